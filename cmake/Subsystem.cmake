@@ -1,0 +1,46 @@
+# kt_subsystem(<target> <alias>
+#              [DEPS <public libs...>] [PRIVATE_DEPS <libs...>]
+#              [TEST_DEPS <libs...>] [EXCLUDE <regex>])
+#
+# One static library from the *.cpp files of the calling directory (and of its
+# Win32/ subfolder), and one GoogleTest binary <target>_tests from tests/*.cpp,
+# registered with CTest test by test. Files matching EXCLUDE stay out of the
+# library (for sources that belong to a dedicated binary).
+function(kt_subsystem target alias)
+    cmake_parse_arguments(A "" "EXCLUDE" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+    file(GLOB srcs CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/Win32/*.cpp)
+    if(A_EXCLUDE)
+        list(FILTER srcs EXCLUDE REGEX "${A_EXCLUDE}")
+    endif()
+    if(NOT srcs)
+        return() # a directory whose first sources are still to come
+    endif()
+    add_library(${target} STATIC ${srcs})
+    add_library(${alias} ALIAS ${target})
+    target_link_libraries(${target} PUBLIC ${A_DEPS} Threads::Threads PRIVATE ${A_PRIVATE_DEPS})
+
+    file(GLOB tsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    if(KT_BUILD_TESTS AND tsrcs)
+        add_executable(${target}_tests ${tsrcs})
+        target_link_libraries(${target}_tests PRIVATE ${target} ${A_TEST_DEPS}
+                              GTest::gtest_main GTest::gmock)
+        target_compile_definitions(${target}_tests PRIVATE
+            KT_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+        kt_register_tests(${target}_tests)
+    endif()
+endfunction()
+
+# Registers every test of a GoogleTest binary with CTest, listed when the
+# tests run so that the build stays fast.
+function(kt_register_tests exe)
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 300)
+endfunction()
+
+# kt_benchmark(<name> <sources...> LIBS <libs...>)
+function(kt_benchmark name)
+    cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+    add_executable(bench_${name} ${A_UNPARSED_ARGUMENTS})
+    target_link_libraries(bench_${name} PRIVATE ${A_LIBS} benchmark::benchmark)
+endfunction()

@@ -1,0 +1,43 @@
+# Compiler, linker and cache settings shared by every target.
+
+find_program(KT_CCACHE ccache)
+if(KT_CCACHE)
+    # The base directory makes cached objects reusable from a checkout in
+    # another folder (CI clones, worktrees).
+    set(_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
+                  CCACHE_NOHASHDIR=1 ${KT_CCACHE})
+    set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
+endif()
+
+find_program(KT_LLD ld.lld)
+if(KT_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
+add_compile_options(
+    -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
+    -Wimplicit-fallthrough -Wformat=2 -Werror
+    # Several pixel routines are defined to single-precision rounding: no
+    # fused multiply-add, no fast-math anywhere.
+    -ffp-contract=off -fno-fast-math
+)
+# gcc 12 reports false positives from the standard library at -O2/-O3.
+add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-stringop-overflow>
+                    $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
+
+if(KT_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
+                        -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+    add_compile_definitions(KT_SANITIZED_BUILD=1 KT_ASAN_BUILD=1)
+elseif(KT_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+    add_compile_definitions(KT_SANITIZED_BUILD=1 KT_TSAN_BUILD=1)
+elseif(NOT KT_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "KT_SANITIZE must be empty, address or thread")
+endif()
+
+set(THREADS_PREFER_PTHREAD_FLAG ON)
+find_package(Threads REQUIRED)
