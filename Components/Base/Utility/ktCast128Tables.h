@@ -7,6 +7,7 @@
 /// fixed mixing tables by the string hashes.
 namespace ktHashTables {
 
+// clang-format off
 inline constexpr uint32_t S1[256] = {
     0x30fb40d4u, 0x9fa0ff0bu, 0x6beccd2fu, 0x3f258c7au, 0x1e213f2fu, 0x9c004dd3u,
     0x6003e540u, 0xcf9fc949u, 0xbfd4af27u, 0x88bbbdb5u, 0xe2034090u, 0x98d09675u,
@@ -190,5 +191,7 @@ inline constexpr uint32_t S4[256] = {
     0xb657c34du, 0x4edfd282u, 0x7ae5290cu, 0x3cb9536bu, 0x851e20feu, 0x9833557eu,
     0x13ecf0b0u, 0xd3ffb372u, 0x3f85c5c1u, 0x0aef7ed2u,
 };
+
+// clang-format on
 
 } // namespace ktHashTables

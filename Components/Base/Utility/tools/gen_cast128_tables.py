@@ -39,6 +39,7 @@ out = [
     "/// fixed mixing tables by the string hashes.",
     "namespace ktHashTables {",
     "",
+    "// clang-format off",
 ]
 for name in ("S1", "S2", "S3", "S4"):
     out.append(f"inline constexpr uint32_t {name}[256] = {{")
@@ -47,6 +48,8 @@ for name in ("S1", "S2", "S3", "S4"):
         out.append("    " + " ".join(f"0x{w:08x}u," for w in words[i:i + 6]))
     out.append("};")
     out.append("")
+out.append("// clang-format on")
+out.append("")
 out.append("} // namespace ktHashTables")
 with open(dst, "w") as f:
     f.write("\n".join(out) + "\n")
