@@ -93,9 +93,19 @@ IString::IString(uint32_t count, char16_t unit) {
 // A copy is the other text read as a NUL-terminated string.
 IString::IString(const IString& other) : String() {
     const char16_t* s = other.asWChar();
-    uint32_t n = static_cast<uint32_t>(codec::unitLength(s, other.length()));
-    if (n)
-        replaceUnits(0, 0, s, n);
+    init(s, static_cast<uint32_t>(codec::unitLength(s, other.length())));
+}
+
+// First text of a new string: a record of exactly its size.
+void IString::init(const char16_t* s, uint32_t n) {
+    if (n == 0)
+        return;
+    if (n > maxLength())
+        throw std::length_error("ktString: text longer than the maximum length");
+    d_ = newRecord(n);
+    std::memcpy(d_->text(), s, size_t(n) * sizeof(char16_t));
+    d_->length = n;
+    d_->text()[n] = 0;
 }
 
 IString::IString(const char* text, Encoding encoding, bool* ok) {
@@ -480,9 +490,17 @@ int IString::compare(const IString& other) const {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+// Unit by unit, the same order as comparing lower-cased copies.
 int IString::compareNoCase(const IString& other) const {
-    IString a(*this), b(other);
-    return a.toLower().compare(b.toLower());
+    const char16_t* a = asWChar();
+    const char16_t* b = other.asWChar();
+    const uint32_t na = length(), nb = other.length(), n = std::min(na, nb);
+    for (uint32_t i = 0; i < n; ++i) {
+        const char16_t x = toLowerW(a[i]), y = toLowerW(b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return na < nb ? -1 : (na > nb ? 1 : 0);
 }
 
 int IString::collate(const IString& other) const {
@@ -693,6 +711,8 @@ bool isGraphW(char16_t c) {
 // A unit whose mapping leaves the 16-bit range (or a surrogate half) is
 // kept as it is.
 char16_t toUpperW(char16_t c) {
+    if (c < 128)
+        return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
     if (isSurrogate(c))
         return c;
     wint_t r = towupper_l(c, wideLocale());
@@ -700,6 +720,8 @@ char16_t toUpperW(char16_t c) {
 }
 
 char16_t toLowerW(char16_t c) {
+    if (c < 128)
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
     if (isSurrogate(c))
         return c;
     wint_t r = towlower_l(c, wideLocale());

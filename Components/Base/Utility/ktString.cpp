@@ -292,9 +292,18 @@ int CString::compare(const char* text) const {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+// Byte by byte, the same order as comparing lower-cased copies.
 int CString::compareNoCase(const CString& other) const {
-    CString a(*this), b(other);
-    return a.toLower().compare(b.toLower());
+    const char* a = asChar();
+    const char* b = other.asChar();
+    const uint32_t na = length(), nb = other.length(), n = std::min(na, nb);
+    for (uint32_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(ktString::toLower(a[i]));
+        const auto y = static_cast<unsigned char>(ktString::toLower(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return na < nb ? -1 : (na > nb ? 1 : 0);
 }
 
 int CString::collate(const CString& other) const {

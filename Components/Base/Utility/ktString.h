@@ -391,6 +391,7 @@ public:
 private:
     uint32_t formatArgs(uint32_t firstSize, const char16_t* fmt, ...);
     uint32_t formatArgs(uint32_t firstSize, const char* fmt, ...);
+    void init(const char16_t* s, uint32_t n);
     // Makes room for n units (keeping the text) and returns the record.
     IStringData* grow(uint32_t n);
     void setLength(uint32_t n);
