@@ -239,28 +239,46 @@ CString& CString::replaceAll(const CString& from, const CString& to) {
     return *this;
 }
 
+namespace {
+
+uint32_t findIn(std::string_view hay, std::string_view needle, uint32_t pos) {
+    if (hay.empty() || needle.empty() || pos >= hay.size())
+        return String::npos;
+    return toPos(hay.find(needle, pos));
+}
+
+// npos as the start means "from the end"; any other start past the end
+// finds nothing.
+uint32_t rfindIn(std::string_view hay, std::string_view needle, uint32_t pos) {
+    if (hay.empty() || needle.empty() || (pos != String::npos && pos >= hay.size()))
+        return String::npos;
+    return toPos(hay.rfind(needle, pos == String::npos ? std::string_view::npos : pos));
+}
+
+std::string_view viewOf(const char* s) {
+    return s ? std::string_view(s) : std::string_view();
+}
+
+} // namespace
+
 uint32_t CString::find(const CString& s, uint32_t pos) const {
-    if (isEmpty() || s.isEmpty() || pos >= length())
-        return npos;
-    return toPos(viewOf(*this).find(viewOf(s), pos));
+    return findIn(viewOf(*this), viewOf(s), pos);
 }
 uint32_t CString::find(const char* s, uint32_t pos) const {
-    return find(CString(s), pos);
+    return findIn(viewOf(*this), viewOf(s), pos);
 }
 uint32_t CString::find(char c, uint32_t pos) const {
-    return find(CString(c), pos);
+    return findIn(viewOf(*this), std::string_view(&c, 1), pos);
 }
 
 uint32_t CString::rfind(const CString& s, uint32_t pos) const {
-    if (isEmpty() || s.isEmpty() || (pos != npos && pos >= length()))
-        return npos;
-    return toPos(viewOf(*this).rfind(viewOf(s), pos == npos ? std::string_view::npos : pos));
+    return rfindIn(viewOf(*this), viewOf(s), pos);
 }
 uint32_t CString::rfind(const char* s, uint32_t pos) const {
-    return rfind(CString(s), pos);
+    return rfindIn(viewOf(*this), viewOf(s), pos);
 }
 uint32_t CString::rfind(char c, uint32_t pos) const {
-    return rfind(CString(c), pos);
+    return rfindIn(viewOf(*this), std::string_view(&c, 1), pos);
 }
 
 uint32_t CString::findFirstOf(const CString& set, uint32_t pos) const {

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 /// The framework's text types and character classes.
@@ -60,6 +61,11 @@ protected:
 };
 
 class IString;
+
+/// True when every type can travel through a C argument list as a format
+/// argument: numbers, characters, enumerations and pointers. A string object
+/// cannot (pass `asWChar()` or `asChar()`).
+template <class... Args> inline constexpr bool formatArgumentsOk = (std::is_scalar_v<Args> && ...);
 
 /// Heap record of a `CString`: length and capacity, then capacity + 1 bytes.
 struct CStringData;
@@ -163,15 +169,19 @@ public:
     /// string and returns 0; a bad format returns npos and keeps the text.
     /// The first buffer size is only a hint for the first reservation.
     template <class... Args> uint32_t format(const char* fmt, Args... args) {
+        static_assert(formatArgumentsOk<Args...>, "format arguments must be scalars");
         return formatArgs(256, fmt, args...);
     }
     template <class... Args> uint32_t format(const CString& fmt, Args... args) {
+        static_assert(formatArgumentsOk<Args...>, "format arguments must be scalars");
         return formatArgs(256, fmt.asChar(), args...);
     }
     template <class... Args> uint32_t format(uint32_t firstSize, const char* fmt, Args... args) {
+        static_assert(formatArgumentsOk<Args...>, "format arguments must be scalars");
         return formatArgs(firstSize, fmt, args...);
     }
     template <class... Args> uint32_t format(uint32_t firstSize, const CString& fmt, Args... args) {
+        static_assert(formatArgumentsOk<Args...>, "format arguments must be scalars");
         return formatArgs(firstSize, fmt.asChar(), args...);
     }
     uint32_t vformat(const char* fmt, va_list args);
@@ -365,22 +375,28 @@ public:
     /// An 8-bit format is decoded with encoding 0 first. The first buffer
     /// size is only a hint for the first reservation.
     template <class... Args> uint32_t format(const char16_t* fmt, Args... args) {
+        static_assert(formatArgumentsOk<Args...>, "format arguments must be scalars");
         return formatArgs(256, fmt, args...);
     }
     template <class... Args> uint32_t format(const IString& fmt, Args... args) {
+        static_assert(formatArgumentsOk<Args...>, "format arguments must be scalars");
         return formatArgs(256, fmt.asWChar(), args...);
     }
     template <class... Args>
     uint32_t format(uint32_t firstSize, const char16_t* fmt, Args... args) {
+        static_assert(formatArgumentsOk<Args...>, "format arguments must be scalars");
         return formatArgs(firstSize, fmt, args...);
     }
     template <class... Args> uint32_t format(uint32_t firstSize, const IString& fmt, Args... args) {
+        static_assert(formatArgumentsOk<Args...>, "format arguments must be scalars");
         return formatArgs(firstSize, fmt.asWChar(), args...);
     }
     template <class... Args> uint32_t format(const char* fmt, Args... args) {
+        static_assert(formatArgumentsOk<Args...>, "format arguments must be scalars");
         return formatArgs(256, fmt, args...);
     }
     template <class... Args> uint32_t format(uint32_t firstSize, const char* fmt, Args... args) {
+        static_assert(formatArgumentsOk<Args...>, "format arguments must be scalars");
         return formatArgs(firstSize, fmt, args...);
     }
     uint32_t vformat(const char16_t* fmt, va_list args);

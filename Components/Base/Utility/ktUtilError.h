@@ -25,10 +25,12 @@ public:
     Error(int32_t code, const ktString::IString& message);
     /// The code and a message formatted by setMessage.
     template <class... Args> Error(int32_t code, const char* format, Args... args) : code_(code) {
+        static_assert(ktString::formatArgumentsOk<Args...>, "format arguments must be scalars");
         setMessageArgs(format, args...);
     }
     template <class... Args>
     Error(int32_t code, const char16_t* format, Args... args) : code_(code) {
+        static_assert(ktString::formatArgumentsOk<Args...>, "format arguments must be scalars");
         setMessageArgs(format, args...);
     }
     Error(int32_t code, const char* format, va_list args);
