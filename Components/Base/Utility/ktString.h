@@ -21,6 +21,10 @@
 /// `l` on an integer conversion reads a 32-bit value; %p prints the address as
 /// 16 upper-case hex digits without a prefix.
 ///
+/// Buffers come from the global operator new; running out of memory throws
+/// std::bad_alloc, and a text that would pass `maxLength` throws
+/// std::length_error instead of wrapping its 32-bit length.
+///
 /// Threads: a string is used by one thread at a time. Reading the 8-bit copy
 /// (`asChar`, `asUTF8`) rebuilds a cache, so even const use is not shared.
 namespace ktString {
