@@ -6,7 +6,9 @@ Connection::~Connection() {
     delete functor_;
 }
 
-void Connection::destroy() {
+// Kept out of line: a caller that retained the connection knows it cannot be
+// freed here, which the compiler cannot see through the inlined recursion.
+[[gnu::noinline]] void Connection::destroy() {
     if (peer_) {
         Connection* twin = peer_;
         twin->peer_ = nullptr;

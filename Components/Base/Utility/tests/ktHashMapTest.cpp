@@ -220,7 +220,7 @@ TEST(ktHashMap, EraseNodeLeavesForeignNodesAlone) {
 TEST(ktHashMap, AssignCopiesEveryEntryAndSwapExchanges) {
     RawMap source;
     for (int i = 0; i < 20; ++i)
-        source.insertMulti(i % 12, "v" + std::to_string(i));
+        source.insertMulti(i % 12, std::to_string(1000 + i));
     hashMapSetMaxLoadFactor(&source.m, 2.0f);
 
     RawMap copy;
