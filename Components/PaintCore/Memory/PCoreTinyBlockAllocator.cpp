@@ -69,11 +69,14 @@ bool PCoreTinyBlockAllocator::contains(const void* p) const {
 }
 
 void PCoreTinyBlockAllocator::giveChunkBack() {
-    owner_->returnChunk(data_);
+    // The pool forgets its chunk before handing it on: the manager may offer
+    // it to the page pool's chain, which must not find it here any more.
+    void* chunk = data_;
     data_ = nullptr;
     freeHead_ = nullptr;
     fresh_ = 0;
     unitCount_ = 0;
     usedCount_ = 0;
     freeCount_ = 0;
+    owner_->returnChunk(chunk);
 }

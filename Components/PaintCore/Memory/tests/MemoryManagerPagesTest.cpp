@@ -349,3 +349,29 @@ TEST(MemoryManagerReclaim, PageOutAllEmptiesEveryBlockUnlessAPageIsPinned) {
     EXPECT_FALSE(m.pageOutAll());
     EXPECT_TRUE(cache.tagsIntact());
 }
+
+TEST(MemoryManagerPages, ChainedPagePoolGivesAHeapChunkBackToTheHeap) {
+    NoGrowth setup;
+    MemoryManager m(setup.config);
+    m.start();
+    std::vector<void*> lent = lendEveryFirstBlock(m);
+    // No block is left: the page pool's chunks come from the C heap.
+    std::vector<void*> pages;
+    for (int i = 0; i < 129; ++i)
+        pages.push_back(m.allocatePage16K());
+    const PCoreTinyBlockAllocator* chained = m.pagePool()->successor();
+    ASSERT_NE(chained, nullptr);
+    ASSERT_TRUE(chained->hasChunk());
+    EXPECT_EQ(m.holderOf(chained->data()), Holder::PagePool);
+    EXPECT_EQ(m.blockSizeOf(chained->data()), 0u);
+
+    m.releasePage16K(pages.back());
+    EXPECT_FALSE(chained->hasChunk());
+    EXPECT_EQ(chained->usedCount(), 0);
+    EXPECT_EQ(m.pagePool()->usedCount(), 128);
+    pages.pop_back();
+    for (void* p : pages)
+        m.releasePage16K(p);
+    for (void* p : lent)
+        EXPECT_TRUE(m.release(p));
+}
