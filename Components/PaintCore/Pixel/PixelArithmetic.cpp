@@ -1,0 +1,7 @@
+#include "Components/PaintCore/Pixel/PixelArithmetic.h"
+
+PixelDitherState pixelDither;
+
+void resetPixelDitherState() {
+    pixelDither = PixelDitherState{};
+}
