@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace Pixel {
+
 /// Fixed-point arithmetic shared by every blend of the paint engine.
 ///
 /// A 32-bit pixel is one little-endian word of four 8-bit channels: channel 0
@@ -230,3 +232,5 @@ inline void storeDitherAllBiases() {
     storeDitherWordBiases();
     storeDitherByteBias();
 }
+
+} // namespace Pixel

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
+using namespace Pixel;
+
 namespace {
 
 // Spreads a pair of bytes over the four channels of two words so that every
