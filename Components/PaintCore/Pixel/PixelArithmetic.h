@@ -156,6 +156,17 @@ constexpr uint32_t mixBiasForDither(int d) {
     return (scaleBiasForDither(d) >> 2) & 0x3fff3fffu;
 }
 
+/// Pick-up rate k (0..4096, in 1/4096) of the colour that paint modes 2 and
+/// 3 carry along a stroke, from the mode parameter p (0..1):
+/// u = p * 0.64 + 0.01, v = u^0.03, w = 1 - v, k = w * 4096 truncated, every
+/// step rounded to single precision with single-precision constants. The
+/// default p = 0.8 gives 79; p = 0 gives 528, 0.5 gives 133, 1 gives 52.
+int paintMode23Rate(float p);
+
+/// Pick-up rate k of paint mode 4: w = 1 - p in single precision, at least
+/// 0.05 (as a float), k = w * 4096 truncated; p of 0.95 or more gives 204.
+int paintMode4Rate(float p);
+
 /// Process-wide dither and rounding-bias state.
 ///
 /// `ditherCounter` moves on only after a blend actually used the dither

@@ -188,6 +188,22 @@ TEST(PixelArithmetic, WriteMaskMerge) {
     EXPECT_EQ(mergeUnderWriteMask(0x11223344u, 0xaabbccddu, 0u), 0x11223344u);
 }
 
+TEST(PixelArithmetic, PaintModeRates) {
+    const struct {
+        float p;
+        int k23;
+        int k4;
+    } cases[] = {{0.8f, 79, 819}, {0.0f, 528, 4096}, {0.5f, 133, 2048}, {1.0f, 52, 204}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.p);
+        EXPECT_EQ(paintMode23Rate(c.p), c.k23);
+        EXPECT_EQ(paintMode4Rate(c.p), c.k4);
+    }
+    // Mode 4 never picks up slower than 0.05 of a step.
+    for (float p : {0.95f, 0.96f, 2.0f})
+        EXPECT_EQ(paintMode4Rate(p), 204) << p;
+}
+
 TEST(PixelDither, BiasTablesHoldTheirConstants) {
     ResetDither reset;
     const uint32_t scale[3] = {0, 0x007f007fu, 0x00ff00ffu};
