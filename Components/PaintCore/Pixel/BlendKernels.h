@@ -48,8 +48,9 @@ namespace Pixel {
 ///   (isSupportedBlendPair).
 ///
 /// Nothing is validated: callers pass clipped rectangles and buffers large
-/// enough for them. Threads: any thread, one at a time (the dither state is
-/// process-wide and unguarded). The (SRC_ALPHA, ONE_MINUS_SRC_ALPHA) and
+/// enough for them. Source and target may be the same pixels but must not
+/// overlap otherwise (the vector paths read several pixels ahead). Threads: any thread, one at a
+/// time (the dither state is process-wide and unguarded). The (SRC_ALPHA, ONE_MINUS_SRC_ALPHA) and
 /// (ONE, ONE_MINUS_SRC_ALPHA) cases of the 32-bit kernels with a full write
 /// mask run on the instruction set chosen by the pixel kernel table.
 
