@@ -1,0 +1,44 @@
+#pragma once
+
+/// Choice of the instruction-set variant that runs the speed-critical pixel
+/// primitives (tile fill, uniform-tile tests, Add and Overlay spans, bilinear
+/// zoom). Every variant gives the same bits as the portable reference; the
+/// choice changes only the speed.
+///
+/// The table is filled once at start-up with the best variant the processor
+/// supports. The environment variable KT_PIXEL_ISA (scalar, sse2, sse41 or
+/// avx2) pins a variant at start-up; pinIsa pins one at run time (tests,
+/// benchmarks). A variant the processor lacks is never installed.
+///
+/// Threads: the primitives may run on any thread; pin and unpin are meant for
+/// start-up and tests, and a call that races with them runs either variant.
+namespace Pixel {
+
+enum class Isa : int {
+    Scalar = 0, ///< portable C++, the reference
+    Sse2 = 1,   ///< the x86-64 baseline
+    Sse41 = 2,
+    Avx2 = 3,
+};
+
+/// "scalar", "sse2", "sse41" or "avx2".
+const char* isaName(Isa isa);
+
+/// True when the processor can run the variant.
+bool cpuSupportsIsa(Isa isa);
+
+/// The variant in use now.
+Isa activeIsa();
+
+/// Installs the variant; false (nothing changes) when the processor lacks it.
+bool pinIsa(Isa isa);
+
+/// Goes back to the start-up choice (KT_PIXEL_ISA when set and supported,
+/// else the best variant the processor has).
+void unpinIsa();
+
+/// The variant that ran the last dispatched primitive on the calling thread.
+/// Tests use it to prove that a pinned variant really ran.
+Isa lastIsaRun();
+
+} // namespace Pixel
