@@ -1,5 +1,6 @@
 #include "Components/PaintCore/Pixel/PixelPrimitives.h"
 
+#include "Components/PaintCore/Pixel/PixelArithmetic.h"
 #include "Components/PaintCore/Pixel/PixelDispatchPrivate.h"
 
 #include <array>
@@ -16,10 +17,6 @@ constexpr uint64_t kWideBias256 = 0x0100010001000100ull;
 
 constexpr uint32_t clamp255(uint32_t v) {
     return v > 255 ? 255 : v;
-}
-
-constexpr uint32_t channel(uint32_t p, int j) {
-    return (p >> (8 * j)) & 0xff;
 }
 
 // R(a) as the single-precision steps give it. Evaluated by the compiler with
@@ -46,7 +43,7 @@ uint32_t underPixel(uint32_t d, uint32_t s) {
     const uint32_t k = 256 - (d >> 24);
     uint32_t out = 0;
     for (int j = 0; j < 4; ++j) {
-        out |= clamp255(channel(d, j) + ((channel(s, j) * k) >> 8)) << (8 * j);
+        out |= clamp255(channelOf(d, j) + ((channelOf(s, j) * k) >> 8)) << (8 * j);
     }
     return out;
 }
@@ -55,7 +52,7 @@ uint32_t erasePixel(uint32_t d, uint32_t m) {
     const uint32_t k = 256 - m;
     uint32_t out = 0;
     for (int j = 0; j < 4; ++j) {
-        out |= ((channel(d, j) * k) >> 8) << (8 * j);
+        out |= ((channelOf(d, j) * k) >> 8) << (8 * j);
     }
     return out;
 }
@@ -70,17 +67,17 @@ uint32_t addPixel(uint32_t d, uint32_t s) {
     const uint32_t u = underPixel(d, s);
     const uint32_t dStraight = unpremultiplyPixel(d);
     const uint32_t sStraight = unpremultiplyPixel(s);
-    const uint32_t aD = d >> 24;
-    const uint32_t aS = s >> 24;
+    const uint32_t aD = alphaOf(d);
+    const uint32_t aS = alphaOf(s);
     const uint32_t fa = clamp255(aD + aS);
     const uint32_t w = (((aS * fa) >> 8) * aD) >> 8;
     const uint32_t m = 256 - w;
     const uint32_t g = fa >= 128 ? fa + 1 : fa;
     uint32_t out = clamp255(w + ((m * (u >> 24)) >> 8)) << 24;
     for (int j = 0; j < 3; ++j) {
-        const uint32_t f = clamp255(channel(dStraight, j) + channel(sStraight, j));
+        const uint32_t f = clamp255(channelOf(dStraight, j) + channelOf(sStraight, j));
         const uint32_t y = (((aS * ((g * f) >> 8)) >> 8) * aD) >> 8;
-        out |= clamp255(y + ((m * channel(u, j)) >> 8)) << (8 * j);
+        out |= clamp255(y + ((m * channelOf(u, j)) >> 8)) << (8 * j);
     }
     return out;
 }
@@ -105,20 +102,20 @@ uint32_t overlayPixel(uint32_t d, uint32_t c) {
     }
     const uint32_t dStraight = unpremultiplyPixel(d);
     const uint32_t cStraight = unpremultiplyPixel(c);
-    const uint32_t aD = d >> 24;
-    const uint32_t aC = c >> 24;
+    const uint32_t aD = alphaOf(d);
+    const uint32_t aC = alphaOf(c);
     const uint32_t m = aC < aD ? aC : aD;
     const uint32_t m1 = m >= 128 ? m + 1 : m;
     uint32_t t[4];
     for (int j = 0; j < 3; ++j) {
-        const uint32_t b = overlayByte(channel(dStraight, j), channel(cStraight, j));
-        t[j] = clamp255(((channel(d, j) * (256 - m)) >> 8) + ((b * m1) >> 8));
+        const uint32_t b = overlayByte(channelOf(dStraight, j), channelOf(cStraight, j));
+        t[j] = clamp255(((channelOf(d, j) * (256 - m)) >> 8) + ((b * m1) >> 8));
     }
     t[3] = clamp255(((aD * (256 - m)) >> 8) + m);
     const uint32_t k = 256 - t[3];
     uint32_t out = 0;
     for (int j = 0; j < 4; ++j) {
-        out |= clamp255(t[j] + ((channel(c, j) * k) >> 8)) << (8 * j);
+        out |= clamp255(t[j] + ((channelOf(c, j) * k) >> 8)) << (8 * j);
     }
     return out;
 }
@@ -126,7 +123,7 @@ uint32_t overlayPixel(uint32_t d, uint32_t c) {
 uint32_t scaleOffsetPixel(uint32_t p, uint32_t multiplier, uint32_t addend) {
     uint32_t out = 0;
     for (int j = 0; j < 4; ++j) {
-        const uint32_t v = ((channel(p, j) * channel(multiplier, j)) >> 8) + channel(addend, j);
+        const uint32_t v = ((channelOf(p, j) * channelOf(multiplier, j)) >> 8) + channelOf(addend, j);
         out |= clamp255(v) << (8 * j);
     }
     return out;

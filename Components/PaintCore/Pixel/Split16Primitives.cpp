@@ -1,14 +1,12 @@
 #include "Components/PaintCore/Pixel/Split16Primitives.h"
 
+#include "Components/PaintCore/Pixel/PixelArithmetic.h"
+
 #include <cstdint>
 
 namespace Pixel {
 
 namespace {
-
-uint32_t channel(uint32_t p, int j) {
-    return (p >> (8 * j)) & 0xff;
-}
 
 // The weight byte of paint mode 1 in the single-precision steps the mode has
 // always used: t = (x * 0.9 + 0.1) * 0.25, a = truncate(t * 255 + 0.5), low 8
@@ -51,8 +49,8 @@ void darkenTowardColor16(uint32_t* target, uint32_t* low, const uint32_t* src, c
         uint32_t outH = 0;
         uint32_t outL = 0;
         for (int j = 0; j < 4; ++j) {
-            const uint32_t v = channel(h, j) * 256 + channel(l, j);
-            const uint32_t cj = channel(color, j);
+            const uint32_t v = channelOf(h, j) * 256 + channelOf(l, j);
+            const uint32_t cj = channelOf(color, j);
             const uint32_t covered = cj * alpha;
             const uint32_t own = v * 256;
             const uint32_t x = ((covered < own ? covered : own) + (65535 - alpha) * cj) / 256;
@@ -100,7 +98,7 @@ void reapplySavedAlpha(int x, int y, int width, int rows, int savedStride, int t
             uint32_t outH = sh & 0xff000000;
             uint32_t outL = sl & 0xff000000;
             for (int j = 0; j < 3; ++j) {
-                const uint32_t v = channel(th, j) * 256 + channel(tl, j);
+                const uint32_t v = channelOf(th, j) * 256 + channelOf(tl, j);
                 // A 32-bit product: it fits for well-formed pixels (colour at most
                 // alpha), the only ones the paint paths produce.
                 const uint32_t result = r * v / 65536;
