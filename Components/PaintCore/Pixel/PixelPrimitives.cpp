@@ -123,7 +123,8 @@ uint32_t overlayPixel(uint32_t d, uint32_t c) {
 uint32_t scaleOffsetPixel(uint32_t p, uint32_t multiplier, uint32_t addend) {
     uint32_t out = 0;
     for (int j = 0; j < 4; ++j) {
-        const uint32_t v = ((channelOf(p, j) * channelOf(multiplier, j)) >> 8) + channelOf(addend, j);
+        const uint32_t v =
+            ((channelOf(p, j) * channelOf(multiplier, j)) >> 8) + channelOf(addend, j);
         out |= clamp255(v) << (8 * j);
     }
     return out;

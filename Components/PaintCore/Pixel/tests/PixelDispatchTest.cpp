@@ -108,9 +108,12 @@ TEST_P(PixelVariant, AddAndOverlayMatchTheReference) {
             expectSameAsScalar<uint32_t>(isa, dst, [&](std::vector<uint32_t>& d) {
                 overlayBlendSpan(d.data() + offset, src.data() + offset, width);
             });
-            expectSameAsScalar<uint32_t>(isa, dst, [&](std::vector<uint32_t>& d) {
-                overlayBlendColor(d.data() + offset, colour, width);
-            }, colour != 0);
+            expectSameAsScalar<uint32_t>(
+                isa, dst,
+                [&](std::vector<uint32_t>& d) {
+                    overlayBlendColor(d.data() + offset, colour, width);
+                },
+                colour != 0);
         }
     }
 }
@@ -136,12 +139,10 @@ TEST_P(PixelVariant, AddAndOverlayMatchTheReferenceOverAllAlphaPairs) {
         }
     }
     const int n = static_cast<int>(dst.size());
-    expectSameAsScalar<uint32_t>(isa, dst, [&](std::vector<uint32_t>& d) {
-        addBlendSpan(d.data(), src.data(), n);
-    });
-    expectSameAsScalar<uint32_t>(isa, dst, [&](std::vector<uint32_t>& d) {
-        overlayBlendSpan(d.data(), src.data(), n);
-    });
+    expectSameAsScalar<uint32_t>(
+        isa, dst, [&](std::vector<uint32_t>& d) { addBlendSpan(d.data(), src.data(), n); });
+    expectSameAsScalar<uint32_t>(
+        isa, dst, [&](std::vector<uint32_t>& d) { overlayBlendSpan(d.data(), src.data(), n); });
 }
 
 TEST_P(PixelVariant, FillsMatchTheReference) {
@@ -163,9 +164,8 @@ TEST_P(PixelVariant, FillsMatchTheReference) {
         }
         for (int offset : {0, 1, 2}) {
             const std::vector<uint32_t> start(kTilePixels + 4, 0xdeadbeefu);
-            expectSameAsScalar<uint32_t>(isa, start, [&](std::vector<uint32_t>& d) {
-                fillTile(d.data() + offset, value);
-            });
+            expectSameAsScalar<uint32_t>(
+                isa, start, [&](std::vector<uint32_t>& d) { fillTile(d.data() + offset, value); });
         }
     }
 }
@@ -232,9 +232,12 @@ TEST_P(PixelVariant, BilinearZoomMatchesTheReference) {
             const float x = static_cast<float>(rng() % sw) * 0.5f;
             const float y = static_cast<float>(rng() % sh) * 0.5f;
             const std::vector<uint32_t> start(static_cast<size_t>(outW * outH + 1), 0x11111111u);
-            expectSameAsScalar<uint32_t>(isa, start, [&](std::vector<uint32_t>& out) {
-                resampleBilinear(zs, x, y, 1000.0f, 1000.0f, out.data(), offset, 1, outW, outH);
-            }, width > 0);
+            expectSameAsScalar<uint32_t>(
+                isa, start,
+                [&](std::vector<uint32_t>& out) {
+                    resampleBilinear(zs, x, y, 1000.0f, 1000.0f, out.data(), offset, 1, outW, outH);
+                },
+                width > 0);
         }
     }
 }
