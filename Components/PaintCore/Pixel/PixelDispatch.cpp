@@ -1,14 +1,13 @@
 #include "Components/PaintCore/Pixel/PixelDispatch.h"
 
 #include "Components/PaintCore/Pixel/PixelDispatchPrivate.h"
-
-#include <atomic>
-#include <cstdlib>
-#include <cstring>
+#include "Components/PaintCore/Pixel/PixelKernelTable.h"
 
 namespace Pixel {
 
 namespace {
+
+constexpr Isa kLevels[] = {Isa::Scalar, Isa::Sse2, Isa::Sse41, Isa::Avx2};
 
 constexpr PrimitiveTable kScalarTable = {
     Scalar::fillPixels,      Scalar::fillPixelsForBlend, Scalar::fillTile,
@@ -17,22 +16,12 @@ constexpr PrimitiveTable kScalarTable = {
     Scalar::bilinearBlock,
 };
 
-bool cpuHas(Isa isa) {
-    switch (isa) {
-    case Isa::Scalar:
-    case Isa::Sse2:
-        return true; // the x86-64 baseline
-    case Isa::Sse41:
-        return __builtin_cpu_supports("sse4.1");
-    case Isa::Avx2:
-        return __builtin_cpu_supports("avx2");
-    }
-    return false;
-}
-
-// One finished table per level, built by installing the levels in order.
+// One finished table per level, built by installing the levels in order, and
+// the blend kernels' table of the same level: the kernels' switch chooses the
+// variant for both, so there is one choice for the whole pixel library.
 struct Tables {
     PrimitiveTable level[4];
+    const PixelKernelTable* kernels[4];
     Tables() {
         PrimitiveTable t = kScalarTable;
         level[0] = t;
@@ -42,6 +31,17 @@ struct Tables {
         level[2] = t;
         installAvx2(t);
         level[3] = t;
+        for (int i = 0; i < 4; ++i) {
+            kernels[i] = findPixelKernels(isaName(kLevels[i]));
+        }
+    }
+    int levelOf(const PixelKernelTable* active) const {
+        for (int i = 3; i > 0; --i) {
+            if (kernels[i] == active) {
+                return i;
+            }
+        }
+        return 0;
     }
 };
 
@@ -50,43 +50,7 @@ const Tables& tables() {
     return t;
 }
 
-Isa bestSupported() {
-    for (Isa isa : {Isa::Avx2, Isa::Sse41, Isa::Sse2}) {
-        if (cpuHas(isa)) {
-            return isa;
-        }
-    }
-    return Isa::Scalar;
-}
-
-Isa startupChoice() {
-    Isa choice = bestSupported();
-    if (const char* env = std::getenv("KT_PIXEL_ISA")) {
-        for (Isa isa : {Isa::Scalar, Isa::Sse2, Isa::Sse41, Isa::Avx2}) {
-            if (std::strcmp(env, isaName(isa)) == 0 && cpuHas(isa)) {
-                choice = isa;
-            }
-        }
-    }
-    return choice;
-}
-
-// Starts at the scalar table so that a primitive called before the start-up
-// choice (from another static initialiser) still runs correctly.
-std::atomic<const PrimitiveTable*> gActive{&kScalarTable};
-std::atomic<Isa> gActiveIsa{Isa::Scalar};
 thread_local Isa tLastRun = Isa::Scalar;
-
-void install(Isa isa) {
-    gActive.store(&tables().level[static_cast<int>(isa)], std::memory_order_release);
-    gActiveIsa.store(isa, std::memory_order_relaxed);
-}
-
-// Fills the table once at start-up.
-const bool gInstalled = [] {
-    install(startupChoice());
-    return true;
-}();
 
 } // namespace
 
@@ -105,23 +69,19 @@ const char* isaName(Isa isa) {
 }
 
 bool cpuSupportsIsa(Isa isa) {
-    return cpuHas(isa);
+    return pixelKernelVariantSupported(isaName(isa));
 }
 
 Isa activeIsa() {
-    return gActiveIsa.load(std::memory_order_relaxed);
+    return kLevels[tables().levelOf(&pixelKernels())];
 }
 
 bool pinIsa(Isa isa) {
-    if (!cpuHas(isa)) {
-        return false;
-    }
-    install(isa);
-    return true;
+    return pinPixelKernels(isaName(isa));
 }
 
 void unpinIsa() {
-    install(startupChoice());
+    unpinPixelKernels();
 }
 
 Isa lastIsaRun() {
@@ -133,8 +93,8 @@ void noteIsaRun(Isa isa) {
 }
 
 const PrimitiveTable& activeTable() {
-    (void)gInstalled;
-    return *gActive.load(std::memory_order_acquire);
+    const Tables& t = tables();
+    return t.level[t.levelOf(&pixelKernels())];
 }
 
 } // namespace Pixel

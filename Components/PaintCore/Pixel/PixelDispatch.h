@@ -5,10 +5,12 @@
 /// zoom). Every variant gives the same bits as the portable reference; the
 /// choice changes only the speed.
 ///
-/// The table is filled once at start-up with the best variant the processor
-/// supports. The environment variable KT_PIXEL_ISA (scalar, sse2, sse41 or
-/// avx2) pins a variant at start-up; pinIsa pins one at run time (tests,
-/// benchmarks). A variant the processor lacks is never installed.
+/// One switch chooses the variant for the whole pixel library: the one of the
+/// blend kernels' table (PixelKernelTable.h). The best variant the processor
+/// supports is chosen at the first use; the environment variable KT_PIXEL_ISA
+/// (scalar, sse2, sse41, avx2 or auto) pins another at that moment; pinIsa
+/// (or pinPixelKernels) pins one at run time for both the primitives here and
+/// the blend kernels. A variant the processor lacks is never installed.
 ///
 /// Threads: the primitives may run on any thread; pin and unpin are meant for
 /// start-up and tests, and a call that races with them runs either variant.
@@ -33,8 +35,8 @@ Isa activeIsa();
 /// Installs the variant; false (nothing changes) when the processor lacks it.
 bool pinIsa(Isa isa);
 
-/// Goes back to the start-up choice (KT_PIXEL_ISA when set and supported,
-/// else the best variant the processor has).
+/// Goes back to the start-up choice (KT_PIXEL_ISA when it was set and
+/// supported, else the best variant the processor has).
 void unpinIsa();
 
 /// The variant that ran the last dispatched primitive on the calling thread.

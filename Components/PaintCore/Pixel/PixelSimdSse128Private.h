@@ -1,9 +1,9 @@
 #pragma once
 
 // 128-bit vector operations shared by the SSE2 and SSE4.1 variant files
-// (SSE2 instructions only), and the 128-bit bilinear row. Included only by
-// those files; everything in an anonymous namespace (see
-// PixelSimdKernelsPrivate.h).
+// (SSE2 instructions only), and the 128-bit bilinear row, which the AVX2 file
+// uses as well. Included only by the variant files; everything in an
+// anonymous namespace (see PixelSimdKernelsPrivate.h).
 
 #include "Components/PaintCore/Pixel/PixelDispatchPrivate.h"
 

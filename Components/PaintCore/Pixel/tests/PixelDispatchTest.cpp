@@ -1,6 +1,7 @@
 #include "Components/PaintCore/Pixel/PixelDispatch.h"
 
 #include "Components/PaintCore/Pixel/BilinearResample.h"
+#include "Components/PaintCore/Pixel/PixelKernelTable.h"
 #include "Components/PaintCore/Pixel/PixelPrimitives.h"
 #include "Components/PaintCore/Pixel/TileFill.h"
 #include "Components/PaintCore/Pixel/tests/PixelTestSupport.h"
@@ -246,15 +247,24 @@ INSTANTIATE_TEST_SUITE_P(AllVariants, PixelVariant,
                          testing::Values(Isa::Scalar, Isa::Sse2, Isa::Sse41, Isa::Avx2),
                          isaParamName);
 
-TEST(PixelDispatch, EnvironmentPinsAVariantAtStartUp) {
-    ASSERT_EQ(setenv("KT_PIXEL_ISA", "sse2", 1), 0);
-    unpinIsa(); // rereads the start-up choice
-    EXPECT_EQ(activeIsa(), Isa::Sse2);
-    ASSERT_EQ(setenv("KT_PIXEL_ISA", "no-such-variant", 1), 0);
-    unpinIsa();
-    EXPECT_NE(activeIsa(), Isa::Scalar); // unknown names leave the best variant
-    ASSERT_EQ(unsetenv("KT_PIXEL_ISA"), 0);
-    unpinIsa();
+TEST(PixelDispatch, OneSwitchForPrimitivesAndBlendKernels) {
+    for (Isa isa : PixelTest::allIsas()) {
+        if (!cpuSupportsIsa(isa)) {
+            continue;
+        }
+        SCOPED_TRACE(isaName(isa));
+        {
+            PinnedIsa pin(isa);
+            EXPECT_STREQ(pixelKernels().name, isaName(isa));
+            EXPECT_EQ(activeIsa(), isa);
+        }
+        ASSERT_TRUE(pinPixelKernels(isaName(isa)));
+        EXPECT_EQ(activeIsa(), isa);
+        std::vector<uint32_t> px(40, 0x80402010u);
+        addBlendColor(px.data(), 0x40302010u, 40);
+        EXPECT_EQ(lastIsaRun(), isa);
+        unpinPixelKernels();
+    }
 }
 
 TEST(PixelDispatch, NamesAndPinning) {
