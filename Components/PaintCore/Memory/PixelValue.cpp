@@ -39,6 +39,9 @@ void PixelValue::setType(int32_t t, int32_t n, const void* source) {
         channels = 0;
         return;
     }
+    // Never more channels than the 32 bytes of storage hold.
+    while (n > 1 && dataTypeBytes(t, n) > int64_t(sizeof samples))
+        --n;
     type = t;
     channels = n;
     std::memset(samples, 0, sizeof samples);

@@ -5,7 +5,7 @@
 /// One typed pixel of at most 32 bytes of samples: the fill, minimum and
 /// maximum values of images and single pixels read or written. A plain value
 /// copied by value; the samples live inside it.
-struct PixelValue {
+struct alignas(8) PixelValue {
     /// Channel i at byte i x (bytes per sample); for 1-bit samples channel i
     /// is bit i counted from the most significant bit of byte 0.
     uint8_t samples[32];
