@@ -251,12 +251,12 @@ void ilMemoryImg::update() {
 
     const bool incomplete = dataType == DataType::Any || order == DimensionOrder::Any ||
                             int64_t(sizeX) * sizeY * sizeZ * channels == 0;
-    if (incomplete)
+    if (sourceFailed)
+        status = 18;
+    else if (incomplete)
         status = 7;
     else if (!buffer_)
         status = 10;
-    else if (sourceFailed)
-        status = 18;
     else if (modelMismatch)
         status = 19;
     if (status != 0 && status != 19)
