@@ -68,7 +68,7 @@ int32_t ilLink::markAltered(uint32_t kinds) {
         return 0;
     if (pendingChanges != 0)
         pendingChanges |= ilChange::MarkPassed;
-    dependents_.forEach([](DependentRecord* rec) {
+    forEach(dependents_, [](DependentRecord* rec) {
         if (rec->image)
             rec->image->markAltered(ilChange::Content);
     });
@@ -79,7 +79,7 @@ int32_t ilLink::validate() {
     if ((pendingChanges & ilChange::PendingKinds) && !(pendingChanges & ilChange::Validating)) {
         pendingChanges |= ilChange::Validating;
         int32_t highest = -1;
-        inputs_.forEach([&](InputRecord* rec) {
+        forEach(inputs_, [&](InputRecord* rec) {
             if (rec->image) {
                 rec->image->validate();
                 if (rec->image->level > highest)
@@ -94,7 +94,7 @@ int32_t ilLink::validate() {
 }
 
 int32_t ilLink::setInputLink(ilLink* image, int32_t key) {
-    InputRecord* rec = inputs_.findIf([key](InputRecord* r) { return r->key == key; });
+    InputRecord* rec = findIf(inputs_, [key](InputRecord* r) { return r->key == key; });
     if (rec) {
         if (rec->image == image)
             return 0;
@@ -117,7 +117,7 @@ int32_t ilLink::setInputLink(ilLink* image, int32_t key) {
 }
 
 int32_t ilLink::removeInput(ilLink* image) {
-    InputRecord* rec = inputs_.findIf([image](InputRecord* r) { return r->image == image; });
+    InputRecord* rec = findIf(inputs_, [image](InputRecord* r) { return r->image == image; });
     if (!rec)
         return 25;
     inputs_.unlink(rec);
@@ -129,7 +129,7 @@ int32_t ilLink::removeInput(ilLink* image) {
 
 void ilLink::removeDependent(ilLink* image) {
     DependentRecord* rec =
-        dependents_.findIf([image](DependentRecord* r) { return r->image == image; });
+        findIf(dependents_, [image](DependentRecord* r) { return r->image == image; });
     if (rec) {
         dependents_.unlink(rec);
         delete rec;
@@ -137,13 +137,13 @@ void ilLink::removeDependent(ilLink* image) {
 }
 
 ilLink* ilLink::inputWithKey(int32_t key) const {
-    InputRecord* rec = inputs_.findIf([key](InputRecord* r) { return r->key == key; });
+    InputRecord* rec = findIf(inputs_, [key](InputRecord* r) { return r->key == key; });
     return rec ? rec->image : nullptr;
 }
 
 int32_t ilLink::maxInputKey() const {
     int32_t highest = -1;
-    inputs_.forEach([&](InputRecord* r) {
+    forEach(inputs_, [&](InputRecord* r) {
         if (r->key > highest)
             highest = r->key;
     });
@@ -155,6 +155,8 @@ int32_t ilLink::nextInputKey() const {
 }
 
 ilLink* ilLink::dependentAt(int32_t index) {
+    if (index < 0 || index >= dependents_.count())
+        return nullptr;
     DependentRecord* rec = dependents_.nodeAt(index);
     return rec ? rec->image : nullptr;
 }

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Components/PaintCore/Memory/ilLinkListPrivate.h"
+#include "Components/PaintCore/Memory/IndexedLinkList.h"
 
 /// Static type node of a class of the image family: the class name and the
 /// node of its base class (null for ilLink).
@@ -54,15 +54,11 @@ constexpr uint32_t Validating = 0x80000000;
 /// Threads: no lock; one thread at a time.
 class ilLink {
 public:
-    struct InputRecord {
-        InputRecord* next = nullptr;
-        InputRecord* prev = nullptr;
+    struct InputRecord : IndexedLink {
         ilLink* image = nullptr;
         int32_t key = 0;
     };
-    struct DependentRecord {
-        DependentRecord* next = nullptr;
-        DependentRecord* prev = nullptr;
+    struct DependentRecord : IndexedLink {
         ilLink* image = nullptr;
     };
 
@@ -120,6 +116,17 @@ protected:
     void detachDependents();
 
 private:
-    ilLinkRecordList<InputRecord> inputs_;
-    ilLinkRecordList<DependentRecord> dependents_;
+    template <class Node, class F> static Node* findIf(const IndexedLinkList<Node>& list, F&& f) {
+        for (Node* n = list.first(); n; n = list.after(n))
+            if (f(n))
+                return n;
+        return nullptr;
+    }
+    template <class Node, class F> static void forEach(const IndexedLinkList<Node>& list, F&& f) {
+        for (Node* n = list.first(); n; n = list.after(n))
+            f(n);
+    }
+
+    IndexedLinkList<InputRecord> inputs_;
+    IndexedLinkList<DependentRecord> dependents_;
 };
