@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Components/PaintCore/Memory/ilHostQueries.h"
+#include "Components/PaintCore/Pixel/TileFill.h"
 #include "Components/PaintCore/Memory/ktQuad.h"
 
 const ilTypeNode ilDKMemoryImg::typeNode = {"ilDKMemoryImg", &ilMemoryImg::typeNode};
@@ -186,8 +187,12 @@ int32_t ilDKMemoryImg::fillRegion(int32_t x, int32_t y, int32_t z, int32_t nx, i
         for (int32_t r = 0; r < piece.ny; ++r) {
             uint8_t* row = pixels + ((int64_t(piece.y) + r) * sizeX + piece.x) * channels;
             if (channels == 4) {
-                for (int32_t i = 0; i < piece.nx; ++i)
-                    std::memcpy(row + int64_t(i) * 4, &word, 4);
+                if ((reinterpret_cast<uintptr_t>(row) & 3) == 0) {
+                    Pixel::fillWords32(reinterpret_cast<uint32_t*>(row), word, piece.nx);
+                } else {
+                    for (int32_t i = 0; i < piece.nx; ++i)
+                        std::memcpy(row + int64_t(i) * 4, &word, 4);
+                }
             } else {
                 std::memset(row, byte, size_t(piece.nx));
             }
