@@ -1,5 +1,6 @@
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,10 @@
 #include "Components/PaintCore/Memory/ktQuad.h"
 
 const ilTypeNode ilDKMemoryImg::typeNode = {"ilDKMemoryImg", &ilMemoryImg::typeNode};
+
+// A 4-channel pixel is one 32-bit word with red in its lowest byte; the fast
+// paths move words and bytes interchangeably.
+static_assert(std::endian::native == std::endian::little, "pixel words are little-endian");
 
 namespace {
 int32_t liveInstances = 0;

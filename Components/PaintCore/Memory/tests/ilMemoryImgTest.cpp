@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Components/Base/Utility/ktMemory.h"
+
 #include "Components/PaintCore/Memory/ilConstImg.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"
 
@@ -292,4 +294,44 @@ TEST(ilMemoryImg, WritesBackIntoAPagedSource) {
     }
     EXPECT_EQ(base->refCount, 1);
     EXPECT_EQ(static_cast<const uint8_t*>(base->getBuffer())[11], 42);
+}
+
+TEST(ilMemoryImg, EmptyRegionsTouchNothing) {
+    FourChannelImage f;
+    std::vector<uint8_t> buffer(4 * 3 * 4, 0xEE);
+    ASSERT_EQ(f.image.readRegion(0, 0, 0, 4, 0, 1, buffer.data(), 0, 0, 0, 4, 3, 1, nullptr), 0);
+    EXPECT_EQ(buffer, std::vector<uint8_t>(4 * 3 * 4, 0xEE));
+    const uint8_t v[4] = {9, 9, 9, 9};
+    ASSERT_EQ(f.image.fillRegion(0, 0, 0, 0, 3, 1, v, nullptr, nullptr), 0);
+    EXPECT_EQ(f.at(0, 0)[3], 200);
+}
+
+TEST(ilMemoryImg, BufferOwnershipAndLayouts) {
+    ilMemoryImg image(ilSize(2, 2, 1, 1), DataType::UChar, DimensionOrder::Interleaved);
+    ASSERT_EQ(image.validate(), 0);
+    // An adopted block of the right size is kept and freed by the image.
+    void* block = ktMalloc(4);
+    image.adoptBuffer(block, 4, true);
+    image.refresh();
+    ASSERT_EQ(image.validate(), 0);
+    EXPECT_EQ(image.getBuffer(), block);
+    EXPECT_EQ(image.getOwnedBytes(), 4);
+
+    uint8_t mine[4] = {1, 2, 3, 4};
+    image.setBuffer(mine);
+    EXPECT_NE(image.pendingChanges, 0u);
+    ASSERT_EQ(image.validate(), 0);
+    EXPECT_EQ(image.getBuffer(), mine);
+    EXPECT_EQ(image.getOwnedBytes(), 0);
+    image.setKeepSynced(true);
+    EXPECT_TRUE(image.getKeepSynced());
+
+    PixelLayout layout;
+    layout.setFromImage(&image);
+    EXPECT_EQ(layout.dataType, DataType::UChar);
+    EXPECT_EQ(layout.channels, 1);
+    EXPECT_EQ(layout.coordinateSpace, CoordinateSpace::LowerLeft);
+    EXPECT_EQ(layout.colorModel, ColorModel::GreyMinBlack);
+    layout.setFromImage(nullptr);
+    EXPECT_EQ(layout.channels, 1);
 }
