@@ -335,3 +335,13 @@ TEST(ilMemoryImg, BufferOwnershipAndLayouts) {
     layout.setFromImage(nullptr);
     EXPECT_EQ(layout.channels, 1);
 }
+
+TEST(ilMemoryImg, LastHolderOfItsSourceReleasesIt) {
+    ilImageRef source(
+        new ilMemoryImg(ilSize(2, 2, 1, 1), DataType::UChar, DimensionOrder::Interleaved));
+    ilImageRef mirror(new ilMemoryImg(source.get(), false));
+    ilImage* raw = source.get();
+    source.reset();
+    EXPECT_EQ(raw->refCount, 1); // held by the mirror alone
+    mirror.reset();              // releases the source from inside its destructor
+}
