@@ -68,8 +68,7 @@ void dListInitCopy(ktDList* list, const ktDList* source) {
 }
 
 void dListDestroy(ktDList* list) {
-    if (list->count != 0 || list->head.next != &list->head)
-        dListFreeNodes(list);
+    dListFreeNodes(list);
     resetHeader(list);
 }
 

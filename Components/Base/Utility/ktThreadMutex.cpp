@@ -11,20 +11,12 @@ struct Mutex::Impl {
 
 Mutex::Mutex(bool useCriticalSection) : impl_(new Impl{useCriticalSection, {}}) {}
 
-Mutex::~Mutex() {
-    delete impl_;
-}
+Mutex::~Mutex() { delete impl_; }
 
-void Mutex::lock() {
-    impl_->mutex.lock();
-}
+void Mutex::lock() { impl_->mutex.lock(); }
 
-void Mutex::unlock() {
-    impl_->mutex.unlock();
-}
+void Mutex::unlock() { impl_->mutex.unlock(); }
 
-bool Mutex::usesCriticalSection() const {
-    return impl_->useCriticalSection;
-}
+bool Mutex::usesCriticalSection() const { return impl_->useCriticalSection; }
 
 } // namespace ktThread

@@ -15,9 +15,7 @@ void* countingAllocate(std::size_t size) {
     ++gAllocations;
     return std::malloc(size);
 }
-void* countingReallocate(void* block, std::size_t size) {
-    return std::realloc(block, size);
-}
+void* countingReallocate(void* block, std::size_t size) { return std::realloc(block, size); }
 bool countingRelease(void* block, int extra) {
     ++gReleases;
     EXPECT_EQ(extra, -1);
