@@ -1,0 +1,182 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "Components/Base/Utility/ktThreadMutex.h"
+#include "Components/PaintCore/Memory/MemoryManagerConfig.h"
+#include "Components/PaintCore/Memory/PCoreMemBlockAllocator.h"
+#include "Components/PaintCore/Memory/MemoryReclaimer.h"
+
+class PCoreTinyBlockAllocator;
+
+/// The paint core's allocator. It reserves a few very large blocks and
+/// carves them three ways: requests under 256 KB go to eight small pools
+/// whose 2 MB chunks are whole blocks; requests from 256 KB to 200 MB are
+/// lent the whole block of the tightest size class (never one more than five
+/// times the request, 2 MB blocks excepted); larger ones go to the C heap.
+/// The page cache and the tile store take 64 KB units from blocks and 16 KB
+/// pages from a page pool. When blocks run out the manager asks its
+/// reclaimer (the page cache) to move pages out of a block.
+///
+/// Memory it cannot serve comes from the C heap, and release tells its own
+/// memory from C-heap memory by address, so memory obtained before start or
+/// beside the manager is given back correctly.
+///
+/// The program has one process-wide instance behind PaintCoreMemoryManager;
+/// tests make their own. An instance is idle (everything on the C heap)
+/// until start. Its records and blocks live until it is destroyed; the
+/// process-wide one never is.
+/// Threads: any thread may call any operation. One re-entrant lock guards the
+/// state and is held for every operation, always before the lock of any
+/// block or pool; the reclaimer runs inside it.
+class MemoryManager {
+public:
+    /// Who holds a pointer (introspection for tests and diagnostics).
+    enum class Holder { None, Pool, PagePool, WholeBlock, BlockUnit };
+
+    explicit MemoryManager(const MemoryManagerConfig& config = MemoryManagerConfig());
+    ~MemoryManager();
+    MemoryManager(const MemoryManager&) = delete;
+    MemoryManager& operator=(const MemoryManager&) = delete;
+
+    /// Reserves the first block of every class and makes the pools; from
+    /// then on the manager serves requests. Later calls do nothing.
+    void start();
+    bool isStarted() const { return started_.load(std::memory_order_acquire); }
+
+    /// General allocation; grantedSize becomes size, or the block size when a
+    /// block is lent whole. Null only when the C heap fails too.
+    void* allocate(std::uint64_t size, std::uint64_t& grantedSize);
+    void* allocate(std::uint64_t size);
+    /// Grows a block (moving it) when it is smaller than size; never
+    /// shrinks. Null when no memory could be had (p then stays valid).
+    void* reallocate(void* p, std::uint64_t size);
+    /// True when a pool or block took p back; false when none holds it (the
+    /// caller then frees it on the C heap). Before start: C free and true.
+    bool release(void* p);
+    /// Unit size of the small pool holding p, else the size of the big block
+    /// holding p, else 0 (C-heap memory or null).
+    std::uint64_t blockSizeOf(const void* p) const;
+
+    /// One 64 KB unit. fixed units are those that nothing can move (tiles);
+    /// mayTakeCachedPage lets the last resort take over a cached page.
+    void* allocatePage64K(bool mayTakeCachedPage, bool fixed);
+    void releasePage64K(void* p, bool fixed);
+    /// One 16 KB page for a page of 1-byte pixels.
+    void* allocatePage16K();
+    void releasePage16K(void* p);
+
+    /// While frozen, fixed blocks whose units all came back stay reserved
+    /// for fixed units; the unfreeze that brings the count to 0 frees them.
+    void freeze();
+    void unfreeze();
+    std::int32_t freezeCount() const;
+
+    /// Bytes in use in the big blocks that are not lent whole.
+    std::uint64_t getUsedBytes() const;
+    /// Evacuates every block that is neither fixed, lent whole nor being
+    /// evacuated; true when each ends with no unit in use.
+    bool pageOutAll();
+    /// Prints the state of every block and pool, then runs pageOutAll.
+    void dumpStatistics(std::FILE* out = stdout);
+
+    /// The reclaimer that exists now, if any.
+    void setReclaimer(MemoryReclaimer* reclaimer);
+    /// How to create the reclaimer on first need.
+    void setReclaimerFactory(MemoryReclaimerFactory factory);
+
+    /// Thread-local switch of the process: while set, the global allocation
+    /// operators of this thread go straight to the C heap. Returns the
+    /// previous value.
+    static bool setBypass(bool on);
+    static bool bypass();
+
+    // Introspection.
+    const MemoryManagerConfig& config() const { return config_; }
+    Holder holderOf(const void* p) const;
+    std::int32_t slotsInUse() const;
+    const PCoreMemBlockAllocator* blockAt(std::int32_t slot) const;
+    std::int32_t classCount(int sizeClass) const;
+    std::int32_t firstSlot(int sizeClass) const;
+    std::uint32_t canGrowMask() const;
+    std::uint64_t reservedMegabytes() const;
+    const PCoreMemBlockAllocator* currentBlock() const;
+    const PCoreTinyBlockAllocator* pool(int index) const;
+    const PCoreTinyBlockAllocator* pagePool() const;
+    /// The blocks on each list, head first.
+    std::vector<const PCoreMemBlockAllocator*> partialList() const;
+    std::vector<const PCoreMemBlockAllocator*> fixedList() const;
+    std::vector<const PCoreMemBlockAllocator*> emptyList() const;
+
+private:
+    friend class PCoreTinyBlockAllocator;
+    using Block = PCoreMemBlockAllocator;
+
+    struct BlockList {
+        Block* head = nullptr;
+        Block* tail = nullptr;
+        std::int32_t length = 0;
+    };
+
+    // Called by the pools, inside the manager's lock.
+    PCoreTinyBlockAllocator* makeChainedPool(std::uint64_t chunkSize, std::uint32_t unitSize);
+    void returnChunk(void* chunk);
+
+    void initialise();
+    Block* makeBlockRecord(void* data, std::uint64_t size);
+    PCoreTinyBlockAllocator* makePoolRecord(std::uint64_t chunkSize, std::uint32_t unitSize);
+    void destroyPoolChain(PCoreTinyBlockAllocator* pool);
+
+    Block* growClass(int sizeClass);
+    Block* growAnyClass();
+    Block* findEmptyBlock(int sizeClass);
+    Block* firstEmptyOfSize(std::uint64_t size) const;
+    void* lendWhole(Block* block, std::uint64_t& grantedSize);
+    void* allocateSmall(std::uint64_t size);
+    void* allocatePage64KLocked(bool mayTakeCachedPage, bool fixed);
+    bool releaseToBlocks(void* p, bool fixed);
+    bool releaseInBlock(Block* block, void* p, bool fixed);
+    Block* blockContaining(const void* p) const;
+    void insertAddress(Block* block);
+    bool isEligible(const Block* block) const;
+
+    void evacuateBlock(Block* block);
+    MemoryReclaimer* reclaimer(bool create);
+
+    BlockList& list(PCoreMemBlockAllocator::ListTag tag);
+    void pushHead(PCoreMemBlockAllocator::ListTag tag, Block* block);
+    void pushTail(PCoreMemBlockAllocator::ListTag tag, Block* block);
+    void unlink(Block* block);
+    std::vector<const Block*> snapshot(const BlockList& list) const;
+
+    MemoryManagerConfig config_;
+    MemoryBlockSource* source_;
+    mutable ktThread::Mutex lock_;
+    std::atomic<bool> started_{false};
+    bool tablesReady_ = false;
+
+    std::array<Block*, MemoryManagerConfig::kMaxSlots> slots_{};
+    std::int32_t slotsInUse_ = 0;
+    std::array<std::int32_t, MemoryManagerConfig::kClassCount> firstSlot_{};
+    std::array<std::int32_t, MemoryManagerConfig::kClassCount> count_{};
+    std::array<Block*, MemoryManagerConfig::kMaxSlots> byAddress_{};
+    std::int32_t addressCount_ = 0;
+
+    BlockList partial_;
+    BlockList fixed_;
+    BlockList empty_;
+    Block* current_ = nullptr;
+    std::uint32_t canGrow_ = 0;
+    std::uint64_t reservedMB_ = 0;
+    std::int32_t freezeCount_ = 0;
+
+    PCoreTinyBlockAllocator* pagePool_ = nullptr;
+    std::array<PCoreTinyBlockAllocator*, MemoryManagerConfig::kPoolCount> pools_{};
+
+    MemoryReclaimer* reclaimer_ = nullptr;
+    MemoryReclaimerFactory reclaimerFactory_ = nullptr;
+};

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+
+/// Bilinear zoom of a rectangle of packed pixels into a caller buffer: the
+/// kernel behind the in-memory image's bilinear rendering of four-channel
+/// images. It walks the output in 16.16 fixed point and mixes each output pixel
+/// from a 2 x 2 block of source pixels with 8-bit weights, truncating after
+/// each of its two stages. Output pixels whose position would pass the last
+/// source column repeat the value at the last reachable position; rows at or
+/// beyond the last source row use that row with no vertical mixing.
+///
+/// Works on raw buffers only; the image supplies its pixels, size and zoom.
+/// Threads: no state; calls on different output buffers may run at once.
+namespace Pixel {
+
+/// The source of a zoom: width x height packed pixels, stride pixels per row
+/// (the in-memory image passes its width), and the zoom factors in output
+/// pixels per source pixel.
+struct ZoomSource {
+    const uint32_t* pixels;
+    int32_t width;
+    int32_t height;
+    int32_t stride;
+    float zoomX;
+    float zoomY;
+};
+
+/// The output block of a zoom: its first pixel in zoomed coordinates and its
+/// size in output pixels.
+struct ZoomBlock {
+    int32_t startX;
+    int32_t startY;
+    int32_t countX;
+    int32_t countY;
+};
+
+/// Clamps a source rectangle to the image: x into 0 .. width - 1 and y into
+/// 0 .. height - 1 (negative values become 0), then w into 0 .. width - x and
+/// h into 0 .. height - y.
+void clampZoomRect(int32_t width, int32_t height, float& x, float& y, float& w, float& h);
+
+/// The output range of the zoom kernels: the rectangle clamped, startX and
+/// startY = zoom x corner (each product rounded to single precision, then to
+/// the nearest integer, halves away from zero), countX and countY = the
+/// ceiling of the zoomed extent, cut to what remains of the output buffer
+/// after (outX, outY) (0 when the start lies at or beyond its edge).
+ZoomBlock mapZoomRect(const ZoomSource& src, float x, float y, float w, float h, int32_t outX,
+                      int32_t outY, int32_t outWidth, int32_t outHeight);
+
+/// Prepares the lane constants of bilinearSample. Nothing needs preparing in
+/// this implementation; kept so callers can bracket runs of samples.
+inline void beginBilinear() {}
+
+/// One bilinear sample. p points at a source pixel (A) with its right
+/// neighbour (B) after it, q at the pixel below A (C) with D after it; wx and
+/// wy are the weights of the right column and the lower row (low byte used).
+/// Per channel: top = (A(256-wx) + B wx) / 256, bottom likewise from C and D,
+/// result = (top(256-wy) + bottom wy) / 256, floor divisions. A pixel whose
+/// weight is 0 is not read.
+void bilinearSample(const uint32_t* p, const uint32_t* q, uint32_t wx, uint32_t wy, uint32_t* out);
+
+/// Renders the source rectangle (x, y, w, h), in source pixels, zoomed into
+/// out (outWidth pixels per row, outHeight rows) with its first pixel at
+/// (outX, outY). Writes at most the mapZoomRect block and nothing else;
+/// returns 0 always. Nothing is written when outY > outHeight, when outX or
+/// outY is negative, when the source is empty or when a zoom is not a
+/// positive number.
+int32_t resampleBilinear(const ZoomSource& src, float x, float y, float w, float h, uint32_t* out,
+                         int32_t outX, int32_t outY, int32_t outWidth, int32_t outHeight);
+
+/// The name the in-memory image's render slots use for the same kernel.
+inline int32_t zoomBilinear4(const ZoomSource& src, float x, float y, float w, float h,
+                             uint32_t* buffer, int32_t bx, int32_t by, int32_t bufW, int32_t bufH) {
+    return resampleBilinear(src, x, y, w, h, buffer, bx, by, bufW, bufH);
+}
+
+} // namespace Pixel

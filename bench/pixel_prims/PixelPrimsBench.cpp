@@ -1,0 +1,260 @@
+// Speed of the pixel primitives on 2048 x 2048 images, each variant pinned in
+// turn, with pixman doing the nearest equivalent job on the same buffers in
+// the same run. Only speed is compared: pixman divides by 255 where we divide
+// by 256, so the pixels differ.
+//
+// Counters: Mpix/s is our throughput; vs_pixman is our speed over pixman's
+// (above 1: we are faster); vs_memcpy is our speed over a memcpy of the bytes
+// the operation writes (the bandwidth ceiling).
+
+#include "Components/PaintCore/Pixel/BilinearResample.h"
+#include "Components/PaintCore/Pixel/PixelDispatch.h"
+#include "Components/PaintCore/Pixel/PixelPrimitives.h"
+#include "Components/PaintCore/Pixel/TileFill.h"
+
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kSize = 2048;
+constexpr size_t kPixels = static_cast<size_t>(kSize) * kSize;
+
+using Clock = std::chrono::steady_clock;
+
+double secondsOf(const std::function<void()>& fn) {
+    const auto t0 = Clock::now();
+    fn();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// Premultiplied pixels, a mix of opaque, translucent and empty ones.
+std::vector<uint32_t> makeImage(uint32_t seed) {
+    std::vector<uint32_t> px(kPixels);
+    std::mt19937 rng(seed);
+    for (auto& p : px) {
+        const uint32_t r = rng();
+        const uint32_t a = (r >> 24) < 32 ? 0 : ((r >> 24) > 200 ? 255 : r >> 24);
+        p = a << 24;
+        for (int j = 0; j < 3; ++j) {
+            p |= ((((r >> (8 * j)) & 0xff) * a) / 255) << (8 * j);
+        }
+    }
+    return px;
+}
+
+pixman_image_t* wrap(std::vector<uint32_t>& px, int w, int h) {
+    return pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, px.data(), w * 4);
+}
+
+bool pin(benchmark::State& state) {
+    const auto isa = static_cast<Pixel::Isa>(state.range(0));
+    if (!Pixel::pinIsa(isa)) {
+        state.SkipWithError("the processor lacks this variant");
+        return false;
+    }
+    state.SetLabel(Pixel::isaName(isa));
+    return true;
+}
+
+// Runs ours (timed as the benchmark's own time), pixman and memcpy of
+// bytesWritten once per iteration, and reports the counters.
+void report(benchmark::State& state, size_t pixelsPerIteration, size_t bytesWritten,
+            const std::function<void()>& ours, const std::function<void()>& pixman) {
+    std::vector<uint8_t> from(bytesWritten, 1);
+    std::vector<uint8_t> to(bytesWritten, 2);
+    double oursTotal = 0;
+    double pixmanTotal = 0;
+    double memcpyTotal = 0;
+    for (auto _ : state) {
+        const double t = secondsOf(ours);
+        state.SetIterationTime(t);
+        oursTotal += t;
+        if (pixman) {
+            pixmanTotal += secondsOf(pixman);
+        }
+        memcpyTotal += secondsOf([&] { std::memcpy(to.data(), from.data(), bytesWritten); });
+        benchmark::DoNotOptimize(to.data());
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["Mpix/s"] = pixelsPerIteration * iterations / oursTotal / 1e6;
+    if (pixman) {
+        state.counters["vs_pixman"] = pixmanTotal / oursTotal;
+    }
+    state.counters["vs_memcpy"] = memcpyTotal / oursTotal;
+    state.SetBytesProcessed(static_cast<int64_t>(bytesWritten * iterations));
+    Pixel::unpinIsa();
+}
+
+void composite(benchmark::State& state, pixman_op_t op,
+               void (*span)(uint32_t*, const uint32_t*, int)) {
+    if (!pin(state)) {
+        return;
+    }
+    std::vector<uint32_t> src = makeImage(1);
+    std::vector<uint32_t> dst = makeImage(2);
+    std::vector<uint32_t> pdst = dst;
+    pixman_image_t* ps = wrap(src, kSize, kSize);
+    pixman_image_t* pd = wrap(pdst, kSize, kSize);
+    report(
+        state, kPixels, kPixels * 4,
+        [&] {
+            for (int y = 0; y < kSize; ++y) {
+                span(dst.data() + static_cast<size_t>(y) * kSize,
+                     src.data() + static_cast<size_t>(y) * kSize, kSize);
+            }
+        },
+        [&] { pixman_image_composite32(op, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, kSize, kSize); });
+    pixman_image_unref(ps);
+    pixman_image_unref(pd);
+}
+
+void BM_Add(benchmark::State& state) {
+    composite(state, PIXMAN_OP_ADD, Pixel::addBlendSpan);
+}
+void BM_Overlay(benchmark::State& state) {
+    composite(state, PIXMAN_OP_OVERLAY, Pixel::overlayBlendSpan);
+}
+
+void BM_FillPixels(benchmark::State& state) {
+    if (!pin(state)) {
+        return;
+    }
+    std::vector<uint32_t> dst(kPixels);
+    const uint32_t value = 0xff336699u;
+    report(
+        state, kPixels, kPixels * 4,
+        [&] {
+            for (int y = 0; y < kSize; ++y) {
+                Pixel::fillPixels(dst.data() + static_cast<size_t>(y) * kSize, value, kSize);
+            }
+        },
+        [&] { pixman_fill(dst.data(), kSize, 32, 0, 0, kSize, kSize, value); });
+}
+
+// The image as 256 pages of 128 x 128, each filled whole.
+void BM_FillTile(benchmark::State& state) {
+    if (!pin(state)) {
+        return;
+    }
+    std::vector<uint32_t> pages(kPixels);
+    const uint32_t value = 0xff336699u;
+    report(
+        state, kPixels, kPixels * 4,
+        [&] {
+            for (size_t p = 0; p < kPixels; p += Pixel::kTilePixels) {
+                Pixel::fillTile(pages.data() + p, value);
+            }
+        },
+        [&] {
+            for (size_t p = 0; p < kPixels; p += Pixel::kTilePixels) {
+                pixman_fill(pages.data() + p, Pixel::kTileSize, 32, 0, 0, Pixel::kTileSize,
+                            Pixel::kTileSize, value);
+            }
+        });
+}
+
+// Uniform pages: the worst case, every pixel compared. No pixman equivalent.
+void BM_UniformTile32(benchmark::State& state) {
+    if (!pin(state)) {
+        return;
+    }
+    std::vector<uint32_t> pages(kPixels, 0xff336699u);
+    int uniform = 0;
+    report(
+        state, kPixels, kPixels * 4,
+        [&] {
+            for (size_t p = 0; p < kPixels; p += Pixel::kTilePixels) {
+                uniform += Pixel::isUniformTile32(pages.data() + p);
+            }
+        },
+        nullptr);
+    benchmark::DoNotOptimize(uniform);
+}
+
+void BM_UniformTile8(benchmark::State& state) {
+    if (!pin(state)) {
+        return;
+    }
+    std::vector<uint8_t> pages(kPixels, 0x42);
+    int uniform = 0;
+    report(
+        state, kPixels, kPixels,
+        [&] {
+            for (size_t p = 0; p < kPixels; p += Pixel::kTilePixels) {
+                uniform += Pixel::isUniformTile8(pages.data() + p);
+            }
+        },
+        nullptr);
+    benchmark::DoNotOptimize(uniform);
+}
+
+// Zoom of a 2048 x 2048 source: x0.5 renders the whole of it into 1024 x 1024,
+// x2 renders its top-left quarter into 2048 x 2048.
+void zoom(benchmark::State& state, float factor) {
+    if (!pin(state)) {
+        return;
+    }
+    std::vector<uint32_t> src = makeImage(3);
+    const int outSize = factor < 1.0f ? static_cast<int>(kSize * factor) : kSize;
+    const float srcExtent = static_cast<float>(outSize) / factor;
+    std::vector<uint32_t> out(static_cast<size_t>(outSize) * outSize);
+    std::vector<uint32_t> pout(out.size());
+    const Pixel::ZoomSource zs{src.data(), kSize, kSize, kSize, factor, factor};
+    pixman_image_t* ps = wrap(src, kSize, kSize);
+    pixman_image_t* pd = wrap(pout, outSize, outSize);
+    pixman_transform_t t;
+    pixman_transform_init_scale(&t, pixman_double_to_fixed(1.0 / factor),
+                                pixman_double_to_fixed(1.0 / factor));
+    pixman_image_set_transform(ps, &t);
+    pixman_image_set_filter(ps, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman_image_set_repeat(ps, PIXMAN_REPEAT_PAD);
+    const size_t outPixels = out.size();
+    report(
+        state, outPixels, outPixels * 4,
+        [&] {
+            Pixel::resampleBilinear(zs, 0, 0, srcExtent, srcExtent, out.data(), 0, 0, outSize,
+                                    outSize);
+        },
+        [&] {
+            pixman_image_composite32(PIXMAN_OP_SRC, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, outSize,
+                                     outSize);
+        });
+    pixman_image_unref(ps);
+    pixman_image_unref(pd);
+}
+
+void BM_BilinearZoomHalf(benchmark::State& state) {
+    zoom(state, 0.5f);
+}
+void BM_BilinearZoomDouble(benchmark::State& state) {
+    zoom(state, 2.0f);
+}
+
+void variants(benchmark::internal::Benchmark* b) {
+    for (Pixel::Isa isa :
+         {Pixel::Isa::Scalar, Pixel::Isa::Sse2, Pixel::Isa::Sse41, Pixel::Isa::Avx2}) {
+        b->Arg(static_cast<int>(isa));
+    }
+    b->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_Add)->Apply(variants);
+BENCHMARK(BM_Overlay)->Apply(variants);
+BENCHMARK(BM_FillPixels)->Apply(variants);
+BENCHMARK(BM_FillTile)->Apply(variants);
+BENCHMARK(BM_UniformTile32)->Apply(variants);
+BENCHMARK(BM_UniformTile8)->Apply(variants);
+BENCHMARK(BM_BilinearZoomHalf)->Apply(variants);
+BENCHMARK(BM_BilinearZoomDouble)->Apply(variants);
+
+} // namespace
+
+BENCHMARK_MAIN();
