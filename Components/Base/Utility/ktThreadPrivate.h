@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Components/Base/Utility/ktString.h"
+#include "Components/Base/Utility/ktStringFormat.h"
 
 #include <cstring>
 
@@ -12,11 +13,18 @@ inline const char* cErrorText(int code, char* buffer, std::size_t size) {
     return strerror_r(code, buffer, size);
 }
 
-/// The system's text for an error number, in the form the status values of
-/// the thread operations carry it.
+/// The system's text for an error number, as the status values of the
+/// thread operations carry it. The same text as the OS layer's system error
+/// texts give, which this layer cannot link: the system's message, or "An
+/// unknown WIN32 error occurred: <number>" for a number it does not know.
 inline ktString::IString systemErrorText(int code) {
-    char buffer[256];
-    return ktString::IString(cErrorText(code, buffer, sizeof buffer), ktString::Locale);
+    if (strerrordesc_np(code) != nullptr) {
+        char buffer[256];
+        return ktString::IString(cErrorText(code, buffer, sizeof buffer), ktString::Locale);
+    }
+    char fallback[64];
+    (void)narrowFormat(fallback, sizeof fallback, "An unknown WIN32 error occurred: %d", code);
+    return ktString::IString(fallback, ktString::Locale);
 }
 
 } // namespace ktThread

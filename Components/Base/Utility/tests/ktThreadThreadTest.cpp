@@ -143,3 +143,35 @@ TEST(ktThreadThread, DetachedThreadRuns) {
         EXPECT_FALSE(ktThread::startDetachedThread(countCall, &body));
     }
 }
+
+TEST(ktThreadThread, FailedWaitReportsTheSystemText) {
+#ifdef KT_TSAN_BUILD
+    // The thread sanitizer forgets a thread whose join failed and then trips
+    // over its detach; the other builds cover this path.
+    GTEST_SKIP();
+#endif
+    // A thread that waits for itself: the system refuses the wait.
+    struct Self {
+        ktThread::Thread* thread = nullptr;
+        ktUtil::Error result;
+        std::atomic<bool> go{false};
+        std::atomic<bool> done{false};
+    } self;
+    ktThread::Thread thread(
+        [](void* data) {
+            Self* s = static_cast<Self*>(data);
+            while (!s->go)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            s->result = s->thread->wait();
+            s->done = true;
+        },
+        &self);
+    self.thread = &thread;
+    ASSERT_EQ(thread.start().code(), 0);
+    self.go = true;
+    ASSERT_TRUE(eventually([&] { return self.done.load(); }));
+    EXPECT_EQ(self.result.code(), 1);
+    EXPECT_EQ(messageOf(self.result),
+              std::string("WaitForSingleObject() failed: ") + std::strerror(EDEADLK) + "\n");
+    EXPECT_EQ(thread.wait().code(), 2) << "the thread counts as stopped";
+}
