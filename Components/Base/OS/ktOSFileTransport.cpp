@@ -76,8 +76,13 @@ Error FileTransport::copyTo(FileTransport* target) {
     if (result.isError())
         return result;
 
-    std::unique_ptr<FileTransport> scratch(
-        FileFactory::instance()->createTransport(target->path()));
+    // A bare name is made explicit, so that the scratch file goes into the
+    // current directory with the target and not into the temporary folder
+    // (possibly another file system, where it could not replace the target).
+    IString scratchBase = target->path();
+    if (target->directoryPart().isEmpty())
+        scratchBase.prepend(IString(u"./"));
+    std::unique_ptr<FileTransport> scratch(FileFactory::instance()->createTransport(scratchBase));
     if (!scratch || scratch->openTemporary(OpenWrite | 32).isError()) {
         (void)close();
         return makeError(FileIOError);

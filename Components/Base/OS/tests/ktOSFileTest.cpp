@@ -242,6 +242,27 @@ TEST_F(ktOSFileTest, AFailedCopyLeavesTheTargetAsItWas) {
     EXPECT_EQ(sorted(names), (std::vector<std::string>{".", "..", "source", "target"}));
 }
 
+TEST_F(ktOSFileTest, ACopyToABareNameIsMadeInTheCurrentDirectory) {
+    writeFile(path("source"), "here");
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(::chdir(dir.c_str()), 0);
+    // With no usable temporary folder, a scratch file made there would fail.
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    ::setenv("TMPDIR", "/nonexistent/folder", 1);
+    File source(text("source"));
+    File target(text("copy"));
+    Error result = source.copyTo(target);
+    if (old)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    ASSERT_EQ(::chdir(cwd), 0);
+    EXPECT_FALSE(result.isError()) << result.messageAsChar();
+    EXPECT_EQ(readFile(path("copy")), "here");
+}
+
 TEST_F(ktOSFileTest, ACopyWhoseTargetCannotBeCreatedFailsWithAnIOError) {
     writeFile(path("source"), "abc");
     File source(wpath("source"));
