@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -34,13 +35,21 @@ IString fromU8(const std::string& s) {
     return IString(s.c_str(), ktString::UTF8);
 }
 
-std::string makeTempFolder(const char* tag) {
-    static std::atomic<int> counter{0};
-    std::string path = testing::TempDir() + "fileio_" + tag + "_" + std::to_string(::getpid()) +
-                       "_" + std::to_string(++counter);
-    ::mkdir(path.c_str(), 0700);
-    return path;
-}
+/// A fresh folder under the test temporary directory, removed with all it
+/// holds when the object goes.
+struct TempFolder {
+    explicit TempFolder(const char* tag) {
+        static std::atomic<int> counter{0};
+        path = testing::TempDir() + "fileio_" + tag + "_" + std::to_string(::getpid()) + "_" +
+               std::to_string(++counter);
+        ::mkdir(path.c_str(), 0700);
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
 
 std::vector<std::string> listFolder(const std::string& folder) {
     std::vector<std::string> names;
@@ -96,7 +105,8 @@ TEST(ktImageFileManager, InstallsItselfAsTheImageFileService) {
 }
 
 TEST(ktImageFileManager, RoundTripOfRgbaAndGrey) {
-    const std::string folder = makeTempFolder("roundtrip");
+    const TempFolder scratch("roundtrip");
+    const std::string& folder = scratch.path;
     for (int32_t channels : {4, 1}) {
         SCOPED_TRACE(channels);
         ilImageRef original(patternImage(7, 5, channels));
@@ -116,7 +126,8 @@ TEST(ktImageFileManager, RoundTripOfRgbaAndGrey) {
 }
 
 TEST(ktImageFileManager, WritesTopRowFirstWithAssociatedAlpha) {
-    const std::string folder = makeTempFolder("layout");
+    const TempFolder scratch("layout");
+    const std::string& folder = scratch.path;
     const std::string path = folder + "/a.tif";
     ilImageRef image(patternImage(2, 3, 4));
     ASSERT_TRUE(ktImageFileManager::instance()->writeImage(image.get(), fromU8(path),
@@ -143,7 +154,8 @@ TEST(ktImageFileManager, WritesTopRowFirstWithAssociatedAlpha) {
 }
 
 TEST(ktImageFileManager, UnassociatedAlphaIsPremultipliedOnRead) {
-    const std::string folder = makeTempFolder("unassoc");
+    const TempFolder scratch("unassoc");
+    const std::string& folder = scratch.path;
     const std::string path = folder + "/u.tif";
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     ASSERT_NE(tif, nullptr);
@@ -171,7 +183,8 @@ TEST(ktImageFileManager, UnassociatedAlphaIsPremultipliedOnRead) {
 }
 
 TEST(ktImageFileManager, RefusalsLeaveNothingBehind) {
-    const std::string folder = makeTempFolder("refuse");
+    const TempFolder scratch("refuse");
+    const std::string& folder = scratch.path;
     ktImageFileManager* manager = ktImageFileManager::instance();
     ilImageRef image(patternImage(2, 2, 4));
     EXPECT_FALSE(
@@ -207,7 +220,8 @@ TEST(ktImageFileManager, RefusalsLeaveNothingBehind) {
 
 TEST(ktImageFileManager, KeyValueSideFilesRoundTrip) {
     ktImageFileManager::instance();
-    const std::string folder = makeTempFolder("sidefiles");
+    const TempFolder scratch("sidefiles");
+    const std::string& folder = scratch.path;
     auto* root = new ktDictionary;
     root->ref();
     ilImageRef first(patternImage(4, 3, 4));

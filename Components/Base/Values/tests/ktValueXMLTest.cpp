@@ -137,7 +137,8 @@ TEST(ktValueXML, FragmentBytes) {
     dict->set(IString(u"empty"), new ktDictionary);
     dict->set(IString(u"big"), new ktNumberValue(uint32_t(4294967295u)));
 
-    const std::string folder = valuestest::makeTempFolder("kvbytes");
+    const valuestest::TempFolder scratch("kvbytes");
+    const std::string& folder = scratch.path;
     const std::string path = folder + "/fragment.xml";
     {
         ktXML::XMLWriter writer;

@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <locale.h>
 #include <string>
 
@@ -127,7 +128,8 @@ locale_t commaLocale() {
     const std::string dir = testing::TempDir() + "kt_comma_locale_" + std::to_string(getpid());
     const std::string command = "localedef -c -i " KT_TEST_DATA_DIR "/comma_numeric.locale " +
                                 std::string("-f UTF-8 ") + dir + "/comma.UTF-8 >/dev/null 2>&1";
-    if (std::system(("mkdir -p " + dir).c_str()) != 0)
+    std::error_code error;
+    if (!std::filesystem::create_directories(dir, error) && error)
         return nullptr;
     (void)std::system(command.c_str()); // warns about the categories it leaves out
     const char* old = std::getenv("LOCPATH");
@@ -138,6 +140,9 @@ locale_t commaLocale() {
         setenv("LOCPATH", saved.c_str(), 1);
     else
         unsetenv("LOCPATH");
+    // The loaded locale is mapped in memory; its files are no longer needed.
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
     return l;
 }
 
