@@ -392,9 +392,10 @@ TEST_F(CERClientRun, AbsentSenderIsNotStartedAndTheFilesStay) {
     EXPECT_EQ(readFile(data + "/afterCrash.txt"), "dump=1 log=1\n");
 }
 
-TEST_F(CERClientRun, SenderWithExtensionDefaultServerAndEscapedProductName) {
+TEST_F(CERClientRun, SenderWithExtensionDefaultServerEscapedProductAndLaterLocale) {
     placeSender("Trellim.exe");
-    const int status = run("segv", {"CER_HELPER_PRODUCT=Quill \"&\" <mere>"});
+    const int status =
+        run("segv", {"CER_HELPER_PRODUCT=Quill \"&\" <mere>", "CER_HELPER_REFRESH_LOCALE=1041"});
     ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status << "\n" << output;
     const std::vector<std::string> args = recorded();
     ASSERT_EQ(args.size(), 24u) << readFile(record);
@@ -404,6 +405,9 @@ TEST_F(CERClientRun, SenderWithExtensionDefaultServerAndEscapedProductName) {
                             0),
               0u)
         << args[3];
+    // The locale chosen after the installation, once the client read it again.
+    EXPECT_NE(args[3].find(" registry_localeID=\"1041\" "), std::string::npos) << args[3];
+    EXPECT_EQ(args[5], "1041");
     EXPECT_EQ(args[18], "/SERVER");
     EXPECT_EQ(args[19], ktCER::CERClientOSWin::kDefaultServer);
 }

@@ -8,9 +8,10 @@
 // calls deep). The configuration: product "Quillmere Nuvex Edition" (or
 // $CER_HELPER_PRODUCT), build "201403120732-431100", version "2.0.2",
 // locale 1031, icon 201, log header "Quillmere crash log", reporting off when
-// $CER_HELPER_REPORTING_OFF is set. The after-crash function writes
-// "afterCrash.txt" in the data folder telling whether the dump and the log
-// still exist then.
+// $CER_HELPER_REPORTING_OFF is set. $CER_HELPER_REFRESH_LOCALE changes the
+// locale after the client is installed and asks it to read the answers again. The after-crash
+// function writes "afterCrash.txt" in the data folder telling whether the dump and the log still
+// exist then.
 #include "Components/Base/OS/ktCERClient.h"
 #include "Components/Base/OS/ktCERInfo.h"
 #include "Components/Platform/Crash/Crash.h"
@@ -52,7 +53,9 @@ public:
     IString sampleDescriptionFolder() override { return text(program_ + "CER/de_DE/"); }
     IString programPath() override { return text(program_ + "Quillmere"); }
     int iconId() override { return 201; }
-    int localeId() override { return 1031; }
+    int localeId() override { return locale; }
+
+    int locale = 1031;
 
 private:
     std::string data_;
@@ -99,6 +102,10 @@ int main(int argc, char** argv) {
 
     auto* info = new HelperInfo(data, argv[3]);
     ktCER::CERClient::instance()->install(info, afterCrash);
+    if (const char* locale = std::getenv("CER_HELPER_REFRESH_LOCALE")) {
+        info->locale = std::atoi(locale);
+        ktCER::CERClient::instance()->refreshInfo();
+    }
 
     if (mode == "clean") {
         ktCER::CERClient::instance()->shutdown();
