@@ -316,7 +316,7 @@ TEST_F(CrashChild, DescribedStackNamesTheFaultingFunctionFirst) {
     const std::vector<std::string> lines = splitLines(readFile(lines_));
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0].rfind("platCrashTestFaultWrite\t\t", 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find("!" + selfPath()), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(std::string("!").append(selfPath())), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find(" -- Line "), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("CrashTest.cpp"), std::string::npos) << lines[0];
     for (const std::string& line : lines)
@@ -378,7 +378,9 @@ TEST(PlatCrashSymbolize, NamesSectionsAndLinesOfThisProgram) {
     ASSERT_EQ(lines.size(), 3u);
 
     EXPECT_EQ(lines[0].rfind("platCrashTestMarker\t\t", 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find("!" + selfPath() + " -- Line "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(std::string("!").append(selfPath()).append(" -- Line ")),
+              std::string::npos)
+        << lines[0];
     EXPECT_NE(lines[0].find("CrashTest.cpp"), std::string::npos) << lines[0];
     // A section of the program's table, not the null section.
     EXPECT_EQ(lines[0].find("\t\t00000000:"), std::string::npos) << lines[0];

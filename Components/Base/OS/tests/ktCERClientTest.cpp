@@ -324,7 +324,7 @@ TEST_F(CERClientRun, CrashWritesTheReportFilesAndStartsTheSender) {
     ASSERT_GE(lines.size(), 3u) << log;
     EXPECT_EQ(lines[0], "Quillmere crash log\r");
     EXPECT_EQ(lines[1].rfind("cerHelperFaultingFunction\t\t", 0), 0u) << lines[1];
-    EXPECT_NE(lines[1].find("!" + std::string(KT_CER_CRASH_HELPER) + " -- Line "),
+    EXPECT_NE(lines[1].find(std::string("!").append(KT_CER_CRASH_HELPER).append(" -- Line ")),
               std::string::npos)
         << lines[1];
     EXPECT_EQ(lines[2].rfind("main\t\t", 0), 0u) << lines[2];
