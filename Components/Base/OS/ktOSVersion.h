@@ -1,0 +1,25 @@
+#pragma once
+
+/// Answers to "is the system this Windows version or later", for the
+/// features that depend on it. The program behaves as on a current system:
+/// the answers are those of Windows 10 (version 10.0), the newest the
+/// program knows. Each named test computes its answer once and keeps it.
+/// Threads: any; a first call from two threads computes the same answer
+/// twice, which is harmless.
+
+/// True when the system's version is above major, or equal to it with a
+/// minor version of at least minor. Not cached.
+bool isWindowsVersionAtLeast(unsigned major, unsigned minor);
+/// 5.1 or later.
+bool isWindowsXPOrLater();
+/// 6.0 or later.
+bool isWindowsVistaOrLater();
+/// 6.1 or later.
+bool isWindows7OrLater();
+/// 6.2 or later.
+bool isWindows8OrLater();
+/// 6.3 or later.
+bool isWindows81OrLater();
+/// XP or later and a pen digitiser is present; no pen is detected yet, so
+/// false.
+bool isTabletPC();

@@ -1,0 +1,32 @@
+#include "Components/Base/OS/ktOSVersion.h"
+
+#include "Components/Base/OS/ktOSSystemError.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+TEST(ktOSVersion, AnswersAsACurrentSystem) {
+    EXPECT_TRUE(isWindowsVersionAtLeast(6, 0));
+    EXPECT_TRUE(isWindowsVersionAtLeast(10, 0));
+    EXPECT_FALSE(isWindowsVersionAtLeast(10, 1));
+    EXPECT_FALSE(isWindowsVersionAtLeast(11, 0));
+    EXPECT_TRUE(isWindowsXPOrLater());
+    EXPECT_TRUE(isWindowsVistaOrLater());
+    EXPECT_TRUE(isWindows7OrLater());
+    EXPECT_TRUE(isWindows8OrLater());
+    EXPECT_TRUE(isWindows81OrLater());
+    EXPECT_TRUE(isWindows81OrLater()); // cached
+    EXPECT_FALSE(isTabletPC());
+}
+
+TEST(ktOSSystemError, GivesTheSystemsTextOrTheFallback) {
+    EXPECT_EQ(std::string(ktOS::systemErrorText(ENOENT).asUTF8()), "No such file or directory");
+    EXPECT_EQ(std::string(ktOS::systemErrorText(99999).asUTF8()),
+              "An unknown WIN32 error occurred: 99999");
+    EXPECT_EQ(std::string(ktOS::systemErrorText(-5).asUTF8()),
+              "An unknown WIN32 error occurred: -5");
+    errno = EACCES;
+    EXPECT_EQ(std::string(ktOS::lastErrorText().asUTF8()), "Permission denied");
+}

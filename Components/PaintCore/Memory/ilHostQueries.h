@@ -1,0 +1,12 @@
+#pragma once
+
+/// The few host queries the image library makes. The paint manager installs
+/// them from the host callback table at start-up; until then (and in tests
+/// and the bridge program) every query answers its default.
+/// Threads: installed once before any second thread exists.
+
+/// Debug level of the host (entry 28 of the host table); 0 when not set.
+/// 8111 makes the memory images print their creation and destruction counts.
+using ilDebugLevelQuery = int (*)();
+void setDebugLevelQuery(ilDebugLevelQuery query);
+int hostDebugLevel();
