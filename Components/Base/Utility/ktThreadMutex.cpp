@@ -4,6 +4,8 @@
 
 namespace ktThread {
 
+// Both kinds are recursive for their owner, as every caller expects; an
+// uncontended lock and unlock stay in user space.
 struct Mutex::Impl {
     bool useCriticalSection;
     std::recursive_mutex mutex;

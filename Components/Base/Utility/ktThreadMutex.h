@@ -2,9 +2,14 @@
 
 namespace ktThread {
 
-/// The one lock type of the system. Both kinds are re-entrant for the owning
-/// thread. `useCriticalSection` selects the cheap user-mode kind that every
-/// caller asks for; false gives the kernel kind that a condition waits on.
+/// The one lock type of the system. Every user asks for the cheap
+/// user-mode kind (`useCriticalSection` true); the kernel kind (false) exists
+/// for ktThread::Condition, whose wait releases it. On this platform both
+/// kinds are the same recursive process-local mutex and creating one cannot
+/// fail; the kind is remembered only so callers can ask for it.
+///
+/// A thread that holds the mutex may lock it again and must unlock it as
+/// often as it locked it. Only the owning thread may unlock.
 /// Threads: any.
 class Mutex {
 public:
@@ -13,6 +18,7 @@ public:
     Mutex(const Mutex&) = delete;
     Mutex& operator=(const Mutex&) = delete;
 
+    /// Blocks until this thread holds the mutex.
     void lock();
     void unlock();
     bool usesCriticalSection() const;
@@ -23,7 +29,10 @@ private:
 };
 
 /// Guard of a Mutex. Constructed unlocked; callers lock it at once. The
-/// destructor unlocks when the guard is active and holds the lock.
+/// destructor unlocks when the guard is active and holds the lock, so the
+/// lock is released on every exit path, exceptions included. The mutex is
+/// not owned.
+/// Threads: the thread that locked the guard uses and destroys it.
 class ScopedLock {
 public:
     ScopedLock(Mutex* mutex, bool active = true) : mutex_(mutex), locked_(false), active_(active) {}
