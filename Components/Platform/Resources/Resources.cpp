@@ -1,0 +1,346 @@
+#include "Components/Platform/Resources/Resources.h"
+
+#include "Components/Platform/Base/ErrorCodes.h"
+#include "Components/Platform/Resources/ResourcePackFormat.h"
+#include "Components/Platform/Resources/ResourcesPrivate.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+struct HRSRC__ {
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+};
+
+/// A loaded pack: its bytes and an index from "<type key>\x1f<name key>" to
+/// the resources. Nothing changes after loading, so lookups take no lock.
+struct HINSTANCE__ {
+    std::string path;
+    std::vector<uint64_t> storage; // 8-byte aligned bytes of the file
+    size_t size = 0;
+    std::unordered_map<std::string, HRSRC__> resources;
+    std::unordered_set<std::string> types;
+};
+
+namespace PlatResources {
+
+std::string keyOfId(uint32_t id) {
+    return "#" + std::to_string(id);
+}
+
+std::string keyOfText(const std::string& lowerUtf8) {
+    return "$" + lowerUtf8;
+}
+
+std::string keyOf(LPCWSTR name) {
+    if (!name)
+        return {};
+    if (IS_INTRESOURCE(name))
+        return keyOfId(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(name)));
+    std::u16string_view text(name);
+    if (text.size() > 1 && text[0] == u'#' && text.size() <= 6) {
+        uint32_t id = 0;
+        bool digits = true;
+        for (size_t i = 1; i < text.size(); ++i) {
+            if (text[i] < u'0' || text[i] > u'9') {
+                digits = false;
+                break;
+            }
+            id = id * 10 + static_cast<uint32_t>(text[i] - u'0');
+        }
+        if (digits && id <= 0xFFFF)
+            return keyOfId(id);
+    }
+    return keyOfText(platToUtf8(platAsciiLower(text)));
+}
+
+} // namespace PlatResources
+
+namespace {
+
+using namespace PlatResourcePack;
+
+struct ModuleTable {
+    std::mutex mutex;
+    std::unordered_set<HINSTANCE__*> live;
+    std::unique_ptr<HINSTANCE__> program;
+    std::string programFileOverride;
+    // Bytes of program packs replaced by the test hook, kept so that data
+    // handed out earlier stays readable.
+    std::vector<std::vector<uint64_t>> retired;
+};
+
+ModuleTable& table() {
+    static ModuleTable* t = new ModuleTable;
+    return *t;
+}
+
+std::string executablePath() {
+    std::string path(4096, '\0');
+    ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+    if (n <= 0)
+        return {};
+    path.resize(static_cast<size_t>(n));
+    return path;
+}
+
+// Names in the name area are NUL-terminated within the area.
+bool readName(const uint8_t* names, uint32_t namesSize, uint32_t offset, std::string* out) {
+    if (offset >= namesSize)
+        return false;
+    const void* end = std::memchr(names + offset, 0, namesSize - offset);
+    if (!end)
+        return false;
+    out->assign(reinterpret_cast<const char*>(names + offset),
+                static_cast<const uint8_t*>(end) - (names + offset));
+    return true;
+}
+
+// Reads and checks a pack; false with a reason when the file is not one.
+bool loadPack(const std::string& path, HINSTANCE__* module, std::string* why, bool* missing) {
+    *missing = false;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        *missing = true;
+        *why = "cannot be opened";
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    bool readError = std::ferror(f) != 0;
+    std::fclose(f);
+    if (readError) {
+        *missing = true;
+        *why = "cannot be read";
+        return false;
+    }
+    module->size = bytes.size();
+    module->storage.assign((bytes.size() + 7) / 8, 0);
+    if (!bytes.empty())
+        std::memcpy(module->storage.data(), bytes.data(), bytes.size());
+    const auto* base = reinterpret_cast<const uint8_t*>(module->storage.data());
+    const uint64_t size = bytes.size();
+
+    PackHeader header;
+    if (size < sizeof header) {
+        *why = "is too short for a resource pack";
+        return false;
+    }
+    std::memcpy(&header, base, sizeof header);
+    if (std::memcmp(header.magic, kMagic, sizeof kMagic) != 0) {
+        *why = "is not a resource pack";
+        return false;
+    }
+    if (header.version != kVersion) {
+        *why = "has an unknown pack version";
+        return false;
+    }
+    uint64_t entriesEnd = sizeof header + uint64_t(header.entryCount) * sizeof(PackEntry);
+    if (entriesEnd > size || header.namesOffset < entriesEnd ||
+        uint64_t(header.namesOffset) + header.namesSize > size) {
+        *why = "has a damaged table";
+        return false;
+    }
+    const uint8_t* names = base + header.namesOffset;
+    for (uint32_t i = 0; i < header.entryCount; ++i) {
+        PackEntry e;
+        std::memcpy(&e, base + sizeof header + uint64_t(i) * sizeof e, sizeof e);
+        std::string typeKey, nameKey, text;
+        if (e.typeName == kNoName) {
+            typeKey = PlatResources::keyOfId(e.typeId);
+        } else if (readName(names, header.namesSize, e.typeName, &text)) {
+            typeKey = PlatResources::keyOfText(text);
+        } else {
+            *why = "has a damaged type name";
+            return false;
+        }
+        if (e.nameName == kNoName) {
+            nameKey = PlatResources::keyOfId(e.nameId);
+        } else if (readName(names, header.namesSize, e.nameName, &text)) {
+            nameKey = PlatResources::keyOfText(text);
+        } else {
+            *why = "has a damaged resource name";
+            return false;
+        }
+        if (uint64_t(e.dataOffset) + e.dataSize > size || e.dataOffset % kDataAlignment != 0) {
+            *why = "has a resource outside the file";
+            return false;
+        }
+        HRSRC__ r;
+        r.data = base + e.dataOffset;
+        r.size = e.dataSize;
+        if (!module->resources.emplace(typeKey + '\x1f' + nameKey, r).second) {
+            *why = "holds a resource twice";
+            return false;
+        }
+        module->types.insert(typeKey);
+    }
+    return true;
+}
+
+void loadProgramPack(HINSTANCE__* program) {
+    std::string why;
+    bool missing = false;
+    if (!loadPack(program->path + ".res", program, &why, &missing)) {
+        program->resources.clear();
+        program->types.clear();
+        program->storage.clear();
+        program->size = 0;
+        if (!missing)
+            std::fprintf(stderr, "platform: the program's resources %s.res %s\n",
+                         program->path.c_str(), why.c_str());
+    }
+}
+
+HINSTANCE__* programModuleLocked(ModuleTable& t) {
+    if (!t.program) {
+        t.program = std::make_unique<HINSTANCE__>();
+        t.program->path = t.programFileOverride.empty() ? executablePath() : t.programFileOverride;
+        loadProgramPack(t.program.get());
+    }
+    return t.program.get();
+}
+
+// The module a call names, or null with ERROR_INVALID_HANDLE.
+HINSTANCE__* resolve(HMODULE module) {
+    ModuleTable& t = table();
+    std::lock_guard lock(t.mutex);
+    if (!module || module == t.program.get())
+        return programModuleLocked(t);
+    if (t.live.count(module))
+        return module;
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+}
+
+} // namespace
+
+HMODULE LoadLibraryExW(LPCWSTR path, HANDLE, DWORD flags) {
+    constexpr DWORD dataFlags = LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE |
+                                LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE;
+    if (!path || !*path || (flags & dataFlags) == 0) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    auto module = std::make_unique<HINSTANCE__>();
+    module->path = platToUtf8(path);
+    std::string why;
+    bool missing = false;
+    if (!loadPack(module->path, module.get(), &why, &missing)) {
+        SetLastError(missing ? ERROR_MOD_NOT_FOUND : ERROR_BAD_EXE_FORMAT);
+        return nullptr;
+    }
+    ModuleTable& t = table();
+    std::lock_guard lock(t.mutex);
+    t.live.insert(module.get());
+    return module.release();
+}
+
+BOOL FreeLibrary(HMODULE module) {
+    ModuleTable& t = table();
+    std::lock_guard lock(t.mutex);
+    if (module && module == t.program.get())
+        return TRUE;
+    if (!module || t.live.erase(module) == 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    delete module;
+    return TRUE;
+}
+
+HMODULE GetModuleHandleW(LPCWSTR name) {
+    if (name) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    ModuleTable& t = table();
+    std::lock_guard lock(t.mutex);
+    return programModuleLocked(t);
+}
+
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
+    HINSTANCE__* m = resolve(module);
+    if (!m) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return 0;
+    }
+    std::u16string path = platToUtf16(m->path);
+    if (!buffer || size == 0) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    if (path.size() >= size) {
+        std::memcpy(buffer, path.data(), (size - 1) * sizeof(char16_t));
+        buffer[size - 1] = 0;
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return size;
+    }
+    std::memcpy(buffer, path.data(), path.size() * sizeof(char16_t));
+    buffer[path.size()] = 0;
+    return static_cast<DWORD>(path.size());
+}
+
+HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) {
+    if (!name || !type) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    HINSTANCE__* m = resolve(module);
+    if (!m)
+        return nullptr;
+    std::string typeKey = PlatResources::keyOf(type);
+    auto it = m->resources.find(typeKey + '\x1f' + PlatResources::keyOf(name));
+    if (it == m->resources.end()) {
+        SetLastError(m->types.count(typeKey) ? ERROR_RESOURCE_NAME_NOT_FOUND
+                                             : ERROR_RESOURCE_TYPE_NOT_FOUND);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+DWORD SizeofResource(HMODULE, HRSRC resource) {
+    if (!resource) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    return resource->size;
+}
+
+HGLOBAL LoadResource(HMODULE, HRSRC resource) {
+    if (!resource) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return const_cast<uint8_t*>(resource->data);
+}
+
+LPVOID LockResource(HGLOBAL data) {
+    return data;
+}
+
+BOOL FreeResource(HGLOBAL) {
+    return FALSE;
+}
+
+void platSetProgramFileName(const char* path) {
+    ModuleTable& t = table();
+    std::lock_guard lock(t.mutex);
+    t.programFileOverride = path ? path : "";
+    if (!t.program)
+        return;
+    t.retired.push_back(std::move(t.program->storage));
+    t.program->resources.clear();
+    t.program->types.clear();
+    t.program->path = t.programFileOverride.empty() ? executablePath() : t.programFileOverride;
+    loadProgramPack(t.program.get());
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <locale.h>
+#include <string>
+#include <sys/stat.h>
+
+/// Helpers shared by the tests of the platform layer and of its users.
+namespace PlatformTestSupport {
+
+/// Makes a locale such as "de_DE.UTF-8" available to the C library. When the
+/// system has not generated it, it is compiled with localedef from the
+/// system's locale sources into a folder under the test's temporary folder,
+/// and LOCPATH points there. False when neither works; the caller skips.
+inline bool ensureLocale(const std::string& name) {
+    auto available = [&name] {
+        locale_t l = newlocale(LC_ALL_MASK, name.c_str(), static_cast<locale_t>(nullptr));
+        if (l)
+            freelocale(l);
+        return l != nullptr;
+    };
+    if (available())
+        return true;
+    // The C library remembers a failed look-up in a folder, so the folder is
+    // only searched once the locale has been compiled into it.
+    std::string dir = testing::TempDir() + "/plat-locales";
+    std::string compiled = dir + "/" + name;
+    struct stat st;
+    if (::stat((compiled + "/LC_NUMERIC").c_str(), &st) != 0) {
+        ::mkdir(dir.c_str(), 0700);
+        std::string source = name.substr(0, name.find('.'));
+        std::string command =
+            "localedef -i '" + source + "' -f UTF-8 '" + compiled + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0 ||
+            ::stat((compiled + "/LC_NUMERIC").c_str(), &st) != 0)
+            return false;
+    }
+    setenv("LOCPATH", dir.c_str(), 1);
+    return available();
+}
+
+/// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_)
+            old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (had_)
+            setenv(name_.c_str(), old_.c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+} // namespace PlatformTestSupport
