@@ -1,0 +1,137 @@
+#include "Application/Shell/Win32/TpWinFileTypeAssociations.h"
+
+#include "Components/Platform/Registry/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ktString::IString;
+
+void setDefault(HKEY root, const char16_t* path, const char16_t* text) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    IString s(text);
+    ASSERT_EQ(RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(s.asWChar()),
+                             s.byteSize()),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+IString defaultOf(const char16_t* extension) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, extension, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return u"<no key>";
+    char16_t buffer[200] = {};
+    DWORD size = sizeof buffer - 2;
+    LSTATUS rc =
+        RegQueryValueExW(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+    RegCloseKey(key);
+    return rc == ERROR_SUCCESS ? IString(buffer) : IString(u"<none>");
+}
+
+/// A registry store of its own with the program installed (its ProgID keys
+/// in the machine hive) and the system's handlers on every extension.
+class FileTypes : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::path(testing::TempDir()) /
+               ("filetypes_" +
+                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        setenv("PLAT_REGISTRY_DIR", dir_.c_str(), 1);
+        platRegistryReset();
+        for (const char16_t* progId : {u"Software\\Classes\\Quillmere2.Image.TIFF",
+                                       u"Software\\Classes\\Quillmere2.Image.PNG",
+                                       u"Software\\Classes\\Quillmere2.Image.GIF",
+                                       u"Software\\Classes\\Quillmere2.Image.BMP",
+                                       u"Software\\Classes\\Quillmere2.Image.JPEG"})
+            setDefault(HKEY_LOCAL_MACHINE, progId, u"image");
+        setDefault(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.tif", u"PhotoViewer.tif");
+        setDefault(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.tiff", u"PhotoViewer.tif");
+        setDefault(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.png", u"PhotoViewer.png");
+        setDefault(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.gif", u"giffile");
+        setDefault(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.jpg", u"jpegfile");
+        setDefault(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.jpe", u"jpegfile");
+        setDefault(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.jpeg", u"jpegfile");
+        platRegistrySetMachineReadOnly(true); // an ordinary user
+    }
+    void TearDown() override {
+        platRegistrySetMachineReadOnly(false);
+        platRegistryReset();
+        fs::remove_all(dir_);
+    }
+    fs::path dir_;
+};
+
+TEST_F(FileTypes, AssociateReadStateAndHandBack) {
+    TpWinFileTypeAssociations types;
+    EXPECT_FALSE(types.isTIFF() || types.isPNG() || types.isGIF() || types.isJPEG() ||
+                 types.isBMP());
+    EXPECT_TRUE(types.canChangeTIFF());
+    EXPECT_TRUE(types.canChangeJPEG());
+    EXPECT_FALSE(types.canChangeBMP()); // no ".bmp" key at all
+
+    EXPECT_TRUE(types.setTIFF(true));
+    EXPECT_TRUE(types.setPNG(true));
+    TpWinFileTypeAssociations fresh;
+    EXPECT_TRUE(fresh.isTIFF());
+    EXPECT_TRUE(fresh.isPNG());
+    EXPECT_FALSE(fresh.isJPEG());
+    EXPECT_EQ(defaultOf(u".tiff"), IString(u"Quillmere2.Image.TIFF"));
+
+    // Handing back restores the viewer that had the types before.
+    EXPECT_TRUE(fresh.setTIFF(false));
+    EXPECT_TRUE(fresh.setPNG(false));
+    EXPECT_EQ(defaultOf(u".tif"), IString(u"PhotoViewer.tif"));
+    EXPECT_EQ(defaultOf(u".tiff"), IString(u"PhotoViewer.tif"));
+    EXPECT_EQ(defaultOf(u".png"), IString(u"PhotoViewer.png"));
+    fresh.refreshFlags();
+    EXPECT_FALSE(fresh.isTIFF());
+
+    // BMP had no key: associating creates it; handing back, with nothing
+    // remembered, writes the system's usual handler.
+    EXPECT_TRUE(fresh.setBMP(true));
+    EXPECT_TRUE(fresh.setBMP(false));
+    EXPECT_EQ(defaultOf(u".bmp"), IString(u"Paint.Picture"));
+}
+
+TEST_F(FileTypes, ResetOfAllSettingsAssociatesOnlyTIFF) {
+    TpWinFileTypeAssociations types;
+    ASSERT_TRUE(types.setJPEG(true));
+    ASSERT_TRUE(types.setGIF(true));
+    notifyPreferenceReset(4); // not the reset of all settings: nothing changes
+    types.refreshFlags();
+    EXPECT_TRUE(types.isJPEG());
+    notifyPreferenceReset(15);
+    types.refreshFlags();
+    EXPECT_TRUE(types.isTIFF());
+    EXPECT_FALSE(types.isJPEG());
+    EXPECT_FALSE(types.isGIF());
+    EXPECT_FALSE(types.isPNG());
+    EXPECT_EQ(defaultOf(u".jpe"), IString(u"jpegfile"));
+    EXPECT_EQ(defaultOf(u".gif"), IString(u"giffile"));
+}
+
+TEST_F(FileTypes, MissingProgIdFailsAndStopsTheType) {
+    platRegistrySetMachineReadOnly(false);
+    HKEY classes = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Classes", 0, KEY_ALL_ACCESS, &classes),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteKeyW(classes, u"Quillmere2.Image.JPEG"), ERROR_SUCCESS);
+    RegCloseKey(classes);
+    TpWinFileTypeAssociations types;
+    EXPECT_FALSE(types.setJPEG(true));
+    EXPECT_TRUE(types.isJPEG()); // the requested state is stored anyway
+    EXPECT_EQ(defaultOf(u".jpg"), IString(u"jpegfile"));
+    EXPECT_EQ(defaultOf(u".jpeg"), IString(u"jpegfile"));
+}
+
+} // namespace

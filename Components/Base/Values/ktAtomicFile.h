@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Components/Base/Utility/ktString.h"
+
+#include <cstdio>
+
+/// Writes a file by way of a new temporary file in the same folder that
+/// replaces the target only once everything has been written, flushed and
+/// closed without error. A failed or abandoned write leaves the target as
+/// it was and removes the temporary file.
+///
+/// The temporary file takes the target's permissions when the target
+/// exists, else the usual ones of a new file (0666 less the umask).
+///
+/// Threads: an object is used by one thread; several objects may write to
+/// the same folder at once.
+class ktAtomicFile {
+public:
+    ktAtomicFile();
+    /// Abandons the write unless it was committed.
+    ~ktAtomicFile();
+    ktAtomicFile(const ktAtomicFile&) = delete;
+    ktAtomicFile& operator=(const ktAtomicFile&) = delete;
+
+    /// Creates the temporary file beside path. With withStream, it is open
+    /// for binary writing through stream(); without, the caller writes the
+    /// file through temporaryPath() and closes its own handle before
+    /// commit(). False when a write is already under way or the file cannot
+    /// be created.
+    bool begin(const ktString::IString& path, bool withStream);
+    bool isOpen() const { return !tempPath_.isEmpty(); }
+
+    /// The stream on the temporary file, or null.
+    std::FILE* stream() const { return stream_; }
+    /// The temporary file's path in UTF-8.
+    const ktString::CString& temporaryPath() const { return tempPath_; }
+    /// The target's path in UTF-8.
+    const ktString::CString& targetPath() const { return targetPath_; }
+
+    /// Flushes and closes the stream (when there is one), forces the data to
+    /// disk and renames the temporary file over the target. False when any
+    /// step fails; the target then stays as it was.
+    bool commit();
+    /// Closes and removes the temporary file; the target stays as it was.
+    void abandon();
+
+private:
+    std::FILE* stream_ = nullptr;
+    ktString::CString tempPath_;
+    ktString::CString targetPath_;
+};

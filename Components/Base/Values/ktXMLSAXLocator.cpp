@@ -1,0 +1,7 @@
+#include "Components/Base/Values/ktXMLSAXLocator.h"
+
+namespace ktXML {
+
+SAXLocator::~SAXLocator() = default;
+
+} // namespace ktXML

@@ -1,0 +1,262 @@
+#include "Components/Base/Values/ktXMLSAXXMLReader.h"
+
+#include "Components/Base/Values/ktXMLConversions.h"
+#include "Components/Base/Values/ktXMLSAXAttributes.h"
+#include "Components/Base/Values/ktXMLSAXContentHandler.h"
+#include "Components/Base/Values/ktXMLSAXErrorHandler.h"
+#include "Components/Base/Values/ktXMLSAXXMLReaderPrivate.h"
+
+#include <libxml/entities.h>
+#include <libxml/parserInternals.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <new>
+
+namespace ktXML {
+
+using ktString::IString;
+
+namespace {
+
+const char* asChars(const xmlChar* text) {
+    return reinterpret_cast<const char*>(text);
+}
+
+/// Parser messages are formatted into 256 bytes; a longer one is cut at the
+/// start of a UTF-8 sequence so that the cut leaves no broken character.
+IString formatMessage(const char* format, va_list args) {
+    char buffer[256];
+    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    if (n < 0)
+        return IString();
+    size_t length = std::char_traits<char>::length(buffer);
+    if (static_cast<size_t>(n) > length) {
+        while (length > 0 && (static_cast<unsigned char>(buffer[length]) & 0xC0) == 0x80)
+            --length;
+        buffer[length] = '\0';
+    }
+    return fromUTF8(buffer);
+}
+
+} // namespace
+
+SAXXMLReader::~SAXXMLReader() = default;
+
+SAXXMLReader* createSAXXMLReader() {
+    xmlInitParser();
+    return new (std::nothrow) SAXXMLReaderImpl;
+}
+
+xmlParserCtxtPtr URLParserCtxtFactory::createContext() {
+    return xmlCreateFileParserCtxt(fileName_->asUTF8());
+}
+
+xmlParserCtxtPtr StringParserCtxtFactory::createContext() {
+    const char* bytes = text_->asUTF8();
+    const uint32_t length = text_->utf8ByteSize() - 1;
+    if (length > 2147483647u)
+        return nullptr;
+    return xmlCreateMemoryParserCtxt(bytes, static_cast<int>(length));
+}
+
+// Before libxml2 has handed over its locator (an error at the very start),
+// the position is read from the context's current input.
+
+int32_t SAXLocatorImpl::getColumnNumber() const {
+    if (locator_ && context_)
+        return locator_->getColumnNumber(context_);
+    return context_ && context_->input ? context_->input->col : 0;
+}
+
+int32_t SAXLocatorImpl::getLineNumber() const {
+    if (locator_ && context_)
+        return locator_->getLineNumber(context_);
+    return context_ && context_->input ? context_->input->line : 0;
+}
+
+IString SAXLocatorImpl::getPublicId() const {
+    return locator_ && context_ ? fromUTF8(asChars(locator_->getPublicId(context_))) : IString();
+}
+
+IString SAXLocatorImpl::getSystemId() const {
+    if (locator_ && context_)
+        return fromUTF8(asChars(locator_->getSystemId(context_)));
+    return context_ && context_->input ? fromUTF8(context_->input->filename) : IString();
+}
+
+SAXXMLReaderImpl::SAXXMLReaderImpl() = default;
+SAXXMLReaderImpl::~SAXXMLReaderImpl() = default;
+
+bool SAXXMLReaderImpl::parse(const IString& fileName) {
+    URLParserCtxtFactory factory(&fileName);
+    return run(factory);
+}
+
+bool SAXXMLReaderImpl::parseString(const IString& text) {
+    StringParserCtxtFactory factory(&text);
+    return run(factory);
+}
+
+bool SAXXMLReaderImpl::run(IParserCtxtFactory& factory) {
+    stopped_ = false;
+    locator_ = nullptr;
+
+    // A SAX1 table (not marked as SAX2): libxml2 then delivers elements
+    // through startElement/endElement without namespace processing. Only
+    // the predefined entities resolve; no DTD or external entity is loaded.
+    xmlSAXHandler table{};
+    table.getEntity = onGetEntity;
+    table.setDocumentLocator = onSetDocumentLocator;
+    table.startDocument = onStartDocument;
+    table.endDocument = onEndDocument;
+    table.startElement = onStartElement;
+    table.endElement = onEndElement;
+    table.characters = onCharacters;
+    table.ignorableWhitespace = onIgnorableWhitespace;
+    table.processingInstruction = onProcessingInstruction;
+    table.warning = onWarning;
+    table.error = onError;
+    table.fatalError = onFatalError;
+
+    xmlParserCtxtPtr context = factory.createContext();
+    if (!context)
+        return false;
+    context_ = context;
+    xmlSAXHandlerPtr ownTable = context->sax;
+    void* ownUserData = context->userData;
+    context->sax = &table;
+    context->userData = this;
+
+    xmlParseDocument(context);
+
+    const bool wellFormed = context->wellFormed != 0;
+    context->sax = ownTable;
+    context->userData = ownUserData;
+    xmlFreeParserCtxt(context);
+    context_ = nullptr;
+    locator_ = nullptr;
+    return wellFormed && !stopped_;
+}
+
+SAXXMLReaderImpl* SAXXMLReaderImpl::self(void* userData) {
+    return static_cast<SAXXMLReaderImpl*>(userData);
+}
+
+xmlEntityPtr SAXXMLReaderImpl::onGetEntity(void*, const xmlChar* name) {
+    return xmlGetPredefinedEntity(name);
+}
+
+void SAXXMLReaderImpl::onSetDocumentLocator(void* userData, xmlSAXLocatorPtr locator) {
+    SAXXMLReaderImpl* reader = self(userData);
+    if (!reader->stopped_)
+        reader->locator_ = locator;
+}
+
+void SAXXMLReaderImpl::onStartDocument(void* userData) {
+    SAXXMLReaderImpl* reader = self(userData);
+    if (reader->stopped_ || !reader->contentHandler)
+        return;
+    if (!reader->contentHandler->startDocument())
+        reader->stopped_ = true;
+}
+
+void SAXXMLReaderImpl::onEndDocument(void* userData) {
+    SAXXMLReaderImpl* reader = self(userData);
+    if (reader->stopped_ || !reader->contentHandler)
+        return;
+    if (!reader->contentHandler->endDocument())
+        reader->stopped_ = true;
+}
+
+void SAXXMLReaderImpl::onStartElement(void* userData, const xmlChar* name,
+                                      const xmlChar** attributes) {
+    SAXXMLReaderImpl* reader = self(userData);
+    if (reader->stopped_ || !reader->contentHandler)
+        return;
+    SAXAttributesImpl list;
+    if (attributes)
+        for (const xmlChar** a = attributes; a[0]; a += 2)
+            list.add(fromUTF8(asChars(a[0])), fromUTF8(asChars(a[1])));
+    const IString empty;
+    if (!reader->contentHandler->startElement(empty, fromUTF8(asChars(name)), empty, list))
+        reader->stopped_ = true;
+}
+
+void SAXXMLReaderImpl::onEndElement(void* userData, const xmlChar* name) {
+    SAXXMLReaderImpl* reader = self(userData);
+    if (reader->stopped_ || !reader->contentHandler)
+        return;
+    const IString empty;
+    if (!reader->contentHandler->endElement(empty, fromUTF8(asChars(name)), empty))
+        reader->stopped_ = true;
+}
+
+void SAXXMLReaderImpl::onCharacters(void* userData, const xmlChar* bytes, int length) {
+    SAXXMLReaderImpl* reader = self(userData);
+    if (reader->stopped_ || !reader->contentHandler)
+        return;
+    if (!reader->contentHandler->characters(fromUTF8Bytes(asChars(bytes), length)))
+        reader->stopped_ = true;
+}
+
+void SAXXMLReaderImpl::onIgnorableWhitespace(void* userData, const xmlChar* bytes, int length) {
+    SAXXMLReaderImpl* reader = self(userData);
+    if (reader->stopped_ || !reader->contentHandler)
+        return;
+    if (!reader->contentHandler->ignorableWhitespace(fromUTF8Bytes(asChars(bytes), length)))
+        reader->stopped_ = true;
+}
+
+void SAXXMLReaderImpl::onProcessingInstruction(void* userData, const xmlChar* target,
+                                               const xmlChar* data) {
+    SAXXMLReaderImpl* reader = self(userData);
+    if (reader->stopped_ || !reader->contentHandler)
+        return;
+    if (!reader->contentHandler->processingInstruction(fromUTF8(asChars(target)),
+                                                       fromUTF8(asChars(data))))
+        reader->stopped_ = true;
+}
+
+void SAXXMLReaderImpl::onWarning(void* userData, const char* format, ...) {
+    SAXXMLReaderImpl* reader = self(userData);
+    if (reader->stopped_ || !reader->errorHandler)
+        return;
+    va_list args;
+    va_start(args, format);
+    const IString message = formatMessage(format, args);
+    va_end(args);
+    const SAXLocatorImpl locator(reader->context_, reader->locator_);
+    if (!reader->errorHandler->warning(locator, message))
+        reader->stopped_ = true;
+}
+
+void SAXXMLReaderImpl::onError(void* userData, const char* format, ...) {
+    SAXXMLReaderImpl* reader = self(userData);
+    if (reader->stopped_ || !reader->errorHandler)
+        return;
+    va_list args;
+    va_start(args, format);
+    const IString message = formatMessage(format, args);
+    va_end(args);
+    const SAXLocatorImpl locator(reader->context_, reader->locator_);
+    if (!reader->errorHandler->error(locator, message))
+        reader->stopped_ = true;
+}
+
+void SAXXMLReaderImpl::onFatalError(void* userData, const char* format, ...) {
+    SAXXMLReaderImpl* reader = self(userData);
+    if (reader->stopped_)
+        return;
+    if (reader->errorHandler) {
+        va_list args;
+        va_start(args, format);
+        const IString message = formatMessage(format, args);
+        va_end(args);
+        const SAXLocatorImpl locator(reader->context_, reader->locator_);
+        reader->errorHandler->fatalError(locator, message);
+    }
+    reader->stopped_ = true;
+}
+
+} // namespace ktXML
