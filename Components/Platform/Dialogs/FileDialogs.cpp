@@ -212,7 +212,20 @@ BOOL runDialog(OPENFILENAMEW* ofn, bool open) {
     }
     std::string title = ofn->lpstrTitle && *ofn->lpstrTitle ? platToUtf8(ofn->lpstrTitle)
                                                             : (open ? "Open" : "Save As");
-    std::string head = std::string(what) + " file dialog \"" + title + "\": ";
+    std::string head = std::string(what) + " file dialog \"" + title + "\"";
+    if (ofn->lpstrFilter && *ofn->lpstrFilter) {
+        // The choices the user would see, and the one shown first.
+        std::string names;
+        int count = 0;
+        for (LPCWSTR p = ofn->lpstrFilter; *p; ++count) {
+            size_t n = platStrLen16(p);
+            if (count % 2 == 0)
+                names += (names.empty() ? "" : " | ") + platToUtf8(std::u16string_view(p, n));
+            p += n + 1;
+        }
+        head += " (filters: " + names + "; index " + std::to_string(ofn->nFilterIndex) + ")";
+    }
+    head += ": ";
 
     std::string where;
     std::string answer = findRule(open ? "openfile" : "savefile", title, &where);

@@ -32,6 +32,12 @@
 /// confirmation defaults to no). A refused answer ends the dialog as
 /// Cancel, and the log says why.
 ///
+/// A log line names the dialog, its filter choices and first index when it
+/// has filters, and the answer:
+///
+///   open file dialog "Open Image" (filters: Images | All; index 1): chose
+///   /home/me/a.png (rule at rules:2)
+///
 /// Threads: any; one lock guards the rules and the log.
 
 struct OPENFILENAMEW {

@@ -4,11 +4,25 @@
 #include "Components/Platform/Dialogs/AutoAnswersPrivate.h"
 
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 namespace {
 
 std::atomic<int> gBeeps{0};
+
+std::mutex gLastMutex;
+PlatMessageBoxRecord gLast;
+
+int remember(const MSGBOXPARAMSW& params, int answer) {
+    std::lock_guard lock(gLastMutex);
+    gLast.text = params.lpszText ? params.lpszText : u"";
+    gLast.caption = params.lpszCaption ? params.lpszCaption : u"";
+    gLast.style = params.dwStyle;
+    gLast.hasHelpCallback = params.lpfnMsgBoxCallback != nullptr;
+    gLast.answer = answer;
+    return answer;
+}
 
 struct Button {
     int id;
@@ -91,22 +105,22 @@ int MessageBoxIndirectW(const MSGBOXPARAMSW* params) {
     if (answer == "notshown") {
         PlatAutoAnswers::log(head + " -> not shown (" + source + ")");
         SetLastError(ERROR_CANCELLED);
-        return 0;
+        return remember(*params, 0);
     }
     if (!answer.empty() && answer != "default") {
         for (const Button& b : buttons) {
             if (answer == b.word) {
                 PlatAutoAnswers::log(head + " -> " + b.label + " (" + source + ")");
-                return b.id;
+                return remember(*params, b.id);
             }
         }
         PlatAutoAnswers::log(head + " -> " + byDefault.label + " (default button; the " + source +
                              " names " + answer + ", which this box does not have)");
-        return byDefault.id;
+        return remember(*params, byDefault.id);
     }
     PlatAutoAnswers::log(head + " -> " + byDefault.label + " (default button" +
                          (source.empty() ? std::string() : ", " + source) + ")");
-    return byDefault.id;
+    return remember(*params, byDefault.id);
 }
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
@@ -125,4 +139,9 @@ BOOL MessageBeep(UINT) {
 
 int platBeepCount() {
     return gBeeps.load();
+}
+
+PlatMessageBoxRecord platLastMessageBox() {
+    std::lock_guard lock(gLastMutex);
+    return gLast;
 }

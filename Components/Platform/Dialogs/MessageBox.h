@@ -92,3 +92,14 @@ BOOL MessageBeep(UINT type);
 
 /// Beeps made since the process started.
 int platBeepCount();
+
+/// The last box asked for on any thread, as it was asked and answered
+/// (tests check what callers composed).
+struct PlatMessageBoxRecord {
+    std::u16string text;
+    std::u16string caption;
+    DWORD style = 0;
+    bool hasHelpCallback = false;
+    int answer = 0;
+};
+PlatMessageBoxRecord platLastMessageBox();

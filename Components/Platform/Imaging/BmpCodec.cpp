@@ -56,22 +56,22 @@ Gdiplus::Status decodeBmp(const uint8_t* data, size_t size, Decoded& out) {
     out.hasAlpha = alpha;
     switch (layout.bitCount) {
     case 1:
-        out.format = Gdiplus::PixelFormat1bppIndexed;
+        out.format = PixelFormat1bppIndexed;
         break;
     case 4:
-        out.format = Gdiplus::PixelFormat4bppIndexed;
+        out.format = PixelFormat4bppIndexed;
         break;
     case 8:
-        out.format = Gdiplus::PixelFormat8bppIndexed;
+        out.format = PixelFormat8bppIndexed;
         break;
     case 16:
-        out.format = alpha ? Gdiplus::PixelFormat32bppARGB : Gdiplus::PixelFormat16bppRGB555;
+        out.format = alpha ? PixelFormat32bppARGB : PixelFormat16bppRGB555;
         break;
     case 24:
-        out.format = Gdiplus::PixelFormat24bppRGB;
+        out.format = PixelFormat24bppRGB;
         break;
     default:
-        out.format = alpha ? Gdiplus::PixelFormat32bppARGB : Gdiplus::PixelFormat32bppRGB;
+        out.format = alpha ? PixelFormat32bppARGB : PixelFormat32bppRGB;
         break;
     }
     out.dpiX = layout.xPelsPerMeter > 0 ? layout.xPelsPerMeter * 0.0254 : 0.0;

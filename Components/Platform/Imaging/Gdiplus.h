@@ -34,11 +34,32 @@
 ///
 /// Threads: objects belong to one thread at a time; distinct objects may be
 /// used on distinct threads.
+
+/// Pixel formats, at global scope as the calling code names them: bits
+/// 8-15 hold the bits per pixel.
+using PixelFormat = INT;
+inline constexpr PixelFormat PixelFormatIndexed = 0x00010000;
+inline constexpr PixelFormat PixelFormatAlpha = 0x00040000;
+inline constexpr PixelFormat PixelFormatPAlpha = 0x00080000;
+inline constexpr PixelFormat PixelFormatUndefined = 0;
+inline constexpr PixelFormat PixelFormat1bppIndexed = 0x00030101;
+inline constexpr PixelFormat PixelFormat4bppIndexed = 0x00030402;
+inline constexpr PixelFormat PixelFormat8bppIndexed = 0x00030803;
+inline constexpr PixelFormat PixelFormat16bppRGB555 = 0x00021005;
+inline constexpr PixelFormat PixelFormat24bppRGB = 0x00021808;
+inline constexpr PixelFormat PixelFormat32bppRGB = 0x00022009;
+inline constexpr PixelFormat PixelFormat32bppARGB = 0x0026200A;
+inline constexpr PixelFormat PixelFormat32bppPARGB = 0x000E200B;
+
+inline constexpr UINT GetPixelFormatSize(PixelFormat format) {
+    return (static_cast<UINT>(format) >> 8) & 0xFF;
+}
+
 namespace Gdiplus {
 
 using REAL = float;
 using ARGB = DWORD;
-using PixelFormat = INT;
+using ::PixelFormat;
 
 enum Status {
     Ok = 0,
@@ -58,24 +79,6 @@ enum Status {
     UnsupportedGdiplusVersion = 17,
     GdiplusNotInitialized = 18,
 };
-
-// Pixel formats: bits 8-15 hold the bits per pixel.
-inline constexpr PixelFormat PixelFormatIndexed = 0x00010000;
-inline constexpr PixelFormat PixelFormatAlpha = 0x00040000;
-inline constexpr PixelFormat PixelFormatPAlpha = 0x00080000;
-inline constexpr PixelFormat PixelFormatUndefined = 0;
-inline constexpr PixelFormat PixelFormat1bppIndexed = 0x00030101;
-inline constexpr PixelFormat PixelFormat4bppIndexed = 0x00030402;
-inline constexpr PixelFormat PixelFormat8bppIndexed = 0x00030803;
-inline constexpr PixelFormat PixelFormat16bppRGB555 = 0x00021005;
-inline constexpr PixelFormat PixelFormat24bppRGB = 0x00021808;
-inline constexpr PixelFormat PixelFormat32bppRGB = 0x00022009;
-inline constexpr PixelFormat PixelFormat32bppARGB = 0x0026200A;
-inline constexpr PixelFormat PixelFormat32bppPARGB = 0x000E200B;
-
-inline constexpr UINT GetPixelFormatSize(PixelFormat format) {
-    return (static_cast<UINT>(format) >> 8) & 0xFF;
-}
 
 enum ImageLockMode {
     ImageLockModeRead = 1,

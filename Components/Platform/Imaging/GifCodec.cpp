@@ -151,7 +151,7 @@ Gdiplus::Status decodeGif(const uint8_t* data, size_t size, Decoded& out) {
     DGifCloseFile(gif, &error);
     if (status != Gdiplus::Ok)
         return status;
-    out.format = Gdiplus::PixelFormat8bppIndexed;
+    out.format = PixelFormat8bppIndexed;
     return Gdiplus::Ok; // the format keeps no resolution: the default applies
 }
 

@@ -19,9 +19,9 @@ struct Decoded {
     int32_t width = 0;
     int32_t height = 0;
     std::unique_ptr<uint8_t[]> pixels;
-    bool premultiplied = false; ///< colours already multiplied by alpha
-    bool hasAlpha = false;      ///< the file carries transparency
-    Gdiplus::PixelFormat format = Gdiplus::PixelFormat32bppARGB; ///< as reported
+    bool premultiplied = false;                         ///< colours already multiplied by alpha
+    bool hasAlpha = false;                              ///< the file carries transparency
+    Gdiplus::PixelFormat format = PixelFormat32bppARGB; ///< as reported
     double dpiX = 96.0;
     double dpiY = 96.0;
     Kind kind = Kind::Unknown;

@@ -161,7 +161,7 @@ Gdiplus::Status decodeJpeg(const uint8_t* data, size_t size, Decoded& out) {
         }
     }
     out.hasAlpha = false;
-    out.format = Gdiplus::PixelFormat24bppRGB;
+    out.format = PixelFormat24bppRGB;
     return Gdiplus::Ok;
 }
 

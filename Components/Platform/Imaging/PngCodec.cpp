@@ -157,7 +157,7 @@ Gdiplus::Status decodePng(const uint8_t* data, size_t size, Decoded& out) {
     if (status != Gdiplus::Ok)
         return status;
     out.hasAlpha = h.alpha;
-    out.format = h.alpha ? Gdiplus::PixelFormat32bppARGB : Gdiplus::PixelFormat24bppRGB;
+    out.format = h.alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB;
     if (h.metric) {
         out.dpiX = h.xppu * 0.0254;
         out.dpiY = h.yppu * 0.0254;

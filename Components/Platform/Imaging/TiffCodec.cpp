@@ -206,9 +206,9 @@ Gdiplus::Status decodeTiff(const uint8_t* data, size_t size, Decoded& out) {
             out.dpiX = xres * scale;
             out.dpiY = yres * scale;
         }
-        out.format = !out.hasAlpha       ? Gdiplus::PixelFormat24bppRGB
-                     : out.premultiplied ? Gdiplus::PixelFormat32bppPARGB
-                                         : Gdiplus::PixelFormat32bppARGB;
+        out.format = !out.hasAlpha       ? PixelFormat24bppRGB
+                     : out.premultiplied ? PixelFormat32bppPARGB
+                                         : PixelFormat32bppARGB;
     }
     TIFFClose(tif);
     return status;

@@ -549,7 +549,9 @@ Name nameFrom(const std::string& text) {
 bool PackWriter::add(const Name& type, const Name& name, std::vector<uint8_t> data,
                      std::string* error) {
     auto keyOf = [](const Name& n) {
-        return n.isId ? "#" + std::to_string(n.id) : "$" + lowerAscii(n.text);
+        std::string key(1, n.isId ? '#' : '$');
+        key.append(n.isId ? std::to_string(n.id) : lowerAscii(n.text));
+        return key;
     };
     std::string key = keyOf(type) + '\x1f' + keyOf(name);
     if (keys_.count(key)) {

@@ -31,11 +31,15 @@ struct HINSTANCE__ {
 namespace PlatResources {
 
 std::string keyOfId(uint32_t id) {
-    return "#" + std::to_string(id);
+    std::string key(1, '#');
+    key.append(std::to_string(id));
+    return key;
 }
 
 std::string keyOfText(const std::string& lowerUtf8) {
-    return "$" + lowerUtf8;
+    std::string key(1, '$');
+    key.append(lowerUtf8);
+    return key;
 }
 
 std::string keyOf(LPCWSTR name) {

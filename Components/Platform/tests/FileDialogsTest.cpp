@@ -45,6 +45,14 @@ TEST(FileDialogs, CancelByDefaultAndLogged) {
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0], "open file dialog \"Open\": cancelled (default answer)");
     EXPECT_EQ(log[1], "save file dialog \"Save As\": cancelled (default answer)");
+
+    const char16_t filter[] = u"Images\0*.png;*.tif\0All\0*.*\0";
+    d.ofn.lpstrFilter = filter;
+    d.ofn.nFilterIndex = 2;
+    EXPECT_FALSE(GetOpenFileNameW(&d.ofn));
+    EXPECT_EQ(platFileDialogLog().back(),
+              "open file dialog \"Open\" (filters: Images | All; index 2): cancelled (default "
+              "answer)");
 }
 
 TEST(FileDialogs, RulesChooseAPathWithTheDialogsChecks) {
