@@ -32,8 +32,14 @@ function(kt_subsystem target alias)
 endfunction()
 
 # Registers every test of a GoogleTest binary with CTest, listed when the
-# tests run so that the build stays fast.
+# tests run so that the build stays fast. Test code is compiled without
+# optimisation and with GoogleTest precompiled: the test sources are most of
+# the build's time, and the code they check keeps its own flags.
 function(kt_register_tests exe)
+    target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+        target_compile_options(${exe} PRIVATE -O0)
+    endif()
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT 300)
 endfunction()

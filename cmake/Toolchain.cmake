@@ -5,7 +5,9 @@ if(KT_CCACHE)
     # The base directory makes cached objects reusable from a checkout in
     # another folder (CI clones, worktrees).
     set(_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
-                  CCACHE_NOHASHDIR=1 ${KT_CCACHE})
+                  CCACHE_NOHASHDIR=1
+                  CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+                  ${KT_CCACHE})
     set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
 endif()
