@@ -123,7 +123,14 @@ int64_t daysFromCivil(int64_t year, int64_t month) {
 } // namespace
 
 bool equalsIgnoreCase(const IString& string, const char16_t* text) {
-    return string.compareNoCase(IString(text)) == 0;
+    if (!text)
+        return string.isEmpty();
+    const char16_t* s = string.asWChar();
+    const uint32_t n = string.length();
+    for (uint32_t i = 0; i < n; ++i, ++text)
+        if (*text == u'\0' || ktString::toLowerW(s[i]) != ktString::toLowerW(*text))
+            return false;
+    return *text == u'\0';
 }
 
 bool equalsIgnoreCase(const IString& string, const IString& text) {

@@ -127,6 +127,11 @@ bool SAXXMLReaderImpl::run(IParserCtxtFactory& factory) {
     void* ownUserData = context->userData;
     context->sax = &table;
     context->userData = this;
+    // Without substitution libxml2 hands over an ampersand in an attribute
+    // value (written &amp; or &#38;) as the five characters "&#38;", so a
+    // value with an ampersand would not read back as written. Only the
+    // predefined entities exist here, so substituting loads nothing.
+    context->replaceEntities = 1;
 
     xmlParseDocument(context);
 

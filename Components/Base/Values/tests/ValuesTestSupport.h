@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,14 +15,24 @@
 
 namespace valuestest {
 
-/// A fresh folder under the test temporary directory.
-inline std::string makeTempFolder(const char* tag) {
-    static std::atomic<int> counter{0};
-    std::string path = testing::TempDir() + "values_" + tag + "_" + std::to_string(::getpid()) +
-                       "_" + std::to_string(++counter);
-    ::mkdir(path.c_str(), 0700);
-    return path;
-}
+/// A fresh folder under the test temporary directory, removed with all it
+/// holds when the object goes.
+struct TempFolder {
+    explicit TempFolder(const char* tag) {
+        static std::atomic<int> counter{0};
+        path = testing::TempDir() + "values_" + tag + "_" + std::to_string(::getpid()) + "_" +
+               std::to_string(++counter);
+        ::mkdir(path.c_str(), 0700);
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    std::string path;
+};
 
 inline std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -1,10 +1,17 @@
 #include "Components/Base/Values/ktXMLConversions.h"
 
+#include "Components/Base/Values/ktNumberValue.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <locale.h>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -103,19 +110,59 @@ TEST(ktXMLConversions, ParseReals) {
     EXPECT_EQ(ktXML::parseFloat(t("x"), 9.0f), 9.0f);
 }
 
+// glibc's newlocale keeps the search list it builds from LOCPATH and never
+// frees it; the leak checker is told so.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:__argz_add_sep\n";
+}
+
+namespace {
+
+/// A locale whose decimal mark is a comma: an installed one when there is
+/// one, else one compiled from tests/data with localedef. Null when neither
+/// works.
+locale_t commaLocale() {
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
+        if (locale_t l = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(nullptr)))
+            return l;
+    const std::string dir = testing::TempDir() + "kt_comma_locale_" + std::to_string(getpid());
+    const std::string command = "localedef -c -i " KT_TEST_DATA_DIR "/comma_numeric.locale " +
+                                std::string("-f UTF-8 ") + dir + "/comma.UTF-8 >/dev/null 2>&1";
+    std::error_code error;
+    if (!std::filesystem::create_directories(dir, error) && error)
+        return nullptr;
+    (void)std::system(command.c_str()); // warns about the categories it leaves out
+    const char* old = std::getenv("LOCPATH");
+    const std::string saved = old ? old : "";
+    setenv("LOCPATH", dir.c_str(), 1);
+    locale_t l = newlocale(LC_NUMERIC_MASK, "comma.UTF-8", static_cast<locale_t>(nullptr));
+    if (old)
+        setenv("LOCPATH", saved.c_str(), 1);
+    else
+        unsetenv("LOCPATH");
+    // The loaded locale is mapped in memory; its files are no longer needed.
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    return l;
+}
+
+} // namespace
+
 TEST(ktXMLConversions, NumbersIgnoreTheThreadLocale) {
-    // A locale whose decimal mark is a comma, when the system has one.
-    locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
-    if (!german)
-        german = newlocale(LC_NUMERIC_MASK, "de_DE", static_cast<locale_t>(nullptr));
-    if (!german)
-        GTEST_SKIP() << "no locale with a decimal comma installed";
-    const locale_t previous = uselocale(german);
+    const locale_t comma = commaLocale();
+    if (!comma)
+        GTEST_SKIP() << "no locale with a decimal comma could be had";
+    const locale_t previous = uselocale(comma);
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+    EXPECT_STREQ(probe, "0,5"); // the locale is in effect for plain printf
     EXPECT_EQ(s(ktXML::formatDouble(0.5, 6)), "0.500000");
+    EXPECT_EQ(s(ktXML::formatFloat(-1.25f, 2)), "-1.25");
     EXPECT_EQ(ktXML::parseDouble(t("2.25"), 0.0), 2.25);
     EXPECT_EQ(ktXML::parseFloat(t("2.25"), 0.0f), 2.25f);
+    EXPECT_EQ(s(ktNumberValue(0.5).toString()), "0.5");
     uselocale(previous);
-    freelocale(german);
+    freelocale(comma);
 }
 
 TEST(ktXMLConversions, ParseISODate) {

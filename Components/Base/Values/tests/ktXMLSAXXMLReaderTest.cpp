@@ -5,6 +5,7 @@
 #include "Components/Base/Values/ktXMLSAXDelegatingContentHandler.h"
 #include "Components/Base/Values/ktXMLSAXErrorHandler.h"
 #include "Components/Base/Values/ktXMLSAXLocator.h"
+#include "Components/Base/Values/ktXMLXMLWriter.h"
 #include "Components/Base/Values/tests/ValuesTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,45 @@ TEST(ktXMLSAXXMLReader, AttributeLookupIgnoresCaseOnlyWithoutUri) {
     EXPECT_EQ(u8(attributes.getQName(0)), "");
     EXPECT_EQ(u8(attributes.getURI(0)), "");
     EXPECT_EQ(u8(attributes.getType(0)), "");
+}
+
+TEST(ktXMLSAXXMLReader, AttributeValuesAndTextsAreDecoded) {
+    auto reader = makeReader();
+    Recorder handler;
+    reader->contentHandler = &handler;
+    EXPECT_TRUE(reader->parseString(
+        IString(u"<a v=\"x &amp; &#233; &lt;&quot;&apos;&gt;\" w='\u6f22'>&#x1F600;&apos;</a>")));
+    EXPECT_EQ(handler.log, (std::vector<std::string>{
+                               "startDocument", "start a {v=x & \xc3\xa9 <\"'>, w=\xe6\xbc\xa2}",
+                               "text \xf0\x9f\x98\x80'", "end a", "endDocument"}));
+}
+
+TEST(ktXMLSAXXMLReader, WhatTheWriterWritesReadsBackExactly) {
+    const IString value(u"a & b \"c\" <d> 'e' &#38; \u00e9");
+    char* data = nullptr;
+    size_t size = 0;
+    std::FILE* stream = open_memstream(&data, &size);
+    {
+        ktXML::XMLWriter writer;
+        ASSERT_TRUE(writer.attach(stream));
+        ASSERT_TRUE(writer.writeDeclaration());
+        ASSERT_TRUE(writer.startElement(u"e"));
+        ASSERT_TRUE(writer.attribute(u"value", value));
+        ASSERT_TRUE(writer.textElement(u"t", value));
+        ASSERT_TRUE(writer.detach());
+    }
+    std::fclose(stream);
+    const std::string document(data, size);
+    free(data);
+
+    auto reader = makeReader();
+    Recorder handler;
+    reader->contentHandler = &handler;
+    ASSERT_TRUE(reader->parseString(fromU8(document)));
+    const std::string expected = u8(value);
+    EXPECT_EQ(handler.log, (std::vector<std::string>{
+                               "startDocument", "start e {value=" + expected + "}", "start t {}",
+                               "text " + expected, "end t", "end e", "endDocument"}));
 }
 
 TEST(ktXMLSAXXMLReader, RefusedEventStopsTheParse) {

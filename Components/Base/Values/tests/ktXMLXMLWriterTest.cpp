@@ -146,7 +146,8 @@ TEST(ktXMLXMLWriter, StateRules) {
 }
 
 TEST(ktXMLXMLWriter, FileWriteAndDestructionCompletesTheDocument) {
-    const std::string folder = valuestest::makeTempFolder("writer");
+    const valuestest::TempFolder scratch("writer");
+    const std::string& folder = scratch.path;
     const std::string path = folder + "/doc.xml";
     {
         ktXML::XMLWriter w;
@@ -186,7 +187,8 @@ TEST(ktXMLXMLWriter, OpenFailsWhereNoFileCanBeMade) {
 }
 
 TEST(ktXMLXMLWriter, FailedWriteKeepsTheEarlierFile) {
-    const std::string folder = valuestest::makeTempFolder("writerfail");
+    const valuestest::TempFolder scratch("writerfail");
+    const std::string& folder = scratch.path;
     const std::string path = folder + "/settings.xml";
     valuestest::writeFile(path, "previous contents");
     EXPECT_EXIT(writeLargeDocumentUnderFileSizeLimit(path), testing::ExitedWithCode(0), "");

@@ -1,0 +1,27 @@
+// CERSymbolize: the helper that the crash path starts to name the frames of
+// a crashed process. Reads the frames and module map records (dump format)
+// from standard input and writes one described line per frame to standard
+// output. Exit status 0 on success, 2 for input that is not a frame list.
+#include "Components/Platform/Crash/CrashDump.h"
+#include "Components/Platform/Crash/CrashSymbolizer.h"
+
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+int main() {
+    std::ios::sync_with_stdio(false);
+    const std::string input((std::istreambuf_iterator<char>(std::cin)),
+                            std::istreambuf_iterator<char>());
+    PlatCrashDump dump;
+    std::string error;
+    if (!platCrashReadDump(input.data(), input.size(), dump, &error)) {
+        std::fprintf(stderr, "CERSymbolize: %s\n", error.c_str());
+        return 2;
+    }
+    for (const std::string& line : platCrashSymbolize(dump.frames, dump.moduleMap))
+        std::cout << line << '\n';
+    std::cout.flush();
+    return std::cout ? 0 : 1;
+}
