@@ -5,7 +5,8 @@
 /// Message boxes and the warning beep. In the headless backend nothing is
 /// shown: the box answers automatically (AutoAnswers.h), with its default
 /// button unless a rule chooses another button or makes the box fail as one
-/// that cannot be shown (answer 0, last error ERROR_CANCELLED).
+/// that cannot be shown (answer 0, last error ERROR_CANCELLED). Until the
+/// X11 backend draws boxes, every box is answered this way.
 ///
 /// Threads: any.
 

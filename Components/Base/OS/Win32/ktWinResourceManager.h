@@ -31,9 +31,9 @@ public:
     ktString::IString localize(const ktString::IString& key, const ktString::IString& table,
                                const ktString::IString& defaultText) override;
 
-    /// The process-wide manager as this class.
+    /// The process-wide manager as this class (a checked downcast).
     static ktWinResourceManager* fromInstance() {
-        return static_cast<ktWinResourceManager*>(ktResourceManager::instance());
+        return dynamic_cast<ktWinResourceManager*>(ktResourceManager::instance());
     }
 
     /// Finds a resource in the language pack, then in the program. Name and
