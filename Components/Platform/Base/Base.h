@@ -47,6 +47,11 @@ using WPARAM = UINT_PTR;
 using LPARAM = LONG_PTR;
 using LRESULT = LONG_PTR;
 using ATOM = WORD;
+using HRESULT = int32_t;
+
+/// Longest path the calls of the layer hand out, in UTF-16 units with the
+/// terminator.
+inline constexpr int MAX_PATH = 260;
 using WCHAR = char16_t;
 using LPWSTR = char16_t*;
 using LPCWSTR = const char16_t*;

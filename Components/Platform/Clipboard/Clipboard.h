@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Components/Platform/Base/Base.h"
+#include "Components/Platform/Base/ErrorCodes.h"
 
 /// The clipboard as an in-process store: one set of blocks by format,
 /// opened by one thread at a time. Data handed to SetClipboardData are
@@ -17,8 +17,6 @@ inline constexpr UINT CF_DIB = 8;
 inline constexpr UINT CF_UNICODETEXT = 13;
 inline constexpr UINT CF_DIBV5 = 17;
 
-inline constexpr DWORD ERROR_ACCESS_DENIED = 5;
-inline constexpr DWORD ERROR_CLIPBOARD_NOT_OPEN = 1418;
 
 /// Opens the clipboard for this thread, for `owner` (may be null). False
 /// with ERROR_ACCESS_DENIED while another thread has it open.

@@ -37,7 +37,6 @@ inline bool operator==(REFGUID a, REFGUID b) {
     return IsEqualGUID(a, b);
 }
 
-using HRESULT = int32_t;
 
 inline constexpr bool SUCCEEDED(HRESULT hr) {
     return hr >= 0;

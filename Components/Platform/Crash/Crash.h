@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Components/Platform/Base/Base.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -34,8 +36,6 @@
 /// Threads: `SetUnhandledExceptionFilter` from one thread at a time (the UI
 /// thread); the signal-safe calls from the filter.
 
-using LONG = int32_t;
-using DWORD = uint32_t;
 
 /// The fault as the filter sees it. The first three fields have their
 /// customary meaning; the rest are what the signal told.

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "Components/Platform/Base/Base.h"
+#include "Components/Platform/Base/ErrorCodes.h"
 
 /// Global memory blocks: the handles that the clipboard, DDE and the image
 /// streams pass around. A fixed block's handle is its address; a moveable
@@ -54,8 +54,6 @@ UINT GlobalFlags(HGLOBAL block);
 /// ERROR_INVALID_HANDLE when it names no live block. Null is accepted.
 HGLOBAL GlobalFree(HGLOBAL block);
 
-inline constexpr DWORD ERROR_DISCARDED = 157;
-inline constexpr DWORD ERROR_NOT_LOCKED = 158;
 
 /// Test hook: the number of live blocks of the process.
 size_t platGlobalLiveBlocks();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Components/Platform/Base/ErrorCodes.h"
+
 #include <cstdint>
 #include <string>
 
@@ -32,10 +34,7 @@
 ///
 /// Threads: any; one lock serialises every call.
 
-using DWORD = uint32_t;
-using LONG = int32_t;
 using LSTATUS = int32_t;
-using BYTE = uint8_t;
 using REGSAM = uint32_t;
 
 /// An open key. The three predefined roots are fixed values that are never
@@ -48,16 +47,7 @@ using HKEY = PlatRegistryKey*;
 #define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000001u)))
 #define HKEY_LOCAL_MACHINE (reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000002u)))
 
-// Result codes.
-inline constexpr LSTATUS ERROR_SUCCESS = 0;
-inline constexpr LSTATUS ERROR_FILE_NOT_FOUND = 2;
-inline constexpr LSTATUS ERROR_ACCESS_DENIED = 5;
-inline constexpr LSTATUS ERROR_INVALID_HANDLE = 6;
-inline constexpr LSTATUS ERROR_INVALID_PARAMETER = 87;
-inline constexpr LSTATUS ERROR_MORE_DATA = 234;
-inline constexpr LSTATUS ERROR_NO_MORE_ITEMS = 259;
-/// The hive's file could not be written; the change is not kept.
-inline constexpr LSTATUS ERROR_WRITE_FAULT = 29;
+// Result codes: those of Base/ErrorCodes.h.
 
 // Value types.
 inline constexpr DWORD REG_NONE = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Components/Platform/Com/ComTypes.h"
 #include "Components/Platform/Registry/Registry.h"
 
 #include <cstdint>
@@ -20,12 +21,6 @@
 /// XDG_NAME_DIR="$HOME/..." or an absolute path.
 /// Threads: any; nothing is cached.
 
-using HRESULT = int32_t;
-
-inline constexpr HRESULT S_OK = 0;
-inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
-inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
-
 inline constexpr int CSIDL_PERSONAL = 0x0005;
 inline constexpr int CSIDL_DESKTOPDIRECTORY = 0x0010;
 inline constexpr int CSIDL_COMMON_DESKTOPDIRECTORY = 0x0019;
@@ -35,10 +30,6 @@ inline constexpr int CSIDL_MYPICTURES = 0x0027;
 /// Added to a folder id: create the folder when it is missing.
 inline constexpr int CSIDL_FLAG_CREATE = 0x8000;
 inline constexpr DWORD SHGFP_TYPE_CURRENT = 0;
-
-/// Longest path the calls below hand out, in UTF-16 units with the
-/// terminator.
-inline constexpr int MAX_PATH = 260;
 
 /// Writes the folder's path (at most `MAX_PATH` units with the terminator,
 /// no trailing separator) into `path`. `E_FAIL` for a folder that has no
