@@ -1,13 +1,13 @@
 # kt_subsystem(<target> <alias>
 #              [DEPS <public libs...>] [PRIVATE_DEPS <libs...>]
-#              [TEST_DEPS <libs...>] [EXCLUDE <regex>])
+#              [TEST_DEPS <libs...>] [EXCLUDE <regex>] [TEST_SHARDS <n>])
 #
 # One static library from the *.cpp files of the calling directory (and of its
 # Win32/ subfolder), and one GoogleTest binary <target>_tests from tests/*.cpp,
-# registered with CTest test by test. Files matching EXCLUDE stay out of the
+# registered with CTest in shards (see kt_register_tests). Files matching EXCLUDE stay out of the
 # library (for sources that belong to a dedicated binary).
 function(kt_subsystem target alias)
-    cmake_parse_arguments(A "" "EXCLUDE" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+    cmake_parse_arguments(A "" "EXCLUDE;TEST_SHARDS" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
     file(GLOB srcs CONFIGURE_DEPENDS
          ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/Win32/*.cpp)
     if(A_EXCLUDE)
@@ -27,21 +27,35 @@ function(kt_subsystem target alias)
                               GTest::gtest_main GTest::gmock)
         target_compile_definitions(${target}_tests PRIVATE
             KT_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
-        kt_register_tests(${target}_tests)
+        kt_register_tests(${target}_tests SHARDS ${A_TEST_SHARDS})
     endif()
 endfunction()
 
-# Registers every test of a GoogleTest binary with CTest, listed when the
-# tests run so that the build stays fast. Test code is compiled without
+# Registers a GoogleTest binary with CTest as a few shards, each one process
+# running a share of the binary's tests (GoogleTest's own sharding): starting
+# a sanitized process costs far more than most tests, so one process per test
+# would spend the run starting processes. Test code is compiled without
 # optimisation and with GoogleTest precompiled: the test sources are most of
 # the build's time, and the code they check keeps its own flags.
+#
+# kt_register_tests(<exe> [SHARDS <n>])   (default 4 shards)
 function(kt_register_tests exe)
+    cmake_parse_arguments(A "" "SHARDS" "" ${ARGN})
+    if(NOT A_SHARDS)
+        set(A_SHARDS 4)
+    endif()
     target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
     if(CMAKE_BUILD_TYPE STREQUAL "Debug")
         target_compile_options(${exe} PRIVATE -O0)
     endif()
-    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES TIMEOUT 300)
+    math(EXPR _last "${A_SHARDS} - 1")
+    foreach(i RANGE ${_last})
+        add_test(NAME ${exe}.${i} COMMAND ${exe} --gtest_brief=1
+                 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+        set_tests_properties(${exe}.${i} PROPERTIES
+            ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${i}"
+            TIMEOUT 600)
+    endforeach()
 endfunction()
 
 # kt_benchmark(<name> <sources...> LIBS <libs...>)
