@@ -1,15 +1,16 @@
 #pragma once
 
 #include "Components/Base/Utility/ktString.h"
+#include "Components/PaintCore/Memory/ilImageRef.h"
 
 #include <cstdint>
 
 /// The process-wide resource service: the text of every user-facing string
-/// in the current language, and text resources by name. Strings are looked
-/// up by their English text (or a symbolic key with an English default) in
-/// the string tables of the language pack; the key or the default is the
-/// answer whenever no translation exists, so the program runs in English
-/// without any language pack.
+/// in the current language, and pictures and text resources by name.
+/// Strings are looked up by their English text (or a symbolic key with an
+/// English default) in the string tables of the language pack; the key or
+/// the default is the answer whenever no translation exists, so the program
+/// runs in English without any language pack.
 ///
 /// The one instance is a `ktWinResourceManager` (Win32/ktWinResourceManager.h),
 /// made on the first `instance` call and destroyed at process exit.
@@ -21,6 +22,11 @@ public:
     ktResourceManager(const ktResourceManager&) = delete;
     ktResourceManager& operator=(const ktResourceManager&) = delete;
 
+    /// The picture of the "DATA" resource of that name as an 8-bit, 4-channel
+    /// in-memory image (row 0 the bottom row; PNG premultiplied, other
+    /// formats straight); null when the resource is missing or does not
+    /// decode.
+    virtual ilImageRef loadImage(const ktString::IString& name) = 0;
     /// The text of the "DATA" resource of that name, decoded from UTF-8
     /// (with or without its mark) or UTF-16 (either byte order, with its
     /// mark); empty when it is missing, empty or in UTF-32.

@@ -1,5 +1,6 @@
 #include "Components/Base/OS/Win32/ktWinResourceManager.h"
 
+#include "Components/Base/OS/Win32/ktGdiplusImages.h"
 #include "Components/Platform/Resources/Resources.h"
 #include "Components/Platform/Window/Accelerators.h"
 #include "Components/Platform/Window/Cursors.h"
@@ -97,6 +98,33 @@ IString ktWinResourceManager::loadText(const IString& name) {
     IString text = ktDecodeResourceText(LockResource(handle), size);
     FreeResource(handle);
     return text;
+}
+
+// Pictures are looked up here, so that the language pack's picture wins and
+// a missing one never reaches the codec service; the codecs then read the
+// resource from the module it was found in.
+ilImageRef ktWinResourceManager::loadImage(const IString& name) {
+    HMODULE module;
+    HRSRC resource;
+    if (!findResource(name.asWChar(), kDataType, &module, &resource))
+        return ilImageRef();
+    return loadImageFromResourceAsIlImage(name.asWChar(), kDataType, module);
+}
+
+Gdiplus::Bitmap* ktWinResourceManager::loadDataImage(const IString& name) {
+    HMODULE module;
+    HRSRC resource;
+    if (!findResource(name.asWChar(), kDataType, &module, &resource))
+        return nullptr;
+    return loadImageFromResource(name.asWChar(), kDataType, module);
+}
+
+HBITMAP ktWinResourceManager::loadDataHBITMAP(const IString& name) {
+    HMODULE module;
+    HRSRC resource;
+    if (!findResource(name.asWChar(), kDataType, &module, &resource))
+        return nullptr;
+    return loadResourceHBITMAP(name.asWChar(), kDataType, module);
 }
 
 const void* ktWinResourceManager::loadDialogTemplate(int id, uint32_t* size) {

@@ -5,14 +5,19 @@
 #include "Components/Base/Utility/ktString.h"
 #include "Components/Base/Utility/ktStringContainers.h"
 #include "Components/Platform/Base/Base.h"
+#include "Components/Platform/GDI/DibTypes.h"
 
 #include <cstdint>
 
+namespace Gdiplus {
+class Bitmap;
+}
+
 /// The resource manager over the platform's resource packs: an optional
 /// language pack, searched first, and the program's own pack, searched
-/// second. String tables are the "DATA" resources named "<table>.strings";
-/// each is read and parsed once, at its first use, and cached until another
-/// language pack is loaded.
+/// second. Pictures are decoded by the image codec service. String tables
+/// are the "DATA" resources named "<table>.strings"; each is read and parsed
+/// once, at its first use, and cached until another language pack is loaded.
 ///
 /// Reach it through `ktResourceManager::instance` and `fromInstance`.
 /// Threads: UI thread only.
@@ -22,6 +27,7 @@ public:
     /// Frees the language pack and deletes the cached tables.
     ~ktWinResourceManager() override;
 
+    ilImageRef loadImage(const ktString::IString& name) override;
     ktString::IString loadText(const ktString::IString& name) override;
     ktString::IString localizedString(const ktString::IString& key) override;
     ktString::IString localizedString(const ktString::IString& key,
@@ -42,15 +48,25 @@ public:
     bool findResource(LPCWSTR name, LPCWSTR type, HMODULE* module, HRSRC* resource);
     /// The bytes of the "DATA" resource of that name from the language pack
     /// or the program, valid while that pack is loaded; false when missing.
-    /// Pictures are decoded from these bytes by the image codecs.
     bool loadData(const ktString::IString& name, const void** data, uint32_t* size);
+    /// The picture of the "DATA" resource of that name (language pack first)
+    /// drawn into a new 32-bit ARGB bitmap of its size, which the caller
+    /// deletes; null when the resource is missing or does not decode.
+    Gdiplus::Bitmap* loadDataImage(const ktString::IString& name);
+    /// The same picture as a 32-bit bottom-up DIB section drawn over
+    /// transparent black (so premultiplied), which the caller deletes with
+    /// DeleteObject; null when the resource is missing or does not decode.
+    HBITMAP loadDataHBITMAP(const ktString::IString& name);
     /// The dialog template of that identifier (language pack first), with
     /// its size in bytes when asked; null when neither pack has it.
     const void* loadDialogTemplate(int id, uint32_t* size = nullptr);
     /// The cursor or accelerator table of that name from the language pack
     /// when it has one, else from the program; null when neither has it.
+    /// Cursors are shared; an accelerator table is the caller's to destroy.
     HCURSOR loadCursor(LPCWSTR name);
     HACCEL loadAccelerators(LPCWSTR name);
+    // FIXME: loadMenu, createDialog and showDialog come when the platform
+    // has menus and dialogs to make from the templates.
 
     /// Frees the current language pack, drops every cached table and loads
     /// the pack at the path; false when it cannot be loaded (the program's

@@ -1,13 +1,19 @@
 #include "Components/Base/OS/Win32/ktWinResourceManager.h"
 
+#include "Components/Base/OS/Win32/ktGdiplusImages.h"
 #include "Components/Base/OS/tests/ktResourceTestSupport.h"
+#include "Components/PaintCore/Memory/ilMemoryImg.h"
+#include "Components/Platform/GDI/DibSection.h"
 #include "Components/Platform/Resources/ResourceTemplates.h"
 #include "Components/Platform/Resources/Resources.h"
+#include "Components/Platform/Window/Accelerators.h"
 #include "Components/Platform/Window/Cursors.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 using ktString::IString;
 
@@ -72,7 +78,6 @@ TEST_F(ktWinResourceManagerTest, LanguagePackOverridesStringsAndPictures) {
     ASSERT_TRUE(PlatTemplates::readDialog(tmpl, size, &dialog));
     EXPECT_EQ(dialog.caption, u"Info");
     EXPECT_EQ(manager_.loadDialogTemplate(101), nullptr);
-    EXPECT_NE(manager_.loadCursor(u"brush.cur"), nullptr); // only the program has it
 
     manager_.unloadResourceLibrary();
     tmpl = manager_.loadDialogTemplate(100, &size);
@@ -161,4 +166,158 @@ TEST(ktResourceManager, InstanceIsOneWinManagerThatKeepsTheScaleMode) {
     EXPECT_EQ(ktResourceManager::instance()->imageScaleMode(), 1);
     m->setImageScaleMode(0);
     EXPECT_EQ(m->localizedString(u"Some English text"), IString(u"Some English text"));
+}
+
+namespace {
+
+/// A picture as every loader should give it: its size, and its pixels from
+/// the bottom row up, 4 bytes each (blue, green, red, alpha), premultiplied.
+struct Picture {
+    int width, height;
+    std::vector<uint8_t> bottomUp;
+};
+
+// swatch.png of the program: red, green, blue over half-transparent white,
+// black and a brown (128, 64, 32).
+const Picture kProgramSwatch{3, 2, {128, 128, 128, 128, 0, 0,   0, 255, 32,  64, 128, 255, //
+                                    0,   0,   255, 255, 0, 255, 0, 255, 255, 0,  0,   255}};
+// swatch.png of the German pack: 2 x 3, red, green, blue of each pixel
+// (10, 20, 30), (40, 50, 60) in the top row and so on downwards.
+const Picture kGermanSwatch{2, 3, {150, 140, 130, 255, 180, 170, 160, 255, //
+                                   90,  80,  70,  255, 120, 110, 100, 255, //
+                                   30,  20,  10,  255, 60,  50,  40,  255}};
+// palette_customTexture_mask.png of the program: one black pixel, alpha 128.
+const Picture kProgramMask{1, 1, {0, 0, 0, 128}};
+
+struct GdiplusSession {
+    GdiplusSession() { EXPECT_EQ(gdiplusStartup(), Gdiplus::Ok); }
+    ~GdiplusSession() { gdiplusShutdown(); }
+};
+
+std::vector<uint8_t> imageBytes(const ilImageRef& image) {
+    auto* memory = dynamic_cast<ilMemoryImg*>(image.get());
+    if (!memory || memory->validate() != 0 || memory->channels != 4)
+        return {};
+    const auto* p = static_cast<const uint8_t*>(memory->getBuffer());
+    return std::vector<uint8_t>(p, p + size_t(memory->sizeX) * size_t(memory->sizeY) * 4);
+}
+
+// The bitmap's rows from the bottom up, read premultiplied.
+std::vector<uint8_t> bitmapBytes(Gdiplus::Bitmap* bitmap) {
+    const INT w = INT(bitmap->GetWidth()), h = INT(bitmap->GetHeight());
+    Gdiplus::Rect rect(0, 0, w, h);
+    Gdiplus::BitmapData data;
+    if (bitmap->LockBits(&rect, Gdiplus::ImageLockModeRead, PixelFormat32bppPARGB, &data) !=
+        Gdiplus::Ok)
+        return {};
+    std::vector<uint8_t> out;
+    for (INT y = h - 1; y >= 0; --y) {
+        const auto* row = static_cast<const uint8_t*>(data.Scan0) + ptrdiff_t(y) * data.Stride;
+        out.insert(out.end(), row, row + size_t(w) * 4);
+    }
+    bitmap->UnlockBits(&data);
+    return out;
+}
+
+} // namespace
+
+TEST_F(ktWinResourceManagerTest, PicturesComeFromTheLanguagePackFirstThenTheProgram) {
+    GdiplusSession session;
+    struct Case {
+        bool german;
+        const char16_t* name;
+        const Picture* picture;
+    } cases[] = {
+        {false, u"swatch.png", &kProgramSwatch},
+        {true, u"SWATCH.PNG", &kGermanSwatch},
+        {true, u"palette_customtexture_mask.png", &kProgramMask}, // German lacks it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(IString(c.name).asUTF8()) +
+                     (c.german ? " with German" : " alone"));
+        if (c.german)
+            ASSERT_TRUE(manager_.loadResourceLibrary(german()));
+        else
+            manager_.unloadResourceLibrary();
+        const Picture& want = *c.picture;
+
+        ilImageRef image = manager_.loadImage(c.name);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->sizeX, want.width);
+        EXPECT_EQ(image->sizeY, want.height);
+        EXPECT_EQ(imageBytes(image), want.bottomUp) << "row 0 is the bottom row";
+
+        std::unique_ptr<Gdiplus::Bitmap> bitmap(manager_.loadDataImage(c.name));
+        ASSERT_TRUE(bitmap);
+        EXPECT_EQ(bitmap->GetPixelFormat(), PixelFormat32bppARGB);
+        EXPECT_EQ(bitmap->GetWidth(), UINT(want.width));
+        EXPECT_EQ(bitmap->GetHeight(), UINT(want.height));
+        EXPECT_EQ(bitmapBytes(bitmap.get()), want.bottomUp);
+
+        HBITMAP section = manager_.loadDataHBITMAP(c.name);
+        ASSERT_NE(section, nullptr);
+        DIBSECTION ds;
+        ASSERT_EQ(GetObjectW(section, sizeof ds, &ds), int(sizeof ds));
+        EXPECT_EQ(ds.dsBm.bmWidth, want.width);
+        EXPECT_EQ(ds.dsBmih.biHeight, want.height) << "bottom-up";
+        EXPECT_EQ(ds.dsBm.bmBitsPixel, 32);
+        const auto* bits = static_cast<const uint8_t*>(ds.dsBm.bmBits);
+        EXPECT_EQ(std::vector<uint8_t>(bits, bits + want.bottomUp.size()), want.bottomUp)
+            << "drawn over transparent black";
+        DeleteObject(section);
+    }
+}
+
+TEST_F(ktWinResourceManagerTest, DataImageKeepsStraightAlpha) {
+    GdiplusSession session;
+    std::unique_ptr<Gdiplus::Bitmap> bitmap(manager_.loadDataImage(u"swatch.png"));
+    ASSERT_TRUE(bitmap);
+    Gdiplus::Color c;
+    ASSERT_EQ(bitmap->GetPixel(0, 1, &c), Gdiplus::Ok);
+    EXPECT_EQ(c.GetValue(), Gdiplus::Color(128, 255, 255, 255).GetValue());
+}
+
+TEST_F(ktWinResourceManagerTest, MissingOrUndecodablePicturesAreNull) {
+    GdiplusSession session;
+    ASSERT_TRUE(manager_.loadResourceLibrary(german()));
+    const size_t blocks = platGlobalLiveBlocks();
+    const size_t objects = platGdiLiveObjects();
+    // broken.png ends after its header; the string table is no picture.
+    ASSERT_NE(bytesOf("broken.png"), "<missing>");
+    ASSERT_NE(bytesOf("Localizable.strings"), "<missing>");
+    for (const char16_t* name : {u"nothing.png", u"broken.png", u"Localizable.strings", u""}) {
+        SCOPED_TRACE(IString(name).asUTF8());
+        EXPECT_FALSE(manager_.loadImage(name));
+        EXPECT_EQ(manager_.loadDataImage(name), nullptr);
+        EXPECT_EQ(manager_.loadDataHBITMAP(name), nullptr);
+    }
+    EXPECT_EQ(platGlobalLiveBlocks(), blocks);
+    EXPECT_EQ(platGdiLiveObjects(), objects);
+}
+
+TEST_F(ktWinResourceManagerTest, CursorsAndAcceleratorsComeFromTheLanguagePackFirst) {
+    auto hotSpot = [&](const char16_t* name) {
+        PlatCursorInfo info;
+        HCURSOR cursor = manager_.loadCursor(name);
+        if (!cursor || !platCursorInfo(cursor, &info))
+            return std::string("<missing>");
+        return std::to_string(info.hotX) + "," + std::to_string(info.hotY);
+    };
+    auto entries = [&](const char16_t* name) {
+        HACCEL table = manager_.loadAccelerators(name);
+        if (!table)
+            return -1;
+        int count = CopyAcceleratorTableW(table, nullptr, 0);
+        DestroyAcceleratorTable(table);
+        return count;
+    };
+    EXPECT_EQ(hotSpot(u"brush.cur"), "1,2");
+    EXPECT_EQ(entries(u"IDR_MAIN_ACCEL"), 2);
+    ASSERT_TRUE(manager_.loadResourceLibrary(german()));
+    EXPECT_EQ(hotSpot(u"BRUSH.CUR"), "0,1");
+    EXPECT_EQ(hotSpot(u"eraser.cur"), "3,3") << "only the program has it";
+    EXPECT_EQ(hotSpot(u"nothing.cur"), "<missing>");
+    EXPECT_EQ(entries(u"IDR_MAIN_ACCEL"), 3);
+    EXPECT_EQ(entries(u"idr_view_accel"), 1) << "only the program has it";
+    EXPECT_EQ(entries(u"IDR_NOTHING"), -1);
 }
