@@ -9,6 +9,11 @@
 
 namespace {
 
+using PlatAutoAnswers::globMatch;
+using PlatAutoAnswers::lower;
+using PlatAutoAnswers::readRulesFile;
+using PlatAutoAnswers::splitWords;
+
 struct Rule {
     std::string kind;
     std::string pattern;
@@ -28,70 +33,11 @@ State& state() {
     return *s;
 }
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-bool globMatch(const char* p, const char* s) {
-    // Iterative matcher with one back-track point for the last "*".
-    const char* starP = nullptr;
-    const char* starS = nullptr;
-    while (*s) {
-        if (*p == '*') {
-            starP = ++p;
-            starS = s;
-        } else if (*p == '?' || (*p && *p == *s)) {
-            ++p;
-            ++s;
-        } else if (starP) {
-            p = starP;
-            s = ++starS;
-        } else {
-            return false;
-        }
-    }
-    while (*p == '*')
-        ++p;
-    return *p == 0;
-}
-
 const std::set<std::string>& messageBoxAnswers() {
     static const std::set<std::string> answers = {"ok",       "cancel",  "abort",   "retry",
                                                   "ignore",   "yes",     "no",      "tryagain",
                                                   "continue", "default", "notshown"};
     return answers;
-}
-
-// Splits a rule line into words; a quoted word may hold spaces.
-bool splitRule(const std::string& line, std::vector<std::string>* words) {
-    words->clear();
-    size_t i = 0, n = line.size();
-    while (i < n) {
-        char c = line[i];
-        if (c == ' ' || c == '\t' || c == '\r') {
-            ++i;
-        } else if (c == '#') {
-            break;
-        } else if (c == '"') {
-            std::string w;
-            ++i;
-            while (i < n && line[i] != '"')
-                w += line[i++];
-            if (i >= n)
-                return false;
-            ++i;
-            words->push_back(w);
-        } else {
-            std::string w;
-            while (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
-                w += line[i++];
-            words->push_back(w);
-        }
-    }
-    return true;
 }
 
 bool parseRules(const std::string& text, const std::string& origin, std::vector<Rule>* rules,
@@ -106,7 +52,7 @@ bool parseRules(const std::string& text, const std::string& origin, std::vector<
         std::vector<std::string> words;
         std::string where = origin + ":" + std::to_string(lineNo);
         std::string problem;
-        if (!splitRule(line, &words))
+        if (!splitWords(line, &words))
             problem = "unterminated quoted pattern";
         else if (words.empty())
             continue;
@@ -135,17 +81,11 @@ bool loadFileLocked(State& s, const char* path) {
     s.rules.clear();
     if (!path)
         return true;
-    FILE* f = std::fopen(path, "rb");
-    if (!f) {
+    std::string text;
+    if (!readRulesFile(path, &text)) {
         std::fprintf(stderr, "auto-answer rules: cannot read %s; no rules in force\n", path);
         return false;
     }
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
-    std::fclose(f);
     std::vector<std::string> errors;
     bool ok = parseRules(text, path, &s.rules, &errors);
     report(errors);
@@ -193,6 +133,77 @@ void platClearAutoAnswerLog() {
 }
 
 namespace PlatAutoAnswers {
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+bool globMatch(const char* p, const char* s) {
+    // Iterative matcher with one back-track point for the last "*".
+    const char* starP = nullptr;
+    const char* starS = nullptr;
+    while (*s) {
+        if (*p == '*') {
+            starP = ++p;
+            starS = s;
+        } else if (*p == '?' || (*p && *p == *s)) {
+            ++p;
+            ++s;
+        } else if (starP) {
+            p = starP;
+            s = ++starS;
+        } else {
+            return false;
+        }
+    }
+    while (*p == '*')
+        ++p;
+    return *p == 0;
+}
+
+bool splitWords(const std::string& line, std::vector<std::string>* words) {
+    words->clear();
+    size_t i = 0, n = line.size();
+    while (i < n) {
+        char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+        } else if (c == '#') {
+            break;
+        } else if (c == '"') {
+            std::string w;
+            ++i;
+            while (i < n && line[i] != '"')
+                w += line[i++];
+            if (i >= n)
+                return false;
+            ++i;
+            words->push_back(w);
+        } else {
+            std::string w;
+            while (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+                w += line[i++];
+            words->push_back(w);
+        }
+    }
+    return true;
+}
+
+bool readRulesFile(const char* path, std::string* text) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f)
+        return false;
+    text->clear();
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        text->append(buf, n);
+    std::fclose(f);
+    return true;
+}
 
 std::string find(const std::string& kind, const std::string& subject, std::string* source) {
     State& s = state();

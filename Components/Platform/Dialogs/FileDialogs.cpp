@@ -1,5 +1,7 @@
 #include "Components/Platform/Dialogs/FileDialogs.h"
 
+#include "Components/Platform/Dialogs/AutoAnswersPrivate.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,11 @@
 #include <unistd.h>
 
 namespace {
+
+using PlatAutoAnswers::globMatch;
+using PlatAutoAnswers::lower;
+using PlatAutoAnswers::readRulesFile;
+using PlatAutoAnswers::splitWords;
 
 struct Rule {
     std::string kind; ///< openfile, savefile, overwrite
@@ -30,64 +37,6 @@ State& state() {
 }
 
 thread_local DWORD tExtendedError = 0;
-
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return s;
-}
-
-// "*" and "?" wildcards over ASCII-lowered text.
-bool globMatch(const char* p, const char* s) {
-    const char* starP = nullptr;
-    const char* starS = nullptr;
-    while (*s) {
-        if (*p == '*') {
-            starP = ++p;
-            starS = s;
-        } else if (*p == '?' || (*p && *p == *s)) {
-            ++p;
-            ++s;
-        } else if (starP) {
-            p = starP;
-            s = ++starS;
-        } else {
-            return false;
-        }
-    }
-    while (*p == '*')
-        ++p;
-    return *p == 0;
-}
-
-bool splitWords(const std::string& line, std::vector<std::string>* words) {
-    words->clear();
-    size_t i = 0, n = line.size();
-    while (i < n) {
-        char c = line[i];
-        if (c == ' ' || c == '\t' || c == '\r') {
-            ++i;
-        } else if (c == '#') {
-            break;
-        } else if (c == '"') {
-            std::string w;
-            ++i;
-            while (i < n && line[i] != '"')
-                w += line[i++];
-            if (i >= n)
-                return false;
-            ++i;
-            words->push_back(w);
-        } else {
-            std::string w;
-            while (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
-                w += line[i++];
-            words->push_back(w);
-        }
-    }
-    return true;
-}
 
 bool parseRules(const std::string& text, const std::string& origin, std::vector<Rule>* rules,
                 std::vector<std::string>* errors) {
@@ -137,17 +86,11 @@ bool loadFileLocked(State& s, const char* path) {
     s.rules.clear();
     if (!path)
         return true;
-    FILE* f = std::fopen(path, "rb");
-    if (!f) {
+    std::string text;
+    if (!readRulesFile(path, &text)) {
         std::fprintf(stderr, "file-dialog rules: cannot read %s; no rules in force\n", path);
         return false;
     }
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
-    std::fclose(f);
     std::vector<std::string> errors;
     bool ok = parseRules(text, path, &s.rules, &errors);
     report(errors);
