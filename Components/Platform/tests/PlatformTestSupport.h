@@ -41,18 +41,22 @@ inline bool ensureLocale(const std::string& name) {
     return available();
 }
 
-/// Sets an environment variable for the life of the object.
+/// Sets an environment variable for the life of the object (null unsets
+/// it); the value it had before comes back at the end.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_)
-            old_ = old;
+    ScopedEnv(const char* name, const char* value) : ScopedEnv(name) {
         if (value)
             setenv(name, value, 1);
         else
             unsetenv(name);
+    }
+    /// Only keeps the variable: the scope may set or unset it at will.
+    explicit ScopedEnv(const char* name) : name_(name) {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_)
+            old_ = old;
     }
     ~ScopedEnv() {
         if (had_)

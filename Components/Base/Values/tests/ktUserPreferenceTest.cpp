@@ -3,6 +3,7 @@
 #include "Components/Base/Values/ktPreferenceResetEventHandler.h"
 #include "Components/Base/Values/ktUserPreferenceIO.h"
 #include "Components/Base/Values/tests/SettingsTestSupport.h"
+#include "Components/Platform/tests/PlatformTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <vector>
 
 namespace {
+
+using PlatformTestSupport::ScopedEnv;
 
 namespace fs = std::filesystem;
 using ktString::IString;
@@ -297,23 +300,19 @@ TEST(ktUserPreferenceIO, FailedSaveKeepsTheOldFile) {
 
 TEST(ktPersistentDataIO, PlacementInTheDataFolder) {
     fs::path dir = settingsTest::freshFolder("prefs_");
-    const char* saved = std::getenv("XDG_DATA_HOME");
-    std::string savedValue = saved ? saved : "";
-    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-    ktUserPreferenceIO io;
-    EXPECT_TRUE(io.placeInAppData(ktOS::Filename(IString(u"Verniq\\Quillmere Atlas\\2.0"))));
-    EXPECT_EQ(
-        std::string(io.file().string().asUTF8()),
-        (dir / "data" / "Verniq" / "Quillmere Atlas" / "2.0" / "userPreferences.xml").string());
-    EXPECT_TRUE(fs::is_directory(dir / "data" / "Verniq" / "Quillmere Atlas" / "2.0"));
-    io.setFileName(ktOS::Filename(IString(u"webLinks.xml")));
-    EXPECT_EQ(std::string(io.file().fileName().asUTF8()), "webLinks.xml");
-    EXPECT_EQ(std::string(io.file().directory().asUTF8()),
-              (dir / "data" / "Verniq" / "Quillmere Atlas" / "2.0").string());
-    if (saved)
-        setenv("XDG_DATA_HOME", savedValue.c_str(), 1);
-    else
-        unsetenv("XDG_DATA_HOME");
+    {
+        ScopedEnv dataHome("XDG_DATA_HOME", (dir / "data").c_str());
+        ktUserPreferenceIO io;
+        EXPECT_TRUE(io.placeInAppData(ktOS::Filename(IString(u"Verniq\\Quillmere Atlas\\2.0"))));
+        EXPECT_EQ(
+            std::string(io.file().string().asUTF8()),
+            (dir / "data" / "Verniq" / "Quillmere Atlas" / "2.0" / "userPreferences.xml").string());
+        EXPECT_TRUE(fs::is_directory(dir / "data" / "Verniq" / "Quillmere Atlas" / "2.0"));
+        io.setFileName(ktOS::Filename(IString(u"webLinks.xml")));
+        EXPECT_EQ(std::string(io.file().fileName().asUTF8()), "webLinks.xml");
+        EXPECT_EQ(std::string(io.file().directory().asUTF8()),
+                  (dir / "data" / "Verniq" / "Quillmere Atlas" / "2.0").string());
+    }
 
     // Registries own their records; null entries are allowed.
     ktPersistentDataMap map;
