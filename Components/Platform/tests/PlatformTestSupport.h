@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Components/Platform/Registry/Registry.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -72,5 +74,35 @@ private:
     std::string old_;
     bool had_ = false;
 };
+
+/// Writes the default value of a key as text (with its terminator), creating
+/// the key; a failure of either call fails the test.
+inline void setRegistryDefault(HKEY root, const char16_t* path, const char16_t* text,
+                               DWORD type = REG_SZ) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::u16string s(text);
+    ASSERT_EQ(RegSetValueExW(key, nullptr, 0, type, reinterpret_cast<const BYTE*>(s.c_str()),
+                             static_cast<DWORD>((s.size() + 1) * sizeof(char16_t))),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+/// A value (null: the default one) of a key under HKEY_CLASSES_ROOT, read as
+/// the program reads file associations: "<no key>" when the key cannot be
+/// opened, "<none>" when the value cannot be read into 199 units.
+inline std::u16string classesValue(const char16_t* subKey, const char16_t* name = nullptr) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, subKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return u"<no key>";
+    char16_t buffer[200] = {};
+    DWORD size = sizeof buffer - 2;
+    LSTATUS rc =
+        RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+    RegCloseKey(key);
+    return rc == ERROR_SUCCESS ? std::u16string(buffer) : std::u16string(u"<none>");
+}
 
 } // namespace PlatformTestSupport
