@@ -81,6 +81,14 @@ inline std::filesystem::path freshFolder(const char* prefix) {
     return dir;
 }
 
+/// Text of the framework in UTF-8, and back.
+inline std::string u8(const ktString::IString& s) {
+    return s.asUTF8();
+}
+inline ktString::IString fromU8(const std::string& s) {
+    return ktString::IString(s.c_str(), ktString::UTF8);
+}
+
 /// A UTF-8 file-system path as the framework's text.
 inline ktString::IString path16(const std::filesystem::path& p) {
     return ktString::IString(p.c_str(), ktString::UTF8);
