@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Components/Platform/Registry/Registry.h"
+#include "Components/Platform/Window/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,28 @@ inline bool ensureLocale(const std::string& name) {
     setenv("LOCPATH", dir.c_str(), 1);
     return available();
 }
+
+/// Runs each test on the virtual clock (starting at 1000 ms) with an empty
+/// message queue; afterwards the queue is emptied again, the timer limit is
+/// back at 10000 and the real clock is in use.
+class VirtualClockTest : public testing::Test {
+protected:
+    void SetUp() override {
+        platUseVirtualClock(true, 1000);
+        drain();
+    }
+    void TearDown() override {
+        drain();
+        platSetTimerLimit(10000);
+        platUseVirtualClock(false);
+    }
+    /// Removes every message of the thread's queue.
+    static void drain() {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+};
 
 /// Sets an environment variable for the life of the object (null unsets
 /// it); the value it had before comes back at the end.
