@@ -161,20 +161,12 @@ std::string toHex(const std::vector<uint8_t>& data) {
 }
 
 bool fromHex(const std::string& text, std::vector<uint8_t>* out) {
-    auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     if (text.size() % 2 != 0)
         return false;
     out->clear();
     for (size_t i = 0; i < text.size(); i += 2) {
-        int hi = nibble(text[i]), lo = nibble(text[i + 1]);
+        int hi = platHexDigitValue(static_cast<unsigned char>(text[i]));
+        int lo = platHexDigitValue(static_cast<unsigned char>(text[i + 1]));
         if (hi < 0 || lo < 0)
             return false;
         out->push_back(static_cast<uint8_t>(hi << 4 | lo));
