@@ -3,12 +3,14 @@
 #include "Components/Base/OS/Win32/ktDDEClient.h"
 #include "Components/Platform/GDI/DibTypes.h"
 #include "Components/Platform/GlobalMemory/GlobalMemory.h"
+#include "Components/Platform/tests/PlatformTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <sys/wait.h>
@@ -16,6 +18,8 @@
 #include <vector>
 
 namespace {
+
+using PlatformTestSupport::ScopedEnv;
 
 // The main window as the server sees it: enabled or not, and what was
 // posted to it (the blocks' contents, the blocks freed at once).
@@ -76,11 +80,7 @@ protected:
         std::string pattern = testing::TempDir() + "tpdde-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         folder = pattern;
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        hadRuntime = old != nullptr;
-        if (old)
-            oldRuntime = old;
-        ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+        runtime = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", folder.c_str());
         window = &fake;
         TpDDEServer::WindowCalls calls;
         calls.isEnabled = &fakeEnabled;
@@ -94,10 +94,7 @@ protected:
         server.reset();
         TpDDEServer::setWindowCalls(TpDDEServer::WindowCalls());
         window = nullptr;
-        if (hadRuntime)
-            ::setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
-        else
-            ::unsetenv("XDG_RUNTIME_DIR");
+        runtime.reset();
         (void)!std::system(("rm -rf '" + folder + "'").c_str());
     }
 
@@ -122,8 +119,7 @@ protected:
 
     std::string folder;
     std::string image;
-    std::string oldRuntime;
-    bool hadRuntime = false;
+    std::unique_ptr<ScopedEnv> runtime;
     FakeWindow fake;
     std::unique_ptr<TpDDEServer> server;
     ktDDEClient client;

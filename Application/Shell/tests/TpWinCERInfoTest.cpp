@@ -2,6 +2,7 @@
 
 #include "Application/Shell/Win32/TpWinCrashReporting.h"
 #include "Components/Base/OS/ktCERClient.h"
+#include "Components/Platform/tests/PlatformTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 using ktString::IString;
+using PlatformTestSupport::ScopedEnv;
 
 namespace {
 
@@ -35,27 +37,6 @@ bool yes() {
 bool no() {
     return false;
 }
-
-/// Keeps "KLV_TURN_OFF_CER" as it was before the test.
-class TurnOffVariable {
-public:
-    TurnOffVariable() {
-        if (const char* v = std::getenv("KLV_TURN_OFF_CER")) {
-            had_ = true;
-            value_ = v;
-        }
-    }
-    ~TurnOffVariable() {
-        if (had_)
-            ::setenv("KLV_TURN_OFF_CER", value_.c_str(), 1);
-        else
-            ::unsetenv("KLV_TURN_OFF_CER");
-    }
-
-private:
-    bool had_ = false;
-    std::string value_;
-};
 
 } // namespace
 
@@ -104,7 +85,7 @@ TEST(TpWinCERInfo, SampleDescriptionFolderByLanguageId) {
 }
 
 TEST(TpWinCERInfo, ReportingOffOnWindows8OrWhenTheVariableIsSet) {
-    TurnOffVariable keep;
+    ScopedEnv keep("KLV_TURN_OFF_CER"); // as it was before the test
     struct Case {
         const char* name;
         TpWinCERInfo::VersionTest windows8;

@@ -1,6 +1,7 @@
 #include "Application/Shell/Win32/TpWinFileTypeAssociations.h"
 
 #include "Components/Platform/Registry/Registry.h"
+#include "Components/Platform/tests/PlatformTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,28 +14,10 @@ namespace {
 namespace fs = std::filesystem;
 using ktString::IString;
 
-void setDefault(HKEY root, const char16_t* path, const char16_t* text) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
-                              nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    IString s(text);
-    ASSERT_EQ(RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(s.asWChar()),
-                             s.byteSize()),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
-}
+using PlatformTestSupport::setRegistryDefault;
 
 IString defaultOf(const char16_t* extension) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, extension, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return u"<no key>";
-    char16_t buffer[200] = {};
-    DWORD size = sizeof buffer - 2;
-    LSTATUS rc =
-        RegQueryValueExW(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
-    RegCloseKey(key);
-    return rc == ERROR_SUCCESS ? IString(buffer) : IString(u"<none>");
+    return IString(PlatformTestSupport::classesValue(extension).c_str());
 }
 
 /// A registry store of its own with the program installed (its ProgID keys
@@ -53,14 +36,14 @@ protected:
                                        u"Software\\Classes\\Quillmere2.Image.GIF",
                                        u"Software\\Classes\\Quillmere2.Image.BMP",
                                        u"Software\\Classes\\Quillmere2.Image.JPEG"})
-            setDefault(HKEY_LOCAL_MACHINE, progId, u"image");
-        setDefault(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.tif", u"PhotoViewer.tif");
-        setDefault(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.tiff", u"PhotoViewer.tif");
-        setDefault(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.png", u"PhotoViewer.png");
-        setDefault(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.gif", u"giffile");
-        setDefault(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.jpg", u"jpegfile");
-        setDefault(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.jpe", u"jpegfile");
-        setDefault(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.jpeg", u"jpegfile");
+            setRegistryDefault(HKEY_LOCAL_MACHINE, progId, u"image");
+        setRegistryDefault(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.tif", u"PhotoViewer.tif");
+        setRegistryDefault(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.tiff", u"PhotoViewer.tif");
+        setRegistryDefault(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.png", u"PhotoViewer.png");
+        setRegistryDefault(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.gif", u"giffile");
+        setRegistryDefault(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.jpg", u"jpegfile");
+        setRegistryDefault(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.jpe", u"jpegfile");
+        setRegistryDefault(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.jpeg", u"jpegfile");
         platRegistrySetMachineReadOnly(true); // an ordinary user
     }
     void TearDown() override {

@@ -109,15 +109,9 @@ bool ktDateTime::operator<(const ktDateTime& o) const {
 }
 
 bool ktDateTime::operator<=(const ktDateTime& o) const {
-    if (year != o.year)
-        return year < o.year;
-    if (dayOfYear != o.dayOfYear)
-        return dayOfYear < o.dayOfYear;
-    if (hour != o.hour)
-        return hour < o.hour;
-    if (minute != o.minute)
-        return minute < o.minute;
-    return second <= o.second;
+    // The key of operator< is a tuple of integers, a total order, so a <= b
+    // exactly when b < a does not hold.
+    return !(o < *this);
 }
 
 void ktDateTime::addDays(int n) {

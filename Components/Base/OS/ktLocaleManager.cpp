@@ -3,6 +3,7 @@
 #include "Components/Base/OS/ktOSDirectoryIterator.h"
 #include "Components/Base/OS/ktOSFileUtilities.h"
 #include "Components/Base/OS/ktOSFilename.h"
+#include "Components/Platform/Base/Base.h"
 #include "Components/Platform/Locale/Locale.h"
 
 #include <algorithm>
@@ -33,17 +34,10 @@ bool isModuleName(const IString& name) {
 uint32_t moduleNumber(const IString& name) {
     uint32_t id = 0;
     for (uint32_t i = 3; i < name.length(); ++i) {
-        char16_t c = name.charAt(i);
-        uint32_t digit;
-        if (c >= u'0' && c <= u'9')
-            digit = c - u'0';
-        else if (c >= u'a' && c <= u'f')
-            digit = c - u'a' + 10;
-        else if (c >= u'A' && c <= u'F')
-            digit = c - u'A' + 10;
-        else
+        const int digit = platHexDigitValue(name.charAt(i));
+        if (digit < 0)
             break;
-        id = id * 16 + digit;
+        id = id * 16 + static_cast<uint32_t>(digit);
     }
     return id;
 }

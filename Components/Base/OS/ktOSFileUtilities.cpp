@@ -2,6 +2,7 @@
 
 #include "Components/Base/OS/ktOSFile.h"
 #include "Components/Base/OS/ktOSFileFactory.h"
+#include "Components/Base/OS/ktOSFileUtilitiesPrivate.h"
 
 #include <memory>
 
@@ -24,12 +25,17 @@ Error getFileInfo(const Filename& path, FileInfo& info) {
     return getFileInfo(path.string(), info);
 }
 
-namespace {
-
-bool existsText(const IString& path) {
+bool pathExists(const IString& path) {
     FileInfo info;
     return !getFileInfo(path, info).isError() && info.exists;
 }
+
+bool isDirectoryPath(const IString& path) {
+    FileInfo info;
+    return !getFileInfo(path, info).isError() && info.isDirectory;
+}
+
+namespace {
 
 bool writableText(const IString& path) {
     FileInfo info;
@@ -39,11 +45,11 @@ bool writableText(const IString& path) {
 } // namespace
 
 bool exists(const Filename& path) {
-    return existsText(path.string());
+    return pathExists(path.string());
 }
 
 bool exists(const char16_t* path) {
-    return existsText(IString(path));
+    return pathExists(IString(path));
 }
 
 bool exists(const char* path) {
@@ -51,7 +57,7 @@ bool exists(const char* path) {
 }
 
 bool exists(const CString& path) {
-    return existsText(IString(path, ktString::Locale));
+    return pathExists(IString(path, ktString::Locale));
 }
 
 bool isWritable(const Filename& path) {

@@ -2,6 +2,7 @@
 
 #include "Components/Base/OS/ktOSPosixPrivate.h"
 #include "Components/Base/OS/ktOSSystemError.h"
+#include "Components/Platform/Shell/UserFolders.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -137,22 +138,10 @@ bool isOwnTemporaryName(const char* name) {
 } // namespace
 
 Filename tempDirectory() {
-    const char* base = std::getenv("TMPDIR");
-    if (!base || base[0] != '/')
-        base = "/tmp";
-    CString folder;
-    folder.format("%s/quillmere-%u", base, static_cast<unsigned>(geteuid()));
-    const char* path = folder.asChar();
-    if (::mkdir(path, 0700) != 0 && errno != EEXIST)
-        return Filename();
-    // The folder must be ours and private: a folder someone else made under
-    // that name, or a link planted there, is refused.
-    struct stat st;
-    if (::lstat(path, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
-        return Filename();
-    if ((st.st_mode & 077) != 0 && ::chmod(path, 0700) != 0)
-        return Filename();
-    return Filename(posix::fromNative(path));
+    // The folder must be ours and private; the platform layer refuses one
+    // someone else made under that name, or a link planted there.
+    const std::string folder = platUserTempFolder();
+    return folder.empty() ? Filename() : Filename(posix::fromNative(folder.c_str()));
 }
 
 bool Filename::makeDirectory() const {

@@ -1,6 +1,7 @@
 #include "Components/Base/OS/ktOSProcessInfo.h"
 
 #include "Components/Base/OS/ktOSFileUtilities.h"
+#include "Components/Base/OS/ktOSFileUtilitiesPrivate.h"
 #include "Components/Base/OS/ktOSFilename.h"
 
 #include <cstdlib>
@@ -12,11 +13,6 @@ namespace ktOS {
 namespace {
 
 void* moduleHandle = nullptr;
-
-bool isDirectoryPath(const IString& path) {
-    FileInfo info;
-    return !getFileInfo(path, info).isError() && info.isDirectory;
-}
 
 void addIfDirectory(ktIStringArray& list, const IString& path) {
     if (path.isEmpty() || !isDirectoryPath(path))

@@ -1,26 +1,13 @@
 #include "Components/Base/OS/ktOSSearchPath.h"
 
 #include "Components/Base/OS/ktOSFileUtilities.h"
+#include "Components/Base/OS/ktOSFileUtilitiesPrivate.h"
 #include "Components/Base/OS/ktOSFilename.h"
 #include "Components/Base/Utility/ktTextSplit.h"
 
 using ktString::IString;
 
 namespace ktOS {
-
-namespace {
-
-bool isDirectoryPath(const IString& path) {
-    FileInfo info;
-    return !getFileInfo(path, info).isError() && info.isDirectory;
-}
-
-bool existsPath(const IString& path) {
-    FileInfo info;
-    return !getFileInfo(path, info).isError() && info.exists;
-}
-
-} // namespace
 
 SearchPath::SearchPath() : separator_(pathListSeparator()) {}
 
@@ -83,10 +70,10 @@ const IString& SearchPath::joinedText() {
 IString SearchPath::find(const IString& name) const {
     const Filename file(name);
     if (file.isAbsolute() || (relativeAllowed_ && !file.directory().isEmpty()))
-        return existsPath(name) ? name : IString();
+        return pathExists(name) ? name : IString();
     for (const IString& directory : directories_) {
         const IString candidate = joinPath(directory, name);
-        if (existsPath(candidate))
+        if (pathExists(candidate))
             return candidate;
     }
     return IString();

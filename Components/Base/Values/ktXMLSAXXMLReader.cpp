@@ -223,30 +223,28 @@ void SAXXMLReaderImpl::onProcessingInstruction(void* userData, const xmlChar* ta
         reader->stopped_ = true;
 }
 
-void SAXXMLReaderImpl::onWarning(void* userData, const char* format, ...) {
-    SAXXMLReaderImpl* reader = self(userData);
+void SAXXMLReaderImpl::report(SAXXMLReaderImpl* reader, Receiver receive, const char* format,
+                              va_list args) {
     if (reader->stopped_ || !reader->errorHandler)
         return;
-    va_list args;
-    va_start(args, format);
     const IString message = formatMessage(format, args);
-    va_end(args);
     const SAXLocatorImpl locator(reader->context_, reader->locator_);
-    if (!reader->errorHandler->warning(locator, message))
+    if (!(reader->errorHandler->*receive)(locator, message))
         reader->stopped_ = true;
 }
 
-void SAXXMLReaderImpl::onError(void* userData, const char* format, ...) {
-    SAXXMLReaderImpl* reader = self(userData);
-    if (reader->stopped_ || !reader->errorHandler)
-        return;
+void SAXXMLReaderImpl::onWarning(void* userData, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    const IString message = formatMessage(format, args);
+    report(self(userData), &SAXErrorHandler::warning, format, args);
     va_end(args);
-    const SAXLocatorImpl locator(reader->context_, reader->locator_);
-    if (!reader->errorHandler->error(locator, message))
-        reader->stopped_ = true;
+}
+
+void SAXXMLReaderImpl::onError(void* userData, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    report(self(userData), &SAXErrorHandler::error, format, args);
+    va_end(args);
 }
 
 void SAXXMLReaderImpl::onFatalError(void* userData, const char* format, ...) {

@@ -5,6 +5,8 @@
 
 #include <libxml/parser.h>
 
+#include <cstdarg>
+
 namespace ktXML {
 
 /// Makes the libxml2 parser context of one parse.
@@ -72,6 +74,11 @@ private:
     static void onCharacters(void* userData, const xmlChar* bytes, int length);
     static void onIgnorableWhitespace(void* userData, const xmlChar* bytes, int length);
     static void onProcessingInstruction(void* userData, const xmlChar* target, const xmlChar* data);
+    // Hands a parser message to the error handler's warning or error
+    // receiver; a false answer stops the parse.
+    using Receiver = bool (SAXErrorHandler::*)(const SAXLocator&, const ktString::IString&);
+    static void report(SAXXMLReaderImpl* reader, Receiver receive, const char* format, va_list args)
+        __attribute__((format(printf, 3, 0)));
     static void onWarning(void* userData, const char* format, ...)
         __attribute__((format(printf, 2, 3)));
     static void onError(void* userData, const char* format, ...)

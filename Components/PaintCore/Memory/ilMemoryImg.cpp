@@ -69,6 +69,12 @@ CallerSide callerSide(ilImage& image, int32_t x, int32_t y, int32_t z, int32_t n
     return side;
 }
 
+/// The image's whole buffer as a block of the copy engine.
+PixelBlock wholeImage(const ilMemoryImg& image) {
+    return PixelBlock::makeBuffer(image.getBuffer(), image.dataType, image.order, image.channels,
+                                  nullptr, image.sizeX, image.sizeY, image.sizeZ, 0, 0, 0, 0);
+}
+
 } // namespace
 
 ilMemoryImg::ilMemoryImg() {
@@ -282,8 +288,7 @@ int32_t ilMemoryImg::readRegion(int32_t x, int32_t y, int32_t z, int32_t nx, int
         return 0;
     CallerSide side =
         callerSide(*this, x, y, z, nx, ny, nz, buffer, bx, by, bz, bnx, bny, bnz, layout);
-    PixelBlock image = PixelBlock::makeBuffer(buffer_, dataType, order, channels, nullptr, sizeX,
-                                              sizeY, sizeZ, 0, 0, 0, 0);
+    PixelBlock image = wholeImage(*this);
     copyPixels(side.block, image);
     // Every requested pixel outside the image receives the fill value.
     ImageBox inside(0, 0, 0, sizeX, sizeY, sizeZ);
@@ -302,8 +307,7 @@ int32_t ilMemoryImg::writeRegion(int32_t x, int32_t y, int32_t z, int32_t nx, in
         return 0;
     CallerSide side =
         callerSide(*this, x, y, z, nx, ny, nz, buffer, bx, by, bz, bnx, bny, bnz, layout);
-    PixelBlock image = PixelBlock::makeBuffer(buffer_, dataType, order, channels, nullptr, sizeX,
-                                              sizeY, sizeZ, 0, 0, 0, 0);
+    PixelBlock image = wholeImage(*this);
     copyPixels(image, side.block);
     markAltered(ilChange::Quiet);
     return 0;
@@ -334,8 +338,7 @@ int32_t ilMemoryImg::fillRegion(int32_t x, int32_t y, int32_t z, int32_t nx, int
         if (exclude)
             excluded = mapBox(layout->coordinateSpace, excluded, coordinateSpace, sizeX, sizeY);
     }
-    PixelBlock image = PixelBlock::makeBuffer(buffer_, dataType, order, channels, nullptr, sizeX,
-                                              sizeY, sizeZ, 0, 0, 0, 0);
+    PixelBlock image = wholeImage(*this);
     image.setClip(box);
     PixelBlock constant = PixelBlock::makeConstant(value, exclude ? &excluded : nullptr,
                                                    layout ? layout->channelList : nullptr,

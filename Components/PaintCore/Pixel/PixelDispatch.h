@@ -5,8 +5,8 @@
 /// zoom). Every variant gives the same bits as the portable reference; the
 /// choice changes only the speed.
 ///
-/// One switch chooses the variant for the whole pixel library: the one of the
-/// blend kernels' table (PixelKernelTable.h). The best variant the processor
+/// One switch chooses the variant for the whole pixel library, primitives and
+/// blend kernels (PixelKernelTable.h) alike. The best variant the processor
 /// supports is chosen at the first use; the environment variable KT_PIXEL_ISA
 /// (scalar, sse2, sse41, avx2 or auto) pins another at that moment; pinIsa
 /// (or pinPixelKernels) pins one at run time for both the primitives here and

@@ -1,6 +1,7 @@
 #pragma once
 
-// The dispatch table of the pixel primitives and the entry points of the
+// The dispatch table of the pixel primitives, the one variant switch of the
+// pixel library as its other files see it, and the entry points of the
 // variant files. Private to this directory.
 //
 // The variant files are compiled with their own -m flags. Anything with
@@ -12,6 +13,7 @@
 
 #include "Components/PaintCore/Pixel/BilinearResample.h"
 #include "Components/PaintCore/Pixel/PixelDispatch.h"
+#include "Components/PaintCore/Pixel/PixelKernelTable.h"
 #include "Components/PaintCore/Pixel/TileFill.h"
 
 #include <cstdint>
@@ -50,8 +52,26 @@ struct PrimitiveTable {
     void (*bilinearBlock)(const BilinearPlan& plan);
 };
 
-/// The table in use; never null.
+/// How many variants there are; Isa values run from 0 to kIsaCount - 1.
+constexpr int kIsaCount = 4;
+
+/// The variant of a name ("scalar", "sse2", "sse41", "avx2"); false, with
+/// isa untouched, for null or any other name.
+bool isaFromName(const char* name, Isa& isa);
+
+/// The best variant this processor runs.
+Isa bestIsa();
+
+/// The start-up choice for a value of the environment switch (null or empty:
+/// none): the named variant when this processor runs it, else the best one;
+/// a bad value is reported on standard error.
+Isa chooseIsa(const char* switchValue);
+
+/// The primitives of the variant in use; never null.
 const PrimitiveTable& activeTable();
+
+/// The blend kernels of a variant.
+const PixelKernelTable& kernelsOf(Isa isa);
 
 /// Records which variant ran (see lastIsaRun). Not inline on purpose: the
 /// variant files call it.

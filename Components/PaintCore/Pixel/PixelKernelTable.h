@@ -13,9 +13,9 @@ namespace Pixel {
 /// "sse41" and "avx2". All give the same results bit for bit; only their speed
 /// differs. The best variant the processor supports is chosen once, at the
 /// first use; the environment variable KT_PIXEL_ISA (one of the names
-/// above, or "auto"; the same switch as the pixel primitives') pins another
-/// one at that moment, and pinPixelKernels()
-/// pins one at run time (tests use it to run every variant).
+/// above, or "auto") pins another one at that moment, and pinPixelKernels()
+/// pins one at run time (tests use it to run every variant). The choice is the
+/// one of the pixel primitives (PixelDispatch.h): pinning either pins both.
 ///
 /// Every routine takes the pixel pointer of its first row and the stride of
 /// each buffer in its own units (pixels, or bytes for masks); width and rows

@@ -86,6 +86,22 @@ template <class Lanes> struct SimdKernels {
 
     static V k256() { return Lanes::set1_16(256); }
 
+    // The weight m of each pixel of a group: its mask byte (kMask) or its
+    // source alpha; mw holds it once per pixel word (zero where the pixel stays
+    // untouched), ml and mh over the 16-bit lanes of the low and high halves.
+    template <bool kMask>
+    static void weightLanes(const uint8_t* m, V sv, V sl, V sh, V& mw, V& ml, V& mh) {
+        if (kMask) {
+            mw = Lanes::expandMask(m);
+            ml = Lanes::lo16(mw);
+            mh = Lanes::hi16(mw);
+        } else {
+            mw = Lanes::template srli32<24>(sv);
+            ml = Lanes::alpha16(sl);
+            mh = Lanes::alpha16(sh);
+        }
+    }
+
     // addSaturatePacked(s, scalePacked(d, 256 - m, 0)), kept where m = 0.
     template <bool kMask> struct OverBody {
         void operator()(uint32_t* t, const uint32_t* s, const uint8_t* m) const {
@@ -96,15 +112,7 @@ template <class Lanes> struct SimdKernels {
             const V dl = Lanes::lo16(d), dh = Lanes::hi16(d);
             const V sl = Lanes::lo16(sv), sh = Lanes::hi16(sv);
             V ml, mh, mw;
-            if (kMask) {
-                mw = Lanes::expandMask(m);
-                ml = Lanes::lo16(mw);
-                mh = Lanes::hi16(mw);
-            } else {
-                mw = Lanes::template srli32<24>(sv);
-                ml = Lanes::alpha16(sl);
-                mh = Lanes::alpha16(sh);
-            }
+            weightLanes<kMask>(m, sv, sl, sh, mw, ml, mh);
             const V rl = Lanes::add16(
                 sl, Lanes::template srli16<8>(Lanes::mullo16(dl, Lanes::sub16(k256(), ml))));
             const V rh = Lanes::add16(
@@ -143,15 +151,7 @@ template <class Lanes> struct SimdKernels {
             const V dl = Lanes::lo16(d), dh = Lanes::hi16(d);
             const V sl = Lanes::lo16(sv), sh = Lanes::hi16(sv);
             V ml, mh, mw;
-            if (kMask) {
-                mw = Lanes::expandMask(m);
-                ml = Lanes::lo16(mw);
-                mh = Lanes::hi16(mw);
-            } else {
-                mw = Lanes::template srli32<24>(sv);
-                ml = Lanes::alpha16(sl);
-                mh = Lanes::alpha16(sh);
-            }
+            weightLanes<kMask>(m, sv, sl, sh, mw, ml, mh);
             const V rl = mixLanes(Lanes::template srli16<2>(Lanes::mullo16(sl, ml)), dl,
                                   Lanes::sub16(k256(), ml), bias);
             const V rh = mixLanes(Lanes::template srli16<2>(Lanes::mullo16(sh, mh)), dh,

@@ -148,6 +148,18 @@ DWORD GetTickCount();
 /// The same clock without the wrap.
 ULONGLONG GetTickCount64();
 
+/// The value of a hexadecimal digit (0-9, a-f, A-F), or -1 for any other
+/// character. Safe in a signal handler.
+constexpr int platHexDigitValue(char32_t c) {
+    if (c >= U'0' && c <= U'9')
+        return static_cast<int>(c - U'0');
+    if (c >= U'a' && c <= U'f')
+        return static_cast<int>(c - U'a') + 10;
+    if (c >= U'A' && c <= U'F')
+        return static_cast<int>(c - U'A') + 10;
+    return -1;
+}
+
 // UTF-16 helpers of the layer. Invalid sequences become U+FFFD.
 
 /// Units before the terminating NUL; 0 for a null pointer.

@@ -4,6 +4,7 @@
 // memory; none allocates or takes a lock.
 #include "Components/Platform/Crash/Crash.h"
 
+#include "Components/Platform/Base/Base.h"
 #include "Components/Platform/Crash/CrashDump.h"
 #include "Components/Platform/Crash/CrashPrivate.h"
 
@@ -31,17 +32,10 @@ int64_t toHundredNs(const timespec& t) {
 uint64_t parseHex(const char*& p, const char* end) {
     uint64_t value = 0;
     for (; p < end; ++p) {
-        const char c = *p;
-        unsigned d;
-        if (c >= '0' && c <= '9')
-            d = static_cast<unsigned>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            d = static_cast<unsigned>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            d = static_cast<unsigned>(c - 'A' + 10);
-        else
+        const int d = platHexDigitValue(static_cast<unsigned char>(*p));
+        if (d < 0)
             break;
-        value = value * 16 + d;
+        value = value * 16 + static_cast<unsigned>(d);
     }
     return value;
 }

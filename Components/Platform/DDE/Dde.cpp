@@ -1,5 +1,7 @@
 #include "Components/Platform/DDE/Dde.h"
 
+#include "Components/Platform/Shell/UserFolders.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -215,15 +217,6 @@ bool peerIsSameUser(int fd) {
 }
 
 // --- Private folder and socket names ------------------------------------
-
-bool privateFolder(const std::string& path) {
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-        return false;
-    return (st.st_mode & 077) == 0 || ::chmod(path.c_str(), 0700) == 0;
-}
 
 bool ownedFolder(const char* path) {
     struct stat st;
@@ -669,16 +662,14 @@ std::string platDdeDirectory() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (ownedFolder(runtime)) {
         const std::string folder = std::string(runtime) + "/quillmere-dde";
-        if (privateFolder(folder))
+        if (platMakePrivateFolder(folder))
             return folder;
     }
-    const char* temporary = std::getenv("TMPDIR");
-    const std::string base = temporary && temporary[0] == '/' ? temporary : "/tmp";
-    const std::string own = base + "/quillmere-" + std::to_string(::geteuid());
-    if (!privateFolder(own))
+    const std::string own = platUserTempFolder();
+    if (own.empty())
         return {};
     const std::string folder = own + "/dde";
-    return privateFolder(folder) ? folder : std::string();
+    return platMakePrivateFolder(folder) ? folder : std::string();
 }
 
 UINT DdeInitializeW(DWORD* instance, PFNCALLBACK callback, DWORD flags, DWORD) {

@@ -1,181 +1,56 @@
 #include "Components/Platform/Dialogs/FileDialogs.h"
 
+#include "Components/Platform/Dialogs/AutoAnswerRulesPrivate.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-struct Rule {
-    std::string kind; ///< openfile, savefile, overwrite
-    std::string pattern;
-    std::string answer; ///< case kept: paths are case-sensitive
-    std::string where;
-};
-
-struct State {
-    std::mutex mutex;
-    bool loaded = false;
-    std::vector<Rule> rules;
-    std::vector<std::string> log;
-};
-
-State& state() {
-    static State* s = new State;
-    return *s;
-}
+using PlatAutoAnswers::AutoAnswerRules;
+using PlatAutoAnswers::lower;
 
 thread_local DWORD tExtendedError = 0;
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return s;
+// Only the file dialogs' kinds are checked here; other lines are the rules of
+// other automatic answers. The answer keeps its case: paths are
+// case-sensitive.
+std::string checkLine(const std::vector<std::string>& words, const std::string& where,
+                      std::vector<AutoAnswerRules::Rule>* rules) {
+    std::string kind = lower(words[0]);
+    if (kind != "openfile" && kind != "savefile" && kind != "overwrite")
+        return {};
+    if (words.size() != 3)
+        return "expected <kind> <pattern> <answer>";
+    if (kind == "overwrite" && lower(words[2]) != "yes" && lower(words[2]) != "no")
+        return "overwrite answers are yes or no";
+    if (words[2].empty() || words[2] == "readonly:")
+        return "empty answer";
+    rules->push_back({kind, lower(words[1]), words[2], where});
+    return {};
 }
 
-// "*" and "?" wildcards over ASCII-lowered text.
-bool globMatch(const char* p, const char* s) {
-    const char* starP = nullptr;
-    const char* starS = nullptr;
-    while (*s) {
-        if (*p == '*') {
-            starP = ++p;
-            starS = s;
-        } else if (*p == '?' || (*p && *p == *s)) {
-            ++p;
-            ++s;
-        } else if (starP) {
-            p = starP;
-            s = ++starS;
-        } else {
-            return false;
-        }
-    }
-    while (*p == '*')
-        ++p;
-    return *p == 0;
-}
-
-bool splitWords(const std::string& line, std::vector<std::string>* words) {
-    words->clear();
-    size_t i = 0, n = line.size();
-    while (i < n) {
-        char c = line[i];
-        if (c == ' ' || c == '\t' || c == '\r') {
-            ++i;
-        } else if (c == '#') {
-            break;
-        } else if (c == '"') {
-            std::string w;
-            ++i;
-            while (i < n && line[i] != '"')
-                w += line[i++];
-            if (i >= n)
-                return false;
-            ++i;
-            words->push_back(w);
-        } else {
-            std::string w;
-            while (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
-                w += line[i++];
-            words->push_back(w);
-        }
-    }
-    return true;
-}
-
-bool parseRules(const std::string& text, const std::string& origin, std::vector<Rule>* rules,
-                std::vector<std::string>* errors) {
-    bool ok = true;
-    size_t start = 0, lineNo = 0;
-    while (start <= text.size()) {
-        size_t nl = text.find('\n', start);
-        std::string line = text.substr(start, nl == std::string::npos ? nl : nl - start);
-        start = nl == std::string::npos ? text.size() + 1 : nl + 1;
-        ++lineNo;
-        std::vector<std::string> words;
-        std::string where = origin + ":" + std::to_string(lineNo);
-        std::string problem;
-        if (!splitWords(line, &words)) {
-            problem = "unterminated quoted word";
-        } else if (words.empty()) {
-            continue;
-        } else {
-            std::string kind = lower(words[0]);
-            if (kind != "openfile" && kind != "savefile" && kind != "overwrite")
-                continue; // a rule of other automatic answers
-            if (words.size() != 3)
-                problem = "expected <kind> <pattern> <answer>";
-            else if (kind == "overwrite" && lower(words[2]) != "yes" && lower(words[2]) != "no")
-                problem = "overwrite answers are yes or no";
-            else if (words[2].empty() || words[2] == "readonly:")
-                problem = "empty answer";
-            else
-                rules->push_back({kind, lower(words[1]), words[2], where});
-        }
-        if (!problem.empty()) {
-            ok = false;
-            if (errors)
-                errors->push_back(where + ": " + problem);
-        }
-    }
-    return ok;
-}
-
-void report(const std::vector<std::string>& errors) {
-    for (const std::string& e : errors)
-        std::fprintf(stderr, "file-dialog rules: %s (line skipped)\n", e.c_str());
-}
-
-bool loadFileLocked(State& s, const char* path) {
-    s.loaded = true;
-    s.rules.clear();
-    if (!path)
-        return true;
-    FILE* f = std::fopen(path, "rb");
-    if (!f) {
-        std::fprintf(stderr, "file-dialog rules: cannot read %s; no rules in force\n", path);
-        return false;
-    }
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
-    std::fclose(f);
-    std::vector<std::string> errors;
-    bool ok = parseRules(text, path, &s.rules, &errors);
-    report(errors);
-    return ok;
+AutoAnswerRules& rules() {
+    static auto* r = // outlives every static that runs a dialog
+        new AutoAnswerRules("file-dialog rules", "unterminated quoted word", checkLine);
+    return *r;
 }
 
 // The answer of the first matching rule of a kind; empty when none.
 std::string findRule(const std::string& kind, const std::string& subject, std::string* where) {
-    State& s = state();
-    std::lock_guard lock(s.mutex);
-    if (!s.loaded) {
-        const char* path = std::getenv("PLAT_AUTO_ANSWERS");
-        loadFileLocked(s, path && *path ? path : nullptr);
-    }
-    std::string key = lower(subject);
-    for (const Rule& r : s.rules)
-        if (r.kind == kind && globMatch(r.pattern.c_str(), key.c_str())) {
-            *where = r.where;
-            return r.answer;
-        }
-    return {};
+    AutoAnswerRules::Rule match;
+    if (!rules().find(kind, subject, &match))
+        return {};
+    *where = match.where;
+    return match.answer;
 }
 
 void logLine(const std::string& line) {
-    std::fprintf(stderr, "%s\n", line.c_str());
-    State& s = state();
-    std::lock_guard lock(s.mutex);
-    s.log.push_back(line);
+    rules().log(line);
 }
 
 bool isDirectory(const std::string& path) {
@@ -328,32 +203,17 @@ DWORD CommDlgExtendedError() {
 }
 
 bool platSetFileDialogRules(const char* path) {
-    State& s = state();
-    std::lock_guard lock(s.mutex);
-    return loadFileLocked(s, path);
+    return rules().loadFile(path);
 }
 
 bool platSetFileDialogRulesText(const std::string& text, std::vector<std::string>* errors) {
-    State& s = state();
-    std::lock_guard lock(s.mutex);
-    s.loaded = true;
-    s.rules.clear();
-    std::vector<std::string> found;
-    bool ok = parseRules(text, "rules", &s.rules, &found);
-    report(found);
-    if (errors)
-        *errors = found;
-    return ok;
+    return rules().loadText(text, errors);
 }
 
 std::vector<std::string> platFileDialogLog() {
-    State& s = state();
-    std::lock_guard lock(s.mutex);
-    return s.log;
+    return rules().logLines();
 }
 
 void platClearFileDialogLog() {
-    State& s = state();
-    std::lock_guard lock(s.mutex);
-    s.log.clear();
+    rules().clearLog();
 }

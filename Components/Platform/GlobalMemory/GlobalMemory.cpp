@@ -30,11 +30,16 @@ Table& table() {
     return *t;
 }
 
+// The block behind a handle, with the table locked; null, with
+// ERROR_INVALID_HANDLE as the thread's last error, for a handle that names
+// no block.
 Block* findLocked(Table& t, HGLOBAL handle) {
-    if (!handle)
+    auto it = handle ? t.blocks.find(handle) : t.blocks.end();
+    if (it == t.blocks.end()) {
+        SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
-    auto it = t.blocks.find(handle);
-    return it == t.blocks.end() ? nullptr : it->second;
+    }
+    return it->second;
 }
 
 constexpr UINT AllocFlags = GMEM_MOVEABLE | GMEM_ZEROINIT;
@@ -78,10 +83,8 @@ HGLOBAL GlobalReAlloc(HGLOBAL handle, SIZE_T bytes, UINT flags) {
     Table& t = table();
     std::lock_guard lock(t.mutex);
     Block* b = findLocked(t, handle);
-    if (!b) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (!b)
         return nullptr;
-    }
     if (flags & GMEM_MODIFY)
         return handle; // only attributes would change; none are kept
     // A fixed block may move only when allowed; a locked moveable block too,
@@ -121,10 +124,8 @@ SIZE_T GlobalSize(HGLOBAL handle) {
     Table& t = table();
     std::lock_guard lock(t.mutex);
     Block* b = findLocked(t, handle);
-    if (!b) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (!b)
         return 0;
-    }
     return b->size;
 }
 
@@ -132,10 +133,8 @@ LPVOID GlobalLock(HGLOBAL handle) {
     Table& t = table();
     std::lock_guard lock(t.mutex);
     Block* b = findLocked(t, handle);
-    if (!b) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (!b)
         return nullptr;
-    }
     if (b->moveable && b->size == 0) {
         SetLastError(ERROR_DISCARDED);
         return nullptr;
@@ -149,10 +148,8 @@ BOOL GlobalUnlock(HGLOBAL handle) {
     Table& t = table();
     std::lock_guard lock(t.mutex);
     Block* b = findLocked(t, handle);
-    if (!b) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (!b)
         return FALSE;
-    }
     if (!b->moveable)
         return TRUE; // fixed blocks are always "locked"
     if (b->lockCount == 0) {
@@ -170,10 +167,8 @@ UINT GlobalFlags(HGLOBAL handle) {
     Table& t = table();
     std::lock_guard lock(t.mutex);
     Block* b = findLocked(t, handle);
-    if (!b) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (!b)
         return GMEM_INVALID_HANDLE;
-    }
     UINT flags = b->lockCount & GMEM_LOCKCOUNT;
     if (b->moveable && b->size == 0)
         flags |= GMEM_DISCARDED;
@@ -188,10 +183,8 @@ HGLOBAL GlobalFree(HGLOBAL handle) {
         Table& t = table();
         std::lock_guard lock(t.mutex);
         b = findLocked(t, handle);
-        if (!b) {
-            SetLastError(ERROR_INVALID_HANDLE);
+        if (!b)
             return handle;
-        }
         t.blocks.erase(handle);
     }
     std::free(b->data);

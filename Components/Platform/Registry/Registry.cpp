@@ -1,6 +1,7 @@
 #include "Components/Platform/Registry/Registry.h"
 
 #include "Components/Platform/Registry/RegistryHivePrivate.h"
+#include "Components/Platform/Shell/UserFolders.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -43,12 +44,8 @@ Store& store() {
 std::string resolveDirectory() {
     if (const char* dir = std::getenv("PLAT_REGISTRY_DIR"); dir && *dir)
         return dir;
-    std::string base;
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/')
-        base = config;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = std::string(home) + "/.config";
-    else
+    std::string base = platConfigHome();
+    if (base.empty())
         base = "/tmp";
     return base + "/Quillmere/registry";
 }

@@ -1,5 +1,7 @@
 #include "Components/Platform/Registry/RegistryHivePrivate.h"
 
+#include "Components/Platform/Base/Base.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -24,75 +26,6 @@ std::u16string foldName(const std::u16string& name) {
                 c = static_cast<char16_t>(c + 32);
         } else if (c < 0xD800 || c > 0xDFFF) {
             c = static_cast<char16_t>(std::towlower(static_cast<wint_t>(c)));
-        }
-    }
-    return out;
-}
-
-std::string toUTF8(const std::u16string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        uint32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-std::u16string fromUTF8(const std::string& text) {
-    std::u16string out;
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    size_t n = text.size();
-    for (size_t i = 0; i < n;) {
-        uint32_t c = s[i];
-        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        if (extra < 0 || i + static_cast<size_t>(extra) >= n) {
-            out += u'\uFFFD';
-            ++i;
-            continue;
-        }
-        c &= extra == 0 ? 0x7F : extra == 1 ? 0x1F : extra == 2 ? 0x0F : 0x07;
-        bool ok = true;
-        for (int k = 1; k <= extra; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            c = (c << 6) | (s[i + k] & 0x3F);
-        }
-        if (!ok || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            out += u'\uFFFD';
-            ++i;
-            continue;
-        }
-        i += static_cast<size_t>(extra) + 1;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (c >> 10));
-            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(c);
         }
     }
     return out;
@@ -228,20 +161,12 @@ std::string toHex(const std::vector<uint8_t>& data) {
 }
 
 bool fromHex(const std::string& text, std::vector<uint8_t>* out) {
-    auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     if (text.size() % 2 != 0)
         return false;
     out->clear();
     for (size_t i = 0; i < text.size(); i += 2) {
-        int hi = nibble(text[i]), lo = nibble(text[i + 1]);
+        int hi = platHexDigitValue(static_cast<unsigned char>(text[i]));
+        int lo = platHexDigitValue(static_cast<unsigned char>(text[i + 1]));
         if (hi < 0 || lo < 0)
             return false;
         out->push_back(static_cast<uint8_t>(hi << 4 | lo));
@@ -279,7 +204,7 @@ void writeKey(xmlNodePtr parent, const Key& key) {
         bool hex = false;
         std::u16string str;
         if ((v.type == REG_SZ || v.type == REG_EXPAND_SZ) && stringAsText(v.data, &str)) {
-            text = toUTF8(str);
+            text = platToUtf8(str);
         } else if (v.type == REG_DWORD && v.data.size() == 4) {
             uint32_t d = static_cast<uint32_t>(v.data[0]) | static_cast<uint32_t>(v.data[1]) << 8 |
                          static_cast<uint32_t>(v.data[2]) << 16 |
@@ -291,7 +216,7 @@ void writeKey(xmlNodePtr parent, const Key& key) {
         }
         xmlNodePtr node = xmlNewChild(parent, nullptr, X("value"), nullptr);
         xmlNodeAddContent(node, X(text.c_str()));
-        xmlNewProp(node, X("name"), X(toUTF8(v.name).c_str()));
+        xmlNewProp(node, X("name"), X(platToUtf8(v.name).c_str()));
         const char* tn = typeName(v.type);
         std::string numeric = std::to_string(v.type);
         xmlNewProp(node, X("type"), X(tn ? tn : numeric.c_str()));
@@ -300,7 +225,7 @@ void writeKey(xmlNodePtr parent, const Key& key) {
     }
     for (const auto& entry : key.subKeys) {
         xmlNodePtr node = xmlNewChild(parent, nullptr, X("key"), nullptr);
-        xmlNewProp(node, X("name"), X(toUTF8(entry.second->name).c_str()));
+        xmlNewProp(node, X("name"), X(platToUtf8(entry.second->name).c_str()));
         writeKey(node, *entry.second);
     }
 }
@@ -313,7 +238,7 @@ void readKey(xmlNodePtr element, Key& key, const std::string& file) {
             continue;
         const char* tag = reinterpret_cast<const char*>(node->name);
         if (std::strcmp(tag, "key") == 0) {
-            Key* child = key.addChild(fromUTF8(propText(node, "name")));
+            Key* child = key.addChild(platToUtf16(propText(node, "name")));
             readKey(node, *child, file);
         } else if (std::strcmp(tag, "value") == 0) {
             DWORD type = REG_NONE;
@@ -326,7 +251,7 @@ void readKey(xmlNodePtr element, Key& key, const std::string& file) {
             } else if (hex) {
                 ok = fromHex(text, &data);
             } else if (type == REG_SZ || type == REG_EXPAND_SZ) {
-                std::u16string s = fromUTF8(text);
+                std::u16string s = platToUtf16(text);
                 for (char16_t c : s) {
                     data.push_back(static_cast<uint8_t>(c & 0xFF));
                     data.push_back(static_cast<uint8_t>(c >> 8));
@@ -346,7 +271,7 @@ void readKey(xmlNodePtr element, Key& key, const std::string& file) {
                              file.c_str(), xmlGetLineNo(node));
                 continue;
             }
-            key.setValue(fromUTF8(propText(node, "name")), type, std::move(data));
+            key.setValue(platToUtf16(propText(node, "name")), type, std::move(data));
         }
     }
 }

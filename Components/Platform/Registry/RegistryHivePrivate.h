@@ -13,9 +13,6 @@ namespace platRegistry {
 /// Key and value names compared without regard to case: each unit folded
 /// to lower case.
 std::u16string foldName(const std::u16string& name);
-std::string toUTF8(const std::u16string& text);
-/// Lenient decoding: invalid bytes become U+FFFD.
-std::u16string fromUTF8(const std::string& text);
 
 struct Value {
     std::u16string name;

@@ -1,5 +1,7 @@
 #include "Components/Platform/Shell/ShellFolders.h"
 
+#include "Components/Platform/Shell/UserFolders.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -9,27 +11,9 @@
 
 namespace {
 
-std::string home() {
-    const char* h = std::getenv("HOME");
-    return h && *h ? h : std::string();
-}
-
-// An environment folder counts only when absolute, as the XDG rules say.
-std::string envFolder(const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v == '/' ? std::string(v) : std::string();
-}
-
-std::string configHome() {
-    std::string dir = envFolder("XDG_CONFIG_HOME");
-    if (dir.empty() && !home().empty())
-        dir = home() + "/.config";
-    return dir;
-}
-
 // The value of XDG_<name>_DIR in user-dirs.dirs, or empty.
 std::string userDirectory(const char* name) {
-    std::string dirs = configHome();
+    std::string dirs = platConfigHome();
     if (dirs.empty())
         return {};
     std::ifstream in(dirs + "/user-dirs.dirs");
@@ -46,7 +30,7 @@ std::string userDirectory(const char* name) {
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = value.substr(1, value.size() - 2);
         if (value.compare(0, 5, "$HOME") == 0)
-            value = home() + value.substr(5);
+            value = platHomeFolder() + value.substr(5);
         if (!value.empty() && value.front() == '/')
             found = value; // the last assignment wins, as in the shell
     }
@@ -99,14 +83,14 @@ HRESULT SHGetFolderPathW(void*, int csidl, void*, DWORD, char16_t* path) {
     switch (csidl & ~CSIDL_FLAG_CREATE) {
     case CSIDL_APPDATA:
     case CSIDL_LOCAL_APPDATA:
-        folder = envFolder("XDG_DATA_HOME");
-        if (folder.empty() && !home().empty())
-            folder = home() + "/.local/share";
+        folder = platXdgFolder("XDG_DATA_HOME");
+        if (folder.empty() && !platHomeFolder().empty())
+            folder = platHomeFolder() + "/.local/share";
         break;
     case CSIDL_PERSONAL:
         folder = userDirectory("DOCUMENTS");
         if (folder.empty())
-            folder = home();
+            folder = platHomeFolder();
         break;
     case CSIDL_MYPICTURES:
         folder = userDirectory("PICTURES");
@@ -114,7 +98,7 @@ HRESULT SHGetFolderPathW(void*, int csidl, void*, DWORD, char16_t* path) {
     case CSIDL_DESKTOPDIRECTORY:
         folder = userDirectory("DESKTOP");
         if (folder.empty())
-            folder = home();
+            folder = platHomeFolder();
         break;
     default:
         return E_FAIL;

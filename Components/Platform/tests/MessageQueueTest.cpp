@@ -1,6 +1,7 @@
 #include "Components/Platform/Window/Messages.h"
 
 #include "Components/Platform/Base/ErrorCodes.h"
+#include "Components/Platform/tests/PlatformTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,23 +11,12 @@
 namespace {
 
 /// Runs each test on the virtual clock with an empty queue.
-class MessageQueue : public testing::Test {
+class MessageQueue : public PlatformTestSupport::VirtualClockTest {
 protected:
-    void SetUp() override {
-        platUseVirtualClock(true, 1000);
-        drain();
-    }
     void TearDown() override {
         for (UINT_PTR id : timers_)
             KillTimer(nullptr, id);
-        drain();
-        platSetTimerLimit(10000);
-        platUseVirtualClock(false);
-    }
-    static void drain() {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        VirtualClockTest::TearDown();
     }
     UINT_PTR startTimer(UINT interval, TIMERPROC proc) {
         UINT_PTR id = SetTimer(nullptr, 1, interval, proc);

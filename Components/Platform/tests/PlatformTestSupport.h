@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Components/Platform/Registry/Registry.h"
+#include "Components/Platform/Window/Messages.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -41,18 +44,44 @@ inline bool ensureLocale(const std::string& name) {
     return available();
 }
 
-/// Sets an environment variable for the life of the object.
+/// Runs each test on the virtual clock (starting at 1000 ms) with an empty
+/// message queue; afterwards the queue is emptied again, the timer limit is
+/// back at 10000 and the real clock is in use.
+class VirtualClockTest : public testing::Test {
+protected:
+    void SetUp() override {
+        platUseVirtualClock(true, 1000);
+        drain();
+    }
+    void TearDown() override {
+        drain();
+        platSetTimerLimit(10000);
+        platUseVirtualClock(false);
+    }
+    /// Removes every message of the thread's queue.
+    static void drain() {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+};
+
+/// Sets an environment variable for the life of the object (null unsets
+/// it); the value it had before comes back at the end.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_)
-            old_ = old;
+    ScopedEnv(const char* name, const char* value) : ScopedEnv(name) {
         if (value)
             setenv(name, value, 1);
         else
             unsetenv(name);
+    }
+    /// Only keeps the variable: the scope may set or unset it at will.
+    explicit ScopedEnv(const char* name) : name_(name) {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_)
+            old_ = old;
     }
     ~ScopedEnv() {
         if (had_)
@@ -68,5 +97,35 @@ private:
     std::string old_;
     bool had_ = false;
 };
+
+/// Writes the default value of a key as text (with its terminator), creating
+/// the key; a failure of either call fails the test.
+inline void setRegistryDefault(HKEY root, const char16_t* path, const char16_t* text,
+                               DWORD type = REG_SZ) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::u16string s(text);
+    ASSERT_EQ(RegSetValueExW(key, nullptr, 0, type, reinterpret_cast<const BYTE*>(s.c_str()),
+                             static_cast<DWORD>((s.size() + 1) * sizeof(char16_t))),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+/// A value (null: the default one) of a key under HKEY_CLASSES_ROOT, read as
+/// the program reads file associations: "<no key>" when the key cannot be
+/// opened, "<none>" when the value cannot be read into 199 units.
+inline std::u16string classesValue(const char16_t* subKey, const char16_t* name = nullptr) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, subKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return u"<no key>";
+    char16_t buffer[200] = {};
+    DWORD size = sizeof buffer - 2;
+    LSTATUS rc =
+        RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+    RegCloseKey(key);
+    return rc == ERROR_SUCCESS ? std::u16string(buffer) : std::u16string(u"<none>");
+}
 
 } // namespace PlatformTestSupport

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -304,5 +305,21 @@ private:
     std::map<std::string, Page> pages_;
     std::vector<Request> requests_;
 };
+
+/// A body of n bytes of any value, the same for the same seed.
+inline std::string randomBody(size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::string s(n, '\0');
+    for (char& c : s)
+        c = static_cast<char>(gen() & 0xFF);
+    return s;
+}
+
+/// A page with this body and every other setting at its default.
+inline LocalHttpServer::Page page(std::string body) {
+    LocalHttpServer::Page p;
+    p.body = std::move(body);
+    return p;
+}
 
 } // namespace plat::test

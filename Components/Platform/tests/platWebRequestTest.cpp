@@ -11,29 +11,16 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 using plat::WebRequest;
 using plat::WebTransferLimits;
 using plat::test::LocalHttpServer;
+using plat::test::page;
+using plat::test::randomBody;
 
 namespace {
-
-std::string randomBody(size_t n, unsigned seed) {
-    std::mt19937 gen(seed);
-    std::string s(n, '\0');
-    for (char& c : s)
-        c = static_cast<char>(gen() & 0xFF);
-    return s;
-}
-
-LocalHttpServer::Page page(std::string body) {
-    LocalHttpServer::Page p;
-    p.body = std::move(body);
-    return p;
-}
 
 // Reads the body from `offset` to its end in blocks of `block` bytes.
 std::string readRest(WebRequest& request, int64_t offset, int32_t block) {

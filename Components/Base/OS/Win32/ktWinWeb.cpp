@@ -5,6 +5,7 @@
 #include "Components/Base/OS/ktOSProcessInfo.h"
 #include "Components/Base/OS/ktOSProcessManager.h"
 #include "Components/Base/Utility/ktStringContainers.h"
+#include "Components/Platform/Base/Base.h"
 #include "Components/Platform/Web/platRealPath.h"
 #include "Components/Platform/Web/platWebRequest.h"
 
@@ -77,16 +78,6 @@ IString schemeOf(const IString& url) {
     return url.substr(0, colon);
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The local path of a file URL (file:///p or file://localhost/p, percent
 // escapes decoded), or empty when it names no local absolute path.
 IString pathOfFileUrl(const IString& url) {
@@ -100,9 +91,10 @@ IString pathOfFileUrl(const IString& url) {
         return IString(); // another host
     std::string path;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-            hexValue(text[i + 2]) >= 0) {
-            path += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+        if (text[i] == '%' && i + 2 < text.size() && platHexDigitValue(text[i + 1]) >= 0 &&
+            platHexDigitValue(text[i + 2]) >= 0) {
+            path += static_cast<char>(platHexDigitValue(text[i + 1]) * 16 +
+                                      platHexDigitValue(text[i + 2]));
             i += 2;
         } else {
             path += text[i];

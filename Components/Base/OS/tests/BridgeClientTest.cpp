@@ -3,12 +3,14 @@
 #include "Components/Base/OS/ktOSFilename.h"
 #include "Components/Base/OS/tests/ktOSTestSupport.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
+#include "Components/Platform/tests/PlatformTestSupport.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@ using ktOSTest::utf8;
 using ktOSTest::writeFile;
 using ktString::CString;
 using ktString::IString;
+using PlatformTestSupport::ScopedEnv;
 
 namespace {
 
@@ -90,11 +93,7 @@ protected:
     void SetUp() override {
         ScratchDir::SetUp();
         ASSERT_EQ(::mkdir(path("tmp").c_str(), 0700), 0);
-        const char* previous = std::getenv("TMPDIR");
-        hadTmpdir = previous != nullptr;
-        if (previous)
-            savedTmpdir = previous;
-        ::setenv("TMPDIR", path("tmp").c_str(), 1);
+        tmpdir = std::make_unique<ScopedEnv>("TMPDIR", path("tmp").c_str());
         ::unsetenv("FAKE_BRIDGE_MODE");
         ::unsetenv("FAKE_BRIDGE_PIXEL");
         ::unsetenv("FAKE_BRIDGE_COPY");
@@ -111,10 +110,7 @@ protected:
         ::unsetenv("FAKE_BRIDGE_MODE");
         ::unsetenv("FAKE_BRIDGE_PIXEL");
         ::unsetenv("FAKE_BRIDGE_COPY");
-        if (hadTmpdir)
-            ::setenv("TMPDIR", savedTmpdir.c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
+        tmpdir.reset();
         ScratchDir::TearDown();
     }
 
@@ -136,8 +132,7 @@ protected:
     }
 
     std::string tempFolder;
-    std::string savedTmpdir;
-    bool hadTmpdir = false;
+    std::unique_ptr<ScopedEnv> tmpdir;
 };
 
 } // namespace

@@ -2,12 +2,16 @@
 
 #include "Components/Base/OS/Win32/ktDDEClient.h"
 #include "Components/Base/OS/tests/ktOSTestSupport.h"
+#include "Components/Platform/tests/PlatformTestSupport.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
+
+using PlatformTestSupport::ScopedEnv;
 
 /// A server of one service that accepts the topic "System" and keeps the
 /// commands it is sent.
@@ -46,23 +50,15 @@ class ktBaseDDEServerTest : public ktOSTest::ScratchDir {
 protected:
     void SetUp() override {
         ScratchDir::SetUp();
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        hadRuntime_ = old != nullptr;
-        if (old)
-            oldRuntime_ = old;
-        ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+        runtime_ = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", dir.c_str());
     }
     void TearDown() override {
-        if (hadRuntime_)
-            ::setenv("XDG_RUNTIME_DIR", oldRuntime_.c_str(), 1);
-        else
-            ::unsetenv("XDG_RUNTIME_DIR");
+        runtime_.reset();
         ScratchDir::TearDown();
     }
 
 private:
-    std::string oldRuntime_;
-    bool hadRuntime_ = false;
+    std::unique_ptr<ScopedEnv> runtime_;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Components/Base/OS/Win32/ktFileAssociations.h"
 
 #include "Components/Platform/Registry/Registry.h"
+#include "Components/Platform/tests/PlatformTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using ktString::IString;
+using PlatformTestSupport::classesValue;
+using PlatformTestSupport::setRegistryDefault;
 
 /// A registry store of its own with the program's ProgID keys installed in
 /// the machine hive, as an installation would leave them.
@@ -26,8 +29,10 @@ protected:
         fs::remove_all(dir_);
         setenv("PLAT_REGISTRY_DIR", dir_.c_str(), 1);
         platRegistryReset();
-        setDefault(HKEY_LOCAL_MACHINE, u"Software\\Classes\\Quillmere2.Image.PNG", u"PNG image");
-        setDefault(HKEY_LOCAL_MACHINE, u"Software\\Classes\\Quillmere2.Image.BMP", u"BMP image");
+        setRegistryDefault(HKEY_LOCAL_MACHINE, u"Software\\Classes\\Quillmere2.Image.PNG",
+                           u"PNG image");
+        setRegistryDefault(HKEY_LOCAL_MACHINE, u"Software\\Classes\\Quillmere2.Image.BMP",
+                           u"BMP image");
         table_.add(u".png", u"Quillmere2.Image.PNG", u"pngfile");
         table_.add(u".bmp", u"Quillmere2.Image.BMP", u"Paint.Picture");
         table_.add(u".gif", u"Quillmere2.Image.GIF", u"giffile"); // ProgID not installed
@@ -38,28 +43,8 @@ protected:
         fs::remove_all(dir_);
     }
 
-    static void setDefault(HKEY root, const char16_t* path, const char16_t* text,
-                           DWORD type = REG_SZ) {
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
-                                  nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        IString s(text);
-        ASSERT_EQ(RegSetValueExW(key, nullptr, 0, type, reinterpret_cast<const BYTE*>(s.asWChar()),
-                                 s.byteSize()),
-                  ERROR_SUCCESS);
-        RegCloseKey(key);
-    }
     static IString value(const char16_t* extension, const char16_t* name = nullptr) {
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, extension, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-            return u"<no key>";
-        char16_t buffer[200] = {};
-        DWORD size = sizeof buffer - 2;
-        LSTATUS rc =
-            RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
-        RegCloseKey(key);
-        return rc == ERROR_SUCCESS ? IString(buffer) : IString(u"<none>");
+        return IString(classesValue(extension, name).c_str());
     }
     std::string userHive() const {
         std::ifstream in(dir_ / "user.xml", std::ios::binary);
@@ -73,7 +58,7 @@ protected:
 };
 
 TEST_F(FileAssociations, AssociateThenHandBackRestoresThePreviousProgId) {
-    setDefault(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.png", u"OtherViewer.png");
+    setRegistryDefault(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.png", u"OtherViewer.png");
     EXPECT_FALSE(table_.isRegistered(u".png"));
     EXPECT_TRUE(table_.keyExists(u".png"));
 
@@ -116,7 +101,7 @@ TEST_F(FileAssociations, FailuresByCode) {
     EXPECT_EQ(value(u".gif"), IString(u"<no key>"));
     EXPECT_FALSE(table_.keyExists(u".gif")); // no key yet: not changeable
     // Not in the table: 3, even when the registry has the extension.
-    setDefault(HKEY_CLASSES_ROOT, u".jpg", u"jpegfile");
+    setRegistryDefault(HKEY_CLASSES_ROOT, u".jpg", u"jpegfile");
     EXPECT_EQ(table_.setRegistered(u".jpg", true), 3);
     EXPECT_FALSE(table_.keyExists(u".jpg"));
     IString progId;
@@ -124,7 +109,7 @@ TEST_F(FileAssociations, FailuresByCode) {
     EXPECT_EQ(table_.progIdFor(u".png", progId), 0);
     EXPECT_EQ(progId, IString(u"Quillmere2.Image.PNG"));
     // A string of another type does not count as associated.
-    setDefault(HKEY_CLASSES_ROOT, u".bmp", u"Quillmere2.Image.BMP", REG_EXPAND_SZ);
+    setRegistryDefault(HKEY_CLASSES_ROOT, u".bmp", u"Quillmere2.Image.BMP", REG_EXPAND_SZ);
     EXPECT_FALSE(table_.isRegistered(u".bmp")); // only REG_SZ counts
     EXPECT_EQ(table_.setRegistered(u".bmp", true), 0);
 

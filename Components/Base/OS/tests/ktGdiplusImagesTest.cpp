@@ -17,11 +17,13 @@
 #include "Components/Platform/Imaging/ImagingTestHooks.h"
 #include "Components/Platform/Resources/ResourceCompiler.h"
 #include "Components/Platform/Resources/Resources.h"
+#include "Components/Platform/tests/PlatformTestSupport.h"
 
 using ktOSTest::text;
 using ktOSTest::writeFile;
 using ktString::CString;
 using ktString::IString;
+using PlatformTestSupport::ScopedEnv;
 
 namespace {
 
@@ -443,11 +445,7 @@ protected:
     void SetUp() override {
         ScratchDir::SetUp();
         ASSERT_EQ(::mkdir(path("tmp").c_str(), 0700), 0);
-        const char* previous = std::getenv("TMPDIR");
-        hadTmpdir = previous != nullptr;
-        if (previous)
-            savedTmpdir = previous;
-        ::setenv("TMPDIR", path("tmp").c_str(), 1);
+        tmpdir = std::make_unique<ScopedEnv>("TMPDIR", path("tmp").c_str());
         ::unsetenv("FAKE_BRIDGE_MODE");
         ::setenv("FAKE_BRIDGE_COPY", path("bridge-ran").c_str(), 1);
         setBridgeExecutablePath(text(KT_FAKE_BRIDGE));
@@ -456,16 +454,12 @@ protected:
         platImagingForceDecodeStatus(Gdiplus::Ok);
         setBridgeExecutablePath(IString());
         ::unsetenv("FAKE_BRIDGE_COPY");
-        if (hadTmpdir)
-            ::setenv("TMPDIR", savedTmpdir.c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
+        tmpdir.reset();
         ScratchDir::TearDown();
     }
     bool bridgeRan() const { return ktOSTest::pathExists(path("bridge-ran")); }
 
-    std::string savedTmpdir;
-    bool hadTmpdir = false;
+    std::unique_ptr<ScopedEnv> tmpdir;
 };
 
 TEST_F(GdiplusFiles, FilesOpenPremultipliedWithNameAndResolution) {

@@ -3,6 +3,7 @@
 #include "Components/Base/OS/ktOSFileTransport.h"
 #include "Components/Base/OS/ktOSLocalFileTransportPrivate.h"
 #include "Components/Base/OS/tests/ktOSTestSupport.h"
+#include "Components/Platform/tests/PlatformTestSupport.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -14,6 +15,7 @@ using ktOS::FileInfo;
 using ktString::IString;
 using ktUtil::Error;
 using namespace ktOSTest;
+using PlatformTestSupport::ScopedEnv;
 
 namespace {
 
@@ -248,16 +250,13 @@ TEST_F(ktOSFileTest, ACopyToABareNameIsMadeInTheCurrentDirectory) {
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
     ASSERT_EQ(::chdir(dir.c_str()), 0);
     // With no usable temporary folder, a scratch file made there would fail.
-    const char* old = std::getenv("TMPDIR");
-    const std::string saved = old ? old : "";
-    ::setenv("TMPDIR", "/nonexistent/folder", 1);
-    File source(text("source"));
-    File target(text("copy"));
-    Error result = source.copyTo(target);
-    if (old)
-        ::setenv("TMPDIR", saved.c_str(), 1);
-    else
-        ::unsetenv("TMPDIR");
+    Error result;
+    {
+        ScopedEnv tmpdir("TMPDIR", "/nonexistent/folder");
+        File source(text("source"));
+        File target(text("copy"));
+        result = source.copyTo(target);
+    }
     ASSERT_EQ(::chdir(cwd), 0);
     EXPECT_FALSE(result.isError()) << result.messageAsChar();
     EXPECT_EQ(readFile(path("copy")), "here");

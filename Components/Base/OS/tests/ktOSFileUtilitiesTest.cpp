@@ -2,10 +2,12 @@
 
 #include "Components/Base/OS/ktOSSystemError.h"
 #include "Components/Base/OS/tests/ktOSTestSupport.h"
+#include "Components/Platform/tests/PlatformTestSupport.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <regex>
 #include <sys/time.h>
 
@@ -13,6 +15,7 @@ using ktOS::Filename;
 using ktString::IString;
 using ktUtil::Error;
 using namespace ktOSTest;
+using PlatformTestSupport::ScopedEnv;
 
 namespace {
 
@@ -24,21 +27,14 @@ class ktOSTempNameTest : public ScratchDir {
 protected:
     void SetUp() override {
         ScratchDir::SetUp();
-        const char* old = std::getenv("TMPDIR");
-        saved = old ? old : "";
-        hadValue = old != nullptr;
-        ::setenv("TMPDIR", dir.c_str(), 1);
+        tmpdir = std::make_unique<ScopedEnv>("TMPDIR", dir.c_str());
         folder = dir + "/quillmere-" + std::to_string(::geteuid());
     }
     void TearDown() override {
-        if (hadValue)
-            ::setenv("TMPDIR", saved.c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
+        tmpdir.reset();
         ScratchDir::TearDown();
     }
-    std::string saved;
-    bool hadValue = false;
+    std::unique_ptr<ScopedEnv> tmpdir;
     std::string folder;
 };
 

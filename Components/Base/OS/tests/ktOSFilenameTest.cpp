@@ -2,6 +2,7 @@
 
 #include "Components/Base/OS/ktOSFileFactory.h"
 #include "Components/Base/OS/ktOSFileTransport.h"
+#include "Components/Base/OS/tests/ktOSTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,10 @@
 #include <string>
 
 using ktOS::Filename;
+using ktOSTest::utf8;
 using ktString::IString;
 
 namespace {
-
-std::string utf8(const IString& s) {
-    return s.asUTF8();
-}
 
 struct NormaliseCase {
     const char16_t* input;

@@ -1,6 +1,7 @@
 #include "Components/Base/OS/ktOSProcessManager.h"
 
 #include "Components/Base/OS/tests/ktOSTestSupport.h"
+#include "Components/Platform/tests/PlatformTestSupport.h"
 
 #include <cerrno>
 #include <csignal>
@@ -16,6 +17,7 @@ using ktOS::ProcessManager;
 using ktOS::ProcessManagerImpl;
 using ktString::IString;
 using namespace ktOSTest;
+using PlatformTestSupport::ScopedEnv;
 
 namespace {
 
@@ -29,31 +31,6 @@ ktIStringArray command(std::initializer_list<std::string> parts) {
 ProcessManagerImpl* manager() {
     return dynamic_cast<ProcessManagerImpl*>(ProcessManager::instance());
 }
-
-// Sets PATH for the test's lifetime.
-class PathOverride {
-public:
-    explicit PathOverride(const char* value) {
-        const char* old = std::getenv("PATH");
-        had_ = old != nullptr;
-        if (had_)
-            saved_ = old;
-        if (value)
-            ::setenv("PATH", value, 1);
-        else
-            ::unsetenv("PATH");
-    }
-    ~PathOverride() {
-        if (had_)
-            ::setenv("PATH", saved_.c_str(), 1);
-        else
-            ::unsetenv("PATH");
-    }
-
-private:
-    bool had_ = false;
-    std::string saved_;
-};
 
 // True once the process has ended (gone, or a zombie nobody has reaped yet).
 bool hasEnded(pid_t pid) {
@@ -156,7 +133,7 @@ TEST_F(ktOSProcessManagerTest, FindsProgramsThroughPathWithTheirExactTexts) {
     ASSERT_EQ(::chmod(path("bin/data").c_str(), 0644), 0);
 
     {
-        PathOverride pathVariable((":" + path("bin") + "::").c_str());
+        ScopedEnv pathVariable("PATH", (":" + path("bin") + "::").c_str());
         ExecutableResult tool = manager()->findExecutable(command({"tool"}));
         EXPECT_FALSE(tool.error.isError());
         EXPECT_EQ(utf8(tool.path), path("bin/tool.exe"));
@@ -166,7 +143,7 @@ TEST_F(ktOSProcessManagerTest, FindsProgramsThroughPathWithTheirExactTexts) {
         EXPECT_STREQ(data.error.messageAsChar(), "data: program not found.");
     }
     {
-        PathOverride pathVariable(nullptr);
+        ScopedEnv pathVariable("PATH", nullptr);
         ExecutableResult bare = manager()->findExecutable(command({"sh"}));
         EXPECT_EQ(bare.error.code(), 3);
         EXPECT_STREQ(bare.error.messageAsChar(), "PATH environment variable not set.");
@@ -176,12 +153,12 @@ TEST_F(ktOSProcessManagerTest, FindsProgramsThroughPathWithTheirExactTexts) {
         EXPECT_EQ(utf8(direct.path), path("bin/tool.exe"));
     }
     {
-        PathOverride pathVariable("");
+        ScopedEnv pathVariable("PATH", "");
         EXPECT_STREQ(manager()->findExecutable(command({"sh"})).error.messageAsChar(),
                      "PATH environment variable not set.");
     }
     {
-        PathOverride pathVariable(":::");
+        ScopedEnv pathVariable("PATH", ":::");
         ExecutableResult empty = manager()->findExecutable(command({"sh"}));
         EXPECT_EQ(empty.error.code(), 3);
         EXPECT_STREQ(empty.error.messageAsChar(), "PATH environment variable is empty.");

@@ -1,6 +1,7 @@
 #include "Components/Base/OS/ktTimer.h"
 
 #include "Components/Platform/Window/Messages.h"
+#include "Components/Platform/tests/PlatformTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,22 +12,8 @@ namespace {
 
 /// Timers on the platform's virtual clock, driven by the thread's message
 /// loop as the application's loop drives them.
-class ktTimerTest : public testing::Test {
+class ktTimerTest : public PlatformTestSupport::VirtualClockTest {
 protected:
-    void SetUp() override {
-        platUseVirtualClock(true, 1000);
-        drain();
-    }
-    void TearDown() override {
-        drain();
-        platSetTimerLimit(10000);
-        platUseVirtualClock(false);
-    }
-    static void drain() {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        }
-    }
     /// Moves the clock and dispatches the timer messages that are due.
     static int runFor(uint64_t ms) {
         int dispatched = 0;

@@ -2,16 +2,20 @@
 
 #include "Components/Base/OS/Win32/ktWinSpecialFolders.h"
 #include "Components/Platform/Shell/ShellFolders.h"
+#include "Components/Platform/tests/PlatformTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
+
+using PlatformTestSupport::ScopedEnv;
 
 namespace fs = std::filesystem;
 using ktString::IString;
@@ -30,30 +34,22 @@ protected:
             ("fsm_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(root_);
         fs::create_directories(root_ / "home" / "config");
-        saved_ = {save("HOME"), save("XDG_DATA_HOME"), save("XDG_CONFIG_HOME")};
-        setenv("HOME", (root_ / "home").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root_ / "home" / "data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root_ / "home" / "config").c_str(), 1);
+        saved_.push_back(std::make_unique<ScopedEnv>("HOME", (root_ / "home").c_str()));
+        saved_.push_back(
+            std::make_unique<ScopedEnv>("XDG_DATA_HOME", (root_ / "home" / "data").c_str()));
+        saved_.push_back(
+            std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (root_ / "home" / "config").c_str()));
     }
     void TearDown() override {
-        for (const auto& [name, value] : saved_) {
-            if (value.second)
-                setenv(name.c_str(), value.first.c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
+        saved_.clear();
         fs::remove_all(root_);
-    }
-    static std::pair<std::string, std::pair<std::string, bool>> save(const char* name) {
-        const char* v = std::getenv(name);
-        return {name, {v ? v : "", v != nullptr}};
     }
     void writeUserDirs(const std::string& text) {
         std::ofstream(root_ / "home" / "config" / "user-dirs.dirs") << text;
     }
 
     fs::path root_;
-    std::vector<std::pair<std::string, std::pair<std::string, bool>>> saved_;
+    std::vector<std::unique_ptr<ScopedEnv>> saved_;
 };
 
 TEST_F(SpecialFolders, AppDataFolderIsJoinedAndCreated) {

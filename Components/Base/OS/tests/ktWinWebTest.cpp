@@ -9,7 +9,6 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -21,22 +20,10 @@ using ktWebTest::ScratchFolder;
 using ktWebTest::text;
 using ktWebTest::utf8;
 using plat::test::LocalHttpServer;
+using plat::test::page;
+using plat::test::randomBody;
 
 namespace {
-
-std::string randomBody(size_t n, unsigned seed) {
-    std::mt19937 gen(seed);
-    std::string s(n, '\0');
-    for (char& c : s)
-        c = static_cast<char>(gen() & 0xFF);
-    return s;
-}
-
-LocalHttpServer::Page page(std::string body) {
-    LocalHttpServer::Page p;
-    p.body = std::move(body);
-    return p;
-}
 
 std::unique_ptr<ktWinWeb> webFor(const std::string& url) {
     return std::unique_ptr<ktWinWeb>(ktWeb::create(text(url)));

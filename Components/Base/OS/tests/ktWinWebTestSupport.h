@@ -5,6 +5,7 @@
 // program folder with a help tree.
 
 #include "Components/Base/OS/Win32/ktWinWeb.h"
+#include "Components/Base/OS/tests/ktOSTestSupport.h"
 #include "Components/Base/Utility/ktString.h"
 #include "Components/Platform/Web/platRealPath.h"
 
@@ -19,13 +20,8 @@
 
 namespace ktWebTest {
 
-inline ktString::IString text(const std::string& s) {
-    return ktString::IString(s.c_str(), ktString::UTF8);
-}
-
-inline std::string utf8(const ktString::IString& s) {
-    return s.asUTF8();
-}
+using ktOSTest::text;
+using ktOSTest::utf8;
 
 /// Records every target instead of starting a program; installed for its
 /// lifetime.

@@ -5,7 +5,7 @@
 #include "Components/Base/Values/ktXMLSAXContentHandler.h"
 #include "Components/Base/Values/ktXMLSAXXMLReader.h"
 #include "Components/Base/Values/ktXMLXMLWriter.h"
-#include "Components/Base/Values/tests/SettingsTestSupport.h"
+#include "Components/Base/Values/tests/ValuesTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ktString::IString;
-
-IString path16(const fs::path& p) {
-    return IString(p.c_str(), ktString::UTF8);
-}
+using valuestest::path16;
 
 ktXML::SAXAttributesImpl
 attributes(std::initializer_list<std::pair<const char16_t*, const char16_t*>> pairs) {
@@ -79,9 +76,9 @@ bool readBrushFile(const fs::path& file, BrushHandler& handler) {
 }
 
 TEST(TpBrushPresetBody, ExactBytesOfADefaultBody) {
-    fs::path dir = settingsTest::freshFolder("brush_");
+    fs::path dir = valuestest::freshFolder("brush_");
     ASSERT_TRUE(writeBrushFile(dir / "brush.xml", TpBrushParameters()));
-    EXPECT_EQ(settingsTest::readBytes(dir / "brush.xml"),
+    EXPECT_EQ(valuestest::readFile(dir / "brush.xml"),
               "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
               "<brush>\r\n"
               "  <strokeParameters spacingBias=\"0.000000\" spacingNoise=\"0.000000\" "
@@ -98,7 +95,7 @@ TEST(TpBrushPresetBody, ExactBytesOfADefaultBody) {
 }
 
 TEST(TpBrushPresetBody, OptionalElementsAndTheirOrder) {
-    fs::path dir = settingsTest::freshFolder("brush_");
+    fs::path dir = valuestest::freshFolder("brush_");
     TpBrushParameters p;
     p.metaParameters[u"zeta"] = {1, 0, 2, 0.5f};
     p.metaParameters[u"alpha"] = {0.25f, 0, 1, 0.125f};
@@ -108,7 +105,7 @@ TEST(TpBrushPresetBody, OptionalElementsAndTheirOrder) {
     p.profile = 42;
     p.mediaType = -1;
     ASSERT_TRUE(writeBrushFile(dir / "brush.xml", p));
-    std::string bytes = settingsTest::readBytes(dir / "brush.xml");
+    std::string bytes = valuestest::readFile(dir / "brush.xml");
     auto at = [&bytes](const char* s) { return bytes.find(s); };
     EXPECT_NE(at("profile=\"Unrecognized Profile\""), std::string::npos);
     EXPECT_NE(at("<mediaType value=\"disabled\" cmdId=\"0\"/>"), std::string::npos);
@@ -232,7 +229,7 @@ TEST(TpBrushPresetBody, ReaderRules) {
 }
 
 TEST(TpBrushPresetBody, WriteThenReadRoundTrips) {
-    fs::path dir = settingsTest::freshFolder("brush_");
+    fs::path dir = valuestest::freshFolder("brush_");
     TpBrushParameters p(0.125f, 0.25f, 3.0f, true, false, true, 7, 2.5f, 40.0f, 0.05f, 0.4f, 1.0f,
                         -45.0f, 0.75f, true, true, 16, 2);
     p.opacityJitter = 0.5f;

@@ -1,7 +1,7 @@
 #include "Components/Base/Values/ktNuvexPreset.h"
 
 #include "Components/Base/Values/ktNuvexPresetIO.h"
-#include "Components/Base/Values/tests/SettingsTestSupport.h"
+#include "Components/Base/Values/tests/ValuesTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +9,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using ktString::IString;
-
-IString path16(const fs::path& p) {
-    return IString(p.c_str(), ktString::UTF8);
-}
-
-struct Registry {
-    ktPersistentDataMap map;
-    ~Registry() { persistentDataMapDestroy(map); }
-};
+using valuestest::path16;
+using valuestest::Registry;
 
 ktNuvexPreset* preset(ktPersistentDataMap& map, const char16_t* name) {
     auto it = map.find(name);
@@ -25,7 +18,7 @@ ktNuvexPreset* preset(ktPersistentDataMap& map, const char16_t* name) {
 }
 
 bool loadText(const fs::path& dir, const std::string& xml, ktPersistentDataMap& map) {
-    settingsTest::writeBytes(dir / "nuvexPresets.xml", xml);
+    valuestest::writeFile(dir / "nuvexPresets.xml", xml);
     ktNuvexPresetIO io;
     io.setFolder(ktOS::Filename(path16(dir)));
     return io.load(map);
@@ -72,7 +65,7 @@ TEST(ktNuvexPreset, RecordAndRegistry) {
 }
 
 TEST(ktNuvexPresetIO, ExactBytesOfAPresetFile) {
-    fs::path dir = settingsTest::freshFolder("nuvex_");
+    fs::path dir = valuestest::freshFolder("nuvex_");
     Registry r;
     ktNuvexPreset* a = findOrCreateNuvexPresetIn(r.map, u"Blush", u"Custom", u"R 11 \"Pale\"");
     a->setColorFloats(1.0f, 0.5f, 0.0f, 1.0f);
@@ -86,7 +79,7 @@ TEST(ktNuvexPresetIO, ExactBytesOfAPresetFile) {
     ktNuvexPresetIO io;
     io.setFolder(ktOS::Filename(path16(dir)));
     ASSERT_TRUE(io.save(r.map));
-    EXPECT_EQ(settingsTest::readBytes(dir / "nuvexPresets.xml"),
+    EXPECT_EQ(valuestest::readFile(dir / "nuvexPresets.xml"),
               "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
               "<nuvexPresets version=\"1.2\">\r\n"
               "  <nuvex name=\"Aqua\" baseColorName=\"B 02\" group=\"Cool\">\r\n"
@@ -101,7 +94,7 @@ TEST(ktNuvexPresetIO, ExactBytesOfAPresetFile) {
 }
 
 TEST(ktNuvexPresetIO, ReaderRules) {
-    fs::path dir = settingsTest::freshFolder("nuvex_");
+    fs::path dir = valuestest::freshFolder("nuvex_");
     Registry r;
     ASSERT_TRUE(
         loadText(dir,
@@ -154,7 +147,7 @@ TEST(ktNuvexPresetIO, ReaderRules) {
 }
 
 TEST(ktNuvexPresetIO, FailuresKeepWhatWasThere) {
-    fs::path dir = settingsTest::freshFolder("nuvex_");
+    fs::path dir = valuestest::freshFolder("nuvex_");
     Registry r;
     ktNuvexPresetIO io;
     io.setFolder(ktOS::Filename(path16(dir)));
@@ -163,13 +156,13 @@ TEST(ktNuvexPresetIO, FailuresKeepWhatWasThere) {
         findOrCreateNuvexPresetIn(r.map, IString(std::to_string(i).c_str(), ktString::UTF8),
                                   u"Custom", u"R 1");
     ASSERT_TRUE(io.save(r.map));
-    const std::string before = settingsTest::readBytes(dir / "nuvexPresets.xml");
+    const std::string before = valuestest::readFile(dir / "nuvexPresets.xml");
     findOrCreateNuvexPresetIn(r.map, u"new", u"Custom", u"R 2");
     {
-        settingsTest::FileSizeLimit fullDisk(300);
+        valuestest::FileSizeLimit fullDisk(300);
         EXPECT_FALSE(io.save(r.map));
     }
-    EXPECT_EQ(settingsTest::readBytes(dir / "nuvexPresets.xml"), before);
+    EXPECT_EQ(valuestest::readFile(dir / "nuvexPresets.xml"), before);
 
     ktNuvexPresetIO unplaced;
     unplaced.setFolder(ktOS::Filename(path16(dir / "missing folder")));

@@ -2,7 +2,8 @@
 
 #include "Components/Base/Values/ktPreferenceResetEventHandler.h"
 #include "Components/Base/Values/ktUserPreferenceIO.h"
-#include "Components/Base/Values/tests/SettingsTestSupport.h"
+#include "Components/Base/Values/tests/ValuesTestSupport.h"
+#include "Components/Platform/tests/PlatformTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,20 +13,14 @@
 
 namespace {
 
+using PlatformTestSupport::ScopedEnv;
+
 namespace fs = std::filesystem;
 using ktString::IString;
-using settingsTest::readBytes;
-using settingsTest::writeBytes;
-
-IString path16(const fs::path& p) {
-    return IString(p.c_str(), ktString::UTF8);
-}
-
-/// A registry of the test's own, destroyed with it.
-struct Registry {
-    ktPersistentDataMap map;
-    ~Registry() { persistentDataMapDestroy(map); }
-};
+using valuestest::path16;
+using valuestest::readFile;
+using valuestest::Registry;
+using valuestest::writeFile;
 
 ktUserPreference* entry(ktPersistentDataMap& map, const char16_t* name) {
     auto it = map.find(name);
@@ -33,7 +28,7 @@ ktUserPreference* entry(ktPersistentDataMap& map, const char16_t* name) {
 }
 
 bool loadText(const fs::path& dir, const std::string& xml, ktPersistentDataMap& map) {
-    writeBytes(dir / "userPreferences.xml", xml);
+    writeFile(dir / "userPreferences.xml", xml);
     ktUserPreferenceIO io;
     io.setFolder(ktOS::Filename(path16(dir)));
     return io.load(map);
@@ -118,7 +113,7 @@ TEST(ktPreferenceResetEventHandler, TwoPassesInOrder) {
 }
 
 TEST(ktUserPreferenceIO, ExactBytesOfASmallFile) {
-    fs::path dir = settingsTest::freshFolder("prefs_");
+    fs::path dir = valuestest::freshFolder("prefs_");
     Registry r;
     userPreferenceBoolIn(u"Enable Rotate Canvas", true, r.map);
     userPreferenceIntIn(u"Language ID", 1033, r.map) = 1031;
@@ -133,7 +128,7 @@ TEST(ktUserPreferenceIO, ExactBytesOfASmallFile) {
     ktUserPreferenceIO io;
     io.setFolder(ktOS::Filename(path16(dir)));
     ASSERT_TRUE(io.save(r.map));
-    EXPECT_EQ(readBytes(dir / "userPreferences.xml"),
+    EXPECT_EQ(readFile(dir / "userPreferences.xml"),
               "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
               "<userPreferences version=\"1.1\">\r\n"
               "  <bool name=\"Enable Rotate Canvas\" value=\"true\" default=\"true\"/>\r\n"
@@ -150,7 +145,7 @@ TEST(ktUserPreferenceIO, ExactBytesOfASmallFile) {
 }
 
 TEST(ktUserPreferenceIO, SaveAndLoadRoundTripEveryType) {
-    fs::path dir = settingsTest::freshFolder("prefs_");
+    fs::path dir = valuestest::freshFolder("prefs_");
     Registry saved;
     userPreferenceBoolIn(u"b", false, saved.map) = true;
     userPreferenceIntIn(u"i", -5, saved.map) = -2147483647 - 1;
@@ -189,7 +184,7 @@ TEST(ktUserPreferenceIO, SaveAndLoadRoundTripEveryType) {
 }
 
 TEST(ktUserPreferenceIO, ReaderRules) {
-    fs::path dir = settingsTest::freshFolder("prefs_");
+    fs::path dir = valuestest::freshFolder("prefs_");
     Registry r;
     ASSERT_TRUE(loadText(dir,
                          wrap("  <BOOL name=\"yes\" value=\"YES\" default=\"no\"/>\n"
@@ -228,7 +223,7 @@ TEST(ktUserPreferenceIO, ReaderRules) {
 }
 
 TEST(ktUserPreferenceIO, OneUnreadableValueKeepsAllTheOthers) {
-    fs::path dir = settingsTest::freshFolder("prefs_");
+    fs::path dir = valuestest::freshFolder("prefs_");
     fs::copy_file(fs::path(KT_TEST_DATA_DIR) / "prefs_one_bad_rect.xml",
                   dir / "userPreferences.xml");
     Registry r;
@@ -251,7 +246,7 @@ TEST(ktUserPreferenceIO, OneUnreadableValueKeepsAllTheOthers) {
 }
 
 TEST(ktUserPreferenceIO, MissingAndDamagedFiles) {
-    fs::path dir = settingsTest::freshFolder("prefs_");
+    fs::path dir = valuestest::freshFolder("prefs_");
     Registry r;
     ktUserPreferenceIO io;
     io.setFolder(ktOS::Filename(path16(dir)));
@@ -274,46 +269,42 @@ TEST(ktUserPreferenceIO, MissingAndDamagedFiles) {
 }
 
 TEST(ktUserPreferenceIO, FailedSaveKeepsTheOldFile) {
-    fs::path dir = settingsTest::freshFolder("prefs_");
+    fs::path dir = valuestest::freshFolder("prefs_");
     Registry r;
     for (int i = 0; i < 50; ++i)
         userPreferenceIntIn(IString(std::to_string(i).c_str(), ktString::UTF8), i, r.map);
     ktUserPreferenceIO io;
     io.setFolder(ktOS::Filename(path16(dir)));
     ASSERT_TRUE(io.save(r.map));
-    const std::string before = readBytes(dir / "userPreferences.xml");
+    const std::string before = readFile(dir / "userPreferences.xml");
 
     userPreferenceIntIn(u"0", 0, r.map) = 99;
     {
-        settingsTest::FileSizeLimit fullDisk(200);
+        valuestest::FileSizeLimit fullDisk(200);
         EXPECT_FALSE(io.save(r.map));
     }
-    EXPECT_EQ(readBytes(dir / "userPreferences.xml"), before);
+    EXPECT_EQ(readFile(dir / "userPreferences.xml"), before);
     for (const auto& e : fs::directory_iterator(dir))
         EXPECT_EQ(e.path().filename(), "userPreferences.xml"); // no leftovers
     EXPECT_TRUE(io.save(r.map));
-    EXPECT_NE(readBytes(dir / "userPreferences.xml"), before);
+    EXPECT_NE(readFile(dir / "userPreferences.xml"), before);
 }
 
 TEST(ktPersistentDataIO, PlacementInTheDataFolder) {
-    fs::path dir = settingsTest::freshFolder("prefs_");
-    const char* saved = std::getenv("XDG_DATA_HOME");
-    std::string savedValue = saved ? saved : "";
-    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-    ktUserPreferenceIO io;
-    EXPECT_TRUE(io.placeInAppData(ktOS::Filename(IString(u"Verniq\\Quillmere Atlas\\2.0"))));
-    EXPECT_EQ(
-        std::string(io.file().string().asUTF8()),
-        (dir / "data" / "Verniq" / "Quillmere Atlas" / "2.0" / "userPreferences.xml").string());
-    EXPECT_TRUE(fs::is_directory(dir / "data" / "Verniq" / "Quillmere Atlas" / "2.0"));
-    io.setFileName(ktOS::Filename(IString(u"webLinks.xml")));
-    EXPECT_EQ(std::string(io.file().fileName().asUTF8()), "webLinks.xml");
-    EXPECT_EQ(std::string(io.file().directory().asUTF8()),
-              (dir / "data" / "Verniq" / "Quillmere Atlas" / "2.0").string());
-    if (saved)
-        setenv("XDG_DATA_HOME", savedValue.c_str(), 1);
-    else
-        unsetenv("XDG_DATA_HOME");
+    fs::path dir = valuestest::freshFolder("prefs_");
+    {
+        ScopedEnv dataHome("XDG_DATA_HOME", (dir / "data").c_str());
+        ktUserPreferenceIO io;
+        EXPECT_TRUE(io.placeInAppData(ktOS::Filename(IString(u"Verniq\\Quillmere Atlas\\2.0"))));
+        EXPECT_EQ(
+            std::string(io.file().string().asUTF8()),
+            (dir / "data" / "Verniq" / "Quillmere Atlas" / "2.0" / "userPreferences.xml").string());
+        EXPECT_TRUE(fs::is_directory(dir / "data" / "Verniq" / "Quillmere Atlas" / "2.0"));
+        io.setFileName(ktOS::Filename(IString(u"webLinks.xml")));
+        EXPECT_EQ(std::string(io.file().fileName().asUTF8()), "webLinks.xml");
+        EXPECT_EQ(std::string(io.file().directory().asUTF8()),
+                  (dir / "data" / "Verniq" / "Quillmere Atlas" / "2.0").string());
+    }
 
     // Registries own their records; null entries are allowed.
     ktPersistentDataMap map;

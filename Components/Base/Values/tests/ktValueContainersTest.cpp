@@ -4,6 +4,7 @@
 #include "Components/Base/Values/ktNumberValue.h"
 #include "Components/Base/Values/ktStringValue.h"
 
+#include "Components/Base/Values/tests/ValuesTestSupport.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 namespace {
 
 using ktString::IString;
+using valuestest::u8;
 
 /// A value that reports its destruction.
 class Tracked : public ktValue {
@@ -26,10 +28,6 @@ private:
     std::vector<int>* log_;
     int id_;
 };
-
-std::string utf8(const IString& s) {
-    return s.asUTF8();
-}
 
 } // namespace
 
@@ -66,9 +64,9 @@ TEST(ktArray, IndicesAtOrBeyondTheCountAreRefused) {
 
     EXPECT_EQ(array.get(3), nullptr);
     EXPECT_EQ(array.get(1), nullptr);
-    EXPECT_EQ(utf8(array.getString(2)), "two");
-    EXPECT_EQ(utf8(array.getString(1)), "");
-    EXPECT_EQ(utf8(array.getString(7)), "");
+    EXPECT_EQ(u8(array.getString(2)), "two");
+    EXPECT_EQ(u8(array.getString(1)), "");
+    EXPECT_EQ(u8(array.getString(7)), "");
     ASSERT_NE(array.getNumber(0), nullptr);
     EXPECT_EQ(array.getNumber(0)->asInt(), 1);
     EXPECT_EQ(array.getNumber(2), nullptr);
@@ -134,7 +132,7 @@ TEST(ktArray, Text) {
     char expected[64];
     std::snprintf(expected, sizeof expected, "ktArray %016llX {2 entries}",
                   static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&array)));
-    EXPECT_EQ(utf8(array.toString()), expected);
+    EXPECT_EQ(u8(array.toString()), expected);
 }
 
 TEST(ktDictionary, GettersByKey) {
@@ -151,10 +149,10 @@ TEST(ktDictionary, GettersByKey) {
     EXPECT_NE(dict.getArray(IString(u"a")), nullptr);
     EXPECT_EQ(dict.getArray(IString(u"d")), nullptr);
     EXPECT_NE(dict.getDictionary(IString(u"d")), nullptr);
-    EXPECT_EQ(utf8(dict.getString(IString(u"s"))), "text");
-    EXPECT_EQ(utf8(dict.getString(IString(u"n"))), "2.5");
-    EXPECT_EQ(utf8(dict.getString(IString(u"missing"))), "");
-    EXPECT_EQ(utf8(dict.getString(IString(u"z"))), "");
+    EXPECT_EQ(u8(dict.getString(IString(u"s"))), "text");
+    EXPECT_EQ(u8(dict.getString(IString(u"n"))), "2.5");
+    EXPECT_EQ(u8(dict.getString(IString(u"missing"))), "");
+    EXPECT_EQ(u8(dict.getString(IString(u"z"))), "");
     EXPECT_TRUE(dict.contains(IString(u"z")));
     EXPECT_EQ(dict.get(IString(u"z")), nullptr);
     // Keys are compared exactly.
@@ -195,7 +193,7 @@ TEST(ktDictionary, IteratesInKeyOrderAndClearReleasesAll) {
         ktValue* value = nullptr;
         std::vector<std::string> keys;
         while (it.next(key, value))
-            keys.push_back(utf8(key) + (value ? "+" : "-"));
+            keys.push_back(u8(key) + (value ? "+" : "-"));
         EXPECT_EQ(keys, (std::vector<std::string>{"B+", "a+", "b+", "c-"}));
         EXPECT_FALSE(it.next(key, value));
 
@@ -219,12 +217,12 @@ TEST(ktImageValue, HoldsAReferenceOnTheImage) {
         char expected[96];
         std::snprintf(expected, sizeof expected, "ktImageValue image=%016llX {width=5 height=3}",
                       static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(image)));
-        EXPECT_EQ(utf8(value->toString()), expected);
+        EXPECT_EQ(u8(value->toString()), expected);
         value->unref();
     }
     EXPECT_EQ(image->refCount, 1);
     image->unref();
 
     ktImageValue empty(nullptr);
-    EXPECT_EQ(utf8(empty.toString()), "ktImageValue image=0000000000000000 {width=0 height=0}");
+    EXPECT_EQ(u8(empty.toString()), "ktImageValue image=0000000000000000 {width=0 height=0}");
 }

@@ -21,16 +21,10 @@
 #include <string>
 
 using ktString::IString;
+using valuestest::fromU8;
+using valuestest::u8;
 
 namespace {
-
-std::string u8(const IString& s) {
-    return s.asUTF8();
-}
-
-IString fromU8(const std::string& s) {
-    return IString(s.c_str(), ktString::UTF8);
-}
 
 const char kDecl[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
 

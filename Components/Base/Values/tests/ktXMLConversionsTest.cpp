@@ -1,6 +1,7 @@
 #include "Components/Base/Values/ktXMLConversions.h"
 
 #include "Components/Base/Values/ktNumberValue.h"
+#include "Components/Platform/tests/PlatformTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <unistd.h>
 
 namespace {
+
+using PlatformTestSupport::ScopedEnv;
 
 using ktString::IString;
 
@@ -132,14 +135,11 @@ locale_t commaLocale() {
     if (!std::filesystem::create_directories(dir, error) && error)
         return nullptr;
     (void)std::system(command.c_str()); // warns about the categories it leaves out
-    const char* old = std::getenv("LOCPATH");
-    const std::string saved = old ? old : "";
-    setenv("LOCPATH", dir.c_str(), 1);
-    locale_t l = newlocale(LC_NUMERIC_MASK, "comma.UTF-8", static_cast<locale_t>(nullptr));
-    if (old)
-        setenv("LOCPATH", saved.c_str(), 1);
-    else
-        unsetenv("LOCPATH");
+    locale_t l;
+    {
+        ScopedEnv localePath("LOCPATH", dir.c_str());
+        l = newlocale(LC_NUMERIC_MASK, "comma.UTF-8", static_cast<locale_t>(nullptr));
+    }
     // The loaded locale is mapped in memory; its files are no longer needed.
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);

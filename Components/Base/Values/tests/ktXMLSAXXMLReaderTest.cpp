@@ -15,16 +15,10 @@
 #include <vector>
 
 using ktString::IString;
+using valuestest::fromU8;
+using valuestest::u8;
 
 namespace {
-
-std::string u8(const IString& s) {
-    return s.asUTF8();
-}
-
-IString fromU8(const std::string& s) {
-    return IString(s.c_str(), ktString::UTF8);
-}
 
 std::string dataPath(const char* name) {
     return std::string(KT_TEST_DATA_DIR) + "/" + name;

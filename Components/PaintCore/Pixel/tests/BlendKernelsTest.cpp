@@ -3,6 +3,7 @@
 #include "Components/PaintCore/Pixel/PixelArithmetic.h"
 #include "Components/PaintCore/Pixel/PixelKernelTable.h"
 #include "Components/PaintCore/Pixel/tests/BlendModel.h"
+#include "Components/PaintCore/Pixel/tests/PixelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -280,19 +281,10 @@ template <class TP, class SP> void checkMappedFamily(MappedFn<TP, SP> fn, uint32
 }
 
 // Runs f once with each variant of the pixel kernel table this processor
-// has, then restores the start-up choice.
+// has, up to the first that fails (the case tables are large), then
+// restores the start-up choice.
 template <class F> void forEachVariant(F f) {
-    for (int i = 0; i < pixelKernelVariantCount(); ++i) {
-        const char* name = pixelKernelVariantName(i);
-        if (!pixelKernelVariantSupported(name))
-            continue;
-        ASSERT_TRUE(pinPixelKernels(name));
-        SCOPED_TRACE(name);
-        f();
-        if (testing::Test::HasFatalFailure() || testing::Test::HasFailure())
-            break;
-    }
-    unpinPixelKernels();
+    PixelTest::forEachKernelVariant(f, true);
 }
 
 struct DitherReset {

@@ -2,6 +2,7 @@
 
 #include "Components/PaintCore/Pixel/PixelKernelTable.h"
 #include "Components/PaintCore/Pixel/tests/BlendModel.h"
+#include "Components/PaintCore/Pixel/tests/PixelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@ using namespace Pixel;
 using BlendModel::chan;
 using BlendModel::eachChannel;
 using BlendModel::Random;
+using PixelTest::forEachKernelVariant;
 
 namespace {
 
@@ -55,18 +57,6 @@ void allChannelPairs(std::vector<uint32_t>& t, std::vector<uint32_t>& s) {
     }
 }
 
-template <class F> void forEachVariant(F f) {
-    for (int i = 0; i < pixelKernelVariantCount(); ++i) {
-        const char* name = pixelKernelVariantName(i);
-        if (!pixelKernelVariantSupported(name))
-            continue;
-        ASSERT_TRUE(pinPixelKernels(name));
-        SCOPED_TRACE(name);
-        f();
-    }
-    unpinPixelKernels();
-}
-
 using SpanFn = void (*)(uint32_t*, const uint32_t*, int);
 using ModelFn = uint32_t (*)(uint32_t, uint32_t);
 
@@ -86,17 +76,17 @@ void expectSpanOverAllPairs(SpanFn fn, ModelFn model) {
 } // namespace
 
 TEST(BlendSpans, OverMatchesItsRuleForAllChannelPairs) {
-    forEachVariant([] { expectSpanOverAllPairs(overPixels, overModel); });
+    forEachKernelVariant([] { expectSpanOverAllPairs(overPixels, overModel); });
 }
 TEST(BlendSpans, MultiplyMatchesItsRuleForAllChannelPairs) {
-    forEachVariant([] { expectSpanOverAllPairs(multiplyPixels, multiplyModel); });
+    forEachKernelVariant([] { expectSpanOverAllPairs(multiplyPixels, multiplyModel); });
 }
 TEST(BlendSpans, ScreenMatchesItsRuleForAllChannelPairs) {
-    forEachVariant([] { expectSpanOverAllPairs(screenPixels, screenModel); });
+    forEachKernelVariant([] { expectSpanOverAllPairs(screenPixels, screenModel); });
 }
 
 TEST(BlendSpans, MaskedMixMatchesItsRuleForAllChannelMaskPairs) {
-    forEachVariant([] {
+    forEachKernelVariant([] {
         std::vector<uint32_t> t, s;
         allChannelPairs(t, s);
         // The mask byte takes every value against every channel value.
@@ -113,7 +103,7 @@ TEST(BlendSpans, MaskedMixMatchesItsRuleForAllChannelMaskPairs) {
 }
 
 TEST(BlendSpans, UniformFormsMatchTheirRules) {
-    forEachVariant([] {
+    forEachKernelVariant([] {
         std::vector<uint32_t> t, unused;
         allChannelPairs(t, unused);
         Random rnd(11);
@@ -138,7 +128,7 @@ TEST(BlendSpans, UniformFormsMatchTheirRules) {
 }
 
 TEST(BlendSpans, WorkedValues) {
-    forEachVariant([] {
+    forEachKernelVariant([] {
         // A uniform colour of alpha 128 and colour 0 over opaque white: alpha
         // 128 + 127, colours 127.
         std::vector<uint32_t> t(5, 0xffffffffu);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -28,6 +29,37 @@ uint16_t factorAtRunTime(uint32_t a) {
     volatile float y = 1.0f / x;
     volatile float z = y * 255.0f;
     return static_cast<uint16_t>(static_cast<uint32_t>(z));
+}
+
+// A blend of one destination pixel with one source pixel and its result.
+struct WorkedCase {
+    const char* name;
+    uint32_t dst;
+    uint32_t src;
+    uint32_t expect;
+};
+
+// Checks each case through the span form and the one-colour form of a blend,
+// with every variant, over spans long enough for the vector loops of every
+// variant.
+template <std::size_t N>
+void expectWorkedValues(const WorkedCase (&cases)[N],
+                        void (*blendSpan)(uint32_t*, const uint32_t*, int),
+                        void (*blendColor)(uint32_t*, uint32_t, int)) {
+    for (const WorkedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PixelTest::forEachIsa([&] {
+            std::vector<uint32_t> span(37, c.dst);
+            const std::vector<uint32_t> src(37, c.src);
+            blendSpan(span.data(), src.data(), 37);
+            std::vector<uint32_t> colour(37, c.dst);
+            blendColor(colour.data(), c.src, 37);
+            for (int i = 0; i < 37; ++i) {
+                ASSERT_EQ(hex(span[i]), hex(c.expect)) << i;
+                ASSERT_EQ(hex(colour[i]), hex(c.expect)) << i;
+            }
+        });
+    }
 }
 
 } // namespace
@@ -212,34 +244,14 @@ TEST(PixelPrimitives, ScaleOffsetRectTouchesOnlyTheRectangle) {
 }
 
 TEST(PixelPrimitives, AddWorkedValues) {
-    struct Case {
-        const char* name;
-        uint32_t dst;
-        uint32_t src;
-        uint32_t expect;
-    };
-    const Case cases[] = {
+    const WorkedCase cases[] = {
         {"grey 64 + grey 32", grey(255, 64), grey(255, 32), grey(255, 92)},
         {"black + white", grey(255, 0), grey(255, 255), grey(255, 252)},
         {"transparent destination takes the source", 0, 0x80402010u, 0x80402010u},
         {"no colour in the source changes nothing", grey(255, 90), 0x80000000u, grey(255, 90)},
         {"no colour even when opaque", 0x80402010u, 0xff000000u, 0x80402010u},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        PixelTest::forEachIsa([&] {
-            // Long enough for the vector loops of every variant.
-            std::vector<uint32_t> span(37, c.dst);
-            const std::vector<uint32_t> src(37, c.src);
-            addBlendSpan(span.data(), src.data(), 37);
-            std::vector<uint32_t> colour(37, c.dst);
-            addBlendColor(colour.data(), c.src, 37);
-            for (int i = 0; i < 37; ++i) {
-                ASSERT_EQ(hex(span[i]), hex(c.expect)) << i;
-                ASSERT_EQ(hex(colour[i]), hex(c.expect)) << i;
-            }
-        });
-    }
+    expectWorkedValues(cases, addBlendSpan, addBlendColor);
 }
 
 TEST(PixelPrimitives, AddColourWithoutColourBytesTouchesNothing) {
@@ -250,13 +262,7 @@ TEST(PixelPrimitives, AddColourWithoutColourBytesTouchesNothing) {
 }
 
 TEST(PixelPrimitives, OverlayWorkedValues) {
-    struct Case {
-        const char* name;
-        uint32_t dst;
-        uint32_t src;
-        uint32_t expect;
-    };
-    const Case cases[] = {
+    const WorkedCase cases[] = {
         // Below 128 the doubled product, from 128 on the screen.
         {"dark destination multiplies", grey(255, 64), grey(255, 200), grey(255, 97)},
         {"light destination screens", grey(255, 200), grey(255, 64), grey(255, 171)},
@@ -265,20 +271,7 @@ TEST(PixelPrimitives, OverlayWorkedValues) {
         {"alpha 0 with colour onto opaque", grey(255, 77), 0x00102030u, grey(255, 77)},
         {"zero source skipped", 0x80402010u, 0u, 0x80402010u},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        PixelTest::forEachIsa([&] {
-            std::vector<uint32_t> span(37, c.dst);
-            const std::vector<uint32_t> src(37, c.src);
-            overlayBlendSpan(span.data(), src.data(), 37);
-            std::vector<uint32_t> colour(37, c.dst);
-            overlayBlendColor(colour.data(), c.src, 37);
-            for (int i = 0; i < 37; ++i) {
-                ASSERT_EQ(hex(span[i]), hex(c.expect)) << i;
-                ASSERT_EQ(hex(colour[i]), hex(c.expect)) << i;
-            }
-        });
-    }
+    expectWorkedValues(cases, overlayBlendSpan, overlayBlendColor);
 }
 
 TEST(PixelPrimitives, OverlaySetsTheLaneBias) {

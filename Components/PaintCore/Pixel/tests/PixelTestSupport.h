@@ -4,6 +4,7 @@
 // undone at scope exit, and seeded pixel generators.
 
 #include "Components/PaintCore/Pixel/PixelDispatch.h"
+#include "Components/PaintCore/Pixel/PixelKernelTable.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,26 @@ template <class Fn> void forEachIsa(Fn&& fn) {
         SCOPED_TRACE(Pixel::isaName(isa));
         fn();
     }
+}
+
+/// Runs fn once with each variant of the blend kernels' table the processor
+/// has, pinned by name through pinPixelKernels and traced by name; the
+/// start-up choice comes back afterwards. With stopAtFailure, the variants
+/// after the first one that failed are not run.
+template <class Fn> void forEachKernelVariant(Fn&& fn, bool stopAtFailure = false) {
+    for (int i = 0; i < Pixel::pixelKernelVariantCount(); ++i) {
+        const char* name = Pixel::pixelKernelVariantName(i);
+        if (!Pixel::pixelKernelVariantSupported(name)) {
+            continue;
+        }
+        ASSERT_TRUE(Pixel::pinPixelKernels(name));
+        SCOPED_TRACE(name);
+        fn();
+        if (stopAtFailure && testing::Test::HasFailure()) {
+            break;
+        }
+    }
+    Pixel::unpinPixelKernels();
 }
 
 /// Span widths that break vector loops, and the start offsets (in pixels)
