@@ -24,9 +24,13 @@ add_compile_options(
     # fused multiply-add, no fast-math anywhere.
     -ffp-contract=off -fno-fast-math
 )
-# gcc 12 reports false positives from the standard library at -O2/-O3.
+# gcc 12 reports false positives from the standard library at -O2/-O3
+# (std::string and std::function inlined into large test bodies); the
+# unoptimised builds keep the array-bounds and restrict checks.
 add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-stringop-overflow>
-                    $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
+                    $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>
+                    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Debug>>>:-Wno-array-bounds>
+                    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Debug>>>:-Wno-restrict>)
 
 if(KT_SANITIZE STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
