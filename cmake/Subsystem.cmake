@@ -4,8 +4,9 @@
 #
 # One static library from the *.cpp files of the calling directory (and of its
 # Win32/ subfolder), and one GoogleTest binary <target>_tests from tests/*.cpp,
-# registered with CTest in shards (see kt_register_tests). Files matching EXCLUDE stay out of the
-# library (for sources that belong to a dedicated binary).
+# registered with CTest in shards (see kt_register_tests). Files matching
+# EXCLUDE stay out of the library (for sources that belong to a dedicated
+# binary).
 function(kt_subsystem target alias)
     cmake_parse_arguments(A "" "EXCLUDE;TEST_SHARDS" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
     file(GLOB srcs CONFIGURE_DEPENDS
