@@ -22,7 +22,7 @@
 // pixel's four bytes), maskAllZero, lo16/hi16 (bytes to 16-bit lanes),
 // pack16 (unsigned saturation), mullo16, add16, sub16, srli16<n>, srli32<n>,
 // and_, min16s (signed minimum), alpha16 (alpha lane copied over its pixel's
-// four lanes), eqZero32 and select(cond, a, b).
+// four lanes), eqZero32, cmpeq32 and select(cond, a, b).
 
 #include <cstddef>
 #include <cstdint>
