@@ -67,6 +67,13 @@ public:
     /// When >= 0, the lock request with this number (counted from 0) fails
     /// with status 7.
     int failLockAt = -1;
+    /// Page origins whose lock answers status 0 without a page.
+    std::set<std::pair<int, int>> noPageAt;
+    /// Origins of the pages locked, in order.
+    std::vector<std::pair<int, int>> lockedAt;
+    int reads = 0;
+    /// readRegion answers this status when not 0.
+    int32_t readStatus = 0;
 
     int bpp() const { return channels; }
 
@@ -100,7 +107,10 @@ public:
                 ++misalignedLocks;
             if (imageKind != 100 && (r.x < 0 || r.y < 0 || r.x >= sizeX || r.y >= sizeY))
                 continue;
+            if (noPageAt.count({r.x, r.y}))
+                continue;
             ++locks;
+            lockedAt.push_back({r.x, r.y});
             r.page = new ilPage(r.x, r.y, 0, 0, pageAt(r.x, r.y).data());
             live.insert(r.page);
         }
@@ -120,6 +130,9 @@ public:
     int32_t readRegion(int32_t x, int32_t y, int32_t, int32_t nx, int32_t ny, int32_t, void* buffer,
                        int32_t bx, int32_t by, int32_t, int32_t bnx, int32_t, int32_t,
                        const PixelLayout*) override {
+        ++reads;
+        if (readStatus != 0)
+            return readStatus;
         uint8_t* out = static_cast<uint8_t*>(buffer);
         for (int j = 0; j < ny; ++j)
             for (int i = 0; i < nx; ++i) {
