@@ -82,7 +82,8 @@ TEST(ImageBlender, SharedThroughReferenceCounting) {
     auto* blender = new ImageBlender(image.get());
     EXPECT_EQ(blender->paintOps->getRefCount(), 1);
     blender->ref();
+    blender->ref();
     blender->unref();
-    EXPECT_EQ(blender->getRefCount(), 0);
-    blender->unref(); // deleted with its front
+    EXPECT_EQ(blender->getRefCount(), 1);
+    blender->unref(); // the last holder: deleted with its front
 }
