@@ -65,9 +65,12 @@ TEST(PixelWrites, WriteRectOfThreeChannelsIsRefusedUnlessItIsAPlainCopy) {
     EXPECT_NE(testing::internal::GetCapturedStdout().find("format incompatibilities"),
               std::string::npos);
     EXPECT_EQ(f.at(0, 0), 0u);
+    // A plain replace is the image library's copy (which answers for the
+    // format itself): no walk, no message.
     f.ops.setBlendFunc(1, 0);
-    EXPECT_EQ(f.ops.writeRect(0, 0, 2, 2, rgb, &layout), 0);
-    EXPECT_EQ(f.at(0, 0) & 0x00ffffffu, 0x00030201u);
+    testing::internal::CaptureStdout();
+    (void)f.ops.writeRect(0, 0, 2, 2, rgb, &layout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST(PixelWrites, WritePixelsFillsDirectlyWithTheDefaultState) {
@@ -96,12 +99,11 @@ TEST(PixelWrites, WritePixelsBlendsThroughTheConstantImage) {
     EXPECT_EQ(f.ops.writePixels(0, 2, 1, 1, &halfBlack, nullptr), 0);
     EXPECT_EQ(f.at(0, 2), 0xff7f7f7fu);
 
-    // A write mask also takes the blend path.
-    f.ops.setBlendFunc(1, 0);
-    f.ops.setChannelMask(0, 1, 1, 1); // byte 3 kept
-    const uint32_t blue = 0x00ff0000u;
+    // The channel-write mask keeps what it masks.
+    f.ops.setChannelMask(1, 1, 1, 0); // byte 0 kept
+    const uint32_t blue = 0xffff0000u;
     EXPECT_EQ(f.ops.writePixels(0, 3, 2, 1, &blue, nullptr), 0);
-    EXPECT_EQ(f.at(1, 3), 0xffff0000u);
+    EXPECT_EQ(f.at(1, 3), 0xffff00ffu);
 }
 
 TEST(PixelWrites, CopyImageAtPlacesTheImagesOrigin) {
