@@ -25,13 +25,15 @@ FixedBlockPool& swapSlotPool() {
     return *pool;
 }
 
-// Whole-count positional transfers: short counts and interruptions are
-// continued; the count transferred, with errno set when it is short.
-int64_t writeAt(int fd, const uint8_t* bytes, int64_t length, uint64_t offset) {
+// Whole-count positional transfer (pread or pwrite): short counts and
+// interruptions are continued; the count transferred, with errno set when it
+// is short (EIO when the file ends first).
+template <class Bytes, class Call>
+int64_t transferAt(Call call, int fd, Bytes* bytes, int64_t length, uint64_t offset) {
     int64_t done = 0;
     while (done < length) {
-        const ssize_t n = ::pwrite(fd, bytes + done, static_cast<size_t>(length - done),
-                                   static_cast<off_t>(offset + done));
+        const ssize_t n = call(fd, bytes + done, static_cast<size_t>(length - done),
+                               static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -46,23 +48,12 @@ int64_t writeAt(int fd, const uint8_t* bytes, int64_t length, uint64_t offset) {
     return done;
 }
 
+int64_t writeAt(int fd, const uint8_t* bytes, int64_t length, uint64_t offset) {
+    return transferAt(::pwrite, fd, bytes, length, offset);
+}
+
 int64_t readAt(int fd, uint8_t* bytes, int64_t length, uint64_t offset) {
-    int64_t done = 0;
-    while (done < length) {
-        const ssize_t n = ::pread(fd, bytes + done, static_cast<size_t>(length - done),
-                                  static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        if (n == 0) {
-            errno = EIO; // the file ends before the image
-            break;
-        }
-        done += n;
-    }
-    return done;
+    return transferAt(::pread, fd, bytes, length, offset);
 }
 
 // "OXR" followed by the hexadecimal digits of a temporary name, nothing else.
