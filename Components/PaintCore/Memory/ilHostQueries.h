@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdint>
+
+class ktColor;
+
 /// The few host queries the image library makes. The paint manager installs
 /// them from the host callback table at start-up; until then (and in tests
 /// and the bridge program) every query answers its default.
@@ -10,3 +14,11 @@
 using ilDebugLevelQuery = int (*)();
 void setDebugLevelQuery(ilDebugLevelQuery query);
 int hostDebugLevel();
+
+/// The paper colour of the current layer stack, or null when there is no
+/// current stack. The paint manager installs it; until then there is none.
+using ilBackgroundColorQuery = const ktColor* (*)();
+void setBackgroundColorQuery(ilBackgroundColorQuery query);
+/// The current stack's background packed as a 4-channel pixel (red in the
+/// low byte), or 0 when there is none.
+uint32_t hostBackgroundPixel();
