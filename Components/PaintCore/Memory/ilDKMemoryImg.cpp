@@ -279,20 +279,21 @@ void followFilters(ResampleTable& table, int32_t minFilter, int32_t magFilter) {
 
 } // namespace
 
+int32_t ilDKMemoryImg::readableStatus() {
+    const int32_t result = validate();
+    if (getBuffer() && dataType != DataType::Any && int64_t(sizeX) * sizeY * channels > 0)
+        return 0;
+    return result != 0 ? result : 10;
+}
+
 int32_t ilDKMemoryImg::renderPlaced(float x, float y, float w, float h, void* buffer, int32_t bx,
                                     int32_t by, int32_t bufW, int32_t bufH,
                                     bool cubicFor1Channel) {
-    if (!buffer) {
-        status = 18;
+    if (!buffer)
         return 18;
-    }
-    int32_t result = validate();
+    int32_t result = readableStatus();
     if (result != 0)
         return result;
-    if (!getBuffer()) {
-        status = 10;
-        return 10;
-    }
     const float zx = resampleX.scale, zy = resampleY.scale;
     const bool kernelFormat = fastFormat() && sizeZ == 1;
     if ((zx > 4096.0f || zy > 4096.0f) && angle == 0.0f) {
@@ -324,7 +325,6 @@ int32_t ilDKMemoryImg::renderPlaced(float x, float y, float w, float h, void* bu
             result = renderKernel(x, y, w, h, buffer, bx, by, bufW, bufH, cubicFor1Channel);
         }
     }
-    status = result;
     return result;
 }
 
@@ -394,7 +394,7 @@ int32_t ilDKMemoryImg::resampleRect(float x, float y, float w, float h, void* bu
 int32_t ilDKMemoryImg::resampleRectAtOffset(float x, float y, float w, float h, void* buffer,
                                             int32_t bufW, int32_t bufH) {
     ensureBSplineWeights();
-    if (validate() != 0 || !buffer)
+    if (readableStatus() != 0 || !buffer)
         return renderPlaced(x, y, w, h, buffer, 0, 0, bufW, bufH, false);
     const float zx = resampleX.scale, zy = resampleY.scale;
     Pixel::clampZoomRect(sizeX, sizeY, x, y, w, h);
@@ -424,11 +424,9 @@ int32_t ilDKMemoryImg::warpQuad(const ktQuad* quad, void* buffer, int32_t outW, 
     ensureBSplineWeights();
     if (!buffer)
         return 18;
-    const int32_t result = validate();
+    const int32_t result = readableStatus();
     if (result != 0)
         return result;
-    if (!getBuffer())
-        return 10;
     if (!quad || outW <= 0 || outH <= 0 || !fastFormat() || sizeZ != 1)
         return 0;
     const std::unique_ptr<QuadSolver> solver = makeWarpSolver(
@@ -461,23 +459,16 @@ int32_t ilDKMemoryImg::resampleRectOverBackground(float x, float y, float w, flo
         w = 0.0f;
     if (!(h > 0.0f))
         h = 0.0f;
-    if (!buffer) {
-        status = 18;
+    if (!buffer)
         return 18;
-    }
     if (w * h > 0.0f && int64_t(bufW) * bufH > 0) {
-        const int32_t result = validate();
+        const int32_t result = readableStatus();
         if (result != 0)
             return result;
-        if (!getBuffer()) {
-            status = 10;
-            return 10;
-        }
         if (fastFormat() && channels == 4 && sizeZ == 1)
             rotateOverBackground(renderSource(), x, y, w, h, RenderTarget{buffer, bx, by, bufW, bufH},
                                  reachOutside, hostBackgroundPixel());
     }
-    status = 0;
     return 0;
 }
 

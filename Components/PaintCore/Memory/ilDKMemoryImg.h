@@ -52,13 +52,15 @@ public:
     // with no gap, and writes nothing outside it. Status 0 on success and for
     // requests that draw nothing, 18 for a null buffer, the validation status
     // (10: no pixel buffer or no table memory) when the image cannot be read.
+    // The status is returned only: kept in the image it would be taken for
+    // the image's own state by every later validation.
 
     /// Renders the source rectangle (x, y, w, h) under the placement with
     /// its corner at (bx, by): a copy at the identity placement, else the
     /// zoom kernel of the filter (minFilter, or magFilter when a zoom
     /// exceeds 1) followed by the colour transform (4 channels), or the
     /// rotating kernel when the angle is not 0. A zoom above 4096 fills the
-    /// buffer from (bx, by) on with the pixel at (x, y). Stores the status.
+    /// buffer from (bx, by) on with the pixel at (x, y).
     virtual int32_t resampleRect(float x, float y, float w, float h, void* buffer, int32_t bx,
                                  int32_t by, int32_t bufW, int32_t bufH);
     /// resampleRect with the landing position taken from the offset: the
@@ -70,12 +72,12 @@ public:
     /// Maps the whole image onto the quad of an outW x outH buffer (rows of
     /// outW) with the minFilter's warp kernel, through a corner-pin solver,
     /// or a perspective one for a parallelogram or when forced. Pixels the
-    /// quad does not cover keep their values. Does not store the status.
+    /// quad does not cover keep their values.
     virtual int32_t warpQuad(const ktQuad* quad, void* buffer, int32_t outW, int32_t outH,
                              bool forcePerspective, double exponentX, double exponentY);
     /// Rotating bilinear render of a 4-channel image at the rectangle's own
     /// position, the current layer stack's background colour where the
-    /// image does not reach. Stores the status.
+    /// image does not reach.
     virtual int32_t resampleRectOverBackground(float x, float y, float w, float h, uint32_t* buffer,
                                                int32_t bx, int32_t by, int32_t bufW, int32_t bufH,
                                                bool reachOutside);
@@ -158,6 +160,9 @@ protected:
 private:
     void constructed();
     bool pixelOpsApply() const;
+    /// 0 when the kernels can read the pixels, else the validation status
+    /// (10 when it is 0 but there are no pixels).
+    int32_t readableStatus();
     int32_t renderPlaced(float x, float y, float w, float h, void* buffer, int32_t bx, int32_t by,
                          int32_t bufW, int32_t bufH, bool cubicFor1Channel);
     int32_t renderKernel(float x, float y, float w, float h, void* buffer, int32_t bx, int32_t by,
