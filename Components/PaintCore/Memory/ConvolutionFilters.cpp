@@ -7,55 +7,62 @@
 
 namespace {
 
-// The plain blur of one line of n samples of `lanes` interleaved bytes each
-// (stride elements apart), read from in and written to out. The four window
-// sums run along the line: a sample enters each window as the window's
-// front reaches it and leaves after the window passes it.
-template <typename T, int lanes>
-void blurLine(const T* in, T* out, int32_t n, int64_t stride, const int32_t radius[4]) {
-    uint32_t sums[4][lanes] = {};
-    uint32_t counts[4] = {};
-    auto channel = [&](int32_t i, int lane) -> uint32_t {
-        const T v = in[int64_t(i) * stride];
-        if constexpr (lanes == 1)
-            return uint32_t(v);
-        else
-            return (uint32_t(v) >> (8 * lane)) & 0xFF;
+// The plain blur runs the same walk along rows and down columns: `lines`
+// lines of n positions, each position holding `lanes` byte samples. One
+// running sum per lane stands for the four windows together: as position j
+// is reached, the sample at j + R enters the sum once for each window of
+// radius R, and after j is written the sample at j - R leaves it. The count
+// of terms follows the same events, so the quotient renormalises at the
+// ends of the line.
+//
+// The sample of lane l of line k at position j is at(k, j)[l].
+template <typename Fetch, typename Store>
+void blurWalk(int32_t n, int32_t lines, int32_t lanes, const int32_t radius[4], Fetch at,
+              Store put) {
+    std::vector<uint32_t> sums(size_t(lines) * size_t(lanes), 0);
+    uint32_t count = 0;
+    auto add = [&](int32_t j, bool enter) {
+        for (int32_t k = 0; k < lines; ++k) {
+            const uint8_t* v = at(k, j);
+            uint32_t* s = sums.data() + size_t(k) * size_t(lanes);
+            if (enter) {
+                for (int32_t l = 0; l < lanes; ++l)
+                    s[l] += v[l];
+            } else {
+                for (int32_t l = 0; l < lanes; ++l)
+                    s[l] -= v[l];
+            }
+        }
+        count = enter ? count + 1 : count - 1;
     };
-    // Prime each window with the samples ahead of position 0 but its front.
-    for (int w = 0; w < 4; ++w) {
-        for (int32_t i = 0; i < std::min(radius[w], n); ++i) {
-            for (int l = 0; l < lanes; ++l)
-                sums[w][l] += channel(i, l);
-            ++counts[w];
-        }
-    }
+    for (int w = 0; w < 4; ++w)
+        for (int32_t i = 0; i < std::min(radius[w], n); ++i)
+            add(i, true);
     for (int32_t j = 0; j < n; ++j) {
-        for (int w = 0; w < 4; ++w) {
-            const int32_t front = j + radius[w];
-            if (front < n) {
-                for (int l = 0; l < lanes; ++l)
-                    sums[w][l] += channel(front, l);
-                ++counts[w];
-            }
-        }
-        const uint32_t total = counts[0] + counts[1] + counts[2] + counts[3];
-        uint32_t value = 0;
-        for (int l = 0; l < lanes; ++l) {
-            const uint32_t sum = sums[0][l] + sums[1][l] + sums[2][l] + sums[3][l];
-            value |= (sum / total) << (8 * l);
-        }
-        out[int64_t(j) * stride] = T(value);
-        for (int w = 0; w < 4; ++w) {
-            const int32_t back = j - radius[w];
-            if (back >= 0) {
-                for (int l = 0; l < lanes; ++l)
-                    sums[w][l] -= channel(back, l);
-                --counts[w];
-            }
-        }
+        for (int w = 0; w < 4; ++w)
+            if (j + radius[w] < n)
+                add(j + radius[w], true);
+        for (int32_t k = 0; k < lines; ++k)
+            put(k, j, sums.data() + size_t(k) * size_t(lanes), count);
+        for (int w = 0; w < 4; ++w)
+            if (j - radius[w] >= 0)
+                add(j - radius[w], false);
     }
 }
+
+// floor(sum / count) for sums of at most 255 x count terms: a multiply by
+// floor(2^32 / count) + 1 and a shift. The product overshoots sum / count
+// by less than 255 x count / 2^32, below the 1 / count that separates a
+// quotient from the next whole number while count < 4096; larger counts
+// divide.
+struct ExactQuotient {
+    uint64_t m;
+    uint32_t count;
+    explicit ExactQuotient(uint32_t c) : m((uint64_t(1) << 32) / c + 1), count(c) {}
+    uint8_t operator()(uint32_t sum) const {
+        return uint8_t(count < 4096 ? uint32_t((uint64_t(sum) * m) >> 32) : sum / count);
+    }
+};
 
 template <typename T, int lanes>
 void stackedBoxBlur(const T* src, int32_t width, int32_t height, int32_t size, T* dst) {
@@ -64,12 +71,36 @@ void stackedBoxBlur(const T* src, int32_t width, int32_t height, int32_t size, T
     const int32_t h = size / 2;
     const int32_t radius[4] = {h, (176 * h + 128) >> 8, (122 * h + 128) >> 8,
                                (65 * h + 128) >> 8};
-    std::vector<T> across(size_t(width) * size_t(height));
-    for (int32_t y = 0; y < height; ++y)
-        blurLine<T, lanes>(src + int64_t(y) * width, across.data() + int64_t(y) * width, width, 1,
-                           radius);
-    for (int32_t x = 0; x < width; ++x)
-        blurLine<T, lanes>(across.data() + x, dst + x, height, width, radius);
+    // Pixels are byte lanes in memory (little-endian words), so both passes
+    // read and write bytes.
+    const auto* in = reinterpret_cast<const uint8_t*>(src);
+    auto* out = reinterpret_cast<uint8_t*>(dst);
+    std::vector<uint8_t> across(size_t(width) * size_t(height) * lanes);
+    const int64_t rowBytes = int64_t(width) * lanes;
+    // Along each row: one line at a time, its pixels the positions.
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = in + y * rowBytes;
+        uint8_t* target = across.data() + y * rowBytes;
+        blurWalk(
+            width, 1, lanes, radius,
+            [&](int32_t, int32_t j) { return row + int64_t(j) * lanes; },
+            [&](int32_t, int32_t j, const uint32_t* sum, uint32_t count) {
+                const ExactQuotient q(count);
+                for (int l = 0; l < lanes; ++l)
+                    target[int64_t(j) * lanes + l] = q(sum[l]);
+            });
+    }
+    // Down the columns: every column at once, row after row, so memory is
+    // read in order.
+    blurWalk(
+        height, 1, int32_t(rowBytes), radius,
+        [&](int32_t, int32_t j) { return across.data() + j * rowBytes; },
+        [&](int32_t, int32_t j, const uint32_t* sum, uint32_t count) {
+            const ExactQuotient q(count);
+            uint8_t* target = out + j * rowBytes;
+            for (int64_t l = 0; l < rowBytes; ++l)
+                target[l] = q(sum[l]);
+        });
 }
 
 uint32_t clampByte(int32_t v) {
