@@ -189,48 +189,46 @@ void convolveFixed1(const uint8_t* src, int32_t width, int32_t height, const int
     }
 }
 
-void convolveFloat4(const uint32_t* src, int32_t width, int32_t height, const float* weights,
-                    int32_t size, uint32_t* dst) {
+namespace {
+
+// The float window over the interior, each of `lanes` byte lanes summed on
+// its own in window order, truncated and clamped.
+template <typename T, int lanes>
+void convolveFloat(const T* src, int32_t width, int32_t height, const float* weights,
+                   int32_t size, T* dst) {
     if (!src || !dst || !weights || size < 1)
         return;
     const int32_t h = size / 2;
     for (int32_t y = h; y < height - h; ++y) {
         for (int32_t x = h; x < width - h; ++x) {
-            float sum[4] = {0, 0, 0, 0};
+            float sum[lanes] = {};
             for (int32_t kr = 0; kr < size; ++kr) {
-                const uint32_t* row = src + int64_t(y - h + kr) * width + (x - h);
+                const T* row = src + int64_t(y - h + kr) * width + (x - h);
                 for (int32_t kc = 0; kc < size; ++kc) {
                     const float w = weights[kr * size + kc];
-                    for (int l = 0; l < 4; ++l)
-                        sum[l] += w * float((row[kc] >> (8 * l)) & 0xFF);
+                    for (int l = 0; l < lanes; ++l)
+                        sum[l] += w * float((uint32_t(row[kc]) >> (8 * l)) & 0xFF);
                 }
             }
             uint32_t value = 0;
-            for (int l = 0; l < 4; ++l) {
-                const float s = sum[l];
-                const uint32_t b = s >= 255.0f ? 255u : (s > 0.0f ? uint32_t(s) : 0u);
+            for (int l = 0; l < lanes; ++l) {
+                const float v = sum[l];
+                const uint32_t b = v >= 255.0f ? 255u : (v > 0.0f ? uint32_t(v) : 0u);
                 value |= b << (8 * l);
             }
-            dst[int64_t(y) * width + x] = value;
+            dst[int64_t(y) * width + x] = T(value);
         }
     }
 }
 
+} // namespace
+
+void convolveFloat4(const uint32_t* src, int32_t width, int32_t height, const float* weights,
+                    int32_t size, uint32_t* dst) {
+    convolveFloat<uint32_t, 4>(src, width, height, weights, size, dst);
+}
+
 void convolveFloat1(const uint8_t* src, int32_t width, int32_t height, const float* weights,
                     int32_t size, uint8_t* dst) {
-    if (!src || !dst || !weights || size < 1)
-        return;
-    const int32_t h = size / 2;
-    for (int32_t y = h; y < height - h; ++y) {
-        for (int32_t x = h; x < width - h; ++x) {
-            float sum = 0.0f;
-            for (int32_t kr = 0; kr < size; ++kr) {
-                const uint8_t* row = src + int64_t(y - h + kr) * width + (x - h);
-                for (int32_t kc = 0; kc < size; ++kc)
-                    sum += weights[kr * size + kc] * float(row[kc]);
-            }
-            dst[int64_t(y) * width + x] =
-                uint8_t(sum >= 255.0f ? 255u : (sum > 0.0f ? uint32_t(sum) : 0u));
-        }
-    }
+    convolveFloat<uint8_t, 1>(src, width, height, weights, size, dst);
 }

@@ -617,28 +617,24 @@ bool turnPixels(T* pixels, int32_t W, int32_t H, bool clockwise) {
 
 } // namespace
 
-void ilDKMemoryImg::rotate90() {
+void ilDKMemoryImg::turnQuarter(bool clockwise) {
     if (!pixelOpsApply())
         return;
     const bool moved =
-        channels == 4 ? turnPixels(static_cast<uint32_t*>(getBuffer()), sizeX, sizeY, true)
-                      : turnPixels(static_cast<uint8_t*>(getBuffer()), sizeX, sizeY, true);
+        channels == 4 ? turnPixels(static_cast<uint32_t*>(getBuffer()), sizeX, sizeY, clockwise)
+                      : turnPixels(static_cast<uint8_t*>(getBuffer()), sizeX, sizeY, clockwise);
     if (!moved)
         return;
     swapWidthHeight();
     markAltered(ilChange::SizeX | ilChange::SizeY);
 }
 
+void ilDKMemoryImg::rotate90() {
+    turnQuarter(true);
+}
+
 void ilDKMemoryImg::rotate270() {
-    if (!pixelOpsApply())
-        return;
-    const bool moved =
-        channels == 4 ? turnPixels(static_cast<uint32_t*>(getBuffer()), sizeX, sizeY, false)
-                      : turnPixels(static_cast<uint8_t*>(getBuffer()), sizeX, sizeY, false);
-    if (!moved)
-        return;
-    swapWidthHeight();
-    markAltered(ilChange::SizeX | ilChange::SizeY);
+    turnQuarter(false);
 }
 
 namespace {

@@ -160,6 +160,7 @@ protected:
 private:
     void constructed();
     bool pixelOpsApply() const;
+    void turnQuarter(bool clockwise);
     /// 0 when the kernels can read the pixels, else the validation status
     /// (10 when it is 0 but there are no pixels).
     int32_t readableStatus();
