@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "Components/PaintCore/Stores/ktTiledImageTileIterator.h"
+
 #include "Components/PaintCore/Stores/tests/TiledImageTestSupport.h"
 
 using namespace ktTiledImage;
@@ -106,4 +110,36 @@ TEST(ktTiledImagePixelReader, PositionsOutsideTheTilesAreCaught) {
     EXPECT_DEATH(reader.pixelAt(128, 0), "read outside");
     EXPECT_DEATH(reader.pixelAt(0, -1), "read outside");
 #endif
+}
+
+TEST(ktTiledImagePixelReader, WorkersReadAndDrawIntoPreparedTiles) {
+    Grid g;
+    Image4 target;
+    target.setSize(512, 128);
+    // The calling thread makes every destination tile filled and its own and
+    // keeps the writers open; each worker then draws into its own tile while
+    // all of them read the source through one reader.
+    std::vector<TileNodeWriter> writers;
+    writers.reserve(4);
+    for (TypedTileIteratorRect<Type> it(&target, target.bounds()); it.valid(); it.next()) {
+        writers.emplace_back(&it.node());
+        ASSERT_TRUE(it.node().setTileKind(Tile::Filled, target, false));
+    }
+    const TypedPixelReader<unsigned int> reader(&g.image, {0, 0, 256, 256});
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t)
+        workers.emplace_back([&, t] {
+            auto* pixels = reinterpret_cast<uint32_t*>(writers[size_t(t)].pixels());
+            for (int y = 0; y < 128; ++y)
+                for (int x = 0; x < 128; ++x)
+                    pixels[y * 128 + x] = *reader.pixel((x + 64 * t) % 256, (y + t) % 256);
+        });
+    for (auto& w : workers)
+        w.join();
+    writers.clear();
+    const auto bytes = tiledtest::readAll(target, target.bounds());
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(tiledtest::pixel4(bytes, target.bounds(), 128 * t + 5, 7),
+                  Grid::at((5 + 64 * t) % 256, 7 + t))
+            << t;
 }
