@@ -58,72 +58,64 @@ void compare(benchmark::State& state, size_t bytes, const char* ratioName,
     state.SetBytesProcessed(int64_t(double(bytes) * iterations));
 }
 
-std::vector<uint8_t> pattern() {
-    std::vector<uint8_t> bytes(kBytes);
-    for (size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = uint8_t(i * 7 + (i >> 12));
-    return bytes;
-}
+/// A 4096 x 4096 image whose tiles are all filled, the pixels written into
+/// it, and a buffer of the same size for the reference to write.
+struct Filled {
+    std::vector<uint8_t> source = std::vector<uint8_t>(kBytes);
+    std::vector<uint8_t> target = std::vector<uint8_t>(kBytes);
+    TypedImage<ktImage::Byte4> image;
 
-/// A 4096 x 4096 image whose tiles are all filled.
-void makeFilled(TypedImage<ktImage::Byte4>& image, const std::vector<uint8_t>& pixels) {
-    image.setSize(kSide, kSide);
-    prepareTiles(image, kAll, Tile::Filled, false);
-    writeTiles(image, pixels.data(), kAll);
-}
+    Filled() {
+        for (size_t i = 0; i < source.size(); ++i)
+            source[i] = uint8_t(i * 7 + (i >> 12));
+        image.setSize(kSide, kSide);
+        prepareTiles(image, kAll, Tile::Filled, false);
+        writeTiles(image, source.data(), kAll);
+    }
+    /// The reference of the region transfers: the same bytes in one copy.
+    void copyBytes() {
+        std::memcpy(target.data(), source.data(), kBytes);
+        benchmark::DoNotOptimize(target.data());
+    }
+};
 
 void BM_WriteRegion(benchmark::State& state) {
-    const std::vector<uint8_t> source = pattern();
-    std::vector<uint8_t> target(kBytes);
-    TypedImage<ktImage::Byte4> image;
-    makeFilled(image, source);
+    Filled f;
     compare(
-        state, kBytes, "vs_memcpy", nullptr, [&] { writeTiles(image, source.data(), kAll); },
-        [&] {
-            std::memcpy(target.data(), source.data(), kBytes);
-            benchmark::DoNotOptimize(target.data());
-        });
+        state, kBytes, "vs_memcpy", nullptr, [&] { writeTiles(f.image, f.source.data(), kAll); },
+        [&] { f.copyBytes(); });
 }
 
 void BM_ReadRegion(benchmark::State& state) {
-    const std::vector<uint8_t> source = pattern();
-    std::vector<uint8_t> target(kBytes);
-    TypedImage<ktImage::Byte4> image;
-    makeFilled(image, source);
+    Filled f;
     compare(
         state, kBytes, "vs_memcpy", nullptr,
         [&] {
-            readTiles(image, target.data(), kAll);
-            benchmark::DoNotOptimize(target.data());
+            readTiles(f.image, f.target.data(), kAll);
+            benchmark::DoNotOptimize(f.target.data());
         },
-        [&] {
-            std::memcpy(target.data(), source.data(), kBytes);
-            benchmark::DoNotOptimize(target.data());
-        });
+        [&] { f.copyBytes(); });
 }
 
 /// Filling a rect of filled tiles: prepared for a fill (tiles wholly inside
 /// become solid), then filled. The tiles are made filled again, untimed,
 /// before each round.
 void fill(benchmark::State& state, const Rect& rect) {
-    const std::vector<uint8_t> source = pattern();
-    std::vector<uint8_t> target(kBytes);
-    TypedImage<ktImage::Byte4> image;
-    makeFilled(image, source);
+    Filled f;
     const uint32_t value = 0xff336699u;
     const size_t bytes = size_t(rect.width) * rect.height * 4;
     compare(
-        state, bytes, "vs_memset", [&] { prepareTiles(image, kAll, Tile::Filled, true); },
+        state, bytes, "vs_memset", [&] { prepareTiles(f.image, kAll, Tile::Filled, true); },
         [&] {
-            prepareTiles(image, rect, Tile::Solid, true);
-            fillTiles(image, &value, rect);
+            prepareTiles(f.image, rect, Tile::Solid, true);
+            fillTiles(f.image, &value, rect);
         },
         [&] {
             const size_t stride = size_t(kSide) * 4;
-            uint8_t* first = target.data() + size_t(rect.y) * stride + size_t(rect.x) * 4;
+            uint8_t* first = f.target.data() + size_t(rect.y) * stride + size_t(rect.x) * 4;
             for (int32_t y = 0; y < rect.height; ++y)
                 std::memset(first + y * stride, 0x66, size_t(rect.width) * 4);
-            benchmark::DoNotOptimize(target.data());
+            benchmark::DoNotOptimize(f.target.data());
         });
 }
 
