@@ -84,8 +84,8 @@ void render(benchmark::State& state, float zoom, float angle) {
     image.getTransformedBounds(0, 0, int32_t(extent), int32_t(extent), &outW, &outH, &left, &top);
     std::vector<uint32_t> out(size_t(outW) * outH), pout(out.size());
 
-    pixman_image_t* ps = pixman_image_create_bits(PIXMAN_a8b8g8r8, kSize, kSize, src.data(),
-                                                  kSize * 4);
+    pixman_image_t* ps =
+        pixman_image_create_bits(PIXMAN_a8b8g8r8, kSize, kSize, src.data(), kSize * 4);
     pixman_image_t* pd =
         pixman_image_create_bits(PIXMAN_a8b8g8r8, outW, outH, pout.data(), outW * 4);
     pixman_f_transform_t f;
@@ -102,8 +102,7 @@ void render(benchmark::State& state, float zoom, float angle) {
         state, "vs_pixman", out.size(), out.size() * 4,
         [&] { image.resampleRect(0, 0, extent, extent, out.data(), 0, 0, outW, outH); },
         [&] {
-            pixman_image_composite32(PIXMAN_OP_SRC, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, outW,
-                                     outH);
+            pixman_image_composite32(PIXMAN_OP_SRC, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, outW, outH);
         });
     pixman_image_unref(ps);
     pixman_image_unref(pd);
@@ -157,8 +156,12 @@ void BM_StackedBoxBlur(benchmark::State& state) {
 BENCHMARK(BM_ZoomHalf)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomDouble)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rotate30)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StackedBoxBlur)->Arg(2)->Arg(8)->Arg(32)->UseManualTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_StackedBoxBlur)
+    ->Arg(2)
+    ->Arg(8)
+    ->Arg(32)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -69,8 +69,7 @@ void stackedBoxBlur(const T* src, int32_t width, int32_t height, int32_t size, T
     if (!src || !dst || width <= 0 || height <= 0)
         return;
     const int32_t h = size / 2;
-    const int32_t radius[4] = {h, (176 * h + 128) >> 8, (122 * h + 128) >> 8,
-                               (65 * h + 128) >> 8};
+    const int32_t radius[4] = {h, (176 * h + 128) >> 8, (122 * h + 128) >> 8, (65 * h + 128) >> 8};
     // Pixels are byte lanes in memory (little-endian words), so both passes
     // read and write bytes.
     const auto* in = reinterpret_cast<const uint8_t*>(src);
@@ -82,8 +81,7 @@ void stackedBoxBlur(const T* src, int32_t width, int32_t height, int32_t size, T
         const uint8_t* row = in + y * rowBytes;
         uint8_t* target = across.data() + y * rowBytes;
         blurWalk(
-            width, 1, lanes, radius,
-            [&](int32_t, int32_t j) { return row + int64_t(j) * lanes; },
+            width, 1, lanes, radius, [&](int32_t, int32_t j) { return row + int64_t(j) * lanes; },
             [&](int32_t, int32_t j, const uint32_t* sum, uint32_t count) {
                 const ExactQuotient q(count);
                 for (int l = 0; l < lanes; ++l)
@@ -138,8 +136,7 @@ void convolveFixedRow4(const uint32_t* top, int32_t width, const int16_t* weight
             }
             for (; kc < size; ++kc)
                 for (int l = 0; l < 4; ++l)
-                    acc[l] = saturate16(acc[l] +
-                                        fixedProduct((row[kc] >> (8 * l)) & 0xFF, wr[kc]));
+                    acc[l] = saturate16(acc[l] + fixedProduct((row[kc] >> (8 * l)) & 0xFF, wr[kc]));
         }
         uint32_t value = 0;
         for (int l = 0; l < 4; ++l)
@@ -194,8 +191,8 @@ namespace {
 // The float window over the interior, each of `lanes` byte lanes summed on
 // its own in window order, truncated and clamped.
 template <typename T, int lanes>
-void convolveFloat(const T* src, int32_t width, int32_t height, const float* weights,
-                   int32_t size, T* dst) {
+void convolveFloat(const T* src, int32_t width, int32_t height, const float* weights, int32_t size,
+                   T* dst) {
     if (!src || !dst || !weights || size < 1)
         return;
     const int32_t h = size / 2;

@@ -15,8 +15,7 @@
 /// counted; the quotient truncated. Every pixel is written.
 void stackedBoxBlur4(const uint32_t* src, int32_t width, int32_t height, int32_t size,
                      uint32_t* dst);
-void stackedBoxBlur1(const uint8_t* src, int32_t width, int32_t height, int32_t size,
-                     uint8_t* dst);
+void stackedBoxBlur1(const uint8_t* src, int32_t width, int32_t height, int32_t size, uint8_t* dst);
 
 /// The weighted window over the interior (pixels at least size / 2 from
 /// every edge): weight (kr, kc) applies to the pixel at (x - h + kc, y - h +

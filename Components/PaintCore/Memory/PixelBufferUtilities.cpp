@@ -27,8 +27,7 @@ namespace {
 // the records may be written in place only when the writer never passes the
 // reader, which a record without zeros before it (a data run longer than
 // 65535 after a single zero) can break.
-template <bool write>
-bool packRecords(uint32_t* words, uint64_t total, uint64_t* written) {
+template <bool write> bool packRecords(uint32_t* words, uint64_t total, uint64_t* written) {
     uint64_t r = 0, w = 0;
     while (r < total) {
         uint32_t zeros = 0;
@@ -151,10 +150,10 @@ void renderBuffer(uint32_t* dst, uint32_t* src, int32_t srcW, int32_t srcH, floa
                                 0.0f, false, colorTransform, noFiltering);
 }
 
-void renderBufferWithPreferences(uint32_t* dst, uint32_t* src, int32_t srcW, int32_t srcH,
-                                 float x, float y, float w, float h, int32_t dstW, int32_t dstH,
-                                 float zx, float zy, float angle, float centreX, float centreY,
-                                 bool rotated, const float colorTransform[8], bool noFiltering) {
+void renderBufferWithPreferences(uint32_t* dst, uint32_t* src, int32_t srcW, int32_t srcH, float x,
+                                 float y, float w, float h, int32_t dstW, int32_t dstH, float zx,
+                                 float zy, float angle, float centreX, float centreY, bool rotated,
+                                 const float colorTransform[8], bool noFiltering) {
     int32_t mag = 0, min = 0;
     if (!noFiltering && !noFilteringSwitch && zx != 0.0f && zy != 0.0f) {
         mag = displayMagFilter == 2 ? 1 : displayMagFilter;

@@ -47,10 +47,10 @@ void renderBuffer(uint32_t* dst, uint32_t* src, int32_t srcW, int32_t srcH, floa
 /// Chooses the filters (the display settings, 2 lowered to 1, unless
 /// noFiltering, the global switch or a zero zoom asks for nearest) and
 /// calls renderBufferWithPlacement.
-void renderBufferWithPreferences(uint32_t* dst, uint32_t* src, int32_t srcW, int32_t srcH,
-                                 float x, float y, float w, float h, int32_t dstW, int32_t dstH,
-                                 float zx, float zy, float angle, float centreX, float centreY,
-                                 bool rotated, const float colorTransform[8], bool noFiltering);
+void renderBufferWithPreferences(uint32_t* dst, uint32_t* src, int32_t srcW, int32_t srcH, float x,
+                                 float y, float w, float h, int32_t dstW, int32_t dstH, float zx,
+                                 float zy, float angle, float centreX, float centreY, bool rotated,
+                                 const float colorTransform[8], bool noFiltering);
 /// Wraps src in a temporary memory image and renders: rotated, the whole
 /// array at its transformed bounds' size into dst; otherwise the rectangle
 /// at the zoom. The host's debug level 8220, 8221 or 8222 forces bilinear,
@@ -58,8 +58,7 @@ void renderBufferWithPreferences(uint32_t* dst, uint32_t* src, int32_t srcW, int
 void renderBufferWithPlacement(uint32_t* dst, uint32_t* src, int32_t srcW, int32_t srcH, float x,
                                float y, float w, float h, int32_t dstW, int32_t dstH, float zx,
                                float zy, float angle, float centreX, float centreY, bool rotated,
-                               const float colorTransform[8], int32_t magFilter,
-                               int32_t minFilter);
+                               const float colorTransform[8], int32_t magFilter, int32_t minFilter);
 /// Where the rectangle (rounded to whole pixels) lands under the placement.
 void transformedBoundsOf(float x, float y, float w, float h, float zx, float zy, float angle,
                          float centreX, float centreY, int32_t* width, int32_t* height,

@@ -101,9 +101,8 @@ PerspectiveWarpSolver::PerspectiveWarpSolver(float imageW, float imageH, double 
 }
 
 void PerspectiveWarpSolver::computeCoefficients() {
-    const float x0 = corners.p[0].x, y0 = corners.p[0].y, x1 = corners.p[1].x,
-                y1 = corners.p[1].y, x2 = corners.p[2].x, y2 = corners.p[2].y,
-                x3 = corners.p[3].x, y3 = corners.p[3].y;
+    const float x0 = corners.p[0].x, y0 = corners.p[0].y, x1 = corners.p[1].x, y1 = corners.p[1].y,
+                x2 = corners.p[2].x, y2 = corners.p[2].y, x3 = corners.p[3].x, y3 = corners.p[3].y;
     const float sx = x0 - x1 + x2 - x3, sy = y0 - y1 + y2 - y3;
     const float C = x0, F = y0;
     float A, B, D, E, G, H;

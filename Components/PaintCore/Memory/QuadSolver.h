@@ -16,8 +16,7 @@
 /// Threads: a value after construction; map is const.
 class QuadSolver {
 public:
-    QuadSolver(float imageW, float imageH, double exponentX, double exponentY,
-               const ktQuad& quad);
+    QuadSolver(float imageW, float imageH, double exponentX, double exponentY, const ktQuad& quad);
     virtual ~QuadSolver();
 
     /// Replaces (x, y) by its unit-square position; false, leaving them as

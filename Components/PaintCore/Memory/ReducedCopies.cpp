@@ -145,8 +145,8 @@ std::vector<ReductionStep> planReduction(int32_t srcW, int32_t srcH, int32_t tar
 }
 
 bool reduceImageInto(ilDKMemoryImg* source, ilImage* target) {
-    if (!source || !validDKImage(source) || !target ||
-        !target->isKindOf(&ilMemoryImg::typeNode) || target->validate() != 0)
+    if (!source || !validDKImage(source) || !target || !target->isKindOf(&ilMemoryImg::typeNode) ||
+        target->validate() != 0)
         return false;
     auto* out = static_cast<ilMemoryImg*>(target);
     if (!out->getBuffer() || out->channels != source->channels ||
@@ -161,9 +161,9 @@ bool reduceImageInto(ilDKMemoryImg* source, ilImage* target) {
     ilImageRef held;
     for (size_t n = 0; n + 1 < steps.size(); ++n) {
         const ReductionStep& step = steps[n];
-        ilImageRef half(new (std::nothrow) ilDKMemoryImg(
-            ilSize(step.width, step.height, 1, cur->channels), DataType::UChar,
-            DimensionOrder::Interleaved));
+        ilImageRef half(new (std::nothrow)
+                            ilDKMemoryImg(ilSize(step.width, step.height, 1, cur->channels),
+                                          DataType::UChar, DimensionOrder::Interleaved));
         auto* next = static_cast<ilDKMemoryImg*>(half.get());
         if (!next || next->validate() != 0 || !next->getBuffer())
             return false;

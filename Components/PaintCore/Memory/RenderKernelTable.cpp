@@ -14,6 +14,5 @@ const RenderKernelTable& renderKernelsScalar() {
 // One switch for the whole paint core: the pixel library's. SSE2 is the
 // x86-64 baseline, so every setting but the scalar reference runs it.
 const RenderKernelTable& renderKernels() {
-    return Pixel::activeIsa() == Pixel::Isa::Scalar ? renderKernelsScalar()
-                                                    : renderKernelsSse2();
+    return Pixel::activeIsa() == Pixel::Isa::Scalar ? renderKernelsScalar() : renderKernelsSse2();
 }

@@ -50,9 +50,9 @@ struct RenderTarget {
 /// (round(zoom x corner)) and has ceil(zoom x extent) pixels, cut to the
 /// target.
 struct ZoomRange {
-    float x, y, w, h;       ///< the clamped rectangle
-    int32_t dstX0, dstY0;   ///< zoomed corner
-    int32_t outW, outH;     ///< block size after the cut
+    float x, y, w, h;     ///< the clamped rectangle
+    int32_t dstX0, dstY0; ///< zoomed corner
+    int32_t outW, outH;   ///< block size after the cut
 };
 ZoomRange zoomRange(const RenderSource& src, float x, float y, float w, float h,
                     const RenderTarget& dst);
@@ -159,5 +159,5 @@ constexpr uint32_t filter4Taps1(uint32_t p0, uint32_t p1, uint32_t p2, uint32_t 
 /// every byte k becomes min(65535, scale_k x p_k + 256 x bias_k) >> 8.
 /// Skipped entirely (the alpha byte of bias included) when scale is
 /// 0xFFFFFFFF and the three low bytes of bias are 0.
-void applyColorTransform(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* buffer,
-                         int32_t bufW, uint32_t scale, uint32_t bias);
+void applyColorTransform(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* buffer, int32_t bufW,
+                         uint32_t scale, uint32_t bias);

@@ -43,8 +43,7 @@ const RenderKernelTable& renderKernelsSse2();
 namespace RenderKernelsScalar {
 void bicubicRow4(const uint32_t* const* line, const ColumnTaps* cols, int32_t count,
                  const uint32_t* weights, uint32_t wy, uint32_t* out);
-void boxFilter(int k, const uint32_t* src, int32_t srcW, int32_t srcH, uint32_t* dst,
-               int32_t dstW);
+void boxFilter(int k, const uint32_t* src, int32_t srcW, int32_t srcH, uint32_t* dst, int32_t dstW);
 void convolveFixedRow4(const uint32_t* top, int32_t width, const int16_t* weights, int32_t size,
                        uint32_t* out);
 } // namespace RenderKernelsScalar

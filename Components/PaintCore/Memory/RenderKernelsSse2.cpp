@@ -65,8 +65,7 @@ void boxFilter(int k, const uint32_t* src, int32_t srcW, int32_t srcH, uint32_t*
                     acc = _mm_adds_epu16(acc, _mm_unpacklo_epi8(v, kZero));
                 } else {
                     for (int32_t c = 0; c < block; c += 4) {
-                        const __m128i v =
-                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c));
+                        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c));
                         acc = _mm_adds_epu16(acc, _mm_unpacklo_epi8(v, kZero));
                         acc = _mm_adds_epu16(acc, _mm_unpackhi_epi8(v, kZero));
                     }
@@ -86,8 +85,7 @@ inline __m128i fixedTap(__m128i pixels, int16_t w) {
     return _mm_mulhi_epi16(s, _mm_set1_epi16(w));
 }
 
-template <bool pair>
-inline __m128i loadPixels(const uint32_t* p) {
+template <bool pair> inline __m128i loadPixels(const uint32_t* p) {
     if constexpr (pair)
         return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
     else

@@ -81,8 +81,7 @@ int32_t clampTo(int32_t v, int32_t hi) {
     return v < 0 ? 0 : (v > hi ? hi : v);
 }
 
-template <typename T>
-T pixelAt(const RenderSource& src, int32_t sx, int32_t sy) {
+template <typename T> T pixelAt(const RenderSource& src, int32_t sx, int32_t sy) {
     return reinterpret_cast<const T*>(src.pixels)[int64_t(sy) * src.width + sx];
 }
 

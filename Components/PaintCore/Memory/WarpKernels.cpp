@@ -38,8 +38,7 @@ void walkWarp(const RenderSource& src, const QuadSolver& solver, void* buffer, i
     }
 }
 
-template <typename T>
-T pixelAt(const RenderSource& src, int32_t sx, int32_t sy) {
+template <typename T> T pixelAt(const RenderSource& src, int32_t sx, int32_t sy) {
     return reinterpret_cast<const T*>(src.pixels)[int64_t(sy) * src.width + sx];
 }
 
@@ -71,8 +70,8 @@ void warpBicubic(const RenderSource& src, const QuadSolver& solver, void* buffer
         const uint32_t wx = weights[fraction255(u, sx)], wy = weights[fraction255(v, sy)];
         uint32_t mid[4];
         for (int k = 0; k < 4; ++k) {
-            const T* row = reinterpret_cast<const T*>(src.pixels) +
-                           int64_t(sy - 1 + k) * src.width + (sx - 1);
+            const T* row =
+                reinterpret_cast<const T*>(src.pixels) + int64_t(sy - 1 + k) * src.width + (sx - 1);
             if constexpr (sizeof(T) == 4)
                 mid[k] = filter4Taps4(row[0], row[1], row[2], row[3], wx);
             else
@@ -88,20 +87,20 @@ void warpBicubic(const RenderSource& src, const QuadSolver& solver, void* buffer
 
 } // namespace
 
-int32_t warpNearest4(const RenderSource& src, const QuadSolver& solver, void* buffer,
-                     int32_t outW, int32_t outH) {
+int32_t warpNearest4(const RenderSource& src, const QuadSolver& solver, void* buffer, int32_t outW,
+                     int32_t outH) {
     warpNearest<uint32_t>(src, solver, buffer, outW, outH);
     return 0;
 }
 
-int32_t warpNearest1(const RenderSource& src, const QuadSolver& solver, void* buffer,
-                     int32_t outW, int32_t outH) {
+int32_t warpNearest1(const RenderSource& src, const QuadSolver& solver, void* buffer, int32_t outW,
+                     int32_t outH) {
     warpNearest<uint8_t>(src, solver, buffer, outW, outH);
     return 0;
 }
 
-int32_t warpBilinear4(const RenderSource& src, const QuadSolver& solver, void* buffer,
-                      int32_t outW, int32_t outH) {
+int32_t warpBilinear4(const RenderSource& src, const QuadSolver& solver, void* buffer, int32_t outW,
+                      int32_t outH) {
     const int32_t W = src.width, H = src.height;
     walkWarp<uint32_t>(src, solver, buffer, outW, outH, [&](float u, float v, uint32_t& out) {
         const int32_t sx = int32_t(u), sy = int32_t(v);
@@ -111,7 +110,8 @@ int32_t warpBilinear4(const RenderSource& src, const QuadSolver& solver, void* b
         // On the last column the right-hand pixels are 0, on the last row the
         // lower ones.
         const bool right = sx < W - 1, below = sy < H - 1;
-        out = bilinear4(pixelAt<uint32_t>(src, sx, sy), right ? pixelAt<uint32_t>(src, sx + 1, sy) : 0,
+        out = bilinear4(pixelAt<uint32_t>(src, sx, sy),
+                        right ? pixelAt<uint32_t>(src, sx + 1, sy) : 0,
                         below ? pixelAt<uint32_t>(src, sx, sy + 1) : 0,
                         right && below ? pixelAt<uint32_t>(src, sx + 1, sy + 1) : 0, fx, fy);
         return true;
@@ -119,8 +119,8 @@ int32_t warpBilinear4(const RenderSource& src, const QuadSolver& solver, void* b
     return 0;
 }
 
-int32_t warpBilinear1(const RenderSource& src, const QuadSolver& solver, void* buffer,
-                      int32_t outW, int32_t outH) {
+int32_t warpBilinear1(const RenderSource& src, const QuadSolver& solver, void* buffer, int32_t outW,
+                      int32_t outH) {
     const int32_t W = src.width, H = src.height;
     walkWarp<uint8_t>(src, solver, buffer, outW, outH, [&](float u, float v, uint8_t& out) {
         const int32_t sx = int32_t(u), sy = int32_t(v);
@@ -135,14 +135,14 @@ int32_t warpBilinear1(const RenderSource& src, const QuadSolver& solver, void* b
     return 0;
 }
 
-int32_t warpBicubic4(const RenderSource& src, const QuadSolver& solver, void* buffer,
-                     int32_t outW, int32_t outH) {
+int32_t warpBicubic4(const RenderSource& src, const QuadSolver& solver, void* buffer, int32_t outW,
+                     int32_t outH) {
     warpBicubic<uint32_t>(src, solver, buffer, outW, outH);
     return 0;
 }
 
-int32_t warpBicubic1(const RenderSource& src, const QuadSolver& solver, void* buffer,
-                     int32_t outW, int32_t outH) {
+int32_t warpBicubic1(const RenderSource& src, const QuadSolver& solver, void* buffer, int32_t outW,
+                     int32_t outH) {
     warpBicubic<uint8_t>(src, solver, buffer, outW, outH);
     return 0;
 }

@@ -19,15 +19,15 @@ std::unique_ptr<QuadSolver> makeWarpSolver(const ktQuad& quad, float imageW, flo
                                            bool forcePerspective, double exponentX,
                                            double exponentY);
 
-int32_t warpNearest4(const RenderSource& src, const QuadSolver& solver, void* buffer,
-                     int32_t outW, int32_t outH);
-int32_t warpNearest1(const RenderSource& src, const QuadSolver& solver, void* buffer,
-                     int32_t outW, int32_t outH);
-int32_t warpBilinear4(const RenderSource& src, const QuadSolver& solver, void* buffer,
-                      int32_t outW, int32_t outH);
-int32_t warpBilinear1(const RenderSource& src, const QuadSolver& solver, void* buffer,
-                      int32_t outW, int32_t outH);
-int32_t warpBicubic4(const RenderSource& src, const QuadSolver& solver, void* buffer,
-                     int32_t outW, int32_t outH);
-int32_t warpBicubic1(const RenderSource& src, const QuadSolver& solver, void* buffer,
-                     int32_t outW, int32_t outH);
+int32_t warpNearest4(const RenderSource& src, const QuadSolver& solver, void* buffer, int32_t outW,
+                     int32_t outH);
+int32_t warpNearest1(const RenderSource& src, const QuadSolver& solver, void* buffer, int32_t outW,
+                     int32_t outH);
+int32_t warpBilinear4(const RenderSource& src, const QuadSolver& solver, void* buffer, int32_t outW,
+                      int32_t outH);
+int32_t warpBilinear1(const RenderSource& src, const QuadSolver& solver, void* buffer, int32_t outW,
+                      int32_t outH);
+int32_t warpBicubic4(const RenderSource& src, const QuadSolver& solver, void* buffer, int32_t outW,
+                     int32_t outH);
+int32_t warpBicubic1(const RenderSource& src, const QuadSolver& solver, void* buffer, int32_t outW,
+                     int32_t outH);

@@ -26,8 +26,7 @@ uint64_t fixedOf(double v) {
     return uint64_t(v);
 }
 
-template <typename T>
-T* rowOf(const RenderTarget& dst, int32_t row) {
+template <typename T> T* rowOf(const RenderTarget& dst, int32_t row) {
     return static_cast<T*>(dst.buffer) + (int64_t(dst.by) + row) * dst.bufW + dst.bx;
 }
 
@@ -163,10 +162,9 @@ ZoomRange zoomRange(const RenderSource& src, float x, float y, float w, float h,
     r.h = h;
     if (dst.bx < 0 || dst.by < 0)
         return r; // nothing lands before the buffer
-    const Pixel::ZoomSource zs{src.words(), src.width, src.height, src.width, src.zoomX,
-                               src.zoomY};
-    const Pixel::ZoomBlock b = Pixel::mapZoomRect(zs, x, y, w, h, dst.bx, dst.by, dst.bufW,
-                                                  dst.bufH);
+    const Pixel::ZoomSource zs{src.words(), src.width, src.height, src.width, src.zoomX, src.zoomY};
+    const Pixel::ZoomBlock b =
+        Pixel::mapZoomRect(zs, x, y, w, h, dst.bx, dst.by, dst.bufW, dst.bufH);
     r.dstX0 = b.startX;
     r.dstY0 = b.startY;
     r.outW = b.countX;
@@ -226,14 +224,13 @@ int32_t zoomBilinear4(const RenderSource& src, float x, float y, float w, float 
                       const RenderTarget& dst) {
     if (dst.bx < 0 || dst.by < 0)
         return 0;
-    const Pixel::ZoomSource zs{src.words(), src.width, src.height, src.width, src.zoomX,
-                               src.zoomY};
+    const Pixel::ZoomSource zs{src.words(), src.width, src.height, src.width, src.zoomX, src.zoomY};
     return Pixel::zoomBilinear4(zs, x, y, w, h, static_cast<uint32_t*>(dst.buffer), dst.bx, dst.by,
                                 dst.bufW, dst.bufH);
 }
 
-void applyColorTransform(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* buffer,
-                         int32_t bufW, uint32_t scale, uint32_t bias) {
+void applyColorTransform(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* buffer, int32_t bufW,
+                         uint32_t scale, uint32_t bias) {
     if (scale == 0xFFFFFFFFu && (bias & 0x00FFFFFFu) == 0)
         return;
     if (!buffer || w <= 0 || h <= 0)

@@ -287,8 +287,7 @@ int32_t ilDKMemoryImg::readableStatus() {
 }
 
 int32_t ilDKMemoryImg::renderPlaced(float x, float y, float w, float h, void* buffer, int32_t bx,
-                                    int32_t by, int32_t bufW, int32_t bufH,
-                                    bool cubicFor1Channel) {
+                                    int32_t by, int32_t bufW, int32_t bufH, bool cubicFor1Channel) {
     if (!buffer)
         return 18;
     int32_t result = readableStatus();
@@ -329,8 +328,7 @@ int32_t ilDKMemoryImg::renderPlaced(float x, float y, float w, float h, void* bu
 }
 
 int32_t ilDKMemoryImg::renderKernel(float x, float y, float w, float h, void* buffer, int32_t bx,
-                                    int32_t by, int32_t bufW, int32_t bufH,
-                                    bool cubicFor1Channel) {
+                                    int32_t by, int32_t bufW, int32_t bufH, bool cubicFor1Channel) {
     const bool one = channels == 1;
     followFilters(resampleX, minFilter, magFilter);
     followFilters(resampleY, minFilter, magFilter);
@@ -429,8 +427,8 @@ int32_t ilDKMemoryImg::warpQuad(const ktQuad* quad, void* buffer, int32_t outW, 
         return result;
     if (!quad || outW <= 0 || outH <= 0 || !fastFormat() || sizeZ != 1)
         return 0;
-    const std::unique_ptr<QuadSolver> solver = makeWarpSolver(
-        *quad, float(sizeX), float(sizeY), forcePerspective, exponentX, exponentY);
+    const std::unique_ptr<QuadSolver> solver =
+        makeWarpSolver(*quad, float(sizeX), float(sizeY), forcePerspective, exponentX, exponentY);
     const RenderSource src = renderSource();
     const bool one = channels == 1;
     switch (minFilter) {
@@ -466,8 +464,9 @@ int32_t ilDKMemoryImg::resampleRectOverBackground(float x, float y, float w, flo
         if (result != 0)
             return result;
         if (fastFormat() && channels == 4 && sizeZ == 1)
-            rotateOverBackground(renderSource(), x, y, w, h, RenderTarget{buffer, bx, by, bufW, bufH},
-                                 reachOutside, hostBackgroundPixel());
+            rotateOverBackground(renderSource(), x, y, w, h,
+                                 RenderTarget{buffer, bx, by, bufW, bufH}, reachOutside,
+                                 hostBackgroundPixel());
     }
     return 0;
 }
@@ -593,8 +592,7 @@ namespace {
 // Moves the pixels of a W x H buffer to their places in the turned H x W
 // buffer through a scratch copy; false, with nothing moved, when the scratch
 // cannot be had.
-template <typename T>
-bool turnPixels(T* pixels, int32_t W, int32_t H, bool clockwise) {
+template <typename T> bool turnPixels(T* pixels, int32_t W, int32_t H, bool clockwise) {
     const int64_t n = int64_t(W) * H;
     if (n * int64_t(sizeof(T)) >= (int64_t(1) << 32))
         return false;
@@ -606,8 +604,8 @@ bool turnPixels(T* pixels, int32_t W, int32_t H, bool clockwise) {
         const T* row = scratch + int64_t(y) * W;
         for (int32_t x = 0; x < W; ++x) {
             // The new image is H wide.
-            const int64_t to = clockwise ? int64_t(x) * H + (H - 1 - y)
-                                         : int64_t(W - 1 - x) * H + y;
+            const int64_t to =
+                clockwise ? int64_t(x) * H + (H - 1 - y) : int64_t(W - 1 - x) * H + y;
             pixels[to] = row[x];
         }
     }
@@ -639,8 +637,7 @@ void ilDKMemoryImg::rotate270() {
 
 namespace {
 
-template <typename Op>
-void forEachWord(ilDKMemoryImg& image, Op op) {
+template <typename Op> void forEachWord(ilDKMemoryImg& image, Op op) {
     auto* p = static_cast<uint32_t*>(image.getBuffer());
     const int64_t n = int64_t(image.sizeX) * image.sizeY;
     for (int64_t i = 0; i < n; ++i)

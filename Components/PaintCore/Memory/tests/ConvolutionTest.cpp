@@ -17,8 +17,7 @@ namespace {
 // summed and counted sample by sample.
 std::vector<uint8_t> naiveBlurLine(const std::vector<uint8_t>& line, int32_t size) {
     const int32_t h = size / 2;
-    const int32_t radius[4] = {h, (176 * h + 128) >> 8, (122 * h + 128) >> 8,
-                               (65 * h + 128) >> 8};
+    const int32_t radius[4] = {h, (176 * h + 128) >> 8, (122 * h + 128) >> 8, (65 * h + 128) >> 8};
     const int32_t n = int32_t(line.size());
     std::vector<uint8_t> out(line.size());
     for (int32_t j = 0; j < n; ++j) {
@@ -86,11 +85,10 @@ TEST(ConvolutionKernel, PrintsItsWeights) {
     testing::internal::CaptureStdout();
     k.print();
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out,
-              "Sharpness = 0.000000, radius = 1.000000, sigma = 0.500000, Size = 3x3\n"
-              " 0.000000 0.000000 0.000000\n"
-              " 0.000000  1.000000 0.000000\n"
-              " 0.000000 0.000000 0.000000\n\n");
+    EXPECT_EQ(out, "Sharpness = 0.000000, radius = 1.000000, sigma = 0.500000, Size = 3x3\n"
+                   " 0.000000 0.000000 0.000000\n"
+                   " 0.000000  1.000000 0.000000\n"
+                   " 0.000000 0.000000 0.000000\n\n");
 }
 
 TEST(ilConvolutionImg, IdentityCopiesTheInteriorAndKeepsTheBand) {
@@ -111,7 +109,8 @@ TEST(ilConvolutionImg, IdentityCopiesTheInteriorAndKeepsTheBand) {
 }
 
 TEST(ilConvolutionImg, WeightedPathsKeepTheBorderBand) {
-    Held img(makeImage(8, 8, 4, [](int32_t x, int32_t y) { return uint32_t(x * 8 + y) * 0x01010101u; }));
+    Held img(
+        makeImage(8, 8, 4, [](int32_t x, int32_t y) { return uint32_t(x * 8 + y) * 0x01010101u; }));
     const std::vector<uint32_t> before(img.words(), img.words() + 64);
     ConvolutionKernel sharpen(1.0f, 2.0f, 0.33333334f);
     img->convolve(&sharpen);

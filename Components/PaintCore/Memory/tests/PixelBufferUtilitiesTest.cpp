@@ -109,7 +109,7 @@ TEST(ilDKMemoryImgPixels, MarchingAntsStripes) {
     const ImageBox clip(2, 1, 0, 3, 1, 1);
     other->drawMarchingAnts(mask.data(), 0, &clip);
     EXPECT_EQ(other.words()[0], 5u);
-    EXPECT_EQ(other.words()[9 + 2], B);  // (2 + 0 + 1) & 7 = 3
+    EXPECT_EQ(other.words()[9 + 2], B); // (2 + 0 + 1) & 7 = 3
     EXPECT_EQ(other.words()[9 + 3], W);
 }
 
@@ -173,7 +173,8 @@ TEST(PixelBufferUtilities, PackZeroRuns) {
 }
 
 TEST(PixelBufferUtilities, WriteBmp32DecodesAsTheImage) {
-    Held img(makeImage(3, 2, 4, [](int32_t x, int32_t y) { return 0x01020304u * uint32_t(1 + x + 3 * y); }));
+    Held img(makeImage(3, 2, 4,
+                       [](int32_t x, int32_t y) { return 0x01020304u * uint32_t(1 + x + 3 * y); }));
     const std::string path = testing::TempDir() + "dump.bmp";
     ASSERT_TRUE(writeBmp32(img.image, ktString::IString(path.c_str(), ktString::UTF8)));
     std::ifstream in(path, std::ios::binary);

@@ -29,7 +29,8 @@ TEST(ReducedCopies, ScaleChoosesThePowerOfTwo) {
         EXPECT_EQ(copy->sizeX, c.w);
         EXPECT_EQ(copy->sizeY, c.h);
         EXPECT_EQ(copy->channels, 4);
-        const auto* px = static_cast<const uint32_t*>(static_cast<ilDKMemoryImg*>(copy.get())->getBuffer());
+        const auto* px =
+            static_cast<const uint32_t*>(static_cast<ilDKMemoryImg*>(copy.get())->getBuffer());
         EXPECT_EQ(px[0], 0x40404040u);
     }
     const std::string out = testing::internal::GetCapturedStdout();
@@ -47,7 +48,8 @@ TEST(ReducedCopies, LeftoversAreIgnoredAndAveragesFloor) {
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->sizeX, 8);
     EXPECT_EQ(copy->sizeY, 4);
-    const auto* px = static_cast<const uint32_t*>(static_cast<ilDKMemoryImg*>(copy.get())->getBuffer());
+    const auto* px =
+        static_cast<const uint32_t*>(static_cast<ilDKMemoryImg*>(copy.get())->getBuffer());
     for (int i = 0; i < 32; ++i)
         EXPECT_EQ(px[i], 0x7F000000u) << i; // (255 + 255 + 0 + 0) / 4 = 127
 }

@@ -59,10 +59,10 @@ TEST(ResampleTable, BuildClampsAndAlwaysRebuilds) {
     EXPECT_EQ(t.dstStart, 0);
     EXPECT_EQ(t.dstEnd, 8);
     EXPECT_EQ(t.srcTo, 0u);
-    EXPECT_EQ(t.at(0), 0);       // -0.5 clamps to the low end
-    EXPECT_EQ(t.at(3), 256);     // 3 / 2 - 0.5 = 1.0
-    EXPECT_EQ(t.at(4), 384);     // 1.5
-    EXPECT_EQ(t.at(8), 896);     // 3.5
+    EXPECT_EQ(t.at(0), 0);   // -0.5 clamps to the low end
+    EXPECT_EQ(t.at(3), 256); // 3 / 2 - 0.5 = 1.0
+    EXPECT_EQ(t.at(4), 384); // 1.5
+    EXPECT_EQ(t.at(8), 896); // 3.5
 
     // Up to size - 2 normally; size - 1 when magnifying under a nearest
     // reduction filter.
@@ -95,13 +95,15 @@ TEST(ilDKMemoryImgRender, IdentityCopiesExactly) {
                 const auto out = render<uint32_t>(img.image, 2, 1, 5, 4, 6, 5, 1, 1);
                 for (int y = 0; y < 4; ++y)
                     for (int x = 0; x < 5; ++x)
-                        ASSERT_EQ(out[size_t((y + 1) * 6 + x + 1)], img.words()[(y + 1) * 9 + x + 2]);
+                        ASSERT_EQ(out[size_t((y + 1) * 6 + x + 1)],
+                                  img.words()[(y + 1) * 9 + x + 2]);
                 EXPECT_EQ(out[0], 0x5Au); // outside the block
             } else {
                 const auto out = render<uint8_t>(img.image, 2, 1, 5, 4, 6, 5, 1, 1);
                 for (int y = 0; y < 4; ++y)
                     for (int x = 0; x < 5; ++x)
-                        ASSERT_EQ(out[size_t((y + 1) * 6 + x + 1)], img.bytes()[(y + 1) * 9 + x + 2]);
+                        ASSERT_EQ(out[size_t((y + 1) * 6 + x + 1)],
+                                  img.bytes()[(y + 1) * 9 + x + 2]);
             }
         }
     }
@@ -113,8 +115,8 @@ TEST(ilDKMemoryImgRender, UniformStaysUniformUnderEveryZoomKernel) {
         Held img(makeImage(13, 11, channels, [&](int32_t, int32_t) { return value; }));
         for (int filter : {0, 1, 2}) {
             for (float zoom : {0.5f, 1.7f, 3.0f}) {
-                SCOPED_TRACE(testing::Message() << channels << " channels, filter " << filter
-                                                << ", zoom " << zoom);
+                SCOPED_TRACE(testing::Message()
+                             << channels << " channels, filter " << filter << ", zoom " << zoom);
                 img->setMinFilter(filter);
                 img->setMagFilter(filter);
                 img->setZoom(zoom, zoom);

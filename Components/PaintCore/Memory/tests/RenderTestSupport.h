@@ -15,8 +15,8 @@ namespace rendertest {
 /// low byte only for 1 channel).
 inline ilDKMemoryImg* makeImage(int32_t w, int32_t h, int32_t channels,
                                 const std::function<uint32_t(int32_t, int32_t)>& f) {
-    auto* image = new ilDKMemoryImg(ilSize(w, h, 1, channels), DataType::UChar,
-                                    DimensionOrder::Interleaved);
+    auto* image =
+        new ilDKMemoryImg(ilSize(w, h, 1, channels), DataType::UChar, DimensionOrder::Interleaved);
     image->ref();
     image->validate();
     for (int32_t y = 0; y < h; ++y)

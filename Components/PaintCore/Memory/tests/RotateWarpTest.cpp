@@ -26,7 +26,8 @@ void expectMaps(const QuadSolver& solver, float x, float y, float p, float q) {
 } // namespace
 
 TEST(ilDKMemoryImgRotate, BlockHasTheTransformedBoundsSize) {
-    Held img(makeImage(30, 20, 4, [](int32_t x, int32_t y) { return 0xFF000000u | uint32_t(x + 64 * y); }));
+    Held img(makeImage(30, 20, 4,
+                       [](int32_t x, int32_t y) { return 0xFF000000u | uint32_t(x + 64 * y); }));
     const uint32_t sentinel = 0xDEADBEEFu;
     for (float angle : {30.0f, 90.0f, 200.0f}) {
         for (int filter : {0, 1, 2}) {
@@ -206,7 +207,8 @@ TEST(ilDKMemoryImgWarp, BilinearLastColumnBlendsAgainstZero) {
 }
 
 TEST(ilDKMemoryImgRotate, OverBackgroundUsesTheStackColour) {
-    Held img(makeImage(10, 10, 4, [](int32_t x, int32_t y) { return 0xFF000000u | uint32_t(x + 16 * y); }));
+    Held img(makeImage(10, 10, 4,
+                       [](int32_t x, int32_t y) { return 0xFF000000u | uint32_t(x + 16 * y); }));
     img->setRotZoom(1.0f, 1.0f, 45.0f, 0, 0);
     int32_t w = 0, h = 0, l = 0, t = 0;
     img->getTransformedBounds(0, 0, 6, 6, &w, &h, &l, &t);
@@ -228,9 +230,9 @@ TEST(ilDKMemoryImgRotate, OverBackgroundUsesTheStackColour) {
     src.pixels = img.bytes();
     src.width = 10;
     src.height = 10;
-    ASSERT_EQ(rotateOverBackground(src, 3, 2, 4, 4, RenderTarget{flat.data(), 0, 0, 4, 4}, false,
-                                   0xABu),
-              0);
+    ASSERT_EQ(
+        rotateOverBackground(src, 3, 2, 4, 4, RenderTarget{flat.data(), 0, 0, 4, 4}, false, 0xABu),
+        0);
     // Inside, the samples are the image's own opaque pixels.
     EXPECT_NE(flat[5], 0xABu);
     EXPECT_EQ(flat[5] & 0xFF000000u, 0xFF000000u);

@@ -194,7 +194,6 @@ TEST(ilDKMemoryImg, Placement) {
     EXPECT_EQ(image.colorBias, 0x00FF1900u);
     image.setOffset(1.5f, 2);
     EXPECT_EQ(image.offsetX, 1.5f);
-
 }
 
 TEST(ilDKMemoryImg, TransformedBounds) {
