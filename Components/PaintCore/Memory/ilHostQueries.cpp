@@ -1,5 +1,7 @@
 #include "Components/PaintCore/Memory/ilHostQueries.h"
 
+#include "Components/Base/Utility/ktColor.h"
+
 namespace {
 
 constexpr std::uint64_t kAssumedKB = 2048ull * 1024ull;
@@ -9,6 +11,7 @@ ilPhysicalMemoryQuery totalQuery = nullptr;
 ilPhysicalMemoryQuery availableQuery = nullptr;
 // The total does not change while the program runs; asking once is enough.
 std::uint64_t keptTotalKB = 0;
+ilBackgroundColorQuery backgroundColorQuery = nullptr;
 
 } // namespace
 
@@ -39,4 +42,13 @@ std::uint64_t hostTotalPhysicalMemoryKB() {
 
 std::uint64_t hostAvailablePhysicalMemoryKB() {
     return availableQuery ? availableQuery() : kAssumedKB;
+}
+
+void setBackgroundColorQuery(ilBackgroundColorQuery query) {
+    backgroundColorQuery = query;
+}
+
+uint32_t hostBackgroundPixel() {
+    const ktColor* colour = backgroundColorQuery ? backgroundColorQuery() : nullptr;
+    return colour ? colour->toRGBA32() : 0;
 }

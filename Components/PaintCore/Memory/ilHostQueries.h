@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+class ktColor;
+
 /// The few host queries the image library makes. The paint manager installs
 /// them from the host callback table at start-up; until then (and in tests
 /// and the bridge program) every query answers its default.
@@ -24,3 +26,11 @@ void setAvailablePhysicalMemoryQuery(ilPhysicalMemoryQuery query);
 std::uint64_t hostTotalPhysicalMemoryKB();
 /// The installed query's answer now, in kilobytes; 2048 MB without one.
 std::uint64_t hostAvailablePhysicalMemoryKB();
+
+/// The paper colour of the current layer stack, or null when there is no
+/// current stack. The paint manager installs it; until then there is none.
+using ilBackgroundColorQuery = const ktColor* (*)();
+void setBackgroundColorQuery(ilBackgroundColorQuery query);
+/// The current stack's background packed as a 4-channel pixel (red in the
+/// low byte), or 0 when there is none.
+uint32_t hostBackgroundPixel();
