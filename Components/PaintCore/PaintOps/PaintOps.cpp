@@ -188,11 +188,10 @@ void PaintOps::beginBatch() {
 }
 
 void PaintOps::endBatch() {
-    Pixel::lowerPaintBatchDepth();
+    // The count never goes below 0: an end without a begin leaves it at 0.
+    (void)Pixel::lowerPaintBatchDepth();
     if (implementation)
         implementation->endBatch();
-    else
-        Pixel::settlePaintBatchDepth();
 }
 
 void PaintOps::beginStroke() {

@@ -2,22 +2,19 @@
 
 namespace Pixel {
 
-/// The process-wide count of open paint batches. The paint operations raise
-/// it when a batch begins and lower it when one ends; the paged image store
-/// and the layer stack read it to know whether painting is in progress (it is
-/// above 0 exactly while some batch is open). It lives this low so that every
-/// library of the paint core can read it.
-/// Threads: one painting thread at a time; unguarded.
+/// The number of paint batches open in the process. The paint chain opens a
+/// batch around a run of operations on the same images (a stroke) and
+/// closes it after; while one is open the paged store does not try to turn
+/// pages that are about to be painted again into constants before copying
+/// them.
+/// Threads: any; the count is atomic.
+
+/// Open batches, 0 or more.
 int getPaintBatchDepth();
-
-/// Raises the count by one.
+/// One more open batch.
 void raisePaintBatchDepth();
-
-/// Lowers the count by one; it may fall below 0 until the innermost paint
-/// operation calls settlePaintBatchDepth.
-void lowerPaintBatchDepth();
-
-/// Sets a count that fell below 0 back to 0.
-void settlePaintBatchDepth();
+/// One batch fewer. A close without an open batch leaves the count at 0 and
+/// returns true, so that the caller can tell its observers; else false.
+bool lowerPaintBatchDepth();
 
 } // namespace Pixel
