@@ -12,6 +12,8 @@
 #include "Components/PaintCore/PaintOps/BrushResourceHooks.h"
 #include "Components/PaintCore/PaintOps/PaintOps.h"
 
+#include "bench/PixmanComparison.h"
+
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -58,34 +60,6 @@ uint32_t* words(ilDKMemoryImg* image) {
     return static_cast<uint32_t*>(image->getBuffer());
 }
 
-template <class F> double secondsFor(int64_t n, F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int64_t i = 0; i < n; ++i)
-        f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-// After the timed loop: the same number of runs of ours, pixman's and
-// memcpy of the target's bytes, timed alike so the ratios compare like with
-// like.
-void report(benchmark::State& state, int64_t pixels, const std::function<void()>& ours,
-            const std::function<void()>& pixman, const void* target, std::size_t targetBytes) {
-    const int64_t n = state.iterations();
-    state.SetItemsProcessed(n * pixels);
-    std::vector<uint8_t> copy(targetBytes);
-    const double oursSec = secondsFor(n, ours);
-    const double pixmanSec = secondsFor(n, pixman);
-    const double memcpySec = secondsFor(n, [&] {
-        std::memcpy(copy.data(), target, targetBytes);
-        benchmark::DoNotOptimize(copy.data());
-    });
-    const double mpix = double(n) * double(pixels) / 1e6;
-    state.counters["pixman_Mpix_s"] = mpix / pixmanSec;
-    state.counters["ratio_vs_pixman"] = pixmanSec / oursSec;
-    state.counters["memcpy_Mpix_s"] = mpix / memcpySec;
-    state.counters["ratio_vs_memcpy"] = memcpySec / oursSec;
-}
-
 pixman_image_t* wrap(pixman_format_code_t format, int width, int height, void* bits,
                      int strideBytes) {
     return pixman_image_create_bits(format, width, height, static_cast<uint32_t*>(bits),
@@ -118,7 +92,8 @@ void rectCopyOver(benchmark::State& state) {
         ours();
         benchmark::ClobberMemory();
     }
-    report(state, int64_t(n), ours, theirs, words(target.get()), n * 4);
+    BenchComparison::reportBesidePixman(state, int64_t(n), ours, theirs, words(target.get()),
+                                        n * 4);
     pixman_image_unref(src);
     pixman_image_unref(dst);
 }
@@ -157,8 +132,9 @@ void maskedStamp(benchmark::State& state) {
         ours();
         benchmark::ClobberMemory();
     }
-    report(state, int64_t(side) * side, ours, theirs, words(target.get()) + 17 * canvas + 13,
-           std::size_t(side) * side * 4);
+    BenchComparison::reportBesidePixman(state, int64_t(side) * side, ours, theirs,
+                                        words(target.get()) + 17 * canvas + 13,
+                                        std::size_t(side) * side * 4);
     pixman_image_unref(src);
     pixman_image_unref(msk);
     pixman_image_unref(dst);

@@ -257,30 +257,40 @@ void SoftPaintOps::setCoverageMask(ilImage* mask) {
 
 namespace {
 
-// The format of a caller buffer: the layout's where it names one, the
-// target's otherwise.
-struct BufferFormat {
+// A caller buffer handed to a write: its format (the layout's where it names
+// one, the target's otherwise) and the layout handed on to rect_copy, which
+// then describes the target; the caller's channel map has no effect.
+struct CallerBuffer {
     int32_t channels;
     int32_t dataType;
     int32_t order;
     int32_t coordinateSpace;
-};
+    PixelLayout targetLayout;
+    PixelLayout* handed = nullptr;
 
-BufferFormat bufferFormat(ilImage* target, const PixelLayout* layout) {
-    target->validate();
-    BufferFormat f{target->channels, target->dataType, target->order, target->coordinateSpace};
-    if (layout) {
+    CallerBuffer(ilImage* target, const PixelLayout* layout) {
+        target->validate();
+        channels = target->channels;
+        dataType = target->dataType;
+        order = target->order;
+        coordinateSpace = target->coordinateSpace;
+        if (!layout)
+            return;
         if (layout->channels > 0)
-            f.channels = layout->channels;
+            channels = layout->channels;
         if (layout->dataType != 0)
-            f.dataType = layout->dataType;
+            dataType = layout->dataType;
         if (layout->order != 0)
-            f.order = layout->order;
+            order = layout->order;
         if (layout->coordinateSpace != 0)
-            f.coordinateSpace = layout->coordinateSpace;
+            coordinateSpace = layout->coordinateSpace;
+        targetLayout.setFromImage(target);
+        targetLayout.channelList = nullptr;
+        handed = &targetLayout;
     }
-    return f;
-}
+    CallerBuffer(const CallerBuffer&) = delete;
+    CallerBuffer& operator=(const CallerBuffer&) = delete;
+};
 
 } // namespace
 
@@ -295,14 +305,7 @@ int SoftPaintOps::readRect(int x, int y, int nx, int ny, void* pixels, PixelLayo
 int SoftPaintOps::writeRect(int x, int y, int nx, int ny, const void* pixels, PixelLayout* layout) {
     if (!target || !pixels || nx <= 0 || ny <= 0)
         return nx <= 0 || ny <= 0 ? 0 : -1;
-    const BufferFormat f = bufferFormat(target, layout);
-    PixelLayout targetLayout;
-    PixelLayout* handed = nullptr;
-    if (layout) {
-        targetLayout.setFromImage(target);
-        targetLayout.channelList = nullptr;
-        handed = &targetLayout;
-    }
+    const CallerBuffer f(target, layout);
     // The caller's pixels are only read: every blend of a caller buffer
     // takes it as the source.
     ilDKMemoryImg* view = new (std::nothrow) ilDKMemoryImg(
@@ -311,7 +314,7 @@ int SoftPaintOps::writeRect(int x, int y, int nx, int ny, const void* pixels, Pi
         return -1;
     view->ref();
     view->setCoordinateSpace(f.coordinateSpace);
-    const int result = rect_copy(x, y, nx, ny, view, 0, 0, handed, 1.0f, 1.0f);
+    const int result = rect_copy(x, y, nx, ny, view, 0, 0, f.handed, 1.0f, 1.0f);
     view->unref();
     return result;
 }
@@ -323,21 +326,14 @@ int SoftPaintOps::writePixels(int x, int y, int nx, int ny, const void* pixel,
     if (!target || !pixel)
         return -1;
     if (layout || channelWriteMask != 0xFFFFFFFFu || srcFactor != 1 || dstFactor != 0) {
-        const BufferFormat f = bufferFormat(target, layout);
-        PixelLayout targetLayout;
-        PixelLayout* handed = nullptr;
-        if (layout) {
-            targetLayout.setFromImage(target);
-            targetLayout.channelList = nullptr;
-            handed = &targetLayout;
-        }
+        const CallerBuffer f(target, layout);
         const PixelValue wanted(f.dataType, f.channels, pixel);
         if (constImage.getFillValue() != wanted) {
             const int32_t status = constImage.setFillValue(wanted);
             if (status != 0)
                 return status;
         }
-        return rect_copy(x, y, nx, ny, &constImage, 0, 0, handed, 1.0f, 1.0f);
+        return rect_copy(x, y, nx, ny, &constImage, 0, 0, f.handed, 1.0f, 1.0f);
     }
     const ScaledSpan sx = scaleSpan(scaleX, x, nx);
     const ScaledSpan sy = scaleSpan(scaleY, y, ny);

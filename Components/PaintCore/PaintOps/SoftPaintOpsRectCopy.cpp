@@ -39,6 +39,31 @@ ImageBox box2D(int32_t x, int32_t y, int32_t nx, int32_t ny) {
     return ImageBox(x, y, 0, nx, ny, 1);
 }
 
+// The target positions first .. last mapped to source positions
+// nearest(inverse * (t - origin) + sourceOrigin) in single precision, and the
+// lowest and highest position whose source lies in [dataStart, dataStart +
+// dataExtent); hi < lo when none does.
+struct AxisMap {
+    int32_t lo;
+    int32_t hi;
+};
+
+AxisMap mapAxis(std::vector<int32_t>& map, int32_t first, int32_t last, int32_t origin,
+                float inverse, int32_t sourceOrigin, int32_t dataStart, int32_t dataExtent) {
+    map.resize(static_cast<std::size_t>(last - first + 1));
+    AxisMap range{0, -1};
+    for (int32_t t = first; t <= last; ++t) {
+        const int32_t m = nearestInt(inverse * float(t - origin) + float(sourceOrigin));
+        map[static_cast<std::size_t>(t - first)] = m;
+        if (m >= dataStart && m <= dataStart + dataExtent - 1) {
+            if (range.hi < range.lo)
+                range.lo = t;
+            range.hi = t;
+        }
+    }
+    return range;
+}
+
 // Whether the pages of image can be addressed with the target page's
 // geometry (same page size and bytes per pixel), as the stroke and restore
 // pixels handed to the dispatcher are.
@@ -285,27 +310,10 @@ void RectCopyWalk::scaledWalk(const ImageBox& r, int32_t x, int32_t y, float fx,
 
     // Source column of every target column and source row of every target
     // row, and the range of them whose source lies inside the data.
-    std::vector<int32_t> colMap(static_cast<std::size_t>(r.nx));
-    std::vector<int32_t> rowMap(static_cast<std::size_t>(r.ny));
-    int32_t cLo = 0, cHi = -1, rLo = 0, rHi = -1;
-    for (int32_t c = r.x; c <= right_; ++c) {
-        const int32_t m = nearestInt(ix * float(c - x) + float(srcX_));
-        colMap[std::size_t(c - r.x)] = m;
-        if (m >= sb.x && m <= sb.x + sb.nx - 1) {
-            if (cHi < cLo)
-                cLo = c;
-            cHi = c;
-        }
-    }
-    for (int32_t c = r.y; c <= bottom_; ++c) {
-        const int32_t m = nearestInt(iy * float(c - y) + float(srcY_));
-        rowMap[std::size_t(c - r.y)] = m;
-        if (m >= sb.y && m <= sb.y + sb.ny - 1) {
-            if (rHi < rLo)
-                rLo = c;
-            rHi = c;
-        }
-    }
+    std::vector<int32_t> colMap, rowMap;
+    const AxisMap cols = mapAxis(colMap, r.x, right_, x, ix, srcX_, sb.x, sb.nx);
+    const AxisMap rows = mapAxis(rowMap, r.y, bottom_, y, iy, srcY_, sb.y, sb.ny);
+    const int32_t cLo = cols.lo, cHi = cols.hi, rLo = rows.lo, rHi = rows.hi;
     const ImageBox n =
         box2D(cLo, rLo, cHi < cLo ? 0 : cHi - cLo + 1, rHi < rLo ? 0 : rHi - rLo + 1);
     const int32_t iLo = cLo - r.x, iHi = cHi - r.x, jLo = rLo - r.y, jHi = rHi - r.y;

@@ -4,6 +4,7 @@
 #include "Components/PaintCore/Pixel/PaintSpansPrivate.h"
 
 #include "Components/PaintCore/Pixel/PixelArithmetic.h"
+#include "Components/PaintCore/Pixel/PixelCallCounterPrivate.h"
 
 #include <cmath>
 #include <cstring>
@@ -12,14 +13,11 @@ namespace Pixel {
 
 namespace {
 
-uint64_t gCalls = 0;
+struct ScalarSpanCalls;
+using Calls = CallCounter<ScalarSpanCalls>;
 
 void noteCall() {
-    __atomic_store_n(&gCalls, __atomic_load_n(&gCalls, __ATOMIC_RELAXED) + 1, __ATOMIC_RELAXED);
-}
-
-uint64_t callCount() {
-    return __atomic_load_n(&gCalls, __ATOMIC_RELAXED);
+    Calls::note();
 }
 
 // f(j) gives channel j of the result (0..255).
@@ -352,7 +350,7 @@ const PaintSpanTable paintSpansScalar = {
     ScalarSpans::paintMode1Span,
     ScalarSpans::paintMode23Span,
     ScalarSpans::paintMode4Span,
-    callCount,
+    Calls::count,
 };
 
 } // namespace Pixel

@@ -20,6 +20,7 @@
 //   or wrap exactly as the reference's 32-bit arithmetic does.
 
 #include "Components/PaintCore/Pixel/PaintSpansPrivate.h"
+#include "Components/PaintCore/Pixel/PixelCallCounterPrivate.h"
 
 #include <emmintrin.h>
 
@@ -38,12 +39,9 @@ template <class Lanes> struct PaintSpansSimd {
     using V = typename Lanes::V;
     static constexpr int N = Lanes::kPixels;
 
-    static inline uint64_t calls = 0;
-
-    static void noteCall() {
-        __atomic_store_n(&calls, __atomic_load_n(&calls, __ATOMIC_RELAXED) + 1, __ATOMIC_RELAXED);
-    }
-    static uint64_t callCount() { return __atomic_load_n(&calls, __ATOMIC_RELAXED); }
+    using Calls = CallCounter<PaintSpansSimd>;
+    static void noteCall() { Calls::note(); }
+    static uint64_t callCount() { return Calls::count(); }
 
     static V k256() { return Lanes::set1_16(256); }
 

@@ -20,24 +20,7 @@ using namespace PaintOpsTest;
 
 namespace {
 
-/// A SoftPaintOps whose protected state tests may set, and which records the
-/// preserve-transparency pair.
-class Probe : public SoftPaintOps {
-public:
-    explicit Probe(ilImage* image) : SoftPaintOps(image) {}
-    using SoftPaintOps::stampBuffer;
-    std::string events;
-    void beginSnapshot(int x, int y, int w, int rows, uint32_t* t, uint32_t* s, int stride,
-                       int bpp) override {
-        events += 'b';
-        SoftPaintOps::beginSnapshot(x, y, w, rows, t, s, stride, bpp);
-    }
-    void endSnapshot(int x, int y, int w, int rows, uint32_t* t, uint32_t* s, int stride,
-                     int bpp) override {
-        events += 'e';
-        SoftPaintOps::endSnapshot(x, y, w, rows, t, s, stride, bpp);
-    }
-};
+using Probe = SoftPaintOpsProbe;
 
 constexpr int kW = 13, kH = 5;
 

@@ -7,6 +7,7 @@
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/Memory/ilPage.h"
 #include "Components/PaintCore/PaintOps/BrushResourceHooks.h"
+#include "Components/PaintCore/PaintOps/SoftPaintOps.h"
 #include "Components/PaintCore/Stores/ilOXRImage.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -206,6 +208,25 @@ inline void writeWords(ilImage* image, const ImageBox& box, const std::vector<ui
     image->writeRegion(box.x, box.y, 0, box.nx, box.ny, 1, bytes.data(), box.x, box.y, 0, box.nx,
                        box.ny, 1, nullptr);
 }
+
+/// A SoftPaintOps whose stamp buffer tests may set, and which records the
+/// preserve-transparency pair ('b' begin, 'e' end).
+class SoftPaintOpsProbe : public SoftPaintOps {
+public:
+    explicit SoftPaintOpsProbe(ilImage* image) : SoftPaintOps(image) {}
+    using SoftPaintOps::stampBuffer;
+    std::string events;
+    void beginSnapshot(int x, int y, int w, int rows, uint32_t* t, uint32_t* s, int stride,
+                       int bpp) override {
+        events += 'b';
+        SoftPaintOps::beginSnapshot(x, y, w, rows, t, s, stride, bpp);
+    }
+    void endSnapshot(int x, int y, int w, int rows, uint32_t* t, uint32_t* s, int stride,
+                     int bpp) override {
+        events += 'e';
+        SoftPaintOps::endSnapshot(x, y, w, rows, t, s, stride, bpp);
+    }
+};
 
 /// A 4- or 1-channel memory image of unsigned chars.
 inline ilDKMemoryImg* newMemoryImage(int width, int height, int nChannels) {

@@ -19,11 +19,7 @@ using namespace PaintOpsTest;
 
 namespace {
 
-class Probe : public SoftPaintOps {
-public:
-    explicit Probe(ilImage* image) : SoftPaintOps(image) {}
-    using SoftPaintOps::stampBuffer;
-};
+using Probe = SoftPaintOpsProbe;
 
 // Pixels of a box as bytes in the image's own pixel size.
 struct Flat {
