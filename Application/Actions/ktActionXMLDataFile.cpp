@@ -13,6 +13,7 @@
 #include "Components/Base/Values/ktDictionary.h"
 #include "Components/Base/Values/ktValueXML.h"
 #include "Components/Base/Values/ktXMLConversions.h"
+#include "Components/Base/Values/ktXMLSAXErrorHandler.h"
 #include "Components/Base/Values/ktXMLSAXXMLReader.h"
 #include "Components/Base/Values/ktXMLXMLWriter.h"
 
@@ -165,16 +166,44 @@ bool writeArchive(const IString& path, const IString& folder) {
     return ok && target.commit();
 }
 
+/// Keeps the parser's first complaint instead of printing it, so that a
+/// file that is not well-formed is refused with the parser's reason.
+class ParseErrors : public ktXML::SAXErrorHandler {
+public:
+    bool error(const ktXML::SAXLocator&, const IString& message) override {
+        keep(message);
+        return false;
+    }
+    void fatalError(const ktXML::SAXLocator&, const IString& message) override { keep(message); }
+    bool warning(const ktXML::SAXLocator&, const IString&) override { return true; }
+    const IString& first() const { return first_; }
+
+private:
+    void keep(const IString& message) {
+        if (first_.isEmpty())
+            first_ = message;
+    }
+    IString first_;
+};
+
+bool refuse(IString* message, const char16_t* reason) {
+    if (message)
+        *message = IString(reason);
+    return false;
+}
+
 bool readXML(const IString& path, IString* message) {
     std::unique_ptr<ktXML::SAXXMLReader> reader(ktXML::createSAXXMLReader());
     if (!reader)
         return false;
     ktActionXMLDataFile file(path);
     ktActionXMLDataFile::ContentHandler handler(file, ktOS::Filename(path).directory());
+    ParseErrors errors;
     reader->contentHandler = &handler;
+    reader->errorHandler = &errors;
     if (!reader->parse(path)) {
         if (message)
-            *message = handler.message();
+            *message = handler.message().isEmpty() ? errors.first() : handler.message();
         return false;
     }
     ktActionManager::instance().replaceRecording(file.actions(), file.duration());
@@ -226,8 +255,11 @@ bool ktActionXMLDataFile::loadRecording(const IString& path, IString* message) {
             return false;
         std::unique_ptr<ktZIPFile> archive(ktZIPFile::open(path));
         if (!archive || !archive->extractAll(work.path()))
-            return false;
-        return readXML(ktOS::joinPath(work.path(), kRecordingEntry), message);
+            return refuse(message, u"the archive cannot be unpacked");
+        const IString recording = ktOS::joinPath(work.path(), kRecordingEntry);
+        if (!ktOS::exists(recording.asWChar()))
+            return refuse(message, u"the archive holds no recording.xml");
+        return readXML(recording, message);
     }
     case FileKind::Other:
         break;
