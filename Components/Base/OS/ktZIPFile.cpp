@@ -79,6 +79,15 @@ bool splitEntryName(const std::string& name, std::vector<std::string>& parts, bo
     }
 }
 
+/// True when the bytes are UTF-8 that reads back to the same bytes: the
+/// program handles file names as UTF-16, and a name it cannot represent
+/// could not even be removed again.
+bool isExactUTF8(const std::string& name) {
+    bool ok = false;
+    const IString decoded(name.c_str(), ktString::UTF8, &ok);
+    return ok && name == decoded.asUTF8();
+}
+
 /// Opens the folder `name` inside `parent`, making it when it does not
 /// exist. Only a real folder is accepted: a link or a file of that name
 /// fails. Answers the new descriptor or -1.
@@ -141,7 +150,8 @@ bool extractEntry(unzFile archive, int root) {
     if (unzGetCurrentFileInfo64(archive, &info, name.data(), info.size_filename + 1, nullptr, 0,
                                 nullptr, 0) != UNZ_OK)
         return false;
-    if (name.find('\0') != std::string::npos || (info.flag & kFlagEncrypted) != 0)
+    if (name.find('\0') != std::string::npos || !isExactUTF8(name) ||
+        (info.flag & kFlagEncrypted) != 0)
         return false;
     // An archive made on Unix may ask for a symbolic link; none is made.
     if ((info.version >> 8) == kUnixHost && S_ISLNK(static_cast<mode_t>(info.external_fa >> 16)))

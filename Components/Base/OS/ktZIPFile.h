@@ -8,11 +8,12 @@
 /// archive is extracted into a folder.
 ///
 /// Extraction treats the archive as outside input. An entry is refused, and
-/// the extraction fails, when its name is empty or absolute, has an empty,
-/// "." or ".." component, names a symbolic link, or would have to pass
-/// through anything but a folder that the extraction made itself; every
-/// file and folder is created new in the target folder (never opened if it
-/// exists, never through a link), so nothing is written outside it. Entries
+/// the extraction fails, when its name is empty or absolute, is not UTF-8,
+/// has an empty, "." or ".." component, names a symbolic link, or would have
+/// to pass through anything but a folder that the extraction made itself;
+/// every file and folder is created new in the target folder (never opened
+/// if it exists, never through a link), so nothing is written outside it.
+/// Entries
 /// that fail their checksum, are encrypted or cannot be decompressed fail
 /// the extraction too. A failed extraction leaves what it had written so far
 /// in the folder; callers extract into a fresh folder that they remove.

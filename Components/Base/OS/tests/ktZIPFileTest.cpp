@@ -163,6 +163,7 @@ TEST_F(ktZIPFileTest, RefusedEntriesWriteNothingOutside) {
         {"absolute", {{"/tmp/evil-absolute-entry", "x"}}},
         {"empty component", {{"a//evil", "x"}}},
         {"dot component", {{"./evil", "x"}}},
+        {"not UTF-8", {{"bad\xff\xfename", "x"}}},
         {"symbolic link",
          {{"link", "..", kUnix, static_cast<unsigned long>(S_IFLNK | 0777) << 16}}},
         {"encrypted", {{"secret", "x", 20, 0, 1}}},
