@@ -52,25 +52,31 @@ void writeFloatList(ktDictionary& parameters, const char16_t* key,
     parameters.set(key, list);
 }
 
-bool readBool(const ktDictionary& parameters, const char16_t* key, bool& field) {
+namespace {
+
+/// Sets the field from the number under the key with the accessor that
+/// saturates to the field's type; the field stays when there is none.
+template <class Field>
+bool readNumber(const ktDictionary& parameters, const char16_t* key, Field& field,
+                Field (ktNumberValue::*accessor)() const) {
     const ktNumberValue* number = parameters.getNumber(key);
     if (number)
-        field = number->asBool();
+        field = (number->*accessor)();
     return number != nullptr;
+}
+
+} // namespace
+
+bool readBool(const ktDictionary& parameters, const char16_t* key, bool& field) {
+    return readNumber(parameters, key, field, &ktNumberValue::asBool);
 }
 
 bool readInt(const ktDictionary& parameters, const char16_t* key, int32_t& field) {
-    const ktNumberValue* number = parameters.getNumber(key);
-    if (number)
-        field = number->asLong();
-    return number != nullptr;
+    return readNumber(parameters, key, field, &ktNumberValue::asLong);
 }
 
 bool readUnsigned(const ktDictionary& parameters, const char16_t* key, uint32_t& field) {
-    const ktNumberValue* number = parameters.getNumber(key);
-    if (number)
-        field = number->asULong();
-    return number != nullptr;
+    return readNumber(parameters, key, field, &ktNumberValue::asULong);
 }
 
 bool readFloat(const ktDictionary& parameters, const char16_t* key, float& field) {

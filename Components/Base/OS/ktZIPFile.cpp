@@ -97,20 +97,6 @@ int openOrMakeFolder(int parent, const std::string& name) {
     return ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-bool writeAll(int fd, const char* bytes, size_t count) {
-    while (count > 0) {
-        const ssize_t written = ::write(fd, bytes, count);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes += written;
-        count -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 /// Writes the current entry of the archive into a new file `name` inside
 /// the folder `parent`.
 bool extractCurrentEntry(unzFile archive, int parent, const std::string& name) {
@@ -131,7 +117,7 @@ bool extractCurrentEntry(unzFile archive, int parent, const std::string& name) {
         }
         if (read == 0)
             break;
-        if (!writeAll(out.get(), buffer.data(), static_cast<size_t>(read))) {
+        if (!ktOS::posix::writeAll(out.get(), buffer.data(), static_cast<size_t>(read))) {
             ok = false;
             break;
         }
