@@ -169,8 +169,8 @@ private:
 
     void fail(const SelfTestRect& r1, const SelfTestRect& r2) {
         ++failures_;
-        std::printf(" **** %d, %d, %d, %d  -- %d, %d, %d, %d\n", r1.x, r1.y, r1.w, r1.h, r2.x,
-                    r2.y, r2.w, r2.h);
+        std::printf(" **** %d, %d, %d, %d  -- %d, %d, %d, %d\n", r1.x, r1.y, r1.w, r1.h, r2.x, r2.y,
+                    r2.w, r2.h);
         std::fflush(stdout);
     }
 
@@ -186,8 +186,8 @@ private:
 };
 
 uint32_t seedFromClock() {
-    PaintCoreRandom random(static_cast<uint32_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count()));
+    PaintCoreRandom random(
+        static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     const auto a = uint32_t(random.next());
     const auto b = uint32_t(random.next());
     const auto c = uint32_t(random.next());
@@ -229,7 +229,8 @@ int runSmartImageSelfTest(uint32_t seed, int32_t iterations) {
     if (seed == 0)
         seed = seedFromClock();
     std::printf("SmartImage self-test seed: %08x\n", seed);
-    const int failures = smartImageSelfTest4(seed, iterations) + smartImageSelfTest1(seed, iterations);
+    const int failures =
+        smartImageSelfTest4(seed, iterations) + smartImageSelfTest1(seed, iterations);
     if (failures != 0 && consistencyFailure == 0)
         consistencyFailure = 1;
     return failures;

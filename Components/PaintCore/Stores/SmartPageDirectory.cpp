@@ -371,8 +371,7 @@ void SmartPageDirectory::configureFromImage(ilImage* image) {
     if (!image || !fillPage || !fillPage->page)
         return;
     image->validate();
-    const auto pixelBytes =
-        static_cast<int32_t>(dataTypeBytes(image->dataType, image->channels));
+    const auto pixelBytes = static_cast<int32_t>(dataTypeBytes(image->dataType, image->channels));
     SmartPage* page = fillPage->page;
     page->bytesPerPixel = static_cast<uint8_t>(pixelBytes);
     page->sizeShift = pixelBytes == 4 ? 2 : 0;

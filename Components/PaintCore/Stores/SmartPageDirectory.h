@@ -84,9 +84,7 @@ public:
     /// Releases every page; afterwards the directory is dead.
     void destroy();
     /// Both signatures alive.
-    bool isValid() const {
-        return signature == kAliveSignature && signature2 == kAliveSignature;
-    }
+    bool isValid() const { return signature == kAliveSignature && signature2 == kAliveSignature; }
 
     /// The handle of the page at the page origin (x, y); never null. Outside
     /// the bounds without create: the fill handle. Outside the valid range:

@@ -2,8 +2,8 @@
 
 #include "Components/PaintCore/Stores/SmartPageDirectory.h"
 
-void SmartPageList::build(SmartPageDirectory& directory, int32_t x, int32_t y, int32_t w,
-                          int32_t h, int32_t mode, bool allowSort) {
+void SmartPageList::build(SmartPageDirectory& directory, int32_t x, int32_t y, int32_t w, int32_t h,
+                          int32_t mode, bool allowSort) {
     entries.clear();
     count = 0;
     position = 0;

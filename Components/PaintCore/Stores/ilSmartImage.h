@@ -66,8 +66,8 @@ public:
     int32_t fillRegion(int32_t x, int32_t y, int32_t z, int32_t nx, int32_t ny, int32_t nz,
                        const void* value, const PixelLayout* layout,
                        const ImageBox* leaveAlone) override;
-    int32_t reservedRegionOp(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                             int32_t, int32_t) override;
+    int32_t reservedRegionOp(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                             int32_t) override;
     int32_t reservedQuery() override { return 0; }
     /// Leases page buffers (flags 0x200: for writing); the pages stay pinned
     /// until releasePages.

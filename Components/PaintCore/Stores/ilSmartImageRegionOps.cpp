@@ -78,7 +78,8 @@ int32_t ilSmartImage::readRegion(int32_t x, int32_t y, int32_t z, int32_t nx, in
             result = ilStatus::NoMemory;
             break;
         }
-        const ImageBox local = toCallerSpace(moved(clip, -px, -py, 0), coordinateSpace, callerSpace);
+        const ImageBox local =
+            toCallerSpace(moved(clip, -px, -py, 0), coordinateSpace, callerSpace);
         const ImageBox localBuffer =
             toCallerSpace(moved(bufferBox, -px, -py, 0), coordinateSpace, callerSpace);
         result = view.view->readRegion(local.x, local.y, local.z, local.nx, local.ny, local.nz,
@@ -91,7 +92,8 @@ int32_t ilSmartImage::readRegion(int32_t x, int32_t y, int32_t z, int32_t nx, in
 
 int32_t ilSmartImage::writeRegion(int32_t x, int32_t y, int32_t z, int32_t nx, int32_t ny,
                                   int32_t nz, void* buffer, int32_t bx, int32_t by, int32_t bz,
-                                  int32_t bnx, int32_t bny, int32_t bnz, const PixelLayout* layout) {
+                                  int32_t bnx, int32_t bny, int32_t bnz,
+                                  const PixelLayout* layout) {
     clampToValidRange(x, y, nx, ny);
     if (nx <= 0 || ny <= 0 || nz <= 0)
         return 0;
@@ -130,7 +132,8 @@ int32_t ilSmartImage::writeRegion(int32_t x, int32_t y, int32_t z, int32_t nx, i
         h->page->alphaClass = SmartPage::AlphaMixed;
         h->page->pristine = 0;
         checkConsistency(h->page->state == SmartPage::StateInMemory);
-        const ImageBox local = toCallerSpace(moved(clip, -px, -py, 0), coordinateSpace, callerSpace);
+        const ImageBox local =
+            toCallerSpace(moved(clip, -px, -py, 0), coordinateSpace, callerSpace);
         const ImageBox localBuffer =
             toCallerSpace(moved(bufferBox, -px, -py, 0), coordinateSpace, callerSpace);
         result = view.view->writeRegion(local.x, local.y, local.z, local.nx, local.ny, local.nz,
@@ -242,8 +245,8 @@ int32_t ilSmartImage::copyRegion(int32_t x, int32_t y, int32_t z, int32_t nx, in
             SmartPage* page = h->page;
             if (page->state == SmartPage::StateInMemory) {
                 result = other->writeRegion(to.x, to.y, to.z, to.nx, to.ny, to.nz, page->data,
-                                            px + dx, py + dy, dz, kSmartPageSize, kSmartPageSize,
-                                            1, transferLayout);
+                                            px + dx, py + dy, dz, kSmartPageSize, kSmartPageSize, 1,
+                                            transferLayout);
             } else if (page->state == SmartPage::StateConstant) {
                 result = other->fillRegion(to.x, to.y, to.z, to.nx, to.ny, to.nz,
                                            &page->constantValue, transferLayout, nullptr);

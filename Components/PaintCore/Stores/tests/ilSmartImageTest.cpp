@@ -32,8 +32,8 @@ void writePattern(ilImage* image, const ImageBox& b) {
     for (int32_t y = 0; y < b.ny; ++y)
         for (int32_t x = 0; x < b.nx; ++x)
             pixels[size_t(y) * b.nx + x] = patternPixel(b.x + x, b.y + y);
-    ASSERT_EQ(image->writeRegion(b.x, b.y, 0, b.nx, b.ny, 1, pixels.data(), b.x, b.y, 0, b.nx,
-                                 b.ny, 1, nullptr),
+    ASSERT_EQ(image->writeRegion(b.x, b.y, 0, b.nx, b.ny, 1, pixels.data(), b.x, b.y, 0, b.nx, b.ny,
+                                 1, nullptr),
               0);
 }
 
@@ -74,7 +74,8 @@ bool isFollower(ilSmartImage* source, ilSmartImage* image) {
 /// reclaims page memory in the middle of its reads.
 class ProbeImage : public ilDKMemoryImg {
 public:
-    ProbeImage() : ilDKMemoryImg(ilSize(512, 512, 1, 4), DataType::UChar, DimensionOrder::Interleaved) {}
+    ProbeImage()
+        : ilDKMemoryImg(ilSize(512, 512, 1, 4), DataType::UChar, DimensionOrder::Interleaved) {}
     int32_t writeRegion(int32_t x, int32_t y, int32_t z, int32_t nx, int32_t ny, int32_t nz,
                         void* buffer, int32_t bx, int32_t by, int32_t bz, int32_t bnx, int32_t bny,
                         int32_t bnz, const PixelLayout* layout) override {
@@ -440,9 +441,8 @@ TEST_F(ilSmartImageTest, AlphaRepairChangesOnlyThisImagesPages) {
     ilImageRef ref(newSmart());
     auto* image = static_cast<ilSmartImage*>(ref.get());
     std::vector<uint32_t> pixels(256 * 128, 0x10ff0000); // alpha 16, blue 255
-    ASSERT_EQ(image->writeRegion(0, 0, 0, 256, 128, 1, pixels.data(), 0, 0, 0, 256, 128, 1,
-                                 nullptr),
-              0);
+    ASSERT_EQ(
+        image->writeRegion(0, 0, 0, 256, 128, 1, pixels.data(), 0, 0, 0, 256, 128, 1, nullptr), 0);
     ilImageRef snapRef(new ilSmartImage(image));
     auto* snapshot = static_cast<ilSmartImage*>(snapRef.get());
     snapshot->bindAllPages();
@@ -458,4 +458,46 @@ TEST_F(ilSmartImageTest, AlphaRepairChangesOnlyThisImagesPages) {
 
     ilImageRef mask(newSmart(1));
     static_cast<ilSmartImage*>(mask.get())->repairPremultipliedAlpha(); // nothing to do
+}
+
+TEST_F(ilSmartImageTest, LayoutsActAsOnAMemoryImage) {
+    // The same pixels in a smart image and in a memory image of the image's
+    // size must come out the same through any layout.
+    const ImageBox box(0, 0, 0, 300, 200, 1);
+    ilImageRef smartRef(newSmart());
+    auto* smart = static_cast<ilSmartImage*>(smartRef.get());
+    writePattern(smart, box);
+    auto* memory = new ilDKMemoryImg(ilSize(300, 200, 1, 4), DataType::UChar, 1);
+    ilImageRef memoryRef(memory);
+    writePattern(memory, box);
+
+    const int32_t swapped[4] = {2, 1, 0, 3};
+    const int32_t alphaOnly[1] = {3};
+    struct Case {
+        const char* name;
+        PixelLayout layout;
+    };
+    const Case cases[] = {
+        {"upper-left rows",
+         PixelLayout(DataType::UChar, 1, 4, nullptr, 0, CoordinateSpace::UpperLeft)},
+        {"channels swapped", PixelLayout(DataType::UChar, 1, 4, swapped)},
+        {"alpha only", PixelLayout(DataType::UChar, 1, 1, alphaOnly)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImageBox part(90, 20, 0, 170, 150, 1);
+        std::vector<uint32_t> a(size_t(part.nx) * part.ny, 0), b(a.size(), 0);
+        ASSERT_EQ(smart->readRegion(part.x, part.y, 0, part.nx, part.ny, 1, a.data(), part.x,
+                                    part.y, 0, part.nx, part.ny, 1, &c.layout),
+                  0);
+        ASSERT_EQ(memory->readRegion(part.x, part.y, 0, part.nx, part.ny, 1, b.data(), part.x,
+                                     part.y, 0, part.nx, part.ny, 1, &c.layout),
+                  0);
+        EXPECT_EQ(a, b);
+
+        const uint32_t value = 0x11223344;
+        ASSERT_EQ(smart->fillRegion(0, 0, 0, 256, 128, 1, &value, &c.layout, nullptr), 0);
+        ASSERT_EQ(memory->fillRegion(0, 0, 0, 256, 128, 1, &value, &c.layout, nullptr), 0);
+        EXPECT_EQ(readBox(smart, box), readBox(memory, box));
+    }
 }
