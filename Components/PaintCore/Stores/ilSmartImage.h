@@ -140,6 +140,14 @@ protected:
 
 private:
     void initialise(ilImage* like);
+    /// Reads or writes a box through the page views (the shared body of
+    /// readRegion and writeRegion).
+    int32_t transferRegion(bool writing, ImageBox box, void* buffer, ImageBox bufferBox,
+                           const PixelLayout* layout);
+    /// The page's part of the box, after the page's signature and pixel
+    /// size are checked.
+    ImageBox checkedClip(SmartPageHandle* handle, const ImageBox& box, int32_t px,
+                         int32_t py) const;
     /// Prints the invalid-image message and records a failure when needed.
     bool checkValid() const;
     bool isLineEmpty(const ImageBox& line, bool row);

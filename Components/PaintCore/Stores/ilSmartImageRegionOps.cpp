@@ -48,46 +48,8 @@ int32_t ilSmartImage::readRegion(int32_t x, int32_t y, int32_t z, int32_t nx, in
                                  int32_t bnx, int32_t bny, int32_t bnz, const PixelLayout* layout) {
     if (nx <= 0 || ny <= 0 || nz <= 0)
         return 0;
-    checkValid();
-    checkConsistency(directory.fillPage != nullptr);
-    validate();
-    ImageBox box(x, y, z, nx, ny, nz);
-    ImageBox bufferBox(bx, by, bz, bnx, bny, bnz);
-    const int32_t callerSpace = callerSpaceOf(layout, coordinateSpace);
-    if (callerSpace) {
-        box = mapBoxBetween(callerSpace, box, nullptr, nullptr, 0);
-        bufferBox = mapBoxBetween(callerSpace, bufferBox, nullptr, nullptr, 0);
-        if (box.isEmpty())
-            return 0;
-    }
-    SmartPageList list;
-    list.build(directory, box.x, box.y, box.nx, box.ny, 0, true);
-    SmartPageView view;
-    int32_t result = 0;
-    int32_t px, py;
-    while (result == 0) {
-        SmartPageHandle* h = list.next(px, py);
-        if (!h)
-            break;
-        h->page->checkSignature();
-        checkConsistency(h->page->bytesPerPixel == channels);
-        const ImageBox clip = ImageBox::intersect(box, pageBoxAt(px, py));
-        if (clip.isEmpty())
-            continue;
-        if (!view.bind(h, SmartPageHandle::RealizeRead, layout)) {
-            result = ilStatus::NoMemory;
-            break;
-        }
-        const ImageBox local =
-            toCallerSpace(moved(clip, -px, -py, 0), coordinateSpace, callerSpace);
-        const ImageBox localBuffer =
-            toCallerSpace(moved(bufferBox, -px, -py, 0), coordinateSpace, callerSpace);
-        result = view.view->readRegion(local.x, local.y, local.z, local.nx, local.ny, local.nz,
-                                       buffer, localBuffer.x, localBuffer.y, localBuffer.z,
-                                       localBuffer.nx, localBuffer.ny, localBuffer.nz, layout);
-        view.unbind();
-    }
-    return result;
+    return transferRegion(false, ImageBox(x, y, z, nx, ny, nz), buffer,
+                          ImageBox(bx, by, bz, bnx, bny, bnz), layout);
 }
 
 int32_t ilSmartImage::writeRegion(int32_t x, int32_t y, int32_t z, int32_t nx, int32_t ny,
@@ -97,19 +59,33 @@ int32_t ilSmartImage::writeRegion(int32_t x, int32_t y, int32_t z, int32_t nx, i
     clampToValidRange(x, y, nx, ny);
     if (nx <= 0 || ny <= 0 || nz <= 0)
         return 0;
+    return transferRegion(true, ImageBox(x, y, z, nx, ny, nz), buffer,
+                          ImageBox(bx, by, bz, bnx, bny, bnz), layout);
+}
+
+ImageBox ilSmartImage::checkedClip(SmartPageHandle* h, const ImageBox& box, int32_t px,
+                                   int32_t py) const {
+    h->page->checkSignature();
+    checkConsistency(h->page->bytesPerPixel == channels);
+    return ImageBox::intersect(box, pageBoxAt(px, py));
+}
+
+int32_t ilSmartImage::transferRegion(bool writing, ImageBox box, void* buffer, ImageBox bufferBox,
+                                     const PixelLayout* layout) {
     checkValid();
     checkConsistency(directory.fillPage != nullptr);
     validate();
-    ImageBox box(x, y, z, nx, ny, nz);
-    ImageBox bufferBox(bx, by, bz, bnx, bny, bnz);
     const int32_t callerSpace = callerSpaceOf(layout, coordinateSpace);
     if (callerSpace) {
         box = mapBoxBetween(callerSpace, box, nullptr, nullptr, 0);
         bufferBox = mapBoxBetween(callerSpace, bufferBox, nullptr, nullptr, 0);
+        if (!writing && box.isEmpty())
+            return 0;
     }
-    writtenBox.unite(writtenBox, box);
+    if (writing)
+        writtenBox.unite(writtenBox, box);
     SmartPageList list;
-    list.build(directory, box.x, box.y, box.nx, box.ny, 1, true);
+    list.build(directory, box.x, box.y, box.nx, box.ny, writing ? 1 : 0, true);
     SmartPageView view;
     int32_t result = 0;
     int32_t px, py;
@@ -117,31 +93,36 @@ int32_t ilSmartImage::writeRegion(int32_t x, int32_t y, int32_t z, int32_t nx, i
         SmartPageHandle* h = list.next(px, py);
         if (!h)
             break;
-        h->page->checkSignature();
-        checkConsistency(h->page->bytesPerPixel == channels);
-        const ImageBox clip = ImageBox::intersect(box, pageBoxAt(px, py));
+        const ImageBox clip = checkedClip(h, box, px, py);
         if (clip.isEmpty())
             continue;
         // A page written whole never loads its old pixels.
-        const int32_t mode = isWholePage(clip, px, py) ? SmartPageHandle::RealizeOverwrite
-                                                       : SmartPageHandle::RealizeWrite;
+        int32_t mode = SmartPageHandle::RealizeRead;
+        if (writing)
+            mode = isWholePage(clip, px, py) ? SmartPageHandle::RealizeOverwrite
+                                             : SmartPageHandle::RealizeWrite;
         if (!view.bind(h, mode, layout)) {
             result = ilStatus::NoMemory;
             break;
         }
-        h->page->alphaClass = SmartPage::AlphaMixed;
-        h->page->pristine = 0;
-        checkConsistency(h->page->state == SmartPage::StateInMemory);
+        if (writing) {
+            h->page->alphaClass = SmartPage::AlphaMixed;
+            h->page->pristine = 0;
+            checkConsistency(h->page->state == SmartPage::StateInMemory);
+        }
         const ImageBox local =
             toCallerSpace(moved(clip, -px, -py, 0), coordinateSpace, callerSpace);
-        const ImageBox localBuffer =
+        const ImageBox lb =
             toCallerSpace(moved(bufferBox, -px, -py, 0), coordinateSpace, callerSpace);
-        result = view.view->writeRegion(local.x, local.y, local.z, local.nx, local.ny, local.nz,
-                                        buffer, localBuffer.x, localBuffer.y, localBuffer.z,
-                                        localBuffer.nx, localBuffer.ny, localBuffer.nz, layout);
+        result =
+            writing
+                ? view.view->writeRegion(local.x, local.y, local.z, local.nx, local.ny, local.nz,
+                                         buffer, lb.x, lb.y, lb.z, lb.nx, lb.ny, lb.nz, layout)
+                : view.view->readRegion(local.x, local.y, local.z, local.nx, local.ny, local.nz,
+                                        buffer, lb.x, lb.y, lb.z, lb.nx, lb.ny, lb.nz, layout);
         view.unbind();
     }
-    if (result == 0)
+    if (writing && result == 0)
         growDataBounds(box);
     return result;
 }
@@ -184,9 +165,7 @@ int32_t ilSmartImage::copyRegion(int32_t x, int32_t y, int32_t z, int32_t nx, in
             SmartPageHandle* h = list.next(px, py);
             if (!h)
                 break;
-            h->page->checkSignature();
-            checkConsistency(h->page->bytesPerPixel == channels);
-            const ImageBox clip = ImageBox::intersect(box, pageBoxAt(px, py));
+            const ImageBox clip = checkedClip(h, box, px, py);
             if (clip.isEmpty())
                 continue;
             SmartPageHandle* otherPage =
@@ -232,9 +211,7 @@ int32_t ilSmartImage::copyRegion(int32_t x, int32_t y, int32_t z, int32_t nx, in
             SmartPageHandle* h = list.next(px, py);
             if (!h)
                 break;
-            h->page->checkSignature();
-            checkConsistency(h->page->bytesPerPixel == channels);
-            const ImageBox clip = ImageBox::intersect(box, pageBoxAt(px, py));
+            const ImageBox clip = checkedClip(h, box, px, py);
             if (clip.isEmpty())
                 continue;
             if (!view.bind(h, SmartPageHandle::RealizeRead)) {
@@ -333,9 +310,7 @@ int32_t ilSmartImage::fillRegion(int32_t x, int32_t y, int32_t z, int32_t nx, in
         SmartPageHandle* h = list.next(px, py);
         if (!h)
             break;
-        h->page->checkSignature();
-        checkConsistency(h->page->bytesPerPixel == channels);
-        const ImageBox clip = ImageBox::intersect(box, pageBoxAt(px, py));
+        const ImageBox clip = checkedClip(h, box, px, py);
         if (clip.isEmpty())
             continue;
         ImageBox localLeave;
