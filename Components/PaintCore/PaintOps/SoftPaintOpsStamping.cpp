@@ -8,11 +8,13 @@
 #include <cstring>
 #include <new>
 
+#include "Components/PaintCore/Memory/PixelValue.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/PaintOps/BrushResourceHooks.h"
 #include "Components/PaintCore/PaintOps/PaintManagerQueries.h"
 #include "Components/PaintCore/PaintOps/StampImpl.h"
 #include "Components/PaintCore/PaintOps/XYStream.h"
+#include "Components/PaintCore/Stores/ilSmartImage.h"
 
 namespace {
 
@@ -237,6 +239,19 @@ void SoftPaintOps::beginBatch() {
 void SoftPaintOps::prepareStrokeBuffers() {
     const bool need = stamp && (stampHasPendingOpacity(stamp) || isPaintMode1() || isPaintMode2() ||
                                 isPaintMode3() || isPaintMode4());
+    if (!strokeImage && stamp && need && target) {
+        // Stroke images start at the middle of the 16-bit range in every
+        // channel.
+        target->validate();
+        const uint8_t middle[4] = {127, 127, 127, 127};
+        const int channels = target->channels < 4 ? target->channels : 4;
+        ilSmartImage* fresh =
+            new (std::nothrow) ilSmartImage(PixelValue(DataType::UChar, channels, middle));
+        if (fresh) {
+            fresh->ref();
+            strokeImage = fresh;
+        }
+    }
     if (strokeImage && stamp && !need)
         setStrokeImage(nullptr);
 

@@ -265,7 +265,8 @@ struct FakeSource {
 
 /// A stamp renderer of the stand-in brush library that records every call.
 /// A render at (x, y) reports the changed box (floor(x) - 2, floor(y) - 2)
-/// of 5 x 5 pixels. Separate renderers also keep a stamp image.
+/// of 5 x 5 pixels, and writes paintPixel over that box through its paint
+/// operations when one is set. Separate renderers also keep a stamp image.
 class RecordingRenderer : public StampImpl {
 public:
     enum Kind { Image, Separate, Feedback };
@@ -287,6 +288,8 @@ public:
         changed->y = int32_t(std::floor(y)) - 2;
         changed->nx = 5;
         changed->ny = 5;
+        if (paintPixel)
+            return paintOps->writePixels(changed->x, changed->y, 5, 5, paintPixel, nullptr);
         return 0;
     }
     int begin() override {
@@ -311,6 +314,7 @@ public:
     int beginStatus = 0;
     /// The render with this number (counted from 1) answers 5.
     int failRenderAt = -1;
+    const void* paintPixel = nullptr;
     ilImageRef stampImage;
     int copies = 0;
     int clears = 0;

@@ -2,6 +2,7 @@
 
 #include "Components/PaintCore/PaintOps/PaintManagerQueries.h"
 #include "Components/PaintCore/PaintOps/tests/PaintOpsTestSupport.h"
+#include "Components/PaintCore/Stores/ilSmartImage.h"
 
 #include <gtest/gtest.h>
 
@@ -418,4 +419,56 @@ TEST(SoftPaintOps, WithoutASeparateRendererNoStampBufferIsMade) {
     ops.setPaintMode(2);
     ops.prepareStrokeBuffers();
     EXPECT_FALSE(ops.stampBuffer);
+}
+
+TEST(SoftPaintOps, StrokeImageIsMadeOnlyWhileTheStampOrAPaintModeNeedsIt) {
+    struct Case {
+        const char* name;
+        int targetChannels;
+        bool strokeOpacity;
+        int paintMode;
+        bool made;
+    };
+    const Case cases[] = {
+        {"plain painting", 4, false, 0, false}, {"stroke opacity", 4, true, 0, true},
+        {"paint mode 1", 4, false, 1, true},    {"paint mode 4", 4, false, 4, true},
+        {"unknown mode", 4, false, 7, false},   {"one-channel target", 1, true, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeBrushLibrary brushes;
+        FakeStamp stamp;
+        stamp.opacityValid = c.strokeOpacity;
+        std::unique_ptr<ilDKMemoryImg> image(newMemoryImage(8, 8, c.targetChannels));
+        SoftPaintOps ops(image.get());
+        ops.setPaintMode(c.paintMode);
+        // Without a stamp nothing is made.
+        ops.prepareStrokeBuffers();
+        EXPECT_EQ(ops.getStrokeImage(), nullptr);
+        ops.setStamp(FakeBrushLibrary::stamp(stamp), nullptr);
+        ops.beginBatch();
+        ops.endBatch();
+        ilImage* stroke = ops.getStrokeImage();
+        if (!c.made) {
+            EXPECT_EQ(stroke, nullptr);
+            continue;
+        }
+        ASSERT_NE(stroke, nullptr);
+        ASSERT_NE(dynamic_cast<ilSmartImage*>(stroke), nullptr);
+        stroke->validate();
+        EXPECT_EQ(stroke->channels, c.targetChannels);
+        EXPECT_EQ(stroke->refCount, 1);
+        const std::vector<uint32_t> fill = readWords(stroke, ImageBox(3, 3, 0, 1, 1, 1));
+        EXPECT_EQ(fill[0], c.targetChannels == 4 ? 0x7f7f7f7fu : 0x7fu);
+        // Made once, kept while needed.
+        const float points[1][2] = {{1, 1}};
+        ops.stampPolyline(points, 1, 0);
+        EXPECT_EQ(ops.getStrokeImage(), stroke);
+        // Dropped at the next batch once no longer needed.
+        stamp.opacityValid = false;
+        ops.setPaintMode(0);
+        ops.beginBatch();
+        ops.endBatch();
+        EXPECT_EQ(ops.getStrokeImage(), nullptr);
+    }
 }
