@@ -197,38 +197,32 @@ void MaskingPaintOps::finishRegion() {
     restorePending = false;
 }
 
-int MaskingPaintOps::writeRect(int x, int y, int nx, int ny, const void* pixels,
-                               PixelLayout* layout) {
-    const ImageBox box(x, y, 0, nx, ny, 1);
+template <class Operation> int MaskingPaintOps::masked(const ImageBox& box, Operation operation) {
     if (isFullyMasked(box))
         return 0;
     captureRegion(box);
-    const int result = PaintOps::writeRect(x, y, nx, ny, pixels, layout);
+    const int result = operation();
     finishRegion();
     return result;
+}
+
+int MaskingPaintOps::writeRect(int x, int y, int nx, int ny, const void* pixels,
+                               PixelLayout* layout) {
+    return masked(ImageBox(x, y, 0, nx, ny, 1),
+                  [&] { return PaintOps::writeRect(x, y, nx, ny, pixels, layout); });
 }
 
 int MaskingPaintOps::writePixels(int x, int y, int nx, int ny, const void* pixel,
                                  PixelLayout* layout) {
-    const ImageBox box(x, y, 0, nx, ny, 1);
-    if (isFullyMasked(box))
-        return 0;
-    captureRegion(box);
-    const int result = PaintOps::writePixels(x, y, nx, ny, pixel, layout);
-    finishRegion();
-    return result;
+    return masked(ImageBox(x, y, 0, nx, ny, 1),
+                  [&] { return PaintOps::writePixels(x, y, nx, ny, pixel, layout); });
 }
 
 int MaskingPaintOps::rect_copy(int x, int y, int nx, int ny, ilImage* source, int srcX, int srcY,
                                PixelLayout* layout, float factorX, float factorY) {
-    const ImageBox box(x, y, 0, nx, ny, 1);
-    if (isFullyMasked(box))
-        return 0;
-    captureRegion(box);
-    const int result =
-        PaintOps::rect_copy(x, y, nx, ny, source, srcX, srcY, layout, factorX, factorY);
-    finishRegion();
-    return result;
+    return masked(ImageBox(x, y, 0, nx, ny, 1), [&] {
+        return PaintOps::rect_copy(x, y, nx, ny, source, srcX, srcY, layout, factorX, factorY);
+    });
 }
 
 int MaskingPaintOps::readRect(int x, int y, int nx, int ny, void* pixels, PixelLayout* layout) {
@@ -347,13 +341,8 @@ int MaskingPaintOps::stampPolyline(const float (*points)[2], int count, int unus
     const int32_t y0 = int32_t(minY - r) - 1;
     const ImageBox box(x0, y0, 0, int32_t(maxX + r) + 1 - x0 + 1, int32_t(maxY + r) + 1 - y0 + 1,
                        1);
-    int result = 0;
-    if (!isFullyMasked(box)) {
-        // Restored at once, also inside a batch.
-        captureRegion(box);
-        result = PaintOps::stampPolyline(points, count, unused);
-        finishRegion();
-    }
+    // Restored at once, also inside a batch.
+    const int result = masked(box, [&] { return PaintOps::stampPolyline(points, count, unused); });
     lastStampX = points[count - 1][0];
     lastStampY = points[count - 1][1];
     hasLastStamp = true;

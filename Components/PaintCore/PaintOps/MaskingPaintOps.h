@@ -78,6 +78,9 @@ private:
     void captureRegion(const ImageBox& box);
     void restoreThroughMask(PaintOps* ops, const ImageBox& box);
     void finishRegion();
+    /// Runs operation between a capture of box and its restore, or answers
+    /// 0 without running it when box is fully masked.
+    template <class Operation> int masked(const ImageBox& box, Operation operation);
     void shrinkWrapMask();
 
     ilSmartImage* readImage = nullptr;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -86,10 +87,12 @@ struct MaskFixture {
     RecordingRenderer& renderer() { return *FakeBrushLibrary::active(soft()); }
 
     // What the target should hold at (x, y) after kPaint was written over
-    // painted, masked by the bands (or not at all).
-    uint32_t expected(int x, int y, const ImageBox& painted, bool masked = true) const {
-        const bool inside = x >= painted.x && x < painted.x + painted.nx && y >= painted.y &&
-                            y < painted.y + painted.ny;
+    // the painted boxes, masked by the bands (or not at all).
+    uint32_t expected(int x, int y, const std::vector<ImageBox>& painted,
+                      bool masked = true) const {
+        const bool inside = std::any_of(painted.begin(), painted.end(), [&](const ImageBox& p) {
+            return x >= p.x && x < p.x + p.nx && y >= p.y && y < p.y + p.ny;
+        });
         if (!inside)
             return before(x, y);
         if (!masked)
@@ -97,7 +100,7 @@ struct MaskFixture {
         const int w = (x < 120 && y < 64) ? bandValue(x) : maskFillOutside;
         return mixed(kPaint, before(x, y), w);
     }
-    void expectTarget(const ImageBox& painted, bool masked = true) {
+    void expectTarget(const std::vector<ImageBox>& painted, bool masked = true) {
         const std::vector<uint32_t> got = readWords(target.get(), kTargetData);
         int wrong = 0;
         for (int y = 0; y < kTargetData.ny; ++y)
@@ -128,37 +131,36 @@ TEST(MaskingPaintOps, MaskMixesEachResultWithThePixelFromBeforeTheOperation) {
     struct Case {
         const char* name;
         std::function<int(MaskingPaintOps&)> operation;
-        ImageBox painted;
+        std::vector<ImageBox> painted;
     };
     const Case cases[] = {
         {"writePixels",
          [&](MaskingPaintOps& m) { return m.writePixels(10, 10, 100, 20, &paint, nullptr); },
-         ImageBox(10, 10, 0, 100, 20, 1)},
+         {ImageBox(10, 10, 0, 100, 20, 1)}},
         {"writeRect",
          [&](MaskingPaintOps& m) {
              return m.writeRect(10, 10, 100, 20, wordsOf(static_cast<ilDKMemoryImg*>(source.get())),
                                 nullptr);
          },
-         ImageBox(10, 10, 0, 100, 20, 1)},
+         {ImageBox(10, 10, 0, 100, 20, 1)}},
         {"rect_copy across the page border",
          [&](MaskingPaintOps& m) {
              return m.rect_copy(60, 50, 100, 20, source.get(), 0, 0, nullptr, 1, 1);
          },
-         ImageBox(60, 50, 0, 100, 20, 1)},
+         {ImageBox(60, 50, 0, 100, 20, 1)}},
         {"blended rect_copy",
          [&](MaskingPaintOps& m) {
              m.setBlendFunc(1, 7);
              return m.rect_copy(10, 10, 100, 20, source.get(), 0, 0, nullptr, 1, 1);
          },
-         ImageBox(10, 10, 0, 100, 20, 1)},
+         {ImageBox(10, 10, 0, 100, 20, 1)}},
         {"stampPolyline",
          [&](MaskingPaintOps& m) {
              const float points[3][2] = {{30, 20}, {60, 20}, {100, 20}};
-             const int status = m.stampPolyline(points, 3, 0);
-             // Three 5 x 5 squares; check the band of rows they share.
-             return status;
+             return m.stampPolyline(points, 3, 0);
          },
-         ImageBox(0, 0, 0, 0, 0, 1)},
+         {ImageBox(27, 17, 0, 5, 5, 1), ImageBox(57, 17, 0, 5, 5, 1),
+          ImageBox(97, 17, 0, 5, 5, 1)}},
     };
     for (int fill : {0, 255}) {
         for (const Case& c : cases) {
@@ -166,18 +168,7 @@ TEST(MaskingPaintOps, MaskMixesEachResultWithThePixelFromBeforeTheOperation) {
             auto f = fixtureWithFill(fill);
             EXPECT_EQ(c.operation(*f->masking), 0);
             EXPECT_FALSE(f->masking->isRestorePending());
-            if (c.painted.nx > 0) {
-                f->expectTarget(c.painted);
-                continue;
-            }
-            // The stamps: under mask 0, 128 and 255.
-            const std::vector<uint32_t> got = readWords(f->target.get(), kTargetData);
-            for (int x : {28, 58, 98}) {
-                SCOPED_TRACE(x);
-                const ImageBox square(x, 17, 0, 5, 5, 1);
-                EXPECT_EQ(got[std::size_t(18 * 256 + x + 1)], f->expected(x + 1, 18, square));
-            }
-            EXPECT_EQ(f->renderer().renders.size(), 3u);
+            f->expectTarget(c.painted);
         }
     }
 }
@@ -193,7 +184,7 @@ TEST(MaskingPaintOps, OperationWhereAFill255MaskHasNoDataIsSkipped) {
     const float points[1][2] = {{200, 100}};
     EXPECT_EQ(f->masking->stampPolyline(points, 1, 0), 0);
     EXPECT_TRUE(f->renderer().renders.empty());
-    f->expectTarget(ImageBox(0, 0, 0, 0, 0, 1));
+    f->expectTarget({});
 }
 
 TEST(MaskingPaintOps, StampRadiusDecidesWhetherAStampReachesTheMask) {
@@ -214,14 +205,14 @@ TEST(MaskingPaintOps, OperationOutsideTheDataOfAFill0MaskKeepsItsResult) {
     const uint32_t paint = kPaint;
     EXPECT_EQ(f->masking->writePixels(150, 80, 50, 20, &paint, nullptr), 0);
     EXPECT_FALSE(f->masking->isRestorePending());
-    f->expectTarget(ImageBox(150, 80, 0, 50, 20, 1), false);
+    f->expectTarget({ImageBox(150, 80, 0, 50, 20, 1)}, false);
 }
 
 TEST(MaskingPaintOps, WithoutAMaskEverythingPassesUnmasked) {
     MaskFixture f(0, false);
     const uint32_t paint = kPaint;
     EXPECT_EQ(f.masking->writePixels(10, 10, 100, 20, &paint, nullptr), 0);
-    f.expectTarget(ImageBox(10, 10, 0, 100, 20, 1), false);
+    f.expectTarget({ImageBox(10, 10, 0, 100, 20, 1)}, false);
     ListStream positions({{200, 100}});
     EXPECT_EQ(f.masking->stampAt(&positions, 0), 0);
     EXPECT_EQ(f.renderer().renders.size(), 1u);
@@ -256,7 +247,7 @@ TEST(MaskingPaintOps, StampsOfABatchStayUnmaskedUntilEndBatchWhileReadsSeeTheMas
         const ImageBox square(x, 17, 0, 5, 5, 1);
         const std::size_t i = std::size_t(1 * stamps.nx + (x + 1 - stamps.x));
         EXPECT_EQ(unmasked[i], kPaint);
-        EXPECT_EQ(read[i], f->expected(x + 1, 18, square));
+        EXPECT_EQ(read[i], f->expected(x + 1, 18, {square}));
     }
 
     f->masking->endBatch();
@@ -270,7 +261,7 @@ TEST(MaskingPaintOps, StampAtOutsideABatchRestoresAtOnce) {
     ListStream positions({{100, 20}});
     EXPECT_EQ(f->masking->stampAt(&positions, 0), 0);
     EXPECT_FALSE(f->masking->isRestorePending());
-    f->expectTarget(ImageBox(0, 0, 0, 0, 0, 1));
+    f->expectTarget({});
 }
 
 TEST(MaskingPaintOps, SetMaskInABatchChangesOnlyTheOffsets) {
@@ -304,7 +295,7 @@ TEST(MaskingPaintOps, SecondBeginBatchEndsTheFirst) {
     EXPECT_EQ(Pixel::getPaintBatchDepth(), 3);
     EXPECT_TRUE(f->masking->isInBatch());
     EXPECT_FALSE(f->masking->isRestorePending());
-    f->expectTarget(ImageBox(0, 0, 0, 0, 0, 1));
+    f->expectTarget({});
     f->masking->endBatch();
     EXPECT_EQ(Pixel::getPaintBatchDepth(), 0);
 }
@@ -364,4 +355,28 @@ TEST(MaskingPaintOps, OwnImplementationOnATarget) {
     EXPECT_EQ(readWords(target.get(), ImageBox(0, 0, 0, 4, 1, 1)),
               (std::vector<uint32_t>{kPaint, kPaint, 3, 4}));
     EXPECT_EQ(mask->refCount, 1);
+}
+
+TEST(MaskingPaintOps, BatchCapturesAcrossPagesAreRestoredTogether) {
+    MaskFixture f(0, false);
+    // Mask 255 over target columns 100 to 159, which cross the page border
+    // at 128; 0 elsewhere.
+    ilImageRef mask(newSmartImage(1, 0));
+    const ImageBox band(100, 0, 0, 60, 64, 1);
+    writeWords(mask.get(), band, std::vector<uint32_t>(std::size_t(band.nx * band.ny), 255));
+    f.masking->setMask(mask.get(), 0, 0);
+    f.masking->beginBatch();
+    ListStream positions({{60, 20}, {126, 20}, {130, 21}, {200, 20}});
+    EXPECT_EQ(f.masking->stampAt(&positions, 0), 0);
+    EXPECT_EQ(f.renderer().renders.size(), 4u);
+    f.masking->endBatch();
+    // The stamps over the band are undone; the others stay.
+    const std::vector<uint32_t> got = readWords(f.target.get(), kTargetData);
+    for (int y = 15; y < 25; ++y)
+        for (int x = 50; x < 210; ++x) {
+            const bool kept = (x >= 57 && x < 62 && y >= 17 && y < 22) ||
+                              (x >= 197 && x < 202 && y >= 17 && y < 22);
+            ASSERT_EQ(got[std::size_t(y * 256 + x)], kept ? kPaint : before(x, y))
+                << x << ", " << y;
+        }
 }

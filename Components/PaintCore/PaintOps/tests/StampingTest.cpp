@@ -22,7 +22,7 @@ struct StampFixture {
     FakePaintManager manager;
     FakeStamp stamp;
     std::unique_ptr<ilDKMemoryImg> image{newMemoryImage(8, 8, 4)};
-    SoftPaintOps ops{image.get()};
+    SoftPaintOpsProbe ops{image.get()};
 
     StampFixture() { ops.setStamp(FakeBrushLibrary::stamp(stamp), nullptr); }
     RecordingRenderer& renderer() { return *FakeBrushLibrary::active(ops); }
@@ -324,14 +324,12 @@ TEST(SoftPaintOps, EachRendererIsMadeOnceRebindingOnlyAndAllAreFreed) {
 }
 
 TEST(SoftPaintOps, StampImageCallsReachOnlyTheSeparateRenderer) {
-    FakeBrushLibrary brushes;
-    FakeStamp stamp;
-    std::unique_ptr<ilDKMemoryImg> image(newMemoryImage(8, 8, 4));
-    SoftPaintOps ops(image.get());
+    StampFixture f;
+    SoftPaintOps& ops = f.ops;
+    FakeStamp& stamp = f.stamp;
     ilImageRef handed(newMemoryImage(3, 2, 1));
 
     // Only the image renderer exists: the handed image is just released.
-    ops.setStamp(FakeBrushLibrary::stamp(stamp), nullptr);
     ops.setStampImage(handed);
     EXPECT_EQ(handed->refCount, 1);
     EXPECT_FALSE(ops.getStampImage());
@@ -411,14 +409,10 @@ TEST(SoftPaintOps, StampBufferGrowsOnlyAndIsClearedAtEachBatchInPaintModes2To4) 
 }
 
 TEST(SoftPaintOps, WithoutASeparateRendererNoStampBufferIsMade) {
-    FakeBrushLibrary brushes;
-    FakeStamp stamp;
-    std::unique_ptr<ilDKMemoryImg> image(newMemoryImage(8, 8, 4));
-    SoftPaintOpsProbe ops(image.get());
-    ops.setStamp(FakeBrushLibrary::stamp(stamp), nullptr);
-    ops.setPaintMode(2);
-    ops.prepareStrokeBuffers();
-    EXPECT_FALSE(ops.stampBuffer);
+    StampFixture f;
+    f.ops.setPaintMode(2);
+    f.ops.prepareStrokeBuffers();
+    EXPECT_FALSE(f.ops.stampBuffer);
 }
 
 TEST(SoftPaintOps, StrokeImageIsMadeOnlyWhileTheStampOrAPaintModeNeedsIt) {
