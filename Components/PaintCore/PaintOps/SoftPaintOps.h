@@ -26,7 +26,8 @@ struct PageLock;
 /// Ownership: made by a PaintOps front (or directly by the paint manager for
 /// its colour-adjustment preview) and deleted by its owner; the target, the
 /// coverage mask and the restore image are not referenced; the stamp and the
-/// stroke image hold one reference each.
+/// stroke image hold one reference each; the stamp renderers (made through
+/// the brush table) are owned and deleted with the object.
 /// Threads: one thread at a time; the dither state, the batch and stroke
 /// depths and the process-wide flags below are unguarded.
 class SoftPaintOps : public PaintOps {
