@@ -994,13 +994,36 @@ void* MemoryManager::allocateFromPools(std::uint64_t size) {
     return nullptr;
 }
 
+// The common case, kept short: a unit waiting in this thread's cache. A
+// cache exists only for a started manager.
+inline void* MemoryManager::popCached(std::uint64_t size) {
+    if (size >= smallLimit_ || tState.front.id != id_)
+        return nullptr;
+    const auto& units = config_.poolUnitSizes;
+    int j = poolByWidth_[static_cast<unsigned>(std::bit_width(size ? size - 1 : 0))];
+    while (units[j] < size)
+        ++j;
+    Cache::Bin& bin = tState.front.cache->bins[j];
+    void* unit = bin.head;
+    if (unit) {
+        bin.head = linkOf(unit);
+        --bin.count;
+        untally(bin, tagOf(unit));
+    }
+    return unit;
+}
+
 void* MemoryManager::allocate(std::uint64_t size) {
+    if (void* unit = popCached(size))
+        return unit;
     std::uint64_t granted = 0;
     return allocate(size, granted);
 }
 
 void* MemoryManager::allocate(std::uint64_t size, std::uint64_t& grantedSize) {
     grantedSize = size;
+    if (void* unit = popCached(size))
+        return unit;
     if (!isStarted())
         return std::malloc(size);
     if (size < smallLimit_)
@@ -1061,18 +1084,40 @@ void* MemoryManager::reallocate(void* p, std::uint64_t size) {
 // Release
 
 bool MemoryManager::release(void* p) {
-    if (!p)
-        return false;
-    if (!isStarted()) {
-        std::free(p);
-        return true;
-    }
     // The address says who holds p: a small pool's chunk (a block lent to
     // the pool whole, or memory of the C heap), a big block, or nobody.
     const MemoryAddressMap::Hit hit = map_ ? map_->find(p) : MemoryAddressMap::Hit{};
     PCoreTinyBlockAllocator* pool = hit.pool;
     if (!pool && hit.block)
         pool = hit.block->chunkPool();
+
+    // The common case, kept short: a unit of a primary pool goes into this
+    // thread's cache, which has room and already counts units of that pool.
+    if (pool && tState.front.id == id_ && pool->chainHead() == pool) {
+        const int j = pool->poolIndex();
+        const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(p) - hit.base;
+        if (j >= 0 && unitMask_[j] && (offset & unitMask_[j]) == 0) {
+            Cache* cache = tState.front.cache;
+            Cache::Bin& bin = cache->bins[j];
+            Cache::Tally& t = bin.tallies[0];
+            if (bin.count < bin.limit && t.pool.load(std::memory_order_relaxed) == pool &&
+                cache->epoch == flushEpoch_.load(std::memory_order_relaxed)) {
+                setLink(p, bin.head);
+                setTag(p, pool);
+                bin.head = p;
+                ++bin.count;
+                addTo(t, 1);
+                return true;
+            }
+        }
+    }
+
+    if (!p)
+        return false;
+    if (!isStarted()) {
+        std::free(p);
+        return true;
+    }
     if (pool && pool->poolIndex() >= 0)
         return releaseToPool(pool, hit.base, p);
     if (!hit.block && !pool)

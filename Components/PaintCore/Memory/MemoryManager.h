@@ -145,6 +145,7 @@ private:
         const PCoreTinyBlockAllocator* pool;
         std::int32_t units;
     };
+    void* popCached(std::uint64_t size);
     MemoryThreadCache* threadCache();
     MemoryThreadCache* findThreadCache();
     void* allocateCached(MemoryThreadCache* cache, int pool);
