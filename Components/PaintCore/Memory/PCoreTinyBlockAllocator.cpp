@@ -54,6 +54,7 @@ void* PCoreTinyBlockAllocator::allocate() {
         return head_->allocate();
     for (;;) {
         PCoreTinyBlockAllocator* needy = nullptr;
+        std::uint64_t request = 0;
         {
             Lock guard(chainLock_);
             for (PCoreTinyBlockAllocator* pool = this; pool; pool = pool->successor()) {
@@ -63,6 +64,7 @@ void* PCoreTinyBlockAllocator::allocate() {
                 }
                 if (!pool->data_) {
                     needy = pool;
+                    request = pool->size_;
                     break;
                 }
                 if (!pool->next_) {
@@ -80,7 +82,7 @@ void* PCoreTinyBlockAllocator::allocate() {
         // The chunk is fetched without the chain's lock: the manager may
         // reclaim memory for it, and the page cache allocates meanwhile.
         std::uint64_t granted = 0;
-        void* chunk = owner_->acquireChunk(needy, needy->size_, granted);
+        void* chunk = owner_->acquireChunk(needy, request, granted);
         if (!chunk)
             return nullptr;
         {
