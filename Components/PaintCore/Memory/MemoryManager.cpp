@@ -17,6 +17,7 @@ namespace {
 
 using Tag = PCoreMemBlockAllocator::ListTag;
 using Cache = MemoryThreadCache;
+using namespace memunit;
 
 constexpr int kLastClass = MemoryManagerConfig::kClassCount - 1;
 
@@ -69,26 +70,6 @@ public:
 private:
     ktThread::Mutex& mutex_;
 };
-
-void* linkOf(void* unit) {
-    void* next = nullptr;
-    std::memcpy(&next, unit, sizeof next);
-    return next;
-}
-
-void setLink(void* unit, void* next) {
-    std::memcpy(unit, &next, sizeof next);
-}
-
-PCoreTinyBlockAllocator* tagOf(void* unit) {
-    PCoreTinyBlockAllocator* pool = nullptr;
-    std::memcpy(&pool, static_cast<char*>(unit) + sizeof(void*), sizeof pool);
-    return pool;
-}
-
-void setTag(void* unit, PCoreTinyBlockAllocator* pool) {
-    std::memcpy(static_cast<char*>(unit) + sizeof(void*), &pool, sizeof pool);
-}
 
 Cache::Tally* tallyFor(Cache::Bin& bin, const PCoreTinyBlockAllocator* pool) {
     for (Cache::Tally& t : bin.tallies)

@@ -7,12 +7,40 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "Components/PaintCore/Memory/MemoryManagerConfig.h"
 
 class MemoryManager;
 class PCoreMemBlockAllocator;
 class PCoreTinyBlockAllocator;
+
+/// A free unit on a list of the pools or the caches: its first word links to
+/// the next unit, its second names the pool record that owns it. Read and
+/// written bytewise, so that no unit needs pointer alignment.
+namespace memunit {
+
+inline void* linkOf(void* unit) {
+    void* next = nullptr;
+    std::memcpy(&next, unit, sizeof next);
+    return next;
+}
+
+inline void setLink(void* unit, void* next) {
+    std::memcpy(unit, &next, sizeof next);
+}
+
+inline PCoreTinyBlockAllocator* tagOf(void* unit) {
+    PCoreTinyBlockAllocator* pool = nullptr;
+    std::memcpy(&pool, static_cast<char*>(unit) + sizeof(void*), sizeof pool);
+    return pool;
+}
+
+inline void setTag(void* unit, PCoreTinyBlockAllocator* pool) {
+    std::memcpy(static_cast<char*>(unit) + sizeof(void*), &pool, sizeof pool);
+}
+
+} // namespace memunit
 
 /// Finds the big block or small-pool chunk that holds an address in
 /// constant time, without a lock. The address space is cut into granules no

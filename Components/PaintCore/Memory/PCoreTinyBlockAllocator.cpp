@@ -3,30 +3,12 @@
 #include <cstring>
 
 #include "Components/PaintCore/Memory/MemoryManager.h"
+#include "Components/PaintCore/Memory/MemoryManagerPrivate.h"
 
 namespace {
 
+using namespace memunit;
 using Lock = std::lock_guard<std::mutex>;
-
-void* linkOf(void* unit) {
-    void* next = nullptr;
-    std::memcpy(&next, unit, sizeof next);
-    return next;
-}
-
-void setLink(void* unit, void* next) {
-    std::memcpy(unit, &next, sizeof next);
-}
-
-PCoreTinyBlockAllocator* tagOf(void* unit) {
-    PCoreTinyBlockAllocator* pool = nullptr;
-    std::memcpy(&pool, static_cast<char*>(unit) + sizeof(void*), sizeof pool);
-    return pool;
-}
-
-void setTag(void* unit, PCoreTinyBlockAllocator* pool) {
-    std::memcpy(static_cast<char*>(unit) + sizeof(void*), &pool, sizeof pool);
-}
 
 // Chunks detached under the chain's lock in one go; more wait for the next
 // pass.
