@@ -36,6 +36,13 @@ struct TpActionHooks {
     /// commands; null while none exists.
     TpFileCommandTarget* (*windowController)() = nullptr;
 
+    // The canvas view ---------------------------------------------------------------
+    /// Gives the canvas view of the current stack a display of the size, tells
+    /// the view controller that its layout changed (showing the canvas at
+    /// 100 % when the stack has no canvas box yet) and the tools that the
+    /// canvas changed.
+    void (*resizeCanvasDisplay)(int32_t width, int32_t height) = nullptr;
+
     // Adding a picture file onto the canvas ------------------------------------
     /// Whether the current layer of the current stack is shown and not
     /// locked (false without a stack).
