@@ -1,7 +1,7 @@
 #include "Components/PaintCore/Layers/LayerPrefixCache.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstddef>
 
 #include "Components/PaintCore/PaintOps/PaintImageQueries.h"
 #include "Components/PaintCore/Stores/ilSmartImage.h"
@@ -89,8 +89,8 @@ void LayerPrefixCache::remapIds(const std::vector<int32_t>& oldIds,
     const size_t n = std::min(oldIds.size(), newIds.size());
     for (LayerPrefixCacheEntry& e : entries_) {
         for (int32_t& id : e.ids) {
-            const auto found = std::find(oldIds.begin(), oldIds.begin() + ptrdiff_t(n), id);
-            if (found != oldIds.begin() + ptrdiff_t(n))
+            const auto found = std::find(oldIds.begin(), oldIds.begin() + std::ptrdiff_t(n), id);
+            if (found != oldIds.begin() + std::ptrdiff_t(n))
                 id = newIds[size_t(found - oldIds.begin())];
         }
     }
