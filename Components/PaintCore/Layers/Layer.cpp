@@ -277,8 +277,8 @@ void Layer::invertMask() {
     if (!box.isEmpty()) {
         std::vector<uint8_t> row(size_t(box.nx));
         for (int32_t y = box.y; y < box.y + box.ny; ++y) {
-            if (image->readRegion(box.x, y, 0, box.nx, 1, 1, row.data(), box.x, y, 0, box.nx, 1,
-                                  1, nullptr) != 0)
+            if (image->readRegion(box.x, y, 0, box.nx, 1, 1, row.data(), box.x, y, 0, box.nx, 1, 1,
+                                  nullptr) != 0)
                 return;
             for (uint8_t& v : row)
                 v = uint8_t(255 - v);

@@ -30,14 +30,14 @@ struct LayerPlacement {
 /// Layer flag bits (the flag word of a layer).
 namespace LayerFlags {
 enum : uint32_t {
-    Positioned = 0x1,  ///< keeps a lasting offset
-    ThreeD = 0x2,      ///< the 3D layer; it cannot be unlocked
-    Text = 0x4,        ///< a text layer: carries a text object
-    Above3D = 0x8,     ///< lies above the 3D layer (flag pass)
-    Below3D = 0x10,    ///< lies below the 3D layer (flag pass)
-    Thumbnail = 0x20,  ///< its out-of-date thumbnail is counted
-    Fixed = 0x40,      ///< a kind whose flag word is exactly 0x40
-    Shape = 0x100,     ///< a shape layer
+    Positioned = 0x1, ///< keeps a lasting offset
+    ThreeD = 0x2,     ///< the 3D layer; it cannot be unlocked
+    Text = 0x4,       ///< a text layer: carries a text object
+    Above3D = 0x8,    ///< lies above the 3D layer (flag pass)
+    Below3D = 0x10,   ///< lies below the 3D layer (flag pass)
+    Thumbnail = 0x20, ///< its out-of-date thumbnail is counted
+    Fixed = 0x40,     ///< a kind whose flag word is exactly 0x40
+    Shape = 0x100,    ///< a shape layer
     KeepsOffset = 0x1 | 0x2 | 0x4 | 0x40,
 };
 } // namespace LayerFlags

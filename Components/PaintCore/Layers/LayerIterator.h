@@ -14,15 +14,15 @@ class LayerStack;
 /// paint manager.
 /// Threads: the thread that drives the stack.
 struct LayerIterator {
-    int32_t position = 0;       ///< position of the layer next returns
-    Layer* layer = nullptr;     ///< that layer; null when the walk is over
-    int32_t stackHandle = -2;   ///< input; -2 is replaced by the current stack
+    int32_t position = 0;     ///< position of the layer next returns
+    Layer* layer = nullptr;   ///< that layer; null when the walk is over
+    int32_t stackHandle = -2; ///< input; -2 is replaced by the current stack
     LayerStack* stack = nullptr;
-    int32_t total = 0;          ///< layers the walk returns
-    int32_t remaining = 0;      ///< layers not returned yet
-    bool skipMasks = false;     ///< input
-    bool skipStencils = false;  ///< input
-    bool topDown = false;       ///< input
+    int32_t total = 0;         ///< layers the walk returns
+    int32_t remaining = 0;     ///< layers not returned yet
+    bool skipMasks = false;    ///< input
+    bool skipStencils = false; ///< input
+    bool topDown = false;      ///< input
 
     void start();
     /// The handle of the layer, its stack handle and position through the
@@ -39,14 +39,14 @@ private:
 /// above a paint layer, upward or downward, passing over stencil layers.
 /// Threads: the thread that drives the stack.
 struct AttachedMaskIterator {
-    int32_t position = 0;      ///< position of the layer next examines
-    int32_t basePosition = 0;  ///< input: the paint layer
+    int32_t position = 0;     ///< position of the layer next examines
+    int32_t basePosition = 0; ///< input: the paint layer
     Layer* layer = nullptr;
-    int32_t stackHandle = -2;  ///< input
+    int32_t stackHandle = -2; ///< input
     LayerStack* stack = nullptr;
-    int32_t maskCount = 0;     ///< mask layers in the run
+    int32_t maskCount = 0; ///< mask layers in the run
     int32_t remaining = 0;
-    bool topDown = false;      ///< input
+    bool topDown = false; ///< input
 
     void start();
     /// Writes the stack handle always and the position (-1 unless a mask is

@@ -51,8 +51,8 @@ void LayerPrefixCache::offer(const std::vector<int32_t>& ids, ilImage* image) {
     if (ids.size() <= 2 || !image)
         return;
     for (const LayerPrefixCacheEntry& e : entries_) {
-        const size_t gap = e.ids.size() > ids.size() ? e.ids.size() - ids.size()
-                                                     : ids.size() - e.ids.size();
+        const size_t gap =
+            e.ids.size() > ids.size() ? e.ids.size() - ids.size() : ids.size() - e.ids.size();
         if (gap == 1 || gap == 2)
             return;
     }

@@ -63,8 +63,8 @@ LayerStack::LayerStack(LayerStackHandle stackHandle, ViewerParms* parms) {
         h.retainView(viewId);
 
     const uint32_t paper = h.defaultBackgroundColor ? h.defaultBackgroundColor() : 0xFFFFFFFFu;
-    backgroundColor.setBytes(int(paper & 0xFF), int((paper >> 8) & 0xFF),
-                             int((paper >> 16) & 0xFF), int(paper >> 24));
+    backgroundColor.setBytes(int(paper & 0xFF), int((paper >> 8) & 0xFF), int((paper >> 16) & 0xFF),
+                             int(paper >> 24));
 
     bindDisplayImage();
     canvasBounds = getCanvasBounds();

@@ -2,6 +2,7 @@
 // shared screen buffer and the rotated region copy of LayerStack.
 #include "Components/PaintCore/Layers/LayerStack.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -249,16 +250,17 @@ ImageBox* LayerStack::setDirtyBox(int32_t x, int32_t y, int32_t z, int32_t nx, i
 }
 
 void LayerStack::flushPendingBox() {
-    ImageBox b = pendingBox;
-    if (b.nx > 0 && b.ny > 0) {
-        int32_t grow = 1;
-        // A view that shrinks the canvas needs the antialiased edge of the
-        // reduction too.
-        if (transform.sx > 0.0f && transform.sx < 1.0f)
-            grow += std::min<int32_t>(truncated(0.5 / double(transform.sx)), 1 << 20);
-        b = ImageBox(b.x - grow, b.y - grow, b.z, b.nx + 2 * grow, b.ny + 2 * grow, b.nz);
-    }
-    addDirtyRegion(b);
+    const ImageBox& b = pendingBox;
+    // An empty box adds nothing (a union axis by axis would still stretch
+    // the dirty box along the axis that has an extent).
+    if (b.nx <= 0 || b.ny <= 0)
+        return;
+    int32_t grow = 1;
+    // A view that shrinks the canvas needs the filtered edge of the
+    // reduction too.
+    if (transform.sx > 0.0f && transform.sx < 1.0f)
+        grow += std::min<int32_t>(truncated(0.5 / double(transform.sx)), 1 << 20);
+    addDirtyRegion(ImageBox(b.x - grow, b.y - grow, b.z, b.nx + 2 * grow, b.ny + 2 * grow, b.nz));
 }
 
 void LayerStack::clearDirty() {
@@ -314,8 +316,8 @@ ilImageRef* LayerStack::copyRegionRotated(RotatedRegionCopy r) {
     if (!s)
         return r.out;
     if (r.source)
-        s->copyRegionFrom(0, 0, 0, r.width, r.height, 1, r.source, r.sourceX, r.sourceY, 0,
-                          nullptr, true);
+        s->copyRegionFrom(0, 0, 0, r.width, r.height, 1, r.source, r.sourceX, r.sourceY, 0, nullptr,
+                          true);
 
     // The angle snapped to a multiple of 3 degrees, its sign reversed.
     const int32_t k = int32_t(r.angle * 0.33333334f + (r.angle < 0.0f ? -0.5f : 0.5f));
@@ -332,7 +334,8 @@ ilImageRef* LayerStack::copyRegionRotated(RotatedRegionCopy r) {
                                                    t->getBuffer(), 0, 0, bw, bh);
             s->setRotZoom(1, 1, 0, 0, 0);
             if (status == 0)
-                s->copyRegionFrom(0, 0, 0, r.width, r.height, 1, t, int32_t(float(bw - r.width) * 0.5f),
+                s->copyRegionFrom(0, 0, 0, r.width, r.height, 1, t,
+                                  int32_t(float(bw - r.width) * 0.5f),
                                   int32_t(float(bh - r.height) * 0.5f), 0, nullptr, true);
             t->unref();
         }

@@ -18,8 +18,10 @@ inline ImageBox movedBox(ImageBox box, int32_t dx, int32_t dy) {
     return box;
 }
 
-/// A layer takes part in composites and the display above this opacity,
-/// compared as a double: 0.002 itself does not count.
+/// A layer takes part in composites and the display above this opacity;
+/// an opacity set to 0.002 itself does not count. (The single-precision
+/// 0.002 lies just above the double 0.002, so the comparison is made in
+/// single precision.)
 inline bool opaqueEnough(float opacity) {
-    return double(opacity) > 0.002;
+    return opacity > 0.002f;
 }

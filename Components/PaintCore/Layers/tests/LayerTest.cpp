@@ -21,7 +21,9 @@ int nameNumber(const Layer& layer) {
 }
 
 struct Captured {
-    Captured() { setOXRPrintSink([](const char* t, void* c) { *static_cast<std::string*>(c) += t; }, &text); }
+    Captured() {
+        setOXRPrintSink([](const char* t, void* c) { *static_cast<std::string*>(c) += t; }, &text);
+    }
     ~Captured() { setOXRPrintSink(nullptr, nullptr); }
     std::string text;
 };
@@ -77,8 +79,8 @@ TEST(Layer, OnlyPositionedFlagsTakeAnOffset) {
     struct Case {
         uint32_t flags;
         bool takes;
-    } cases[] = {{0x0, false},  {0x1, true},  {0x2, true},   {0x4, true},
-                 {0x40, true},  {0x20, false}, {0x8, false}, {0x100, false}};
+    } cases[] = {{0x0, false}, {0x1, true},   {0x2, true},  {0x4, true},
+                 {0x40, true}, {0x20, false}, {0x8, false}, {0x100, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.flags);
         ilImageRef color(new ilSmartImage(zeroPixelRGBA));

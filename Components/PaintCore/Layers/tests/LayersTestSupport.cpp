@@ -49,7 +49,9 @@ FakePaintCore::FakePaintCore() {
         *h = image ? image->getHeight() : 2024;
     };
     table.layerListChanged = [](bool flag) { fake().listChanged.push_back(flag); };
-    table.requestViewRedraw = [](PaintHostView, int32_t ms) { fake().redrawRequests.push_back(ms); };
+    table.requestViewRedraw = [](PaintHostView, int32_t ms) {
+        fake().redrawRequests.push_back(ms);
+    };
     table.cancelViewRedraw = [](PaintHostView) { fake().redrawCancels++; };
     table.viewCanRedraw = [](PaintHostView) { return true; };
 }
