@@ -41,12 +41,13 @@ ilImage* materialisedCopy(ilImage* source) {
     return copy;
 }
 
-// Fills an image's data box with its own fill value.
-void clearToFill(ilImage* image, const ImageBox& box) {
+// Fills an image's data box with its own fill value, except keep.
+void clearToFill(ilImage* image, const ImageBox* keep) {
+    const ImageBox box = imageDataBounds(image);
     if (box.isEmpty())
         return;
     const PixelValue fill = image->getFillValue();
-    image->fillRegion(box.x, box.y, box.z, box.nx, box.ny, box.nz, fill.samples, nullptr, nullptr);
+    image->fillRegion(box.x, box.y, box.z, box.nx, box.ny, box.nz, fill.samples, nullptr, keep);
 }
 
 } // namespace
@@ -227,20 +228,21 @@ void Layer::bakeOffset() {
     if (offsetX == 0.0f && offsetY == 0.0f)
         return;
     shrinkWrap(true, false);
-    ilImage* images[2] = {colorImage.get(), stencilImage.get()};
-    for (ilImage* image : images) {
-        if (!image)
-            continue;
+    forEachPixelImage([this](ilImage* image) {
         const ImageBox box = imageDataBounds(image);
         if (box.isEmpty())
-            continue;
+            return;
         ilImageRef copy(materialisedCopy(image));
-        clearToFill(image, box);
+        clearToFill(image, nullptr);
         image->copyRegionFrom(int32_t(offsetX + float(box.x)), int32_t(offsetY + float(box.y)), 0,
                               box.nx, box.ny, 1, copy.get(), box.x, box.y, 0, nullptr, true);
-    }
+    });
     shrinkWrap(true, false);
     offsetX = offsetY = 0;
+}
+
+void Layer::fillOutside(const ImageBox* keep) {
+    forEachPixelImage([keep](ilImage* image) { clearToFill(image, keep); });
 }
 
 ImageBox* Layer::getBounds(ImageBox* out, int32_t) {
@@ -397,16 +399,15 @@ PaintOps* Layer::getPaintOps() {
 }
 
 void Layer::shrinkWrap(bool quick, bool force) {
-    ilImage* images[2] = {colorImage.get(), stencilImage.get()};
-    for (ilImage* image : images) {
+    forEachPixelImage([quick, force](ilImage* image) {
         ilSmartImage* smart = asSmartImage(image);
         if (!smart)
-            continue;
+            return;
         if (quick)
             smart->trimEmptyPages();
         else
             smart->shrinkWrap(force);
-    }
+    });
 }
 
 Layer* Layer::findOwner() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "Components/Base/Utility/ktColor.h"
 #include "Components/PaintCore/Layers/CanvasTransform.h"
@@ -173,6 +174,15 @@ public:
     /// Moves the pixels of colour and stencil by the offset (truncated
     /// toward zero with each box's start) and sets the offset to 0.
     void bakeOffset();
+    /// Fills the data boxes of colour and stencil with their own fill
+    /// values, except the part inside keep (none: all of it).
+    void fillOutside(const ImageBox* keep);
+    /// Calls f with the colour image and then the stencil, those present.
+    template <class F> void forEachPixelImage(F&& f) {
+        for (ilImage* image : {colorImage.get(), stencilImage.get()})
+            if (image)
+                f(image);
+    }
 
     bool isPaintLayer() const { return !isMask && !isStencil; }
 

@@ -336,9 +336,23 @@ bool LayerStack::contributesToComposite(const Layer* layer) {
 // ---------------------------------------------------------------------------
 // Per-layer accessors
 
+namespace {
+
+// One field of the layer at a position, or the answer without a layer.
+template <class T> T fieldAt(const LayerStack& stack, LayerPosition p, T Layer::*field, T none) {
+    const Layer* l = stack.findLayer(p);
+    return l ? l->*field : none;
+}
+
+template <class T> void setFieldAt(const LayerStack& stack, LayerPosition p, T Layer::*field, T v) {
+    if (Layer* l = stack.findLayer(p))
+        l->*field = v;
+}
+
+} // namespace
+
 bool LayerStack::isLayerVisible(LayerPosition position) const {
-    const Layer* l = findLayer(position);
-    return l && l->visible;
+    return fieldAt(*this, position, &Layer::visible, false);
 }
 
 int32_t LayerStack::setLayerLocked(bool locked, LayerPosition position) {
@@ -352,38 +366,31 @@ int32_t LayerStack::setLayerLocked(bool locked, LayerPosition position) {
 }
 
 bool LayerStack::isLayerLocked(LayerPosition position) const {
-    const Layer* l = findLayer(position);
-    return l && l->locked;
+    return fieldAt(*this, position, &Layer::locked, false);
 }
 
 void LayerStack::setLayerMarked(bool marked, LayerPosition position) {
-    if (Layer* l = findLayer(position))
-        l->marked = marked;
+    setFieldAt(*this, position, &Layer::marked, marked);
 }
 
 bool LayerStack::isLayerMarked(LayerPosition position) const {
-    const Layer* l = findLayer(position);
-    return l && l->marked;
+    return fieldAt(*this, position, &Layer::marked, false);
 }
 
 void LayerStack::setLayerPreserveTransparency(int32_t value, LayerPosition position) {
-    if (Layer* l = findLayer(position))
-        l->preserveTransparency = value;
+    setFieldAt(*this, position, &Layer::preserveTransparency, value);
 }
 
 int32_t LayerStack::getLayerPreserveTransparency(LayerPosition position) const {
-    const Layer* l = findLayer(position);
-    return l ? l->preserveTransparency : 0;
+    return fieldAt(*this, position, &Layer::preserveTransparency, 0);
 }
 
 bool LayerStack::isMaskLayerAt(LayerPosition position) const {
-    const Layer* l = findLayer(position);
-    return l && l->isMask;
+    return fieldAt(*this, position, &Layer::isMask, false);
 }
 
 bool LayerStack::isLayerMaskShown(LayerPosition position) const {
-    const Layer* l = findLayer(position);
-    return l && l->maskShown;
+    return fieldAt(*this, position, &Layer::maskShown, false);
 }
 
 const char* LayerStack::getLayerName(LayerPosition position) const {
@@ -392,28 +399,23 @@ const char* LayerStack::getLayerName(LayerPosition position) const {
 }
 
 const char* LayerStack::getLayerNote(LayerPosition position) const {
-    const Layer* l = findLayer(position);
-    return l ? l->note : nullptr;
+    return fieldAt<char*>(*this, position, &Layer::note, nullptr);
 }
 
 uint32_t LayerStack::getLayerFlags(LayerPosition position) const {
-    const Layer* l = findLayer(position);
-    return l ? l->flags : 0;
+    return fieldAt(*this, position, &Layer::flags, 0u);
 }
 
 int32_t LayerStack::getLayerBlendMode(LayerPosition position) const {
-    const Layer* l = findLayer(position);
-    return l ? l->blendMode : 0;
+    return fieldAt(*this, position, &Layer::blendMode, 0);
 }
 
 int32_t LayerStack::getLayerColorLabel(LayerPosition position) const {
-    const Layer* l = findLayer(position);
-    return l ? l->colorLabel : 0;
+    return fieldAt(*this, position, &Layer::colorLabel, 0);
 }
 
 float LayerStack::getLayerOpacity(LayerPosition position) const {
-    const Layer* l = findLayer(position);
-    return l ? l->opacity : 0.0f;
+    return fieldAt(*this, position, &Layer::opacity, 0.0f);
 }
 
 void LayerStack::getLayerOffset(int32_t* x, int32_t* y, LayerPosition position) const {
@@ -448,13 +450,11 @@ void LayerStack::getLayerPivot(float* x, float* y, bool* fixed, LayerPosition po
 }
 
 void LayerStack::markLayerDirty(LayerPosition position) {
-    if (Layer* l = findLayer(position))
-        l->thumbnailDirty = true;
+    setFieldAt(*this, position, &Layer::thumbnailDirty, true);
 }
 
 bool LayerStack::isLayerDirty(LayerPosition position) const {
-    const Layer* l = findLayer(position);
-    return l && l->thumbnailDirty;
+    return fieldAt(*this, position, &Layer::thumbnailDirty, false);
 }
 
 LayerTextObj* LayerStack::getLayerTextObj(LayerPosition position) const {
@@ -564,6 +564,12 @@ void LayerStack::setCachedCurrentPosition(LayerPosition position) {
         cachedCurrentPosition = position;
 }
 
+template <class F> void LayerStack::forEachMaskLayer(F&& f) {
+    for (Layer* l = bottomLayer; l; l = l->above)
+        if (l->isMask)
+            f(l);
+}
+
 void LayerStack::setSelectionColor(const ktColor& color) {
     selectionColor = color;
     if (selectionLayer)
@@ -572,9 +578,7 @@ void LayerStack::setSelectionColor(const ktColor& color) {
 
 void LayerStack::setMaskColor(const ktColor& color) {
     maskColor = color;
-    for (Layer* l = bottomLayer; l; l = l->above)
-        if (l->isMask)
-            l->overlayColor = color;
+    forEachMaskLayer([&color](Layer* l) { l->overlayColor = color; });
 }
 
 void LayerStack::setSelectionOpacity(float opacity) {
@@ -585,9 +589,7 @@ void LayerStack::setSelectionOpacity(float opacity) {
 
 void LayerStack::setMaskOverlayOpacity(float opacity) {
     maskOverlayOpacity = opacity;
-    for (Layer* l = bottomLayer; l; l = l->above)
-        if (l->isMask)
-            l->overlayOpacity = opacity;
+    forEachMaskLayer([opacity](Layer* l) { l->overlayOpacity = opacity; });
 }
 
 // ---------------------------------------------------------------------------

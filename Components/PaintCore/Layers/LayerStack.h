@@ -333,11 +333,10 @@ public:
     static int32_t screenWidth, screenHeight;
 
 private:
+    /// Calls f with every mask layer of the list (not the selection layer).
+    template <class F> void forEachMaskLayer(F&& f);
     Layer* findByHandleInList(LayerHandle handle, int32_t* index) const;
     /// canvasBounds from the display image's data bounds and the origin.
     void readCanvasBounds();
-    /// Fills both images of the layer outside keep (in layer coordinates)
-    /// with their fill values.
-    void clearOutside(Layer* layer, const ImageBox& keep);
     ImageBox keepBoxFor(const Layer* layer, int32_t margin) const;
 };

@@ -10,18 +10,14 @@
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
 #include "Components/PaintCore/PaintOps/PaintImageQueries.h"
+#include "Components/PaintCore/Pixel/FloatRounding.h"
 
 namespace {
 
-// Truncation toward zero that stays inside the int range.
-int32_t truncated(double v) {
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return INT32_MAX;
-    if (v <= -2147483648.0)
-        return INT32_MIN;
-    return int32_t(v);
+// The host's screen size; 0 x 0 without the entry.
+void hostScreenSize(int32_t* width, int32_t* height) {
+    if (stackHost().getScreenSize)
+        stackHost().getScreenSize(width, height);
 }
 
 } // namespace
@@ -33,8 +29,7 @@ void LayerStack::ensureScreenBuffer() {
     if (screenBuffer)
         return;
     int32_t width = 0, height = 0;
-    if (stackHost().getScreenSize)
-        stackHost().getScreenSize(&width, &height);
+    hostScreenSize(&width, &height);
     screenWidth = width;
     screenHeight = height;
     screenBuffer = ResourceRef<ScreenBuffer>(ScreenBuffer::create(width, height));
@@ -44,8 +39,7 @@ void LayerStack::updateScreenBuffer() {
     if (hasHostBuffer)
         return;
     int32_t width = 0, height = 0;
-    if (stackHost().getScreenSize)
-        stackHost().getScreenSize(&width, &height);
+    hostScreenSize(&width, &height);
     if (width == screenWidth && height == screenHeight)
         return;
     // Images laid over the old block keep it until they go.
@@ -93,8 +87,8 @@ const ImageBox& LayerStack::getCanvasBounds() {
 ImageBox LayerStack::keepBoxFor(const Layer* layer, int32_t margin) const {
     float ox = 0, oy = 0;
     layer->getOffset(&ox, &oy);
-    return ImageBox(truncated(double(float(canvasBounds.x - margin) - ox)),
-                    truncated(double(float(canvasBounds.y - margin) - oy)), 0,
+    return ImageBox(Pixel::truncateToInt(double(float(canvasBounds.x - margin) - ox)),
+                    Pixel::truncateToInt(double(float(canvasBounds.y - margin) - oy)), 0,
                     canvasBounds.nx + 2 * margin, canvasBounds.ny + 2 * margin, 1);
 }
 
@@ -185,26 +179,13 @@ void LayerStack::getVisibleContentBounds(ImageBox* out) const {
     *out = result;
 }
 
-void LayerStack::clearOutside(Layer* layer, const ImageBox& keep) {
-    ilImage* images[2] = {layer->colorImage.get(), layer->stencilImage.get()};
-    for (ilImage* image : images) {
-        if (!image)
-            continue;
-        const ImageBox box = imageDataBounds(image);
-        if (box.isEmpty())
-            continue;
-        const PixelValue fill = image->getFillValue();
-        image->fillRegion(box.x, box.y, box.z, box.nx, box.ny, box.nz, fill.samples, nullptr,
-                          &keep);
-    }
-}
-
 void LayerStack::trimLayerToCanvas(LayerHandle handle) {
     Layer* layer = findLayerByHandle(handle);
     if (!layer)
         return;
     readCanvasBounds();
-    clearOutside(layer, keepBoxFor(layer, 256));
+    const ImageBox keep = keepBoxFor(layer, 256);
+    layer->fillOutside(&keep);
     layer->shrinkWrap(true, false);
 }
 
@@ -215,7 +196,8 @@ void LayerStack::clipLayerToCanvas(LayerHandle handle) {
     layer->bakeOffset();
     markLayerChanged(layer);
     readCanvasBounds();
-    clearOutside(layer, keepBoxFor(layer, 0));
+    const ImageBox keep = keepBoxFor(layer, 0);
+    layer->fillOutside(&keep);
 }
 
 void LayerStack::bakeOriginIntoLayers() {
@@ -259,7 +241,7 @@ void LayerStack::flushPendingBox() {
     // A view that shrinks the canvas needs the filtered edge of the
     // reduction too.
     if (transform.sx > 0.0f && transform.sx < 1.0f)
-        grow += std::min<int32_t>(truncated(0.5 / double(transform.sx)), 1 << 20);
+        grow += std::min<int32_t>(Pixel::truncateToInt(0.5 / double(transform.sx)), 1 << 20);
     addDirtyRegion(ImageBox(b.x - grow, b.y - grow, b.z, b.nx + 2 * grow, b.ny + 2 * grow, b.nz));
 }
 

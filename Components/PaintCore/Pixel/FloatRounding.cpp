@@ -10,14 +10,17 @@ float ceilFloat(float v) {
 }
 
 int roundHalfAway(float v) {
-    const float r = v > 0.0f ? std::trunc(v + 0.5f) : -std::trunc(0.5f - v);
-    if (!(r == r))
+    return truncateToInt(v > 0.0f ? std::trunc(v + 0.5f) : -std::trunc(0.5f - v));
+}
+
+int truncateToInt(double v) {
+    if (!(v == v))
         return 0;
-    if (r >= 2147483647.0f)
+    if (v >= 2147483647.0)
         return INT_MAX;
-    if (r <= -2147483648.0f)
+    if (v <= -2147483648.0)
         return INT_MIN;
-    return static_cast<int>(r);
+    return static_cast<int>(v);
 }
 
 } // namespace Pixel

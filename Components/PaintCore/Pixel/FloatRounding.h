@@ -11,4 +11,8 @@ float ceilFloat(float v);
 /// range the nearest int.
 int roundHalfAway(float v);
 
+/// Truncation toward zero; NaN gives 0 and values beyond the int range the
+/// nearest int.
+int truncateToInt(double v);
+
 } // namespace Pixel

@@ -5,20 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "Components/PaintCore/Memory/ImageBox.h"
+#include "LayersTestSupport.h"
 
 namespace {
 
 CanvasTransform made(float tx, float ty, float sx, float sy, float cx, float cy, float rotation) {
-    CanvasTransform t;
-    t.tx = tx;
-    t.ty = ty;
-    t.sx = sx;
-    t.sy = sy;
-    t.cx = cx;
-    t.cy = cy;
-    t.rotation = rotation;
-    t.update();
-    return t;
+    return layertest::makeTransform(tx, ty, sx, sy, cx, cy, rotation);
 }
 
 } // namespace

@@ -113,10 +113,15 @@ TEST_F(LayerIteratorTest, AttachedMasksBothWays) {
         std::vector<LayerPosition> positions;
         int32_t maskCount;
     } cases[] = {
-        {"PMMS", false, {2, 3}, 2}, {"PMMS", true, {}, 2}, // starts at the stencil, which is no
-                                                           // mask
-        {"PMSM", false, {2, 4}, 2}, {"PMSM", true, {4, 2}, 2}, {"PMSMP", false, {2, 4}, 2},
-        {"PMSMP", true, {4, 2}, 2}, {"PP", false, {}, 0},      {"PP", true, {}, 0},
+        {"PMMS", false, {2, 3}, 2},
+        {"PMMS", true, {}, 2}, // starts at the stencil, which is no
+                               // mask
+        {"PMSM", false, {2, 4}, 2},
+        {"PMSM", true, {4, 2}, 2},
+        {"PMSMP", false, {2, 4}, 2},
+        {"PMSMP", true, {4, 2}, 2},
+        {"PP", false, {}, 0},
+        {"PP", true, {}, 0},
         {"P", false, {}, 0},
     };
     for (const Case& c : cases) {

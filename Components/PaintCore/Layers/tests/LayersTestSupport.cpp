@@ -145,6 +145,20 @@ uint32_t pixelAt(ilImage* image, int32_t x, int32_t y) {
            uint32_t(samples[3]) << 24;
 }
 
+CanvasTransform makeTransform(float tx, float ty, float sx, float sy, float cx, float cy,
+                              float rotation) {
+    CanvasTransform t;
+    t.tx = tx;
+    t.ty = ty;
+    t.sx = sx;
+    t.sy = sy;
+    t.cx = cx;
+    t.cy = cy;
+    t.rotation = rotation;
+    t.update();
+    return t;
+}
+
 ImageBox dataBox(ilImage* image) {
     return imageDataBounds(image);
 }

@@ -79,6 +79,9 @@ Layer* addLayer(LayerStack& stack, Layer* layer);
 void fillBox(ilImage* image, const ImageBox& box, uint32_t value);
 /// Reads one pixel as a packed value (one byte for 1-channel images).
 uint32_t pixelAt(ilImage* image, int32_t x, int32_t y);
+/// A view transform of those values, its derived fields updated.
+CanvasTransform makeTransform(float tx, float ty, float sx, float sy, float cx, float cy,
+                              float rotation);
 /// The box of valid data of an image.
 ImageBox dataBox(ilImage* image);
 

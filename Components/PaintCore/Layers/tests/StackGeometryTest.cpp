@@ -23,15 +23,7 @@ protected:
 };
 
 CanvasTransform view(float tx, float ty, float s, float rotation, float cx = 0, float cy = 0) {
-    CanvasTransform t;
-    t.tx = tx;
-    t.ty = ty;
-    t.sx = t.sy = s;
-    t.rotation = rotation;
-    t.cx = cx;
-    t.cy = cy;
-    t.update();
-    return t;
+    return makeTransform(tx, ty, s, s, cx, cy, rotation);
 }
 
 } // namespace
