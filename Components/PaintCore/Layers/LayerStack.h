@@ -13,6 +13,7 @@
 #include "Components/PaintCore/Memory/Resource.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"
 #include "Components/PaintCore/PaintOps/ImageBlender.h"
+#include "Components/PaintCore/PaintOps/MaskingPaintOps.h"
 #include "Components/PaintCore/PaintOps/PaintOps.h"
 
 class SketchFloodFillOperation;
@@ -290,8 +291,7 @@ public:
     Layer* currentLayer = nullptr;
     ResourceRef<PaintOps> paintOps;
     ResourceRef<PaintOps> layerOps;
-    /// The masking stage of the paint chain (a MaskingPaintOps).
-    ResourceRef<PaintOps> maskingOps;
+    ResourceRef<MaskingPaintOps> maskingOps;
     ImageBox pendingBox{0, 0, 0, 0, 0, 1};
     ImageBox dirtyBox{0, 0, 0, 0, 0, 1};
     ImageBox viewDirtyBox{0, 0, 0, 0, 0, 1};
