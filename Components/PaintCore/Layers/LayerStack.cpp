@@ -120,6 +120,11 @@ void LayerStack::reset() {
 }
 
 LayerStack::~LayerStack() {
+    // The paint chain goes first: its stages hold no reference on the layer
+    // images they target and may touch them when they are destroyed.
+    maskingOps.reset();
+    paintOps.reset();
+    layerOps.reset();
     for (Layer* layer = bottomLayer; layer;) {
         Layer* next = layer->above;
         layer->above = layer->below = nullptr;
