@@ -137,13 +137,49 @@ bool equalsIgnoreCase(const IString& string, const IString& text) {
     return string.compareNoCase(text) == 0;
 }
 
+namespace {
+
+bool startsWithMark(const char* bytes, size_t length) {
+    return length >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
+           static_cast<unsigned char>(bytes[1]) == 0xBB &&
+           static_cast<unsigned char>(bytes[2]) == 0xBF;
+}
+
+// The string decoder drops a byte-order mark at the start of its text. The
+// texts here are pieces of a document whose own mark the parser has already
+// consumed, so a U+FEFF that starts a piece is content: it is kept.
+IString decodePiece(const char* bytes, size_t length) {
+    IString out;
+    while (startsWithMark(bytes, length)) {
+        out.append(u'\uFEFF');
+        bytes += 3;
+        length -= 3;
+    }
+    if (length == 0)
+        return out;
+    IString rest(ktString::CString(bytes, static_cast<uint32_t>(length)), ktString::UTF8);
+    if (out.isEmpty())
+        return rest;
+    out.append(rest);
+    return out;
+}
+
+} // namespace
+
 IString fromUTF8(const char* text) {
+    if (!text)
+        return IString();
+    const size_t length = std::strlen(text);
+    if (startsWithMark(text, length))
+        return decodePiece(text, length);
     return IString(text, ktString::UTF8);
 }
 
 IString fromUTF8Bytes(const char* bytes, int32_t length) {
     if (!bytes || length <= 0)
         return IString();
+    if (startsWithMark(bytes, size_t(length)))
+        return decodePiece(bytes, size_t(length));
     char small[256];
     if (length < static_cast<int32_t>(sizeof small)) {
         std::memcpy(small, bytes, static_cast<size_t>(length));

@@ -20,7 +20,8 @@ namespace ktXML {
 bool equalsIgnoreCase(const ktString::IString& string, const char16_t* text);
 bool equalsIgnoreCase(const ktString::IString& string, const ktString::IString& text);
 /// Text decoded from NUL-terminated UTF-8 (invalid bytes decode leniently);
-/// a null pointer gives an empty text.
+/// a null pointer gives an empty text. A U+FEFF at the start is kept: these
+/// are pieces of a document, whose own byte-order mark the parser skips.
 ktString::IString fromUTF8(const char* text);
 /// The same for a counted run of bytes.
 ktString::IString fromUTF8Bytes(const char* bytes, int32_t length);

@@ -206,6 +206,67 @@ TEST(ktXMLSAXXMLReader, WhatTheWriterWritesReadsBackExactly) {
                                "text " + expected, "end t", "end e", "endDocument"}));
 }
 
+TEST(ktXMLSAXXMLReader, ControlCharactersAndBlanksInValuesReadBack) {
+    // What XML cannot hold comes back as U+FFFD; tab, line feed and carriage
+    // return in attribute values come back as themselves, not as spaces.
+    const IString value(u"a\tb\nc\rd\u0001e");
+    char* data = nullptr;
+    size_t size = 0;
+    std::FILE* stream = open_memstream(&data, &size);
+    {
+        ktXML::XMLWriter writer;
+        ASSERT_TRUE(writer.attach(stream));
+        ASSERT_TRUE(writer.writeDeclaration());
+        ASSERT_TRUE(writer.startElement(u"e"));
+        ASSERT_TRUE(writer.attribute(u"value", value));
+        ASSERT_TRUE(writer.detach());
+    }
+    std::fclose(stream);
+    const std::string document(data, size);
+    free(data);
+
+    auto reader = makeReader();
+    Recorder handler;
+    reader->contentHandler = &handler;
+    ASSERT_TRUE(reader->parseString(fromU8(document)));
+    EXPECT_EQ(handler.log, (std::vector<std::string>{"startDocument",
+                                                     "start e {value=a\tb\nc\rd\xEF\xBF\xBD"
+                                                     "e}",
+                                                     "end e", "endDocument"}));
+}
+
+TEST(ktXMLSAXXMLReader, OnlyTheDocumentsByteOrderMarkIsSkipped) {
+    struct Case {
+        const char* document;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"<string>x&amp;&#xFEFF;abc</string>",
+         {"startDocument", "start string {}",
+          "text x&\xEF\xBB\xBF"
+          "abc",
+          "end string", "endDocument"}},
+        {"<a v='&#xFEFF;&#xFEFF;x'>&#xFEFF;</a>",
+         {"startDocument", "start a {v=\xEF\xBB\xBF\xEF\xBB\xBFx}", "text \xEF\xBB\xBF", "end a",
+          "endDocument"}},
+        {"\xEF\xBB\xBF<a>b</a>", {"startDocument", "start a {}", "text b", "end a", "endDocument"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document);
+        auto reader = makeReader();
+        Recorder handler;
+        reader->contentHandler = &handler;
+        const std::string bytes(c.document);
+        ktXML::SAXXMLReader* r = reader.get();
+        // The memory form takes a text; the file form sees the bytes as written.
+        valuestest::TempFolder folder("bom");
+        const std::string path = folder.path + "/doc.xml";
+        valuestest::writeFile(path, bytes);
+        ASSERT_TRUE(r->parse(IString(path.c_str(), ktString::UTF8)));
+        EXPECT_EQ(handler.log, c.log);
+    }
+}
+
 TEST(ktXMLSAXXMLReader, RefusedEventStopsTheParse) {
     auto reader = makeReader();
     Recorder handler;
