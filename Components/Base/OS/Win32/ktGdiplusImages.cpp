@@ -170,7 +170,10 @@ ilImageRef loadImageWithGdiplus(Gdiplus::Image* image, const IString& path, CStr
         }
     }
 
-    if (!noBridge && (status == Gdiplus::OutOfMemory || status == Gdiplus::InvalidParameter)) {
+    // Only a file can go to the bridge program: an image from memory (a
+    // clipboard block, a resource) has no path to hand over.
+    if (!noBridge && !path.isEmpty() &&
+        (status == Gdiplus::OutOfMemory || status == Gdiplus::InvalidParameter)) {
         ilImageRef paged = requestOpenImage(path, info);
         if (paged) {
             ImageBox bounds;

@@ -44,8 +44,8 @@ Gdiplus::Bitmap* ilImageToGdiplusBitmap(ilImage* image, bool premultiplied);
 /// The image as a paint-core image (premultiplied when asked, and always
 /// for PNG), with its format name and resolution when asked for; decoded by
 /// the bridge program from `path` when the codec service ran out of memory
-/// or refused a parameter, unless `noBridge`. Null when nothing could be
-/// decoded.
+/// or refused a parameter, unless `noBridge` or `path` is empty (an image
+/// from memory). Null when nothing could be decoded.
 ilImageRef loadImageWithGdiplus(Gdiplus::Image* image, const ktString::IString& path,
                                 ktString::CString* formatName, BridgeImageInfo* info, bool noBridge,
                                 bool premultiplied);
