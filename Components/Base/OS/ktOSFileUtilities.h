@@ -7,7 +7,7 @@
 
 /// Everyday file work by path: status queries, copying, moving, renaming and
 /// deleting, temporary names, and whole-file helpers over `ktOS::File`.
-/// 8-bit paths are in the locale encoding (encoding 0).
+/// 8-bit paths are in the system encoding (`kSystemEncoding`, UTF-8).
 /// Threads: any; the functions work on their arguments and the file system.
 namespace ktOS {
 
@@ -89,7 +89,7 @@ int readFile(const char* path, void* buffer, int size);
 /// extension. The caller owns the file and deletes it. An empty `Filename`
 /// when no file could be made.
 Filename makeTempFilename(const ktString::IString& extension, const char16_t* prefix = nullptr);
-/// Its text as a malloc'ed copy (UTF-16, or locale encoding), null when
+/// Its text as a malloc'ed copy (UTF-16, or the system encoding), null when
 /// empty; the caller frees it with free().
 char16_t* makeTempFilenameW(const ktString::IString& extension, const char16_t* prefix = nullptr);
 char* makeTempFilenameA(const ktString::IString& extension, const char16_t* prefix = nullptr);
