@@ -545,7 +545,16 @@ bool MemoryManager::release(void* p) {
             return true;
     if (releaseToBlocks(p, false))
         return true;
-    return pagePool_ && pagePool_->release(p);
+    if (pagePool_ && pagePool_->release(p))
+        return true;
+    return holdsLocked(p);
+}
+
+bool MemoryManager::holdsLocked(const void* p) const {
+    for (auto* pool : pools_)
+        if (pool && pool->contains(p))
+            return true;
+    return (pagePool_ && pagePool_->contains(p)) || blockContaining(p) != nullptr;
 }
 
 bool MemoryManager::releaseToBlocks(void* p, bool fixed) {
@@ -712,7 +721,7 @@ void MemoryManager::releasePage64K(void* p, bool fixed) {
     }
     Guard guard(&lock_);
     guard.lock();
-    if (!releaseToBlocks(p, fixed))
+    if (!releaseToBlocks(p, fixed) && !holdsLocked(p))
         std::free(p);
 }
 
@@ -743,7 +752,7 @@ void MemoryManager::releasePage16K(void* p) {
     if (pagePool_ && pagePool_->release(p))
         return;
     // A page handed over from a 64 KB cached page lives in a big block.
-    if (releaseToBlocks(p, false))
+    if (releaseToBlocks(p, false) || holdsLocked(p))
         return;
     std::free(p);
 }

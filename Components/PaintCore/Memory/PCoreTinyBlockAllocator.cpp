@@ -38,6 +38,8 @@ bool PCoreTinyBlockAllocator::release(void* p) {
     ktThread::ScopedLock guard(&lock_);
     guard.lock();
     if (chunkContains(p)) {
+        if (!isUnitStart(p))
+            return false;
         pushUnit(p);
         if (usedCount_ == 0 && !keepChunk_)
             giveChunkBack();
