@@ -66,7 +66,8 @@ void utf16Side(const std::u16string& units) {
     const std::u16string round(again.asWChar(), again.length());
     if (exact) {
         // A leading U+FEFF is taken for a byte-order mark on the way back.
-        const std::u16string expected = units.compare(0, 1, u"\uFEFF") == 0 ? units.substr(1) : units;
+        const std::u16string expected =
+            units.compare(0, 1, u"\uFEFF") == 0 ? units.substr(1) : units;
         KT_FUZZ_CHECK(round == expected);
         KT_FUZZ_CHECK(platToUtf8(units) == bytes);
     }

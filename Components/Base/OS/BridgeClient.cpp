@@ -183,7 +183,10 @@ ilImageRef requestOpenImage(const IString& imagePath, BridgeImageInfo* info) {
     removeQuietly(replyPath);
     if (!ran)
         return ilImageRef();
+    return imageFromBridgeReply(reply, info);
+}
 
+ilImageRef imageFromBridgeReply(const BridgeRecord& reply, BridgeImageInfo* info) {
     bridgeClient::PixelFile pixels;
     switch (pixels.open(reply.info, reply.pixelPathText())) {
     case bridgeClient::PixelFile::Check::Accepted:

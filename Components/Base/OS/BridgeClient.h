@@ -80,6 +80,12 @@ bool requestImageSize(const ktString::IString& imagePath, int& width, int& heigh
 /// `kBridgeMaxPixels` in all; a reply that fails those checks gives null
 /// and no file it names is touched.
 ilImageRef requestOpenImage(const ktString::IString& imagePath, BridgeImageInfo* info);
+/// The second half of `requestOpenImage`: the image of a reply to
+/// "OpenFromFile", read from the pixel file it names under the same checks
+/// (a refused file is never touched; one of ours is removed once read or
+/// found of the wrong size). `info`, when given, receives the reply's 40
+/// bytes on success.
+ilImageRef imageFromBridgeReply(const BridgeRecord& reply, BridgeImageInfo* info);
 
 /// Encodes an 8-bit, 4-channel in-memory image into the file in the format
 /// "BMP", "JPEG", "PNG", "GIF" or "TIFF" (locale encoding). `options` may be

@@ -2,6 +2,7 @@
 
 #include "Components/Base/Values/ktXMLCLocalePrivate.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -253,7 +254,10 @@ float parseFloat(const IString& text, float defaultValue) {
     const IString clean = cleanNumberText(text);
     float value = 0.0f;
     CLocaleScope cLocale;
-    return std::sscanf(clean.asUTF8(), "%f", &value) == 1 ? value : defaultValue;
+    // A number past the range would read as infinity, which is written as
+    // "inf" and never read back: it is taken as no value.
+    return std::sscanf(clean.asUTF8(), "%f", &value) == 1 && std::isfinite(value) ? value
+                                                                                  : defaultValue;
 }
 
 double parseDouble(const IString& text, double defaultValue) {
@@ -262,7 +266,7 @@ double parseDouble(const IString& text, double defaultValue) {
     char* end = nullptr;
     CLocaleScope cLocale;
     const double value = std::strtod(begin, &end);
-    return end == begin ? defaultValue : value;
+    return end == begin || !std::isfinite(value) ? defaultValue : value;
 }
 
 int64_t parseISODate(const IString& text, int64_t defaultValue) {

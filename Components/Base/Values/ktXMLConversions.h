@@ -50,7 +50,8 @@ int32_t parseLong(const ktString::IString& text, int32_t defaultValue);
 uint32_t parseULong(const ktString::IString& text, uint32_t defaultValue);
 /// parseULong; a result of 256 or more gives the default.
 uint8_t parseUChar(const ktString::IString& text, uint8_t defaultValue);
-/// cleanNumberText, then a decimal float; the default when nothing was read.
+/// cleanNumberText, then a decimal float; the default when nothing was read
+/// or the number lies past the type's range.
 float parseFloat(const ktString::IString& text, float defaultValue);
 double parseDouble(const ktString::IString& text, double defaultValue);
 /// Seconds since 1970 (UTC) of a text year-month-dayThour:minute:second,

@@ -85,7 +85,10 @@ ktString::CString escapeText(const char* utf8, bool inAttribute, int32_t* replac
                 entity = inAttribute ? "&#10;" : nullptr;
                 break;
             case '\r':
-                entity = inAttribute ? "&#13;" : nullptr;
+                // In texts too: a carriage return written as it is would
+                // read back as a line feed (and the line feed after it,
+                // written as CR LF, as a second one).
+                entity = "&#13;";
                 break;
             default:
                 if (b < 0x20)

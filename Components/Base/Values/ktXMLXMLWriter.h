@@ -24,7 +24,8 @@ namespace ktXML {
 /// return, U+FFFE, U+FFFF, a lone surrogate, bytes that are not UTF-8) is
 /// written as U+FFFD and counted in `replacedCharacters`. Tab, line feed and
 /// carriage return inside attribute values are written as character
-/// references, so that they read back as themselves rather than as spaces.
+/// references, so that they read back as themselves rather than as spaces;
+/// a carriage return in a text is written as a reference too.
 ///
 /// A file opened by path is written to a temporary file beside it and
 /// replaces the target only when `close` (or the destructor) finds that
@@ -111,9 +112,9 @@ private:
 
 /// A copy of the UTF-8 text with &, ", < and > replaced by "&#38;",
 /// "&#34;", "&#60;" and "&#62;", and every character XML 1.0 cannot hold
-/// by U+FFFD (`replaced`, when given, grows by their number). For an
-/// attribute value (`inAttribute`) tab, line feed and carriage return
-/// become "&#9;", "&#10;" and "&#13;" as well.
+/// by U+FFFD (`replaced`, when given, grows by their number). A carriage
+/// return becomes "&#13;"; for an attribute value (`inAttribute`) tab and
+/// line feed become "&#9;" and "&#10;" as well.
 ktString::CString escapeText(const char* utf8, bool inAttribute = false,
                              int32_t* replaced = nullptr);
 

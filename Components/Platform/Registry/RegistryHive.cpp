@@ -266,8 +266,15 @@ void readKey(xmlNodePtr element, Key& key, const std::string& file) {
             continue;
         const char* tag = reinterpret_cast<const char*>(node->name);
         if (std::strcmp(tag, "key") == 0) {
-            Key* child = key.addChild(platToUtf16(propText(node, "name")));
-            readKey(node, *child, file);
+            // A name the writer could not write back is skipped with its
+            // subtree, so that the hive stays writable.
+            const std::u16string name = platToUtf16(propText(node, "name"));
+            if (!isStorableName(name)) {
+                std::fprintf(stderr, "Registry: %s line %ld: key with an unusable name skipped\n",
+                             file.c_str(), xmlGetLineNo(node));
+                continue;
+            }
+            readKey(node, *key.addChild(name), file);
         } else if (std::strcmp(tag, "value") == 0) {
             DWORD type = REG_NONE;
             std::string text = contentText(node);
@@ -294,12 +301,13 @@ void readKey(xmlNodePtr element, Key& key, const std::string& file) {
                 for (int k = 0; k < 4; ++k)
                     data.push_back(static_cast<uint8_t>(d >> (8 * k)));
             }
-            if (!ok) {
+            const std::u16string name = platToUtf16(propText(node, "name"));
+            if (!ok || !isStorableName(name)) {
                 std::fprintf(stderr, "Registry: %s line %ld: unreadable value skipped\n",
                              file.c_str(), xmlGetLineNo(node));
                 continue;
             }
-            key.setValue(platToUtf16(propText(node, "name")), type, std::move(data));
+            key.setValue(name, type, std::move(data));
         }
     }
 }

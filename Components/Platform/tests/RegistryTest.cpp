@@ -513,6 +513,23 @@ TEST_F(RegistryStore, NamesTheFileCannotHoldAreRefused) {
                   ERROR_INVALID_PARAMETER);
         EXPECT_EQ(key, nullptr);
     }
+    // Such names in a file (written by another program) are skipped when it
+    // is read, so that the hive can still be written.
+    platRegistryReset();
+    fs::copy_file(fs::path(KT_TEST_DATA_DIR) / "registry_unusable_names.xml", dir_ / "user.xml",
+                  fs::copy_options::overwrite_existing);
+    DWORD found = 0;
+    EXPECT_EQ(getDword(HKEY_CURRENT_USER, u"K", u"good", &found), ERROR_SUCCESS);
+    EXPECT_EQ(getDword(HKEY_CURRENT_USER, u"K", u"t\tab", &found), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(setDword(HKEY_CURRENT_USER, u"K", u"after", 5), ERROR_SUCCESS);
+    HKEY k = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"K", 0, KEY_READ, &k), ERROR_SUCCESS);
+    char16_t name[32];
+    DWORD length = 32;
+    EXPECT_EQ(RegEnumKeyExW(k, 0, name, &length, nullptr, nullptr, nullptr, nullptr),
+              ERROR_NO_MORE_ITEMS);
+    RegCloseKey(k);
+
     // A paired surrogate is a character like any other.
     const std::u16string clef = u"clef \U0001D11E";
     EXPECT_EQ(setDword(HKEY_CURRENT_USER, u"K", clef.c_str(), 3), ERROR_SUCCESS);

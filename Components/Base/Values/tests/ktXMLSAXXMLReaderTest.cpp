@@ -219,6 +219,8 @@ TEST(ktXMLSAXXMLReader, ControlCharactersAndBlanksInValuesReadBack) {
         ASSERT_TRUE(writer.writeDeclaration());
         ASSERT_TRUE(writer.startElement(u"e"));
         ASSERT_TRUE(writer.attribute(u"value", value));
+        // A carriage return in a text reads back as itself too.
+        ASSERT_TRUE(writer.textElement(u"t", u"x\r\ny\rz"));
         ASSERT_TRUE(writer.detach());
     }
     std::fclose(stream);
@@ -232,6 +234,7 @@ TEST(ktXMLSAXXMLReader, ControlCharactersAndBlanksInValuesReadBack) {
     EXPECT_EQ(handler.log, (std::vector<std::string>{"startDocument",
                                                      "start e {value=a\tb\nc\rd\xEF\xBF\xBD"
                                                      "e}",
+                                                     "start t {}", "text x\r\ny\rz", "end t",
                                                      "end e", "endDocument"}));
 }
 
