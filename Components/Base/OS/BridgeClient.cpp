@@ -16,7 +16,6 @@ using ktString::IString;
 
 namespace {
 
-constexpr int kRecordBytes = static_cast<int>(sizeof(BridgeRecord));
 const char16_t* const kTempPrefix = u"KLV";
 
 std::mutex& settingsMutex() {
