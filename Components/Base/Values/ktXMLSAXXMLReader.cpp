@@ -136,6 +136,12 @@ bool SAXXMLReaderImpl::run(IParserCtxtFactory& factory) {
     xmlParseDocument(context);
 
     const bool wellFormed = context->wellFormed != 0;
+    // A document type declaration makes the parser build a document of its
+    // own to hold it, which freeing the context leaves behind.
+    if (context->myDoc) {
+        xmlFreeDoc(context->myDoc);
+        context->myDoc = nullptr;
+    }
     context->sax = ownTable;
     context->userData = ownUserData;
     xmlFreeParserCtxt(context);

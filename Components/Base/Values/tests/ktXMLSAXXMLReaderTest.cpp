@@ -270,6 +270,26 @@ TEST(ktXMLSAXXMLReader, OnlyTheDocumentsByteOrderMarkIsSkipped) {
     }
 }
 
+TEST(ktXMLSAXXMLReader, DocumentTypeDeclarationsLeaveNothingBehind) {
+    // The parser keeps a declared document type in a document of its own;
+    // the leak check of the test run sees whether it is freed.
+    for (int i = 0; i < 2; ++i) {
+        auto reader = makeReader();
+        Recorder handler;
+        reader->contentHandler = &handler;
+        EXPECT_TRUE(reader->parseString(
+            IString(u"<!DOCTYPE a [<!ELEMENT a ANY><!ATTLIST a v CDATA 'x'>]><a>&amp;</a>")));
+        EXPECT_EQ(handler.log, (std::vector<std::string>{"startDocument", "start a {}", "text &",
+                                                         "end a", "endDocument"}));
+    }
+    // A damaged declaration (a NUL inside an entity) ends the parse early.
+    auto reader = makeReader();
+    Recorder handler;
+    reader->contentHandler = &handler;
+    EXPECT_FALSE(
+        reader->parse(IString(dataPath("doctype_damaged_entity.xml").c_str(), ktString::UTF8)));
+}
+
 TEST(ktXMLSAXXMLReader, RefusedEventStopsTheParse) {
     auto reader = makeReader();
     Recorder handler;
