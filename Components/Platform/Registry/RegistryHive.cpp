@@ -266,10 +266,11 @@ void readKey(xmlNodePtr element, Key& key, const std::string& file) {
             continue;
         const char* tag = reinterpret_cast<const char*>(node->name);
         if (std::strcmp(tag, "key") == 0) {
-            // A name the writer could not write back is skipped with its
-            // subtree, so that the hive stays writable.
+            // A name the writer could not write back, or one that no path
+            // can name (empty, or holding the separator), is skipped with
+            // its subtree, so that the hive stays writable and reachable.
             const std::u16string name = platToUtf16(propText(node, "name"));
-            if (!isStorableName(name)) {
+            if (name.empty() || name.find(u'\\') != std::u16string::npos || !isStorableName(name)) {
                 std::fprintf(stderr, "Registry: %s line %ld: key with an unusable name skipped\n",
                              file.c_str(), xmlGetLineNo(node));
                 continue;
