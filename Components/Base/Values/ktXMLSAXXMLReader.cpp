@@ -135,13 +135,14 @@ bool SAXXMLReaderImpl::run(IParserCtxtFactory& factory) {
 
     xmlParseDocument(context);
 
-    const bool wellFormed = context->wellFormed != 0;
-    // A document type declaration makes the parser build a document of its
-    // own to hold it, which freeing the context leaves behind.
+    // An entity declaration makes libxml2 build a stand-in document for the
+    // internal subset even in SAX mode; a parse that stops before the end
+    // leaves it to the caller.
     if (context->myDoc) {
         xmlFreeDoc(context->myDoc);
         context->myDoc = nullptr;
     }
+    const bool wellFormed = context->wellFormed != 0;
     context->sax = ownTable;
     context->userData = ownUserData;
     xmlFreeParserCtxt(context);

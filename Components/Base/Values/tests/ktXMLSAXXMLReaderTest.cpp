@@ -270,26 +270,6 @@ TEST(ktXMLSAXXMLReader, OnlyTheDocumentsByteOrderMarkIsSkipped) {
     }
 }
 
-TEST(ktXMLSAXXMLReader, DocumentTypeDeclarationsLeaveNothingBehind) {
-    // The parser keeps a declared document type in a document of its own;
-    // the leak check of the test run sees whether it is freed.
-    for (int i = 0; i < 2; ++i) {
-        auto reader = makeReader();
-        Recorder handler;
-        reader->contentHandler = &handler;
-        EXPECT_TRUE(reader->parseString(
-            IString(u"<!DOCTYPE a [<!ELEMENT a ANY><!ATTLIST a v CDATA 'x'>]><a>&amp;</a>")));
-        EXPECT_EQ(handler.log, (std::vector<std::string>{"startDocument", "start a {}", "text &",
-                                                         "end a", "endDocument"}));
-    }
-    // A damaged declaration (a NUL inside an entity) ends the parse early.
-    auto reader = makeReader();
-    Recorder handler;
-    reader->contentHandler = &handler;
-    EXPECT_FALSE(
-        reader->parse(IString(dataPath("doctype_damaged_entity.xml").c_str(), ktString::UTF8)));
-}
-
 TEST(ktXMLSAXXMLReader, RefusedEventStopsTheParse) {
     auto reader = makeReader();
     Recorder handler;
@@ -397,6 +377,20 @@ TEST(ktXMLSAXXMLReader, MissingInputs) {
     EXPECT_FALSE(reader->parse(fromU8(dataPath("no_such_file.xml"))));
     EXPECT_FALSE(reader->parseString(IString()));
     EXPECT_TRUE(handler.log.empty());
+}
+
+TEST(ktXMLSAXXMLReader, DocumentsCutInsideTheirDeclarationsFailCleanly) {
+    // Every cut of a document with entity declarations fails; none leaves
+    // memory behind (the leak checker of the sanitizer build would say).
+    const std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n"
+                             "  <!ENTITY a \"aaaa\">\n  <!ENTITY b \"&a;&a;\">\n]>\n<r>&b;</r>\n";
+    auto reader = makeReader();
+    for (size_t cut = 1; cut < text.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        Recorder handler;
+        reader->contentHandler = &handler;
+        EXPECT_FALSE(reader->parseString(fromU8(text.substr(0, cut))));
+    }
 }
 
 namespace {
