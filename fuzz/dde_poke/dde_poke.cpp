@@ -102,8 +102,11 @@ void raw(const std::string& bytes) {
     std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
     KT_FUZZ_CHECK(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
     size_t sent = 0;
+    // libFuzzer's timer interrupts calls now and then: EINTR means again.
     while (sent < bytes.size()) {
         const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             break; // the server closed a broken stream
         sent += size_t(n);
@@ -111,9 +114,15 @@ void raw(const std::string& bytes) {
     ::shutdown(fd, SHUT_WR);
     for (;;) {
         pollfd entry{fd, POLLIN, 0};
-        KT_FUZZ_CHECK(::poll(&entry, 1, 5000) == 1); // the server ends every conversation
+        const int ready = ::poll(&entry, 1, 5000);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        KT_FUZZ_CHECK(ready == 1); // the server ends every conversation
         char sink[4096];
-        if (::recv(fd, sink, sizeof sink, 0) <= 0)
+        const ssize_t got = ::recv(fd, sink, sizeof sink, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
             break;
     }
     ::close(fd);
