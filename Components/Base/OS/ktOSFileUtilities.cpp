@@ -84,6 +84,10 @@ Error deleteFile(const char* path) {
     return deleteFile(Filename(path, pathSeparator()));
 }
 
+Error deleteFileAtPath(const IString& path) {
+    return deleteFile(Filename(path));
+}
+
 Error copyFile(const char16_t* from, const char16_t* to, bool overwrite) {
     return copyFile(Filename(IString(from)), Filename(IString(to)), overwrite);
 }

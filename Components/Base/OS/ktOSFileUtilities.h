@@ -42,6 +42,8 @@ bool isWritable(const ktString::CString& path);
 ktUtil::Error deleteFile(const Filename& path);
 ktUtil::Error deleteFile(const char16_t* path);
 ktUtil::Error deleteFile(const char* path);
+/// The same for a path given as text.
+ktUtil::Error deleteFileAtPath(const ktString::IString& path);
 
 /// Copies a file with its permissions and modification time. The copy is
 /// written to a new file beside the target which then replaces it, so a
