@@ -94,36 +94,34 @@ PrivateFile::Check PrivateFile::open(const IString& path, Mode mode) {
     return Check::Accepted;
 }
 
-bool PrivateFile::read(void* buffer, std::size_t size) {
-    if (fd_ < 0)
+namespace {
+
+// Moves exactly `size` bytes with the call (read or write), going on after
+// short transfers and interruptions.
+template <class Transfer, class Byte>
+bool transferAll(int fd, Byte* bytes, std::size_t size, Transfer call) {
+    if (fd < 0)
         return false;
-    auto* out = static_cast<unsigned char*>(buffer);
     while (size > 0) {
-        const ssize_t got = ::read(fd_, out, size);
-        if (got < 0 && errno == EINTR)
+        const ssize_t moved = call(fd, bytes, size);
+        if (moved < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
+        if (moved <= 0)
             return false;
-        out += got;
-        size -= std::size_t(got);
+        bytes += moved;
+        size -= std::size_t(moved);
     }
     return true;
 }
 
+} // namespace
+
+bool PrivateFile::read(void* buffer, std::size_t size) {
+    return transferAll(fd_, static_cast<unsigned char*>(buffer), size, ::read);
+}
+
 bool PrivateFile::write(const void* buffer, std::size_t size) {
-    if (fd_ < 0)
-        return false;
-    const auto* in = static_cast<const unsigned char*>(buffer);
-    while (size > 0) {
-        const ssize_t put = ::write(fd_, in, size);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        in += put;
-        size -= std::size_t(put);
-    }
-    return true;
+    return transferAll(fd_, static_cast<const unsigned char*>(buffer), size, ::write);
 }
 
 bool PrivateFile::rewrite(const void* buffer, std::size_t size) {

@@ -172,6 +172,15 @@ Resolved resolve(Store& s, PlatRegistryKey::View view, const std::vector<std::u1
     return r;
 }
 
+// The hives brought up to date and the open key's keys in them;
+// ERROR_FILE_NOT_FOUND when the key no longer exists.
+LSTATUS refreshAndResolve(Store& s, const PlatRegistryKey& k, Resolved& r) {
+    if (LSTATUS rc = refresh(s, k.view); rc != ERROR_SUCCESS)
+        return rc;
+    r = resolve(s, k.view, k.path);
+    return r.exists() ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
 // The deletions may change either hive of the view: each writable one is
 // locked, the user's first (the same order in every process).
 LSTATUS lockBoth(Store& s, PlatRegistryKey::View view, platRegistry::WriteLock& userLock,
@@ -357,11 +366,9 @@ LSTATUS RegSetValueExW(HKEY key, const char16_t* name, DWORD, DWORD type, const 
     platRegistry::WriteLock lock;
     if (LSTATUS rc = lockForWriting(s, hive, lock); rc != ERROR_SUCCESS)
         return rc;
-    if (LSTATUS rc = refresh(s, k->view); rc != ERROR_SUCCESS)
+    Resolved r;
+    if (LSTATUS rc = refreshAndResolve(s, *k, r); rc != ERROR_SUCCESS)
         return rc;
-    Resolved r = resolve(s, k->view, k->path);
-    if (!r.exists())
-        return ERROR_FILE_NOT_FOUND;
     Key* target = r.first();
     if (k->view == PlatRegistryKey::Classes && !r.user)
         target = s.user.create(join(classesPrefix(), k->path), nullptr);
@@ -440,11 +447,9 @@ LSTATUS RegEnumKeyExW(HKEY key, DWORD index, char16_t* name, DWORD* nameLength, 
         return ERROR_INVALID_HANDLE;
     if (!(k->access & KEY_ENUMERATE_SUB_KEYS))
         return ERROR_ACCESS_DENIED;
-    if (LSTATUS rc = refresh(s, k->view); rc != ERROR_SUCCESS)
+    Resolved r;
+    if (LSTATUS rc = refreshAndResolve(s, *k, r); rc != ERROR_SUCCESS)
         return rc;
-    Resolved r = resolve(s, k->view, k->path);
-    if (!r.exists())
-        return ERROR_FILE_NOT_FOUND;
     // Both maps are ordered by folded name: merge them.
     std::map<std::u16string, const Key*> names;
     if (r.machine)
@@ -469,11 +474,9 @@ LSTATUS RegEnumValueW(HKEY key, DWORD index, char16_t* name, DWORD* nameLength, 
         return ERROR_INVALID_HANDLE;
     if (!(k->access & KEY_QUERY_VALUE))
         return ERROR_ACCESS_DENIED;
-    if (LSTATUS rc = refresh(s, k->view); rc != ERROR_SUCCESS)
+    Resolved r;
+    if (LSTATUS rc = refreshAndResolve(s, *k, r); rc != ERROR_SUCCESS)
         return rc;
-    Resolved r = resolve(s, k->view, k->path);
-    if (!r.exists())
-        return ERROR_FILE_NOT_FOUND;
     std::vector<const Value*> values = listValues(r);
     if (index >= values.size())
         return ERROR_NO_MORE_ITEMS;
