@@ -4,6 +4,7 @@
 #include "Components/Platform/Window/PlatRegion.h"
 
 #include <cstdint>
+#include <string>
 
 /// A device context: what it draws into (a window's backing store, a
 /// bitmap, the screen), where its origin lies there and where drawing is
@@ -37,6 +38,17 @@ void platDeleteDcState(HDC__* dc);
 void platPrepareScreenDc(HDC__* dc);
 /// True for a live context of a window or the screen.
 bool platIsWindowDc(HDC dc);
+
+/// Text of menus: its width in pixels, and drawing it (left-aligned,
+/// vertically centred) into a rectangle of a context (device coordinates)
+/// or of a top-level window's store.
+int platMenuTextWidth(const std::u16string& text);
+void platDrawMenuText(HDC__* dc, const RECT& rect, const std::u16string& text, COLORREF color);
+namespace PlatWin {
+struct Window;
+}
+void platDrawMenuTextInStore(PlatWin::Window* top, const RECT& storeRect, const std::u16string& text,
+                             COLORREF color, const PlatRegion& clip);
 
 namespace PlatWin {
 /// Points the context at its window's store again when that moved; false

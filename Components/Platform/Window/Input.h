@@ -158,10 +158,3 @@ BOOL SetCursorPos(int x, int y);
 UINT GetDoubleClickTime();
 /// Nothing is swapped here; answers FALSE.
 BOOL SwapMouseButton(BOOL swap);
-
-/// Translates key-down messages through an accelerator table: a matching
-/// entry sends WM_COMMAND (HIWORD 1) to the window, after WM_INITMENU when
-/// the window has a menu; an entry whose menu item is disabled or greyed
-/// sends nothing. Key-up messages never match. TRUE when an entry matched.
-struct HACCEL__;
-BOOL TranslateAcceleratorW(HWND window, HACCEL table, MSG* msg);

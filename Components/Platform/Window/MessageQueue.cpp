@@ -197,11 +197,6 @@ UINT kindsOf(UINT removeFlags) {
     return kinds ? kinds : 0xFFFF;
 }
 
-bool isInputMessage(UINT m) {
-    return (m >= WM_KEYFIRST && m <= WM_KEYLAST) || (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) ||
-           (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK);
-}
-
 // The first window of the thread that wants WM_PAINT, in pre-order from
 // the topmost top-level window. The window lock is held.
 PlatWin::Window* paintCandidate(PlatWin::Window* w, DWORD thread, HWND filter) {

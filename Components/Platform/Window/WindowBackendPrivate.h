@@ -29,8 +29,9 @@ public:
     virtual std::vector<MonitorDesc> monitors() = 0;
     /// The frame the window manager draws around a captioned window.
     virtual RECT wmFrame(DWORD style, DWORD exStyle) = 0;
-    /// Title-bar height of that frame (0 when none).
-    virtual int captionHeight(bool small) = 0;
+    /// A system metric that depends on the display (frame and title-bar
+    /// sizes); false leaves the layer's own value.
+    virtual bool metric(int, int*) { return false; }
 
     virtual void created(Window*) {}
     virtual void destroyed(Window*) {}

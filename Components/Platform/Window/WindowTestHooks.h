@@ -19,6 +19,10 @@
 /// DISPLAY opens).
 const char* platWindowBackendName();
 
+/// Headless only: replaces the monitors (the PLAT_SCREEN form, null for the
+/// default screen); false under another backend.
+bool platSetHeadlessScreen(const char* spec);
+
 /// Mouse input at a screen position. Buttons: 1 left, 2 right, 3 middle,
 /// 4 and 5 the extra buttons.
 void platInjectMouseMove(int x, int y);
@@ -48,3 +52,10 @@ void platSyncDisplay();
 unsigned long platNativeWindowId(HWND window);
 bool platReadNativeWindow(HWND window, std::vector<uint32_t>* pixels, int* width, int* height);
 bool platNativeWindowShape(HWND window, std::vector<RECT>* rects);
+
+/// X11 only (false headless): real input made by the X server itself
+/// (XTest), and a close request as a window manager sends it.
+bool platX11FakeKey(UINT virtualKey, bool down);
+bool platX11FakeMotion(int x, int y);
+bool platX11FakeButton(int button, bool down);
+bool platX11SendDeleteWindow(HWND window);

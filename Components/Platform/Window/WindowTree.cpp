@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <unistd.h>
 
 namespace PlatWin {
 
@@ -602,6 +603,12 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         w->parent = parent;
         w->owner = owner;
         w->text = windowName ? std::u16string(windowName) : std::u16string();
+        // Standard scroll bars start with the range 0 to 100, showing.
+        for (int bar = 0; bar < 2; ++bar)
+            if (style & (bar ? WS_VSCROLL : WS_HSCROLL)) {
+                w->bars[bar].max = 100;
+                w->bars[bar].shown = true;
+            }
         if (style & WS_CHILD)
             w->id = reinterpret_cast<LONG_PTR>(menu);
         else
