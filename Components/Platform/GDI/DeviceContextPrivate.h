@@ -47,8 +47,8 @@ void platDrawMenuText(HDC__* dc, const RECT& rect, const std::u16string& text, C
 namespace PlatWin {
 struct Window;
 }
-void platDrawMenuTextInStore(PlatWin::Window* top, const RECT& storeRect, const std::u16string& text,
-                             COLORREF color, const PlatRegion& clip);
+void platDrawMenuTextInStore(PlatWin::Window* top, const RECT& storeRect,
+                             const std::u16string& text, COLORREF color, const PlatRegion& clip);
 
 namespace PlatWin {
 /// Points the context at its window's store again when that moved; false

@@ -30,7 +30,9 @@ LRESULT hitTest(HWND window, POINT screen) {
     if (x < 0 || y < 0 || x >= width || y >= height)
         return HTNOWHERE;
     NonClient nc = nonClientLayout(w, w->rect);
-    auto in = [&](const RECT& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; };
+    auto in = [&](const RECT& r) {
+        return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+    };
     // The client rectangle as the window keeps it (a procedure may have
     // answered WM_NCCALCSIZE itself).
     RECT client = platRectOffset(w->client, -w->rect.left, -w->rect.top);
@@ -274,12 +276,23 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         return 0;
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
-        case SC_CLOSE: SendMessageW(window, WM_CLOSE, 0, 0); break;
-        case SC_MINIMIZE: ShowWindow(window, SW_MINIMIZE); break;
-        case SC_MAXIMIZE: ShowWindow(window, SW_MAXIMIZE); break;
-        case SC_RESTORE: ShowWindow(window, SW_RESTORE); break;
-        case SC_KEYMENU: menuKeyCommand(window, lParam); break;
-        default: break;
+        case SC_CLOSE:
+            SendMessageW(window, WM_CLOSE, 0, 0);
+            break;
+        case SC_MINIMIZE:
+            ShowWindow(window, SW_MINIMIZE);
+            break;
+        case SC_MAXIMIZE:
+            ShowWindow(window, SW_MAXIMIZE);
+            break;
+        case SC_RESTORE:
+            ShowWindow(window, SW_RESTORE);
+            break;
+        case SC_KEYMENU:
+            menuKeyCommand(window, lParam);
+            break;
+        default:
+            break;
         }
         return 0;
     case WM_NCLBUTTONDOWN: {

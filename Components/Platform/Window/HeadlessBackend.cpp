@@ -21,7 +21,8 @@ std::vector<MonitorDesc> parseScreen(const char* spec) {
     size_t start = 0;
     while (!text.empty() && start <= text.size()) {
         size_t end = text.find(',', start);
-        std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string part =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         int w = 0, h = 0, x = 0, y = 0;
         char sx = '+', sy = '+';
         int n = std::sscanf(part.c_str(), "%dx%d%c%d%c%d", &w, &h, &sx, &x, &sy, &y);
@@ -103,7 +104,8 @@ bool platSnapshotWindow(HWND window, std::vector<uint32_t>* pixels, int* width, 
     if (!w || w->isDesktop)
         return false;
     Window* top = root(w);
-    RECT area = platRectIntersect(windowInStore(w), RECT{0, 0, top->store.width, top->store.height});
+    RECT area =
+        platRectIntersect(windowInStore(w), RECT{0, 0, top->store.width, top->store.height});
     if (isTopLevel(w))
         area = RECT{0, 0, top->store.width, top->store.height};
     *width = area.right - area.left;

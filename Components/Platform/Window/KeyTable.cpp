@@ -176,53 +176,126 @@ UINT fromKeysym(unsigned long ks) {
     if (ks >= 0xFFB0 && ks <= 0xFFB9) // keypad digits
         return static_cast<UINT>(0x60 + (ks - 0xFFB0));
     switch (ks) {
-    case 0xFF08: return VK_BACK;
-    case 0xFF09: case 0xFE20: return VK_TAB;
-    case 0xFF0D: case 0xFF8D: return VK_RETURN;
-    case 0xFF13: return VK_PAUSE;
-    case 0xFF14: return VK_SCROLL;
-    case 0xFF1B: return VK_ESCAPE;
-    case 0xFF50: case 0xFF95: return VK_HOME;
-    case 0xFF51: case 0xFF96: return VK_LEFT;
-    case 0xFF52: case 0xFF97: return VK_UP;
-    case 0xFF53: case 0xFF98: return VK_RIGHT;
-    case 0xFF54: case 0xFF99: return VK_DOWN;
-    case 0xFF55: case 0xFF9A: return VK_PRIOR;
-    case 0xFF56: case 0xFF9B: return VK_NEXT;
-    case 0xFF57: case 0xFF9C: return VK_END;
-    case 0xFF61: return VK_SNAPSHOT;
-    case 0xFF63: case 0xFF9E: return VK_INSERT;
-    case 0xFF67: return VK_APPS;
-    case 0xFF7F: return VK_NUMLOCK;
-    case 0xFFFF: case 0xFF9F: return VK_DELETE;
-    case 0xFFAA: return VK_MULTIPLY;
-    case 0xFFAB: return VK_ADD;
-    case 0xFFAC: return VK_SEPARATOR;
-    case 0xFFAD: return VK_SUBTRACT;
-    case 0xFFAE: return VK_DECIMAL;
-    case 0xFFAF: return VK_DIVIDE;
-    case 0xFFE1: return VK_LSHIFT;
-    case 0xFFE2: return VK_RSHIFT;
-    case 0xFFE3: return VK_LCONTROL;
-    case 0xFFE4: return VK_RCONTROL;
-    case 0xFFE5: return VK_CAPITAL;
-    case 0xFFE7: case 0xFFE9: return VK_LMENU;
-    case 0xFFE8: case 0xFFEA: case 0xFE03: return VK_RMENU;
-    case 0xFFEB: return VK_LWIN;
-    case 0xFFEC: return VK_RWIN;
-    case 0x20: return VK_SPACE;
-    case 0x3B: case 0x3A: return VK_OEM_1;
-    case 0x3D: case 0x2B: return VK_OEM_PLUS;
-    case 0x2C: case 0x3C: return VK_OEM_COMMA;
-    case 0x2D: case 0x5F: return VK_OEM_MINUS;
-    case 0x2E: case 0x3E: return VK_OEM_PERIOD;
-    case 0x2F: case 0x3F: return VK_OEM_2;
-    case 0x60: case 0x7E: return VK_OEM_3;
-    case 0x5B: case 0x7B: return VK_OEM_4;
-    case 0x5C: case 0x7C: return VK_OEM_5;
-    case 0x5D: case 0x7D: return VK_OEM_6;
-    case 0x27: case 0x22: return VK_OEM_7;
-    default: return 0;
+    case 0xFF08:
+        return VK_BACK;
+    case 0xFF09:
+    case 0xFE20:
+        return VK_TAB;
+    case 0xFF0D:
+    case 0xFF8D:
+        return VK_RETURN;
+    case 0xFF13:
+        return VK_PAUSE;
+    case 0xFF14:
+        return VK_SCROLL;
+    case 0xFF1B:
+        return VK_ESCAPE;
+    case 0xFF50:
+    case 0xFF95:
+        return VK_HOME;
+    case 0xFF51:
+    case 0xFF96:
+        return VK_LEFT;
+    case 0xFF52:
+    case 0xFF97:
+        return VK_UP;
+    case 0xFF53:
+    case 0xFF98:
+        return VK_RIGHT;
+    case 0xFF54:
+    case 0xFF99:
+        return VK_DOWN;
+    case 0xFF55:
+    case 0xFF9A:
+        return VK_PRIOR;
+    case 0xFF56:
+    case 0xFF9B:
+        return VK_NEXT;
+    case 0xFF57:
+    case 0xFF9C:
+        return VK_END;
+    case 0xFF61:
+        return VK_SNAPSHOT;
+    case 0xFF63:
+    case 0xFF9E:
+        return VK_INSERT;
+    case 0xFF67:
+        return VK_APPS;
+    case 0xFF7F:
+        return VK_NUMLOCK;
+    case 0xFFFF:
+    case 0xFF9F:
+        return VK_DELETE;
+    case 0xFFAA:
+        return VK_MULTIPLY;
+    case 0xFFAB:
+        return VK_ADD;
+    case 0xFFAC:
+        return VK_SEPARATOR;
+    case 0xFFAD:
+        return VK_SUBTRACT;
+    case 0xFFAE:
+        return VK_DECIMAL;
+    case 0xFFAF:
+        return VK_DIVIDE;
+    case 0xFFE1:
+        return VK_LSHIFT;
+    case 0xFFE2:
+        return VK_RSHIFT;
+    case 0xFFE3:
+        return VK_LCONTROL;
+    case 0xFFE4:
+        return VK_RCONTROL;
+    case 0xFFE5:
+        return VK_CAPITAL;
+    case 0xFFE7:
+    case 0xFFE9:
+        return VK_LMENU;
+    case 0xFFE8:
+    case 0xFFEA:
+    case 0xFE03:
+        return VK_RMENU;
+    case 0xFFEB:
+        return VK_LWIN;
+    case 0xFFEC:
+        return VK_RWIN;
+    case 0x20:
+        return VK_SPACE;
+    case 0x3B:
+    case 0x3A:
+        return VK_OEM_1;
+    case 0x3D:
+    case 0x2B:
+        return VK_OEM_PLUS;
+    case 0x2C:
+    case 0x3C:
+        return VK_OEM_COMMA;
+    case 0x2D:
+    case 0x5F:
+        return VK_OEM_MINUS;
+    case 0x2E:
+    case 0x3E:
+        return VK_OEM_PERIOD;
+    case 0x2F:
+    case 0x3F:
+        return VK_OEM_2;
+    case 0x60:
+    case 0x7E:
+        return VK_OEM_3;
+    case 0x5B:
+    case 0x7B:
+        return VK_OEM_4;
+    case 0x5C:
+    case 0x7C:
+        return VK_OEM_5;
+    case 0x5D:
+    case 0x7D:
+        return VK_OEM_6;
+    case 0x27:
+    case 0x22:
+        return VK_OEM_7;
+    default:
+        return 0;
     }
 }
 

@@ -232,10 +232,10 @@ void select(OpenPopup& p, int index) {
     if (index >= 0 && index < static_cast<int>(p.menu->items.size())) {
         const MenuItem& it = p.menu->items[static_cast<size_t>(index)];
         UINT flags = it.flags & (MF_POPUP | MF_GRAYED | MF_DISABLED | MF_CHECKED);
-        SendMessageW(tLoop.owner, WM_MENUSELECT,
-                     MAKEWPARAM((it.flags & MF_POPUP) ? index : static_cast<int>(it.id),
-                                flags | MF_HILITE),
-                     reinterpret_cast<LPARAM>(p.menu));
+        SendMessageW(
+            tLoop.owner, WM_MENUSELECT,
+            MAKEWPARAM((it.flags & MF_POPUP) ? index : static_cast<int>(it.id), flags | MF_HILITE),
+            reinterpret_cast<LPARAM>(p.menu));
     }
     repaintPopup(p);
 }
@@ -298,8 +298,7 @@ void closeLastPopup() {
 RECT barItemScreenRect(int index) {
     std::lock_guard guard(lock());
     Window* w = find(tLoop.owner);
-    if (!w || !isLive(tLoop.bar) || index < 0 ||
-        index >= static_cast<int>(tLoop.bar->items.size()))
+    if (!w || !isLive(tLoop.bar) || index < 0 || index >= static_cast<int>(tLoop.bar->items.size()))
         return RECT{};
     NonClient nc = nonClientLayout(w, w->rect);
     std::vector<RECT> rects = barLayout(tLoop.bar, nc.menuBar.bottom - nc.menuBar.top);
@@ -419,7 +418,8 @@ void keyDown(UINT vk) {
     case VK_RIGHT:
         if (!tLoop.popups.empty()) {
             OpenPopup& p = tLoop.popups.back();
-            if (p.selected >= 0 && (p.menu->items[static_cast<size_t>(p.selected)].flags & MF_POPUP)) {
+            if (p.selected >= 0 &&
+                (p.menu->items[static_cast<size_t>(p.selected)].flags & MF_POPUP)) {
                 runItem(p.selected);
                 return;
             }
@@ -443,7 +443,8 @@ void keyDown(UINT vk) {
         else
             runItem(tLoop.popups.back().selected);
         return;
-    default: break;
+    default:
+        break;
     }
     if (tLoop.popups.empty()) {
         int i = mnemonicIndex(tLoop.bar, vk);
@@ -476,8 +477,10 @@ int itemAt(HMENU menu, POINT client) {
 
 LRESULT popupProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
-    case WM_ERASEBKGND: return 1;
+    case WM_MOUSEACTIVATE:
+        return MA_NOACTIVATE;
+    case WM_ERASEBKGND:
+        return 1;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(window, &ps);
@@ -506,9 +509,10 @@ LRESULT popupProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                     int color = !enabled(it) ? COLOR_GRAYTEXT
                                 : hot        ? COLOR_HIGHLIGHTTEXT
                                              : COLOR_MENUTEXT;
-                    platDrawMenuText(dc, RECT{rects[i].left + 20, rects[i].top, rects[i].right - 8,
-                                              rects[i].bottom},
-                                     visibleText(it.text), GetSysColor(color));
+                    platDrawMenuText(
+                        dc,
+                        RECT{rects[i].left + 20, rects[i].top, rects[i].right - 8, rects[i].bottom},
+                        visibleText(it.text), GetSysColor(color));
                     if (it.flags & MF_CHECKED)
                         fillStore(top, RECT{r.left + 7, r.top + 7, r.left + 13, r.top + 13},
                                   GetSysColor(color), &dc->clip);
@@ -518,7 +522,8 @@ LRESULT popupProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         EndPaint(window, &ps);
         return 0;
     }
-    default: return DefWindowProcW(window, message, wParam, lParam);
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
     }
 }
 
@@ -852,8 +857,9 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
     if (i < 0)
         return 0xFFFFFFFFu;
     const MenuItem& it = owner->items[static_cast<size_t>(i)];
-    UINT state = it.flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR |
-                             MF_MENUBREAK | MF_MENUBARBREAK | MF_DEFAULT | MF_OWNERDRAW | MF_BITMAP);
+    UINT state =
+        it.flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR | MF_MENUBREAK |
+                    MF_MENUBARBREAK | MF_DEFAULT | MF_OWNERDRAW | MF_BITMAP);
     if ((it.flags & MF_POPUP) && isLive(it.sub))
         state = (state & 0xFF) | (static_cast<UINT>(it.sub->items.size()) << 8);
     return state;

@@ -234,8 +234,8 @@ bool findMessage(Queue& q, MSG* msg, HWND window, UINT filterMin, UINT filterMax
     if (kinds & QS_POSTMESSAGE) {
         for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
             bool quit = it->message == WM_QUIT;
-            if (quit ||
-                (passesWindow(it->hwnd, window) && passesRange(it->message, filterMin, filterMax))) {
+            if (quit || (passesWindow(it->hwnd, window) &&
+                         passesRange(it->message, filterMin, filterMax))) {
                 *msg = *it;
                 if (remove)
                     q.posted.erase(it);
@@ -352,8 +352,8 @@ void waitFor(Queue& q, uint64_t deadline) {
             timeout = 0; // the caller moves virtual time
         } else {
             uint64_t now = systemMilliseconds();
-            timeout = deadline > now ? static_cast<int>(std::min<uint64_t>(deadline - now, 1000000))
-                                     : 0;
+            timeout =
+                deadline > now ? static_cast<int>(std::min<uint64_t>(deadline - now, 1000000)) : 0;
         }
     }
     pollfd fds[2];
@@ -423,8 +423,7 @@ bool postInput(DWORD thread, const MSG& msg, const std::u16string& text, bool te
         std::lock_guard lock(q->mutex);
         if (coalesceMoves && !q->input.empty()) {
             MSG& last = q->input.back().msg;
-            if (last.hwnd == msg.hwnd && last.message == msg.message &&
-                last.wParam == msg.wParam) {
+            if (last.hwnd == msg.hwnd && last.message == msg.message && last.wParam == msg.wParam) {
                 last = msg;
                 q->wake();
                 return true;

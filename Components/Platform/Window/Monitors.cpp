@@ -49,8 +49,8 @@ HMONITOR fallback(const std::vector<MonitorDesc>& list, DWORD flags, const RECT&
         return nullptr;
     size_t best = 0;
     int64_t bestDistance = INT64_MAX;
-    POINT corners[] = {{r.left, r.top}, {r.right - 1, r.top}, {r.left, r.bottom - 1},
-                       {r.right - 1, r.bottom - 1}};
+    POINT corners[] = {
+        {r.left, r.top}, {r.right - 1, r.top}, {r.left, r.bottom - 1}, {r.right - 1, r.bottom - 1}};
     for (size_t i = 0; i < list.size(); ++i)
         for (POINT c : corners) {
             int64_t d = distanceSquared(list[i].rect, c);
@@ -112,8 +112,7 @@ HMONITOR MonitorFromWindow(HWND window, DWORD flags) {
         std::lock_guard guard(lock());
         Window* w = find(window);
         if (!w)
-            return flags == MONITOR_DEFAULTTONULL ? nullptr
-                                                  : MonitorFromPoint(POINT{0, 0}, flags);
+            return flags == MONITOR_DEFAULTTONULL ? nullptr : MonitorFromPoint(POINT{0, 0}, flags);
         if (w->style & WS_MINIMIZE) {
             r = w->normalRect;
         } else {
@@ -142,9 +141,10 @@ BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info) {
     info->dwFlags = m.primary ? MONITORINFOF_PRIMARY : 0;
     if (info->cbSize == sizeof(MONITORINFOEXW)) {
         auto* ex = static_cast<MONITORINFOEXW*>(info);
-        std::u16string name = m.name.empty()
-                                  ? u"\\\\.\\DISPLAY" + platToUtf16(std::to_string(value - kMonitorBase + 1))
-                                  : m.name;
+        std::u16string name =
+            m.name.empty()
+                ? u"\\\\.\\DISPLAY" + platToUtf16(std::to_string(value - kMonitorBase + 1))
+                : m.name;
         size_t n = std::min<size_t>(name.size(), 31);
         std::copy(name.begin(), name.begin() + static_cast<ptrdiff_t>(n), ex->szDevice);
         ex->szDevice[n] = 0;
@@ -201,7 +201,8 @@ int GetSystemMetrics(int index) {
             return v.top;
         return index == SM_CXVIRTUALSCREEN ? v.right - v.left : v.bottom - v.top;
     }
-    case SM_CMONITORS: return static_cast<int>(monitorList().size());
+    case SM_CMONITORS:
+        return static_cast<int>(monitorList().size());
     case SM_CXMAXIMIZED:
     case SM_CYMAXIMIZED: {
         std::vector<MonitorDesc> list = monitorList();
@@ -220,46 +221,65 @@ int GetSystemMetrics(int index) {
     case SM_CYVSCROLL:
     case SM_CXHSCROLL:
     case SM_CYVTHUMB:
-    case SM_CXHTHUMB: return 17;
-    case SM_CYCAPTION: return 23;
-    case SM_CYSMCAPTION: return 19;
+    case SM_CXHTHUMB:
+        return 17;
+    case SM_CYCAPTION:
+        return 23;
+    case SM_CYSMCAPTION:
+        return 19;
     case SM_CXBORDER:
     case SM_CYBORDER:
     case SM_CXFOCUSBORDER:
-    case SM_CYFOCUSBORDER: return 1;
+    case SM_CYFOCUSBORDER:
+        return 1;
     case SM_CXDLGFRAME:
-    case SM_CYDLGFRAME: return 3;
+    case SM_CYDLGFRAME:
+        return 3;
     case SM_CXFRAME:
     case SM_CYFRAME:
-    case SM_CXPADDEDBORDER: return 4;
+    case SM_CXPADDEDBORDER:
+        return 4;
     case SM_CXEDGE:
-    case SM_CYEDGE: return 2;
+    case SM_CYEDGE:
+        return 2;
     case SM_CXICON:
     case SM_CYICON:
     case SM_CXCURSOR:
-    case SM_CYCURSOR: return 32;
+    case SM_CYCURSOR:
+        return 32;
     case SM_CXSMICON:
-    case SM_CYSMICON: return 16;
-    case SM_CYMENU: return 20;
+    case SM_CYSMICON:
+        return 16;
+    case SM_CYMENU:
+        return 20;
     case SM_CXMENUSIZE:
     case SM_CYMENUSIZE:
     case SM_CXSMSIZE:
-    case SM_CYSMSIZE: return 19;
-    case SM_CXSIZE: return 36;
-    case SM_CYSIZE: return 22;
+    case SM_CYSMSIZE:
+        return 19;
+    case SM_CXSIZE:
+        return 36;
+    case SM_CYSIZE:
+        return 22;
     case SM_CXMIN:
-    case SM_CXMINTRACK: return 136;
+    case SM_CXMINTRACK:
+        return 136;
     case SM_CYMIN:
-    case SM_CYMINTRACK: return 39;
+    case SM_CYMINTRACK:
+        return 39;
     case SM_CXDOUBLECLK:
     case SM_CYDOUBLECLK:
     case SM_CXDRAG:
-    case SM_CYDRAG: return 4;
+    case SM_CYDRAG:
+        return 4;
     case SM_MOUSEPRESENT:
     case SM_MOUSEWHEELPRESENT:
-    case SM_SAMEDISPLAYFORMAT: return 1;
-    case SM_CMOUSEBUTTONS: return 5;
-    default: return 0;
+    case SM_SAMEDISPLAYFORMAT:
+        return 1;
+    case SM_CMOUSEBUTTONS:
+        return 5;
+    default:
+        return 0;
     }
 }
 
@@ -312,12 +332,23 @@ BOOL SystemParametersInfoW(UINT action, UINT, void* out, UINT) {
         return TRUE;
     }
     case SPI_GETMENUDROPALIGNMENT:
-    case SPI_GETKEYBOARDCUES: *static_cast<BOOL*>(out) = FALSE; return TRUE;
-    case SPI_GETDRAGFULLWINDOWS: *static_cast<BOOL*>(out) = TRUE; return TRUE;
-    case SPI_GETMOUSEHOVERTIME: *static_cast<UINT*>(out) = 400; return TRUE;
+    case SPI_GETKEYBOARDCUES:
+        *static_cast<BOOL*>(out) = FALSE;
+        return TRUE;
+    case SPI_GETDRAGFULLWINDOWS:
+        *static_cast<BOOL*>(out) = TRUE;
+        return TRUE;
+    case SPI_GETMOUSEHOVERTIME:
+        *static_cast<UINT*>(out) = 400;
+        return TRUE;
     case SPI_GETMOUSEHOVERWIDTH:
-    case SPI_GETMOUSEHOVERHEIGHT: *static_cast<UINT*>(out) = 4; return TRUE;
-    case SPI_GETWHEELSCROLLLINES: *static_cast<UINT*>(out) = 3; return TRUE;
-    default: return FALSE;
+    case SPI_GETMOUSEHOVERHEIGHT:
+        *static_cast<UINT*>(out) = 4;
+        return TRUE;
+    case SPI_GETWHEELSCROLLLINES:
+        *static_cast<UINT*>(out) = 3;
+        return TRUE;
+    default:
+        return FALSE;
     }
 }

@@ -15,8 +15,8 @@ enum class Part { None, LineUp, LineDown, PageUp, PageDown, Thumb };
 
 /// The parts of a bar along its length: arrows, track and thumb.
 struct BarGeometry {
-    LONG start = 0;  ///< track start (after the first arrow)
-    LONG end = 0;    ///< track end
+    LONG start = 0; ///< track start (after the first arrow)
+    LONG end = 0;   ///< track end
     LONG thumbStart = 0;
     LONG thumbLength = 0;
 };
@@ -33,11 +33,12 @@ BarGeometry geometry(const ScrollBarState& b, LONG length, LONG thickness) {
         g.thumbLength = 0;
         return g;
     }
-    LONG thumb = b.page ? static_cast<LONG>(track * int64_t(b.page) / range)
-                        : GetSystemMetrics(SM_CYVTHUMB);
+    LONG thumb =
+        b.page ? static_cast<LONG>(track * int64_t(b.page) / range) : GetSystemMetrics(SM_CYVTHUMB);
     thumb = std::clamp<LONG>(thumb, std::min<LONG>(8, track), track);
     int64_t span = range - std::max<int64_t>(b.page, 1);
-    LONG offset = span > 0 ? static_cast<LONG>((int64_t(b.pos) - b.min) * (track - thumb) / span) : 0;
+    LONG offset =
+        span > 0 ? static_cast<LONG>((int64_t(b.pos) - b.min) * (track - thumb) / span) : 0;
     g.thumbStart = g.start + std::clamp<LONG>(offset, 0, track - thumb);
     g.thumbLength = thumb;
     return g;
@@ -148,8 +149,9 @@ int SetScrollInfo(HWND window, int bar, const SCROLLINFO* info, BOOL redraw) {
         b.disabled = !show;
         if (!show && (info->fMask & SIF_DISABLENOSCROLL))
             show = true;
-        relayout = (info->fMask & (SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL)) ? setShown(w, bar, show)
-                                                                              : false;
+        relayout = (info->fMask & (SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL))
+                       ? setShown(w, bar, show)
+                       : false;
         pos = b.pos;
     }
     if (relayout)
@@ -275,10 +277,18 @@ LRESULT PlatWin::scrollBarNcButtonDown(HWND window, LRESULT hit, POINT screen) {
     tTrack = Tracking{true, window, bar, part, along - g.thumbStart};
     WORD code = 0;
     switch (part) {
-    case Part::LineUp: code = SB_LINEUP; break;
-    case Part::LineDown: code = SB_LINEDOWN; break;
-    case Part::PageUp: code = SB_PAGEUP; break;
-    case Part::PageDown: code = SB_PAGEDOWN; break;
+    case Part::LineUp:
+        code = SB_LINEUP;
+        break;
+    case Part::LineDown:
+        code = SB_LINEDOWN;
+        break;
+    case Part::PageUp:
+        code = SB_PAGEUP;
+        break;
+    case Part::PageDown:
+        code = SB_PAGEDOWN;
+        break;
     default: {
         std::lock_guard guard(lock());
         if (Window* w = find(window))

@@ -2,6 +2,7 @@
 
 #include "Components/Platform/Base/ErrorCodes.h"
 #include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/InstanceWindowsPrivate.h"
 #include "Components/Platform/Window/Monitors.h"
 #include "Components/Platform/Window/WindowBackendPrivate.h"
 #include "Components/Platform/Window/WindowPrivate.h"
@@ -21,8 +22,8 @@ constexpr LONG kMinimizedPosition = -32000;
 void invalidateWhole(Window* w) {
     if (!visibleChain(w))
         return;
-    w->update = PlatRegion(RECT{0, 0, w->client.right - w->client.left,
-                                w->client.bottom - w->client.top});
+    w->update =
+        PlatRegion(RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top});
     w->erase = true;
     w->ncDirty = true;
     for (Window* c : w->children)
@@ -47,7 +48,8 @@ void exposeInParent(Window* w, const PlatRegion& area) {
         if (part.empty())
             continue;
         part.offset(-s->client.left, -s->client.top);
-        part.intersect(RECT{0, 0, s->client.right - s->client.left, s->client.bottom - s->client.top});
+        part.intersect(
+            RECT{0, 0, s->client.right - s->client.left, s->client.bottom - s->client.top});
         s->update.add(part);
         s->erase = true;
         s->ncDirty = true;
@@ -176,13 +178,15 @@ Window* PlatWin::windowAt(Window* start, POINT screen) {
         if (isTopLevel(w) && (w->exStyle & WS_EX_TRANSPARENT) && (w->exStyle & WS_EX_LAYERED))
             continue;
         POINT o = windowOrigin(w);
-        RECT r{o.x, o.y, o.x + (w->rect.right - w->rect.left), o.y + (w->rect.bottom - w->rect.top)};
+        RECT r{o.x, o.y, o.x + (w->rect.right - w->rect.left),
+               o.y + (w->rect.bottom - w->rect.top)};
         if (screen.x < r.left || screen.x >= r.right || screen.y < r.top || screen.y >= r.bottom)
             continue;
         POINT c = clientOrigin(w);
         RECT cr{c.x, c.y, c.x + (w->client.right - w->client.left),
                 c.y + (w->client.bottom - w->client.top)};
-        if (screen.x >= cr.left && screen.x < cr.right && screen.y >= cr.top && screen.y < cr.bottom)
+        if (screen.x >= cr.left && screen.x < cr.right && screen.y >= cr.top &&
+            screen.y < cr.bottom)
             if (Window* inner = windowAt(w, screen))
                 return inner;
         return w;
@@ -193,12 +197,15 @@ Window* PlatWin::windowAt(Window* start, POINT screen) {
 BOOL GetWindowRect(HWND window, RECT* rect) {
     if (!rect)
         return FALSE;
+    if (PlatRemote::isProxy(window))
+        return PlatRemote::windowRect(window, rect) ? TRUE : FALSE;
     std::lock_guard guard(lock());
     Window* w = findOrFail(window);
     if (!w)
         return FALSE;
     POINT o = windowOrigin(w);
-    *rect = RECT{o.x, o.y, o.x + (w->rect.right - w->rect.left), o.y + (w->rect.bottom - w->rect.top)};
+    *rect =
+        RECT{o.x, o.y, o.x + (w->rect.right - w->rect.left), o.y + (w->rect.bottom - w->rect.top)};
     return TRUE;
 }
 
@@ -306,7 +313,8 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
         wasVisible = (w->style & WS_VISIBLE) != 0;
         newRect = RECT{wp.x, wp.y, wp.x + std::max(wp.cx, 0), wp.y + std::max(wp.cy, 0)};
         if (wp.flags & SWP_NOMOVE) {
-            newRect = platRectOffset(newRect, oldRect.left - newRect.left, oldRect.top - newRect.top);
+            newRect =
+                platRectOffset(newRect, oldRect.left - newRect.left, oldRect.top - newRect.top);
         }
         if (wp.flags & SWP_NOSIZE) {
             newRect.right = newRect.left + (oldRect.right - oldRect.left);
@@ -351,8 +359,9 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
         w->client = newClient;
         bool sized = (newRect.right - newRect.left) != (oldRect.right - oldRect.left) ||
                      (newRect.bottom - newRect.top) != (oldRect.bottom - oldRect.top);
-        bool clientSized = (newClient.right - newClient.left) != (oldClient.right - oldClient.left) ||
-                           (newClient.bottom - newClient.top) != (oldClient.bottom - oldClient.top);
+        bool clientSized =
+            (newClient.right - newClient.left) != (oldClient.right - oldClient.left) ||
+            (newClient.bottom - newClient.top) != (oldClient.bottom - oldClient.top);
         if (top) {
             resizeStore(w);
             if (sizeOrMove || frameChanged)
@@ -531,6 +540,8 @@ BOOL GetTitleBarInfo(HWND window, TITLEBARINFO* info) {
 }
 
 BOOL ShowWindow(HWND window, int command) {
+    if (PlatRemote::isProxy(window))
+        return PlatRemote::show(window, command) ? TRUE : FALSE;
     bool wasVisible, minimized, maximized, top;
     RECT normal;
     {
@@ -617,14 +628,15 @@ BOOL ShowWindow(HWND window, int command) {
             w->maxPosition = POINT{target.left, target.top};
         }
         SetWindowPos(window, nullptr, target.left, target.top, target.right - target.left,
-                     target.bottom - target.top, SWP_SHOWWINDOW | SWP_FRAMECHANGED | showFlags(true));
+                     target.bottom - target.top,
+                     SWP_SHOWWINDOW | SWP_FRAMECHANGED | showFlags(true));
         return wasVisible;
     }
     default: {
         bool activateIt = command != SW_SHOWNA && command != SW_SHOWNOACTIVATE;
-        bool restore = (command == SW_RESTORE || command == SW_SHOWNORMAL ||
-                        command == SW_SHOWDEFAULT) &&
-                       (minimized || maximized);
+        bool restore =
+            (command == SW_RESTORE || command == SW_SHOWNORMAL || command == SW_SHOWDEFAULT) &&
+            (minimized || maximized);
         if (!wasVisible)
             send(window, WM_SHOWWINDOW, TRUE, 0);
         if (restore) {
@@ -658,6 +670,8 @@ BOOL IsWindowVisible(HWND window) {
 }
 
 BOOL IsIconic(HWND window) {
+    if (PlatRemote::isProxy(window))
+        return PlatRemote::isIconic(window) ? TRUE : FALSE;
     std::lock_guard guard(lock());
     Window* w = find(window);
     return w && (w->style & WS_MINIMIZE) ? TRUE : FALSE;
@@ -733,6 +747,8 @@ HWND GetForegroundWindow() {
 }
 
 BOOL SetForegroundWindow(HWND window) {
+    if (PlatRemote::isProxy(window))
+        return PlatRemote::raise(window) ? TRUE : FALSE;
     {
         std::lock_guard guard(lock());
         if (!findOrFail(window))

@@ -91,8 +91,9 @@ Target route(POINT screen) {
     }
     if (!t.captured) {
         for (int guardCount = 0; t.window && guardCount < 64; ++guardCount) {
-            t.hit = SendMessageW(t.window, WM_NCHITTEST, 0,
-                                 MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
+            t.hit =
+                SendMessageW(t.window, WM_NCHITTEST, 0,
+                             MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
             if (t.hit != HTTRANSPARENT)
                 break;
             std::lock_guard guard(lock());
@@ -156,22 +157,36 @@ void restartHover(POINT screen) {
 
 int buttonVk(int button) {
     switch (button) {
-    case 1: return VK_LBUTTON;
-    case 2: return VK_RBUTTON;
-    case 3: return VK_MBUTTON;
-    case 4: return VK_XBUTTON1;
-    case 5: return VK_XBUTTON2;
-    default: return 0;
+    case 1:
+        return VK_LBUTTON;
+    case 2:
+        return VK_RBUTTON;
+    case 3:
+        return VK_MBUTTON;
+    case 4:
+        return VK_XBUTTON1;
+    case 5:
+        return VK_XBUTTON2;
+    default:
+        return 0;
     }
 }
 
 UINT buttonMessage(int button, bool down, bool dbl, bool client) {
     UINT base;
     switch (button) {
-    case 1: base = client ? WM_LBUTTONDOWN : WM_NCLBUTTONDOWN; break;
-    case 2: base = client ? WM_RBUTTONDOWN : WM_NCRBUTTONDOWN; break;
-    case 3: base = client ? WM_MBUTTONDOWN : WM_NCMBUTTONDOWN; break;
-    default: base = WM_XBUTTONDOWN; break;
+    case 1:
+        base = client ? WM_LBUTTONDOWN : WM_NCLBUTTONDOWN;
+        break;
+    case 2:
+        base = client ? WM_RBUTTONDOWN : WM_NCRBUTTONDOWN;
+        break;
+    case 3:
+        base = client ? WM_MBUTTONDOWN : WM_NCMBUTTONDOWN;
+        break;
+    default:
+        base = WM_XBUTTONDOWN;
+        break;
     }
     if (!down)
         return base + 1;
@@ -181,21 +196,29 @@ UINT buttonMessage(int button, bool down, bool dbl, bool client) {
 UINT genericKey(UINT vk) {
     switch (vk) {
     case VK_LSHIFT:
-    case VK_RSHIFT: return VK_SHIFT;
+    case VK_RSHIFT:
+        return VK_SHIFT;
     case VK_LCONTROL:
-    case VK_RCONTROL: return VK_CONTROL;
+    case VK_RCONTROL:
+        return VK_CONTROL;
     case VK_LMENU:
-    case VK_RMENU: return VK_MENU;
-    default: return vk;
+    case VK_RMENU:
+        return VK_MENU;
+    default:
+        return vk;
     }
 }
 
 UINT sidedKey(UINT vk) {
     switch (vk) {
-    case VK_SHIFT: return VK_LSHIFT;
-    case VK_CONTROL: return VK_LCONTROL;
-    case VK_MENU: return VK_LMENU;
-    default: return vk;
+    case VK_SHIFT:
+        return VK_LSHIFT;
+    case VK_CONTROL:
+        return VK_LCONTROL;
+    case VK_MENU:
+        return VK_LMENU;
+    default:
+        return vk;
     }
 }
 
@@ -307,10 +330,9 @@ void mouseMove(POINT screen) {
         std::lock_guard guard(lock());
         mk = mouseKeys(input().async);
     }
-    MSG m = t.hit == HTCLIENT
-                ? makeMessage(t.window, WM_MOUSEMOVE, mk, packPoint(t.client), screen)
-                : makeMessage(t.window, WM_NCMOUSEMOVE, static_cast<WPARAM>(t.hit),
-                              packPoint(screen), screen);
+    MSG m = t.hit == HTCLIENT ? makeMessage(t.window, WM_MOUSEMOVE, mk, packPoint(t.client), screen)
+                              : makeMessage(t.window, WM_NCMOUSEMOVE, static_cast<WPARAM>(t.hit),
+                                            packPoint(screen), screen);
     postInput(t.thread, m, std::u16string(), false, true);
 }
 
@@ -495,15 +517,18 @@ BOOL GetKeyboardState(BYTE* keys) {
 
 UINT MapVirtualKeyW(UINT code, UINT mapType) {
     switch (mapType) {
-    case 0: return PlatKeys::info(code).scan;
-    case 1: return PlatKeys::fromScan(code);
+    case 0:
+        return PlatKeys::info(code).scan;
+    case 1:
+        return PlatKeys::fromScan(code);
     case 2: {
         char16_t c = PlatKeys::character(code, false, false, false, false);
         if (c >= u'a' && c <= u'z')
             c = static_cast<char16_t>(c - u'a' + u'A');
         return c;
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -681,9 +706,9 @@ BOOL TranslateMessage(const MSG* msg) {
         chars = *text;
     } else {
         UINT vk = static_cast<UINT>(msg->wParam);
-        char16_t c = PlatKeys::character(vk, GetKeyState(VK_SHIFT) < 0,
-                                         (GetKeyState(VK_CAPITAL) & 1) != 0,
-                                         GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_MENU) < 0);
+        char16_t c =
+            PlatKeys::character(vk, GetKeyState(VK_SHIFT) < 0, (GetKeyState(VK_CAPITAL) & 1) != 0,
+                                GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_MENU) < 0);
         if (c)
             chars.push_back(c);
     }

@@ -43,8 +43,8 @@ void applyRedraw(Window* w, const PlatRegion& region, UINT flags) {
         w->internalPaint = true;
     if (flags & RDW_NOINTERNALPAINT)
         w->internalPaint = false;
-    bool children = (flags & RDW_ALLCHILDREN) ||
-                    (!(flags & RDW_NOCHILDREN) && !(w->style & WS_CLIPCHILDREN));
+    bool children =
+        (flags & RDW_ALLCHILDREN) || (!(flags & RDW_NOCHILDREN) && !(w->style & WS_CLIPCHILDREN));
     if (!children)
         return;
     for (Window* c : w->children) {
@@ -148,7 +148,8 @@ void PlatWin::present(Window* top, const RECT& storeRect) {
     backend().present(top, r);
 }
 
-void PlatWin::fillStore(Window* top, const RECT& storeRect, COLORREF color, const PlatRegion* clip) {
+void PlatWin::fillStore(Window* top, const RECT& storeRect, COLORREF color,
+                        const PlatRegion* clip) {
     uint32_t pixel = 0xFF000000u | (uint32_t(GetRValue(color)) << 16) |
                      (uint32_t(GetGValue(color)) << 8) | GetBValue(color);
     PlatRegion area(platRectIntersect(storeRect, RECT{0, 0, top->store.width, top->store.height}));
@@ -225,10 +226,9 @@ BOOL RedrawWindow(HWND window, const RECT* rect, HRGN, UINT flags) {
         else
             list.push_back(w);
         for (Window* x : list) {
-            RECT area = rect && !w->isDesktop
-                            ? *rect
-                            : RECT{0, 0, x->client.right - x->client.left,
-                                   x->client.bottom - x->client.top};
+            RECT area = rect && !w->isDesktop ? *rect
+                                              : RECT{0, 0, x->client.right - x->client.left,
+                                                     x->client.bottom - x->client.top};
             applyRedraw(x, PlatRegion(area), flags | (w->isDesktop ? RDW_ALLCHILDREN : 0));
             if (flags & (RDW_UPDATENOW | RDW_ERASENOW))
                 collect(x, &targets);
@@ -288,8 +288,8 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
         if (!w)
             return nullptr;
         PlatRegion region = w->update;
-        region.intersect(RECT{0, 0, w->client.right - w->client.left,
-                              w->client.bottom - w->client.top});
+        region.intersect(
+            RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top});
         w->update.clear();
         w->internalPaint = false;
         erase = w->erase;
@@ -301,8 +301,8 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
     }
     paint->fErase = FALSE;
     if (erase)
-        paint->fErase = callProc(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE
-                                                                                      : TRUE;
+        paint->fErase =
+            callProc(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
     return dc;
 }
 

@@ -52,9 +52,9 @@ struct Store {
     int width = 0;
     int height = 0;
     int stride = 0;
-    std::vector<uint32_t> heap;  ///< the pixels when the backend keeps none
-    void* native = nullptr;      ///< the backend's own memory, if any
-    uint64_t generation = 0;     ///< changes whenever `pixels` moves
+    std::vector<uint32_t> heap; ///< the pixels when the backend keeps none
+    void* native = nullptr;     ///< the backend's own memory, if any
+    uint64_t generation = 0;    ///< changes whenever `pixels` moves
 };
 
 struct Window {
@@ -68,7 +68,7 @@ struct Window {
     LONG_PTR id = 0;
     LONG_PTR userData = 0;
     std::vector<LONG_PTR> extra;
-    Window* parent = nullptr;  ///< the desktop for top-level windows
+    Window* parent = nullptr; ///< the desktop for top-level windows
     Window* owner = nullptr;
     std::vector<Window*> children; ///< z-order, topmost first
     RECT rect{};                   ///< window rectangle, parent client coordinates
@@ -89,8 +89,8 @@ struct Window {
     COLORREF layerKey = 0;
     BYTE layerAlpha = 255;
     DWORD layerFlags = 0;
-    RECT wmFrame{};  ///< insets drawn by the display's window manager (top-level)
-    Store store;     ///< top-level windows only
+    RECT wmFrame{}; ///< insets drawn by the display's window manager (top-level)
+    Store store;    ///< top-level windows only
     void* native = nullptr;
     HWND lastActivePopup = nullptr;
     bool isDesktop = false;
@@ -142,9 +142,9 @@ PlatRegion visibleRegion(const Window* w, bool clientOnly, bool clipChildren);
 /// Non-client layout of a window, in window coordinates (0,0 is the
 /// window rectangle's top-left).
 struct NonClient {
-    RECT border{};   ///< insets of the frame and borders (all but the menu bar)
-    RECT menuBar{};  ///< empty when none
-    RECT vscroll{};  ///< empty when hidden
+    RECT border{};  ///< insets of the frame and borders (all but the menu bar)
+    RECT menuBar{}; ///< empty when none
+    RECT vscroll{}; ///< empty when hidden
     RECT hscroll{};
     RECT client{};
 };

@@ -3,6 +3,7 @@
 #include "Components/Platform/Base/ErrorCodes.h"
 #include "Components/Platform/Resources/Resources.h"
 #include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/InstanceWindowsPrivate.h"
 #include "Components/Platform/Window/Menus.h"
 #include "Components/Platform/Window/MessageQueuePrivate.h"
 #include "Components/Platform/Window/Monitors.h"
@@ -33,8 +34,8 @@ Window* desktop() {
         d->isDesktop = true;
         d->handle = reinterpret_cast<HWND>(uintptr_t{0x10010});
         d->style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
-        d->rect = RECT{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN), 0,
-                       0};
+        d->rect =
+            RECT{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN), 0, 0};
         d->rect.right = d->rect.left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
         d->rect.bottom = d->rect.top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
         d->client = d->rect;
@@ -116,8 +117,7 @@ RECT clientInStore(const Window* w) {
 }
 
 RECT windowInStore(const Window* w) {
-    return inStore(w, windowOrigin(w), w->rect.right - w->rect.left,
-                   w->rect.bottom - w->rect.top);
+    return inStore(w, windowOrigin(w), w->rect.right - w->rect.left, w->rect.bottom - w->rect.top);
 }
 
 PlatRegion visibleRegion(const Window* w, bool clientOnly, bool clipChildren) {
@@ -467,7 +467,8 @@ BOOL GetClassInfoExW(HINSTANCE instance, LPCWSTR className, WNDCLASSEXW* wc) {
         return FALSE;
     }
     std::lock_guard guard(lock());
-    std::shared_ptr<ClassObj> c = findClass(className, instance ? instance : GetModuleHandleW(nullptr));
+    std::shared_ptr<ClassObj> c =
+        findClass(className, instance ? instance : GetModuleHandleW(nullptr));
     if (!c) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return FALSE;
@@ -505,13 +506,21 @@ ULONG_PTR GetClassLongPtrW(HWND window, int index) {
         return 0;
     ClassObj& c = *w->cls;
     switch (index) {
-    case GCLP_HBRBACKGROUND: return reinterpret_cast<ULONG_PTR>(c.background);
-    case GCLP_HCURSOR: return reinterpret_cast<ULONG_PTR>(c.cursor);
-    case GCLP_HICON: return reinterpret_cast<ULONG_PTR>(c.icon);
-    case GCL_CBWNDEXTRA: return static_cast<ULONG_PTR>(c.wndExtra);
-    case GCLP_WNDPROC: return reinterpret_cast<ULONG_PTR>(c.proc);
-    case GCL_STYLE: return c.style;
-    default: SetLastError(ERROR_INVALID_INDEX); return 0;
+    case GCLP_HBRBACKGROUND:
+        return reinterpret_cast<ULONG_PTR>(c.background);
+    case GCLP_HCURSOR:
+        return reinterpret_cast<ULONG_PTR>(c.cursor);
+    case GCLP_HICON:
+        return reinterpret_cast<ULONG_PTR>(c.icon);
+    case GCL_CBWNDEXTRA:
+        return static_cast<ULONG_PTR>(c.wndExtra);
+    case GCLP_WNDPROC:
+        return reinterpret_cast<ULONG_PTR>(c.proc);
+    case GCL_STYLE:
+        return c.style;
+    default:
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
     }
 }
 
@@ -543,7 +552,9 @@ ULONG_PTR SetClassLongPtrW(HWND window, int index, LONG_PTR value) {
         old = c.style;
         c.style = static_cast<UINT>(value);
         break;
-    default: SetLastError(ERROR_INVALID_INDEX); return 0;
+    default:
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
     }
     return old;
 }
@@ -597,9 +608,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         w->instance = instance;
         w->style = style & ~WS_VISIBLE;
         w->exStyle = exStyle;
-        w->extra.assign(static_cast<size_t>(cls->wndExtra + sizeof(LONG_PTR) - 1) /
-                            sizeof(LONG_PTR),
-                        0);
+        w->extra.assign(
+            static_cast<size_t>(cls->wndExtra + sizeof(LONG_PTR) - 1) / sizeof(LONG_PTR), 0);
         w->parent = parent;
         w->owner = owner;
         w->text = windowName ? std::u16string(windowName) : std::u16string();
@@ -651,6 +661,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
             becomeDisplayThread();
         }
         handle = w->handle;
+        if (topLevel && parentHandle != HWND_MESSAGE)
+            PlatRemote::publish();
         cs.lpCreateParams = param;
         cs.hInstance = instance;
         cs.hMenu = menu;
@@ -664,8 +676,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         cs.lpszClass = className;
         cs.dwExStyle = exStyle;
         if (topLevel && !menu && (cls->menuNameIsId || !cls->menuName.empty())) {
-            LPCWSTR menuName = cls->menuNameIsId ? MAKEINTRESOURCEW(cls->menuId)
-                                                 : cls->menuName.c_str();
+            LPCWSTR menuName =
+                cls->menuNameIsId ? MAKEINTRESOURCEW(cls->menuId) : cls->menuName.c_str();
             w->menu = LoadMenuW(instance, menuName);
         }
     }
@@ -755,7 +767,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
              reinterpret_cast<LPARAM>(handle));
     send(handle, WM_SIZE, sizeKind,
          MAKELPARAM(client.right - client.left, client.bottom - client.top));
-    send(handle, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(client.left), static_cast<WORD>(client.top)));
+    send(handle, WM_MOVE, 0,
+         MAKELPARAM(static_cast<WORD>(client.left), static_cast<WORD>(client.top)));
     if (!IsWindow(handle))
         return nullptr;
     if (style & WS_VISIBLE) {
@@ -864,6 +877,8 @@ BOOL DestroyWindow(HWND window) {
 }
 
 BOOL IsWindow(HWND window) {
+    if (PlatRemote::isProxy(window))
+        return PlatRemote::isWindow(window) ? TRUE : FALSE;
     std::lock_guard guard(lock());
     Window* w = find(window);
     return w != nullptr;
@@ -899,8 +914,8 @@ HWND SetParent(HWND childHandle, HWND newParent) {
     w->parent = p;
     POINT po = p->isDesktop ? POINT{0, 0} : clientOrigin(p);
     w->rect = RECT{origin.x - po.x, origin.y - po.y, origin.x - po.x + cw, origin.y - po.y + ch};
-    w->client = RECT{w->rect.left + ox, w->rect.top + oy, w->rect.left + ox + ccw,
-                     w->rect.top + oy + cch};
+    w->client =
+        RECT{w->rect.left + ox, w->rect.top + oy, w->rect.left + ox + ccw, w->rect.top + oy + cch};
     linkToParent(w, true);
     bool nowTop = isTopLevel(w);
     if (wasTop && !nowTop) {
@@ -945,11 +960,17 @@ HWND GetWindow(HWND window, UINT relation) {
     auto& list = w->parent->children;
     auto it = std::find(list.begin(), list.end(), w);
     switch (relation) {
-    case GW_HWNDFIRST: return list.front()->handle;
-    case GW_HWNDLAST: return list.back()->handle;
-    case GW_HWNDNEXT: return (it + 1) != list.end() ? (*(it + 1))->handle : nullptr;
-    case GW_HWNDPREV: return it != list.begin() ? (*(it - 1))->handle : nullptr;
-    default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
+    case GW_HWNDFIRST:
+        return list.front()->handle;
+    case GW_HWNDLAST:
+        return list.back()->handle;
+    case GW_HWNDNEXT:
+        return (it + 1) != list.end() ? (*(it + 1))->handle : nullptr;
+    case GW_HWNDPREV:
+        return it != list.begin() ? (*(it - 1))->handle : nullptr;
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
     }
 }
 
@@ -963,15 +984,18 @@ HWND GetAncestor(HWND window, UINT relation) {
     if (!w || w->isDesktop)
         return nullptr;
     switch (relation) {
-    case GA_PARENT: return w->parent ? w->parent->handle : nullptr;
-    case GA_ROOT: return root(w)->handle;
+    case GA_PARENT:
+        return w->parent ? w->parent->handle : nullptr;
+    case GA_ROOT:
+        return root(w)->handle;
     case GA_ROOTOWNER: {
         Window* r = root(w);
         while (r->owner)
             r = r->owner;
         return r->handle;
     }
-    default: return nullptr;
+    default:
+        return nullptr;
     }
 }
 
@@ -1073,6 +1097,8 @@ int GetDlgCtrlID(HWND window) {
 }
 
 HWND GetLastActivePopup(HWND window) {
+    if (PlatRemote::isProxy(window))
+        return PlatRemote::lastActivePopup(window);
     std::lock_guard guard(lock());
     Window* w = findOrFail(window);
     if (!w)
@@ -1090,13 +1116,20 @@ LONG_PTR GetWindowLongPtrW(HWND window, int index) {
     if (!w || w->isDesktop)
         return 0;
     switch (index) {
-    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
-    case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
-    case GWLP_HWNDPARENT: return reinterpret_cast<LONG_PTR>(w->owner ? w->owner->handle : nullptr);
-    case GWLP_ID: return w->id;
-    case GWL_STYLE: return static_cast<LONG>(w->style);
-    case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
-    case GWLP_USERDATA: return w->userData;
+    case GWLP_WNDPROC:
+        return reinterpret_cast<LONG_PTR>(w->proc);
+    case GWLP_HINSTANCE:
+        return reinterpret_cast<LONG_PTR>(w->instance);
+    case GWLP_HWNDPARENT:
+        return reinterpret_cast<LONG_PTR>(w->owner ? w->owner->handle : nullptr);
+    case GWLP_ID:
+        return w->id;
+    case GWL_STYLE:
+        return static_cast<LONG>(w->style);
+    case GWL_EXSTYLE:
+        return static_cast<LONG>(w->exStyle);
+    case GWLP_USERDATA:
+        return w->userData;
     default:
         if (index >= 0 && index % static_cast<int>(sizeof(LONG_PTR)) == 0 &&
             static_cast<size_t>(index) / sizeof(LONG_PTR) < w->extra.size())
@@ -1119,7 +1152,8 @@ LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value) {
         struct {
             DWORD styleOld, styleNew;
         } change{oldValue, static_cast<DWORD>(value)};
-        send(window, WM_STYLECHANGING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&change));
+        send(window, WM_STYLECHANGING, static_cast<WPARAM>(index),
+             reinterpret_cast<LPARAM>(&change));
         {
             std::lock_guard guard(lock());
             Window* w = find(window);
@@ -1135,7 +1169,8 @@ LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value) {
                     backend().layeredChanged(w);
             }
         }
-        send(window, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&change));
+        send(window, WM_STYLECHANGED, static_cast<WPARAM>(index),
+             reinterpret_cast<LPARAM>(&change));
         return static_cast<LONG>(oldValue);
     }
     std::lock_guard guard(lock());
@@ -1297,4 +1332,28 @@ int GetWindowTextLengthW(HWND window) {
             return 0;
     }
     return static_cast<int>(send(window, WM_GETTEXTLENGTH));
+}
+
+HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
+    std::u16string wanted =
+        className ? (IS_INTRESOURCE(className) ? resourceName(className) : toLower(className))
+                  : std::u16string();
+    {
+        std::lock_guard guard(lock());
+        for (Window* w : desktop()->children) {
+            if (w->destroying || !w->cls)
+                continue;
+            if (className && toLower(w->cls->name) != wanted &&
+                !(IS_INTRESOURCE(className) &&
+                  w->cls->atom == static_cast<ATOM>(reinterpret_cast<uintptr_t>(className))))
+                continue;
+            if (windowName && w->text != windowName)
+                continue;
+            return w->handle;
+        }
+    }
+    if (!className || IS_INTRESOURCE(className))
+        return nullptr;
+    std::u16string title = windowName ? std::u16string(windowName) : std::u16string();
+    return PlatRemote::find(className, windowName ? &title : nullptr);
 }

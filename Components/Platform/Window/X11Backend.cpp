@@ -64,9 +64,10 @@ public:
         int major, minor;
         Bool pixmaps;
         shm_ = XShmQueryVersion(d, &major, &minor, &pixmaps) == True;
-        const char* names[] = {"WM_PROTOCOLS",          "WM_DELETE_WINDOW",  "_NET_WM_NAME",
-                               "UTF8_STRING",           "_NET_FRAME_EXTENTS", "_NET_WORKAREA",
-                               "_NET_WM_WINDOW_OPACITY", "_MOTIF_WM_HINTS",    "_NET_WM_PID"};
+        const char* names[] = {
+            "WM_PROTOCOLS",       "WM_DELETE_WINDOW", "_NET_WM_NAME",           "UTF8_STRING",
+            "_NET_FRAME_EXTENTS", "_NET_WORKAREA",    "_NET_WM_WINDOW_OPACITY", "_MOTIF_WM_HINTS",
+            "_NET_WM_PID"};
         XInternAtoms(d, const_cast<char**>(names), 9, False, atoms_);
         XSetLocaleModifiers("@im=none");
         im_ = XOpenIM(d, nullptr, nullptr, nullptr);
@@ -87,9 +88,14 @@ public:
         case SM_CXFRAME:
         case SM_CYFRAME:
         case SM_CXDLGFRAME:
-        case SM_CYDLGFRAME: *value = knownFrame_.left; return true;
-        case SM_CXPADDEDBORDER: *value = 0; return true;
-        default: return false;
+        case SM_CYDLGFRAME:
+            *value = knownFrame_.left;
+            return true;
+        case SM_CXPADDEDBORDER:
+            *value = 0;
+            return true;
+        default:
+            return false;
         }
     }
 
@@ -109,11 +115,10 @@ public:
         unsigned long mask = CWEventMask | CWOverrideRedirect;
         if (!n->inputOnly)
             mask |= CWBackPixmap | CWBorderPixel;
-        n->xwin = XCreateWindow(display_, root_, o.x, o.y,
-                                static_cast<unsigned>(std::max(w->store.width, 1)),
-                                static_cast<unsigned>(std::max(w->store.height, 1)), 0,
-                                n->inputOnly ? 0 : depth_, n->inputOnly ? InputOnly : InputOutput,
-                                n->inputOnly ? nullptr : visual_, mask, &a);
+        n->xwin = XCreateWindow(
+            display_, root_, o.x, o.y, static_cast<unsigned>(std::max(w->store.width, 1)),
+            static_cast<unsigned>(std::max(w->store.height, 1)), 0, n->inputOnly ? 0 : depth_,
+            n->inputOnly ? InputOnly : InputOutput, n->inputOnly ? nullptr : visual_, mask, &a);
         windows_[n->xwin] = w->handle;
         XSetWMProtocols(display_, n->xwin, &atoms_[kDeleteWindow], 1);
         long hints[5] = {2, 0, (w->style & WS_CAPTION) == WS_CAPTION ? 1 : 0, 0, 0};
@@ -200,7 +205,8 @@ public:
             return;
         XRaiseWindow(display_, n->xwin);
         XWindowAttributes a;
-        if (!n->inputOnly && XGetWindowAttributes(display_, n->xwin, &a) && a.map_state == IsViewable)
+        if (!n->inputOnly && XGetWindowAttributes(display_, n->xwin, &a) &&
+            a.map_state == IsViewable)
             XSetInputFocus(display_, n->xwin, RevertToParent, CurrentTime);
         XFlush(display_);
     }
@@ -222,9 +228,9 @@ public:
             return;
         }
         auto* s = new ShmStore;
-        s->image = XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap,
-                                   nullptr, &s->info, static_cast<unsigned>(width),
-                                   static_cast<unsigned>(height));
+        s->image =
+            XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr,
+                            &s->info, static_cast<unsigned>(width), static_cast<unsigned>(height));
         if (s->image && s->image->bits_per_pixel == 32) {
             size_t bytes = static_cast<size_t>(s->image->bytes_per_line) * height;
             s->info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
@@ -284,11 +290,10 @@ public:
             XShmPutImage(display_, n->xwin, n->gc, s->image, r.left, r.top, r.left, r.top, cw, ch,
                          False);
         } else {
-            XImage* image = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
-                                         reinterpret_cast<char*>(w->store.pixels),
-                                         static_cast<unsigned>(w->store.width),
-                                         static_cast<unsigned>(w->store.height), 32,
-                                         w->store.stride * 4);
+            XImage* image = XCreateImage(
+                display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
+                reinterpret_cast<char*>(w->store.pixels), static_cast<unsigned>(w->store.width),
+                static_cast<unsigned>(w->store.height), 32, w->store.stride * 4);
             if (image) {
                 XPutImage(display_, n->xwin, n->gc, image, r.left, r.top, r.left, r.top, cw, ch);
                 image->data = nullptr;
@@ -443,7 +448,17 @@ public:
     }
 
 private:
-    enum { kProtocols, kDeleteWindow, kNetWmName, kUtf8, kFrameExtents, kWorkArea, kOpacity, kMotifHints, kPid };
+    enum {
+        kProtocols,
+        kDeleteWindow,
+        kNetWmName,
+        kUtf8,
+        kFrameExtents,
+        kWorkArea,
+        kOpacity,
+        kMotifHints,
+        kPid
+    };
 
     void loadMonitors() {
         monitors_.clear();
@@ -464,7 +479,8 @@ private:
         }
         if (monitors_.empty()) {
             MonitorDesc m;
-            m.rect = m.work = RECT{0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
+            m.rect = m.work =
+                RECT{0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
             m.primary = true;
             monitors_.push_back(m);
         }
@@ -569,9 +585,15 @@ private:
             bool down = ev.type == ButtonPress;
             POINT p{ev.xbutton.x_root, ev.xbutton.y_root};
             switch (ev.xbutton.button) {
-            case 1: PlatInput::mouseButton(1, down, p); break;
-            case 2: PlatInput::mouseButton(3, down, p); break;
-            case 3: PlatInput::mouseButton(2, down, p); break;
+            case 1:
+                PlatInput::mouseButton(1, down, p);
+                break;
+            case 2:
+                PlatInput::mouseButton(3, down, p);
+                break;
+            case 3:
+                PlatInput::mouseButton(2, down, p);
+                break;
             case 4:
             case 5:
                 if (down)
@@ -584,9 +606,14 @@ private:
                     PlatInput::mouseWheel(ev.xbutton.button == 7 ? WHEEL_DELTA : -WHEEL_DELTA, p,
                                           true);
                 break;
-            case 8: PlatInput::mouseButton(4, down, p); break;
-            case 9: PlatInput::mouseButton(5, down, p); break;
-            default: break;
+            case 8:
+                PlatInput::mouseButton(4, down, p);
+                break;
+            case 9:
+                PlatInput::mouseButton(5, down, p);
+                break;
+            default:
+                break;
             }
             return;
         }
@@ -640,7 +667,8 @@ private:
         case MappingNotify:
             XRefreshKeyboardMapping(&ev.xmapping);
             return;
-        default: return;
+        default:
+            return;
         }
     }
 
@@ -717,20 +745,33 @@ private:
 
     static unsigned fontShape(WORD id) {
         switch (id) {
-        case kIdcIBeam: return XC_xterm;
+        case kIdcIBeam:
+            return XC_xterm;
         case kIdcWait:
-        case kIdcAppStarting: return XC_watch;
-        case kIdcCross: return XC_crosshair;
-        case kIdcUpArrow: return XC_sb_up_arrow;
-        case kIdcSizeNWSE: return XC_bottom_right_corner;
-        case kIdcSizeNESW: return XC_bottom_left_corner;
-        case kIdcSizeWE: return XC_sb_h_double_arrow;
-        case kIdcSizeNS: return XC_sb_v_double_arrow;
-        case kIdcSizeAll: return XC_fleur;
-        case kIdcNo: return XC_pirate;
-        case kIdcHand: return XC_hand2;
-        case kIdcHelp: return XC_question_arrow;
-        default: return XC_left_ptr;
+        case kIdcAppStarting:
+            return XC_watch;
+        case kIdcCross:
+            return XC_crosshair;
+        case kIdcUpArrow:
+            return XC_sb_up_arrow;
+        case kIdcSizeNWSE:
+            return XC_bottom_right_corner;
+        case kIdcSizeNESW:
+            return XC_bottom_left_corner;
+        case kIdcSizeWE:
+            return XC_sb_h_double_arrow;
+        case kIdcSizeNS:
+            return XC_sb_v_double_arrow;
+        case kIdcSizeAll:
+            return XC_fleur;
+        case kIdcNo:
+            return XC_pirate;
+        case kIdcHand:
+            return XC_hand2;
+        case kIdcHelp:
+            return XC_question_arrow;
+        default:
+            return XC_left_ptr;
         }
     }
 
@@ -747,8 +788,8 @@ private:
     // ones white, transparent ones absent.
     ::Cursor pictureCursor(const PlatCursorInfo& info) {
         PlatImaging::Decoded d;
-        if (PlatImaging::decode(info.picture, info.pictureSize, d) != Gdiplus::Ok || d.width > 256 ||
-            d.height > 256)
+        if (PlatImaging::decode(info.picture, info.pictureSize, d) != Gdiplus::Ok ||
+            d.width > 256 || d.height > 256)
             return XCreateFontCursor(display_, XC_left_ptr);
         int rowBytes = (d.width + 7) / 8;
         std::vector<char> source(static_cast<size_t>(rowBytes) * d.height, 0);
@@ -763,16 +804,18 @@ private:
                 if (p[0] + p[1] + p[2] < 384)
                     source[byte] = static_cast<char>(source[byte] | (1 << (x % 8)));
             }
-        Pixmap s = XCreateBitmapFromData(display_, root_, source.data(),
-                                         static_cast<unsigned>(d.width),
-                                         static_cast<unsigned>(d.height));
-        Pixmap m = XCreateBitmapFromData(display_, root_, mask.data(), static_cast<unsigned>(d.width),
-                                         static_cast<unsigned>(d.height));
+        Pixmap s =
+            XCreateBitmapFromData(display_, root_, source.data(), static_cast<unsigned>(d.width),
+                                  static_cast<unsigned>(d.height));
+        Pixmap m =
+            XCreateBitmapFromData(display_, root_, mask.data(), static_cast<unsigned>(d.width),
+                                  static_cast<unsigned>(d.height));
         XColor black{}, white{};
         white.red = white.green = white.blue = 0xFFFF;
-        ::Cursor c = XCreatePixmapCursor(display_, s, m, &black, &white,
-                                         std::min<unsigned>(info.hotX, static_cast<unsigned>(d.width - 1)),
-                                         std::min<unsigned>(info.hotY, static_cast<unsigned>(d.height - 1)));
+        ::Cursor c =
+            XCreatePixmapCursor(display_, s, m, &black, &white,
+                                std::min<unsigned>(info.hotX, static_cast<unsigned>(d.width - 1)),
+                                std::min<unsigned>(info.hotY, static_cast<unsigned>(d.height - 1)));
         XFreePixmap(display_, s);
         XFreePixmap(display_, m);
         return c;
@@ -786,23 +829,40 @@ private:
         if (vk >= VK_F1 && vk <= VK_F24)
             return XK_F1 + (vk - VK_F1);
         switch (vk) {
-        case VK_MENU: return XK_Alt_L;
-        case VK_SHIFT: return XK_Shift_L;
-        case VK_CONTROL: return XK_Control_L;
-        case VK_RETURN: return XK_Return;
-        case VK_ESCAPE: return XK_Escape;
-        case VK_SPACE: return XK_space;
-        case VK_TAB: return XK_Tab;
-        case VK_BACK: return XK_BackSpace;
-        case VK_DELETE: return XK_Delete;
-        case VK_LEFT: return XK_Left;
-        case VK_RIGHT: return XK_Right;
-        case VK_UP: return XK_Up;
-        case VK_DOWN: return XK_Down;
-        case VK_OEM_2: return XK_slash;
-        case VK_OEM_4: return XK_bracketleft;
-        case VK_OEM_6: return XK_bracketright;
-        default: return 0;
+        case VK_MENU:
+            return XK_Alt_L;
+        case VK_SHIFT:
+            return XK_Shift_L;
+        case VK_CONTROL:
+            return XK_Control_L;
+        case VK_RETURN:
+            return XK_Return;
+        case VK_ESCAPE:
+            return XK_Escape;
+        case VK_SPACE:
+            return XK_space;
+        case VK_TAB:
+            return XK_Tab;
+        case VK_BACK:
+            return XK_BackSpace;
+        case VK_DELETE:
+            return XK_Delete;
+        case VK_LEFT:
+            return XK_Left;
+        case VK_RIGHT:
+            return XK_Right;
+        case VK_UP:
+            return XK_Up;
+        case VK_DOWN:
+            return XK_Down;
+        case VK_OEM_2:
+            return XK_slash;
+        case VK_OEM_4:
+            return XK_bracketleft;
+        case VK_OEM_6:
+            return XK_bracketright;
+        default:
+            return 0;
         }
     }
 

@@ -48,31 +48,48 @@ TEST_F(WindowInput, InjectedKeysGiveTheMessagesBitsAndStatesOfAUsKeyboard) {
         std::vector<KeyMessage> expected;
     };
     const std::vector<Case> cases = {
-        {"letter", {{'A', true}, {'A', false}},
-         {{WM_KEYDOWN, 'A', scan(0x1E)}, {WM_CHAR, 'a', scan(0x1E)}, {WM_KEYUP, 'A', scan(0x1E) | kUp}}},
-        {"shifted letter", {{VK_SHIFT, true}, {'B', true}, {'B', false}, {VK_SHIFT, false}},
+        {"letter",
+         {{'A', true}, {'A', false}},
+         {{WM_KEYDOWN, 'A', scan(0x1E)},
+          {WM_CHAR, 'a', scan(0x1E)},
+          {WM_KEYUP, 'A', scan(0x1E) | kUp}}},
+        {"shifted letter",
+         {{VK_SHIFT, true}, {'B', true}, {'B', false}, {VK_SHIFT, false}},
          {{WM_KEYDOWN, VK_SHIFT, scan(0x2A)},
           {WM_KEYDOWN, 'B', scan(0x30)},
           {WM_CHAR, 'B', scan(0x30)},
           {WM_KEYUP, 'B', scan(0x30) | kUp},
           {WM_KEYUP, VK_SHIFT, scan(0x2A) | kUp}}},
-        {"digit", {{'7', true}, {'7', false}},
-         {{WM_KEYDOWN, '7', scan(0x08)}, {WM_CHAR, '7', scan(0x08)}, {WM_KEYUP, '7', scan(0x08) | kUp}}},
-        {"F13", {{VK_F13, true}, {VK_F13, false}},
+        {"digit",
+         {{'7', true}, {'7', false}},
+         {{WM_KEYDOWN, '7', scan(0x08)},
+          {WM_CHAR, '7', scan(0x08)},
+          {WM_KEYUP, '7', scan(0x08) | kUp}}},
+        {"F13",
+         {{VK_F13, true}, {VK_F13, false}},
          {{WM_KEYDOWN, VK_F13, scan(0x64)}, {WM_KEYUP, VK_F13, scan(0x64) | kUp}}},
-        {"slash", {{VK_OEM_2, true}, {VK_OEM_2, false}},
-         {{WM_KEYDOWN, VK_OEM_2, scan(0x35)}, {WM_CHAR, '/', scan(0x35)}, {WM_KEYUP, VK_OEM_2, scan(0x35) | kUp}}},
-        {"left bracket", {{VK_OEM_4, true}, {VK_OEM_4, false}},
-         {{WM_KEYDOWN, VK_OEM_4, scan(0x1A)}, {WM_CHAR, '[', scan(0x1A)}, {WM_KEYUP, VK_OEM_4, scan(0x1A) | kUp}}},
-        {"right bracket repeated", {{VK_OEM_6, true}, {VK_OEM_6, true}, {VK_OEM_6, false}},
+        {"slash",
+         {{VK_OEM_2, true}, {VK_OEM_2, false}},
+         {{WM_KEYDOWN, VK_OEM_2, scan(0x35)},
+          {WM_CHAR, '/', scan(0x35)},
+          {WM_KEYUP, VK_OEM_2, scan(0x35) | kUp}}},
+        {"left bracket",
+         {{VK_OEM_4, true}, {VK_OEM_4, false}},
+         {{WM_KEYDOWN, VK_OEM_4, scan(0x1A)},
+          {WM_CHAR, '[', scan(0x1A)},
+          {WM_KEYUP, VK_OEM_4, scan(0x1A) | kUp}}},
+        {"right bracket repeated",
+         {{VK_OEM_6, true}, {VK_OEM_6, true}, {VK_OEM_6, false}},
          {{WM_KEYDOWN, VK_OEM_6, scan(0x1B)},
           {WM_CHAR, ']', scan(0x1B)},
           {WM_KEYDOWN, VK_OEM_6, scan(0x1B) | LPARAM(0x40000000)},
           {WM_CHAR, ']', scan(0x1B) | LPARAM(0x40000000)},
           {WM_KEYUP, VK_OEM_6, scan(0x1B) | kUp}}},
-        {"Alt alone", {{VK_MENU, true}, {VK_MENU, false}},
+        {"Alt alone",
+         {{VK_MENU, true}, {VK_MENU, false}},
          {{WM_SYSKEYDOWN, VK_MENU, scan(0x38) | kAlt}, {WM_SYSKEYUP, VK_MENU, scan(0x38) | kUp}}},
-        {"Alt with a letter", {{VK_MENU, true}, {'F', true}, {'F', false}, {VK_MENU, false}},
+        {"Alt with a letter",
+         {{VK_MENU, true}, {'F', true}, {'F', false}, {VK_MENU, false}},
          {{WM_SYSKEYDOWN, VK_MENU, scan(0x38) | kAlt},
           {WM_SYSKEYDOWN, 'F', scan(0x21) | kAlt},
           {WM_SYSCHAR, 'f', scan(0x21) | kAlt},
@@ -231,8 +248,7 @@ TEST_F(WindowMenus, AltAloneEntersKeyboardModeAndEscLeavesIt) {
     EXPECT_EQ(platMenuLoopState().popupIndex, 0);
     tap(VK_RETURN);
     EXPECT_FALSE(platMenuLoopState().active);
-    EXPECT_EQ(messages(w, {WM_INITMENU, WM_COMMAND}),
-              (std::vector<UINT>{WM_INITMENU, WM_COMMAND}));
+    EXPECT_EQ(messages(w, {WM_INITMENU, WM_COMMAND}), (std::vector<UINT>{WM_INITMENU, WM_COMMAND}));
     // Alt with a mnemonic opens that popup; a second mnemonic chooses.
     recorder().entries.clear();
     platInjectKey(VK_MENU, true);
@@ -256,11 +272,10 @@ TEST_F(WindowMenus, AcceleratorsTranslateOnKeyDownOnly) {
         UINT key;
         WPARAM command;
     };
-    for (const Case& c : {Case{"Ctrl+N", {VK_CONTROL}, 'N', 33001},
-                          Case{"Delete", {}, VK_DELETE, 33010},
-                          Case{"Shift+Alt+F5", {VK_SHIFT, VK_MENU}, VK_F5, 33011},
-                          Case{"character a", {}, 'A', 33012},
-                          Case{"N without Ctrl", {}, 'N', 0}}) {
+    for (const Case& c :
+         {Case{"Ctrl+N", {VK_CONTROL}, 'N', 33001}, Case{"Delete", {}, VK_DELETE, 33010},
+          Case{"Shift+Alt+F5", {VK_SHIFT, VK_MENU}, VK_F5, 33011},
+          Case{"character a", {}, 'A', 33012}, Case{"N without Ctrl", {}, 'N', 0}}) {
         SCOPED_TRACE(c.name);
         recorder().entries.clear();
         for (UINT m : c.modifiers)
@@ -351,8 +366,8 @@ TEST_F(WindowInput, CaptureRoutesTheMouseAndReportsItsLoss) {
     for (const Entry& e : recorder().entries)
         if (e.message == WM_CAPTURECHANGED)
             changes.emplace_back(e.window, e.lParam);
-    EXPECT_EQ(changes, (std::vector<std::pair<HWND, LPARAM>>{
-                           {a, reinterpret_cast<LPARAM>(b)}, {b, 0}}));
+    EXPECT_EQ(changes,
+              (std::vector<std::pair<HWND, LPARAM>>{{a, reinterpret_cast<LPARAM>(b)}, {b, 0}}));
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
@@ -460,12 +475,16 @@ TEST_F(WindowInput, TwoHeadlessMonitorsAnswerTheMonitorCalls) {
         DWORD flags;
         HMONITOR expected;
     };
-    for (const Case& c : {Case{"inside the second", {2000, 100, 2100, 200}, MONITOR_DEFAULTTONULL, second},
-                          Case{"mostly on the first", {1800, 0, 1950, 100}, MONITOR_DEFAULTTONULL, primary},
-                          Case{"beyond, null", {5000, 0, 5100, 100}, MONITOR_DEFAULTTONULL, nullptr},
-                          Case{"beyond, primary", {5000, 0, 5100, 100}, MONITOR_DEFAULTTOPRIMARY, primary},
-                          Case{"beyond, nearest", {5000, 0, 5100, 100}, MONITOR_DEFAULTTONEAREST, second},
-                          Case{"below the first, nearest", {100, 2000, 200, 2100}, MONITOR_DEFAULTTONEAREST, primary}}) {
+    for (const Case& c :
+         {Case{"inside the second", {2000, 100, 2100, 200}, MONITOR_DEFAULTTONULL, second},
+          Case{"mostly on the first", {1800, 0, 1950, 100}, MONITOR_DEFAULTTONULL, primary},
+          Case{"beyond, null", {5000, 0, 5100, 100}, MONITOR_DEFAULTTONULL, nullptr},
+          Case{"beyond, primary", {5000, 0, 5100, 100}, MONITOR_DEFAULTTOPRIMARY, primary},
+          Case{"beyond, nearest", {5000, 0, 5100, 100}, MONITOR_DEFAULTTONEAREST, second},
+          Case{"below the first, nearest",
+               {100, 2000, 200, 2100},
+               MONITOR_DEFAULTTONEAREST,
+               primary}}) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(MonitorFromRect(&c.rect, c.flags), c.expected);
     }

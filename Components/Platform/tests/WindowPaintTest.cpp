@@ -57,9 +57,9 @@ TEST_F(WindowPaint, InvalidationsMergeIntoOneUpdateRegionThatBeginPaintBounds) {
 
 TEST_F(WindowPaint, ChildrenAreClippedToWhatShowsOfThem) {
     HWND top = popup(0, 0, 100, 100);
-    HWND a = child(top, 10, 10, 40, 40, 1, u"BlueWindow");    // above b
-    HWND b = child(top, 30, 30, 40, 40, 2, u"YellowWindow");  // below a
-    HWND c = child(top, 80, 80, 40, 40, 3, u"YellowWindow");  // partly outside the parent
+    HWND a = child(top, 10, 10, 40, 40, 1, u"BlueWindow");   // above b
+    HWND b = child(top, 30, 30, 40, 40, 2, u"YellowWindow"); // below a
+    HWND c = child(top, 80, 80, 40, 40, 3, u"YellowWindow"); // partly outside the parent
     ASSERT_TRUE(a && b && c);
     pump();
     std::vector<uint32_t> px;
@@ -71,9 +71,9 @@ TEST_F(WindowPaint, ChildrenAreClippedToWhatShowsOfThem) {
     struct Case {
         int x, y, color;
     };
-    for (const Case& k : {Case{5, 5, COLOR_WINDOW}, Case{15, 15, COLOR_HIGHLIGHT},
-                          Case{35, 35, COLOR_HIGHLIGHT}, Case{65, 65, COLOR_INFOBK},
-                          Case{99, 99, COLOR_INFOBK}, Case{75, 20, COLOR_WINDOW}}) {
+    for (const Case& k :
+         {Case{5, 5, COLOR_WINDOW}, Case{15, 15, COLOR_HIGHLIGHT}, Case{35, 35, COLOR_HIGHLIGHT},
+          Case{65, 65, COLOR_INFOBK}, Case{99, 99, COLOR_INFOBK}, Case{75, 20, COLOR_WINDOW}}) {
         SCOPED_TRACE(std::to_string(k.x) + "," + std::to_string(k.y));
         EXPECT_EQ(at(k.x, k.y), pixelOf(k.color));
     }
@@ -113,8 +113,7 @@ TEST_F(WindowPaint, UpdateWindowPaintsAtOnceAndPrintClientGetsTheContext) {
     InvalidateRect(w, nullptr, TRUE);
     recorder().entries.clear();
     UpdateWindow(w);
-    EXPECT_EQ(messages(w, {WM_PAINT, WM_ERASEBKGND}),
-              (std::vector<UINT>{WM_PAINT, WM_ERASEBKGND}));
+    EXPECT_EQ(messages(w, {WM_PAINT, WM_ERASEBKGND}), (std::vector<UINT>{WM_PAINT, WM_ERASEBKGND}));
     HDC dc = GetDC(w);
     ASSERT_NE(dc, nullptr);
     EXPECT_EQ(WindowFromDC(dc), w);

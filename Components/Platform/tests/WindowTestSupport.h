@@ -31,10 +31,10 @@ struct Recorder {
     std::vector<Entry> entries;
     Handler handler;
     /// Messages not to record (noise for most tests).
-    std::vector<UINT> ignored{WM_NCHITTEST, WM_SETCURSOR, WM_GETMINMAXINFO, WM_NCPAINT,
-                              WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_NCACTIVATE,
-                              WM_ACTIVATEAPP, WM_GETTEXT, WM_GETTEXTLENGTH, WM_SETTEXT,
-                              WM_STYLECHANGING, WM_STYLECHANGED};
+    std::vector<UINT> ignored{
+        WM_NCHITTEST,        WM_SETCURSOR,     WM_GETMINMAXINFO, WM_NCPAINT, WM_WINDOWPOSCHANGING,
+        WM_WINDOWPOSCHANGED, WM_NCACTIVATE,    WM_ACTIVATEAPP,   WM_GETTEXT, WM_GETTEXTLENGTH,
+        WM_SETTEXT,          WM_STYLECHANGING, WM_STYLECHANGED};
 };
 
 inline Recorder& recorder() {
@@ -80,7 +80,8 @@ inline void pump() {
 
 /// The recorded messages (with their windows) from index `from` on that
 /// pass the filter.
-inline std::vector<UINT> messages(HWND window, const std::vector<UINT>& only = {}, size_t from = 0) {
+inline std::vector<UINT> messages(HWND window, const std::vector<UINT>& only = {},
+                                  size_t from = 0) {
     std::vector<UINT> out;
     const auto& e = recorder().entries;
     for (size_t i = from; i < e.size(); ++i) {
@@ -112,10 +113,13 @@ protected:
         recorder().handler = nullptr;
         ReleaseCapture();
         EnumThreadWindows(GetCurrentThreadId(), destroyOne, 0);
-        EnumThreadWindows(GetCurrentThreadId(), [](HWND w, LPARAM) -> BOOL {
-            DestroyWindow(w);
-            return TRUE;
-        }, 0);
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND w, LPARAM) -> BOOL {
+                DestroyWindow(w);
+                return TRUE;
+            },
+            0);
         for (UINT vk : {VK_MENU, VK_SHIFT, VK_CONTROL})
             if (GetAsyncKeyState(static_cast<int>(vk)) < 0)
                 platInjectKey(vk, false);
@@ -129,13 +133,14 @@ protected:
     /// A visible top-level popup (no frame) at the screen rectangle.
     static HWND popup(int x, int y, int w, int h, const char16_t* cls = u"RecordingWindow",
                       DWORD style = 0, DWORD exStyle = 0) {
-        return CreateWindowExW(exStyle, cls, u"", WS_POPUP | WS_VISIBLE | style, x, y, w, h, nullptr,
-                               nullptr, nullptr, nullptr);
+        return CreateWindowExW(exStyle, cls, u"", WS_POPUP | WS_VISIBLE | style, x, y, w, h,
+                               nullptr, nullptr, nullptr, nullptr);
     }
     static HWND child(HWND parent, int x, int y, int w, int h, int id = 0,
                       const char16_t* cls = u"RecordingWindow", DWORD style = 0) {
         return CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
-                               reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
+                               reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr,
+                               nullptr);
     }
 };
 

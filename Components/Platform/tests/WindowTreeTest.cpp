@@ -8,10 +8,10 @@ namespace {
 class WindowTree : public WindowTest {};
 
 TEST_F(WindowTree, CreationSendsItsMessagesInOrderBeforeReturning) {
-    const std::vector<UINT> watched{WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE,
-                                    WM_SHOWWINDOW, WM_PARENTNOTIFY};
-    HWND top = CreateWindowExW(0, u"RecordingWindow", u"Top", WS_OVERLAPPEDWINDOW, 10, 20, 300,
-                               200, nullptr, nullptr, nullptr, nullptr);
+    const std::vector<UINT> watched{WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE,      WM_SIZE,
+                                    WM_MOVE,     WM_SHOWWINDOW, WM_PARENTNOTIFY};
+    HWND top = CreateWindowExW(0, u"RecordingWindow", u"Top", WS_OVERLAPPEDWINDOW, 10, 20, 300, 200,
+                               nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(messages(nullptr, watched),
               (std::vector<UINT>{WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE}));
@@ -43,7 +43,8 @@ TEST_F(WindowTree, RefusalsDuringCreationFailIt) {
         UINT message;
         LRESULT answer;
     };
-    for (const Case& c : {Case{"WM_CREATE -1", WM_CREATE, -1}, Case{"WM_NCCREATE FALSE", WM_NCCREATE, FALSE}}) {
+    for (const Case& c :
+         {Case{"WM_CREATE -1", WM_CREATE, -1}, Case{"WM_NCCREATE FALSE", WM_NCCREATE, FALSE}}) {
         SCOPED_TRACE(c.name);
         recorder().entries.clear();
         recorder().handler = [&](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
@@ -77,7 +78,7 @@ TEST_F(WindowTree, DestructionReachesParentsFirstAndEndsWithTheWindowsNcDestroy)
         if (e.message == WM_DESTROY || e.message == WM_NCDESTROY)
             order.emplace_back(e.window, e.message);
     std::vector<std::pair<HWND, UINT>> expected{
-        {owned, WM_DESTROY}, {owned, WM_NCDESTROY}, {top, WM_DESTROY},   {a, WM_DESTROY},
+        {owned, WM_DESTROY}, {owned, WM_NCDESTROY}, {top, WM_DESTROY},  {a, WM_DESTROY},
         {a1, WM_DESTROY},    {b, WM_DESTROY},       {a1, WM_NCDESTROY}, {a, WM_NCDESTROY},
         {b, WM_NCDESTROY},   {top, WM_NCDESTROY}};
     EXPECT_EQ(order, expected);
@@ -134,10 +135,13 @@ TEST_F(WindowTree, ChildrenEnumerateInZOrderDepthFirst) {
     HWND a1 = child(a, 0, 0, 5, 5, 11);
     HWND b = child(top, 0, 0, 10, 10, 2);
     std::vector<HWND> seen;
-    EnumChildWindows(top, [](HWND h, LPARAM p) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&seen));
+    EnumChildWindows(
+        top,
+        [](HWND h, LPARAM p) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&seen));
     EXPECT_EQ(seen, (std::vector<HWND>{a, a1, b}));
     EXPECT_EQ(GetWindow(top, GW_CHILD), a);
     EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), b);
