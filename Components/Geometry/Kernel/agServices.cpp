@@ -1,0 +1,3 @@
+#include "Components/Geometry/Kernel/agServices.h"
+
+AG_SERVICES ag_services{};
