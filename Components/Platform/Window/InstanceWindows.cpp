@@ -20,6 +20,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +34,8 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+
+using PlatRemote::RemoteWindow;
 
 namespace {
 
@@ -197,46 +201,11 @@ bool ask(pid_t pid, const std::string& request, const std::string& end, std::str
     return ok;
 }
 
-struct RemoteWindow {
-    uintptr_t handle = 0;
-    bool iconic = false;
-    RECT rect{};
-    uintptr_t popup = 0;
-    std::string cls;
-    std::string title;
-};
-
 std::vector<RemoteWindow> remoteList(pid_t pid) {
-    std::vector<RemoteWindow> list;
     std::string reply;
     if (!ask(pid, "LIST\n", "END\n", &reply))
-        return list;
-    std::istringstream in(reply);
-    std::string line;
-    while (std::getline(in, line) && line != "END") {
-        std::vector<std::string> f;
-        size_t start = 0;
-        for (;;) {
-            size_t tab = line.find('\t', start);
-            f.push_back(
-                line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-            if (tab == std::string::npos)
-                break;
-            start = tab + 1;
-        }
-        if (f.size() != 9)
-            continue;
-        RemoteWindow r;
-        r.handle = std::strtoull(f[0].c_str(), nullptr, 16);
-        r.iconic = f[1] == "1";
-        r.rect = RECT{std::atoi(f[2].c_str()), std::atoi(f[3].c_str()), std::atoi(f[4].c_str()),
-                      std::atoi(f[5].c_str())};
-        r.popup = std::strtoull(f[6].c_str(), nullptr, 16);
-        r.cls = f[7];
-        r.title = f[8];
-        list.push_back(r);
-    }
-    return list;
+        return {};
+    return PlatRemote::parseWindowList(reply);
 }
 
 HWND proxyFor(pid_t pid, uintptr_t remote) {
@@ -276,6 +245,49 @@ bool remoteState(HWND proxy, RemoteWindow* out) {
 } // namespace
 
 namespace PlatRemote {
+
+std::vector<RemoteWindow> parseWindowList(const std::string& reply) {
+    std::vector<RemoteWindow> list;
+    std::istringstream in(reply);
+    std::string line;
+    while (std::getline(in, line) && line != "END") {
+        std::vector<std::string> f;
+        size_t start = 0;
+        for (;;) {
+            size_t tab = line.find('\t', start);
+            f.push_back(
+                line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+            if (tab == std::string::npos)
+                break;
+            start = tab + 1;
+        }
+        if (f.size() != 9)
+            continue;
+        auto number = [](const std::string& text, int base, long long* value) {
+            char* end = nullptr;
+            errno = 0;
+            *value = std::strtoll(text.c_str(), &end, base);
+            return !text.empty() && errno == 0 && end && *end == 0;
+        };
+        long long v[7];
+        bool ok = number(f[0], 16, &v[0]) && number(f[6], 16, &v[6]);
+        for (int i = 1; i <= 5 && ok; ++i)
+            ok = number(f[static_cast<size_t>(i)], 10, &v[i]) && v[i] >= INT32_MIN &&
+                 v[i] <= INT32_MAX;
+        if (!ok || v[0] <= 0 || v[6] <= 0)
+            continue;
+        RemoteWindow r;
+        r.handle = static_cast<uintptr_t>(v[0]);
+        r.iconic = v[1] != 0;
+        r.rect = RECT{static_cast<LONG>(v[2]), static_cast<LONG>(v[3]), static_cast<LONG>(v[4]),
+                      static_cast<LONG>(v[5])};
+        r.popup = static_cast<uintptr_t>(v[6]);
+        r.cls = f[7];
+        r.title = f[8];
+        list.push_back(r);
+    }
+    return list;
+}
 
 void publish() {
     Registry& reg = registry();

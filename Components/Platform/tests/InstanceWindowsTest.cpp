@@ -1,3 +1,4 @@
+#include "Components/Platform/Window/InstanceWindowsPrivate.h"
 #include "Components/Platform/tests/WindowTestSupport.h"
 
 #include <cstdlib>
@@ -102,6 +103,22 @@ TEST_F(InstanceWindows, ASecondStartFindsRestoresAndRaisesTheFirst) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
     ::close(out[0]);
     EXPECT_FALSE(IsWindow(other));
+}
+
+TEST(InstanceWindowList, MalformedLinesOfAnotherInstanceAreSkipped) {
+    std::string reply = "20000\t0\t10\t10\t210\t110\t20000\tMain\tTitle\n"
+                        "zz\t0\t1\t2\t3\t4\t5\tA\tB\n"
+                        "20004\t0\t99999999999\t0\t0\t0\t20004\tA\tB\n"
+                        "20008\t0\t1\t2\n"
+                        "0\t0\t1\t2\t3\t4\t1\tA\tB\n"
+                        "END\n"
+                        "2000c\t0\t1\t2\t3\t4\t2000c\tAfter\tEnd\n";
+    std::vector<PlatRemote::RemoteWindow> list = PlatRemote::parseWindowList(reply);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].handle, 0x20000u);
+    EXPECT_EQ(list[0].rect.right, 210);
+    EXPECT_EQ(list[0].cls, "Main");
+    EXPECT_EQ(list[0].title, "Title");
 }
 
 } // namespace
