@@ -401,6 +401,49 @@ bool retrieve(Queue& q, MSG* msg, HWND window, UINT filterMin, UINT filterMax, U
     }
 }
 
+// Appends a posted message; FALSE with ERROR_NOT_ENOUGH_QUOTA when the
+// queue is full.
+BOOL post(Queue& q, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    {
+        std::lock_guard lock(q.mutex);
+        if (q.posted.size() >= kPostedLimit) {
+            SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+            return FALSE;
+        }
+        MSG msg;
+        msg.hwnd = window;
+        msg.message = message;
+        msg.wParam = wParam;
+        msg.lParam = lParam;
+        msg.time = GetTickCount();
+        GetCursorPos(&msg.pt);
+        q.posted.push_back(msg);
+    }
+    q.wake();
+    return TRUE;
+}
+
+// Waits for the next thing a retrieval with these filters can take: a wake
+// of the queue, display events, a timer or a hover deadline. Under the
+// virtual clock, when nothing else arrives, time jumps to the deadline.
+void waitNext(Queue& q, HWND window, UINT filterMin, UINT filterMax) {
+    uint64_t due;
+    {
+        std::lock_guard wl(PlatWin::lock());
+        std::lock_guard ql(q.mutex);
+        due = nextTimerDue(q, window, filterMin, filterMax);
+    }
+    uint64_t hover = PlatWin::nextInputDeadline();
+    if (hover && (!due || hover < due))
+        due = hover;
+    waitFor(q, due);
+    if (gVirtualClock.load() && due) {
+        uint64_t now = gVirtualNow.load();
+        while (now < due && !gVirtualNow.compare_exchange_weak(now, due)) {
+        }
+    }
+}
+
 } // namespace
 
 namespace PlatWin {
@@ -519,22 +562,7 @@ BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
         SetLastError(ERROR_INVALID_THREAD_ID);
         return FALSE;
     }
-    {
-        std::lock_guard lock(q->mutex);
-        if (q->posted.size() >= kPostedLimit) {
-            SetLastError(ERROR_NOT_ENOUGH_QUOTA);
-            return FALSE;
-        }
-        MSG msg;
-        msg.message = message;
-        msg.wParam = wParam;
-        msg.lParam = lParam;
-        msg.time = GetTickCount();
-        GetCursorPos(&msg.pt);
-        q->posted.push_back(msg);
-    }
-    q->wake();
-    return TRUE;
+    return post(*q, nullptr, message, wParam, lParam);
 }
 
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -556,23 +584,7 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    {
-        std::lock_guard lock(q->mutex);
-        if (q->posted.size() >= kPostedLimit) {
-            SetLastError(ERROR_NOT_ENOUGH_QUOTA);
-            return FALSE;
-        }
-        MSG msg;
-        msg.hwnd = window;
-        msg.message = message;
-        msg.wParam = wParam;
-        msg.lParam = lParam;
-        msg.time = GetTickCount();
-        GetCursorPos(&msg.pt);
-        q->posted.push_back(msg);
-    }
-    q->wake();
-    return TRUE;
+    return post(*q, window, message, wParam, lParam);
 }
 
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -647,25 +659,7 @@ BOOL GetMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
         pumpDisplay();
         if (retrieve(q, msg, window, filterMin, filterMax, PM_REMOVE))
             return msg->message == WM_QUIT ? 0 : 1;
-        uint64_t due;
-        {
-            std::lock_guard wl(PlatWin::lock());
-            std::lock_guard ql(q.mutex);
-            due = nextTimerDue(q, window, filterMin, filterMax);
-        }
-        uint64_t hover = PlatWin::nextInputDeadline();
-        if (hover && (!due || hover < due))
-            due = hover;
-        if (gVirtualClock.load() && due) {
-            // Nothing else to do until the timer: let virtual time jump there,
-            // unless something arrives first.
-            waitFor(q, due);
-            uint64_t now = gVirtualNow.load();
-            while (now < due && !gVirtualNow.compare_exchange_weak(now, due)) {
-            }
-            continue;
-        }
-        waitFor(q, due);
+        waitNext(q, window, filterMin, filterMax);
     }
 }
 
@@ -688,29 +682,16 @@ BOOL WaitMessage() {
     for (;;) {
         pumpDisplay();
         deliverSent(q);
+        PlatWin::pollInputDeadlines();
         MSG msg;
         Found found;
-        uint64_t due;
         {
             std::lock_guard wl(PlatWin::lock());
             std::lock_guard ql(q.mutex);
             if (findMessage(q, &msg, nullptr, 0, 0, PM_NOREMOVE, &found))
                 return TRUE;
-            due = nextTimerDue(q, nullptr, 0, 0);
         }
-        uint64_t hover = PlatWin::nextInputDeadline();
-        if (hover && (!due || hover < due))
-            due = hover;
-        if (gVirtualClock.load() && due) {
-            waitFor(q, due);
-            uint64_t now = gVirtualNow.load();
-            while (now < due && !gVirtualNow.compare_exchange_weak(now, due)) {
-            }
-            PlatWin::pollInputDeadlines();
-            continue;
-        }
-        waitFor(q, due);
-        PlatWin::pollInputDeadlines();
+        waitNext(q, nullptr, 0, 0);
     }
 }
 

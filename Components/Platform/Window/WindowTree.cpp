@@ -1272,21 +1272,10 @@ BOOL SetPropW(HWND window, LPCWSTR name, HANDLE data) {
     return TRUE;
 }
 
-HANDLE GetPropW(HWND window, LPCWSTR name) {
-    if (!name)
-        return nullptr;
-    std::lock_guard guard(lock());
-    Window* w = find(window);
-    if (!w)
-        return nullptr;
-    std::u16string key = propName(name);
-    for (auto& p : w->props)
-        if (p.first == key)
-            return p.second;
-    return nullptr;
-}
+namespace {
 
-HANDLE RemovePropW(HWND window, LPCWSTR name) {
+// Finds or removes a property; null when the window or the name is absent.
+HANDLE propLookup(HWND window, LPCWSTR name, bool remove) {
     if (!name)
         return nullptr;
     std::lock_guard guard(lock());
@@ -1297,10 +1286,21 @@ HANDLE RemovePropW(HWND window, LPCWSTR name) {
     for (auto it = w->props.begin(); it != w->props.end(); ++it)
         if (it->first == key) {
             HANDLE data = it->second;
-            w->props.erase(it);
+            if (remove)
+                w->props.erase(it);
             return data;
         }
     return nullptr;
+}
+
+} // namespace
+
+HANDLE GetPropW(HWND window, LPCWSTR name) {
+    return propLookup(window, name, false);
+}
+
+HANDLE RemovePropW(HWND window, LPCWSTR name) {
+    return propLookup(window, name, true);
 }
 
 BOOL SetWindowTextW(HWND window, LPCWSTR text) {
