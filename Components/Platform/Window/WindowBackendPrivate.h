@@ -46,6 +46,9 @@ public:
     virtual void allocStore(Window* top, int width, int height);
     virtual void freeStore(Window* top);
     virtual void present(Window*, const RECT&) {}
+    /// Reads what the display shows in the screen rectangle into `pixels`
+    /// (its size already); false when the screen is the layer's to compose.
+    virtual bool readScreen(const RECT&, std::vector<uint32_t>*) { return false; }
     virtual void layeredChanged(Window*) {}
     virtual void showCursor(HCURSOR) {}
     virtual void grabPointer(Window*, bool) {}

@@ -96,6 +96,10 @@ struct Window {
     bool isDesktop = false;
 };
 
+/// A layered window shown with per-pixel alpha (UpdateLayeredWindow with
+/// ULW_ALPHA), kept beside the LWA_ flags.
+inline constexpr DWORD kLayerPerPixel = 0x80000000;
+
 /// The process-wide state of the window core.
 struct State {
     std::recursive_mutex mutex;

@@ -300,9 +300,24 @@ public:
                 XDestroyImage(image);
             }
         }
-        if ((w->exStyle & WS_EX_LAYERED) && (w->layerFlags & LWA_COLORKEY))
+        if ((w->exStyle & WS_EX_LAYERED) && (w->layerFlags & (LWA_COLORKEY | kLayerPerPixel)))
             applyShape(w);
         XFlush(display_);
+    }
+
+    bool readScreen(const RECT& area, std::vector<uint32_t>* pixels) override {
+        XSync(display_, False);
+        int w = area.right - area.left, h = area.bottom - area.top;
+        XImage* image = XGetImage(display_, root_, area.left, area.top, static_cast<unsigned>(w),
+                                  static_cast<unsigned>(h), AllPlanes, ZPixmap);
+        if (!image)
+            return false;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                (*pixels)[static_cast<size_t>(y) * w + x] =
+                    static_cast<uint32_t>(XGetPixel(image, x, y)) | 0xFF000000u;
+        XDestroyImage(image);
+        return true;
     }
 
     void layeredChanged(Window* w) override {
@@ -317,7 +332,7 @@ public:
         } else {
             XDeleteProperty(display_, n->xwin, atoms_[kOpacity]);
         }
-        if ((w->exStyle & WS_EX_LAYERED) && (w->layerFlags & LWA_COLORKEY))
+        if ((w->exStyle & WS_EX_LAYERED) && (w->layerFlags & (LWA_COLORKEY | kLayerPerPixel)))
             applyShape(w);
         else
             XShapeCombineMask(display_, n->xwin, ShapeBounding, 0, 0, 0, ShapeSet);
@@ -707,14 +722,21 @@ private:
         std::vector<XRectangle> rects;
         uint32_t key = (uint32_t(GetRValue(w->layerKey)) << 16) |
                        (uint32_t(GetGValue(w->layerKey)) << 8) | GetBValue(w->layerKey);
+        bool keyed = (w->layerFlags & LWA_COLORKEY) != 0;
+        bool perPixel = (w->layerFlags & kLayerPerPixel) != 0;
+        // Without a compositor, per-pixel alpha shows as a shape: the pixels
+        // with any coverage.
+        auto hidden = [&](uint32_t p) {
+            return (keyed && (p & 0xFFFFFF) == key) || (perPixel && (p >> 24) == 0);
+        };
         for (int y = 0; y < w->store.height; ++y) {
             const uint32_t* row = w->store.pixels + static_cast<size_t>(y) * w->store.stride;
             int x = 0;
             while (x < w->store.width) {
-                while (x < w->store.width && (row[x] & 0xFFFFFF) == key)
+                while (x < w->store.width && hidden(row[x]))
                     ++x;
                 int start = x;
-                while (x < w->store.width && (row[x] & 0xFFFFFF) != key)
+                while (x < w->store.width && !hidden(row[x]))
                     ++x;
                 if (x > start)
                     rects.push_back(XRectangle{static_cast<short>(start), static_cast<short>(y),
