@@ -82,6 +82,15 @@ inline int mapNearest(int k, int destExtent, int sourceStart, int sourceExtent) 
     return sourceExtent > 0 ? sourceStart + i : sourceStart - 1 - i;
 }
 
+// mul255 of every channel of a pixel by k (0..255).
+inline uint32_t mulPairs(uint32_t pixel, uint32_t k) {
+    uint32_t rb = (pixel & 0x00FF00FFu) * k + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    uint32_t ag = ((pixel >> 8) & 0x00FF00FFu) * k + 0x00800080u;
+    ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+    return rb | ag;
+}
+
 inline int destAt(int k, int start, int extent) {
     return extent > 0 ? start + k : start - 1 - k;
 }
@@ -106,6 +115,62 @@ uint32_t average(const Source& s, int x0, int x1, int y0, int y1) {
     return out;
 }
 
+// An unscaled copy of 32-bit rows, clipped; rows run in the order that is
+// safe when source and destination share pixels.
+bool copyRows(const Target& t, int x, int y, int w, int h, const Source& s, int sx, int sy) {
+    bool downward = !(t.first == s.first && y + t.origin.y > sy + s.origin.y);
+    for (int k = 0; k < h; ++k) {
+        int j = downward ? k : h - 1 - k;
+        int srcY = sy + j + s.origin.y, dstY = y + j + t.origin.y;
+        if (srcY < 0 || srcY >= s.height)
+            continue;
+        for (const RECT& c : t.clip) {
+            if (dstY < c.top || dstY >= c.bottom)
+                continue;
+            int a = std::max<int>(
+                {x + t.origin.x, static_cast<int>(c.left), x + t.origin.x - (sx + s.origin.x)});
+            int b = std::min<int>({x + w + t.origin.x, static_cast<int>(c.right),
+                                   x + t.origin.x + (s.width - (sx + s.origin.x))});
+            if (a >= b)
+                continue;
+            int from = a - (x + t.origin.x) + sx + s.origin.x;
+            std::memmove(t.at(a, dstY), s.first + s.step * srcY + from,
+                         static_cast<size_t>(b - a) * 4);
+        }
+    }
+    touched(t, RECT{x + t.origin.x, y + t.origin.y, x + w + t.origin.x, y + h + t.origin.y});
+    return true;
+}
+
+// A stretch to the nearest source pixel of 32-bit rows (positive extents,
+// distinct pixels).
+bool stretchNearest(const Target& t, int x, int y, int w, int h, const Source& s, int sx, int sy,
+                    int sw, int sh) {
+    std::vector<int> columns(static_cast<size_t>(w));
+    for (int i = 0; i < w; ++i)
+        columns[static_cast<size_t>(i)] = mapNearest(i, w, sx, sw) + s.origin.x;
+    for (int j = 0; j < h; ++j) {
+        int srcY = mapNearest(j, h, sy, sh) + s.origin.y, dstY = y + j + t.origin.y;
+        if (srcY < 0 || srcY >= s.height)
+            continue;
+        const uint32_t* src = s.first + s.step * srcY;
+        for (const RECT& c : t.clip) {
+            if (dstY < c.top || dstY >= c.bottom)
+                continue;
+            int a = std::max<int>(x + t.origin.x, c.left);
+            int b = std::min<int>(x + w + t.origin.x, c.right);
+            uint32_t* dst = t.at(0, dstY);
+            for (int dx = a; dx < b; ++dx) {
+                int col = columns[static_cast<size_t>(dx - x - t.origin.x)];
+                if (col >= 0 && col < s.width)
+                    dst[dx] = src[col];
+            }
+        }
+    }
+    touched(t, RECT{x + t.origin.x, y + t.origin.y, x + w + t.origin.x, y + h + t.origin.y});
+    return true;
+}
+
 // The general copy: destination rectangle (x, y, w, h) from the source
 // rectangle, stretched, mirrored by signs, nearest or averaged.
 bool copy(const Target& t, int x, int y, int w, int h, const Source& s, int sx, int sy, int sw,
@@ -114,9 +179,10 @@ bool copy(const Target& t, int x, int y, int w, int h, const Source& s, int sx, 
         return false;
     int aw = std::abs(w), ah = std::abs(h);
     bool exact = std::abs(sw) == aw && std::abs(sh) == ah;
-    std::vector<uint32_t> row(static_cast<size_t>(aw));
-    std::vector<bool> have(static_cast<size_t>(aw));
-    std::vector<std::vector<uint32_t>> rows;
+    if (exact && w > 0 && h > 0 && sw > 0 && sh > 0 && s.first)
+        return copyRows(t, x, y, w, h, s, sx, sy);
+    if (!halftone && w > 0 && h > 0 && sw > 0 && sh > 0 && s.first && t.first != s.first)
+        return stretchNearest(t, x, y, w, h, s, sx, sy, sw, sh);
     // Read everything first: source and destination may be the same pixels.
     std::vector<uint32_t> buffer(static_cast<size_t>(aw) * ah);
     std::vector<uint8_t> valid(static_cast<size_t>(aw) * ah);
@@ -290,31 +356,56 @@ BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
         return TRUE;
     const uint32_t c = blend.SourceConstantAlpha;
     const bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
-    for (int j = 0; j < height; ++j)
-        for (int i = 0; i < width; ++i) {
-            int px = mapNearest(i, width, sx, sourceWidth),
-                py = mapNearest(j, height, sy, sourceHeight);
-            if (!s.inside(px, py))
-                continue;
-            int tx = x + i + t.origin.x, ty = y + j + t.origin.y;
-            bool clipped = true;
-            for (const RECT& r : t.clip)
-                if (tx >= r.left && tx < r.right && ty >= r.top && ty < r.bottom)
-                    clipped = false;
-            if (clipped)
-                continue;
-            uint32_t sp = s.at(px, py);
-            uint32_t* dp = t.at(tx, ty);
-            uint32_t d = *dp, out = 0;
-            uint32_t sa = perPixel ? mul255((sp >> 24) & 0xFF, c) : c;
-            for (int k = 0; k < 4; ++k) {
-                uint32_t sc = mul255((sp >> (8 * k)) & 0xFF, c);
-                uint32_t dc = (d >> (8 * k)) & 0xFF;
-                uint32_t v = perPixel ? sc + mul255(dc, 255 - sa) : sc + mul255(dc, 255 - c);
-                out |= std::min<uint32_t>(v, 255) << (8 * k);
+    std::vector<int> columns(static_cast<size_t>(width));
+    for (int i = 0; i < width; ++i)
+        columns[static_cast<size_t>(i)] = mapNearest(i, width, sx, sourceWidth);
+    for (const RECT& clip : t.clip) {
+        int a = std::max<int>(x + t.origin.x, clip.left);
+        int b = std::min<int>(x + width + t.origin.x, clip.right);
+        int top = std::max<int>(y + t.origin.y, clip.top);
+        int bottom = std::min<int>(y + height + t.origin.y, clip.bottom);
+        for (int ty = top; ty < bottom; ++ty) {
+            int py = mapNearest(ty - t.origin.y - y, height, sy, sourceHeight);
+            uint32_t* row = t.at(0, ty);
+            // Unscaled 32-bit rows are read in place.
+            const uint32_t* direct = nullptr;
+            if (s.first && width == sourceWidth && py + s.origin.y >= 0 &&
+                py + s.origin.y < s.height)
+                direct = s.first + s.step * (py + s.origin.y) + s.origin.x;
+            for (int tx = a; tx < b; ++tx) {
+                int px = columns[static_cast<size_t>(tx - t.origin.x - x)];
+                uint32_t sp;
+                if (direct && px + s.origin.x >= 0 && px + s.origin.x < s.width) {
+                    sp = direct[px];
+                } else {
+                    if (!s.inside(px, py))
+                        continue;
+                    sp = s.at(px, py);
+                }
+                uint32_t d = row[tx], out = 0;
+                uint32_t sa = perPixel ? mul255((sp >> 24) & 0xFF, c) : c;
+                if (sa == 0 && (perPixel ? sp == 0 || c == 0 : true))
+                    continue;
+                if (sa == 255 && c == 255) {
+                    row[tx] = sp;
+                    continue;
+                }
+                if (perPixel && c == 255 && ((sp >> 16) & 0xFF) <= sa && ((sp >> 8) & 0xFF) <= sa &&
+                    (sp & 0xFF) <= sa) {
+                    // Valid premultiplied colour: dst * (255 - sa) two channels
+                    // at a time, the same rounding as mul255, no overflow.
+                    row[tx] = sp + mulPairs(d, 255 - sa);
+                    continue;
+                }
+                for (int k = 0; k < 4; ++k) {
+                    uint32_t sc = mul255((sp >> (8 * k)) & 0xFF, c);
+                    uint32_t v = sc + mul255((d >> (8 * k)) & 0xFF, 255 - sa);
+                    out |= std::min<uint32_t>(v, 255) << (8 * k);
+                }
+                row[tx] = out;
             }
-            *dp = out;
         }
+    }
     touched(t,
             RECT{x + t.origin.x, y + t.origin.y, x + width + t.origin.x, y + height + t.origin.y});
     return TRUE;
