@@ -406,3 +406,32 @@ ClassOverride::~ClassOverride() {
 }
 
 } // namespace agtest
+
+namespace agtest {
+
+AG_SPLINE* spline(int m, int n, const std::vector<double>& knots, const std::vector<double>& points,
+                  int dim, bool rational) {
+    int status = 0;
+    return ag_spline_from_data(m, n, knots.empty() ? nullptr : knots.data(), 0,
+                               points.empty() ? nullptr : points.data(), dim, rational ? 1 : 0,
+                               &status);
+}
+
+std::vector<double> params(double t0, double t1, int count) {
+    std::vector<double> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(t0 + (t1 - t0) * i / (count - 1));
+    return out;
+}
+
+std::vector<std::vector<double>> evalAt(AG_SPLINE* bs, double t, int nd, int side) {
+    std::vector<std::vector<double>> out(static_cast<size_t>(nd) + 1,
+                                         std::vector<double>(static_cast<size_t>(bs->dim)));
+    std::vector<double*> ptrs;
+    for (auto& v : out)
+        ptrs.push_back(v.data());
+    ag_eval(t, bs, side, nd, ptrs.data());
+    return out;
+}
+
+} // namespace agtest
