@@ -358,6 +358,12 @@ std::string PrintCapture::text() const {
 }
 
 CountingAlloc::CountingAlloc() {
+    // Pooled objects outlive a test; counting runs with the pools emptied
+    // and switched off.
+    ag_box_pool_clear();
+    ag_spline_pool_clear();
+    ag_srf_pool_clear();
+    ag_set_lock_hooks(nullptr, nullptr);
     ag_get_alloc_hooks(&alloc_, &free_);
     gLive = 0;
     gAllocs = 0;
@@ -367,6 +373,7 @@ CountingAlloc::CountingAlloc() {
 
 CountingAlloc::~CountingAlloc() {
     ag_set_alloc_hooks(alloc_, free_);
+    ag_set_lock_hooks(ag_lock_noop, ag_lock_noop);
 }
 long CountingAlloc::live() const {
     return gLive;

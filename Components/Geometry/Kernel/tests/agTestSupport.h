@@ -77,7 +77,8 @@ private:
 };
 
 /// Allocation hooks that count live blocks and can be told to fail the
-/// n-th allocation from now; restores the default hooks on destruction.
+/// n-th allocation from now; restores the previous hooks on destruction.
+/// The recycling pools are emptied and switched off meanwhile.
 class CountingAlloc {
 public:
     CountingAlloc();
