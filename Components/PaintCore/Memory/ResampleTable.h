@@ -27,4 +27,23 @@ struct ResampleTable {
     /// Resets the table and stores s when s differs from the scale (exact
     /// comparison), so an unchanged factor keeps its table.
     void setScale(float s);
+
+    /// Rebuilds the table for the source range [from, to] of an axis of
+    /// `size` pixels: entry i holds, in 24.8 fixed point, the source
+    /// coordinate (dstStart + i) / scale - 0.5, clamped to low below and to
+    /// size - 2 above (size - 1 when the axis magnifies under a nearest
+    /// reduction filter or reduces under a nearest magnification filter).
+    /// An empty range (to <= from) leaves the table empty. False, with the
+    /// table empty, when its memory cannot be had.
+    bool build(uint32_t from, uint32_t to, int32_t low, int32_t size);
+    /// Rebuilds only when from lies before the recorded start or the
+    /// recorded end lies before to. A build records no end, so every
+    /// request with a positive end rebuilds; only the filters and the
+    /// allocation's owner carry over between renders.
+    bool ensure(uint32_t from, uint32_t to, int32_t low, int32_t size);
+    /// Number of entries (0 when empty).
+    int32_t count() const { return data ? dstEnd - dstStart + 1 : 0; }
+    /// The entry of output coordinate d, the nearest entry for a coordinate
+    /// outside the table; 0 for an empty table.
+    int32_t at(int32_t d) const;
 };

@@ -1,14 +1,24 @@
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
+#include "Components/Base/Utility/ktMemory.h"
+#include "Components/PaintCore/Memory/BSplineWeights.h"
+#include "Components/PaintCore/Memory/ConvolutionFilters.h"
+#include "Components/PaintCore/Memory/ConvolutionKernel.h"
+#include "Components/PaintCore/Memory/PixelBufferUtilities.h"
+#include "Components/PaintCore/Memory/RenderKernels.h"
+#include "Components/PaintCore/Memory/WarpKernels.h"
 #include "Components/PaintCore/Memory/ilHostQueries.h"
-#include "Components/PaintCore/Pixel/TileFill.h"
 #include "Components/PaintCore/Memory/ktQuad.h"
+#include "Components/PaintCore/Pixel/BilinearResample.h"
+#include "Components/PaintCore/Pixel/TileFill.h"
 
 const ilTypeNode ilDKMemoryImg::typeNode = {"ilDKMemoryImg", &ilMemoryImg::typeNode};
 
@@ -227,22 +237,238 @@ int32_t ilDKMemoryImg::requestPages(ilPageRequest* requests, int32_t flags, int3
     return result;
 }
 
-int32_t ilDKMemoryImg::resampleRect(float, float, float, float, void*, int32_t, int32_t, int32_t,
-                                    int32_t) {
-    return 20;
+RenderSource ilDKMemoryImg::renderSource() const {
+    RenderSource src;
+    src.pixels = static_cast<const uint8_t*>(getBuffer());
+    src.width = sizeX;
+    src.height = sizeY;
+    if (fillValue.type == DataType::UChar) {
+        uint32_t fill = 0;
+        std::memcpy(&fill, fillValue.samples, channels == 4 ? 4 : 1);
+        src.fill = fill;
+    }
+    src.zoomX = resampleX.scale;
+    src.zoomY = resampleY.scale;
+    src.angle = angle;
+    src.centerX = centerX;
+    src.centerY = centerY;
+    src.tableX = &resampleX;
+    src.tableY = &resampleY;
+    return src;
 }
 
-int32_t ilDKMemoryImg::resampleRectAtOffset(float, float, float, float, void*, int32_t, int32_t) {
-    return 20;
+namespace {
+
+bool usableFactor(float z) {
+    return z > 0.0f && std::isfinite(z);
 }
 
-int32_t ilDKMemoryImg::warpQuad(const ktQuad*, void*, int32_t, int32_t, bool, double, double) {
-    return 20;
+// Halves away from zero.
+int32_t roundAway(float v) {
+    return v > 0.0f ? int32_t(v + 0.5f) : -int32_t(0.5f - v);
 }
 
-int32_t ilDKMemoryImg::resampleRectOverBackground(float, float, float, float, uint32_t*, int32_t,
-                                                  int32_t, int32_t, int32_t, bool) {
-    return 20;
+// A table's copies of the filters follow the image's; a change drops it.
+void followFilters(ResampleTable& table, int32_t minFilter, int32_t magFilter) {
+    if (table.minFilter != minFilter || table.magFilter != magFilter) {
+        table.reset();
+        table.minFilter = minFilter;
+        table.magFilter = magFilter;
+    }
+}
+
+} // namespace
+
+int32_t ilDKMemoryImg::readableStatus() {
+    const int32_t result = validate();
+    if (getBuffer() && dataType != DataType::Any && int64_t(sizeX) * sizeY * channels > 0)
+        return 0;
+    return result != 0 ? result : 10;
+}
+
+int32_t ilDKMemoryImg::renderPlaced(float x, float y, float w, float h, void* buffer, int32_t bx,
+                                    int32_t by, int32_t bufW, int32_t bufH, bool cubicFor1Channel) {
+    if (!buffer)
+        return 18;
+    int32_t result = readableStatus();
+    if (result != 0)
+        return result;
+    const float zx = resampleX.scale, zy = resampleY.scale;
+    const bool kernelFormat = fastFormat() && sizeZ == 1;
+    if ((zx > 4096.0f || zy > 4096.0f) && angle == 0.0f) {
+        // The whole output is one source pixel.
+        if (!kernelFormat || bx < 0 || by < 0 || bx >= bufW || by >= bufH)
+            return 0;
+        uint32_t value = 0;
+        readRegion(int32_t(x), int32_t(y), 0, 1, 1, 1, &value, int32_t(x), int32_t(y), 0, 1, 1, 1,
+                   nullptr);
+        for (int32_t r = by; r < bufH; ++r) {
+            if (channels == 4)
+                Pixel::fillWords32(static_cast<uint32_t*>(buffer) + int64_t(r) * bufW + bx, value,
+                                   bufW - bx);
+            else
+                std::memset(static_cast<uint8_t*>(buffer) + int64_t(r) * bufW + bx,
+                            int(value & 0xFF), size_t(bufW - bx));
+        }
+        return 0;
+    }
+    result = 0;
+    if (w * h > 0.0f && int64_t(bufW) * bufH > 0) {
+        const bool identity = zx == 1.0f && zy == 1.0f && angle == 0.0f &&
+                              colorScale == 0xFFFFFFFFu && colorBias == 0;
+        if (identity) {
+            result = readRegion(int32_t(x), int32_t(y), 0, int32_t(w), int32_t(h), 1, buffer,
+                                int32_t(x - float(bx)), int32_t(y - float(by)), 0, bufW, bufH, 1,
+                                nullptr);
+        } else if (kernelFormat && usableFactor(zx) && usableFactor(zy)) {
+            result = renderKernel(x, y, w, h, buffer, bx, by, bufW, bufH, cubicFor1Channel);
+        }
+    }
+    return result;
+}
+
+int32_t ilDKMemoryImg::renderKernel(float x, float y, float w, float h, void* buffer, int32_t bx,
+                                    int32_t by, int32_t bufW, int32_t bufH, bool cubicFor1Channel) {
+    const bool one = channels == 1;
+    followFilters(resampleX, minFilter, magFilter);
+    followFilters(resampleY, minFilter, magFilter);
+    int32_t code = (resampleX.scale > 1.0f || resampleY.scale > 1.0f) ? magFilter : minFilter;
+    if (one && code == 2 && !cubicFor1Channel)
+        code = 1;
+    const RenderSource src = renderSource();
+    const RenderTarget dst{buffer, bx, by, bufW, bufH};
+    if (angle != 0.0f) {
+        switch (code) {
+        case 1:
+            one ? rotateBilinear1(src, x, y, w, h, dst) : rotateBilinear4(src, x, y, w, h, dst);
+            break;
+        case 2:
+            one ? rotateBicubic1(src, x, y, w, h, dst) : rotateBicubic4(src, x, y, w, h, dst);
+            break;
+        default:
+            one ? rotateNearest1(src, x, y, w, h, dst) : rotateNearest4(src, x, y, w, h, dst);
+            break;
+        }
+        return 0;
+    }
+    if ((code == 1 && one) || code == 2) {
+        // The tables cover the rectangle as the kernels clamp it.
+        float cx = x, cy = y, cw = w, ch = h;
+        Pixel::clampZoomRect(sizeX, sizeY, cx, cy, cw, ch);
+        if (!resampleX.ensure(uint32_t(std::floor(cx)), uint32_t(std::ceil(cx + cw)), 0, sizeX) ||
+            !resampleY.ensure(uint32_t(std::floor(cy)), uint32_t(std::ceil(cy + ch)), 0, sizeY))
+            return 10;
+    }
+    switch (code) {
+    case 1:
+        one ? zoomBilinear1(src, x, y, w, h, dst) : zoomBilinear4(src, x, y, w, h, dst);
+        break;
+    case 2:
+        one ? zoomBicubic1(src, x, y, w, h, dst) : zoomBicubic4(src, x, y, w, h, dst);
+        break;
+    default:
+        one ? zoomNearest1(src, x, y, w, h, dst) : zoomNearest4(src, x, y, w, h, dst);
+        break;
+    }
+    if (!one) {
+        // Exactly the block the kernel wrote.
+        const ZoomRange r = zoomRange(src, x, y, w, h, dst);
+        applyColorTransform(bx, by, r.outW, r.outH, static_cast<uint32_t*>(buffer), bufW,
+                            colorScale, colorBias);
+    }
+    return 0;
+}
+
+int32_t ilDKMemoryImg::resampleRect(float x, float y, float w, float h, void* buffer, int32_t bx,
+                                    int32_t by, int32_t bufW, int32_t bufH) {
+    ensureBSplineWeights();
+    if (!(w > 0.0f))
+        w = 0.0f;
+    if (!(h > 0.0f))
+        h = 0.0f;
+    return renderPlaced(x, y, w, h, buffer, bx, by, bufW, bufH, true);
+}
+
+int32_t ilDKMemoryImg::resampleRectAtOffset(float x, float y, float w, float h, void* buffer,
+                                            int32_t bufW, int32_t bufH) {
+    ensureBSplineWeights();
+    if (readableStatus() != 0 || !buffer)
+        return renderPlaced(x, y, w, h, buffer, 0, 0, bufW, bufH, false);
+    const float zx = resampleX.scale, zy = resampleY.scale;
+    Pixel::clampZoomRect(sizeX, sizeY, x, y, w, h);
+    float ox = zx * x - offsetX;
+    float oy = zy * y - offsetY;
+    // The part that would land left of or above the buffer is skipped.
+    if (ox < 0.0f && usableFactor(zx)) {
+        const float skip = -ox / zx;
+        x += skip;
+        w -= skip;
+        ox = 0.0f;
+    }
+    if (oy < 0.0f && usableFactor(zy)) {
+        const float skip = -oy / zy;
+        y += skip;
+        h -= skip;
+        oy = 0.0f;
+    }
+    Pixel::clampZoomRect(sizeX, sizeY, x, y, w, h);
+    if (!std::isfinite(ox) || !std::isfinite(oy) || ox > 2.0e9f || oy > 2.0e9f)
+        return renderPlaced(x, y, 0.0f, 0.0f, buffer, 0, 0, bufW, bufH, false);
+    return renderPlaced(x, y, w, h, buffer, roundAway(ox), roundAway(oy), bufW, bufH, false);
+}
+
+int32_t ilDKMemoryImg::warpQuad(const ktQuad* quad, void* buffer, int32_t outW, int32_t outH,
+                                bool forcePerspective, double exponentX, double exponentY) {
+    ensureBSplineWeights();
+    if (!buffer)
+        return 18;
+    const int32_t result = readableStatus();
+    if (result != 0)
+        return result;
+    if (!quad || outW <= 0 || outH <= 0 || !fastFormat() || sizeZ != 1)
+        return 0;
+    const std::unique_ptr<QuadSolver> solver =
+        makeWarpSolver(*quad, float(sizeX), float(sizeY), forcePerspective, exponentX, exponentY);
+    const RenderSource src = renderSource();
+    const bool one = channels == 1;
+    switch (minFilter) {
+    case 0:
+        one ? warpNearest1(src, *solver, buffer, outW, outH)
+            : warpNearest4(src, *solver, buffer, outW, outH);
+        break;
+    case 1:
+        one ? warpBilinear1(src, *solver, buffer, outW, outH)
+            : warpBilinear4(src, *solver, buffer, outW, outH);
+        break;
+    case 2:
+        one ? warpBicubic1(src, *solver, buffer, outW, outH)
+            : warpBicubic4(src, *solver, buffer, outW, outH);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+int32_t ilDKMemoryImg::resampleRectOverBackground(float x, float y, float w, float h,
+                                                  uint32_t* buffer, int32_t bx, int32_t by,
+                                                  int32_t bufW, int32_t bufH, bool reachOutside) {
+    if (!(w > 0.0f))
+        w = 0.0f;
+    if (!(h > 0.0f))
+        h = 0.0f;
+    if (!buffer)
+        return 18;
+    if (w * h > 0.0f && int64_t(bufW) * bufH > 0) {
+        const int32_t result = readableStatus();
+        if (result != 0)
+            return result;
+        if (fastFormat() && channels == 4 && sizeZ == 1)
+            rotateOverBackground(renderSource(), x, y, w, h,
+                                 RenderTarget{buffer, bx, by, bufW, bufH}, reachOutside,
+                                 hostBackgroundPixel());
+    }
+    return 0;
 }
 
 void ilDKMemoryImg::setZoom(float zx, float zy) {
@@ -323,4 +549,254 @@ ilDKMemoryImg* ilDKMemoryImg::makeMemoryCopy(ilImage* image) {
     copy->copyRegionFrom(0, 0, 0, bounds.nx, bounds.ny, 1, image, bounds.x, bounds.y, 0, nullptr,
                          true);
     return copy;
+}
+
+// ------------------------------------------------------- pixel operations
+
+bool ilDKMemoryImg::pixelOpsApply() const {
+    return const_cast<ilDKMemoryImg*>(this)->validate() == 0 && getBuffer() && fastFormat() &&
+           sizeZ == 1 && int64_t(sizeX) * sizeY > 0;
+}
+
+void ilDKMemoryImg::flipHorizontal() {
+    if (!pixelOpsApply())
+        return;
+    for (int32_t r = 0; r < sizeY; ++r) {
+        if (channels == 4)
+            reverseWords(static_cast<uint32_t*>(getBuffer()) + int64_t(r) * sizeX, sizeX);
+        else
+            reverseBytes(static_cast<uint8_t*>(getBuffer()) + int64_t(r) * sizeX, sizeX);
+    }
+    markAltered(ilChange::Quiet);
+}
+
+void ilDKMemoryImg::flipVertical() {
+    if (!pixelOpsApply())
+        return;
+    const size_t rowBytes = size_t(sizeX) * size_t(channels);
+    void* scratch = ktMalloc(rowBytes);
+    if (!scratch)
+        return;
+    auto* pixels = static_cast<uint8_t*>(getBuffer());
+    for (int64_t k = 0, j = sizeY - 1; k < j; ++k, --j) {
+        std::memcpy(scratch, pixels + k * rowBytes, rowBytes);
+        std::memcpy(pixels + k * rowBytes, pixels + j * rowBytes, rowBytes);
+        std::memcpy(pixels + j * rowBytes, scratch, rowBytes);
+    }
+    ktFree(scratch);
+    markAltered(ilChange::Quiet);
+}
+
+namespace {
+
+// Moves the pixels of a W x H buffer to their places in the turned H x W
+// buffer through a scratch copy; false, with nothing moved, when the scratch
+// cannot be had.
+template <typename T> bool turnPixels(T* pixels, int32_t W, int32_t H, bool clockwise) {
+    const int64_t n = int64_t(W) * H;
+    if (n * int64_t(sizeof(T)) >= (int64_t(1) << 32))
+        return false;
+    T* scratch = new (std::nothrow) T[size_t(n)];
+    if (!scratch)
+        return false;
+    std::memcpy(scratch, pixels, size_t(n) * sizeof(T));
+    for (int32_t y = 0; y < H; ++y) {
+        const T* row = scratch + int64_t(y) * W;
+        for (int32_t x = 0; x < W; ++x) {
+            // The new image is H wide.
+            const int64_t to =
+                clockwise ? int64_t(x) * H + (H - 1 - y) : int64_t(W - 1 - x) * H + y;
+            pixels[to] = row[x];
+        }
+    }
+    delete[] scratch;
+    return true;
+}
+
+} // namespace
+
+void ilDKMemoryImg::turnQuarter(bool clockwise) {
+    if (!pixelOpsApply())
+        return;
+    const bool moved =
+        channels == 4 ? turnPixels(static_cast<uint32_t*>(getBuffer()), sizeX, sizeY, clockwise)
+                      : turnPixels(static_cast<uint8_t*>(getBuffer()), sizeX, sizeY, clockwise);
+    if (!moved)
+        return;
+    swapWidthHeight();
+    markAltered(ilChange::SizeX | ilChange::SizeY);
+}
+
+void ilDKMemoryImg::rotate90() {
+    turnQuarter(true);
+}
+
+void ilDKMemoryImg::rotate270() {
+    turnQuarter(false);
+}
+
+namespace {
+
+template <typename Op> void forEachWord(ilDKMemoryImg& image, Op op) {
+    auto* p = static_cast<uint32_t*>(image.getBuffer());
+    const int64_t n = int64_t(image.sizeX) * image.sizeY;
+    for (int64_t i = 0; i < n; ++i)
+        p[i] = op(p[i]);
+}
+
+} // namespace
+
+void ilDKMemoryImg::swapRedBlue() {
+    if (!pixelOpsApply() || channels != 4)
+        return;
+    forEachWord(*this, [](uint32_t p) {
+        return (p & 0xFF00FF00u) | (p & 0xFF) << 16 | ((p >> 16) & 0xFF);
+    });
+    markAltered(ilChange::Quiet);
+}
+
+void ilDKMemoryImg::swapGreenAlpha() {
+    if (!pixelOpsApply() || channels != 4)
+        return;
+    forEachWord(*this, [](uint32_t p) {
+        return (p & 0x00FF00FFu) | ((p >> 8) & 0xFF) << 24 | (p >> 24) << 8;
+    });
+    markAltered(ilChange::Quiet);
+}
+
+void ilDKMemoryImg::reverseChannelOrder() {
+    if (!pixelOpsApply() || channels != 4)
+        return;
+    forEachWord(*this, [](uint32_t p) { return __builtin_bswap32(p); });
+    markAltered(ilChange::Quiet);
+}
+
+namespace {
+
+// The image cut to the clip box, when one is given.
+ImageBox regionOf(ilDKMemoryImg& image, const ImageBox* clip) {
+    ImageBox bounds;
+    image.getBounds(&bounds);
+    return clip ? ImageBox::intersect(bounds, *clip) : bounds;
+}
+
+} // namespace
+
+void ilDKMemoryImg::drawMarchingAnts(const uint8_t* mask, int8_t phase, const ImageBox* clip) {
+    if (!mask || !pixelOpsApply() || channels != 4)
+        return;
+    const ImageBox region = regionOf(*this, clip);
+    if (region.nx <= 0 || region.ny <= 0)
+        return;
+    auto* pixels = static_cast<uint32_t*>(getBuffer());
+    int8_t f = phase;
+    for (int32_t y = region.y; y < region.y + region.ny; ++y) {
+        const int64_t row = int64_t(y) * sizeX;
+        for (int32_t x = region.x; x < region.x + region.nx; ++x) {
+            uint32_t value = 0;
+            if (mask[row + x] != 0)
+                value = ((x + f + 1) & 7) < 4 ? 0xFF000000u : 0xFFFFFFFFu;
+            pixels[row + x] = value;
+        }
+        f = int8_t(uint8_t(f) + 1);
+    }
+    markAltered(ilChange::Quiet);
+}
+
+void ilDKMemoryImg::outlineMask(uint8_t threshold, const ImageBox* clip, ImageBox* box) {
+    if (box)
+        *box = ImageBox(0, 0, 0, 0, 0, 0);
+    if (!pixelOpsApply() || channels != 1)
+        return;
+    const ImageBox region = regionOf(*this, clip);
+    if (region.nx <= 0 || region.ny <= 0)
+        return;
+    auto* pixels = static_cast<uint8_t*>(getBuffer());
+    const int64_t stride = sizeX;
+    auto at = [&](int32_t x, int32_t y) -> uint8_t& { return pixels[int64_t(y) * stride + x]; };
+    const int32_t x0 = region.x, y0 = region.y, x1 = region.x + region.nx,
+                  y1 = region.y + region.ny;
+    // 255 is the mark, so the mask's own full coverage steps down to 254.
+    for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x)
+            if (at(x, y) == 255)
+                at(x, y) = 254;
+    // Each pass compares the states before its own marks.
+    for (int32_t y = y0; y < y1; ++y) {
+        bool before = at(x0, y) < threshold;
+        for (int32_t x = x0; x < x1; ++x) {
+            const bool below = at(x, y) < threshold;
+            if (below != before)
+                at(x, y) = 255;
+            before = below;
+        }
+    }
+    for (int32_t x = x0; x < x1; ++x) {
+        bool before = at(x, y0) < threshold;
+        for (int32_t y = y0; y < y1; ++y) {
+            const bool below = at(x, y) < threshold;
+            if (below != before)
+                at(x, y) = 255;
+            before = below;
+        }
+    }
+    int32_t minX = x1, minY = y1, maxX = -1, maxY = -1;
+    for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x) {
+            if (at(x, y) != 255) {
+                at(x, y) = 0;
+                continue;
+            }
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+        }
+    if (box && maxX >= 0)
+        *box = ImageBox(minX, minY, 0, maxX - minX + 1, maxY - minY + 1, 1);
+    markAltered(ilChange::Quiet);
+}
+
+void ilDKMemoryImg::convolve(const ConvolutionKernel* kernel) {
+    // The new pixels replace the buffer, so only a buffer the image owns
+    // can be filtered.
+    if (!kernel || !pixelOpsApply() || getOwnedBytes() <= 0)
+        return;
+    const int32_t size = kernel->getSize();
+    const bool blur = kernel->getSharpness() == -1.0f;
+    if (!blur && (!kernel->getWeights() || size < 1))
+        return;
+    const int64_t count = int64_t(sizeX) * sizeY;
+    const int64_t bytes = count * channels;
+    if (count >= (int64_t(1) << 30))
+        return;
+    auto* fresh = static_cast<uint8_t*>(ktMalloc(size_t(bytes)));
+    if (!fresh)
+        return;
+    const void* old = getBuffer();
+    // The weighted paths write the interior only: the band along the edges
+    // keeps the old pixels.
+    if (!blur)
+        std::memcpy(fresh, old, size_t(bytes));
+    const bool fixed = kernel->getFixedWeights() && (size & 1) == 1 && size > 2;
+    if (channels == 4) {
+        const auto* in = static_cast<const uint32_t*>(old);
+        auto* out = reinterpret_cast<uint32_t*>(fresh);
+        if (blur)
+            stackedBoxBlur4(in, sizeX, sizeY, size, out);
+        else if (fixed)
+            convolveFixed4(in, sizeX, sizeY, kernel->getFixedWeights(), size, out);
+        else
+            convolveFloat4(in, sizeX, sizeY, kernel->getWeights(), size, out);
+    } else {
+        const auto* in = static_cast<const uint8_t*>(old);
+        if (blur)
+            stackedBoxBlur1(in, sizeX, sizeY, size, fresh);
+        else if (fixed)
+            convolveFixed1(in, sizeX, sizeY, kernel->getFixedWeights(), size, fresh);
+        else
+            convolveFloat1(in, sizeX, sizeY, kernel->getWeights(), size, fresh);
+    }
+    adoptBuffer(fresh, bytes, true);
+    markAltered(ilChange::Quiet);
 }

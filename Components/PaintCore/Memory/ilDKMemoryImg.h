@@ -6,6 +6,9 @@
 #include "Components/PaintCore/Memory/ilMemoryImg.h"
 
 struct ktQuad;
+struct RenderSource;
+struct ImageBox;
+class ConvolutionKernel;
 
 /// The in-memory image of 8-bit samples (1 or 4 channels) through which the
 /// paint core shows, scales, rotates and warps pixels. A 4-channel pixel is
@@ -44,17 +47,77 @@ public:
     /// Hands out the single page record with its extents set to 0.
     int32_t requestPages(ilPageRequest* requests, int32_t flags, int32_t count) override;
 
-    // Render slots: they answer 20 (not provided) until the rendering kernels
-    // are built.
+    // Render slots. Each renders into a caller buffer of bufW x bufH pixels
+    // of the image's own format (words for 4 channels, bytes for 1), rows
+    // with no gap, and writes nothing outside it. Status 0 on success and for
+    // requests that draw nothing, 18 for a null buffer, the validation status
+    // (10: no pixel buffer or no table memory) when the image cannot be read.
+    // The status is returned only: kept in the image it would be taken for
+    // the image's own state by every later validation.
+
+    /// Renders the source rectangle (x, y, w, h) under the placement with
+    /// its corner at (bx, by): a copy at the identity placement, else the
+    /// zoom kernel of the filter (minFilter, or magFilter when a zoom
+    /// exceeds 1) followed by the colour transform (4 channels), or the
+    /// rotating kernel when the angle is not 0. A zoom above 4096 fills the
+    /// buffer from (bx, by) on with the pixel at (x, y).
     virtual int32_t resampleRect(float x, float y, float w, float h, void* buffer, int32_t bx,
                                  int32_t by, int32_t bufW, int32_t bufH);
+    /// resampleRect with the landing position taken from the offset: the
+    /// image origin lands at -offset; the part that would land left of or
+    /// above the buffer is skipped. 1-channel images use bilinear in place
+    /// of the cubic filter here.
     virtual int32_t resampleRectAtOffset(float x, float y, float w, float h, void* buffer,
                                          int32_t bufW, int32_t bufH);
+    /// Maps the whole image onto the quad of an outW x outH buffer (rows of
+    /// outW) with the minFilter's warp kernel, through a corner-pin solver,
+    /// or a perspective one for a parallelogram or when forced. Pixels the
+    /// quad does not cover keep their values.
     virtual int32_t warpQuad(const ktQuad* quad, void* buffer, int32_t outW, int32_t outH,
                              bool forcePerspective, double exponentX, double exponentY);
+    /// Rotating bilinear render of a 4-channel image at the rectangle's own
+    /// position, the current layer stack's background colour where the
+    /// image does not reach.
     virtual int32_t resampleRectOverBackground(float x, float y, float w, float h, uint32_t* buffer,
                                                int32_t bx, int32_t by, int32_t bufW, int32_t bufH,
                                                bool reachOutside);
+
+    // Pixel-buffer operations, in place. Images of other than 1 or 4
+    // channels of bytes, or without pixels, are left untouched. Each marks
+    // the image's dependents.
+
+    /// Reverses every row.
+    void flipHorizontal();
+    /// Exchanges row k with row H - 1 - k.
+    void flipVertical();
+    /// New pixel (H - 1 - y, x) = old pixel (x, y); the image becomes H wide
+    /// and W high. With row 0 on top this turns clockwise.
+    void rotate90();
+    /// New pixel (y, W - 1 - x) = old pixel (x, y); sizes exchanged.
+    void rotate270();
+    /// Exchanges bytes 0 and 2 of every 4-channel pixel.
+    void swapRedBlue();
+    /// Exchanges bytes 1 and 3 of every 4-channel pixel.
+    void swapGreenAlpha();
+    /// Reverses the four bytes of every 4-channel pixel.
+    void reverseChannelOrder();
+    /// Draws a selection mask (the image's size, W bytes per row) into this
+    /// 4-channel image as diagonal stripes four pixels wide: mask pixels
+    /// become opaque black or white by ((x + f + 1) & 7) < 4 with f = phase
+    /// plus the row's index in the region, others transparent. The region is
+    /// the image, cut to clip when given.
+    void drawMarchingAnts(const uint8_t* mask, int8_t phase, const ImageBox* clip);
+    /// Marks the outline of a 1-channel mask in place: 255 where the
+    /// below-threshold state changes along a row or (after that) a column,
+    /// 0 elsewhere. The region is the image cut to clip; box, when given,
+    /// receives the bounding box of the marked pixels (all zeros for none).
+    void outlineMask(uint8_t threshold, const ImageBox* clip, ImageBox* box);
+    /// Filters the pixels with the kernel: the stacked box blur for a
+    /// sharpness of -1, else the weighted window (16-bit fixed point when
+    /// the kernel has a fixed-point copy and an odd size above 2, else
+    /// floats); the weighted paths keep the old pixels within half the
+    /// kernel size of the edges. Only images that own their pixels.
+    void convolve(const ConvolutionKernel* kernel);
 
     // Placement.
     void setZoom(float zx, float zy);
@@ -89,8 +152,22 @@ public:
     uint32_t colorBias = 0;
     bool zoomOnly = true;
 
+protected:
+    /// The image and its placement as the kernels see them (validate
+    /// first).
+    RenderSource renderSource() const;
+
 private:
     void constructed();
+    bool pixelOpsApply() const;
+    void turnQuarter(bool clockwise);
+    /// 0 when the kernels can read the pixels, else the validation status
+    /// (10 when it is 0 but there are no pixels).
+    int32_t readableStatus();
+    int32_t renderPlaced(float x, float y, float w, float h, void* buffer, int32_t bx, int32_t by,
+                         int32_t bufW, int32_t bufH, bool cubicFor1Channel);
+    int32_t renderKernel(float x, float y, float w, float h, void* buffer, int32_t bx, int32_t by,
+                         int32_t bufW, int32_t bufH, bool cubicFor1Channel);
     bool isOwnFormat(const PixelLayout* layout) const;
     bool fastFormat() const;
 };

@@ -194,12 +194,6 @@ TEST(ilDKMemoryImg, Placement) {
     EXPECT_EQ(image.colorBias, 0x00FF1900u);
     image.setOffset(1.5f, 2);
     EXPECT_EQ(image.offsetX, 1.5f);
-
-    float q[8] = {};
-    EXPECT_EQ(image.resampleRect(0, 0, 1, 1, q, 0, 0, 1, 1), 20);
-    EXPECT_EQ(image.resampleRectAtOffset(0, 0, 1, 1, q, 1, 1), 20);
-    EXPECT_EQ(image.warpQuad(nullptr, q, 1, 1, false, 1, 1), 20);
-    EXPECT_EQ(image.resampleRectOverBackground(0, 0, 1, 1, nullptr, 0, 0, 1, 1, false), 20);
 }
 
 TEST(ilDKMemoryImg, TransformedBounds) {

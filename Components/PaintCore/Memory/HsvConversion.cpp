@@ -1,0 +1,86 @@
+#include "Components/PaintCore/Memory/HsvConversion.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+thread_local float lastHue = 0.0f;
+} // namespace
+
+float lastHsvHue() {
+    return lastHue;
+}
+
+void setLastHsvHue(float hue) {
+    lastHue = hue;
+}
+
+void rgbToHsv(float r, float g, float b, float& h, float& s, float& v) {
+    const float largest = std::max(r, std::max(g, b));
+    const float smallest = std::min(r, std::min(g, b));
+    const float delta = largest - smallest;
+    s = largest > 0.0f ? delta / largest : 0.0f;
+    v = largest;
+    if (delta == 0.0f) {
+        h = lastHue;
+        return;
+    }
+    // Distances of each channel from the largest, in units of the spread;
+    // which sextant of the hexcone the colour lies in follows from which
+    // channels are the largest and the smallest.
+    const float w = 1.0f / delta;
+    const float cr = (largest - r) * w;
+    const float cg = (largest - g) * w;
+    const float cb = (largest - b) * w;
+    float sextant;
+    if (largest == r)
+        sextant = smallest == g ? 5.0f + cb : 1.0f - cg;
+    else if (largest == g)
+        sextant = smallest == b ? 1.0f + cr : 3.0f - cb;
+    else
+        sextant = smallest == r ? 3.0f + cg : 5.0f - cr;
+    if (sextant == 6.0f)
+        sextant = 0.0f;
+    h = sextant * 60.0f;
+    lastHue = h;
+}
+
+void hsvToRgb(float& h, float& s, float& v, float& r, float& g, float& b) {
+    if (s == 0.0f) {
+        r = g = b = v;
+        return;
+    }
+    if (h == 360.0f)
+        h = 0.0f;
+    if (s > 1.0f)
+        s = 1.0f;
+    const float hf = h * 0.016666668f;
+    const float fi = std::floor(hf);
+    const float f = hf - fi;
+    const float p = (1.0f - s) * v;
+    const float q = v * (1.0f - f * s);
+    const float t = (1.0f - (1.0f - f) * s) * v;
+    // A NaN or a hue far outside the circle has no sextant.
+    if (!(fi >= 0.0f && fi <= 5.0f))
+        return;
+    switch (int(fi)) {
+    case 0:
+        r = v, g = t, b = p;
+        break;
+    case 1:
+        r = q, g = v, b = p;
+        break;
+    case 2:
+        r = p, g = v, b = t;
+        break;
+    case 3:
+        r = p, g = q, b = v;
+        break;
+    case 4:
+        r = t, g = p, b = v;
+        break;
+    default:
+        r = v, g = p, b = q;
+        break;
+    }
+}

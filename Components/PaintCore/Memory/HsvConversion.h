@@ -1,0 +1,27 @@
+#pragma once
+
+/// Conversions between RGB and hue, saturation, value as the paint core's
+/// colour adjustments and brushes use them. Components are floats on any
+/// common scale (0..1 or 0..255): value takes the scale of the channels and
+/// saturation is a fraction 0..1; hue is in degrees, 0 up to 360.
+///
+/// A grey has no hue of its own: rgbToHsv gives it the hue of the last
+/// coloured conversion, so that a grey converted back and forth keeps the hue
+/// the user last had (0 before the first).
+/// Threads: any; the remembered hue is kept per thread, so conversions on
+/// two threads cannot disturb each other.
+
+/// (h, s, v) of (r, g, b): v is the largest channel, s = (largest -
+/// smallest) / largest (0 when the largest is not above 0), h by the
+/// hexcone rule. No failure.
+void rgbToHsv(float r, float g, float b, float& h, float& s, float& v);
+
+/// (r, g, b) of (h, s, v). s = 0 gives (v, v, v). Otherwise a hue of exactly
+/// 360 is first set to 0 and a saturation above 1 to 1, in the caller's
+/// values. A hue outside [0, 360] leaves the outputs as they are.
+void hsvToRgb(float& h, float& s, float& v, float& r, float& g, float& b);
+
+/// The hue that a grey gets now on this thread.
+float lastHsvHue();
+/// Sets it; tests start from a known value with it.
+void setLastHsvHue(float hue);

@@ -1,0 +1,220 @@
+#include "Components/PaintCore/Stores/tests/StoresTestSupport.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "Components/Base/OS/ktOSFilename.h"
+#include "Components/PaintCore/Memory/ilHostQueries.h"
+#include "Components/PaintCore/Stores/PagedStoreDiagnostics.h"
+
+namespace storetest {
+
+namespace {
+
+uint64_t gTotalKB = 0;
+uint64_t gAvailableKB = 0;
+uint64_t totalKB() {
+    return gTotalKB;
+}
+uint64_t availableKB() {
+    return gAvailableKB;
+}
+
+void collect(const char* text, void* context) {
+    static_cast<CapturedDiagnostics*>(context)->text += text;
+}
+
+uint32_t nextRandom(uint32_t& state) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+}
+
+} // namespace
+
+PhysicalMemoryStub::PhysicalMemoryStub(uint64_t totalMB, uint64_t availableMB) {
+    gTotalKB = totalMB * 1024;
+    gAvailableKB = availableMB * 1024;
+    setTotalPhysicalMemoryQuery(totalKB);
+    setAvailablePhysicalMemoryQuery(availableKB);
+}
+
+PhysicalMemoryStub::~PhysicalMemoryStub() {
+    setTotalPhysicalMemoryQuery(nullptr);
+    setAvailablePhysicalMemoryQuery(nullptr);
+}
+
+CapturedDiagnostics::CapturedDiagnostics() {
+    setOXRPrintSink(collect, this);
+}
+
+CapturedDiagnostics::~CapturedDiagnostics() {
+    setOXRPrintSink(nullptr, nullptr);
+}
+
+int CapturedDiagnostics::count(const std::string& needle) const {
+    int n = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos;
+         at = text.find(needle, at + needle.size()))
+        ++n;
+    return n;
+}
+
+void fillPattern(void* data, int32_t bytes, uint32_t seed, Pattern pattern) {
+    auto* out = static_cast<uint8_t*>(data);
+    uint32_t state = seed * 2654435761u + 1u;
+    switch (pattern) {
+    case Pattern::Random:
+        for (int32_t i = 0; i < bytes; ++i)
+            out[i] = static_cast<uint8_t>(nextRandom(state) >> 24);
+        break;
+    case Pattern::Painted:
+        // Stretches of one value broken by short soft steps, like the
+        // strokes of a brush across an empty canvas.
+        for (int32_t i = 0; i < bytes;) {
+            const uint8_t value = static_cast<uint8_t>(nextRandom(state) >> 24);
+            const int32_t run = 64 + static_cast<int32_t>(nextRandom(state) % 400);
+            for (int32_t k = 0; k < run && i < bytes; ++k, ++i)
+                out[i] = static_cast<uint8_t>(value + (k < 8 ? k : 8));
+        }
+        break;
+    case Pattern::Uniform:
+        std::memset(out, static_cast<int>(seed & 0xff), static_cast<size_t>(bytes));
+        break;
+    }
+}
+
+bool matchesPattern(const void* data, int32_t bytes, uint32_t seed, Pattern pattern) {
+    std::unique_ptr<uint8_t[]> expected(new uint8_t[static_cast<size_t>(bytes)]);
+    fillPattern(expected.get(), bytes, seed, pattern);
+    return std::memcmp(expected.get(), data, static_cast<size_t>(bytes)) == 0;
+}
+
+SmartPageHandle makePage(int32_t bytesPerPixel, uint32_t seed, Pattern pattern) {
+    SmartPageHandle h;
+    h.initConstant(0, bytesPerPixel);
+    EXPECT_TRUE(h.realize(SmartPageHandle::RealizeWrite));
+    if (h.page && h.page->data)
+        fillPattern(h.page->data, h.page->bufferBytes(), seed, pattern);
+    return h;
+}
+
+bool pageHolds(SmartPageHandle& handle, uint32_t seed, Pattern pattern) {
+    if (!handle.realize(SmartPageHandle::RealizeRead))
+        return false;
+    if (handle.page->state == SmartPage::StateConstant) {
+        std::unique_ptr<uint8_t[]> expected(new uint8_t[handle.page->bufferBytes()]);
+        fillPattern(expected.get(), handle.page->bufferBytes(), seed, pattern);
+        for (int32_t i = 0; i < handle.page->bufferBytes(); ++i)
+            if (expected[i] != (handle.page->bytesPerPixel == 1
+                                    ? handle.page->constantValue
+                                    : handle.page->constantValue >> (8 * (i % 4))) %
+                                   256)
+                return false;
+        return true;
+    }
+    return matchesPattern(handle.page->data, handle.page->bufferBytes(), seed, pattern);
+}
+
+void PagedStoreTest::SetUp() {
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    tmpdir_ = testing::TempDir() + "stores-" + std::to_string(::getpid()) + "-" +
+              info->test_suite_name() + "-" + info->name();
+    std::filesystem::remove_all(tmpdir_);
+    std::filesystem::create_directories(tmpdir_);
+    if (const char* old = std::getenv("TMPDIR")) {
+        hadTmpdir_ = true;
+        savedTmpdir_ = old;
+    }
+    ::setenv("TMPDIR", tmpdir_.c_str(), 1);
+    savedChecking_ = smartImageChecking;
+    smartImageChecking = 1;
+    makeCache();
+}
+
+void PagedStoreTest::TearDown() {
+    SmartImageCache::install(nullptr);
+    cache_.reset();
+    EXPECT_EQ(consistencyFailure, 0) << "a consistency check of the paged store failed";
+    resetConsistencyFailureForTesting();
+    smartImageChecking = savedChecking_;
+    if (hadTmpdir_)
+        ::setenv("TMPDIR", savedTmpdir_.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    std::error_code ignored;
+    std::filesystem::remove_all(tmpdir_, ignored);
+}
+
+SmartImageCache& PagedStoreTest::makeCache(MemoryManager* manager) {
+    SmartImageCache::install(nullptr);
+    cache_.reset();
+    CapturedDiagnostics quiet; // "checking is enabled"
+    cache_ = std::make_unique<SmartImageCache>(manager);
+    SmartImageCache::install(cache_.get());
+    return *cache_;
+}
+
+std::string PagedStoreTest::swapFolder() const {
+    char* folder = ktOS::tempDirectoryA();
+    std::string text = folder ? folder : "";
+    std::free(folder);
+    return text;
+}
+
+} // namespace storetest
+
+#include <sys/wait.h>
+
+namespace storetest {
+
+std::string runInChild(const std::function<std::string()>& body) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return "no pipe";
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return "no fork";
+    if (pid == 0) {
+        ::close(fds[0]);
+        const std::string report = body();
+        [[maybe_unused]] const ssize_t n = ::write(fds[1], report.data(), report.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string report;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        report += " (the child ended abnormally: status " + std::to_string(status) + ")";
+    return report;
+}
+
+} // namespace storetest
+
+namespace storetest {
+namespace {
+
+// A run of this program started by a multi-process test plays its role and
+// exits before any test runs.
+const bool gPlayedChildRole = [] {
+    const char* role = std::getenv(kChildRoleVariable);
+    if (!role)
+        return false;
+    if (std::strcmp(role, "first-cache") == 0)
+        new SmartImageCache(); // the first cache of the process cleans up
+    ::_exit(0);
+}();
+
+} // namespace
+} // namespace storetest

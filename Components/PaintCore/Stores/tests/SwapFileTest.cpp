@@ -1,0 +1,387 @@
+#include "Components/PaintCore/Stores/SwapFile.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Components/PaintCore/Stores/tests/StoresTestSupport.h"
+
+using namespace storetest;
+
+namespace {
+
+class SwapFileTest : public PagedStoreTest {
+protected:
+    static void configure(SwapFile& file, int32_t bytesPerPixel) {
+        file.configure(16384 * bytesPerPixel, true, bytesPerPixel == 4);
+    }
+};
+
+bool exists(const std::string& path) {
+    return !path.empty() && ::access(path.c_str(), F_OK) == 0;
+}
+
+std::string readAll(int fd) {
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    return text;
+}
+
+// Forks a child that pages a page out through the process-wide cache,
+// writes the path of its swap file to the pipe and then runs rest.
+pid_t startSwappingChild(int pipeFds[2], const std::function<void()>& rest) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    ::close(pipeFds[0]);
+    CapturedDiagnostics quiet;
+    SmartImageCache::install(nullptr); // the process-wide cache, with its at-exit step
+    SmartPageHandle h = makePage(1, 1);
+    SmartImageCache::instance()->evictPage(h.page);
+    const std::string& path = SmartImageCache::instance()->smallSwapFile.path();
+    [[maybe_unused]] ssize_t n = ::write(pipeFds[1], path.data(), path.size());
+    ::close(pipeFds[1]);
+    rest();
+    ::_exit(3);
+}
+
+std::vector<uint8_t> pageOf(int32_t bytes, uint32_t seed, Pattern pattern) {
+    std::vector<uint8_t> page(static_cast<size_t>(bytes));
+    fillPattern(page.data(), bytes, seed, pattern);
+    return page;
+}
+
+} // namespace
+
+TEST_F(SwapFileTest, RoundTripsRawAndPackedPagesOfBothSizes) {
+    struct Case {
+        const char* name;
+        int32_t bytesPerPixel;
+        Pattern pattern;
+        bool packed;
+    };
+    const Case cases[] = {
+        {"1-byte random", 1, Pattern::Random, false},
+        {"1-byte painted", 1, Pattern::Painted, true},
+        {"4-byte random", 4, Pattern::Random, false},
+        {"4-byte painted", 4, Pattern::Painted, true},
+    };
+    uint32_t seed = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SwapFile file;
+        configure(file, c.bytesPerPixel);
+        const int32_t size = 16384 * c.bytesPerPixel;
+        // Two images back to back, so that the second lies at an offset.
+        std::vector<uint8_t> first = pageOf(size, seed++, c.pattern);
+        std::vector<uint8_t> second = pageOf(size, seed++, c.pattern);
+        SwapSlot* a = file.newSlot();
+        ASSERT_GT(file.writePage(a, first.data()), 0);
+        SwapSlot* b = file.newSlot();
+        ASSERT_GT(file.writePage(b, second.data()), 0);
+        EXPECT_EQ(b->offset, static_cast<uint64_t>(a->storedLength));
+        EXPECT_EQ(a->storedLength < size, c.packed);
+        EXPECT_EQ(file.end(), static_cast<uint64_t>(a->storedLength + b->storedLength));
+
+        std::vector<uint8_t> back(static_cast<size_t>(size), 0xEE);
+        EXPECT_EQ(file.readPage(b, back.data()), size);
+        EXPECT_EQ(back, second);
+        EXPECT_EQ(file.readPage(a, back.data()), size);
+        EXPECT_EQ(back, first);
+        file.freeSlot(a);
+        file.freeSlot(b);
+    }
+}
+
+TEST_F(SwapFileTest, PacksRunsIntoRepeatAndLiteralPackets) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> page;
+        std::vector<uint8_t> start; // the first packets
+        int32_t length;             // packed length, 0: not checked
+    };
+    std::vector<uint8_t> nines(16384, 1);
+    std::fill(nines.begin(), nines.begin() + 200, 9);
+    std::vector<uint8_t> run129(16384, 3);
+    std::fill(run129.begin(), run129.begin() + 129, 7);
+    std::vector<uint8_t> literal(16384, 1);
+    literal[0] = 0x61;
+    literal[1] = 0x62;
+    literal[2] = 0x63;
+    const Case cases[] = {
+        {"200 x 9 then 16184 x 1", nines, {128, 9, 72, 9, 128, 1}, 258},
+        {"a run of exactly 129", run129, {128, 7, 1, 7, 128, 3}, 0},
+        {"three bytes before a run", literal, {131, 0x61, 0x62, 0x63, 128, 1}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SwapFile file;
+        configure(file, 1);
+        const int32_t length = file.packPage(c.page.data(), 16384);
+        ASSERT_LT(length, 16384);
+        if (c.length) {
+            EXPECT_EQ(length, c.length);
+        }
+        EXPECT_EQ(std::vector<uint8_t>(file.packBuffer(), file.packBuffer() + c.start.size()),
+                  c.start);
+        std::vector<uint8_t> back(16384);
+        EXPECT_EQ(file.unpackPage(length, back.data()), 16384);
+        EXPECT_EQ(back, c.page);
+    }
+    // The last packet of the first case.
+    SwapFile file;
+    configure(file, 1);
+    ASSERT_EQ(file.packPage(nines.data(), 16384), 258);
+    EXPECT_EQ(file.packBuffer()[256], 56);
+    EXPECT_EQ(file.packBuffer()[257], 1);
+}
+
+TEST_F(SwapFileTest, RandomPageIsStoredRaw) {
+    SwapFile file;
+    configure(file, 4);
+    std::vector<uint8_t> page = pageOf(65536, 7, Pattern::Random);
+    EXPECT_EQ(file.packPage(page.data(), 65536), 65536);
+    SwapSlot* slot = file.newSlot();
+    EXPECT_EQ(file.writePage(slot, page.data()), 65536);
+    EXPECT_EQ(slot->storedLength, slot->pageSize);
+    file.freeSlot(slot);
+}
+
+TEST_F(SwapFileTest, UnpackStopsAtTheEndOfThePage) {
+    // A damaged image that would expand past the page stops short.
+    SwapFile file;
+    configure(file, 1);
+    uint8_t* pack = file.packBuffer();
+    for (int i = 0; i < 256; i += 2) {
+        pack[i] = 128;
+        pack[i + 1] = 5;
+    }
+    std::vector<uint8_t> out(16384);
+    EXPECT_EQ(file.unpackPage(256, out.data()), 16384);
+    pack[0] = 200; // a literal reaching past the stored bytes
+    EXPECT_EQ(file.unpackPage(10, out.data()), 0);
+}
+
+TEST_F(SwapFileTest, FreeingTheLastSlotPutsTheNextAtOffsetZero) {
+    SwapFile file;
+    configure(file, 1);
+    std::vector<uint8_t> page = pageOf(16384, 3, Pattern::Painted);
+    SwapSlot* a = file.newSlot();
+    ASSERT_GT(file.writePage(a, page.data()), 0);
+    SwapSlot* b = file.newSlot();
+    ASSERT_GT(file.writePage(b, page.data()), 0);
+    file.freeSlot(a);
+    SwapSlot* c = file.newSlot();
+    EXPECT_EQ(c->offset, file.end()); // space of a is not reused yet
+    ASSERT_GT(file.writePage(c, page.data()), 0);
+    file.freeSlot(b);
+    file.freeSlot(c);
+    EXPECT_EQ(file.liveSlots(), 0);
+    SwapSlot* d = file.newSlot();
+    EXPECT_EQ(d->offset, 0u);
+    file.freeSlot(d);
+}
+
+TEST_F(SwapFileTest, PackedImageInTheReadAheadBufferNeedsNoFileRead) {
+    SwapFile file;
+    configure(file, 4);
+    std::vector<uint8_t> first = pageOf(65536, 11, Pattern::Painted);
+    std::vector<uint8_t> second = pageOf(65536, 12, Pattern::Painted);
+    SwapSlot* a = file.newSlot();
+    ASSERT_LT(file.writePage(a, first.data()), 65536);
+    SwapSlot* b = file.newSlot();
+    ASSERT_LT(file.writePage(b, second.data()), 65536);
+
+    std::vector<uint8_t> back(65536);
+    ASSERT_EQ(file.readPage(a, back.data()), 65536);
+    EXPECT_EQ(file.fileReadCount(), 1);
+    ASSERT_EQ(file.readPage(b, back.data()), 65536);
+    EXPECT_EQ(file.fileReadCount(), 1);
+    EXPECT_EQ(back, second);
+    file.freeSlot(a);
+    file.freeSlot(b);
+}
+
+TEST_F(SwapFileTest, WritingOverBufferedBytesEmptiesTheReadAheadBuffer) {
+    SwapFile file;
+    configure(file, 1);
+    std::vector<uint8_t> first = pageOf(16384, 21, Pattern::Painted);
+    std::vector<uint8_t> second = pageOf(16384, 22, Pattern::Painted);
+    SwapSlot* a = file.newSlot();
+    ASSERT_GT(file.writePage(a, first.data()), 0);
+    std::vector<uint8_t> back(16384);
+    ASSERT_EQ(file.readPage(a, back.data()), 16384);
+    file.freeSlot(a);
+
+    // The next image goes to offset 0, over the buffered bytes of the old
+    // one, and may be of another length: it must be read from the file.
+    SwapSlot* b = file.newSlot();
+    ASSERT_EQ(b->offset, 0u);
+    ASSERT_GT(file.writePage(b, second.data()), 0);
+    ASSERT_EQ(file.readPage(b, back.data()), 16384);
+    EXPECT_EQ(back, second);
+    EXPECT_EQ(file.fileReadCount(), 2);
+    file.freeSlot(b);
+}
+
+TEST_F(SwapFileTest, LivesPrivatelyInTheTemporaryFolderUnderALock) {
+    SwapFile file;
+    configure(file, 1);
+    SwapSlot* slot = file.newSlot();
+    ASSERT_TRUE(file.isOpen());
+    const std::string path = file.path();
+    EXPECT_EQ(path.rfind(swapFolder() + "/OXR", 0), 0u) << path;
+    EXPECT_EQ(path.rfind(tmpdir_, 0), 0u) << path;
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    ASSERT_EQ(::stat(swapFolder().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+
+    const int other = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    ::close(other);
+
+    file.freeSlot(slot);
+    file.close();
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_NE(::access(path.c_str(), F_OK), 0);
+}
+
+TEST_F(SwapFileTest, FreeingASlotDoesNotOpenAClosedFile) {
+    SwapFile file;
+    configure(file, 1);
+    std::vector<uint8_t> page = pageOf(16384, 5, Pattern::Random);
+    SwapSlot* slot = file.newSlot();
+    ASSERT_GT(file.writePage(slot, page.data()), 0);
+    file.close();
+    file.freeSlot(slot);
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(file.liveSlots(), 0);
+}
+
+TEST_F(SwapFileTest, FailedWriteIsReportedOnceAndLeavesTheEndAlone) {
+    CapturedDiagnostics printed;
+    SwapFile file;
+    configure(file, 1);
+    std::vector<uint8_t> page = pageOf(16384, 9, Pattern::Random);
+    SwapSlot* good = file.newSlot();
+    ASSERT_EQ(file.writePage(good, page.data()), 16384);
+    const uint64_t end = file.end();
+
+    file.failWritesWith(ENOSPC);
+    for (int i = 0; i < 3; ++i) {
+        SwapSlot* slot = file.newSlot();
+        EXPECT_EQ(file.writePage(slot, page.data()), -1);
+        file.freeSlot(slot);
+    }
+    EXPECT_EQ(file.end(), end);
+    EXPECT_EQ(file.writeErrorCode(), ENOSPC);
+    EXPECT_EQ(file.writeErrorText(), std::strerror(ENOSPC));
+    EXPECT_EQ(printed.count("an Image Swap File"), 1);
+    EXPECT_EQ(printed.count(std::strerror(ENOSPC)), 1);
+
+    file.failWritesWith(0);
+    SwapSlot* slot = file.newSlot();
+    EXPECT_EQ(slot->offset, end);
+    EXPECT_EQ(file.writePage(slot, page.data()), 16384);
+    EXPECT_EQ(file.writeErrorCode(), 0);
+    file.freeSlot(slot);
+    file.freeSlot(good);
+}
+
+TEST_F(SwapFileTest, ReadThatKeepsFailingReportsAShortCount) {
+    CapturedDiagnostics printed;
+    SwapFile file;
+    configure(file, 1);
+    std::vector<uint8_t> page = pageOf(16384, 9, Pattern::Random);
+    SwapSlot* slot = file.newSlot();
+    ASSERT_EQ(file.writePage(slot, page.data()), 16384);
+    file.failReadsWith(EIO);
+    std::vector<uint8_t> back(16384);
+    EXPECT_LT(file.readPage(slot, back.data()), 16384);
+    EXPECT_EQ(printed.count("reading from"), SwapFile::kReadAttempts);
+    file.failReadsWith(0);
+    EXPECT_EQ(file.readPage(slot, back.data()), 16384);
+    EXPECT_EQ(back, page);
+    file.freeSlot(slot);
+}
+
+TEST_F(SwapFileTest, ChildThatExitsLeavesNoFile) {
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    const pid_t child = startSwappingChild(fds, [] { std::exit(0); });
+    ::close(fds[1]);
+    const std::string path = readAll(fds[0]);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(path.rfind(swapFolder() + "/OXR", 0), 0u) << path;
+    EXPECT_FALSE(exists(path));
+}
+
+TEST_F(SwapFileTest, NextProcessDeletesTheFileOfAKilledOneOnly) {
+    int killedFds[2];
+    ASSERT_EQ(::pipe2(killedFds, O_CLOEXEC), 0);
+    const pid_t killed = startSwappingChild(killedFds, [] {
+        for (;;)
+            ::pause();
+    });
+    ::close(killedFds[1]);
+    const std::string killedPath = readAll(killedFds[0]);
+    ::close(killedFds[0]);
+
+    int liveFds[2];
+    int holdFds[2];
+    ASSERT_EQ(::pipe2(liveFds, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(holdFds, O_CLOEXEC), 0);
+    const pid_t live = startSwappingChild(liveFds, [&] {
+        ::close(holdFds[1]);
+        readAll(holdFds[0]); // until the test lets go
+        std::exit(0);
+    });
+    ::close(liveFds[1]);
+    ::close(holdFds[0]);
+    const std::string livePath = readAll(liveFds[0]);
+    ::close(liveFds[0]);
+
+    ::kill(killed, SIGKILL);
+    int status = 0;
+    ::waitpid(killed, &status, 0);
+    ASSERT_TRUE(exists(killedPath)) << killedPath;
+    ASSERT_TRUE(exists(livePath)) << livePath;
+
+    // A new run of this program whose first cache looks for stale files.
+    std::fflush(nullptr);
+    const pid_t next = ::fork();
+    if (next == 0) {
+        ::setenv(kChildRoleVariable, "first-cache", 1);
+        ::execl("/proc/self/exe", "paintcore_stores_tests", static_cast<char*>(nullptr));
+        ::_exit(4);
+    }
+    ::waitpid(next, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(exists(killedPath));
+    EXPECT_TRUE(exists(livePath));
+
+    ::close(holdFds[1]);
+    ::waitpid(live, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(exists(livePath));
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "Components/PaintCore/Stores/ktTiledImageImage.h"
+#include "Components/PaintCore/Stores/ktTiledImageMemoryManager.h"
+#include "Components/PaintCore/Stores/ktTiledImageRegionOps.h"
+
+namespace tiledtest {
+
+/// Serves the tile memory manager from the C heap while alive, counting the
+/// units and refusing them on demand.
+class UnitSource {
+public:
+    UnitSource() {
+        state() = State{};
+        ktTiledImage::MemoryManager::setUnitSourceForTesting(allocate, release);
+    }
+    ~UnitSource() { ktTiledImage::MemoryManager::setUnitSourceForTesting(nullptr, nullptr); }
+    UnitSource(const UnitSource&) = delete;
+    UnitSource& operator=(const UnitSource&) = delete;
+
+    int inUse() const { return state().inUse; }
+    int handedOut() const { return state().handedOut; }
+    bool allFixed() const { return state().allFixed; }
+    /// Refuses every unit from now on (or serves them again).
+    void refuse(bool on) { state().refusing = on; }
+
+private:
+    struct State {
+        int inUse = 0;
+        int handedOut = 0;
+        bool allFixed = true;
+        bool refusing = false;
+    };
+    static State& state() {
+        static State s;
+        return s;
+    }
+    static void* allocate(bool, bool fixed) {
+        if (state().refusing)
+            return nullptr;
+        state().allFixed = state().allFixed && fixed;
+        ++state().inUse;
+        ++state().handedOut;
+        return std::aligned_alloc(65536, 65536);
+    }
+    static void release(void* unit, bool fixed) {
+        state().allFixed = state().allFixed && fixed;
+        --state().inUse;
+        std::free(unit);
+    }
+};
+
+using Image4 = ktTiledImage::TypedImage<ktImage::Byte4>;
+using Image1 = ktTiledImage::TypedImage<unsigned char>;
+
+/// Reads a rect of an image into a vector of bytes.
+inline std::vector<uint8_t> readAll(const ktTiledImage::Image& image,
+                                    const ktTiledImage::Rect& rect) {
+    std::vector<uint8_t> bytes(size_t(rect.width) * rect.height * image.bytesPerPixel());
+    ktTiledImage::readTiles(image, bytes.data(), rect);
+    return bytes;
+}
+
+/// n random bytes from a fixed seed.
+inline std::vector<uint8_t> randomBytes(size_t n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> bytes(n);
+    for (auto& b : bytes)
+        b = uint8_t(rng());
+    return bytes;
+}
+
+/// The 4-byte pixel at (x, y) of a buffer of rect's pixels.
+inline uint32_t pixel4(const std::vector<uint8_t>& bytes, const ktTiledImage::Rect& rect, int x,
+                       int y) {
+    const size_t at = (size_t(y - rect.y) * rect.width + size_t(x - rect.x)) * 4;
+    return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+           uint32_t(bytes[at + 3]) << 24;
+}
+
+} // namespace tiledtest

@@ -1,0 +1,168 @@
+// Speed of the in-memory image's renders on a 2048 x 2048 4-channel image:
+// bilinear zoom x0.5 and x2 and a 30 degree bilinear rotation beside pixman's
+// bilinear transform of the same buffer (a8b8g8r8), and the stacked box blur
+// at radius 2, 8 and 32 beside a naive separable box loop. Only speed is
+// compared: the arithmetic of the two sides differs.
+//
+// Counters: Mpix/s is our throughput; vs_pixman (or vs_naive) is our speed
+// over the reference's (above 1: we are faster); vs_memcpy is our speed over
+// a memcpy of the bytes the operation writes.
+
+#include "Components/PaintCore/Memory/ConvolutionFilters.h"
+#include "Components/PaintCore/Memory/ilDKMemoryImg.h"
+
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kSize = 2048;
+constexpr size_t kPixels = size_t(kSize) * kSize;
+
+using Clock = std::chrono::steady_clock;
+
+double secondsOf(const std::function<void()>& fn) {
+    const auto t0 = Clock::now();
+    fn();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+std::vector<uint32_t> makeImage(uint32_t seed) {
+    std::vector<uint32_t> px(kPixels);
+    std::mt19937 rng(seed);
+    for (auto& p : px) {
+        const uint32_t r = rng();
+        const uint32_t a = r >> 24;
+        p = a << 24;
+        for (int j = 0; j < 3; ++j)
+            p |= ((((r >> (8 * j)) & 0xff) * a) / 255) << (8 * j);
+    }
+    return px;
+}
+
+// Runs ours (the benchmark's own time), the reference and memcpy of
+// bytesWritten once per iteration and reports the counters.
+void report(benchmark::State& state, const char* refName, size_t pixels, size_t bytesWritten,
+            const std::function<void()>& ours, const std::function<void()>& reference) {
+    std::vector<uint8_t> from(bytesWritten, 1), to(bytesWritten, 2);
+    double oursTotal = 0, refTotal = 0, memcpyTotal = 0;
+    for (auto _ : state) {
+        const double t = secondsOf(ours);
+        state.SetIterationTime(t);
+        oursTotal += t;
+        refTotal += secondsOf(reference);
+        memcpyTotal += secondsOf([&] { std::memcpy(to.data(), from.data(), bytesWritten); });
+        benchmark::DoNotOptimize(to.data());
+    }
+    const double n = double(state.iterations());
+    state.counters["Mpix/s"] = double(pixels) * n / oursTotal / 1e6;
+    state.counters[refName] = refTotal / oursTotal;
+    state.counters["vs_memcpy"] = memcpyTotal / oursTotal;
+}
+
+// Zoom (angle 0) or rotation of the whole source through slot 25, bilinear;
+// pixman renders the same output size through the inverse transform.
+void render(benchmark::State& state, float zoom, float angle) {
+    std::vector<uint32_t> src = makeImage(3);
+    ilDKMemoryImg image(src.data(), ilSize(kSize, kSize, 1, 4), DataType::UChar,
+                        DimensionOrder::Interleaved);
+    image.setMinFilter(1);
+    image.setMagFilter(1);
+    image.setRotZoom(zoom, zoom, angle, 0, 0);
+    // x2 renders the top-left quarter so that every case writes at most
+    // 2048 x 2048 pixels; the rotation renders the whole image.
+    const float extent = zoom > 1.0f ? float(kSize) / zoom : float(kSize);
+    int32_t outW = 0, outH = 0, left = 0, top = 0;
+    image.getTransformedBounds(0, 0, int32_t(extent), int32_t(extent), &outW, &outH, &left, &top);
+    std::vector<uint32_t> out(size_t(outW) * outH), pout(out.size());
+
+    pixman_image_t* ps =
+        pixman_image_create_bits(PIXMAN_a8b8g8r8, kSize, kSize, src.data(), kSize * 4);
+    pixman_image_t* pd =
+        pixman_image_create_bits(PIXMAN_a8b8g8r8, outW, outH, pout.data(), outW * 4);
+    pixman_f_transform_t f;
+    pixman_f_transform_init_identity(&f);
+    pixman_f_transform_translate(&f, nullptr, left, top);
+    pixman_f_transform_rotate(&f, nullptr, std::cos(-angle * M_PI / 180.0),
+                              std::sin(-angle * M_PI / 180.0));
+    pixman_f_transform_scale(&f, nullptr, 1.0 / zoom, 1.0 / zoom);
+    pixman_transform_t t;
+    pixman_transform_from_pixman_f_transform(&t, &f);
+    pixman_image_set_transform(ps, &t);
+    pixman_image_set_filter(ps, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    report(
+        state, "vs_pixman", out.size(), out.size() * 4,
+        [&] { image.resampleRect(0, 0, extent, extent, out.data(), 0, 0, outW, outH); },
+        [&] {
+            pixman_image_composite32(PIXMAN_OP_SRC, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, outW, outH);
+        });
+    pixman_image_unref(ps);
+    pixman_image_unref(pd);
+}
+
+void BM_ZoomHalf(benchmark::State& state) {
+    render(state, 0.5f, 0.0f);
+}
+void BM_ZoomDouble(benchmark::State& state) {
+    render(state, 2.0f, 0.0f);
+}
+void BM_Rotate30(benchmark::State& state) {
+    render(state, 1.0f, 30.0f);
+}
+
+// One pass of a plain box average of radius r along lines of n samples, each
+// output summing its whole window: the cost grows with the radius.
+void naiveBoxPass(const uint32_t* in, uint32_t* out, int32_t n, int32_t lines, int64_t step,
+                  int64_t lineStep, int32_t r) {
+    for (int32_t l = 0; l < lines; ++l) {
+        const uint32_t* line = in + l * lineStep;
+        uint32_t* dst = out + l * lineStep;
+        for (int32_t j = 0; j < n; ++j) {
+            uint32_t sum[4] = {0, 0, 0, 0}, count = 0;
+            for (int32_t i = std::max(0, j - r); i <= std::min(n - 1, j + r); ++i, ++count) {
+                const uint32_t p = line[i * step];
+                for (int c = 0; c < 4; ++c)
+                    sum[c] += (p >> (8 * c)) & 0xff;
+            }
+            uint32_t v = 0;
+            for (int c = 0; c < 4; ++c)
+                v |= (sum[c] / count) << (8 * c);
+            dst[j * step] = v;
+        }
+    }
+}
+
+void BM_StackedBoxBlur(benchmark::State& state) {
+    const int32_t radius = int32_t(state.range(0));
+    std::vector<uint32_t> src = makeImage(5);
+    std::vector<uint32_t> out(kPixels), tmp(kPixels), nout(kPixels);
+    report(
+        state, "vs_naive", kPixels, kPixels * 4,
+        [&] { stackedBoxBlur4(src.data(), kSize, kSize, 2 * radius + 1, out.data()); },
+        [&] {
+            naiveBoxPass(src.data(), tmp.data(), kSize, kSize, 1, kSize, radius);
+            naiveBoxPass(tmp.data(), nout.data(), kSize, kSize, kSize, 1, radius);
+        });
+}
+
+BENCHMARK(BM_ZoomHalf)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomDouble)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rotate30)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StackedBoxBlur)
+    ->Arg(2)
+    ->Arg(8)
+    ->Arg(32)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
