@@ -21,6 +21,8 @@
 #include "Components/Base/OS/ktMessageBox.h"
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/Base/Values/ktXMLSAXXMLReader.h"
+#include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/Windows.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,12 +43,8 @@ void showError(const char16_t* message, const char16_t* detail, int icon) {
                          ktMessageBox::ButtonsOK, ktMessageBox::ResultOK, IString());
 }
 
-// The main window of another instance of this user's, found by the main
-// window class. FIXME: instances find each other's windows once the
-// platform has windows; until then no instance is ever found.
-HWND findRunningMainWindow() {
-    return nullptr;
-}
+// The class of the main window, by which a second start finds the first.
+constexpr char16_t kMainWindowClass[] = u"com.tamro.TpWin32SketchWindowQuillmereNuvexEdition1";
 
 bool processorHasMmx() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -68,11 +66,15 @@ HWND mainWindowHandle() {
 }
 
 bool handOffToRunningInstance(TpAppRunner&, const IString& firstPath) {
-    // FIXME: a held Ctrl key starts a second instance once the platform
-    // reports the keyboard's state.
-    HWND running = findRunningMainWindow();
+    if (GetKeyState(VK_CONTROL) < 0)
+        return false;
+    // Until the main window is a window of the platform, running instances
+    // have none and every start goes on by itself.
+    HWND running = FindWindowW(kMainWindowClass, nullptr);
     if (!running)
         return false;
+    if (IsIconic(running))
+        ShowWindow(running, SW_RESTORE);
     if (!firstPath.isEmpty()) {
         ktDDEClient client;
         if (client.connect(u"Verniq Quillmere", u"System")) {
@@ -82,6 +84,8 @@ bool handOffToRunningInstance(TpAppRunner&, const IString& firstPath) {
         }
         client.close();
     }
+    HWND popup = GetLastActivePopup(running);
+    SetForegroundWindow(popup ? popup : running);
     return true;
 }
 

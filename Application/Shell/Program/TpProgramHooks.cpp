@@ -6,7 +6,11 @@
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/TpModelessDialogManager.h"
+#include "Application/Shell/Win32/TpDDEServer.h"
 #include "Application/Tools/TpSketchToolManager.h"
+
+#include "Components/Platform/Window/Messages.h"
+#include "Components/Platform/Window/Windows.h"
 
 namespace {
 
@@ -58,4 +62,9 @@ void installProgramHooks() {
     hooks.resizeCanvasDisplay = &resizeCanvasDisplay;
     hooks.isPaletteUIEnabled = &TpModelessDialogManager::isPaletteUIEnabled;
     hooks.isPaneUIEnabled = &TpModelessDialogManager::isPaneUIEnabled;
+
+    TpDDEServer::WindowCalls window;
+    window.isEnabled = &IsWindowEnabled;
+    window.post = &PostMessageW;
+    TpDDEServer::setWindowCalls(window);
 }
