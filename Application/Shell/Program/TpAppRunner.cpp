@@ -1,6 +1,7 @@
 #include "Application/Shell/Program/TpAppRunner.h"
 
 #include "Application/Actions/TpActionCatalogue.h"
+#include "Application/BrushTool/TpStrokeEvents.h"
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/Program/TpCommandLine.h"
 #include "Application/Shell/Program/TpProgramHooks.h"
@@ -137,6 +138,7 @@ int runApplication(TpAppRunner& runner, const std::vector<IString>& arguments) {
     (void)gdiplusStartup();
     installProgramHooks();
     registerActionCatalogue();
+    registerStrokeEvents();
 
     TpApplication* application = TpApplication::instance();
     application->init();
