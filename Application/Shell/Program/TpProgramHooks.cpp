@@ -1,16 +1,24 @@
 #include "Application/Shell/Program/TpProgramHooks.h"
 
 #include "Application/Actions/TpActionHooks.h"
+#include "Application/Actions/TpFileActions.h"
+#include "Application/Actions/ktActionManager.h"
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/TpSketchDocumentManager.h"
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/TpModelessDialogManager.h"
+#include "Application/Shell/TpVersionManager.h"
 #include "Application/Shell/Win32/TpDDEServer.h"
+#include "Application/Shell/Win32/TpWinCrashReporting.h"
 #include "Application/Tools/TpSketchToolManager.h"
 
+#include "Components/Base/OS/ktMessageBox.h"
+#include "Components/Base/OS/ktResourceManager.h"
 #include "Components/Platform/Window/Messages.h"
 #include "Components/Platform/Window/Windows.h"
+
+using ktString::IString;
 
 namespace {
 
@@ -51,9 +59,45 @@ void resizeCanvasDisplay(int32_t width, int32_t height) {
     TpSketchToolManager::instance().canvasChanged.emit();
 }
 
+// What the after-crash function needs of the running program.
+class ProgramRescue final : public TpCrashRescue {
+public:
+    bool isPlayingRecording() override {
+        const ktActionManager* actions = ktActionManager::existing();
+        return actions && actions->isPlaying();
+    }
+    bool hasDocument() override {
+        TpApplication* application = TpApplication::existing();
+        return application && application->getWindowController() &&
+               application->getWindowController()->document();
+    }
+    IString productName() override { return TpVersionManager::instance()->productName(); }
+    IString localizedString(const IString& text) override {
+        return ktResourceManager::instance()->localizedString(text);
+    }
+    void showInformation(const IString& message) override {
+        (void)showMessageBox(message, IString(), ktMessageBox::IconInformation,
+                             ktMessageBox::ButtonsOK, ktMessageBox::ResultOK, IString());
+    }
+    void commitPendingEdits() override {
+        if (TpSketchToolManager::exists())
+            TpSketchToolManager::instance().commitPendingEdits(true);
+    }
+    void saveDocumentAs() override {
+        TpApplication* application = TpApplication::existing();
+        if (!application || !application->getWindowController())
+            return;
+        TpSaveFileAsAction action;
+        (void)application->getWindowController()->saveAs(&action);
+    }
+};
+
 } // namespace
 
 void installProgramHooks() {
+    static ProgramRescue rescue;
+    setCrashRescue(&rescue);
+
     TpActionHooks& hooks = actionHooks();
     hooks.documentUndoManager = &documentUndoManager;
     hooks.setDocumentModified = &setDocumentModified;

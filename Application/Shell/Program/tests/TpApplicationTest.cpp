@@ -8,7 +8,9 @@
 
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
 #include "Components/Base/Values/ktUserPreference.h"
+#include "Components/Platform/Dialogs/AutoAnswers.h"
 #include "Components/Platform/tests/PlatformTestSupport.h"
+#include "Application/Shell/Win32/TpWinCrashReporting.h"
 
 #include <gtest/gtest.h>
 
@@ -190,4 +192,21 @@ TEST_F(TpApplicationTest, RunMakesABlankDocumentAndShutdownWritesThePreferences)
     application->shutdown();
     EXPECT_EQ(TpSketchDocumentManager::instance().current(), nullptr);
     EXPECT_TRUE(fs::exists(product() / "2.0" / "userPreferences.xml"));
+}
+
+TEST_F(TpApplicationTest, AfterACrashTheUserIsToldOnlyWhenADocumentIsOpen) {
+    platClearAutoAnswerLog();
+    crashCallback(); // no application: nothing
+    EXPECT_TRUE(platAutoAnswerLog().empty());
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    ASSERT_TRUE(application->run());
+    platClearAutoAnswerLog();
+    crashCallback();
+    const std::vector<std::string> told = platAutoAnswerLog();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("Verniq Quillmere Nuvex Edition has experienced a problem"),
+              std::string::npos)
+        << told[0];
+    application->shutdown();
 }
