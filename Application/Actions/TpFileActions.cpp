@@ -12,8 +12,15 @@ using namespace TpActionParameters;
 
 namespace {
 
-TpFileCommandTarget* windowController() {
-    return actionHooks().windowController ? actionHooks().windowController() : nullptr;
+// Hands the action to the window controller's command; true whatever the
+// controller did.
+template <class Action>
+bool handToController(bool (TpFileCommandTarget::*command)(Action*), Action* action) {
+    TpFileCommandTarget* controller =
+        actionHooks().windowController ? actionHooks().windowController() : nullptr;
+    if (controller)
+        (void)(controller->*command)(action);
+    return true;
 }
 
 } // namespace
@@ -24,9 +31,7 @@ TpSaveFileAsAction::TpSaveFileAsAction() = default;
 TpSaveFileAsAction::~TpSaveFileAsAction() = default;
 
 bool TpSaveFileAsAction::perform() {
-    if (TpFileCommandTarget* controller = windowController())
-        controller->saveAs(this);
-    return true;
+    return handToController(&TpFileCommandTarget::saveAs, this);
 }
 
 bool TpSaveFileAsAction::getFileToSave(ktOS::Filename& out) const {
@@ -59,9 +64,7 @@ TpSaveFileAction::TpSaveFileAction() = default;
 TpSaveFileAction::~TpSaveFileAction() = default;
 
 bool TpSaveFileAction::perform() {
-    if (TpFileCommandTarget* controller = windowController())
-        controller->save(this);
-    return true;
+    return handToController(&TpFileCommandTarget::save, this);
 }
 
 // New document -----------------------------------------------------------------
@@ -70,9 +73,7 @@ TpFileNewAction::TpFileNewAction() = default;
 TpFileNewAction::~TpFileNewAction() = default;
 
 bool TpFileNewAction::perform() {
-    if (TpFileCommandTarget* controller = windowController())
-        controller->newDocument(this);
-    return true;
+    return handToController(&TpFileCommandTarget::newDocument, this);
 }
 
 ktDictionary* TpFileNewAction::getParameters() {
@@ -121,18 +122,14 @@ TpFileNextAction::TpFileNextAction(int32_t step) : TpFileStepAction(step) {}
 TpFileNextAction::~TpFileNextAction() = default;
 
 bool TpFileNextAction::perform() {
-    if (TpFileCommandTarget* controller = windowController())
-        controller->openNextFile(this);
-    return true;
+    return handToController(&TpFileCommandTarget::openNextFile, this);
 }
 
 TpFilePrevAction::TpFilePrevAction(int32_t step) : TpFileStepAction(step) {}
 TpFilePrevAction::~TpFilePrevAction() = default;
 
 bool TpFilePrevAction::perform() {
-    if (TpFileCommandTarget* controller = windowController())
-        controller->openPreviousFile(this);
-    return true;
+    return handToController(&TpFileCommandTarget::openPreviousFile, this);
 }
 
 // Open -----------------------------------------------------------------------
@@ -142,9 +139,7 @@ TpOpenFileAction::TpOpenFileAction(const ktOS::Filename& file) : fileToOpen(file
 TpOpenFileAction::~TpOpenFileAction() = default;
 
 bool TpOpenFileAction::perform() {
-    if (TpFileCommandTarget* controller = windowController())
-        controller->openFile(this);
-    return true;
+    return handToController(&TpFileCommandTarget::openFile, this);
 }
 
 bool TpOpenFileAction::getFileToOpen(ktOS::Filename& out) const {

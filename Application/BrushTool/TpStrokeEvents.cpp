@@ -1,5 +1,6 @@
 #include "Application/BrushTool/TpStrokeEvents.h"
 
+#include "Application/Actions/TpActionParameters.h"
 #include "Application/Actions/TpEventFactory.h"
 #include "Application/Actions/TpPreviewDeltaEvent.h"
 #include "Application/BrushTool/TpBrushSelection.h"
@@ -13,6 +14,7 @@
 
 using ktString::IString;
 namespace K = TpBrushParameterKeys;
+namespace P = TpActionParameters;
 
 namespace {
 
@@ -43,40 +45,23 @@ uint32_t milliseconds(double seconds) {
     return static_cast<uint32_t>(static_cast<uint64_t>(truncatedProduct(seconds, 1000.0)));
 }
 
-ktDictionary* newDictionary() {
-    auto* values = new ktDictionary;
-    values->ref();
-    return values;
-}
-
-void setReal(ktDictionary& d, const char16_t* key, double value) {
-    d.set(key, new ktNumberValue(value));
+// The number kinds of the values: real, signed, unsigned and bool.
+void setReal(ktDictionary& d, const char16_t* key, float value) {
+    P::writeFloat(d, key, value);
 }
 void setSigned(ktDictionary& d, const char16_t* key, int32_t value) {
-    d.set(key, new ktNumberValue(value));
+    P::writeInt(d, key, value);
 }
 void setUnsigned(ktDictionary& d, const char16_t* key, uint32_t value) {
-    d.set(key, new ktNumberValue(value));
+    P::writeUnsigned(d, key, value);
 }
 void setBool(ktDictionary& d, const char16_t* key, bool value) {
-    d.set(key, new ktNumberValue(value));
-}
-
-void readFloat(const ktDictionary& d, const char16_t* key, float& field) {
-    readNumberAsFloat(d.getNumber(key), field);
-}
-void readBool(const ktDictionary& d, const char16_t* key, bool& field) {
-    if (ktNumberValue* n = d.getNumber(key))
-        field = n->asBool();
-}
-void readSigned(const ktDictionary& d, const char16_t* key, int32_t& field) {
-    if (ktNumberValue* n = d.getNumber(key))
-        field = n->asInt();
+    P::writeBool(d, key, value);
 }
 
 // The brush snapshot of a down event.
 ktDictionary* writeBrush(const TpBrushParameters& p, const ktColor& color) {
-    ktDictionary* d = newDictionary();
+    ktDictionary* d = P::startDictionary(nullptr);
     setReal(*d, K::red, color.red);
     setReal(*d, K::green, color.green);
     setReal(*d, K::blue, color.blue);
@@ -138,37 +123,38 @@ ktDictionary* writeBrush(const TpBrushParameters& p, const ktColor& color) {
 
 void readBrush(const ktDictionary& d, TpBrushParameters& p, ktColor& color) {
     float r = color.red, g = color.green, b = color.blue, a = color.alpha;
-    readFloat(d, K::red, r);
-    readFloat(d, K::green, g);
-    readFloat(d, K::blue, b);
-    readFloat(d, K::alpha, a);
+    (void)P::readFloat(d, K::red, r);
+    (void)P::readFloat(d, K::green, g);
+    (void)P::readFloat(d, K::blue, b);
+    (void)P::readFloat(d, K::alpha, a);
     color.set(r, g, b, a);
-    readFloat(d, K::spacingBias, p.spacingBias);
-    readFloat(d, K::spacingNoise, p.spacingNoise);
-    readFloat(d, K::rotationJitter, p.rotationJitter);
-    readBool(d, K::useMarkerBlend, p.useMarkerBlend);
-    readBool(d, K::useStrokeTimer, p.useStrokeTimer);
-    readBool(d, K::rotateToStroke, p.rotateToStroke);
-    readBool(d, K::scaleSaturation, p.scaleSaturation);
-    readSigned(d, K::profile, p.profile);
-    readSigned(d, K::stampBlendStyle, p.stampBlendStyle);
-    readFloat(d, K::colorJitterH, p.colorJitterH);
-    readFloat(d, K::colorJitterS, p.colorJitterS);
-    readFloat(d, K::colorJitterL, p.colorJitterL);
-    readFloat(d, K::minRadius, p.minRadius);
-    readFloat(d, K::maxRadius, p.maxRadius);
-    readFloat(d, K::minOpacity, p.minOpacity);
-    readFloat(d, K::maxOpacity, p.maxOpacity);
-    readFloat(d, K::squish, p.squish);
-    readFloat(d, K::angle, p.angle);
-    readFloat(d, K::paintOpacity, p.paintOpacity);
-    readBool(d, K::smear, p.smear);
-    readFloat(d, K::wetness, p.wetness);
-    readFloat(d, K::strength, p.strength);
-    readFloat(d, K::blending, p.blending);
-    readSigned(d, K::mediaType, p.mediaType);
-    if (ktNumberValue* n = d.getNumber(K::cmdId))
-        p.cmdId = static_cast<int32_t>(n->asUInt());
+    (void)P::readFloat(d, K::spacingBias, p.spacingBias);
+    (void)P::readFloat(d, K::spacingNoise, p.spacingNoise);
+    (void)P::readFloat(d, K::rotationJitter, p.rotationJitter);
+    (void)P::readBool(d, K::useMarkerBlend, p.useMarkerBlend);
+    (void)P::readBool(d, K::useStrokeTimer, p.useStrokeTimer);
+    (void)P::readBool(d, K::rotateToStroke, p.rotateToStroke);
+    (void)P::readBool(d, K::scaleSaturation, p.scaleSaturation);
+    (void)P::readInt(d, K::profile, p.profile);
+    (void)P::readInt(d, K::stampBlendStyle, p.stampBlendStyle);
+    (void)P::readFloat(d, K::colorJitterH, p.colorJitterH);
+    (void)P::readFloat(d, K::colorJitterS, p.colorJitterS);
+    (void)P::readFloat(d, K::colorJitterL, p.colorJitterL);
+    (void)P::readFloat(d, K::minRadius, p.minRadius);
+    (void)P::readFloat(d, K::maxRadius, p.maxRadius);
+    (void)P::readFloat(d, K::minOpacity, p.minOpacity);
+    (void)P::readFloat(d, K::maxOpacity, p.maxOpacity);
+    (void)P::readFloat(d, K::squish, p.squish);
+    (void)P::readFloat(d, K::angle, p.angle);
+    (void)P::readFloat(d, K::paintOpacity, p.paintOpacity);
+    (void)P::readBool(d, K::smear, p.smear);
+    (void)P::readFloat(d, K::wetness, p.wetness);
+    (void)P::readFloat(d, K::strength, p.strength);
+    (void)P::readFloat(d, K::blending, p.blending);
+    (void)P::readInt(d, K::mediaType, p.mediaType);
+    uint32_t command = static_cast<uint32_t>(p.cmdId);
+    if (P::readUnsigned(d, K::cmdId, command))
+        p.cmdId = static_cast<int32_t>(command);
 
     // Entries 1 .. Count - 1; one that is not all there is passed over.
     const ktDictionary* subParameters = d.getDictionary(K::subParameters);
@@ -198,7 +184,7 @@ void readBrush(const ktDictionary& d, TpBrushParameters& p, ktColor& color) {
 
     p.personalizedName = d.getString(K::personalizedName);
     p.personalizedIcon = d.getString(K::personalizedIcon);
-    readBool(d, K::useTextureIcon, p.useTextureIcon);
+    (void)P::readBool(d, K::useTextureIcon, p.useTextureIcon);
     p.customBrushType = d.getString(K::customBrushType);
     p.customBrushName = d.getString(K::customBrushName);
 }
@@ -222,7 +208,7 @@ void TpStrokeDownEvent::print(ktDebugTools::ktDebugOutput& output) const {
 }
 
 ktDictionary* TpStrokeDownEvent::getValues() const {
-    ktDictionary* values = newDictionary();
+    ktDictionary* values = P::startDictionary(nullptr);
     setReal(*values, u"x", x_);
     setReal(*values, u"y", y_);
     setUnsigned(*values, u"flags", flags_);
@@ -260,7 +246,7 @@ void TpStrokeDeltaEvent::print(ktDebugTools::ktDebugOutput& output) const {
 }
 
 ktDictionary* TpStrokeDeltaEvent::getValues() const {
-    ktDictionary* values = newDictionary();
+    ktDictionary* values = P::startDictionary(nullptr);
     setSigned(*values, u"dx", dx_);
     setSigned(*values, u"dy", dy_);
     setUnsigned(*values, u"pressure", pressure_);
@@ -296,11 +282,12 @@ void TpStrokePointEvent::print(ktDebugTools::ktDebugOutput& output) const {
 }
 
 ktDictionary* TpStrokePointEvent::getValues() const {
-    ktDictionary* values = newDictionary();
+    ktDictionary* values = P::startDictionary(nullptr);
     setSigned(*values, u"x", x_);
     setSigned(*values, u"y", y_);
     setUnsigned(*values, u"pressure", pressure_);
-    setReal(*values, u"timeStamp", timeStamp());
+    // In double precision: the milliseconds read back exactly.
+    values->set(u"timeStamp", new ktNumberValue(timeStamp()));
     return values;
 }
 
@@ -372,7 +359,7 @@ void TpStrokeUpEvent::print(ktDebugTools::ktDebugOutput& output) const {
 }
 
 ktDictionary* TpStrokeUpEvent::getValues() const {
-    ktDictionary* values = newDictionary();
+    ktDictionary* values = P::startDictionary(nullptr);
     setReal(*values, u"x", x_);
     setReal(*values, u"y", y_);
     setReal(*values, u"timeStamp", timeStamp_);

@@ -44,8 +44,56 @@ constexpr Key kKeys[] = {
 
 TpModelessDialogManager::DialogShows gShows;
 
-const ktIntPoint kUnplaced(TpModelessDialogManager::kNoPosition,
-                           TpModelessDialogManager::kNoPosition);
+constexpr ktIntPoint kUnplaced(TpModelessDialogManager::kNoPosition,
+                               TpModelessDialogManager::kNoPosition);
+
+} // namespace
+
+struct TpModelessDialogManager::PointKey {
+    Point slot;
+    const char16_t* name;
+    ktIntPoint value;
+};
+struct TpModelessDialogManager::FlagKey {
+    Flag slot;
+    const char16_t* name;
+    bool value;
+};
+struct TpModelessDialogManager::IntKey {
+    Int slot;
+    const char16_t* name;
+    int32_t value;
+};
+
+using Manager = TpModelessDialogManager;
+
+const Manager::PointKey Manager::kPointKeys[] = {
+    {Manager::BrushEditorPosition, u"Brush Editor Position", kUnplaced},
+    {Manager::BrushPalettePosition, u"Brush Palette Position", kUnplaced},
+    {Manager::BrushPaletteSize, u"Brush Palette Size", kUnplaced},
+    {Manager::ColorEditorPosition, u"Color Editor Position", kUnplaced},
+    {Manager::ColorEditorSize, u"Color Editor Size", kUnplaced},
+    {Manager::ColorEditorPaletteSize, u"Color Editor Palette Size", ktIntPoint(0, 180)},
+    {Manager::NuvexLibraryPosition, u"Nuvex Library Position", kUnplaced},
+    {Manager::ToolPalettePosition, u"Tool Palette Position", kUnplaced},
+    {Manager::LayersEditorPosition, u"Layers Editor Position", kUnplaced},
+    {Manager::ImageColorEditorPosition, u"Image Color Editor Position", kUnplaced},
+    {Manager::ImageColorEditorSize, u"Image Color Editor Size", kUnplaced},
+};
+const Manager::FlagKey Manager::kFlagKeys[] = {
+    {Manager::BrushEditorVisible, u"Brush Editor Visible", false},
+    {Manager::BrushPaletteVisible, u"Brush Palette Visible", true},
+    {Manager::ColorEditorVisible, u"Color Editor Visible", false},
+    {Manager::NuvexLibraryVisible, u"Nuvex Library Visible", false},
+    {Manager::ToolPaletteVisible, u"Tool Palette Visible", true},
+    {Manager::LayersEditorVisible, u"Layers Editor Visible", false},
+};
+const Manager::IntKey Manager::kIntKeys[] = {
+    {Manager::BrushPaletteDock, u"Brush Palette Dock Position", 4},
+    {Manager::ToolPaletteDock, u"Tool Palette Dock Position", 1},
+};
+
+namespace {
 
 void show(void (*call)()) {
     if (call)
@@ -64,27 +112,12 @@ TpModelessDialogManager& TpModelessDialogManager::instance() {
 }
 
 TpModelessDialogManager::TpModelessDialogManager() {
-    points_[BrushEditorPosition] = &userPreferencePoint(u"Brush Editor Position", kUnplaced);
-    flags_[BrushEditorVisible] = &userPreferenceBool(u"Brush Editor Visible", false);
-    points_[BrushPalettePosition] = &userPreferencePoint(u"Brush Palette Position", kUnplaced);
-    flags_[BrushPaletteVisible] = &userPreferenceBool(u"Brush Palette Visible", true);
-    ints_[BrushPaletteDock] = &userPreferenceInt(u"Brush Palette Dock Position", 4);
-    points_[BrushPaletteSize] = &userPreferencePoint(u"Brush Palette Size", kUnplaced);
-    points_[ColorEditorPosition] = &userPreferencePoint(u"Color Editor Position", kUnplaced);
-    flags_[ColorEditorVisible] = &userPreferenceBool(u"Color Editor Visible", false);
-    points_[ColorEditorSize] = &userPreferencePoint(u"Color Editor Size", kUnplaced);
-    points_[ColorEditorPaletteSize] =
-        &userPreferencePoint(u"Color Editor Palette Size", ktIntPoint(0, 180));
-    points_[NuvexLibraryPosition] = &userPreferencePoint(u"Nuvex Library Position", kUnplaced);
-    flags_[NuvexLibraryVisible] = &userPreferenceBool(u"Nuvex Library Visible", false);
-    points_[ToolPalettePosition] = &userPreferencePoint(u"Tool Palette Position", kUnplaced);
-    flags_[ToolPaletteVisible] = &userPreferenceBool(u"Tool Palette Visible", true);
-    ints_[ToolPaletteDock] = &userPreferenceInt(u"Tool Palette Dock Position", 1);
-    points_[LayersEditorPosition] = &userPreferencePoint(u"Layers Editor Position", kUnplaced);
-    flags_[LayersEditorVisible] = &userPreferenceBool(u"Layers Editor Visible", false);
-    points_[ImageColorEditorPosition] =
-        &userPreferencePoint(u"Image Color Editor Position", kUnplaced);
-    points_[ImageColorEditorSize] = &userPreferencePoint(u"Image Color Editor Size", kUnplaced);
+    for (const PointKey& key : kPointKeys)
+        points_[key.slot] = &userPreferencePoint(IString(key.name), key.value);
+    for (const FlagKey& key : kFlagKeys)
+        flags_[key.slot] = &userPreferenceBool(IString(key.name), key.value);
+    for (const IntKey& key : kIntKeys)
+        ints_[key.slot] = &userPreferenceInt(IString(key.name), key.value);
     addPreferenceResetHandler(this);
 }
 

@@ -132,6 +132,13 @@ private:
         FlagCount
     };
     enum Int { BrushPaletteDock, ToolPaletteDock, IntCount };
+    struct PointKey;
+    struct FlagKey;
+    struct IntKey;
+    /// The registered values by slot, with their defaults.
+    static const PointKey kPointKeys[];
+    static const FlagKey kFlagKeys[];
+    static const IntKey kIntKeys[];
 
     TpModelessDialogManager();
     void get(Point which, int32_t& x, int32_t& y) const {

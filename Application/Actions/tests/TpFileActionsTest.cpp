@@ -37,20 +37,10 @@ std::set<std::string> keysOf(ktDictionary* parameters) {
     return keys;
 }
 
-struct DictionaryRef {
-    explicit DictionaryRef(ktDictionary* d) : dictionary(d) {}
-    ~DictionaryRef() {
-        if (dictionary)
-            dictionary->unref();
-    }
-    ktDictionary* operator->() const { return dictionary; }
-    ktDictionary* dictionary;
-};
-
-DictionaryRef emptyDictionary() {
+ktDictionary* emptyDictionary() {
     auto* d = new ktDictionary;
     d->ref();
-    return DictionaryRef(d);
+    return d;
 }
 
 class RecordingController final : public TpFileCommandTarget {
@@ -124,7 +114,7 @@ TEST(TpFileActions, ResolutionUnitTextsReadIgnoringCase) {
         EXPECT_EQ(TpResolutionUnit::fromText(IString(c.text)), c.unit);
         TpFileNewAction action;
         action.canvasResolutionUnit = 2;
-        DictionaryRef parameters = emptyDictionary();
+        DictionaryRef parameters(emptyDictionary());
         parameters->set(u"canvasResolutionUnit", new ktStringValue(IString(c.text)));
         action.setParameters(parameters.dictionary);
         EXPECT_EQ(action.canvasResolutionUnit, c.unit);
@@ -141,7 +131,7 @@ TEST(TpFileActions, ReadingKeepsMissingNumbersAndEmptiesMissingTexts) {
     action.canvasWidth = 640;
     action.canvasResolutionUnit = 0;
     action.openAsReadOnly = true;
-    DictionaryRef parameters = emptyDictionary();
+    DictionaryRef parameters(emptyDictionary());
     parameters->set(u"openAsTemplate", new ktNumberValue(true));
     action.setParameters(parameters.dictionary);
     EXPECT_TRUE(action.fileToOpen.isEmpty());
