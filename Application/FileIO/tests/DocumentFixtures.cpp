@@ -228,6 +228,36 @@ ktLayeredDocument psdDocument() {
     return d;
 }
 
+ktLayeredDocument kdmSample() {
+    ktLayeredDocument d;
+    d.width = 5;
+    d.height = 4;
+    d.currentLayer = 1;
+    d.note = "kdm note";
+    d.info.artist = "A";
+    d.info.description = "small";
+    d.info.xResolution = 96.0f;
+    d.info.yResolution = 96.0f;
+    d.info.resolutionUnit = 2;
+    ktDocumentLayer paint = paintLayer("Paint", kBlendMultiply, patternImage(2, 2, 1));
+    paint.image.x = 1;
+    paint.image.y = 1;
+    paint.opacity = 0.5f;
+    ktDocumentLayer words = paintLayer("Words", kBlendNormal, patternImage(3, 1, 2));
+    words.kind = ktLayerKind::Text;
+    words.flags = 0xA5;
+    words.offsetX = 1.5f;
+    words.offsetY = 2.0f;
+    words.text = ktDocumentText();
+    words.text->runs.resize(1);
+    words.text->runs[0].text = "Hi";
+    ktDocumentLayer mask = paintLayer("Mask", kBlendNormal, greyImage(1, 2, 3));
+    mask.kind = ktLayerKind::Mask;
+    ktDocumentLayer empty = paintLayer("Empty", kBlendNormal, ktDocumentImage());
+    d.layers = {paint, words, mask, empty};
+    return d;
+}
+
 void expectSameImage(const ktDocumentImage& a, const ktDocumentImage& b) {
     EXPECT_EQ(a.isEmpty(), b.isEmpty());
     if (a.isEmpty() || b.isEmpty())

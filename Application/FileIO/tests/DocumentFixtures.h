@@ -43,6 +43,10 @@ ktLayeredDocument richDocument();
 /// blend mode and opacities that are multiples of 1/255.
 ktLayeredDocument psdDocument();
 
+/// The document of tests/data/small.kdm: four tiny layers (paint, text,
+/// mask, empty), a note and two texts.
+ktLayeredDocument kdmSample();
+
 void expectSameImage(const ktDocumentImage& a, const ktDocumentImage& b);
 void expectSameText(const ktDocumentText& a, const ktDocumentText& b);
 /// Every attribute, the text and the pixels.
