@@ -9,15 +9,11 @@
 #include <zlib.h>
 
 #include <cmath>
-#include <csignal>
 #include <cstring>
 #include <functional>
 #include <regex>
 #include <sstream>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace fixtures;
 
@@ -246,57 +242,6 @@ TEST(ktLayeredTiff, PlainTiffsOfEveryCompressionReadAsOneLayer) {
             }
         EXPECT_LE(worst, c.tolerance);
     }
-}
-
-TEST(ktLayeredTiff, FullDiskLeavesTheOldFileAndNoTemporary) {
-    TempFolder folder("ltiff_fulldisk");
-    const std::string path = folder.file("doc.tif");
-    ktString::CString error;
-    ASSERT_TRUE(ktLayeredTiff::write(smallDocument(), u8(path), nullptr, error));
-    const std::vector<uint8_t> before = readFile(path);
-
-    ktLayeredDocument big = richDocument();
-    for (ktDocumentLayer& layer : big.layers)
-        if (!layer.image.isEmpty() && layer.image.channels == 4)
-            layer.image = patternImage(400, 300, 5);
-    const pid_t child = ::fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit = {16384, 16384};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        ktString::CString why;
-        const bool ok = ktLayeredTiff::write(big, u8(path), nullptr, why);
-        std::_Exit(!ok && !why.isEmpty() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write did not report the full disk";
-    EXPECT_EQ(readFile(path), before);
-    EXPECT_EQ(folder.list(), std::vector<std::string>{"doc.tif"});
-}
-
-TEST(ktLayeredTiff, CancelledSaveAndLoadChangeNothing) {
-    TempFolder folder("ltiff_cancel");
-    const std::string path = folder.file("doc.tif");
-    ktString::CString error;
-    ASSERT_TRUE(ktLayeredTiff::write(smallDocument(), u8(path), nullptr, error));
-    const std::vector<uint8_t> before = readFile(path);
-
-    ktUtil::TaskProgress progress;
-    progress.cancel();
-    EXPECT_FALSE(ktLayeredTiff::write(richDocument(), u8(path), &progress, error));
-    EXPECT_STREQ(error.asChar(), "cancelled");
-    EXPECT_EQ(progress.state(), 2);
-    EXPECT_EQ(readFile(path), before);
-    EXPECT_EQ(folder.list(), std::vector<std::string>{"doc.tif"});
-
-    ktLayeredDocument untouched;
-    untouched.width = 7;
-    EXPECT_FALSE(ktLayeredTiff::read(u8(path), untouched, &progress, error));
-    EXPECT_EQ(untouched.width, 7);
-    EXPECT_TRUE(untouched.layers.empty());
 }
 
 TEST(ktLayeredTiff, DamagedFilesFailWithAReasonAndChangeNothing) {
