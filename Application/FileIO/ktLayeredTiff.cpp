@@ -359,7 +359,7 @@ bool read(const ktString::IString& path, ktLayeredDocument& document,
 }
 
 bool readComposite(const ktString::IString& path, ktDocumentImage* image, ImageFileInfo& info,
-                   ktString::CString& error) {
+                   ktString::CString& error, bool keepGrey) {
     error = ktString::CString();
     const char* path8 = path.asUTF8();
     if (!ktTiffSupport::hasTiffSignature(path8)) {
@@ -395,7 +395,9 @@ bool readComposite(const ktString::IString& path, ktDocumentImage* image, ImageF
         ktDocumentImage pixels;
         ktString::CString why;
         try {
-            if (!ktTiffSupport::readImage(t, ktTiffSupport::Channels::Four, pixels, why)) {
+            const auto channels = keepGrey ? ktTiffSupport::Channels::AsStored
+                                           : ktTiffSupport::Channels::Four;
+            if (!ktTiffSupport::readImage(t, channels, pixels, why)) {
                 error.format("the TIFF image cannot be read: %s",
                              file.hadError() ? file.message().asChar() : why.asChar());
                 return false;

@@ -51,7 +51,9 @@ bool read(const ktString::IString& path, ktLayeredDocument& document,
 /// information: width, height, layer count (1 for a plain TIFF), texts and
 /// resolution. `image` may be null to read the information alone. On
 /// failure neither `image` nor `info` is changed.
+/// With `keepGrey`, an 8-bit grey image without alpha comes back with one
+/// channel; otherwise every image has four.
 bool readComposite(const ktString::IString& path, ktDocumentImage* image, ImageFileInfo& info,
-                   ktString::CString& error);
+                   ktString::CString& error, bool keepGrey = false);
 
 } // namespace ktLayeredTiff

@@ -299,6 +299,26 @@ int encoderClsidForMimeType(const char16_t* mimeType, CLSID& out) {
     return found;
 }
 
+bool encoderClsidForFormat(const GUID& format, CLSID& out) {
+    UINT count = 0, size = 0;
+    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0)
+        return false;
+    auto* list = static_cast<Gdiplus::ImageCodecInfo*>(std::malloc(size));
+    if (!list)
+        return false;
+    bool found = false;
+    if (Gdiplus::GetImageEncoders(count, size, list) == Gdiplus::Ok) {
+        for (UINT i = 0; i < count && !found; ++i) {
+            if (list[i].FormatID == format) {
+                out = list[i].Clsid;
+                found = true;
+            }
+        }
+    }
+    std::free(list);
+    return found;
+}
+
 HGLOBAL ilImageToClipboardData(int format, ilImage* image) {
     if (format == int(CF_TIFF)) {
         std::unique_ptr<Gdiplus::Bitmap> bitmap(ilImageToGdiplusBitmap(image, false));

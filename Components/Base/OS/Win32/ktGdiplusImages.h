@@ -80,6 +80,10 @@ ilImageRef loadImageFromResourceAsIlImage(const char16_t* name, const char16_t* 
 /// The index of the first encoder whose MIME type equals `mimeType` exactly
 /// (letter case counts), with its identifier; -1 when none matches.
 int encoderClsidForMimeType(const char16_t* mimeType, CLSID& out);
+/// The identifier of the first encoder whose format id equals `format`
+/// (Gdiplus::ImageFormatPNG and its kin); false when the encoder list
+/// cannot be read or no encoder matches.
+bool encoderClsidForFormat(const GUID& format, CLSID& out);
 
 // Clipboard formats (other format numbers give null).
 
