@@ -1,0 +1,28 @@
+// The IFF chunk walk and the ILBM and PBM decoder over outside input.
+// Properties: a decode that fails says why and gives no picture; a picture
+// that decodes keeps the limits and holds premultiplied pixels of its size;
+// reading the same bytes as a document gives that picture as its one layer.
+#include "Application/FileIO/ktIlbmPicture.h"
+#include "fuzz/fileio_support/FileIOFuzz.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fileioFuzz::useSmallLimits();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    ktDocumentImage picture;
+    ktString::CString error;
+    if (!ktIlbmPicture::decode(data, size, picture, error)) {
+        FILEIO_CHECK(!error.isEmpty());
+        FILEIO_CHECK(picture.isEmpty());
+        return 0;
+    }
+    fileioFuzz::checkImage(picture);
+    FILEIO_CHECK(picture.channels == 4 && !picture.isEmpty());
+    ktLayeredDocument d;
+    FILEIO_CHECK(ktIlbmPicture::readFromMemory(data, size, d, error));
+    fileioFuzz::checkDocument(d);
+    FILEIO_CHECK(d.layers.size() == 1 && d.layers[0].image.pixels == picture.pixels);
+    return 0;
+}

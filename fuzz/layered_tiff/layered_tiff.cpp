@@ -1,0 +1,38 @@
+// The layered TIFF reader (and the plain TIFF path) over outside input.
+// Properties: a read that fails says why and leaves the document as it
+// was; a document that reads keeps the limits, holds the pixels its sizes
+// say and premultiplied colour, and is written again to the same layers.
+#include "Application/FileIO/ktLayeredTiff.h"
+#include "fuzz/fileio_support/FileIOFuzz.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fileioFuzz::useSmallLimits();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string& path = fileioFuzz::scratchFile(".tif");
+    fileioFuzz::writeScratch(path, data, size);
+    const ktString::IString name(path.c_str(), ktString::UTF8);
+    ktLayeredDocument d;
+    d.width = -7;
+    ktString::CString error;
+    if (!ktLayeredTiff::read(name, d, nullptr, error)) {
+        FILEIO_CHECK(!error.isEmpty());
+        FILEIO_CHECK(d.width == -7 && d.layers.empty());
+        return 0;
+    }
+    fileioFuzz::checkDocument(d);
+    ktDocumentImage composite;
+    ImageFileInfo info;
+    FILEIO_CHECK(ktLayeredTiff::readComposite(name, &composite, info, error));
+    FILEIO_CHECK(composite.pixels == d.composite.pixels);
+
+    // What reads is written again and reads back to the same layers.
+    if (!ktLayeredTiff::write(d, name, nullptr, error))
+        return 0; // e.g. a text or name the records cannot hold
+    ktLayeredDocument again;
+    FILEIO_CHECK(ktLayeredTiff::read(name, again, nullptr, error));
+    fileioFuzz::checkSameLayers(d, again);
+    return 0;
+}
