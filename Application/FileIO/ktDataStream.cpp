@@ -31,8 +31,8 @@ ktDataStream::~ktDataStream() = default;
 
 void ktDataStream::need(size_t count) const {
     if (writing_ || count > size_ - position_)
-        throw ReadError("the data ends before its " + std::to_string(count) + "-byte field at byte " +
-                        std::to_string(position_));
+        throw ReadError("the data ends before its " + std::to_string(count) +
+                        "-byte field at byte " + std::to_string(position_));
 }
 
 void ktDataStream::readBytes(void* out, size_t count) {

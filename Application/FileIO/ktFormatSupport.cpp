@@ -64,7 +64,8 @@ bool checkImage(const ktDocumentImage& image, const char* what, ktString::CStrin
                      image.height);
         return false;
     }
-    if (image.pixels.size() != size_t(image.width) * size_t(image.height) * size_t(image.channels)) {
+    if (image.pixels.size() !=
+        size_t(image.width) * size_t(image.height) * size_t(image.channels)) {
         error.format("%s does not hold the pixels its size says", what);
         return false;
     }

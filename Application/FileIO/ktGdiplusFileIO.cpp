@@ -19,9 +19,9 @@ const struct {
     const char* name;
     const GUID* format;
 } kFormats[] = {
-    {"PNG", &Gdiplus::ImageFormatPNG},   {"JPEG", &Gdiplus::ImageFormatJPEG},
-    {"JPG", &Gdiplus::ImageFormatJPEG},  {"BMP", &Gdiplus::ImageFormatBMP},
-    {"GIF", &Gdiplus::ImageFormatGIF},   {"TIFF", &Gdiplus::ImageFormatTIFF},
+    {"PNG", &Gdiplus::ImageFormatPNG},  {"JPEG", &Gdiplus::ImageFormatJPEG},
+    {"JPG", &Gdiplus::ImageFormatJPEG}, {"BMP", &Gdiplus::ImageFormatBMP},
+    {"GIF", &Gdiplus::ImageFormatGIF},  {"TIFF", &Gdiplus::ImageFormatTIFF},
     {"TIF", &Gdiplus::ImageFormatTIFF},
 };
 
@@ -54,7 +54,7 @@ ilImageRef overWhite(ilImage* image) {
 
 ktGdiplusFileIO::ktGdiplusFileIO() {
     filterEntries = {"PNG Image", "|", "*.png", "|", "JPEG Image", "|", "*.jpg;*.jpeg", "|",
-                     "BMP Image", "|", "*.bmp", "|", "GIF Image", "|", "*.gif", "|"};
+                     "BMP Image", "|", "*.bmp", "|", "GIF Image",  "|", "*.gif",        "|"};
     extensionPatterns = {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.gif"};
     extensions = {".png", ".jpg", ".jpeg", ".bmp", ".gif"};
     formatNames = {"PNG", "JPEG", "BMP", "GIF"};
@@ -175,8 +175,8 @@ bool ktGdiplusFileIO::writeImage(ilImage* image, const ktString::IString& fileNa
     ilImageRef source(image);
     if (jpeg)
         source = overWhite(image);
-    std::unique_ptr<Gdiplus::Bitmap> bitmap(
-        source ? ilImageToGdiplusBitmap(source.get(), true) : nullptr);
+    std::unique_ptr<Gdiplus::Bitmap> bitmap(source ? ilImageToGdiplusBitmap(source.get(), true)
+                                                   : nullptr);
     if (!bitmap)
         return fail("the image cannot be encoded (8-bit, 4-channel pixels are needed)");
     CLSID encoder;
@@ -203,7 +203,7 @@ bool ktGdiplusFileIO::writeImage(ilImage* image, const ktString::IString& fileNa
         request.setQuality(jpeg && qualityGiven, int(value));
         const ktString::CString name(jpeg ? "JPEG" : formatName.asChar());
         status = requestSaveImage(source.get(), temporary, name, &request) ? Gdiplus::Ok
-                                                                            : Gdiplus::OutOfMemory;
+                                                                           : Gdiplus::OutOfMemory;
     }
     if (status != Gdiplus::Ok) {
         file.abandon();

@@ -103,8 +103,8 @@ bool readHeader(const IffChunk& chunk, bool pbm, Header& h, ktString::CString& e
                      h.width, h.height);
         return false;
     }
-    const bool planesOk = pbm ? h.planes == 8
-                              : (h.planes >= 1 && h.planes <= 8) || h.planes == 24 || h.planes == 32;
+    const bool planesOk =
+        pbm ? h.planes == 8 : (h.planes >= 1 && h.planes <= 8) || h.planes == 24 || h.planes == 32;
     if (!planesOk) {
         error.format("pictures of %d planes are not supported", h.planes);
         return false;

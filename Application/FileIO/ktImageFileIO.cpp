@@ -45,9 +45,9 @@ bool ktImageFileIO::fail(const ktString::CString& reason) {
 ilImageRef ktImageFileIO::toImage(const ktDocumentImage& image) {
     if (image.isEmpty() || (image.channels != 1 && image.channels != 4))
         return ilImageRef();
-    auto* memory = new (std::nothrow)
-        ilDKMemoryImg(ilSize(image.width, image.height, 1, image.channels), DataType::UChar,
-                      DimensionOrder::Interleaved);
+    auto* memory =
+        new (std::nothrow) ilDKMemoryImg(ilSize(image.width, image.height, 1, image.channels),
+                                         DataType::UChar, DimensionOrder::Interleaved);
     ilImageRef out(memory);
     if (!memory || memory->validate() != 0 || !memory->getBuffer())
         return ilImageRef();

@@ -188,9 +188,9 @@ ktString::CString ktImageFileManager::formatOf(const ktString::IString& fileName
     static const struct {
         const char* extension;
         const char* format;
-    } table[] = {{".tif", "TIFF"}, {".tiff", "TIFF"}, {".psd", "PSD"},  {".kdm", "KDM"},
-                 {".iff", "IFF"},  {".ilbm", "IFF"},  {".lbm", "IFF"},  {".png", "PNG"},
-                 {".jpg", "JPEG"}, {".jpeg", "JPEG"}, {".bmp", "BMP"},  {".gif", "GIF"},
+    } table[] = {{".tif", "TIFF"}, {".tiff", "TIFF"}, {".psd", "PSD"}, {".kdm", "KDM"},
+                 {".iff", "IFF"},  {".ilbm", "IFF"},  {".lbm", "IFF"}, {".png", "PNG"},
+                 {".jpg", "JPEG"}, {".jpeg", "JPEG"}, {".bmp", "BMP"}, {".gif", "GIF"},
                  {".wac", "WAC"},  {".wpi", "WPI"}};
     const ktString::CString extension = extensionOf(fileName);
     for (const auto& entry : table)
@@ -228,9 +228,8 @@ bool ktImageFileManager::listImageFiles(const ktString::IString& folder,
                 return false;
         return true;
     });
-    files.sort([](const ktOS::Filename& a, const ktOS::Filename& b) {
-        return a.string() < b.string();
-    });
+    files.sort(
+        [](const ktOS::Filename& a, const ktOS::Filename& b) { return a.string() < b.string(); });
     return true;
 }
 

@@ -30,8 +30,8 @@ bool ktKdmFileIO::readDocument(const ktString::IString& fileName, ktLayeredDocum
     return ktKdm::read(fileName, document, progress, error) || fail(error);
 }
 
-bool ktKdmFileIO::writeDocument(const ktLayeredDocument& document, const ktString::IString& fileName,
-                                ktUtil::TaskProgress* progress) {
+bool ktKdmFileIO::writeDocument(const ktLayeredDocument& document,
+                                const ktString::IString& fileName, ktUtil::TaskProgress* progress) {
     ktString::CString error;
     return ktKdm::write(document, fileName, progress, error) || fail(error);
 }

@@ -31,8 +31,8 @@ constexpr uint32_t kMaxTextRecord = 1u << 24;
 constexpr size_t kMinLayerBytes = 12;
 
 ktString::CString ImageFileInfo::*const kInfoTexts[] = {
-    &ImageFileInfo::artist,   &ImageFileInfo::description,  &ImageFileInfo::dateTime,
-    &ImageFileInfo::copyright, &ImageFileInfo::make,         &ImageFileInfo::model,
+    &ImageFileInfo::artist,       &ImageFileInfo::description, &ImageFileInfo::dateTime,
+    &ImageFileInfo::copyright,    &ImageFileInfo::make,        &ImageFileInfo::model,
     &ImageFileInfo::documentName, &ImageFileInfo::pageName,
 };
 
@@ -75,7 +75,8 @@ bool writeBody(ktDataStream& out, const ktLayeredDocument& d, ProgressTracker& t
         const ktDocumentImage& image = layer.image;
         const int32_t blocks = blockCount(image);
         out.writeUInt32(uint32_t(blocks));
-        const ktFormatSupport::StepProgress step = tracker.stage(image.isEmpty() ? 1 : image.height);
+        const ktFormatSupport::StepProgress step =
+            tracker.stage(image.isEmpty() ? 1 : image.height);
         if (blocks == 0 && !step(1.0))
             return false;
         const std::vector<uint8_t> rows =
@@ -85,8 +86,8 @@ bool writeBody(ktDataStream& out, const ktLayeredDocument& d, ProgressTracker& t
             const int32_t top = b * kBlockRows;
             const int32_t count = std::min(kBlockRows, image.height - top);
             const size_t expanded = size_t(count) * image.rowBytes();
-            const std::vector<uint8_t> stored =
-                ktFormatSupport::deflateBytes(rows.data() + size_t(top) * image.rowBytes(), expanded);
+            const std::vector<uint8_t> stored = ktFormatSupport::deflateBytes(
+                rows.data() + size_t(top) * image.rowBytes(), expanded);
             out.writeUInt32(uint32_t(stored.size()));
             out.writeUInt32(uint32_t(expanded));
             out.writeBytes(stored.data(), stored.size());
@@ -126,9 +127,9 @@ void readPixels(ktDataStream& in, const ktLayerRecords::ImageBox& box, ktDocumen
         const uint32_t storedSize = in.readUInt32();
         const uint32_t expanded = in.readUInt32();
         if (expanded != need)
-            throw ReadError("a pixel block of layer " + std::to_string(layerNumber) + " expands to " +
-                            std::to_string(expanded) + " bytes where its rows need " +
-                            std::to_string(need));
+            throw ReadError("a pixel block of layer " + std::to_string(layerNumber) +
+                            " expands to " + std::to_string(expanded) +
+                            " bytes where its rows need " + std::to_string(need));
         if (storedSize > storedLimit(need) || storedSize > in.remaining())
             throw ReadError("a pixel block of layer " + std::to_string(layerNumber) +
                             " is longer than the file or its rows allow");

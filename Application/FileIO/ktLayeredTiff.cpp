@@ -181,8 +181,8 @@ bool readLayers(TIFF* t, TiffFile& file, const ktLayerRecords::DocumentRecord& r
         if (!ktFormatSupport::withinBudget(budget, error))
             return false;
         ktDocumentImage image;
-        const auto channels = box.channels == 1 ? ktTiffSupport::Channels::AsStored
-                                                : ktTiffSupport::Channels::Four;
+        const auto channels =
+            box.channels == 1 ? ktTiffSupport::Channels::AsStored : ktTiffSupport::Channels::Four;
         ktString::CString why;
         if (!ktTiffSupport::readImage(t, channels, image, why, tracker.stage(1))) {
             if (tracker.cancelled())
@@ -395,8 +395,8 @@ bool readComposite(const ktString::IString& path, ktDocumentImage* image, ImageF
         ktDocumentImage pixels;
         ktString::CString why;
         try {
-            const auto channels = keepGrey ? ktTiffSupport::Channels::AsStored
-                                           : ktTiffSupport::Channels::Four;
+            const auto channels =
+                keepGrey ? ktTiffSupport::Channels::AsStored : ktTiffSupport::Channels::Four;
             if (!ktTiffSupport::readImage(t, channels, pixels, why)) {
                 error.format("the TIFF image cannot be read: %s",
                              file.hadError() ? file.message().asChar() : why.asChar());

@@ -30,8 +30,8 @@ bool ktPsdFileIO::readDocument(const ktString::IString& fileName, ktLayeredDocum
     return ktPsd::read(fileName, document, progress, error) || fail(error);
 }
 
-bool ktPsdFileIO::writeDocument(const ktLayeredDocument& document, const ktString::IString& fileName,
-                                ktUtil::TaskProgress* progress) {
+bool ktPsdFileIO::writeDocument(const ktLayeredDocument& document,
+                                const ktString::IString& fileName, ktUtil::TaskProgress* progress) {
     ktString::CString error;
     return ktPsd::write(document, fileName, progress, error) || fail(error);
 }

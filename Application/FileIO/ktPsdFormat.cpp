@@ -80,7 +80,8 @@ PreparedLayer prepareLayer(const ktDocumentLayer& layer, int32_t canvasHeight) {
     p.right = int32_t(x + source.width);
     p.bottom = int32_t(canvasHeight - y);
     p.top = int32_t(canvasHeight - y - source.height);
-    const std::vector<uint8_t> rows = ktFilePixels::toFileRows(source, ktFilePixels::Alpha::Straight);
+    const std::vector<uint8_t> rows =
+        ktFilePixels::toFileRows(source, ktFilePixels::Alpha::Straight);
     const size_t count = size_t(source.width) * source.height;
     for (auto& plane : p.channels)
         plane.resize(count);
@@ -94,8 +95,8 @@ PreparedLayer prepareLayer(const ktDocumentLayer& layer, int32_t canvasHeight) {
 }
 
 /// One channel's data as it follows its compression code.
-std::vector<uint8_t> encodeChannel(const std::vector<uint8_t>& plane, int32_t width,
-                                   int32_t height, ChannelCompression compression) {
+std::vector<uint8_t> encodeChannel(const std::vector<uint8_t>& plane, int32_t width, int32_t height,
+                                   ChannelCompression compression) {
     if (plane.empty() || compression == ChannelCompression::Raw)
         return plane;
     if (compression == ChannelCompression::RunLength) {
@@ -216,7 +217,8 @@ void writeLayerRecord(ktDataStream& out, const ktDocumentLayer& layer, const Pre
 
 void writeImageData(ktDataStream& out, const ktDocumentImage& composite) {
     // Run-length planes of red, green, blue and alpha in straight colour.
-    const std::vector<uint8_t> rows = ktFilePixels::toFileRows(composite, ktFilePixels::Alpha::Straight);
+    const std::vector<uint8_t> rows =
+        ktFilePixels::toFileRows(composite, ktFilePixels::Alpha::Straight);
     const int32_t w = composite.width, h = composite.height;
     std::vector<uint8_t> plane(static_cast<size_t>(w)), data;
     std::vector<uint16_t> counts;
@@ -262,8 +264,8 @@ bool writeBody(ktDataStream& out, const ktLayeredDocument& d, ChannelCompression
             const PreparedLayer p = prepareLayer(d.layers[i], d.height);
             std::vector<uint8_t> encoded[4];
             for (int c = 0; c < 4; ++c)
-                encoded[c] = encodeChannel(p.channels[c], p.right - p.left, p.bottom - p.top,
-                                           compression);
+                encoded[c] =
+                    encodeChannel(p.channels[c], p.right - p.left, p.bottom - p.top, compression);
             writeLayerRecord(out, d.layers[i], p, encoded);
             for (int c = 0; c < 4; ++c)
                 data[i * 4 + size_t(c)] = std::move(encoded[c]);
@@ -322,12 +324,12 @@ Header readHeader(ktDataStream& in) {
                         " bits per channel are not supported; only 8 bits are");
     h.mode = in.readUInt16();
     if (h.mode != 1 && h.mode != 3) {
-        static const char* const names[] = {"bitmap", "greyscale", "indexed", "RGB",
-                                            "CMYK",   "",          "",        "multichannel",
-                                            "duotone", "Lab"};
-        const std::string name = h.mode < 10 && *names[h.mode] ? names[h.mode]
-                                                               : "number " + std::to_string(h.mode);
-        throw ReadError("the " + name + " colour mode is not supported; only RGB and greyscale are");
+        static const char* const names[] = {"bitmap", "greyscale",    "indexed", "RGB", "CMYK", "",
+                                            "",       "multichannel", "duotone", "Lab"};
+        const std::string name =
+            h.mode < 10 && *names[h.mode] ? names[h.mode] : "number " + std::to_string(h.mode);
+        throw ReadError("the " + name +
+                        " colour mode is not supported; only RGB and greyscale are");
     }
     if (h.mode == 3 && h.channels < 3)
         throw ReadError("an RGB document needs three channels");
@@ -429,8 +431,7 @@ void decodeChannel(ktDataStream& in, uint16_t compression, size_t length, int32_
         return;
     }
     default:
-        throw ReadError("channel compression " + std::to_string(compression) +
-                        " is not supported");
+        throw ReadError("channel compression " + std::to_string(compression) + " is not supported");
     }
 }
 
@@ -602,7 +603,9 @@ void readLayers(ktDataStream& in, const Header& h, ktLayeredDocument& d, Parsed&
             const uint16_t compression = in.readUInt16();
             // Alpha (-1) and the colour channels of the mode; masks and
             // extra channels are skipped.
-            const int slot = c.id == -1 ? 3 : (c.id >= 0 && c.id < (h.mode == 3 ? 3 : 1)) ? c.id : -1;
+            const int slot = c.id == -1                                    ? 3
+                             : (c.id >= 0 && c.id < (h.mode == 3 ? 3 : 1)) ? c.id
+                                                                           : -1;
             if (slot >= 0 && width > 0 && height > 0) {
                 budget += uint64_t(width) * uint64_t(height);
                 ktString::CString error;
@@ -702,8 +705,8 @@ void readBody(ktDataStream& in, ktLayeredDocument& d, ktUtil::TaskProgress* prog
         d.layers[0].image = d.composite;
         current = 0;
     }
-    d.currentLayer = current >= 0 && current < int32_t(d.layers.size()) ? current
-                                                                        : int32_t(d.layers.size()) - 1;
+    d.currentLayer =
+        current >= 0 && current < int32_t(d.layers.size()) ? current : int32_t(d.layers.size()) - 1;
     d.info.width = d.width;
     d.info.height = d.height;
     d.info.layerCount = int32_t(d.layers.size());

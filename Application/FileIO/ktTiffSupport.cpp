@@ -154,16 +154,17 @@ bool setImageTags(TIFF* t, const ktDocumentImage& image) {
     // allocations far below the cap.
     const uint32_t rowsPerStrip =
         std::clamp<uint32_t>(65536 / std::max<uint32_t>(rowBytes, 1), 1, uint32_t(image.height));
-    bool ok = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(image.width)) &&
-              TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(image.height)) &&
-              TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8) &&
-              TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, grey ? 1 : 4) &&
-              TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-              TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
-              TIFFSetField(t, TIFFTAG_PHOTOMETRIC, grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB) &&
-              TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
-              TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL) &&
-              TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    bool ok =
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(image.width)) &&
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(image.height)) &&
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8) &&
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, grey ? 1 : 4) &&
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+        TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB) &&
+        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
+        TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL) &&
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
     if (ok && !grey) {
         const uint16_t extra[1] = {EXTRASAMPLE_ASSOCALPHA};
         ok = TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
@@ -245,8 +246,8 @@ bool readThroughRgba(TIFF* t, uint32_t width, uint32_t height, ktDocumentImage& 
             row[x * 4 + 2] = uint8_t(TIFFGetB(in[x]));
             row[x * 4 + 3] = uint8_t(TIFFGetA(in[x]));
         }
-        ktFilePixels::fileRowToLayer(row.data(), image.row(ktFilePixels::flipRow(int32_t(y),
-                                                                                 int32_t(height))),
+        ktFilePixels::fileRowToLayer(row.data(),
+                                     image.row(ktFilePixels::flipRow(int32_t(y), int32_t(height))),
                                      int32_t(width), ktFilePixels::Alpha::Associated);
     }
     return true;

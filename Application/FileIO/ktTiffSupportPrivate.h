@@ -45,8 +45,7 @@ public:
     static int onError(TIFF*, void* self, const char* module, const char* format, va_list args);
     /// Warnings are dropped, except that a tag lost to a read error (a file
     /// cut short) counts as an error: the tag's data is gone.
-    static int onWarning(TIFF*, void* self, const char* module, const char* format,
-                         va_list args);
+    static int onWarning(TIFF*, void* self, const char* module, const char* format, va_list args);
 
 private:
     TIFF* tif_ = nullptr;

@@ -103,8 +103,8 @@ std::vector<uint8_t> fullCanvasRows(const ktDocumentLayer& layer) {
     std::vector<uint8_t> file = ktFilePixels::toFileRows(image, ktFilePixels::Alpha::Associated);
     for (int32_t r = 0; r < image.height; ++r) {
         const int32_t canvasRow = kHeight - 1 - (image.y + image.height - 1 - r);
-        std::memcpy(&rows[(size_t(canvasRow) * kWidth + image.x) * 4], &file[size_t(r) * image.rowBytes()],
-                    image.rowBytes());
+        std::memcpy(&rows[(size_t(canvasRow) * kWidth + image.x) * 4],
+                    &file[size_t(r) * image.rowBytes()], image.rowBytes());
     }
     return rows;
 }

@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     fileioFuzz::checkDocument(d);
-    for (auto compression : {ktPsd::ChannelCompression::RunLength,
-                             ktPsd::ChannelCompression::ZipPredicted}) {
+    for (auto compression :
+         {ktPsd::ChannelCompression::RunLength, ktPsd::ChannelCompression::ZipPredicted}) {
         std::vector<uint8_t> bytes;
         FILEIO_CHECK(ktPsd::writeToMemory(d, bytes, error, compression));
         ktLayeredDocument again;

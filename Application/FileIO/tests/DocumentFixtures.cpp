@@ -110,12 +110,13 @@ ktLayeredDocument richDocument() {
     d.info.yResolution = 150.0f;
     d.info.resolutionUnit = 2;
 
-    ktDocumentLayer base = paintLayer("Background", kBlendNormal, solidImage(48, 32, 200, 150, 100, 255));
+    ktDocumentLayer base =
+        paintLayer("Background", kBlendNormal, solidImage(48, 32, 200, 150, 100, 255));
     d.layers.push_back(base);
 
     for (int32_t mode = kBlendNormal; mode <= kBlendOverlay; ++mode) {
-        ktDocumentLayer layer =
-            paintLayer(("Blend " + std::to_string(mode)).c_str(), mode, patternImage(9 + mode, 7, mode));
+        ktDocumentLayer layer = paintLayer(("Blend " + std::to_string(mode)).c_str(), mode,
+                                           patternImage(9 + mode, 7, mode));
         layer.image.x = 3 + mode * 5;
         layer.image.y = 2 + mode;
         layer.opacity = 0.2f * float(mode + 1);

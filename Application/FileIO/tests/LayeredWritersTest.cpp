@@ -102,7 +102,8 @@ TEST(LayeredWriters, ACancelledSaveLeavesTheOldFileAndNoTemporary) {
         EXPECT_FALSE(w.write(richDocument(), u8(path), &progress, error));
         EXPECT_STREQ(error.asChar(), "cancelled");
         EXPECT_EQ(progress.state(), 2);
-        EXPECT_EQ(progress.range(), ktUtil::ProgressRange(48, 32, int32_t(richDocument().layers.size())));
+        EXPECT_EQ(progress.range(),
+                  ktUtil::ProgressRange(48, 32, int32_t(richDocument().layers.size())));
         EXPECT_EQ(readFile(path), before);
         EXPECT_EQ(folder.list(), std::vector<std::string>{"doc"});
     }

@@ -23,8 +23,8 @@ TEST(ktDataStream, WritesAndReadsBigEndianValues) {
     EXPECT_TRUE(out.good());
     EXPECT_EQ(out.bytes(), (std::vector<uint8_t>{0xAB, 0xFE, 0x12, 0x34, 0xFF, 0xFD, 0xDE, 0xAD,
                                                  0xBE, 0xEF, 0xFF, 0xFF, 0xFF, 0xFB, 0x3F, 0xC0,
-                                                 0x00, 0x00, 0, 0, 0, 3, 'h', 0xC3, 0xA9, 0, 0, 0,
-                                                 3, 7, 8, 9}));
+                                                 0x00, 0x00, 0,    0,    0,    3,    'h',  0xC3,
+                                                 0xA9, 0,    0,    0,    3,    7,    8,    9}));
 
     const std::vector<uint8_t> bytes = out.bytes();
     ktDataStream in(bytes.data(), bytes.size());
@@ -77,8 +77,8 @@ TEST(ktDataStream, FilesAreReadAndWrittenFromTheirPositionAndLengthsPatched) {
         EXPECT_TRUE(out.good());
     }
     std::fclose(file);
-    EXPECT_EQ(readFile(path), (std::vector<uint8_t>{'x', 'y', 0, 0, 0, 42, 0, 0, 0, 3, 'a', 'b',
-                                                    'c'}));
+    EXPECT_EQ(readFile(path),
+              (std::vector<uint8_t>{'x', 'y', 0, 0, 0, 42, 0, 0, 0, 3, 'a', 'b', 'c'}));
 
     file = std::fopen(path.c_str(), "rb");
     ASSERT_NE(file, nullptr);

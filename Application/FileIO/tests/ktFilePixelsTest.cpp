@@ -43,7 +43,8 @@ TEST(ktFilePixels, FileOrderIsRedFirstTopRowFirst) {
     std::memcpy(image.row(1), top, 8);
     EXPECT_EQ(ktFilePixels::toFileRows(image, ktFilePixels::Alpha::Associated),
               (std::vector<uint8_t>{128, 0, 0, 128, 128, 0, 0, 128, 3, 2, 1, 4, 7, 6, 5, 8}));
-    const std::vector<uint8_t> straight = ktFilePixels::toFileRows(image, ktFilePixels::Alpha::Straight);
+    const std::vector<uint8_t> straight =
+        ktFilePixels::toFileRows(image, ktFilePixels::Alpha::Straight);
     EXPECT_EQ(std::vector<uint8_t>(straight.begin(), straight.begin() + 4),
               (std::vector<uint8_t>{255, 0, 0, 128}));
 

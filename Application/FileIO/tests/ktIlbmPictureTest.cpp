@@ -93,9 +93,9 @@ std::vector<uint8_t> group(const char* kind, const char* type,
 
 /// A 2 x 1 picture of one plane: BMHD, CMAP of black and white, BODY.
 std::vector<uint8_t> bmhd(int w, int h, int planes, int masking, int compression) {
-    return {uint8_t(w >> 8), uint8_t(w), uint8_t(h >> 8), uint8_t(h), 0, 0, 0, 0,
-            uint8_t(planes), uint8_t(masking), uint8_t(compression), 0, 0, 0, 1, 1,
-            uint8_t(w >> 8), uint8_t(w), uint8_t(h >> 8), uint8_t(h)};
+    return {uint8_t(w >> 8), uint8_t(w),       uint8_t(h >> 8),      uint8_t(h), 0, 0, 0, 0,
+            uint8_t(planes), uint8_t(masking), uint8_t(compression), 0,          0, 0, 1, 1,
+            uint8_t(w >> 8), uint8_t(w),       uint8_t(h >> 8),      uint8_t(h)};
 }
 
 } // namespace
@@ -105,8 +105,8 @@ TEST(ktIlbmPicture, PicturesOfPpmtoilbmReadAsIlbmtoppmSeesThem) {
     // Few colours for the palette cases, many for the direct ones.
     const std::vector<uint8_t> few = ppmFile(11, 6, [](int x, int y, uint8_t* c) {
         const int k = (x / 3 + y) % 5;
-        const uint8_t table[5][3] = {{0, 0, 0}, {255, 0, 0}, {10, 200, 30}, {40, 50, 250},
-                                     {250, 250, 250}};
+        const uint8_t table[5][3] = {
+            {0, 0, 0}, {255, 0, 0}, {10, 200, 30}, {40, 50, 250}, {250, 250, 250}};
         std::memcpy(c, table[k], 3);
     });
     const std::vector<uint8_t> many = ppmFile(19, 7, [](int x, int y, uint8_t* c) {
@@ -233,12 +233,12 @@ TEST(IffChunks, ListsShareTheirPropertiesAndOddChunksArePadded) {
     // A LIST whose PROP gives the header and palette of the two pictures in
     // it; the second picture has a chunk of odd size before its BODY.
     const std::vector<uint8_t> one = chunk("BODY", {0x80, 0});
-    const std::vector<uint8_t> file = group(
-        "LIST", "ILBM",
-        {group("PROP", "ILBM",
-               {chunk("BMHD", bmhd(1, 1, 1, 0, 0)), chunk("CMAP", {0, 0, 0, 9, 8, 7})}),
-         group("FORM", "ILBM", {chunk("ANNO", {'o', 'd', 'd'}), one}),
-         group("FORM", "ILBM", {one})});
+    const std::vector<uint8_t> file =
+        group("LIST", "ILBM",
+              {group("PROP", "ILBM",
+                     {chunk("BMHD", bmhd(1, 1, 1, 0, 0)), chunk("CMAP", {0, 0, 0, 9, 8, 7})}),
+               group("FORM", "ILBM", {chunk("ANNO", {'o', 'd', 'd'}), one}),
+               group("FORM", "ILBM", {one})});
     struct Seen {
         int forms = 0;
         std::vector<uint32_t> firstChunks;

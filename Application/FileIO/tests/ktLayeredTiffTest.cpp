@@ -14,7 +14,6 @@
 #include <regex>
 #include <sstream>
 
-
 using namespace fixtures;
 
 namespace {
@@ -205,9 +204,12 @@ TEST(ktLayeredTiff, PlainTiffsOfEveryCompressionReadAsOneLayer) {
         uint16_t samples;
         int tolerance;
     } cases[] = {
-        {"none", COMPRESSION_NONE, 4, 0},       {"lzw", COMPRESSION_LZW, 4, 0},
-        {"deflate", COMPRESSION_ADOBE_DEFLATE, 3, 0}, {"packbits", COMPRESSION_PACKBITS, 4, 0},
-        {"jpeg", COMPRESSION_JPEG, 3, 6},       {"grey", COMPRESSION_LZW, 1, 0},
+        {"none", COMPRESSION_NONE, 4, 0},
+        {"lzw", COMPRESSION_LZW, 4, 0},
+        {"deflate", COMPRESSION_ADOBE_DEFLATE, 3, 0},
+        {"packbits", COMPRESSION_PACKBITS, 4, 0},
+        {"jpeg", COMPRESSION_JPEG, 3, 6},
+        {"grey", COMPRESSION_LZW, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,9 +268,7 @@ TEST(ktLayeredTiff, DamagedFilesFailWithAReasonAndChangeNothing) {
         {"strip offset past the end",
          [&](TiffBytes& t) { t.put32(t.entry(subs[1], TIFFTAG_STRIPOFFSETS) + 8, 0x7FFFFFF0); }},
         {"strip byte count huge",
-         [&](TiffBytes& t) {
-             t.put32(t.entry(subs[1], TIFFTAG_STRIPBYTECOUNTS) + 8, 0xFFFFFFF0);
-         }},
+         [&](TiffBytes& t) { t.put32(t.entry(subs[1], TIFFTAG_STRIPBYTECOUNTS) + 8, 0xFFFFFFF0); }},
         {"sub-image offset past the end",
          [&](TiffBytes& t) {
              const size_t at = t.entry(ifd0, TIFFTAG_SUBIFD);
@@ -380,8 +380,7 @@ TEST(ktLayeredTiff, DebianToolsSeeTheCompositeTagsAndLayers) {
     for (size_t i = 0; i < offsets.size(); ++i) {
         SCOPED_TRACE(i);
         std::string dump;
-        ASSERT_EQ(run(tool("tiffdump") + " -o " + std::to_string(offsets[i]) + " " + path +
-                          " 2>&1",
+        ASSERT_EQ(run(tool("tiffdump") + " -o " + std::to_string(offsets[i]) + " " + path + " 2>&1",
                       &dump),
                   0);
         const ktDocumentImage& image = d.layers[i].image;
@@ -400,7 +399,8 @@ TEST(ktLayeredTiff, DebianToolsSeeTheCompositeTagsAndLayers) {
     ASSERT_TRUE(ktLayeredTiff::write(halfRedDocument(), u8(red), nullptr, error));
     ASSERT_EQ(run(tool("identify") + " -format '%n %w %h\\n' " + red + " 2>/dev/null", &out), 0);
     EXPECT_EQ(out, "1 4 3\n");
-    ASSERT_EQ(run(tool("convert") + " '" + red + "[0]' -format '%[pixel:p{1,0}]' info: 2>/dev/null", &out),
+    ASSERT_EQ(run(tool("convert") + " '" + red + "[0]' -format '%[pixel:p{1,0}]' info: 2>/dev/null",
+                  &out),
               0);
     ASSERT_TRUE(std::regex_search(out, m, std::regex("rgba\\((\\d+),(\\d+),(\\d+),([0-9.]+)\\)")))
         << out;

@@ -43,9 +43,9 @@ ktLayeredDocument psdKept(const ktLayeredDocument& d) {
     return out;
 }
 
-std::vector<uint8_t> psdBytes(const ktLayeredDocument& d,
-                              ktPsd::ChannelCompression compression =
-                                  ktPsd::ChannelCompression::ZipPredicted) {
+std::vector<uint8_t>
+psdBytes(const ktLayeredDocument& d,
+         ktPsd::ChannelCompression compression = ktPsd::ChannelCompression::ZipPredicted) {
     std::vector<uint8_t> bytes;
     ktString::CString error;
     EXPECT_TRUE(ktPsd::writeToMemory(d, bytes, error, compression)) << error.asChar();
@@ -212,7 +212,8 @@ TEST(ktPsd, DamagedFilesFailWithAReason) {
         {"layer of negative width", &zip, [&](auto& b) { put32(b, record + 4, 100); }},
         {"channel longer than its section", &zip,
          [&](auto& b) { put32(b, record + 18 + 2, 0x7FFFFFFF); }},
-        {"layer extra data past the file", &zip, [&](auto& b) { put32(b, blend + 12, 0x7FFFFFF0); }},
+        {"layer extra data past the file", &zip,
+         [&](auto& b) { put32(b, blend + 12, 0x7FFFFFF0); }},
         {"zip channel that expands past its pixels", &zip,
          [&](auto& b) {
              // One pixel wide now: the streams still expand to three bytes a
@@ -241,8 +242,8 @@ TEST(ktPsd, DamagedFilesFailWithAReason) {
 }
 
 TEST(ktPsd, EveryCutOfAValidFileFailsCleanly) {
-    for (auto compression : {ktPsd::ChannelCompression::ZipPredicted,
-                             ktPsd::ChannelCompression::RunLength}) {
+    for (auto compression :
+         {ktPsd::ChannelCompression::ZipPredicted, ktPsd::ChannelCompression::RunLength}) {
         const std::vector<uint8_t> valid = psdBytes(tinyDocument(), compression);
         for (size_t length = 0; length < valid.size(); ++length) {
             ktLayeredDocument d;
@@ -321,9 +322,9 @@ TEST(ktPsd, ALayeredPsdWrittenByImageMagickOpensWithNamesPlacesAndPixels) {
     pam("two.pam", 2, 4, 2);
     const std::string psd = folder.file("magick.psd");
     ASSERT_EQ(run(tool("convert") + " -size 12x10 'xc:rgba(10,20,30,0)' \\( " +
-                      folder.file("one.pam") + " -set label First -repage +2+3 \\) \\( " +
-                      folder.file("two.pam") + " -set label Second -repage +7+1 \\) -depth 8 " +
-                      psd + " 2>&1"),
+                  folder.file("one.pam") + " -set label First -repage +2+3 \\) \\( " +
+                  folder.file("two.pam") + " -set label Second -repage +7+1 \\) -depth 8 " + psd +
+                  " 2>&1"),
               0);
     ktLayeredDocument d;
     ktString::CString error;

@@ -81,11 +81,11 @@ TEST(ktWinImageFileManager, ReadsEachFormatByContentAndNamesIt) {
         const char* format;
         int width;
     } cases[] = {
-        {folder.file("doc.tif"), "KLV", 40},  {folder.file("plain.tif"), "TIFF", 8},
-        {folder.file("doc.psd"), "PSD", 40},  {folder.file("doc.kdm"), "KDM", 40},
-        {kData + "masked.ilbm", "IFF", 5},    {folder.file("flat.PNG"), "PNG", 8},
+        {folder.file("doc.tif"), "KLV", 40},   {folder.file("plain.tif"), "TIFF", 8},
+        {folder.file("doc.psd"), "PSD", 40},   {folder.file("doc.kdm"), "KDM", 40},
+        {kData + "masked.ilbm", "IFF", 5},     {folder.file("flat.PNG"), "PNG", 8},
         {folder.file("flat.JPEG"), "JPEG", 8}, {folder.file("flat.BMP"), "BMP", 8},
-        {folder.file("flat.GIF"), "GIF", 8},  {folder.file("png.tif"), "PNG", 8},
+        {folder.file("flat.GIF"), "GIF", 8},   {folder.file("png.tif"), "PNG", 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -125,8 +125,8 @@ TEST(ktWinImageFileManager, FlatFormatsRoundTrip) {
         const char* format;
         const ilImageRef* image;
         double tolerance;
-    } cases[] = {{"PNG", &withAlpha, 0}, {"BMP", &opaque, 0}, {"JPEG", &opaque, 3},
-                 {"GIF", &opaque, 3}};
+    } cases[] = {
+        {"PNG", &withAlpha, 0}, {"BMP", &opaque, 0}, {"JPEG", &opaque, 3}, {"GIF", &opaque, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
         const std::string path = folder.file(std::string("picture.") + c.format);
@@ -146,8 +146,8 @@ TEST(ktWinImageFileManager, AJpegQualityRequestServesOneSave) {
     const ilImageRef image = ktImageFileIO::toImage(patternImage(64, 64, 1));
     manager->jpegQualityGiven = true;
     manager->jpegQuality = 5;
-    ASSERT_TRUE(manager->writeImage(image.get(), u8(folder.file("low.jpg")),
-                                    ktString::CString("JPEG"), 0));
+    ASSERT_TRUE(
+        manager->writeImage(image.get(), u8(folder.file("low.jpg")), ktString::CString("JPEG"), 0));
     EXPECT_FALSE(manager->jpegQualityGiven);
     ASSERT_TRUE(manager->writeImage(image.get(), u8(folder.file("default.jpg")),
                                     ktString::CString("JPEG"), 0));
@@ -165,7 +165,7 @@ TEST(ktWinImageFileManager, FormatsInfoAndFolderListsGoByExtension) {
     const struct {
         const char* name;
         const char* format;
-    } names[] = {{"a.TIF", "TIFF"}, {"b.psd", "PSD"}, {"c.kdm", "KDM"}, {"d.lbm", "IFF"},
+    } names[] = {{"a.TIF", "TIFF"},  {"b.psd", "PSD"}, {"c.kdm", "KDM"}, {"d.lbm", "IFF"},
                  {"e.jpeg", "JPEG"}, {"f.wpi", "WPI"}, {"g.wac", "WAC"}, {"h.txt", ""}};
     for (const auto& n : names)
         EXPECT_STREQ(manager->formatOf(u8(n.name)).asChar(), n.format) << n.name;
