@@ -1,6 +1,8 @@
 #include "Application/FileIO/ktFormatSupportPrivate.h"
 
+#include "Application/FileIO/ktDataStream.h"
 #include "Components/Base/Utility/ktUtilTaskProgress.h"
+#include "Components/Base/Values/ktAtomicFile.h"
 
 #include <zlib.h>
 
@@ -58,8 +60,7 @@ bool checkImage(const ktDocumentImage& image, const char* what, ktString::CStrin
         error.format("%s has %d channels; 1 or 4 can be written", what, image.channels);
         return false;
     }
-    if (image.width > limits.maxSide || image.height > limits.maxSide ||
-        int64_t(image.width) * image.height > limits.maxPixels) {
+    if (!limits.fits(image.width, image.height)) {
         error.format("%s of %d x %d pixels is larger than the largest allowed", what, image.width,
                      image.height);
         return false;
@@ -76,9 +77,8 @@ bool checkImage(const ktDocumentImage& image, const char* what, ktString::CStrin
 
 bool checkDocument(const ktLayeredDocument& document, ktString::CString& error) {
     const ktDocumentLimits& limits = ktDocumentLimits::current();
-    if (document.width <= 0 || document.height <= 0 || document.width > limits.maxSide ||
-        document.height > limits.maxSide ||
-        int64_t(document.width) * document.height > limits.maxPixels) {
+    if (document.width <= 0 || document.height <= 0 ||
+        !limits.fits(document.width, document.height)) {
         error.format("a canvas of %d x %d pixels cannot be written", document.width,
                      document.height);
         return false;
@@ -168,6 +168,113 @@ std::vector<uint8_t> deflateBytes(const uint8_t* data, size_t size) {
         throw std::bad_alloc();
     out.resize(bound);
     return out;
+}
+
+bool readHead(const char* path, uint8_t* head, size_t count) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return false;
+    const bool ok = std::fread(head, 1, count, file) == count;
+    std::fclose(file);
+    return ok;
+}
+
+bool readDocument(ktDataStream& in, ktLayeredDocument& document, ktUtil::TaskProgress* progress,
+                  ktString::CString& error, const char* damaged, const DocumentReader& body) {
+    ktLayeredDocument out;
+    try {
+        body(in, out, progress);
+    } catch (const ktDataStream::ReadError& e) {
+        if (progress && progress->isCancelled())
+            error = "cancelled";
+        else
+            error.format("%s: %s", damaged, e.what());
+        return false;
+    } catch (const std::bad_alloc&) {
+        error = "not enough memory to read the file";
+        return false;
+    }
+    document = std::move(out);
+    if (progress && !progress->isCancelled())
+        progress->setState(0);
+    return true;
+}
+
+bool readFileWith(const ktString::IString& path, ktString::CString& error, const char* damaged,
+                  const std::function<void(ktDataStream&)>& body) {
+    std::FILE* file = std::fopen(path.asUTF8(), "rb");
+    if (!file) {
+        error.format("the file cannot be opened: %s", std::strerror(errno));
+        return false;
+    }
+    bool ok = true;
+    try {
+        ktDataStream in(file, false);
+        body(in);
+    } catch (const ktDataStream::ReadError& e) {
+        error.format("%s: %s", damaged, e.what());
+        ok = false;
+    } catch (const std::bad_alloc&) {
+        error = "not enough memory to read the file";
+        ok = false;
+    }
+    std::fclose(file);
+    return ok;
+}
+
+bool readDocumentFile(const ktString::IString& path, ktLayeredDocument& document,
+                      ktUtil::TaskProgress* progress, ktString::CString& error, const char* damaged,
+                      const DocumentReader& body) {
+    bool ok = false;
+    const bool opened = readFileWith(path, error, damaged, [&](ktDataStream& in) {
+        ok = readDocument(in, document, progress, error, damaged, body);
+    });
+    return opened && ok;
+}
+
+bool writeDocumentFile(const ktString::IString& path, ProgressTracker& tracker,
+                       ktString::CString& error, const DocumentWriter& body) {
+    ktAtomicFile file;
+    if (!file.begin(path, true)) {
+        error = "a temporary file cannot be created beside the file";
+        return false;
+    }
+    bool ok = false;
+    try {
+        ktDataStream out(file.stream(), true);
+        ok = body(out) && out.good();
+    } catch (const std::bad_alloc&) {
+        error = "not enough memory to write the file";
+        file.abandon();
+        return false;
+    }
+    if (!ok || tracker.cancelled()) {
+        error = tracker.cancelled() ? "cancelled" : "the file cannot be written";
+        file.abandon();
+        return false;
+    }
+    if (!file.commit()) {
+        error = "the file cannot be written";
+        return false;
+    }
+    tracker.finish();
+    return true;
+}
+
+bool writeDocumentMemory(std::vector<uint8_t>& bytes, ktString::CString& error,
+                         const DocumentWriter& body) {
+    try {
+        ktDataStream out;
+        if (!body(out)) {
+            error = "the document cannot be written";
+            return false;
+        }
+        bytes = out.takeBytes();
+    } catch (const std::bad_alloc&) {
+        error = "not enough memory to write the document";
+        return false;
+    }
+    return true;
 }
 
 bool readWholeFile(const char* path, uint64_t maxBytes, std::vector<uint8_t>& bytes,

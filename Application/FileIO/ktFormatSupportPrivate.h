@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+class ktDataStream;
 namespace ktUtil {
 class TaskProgress;
 }
@@ -54,6 +55,38 @@ bool inflateExactly(const uint8_t* data, size_t size, uint8_t* out, size_t expec
                     ktString::CString& error);
 /// The zlib stream of `size` bytes (compression level 6).
 std::vector<uint8_t> deflateBytes(const uint8_t* data, size_t size);
+
+/// The first `count` bytes of the file (UTF-8 path); false when it is
+/// shorter or cannot be read.
+bool readHead(const char* path, uint8_t* head, size_t count);
+
+/// Fills a fresh document from the stream, throwing
+/// `ktDataStream::ReadError` for what cannot be read.
+using DocumentReader =
+    std::function<void(ktDataStream&, ktLayeredDocument&, ktUtil::TaskProgress*)>;
+/// Runs `body` and, only when it succeeds, replaces `document` with what it
+/// read and ends the progress (when given and not cancelled) in state 0.
+/// Failures read "`damaged`: reason", or "cancelled".
+bool readDocument(ktDataStream& in, ktLayeredDocument& document, ktUtil::TaskProgress* progress,
+                  ktString::CString& error, const char* damaged, const DocumentReader& body);
+/// `readDocument` over the file at `path`.
+bool readDocumentFile(const ktString::IString& path, ktLayeredDocument& document,
+                      ktUtil::TaskProgress* progress, ktString::CString& error, const char* damaged,
+                      const DocumentReader& body);
+/// Runs `body` over a stream of the file; false with "`damaged`: reason"
+/// when it throws `ktDataStream::ReadError`.
+bool readFileWith(const ktString::IString& path, ktString::CString& error, const char* damaged,
+                  const std::function<void(ktDataStream&)>& body);
+
+/// Writes the document's bytes; false on a failed write or a cancel.
+using DocumentWriter = std::function<bool(ktDataStream&)>;
+/// Writes through a temporary file beside `path` that replaces it only when
+/// `body` succeeded and nothing was cancelled; ends the tracker.
+bool writeDocumentFile(const ktString::IString& path, ProgressTracker& tracker,
+                       ktString::CString& error, const DocumentWriter& body);
+/// The bytes `body` writes.
+bool writeDocumentMemory(std::vector<uint8_t>& bytes, ktString::CString& error,
+                         const DocumentWriter& body);
 
 /// The whole file (UTF-8 path), at most `maxBytes` long.
 bool readWholeFile(const char* path, uint64_t maxBytes, std::vector<uint8_t>& bytes,

@@ -97,8 +97,7 @@ bool readHeader(const IffChunk& chunk, bool pbm, Header& h, ktString::CString& e
     h.compression = p[10];
     h.transparentColor = be16(p + 12);
     const ktDocumentLimits& limits = ktDocumentLimits::current();
-    if (h.width == 0 || h.height == 0 || h.width > limits.maxSide || h.height > limits.maxSide ||
-        int64_t(h.width) * h.height > limits.maxPixels) {
+    if (h.width == 0 || h.height == 0 || !limits.fits(h.width, h.height)) {
         error.format("a picture of %d x %d pixels is empty or larger than the largest allowed",
                      h.width, h.height);
         return false;
@@ -283,15 +282,10 @@ uint64_t fileLimit() {
 } // namespace
 
 bool hasSignature(const ktString::IString& path) {
-    std::FILE* file = std::fopen(path.asUTF8(), "rb");
-    if (!file)
-        return false;
-    char head[4] = {};
-    const bool ok = std::fread(head, 1, 4, file) == 4 &&
-                    (std::memcmp(head, "FORM", 4) == 0 || std::memcmp(head, "LIST", 4) == 0 ||
-                     std::memcmp(head, "CAT ", 4) == 0);
-    std::fclose(file);
-    return ok;
+    uint8_t head[4];
+    return ktFormatSupport::readHead(path.asUTF8(), head, 4) &&
+           (std::memcmp(head, "FORM", 4) == 0 || std::memcmp(head, "LIST", 4) == 0 ||
+            std::memcmp(head, "CAT ", 4) == 0);
 }
 
 bool decode(const uint8_t* data, size_t size, ktDocumentImage& picture, ktString::CString& error) {

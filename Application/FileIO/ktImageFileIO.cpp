@@ -54,21 +54,3 @@ ilImageRef ktImageFileIO::toImage(const ktDocumentImage& image) {
     std::memcpy(memory->getBuffer(), image.pixels.data(), image.pixels.size());
     return out;
 }
-
-ilImageRef ktImageFileIO::readImageOfDocument(ilImageRef& image, const ktString::IString& fileName,
-                                              ktString::CString& formatName, ImageFileInfo* info,
-                                              const char* name) {
-    image.reset();
-    ktLayeredDocument document;
-    if (!readDocument(fileName, document, nullptr))
-        return image;
-    image = toImage(document.flatten());
-    if (!image) {
-        fail("not enough memory for the picture");
-        return image;
-    }
-    formatName = name;
-    if (info)
-        *info = document.info;
-    return image;
-}

@@ -78,11 +78,6 @@ public:
 protected:
     /// Records a failure and answers false.
     bool fail(const ktString::CString& reason);
-    /// `readImage` of a layered format: the document's composite (or its
-    /// layers flattened) under the format name `name`.
-    ilImageRef readImageOfDocument(ilImageRef& image, const ktString::IString& fileName,
-                                   ktString::CString& formatName, ImageFileInfo* info,
-                                   const char* name);
 
     ktString::CString lastError_;
 };

@@ -29,6 +29,7 @@ constexpr uint32_t kMaxLayerRecord = 1u << 21;
 constexpr uint32_t kMaxTextRecord = 1u << 24;
 /// The least a layer takes: its two record lengths and its block count.
 constexpr size_t kMinLayerBytes = 12;
+const char* const kDamaged = "the KDM file is damaged";
 
 ktString::CString ImageFileInfo::*const kInfoTexts[] = {
     &ImageFileInfo::artist,       &ImageFileInfo::description, &ImageFileInfo::dateTime,
@@ -55,10 +56,7 @@ bool writeBody(ktDataStream& out, const ktLayeredDocument& d, ProgressTracker& t
     out.writeUInt8(uint8_t(d.info.resolutionUnit));
     out.writeUInt32(uint32_t(d.layers.size()));
     out.writeInt32(d.currentLayer);
-    out.writeFloat(d.background.red);
-    out.writeFloat(d.background.green);
-    out.writeFloat(d.background.blue);
-    out.writeFloat(d.background.alpha);
+    ktLayerRecords::writeColor(out, d.background);
     out.writeText(d.note);
     for (auto field : kInfoTexts)
         out.writeText(d.info.*field);
@@ -164,8 +162,7 @@ uint32_t readHeader(ktDataStream& in, ktLayeredDocument& d) {
                         " is newer than this program reads (" + std::to_string(kVersion) + ")");
     const uint32_t width = in.readUInt32(), height = in.readUInt32();
     const ktDocumentLimits& limits = ktDocumentLimits::current();
-    if (width == 0 || height == 0 || width > uint32_t(limits.maxSide) ||
-        height > uint32_t(limits.maxSide) || uint64_t(width) * height > uint64_t(limits.maxPixels))
+    if (width == 0 || height == 0 || !limits.fits(width, height))
         throw ReadError("a canvas of " + std::to_string(width) + " x " + std::to_string(height) +
                         " pixels is empty or larger than the largest allowed");
     d.width = int32_t(width);
@@ -181,17 +178,7 @@ uint32_t readHeader(ktDataStream& in, ktLayeredDocument& d) {
                         " layers, more than the file can hold");
     const int32_t current = in.readInt32();
     d.currentLayer = current >= -1 && current < int64_t(layers) ? current : int32_t(layers) - 1;
-    float rgba[4];
-    for (float& c : rgba) {
-        c = in.readFloat();
-        if (!std::isfinite(c))
-            throw ReadError("the background colour is not a number");
-        c = std::clamp(c, 0.0f, 1.0f);
-    }
-    d.background.red = rgba[0];
-    d.background.green = rgba[1];
-    d.background.blue = rgba[2];
-    d.background.alpha = rgba[3];
+    d.background = ktLayerRecords::readColor(in, "background colour");
     d.note = in.readText(kMaxNote);
     for (auto field : kInfoTexts)
         d.info.*field = in.readText(kMaxInfoText);
@@ -230,27 +217,6 @@ void readBody(ktDataStream& in, ktLayeredDocument& d, ktUtil::TaskProgress* prog
     }
 }
 
-bool readGuarded(ktDataStream& in, ktLayeredDocument& document, ktUtil::TaskProgress* progress,
-                 ktString::CString& error) {
-    ktLayeredDocument out;
-    try {
-        readBody(in, out, progress);
-    } catch (const ReadError& e) {
-        if (progress && progress->isCancelled())
-            error = "cancelled";
-        else
-            error.format("the KDM file is damaged: %s", e.what());
-        return false;
-    } catch (const std::bad_alloc&) {
-        error = "not enough memory to read the file";
-        return false;
-    }
-    document = std::move(out);
-    if (progress && !progress->isCancelled())
-        progress->setState(0);
-    return true;
-}
-
 int64_t totalRows(const ktLayeredDocument& d) {
     int64_t rows = 0;
     for (const ktDocumentLayer& layer : d.layers)
@@ -261,13 +227,8 @@ int64_t totalRows(const ktLayeredDocument& d) {
 } // namespace
 
 bool hasSignature(const ktString::IString& path) {
-    std::FILE* file = std::fopen(path.asUTF8(), "rb");
-    if (!file)
-        return false;
-    char head[4] = {};
-    const bool ok = std::fread(head, 1, 4, file) == 4 && std::memcmp(head, kMagic, 4) == 0;
-    std::fclose(file);
-    return ok;
+    uint8_t head[4];
+    return ktFormatSupport::readHead(path.asUTF8(), head, 4) && std::memcmp(head, kMagic, 4) == 0;
 }
 
 bool write(const ktLayeredDocument& document, const ktString::IString& path,
@@ -277,31 +238,8 @@ bool write(const ktLayeredDocument& document, const ktString::IString& path,
         return false;
     ProgressTracker tracker(progress, document.width, document.height,
                             int32_t(document.layers.size()), totalRows(document));
-    ktAtomicFile file;
-    if (!file.begin(path, true)) {
-        error = "a temporary file cannot be created beside the file";
-        return false;
-    }
-    bool ok = false;
-    try {
-        ktDataStream out(file.stream(), true);
-        ok = writeBody(out, document, tracker);
-    } catch (const std::bad_alloc&) {
-        error = "not enough memory to write the file";
-        file.abandon();
-        return false;
-    }
-    if (!ok || tracker.cancelled()) {
-        error = tracker.cancelled() ? "cancelled" : "the file cannot be written";
-        file.abandon();
-        return false;
-    }
-    if (!file.commit()) {
-        error = "the file cannot be written";
-        return false;
-    }
-    tracker.finish();
-    return true;
+    return ktFormatSupport::writeDocumentFile(
+        path, tracker, error, [&](ktDataStream& out) { return writeBody(out, document, tracker); });
 }
 
 bool writeToMemory(const ktLayeredDocument& document, std::vector<uint8_t>& bytes,
@@ -310,55 +248,33 @@ bool writeToMemory(const ktLayeredDocument& document, std::vector<uint8_t>& byte
     if (!ktFormatSupport::checkDocument(document, error))
         return false;
     ProgressTracker tracker(nullptr, 0, 0, 0, totalRows(document));
-    ktDataStream out;
-    if (!writeBody(out, document, tracker)) {
-        error = "the document cannot be written";
-        return false;
-    }
-    bytes = out.takeBytes();
-    return true;
+    return ktFormatSupport::writeDocumentMemory(
+        bytes, error, [&](ktDataStream& out) { return writeBody(out, document, tracker); });
 }
 
 bool read(const ktString::IString& path, ktLayeredDocument& document,
           ktUtil::TaskProgress* progress, ktString::CString& error) {
     error = ktString::CString();
-    std::FILE* file = std::fopen(path.asUTF8(), "rb");
-    if (!file) {
-        error = "the file cannot be opened";
-        return false;
-    }
-    ktDataStream in(file, false);
-    const bool ok = readGuarded(in, document, progress, error);
-    std::fclose(file);
-    return ok;
+    return ktFormatSupport::readDocumentFile(path, document, progress, error, kDamaged, readBody);
 }
 
 bool readFromMemory(const uint8_t* data, size_t size, ktLayeredDocument& document,
                     ktString::CString& error) {
     error = ktString::CString();
     ktDataStream in(data, size);
-    return readGuarded(in, document, nullptr, error);
+    return ktFormatSupport::readDocument(in, document, nullptr, error, kDamaged, readBody);
 }
 
 bool readInfo(const ktString::IString& path, ImageFileInfo& info, ktString::CString& error) {
     error = ktString::CString();
-    std::FILE* file = std::fopen(path.asUTF8(), "rb");
-    if (!file) {
-        error = "the file cannot be opened";
-        return false;
-    }
-    ktDataStream in(file, false);
-    ktLayeredDocument d;
-    bool ok = true;
-    try {
+    ImageFileInfo read;
+    const bool ok = ktFormatSupport::readFileWith(path, error, kDamaged, [&](ktDataStream& in) {
+        ktLayeredDocument d;
         readHeader(in, d);
-    } catch (const ReadError& e) {
-        error.format("the KDM file is damaged: %s", e.what());
-        ok = false;
-    }
-    std::fclose(file);
+        read = d.info;
+    });
     if (ok)
-        info = d.info;
+        info = read;
     return ok;
 }
 

@@ -37,6 +37,8 @@ float unit(float value, const char* what) {
     return std::clamp(finite(value, what), 0.0f, 1.0f);
 }
 
+} // namespace
+
 void writeColor(ktDataStream& out, const ktColor& color) {
     out.writeFloat(color.red);
     out.writeFloat(color.green);
@@ -52,8 +54,6 @@ ktColor readColor(ktDataStream& in, const char* what) {
     color.alpha = unit(in.readFloat(), what);
     return color;
 }
-
-} // namespace
 
 std::vector<uint8_t> writeDocument(const ktLayeredDocument& document) {
     ktDataStream out;
@@ -72,8 +72,7 @@ DocumentRecord readDocument(ktDataStream& in) {
     DocumentRecord record;
     const uint32_t width = in.readUInt32(), height = in.readUInt32();
     const ktDocumentLimits& limits = ktDocumentLimits::current();
-    if (width == 0 || height == 0 || width > uint32_t(limits.maxSide) ||
-        height > uint32_t(limits.maxSide) || uint64_t(width) * height > uint64_t(limits.maxPixels))
+    if (width == 0 || height == 0 || !limits.fits(width, height))
         throw ReadError("the canvas of " + std::to_string(width) + " x " + std::to_string(height) +
                         " pixels is empty or larger than the largest allowed");
     record.width = int32_t(width);
@@ -156,8 +155,7 @@ void readLayer(ktDataStream& in, ktDocumentLayer& layer, ImageBox& box) {
     const uint32_t width = in.readUInt32(), height = in.readUInt32();
     box.channels = in.readUInt8();
     const ktDocumentLimits& limits = ktDocumentLimits::current();
-    if ((width == 0) != (height == 0) || width > uint32_t(limits.maxSide) ||
-        height > uint32_t(limits.maxSide) || uint64_t(width) * height > uint64_t(limits.maxPixels))
+    if ((width == 0) != (height == 0) || !limits.fits(width, height))
         throw ReadError("a layer image of " + std::to_string(width) + " x " +
                         std::to_string(height) + " pixels is larger than the largest allowed");
     if (box.channels != 1 && box.channels != 4)

@@ -47,6 +47,11 @@ struct ImageBox {
     bool hasText = false;
 };
 
+/// A colour: four floats, red first. Reading clamps each to 0..1 and
+/// refuses one that is not a number (`what` names it in the message).
+void writeColor(ktDataStream& out, const ktColor& color);
+ktColor readColor(ktDataStream& in, const char* what);
+
 std::vector<uint8_t> writeDocument(const ktLayeredDocument& document);
 DocumentRecord readDocument(ktDataStream& in);
 

@@ -28,7 +28,7 @@ bool ktDocumentImage::allocate(int32_t w, int32_t h, int32_t c, ktString::CStrin
     }
     if (w == 0 || h == 0)
         return true;
-    if (w > limits.maxSide || h > limits.maxSide || int64_t(w) * h > limits.maxPixels) {
+    if (!limits.fits(w, h)) {
         error.format("an image of %d x %d pixels is larger than the largest allowed (%d pixels a "
                      "side, %lld pixels)",
                      w, h, limits.maxSide, static_cast<long long>(limits.maxPixels));

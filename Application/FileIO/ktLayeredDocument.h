@@ -34,6 +34,12 @@ struct ktDocumentLimits {
     /// composite).
     uint64_t maxTotalBytes = uint64_t(8) << 30;
 
+    /// True when an image of this size (0 and up) is within the limits.
+    bool fits(int64_t width, int64_t height) const {
+        return width >= 0 && height >= 0 && width <= maxSide && height <= maxSide &&
+               width * height <= maxPixels;
+    }
+
     static ktDocumentLimits& current();
 };
 

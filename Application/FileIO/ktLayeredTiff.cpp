@@ -209,22 +209,30 @@ bool readLayers(TIFF* t, TiffFile& file, const ktLayerRecords::DocumentRecord& r
     return true;
 }
 
-bool readFile(const char* path, ktLayeredDocument& out, ktUtil::TaskProgress* progress,
-              ktString::CString& error) {
+/// Opens a TIFF file for reading; false with a message when it is none or
+/// its first directory is damaged.
+bool openForReading(const char* path, TiffFile& file, ktString::CString& error) {
     if (!ktTiffSupport::hasTiffSignature(path)) {
         error = "the file is missing, unreadable or not a TIFF file";
         return false;
     }
-    TiffFile file;
     if (!file.open(path, "rm")) {
         error.format("the TIFF file cannot be opened: %s", file.message().asChar());
         return false;
     }
-    TIFF* t = file.get();
     if (file.hadError()) {
         error.format("the TIFF file is damaged: %s", file.message().asChar());
         return false;
     }
+    return true;
+}
+
+bool readFile(const char* path, ktLayeredDocument& out, ktUtil::TaskProgress* progress,
+              ktString::CString& error) {
+    TiffFile file;
+    if (!openForReading(path, file, error))
+        return false;
+    TIFF* t = file.get();
     ktTiffSupport::readInfo(t, out.info);
     const uint8_t* data = nullptr;
     uint32_t size = 0;
@@ -283,11 +291,9 @@ bool readFile(const char* path, ktLayeredDocument& out, ktUtil::TaskProgress* pr
 } // namespace
 
 Kind probe(const ktString::IString& path) {
-    const char* path8 = path.asUTF8();
-    if (!ktTiffSupport::hasTiffSignature(path8))
-        return Kind::NotTiff;
     TiffFile file;
-    if (!file.open(path8, "rm"))
+    ktString::CString ignored;
+    if (!openForReading(path.asUTF8(), file, ignored))
         return Kind::NotTiff;
     const uint8_t* data = nullptr;
     uint32_t size = 0;
@@ -361,16 +367,9 @@ bool read(const ktString::IString& path, ktLayeredDocument& document,
 bool readComposite(const ktString::IString& path, ktDocumentImage* image, ImageFileInfo& info,
                    ktString::CString& error, bool keepGrey) {
     error = ktString::CString();
-    const char* path8 = path.asUTF8();
-    if (!ktTiffSupport::hasTiffSignature(path8)) {
-        error = "the file is missing, unreadable or not a TIFF file";
-        return false;
-    }
     TiffFile file;
-    if (!file.open(path8, "rm")) {
-        error.format("the TIFF file cannot be opened: %s", file.message().asChar());
+    if (!openForReading(path.asUTF8(), file, error))
         return false;
-    }
     TIFF* t = file.get();
     ImageFileInfo read;
     ktTiffSupport::readInfo(t, read);

@@ -3,20 +3,26 @@
 #include "Application/FileIO/ktLayeredDocument.h"
 #include "Application/FileIO/ktLayeredTiff.h"
 
-ktLayeredTiffFileIO::ktLayeredTiffFileIO() {
+namespace {
+
+bool isTiff(const ktString::IString& fileName) {
+    return ktLayeredTiff::probe(fileName) != ktLayeredTiff::Kind::NotTiff;
+}
+
+bool readTiffInfo(const ktString::IString& fileName, ImageFileInfo& info,
+                  ktString::CString& error) {
+    return ktLayeredTiff::readComposite(fileName, nullptr, info, error);
+}
+
+} // namespace
+
+ktLayeredTiffFileIO::ktLayeredTiffFileIO()
+    : ktDocumentFileIO(
+          {"KLV", true, &isTiff, &ktLayeredTiff::read, &ktLayeredTiff::write, &readTiffInfo}) {
     filterEntries = {"TIFF Image", "|", "*.tif;*.tiff", "|"};
     extensionPatterns = {"*.tif", "*.tiff"};
     extensions = {".tif", ".tiff"};
     formatNames = {"KLV", "TIFF"};
-}
-
-bool ktLayeredTiffFileIO::canReadFile(const ktString::IString& fileName) {
-    return ktLayeredTiff::probe(fileName) != ktLayeredTiff::Kind::NotTiff;
-}
-
-bool ktLayeredTiffFileIO::readInfo(const ktString::IString& fileName, ImageFileInfo& info) {
-    ktString::CString error;
-    return ktLayeredTiff::readComposite(fileName, nullptr, info, error) || fail(error);
 }
 
 ilImageRef ktLayeredTiffFileIO::readImage(ilImageRef& image, const ktString::IString& fileName,
@@ -44,18 +50,4 @@ ilImageRef ktLayeredTiffFileIO::readImage(ilImageRef& image, const ktString::ISt
     if (info)
         *info = read;
     return image;
-}
-
-bool ktLayeredTiffFileIO::readDocument(const ktString::IString& fileName,
-                                       ktLayeredDocument& document,
-                                       ktUtil::TaskProgress* progress) {
-    ktString::CString error;
-    return ktLayeredTiff::read(fileName, document, progress, error) || fail(error);
-}
-
-bool ktLayeredTiffFileIO::writeDocument(const ktLayeredDocument& document,
-                                        const ktString::IString& fileName,
-                                        ktUtil::TaskProgress* progress) {
-    ktString::CString error;
-    return ktLayeredTiff::write(document, fileName, progress, error) || fail(error);
 }

@@ -29,6 +29,8 @@ constexpr int32_t kMaxChannels = 56;
 /// signature and key, opacity, clipping, flags, filler and extra length.
 constexpr size_t kMinLayerRecord = 16 + 2 + 4 + 4 + 4 + 4;
 
+const char* const kDamaged = "the Photoshop document cannot be read";
+
 const char* const kBlendKeys[] = {"norm", "mul ", "lddg", "scrn", "over"};
 
 uint32_t fourcc(const char* k) {
@@ -312,8 +314,7 @@ Header readHeader(ktDataStream& in) {
         throw ReadError(std::to_string(h.channels) + " channels are not possible");
     const uint32_t height = in.readUInt32(), width = in.readUInt32();
     const ktDocumentLimits& limits = ktDocumentLimits::current();
-    if (width == 0 || height == 0 || width > uint32_t(limits.maxSide) ||
-        height > uint32_t(limits.maxSide) || uint64_t(width) * height > uint64_t(limits.maxPixels))
+    if (width == 0 || height == 0 || !limits.fits(width, height))
         throw ReadError("a canvas of " + std::to_string(width) + " x " + std::to_string(height) +
                         " pixels is empty or larger than the largest allowed");
     h.width = int32_t(width);
@@ -474,8 +475,7 @@ void readLayerRecord(ktDataStream& in, LayerRecord& record, ktDocumentLayer& lay
     const int64_t width = int64_t(record.right) - record.left;
     const int64_t height = int64_t(record.bottom) - record.top;
     const ktDocumentLimits& limits = ktDocumentLimits::current();
-    if (width < 0 || height < 0 || width > limits.maxSide || height > limits.maxSide ||
-        width * height > limits.maxPixels)
+    if (!limits.fits(width, height))
         throw ReadError("a layer of " + std::to_string(width) + " x " + std::to_string(height) +
                         " pixels is impossible or larger than the largest allowed");
     const uint16_t channels = in.readUInt16();
@@ -714,145 +714,81 @@ void readBody(ktDataStream& in, ktLayeredDocument& d, ktUtil::TaskProgress* prog
         throw ReadError("cancelled");
 }
 
-bool readGuarded(ktDataStream& in, ktLayeredDocument& document, ktUtil::TaskProgress* progress,
-                 ktString::CString& error) {
-    ktLayeredDocument out;
-    try {
-        readBody(in, out, progress);
-    } catch (const ReadError& e) {
-        if (progress && progress->isCancelled())
-            error = "cancelled";
-        else
-            error.format("the Photoshop document cannot be read: %s", e.what());
-        return false;
-    } catch (const std::bad_alloc&) {
-        error = "not enough memory to read the file";
-        return false;
-    }
-    document = std::move(out);
-    if (progress && !progress->isCancelled())
-        progress->setState(0);
-    return true;
-}
-
-} // namespace
-
-bool hasSignature(const ktString::IString& path) {
-    std::FILE* file = std::fopen(path.asUTF8(), "rb");
-    if (!file)
-        return false;
-    char head[4] = {};
-    const bool ok = std::fread(head, 1, 4, file) == 4 && std::memcmp(head, "8BPS", 4) == 0;
-    std::fclose(file);
-    return ok;
-}
-
-bool write(const ktLayeredDocument& document, const ktString::IString& path,
-           ktUtil::TaskProgress* progress, ktString::CString& error,
-           ChannelCompression compression) {
-    error = ktString::CString();
+bool checkWritable(const ktLayeredDocument& document, ktString::CString& error) {
     if (!ktFormatSupport::checkDocument(document, error))
         return false;
     if (document.layers.size() > 0x7FFF) {
         error = "a Photoshop document holds at most 32767 layers";
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool hasSignature(const ktString::IString& path) {
+    uint8_t head[4];
+    return ktFormatSupport::readHead(path.asUTF8(), head, 4) && std::memcmp(head, "8BPS", 4) == 0;
+}
+
+bool write(const ktLayeredDocument& document, const ktString::IString& path,
+           ktUtil::TaskProgress* progress, ktString::CString& error,
+           ChannelCompression compression) {
+    error = ktString::CString();
+    if (!checkWritable(document, error))
+        return false;
     ProgressTracker tracker(progress, document.width, document.height,
                             int32_t(document.layers.size()), int64_t(document.layers.size()));
-    ktAtomicFile file;
-    if (!file.begin(path, true)) {
-        error = "a temporary file cannot be created beside the file";
-        return false;
-    }
-    bool ok = false;
-    try {
-        ktDataStream out(file.stream(), true);
-        ok = writeBody(out, document, compression, tracker);
-    } catch (const std::bad_alloc&) {
-        error = "not enough memory to write the file";
-        file.abandon();
-        return false;
-    }
-    if (!ok) {
-        error = tracker.cancelled() ? "cancelled" : "the file cannot be written";
-        file.abandon();
-        return false;
-    }
-    if (!file.commit()) {
-        error = "the file cannot be written";
-        return false;
-    }
-    tracker.finish();
-    return true;
+    return ktFormatSupport::writeDocumentFile(path, tracker, error, [&](ktDataStream& out) {
+        return writeBody(out, document, compression, tracker);
+    });
 }
 
 bool writeToMemory(const ktLayeredDocument& document, std::vector<uint8_t>& bytes,
                    ktString::CString& error, ChannelCompression compression) {
     error = ktString::CString();
-    if (!ktFormatSupport::checkDocument(document, error))
+    if (!checkWritable(document, error))
         return false;
     ProgressTracker tracker(nullptr, 0, 0, 0, 1);
-    ktDataStream out;
-    if (!writeBody(out, document, compression, tracker)) {
-        error = "the document cannot be written";
-        return false;
-    }
-    bytes = out.takeBytes();
-    return true;
+    return ktFormatSupport::writeDocumentMemory(bytes, error, [&](ktDataStream& out) {
+        return writeBody(out, document, compression, tracker);
+    });
 }
 
 bool read(const ktString::IString& path, ktLayeredDocument& document,
           ktUtil::TaskProgress* progress, ktString::CString& error) {
     error = ktString::CString();
-    std::FILE* file = std::fopen(path.asUTF8(), "rb");
-    if (!file) {
-        error = "the file cannot be opened";
-        return false;
-    }
-    ktDataStream in(file, false);
-    const bool ok = readGuarded(in, document, progress, error);
-    std::fclose(file);
-    return ok;
+    return ktFormatSupport::readDocumentFile(path, document, progress, error, kDamaged, readBody);
 }
 
 bool readFromMemory(const uint8_t* data, size_t size, ktLayeredDocument& document,
                     ktString::CString& error) {
     error = ktString::CString();
     ktDataStream in(data, size);
-    return readGuarded(in, document, nullptr, error);
+    return ktFormatSupport::readDocument(in, document, nullptr, error, kDamaged, readBody);
 }
 
 bool readInfo(const ktString::IString& path, ImageFileInfo& info, ktString::CString& error) {
     error = ktString::CString();
-    std::FILE* file = std::fopen(path.asUTF8(), "rb");
-    if (!file) {
-        error = "the file cannot be opened";
-        return false;
-    }
-    ktDataStream in(file, false);
-    ktLayeredDocument d;
-    bool ok = true;
-    try {
+    ImageFileInfo read;
+    const bool ok = ktFormatSupport::readFileWith(path, error, kDamaged, [&](ktDataStream& in) {
         const Header h = readHeader(in);
         in.seek(sectionEnd(in, in.readUInt32(), "colour mode data"));
+        ktLayeredDocument d;
         int32_t current = -1;
         readResources(in, d, current);
-        d.info.width = h.width;
-        d.info.height = h.height;
-        d.info.layerCount = 1;
+        read = d.info;
+        read.width = h.width;
+        read.height = h.height;
+        read.layerCount = 1;
         const size_t layerEnd = sectionEnd(in, in.readUInt32(), "layer section");
         if (layerEnd > in.position() + 6) {
             in.readUInt32();
-            const int16_t count = in.readInt16();
-            d.info.layerCount = std::max(1, std::abs(int32_t(count)));
+            read.layerCount = std::max(1, std::abs(int32_t(in.readInt16())));
         }
-    } catch (const ReadError& e) {
-        error.format("the Photoshop document cannot be read: %s", e.what());
-        ok = false;
-    }
-    std::fclose(file);
+    });
     if (ok)
-        info = d.info;
+        info = read;
     return ok;
 }
 

@@ -205,8 +205,7 @@ bool checkSize(uint32_t width, uint32_t height, ktString::CString& error) {
         error = "the image has no pixels";
         return false;
     }
-    if (width > uint32_t(limits.maxSide) || height > uint32_t(limits.maxSide) ||
-        uint64_t(width) * height > uint64_t(limits.maxPixels)) {
+    if (!limits.fits(width, height)) {
         error.format("an image of %u x %u pixels is larger than the largest allowed (%d pixels a "
                      "side, %lld pixels)",
                      width, height, limits.maxSide, static_cast<long long>(limits.maxPixels));

@@ -35,6 +35,26 @@ inline void useSmallLimits() {
     limits.maxTotalBytes = uint64_t(32) << 20;
 }
 
+/// The harness's start-up: small limits.
+#define FILEIO_FUZZ_INITIALIZE()                                                                   \
+    extern "C" int LLVMFuzzerInitialize(int*, char***) {                                           \
+        ::fileioFuzz::useSmallLimits();                                                            \
+        return 0;                                                                                  \
+    }
+
+/// Runs a document reader, `read(document, error)`: true when it read. A
+/// read that fails must say why and leave the document as it was.
+template <class Read> bool readsOrFailsCleanly(ktLayeredDocument& document, Read read) {
+    document = ktLayeredDocument();
+    document.width = -7;
+    ktString::CString error;
+    if (read(document, error))
+        return true;
+    FILEIO_CHECK(!error.isEmpty());
+    FILEIO_CHECK(document.width == -7 && document.layers.empty());
+    return false;
+}
+
 /// A file of this process's own in the temporary folder, removed at exit.
 inline const std::string& scratchFile(const char* extension) {
     static std::string path = [extension] {

@@ -5,10 +5,7 @@
 #include "Application/FileIO/ktIlbmPicture.h"
 #include "fuzz/fileio_support/FileIOFuzz.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fileioFuzz::useSmallLimits();
-    return 0;
-}
+FILEIO_FUZZ_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ktDocumentImage picture;

@@ -5,24 +5,19 @@
 #include "Application/FileIO/ktLayeredTiff.h"
 #include "fuzz/fileio_support/FileIOFuzz.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fileioFuzz::useSmallLimits();
-    return 0;
-}
+FILEIO_FUZZ_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& path = fileioFuzz::scratchFile(".tif");
     fileioFuzz::writeScratch(path, data, size);
     const ktString::IString name(path.c_str(), ktString::UTF8);
     ktLayeredDocument d;
-    d.width = -7;
-    ktString::CString error;
-    if (!ktLayeredTiff::read(name, d, nullptr, error)) {
-        FILEIO_CHECK(!error.isEmpty());
-        FILEIO_CHECK(d.width == -7 && d.layers.empty());
+    if (!fileioFuzz::readsOrFailsCleanly(d, [&](ktLayeredDocument& doc, ktString::CString& e) {
+            return ktLayeredTiff::read(name, doc, nullptr, e);
+        }))
         return 0;
-    }
     fileioFuzz::checkDocument(d);
+    ktString::CString error;
     ktDocumentImage composite;
     ImageFileInfo info;
     FILEIO_CHECK(ktLayeredTiff::readComposite(name, &composite, info, error));

@@ -8,21 +8,16 @@
 
 #include <vector>
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fileioFuzz::useSmallLimits();
-    return 0;
-}
+FILEIO_FUZZ_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ktLayeredDocument d;
-    d.width = -7;
-    ktString::CString error;
-    if (!ktPsd::readFromMemory(data, size, d, error)) {
-        FILEIO_CHECK(!error.isEmpty());
-        FILEIO_CHECK(d.width == -7 && d.layers.empty());
+    if (!fileioFuzz::readsOrFailsCleanly(d, [&](ktLayeredDocument& doc, ktString::CString& e) {
+            return ktPsd::readFromMemory(data, size, doc, e);
+        }))
         return 0;
-    }
     fileioFuzz::checkDocument(d);
+    ktString::CString error;
     for (auto compression :
          {ktPsd::ChannelCompression::RunLength, ktPsd::ChannelCompression::ZipPredicted}) {
         std::vector<uint8_t> bytes;
