@@ -12,6 +12,8 @@
 #include "Components/PaintCore/Pixel/BlendSpans.h"
 #include "Components/PaintCore/Pixel/PixelKernelTable.h"
 
+#include "bench/PixmanComparison.h"
+
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -53,32 +55,6 @@ std::vector<uint8_t> stampMask(int side, int stride) {
     return m;
 }
 
-template <class F> double secondsFor(int64_t n, F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int64_t i = 0; i < n; ++i)
-        f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-// After the timed loop: the same number of runs of ours, pixman's and memcpy,
-// timed alike so the ratio compares like with like.
-void report(benchmark::State& state, int64_t pixels, const std::function<void()>& ours,
-            const std::function<void()>& pixman, uint32_t* target, std::size_t targetBytes) {
-    const int64_t n = state.iterations();
-    state.SetItemsProcessed(n * pixels);
-    std::vector<uint8_t> copy(targetBytes);
-    const double oursSec = secondsFor(n, ours);
-    const double pixmanSec = secondsFor(n, pixman);
-    const double memcpySec = secondsFor(n, [&] {
-        std::memcpy(copy.data(), target, targetBytes);
-        benchmark::DoNotOptimize(copy.data());
-    });
-    const double mpix = double(n) * double(pixels) / 1e6;
-    state.counters["pixman_Mpix_s"] = mpix / pixmanSec;
-    state.counters["ratio_vs_pixman"] = pixmanSec / oursSec;
-    state.counters["memcpy_Mpix_s"] = mpix / memcpySec;
-}
-
 pixman_image_t* wrap(pixman_format_code_t format, int width, int height, void* bits,
                      int strideBytes) {
     return pixman_image_create_bits(format, width, height, static_cast<uint32_t*>(bits),
@@ -113,7 +89,8 @@ void overBench(benchmark::State& state, const char* variant, bool kernel) {
         ours();
         benchmark::ClobberMemory();
     }
-    report(state, int64_t(w) * h, ours, theirs, target.data(), target.size() * 4);
+    BenchComparison::reportBesidePixman(state, int64_t(w) * h, ours, theirs, target.data(),
+                                        target.size() * 4);
     pixman_image_unref(src);
     pixman_image_unref(dst);
 }
@@ -145,7 +122,8 @@ void stampBench(benchmark::State& state, const char* variant) {
         ours();
         benchmark::ClobberMemory();
     }
-    report(state, int64_t(side) * side, ours, theirs, at, std::size_t(side) * side * 4);
+    BenchComparison::reportBesidePixman(state, int64_t(side) * side, ours, theirs, at,
+                                        std::size_t(side) * side * 4);
     pixman_image_unref(src);
     pixman_image_unref(msk);
     pixman_image_unref(dst);
@@ -171,7 +149,8 @@ void modeBench(benchmark::State& state, const char* variant, bool multiply) {
         ours();
         benchmark::ClobberMemory();
     }
-    report(state, int64_t(w) * h, ours, theirs, target.data(), target.size() * 4);
+    BenchComparison::reportBesidePixman(state, int64_t(w) * h, ours, theirs, target.data(),
+                                        target.size() * 4);
     pixman_image_unref(src);
     pixman_image_unref(dst);
 }

@@ -24,21 +24,7 @@ namespace ktOS {
 namespace {
 
 using posix::native;
-
-// Writes the whole buffer; false with errno set on failure.
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
+using posix::writeAll;
 
 // Copies every byte from one descriptor to the other, in the kernel where
 // the file systems allow it; false with errno set on failure.

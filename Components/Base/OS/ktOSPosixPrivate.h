@@ -3,6 +3,7 @@
 #include "Components/Base/Utility/ktString.h"
 
 #include <cerrno>
+#include <cstddef>
 
 /// Helpers shared by the files of this directory that call the operating
 /// system. Native paths and texts are UTF-8 bytes.
@@ -40,6 +41,10 @@ unsigned currentUmask();
 /// descriptor and sets `path`, or -1 with errno set.
 int createUniqueFile(const ktString::IString& directory, const ktString::IString& stem,
                      const ktString::IString& suffix, ktString::IString& path);
+
+/// Writes the whole buffer, going on after interruptions; false with errno
+/// set on failure.
+bool writeAll(int fd, const char* data, std::size_t size);
 
 /// A random number from the C library's generator in [0, bound).
 unsigned randomBelow(unsigned bound);

@@ -2,6 +2,7 @@
 
 #include "Components/Base/OS/ktOSFileUtilities.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +48,20 @@ unsigned currentUmask() {
         std::fclose(f);
     }
     return mask & 0777;
+}
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 unsigned randomBelow(unsigned bound) {

@@ -135,6 +135,13 @@ bool SAXXMLReaderImpl::run(IParserCtxtFactory& factory) {
 
     xmlParseDocument(context);
 
+    // An entity declaration makes libxml2 build a stand-in document for the
+    // internal subset even in SAX mode; a parse that stops before the end
+    // leaves it to the caller.
+    if (context->myDoc) {
+        xmlFreeDoc(context->myDoc);
+        context->myDoc = nullptr;
+    }
     const bool wellFormed = context->wellFormed != 0;
     context->sax = ownTable;
     context->userData = ownUserData;

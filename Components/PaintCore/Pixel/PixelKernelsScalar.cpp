@@ -5,6 +5,7 @@
 #include "Components/PaintCore/Pixel/PixelKernelVariantsPrivate.h"
 
 #include "Components/PaintCore/Pixel/PixelArithmetic.h"
+#include "Components/PaintCore/Pixel/PixelCallCounterPrivate.h"
 
 #include <cstddef>
 
@@ -12,14 +13,11 @@ namespace Pixel {
 
 namespace {
 
-uint64_t gCalls = 0;
+struct ScalarKernelCalls;
+using Calls = CallCounter<ScalarKernelCalls>;
 
 void noteCall() {
-    __atomic_store_n(&gCalls, __atomic_load_n(&gCalls, __ATOMIC_RELAXED) + 1, __ATOMIC_RELAXED);
-}
-
-uint64_t callCount() {
-    return __atomic_load_n(&gCalls, __ATOMIC_RELAXED);
+    Calls::note();
 }
 
 // Applies f(t_j, s_j) -> new channel to each of the four channels.
@@ -155,7 +153,7 @@ const PixelKernelTable pixelKernelsScalar = {
     spanRows<multiply>, spanRowsUniform<multiply>,
     spanRows<screen>,   spanRowsUniform<screen>,
     maskedMixPixels,    maskedMixPixelsUniform,
-    callCount,
+    Calls::count,
 };
 
 } // namespace Pixel

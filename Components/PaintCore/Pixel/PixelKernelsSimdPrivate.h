@@ -22,11 +22,13 @@
 // pixel's four bytes), maskAllZero, lo16/hi16 (bytes to 16-bit lanes),
 // pack16 (unsigned saturation), mullo16, add16, sub16, srli16<n>, srli32<n>,
 // and_, min16s (signed minimum), alpha16 (alpha lane copied over its pixel's
-// four lanes), eqZero32 and select(cond, a, b).
+// four lanes), eqZero32, cmpeq32 and select(cond, a, b).
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "Components/PaintCore/Pixel/PixelCallCounterPrivate.h"
 
 namespace Pixel {
 namespace {
@@ -35,12 +37,9 @@ template <class Lanes> struct SimdKernels {
     using V = typename Lanes::V;
     static constexpr int N = Lanes::kPixels;
 
-    static inline uint64_t calls = 0;
-
-    static void noteCall() {
-        __atomic_store_n(&calls, __atomic_load_n(&calls, __ATOMIC_RELAXED) + 1, __ATOMIC_RELAXED);
-    }
-    static uint64_t callCount() { return __atomic_load_n(&calls, __ATOMIC_RELAXED); }
+    using Calls = CallCounter<SimdKernels>;
+    static void noteCall() { Calls::note(); }
+    static uint64_t callCount() { return Calls::count(); }
 
     // The bias word's low field serves channels 0 and 1, its high field
     // channels 2 and 3.

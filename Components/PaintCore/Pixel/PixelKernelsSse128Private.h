@@ -39,6 +39,7 @@ struct Sse128Lanes {
     static V and_(V a, V b) { return _mm_and_si128(a, b); }
     static V min16s(V a, V b) { return _mm_min_epi16(a, b); }
     static V eqZero32(V v) { return _mm_cmpeq_epi32(v, _mm_setzero_si128()); }
+    static V cmpeq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
 };
 
 } // namespace

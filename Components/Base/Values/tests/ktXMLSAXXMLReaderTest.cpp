@@ -315,6 +315,20 @@ TEST(ktXMLSAXXMLReader, MissingInputs) {
     EXPECT_TRUE(handler.log.empty());
 }
 
+TEST(ktXMLSAXXMLReader, DocumentsCutInsideTheirDeclarationsFailCleanly) {
+    // Every cut of a document with entity declarations fails; none leaves
+    // memory behind (the leak checker of the sanitizer build would say).
+    const std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n"
+                             "  <!ENTITY a \"aaaa\">\n  <!ENTITY b \"&a;&a;\">\n]>\n<r>&b;</r>\n";
+    auto reader = makeReader();
+    for (size_t cut = 1; cut < text.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        Recorder handler;
+        reader->contentHandler = &handler;
+        EXPECT_FALSE(reader->parseString(fromU8(text.substr(0, cut))));
+    }
+}
+
 namespace {
 
 /// Hands every "dict" element to a nested Recorder and keeps the logs of the

@@ -1,0 +1,3 @@
+#include "Application/Actions/TpActionEvent.h"
+
+TpActionEvent::~TpActionEvent() = default;

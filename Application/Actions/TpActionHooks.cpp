@@ -1,0 +1,6 @@
+#include "Application/Actions/TpActionHooks.h"
+
+TpActionHooks& actionHooks() {
+    static TpActionHooks hooks;
+    return hooks;
+}

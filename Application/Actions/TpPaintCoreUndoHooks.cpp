@@ -1,0 +1,6 @@
+#include "Application/Actions/TpPaintCoreUndoHooks.h"
+
+TpPaintCoreUndoHooks& paintCoreUndoHooks() {
+    static TpPaintCoreUndoHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,3 @@
+#include "Application/Actions/ktEventFactory.h"
+
+ktEventFactory::~ktEventFactory() = default;

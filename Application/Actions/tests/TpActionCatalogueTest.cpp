@@ -1,0 +1,267 @@
+#include "Application/Actions/TpActionCatalogue.h"
+
+#include "Application/Actions/TpActionParameters.h"
+#include "Application/Actions/TpRedoAction.h"
+#include "Application/Actions/TpScrollEvent.h"
+#include "Application/Actions/TpUndoAction.h"
+#include "Application/Actions/tests/ActionsTestSupport.h"
+
+#include "Components/Base/Values/ktArray.h"
+#include "Components/Base/Values/ktDictionary.h"
+#include "Components/Base/Values/ktNumberValue.h"
+#include "Components/Base/Values/ktStringValue.h"
+#include "Components/PaintCore/Memory/ilDKMemoryImg.h"
+#include "Components/PaintCore/Memory/ilImageRef.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+using namespace actionstest;
+namespace P = TpActionParameters;
+
+namespace {
+
+/// A catalogue class with one parameter of every kind.
+class AllKindsAction : public ktAction {
+public:
+    AllKindsAction() = default;
+    bool perform() override { return true; }
+    const char* getName() const override { return "TestAllKinds"; }
+
+    ktDictionary* getParameters() override {
+        ktDictionary* parameters = P::startDictionary(ktAction::getParameters());
+        P::writeBool(*parameters, u"flag", flag);
+        P::writeInt(*parameters, u"count", count);
+        P::writeUnsigned(*parameters, u"id", id);
+        P::writeFloat(*parameters, u"scale", scale);
+        P::writeString(*parameters, u"label", label);
+        P::writeFloatList(*parameters, u"color", color);
+        P::writeImage(*parameters, u"picture", picture.get());
+        return parameters;
+    }
+    void setParameters(ktDictionary* parameters) override {
+        ktAction::setParameters(parameters);
+        P::readBool(*parameters, u"flag", flag);
+        P::readInt(*parameters, u"count", count);
+        P::readUnsigned(*parameters, u"id", id);
+        P::readFloat(*parameters, u"scale", scale);
+        P::readString(*parameters, u"label", label);
+        P::readFloatList(*parameters, u"color", color);
+        P::readImage(*parameters, u"picture", picture);
+    }
+
+    bool flag = true;
+    int32_t count = -1;
+    uint32_t id = 0xFFFFFFFFu;
+    float scale = 0.5f;
+    ktString::IString label = u"default";
+    ktDynArrayOf<float> color;
+    ilImageRef picture;
+};
+
+/// A catalogue class derived from another one.
+class DerivedAction : public AllKindsAction {
+public:
+    const char* getName() const override { return "TestDerived"; }
+    ktDictionary* getParameters() override {
+        ktDictionary* parameters = P::startDictionary(AllKindsAction::getParameters());
+        P::writeInt(*parameters, u"extra", extra);
+        return parameters;
+    }
+    void setParameters(ktDictionary* parameters) override {
+        AllKindsAction::setParameters(parameters);
+        P::readInt(*parameters, u"extra", extra);
+    }
+    int32_t extra = 3;
+};
+
+/// A catalogue class with one own parameter and a base without any.
+class OneKeyAction : public ktAction {
+public:
+    bool perform() override { return true; }
+    const char* getName() const override { return "TestOneKey"; }
+    ktDictionary* getParameters() override {
+        ktDictionary* parameters = P::startDictionary(ktAction::getParameters());
+        P::writeInt(*parameters, u"only", 1);
+        return parameters;
+    }
+};
+
+class CatalogueStroke : public LoggingStroke {
+public:
+    CatalogueStroke() : LoggingStroke("catalogue") {}
+};
+
+std::unique_ptr<AllKindsAction> fromFactory(ktDictionary* parameters) {
+    ktDynArrayOf<ktActionEvent*> none;
+    return std::unique_ptr<AllKindsAction>(
+        static_cast<AllKindsAction*>(makeCatalogueAction<AllKindsAction>(parameters, none)));
+}
+
+/// Every name the registration table of the catalogue lists.
+const std::set<std::string>& catalogueNames() {
+    static const std::set<std::string> names = {"ActualSize",
+                                                "AddImage",
+                                                "BrushResize",
+                                                "CanvasSize",
+                                                "ChangeBrush",
+                                                "ChangeColor",
+                                                "Clear",
+                                                "Copy",
+                                                "Crop",
+                                                "Cut",
+                                                "DisplayEditors",
+                                                "EditTextLayer",
+                                                "FileNew",
+                                                "FileNext",
+                                                "FilePrev",
+                                                "FlipCanvas",
+                                                "FlipBrush",
+                                                "GrowCanvas",
+                                                "ImageColor",
+                                                "ImageSize",
+                                                "Lasso",
+                                                "LastBrush",
+                                                "LayerTransparency",
+                                                "Nub",
+                                                "OpenFile",
+                                                "PanZoom",
+                                                "RenameLayer",
+                                                "RotateCanvas",
+                                                "SaveFile",
+                                                "SaveFileAs",
+                                                "Scroll",
+                                                "Select",
+                                                "TransformLayer",
+                                                "ZoomToFit",
+                                                "FloodFill",
+                                                "TpWarpAction",
+                                                "Redo",
+                                                "Undo",
+                                                "LayersEditorOperation",
+                                                "ChangeLayer",
+                                                "ReorderLayers",
+                                                "Brush"};
+    return names;
+}
+
+} // namespace
+
+TEST(TpActionCatalogue, FactoryWithNothingGivesTheDefaults) {
+    std::unique_ptr<AllKindsAction> action = fromFactory(nullptr);
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(action->flag);
+    EXPECT_EQ(action->count, -1);
+    EXPECT_EQ(action->id, 0xFFFFFFFFu);
+    EXPECT_FLOAT_EQ(action->scale, 0.5f);
+    EXPECT_EQ(utf8(action->label), "default");
+    EXPECT_TRUE(action->color.empty());
+    EXPECT_FALSE(action->picture);
+    EXPECT_TRUE(action->events().empty());
+}
+
+TEST(TpActionCatalogue, ParametersRoundTripThroughTheirDictionary) {
+    AllKindsAction original;
+    original.flag = false;
+    original.count = -123456;
+    original.id = 4000000000u;
+    original.scale = 2.25f;
+    original.label = u"Layer \u00e9";
+    original.color = {1.0f, 0.5f, 0.0f};
+    original.picture = ilImageRef(
+        new ilDKMemoryImg(ilSize(2, 2, 1, 4), DataType::UChar, DimensionOrder::Interleaved));
+    ktDictionary* parameters = original.getParameters();
+    EXPECT_EQ(parameters->refCount(), 1);
+    EXPECT_EQ(parameters->count(), 7);
+
+    std::unique_ptr<AllKindsAction> copy = fromFactory(parameters);
+    EXPECT_FALSE(copy->flag);
+    EXPECT_EQ(copy->count, -123456);
+    EXPECT_EQ(copy->id, 4000000000u);
+    EXPECT_FLOAT_EQ(copy->scale, 2.25f);
+    EXPECT_EQ(copy->label, original.label);
+    ASSERT_EQ(copy->color.size(), 3);
+    EXPECT_FLOAT_EQ(copy->color[1], 0.5f);
+    EXPECT_EQ(copy->picture.get(), original.picture.get());
+    parameters->unref();
+}
+
+TEST(TpActionCatalogue, MissingKeysKeepNumbersAndEmptyStrings) {
+    AllKindsAction action;
+    action.count = 42;
+    action.label = u"kept?";
+    action.color = {0.25f};
+    auto* parameters = new ktDictionary;
+    parameters->ref();
+    parameters->set(u"scale", new ktStringValue(u"9"));
+    action.setParameters(parameters);
+    EXPECT_EQ(action.count, 42);
+    EXPECT_FLOAT_EQ(action.scale, 0.5f) << "a text is not a number";
+    EXPECT_TRUE(action.label.isEmpty());
+    ASSERT_EQ(action.color.size(), 1);
+
+    // A string key holding a number reads its text form.
+    parameters->set(u"label", new ktNumberValue(int32_t{17}));
+    action.setParameters(parameters);
+    EXPECT_EQ(utf8(action.label), "17");
+    parameters->unref();
+}
+
+TEST(TpActionCatalogue, DerivedClassesReadAndWriteTheirBasesKeysFirst) {
+    DerivedAction action;
+    action.count = 8;
+    action.extra = 9;
+    ktDictionary* parameters = action.getParameters();
+    EXPECT_EQ(parameters->count(), 7) << "six of the base (no picture) and its own";
+    ktDynArrayOf<ktActionEvent*> none;
+    std::unique_ptr<ktAction> copy(makeCatalogueAction<DerivedAction>(parameters, none));
+    EXPECT_EQ(static_cast<DerivedAction*>(copy.get())->count, 8);
+    EXPECT_EQ(static_cast<DerivedAction*>(copy.get())->extra, 9);
+    parameters->unref();
+
+    OneKeyAction single;
+    ktDictionary* own = single.getParameters();
+    EXPECT_EQ(own->count(), 1);
+    EXPECT_EQ(own->refCount(), 1);
+    own->unref();
+}
+
+TEST(TpActionCatalogue, FactoryHandsOverTheEventsAndPersistentOnesArePending) {
+    ktDynArrayOf<ktActionEvent*> events;
+    events.pushBack(new TpScrollEvent(1, 2, 3.0f));
+    events.pushBack(new TpScrollEvent(4, 5, 6.0f));
+    ktAction* action = makeCatalogueAction<CatalogueStroke>(nullptr, events);
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(action->events().size(), 2);
+    auto* stroke = static_cast<ktPersistentAction*>(action);
+    EXPECT_TRUE(ktActionManager::instance().isPending(stroke));
+    delete action;
+    EXPECT_FALSE(ktActionManager::instance().isPending(stroke));
+}
+
+TEST(TpActionCatalogue, RegisteredNamesAreTheCataloguesOwn) {
+    registerActionCatalogue();
+    ktActionRegistry& registry = ktActionRegistry::instance();
+    const ktCStringArray names = registry.names();
+    for (const ktString::CString& name : names) {
+        const std::string text = name.asChar();
+        // Actions made up by these tests are all called "Test...".
+        if (text.rfind("Test", 0) == 0)
+            continue;
+        EXPECT_TRUE(catalogueNames().count(text)) << text;
+    }
+    EXPECT_EQ(registry.find("Warp"), nullptr);
+    EXPECT_EQ(registry.find("undo"), nullptr) << "names are case-sensitive";
+
+    ktDynArrayOf<ktActionEvent*> none;
+    std::unique_ptr<ktAction> undo(registry.create("Undo", nullptr, none));
+    std::unique_ptr<ktAction> redo(registry.create("Redo", nullptr, none));
+    EXPECT_NE(dynamic_cast<TpUndoAction*>(undo.get()), nullptr);
+    EXPECT_NE(dynamic_cast<TpRedoAction*>(redo.get()), nullptr);
+    EXPECT_STREQ(undo->getName(), "Undo");
+    EXPECT_EQ(undo->getParameters(), nullptr);
+}
