@@ -11,15 +11,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ktDocumentImage picture;
     ktString::CString error;
     if (!ktIlbmPicture::decode(data, size, picture, error)) {
-        FILEIO_CHECK(!error.isEmpty());
-        FILEIO_CHECK(picture.isEmpty());
+        KT_FUZZ_CHECK(!error.isEmpty());
+        KT_FUZZ_CHECK(picture.isEmpty());
         return 0;
     }
     fileioFuzz::checkImage(picture);
-    FILEIO_CHECK(picture.channels == 4 && !picture.isEmpty());
+    KT_FUZZ_CHECK(picture.channels == 4 && !picture.isEmpty());
     ktLayeredDocument d;
-    FILEIO_CHECK(ktIlbmPicture::readFromMemory(data, size, d, error));
+    KT_FUZZ_CHECK(ktIlbmPicture::readFromMemory(data, size, d, error));
     fileioFuzz::checkDocument(d);
-    FILEIO_CHECK(d.layers.size() == 1 && d.layers[0].image.pixels == picture.pixels);
+    KT_FUZZ_CHECK(d.layers.size() == 1 && d.layers[0].image.pixels == picture.pixels);
     return 0;
 }

@@ -22,10 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ktKdm::writeToMemory(d, bytes, error))
         return 0;
     ktLayeredDocument again;
-    FILEIO_CHECK(ktKdm::readFromMemory(bytes.data(), bytes.size(), again, error));
+    KT_FUZZ_CHECK(ktKdm::readFromMemory(bytes.data(), bytes.size(), again, error));
     fileioFuzz::checkSameLayers(d, again);
     std::vector<uint8_t> twice;
-    FILEIO_CHECK(ktKdm::writeToMemory(again, twice, error));
-    FILEIO_CHECK(twice == bytes);
+    KT_FUZZ_CHECK(ktKdm::writeToMemory(again, twice, error));
+    KT_FUZZ_CHECK(twice == bytes);
     return 0;
 }

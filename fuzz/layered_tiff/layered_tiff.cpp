@@ -8,8 +8,7 @@
 FILEIO_FUZZ_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& path = fileioFuzz::scratchFile(".tif");
-    fileioFuzz::writeScratch(path, data, size);
+    const std::string path = fileioFuzz::inputFile("input.tif", data, size);
     const ktString::IString name(path.c_str(), ktString::UTF8);
     ktLayeredDocument d;
     if (!fileioFuzz::readsOrFailsCleanly(d, [&](ktLayeredDocument& doc, ktString::CString& e) {
@@ -20,14 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ktString::CString error;
     ktDocumentImage composite;
     ImageFileInfo info;
-    FILEIO_CHECK(ktLayeredTiff::readComposite(name, &composite, info, error));
-    FILEIO_CHECK(composite.pixels == d.composite.pixels);
+    KT_FUZZ_CHECK(ktLayeredTiff::readComposite(name, &composite, info, error));
+    KT_FUZZ_CHECK(composite.pixels == d.composite.pixels);
 
     // What reads is written again and reads back to the same layers.
     if (!ktLayeredTiff::write(d, name, nullptr, error))
         return 0; // e.g. a text or name the records cannot hold
     ktLayeredDocument again;
-    FILEIO_CHECK(ktLayeredTiff::read(name, again, nullptr, error));
+    KT_FUZZ_CHECK(ktLayeredTiff::read(name, again, nullptr, error));
     fileioFuzz::checkSameLayers(d, again);
     return 0;
 }

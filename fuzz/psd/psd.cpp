@@ -21,13 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (auto compression :
          {ktPsd::ChannelCompression::RunLength, ktPsd::ChannelCompression::ZipPredicted}) {
         std::vector<uint8_t> bytes;
-        FILEIO_CHECK(ktPsd::writeToMemory(d, bytes, error, compression));
+        KT_FUZZ_CHECK(ktPsd::writeToMemory(d, bytes, error, compression));
         ktLayeredDocument again;
-        FILEIO_CHECK(ktPsd::readFromMemory(bytes.data(), bytes.size(), again, error));
-        FILEIO_CHECK(again.layers.size() == d.layers.size());
+        KT_FUZZ_CHECK(ktPsd::readFromMemory(bytes.data(), bytes.size(), again, error));
+        KT_FUZZ_CHECK(again.layers.size() == d.layers.size());
         for (size_t i = 0; i < d.layers.size(); ++i)
-            FILEIO_CHECK(again.layers[i].image.pixels.size() == d.layers[i].image.pixels.size() ||
-                         d.layers[i].image.channels == 1);
+            KT_FUZZ_CHECK(again.layers[i].image.pixels.size() == d.layers[i].image.pixels.size() ||
+                          d.layers[i].image.channels == 1);
     }
     return 0;
 }
