@@ -13,6 +13,10 @@ inline constexpr int ERROR_ACCESS_DENIED = 5;
 inline constexpr int ERROR_INVALID_HANDLE = 6;
 /// A registry hive's file could not be written; the change is not kept.
 inline constexpr int ERROR_WRITE_FAULT = 29;
+/// A registry hive's file could not be read for a passing reason; it is kept.
+inline constexpr int ERROR_READ_FAULT = 30;
+/// Another process held a registry hive's write lock for too long.
+inline constexpr int ERROR_LOCK_VIOLATION = 33;
 inline constexpr int ERROR_INVALID_PARAMETER = 87;
 inline constexpr int ERROR_DISCARDED = 157;
 inline constexpr int ERROR_NOT_LOCKED = 158;
