@@ -7,6 +7,7 @@
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
 #include "Components/PaintCore/PaintOps/PaintImageQueries.h"
 #include "Components/PaintCore/Pixel/FloatRounding.h"
+#include "Components/PaintCore/Stores/ilSmartImage.h"
 
 using namespace layerpaint;
 
@@ -111,11 +112,18 @@ void LayerStack::maskAll() {
     if (selectionLayer) {
         if (ilImage* mask = selectionLayer->colorImage.get()) {
             const uint8_t full = 255;
+            const PixelValue masked(DataType::UChar, 1, &full);
             const ImageBox box = imageDataBounds(mask);
-            if (!box.isEmpty())
+            if (box.isEmpty()) {
+                // Pages trimmed from an empty smart image may linger with
+                // their old pixels and would show again under the new fill
+                // value: an empty mask is replaced whole.
+                selectionLayer->setColorImage(new ilSmartImage(masked));
+            } else {
                 mask->fillRegion(box.x, box.y, box.z, box.nx, box.ny, box.nz, &full, nullptr,
                                  nullptr);
-            mask->setFillValue(PixelValue(DataType::UChar, 1, &full));
+                mask->setFillValue(masked);
+            }
         }
     }
     if (selectionActive)
