@@ -35,6 +35,16 @@ template <class T> struct Hold {
     T* p;
 };
 
+/// Takes over a reference handed out (acquireProfileLut) for the scope.
+template <class T> struct Adopt {
+    explicit Adopt(T* object) : p(object) {}
+    ~Adopt() { unrefResource(p); }
+    Adopt(const Adopt&) = delete;
+    Adopt& operator=(const Adopt&) = delete;
+    T* operator->() const { return p; }
+    T* p;
+};
+
 /// A memory image of unsigned bytes with a pixel function f(x, y, k).
 template <class F> ilDKMemoryImg* makeImage(int w, int h, int c, F f) {
     auto* image =
