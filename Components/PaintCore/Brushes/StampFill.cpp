@@ -18,6 +18,13 @@ using In = StampFillInputs;
 constexpr float kProfileScale = 4086.9863f;
 constexpr int32_t kLastProfileEntry = StampTables::kProfileEntries;
 
+/// Rounds a non-negative float below 2^22 to the nearest integer, ties to
+/// even: adding 2^23 leaves no fraction bits, so the addition itself rounds
+/// (in the default rounding mode), without a library call.
+inline int32_t roundEven(float v) {
+    return int32_t((v + 8388608.0f) - 8388608.0f);
+}
+
 inline uint32_t mulByte(uint32_t a, uint32_t b) {
     return (a * b) >> 8;
 }
@@ -315,8 +322,7 @@ void walkTransformed(const In& in, const StampMatrix& inverse, const PositionMap
         for (int32_t x = 0; x < in.width; ++x, p += in.pixelStride) {
             const float q = u * u + v * v;
             if (q < limit) {
-                const int32_t index = std::min(
-                    int32_t(std::nearbyint(fastSqrt(q) + 0.5f)), kLastProfileEntry);
+                const int32_t index = std::min(roundEven(fastSqrt(q) + 0.5f), kLastProfileEntry);
                 perPixel(x, y, uint32_t(in.profileRow[index]), p, qx, qy, px, py);
             } else {
                 writeZero(in, p);
@@ -416,6 +422,32 @@ int32_t fillRampTransformed(const In& in) {
     StampMatrix inverse = in.matrix;
     if (!inverse.invert()) {
         zeroAll(in);
+        return 0;
+    }
+    if (in.fastPath && in.channels == 4) {
+        // The common case in whole words, without the source positions.
+        const float g00 = inverse.m00 * kProfileScale, g01 = inverse.m01 * kProfileScale;
+        const float g10 = inverse.m10 * kProfileScale, g11 = inverse.m11 * kProfileScale;
+        const float limit = kProfileScale * kProfileScale;
+        const float hw = float(in.width) * 0.5f, hh = float(in.height) * 0.5f;
+        for (int32_t y = 0; y < in.height; ++y) {
+            const float fy = float(y) - hh;
+            float u = g00 * -hw + g01 * fy;
+            float v = g10 * -hw + g11 * fy;
+            uint8_t* p = in.pixels + size_t(y) * size_t(in.rowStride);
+            for (int32_t x = 0; x < in.width; ++x, p += 4) {
+                const float q = u * u + v * v;
+                uint32_t word = 0;
+                if (q < limit) {
+                    const int32_t index =
+                        std::min(roundEven(fastSqrt(q) + 0.5f), kLastProfileEntry);
+                    std::memcpy(&word, in.ramp + 4 * in.profileRow[index], 4);
+                }
+                storeWord(p, word);
+                u += g00;
+                v += g10;
+            }
+        }
         return 0;
     }
     const RampWriter ramp(in);
