@@ -13,5 +13,13 @@ void installBrushLibrary() {
     hooks.resetTransform = [](Stamp* stamp) { stamp->resetTransform(); };
     hooks.refPaintSource = [](ImagePaintObj* source) { source->ref(); };
     hooks.unrefPaintSource = [](ImagePaintObj* source) { source->unref(); };
+    hooks.stampRadius = [](const Stamp* stamp) { return stamp->radius(); };
+    hooks.stampSourceMode = [](const Stamp* stamp) { return int(stamp->sourceMode()); };
+    hooks.paintSourceImage = [](const Stamp* stamp) -> ilImage* {
+        return stamp->paintSource() ? stamp->paintSource()->imageFor(0, 0) : nullptr;
+    };
+    hooks.textureSourceImage = [](const Stamp* stamp) -> ilImage* {
+        return stamp->textureSource() ? stamp->textureSource()->imageFor(0, 0) : nullptr;
+    };
     installBrushResourceHooks(hooks);
 }

@@ -3,9 +3,9 @@
 #include <map>
 #include <new>
 
-#include "Components/PaintCore/Brushes/GeneratorHostNotice.h"
 #include "Components/PaintCore/Brushes/ImageGenerator.h"
 #include "Components/PaintCore/Brushes/ImageGeneratorSolid.h"
+#include "Components/PaintCore/Memory/PaintCoreContext.h"
 #include "Components/PaintCore/Memory/ilImage.h"
 #include "Components/PaintCore/Stores/ilSmartImage.h"
 
@@ -39,7 +39,9 @@ bool ImageGntrController::setGeneratorByName(const char* /*className*/) {
     if (!builtInsRegistered) {
         builtInsRegistered = true;
         registerGenerator(ImageGeneratorSolid::kClassName, makeSolidGenerator);
-        notifyHostOfImageGenerators(this);
+        // The host's hook for registering generator kinds of its own.
+        if (auto notice = paintCoreContext().host().imageGeneratorNotice)
+            notice(this);
     }
     // Kinds are registered, but no controller is ever given a generator by
     // name.

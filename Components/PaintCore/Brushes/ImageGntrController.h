@@ -13,7 +13,8 @@ class ImageGenerator;
 ///
 /// Generators are registered by class name with a maker on the first
 /// setGeneratorByName of the process (the solid generator, then whatever
-/// the host registers through its notice entry), but a controller never
+/// the host registers when its generator notice entry is called with the
+/// controller), but a controller never
 /// looks a name up: setGeneratorByName answers false and leaves the
 /// generator as it is, so controllers hand out no image.
 /// Ownership: owns its generator and one reference on the cached image.

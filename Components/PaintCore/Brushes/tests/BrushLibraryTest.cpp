@@ -66,3 +66,19 @@ TEST(BrushLibrary, PaintParametersCountTheirSources) {
     }
     EXPECT_EQ(source->getRefCount(), 1);
 }
+
+TEST(BrushLibrary, WhatStampingReadsOfAStamp) {
+    InstalledLibrary library;
+    Hold<Stamp> stamp(new Stamp);
+    stamp->setRadius(12.5f);
+    stamp->setSourceMode(2);
+    EXPECT_EQ(stampRadius(stamp.p), 12.5f);
+    EXPECT_EQ(stampSourceMode(stamp.p), 2);
+    EXPECT_EQ(stampPaintSourceImage(stamp.p), stamp->paintSource()->image());
+    EXPECT_EQ(stampTextureSourceImage(stamp.p), nullptr);
+    ilDKMemoryImg* texture = makeImage(3, 3, 1, [](int, int, int) { return 5; });
+    stamp->setTextureSource(new ImagePaintObj(texture));
+    EXPECT_EQ(stampTextureSourceImage(stamp.p), texture);
+    stamp->setPaintSource(nullptr);
+    EXPECT_EQ(stampPaintSourceImage(stamp.p), nullptr);
+}

@@ -7,6 +7,7 @@
 #include "Components/PaintCore/Brushes/ImagePaintObj.h"
 #include "Components/PaintCore/Brushes/Stamp.h"
 #include "Components/PaintCore/Memory/Observer.h"
+#include "Components/PaintCore/Memory/PaintCoreContext.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/Stores/PagedStoreDiagnostics.h"
 
@@ -75,4 +76,31 @@ public:
 
 private:
     OXRPrintSink previous_;
+};
+
+/// A paint-core context whose host table a test fills; installed for the
+/// scope. No stacks, no stroke.
+class FakeHost : public PaintCoreContext {
+public:
+    FakeHost() { previous_ = setPaintCoreContext(this); }
+    ~FakeHost() override { setPaintCoreContext(previous_); }
+    FakeHost(const FakeHost&) = delete;
+    FakeHost& operator=(const FakeHost&) = delete;
+
+    LayerStack* resolveStack(int32_t*) override { return nullptr; }
+    void locateLayer(int32_t, int32_t* position, int32_t*) override {
+        if (position)
+            *position = -1;
+    }
+    bool isStrokeActive() override { return false; }
+    bool wholeStrokeActive() override { return false; }
+    int32_t shapeMode() override { return 0; }
+    bool isNavigating() override { return false; }
+    void emitLayersChanged(bool) override {}
+    const PaintHostCallbacks& host() override { return table; }
+
+    PaintHostCallbacks table;
+
+private:
+    PaintCoreContext* previous_ = nullptr;
 };

@@ -5,7 +5,6 @@
 #include "Components/PaintCore/Brushes/IdList.h"
 #include "Components/PaintCore/Brushes/ImageGeneratorSolid.h"
 #include "Components/PaintCore/Brushes/ImageGntrController.h"
-#include "Components/PaintCore/Brushes/GeneratorHostNotice.h"
 #include "Components/PaintCore/Brushes/tests/BrushesTestSupport.h"
 #include "Components/PaintCore/Memory/ilConstImg.h"
 #include "Components/PaintCore/Stores/ilSmartImage.h"
@@ -142,10 +141,11 @@ TEST(ImageGntrController, RegistersTheSolidMakerAndTellsTheHostOnce) {
     static int notices = 0;
     static void* noticed = nullptr;
     notices = 0;
-    setImageGeneratorNotice([](void* controller) {
+    FakeHost host;
+    host.table.imageGeneratorNotice = [](void* controller) {
         ++notices;
         noticed = controller;
-    });
+    };
     ImageGntrController::resetRegistryForTesting();
     ImageGntrController first("Anything");
     ImageGntrController second;
@@ -159,7 +159,6 @@ TEST(ImageGntrController, RegistersTheSolidMakerAndTellsTheHostOnce) {
     EXPECT_EQ(made->owner(), &second);
     delete made;
     EXPECT_EQ(second.generator(), nullptr);
-    setImageGeneratorNotice(nullptr);
 }
 
 TEST(ImageGeneratorSolid, ColourTypesAndImages) {
