@@ -1,10 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Components/Base/Utility/ktThreadMutex.h"
 
 class MemoryManager;
+class PCoreTinyBlockAllocator;
 
 /// One contiguous block cut into equal units, handed out through an intrusive
 /// free list (the first pointer-sized word of a free unit links to the next).
@@ -26,7 +28,9 @@ public:
 
     /// One unit, or null when none is free.
     virtual void* allocate();
-    /// Takes a unit back; false unless the block contains p.
+    /// Takes a unit back; false unless p is the start of one of the block's
+    /// units (an address inside a unit would put a misaligned unit on the
+    /// free list).
     virtual bool release(void* p);
     /// Forgets every unit: the free list is emptied and both counts are 0.
     virtual void reset();
@@ -57,6 +61,16 @@ public:
     ListTag listTag() const { return listTag_; }
     void setListTag(ListTag tag) { listTag_ = tag; }
 
+    /// The small pool that holds the block, lent whole, as its chunk; null
+    /// for any other block. Read without the manager's lock by releases,
+    /// which find a unit's pool from its address.
+    PCoreTinyBlockAllocator* chunkPool() const {
+        return chunkPool_.load(std::memory_order_acquire);
+    }
+    void setChunkPool(PCoreTinyBlockAllocator* pool) {
+        chunkPool_.store(pool, std::memory_order_release);
+    }
+
 protected:
     /// Makes every unit free. Units are linked lazily: the ones never handed
     /// out since the rebuild are taken in address order after the free list
@@ -67,6 +81,8 @@ protected:
     void* popUnit();
     void pushUnit(void* p);
     bool chunkContains(const void* p) const;
+    /// p is where one of the block's units starts.
+    bool isUnitStart(const void* p) const;
 
     void* data_;
     void* freeHead_ = nullptr;
@@ -83,4 +99,5 @@ protected:
     mutable ktThread::Mutex lock_;
     PCoreMemBlockAllocator* prev_ = nullptr;
     PCoreMemBlockAllocator* next_ = nullptr;
+    std::atomic<PCoreTinyBlockAllocator*> chunkPool_{nullptr};
 };

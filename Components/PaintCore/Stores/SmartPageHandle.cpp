@@ -8,6 +8,7 @@
 #include "Components/PaintCore/Pixel/TileFill.h"
 #include "Components/PaintCore/Stores/PagedStoreDiagnostics.h"
 #include "Components/PaintCore/Stores/SmartImageCache.h"
+#include "Components/PaintCore/Stores/ilSmartImage.h"
 
 namespace {
 
@@ -278,6 +279,10 @@ void SmartPageHandle::bindToImage(ilImage* image, int32_t x, int32_t y) {
     page = nullptr;
     if (!image)
         return;
+    if (ilSmartImage* smart = asSmartImage(image)) {
+        shareFromSmartImage(smart, x, y);
+        return;
+    }
     const auto bytesPerPixel =
         static_cast<int32_t>(dataTypeBytes(image->getDataType(), image->getChannels()));
     page = SmartPage::create(0);
@@ -285,6 +290,19 @@ void SmartPageHandle::bindToImage(ilImage* image, int32_t x, int32_t y) {
     page->sizeShift = shiftFor(bytesPerPixel);
     page->state = SmartPage::StateDeferred;
     page->deferredSource = new DeferredSource{SmartPage::kAliveSignature, image, x, y};
+}
+
+void SmartPageHandle::shareFromSmartImage(ilSmartImage* image, int32_t x, int32_t y) {
+    release(SmartPage::ReleasedByShareFromSmartImage);
+    page = nullptr;
+    if (!image)
+        return;
+    checkConsistency(image->directory.isValid());
+    if (!checkConsistency(x % 128 == 0 && y % 128 == 0))
+        return;
+    SmartPageHandle* theirs = image->directory.pageAt(x, y, false);
+    if (theirs->page && checkConsistency(theirs->page->refCount > 0))
+        share(theirs->page);
 }
 
 void SmartPageHandle::pin() {

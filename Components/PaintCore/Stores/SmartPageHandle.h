@@ -6,6 +6,7 @@
 #include "Components/PaintCore/Stores/SmartPage.h"
 
 class ilImage;
+class ilSmartImage;
 struct PixelLayout;
 
 /// One counted reference to a page record. Handles are plain values stored
@@ -65,8 +66,10 @@ struct SmartPageHandle {
     /// had (the page stays deferred).
     bool resolveDeferred();
     /// Holds a page that reads the 128 x 128 pixels at (x, y) of image when
-    /// first realized.
+    /// first realized; a smart image's own page is shared instead.
     void bindToImage(ilImage* image, int32_t x, int32_t y);
+    /// Holds the record of a smart image's page at the page origin (x, y).
+    void shareFromSmartImage(ilSmartImage* image, int32_t x, int32_t y);
 
     void pin();
     void unpin();
