@@ -1,13 +1,34 @@
 #include "Application/Document/TpSketchDocument.h"
 
-#include "Application/FileIO/ktFlatImageWriter.h"
+#include "Application/FileIO/ktGdiplusFileIO.h"
+#include "Application/FileIO/ktImageFileManager.h"
 
 #include "Components/Base/Utility/ktUndoManagerImpl.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 
 #include <cstring>
 
+using ktString::CString;
 using ktString::IString;
+
+namespace {
+
+// The lower-cased extension of the path with its dot, or empty.
+CString extensionOf(const IString& path) {
+    const uint32_t dot = path.rfind(u'.');
+    const uint32_t slash = path.findLastOf(IString(u"/\\"));
+    if (dot == IString::npos || (slash != IString::npos && dot < slash))
+        return CString();
+    CString extension(path.substr(dot).asUTF8());
+    extension.toLower();
+    return extension;
+}
+
+bool isTiff(const CString& extension) {
+    return extension == ".tif" || extension == ".tiff";
+}
+
+} // namespace
 
 TpSketchDocument::TpSketchDocument() {
     undo_ = ktUndo::ManagerImpl::create();
@@ -57,7 +78,8 @@ ilImageRef TpSketchDocument::compositeImage() const {
 }
 
 bool TpSketchDocument::canSaveAs(const IString& path) {
-    return ktFlatImageWriter::canWrite(path);
+    const CString extension = extensionOf(path);
+    return isTiff(extension) || !ktGdiplusFileIO::formatOfExtension(extension).isEmpty();
 }
 
 bool TpSketchDocument::save(const IString& path) {
@@ -70,5 +92,15 @@ bool TpSketchDocument::save(const IString& path) {
 
 bool TpSketchDocument::saveCopyAs(const IString& path) {
     const ilImageRef composite = compositeImage();
-    return composite && ktFlatImageWriter::write(composite.get(), path);
+    if (!composite || !canSaveAs(path))
+        return false;
+    const CString extension = extensionOf(path);
+    // TIFF keeps associated alpha; the codec service's formats straight
+    // alpha (JPEG flattened over white).
+    if (isTiff(extension))
+        return ktImageFileManager::instance()->writeImage(composite.get(), path, CString("TIFF"),
+                                                          0);
+    ktGdiplusFileIO writer;
+    return writer.writeImage(composite.get(), path, ktGdiplusFileIO::formatOfExtension(extension),
+                             false, 0);
 }

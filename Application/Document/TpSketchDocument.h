@@ -18,8 +18,11 @@ class Manager;
 /// document's); the document drops it when it goes, if it is still the
 /// process-wide one.
 ///
-/// Saving writes the composite of the visible layers in the format of the
-/// file's extension (`ktFlatImageWriter`).
+/// Saving writes the composite of the visible layers as a flat picture in
+/// the format of the file's extension: ".tif" and ".tiff" as TIFF with
+/// associated alpha, ".png", ".jpg", ".jpeg", ".bmp" and ".gif" through the
+/// image codec service (PNG with straight alpha). The file appears only
+/// once it is complete.
 ///
 /// Ownership: made and deleted by `TpSketchDocumentManager`.
 /// Threads: UI thread.
@@ -54,8 +57,9 @@ public:
     void setResolution(float resolution, int32_t unit);
 
     /// The visible layers composited: an 8-bit image with premultiplied
-    /// red, green, blue and alpha, row 0 at the bottom, of the canvas size;
-    /// transparent where nothing paints.
+    /// blue, green, red and alpha, row 0 at the bottom (the image file
+    /// manager's layout), of the canvas size; transparent where nothing
+    /// paints.
     ilImageRef compositeImage() const;
 
     /// Whether a file of that name can be written (by its extension).

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -230,8 +231,34 @@ TEST_F(TpSketchWindowControllerTest, SaveGoesThroughSaveAsWithoutAWritableName) 
     // A format that cannot be written: the user is told, nothing written.
     platClearAutoAnswerLog();
     TpSaveFileAsAction bad;
-    bad.setFileToSave(ktOS::Filename(fromU8(folder + "/x.jpg")));
+    bad.setFileToSave(ktOS::Filename(fromU8(folder + "/x.psd")));
     EXPECT_FALSE(controller.saveAs(&bad));
     EXPECT_EQ(platAutoAnswerLog().size(), 1u);
-    EXPECT_FALSE(std::filesystem::exists(folder + "/x.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/x.psd"));
+}
+
+TEST_F(TpSketchWindowControllerTest, DocumentSavesAFlatPictureByExtension) {
+    TpSketchDocument* doc = newModifiedDocument(); // 8 x 4
+    const struct {
+        const char* name;
+        bool saved;
+        const char* magic;
+    } cases[] = {{"a.png", true, "\x89PNG"}, {"a.TIF", true, "II*"}, {"a.tiff", true, "II*"},
+                 {"a.jpg", true, "\xFF\xD8\xFF"}, {"a.psd", false, ""}, {"a.txt", false, ""},
+                 {"noextension", false, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/" + c.name;
+        EXPECT_EQ(TpSketchDocument::canSaveAs(fromU8(path)), c.saved);
+        EXPECT_EQ(doc->saveCopyAs(fromU8(path)), c.saved);
+        EXPECT_EQ(std::filesystem::exists(path), c.saved);
+        if (c.saved) {
+            std::ifstream in(path, std::ios::binary);
+            std::string head(std::strlen(c.magic), '\0');
+            in.read(head.data(), static_cast<std::streamsize>(head.size()));
+            EXPECT_EQ(head, c.magic);
+        }
+    }
+    EXPECT_TRUE(doc->isModified());
+    EXPECT_TRUE(doc->path().isEmpty());
 }
