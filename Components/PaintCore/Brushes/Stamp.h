@@ -35,6 +35,22 @@ class ImagePaintObj;
 /// share the profile and sources. Threads: the painting thread only.
 class Stamp : public Resource, public Observable, public Observer {
 public:
+    /// The change codes (changeCode() while observers are told).
+    enum ChangeCode : int32_t {
+        kRadiusChanged = 1,
+        kProfileChanged = 2,
+        kPaintSourceChanged = 3,
+        kSecondarySourceChanged = 4,
+        kTextureSourceChanged = 5,
+        kSourceModeChanged = 7,
+        kOpacityChanged = 8,
+        kAspectChanged = 9,
+        kRotationChanged = 10,
+        kTransformChanged = 11,
+        kSourceOffsetChanged = 12,
+        kEverythingChanged = 13,
+    };
+
     /// Radius 5, the default polynomial profile, opaque black paint.
     Stamp();
     /// Copies the parameters (sharing profile and sources) with no batch
