@@ -2,7 +2,7 @@
 
 #include "Components/PaintCore/Brushes/Stamp.h"
 
-FeedbackStampImpl::FeedbackStampImpl(Stamp* stamp, SoftPaintOps* softOps,
+FeedbackStampImpl::FeedbackStampImpl(Stamp* stamp, PaintOps* softOps,
                                      StampFeedbackCallback callback)
     : SepILStampImpl(stamp, softOps), callback_(callback) {}
 

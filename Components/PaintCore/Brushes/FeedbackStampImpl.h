@@ -8,7 +8,7 @@
 /// opacity, aspect and rotation) to a callback.
 class FeedbackStampImpl : public SepILStampImpl {
 public:
-    FeedbackStampImpl(Stamp* stamp, SoftPaintOps* softOps, StampFeedbackCallback callback);
+    FeedbackStampImpl(Stamp* stamp, PaintOps* softOps, StampFeedbackCallback callback);
 
     /// Calls the callback; the box is left as it is; 0.
     int render(float x, float y, ImageBox* changed) override;

@@ -11,7 +11,7 @@
 #include "Components/PaintCore/Memory/ilConstImg.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/PaintOps/BrushResourceHooks.h"
-#include "Components/PaintCore/PaintOps/SoftPaintOps.h"
+#include "Components/PaintCore/PaintOps/PaintOps.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ private:
 
 } // namespace
 
-SepILStampImpl::SepILStampImpl(Stamp* stamp, SoftPaintOps* softOps)
+SepILStampImpl::SepILStampImpl(Stamp* stamp, PaintOps* softOps)
     : ILStampImpl(nullptr, softOps), softOps_(softOps) {
     setStamp(stamp);
 }

@@ -6,7 +6,7 @@
 #include "Components/PaintCore/Memory/ilImageRef.h"
 
 class ImagePaintObj;
-class SoftPaintOps;
+class PaintOps;
 
 /// The separated-source renderer: a stamp is painted as a coverage mask
 /// (the stamp image of a private copy of the stamp whose colour is a
@@ -25,7 +25,7 @@ class SoftPaintOps;
 /// its source and the images are owned. Threads: the painting thread.
 class SepILStampImpl : public ILStampImpl {
 public:
-    SepILStampImpl(Stamp* stamp, SoftPaintOps* softOps);
+    SepILStampImpl(Stamp* stamp, PaintOps* softOps);
     ~SepILStampImpl() override;
 
     int render(float x, float y, ImageBox* changed) override;

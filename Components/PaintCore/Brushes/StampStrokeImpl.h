@@ -105,7 +105,9 @@ void setSmudgeMode(int32_t mode);
 /// The spacing factor of the last stamp stroke made (1 at start).
 double strokeSpacingScale();
 /// Seeds the paint core's generator and forgets the last spread value, so
-/// that a stroke replayed after the same seed repeats its stamps.
+/// that a stroke replayed after the same seed repeats its stamps. (Its
+/// pixels repeat when the paint operations' dither restarts too:
+/// Pixel::resetPixelDitherState.)
 void seedStrokeRandomness(uint32_t seed);
 
 /// A value of the paint core's generator that differs from the previous
