@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -97,4 +98,13 @@ BENCHMARK(stampImage)
     ->Args({150, 0})
     ->Args({150, 4});
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // libmypaint renders its queued dabs with OpenMP: one thread, as ours.
+    setenv("OMP_NUM_THREADS", "1", 1);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
