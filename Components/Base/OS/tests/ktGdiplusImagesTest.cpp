@@ -316,6 +316,25 @@ TEST(GdiplusImages, EncodersByExactMimeType) {
     EXPECT_EQ(platGlobalLiveBlocks(), live) << "a failed save leaves no block behind";
 }
 
+TEST(GdiplusImages, EncodersByFormatId) {
+    CLSID png, byMime;
+    ASSERT_TRUE(encoderClsidForFormat(Gdiplus::ImageFormatPNG, png));
+    ASSERT_EQ(encoderClsidForMimeType(u"image/png", byMime), 4);
+    EXPECT_TRUE(png == byMime);
+    CLSID jpeg;
+    ASSERT_TRUE(encoderClsidForFormat(Gdiplus::ImageFormatJPEG, jpeg));
+    EXPECT_FALSE(jpeg == png);
+    const GUID unknown = {0x12345678, 0x1234, 0x5678, {1, 2, 3, 4, 5, 6, 7, 8}};
+    CLSID none = png;
+    EXPECT_FALSE(encoderClsidForFormat(unknown, none));
+    EXPECT_TRUE(none == png) << "the answer is untouched";
+    // The memory bitmap format has no encoder.
+    EXPECT_FALSE(encoderClsidForFormat(Gdiplus::ImageFormatMemoryBMP, none));
+    platImagingHideEncoders(true);
+    EXPECT_FALSE(encoderClsidForFormat(Gdiplus::ImageFormatPNG, none));
+    platImagingHideEncoders(false);
+}
+
 TEST(GdiplusImages, FormatNamesByRawFormat) {
     Gdiplus::Bitmap memory(1, 1, PixelFormat32bppARGB);
     EXPECT_EQ(gdiplusFormatName(&memory).length(), 0u) << "made in memory: no name";
@@ -485,6 +504,28 @@ TEST_F(GdiplusFiles, FilesOpenPremultipliedWithNameAndResolution) {
     // A missing file is not sent to the bridge program.
     EXPECT_FALSE(loadImageFileWithGdiplus(text(path("missing.png")), &name, nullptr, false));
     EXPECT_FALSE(bridgeRan());
+}
+
+TEST_F(GdiplusFiles, ImagesFromMemoryNeverGoToTheBridgeProgram) {
+    GdiplusSession session;
+    // A valid 1 x 1 block that the codec service is made to refuse.
+    std::vector<uint8_t> dib(40 + 4, 0);
+    const uint32_t fields[] = {40, 1, 1};
+    std::memcpy(dib.data(), fields, sizeof fields);
+    dib[12] = 1;
+    dib[14] = 32;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, dib.size());
+    std::memcpy(GlobalLock(block), dib.data(), dib.size());
+    GlobalUnlock(block);
+    for (Gdiplus::Status status : {Gdiplus::OutOfMemory, Gdiplus::InvalidParameter}) {
+        SCOPED_TRACE(status);
+        platImagingForceDecodeStatus(status);
+        DibCheck why = DibCheck::NoBlock;
+        EXPECT_FALSE(ilImageFromHDIB(block, &why));
+        EXPECT_EQ(why, DibCheck::Ok);
+        EXPECT_FALSE(bridgeRan());
+    }
+    GlobalFree(block);
 }
 
 TEST_F(GdiplusFiles, OutOfMemoryFallsBackToTheBridgeProgram) {
