@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/PixmanComparison.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cmath>
@@ -21,13 +23,6 @@
 #include "Components/PaintCore/Brushes/StampTables.h"
 
 namespace {
-
-template <class F> double secondsFor(int64_t n, F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int64_t i = 0; i < n; ++i)
-        f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 /// The stamp image's coverage the obvious way: the distance of each pixel
 /// from the centre over the radius, the profile there, the opacity scale,
@@ -78,8 +73,8 @@ void stampImage(benchmark::State& state) {
     const int64_t n = state.iterations();
     const int64_t pixels = int64_t(side) * side;
     state.SetItemsProcessed(n * pixels);
-    const double oursSec = secondsFor(n, ours);
-    const double naiveSec = secondsFor(n, [&] {
+    const double oursSec = BenchComparison::secondsFor(n, ours);
+    const double naiveSec = BenchComparison::secondsFor(n, [&] {
         theirs();
         benchmark::DoNotOptimize(naive.data());
     });

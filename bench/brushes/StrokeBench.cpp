@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/PixmanComparison.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -61,13 +63,6 @@ std::vector<std::pair<float, float>> dabPositions(float spacing) {
     for (float d = 0.0f; d <= kStrokeLength; d += spacing)
         dabs.emplace_back(kStart[0] + d * dx, kStart[1] + d * dy);
     return dabs;
-}
-
-template <class F> double secondsFor(int64_t n, F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int64_t i = 0; i < n; ++i)
-        f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 /// range(0): radius; range(1): 0 a one-pixel colour (separate renderer),
@@ -123,8 +118,8 @@ void strokeOfDabs(benchmark::State& state) {
     }
     const int64_t n = state.iterations();
     state.SetItemsProcessed(n * dabs);
-    const double oursSec = secondsFor(n, ours);
-    const double theirsSec = secondsFor(n, theirs);
+    const double oursSec = BenchComparison::secondsFor(n, ours);
+    const double theirsSec = BenchComparison::secondsFor(n, theirs);
     state.counters["mypaint_dabs_s"] = double(n) * double(positions.size()) / theirsSec;
     state.counters["ratio_vs_mypaint"] =
         (theirsSec / double(positions.size())) / (oursSec / double(dabs));

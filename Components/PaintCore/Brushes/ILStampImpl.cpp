@@ -114,30 +114,11 @@ void ILStampImpl::observableChanged(Observable* observable) {
         Stamp& copy = *privateEntry_->stampCopy;
         const Stamp& s = *stamp_;
         switch (s.changeCode()) {
-        case Stamp::kRadiusChanged:
-            copy.setRadius(s.radius());
-            break;
-        case Stamp::kProfileChanged:
-            copy.setProfile(s.profile());
-            break;
         case Stamp::kPaintSourceChanged:
             copy.setPaintSource(s.paintSource());
             break;
         case Stamp::kTextureSourceChanged:
             copy.setTextureSource(s.textureSource());
-            break;
-        case Stamp::kOpacityChanged:
-            copy.setOpacities(s.opacity(), s.pendingOpacityValid() ? s.pendingOpacity() : s.opacity(),
-                              s.pendingOpacityValid());
-            break;
-        case Stamp::kAspectChanged:
-            copy.setAspect(s.aspect());
-            break;
-        case Stamp::kRotationChanged:
-            copy.setRotation(s.rotation());
-            break;
-        case Stamp::kTransformChanged:
-            copy.setTransform(s.transform());
             break;
         case Stamp::kSourceOffsetChanged:
             copy.setSourceOffset(s.sourceOffsetX(), s.sourceOffsetY());
@@ -146,6 +127,7 @@ void ILStampImpl::observableChanged(Observable* observable) {
             copy.assign(s);
             break;
         default:
+            (void)copy.followShapeChange(s, s.changeCode());
             break;
         }
     }

@@ -405,26 +405,9 @@ void SepILStampImpl::observableChanged(Observable* observable) {
     Stamp* m = maskStamp_;
     if (!m)
         return;
+    if (m->followShapeChange(s, s.changeCode()))
+        return;
     switch (s.changeCode()) {
-    case Stamp::kRadiusChanged:
-        m->setRadius(s.radius());
-        break;
-    case Stamp::kProfileChanged:
-        m->setProfile(s.profile());
-        break;
-    case Stamp::kOpacityChanged:
-        m->setOpacities(s.opacity(), s.pendingOpacityValid() ? s.pendingOpacity() : s.opacity(),
-                        s.pendingOpacityValid());
-        break;
-    case Stamp::kAspectChanged:
-        m->setAspect(s.aspect());
-        break;
-    case Stamp::kRotationChanged:
-        m->setRotation(s.rotation());
-        break;
-    case Stamp::kTransformChanged:
-        m->setTransform(s.transform());
-        break;
     case Stamp::kPaintSourceChanged:
     case Stamp::kSecondarySourceChanged:
         if (refreshMaskSource())

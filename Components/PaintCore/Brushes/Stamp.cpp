@@ -263,6 +263,33 @@ void Stamp::resetTransform() {
     announceChange(kTransformChanged);
 }
 
+bool Stamp::followShapeChange(const Stamp& other, int32_t code) {
+    switch (code) {
+    case kRadiusChanged:
+        setRadius(other.radius());
+        return true;
+    case kProfileChanged:
+        setProfile(other.profile());
+        return true;
+    case kOpacityChanged:
+        setOpacities(other.opacity(),
+                     other.pendingOpacityValid() ? other.pendingOpacity() : other.opacity(),
+                     other.pendingOpacityValid());
+        return true;
+    case kAspectChanged:
+        setAspect(other.aspect());
+        return true;
+    case kRotationChanged:
+        setRotation(other.rotation());
+        return true;
+    case kTransformChanged:
+        setTransform(other.transform());
+        return true;
+    default:
+        return false;
+    }
+}
+
 void Stamp::observableChanged(Observable* observable) {
     if (paintSource_ && static_cast<Observable*>(paintSource_) == observable)
         announceChange(kPaintSourceChanged);

@@ -118,6 +118,12 @@ public:
     bool quantized() const { return quantized_; }
     int32_t changeCode() const { return changeCode_; }
 
+    /// Copies onto this stamp the value that change code names in other:
+    /// radius (1), profile (2), opacities (8, the waiting one as other holds
+    /// it), aspect (9), rotation (10), transform (11); true when the code is
+    /// one of them. Renderers keep their stamp copies in step with it.
+    bool followShapeChange(const Stamp& other, int32_t code);
+
     /// A source announced a change: the matching code is announced (once per
     /// role the source plays).
     void observableChanged(Observable* observable) override;
