@@ -162,10 +162,13 @@ protected:
     /// The image and its placement as the kernels see them (validate
     /// first).
     RenderSource renderSource() const;
+    /// The image validates and holds 1 or 4 interleaved byte channels, one
+    /// plane and at least one pixel in a buffer: the in-place pixel
+    /// operations apply.
+    bool pixelOpsApply() const;
 
 private:
     void constructed();
-    bool pixelOpsApply() const;
     void turnQuarter(bool clockwise);
     /// 0 when the kernels can read the pixels, else the validation status
     /// (10 when it is 0 but there are no pixels).
