@@ -1,7 +1,11 @@
-// Copy and convert engine on 1024 x 1024 images beside a plain memcpy of the
-// same bytes. The counters report bytes moved per second; the memcpy rows
-// are the ceiling a conversion can approach.
+// Copy and convert engine on 1024 x 1024 images. Each conversion runs beside
+// a plain loop doing the same conversion on the same buffers (vs_loop: the
+// loop's time over the engine's) and is checked to give the loop's bytes; the
+// memcpy rows are the ceiling a conversion can approach.
 
+#include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -22,22 +26,74 @@ std::vector<uint8_t> sourceBytes(size_t n) {
     return v;
 }
 
-// Unsigned 8-bit to float, 4 interleaved channels: one element loop per row.
+// Runs the engine (the benchmark's own time) and a plain loop doing the same
+// conversion on the same buffers once per iteration; vs_loop is the loop's
+// time over the engine's (above 1: the engine is faster).
+template <class Engine, class Loop>
+void againstLoop(benchmark::State& state, int64_t bytesWritten, Engine engine, Loop loop) {
+    using Clock = std::chrono::steady_clock;
+    double engineTotal = 0, loopTotal = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        engine();
+        benchmark::ClobberMemory();
+        auto t1 = Clock::now();
+        loop();
+        benchmark::ClobberMemory();
+        auto t2 = Clock::now();
+        const double e = std::chrono::duration<double>(t1 - t0).count();
+        state.SetIterationTime(e);
+        engineTotal += e;
+        loopTotal += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["vs_loop"] = loopTotal / engineTotal;
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytesWritten);
+}
+
+PixelBlock interleaved(void* data, int32_t type, int32_t channels, const int32_t* list = nullptr) {
+    return PixelBlock::makeBuffer(data, type, DimensionOrder::Interleaved, channels, list, kSide,
+                                  kSide, 1, 0, 0, 0, 0);
+}
+
+// Unsigned 8-bit to float, 4 interleaved channels.
 void BM_U8ToFloat4(benchmark::State& state) {
     std::vector<uint8_t> src = sourceBytes(size_t(kSide) * kSide * 4);
-    std::vector<float> dst(size_t(kSide) * kSide * 4);
-    PixelBlock s = PixelBlock::makeBuffer(src.data(), DataType::UChar, DimensionOrder::Interleaved,
-                                          4, nullptr, kSide, kSide, 1, 0, 0, 0, 0);
-    PixelBlock d = PixelBlock::makeBuffer(dst.data(), DataType::Float, DimensionOrder::Interleaved,
-                                          4, nullptr, kSide, kSide, 1, 0, 0, 0, 0);
-    for (auto _ : state) {
-        copyPixels(d, s);
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dst.size() * sizeof(float)));
+    std::vector<float> dst(src.size()), ref(src.size());
+    PixelBlock s = interleaved(src.data(), DataType::UChar, 4);
+    PixelBlock d = interleaved(dst.data(), DataType::Float, 4);
+    againstLoop(
+        state, int64_t(dst.size() * sizeof(float)), [&] { copyPixels(d, s); },
+        [&] {
+            for (size_t i = 0; i < src.size(); ++i)
+                ref[i] = float(src[i]);
+        });
+    if (dst != ref)
+        state.SkipWithError("the engine and the loop differ");
 }
-BENCHMARK(BM_U8ToFloat4);
+BENCHMARK(BM_U8ToFloat4)->UseManualTime();
+
+// Float to unsigned 8-bit, 4 interleaved channels: truncation toward zero to
+// 32 bits (out of range gives the most negative value), low byte kept.
+void BM_FloatToU8x4(benchmark::State& state) {
+    std::vector<float> src(size_t(kSide) * kSide * 4);
+    for (size_t i = 0; i < src.size(); ++i)
+        src[i] = float(int(i % 1000) - 300) * 0.37f;
+    std::vector<uint8_t> dst(src.size()), ref(src.size());
+    PixelBlock s = interleaved(src.data(), DataType::Float, 4);
+    PixelBlock d = interleaved(dst.data(), DataType::UChar, 4);
+    againstLoop(
+        state, int64_t(dst.size()), [&] { copyPixels(d, s); },
+        [&] {
+            for (size_t i = 0; i < src.size(); ++i) {
+                const float v = src[i];
+                const int32_t t = v >= -2147483648.0f && v < 2147483648.0f ? int32_t(v) : INT32_MIN;
+                ref[i] = uint8_t(uint32_t(t));
+            }
+        });
+    if (dst != ref)
+        state.SkipWithError("the engine and the loop differ");
+}
+BENCHMARK(BM_FloatToU8x4)->UseManualTime();
 
 // memcpy of the float image's bytes.
 void BM_MemcpyFloat4(benchmark::State& state) {
@@ -51,23 +107,23 @@ void BM_MemcpyFloat4(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyFloat4);
 
-// 4-channel to 1-channel (channel 3 alone), unsigned 8-bit: a strided loop.
+// 4-channel to 1-channel (channel 3 alone), unsigned 8-bit.
 void BM_Rgba8ToAlpha8(benchmark::State& state) {
     std::vector<uint8_t> src = sourceBytes(size_t(kSide) * kSide * 4);
-    std::vector<uint8_t> dst(size_t(kSide) * kSide);
+    std::vector<uint8_t> dst(size_t(kSide) * kSide), ref(dst.size());
     const int32_t alpha[1] = {3};
-    PixelBlock s = PixelBlock::makeBuffer(src.data(), DataType::UChar, DimensionOrder::Interleaved,
-                                          4, nullptr, kSide, kSide, 1, 0, 0, 0, 0);
-    PixelBlock d = PixelBlock::makeBuffer(dst.data(), DataType::UChar, DimensionOrder::Interleaved,
-                                          1, alpha, kSide, kSide, 1, 0, 0, 0, 0);
-    for (auto _ : state) {
-        copyPixels(d, s);
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dst.size()));
+    PixelBlock s = interleaved(src.data(), DataType::UChar, 4);
+    PixelBlock d = interleaved(dst.data(), DataType::UChar, 1, alpha);
+    againstLoop(
+        state, int64_t(dst.size()), [&] { copyPixels(d, s); },
+        [&] {
+            for (size_t i = 0; i < ref.size(); ++i)
+                ref[i] = src[i * 4 + 3];
+        });
+    if (dst != ref)
+        state.SkipWithError("the engine and the loop differ");
 }
-BENCHMARK(BM_Rgba8ToAlpha8);
+BENCHMARK(BM_Rgba8ToAlpha8)->UseManualTime();
 
 // memcpy of the 1-channel image's bytes.
 void BM_MemcpyAlpha8(benchmark::State& state) {

@@ -8,9 +8,12 @@
 // The comparison is of speed only: pixman rounds by 255 and we by 256, so the
 // pixels differ.
 
+#include "Components/PaintCore/Memory/PixelValue.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
+#include "Components/PaintCore/Memory/ilImageRef.h"
 #include "Components/PaintCore/PaintOps/BrushResourceHooks.h"
 #include "Components/PaintCore/PaintOps/PaintOps.h"
+#include "Components/PaintCore/Stores/ilSmartImage.h"
 
 #include "bench/PixmanComparison.h"
 
@@ -68,15 +71,32 @@ pixman_image_t* wrap(pixman_format_code_t format, int width, int height, void* b
 
 constexpr int kSide = 4096;
 
+enum class Kind { Memory, Smart };
+
+// A 4096 x 4096 four-channel image of the kind holding the pixels: a memory
+// image over its own buffer, or a copy-on-write smart image of 128 x 128
+// pages written from them.
+ilImageRef premultipliedImage(Kind kind, uint32_t seed) {
+    const std::size_t n = std::size_t(kSide) * kSide;
+    auto* memory =
+        new ilDKMemoryImg(ilSize(kSide, kSide, 1, 4), DataType::UChar, DimensionOrder::Interleaved);
+    memory->validate();
+    fillPremultiplied(words(memory), n, seed);
+    if (kind == Kind::Memory)
+        return ilImageRef(memory);
+    ilImageRef holder(memory);
+    auto* smart = new ilSmartImage(PixelValue(DataType::UChar, 4, nullptr));
+    smart->writeRegion(0, 0, 0, kSide, kSide, 1, words(memory), 0, 0, 0, kSide, kSide, 1, nullptr);
+    return ilImageRef(smart);
+}
+
 // (ONE, ONE_MINUS_SRC_ALPHA) rect_copy of a whole 4096 x 4096 premultiplied
 // image onto another through a PaintOps front: the page walk and the
 // dispatcher's over span, beside pixman's OVER on two plain buffers.
-void rectCopyOver(benchmark::State& state) {
-    std::unique_ptr<ilDKMemoryImg> target = memoryImage(kSide, kSide, 4);
-    std::unique_ptr<ilDKMemoryImg> source = memoryImage(kSide, kSide, 4);
+void rectCopyOver(benchmark::State& state, Kind sourceKind, Kind targetKind) {
+    ilImageRef target = premultipliedImage(targetKind, 1);
+    ilImageRef source = premultipliedImage(sourceKind, 2);
     const std::size_t n = std::size_t(kSide) * kSide;
-    fillPremultiplied(words(target.get()), n, 1);
-    fillPremultiplied(words(source.get()), n, 2);
     PaintOps ops(target.get(), 1);
     ops.setBlendFunc(1, 7);
     auto ours = [&] { ops.rect_copy(0, 0, kSide, kSide, source.get(), 0, 0, nullptr, 1.0f, 1.0f); };
@@ -92,8 +112,8 @@ void rectCopyOver(benchmark::State& state) {
         ours();
         benchmark::ClobberMemory();
     }
-    BenchComparison::reportBesidePixman(state, int64_t(n), ours, theirs, words(target.get()),
-                                        n * 4);
+    // The memcpy ceiling copies as many bytes as the target holds.
+    BenchComparison::reportBesidePixman(state, int64_t(n), ours, theirs, dstBits.data(), n * 4);
     pixman_image_unref(src);
     pixman_image_unref(dst);
 }
@@ -142,8 +162,14 @@ void maskedStamp(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(rectCopyOver)
+BENCHMARK_CAPTURE(rectCopyOver, memory_onto_memory, Kind::Memory, Kind::Memory)
     ->Name("RectCopyOver/memory_onto_memory/4096")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(rectCopyOver, smart_onto_smart, Kind::Smart, Kind::Smart)
+    ->Name("RectCopyOver/smart_onto_smart/4096")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(rectCopyOver, smart_onto_memory, Kind::Smart, Kind::Memory)
+    ->Name("RectCopyOver/smart_onto_memory/4096")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(maskedStamp)->Name("MaskedColorStamp")->Arg(16)->Arg(64)->Arg(256);
 

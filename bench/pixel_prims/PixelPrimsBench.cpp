@@ -1,11 +1,16 @@
 // Speed of the pixel primitives on 2048 x 2048 images, each variant pinned in
-// turn, with pixman doing the nearest equivalent job on the same buffers in
-// the same run. Only speed is compared: pixman divides by 255 where we divide
-// by 256, so the pixels differ.
+// turn, beside a reference doing the same job on the same buffers in the same
+// run: pixman where it does the same operation (fills, the bilinear zoom),
+// and for the Add blend, which pixman does not have (its ADD is a plain
+// saturating sum), the plain per-pixel loop of Add's own formula (the scalar
+// variant). The zoom runs at 0.7, 1.3 and 2.5, where every tap weighs, as
+// well as at the exact half and double; every variant's zoom is checked to
+// give the scalar reference's bits. Only speed is compared with pixman: it
+// divides by 255 where we divide by 256, so the pixels differ.
 //
-// Counters: Mpix/s is our throughput; vs_pixman is our speed over pixman's
-// (above 1: we are faster); vs_memcpy is our speed over a memcpy of the bytes
-// the operation writes (the bandwidth ceiling).
+// Counters: Mpix/s is our throughput; vs_pixman and vs_loop are our speed
+// over the reference's (above 1: we are faster); vs_memcpy is our speed over
+// a memcpy of the bytes the operation writes (the bandwidth ceiling).
 
 #include "Components/PaintCore/Pixel/BilinearResample.h"
 #include "Components/PaintCore/Pixel/PixelDispatch.h"
@@ -67,7 +72,8 @@ bool pin(benchmark::State& state) {
 // Runs ours (timed as the benchmark's own time), pixman and memcpy of
 // bytesWritten once per iteration, and reports the counters.
 void report(benchmark::State& state, size_t pixelsPerIteration, size_t bytesWritten,
-            const std::function<void()>& ours, const std::function<void()>& pixman) {
+            const std::function<void()>& ours, const std::function<void()>& pixman,
+            const char* versus = "vs_pixman") {
     std::vector<uint8_t> from(bytesWritten, 1);
     std::vector<uint8_t> to(bytesWritten, 2);
     double oursTotal = 0;
@@ -86,7 +92,7 @@ void report(benchmark::State& state, size_t pixelsPerIteration, size_t bytesWrit
     const double iterations = static_cast<double>(state.iterations());
     state.counters["Mpix/s"] = pixelsPerIteration * iterations / oursTotal / 1e6;
     if (pixman) {
-        state.counters["vs_pixman"] = pixmanTotal / oursTotal;
+        state.counters[versus] = pixmanTotal / oursTotal;
     }
     state.counters["vs_memcpy"] = memcpyTotal / oursTotal;
     state.SetBytesProcessed(static_cast<int64_t>(bytesWritten * iterations));
@@ -116,9 +122,31 @@ void composite(benchmark::State& state, pixman_op_t op,
     pixman_image_unref(pd);
 }
 
+// Add against the plain loop of its own formula on the same buffers.
 void BM_Add(benchmark::State& state) {
-    composite(state, PIXMAN_OP_ADD, Pixel::addBlendSpan);
+    if (!pin(state)) {
+        return;
+    }
+    const auto isa = static_cast<Pixel::Isa>(state.range(0));
+    std::vector<uint32_t> src = makeImage(1);
+    std::vector<uint32_t> dst = makeImage(2);
+    std::vector<uint32_t> ref = dst;
+    auto run = [&](std::vector<uint32_t>& d) {
+        for (int y = 0; y < kSize; ++y) {
+            Pixel::addBlendSpan(d.data() + static_cast<size_t>(y) * kSize,
+                                src.data() + static_cast<size_t>(y) * kSize, kSize);
+        }
+    };
+    report(
+        state, kPixels, kPixels * 4, [&] { run(dst); },
+        [&] {
+            Pixel::pinIsa(Pixel::Isa::Scalar);
+            run(ref);
+            Pixel::pinIsa(isa);
+        },
+        "vs_loop");
 }
+
 void BM_Overlay(benchmark::State& state) {
     composite(state, PIXMAN_OP_OVERLAY, Pixel::overlayBlendSpan);
 }
@@ -217,6 +245,17 @@ void zoom(benchmark::State& state, float factor) {
     pixman_image_set_filter(ps, PIXMAN_FILTER_BILINEAR, nullptr, 0);
     pixman_image_set_repeat(ps, PIXMAN_REPEAT_PAD);
     const size_t outPixels = out.size();
+    // Every variant gives the scalar reference's bits.
+    std::vector<uint32_t> expected(out.size());
+    const auto isa = static_cast<Pixel::Isa>(state.range(0));
+    Pixel::pinIsa(Pixel::Isa::Scalar);
+    Pixel::resampleBilinear(zs, 0, 0, srcExtent, srcExtent, expected.data(), 0, 0, outSize,
+                            outSize);
+    Pixel::pinIsa(isa);
+    Pixel::resampleBilinear(zs, 0, 0, srcExtent, srcExtent, out.data(), 0, 0, outSize, outSize);
+    if (out != expected) {
+        state.SkipWithError("the variant differs from the scalar reference");
+    }
     report(
         state, outPixels, outPixels * 4,
         [&] {
@@ -234,8 +273,17 @@ void zoom(benchmark::State& state, float factor) {
 void BM_BilinearZoomHalf(benchmark::State& state) {
     zoom(state, 0.5f);
 }
+void BM_BilinearZoom0_7(benchmark::State& state) {
+    zoom(state, 0.7f);
+}
+void BM_BilinearZoom1_3(benchmark::State& state) {
+    zoom(state, 1.3f);
+}
 void BM_BilinearZoomDouble(benchmark::State& state) {
     zoom(state, 2.0f);
+}
+void BM_BilinearZoom2_5(benchmark::State& state) {
+    zoom(state, 2.5f);
 }
 
 void variants(benchmark::internal::Benchmark* b) {
@@ -253,7 +301,10 @@ BENCHMARK(BM_FillTile)->Apply(variants);
 BENCHMARK(BM_UniformTile32)->Apply(variants);
 BENCHMARK(BM_UniformTile8)->Apply(variants);
 BENCHMARK(BM_BilinearZoomHalf)->Apply(variants);
+BENCHMARK(BM_BilinearZoom0_7)->Apply(variants);
+BENCHMARK(BM_BilinearZoom1_3)->Apply(variants);
 BENCHMARK(BM_BilinearZoomDouble)->Apply(variants);
+BENCHMARK(BM_BilinearZoom2_5)->Apply(variants);
 
 } // namespace
 

@@ -2,18 +2,22 @@
 
 #include <sys/mman.h>
 
+#include <bit>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
+#include "Components/PaintCore/Memory/MemoryManagerPrivate.h"
 #include "Components/PaintCore/Memory/PCoreMemBlockAllocator.h"
 #include "Components/PaintCore/Memory/PCoreTinyBlockAllocator.h"
 
 namespace {
 
 using Tag = PCoreMemBlockAllocator::ListTag;
-using Guard = ktThread::ScopedLock;
+using Cache = MemoryThreadCache;
+using namespace memunit;
 
 constexpr int kLastClass = MemoryManagerConfig::kClassCount - 1;
 
@@ -21,6 +25,85 @@ constexpr int kLastClass = MemoryManagerConfig::kClassCount - 1;
 // the manager's own records, so that what those nest allocate comes from the
 // C heap and never from the pools being changed.
 thread_local bool tBypass = false;
+
+// What the small path reads on every request: the cache of the manager this
+// thread used last, and how many manager locks the thread holds (no cache is
+// made or dropped inside one, since that takes the registry lock). Constant
+// initialised, so reading it costs no guard.
+struct CacheSlot {
+    std::uint64_t id;
+    MemoryThreadCache* cache;
+};
+struct ThreadState {
+    CacheSlot front;
+    std::uint32_t lockDepth;
+    bool exiting;
+};
+constinit thread_local ThreadState tState{};
+
+// The registry of every thread's caches: each manager lists the caches made
+// for it. Taken before any manager or pool lock, and never inside one.
+std::mutex gRegistry;
+std::atomic<std::uint64_t> gNextManagerId{1};
+
+// A thread keeps caches for this many managers at once (the program has
+// one; tests make several).
+constexpr int kCacheSlots = 4;
+// A chained pool with fewer units out than this is served and given units
+// back one at a time, so that its chunk returns as soon as it empties.
+constexpr std::int32_t kSparseUnits = 4;
+
+// The manager lock, counted per thread.
+class Locked {
+public:
+    explicit Locked(ktThread::Mutex& mutex) : mutex_(mutex) {
+        mutex_.lock();
+        ++tState.lockDepth;
+    }
+    ~Locked() {
+        --tState.lockDepth;
+        mutex_.unlock();
+    }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+
+private:
+    ktThread::Mutex& mutex_;
+};
+
+Cache::Tally* tallyFor(Cache::Bin& bin, const PCoreTinyBlockAllocator* pool) {
+    for (Cache::Tally& t : bin.tallies)
+        if (t.pool.load(std::memory_order_relaxed) == pool)
+            return &t;
+    for (Cache::Tally& t : bin.tallies) {
+        if (t.units.load(std::memory_order_relaxed) == 0) {
+            t.pool.store(pool, std::memory_order_relaxed);
+            return &t;
+        }
+    }
+    return nullptr;
+}
+
+// Only the owning thread writes a tally: a plain add, published atomically.
+void addTo(Cache::Tally& t, std::int32_t n) {
+    t.units.store(t.units.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+}
+
+void untally(Cache::Bin& bin, const PCoreTinyBlockAllocator* pool) {
+    Cache::Tally* t = &bin.tallies[0];
+    if (t->pool.load(std::memory_order_relaxed) != pool)
+        t = tallyFor(bin, pool);
+    addTo(*t, -1);
+}
+
+// Caches this thread made; gives them back when the thread ends.
+class ThreadCaches {
+public:
+    constexpr ThreadCaches() = default;
+    ~ThreadCaches();
+    CacheSlot slots[kCacheSlots]{};
+};
+thread_local ThreadCaches tCaches;
 
 class BypassScope {
 public:
@@ -52,6 +135,151 @@ float percent(std::uint64_t part, std::uint64_t whole) {
 
 } // namespace
 
+// ---------------------------------------------------------------------------
+// The address map
+
+MemoryAddressMap::MemoryAddressMap(unsigned granuleShift) : shift_(granuleShift) {
+    topCount_ = std::size_t{1} << (kAddressBits - shift_ - kLeafBits);
+    void* top = mmap(nullptr, topCount_ * sizeof(std::atomic<Cell*>), PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    // Zero-filled pages are null pointers to the atomics on this platform.
+    top_ = top == MAP_FAILED ? nullptr : static_cast<std::atomic<Cell*>*>(top);
+}
+
+MemoryAddressMap::~MemoryAddressMap() {
+    if (!top_)
+        return;
+    const std::size_t leafBytes = sizeof(Cell) << kLeafBits;
+    for (std::size_t i = 0; i < topCount_; ++i)
+        if (Cell* leaf = top_[i].load(std::memory_order_relaxed))
+            munmap(leaf, leafBytes);
+    munmap(top_, topCount_ * sizeof(std::atomic<Cell*>));
+}
+
+MemoryAddressMap::Cell* MemoryAddressMap::leafFor(std::uintptr_t granule) {
+    std::atomic<Cell*>& slot = top_[granule >> kLeafBits];
+    Cell* leaf = slot.load(std::memory_order_relaxed);
+    if (!leaf) {
+        void* mem = mmap(nullptr, sizeof(Cell) << kLeafBits, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (mem == MAP_FAILED)
+            return nullptr;
+        leaf = static_cast<Cell*>(mem);
+        slot.store(leaf, std::memory_order_release);
+    }
+    return leaf + (granule & kLeafMask);
+}
+
+bool MemoryAddressMap::insert(std::uintptr_t owner, const void* data, std::uint64_t size) {
+    const auto lo = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t hi = lo + size;
+    if (!top_ || size == 0 || hi < lo || ((hi - 1) >> kAddressBits))
+        return false;
+    // Every cell first, so that a failure leaves nothing entered.
+    for (std::uintptr_t g = lo >> shift_; g <= (hi - 1) >> shift_; ++g) {
+        Cell* cell = leafFor(g);
+        if (!cell || (cell->slots[0].hi.load(std::memory_order_relaxed) &&
+                      cell->slots[1].hi.load(std::memory_order_relaxed)))
+            return false;
+    }
+    for (std::uintptr_t g = lo >> shift_; g <= (hi - 1) >> shift_; ++g) {
+        Cell* cell = leafFor(g);
+        Slot& s =
+            cell->slots[0].hi.load(std::memory_order_relaxed) ? cell->slots[1] : cell->slots[0];
+        s.owner.store(owner, std::memory_order_relaxed);
+        s.hi.store(hi, std::memory_order_relaxed);
+        s.lo.store(lo, std::memory_order_release);
+    }
+    return true;
+}
+
+bool MemoryAddressMap::insertBlock(PCoreMemBlockAllocator* block, const void* data,
+                                   std::uint64_t size) {
+    return insert(reinterpret_cast<std::uintptr_t>(block), data, size);
+}
+
+bool MemoryAddressMap::insertChunk(PCoreTinyBlockAllocator* pool, const void* data,
+                                   std::uint64_t size) {
+    return insert(reinterpret_cast<std::uintptr_t>(pool) | 1, data, size);
+}
+
+void MemoryAddressMap::erase(const void* data, std::uint64_t size) {
+    const auto lo = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t hi = lo + size;
+    if (!top_ || size == 0 || ((hi - 1) >> kAddressBits))
+        return;
+    for (std::uintptr_t g = lo >> shift_; g <= (hi - 1) >> shift_; ++g) {
+        Cell* leaf = top_[g >> kLeafBits].load(std::memory_order_relaxed);
+        if (!leaf)
+            continue;
+        for (Slot& s : leaf[g & kLeafMask].slots) {
+            if (s.lo.load(std::memory_order_relaxed) != lo)
+                continue;
+            s.lo.store(0, std::memory_order_relaxed);
+            s.hi.store(0, std::memory_order_relaxed);
+            s.owner.store(0, std::memory_order_relaxed);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The registry of the threads' caches
+
+class MemoryCacheRegistry {
+public:
+    // With gRegistry held.
+    static void attach(MemoryManager* m, Cache* c) {
+        c->manager = m;
+        c->attached = true;
+        c->prev = nullptr;
+        c->next = m->caches_;
+        if (m->caches_)
+            m->caches_->prev = c;
+        m->caches_ = c;
+    }
+    static void detach(Cache* c) {
+        if (!c->attached)
+            return;
+        if (c->prev)
+            c->prev->next = c->next;
+        else
+            c->manager->caches_ = c->next;
+        if (c->next)
+            c->next->prev = c->prev;
+        c->attached = false;
+        c->manager = nullptr;
+        c->prev = c->next = nullptr;
+    }
+    // Gives a cache back to its manager (when it still exists) and frees
+    // it. With gRegistry held, so that the manager cannot go meanwhile.
+    static void retire(Cache* c) {
+        if (c->attached) {
+            c->manager->flushCache(c);
+            detach(c);
+        }
+        c->~Cache();
+        std::free(c);
+    }
+    static void managerEnds(MemoryManager* m) {
+        std::lock_guard<std::mutex> guard(gRegistry);
+        // The owning threads find their caches detached and only free them;
+        // the units die with the manager's blocks.
+        while (m->caches_)
+            detach(m->caches_);
+    }
+};
+
+ThreadCaches::~ThreadCaches() {
+    tState.exiting = true;
+    tState.front = {};
+    std::lock_guard<std::mutex> guard(gRegistry);
+    for (CacheSlot& slot : slots) {
+        if (slot.cache)
+            MemoryCacheRegistry::retire(slot.cache);
+        slot = {};
+    }
+}
+
 MemoryBlockSource* MemoryBlockSource::standard() {
     // Never destroyed: the process-wide manager may grow during static
     // destruction, when operator new still runs.
@@ -72,8 +300,8 @@ bool MemoryManager::bypass() {
 
 MemoryManager::MemoryManager(const MemoryManagerConfig& config)
     : config_(config),
-      source_(config.blockSource ? config.blockSource : MemoryBlockSource::standard()),
-      lock_(true) {
+      source_(config.blockSource ? config.blockSource : MemoryBlockSource::standard()), lock_(true),
+      id_(gNextManagerId.fetch_add(1, std::memory_order_relaxed)) {
     if (config_.slotLimit > MemoryManagerConfig::kMaxSlots || config_.slotLimit < 1)
         config_.slotLimit = MemoryManagerConfig::kMaxSlots;
     // Every class must find its reserved slots inside the slot table.
@@ -85,14 +313,40 @@ MemoryManager::MemoryManager(const MemoryManagerConfig& config)
             c.maxCount = config_.slotLimit - reserved > 0 ? config_.slotLimit - reserved : 0;
         reserved += c.maxCount;
     }
+
+    // The tightest pool for a size, by the size's bit width: exact for unit
+    // sizes that are powers of two, a first guess otherwise.
+    const auto& units = config_.poolUnitSizes;
+    smallLimit_ = units[MemoryManagerConfig::kPoolCount - 1];
+    for (std::size_t w = 0; w < poolByWidth_.size(); ++w) {
+        // The smallest size of that width.
+        const std::uint64_t least = w == 0 ? 0 : (std::uint64_t{1} << (w - 1)) + 1;
+        int j = 0;
+        while (j < MemoryManagerConfig::kPoolCount - 1 && units[j] < least)
+            ++j;
+        poolByWidth_[w] = static_cast<std::uint8_t>(j);
+    }
+    for (int j = 0; j < MemoryManagerConfig::kPoolCount; ++j)
+        unitMask_[j] = std::has_single_bit(units[j]) ? units[j] - 1 : 0;
+
+    // Granules no larger than the smallest block or chunk.
+    std::uint64_t smallest = config_.chunkSize;
+    for (const auto& c : config_.classes)
+        smallest = c.blockSize < smallest ? c.blockSize : smallest;
+    unsigned shift = 21;
+    while (shift > 12 && (std::uint64_t{1} << shift) > smallest)
+        --shift;
+    void* mem = std::malloc(sizeof(MemoryAddressMap));
+    if (mem)
+        map_ = new (mem) MemoryAddressMap(shift);
 }
 
 MemoryManager::~MemoryManager() {
-    Guard guard(&lock_);
-    guard.lock();
-    for (auto*& p : pools_) {
-        destroyPoolChain(p);
-        p = nullptr;
+    MemoryCacheRegistry::managerEnds(this);
+    Locked guard(lock_);
+    for (auto& slot : pools_) {
+        destroyPoolChain(slot.load(std::memory_order_relaxed));
+        slot.store(nullptr, std::memory_order_relaxed);
     }
     destroyPoolChain(pagePool_);
     pagePool_ = nullptr;
@@ -104,6 +358,10 @@ MemoryManager::~MemoryManager() {
         b->~Block();
         std::free(b);
         slots_[s] = nullptr;
+    }
+    if (map_) {
+        map_->~MemoryAddressMap();
+        std::free(map_);
     }
 }
 
@@ -121,8 +379,7 @@ void MemoryManager::destroyPoolChain(PCoreTinyBlockAllocator* pool) {
 }
 
 void MemoryManager::start() {
-    Guard guard(&lock_);
-    guard.lock();
+    Locked guard(lock_);
     if (started_.load(std::memory_order_relaxed))
         return;
     initialise();
@@ -145,6 +402,17 @@ MemoryManager::Block* MemoryManager::makeBlockRecord(void* data, std::uint64_t s
     }
 }
 
+MemoryManager::Block* MemoryManager::makeMappedBlock(void* data, std::uint64_t size) {
+    // A block that releases could not find by address is not used at all.
+    Block* b = makeBlockRecord(data, size);
+    if (b && !(map_ && map_->insertBlock(b, data, size))) {
+        b->~Block();
+        std::free(b);
+        return nullptr;
+    }
+    return b;
+}
+
 PCoreTinyBlockAllocator* MemoryManager::makePoolRecord(std::uint64_t chunkSize,
                                                        std::uint32_t unitSize) {
     BypassScope bypass;
@@ -164,11 +432,36 @@ PCoreTinyBlockAllocator* MemoryManager::makeChainedPool(std::uint64_t chunkSize,
     return makePoolRecord(chunkSize, unitSize);
 }
 
-void MemoryManager::returnChunk(void* chunk) {
-    if (releaseToBlocks(chunk, false))
-        return;
-    if (pagePool_ && pagePool_->release(chunk))
-        return;
+void* MemoryManager::acquireChunk(PCoreTinyBlockAllocator* pool, std::uint64_t size,
+                                  std::uint64_t& granted) {
+    Locked guard(lock_);
+    void* chunk = allocate(size, granted);
+    if (!chunk)
+        return nullptr;
+    // Releases find the pool from the unit's address: through the block
+    // lent whole, or through the map for memory of the C heap.
+    Block* b = blockContaining(chunk);
+    if (b && b->data() == chunk && b->isFrozen()) {
+        b->setChunkPool(pool);
+        return chunk;
+    }
+    if (!b && map_ && map_->insertChunk(pool, chunk, granted))
+        return chunk;
+    if (!b || !releaseToBlocks(chunk, false))
+        std::free(chunk);
+    return nullptr;
+}
+
+void MemoryManager::returnChunk(PCoreTinyBlockAllocator* /*pool*/, void* chunk,
+                                std::uint64_t size) {
+    Locked guard(lock_);
+    if (Block* b = blockContaining(chunk)) {
+        b->setChunkPool(nullptr);
+        if (releaseToBlocks(chunk, false))
+            return;
+    }
+    if (map_)
+        map_->erase(chunk, size);
     std::free(chunk);
 }
 
@@ -181,7 +474,7 @@ void MemoryManager::initialise() {
             slotsInUse_ += c.maxCount;
             if (config_.reserveAtStart && c.maxCount > 0) {
                 if (void* mem = source_->obtain(c.blockSize)) {
-                    if (Block* b = makeBlockRecord(mem, c.blockSize)) {
+                    if (Block* b = makeMappedBlock(mem, c.blockSize)) {
                         slots_[firstSlot_[i]] = b;
                         insertAddress(b);
                         pushHead(Tag::Empty, b);
@@ -202,11 +495,14 @@ void MemoryManager::initialise() {
             pagePool_->setKeepChunk(true);
     }
     for (int j = 0; j < MemoryManagerConfig::kPoolCount; ++j) {
-        if (pools_[j])
+        if (pools_[j].load(std::memory_order_relaxed))
             continue;
-        pools_[j] = makePoolRecord(config_.chunkSize, config_.poolUnitSizes[j]);
-        if (pools_[j])
-            pools_[j]->setKeepChunk(true);
+        PCoreTinyBlockAllocator* pool = makePoolRecord(config_.chunkSize, config_.poolUnitSizes[j]);
+        if (!pool)
+            continue;
+        pool->setKeepChunk(true);
+        pool->setPoolIndex(j);
+        pools_[j].store(pool, std::memory_order_release);
     }
 }
 
@@ -321,7 +617,7 @@ MemoryManager::Block* MemoryManager::growClass(int sizeClass) {
     void* mem = source_->obtain(c.blockSize);
     if (!mem)
         return nullptr;
-    Block* b = makeBlockRecord(mem, c.blockSize);
+    Block* b = makeMappedBlock(mem, c.blockSize);
     if (!b) {
         source_->give(mem, c.blockSize);
         return nullptr;
@@ -358,6 +654,8 @@ MemoryReclaimer* MemoryManager::reclaimer(bool create) {
 }
 
 void MemoryManager::evacuateBlock(Block* block) {
+    // Chained pools whose units all wait in caches give their chunks back.
+    recallCaches();
     block->setFrozenAlloc(true);
     if (MemoryReclaimer* r = reclaimer(true))
         r->relocatePages(block->data(), static_cast<char*>(block->data()) + block->size(),
@@ -366,22 +664,20 @@ void MemoryManager::evacuateBlock(Block* block) {
 }
 
 void MemoryManager::setReclaimer(MemoryReclaimer* r) {
-    Guard guard(&lock_);
-    guard.lock();
+    Locked guard(lock_);
     reclaimer_ = r;
 }
 
 void MemoryManager::setReclaimerFactory(MemoryReclaimerFactory factory) {
-    Guard guard(&lock_);
-    guard.lock();
+    Locked guard(lock_);
     reclaimerFactory_ = factory;
 }
 
 bool MemoryManager::pageOutAll() {
     if (!isStarted())
         return true;
-    Guard guard(&lock_);
-    guard.lock();
+    recallCaches();
+    Locked guard(lock_);
     if (!reclaimer(false))
         return true;
     for (std::int32_t s = 0; s < slotsInUse_; ++s) {
@@ -450,34 +746,273 @@ MemoryManager::Block* MemoryManager::findEmptyBlock(int sizeClass) {
     return nullptr;
 }
 
-void* MemoryManager::allocateSmall(std::uint64_t size) {
+// ---------------------------------------------------------------------------
+// The threads' caches
+
+MemoryThreadCache* MemoryManager::threadCache() {
+    if (tState.front.id == id_)
+        return tState.front.cache;
+    return findThreadCache();
+}
+
+MemoryThreadCache* MemoryManager::findThreadCache() {
+    // No cache is made inside a manager lock (the registry lock comes
+    // first), nor once the thread has given its caches back.
+    if (tState.exiting || tState.lockDepth > 0)
+        return nullptr;
+    CacheSlot* slots = tCaches.slots;
+    for (int i = 0; i < kCacheSlots; ++i) {
+        if (slots[i].id != id_)
+            continue;
+        const CacheSlot found = slots[i];
+        for (int k = i; k > 0; --k)
+            slots[k] = slots[k - 1];
+        slots[0] = found;
+        tState.front = found;
+        return found.cache;
+    }
+    void* mem = std::malloc(sizeof(Cache));
+    if (!mem)
+        return nullptr;
+    Cache* cache = new (mem) Cache;
+    cache->managerId = id_;
+    cache->epoch = flushEpoch_.load(std::memory_order_relaxed);
+    // How many units wait per pool: enough for a burst of 64 requests of
+    // up to 64 KB; larger units are not cached.
+    for (int j = 0; j < MemoryManagerConfig::kPoolCount; ++j) {
+        const std::uint32_t unit = config_.poolUnitSizes[j];
+        if (unit < 2 * sizeof(void*) || unit > 65536)
+            continue;
+        cache->bins[j].limit = unit <= 1024 ? 256 : unit <= 4096 ? 128 : 64;
+        cache->bins[j].refill = cache->bins[j].limit / 4;
+    }
+    {
+        std::lock_guard<std::mutex> guard(gRegistry);
+        // The least recently used slot makes room.
+        if (Cache* old = slots[kCacheSlots - 1].cache)
+            MemoryCacheRegistry::retire(old);
+        MemoryCacheRegistry::attach(this, cache);
+    }
+    for (int k = kCacheSlots - 1; k > 0; --k)
+        slots[k] = slots[k - 1];
+    slots[0] = {id_, cache};
+    tState.front = slots[0];
+    return cache;
+}
+
+void* MemoryManager::allocateCached(MemoryThreadCache* cache, int pool) {
+    if (cache->epoch != flushEpoch_.load(std::memory_order_relaxed)) {
+        cache->epoch = flushEpoch_.load(std::memory_order_relaxed);
+        flushCache(cache);
+    }
+    Cache::Bin& bin = cache->bins[pool];
+    void* unit = bin.head;
+    if (!unit)
+        return refillCache(cache, pool);
+    bin.head = linkOf(unit);
+    --bin.count;
+    untally(bin, tagOf(unit));
+    return unit;
+}
+
+void* MemoryManager::refillCache(MemoryThreadCache* cache, int pool) {
+    Cache::Bin& bin = cache->bins[pool];
+    PCoreTinyBlockAllocator* head = pools_[pool].load(std::memory_order_acquire);
+    PCoreTinyBlockAllocator::Batch batch = head->takeUnits(bin.refill, kSparseUnits);
+    if (batch.single)
+        return batch.single;
+    if (!batch.head)
+        return nullptr; // the chain needs a chunk
+    void* unit = batch.head;
+    void* rest = linkOf(unit);
+    // Units of a record the bin cannot tally go straight back.
+    void* refused = nullptr;
+    for (void* u = rest; u;) {
+        void* next = linkOf(u);
+        if (Cache::Tally* t = tallyFor(bin, tagOf(u))) {
+            addTo(*t, 1);
+            setLink(u, bin.head);
+            bin.head = u;
+            ++bin.count;
+        } else {
+            setLink(u, refused);
+            refused = u;
+        }
+        u = next;
+    }
+    if (refused)
+        head->giveUnits(refused);
+    return unit;
+}
+
+bool MemoryManager::releaseCached(MemoryThreadCache* cache, int pool,
+                                  PCoreTinyBlockAllocator* owner, void* p) {
+    if (cache->epoch != flushEpoch_.load(std::memory_order_relaxed)) {
+        cache->epoch = flushEpoch_.load(std::memory_order_relaxed);
+        flushCache(cache);
+    }
+    Cache::Bin& bin = cache->bins[pool];
+    if (bin.count >= bin.limit)
+        flushBin(cache, pool, bin.limit / 2);
+    Cache::Tally* t = &bin.tallies[0];
+    if (t->pool.load(std::memory_order_relaxed) != owner) {
+        t = tallyFor(bin, owner);
+        if (!t)
+            return false;
+    }
+    setLink(p, bin.head);
+    setTag(p, owner);
+    bin.head = p;
+    ++bin.count;
+    addTo(*t, 1);
+    return true;
+}
+
+void MemoryManager::flushBin(MemoryThreadCache* cache, int pool, std::int32_t units) {
+    Cache::Bin& bin = cache->bins[pool];
+    if (!bin.head || units <= 0)
+        return;
+    void* first = bin.head;
+    void* last = first;
+    untally(bin, tagOf(last));
+    std::int32_t n = 1;
+    while (n < units && linkOf(last)) {
+        last = linkOf(last);
+        untally(bin, tagOf(last));
+        ++n;
+    }
+    bin.head = linkOf(last);
+    bin.count -= n;
+    setLink(last, nullptr);
+    pools_[pool].load(std::memory_order_acquire)->giveUnits(first);
+}
+
+void MemoryManager::flushCache(MemoryThreadCache* cache) {
+    for (int j = 0; j < MemoryManagerConfig::kPoolCount; ++j) {
+        Cache::Bin& bin = cache->bins[j];
+        if (!bin.head)
+            continue;
+        void* head = bin.head;
+        bin.head = nullptr;
+        bin.count = 0;
+        pools_[j].load(std::memory_order_acquire)->giveUnits(head);
+        for (Cache::Tally& t : bin.tallies)
+            t.units.store(0, std::memory_order_relaxed);
+    }
+}
+
+void MemoryManager::recallCaches() {
+    const std::uint32_t epoch = flushEpoch_.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (tState.front.id == id_) {
+        tState.front.cache->epoch = epoch;
+        flushCache(tState.front.cache);
+    }
+}
+
+int MemoryManager::snapshotCached(CachedTally* out, int max) const {
+    int n = 0;
+    std::lock_guard<std::mutex> guard(gRegistry);
+    for (const Cache* c = caches_; c; c = c->next) {
+        for (const Cache::Bin& bin : c->bins) {
+            for (const Cache::Tally& t : bin.tallies) {
+                const std::int32_t units = t.units.load(std::memory_order_relaxed);
+                const PCoreTinyBlockAllocator* pool = t.pool.load(std::memory_order_relaxed);
+                if (units <= 0 || !pool)
+                    continue;
+                int k = 0;
+                while (k < n && out[k].pool != pool)
+                    ++k;
+                if (k == n) {
+                    if (n == max)
+                        continue;
+                    out[n++] = {pool, 0};
+                }
+                out[k].units += units;
+            }
+        }
+    }
+    return n;
+}
+
+std::int32_t MemoryManager::cachedUnitsOf(const PCoreTinyBlockAllocator* pool) const {
+    std::int32_t units = 0;
+    std::lock_guard<std::mutex> guard(gRegistry);
+    for (const Cache* c = caches_; c; c = c->next)
+        for (const Cache::Bin& bin : c->bins)
+            for (const Cache::Tally& t : bin.tallies)
+                if (t.pool.load(std::memory_order_relaxed) == pool)
+                    units += t.units.load(std::memory_order_relaxed);
+    return units;
+}
+
+// ---------------------------------------------------------------------------
+// General allocation
+
+void* MemoryManager::allocateFromPools(std::uint64_t size) {
     const auto& units = config_.poolUnitSizes;
-    int j = size <= units[4] ? 4 : MemoryManagerConfig::kPoolCount - 1;
-    while (j > 0 && units[j - 1] >= size)
-        --j;
-    for (; j < MemoryManagerConfig::kPoolCount; ++j)
-        if (pools_[j])
-            if (void* p = pools_[j]->allocate())
-                return p;
+    const unsigned width = static_cast<unsigned>(std::bit_width(size ? size - 1 : 0));
+    int j = poolByWidth_[width];
+    while (units[j] < size)
+        ++j;
+    // The tightest pool first, then the larger ones.
+    for (; j < MemoryManagerConfig::kPoolCount; ++j) {
+        PCoreTinyBlockAllocator* pool = pools_[j].load(std::memory_order_acquire);
+        if (!pool) {
+            Locked guard(lock_);
+            initialise();
+            pool = pools_[j].load(std::memory_order_acquire);
+            if (!pool)
+                continue;
+        }
+        if (units[j] <= 65536 && units[j] >= 2 * sizeof(void*)) {
+            if (Cache* cache = threadCache())
+                if (void* p = allocateCached(cache, j))
+                    return p;
+        }
+        if (void* p = pool->allocate())
+            return p;
+    }
     return nullptr;
 }
 
+// The common case, kept short: a unit waiting in this thread's cache. A
+// cache exists only for a started manager.
+inline void* MemoryManager::popCached(std::uint64_t size) {
+    if (size >= smallLimit_ || tState.front.id != id_)
+        return nullptr;
+    const auto& units = config_.poolUnitSizes;
+    int j = poolByWidth_[static_cast<unsigned>(std::bit_width(size ? size - 1 : 0))];
+    while (units[j] < size)
+        ++j;
+    Cache::Bin& bin = tState.front.cache->bins[j];
+    void* unit = bin.head;
+    if (unit) {
+        bin.head = linkOf(unit);
+        --bin.count;
+        untally(bin, tagOf(unit));
+    }
+    return unit;
+}
+
 void* MemoryManager::allocate(std::uint64_t size) {
+    if (void* unit = popCached(size))
+        return unit;
     std::uint64_t granted = 0;
     return allocate(size, granted);
 }
 
 void* MemoryManager::allocate(std::uint64_t size, std::uint64_t& grantedSize) {
     grantedSize = size;
+    if (void* unit = popCached(size))
+        return unit;
     if (!isStarted())
         return std::malloc(size);
-    Guard guard(&lock_);
-    guard.lock();
+    if (size < smallLimit_)
+        if (void* p = allocateFromPools(size))
+            return p;
+    Locked guard(lock_);
     initialise();
 
-    if (size < config_.poolUnitSizes[MemoryManagerConfig::kPoolCount - 1])
-        if (void* p = allocateSmall(size))
-            return p;
     if (size > config_.classes[0].blockSize)
         return std::malloc(size);
 
@@ -511,8 +1046,6 @@ void* MemoryManager::allocate(std::uint64_t size, std::uint64_t& grantedSize) {
 void* MemoryManager::reallocate(void* p, std::uint64_t size) {
     if (!isStarted())
         return std::realloc(p, size);
-    Guard guard(&lock_);
-    guard.lock();
     if (!p)
         return allocate(size);
     const std::uint64_t n = blockSizeOf(p);
@@ -532,20 +1065,68 @@ void* MemoryManager::reallocate(void* p, std::uint64_t size) {
 // Release
 
 bool MemoryManager::release(void* p) {
+    // The address says who holds p: a small pool's chunk (a block lent to
+    // the pool whole, or memory of the C heap), a big block, or nobody.
+    const MemoryAddressMap::Hit hit = map_ ? map_->find(p) : MemoryAddressMap::Hit{};
+    PCoreTinyBlockAllocator* pool = hit.pool;
+    if (!pool && hit.block)
+        pool = hit.block->chunkPool();
+
+    // The common case, kept short: a unit of a primary pool goes into this
+    // thread's cache, which has room and already counts units of that pool.
+    if (pool && tState.front.id == id_ && pool->chainHead() == pool) {
+        const int j = pool->poolIndex();
+        const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(p) - hit.base;
+        if (j >= 0 && unitMask_[j] && (offset & unitMask_[j]) == 0) {
+            Cache* cache = tState.front.cache;
+            Cache::Bin& bin = cache->bins[j];
+            Cache::Tally& t = bin.tallies[0];
+            if (bin.count < bin.limit && t.pool.load(std::memory_order_relaxed) == pool &&
+                cache->epoch == flushEpoch_.load(std::memory_order_relaxed)) {
+                setLink(p, bin.head);
+                setTag(p, pool);
+                bin.head = p;
+                ++bin.count;
+                addTo(t, 1);
+                return true;
+            }
+        }
+    }
+
     if (!p)
         return false;
     if (!isStarted()) {
         std::free(p);
         return true;
     }
-    Guard guard(&lock_);
-    guard.lock();
-    for (auto* pool : pools_)
-        if (pool && pool->release(p))
-            return true;
-    if (releaseToBlocks(p, false))
-        return true;
-    return pagePool_ && pagePool_->release(p);
+    if (pool && pool->poolIndex() >= 0)
+        return releaseToPool(pool, hit.base, p);
+    if (!hit.block && !pool)
+        return false;
+    Locked guard(lock_);
+    // A page of the page pool goes back to the page pool, even the first
+    // one of its chunk, whose address is also the block's.
+    if (pool)
+        return pagePool_ && pagePool_->release(p);
+    return releaseToBlocks(p, false);
+}
+
+bool MemoryManager::releaseToPool(PCoreTinyBlockAllocator* pool, std::uintptr_t base, void* p) {
+    const int j = pool->poolIndex();
+    const std::uint32_t unit = pool->unitSize();
+    const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(p) - base;
+    const bool unitStart = unitMask_[j] ? (offset & unitMask_[j]) == 0 : offset % unit == 0;
+    PCoreTinyBlockAllocator* head = pool->chainHead();
+    // A chained pool that is nearly empty takes its units back itself, so
+    // that it can give its chunk back as soon as it empties; anything that
+    // is not the start of a unit is left to the pool to judge.
+    if (unitStart && (pool == head || pool->outstanding() > kSparseUnits) && unit <= 65536 &&
+        unit >= 2 * sizeof(void*)) {
+        if (Cache* cache = threadCache())
+            if (releaseCached(cache, j, pool, p))
+                return true;
+    }
+    return head->release(p);
 }
 
 bool MemoryManager::releaseToBlocks(void* p, bool fixed) {
@@ -589,29 +1170,31 @@ bool MemoryManager::releaseInBlock(Block* block, void* p, bool /*fixed*/) {
 }
 
 std::uint64_t MemoryManager::blockSizeOf(const void* p) const {
-    if (!p || !isStarted())
+    if (!p || !isStarted() || !map_)
         return 0;
-    Guard guard(&lock_);
-    guard.lock();
-    for (auto* pool : pools_)
-        if (pool && pool->contains(p))
-            return pool->unitSize();
-    const Block* b = blockContaining(p);
-    return b ? b->size() : 0;
+    const MemoryAddressMap::Hit hit = map_->find(p);
+    const PCoreTinyBlockAllocator* pool = hit.pool;
+    if (!pool && hit.block)
+        pool = hit.block->chunkPool();
+    if (pool && pool->poolIndex() >= 0)
+        return pool->unitSize();
+    // A page of the page pool answers with the size of its block, or 0 on
+    // the C heap.
+    return hit.block ? hit.block->size() : 0;
 }
 
 MemoryManager::Holder MemoryManager::holderOf(const void* p) const {
-    if (!p || !isStarted())
+    if (!p || !isStarted() || !map_)
         return Holder::None;
-    Guard guard(&lock_);
-    guard.lock();
-    for (auto* pool : pools_)
-        if (pool && pool->contains(p))
-            return Holder::Pool;
-    if (pagePool_ && pagePool_->contains(p))
-        return Holder::PagePool;
-    if (const Block* b = blockContaining(p))
-        return b->isFrozen() ? Holder::WholeBlock : Holder::BlockUnit;
+    Locked guard(lock_);
+    const MemoryAddressMap::Hit hit = map_->find(p);
+    const PCoreTinyBlockAllocator* pool = hit.pool;
+    if (!pool && hit.block)
+        pool = hit.block->chunkPool();
+    if (pool)
+        return pool->poolIndex() >= 0 ? Holder::Pool : Holder::PagePool;
+    if (hit.block)
+        return hit.block->isFrozen() ? Holder::WholeBlock : Holder::BlockUnit;
     return Holder::None;
 }
 
@@ -621,8 +1204,7 @@ MemoryManager::Holder MemoryManager::holderOf(const void* p) const {
 void* MemoryManager::allocatePage64K(bool mayTakeCachedPage, bool fixed) {
     if (!isStarted())
         return std::malloc(config_.bigUnitSize);
-    Guard guard(&lock_);
-    guard.lock();
+    Locked guard(lock_);
     initialise();
     return allocatePage64KLocked(mayTakeCachedPage, fixed);
 }
@@ -710,8 +1292,7 @@ void MemoryManager::releasePage64K(void* p, bool fixed) {
         std::free(p);
         return;
     }
-    Guard guard(&lock_);
-    guard.lock();
+    Locked guard(lock_);
     if (!releaseToBlocks(p, fixed))
         std::free(p);
 }
@@ -719,8 +1300,7 @@ void MemoryManager::releasePage64K(void* p, bool fixed) {
 void* MemoryManager::allocatePage16K() {
     if (!isStarted())
         return std::malloc(config_.pageUnitSize);
-    Guard guard(&lock_);
-    guard.lock();
+    Locked guard(lock_);
     initialise();
     if (pagePool_)
         if (void* page = pagePool_->allocate())
@@ -738,8 +1318,7 @@ void MemoryManager::releasePage16K(void* p) {
         std::free(p);
         return;
     }
-    Guard guard(&lock_);
-    guard.lock();
+    Locked guard(lock_);
     if (pagePool_ && pagePool_->release(p))
         return;
     // A page handed over from a 64 KB cached page lives in a big block.
@@ -754,16 +1333,15 @@ void MemoryManager::releasePage16K(void* p) {
 void MemoryManager::freeze() {
     if (!isStarted())
         return;
-    Guard guard(&lock_);
-    guard.lock();
+    recallCaches();
+    Locked guard(lock_);
     ++freezeCount_;
 }
 
 void MemoryManager::unfreeze() {
     if (!isStarted())
         return;
-    Guard guard(&lock_);
-    guard.lock();
+    Locked guard(lock_);
     if (freezeCount_ == 0)
         return;
     if (--freezeCount_ > 0)
@@ -779,16 +1357,14 @@ void MemoryManager::unfreeze() {
 }
 
 std::int32_t MemoryManager::freezeCount() const {
-    Guard guard(&lock_);
-    guard.lock();
+    Locked guard(lock_);
     return freezeCount_;
 }
 
 std::uint64_t MemoryManager::getUsedBytes() const {
     if (!isStarted())
         return 0;
-    Guard guard(&lock_);
-    guard.lock();
+    Locked guard(lock_);
     std::uint64_t used = 0;
     for (std::int32_t s = 0; s < slotsInUse_; ++s)
         if (const Block* b = slots_[s]; b && !b->isFrozen())
@@ -801,8 +1377,14 @@ void MemoryManager::dumpStatistics(std::FILE* out) {
         std::fputs("\nPaint Core Memory Manager doesn't startup!\n", out);
         return;
     }
-    Guard guard(&lock_);
-    guard.lock();
+    // This thread's cache goes back now, the others' at their next request;
+    // what still waits in them counts as free. Read before the manager's
+    // lock, which the registry's lock must precede.
+    recallCaches();
+    constexpr int kMaxTallies = 256;
+    CachedTally cachedUnits[kMaxTallies];
+    const int cachedCount = snapshotCached(cachedUnits, kMaxTallies);
+    Locked guard(lock_);
     static const char kDashes[] = "\n------------------------------------------------\n";
 
     std::fputs(kDashes, out);
@@ -854,17 +1436,28 @@ void MemoryManager::dumpStatistics(std::FILE* out) {
     std::fprintf(out, "Tiny allocator count: %d.\n", MemoryManagerConfig::kPoolCount);
     std::fputs("#: TSize(M)-ESize-ACount\n", out);
     std::uint64_t tinyTotal = 0, tinyUsed = 0;
-    for (int j = 0; j < MemoryManagerConfig::kPoolCount; ++j) {
-        const PCoreTinyBlockAllocator* pool = pools_[j];
+    // Each chain is copied under its lock; cached units count as free.
+    constexpr int kMaxRecords = 4096;
+    auto* records = static_cast<PCoreTinyBlockAllocator::Record*>(
+        std::malloc(sizeof(PCoreTinyBlockAllocator::Record) * kMaxRecords));
+    for (int j = 0; j < MemoryManagerConfig::kPoolCount && records; ++j) {
+        const PCoreTinyBlockAllocator* pool = pools_[j].load(std::memory_order_acquire);
         if (!pool)
             continue;
-        for (const PCoreTinyBlockAllocator* p = pool; p; p = p->successor()) {
-            const long chunkMB = static_cast<long>(p->size() >> 20);
-            const std::uint32_t unit = p->unitSize();
-            const std::int32_t inUse = p->usedCount();
+        const int n = pool->snapshotChain(records, kMaxRecords);
+        for (int r = 0; r < n; ++r) {
+            const PCoreTinyBlockAllocator::Record& p = records[r];
+            std::int32_t cached = 0;
+            for (int k = 0; k < cachedCount; ++k)
+                if (cachedUnits[k].pool == p.pool)
+                    cached += cachedUnits[k].units;
+            const long chunkMB = static_cast<long>(p.size >> 20);
+            const std::uint32_t unit = p.unitSize;
+            const std::int32_t inUse = p.used > cached ? p.used - cached : 0;
+            const std::int32_t idle = p.free + (p.used - inUse);
             const double pct = percent(static_cast<std::uint64_t>(inUse),
-                                       static_cast<std::uint64_t>(inUse + p->freeCount()));
-            if (p == pool) {
+                                       static_cast<std::uint64_t>(inUse + idle));
+            if (r == 0) {
                 if (unit < 1024)
                     std::fprintf(out, "%d: %ld-%lu-%u(%.2f%%)", j, chunkMB,
                                  static_cast<unsigned long>(unit), static_cast<unsigned>(inUse),
@@ -873,7 +1466,7 @@ void MemoryManager::dumpStatistics(std::FILE* out) {
                     std::fprintf(out, "%d: %ld-%luK-%u(%.2f%%)", j, chunkMB,
                                  static_cast<unsigned long>(unit / 1024),
                                  static_cast<unsigned>(inUse), pct);
-                std::fputs(p->hasChunk() ? "$(DataPtr is non-NULL)\n" : "\n", out);
+                std::fputs(p.hasChunk ? "$(DataPtr is non-NULL)\n" : "\n", out);
             } else {
                 if (unit < 1024)
                     std::fprintf(out, "\t->%ld-%ld-%d(%.2f%%)", chunkMB, static_cast<long>(unit),
@@ -881,14 +1474,15 @@ void MemoryManager::dumpStatistics(std::FILE* out) {
                 else
                     std::fprintf(out, "\t->%ld-%ldK-%u(%.2f%%)", chunkMB,
                                  static_cast<long>(unit / 1024), static_cast<unsigned>(inUse), pct);
-                std::fputs(p->hasChunk() ? "\n" : "@(DataPtr is NULL)\n", out);
+                std::fputs(p.hasChunk ? "\n" : "@(DataPtr is NULL)\n", out);
             }
-            if (p->hasChunk()) {
-                tinyTotal += p->size();
+            if (p.hasChunk) {
+                tinyTotal += p.size;
                 tinyUsed += static_cast<std::uint64_t>(inUse) * unit;
             }
         }
     }
+    std::free(records);
     std::fprintf(out,
                  "---------------Tiny Size = %" PRIu64 "B, Used = %" PRIu64
                  "B(%.2f%%) ---------------------------------\n",
@@ -912,56 +1506,47 @@ void MemoryManager::dumpStatistics(std::FILE* out) {
 // Introspection
 
 std::int32_t MemoryManager::slotsInUse() const {
-    Guard guard(&lock_);
-    guard.lock();
+    Locked guard(lock_);
     return slotsInUse_;
 }
 
 const PCoreMemBlockAllocator* MemoryManager::blockAt(std::int32_t slot) const {
-    Guard guard(&lock_);
-    guard.lock();
+    Locked guard(lock_);
     return slot >= 0 && slot < slotsInUse_ ? slots_[slot] : nullptr;
 }
 
 std::int32_t MemoryManager::classCount(int sizeClass) const {
-    Guard guard(&lock_);
-    guard.lock();
+    Locked guard(lock_);
     return count_[sizeClass];
 }
 
 std::int32_t MemoryManager::firstSlot(int sizeClass) const {
-    Guard guard(&lock_);
-    guard.lock();
+    Locked guard(lock_);
     return firstSlot_[sizeClass];
 }
 
 std::uint32_t MemoryManager::canGrowMask() const {
-    Guard guard(&lock_);
-    guard.lock();
+    Locked guard(lock_);
     return canGrow_;
 }
 
 std::uint64_t MemoryManager::reservedMegabytes() const {
-    Guard guard(&lock_);
-    guard.lock();
+    Locked guard(lock_);
     return reservedMB_;
 }
 
 const PCoreMemBlockAllocator* MemoryManager::currentBlock() const {
-    Guard guard(&lock_);
-    guard.lock();
+    Locked guard(lock_);
     return current_;
 }
 
 const PCoreTinyBlockAllocator* MemoryManager::pool(int index) const {
-    Guard guard(&lock_);
-    guard.lock();
-    return pools_[index];
+    Locked guard(lock_);
+    return pools_[index].load(std::memory_order_acquire);
 }
 
 const PCoreTinyBlockAllocator* MemoryManager::pagePool() const {
-    Guard guard(&lock_);
-    guard.lock();
+    Locked guard(lock_);
     return pagePool_;
 }
 
@@ -971,8 +1556,7 @@ std::vector<const MemoryManager::Block*> MemoryManager::snapshot(const BlockList
     std::array<const Block*, MemoryManagerConfig::kMaxSlots> copy{};
     std::size_t n = 0;
     {
-        Guard guard(&lock_);
-        guard.lock();
+        Locked guard(lock_);
         for (const Block* b = l.head; b && n < copy.size(); b = b->next())
             copy[n++] = b;
     }

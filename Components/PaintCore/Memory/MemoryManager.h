@@ -12,6 +12,8 @@
 #include "Components/PaintCore/Memory/MemoryReclaimer.h"
 
 class PCoreTinyBlockAllocator;
+class MemoryAddressMap;
+struct MemoryThreadCache;
 
 /// The paint core's allocator. It reserves a few very large blocks and
 /// carves them three ways: requests under 256 KB go to eight small pools
@@ -30,9 +32,17 @@ class PCoreTinyBlockAllocator;
 /// tests make their own. An instance is idle (everything on the C heap)
 /// until start. Its records and blocks live until it is destroyed; the
 /// process-wide one never is.
-/// Threads: any thread may call any operation. One re-entrant lock guards the
-/// state and is held for every operation, always before the lock of any
-/// block or pool; the reclaimer runs inside it.
+/// Threads: any thread may call any operation. A release finds the block or
+/// chunk that holds an address in constant time without a lock. Small
+/// requests and their releases go through a cache of free units that each
+/// thread keeps per pool, and past it through the lock of the pool's chain;
+/// they take the manager's lock only when a pool needs a chunk or gives one
+/// back. Everything about big blocks runs under one re-entrant manager lock,
+/// which is taken before any pool's lock (a pool never holds its lock while
+/// it calls the manager); the reclaimer runs inside it. The caches are given
+/// back to their pools when the thread ends, and are asked back (at the
+/// owning thread's next request) when statistics are taken, on freeze and
+/// on reclaim; statistics count cached units as free.
 class MemoryManager {
 public:
     /// Who holds a pointer (introspection for tests and diagnostics).
@@ -122,12 +132,37 @@ private:
         std::int32_t length = 0;
     };
 
-    // Called by the pools, inside the manager's lock.
+    // Called by the pools, without their chain's lock.
     PCoreTinyBlockAllocator* makeChainedPool(std::uint64_t chunkSize, std::uint32_t unitSize);
-    void returnChunk(void* chunk);
+    void* acquireChunk(PCoreTinyBlockAllocator* pool, std::uint64_t size, std::uint64_t& granted);
+    void returnChunk(PCoreTinyBlockAllocator* pool, void* chunk, std::uint64_t size);
+    /// Units of the pool record that wait in the threads' caches.
+    std::int32_t cachedUnitsOf(const PCoreTinyBlockAllocator* pool) const;
+
+    // The threads' caches.
+    friend class MemoryCacheRegistry;
+    struct CachedTally {
+        const PCoreTinyBlockAllocator* pool;
+        std::int32_t units;
+    };
+    void* popCached(std::uint64_t size);
+    MemoryThreadCache* threadCache();
+    MemoryThreadCache* findThreadCache();
+    void* allocateCached(MemoryThreadCache* cache, int pool);
+    void* refillCache(MemoryThreadCache* cache, int pool);
+    bool releaseCached(MemoryThreadCache* cache, int pool, PCoreTinyBlockAllocator* owner, void* p);
+    void flushCache(MemoryThreadCache* cache);
+    void flushBin(MemoryThreadCache* cache, int pool, std::int32_t units);
+    /// Gives back this thread's cache and asks every other thread to give
+    /// back its own at its next request.
+    void recallCaches();
+    int snapshotCached(CachedTally* out, int max) const;
+    void* allocateFromPools(std::uint64_t size);
+    bool releaseToPool(PCoreTinyBlockAllocator* pool, std::uintptr_t base, void* p);
 
     void initialise();
     Block* makeBlockRecord(void* data, std::uint64_t size);
+    Block* makeMappedBlock(void* data, std::uint64_t size);
     PCoreTinyBlockAllocator* makePoolRecord(std::uint64_t chunkSize, std::uint32_t unitSize);
     void destroyPoolChain(PCoreTinyBlockAllocator* pool);
 
@@ -175,7 +210,16 @@ private:
     std::int32_t freezeCount_ = 0;
 
     PCoreTinyBlockAllocator* pagePool_ = nullptr;
-    std::array<PCoreTinyBlockAllocator*, MemoryManagerConfig::kPoolCount> pools_{};
+    // Set once each, under the lock; read by the small path without it.
+    std::array<std::atomic<PCoreTinyBlockAllocator*>, MemoryManagerConfig::kPoolCount> pools_{};
+
+    MemoryAddressMap* map_ = nullptr;
+    const std::uint64_t id_;
+    std::atomic<std::uint32_t> flushEpoch_{0};
+    MemoryThreadCache* caches_ = nullptr; // guarded by the registry lock
+    std::uint64_t smallLimit_ = 0;
+    std::array<std::uint8_t, 64> poolByWidth_{};
+    std::array<std::uint32_t, MemoryManagerConfig::kPoolCount> unitMask_{};
 
     MemoryReclaimer* reclaimer_ = nullptr;
     MemoryReclaimerFactory reclaimerFactory_ = nullptr;

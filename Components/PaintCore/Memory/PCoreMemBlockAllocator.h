@@ -1,10 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Components/Base/Utility/ktThreadMutex.h"
 
 class MemoryManager;
+class PCoreTinyBlockAllocator;
 
 /// One contiguous block cut into equal units, handed out through an intrusive
 /// free list (the first pointer-sized word of a free unit links to the next).
@@ -57,6 +59,16 @@ public:
     ListTag listTag() const { return listTag_; }
     void setListTag(ListTag tag) { listTag_ = tag; }
 
+    /// The small pool that holds the block, lent whole, as its chunk; null
+    /// for any other block. Read without the manager's lock by releases,
+    /// which find a unit's pool from its address.
+    PCoreTinyBlockAllocator* chunkPool() const {
+        return chunkPool_.load(std::memory_order_acquire);
+    }
+    void setChunkPool(PCoreTinyBlockAllocator* pool) {
+        chunkPool_.store(pool, std::memory_order_release);
+    }
+
 protected:
     /// Makes every unit free. Units are linked lazily: the ones never handed
     /// out since the rebuild are taken in address order after the free list
@@ -83,4 +95,5 @@ protected:
     mutable ktThread::Mutex lock_;
     PCoreMemBlockAllocator* prev_ = nullptr;
     PCoreMemBlockAllocator* next_ = nullptr;
+    std::atomic<PCoreTinyBlockAllocator*> chunkPool_{nullptr};
 };

@@ -1,5 +1,7 @@
 #include "Components/PaintCore/Memory/PixelBlock.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "Components/PaintCore/Memory/PixelValue.h"
@@ -142,6 +144,30 @@ template <class D, class S> inline D convertOne(S v) {
         return ilconv::fromInteger<D>(static_cast<int64_t>(v));
 }
 
+// The same value as convertOne, in a form the compiler turns into vector
+// instructions: integers of up to 32 bits become reals directly (exact, or
+// rounded the same way as through 64 bits), and a float becomes an integer
+// narrower than 32 bits through the same 32-bit truncation (out of range and
+// NaN give the most negative value) without the detour through double.
+template <class D, class S> inline D convertFast(S v) {
+    if constexpr (ilconv::isReal<D> && !ilconv::isReal<S> && sizeof(S) <= 4) {
+        return static_cast<D>(v);
+    } else if constexpr (std::is_same_v<S, float> && !ilconv::isReal<D> && sizeof(D) < 4) {
+        const int32_t t =
+            v >= -2147483648.0f && v < 2147483648.0f ? static_cast<int32_t>(v) : INT32_MIN;
+        return static_cast<D>(static_cast<uint32_t>(t));
+    } else {
+        return convertOne<D>(v);
+    }
+}
+
+// A run whose source step is a small constant (one channel out of
+// interleaved pixels): a fixed stride lets the loop be vectorised.
+template <class D, class S, int64_t kStep> void runStrided(D* d, const S* s, int64_t n) {
+    for (int64_t j = 0; j < n; ++j)
+        d[j] = convertFast<D>(s[j * kStep]);
+}
+
 template <class D, class S>
 void runConvert(void* dst, int64_t di, int64_t ds, const void* src, int64_t si, int64_t ss,
                 int64_t n) {
@@ -151,13 +177,26 @@ void runConvert(void* dst, int64_t di, int64_t ds, const void* src, int64_t si, 
     } else {
         D* d = static_cast<D*>(dst) + di;
         const S* s = static_cast<const S*>(src) + si;
-        if (ds == 1 && ss == 1) {
-            for (int64_t j = 0; j < n; ++j)
-                d[j] = convertOne<D>(s[j]);
-        } else {
-            for (int64_t j = 0; j < n; ++j)
-                d[j * ds] = convertOne<D>(s[j * ss]);
+        if (ds == 1) {
+            switch (ss) {
+            case 1:
+                runStrided<D, S, 1>(d, s, n);
+                return;
+            case 2:
+                runStrided<D, S, 2>(d, s, n);
+                return;
+            case 3:
+                runStrided<D, S, 3>(d, s, n);
+                return;
+            case 4:
+                runStrided<D, S, 4>(d, s, n);
+                return;
+            default:
+                break;
+            }
         }
+        for (int64_t j = 0; j < n; ++j)
+            d[j * ds] = convertFast<D>(s[j * ss]);
     }
 }
 

@@ -51,3 +51,19 @@ void unrefPaintSourceResource(ImagePaintObj* source) {
     if (source && gHooks.unrefPaintSource)
         gHooks.unrefPaintSource(source);
 }
+
+float stampRadius(const Stamp* stamp) {
+    return stamp && gHooks.stampRadius ? gHooks.stampRadius(stamp) : 0.0f;
+}
+
+int stampSourceMode(const Stamp* stamp) {
+    return stamp && gHooks.stampSourceMode ? gHooks.stampSourceMode(stamp) : 0;
+}
+
+ilImage* stampPaintSourceImage(const Stamp* stamp) {
+    return stamp && gHooks.paintSourceImage ? gHooks.paintSourceImage(stamp) : nullptr;
+}
+
+ilImage* stampTextureSourceImage(const Stamp* stamp) {
+    return stamp && gHooks.textureSourceImage ? gHooks.textureSourceImage(stamp) : nullptr;
+}

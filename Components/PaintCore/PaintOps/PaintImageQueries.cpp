@@ -2,6 +2,7 @@
 
 #include "Components/PaintCore/Memory/ilImage.h"
 #include "Components/PaintCore/Stores/ilOXRImage.h"
+#include "Components/PaintCore/Stores/ilSmartImage.h"
 
 bool isSmartImage(ilImage* image) {
     if (!image)
@@ -12,6 +13,9 @@ bool isSmartImage(ilImage* image) {
 
 ImageBox imageDataBounds(ilImage* image) {
     image->validate();
+    ImageBox held;
+    if (imageHeldBounds(image, held))
+        return held;
     if (image->imageKind == kSmartImageKind) {
         if (ilOXRImage* paged = asOXRImage(image)) {
             ImageBox box;
@@ -24,6 +28,16 @@ ImageBox imageDataBounds(ilImage* image) {
     return ImageBox(0, 0, 0, image->sizeX, image->sizeY, 1);
 }
 
-bool imageHeldBounds(ilImage*, ImageBox&) {
-    return false;
+ilSmartImage* smartImageOf(ilImage* image) {
+    return dynamic_cast<ilSmartImage*>(image);
+}
+
+bool imageHeldBounds(ilImage* image, ImageBox& held) {
+    ilSmartImage* smart = smartImageOf(image);
+    if (!smart || !smart->holdBounds)
+        return false;
+    held = smart->heldBounds;
+    held.z = 0;
+    held.nz = 1;
+    return true;
 }

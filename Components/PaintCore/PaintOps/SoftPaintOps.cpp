@@ -10,6 +10,7 @@
 #include "Components/PaintCore/PaintOps/PageList.h"
 #include "Components/PaintCore/PaintOps/PaintImageQueries.h"
 #include "Components/PaintCore/PaintOps/PaintOpsScalePrivate.h"
+#include "Components/PaintCore/PaintOps/StampImpl.h"
 #include "Components/PaintCore/Pixel/Split16Primitives.h"
 
 SoftPaintOps::SoftPaintOps(ilImage* image) : PaintOps(image, 0), pageCache(new PageList) {
@@ -17,6 +18,10 @@ SoftPaintOps::SoftPaintOps(ilImage* image) : PaintOps(image, 0), pageCache(new P
 }
 
 SoftPaintOps::~SoftPaintOps() {
+    delete feedbackRenderer;
+    delete separateRenderer;
+    delete imageRenderer;
+    feedbackRenderer = separateRenderer = imageRenderer = stampRenderer = nullptr;
     setStrokeImage(nullptr);
     delete pageCache;
     pageCache = nullptr;
@@ -151,80 +156,6 @@ bool SoftPaintOps::lockUnscaled(int lock) {
 
 bool SoftPaintOps::isUnscaled() {
     return scaleX == 1.0f && scaleY == 1.0f;
-}
-
-// --------------------------------------------------------------- stamping
-
-void SoftPaintOps::setSeparateStamps(bool separate) {
-    preferSeparateStamps = separate;
-}
-
-bool SoftPaintOps::getSeparateStamps() {
-    return preferSeparateStamps;
-}
-
-int SoftPaintOps::setStamp(Stamp* s, StampFeedbackCallback) {
-    refStampResource(s);
-    unrefStampResource(stamp);
-    stamp = s;
-    return 0;
-}
-
-int SoftPaintOps::stampAt(XYStream*, int) {
-    return -1;
-}
-
-int SoftPaintOps::stampPolyline(const float (*)[2], int, int) {
-    prepareStrokeBuffers();
-    return -1;
-}
-
-Stamp* SoftPaintOps::getStamp() {
-    return stamp;
-}
-
-void SoftPaintOps::setStampImage(ilImageRef image) {
-    image.reset();
-}
-
-ilImageRef SoftPaintOps::getStampImage() {
-    return ilImageRef();
-}
-
-void SoftPaintOps::notifyStampRenderer() {}
-
-ilImage* SoftPaintOps::getStrokeImage() {
-    return strokeImage;
-}
-
-void SoftPaintOps::setStrokeImage(ilImage* image) {
-    if (image == strokeImage)
-        return;
-    if (strokeImage) {
-        ilImage* old = strokeImage;
-        strokeImage = nullptr;
-        old->unref();
-    }
-    if (!image || !target)
-        return;
-    image->validate();
-    target->validate();
-    if (image->channels == target->channels) {
-        strokeImage = image;
-        image->ref();
-    }
-}
-
-void SoftPaintOps::beginBatch() {
-    PaintOps::beginBatch();
-    prepareStrokeBuffers();
-}
-
-void SoftPaintOps::prepareStrokeBuffers() {
-    const bool need =
-        stamp && (stampHasPendingOpacity(stamp) || (paintMode >= 1 && paintMode <= 4));
-    if (strokeImage && stamp && !need)
-        setStrokeImage(nullptr);
 }
 
 // ----------------------------------------------------- restore and coverage

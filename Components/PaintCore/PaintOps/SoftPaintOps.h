@@ -8,6 +8,7 @@
 
 class ilDKMemoryImg;
 class PageList;
+class StampImpl;
 struct PageLock;
 
 /// The software implementation at the end of every paint operation chain:
@@ -25,7 +26,8 @@ struct PageLock;
 /// Ownership: made by a PaintOps front (or directly by the paint manager for
 /// its colour-adjustment preview) and deleted by its owner; the target, the
 /// coverage mask and the restore image are not referenced; the stamp and the
-/// stroke image hold one reference each.
+/// stroke image hold one reference each; the stamp renderers (made through
+/// the brush table) are owned and deleted with the object.
 /// Threads: one thread at a time; the dither state, the batch and stroke
 /// depths and the process-wide flags below are unguarded.
 class SoftPaintOps : public PaintOps {
@@ -59,12 +61,26 @@ public:
     bool lockUnscaled(int lock) override;
     bool isUnscaled() override;
 
-    // Stamping. No stamp renderer is bound here: setStamp keeps the stamp
-    // and answers 0, stamping answers -1.
+    // Stamping. The renderers come from the brush table; each kind is made
+    // on first need, kept until destruction and only rebound meanwhile.
     void setSeparateStamps(bool separate) override;
     bool getSeparateStamps() override;
+    /// Binds the stamp (one reference) and makes the fitting renderer the
+    /// active one: the feedback renderer for a callback (the first callback
+    /// given stays), else the separate renderer for a one-pixel colour source
+    /// (unless a texture source in plain painting asks otherwise, when the
+    /// separate-stamps preference decides) or a colour source placed on the
+    /// canvas (source mode 2), else the image renderer. Answers the active
+    /// renderer's isReady, 0 without one.
     int setStamp(Stamp* stamp, StampFeedbackCallback callback) override;
+    /// Renders a stamp at every position of the stream that lies inside the
+    /// stamp clip box and passes the paint limits, and its mirrors while the
+    /// symmetry flags are set; grows the changed boxes by what was rendered.
+    /// -1 without an active renderer, 0 for an empty stream, else the status
+    /// of the first failing begin or render (0 when none fails).
     int stampAt(XYStream* positions, int unused) override;
+    /// Prepares the stroke buffers, then renders a stamp at every point.
+    /// -1 without an active renderer, 0 for no points.
     int stampPolyline(const float (*points)[2], int count, int unused) override;
     Stamp* getStamp() override;
     void setStampImage(ilImageRef image) override;
@@ -135,6 +151,14 @@ public:
     /// governs byte 3 - i.
     uint32_t getChannelWriteMask() const { return channelWriteMask; }
 
+    /// The full-size image of a stamp's colour source (source 1) or texture
+    /// source (source 2), null without a stamp or such a source.
+    static ilImage* stampSource1Image(Stamp* stamp);
+    static ilImage* stampSource2Image(Stamp* stamp);
+
+    /// The renderer that stamping calls, or null.
+    StampImpl* getActiveRenderer() const { return stampRenderer; }
+
     /// 1 when the processor has SSE (always on x86-64), 0 without; -1 until
     /// the first blend asks. Paint mode 1 runs its single-precision span
     /// routine when 1 and the integer split 16-bit routine when 0, so tests
@@ -143,11 +167,18 @@ public:
 
 protected:
     void updateChannelWriteMask();
+    /// Binds stamp to renderer (when given) and makes it the active one,
+    /// unbinding the one it replaces.
+    void setActiveRenderer(StampImpl* renderer, Stamp* stamp);
     /// The pixels of the stamp buffer when it covers the source rectangle
     /// (x, y, width, rows) that a blend of paint mode 2, 3 or 4 addresses in
     /// it, else null.
     uint32_t* stampBufferCovering(int x, int y, int width, int rows);
 
+    StampImpl* stampRenderer = nullptr;
+    StampImpl* feedbackRenderer = nullptr;
+    StampImpl* separateRenderer = nullptr;
+    StampImpl* imageRenderer = nullptr;
     int srcFactor = 1;
     int dstFactor = 0;
     uint32_t channelWriteMask = 0xFFFFFFFFu;
@@ -171,6 +202,10 @@ protected:
 
 private:
     friend class RectCopyWalk;
+
+    /// Renders one stamp position into *box, or into a scratch box grown
+    /// into *box once *box holds a rendered region (haveBox).
+    int renderInto(float x, float y, ImageBox* box, bool& haveBox);
 
     bool channelMapToWriteMask(const int32_t* map, int count, uint32_t& mask) const;
     int blendImageRect(int x, int y, int width, int height, ilImage* source, int srcX, int srcY,

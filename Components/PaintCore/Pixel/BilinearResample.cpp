@@ -176,50 +176,65 @@ void bilinearBlock(const BilinearPlan& plan) {
     bilinearBlockWith(plan, bilinearRow);
 }
 
+BilinearRowStep bilinearRowStep(const BilinearPlan& plan, uint32_t posY) {
+    BilinearRowStep step{};
+    step.rowIndex = static_cast<int32_t>(posY >> 16);
+    const int32_t lastRow = plan.height - 1;
+    if (step.rowIndex > lastRow) {
+        step.rowIndex = lastRow;
+    }
+    step.wy = (posY >> 8) & 0xff;
+    step.next = step.rowIndex == lastRow ? 0 : plan.srcStride;
+    if (step.next == 0) {
+        step.wy = 0;
+    }
+    step.row = plan.src + static_cast<intptr_t>(step.rowIndex) * plan.srcStride;
+    return step;
+}
+
+void bilinearEdge(const BilinearPlan& plan, const BilinearRowStep& step, uint32_t* out) {
+    if (plan.edgeCount <= 0) {
+        return;
+    }
+    // The value at the last reachable position, repeated.
+    const int32_t edgeRowFrom = plan.height - 2 > 0 ? plan.height - 2 : 0;
+    const uint32_t x = plan.posX + plan.stepX * static_cast<uint32_t>(plan.mainCount);
+    const int32_t column = static_cast<int32_t>(x >> 16);
+    uint32_t wx = (x >> 8) & 0xff;
+    uint32_t ewy = step.wy;
+    int32_t enext = step.next;
+    if (column == plan.width - 1) {
+        wx = 0;
+        if (step.rowIndex >= edgeRowFrom) {
+            enext = 0;
+            ewy = 0;
+        }
+    }
+    uint32_t value;
+    if (wx == 0 && ewy == 0) {
+        value = step.row[column];
+    } else {
+        bilinearSample(step.row + column, step.row + column + enext, wx, ewy, &value);
+    }
+    uint32_t* edgeOut = out + plan.mainCount;
+    for (int32_t k = 0; k < plan.edgeCount; ++k) {
+        edgeOut[k] = value;
+    }
+}
+
+uint32_t bilinearNextY(const BilinearPlan& plan, uint32_t posY) {
+    const uint64_t nextY = static_cast<uint64_t>(posY) + plan.stepY;
+    return static_cast<uint32_t>(nextY < plan.lastY ? nextY : plan.lastY);
+}
+
 void bilinearBlockWith(const BilinearPlan& plan, BilinearRowFn mainRow) {
     uint32_t posY = plan.posY;
     uint32_t* out = plan.out;
-    const int32_t lastRow = plan.height - 1;
-    const int32_t edgeRowFrom = plan.height - 2 > 0 ? plan.height - 2 : 0;
     for (int32_t i = 0; i < plan.rows; ++i) {
-        int32_t rowIndex = static_cast<int32_t>(posY >> 16);
-        if (rowIndex > lastRow) {
-            rowIndex = lastRow;
-        }
-        uint32_t wy = (posY >> 8) & 0xff;
-        int32_t next = rowIndex == lastRow ? 0 : plan.srcStride;
-        if (next == 0) {
-            wy = 0;
-        }
-        const uint32_t* row = plan.src + static_cast<intptr_t>(rowIndex) * plan.srcStride;
-        mainRow(plan, row, next, wy, out);
-        if (plan.edgeCount > 0) {
-            // The value at the last reachable position, repeated.
-            const uint32_t x = plan.posX + plan.stepX * static_cast<uint32_t>(plan.mainCount);
-            const int32_t column = static_cast<int32_t>(x >> 16);
-            uint32_t wx = (x >> 8) & 0xff;
-            uint32_t ewy = wy;
-            int32_t enext = next;
-            if (column == plan.width - 1) {
-                wx = 0;
-                if (rowIndex >= edgeRowFrom) {
-                    enext = 0;
-                    ewy = 0;
-                }
-            }
-            uint32_t value;
-            if (wx == 0 && ewy == 0) {
-                value = row[column];
-            } else {
-                bilinearSample(row + column, row + column + enext, wx, ewy, &value);
-            }
-            uint32_t* edgeOut = out + plan.mainCount;
-            for (int32_t k = 0; k < plan.edgeCount; ++k) {
-                edgeOut[k] = value;
-            }
-        }
-        const uint64_t nextY = static_cast<uint64_t>(posY) + plan.stepY;
-        posY = static_cast<uint32_t>(nextY < plan.lastY ? nextY : plan.lastY);
+        const BilinearRowStep step = bilinearRowStep(plan, posY);
+        mainRow(plan, step.row, step.next, step.wy, out);
+        bilinearEdge(plan, step, out);
+        posY = bilinearNextY(plan, posY);
         out += plan.outStride;
     }
 }

@@ -107,6 +107,19 @@ void bilinearRow(const BilinearPlan& plan, const uint32_t* row, int32_t next, ui
 /// The row walk of the bilinear block with the given sampler of the main run;
 /// the right-edge runs and the row stepping are shared by every variant.
 void bilinearBlockWith(const BilinearPlan& plan, BilinearRowFn mainRow);
+/// One output row of that walk: the source row it reads, the offset to the
+/// row below (0 on the last row) and the vertical weight (0 there too).
+struct BilinearRowStep {
+    int32_t rowIndex;
+    const uint32_t* row;
+    int32_t next;
+    uint32_t wy;
+};
+BilinearRowStep bilinearRowStep(const BilinearPlan& plan, uint32_t posY);
+/// Writes the right-edge run of the output row out.
+void bilinearEdge(const BilinearPlan& plan, const BilinearRowStep& step, uint32_t* out);
+/// The source y of the next output row.
+uint32_t bilinearNextY(const BilinearPlan& plan, uint32_t posY);
 } // namespace Scalar
 
 } // namespace Pixel

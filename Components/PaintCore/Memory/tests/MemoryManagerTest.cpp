@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -308,4 +314,159 @@ TEST(MemoryManager, ServesManyThreadsAtOnce) {
     EXPECT_EQ(m.getUsedBytes(), 0u);
     for (int j = 0; j < MemoryManagerConfig::kPoolCount; ++j)
         EXPECT_EQ(m.pool(j)->usedCount(), 0);
+}
+
+TEST(MemoryManager, EightThreadsAllocateReleaseTakeStatisticsAndFreezeAtOnce) {
+    MemoryManager m;
+    m.start();
+    const std::uint64_t sizes[] = {0, 24, 40, 200, 3000, 5000, 20000, 65536, 70000, 300000};
+    // Units pass between threads through these slots and are released by
+    // whichever thread takes them out.
+    constexpr int kSlots = 16;
+    std::atomic<unsigned char*> exchange[kSlots] = {};
+    std::atomic<int> damaged{0};
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    ASSERT_NE(sink, nullptr);
+
+    // Each unit carries its size class in its first and last byte.
+    auto make = [&](std::mt19937& rng) {
+        const int k = static_cast<int>(rng() % std::size(sizes));
+        const std::uint64_t size = sizes[k] ? sizes[k] : 1;
+        auto* p = static_cast<unsigned char*>(m.allocate(sizes[k]));
+        p[0] = static_cast<unsigned char>(k);
+        p[size - 1] = static_cast<unsigned char>(k);
+        return p;
+    };
+    auto drop = [&](unsigned char* p) {
+        const int k = p[0];
+        const std::uint64_t size = sizes[k] ? sizes[k] : 1;
+        if (p[size - 1] != k)
+            ++damaged;
+        giveBack(m, p);
+    };
+    auto worker = [&](int id) {
+        std::mt19937 rng(static_cast<unsigned>(id) * 7919u);
+        std::vector<unsigned char*> held;
+        for (int i = 0; i < 3000; ++i) {
+            const unsigned op = rng() % 16;
+            if (op < 7 && held.size() < 48) {
+                held.push_back(make(rng));
+            } else if (op < 12 && !held.empty()) {
+                drop(held.back());
+                held.pop_back();
+            } else if (op < 15) {
+                unsigned char* mine = held.empty() ? make(rng) : held.back();
+                if (!held.empty())
+                    held.pop_back();
+                if (unsigned char* theirs = exchange[rng() % kSlots].exchange(mine))
+                    drop(theirs);
+            } else if (id % 4 == 0) {
+                m.dumpStatistics(sink);
+            } else if (id % 4 == 1) {
+                m.freeze();
+                void* tile = m.allocatePage64K(false, true);
+                m.unfreeze();
+                m.releasePage64K(tile, true);
+            } else if (id % 4 == 2) {
+                void* page = m.allocatePage16K();
+                (void)m.getUsedBytes();
+                m.releasePage16K(page);
+            } else {
+                void* p = m.reallocate(held.empty() ? nullptr : held.back(), 6000);
+                if (!held.empty())
+                    held.pop_back();
+                giveBack(m, p);
+            }
+        }
+        for (unsigned char* p : held)
+            drop(p);
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back(worker, t);
+    for (auto& t : threads)
+        t.join();
+    for (auto& slot : exchange)
+        if (unsigned char* p = slot.exchange(nullptr))
+            drop(p);
+    std::fclose(sink);
+
+    EXPECT_EQ(damaged.load(), 0);
+    EXPECT_EQ(m.freezeCount(), 0);
+    EXPECT_EQ(m.getUsedBytes(), 0u);
+    EXPECT_EQ(m.pagePool()->usedCount(), 0);
+    for (int j = 0; j < MemoryManagerConfig::kPoolCount; ++j)
+        EXPECT_EQ(m.pool(j)->usedCount(), 0) << j;
+    // The workers' caches went back when they ended; this thread's goes
+    // back when statistics are taken.
+    sink = std::fopen("/dev/null", "w");
+    m.dumpStatistics(sink);
+    std::fclose(sink);
+    for (int j = 0; j < MemoryManagerConfig::kPoolCount; ++j) {
+        SCOPED_TRACE(j);
+        EXPECT_EQ(m.pool(j)->rawUsedCount(), 0);
+        for (const PCoreTinyBlockAllocator* p = m.pool(j)->successor(); p; p = p->successor())
+            EXPECT_FALSE(p->hasChunk());
+    }
+    EXPECT_TRUE(m.fixedList().empty());
+}
+
+TEST(MemoryManager, UnitsCachedByAThreadCountAsFreeAndReturnWhenItEnds) {
+    MemoryManager m;
+    m.start();
+    const PCoreTinyBlockAllocator* pool = m.pool(1);
+    std::mutex lock;
+    std::condition_variable changed;
+    int stage = 0;
+    auto waitFor = [&](int s) {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return stage >= s; });
+    };
+    auto advance = [&](int s) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            stage = s;
+        }
+        changed.notify_all();
+    };
+    void* kept = nullptr;
+    std::thread other([&] {
+        std::vector<void*> units;
+        for (int i = 0; i < 100; ++i)
+            units.push_back(m.allocate(100));
+        kept = units.back();
+        units.pop_back();
+        for (void* u : units)
+            EXPECT_TRUE(m.release(u));
+        advance(1);
+        waitFor(2);
+        // Asked back by the statistics: given back at this request, which
+        // then caches its own unit.
+        EXPECT_TRUE(m.release(m.allocate(100)));
+        advance(3);
+        waitFor(4);
+        EXPECT_TRUE(m.release(kept));
+    });
+    waitFor(1);
+    // The released units wait in the other thread's cache.
+    EXPECT_GT(pool->rawUsedCount(), 1);
+    EXPECT_EQ(pool->usedCount(), 1);
+    EXPECT_EQ(pool->usedCount() + pool->freeCount(), pool->unitCount());
+    char* text = nullptr;
+    std::size_t length = 0;
+    std::FILE* out = open_memstream(&text, &length);
+    m.dumpStatistics(out);
+    std::fclose(out);
+    EXPECT_NE(std::string(text, length).find("\n1: 2-128-1(0.01%)$(DataPtr is non-NULL)\n"),
+              std::string::npos)
+        << text;
+    std::free(text);
+    advance(2);
+    waitFor(3);
+    EXPECT_EQ(pool->rawUsedCount(), 2);
+    EXPECT_EQ(pool->usedCount(), 1);
+    advance(4);
+    other.join();
+    EXPECT_EQ(pool->rawUsedCount(), 0);
+    EXPECT_EQ(pool->usedCount(), 0);
 }

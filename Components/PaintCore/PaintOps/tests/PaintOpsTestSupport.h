@@ -7,11 +7,15 @@
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/Memory/ilPage.h"
 #include "Components/PaintCore/PaintOps/BrushResourceHooks.h"
+#include "Components/PaintCore/PaintOps/PaintManagerQueries.h"
 #include "Components/PaintCore/PaintOps/SoftPaintOps.h"
+#include "Components/PaintCore/PaintOps/StampImpl.h"
+#include "Components/PaintCore/PaintOps/XYStream.h"
 #include "Components/PaintCore/Stores/ilOXRImage.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -242,17 +246,87 @@ inline uint32_t* wordsOf(ilDKMemoryImg* image) {
     return static_cast<uint32_t*>(image->getBuffer());
 }
 
-/// A stamp of the stand-in brush library: reference count and the stroke
-/// opacity the paint operations read.
+/// A stamp of the stand-in brush library: reference count and what the
+/// paint operations read of it.
 struct FakeStamp {
     int refs = 0;
     int transformResets = 0;
     bool opacityValid = false;
     float opacity = 1.0f;
+    float radius = 5.0f;
+    int sourceMode = 0;
+    ilImage* paintSource = nullptr;
+    ilImage* textureSource = nullptr;
 };
 
 struct FakeSource {
     int refs = 0;
+};
+
+/// A stamp renderer of the stand-in brush library that records every call.
+/// A render at (x, y) reports the changed box (floor(x) - 2, floor(y) - 2)
+/// of 5 x 5 pixels, and writes paintPixel over that box through its paint
+/// operations when one is set. Separate renderers also keep a stamp image.
+class RecordingRenderer : public StampImpl {
+public:
+    enum Kind { Image, Separate, Feedback };
+
+    RecordingRenderer(Kind k, Stamp* stamp, PaintOps* owner, StampFeedbackCallback cb)
+        : StampImpl(owner), kind(k), callback(cb) {
+        setStamp(stamp);
+        bindings.clear();
+        ++made()[k];
+    }
+    ~RecordingRenderer() override { ++destroyed(); }
+
+    int render(float x, float y, ImageBox* changed) override {
+        renders.push_back({x, y});
+        log += 'r';
+        if (int(renders.size()) == failRenderAt)
+            return 5;
+        changed->x = int32_t(std::floor(x)) - 2;
+        changed->y = int32_t(std::floor(y)) - 2;
+        changed->nx = 5;
+        changed->ny = 5;
+        if (paintPixel)
+            return paintOps->writePixels(changed->x, changed->y, 5, 5, paintPixel, nullptr);
+        return 0;
+    }
+    int begin() override {
+        log += 'b';
+        return beginStatus;
+    }
+    void end() override { log += 'e'; }
+    bool isReady() override { return bound != nullptr; }
+    bool usesStamp(Stamp* stamp) override { return stamp == bound; }
+    bool setStamp(Stamp* stamp) override {
+        bound = stamp;
+        bindings.push_back(stamp);
+        return isReady();
+    }
+
+    Kind kind;
+    StampFeedbackCallback callback;
+    Stamp* bound = nullptr;
+    std::vector<Stamp*> bindings;
+    std::vector<std::pair<float, float>> renders;
+    std::string log;
+    int beginStatus = 0;
+    /// The render with this number (counted from 1) answers 5.
+    int failRenderAt = -1;
+    const void* paintPixel = nullptr;
+    ilImageRef stampImage;
+    int copies = 0;
+    int clears = 0;
+
+    static int* made() {
+        static int counts[3] = {0, 0, 0};
+        return counts;
+    }
+    static int& destroyed() {
+        static int n = 0;
+        return n;
+    }
 };
 
 /// Installs stand-ins for the brush library's table for the scope of a test;
@@ -269,8 +343,39 @@ public:
         hooks.clearStampImageCache = [] { ++cacheClears(); };
         hooks.refPaintSource = [](ImagePaintObj* p) { ++reinterpret_cast<FakeSource*>(p)->refs; };
         hooks.unrefPaintSource = [](ImagePaintObj* p) { --reinterpret_cast<FakeSource*>(p)->refs; };
+        hooks.stampRadius = [](const Stamp* s) { return fake(s)->radius; };
+        hooks.stampSourceMode = [](const Stamp* s) { return fake(s)->sourceMode; };
+        hooks.paintSourceImage = [](const Stamp* s) { return fake(s)->paintSource; };
+        hooks.textureSourceImage = [](const Stamp* s) { return fake(s)->textureSource; };
+        hooks.createImageRenderer = [](Stamp* s, SoftPaintOps* owner) -> StampImpl* {
+            return new RecordingRenderer(RecordingRenderer::Image, s, owner, nullptr);
+        };
+        hooks.createSeparateRenderer = [](Stamp* s, SoftPaintOps* owner) -> StampImpl* {
+            return new RecordingRenderer(RecordingRenderer::Separate, s, owner, nullptr);
+        };
+        hooks.createFeedbackRenderer = [](Stamp* s, SoftPaintOps* owner,
+                                          StampFeedbackCallback cb) -> StampImpl* {
+            return new RecordingRenderer(RecordingRenderer::Feedback, s, owner, cb);
+        };
+        hooks.copyStampImage = [](StampImpl* r, ilImage* image) {
+            ++recording(r)->copies;
+            recording(r)->stampImage = image;
+        };
+        hooks.getStampImage = [](StampImpl* r) { return recording(r)->stampImage.get(); };
+        hooks.clearStampImage = [](StampImpl* r) { ++recording(r)->clears; };
+        hooks.stampImageWidth = [](StampImpl* r) {
+            ilImage* i = recording(r)->stampImage.get();
+            return i ? (i->validate(), int(i->sizeX)) : 0;
+        };
+        hooks.stampImageHeight = [](StampImpl* r) {
+            ilImage* i = recording(r)->stampImage.get();
+            return i ? (i->validate(), int(i->sizeY)) : 0;
+        };
         installBrushResourceHooks(hooks);
         cacheClears() = 0;
+        RecordingRenderer::made()[0] = RecordingRenderer::made()[1] = RecordingRenderer::made()[2] =
+            0;
+        RecordingRenderer::destroyed() = 0;
     }
     ~FakeBrushLibrary() { installBrushResourceHooks(BrushResourceHooks()); }
     FakeBrushLibrary(const FakeBrushLibrary&) = delete;
@@ -282,10 +387,84 @@ public:
         static int n = 0;
         return n;
     }
+    /// The active renderer of ops as a recording one (null without one).
+    static RecordingRenderer* active(SoftPaintOps& ops) {
+        return static_cast<RecordingRenderer*>(ops.getActiveRenderer());
+    }
 
 private:
     static FakeStamp* fake(const Stamp* s) {
         return const_cast<FakeStamp*>(reinterpret_cast<const FakeStamp*>(s));
+    }
+    static RecordingRenderer* recording(StampImpl* r) { return static_cast<RecordingRenderer*>(r); }
+};
+
+/// A position stream over a fixed list that counts how often it was asked.
+class ListStream : public XYStream {
+public:
+    explicit ListStream(std::vector<std::pair<float, float>> points) : points_(std::move(points)) {}
+    bool next(float* position) override {
+        ++asked;
+        if (index_ >= points_.size())
+            return false;
+        position[0] = points_[index_].first;
+        position[1] = points_[index_].second;
+        ++index_;
+        return true;
+    }
+    int asked = 0;
+
+private:
+    std::vector<std::pair<float, float>> points_;
+    std::size_t index_ = 0;
+};
+
+/// Installs stand-in paint-manager answers for the scope of a test: a canvas
+/// of width x height, a stack origin, a layer offset and paint limits that
+/// pass positions with x and y below the given bounds. Restores the empty
+/// table and clears the stamping flags afterwards.
+class FakePaintManager {
+public:
+    FakePaintManager() {
+        current() = this;
+        PaintManagerQueries q;
+        q.getCanvasBounds = [](int* x, int* y, int* w, int* h) {
+            *x = *y = 0;
+            *w = current()->width;
+            *h = current()->height;
+            ++current()->boundsAsked;
+        };
+        q.getStackOrigin = [](int* x, int* y) {
+            *x = current()->originX;
+            *y = current()->originY;
+        };
+        q.getLayerOffset = [](int* x, int* y) {
+            *x = current()->layerX;
+            *y = current()->layerY;
+        };
+        q.passesLimitX = [](float x, float) { return x < current()->limitX; };
+        q.passesLimitY = [](float, float y) { return y < current()->limitY; };
+        installPaintManagerQueries(q);
+        symmetryMirrorX = symmetryMirrorY = stampsPainted = false;
+    }
+    ~FakePaintManager() {
+        installPaintManagerQueries(PaintManagerQueries());
+        symmetryMirrorX = symmetryMirrorY = stampsPainted = false;
+        current() = nullptr;
+    }
+    FakePaintManager(const FakePaintManager&) = delete;
+    FakePaintManager& operator=(const FakePaintManager&) = delete;
+
+    int width = 1000, height = 800;
+    int originX = 0, originY = 0;
+    int layerX = 0, layerY = 0;
+    float limitX = 1e9f, limitY = 1e9f;
+    int boundsAsked = 0;
+
+private:
+    static FakePaintManager*& current() {
+        static FakePaintManager* p = nullptr;
+        return p;
     }
 };
 

@@ -4,6 +4,7 @@
 #include "Components/PaintCore/PaintOps/PaintOpsScalePrivate.h"
 #include "Components/PaintCore/PaintOps/tests/PaintOpsTestSupport.h"
 #include "Components/PaintCore/Pixel/PixelArithmetic.h"
+#include "Components/PaintCore/Stores/ilSmartImage.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ Flat readFlat(ilImage* image, const ImageBox& box) {
 }
 
 ImageBox dataBoundsOf(ilImage* image) {
-    if (auto* paged = dynamic_cast<PagedTestImage*>(image)) {
+    if (auto* paged = dynamic_cast<ilOXRImage*>(image)) {
         ImageBox b;
         paged->getBounds(&b);
         return b;
@@ -109,6 +110,7 @@ void applyState(Probe& ops, const Scenario& s) {
 // source's data with the fill value and no mask.
 struct Expected {
     ImageBox r;
+    ImageBox sourceData; // before the copy: a smart image's read leases grow it
     Flat target, stroke, source;
     std::vector<uint32_t> stampBuffer;
 };
@@ -124,6 +126,7 @@ Expected reference(const Scenario& s) {
     if (strokeImage)
         e.stroke = readFlat(strokeImage, r);
     const ImageBox sb = dataBoundsOf(s.source.get());
+    e.sourceData = sb;
     e.source = readFlat(s.source.get(), sb);
     if (s.stampBuffer) {
         uint32_t* b = wordsOf(static_cast<ilDKMemoryImg*>(s.stampBuffer.get()));
@@ -235,10 +238,18 @@ Expected reference(const Scenario& s) {
     return e;
 }
 
+// Paged images of the scenarios: the test image with its lock ledger and
+// pages of any size, or the paged store's own smart image (pages of 128).
+bool gRealSmart = false;
+
 ilImage* randomImage(std::mt19937& rng, int channels, bool smart, int w, int h, int pageW,
                      int pageH, uint32_t fill) {
     ilImage* image;
-    if (smart) {
+    if (smart && gRealSmart) {
+        uint8_t samples[4];
+        std::memcpy(samples, &fill, 4);
+        image = new ilSmartImage(PixelValue(DataType::UChar, channels, samples));
+    } else if (smart) {
         image = new PagedTestImage(channels, pageW, pageH, w, h, true, fill);
     } else {
         auto* memory = newMemoryImage(w, h, channels);
@@ -255,6 +266,22 @@ ilImage* randomImage(std::mt19937& rng, int channels, bool smart, int w, int h, 
     return image;
 }
 
+// Makes box the data bounds of a paged image: the test image answers it as
+// told; a smart image is made anew holding random pixels in the box only.
+void setDataBounds(std::mt19937& rng, std::unique_ptr<ilImage>& image, const ImageBox& box) {
+    if (auto* paged = dynamic_cast<PagedTestImage*>(image.get())) {
+        paged->dataBounds = box;
+        return;
+    }
+    image->validate();
+    auto* fresh = new ilSmartImage(image->getFillValue());
+    std::vector<uint32_t> words(std::size_t(box.nx * box.ny));
+    for (auto& v : words)
+        v = randomWord(rng);
+    writeWords(fresh, box, words);
+    image.reset(fresh);
+}
+
 Scenario randomScenario(std::mt19937& rng, int index) {
     static const int kCodes[6] = {0, 1, 6, 7, 8, 9};
     auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
@@ -269,9 +296,8 @@ Scenario randomScenario(std::mt19937& rng, int index) {
     s.source.reset(randomImage(rng, sc, smartSource, sw, sh, pick(2) ? 8 : 11, pick(2) ? 8 : 7,
                                randomWord(rng)));
     if (smartSource) {
-        auto* paged = static_cast<PagedTestImage*>(s.source.get());
         const int bx = pick(sw / 2) - 3, by = pick(sh / 2) - 3;
-        paged->dataBounds = ImageBox(bx, by, 0, 4 + pick(sw), 4 + pick(sh), 1);
+        setDataBounds(rng, s.source, ImageBox(bx, by, 0, 4 + pick(sw), 4 + pick(sh), 1));
     }
     s.x = pick(tw + 10) - 10;
     s.y = pick(th + 10) - 10;
@@ -333,8 +359,13 @@ Scenario randomScenario(std::mt19937& rng, int index) {
     // smart image with the target's page geometry.
     if (index % 7 == 3) {
         s.restoreMode = true;
+        // Under a memory target the restore pages are as large as its one
+        // page, so those are test images.
+        const bool real = gRealSmart;
+        gRealSmart = real && smartTarget;
         s.restore.reset(randomImage(rng, tc, true, tw, th, smartTarget ? pw : tw,
                                     smartTarget ? ph : th, randomWord(rng)));
+        gRealSmart = real;
         if (pick(4) != 0)
             s.source.reset(randomImage(rng, 1, smartSource, sw, sh, 8, 8, randomWord(rng)));
     }
@@ -350,8 +381,8 @@ Scenario randomScenario(std::mt19937& rng, int index) {
     // the source covers the whole rectangle.
     if (s.src == 8 && s.dst == 0) {
         s.fx = s.fy = 1;
-        if (auto* paged = dynamic_cast<PagedTestImage*>(s.source.get())) {
-            paged->dataBounds = ImageBox(s.srcX, s.srcY, 0, s.w, s.h, 1);
+        if (isSmart(s.source.get())) {
+            setDataBounds(rng, s.source, ImageBox(s.srcX, s.srcY, 0, s.w, s.h, 1));
         } else {
             s.srcX = s.srcY = 0;
             s.w = std::min(s.w, sw);
@@ -363,11 +394,13 @@ Scenario randomScenario(std::mt19937& rng, int index) {
 
 } // namespace
 
-TEST(RectCopy, EqualsTheDispatcherOverFlatCopies) {
-    std::mt19937 rng(2024);
+namespace {
+
+void runScenarios(uint32_t seed, int count) {
+    std::mt19937 rng(seed);
     const int saved = stampSourceIsConstant;
     stampSourceIsConstant = 0; // the masked colour blends take their source per pixel
-    for (int index = 0; index < 700; ++index) {
+    for (int index = 0; index < count; ++index) {
         Scenario s = randomScenario(rng, index);
         SCOPED_TRACE(testing::Message() << "scenario " << index << ": " << s.describe());
         Pixel::resetPixelDitherState();
@@ -395,8 +428,7 @@ TEST(RectCopy, EqualsTheDispatcherOverFlatCopies) {
             ASSERT_EQ(readFlat(s.stroke.get(), want.r).bytes, want.stroke.bytes);
         }
         if (s.paintMode >= 2) {
-            ASSERT_EQ(readFlat(s.source.get(), dataBoundsOf(s.source.get())).bytes,
-                      want.source.bytes);
+            ASSERT_EQ(readFlat(s.source.get(), want.sourceData).bytes, want.source.bytes);
             uint32_t* b = wordsOf(static_cast<ilDKMemoryImg*>(s.stampBuffer.get()));
             ASSERT_EQ(std::vector<uint32_t>(b, b + want.stampBuffer.size()), want.stampBuffer);
         }
@@ -409,10 +441,23 @@ TEST(RectCopy, EqualsTheDispatcherOverFlatCopies) {
             expectLedgerBalanced(s.stroke.get(), "stroke");
         if (s.restore)
             expectLedgerBalanced(s.restore.get(), "restore");
-        if (HasFailure())
+        if (::testing::Test::HasFailure())
             break;
     }
     stampSourceIsConstant = saved;
+}
+
+} // namespace
+
+TEST(RectCopy, EqualsTheDispatcherOverFlatCopies) {
+    gRealSmart = false;
+    runScenarios(2024, 700);
+}
+
+TEST(RectCopy, EqualsTheDispatcherOverFlatCopiesOfSmartImages) {
+    gRealSmart = true;
+    runScenarios(77, 500);
+    gRealSmart = false;
 }
 
 namespace {
@@ -633,4 +678,27 @@ TEST(RectCopy, PlainReplaceCopiesThroughTheImageLibraryKeepingDisabledChannels) 
     ops.setChannelMask(1, 0, 1, 1);
     EXPECT_EQ(ops.rect_copy(0, 0, 4, 2, source.get(), 0, 0, nullptr, 1, 1), 0);
     EXPECT_EQ(wordsOf(target.get())[5], 0xaabb33ddu);
+}
+
+TEST(RectCopy, SmartTargetHeldToABoxIsClippedToIt) {
+    ilImageRef target(new ilSmartImage(PixelValue(DataType::UChar, 4, nullptr)));
+    ilSmartImage* smart = static_cast<ilSmartImage*>(target.get());
+    writeWords(smart, ImageBox(0, 0, 0, 8, 8, 1), std::vector<uint32_t>(64, 0x11111111u));
+    smart->heldBounds = ImageBox(2, 3, 0, 4, 2, 1);
+    smart->holdBounds = 1;
+    std::unique_ptr<ilDKMemoryImg> source(newMemoryImage(8, 8, 4));
+    std::fill(wordsOf(source.get()), wordsOf(source.get()) + 64, 0xff000000u);
+    SoftPaintOps ops(smart);
+    ops.setBlendFunc(1, 7);
+    ImageBox bounds;
+    EXPECT_EQ(*ops.getTargetBounds(&bounds), ImageBox(2, 3, 0, 4, 2, 1));
+    EXPECT_EQ(ops.rect_copy(0, 0, 8, 8, source.get(), 0, 0, nullptr, 1, 1), 0);
+    smart->holdBounds = 0;
+    const std::vector<uint32_t> got = readWords(smart, ImageBox(0, 0, 0, 8, 8, 1));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool held = x >= 2 && x < 6 && y >= 3 && y < 5;
+            EXPECT_EQ(got[std::size_t(y * 8 + x)], held ? 0xff000000u : 0x11111111u)
+                << x << ", " << y;
+        }
 }

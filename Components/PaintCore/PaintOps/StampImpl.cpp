@@ -1,0 +1,3 @@
+#include "Components/PaintCore/PaintOps/StampImpl.h"
+
+StampImpl::~StampImpl() = default;

@@ -1,0 +1,3 @@
+#include "Components/PaintCore/PaintOps/XYStream.h"
+
+XYStream::~XYStream() = default;
