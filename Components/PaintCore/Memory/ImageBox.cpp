@@ -54,6 +54,15 @@ ImageBox ImageBox::intersect(const ImageBox& a, const ImageBox& b) {
     return r;
 }
 
+ImageBox* ImageBox::alignToTiles(ImageBox* box) {
+    // Two's complement: clearing the low bits rounds toward minus infinity.
+    box->nx = ((box->x & 127) + box->nx + 127) & ~127;
+    box->x &= ~127;
+    box->ny = ((box->y & 127) + box->ny + 127) & ~127;
+    box->y &= ~127;
+    return box;
+}
+
 BoxDifferenceIterator::BoxDifferenceIterator(const ImageBox& a, const ImageBox& b,
                                              int32_t operation)
     : aEmpty_(a.isEmpty()), ax0_(a.x), ax1_(a.x + a.nx - 1), ay0_(a.y), ay1_(a.y + a.ny - 1),

@@ -34,6 +34,10 @@ struct ImageBox {
 
     /// The common part; extents may come out 0 or negative (empty).
     static ImageBox intersect(const ImageBox& a, const ImageBox& b);
+
+    /// Widens x and y to whole 128-pixel tiles (the start rounded down, also
+    /// below 0; the end rounded up); z and nz stay. Answers the same box.
+    static ImageBox* alignToTiles(ImageBox* box);
 };
 
 /// Walks the pieces of box A that lie outside box B: below B in z, above in

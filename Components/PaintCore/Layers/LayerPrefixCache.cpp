@@ -1,0 +1,97 @@
+#include "Components/PaintCore/Layers/LayerPrefixCache.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "Components/PaintCore/PaintOps/PaintImageQueries.h"
+#include "Components/PaintCore/Stores/ilSmartImage.h"
+
+namespace {
+
+// Copies the data box of source into target at the same coordinates.
+void copyDataBox(ilImage* target, ilImage* source) {
+    if (!source)
+        return;
+    const ImageBox box = imageDataBounds(source);
+    if (box.isEmpty())
+        return;
+    target->copyRegionFrom(box.x, box.y, 0, box.nx, box.ny, 1, source, box.x, box.y, 0, nullptr,
+                           true);
+}
+
+// A new smart image of default attributes holding a copy of the image.
+ilImageRef snapshotOf(ilImage* image) {
+    ilImageRef copy(new ilSmartImage(nullptr));
+    copyDataBox(copy.get(), image);
+    return copy;
+}
+
+} // namespace
+
+bool LayerPrefixCache::lookup(const std::vector<int32_t>& ids, int32_t* lastId,
+                              ilImage* output) const {
+    const LayerPrefixCacheEntry* best = nullptr;
+    for (const LayerPrefixCacheEntry& e : entries_) {
+        if (e.ids.empty() || e.ids.size() > ids.size())
+            continue;
+        if (!std::equal(e.ids.begin(), e.ids.end(), ids.begin()))
+            continue;
+        if (!best || e.ids.size() > best->ids.size())
+            best = &e;
+    }
+    if (!best)
+        return false;
+    *lastId = best->ids.back();
+    if (output && best->image)
+        copyDataBox(output, best->image.get());
+    return true;
+}
+
+void LayerPrefixCache::offer(const std::vector<int32_t>& ids, ilImage* image) {
+    if (ids.size() <= 2 || !image)
+        return;
+    for (const LayerPrefixCacheEntry& e : entries_) {
+        const size_t gap =
+            e.ids.size() > ids.size() ? e.ids.size() - ids.size() : ids.size() - e.ids.size();
+        if (gap == 1 || gap == 2)
+            return;
+    }
+    entries_.push_back(LayerPrefixCacheEntry{ids, snapshotOf(image)});
+}
+
+void LayerPrefixCache::dropContaining(const std::vector<int32_t>& ids) {
+    std::erase_if(entries_, [&ids](const LayerPrefixCacheEntry& e) {
+        return std::any_of(e.ids.begin(), e.ids.end(), [&ids](int32_t id) {
+            return std::find(ids.begin(), ids.end(), id) != ids.end();
+        });
+    });
+}
+
+void LayerPrefixCache::dropLayer(int32_t id) {
+    dropContaining(std::vector<int32_t>{id});
+}
+
+void LayerPrefixCache::clear() {
+    entries_.clear();
+}
+
+LayerPrefixCache& LayerPrefixCache::assign(const LayerPrefixCache& other) {
+    if (&other == this)
+        return *this;
+    clear();
+    for (const LayerPrefixCacheEntry& e : other.entries_)
+        entries_.push_back(LayerPrefixCacheEntry{e.ids, snapshotOf(e.image.get())});
+    return *this;
+}
+
+void LayerPrefixCache::remapIds(const std::vector<int32_t>& oldIds,
+                                const std::vector<int32_t>& newIds) {
+    const size_t n = std::min(oldIds.size(), newIds.size());
+    for (LayerPrefixCacheEntry& e : entries_) {
+        for (int32_t& id : e.ids) {
+            const auto found = std::find(oldIds.begin(), oldIds.begin() + std::ptrdiff_t(n), id);
+            if (found != oldIds.begin() + std::ptrdiff_t(n))
+                id = newIds[size_t(found - oldIds.begin())];
+        }
+    }
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Components/PaintCore/Memory/ilImageRef.h"
+
+/// One cached composite: the resource ids of the layers that went into it,
+/// bottom layer first, and the composite of exactly those layers over the
+/// stack's paper.
+struct LayerPrefixCacheEntry {
+    std::vector<int32_t> ids;
+    ilImageRef image;
+};
+
+/// A layer stack's composites of its lowest layers, each keyed by the exact
+/// sequence of layer resource ids that went into it. Compositing starts from
+/// the longest cached prefix of the stack's sequence (lookup) and offers
+/// its intermediate results (offer); any change to a layer drops every
+/// entry that contains it. Stored prefixes hold at least three layers and
+/// lie at least three layers apart.
+/// Ownership: the stack owns its cache by value; the cache holds one
+/// reference on each image, and images are never shared between caches.
+/// Threads: the UI thread, with its stack.
+class LayerPrefixCache {
+public:
+    LayerPrefixCache() = default;
+    LayerPrefixCache(const LayerPrefixCache&) = delete;
+    LayerPrefixCache& operator=(const LayerPrefixCache&) = delete;
+
+    /// The longest entry whose ids are all a prefix of ids (the first of
+    /// equal length): copies its image's data box into output at the same
+    /// coordinates, gives its last id and answers true. False when none.
+    bool lookup(const std::vector<int32_t>& ids, int32_t* lastId, ilImage* output) const;
+    /// Stores a copy of the composite of ids, unless ids hold 2 layers or
+    /// fewer or a stored entry's count differs from theirs by 1 or 2.
+    void offer(const std::vector<int32_t>& ids, ilImage* image);
+    /// Removes every entry that holds any of the ids.
+    void dropContaining(const std::vector<int32_t>& ids);
+    void dropLayer(int32_t id);
+    void clear();
+    /// Deep copy: the same ids, new images holding copies of the other
+    /// cache's images. Nothing when other is this cache.
+    LayerPrefixCache& assign(const LayerPrefixCache& other);
+    /// In every entry, each id found in oldIds becomes the id at the same
+    /// index of newIds (the lists are read up to the shorter length).
+    void remapIds(const std::vector<int32_t>& oldIds, const std::vector<int32_t>& newIds);
+
+    int32_t entryCount() const { return int32_t(entries_.size()); }
+    const LayerPrefixCacheEntry& entry(int32_t index) const { return entries_[size_t(index)]; }
+
+private:
+    std::vector<LayerPrefixCacheEntry> entries_;
+};

@@ -1,0 +1,342 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Components/Base/Utility/ktColor.h"
+#include "Components/Base/Utility/ktRTBSignal.h"
+#include "Components/PaintCore/Layers/CanvasTransform.h"
+#include "Components/PaintCore/Layers/Layer.h"
+#include "Components/PaintCore/Layers/LayerPrefixCache.h"
+#include "Components/PaintCore/Layers/ScreenBuffer.h"
+#include "Components/PaintCore/Memory/ImageBox.h"
+#include "Components/PaintCore/Memory/PaintHostCallbacks.h"
+#include "Components/PaintCore/Memory/Resource.h"
+#include "Components/PaintCore/Memory/ilImageRef.h"
+#include "Components/PaintCore/PaintOps/ImageBlender.h"
+#include "Components/PaintCore/PaintOps/MaskingPaintOps.h"
+#include "Components/PaintCore/PaintOps/PaintOps.h"
+
+class SketchFloodFillOperation;
+
+/// Handles of the paint manager's calls: a stack slot (0..511), a 1-based
+/// layer position from the bottom (count + 1: the selection layer) and a
+/// layer handle (unique in the process). -2 names the current stack or
+/// layer, -1 none.
+using LayerStackHandle = int32_t;
+using LayerPosition = int32_t;
+using LayerHandle = int32_t;
+
+/// The layers a proxy mode covers, as its signals report them.
+struct ProxyLayerList {
+    int32_t count = 0;
+    int32_t* handles = nullptr;
+};
+
+/// Mode, argument and the two signals of a stack's proxy mode: the first
+/// is emitted with the layers when proxy mode ends, the second asks whether
+/// it may end (an out flag and the layers). The signals are owned by the
+/// record; assign takes them over from another record.
+struct ProxyOptions {
+    using ExitSignal = ktRTB::SignalOf<int32_t, int32_t*>;
+    using ConfirmSignal = ktRTB::SignalOf<bool*, ProxyLayerList>;
+
+    ProxyOptions();
+    ~ProxyOptions();
+    ProxyOptions(const ProxyOptions&) = delete;
+    ProxyOptions& operator=(const ProxyOptions&) = delete;
+
+    /// Copies the two ints, destroys this record's signals and takes over
+    /// the other record's, which is left without signals.
+    ProxyOptions& assign(ProxyOptions& other);
+
+    int32_t mode = 0;
+    int32_t arg = 1;
+    ExitSignal* exitSignal = nullptr;
+    ConfirmSignal* confirmSignal = nullptr;
+};
+
+/// The request of LayerStack::copyRegionRotated.
+struct RotatedRegionCopy {
+    ilImageRef* out = nullptr;
+    ilImage* source = nullptr;
+    int32_t sourceX = 0, sourceY = 0;
+    int32_t width = 0, height = 0, depth = 1;
+    int32_t channels = 4;
+    float angle = 0;
+    float squash = 1;
+};
+
+/// The document model of one open image: the ordered layers (a doubly
+/// linked list threaded through the layers, position 1 at the bottom), the
+/// current layer, the selection layer (a mask layer outside the list, at
+/// position count + 1), the paper colour, the stack origin, the view
+/// transform, and the caches and paint objects that compositing, display
+/// and painting build on it.
+///
+/// Coordinates: a layer's pixel (u, v) lies at stack point (u + offset) for
+/// its integer offset; stack point s lies at display pixel s + origin; the
+/// host view shows the display image through the view transform.
+///
+/// The stack reaches its paint manager and host through PaintCoreContext.
+///
+/// Ownership: reference counted; the paint manager's slot holds one
+/// reference. The stack holds one reference on every layer of its list and
+/// on the selection layer, and on every image and paint object field; it
+/// owns its note, proxy position list and prefix cache, and holds a host
+/// reference on its view.
+/// Threads: the UI thread; the layered file writers read the layers on the
+/// worker while the UI thread waits.
+class LayerStack : public Resource {
+public:
+    /// A stack for a new host view: the view is created for the stack
+    /// handle and viewer parameters and retained; the paper colour comes
+    /// from the host; the display image lies over the view image's pixels;
+    /// an empty selection layer is made.
+    LayerStack(LayerStackHandle stackHandle, ViewerParms* parms);
+    ~LayerStack() override;
+    LayerStack(const LayerStack&) = delete;
+    LayerStack& operator=(const LayerStack&) = delete;
+
+    /// Brings the fields to their reset values (constructors and destructor
+    /// only). Layers and the selection layer are forgotten, not released.
+    void reset();
+
+    // List primitives.
+    /// Links the layer in above the anchor (the current layer for -2, else
+    /// the layer at `after`): at the bottom without an anchor or in an empty
+    /// list, appended above the top layer (also when the anchor is the
+    /// selection layer), else between the anchor and the layer above it;
+    /// with groupAbove a 4-channel layer goes above the anchor's run of
+    /// one-channel layers. Takes no reference.
+    void insertLayerAfter(Layer* layer, bool groupAbove, LayerPosition after);
+    /// Unlinks a layer; the current layer moves to the one below (or above).
+    /// Releases no reference.
+    void unlinkLayer(Layer* layer);
+
+    // Lookups.
+    Layer* findLayer(LayerPosition position) const;
+    LayerPosition positionOf(const Layer* layer) const;
+    Layer* findLayerByHandle(LayerHandle handle) const;
+    LayerPosition indexOfHandle(LayerHandle handle) const;
+    LayerHandle getLayerHandle(LayerPosition position) const;
+    LayerHandle getBottomLayerHandle() const;
+    LayerPosition getCurrentLayerIndex() const { return positionOf(currentLayer); }
+    int32_t getLayerCount() const { return layerCount; }
+    Layer* findFirstVisibleImageLayer() const;
+    bool isLayerNameUnused(const char* name) const;
+    /// The layer and the mask and stencil layers directly above it (none for
+    /// a mask or stencil base) into a new array of count + 1 slots that the
+    /// caller frees with free(); answers the count.
+    static int32_t collectAttachedLayers(Layer* base, Layer*** out);
+    /// Visible, opacity above 0.002, neither mask nor stencil.
+    static bool contributesToComposite(const Layer* layer);
+
+    // Per-layer accessors (the last value is the answer without a layer).
+    bool isLayerVisible(LayerPosition position) const;
+    /// Refuses (nonzero, nothing changes) to unlock a 3D layer; else the new
+    /// value. False without a layer.
+    int32_t setLayerLocked(bool locked, LayerPosition position);
+    bool isLayerLocked(LayerPosition position) const;
+    void setLayerMarked(bool marked, LayerPosition position);
+    bool isLayerMarked(LayerPosition position) const;
+    void setLayerPreserveTransparency(int32_t value, LayerPosition position);
+    int32_t getLayerPreserveTransparency(LayerPosition position) const;
+    bool isMaskLayerAt(LayerPosition position) const;
+    bool isLayerMaskShown(LayerPosition position) const;
+    const char* getLayerName(LayerPosition position) const;
+    const char* getLayerNote(LayerPosition position) const;
+    uint32_t getLayerFlags(LayerPosition position) const;
+    int32_t getLayerBlendMode(LayerPosition position) const;
+    int32_t getLayerColorLabel(LayerPosition position) const;
+    float getLayerOpacity(LayerPosition position) const;
+    void getLayerOffset(int32_t* x, int32_t* y, LayerPosition position) const;
+    void getLayerOffsetF(float* x, float* y, LayerPosition position) const;
+    /// Stores the pivot relative to the origin.
+    void setLayerPivot(float x, float y, bool fixed, LayerPosition position);
+    /// The layer's pivot in stack terms (the origin added) and whether it is
+    /// fixed; (0, 0, false) without a layer.
+    void getLayerPivot(float* x, float* y, bool* fixed, LayerPosition position) const;
+    void markLayerDirty(LayerPosition position);
+    bool isLayerDirty(LayerPosition position) const;
+    LayerTextObj* getLayerTextObj(LayerPosition position) const;
+    void setLayerTextObj(LayerTextObj* object, LayerPosition position);
+    /// The colour image after a quick shrink-wrap and the integer offset
+    /// (outputs unchanged without the layer).
+    ilImage* getLayerImage(int32_t* x, int32_t* y, LayerHandle handle) const;
+    void getSelectionOffset(int32_t* x, int32_t* y) const;
+    /// The selection layer's colour image while it is shown, else null.
+    ilImage* getSelectionMaskImage() const;
+
+    // Stack state.
+    /// The flag pass: bits 0x1, 0x8, 0x10 and the 0x40 kind relative to the
+    /// 3D layer (0x2).
+    void updateLayerFlags();
+    /// Drops every cached prefix composite that contains the layer.
+    void markLayerChanged(Layer* layer);
+    void setCachedComposite(ilImage* image);
+    /// A new reference to the cached composite (null when none).
+    ilImage* getCachedComposite() const;
+    void setPaintMode(int32_t mode);
+    /// Host entry 36, then the paint manager's layer-list-changed signal.
+    void notifyChanged(bool flag);
+    ViewerParms* getViewerParms() const;
+    bool isInProxy() const { return inProxy; }
+    bool displayCopiesEnabled() const { return false; }
+    /// The stack keeps no selection outline: the zero box and null.
+    ImageBox getSelectionOutlineBox() const { return ImageBox(0, 0, 0, 0, 0, 0); }
+    ilImage* getSelectionOutlineImage() const { return nullptr; }
+    ktColor& getBackgroundColor() { return backgroundColor; }
+    /// A copy of the text (null clears it).
+    void setNote(const char* text);
+    const char* getNote() const { return note; }
+
+    /// The current position remembered for later (clamped to 1..count + 1)
+    /// when it differs from the current layer's; -1 when none.
+    void setCachedCurrentPosition(LayerPosition position);
+    LayerPosition getCachedCurrentPosition() const { return cachedCurrentPosition; }
+    void clearCachedCurrentPosition() { cachedCurrentPosition = -1; }
+    bool getSoloMode() const { return soloMode; }
+    void setSoloMode(bool on) { soloMode = on; }
+    bool getViewOption() const { return viewOption; }
+    bool isSelectionActive() const { return selectionActive; }
+    void setSelectionActive(bool active) { selectionActive = active; }
+    /// Stack colours and overlay opacities: the selection ones are given to
+    /// the selection layer at once, the mask ones to every mask layer.
+    void setSelectionColor(const ktColor& color);
+    void setMaskColor(const ktColor& color);
+    void setSelectionOpacity(float opacity);
+    void setMaskOverlayOpacity(float opacity);
+
+    // Selection.
+    /// Clears the selection layer (fill value and written pixels 0), or
+    /// makes it: a one-channel mask layer named "Selection" in the stack's
+    /// selection colour and opacity.
+    void resetSelection();
+
+    // Display image.
+    /// Lays a new display image over the host view image's pixels at its
+    /// size, with displayOps on it (both null when the host has no pixels).
+    void bindDisplayImage();
+
+    // Screen buffer and display size.
+    static void ensureScreenBuffer();
+    void updateScreenBuffer();
+    /// A new 4-channel image over the shared screen buffer at the display
+    /// size (cut to the buffer), holding the buffer; null without one.
+    ilImage* makeScreenBufferImage();
+    int32_t getDisplayWidth() const;
+    int32_t getDisplayHeight() const;
+
+    // Canvas bounds and coordinates.
+    void updateCanvasBounds();
+    const ImageBox& getCanvasBounds();
+    void getCanvasBox(ImageBox* out);
+    void stackBoxToDisplay(ImageBox* out, const ImageBox& box) const;
+    void canvasBoxInLayer(ImageBox* out, LayerHandle handle) const;
+    void viewToStack(float* x, float* y) const;
+    void stackToView(float* x, float* y) const;
+    /// A position without a layer maps as offset 0.
+    void viewToLayer(float* x, float* y, LayerPosition position) const;
+    void layerToView(float* x, float* y, LayerPosition position) const;
+    void getLayerBounds(int32_t* x, int32_t* y, int32_t* width, int32_t* height, bool shrinkFirst,
+                        LayerPosition position, bool withOffset, bool flag) const;
+    void getVisibleContentBounds(ImageBox* out) const;
+    void trimLayerToCanvas(LayerHandle handle);
+    void clipLayerToCanvas(LayerHandle handle);
+    void bakeOriginIntoLayers();
+
+    // Dirty and pending boxes.
+    void addDirtyRegion(const ImageBox& box);
+    void addViewDirtyRegion(const ImageBox& box);
+    ImageBox* setDirtyBox(int32_t x, int32_t y, int32_t z, int32_t nx, int32_t ny, int32_t nz);
+    void setPendingBox(const ImageBox& box) { pendingBox = box; }
+    ImageBox getPendingBox() const { return pendingBox; }
+    void clearPendingBox() { pendingBox = ImageBox(0, 0, 0, 0, 0, 0); }
+    /// The pending box grown (1 pixel, more while the view shrinks) into the
+    /// dirty box.
+    void flushPendingBox();
+    void clearDirty();
+
+    // Host view redraw scheduling.
+    void scheduleViewRedraw(int32_t milliseconds);
+    void cancelViewRedraw();
+    bool viewAcceptsUpdates() const;
+
+    /// A copy of a source box as a new memory image, turned by the angle
+    /// snapped to a multiple of 3 degrees (sign reversed) and stretched
+    /// vertically about its middle by 1 / squash; null in *out when the
+    /// image cannot be made. Answers out.
+    static ilImageRef* copyRegionRotated(RotatedRegionCopy request);
+
+    // Fields.
+    int32_t displayHold = 0;
+    PaintHostView viewId = nullptr;
+    CanvasTransform transform;
+    bool viewChanged = false;
+    bool hostDraws = false;
+    bool clearDirtyAfterDisplay = true;
+    bool paintToStencil = false;
+    ilImageRef displayImage;
+    ResourceRef<PaintOps> displayOps;
+    ImageBox canvasBounds{0, 0, 0, 0, 0, 1};
+    int32_t originX = 0, originY = 0;
+    SketchFloodFillOperation* fillOperation = nullptr;
+    ktColor fillColor;
+    ktColor backgroundColor;
+    int32_t layerCount = 0;
+    Layer* bottomLayer = nullptr;
+    Layer* topLayer = nullptr;
+    ResourceRef<Layer> selectionLayer;
+    bool selectionActive = true;
+    Layer* currentLayer = nullptr;
+    ResourceRef<PaintOps> paintOps;
+    ResourceRef<PaintOps> layerOps;
+    ResourceRef<MaskingPaintOps> maskingOps;
+    ImageBox pendingBox{0, 0, 0, 0, 0, 1};
+    ImageBox dirtyBox{0, 0, 0, 0, 0, 1};
+    ImageBox viewDirtyBox{0, 0, 0, 0, 0, 1};
+    ImageBox lastDirtyBox{0, 0, 0, 0, 0, 1};
+    bool refreshPending = false;
+    ilImageRef scratchImage;
+    ResourceRef<PaintOps> scratchOps;
+    ResourceRef<ImageBlender> scratchBlender;
+    void* hostBuffer = nullptr;
+    bool hasHostBuffer = false;
+    int32_t hostBufferWidth = 0, hostBufferHeight = 0;
+    ilImageRef belowComposite;
+    ilImageRef aboveComposite;
+    bool aboveCompositeUsable = true;
+    ilImageRef backgroundCache;
+    ilImageRef paintMaskImage;
+    ilImageRef paintSourceImage;
+    bool blurSourceEnabled = true, sharpenSourceEnabled = true;
+    bool inProxy = false;
+    ProxyOptions proxyOptions;
+    int32_t proxyLayerCount = 0;
+    int32_t* proxyLayers = nullptr; ///< malloc'd
+    ilImageRef workImage;
+    ResourceRef<PaintOps> workOps;
+    float selectionOpacity = 0.5f;
+    float maskOverlayOpacity = 0.5f;
+    ktColor selectionColor{0.7245f, 0.4274f, 0.396f, 1};
+    ktColor maskColor{1, 0, 0, 1};
+    ilImageRef cachedComposite;
+    char* note = nullptr; ///< malloc'd
+    LayerPrefixCache compositeCache;
+    LayerPosition cachedCurrentPosition = -1;
+    bool soloMode = false;
+    bool viewOption = false;
+
+    // The shared screen buffer and the size the host reported when it was
+    // made.
+    static ResourceRef<ScreenBuffer> screenBuffer;
+    static int32_t screenWidth, screenHeight;
+
+private:
+    /// Calls f with every mask layer of the list (not the selection layer).
+    template <class F> void forEachMaskLayer(F&& f);
+    Layer* findByHandleInList(LayerHandle handle, int32_t* index) const;
+    /// canvasBounds from the display image's data bounds and the origin.
+    void readCanvasBounds();
+    ImageBox keepBoxFor(const Layer* layer, int32_t margin) const;
+};

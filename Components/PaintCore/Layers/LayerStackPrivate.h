@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Components/PaintCore/Memory/ImageBox.h"
+#include "Components/PaintCore/Memory/PaintCoreContext.h"
+
+// Helpers shared by the LayerStack source files.
+
+/// The live host table.
+inline const PaintHostCallbacks& stackHost() {
+    return paintCoreContext().host();
+}
+
+inline ImageBox movedBox(ImageBox box, int32_t dx, int32_t dy) {
+    box.x += dx;
+    box.y += dy;
+    return box;
+}
+
+/// A layer takes part in composites and the display above this opacity;
+/// an opacity set to 0.002 itself does not count. (The single-precision
+/// 0.002 lies just above the double 0.002, so the comparison is made in
+/// single precision.)
+inline bool opaqueEnough(float opacity) {
+    return opacity > 0.002f;
+}

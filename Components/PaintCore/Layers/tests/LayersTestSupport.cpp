@@ -1,0 +1,166 @@
+#include "LayersTestSupport.h"
+
+#include "Components/PaintCore/Memory/ilPixelTypes.h"
+#include "Components/PaintCore/PaintOps/PaintImageQueries.h"
+#include "Components/PaintCore/Stores/PagedStoreDiagnostics.h"
+#include "Components/PaintCore/Stores/ilSmartImage.h"
+
+namespace layertest {
+
+FakePaintCore* FakePaintCore::active = nullptr;
+
+namespace {
+
+// Views are the addresses of these tokens.
+char viewTokens[512];
+
+FakePaintCore& fake() {
+    return *FakePaintCore::active;
+}
+
+} // namespace
+
+FakePaintCore::FakePaintCore() {
+    active = this;
+    viewPixels.assign(size_t(viewWidth) * size_t(viewHeight), 0u);
+    viewImage = new ilDKMemoryImg(viewPixels.data(), ilSize(viewWidth, viewHeight, 1, 4),
+                                  DataType::UChar, DimensionOrder::Interleaved);
+    viewImage->ref();
+
+    table.defaultBackgroundColor = [] { return fake().paper; };
+    table.getScreenSize = [](int32_t* w, int32_t* h) {
+        *w = fake().screenWidth;
+        *h = fake().screenHeight;
+    };
+    table.createLayerStackView = [](int32_t handle, ViewerParms* parms) -> PaintHostView {
+        fake().viewsCreated++;
+        fake().lastCreateHandle = handle;
+        fake().lastCreateParms = parms;
+        return &viewTokens[handle & 511];
+    };
+    table.retainView = [](PaintHostView) { fake().retained++; };
+    table.releaseView = [](PaintHostView) { fake().released++; };
+    table.getViewDisplay = [](PaintHostView) -> ilImage* { return fake().viewImage; };
+    table.getDisplayPixels = [](ilImage* image) -> void* {
+        return image == fake().viewImage ? fake().viewPixels.data() : nullptr;
+    };
+    table.getDisplayImageSize = [](ilImage* image, int32_t* w, int32_t* h) {
+        *w = image ? image->getWidth() : 2024;
+        *h = image ? image->getHeight() : 2024;
+    };
+    table.layerListChanged = [](bool flag) { fake().listChanged.push_back(flag); };
+    table.requestViewRedraw = [](PaintHostView, int32_t ms) {
+        fake().redrawRequests.push_back(ms);
+    };
+    table.cancelViewRedraw = [](PaintHostView) { fake().redrawCancels++; };
+    table.viewCanRedraw = [](PaintHostView) { return true; };
+}
+
+FakePaintCore::~FakePaintCore() {
+    dropStacks();
+    viewImage->unref();
+    if (active == this)
+        active = nullptr;
+}
+
+LayerStack* FakePaintCore::createStack(int32_t handle) {
+    LayerStack* stack = new LayerStack(handle, nullptr);
+    stack->ref();
+    slots[handle] = stack;
+    currentHandle = handle;
+    return stack;
+}
+
+void FakePaintCore::dropStacks() {
+    for (auto& [handle, stack] : slots)
+        stack->unref();
+    slots.clear();
+    currentHandle = -1;
+}
+
+LayerStack* FakePaintCore::resolveStack(int32_t* stackHandle) {
+    if (*stackHandle == -2)
+        *stackHandle = currentHandle;
+    const auto found = slots.find(*stackHandle);
+    return found == slots.end() ? nullptr : found->second;
+}
+
+void FakePaintCore::locateLayer(int32_t layerHandle, int32_t* position, int32_t* stackHandle) {
+    *position = -1;
+    if (layerHandle == -2) {
+        *stackHandle = currentHandle;
+        if (LayerStack* stack = resolveStack(stackHandle))
+            *position = stack->getCurrentLayerIndex();
+        return;
+    }
+    for (auto& [handle, stack] : slots) {
+        *stackHandle = handle;
+        *position = stack->indexOfHandle(layerHandle);
+        if (*position != -1)
+            return;
+    }
+    *stackHandle = 511;
+}
+
+void LayersTest::SetUp() {
+    previous_ = setPaintCoreContext(&core);
+    LayerStack::screenBuffer.reset();
+    LayerStack::screenWidth = LayerStack::screenHeight = 0;
+}
+
+void LayersTest::TearDown() {
+    core.dropStacks();
+    LayerStack::screenBuffer.reset();
+    LayerStack::screenWidth = LayerStack::screenHeight = 0;
+    setPaintCoreContext(previous_);
+    EXPECT_EQ(consistencyFailure, 0) << "the paged store's checks failed";
+    resetConsistencyFailureForTesting();
+}
+
+Layer* makeLayer(bool mask, bool stencil, uint32_t flags) {
+    const PixelValue& fill = (mask || stencil) ? zeroPixelGrey : zeroPixelRGBA;
+    ilImageRef color(new ilSmartImage(fill));
+    return new Layer(color.get(), nullptr, mask, stencil, flags, 0, 0);
+}
+
+Layer* addLayer(LayerStack& stack, Layer* layer) {
+    layer->ref();
+    stack.insertLayerAfter(layer, false, stack.getLayerCount());
+    stack.currentLayer = layer;
+    return layer;
+}
+
+void fillBox(ilImage* image, const ImageBox& box, uint32_t value) {
+    uint8_t samples[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
+                          uint8_t(value >> 24)};
+    image->fillRegion(box.x, box.y, 0, box.nx, box.ny, 1, samples, nullptr, nullptr);
+}
+
+uint32_t pixelAt(ilImage* image, int32_t x, int32_t y) {
+    uint8_t samples[4] = {};
+    image->readRegion(x, y, 0, 1, 1, 1, samples, x, y, 0, 1, 1, 1, nullptr);
+    if (image->getChannels() == 1)
+        return samples[0];
+    return uint32_t(samples[0]) | uint32_t(samples[1]) << 8 | uint32_t(samples[2]) << 16 |
+           uint32_t(samples[3]) << 24;
+}
+
+CanvasTransform makeTransform(float tx, float ty, float sx, float sy, float cx, float cy,
+                              float rotation) {
+    CanvasTransform t;
+    t.tx = tx;
+    t.ty = ty;
+    t.sx = sx;
+    t.sy = sy;
+    t.cx = cx;
+    t.cy = cy;
+    t.rotation = rotation;
+    t.update();
+    return t;
+}
+
+ImageBox dataBox(ilImage* image) {
+    return imageDataBounds(image);
+}
+
+} // namespace layertest

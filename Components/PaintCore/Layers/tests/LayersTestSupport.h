@@ -1,0 +1,88 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Components/PaintCore/Layers/Layer.h"
+#include "Components/PaintCore/Layers/LayerStack.h"
+#include "Components/PaintCore/Memory/PaintCoreContext.h"
+#include "Components/PaintCore/Memory/ilDKMemoryImg.h"
+
+namespace layertest {
+
+/// A paint manager and host for the stacks under test: stacks live in
+/// numbered slots, views are counted tokens, the view image is a memory
+/// image over a buffer of its own, and every notification is recorded.
+class FakePaintCore : public PaintCoreContext {
+public:
+    FakePaintCore();
+    ~FakePaintCore() override;
+
+    LayerStack* resolveStack(int32_t* stackHandle) override;
+    void locateLayer(int32_t layerHandle, int32_t* position, int32_t* stackHandle) override;
+    bool isStrokeActive() override { return false; }
+    bool wholeStrokeActive() override { return false; }
+    int32_t shapeMode() override { return 0; }
+    bool isNavigating() override { return false; }
+    void emitLayersChanged(bool flag) override { signalled.push_back(flag); }
+    const PaintHostCallbacks& host() override { return table; }
+
+    /// A stack for slot `handle` through the view constructor; the slot
+    /// holds one reference and the stack becomes current.
+    LayerStack* createStack(int32_t handle);
+    void dropStacks();
+
+    PaintHostCallbacks table;
+    std::map<int32_t, LayerStack*> slots;
+    int32_t currentHandle = -1;
+
+    uint32_t paper = 0xFF336699u; // alpha ff, blue 33, green 66, red 99
+    int32_t screenWidth = 40, screenHeight = 30;
+    int32_t viewWidth = 24, viewHeight = 16;
+    std::vector<uint32_t> viewPixels;
+    ilDKMemoryImg* viewImage = nullptr;
+    int32_t viewsCreated = 0, retained = 0, released = 0;
+    int32_t lastCreateHandle = -1;
+    ViewerParms* lastCreateParms = nullptr;
+    std::vector<bool> listChanged; ///< host entry 36
+    std::vector<bool> signalled;   ///< the layer-list-changed signal
+    std::vector<int32_t> redrawRequests;
+    int32_t redrawCancels = 0;
+
+    static FakePaintCore* active;
+};
+
+/// Installs a FakePaintCore for each test, leaves the shared screen buffer
+/// as it found none, and fails a test that trips the paged store's checks.
+class LayersTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    FakePaintCore core;
+
+private:
+    PaintCoreContext* previous_ = nullptr;
+};
+
+/// A new layer (count 0) of the kind over a new smart image of 4 channels
+/// (1 for masks and stencils); flags 0xA1 unless given.
+Layer* makeLayer(bool mask = false, bool stencil = false, uint32_t flags = 0xA1);
+/// Inserts at the top of the stack, takes the stack's reference and makes
+/// the layer current.
+Layer* addLayer(LayerStack& stack, Layer* layer);
+/// Fills a box of an image with a packed 4-channel pixel (or byte).
+void fillBox(ilImage* image, const ImageBox& box, uint32_t value);
+/// Reads one pixel as a packed value (one byte for 1-channel images).
+uint32_t pixelAt(ilImage* image, int32_t x, int32_t y);
+/// A view transform of those values, its derived fields updated.
+CanvasTransform makeTransform(float tx, float ty, float sx, float sy, float cx, float cy,
+                              float rotation);
+/// The box of valid data of an image.
+ImageBox dataBox(ilImage* image);
+
+} // namespace layertest

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Components/PaintCore/Memory/PaintHostCallbacks.h"
+
+class LayerStack;
+
+/// What the layer stacks, layers and brushes ask of the paint manager that
+/// owns them: stack resolution and layer location by handle, the stroke
+/// state, the shape mode, the navigation flag, the layer-list-changed
+/// signal, and the live host table. The paint manager implements it and
+/// installs itself at start-up; tests install a fake. Until something is
+/// installed an inert context answers: no stacks, no layers, no stroke,
+/// shape mode 0, not navigating, an empty host table.
+/// Threads: installed once before any second thread exists; called on the
+/// UI thread (and on the worker while the UI thread waits for a save).
+class PaintCoreContext {
+public:
+    virtual ~PaintCoreContext();
+
+    /// The stack of a stack handle; -2 (the current stack) is replaced by
+    /// the current stack's handle in place. Null outside 0..511 or for an
+    /// empty slot.
+    virtual LayerStack* resolveStack(int32_t* stackHandle) = 0;
+    /// The stack handle and 1-based position of a layer handle (-2: the
+    /// current layer of the current stack); position -1 when no stack holds
+    /// it.
+    virtual void locateLayer(int32_t layerHandle, int32_t* position, int32_t* stackHandle) = 0;
+    /// True between the start and the end of a stroke.
+    virtual bool isStrokeActive() = 0;
+    /// True while a stroke given whole in one call is being painted.
+    virtual bool wholeStrokeActive() = 0;
+    /// The paint manager's shape mode; 3 and 4 paint into the stencil.
+    virtual int32_t shapeMode() = 0;
+    /// True while a pan, zoom or rotation of a view is in progress.
+    virtual bool isNavigating() = 0;
+    /// Emits the paint manager's layer-list-changed signal with the flag.
+    virtual void emitLayersChanged(bool flag) = 0;
+    /// The live host table.
+    virtual const PaintHostCallbacks& host() = 0;
+};
+
+/// The installed context, or the inert one.
+PaintCoreContext& paintCoreContext();
+/// Installs a context (null reinstates the inert one); answers the one that
+/// was installed before (null for the inert one).
+PaintCoreContext* setPaintCoreContext(PaintCoreContext* context);
