@@ -169,3 +169,13 @@ void hslToRgb(float h, float s, float l, float& r, float& g, float& b) {
     g *= 255.0f;
     b *= 255.0f;
 }
+
+void packedToGrey(const uint32_t* pixels, uint8_t* grey, int64_t count) {
+    for (int64_t i = 0; i < count; ++i) {
+        const uint32_t p = pixels[i];
+        grey[i] = p == 0xFFFFFFFFu
+                      ? 255
+                      : uint8_t((((p >> 16) & 0xFF) * 28 >> 8) + (((p >> 8) & 0xFF) * 151 >> 8) +
+                                ((p & 0xFF) * 77 >> 8));
+    }
+}

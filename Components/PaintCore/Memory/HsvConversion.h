@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 /// Conversions between RGB and hue, saturation, value (and hue, saturation,
 /// lightness) as the paint core's colour adjustments and brushes use them. Components are floats on
 /// any common scale (0..1 or 0..255): value takes the scale of the channels and saturation is a
@@ -40,3 +42,10 @@ void hslToRgb(float h, float s, float l, float& r, float& g, float& b);
 /// The hue that a grey gets from rgbToHsl now on this thread.
 float lastHslHue();
 void setLastHslHue(float hue);
+
+/// Grey bytes of count packed pixels (red in bits 0-7, green 8-15, blue
+/// 16-23; the top byte is ignored): 255 for a word with all 32 bits set,
+/// else (blue x 28 >> 8) + (green x 151 >> 8) + (red x 77 >> 8), each
+/// product shifted on its own (so opaque white with another top byte gives
+/// 253).
+void packedToGrey(const uint32_t* pixels, uint8_t* grey, int64_t count);

@@ -131,3 +131,17 @@ TEST(HslConversion, PrimariesGreysAndRoundTrips) {
         }
     }
 }
+
+TEST(PackedToGrey, WeightsAndWhite) {
+    const uint32_t pixels[] = {0xFFFFFFFFu, 0x00FFFFFFu, 0xFF000000u, 0x000000FFu,
+                               0x0000FF00u, 0x00FF0000u, 0x12345678u};
+    uint8_t grey[7] = {};
+    packedToGrey(pixels, grey, 7);
+    EXPECT_EQ(grey[0], 255);
+    EXPECT_EQ(grey[1], 253); // each product shifted on its own
+    EXPECT_EQ(grey[2], 0);
+    EXPECT_EQ(grey[3], 76);
+    EXPECT_EQ(grey[4], 150);
+    EXPECT_EQ(grey[5], 27);
+    EXPECT_EQ(grey[6], (0x34 * 28 >> 8) + (0x56 * 151 >> 8) + (0x78 * 77 >> 8));
+}
