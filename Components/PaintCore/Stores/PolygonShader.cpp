@@ -425,18 +425,14 @@ void PolygonShader::rasterise(const TexVertex s[3], uint8_t* pixels, const TileC
             return;
         const double dudx = (right.u - left.u) / (right.x - left.x);
         const double dvdx = (right.v - left.v) / (right.x - left.x);
-        double u = left.u + (double(xs) + 0.5 - left.x) * dudx;
-        double v = left.v + (double(xs) + 0.5 - left.x) * dvdx;
+        const double u = left.u + (double(xs) + 0.5 - left.x) * dudx;
+        const double v = left.v + (double(xs) + 0.5 - left.x) * dvdx;
         uint8_t* out =
             pixels + (int64_t(row - clip.originY) * clip.rowLength + (xs - clip.originX)) * bpp;
-        for (int32_t x = xs; x < xe; ++x, out += bpp) {
-            if constexpr (Wide)
-                filter_->sample32(reinterpret_cast<uint32_t*>(out), u, v);
-            else
-                filter_->sample8(out, u, v);
-            u += dudx;
-            v += dvdx;
-        }
+        if constexpr (Wide)
+            filter_->sampleSpan32(reinterpret_cast<uint32_t*>(out), xe - xs, u, v, dudx, dvdx);
+        else
+            filter_->sampleSpan8(out, xe - xs, u, v, dudx, dvdx);
     };
 
     SpanEdge longEdge = SpanEdge::between(top, bottom, yTop);

@@ -165,6 +165,52 @@ uint32_t ResampleFilter::tap32(int32_t x, int32_t y) const {
     return p;
 }
 
+namespace {
+
+// The span loops of the filters: the per-pixel call is resolved at compile
+// time (the filter classes are final), one virtual call per span.
+template <class F>
+void spanOf8(const F& f, uint8_t* out, int32_t n, double u, double v, double du, double dv) {
+    for (int32_t i = 0; i < n; ++i, u += du, v += dv)
+        f.F::sample8(out + i, u, v);
+}
+
+template <class F>
+void spanOf32(const F& f, uint32_t* out, int32_t n, double u, double v, double du, double dv) {
+    for (int32_t i = 0; i < n; ++i, u += du, v += dv)
+        f.F::sample32(out + i, u, v);
+}
+
+} // namespace
+
+void ResampleFilter::sampleSpan8(uint8_t* out, int32_t n, double u, double v, double du,
+                                 double dv) const {
+    for (int32_t i = 0; i < n; ++i, u += du, v += dv)
+        sample8(out + i, u, v);
+}
+
+void ResampleFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, double du,
+                                  double dv) const {
+    for (int32_t i = 0; i < n; ++i, u += du, v += dv)
+        sample32(out + i, u, v);
+}
+
+#define KT_FILTER_SPANS(Class)                                                                     \
+    void Class::sampleSpan8(uint8_t* out, int32_t n, double u, double v, double du, double dv)     \
+        const {                                                                                    \
+        spanOf8(*this, out, n, u, v, du, dv);                                                      \
+    }                                                                                              \
+    void Class::sampleSpan32(uint32_t* out, int32_t n, double u, double v, double du, double dv)   \
+        const {                                                                                    \
+        spanOf32(*this, out, n, u, v, du, dv);                                                     \
+    }
+
+KT_FILTER_SPANS(NearestFilter)
+KT_FILTER_SPANS(BilinearFilter)
+KT_FILTER_SPANS(BicubicFilter)
+KT_FILTER_SPANS(LanczosFilter)
+KT_FILTER_SPANS(SolidFilter)
+
 // Nearest.
 
 NearestFilter::NearestFilter(int32_t edgeMode) : ResampleFilter(NearestKind, 1, 1, edgeMode) {}
@@ -208,18 +254,42 @@ void BilinearFilter::sample8(uint8_t* out, double u, double v) const {
         ((s00 * (256 - fx) + s01 * fx) * (256 - fy) + (s10 * (256 - fx) + s11 * fx) * fy) >> 16);
 }
 
+namespace {
+
+uint32_t load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// (a x (256 - f) + b x f) >> 8 on each byte channel, two channels per
+// 32-bit lane pair: no lane exceeds 255 x 256, so the channels never carry
+// into each other and the result is the per-channel truncation exactly.
+uint32_t blend256(uint32_t a, uint32_t b, uint32_t f) {
+    const uint32_t g = 256 - f;
+    const uint32_t even = (((a & 0x00FF00FFu) * g + (b & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
+    const uint32_t odd =
+        ((((a >> 8) & 0x00FF00FFu) * g + ((b >> 8) & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
+    return even | odd << 8;
+}
+
+} // namespace
+
 void BilinearFilter::sample32(uint32_t* out, double u, double v) const {
     const BilinearAxis ax = bilinearAxis(u), ay = bilinearAxis(v);
-    const uint32_t s00 = tap32(ax.index - 1, ay.index - 1), s01 = tap32(ax.index, ay.index - 1);
-    const uint32_t s10 = tap32(ax.index - 1, ay.index), s11 = tap32(ax.index, ay.index);
-    const uint32_t fx = ax.fraction, fy = ay.fraction;
-    uint32_t result = 0;
-    for (int c = 0; c < 4; ++c) {
-        const uint32_t t0 = (channelOf(s00, c) * (256 - fx) + channelOf(s01, c) * fx) >> 8;
-        const uint32_t t1 = (channelOf(s10, c) * (256 - fx) + channelOf(s11, c) * fx) >> 8;
-        result |= ((t0 * (256 - fy) + t1 * fy) >> 8) << (8 * c);
+    uint32_t s00, s01, s10, s11;
+    if (blockInside(ax.index - 1, ay.index - 1, ax.index, ay.index)) {
+        s00 = load32(pixelAddress(ax.index - 1, ay.index - 1));
+        s01 = load32(pixelAddress(ax.index, ay.index - 1));
+        s10 = load32(pixelAddress(ax.index - 1, ay.index));
+        s11 = load32(pixelAddress(ax.index, ay.index));
+    } else {
+        s00 = tap32(ax.index - 1, ay.index - 1);
+        s01 = tap32(ax.index, ay.index - 1);
+        s10 = tap32(ax.index - 1, ay.index);
+        s11 = tap32(ax.index, ay.index);
     }
-    *out = result;
+    *out = blend256(blend256(s00, s01, ax.fraction), blend256(s10, s11, ax.fraction), ay.fraction);
 }
 
 // Bicubic.
@@ -268,9 +338,15 @@ void BicubicFilter::sample32(uint32_t* out, double u, double v) const {
         wy[k] = cubicKernel(double(k - 1) - ay.t);
     }
     uint32_t taps[4][4];
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            taps[r][c] = tap32(ax.index - 1 + c, ay.index - 1 + r);
+    if (blockInside(ax.index - 1, ay.index - 1, ax.index + 2, ay.index + 2)) {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                taps[r][c] = load32(pixelAddress(ax.index - 1 + c, ay.index - 1 + r));
+    } else {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                taps[r][c] = tap32(ax.index - 1 + c, ay.index - 1 + r);
+    }
     uint32_t result = 0;
     for (int ch = 0; ch < 4; ++ch) {
         double sum = 0.0;

@@ -91,6 +91,12 @@ public:
     virtual void sample8(uint8_t* out, double u, double v) const = 0;
     /// One 4-byte pixel at (u, v).
     virtual void sample32(uint32_t* out, double u, double v) const = 0;
+    /// n samples along a span: pixel i at the position reached after i
+    /// steps of (du, dv) from (u, v), each step added to the last.
+    virtual void sampleSpan8(uint8_t* out, int32_t n, double u, double v, double du,
+                             double dv) const;
+    virtual void sampleSpan32(uint32_t* out, int32_t n, double u, double v, double du,
+                              double dv) const;
 
     int32_t tapsX() const { return tapsX_; }
     int32_t tapsY() const { return tapsY_; }
@@ -108,6 +114,13 @@ protected:
     uint8_t tap8(int32_t x, int32_t y) const;
     /// The tap's four bytes, 0 when the edge rule refuses it.
     uint32_t tap32(int32_t x, int32_t y) const;
+    /// True when every tap of the block from (xa, ya) to (xb, yb)
+    /// (inclusive) lies inside the bounds: the edge rule has nothing to do.
+    bool blockInside(int32_t xa, int32_t ya, int32_t xb, int32_t yb) const {
+        return xa >= x0_ && xb < x1_ && ya >= y0_ && yb < y1_;
+    }
+    /// The pixel at a position inside the bounds.
+    const uint8_t* pixelAddress(int32_t x, int32_t y) const { return source_.pixelAddress(x, y); }
 
     int32_t tapsX_ = 0;
     int32_t tapsY_ = 0;
@@ -134,6 +147,10 @@ public:
     bool setParams(int32_t, int32_t) override { return false; }
     void sample8(uint8_t* out, double u, double v) const override;
     void sample32(uint32_t* out, double u, double v) const override;
+    void sampleSpan8(uint8_t* out, int32_t n, double u, double v, double du,
+                     double dv) const override;
+    void sampleSpan32(uint32_t* out, int32_t n, double u, double v, double du,
+                      double dv) const override;
 };
 
 /// 2 x 2 taps weighted in 256 levels; at a pixel centre the pixel itself.
@@ -144,6 +161,10 @@ public:
     bool setParams(int32_t, int32_t) override { return false; }
     void sample8(uint8_t* out, double u, double v) const override;
     void sample32(uint32_t* out, double u, double v) const override;
+    void sampleSpan8(uint8_t* out, int32_t n, double u, double v, double du,
+                     double dv) const override;
+    void sampleSpan32(uint32_t* out, int32_t n, double u, double v, double du,
+                      double dv) const override;
 };
 
 /// 4 x 4 taps of the Keys cubic (a = -0.75), sums in double, results
@@ -154,6 +175,10 @@ public:
     bool setParams(int32_t, int32_t) override { return false; }
     void sample8(uint8_t* out, double u, double v) const override;
     void sample32(uint32_t* out, double u, double v) const override;
+    void sampleSpan8(uint8_t* out, int32_t n, double u, double v, double du,
+                     double dv) const override;
+    void sampleSpan32(uint32_t* out, int32_t n, double u, double v, double du,
+                      double dv) const override;
 };
 
 /// The cubic stretched over tapsX x tapsY taps (at least 4 each): the
@@ -165,6 +190,10 @@ public:
     bool setParams(int32_t a, int32_t b) override;
     void sample8(uint8_t* out, double u, double v) const override;
     void sample32(uint32_t* out, double u, double v) const override;
+    void sampleSpan8(uint8_t* out, int32_t n, double u, double v, double du,
+                     double dv) const override;
+    void sampleSpan32(uint32_t* out, int32_t n, double u, double v, double du,
+                      double dv) const override;
 
     int32_t startX = 0, startY = 0;
     int32_t endX = 0, endY = 0;
@@ -183,6 +212,10 @@ public:
     explicit SolidFilter(int32_t edgeMode);
     void sample8(uint8_t* out, double u, double v) const override;
     void sample32(uint32_t* out, double u, double v) const override;
+    void sampleSpan8(uint8_t* out, int32_t n, double u, double v, double du,
+                     double dv) const override;
+    void sampleSpan32(uint32_t* out, int32_t n, double u, double v, double du,
+                      double dv) const override;
 
     uint32_t value = 0xff00ff00u;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -246,4 +248,44 @@ TEST(ResampleFilter, ReadsTiledImages) {
     ASSERT_TRUE(f->begin(ResampleSource::tiled(&reader), -130, 0, 170, 2));
     for (int32_t x : {-130, -129, -1, 0, 127, 128, 169})
         EXPECT_EQ(sample32(f.filter, x + 0.5, 1.5), tiledtest::pixel4(bytes, rect, x, 1)) << x;
+}
+
+TEST(ResampleFilter, BilinearMatchesItsFormulaEverywhere) {
+    std::mt19937 rng(9);
+    MemorySource src(9, 7, 4, 2, -3);
+    for (uint8_t& b : src.bytes)
+        b = uint8_t(rng());
+    for (int32_t edge : {0, 1}) {
+        SCOPED_TRACE(edge);
+        Held f(makeResampleFilter(1, edge));
+        ASSERT_TRUE(f->begin(src.source(), 2, -3, 11, 4));
+        auto tap = [&](int32_t x, int32_t y) -> uint32_t {
+            if (edge == 1) {
+                x = std::clamp(x, 2, 10);
+                y = std::clamp(y, -3, 3);
+            } else if (x < 2 || x >= 11 || y < -3 || y >= 4) {
+                return 0;
+            }
+            uint32_t p = 0;
+            for (int c = 0; c < 4; ++c)
+                p |= uint32_t(src.at(x, y, c)) << (8 * c);
+            return p;
+        };
+        std::uniform_real_distribution<double> ux(-1.0, 13.0), uy(-5.0, 6.0);
+        for (int i = 0; i < 3000; ++i) {
+            const double u = ux(rng), v = uy(rng);
+            const int32_t ix = int32_t(std::floor(u + 0.5)), iy = int32_t(std::floor(v + 0.5));
+            const uint32_t fx = uint32_t((u + 0.5 - ix) * 255), fy = uint32_t((v + 0.5 - iy) * 255);
+            const uint32_t s00 = tap(ix - 1, iy - 1), s01 = tap(ix, iy - 1);
+            const uint32_t s10 = tap(ix - 1, iy), s11 = tap(ix, iy);
+            uint32_t expected = 0;
+            for (int c = 0; c < 4; ++c) {
+                auto ch = [c](uint32_t p) { return (p >> (8 * c)) & 0xFF; };
+                const uint32_t t0 = (ch(s00) * (256 - fx) + ch(s01) * fx) >> 8;
+                const uint32_t t1 = (ch(s10) * (256 - fx) + ch(s11) * fx) >> 8;
+                expected |= ((t0 * (256 - fy) + t1 * fy) >> 8) << (8 * c);
+            }
+            ASSERT_EQ(sample32(f.filter, u, v), expected) << u << "," << v;
+        }
+    }
 }
