@@ -16,6 +16,7 @@
 #include "Components/PaintCore/Stores/PolygonShader.h"
 #include "Components/PaintCore/Stores/ilKTTiledImage.h"
 #include "Components/PaintCore/Stores/ilSmartImage.h"
+#include "bench/PixmanPlacement.h"
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -77,15 +78,7 @@ struct PixmanPass {
         src = pixman_image_create_bits(PIXMAN_a8b8g8r8, kSide, kSide,
                                        const_cast<uint32_t*>(sourcePixels().data()), kSide * 4);
         dst = pixman_image_create_bits(PIXMAN_a8b8g8r8, width, height, out.data(), width * 4);
-        pixman_f_transform_t f;
-        pixman_f_transform_init_identity(&f);
-        pixman_f_transform_translate(&f, nullptr, left, top);
-        pixman_f_transform_rotate(&f, nullptr, std::cos(-angle * M_PI / 180.0),
-                                  std::sin(-angle * M_PI / 180.0));
-        pixman_f_transform_scale(&f, nullptr, 1.0 / zoom, 1.0 / zoom);
-        pixman_transform_t t;
-        pixman_transform_from_pixman_f_transform(&t, &f);
-        pixman_image_set_transform(src, &t);
+        BenchComparison::setPixmanPlacement(src, zoom, angle, left, top);
         if (filter == 1) {
             pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
         } else {

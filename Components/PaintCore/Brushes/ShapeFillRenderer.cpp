@@ -121,25 +121,22 @@ bool ShapeFillRenderer::intersect(float x1, float y1, float x2, float y2, float 
     out.clear();
     if (edgeCount_ == 0 || !inverseSlopes_)
         return false;
+    // Along a horizontal line the edges are crossed in y and the crossing
+    // lies in x; along a vertical line the other way round.
     const bool horizontal = y1 == y2;
+    const float line = horizontal ? y1 : x1;
+    const float start = horizontal ? x1 : y1;
     for (int32_t i = 0; i < edgeCount_; ++i) {
         const ShapeEdge& e = edges_[i];
-        float c;
-        if (horizontal) {
-            const float end = e.y + e.dy;
-            if (!((y1 <= e.y && y1 >= end) || (e.y <= y1 && y1 <= end)))
-                continue;
-            const float t = y1 - e.y;
-            c = t * inverseSlopes_[i].dy * e.dx + e.x;
-            c = c - x1;
-        } else {
-            const float end = e.x + e.dx;
-            if (!((x1 <= e.x && x1 >= end) || (e.x <= x1 && x1 <= end)))
-                continue;
-            const float t = x1 - e.x;
-            c = t * inverseSlopes_[i].dx * e.dy + e.y;
-            c = c - y1;
-        }
+        const float across = horizontal ? e.y : e.x, dAcross = horizontal ? e.dy : e.dx;
+        const float along = horizontal ? e.x : e.y, dAlong = horizontal ? e.dx : e.dy;
+        const float inverse = horizontal ? inverseSlopes_[i].dy : inverseSlopes_[i].dx;
+        const float end = across + dAcross;
+        if (!((line <= across && line >= end) || (across <= line && line <= end)))
+            continue;
+        const float t = line - across;
+        float c = t * inverse * dAlong + along;
+        c = c - start;
         // A line along an edge meets it everywhere: only the edges that end
         // on the line count there.
         if (std::isnan(c))

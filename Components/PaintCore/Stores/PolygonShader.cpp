@@ -8,6 +8,7 @@
 #include "Components/Base/Utility/ktThreadThread.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
+#include "Components/PaintCore/Stores/ResamplingPrivate.h"
 #include "Components/PaintCore/Stores/ilKTTiledImage.h"
 #include "Components/PaintCore/Stores/ktTiledImageTileIterator.h"
 
@@ -16,18 +17,6 @@ using ktTiledImage::Rect;
 namespace {
 
 std::atomic<bool> threadedByDefault{true};
-
-// An integer from a double that was floored or ceiled; values beyond any
-// image (and NaN) become far values that every clip cuts away, so no
-// out-of-range double is converted.
-int32_t clampedInt(double d) {
-    constexpr double kFar = 1073741824.0; // 2^30
-    if (!(d > -kFar))
-        return -int32_t(kFar);
-    if (d > kFar)
-        return int32_t(kFar);
-    return int32_t(d);
-}
 
 // The first row (or column) whose centre lies at or after the position.
 int32_t firstCentreAtOrAfter(double p) {

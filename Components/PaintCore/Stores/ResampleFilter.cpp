@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Components/PaintCore/Stores/ResamplingPrivate.h"
+
 ResampleSource ResampleSource::tiled(const ktTiledImage::TypedPixelReader<unsigned int>* reader) {
     ResampleSource s;
     s.reader_ = reader;
@@ -29,18 +31,6 @@ ResampleSource ResampleSource::memory(const uint8_t* pixels, int64_t rowBytes,
 }
 
 namespace {
-
-// A tap index from a floored coordinate. Positions far outside any image
-// (and NaN) become a far negative index, which every edge rule handles, so
-// no out-of-range value is ever converted to an integer.
-int32_t indexOf(double floored) {
-    constexpr double kFar = 1073741824.0; // 2^30
-    if (!(floored > -kFar))
-        return -int32_t(kFar);
-    if (floored > kFar)
-        return int32_t(kFar);
-    return int32_t(floored);
-}
 
 // The channel of a 4-byte pixel.
 uint32_t channelOf(uint32_t p, int c) {
@@ -165,24 +155,6 @@ uint32_t ResampleFilter::tap32(int32_t x, int32_t y) const {
     return p;
 }
 
-namespace {
-
-// The span loops of the filters: the per-pixel call is resolved at compile
-// time (the filter classes are final), one virtual call per span.
-template <class F>
-void spanOf8(const F& f, uint8_t* out, int32_t n, double u, double v, double du, double dv) {
-    for (int32_t i = 0; i < n; ++i, u += du, v += dv)
-        f.F::sample8(out + i, u, v);
-}
-
-template <class F>
-void spanOf32(const F& f, uint32_t* out, int32_t n, double u, double v, double du, double dv) {
-    for (int32_t i = 0; i < n; ++i, u += du, v += dv)
-        f.F::sample32(out + i, u, v);
-}
-
-} // namespace
-
 void ResampleFilter::sampleSpan8(uint8_t* out, int32_t n, double u, double v, double du,
                                  double dv) const {
     for (int32_t i = 0; i < n; ++i, u += du, v += dv)
@@ -195,32 +167,16 @@ void ResampleFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
         sample32(out + i, u, v);
 }
 
-#define KT_FILTER_SPANS(Class)                                                                     \
-    void Class::sampleSpan8(uint8_t* out, int32_t n, double u, double v, double du, double dv)     \
-        const {                                                                                    \
-        spanOf8(*this, out, n, u, v, du, dv);                                                      \
-    }                                                                                              \
-    void Class::sampleSpan32(uint32_t* out, int32_t n, double u, double v, double du, double dv)   \
-        const {                                                                                    \
-        spanOf32(*this, out, n, u, v, du, dv);                                                     \
-    }
-
-KT_FILTER_SPANS(NearestFilter)
-KT_FILTER_SPANS(BilinearFilter)
-KT_FILTER_SPANS(BicubicFilter)
-KT_FILTER_SPANS(LanczosFilter)
-KT_FILTER_SPANS(SolidFilter)
-
 // Nearest.
 
-NearestFilter::NearestFilter(int32_t edgeMode) : ResampleFilter(NearestKind, 1, 1, edgeMode) {}
+NearestFilter::NearestFilter(int32_t edgeMode) : SpanSampler(NearestKind, 1, 1, edgeMode) {}
 
 void NearestFilter::sample8(uint8_t* out, double u, double v) const {
-    *out = tap8(indexOf(std::floor(u)), indexOf(std::floor(v)));
+    *out = tap8(clampedInt(std::floor(u)), clampedInt(std::floor(v)));
 }
 
 void NearestFilter::sample32(uint32_t* out, double u, double v) const {
-    *out = tap32(indexOf(std::floor(u)), indexOf(std::floor(v)));
+    *out = tap32(clampedInt(std::floor(u)), clampedInt(std::floor(v)));
 }
 
 // Bilinear.
@@ -238,12 +194,12 @@ BilinearAxis bilinearAxis(double u) {
     const double shifted = u + 0.5;
     const double base = std::floor(shifted);
     const double f = (shifted - base) * 255.0;
-    return {indexOf(base), uint32_t(f >= 0.0 && f < 255.0 ? f : 0.0)};
+    return {clampedInt(base), uint32_t(f >= 0.0 && f < 255.0 ? f : 0.0)};
 }
 
 } // namespace
 
-BilinearFilter::BilinearFilter(int32_t edgeMode) : ResampleFilter(BilinearKind, 2, 2, edgeMode) {}
+BilinearFilter::BilinearFilter(int32_t edgeMode) : SpanSampler(BilinearKind, 2, 2, edgeMode) {}
 
 void BilinearFilter::sample8(uint8_t* out, double u, double v) const {
     const BilinearAxis ax = bilinearAxis(u), ay = bilinearAxis(v);
@@ -306,12 +262,12 @@ struct CubicAxis {
 CubicAxis cubicAxis(double u) {
     const double shifted = u - 0.5;
     const double base = std::floor(shifted);
-    return {indexOf(base), shifted - base};
+    return {clampedInt(base), shifted - base};
 }
 
 } // namespace
 
-BicubicFilter::BicubicFilter(int32_t edgeMode) : ResampleFilter(BicubicKind, 4, 4, edgeMode) {}
+BicubicFilter::BicubicFilter(int32_t edgeMode) : SpanSampler(BicubicKind, 4, 4, edgeMode) {}
 
 void BicubicFilter::sample8(uint8_t* out, double u, double v) const {
     const CubicAxis ax = cubicAxis(u), ay = cubicAxis(v);
@@ -363,7 +319,7 @@ void BicubicFilter::sample32(uint32_t* out, double u, double v) const {
 
 // Lanczos.
 
-LanczosFilter::LanczosFilter(int32_t edgeMode) : ResampleFilter(LanczosKind, 4, 4, edgeMode) {
+LanczosFilter::LanczosFilter(int32_t edgeMode) : SpanSampler(LanczosKind, 4, 4, edgeMode) {
     setParams(4, 4);
 }
 
@@ -442,7 +398,7 @@ void LanczosFilter::sample32(uint32_t* out, double u, double v) const {
 
 // Solid.
 
-SolidFilter::SolidFilter(int32_t edgeMode) : ResampleFilter(SolidKind, 1, 1, edgeMode) {}
+SolidFilter::SolidFilter(int32_t edgeMode) : SpanSampler(SolidKind, 1, 1, edgeMode) {}
 
 void SolidFilter::sample8(uint8_t* out, double, double) const {
     *out = uint8_t(value & 0xFFu);

@@ -140,60 +140,65 @@ private:
     bool active_ = false;
 };
 
+/// The base of the concrete filters: their span loops call the filter's
+/// own samplers directly (one virtual call per span, not per pixel).
+template <class Filter> class SpanSampler : public ResampleFilter {
+public:
+    void sampleSpan8(uint8_t* out, int32_t n, double u, double v, double du,
+                     double dv) const override {
+        const Filter& f = static_cast<const Filter&>(*this);
+        for (int32_t i = 0; i < n; ++i, u += du, v += dv)
+            f.Filter::sample8(out + i, u, v);
+    }
+    void sampleSpan32(uint32_t* out, int32_t n, double u, double v, double du,
+                      double dv) const override {
+        const Filter& f = static_cast<const Filter&>(*this);
+        for (int32_t i = 0; i < n; ++i, u += du, v += dv)
+            f.Filter::sample32(out + i, u, v);
+    }
+
+protected:
+    using ResampleFilter::ResampleFilter;
+};
+
 /// The pixel under (u, v): tap (floor u, floor v).
-class NearestFilter final : public ResampleFilter {
+class NearestFilter final : public SpanSampler<NearestFilter> {
 public:
     explicit NearestFilter(int32_t edgeMode);
     bool setParams(int32_t, int32_t) override { return false; }
     void sample8(uint8_t* out, double u, double v) const override;
     void sample32(uint32_t* out, double u, double v) const override;
-    void sampleSpan8(uint8_t* out, int32_t n, double u, double v, double du,
-                     double dv) const override;
-    void sampleSpan32(uint32_t* out, int32_t n, double u, double v, double du,
-                      double dv) const override;
 };
 
 /// 2 x 2 taps weighted in 256 levels; at a pixel centre the pixel itself.
 /// The far tap never reaches full weight (fractions 0..254).
-class BilinearFilter final : public ResampleFilter {
+class BilinearFilter final : public SpanSampler<BilinearFilter> {
 public:
     explicit BilinearFilter(int32_t edgeMode);
     bool setParams(int32_t, int32_t) override { return false; }
     void sample8(uint8_t* out, double u, double v) const override;
     void sample32(uint32_t* out, double u, double v) const override;
-    void sampleSpan8(uint8_t* out, int32_t n, double u, double v, double du,
-                     double dv) const override;
-    void sampleSpan32(uint32_t* out, int32_t n, double u, double v, double du,
-                      double dv) const override;
 };
 
 /// 4 x 4 taps of the Keys cubic (a = -0.75), sums in double, results
 /// clamped to 0..255.
-class BicubicFilter final : public ResampleFilter {
+class BicubicFilter final : public SpanSampler<BicubicFilter> {
 public:
     explicit BicubicFilter(int32_t edgeMode);
     bool setParams(int32_t, int32_t) override { return false; }
     void sample8(uint8_t* out, double u, double v) const override;
     void sample32(uint32_t* out, double u, double v) const override;
-    void sampleSpan8(uint8_t* out, int32_t n, double u, double v, double du,
-                     double dv) const override;
-    void sampleSpan32(uint32_t* out, int32_t n, double u, double v, double du,
-                      double dv) const override;
 };
 
 /// The cubic stretched over tapsX x tapsY taps (at least 4 each): the
 /// kernel is evaluated at tap distances scaled by 5 / (taps | 1) and the sum
 /// by the product of both scales.
-class LanczosFilter final : public ResampleFilter {
+class LanczosFilter final : public SpanSampler<LanczosFilter> {
 public:
     explicit LanczosFilter(int32_t edgeMode);
     bool setParams(int32_t a, int32_t b) override;
     void sample8(uint8_t* out, double u, double v) const override;
     void sample32(uint32_t* out, double u, double v) const override;
-    void sampleSpan8(uint8_t* out, int32_t n, double u, double v, double du,
-                     double dv) const override;
-    void sampleSpan32(uint32_t* out, int32_t n, double u, double v, double du,
-                      double dv) const override;
 
     int32_t startX = 0, startY = 0;
     int32_t endX = 0, endY = 0;
@@ -207,15 +212,11 @@ private:
 
 /// One constant (0xff00ff00) whatever the source; sample8 gives its low
 /// byte.
-class SolidFilter final : public ResampleFilter {
+class SolidFilter final : public SpanSampler<SolidFilter> {
 public:
     explicit SolidFilter(int32_t edgeMode);
     void sample8(uint8_t* out, double u, double v) const override;
     void sample32(uint32_t* out, double u, double v) const override;
-    void sampleSpan8(uint8_t* out, int32_t n, double u, double v, double du,
-                     double dv) const override;
-    void sampleSpan32(uint32_t* out, int32_t n, double u, double v, double du,
-                      double dv) const override;
 
     uint32_t value = 0xff00ff00u;
 };

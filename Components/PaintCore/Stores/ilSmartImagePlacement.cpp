@@ -14,6 +14,7 @@
 #include "Components/PaintCore/Memory/ktQuad.h"
 #include "Components/PaintCore/Stores/PolygonShader.h"
 #include "Components/PaintCore/Stores/ResampleFilter.h"
+#include "Components/PaintCore/Stores/ResamplingPrivate.h"
 #include "Components/PaintCore/Stores/SmartImagePlacement.h"
 #include "Components/PaintCore/Stores/ilKTTiledImage.h"
 
@@ -29,12 +30,7 @@ ktQuad quadOf(float x, float y) {
 
 // A float truncated toward zero, safely for any value.
 int32_t truncated(float f) {
-    constexpr float kFar = 1073741824.0f;
-    if (!(f > -kFar))
-        return -int32_t(kFar);
-    if (f > kFar)
-        return int32_t(kFar);
-    return int32_t(f);
+    return clampedInt(double(f));
 }
 
 int32_t pixelSizeOf(const ilImage* image) {
