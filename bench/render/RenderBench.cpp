@@ -37,16 +37,7 @@ double secondsOf(const std::function<void()>& fn) {
 }
 
 std::vector<uint32_t> makeImage(uint32_t seed) {
-    std::vector<uint32_t> px(kPixels);
-    std::mt19937 rng(seed);
-    for (auto& p : px) {
-        const uint32_t r = rng();
-        const uint32_t a = r >> 24;
-        p = a << 24;
-        for (int j = 0; j < 3; ++j)
-            p |= ((((r >> (8 * j)) & 0xff) * a) / 255) << (8 * j);
-    }
-    return px;
+    return BenchComparison::randomPremultipliedPixels(kPixels, seed);
 }
 
 // Runs ours (the benchmark's own time), the reference and memcpy of

@@ -42,18 +42,8 @@ double secondsOf(const std::function<void()>& fn) {
 }
 
 const std::vector<uint32_t>& sourcePixels() {
-    static const std::vector<uint32_t> pixels = [] {
-        std::vector<uint32_t> px(size_t(kSide) * kSide);
-        std::mt19937 rng(5);
-        for (auto& p : px) {
-            const uint32_t r = rng();
-            const uint32_t a = r >> 24;
-            p = a << 24;
-            for (int j = 0; j < 3; ++j)
-                p |= ((((r >> (8 * j)) & 0xff) * a) / 255) << (8 * j);
-        }
-        return px;
-    }();
+    static const std::vector<uint32_t> pixels =
+        BenchComparison::randomPremultipliedPixels(size_t(kSide) * kSide, 5);
     return pixels;
 }
 
