@@ -37,12 +37,22 @@ if(KT_SANITIZE STREQUAL "address")
                         -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
     add_compile_definitions(KT_SANITIZED_BUILD=1 KT_ASAN_BUILD=1)
+elseif(KT_SANITIZE STREQUAL "fuzz")
+    # The fuzz preset: clang's coverage hooks for libFuzzer in every library,
+    # with the address and undefined-behaviour sanitizers; the harnesses
+    # link the fuzzer's own main (fuzz/CMakeLists.txt).
+    # Warnings stay visible but do not stop this build: the test builds
+    # (gcc) are the ones held to -Werror.
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+                        -fno-omit-frame-pointer -Wno-error)
+    add_link_options(-fsanitize=address,undefined)
+    add_compile_definitions(KT_SANITIZED_BUILD=1 KT_ASAN_BUILD=1 KT_FUZZ_BUILD=1)
 elseif(KT_SANITIZE STREQUAL "thread")
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
     add_compile_definitions(KT_SANITIZED_BUILD=1 KT_TSAN_BUILD=1)
 elseif(NOT KT_SANITIZE STREQUAL "")
-    message(FATAL_ERROR "KT_SANITIZE must be empty, address or thread")
+    message(FATAL_ERROR "KT_SANITIZE must be empty, address, fuzz or thread")
 endif()
 
 set(THREADS_PREFER_PTHREAD_FLAG ON)

@@ -16,7 +16,6 @@ using ktString::IString;
 
 namespace {
 
-constexpr int kRecordBytes = static_cast<int>(sizeof(BridgeRecord));
 const char16_t* const kTempPrefix = u"KLV";
 
 std::mutex& settingsMutex() {
@@ -103,19 +102,6 @@ bool writeBridgeRecord(const BridgeRecord& record, const IString& path) {
     return wrote && closed && written == sizeof record;
 }
 
-bool readBridgeRecord(const IString& path, BridgeRecord& record) {
-    ktOS::File file(path);
-    if (file.open(ktOS::OpenRead | 2).isError())
-        return false;
-    BridgeRecord read;
-    std::size_t count = 0;
-    const bool ok = !file.read(&read, sizeof read, &count).isError() && count == sizeof read;
-    (void)file.close();
-    if (ok)
-        record = read;
-    return ok;
-}
-
 bool runBridgeRequest(const BridgeRecord& request, BridgeRecord& reply) {
     const IString program = bridgeExecutablePath();
     ktOS::FileInfo programInfo;
@@ -167,7 +153,7 @@ bool requestImageSize(const IString& imagePath, int& width, int& height) {
     return result;
 }
 
-ilImageRef requestOpenImage(const IString& imagePath, BridgeImageInfo* info) {
+ilImageRef requestOpenImage(const IString& imagePath, BridgeImageInfo* info, CString* formatName) {
     BridgeRecord request;
     BridgeRecord reply;
     if (info)
@@ -183,7 +169,11 @@ ilImageRef requestOpenImage(const IString& imagePath, BridgeImageInfo* info) {
     removeQuietly(replyPath);
     if (!ran)
         return ilImageRef();
+    return imageFromBridgeReply(reply, info, formatName);
+}
 
+ilImageRef imageFromBridgeReply(const BridgeRecord& reply, BridgeImageInfo* info,
+                                CString* formatName) {
     bridgeClient::PixelFile pixels;
     switch (pixels.open(reply.info, reply.pixelPathText())) {
     case bridgeClient::PixelFile::Check::Accepted:
@@ -217,8 +207,10 @@ ilImageRef requestOpenImage(const IString& imagePath, BridgeImageInfo* info) {
             image.reset();
     }
     pixels.removeFile();
-    if (info)
+    if (image && info)
         *info = reply.info;
+    if (image && formatName)
+        *formatName = CString(reply.formatNameText().asChar(ktString::Locale));
     return image;
 }
 

@@ -58,7 +58,8 @@ void setBridgeImageFactory(BridgeImageFactory factory);
 /// Writes the record's 1800 bytes to the file (created or emptied); true
 /// only when all of them were written.
 bool writeBridgeRecord(const BridgeRecord& record, const ktString::IString& path);
-/// Reads 1800 bytes; true only when that many were read.
+/// Reads 1800 bytes of a regular file (opened without blocking); true only
+/// when that many were read.
 bool readBridgeRecord(const ktString::IString& path, BridgeRecord& record);
 
 /// One run of the bridge program with the request; the reply is read from
@@ -79,7 +80,17 @@ bool requestImageSize(const ktString::IString& imagePath, int& width, int& heigh
 /// bytes per pixel and an image of at most `kBridgeMaxSide` per side and
 /// `kBridgeMaxPixels` in all; a reply that fails those checks gives null
 /// and no file it names is touched.
-ilImageRef requestOpenImage(const ktString::IString& imagePath, BridgeImageInfo* info);
+/// `formatName` (optional) receives the reply's format name ("PNG", "BMP",
+/// ...; the reply's pixels are premultiplied for "PNG" only).
+ilImageRef requestOpenImage(const ktString::IString& imagePath, BridgeImageInfo* info,
+                            ktString::CString* formatName = nullptr);
+/// The second half of `requestOpenImage`: the image of a reply to
+/// "OpenFromFile", read from the pixel file it names under the same checks
+/// (a refused file is never touched; one of ours is removed once read or
+/// found of the wrong size). `info`, when given, receives the reply's 40
+/// bytes on success.
+ilImageRef imageFromBridgeReply(const BridgeRecord& reply, BridgeImageInfo* info,
+                                ktString::CString* formatName = nullptr);
 
 /// Encodes an 8-bit, 4-channel in-memory image into the file in the format
 /// "BMP", "JPEG", "PNG", "GIF" or "TIFF" (locale encoding). `options` may be

@@ -23,6 +23,32 @@
 using ktString::CString;
 using ktString::IString;
 
+bool readBridgeRecord(const IString& path, BridgeRecord& record) {
+    // Only a regular file is read, opened without blocking: a FIFO or a
+    // device named as a record would hold the reader for good.
+    const int fd = ::open(ktOS::posix::native(path), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    BridgeRecord read;
+    size_t count = 0;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    auto* bytes = reinterpret_cast<unsigned char*>(&read);
+    while (ok && count < sizeof read) {
+        const ssize_t got = ::read(fd, bytes + count, sizeof read - count);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        count += size_t(got);
+    }
+    ::close(fd);
+    if (!ok || count != sizeof read)
+        return false;
+    record = read;
+    return true;
+}
+
 namespace bridgeClient {
 
 namespace {
@@ -67,19 +93,6 @@ bool waitForEnd(pid_t pid, Clock::time_point deadline) {
     }
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-CString resolved(const char* path) {
-    char* real = ::realpath(path, nullptr);
-    if (!real)
-        return CString();
-    CString out(real);
-    std::free(real);
-    return out;
-}
-
 } // namespace
 
 IString programFolder() {
@@ -113,73 +126,25 @@ bool runWithTimeout(const ktIStringArray& command, int timeoutMs) {
     return ended;
 }
 
-PixelFile::~PixelFile() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
+PixelFile::~PixelFile() = default;
 
 PixelFile::Check PixelFile::open(const BridgeImageInfo& info, const IString& path) {
     if (info.bytesPerPixel != 4 || info.width < 1 || info.height < 1 ||
         info.width > kBridgeMaxSide || info.height > kBridgeMaxSide ||
         static_cast<int64_t>(info.width) * info.height > kBridgeMaxPixels || path.isEmpty())
         return Check::Refused;
-
-    // The file must be a regular file (not a link to one) directly inside
-    // our private temporary folder, under one of our temporary names.
-    const ktOS::Filename folder = ktOS::tempDirectory();
-    if (folder.isEmpty())
+    if (file_.open(path, ktOS::PrivateFile::Mode::Read) != ktOS::PrivateFile::Check::Accepted)
         return Check::Refused;
-    const CString realFolder = resolved(ktOS::posix::native(folder.string()));
-    const CString native(ktOS::posix::native(path));
-    struct stat linkInfo;
-    if (realFolder.isEmpty() || ::lstat(native.asChar(), &linkInfo) != 0 ||
-        !S_ISREG(linkInfo.st_mode))
-        return Check::Refused;
-    const CString realPath = resolved(native.asChar());
-    const char* slash = std::strrchr(realPath.asChar(), '/');
-    if (realPath.isEmpty() || !slash)
-        return Check::Refused;
-    const CString directory(realPath.asChar(), static_cast<uint32_t>(slash - realPath.asChar()));
-    if (directory != realFolder || std::strncmp(slash + 1, "KLV", 3) != 0)
-        return Check::Refused;
-
-    const int fd = ::open(realPath.asChar(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return Check::Refused;
-    struct stat opened;
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !sameFile(opened, linkInfo) ||
-        opened.st_uid != ::geteuid()) {
-        ::close(fd);
-        return Check::Refused;
-    }
-    fd_ = fd;
-    resolvedPath_ = realPath;
     const int64_t expected = static_cast<int64_t>(info.width) * info.height * 4;
-    return opened.st_size == expected ? Check::Accepted : Check::WrongSize;
+    return file_.sizeWhenOpened() == expected ? Check::Accepted : Check::WrongSize;
 }
 
 bool PixelFile::read(void* buffer, std::size_t size) {
-    if (fd_ < 0)
-        return false;
-    auto* out = static_cast<unsigned char*>(buffer);
-    while (size > 0) {
-        const ssize_t got = ::read(fd_, out, size);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        out += got;
-        size -= static_cast<std::size_t>(got);
-    }
-    return true;
+    return file_.read(buffer, size);
 }
 
 void PixelFile::removeFile() {
-    if (fd_ < 0)
-        return;
-    ::close(fd_);
-    fd_ = -1;
-    ::unlink(resolvedPath_.asChar());
+    file_.remove();
 }
 
 } // namespace bridgeClient

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Components/Base/OS/BridgeRecord.h"
+#include "Components/Base/OS/ktOSPrivateFile.h"
 #include "Components/Base/Utility/ktStringContainers.h"
 #include "Components/Base/Utility/ktString.h"
 
@@ -20,8 +21,9 @@ ktString::IString programFolder();
 /// and ended in time.
 bool runWithTimeout(const ktIStringArray& command, int timeoutMs);
 
-/// A reply's raw pixel file, opened only after it has been checked. The
-/// file is closed by the destructor; `removeFile` deletes the checked file.
+/// A reply's raw pixel file, opened only after it has been checked (its
+/// dimensions here, its location and kind by `ktOS::PrivateFile`). The file
+/// is closed by the destructor; `removeFile` deletes the checked file.
 class PixelFile {
 public:
     enum class Check {
@@ -44,8 +46,7 @@ public:
     void removeFile();
 
 private:
-    int fd_ = -1;
-    ktString::CString resolvedPath_;
+    ktOS::PrivateFile file_;
 };
 
 } // namespace bridgeClient

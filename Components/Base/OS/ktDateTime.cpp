@@ -114,35 +114,65 @@ bool ktDateTime::operator<=(const ktDateTime& o) const {
     return !(o < *this);
 }
 
+namespace {
+
+// Days from 1970-01-01 to the date of the proleptic Gregorian calendar, and
+// back; 64-bit throughout, so that any int count of days stays exact. The
+// day may lie outside its month: it counts on from the month's first day.
+int64_t daysFromCivil(int64_t y, int64_t m, int64_t d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void civilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = yoe + era * 400 + (m <= 2);
+}
+
+} // namespace
+
 void ktDateTime::addDays(int n) {
-    if (n < 0) {
-        subtractDays(-n);
-        return;
-    }
-    day += n;
-    while (day > daysInMonth()) {
-        day -= daysInMonth();
-        if (++month > 12) {
-            month = 1;
-            ++year;
-        }
-    }
-    computeDerived();
+    moveByDays(static_cast<int64_t>(n));
 }
 
 void ktDateTime::subtractDays(int n) {
-    if (n < 0) {
-        addDays(-n);
+    moveByDays(-static_cast<int64_t>(n));
+}
+
+void ktDateTime::moveByDays(int64_t n) {
+    // A record with no valid month has no place in the calendar: it is
+    // left as it is.
+    if (month < 1 || month > 12) {
+        computeDerived();
         return;
     }
-    day -= n;
-    while (day <= 0) {
-        if (--month < 1) {
-            month = 12;
-            --year;
-        }
-        day += daysInMonth();
+    int64_t y = 0, m = 0, d = 0;
+    civilFromDays(daysFromCivil(int64_t(year) + 1900, month, day) + n, y, m, d);
+    // Years past what the record holds stop at its first or last day.
+    const int64_t most = int64_t(INT32_MAX) + 1900, least = int64_t(INT32_MIN) + 1900;
+    if (y > most) {
+        y = most;
+        m = 12;
+        d = 31;
+    } else if (y < least) {
+        y = least;
+        m = 1;
+        d = 1;
     }
+    year = static_cast<int32_t>(y - 1900);
+    month = static_cast<int32_t>(m);
+    day = static_cast<int32_t>(d);
     computeDerived();
 }
 

@@ -30,6 +30,8 @@ public:
     bool operator>=(const ktDateTime& other) const { return !(*this < other); }
 
     /// n days later (earlier for a negative n); the time of day is kept.
+    /// Any int is exact (INT_MIN and INT_MAX included); a record without a
+    /// valid month is left as it is.
     void addDays(int n);
     /// n days earlier (later for a negative n).
     void subtractDays(int n);
@@ -55,4 +57,5 @@ public:
 
 private:
     void computeDerived();
+    void moveByDays(int64_t n);
 };

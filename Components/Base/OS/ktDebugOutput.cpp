@@ -2,6 +2,7 @@
 
 #include "Components/Base/OS/ktOSFile.h"
 #include "Components/Base/OS/ktOSFileFactory.h"
+#include "Components/Base/OS/ktOSFilename.h"
 
 #include <cstdio>
 #include <cstring>
@@ -48,7 +49,7 @@ ktDebugOutput::ktDebugOutput(const IString& name, const IString& fileName)
     : ktDebugTrace(name), file_(targetFor(fileName)) {}
 
 ktDebugOutput::ktDebugOutput(const char* name, const char* fileName)
-    : ktDebugOutput(IString(name, ktString::Locale), IString(fileName, ktString::Locale)) {}
+    : ktDebugOutput(IString(name, ktString::Locale), IString(fileName, ktOS::kSystemEncoding)) {}
 
 ktDebugOutput::~ktDebugOutput() {
     if (file_ != standardOutputFile() && file_ != standardErrorFile()) {

@@ -44,7 +44,8 @@ public:
     /// standard error (exact, case-sensitive); any other text is the path of
     /// the output's own file.
     ktDebugOutput(const ktString::IString& name, const ktString::IString& fileName);
-    /// The same with texts in the locale encoding.
+    /// The same with the name in the locale encoding and the file name in
+    /// the system encoding.
     ktDebugOutput(const char* name, const char* fileName);
     ~ktDebugOutput() override;
 

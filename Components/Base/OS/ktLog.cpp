@@ -3,14 +3,16 @@
 #include "Components/Base/Utility/ktTreeMap.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
 struct ChannelLess {
-    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
+    bool operator()(const std::string& a, const std::string& b) const { return a < b; }
 };
 
-using ChannelMap = ktTreeMapOf<const char*, bool, ChannelLess>;
+// The names are copied: a caller may name a channel with a text it frees.
+using ChannelMap = ktTreeMapOf<std::string, bool, ChannelLess>;
 
 bool loggingEnabled = false;
 ktLogWriter* currentWriter = nullptr;
@@ -45,14 +47,18 @@ bool isLoggingEnabled() {
 }
 
 void enableChannel(const char* name) {
-    channels()[name] = true;
+    if (name)
+        channels()[name] = true;
 }
 
 void disableChannel(const char* name) {
-    channels()[name] = false;
+    if (name)
+        channels()[name] = false;
 }
 
 bool isChannelEnabled(const char* name) {
+    if (!name)
+        return false;
     ChannelMap& map = channels();
     ChannelMap::iterator found = map.find(name);
     return found != map.end() && found.value();

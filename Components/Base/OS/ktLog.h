@@ -6,8 +6,8 @@
 /// printed through the installed writer when logging is on and the channel
 /// is enabled. Silent otherwise.
 ///
-/// Channels are named by static texts; two pointers to equal texts name the
-/// same channel. Channels are only ever added.
+/// Channels are named by texts; equal texts name the same channel. Channels
+/// are only ever added.
 /// Threads: the switches are set by the UI thread at start-up and shutdown.
 
 /// The sink of the channel log.
@@ -31,8 +31,8 @@ void enableLogging();
 void disableLogging();
 bool isLoggingEnabled();
 
-/// Sets the channel's state, adding the channel when it is new. The name
-/// must be a text that lives as long as the process (it is not copied).
+/// Sets the channel's state, adding the channel when it is new (its name
+/// is copied). A null name does nothing.
 void enableChannel(const char* name);
 void disableChannel(const char* name);
 /// False for a channel never named.

@@ -1,6 +1,7 @@
 #include "Components/Base/OS/ktOSDirectoryIterator.h"
 
 #include "Components/Base/OS/ktOSFile.h"
+#include "Components/Base/OS/ktOSFileTransport.h"
 #include "Components/Base/OS/ktOSFileUtilities.h"
 
 using ktString::IString;
@@ -46,6 +47,11 @@ void DirectoryIterator::enqueue(const IString& path) {
     entry.path = path;
     entry.valid = true;
     entry.isDirectory = info.isDirectory;
+    // What a link points at may be anywhere, this tree's own parent included.
+    if (entry.isDirectory) {
+        File file(path);
+        entry.expanded = file.transport() && file.transport()->isSymbolicLink();
+    }
     queue_.pushBack(entry);
 }
 

@@ -7,7 +7,9 @@ namespace ktOS {
 
 /// Breadth-first walk of a directory tree: the root first, then its
 /// children in listing order, then their children, level by level. Entries
-/// whose status cannot be read, and "." and "..", are skipped.
+/// whose status cannot be read, and "." and "..", are skipped. A symbolic
+/// link to a directory is visited (and reported as a directory) but never
+/// entered, so a link back up the tree cannot make the walk endless.
 ///
 /// Ownership: holds its queue of entries until destroyed.
 /// Threads: one thread at a time.

@@ -57,7 +57,7 @@ bool exists(const char* path) {
 }
 
 bool exists(const CString& path) {
-    return pathExists(IString(path, ktString::Locale));
+    return pathExists(IString(path, kSystemEncoding));
 }
 
 bool isWritable(const Filename& path) {
@@ -73,7 +73,7 @@ bool isWritable(const char* path) {
 }
 
 bool isWritable(const CString& path) {
-    return writableText(IString(path, ktString::Locale));
+    return writableText(IString(path, kSystemEncoding));
 }
 
 Error deleteFile(const char16_t* path) {
@@ -82,6 +82,10 @@ Error deleteFile(const char16_t* path) {
 
 Error deleteFile(const char* path) {
     return deleteFile(Filename(path, pathSeparator()));
+}
+
+Error deleteFileAtPath(const IString& path) {
+    return deleteFile(Filename(path));
 }
 
 Error copyFile(const char16_t* from, const char16_t* to, bool overwrite) {
@@ -124,7 +128,7 @@ bool copyPath(const IString& from, const IString& to) {
 }
 
 bool copyPath(const char* from, const char* to) {
-    return copyPath(IString(from, ktString::Locale), IString(to, ktString::Locale));
+    return copyPath(IString(from, kSystemEncoding), IString(to, kSystemEncoding));
 }
 
 int readFile(const IString& path, void* buffer, int size) {
@@ -144,7 +148,7 @@ int readFile(const IString& path, void* buffer, int size) {
 }
 
 int readFile(const char* path, void* buffer, int size) {
-    return readFile(IString(path, ktString::Locale), buffer, size);
+    return readFile(IString(path, kSystemEncoding), buffer, size);
 }
 
 char16_t* makeTempFilenameW(const IString& extension, const char16_t* prefix) {
@@ -154,7 +158,7 @@ char16_t* makeTempFilenameW(const IString& extension, const char16_t* prefix) {
 
 char* makeTempFilenameA(const IString& extension, const char16_t* prefix) {
     const Filename name = makeTempFilename(extension, prefix);
-    return name.isEmpty() ? nullptr : name.string().copyToMallocChar(ktString::Locale);
+    return name.isEmpty() ? nullptr : name.string().copyToMallocChar(kSystemEncoding);
 }
 
 } // namespace ktOS

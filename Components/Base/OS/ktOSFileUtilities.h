@@ -7,7 +7,7 @@
 
 /// Everyday file work by path: status queries, copying, moving, renaming and
 /// deleting, temporary names, and whole-file helpers over `ktOS::File`.
-/// 8-bit paths are in the locale encoding (encoding 0).
+/// 8-bit paths are in the system encoding (`kSystemEncoding`, UTF-8).
 /// Threads: any; the functions work on their arguments and the file system.
 namespace ktOS {
 
@@ -42,6 +42,8 @@ bool isWritable(const ktString::CString& path);
 ktUtil::Error deleteFile(const Filename& path);
 ktUtil::Error deleteFile(const char16_t* path);
 ktUtil::Error deleteFile(const char* path);
+/// The same for a path given as text.
+ktUtil::Error deleteFileAtPath(const ktString::IString& path);
 
 /// Copies a file with its permissions and modification time. The copy is
 /// written to a new file beside the target which then replaces it, so a
@@ -89,7 +91,7 @@ int readFile(const char* path, void* buffer, int size);
 /// extension. The caller owns the file and deletes it. An empty `Filename`
 /// when no file could be made.
 Filename makeTempFilename(const ktString::IString& extension, const char16_t* prefix = nullptr);
-/// Its text as a malloc'ed copy (UTF-16, or locale encoding), null when
+/// Its text as a malloc'ed copy (UTF-16, or the system encoding), null when
 /// empty; the caller frees it with free().
 char16_t* makeTempFilenameW(const ktString::IString& extension, const char16_t* prefix = nullptr);
 char* makeTempFilenameA(const ktString::IString& extension, const char16_t* prefix = nullptr);

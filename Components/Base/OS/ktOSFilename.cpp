@@ -195,7 +195,7 @@ using PartGetter = const IString& (Filename::*)() const;
 
 bool partOf(const char* path, PartGetter getter, char* buffer, std::size_t bufferSize) {
     Filename name(path, pathSeparator());
-    return copyOut((name.*getter)().asChar(ktString::Locale), buffer, bufferSize);
+    return copyOut((name.*getter)().asChar(kSystemEncoding), buffer, bufferSize);
 }
 
 } // namespace
@@ -223,10 +223,10 @@ Filename::Filename(const IString& path, char16_t separator)
     : separator_(separator), path_(normalise(path, separator)) {}
 
 Filename::Filename(const CString& path, char16_t separator)
-    : Filename(IString(path, ktString::Locale), separator) {}
+    : Filename(IString(path, kSystemEncoding), separator) {}
 
 Filename::Filename(const char* path, char16_t separator)
-    : Filename(IString(path, ktString::Locale), separator) {}
+    : Filename(IString(path, kSystemEncoding), separator) {}
 
 Filename::Filename(const Filename& directory, const Filename& name)
     : separator_(pathSeparator()), path_(join(directory.path_, name.path_, separator_)) {}
@@ -328,7 +328,7 @@ char16_t* tempDirectoryW() {
 
 char* tempDirectoryA() {
     const Filename folder = tempDirectory();
-    return folder.isEmpty() ? nullptr : folder.string().copyToMallocChar(ktString::Locale);
+    return folder.isEmpty() ? nullptr : folder.string().copyToMallocChar(kSystemEncoding);
 }
 
 bool isReservedDeviceName(const Filename& name) {
@@ -366,8 +366,8 @@ bool pathExtension(const char* path, char* buffer, std::size_t bufferSize) {
 
 bool joinPath(const char* directory, const char* name, char* buffer, std::size_t bufferSize) {
     const IString joined =
-        joinPath(IString(directory, ktString::Locale), IString(name, ktString::Locale));
-    return copyOut(joined.asChar(ktString::Locale), buffer, bufferSize);
+        joinPath(IString(directory, kSystemEncoding), IString(name, kSystemEncoding));
+    return copyOut(joined.asChar(kSystemEncoding), buffer, bufferSize);
 }
 
 bool makeDirectory(const char* path) {

@@ -7,6 +7,11 @@
 
 namespace ktOS {
 
+/// The encoding of the system's 8-bit texts that name files: paths, file
+/// names, the search path and the program's arguments. On Linux that is
+/// UTF-8. (8-bit text known to be Latin-1 data keeps `ktString::Locale`.)
+inline constexpr ktString::Encoding kSystemEncoding = ktString::UTF8;
+
 /// Separator of native paths ('/').
 char16_t pathSeparator();
 /// Separator of path lists such as the variable "PATH" (':').
@@ -59,7 +64,7 @@ public:
     /// Normalises the text with the native separator.
     Filename(const ktString::IString& path);
     /// Normalises the text with an explicit separator; 8-bit texts are
-    /// decoded in the locale encoding (encoding 0).
+    /// decoded in the system encoding (`kSystemEncoding`).
     Filename(const ktString::IString& path, char16_t separator);
     Filename(const ktString::CString& path, char16_t separator);
     Filename(const char* path, char16_t separator);
@@ -125,7 +130,7 @@ ktString::IString joinPath4(const ktString::IString& a, const ktString::IString&
 /// cannot be made or is not safe (not a directory, a symbolic link, or owned
 /// by someone else).
 Filename tempDirectory();
-/// Its text as a malloc'ed copy (UTF-16, or locale encoding), or null when empty; the
+/// Its text as a malloc'ed copy (UTF-16, or the system encoding), or null when empty; the
 /// caller frees it with free().
 char16_t* tempDirectoryW();
 char* tempDirectoryA();
@@ -135,7 +140,7 @@ char* tempDirectoryA();
 /// reserved). Offered to callers; nothing rejects such names on its own.
 bool isReservedDeviceName(const Filename& name);
 
-/// Parts of an 8-bit path (locale encoding in and out), copied with the
+/// Parts of an 8-bit path (system encoding in and out), copied with the
 /// terminator into a buffer of bufferSize bytes. False, with an empty
 /// buffer when there is room for the terminator, when the part does not fit.
 bool pathDrive(const char* path, char* buffer, std::size_t bufferSize);

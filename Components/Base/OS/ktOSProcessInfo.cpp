@@ -95,7 +95,7 @@ void ProcessInfo::pluginDirectories(ktIStringArray& out) {
 SearchPath& ProcessInfo::searchPath() {
     if (!searchPath_.isLoaded()) {
         const char* path = std::getenv("PATH");
-        searchPath_.setFromText(IString(path, ktString::Locale), pathListSeparator());
+        searchPath_.setFromText(IString(path, kSystemEncoding), pathListSeparator());
     }
     return searchPath_;
 }
@@ -117,7 +117,7 @@ void argumentArray(int count, const char* const* narrow, const char16_t* const* 
     out.clear();
     for (int i = 0; i < count; ++i) {
         if (narrow)
-            out.pushBack(IString(narrow[i], ktString::Locale));
+            out.pushBack(IString(narrow[i], kSystemEncoding));
         else if (wide)
             out.pushBack(IString(wide[i]));
     }

@@ -58,7 +58,7 @@ private:
 
 ProcessInfo& processInfo();
 
-/// One text per argument, decoded from the 8-bit pointers (locale
+/// One text per argument, decoded from the 8-bit pointers (system
 /// encoding) when given, else copied from the UTF-16 pointers; the array is
 /// replaced.
 void argumentArray(int count, const char* const* narrow, const char16_t* const* wide,

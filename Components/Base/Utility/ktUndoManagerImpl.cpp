@@ -38,11 +38,18 @@ int ManagerImpl::liveBytes() {
     return static_cast<int>(total > INT32_MAX ? INT32_MAX : total);
 }
 
+bool ManagerImpl::nothingDone() {
+    // The cursor marks the first group not wholly done: at the first group,
+    // something is still done only when that group is partly done (a
+    // step-wise group keeps the cursor while some of its steps are done).
+    return cursor_ == begin() && (cursor_ == end() || groupOf(cursor_)->lastDoneIndex() == -1);
+}
+
 bool ManagerImpl::undoIt(bool* flagged) {
     if (traceIsOpen())
         traceLine("- ktUndo::Manager: undoIt() - %d groups, %d bytes used\n", groupCount(false),
                   liveBytes());
-    if (cursor_ == begin()) {
+    if (nothingDone()) {
         if (traceIsOpen())
             traceLine("- ktUndo::Manager: undoIt() - at beginning of queue.\n");
         changed.emit(true);
@@ -189,7 +196,7 @@ int ManagerImpl::groupCount(bool countSteps) {
 }
 
 bool ManagerImpl::canUndo() {
-    if (cursor_ == begin())
+    if (nothingDone())
         return false;
     GroupImpl* group = cursor_ == end() ? groups_.back() : groupOf(cursor_);
     if (group->isStepwise())

@@ -58,6 +58,8 @@ private:
     void groupSizeStale(GroupImpl* group);
 
     GroupImpl* groupOf(ktDListNode* node);
+    /// No command of any group is done.
+    bool nothingDone();
     ktDListNode* begin();
     ktDListNode* end();
     /// Sum of the live sizes of every group (for the trace).

@@ -182,3 +182,25 @@ void readBrushType(const ktXML::SAXAttributes& a, TpBrushParameters* p) {
     IString name = attr(a, u"name");
     p->customBrushName = name.isEmpty() ? attr(a, u"texturePath") : name;
 }
+
+bool readBrushBodyElement(const IString& name, const ktXML::SAXAttributes& a,
+                          TpBrushParameters* target) {
+    static const struct {
+        const char16_t* name;
+        void (*read)(const ktXML::SAXAttributes&, TpBrushParameters*);
+    } readers[] = {
+        {u"strokeParameters", readBrushStampParameters},
+        {u"brushParameters", readBrushStrokeParameters},
+        {u"mediaType", readBrushMediaType},
+        {u"metaParameter", readMetaParameter},
+        {u"personalized", readBrushName},
+        {u"customBrush", readBrushType},
+    };
+    for (const auto& r : readers) {
+        if (ktXML::equalsIgnoreCase(name, r.name)) {
+            r.read(a, target);
+            return true;
+        }
+    }
+    return false;
+}

@@ -41,3 +41,7 @@ void readMetaParameter(const ktXML::SAXAttributes& attributes, TpBrushParameters
 void readBrushName(const ktXML::SAXAttributes& attributes, TpBrushParameters* target);
 /// `customBrush`; without a `name` the older `texturePath` gives the name.
 void readBrushType(const ktXML::SAXAttributes& attributes, TpBrushParameters* target);
+/// The reader of the body element of that name (without regard to case),
+/// run on the target; false, with nothing read, for any other element.
+bool readBrushBodyElement(const ktString::IString& name, const ktXML::SAXAttributes& attributes,
+                          TpBrushParameters* target);

@@ -2,8 +2,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +16,50 @@
 namespace {
 
 std::atomic<uint32_t> tempCounter{0};
+
+// The process id in a temporary name "<file name>.<pid>-<n>.tmp" of the
+// target, or 0 when the entry is not one.
+long temporaryOwner(const char* entry, const std::string& fileName) {
+    if (std::strncmp(entry, fileName.c_str(), fileName.size()) != 0 ||
+        entry[fileName.size()] != '.')
+        return 0;
+    const char* p = entry + fileName.size() + 1;
+    char* end = nullptr;
+    const long pid = std::strtol(p, &end, 10);
+    if (end == p || *p < '0' || *p > '9' || *end != '-' || pid <= 0)
+        return 0;
+    p = end + 1;
+    (void)std::strtoul(p, &end, 10);
+    if (end == p || *p < '0' || *p > '9' || std::strcmp(end, ".tmp") != 0)
+        return 0;
+    return pid;
+}
+
+// Removes the temporaries of the target that processes which no longer
+// exist left behind (a save killed by a signal, SIGXFSZ on a full quota
+// among them). Those of live processes may be saves under way and stay.
+void removeStaleTemporaries(const ktString::CString& target) {
+    const std::string path(target.asChar());
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const long self = static_cast<long>(::getpid());
+    while (const dirent* e = ::readdir(dir)) {
+        const long owner = temporaryOwner(e->d_name, fileName);
+        if (owner == 0 || owner == self)
+            continue;
+        if (::kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH)
+            continue;
+        const std::string stale = (slash == std::string::npos ? "" : folder) + e->d_name;
+        struct stat st {};
+        if (::lstat(stale.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            (void)::unlink(stale.c_str());
+    }
+    ::closedir(dir);
+}
 
 } // namespace
 
@@ -31,6 +80,7 @@ bool ktAtomicFile::begin(const ktString::IString& path, bool withStream) {
     const bool replacing = ::stat(target.asChar(), &existing) == 0;
     if (replacing && S_ISDIR(existing.st_mode))
         return false;
+    removeStaleTemporaries(target);
 
     for (int attempt = 0; attempt < 100; ++attempt) {
         ktString::CString candidate;

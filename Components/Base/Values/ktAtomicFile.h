@@ -9,8 +9,11 @@
 /// closed without error. A failed or abandoned write leaves the target as
 /// it was and removes the temporary file.
 ///
-/// The temporary file takes the target's permissions when the target
-/// exists, else the usual ones of a new file (0666 less the umask).
+/// The temporary file "<target>.<pid>-<n>.tmp" takes the target's
+/// permissions when the target exists, else the usual ones of a new file
+/// (0666 less the umask). A write that a signal ended leaves its temporary
+/// file behind; the next write of the same target removes the temporaries
+/// of processes that no longer run.
 ///
 /// Threads: an object is used by one thread; several objects may write to
 /// the same folder at once.

@@ -2,6 +2,7 @@
 
 #include "Components/Base/Values/ktXMLCLocalePrivate.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -137,13 +138,49 @@ bool equalsIgnoreCase(const IString& string, const IString& text) {
     return string.compareNoCase(text) == 0;
 }
 
+namespace {
+
+bool startsWithMark(const char* bytes, size_t length) {
+    return length >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
+           static_cast<unsigned char>(bytes[1]) == 0xBB &&
+           static_cast<unsigned char>(bytes[2]) == 0xBF;
+}
+
+// The string decoder drops a byte-order mark at the start of its text. The
+// texts here are pieces of a document whose own mark the parser has already
+// consumed, so a U+FEFF that starts a piece is content: it is kept.
+IString decodePiece(const char* bytes, size_t length) {
+    IString out;
+    while (startsWithMark(bytes, length)) {
+        out.append(u'\uFEFF');
+        bytes += 3;
+        length -= 3;
+    }
+    if (length == 0)
+        return out;
+    IString rest(ktString::CString(bytes, static_cast<uint32_t>(length)), ktString::UTF8);
+    if (out.isEmpty())
+        return rest;
+    out.append(rest);
+    return out;
+}
+
+} // namespace
+
 IString fromUTF8(const char* text) {
+    if (!text)
+        return IString();
+    const size_t length = std::strlen(text);
+    if (startsWithMark(text, length))
+        return decodePiece(text, length);
     return IString(text, ktString::UTF8);
 }
 
 IString fromUTF8Bytes(const char* bytes, int32_t length) {
     if (!bytes || length <= 0)
         return IString();
+    if (startsWithMark(bytes, size_t(length)))
+        return decodePiece(bytes, size_t(length));
     char small[256];
     if (length < static_cast<int32_t>(sizeof small)) {
         std::memcpy(small, bytes, static_cast<size_t>(length));
@@ -217,7 +254,10 @@ float parseFloat(const IString& text, float defaultValue) {
     const IString clean = cleanNumberText(text);
     float value = 0.0f;
     CLocaleScope cLocale;
-    return std::sscanf(clean.asUTF8(), "%f", &value) == 1 ? value : defaultValue;
+    // A number past the range would read as infinity, which is written as
+    // "inf" and never read back: it is taken as no value.
+    return std::sscanf(clean.asUTF8(), "%f", &value) == 1 && std::isfinite(value) ? value
+                                                                                  : defaultValue;
 }
 
 double parseDouble(const IString& text, double defaultValue) {
@@ -226,7 +266,7 @@ double parseDouble(const IString& text, double defaultValue) {
     char* end = nullptr;
     CLocaleScope cLocale;
     const double value = std::strtod(begin, &end);
-    return end == begin ? defaultValue : value;
+    return end == begin || !std::isfinite(value) ? defaultValue : value;
 }
 
 int64_t parseISODate(const IString& text, int64_t defaultValue) {

@@ -20,7 +20,8 @@ namespace ktXML {
 bool equalsIgnoreCase(const ktString::IString& string, const char16_t* text);
 bool equalsIgnoreCase(const ktString::IString& string, const ktString::IString& text);
 /// Text decoded from NUL-terminated UTF-8 (invalid bytes decode leniently);
-/// a null pointer gives an empty text.
+/// a null pointer gives an empty text. A U+FEFF at the start is kept: these
+/// are pieces of a document, whose own byte-order mark the parser skips.
 ktString::IString fromUTF8(const char* text);
 /// The same for a counted run of bytes.
 ktString::IString fromUTF8Bytes(const char* bytes, int32_t length);
@@ -49,7 +50,8 @@ int32_t parseLong(const ktString::IString& text, int32_t defaultValue);
 uint32_t parseULong(const ktString::IString& text, uint32_t defaultValue);
 /// parseULong; a result of 256 or more gives the default.
 uint8_t parseUChar(const ktString::IString& text, uint8_t defaultValue);
-/// cleanNumberText, then a decimal float; the default when nothing was read.
+/// cleanNumberText, then a decimal float; the default when nothing was read
+/// or the number lies past the type's range.
 float parseFloat(const ktString::IString& text, float defaultValue);
 double parseDouble(const ktString::IString& text, double defaultValue);
 /// Seconds since 1970 (UTC) of a text year-month-dayThour:minute:second,

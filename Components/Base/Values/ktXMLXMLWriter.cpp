@@ -10,38 +10,139 @@ const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone
 
 } // namespace
 
-ktString::CString escapeText(const char* utf8) {
+namespace {
+
+// The length of the well-formed UTF-8 sequence at p (at most `left` bytes)
+// and its code point; 0 for a byte that starts no such sequence (overlong
+// forms, surrogates and code points past U+10FFFF included).
+int sequenceAt(const unsigned char* p, size_t left, uint32_t* codePoint) {
+    const unsigned char b = p[0];
+    int need;
+    unsigned char lo = 0x80, hi = 0xBF;
+    uint32_t cp;
+    if (b >= 0xC2 && b <= 0xDF) {
+        need = 1;
+        cp = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        need = 2;
+        cp = b & 0x0F;
+        if (b == 0xE0)
+            lo = 0xA0;
+        else if (b == 0xED)
+            hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        need = 3;
+        cp = b & 0x07;
+        if (b == 0xF0)
+            lo = 0x90;
+        else if (b == 0xF4)
+            hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (left < size_t(need) + 1 || p[1] < lo || p[1] > hi)
+        return 0;
+    for (int k = 1; k <= need; ++k) {
+        if (k > 1 && (p[k] < 0x80 || p[k] > 0xBF))
+            return 0;
+        cp = (cp << 6) | (p[k] & 0x3F);
+    }
+    *codePoint = cp;
+    return need + 1;
+}
+
+} // namespace
+
+ktString::CString escapeText(const char* utf8, bool inAttribute, int32_t* replaced) {
     ktString::CString out;
     if (!utf8)
         return out;
-    const char* run = utf8;
-    for (const char* p = utf8;; ++p) {
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+    const size_t n = std::strlen(utf8);
+    size_t run = 0; // start of the bytes copied as they are
+    for (size_t i = 0; i < n;) {
         const char* entity = nullptr;
-        switch (*p) {
-        case '&':
-            entity = "&#38;";
-            break;
-        case '"':
-            entity = "&#34;";
-            break;
-        case '<':
-            entity = "&#60;";
-            break;
-        case '>':
-            entity = "&#62;";
-            break;
-        default:
-            break;
+        size_t length = 1;
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            switch (b) {
+            case '&':
+                entity = "&#38;";
+                break;
+            case '"':
+                entity = "&#34;";
+                break;
+            case '<':
+                entity = "&#60;";
+                break;
+            case '>':
+                entity = "&#62;";
+                break;
+            case '\t':
+                entity = inAttribute ? "&#9;" : nullptr;
+                break;
+            case '\n':
+                entity = inAttribute ? "&#10;" : nullptr;
+                break;
+            case '\r':
+                // In texts too: a carriage return written as it is would
+                // read back as a line feed (and the line feed after it,
+                // written as CR LF, as a second one).
+                entity = "&#13;";
+                break;
+            default:
+                if (b < 0x20)
+                    entity = "\xEF\xBF\xBD";
+                break;
+            }
+        } else {
+            uint32_t cp = 0;
+            const int sequence = sequenceAt(p + i, n - i, &cp);
+            if (sequence > 0)
+                length = size_t(sequence);
+            if (sequence == 0 || cp == 0xFFFE || cp == 0xFFFF)
+                entity = "\xEF\xBF\xBD";
         }
-        if (!entity && *p != '\0')
+        if (!entity) {
+            i += length;
             continue;
-        if (p > run)
-            out.append(ktString::CString(run, static_cast<uint32_t>(p - run)));
-        if (!entity)
-            return out;
+        }
+        if (entity[0] == '\xEF' && replaced)
+            ++*replaced;
+        if (i > run)
+            out.append(ktString::CString(utf8 + run, static_cast<uint32_t>(i - run)));
         out.append(entity);
-        run = p + 1;
+        i += length;
+        run = i;
     }
+    if (n > run)
+        out.append(ktString::CString(utf8 + run, static_cast<uint32_t>(n - run)));
+    return out;
+}
+
+namespace {
+
+// Surrogates without their partner: the 8-bit form already carries U+FFFD
+// for each, so they are counted here.
+int32_t loneSurrogates(const ktString::IString& text) {
+    int32_t count = 0;
+    const uint32_t n = text.length();
+    for (uint32_t i = 0; i < n; ++i) {
+        const char16_t c = text.charAt(i);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && text.charAt(i + 1) >= 0xDC00 &&
+            text.charAt(i + 1) <= 0xDFFF)
+            ++i;
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+ktString::CString XMLWriter::escaped(const ktString::IString& text, bool inAttribute) {
+    replaced_ += loneSurrogates(text);
+    return escapeText(text.asUTF8(), inAttribute, &replaced_);
 }
 
 XMLWriter::XMLWriter() = default;
@@ -59,6 +160,7 @@ bool XMLWriter::open(const ktString::IString& path) {
     file_ = target_.stream();
     notOwned_ = false;
     failed_ = false;
+    replaced_ = 0;
     return true;
 }
 
@@ -70,6 +172,7 @@ bool XMLWriter::attach(std::FILE* stream) {
     file_ = stream;
     notOwned_ = true;
     failed_ = false;
+    replaced_ = 0;
     return true;
 }
 
@@ -142,7 +245,7 @@ bool XMLWriter::attribute(const ktString::IString& name, const ktString::IString
     ktString::CString text(" ");
     text.append(name.asUTF8());
     text.append("=\"");
-    text.append(escapeText(value.asUTF8()));
+    text.append(escaped(value, true));
     text.append("\"");
     return put(text);
 }
@@ -151,7 +254,7 @@ bool XMLWriter::textElement(const ktString::IString& name, const ktString::IStri
     if (!startElement(name))
         return false;
     ktString::CString line(">");
-    line.append(escapeText(text.asUTF8()));
+    line.append(escaped(text, false));
     line.append("</");
     line.append(openElements_.front());
     line.append(">\n");
@@ -170,7 +273,7 @@ bool XMLWriter::writeTextLine(const ktString::IString& text) {
         return true;
     if (!closePendingStartTag())
         return false;
-    ktString::CString line(escapeText(trimmed.asUTF8()));
+    ktString::CString line(escaped(trimmed, false));
     line.append("\n");
     return putIndent(depth()) && put(line);
 }

@@ -19,6 +19,14 @@ namespace ktXML {
 /// those inside texts, goes out as CR LF). It never builds a document in
 /// memory and never reads back.
 ///
+/// Every file it writes is well-formed XML 1.0: a character that XML 1.0
+/// cannot hold (a control character other than tab, line feed and carriage
+/// return, U+FFFE, U+FFFF, a lone surrogate, bytes that are not UTF-8) is
+/// written as U+FFFD and counted in `replacedCharacters`. Tab, line feed and
+/// carriage return inside attribute values are written as character
+/// references, so that they read back as themselves rather than as spaces;
+/// a carriage return in a text is written as a reference too.
+///
 /// A file opened by path is written to a temporary file beside it and
 /// replaces the target only when `close` (or the destructor) finds that
 /// every write succeeded; a failed write leaves the earlier file untouched.
@@ -77,12 +85,16 @@ public:
     bool isOpen() const { return file_ != nullptr; }
     /// Number of open elements.
     int32_t depth() const { return openElements_.size(); }
+    /// Characters written as U+FFFD since the file was opened or attached.
+    int32_t replacedCharacters() const { return replaced_; }
 
 private:
     /// Writes bytes, each line feed as CR LF; records a failure.
     bool put(const char* bytes, size_t count);
     bool put(const ktString::CString& text) { return put(text.asChar(), text.length()); }
     bool putIndent(int32_t level);
+    /// The text in UTF-8, escaped; counts what was replaced.
+    ktString::CString escaped(const ktString::IString& text, bool inAttribute);
     bool closePendingStartTag();
 
     std::FILE* file_ = nullptr;
@@ -95,10 +107,15 @@ private:
     ktAtomicFile target_;
     /// Set by any failed write since the file was opened.
     bool failed_ = false;
+    int32_t replaced_ = 0;
 };
 
 /// A copy of the UTF-8 text with &, ", < and > replaced by "&#38;",
-/// "&#34;", "&#60;" and "&#62;".
-ktString::CString escapeText(const char* utf8);
+/// "&#34;", "&#60;" and "&#62;", and every character XML 1.0 cannot hold
+/// by U+FFFD (`replaced`, when given, grows by their number). A carriage
+/// return becomes "&#13;"; for an attribute value (`inAttribute`) tab and
+/// line feed become "&#9;" and "&#10;" as well.
+ktString::CString escapeText(const char* utf8, bool inAttribute = false,
+                             int32_t* replaced = nullptr);
 
 } // namespace ktXML

@@ -1,5 +1,7 @@
 #include "Components/Geometry/Kernel/agLibrary.h"
 
+#include "Components/Geometry/Kernel/agCurve.h"
+#include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Kernel/agStream.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 
@@ -173,9 +175,14 @@ int ag_library_init() {
     for (auto& entry : ag_class_table)
         entry = nullptr;
     ag_register_base_classes(ag_class_table);
-    for (int id : ag_class_registration_order)
-        if (ag_class_registrars[id] != nullptr)
+    for (int id : ag_class_registration_order) {
+        if (id == AG_SPLINE_ID)
+            ag_spline_register(ag_class_table);
+        else if (id == AG_CURVE_ID)
+            ag_curve_register(ag_class_table);
+        else if (ag_class_registrars[id] != nullptr)
             ag_class_registrars[id](ag_class_table);
+    }
 
     ag_stream_install_defaults();
     return 0;

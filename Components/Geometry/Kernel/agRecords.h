@@ -155,6 +155,14 @@ struct AG_LINK {
     void* ob;
 };
 
+/// Entry of a list of points: the point's coordinates (optionally followed
+/// by a parameter or a weight).
+struct AG_PNODE {
+    AG_PNODE* next;
+    AG_PNODE* prev;
+    double* P;
+};
+
 /// Entry of an evaluation output list: one result array per entry.
 struct AG_OUT_NODE {
     AG_OUT_NODE* next;

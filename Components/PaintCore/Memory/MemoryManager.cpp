@@ -1104,11 +1104,18 @@ bool MemoryManager::release(void* p) {
     if (!hit.block && !pool)
         return false;
     Locked guard(lock_);
+    // Whatever is refused below lies inside the manager's memory (an address
+    // inside a unit): it is not taken back, and true keeps the caller from
+    // handing it to free().
     // A page of the page pool goes back to the page pool, even the first
     // one of its chunk, whose address is also the block's.
-    if (pool)
-        return pagePool_ && pagePool_->release(p);
-    return releaseToBlocks(p, false);
+    if (pool) {
+        if (pagePool_)
+            pagePool_->release(p);
+        return true;
+    }
+    releaseToBlocks(p, false);
+    return true;
 }
 
 bool MemoryManager::releaseToPool(PCoreTinyBlockAllocator* pool, std::uintptr_t base, void* p) {
@@ -1126,7 +1133,17 @@ bool MemoryManager::releaseToPool(PCoreTinyBlockAllocator* pool, std::uintptr_t 
             if (releaseCached(cache, j, pool, p))
                 return true;
     }
-    return head->release(p);
+    // The address lies in one of the pool's chunks: a refusal (not the
+    // start of a unit) must still keep it from free().
+    head->release(p);
+    return true;
+}
+
+bool MemoryManager::holdsLocked(const void* p) const {
+    if (!map_)
+        return false;
+    const MemoryAddressMap::Hit hit = map_->find(p);
+    return hit.pool || hit.block;
 }
 
 bool MemoryManager::releaseToBlocks(void* p, bool fixed) {
@@ -1293,7 +1310,7 @@ void MemoryManager::releasePage64K(void* p, bool fixed) {
         return;
     }
     Locked guard(lock_);
-    if (!releaseToBlocks(p, fixed))
+    if (!releaseToBlocks(p, fixed) && !holdsLocked(p))
         std::free(p);
 }
 
@@ -1322,7 +1339,7 @@ void MemoryManager::releasePage16K(void* p) {
     if (pagePool_ && pagePool_->release(p))
         return;
     // A page handed over from a 64 KB cached page lives in a big block.
-    if (releaseToBlocks(p, false))
+    if (releaseToBlocks(p, false) || holdsLocked(p))
         return;
     std::free(p);
 }

@@ -67,6 +67,10 @@ public:
     void* reallocate(void* p, std::uint64_t size);
     /// True when a pool or block took p back; false when none holds it (the
     /// caller then frees it on the C heap). Before start: C free and true.
+    /// An address inside the manager's memory that is not the start of a
+    /// unit (or of a block lent whole) is refused: nothing is taken back,
+    /// and true is answered all the same, so that the caller never hands
+    /// the manager's memory to free().
     bool release(void* p);
     /// Unit size of the small pool holding p, else the size of the big block
     /// holding p, else 0 (C-heap memory or null).
@@ -176,6 +180,8 @@ private:
     bool releaseToBlocks(void* p, bool fixed);
     bool releaseInBlock(Block* block, void* p, bool fixed);
     Block* blockContaining(const void* p) const;
+    /// Any pool or block holds p (the lock held).
+    bool holdsLocked(const void* p) const;
     void insertAddress(Block* block);
     bool isEligible(const Block* block) const;
 

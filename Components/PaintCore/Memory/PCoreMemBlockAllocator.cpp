@@ -65,6 +65,14 @@ bool PCoreMemBlockAllocator::chunkContains(const void* p) const {
     return c >= d && static_cast<std::uint64_t>(c - d) < size_;
 }
 
+bool PCoreMemBlockAllocator::isUnitStart(const void* p) const {
+    if (!chunkContains(p))
+        return false;
+    const std::uint64_t offset =
+        static_cast<std::uint64_t>(static_cast<const char*>(p) - static_cast<const char*>(data_));
+    return offset % unitSize_ == 0 && offset / unitSize_ < static_cast<std::uint64_t>(unitCount_);
+}
+
 void* PCoreMemBlockAllocator::allocate() {
     ktThread::ScopedLock guard(&lock_);
     guard.lock();
@@ -74,7 +82,7 @@ void* PCoreMemBlockAllocator::allocate() {
 bool PCoreMemBlockAllocator::release(void* p) {
     ktThread::ScopedLock guard(&lock_);
     guard.lock();
-    if (!chunkContains(p))
+    if (!isUnitStart(p))
         return false;
     pushUnit(p);
     return true;

@@ -28,7 +28,9 @@ public:
 
     /// One unit, or null when none is free.
     virtual void* allocate();
-    /// Takes a unit back; false unless the block contains p.
+    /// Takes a unit back; false unless p is the start of one of the block's
+    /// units (an address inside a unit would put a misaligned unit on the
+    /// free list).
     virtual bool release(void* p);
     /// Forgets every unit: the free list is emptied and both counts are 0.
     virtual void reset();
@@ -79,6 +81,8 @@ protected:
     void* popUnit();
     void pushUnit(void* p);
     bool chunkContains(const void* p) const;
+    /// p is where one of the block's units starts.
+    bool isUnitStart(const void* p) const;
 
     void* data_;
     void* freeHead_ = nullptr;

@@ -95,6 +95,9 @@ bool PCoreTinyBlockAllocator::release(void* p) {
             pool = pool->successor();
         if (!pool)
             return false;
+        // An address inside a unit would put a misaligned unit on the list.
+        if (!pool->isUnitStart(p))
+            return false;
         pool->pushUnit(p);
         pool->noteCounts();
         if (pool->usedCount_ == 0 && !pool->keepChunk_)

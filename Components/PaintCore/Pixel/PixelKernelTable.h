@@ -18,10 +18,10 @@ namespace Pixel {
 /// one of the pixel primitives (PixelDispatch.h): pinning either pins both.
 ///
 /// Every routine takes the pixel pointer of its first row and the stride of
-/// each buffer in its own units (pixels, or bytes for masks); width and rows
-/// are at least 1. All pixels are 32-bit words, alpha in bits 24-31.
-/// Threads: the table pointer may be read from any thread; pin from one
-/// thread while no blend runs.
+/// each buffer in its own units (pixels, or bytes for masks). A width or a
+/// row count below 1 writes nothing, in every variant. All pixels are 32-bit words, alpha in bits
+/// 24-31. Threads: the table pointer may be read from any thread; pin from one thread while no
+/// blend runs.
 struct PixelKernelTable {
     const char* name;
 

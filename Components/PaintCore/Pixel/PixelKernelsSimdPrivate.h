@@ -77,6 +77,10 @@ template <class Lanes> struct SimdKernels {
     template <class Body>
     static void rect(uint32_t* target, int targetStride, const uint32_t* source, int sourceStride,
                      const uint8_t* mask, int maskStride, int width, int rows, Body& body) {
+        // As in the scalar reference, a width below 1 writes nothing (the
+        // partial group's copies would take it as a huge size).
+        if (width < 1)
+            return;
         for (int r = 0; r < rows; ++r)
             row(target + std::ptrdiff_t(r) * targetStride,
                 source ? source + std::ptrdiff_t(r) * sourceStride : nullptr,

@@ -8,27 +8,11 @@
 #include <vector>
 
 #include "Components/Platform/Base/ErrorCodes.h"
+#include "Components/Platform/GDI/GdiPrivate.h"
+
+using PlatGdi::Bitmap;
 
 namespace {
-
-struct DibSectionObject {
-    BITMAPINFOHEADER header;
-    DWORD masks[3] = {};
-    std::vector<RGBQUAD> colors;
-    unsigned char* bits = nullptr;
-    size_t stride = 0;
-    ~DibSectionObject() { std::free(bits); }
-};
-
-struct Table {
-    std::mutex mutex;
-    std::unordered_map<HGDIOBJ, DibSectionObject*> objects;
-};
-
-Table& table() {
-    static Table* t = new Table;
-    return *t;
-}
 
 HBITMAP fail(DWORD code) {
     SetLastError(code);
@@ -58,7 +42,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
     if (stride > SIZE_MAX / rows)
         return fail(ERROR_NOT_ENOUGH_MEMORY);
 
-    auto* obj = new (std::nothrow) DibSectionObject;
+    auto* obj = new (std::nothrow) Bitmap;
     if (!obj)
         return fail(ERROR_NOT_ENOUGH_MEMORY);
     obj->header = h;
@@ -97,72 +81,13 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
         delete obj;
         return fail(ERROR_NOT_ENOUGH_MEMORY);
     }
-    Table& t = table();
-    {
-        std::lock_guard lock(t.mutex);
-        try {
-            t.objects.emplace(obj, obj);
-        } catch (const std::bad_alloc&) {
-            delete obj;
-            return fail(ERROR_NOT_ENOUGH_MEMORY);
-        }
+    try {
+        PlatGdi::add(obj);
+    } catch (const std::bad_alloc&) {
+        delete obj;
+        return fail(ERROR_NOT_ENOUGH_MEMORY);
     }
     if (bits)
         *bits = obj->bits;
     return reinterpret_cast<HBITMAP>(obj);
-}
-
-BOOL DeleteObject(HGDIOBJ object) {
-    if (!object)
-        return FALSE;
-    DibSectionObject* obj = nullptr;
-    {
-        Table& t = table();
-        std::lock_guard lock(t.mutex);
-        auto it = t.objects.find(object);
-        if (it == t.objects.end())
-            return FALSE;
-        obj = it->second;
-        t.objects.erase(it);
-    }
-    delete obj;
-    return TRUE;
-}
-
-int GetObjectW(HGDIOBJ object, int bytes, LPVOID out) {
-    Table& t = table();
-    std::lock_guard lock(t.mutex);
-    auto it = t.objects.find(object);
-    if (it == t.objects.end()) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
-    if (!out)
-        return static_cast<int>(sizeof(DIBSECTION));
-    const DibSectionObject& o = *it->second;
-    DIBSECTION ds;
-    ds.dsBm.bmType = 0;
-    ds.dsBm.bmWidth = o.header.biWidth;
-    ds.dsBm.bmHeight = o.header.biHeight < 0 ? -o.header.biHeight : o.header.biHeight;
-    ds.dsBm.bmWidthBytes = static_cast<LONG>(o.stride);
-    ds.dsBm.bmPlanes = 1;
-    ds.dsBm.bmBitsPixel = o.header.biBitCount;
-    ds.dsBm.bmBits = o.bits;
-    ds.dsBmih = o.header;
-    std::memcpy(ds.dsBitfields, o.masks, sizeof ds.dsBitfields);
-    if (bytes >= static_cast<int>(sizeof(DIBSECTION))) {
-        std::memcpy(out, &ds, sizeof ds);
-        return static_cast<int>(sizeof(DIBSECTION));
-    }
-    if (bytes >= static_cast<int>(sizeof(BITMAP))) {
-        std::memcpy(out, &ds.dsBm, sizeof ds.dsBm);
-        return static_cast<int>(sizeof(BITMAP));
-    }
-    return 0;
-}
-
-size_t platGdiLiveObjects() {
-    Table& t = table();
-    std::lock_guard lock(t.mutex);
-    return t.objects.size();
 }

@@ -73,6 +73,10 @@ const char* platDibCheckText(DibCheck check) {
         return "image size overflows";
     case DibCheck::PixelsPastBlock:
         return "pixel rows run past the end of the block";
+    case DibCheck::NoCompressedSize:
+        return "compressed rows without their size";
+    case DibCheck::TooLarge:
+        return "compressed image too large";
     }
     return "unknown";
 }
@@ -153,6 +157,11 @@ DibCheck platCheckPackedDib(const void* block, size_t blockSize, PackedDibLayout
     const bool compressed = l.compression == BI_RLE8 || l.compression == BI_RLE4;
     if (compressed && l.topDown)
         return DibCheck::BadCompression;
+    // Nothing in compressed rows bounds the size the header claims, and
+    // reading them takes a plane of that size.
+    if (compressed && (l.width > kDibMaxSide || l.height > kDibMaxSide ||
+                       int64_t(l.width) * int64_t(l.height) > kDibMaxPixels))
+        return DibCheck::TooLarge;
 
     // Colour table or masks right after the header.
     l.colorTableOffset = l.headerSize;
@@ -214,6 +223,9 @@ DibCheck platCheckPackedDib(const void* block, size_t blockSize, PackedDibLayout
         uint32_t sizeImage = l.headerSize == 12 ? 0 : le32(p + 20);
         if (sizeImage > available)
             return DibCheck::PixelsPastBlock;
+        // A file's rows end with the file; a packed block must say where.
+        if (sizeImage == 0 && fileBitsOffset == 0)
+            return DibCheck::NoCompressedSize;
         l.pixelBytes = sizeImage ? sizeImage : available;
     } else {
         if (stride > UINT64_MAX / static_cast<uint64_t>(l.height) ||

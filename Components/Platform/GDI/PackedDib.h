@@ -14,6 +14,9 @@
 /// pixel is read, with 64-bit arithmetic and overflow checks; a block that
 /// fails is refused with a named reason and nothing past its end is read.
 ///
+/// Compressed (run-length) rows must name their size in a packed block and
+/// describe an image of at most `kDibMaxSide` per side and `kDibMaxPixels`.
+///
 /// Header forms: 12 bytes (3-byte colour entries), 40, 52, 56, 108 and 124
 /// bytes. Bit counts 1, 4, 8, 16, 24, 32; compression BI_RGB, BI_RLE8 (8
 /// bits), BI_RLE4 (4 bits) and BI_BITFIELDS (16 and 32 bits).
@@ -40,7 +43,15 @@ enum class DibCheck {
     BadBitsOffset,       ///< a file's bits offset lies inside the header or table
     SizeOverflow,        ///< stride times height does not fit in memory sizes
     PixelsPastBlock,     ///< the rows (or compressed bytes) run past the end
+    NoCompressedSize,    ///< a packed block of compressed rows that does not name their size
+    TooLarge,            ///< compressed rows of more than kDibMaxSide or kDibMaxPixels
 };
+
+/// Compressed rows say nothing about the decoded size, which the header alone
+/// claims: such an image may have at most this many pixels per side and in
+/// all (uncompressed rows are held to the block that carries them).
+inline constexpr int32_t kDibMaxSide = 30000;
+inline constexpr int64_t kDibMaxPixels = 40960000;
 
 /// A readable reason ("pixel rows run past the end of the block", ...).
 const char* platDibCheckText(DibCheck check);

@@ -43,7 +43,7 @@ Gdiplus::Status decodeBmp(const uint8_t* data, size_t size, Decoded& out) {
     PackedDibLayout layout;
     DibCheck check =
         platCheckPackedDib(data + FileHeader, size - FileHeader, &layout, offBits - FileHeader);
-    if (check == DibCheck::SizeOverflow)
+    if (check == DibCheck::SizeOverflow || check == DibCheck::TooLarge)
         return Gdiplus::OutOfMemory;
     if (check != DibCheck::Ok)
         return Gdiplus::GenericError;

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "Components/Platform/Base/ErrorCodes.h"
 #include "Components/Platform/GDI/DibSection.h"
 #include "Components/Platform/GDI/PackedDib.h"
@@ -147,9 +151,21 @@ Status readFile(const WCHAR* name, std::vector<uint8_t>& out) {
     if (!name)
         return InvalidParameter;
     std::string path = platToUtf8(name);
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
+    // Only a regular file is read, and it is opened without blocking: a FIFO
+    // or a device would otherwise hold the caller for good.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
         return fileStatus(errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Win32Error;
+    }
+    FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        ::close(fd);
+        return fileStatus(errno);
+    }
     Status status = Ok;
     try {
         uint8_t chunk[65536];

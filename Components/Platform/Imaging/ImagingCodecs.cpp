@@ -30,6 +30,10 @@ void platImagingSetPixelByteLimit(uint64_t bytes) {
     gPixelByteLimit = bytes ? bytes : DefaultPixelByteLimit;
 }
 
+uint64_t platImagingPixelByteLimit() {
+    return gPixelByteLimit;
+}
+
 namespace PlatImaging {
 
 uint64_t pixelByteLimit() {

@@ -16,6 +16,9 @@ void platImagingForceEncodeStatus(Gdiplus::Status status);
 /// Bytes of 32-bit pixels that one decoded image may take before decoding
 /// fails with OutOfMemory; 0 restores the default of 1 GiB.
 void platImagingSetPixelByteLimit(uint64_t bytes);
+/// The limit in force, for decoders outside the codec service that hold
+/// themselves to the same bound.
+uint64_t platImagingPixelByteLimit();
 /// With true the encoder list is empty and saving fails with
 /// UnknownImageFormat, as on a system without encoders.
 void platImagingHideEncoders(bool hidden);

@@ -50,16 +50,32 @@ std::string resolveDirectory() {
     return base + "/Quillmere/registry";
 }
 
-// Points both hives at the current folder and brings them up to date.
-void refresh(Store& s) {
+// Points both hives at the current folder and brings the ones a view
+// shows up to date; a hive that cannot be read now fails the call.
+LSTATUS refresh(Store& s, PlatRegistryKey::View view) {
     std::string dir = resolveDirectory();
     s.machine.setDirectory(dir);
     s.user.setDirectory(dir);
-    s.machine.ensureCurrent();
-    s.user.ensureCurrent();
+    if (view != PlatRegistryKey::User)
+        if (LSTATUS rc = s.machine.ensureCurrent(); rc != ERROR_SUCCESS)
+            return rc;
+    if (view != PlatRegistryKey::Machine)
+        return s.user.ensureCurrent();
+    return ERROR_SUCCESS;
+}
+
+// Points the hives at the current folder and takes the writers' lock of the
+// hive a change will go to, before anything is read: the change is then
+// made to what the file holds and published before another process reads.
+LSTATUS lockForWriting(Store& s, Hive& hive, platRegistry::WriteLock& lock) {
+    std::string dir = resolveDirectory();
+    s.machine.setDirectory(dir);
+    s.user.setDirectory(dir);
+    return lock.acquire(hive);
 }
 
 bool machineReadOnly(Store& s) {
+    s.machine.setDirectory(resolveDirectory());
     if (s.machineReadOnlyFlag)
         return true;
     if (const char* env = std::getenv("PLAT_REGISTRY_MACHINE_READONLY");
@@ -71,6 +87,17 @@ bool machineReadOnly(Store& s) {
 const std::vector<std::u16string>& classesPrefix() {
     static const std::vector<std::u16string> prefix{u"Software", u"Classes"};
     return prefix;
+}
+
+bool storableNames(const std::vector<std::u16string>& parts) {
+    for (const auto& part : parts)
+        if (!platRegistry::isStorableName(part))
+            return false;
+    return true;
+}
+
+bool storableName(const char16_t* name) {
+    return !name || platRegistry::isStorableName(name);
 }
 
 std::vector<std::u16string> splitPath(const char16_t* text) {
@@ -145,6 +172,27 @@ Resolved resolve(Store& s, PlatRegistryKey::View view, const std::vector<std::u1
     return r;
 }
 
+// The hives brought up to date and the open key's keys in them;
+// ERROR_FILE_NOT_FOUND when the key no longer exists.
+LSTATUS refreshAndResolve(Store& s, const PlatRegistryKey& k, Resolved& r) {
+    if (LSTATUS rc = refresh(s, k.view); rc != ERROR_SUCCESS)
+        return rc;
+    r = resolve(s, k.view, k.path);
+    return r.exists() ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
+// The deletions may change either hive of the view: each writable one is
+// locked, the user's first (the same order in every process).
+LSTATUS lockBoth(Store& s, PlatRegistryKey::View view, platRegistry::WriteLock& userLock,
+                 platRegistry::WriteLock& machineLock) {
+    if (view != PlatRegistryKey::Machine)
+        if (LSTATUS rc = lockForWriting(s, s.user, userLock); rc != ERROR_SUCCESS)
+            return rc;
+    if (view != PlatRegistryKey::User && !machineReadOnly(s))
+        return lockForWriting(s, s.machine, machineLock);
+    return ERROR_SUCCESS;
+}
+
 LSTATUS saveHive(Hive& hive) {
     return hive.save() ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
 }
@@ -208,8 +256,11 @@ LSTATUS RegOpenKeyExW(HKEY key, const char16_t* subKey, DWORD, REGSAM access, HK
     PlatRegistryKey* parent = lookup(s, key);
     if (!parent)
         return ERROR_INVALID_HANDLE;
-    refresh(s);
     std::vector<std::u16string> path = join(parent->path, splitPath(subKey));
+    if (!storableNames(path))
+        return ERROR_INVALID_PARAMETER;
+    if (LSTATUS rc = refresh(s, parent->view); rc != ERROR_SUCCESS)
+        return rc;
     if (!resolve(s, parent->view, path).exists())
         return ERROR_FILE_NOT_FOUND;
     if (parent->view == PlatRegistryKey::Machine && (access & kWriteRights) && machineReadOnly(s))
@@ -230,9 +281,17 @@ LSTATUS RegCreateKeyExW(HKEY key, const char16_t* subKey, DWORD, char16_t*, DWOR
     PlatRegistryKey* parent = lookup(s, key);
     if (!parent)
         return ERROR_INVALID_HANDLE;
-    refresh(s);
     std::vector<std::u16string> path = join(parent->path, splitPath(subKey));
+    if (!storableNames(path))
+        return ERROR_INVALID_PARAMETER;
     bool isMachine = parent->view == PlatRegistryKey::Machine;
+    platRegistry::WriteLock lock;
+    if (!(isMachine && machineReadOnly(s)))
+        if (LSTATUS rc = lockForWriting(s, isMachine ? s.machine : s.user, lock);
+            rc != ERROR_SUCCESS)
+            return rc;
+    if (LSTATUS rc = refresh(s, parent->view); rc != ERROR_SUCCESS)
+        return rc;
     Resolved r = resolve(s, parent->view, path);
     // An existing classes key counts as existing even when only the machine
     // has it; it is copied to the user hive only when written.
@@ -275,7 +334,10 @@ LSTATUS RegQueryValueExW(HKEY key, const char16_t* name, DWORD*, DWORD* type, BY
         return ERROR_INVALID_HANDLE;
     if (!(k->access & KEY_QUERY_VALUE))
         return ERROR_ACCESS_DENIED;
-    refresh(s);
+    if (!storableName(name))
+        return ERROR_INVALID_PARAMETER;
+    if (LSTATUS rc = refresh(s, k->view); rc != ERROR_SUCCESS)
+        return rc;
     Resolved r = resolve(s, k->view, k->path);
     std::u16string valueName = name ? name : u"";
     const Value* v = r.user ? r.user->findValue(valueName) : nullptr;
@@ -295,16 +357,18 @@ LSTATUS RegSetValueExW(HKEY key, const char16_t* name, DWORD, DWORD type, const 
         return ERROR_INVALID_HANDLE;
     if (!(k->access & KEY_SET_VALUE))
         return ERROR_ACCESS_DENIED;
-    if (!data && dataSize)
+    if ((!data && dataSize) || !storableName(name))
         return ERROR_INVALID_PARAMETER;
-    refresh(s);
-    Resolved r = resolve(s, k->view, k->path);
-    if (!r.exists())
-        return ERROR_FILE_NOT_FOUND;
     bool isMachine = k->view == PlatRegistryKey::Machine;
     if (isMachine && machineReadOnly(s))
         return ERROR_ACCESS_DENIED;
     Hive& hive = isMachine ? s.machine : s.user;
+    platRegistry::WriteLock lock;
+    if (LSTATUS rc = lockForWriting(s, hive, lock); rc != ERROR_SUCCESS)
+        return rc;
+    Resolved r;
+    if (LSTATUS rc = refreshAndResolve(s, *k, r); rc != ERROR_SUCCESS)
+        return rc;
     Key* target = r.first();
     if (k->view == PlatRegistryKey::Classes && !r.user)
         target = s.user.create(join(classesPrefix(), k->path), nullptr);
@@ -320,7 +384,13 @@ LSTATUS RegDeleteValueW(HKEY key, const char16_t* name) {
         return ERROR_INVALID_HANDLE;
     if (!(k->access & KEY_SET_VALUE))
         return ERROR_ACCESS_DENIED;
-    refresh(s);
+    if (!storableName(name))
+        return ERROR_INVALID_PARAMETER;
+    platRegistry::WriteLock userLock, machineLock;
+    if (LSTATUS rc = lockBoth(s, k->view, userLock, machineLock); rc != ERROR_SUCCESS)
+        return rc;
+    if (LSTATUS rc = refresh(s, k->view); rc != ERROR_SUCCESS)
+        return rc;
     Resolved r = resolve(s, k->view, k->path);
     std::u16string valueName = name ? name : u"";
     if (r.user && r.user->findValue(valueName)) {
@@ -343,9 +413,13 @@ LSTATUS RegDeleteKeyW(HKEY key, const char16_t* subKey) {
     if (!k)
         return ERROR_INVALID_HANDLE;
     std::vector<std::u16string> rel = splitPath(subKey);
-    if (rel.empty())
+    if (rel.empty() || !storableNames(rel))
         return ERROR_INVALID_PARAMETER;
-    refresh(s);
+    platRegistry::WriteLock userLock, machineLock;
+    if (LSTATUS rc = lockBoth(s, k->view, userLock, machineLock); rc != ERROR_SUCCESS)
+        return rc;
+    if (LSTATUS rc = refresh(s, k->view); rc != ERROR_SUCCESS)
+        return rc;
     std::vector<std::u16string> path = join(k->path, rel);
     std::vector<std::u16string> parentPath(path.begin(), path.end() - 1);
     Resolved r = resolve(s, k->view, path);
@@ -373,10 +447,9 @@ LSTATUS RegEnumKeyExW(HKEY key, DWORD index, char16_t* name, DWORD* nameLength, 
         return ERROR_INVALID_HANDLE;
     if (!(k->access & KEY_ENUMERATE_SUB_KEYS))
         return ERROR_ACCESS_DENIED;
-    refresh(s);
-    Resolved r = resolve(s, k->view, k->path);
-    if (!r.exists())
-        return ERROR_FILE_NOT_FOUND;
+    Resolved r;
+    if (LSTATUS rc = refreshAndResolve(s, *k, r); rc != ERROR_SUCCESS)
+        return rc;
     // Both maps are ordered by folded name: merge them.
     std::map<std::u16string, const Key*> names;
     if (r.machine)
@@ -401,10 +474,9 @@ LSTATUS RegEnumValueW(HKEY key, DWORD index, char16_t* name, DWORD* nameLength, 
         return ERROR_INVALID_HANDLE;
     if (!(k->access & KEY_QUERY_VALUE))
         return ERROR_ACCESS_DENIED;
-    refresh(s);
-    Resolved r = resolve(s, k->view, k->path);
-    if (!r.exists())
-        return ERROR_FILE_NOT_FOUND;
+    Resolved r;
+    if (LSTATUS rc = refreshAndResolve(s, *k, r); rc != ERROR_SUCCESS)
+        return rc;
     std::vector<const Value*> values = listValues(r);
     if (index >= values.size())
         return ERROR_NO_MORE_ITEMS;
@@ -429,6 +501,12 @@ void platRegistryReset() {
 
 std::string platRegistryDirectory() {
     return resolveDirectory();
+}
+
+void platRegistrySetLockTimeout(int milliseconds) {
+    Store& s = store();
+    std::lock_guard<std::mutex> guard(s.lock);
+    Hive::lockTimeoutMs = milliseconds < 0 ? 5000 : milliseconds;
 }
 
 void platRegistrySimulateWriteFailure(bool fail) {

@@ -21,6 +21,20 @@
 /// change is written at once to a temporary file in the same folder that is
 /// then renamed over the hive's file, so a failed write leaves the old file.
 ///
+/// Several processes may write one hive at once: each change takes an
+/// exclusive lock on "<hive>.lock" beside the file from the re-read that
+/// precedes it to the rename that publishes it, so no change of another
+/// process is lost. A writer that cannot have the lock within 5 seconds
+/// answers `ERROR_LOCK_VIOLATION` and writes nothing. A hive that cannot be
+/// read for a passing reason (no descriptor left, no permission) fails the
+/// call with `ERROR_READ_FAULT` or `ERROR_ACCESS_DENIED` and is kept; only a
+/// file whose bytes do not parse is renamed to "<hive>.damaged" and the
+/// hive starts empty.
+///
+/// Key and value names holding a control character (below U+0020), U+FFFE,
+/// U+FFFF or a surrogate without its partner cannot be kept in the file:
+/// every call refuses them with `ERROR_INVALID_PARAMETER`.
+///
 /// The classes view (`HKEY_CLASSES_ROOT`) shows the keys under
 /// "Software\\Classes" of both hives, the user's entries winning. Changes
 /// made through it go to the user hive, so a user can associate file types
@@ -123,3 +137,6 @@ std::string platRegistryDirectory();
 /// Makes every following write of a hive file fail as a full disk would
 /// (for tests of the callers' error paths).
 void platRegistrySimulateWriteFailure(bool fail);
+/// How long a writer waits for another process's lock, in milliseconds
+/// (a negative value restores the 5 seconds).
+void platRegistrySetLockTimeout(int milliseconds);

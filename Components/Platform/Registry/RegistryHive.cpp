@@ -6,17 +6,21 @@
 #include <libxml/tree.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace platRegistry {
 
 bool Hive::simulateWriteFailure = false;
+int Hive::lockTimeoutMs = 5000;
 
 std::u16string foldName(const std::u16string& name) {
     std::u16string out(name);
@@ -29,6 +33,22 @@ std::u16string foldName(const std::u16string& name) {
         }
     }
     return out;
+}
+
+bool isStorableName(std::u16string_view name) {
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i];
+        if (c < 0x20 || c == 0xFFFE || c == 0xFFFF)
+            return false;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 == name.size() || name[i + 1] < 0xDC00 || name[i + 1] > 0xDFFF)
+                return false;
+            ++i;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -198,8 +218,12 @@ std::string contentText(xmlNodePtr node) {
     return s;
 }
 
-void writeKey(xmlNodePtr parent, const Key& key) {
+// False, with the document left half made, for a name the reader could not
+// read back: such a file is never written.
+bool writeKey(xmlNodePtr parent, const Key& key) {
     for (const Value& v : key.values) {
+        if (!isStorableName(v.name))
+            return false;
         std::string text;
         bool hex = false;
         std::u16string str;
@@ -224,10 +248,14 @@ void writeKey(xmlNodePtr parent, const Key& key) {
             xmlNewProp(node, X("encoding"), X("hex"));
     }
     for (const auto& entry : key.subKeys) {
+        if (!isStorableName(entry.second->name))
+            return false;
         xmlNodePtr node = xmlNewChild(parent, nullptr, X("key"), nullptr);
         xmlNewProp(node, X("name"), X(platToUtf8(entry.second->name).c_str()));
-        writeKey(node, *entry.second);
+        if (!writeKey(node, *entry.second))
+            return false;
     }
+    return true;
 }
 
 // Reads the children of an element into the key; entries that cannot be read
@@ -238,8 +266,16 @@ void readKey(xmlNodePtr element, Key& key, const std::string& file) {
             continue;
         const char* tag = reinterpret_cast<const char*>(node->name);
         if (std::strcmp(tag, "key") == 0) {
-            Key* child = key.addChild(platToUtf16(propText(node, "name")));
-            readKey(node, *child, file);
+            // A name the writer could not write back, or one that no path
+            // can name (empty, or holding the separator), is skipped with
+            // its subtree, so that the hive stays writable and reachable.
+            const std::u16string name = platToUtf16(propText(node, "name"));
+            if (name.empty() || name.find(u'\\') != std::u16string::npos || !isStorableName(name)) {
+                std::fprintf(stderr, "Registry: %s line %ld: key with an unusable name skipped\n",
+                             file.c_str(), xmlGetLineNo(node));
+                continue;
+            }
+            readKey(node, *key.addChild(name), file);
         } else if (std::strcmp(tag, "value") == 0) {
             DWORD type = REG_NONE;
             std::string text = contentText(node);
@@ -266,12 +302,13 @@ void readKey(xmlNodePtr element, Key& key, const std::string& file) {
                 for (int k = 0; k < 4; ++k)
                     data.push_back(static_cast<uint8_t>(d >> (8 * k)));
             }
-            if (!ok) {
+            const std::u16string name = platToUtf16(propText(node, "name"));
+            if (!ok || !isStorableName(name)) {
                 std::fprintf(stderr, "Registry: %s line %ld: unreadable value skipped\n",
                              file.c_str(), xmlGetLineNo(node));
                 continue;
             }
-            key.setValue(platToUtf16(propText(node, "name")), type, std::move(data));
+            key.setValue(name, type, std::move(data));
         }
     }
 }
@@ -320,9 +357,26 @@ Key* Hive::create(const std::vector<std::u16string>& keyPath, bool* created) {
     return key;
 }
 
-void Hive::ensureCurrent() {
+std::string Hive::lockPath() const {
+    return path() + ".lock";
+}
+
+namespace {
+
+LSTATUS readFailure(int error) {
+    return error == EACCES || error == EPERM ? ERROR_ACCESS_DENIED : ERROR_READ_FAULT;
+}
+
+} // namespace
+
+LSTATUS Hive::ensureCurrent() {
     struct stat st {};
-    bool exists = ::stat(path().c_str(), &st) == 0;
+    const bool exists = ::stat(path().c_str(), &st) == 0;
+    if (!exists && errno != ENOENT && errno != ENOTDIR) {
+        const int error = errno;
+        reset();
+        return readFailure(error);
+    }
     if (loaded_) {
         bool same =
             exists == fileExisted_ &&
@@ -331,9 +385,9 @@ void Hive::ensureCurrent() {
                          static_cast<uint64_t>(st.st_size) == size_ &&
                          st.st_mtim.tv_sec == mtimeSec_ && st.st_mtim.tv_nsec == mtimeNsec_));
         if (same)
-            return;
+            return ERROR_SUCCESS;
     }
-    load();
+    return load();
 }
 
 void Hive::noteFileState() {
@@ -346,15 +400,54 @@ void Hive::noteFileState() {
     mtimeNsec_ = fileExisted_ ? st.st_mtim.tv_nsec : 0;
 }
 
-void Hive::load() {
+LSTATUS Hive::load() {
     root_ = Key();
+    loaded_ = false;
+    const std::string file = path();
+    // The bytes are read here rather than by the parser, so that a file that
+    // cannot be read now (no descriptor left, no permission, a signal) is
+    // told apart from one whose bytes are damaged: only the latter is set
+    // aside.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            loaded_ = true;
+            noteFileState();
+            return ERROR_SUCCESS;
+        }
+        return readFailure(errno);
+    }
+    struct stat st {};
+    std::string bytes;
+    int error = ::fstat(fd, &st) == 0 ? 0 : errno;
+    if (!error && !S_ISREG(st.st_mode))
+        error = EINVAL;
+    while (!error) {
+        char chunk[65536];
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n > 0)
+            bytes.append(chunk, static_cast<size_t>(n));
+        else if (n == 0)
+            break;
+        else if (errno != EINTR)
+            error = errno;
+    }
+    ::close(fd);
+    if (error)
+        return readFailure(error);
     loaded_ = true;
-    std::string file = path();
-    noteFileState();
-    if (!fileExisted_)
-        return;
-    xmlDocPtr doc = xmlReadFile(file.c_str(), nullptr,
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    fileExisted_ = true;
+    device_ = static_cast<uint64_t>(st.st_dev);
+    inode_ = static_cast<uint64_t>(st.st_ino);
+    size_ = static_cast<uint64_t>(st.st_size);
+    mtimeSec_ = st.st_mtim.tv_sec;
+    mtimeNsec_ = st.st_mtim.tv_nsec;
+
+    xmlDocPtr doc =
+        bytes.size() <= INT32_MAX
+            ? xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), file.c_str(), nullptr,
+                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)
+            : nullptr;
     xmlNodePtr top = doc ? xmlDocGetRootElement(doc) : nullptr;
     if (!top || std::strcmp(reinterpret_cast<const char*>(top->name), "registry") != 0) {
         // A damaged hive is moved aside, not overwritten by the next change.
@@ -365,10 +458,11 @@ void Hive::load() {
             noteFileState();
         if (doc)
             xmlFreeDoc(doc);
-        return;
+        return ERROR_SUCCESS;
     }
     readKey(top, root_, file);
     xmlFreeDoc(doc);
+    return ERROR_SUCCESS;
 }
 
 bool Hive::fileReadOnly() const {
@@ -420,10 +514,10 @@ bool Hive::save() {
     xmlDocPtr doc = xmlNewDoc(X("1.0"));
     xmlNodePtr top = xmlNewNode(nullptr, X("registry"));
     xmlDocSetRootElement(doc, top);
-    writeKey(top, root_);
     xmlChar* text = nullptr;
     int size = 0;
-    xmlDocDumpFormatMemoryEnc(doc, &text, &size, "UTF-8", 1);
+    if (writeKey(top, root_))
+        xmlDocDumpFormatMemoryEnc(doc, &text, &size, "UTF-8", 1);
     xmlFreeDoc(doc);
 
     std::string file = path();
@@ -447,6 +541,46 @@ bool Hive::save() {
     }
     noteFileState();
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// The writers' lock
+
+WriteLock::~WriteLock() {
+    if (fd_ >= 0)
+        ::close(fd_); // closing the descriptor drops the lock
+}
+
+LSTATUS WriteLock::acquire(const Hive& hive) {
+    if (fd_ >= 0)
+        return ERROR_SUCCESS;
+    if (!makeDirectories(hive.directory()))
+        return ERROR_WRITE_FAULT;
+    const std::string file = hive.lockPath();
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return ERROR_WRITE_FAULT;
+    // Another writer holds the lock for one re-read, change and rename;
+    // polling keeps the wait bounded without a thread or a signal.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(Hive::lockTimeoutMs);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            fd_ = fd;
+            return ERROR_SUCCESS;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            ::close(fd);
+            return ERROR_WRITE_FAULT;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::close(fd);
+            std::fprintf(stderr, "Registry: %s is held by another writer; the change is refused\n",
+                         file.c_str());
+            return ERROR_LOCK_VIOLATION;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 } // namespace platRegistry

@@ -14,6 +14,11 @@ namespace platRegistry {
 /// to lower case.
 std::u16string foldName(const std::u16string& name);
 
+/// True when a key or value name can be kept in a hive's file and read back
+/// as it is: no control character (below U+0020), no U+FFFE or U+FFFF and
+/// no surrogate without its partner.
+bool isStorableName(std::u16string_view name);
+
 struct Value {
     std::u16string name;
     DWORD type = REG_NONE;
@@ -38,14 +43,23 @@ struct Key {
 
 /// One hive held in memory and its file. `ensureCurrent` (re)reads the file
 /// when it changed on disk since this process last read or wrote it.
+///
+/// Writers of several processes take turns through an exclusive lock on
+/// "<hive>.lock" beside the file (`WriteLock`), held from the re-read that
+/// precedes a change to the rename that publishes it; readers take no lock,
+/// as every write replaces the file in one step.
 class Hive {
 public:
     explicit Hive(const char* fileName) : fileName_(fileName) {}
 
     /// Points the hive at a folder; a different folder drops the tree.
     void setDirectory(const std::string& directory);
-    /// Reads the file when it is new or changed.
-    void ensureCurrent();
+    /// Reads the file when it is new or changed. ERROR_SUCCESS, or the code
+    /// of a read that failed for a passing reason (no descriptor left, no
+    /// permission, an interrupted read): the file is then kept as it is, the
+    /// tree is dropped and the next call tries again. Only a file whose
+    /// bytes were read and do not parse is set aside as damaged.
+    LSTATUS ensureCurrent();
     /// Forgets the tree; the next `ensureCurrent` reads the file again.
     void reset();
     /// Writes the tree through a temporary file renamed over the hive's file.
@@ -65,11 +79,17 @@ public:
 
     std::string path() const;
 
+    /// The lock file's path.
+    std::string lockPath() const;
+    const std::string& directory() const { return directory_; }
+
     /// Test hook: every write fails.
     static bool simulateWriteFailure;
+    /// How long a writer waits for another process's lock, in milliseconds.
+    static int lockTimeoutMs;
 
 private:
-    void load();
+    LSTATUS load();
     void noteFileState();
 
     const char* fileName_;
@@ -81,6 +101,24 @@ private:
     bool fileExisted_ = false;
     uint64_t device_ = 0, inode_ = 0, size_ = 0;
     int64_t mtimeSec_ = 0, mtimeNsec_ = 0;
+};
+
+/// The exclusive lock of one hive's writers, held while the object lives.
+/// Taking it makes the hive's folder when it is missing.
+class WriteLock {
+public:
+    WriteLock() = default;
+    ~WriteLock();
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+    /// Waits at most `Hive::lockTimeoutMs` for the lock. ERROR_SUCCESS, or
+    /// ERROR_LOCK_VIOLATION when another process holds it that long, or
+    /// ERROR_WRITE_FAULT when the lock file cannot be made.
+    LSTATUS acquire(const Hive& hive);
+
+private:
+    int fd_ = -1;
 };
 
 } // namespace platRegistry

@@ -103,6 +103,11 @@ bool readName(const uint8_t* names, uint32_t namesSize, uint32_t offset, std::st
         return false;
     out->assign(reinterpret_cast<const char*>(names + offset),
                 static_cast<const uint8_t*>(end) - (names + offset));
+    // Names are stored folded; one that is not (a pack from elsewhere) is
+    // folded here, or no lookup could ever find it.
+    for (char& c : *out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
     return true;
 }
 

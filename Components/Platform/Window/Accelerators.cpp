@@ -3,6 +3,9 @@
 #include "Components/Platform/Base/ErrorCodes.h"
 #include "Components/Platform/Resources/ResourceTemplates.h"
 #include "Components/Platform/Resources/Resources.h"
+#include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/Menus.h"
+#include "Components/Platform/Window/Windows.h"
 
 #include <algorithm>
 #include <mutex>
@@ -83,4 +86,45 @@ BOOL DestroyAcceleratorTable(HACCEL table) {
     }
     delete table;
     return TRUE;
+}
+
+BOOL TranslateAcceleratorW(HWND window, HACCEL table, MSG* msg) {
+    if (!window || !msg) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!isLive(table)) {
+        SetLastError(ERROR_INVALID_ACCEL_HANDLE);
+        return FALSE;
+    }
+    const UINT m = msg->message;
+    const bool keyDown = m == WM_KEYDOWN || m == WM_SYSKEYDOWN;
+    const bool character = m == WM_CHAR || m == WM_SYSCHAR;
+    if (!keyDown && !character)
+        return FALSE;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    const bool control = GetKeyState(VK_CONTROL) < 0;
+    const bool alt = GetKeyState(VK_MENU) < 0;
+    std::vector<ACCEL> entries = table->entries;
+    for (const ACCEL& e : entries) {
+        if (e.key != msg->wParam)
+            continue;
+        if (e.fVirt & FVIRTKEY) {
+            if (!keyDown || shift != ((e.fVirt & FSHIFT) != 0) ||
+                control != ((e.fVirt & FCONTROL) != 0) || alt != ((e.fVirt & FALT) != 0))
+                continue;
+        } else {
+            if (!character || (m == WM_SYSCHAR) != ((e.fVirt & FALT) != 0))
+                continue;
+        }
+        HMENU menu = GetMenu(window);
+        if (menu && !IsIconic(window) && !GetCapture())
+            SendMessageW(window, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+        UINT state = menu ? GetMenuState(menu, e.cmd, MF_BYCOMMAND) : 0xFFFFFFFFu;
+        bool greyed = state != 0xFFFFFFFFu && (state & (MF_GRAYED | MF_DISABLED));
+        if (!greyed)
+            SendMessageW(window, WM_COMMAND, MAKEWPARAM(e.cmd, 1), 0);
+        return TRUE;
+    }
+    return FALSE;
 }

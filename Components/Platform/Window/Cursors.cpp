@@ -88,6 +88,8 @@ HCURSOR LoadCursorW(HINSTANCE module, LPCWSTR name) {
 HCURSOR SetCursor(HCURSOR cursor) {
     HCURSOR previous = tCurrent;
     tCurrent = cursor;
+    if (previous != cursor)
+        platShowCursor(cursor);
     return previous;
 }
 

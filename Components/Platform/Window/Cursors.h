@@ -65,3 +65,6 @@ struct PlatCursorInfo {
     size_t pictureSize = 0;
 };
 bool platCursorInfo(HCURSOR cursor, PlatCursorInfo* info);
+
+/// Shows the cursor on the display (the window core's part of SetCursor).
+void platShowCursor(HCURSOR cursor);

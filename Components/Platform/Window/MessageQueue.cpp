@@ -1,14 +1,20 @@
 #include "Components/Platform/Window/Messages.h"
 
 #include "Components/Platform/Base/ErrorCodes.h"
+#include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/MessageQueuePrivate.h"
+#include "Components/Platform/Window/WindowBackendPrivate.h"
+#include "Components/Platform/Window/WindowPrivate.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -16,21 +22,62 @@ namespace {
 
 constexpr size_t kPostedLimit = 10000;
 
-struct ThreadTimer {
+struct Timer {
+    HWND window = nullptr;
     UINT_PTR id = 0;
     TIMERPROC proc = nullptr;
     UINT interval = 0;
     uint64_t due = 0;
 };
 
+struct InputEntry {
+    MSG msg;
+    std::u16string text;
+    bool textKnown = false;
+};
+
+struct Queue;
+
+struct Sent {
+    HWND window = nullptr;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    LRESULT result = 0;
+    bool done = false;
+    std::shared_ptr<Queue> sender;
+};
+
 struct Queue {
     DWORD threadId = 0;
     std::mutex mutex;
-    std::condition_variable wake;
+    int wakeFd = -1;
     std::deque<MSG> posted;
+    std::deque<InputEntry> input;
     bool quitRequested = false;
     int quitCode = 0;
-    std::vector<ThreadTimer> timers;
+    std::vector<Timer> timers;
+    std::deque<std::shared_ptr<Sent>> sent;
+    bool ended = false;
+    Queue() { wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
+    ~Queue() {
+        if (wakeFd >= 0)
+            close(wakeFd);
+    }
+    void wake() {
+        uint64_t one = 1;
+        if (wakeFd >= 0) {
+            ssize_t n = write(wakeFd, &one, sizeof one);
+            (void)n;
+        }
+    }
+    void drainWake() {
+        uint64_t value;
+        if (wakeFd >= 0) {
+            ssize_t n = read(wakeFd, &value, sizeof value);
+            (void)n;
+        }
+    }
 };
 
 struct Registry {
@@ -48,6 +95,7 @@ std::atomic<bool> gVirtualClock{false};
 std::atomic<uint64_t> gVirtualNow{0};
 std::atomic<size_t> gTimerLimit{10000};
 std::atomic<UINT_PTR> gNextTimerId{256};
+std::atomic<DWORD> gDisplayThread{0};
 
 uint64_t systemMilliseconds() {
     using namespace std::chrono;
@@ -55,20 +103,31 @@ uint64_t systemMilliseconds() {
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+void completeSends(Queue& q);
+
 // Removes the thread's queue from the registry when the thread ends, so that
-// later posts to it fail as posts to a thread without a queue do.
+// later posts to it fail as posts to a thread without a queue do; the
+// thread's windows go, and senders waiting on it get 0.
 struct QueueHolder {
     std::shared_ptr<Queue> queue;
     ~QueueHolder() {
         if (!queue)
             return;
-        Registry& r = registry();
-        std::lock_guard lock(r.mutex);
-        r.queues.erase(queue->threadId);
+        PlatWin::threadEnded(queue->threadId);
+        {
+            Registry& r = registry();
+            std::lock_guard lock(r.mutex);
+            r.queues.erase(queue->threadId);
+        }
+        completeSends(*queue);
     }
 };
 
 thread_local QueueHolder tQueue;
+thread_local MSG tLastMessage;
+thread_local std::u16string tLastKeyText;
+thread_local bool tLastKeyTextKnown = false;
+thread_local int tInSend = 0;
 
 Queue& ownQueue() {
     if (!tQueue.queue) {
@@ -82,53 +141,152 @@ Queue& ownQueue() {
     return *tQueue.queue;
 }
 
-bool invalidWindowFilter(HWND window) {
-    return window && window != reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
+std::shared_ptr<Queue> queueOf(DWORD thread) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    auto it = r.queues.find(thread);
+    return it == r.queues.end() ? nullptr : it->second;
 }
+
+void completeSends(Queue& q) {
+    std::deque<std::shared_ptr<Sent>> pending;
+    {
+        std::lock_guard lock(q.mutex);
+        q.ended = true;
+        pending.swap(q.sent);
+    }
+    for (auto& s : pending) {
+        if (!s->sender)
+            continue;
+        std::lock_guard lock(s->sender->mutex);
+        s->done = true;
+        s->sender->wake();
+    }
+}
+
+HWND const kThreadOnly = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
 
 bool passesRange(UINT message, UINT filterMin, UINT filterMax) {
     return (filterMin == 0 && filterMax == 0) || (filterMin <= message && message <= filterMax);
 }
 
+// The window filter: null takes everything, -1 only thread messages, a
+// window its own messages and those of its descendants. The window lock
+// is held.
 bool passesWindow(HWND messageWindow, HWND filter) {
     if (!filter)
         return true;
-    if (filter == reinterpret_cast<HWND>(static_cast<intptr_t>(-1)))
+    if (filter == kThreadOnly)
         return messageWindow == nullptr;
-    return messageWindow == filter;
+    if (messageWindow == filter)
+        return true;
+    PlatWin::Window* f = PlatWin::find(filter);
+    PlatWin::Window* m = PlatWin::find(messageWindow);
+    return f && m && PlatWin::isDescendant(f, m);
 }
 
-// Looks for the next message in retrieval order; the queue's mutex is held.
-bool findMessage(Queue& q, MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool remove) {
-    for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
-        bool quit = it->message == WM_QUIT;
-        if (quit ||
-            (passesWindow(it->hwnd, window) && passesRange(it->message, filterMin, filterMax))) {
-            *msg = *it;
+bool validFilter(HWND window) {
+    if (!window || window == kThreadOnly)
+        return true;
+    std::lock_guard lock(PlatWin::lock());
+    return PlatWin::find(window) != nullptr;
+}
+
+UINT kindsOf(UINT removeFlags) {
+    UINT kinds = removeFlags >> 16;
+    return kinds ? kinds : 0xFFFF;
+}
+
+// The first window of the thread that wants WM_PAINT, in pre-order from
+// the topmost top-level window. The window lock is held.
+PlatWin::Window* paintCandidate(PlatWin::Window* w, DWORD thread, HWND filter) {
+    if (!(w->style & WS_VISIBLE) || (w->style & WS_MINIMIZE))
+        return nullptr;
+    if (w->thread == thread && !w->destroying &&
+        (!w->update.empty() || w->internalPaint || w->ncDirty) && passesWindow(w->handle, filter))
+        return w;
+    for (PlatWin::Window* c : w->children)
+        if (PlatWin::Window* found = paintCandidate(c, thread, filter))
+            return found;
+    return nullptr;
+}
+
+HWND findPaint(DWORD thread, HWND filter) {
+    std::lock_guard lock(PlatWin::lock());
+    for (PlatWin::Window* top : PlatWin::desktop()->children)
+        if (PlatWin::Window* w = paintCandidate(top, thread, filter))
+            return w->handle;
+    return nullptr;
+}
+
+struct Found {
+    bool any = false;
+    bool isInput = false;
+    InputEntry input;
+};
+
+// Looks for the next message in retrieval order. The window lock is held
+// by the caller, then the queue's.
+bool findMessage(Queue& q, MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT flags,
+                 Found* found) {
+    const bool remove = (flags & PM_REMOVE) != 0;
+    const UINT kinds = kindsOf(flags);
+    if (kinds & QS_POSTMESSAGE) {
+        for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+            bool quit = it->message == WM_QUIT;
+            if (quit || (passesWindow(it->hwnd, window) &&
+                         passesRange(it->message, filterMin, filterMax))) {
+                *msg = *it;
+                if (remove)
+                    q.posted.erase(it);
+                return true;
+            }
+        }
+        if (q.quitRequested) {
+            *msg = MSG{};
+            msg->message = WM_QUIT;
+            msg->wParam = static_cast<WPARAM>(q.quitCode);
+            msg->time = GetTickCount();
             if (remove)
-                q.posted.erase(it);
+                q.quitRequested = false;
             return true;
         }
     }
-    if (q.quitRequested) {
-        *msg = MSG{};
-        msg->message = WM_QUIT;
-        msg->wParam = static_cast<WPARAM>(q.quitCode);
-        msg->time = GetTickCount();
-        if (remove)
-            q.quitRequested = false;
-        return true;
+    if (kinds & QS_INPUT) {
+        for (auto it = q.input.begin(); it != q.input.end(); ++it) {
+            if (passesWindow(it->msg.hwnd, window) &&
+                passesRange(it->msg.message, filterMin, filterMax)) {
+                *msg = it->msg;
+                found->isInput = true;
+                found->input = *it;
+                if (remove)
+                    q.input.erase(it);
+                return true;
+            }
+        }
     }
-    if (!passesWindow(nullptr, window) || !passesRange(WM_TIMER, filterMin, filterMax))
+    if ((kinds & QS_PAINT) && passesRange(WM_PAINT, filterMin, filterMax) &&
+        ((kinds & QS_POSTMESSAGE) == 0 || q.posted.empty()) &&
+        ((kinds & QS_INPUT) == 0 || q.input.empty())) {
+        if (HWND w = findPaint(q.threadId, window)) {
+            *msg = MSG{};
+            msg->hwnd = w;
+            msg->message = WM_PAINT;
+            msg->time = GetTickCount();
+            return true;
+        }
+    }
+    if (!(kinds & QS_TIMER) || !passesRange(WM_TIMER, filterMin, filterMax))
         return false;
     uint64_t now = platClockNow();
-    ThreadTimer* due = nullptr;
-    for (ThreadTimer& t : q.timers)
-        if (t.due <= now && (!due || t.due < due->due))
+    Timer* due = nullptr;
+    for (Timer& t : q.timers)
+        if (t.due <= now && passesWindow(t.window, window) && (!due || t.due < due->due))
             due = &t;
     if (!due)
         return false;
     *msg = MSG{};
+    msg->hwnd = due->window;
     msg->message = WM_TIMER;
     msg->wParam = due->id;
     msg->lParam = reinterpret_cast<LPARAM>(due->proc);
@@ -139,13 +297,13 @@ bool findMessage(Queue& q, MSG* msg, HWND window, UINT filterMin, UINT filterMax
 }
 
 // The earliest due time among the timers a retrieval with these filters can
-// take, or 0 when there is none.
+// take, or 0 when there is none. The window lock and the queue's are held.
 uint64_t nextTimerDue(const Queue& q, HWND window, UINT filterMin, UINT filterMax) {
-    if (!passesWindow(nullptr, window) || !passesRange(WM_TIMER, filterMin, filterMax))
+    if (!passesRange(WM_TIMER, filterMin, filterMax))
         return 0;
     uint64_t next = 0;
-    for (const ThreadTimer& t : q.timers)
-        if (next == 0 || t.due < next)
+    for (const Timer& t : q.timers)
+        if (passesWindow(t.window, window) && (next == 0 || t.due < next))
             next = t.due;
     return next;
 }
@@ -154,10 +312,210 @@ void wakeAllQueues() {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     for (auto& entry : r.queues)
-        entry.second->wake.notify_all();
+        entry.second->wake();
+}
+
+// Runs the messages other threads sent to this one.
+void deliverSent(Queue& q) {
+    for (;;) {
+        std::shared_ptr<Sent> s;
+        {
+            std::lock_guard lock(q.mutex);
+            if (q.sent.empty())
+                return;
+            s = q.sent.front();
+            q.sent.pop_front();
+        }
+        ++tInSend;
+        LRESULT result = PlatWin::callProc(s->window, s->message, s->wParam, s->lParam);
+        --tInSend;
+        if (s->sender) {
+            std::lock_guard lock(s->sender->mutex);
+            s->result = result;
+            s->done = true;
+            s->sender->wake();
+        }
+    }
+}
+
+bool isDisplayThread() {
+    return gDisplayThread.load() == GetCurrentThreadId();
+}
+
+// Waits for something to happen: a wake of the queue, display events (on
+// the display thread), or the deadline (0: none). Returns at once when the
+// deadline has passed.
+void waitFor(Queue& q, uint64_t deadline) {
+    int timeout = -1;
+    if (deadline) {
+        if (gVirtualClock.load()) {
+            timeout = 0; // the caller moves virtual time
+        } else {
+            uint64_t now = systemMilliseconds();
+            timeout =
+                deadline > now ? static_cast<int>(std::min<uint64_t>(deadline - now, 1000000)) : 0;
+        }
+    }
+    pollfd fds[2];
+    int n = 0;
+    fds[n++] = {q.wakeFd, POLLIN, 0};
+    int displayFd = isDisplayThread() ? PlatWin::backend().eventFd() : -1;
+    if (displayFd >= 0)
+        fds[n++] = {displayFd, POLLIN, 0};
+    if (timeout != 0)
+        poll(fds, static_cast<nfds_t>(n), timeout);
+    q.drainWake();
+}
+
+void pumpDisplay() {
+    if (isDisplayThread())
+        PlatWin::backend().dispatchEvents();
+}
+
+// One retrieval attempt with the modal filters applied; true with a message
+// to return.
+bool retrieve(Queue& q, MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT flags) {
+    for (;;) {
+        deliverSent(q);
+        PlatWin::pollInputDeadlines();
+        Found found;
+        bool got;
+        {
+            std::lock_guard wl(PlatWin::lock());
+            std::lock_guard ql(q.mutex);
+            got = findMessage(q, msg, window, filterMin, filterMax, flags, &found);
+        }
+        if (!got)
+            return false;
+        if (!(flags & PM_REMOVE))
+            return true;
+        tLastMessage = *msg;
+        if (found.isInput) {
+            PlatWin::applyKeyStateOf(*msg);
+            tLastKeyText = found.input.text;
+            tLastKeyTextKnown = found.input.textKnown;
+            if (PlatWin::modalFilter(*msg))
+                continue;
+        }
+        return true;
+    }
+}
+
+// Appends a posted message; FALSE with ERROR_NOT_ENOUGH_QUOTA when the
+// queue is full.
+BOOL post(Queue& q, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    {
+        std::lock_guard lock(q.mutex);
+        if (q.posted.size() >= kPostedLimit) {
+            SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+            return FALSE;
+        }
+        MSG msg;
+        msg.hwnd = window;
+        msg.message = message;
+        msg.wParam = wParam;
+        msg.lParam = lParam;
+        msg.time = GetTickCount();
+        GetCursorPos(&msg.pt);
+        q.posted.push_back(msg);
+    }
+    q.wake();
+    return TRUE;
+}
+
+// Waits for the next thing a retrieval with these filters can take: a wake
+// of the queue, display events, a timer or a hover deadline. Under the
+// virtual clock, when nothing else arrives, time jumps to the deadline.
+void waitNext(Queue& q, HWND window, UINT filterMin, UINT filterMax) {
+    uint64_t due;
+    {
+        std::lock_guard wl(PlatWin::lock());
+        std::lock_guard ql(q.mutex);
+        due = nextTimerDue(q, window, filterMin, filterMax);
+    }
+    uint64_t hover = PlatWin::nextInputDeadline();
+    if (hover && (!due || hover < due))
+        due = hover;
+    waitFor(q, due);
+    if (gVirtualClock.load() && due) {
+        uint64_t now = gVirtualNow.load();
+        while (now < due && !gVirtualNow.compare_exchange_weak(now, due)) {
+        }
+    }
 }
 
 } // namespace
+
+namespace PlatWin {
+
+void becomeDisplayThread() {
+    DWORD expected = 0;
+    gDisplayThread.compare_exchange_strong(expected, GetCurrentThreadId());
+}
+
+bool postInput(DWORD thread, const MSG& msg, const std::u16string& text, bool textKnown,
+               bool coalesceMoves) {
+    std::shared_ptr<Queue> q = thread == GetCurrentThreadId() ? tQueue.queue : queueOf(thread);
+    if (!q && thread == GetCurrentThreadId()) {
+        ownQueue();
+        q = tQueue.queue;
+    }
+    if (!q)
+        return false;
+    {
+        std::lock_guard lock(q->mutex);
+        if (coalesceMoves && !q->input.empty()) {
+            MSG& last = q->input.back().msg;
+            if (last.hwnd == msg.hwnd && last.message == msg.message && last.wParam == msg.wParam) {
+                last = msg;
+                q->wake();
+                return true;
+            }
+        }
+        if (q->input.size() >= kPostedLimit)
+            return false;
+        InputEntry e;
+        e.msg = msg;
+        e.text = text;
+        e.textKnown = textKnown;
+        q->input.push_back(std::move(e));
+    }
+    q->wake();
+    return true;
+}
+
+void dropWindowMessages(DWORD thread, HWND window) {
+    std::shared_ptr<Queue> q = queueOf(thread);
+    if (!q)
+        return;
+    std::lock_guard lock(q->mutex);
+    auto byWindow = [window](const MSG& m) { return m.hwnd == window; };
+    q->posted.erase(std::remove_if(q->posted.begin(), q->posted.end(), byWindow), q->posted.end());
+    q->input.erase(std::remove_if(q->input.begin(), q->input.end(),
+                                  [window](const InputEntry& e) { return e.msg.hwnd == window; }),
+                   q->input.end());
+    q->timers.erase(std::remove_if(q->timers.begin(), q->timers.end(),
+                                   [window](const Timer& t) { return t.window == window; }),
+                    q->timers.end());
+}
+
+void wakeThread(DWORD thread) {
+    if (std::shared_ptr<Queue> q = queueOf(thread))
+        q->wake();
+}
+
+const std::u16string* lastKeyText(const MSG& msg, bool* known) {
+    if (tLastMessage.hwnd == msg.hwnd && tLastMessage.message == msg.message &&
+        tLastMessage.wParam == msg.wParam && tLastMessage.lParam == msg.lParam &&
+        tLastMessage.time == msg.time) {
+        *known = tLastKeyTextKnown;
+        return &tLastKeyText;
+    }
+    *known = false;
+    return nullptr;
+}
+
+} // namespace PlatWin
 
 uint64_t platClockNow() {
     return gVirtualClock.load() ? gVirtualNow.load() : systemMilliseconds();
@@ -199,33 +557,82 @@ size_t platTimerCount() {
 }
 
 BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
-    std::shared_ptr<Queue> q;
-    {
-        Registry& r = registry();
-        std::lock_guard lock(r.mutex);
-        auto it = r.queues.find(threadId);
-        if (it != r.queues.end())
-            q = it->second;
-    }
+    std::shared_ptr<Queue> q = queueOf(threadId);
     if (!q) {
         SetLastError(ERROR_INVALID_THREAD_ID);
         return FALSE;
     }
-    {
-        std::lock_guard lock(q->mutex);
-        if (q->posted.size() >= kPostedLimit) {
-            SetLastError(ERROR_NOT_ENOUGH_QUOTA);
-            return FALSE;
-        }
-        MSG msg;
-        msg.message = message;
-        msg.wParam = wParam;
-        msg.lParam = lParam;
-        msg.time = GetTickCount();
-        q->posted.push_back(msg);
+    return post(*q, nullptr, message, wParam, lParam);
+}
+
+BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!window) {
+        ownQueue();
+        return PostThreadMessageW(GetCurrentThreadId(), message, wParam, lParam);
     }
-    q->wake.notify_all();
-    return TRUE;
+    DWORD thread = 0;
+    {
+        std::lock_guard lock(PlatWin::lock());
+        PlatWin::Window* w = PlatWin::findOrFail(window);
+        if (!w || w->isDesktop)
+            return FALSE;
+        thread = w->thread;
+    }
+    std::shared_ptr<Queue> q =
+        thread == GetCurrentThreadId() ? (ownQueue(), tQueue.queue) : queueOf(thread);
+    if (!q) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    return post(*q, window, message, wParam, lParam);
+}
+
+LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    DWORD thread = 0;
+    {
+        std::lock_guard lock(PlatWin::lock());
+        PlatWin::Window* w = PlatWin::findOrFail(window);
+        if (!w || w->isDesktop)
+            return 0;
+        thread = w->thread;
+    }
+    if (thread == GetCurrentThreadId())
+        return PlatWin::callProc(window, message, wParam, lParam);
+    std::shared_ptr<Queue> target = queueOf(thread);
+    if (!target)
+        return 0;
+    Queue& own = ownQueue();
+    auto s = std::make_shared<Sent>();
+    s->window = window;
+    s->message = message;
+    s->wParam = wParam;
+    s->lParam = lParam;
+    s->sender = tQueue.queue;
+    {
+        std::lock_guard lock(target->mutex);
+        if (target->ended)
+            return 0;
+        target->sent.push_back(s);
+    }
+    target->wake();
+    for (;;) {
+        deliverSent(own);
+        {
+            std::lock_guard lock(own.mutex);
+            if (s->done)
+                break;
+        }
+        pollfd fd{own.wakeFd, POLLIN, 0};
+        poll(&fd, 1, -1);
+        own.drainWake();
+    }
+    std::lock_guard lock(own.mutex);
+    s->sender.reset();
+    return s->result;
+}
+
+BOOL InSendMessage() {
+    return tInSend > 0 ? TRUE : FALSE;
 }
 
 void PostQuitMessage(int exitCode) {
@@ -235,7 +642,7 @@ void PostQuitMessage(int exitCode) {
         q.quitRequested = true;
         q.quitCode = exitCode;
     }
-    q.wake.notify_all();
+    q.wake();
 }
 
 BOOL GetMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
@@ -243,34 +650,16 @@ BOOL GetMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return -1;
     }
-    if (invalidWindowFilter(window)) {
+    if (!validFilter(window)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return -1;
     }
     Queue& q = ownQueue();
-    std::unique_lock lock(q.mutex);
     for (;;) {
-        if (findMessage(q, msg, window, filterMin, filterMax, true))
+        pumpDisplay();
+        if (retrieve(q, msg, window, filterMin, filterMax, PM_REMOVE))
             return msg->message == WM_QUIT ? 0 : 1;
-        uint64_t due = nextTimerDue(q, window, filterMin, filterMax);
-        if (gVirtualClock.load()) {
-            if (due == 0) {
-                q.wake.wait(lock);
-                continue;
-            }
-            // Nothing else to do until the timer: let virtual time jump there.
-            uint64_t now = gVirtualNow.load();
-            while (now < due && !gVirtualNow.compare_exchange_weak(now, due)) {
-            }
-            continue;
-        }
-        if (due == 0) {
-            q.wake.wait(lock);
-        } else {
-            uint64_t now = systemMilliseconds();
-            if (due > now)
-                q.wake.wait_for(lock, std::chrono::milliseconds(due - now));
-        }
+        waitNext(q, window, filterMin, filterMax);
     }
 }
 
@@ -279,59 +668,106 @@ BOOL PeekMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT re
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (invalidWindowFilter(window)) {
+    if (!validFilter(window)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
     Queue& q = ownQueue();
-    std::lock_guard lock(q.mutex);
-    return findMessage(q, msg, window, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0)
-               ? TRUE
-               : FALSE;
+    pumpDisplay();
+    return retrieve(q, msg, window, filterMin, filterMax, removeFlags) ? TRUE : FALSE;
 }
 
-BOOL TranslateMessage(const MSG*) {
-    return FALSE;
+BOOL WaitMessage() {
+    Queue& q = ownQueue();
+    for (;;) {
+        pumpDisplay();
+        deliverSent(q);
+        PlatWin::pollInputDeadlines();
+        MSG msg;
+        Found found;
+        {
+            std::lock_guard wl(PlatWin::lock());
+            std::lock_guard ql(q.mutex);
+            if (findMessage(q, &msg, nullptr, 0, 0, PM_NOREMOVE, &found))
+                return TRUE;
+        }
+        waitNext(q, nullptr, 0, 0);
+    }
+}
+
+DWORD GetMessagePos() {
+    return static_cast<DWORD>(MAKELONG(tLastMessage.pt.x, tLastMessage.pt.y));
+}
+
+LONG GetMessageTime() {
+    return static_cast<LONG>(tLastMessage.time);
 }
 
 LRESULT DispatchMessageW(const MSG* msg) {
     if (!msg)
         return 0;
-    if (msg->hwnd) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    if (msg->message == WM_TIMER && msg->lParam != 0) {
+        TIMERPROC proc = nullptr;
+        {
+            Queue& q = ownQueue();
+            std::lock_guard lock(q.mutex);
+            for (const Timer& t : q.timers)
+                if (t.window == msg->hwnd && t.id == msg->wParam &&
+                    reinterpret_cast<LPARAM>(t.proc) == msg->lParam)
+                    proc = t.proc;
+        }
+        if (proc)
+            proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
         return 0;
     }
-    if (msg->message != WM_TIMER || msg->lParam == 0)
+    if (!msg->hwnd)
         return 0;
-    TIMERPROC proc = nullptr;
     {
-        Queue& q = ownQueue();
-        std::lock_guard lock(q.mutex);
-        for (const ThreadTimer& t : q.timers)
-            if (t.id == msg->wParam && reinterpret_cast<LPARAM>(t.proc) == msg->lParam)
-                proc = t.proc;
+        std::lock_guard lock(PlatWin::lock());
+        PlatWin::Window* w = PlatWin::findOrFail(msg->hwnd);
+        if (!w)
+            return 0;
+        if (w->thread != GetCurrentThreadId()) {
+            SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
+            return 0;
+        }
     }
-    if (proc)
-        proc(nullptr, WM_TIMER, msg->wParam, GetTickCount());
-    return 0;
+    LRESULT result = PlatWin::callProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    if (msg->message == WM_PAINT) {
+        // A procedure that did not validate would get WM_PAINT for ever.
+        std::lock_guard lock(PlatWin::lock());
+        if (PlatWin::Window* w = PlatWin::find(msg->hwnd)) {
+            w->update.clear();
+            w->internalPaint = false;
+            w->ncDirty = false;
+            w->erase = false;
+        }
+    }
+    return result;
 }
 
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {
     if (window) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
+        std::lock_guard lock(PlatWin::lock());
+        PlatWin::Window* w = PlatWin::findOrFail(window);
+        if (!w)
+            return 0;
+        if (w->thread != GetCurrentThreadId()) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return 0;
+        }
     }
     UINT interval = std::clamp(elapse, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
     Queue& q = ownQueue();
     std::lock_guard lock(q.mutex);
     uint64_t due = platClockNow() + interval;
-    if (id != 0) {
-        for (ThreadTimer& t : q.timers) {
-            if (t.id == id) {
+    if (window || id != 0) {
+        for (Timer& t : q.timers) {
+            if (t.window == window && t.id == id) {
                 t.proc = proc;
                 t.interval = interval;
                 t.due = due;
-                return id;
+                return window ? (id ? id : 1) : id;
             }
         }
     }
@@ -339,24 +775,28 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {
         SetLastError(ERROR_NO_SYSTEM_RESOURCES);
         return 0;
     }
-    ThreadTimer t;
-    t.id = gNextTimerId.fetch_add(1);
+    Timer t;
+    t.window = window;
+    t.id = window ? id : gNextTimerId.fetch_add(1);
     t.proc = proc;
     t.interval = interval;
     t.due = due;
     q.timers.push_back(t);
-    return t.id;
+    q.wake();
+    return window ? (id ? id : 1) : t.id;
 }
 
 BOOL KillTimer(HWND window, UINT_PTR id) {
     if (window) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
+        std::lock_guard lock(PlatWin::lock());
+        if (!PlatWin::findOrFail(window))
+            return FALSE;
     }
     Queue& q = ownQueue();
     std::lock_guard lock(q.mutex);
-    auto it = std::find_if(q.timers.begin(), q.timers.end(),
-                           [id](const ThreadTimer& t) { return t.id == id; });
+    auto it = std::find_if(q.timers.begin(), q.timers.end(), [window, id](const Timer& t) {
+        return t.window == window && t.id == id;
+    });
     if (it == q.timers.end()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

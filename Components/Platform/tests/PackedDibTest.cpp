@@ -146,6 +146,21 @@ TEST(PackedDib, MalformedBlocksAreRefusedBeforeAnyPixelIsRead) {
         DibBuilder b;
         b.header(4, 4, 8, BI_RLE8, 0, 5000).zeros(1024 + 2);
         cases.push_back({"RLE size past the end", b, DibCheck::PixelsPastBlock});
+        DibBuilder c;
+        c.header(4, 4, 8, BI_RLE8, 0, 0).zeros(1024 + 2);
+        cases.push_back({"RLE without its size", c, DibCheck::NoCompressedSize});
+        DibBuilder d;
+        d.header(30001, 1, 8, BI_RLE8, 0, 2).zeros(1024 + 2);
+        cases.push_back({"RLE wider than 30000", d, DibCheck::TooLarge});
+        DibBuilder e;
+        e.header(1, 30001, 4, BI_RLE4, 0, 2).zeros(64 + 2);
+        cases.push_back({"RLE higher than 30000", e, DibCheck::TooLarge});
+        DibBuilder f;
+        f.header(30000, 1366, 8, BI_RLE8, 0, 2).zeros(1024 + 2);
+        cases.push_back({"RLE of 40,980,000 pixels", f, DibCheck::TooLarge});
+        DibBuilder g;
+        g.header(30000, 1365, 8, BI_RLE8, 0, 2).zeros(1024 + 2);
+        cases.push_back({"RLE of 40,950,000 pixels", g, DibCheck::Ok});
     }
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,6 +8,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -50,6 +54,7 @@ protected:
     void TearDown() override {
         platRegistrySetMachineReadOnly(false);
         platRegistrySimulateWriteFailure(false);
+        platRegistrySetLockTimeout(-1);
         unsetenv("PLAT_REGISTRY_MACHINE_READONLY");
         platRegistryReset();
         fs::remove_all(dir_);
@@ -358,9 +363,11 @@ TEST_F(RegistryStore, FailedWriteKeepsTheOldFile) {
     DWORD v = 0;
     EXPECT_EQ(getDword(HKEY_CURRENT_USER, u"W", u"v", &v), ERROR_SUCCESS);
     EXPECT_EQ(v, 1u);
-    // No temporary file is left behind.
+    // No temporary file is left behind (the writers' lock file stays).
     for (const auto& entry : fs::directory_iterator(dir_))
-        EXPECT_TRUE(entry.path().filename() == "user.xml") << entry.path();
+        EXPECT_TRUE(entry.path().filename() == "user.xml" ||
+                    entry.path().filename() == "user.xml.lock")
+            << entry.path();
 }
 
 TEST_F(RegistryStore, ChangesByAnotherWriterAreSeen) {
@@ -393,6 +400,145 @@ TEST_F(RegistryStore, DamagedHiveIsSetAsideAndReadableEntriesKept) {
     EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, u"K", u"bad", &v), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, u"K", u"good", &v), ERROR_SUCCESS);
     EXPECT_EQ(v, 42u);
+}
+
+TEST_F(RegistryStore, TwoProcessesWritingOneHiveKeepEveryValue) {
+    ASSERT_EQ(setDword(HKEY_CURRENT_USER, u"Shared", u"seed", 0), ERROR_SUCCESS);
+    constexpr int kPerWriter = 150;
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = fork();
+        ASSERT_GE(writers[w], 0);
+        if (writers[w] == 0) {
+            int failures = 0;
+            for (int i = 0; i < kPerWriter; ++i) {
+                std::u16string name = u"w" + std::u16string(1, char16_t(u'0' + w)) + u"_";
+                for (char c : std::to_string(i))
+                    name += char16_t(c);
+                if (setDword(HKEY_CURRENT_USER, u"Shared", name.c_str(), DWORD(i)) != ERROR_SUCCESS)
+                    ++failures;
+            }
+            _exit(failures == 0 ? 0 : 1);
+        }
+    }
+    for (pid_t pid : writers) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    platRegistryReset();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Shared", 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD count = 0;
+    char16_t name[32];
+    for (;; ++count) {
+        DWORD length = 32;
+        if (RegEnumValueW(key, count, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            break;
+    }
+    RegCloseKey(key);
+    EXPECT_EQ(count, DWORD(2 * kPerWriter + 1));
+}
+
+TEST_F(RegistryStore, WriterThatCannotHaveTheLockChangesNothing) {
+    ASSERT_EQ(setDword(HKEY_CURRENT_USER, u"K", u"v", 1), ERROR_SUCCESS);
+    const std::string before = readFile(dir_ / "user.xml");
+    // Another process's writer holds the lock (a second open file
+    // description conflicts just as another process would).
+    const int held = ::open((dir_ / "user.xml.lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    platRegistrySetLockTimeout(20);
+    EXPECT_EQ(setDword(HKEY_CURRENT_USER, u"K", u"v", 2), ERROR_LOCK_VIOLATION);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"K", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueW(key, u"v"), ERROR_LOCK_VIOLATION);
+    RegCloseKey(key);
+    EXPECT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, u"K"), ERROR_LOCK_VIOLATION);
+    EXPECT_EQ(readFile(dir_ / "user.xml"), before);
+    // Readers take no lock.
+    DWORD v = 0;
+    EXPECT_EQ(getDword(HKEY_CURRENT_USER, u"K", u"v", &v), ERROR_SUCCESS);
+    EXPECT_EQ(v, 1u);
+    ::close(held);
+    EXPECT_EQ(setDword(HKEY_CURRENT_USER, u"K", u"v", 2), ERROR_SUCCESS);
+}
+
+TEST_F(RegistryStore, HiveThatCannotBeReadNowIsKeptAndFailsTheCall) {
+    ASSERT_EQ(setDword(HKEY_CURRENT_USER, u"K", u"v", 7), ERROR_SUCCESS);
+    platRegistryReset();
+    const std::string before = readFile(dir_ / "user.xml");
+    // No descriptor left: the lowest free descriptor is the limit.
+    const int lowest = ::dup(0);
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = rlim_t(lowest);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    HKEY key = nullptr;
+    const LSTATUS opened = RegOpenKeyExW(HKEY_CURRENT_USER, u"K", 0, KEY_READ, &key);
+    const LSTATUS written = setDword(HKEY_CURRENT_USER, u"K", u"w", 1);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(opened, ERROR_READ_FAULT);
+    EXPECT_NE(written, ERROR_SUCCESS);
+    EXPECT_FALSE(fs::exists(dir_ / "user.xml.damaged"));
+    EXPECT_EQ(readFile(dir_ / "user.xml"), before);
+    DWORD v = 0;
+    EXPECT_EQ(getDword(HKEY_CURRENT_USER, u"K", u"v", &v), ERROR_SUCCESS);
+    EXPECT_EQ(v, 7u);
+}
+
+TEST_F(RegistryStore, NamesTheFileCannotHoldAreRefused) {
+    ASSERT_EQ(setDword(HKEY_CURRENT_USER, u"K", u"good", 1), ERROR_SUCCESS);
+    const std::u16string bad[] = {
+        u"tab\there",
+        u"bell\x07",
+        u"line\nfeed",
+        u"not\uFFFE",
+        u"not\uFFFF",
+        std::u16string(1, char16_t(0xD800)) + u"x",
+        u"x" + std::u16string(1, char16_t(0xDC00)),
+    };
+    for (const std::u16string& name : bad) {
+        SCOPED_TRACE(platToUtf8(name));
+        EXPECT_EQ(setDword(HKEY_CURRENT_USER, u"K", name.c_str(), 2), ERROR_INVALID_PARAMETER);
+        const std::u16string path = u"K\\" + name;
+        EXPECT_EQ(setDword(HKEY_CURRENT_USER, path.c_str(), u"v", 2), ERROR_INVALID_PARAMETER);
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &key, nullptr),
+                  ERROR_INVALID_PARAMETER);
+        EXPECT_EQ(key, nullptr);
+    }
+    // Such names in a file (written by another program) are skipped when it
+    // is read, so that the hive can still be written.
+    platRegistryReset();
+    fs::copy_file(fs::path(KT_TEST_DATA_DIR) / "registry_unusable_names.xml", dir_ / "user.xml",
+                  fs::copy_options::overwrite_existing);
+    DWORD found = 0;
+    EXPECT_EQ(getDword(HKEY_CURRENT_USER, u"K", u"good", &found), ERROR_SUCCESS);
+    EXPECT_EQ(getDword(HKEY_CURRENT_USER, u"K", u"t\tab", &found), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(setDword(HKEY_CURRENT_USER, u"K", u"after", 5), ERROR_SUCCESS);
+    HKEY k = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"K", 0, KEY_READ, &k), ERROR_SUCCESS);
+    char16_t name[32];
+    DWORD length = 32;
+    EXPECT_EQ(RegEnumKeyExW(k, 0, name, &length, nullptr, nullptr, nullptr, nullptr),
+              ERROR_NO_MORE_ITEMS);
+    RegCloseKey(k);
+
+    // A paired surrogate is a character like any other.
+    const std::u16string clef = u"clef \U0001D11E";
+    EXPECT_EQ(setDword(HKEY_CURRENT_USER, u"K", clef.c_str(), 3), ERROR_SUCCESS);
+    platRegistryReset();
+    DWORD v = 0;
+    EXPECT_EQ(getDword(HKEY_CURRENT_USER, u"K", u"good", &v), ERROR_SUCCESS);
+    EXPECT_EQ(getDword(HKEY_CURRENT_USER, u"K", clef.c_str(), &v), ERROR_SUCCESS);
+    EXPECT_EQ(v, 3u);
+    EXPECT_FALSE(fs::exists(dir_ / "user.xml.damaged"));
 }
 
 } // namespace

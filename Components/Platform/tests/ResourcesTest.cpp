@@ -109,14 +109,29 @@ TEST_F(Resources, LoadingNeedsADataFileFlagAndAValidPack) {
     EXPECT_EQ(LoadLibraryExW(missing.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
 
-    for (const char* bad : {"short.pack", "not-a-pack.pack", "bad-version.pack",
-                            "data-outside.pack", "name-outside.pack", "table-cut.pack"}) {
+    for (const char* bad :
+         {"short.pack", "not-a-pack.pack", "bad-version.pack", "data-outside.pack",
+          "name-outside.pack", "table-cut.pack", "names-equal-when-folded.pack"}) {
         SCOPED_TRACE(bad);
         std::u16string p = platToUtf16(std::string(KT_TEST_DATA_DIR) + "/bad-packs/" + bad);
         SetLastError(0);
         EXPECT_EQ(LoadLibraryExW(p.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE), nullptr);
         EXPECT_EQ(GetLastError(), ERROR_BAD_EXE_FORMAT);
     }
+}
+
+TEST_F(Resources, NamesStoredUnfoldedAreFoundInAnyCase) {
+    // A pack from elsewhere that stores its names as written.
+    std::u16string p = platToUtf16(std::string(KT_TEST_DATA_DIR) + "/unfolded-names.pack");
+    HMODULE pack = LoadLibraryExW(p.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(pack, nullptr);
+    for (const char16_t* name : {u"Picture.PNG", u"picture.png"}) {
+        HRSRC found = FindResourceW(pack, name, u"data");
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(SizeofResource(pack, found), 13u);
+        EXPECT_EQ(std::memcmp(LockResource(LoadResource(pack, found)), "picture bytes", 13), 0);
+    }
+    EXPECT_TRUE(FreeLibrary(pack));
 }
 
 TEST_F(Resources, FreedModulesAreRefused) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Components/Platform/GDI/DibSection.h"
+#include "Components/Platform/Imaging/ImagingTestHooks.h"
 
 using ktString::IString;
 
@@ -196,9 +197,12 @@ HBITMAP ktDIBLoadBMPFileAsSection(const IString& path) {
             std::memcpy(bits, packed.data() + layout.bitsOffset, layout.pixelBytes);
         return section;
     }
-    // Compressed rows and the 12-byte header: decoded into 32 bits.
-    std::unique_ptr<uint8_t[]> pixels(
-        new (std::nothrow) uint8_t[size_t(layout.width) * size_t(layout.height) * 4]);
+    // Compressed rows and the 12-byte header: decoded into 32 bits, held to
+    // the decode limit of the codec service before anything is allocated.
+    const uint64_t bytes = uint64_t(layout.width) * uint64_t(layout.height) * 4;
+    if (bytes > platImagingPixelByteLimit())
+        return nullptr;
+    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[bytes]);
     if (!pixels || !platReadDibPixels(packed.data(), packed.size(), layout, pixels.get(), nullptr))
         return nullptr;
     BITMAPINFO info;
@@ -211,6 +215,6 @@ HBITMAP ktDIBLoadBMPFileAsSection(const IString& path) {
     void* bits = nullptr;
     HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (section)
-        std::memcpy(bits, pixels.get(), size_t(layout.width) * size_t(layout.height) * 4);
+        std::memcpy(bits, pixels.get(), bytes);
     return section;
 }

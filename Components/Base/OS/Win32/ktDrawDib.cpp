@@ -90,6 +90,7 @@ ktDrawDib::ktDrawDib(int bitsPerPixel, int width, int height, void** bits)
     }
     if (bits)
         *bits = bits_;
+    drawDib_ = DrawDibOpen();
 }
 
 ktDrawDib::~ktDrawDib() {
@@ -98,6 +99,46 @@ ktDrawDib::~ktDrawDib() {
             DeleteObject(bitmap_);
         std::free(info_);
     }
+    // Closed whether or not it was used, so the handle never outlives us.
+    if (drawDib_)
+        DrawDibClose(drawDib_);
+}
+
+bool ktDrawDib::draw(HDC dc, int left, int top, int right, int bottom) {
+    const int width = right - left;
+    const int height = bottom - top;
+    if (measureRate_) {
+        stopwatch_.takeElapsed();
+        stopwatch_.start();
+    }
+    bool ok = false;
+    if (!noDrawDib_) {
+        ok = drawDib_ && bits_ &&
+             DrawDibDraw(drawDib_, dc, left, top, width, height, &info_->bmiHeader, bits_, left,
+                         top, width, height, DDF_SAME_HDC);
+    } else if (bitmap_) {
+        SetStretchBltMode(dc, HALFTONE);
+        // One halftone palette serves every context for the rest of the run.
+        static HPALETTE halftone = CreateHalftonePalette(dc);
+        HPALETTE previous = SelectPalette(dc, halftone, FALSE);
+        RealizePalette(dc);
+        HDC memory = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(memory, bitmap_);
+        ok = StretchBlt(dc, left, top, width, height, memory, left, top, width, height, SRCCOPY);
+        SelectObject(memory, old);
+        DeleteDC(memory);
+        if (previous)
+            SelectPalette(dc, previous, FALSE);
+    }
+    if (measureRate_) {
+        double seconds = stopwatch_.stop();
+        std::printf("Draw rate is %f Megapixels @ %d bpp/s\n",
+                    double(width) * height / (seconds * 1000000.0),
+                    int(info_->bmiHeader.biBitCount));
+    }
+    if (!ok)
+        std::printf("Drawing pixels FAILED!\n\n");
+    return ok;
 }
 
 float ktDrawDib::marchingAntsPhase() {

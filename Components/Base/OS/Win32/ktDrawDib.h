@@ -4,6 +4,7 @@
 
 #include "Components/Base/OS/ktOSStopwatch.h"
 #include "Components/Platform/GDI/DibTypes.h"
+#include "Components/Platform/GDI/Gdi.h"
 #include "Components/Platform/Imaging/Gdiplus.h"
 
 /// An off-screen DIB section that a window renders into before it is shown,
@@ -32,6 +33,11 @@ public:
     void setNoDrawDib(bool value) { noDrawDib_ = value; }
     /// Time each blit and print its rate.
     void setMeasureRate(bool value) { measureRate_ = value; }
+    /// Copies the rectangle (left, top, right, bottom; top-left origin) of
+    /// the section to the same place in the context, through DrawDib or,
+    /// with `setNoDrawDib`, a halftone StretchBlt at 1:1. Prints the rate
+    /// when asked and "Drawing pixels FAILED!" on failure; answers success.
+    bool draw(HDC dc, int left, int top, int right, int bottom);
 
     /// The closed polygon drawn aliased into the section: an opaque black
     /// pen of width 1, then over it an opaque white pen dashed 6 on, 6 off
@@ -67,6 +73,7 @@ private:
 
     HBITMAP bitmap_ = nullptr;
     BITMAPINFO* info_ = nullptr;
+    HDRAWDIB drawDib_ = nullptr;
     void* bits_ = nullptr;
     int width_ = 0;
     int height_ = 0;

@@ -170,8 +170,12 @@ ilImageRef loadImageWithGdiplus(Gdiplus::Image* image, const IString& path, CStr
         }
     }
 
-    if (!noBridge && (status == Gdiplus::OutOfMemory || status == Gdiplus::InvalidParameter)) {
-        ilImageRef paged = requestOpenImage(path, info);
+    // Only a file can go to the bridge program: an image from memory (a
+    // clipboard block, a resource) has no path to hand over.
+    if (!noBridge && !path.isEmpty() &&
+        (status == Gdiplus::OutOfMemory || status == Gdiplus::InvalidParameter)) {
+        CString bridgeFormat;
+        ilImageRef paged = requestOpenImage(path, info, &bridgeFormat);
         if (paged) {
             ImageBox bounds;
             if (ilOXRImage* oxr = asOXRImage(paged.get())) {
@@ -186,6 +190,19 @@ ilImageRef loadImageWithGdiplus(Gdiplus::Image* image, const IString& path, CStr
             if (result)
                 result->copyRegionFrom(0, 0, 0, bounds.nx, bounds.ny, 1, paged.get(), 0, 0, 0,
                                        nullptr, true);
+            // The bridge hands PNG pixels premultiplied and every other
+            // format straight; the caller gets them as the codec service
+            // would have given them.
+            if (result && premultiplied && !(bridgeFormat == "PNG")) {
+                int32_t w = 0, h = 0;
+                if (unsigned char* p = rgbaMemory(result.get(), &w, &h))
+                    for (size_t i = 0; i < size_t(w) * size_t(h) * 4; i += 4)
+                        for (size_t c = 0; c < 3; ++c)
+                            p[i + c] =
+                                static_cast<unsigned char>((p[i + c] * p[i + 3] + 127) / 255);
+            }
+            if (result && formatName)
+                *formatName = bridgeFormat;
         }
     }
     return result;
@@ -279,9 +296,13 @@ ilImageRef loadImageFromResourceAsIlImage(const char16_t* name, const char16_t* 
     return image;
 }
 
-int encoderClsidForMimeType(const char16_t* mimeType, CLSID& out) {
+namespace {
+
+// The index of the first installed encoder that `matches`, with its CLSID;
+// -1 when the list cannot be read or none matches.
+template <class Match> int findEncoder(Match matches, CLSID& out) {
     UINT count = 0, size = 0;
-    if (!mimeType || Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0)
+    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0)
         return -1;
     auto* list = static_cast<Gdiplus::ImageCodecInfo*>(std::malloc(size));
     if (!list)
@@ -289,7 +310,7 @@ int encoderClsidForMimeType(const char16_t* mimeType, CLSID& out) {
     int found = -1;
     if (Gdiplus::GetImageEncoders(count, size, list) == Gdiplus::Ok) {
         for (UINT i = 0; i < count && found < 0; ++i) {
-            if (list[i].MimeType && std::u16string_view(list[i].MimeType) == mimeType) {
+            if (matches(list[i])) {
                 out = list[i].Clsid;
                 found = int(i);
             }
@@ -297,6 +318,24 @@ int encoderClsidForMimeType(const char16_t* mimeType, CLSID& out) {
     }
     std::free(list);
     return found;
+}
+
+} // namespace
+
+int encoderClsidForMimeType(const char16_t* mimeType, CLSID& out) {
+    if (!mimeType)
+        return -1;
+    return findEncoder(
+        [mimeType](const Gdiplus::ImageCodecInfo& codec) {
+            return codec.MimeType && std::u16string_view(codec.MimeType) == mimeType;
+        },
+        out);
+}
+
+bool encoderClsidForFormat(const GUID& format, CLSID& out) {
+    return findEncoder(
+               [&format](const Gdiplus::ImageCodecInfo& codec) { return codec.FormatID == format; },
+               out) >= 0;
 }
 
 HGLOBAL ilImageToClipboardData(int format, ilImage* image) {

@@ -44,8 +44,8 @@ Gdiplus::Bitmap* ilImageToGdiplusBitmap(ilImage* image, bool premultiplied);
 /// The image as a paint-core image (premultiplied when asked, and always
 /// for PNG), with its format name and resolution when asked for; decoded by
 /// the bridge program from `path` when the codec service ran out of memory
-/// or refused a parameter, unless `noBridge`. Null when nothing could be
-/// decoded.
+/// or refused a parameter, unless `noBridge` or `path` is empty (an image
+/// from memory). Null when nothing could be decoded.
 ilImageRef loadImageWithGdiplus(Gdiplus::Image* image, const ktString::IString& path,
                                 ktString::CString* formatName, BridgeImageInfo* info, bool noBridge,
                                 bool premultiplied);
@@ -80,6 +80,10 @@ ilImageRef loadImageFromResourceAsIlImage(const char16_t* name, const char16_t* 
 /// The index of the first encoder whose MIME type equals `mimeType` exactly
 /// (letter case counts), with its identifier; -1 when none matches.
 int encoderClsidForMimeType(const char16_t* mimeType, CLSID& out);
+/// The first installed encoder of the image format (`ImageFormatPNG`, ...):
+/// true with its CLSID; false when the encoders cannot be listed or none
+/// writes that format.
+bool encoderClsidForFormat(const GUID& format, CLSID& out);
 
 // Clipboard formats (other format numbers give null).
 

@@ -4,6 +4,7 @@
 #include "Components/Platform/Resources/Resources.h"
 #include "Components/Platform/Window/Accelerators.h"
 #include "Components/Platform/Window/Cursors.h"
+#include "Components/Platform/Window/Menus.h"
 
 #include <cstring>
 #include <vector>
@@ -153,6 +154,14 @@ HACCEL ktWinResourceManager::loadAccelerators(LPCWSTR name) {
             return a;
     }
     return LoadAcceleratorsW(hinstance, name);
+}
+
+HMENU ktWinResourceManager::loadMenu(LPCWSTR name) {
+    if (resourceLibrary_) {
+        if (HMENU m = LoadMenuW(resourceLibrary_, name))
+            return m;
+    }
+    return LoadMenuW(hinstance, name);
 }
 
 bool ktWinResourceManager::loadResourceLibrary(const IString& path) {

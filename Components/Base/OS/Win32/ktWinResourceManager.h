@@ -65,8 +65,11 @@ public:
     /// Cursors are shared; an accelerator table is the caller's to destroy.
     HCURSOR loadCursor(LPCWSTR name);
     HACCEL loadAccelerators(LPCWSTR name);
-    // FIXME: loadMenu, createDialog and showDialog come when the platform
-    // has menus and dialogs to make from the templates.
+    /// The menu of that name from the language pack when it has one, else
+    /// from the program; null when neither has it. The caller destroys it.
+    HMENU loadMenu(LPCWSTR name);
+    // FIXME: createDialog and showDialog come when the platform has dialogs
+    // to make from the templates.
 
     /// Frees the current language pack, drops every cached table and loads
     /// the pack at the path; false when it cannot be loaded (the program's

@@ -10,6 +10,7 @@
 #include "Components/Base/OS/tests/ktOSTestSupport.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/Platform/GDI/DibSection.h"
+#include "Components/Platform/Imaging/ImagingTestHooks.h"
 
 using ktOSTest::readFile;
 using ktOSTest::text;
@@ -151,5 +152,42 @@ TEST_F(ktDIBFiles, RunLengthFilesLoadAsThirtyTwoBitSections) {
     const auto* p = static_cast<const uint8_t*>(ds.dsBm.bmBits);
     EXPECT_EQ(p[1], 200);
     EXPECT_EQ(p[5], 200);
+    DeleteObject(section);
+}
+
+namespace {
+
+// A .bmp file of 8-bit run-length rows claiming the size, with a two-entry
+// table and one run.
+std::string runLengthFile(int32_t width, int32_t height) {
+    std::string d(40 + 8, '\0');
+    put32(d, 0, 40);
+    put32(d, 4, uint32_t(width));
+    put32(d, 8, uint32_t(height));
+    d[12] = 1;
+    d[14] = 8;
+    put32(d, 16, 1); // BI_RLE8
+    put32(d, 20, 4);
+    put32(d, 32, 2);
+    const char rle[4] = {2, 1, 0, 1};
+    std::string file = "BM" + std::string(12, '\0') + d + std::string(rle, 4);
+    put32(file, 10, 14 + 48);
+    return file;
+}
+
+} // namespace
+
+TEST_F(ktDIBFiles, RunLengthFilesAreHeldToTheLimitsBeforeAnythingIsAllocated) {
+    // 66 bytes that claim 41000 x 41000 pixels (6.7 GB decoded).
+    writeFile(path("claim.bmp"), runLengthFile(41000, 41000));
+    EXPECT_EQ(ktDIBLoadBMPFileAsSection(text(path("claim.bmp"))), nullptr);
+
+    // Within the image limits but past the decode limit of the codec service.
+    writeFile(path("wide.bmp"), runLengthFile(1000, 1000));
+    platImagingSetPixelByteLimit(1 << 20);
+    EXPECT_EQ(ktDIBLoadBMPFileAsSection(text(path("wide.bmp"))), nullptr);
+    platImagingSetPixelByteLimit(0);
+    HBITMAP section = ktDIBLoadBMPFileAsSection(text(path("wide.bmp")));
+    EXPECT_NE(section, nullptr);
     DeleteObject(section);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <ctime>
 #include <string>
 
@@ -94,6 +95,39 @@ TEST(ktDateTime, AddsAndSubtractsDaysAcrossMonthsAndYears) {
     same.addDays(0); // only recomputes
     EXPECT_EQ(same.weekday, 3);
     EXPECT_EQ(same.dayOfYear, 157);
+}
+
+TEST(ktDateTime, TheWholeRangeOfDayCountsIsExact) {
+    struct Case {
+        int days;
+        int year, month, day;
+    };
+    // 2147483647 days are 14699 cycles of 400 years (146097 days each) and
+    // 271 days.
+    const Case cases[] = {
+        {INT_MAX, 5881622, 12, 14},
+        {INT_MIN, -5877599, 11, 25},
+        {INT_MIN + 1, -5877599, 11, 26},
+        {146097, 2412, 6, 5}, // 400 Gregorian years are exactly 146097 days
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.days);
+        ktDateTime date(2012, 6, 5, 10, 20, 30);
+        date.addDays(c.days);
+        EXPECT_EQ(date.year + 1900, c.year);
+        EXPECT_EQ(date.month, c.month);
+        EXPECT_EQ(date.day, c.day);
+        EXPECT_EQ(date.hour, 10);
+        ktDateTime back(date);
+        back.subtractDays(c.days);
+        EXPECT_EQ(dateText(back), "2012-06-05 10:20:30 Tue");
+    }
+    ktDateTime earlier(2012, 6, 5);
+    earlier.subtractDays(INT_MIN);
+    ktDateTime later(2012, 6, 5);
+    later.addDays(INT_MAX);
+    later.addDays(1);
+    EXPECT_EQ(earlier, later);
 }
 
 TEST(ktDateTime, ComparesDatesAndTimesButNotDerivedFields) {

@@ -7,6 +7,11 @@
 
 #include "Components/Platform/Dialogs/AutoAnswers.h"
 #include "Components/Platform/GDI/DibSection.h"
+#include "Components/Platform/GDI/Gdi.h"
+#include "Components/Platform/Window/Monitors.h"
+#include "Components/Platform/Window/Windows.h"
+#include "Components/PaintCore/Memory/ilDKMemoryImg.h"
+#include "Components/PaintCore/Memory/ilImageRef.h"
 
 namespace {
 
@@ -114,4 +119,83 @@ TEST(ktDrawDib, PrintsPixelsOneRowALine) {
     testing::internal::CaptureStdout();
     dib.printPixels();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "0 4000000000\n1 0\n");
+}
+
+namespace {
+
+LRESULT plainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    return DefWindowProcW(w, m, wp, lp);
+}
+
+HWND plainWindow() {
+    WNDCLASSEXW wc{};
+    wc.lpfnWndProc = plainProc;
+    wc.hbrBackground = platSysColorBrushValue(COLOR_WINDOW);
+    wc.lpszClassName = u"ktDrawDibTestWindow";
+    RegisterClassExW(&wc);
+    HWND w = CreateWindowExW(0, u"ktDrawDibTestWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, 8, 6,
+                             nullptr, nullptr, nullptr, nullptr);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+    return w;
+}
+
+} // namespace
+
+TEST(ktDrawDib, DrawCopiesARectangleToTheSamePlaceWithAndWithoutDrawDib) {
+    for (bool noDrawDib : {false, true}) {
+        SCOPED_TRACE(noDrawDib ? "halftone StretchBlt" : "DrawDib");
+        HWND w = plainWindow();
+        ASSERT_NE(w, nullptr);
+        ktDrawDib dib(32, 8, 6, nullptr);
+        dib.setNoDrawDib(noDrawDib);
+        auto* words = static_cast<uint32_t*>(dib.bits());
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x)
+                words[size_t(5 - y) * 8 + size_t(x)] = 0xFF000000u | uint32_t(y * 16 + x);
+        HDC dc = GetDC(w);
+        testing::internal::CaptureStdout();
+        dib.setMeasureRate(true);
+        ASSERT_TRUE(dib.draw(dc, 2, 1, 6, 4));
+        std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(printed.rfind("Draw rate is ", 0), 0u) << printed;
+        EXPECT_NE(printed.find(" Megapixels @ 32 bpp/s\n"), std::string::npos) << printed;
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x) {
+                bool inside = x >= 2 && x < 6 && y >= 1 && y < 4;
+                COLORREF expected = inside ? RGB(0, 0, y * 16 + x) : RGB(255, 255, 255);
+                EXPECT_EQ(GetPixel(dc, x, y), expected) << x << "," << y;
+            }
+        ReleaseDC(w, dc);
+        DestroyWindow(w);
+    }
+}
+
+TEST(ktDrawDib, AFailedDrawSaysSo) {
+    ktDrawDib dib(32, 4, 4, nullptr);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(dib.draw(nullptr, 0, 0, 4, 4));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Drawing pixels FAILED!\n\n");
+}
+
+TEST(ktDrawDib, GdiDrawingShowsAtOnceInAnImageOverTheSameMemory) {
+    ktDrawDib dib(32, 4, 3, nullptr);
+    ilImageRef image(new ilDKMemoryImg(dib.bits(), ilSize(4, 3, 1, 4), DataType::UChar,
+                                       DimensionOrder::Interleaved));
+    HDC memory = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(memory, dib.bitmap());
+    HBRUSH brush = CreateSolidBrush(RGB(10, 20, 30));
+    RECT top{0, 0, 4, 1};
+    FillRect(memory, &top, brush);
+    EXPECT_EQ(at(dib, 1, 0), 0x0A141Eu) << "the section's top row";
+    uint32_t word = 0;
+    // The image counts rows from the bottom: the section's top row is row 2.
+    ASSERT_EQ(image->readRegion(1, 2, 0, 1, 1, 1, &word, 1, 2, 0, 1, 1, 1, nullptr), 0);
+    EXPECT_EQ(word, 0xFF0A141Eu);
+    ASSERT_EQ(image->readRegion(1, 0, 0, 1, 1, 1, &word, 1, 0, 0, 1, 1, 1, nullptr), 0);
+    EXPECT_EQ(word, 0u);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DeleteObject(brush);
 }

@@ -487,6 +487,28 @@ TEST_F(GdiplusFiles, FilesOpenPremultipliedWithNameAndResolution) {
     EXPECT_FALSE(bridgeRan());
 }
 
+TEST_F(GdiplusFiles, ImagesFromMemoryNeverGoToTheBridgeProgram) {
+    GdiplusSession session;
+    // A valid 1 x 1 block that the codec service is made to refuse.
+    std::vector<uint8_t> dib(40 + 4, 0);
+    const uint32_t fields[] = {40, 1, 1};
+    std::memcpy(dib.data(), fields, sizeof fields);
+    dib[12] = 1;
+    dib[14] = 32;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, dib.size());
+    std::memcpy(GlobalLock(block), dib.data(), dib.size());
+    GlobalUnlock(block);
+    for (Gdiplus::Status status : {Gdiplus::OutOfMemory, Gdiplus::InvalidParameter}) {
+        SCOPED_TRACE(status);
+        platImagingForceDecodeStatus(status);
+        DibCheck why = DibCheck::NoBlock;
+        EXPECT_FALSE(ilImageFromHDIB(block, &why));
+        EXPECT_EQ(why, DibCheck::Ok);
+        EXPECT_FALSE(bridgeRan());
+    }
+    GlobalFree(block);
+}
+
 TEST_F(GdiplusFiles, OutOfMemoryFallsBackToTheBridgeProgram) {
     // The fake bridge's own format: width, height, bottom-up rows.
     std::string bytes(8 + 3 * 2 * 4, '\0');

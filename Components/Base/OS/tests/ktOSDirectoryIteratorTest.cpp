@@ -81,6 +81,19 @@ TEST_F(ktOSDirectoryIteratorTest, MarkedDirectoriesAreNotEntered) {
                                               "root/f2"}));
 }
 
+TEST_F(ktOSDirectoryIteratorTest, LinksToDirectoriesAreVisitedButNotEntered) {
+    // A link to the tree's own parent, and one to a directory beside it.
+    ASSERT_EQ(::symlink("..", path("root/a/up").c_str()), 0);
+    ASSERT_EQ(::symlink(path("root/b").c_str(), path("root/a/tob").c_str()), 0);
+    DirectoryIterator it(wpath("root"));
+    EXPECT_EQ(walk(it), (std::vector<std::vector<std::string>>{
+                            {"root/"},
+                            {"root/a/", "root/b/", "root/f1", "root/f2"},
+                            {"root/a/a1", "root/a/deep/", "root/a/tob/", "root/a/up/", "root/b/b1"},
+                            {"root/a/deep/d1"},
+                        }));
+}
+
 TEST_F(ktOSDirectoryIteratorTest, AMissingRootIsAnEmptyWalkAndAFileIsOneEntry) {
     DirectoryIterator missing(wpath("nothing"));
     EXPECT_FALSE(missing.valid());

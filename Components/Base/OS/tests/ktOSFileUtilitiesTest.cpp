@@ -286,3 +286,41 @@ TEST_F(ktOSTempNameTest, CleanUpDeletesOnlyOurOwnOldFiles) {
     EXPECT_TRUE(pathExists(folder + "/RUT1ABC"));
     EXPECT_TRUE(pathExists(dir + "/RUT1234.tmp"));
 }
+
+TEST_F(ktOSFileUtilitiesTest, EightBitPathsAreUtf8) {
+    // "café" and "日本" as the system writes them: UTF-8 bytes.
+    ASSERT_EQ(::mkdir(path("d\xc3\xa9j\xc3\xa0").c_str(), 0700), 0);
+    const std::string file = path("d\xc3\xa9j\xc3\xa0/caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac.txt");
+    writeFile(file, "0123456789");
+    EXPECT_TRUE(ktOS::exists(file.c_str()));
+    EXPECT_TRUE(ktOS::isWritable(file.c_str()));
+    char buffer[4];
+    EXPECT_EQ(ktOS::readFile(file.c_str(), buffer, 4), 4);
+    EXPECT_EQ(utf8(Filename(file.c_str(), u'/').string()), file);
+    // The same name decoded one unit per byte names another file.
+    EXPECT_FALSE(ktOS::exists(Filename(IString(file.c_str(), ktString::Locale))));
+
+    char part[256];
+    ASSERT_TRUE(ktOS::pathFileName(file.c_str(), part, sizeof part));
+    EXPECT_STREQ(part, "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac.txt");
+    ASSERT_TRUE(ktOS::joinPath(path("d\xc3\xa9j\xc3\xa0").c_str(), "x\xc3\xa9", part, sizeof part));
+    EXPECT_EQ(std::string(part), path("d\xc3\xa9j\xc3\xa0/x\xc3\xa9"));
+    ASSERT_TRUE(ktOS::copyPath(file.c_str(), path("d\xc3\xa9j\xc3\xa0/copie").c_str()));
+    EXPECT_EQ(readFile(path("d\xc3\xa9j\xc3\xa0/copie")), "0123456789");
+
+}
+
+TEST_F(ktOSTempNameTest, EightBitTemporaryPathsAreUtf8) {
+    const std::string accented = dir + "/t\xc3\xa9mp";
+    ASSERT_EQ(::mkdir(accented.c_str(), 0700), 0);
+    ScopedEnv inner("TMPDIR", accented.c_str());
+    char* folderText = ktOS::tempDirectoryA();
+    ASSERT_NE(folderText, nullptr);
+    EXPECT_EQ(std::string(folderText), accented + "/quillmere-" + std::to_string(::geteuid()));
+    std::free(folderText);
+    char* name = ktOS::makeTempFilenameA(IString(u"x"), u"KLV");
+    ASSERT_NE(name, nullptr);
+    struct stat st;
+    EXPECT_EQ(::lstat(name, &st), 0) << name;
+    std::free(name);
+}

@@ -69,6 +69,19 @@ TEST_F(ktLogTest, EqualNamesAreOneChannel) {
     EXPECT_EQ(captured([] { ktLog::log("Paint", "x"); }), "");
 }
 
+TEST_F(ktLogTest, ChannelNamesAreCopied) {
+    {
+        std::string name = "Transient";
+        ktLog::enableChannel(name.c_str());
+        name.assign(name.size(), 'x'); // the caller's text changes, then goes
+    }
+    EXPECT_TRUE(ktLog::isChannelEnabled("Transient"));
+    EXPECT_FALSE(ktLog::isChannelEnabled("xxxxxxxxx"));
+    EXPECT_EQ(captured([] { ktLog::log("Transient", "kept"); }), "Transient - kept\n");
+    ktLog::disableChannel("Transient");
+    EXPECT_FALSE(ktLog::isChannelEnabled(nullptr));
+}
+
 TEST_F(ktLogTest, TheMasterSwitchAndTheWriterSilenceEverything) {
     ktLog::disableLogging();
     EXPECT_FALSE(ktLog::isLoggingEnabled());

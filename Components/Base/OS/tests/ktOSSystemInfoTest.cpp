@@ -287,7 +287,7 @@ TEST(ktOSProcessInfo, SearchesTheProgramPath) {
 }
 
 TEST(ktOSProcessInfo, ArgumentVectorsBecomeTexts) {
-    const char* narrow[] = {"prog", "caf\xe9"};
+    const char* narrow[] = {"prog", "caf\xc3\xa9"}; // the system's 8-bit text is UTF-8
     ktIStringArray args;
     ktOS::argumentArray(2, narrow, nullptr, args);
     ASSERT_EQ(args.size(), 2);

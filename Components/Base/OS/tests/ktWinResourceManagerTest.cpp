@@ -8,6 +8,7 @@
 #include "Components/Platform/Resources/Resources.h"
 #include "Components/Platform/Window/Accelerators.h"
 #include "Components/Platform/Window/Cursors.h"
+#include "Components/Platform/Window/Menus.h"
 
 #include <gtest/gtest.h>
 
@@ -320,4 +321,23 @@ TEST_F(ktWinResourceManagerTest, CursorsAndAcceleratorsComeFromTheLanguagePackFi
     EXPECT_EQ(entries(u"IDR_MAIN_ACCEL"), 3);
     EXPECT_EQ(entries(u"idr_view_accel"), 1) << "only the program has it";
     EXPECT_EQ(entries(u"IDR_NOTHING"), -1);
+}
+
+TEST_F(ktWinResourceManagerTest, MenusComeFromTheLanguagePackFirst) {
+    auto firstTitle = [&](const char16_t* name) {
+        HMENU menu = manager_.loadMenu(name);
+        if (!menu)
+            return std::u16string(u"<missing>");
+        char16_t text[64] = {};
+        GetMenuStringW(menu, 0, text, 64, MF_BYPOSITION);
+        std::u16string title = text;
+        title += u"/" + platToUtf16(std::to_string(GetMenuItemCount(menu)));
+        DestroyMenu(menu);
+        return title;
+    };
+    EXPECT_EQ(firstTitle(u"IDR_SKETCH_MENU"), u"&File/2");
+    ASSERT_TRUE(manager_.loadResourceLibrary(german()));
+    EXPECT_EQ(firstTitle(u"idr_sketch_menu"), u"&Datei/1");
+    EXPECT_EQ(firstTitle(u"IDR_VIEW_MENU"), u"&View/1") << "only the program has it";
+    EXPECT_EQ(firstTitle(u"IDR_NOTHING"), u"<missing>");
 }

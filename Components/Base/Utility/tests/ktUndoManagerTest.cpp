@@ -285,6 +285,30 @@ TEST_F(ktUndoManager, StepwiseGroupUndoesOneCommandAtATimeAsOneEntry) {
     EXPECT_FALSE(manager->canRedo());
 }
 
+TEST_F(ktUndoManager, StepwiseGroupThatIsTheOldestUndoesEveryStep) {
+    Group* warp = manager->newGroup("WarpLayer", false);
+    warp->setStepSize(1);
+    warp->setStepwise(true);
+    for (int i = 1; i <= 3; ++i)
+        command(warp, "W" + std::to_string(i));
+    for (const char* expected : {"undo W3", "undo W2", "undo W1"}) {
+        SCOPED_TRACE(expected);
+        EXPECT_TRUE(manager->canUndo());
+        ASSERT_TRUE(manager->undoIt(nullptr));
+        EXPECT_EQ(take(log), (UndoLog{expected}));
+    }
+    EXPECT_EQ(warp->lastDoneIndex(), -1);
+    EXPECT_FALSE(manager->canUndo());
+    ASSERT_TRUE(manager->undoIt(nullptr));
+    EXPECT_EQ(take(log), UndoLog{});
+    EXPECT_TRUE(manager->canRedo());
+    for (const char* expected : {"do W1", "do W2", "do W3"}) {
+        ASSERT_TRUE(manager->doIt(nullptr));
+        EXPECT_EQ(take(log), (UndoLog{expected}));
+    }
+    EXPECT_FALSE(manager->canRedo());
+}
+
 TEST_F(ktUndoManager, AssociatedGroupsUndoAsOneStep) {
     group("A", 1);
     int remembered = manager->groupAt(-1)->id();

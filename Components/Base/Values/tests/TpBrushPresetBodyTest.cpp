@@ -48,18 +48,8 @@ public:
             target_ = &current;
         else if (ktXML::equalsIgnoreCase(name, u"default"))
             target_ = &defaults;
-        else if (ktXML::equalsIgnoreCase(name, u"strokeParameters"))
-            readBrushStampParameters(a, target_);
-        else if (ktXML::equalsIgnoreCase(name, u"brushParameters"))
-            readBrushStrokeParameters(a, target_);
-        else if (ktXML::equalsIgnoreCase(name, u"mediaType"))
-            readBrushMediaType(a, target_);
-        else if (ktXML::equalsIgnoreCase(name, u"metaParameter"))
-            readMetaParameter(a, target_);
-        else if (ktXML::equalsIgnoreCase(name, u"personalized"))
-            readBrushName(a, target_);
-        else if (ktXML::equalsIgnoreCase(name, u"customBrush"))
-            readBrushType(a, target_);
+        else
+            (void)readBrushBodyElement(name, a, target_);
         return true;
     }
     TpBrushParameters current;

@@ -183,6 +183,21 @@ TEST(ktUserPreferenceIO, SaveAndLoadRoundTripEveryType) {
     EXPECT_EQ(userPreferenceColorIn(u"c", ktColor(), loaded.map).blue, 1.0f);
 }
 
+TEST(ktUserPreferenceIO, StringWithControlCharactersKeepsTheFileReadable) {
+    fs::path dir = valuestest::freshFolder("prefs_");
+    Registry saved;
+    userPreferenceIntIn(u"count", 1, saved.map) = 42;
+    userPreferenceStringIn(u"s", u"", saved.map) = u"a\u0001b\tc\r\nd";
+    ktUserPreferenceIO io;
+    io.setFolder(ktOS::Filename(path16(dir)));
+    ASSERT_TRUE(io.save(saved.map));
+
+    Registry loaded;
+    ASSERT_TRUE(io.load(loaded.map));
+    EXPECT_EQ(userPreferenceIntIn(u"count", 1, loaded.map), 42);
+    EXPECT_EQ(IString(userPreferenceStringIn(u"s", u"", loaded.map)), IString(u"a\uFFFDb\tc\r\nd"));
+}
+
 TEST(ktUserPreferenceIO, ReaderRules) {
     fs::path dir = valuestest::freshFolder("prefs_");
     Registry r;

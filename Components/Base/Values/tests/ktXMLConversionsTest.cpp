@@ -111,6 +111,11 @@ TEST(ktXMLConversions, ParseReals) {
     EXPECT_EQ(ktXML::parseFloat(t("3,5"), 9.0f), 3.5f);
     EXPECT_EQ(ktXML::parseFloat(t("0.500000"), 9.0f), 0.5f);
     EXPECT_EQ(ktXML::parseFloat(t("x"), 9.0f), 9.0f);
+    // Past the range: no value (it could not be written back).
+    EXPECT_EQ(ktXML::parseFloat(t("1e40"), 9.0f), 9.0f);
+    EXPECT_EQ(ktXML::parseFloat(t("-1e39"), 9.0f), 9.0f);
+    EXPECT_EQ(ktXML::parseDouble(t("1e400"), 9.0), 9.0);
+    EXPECT_EQ(ktXML::parseFloat(t("3e38"), 9.0f), 3e38f);
 }
 
 // glibc's newlocale keeps the search list it builds from LOCPATH and never

@@ -178,19 +178,21 @@ TEST(ktXMLSAXXMLReader, AttributeValuesAndTextsAreDecoded) {
                                "text \xf0\x9f\x98\x80'", "end a", "endDocument"}));
 }
 
-TEST(ktXMLSAXXMLReader, WhatTheWriterWritesReadsBackExactly) {
-    const IString value(u"a & b \"c\" <d> 'e' &#38; \u00e9");
+namespace {
+
+// Writes <e value="..."><t>...</t></e> and reads it back: the events.
+std::vector<std::string> writtenAndRead(const IString& value, const IString& text) {
     char* data = nullptr;
     size_t size = 0;
     std::FILE* stream = open_memstream(&data, &size);
     {
         ktXML::XMLWriter writer;
-        ASSERT_TRUE(writer.attach(stream));
-        ASSERT_TRUE(writer.writeDeclaration());
-        ASSERT_TRUE(writer.startElement(u"e"));
-        ASSERT_TRUE(writer.attribute(u"value", value));
-        ASSERT_TRUE(writer.textElement(u"t", value));
-        ASSERT_TRUE(writer.detach());
+        EXPECT_TRUE(writer.attach(stream));
+        EXPECT_TRUE(writer.writeDeclaration());
+        EXPECT_TRUE(writer.startElement(u"e"));
+        EXPECT_TRUE(writer.attribute(u"value", value));
+        EXPECT_TRUE(writer.textElement(u"t", text));
+        EXPECT_TRUE(writer.detach());
     }
     std::fclose(stream);
     const std::string document(data, size);
@@ -199,11 +201,64 @@ TEST(ktXMLSAXXMLReader, WhatTheWriterWritesReadsBackExactly) {
     auto reader = makeReader();
     Recorder handler;
     reader->contentHandler = &handler;
-    ASSERT_TRUE(reader->parseString(fromU8(document)));
-    const std::string expected = u8(value);
-    EXPECT_EQ(handler.log, (std::vector<std::string>{
-                               "startDocument", "start e {value=" + expected + "}", "start t {}",
-                               "text " + expected, "end t", "end e", "endDocument"}));
+    EXPECT_TRUE(reader->parseString(fromU8(document)));
+    return handler.log;
+}
+
+std::vector<std::string> events(const std::string& value, const std::string& text) {
+    return {"startDocument", "start e {value=" + value + "}",
+            "start t {}",    "text " + text,
+            "end t",         "end e",
+            "endDocument"};
+}
+
+} // namespace
+
+TEST(ktXMLSAXXMLReader, WhatTheWriterWritesReadsBackExactly) {
+    const IString value(u"a & b \"c\" <d> 'e' &#38; \u00e9");
+    EXPECT_EQ(writtenAndRead(value, value), events(u8(value), u8(value)));
+}
+
+TEST(ktXMLSAXXMLReader, ControlCharactersAndBlanksInValuesReadBack) {
+    // What XML cannot hold comes back as U+FFFD; tab, line feed and carriage
+    // return in attribute values come back as themselves, not as spaces, and
+    // a carriage return in a text as itself too.
+    EXPECT_EQ(writtenAndRead(IString(u"a\tb\nc\rd\u0001e"), IString(u"x\r\ny\rz")),
+              events("a\tb\nc\rd\xEF\xBF\xBD"
+                     "e",
+                     "x\r\ny\rz"));
+}
+
+TEST(ktXMLSAXXMLReader, OnlyTheDocumentsByteOrderMarkIsSkipped) {
+    struct Case {
+        const char* document;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"<string>x&amp;&#xFEFF;abc</string>",
+         {"startDocument", "start string {}",
+          "text x&\xEF\xBB\xBF"
+          "abc",
+          "end string", "endDocument"}},
+        {"<a v='&#xFEFF;&#xFEFF;x'>&#xFEFF;</a>",
+         {"startDocument", "start a {v=\xEF\xBB\xBF\xEF\xBB\xBFx}", "text \xEF\xBB\xBF", "end a",
+          "endDocument"}},
+        {"\xEF\xBB\xBF<a>b</a>", {"startDocument", "start a {}", "text b", "end a", "endDocument"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document);
+        auto reader = makeReader();
+        Recorder handler;
+        reader->contentHandler = &handler;
+        const std::string bytes(c.document);
+        ktXML::SAXXMLReader* r = reader.get();
+        // The memory form takes a text; the file form sees the bytes as written.
+        valuestest::TempFolder folder("bom");
+        const std::string path = folder.path + "/doc.xml";
+        valuestest::writeFile(path, bytes);
+        ASSERT_TRUE(r->parse(IString(path.c_str(), ktString::UTF8)));
+        EXPECT_EQ(handler.log, c.log);
+    }
 }
 
 TEST(ktXMLSAXXMLReader, RefusedEventStopsTheParse) {

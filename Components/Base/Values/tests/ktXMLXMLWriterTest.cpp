@@ -103,6 +103,32 @@ TEST(ktXMLXMLWriter, EscapesValuesAndTextsButNotNames) {
     EXPECT_EQ(std::string(ktXML::escapeText("").asChar()), "");
 }
 
+TEST(ktXMLXMLWriter, CharactersXmlCannotHoldAreReplacedAndCounted) {
+    MemoryWriter m;
+    ktXML::XMLWriter& w = m.writer;
+    ASSERT_TRUE(w.writeDeclaration());
+    ASSERT_TRUE(w.startElement(u"e"));
+    ASSERT_TRUE(w.attribute(u"v", u"a\u0001b\uFFFEc"));
+    ASSERT_TRUE(w.attribute(u"ws", u"t\tl\nr\r"));
+    const std::u16string text = u"x\u001Fy\uFFFF" + std::u16string(1, char16_t(0xD800));
+    ASSERT_TRUE(w.textElement(u"t", IString(text.c_str())));
+    ASSERT_TRUE(w.endElement());
+    EXPECT_EQ(w.replacedCharacters(), 5);
+    EXPECT_EQ(m.finish(), std::string(kDecl) + "<e v=\"a\xEF\xBF\xBD"
+                                               "b\xEF\xBF\xBD"
+                                               "c\" ws=\"t&#9;l&#10;r&#13;\">\r\n"
+                                               "  <t>x\xEF\xBF\xBDy\xEF\xBF\xBD\xEF\xBF\xBD</t>\r\n"
+                                               "</e>\r\n");
+    // Bytes that are not UTF-8 (a caller's 8-bit text) are replaced too; the
+    // other characters stay as they are.
+    int32_t replaced = 0;
+    EXPECT_EQ(
+        std::string(
+            ktXML::escapeText("\xC3(\xE2\x82\xAC\xF4\x90\x80\x80\t", false, &replaced).asChar()),
+        "\xEF\xBF\xBD(\xE2\x82\xAC\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\t");
+    EXPECT_EQ(replaced, 5);
+}
+
 TEST(ktXMLXMLWriter, Utf8AndLineFeedsInsideTexts) {
     MemoryWriter m;
     ktXML::XMLWriter& w = m.writer;

@@ -358,6 +358,12 @@ std::string PrintCapture::text() const {
 }
 
 CountingAlloc::CountingAlloc() {
+    // Pooled objects outlive a test; counting runs with the pools emptied
+    // and switched off.
+    ag_box_pool_clear();
+    ag_spline_pool_clear();
+    ag_srf_pool_clear();
+    ag_set_lock_hooks(nullptr, nullptr);
     ag_get_alloc_hooks(&alloc_, &free_);
     gLive = 0;
     gAllocs = 0;
@@ -367,6 +373,7 @@ CountingAlloc::CountingAlloc() {
 
 CountingAlloc::~CountingAlloc() {
     ag_set_alloc_hooks(alloc_, free_);
+    ag_set_lock_hooks(ag_lock_noop, ag_lock_noop);
 }
 long CountingAlloc::live() const {
     return gLive;
@@ -403,6 +410,35 @@ ClassOverride::~ClassOverride() {
     ag_class_table[id_] = previous_;
     if (previous_ != nullptr)
         previous_->parent = previousParent_;
+}
+
+} // namespace agtest
+
+namespace agtest {
+
+AG_SPLINE* spline(int m, int n, const std::vector<double>& knots, const std::vector<double>& points,
+                  int dim, bool rational) {
+    int status = 0;
+    return ag_spline_from_data(m, n, knots.empty() ? nullptr : knots.data(), 0,
+                               points.empty() ? nullptr : points.data(), dim, rational ? 1 : 0,
+                               &status);
+}
+
+std::vector<double> params(double t0, double t1, int count) {
+    std::vector<double> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(t0 + (t1 - t0) * i / (count - 1));
+    return out;
+}
+
+std::vector<std::vector<double>> evalAt(AG_SPLINE* bs, double t, int nd, int side) {
+    std::vector<std::vector<double>> out(static_cast<size_t>(nd) + 1,
+                                         std::vector<double>(static_cast<size_t>(bs->dim)));
+    std::vector<double*> ptrs;
+    for (auto& v : out)
+        ptrs.push_back(v.data());
+    ag_eval(t, bs, side, nd, ptrs.data());
+    return out;
 }
 
 } // namespace agtest

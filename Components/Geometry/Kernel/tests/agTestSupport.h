@@ -77,7 +77,8 @@ private:
 };
 
 /// Allocation hooks that count live blocks and can be told to fail the
-/// n-th allocation from now; restores the default hooks on destruction.
+/// n-th allocation from now; restores the previous hooks on destruction.
+/// The recycling pools are emptied and switched off meanwhile.
 class CountingAlloc {
 public:
     CountingAlloc();
@@ -123,5 +124,34 @@ private:
     AG_CLASS_RECORD* previous_;
     int previousParent_;
 };
+
+} // namespace agtest
+
+namespace agtest {
+
+/// A B-spline from plain arrays through ag_spline_from_data; knots may be
+/// empty (default knots) and points empty (default points). Fails the
+/// calling test through the null result.
+AG_SPLINE* spline(int m, int n, const std::vector<double>& knots, const std::vector<double>& points,
+                  int dim, bool rational = false);
+
+/// Dense samples of the domain [t0, t1]: count parameters, ends included.
+std::vector<double> params(double t0, double t1, int count);
+
+/// Deterministic pseudo-random doubles in [lo, hi).
+struct Random {
+    unsigned long long state;
+    explicit Random(unsigned long long seed)
+        : state(seed * 2862933555777941757ULL + 3037000493ULL) {}
+    double next(double lo, double hi) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        double u = static_cast<double>(state >> 11) * (1.0 / 9007199254740992.0);
+        return lo + (hi - lo) * u;
+    }
+};
+
+/// Point (and derivatives up to nd) of a spline at t through ag_spline_eval
+/// on the span located with the right-sided rule.
+std::vector<std::vector<double>> evalAt(AG_SPLINE* bs, double t, int nd, int side = 1);
 
 } // namespace agtest

@@ -73,6 +73,34 @@ TEST(MemoryManager, RoutesEachRequestSizeToPoolBlockOrHeap) {
     }
 }
 
+TEST(MemoryManager, AnAddressInsideAUnitIsNeverTakenBack) {
+    MemoryManager m;
+    m.start();
+    for (std::uint64_t size : {std::uint64_t(40), std::uint64_t(5000), std::uint64_t(300000)}) {
+        SCOPED_TRACE(size);
+        char* p = static_cast<char*>(m.allocate(size));
+        ASSERT_NE(p, nullptr);
+        // Refused, yet answered as the manager's own, so that it never
+        // reaches free().
+        EXPECT_TRUE(m.release(p + 1));
+        char* q = static_cast<char*>(m.allocate(size));
+        EXPECT_NE(q, p + 1);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(q) % 16, 0u);
+        EXPECT_TRUE(m.release(q));
+        EXPECT_TRUE(m.release(p));
+    }
+    void* page = m.allocatePage64K(false, false);
+    ASSERT_NE(page, nullptr);
+    const std::uint64_t before = m.getUsedBytes();
+    m.releasePage64K(static_cast<char*>(page) + 4096, false);
+    EXPECT_EQ(m.getUsedBytes(), before);
+    void* next = m.allocatePage64K(false, false);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(next) % 65536,
+              reinterpret_cast<std::uintptr_t>(page) % 65536);
+    m.releasePage64K(next, false);
+    m.releasePage64K(page, false);
+}
+
 TEST(MemoryManager, WholeBlockComesBackToTheHeadOfTheEmptyList) {
     MemoryManager m;
     m.start();
@@ -81,8 +109,10 @@ TEST(MemoryManager, WholeBlockComesBackToTheHeadOfTheEmptyList) {
     ASSERT_EQ(p, fiveMB->data());
     EXPECT_FALSE(memtest::contains(m.emptyList(), fiveMB));
     EXPECT_EQ(fiveMB->listTag(), PCoreMemBlockAllocator::ListTag::None);
-    // Only the block's own data pointer gives it back.
-    EXPECT_FALSE(m.release(static_cast<char*>(p) + 65536));
+    // Only the block's own data pointer gives it back; an address inside
+    // it is refused (and answered as the manager's, never to reach free()).
+    EXPECT_TRUE(m.release(static_cast<char*>(p) + 65536));
+    EXPECT_TRUE(fiveMB->isFrozen());
     EXPECT_TRUE(m.release(p));
     EXPECT_FALSE(fiveMB->isFrozen());
     EXPECT_EQ(m.emptyList().front(), fiveMB);

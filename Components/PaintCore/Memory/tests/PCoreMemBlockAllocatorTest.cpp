@@ -66,6 +66,19 @@ TEST(PCoreMemBlockAllocator, RefusesPointersOutsideTheBlock) {
     EXPECT_TRUE(block.release(first));
 }
 
+TEST(PCoreMemBlockAllocator, RefusesAddressesInsideAUnit) {
+    HeapBlock mem(k2MB + 4096); // a tail too short for a unit
+    PCoreMemBlockAllocator block(mem.data, k2MB + 4096, 65536);
+    char* first = static_cast<char*>(block.allocate());
+    char* second = static_cast<char*>(block.allocate());
+    EXPECT_FALSE(block.release(first + 1));
+    EXPECT_FALSE(block.release(second + 65535));
+    EXPECT_FALSE(block.release(static_cast<char*>(mem.data) + k2MB)); // the tail
+    EXPECT_EQ(block.usedCount(), 2);
+    EXPECT_TRUE(block.release(second));
+    EXPECT_EQ(block.allocate(), second);
+}
+
 TEST(PCoreMemBlockAllocator, FreezingLendsTheWholeBlockAndThawingFreesEveryUnit) {
     HeapBlock mem(k2MB);
     PCoreMemBlockAllocator block(mem.data, k2MB, 65536);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -188,6 +189,28 @@ TEST(PixelKernelTable, Sse41MatchesScalar) {
 }
 TEST(PixelKernelTable, Avx2MatchesScalar) {
     expectVariantMatchesScalar("avx2");
+}
+
+TEST(PixelKernelTable, EveryVariantWritesNothingForACountBelowOne) {
+    Random rnd(5);
+    for (int i = 0; i < pixelKernelVariantCount(); ++i) {
+        const PixelKernelTable* table = findPixelKernels(pixelKernelVariantName(i));
+        if (!table)
+            continue;
+        for (const NamedEntry& e : entries()) {
+            for (int width : {0, -1, -3, -17, INT_MIN}) {
+                for (int rows : {1, 3, 0, -2}) {
+                    Request q(rnd, 8, 3, 1);
+                    const std::vector<uint32_t> before = q.target;
+                    q.width = width;
+                    q.rows = rows;
+                    e.run(*table, q);
+                    ASSERT_EQ(q.target, before)
+                        << table->name << " " << e.name << " width " << width << " rows " << rows;
+                }
+            }
+        }
+    }
 }
 
 TEST(PixelKernelTable, ScalarRuns) {

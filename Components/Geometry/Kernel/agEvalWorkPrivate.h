@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agSplineEval.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace agPrivate {
+
+/// Working storage of one evaluation: L = max(6, m, nd), D = max(4, dim).
+/// Each block of at most 65536 bytes lives in the frame of this function;
+/// larger ones come from the work-block hook and are released before it
+/// returns. A block that cannot be had, or orders beyond the evaluator's
+/// limit, give -1 without calling f.
+template <class F> __attribute__((noinline)) int withEvalWork(int m, int nd, int dim, F&& f) {
+    if (m < 0 || dim < 1 || m > AG_MAX_EVAL_ORDER || nd > AG_MAX_EVAL_ORDER)
+        return -1;
+    int L = 6;
+    if (m > L)
+        L = m;
+    if (nd > L)
+        L = nd;
+    int D = dim > 4 ? dim : 4;
+    if (D > (1 << 20))
+        return -1;
+    const size_t ptrBytes = sizeof(double*) * static_cast<size_t>(L + 1);
+    const size_t pointBytes =
+        sizeof(double) * static_cast<size_t>(L + 1) * static_cast<size_t>(D + 1);
+    const size_t knotBytes = sizeof(double) * 2 * static_cast<size_t>(L);
+    constexpr size_t kStackLimit = 65536;
+    AG_WORK_BLOCK* chain = nullptr;
+    bool failed = false;
+    auto block = [&](size_t bytes, void* stack) -> void* {
+        if (stack != nullptr)
+            return stack;
+        void* p = ag_work_alloc(&chain, bytes);
+        if (p == nullptr)
+            failed = true;
+        return p;
+    };
+    auto* outputs = static_cast<double**>(
+        block(ptrBytes, ptrBytes <= kStackLimit ? __builtin_alloca(ptrBytes) : nullptr));
+    auto* points = static_cast<double**>(
+        block(ptrBytes, ptrBytes <= kStackLimit ? __builtin_alloca(ptrBytes) : nullptr));
+    auto* pointBlock = static_cast<double*>(
+        block(pointBytes, pointBytes <= kStackLimit ? __builtin_alloca(pointBytes) : nullptr));
+    auto* knots = static_cast<double*>(
+        block(knotBytes, knotBytes <= kStackLimit ? __builtin_alloca(knotBytes) : nullptr));
+    int r = -1;
+    if (!failed) {
+        for (int i = 0; i <= L; ++i) {
+            points[i] = pointBlock + static_cast<size_t>(i) * static_cast<size_t>(D + 1);
+            outputs[i] = nullptr;
+        }
+        AG_EVAL_WORK work{points, outputs, knots, L};
+        r = f(work);
+    }
+    ag_work_free_all(&chain);
+    return r;
+}
+
+} // namespace agPrivate

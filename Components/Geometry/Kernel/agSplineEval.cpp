@@ -1,0 +1,421 @@
+#include "Components/Geometry/Kernel/agSplineEval.h"
+
+#include "Components/Geometry/Kernel/agAttr.h"
+#include "Components/Geometry/Kernel/agBox.h"
+#include "Components/Geometry/Kernel/agCurve.h"
+#include "Components/Geometry/Kernel/agEvalWorkPrivate.h"
+#include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agPredicates.h"
+#include "Components/Geometry/Kernel/agSpline.h"
+#include "Components/Geometry/Kernel/agVector.h"
+
+#include <cmath>
+
+int ag_rational_derivs(int dim, int nd, double** Q) {
+    double w = Q[0][dim];
+    if (w == 0.0)
+        return -1;
+    for (int c = 0; c < dim; ++c)
+        Q[0][c] /= w;
+    for (int i = 1; i <= nd; ++i) {
+        for (int j = 1; j <= i; ++j) {
+            double f = ag_binomial(i, j) * Q[j][dim];
+            for (int c = 0; c < dim; ++c)
+                Q[i][c] -= f * Q[i - j][c];
+        }
+        for (int c = 0; c < dim; ++c)
+            Q[i][c] /= w;
+    }
+    return 0;
+}
+
+int ag_spline_eval_core(double t, int nd, AG_SPLINE* bs, double** out, AG_EVAL_WORK* work) {
+    if (bs == nullptr)
+        return -4;
+    if (ag_spline_has_custom_eval(bs))
+        return ag_spline_custom_eval(t, nd < 0 ? 0 : nd, bs, out) != 0 ? -3 : 0;
+    if (nd < 0)
+        nd = 0;
+    const int m = bs->m;
+    const int dim = bs->dim;
+    const bool rational = bs->rat != 0;
+    const int dimh = dim + (rational ? 1 : 0);
+    if (m < 1 || dim < 1 || bs->rat < -1 || bs->rat > 1 || !std::isfinite(t) || m > work->half ||
+        nd > work->half)
+        return -1;
+    double** Q = work->points;
+    const int c = nd < m ? nd : m;
+    if (nd > m) {
+        if (rational) {
+            for (int k = m + 1; k <= nd; ++k)
+                ag_v_zero(Q[k], dimh);
+        } else {
+            for (int k = m + 1; k <= nd; ++k)
+                if (out[k] != nullptr)
+                    ag_v_zero(out[k], dim);
+            nd = m;
+        }
+    }
+    AG_CNODE* N = bs->node;
+    if (N == nullptr || N->next == nullptr || N->t == nullptr || N->next->t == nullptr)
+        return -1;
+    if (*N->t == *N->next->t)
+        return -1;
+
+    // Gather the span's 2m knots (u_1 .. u_2m in knots[0 .. 2m-1]) and its
+    // m + 1 control points, checking that the list holds them all.
+    double* u = work->knots;
+    AG_CNODE* first = N;
+    for (int i = 0; i < m - 1; ++i) {
+        first = first->prev;
+        if (first == nullptr || first->t == nullptr)
+            return -1;
+    }
+    AG_CNODE* nd0 = first;
+    for (int i = 0; i < 2 * m; ++i) {
+        if (nd0 == nullptr || nd0->t == nullptr)
+            return -1;
+        u[i] = *nd0->t;
+        nd0 = nd0->next;
+    }
+    const double um = u[m - 1], um1 = u[m];
+    const bool reversed = !(t - um <= um1 - t);
+    if (reversed) {
+        for (int i = 0; i < m; ++i) {
+            double x = u[i];
+            u[i] = u[2 * m - 1 - i];
+            u[2 * m - 1 - i] = x;
+        }
+    }
+    AG_CNODE* p = N;
+    for (int j = 0; j <= m; ++j) {
+        if (p == nullptr || p->Pw == nullptr)
+            return -1;
+        double* q = Q[reversed ? m - j : j];
+        if (bs->rat == AG_RAT_WEIGHTED) {
+            double w = p->Pw[dim];
+            for (int k = 0; k < dim; ++k)
+                q[k] = w * p->Pw[k];
+            q[dim] = w;
+        } else {
+            ag_v_copy(p->Pw, q, dimh);
+        }
+        p = p->next;
+    }
+
+    // De Boor's triangle; u_i is u[i - 1].
+    for (int r = 1; r <= m; ++r)
+        for (int j = 0; j <= m - r; ++j) {
+            double a = u[j + r - 1];
+            double b = u[m + j];
+            double w = std::fabs(b - a) > AG_EPS ? (t - a) / (b - a) : 1.0;
+            double* qj = Q[j];
+            const double* qn = Q[j + 1];
+            for (int k = 0; k < dimh; ++k)
+                qj[k] = (1.0 - w) * qj[k] + w * qn[k];
+        }
+    // Derivatives by differencing toward the far side of the span.
+    for (int r = 1; r <= c; ++r)
+        for (int k = c; k >= r; --k) {
+            double e = u[m + k - r] - t;
+            double f = std::fabs(e) > AG_EPS ? (m - r + 1) / e : 0.0;
+            double* qk = Q[k];
+            const double* qp = Q[k - 1];
+            for (int i = 0; i < dimh; ++i)
+                qk[i] = f * (qk[i] - qp[i]);
+        }
+    int status = 0;
+    if (rational)
+        status = ag_rational_derivs(dim, nd, Q) == 0 ? 0 : -1;
+    for (int k = 0; k <= nd; ++k)
+        if (out[k] != nullptr)
+            ag_v_copy(Q[k], out[k], dim);
+    return status;
+}
+
+int ag_spline_eval_list_core(double t, AG_OUT_NODE* list, int nd, AG_EVAL_WORK* work,
+                             AG_SPLINE* bs) {
+    if (bs == nullptr)
+        return -4;
+    if (nd < 0)
+        nd = 0;
+    if (nd > work->half)
+        return -1;
+    AG_OUT_NODE* e = list;
+    for (int k = 0; k <= nd; ++k) {
+        work->outputs[k] = e != nullptr ? e->value : nullptr;
+        if (e != nullptr)
+            e = e->next;
+    }
+    return ag_spline_eval_core(t, nd, bs, work->outputs, work);
+}
+
+int ag_spline_eval(double t, int nd, AG_SPLINE* bs, double** out) {
+    if (bs == nullptr)
+        return -4;
+    if (out == nullptr)
+        return -1;
+    return agPrivate::withEvalWork(bs->m, nd, bs->dim, [&](AG_EVAL_WORK& work) {
+        return ag_spline_eval_core(t, nd, bs, out, &work);
+    });
+}
+
+int ag_spline_eval_list(double t, int nd, AG_SPLINE* bs, AG_OUT_NODE* list) {
+    if (bs == nullptr)
+        return -4;
+    return agPrivate::withEvalWork(bs->m, nd, bs->dim, [&](AG_EVAL_WORK& work) {
+        return ag_spline_eval_list_core(t, list, nd, &work, bs);
+    });
+}
+
+int ag_spline_eval_point(double t, AG_SPLINE* bs, double* P) {
+    double* out[1] = {P};
+    return ag_spline_eval(t, 0, bs, out);
+}
+
+int ag_spline_eval_deriv(double t, AG_SPLINE* bs, double* P, double* D1) {
+    double* out[2] = {P, D1};
+    return ag_spline_eval(t, 1, bs, out);
+}
+
+int ag_spline_eval_deriv2(double t, AG_SPLINE* bs, double* P, double* D1, double* D2) {
+    double* out[3] = {P, D1, D2};
+    return ag_spline_eval(t, 2, bs, out);
+}
+
+int ag_spline_eval_homogeneous(double t, int nd, AG_SPLINE* bs, AG_OUT_NODE* list) {
+    if (bs == nullptr)
+        return -4;
+    if (bs->rat == 0)
+        return ag_spline_eval_list(t, nd, bs, list);
+    int rat = bs->rat;
+    bs->rat = 0;
+    bs->dim += 1;
+    int r = ag_spline_eval_list(t, nd, bs, list);
+    bs->dim -= 1;
+    bs->rat = rat;
+    return r;
+}
+
+int ag_spline_eval_bezier01(double t, int nd, AG_SPLINE* bs, AG_OUT_NODE* list) {
+    if (bs == nullptr)
+        return -2;
+    AG_CNODE* N = bs->node;
+    if (N == nullptr || N->next == nullptr || N->t == nullptr || N->next->t == nullptr)
+        return -1;
+    double* ta = N->t;
+    double* tb = N->next->t;
+    double a = *ta, b = *tb;
+    bool unit = bs->ctype == AG_CTYPE_BEZIER01;
+    if (unit) {
+        *ta = 0.0;
+        *tb = 1.0;
+    }
+    double lo = *ta, hi = *tb;
+    int r = ag_spline_eval_list(t, nd, bs, list);
+    if (unit) {
+        *ta = a;
+        *tb = b;
+    }
+    if (r < 0)
+        return -1;
+    return lo <= t && t <= hi ? 1 : 0;
+}
+
+namespace {
+
+double firstKnot(const AG_SPLINE* bs) {
+    return ag_knot(bs->node0);
+}
+double lastKnot(const AG_SPLINE* bs) {
+    return ag_knot(bs->noden);
+}
+
+// The node starts a span of non-zero length.
+bool startsSpan(const AG_CNODE* nd) {
+    return nd != nullptr && nd->next != nullptr && nd->t != nullptr && nd->next->t != nullptr &&
+           nd->t != nd->next->t && *nd->t != *nd->next->t;
+}
+
+AG_SPLINE* lastSpline(AG_CURVE* curve) {
+    if (curve->nbs <= 1)
+        return curve->bs0;
+    if (curve->bs0->prev != nullptr)
+        return curve->bs0->prev;
+    AG_SPLINE* s = curve->bs0;
+    for (int i = 0; i < curve->nbs - 1 && s != nullptr; ++i)
+        s = s->next;
+    return s;
+}
+
+} // namespace
+
+int ag_curve_locate_param(AG_CURVE* curve, double* tp) {
+    if (curve == nullptr || curve->bs0 == nullptr || tp == nullptr)
+        return -1;
+    double t = *tp;
+    if (std::isnan(t))
+        return -1;
+    // Fast path: the current span already holds t.
+    AG_SPLINE* S = curve->bs;
+    if (S != nullptr && startsSpan(S->node) && S->node0 != nullptr && S->noden != nullptr) {
+        AG_CNODE* N = S->node;
+        if (t >= *N->t && t <= *N->next->t && t >= firstKnot(S) && t <= lastKnot(S) &&
+            firstKnot(S) <= *N->t && *N->t < lastKnot(S))
+            return 1;
+    }
+    if (curve->bs == nullptr)
+        curve->bs = curve->bs0;
+    AG_SPLINE* F = curve->bs0;
+    AG_SPLINE* Lst = lastSpline(curve);
+    if (Lst == nullptr || F->node0 == nullptr || Lst->noden == nullptr)
+        return -1;
+    double t0 = firstKnot(F);
+    double t1 = lastKnot(Lst);
+    bool several = curve->nbs > 1 && F != Lst;
+    if (ag_curve_form(curve) > 0) {
+        ag_wrap_param(t0, t1, &t);
+    } else if (!several && ag_spline_form(F) > 0) {
+        ag_wrap_param(t0, t1, &t);
+    }
+    if (!several) {
+        S = F;
+    } else if (t >= firstKnot(Lst)) {
+        S = Lst;
+    } else if (t < lastKnot(F)) {
+        S = F;
+    } else {
+        S = curve->bs;
+        for (int guard = 0; guard <= curve->nbs + 1 && S != nullptr; ++guard) {
+            if (t >= lastKnot(S) && S->next != nullptr && S != Lst)
+                S = S->next;
+            else if (t < firstKnot(S) && S->prev != nullptr && S != F)
+                S = S->prev;
+            else
+                break;
+        }
+        if (S == nullptr)
+            return -1;
+    }
+    curve->bs = S;
+    // Span within S: right-sided at interior knots.
+    AG_CNODE* N = nullptr;
+    if (S->node0 == nullptr || S->noden == nullptr || S->node0->next == nullptr)
+        return -1;
+    AG_CNODE* beforeEnd = S->noden->prev;
+    if (S->n < 2) {
+        N = S->node0;
+    } else if (t < ag_knot(S->node0->next)) {
+        N = S->node0;
+    } else if (beforeEnd != nullptr && t >= ag_knot(beforeEnd)) {
+        N = beforeEnd;
+    } else {
+        N = startsSpan(S->node) ? S->node : S->node0;
+        int guard = S->n + 2 * S->m + 2;
+        while (guard-- > 0) {
+            if (N->next != nullptr && N->next != S->noden && t >= ag_knot(N->next))
+                N = N->next;
+            else if (t < ag_knot(N) && N->prev != nullptr && N != S->node0)
+                N = N->prev;
+            else
+                break;
+        }
+    }
+    S->node = N;
+    *tp = t;
+    return t0 <= t && t <= t1 ? 1 : 0;
+}
+
+int ag_curve_eval_located(double t, int nd, AG_CURVE* curve, AG_OUT_NODE* list) {
+    double tt = t;
+    int r = ag_curve_locate_param(curve, &tt);
+    if (r < 0)
+        return -1;
+    if (ag_spline_eval_list(tt, nd, curve->bs, list) < 0)
+        return -1;
+    return r;
+}
+
+AG_CURVE* ag_curve_wrap_spline(AG_SPLINE* bs) {
+    static AG_CURVE view;
+    if (bs == nullptr)
+        return nullptr;
+    view.id = AG_CURVE_ID;
+    view.dim = bs->dim;
+    view.nbs = 1;
+    view.form = ag_spline_form(bs) > 0 ? 1 : 0;
+    view.bs0 = bs;
+    view.bs = bs;
+    view.box = bs->box != nullptr ? ag_box_of(bs) : nullptr;
+    return &view;
+}
+
+int ag_spline_eval_located(double t, int nd, AG_SPLINE* bs, AG_OUT_NODE* list) {
+    AG_CURVE* view = ag_curve_wrap_spline(bs);
+    if (view == nullptr)
+        return -1;
+    return ag_curve_eval_located(t, nd, view, list);
+}
+
+int ag_curve_point_at(double t, void* ob, double* P) {
+    return ag_eval_point(t, ob, P);
+}
+int ag_spline_point_at(double t, void* ob, double* P) {
+    return ag_eval_point(t, ob, P);
+}
+int ag_curve_deriv_at(double t, void* ob, double* P, double* D1) {
+    return ag_eval_deriv(t, ob, P, D1);
+}
+int ag_spline_deriv_at(double t, void* ob, double* P, double* D1) {
+    return ag_eval_deriv(t, ob, P, D1);
+}
+int ag_spline_deriv2_at(double t, void* ob, double* P, double* D1, double* D2) {
+    return ag_eval_deriv2(t, ob, P, D1, D2);
+}
+int ag_curve_tangent_at(double t, void* ob, double* T) {
+    return ag_eval_tangent(t, ob, T);
+}
+int ag_curve_point_tangent_at(double t, void* ob, double* P, double* T) {
+    return ag_eval_frame(t, ob, 1, P, T, nullptr);
+}
+int ag_spline_point_tangent_at(double t, void* ob, double* P, double* T) {
+    return ag_eval_frame(t, ob, 1, P, T, nullptr);
+}
+int ag_spline_frame_at(double t, void* ob, double* P, double* T, double* K) {
+    return ag_eval_frame(t, ob, 1, P, T, K);
+}
+
+void ag_spline_cp_point(const AG_SPLINE* bs, const AG_CNODE* nd, double* P) {
+    for (int i = 0; i < bs->dim; ++i)
+        P[i] = bs->rat == AG_RAT_HOMOGENEOUS ? nd->Pw[i] / nd->Pw[bs->dim] : nd->Pw[i];
+}
+
+int ag_spline_end_point(AG_SPLINE* bs, int which, double* P) {
+    if (bs == nullptr || P == nullptr || bs->node0 == nullptr || bs->noden == nullptr)
+        return 0;
+    if (which == 0) {
+        if (ag_spline_end_clamped(bs, 0) && bs->node0->Pw != nullptr) {
+            ag_spline_cp_point(bs, bs->node0, P);
+            return 0;
+        }
+        bs->node = bs->node0;
+        return ag_spline_eval_point(ag_knot(bs->node0), bs, P);
+    }
+    if (ag_spline_end_clamped(bs, 1)) {
+        AG_CNODE* last = ag_cnode_step(bs->noden, bs->m - 1);
+        if (last != nullptr && last->Pw != nullptr) {
+            ag_spline_cp_point(bs, last, P);
+            return 0;
+        }
+    }
+    bs->node = bs->noden->prev;
+    return ag_spline_eval_point(ag_knot(bs->noden), bs, P);
+}
+
+int ag_curve_end_point(AG_CURVE* curve, int which, double* P) {
+    if (curve == nullptr || curve->bs0 == nullptr)
+        return 0;
+    AG_SPLINE* bs = which == 0 ? curve->bs0 : lastSpline(curve);
+    return ag_spline_end_point(bs, which, P);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Components/Platform/Window/Messages.h"
+
+#include <string>
+
+/// What the queue offers the rest of the window core.
+namespace PlatWin {
+
+/// The calling thread reads the display's events while it waits for
+/// messages (the first thread that makes a window).
+void becomeDisplayThread();
+/// Puts an input message into the thread's queue, with the text its key
+/// gives. Successive mouse moves to the same window merge into the last.
+bool postInput(DWORD thread, const MSG& msg, const std::u16string& text, bool textKnown,
+               bool coalesceMoves);
+/// Drops the posted and input messages and the timers of a window.
+void dropWindowMessages(DWORD thread, HWND window);
+void wakeThread(DWORD thread);
+/// The text of the key message this thread removed last, when `msg` is it.
+const std::u16string* lastKeyText(const MSG& msg, bool* known);
+
+/// Hover tracking: the time (layer clock) of the next WM_MOUSEHOVER, 0 when
+/// none; `pollInputDeadlines` posts what is due.
+uint64_t nextInputDeadline();
+void pollInputDeadlines();
+
+} // namespace PlatWin

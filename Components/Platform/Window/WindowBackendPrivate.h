@@ -1,0 +1,88 @@
+#pragma once
+
+#include "Components/Platform/Window/WindowPrivate.h"
+
+#include <string>
+#include <vector>
+
+/// The private interface between the window core and a display backend
+/// (X11 or headless). The core owns the model; a backend mirrors top-level
+/// windows on the display, shows their backing stores, reports monitors and
+/// frame sizes, and turns the display's input into calls of `PlatInput`.
+///
+/// Threads: the core calls a backend with its lock held, except
+/// `waitForEvents` and `dispatchEvents`, which run on a thread that waits
+/// for messages without the lock.
+namespace PlatWin {
+
+struct MonitorDesc {
+    RECT rect{};
+    RECT work{};
+    bool primary = false;
+    std::u16string name;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual const char* name() const = 0;
+    virtual std::vector<MonitorDesc> monitors() = 0;
+    /// The frame the window manager draws around a captioned window.
+    virtual RECT wmFrame(DWORD style, DWORD exStyle) = 0;
+    /// A system metric that depends on the display (frame and title-bar
+    /// sizes); false leaves the layer's own value.
+    virtual bool metric(int, int*) { return false; }
+
+    virtual void created(Window*) {}
+    virtual void destroyed(Window*) {}
+    virtual void shown(Window*, bool) {}
+    virtual void moved(Window*) {}
+    virtual void titleChanged(Window*) {}
+    virtual void raised(Window*) {}
+    virtual void activated(Window*) {}
+    virtual void iconified(Window*, bool) {}
+    /// Makes `store.pixels` hold width x height pixels (content undefined);
+    /// the default keeps them on the heap.
+    virtual void allocStore(Window* top, int width, int height);
+    virtual void freeStore(Window* top);
+    virtual void present(Window*, const RECT&) {}
+    /// Reads what the display shows in the screen rectangle into `pixels`
+    /// (its size already); false when the screen is the layer's to compose.
+    virtual bool readScreen(const RECT&, std::vector<uint32_t>*) { return false; }
+    virtual void layeredChanged(Window*) {}
+    virtual void showCursor(HCURSOR) {}
+    virtual void grabPointer(Window*, bool) {}
+    virtual void warpPointer(int, int) {}
+
+    /// A descriptor that becomes readable when display events arrive, or -1.
+    virtual int eventFd() { return -1; }
+    /// Hands every pending display event to the core.
+    virtual void dispatchEvents() {}
+    virtual void sync() {}
+
+    virtual unsigned long nativeId(Window*) { return 0; }
+    virtual bool readNative(Window*, std::vector<uint32_t>*, int*, int*) { return false; }
+    virtual bool nativeShape(Window*, std::vector<RECT>*) { return false; }
+};
+
+/// The backend in use, chosen at the first call.
+Backend& backend();
+/// The headless and X11 backends (the latter null when the display does
+/// not open).
+Backend* makeHeadlessBackend();
+Backend* makeX11Backend();
+
+} // namespace PlatWin
+
+/// The one path of input, whatever its source. Screen coordinates; times
+/// from the layer's clock. Called without the core's lock.
+namespace PlatInput {
+void mouseMove(POINT screen);
+void mouseButton(int button, bool down, POINT screen);
+void mouseWheel(int delta, POINT screen, bool horizontal);
+/// `text` is the character the key gives (may be empty: the US layout is
+/// used).
+void key(UINT virtualKey, bool down, const std::u16string& text, bool textKnown);
+/// The pointer left every window of the process.
+void pointerLeft();
+} // namespace PlatInput

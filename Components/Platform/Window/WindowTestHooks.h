@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Components/Platform/Base/Base.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// Test hooks of the window layer, in both display backends. Injected input
+/// takes the path that the display's input takes (hit testing, capture,
+/// focus, key state, double clicks, menus). Times come from the layer's
+/// clock, so the virtual clock (Messages.h) drives double-click and hover
+/// times.
+///
+/// Threads: call from the thread that owns the windows concerned.
+
+/// "x11" or "headless": the backend in use, chosen at the first call that
+/// needs one (PLAT_BACKEND forces "headless" or "x11"; otherwise X11 when
+/// DISPLAY opens).
+const char* platWindowBackendName();
+
+/// Headless only: replaces the monitors (the PLAT_SCREEN form, null for the
+/// default screen); false under another backend.
+bool platSetHeadlessScreen(const char* spec);
+
+/// Mouse input at a screen position. Buttons: 1 left, 2 right, 3 middle,
+/// 4 and 5 the extra buttons.
+void platInjectMouseMove(int x, int y);
+void platInjectMouseButton(int button, bool down, int x, int y);
+/// A wheel turn in WHEEL_DELTA units (positive: away from the user).
+void platInjectMouseWheel(int delta, int x, int y, bool horizontal = false);
+/// A key by its virtual key. A press of a key already down is an
+/// auto-repeat. The character of a key-down is that of a US keyboard with
+/// the current Shift and Caps Lock state, unless `text` (UTF-16) gives it.
+void platInjectKey(UINT virtualKey, bool down, const char16_t* text = nullptr);
+
+/// The window's area (window rectangle, children included) as 32-bit
+/// pixels of blue, green, red, alpha (alpha 255 where painted), top row
+/// first, as the window's backing store holds them.
+bool platSnapshotWindow(HWND window, std::vector<uint32_t>* pixels, int* width, int* height);
+/// The same written as a PNG file; false when it cannot be written.
+bool platSnapshotWindowToPng(HWND window, const std::string& path);
+
+/// Makes every queue deliver what the display has sent so far (X11: waits
+/// until the server has answered everything asked before). Nothing
+/// headless.
+void platSyncDisplay();
+
+/// The backend's own view of a top-level window, for the X11 tests: the
+/// native window identifier (0 headless), its pixels read back from the
+/// display (XGetImage), and the rectangles of its shape.
+unsigned long platNativeWindowId(HWND window);
+bool platReadNativeWindow(HWND window, std::vector<uint32_t>* pixels, int* width, int* height);
+bool platNativeWindowShape(HWND window, std::vector<RECT>* rects);
+
+/// X11 only (false headless): real input made by the X server itself
+/// (XTest), and a close request as a window manager sends it.
+bool platX11FakeKey(UINT virtualKey, bool down);
+bool platX11FakeMotion(int x, int y);
+bool platX11FakeButton(int button, bool down);
+bool platX11SendDeleteWindow(HWND window);

@@ -1,0 +1,975 @@
+// The X11 display backend: top-level windows as X windows showing their
+// backing stores (MIT-SHM when the server shares memory, XPutImage
+// otherwise), input from X events, monitors from XRandR, layered windows
+// through XShape and _NET_WM_WINDOW_OPACITY.
+//
+// The layer's own headers come first: Xlib defines macros (Status, Bool,
+// None) that would change their meaning.
+#include "Components/Platform/Imaging/ImagingPrivate.h"
+#include "Components/Platform/Window/Cursors.h"
+#include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/KeyTablePrivate.h"
+#include "Components/Platform/Window/Monitors.h"
+#include "Components/Platform/Window/WindowBackendPrivate.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/extensions/shape.h>
+
+namespace PlatWin {
+
+namespace {
+
+int quietErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
+struct Native {
+    ::Window xwin = 0;
+    GC gc = nullptr;
+    bool inputOnly = false;
+    bool mapped = false;
+    XIC xic = nullptr;
+};
+
+struct ShmStore {
+    XShmSegmentInfo info{};
+    XImage* image = nullptr;
+};
+
+class X11Backend : public Backend {
+public:
+    explicit X11Backend(Display* d) : display_(d) {
+        screen_ = DefaultScreen(d);
+        root_ = RootWindow(d, screen_);
+        visual_ = DefaultVisual(d, screen_);
+        depth_ = DefaultDepth(d, screen_);
+        XSetErrorHandler(quietErrors);
+        Bool supported = False;
+        XkbSetDetectableAutoRepeat(d, True, &supported);
+        int major, minor;
+        Bool pixmaps;
+        shm_ = XShmQueryVersion(d, &major, &minor, &pixmaps) == True;
+        const char* names[] = {
+            "WM_PROTOCOLS",       "WM_DELETE_WINDOW", "_NET_WM_NAME",           "UTF8_STRING",
+            "_NET_FRAME_EXTENTS", "_NET_WORKAREA",    "_NET_WM_WINDOW_OPACITY", "_MOTIF_WM_HINTS",
+            "_NET_WM_PID"};
+        XInternAtoms(d, const_cast<char**>(names), 9, False, atoms_);
+        XSetLocaleModifiers("@im=none");
+        im_ = XOpenIM(d, nullptr, nullptr, nullptr);
+        loadMonitors();
+    }
+
+    const char* name() const override { return "x11"; }
+    std::vector<MonitorDesc> monitors() override { return monitors_; }
+
+    RECT wmFrame(DWORD, DWORD) override { return knownFrame_; }
+
+    bool metric(int index, int* value) override {
+        switch (index) {
+        case SM_CYCAPTION:
+        case SM_CYSMCAPTION:
+            *value = std::max<LONG>(0, knownFrame_.top - knownFrame_.bottom);
+            return true;
+        case SM_CXFRAME:
+        case SM_CYFRAME:
+        case SM_CXDLGFRAME:
+        case SM_CYDLGFRAME:
+            *value = knownFrame_.left;
+            return true;
+        case SM_CXPADDEDBORDER:
+            *value = 0;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    void created(Window* w) override {
+        auto* n = new Native;
+        w->native = n;
+        n->inputOnly = (w->exStyle & WS_EX_TRANSPARENT) && (w->style & WS_POPUP) &&
+                       !(w->cls && w->cls->background);
+        XSetWindowAttributes a{};
+        a.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                       ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask |
+                       StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
+        a.override_redirect = (w->style & WS_POPUP) && (w->exStyle & WS_EX_TOPMOST) ? True : False;
+        a.background_pixmap = 0;
+        a.border_pixel = 0;
+        POINT o = storeOrigin(w);
+        unsigned long mask = CWEventMask | CWOverrideRedirect;
+        if (!n->inputOnly)
+            mask |= CWBackPixmap | CWBorderPixel;
+        n->xwin = XCreateWindow(
+            display_, root_, o.x, o.y, static_cast<unsigned>(std::max(w->store.width, 1)),
+            static_cast<unsigned>(std::max(w->store.height, 1)), 0, n->inputOnly ? 0 : depth_,
+            n->inputOnly ? InputOnly : InputOutput, n->inputOnly ? nullptr : visual_, mask, &a);
+        windows_[n->xwin] = w->handle;
+        XSetWMProtocols(display_, n->xwin, &atoms_[kDeleteWindow], 1);
+        long hints[5] = {2, 0, (w->style & WS_CAPTION) == WS_CAPTION ? 1 : 0, 0, 0};
+        XChangeProperty(display_, n->xwin, atoms_[kMotifHints], atoms_[kMotifHints], 32,
+                        PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
+        XSizeHints size{};
+        size.flags = USPosition | PPosition;
+        size.x = o.x;
+        size.y = o.y;
+        XSetWMNormalHints(display_, n->xwin, &size);
+        std::string cls = w->cls ? platToUtf8(w->cls->name) : std::string("window");
+        XClassHint ch{const_cast<char*>("quillmere"), const_cast<char*>(cls.c_str())};
+        XSetClassHint(display_, n->xwin, &ch);
+        if (w->owner && w->owner->native)
+            XSetTransientForHint(display_, n->xwin, static_cast<Native*>(w->owner->native)->xwin);
+        titleChanged(w);
+        if (!n->inputOnly)
+            n->gc = XCreateGC(display_, n->xwin, 0, nullptr);
+        if (im_)
+            n->xic = XCreateIC(im_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
+                               XNClientWindow, n->xwin, XNFocusWindow, n->xwin, nullptr);
+        XFlush(display_);
+    }
+
+    void destroyed(Window* w) override {
+        auto* n = static_cast<Native*>(w->native);
+        if (!n)
+            return;
+        if (n->xic)
+            XDestroyIC(n->xic);
+        if (n->gc)
+            XFreeGC(display_, n->gc);
+        windows_.erase(n->xwin);
+        XDestroyWindow(display_, n->xwin);
+        XFlush(display_);
+        delete n;
+        w->native = nullptr;
+    }
+
+    void shown(Window* w, bool visible) override {
+        auto* n = static_cast<Native*>(w->native);
+        if (!n)
+            return;
+        if (visible)
+            XMapRaised(display_, n->xwin);
+        else
+            XUnmapWindow(display_, n->xwin);
+        n->mapped = visible;
+        XFlush(display_);
+    }
+
+    void moved(Window* w) override {
+        auto* n = static_cast<Native*>(w->native);
+        if (!n || applyingConfigure_ || (w->style & WS_MINIMIZE))
+            return;
+        POINT o = storeOrigin(w);
+        XMoveResizeWindow(display_, n->xwin, o.x, o.y,
+                          static_cast<unsigned>(std::max(w->store.width, 1)),
+                          static_cast<unsigned>(std::max(w->store.height, 1)));
+        XFlush(display_);
+    }
+
+    void titleChanged(Window* w) override {
+        auto* n = static_cast<Native*>(w->native);
+        if (!n)
+            return;
+        std::string text = platToUtf8(w->text);
+        XStoreName(display_, n->xwin, text.c_str());
+        XChangeProperty(display_, n->xwin, atoms_[kNetWmName], atoms_[kUtf8], 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text.data()),
+                        static_cast<int>(text.size()));
+    }
+
+    void raised(Window* w) override {
+        if (auto* n = static_cast<Native*>(w->native)) {
+            XRaiseWindow(display_, n->xwin);
+            XFlush(display_);
+        }
+    }
+
+    void activated(Window* w) override {
+        auto* n = static_cast<Native*>(w->native);
+        if (!n)
+            return;
+        XRaiseWindow(display_, n->xwin);
+        XWindowAttributes a;
+        if (!n->inputOnly && XGetWindowAttributes(display_, n->xwin, &a) &&
+            a.map_state == IsViewable)
+            XSetInputFocus(display_, n->xwin, RevertToParent, CurrentTime);
+        XFlush(display_);
+    }
+
+    void iconified(Window* w, bool on) override {
+        auto* n = static_cast<Native*>(w->native);
+        if (!n)
+            return;
+        if (on)
+            XIconifyWindow(display_, n->xwin, screen_);
+        else if (n->mapped)
+            XMapRaised(display_, n->xwin);
+        XFlush(display_);
+    }
+
+    void allocStore(Window* top, int width, int height) override {
+        if (!shm_ || width <= 0 || height <= 0) {
+            Backend::allocStore(top, width, height);
+            return;
+        }
+        auto* s = new ShmStore;
+        s->image =
+            XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr,
+                            &s->info, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        if (s->image && s->image->bits_per_pixel == 32) {
+            size_t bytes = static_cast<size_t>(s->image->bytes_per_line) * height;
+            s->info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+            if (s->info.shmid >= 0) {
+                s->info.shmaddr = static_cast<char*>(shmat(s->info.shmid, nullptr, 0));
+                if (s->info.shmaddr != reinterpret_cast<char*>(-1)) {
+                    s->info.readOnly = False;
+                    s->image->data = s->info.shmaddr;
+                    bool attached = XShmAttach(display_, &s->info) != 0;
+                    XSync(display_, False);
+                    // Marked for removal now: it goes when both sides detach.
+                    shmctl(s->info.shmid, IPC_RMID, nullptr);
+                    if (attached) {
+                        top->store.native = s;
+                        top->store.pixels = reinterpret_cast<uint32_t*>(s->info.shmaddr);
+                        top->store.width = width;
+                        top->store.height = height;
+                        top->store.stride = s->image->bytes_per_line / 4;
+                        return;
+                    }
+                    shmdt(s->info.shmaddr);
+                }
+            }
+        }
+        if (s->image) {
+            s->image->data = nullptr;
+            XDestroyImage(s->image);
+        }
+        delete s;
+        shm_ = false;
+        Backend::allocStore(top, width, height);
+    }
+
+    void freeStore(Window* top) override {
+        if (auto* s = static_cast<ShmStore*>(top->store.native)) {
+            XShmDetach(display_, &s->info);
+            XSync(display_, False);
+            shmdt(s->info.shmaddr);
+            s->image->data = nullptr;
+            XDestroyImage(s->image);
+            delete s;
+            top->store.native = nullptr;
+            top->store.pixels = nullptr;
+            top->store.width = top->store.height = top->store.stride = 0;
+            return;
+        }
+        Backend::freeStore(top);
+    }
+
+    void present(Window* w, const RECT& r) override {
+        auto* n = static_cast<Native*>(w->native);
+        if (!n || n->inputOnly || !n->gc || !w->store.pixels)
+            return;
+        unsigned cw = static_cast<unsigned>(r.right - r.left);
+        unsigned ch = static_cast<unsigned>(r.bottom - r.top);
+        if (auto* s = static_cast<ShmStore*>(w->store.native)) {
+            XShmPutImage(display_, n->xwin, n->gc, s->image, r.left, r.top, r.left, r.top, cw, ch,
+                         False);
+        } else {
+            XImage* image = XCreateImage(
+                display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
+                reinterpret_cast<char*>(w->store.pixels), static_cast<unsigned>(w->store.width),
+                static_cast<unsigned>(w->store.height), 32, w->store.stride * 4);
+            if (image) {
+                XPutImage(display_, n->xwin, n->gc, image, r.left, r.top, r.left, r.top, cw, ch);
+                image->data = nullptr;
+                XDestroyImage(image);
+            }
+        }
+        if ((w->exStyle & WS_EX_LAYERED) && (w->layerFlags & (LWA_COLORKEY | kLayerPerPixel)))
+            applyShape(w);
+        XFlush(display_);
+    }
+
+    bool readScreen(const RECT& area, std::vector<uint32_t>* pixels) override {
+        XSync(display_, False);
+        int w = area.right - area.left, h = area.bottom - area.top;
+        XImage* image = XGetImage(display_, root_, area.left, area.top, static_cast<unsigned>(w),
+                                  static_cast<unsigned>(h), AllPlanes, ZPixmap);
+        if (!image)
+            return false;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                (*pixels)[static_cast<size_t>(y) * w + x] =
+                    static_cast<uint32_t>(XGetPixel(image, x, y)) | 0xFF000000u;
+        XDestroyImage(image);
+        return true;
+    }
+
+    void layeredChanged(Window* w) override {
+        auto* n = static_cast<Native*>(w->native);
+        if (!n)
+            return;
+        if ((w->exStyle & WS_EX_LAYERED) && (w->layerFlags & LWA_ALPHA)) {
+            unsigned long opacity =
+                static_cast<unsigned long>(w->layerAlpha) * 0xFFFFFFFFul / 255ul;
+            XChangeProperty(display_, n->xwin, atoms_[kOpacity], XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&opacity), 1);
+        } else {
+            XDeleteProperty(display_, n->xwin, atoms_[kOpacity]);
+        }
+        if ((w->exStyle & WS_EX_LAYERED) && (w->layerFlags & (LWA_COLORKEY | kLayerPerPixel)))
+            applyShape(w);
+        else
+            XShapeCombineMask(display_, n->xwin, ShapeBounding, 0, 0, 0, ShapeSet);
+        XFlush(display_);
+    }
+
+    void showCursor(HCURSOR cursor) override {
+        ::Cursor c = cursorFor(cursor);
+        for (auto& entry : windows_)
+            XDefineCursor(display_, entry.first, c);
+        XFlush(display_);
+    }
+
+    void grabPointer(Window* top, bool on) override {
+        auto* n = static_cast<Native*>(top->native);
+        if (on && n) {
+            XGrabPointer(display_, n->xwin, False,
+                         ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                         GrabModeAsync, 0, 0, CurrentTime);
+        } else if (!on) {
+            XUngrabPointer(display_, CurrentTime);
+        }
+        XFlush(display_);
+    }
+
+    void warpPointer(int x, int y) override {
+        XWarpPointer(display_, 0, root_, 0, 0, 0, 0, x, y);
+        XFlush(display_);
+    }
+
+    int eventFd() override { return ConnectionNumber(display_); }
+    void sync() override { XSync(display_, False); }
+
+    void dispatchEvents() override {
+        std::unique_lock dispatching(dispatchMutex_, std::try_to_lock);
+        if (!dispatching.owns_lock())
+            return;
+        while (XPending(display_)) {
+            XEvent ev;
+            XNextEvent(display_, &ev);
+            if (XFilterEvent(&ev, 0))
+                continue;
+            handle(ev);
+        }
+    }
+
+    unsigned long nativeId(Window* w) override {
+        auto* n = static_cast<Native*>(w->native);
+        return n ? n->xwin : 0;
+    }
+
+    bool readNative(Window* w, std::vector<uint32_t>* pixels, int* width, int* height) override {
+        auto* n = static_cast<Native*>(w->native);
+        if (!n || n->inputOnly || w->store.width <= 0 || w->store.height <= 0)
+            return false;
+        XSync(display_, False);
+        XImage* image = XGetImage(display_, n->xwin, 0, 0, static_cast<unsigned>(w->store.width),
+                                  static_cast<unsigned>(w->store.height), AllPlanes, ZPixmap);
+        if (!image)
+            return false;
+        *width = w->store.width;
+        *height = w->store.height;
+        pixels->resize(static_cast<size_t>(*width) * *height);
+        for (int y = 0; y < *height; ++y)
+            for (int x = 0; x < *width; ++x)
+                (*pixels)[static_cast<size_t>(y) * *width + x] =
+                    static_cast<uint32_t>(XGetPixel(image, x, y)) | 0xFF000000u;
+        XDestroyImage(image);
+        return true;
+    }
+
+    bool nativeShape(Window* w, std::vector<RECT>* rects) override {
+        auto* n = static_cast<Native*>(w->native);
+        if (!n)
+            return false;
+        XSync(display_, False);
+        int count = 0, ordering = 0;
+        XRectangle* r = XShapeGetRectangles(display_, n->xwin, ShapeBounding, &count, &ordering);
+        rects->clear();
+        for (int i = 0; i < count; ++i)
+            rects->push_back(RECT{r[i].x, r[i].y, r[i].x + r[i].width, r[i].y + r[i].height});
+        if (r)
+            XFree(r);
+        return true;
+    }
+
+    // Test hooks.
+    bool fakeKey(UINT vk, bool down) {
+        KeySym ks = keysymOf(vk);
+        if (!ks)
+            return false;
+        KeyCode code = XKeysymToKeycode(display_, ks);
+        if (!code)
+            code = borrowKeycode(ks);
+        if (!code)
+            return false;
+        XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime);
+        XFlush(display_);
+        return true;
+    }
+    bool fakeMotion(int x, int y) {
+        XTestFakeMotionEvent(display_, screen_, x, y, CurrentTime);
+        XFlush(display_);
+        return true;
+    }
+    bool fakeButton(int button, bool down) {
+        static const unsigned kX[] = {0, 1, 3, 2, 8, 9};
+        if (button < 1 || button > 5)
+            return false;
+        XTestFakeButtonEvent(display_, kX[button], down ? True : False, CurrentTime);
+        XFlush(display_);
+        return true;
+    }
+    bool sendDelete(Window* w) {
+        auto* n = static_cast<Native*>(w->native);
+        if (!n)
+            return false;
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = n->xwin;
+        ev.xclient.message_type = atoms_[kProtocols];
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = static_cast<long>(atoms_[kDeleteWindow]);
+        ev.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, n->xwin, False, NoEventMask, &ev);
+        XFlush(display_);
+        return true;
+    }
+
+private:
+    enum {
+        kProtocols,
+        kDeleteWindow,
+        kNetWmName,
+        kUtf8,
+        kFrameExtents,
+        kWorkArea,
+        kOpacity,
+        kMotifHints,
+        kPid
+    };
+
+    void loadMonitors() {
+        monitors_.clear();
+        int count = 0;
+        int eventBase, errorBase;
+        if (XRRQueryExtension(display_, &eventBase, &errorBase)) {
+            XRRMonitorInfo* info = XRRGetMonitors(display_, root_, True, &count);
+            for (int i = 0; info && i < count; ++i) {
+                MonitorDesc m;
+                m.rect = RECT{info[i].x, info[i].y, info[i].x + info[i].width,
+                              info[i].y + info[i].height};
+                m.work = m.rect;
+                m.primary = info[i].primary != 0;
+                monitors_.push_back(m);
+            }
+            if (info)
+                XRRFreeMonitors(info);
+        }
+        if (monitors_.empty()) {
+            MonitorDesc m;
+            m.rect = m.work =
+                RECT{0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
+            m.primary = true;
+            monitors_.push_back(m);
+        }
+        bool anyPrimary = false;
+        for (auto& m : monitors_)
+            anyPrimary |= m.primary;
+        if (!anyPrimary)
+            monitors_.front().primary = true;
+        // The window manager's work area, when it publishes one.
+        Atom type;
+        int format;
+        unsigned long items, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, root_, atoms_[kWorkArea], 0, 4, False, XA_CARDINAL, &type,
+                               &format, &items, &after, &data) == Success &&
+            data && items >= 4 && format == 32) {
+            auto* v = reinterpret_cast<long*>(data);
+            RECT work{static_cast<LONG>(v[0]), static_cast<LONG>(v[1]),
+                      static_cast<LONG>(v[0] + v[2]), static_cast<LONG>(v[1] + v[3])};
+            for (auto& m : monitors_) {
+                RECT r = platRectIntersect(m.rect, work);
+                if (!platRectEmpty(r))
+                    m.work = r;
+            }
+        }
+        if (data)
+            XFree(data);
+    }
+
+    HWND windowOf(::Window xwin) {
+        auto it = windows_.find(xwin);
+        return it == windows_.end() ? nullptr : it->second;
+    }
+
+    void handle(XEvent& ev) {
+        HWND hwnd;
+        {
+            std::lock_guard guard(lock());
+            hwnd = windowOf(ev.xany.window);
+        }
+        switch (ev.type) {
+        case Expose: {
+            if (!hwnd)
+                return;
+            RECT clientArea;
+            {
+                std::lock_guard guard(lock());
+                Window* w = find(hwnd);
+                if (!w)
+                    return;
+                RECT r{ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width,
+                       ev.xexpose.y + ev.xexpose.height};
+                present(w, r);
+                RECT c = clientInStore(w);
+                clientArea = platRectOffset(r, -c.left, -c.top);
+                w->ncDirty = true;
+            }
+            RedrawWindow(hwnd, &clientArea, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
+            return;
+        }
+        case ConfigureNotify: {
+            if (!hwnd)
+                return;
+            int x = 0, y = 0;
+            ::Window child;
+            XTranslateCoordinates(display_, ev.xconfigure.window, root_, 0, 0, &x, &y, &child);
+            RECT target;
+            {
+                std::lock_guard guard(lock());
+                Window* w = find(hwnd);
+                if (!w || (w->style & WS_MINIMIZE))
+                    return;
+                POINT o = storeOrigin(w);
+                if (o.x == x && o.y == y && w->store.width == ev.xconfigure.width &&
+                    w->store.height == ev.xconfigure.height)
+                    return;
+                target = RECT{x - w->wmFrame.left, y - w->wmFrame.top,
+                              x + ev.xconfigure.width + w->wmFrame.right,
+                              y + ev.xconfigure.height + w->wmFrame.bottom};
+                applyingConfigure_ = true;
+            }
+            SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left,
+                         target.bottom - target.top, SWP_NOZORDER | SWP_NOACTIVATE);
+            std::lock_guard guard(lock());
+            applyingConfigure_ = false;
+            return;
+        }
+        case ClientMessage:
+            if (hwnd && ev.xclient.message_type == atoms_[kProtocols] &&
+                static_cast<Atom>(ev.xclient.data.l[0]) == atoms_[kDeleteWindow])
+                PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            return;
+        case MotionNotify: {
+            XEvent next;
+            while (XCheckTypedEvent(display_, MotionNotify, &next))
+                ev = next;
+            PlatInput::mouseMove(POINT{ev.xmotion.x_root, ev.xmotion.y_root});
+            return;
+        }
+        case ButtonPress:
+        case ButtonRelease: {
+            bool down = ev.type == ButtonPress;
+            POINT p{ev.xbutton.x_root, ev.xbutton.y_root};
+            switch (ev.xbutton.button) {
+            case 1:
+                PlatInput::mouseButton(1, down, p);
+                break;
+            case 2:
+                PlatInput::mouseButton(3, down, p);
+                break;
+            case 3:
+                PlatInput::mouseButton(2, down, p);
+                break;
+            case 4:
+            case 5:
+                if (down)
+                    PlatInput::mouseWheel(ev.xbutton.button == 4 ? WHEEL_DELTA : -WHEEL_DELTA, p,
+                                          false);
+                break;
+            case 6:
+            case 7:
+                if (down)
+                    PlatInput::mouseWheel(ev.xbutton.button == 7 ? WHEEL_DELTA : -WHEEL_DELTA, p,
+                                          true);
+                break;
+            case 8:
+                PlatInput::mouseButton(4, down, p);
+                break;
+            case 9:
+                PlatInput::mouseButton(5, down, p);
+                break;
+            default:
+                break;
+            }
+            return;
+        }
+        case KeyPress:
+        case KeyRelease: {
+            KeySym ks = XLookupKeysym(&ev.xkey, 0);
+            UINT vk = PlatKeys::fromKeysym(ks);
+            if (!vk)
+                return;
+            std::u16string text;
+            if (ev.type == KeyPress) {
+                char buffer[32];
+                KeySym ignored;
+                int n;
+                XIC xic = nullptr;
+                {
+                    std::lock_guard guard(lock());
+                    if (Window* w = find(hwnd))
+                        if (auto* native = static_cast<Native*>(w->native))
+                            xic = native->xic;
+                }
+                if (xic) {
+                    Status status;
+                    n = Xutf8LookupString(xic, &ev.xkey, buffer, sizeof buffer - 1, &ignored,
+                                          &status);
+                    if (status != XLookupChars && status != XLookupBoth)
+                        n = 0;
+                } else {
+                    n = XLookupString(&ev.xkey, buffer, sizeof buffer - 1, &ignored, nullptr);
+                }
+                buffer[std::max(n, 0)] = 0;
+                text = platToUtf16(buffer);
+                if (vk == VK_DELETE || (!text.empty() && text[0] == 0x7F && vk != VK_BACK))
+                    text.clear();
+            }
+            PlatInput::key(vk, ev.type == KeyPress, text, true);
+            return;
+        }
+        case FocusIn:
+            if (hwnd && ev.xfocus.mode == NotifyNormal && GetActiveWindow() != hwnd)
+                activate(hwnd, WA_ACTIVE, true);
+            return;
+        case LeaveNotify:
+            if (ev.xcrossing.mode == NotifyNormal && ev.xcrossing.detail != NotifyInferior)
+                PlatInput::pointerLeft();
+            return;
+        case PropertyNotify:
+            if (hwnd && ev.xproperty.atom == atoms_[kFrameExtents])
+                readFrameExtents(hwnd, ev.xproperty.window);
+            return;
+        case MappingNotify:
+            XRefreshKeyboardMapping(&ev.xmapping);
+            return;
+        default:
+            return;
+        }
+    }
+
+    void readFrameExtents(HWND hwnd, ::Window xwin) {
+        Atom type;
+        int format;
+        unsigned long items, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, xwin, atoms_[kFrameExtents], 0, 4, False, XA_CARDINAL,
+                               &type, &format, &items, &after, &data) != Success ||
+            !data || items < 4) {
+            if (data)
+                XFree(data);
+            return;
+        }
+        auto* v = reinterpret_cast<long*>(data);
+        RECT frame{static_cast<LONG>(v[0]), static_cast<LONG>(v[2]), static_cast<LONG>(v[1]),
+                   static_cast<LONG>(v[3])};
+        XFree(data);
+        std::lock_guard guard(lock());
+        knownFrame_ = frame;
+        Window* w = find(hwnd);
+        if (!w || (w->style & WS_CAPTION) != WS_CAPTION)
+            return;
+        // The store stays where it is; the window rectangle takes the frame.
+        POINT o = storeOrigin(w);
+        w->wmFrame = frame;
+        LONG dx = o.x - frame.left - w->rect.left, dy = o.y - frame.top - w->rect.top;
+        w->rect = platRectOffset(w->rect, dx, dy);
+        w->rect.right = o.x + w->store.width + frame.right;
+        w->rect.bottom = o.y + w->store.height + frame.bottom;
+    }
+
+    void applyShape(Window* w) {
+        auto* n = static_cast<Native*>(w->native);
+        std::vector<XRectangle> rects;
+        uint32_t key = (uint32_t(GetRValue(w->layerKey)) << 16) |
+                       (uint32_t(GetGValue(w->layerKey)) << 8) | GetBValue(w->layerKey);
+        bool keyed = (w->layerFlags & LWA_COLORKEY) != 0;
+        bool perPixel = (w->layerFlags & kLayerPerPixel) != 0;
+        // Without a compositor, per-pixel alpha shows as a shape: the pixels
+        // with any coverage.
+        auto hidden = [&](uint32_t p) {
+            return (keyed && (p & 0xFFFFFF) == key) || (perPixel && (p >> 24) == 0);
+        };
+        for (int y = 0; y < w->store.height; ++y) {
+            const uint32_t* row = w->store.pixels + static_cast<size_t>(y) * w->store.stride;
+            int x = 0;
+            while (x < w->store.width) {
+                while (x < w->store.width && hidden(row[x]))
+                    ++x;
+                int start = x;
+                while (x < w->store.width && !hidden(row[x]))
+                    ++x;
+                if (x > start)
+                    rects.push_back(XRectangle{static_cast<short>(start), static_cast<short>(y),
+                                               static_cast<unsigned short>(x - start), 1});
+            }
+        }
+        XShapeCombineRectangles(display_, n->xwin, ShapeBounding, 0, 0, rects.data(),
+                                static_cast<int>(rects.size()), ShapeSet, YXBanded);
+    }
+
+    ::Cursor cursorFor(HCURSOR cursor) {
+        auto it = cursors_.find(cursor);
+        if (it != cursors_.end())
+            return it->second;
+        ::Cursor c = 0;
+        PlatCursorInfo info;
+        if (!cursor) {
+            c = blankCursor();
+        } else if (platCursorInfo(cursor, &info)) {
+            if (info.systemId)
+                c = XCreateFontCursor(display_, fontShape(info.systemId));
+            else
+                c = pictureCursor(info);
+        }
+        cursors_[cursor] = c;
+        return c;
+    }
+
+    static unsigned fontShape(WORD id) {
+        switch (id) {
+        case kIdcIBeam:
+            return XC_xterm;
+        case kIdcWait:
+        case kIdcAppStarting:
+            return XC_watch;
+        case kIdcCross:
+            return XC_crosshair;
+        case kIdcUpArrow:
+            return XC_sb_up_arrow;
+        case kIdcSizeNWSE:
+            return XC_bottom_right_corner;
+        case kIdcSizeNESW:
+            return XC_bottom_left_corner;
+        case kIdcSizeWE:
+            return XC_sb_h_double_arrow;
+        case kIdcSizeNS:
+            return XC_sb_v_double_arrow;
+        case kIdcSizeAll:
+            return XC_fleur;
+        case kIdcNo:
+            return XC_pirate;
+        case kIdcHand:
+            return XC_hand2;
+        case kIdcHelp:
+            return XC_question_arrow;
+        default:
+            return XC_left_ptr;
+        }
+    }
+
+    ::Cursor blankCursor() {
+        char zero = 0;
+        Pixmap p = XCreateBitmapFromData(display_, root_, &zero, 1, 1);
+        XColor black{};
+        ::Cursor c = XCreatePixmapCursor(display_, p, p, &black, &black, 0, 0);
+        XFreePixmap(display_, p);
+        return c;
+    }
+
+    // A two-colour cursor from the picture: dark opaque pixels black, light
+    // ones white, transparent ones absent.
+    ::Cursor pictureCursor(const PlatCursorInfo& info) {
+        PlatImaging::Decoded d;
+        if (PlatImaging::decode(info.picture, info.pictureSize, d) != Gdiplus::Ok ||
+            d.width > 256 || d.height > 256)
+            return XCreateFontCursor(display_, XC_left_ptr);
+        int rowBytes = (d.width + 7) / 8;
+        std::vector<char> source(static_cast<size_t>(rowBytes) * d.height, 0);
+        std::vector<char> mask(source.size(), 0);
+        for (int y = 0; y < d.height; ++y)
+            for (int x = 0; x < d.width; ++x) {
+                const uint8_t* p = d.pixels.get() + (static_cast<size_t>(y) * d.width + x) * 4;
+                if (p[3] < 128)
+                    continue;
+                size_t byte = static_cast<size_t>(y) * rowBytes + x / 8;
+                mask[byte] = static_cast<char>(mask[byte] | (1 << (x % 8)));
+                if (p[0] + p[1] + p[2] < 384)
+                    source[byte] = static_cast<char>(source[byte] | (1 << (x % 8)));
+            }
+        Pixmap s =
+            XCreateBitmapFromData(display_, root_, source.data(), static_cast<unsigned>(d.width),
+                                  static_cast<unsigned>(d.height));
+        Pixmap m =
+            XCreateBitmapFromData(display_, root_, mask.data(), static_cast<unsigned>(d.width),
+                                  static_cast<unsigned>(d.height));
+        XColor black{}, white{};
+        white.red = white.green = white.blue = 0xFFFF;
+        ::Cursor c =
+            XCreatePixmapCursor(display_, s, m, &black, &white,
+                                std::min<unsigned>(info.hotX, static_cast<unsigned>(d.width - 1)),
+                                std::min<unsigned>(info.hotY, static_cast<unsigned>(d.height - 1)));
+        XFreePixmap(display_, s);
+        XFreePixmap(display_, m);
+        return c;
+    }
+
+    static KeySym keysymOf(UINT vk) {
+        if (vk >= 'A' && vk <= 'Z')
+            return XK_a + (vk - 'A');
+        if (vk >= '0' && vk <= '9')
+            return XK_0 + (vk - '0');
+        if (vk >= VK_F1 && vk <= VK_F24)
+            return XK_F1 + (vk - VK_F1);
+        switch (vk) {
+        case VK_MENU:
+            return XK_Alt_L;
+        case VK_SHIFT:
+            return XK_Shift_L;
+        case VK_CONTROL:
+            return XK_Control_L;
+        case VK_RETURN:
+            return XK_Return;
+        case VK_ESCAPE:
+            return XK_Escape;
+        case VK_SPACE:
+            return XK_space;
+        case VK_TAB:
+            return XK_Tab;
+        case VK_BACK:
+            return XK_BackSpace;
+        case VK_DELETE:
+            return XK_Delete;
+        case VK_LEFT:
+            return XK_Left;
+        case VK_RIGHT:
+            return XK_Right;
+        case VK_UP:
+            return XK_Up;
+        case VK_DOWN:
+            return XK_Down;
+        case VK_OEM_2:
+            return XK_slash;
+        case VK_OEM_4:
+            return XK_bracketleft;
+        case VK_OEM_6:
+            return XK_bracketright;
+        default:
+            return 0;
+        }
+    }
+
+    // Gives the keysym an unused keycode, for keys the server's keymap lacks.
+    KeyCode borrowKeycode(KeySym ks) {
+        int minCode, maxCode, perCode;
+        XDisplayKeycodes(display_, &minCode, &maxCode);
+        KeySym* map = XGetKeyboardMapping(display_, static_cast<KeyCode>(minCode),
+                                          maxCode - minCode + 1, &perCode);
+        KeyCode found = 0;
+        for (int code = maxCode; map && code >= minCode && !found; --code) {
+            bool empty = true;
+            for (int i = 0; i < perCode; ++i)
+                if (map[(code - minCode) * perCode + i] != NoSymbol)
+                    empty = false;
+            if (empty)
+                found = static_cast<KeyCode>(code);
+        }
+        if (map)
+            XFree(map);
+        if (!found)
+            return 0;
+        KeySym syms[2] = {ks, ks};
+        XChangeKeyboardMapping(display_, found, 2, syms, 1);
+        XSync(display_, False);
+        return found;
+    }
+
+    Display* display_;
+    int screen_ = 0;
+    ::Window root_ = 0;
+    Visual* visual_ = nullptr;
+    int depth_ = 24;
+    bool shm_ = false;
+    Atom atoms_[9] = {};
+    XIM im_ = nullptr;
+    std::vector<MonitorDesc> monitors_;
+    RECT knownFrame_{};
+    std::map<::Window, HWND> windows_;
+    std::map<HCURSOR, ::Cursor> cursors_;
+    std::mutex dispatchMutex_;
+    bool applyingConfigure_ = false;
+};
+
+X11Backend* gX11 = nullptr;
+
+} // namespace
+
+Backend* makeX11Backend() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        return nullptr;
+    XInitThreads();
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return nullptr;
+    gX11 = new X11Backend(d);
+    return gX11;
+}
+
+} // namespace PlatWin
+
+using namespace PlatWin;
+
+bool platX11FakeKey(UINT virtualKey, bool down) {
+    std::lock_guard guard(lock());
+    backend();
+    return gX11 && gX11->fakeKey(virtualKey, down);
+}
+
+bool platX11FakeMotion(int x, int y) {
+    std::lock_guard guard(lock());
+    backend();
+    return gX11 && gX11->fakeMotion(x, y);
+}
+
+bool platX11FakeButton(int button, bool down) {
+    std::lock_guard guard(lock());
+    backend();
+    return gX11 && gX11->fakeButton(button, down);
+}
+
+bool platX11SendDeleteWindow(HWND window) {
+    std::lock_guard guard(lock());
+    backend();
+    PlatWin::Window* w = find(window);
+    return gX11 && w && isTopLevel(w) && gX11->sendDelete(w);
+}

@@ -1,0 +1,129 @@
+#include "Components/Platform/Base/ErrorCodes.h"
+#include "Components/Platform/tests/WindowTestSupport.h"
+
+#include <atomic>
+#include <thread>
+
+using namespace WindowTestSupport;
+
+namespace {
+
+class WindowQueue : public WindowTest {};
+
+TEST_F(WindowQueue, PostedComeBeforeInputPaintOnlyWhenNeitherWaitsTimersLast) {
+    HWND w = popup(0, 0, 100, 100);
+    pump(); // the first paint
+    SetTimer(w, 5, 10, nullptr);
+    platAdvanceVirtualClock(20);
+    InvalidateRect(w, nullptr, FALSE);
+    platInjectKey('A', true);
+    PostMessageW(w, WM_APP, 1, 0);
+    PostMessageW(w, WM_APP, 2, 0);
+    std::vector<UINT> order;
+    MSG msg;
+    for (int i = 0; i < 6 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        order.push_back(msg.message);
+        if (msg.message == WM_PAINT || msg.message == WM_TIMER)
+            DispatchMessageW(&msg);
+        if (msg.message == WM_TIMER)
+            KillTimer(w, 5);
+    }
+    EXPECT_EQ(order, (std::vector<UINT>{WM_APP, WM_APP, WM_KEYDOWN, WM_PAINT, WM_TIMER}));
+    platInjectKey('A', false);
+}
+
+TEST_F(WindowQueue, FiltersSelectByWindowRangeAndKind) {
+    HWND a = popup(0, 0, 50, 50);
+    HWND b = popup(60, 0, 50, 50);
+    HWND aChild = child(a, 0, 0, 10, 10);
+    pump();
+    PostMessageW(b, 0x7FF0, 1, 0);
+    PostMessageW(aChild, 0x7FF0, 2, 0);
+    PostMessageW(a, WM_APP, 3, 0);
+    MSG msg;
+    // A window filter takes the window's descendants too.
+    ASSERT_TRUE(PeekMessageW(&msg, a, 0x7FF0, 0x7FF0, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 2u);
+    EXPECT_FALSE(PeekMessageW(&msg, a, 0x7FF0, 0x7FF0, PM_REMOVE));
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0x7FF0, 0x7FF0, PM_REMOVE));
+    EXPECT_EQ(msg.hwnd, b);
+    // PM_QS_PAINT sees only paint, even with posted messages waiting.
+    InvalidateRect(b, nullptr, TRUE);
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_PAINT));
+    EXPECT_EQ(msg.hwnd, b);
+    DispatchMessageW(&msg);
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT));
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_APP));
+    HWND bogus = reinterpret_cast<HWND>(0x1234);
+    EXPECT_FALSE(PeekMessageW(&msg, bogus, 0, 0, PM_REMOVE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+}
+
+TEST_F(WindowQueue, CrossThreadSendWaitsForTheOwnersLoop) {
+    HWND w = popup(0, 0, 10, 10);
+    recorder().handler = [](HWND, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_APP + 5)
+            return static_cast<LRESULT>(wp * 2);
+        return std::nullopt;
+    };
+    std::atomic<bool> sent{false};
+    std::atomic<LRESULT> result{0};
+    std::thread sender([&] {
+        result = SendMessageW(w, WM_APP + 5, 21, 0);
+        sent = true;
+    });
+    // Nothing runs the message until this thread retrieves messages.
+    MSG msg;
+    while (!sent) {
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+        std::this_thread::yield();
+    }
+    sender.join();
+    EXPECT_EQ(result.load(), 42);
+    EXPECT_EQ(messages(w, {WM_APP + 5}).size(), 1u);
+}
+
+TEST_F(WindowQueue, ANestedLoopThatMeetsQuitPostsItAgainAndBothLoopsEnd) {
+    HWND w = popup(0, 0, 10, 10);
+    int innerResult = 0;
+    recorder().handler = [&](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m != WM_APP + 7)
+            return std::nullopt;
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+            DispatchMessageW(&msg);
+        innerResult = static_cast<int>(msg.wParam);
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        return 0;
+    };
+    PostMessageW(w, WM_APP + 7, 0, 0);
+    PostQuitMessage(9);
+    MSG msg;
+    BOOL r;
+    int loops = 0;
+    while ((r = GetMessageW(&msg, nullptr, 0, 0)) > 0 && ++loops < 100)
+        DispatchMessageW(&msg);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(msg.wParam, 9u);
+    EXPECT_EQ(innerResult, 9);
+}
+
+TEST_F(WindowQueue, WindowTimersGoToTheirWindowAndDieWithIt) {
+    HWND w = popup(0, 0, 10, 10);
+    pump();
+    EXPECT_EQ(SetTimer(w, 3, 100, nullptr), 3u);
+    MSG msg;
+    ASSERT_EQ(GetMessageW(&msg, nullptr, 0, 0), 1);
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
+    EXPECT_EQ(msg.hwnd, w);
+    EXPECT_EQ(msg.wParam, 3u);
+    DispatchMessageW(&msg);
+    EXPECT_EQ(messages(w, {WM_TIMER}).size(), 1u);
+    DestroyWindow(w);
+    platAdvanceVirtualClock(1000);
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
+}
+
+} // namespace

@@ -1,0 +1,168 @@
+#include "Components/Platform/Window/PlatRegion.h"
+#include "Components/Platform/tests/WindowTestSupport.h"
+
+using namespace WindowTestSupport;
+
+namespace {
+
+/// The window core on a real X server (xvfb-run, 1280x1024, no window
+/// manager). Every test needs the display: without one they fail.
+class X11Window : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        ASSERT_STREQ(platWindowBackendName(), "x11") << "these tests need an X display";
+    }
+    /// Lets the server answer everything asked so far and delivers it.
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            platSyncDisplay();
+            pump();
+        }
+    }
+};
+
+TEST_F(X11Window, MonitorsAreThoseOfTheServer) {
+    EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), 1);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1024);
+    MONITORINFO info;
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromPoint(POINT{5, 5}, MONITOR_DEFAULTTONULL), &info));
+    EXPECT_EQ(info.rcMonitor.right, 1280);
+    EXPECT_EQ(info.rcWork.bottom, 1024) << "no window manager, so no work area of its own";
+    EXPECT_EQ(info.dwFlags, MONITORINFOF_PRIMARY);
+    EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), 0) << "a bare server draws no frames";
+}
+
+TEST_F(X11Window, ExposeGivesPaint) {
+    HWND under = popup(100, 100, 200, 150);
+    settle();
+    ValidateRect(under, nullptr);
+    HWND over = popup(150, 120, 100, 80, u"PlainWindow");
+    settle();
+    recorder().entries.clear();
+    DestroyWindow(over);
+    settle();
+    EXPECT_FALSE(messages(under, {WM_PAINT}).empty());
+}
+
+TEST_F(X11Window, ServerKeysAndClicksGiveTheMessagesOfTheInjectionTable) {
+    HWND w = popup(200, 200, 100, 100);
+    settle();
+    ASSERT_EQ(GetFocus(), w);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<UINT, bool>> keys;
+        std::vector<std::pair<UINT, WPARAM>> expected;
+    };
+    const std::vector<Case> cases = {
+        {"letter",
+         {{'A', true}, {'A', false}},
+         {{WM_KEYDOWN, 'A'}, {WM_CHAR, 'a'}, {WM_KEYUP, 'A'}}},
+        {"digit",
+         {{'4', true}, {'4', false}},
+         {{WM_KEYDOWN, '4'}, {WM_CHAR, '4'}, {WM_KEYUP, '4'}}},
+        {"F13", {{VK_F13, true}, {VK_F13, false}}, {{WM_KEYDOWN, VK_F13}, {WM_KEYUP, VK_F13}}},
+        {"slash",
+         {{VK_OEM_2, true}, {VK_OEM_2, false}},
+         {{WM_KEYDOWN, VK_OEM_2}, {WM_CHAR, '/'}, {WM_KEYUP, VK_OEM_2}}},
+        {"brackets",
+         {{VK_OEM_4, true}, {VK_OEM_4, false}, {VK_OEM_6, true}, {VK_OEM_6, false}},
+         {{WM_KEYDOWN, VK_OEM_4},
+          {WM_CHAR, '['},
+          {WM_KEYUP, VK_OEM_4},
+          {WM_KEYDOWN, VK_OEM_6},
+          {WM_CHAR, ']'},
+          {WM_KEYUP, VK_OEM_6}}},
+        {"Alt alone",
+         {{VK_MENU, true}, {VK_MENU, false}},
+         {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYUP, VK_MENU}}},
+        {"Alt with a letter",
+         {{VK_MENU, true}, {'F', true}, {'F', false}, {VK_MENU, false}},
+         {{WM_SYSKEYDOWN, VK_MENU},
+          {WM_SYSKEYDOWN, 'F'},
+          {WM_SYSCHAR, 'f'},
+          {WM_SYSKEYUP, 'F'},
+          {WM_KEYUP, VK_MENU}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder().entries.clear();
+        for (auto [vk, down] : c.keys)
+            ASSERT_TRUE(platX11FakeKey(vk, down));
+        settle();
+        std::vector<std::pair<UINT, WPARAM>> seen;
+        for (const Entry& e : recorder().entries)
+            if (e.window == w && e.message >= WM_KEYFIRST && e.message <= WM_KEYLAST)
+                seen.emplace_back(e.message, e.wParam);
+        EXPECT_EQ(seen, c.expected);
+    }
+    recorder().entries.clear();
+    ASSERT_TRUE(platX11FakeMotion(210, 220));
+    for (int i = 0; i < 2; ++i) {
+        platX11FakeButton(1, true);
+        platX11FakeButton(1, false);
+    }
+    settle();
+    EXPECT_EQ(messages(w, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK}),
+              (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}));
+    for (const Entry& e : recorder().entries) {
+        if (e.message == WM_LBUTTONDOWN) {
+            EXPECT_EQ(GET_X_LPARAM(e.lParam), 10);
+            EXPECT_EQ(GET_Y_LPARAM(e.lParam), 20);
+        }
+    }
+}
+
+TEST_F(X11Window, DeleteWindowGivesClose) {
+    HWND w = popup(10, 10, 50, 50);
+    settle();
+    recorder().handler = [](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_CLOSE)
+            return 0; // keep the window
+        return std::nullopt;
+    };
+    recorder().entries.clear();
+    ASSERT_TRUE(platX11SendDeleteWindow(w));
+    settle();
+    EXPECT_EQ(messages(w, {WM_CLOSE}).size(), 1u);
+    EXPECT_TRUE(IsWindow(w));
+}
+
+TEST_F(X11Window, SnapshotEqualsWhatTheServerShows) {
+    registerClass(u"BlueWindow", 0, platSysColorBrushValue(COLOR_HIGHLIGHT));
+    HWND top = popup(300, 300, 120, 90);
+    child(top, 10, 10, 40, 30, 1, u"BlueWindow");
+    child(top, 90, 60, 60, 60, 2, u"BlueWindow");
+    settle();
+    std::vector<uint32_t> snapshot, server;
+    int sw = 0, sh = 0, xw = 0, xh = 0;
+    ASSERT_TRUE(platSnapshotWindow(top, &snapshot, &sw, &sh));
+    ASSERT_TRUE(platReadNativeWindow(top, &server, &xw, &xh));
+    ASSERT_EQ(sw, xw);
+    ASSERT_EQ(sh, xh);
+    size_t differing = 0;
+    for (size_t i = 0; i < snapshot.size(); ++i)
+        if ((snapshot[i] & 0xFFFFFF) != (server[i] & 0xFFFFFF))
+            ++differing;
+    EXPECT_EQ(differing, 0u);
+    EXPECT_NE(snapshot[15 * sw + 15] & 0xFFFFFF, snapshot[5 * sw + 5] & 0xFFFFFF);
+}
+
+TEST_F(X11Window, AColourKeyedLayeredWindowGetsItsShape) {
+    registerClass(u"BlueWindow", 0, platSysColorBrushValue(COLOR_HIGHLIGHT));
+    HWND top = popup(500, 100, 100, 100, u"RecordingWindow", 0, WS_EX_LAYERED);
+    child(top, 10, 20, 40, 30, 1, u"BlueWindow");
+    ASSERT_TRUE(SetLayeredWindowAttributes(top, GetSysColor(COLOR_WINDOW), 255, LWA_COLORKEY));
+    settle();
+    InvalidateRect(top, nullptr, TRUE);
+    settle();
+    std::vector<RECT> rects;
+    ASSERT_TRUE(platNativeWindowShape(top, &rects));
+    PlatRegion shape;
+    for (const RECT& r : rects)
+        shape.add(r);
+    EXPECT_TRUE(shape == PlatRegion(RECT{10, 20, 50, 50}));
+}
+
+} // namespace

@@ -1,0 +1,63 @@
+#pragma once
+
+// The curves and references shared by the geometry benchmarks: a 64-span
+// cubic in 3-D and a rational quadratic circle in 2-D, each as a kernel
+// B-spline, as a flat knot and control array for the plain de Boor, and as a
+// SISL curve; and the comparison counters the benchmarks report.
+
+#include "Components/Geometry/Kernel/agKernel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+struct SISLCurve;
+
+namespace GeometryBench {
+
+/// One test curve in every form.
+struct Curve {
+    AG_SPLINE* bs = nullptr;
+    int degree = 0;
+    int dim = 0;
+    bool rational = false;
+    std::vector<double> knots; ///< full clamped vector, n + 2m + 1 values
+    std::vector<double> coef;  ///< control points, homogeneous when rational
+    SISLCurve* sisl = nullptr;
+    double t0 = 0, t1 = 0;
+};
+
+const Curve& cubic3d();
+const Curve& rationalQuadratic2d();
+
+/// 4096 parameters over the curve's domain, sorted or shuffled.
+const std::vector<double>& parameters(const Curve& c, bool sorted);
+
+/// Point and derivatives up to nd at t by a plain de Boor over the flat
+/// arrays; span found by bisection from the hint (updated).
+void plainDeBoor(const Curve& c, double t, int nd, double* out, int& hint);
+
+/// The same through SISL's s1221; out holds (nd + 1) x dim values.
+void sislEval(const Curve& c, double t, int nd, double* out, int& hint);
+
+/// Checks once that the kernel, the plain de Boor and SISL agree on the
+/// curve at the parameters; aborts the program when they do not.
+void checkAgreement(const Curve& c, const std::vector<double>& ts, int nd);
+
+template <class F> double secondsFor(int64_t n, F&& f) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int64_t i = 0; i < n; ++i)
+        f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+/// After the timed loop of the kernel's variant: runs the plain de Boor and
+/// SISL on the same parameters the same number of times and records
+/// evaluations per second and the ratios (reference time / kernel time,
+/// above 1: the kernel is faster).
+void reportBesideReferences(benchmark::State& state, const Curve& c, const std::vector<double>& ts,
+                            int nd, double kernelSeconds);
+
+} // namespace GeometryBench

@@ -1,0 +1,47 @@
+// Geometry object streams over outside input: every input is read as the
+// binary image of one object. Properties: reading never crashes or leaks;
+// an object that reads back passes through the structural check, and when
+// it checks clean it writes out and reads back again as an equal object.
+#include "Components/Geometry/Kernel/agKernel.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "geometry streams harness: %s\n", what);
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const int started = ag_library_init();
+    (void)started;
+    if (size == 0)
+        return 0;
+    auto* bytes = static_cast<unsigned char*>(std::malloc(size));
+    if (bytes == nullptr)
+        return 0;
+    std::memcpy(bytes, data, size);
+    AG_MEM_IMAGE image{size, bytes};
+    void* ob = ag_read_from_memory(&image);
+    std::free(bytes);
+    if (ob == nullptr)
+        return 0;
+    if (ag_check(ob) == 0) {
+        AG_MEM_IMAGE* again = ag_write_to_memory(ob);
+        if (again == nullptr)
+            fail("a clean object does not write");
+        void* back = ag_read_from_memory(again);
+        if (back == nullptr || ag_compare(ob, back) != 0)
+            fail("a written object does not read back equal");
+        ag_free(&back);
+        ag_mem_image_free(&again);
+    }
+    ag_free(&ob);
+    return 0;
+}
