@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Components/PaintCore/Memory/HsvConversion.h"
+#include "Components/PaintCore/Memory/ColorConversions.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/Memory/ilHostQueries.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"
@@ -150,10 +150,13 @@ ilImage* ShapeRenderer::maskToSingleChannel(ilImage* image) {
     (void)grey->setFillValue(PixelValue(DataType::UChar, 1, &fillGrey));
     grey->validate();
     if (w > 0 && h > 0 && grey->getBuffer()) {
-        std::vector<uint32_t> pixels(size_t(w) * size_t(h));
-        (void)image->readRegion(0, 0, 0, w, h, 1, pixels.data(), 0, 0, 0, w, h, 1, nullptr);
-        packedToGrey(pixels.data(), static_cast<uint8_t*>(grey->getBuffer()),
-                     int64_t(pixels.size()));
+        // Row by row: the conversion counts its pixels in 32 bits.
+        std::vector<uint32_t> row(size_t(w));
+        auto* out = static_cast<uint8_t*>(grey->getBuffer());
+        for (int32_t y = 0; y < h; ++y) {
+            (void)image->readRegion(0, y, 0, w, 1, 1, row.data(), 0, y, 0, w, 1, 1, nullptr);
+            packedToGrey(row.data(), out + int64_t(y) * w, w);
+        }
     }
     return grey;
 }

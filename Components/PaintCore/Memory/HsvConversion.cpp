@@ -55,15 +55,17 @@ void hsvToRgb(float& h, float& s, float& v, float& r, float& g, float& b) {
         h = 0.0f;
     if (s > 1.0f)
         s = 1.0f;
-    const float hf = h * 0.016666668f;
-    const float fi = std::floor(hf);
+    const float hue = wrapHueDegrees(h);
+    const float hf = hue * 0.016666668f;
+    float fi = std::floor(hf);
+    // Just below 360 the product can round up to 6: that is still the last
+    // sextant.
+    if (fi > 5.0f)
+        fi = 5.0f;
     const float f = hf - fi;
     const float p = (1.0f - s) * v;
     const float q = v * (1.0f - f * s);
     const float t = (1.0f - (1.0f - f) * s) * v;
-    // A NaN or a hue far outside the circle has no sextant.
-    if (!(fi >= 0.0f && fi <= 5.0f))
-        return;
     switch (int(fi)) {
     case 0:
         r = v, g = t, b = p;
@@ -84,6 +86,18 @@ void hsvToRgb(float& h, float& s, float& v, float& r, float& g, float& b) {
         r = v, g = p, b = q;
         break;
     }
+}
+
+float wrapHueDegrees(float hue) {
+    if (!std::isfinite(hue))
+        return 0.0f;
+    if (hue >= 0.0f && hue < 360.0f)
+        return hue;
+    float wrapped = std::fmod(hue, 360.0f);
+    if (wrapped < 0.0f)
+        wrapped += 360.0f;
+    // fmod of a tiny negative hue plus 360 can round to 360 itself.
+    return wrapped >= 360.0f ? 0.0f : wrapped;
 }
 
 float lastHslHue() {
@@ -168,14 +182,4 @@ void hslToRgb(float h, float s, float l, float& r, float& g, float& b) {
     r *= 255.0f;
     g *= 255.0f;
     b *= 255.0f;
-}
-
-void packedToGrey(const uint32_t* pixels, uint8_t* grey, int64_t count) {
-    for (int64_t i = 0; i < count; ++i) {
-        const uint32_t p = pixels[i];
-        grey[i] = p == 0xFFFFFFFFu
-                      ? 255
-                      : uint8_t((((p >> 16) & 0xFF) * 28 >> 8) + (((p >> 8) & 0xFF) * 151 >> 8) +
-                                ((p & 0xFF) * 77 >> 8));
-    }
 }

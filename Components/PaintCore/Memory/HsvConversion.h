@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-
 /// Conversions between RGB and hue, saturation, value (and hue, saturation,
 /// lightness) as the paint core's colour adjustments and brushes use them. Components are floats on
 /// any common scale (0..1 or 0..255): value takes the scale of the channels and saturation is a
@@ -20,8 +18,19 @@ void rgbToHsv(float r, float g, float b, float& h, float& s, float& v);
 
 /// (r, g, b) of (h, s, v). s = 0 gives (v, v, v). Otherwise a hue of exactly
 /// 360 is first set to 0 and a saturation above 1 to 1, in the caller's
-/// values. A hue outside [0, 360] leaves the outputs as they are.
+/// values; any other hue outside [0, 360) is read wrapped onto the circle
+/// (a hue that is not a number as 0), so every colour gets an answer.
+///
+/// These two are the paint core's exact routines (single precision, exact
+/// comparisons), which brushes and colour adjustments must reproduce bit for
+/// bit. The framework's colorToHSV (ktColorConversion.h) answers the same
+/// question for the colour editors with tolerant comparisons and its own
+/// remembered hue; the two are kept apart on purpose.
 void hsvToRgb(float& h, float& s, float& v, float& r, float& g, float& b);
+
+/// The hue in degrees brought into [0, 360); a hue that is not a finite
+/// number gives 0.
+float wrapHueDegrees(float hue);
 
 /// The hue that a grey gets now on this thread.
 float lastHsvHue();
@@ -42,10 +51,3 @@ void hslToRgb(float h, float s, float l, float& r, float& g, float& b);
 /// The hue that a grey gets from rgbToHsl now on this thread.
 float lastHslHue();
 void setLastHslHue(float hue);
-
-/// Grey bytes of count packed pixels (red in bits 0-7, green 8-15, blue
-/// 16-23; the top byte is ignored): 255 for a word with all 32 bits set,
-/// else (blue x 28 >> 8) + (green x 151 >> 8) + (red x 77 >> 8), each
-/// product shifted on its own (so opaque white with another top byte gives
-/// 253).
-void packedToGrey(const uint32_t* pixels, uint8_t* grey, int64_t count);

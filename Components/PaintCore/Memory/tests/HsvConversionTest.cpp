@@ -1,5 +1,6 @@
 #include "Components/PaintCore/Memory/HsvConversion.h"
 
+#include <cmath>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -68,13 +69,27 @@ TEST(HsvConversion, BackToRgb) {
     EXPECT_NEAR(h2, 200.0f, 1e-3);
     EXPECT_NEAR(v2, 200.0f, 1e-3);
 
-    // A hue outside the circle writes nothing.
-    h = 400, s = 0.5f, v = 1, r = g = b = -7;
+}
+
+TEST(HsvConversion, HuesOutsideTheCircleWrap) {
+    const struct {
+        float hue, same;
+    } cases[] = {{400, 40},   {-10, 350},   {720, 0},      {-360, 0},
+                 {1e9f, 280}, {NAN, 0},     {INFINITY, 0}, {-1e-7f, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hue);
+        float h = c.hue, s = 0.5f, v = 1, r = -7, g = -7, b = -7;
+        hsvToRgb(h, s, v, r, g, b);
+        float h2 = c.same, r2 = -1, g2 = -1, b2 = -1;
+        hsvToRgb(h2, s, v, r2, g2, b2);
+        EXPECT_EQ(r, r2);
+        EXPECT_EQ(g, g2);
+        EXPECT_EQ(b, b2);
+    }
+    // Only the exact 360 is written back.
+    float h = 400, s = 0.5f, v = 1, r, g, b;
     hsvToRgb(h, s, v, r, g, b);
-    EXPECT_EQ(r, -7.0f);
-    h = -10;
-    hsvToRgb(h, s, v, r, g, b);
-    EXPECT_EQ(g, -7.0f);
+    EXPECT_EQ(h, 400.0f);
 }
 
 TEST(HsvConversion, RoundTripsEveryHueSextant) {
@@ -130,18 +145,4 @@ TEST(HslConversion, PrimariesGreysAndRoundTrips) {
             EXPECT_NEAR(l, light, 1e-3) << hue;
         }
     }
-}
-
-TEST(PackedToGrey, WeightsAndWhite) {
-    const uint32_t pixels[] = {0xFFFFFFFFu, 0x00FFFFFFu, 0xFF000000u, 0x000000FFu,
-                               0x0000FF00u, 0x00FF0000u, 0x12345678u};
-    uint8_t grey[7] = {};
-    packedToGrey(pixels, grey, 7);
-    EXPECT_EQ(grey[0], 255);
-    EXPECT_EQ(grey[1], 253); // each product shifted on its own
-    EXPECT_EQ(grey[2], 0);
-    EXPECT_EQ(grey[3], 76);
-    EXPECT_EQ(grey[4], 150);
-    EXPECT_EQ(grey[5], 27);
-    EXPECT_EQ(grey[6], (0x34 * 28 >> 8) + (0x56 * 151 >> 8) + (0x78 * 77 >> 8));
 }
