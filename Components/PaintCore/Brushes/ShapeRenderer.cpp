@@ -151,7 +151,7 @@ ilImage* ShapeRenderer::maskToSingleChannel(ilImage* image) {
     grey->validate();
     if (w > 0 && h > 0 && grey->getBuffer()) {
         // Row by row: the conversion counts its pixels in 32 bits.
-        std::vector<uint32_t> row(size_t(w));
+        std::vector<uint32_t> row(static_cast<size_t>(w));
         auto* out = static_cast<uint8_t*>(grey->getBuffer());
         for (int32_t y = 0; y < h; ++y) {
             (void)image->readRegion(0, y, 0, w, 1, 1, row.data(), 0, y, 0, w, 1, 1, nullptr);
