@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Components/PaintCore/Brushes/ShapeImageParms.h"
 #include "Components/PaintCore/Memory/ilImage.h"
 #include "Components/PaintCore/Stores/PagedStoreDiagnostics.h"
 
@@ -206,9 +207,12 @@ TEST(ShapeFillRenderer, FillOpacityAndEmptyRenderers) {
     ShapeFillRenderer renderer(edges, count, ImageBox(0, 0, 0, 4, 4, 1));
     EXPECT_EQ(renderer.edgeCount(), 4);
     std::vector<uint8_t> buffer = {255, 100, 3, 0};
-    renderer.applyFillOpacity(0.997f, ImageBox(0, 0, 0, 4, 1, 1), buffer.data());
+    ShapeImageParms parms(ShapePaint);
+    parms.setFillOpacity(0.997f);
+    renderer.applyFillOpacity(&parms, ImageBox(0, 0, 0, 4, 1, 1), buffer.data());
     EXPECT_EQ(buffer, (std::vector<uint8_t>{255, 100, 3, 0}));
-    renderer.applyFillOpacity(0.5f, ImageBox(0, 0, 0, 4, 1, 1), buffer.data());
+    parms.setFillOpacity(0.5f);
+    renderer.applyFillOpacity(&parms, ImageBox(0, 0, 0, 4, 1, 1), buffer.data());
     EXPECT_EQ(buffer, (std::vector<uint8_t>{127, 50, 1, 0}));
     uint8_t back[4] = {};
     ASSERT_EQ(renderer.mask()->readRegion(0, 0, 0, 4, 1, 1, back, 0, 0, 0, 4, 1, 1, nullptr), 0);
