@@ -163,6 +163,23 @@ struct AG_PNODE {
     double* P;
 };
 
+/// A point of a control-point list: the same links and point as AG_PNODE.
+using AG_CPOINT = AG_PNODE;
+
+/// Control-point list (class 8): a null-terminated chain of n points of dim
+/// coordinates, cp1 the first and cpn the last; next and prev link the
+/// lists of a list of lists.
+struct AG_CP_LIST {
+    int id;
+    AG_CP_LIST* next;
+    AG_CP_LIST* prev;
+    int dim;
+    int n;
+    AG_CPOINT* cp1;
+    AG_CPOINT* cpn;
+    AG_BOX* box;
+};
+
 /// Entry of an evaluation output list: one result array per entry.
 struct AG_OUT_NODE {
     AG_OUT_NODE* next;
