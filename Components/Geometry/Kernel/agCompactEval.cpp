@@ -152,10 +152,14 @@ void agCompactSplineEval::compute(int k, double** outputs) {
         double* out = outputs[i];
         if (out == nullptr)
             continue;
-        if (i <= a)
-            std::copy(R[i], R[i] + dim, out);
-        else
-            std::fill(out, out + dim, 0.0);
+        if (i > a) {
+            for (int c = 0; c < dim; ++c)
+                out[c] = 0.0;
+            continue;
+        }
+        const double* src = R[i];
+        for (int c = 0; c < dim; ++c)
+            out[c] = src[c];
     }
 }
 
@@ -221,36 +225,21 @@ bool agCompactSurfaceEval::setup(int m, int n, int d, int dh) {
     return true;
 }
 
-void agCompactSurfaceEval::compute(int k, double** outputs) {
-    if (k < 0 || capacity < 1)
-        return;
-    if (k >= capacity) {
-        // Grow keeping the loaded knots and grid.
-        const int old = capacity;
-        double* oldU = uKnots;
-        double* oldV = vKnots;
-        double** oldRows = rows;
-        double* oldBuffer = buffer;
-        buffer = nullptr;
-        rows = nullptr;
-        capacity = 0;
-        reserve(k + 1);
-        for (int i = 1 - old; i <= old; ++i) {
-            uKnots[i] = oldU[i];
-            vKnots[i] = oldV[i];
-        }
-        for (int a = 0; a < old; ++a)
-            std::copy(oldRows[a], oldRows[a] + 4 * old, rows[a]);
-        delete[] oldBuffer;
-        delete[] oldRows;
-    }
-    const int m = mu, n = mv;
+namespace {
+
+// The tensor computation on W doubles per element (3: coordinates only;
+// 4: with the weight or a fourth coordinate).
+template <int W> void surfaceCompute(agCompactSurfaceEval& ev, int k, double** outputs) {
+    const int m = ev.mu, n = ev.mv;
     const int ku = std::min(m, k), kv = std::min(n, k);
-    const double* U = uKnots;
-    const double* V = vKnots;
-    auto el = [&](int a, int b) { return rows[a] + b * elementStride; };
+    const double* U = ev.uKnots;
+    const double* V = ev.vKnots;
+    const double u = ev.u, v = ev.v;
+    double** rows = ev.rows;
+    const int es = ev.elementStride;
+    auto el = [&](int a, int b) { return rows[a] + b * es; };
     auto blend = [](double* dst, const double* src, double alpha) {
-        for (int c = 0; c < 4; ++c)
+        for (int c = 0; c < W; ++c)
             dst[c] = alpha * src[c] + (1 - alpha) * dst[c];
     };
     // u triangle on whole rows.
@@ -278,7 +267,7 @@ void agCompactSurfaceEval::compute(int k, double** outputs) {
             for (int b = 0; b <= std::min(n, k - l); ++b) {
                 double* d = el(l, b);
                 const double* p = el(l - 1, b);
-                for (int j = 0; j < 4; ++j)
+                for (int j = 0; j < W; ++j)
                     d[j] = c * (d[j] - p[j]);
             }
         }
@@ -295,7 +284,7 @@ void agCompactSurfaceEval::compute(int k, double** outputs) {
             for (int a = 0; a <= std::min(m, k - e); ++a) {
                 double* d = el(a, e);
                 const double* p = el(a, e - 1);
-                for (int j = 0; j < 4; ++j)
+                for (int j = 0; j < W; ++j)
                     d[j] = c * (d[j] - p[j]);
             }
         }
@@ -304,7 +293,7 @@ void agCompactSurfaceEval::compute(int k, double** outputs) {
         for (int a = 0; a <= k - e; ++a)
             std::fill(el(a, e), el(a, e) + 4, 0.0);
     const int top = std::min(k, 4);
-    if (rational) {
+    if (ev.rational) {
         const double w = el(0, 0)[3];
         if (w != 0.0) {
             for (int s = 0; s <= top; ++s)
@@ -325,18 +314,48 @@ void agCompactSurfaceEval::compute(int k, double** outputs) {
                 }
         }
     }
-    const int width = dim == 3 ? 3 : 4;
+    const int width = ev.dim == 3 ? 3 : 4;
     for (int s = 0; s <= k; ++s)
         for (int j = 0; j <= s; ++j) {
             double* out = outputs[s * (s + 1) / 2 + j];
             if (out == nullptr)
                 continue;
             const int i = s - j;
-            if (rational && s > 4)
-                std::fill(out, out + width, 0.0);
-            else
-                std::copy(el(i, j), el(i, j) + width, out);
+            const double* src = el(i, j);
+            for (int c = 0; c < width; ++c)
+                out[c] = ev.rational && s > 4 ? 0.0 : src[c];
         }
+}
+
+} // namespace
+
+void agCompactSurfaceEval::compute(int k, double** outputs) {
+    if (k < 0 || capacity < 1)
+        return;
+    if (k >= capacity) {
+        // Grow keeping the loaded knots and grid.
+        const int old = capacity;
+        double* oldU = uKnots;
+        double* oldV = vKnots;
+        double** oldRows = rows;
+        double* oldBuffer = buffer;
+        buffer = nullptr;
+        rows = nullptr;
+        capacity = 0;
+        reserve(k + 1);
+        for (int i = 1 - old; i <= old; ++i) {
+            uKnots[i] = oldU[i];
+            vKnots[i] = oldV[i];
+        }
+        for (int a = 0; a < old; ++a)
+            std::copy(oldRows[a], oldRows[a] + 4 * old, rows[a]);
+        delete[] oldBuffer;
+        delete[] oldRows;
+    }
+    if (rational || dim == 4)
+        surfaceCompute<4>(*this, k, outputs);
+    else
+        surfaceCompute<3>(*this, k, outputs);
 }
 
 agCompactSurfaceEval* acquireSurfaceEval(int mu, int mv, int dim, int dimh) {

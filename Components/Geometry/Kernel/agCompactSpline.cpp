@@ -403,7 +403,11 @@ int agCompactSpline::findSpan(double& t, int side, int n, int f, double a, doubl
     const bool closed = f > 0;
     if (closed)
         ag_wrap_periods(&t, a, b);
+    // The walk from the hint ends on the last span whose start is at most t
+    // whatever the hint: near the hint it is walked, farther away searched.
     int i = hint < 0 ? 0 : (hint > n - 1 ? n - 1 : hint);
+    if ((i + 1 < n && t >= K[i + 2 < n ? i + 2 : n]) || (i > 0 && t < K[i - 1]))
+        i = static_cast<int>(std::upper_bound(K + 1, K + n, t) - (K + 1));
     while (i < n - 1 && t >= K[i + 1])
         ++i;
     while (i > 0 && t < K[i])

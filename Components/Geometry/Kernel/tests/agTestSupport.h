@@ -147,6 +147,49 @@ private:
     ClassOverride guard_;
 };
 
+/// A small surface class registered at the surface identifier (20) over
+/// the library's surface record: a grid of (nu + 2mu - 1) x (nv + 2mv - 1)
+/// nodes (node0 at column mu - 1, row mv - 1; knot-only nodes before it;
+/// one knot record per column and per row), evaluated by a plain tensor de
+/// Boor from all four quadrants; and fake surface services (allocation and
+/// freeing, patch search, Newton projection, global projection by a sample
+/// grid, pole sides). The guard restores the class table and services.
+class SurfaceClass {
+public:
+    SurfaceClass();
+    ~SurfaceClass();
+    SurfaceClass(const SurfaceClass&) = delete;
+    SurfaceClass& operator=(const SurfaceClass&) = delete;
+
+private:
+    ClassOverride guard_;
+    AG_SERVICES saved_;
+};
+
+/// A surface of the test class; knots as for spline() per direction
+/// (nu + 2mu - 1 values), points with u fastest (dim values, then the
+/// weight when rational, stored plain with ratu = ratv = 1).
+AG_SURFACE* surface(int mu, int mv, int nu, int nv, const std::vector<double>& uKnots,
+                    const std::vector<double>& vKnots, const std::vector<double>& points, int dim,
+                    bool rational = false);
+
+/// Plain tensor de Boor: S and its partials to total order k (entries
+/// s(s + 1)/2 + j for u-order s - j and v-order j) from a quadrant.
+std::vector<std::vector<double>> srfEvalAt(AG_SURFACE* srf, double u, double v, int k,
+                                           int quadrant = 1);
+
+/// Registers minimal point and tessellation-free object classes (create
+/// and free) for the guard's lifetime.
+class PointClass {
+public:
+    PointClass();
+    PointClass(const PointClass&) = delete;
+    PointClass& operator=(const PointClass&) = delete;
+
+private:
+    ClassOverride guard_;
+};
+
 /// Dense samples of the domain [t0, t1]: count parameters, ends included.
 std::vector<double> params(double t0, double t1, int count);
 
