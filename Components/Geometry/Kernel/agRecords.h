@@ -264,6 +264,24 @@ struct AG_SURFACE {
     AG_ATTR* attr;
 };
 
+/// Link of a general list: owned links free their object when removed.
+struct AG_LIST_LINK {
+    AG_LIST_LINK* next;
+    AG_LIST_LINK* prev;
+    void* ob;
+    int owned;
+};
+
+/// General list of objects (class 6): a closed ring of links.
+struct AG_LIST {
+    int id;
+    int dim;
+    AG_BOX* box;
+    AG_LIST_LINK* link0;
+    AG_LIST_LINK* link;
+    int length;
+};
+
 /// Point object (class 7).
 struct AG_POINT {
     int id;

@@ -52,6 +52,30 @@ struct AG_SERVICES {
     /// A new surface of one more degree in u (v); null when it cannot.
     AG_SURFACE* (*srf_raise_u_degree)(AG_SURFACE* srf);
     AG_SURFACE* (*srf_raise_v_degree)(AG_SURFACE* srf);
+    /// 1 when side 0..3 (v = V0, u = U1, v = V1, u = U0) collapses to a point.
+    int (*srf_side_is_pole)(AG_SURFACE* srf, int side);
+    int (*srf_is_clamped_u)(AG_SURFACE* srf);
+    int (*srf_is_clamped_v)(AG_SURFACE* srf);
+    void (*srf_clamp_u)(double a, double b, AG_SURFACE* srf);
+    void (*srf_clamp_v)(double a, double b, AG_SURFACE* srf);
+    /// A new boundary of four trimming edges along the parameter rectangle.
+    AG_BOUNDARY* (*srf_domain_boundary)(AG_SURFACE* srf, int withEdges);
+    void (*srf_swap_uv)(AG_SURFACE* srf);
+    int (*srf_reverse_u)(AG_SURFACE* srf);
+    int (*srf_reverse_v)(AG_SURFACE* srf);
+    void (*srf_reparam_u)(AG_SURFACE* srf, double a, double b);
+    void (*srf_reparam_v)(AG_SURFACE* srf, double a, double b);
+
+    // Topology.
+    void (*face_reset_gcon)(AG_FACE* face, int mode);
+    void (*face_normalize_edges)(AG_FACE* face, int* status);
+    void (*shell_classify)(AG_SHELL* shell);
+    AG_SHELL* (*shell_from_face)(AG_FACE* face);
+    int (*face_is_whole_srf)(AG_FACE* face);
+    int (*tedge_iso_side)(AG_TEDGE* te, AG_SURFACE* srf);
+    /// Joins the members of a list (or curve list) pairwise; see the
+    /// conversions for the codes.
+    int (*list_join_all)(void** list);
 };
 
 extern AG_SERVICES ag_services;

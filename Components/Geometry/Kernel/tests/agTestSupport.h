@@ -3,6 +3,7 @@
 #include "Components/Geometry/Kernel/agKernel.h"
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,27 @@ AG_SURFACE* surface(int mu, int mv, int nu, int nv, const std::vector<double>& u
 /// s(s + 1)/2 + j for u-order s - j and v-order j) from a quadrant.
 std::vector<std::vector<double>> srfEvalAt(AG_SURFACE* srf, double u, double v, int k,
                                            int quadrant = 1);
+
+/// Registers small classes for lists (6), trimming edges (25), boundaries
+/// (26), faces (27) and shells (28) (create, free; copy for lists; freeing
+/// a record frees what it owns) and fake topology services (trimming reset
+/// and normalisation as no-ops, a whole-domain boundary, a shell around a
+/// face, the whole-surface test, pairwise joining of list members whose
+/// ends meet). Use with SurfaceClass.
+class TopologyClasses {
+public:
+    TopologyClasses();
+    ~TopologyClasses();
+    TopologyClasses(const TopologyClasses&) = delete;
+    TopologyClasses& operator=(const TopologyClasses&) = delete;
+
+private:
+    ClassOverride list_, tedge_, boundary_, face_, shell_;
+    AG_SERVICES saved_;
+};
+
+/// A general list holding the given objects (owned).
+AG_LIST* list(std::initializer_list<void*> objects);
 
 /// Registers minimal point and tessellation-free object classes (create
 /// and free) for the guard's lifetime.

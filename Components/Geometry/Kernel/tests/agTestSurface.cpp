@@ -371,6 +371,7 @@ int srfFreeEntry(void** obp) {
 AG_CLASS_RECORD makeSurfaceRecord() {
     AG_CLASS_RECORD r{};
     r.name = "AG_SURFACE";
+    r.check = [](void*) { return 0; };
     r.size = static_cast<int>(sizeof(AG_SURFACE));
     r.free = srfFreeEntry;
     r.box_of = srfBoxOf;
@@ -532,5 +533,298 @@ AG_CLASS_RECORD gPointRecord = makePointRecord();
 } // namespace
 
 PointClass::PointClass() : guard_((init(), AG_POINT_ID), AG_GOB_ID, &gPointRecord) {}
+
+} // namespace agtest
+
+namespace agtest {
+
+namespace {
+
+// A deep copy of a test surface.
+void* srfCopy(void* ob) {
+    auto* s = static_cast<AG_SURFACE*>(ob);
+    AG_SURFACE* c = srfAlloc(s->dim, s->stype, s->mu, s->mv, s->nu, s->nv, s->ratu, s->ratv,
+                             s->formu, s->formv);
+    auto gs = gridOf(s), gc = gridOf(c);
+    const int width = widthOf(s);
+    for (size_t i = 0; i < gs.size(); ++i)
+        for (size_t j = 0; j < gs[i].size(); ++j) {
+            *gc[i][j]->u = *gs[i][j]->u;
+            *gc[i][j]->v = *gs[i][j]->v;
+            if (gs[i][j]->Pw != nullptr)
+                std::copy(gs[i][j]->Pw, gs[i][j]->Pw + width, gc[i][j]->Pw);
+        }
+    c->poleu = s->poleu;
+    c->polev = s->polev;
+    return c;
+}
+
+// Exchanges u and v of a test surface in place (through a transposed copy).
+void srfSwapUv(AG_SURFACE* s) {
+    AG_SURFACE* c = srfAlloc(s->dim, s->stype, s->mv, s->mu, s->nv, s->nu, s->ratv, s->ratu,
+                             s->formv, s->formu);
+    auto gs = gridOf(s), gc = gridOf(c);
+    const int width = widthOf(s);
+    for (size_t i = 0; i < gs.size(); ++i)
+        for (size_t j = 0; j < gs[i].size(); ++j) {
+            *gc[j][i]->u = *gs[i][j]->v;
+            *gc[j][i]->v = *gs[i][j]->u;
+            if (gs[i][j]->Pw != nullptr)
+                std::copy(gs[i][j]->Pw, gs[i][j]->Pw + width, gc[j][i]->Pw);
+        }
+    c->poleu = s->polev;
+    c->polev = s->poleu;
+    AG_SURFACE old = *s;
+    *s = *c;
+    *c = old;
+    srfFree(&c);
+}
+
+void freeCurve(void*& ob) {
+    if (ob != nullptr)
+        ag_free(&ob);
+}
+
+int tedgeFree(void** obp) {
+    auto* te = static_cast<AG_TEDGE*>(*obp);
+    freeCurve(te->edge);
+    freeCurve(te->pedge);
+    ag_dealloc(obp, sizeof(AG_TEDGE));
+    return 0;
+}
+
+int boundaryFree(void** obp) {
+    auto* b = static_cast<AG_BOUNDARY*>(*obp);
+    AG_TEDGE* te = b->te0;
+    if (te != nullptr && te->prev != nullptr)
+        te->prev->next = nullptr;
+    while (te != nullptr) {
+        AG_TEDGE* next = te->next;
+        void* p = te;
+        tedgeFree(&p);
+        te = next;
+    }
+    if (b->box != nullptr)
+        ag_box_free(&b->box, 2);
+    ag_dealloc(obp, sizeof(AG_BOUNDARY));
+    return 0;
+}
+
+int faceFree(void** obp) {
+    auto* f = static_cast<AG_FACE*>(*obp);
+    if (f->srf != nullptr)
+        ag_free(&f->srf);
+    AG_BOUNDARY* b = f->ob;
+    if (b != nullptr && b->prev != nullptr)
+        b->prev->next = nullptr;
+    while (b != nullptr) {
+        AG_BOUNDARY* next = b->next;
+        void* p = b;
+        boundaryFree(&p);
+        b = next;
+    }
+    if (f->box != nullptr)
+        ag_box_free(&f->box, 3);
+    ag_dealloc(obp, sizeof(AG_FACE));
+    return 0;
+}
+
+int shellFree(void** obp) {
+    auto* s = static_cast<AG_SHELL*>(*obp);
+    AG_FACE* f = s->face0;
+    if (f != nullptr && f->prev != nullptr)
+        f->prev->next = nullptr;
+    while (f != nullptr) {
+        AG_FACE* next = f->next;
+        void* p = f;
+        faceFree(&p);
+        f = next;
+    }
+    if (s->box != nullptr)
+        ag_box_free(&s->box, 3);
+    ag_dealloc(obp, sizeof(AG_SHELL));
+    return 0;
+}
+
+template <class T> void* makeRecord(int id) {
+    auto* r = static_cast<T*>(ag_alloc(sizeof(T)));
+    *r = T{};
+    r->id = id;
+    return r;
+}
+
+void listAppend(AG_LIST* l, void* ob) {
+    auto* k = static_cast<AG_LIST_LINK*>(ag_alloc(sizeof(AG_LIST_LINK)));
+    *k = AG_LIST_LINK{nullptr, nullptr, ob, 1};
+    if (l->link0 == nullptr) {
+        l->link0 = k;
+        k->next = k->prev = k;
+    } else {
+        AG_LIST_LINK* last = l->link0->prev;
+        k->prev = last;
+        k->next = l->link0;
+        last->next = k;
+        l->link0->prev = k;
+    }
+    ++l->length;
+}
+
+int listFree(void** obp) {
+    auto* l = static_cast<AG_LIST*>(*obp);
+    AG_LIST_LINK* k = l->link0;
+    for (int i = 0; i < l->length && k != nullptr; ++i) {
+        AG_LIST_LINK* next = k->next;
+        if (k->owned && k->ob != nullptr)
+            ag_free(&k->ob);
+        ag_dealloc(&k, sizeof(AG_LIST_LINK));
+        k = next;
+    }
+    ag_dealloc(obp, sizeof(AG_LIST));
+    return 0;
+}
+
+void* listCopy(void* ob) {
+    auto* l = static_cast<AG_LIST*>(ob);
+    auto* c = static_cast<AG_LIST*>(makeRecord<AG_LIST>(AG_LIST_ID));
+    AG_LIST_LINK* k = l->link0;
+    for (int i = 0; i < l->length && k != nullptr; ++i, k = k->next)
+        listAppend(c, ag_copy(k->ob));
+    return c;
+}
+
+AG_CLASS_RECORD recordFor(const char* name, int size, void* (*create)(), int (*freeFn)(void**),
+                          void* (*copy)(void*)) {
+    AG_CLASS_RECORD r{};
+    r.name = name;
+    r.size = size;
+    r.check = [](void*) { return 0; };
+    r.create = create;
+    r.free = freeFn;
+    r.copy = copy;
+    return r;
+}
+
+AG_CLASS_RECORD gListRecord = recordFor(
+    "AG_LIST", sizeof(AG_LIST), [] { return makeRecord<AG_LIST>(AG_LIST_ID); }, listFree, listCopy);
+AG_CLASS_RECORD gTedgeRecord = recordFor(
+    "AG_TEDGE", sizeof(AG_TEDGE), [] { return makeRecord<AG_TEDGE>(AG_TEDGE_ID); }, tedgeFree,
+    nullptr);
+AG_CLASS_RECORD gBoundaryRecord = recordFor(
+    "AG_BOUNDARY", sizeof(AG_BOUNDARY), [] { return makeRecord<AG_BOUNDARY>(AG_BOUNDARY_ID); },
+    boundaryFree, nullptr);
+AG_CLASS_RECORD gFaceRecord = recordFor(
+    "AG_FACE", sizeof(AG_FACE), [] { return makeRecord<AG_FACE>(AG_FACE_ID); }, faceFree,
+    [](void* ob) -> void* { return ag_face_copy(static_cast<AG_FACE*>(ob), 1); });
+AG_CLASS_RECORD gShellRecord = recordFor(
+    "AG_SHELL", sizeof(AG_SHELL), [] { return makeRecord<AG_SHELL>(AG_SHELL_ID); }, shellFree,
+    [](void* ob) -> void* { return ag_shell_copy(static_cast<AG_SHELL*>(ob)); });
+
+// A whole-domain boundary of four straight trimming edges with 3-D edges
+// between the corner points.
+AG_BOUNDARY* domainBoundary(AG_SURFACE* s, int withEdges) {
+    double d[4];
+    if (srfDomain(s, d) != 0)
+        return nullptr;
+    const double corners[5][2] = {
+        {d[0], d[1]}, {d[2], d[1]}, {d[2], d[3]}, {d[0], d[3]}, {d[0], d[1]}};
+    AG_BOUNDARY* b = ag_boundary_make(nullptr, 0, nullptr);
+    for (int i = 0; i < 4; ++i) {
+        const double* a = corners[i];
+        const double* e = corners[i + 1];
+        const double len = std::hypot(e[0] - a[0], e[1] - a[1]);
+        AG_CURVE* pedge = ag_curve_line_on(0, len, a, e, 2);
+        AG_CURVE* edge = nullptr;
+        if (withEdges) {
+            const auto A = srfEvalAt(s, a[0], a[1], 0)[0], E = srfEvalAt(s, e[0], e[1], 0)[0];
+            edge = ag_curve_line_on(0, len, A.data(), E.data(), 3);
+        }
+        ag_boundary_append_tedge(b, ag_tedge_make(b, edge, pedge));
+    }
+    return b;
+}
+
+AG_SHELL* shellFromFace(AG_FACE* f) {
+    return f != nullptr ? ag_shell_make(f) : nullptr;
+}
+
+int wholeSurface(AG_FACE* f) {
+    return f != nullptr && f->ob != nullptr && f->ob->next == f->ob ? 1 : 0;
+}
+
+// Joins list members (B-splines or curves) whose ends meet; 0 with the
+// pointer on the one remaining member, 1 when several remain.
+int joinAll(void** lp) {
+    auto* l = static_cast<AG_LIST*>(*lp);
+    std::vector<AG_CURVE*> curves;
+    AG_LIST_LINK* k = l->link0;
+    for (int i = 0; i < l->length && k != nullptr; ++i, k = k->next) {
+        if (ag_class_id(k->ob) == AG_SPLINE_ID)
+            curves.push_back(ag_curve_from_spline(
+                ag_spline_copy(static_cast<AG_SPLINE*>(k->ob), nullptr, nullptr)));
+        else
+            curves.push_back(ag_curve_copy(static_cast<AG_CURVE*>(k->ob), nullptr));
+    }
+    bool joined = true;
+    while (joined && curves.size() > 1) {
+        joined = false;
+        for (size_t i = 0; i < curves.size() && !joined; ++i)
+            for (size_t j = 0; j < curves.size() && !joined; ++j) {
+                if (i == j)
+                    continue;
+                double E[3], S[3];
+                ag_curve_end_point(curves[i], 1, E);
+                ag_curve_end_point(curves[j], 0, S);
+                if (ag_v_dist(E, S, curves[i]->dim) <= AG_TOL_PT) {
+                    ag_curve_join(curves[i], curves[j]);
+                    ag_free(&curves[j]);
+                    curves.erase(curves.begin() + static_cast<long>(j));
+                    joined = true;
+                }
+            }
+    }
+    if (curves.size() != 1) {
+        for (AG_CURVE*& c : curves)
+            ag_free(&c);
+        return 1;
+    }
+    ag_free(lp);
+    *lp = curves[0];
+    return 0;
+}
+
+void noReset(AG_FACE*, int) {}
+void noNormalize(AG_FACE*, int* status) {
+    if (status != nullptr)
+        *status = 0;
+}
+
+} // namespace
+
+TopologyClasses::TopologyClasses()
+    : list_((init(), AG_LIST_ID), AG_OB_ID, &gListRecord),
+      tedge_(AG_TEDGE_ID, AG_OB_ID, &gTedgeRecord),
+      boundary_(AG_BOUNDARY_ID, AG_OB_ID, &gBoundaryRecord),
+      face_(AG_FACE_ID, AG_POB2_ID, &gFaceRecord), shell_(AG_SHELL_ID, AG_OB_ID, &gShellRecord),
+      saved_(ag_services) {
+    gSurfaceRecord.copy = srfCopy;
+    ag_services.srf_swap_uv = srfSwapUv;
+    ag_services.srf_domain_boundary = domainBoundary;
+    ag_services.shell_from_face = shellFromFace;
+    ag_services.face_is_whole_srf = wholeSurface;
+    ag_services.list_join_all = joinAll;
+    ag_services.face_reset_gcon = noReset;
+    ag_services.face_normalize_edges = noNormalize;
+}
+
+TopologyClasses::~TopologyClasses() {
+    ag_services = saved_;
+}
+
+AG_LIST* list(std::initializer_list<void*> objects) {
+    auto* l = static_cast<AG_LIST*>(makeRecord<AG_LIST>(AG_LIST_ID));
+    for (void* ob : objects)
+        listAppend(l, ob);
+    return l;
+}
 
 } // namespace agtest
