@@ -43,4 +43,5 @@
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Kernel/agVector.h"
+#include "Components/Geometry/Kernel/agXss.h"
 #include "Components/Geometry/Kernel/agZeros.h"

@@ -76,6 +76,12 @@ struct AG_SERVICES {
     /// Joins the members of a list (or curve list) pairwise; see the
     /// conversions for the codes.
     int (*list_join_all)(void** list);
+
+    // Intersection engine.
+    /// Analytic type: 1 or 21 plane, 2 cylinder, 3 cone, 4 sphere, 5 torus, 0 none.
+    int (*srf_analytic_type)(void* srf);
+    /// Frees a loop of the engine's intersection points; clears the pointer.
+    void (*ssx_point_loop_free)(void** loop);
 };
 
 extern AG_SERVICES ag_services;
