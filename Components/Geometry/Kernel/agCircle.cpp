@@ -49,6 +49,23 @@ void setStatus(int* status, int value) {
         *status = value;
 }
 
+// The circle through three points (dimension 2 or 3): false with status 1
+// for another dimension, 2 for non-finite or degenerate points.
+bool circleOf(const double* P, const double* Q, const double* R, int dim, int* status, double* C,
+              double* r, double* N) {
+    setStatus(status, 0);
+    if (dim != 2 && dim != 3) {
+        setStatus(status, 1);
+        return false;
+    }
+    if (!finite(P, dim) || !finite(Q, dim) || !finite(R, dim) ||
+        ag_circle_3pts(P, Q, R, dim, C, r, N) != 0) {
+        setStatus(status, 2);
+        return false;
+    }
+    return true;
+}
+
 // A new degree-m spline of n spans with the given rat code, nodes without
 // knots, to be filled by the node helpers.
 AG_SPLINE* blank(int dim, int ctype, int m, int n, int rat, int form) {
@@ -376,20 +393,9 @@ AG_SPLINE* ag_spline_arc_normal(const double* P0, const double* P1, const double
 
 AG_SPLINE* ag_spline_arc_3pt(const double* P, const double* Q, const double* R, int dim,
                              int* status) {
-    setStatus(status, 0);
-    if (dim != 2 && dim != 3) {
-        setStatus(status, 1);
-        return nullptr;
-    }
-    if (!finite(P, dim) || !finite(Q, dim) || !finite(R, dim)) {
-        setStatus(status, 2);
-        return nullptr;
-    }
     double C[3] = {0, 0, 0}, N[3], r = 0;
-    if (ag_circle_3pts(P, Q, R, dim, C, &r, N) != 0) {
-        setStatus(status, 2);
+    if (!circleOf(P, Q, R, dim, status, C, &r, N))
         return nullptr;
-    }
     return ag_spline_arc_normal(P, R, C, N, r, dim, status);
 }
 
@@ -489,20 +495,9 @@ AG_CURVE* ag_curve_arc_angles(const double* C, const double* A, double r, const 
 
 AG_SPLINE* ag_spline_circle_3pt(const double* P, const double* Q, const double* R, int dim,
                                 int* status) {
-    setStatus(status, 0);
-    if (dim != 2 && dim != 3) {
-        setStatus(status, 1);
-        return nullptr;
-    }
-    if (!finite(P, dim) || !finite(Q, dim) || !finite(R, dim)) {
-        setStatus(status, 2);
-        return nullptr;
-    }
     double C[3] = {0, 0, 0}, N[3], r = 0;
-    if (ag_circle_3pts(P, Q, R, dim, C, &r, N) != 0) {
-        setStatus(status, 2);
+    if (!circleOf(P, Q, R, dim, status, C, &r, N))
         return nullptr;
-    }
     double p[3], c[3], u[3], nu[3], a[3];
     widen(P, dim, p);
     widen(C, dim, c);
@@ -573,20 +568,9 @@ AG_SPLINE* ag_spline_circle(const double* C, double r, double* N, int dim, int* 
 
 AG_SPLINE* ag_spline_circle_3pt_quartic(const double* P, const double* Q, const double* R, int dim,
                                         int* status) {
-    setStatus(status, 0);
-    if (dim != 2 && dim != 3) {
-        setStatus(status, 1);
-        return nullptr;
-    }
-    if (!finite(P, dim) || !finite(Q, dim) || !finite(R, dim)) {
-        setStatus(status, 2);
-        return nullptr;
-    }
     double C[3] = {0, 0, 0}, N[3], r = 0;
-    if (ag_circle_3pts(P, Q, R, dim, C, &r, N) != 0) {
-        setStatus(status, 2);
+    if (!circleOf(P, Q, R, dim, status, C, &r, N))
         return nullptr;
-    }
     double p[3], c[3], u[3], v[3], a[3], mN[3];
     widen(P, dim, p);
     widen(C, dim, c);

@@ -2,6 +2,7 @@
 
 #include "Components/Geometry/Kernel/agAttr.h"
 #include "Components/Geometry/Kernel/agCircle.h"
+#include "Components/Geometry/Kernel/agCompactPrivate.h"
 #include "Components/Geometry/Kernel/agCompactSplineEval.h"
 #include "Components/Geometry/Kernel/agCompat.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
@@ -212,13 +213,7 @@ void agCompactSpline::setSpline(const AG_SPLINE* s) {
     AG_CNODE* nd = ag_spline_first_node(s);
     for (int i = 1 - m; i <= n + m - 1 && nd != nullptr; ++i, nd = nd->next)
         knots[i] = ag_knot(nd);
-    if (m == 1) {
-        knots[-1] = knots[0];
-        knots[n + 1] = knots[n];
-    } else {
-        knots[-m] = knots[1 - m] - (knots[2 - m] - knots[1 - m]);
-        knots[n + m] = knots[n + m - 1] + (knots[n + m - 1] - knots[n + m - 2]);
-    }
+    agPrivate::extrapolateOuterKnots(knots, n, m);
     nd = s->node0;
     for (int j = 0; j < n + m && nd != nullptr; ++j, nd = nd->next)
         if (nd->Pw != nullptr)
@@ -377,22 +372,10 @@ void agCompactSpline::dump(LineCallback callback, void* cbData) const {
         }
 }
 
-namespace {
-
-FILE* gPrintStream = nullptr;
-
-void printLine(const char* line, void*) {
-    std::fprintf(gPrintStream, "%s\n", line);
-}
-
-} // namespace
-
 void agCompactSpline::print(FILE* stream) const {
     if (stream == nullptr)
         return;
-    gPrintStream = stream;
-    dump(printLine, nullptr);
-    gPrintStream = nullptr;
+    dump(agPrivate::printLineTo, stream);
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "Components/Base/Utility/ktLinearTolerance.h"
 #include "Components/Geometry/Kernel/agCircle.h"
+#include "Components/Geometry/Kernel/agCompactPrivate.h"
 #include "Components/Geometry/Kernel/agCompactSurfaceEval.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agServices.h"
@@ -21,17 +22,6 @@ bool shapeAllowed(int dim, bool rational) {
 
 int bits(int word) {
     return (word & 1) + ((word >> 1) & 1);
-}
-
-// Extrapolated outer knots, as for the compact spline.
-void outerKnots(double* K, int n, int m) {
-    if (m == 1) {
-        K[-1] = K[0];
-        K[n + 1] = K[n];
-    } else {
-        K[-m] = K[1 - m] - (K[2 - m] - K[1 - m]);
-        K[n + m] = K[n + m - 1] + (K[n + m - 1] - K[n + m - 2]);
-    }
 }
 
 } // namespace
@@ -146,8 +136,8 @@ void agCompactSurface::setSurface(const AG_SURFACE* s) {
     nd = first;
     for (int j = 1 - mv; j <= nv + mv - 1 && nd != nullptr; ++j, nd = nd->vnext)
         vKnots[j] = nd->v != nullptr ? *nd->v : 0.0;
-    outerKnots(uKnots, nu, mu);
-    outerKnots(vKnots, nv, mv);
+    agPrivate::extrapolateOuterKnots(uKnots, nu, mu);
+    agPrivate::extrapolateOuterKnots(vKnots, nv, mv);
     AG_SNODE* col = s->node0;
     for (int i = 0; i < uCvCount && col != nullptr; ++i, col = col->unext) {
         AG_SNODE* q = col;
@@ -475,22 +465,10 @@ void agCompactSurface::dump(LineCallback callback, void* cbData) const {
             }
 }
 
-namespace {
-
-FILE* gPrintStream = nullptr;
-
-void printLine(const char* line, void*) {
-    std::fprintf(gPrintStream, "%s\n", line);
-}
-
-} // namespace
-
 void agCompactSurface::print(FILE* stream) const {
     if (stream == nullptr)
         return;
-    gPrintStream = stream;
-    dump(printLine, nullptr);
-    gPrintStream = nullptr;
+    dump(agPrivate::printLineTo, stream);
 }
 
 // ---------------------------------------------------------------------------
