@@ -116,6 +116,9 @@ public:
     virtual void dump();
     /// A new layer with its own copies of the images and a new handle.
     virtual Layer* duplicate();
+    /// A shape layer regenerates its pixels from shapes; a plain layer is
+    /// none.
+    virtual bool isShapeLayer() const { return false; }
 
     // Accessors.
     uint32_t getFlags() const { return flags; }
@@ -219,6 +222,12 @@ public:
     void bakeOpacity();
     /// A mask layer whose coverage is 255 outside its pages.
     bool hasMaskedFill();
+
+    // Thumbnail: the layer's content on a miniature of the canvas.
+    /// The thumbnail is up to date for the canvas box and stack origin.
+    bool isThumbnailCurrent(const ImageBox& canvas, int32_t originX, int32_t originY) const;
+    /// Each side clamped to 16..256; a new size marks the thumbnail dirty.
+    void setThumbnailSize(int32_t width, int32_t height);
 
     /// Restarts the name numbering (the next layer is named ...-0).
     static void resetNameCounter();

@@ -232,8 +232,7 @@ void LayerStack::setDisplayOption(int32_t option) {
         }
     }
     refresh(true, true);
-    if (stackHost().layerStackEdited)
-        stackHost().layerStackEdited();
+    hostStackEdited();
 }
 
 void LayerStack::setViewOption(bool on) {
