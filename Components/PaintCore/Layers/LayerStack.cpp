@@ -121,6 +121,7 @@ void LayerStack::reset() {
 }
 
 LayerStack::~LayerStack() {
+    endRunningProxy();
     // The paint chain goes first: its stages hold no reference on the layer
     // images they target and may touch them when they are destroyed.
     maskingOps.reset();

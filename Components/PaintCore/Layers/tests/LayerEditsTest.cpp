@@ -379,3 +379,35 @@ TEST_F(LayerEditsTest, SelectLayerAtPoint) {
     stack->setTransform(makeTransform(0, 0, 2, 2, 0, 0, 0));
     EXPECT_EQ(stack->selectLayerAtPoint(32, 10, false, 0.2f), 2);
 }
+
+TEST_F(LayerEditsTest, ThumbnailCurrencyAndSize) {
+    std::vector<Layer*> l = build("PPP");
+    l[2]->setFlags(0x1); // not tracked
+    EXPECT_EQ(stack->countLayersNeedingThumbnail(), 2);
+
+    // A thumbnail made for this canvas and origin is current until the
+    // layer changes or another box or origin is asked for.
+    Layer* tracked = l[0];
+    tracked->thumbnail = ilImageRef(new ilDKMemoryImg(ilSize(110, 62, 1, 4), DataType::UChar,
+                                                      DimensionOrder::Interleaved));
+    tracked->thumbnailBox = kCanvas;
+    tracked->thumbnailOriginX = tracked->thumbnailOriginY = 0;
+    tracked->thumbnailDirty = false;
+    EXPECT_TRUE(tracked->isThumbnailCurrent(kCanvas, 0, 0));
+    EXPECT_EQ(stack->countLayersNeedingThumbnail(), 1);
+    EXPECT_FALSE(tracked->isThumbnailCurrent(ImageBox(0, 0, 0, 24, 17, 1), 0, 0));
+    EXPECT_FALSE(tracked->isThumbnailCurrent(kCanvas, 1, 0));
+    stack->originX = 1;
+    EXPECT_EQ(stack->countLayersNeedingThumbnail(), 2);
+    stack->originX = 0;
+    tracked->setOffset(1, 0);
+    EXPECT_EQ(stack->countLayersNeedingThumbnail(), 2) << "moved: out of date";
+
+    // The size is clamped to 16..256; a new size drops the old picture.
+    tracked->thumbnailDirty = false;
+    stack->setLayerThumbnailSize(8, 300, tracked->handle);
+    EXPECT_EQ(tracked->thumbnailWidth, 16);
+    EXPECT_EQ(tracked->thumbnailHeight, 256);
+    EXPECT_FALSE(tracked->thumbnail);
+    EXPECT_TRUE(tracked->thumbnailDirty);
+}
