@@ -1,14 +1,15 @@
 #include "Application/FileIO/ktImageFileManager.h"
 
+#include "Application/FileIO/ktFilePixels.h"
+#include "Application/FileIO/ktTiffSupportPrivate.h"
+#include "Components/Base/OS/ktFileSystemManager.h"
 #include "Components/Base/Values/ktAtomicFile.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"
 
-#include <tiffio.h>
-
-#include <cstdio>
+#include <algorithm>
+#include <cctype>
 #include <cstring>
-#include <memory>
 #include <new>
 
 namespace {
@@ -18,95 +19,7 @@ bool isTiffFormatName(const ktString::CString& name) {
            name.compareNoCase(ktString::CString("TIF")) == 0;
 }
 
-/// True when the file begins with a TIFF or BigTIFF signature.
-bool hasTiffSignature(const char* path) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file)
-        return false;
-    unsigned char head[4] = {};
-    const bool read = std::fread(head, 1, 4, file) == 4;
-    std::fclose(file);
-    if (!read)
-        return false;
-    const bool little =
-        head[0] == 'I' && head[1] == 'I' && head[3] == 0 && (head[2] == 42 || head[2] == 43);
-    const bool big =
-        head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43);
-    return little || big;
-}
-
-struct TiffCloser {
-    void operator()(TIFF* tif) const { TIFFClose(tif); }
-};
-using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
-
-struct ImageDeleter {
-    void operator()(ilImage* image) const {
-        image->ref();
-        image->unref();
-    }
-};
-
-/// An in-memory image of 8-bit samples, interleaved, lower-left origin, with
-/// its buffer allocated; null when it cannot be had.
-ilDKMemoryImg* newMemoryImage(uint32_t width, uint32_t height, int32_t channels) {
-    auto* image = new (std::nothrow) ilDKMemoryImg(
-        ilSize(static_cast<int32_t>(width), static_cast<int32_t>(height), 1, channels),
-        DataType::UChar, DimensionOrder::Interleaved);
-    if (!image)
-        return nullptr;
-    if (image->validate() != 0 || !image->getBuffer()) {
-        ImageDeleter()(image);
-        return nullptr;
-    }
-    return image;
-}
-
-ilImage* readTiff(const char* path) {
-    TiffHandle tif(TIFFOpen(path, "r"));
-    if (!tif)
-        return nullptr;
-    uint32_t width = 0, height = 0;
-    uint16_t samples = 1, bits = 1, photometric = 0, planar = PLANARCONFIG_CONTIG;
-    if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) ||
-        !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height) || width == 0 || height == 0 ||
-        width > 0x7FFFFFFFu / 4 / height)
-        return nullptr;
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
-
-    if (samples == 1 && bits == 8 && photometric == PHOTOMETRIC_MINISBLACK &&
-        static_cast<uint64_t>(TIFFScanlineSize64(tif.get())) == width) {
-        // Grey: one channel, rows turned to the lower-left origin.
-        ilDKMemoryImg* image = newMemoryImage(width, height, 1);
-        if (!image)
-            return nullptr;
-        auto* pixels = static_cast<uint8_t*>(image->getBuffer());
-        for (uint32_t row = 0; row < height; ++row)
-            if (TIFFReadScanline(tif.get(), pixels + static_cast<size_t>(height - 1 - row) * width,
-                                 row, 0) < 0) {
-                ImageDeleter()(image);
-                return nullptr;
-            }
-        return image;
-    }
-
-    // Everything else through libtiff's RGBA reader, which premultiplies
-    // unassociated alpha and lays the rows out from the bottom; its packed
-    // words (red in the low byte) are the paint core's 4-channel pixels.
-    ilDKMemoryImg* image = newMemoryImage(width, height, 4);
-    if (!image)
-        return nullptr;
-    if (!TIFFReadRGBAImageOriented(tif.get(), width, height,
-                                   static_cast<uint32_t*>(image->getBuffer()), ORIENTATION_BOTLEFT,
-                                   0)) {
-        ImageDeleter()(image);
-        return nullptr;
-    }
-    return image;
-}
+ktImageFileManager::PenInkImporter penInkImporter = nullptr;
 
 /// The pixels of an image as 8-bit interleaved rows from the bottom up:
 /// the image's own buffer when it has that layout, else a copy.
@@ -137,11 +50,13 @@ bool bottomUpPixels(ilImage* image, BottomUpPixels& out) {
     return out.width > 0 && out.height > 0;
 }
 
-bool writeTiff(const char* path, const BottomUpPixels& pixels) {
-    TiffHandle tif(TIFFOpen(path, "w"));
-    if (!tif)
+bool writeTiff(const char* path, const BottomUpPixels& pixels, ktString::CString& error) {
+    ktTiffSupport::TiffFile file;
+    if (!file.open(path, "w")) {
+        error = file.message();
         return false;
-    TIFF* t = tif.get();
+    }
+    TIFF* t = file.get();
     const uint16_t channels = static_cast<uint16_t>(pixels.channels);
     bool ok = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(pixels.width)) &&
               TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(pixels.height)) &&
@@ -162,58 +77,183 @@ bool writeTiff(const char* path, const BottomUpPixels& pixels) {
     std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[rowBytes]);
     ok = ok && row;
     for (int32_t r = 0; ok && r < pixels.height; ++r) {
-        // TIFF rows go top down; the image's rows bottom up.
-        std::memcpy(row.get(), pixels.data + static_cast<size_t>(pixels.height - 1 - r) * rowBytes,
-                    rowBytes);
+        // TIFF rows go top down and red first; the image's rows bottom up
+        // and blue first.
+        const uint8_t* in = pixels.data + static_cast<size_t>(pixels.height - 1 - r) * rowBytes;
+        if (channels == 4) {
+            ktFilePixels::layerRowToFile(in, row.get(), pixels.width,
+                                         ktFilePixels::Alpha::Associated);
+        } else if (channels == 3) {
+            for (int32_t x = 0; x < pixels.width; ++x) {
+                row[size_t(x) * 3] = in[size_t(x) * 3 + 2];
+                row[size_t(x) * 3 + 1] = in[size_t(x) * 3 + 1];
+                row[size_t(x) * 3 + 2] = in[size_t(x) * 3];
+            }
+        } else {
+            std::memcpy(row.get(), in, rowBytes);
+        }
         ok = TIFFWriteScanline(t, row.get(), static_cast<uint32_t>(r), 0) == 1;
     }
-    ok = ok && TIFFFlush(t) == 1;
+    ok = file.close() && ok;
+    if (!ok)
+        error = file.message().isEmpty() ? ktString::CString("the TIFF file cannot be written")
+                                         : file.message();
     return ok;
 }
 
 } // namespace
 
-ktImageFileManager* ktImageFileManager::instance() {
-    static ktImageFileManager manager;
-    return &manager;
-}
-
 ktImageFileManager::ktImageFileManager() {
     install(this);
 }
 
-ktImageFileManager::~ktImageFileManager() = default;
+ktImageFileManager::~ktImageFileManager() {
+    if (installed() == this)
+        install(nullptr);
+}
+
+ktString::CString ktImageFileManager::extensionOf(const ktString::IString& fileName) {
+    const ktOS::Filename name(fileName);
+    const ktString::IString& extension = name.extension();
+    if (extension.isEmpty())
+        return ktString::CString();
+    ktString::CString out(".");
+    out.append(extension.asUTF8());
+    out.toLower();
+    return out;
+}
+
+std::vector<ktImageFileIO*> ktImageFileManager::candidates(const ktString::CString& extension,
+                                                           bool layeredFirst) const {
+    std::vector<ktImageFileIO*> first, rest;
+    for (const auto& plugin : plugins_)
+        (plugin->claims(extension) ? first : rest).push_back(plugin.get());
+    if (layeredFirst)
+        std::stable_partition(first.begin(), first.end(),
+                              [](ktImageFileIO* p) { return p->isLayered(); });
+    first.insert(first.end(), rest.begin(), rest.end());
+    return first;
+}
 
 void ktImageFileManager::readImage(ilImageRef& image, const ktString::IString& fileName,
-                                   ktString::CString& formatName, ImageFileInfo*) {
+                                   ktString::CString& formatName, ImageFileInfo* info) {
     image.reset();
-    const char* path = fileName.asUTF8();
-    if (formatName.isEmpty()) {
-        if (!hasTiffSignature(path))
+    formatName = ktString::CString();
+    lastError_ = "the file is missing, unreadable or of no format known here";
+    for (ktImageFileIO* plugin : candidates(extensionOf(fileName), false)) {
+        if (!plugin->canRead() || !plugin->canReadFile(fileName))
+            continue;
+        ktString::CString format;
+        plugin->readImage(image, fileName, format, info);
+        if (image) {
+            formatName = format;
+            lastError_ = ktString::CString();
             return;
-    } else if (!isTiffFormatName(formatName)) {
+        }
+        lastError_ = plugin->lastError();
         return;
-    }
-    if (ilImage* read = readTiff(path)) {
-        image = ilImageRef(read);
-        formatName = ktString::CString("TIFF");
     }
 }
 
 bool ktImageFileManager::writeImage(ilImage* image, const ktString::IString& fileName,
                                     const ktString::CString& formatName, int32_t) {
-    if (!image || !isTiffFormatName(formatName))
+    lastError_ = ktString::CString();
+    if (!image || !isTiffFormatName(formatName)) {
+        lastError_ = "only TIFF images are written here";
         return false;
+    }
     BottomUpPixels pixels;
     if (!bottomUpPixels(image, pixels) ||
-        (pixels.channels != 1 && pixels.channels != 3 && pixels.channels != 4))
+        (pixels.channels != 1 && pixels.channels != 3 && pixels.channels != 4)) {
+        lastError_ = "the image has no 8-bit pixels of 1, 3 or 4 channels";
         return false;
+    }
     ktAtomicFile file;
-    if (!file.begin(fileName, false))
+    if (!file.begin(fileName, false)) {
+        lastError_ = "a temporary file cannot be created beside the file";
         return false;
-    if (!writeTiff(file.temporaryPath().asChar(), pixels)) {
+    }
+    if (!writeTiff(file.temporaryPath().asChar(), pixels, lastError_)) {
         file.abandon();
         return false;
     }
-    return file.commit();
+    if (!file.commit()) {
+        lastError_ = "the finished file cannot replace the old one";
+        return false;
+    }
+    return true;
+}
+
+ktString::CString ktImageFileManager::formatOf(const ktString::IString& fileName) const {
+    static const struct {
+        const char* extension;
+        const char* format;
+    } table[] = {{".tif", "TIFF"}, {".tiff", "TIFF"}, {".psd", "PSD"}, {".kdm", "KDM"},
+                 {".iff", "IFF"},  {".ilbm", "IFF"},  {".lbm", "IFF"}, {".png", "PNG"},
+                 {".jpg", "JPEG"}, {".jpeg", "JPEG"}, {".bmp", "BMP"}, {".gif", "GIF"},
+                 {".wac", "WAC"},  {".wpi", "WPI"}};
+    const ktString::CString extension = extensionOf(fileName);
+    for (const auto& entry : table)
+        if (extension == ktString::CString(entry.extension))
+            return entry.format;
+    return ktString::CString();
+}
+
+bool ktImageFileManager::readInfo(const ktString::IString& fileName, ImageFileInfo& info) {
+    const ktString::CString extension = extensionOf(fileName);
+    lastError_ = "no format reads files of this extension";
+    for (ktImageFileIO* plugin : candidates(extension, true)) {
+        if (!plugin->claims(extension))
+            break;
+        if (!plugin->canRead())
+            continue;
+        if (plugin->readInfo(fileName, info)) {
+            lastError_ = ktString::CString();
+            return true;
+        }
+        lastError_ = plugin->lastError();
+    }
+    return false;
+}
+
+bool ktImageFileManager::listImageFiles(const ktString::IString& folder,
+                                        ktDListOf<ktOS::Filename>& files) {
+    files.clear();
+    if (!ktFileSystemManager::instance()->listFiles(folder, files))
+        return false;
+    files.removeIf([this](const ktOS::Filename& name) {
+        const ktString::CString extension = extensionOf(name.string());
+        for (const auto& plugin : plugins_)
+            if (plugin->canRead() && plugin->claims(extension))
+                return false;
+        return true;
+    });
+    files.sort(
+        [](const ktOS::Filename& a, const ktOS::Filename& b) { return a.string() < b.string(); });
+    return true;
+}
+
+void ktImageFileManager::registerPlugin(std::unique_ptr<ktImageFileIO> plugin) {
+    if (plugin)
+        plugins_.push_back(std::move(plugin));
+}
+
+ktImageFileIO* ktImageFileManager::writerFor(const ktString::CString& extension) const {
+    for (const auto& plugin : plugins_)
+        if (plugin->enabled && plugin->canWrite() && plugin->claims(extension))
+            return plugin.get();
+    return nullptr;
+}
+
+void ktImageFileManager::setPenInkImporter(PenInkImporter importer) {
+    penInkImporter = importer;
+}
+
+ilImageRef ktImageFileManager::importPenInk(ilImageRef& image, const ktString::IString& fileName,
+                                            int32_t stack, ktString::CString& formatName,
+                                            float squish, float angle) {
+    image.reset();
+    if (penInkImporter)
+        image = penInkImporter(fileName, stack, formatName, squish, angle);
+    return image;
 }

@@ -1,17 +1,33 @@
 #pragma once
 
+#include "Application/FileIO/ImageFileInfo.h"
+#include "Application/FileIO/ktImageFileIO.h"
+#include "Components/Base/OS/ktOSFilename.h"
+#include "Components/Base/Utility/ktDList.h"
 #include "Components/Base/Values/ktImageFileService.h"
 
-/// The process-wide image file manager: reads and writes whole images as
-/// files. For now it knows one format, TIFF with 8-bit samples: grey (one
-/// channel), RGB (three) or RGBA with associated alpha (four, matching the
-/// premultiplied pixels of the paint core). Images are stored top row first
-/// and come back as in-memory images with their origin at the lower left.
+#include <memory>
+#include <vector>
+
+/// The process-wide image file manager: an ordered list of format plug-ins
+/// (`ktImageFileIO`) through which pictures and documents are read and
+/// written, and the image file service of the layers below.
 ///
-/// On creation the manager installs itself as the image file service of
-/// the layers below (`ktImageFileService::install`), so the key/value XML
-/// can store images as side files. The application creates it at start-up
-/// by calling `instance`.
+/// Reading decides by content: the plug-ins that claim the file's
+/// extension are asked first, then the others, and the first whose format
+/// the file is reads it. The detected names are "KLV" (the native layered
+/// TIFF), "TIFF", "PSD", "KDM", "IFF", "PNG", "JPEG", "BMP" and "GIF".
+///
+/// Images are in-memory images of 8-bit samples with their origin at the
+/// lower left: four channels of premultiplied blue, green, red and alpha,
+/// or one of grey. "TIFF" is written by the manager itself (the side files
+/// of the key/value XML): grey (one channel), RGB (three) or RGBA with
+/// associated alpha (four), LZW with the horizontal predictor, top row
+/// first, red first.
+///
+/// On creation the manager installs itself as the image file service
+/// (`ktImageFileService::install`). `instance` makes the Windows manager,
+/// which registers the plug-ins.
 ///
 /// Threads: one thread at a time.
 class ktImageFileManager : public ktImageFileService {
@@ -19,20 +35,58 @@ public:
     /// The manager, created on first use and destroyed at exit; never null.
     static ktImageFileManager* instance();
 
-    /// Reads a TIFF file into `image` (an ilDKMemoryImg of one channel for
-    /// 8-bit grey, else four channels). An empty format name lets the file
-    /// choose (by its signature); on success the name is set to "TIFF". On
-    /// failure `image` stays empty. `info` is not filled yet.
+    /// Reads the file by its content. `formatName` is emptied and then
+    /// names the format read; `info` (may be null) receives the file's
+    /// information. On failure `image` stays empty and `lastError` says why.
     void readImage(ilImageRef& image, const ktString::IString& fileName,
                    ktString::CString& formatName, ImageFileInfo* info) override;
-    /// Writes an image of 8-bit samples with 1, 3 or 4 channels as "TIFF"
-    /// (LZW with the horizontal predictor). The file appears only once it is
-    /// complete; a failed write leaves any earlier file of the name as it
-    /// was. Options are not used yet.
+    /// Writes an image of 8-bit samples with 1, 3 or 4 channels as "TIFF".
+    /// The file appears only once it is complete; a failed write leaves any
+    /// earlier file of the name as it was. Options are not used.
     bool writeImage(ilImage* image, const ktString::IString& fileName,
                     const ktString::CString& formatName, int32_t options) override;
+
+    /// The format name of the file's extension ("TIFF" for ".tif", "WAC"
+    /// for ".wac"); empty when the extension names none.
+    ktString::CString formatOf(const ktString::IString& fileName) const;
+    /// Width, height, layer count, texts and resolution from the first
+    /// plug-in that claims the extension and can read the file, layered
+    /// plug-ins first.
+    bool readInfo(const ktString::IString& fileName, ImageFileInfo& info);
+    /// The files of the folder whose extension a reading plug-in claims,
+    /// sorted; false when the folder cannot be listed.
+    bool listImageFiles(const ktString::IString& folder, ktDListOf<ktOS::Filename>& files);
+
+    /// Adds a plug-in at the end of the list (the manager owns it).
+    void registerPlugin(std::unique_ptr<ktImageFileIO> plugin);
+    const std::vector<std::unique_ptr<ktImageFileIO>>& plugins() const { return plugins_; }
+    /// The plug-in that claims the extension (lower case with the dot) and
+    /// writes, or null.
+    ktImageFileIO* writerFor(const ktString::CString& extension) const;
+
+    /// Paints a pen-ink document into a layer stack; filled in by the
+    /// pen-ink importer. Until then `importPenInk` gives no image.
+    using PenInkImporter = ilImageRef (*)(const ktString::IString& fileName, int32_t stack,
+                                          ktString::CString& formatName, float squish, float angle);
+    static void setPenInkImporter(PenInkImporter importer);
+    ilImageRef importPenInk(ilImageRef& image, const ktString::IString& fileName, int32_t stack,
+                            ktString::CString& formatName, float squish, float angle);
+
+    /// Why the last read or write failed, or empty.
+    const ktString::CString& lastError() const { return lastError_; }
 
 protected:
     ktImageFileManager();
     ~ktImageFileManager() override;
+
+    /// The plug-ins in the order a file of this extension asks them:
+    /// claimants first (layered ones first when `layeredFirst`), then the
+    /// others.
+    std::vector<ktImageFileIO*> candidates(const ktString::CString& extension,
+                                           bool layeredFirst) const;
+    /// The lower-cased extension of a path with its dot, or empty.
+    static ktString::CString extensionOf(const ktString::IString& fileName);
+
+    std::vector<std::unique_ptr<ktImageFileIO>> plugins_;
+    ktString::CString lastError_;
 };

@@ -145,11 +145,13 @@ TEST(ktImageFileManager, WritesTopRowFirstWithAssociatedAlpha) {
     EXPECT_EQ(photometric, PHOTOMETRIC_RGB);
     ASSERT_EQ(extraCount, 1);
     EXPECT_EQ(extra[0], EXTRASAMPLE_ASSOCALPHA);
-    // The first TIFF row is the image's top row, its highest y.
+    // The first TIFF row is the image's top row, its highest y, red first.
     std::vector<uint8_t> row(static_cast<size_t>(TIFFScanlineSize(tif)));
     ASSERT_EQ(TIFFReadScanline(tif, row.data(), 0, 0), 1);
     const auto* bytes = static_cast<uint8_t*>(static_cast<ilMemoryImg*>(image.get())->getBuffer());
-    EXPECT_EQ(std::memcmp(row.data(), bytes + 2 * 2 * 4, 8), 0);
+    const uint8_t* top = bytes + 2 * 2 * 4;
+    EXPECT_EQ(row, (std::vector<uint8_t>{top[2], top[1], top[0], top[3], top[6], top[5], top[4],
+                                         top[7]}));
     TIFFClose(tif);
 }
 
@@ -176,10 +178,11 @@ TEST(ktImageFileManager, UnassociatedAlphaIsPremultipliedOnRead) {
     ktImageFileManager::instance()->readImage(back, fromU8(path), format, nullptr);
     ASSERT_TRUE(back);
     const auto* p = static_cast<uint8_t*>(static_cast<ilMemoryImg*>(back.get())->getBuffer());
+    // Blue, green, red, alpha.
     EXPECT_EQ(p[3], 128);
-    EXPECT_NEAR(p[0], 128, 1);
+    EXPECT_NEAR(p[2], 128, 1);
     EXPECT_NEAR(p[1], 50, 1);
-    EXPECT_EQ(p[2], 0);
+    EXPECT_EQ(p[0], 0);
 }
 
 TEST(ktImageFileManager, RefusalsLeaveNothingBehind) {
@@ -188,7 +191,7 @@ TEST(ktImageFileManager, RefusalsLeaveNothingBehind) {
     ktImageFileManager* manager = ktImageFileManager::instance();
     ilImageRef image(patternImage(2, 2, 4));
     EXPECT_FALSE(
-        manager->writeImage(image.get(), fromU8(folder + "/a.png"), ktString::CString("PNG"), 0));
+        manager->writeImage(image.get(), fromU8(folder + "/a.xyz"), ktString::CString("XYZ"), 0));
     EXPECT_FALSE(
         manager->writeImage(nullptr, fromU8(folder + "/b.tif"), ktString::CString("TIFF"), 0));
     EXPECT_FALSE(manager->writeImage(image.get(), fromU8(folder + "/missing/c.tif"),

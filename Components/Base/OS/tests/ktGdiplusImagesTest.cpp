@@ -316,6 +316,25 @@ TEST(GdiplusImages, EncodersByExactMimeType) {
     EXPECT_EQ(platGlobalLiveBlocks(), live) << "a failed save leaves no block behind";
 }
 
+TEST(GdiplusImages, EncodersByFormatId) {
+    CLSID png, byMime;
+    ASSERT_TRUE(encoderClsidForFormat(Gdiplus::ImageFormatPNG, png));
+    ASSERT_EQ(encoderClsidForMimeType(u"image/png", byMime), 4);
+    EXPECT_TRUE(png == byMime);
+    CLSID jpeg;
+    ASSERT_TRUE(encoderClsidForFormat(Gdiplus::ImageFormatJPEG, jpeg));
+    EXPECT_FALSE(jpeg == png);
+    const GUID unknown = {0x12345678, 0x1234, 0x5678, {1, 2, 3, 4, 5, 6, 7, 8}};
+    CLSID none = png;
+    EXPECT_FALSE(encoderClsidForFormat(unknown, none));
+    EXPECT_TRUE(none == png) << "the answer is untouched";
+    // The memory bitmap format has no encoder.
+    EXPECT_FALSE(encoderClsidForFormat(Gdiplus::ImageFormatMemoryBMP, none));
+    platImagingHideEncoders(true);
+    EXPECT_FALSE(encoderClsidForFormat(Gdiplus::ImageFormatPNG, none));
+    platImagingHideEncoders(false);
+}
+
 TEST(GdiplusImages, FormatNamesByRawFormat) {
     Gdiplus::Bitmap memory(1, 1, PixelFormat32bppARGB);
     EXPECT_EQ(gdiplusFormatName(&memory).length(), 0u) << "made in memory: no name";

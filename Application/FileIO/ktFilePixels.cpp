@@ -1,0 +1,87 @@
+#include "Application/FileIO/ktFilePixels.h"
+
+#include "Application/FileIO/ktLayeredDocument.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ktFilePixels {
+
+void layerRowToFile(const uint8_t* in, uint8_t* out, int32_t width, Alpha alpha) {
+    if (alpha == Alpha::Associated) {
+        for (int32_t i = 0; i < width; ++i, in += 4, out += 4) {
+            const uint8_t b = in[0], g = in[1], r = in[2], a = in[3];
+            out[0] = r;
+            out[1] = g;
+            out[2] = b;
+            out[3] = a;
+        }
+        return;
+    }
+    for (int32_t i = 0; i < width; ++i, in += 4, out += 4) {
+        const uint8_t b = in[0], g = in[1], r = in[2], a = in[3];
+        if (a == 255) {
+            out[0] = r;
+            out[1] = g;
+            out[2] = b;
+        } else {
+            out[0] = unpremultiply(r, a);
+            out[1] = unpremultiply(g, a);
+            out[2] = unpremultiply(b, a);
+        }
+        out[3] = a;
+    }
+}
+
+void fileRowToLayer(const uint8_t* in, uint8_t* out, int32_t width, Alpha alpha) {
+    if (alpha == Alpha::Associated) {
+        for (int32_t i = 0; i < width; ++i, in += 4, out += 4) {
+            const uint8_t r = in[0], g = in[1], b = in[2], a = in[3];
+            out[0] = std::min(b, a);
+            out[1] = std::min(g, a);
+            out[2] = std::min(r, a);
+            out[3] = a;
+        }
+        return;
+    }
+    for (int32_t i = 0; i < width; ++i, in += 4, out += 4) {
+        const uint8_t r = in[0], g = in[1], b = in[2], a = in[3];
+        if (a == 255) {
+            out[0] = b;
+            out[1] = g;
+            out[2] = r;
+        } else {
+            out[0] = premultiply(b, a);
+            out[1] = premultiply(g, a);
+            out[2] = premultiply(r, a);
+        }
+        out[3] = a;
+    }
+}
+
+std::vector<uint8_t> toFileRows(const ktDocumentImage& image, Alpha alpha) {
+    std::vector<uint8_t> rows(image.pixels.size());
+    const size_t stride = image.rowBytes();
+    for (int32_t r = 0; r < image.height; ++r) {
+        const uint8_t* in = image.row(flipRow(r, image.height));
+        uint8_t* out = rows.data() + size_t(r) * stride;
+        if (image.channels == 4)
+            layerRowToFile(in, out, image.width, alpha);
+        else
+            std::memcpy(out, in, stride);
+    }
+    return rows;
+}
+
+void fromFileRows(const uint8_t* rows, size_t fileStride, ktDocumentImage& image, Alpha alpha) {
+    for (int32_t r = 0; r < image.height; ++r) {
+        const uint8_t* in = rows + size_t(r) * fileStride;
+        uint8_t* out = image.row(flipRow(r, image.height));
+        if (image.channels == 4)
+            fileRowToLayer(in, out, image.width, alpha);
+        else
+            std::memcpy(out, in, image.rowBytes());
+    }
+}
+
+} // namespace ktFilePixels

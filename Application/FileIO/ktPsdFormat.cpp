@@ -1,0 +1,795 @@
+#include "Application/FileIO/ktPsdFormat.h"
+
+#include "Application/FileIO/ktDataStream.h"
+#include "Application/FileIO/ktFilePixels.h"
+#include "Application/FileIO/ktFormatSupportPrivate.h"
+#include "Application/FileIO/ktPackBitsPrivate.h"
+#include "Components/Base/Utility/ktUtilTaskProgress.h"
+#include "Components/Base/Values/ktAtomicFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+namespace ktPsd {
+
+using ktFormatSupport::ProgressTracker;
+using ReadError = ktDataStream::ReadError;
+
+namespace {
+
+constexpr uint16_t kResolutionResource = 0x03ED;
+constexpr uint16_t kLayerStateResource = 0x0400;
+constexpr int32_t kMaxChannels = 56;
+/// The least bytes of one layer record: bounds, channel count, blend
+/// signature and key, opacity, clipping, flags, filler and extra length.
+constexpr size_t kMinLayerRecord = 16 + 2 + 4 + 4 + 4 + 4;
+
+const char* const kDamaged = "the Photoshop document cannot be read";
+
+const char* const kBlendKeys[] = {"norm", "mul ", "lddg", "scrn", "over"};
+
+uint32_t fourcc(const char* k) {
+    return uint32_t(uint8_t(k[0])) << 24 | uint32_t(uint8_t(k[1])) << 16 |
+           uint32_t(uint8_t(k[2])) << 8 | uint8_t(k[3]);
+}
+
+int32_t blendFromKey(uint32_t key) {
+    for (int32_t mode = 0; mode < 5; ++mode)
+        if (fourcc(kBlendKeys[mode]) == key)
+            return mode;
+    return kBlendNormal;
+}
+
+// ---------------------------------------------------------------- writing
+
+/// One layer ready to be written: bounds in PSD's top-down coordinates and
+/// the four channel planes in record order (alpha, red, green, blue).
+struct PreparedLayer {
+    int32_t top = 0, left = 0, bottom = 0, right = 0;
+    std::vector<uint8_t> channels[4];
+};
+
+/// The layer's pixels as PSD holds them. Grey coverage (mask and stencil
+/// layers) is written as the overlay colour at that coverage.
+PreparedLayer prepareLayer(const ktDocumentLayer& layer, int32_t canvasHeight) {
+    PreparedLayer p;
+    if (layer.image.isEmpty())
+        return p;
+    ktDocumentImage image;
+    if (layer.image.channels == 1) {
+        const uint32_t rgba = layer.overlayColor.toRGBA32();
+        image = layer.image;
+        image.channels = 4;
+        image.pixels.assign(size_t(image.width) * image.height * 4, 0);
+        for (size_t i = 0; i < layer.image.pixels.size(); ++i) {
+            const uint8_t a = layer.image.pixels[i];
+            uint8_t* q = &image.pixels[i * 4];
+            q[0] = ktFilePixels::premultiply((rgba >> 16) & 0xff, a);
+            q[1] = ktFilePixels::premultiply((rgba >> 8) & 0xff, a);
+            q[2] = ktFilePixels::premultiply(rgba & 0xff, a);
+            q[3] = a;
+        }
+    }
+    const ktDocumentImage& source = layer.image.channels == 1 ? image : layer.image;
+    const int64_t x = int64_t(std::trunc(layer.offsetX)) + source.x;
+    const int64_t y = int64_t(std::trunc(layer.offsetY)) + source.y;
+    p.left = int32_t(x);
+    p.right = int32_t(x + source.width);
+    p.bottom = int32_t(canvasHeight - y);
+    p.top = int32_t(canvasHeight - y - source.height);
+    const std::vector<uint8_t> rows =
+        ktFilePixels::toFileRows(source, ktFilePixels::Alpha::Straight);
+    const size_t count = size_t(source.width) * source.height;
+    for (auto& plane : p.channels)
+        plane.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        p.channels[0][i] = rows[i * 4 + 3];
+        p.channels[1][i] = rows[i * 4 + 0];
+        p.channels[2][i] = rows[i * 4 + 1];
+        p.channels[3][i] = rows[i * 4 + 2];
+    }
+    return p;
+}
+
+/// One channel's data as it follows its compression code.
+std::vector<uint8_t> encodeChannel(const std::vector<uint8_t>& plane, int32_t width, int32_t height,
+                                   ChannelCompression compression) {
+    if (plane.empty() || compression == ChannelCompression::Raw)
+        return plane;
+    if (compression == ChannelCompression::RunLength) {
+        std::vector<uint8_t> counts(size_t(height) * 2), data;
+        for (int32_t r = 0; r < height; ++r) {
+            const size_t before = data.size();
+            ktPackBits::encodeRow(plane.data() + size_t(r) * width, size_t(width), data);
+            const size_t n = data.size() - before;
+            counts[size_t(r) * 2] = uint8_t(n >> 8);
+            counts[size_t(r) * 2 + 1] = uint8_t(n);
+        }
+        counts.insert(counts.end(), data.begin(), data.end());
+        return counts;
+    }
+    if (compression == ChannelCompression::Zip)
+        return ktFormatSupport::deflateBytes(plane.data(), plane.size());
+    // Each row as differences from the byte before it.
+    std::vector<uint8_t> delta(plane.size());
+    for (int32_t r = 0; r < height; ++r) {
+        const uint8_t* in = plane.data() + size_t(r) * width;
+        uint8_t* out = delta.data() + size_t(r) * width;
+        out[0] = in[0];
+        for (int32_t i = 1; i < width; ++i)
+            out[i] = uint8_t(in[i] - in[i - 1]);
+    }
+    return ktFormatSupport::deflateBytes(delta.data(), delta.size());
+}
+
+/// Pascal string of at most 255 bytes, padded so that its length byte and
+/// text fill a multiple of `multiple` bytes.
+void writePascal(ktDataStream& out, const ktString::CString& text, size_t multiple) {
+    size_t n = std::min<size_t>(text.length(), 255);
+    // Never cut a UTF-8 sequence in two.
+    while (n > 0 && n < text.length() && (uint8_t(text.asChar()[n]) & 0xC0) == 0x80)
+        --n;
+    out.writeUInt8(uint8_t(n));
+    out.writeBytes(text.asChar(), n);
+    for (size_t total = n + 1; total % multiple != 0; ++total)
+        out.writeUInt8(0);
+}
+
+void writeResources(ktDataStream& out, const ktLayeredDocument& d) {
+    const size_t lengthAt = out.position();
+    out.writeUInt32(0);
+    const size_t start = out.position();
+
+    // Resolution: 16.16 fixed pixels per inch or per centimetre.
+    const bool cm = d.info.resolutionUnit == 3;
+    const float x = d.info.xResolution > 0 ? d.info.xResolution : 72.0f;
+    const float y = d.info.yResolution > 0 ? d.info.yResolution : x;
+    out.writeBytes("8BIM", 4);
+    out.writeUInt16(kResolutionResource);
+    out.writeUInt16(0); // empty name, padded
+    out.writeUInt32(16);
+    out.writeUInt32(uint32_t(std::lround(double(x) * 65536.0)));
+    out.writeUInt16(cm ? 2 : 1);
+    out.writeUInt16(cm ? 2 : 1);
+    out.writeUInt32(uint32_t(std::lround(double(y) * 65536.0)));
+    out.writeUInt16(cm ? 2 : 1);
+    out.writeUInt16(cm ? 2 : 1);
+
+    if (d.currentLayer >= 0 && d.currentLayer < int32_t(d.layers.size())) {
+        out.writeBytes("8BIM", 4);
+        out.writeUInt16(kLayerStateResource);
+        out.writeUInt16(0);
+        out.writeUInt32(2);
+        out.writeUInt16(uint16_t(d.currentLayer));
+    }
+    out.patchUInt32(lengthAt, uint32_t(out.position() - start));
+}
+
+void writeLayerRecord(ktDataStream& out, const ktDocumentLayer& layer, const PreparedLayer& p,
+                      const std::vector<uint8_t> (&encoded)[4]) {
+    out.writeInt32(p.top);
+    out.writeInt32(p.left);
+    out.writeInt32(p.bottom);
+    out.writeInt32(p.right);
+    out.writeUInt16(4);
+    const int16_t ids[4] = {-1, 0, 1, 2};
+    for (int c = 0; c < 4; ++c) {
+        out.writeInt16(ids[c]);
+        out.writeUInt32(uint32_t(2 + encoded[c].size()));
+    }
+    out.writeBytes("8BIM", 4);
+    const int32_t mode = layer.blendMode >= 0 && layer.blendMode < 5 ? layer.blendMode : 0;
+    out.writeBytes(kBlendKeys[mode], 4);
+    out.writeUInt8(uint8_t(std::lround(std::clamp(layer.opacity, 0.0f, 1.0f) * 255.0f)));
+    out.writeUInt8(0); // base clipping
+    out.writeUInt8(uint8_t((layer.preserveTransparency ? 0x01 : 0) | (layer.visible ? 0 : 0x02)));
+    out.writeUInt8(0);
+
+    const size_t extraAt = out.position();
+    out.writeUInt32(0);
+    const size_t extraStart = out.position();
+    out.writeUInt32(0); // no layer mask
+    out.writeUInt32(0); // no blending ranges
+    writePascal(out, layer.name, 4);
+
+    // The Unicode name.
+    const ktString::IString wide(layer.name, ktString::UTF8);
+    const uint32_t units = wide.length();
+    uint32_t length = 4 + units * 2;
+    const uint32_t padded = (length + 3) & ~3u;
+    out.writeBytes("8BIMluni", 8);
+    out.writeUInt32(padded);
+    out.writeUInt32(units);
+    for (uint32_t i = 0; i < units; ++i)
+        out.writeUInt16(wide.asWChar()[i]);
+    for (; length < padded; ++length)
+        out.writeUInt8(0);
+
+    // The lock: all locked.
+    out.writeBytes("8BIMlspf", 8);
+    out.writeUInt32(4);
+    out.writeUInt32(layer.locked ? 0x80000000u : 0);
+    out.patchUInt32(extraAt, uint32_t(out.position() - extraStart));
+}
+
+void writeImageData(ktDataStream& out, const ktDocumentImage& composite) {
+    // Run-length planes of red, green, blue and alpha in straight colour.
+    const std::vector<uint8_t> rows =
+        ktFilePixels::toFileRows(composite, ktFilePixels::Alpha::Straight);
+    const int32_t w = composite.width, h = composite.height;
+    std::vector<uint8_t> plane(static_cast<size_t>(w)), data;
+    std::vector<uint16_t> counts;
+    counts.reserve(size_t(h) * 4);
+    for (int c = 0; c < 4; ++c)
+        for (int32_t r = 0; r < h; ++r) {
+            for (int32_t x = 0; x < w; ++x)
+                plane[size_t(x)] = rows[(size_t(r) * w + x) * 4 + c];
+            const size_t before = data.size();
+            ktPackBits::encodeRow(plane.data(), plane.size(), data);
+            counts.push_back(uint16_t(data.size() - before));
+        }
+    out.writeUInt16(uint16_t(ChannelCompression::RunLength));
+    for (uint16_t n : counts)
+        out.writeUInt16(n);
+    out.writeBytes(data.data(), data.size());
+}
+
+bool writeBody(ktDataStream& out, const ktLayeredDocument& d, ChannelCompression compression,
+               ProgressTracker& tracker) {
+    out.writeBytes("8BPS", 4);
+    out.writeUInt16(1);
+    out.writeBytes("\0\0\0\0\0\0", 6);
+    out.writeUInt16(4);
+    out.writeUInt32(uint32_t(d.height));
+    out.writeUInt32(uint32_t(d.width));
+    out.writeUInt16(8);
+    out.writeUInt16(3); // RGB
+    out.writeUInt32(0); // no colour mode data
+    writeResources(out, d);
+
+    const size_t sectionAt = out.position();
+    out.writeUInt32(0);
+    const size_t sectionStart = out.position();
+    if (!d.layers.empty()) {
+        const size_t infoAt = out.position();
+        out.writeUInt32(0);
+        const size_t infoStart = out.position();
+        // Negative: the composite's alpha channel holds its transparency.
+        out.writeInt16(int16_t(-int32_t(d.layers.size())));
+        std::vector<std::vector<uint8_t>> data(d.layers.size() * 4);
+        for (size_t i = 0; i < d.layers.size(); ++i) {
+            const PreparedLayer p = prepareLayer(d.layers[i], d.height);
+            std::vector<uint8_t> encoded[4];
+            for (int c = 0; c < 4; ++c)
+                encoded[c] =
+                    encodeChannel(p.channels[c], p.right - p.left, p.bottom - p.top, compression);
+            writeLayerRecord(out, d.layers[i], p, encoded);
+            for (int c = 0; c < 4; ++c)
+                data[i * 4 + size_t(c)] = std::move(encoded[c]);
+            if (!tracker.stage(1)(1.0))
+                return false;
+        }
+        for (const std::vector<uint8_t>& channel : data) {
+            out.writeUInt16(uint16_t(compression));
+            out.writeBytes(channel.data(), channel.size());
+        }
+        if ((out.position() - infoStart) % 2)
+            out.writeUInt8(0);
+        out.patchUInt32(infoAt, uint32_t(out.position() - infoStart));
+        out.writeUInt32(0); // no global layer mask
+    }
+    out.patchUInt32(sectionAt, uint32_t(out.position() - sectionStart));
+    writeImageData(out, d.flatten());
+    return out.good() && !tracker.cancelled();
+}
+
+// ---------------------------------------------------------------- reading
+
+struct Header {
+    uint16_t channels = 0;
+    int32_t width = 0, height = 0;
+    uint16_t mode = 3;
+};
+
+Header readHeader(ktDataStream& in) {
+    char signature[4];
+    in.readBytes(signature, 4);
+    if (std::memcmp(signature, "8BPS", 4) != 0)
+        throw ReadError("the file is not a Photoshop document");
+    const uint16_t version = in.readUInt16();
+    if (version == 2)
+        throw ReadError("large Photoshop documents (PSB) are not supported");
+    if (version != 1)
+        throw ReadError("Photoshop document version " + std::to_string(version) +
+                        " is not supported");
+    in.skip(6);
+    Header h;
+    h.channels = in.readUInt16();
+    if (h.channels < 1 || h.channels > kMaxChannels)
+        throw ReadError(std::to_string(h.channels) + " channels are not possible");
+    const uint32_t height = in.readUInt32(), width = in.readUInt32();
+    const ktDocumentLimits& limits = ktDocumentLimits::current();
+    if (width == 0 || height == 0 || !limits.fits(width, height))
+        throw ReadError("a canvas of " + std::to_string(width) + " x " + std::to_string(height) +
+                        " pixels is empty or larger than the largest allowed");
+    h.width = int32_t(width);
+    h.height = int32_t(height);
+    const uint16_t depth = in.readUInt16();
+    if (depth != 8)
+        throw ReadError("documents of " + std::to_string(depth) +
+                        " bits per channel are not supported; only 8 bits are");
+    h.mode = in.readUInt16();
+    if (h.mode != 1 && h.mode != 3) {
+        static const char* const names[] = {"bitmap", "greyscale",    "indexed", "RGB", "CMYK", "",
+                                            "",       "multichannel", "duotone", "Lab"};
+        const std::string name =
+            h.mode < 10 && *names[h.mode] ? names[h.mode] : "number " + std::to_string(h.mode);
+        throw ReadError("the " + name +
+                        " colour mode is not supported; only RGB and greyscale are");
+    }
+    if (h.mode == 3 && h.channels < 3)
+        throw ReadError("an RGB document needs three channels");
+    return h;
+}
+
+/// The end of a section of `length` bytes starting here, checked against
+/// the data.
+size_t sectionEnd(ktDataStream& in, uint64_t length, const char* what) {
+    if (length > in.remaining())
+        throw ReadError(std::string("the ") + what + " is longer than the file");
+    return in.position() + size_t(length);
+}
+
+/// Resources: the resolution and the current layer.
+void readResources(ktDataStream& in, ktLayeredDocument& d, int32_t& currentLayer) {
+    const size_t end = sectionEnd(in, in.readUInt32(), "resource section");
+    while (in.position() + 12 <= end) {
+        char signature[4];
+        in.readBytes(signature, 4);
+        if (std::memcmp(signature, "8BIM", 4) != 0)
+            throw ReadError("a resource has no signature");
+        const uint16_t id = in.readUInt16();
+        const uint8_t nameLength = in.readUInt8();
+        in.skip(size_t(nameLength) + ((nameLength + 1) % 2));
+        const uint32_t size = in.readUInt32();
+        const size_t dataEnd = sectionEnd(in, size, "resource");
+        if (dataEnd > end)
+            throw ReadError("a resource runs past its section");
+        if (id == kResolutionResource && size >= 16) {
+            const float x = float(in.readUInt32()) / 65536.0f;
+            const uint16_t xUnit = in.readUInt16();
+            in.skip(2);
+            const float y = float(in.readUInt32()) / 65536.0f;
+            d.info.xResolution = x;
+            d.info.yResolution = y;
+            d.info.resolutionUnit = xUnit == 2 ? 3 : 2;
+        } else if (id == kLayerStateResource && size >= 2) {
+            currentLayer = in.readUInt16();
+        }
+        in.seek(dataEnd);
+        if (size % 2 && in.position() < end)
+            in.skip(1);
+    }
+    in.seek(end);
+}
+
+/// One decoded plane of `width` x `height` bytes from channel data of
+/// `length` bytes (after the compression code).
+void decodeChannel(ktDataStream& in, uint16_t compression, size_t length, int32_t width,
+                   int32_t height, std::vector<uint8_t>& plane) {
+    const size_t count = size_t(width) * size_t(height);
+    plane.assign(count, 0);
+    if (count == 0)
+        return;
+    switch (compression) {
+    case 0:
+        if (length < count)
+            throw ReadError("raw channel data is shorter than its pixels");
+        in.readBytes(plane.data(), count);
+        return;
+    case 1: {
+        if (length < size_t(height) * 2)
+            throw ReadError("run-length channel data is shorter than its row counts");
+        std::vector<uint16_t> counts(static_cast<size_t>(height));
+        size_t total = size_t(height) * 2;
+        for (uint16_t& n : counts) {
+            n = in.readUInt16();
+            total += n;
+        }
+        if (total > length)
+            throw ReadError("run-length rows are longer than their channel");
+        std::vector<uint8_t> packed;
+        for (int32_t r = 0; r < height; ++r) {
+            packed.resize(counts[size_t(r)]);
+            in.readBytes(packed.data(), packed.size());
+            if (ktPackBits::decodeRow(packed.data(), packed.size(),
+                                      plane.data() + size_t(r) * width, size_t(width)) == 0)
+                throw ReadError("a run-length row does not fill its width exactly");
+        }
+        return;
+    }
+    case 2:
+    case 3: {
+        if (length > count + count / 2 + 65536)
+            throw ReadError("compressed channel data is longer than its pixels can need");
+        std::vector<uint8_t> packed(length);
+        in.readBytes(packed.data(), length);
+        ktString::CString error;
+        if (!ktFormatSupport::inflateExactly(packed.data(), packed.size(), plane.data(), count,
+                                             error))
+            throw ReadError(std::string("a channel: ") + error.asChar());
+        if (compression == 3)
+            for (int32_t r = 0; r < height; ++r) {
+                uint8_t* row = plane.data() + size_t(r) * width;
+                for (int32_t i = 1; i < width; ++i)
+                    row[i] = uint8_t(row[i] + row[i - 1]);
+            }
+        return;
+    }
+    default:
+        throw ReadError("channel compression " + std::to_string(compression) + " is not supported");
+    }
+}
+
+/// Straight planes (red, green, blue, alpha; grey repeated for a grey
+/// document; missing alpha opaque) into a layer-order image.
+void planesToImage(const std::vector<uint8_t>* colour[3], const std::vector<uint8_t>* alpha,
+                   int32_t width, int32_t height, ktDocumentImage& image) {
+    ktString::CString error;
+    if (!image.allocate(width, height, 4, error))
+        throw ReadError(error.asChar());
+    std::vector<uint8_t> row(size_t(width) * 4);
+    for (int32_t r = 0; r < height; ++r) {
+        for (int32_t x = 0; x < width; ++x) {
+            const size_t i = size_t(r) * width + x;
+            row[size_t(x) * 4 + 0] = (*colour[0])[i];
+            row[size_t(x) * 4 + 1] = (*colour[1])[i];
+            row[size_t(x) * 4 + 2] = (*colour[2])[i];
+            row[size_t(x) * 4 + 3] = alpha ? (*alpha)[i] : 255;
+        }
+        ktFilePixels::fileRowToLayer(row.data(), image.row(ktFilePixels::flipRow(r, height)), width,
+                                     ktFilePixels::Alpha::Straight);
+    }
+}
+
+struct LayerRecord {
+    int32_t top = 0, left = 0, bottom = 0, right = 0;
+    struct Channel {
+        int16_t id;
+        uint32_t length;
+    };
+    std::vector<Channel> channels;
+    bool divider = false;
+};
+
+void readLayerRecord(ktDataStream& in, LayerRecord& record, ktDocumentLayer& layer) {
+    record.top = in.readInt32();
+    record.left = in.readInt32();
+    record.bottom = in.readInt32();
+    record.right = in.readInt32();
+    const int64_t width = int64_t(record.right) - record.left;
+    const int64_t height = int64_t(record.bottom) - record.top;
+    const ktDocumentLimits& limits = ktDocumentLimits::current();
+    if (!limits.fits(width, height))
+        throw ReadError("a layer of " + std::to_string(width) + " x " + std::to_string(height) +
+                        " pixels is impossible or larger than the largest allowed");
+    const uint16_t channels = in.readUInt16();
+    if (channels > kMaxChannels)
+        throw ReadError("a layer claims " + std::to_string(channels) + " channels");
+    record.channels.resize(channels);
+    for (LayerRecord::Channel& c : record.channels) {
+        c.id = in.readInt16();
+        c.length = in.readUInt32();
+    }
+    char signature[4];
+    in.readBytes(signature, 4);
+    if (std::memcmp(signature, "8BIM", 4) != 0)
+        throw ReadError("a layer record has no blend signature");
+    layer.blendMode = blendFromKey(in.readUInt32());
+    layer.opacity = float(in.readUInt8()) / 255.0f;
+    in.readUInt8(); // clipping
+    const uint8_t flags = in.readUInt8();
+    layer.preserveTransparency = flags & 0x01 ? 1 : 0;
+    layer.visible = (flags & 0x02) == 0;
+    in.readUInt8();
+
+    const size_t end = sectionEnd(in, in.readUInt32(), "layer record");
+    const size_t maskEnd = sectionEnd(in, in.readUInt32(), "layer mask");
+    if (maskEnd > end)
+        throw ReadError("a layer mask runs past its record");
+    in.seek(maskEnd);
+    const size_t rangesEnd = sectionEnd(in, in.readUInt32(), "blending ranges");
+    if (rangesEnd > end)
+        throw ReadError("blending ranges run past their record");
+    in.seek(rangesEnd);
+    const uint8_t nameLength = in.readUInt8();
+    const size_t namePadded = ((size_t(nameLength) + 1 + 3) & ~size_t(3)) - 1;
+    if (in.position() + namePadded > end)
+        throw ReadError("a layer name runs past its record");
+    std::string name(nameLength, '\0');
+    in.readBytes(name.data(), nameLength);
+    layer.name = ktString::CString(name.c_str(), uint32_t(std::min<size_t>(name.size(), 127)));
+    in.skip(namePadded - nameLength);
+
+    while (in.position() + 12 <= end) {
+        char sig[4];
+        in.readBytes(sig, 4);
+        if (std::memcmp(sig, "8BIM", 4) != 0 && std::memcmp(sig, "8B64", 4) != 0)
+            throw ReadError("additional layer data has no signature");
+        const uint32_t key = in.readUInt32();
+        const uint32_t length = in.readUInt32();
+        const size_t blockEnd = sectionEnd(in, length, "additional layer data");
+        if (blockEnd > end)
+            throw ReadError("additional layer data runs past its record");
+        if (key == fourcc("luni") && length >= 4) {
+            const uint32_t units = in.readUInt32();
+            if (units > (length - 4) / 2)
+                throw ReadError("a Unicode layer name is longer than its block");
+            std::u16string wide(units, u'\0');
+            for (char16_t& u : wide)
+                u = char16_t(in.readUInt16());
+            const ktString::IString text(wide.c_str(), units);
+            const char* utf8 = text.asUTF8();
+            size_t n = std::strlen(utf8);
+            while (n > 127 || (n > 0 && n < std::strlen(utf8) && (uint8_t(utf8[n]) & 0xC0) == 0x80))
+                --n;
+            layer.name = ktString::CString(utf8, uint32_t(n));
+        } else if (key == fourcc("lsct") && length >= 4) {
+            record.divider = in.readUInt32() != 0; // a group folder or its end
+        } else if (key == fourcc("lspf") && length >= 4) {
+            layer.locked = (in.readUInt32() & 0x80000000u) != 0;
+        }
+        in.seek(blockEnd);
+    }
+    in.seek(end);
+}
+
+struct Parsed {
+    Header header;
+    bool hasLayerSection = false;
+    bool mergedAlpha = false;
+};
+
+/// The layers of the layer section, bottom first.
+void readLayers(ktDataStream& in, const Header& h, ktLayeredDocument& d, Parsed& parsed,
+                ProgressTracker*& tracker, ktUtil::TaskProgress* progress,
+                std::unique_ptr<ProgressTracker>& owned) {
+    const size_t sectionEnd_ = sectionEnd(in, in.readUInt32(), "layer section");
+    if (sectionEnd_ == in.position())
+        return;
+    const size_t infoEnd = sectionEnd(in, in.readUInt32(), "layer information");
+    if (infoEnd > sectionEnd_)
+        throw ReadError("the layer information runs past its section");
+    if (infoEnd == in.position()) {
+        in.seek(sectionEnd_);
+        return;
+    }
+    const int16_t signedCount = in.readInt16();
+    parsed.mergedAlpha = signedCount < 0;
+    const uint32_t count = uint32_t(std::abs(int32_t(signedCount)));
+    if (count > (infoEnd - in.position()) / kMinLayerRecord ||
+        count > uint32_t(ktDocumentLimits::current().maxLayers))
+        throw ReadError("the document claims " + std::to_string(count) +
+                        " layers, more than its layer section holds");
+    parsed.hasLayerSection = count > 0;
+    owned = std::make_unique<ProgressTracker>(progress, h.width, h.height, int32_t(count),
+                                              int64_t(count) + 1);
+    tracker = owned.get();
+
+    std::vector<LayerRecord> records(count);
+    std::vector<ktDocumentLayer> layers(count);
+    for (uint32_t i = 0; i < count; ++i)
+        readLayerRecord(in, records[i], layers[i]);
+
+    uint64_t budget = 0;
+    std::vector<uint8_t> planes[4];
+    for (uint32_t i = 0; i < count; ++i) {
+        const LayerRecord& r = records[i];
+        const int32_t width = r.right - r.left, height = r.bottom - r.top;
+        bool have[4] = {false, false, false, false};
+        for (const LayerRecord::Channel& c : r.channels) {
+            const size_t end = sectionEnd(in, c.length, "channel");
+            if (end > infoEnd)
+                throw ReadError("channel data runs past the layer information");
+            if (c.length < 2) {
+                in.seek(end);
+                continue;
+            }
+            const uint16_t compression = in.readUInt16();
+            // Alpha (-1) and the colour channels of the mode; masks and
+            // extra channels are skipped.
+            const int slot = c.id == -1                                    ? 3
+                             : (c.id >= 0 && c.id < (h.mode == 3 ? 3 : 1)) ? c.id
+                                                                           : -1;
+            if (slot >= 0 && width > 0 && height > 0) {
+                budget += uint64_t(width) * uint64_t(height);
+                ktString::CString error;
+                if (!ktFormatSupport::withinBudget(budget, error))
+                    throw ReadError(error.asChar());
+                decodeChannel(in, compression, c.length - 2, width, height, planes[slot]);
+                have[slot] = true;
+            }
+            in.seek(end);
+        }
+        ktDocumentLayer& layer = layers[i];
+        if (width > 0 && height > 0) {
+            for (int c = 0; c < 3; ++c)
+                if (!have[c] && !(h.mode == 1 && c > 0))
+                    planes[c].assign(size_t(width) * height, 0);
+            const std::vector<uint8_t>* colour[3] = {&planes[0], &planes[h.mode == 3 ? 1 : 0],
+                                                     &planes[h.mode == 3 ? 2 : 0]};
+            planesToImage(colour, have[3] ? &planes[3] : nullptr, width, height, layer.image);
+            layer.offsetX = float(r.left);
+            layer.offsetY = float(h.height - r.bottom);
+        }
+        if (!tracker->stage(1)(1.0))
+            throw ReadError("cancelled");
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        if (!records[i].divider)
+            d.layers.push_back(std::move(layers[i]));
+    in.seek(sectionEnd_);
+}
+
+void readImageData(ktDataStream& in, const Header& h, bool alphaFromExtraChannel,
+                   ktDocumentImage& composite) {
+    const uint16_t compression = in.readUInt16();
+    if (compression > 1)
+        throw ReadError("image data compression " + std::to_string(compression) +
+                        " is not supported");
+    const int32_t colourChannels = h.mode == 3 ? 3 : 1;
+    const bool alpha = alphaFromExtraChannel && h.channels > colourChannels;
+    const int32_t used = colourChannels + (alpha ? 1 : 0);
+    const size_t plane = size_t(h.width) * size_t(h.height);
+    std::vector<uint8_t> planes[4];
+    std::vector<uint16_t> counts;
+    if (compression == 1) {
+        const size_t rows = size_t(h.channels) * size_t(h.height);
+        if (rows * 2 > in.remaining())
+            throw ReadError("the image data is shorter than its row counts");
+        counts.resize(rows);
+        for (uint16_t& n : counts)
+            n = in.readUInt16();
+    } else if (plane * size_t(used) > in.remaining()) {
+        throw ReadError("the image data is shorter than its pixels");
+    }
+    std::vector<uint8_t> packed;
+    for (int32_t c = 0; c < used; ++c) {
+        planes[c].resize(plane);
+        if (compression == 0) {
+            in.readBytes(planes[c].data(), plane);
+            continue;
+        }
+        for (int32_t r = 0; r < h.height; ++r) {
+            packed.resize(counts[size_t(c) * size_t(h.height) + size_t(r)]);
+            in.readBytes(packed.data(), packed.size());
+            if (ktPackBits::decodeRow(packed.data(), packed.size(),
+                                      planes[c].data() + size_t(r) * h.width, size_t(h.width)) == 0)
+                throw ReadError("a run-length row of the image data does not fill its width");
+        }
+    }
+    const std::vector<uint8_t>* colour[3] = {&planes[0], &planes[h.mode == 3 ? 1 : 0],
+                                             &planes[h.mode == 3 ? 2 : 0]};
+    planesToImage(colour, alpha ? &planes[colourChannels] : nullptr, h.width, h.height, composite);
+}
+
+void readBody(ktDataStream& in, ktLayeredDocument& d, ktUtil::TaskProgress* progress) {
+    Parsed parsed;
+    const Header h = readHeader(in);
+    parsed.header = h;
+    d.width = h.width;
+    d.height = h.height;
+    const size_t colourEnd = sectionEnd(in, in.readUInt32(), "colour mode data");
+    in.seek(colourEnd);
+    int32_t current = -1;
+    readResources(in, d, current);
+
+    std::unique_ptr<ProgressTracker> owned;
+    ProgressTracker* tracker = nullptr;
+    readLayers(in, h, d, parsed, tracker, progress, owned);
+    if (!tracker) {
+        owned = std::make_unique<ProgressTracker>(progress, h.width, h.height, 1, 1);
+        tracker = owned.get();
+    }
+
+    // Without layers the fourth (or second) channel is the picture's
+    // transparency as well.
+    readImageData(in, h, parsed.mergedAlpha || !parsed.hasLayerSection, d.composite);
+    if (d.layers.empty()) {
+        d.layers.resize(1);
+        d.layers[0].image = d.composite;
+        current = 0;
+    }
+    d.currentLayer =
+        current >= 0 && current < int32_t(d.layers.size()) ? current : int32_t(d.layers.size()) - 1;
+    d.info.width = d.width;
+    d.info.height = d.height;
+    d.info.layerCount = int32_t(d.layers.size());
+    if (!tracker->stage(1)(1.0))
+        throw ReadError("cancelled");
+}
+
+bool checkWritable(const ktLayeredDocument& document, ktString::CString& error) {
+    if (!ktFormatSupport::checkDocument(document, error))
+        return false;
+    if (document.layers.size() > 0x7FFF) {
+        error = "a Photoshop document holds at most 32767 layers";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool hasSignature(const ktString::IString& path) {
+    uint8_t head[4];
+    return ktFormatSupport::readHead(path.asUTF8(), head, 4) && std::memcmp(head, "8BPS", 4) == 0;
+}
+
+bool write(const ktLayeredDocument& document, const ktString::IString& path,
+           ktUtil::TaskProgress* progress, ktString::CString& error,
+           ChannelCompression compression) {
+    error = ktString::CString();
+    if (!checkWritable(document, error))
+        return false;
+    ProgressTracker tracker(progress, document.width, document.height,
+                            int32_t(document.layers.size()), int64_t(document.layers.size()));
+    return ktFormatSupport::writeDocumentFile(path, tracker, error, [&](ktDataStream& out) {
+        return writeBody(out, document, compression, tracker);
+    });
+}
+
+bool writeToMemory(const ktLayeredDocument& document, std::vector<uint8_t>& bytes,
+                   ktString::CString& error, ChannelCompression compression) {
+    error = ktString::CString();
+    if (!checkWritable(document, error))
+        return false;
+    ProgressTracker tracker(nullptr, 0, 0, 0, 1);
+    return ktFormatSupport::writeDocumentMemory(bytes, error, [&](ktDataStream& out) {
+        return writeBody(out, document, compression, tracker);
+    });
+}
+
+bool read(const ktString::IString& path, ktLayeredDocument& document,
+          ktUtil::TaskProgress* progress, ktString::CString& error) {
+    error = ktString::CString();
+    return ktFormatSupport::readDocumentFile(path, document, progress, error, kDamaged, readBody);
+}
+
+bool readFromMemory(const uint8_t* data, size_t size, ktLayeredDocument& document,
+                    ktString::CString& error) {
+    error = ktString::CString();
+    ktDataStream in(data, size);
+    return ktFormatSupport::readDocument(in, document, nullptr, error, kDamaged, readBody);
+}
+
+bool readInfo(const ktString::IString& path, ImageFileInfo& info, ktString::CString& error) {
+    error = ktString::CString();
+    ImageFileInfo read;
+    const bool ok = ktFormatSupport::readFileWith(path, error, kDamaged, [&](ktDataStream& in) {
+        const Header h = readHeader(in);
+        in.seek(sectionEnd(in, in.readUInt32(), "colour mode data"));
+        ktLayeredDocument d;
+        int32_t current = -1;
+        readResources(in, d, current);
+        read = d.info;
+        read.width = h.width;
+        read.height = h.height;
+        read.layerCount = 1;
+        const size_t layerEnd = sectionEnd(in, in.readUInt32(), "layer section");
+        if (layerEnd > in.position() + 6) {
+            in.readUInt32();
+            read.layerCount = std::max(1, std::abs(int32_t(in.readInt16())));
+        }
+    });
+    if (ok)
+        info = read;
+    return ok;
+}
+
+} // namespace ktPsd

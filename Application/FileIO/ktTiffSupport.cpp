@@ -1,0 +1,451 @@
+#include "Application/FileIO/ktTiffSupportPrivate.h"
+
+#include "Application/FileIO/ktFilePixels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace ktTiffSupport {
+
+namespace {
+
+// Our private tags: byte blobs of any length (a 32-bit count is passed on
+// set and get).
+TIFFFieldInfo kPrivateFields[] = {
+    {kDocumentTag, TIFF_VARIABLE2, TIFF_VARIABLE2, TIFF_UNDEFINED, FIELD_CUSTOM, 1, 1,
+     const_cast<char*>("LayeredDocument")},
+    {kNoteTag, TIFF_VARIABLE2, TIFF_VARIABLE2, TIFF_UNDEFINED, FIELD_CUSTOM, 1, 1,
+     const_cast<char*>("LayeredDocumentNote")},
+    {kLayerTag, TIFF_VARIABLE2, TIFF_VARIABLE2, TIFF_UNDEFINED, FIELD_CUSTOM, 1, 1,
+     const_cast<char*>("LayerRecord")},
+    {kTextTag, TIFF_VARIABLE2, TIFF_VARIABLE2, TIFF_UNDEFINED, FIELD_CUSTOM, 1, 1,
+     const_cast<char*>("LayerText")},
+};
+
+TIFFExtendProc previousExtender = nullptr;
+
+void extendTags(TIFF* tif) {
+    TIFFMergeFieldInfo(tif, kPrivateFields, sizeof kPrivateFields / sizeof kPrivateFields[0]);
+    if (previousExtender)
+        previousExtender(tif);
+}
+
+// The handle that is being opened or used on this thread, for the messages
+// libtiff sends without a handle (a few come before the handle exists).
+thread_local TiffFile* currentFile = nullptr;
+TIFFErrorHandler previousErrorHandler = nullptr;
+TIFFErrorHandler previousWarningHandler = nullptr;
+
+void globalError(const char* module, const char* format, va_list args) {
+    if (currentFile) {
+        TiffFile::onError(nullptr, currentFile, module, format, args);
+        return;
+    }
+    if (previousErrorHandler)
+        previousErrorHandler(module, format, args);
+}
+
+void globalWarning(const char* module, const char* format, va_list args) {
+    if (currentFile)
+        TiffFile::onWarning(nullptr, currentFile, module, format, args);
+    else if (previousWarningHandler)
+        previousWarningHandler(module, format, args);
+}
+
+void setUpLibTiff() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        previousExtender = TIFFSetTagExtender(extendTags);
+        previousErrorHandler = TIFFSetErrorHandler(globalError);
+        previousWarningHandler = TIFFSetWarningHandler(globalWarning);
+    });
+}
+
+tmsize_t allocationCap() {
+    const ktDocumentLimits& limits = ktDocumentLimits::current();
+    return tmsize_t(std::min<int64_t>(limits.maxPixels * 4 + (int64_t(1) << 20), int64_t(1) << 30));
+}
+
+} // namespace
+
+bool hasTiffSignature(const char* path) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return false;
+    unsigned char head[4] = {};
+    const bool read = std::fread(head, 1, 4, file) == 4;
+    std::fclose(file);
+    if (!read)
+        return false;
+    const bool little =
+        head[0] == 'I' && head[1] == 'I' && head[3] == 0 && (head[2] == 42 || head[2] == 43);
+    const bool big =
+        head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43);
+    return little || big;
+}
+
+TiffFile::~TiffFile() {
+    close();
+}
+
+int TiffFile::onError(TIFF*, void* self, const char* module, const char* format, va_list args) {
+    auto* file = static_cast<TiffFile*>(self);
+    if (!file->hadError_) {
+        char text[512];
+        std::vsnprintf(text, sizeof text, format, args);
+        if (module && *module)
+            file->message_.format("%s: %s", module, text);
+        else
+            file->message_ = text;
+    }
+    file->hadError_ = true;
+    return 1;
+}
+
+int TiffFile::onWarning(TIFF* tif, void* self, const char* module, const char* format,
+                        va_list args) {
+    if (format && std::strncmp(format, "IO error during reading of", 26) == 0)
+        return onError(tif, self, module, format, args);
+    return 1;
+}
+
+bool TiffFile::open(const char* path, const char* mode) {
+    setUpLibTiff();
+    close();
+    hadError_ = false;
+    message_ = ktString::CString();
+    options_ = TIFFOpenOptionsAlloc();
+    if (!options_)
+        return false;
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options_, allocationCap());
+    TIFFOpenOptionsSetErrorHandlerExtR(options_, &TiffFile::onError, this);
+    TIFFOpenOptionsSetWarningHandlerExtR(options_, &TiffFile::onWarning, this);
+    // Messages sent without a handle belong to this file until it closes.
+    previous_ = currentFile;
+    currentFile = this;
+    tif_ = TIFFOpenExt(path, mode, options_);
+    return tif_ != nullptr;
+}
+
+bool TiffFile::close() {
+    if (tif_) {
+        TIFFClose(tif_);
+        tif_ = nullptr;
+    }
+    if (options_) {
+        TIFFOpenOptionsFree(options_);
+        options_ = nullptr;
+        if (currentFile == this)
+            currentFile = previous_;
+    }
+    return !hadError_;
+}
+
+bool setImageTags(TIFF* t, const ktDocumentImage& image) {
+    const bool grey = image.channels == 1;
+    const uint32_t rowBytes = uint32_t(image.rowBytes());
+    // Strips of about 64 KiB keep the buffers small and the reader's
+    // allocations far below the cap.
+    const uint32_t rowsPerStrip =
+        std::clamp<uint32_t>(65536 / std::max<uint32_t>(rowBytes, 1), 1, uint32_t(image.height));
+    bool ok =
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(image.width)) &&
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(image.height)) &&
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8) &&
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, grey ? 1 : 4) &&
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+        TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB) &&
+        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
+        TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL) &&
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    if (ok && !grey) {
+        const uint16_t extra[1] = {EXTRASAMPLE_ASSOCALPHA};
+        ok = TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+    }
+    return ok;
+}
+
+bool writeStrips(TIFF* t, const ktDocumentImage& image, const StripProgress& progress) {
+    uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    const size_t rowBytes = image.rowBytes();
+    const uint32_t height = uint32_t(image.height);
+    std::vector<uint8_t> strip(size_t(rowsPerStrip) * rowBytes);
+    uint32_t index = 0;
+    for (uint32_t top = 0; top < height; top += rowsPerStrip, ++index) {
+        const uint32_t rows = std::min(rowsPerStrip, height - top);
+        for (uint32_t r = 0; r < rows; ++r) {
+            const uint8_t* in = image.row(ktFilePixels::flipRow(int32_t(top + r), image.height));
+            uint8_t* out = strip.data() + size_t(r) * rowBytes;
+            if (image.channels == 4)
+                ktFilePixels::layerRowToFile(in, out, image.width, ktFilePixels::Alpha::Associated);
+            else
+                std::memcpy(out, in, rowBytes);
+        }
+        if (TIFFWriteEncodedStrip(t, index, strip.data(), tmsize_t(rows * rowBytes)) < 0)
+            return false;
+        if (progress && !progress(double(top + rows) / height))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool checkSize(uint32_t width, uint32_t height, ktString::CString& error) {
+    const ktDocumentLimits& limits = ktDocumentLimits::current();
+    if (width == 0 || height == 0) {
+        error = "the image has no pixels";
+        return false;
+    }
+    if (!limits.fits(width, height)) {
+        error.format("an image of %u x %u pixels is larger than the largest allowed (%d pixels a "
+                     "side, %lld pixels)",
+                     width, height, limits.maxSide, static_cast<long long>(limits.maxPixels));
+        return false;
+    }
+    return true;
+}
+
+/// Through libtiff's RGBA reader, which knows every photometric
+/// interpretation, depth and tiling, and gives associated alpha.
+bool readThroughRgba(TIFF* t, uint32_t width, uint32_t height, ktDocumentImage& image,
+                     ktString::CString& error) {
+    char reason[1024] = {};
+    if (!TIFFRGBAImageOK(t, reason)) {
+        error.format("the image cannot be read: %s", reason);
+        return false;
+    }
+    if (!image.allocate(int32_t(width), int32_t(height), 4, error))
+        return false;
+    std::vector<uint32_t> raster;
+    try {
+        raster.resize(size_t(width) * height);
+    } catch (const std::bad_alloc&) {
+        error = "not enough memory to read the image";
+        return false;
+    }
+    if (!TIFFReadRGBAImageOriented(t, width, height, raster.data(), ORIENTATION_TOPLEFT, 1)) {
+        error = "the image data is damaged";
+        return false;
+    }
+    std::vector<uint8_t> row(size_t(width) * 4);
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint32_t* in = raster.data() + size_t(y) * width;
+        for (uint32_t x = 0; x < width; ++x) {
+            row[x * 4 + 0] = uint8_t(TIFFGetR(in[x]));
+            row[x * 4 + 1] = uint8_t(TIFFGetG(in[x]));
+            row[x * 4 + 2] = uint8_t(TIFFGetB(in[x]));
+            row[x * 4 + 3] = uint8_t(TIFFGetA(in[x]));
+        }
+        ktFilePixels::fileRowToLayer(row.data(),
+                                     image.row(ktFilePixels::flipRow(int32_t(y), int32_t(height))),
+                                     int32_t(width), ktFilePixels::Alpha::Associated);
+    }
+    return true;
+}
+
+/// A Deflate strip must expand to exactly the strip's size: libtiff would
+/// quietly drop what a stream gives beyond it, so the stream's length is
+/// checked before libtiff decodes it (and undoes the predictor).
+bool readDeflateStrip(TIFF* t, uint32_t strip, std::vector<uint8_t>& raw, uint8_t* out,
+                      tmsize_t want, ktString::CString& error) {
+    int failed = 0;
+    const uint64_t size = TIFFGetStrileByteCountWithErr(t, strip, &failed);
+    // Deflate never grows data by half; a larger strip is damaged.
+    if (failed || size == 0 || size > uint64_t(want) + uint64_t(want / 2) + 65536) {
+        error.format("strip %u of the image has an impossible size", strip);
+        return false;
+    }
+    raw.resize(size_t(size));
+    if (TIFFReadRawStrip(t, strip, raw.data(), tmsize_t(size)) != tmsize_t(size)) {
+        error.format("strip %u of the image is cut short", strip);
+        return false;
+    }
+    ktString::CString why;
+    if (!ktFormatSupport::inflateExactly(raw.data(), raw.size(), out, size_t(want), why)) {
+        error.format("strip %u of the image is damaged: %s", strip, why.asChar());
+        return false;
+    }
+    if (!TIFFReadFromUserBuffer(t, strip, raw.data(), tmsize_t(size), out, want)) {
+        error.format("strip %u of the image is damaged", strip);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool readImage(TIFF* t, Channels channels, ktDocumentImage& image, ktString::CString& error,
+               const StripProgress& progress) {
+    uint32_t width = 0, height = 0;
+    uint16_t samples = 1, bits = 1, photometric = 0, planar = PLANARCONFIG_CONTIG;
+    if (!TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width) ||
+        !TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height)) {
+        error = "the image has no size";
+        return false;
+    }
+    if (!checkSize(width, height, error))
+        return false;
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+    if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric))
+        photometric = samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+
+    const bool rgb = photometric == PHOTOMETRIC_RGB && (samples == 3 || samples == 4);
+    const bool grey = photometric == PHOTOMETRIC_MINISBLACK && (samples == 1 || samples == 2);
+    if (bits != 8 || planar != PLANARCONFIG_CONTIG || TIFFIsTiled(t) || !(rgb || grey))
+        return readThroughRgba(t, width, height, image, error);
+
+    auto alpha = ktFilePixels::Alpha::Associated;
+    uint16_t extraCount = 0;
+    uint16_t* extra = nullptr;
+    if (TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extraCount > 0 &&
+        extra[0] == EXTRASAMPLE_UNASSALPHA)
+        alpha = ktFilePixels::Alpha::Straight;
+
+    const uint64_t scanline = TIFFScanlineSize64(t);
+    if (scanline != uint64_t(width) * samples) {
+        error = "the image's rows do not have the size of its samples";
+        return false;
+    }
+    uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::min(rowsPerStrip, height);
+    if (rowsPerStrip == 0) {
+        error = "the image has no rows per strip";
+        return false;
+    }
+    const uint32_t strips = (height - 1) / rowsPerStrip + 1;
+    if (TIFFNumberOfStrips(t) != strips) {
+        error.format("the image has %u strips where its size asks for %u", TIFFNumberOfStrips(t),
+                     strips);
+        return false;
+    }
+    const int32_t outChannels = (samples == 1 && channels == Channels::AsStored) ? 1 : 4;
+    if (!image.allocate(int32_t(width), int32_t(height), outChannels, error))
+        return false;
+
+    std::vector<uint8_t> buffer, rgba;
+    try {
+        buffer.resize(size_t(rowsPerStrip) * size_t(scanline));
+        rgba.resize(size_t(width) * 4);
+    } catch (const std::bad_alloc&) {
+        error = "not enough memory to read the image";
+        return false;
+    }
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
+    const bool deflate =
+        compression == COMPRESSION_ADOBE_DEFLATE || compression == COMPRESSION_DEFLATE;
+    std::vector<uint8_t> raw;
+    for (uint32_t s = 0; s < strips; ++s) {
+        const uint32_t top = s * rowsPerStrip;
+        const uint32_t rows = std::min(rowsPerStrip, height - top);
+        const tmsize_t want = tmsize_t(rows * scanline);
+        if (deflate) {
+            if (!readDeflateStrip(t, s, raw, buffer.data(), want, error))
+                return false;
+        } else if (TIFFReadEncodedStrip(t, s, buffer.data(), want) != want) {
+            error.format("strip %u of the image is damaged", s);
+            return false;
+        }
+        for (uint32_t r = 0; r < rows; ++r) {
+            const uint8_t* in = buffer.data() + size_t(r) * scanline;
+            uint8_t* out = image.row(ktFilePixels::flipRow(int32_t(top + r), int32_t(height)));
+            const uint8_t* fileRow = in;
+            if (outChannels == 1) {
+                std::memcpy(out, in, width);
+                continue;
+            }
+            if (samples != 4) {
+                // Widen to red, green, blue, alpha first.
+                for (uint32_t x = 0; x < width; ++x) {
+                    uint8_t* p = &rgba[x * 4];
+                    if (samples == 3) {
+                        p[0] = in[x * 3];
+                        p[1] = in[x * 3 + 1];
+                        p[2] = in[x * 3 + 2];
+                        p[3] = 255;
+                    } else if (samples == 2) {
+                        p[0] = p[1] = p[2] = in[x * 2];
+                        p[3] = in[x * 2 + 1];
+                    } else {
+                        p[0] = p[1] = p[2] = in[x];
+                        p[3] = 255;
+                    }
+                }
+                fileRow = rgba.data();
+            }
+            ktFilePixels::fileRowToLayer(fileRow, out, int32_t(width), alpha);
+        }
+        if (progress && !progress(double(top + rows) / height)) {
+            error = "cancelled";
+            return false;
+        }
+    }
+    return true;
+}
+
+void readInfo(TIFF* t, ImageFileInfo& info) {
+    const struct {
+        uint32_t tag;
+        ktString::CString ImageFileInfo::*field;
+    } texts[] = {
+        {TIFFTAG_ARTIST, &ImageFileInfo::artist},
+        {TIFFTAG_IMAGEDESCRIPTION, &ImageFileInfo::description},
+        {TIFFTAG_DATETIME, &ImageFileInfo::dateTime},
+        {TIFFTAG_COPYRIGHT, &ImageFileInfo::copyright},
+        {TIFFTAG_MAKE, &ImageFileInfo::make},
+        {TIFFTAG_MODEL, &ImageFileInfo::model},
+        {TIFFTAG_DOCUMENTNAME, &ImageFileInfo::documentName},
+        {TIFFTAG_PAGENAME, &ImageFileInfo::pageName},
+    };
+    for (const auto& entry : texts) {
+        const char* value = nullptr;
+        if (TIFFGetField(t, entry.tag, &value) && value)
+            info.*entry.field = value;
+    }
+    float xres = 0, yres = 0;
+    uint16_t unit = RESUNIT_INCH;
+    if (TIFFGetField(t, TIFFTAG_XRESOLUTION, &xres) && std::isfinite(xres) && xres > 0)
+        info.xResolution = xres;
+    if (TIFFGetField(t, TIFFTAG_YRESOLUTION, &yres) && std::isfinite(yres) && yres > 0)
+        info.yResolution = yres;
+    if (TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &unit) && unit >= 1 && unit <= 3)
+        info.resolutionUnit = unit;
+}
+
+void writeInfo(TIFF* t, const ImageFileInfo& info) {
+    const struct {
+        uint32_t tag;
+        const ktString::CString* value;
+    } texts[] = {
+        {TIFFTAG_ARTIST, &info.artist},
+        {TIFFTAG_IMAGEDESCRIPTION, &info.description},
+        {TIFFTAG_DATETIME, &info.dateTime},
+        {TIFFTAG_COPYRIGHT, &info.copyright},
+        {TIFFTAG_MAKE, &info.make},
+        {TIFFTAG_MODEL, &info.model},
+        {TIFFTAG_DOCUMENTNAME, &info.documentName},
+        {TIFFTAG_PAGENAME, &info.pageName},
+    };
+    for (const auto& entry : texts)
+        if (!entry.value->isEmpty())
+            TIFFSetField(t, entry.tag, entry.value->asChar());
+    if (info.xResolution > 0 && info.yResolution > 0) {
+        TIFFSetField(t, TIFFTAG_XRESOLUTION, info.xResolution);
+        TIFFSetField(t, TIFFTAG_YRESOLUTION, info.yResolution);
+        TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, uint16_t(info.resolutionUnit));
+    }
+}
+
+} // namespace ktTiffSupport

@@ -1,0 +1,84 @@
+#pragma once
+
+// libtiff as the TIFF readers and writers of this directory use it: every
+// handle opened with our private tags known, its messages collected instead
+// of printed, its largest single allocation capped; and the pixel transfer
+// between TIFF directories and document images.
+
+#include "Application/FileIO/ktFormatSupportPrivate.h"
+#include "Application/FileIO/ktLayeredDocument.h"
+
+#include <tiffio.h>
+
+#include <cstdint>
+
+namespace ktTiffSupport {
+
+/// Private tags of the layered TIFF.
+inline constexpr uint32_t kDocumentTag = 50784;
+inline constexpr uint32_t kNoteTag = 50785;
+inline constexpr uint32_t kLayerTag = 50786;
+inline constexpr uint32_t kTextTag = 50787;
+
+/// True when the file starts with a classic or big TIFF header.
+bool hasTiffSignature(const char* path);
+
+/// One libtiff handle with its messages. The first error message is kept
+/// as the reason of a failure.
+class TiffFile {
+public:
+    TiffFile() = default;
+    ~TiffFile();
+    TiffFile(const TiffFile&) = delete;
+    TiffFile& operator=(const TiffFile&) = delete;
+
+    /// Opens the UTF-8 path with the libtiff mode ("r" or "w").
+    bool open(const char* path, const char* mode);
+    TIFF* get() const { return tif_; }
+    /// Closes the handle (a writer flushes); false when libtiff reported an
+    /// error at any time.
+    bool close();
+    bool hadError() const { return hadError_; }
+    /// libtiff's first error message, or empty.
+    const ktString::CString& message() const { return message_; }
+
+    static int onError(TIFF*, void* self, const char* module, const char* format, va_list args);
+    /// Warnings are dropped, except that a tag lost to a read error (a file
+    /// cut short) counts as an error: the tag's data is gone.
+    static int onWarning(TIFF*, void* self, const char* module, const char* format, va_list args);
+
+private:
+    TIFF* tif_ = nullptr;
+    TIFFOpenOptions* options_ = nullptr;
+    TiffFile* previous_ = nullptr;
+    bool hadError_ = false;
+    ktString::CString message_;
+};
+
+/// Called with the fraction of an image done; false stops the transfer.
+using StripProgress = ktFormatSupport::StepProgress;
+
+/// Sets the layout tags of an 8-bit image of 1 (grey) or 4 channels (RGB
+/// with associated alpha), Deflate with the horizontal predictor, top row
+/// first.
+bool setImageTags(TIFF* tif, const ktDocumentImage& image);
+/// Writes the image's strips after `setImageTags`; false on a write error
+/// or when `progress` answers false.
+bool writeStrips(TIFF* tif, const ktDocumentImage& image, const StripProgress& progress);
+
+/// How many channels a read image gets: as stored (1 for 8-bit grey
+/// without alpha, else 4), or always 4.
+enum class Channels { AsStored, Four };
+
+/// Reads the pixels of the current directory into `image` (x and y are
+/// left at 0). 8-bit RGB, RGBA and grey strips are read directly with any
+/// compression libtiff knows; every other layout goes through libtiff's
+/// RGBA reader. Sizes are checked against the document limits first.
+bool readImage(TIFF* tif, Channels channels, ktDocumentImage& image, ktString::CString& error,
+               const StripProgress& progress = {});
+
+/// The descriptive tags and the resolution of the current directory.
+void readInfo(TIFF* tif, ImageFileInfo& info);
+void writeInfo(TIFF* tif, const ImageFileInfo& info);
+
+} // namespace ktTiffSupport

@@ -1,0 +1,367 @@
+#include "Application/FileIO/tests/DocumentFixtures.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fixtures {
+
+TempFolder::TempFolder(const char* tag) {
+    static std::atomic<int> counter{0};
+    path = testing::TempDir() + "fileio_" + tag + "_" + std::to_string(::getpid()) + "_" +
+           std::to_string(++counter);
+    std::filesystem::remove_all(path);
+    ::mkdir(path.c_str(), 0700);
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+std::vector<std::string> TempFolder::list() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+ktString::IString u8(const std::string& path) {
+    return ktString::IString(path.c_str(), ktString::UTF8);
+}
+
+ktDocumentImage patternImage(int32_t width, int32_t height, int32_t seed) {
+    ktDocumentImage image;
+    ktString::CString error;
+    EXPECT_TRUE(image.allocate(width, height, 4, error));
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t* p = image.row(y) + size_t(x) * 4;
+            const int32_t k = (x * 7 + y * 13 + seed * 31) % 5;
+            const uint8_t a = k == 0 ? 0 : k == 1 ? 128 : k == 2 ? 77 : 255;
+            p[0] = uint8_t((x * 29 + seed * 3) % (a + 1));
+            p[1] = uint8_t((y * 17 + seed) % (a + 1));
+            p[2] = uint8_t((x * y + seed * 11) % (a + 1));
+            p[3] = a;
+        }
+    return image;
+}
+
+ktDocumentImage greyImage(int32_t width, int32_t height, int32_t seed) {
+    ktDocumentImage image;
+    ktString::CString error;
+    EXPECT_TRUE(image.allocate(width, height, 1, error));
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            image.row(y)[x] = uint8_t(x * 9 + y * 5 + seed);
+    return image;
+}
+
+ktDocumentImage solidImage(int32_t width, int32_t height, uint8_t b, uint8_t g, uint8_t r,
+                           uint8_t a) {
+    ktDocumentImage image;
+    ktString::CString error;
+    EXPECT_TRUE(image.allocate(width, height, 4, error));
+    for (size_t i = 0; i < image.pixels.size(); i += 4) {
+        image.pixels[i] = b;
+        image.pixels[i + 1] = g;
+        image.pixels[i + 2] = r;
+        image.pixels[i + 3] = a;
+    }
+    return image;
+}
+
+namespace {
+
+ktDocumentLayer paintLayer(const char* name, int32_t blend, ktDocumentImage image) {
+    ktDocumentLayer layer;
+    layer.name = name;
+    layer.blendMode = blend;
+    layer.image = std::move(image);
+    return layer;
+}
+
+} // namespace
+
+ktLayeredDocument richDocument() {
+    ktLayeredDocument d;
+    d.width = 48;
+    d.height = 32;
+    d.background = ktColor(0.25f, 0.5f, 0.75f, 1.0f);
+    d.note = "A note on the whole document.\nSecond line: \xc3\xa9t\xc3\xa9";
+    d.info.artist = "An Artist";
+    d.info.description = "A rich document";
+    d.info.dateTime = "2024:05:06 07:08:09";
+    d.info.copyright = "(c) nobody";
+    d.info.make = "Make";
+    d.info.model = "Model";
+    d.info.documentName = "rich.tif";
+    d.info.pageName = "page one";
+    d.info.xResolution = 300.0f;
+    d.info.yResolution = 150.0f;
+    d.info.resolutionUnit = 2;
+
+    ktDocumentLayer base =
+        paintLayer("Background", kBlendNormal, solidImage(48, 32, 200, 150, 100, 255));
+    d.layers.push_back(base);
+
+    for (int32_t mode = kBlendNormal; mode <= kBlendOverlay; ++mode) {
+        ktDocumentLayer layer = paintLayer(("Blend " + std::to_string(mode)).c_str(), mode,
+                                           patternImage(9 + mode, 7, mode));
+        layer.image.x = 3 + mode * 5;
+        layer.image.y = 2 + mode;
+        layer.opacity = 0.2f * float(mode + 1);
+        layer.colorLabel = mode;
+        d.layers.push_back(layer);
+    }
+
+    ktDocumentLayer hidden = paintLayer("Hidden", kBlendNormal, patternImage(5, 5, 9));
+    hidden.visible = false;
+    hidden.note = "hidden layer note";
+    d.layers.push_back(hidden);
+
+    ktDocumentLayer locked = paintLayer("Locked", kBlendScreen, patternImage(6, 4, 10));
+    locked.locked = true;
+    locked.preserveTransparency = 1;
+    locked.image.x = 40;
+    locked.image.y = 1;
+    d.layers.push_back(locked);
+
+    // Partly off the canvas on the left and the top, placed by its offset.
+    ktDocumentLayer off = paintLayer("Off canvas", kBlendNormal, patternImage(12, 10, 11));
+    off.flags = 0xA1;
+    off.offsetX = -5.0f;
+    off.offsetY = 27.0f;
+    d.layers.push_back(off);
+
+    ktDocumentLayer mask = paintLayer("Mask", kBlendNormal, greyImage(10, 8, 3));
+    mask.kind = ktLayerKind::Mask;
+    mask.overlayColor = ktColor(0.0f, 1.0f, 0.0f, 1.0f);
+    mask.overlayOpacity = 0.75f;
+    mask.image.x = 2;
+    mask.image.y = 3;
+    d.layers.push_back(mask);
+
+    ktDocumentLayer stencil = paintLayer("Stencil", kBlendNormal, greyImage(7, 9, 4));
+    stencil.kind = ktLayerKind::Stencil;
+    stencil.overlayColor = ktColor(1.0f, 1.0f, 0.0f, 1.0f);
+    stencil.overlayOpacity = 0.25f;
+    d.layers.push_back(stencil);
+
+    ktDocumentLayer text = paintLayer("Text \xe2\x9c\x93", kBlendNormal, patternImage(14, 6, 12));
+    text.kind = ktLayerKind::Text;
+    text.flags = 0xA5;
+    text.offsetX = 10.5f;
+    text.offsetY = 20.25f;
+    ktDocumentText t;
+    ktDocumentTextRun first;
+    first.text = "Hello, ";
+    ktDocumentTextRun second;
+    second.text = "w\xc3\xb6rld";
+    second.style.fontName = "DejaVu Sans Mono";
+    second.style.size = 12.5f;
+    second.style.color = ktColor(0.1f, 0.2f, 0.3f, 0.4f);
+    second.style.bold = 1;
+    second.style.italic = 1;
+    second.style.underline = 1;
+    second.style.strikeOut = 1;
+    second.style.charset = 204;
+    t.runs = {first, second};
+    t.positionX = 12.0f;
+    t.positionY = -3.5f;
+    t.rotation = 0.5f;
+    t.scaleX = 1.5f;
+    t.scaleY = 0.75f;
+    t.pixelOffsetX = -2;
+    t.pixelOffsetY = 7;
+    text.text = t;
+    d.layers.push_back(text);
+
+    ktDocumentLayer empty = paintLayer("Empty", kBlendNormal, ktDocumentImage());
+    d.layers.push_back(empty);
+
+    d.currentLayer = 3;
+    d.composite = d.flatten();
+    return d;
+}
+
+ktLayeredDocument psdDocument() {
+    ktLayeredDocument d;
+    d.width = 40;
+    d.height = 24;
+    d.info.xResolution = 72.0f;
+    d.info.yResolution = 72.0f;
+    d.info.resolutionUnit = 2;
+    d.layers.push_back(paintLayer("Background", kBlendNormal, solidImage(40, 24, 30, 60, 90, 255)));
+    for (int32_t mode = kBlendNormal; mode <= kBlendOverlay; ++mode) {
+        ktDocumentLayer layer = paintLayer(("Mode \xc3\xa9 " + std::to_string(mode)).c_str(), mode,
+                                           patternImage(7 + mode, 5, mode));
+        layer.offsetX = float(2 + mode * 6);
+        layer.offsetY = float(3 + mode);
+        layer.opacity = float(51 * (mode + 1)) / 255.0f;
+        d.layers.push_back(layer);
+    }
+    ktDocumentLayer hidden = paintLayer("Hidden", kBlendNormal, patternImage(4, 4, 7));
+    hidden.visible = false;
+    hidden.offsetX = 30;
+    d.layers.push_back(hidden);
+    ktDocumentLayer locked = paintLayer("Locked", kBlendMultiply, patternImage(5, 3, 8));
+    locked.locked = true;
+    locked.preserveTransparency = 1;
+    locked.offsetX = 33;
+    locked.offsetY = 18;
+    d.layers.push_back(locked);
+    ktDocumentLayer text = paintLayer("Caption", kBlendNormal, patternImage(10, 4, 9));
+    text.offsetX = -3;
+    text.offsetY = 21;
+    d.layers.push_back(text);
+    d.currentLayer = 2;
+    d.composite = d.flatten();
+    return d;
+}
+
+ktLayeredDocument kdmSample() {
+    ktLayeredDocument d;
+    d.width = 5;
+    d.height = 4;
+    d.currentLayer = 1;
+    d.note = "kdm note";
+    d.info.artist = "A";
+    d.info.description = "small";
+    d.info.xResolution = 96.0f;
+    d.info.yResolution = 96.0f;
+    d.info.resolutionUnit = 2;
+    ktDocumentLayer paint = paintLayer("Paint", kBlendMultiply, patternImage(2, 2, 1));
+    paint.image.x = 1;
+    paint.image.y = 1;
+    paint.opacity = 0.5f;
+    ktDocumentLayer words = paintLayer("Words", kBlendNormal, patternImage(3, 1, 2));
+    words.kind = ktLayerKind::Text;
+    words.flags = 0xA5;
+    words.offsetX = 1.5f;
+    words.offsetY = 2.0f;
+    words.text = ktDocumentText();
+    words.text->runs.resize(1);
+    words.text->runs[0].text = "Hi";
+    ktDocumentLayer mask = paintLayer("Mask", kBlendNormal, greyImage(1, 2, 3));
+    mask.kind = ktLayerKind::Mask;
+    ktDocumentLayer empty = paintLayer("Empty", kBlendNormal, ktDocumentImage());
+    d.layers = {paint, words, mask, empty};
+    return d;
+}
+
+void expectSameImage(const ktDocumentImage& a, const ktDocumentImage& b) {
+    EXPECT_EQ(a.isEmpty(), b.isEmpty());
+    if (a.isEmpty() || b.isEmpty())
+        return;
+    EXPECT_EQ(a.x, b.x);
+    EXPECT_EQ(a.y, b.y);
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+    EXPECT_EQ(a.channels, b.channels);
+    EXPECT_TRUE(a.pixels == b.pixels) << "pixels differ";
+}
+
+void expectSameText(const ktDocumentText& a, const ktDocumentText& b) {
+    ASSERT_EQ(a.runs.size(), b.runs.size());
+    for (size_t i = 0; i < a.runs.size(); ++i) {
+        SCOPED_TRACE(i);
+        const ktDocumentRunStyle& s = a.runs[i].style;
+        const ktDocumentRunStyle& t = b.runs[i].style;
+        EXPECT_STREQ(a.runs[i].text.asChar(), b.runs[i].text.asChar());
+        EXPECT_STREQ(s.fontName.asChar(), t.fontName.asChar());
+        EXPECT_EQ(s.size, t.size);
+        EXPECT_EQ(s.color, t.color);
+        EXPECT_EQ(s.bold, t.bold);
+        EXPECT_EQ(s.italic, t.italic);
+        EXPECT_EQ(s.underline, t.underline);
+        EXPECT_EQ(s.strikeOut, t.strikeOut);
+        EXPECT_EQ(s.charset, t.charset);
+    }
+    EXPECT_EQ(a.positionX, b.positionX);
+    EXPECT_EQ(a.positionY, b.positionY);
+    EXPECT_EQ(a.rotation, b.rotation);
+    EXPECT_EQ(a.scaleX, b.scaleX);
+    EXPECT_EQ(a.scaleY, b.scaleY);
+    EXPECT_EQ(a.pixelOffsetX, b.pixelOffsetX);
+    EXPECT_EQ(a.pixelOffsetY, b.pixelOffsetY);
+}
+
+void expectSameLayer(const ktDocumentLayer& a, const ktDocumentLayer& b) {
+    EXPECT_STREQ(a.name.asChar(), b.name.asChar());
+    EXPECT_EQ(a.opacity, b.opacity);
+    EXPECT_EQ(a.blendMode, b.blendMode);
+    EXPECT_EQ(a.visible, b.visible);
+    EXPECT_EQ(a.locked, b.locked);
+    EXPECT_EQ(a.preserveTransparency, b.preserveTransparency);
+    EXPECT_EQ(a.kind, b.kind);
+    EXPECT_EQ(a.flags, b.flags);
+    EXPECT_EQ(a.colorLabel, b.colorLabel);
+    EXPECT_EQ(a.offsetX, b.offsetX);
+    EXPECT_EQ(a.offsetY, b.offsetY);
+    EXPECT_EQ(a.overlayColor, b.overlayColor);
+    EXPECT_EQ(a.overlayOpacity, b.overlayOpacity);
+    EXPECT_STREQ(a.note.asChar(), b.note.asChar());
+    EXPECT_EQ(a.text.has_value(), b.text.has_value());
+    if (a.text && b.text)
+        expectSameText(*a.text, *b.text);
+    EXPECT_EQ(a.image.channels, b.image.channels);
+    expectSameImage(a.image, b.image);
+}
+
+void expectSameDocument(const ktLayeredDocument& a, const ktLayeredDocument& b) {
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+    EXPECT_EQ(a.currentLayer, b.currentLayer);
+    EXPECT_EQ(a.background, b.background);
+    EXPECT_STREQ(a.note.asChar(), b.note.asChar());
+    ASSERT_EQ(a.layers.size(), b.layers.size());
+    for (size_t i = 0; i < a.layers.size(); ++i) {
+        SCOPED_TRACE("layer " + std::to_string(i) + " " + a.layers[i].name.asChar());
+        expectSameLayer(a.layers[i], b.layers[i]);
+    }
+    expectSameImage(a.composite, b.composite);
+}
+
+int run(const std::string& command, std::string* output) {
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        text.append(buffer, n);
+    const int status = ::pclose(pipe);
+    if (output)
+        *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string tool(const char* name) {
+    const std::string path = std::string("/usr/bin/") + name;
+    EXPECT_EQ(::access(path.c_str(), X_OK), 0)
+        << name << " is missing: scripts/setup installs it from scripts/packages.txt";
+    return path;
+}
+
+std::vector<uint8_t> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+} // namespace fixtures

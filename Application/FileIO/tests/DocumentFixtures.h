@@ -1,0 +1,65 @@
+#pragma once
+
+// Small documents, folders and comparisons shared by the format tests.
+
+#include "Application/FileIO/ktLayeredDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace fixtures {
+
+/// A fresh folder under the test temporary directory, removed with all it
+/// holds when the object goes.
+struct TempFolder {
+    explicit TempFolder(const char* tag);
+    ~TempFolder();
+    std::string file(const std::string& name) const { return path + "/" + name; }
+    std::vector<std::string> list() const;
+    std::string path;
+};
+
+ktString::IString u8(const std::string& path);
+
+/// A premultiplied 4-channel image whose pixels all differ, some
+/// transparent, some half-transparent, some opaque.
+ktDocumentImage patternImage(int32_t width, int32_t height, int32_t seed);
+/// A grey coverage image.
+ktDocumentImage greyImage(int32_t width, int32_t height, int32_t seed);
+/// An image of one premultiplied pixel value (blue, green, red, alpha).
+ktDocumentImage solidImage(int32_t width, int32_t height, uint8_t b, uint8_t g, uint8_t r,
+                           uint8_t a);
+
+/// A canvas of 48 x 32 with a paint layer in each blend mode, a mask and a
+/// stencil layer (grey), a text layer with two styled runs, a hidden, a
+/// locked and a partly off-canvas layer, an empty layer, notes, metadata and
+/// a composite.
+ktLayeredDocument richDocument();
+
+/// What PSD keeps of the rich document: paint and text layers (the text
+/// object dropped), hidden and locked ones, whole-pixel positions, every
+/// blend mode and opacities that are multiples of 1/255.
+ktLayeredDocument psdDocument();
+
+/// The document of tests/data/small.kdm: four tiny layers (paint, text,
+/// mask, empty), a note and two texts.
+ktLayeredDocument kdmSample();
+
+void expectSameImage(const ktDocumentImage& a, const ktDocumentImage& b);
+void expectSameText(const ktDocumentText& a, const ktDocumentText& b);
+/// Every attribute, the text and the pixels.
+void expectSameLayer(const ktDocumentLayer& a, const ktDocumentLayer& b);
+void expectSameDocument(const ktLayeredDocument& a, const ktLayeredDocument& b);
+
+/// Runs a command line through the shell; its exit status and standard
+/// output.
+int run(const std::string& command, std::string* output = nullptr);
+/// The absolute path of a Debian tool; fails the test when it is missing.
+std::string tool(const char* name);
+
+std::vector<uint8_t> readFile(const std::string& path);
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+
+} // namespace fixtures

@@ -1,0 +1,96 @@
+#pragma once
+
+// What the harnesses of the image file readers share: small document limits
+// (so that no input makes a reader allocate more than a few megabytes), the
+// input as a file for the readers that take a path, and the checks every
+// document that reads must pass.
+
+#include "Application/FileIO/ktLayeredDocument.h"
+#include "fuzz/support/FuzzSupport.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace fileioFuzz {
+
+inline void useSmallLimits() {
+    ktDocumentLimits& limits = ktDocumentLimits::current();
+    limits.maxSide = 4096;
+    limits.maxPixels = 1 << 20;
+    limits.maxLayers = 256;
+    limits.maxTotalBytes = uint64_t(32) << 20;
+}
+
+/// The harness's start-up: small limits.
+#define FILEIO_FUZZ_INITIALIZE()                                                                   \
+    extern "C" int LLVMFuzzerInitialize(int*, char***) {                                           \
+        ::fileioFuzz::useSmallLimits();                                                            \
+        return 0;                                                                                  \
+    }
+
+/// Runs a document reader, `read(document, error)`: true when it read. A
+/// read that fails must say why and leave the document as it was.
+template <class Read> bool readsOrFailsCleanly(ktLayeredDocument& document, Read read) {
+    document = ktLayeredDocument();
+    document.width = -7;
+    ktString::CString error;
+    if (read(document, error))
+        return true;
+    KT_FUZZ_CHECK(!error.isEmpty());
+    KT_FUZZ_CHECK(document.width == -7 && document.layers.empty());
+    return false;
+}
+
+/// The input as a file in the harness's scratch folder, for the readers
+/// that take a path.
+inline std::string inputFile(const char* name, const uint8_t* data, size_t size) {
+    const std::string path = ktFuzz::scratchFolder() + "/" + name;
+    KT_FUZZ_CHECK(
+        ktFuzz::writeFile(path, std::string_view(reinterpret_cast<const char*>(data), size)));
+    return path;
+}
+
+inline void checkImage(const ktDocumentImage& image) {
+    const ktDocumentLimits& limits = ktDocumentLimits::current();
+    KT_FUZZ_CHECK(image.channels == 1 || image.channels == 4);
+    KT_FUZZ_CHECK(image.width >= 0 && image.height >= 0);
+    KT_FUZZ_CHECK(image.width <= limits.maxSide && image.height <= limits.maxSide);
+    KT_FUZZ_CHECK(image.pixels.size() ==
+                  size_t(image.width) * size_t(image.height) * size_t(image.channels));
+    // Premultiplied: no colour above its alpha.
+    if (image.channels == 4)
+        for (size_t i = 0; i < image.pixels.size(); i += 4)
+            KT_FUZZ_CHECK(image.pixels[i] <= image.pixels[i + 3] &&
+                          image.pixels[i + 1] <= image.pixels[i + 3] &&
+                          image.pixels[i + 2] <= image.pixels[i + 3]);
+}
+
+/// What every document a reader gives must be.
+inline void checkDocument(const ktLayeredDocument& d) {
+    const ktDocumentLimits& limits = ktDocumentLimits::current();
+    KT_FUZZ_CHECK(d.width > 0 && d.height > 0);
+    KT_FUZZ_CHECK(d.width <= limits.maxSide && d.height <= limits.maxSide);
+    KT_FUZZ_CHECK(d.layers.size() <= size_t(limits.maxLayers));
+    KT_FUZZ_CHECK(d.currentLayer >= -1 && d.currentLayer < int32_t(d.layers.size()));
+    KT_FUZZ_CHECK(documentPixelBytes(d) <= limits.maxTotalBytes);
+    for (const ktDocumentLayer& layer : d.layers) {
+        checkImage(layer.image);
+        KT_FUZZ_CHECK(layer.name.length() <= 127);
+        KT_FUZZ_CHECK(layer.opacity >= 0.0f && layer.opacity <= 1.0f);
+        KT_FUZZ_CHECK(layer.blendMode >= kBlendNormal && layer.blendMode <= kBlendOverlay);
+    }
+    if (!d.composite.isEmpty()) {
+        checkImage(d.composite);
+        KT_FUZZ_CHECK(d.composite.width == d.width && d.composite.height == d.height);
+    }
+}
+
+/// Same layers, with the same pixels.
+inline void checkSameLayers(const ktLayeredDocument& a, const ktLayeredDocument& b) {
+    KT_FUZZ_CHECK(a.layers.size() == b.layers.size());
+    for (size_t i = 0; i < a.layers.size(); ++i)
+        KT_FUZZ_CHECK(a.layers[i].image.pixels == b.layers[i].image.pixels);
+}
+
+} // namespace fileioFuzz

@@ -1,0 +1,32 @@
+// The layered TIFF reader (and the plain TIFF path) over outside input.
+// Properties: a read that fails says why and leaves the document as it
+// was; a document that reads keeps the limits, holds the pixels its sizes
+// say and premultiplied colour, and is written again to the same layers.
+#include "Application/FileIO/ktLayeredTiff.h"
+#include "fuzz/fileio_support/FileIOFuzz.h"
+
+FILEIO_FUZZ_INITIALIZE()
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string path = fileioFuzz::inputFile("input.tif", data, size);
+    const ktString::IString name(path.c_str(), ktString::UTF8);
+    ktLayeredDocument d;
+    if (!fileioFuzz::readsOrFailsCleanly(d, [&](ktLayeredDocument& doc, ktString::CString& e) {
+            return ktLayeredTiff::read(name, doc, nullptr, e);
+        }))
+        return 0;
+    fileioFuzz::checkDocument(d);
+    ktString::CString error;
+    ktDocumentImage composite;
+    ImageFileInfo info;
+    KT_FUZZ_CHECK(ktLayeredTiff::readComposite(name, &composite, info, error));
+    KT_FUZZ_CHECK(composite.pixels == d.composite.pixels);
+
+    // What reads is written again and reads back to the same layers.
+    if (!ktLayeredTiff::write(d, name, nullptr, error))
+        return 0; // e.g. a text or name the records cannot hold
+    ktLayeredDocument again;
+    KT_FUZZ_CHECK(ktLayeredTiff::read(name, again, nullptr, error));
+    fileioFuzz::checkSameLayers(d, again);
+    return 0;
+}
