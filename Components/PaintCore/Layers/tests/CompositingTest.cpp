@@ -251,10 +251,7 @@ TEST_F(CompositingTest, AboveCompositeOverlayRules) {
     current->visible = true;
 
     // An active selection: no mask layer, the selection overlay on top.
-    stack->maskAll();
-    ilImageRef hole(new ilSmartImage(zeroPixelGrey));
-    fillBox(hole.get(), ImageBox(40, 0, 0, 4, 8, 1), 255);
-    stack->unmaskUnderImage(hole.get(), 0, 0);
+    selectOnly(*stack, ImageBox(40, 0, 0, 4, 8, 1));
     ASSERT_TRUE(stack->selectionActive);
     above = stack->aboveComposite.get();
     ASSERT_NE(above, nullptr);

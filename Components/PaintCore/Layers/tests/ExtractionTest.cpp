@@ -20,14 +20,6 @@ protected:
         layer->setOffset(3, 2);
     }
 
-    /// Selects the box (stack coordinates) as the only selected part.
-    void select(const ImageBox& box) {
-        stack->maskAll();
-        ilImageRef hole(new ilSmartImage(zeroPixelGrey));
-        fillBox(hole.get(), box, 255);
-        stack->unmaskUnderImage(hole.get(), 0, 0);
-    }
-
     LayerStack* stack = nullptr;
     Layer* layer = nullptr;
 };
@@ -57,7 +49,7 @@ TEST_F(ExtractionTest, WholeLayerWithItsOffset) {
 }
 
 TEST_F(ExtractionTest, SelectedPartAtTheUnitedBox) {
-    select(ImageBox(5, 4, 0, 4, 3, 1));
+    selectOnly(*stack, ImageBox(5, 4, 0, 4, 3, 1));
     ilImageRef out;
     int32_t x = 0, y = 0;
     stack->extractLayerImage(out, &x, &y, -2, true);
@@ -83,7 +75,7 @@ TEST_F(ExtractionTest, SelectedPartAtTheUnitedBox) {
 }
 
 TEST_F(ExtractionTest, TheSelectionLayerItself) {
-    select(ImageBox(5, 4, 0, 4, 3, 1));
+    selectOnly(*stack, ImageBox(5, 4, 0, 4, 3, 1));
     ilImageRef out;
     int32_t x = -1, y = -1;
     stack->extractLayerImage(out, &x, &y, stack->selectionLayer->handle, false);

@@ -28,30 +28,7 @@ CountingLayer* countingLayer() {
     return new CountingLayer(color.get(), nullptr, false, false, 0xA1, 0, 0);
 }
 
-ilImageRef coverageImage(int32_t channels, const ImageBox& box, uint32_t value) {
-    ilImageRef image(new ilSmartImage(channels == 1 ? zeroPixelGrey : zeroPixelRGBA));
-    fillBox(image.get(), box, value);
-    return image;
-}
-
-class LayerEditsTest : public LayersTest {
-protected:
-    void SetUp() override {
-        LayersTest::SetUp();
-        stack = core.createStack(2);
-    }
-
-    /// Layers from the bottom: 'P' paint, 'M' mask, 'S' stencil; the top
-    /// one current.
-    std::vector<Layer*> build(const char* kinds) {
-        std::vector<Layer*> layers;
-        for (const char* k = kinds; *k; ++k)
-            layers.push_back(addLayer(*stack, makeLayer(*k == 'M', *k == 'S')));
-        return layers;
-    }
-
-    LayerStack* stack = nullptr;
-};
+class LayerEditsTest : public OneStackTest {};
 
 } // namespace
 
@@ -179,7 +156,7 @@ TEST_F(LayerEditsTest, AddLayerChoosesTheKindByChannels) {
         SCOPED_TRACE(c.name);
         ilImageRef source;
         if (c.channels)
-            source = coverageImage(c.channels, ImageBox(1, 1, 0, 3, 3, 1), 0x80808080u);
+            source = filledImage(c.channels, ImageBox(1, 1, 0, 3, 3, 1), 0x80808080u);
         const LayerPosition p = stack->addLayer(source.get(), nullptr, c.mask, c.stencil, 0, false,
                                                 0, -2, false, 0, 0, false);
         Layer* l = stack->findLayer(p);

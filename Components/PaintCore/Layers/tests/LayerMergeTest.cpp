@@ -16,14 +16,6 @@ constexpr uint32_t kRed = 0xff0000ffu;
 constexpr uint32_t kGreen = 0xff00ff00u;
 constexpr uint32_t kHalfBlue = 0x80800000u;
 
-// Every channel of a packed pixel scaled by k / 256.
-uint32_t scaled(uint32_t p, uint32_t k) {
-    uint32_t r = 0;
-    for (int c = 0; c < 4; ++c)
-        r |= ((((p >> (8 * c)) & 0xffu) * k) >> 8) << (8 * c);
-    return r;
-}
-
 // A layer that answers "shape layer".
 class ShapeLikeLayer : public Layer {
 public:
@@ -31,22 +23,7 @@ public:
     bool isShapeLayer() const override { return true; }
 };
 
-class LayerMergeTest : public LayersTest {
-protected:
-    void SetUp() override {
-        LayersTest::SetUp();
-        stack = core.createStack(2);
-    }
-
-    std::vector<Layer*> build(const char* kinds) {
-        std::vector<Layer*> layers;
-        for (const char* k = kinds; *k; ++k)
-            layers.push_back(addLayer(*stack, makeLayer(*k == 'M', *k == 'S')));
-        return layers;
-    }
-
-    LayerStack* stack = nullptr;
-};
+class LayerMergeTest : public OneStackTest {};
 
 } // namespace
 
@@ -71,10 +48,10 @@ TEST_F(LayerMergeTest, MergeDownBakesTheLowerLayerFirst) {
     EXPECT_EQ(lower->opacity, 1.0f);
     ilImage* merged = lower->colorImage.get();
     EXPECT_EQ(pixelAt(merged, 1, 12), 0u) << "the stencil was baked";
-    EXPECT_EQ(pixelAt(merged, 6, 12), scaled(kRed, 127)) << "the opacity was baked";
+    EXPECT_EQ(pixelAt(merged, 6, 12), scaledPixel(kRed, 127)) << "the opacity was baked";
     // The upper layer's pixel 8 lands at 10, over the baked red.
-    const uint32_t under = scaled(kRed, 127);
-    const uint32_t over = kHalfBlue + scaled(under, 256 - 0x80);
+    const uint32_t under = scaledPixel(kRed, 127);
+    const uint32_t over = kHalfBlue + scaledPixel(under, 256 - 0x80);
     EXPECT_EQ(pixelAt(merged, 10, 3), over);
     EXPECT_EQ(pixelAt(merged, 9, 3), under);
     EXPECT_EQ(core.repaints, repaints) << "both visible: the composites suffice";
@@ -214,10 +191,7 @@ TEST_F(LayerMergeTest, DuplicateOfALongNameStaysUnique) {
 TEST_F(LayerMergeTest, DuplicateUnderAPaintMaskCopiesTheOpenPart) {
     Layer* source = build("P")[0];
     fillBox(source->colorImage.get(), ImageBox(0, 0, 0, 16, 16, 1), kRed);
-    stack->maskAll();
-    ilImageRef hole(new ilSmartImage(zeroPixelGrey));
-    fillBox(hole.get(), ImageBox(2, 2, 0, 4, 4, 1), 255);
-    stack->unmaskUnderImage(hole.get(), 0, 0);
+    selectOnly(*stack, ImageBox(2, 2, 0, 4, 4, 1));
     stack->updatePaintMask();
     ASSERT_TRUE(stack->paintMaskImage);
 
