@@ -16,6 +16,7 @@
 #include "Components/PaintCore/PaintOps/MaskingPaintOps.h"
 #include "Components/PaintCore/PaintOps/PaintOps.h"
 
+class ImagePaintObj;
 class SketchFloodFillOperation;
 
 /// Handles of the paint manager's calls: a stack slot (0..511), a 1-based
@@ -53,6 +54,16 @@ struct ProxyOptions {
     int32_t arg = 1;
     ExitSignal* exitSignal = nullptr;
     ConfirmSignal* confirmSignal = nullptr;
+};
+
+/// Where a paint source is taken from the current layer: the centre in view
+/// coordinates, the radius, and the rotation and aspect handed on to the
+/// rotated copy.
+struct PaintSourceRequest {
+    float x = 0, y = 0;
+    float radius = 0;
+    float rotation = 0;
+    float aspect = 1;
 };
 
 /// The request of LayerStack::copyRegionRotated.
@@ -327,6 +338,14 @@ public:
     /// protects. Null when the handle names no layer (x, y untouched).
     void extractLayerImage(ilImageRef& out, int32_t* x, int32_t* y, LayerHandle handle,
                            bool selectedOnly);
+    /// An image paint source of the current layer's coverage (the alpha of
+    /// a colour layer) in the square of side 2r rounded, centred on the view
+    /// point, turned and squeezed as asked; null without a current layer.
+    /// Count 0: the caller takes the reference.
+    ImagePaintObj* makeAlphaPaintSource(const PaintSourceRequest& request);
+    /// The same of the current layer's colours; null for a one-channel
+    /// layer.
+    ImagePaintObj* makeColorPaintSource(const PaintSourceRequest& request);
     /// A copy of the current layer's square of side (truncated) centred on
     /// the view point; null without a current colour layer.
     void grabLayerSquare(ilImageRef& out, float x, float y, float side);

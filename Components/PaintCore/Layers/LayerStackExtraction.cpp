@@ -2,8 +2,10 @@
 // part) with its position, and a square of the current layer.
 #include "Components/PaintCore/Layers/LayerStack.h"
 
+#include "Components/PaintCore/Brushes/ImagePaintObj.h"
 #include "Components/PaintCore/Layers/LayerPaintingPrivate.h"
 #include "Components/PaintCore/Layers/LayerStackPrivate.h"
+#include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
 #include "Components/PaintCore/PaintOps/PaintImageQueries.h"
 #include "Components/PaintCore/Stores/ilSmartImage.h"
@@ -141,6 +143,85 @@ void LayerStack::extractLayerImage(ilImageRef& out, int32_t* x, int32_t* y, Laye
     out = result;
 }
 
+namespace {
+
+// The square of a paint source in the current layer: corner and side.
+struct SourceSquare {
+    int32_t x0, y0, side;
+};
+
+SourceSquare sourceSquare(const LayerStack& stack, const PaintSourceRequest& r) {
+    float x = r.x, y = r.y;
+    stack.viewToLayer(&x, &y, -2);
+    return {int32_t(x - r.radius + 0.5f), int32_t(y - r.radius + 0.5f),
+            int32_t(2 * r.radius + 0.5f)};
+}
+
+ilImageRef rotatedSquare(ilImage* color, const SourceSquare& q, int32_t channels,
+                         const PaintSourceRequest& r) {
+    ilImageRef out;
+    RotatedRegionCopy request;
+    request.out = &out;
+    request.source = color;
+    request.sourceX = q.x0;
+    request.sourceY = q.y0;
+    request.width = request.height = q.side;
+    request.channels = channels;
+    request.angle = r.rotation;
+    request.squash = r.aspect;
+    LayerStack::copyRegionRotated(request);
+    return out;
+}
+
+// The alpha bytes of a 4-channel memory image as a 1-channel one.
+ilImageRef alphaOf(ilImage* image) {
+    auto* colors = static_cast<ilDKMemoryImg*>(image);
+    colors->validate();
+    const int32_t w = colors->getWidth(), h = colors->getHeight();
+    ilImageRef alpha(new ilDKMemoryImg(ilSize(w, h, 1, 1), DataType::UChar,
+                                       DimensionOrder::Interleaved));
+    auto* out = static_cast<ilDKMemoryImg*>(alpha.get());
+    out->validate();
+    const auto* from = static_cast<const uint8_t*>(colors->getBuffer());
+    auto* to = static_cast<uint8_t*>(out->getBuffer());
+    if (!from || !to)
+        return ilImageRef();
+    for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i)
+        to[i] = from[4 * i + 3];
+    return alpha;
+}
+
+ImagePaintObj* paintSourceOver(const ilImageRef& image) {
+    return image ? new ImagePaintObj(image.get()) : nullptr;
+}
+
+} // namespace
+
+ImagePaintObj* LayerStack::makeAlphaPaintSource(const PaintSourceRequest& request) {
+    if (!currentLayer || !currentLayer->colorImage)
+        return nullptr;
+    const SourceSquare q = sourceSquare(*this, request);
+    ilImage* color = currentLayer->colorImage.get();
+    switch (color->getChannels()) {
+    case 1:
+        return paintSourceOver(rotatedSquare(color, q, 1, request));
+    case 4: {
+        const ilImageRef colors = rotatedSquare(color, q, 4, request);
+        return colors ? paintSourceOver(alphaOf(colors.get())) : nullptr;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+ImagePaintObj* LayerStack::makeColorPaintSource(const PaintSourceRequest& request) {
+    if (!currentLayer || !currentLayer->colorImage ||
+        currentLayer->colorImage->getChannels() == 1)
+        return nullptr;
+    return paintSourceOver(
+        rotatedSquare(currentLayer->colorImage.get(), sourceSquare(*this, request), 4, request));
+}
+
 void LayerStack::grabLayerSquare(ilImageRef& out, float x, float y, float side) {
     out.reset();
     if (!currentLayer || !currentLayer->colorImage)
@@ -152,12 +233,5 @@ void LayerStack::grabLayerSquare(ilImageRef& out, float x, float y, float side) 
     ilImage* color = currentLayer->colorImage.get();
     if (color->getChannels() == 1)
         return;
-    RotatedRegionCopy request;
-    request.out = &out;
-    request.source = color;
-    request.sourceX = x0;
-    request.sourceY = y0;
-    request.width = request.height = n;
-    request.channels = 4;
-    copyRegionRotated(request);
+    out = rotatedSquare(color, {x0, y0, n}, 4, PaintSourceRequest());
 }

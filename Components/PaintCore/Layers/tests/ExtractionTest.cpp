@@ -1,5 +1,6 @@
 #include "Components/PaintCore/Layers/LayerStack.h"
 
+#include "Components/PaintCore/Brushes/ImagePaintObj.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
 #include "Components/PaintCore/Stores/ilSmartImage.h"
 #include "LayersTestSupport.h"
@@ -104,4 +105,41 @@ TEST_F(ExtractionTest, GrabLayerSquareTruncatesTheSide) {
     stack->currentLayer = nullptr;
     stack->grabLayerSquare(out, 8.0f, 7.0f, 4.0f);
     EXPECT_FALSE(out);
+}
+
+TEST_F(ExtractionTest, PaintSourcesOfTheCurrentLayer) {
+    layer->setOffset(0, 0);
+    fillBox(layer->colorImage.get(), ImageBox(8, 8, 0, 1, 1, 1), 0x80102030u);
+    // Radius 2.3 at (10, 10): 5 x 5 pixels from (8, 8).
+    PaintSourceRequest request;
+    request.x = request.y = 10.0f;
+    request.radius = 2.3f;
+    ResourceRef<ImagePaintObj> colors(stack->makeColorPaintSource(request));
+    ASSERT_TRUE(colors);
+    ilImage* image = colors->image();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->getWidth(), 5);
+    EXPECT_EQ(image->getChannels(), 4);
+    EXPECT_EQ(pixelAt(image, 0, 0), 0x80102030u);
+    EXPECT_EQ(pixelAt(image, 1, 1), kRed);
+    EXPECT_EQ(pixelAt(image, 4, 4), 0u) << "past the layer's content";
+
+    ResourceRef<ImagePaintObj> alpha(stack->makeAlphaPaintSource(request));
+    ASSERT_TRUE(alpha);
+    image = alpha->image();
+    EXPECT_EQ(image->getChannels(), 1);
+    EXPECT_EQ(image->getWidth(), 5);
+    EXPECT_EQ(pixelAt(image, 0, 0), 0x80u);
+    EXPECT_EQ(pixelAt(image, 1, 1), 0xffu);
+
+    // A one-channel layer: its coverage, but no colours.
+    Layer* mask = addLayer(*stack, makeLayer(true));
+    fillBox(mask->colorImage.get(), ImageBox(8, 8, 0, 2, 2, 1), 77);
+    EXPECT_EQ(ResourceRef<ImagePaintObj>(stack->makeColorPaintSource(request)).get(), nullptr);
+    alpha = ResourceRef<ImagePaintObj>(stack->makeAlphaPaintSource(request));
+    ASSERT_TRUE(alpha);
+    EXPECT_EQ(pixelAt(alpha->image(), 1, 1), 77u);
+
+    stack->currentLayer = nullptr;
+    EXPECT_EQ(stack->makeAlphaPaintSource(request), nullptr);
 }
