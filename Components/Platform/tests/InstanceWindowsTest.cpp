@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +42,13 @@ TEST(InstanceHelper, ServesAWindowUntilItsInputCloses) {
 class InstanceWindows : public WindowTest {};
 
 TEST_F(InstanceWindows, ASecondStartFindsRestoresAndRaisesTheFirst) {
+    // Instances publish themselves in the user's runtime folder: a folder of
+    // this test's own keeps the other processes of the machine (test shards,
+    // other runs) out of the search, so only the helper below is found.
+    const std::string runtime =
+        testing::TempDir() + "/instance-runtime-" + std::to_string(::getpid());
+    ::mkdir(runtime.c_str(), 0700);
+    PlatformTestSupport::ScopedEnv runtimeScope("XDG_RUNTIME_DIR", runtime.c_str());
     int in[2], out[2];
     ASSERT_EQ(::pipe(in), 0);
     ASSERT_EQ(::pipe(out), 0);
