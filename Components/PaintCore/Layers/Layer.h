@@ -228,6 +228,12 @@ public:
     bool isThumbnailCurrent(const ImageBox& canvas, int32_t originX, int32_t originY) const;
     /// Each side clamped to 16..256; a new size marks the thumbnail dirty.
     void setThumbnailSize(int32_t width, int32_t height);
+    /// The thumbnail for the canvas box and stack origin (rebuilt when not
+    /// current): thumbnailWidth x thumbnailHeight with the colour image's
+    /// channel count, the layer's content on the canvas miniature, which is
+    /// centred. out takes a reference. The scale is not used.
+    void getThumbnail(ilImageRef& out, const ImageBox& canvas, int32_t originX, int32_t originY,
+                      float scale);
 
     /// Restarts the name numbering (the next layer is named ...-0).
     static void resetNameCounter();
@@ -296,6 +302,7 @@ private:
     float displayOpacity() const;
     void renderEffective(const ImageBox* box, ilImage* stencil, bool rebuildBeforeMultiply);
     void multiplyByCombinedStencil(const ImageBox* box, PaintOps* target);
+    void rebuildThumbnail(ImageBox canvas, int32_t originX, int32_t originY);
     /// Fields shared by the copy constructor and duplicate.
     void copyStateFrom(const Layer& other);
     void takeThumbnailFrom(const Layer& other, bool copyImage);

@@ -346,6 +346,9 @@ public:
     /// The same of the current layer's colours; null for a one-channel
     /// layer.
     ImagePaintObj* makeColorPaintSource(const PaintSourceRequest& request);
+    /// The thumbnail of the layer at the position for the canvas bounds
+    /// and the stack origin (Layer::getThumbnail); null without the layer.
+    void getLayerThumbnail(ilImageRef& out, LayerPosition position, float scale);
     /// A copy of the current layer's square of side (truncated) centred on
     /// the view point; null without a current colour layer.
     void grabLayerSquare(ilImageRef& out, float x, float y, float side);

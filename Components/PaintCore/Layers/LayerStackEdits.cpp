@@ -160,8 +160,9 @@ void LayerStack::setLayerThumbnailSize(int32_t width, int32_t height, LayerHandl
 // Adding and inserting
 
 LayerPosition LayerStack::addLayer(ilImage* colorSource, ilImage* stencilSource, bool mask,
-                                   bool stencil, int32_t, bool shape, int32_t, LayerPosition position,
-                                   bool rebuild, int32_t x, int32_t y, bool) {
+                                   bool stencil, int32_t, bool shape, int32_t,
+                                   LayerPosition position, bool rebuild, int32_t x, int32_t y,
+                                   bool) {
     cachedComposite.reset();
     endRunningProxy();
     if (Layer* anchor = findLayer(position); anchor && (mask || stencil)) {
@@ -196,7 +197,8 @@ LayerPosition LayerStack::addLayer(ilImage* colorSource, ilImage* stencilSource,
     // Shape layers are built by the shapes of subsystem 8; until they exist
     // a shape request builds a plain layer.
     (void)shape;
-    Layer* layer = new Layer(color.get(), stencilImage.get(), mask, stencil, kBuiltLayerFlags, x, y);
+    Layer* layer =
+        new Layer(color.get(), stencilImage.get(), mask, stencil, kBuiltLayerFlags, x, y);
     const LayerPosition result = insertLayer(layer, position, rebuild);
     if (rebuild) {
         redraw();

@@ -70,8 +70,8 @@ void LayerStack::extractLayerImage(ilImageRef& out, int32_t* x, int32_t* y, Laye
             result = ilImageRef(new ilSmartImage(source->getFillValue()));
             const ImageBox b = imageDataBounds(source.get());
             if (!b.isEmpty())
-                result->copyRegionFrom(b.x + lx, b.y + ly, 0, b.nx, b.ny, 1, source.get(), b.x,
-                                       b.y, 0, nullptr, true);
+                result->copyRegionFrom(b.x + lx, b.y + ly, 0, b.nx, b.ny, 1, source.get(), b.x, b.y,
+                                       0, nullptr, true);
             smart(result)->setDataBounds(getCanvasBounds(), false);
             *x = *y = 0;
         } else {
@@ -178,8 +178,8 @@ ilImageRef alphaOf(ilImage* image) {
     auto* colors = static_cast<ilDKMemoryImg*>(image);
     colors->validate();
     const int32_t w = colors->getWidth(), h = colors->getHeight();
-    ilImageRef alpha(new ilDKMemoryImg(ilSize(w, h, 1, 1), DataType::UChar,
-                                       DimensionOrder::Interleaved));
+    ilImageRef alpha(
+        new ilDKMemoryImg(ilSize(w, h, 1, 1), DataType::UChar, DimensionOrder::Interleaved));
     auto* out = static_cast<ilDKMemoryImg*>(alpha.get());
     out->validate();
     const auto* from = static_cast<const uint8_t*>(colors->getBuffer());
@@ -215,8 +215,7 @@ ImagePaintObj* LayerStack::makeAlphaPaintSource(const PaintSourceRequest& reques
 }
 
 ImagePaintObj* LayerStack::makeColorPaintSource(const PaintSourceRequest& request) {
-    if (!currentLayer || !currentLayer->colorImage ||
-        currentLayer->colorImage->getChannels() == 1)
+    if (!currentLayer || !currentLayer->colorImage || currentLayer->colorImage->getChannels() == 1)
         return nullptr;
     return paintSourceOver(
         rotatedSquare(currentLayer->colorImage.get(), sourceSquare(*this, request), 4, request));
@@ -234,4 +233,13 @@ void LayerStack::grabLayerSquare(ilImageRef& out, float x, float y, float side) 
     if (color->getChannels() == 1)
         return;
     out = rotatedSquare(color, {x0, y0, n}, 4, PaintSourceRequest());
+}
+
+void LayerStack::getLayerThumbnail(ilImageRef& out, LayerPosition position, float scale) {
+    Layer* layer = findLayer(position);
+    if (!layer) {
+        out.reset();
+        return;
+    }
+    layer->getThumbnail(out, getCanvasBounds(), originX, originY, scale);
 }

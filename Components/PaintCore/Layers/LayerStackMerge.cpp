@@ -124,8 +124,8 @@ void LayerStack::mergeLayers(bool visibleOnly) {
     for (Layer* l = target->above; l;) {
         Layer* next = l->above;
         // 3D layers stay; so do hidden and mask layers in a visible merge.
-        const bool stays = (l->getFlags() & LayerFlags::ThreeD) ||
-                           (visibleOnly && (!l->visible || l->isMask));
+        const bool stays =
+            (l->getFlags() & LayerFlags::ThreeD) || (visibleOnly && (!l->visible || l->isMask));
         if (!stays) {
             if (!l->isMask) {
                 ilImageRef image(l->getEffectiveImage(nullptr, false, true));

@@ -365,8 +365,8 @@ TEST_F(LayerEditsTest, ThumbnailCurrencyAndSize) {
     // A thumbnail made for this canvas and origin is current until the
     // layer changes or another box or origin is asked for.
     Layer* tracked = l[0];
-    tracked->thumbnail = ilImageRef(new ilDKMemoryImg(ilSize(110, 62, 1, 4), DataType::UChar,
-                                                      DimensionOrder::Interleaved));
+    tracked->thumbnail = ilImageRef(
+        new ilDKMemoryImg(ilSize(110, 62, 1, 4), DataType::UChar, DimensionOrder::Interleaved));
     tracked->thumbnailBox = kCanvas;
     tracked->thumbnailOriginX = tracked->thumbnailOriginY = 0;
     tracked->thumbnailDirty = false;

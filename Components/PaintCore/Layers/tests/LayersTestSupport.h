@@ -62,9 +62,9 @@ public:
     int32_t displayOption = 0;
 
     // Host entries of the display.
-    int32_t stackEdits = 0;       ///< entry 1
-    int32_t repaints = 0;         ///< entry 14
-    int32_t presented = 0;        ///< entry 38
+    int32_t stackEdits = 0;          ///< entry 1
+    int32_t repaints = 0;            ///< entry 14
+    int32_t presented = 0;           ///< entry 38
     bool viewRepaintsItself = false; ///< answer of entry 64
     std::vector<bool> viewOptions;   ///< entry 35
     ilImage* lastViewOptionImage = nullptr;
