@@ -67,14 +67,12 @@ LayerStack::LayerStack(LayerStack& source) {
     aboveComposite = source.aboveComposite;
     belowComposite = source.belowComposite;
     aboveCompositeUsable = source.aboveCompositeUsable;
+    // The render target over the host buffer is already shared.
     if (source.hasHostBuffer) {
         hostBuffer = source.hostBuffer;
         hostBufferWidth = source.hostBufferWidth;
         hostBufferHeight = source.hostBufferHeight;
         hasHostBuffer = true;
-        scratchImage = source.scratchImage;
-        scratchOps = source.scratchOps;
-        scratchBlender = source.scratchBlender;
     }
     ilImage* cached = source.getCachedComposite();
     setCachedComposite(cached);

@@ -151,3 +151,18 @@ TEST_F(StackCopyTest, CopyLayerFromAnotherStack) {
     target->copyLayerFromStack(99999);
     EXPECT_EQ(target->getLayerCount(), 3);
 }
+
+TEST_F(StackCopyTest, CopySharesTheHostBuffer) {
+    std::vector<uint32_t> buffer(8 * 8);
+    stack->setHostBuffer(buffer.data(), 8, 8);
+    ResourceRef<LayerStack> copy(new LayerStack(*stack));
+    EXPECT_TRUE(copy->hasHostBuffer);
+    EXPECT_EQ(copy->hostBuffer, buffer.data());
+    EXPECT_EQ(copy->hostBufferWidth, 8);
+    EXPECT_EQ(copy->scratchImage.get(), stack->scratchImage.get());
+    EXPECT_TRUE(copy->viewChanged);
+    // Bound again with the same buffer, the copy rebuilds nothing.
+    ilImage* target = copy->scratchImage.get();
+    copy->setHostBuffer(buffer.data(), 8, 8);
+    EXPECT_EQ(copy->scratchImage.get(), target);
+}
