@@ -143,3 +143,20 @@ TEST_F(ExtractionTest, PaintSourcesOfTheCurrentLayer) {
     stack->currentLayer = nullptr;
     EXPECT_EQ(stack->makeAlphaPaintSource(request), nullptr);
 }
+
+TEST_F(ExtractionTest, AMovedSelectionIsBroughtToOffsetZeroFirst) {
+    selectOnly(*stack, ImageBox(5, 4, 0, 4, 3, 1));
+    Layer* selection = stack->selectionLayer.get();
+    selection->setOffset(2, 0); // now over stack (7..11, 4..7)
+    ilImageRef out;
+    int32_t x = 0, y = 0;
+    stack->extractLayerImage(out, &x, &y, -2, true);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(selection->getOffsetX(), 0);
+    EXPECT_EQ(pixelAt(selection->colorImage.get(), 8, 5), 0u) << "the mask moved into place";
+    EXPECT_EQ(pixelAt(selection->colorImage.get(), 5, 5), 255u);
+    EXPECT_EQ(x, 3);
+    EXPECT_EQ(y, 2);
+    EXPECT_EQ(pixelAt(out.get(), 8 - 3, 5 - 2), kRed);
+    EXPECT_EQ(pixelAt(out.get(), 5 - 3, 5 - 2), 0u);
+}

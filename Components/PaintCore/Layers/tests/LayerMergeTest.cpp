@@ -229,3 +229,18 @@ TEST_F(LayerMergeTest, RefusedDuplicateLeavesTheSourceAlone) {
     EXPECT_STREQ(mask->name, "Mask");
     EXPECT_EQ(mask->opacity, 0.3f);
 }
+
+TEST_F(LayerMergeTest, MergedLayerLeavesNoStaleCachedComposite) {
+    std::vector<Layer*> l = build("PPPPP");
+    fillBox(l[2]->colorImage.get(), ImageBox(0, 0, 0, 2, 2, 1), kRed);
+    fillBox(l[3]->colorImage.get(), ImageBox(4, 0, 0, 2, 2, 1), kGreen);
+    stack->rebuildBelowComposite(); // caches the three lowest layers
+    ASSERT_EQ(stack->compositeCache.entryCount(), 1);
+
+    stack->mergeLayerDown(l[3]->handle, l[2]->handle, 0);
+    stack->setCurrentLayer(stack->getLayerCount(), false, false);
+    ilImageRef below;
+    stack->compositeBelow(below);
+    ASSERT_TRUE(below);
+    EXPECT_EQ(pixelAt(below.get(), 5, 1), kGreen) << "the merged pixels, not a stale snapshot";
+}
