@@ -52,21 +52,13 @@ ShapeLayer::ShapeLayer(Layer& other) : Layer(other) {
         contentChanged = source->contentChanged;
         shapesChanged = source->shapesChanged;
         // The copies link to each other; the source's list stays as it is.
-        Shape* previous = nullptr;
         for (Shape* s = source->bottomShape; s; s = s->next) {
             auto* copy = new Shape(*s);
             copy->ref();
             copy->layer = this;
-            copy->prev = previous;
-            copy->next = nullptr;
-            if (previous)
-                previous->next = copy;
-            else
-                bottomShape = copy;
-            previous = copy;
+            linkAbove(copy, topShape);
             ++numShapes;
         }
-        topShape = previous;
     }
     setFlag(LayerFlags::Shape, true);
 }
@@ -165,27 +157,24 @@ bool ShapeLayer::contains(const Shape* shape) const {
     return false;
 }
 
+void ShapeLayer::linkAbove(Shape* shape, Shape* after) {
+    shape->prev = after;
+    shape->next = after ? after->next : bottomShape;
+    if (shape->next)
+        shape->next->prev = shape;
+    else
+        topShape = shape;
+    if (after)
+        after->next = shape;
+    else
+        bottomShape = shape;
+}
+
 int32_t ShapeLayer::insertShape(Shape* shape, Shape* after) {
     // A shape linked twice would make the list a loop.
     if (!shape || contains(shape))
         return -1;
-    if (!after || !bottomShape || !contains(after)) {
-        shape->prev = nullptr;
-        shape->next = bottomShape;
-        if (bottomShape)
-            bottomShape->prev = shape;
-        else
-            topShape = shape;
-        bottomShape = shape;
-    } else {
-        shape->prev = after;
-        shape->next = after->next;
-        if (after->next)
-            after->next->prev = shape;
-        else
-            topShape = shape;
-        after->next = shape;
-    }
+    linkAbove(shape, after && contains(after) ? after : nullptr);
     shape->layer = this;
     ++numShapes;
     shapesChanged = 1;

@@ -111,6 +111,9 @@ public:
 
 private:
     bool contains(const Shape* shape) const;
+    /// Links the shape directly above `after` (a shape of the list), or at
+    /// the bottom without one.
+    void linkAbove(Shape* shape, Shape* after);
     void releaseShapes();
 
     int32_t numShapes = 0;
