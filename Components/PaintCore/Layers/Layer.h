@@ -105,6 +105,16 @@ public:
     /// into the working colour copy and moves the content to the origin
     /// (the offset takes the move); another mode keeps everything in place.
     virtual void beginProxy(int32_t mode, int32_t arg);
+    /// Shows the transform (zoom, rotation about the pivot, then the pan)
+    /// without changing the kept images: every preview starts again from
+    /// them and draws into the layer's preview image, which the layer shows
+    /// in place of its colour image. The filter codes (1 bilinear, 2
+    /// bicubic, others nearest) apply when drawing smaller (minify) or
+    /// larger (magnify). Nothing outside proxy mode.
+    virtual void previewTransform(CanvasTransform t, int32_t minifyFilter, int32_t magnifyFilter);
+    /// Leaves proxy mode and resamples the real pixels through the
+    /// transform; the offset places the result.
+    virtual void commitTransform(CanvasTransform t, int32_t minifyFilter, int32_t magnifyFilter);
     /// Quad transforms belong to shape layers; a plain layer ignores them.
     virtual void commitQuadTransform(ktQuad* corners, int32_t filter, int32_t unused,
                                      double exponentX, double exponentY);

@@ -141,3 +141,96 @@ void Layer::releasePreviewImage() {
     previewImage.reset();
     previewBox = ImageBox(0, 0, 0, 0, 0, 1);
 }
+
+namespace {
+
+// The preview image is kept in boxes of whole 256-pixel steps, so that small
+// changes of the transform find the image they had.
+ImageBox alignTo256(const ImageBox& box) {
+    const int32_t x0 = box.x & ~255, y0 = box.y & ~255;
+    const int32_t x1 = (box.x + box.nx + 255) & ~255, y1 = (box.y + box.ny + 255) & ~255;
+    return ImageBox(x0, y0, box.z, x1 - x0, y1 - y0, box.nz);
+}
+
+// Zoom, filters and the rotation about the pivot (relative to the image) of
+// a transform, set on the image that is drawn.
+void place(ilSmartImage* image, const CanvasTransform& t, int32_t minifyFilter,
+           int32_t magnifyFilter, float pivotX, float pivotY) {
+    image->setZoom(t.sx, t.sy);
+    image->setMagFilter(magnifyFilter);
+    image->setMinFilter(minifyFilter);
+    image->setRotZoom(t.sx, t.sy, t.rotation, pivotX, pivotY);
+}
+
+} // namespace
+
+void Layer::previewTransform(CanvasTransform t, int32_t minifyFilter, int32_t magnifyFilter) {
+    // A preview needs the kept images; every preview starts again from them.
+    if (!proxyActive)
+        return;
+    endProxy();
+    beginProxy(proxyMode, proxyArg);
+    ilSmartImage* source = asSmartImage(proxySourceColor.get());
+    if (!proxyActive || !source || !savedColor)
+        return;
+    const ilImageRef holdSource = proxySourceColor;
+    const PixelValue fill = savedColor->getFillValue();
+    const LayerPivot p = getPivot();
+
+    place(source, t, minifyFilter, magnifyFilter, p.x - savedOffsetX, p.y - savedOffsetY);
+    const ImageBox from = imageDataBounds(source);
+    int32_t bx = 0, by = 0, bw = 0, bh = 0;
+    source->getTransformedBounds(from.x, from.y, from.nx, from.ny, bx, by, bw, bh);
+    resampleOriginX = bx;
+    resampleOriginY = by;
+
+    // The drawing lands from the transformed bounds' whole-pixel corner on
+    // (the offset carries that corner), one pixel more on every side for
+    // the filter's edge: that box, aligned, is cleared before each drawing.
+    const ImageBox aligned = alignTo256(ImageBox(-1, -1, 0, bw + 3, bh + 3, 1));
+    if (!previewImage || previewBox != aligned) {
+        previewImage = ilImageRef(new ilSmartImage(fill));
+        previewBox = aligned;
+    }
+    colorImage.reset();
+    ilImage* scratch = previewImage.get();
+    fillExcept(scratch, aligned, fill, nullptr);
+    scratch->setFillValue(fill);
+    (void)source->resampleRectToImage(float(from.x), float(from.y), float(from.nx),
+                                      float(from.ny), scratch);
+
+    offsetX = p.x - t.sx * (p.x - savedOffsetX) + float(resampleOriginX) + t.tx;
+    offsetY = p.y - t.sy * (p.y - savedOffsetY) + float(resampleOriginY) + t.ty;
+    colorImage = previewImage;
+    markOwnerStencilDirty(true);
+}
+
+void Layer::commitTransform(CanvasTransform t, int32_t minifyFilter, int32_t magnifyFilter) {
+    releasePreviewImage();
+    ilImage* taken = extractAtOrigin(0);
+    if (!taken)
+        return;
+    const ilImageRef extract(taken);
+    taken->unref();
+    ilSmartImage* e = asSmartImage(taken);
+
+    // The pivot as extractAtOrigin left it, relative to the extract.
+    e->setMinFilter(minifyFilter);
+    e->setMagFilter(magnifyFilter);
+    e->setRotZoom(t.sx, t.sy, t.rotation, pivotX - offsetX, pivotY - offsetY);
+    const ImageBox from = imageDataBounds(e);
+    int32_t bx = 0, by = 0, bw = 0, bh = 0;
+    e->getTransformedBounds(from.x, from.y, from.nx, from.ny, bx, by, bw, bh);
+    resampleOriginX = bx;
+    resampleOriginY = by;
+    const PixelValue fill = e->getFillValue();
+    const ilImageRef result(new ilSmartImage(fill));
+    fillExcept(result.get(), ImageBox(bx, by, 0, bw, bh, 1), fill, nullptr);
+    (void)e->resampleRectToImage(float(from.x), float(from.y), float(from.nx), float(from.ny),
+                                 result.get());
+
+    offsetX = pivotX - t.sx * (pivotX - offsetX) + float(resampleOriginX) + t.tx;
+    offsetY = t.ty + pivotY - t.sy * (pivotY - offsetY) + float(resampleOriginY);
+    thumbnailDirty = true;
+    replaceContent(extract.get(), result.get());
+}

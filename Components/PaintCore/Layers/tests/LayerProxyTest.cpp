@@ -165,3 +165,109 @@ TEST_F(LayerProxyTest, ReplaceContentLeavesOnlyTheReplacement) {
     EXPECT_TRUE(layer->combinedStencilDirty);
     EXPECT_EQ(layer->offsetX, 200.0f);
 }
+
+namespace {
+
+CanvasTransform moveBy(float tx, float ty, float scale = 1, float rotation = 0) {
+    return makeTransform(tx, ty, scale, scale, 0, 0, rotation);
+}
+
+} // namespace
+
+TEST_F(LayerProxyTest, PreviewShowsTheMoveAndEndProxyGivesEverythingBack) {
+    const ImageBox box(0, 0, 0, 40, 30, 1);
+    ResourceRef<Layer> layer = layerWithNoise(box);
+    layer->setOffset(12, 13);
+    ilImage* original = layer->colorImage.get();
+    ilImage* originalStencil = layer->stencilImage.get();
+    const std::vector<uint32_t> pixels = readBox(original, box);
+
+    layer->beginProxy(0, 1);
+    layer->previewTransform(moveBy(5, 7), 1, 1);
+    ASSERT_TRUE(layer->previewImage);
+    EXPECT_EQ(layer->colorImage.get(), layer->previewImage.get());
+    EXPECT_EQ(layer->offsetX, 17.0f);
+    EXPECT_EQ(layer->offsetY, 20.0f);
+    EXPECT_EQ(readBox(layer->colorImage.get(), box), pixels);
+    // The kept images are untouched.
+    EXPECT_EQ(layer->savedColor.get(), original);
+    EXPECT_EQ(readBox(original, box), pixels);
+
+    layer->endProxy();
+    EXPECT_EQ(layer->colorImage.get(), original);
+    EXPECT_EQ(layer->stencilImage.get(), originalStencil);
+    EXPECT_EQ(layer->offsetX, 12.0f);
+    EXPECT_EQ(layer->offsetY, 13.0f);
+    EXPECT_EQ(readBox(original, box), pixels);
+    EXPECT_EQ(dataBox(original), box);
+}
+
+TEST_F(LayerProxyTest, PreviewsOfTheSameAlignedBoxReuseTheImage) {
+    ResourceRef<Layer> layer = layerWithNoise(ImageBox(0, 0, 0, 100, 100, 1));
+    layer->beginProxy(0, 1);
+    layer->previewTransform(moveBy(1, 2, 1.1f, 3), 1, 1);
+    ilImage* first = layer->previewImage.get();
+    layer->previewTransform(moveBy(4, 3, 1.2f, 5), 2, 2);
+    EXPECT_EQ(layer->previewImage.get(), first);
+    EXPECT_EQ(layer->colorImage.get(), first);
+    // Three times as large: another box, another image.
+    layer->previewTransform(moveBy(0, 0, 3), 1, 1);
+    EXPECT_NE(layer->previewImage.get(), first);
+    layer->endProxy();
+}
+
+TEST_F(LayerProxyTest, LayersPreviewedTogetherKeepTheirOwnPixels) {
+    const ImageBox box(0, 0, 0, 64, 64, 1);
+    ResourceRef<Layer> a(makeLayer());
+    ResourceRef<Layer> b(makeLayer());
+    fillBox(a->colorImage.get(), box, kOpaqueRed);
+    fillBox(b->colorImage.get(), box, 0xff00ff00u);
+    a->beginProxy(0, 1);
+    b->beginProxy(0, 1);
+    const CanvasTransform t = moveBy(3, 3, 1.05f, 2);
+    a->previewTransform(t, 1, 1);
+    b->previewTransform(t, 1, 1);
+    EXPECT_NE(a->colorImage.get(), b->colorImage.get());
+    EXPECT_EQ(pixelAt(a->colorImage.get(), 32, 32), kOpaqueRed);
+    EXPECT_EQ(pixelAt(b->colorImage.get(), 32, 32), 0xff00ff00u);
+    a->endProxy();
+    b->endProxy();
+}
+
+TEST_F(LayerProxyTest, PreviewOutsideProxyModeDoesNothing) {
+    ResourceRef<Layer> layer = layerWithNoise(ImageBox(0, 0, 0, 10, 10, 1));
+    ilImage* original = layer->colorImage.get();
+    layer->previewTransform(moveBy(5, 5), 1, 1);
+    EXPECT_EQ(layer->colorImage.get(), original);
+    EXPECT_FALSE(layer->previewImage);
+    EXPECT_EQ(layer->offsetX, 0.0f);
+}
+
+TEST_F(LayerProxyTest, CommitAtScaleTwoStaysCentredOnThePivot) {
+    const ImageBox box(0, 0, 0, 20, 20, 1);
+    struct Case {
+        const char* name;
+        float rotation;
+    };
+    for (const Case& c : {Case{"zoom", 0}, Case{"zoom and turn", 30}}) {
+        SCOPED_TRACE(c.name);
+        ResourceRef<Layer> layer(makeLayer());
+        fillBox(layer->colorImage.get(), box, kOpaqueRed);
+        layer->setOffset(100, 100);
+        layer->beginProxy(0, 1);
+        layer->previewTransform(moveBy(0, 0, 2, c.rotation), 1, 1);
+        layer->commitTransform(moveBy(0, 0, 2, c.rotation), 1, 1);
+        EXPECT_FALSE(layer->proxyActive);
+        EXPECT_FALSE(layer->previewImage);
+        layer->shrinkWrap(false, true);
+        const ImageBox after = dataBox(layer->colorImage.get());
+        const float cx = layer->offsetX + float(after.x) + float(after.nx) / 2;
+        const float cy = layer->offsetY + float(after.y) + float(after.ny) / 2;
+        EXPECT_NEAR(cx, 110.0f, 1.0f);
+        EXPECT_NEAR(cy, 110.0f, 1.0f);
+        EXPECT_NEAR(float(after.nx), c.rotation == 0 ? 40.0f : 40.0f * 1.366f, 2.0f);
+        const int32_t centreX = int32_t(110 - layer->offsetX);
+        const int32_t centreY = int32_t(110 - layer->offsetY);
+        EXPECT_EQ(pixelAt(layer->colorImage.get(), centreX, centreY), kOpaqueRed);
+    }
+}
