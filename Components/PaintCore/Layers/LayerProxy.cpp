@@ -196,8 +196,8 @@ void Layer::previewTransform(CanvasTransform t, int32_t minifyFilter, int32_t ma
     ilImage* scratch = previewImage.get();
     fillExcept(scratch, aligned, fill, nullptr);
     scratch->setFillValue(fill);
-    (void)source->resampleRectToImage(float(from.x), float(from.y), float(from.nx),
-                                      float(from.ny), scratch);
+    (void)source->resampleRectToImage(float(from.x), float(from.y), float(from.nx), float(from.ny),
+                                      scratch);
 
     offsetX = p.x - t.sx * (p.x - savedOffsetX) + float(resampleOriginX) + t.tx;
     offsetY = p.y - t.sy * (p.y - savedOffsetY) + float(resampleOriginY) + t.ty;

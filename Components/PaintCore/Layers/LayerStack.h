@@ -7,6 +7,7 @@
 #include "Components/PaintCore/Layers/CanvasTransform.h"
 #include "Components/PaintCore/Layers/Layer.h"
 #include "Components/PaintCore/Layers/LayerPrefixCache.h"
+#include "Components/PaintCore/Layers/LayerTransform.h"
 #include "Components/PaintCore/Layers/ScreenBuffer.h"
 #include "Components/PaintCore/Memory/ImageBox.h"
 #include "Components/PaintCore/Memory/PaintHostCallbacks.h"
@@ -366,6 +367,45 @@ public:
     /// image cannot be made. Answers out.
     static ilImageRef* copyRegionRotated(RotatedRegionCopy request);
 
+    // Layer moves and proxy mode. While proxy mode is on, the listed layers
+    // (1-based positions, -2 the current layer) show working copies that
+    // transform previews draw into; the current layer's paint chain has no
+    // stroke image meanwhile (the stack keeps it until proxy mode ends).
+    /// Places the layer at the record's position: nothing for a missing or
+    /// shape layer or an unchanged position; unless placement is free, the
+    /// content keeps at least an edge on the canvas.
+    void moveLayer(LayerTransform record);
+    void moveLayerInt(LayerTransformInt record);
+    /// Ends a running proxy mode, takes over the options' mode, argument and
+    /// signals (the record is left without signals) and puts the listed
+    /// layers into proxy mode (shrink-wrapped first when the mode is 0).
+    void enterProxy(ProxyOptions* options, int32_t count, const int32_t* positions);
+    /// Shows the transform on every listed layer and updates the display.
+    void previewTransformList(const CanvasTransform* t, int32_t minifyFilter,
+                              int32_t magnifyFilter);
+    /// Resamples the listed layers through the transform for good (each
+    /// leaves proxy mode); the display is updated when asked.
+    void commitTransformList(const CanvasTransform* t, int32_t count, const int32_t* positions,
+                             int32_t minifyFilter, int32_t magnifyFilter, bool redraw);
+    /// Ends proxy mode: every listed layer gets its kept images and offset
+    /// back, the current layer's chain its stroke image; the query signal is
+    /// asked whether the proxy may finish and, when it may, the finish
+    /// signal is emitted once with the list. Both signals then go.
+    void exitProxy();
+    /// exitProxy when proxy mode is on; every edit starts with it.
+    void endRunningProxy() {
+        if (inProxy)
+            exitProxy();
+    }
+    /// Puts the listed layers into proxy mode again with the kept options
+    /// (those that left it, as the layers of a stack copy do).
+    void rebindProxy();
+    /// The stack keeps no proxy images: clears the proxy-composite flag.
+    void releaseProxyImages() { proxyComposite = false; }
+    void holdProxyComposite() { proxyCompositeHeld = true; }
+    void releaseProxyComposite() { proxyCompositeHeld = false; }
+    bool isProxyCompositeHeld() const { return proxyCompositeHeld; }
+
     // Fields.
     int32_t displayHold = 0;
     PaintHostView viewId = nullptr;
@@ -425,6 +465,10 @@ public:
     bool soloMode = false;
     bool viewOption = false;
     int32_t displayOption = 0;
+    /// The current layer's stroke image while proxy mode is on.
+    ilImageRef parkedStrokeImage;
+    bool proxyComposite = false;
+    bool proxyCompositeHeld = false;
 
     // The shared screen buffer and the size the host reported when it was
     // made.
