@@ -337,3 +337,19 @@ TEST_F(StackProxyTest, CommitLeavesEveryListedLayerTransformed) {
     EXPECT_EQ(b->offsetX, 4.0f);
     EXPECT_EQ(pixelAt(b->colorImage.get(), 4, 4), kOpaqueRed);
 }
+
+TEST_F(StackProxyTest, DestroyingTheStackEndsItsProxyMode) {
+    Layer* layer = addRed(ImageBox(0, 0, 0, 4, 4, 1));
+    layer->ref();
+    ilImage* image = layer->colorImage.get();
+    ProxyListener listener;
+    ProxyOptions options;
+    listener.connect(options);
+    const int32_t positions[] = {1};
+    stack->enterProxy(&options, 1, positions);
+    core.dropStacks();
+    EXPECT_EQ(listener.exits.size(), 1u);
+    EXPECT_FALSE(layer->proxyActive);
+    EXPECT_EQ(layer->colorImage.get(), image);
+    layer->unref();
+}
