@@ -116,7 +116,7 @@ void LayerStack::rebindProxy() {
         // it over).
         if (layerOps)
             layerOps->setTarget(chainTarget(layer), true, true);
-        if (paintOps) {
+        if (paintOps && !parkedStrokeImage) {
             parkedStrokeImage = ilImageRef(paintOps->getStrokeImage());
             paintOps->setStrokeImage(nullptr);
         }
@@ -172,6 +172,8 @@ void LayerStack::exitProxy() {
             if (!layer)
                 continue;
             layer->endProxy();
+            // Nothing shows the preview image any more.
+            layer->releasePreviewImage();
             if (proxyOptions.mode == 0)
                 layer->shrinkWrap(false, false);
             if (layer != currentLayer || handedBack)

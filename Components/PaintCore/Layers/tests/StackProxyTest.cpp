@@ -244,6 +244,8 @@ TEST_F(StackProxyTest, EachStackKeepsItsOwnStrokeImage) {
 
 TEST_F(StackProxyTest, RebindBeginsLayersThatLeftProxyModeAgain) {
     Layer* layer = addRed(ImageBox(0, 0, 0, 4, 4, 1));
+    ilImageRef stroke = strokeImage();
+    stack->getPaintOps()->setStrokeImage(stroke.get());
     ProxyOptions options;
     options.mode = 1;
     const int32_t positions[] = {1};
@@ -254,6 +256,7 @@ TEST_F(StackProxyTest, RebindBeginsLayersThatLeftProxyModeAgain) {
     EXPECT_EQ(layer->proxyMode, 1);
     stack->exitProxy();
     EXPECT_FALSE(layer->proxyActive);
+    EXPECT_EQ(stack->paintOps->getStrokeImage(), stroke.get()) << "parked once, handed back";
 
     // Outside proxy mode nothing is begun.
     stack->rebindProxy();
@@ -305,8 +308,10 @@ TEST_F(StackProxyTest, ListPreviewRebuildsCompositesOnlyForSeveralLayersAroundTh
         for (int32_t p : c.positions)
             EXPECT_EQ(stack->findLayer(p)->offsetX, 2.0f);
         stack->exitProxy();
-        for (int32_t p : c.positions)
+        for (int32_t p : c.positions) {
             EXPECT_EQ(stack->findLayer(p)->offsetX, 0.0f);
+            EXPECT_FALSE(stack->findLayer(p)->previewImage);
+        }
     }
 }
 
@@ -324,6 +329,7 @@ TEST_F(StackProxyTest, CommitLeavesEveryListedLayerTransformed) {
     EXPECT_EQ(core.presented, presented + 1);
     for (Layer* layer : {a, b}) {
         EXPECT_FALSE(layer->proxyActive);
+        EXPECT_FALSE(layer->previewImage);
         // (Drawing the display leases whole pages of the current layer.)
         layer->shrinkWrap(false, true);
         EXPECT_EQ(dataBox(layer->colorImage.get()), ImageBox(0, 0, 0, 8, 8, 1));
