@@ -547,8 +547,7 @@ void LayerStack::setPaintMode(int32_t mode) {
 }
 
 void LayerStack::notifyChanged(bool flag) {
-    if (stackHost().layerListChanged)
-        stackHost().layerListChanged(flag);
+    hostLayerListChanged(flag);
     paintCoreContext().emitLayersChanged(flag);
 }
 

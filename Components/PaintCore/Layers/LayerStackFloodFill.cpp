@@ -3,7 +3,6 @@
 #include "Components/PaintCore/Layers/LayerStack.h"
 
 #include "Components/PaintCore/Layers/LayerPaintingPrivate.h"
-#include "Components/PaintCore/Layers/LayerShapeCheckPrivate.h"
 #include "Components/PaintCore/Layers/LayerStackPrivate.h"
 #include "Components/PaintCore/Memory/PaintCoreContext.h"
 #include "Components/PaintCore/PaintOps/PaintImageQueries.h"
@@ -14,7 +13,7 @@ using namespace layerpaint;
 
 void LayerStack::floodFill(const FloodFillRequest& request) {
     Layer* layer = findLayerByHandle(request.handle);
-    if (!layer || refusesPixelEdits(layer))
+    if (!layer || layer->isShapeLayer())
         return;
     const int32_t ox = layer->getOffsetX(), oy = layer->getOffsetY();
 
@@ -104,6 +103,5 @@ void LayerStack::fillLayerWithFillColor() {
     markLayerChanged(currentLayer);
     setCachedComposite(nullptr);
     refresh(false, false);
-    if (stackHost().layerStackEdited)
-        stackHost().layerStackEdited();
+    hostStackEdited();
 }

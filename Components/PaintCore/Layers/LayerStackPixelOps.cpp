@@ -4,7 +4,6 @@
 
 #include "Components/PaintCore/Layers/LayerImageOpsPrivate.h"
 #include "Components/PaintCore/Layers/LayerPaintingPrivate.h"
-#include "Components/PaintCore/Layers/LayerShapeCheckPrivate.h"
 #include "Components/PaintCore/Layers/LayerStackPrivate.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
 #include "Components/PaintCore/PaintOps/PaintImageQueries.h"
@@ -53,15 +52,10 @@ ImageBox unionOf(const ImageBox& a, const ImageBox& b, const ImageBox& c) {
     return u;
 }
 
-void notifyHostStackEdited() {
-    if (stackHost().layerStackEdited)
-        stackHost().layerStackEdited();
-}
-
 } // namespace
 
 void LayerStack::fillCheckerboard(int32_t size) {
-    if (!currentLayer || refusesPixelEdits(currentLayer) || size < 1)
+    if (!currentLayer || currentLayer->isShapeLayer() || size < 1)
         return;
     endRunningProxy();
     ilImage* color = currentLayer->colorImage.get();
@@ -79,13 +73,13 @@ void LayerStack::fillCheckerboard(int32_t size) {
     markLayerChanged(currentLayer);
     addDirtyRegion(canvasBounds);
     updateDisplay();
-    notifyHostStackEdited();
+    hostStackEdited();
     clearDirty();
 }
 
 void LayerStack::clearLayerRect(const ImageBox& box, LayerHandle handle) {
     Layer* layer = findLayerByHandle(handle);
-    if (!layer || refusesPixelEdits(layer))
+    if (!layer || layer->isShapeLayer())
         return;
     endRunningProxy();
     if (currentLayer)
@@ -104,7 +98,7 @@ void LayerStack::clearLayerRect(const ImageBox& box, LayerHandle handle) {
 
 int32_t LayerStack::clearLayerBox(const ImageBox& box, LayerHandle handle) {
     Layer* layer = findLayerByHandle(handle);
-    if (!layer || refusesPixelEdits(layer))
+    if (!layer || layer->isShapeLayer())
         return 0;
     endRunningProxy();
     const ImageBox inside = movedBox(box, -layer->getOffsetX(), -layer->getOffsetY());
@@ -126,7 +120,7 @@ int32_t LayerStack::clearLayerBox(const ImageBox& box, LayerHandle handle) {
 
 void LayerStack::clearSelectedPixels(LayerHandle handle) {
     Layer* layer = findLayerByHandle(handle);
-    if (!layer || refusesPixelEdits(layer) || !currentLayer)
+    if (!layer || layer->isShapeLayer() || !currentLayer)
         return;
     endRunningProxy();
     currentLayer->resetStencil();
@@ -158,7 +152,7 @@ void LayerStack::clearSelectedPixels(LayerHandle handle) {
 void LayerStack::clearLayerInSelection(LayerHandle handle) {
     Layer* layer = findLayerByHandle(handle);
     Layer* selection = selectionLayer.get();
-    if (!layer || refusesPixelEdits(layer) || !selection || !selection->maskShown ||
+    if (!layer || layer->isShapeLayer() || !selection || !selection->maskShown ||
         !selection->colorImage || layer == selection)
         return;
     endRunningProxy();
@@ -180,7 +174,7 @@ void LayerStack::clearLayerInSelection(LayerHandle handle) {
 }
 
 void LayerStack::clearCurrentLayerQuiet() {
-    if (!currentLayer || refusesPixelEdits(currentLayer))
+    if (!currentLayer || currentLayer->isShapeLayer())
         return;
     endRunningProxy();
     currentLayer->bakeStencil();
@@ -201,7 +195,7 @@ void LayerStack::clearCurrentLayerQuiet() {
 }
 
 void LayerStack::clearCurrentLayer() {
-    if (!currentLayer || refusesPixelEdits(currentLayer))
+    if (!currentLayer || currentLayer->isShapeLayer())
         return;
     setCachedComposite(nullptr);
     endRunningProxy();
@@ -246,7 +240,7 @@ void LayerStack::eraseCurrentLayer() {
 
 void LayerStack::clearLayerBelow() {
     Layer* below = currentLayer ? currentLayer->below : nullptr;
-    if (!below || refusesPixelEdits(below))
+    if (!below || below->isShapeLayer())
         return;
     endRunningProxy();
     ilImage* color = below->colorImage.get();
@@ -258,7 +252,7 @@ void LayerStack::clearLayerBelow() {
 }
 
 void LayerStack::fillCurrentLayer(const float color[4], float opacity, int32_t mode) {
-    if (!currentLayer || refusesPixelEdits(currentLayer))
+    if (!currentLayer || currentLayer->isShapeLayer())
         return;
     endRunningProxy();
     PaintOps* chain = getPaintOps();
@@ -287,7 +281,7 @@ void LayerStack::fillCurrentLayer(const float color[4], float opacity, int32_t m
 
 void LayerStack::adjustLayerColors(LayerHandle handle, const ColorAdjustParm* parm) {
     Layer* layer = findLayerByHandle(handle);
-    if (!layer || refusesPixelEdits(layer))
+    if (!layer || layer->isShapeLayer())
         return;
     ImageBox b;
     if (layer->getBounds(&b)->isEmpty())
@@ -320,4 +314,47 @@ void LayerStack::adjustLayerColors(LayerHandle handle, const ColorAdjustParm* pa
     addDirtyRegion(movedBox(t, currentLayer->getOffsetX(), currentLayer->getOffsetY()));
     redraw();
     updateDisplay();
+}
+
+void LayerStack::setLayerImage(ilImage* image, LayerHandle handle) {
+    Layer* layer = findLayerByHandle(handle);
+    const LayerPosition position = indexOfHandle(handle);
+    if (!image || !layer || layer->isShapeLayer())
+        return;
+    endRunningProxy();
+    LayerPosition remembered = -1;
+    if (layer != currentLayer) {
+        remembered = getCurrentLayerIndex();
+        setCurrentLayer(position, true, true);
+    }
+    currentLayer->resetStencil();
+    if (PaintOps* chain = getPaintOps())
+        chain->setStrokeImage(nullptr);
+
+    PixelValue fill;
+    fill.assign(image->getFillValue());
+    ilImageRef copy(new ilSmartImage(fill));
+    const ImageBox d = imageDataBounds(image);
+    if (!d.isEmpty())
+        layerimage::copyBoxInto(copy.get(), d.x, d.y, image, d);
+    currentLayer->setColorImage(copy.get());
+    markLayerChanged(currentLayer);
+    getPaintOps();
+    if (remembered != -1)
+        setCurrentLayer(remembered, true, true);
+    setCachedComposite(nullptr);
+    addDirtyRegion(canvasBounds);
+    updateDisplay();
+}
+
+void LayerStack::flipLayer(bool horizontal, bool vertical, LayerHandle handle) {
+    Layer* layer = findLayerByHandle(handle);
+    if ((!horizontal && !vertical) || !layer)
+        return;
+    endRunningProxy();
+    layer->flip(horizontal, vertical);
+    mirrorLayerPosition(layer, horizontal, vertical);
+    markLayerChanged(layer);
+    refresh(true, true);
+    setCachedComposite(nullptr);
 }

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Components/PaintCore/Layers/LayerShapeCheckPrivate.h"
 #include "Components/PaintCore/Layers/LayerStackPrivate.h"
 #include "Components/PaintCore/Memory/PaintCoreContext.h"
 
@@ -32,7 +31,7 @@ float clamped(float v, float low, float high) {
 
 void LayerStack::moveLayer(LayerTransform record) {
     Layer* layer = findLayer(record.position);
-    if (!layer || refusesPixelEdits(layer))
+    if (!layer || layer->isShapeLayer())
         return;
     float x0 = 0, y0 = 0;
     layer->getOffset(&x0, &y0);

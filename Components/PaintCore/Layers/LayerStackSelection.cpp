@@ -21,7 +21,7 @@ namespace {
 // the scanline fill along an edge; it moves by 1/255.
 constexpr float kVertexNudge = 0.003921569f;
 
-[[maybe_unused]] float nudged(float v) {
+float nudged(float v) {
     double whole = 0;
     const double fraction = std::fabs(std::modf(double(v), &whole));
     if (fraction == 0.0 || fraction == 0.5 || fraction == 0.25 || fraction == 0.75)
@@ -30,6 +30,54 @@ constexpr float kVertexNudge = 0.003921569f;
 }
 
 } // namespace
+
+void LayerStack::setSelectionPolygon(const float* points, int32_t count) {
+    if (!points || count < 1)
+        return;
+    // One record more than the vertices; a byte size beyond 32 bits is
+    // refused like a failed allocation.
+    const uint64_t bytes = (uint64_t(count) + 1) * sizeof(ShapeEdge);
+    if (bytes > UINT32_MAX)
+        return;
+    ShapeEdge* edges = new (std::nothrow) ShapeEdge[size_t(count) + 1];
+    if (!edges)
+        return;
+
+    int32_t minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
+    setSelectionVisible(true);
+    const LayerPosition selectionPosition = layerCount + 1;
+    for (int32_t i = 0; i < count; ++i) {
+        float x = points[2 * i], y = points[2 * i + 1];
+        viewToLayer(&x, &y, selectionPosition);
+        x = nudged(x);
+        y = nudged(y);
+        edges[i] = ShapeEdge{x, y, 0, 0};
+        if (i > 0) {
+            edges[i - 1].dx = x - edges[i - 1].x;
+            edges[i - 1].dy = y - edges[i - 1].y;
+        }
+        const int32_t tx = Pixel::truncateToInt(double(x)), ty = Pixel::truncateToInt(double(y));
+        minX = tx < minX ? tx : minX;
+        minY = ty < minY ? ty : minY;
+        maxX = tx > maxX ? tx : maxX;
+        maxY = ty > maxY ? ty : maxY;
+    }
+    edges[count - 1].dx = edges[0].x - edges[count - 1].x;
+    edges[count - 1].dy = edges[0].y - edges[count - 1].y;
+
+    const ImageBox box(minX - 4, minY - 4, 0, maxX - minX + 8, maxY - minY + 8, 1);
+    ShapeFillRenderer renderer(edges, count, box);
+    if (ilImage* mask = renderer.mask())
+        unmaskUnderImage(mask, 0, 0);
+}
+
+void LayerStack::setSelectionVisible(bool on) {
+    if (!selectionLayer)
+        return;
+    selectionLayer->maskShown = on;
+    selectionLayer->maskShownChanged = 1;
+    setLayerVisible(layerCount + 1, on, 1);
+}
 
 void LayerStack::setLayerMaskShown(bool on, LayerPosition position) {
     Layer* layer = findLayer(position);
@@ -45,8 +93,7 @@ void LayerStack::setLayerMaskShown(bool on, LayerPosition position) {
     setCachedComposite(nullptr);
     redraw();
     clearDirty();
-    if (stackHost().layerStackEdited)
-        stackHost().layerStackEdited();
+    hostStackEdited();
 }
 
 void LayerStack::fillSelectionBox(const ImageBox& box, bool masked) {

@@ -232,9 +232,11 @@ TEST_F(StackFloodFillTest, ShapeLayersAndMissingLayersAreRefused) {
     FloodFillRequest r = at(2, 2);
     r.handle = 123456;
     stack->floodFill(r);
-    layer->setFlags(layer->getFlags() | LayerFlags::Shape);
+    Layer* shape = addLayer(*stack, makeShapeLayer());
+    fillBox(shape->colorImage.get(), ImageBox(0, 0, 0, 10, 8, 1), kRed);
     stack->floodFill(at(2, 2));
     EXPECT_EQ(log.made, 0);
+    EXPECT_EQ(pixelAt(shape->colorImage.get(), 2, 2), kRed);
 }
 
 TEST(FloodFillOperation, FillColourIsPremultipliedUnlessItAlreadyIs) {

@@ -68,12 +68,42 @@ TEST_F(StackPixelOpsTest, CheckerboardCoversTheCanvasWithWholeSquares) {
     EXPECT_TRUE(stack->dirtyBox.isEmpty());
 }
 
-TEST_F(StackPixelOpsTest, CheckerboardRefusals) {
+TEST_F(StackPixelOpsTest, CheckerboardOfNoSizeDoesNothing) {
     stack->fillCheckerboard(0);
     EXPECT_EQ(pixelAt(color(), 0, 0), kRed);
-    layer->setFlags(layer->getFlags() | LayerFlags::Shape);
-    stack->fillCheckerboard(4);
-    EXPECT_EQ(pixelAt(color(), 0, 0), kRed);
+}
+
+TEST_F(StackPixelOpsTest, ShapeLayersAreLeftAlone) {
+    Layer* shape = addLayer(*stack, makeShapeLayer());
+    ilImage* pixels = shape->colorImage.get();
+    const float blue[4] = {0, 0, 1, 1};
+    ColorAdjustParm invert;
+    invert.reset(ColorAdjustKind::Invert);
+    ilImageRef other(new ilSmartImage(zeroPixelRGBA));
+    const int32_t h = shape->handle;
+    struct Case {
+        const char* name;
+        std::function<void(LayerStack&)> op;
+    };
+    const Case cases[] = {
+        {"checkerboard", [](LayerStack& s) { s.fillCheckerboard(4); }},
+        {"rect", [h](LayerStack& s) { s.clearLayerRect(ImageBox(0, 0, 0, 1, 1, 1), h); }},
+        {"box", [h](LayerStack& s) { s.clearLayerBox(ImageBox(0, 0, 0, 8, 8, 1), h); }},
+        {"selected", [h](LayerStack& s) { s.clearSelectedPixels(h); }},
+        {"in selection", [h](LayerStack& s) { s.clearLayerInSelection(h); }},
+        {"quiet", [](LayerStack& s) { s.clearCurrentLayerQuiet(); }},
+        {"clear", [](LayerStack& s) { s.clearCurrentLayer(); }},
+        {"fill", [&blue](LayerStack& s) { s.fillCurrentLayer(blue, 1, 0); }},
+        {"adjust", [&invert, h](LayerStack& s) { s.adjustLayerColors(h, &invert); }},
+        {"image", [&other, h](LayerStack& s) { s.setLayerImage(other.get(), h); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fillBox(pixels, canvas, kRed);
+        c.op(*stack);
+        EXPECT_EQ(shape->colorImage.get(), pixels);
+        EXPECT_EQ(pixelAt(pixels, 3, 3), kRed);
+    }
 }
 
 TEST_F(StackPixelOpsTest, ClearLayerRectKeepsOnlyItsBox) {
@@ -108,9 +138,6 @@ TEST_F(StackPixelOpsTest, ClearLayerBoxClearsInsideOnly) {
     EXPECT_EQ(pixelAt(color(), 5, 5), 0u);
     EXPECT_EQ(pixelAt(color(), 3, 5), kRed);
     EXPECT_EQ(pixelAt(color(), 8, 5), kRed);
-    layer->setFlags(layer->getFlags() | LayerFlags::Shape);
-    stack->clearLayerBox(ImageBox(10, 4, 0, 4, 4, 1), -2);
-    EXPECT_EQ(pixelAt(color(), 11, 5), kRed);
 }
 
 TEST_F(StackPixelOpsTest, SelectedPixelsGoMaskedOnesStay) {

@@ -140,10 +140,11 @@ TEST_F(StackProxyTest, IntegerMovesAndShapeLayers) {
     r.y = 2;
     stack->moveLayerInt(r);
     EXPECT_EQ(layer->offsetX, 7.0f);
-    layer->setFlags(layer->getFlags() | LayerFlags::Shape);
+    Layer* shape = addLayer(*stack, makeShapeLayer());
+    fillBox(shape->colorImage.get(), ImageBox(0, 0, 0, 4, 4, 1), kOpaqueRed);
     r.x = 1;
     stack->moveLayerInt(r);
-    EXPECT_EQ(layer->offsetX, 7.0f);
+    EXPECT_EQ(shape->offsetX, 0.0f);
 }
 
 TEST_F(StackProxyTest, ExitHandsBackImagesStrokeImageAndSignalsOnce) {
