@@ -42,9 +42,20 @@ bool mirrorPass(ilImage* color, const ImageBox& work, Turn turn) {
     return mover.tookSlowPath();
 }
 
-ImageBox tileAligned(ImageBox box) {
-    ImageBox::alignToTiles(&box);
-    return box;
+// After a full shrink-wrap: the colour image, its content box and the work
+// box (the content box widened to whole tiles); null when there is no
+// content to move.
+ilImage* contentToMove(Layer& layer, ImageBox& content, ImageBox& work) {
+    layer.shrinkWrap(false, false);
+    ilImage* color = layer.colorImage.get();
+    if (!color)
+        return nullptr;
+    content = imageDataBounds(color);
+    if (content.isEmpty())
+        return nullptr;
+    work = content;
+    ImageBox::alignToTiles(&work);
+    return color;
 }
 
 } // namespace
@@ -56,14 +67,10 @@ void Layer::flip(bool horizontal, bool vertical) {
     }
     bakeStencil();
     bakeOffset();
-    shrinkWrap(false, false);
-    ilImage* color = colorImage.get();
+    ImageBox before, work;
+    ilImage* color = contentToMove(*this, before, work);
     if (!color)
         return;
-    const ImageBox before = imageDataBounds(color);
-    if (before.isEmpty())
-        return;
-    const ImageBox work = tileAligned(before);
 
     // Both directions: the vertical mirror first, the horizontal one on its
     // result (each pass reads what the previous one wrote).
@@ -102,14 +109,10 @@ void Layer::flip(bool horizontal, bool vertical) {
 
 void Layer::rotateQuarter(bool counterTurn) {
     bakeStencil();
-    shrinkWrap(false, false);
-    ilImage* color = colorImage.get();
+    ImageBox before, work;
+    ilImage* color = contentToMove(*this, before, work);
     if (!color)
         return;
-    const ImageBox before = imageDataBounds(color);
-    if (before.isEmpty())
-        return;
-    const ImageBox work = tileAligned(before);
     const int32_t tilesWide = work.nx / kTile, tilesHigh = work.ny / kTile;
 
     bool slow = false;

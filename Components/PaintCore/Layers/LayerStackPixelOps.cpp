@@ -52,6 +52,39 @@ ImageBox unionOf(const ImageBox& a, const ImageBox& b, const ImageBox& c) {
     return u;
 }
 
+// After a layer's pixels changed: cached composites that hold it show its
+// old pixels; the composites around the current layer are rebuilt when
+// they hold it.
+void layerPixelsChanged(LayerStack& stack, Layer* layer) {
+    stack.markLayerChanged(layer);
+    if (layer != stack.currentLayer) {
+        stack.rebuildAboveComposite();
+        stack.rebuildBelowComposite();
+    }
+    stack.setCachedComposite(nullptr);
+}
+
+// Multiplies the layer's colour image by the selection value / 255:
+// selected pixels go, masked ones stay, a partly selected pixel keeps that
+// part of itself. Covers the layer's data, the selection's and the canvas.
+void multiplyBySelection(LayerStack& stack, Layer* layer, Layer* selection) {
+    ilImage* color = layer->colorImage.get();
+    ilImage* mask = selection->colorImage.get();
+    multiplyByCoverage(color,
+                       unionOf(imageDataBounds(color), imageDataBounds(mask), stack.canvasBounds),
+                       mask, layer->getOffsetX() - selection->getOffsetX(),
+                       layer->getOffsetY() - selection->getOffsetY());
+}
+
+// The stack's paint chain, brought up to date, without its stroke image
+// (whole-layer edits mix nothing in); null without a current layer.
+PaintOps* chainWithoutStrokeImage(LayerStack& stack) {
+    PaintOps* chain = stack.getPaintOps();
+    if (chain)
+        chain->setStrokeImage(nullptr);
+    return chain;
+}
+
 } // namespace
 
 void LayerStack::fillCheckerboard(int32_t size) {
@@ -87,13 +120,7 @@ void LayerStack::clearLayerRect(const ImageBox& box, LayerHandle handle) {
     const ImageBox keep = movedBox(box, -layer->getOffsetX(), -layer->getOffsetY());
     ilImage* color = layer->colorImage.get();
     layerimage::fillExcept(color, imageDataBounds(color), zeroPixel(color->getChannels()), &keep);
-    // Cached composites that hold the layer show its old pixels.
-    markLayerChanged(layer);
-    if (layer != currentLayer) {
-        rebuildAboveComposite();
-        rebuildBelowComposite();
-    }
-    setCachedComposite(nullptr);
+    layerPixelsChanged(*this, layer);
 }
 
 int32_t LayerStack::clearLayerBox(const ImageBox& box, LayerHandle handle) {
@@ -109,12 +136,7 @@ int32_t LayerStack::clearLayerBox(const ImageBox& box, LayerHandle handle) {
         status = color->fillRegion(inside.x, inside.y, 0, inside.nx, inside.ny, 1, zero.samples,
                                    nullptr, nullptr);
     }
-    markLayerChanged(layer);
-    if (layer != currentLayer) {
-        rebuildAboveComposite();
-        rebuildBelowComposite();
-    }
-    setCachedComposite(nullptr);
+    layerPixelsChanged(*this, layer);
     return status;
 }
 
@@ -124,21 +146,14 @@ void LayerStack::clearSelectedPixels(LayerHandle handle) {
         return;
     endRunningProxy();
     currentLayer->resetStencil();
-    PaintOps* chain = getPaintOps();
-    if (chain)
-        chain->setStrokeImage(nullptr);
+    PaintOps* chain = chainWithoutStrokeImage(*this);
     ilImage* color = currentLayer->colorImage.get();
     const ImageBox d = imageDataBounds(color);
 
     Layer* selection = selectionLayer.get();
-    const ImageBox s =
-        selection && selection->colorImage ? imageDataBounds(selection->colorImage.get()) : d;
-    if (selection && selection->maskShown && selection->colorImage && !s.isEmpty()) {
-        // Every pixel times the selection value / 255: selected pixels go,
-        // masked ones stay.
-        multiplyByCoverage(color, unionOf(d, s, canvasBounds), selection->colorImage.get(),
-                           currentLayer->getOffsetX() - selection->getOffsetX(),
-                           currentLayer->getOffsetY() - selection->getOffsetY());
+    if (selection && selection->maskShown && selection->colorImage &&
+        !imageDataBounds(selection->colorImage.get()).isEmpty()) {
+        multiplyBySelection(*this, currentLayer, selection);
     } else if (chain) {
         replaceThroughChain(chain, d, 0);
         color->setFillValue(zeroPixel(color->getChannels()));
@@ -156,19 +171,8 @@ void LayerStack::clearLayerInSelection(LayerHandle handle) {
         !selection->colorImage || layer == selection)
         return;
     endRunningProxy();
-    ilImage* color = layer->colorImage.get();
-    const ImageBox s = imageDataBounds(selection->colorImage.get());
-    if (s.isEmpty() && selection->colorImage->getFillValue().samples[0] == 255)
-        return; // everything masked
-    multiplyByCoverage(color, unionOf(imageDataBounds(color), s, canvasBounds),
-                       selection->colorImage.get(), layer->getOffsetX() - selection->getOffsetX(),
-                       layer->getOffsetY() - selection->getOffsetY());
-    markLayerChanged(layer);
-    if (layer != currentLayer) {
-        rebuildAboveComposite();
-        rebuildBelowComposite();
-    }
-    setCachedComposite(nullptr);
+    multiplyBySelection(*this, layer, selection);
+    layerPixelsChanged(*this, layer);
     addDirtyRegion(canvasBounds);
     updateDisplay();
 }
@@ -178,9 +182,7 @@ void LayerStack::clearCurrentLayerQuiet() {
         return;
     endRunningProxy();
     currentLayer->bakeStencil();
-    PaintOps* chain = getPaintOps();
-    if (chain)
-        chain->setStrokeImage(nullptr);
+    PaintOps* chain = chainWithoutStrokeImage(*this);
     ilImage* color = currentLayer->colorImage.get();
     const ImageBox d = imageDataBounds(color);
     if (selectionActive)
@@ -201,9 +203,7 @@ void LayerStack::clearCurrentLayer() {
     endRunningProxy();
     currentLayer->bakeStencil();
     currentLayer->shrinkWrap(false, false);
-    PaintOps* chain = getPaintOps();
-    if (chain)
-        chain->setStrokeImage(nullptr);
+    PaintOps* chain = chainWithoutStrokeImage(*this);
     ilImage* color = currentLayer->colorImage.get();
     const ImageBox d = imageDataBounds(color);
     const ImageBox m = paintMaskImage ? imageDataBounds(paintMaskImage.get()) : ImageBox();
@@ -290,10 +290,9 @@ void LayerStack::adjustLayerColors(LayerHandle handle, const ColorAdjustParm* pa
     clearDirtyAfterDisplay = true;
     layer->shrinkWrap(false, false);
     layer->getBounds(&b);
-    PaintOps* chain = getPaintOps();
+    PaintOps* chain = chainWithoutStrokeImage(*this);
     if (!chain || !currentLayer)
         return;
-    chain->setStrokeImage(nullptr);
     ImageBox t;
     chain->getTargetBounds(&t);
     if (!t.isEmpty() && !b.isEmpty()) {
@@ -328,8 +327,7 @@ void LayerStack::setLayerImage(ilImage* image, LayerHandle handle) {
         setCurrentLayer(position, true, true);
     }
     currentLayer->resetStencil();
-    if (PaintOps* chain = getPaintOps())
-        chain->setStrokeImage(nullptr);
+    chainWithoutStrokeImage(*this);
 
     PixelValue fill;
     fill.assign(image->getFillValue());

@@ -110,19 +110,24 @@ void LayerStack::fillSelectionBox(const ImageBox& box, bool masked) {
     rebuildAboveComposite();
 }
 
-void LayerStack::maskUnderImage(ilImage* image, float x, float y) {
-    if (!selectionLayer)
-        resetSelection();
-    if (!image || !selectionLayer || !selectionLayer->colorImage)
+void blendIntoSelection(LayerStack& stack, ilImage* image, float x, float y, int srcFactor,
+                        int dstFactor) {
+    if (!stack.selectionLayer)
+        stack.resetSelection();
+    if (!image || !stack.selectionLayer || !stack.selectionLayer->colorImage)
         return;
-    ResourceRef<PaintOps> ops(new PaintOps(selectionLayer->colorImage.get(), 1));
-    setOver(ops.get());
+    ResourceRef<PaintOps> ops(new PaintOps(stack.selectionLayer->colorImage.get(), 1));
+    ops->setBlendFunc(srcFactor, dstFactor);
     const ImageBox box = imageDataBounds(image);
     copyBoxTo(ops.get(), box.x + Pixel::roundHalfAway(x), box.y + Pixel::roundHalfAway(y), image,
               box);
-    if (selectionActive)
-        updatePaintMask();
-    rebuildAboveComposite();
+    if (stack.selectionActive)
+        stack.updatePaintMask();
+    stack.rebuildAboveComposite();
+}
+
+void LayerStack::maskUnderImage(ilImage* image, float x, float y) {
+    blendIntoSelection(*this, image, x, y, Pixel::kBlendOne, Pixel::kBlendOneMinusSrcAlpha);
 }
 
 void LayerStack::getSelectionMaskState(bool* empty, ImageBox* bounds) const {

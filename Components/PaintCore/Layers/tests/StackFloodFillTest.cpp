@@ -84,13 +84,12 @@ private:
     FakePaintCore& inner_;
 };
 
-class StackFloodFillTest : public LayersTest {
+class StackFloodFillTest : public OneStackTest {
 protected:
     void SetUp() override {
-        LayersTest::SetUp();
+        OneStackTest::SetUp();
         fillLog = &log;
         previous_ = setPaintCoreContext(&filling);
-        stack = core.createStack(2);
         stack->getCanvasBounds();
         layer = addLayer(*stack, makeLayer());
     }
@@ -98,7 +97,7 @@ protected:
         core.dropStacks();
         setPaintCoreContext(previous_);
         fillLog = nullptr;
-        LayersTest::TearDown();
+        OneStackTest::TearDown();
     }
 
     FloodFillRequest at(int32_t x, int32_t y, bool merged = false) const {
@@ -113,7 +112,6 @@ protected:
 
     FillLog log;
     FillingCore filling{core};
-    LayerStack* stack = nullptr;
     Layer* layer = nullptr;
 
 private:

@@ -18,11 +18,10 @@ constexpr uint32_t kWhite = 0xffffffffu;
 
 // A stack of canvas (0, 0, 24, 16) with one red paint layer over the whole
 // canvas, current.
-class StackPixelOpsTest : public LayersTest {
+class StackPixelOpsTest : public OneStackTest {
 protected:
     void SetUp() override {
-        LayersTest::SetUp();
-        stack = core.createStack(2);
+        OneStackTest::SetUp();
         stack->getCanvasBounds();
         layer = addLayer(*stack, makeLayer());
         fillBox(color(), canvas, kRed);
@@ -40,7 +39,6 @@ protected:
     }
 
     const ImageBox canvas{0, 0, 0, 24, 16, 1};
-    LayerStack* stack = nullptr;
     Layer* layer = nullptr;
 };
 
@@ -265,4 +263,49 @@ TEST_F(StackPixelOpsTest, ColourAdjustmentOfAnEmptyLayerDoesNothing) {
     stack->adjustLayerColors(-2, &invert);
     EXPECT_FALSE(stack->hostDraws);
     EXPECT_TRUE(dataBox(color()).isEmpty());
+}
+
+TEST_F(StackPixelOpsTest, SetLayerImageLeavesTheCurrentLayerCurrent) {
+    Layer* top = addLayer(*stack, makeLayer());
+    ASSERT_EQ(stack->currentLayer, top);
+    ilImageRef replacement(new ilSmartImage(zeroPixelRGBA));
+    fillBox(replacement.get(), ImageBox(2, 2, 0, 3, 3, 1), 0xff00ff00u);
+    stack->setLayerImage(replacement.get(), layer->handle);
+    EXPECT_EQ(stack->currentLayer, top);
+    // A copy of the image's data, not the image itself.
+    EXPECT_NE(color(), replacement.get());
+    EXPECT_NE(asSmartImage(color()), nullptr);
+    EXPECT_EQ(pixelAt(color(), 3, 3), 0xff00ff00u);
+    EXPECT_EQ(pixelAt(color(), 10, 10), 0u);
+    fillBox(replacement.get(), ImageBox(2, 2, 0, 3, 3, 1), kRed);
+    EXPECT_EQ(pixelAt(color(), 3, 3), 0xff00ff00u);
+
+    // A mask layer takes a one-channel image.
+    Layer* mask = addLayer(*stack, makeLayer(true));
+    ilImageRef coverage(new ilSmartImage(zeroPixelGrey));
+    fillBox(coverage.get(), ImageBox(0, 0, 0, 2, 2, 1), 200);
+    stack->setLayerImage(coverage.get(), -2);
+    EXPECT_EQ(mask->colorImage->getChannels(), 1);
+    EXPECT_EQ(pixelAt(mask->colorImage.get(), 1, 1), 200u);
+}
+
+TEST_F(StackPixelOpsTest, FlipLayerMirrorsThePixelsAndThePlaceInTheCanvas) {
+    // Content (1, 2, 3, 4) of the canvas (0, 0, 24, 16): mirrored in x it
+    // lies at (20, 2, 3, 4), its columns reversed.
+    layer->setColorImage(ilImageRef(new ilSmartImage(zeroPixelRGBA)).get());
+    fillBox(color(), ImageBox(1, 2, 0, 3, 4, 1), kRed);
+    fillBox(color(), ImageBox(1, 2, 0, 1, 4, 1), kWhite);
+    stack->flipLayer(true, false, layer->handle);
+    layer->shrinkWrap(false, true); // the display pass leases whole pages
+    ImageBox b;
+    layer->getBounds(&b);
+    EXPECT_EQ(b.nx, 3);
+    EXPECT_EQ(b.ny, 4);
+    EXPECT_EQ(b.x + layer->getOffsetX(), 20);
+    EXPECT_EQ(b.y + layer->getOffsetY(), 2);
+    EXPECT_EQ(pixelAt(color(), b.x + 2, b.y), kWhite);
+    EXPECT_EQ(pixelAt(color(), b.x, b.y), kRed);
+    // Neither direction: nothing.
+    stack->flipLayer(false, false, layer->handle);
+    EXPECT_EQ(pixelAt(color(), b.x + 2, b.y), kWhite);
 }

@@ -1,3 +1,4 @@
+#include <functional>
 #include <vector>
 
 #include "Components/Base/Utility/ktRTBFunction.h"
@@ -13,11 +14,10 @@ namespace {
 
 constexpr uint32_t kOpaqueRed = 0xff0000ffu;
 
-class StackProxyTest : public LayersTest {
+class StackProxyTest : public OneStackTest {
 protected:
     void SetUp() override {
-        LayersTest::SetUp();
-        stack = core.createStack(2);
+        OneStackTest::SetUp();
         stack->getCanvasBounds();
     }
 
@@ -27,8 +27,6 @@ protected:
         fillBox(layer->colorImage.get(), box, kOpaqueRed);
         return layer;
     }
-
-    LayerStack* stack = nullptr;
 };
 
 // Records what the proxy signals report and answers the query.
@@ -359,4 +357,44 @@ TEST_F(StackProxyTest, DestroyingTheStackEndsItsProxyMode) {
     EXPECT_FALSE(layer->proxyActive);
     EXPECT_EQ(layer->colorImage.get(), image);
     layer->unref();
+}
+
+TEST_F(StackProxyTest, EditsCopiesAndRemovalsEndARunningProxyFirst) {
+    struct Case {
+        const char* name;
+        std::function<void(LayerStack&)> op;
+    };
+    const Case cases[] = {
+        {"remove all", [](LayerStack& s) { s.removeAllLayers(); }},
+        {"stack copy",
+         [](LayerStack& s) {
+             LayerStack* copy = new LayerStack(s);
+             copy->ref();
+             copy->unref();
+         }},
+        {"current layer", [](LayerStack& s) { s.setCurrentLayer(1, false, true); }},
+        {"merge", [](LayerStack& s) { s.mergeLayers(); }},
+        {"clear", [](LayerStack& s) { s.clearCurrentLayer(); }},
+        {"flip", [](LayerStack& s) { s.flipLayer(true, false, -2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core.dropStacks();
+        stack = core.createStack(2);
+        Layer* a = addRed(ImageBox(0, 0, 0, 4, 4, 1));
+        Layer* b = addRed(ImageBox(4, 0, 0, 4, 4, 1));
+        a->ref();
+        b->ref();
+        ProxyListener listener;
+        ProxyOptions options;
+        listener.connect(options);
+        const int32_t positions[] = {1, 2};
+        stack->enterProxy(&options, 2, positions);
+        c.op(*stack);
+        EXPECT_FALSE(stack->isInProxy());
+        EXPECT_EQ(listener.exits.size(), 1u);
+        EXPECT_FALSE(a->proxyActive || b->proxyActive);
+        a->unref();
+        b->unref();
+    }
 }

@@ -7,11 +7,10 @@ using namespace layertest;
 
 namespace {
 
-class StackSelectionTest : public LayersTest {
+class StackSelectionTest : public OneStackTest {
 protected:
     void SetUp() override {
-        LayersTest::SetUp();
-        stack = core.createStack(2);
+        OneStackTest::SetUp();
         stack->getCanvasBounds();
         layer = addLayer(*stack, makeLayer());
     }
@@ -19,7 +18,6 @@ protected:
     ilImage* mask() const { return stack->selectionLayer->colorImage.get(); }
     LayerPosition selectionPosition() const { return stack->getLayerCount() + 1; }
 
-    LayerStack* stack = nullptr;
     Layer* layer = nullptr;
 };
 
