@@ -47,6 +47,15 @@ ktLayeredDocument psdDocument();
 /// mask, empty), a note and two texts.
 ktLayeredDocument kdmSample();
 
+/// What PSD keeps of a document: whole-pixel positions in the offset,
+/// paint layers without text objects or notes.
+ktLayeredDocument psdKept(const ktLayeredDocument& d);
+
+/// Every attribute and text of every layer, the document's own fields and
+/// the composite; layer pixels compared where they lie on the canvas plane
+/// (the same picture may be cut to different boxes).
+void expectSamePlacedDocument(const ktLayeredDocument& a, const ktLayeredDocument& b);
+
 void expectSameImage(const ktDocumentImage& a, const ktDocumentImage& b);
 void expectSameText(const ktDocumentText& a, const ktDocumentText& b);
 /// Every attribute, the text and the pixels.
