@@ -251,7 +251,7 @@ void checkCurve(CurveCheck& run) {
     double tol = AG_TOL_T;
     if (continuity) {
         double d[2];
-        if (ag_curve_domain(c, d) != 0) {
+        if (ag_curve_domain_op(c, d) != 0) {
             continuity = false;
             if (run.fail(7))
                 return;
@@ -396,7 +396,7 @@ AG_CURVE* ag_curve_copy_entry(AG_CURVE* src) {
     return c;
 }
 
-int ag_curve_domain(AG_CURVE* c, double* out) {
+int ag_curve_domain_op(AG_CURVE* c, double* out) {
     if (c == nullptr || out == nullptr)
         return -1;
     if (ag_curve_form(c) < 0 || c->nbs <= 0 || c->bs0 == nullptr)
@@ -415,7 +415,7 @@ int ag_curve_domain(AG_CURVE* c, double* out) {
 
 int ag_curve_eval_sided(double t, AG_CURVE* c, int side, int nd, double** out) {
     double d[2];
-    if (ag_curve_domain(c, d) != 0 || std::isnan(t))
+    if (ag_curve_domain_op(c, d) != 0 || std::isnan(t))
         return -1;
     const double t0 = d[0], t1 = d[1];
     const int form = ag_curve_form(c);
@@ -774,7 +774,7 @@ int curveParamOfPoint(void* ob, const double* P, double* t) {
 }
 
 int curveDomain(void* ob, double* out) {
-    return ag_curve_domain(C(ob), out);
+    return ag_curve_domain_op(C(ob), out);
 }
 
 int curvePointOn(void* ob, const double* P, double tol, double* t) {
@@ -798,7 +798,7 @@ int curveClassify(void* ob, double t) {
     if (ag_curve_form(c) > 0)
         return 1;
     double d[2];
-    if (ag_curve_domain(c, d) != 0)
+    if (ag_curve_domain_op(c, d) != 0)
         return 0;
     double a = d[0], b = d[1];
     double f = std::fabs(a - b) * AG_TOL_T;

@@ -26,7 +26,8 @@ int ag_curve_check(AG_CURVE* curve);
 int ag_curve_check_report(AG_CURVE* curve, int level);
 int ag_curve_compare(AG_CURVE* a, AG_CURVE* b);
 AG_CURVE* ag_curve_copy_entry(AG_CURVE* curve);
-int ag_curve_domain(AG_CURVE* curve, double* out);
+/// The domain entry: -1 also while the B-splines do not form one chain.
+int ag_curve_domain_op(AG_CURVE* curve, double* out);
 int ag_curve_eval_sided(double t, AG_CURVE* curve, int side, int nd, double** out);
 int ag_curve_knots(AG_CURVE* curve, double* out);
 int ag_curve_print(AG_CURVE* curve, int level);

@@ -1,6 +1,7 @@
 #pragma once
 
 /// The whole geometry kernel in one include.
+#include "Components/Geometry/Kernel/agArcLength.h"
 #include "Components/Geometry/Kernel/agAttr.h"
 #include "Components/Geometry/Kernel/agBox.h"
 #include "Components/Geometry/Kernel/agClass.h"
@@ -14,13 +15,16 @@
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agLocate.h"
 #include "Components/Geometry/Kernel/agMatrix.h"
+#include "Components/Geometry/Kernel/agPTree.h"
 #include "Components/Geometry/Kernel/agPool.h"
 #include "Components/Geometry/Kernel/agPowerForm.h"
 #include "Components/Geometry/Kernel/agPredicates.h"
 #include "Components/Geometry/Kernel/agProject.h"
 #include "Components/Geometry/Kernel/agRecords.h"
+#include "Components/Geometry/Kernel/agRoots.h"
 #include "Components/Geometry/Kernel/agSample.h"
 #include "Components/Geometry/Kernel/agServices.h"
+#include "Components/Geometry/Kernel/agSort.h"
 #include "Components/Geometry/Kernel/agSpanForms.h"
 #include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Kernel/agSplineClass.h"

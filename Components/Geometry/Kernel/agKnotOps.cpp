@@ -45,8 +45,10 @@ int ag_spline_insert_knot_basic(double t, int k, AG_SPLINE* bs, double tol) {
     if (!usable(bs) || !std::isfinite(t))
         return 0;
     const int m = bs->m;
-    if (k > m)
-        k = m;
+    // Multiplicity m + 1 cuts the spline in two (splitting asks for it);
+    // nothing beyond makes sense.
+    if (k > m + 1)
+        k = m + 1;
     if (t - *bs->node0->t < tol || *bs->noden->t - t < tol)
         return 0;
     ag_spline_locate_span(t, bs);
@@ -87,7 +89,7 @@ int ag_spline_insert_knot_basic(double t, int k, AG_SPLINE* bs, double tol) {
     for (int j = 0; j < s && P != nullptr; ++j)
         P = P->next;
     int i = m - s;
-    AG_CNODE* O0 = ag_cnode_step(S, -(i - 1));
+    AG_CNODE* O0 = i >= 1 ? ag_cnode_step(S, -(i - 1)) : S;
     if (P == nullptr || O0 == nullptr)
         return 0;
     const int dim = bs->dim;

@@ -11,6 +11,7 @@
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agPool.h"
 #include "Components/Geometry/Kernel/agPowerForm.h"
+#include "Components/Geometry/Kernel/agPredicates.h"
 #include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Kernel/agSplineEdit.h"
 #include "Components/Geometry/Kernel/agVector.h"
@@ -564,7 +565,43 @@ int ag_curves_split_common(int count, AG_CURVE** curves) {
 }
 
 int ag_curves_make_compatible(int count, AG_CURVE** curves) {
-    // Compatibility of the pieces waits for degree elevation; splitting at
-    // common break points is all that is done here.
-    return ag_curves_split_common(count, curves) == 0 ? 0 : 0;
+    if (count < 2 || curves == nullptr)
+        return 0;
+    for (int i = 0; i < count; ++i)
+        if (curves[i] == nullptr || curves[i]->bs0 == nullptr)
+            return 0;
+    std::vector<int> before(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        before[static_cast<size_t>(i)] = curves[i]->nbs;
+    if (ag_curves_split_common(count, curves) != 0)
+        return 0;
+    bool changed = false;
+    for (int i = 0; i < count; ++i)
+        if (curves[i]->nbs != before[static_cast<size_t>(i)])
+            changed = true;
+    int pieces = curves[0]->nbs;
+    for (int i = 1; i < count; ++i)
+        pieces = curves[i]->nbs < pieces ? curves[i]->nbs : pieces;
+    // The pieces of the first curve gain the knots of every other curve;
+    // with more than two curves a second pass hands them back.
+    std::vector<AG_SPLINE*> cur(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        cur[static_cast<size_t>(i)] = curves[i]->bs0;
+    for (int k = 0; k < pieces; ++k) {
+        AG_SPLINE* F = cur[0];
+        for (int pass = 0; pass < (count > 2 ? 2 : 1); ++pass)
+            for (int i = 1; i < count; ++i) {
+                AG_SPLINE* G = cur[static_cast<size_t>(i)];
+                if (F->m == G->m && F->rat == G->rat && ag_splines_same_knots(F, G))
+                    continue;
+                ag_splines_make_compatible_tol(F, G);
+                changed = true;
+            }
+        for (int i = 0; i < count; ++i)
+            cur[static_cast<size_t>(i)] = cur[static_cast<size_t>(i)]->next;
+    }
+    if (changed)
+        for (int i = 0; i < count; ++i)
+            ag_curve_box_reset(curves[i]);
+    return changed ? 1 : 0;
 }

@@ -151,9 +151,13 @@ int ag_spline_power_deriv(double t, AG_SPLINE* bs, double* D) {
     if (bs->node0 == nullptr || bs->node0->next == nullptr)
         return -1;
     const int m = bs->m;
-    std::vector<double*> a;
-    if (!spanPoints(bs, bs->node0, m + 1, a))
+    // The coefficient nodes a_0 .. a_m, walked from a_m back to a_1.
+    AG_CNODE* last = ag_cnode_step(bs->node0, m);
+    if (last == nullptr)
         return -1;
+    for (AG_CNODE* q = bs->node0; q != last->next; q = q->next)
+        if (q->Pw == nullptr)
+            return -1;
     double t0 = ag_knot(bs->node0), t1 = ag_knot(bs->node0->next);
     double s = 1.0, u = t;
     if (bs->ctype != AG_CTYPE_POWER01 && std::fabs(t1 - t0) > AG_EPS) {
@@ -165,15 +169,16 @@ int ag_spline_power_deriv(double t, AG_SPLINE* bs, double* D) {
         return 0;
     }
     if (m == 1) {
-        ag_v_scale(s, a[1], D, dim);
+        ag_v_scale(s, last->Pw, D, dim);
         return 0;
     }
-    ag_v_scale(m, a[static_cast<size_t>(m)], D, dim);
-    for (int k = m - 1; k >= 2; --k)
+    ag_v_scale(m, last->Pw, D, dim);
+    AG_CNODE* q = last->prev;
+    for (int k = m - 1; k >= 2; --k, q = q->prev)
         for (int i = 0; i < dim; ++i)
-            D[i] = k * a[static_cast<size_t>(k)][i] + u * D[i];
+            D[i] = k * q->Pw[i] + u * D[i];
     for (int i = 0; i < dim; ++i)
-        D[i] = s * (a[1][i] + u * D[i]);
+        D[i] = s * (q->Pw[i] + u * D[i]);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "Components/Geometry/Kernel/agPredicates.h"
 
+#include "Components/Geometry/Kernel/agArcLength.h"
 #include "Components/Geometry/Kernel/agBox.h"
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agCurve.h"
@@ -498,6 +499,8 @@ int ag_spline_plane_normal(AG_SPLINE* bs, double* N) {
         if (!ag_point_in_plane(X, P0, N))
             return 0;
     }
+    if (ag_spline_form(bs) > 0 && ag_spline_orientation(bs, N) == 1)
+        ag_v_scale(-1.0, N, N, 3);
     return 1;
 }
 
@@ -549,6 +552,8 @@ int ag_curve_plane_normal(AG_CURVE* curve, double* N) {
     for (size_t i = x + 1; i < count; ++i)
         if (!ag_point_in_plane(at(i), at(s), N))
             return 0;
+    if (ag_curve_form(curve) > 0 && ag_curve_orientation(curve, N) == 1)
+        ag_v_scale(-1.0, N, N, 3);
     return 1;
 }
 

@@ -128,6 +128,23 @@ AG_BOX* nonPositiveWeightBox(AG_SPLINE* bs, AG_CNODE* bad) {
         if (!(t > *bs->node0->t && t < *bs->noden->t))
             t = ag_knot(bs->node0->next);
         AG_SPLINE* copy = ag_spline_dup(bs);
+        // The split asks for the copy's box; a box of the stored coordinates
+        // answers it without coming back here.
+        if (copy != nullptr && copy->box != nullptr) {
+            bool first = true;
+            for (AG_CNODE* nd = copy->node0; nd != nullptr; nd = nd->next) {
+                if (nd->Pw == nullptr)
+                    continue;
+                for (int i = 0; i < dim; ++i) {
+                    double x = nd->Pw[i];
+                    if (first || x < copy->box->min[i])
+                        copy->box->min[i] = x;
+                    if (first || x > copy->box->max[i])
+                        copy->box->max[i] = x;
+                }
+                first = false;
+            }
+        }
         AG_SPLINE* before = copy != nullptr ? ag_spline_split(copy, t) : nullptr;
         AG_BOX* ba = before != nullptr && before != copy ? computeBox(before) : nullptr;
         AG_BOX* bb = ba != nullptr ? computeBox(copy) : nullptr;
@@ -412,7 +429,8 @@ int ag_spline_param_of_point(AG_SPLINE* bs, const double* P, double* t) {
         return 0;
     }
     ag_box_of(bs);
-    int r = ag_spline_closest_param(bs, P, t);
+    int flag = 0;
+    int r = ag_spline_closest_param(bs, P, t, &flag);
     return r <= 0 ? -1 : 0;
 }
 

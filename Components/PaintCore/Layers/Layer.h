@@ -186,6 +186,40 @@ public:
 
     bool isPaintLayer() const { return !isMask && !isStencil; }
 
+    // What the layer shows. The effective image is rendered into the
+    // process-wide effectiveScratch: a pointer to it stays valid until the
+    // next render or the next layer destruction; a caller that keeps it
+    // longer takes a reference.
+    /// The colour image itself for an opaque paint layer without stencil
+    /// data and without a combined stencil (the scratch is released then);
+    /// otherwise the scratch, holding the layer drawn over the box (its
+    /// bounds without one) with its opacity, stencil and combined stencil,
+    /// or for a mask or stencil layer its overlay colour scaled by its
+    /// coverage. first and second go to prepareImage. No reference is given.
+    ilImage* getEffectiveImage(const ImageBox* box, bool first, bool second);
+    /// Renders the effective image into a new scratch.
+    void renderDisplayImage(const ImageBox* box);
+    /// The same with stencil in place of the layer's own stencil (the
+    /// stroke being painted into the stencil); answers the scratch.
+    ilImage* renderWithStencil(const ImageBox* box, ilImage* stencil);
+    /// Draws the target's own pixels again through this layer's opacity,
+    /// display opacity, stencil and combined stencil.
+    void renderInto(const ImageBox* box, PaintOps* target);
+    /// For the owner, when marked dirty: 255 where the owner shows, lower
+    /// where the visible enabled stencil layers of its run cover it; null
+    /// when they cover nothing.
+    void rebuildCombinedStencil();
+    /// The coverage of the mask layers attached above this layer (of this
+    /// layer itself with useSelf) over the box of stack coordinates, in
+    /// stack coordinates; null in out when nothing masks.
+    void buildPaintMask(ilImageRef& out, const ImageBox& box, bool useSelf);
+    /// Multiplies the colour by the stencil, then opens the stencil.
+    void bakeStencil();
+    /// Multiplies the colour by the opacity, then sets it to 1.
+    void bakeOpacity();
+    /// A mask layer whose coverage is 255 outside its pages.
+    bool hasMaskedFill();
+
     /// Restarts the name numbering (the next layer is named ...-0).
     static void resetNameCounter();
     /// The handle the next layer will get.
@@ -249,6 +283,10 @@ public:
     static ilImageRef effectiveScratch;
 
 private:
+    /// The overlay opacity of a mask or stencil layer, 1 for a paint layer.
+    float displayOpacity() const;
+    void renderEffective(const ImageBox* box, ilImage* stencil, bool rebuildBeforeMultiply);
+    void multiplyByCombinedStencil(const ImageBox* box, PaintOps* target);
     /// Fields shared by the copy constructor and duplicate.
     void copyStateFrom(const Layer& other);
     void takeThumbnailFrom(const Layer& other, bool copyImage);

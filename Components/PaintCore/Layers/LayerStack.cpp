@@ -65,6 +65,7 @@ LayerStack::LayerStack(LayerStackHandle stackHandle, ViewerParms* parms) {
     const uint32_t paper = h.defaultBackgroundColor ? h.defaultBackgroundColor() : 0xFFFFFFFFu;
     backgroundColor.setBytes(int(paper & 0xFF), int((paper >> 8) & 0xFF), int((paper >> 16) & 0xFF),
                              int(paper >> 24));
+    displayOption = paintCoreContext().stackDisplayOption();
 
     bindDisplayImage();
     canvasBounds = getCanvasBounds();
@@ -610,14 +611,19 @@ void LayerStack::resetSelection() {
                                  nullptr);
             mask->setFillValue(zeroPixelGrey);
         }
-        return;
+    } else {
+        ilImageRef mask(new ilSmartImage(zeroPixelGrey));
+        Layer* layer = new Layer(mask.get(), nullptr, true, false, kBuiltLayerFlags, 0, 0);
+        layer->setName("Selection");
+        layer->overlayColor = selectionColor;
+        layer->overlayOpacity = selectionOpacity;
+        selectionLayer = ResourceRef<Layer>(layer);
     }
-    ilImageRef mask(new ilSmartImage(zeroPixelGrey));
-    Layer* layer = new Layer(mask.get(), nullptr, true, false, kBuiltLayerFlags, 0, 0);
-    layer->setName("Selection");
-    layer->overlayColor = selectionColor;
-    layer->overlayOpacity = selectionOpacity;
-    selectionLayer = ResourceRef<Layer>(layer);
+    if (selectionActive)
+        updatePaintMask();
+    // The overlay goes with the selection.
+    if (layerCount > 0)
+        rebuildAboveComposite();
 }
 
 // ---------------------------------------------------------------------------

@@ -207,16 +207,114 @@ public:
     void setSelectionOpacity(float opacity);
     void setMaskOverlayOpacity(float opacity);
 
+    // Paint chain of the current layer: a PaintOps on the current layer's
+    // colour image (its stencil while paintToStencil is set), behind a
+    // MaskingPaintOps while a paint mask with data exists. Nothing changes
+    // while a stroke is in progress.
+    /// Brings the chain up to date and answers its head (the stack keeps
+    /// the reference); null when no chain can be built (no current layer).
+    PaintOps* getPaintOps();
+    /// The paint mask from the active selection, else from the masks
+    /// attached above the current layer; the chain is rebuilt on it.
+    void updatePaintMask();
+    /// Moves the chain to the current layer's stencil (or back).
+    void setPaintToStencil(bool on);
+    /// Whether the selection restricts painting: it exists, is shown, has
+    /// content and is not the current layer. Stored in selectionActive.
+    bool updateSelectionActive();
+
     // Selection.
     /// Clears the selection layer (fill value and written pixels 0), or
     /// makes it: a one-channel mask layer named "Selection" in the stack's
-    /// selection colour and opacity.
+    /// selection colour and opacity. The paint mask and the overlay follow.
     void resetSelection();
+    /// Masks everything: the selection's written pixels and fill value 255.
+    void maskAll();
+    /// Multiplies the selection mask by one minus the image's coverage,
+    /// the image placed at (x, y) rounded half away from zero.
+    void unmaskUnderImage(ilImage* image, float x, float y);
 
-    // Display image.
+    // Compositing. The below composite holds the layers under the current
+    // one over the paper colour, the above composite those over it with the
+    // selection overlay; both are rebuilt only when their side changes, the
+    // below one from the longest cached prefix.
+    /// The layers below the current one into out (null when there are none
+    /// or the display is held).
+    void compositeBelow(ilImageRef& out);
+    /// The layers above the current one into out (null when nothing is
+    /// drawn or a layer above blends other than normally), with the attached
+    /// masks' and the selection's overlays when asked; then the paint mask.
+    void compositeAbove(ilImageRef& out, bool withMaskOverlays);
+    void rebuildBelowComposite();
+    void rebuildAboveComposite();
+    /// The contributing layers whose flags share a bit with flagMask over
+    /// the canvas, on the paper colour when flagMask has 0x8000, into a new
+    /// image in out. Answers out.
+    ilImageRef& flattenLayers(ilImageRef& out, int32_t flagMask);
+    /// Resource ids of the layers under the current one, bottom first
+    /// (every layer without a current one); none while the display is held.
+    std::vector<int32_t> getLayerIdsBelowCurrent() const;
+    /// Takes the paint chain's changed box (moved to stack coordinates and
+    /// grown by a pixel) into the dirty box, clipped to the canvas while a
+    /// display image exists.
+    ImageBox& updateDirtyBox();
+    /// The dirty box in display coordinates, grown by a pixel when not
+    /// empty.
+    ImageBox getDisplayDirtyBox();
+
+    // Display.
     /// Lays a new display image over the host view image's pixels at its
     /// size, with displayOps on it (both null when the host has no pixels).
     void bindDisplayImage();
+    /// The host view changed: a new display image, then a full refresh.
+    void resetDisplayBuffer();
+    /// Hands the view new viewer parameters and lays a new display image
+    /// over it; nothing is redrawn.
+    void setViewerParms(ViewerParms* parms);
+    /// Composites the dirty box into the target: the below composite (or
+    /// the paper), the current layer (or the stroke being painted through
+    /// the paint mask), then the above composite (or the layers above one
+    /// by one). Empty slots are built outside strokes.
+    void compositeToDisplay(ilImageRef& aboveSlot, ilImageRef& belowSlot, bool withOverlays,
+                            PaintOps* target);
+    /// The dirty box composited into the display image, which the host
+    /// then presents.
+    void redraw();
+    /// A redraw (the dirty boxes cleared after it when so set), or a
+    /// repaint by the host when the host draws the view.
+    void updateDisplay();
+    /// Ends one hold of display updates; the last rebuilds both composites
+    /// and marks the canvas dirty (the caller redraws).
+    void releaseDisplayHold();
+    /// The canvas marked dirty, the composites rebuilt as asked, and the
+    /// display updated.
+    void refresh(bool rebuildBelow, bool rebuildAbove);
+    /// A paper colour of another packed value drops the prefix cache; then
+    /// a refresh.
+    void setBackgroundColor(const ktColor& color, bool rebuildBelow);
+    /// A new memory image of the host view image's size holding the whole
+    /// canvas composited afresh (the stack's composites are left alone).
+    /// Answers out.
+    ilImageRef& snapshotDisplay(ilImageRef& out, bool withOverlays);
+    /// Option 1 releases the render target over the screen buffer (and
+    /// forgets a bound host buffer); any other value lays a new, cleared
+    /// display image. Then the canvas is refreshed and the host told.
+    void setDisplayOption(int32_t option);
+    int32_t getDisplayOption() const { return displayOption; }
+    /// On change: the host is told (with the display image), the canvas is
+    /// recomposited and redrawn, and the change announced.
+    void setViewOption(bool on);
+
+    // Rendering for the host view.
+    /// Binds a host pixel buffer (4-byte pixels, width x height) as the
+    /// render target, or with null the shared screen buffer; the same
+    /// buffer and size again rebuild nothing.
+    void setHostBuffer(void* buffer, int32_t width, int32_t height);
+    /// Redraws the dirty boxes (not while the view is navigated) and, into
+    /// the host buffer, resamples them through the view zoom and offset.
+    /// Answers the render target, or the display image without the flag.
+    ilImage* renderToBuffer(bool intoHostBuffer);
+    void setTransform(const CanvasTransform& t);
 
     // Screen buffer and display size.
     static void ensureScreenBuffer();
@@ -326,6 +424,7 @@ public:
     LayerPosition cachedCurrentPosition = -1;
     bool soloMode = false;
     bool viewOption = false;
+    int32_t displayOption = 0;
 
     // The shared screen buffer and the size the host reported when it was
     // made.
@@ -339,4 +438,10 @@ private:
     /// canvasBounds from the display image's data bounds and the origin.
     void readCanvasBounds();
     ImageBox keepBoxFor(const Layer* layer, int32_t margin) const;
+    /// Composites one layer through ops (premultiplied over): its content
+    /// box, or the canvas when its fill is not transparent.
+    void compositeLayer(PaintOps* ops, Layer* layer);
+    /// The render target, its PaintOps and blender over image.
+    void bindRenderTarget(ilImage* image);
+    void releaseRenderTarget();
 };

@@ -54,15 +54,17 @@ void hsvToRgb(float& h, float& s, float& v, float& r, float& g, float& b) {
         h = 0.0f;
     if (s > 1.0f)
         s = 1.0f;
-    const float hf = h * 0.016666668f;
-    const float fi = std::floor(hf);
+    const float hue = wrapHueDegrees(h);
+    const float hf = hue * 0.016666668f;
+    float fi = std::floor(hf);
+    // Just below 360 the product can round up to 6: that is still the last
+    // sextant.
+    if (fi > 5.0f)
+        fi = 5.0f;
     const float f = hf - fi;
     const float p = (1.0f - s) * v;
     const float q = v * (1.0f - f * s);
     const float t = (1.0f - (1.0f - f) * s) * v;
-    // A NaN or a hue far outside the circle has no sextant.
-    if (!(fi >= 0.0f && fi <= 5.0f))
-        return;
     switch (int(fi)) {
     case 0:
         r = v, g = t, b = p;
@@ -83,4 +85,16 @@ void hsvToRgb(float& h, float& s, float& v, float& r, float& g, float& b) {
         r = v, g = p, b = q;
         break;
     }
+}
+
+float wrapHueDegrees(float hue) {
+    if (!std::isfinite(hue))
+        return 0.0f;
+    if (hue >= 0.0f && hue < 360.0f)
+        return hue;
+    float wrapped = std::fmod(hue, 360.0f);
+    if (wrapped < 0.0f)
+        wrapped += 360.0f;
+    // fmod of a tiny negative hue plus 360 can round to 360 itself.
+    return wrapped >= 360.0f ? 0.0f : wrapped;
 }

@@ -18,8 +18,19 @@ void rgbToHsv(float r, float g, float b, float& h, float& s, float& v);
 
 /// (r, g, b) of (h, s, v). s = 0 gives (v, v, v). Otherwise a hue of exactly
 /// 360 is first set to 0 and a saturation above 1 to 1, in the caller's
-/// values. A hue outside [0, 360] leaves the outputs as they are.
+/// values; any other hue outside [0, 360) is read wrapped onto the circle
+/// (a hue that is not a number as 0), so every colour gets an answer.
+///
+/// These two are the paint core's exact routines (single precision, exact
+/// comparisons), which brushes and colour adjustments must reproduce bit for
+/// bit. The framework's colorToHSV (ktColorConversion.h) answers the same
+/// question for the colour editors with tolerant comparisons and its own
+/// remembered hue; the two are kept apart on purpose.
 void hsvToRgb(float& h, float& s, float& v, float& r, float& g, float& b);
+
+/// The hue in degrees brought into [0, 360); a hue that is not a finite
+/// number gives 0.
+float wrapHueDegrees(float hue);
 
 /// The hue that a grey gets now on this thread.
 float lastHsvHue();

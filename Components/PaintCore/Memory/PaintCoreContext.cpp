@@ -2,6 +2,10 @@
 
 PaintCoreContext::~PaintCoreContext() = default;
 
+int32_t PaintCoreContext::stackDisplayOption() {
+    return 0;
+}
+
 namespace {
 
 class InertContext final : public PaintCoreContext {

@@ -12,7 +12,7 @@ class LayerStack;
 /// signal, and the live host table. The paint manager implements it and
 /// installs itself at start-up; tests install a fake. Until something is
 /// installed an inert context answers: no stacks, no layers, no stroke,
-/// shape mode 0, not navigating, an empty host table.
+/// shape mode 0, not navigating, display option 0, an empty host table.
 /// Threads: installed once before any second thread exists; called on the
 /// UI thread (and on the worker while the UI thread waits for a save).
 class PaintCoreContext {
@@ -35,6 +35,9 @@ public:
     virtual int32_t shapeMode() = 0;
     /// True while a pan, zoom or rotation of a view is in progress.
     virtual bool isNavigating() = 0;
+    /// The display option the paint manager hands to every new stack; 0
+    /// unless a context answers otherwise.
+    virtual int32_t stackDisplayOption();
     /// Emits the paint manager's layer-list-changed signal with the flag.
     virtual void emitLayersChanged(bool flag) = 0;
     /// The live host table.

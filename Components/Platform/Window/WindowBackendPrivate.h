@@ -61,6 +61,8 @@ public:
     virtual void sync() {}
 
     virtual unsigned long nativeId(Window*) { return 0; }
+    /// The display connection (Xlib's Display), null headless.
+    virtual void* nativeDisplay() { return nullptr; }
     virtual bool readNative(Window*, std::vector<uint32_t>*, int*, int*) { return false; }
     virtual bool nativeShape(Window*, std::vector<RECT>*) { return false; }
 };

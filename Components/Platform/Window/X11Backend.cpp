@@ -379,6 +379,8 @@ public:
         }
     }
 
+    void* nativeDisplay() override { return display_; }
+
     unsigned long nativeId(Window* w) override {
         auto* n = static_cast<Native*>(w->native);
         return n ? n->xwin : 0;

@@ -424,6 +424,39 @@ AG_SPLINE* spline(int m, int n, const std::vector<double>& knots, const std::vec
                                &status);
 }
 
+namespace {
+
+AG_CLASS_RECORD makeCrvsListRecord() {
+    AG_CLASS_RECORD r{};
+    r.name = "AG_CRVS_LIST";
+    r.size = static_cast<int>(sizeof(AG_CRVS_LIST));
+    r.create = []() -> void* {
+        auto* list = static_cast<AG_CRVS_LIST*>(ag_alloc(sizeof(AG_CRVS_LIST)));
+        if (list != nullptr)
+            *list = AG_CRVS_LIST{AG_CRVS_LIST_ID, 0, nullptr, nullptr};
+        return list;
+    };
+    r.free = [](void** obp) -> int {
+        auto* list = static_cast<AG_CRVS_LIST*>(*obp);
+        AG_LINK* link = list->crvs0;
+        while (link != nullptr) {
+            AG_LINK* next = link->next;
+            ag_free(&link->ob);
+            ag_dealloc(&link, sizeof(AG_LINK));
+            link = next == list->crvs0 ? nullptr : next;
+        }
+        ag_dealloc(obp, sizeof(AG_CRVS_LIST));
+        return 0;
+    };
+    return r;
+}
+
+AG_CLASS_RECORD gCrvsListRecord = makeCrvsListRecord();
+
+} // namespace
+
+CrvsListClass::CrvsListClass() : guard_(AG_CRVS_LIST_ID, AG_OB_ID, &gCrvsListRecord) {}
+
 std::vector<double> params(double t0, double t1, int count) {
     std::vector<double> out;
     for (int i = 0; i < count; ++i)

@@ -135,6 +135,18 @@ namespace agtest {
 AG_SPLINE* spline(int m, int n, const std::vector<double>& knots, const std::vector<double>& points,
                   int dim, bool rational = false);
 
+/// Registers a minimal curve-list class (create and free; freeing a list
+/// frees its links and the objects they hold) for the guard's lifetime.
+class CrvsListClass {
+public:
+    CrvsListClass();
+    CrvsListClass(const CrvsListClass&) = delete;
+    CrvsListClass& operator=(const CrvsListClass&) = delete;
+
+private:
+    ClassOverride guard_;
+};
+
 /// Dense samples of the domain [t0, t1]: count parameters, ends included.
 std::vector<double> params(double t0, double t1, int count);
 

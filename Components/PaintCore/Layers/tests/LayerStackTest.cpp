@@ -80,8 +80,9 @@ TEST_F(LayerStackTest, ViewConstructorBindsTheHostView) {
     EXPECT_EQ(selection->overlayOpacity, 0.5f);
     EXPECT_EQ(selection->getOffsetX(), 0);
 
-    // The defaults of the data model.
-    EXPECT_TRUE(stack->selectionActive);
+    // The defaults of the data model; the selection reset recomputed
+    // whether the (empty) selection restricts painting.
+    EXPECT_FALSE(stack->selectionActive);
     EXPECT_TRUE(stack->clearDirtyAfterDisplay);
     EXPECT_FALSE(stack->hostDraws);
     EXPECT_EQ(stack->maskColor, ktColor(1, 0, 0, 1));

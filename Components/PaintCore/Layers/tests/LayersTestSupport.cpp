@@ -54,6 +54,41 @@ FakePaintCore::FakePaintCore() {
     };
     table.cancelViewRedraw = [](PaintHostView) { fake().redrawCancels++; };
     table.viewCanRedraw = [](PaintHostView) { return true; };
+    table.layerStackEdited = [] { fake().stackEdits++; };
+    table.redrawViewNow = [](PaintHostView) { fake().repaints++; };
+    table.displayContentChanged = [](ilImage*) { fake().presented++; };
+    table.areViewUpdatesHeld = [](void*) { return fake().viewRepaintsItself; };
+    table.setViewOption = [](ilImage* image, bool flag) {
+        fake().viewOptions.push_back(flag);
+        fake().lastViewOptionImage = image;
+    };
+    table.setViewerParms = [](PaintHostView, ViewerParms* parms) {
+        fake().lastViewerParms = parms;
+    };
+    table.getDisplayTransform = [](ilImage*, float* s0, float* s1, float* s2, float* s3,
+                                   int32_t* o0, int32_t* o1, int32_t* o2, int32_t* o3) {
+        const FakePaintCore& f = fake();
+        *s0 = f.displayScales[0];
+        *s1 = f.displayScales[1];
+        *s2 = f.displayScales[2];
+        *s3 = f.displayScales[3];
+        *o0 = f.displayOffsets[0];
+        *o1 = f.displayOffsets[1];
+        *o2 = f.displayOffsets[2];
+        *o3 = f.displayOffsets[3];
+    };
+}
+
+void FakePaintCore::resizeView(int32_t width, int32_t height) {
+    viewImage->unref();
+    // Display images of stacks may still lie over the old pixels.
+    retiredPixels.push_back(std::move(viewPixels));
+    viewWidth = width;
+    viewHeight = height;
+    viewPixels.assign(size_t(width) * size_t(height), 0u);
+    viewImage = new ilDKMemoryImg(viewPixels.data(), ilSize(width, height, 1, 4), DataType::UChar,
+                                  DimensionOrder::Interleaved);
+    viewImage->ref();
 }
 
 FakePaintCore::~FakePaintCore() {

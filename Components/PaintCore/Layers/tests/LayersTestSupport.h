@@ -24,10 +24,11 @@ public:
 
     LayerStack* resolveStack(int32_t* stackHandle) override;
     void locateLayer(int32_t layerHandle, int32_t* position, int32_t* stackHandle) override;
-    bool isStrokeActive() override { return false; }
-    bool wholeStrokeActive() override { return false; }
+    bool isStrokeActive() override { return strokeActive; }
+    bool wholeStrokeActive() override { return wholeStroke; }
     int32_t shapeMode() override { return 0; }
-    bool isNavigating() override { return false; }
+    bool isNavigating() override { return navigating; }
+    int32_t stackDisplayOption() override { return displayOption; }
     void emitLayersChanged(bool flag) override { signalled.push_back(flag); }
     const PaintHostCallbacks& host() override { return table; }
 
@@ -44,6 +45,7 @@ public:
     int32_t screenWidth = 40, screenHeight = 30;
     int32_t viewWidth = 24, viewHeight = 16;
     std::vector<uint32_t> viewPixels;
+    std::vector<std::vector<uint32_t>> retiredPixels;
     ilDKMemoryImg* viewImage = nullptr;
     int32_t viewsCreated = 0, retained = 0, released = 0;
     int32_t lastCreateHandle = -1;
@@ -52,6 +54,26 @@ public:
     std::vector<bool> signalled;   ///< the layer-list-changed signal
     std::vector<int32_t> redrawRequests;
     int32_t redrawCancels = 0;
+
+    // The paint manager's state as the test sets it.
+    bool strokeActive = false;
+    bool wholeStroke = false;
+    bool navigating = false;
+    int32_t displayOption = 0;
+
+    // Host entries of the display.
+    int32_t stackEdits = 0;       ///< entry 1
+    int32_t repaints = 0;         ///< entry 14
+    int32_t presented = 0;        ///< entry 38
+    bool viewRepaintsItself = false; ///< answer of entry 64
+    std::vector<bool> viewOptions;   ///< entry 35
+    ilImage* lastViewOptionImage = nullptr;
+    ViewerParms* lastViewerParms = nullptr; ///< entry 25
+    float displayScales[4] = {1, 1, 1, 1};  ///< answers of entry 33
+    int32_t displayOffsets[4] = {0, 0, 0, 0};
+
+    /// Replaces the view image by one of another size (its own pixels).
+    void resizeView(int32_t width, int32_t height);
 
     static FakePaintCore* active;
 };

@@ -1,5 +1,6 @@
 #include "Components/PaintCore/Memory/HsvConversion.h"
 
+#include <cmath>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -68,13 +69,27 @@ TEST(HsvConversion, BackToRgb) {
     EXPECT_NEAR(h2, 200.0f, 1e-3);
     EXPECT_NEAR(v2, 200.0f, 1e-3);
 
-    // A hue outside the circle writes nothing.
-    h = 400, s = 0.5f, v = 1, r = g = b = -7;
+}
+
+TEST(HsvConversion, HuesOutsideTheCircleWrap) {
+    const struct {
+        float hue, same;
+    } cases[] = {{400, 40},   {-10, 350},   {720, 0},      {-360, 0},
+                 {1e9f, 280}, {NAN, 0},     {INFINITY, 0}, {-1e-7f, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hue);
+        float h = c.hue, s = 0.5f, v = 1, r = -7, g = -7, b = -7;
+        hsvToRgb(h, s, v, r, g, b);
+        float h2 = c.same, r2 = -1, g2 = -1, b2 = -1;
+        hsvToRgb(h2, s, v, r2, g2, b2);
+        EXPECT_EQ(r, r2);
+        EXPECT_EQ(g, g2);
+        EXPECT_EQ(b, b2);
+    }
+    // Only the exact 360 is written back.
+    float h = 400, s = 0.5f, v = 1, r, g, b;
     hsvToRgb(h, s, v, r, g, b);
-    EXPECT_EQ(r, -7.0f);
-    h = -10;
-    hsvToRgb(h, s, v, r, g, b);
-    EXPECT_EQ(g, -7.0f);
+    EXPECT_EQ(h, 400.0f);
 }
 
 TEST(HsvConversion, RoundTripsEveryHueSextant) {

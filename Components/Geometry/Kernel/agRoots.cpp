@@ -1,0 +1,506 @@
+#include "Components/Geometry/Kernel/agRoots.h"
+
+#include "Components/Geometry/Kernel/agAttr.h"
+#include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agPool.h"
+#include "Components/Geometry/Kernel/agSample.h"
+#include "Components/Geometry/Kernel/agSpline.h"
+#include "Components/Geometry/Kernel/agTolerance.h"
+#include "Components/Geometry/Kernel/agVector.h"
+
+#include <cmath>
+#include <vector>
+
+double ag_root_brent(double a, double b, double fa, double fb, double tol, AG_ROOT_FN f,
+                     void* data) {
+    double c = a, fc = fa, d = b - a, e = d;
+    // A bracket that never shrinks (NaN values) must still end.
+    for (int guard = 0; guard < 10000; ++guard) {
+        if (std::fabs(fc) < std::fabs(fb)) {
+            a = b;
+            b = c;
+            c = a;
+            fa = fb;
+            fb = fc;
+            fc = fa;
+        }
+        double tol1 = 2 * AG_EPS * std::fabs(b) + tol / 2;
+        double m = (c - b) / 2;
+        if (std::fabs(m) <= tol1 || fb == 0.0)
+            return b;
+        if (std::fabs(e) >= tol1 && std::fabs(fa) > std::fabs(fb)) {
+            double s = fb / fa, p, q;
+            if (a == c) {
+                p = 2 * m * s;
+                q = 1 - s;
+            } else {
+                double qq = fa / fc, r = fb / fc;
+                p = s * (2 * m * qq * (qq - r) - (b - a) * (r - 1));
+                q = (qq - 1) * (r - 1) * (s - 1);
+            }
+            if (p > 0)
+                q = -q;
+            else
+                p = -p;
+            double lim1 = 3 * m * q - std::fabs(tol1 * q);
+            double lim2 = std::fabs(e * q);
+            if (2 * p < (lim1 < lim2 ? lim1 : lim2)) {
+                e = d;
+                d = p / q;
+            } else {
+                d = m;
+                e = d;
+            }
+        } else {
+            d = m;
+            e = d;
+        }
+        a = b;
+        fa = fb;
+        if (std::fabs(d) > tol1)
+            b += d;
+        else
+            b += m > 0 ? tol1 : -tol1;
+        fb = f(b, data);
+        if ((fb > 0 && fc > 0) || (fb < 0 && fc < 0)) {
+            c = a;
+            fc = fa;
+            d = b - a;
+            e = d;
+        }
+    }
+    return b;
+}
+
+double ag_root_find(double a, double b, double tol, AG_ROOT_FN f, void* data) {
+    double fa = f(a, data);
+    if (std::fabs(fa) < AG_EPS)
+        return a;
+    double fb = f(b, data);
+    if (std::fabs(fb) < AG_EPS)
+        return b;
+    return ag_root_brent(a, b, fa, fb, tol, f, data);
+}
+
+double ag_root_bracketed(double a, double b, double tol, AG_ROOT_FN f, void* data) {
+    return ag_root_find(a, b, tol, f, data);
+}
+
+double ag_poly_eval(const double* c, int d, double t) {
+    if (d < 0)
+        return 0.0;
+    double r = c[d];
+    for (int i = d - 1; i >= 0; --i)
+        r = r * t + c[i];
+    return r;
+}
+
+int ag_sign_tol(double x, double tol) {
+    if (x > tol)
+        return 1;
+    if (x < -tol)
+        return -1;
+    return 0;
+}
+
+void ag_poly_copy(const double* src, int d, double* dst, int* outD) {
+    for (int i = 0; i <= d; ++i)
+        dst[i] = src[i];
+    if (outD != nullptr)
+        *outD = d;
+}
+
+void ag_poly_scale(double s, const double* src, int d, double* dst, int* outD) {
+    if (s == 0.0) {
+        if (outD != nullptr)
+            *outD = -1;
+        return;
+    }
+    for (int i = 0; i <= d; ++i)
+        dst[i] = s * src[i];
+    if (outD != nullptr)
+        *outD = d;
+}
+
+void ag_poly_add(const double* A, int dA, const double* B, int dB, double* dst, int* outD) {
+    int d = dA > dB ? dA : dB;
+    for (int i = 0; i <= d; ++i)
+        dst[i] = (i <= dA ? A[i] : 0.0) + (i <= dB ? B[i] : 0.0);
+    if (outD != nullptr)
+        *outD = d;
+}
+
+void ag_poly_sub(const double* A, int dA, const double* B, int dB, double* dst, int* outD) {
+    int d = dA > dB ? dA : dB;
+    for (int i = 0; i <= d; ++i)
+        dst[i] = (i <= dA ? A[i] : 0.0) - (i <= dB ? B[i] : 0.0);
+    if (outD != nullptr)
+        *outD = d;
+}
+
+void ag_poly_mul(const double* A, int dA, const double* B, int dB, double* dst, int* outD) {
+    if (dA < 0 || dB < 0) {
+        if (outD != nullptr)
+            *outD = -1;
+        return;
+    }
+    for (int i = 0; i <= dA + dB; ++i)
+        dst[i] = 0.0;
+    for (int i = 0; i <= dA; ++i)
+        for (int j = 0; j <= dB; ++j)
+            dst[i + j] += A[i] * B[j];
+    if (outD != nullptr)
+        *outD = dA + dB;
+}
+
+void ag_poly_deriv(const double* src, int d, double* dst, int* outD) {
+    if (d <= 0) {
+        if (outD != nullptr)
+            *outD = -1;
+        return;
+    }
+    for (int i = 1; i <= d; ++i)
+        dst[i - 1] = i * src[i];
+    if (outD != nullptr)
+        *outD = d - 1;
+}
+
+void ag_poly_deriv_into(double* dst, const double* src, int d) {
+    for (int k = 0; k < d; ++k)
+        dst[k] = (k + 1) * src[k + 1];
+}
+
+namespace {
+
+// Coefficient vectors of a power-basis spline: node0 and the m after it.
+std::vector<const double*> coefficients(const AG_SPLINE* bs) {
+    std::vector<const double*> c;
+    const AG_CNODE* nd = bs->node0;
+    for (int i = 0; i <= bs->m && nd != nullptr; ++i, nd = nd->next)
+        c.push_back(nd->Pw);
+    return c;
+}
+
+} // namespace
+
+void ag_poly_vec_dot(const AG_SPLINE* P, const AG_SPLINE* Q, double* dst, int* outD, int dim) {
+    if (P == nullptr || Q == nullptr) {
+        if (outD != nullptr)
+            *outD = -1;
+        return;
+    }
+    std::vector<const double*> a = coefficients(P), b = coefficients(Q);
+    const int d = P->m + Q->m;
+    for (int k = 0; k <= d; ++k)
+        dst[k] = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+        for (size_t j = 0; j < b.size(); ++j)
+            if (a[i] != nullptr && b[j] != nullptr)
+                dst[i + j] += ag_v_dot(a[i], b[j], dim);
+    if (outD != nullptr)
+        *outD = d;
+}
+
+void ag_spline_weight_poly(const AG_SPLINE* bs, double* dst, int* outD) {
+    if (bs == nullptr || bs->rat == 0) {
+        dst[0] = 1.0;
+        if (outD != nullptr)
+            *outD = 0;
+        return;
+    }
+    std::vector<const double*> c = coefficients(bs);
+    for (size_t i = 0; i < c.size(); ++i)
+        dst[i] = c[i] != nullptr ? c[i][bs->dim] : 0.0;
+    if (outD != nullptr)
+        *outD = bs->m;
+}
+
+AG_SPLINE* ag_spline_poly_deriv(const AG_SPLINE* P, AG_SPLINE* out) {
+    if (P == nullptr || P->m <= 0 || P->node0 == nullptr)
+        return nullptr;
+    const int m = P->m;
+    if (out == nullptr) {
+        out = ag_spline_new_bezier(m - 1, P->rat != 0 ? 1 : 0, 0, P->dim);
+        if (out == nullptr)
+            return nullptr;
+        out->rat = P->rat;
+    }
+    const int width = ag_spline_width(P);
+    std::vector<const double*> c = coefficients(P);
+    AG_CNODE* nd = out->node0;
+    for (int i = 1; i <= m && nd != nullptr; ++i, nd = nd->next)
+        if (c[static_cast<size_t>(i)] != nullptr && nd->Pw != nullptr)
+            ag_v_scale(i, c[static_cast<size_t>(i)], nd->Pw, width);
+    AG_CNODE* pf = ag_spline_first_node(P);
+    AG_CNODE* of = ag_spline_first_node(out);
+    if (pf != nullptr && of != nullptr && pf->t != nullptr && of->t != nullptr) {
+        *of->t = *pf->t;
+        if (m > 1 && pf->next != nullptr && of->next != nullptr && pf->next->t != nullptr &&
+            of->next->t != nullptr)
+            *of->next->t = *pf->next->t;
+    }
+    return out;
+}
+
+namespace {
+
+struct PolyRef {
+    const double* c;
+    int d;
+};
+
+double polyCb(double t, void* data) {
+    auto* p = static_cast<PolyRef*>(data);
+    return ag_poly_eval(p->c, p->d, t);
+}
+
+PolyRef gSlot{nullptr, -1};
+
+double polySlotCb(double t, void*) {
+    return ag_poly_eval(gSlot.c, gSlot.d, t);
+}
+
+int polyRoots(const double* c, int d, double a, int inclA, double b, int inclB, double* roots,
+              int depth) {
+    if (depth > 200)
+        return -1;
+    double L = 0.0;
+    for (int i = 0; i <= d; ++i)
+        L += std::fabs(c[i]);
+    const double h = (std::fabs(a) + std::fabs(b)) * (d + 1) * AG_EPS;
+    if (!(L > h))
+        return -1;
+    std::vector<double> work(3 * (static_cast<size_t>(d) + 2));
+    double* u = work.data();
+    double* du = u + d + 2;
+    double* crit = du + d + 2;
+    for (int i = 0; i <= d; ++i)
+        u[i] = c[i] / L;
+    while (d > 0 && std::fabs(u[d]) < h)
+        --d;
+    if (d <= 0)
+        return 0;
+    if (d == 1) {
+        double r = -u[0] / u[1];
+        bool left = inclA ? a < r + h : a < r - h;
+        bool right = inclB ? b > r - h : b > r + h;
+        if (!(left && right))
+            return 0;
+        if (inclA && a > r)
+            r = a;
+        else if (inclB && b < r)
+            r = b;
+        roots[0] = r;
+        return 1;
+    }
+    for (int i = 1; i <= d; ++i)
+        du[i - 1] = i * u[i];
+    int k = polyRoots(du, d - 1, a, 0, b, 0, crit, depth + 1);
+    if (k < 0)
+        return 0;
+    PolyRef ref{u, d};
+    int count = 0;
+    bool flag = false;
+    double left = a, pl = ag_poly_eval(u, d, a);
+    if (std::fabs(pl) <= h && inclA)
+        roots[count++] = a;
+    for (int seg = 0; seg <= k && count <= d; ++seg) {
+        const bool last = seg == k;
+        double right = last ? b : crit[seg];
+        double pr = ag_poly_eval(u, d, right);
+        if (last)
+            flag = flag && false;
+        if (flag) {
+            flag = false;
+        } else if (std::fabs(pr) < h) {
+            if (!(last && !inclB))
+                roots[count++] = right;
+            flag = true;
+        } else if ((pl > 0 && pr < 0) || (pl < 0 && pr > 0)) {
+            double r = ag_root_find(left, right, 0.0, polyCb, &ref);
+            if (count > 0 && r - h <= roots[count - 1]) {
+                roots[count - 1] = (roots[count - 1] + r) / 2;
+            } else {
+                roots[count++] = r;
+            }
+        }
+        left = right;
+        pl = pr;
+    }
+    return count;
+}
+
+} // namespace
+
+int ag_poly_roots(const double* c, int d, double a, int inclA, double b, int inclB, double* roots) {
+    if (c == nullptr || d < 0)
+        return -1;
+    return polyRoots(c, d, a, inclA, b, inclB, roots, 0);
+}
+
+double ag_poly_root_in(double a, double b, const double* c, int d) {
+    gSlot = PolyRef{c, d};
+    return ag_root_find(a, b, 0.0, polySlotCb, nullptr);
+}
+
+int ag_poly_roots_chain(const double* c, int d, double a, int inclA, double b, int inclB,
+                        double* roots) {
+    if (c == nullptr || d < 0)
+        return -1;
+    double S = 0.0;
+    for (int i = 0; i <= d; ++i)
+        S += std::fabs(c[i]);
+    if (S < 1e-20)
+        return -1;
+    // chain[g] holds the (d - g)-th derivative: degree g.
+    std::vector<std::vector<double>> chain(static_cast<size_t>(d) + 1);
+    chain[static_cast<size_t>(d)].resize(static_cast<size_t>(d) + 1);
+    for (int i = 0; i <= d; ++i)
+        chain[static_cast<size_t>(d)][static_cast<size_t>(i)] = c[i] / S;
+    while (d > 0 && std::fabs(chain[static_cast<size_t>(d)][static_cast<size_t>(d)]) <= AG_EPS) {
+        chain[static_cast<size_t>(d) - 1].assign(chain[static_cast<size_t>(d)].begin(),
+                                                 chain[static_cast<size_t>(d)].begin() + d);
+        --d;
+    }
+    if (d == 0)
+        return 0;
+    for (int g = d - 1; g >= 0; --g) {
+        chain[static_cast<size_t>(g)].resize(static_cast<size_t>(g) + 1);
+        ag_poly_deriv_into(chain[static_cast<size_t>(g)].data(),
+                           chain[static_cast<size_t>(g) + 1].data(), g + 1);
+    }
+    const double xtol = AG_EPS10 * (std::fabs(a) + std::fabs(b));
+    std::vector<double> prevRoots, cur;
+    for (int g = 1; g <= d; ++g) {
+        const double* p = chain[static_cast<size_t>(g)].data();
+        cur.clear();
+        std::vector<double> ends = prevRoots;
+        ends.push_back(b);
+        double prevEnd = a;
+        int s0 = ag_sign_tol(ag_poly_eval(p, g, a), 0.0);
+        for (size_t j = 0; j < ends.size(); ++j) {
+            const bool last = j + 1 == ends.size();
+            double tj = ends[j];
+            int s = ag_sign_tol(ag_poly_eval(p, g, tj), last ? 0.0 : AG_EPS10);
+            if (s0 != 0) {
+                double r = 0;
+                bool found = false;
+                if (s == 0) {
+                    r = tj;
+                    found = true;
+                } else if (s != s0) {
+                    r = ag_poly_root_in(prevEnd, tj, p, g);
+                    found = true;
+                }
+                if (found && !(j == 0 && std::fabs(r - a) < xtol))
+                    cur.push_back(r);
+            }
+            s0 = s;
+            prevEnd = tj;
+        }
+        if (!cur.empty() && std::fabs(cur.back() - b) < xtol)
+            cur.pop_back();
+        prevRoots = cur;
+    }
+    const double* p = chain[static_cast<size_t>(d)].data();
+    int count = 0;
+    double pa = ag_poly_eval(p, d, a), pb = ag_poly_eval(p, d, b);
+    if (inclA && std::fabs(pa) <= AG_EPS10 &&
+        (prevRoots.empty() ||
+         std::fabs(pa) < std::fabs(ag_poly_eval(p, d, (a + prevRoots.front()) / 2))))
+        roots[count++] = a;
+    for (double r : prevRoots)
+        roots[count++] = r;
+    if (inclB && std::fabs(pb) <= AG_EPS10 &&
+        (prevRoots.empty() ||
+         std::fabs(pb) < std::fabs(ag_poly_eval(p, d, (b + prevRoots.back()) / 2))))
+        roots[count++] = b;
+    return count;
+}
+
+int ag_poly_has_root_near(const double* c, int d, double x) {
+    std::vector<double> roots(static_cast<size_t>(d > 0 ? d : 0) + 3);
+    int k = ag_poly_roots_chain(c, d, x - 2 * AG_TOL_T, 1, x + 2 * AG_TOL_T, 1, roots.data());
+    for (int i = 0; i < k; ++i)
+        if (std::fabs(x - roots[static_cast<size_t>(i)]) < AG_TOL_T)
+            return 1;
+    return 0;
+}
+
+int ag_spline_perp_roots(const double* Q, AG_SPLINE* bs, double q0, double q1, double* out) {
+    if (Q == nullptr || bs == nullptr || out == nullptr || bs->node0 == nullptr ||
+        bs->noden == nullptr || bs->m < 1)
+        return -1;
+    const double a = ag_knot(bs->node0), b = ag_knot(bs->noden);
+    if (ag_spline_has_custom_eval(bs)) {
+        double r[99];
+        int k = ag_spline_perp_params(Q, bs, a + (b - a) * q0, a + (b - a) * q1, r, 99);
+        for (int i = 0; i < k; ++i)
+            out[i] = b != a ? (r[i] - a) / (b - a) : r[i];
+        return k;
+    }
+    const bool power = bs->ctype == AG_CTYPE_POWER;
+    if (power && b != a) {
+        q0 = (q0 - a) / (b - a);
+        q1 = (q1 - a) / (b - a);
+    }
+    const int m = bs->m, dim = bs->dim;
+    std::vector<const double*> c = coefficients(bs);
+    if (static_cast<int>(c.size()) != m + 1)
+        return -1;
+    for (const double* p : c)
+        if (p == nullptr)
+            return -1;
+    const bool rational = bs->rat != 0;
+    // A(s) = C(s) - Q w(s) and its derivative, one coordinate at a time.
+    std::vector<double> poly(3 * static_cast<size_t>(m) + 2, 0.0);
+    int degree = -1;
+    std::vector<double> Ai(static_cast<size_t>(m) + 1), Ci(static_cast<size_t>(m) + 1),
+        dCi(static_cast<size_t>(m) + 1), w(static_cast<size_t>(m) + 1),
+        dw(static_cast<size_t>(m) + 1), t1(3 * static_cast<size_t>(m) + 2),
+        t2(3 * static_cast<size_t>(m) + 2), acc(3 * static_cast<size_t>(m) + 2, 0.0),
+        acc2(3 * static_cast<size_t>(m) + 2, 0.0);
+    for (int i = 0; i <= m; ++i)
+        w[static_cast<size_t>(i)] =
+            rational ? c[static_cast<size_t>(i)][dim] : (i == 0 ? 1.0 : 0.0);
+    int dwD = -1;
+    ag_poly_deriv(w.data(), m, dw.data(), &dwD);
+    int dotCdD = -1, dotCD = -1;
+    for (int k = 0; k < dim; ++k) {
+        for (int i = 0; i <= m; ++i) {
+            Ci[static_cast<size_t>(i)] = c[static_cast<size_t>(i)][k];
+            Ai[static_cast<size_t>(i)] =
+                Ci[static_cast<size_t>(i)] - Q[k] * w[static_cast<size_t>(i)];
+        }
+        int dCD = -1, d1 = -1, d2 = -1;
+        ag_poly_deriv(Ci.data(), m, dCi.data(), &dCD);
+        ag_poly_mul(Ai.data(), m, dCi.data(), dCD, t1.data(), &d1);
+        for (int i = 0; i <= d1; ++i)
+            acc[static_cast<size_t>(i)] += t1[static_cast<size_t>(i)];
+        dotCdD = d1 > dotCdD ? d1 : dotCdD;
+        if (rational) {
+            ag_poly_mul(Ai.data(), m, Ci.data(), m, t2.data(), &d2);
+            for (int i = 0; i <= d2; ++i)
+                acc2[static_cast<size_t>(i)] += t2[static_cast<size_t>(i)];
+            dotCD = d2 > dotCD ? d2 : dotCD;
+        }
+    }
+    if (!rational) {
+        degree = dotCdD;
+        for (int i = 0; i <= degree; ++i)
+            poly[static_cast<size_t>(i)] = acc[static_cast<size_t>(i)];
+    } else {
+        std::vector<double> p1(3 * static_cast<size_t>(m) + 2), p2(3 * static_cast<size_t>(m) + 2);
+        int dp1 = -1, dp2 = -1;
+        ag_poly_mul(acc.data(), dotCdD, w.data(), m, p1.data(), &dp1);
+        ag_poly_mul(acc2.data(), dotCD, dw.data(), dwD, p2.data(), &dp2);
+        ag_poly_sub(p1.data(), dp1, p2.data(), dp2 < 0 ? -1 : dp2, poly.data(), &degree);
+    }
+    if (degree < 0)
+        return -1;
+    int k = ag_poly_roots(poly.data(), degree, q0, 1, q1, 1, out);
+    if (k > 0 && power && b != a)
+        for (int i = 0; i < k; ++i)
+            out[i] = a + (b - a) * out[i];
+    return k;
+}

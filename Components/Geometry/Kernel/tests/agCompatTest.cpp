@@ -1,0 +1,173 @@
+#include "Components/Geometry/Kernel/tests/agTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+struct CompatFixture : ::testing::Test {
+    void SetUp() override { agtest::init(); }
+};
+
+std::vector<double> pointAt(void* ob, double t) {
+    std::vector<double> P(static_cast<size_t>(ag_dim(ob)));
+    EXPECT_GE(ag_eval_point(t, ob, P.data()), 0) << t;
+    return P;
+}
+
+void expectSameCurve(void* a, void* b, double t0, double t1, double tol) {
+    for (double t : agtest::params(t0, t1, 1000)) {
+        auto P = pointAt(a, t), Q = pointAt(b, t);
+        for (size_t i = 0; i < P.size(); ++i)
+            EXPECT_NEAR(P[i], Q[i], tol) << "t " << t;
+    }
+}
+
+// Knot value of every node from node0 to noden.
+std::vector<double> knotRun(const AG_SPLINE* bs) {
+    std::vector<double> out;
+    for (AG_CNODE* nd = ag_spline_first_node(bs); nd != nullptr; nd = nd->next)
+        out.push_back(*nd->t);
+    return out;
+}
+
+} // namespace
+
+TEST_F(CompatFixture, QuarticOfACubicBezier) {
+    const std::vector<double> pts = {0, 0, 1, 3, 3, -1, 4, 2};
+    AG_SPLINE* bs = agtest::spline(3, 1, {0, 0, 0, 1, 1, 1}, pts, 2);
+    AG_SPLINE* up = ag_spline_elevate(bs);
+    ASSERT_NE(up, nullptr);
+    EXPECT_EQ(up->m, 4);
+    EXPECT_EQ(up->n, 1);
+    EXPECT_EQ(up->ctype, 0);
+    EXPECT_EQ(ag_check(up), 0);
+    // P'_i = (i / 4) P_(i-1) + (1 - i / 4) P_i.
+    int i = 0;
+    for (AG_CNODE* nd = up->node0; nd != nullptr; nd = nd->next, ++i) {
+        for (int c = 0; c < 2; ++c) {
+            double prev = i > 0 ? pts[static_cast<size_t>(2 * (i - 1) + c)] : 0.0;
+            double cur = i < 4 ? pts[static_cast<size_t>(2 * i + c)] : 0.0;
+            EXPECT_NEAR(nd->Pw[c], i / 4.0 * prev + (1 - i / 4.0) * cur, 1e-14);
+        }
+    }
+    EXPECT_EQ(i, 5);
+    expectSameCurve(bs, up, 0, 1, 1e-13);
+
+    // The same in place on the piecewise Bezier form.
+    AG_SPLINE* inPlace = ag_spline_copy(bs, nullptr, nullptr);
+    EXPECT_NE(ag_bezier_spline_elevate(inPlace), 0);
+    EXPECT_EQ(inPlace->m, 4);
+    expectSameCurve(bs, inPlace, 0, 1, 1e-13);
+    ag_free(&inPlace);
+    ag_free(&up);
+    ag_free(&bs);
+}
+
+TEST_F(CompatFixture, SimpleInteriorKnotReachesMultiplicityTwo) {
+    AG_SPLINE* bs = agtest::spline(3, 2, {0, 0, 0, 1, 2, 2, 2}, {0, 0, 1, 2, 2, -1, 3, 1, 4, 0}, 2);
+    AG_SPLINE* up = ag_spline_elevate(bs);
+    ASSERT_NE(up, nullptr);
+    EXPECT_EQ(up->m, 4);
+    EXPECT_EQ(up->n, 3);
+    EXPECT_EQ(knotRun(up), (std::vector<double>{0, 0, 0, 0, 1, 1, 2, 2, 2, 2}));
+    EXPECT_EQ(ag_check(up), 0);
+    expectSameCurve(bs, up, 0, 2, 1e-13);
+    ag_free(&up);
+
+    EXPECT_EQ(ag_spline_raise_degree(bs, 3), 0);
+    EXPECT_EQ(ag_spline_raise_degree(bs, 2), -1);
+    EXPECT_EQ(ag_spline_raise_degree(nullptr, 5), 2);
+    AG_SPLINE* ref = ag_spline_copy(bs, nullptr, nullptr);
+    EXPECT_EQ(ag_spline_raise_degree(bs, 6), 0);
+    EXPECT_EQ(bs->m, 6);
+    expectSameCurve(bs, ref, 0, 2, 1e-12);
+    ag_free(&ref);
+    ag_free(&bs);
+}
+
+TEST_F(CompatFixture, ElevationRefusesWhatItsTablesCannotHold) {
+    // Degree 33 cannot be elevated; degree 40 cannot be reached.
+    const int m = 33;
+    std::vector<double> knots(static_cast<size_t>(2 * m), 0.0);
+    for (int i = m; i < 2 * m; ++i)
+        knots[static_cast<size_t>(i)] = 1.0;
+    AG_SPLINE* high = agtest::spline(m, 1, knots, {}, 2);
+    ASSERT_NE(high, nullptr);
+    EXPECT_EQ(ag_spline_elevate(high), nullptr);
+    EXPECT_EQ(ag_spline_raise_degree(high, 40), 1);
+    EXPECT_EQ(high->m, 33);
+    ag_free(&high);
+
+    AG_SPLINE* low = agtest::spline(3, 2, {}, {}, 2);
+    EXPECT_EQ(ag_spline_raise_degree(low, 40), 1);
+    EXPECT_EQ(low->m, 33); // partly raised, still valid
+    EXPECT_EQ(ag_check(low), 0);
+    ag_free(&low);
+
+    // 24 coordinates plus a weight do not fit a table row.
+    AG_SPLINE* wide = agtest::spline(2, 1, {0, 0, 1, 1}, std::vector<double>(75, 1.0), 24, true);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(ag_spline_elevate(wide), nullptr);
+    ag_free(&wide);
+    AG_SPLINE* fits = agtest::spline(2, 1, {0, 0, 1, 1}, std::vector<double>(72, 1.0), 24);
+    AG_SPLINE* up = ag_spline_elevate(fits);
+    EXPECT_NE(up, nullptr);
+    ag_free(&up);
+    ag_free(&fits);
+}
+
+TEST_F(CompatFixture, SplinesOnDifferentDomainsBecomeCompatible) {
+    AG_SPLINE* a = agtest::spline(3, 2, {0, 0, 0, 0.5, 1, 1, 1}, {0, 0, 1, 1, 2, 0, 3, 1, 4, 0}, 2);
+    AG_SPLINE* b = agtest::spline(2, 2, {0, 0, 0.8, 2, 2}, {0, 1, 1, 2, 2, 1, 3, 2}, 2);
+    AG_SPLINE* ra = ag_spline_copy(a, nullptr, nullptr);
+    AG_SPLINE* rb = ag_spline_copy(b, nullptr, nullptr);
+    EXPECT_EQ(ag_splines_make_compatible_tol(a, b), 0);
+    EXPECT_EQ(a->m, 3);
+    EXPECT_EQ(b->m, 3);
+    EXPECT_EQ(*a->node0->t, 0.0);
+    EXPECT_DOUBLE_EQ(*a->noden->t, 1.5);
+    EXPECT_EQ(*b->node0->t, 0.0);
+    EXPECT_DOUBLE_EQ(*b->noden->t, 1.5);
+    EXPECT_EQ(knotRun(a), knotRun(b));
+    EXPECT_TRUE(ag_splines_same_knots(a, b));
+    for (double s : agtest::params(0, 1.5, 500)) {
+        auto P = pointAt(a, s), Q = pointAt(ra, s / 1.5);
+        EXPECT_NEAR(P[0], Q[0], 1e-12);
+        EXPECT_NEAR(P[1], Q[1], 1e-12);
+        auto R = pointAt(b, s), S = pointAt(rb, s * 2 / 1.5);
+        EXPECT_NEAR(R[0], S[0], 1e-12);
+        EXPECT_NEAR(R[1], S[1], 1e-12);
+    }
+    ag_free(&a);
+    ag_free(&b);
+    ag_free(&ra);
+    ag_free(&rb);
+}
+
+TEST_F(CompatFixture, MergeSmoothLeavesCorners) {
+    auto curveOf = [](double degrees) {
+        const double a = degrees * M_PI / 180.0;
+        AG_SPLINE* s = agtest::spline(1, 1, {0, 1}, {0, 0, 1, 0}, 2);
+        AG_SPLINE* r = agtest::spline(
+            2, 1, {1, 1, 2, 2},
+            {1, 0, 1 + std::cos(a), std::sin(a), 1 + 2 * std::cos(a), 2 * std::sin(a)}, 2);
+        AG_CURVE* c = ag_curve_from_spline(s);
+        ag_curve_append_spline(c, r);
+        return c;
+    };
+    AG_CURVE* corner = curveOf(1.0);
+    ag_curve_merge_smooth(corner);
+    EXPECT_EQ(corner->nbs, 2);
+    ag_free(&corner);
+    AG_CURVE* smooth = curveOf(0.0);
+    AG_CURVE* ref = ag_curve_copy(smooth, nullptr);
+    ag_curve_merge_smooth(smooth);
+    EXPECT_EQ(smooth->nbs, 1);
+    EXPECT_EQ(smooth->bs0->m, 2);
+    expectSameCurve(smooth, ref, 0, 2, 1e-12);
+    ag_free(&smooth);
+    ag_free(&ref);
+}

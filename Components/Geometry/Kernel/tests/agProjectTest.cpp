@@ -1,0 +1,186 @@
+#include "Components/Geometry/Kernel/tests/agTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+struct ProjectFixture : ::testing::Test {
+    void SetUp() override { agtest::init(); }
+};
+
+AG_SPLINE* randomCubic(agtest::Random& r, int n, int dim = 2) {
+    std::vector<double> knots = {0, 0};
+    for (int i = 0; i <= n; ++i)
+        knots.push_back(i);
+    knots.push_back(n);
+    knots.push_back(n);
+    std::vector<double> pts;
+    for (int i = 0; i < n + 3; ++i)
+        for (int c = 0; c < dim; ++c)
+            pts.push_back(r.next(-3, 3));
+    return agtest::spline(3, n, knots, pts, dim);
+}
+
+double dist2At(AG_SPLINE* bs, const double* P, double t) {
+    double Q[16];
+    ag_eval_point(t, bs, Q);
+    double d = 0;
+    for (int i = 0; i < bs->dim; ++i)
+        d += (Q[i] - P[i]) * (Q[i] - P[i]);
+    return d;
+}
+
+// Dense samples refined by golden section around the best one.
+double referenceDist2(AG_SPLINE* bs, const double* P, double t0, double t1) {
+    const int N = 4000;
+    int best = 0;
+    double bestD = std::numeric_limits<double>::max();
+    for (int i = 0; i <= N; ++i) {
+        double d = dist2At(bs, P, t0 + (t1 - t0) * i / N);
+        if (d < bestD) {
+            bestD = d;
+            best = i;
+        }
+    }
+    double a = t0 + (t1 - t0) * std::max(0, best - 1) / N;
+    double b = t0 + (t1 - t0) * std::min(N, best + 1) / N;
+    const double g = (std::sqrt(5.0) - 1) / 2;
+    for (int k = 0; k < 100; ++k) {
+        double x1 = b - g * (b - a), x2 = a + g * (b - a);
+        if (dist2At(bs, P, x1) < dist2At(bs, P, x2))
+            b = x2;
+        else
+            a = x1;
+    }
+    return std::min(bestD, dist2At(bs, P, (a + b) / 2));
+}
+
+} // namespace
+
+TEST_F(ProjectFixture, EndsAreExact) {
+    agtest::Random r(3);
+    AG_SPLINE* bs = randomCubic(r, 4);
+    double t = -1;
+    int flag = 1;
+    EXPECT_EQ(ag_spline_closest_param(bs, bs->node0->Pw, &t, &flag), 1);
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(t, 0.0);
+    EXPECT_EQ(ag_spline_closest_param(bs, ag_spline_last_point(bs), &t, &flag), 1);
+    EXPECT_EQ(t, 4.0);
+    ag_free(&bs);
+}
+
+TEST_F(ProjectFixture, TiesGoToTheFirstCandidateAndTheFirstSpanVisited) {
+    // Within a span: both ends at the same distance; 0 comes first.
+    AG_SPLINE* arc = agtest::spline(2, 1, {0, 0, 1, 1}, {0, 0, 1, 1, 2, 0}, 2);
+    const double P[2] = {1, -10};
+    double t = -1;
+    int flag = 0;
+    EXPECT_EQ(ag_spline_closest_param(arc, P, &t, &flag), 1);
+    EXPECT_EQ(t, 0.0);
+    ag_free(&arc);
+
+    // Across spans: equal box distances; the heap order decides.
+    AG_SPLINE* poly = agtest::spline(1, 2, {0, 1, 2}, {0, 0, 1, 1, 2, 0}, 2);
+    double keys[2] = {100, 100};
+    int order[2] = {0, 1};
+    ag_sort_index(keys, order, 2);
+    EXPECT_EQ(ag_spline_closest_param(poly, P, &t, &flag), 1);
+    EXPECT_EQ(t, order[0] == 0 ? 0.0 : 2.0);
+    ag_free(&poly);
+}
+
+TEST_F(ProjectFixture, SeamRuleOnAClosedCurve) {
+    // A closed curve of dimension 17: the local search refuses it, so the
+    // global search answers and the seam rule picks the end near the start.
+    const int dim = 17, n = 8;
+    std::vector<double> pts;
+    for (int i = 0; i <= n; ++i) {
+        double a = 2 * M_PI * i / n;
+        std::vector<double> p(dim, 0.0);
+        p[0] = std::cos(a);
+        p[1] = std::sin(a);
+        pts.insert(pts.end(), p.begin(), p.end());
+    }
+    std::vector<double> knots;
+    for (int i = 0; i <= n; ++i)
+        knots.push_back(i);
+    AG_SPLINE* bs = agtest::spline(1, n, knots, pts, dim);
+    bs->form = -2;
+    ASSERT_GT(ag_spline_form(bs), 0);
+    std::vector<double> P(pts.begin(), pts.begin() + dim);
+    double t = n - 0.01;
+    EXPECT_EQ(ag_crv_newton_param(bs, P.data(), &t, 10), -1);
+    EXPECT_EQ(ag_crv_project_point(bs, P.data(), 10, &t), 0);
+    EXPECT_EQ(t, n);
+    t = 0.01;
+    EXPECT_EQ(ag_crv_project_point(bs, P.data(), 10, &t), 0);
+    EXPECT_EQ(t, 0.0);
+    ag_free(&bs);
+}
+
+TEST_F(ProjectFixture, LocalSearchRefusalsAndEnds) {
+    AG_SPLINE* one = agtest::spline(1, 1, {0, 1}, {0, 1}, 1);
+    const double x[1] = {0.5};
+    double t = 0.2;
+    EXPECT_EQ(ag_crv_newton_param(one, x, &t, 10), -1);
+    ag_free(&one);
+
+    AG_SPLINE* seg = agtest::spline(1, 1, {0, 1}, {0, 0, 1, 0}, 2);
+    const double behind[2] = {-1, 0};
+    t = 0.0;
+    EXPECT_EQ(ag_crv_newton_param(seg, behind, &t, 10), 0);
+    EXPECT_EQ(t, 0.0);
+    const double above[2] = {0.3, 1};
+    t = 0.9;
+    EXPECT_EQ(ag_crv_project_point(seg, above, 10, &t), 0);
+    EXPECT_NEAR(t, 0.3, 1e-9);
+
+    // A reversed trimming edge answers the negated parameter of its edge.
+    AG_TEDGE te{};
+    te.id = AG_TEDGE_ID;
+    te.edge = seg;
+    te.revedge = 1;
+    t = 0;
+    EXPECT_EQ(ag_crv_project_point(&te, above, 0, &t), 0);
+    EXPECT_NEAR(t, -0.3, 1e-12);
+    te.edge = nullptr;
+    EXPECT_EQ(ag_crv_project_point(&te, above, 0, &t), -1);
+    ag_free(&seg);
+}
+
+TEST_F(ProjectFixture, GlobalSearchAgreesWithDenseSampling) {
+    agtest::Random r(11);
+    for (int k = 0; k < 20; ++k) {
+        AG_SPLINE* bs = randomCubic(r, 6);
+        AG_CURVE* c = ag_curve_from_spline(bs);
+        for (int j = 0; j < 10; ++j) {
+            const double P[2] = {r.next(-4, 4), r.next(-4, 4)};
+            double t = -1;
+            int flag = 0;
+            ASSERT_EQ(ag_curve_closest_param(c, P, &t, &flag), 1);
+            const double d = dist2At(bs, P, t);
+            const double ref = referenceDist2(bs, P, 0, 6);
+            EXPECT_LE(std::sqrt(d), std::sqrt(ref) + 1e-9) << k << " " << j;
+        }
+        ag_free(&c);
+    }
+}
+
+TEST_F(ProjectFixture, NaNPointsAreRefused) {
+    agtest::Random r(5);
+    AG_SPLINE* bs = randomCubic(r, 3);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double P[2] = {nan, 0};
+    double t = 0.5;
+    int flag = 0;
+    EXPECT_EQ(ag_spline_closest_param(bs, P, &t, &flag), 0);
+    EXPECT_LT(ag_crv_project_point(bs, P, 0, &t), 0);
+    t = 0.5;
+    EXPECT_LT(ag_crv_project_point(bs, P, 5, &t), 0);
+    ag_free(&bs);
+}

@@ -1,0 +1,3 @@
+#include "Components/PaintCore/Brushes/GenericFunction.h"
+
+GenericFunction::~GenericFunction() = default;

@@ -1,0 +1,241 @@
+// The below and above composites of the layer stack, the flatten of a set
+// of layers, and the dirty box that says what must be recomposited.
+#include "Components/PaintCore/Layers/LayerStack.h"
+
+#include "Components/PaintCore/Layers/LayerPaintingPrivate.h"
+#include "Components/PaintCore/Layers/LayerStackPrivate.h"
+#include "Components/PaintCore/Memory/ilPixelTypes.h"
+#include "Components/PaintCore/PaintOps/PaintImageQueries.h"
+#include "Components/PaintCore/Stores/ilSmartImage.h"
+
+using namespace layerpaint;
+
+namespace {
+
+// The packed colour as a 4-channel byte value.
+PixelValue colorValue(uint32_t packed) {
+    const uint8_t samples[4] = {uint8_t(packed), uint8_t(packed >> 8), uint8_t(packed >> 16),
+                                uint8_t(packed >> 24)};
+    return PixelValue(DataType::UChar, 4, samples);
+}
+
+// A new smart image of the fill value whose box is filled with it (so that
+// its data bounds start as the box).
+ilImageRef newFilledImage(const PixelValue& fill, const ImageBox& box) {
+    ilImageRef image(new ilSmartImage(fill));
+    if (!box.isEmpty())
+        image->fillRegion(box.x, box.y, box.z, box.nx, box.ny, box.nz, fill.samples, nullptr,
+                          nullptr);
+    return image;
+}
+
+ResourceRef<PaintOps> overOps(ilImage* image) {
+    ResourceRef<PaintOps> ops(new PaintOps(image, 1));
+    setOver(ops.get());
+    return ops;
+}
+
+void shrinkWrapped(ilImageRef& image) {
+    if (ilSmartImage* smart = smartImageOf(image.get()))
+        smart->shrinkWrap(false);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// One layer
+
+void LayerStack::compositeLayer(PaintOps* ops, Layer* layer) {
+    ImageBox bounds;
+    layer->getBounds(&bounds);
+    const int32_t ox = layer->getOffsetX(), oy = layer->getOffsetY();
+
+    // A layer whose fill is not transparent covers the whole plane: only
+    // the canvas of it is drawn.
+    uint32_t fill = 0;
+    if (layer->colorImage) {
+        PixelValue value;
+        value.assign(layer->colorImage->getFillValue());
+        fill = value.channels == 1 ? value.samples[0]
+                                   : uint32_t(value.samples[0]) | uint32_t(value.samples[1]) << 8 |
+                                         uint32_t(value.samples[2]) << 16 |
+                                         uint32_t(value.samples[3]) << 24;
+    }
+    int32_t dx, dy;
+    ImageBox source;
+    if (fill == 0) {
+        dx = ox + bounds.x;
+        dy = oy + bounds.y;
+        source = ImageBox(bounds.x, bounds.y, 0, bounds.nx, bounds.ny, 1);
+    } else {
+        const ImageBox canvas = getCanvasBounds();
+        dx = canvas.x;
+        dy = canvas.y;
+        source = ImageBox(canvas.x - ox, canvas.y - oy, 0, canvas.nx, canvas.ny, 1);
+    }
+
+    ilImage* effective = layer->getEffectiveImage(&source, false, true);
+    if (ilSmartImage* smart = smartImageOf(effective))
+        smart->loadRegion(&source);
+    ops->setBlendMode(layer->getBlendMode());
+    copyBoxTo(ops, dx, dy, effective, source);
+    ops->setBlendMode(0);
+}
+
+// ---------------------------------------------------------------------------
+// Composites
+
+std::vector<int32_t> LayerStack::getLayerIdsBelowCurrent() const {
+    std::vector<int32_t> ids;
+    if (displayHold > 0)
+        return ids;
+    for (Layer* l = bottomLayer; l && l != currentLayer; l = l->above)
+        ids.push_back(l->getResourceId());
+    return ids;
+}
+
+void LayerStack::compositeBelow(ilImageRef& out) {
+    if (displayHold > 0)
+        return;
+    out.reset();
+    const std::vector<int32_t> ids = getLayerIdsBelowCurrent();
+    if (ids.empty())
+        return;
+
+    const uint32_t paper = backgroundColor.toRGBA32();
+    out = newFilledImage(colorValue(paper), getCanvasBounds());
+
+    // Resume from the longest cached prefix: its snapshot is already in out.
+    std::vector<int32_t> done;
+    Layer* layer = bottomLayer;
+    int32_t lastId = -1;
+    const bool hit = compositeCache.lookup(ids, &lastId, out.get());
+    if (hit) {
+        for (; layer; layer = layer->above) {
+            done.push_back(layer->getResourceId());
+            if (done.back() == lastId) {
+                layer = layer->above;
+                break;
+            }
+        }
+    }
+
+    ResourceRef<PaintOps> ops = overOps(out.get());
+    bool composited = false;
+    for (; layer && done.size() < ids.size(); layer = layer->above) {
+        done.push_back(layer->getResourceId());
+        if (!contributesToComposite(layer))
+            continue;
+        compositeLayer(ops.get(), layer);
+        composited = true;
+        compositeCache.offer(done, out.get());
+    }
+    if (composited || hit)
+        shrinkWrapped(out);
+    else
+        out.reset();
+}
+
+void LayerStack::compositeAbove(ilImageRef& out, bool withMaskOverlays) {
+    if (displayHold > 0)
+        return;
+    updateSelectionActive();
+    if (getCurrentLayerIndex() < 0) {
+        updatePaintMask();
+        return;
+    }
+    out.reset();
+    aboveCompositeUsable = true;
+    for (Layer* l = currentLayer->above; l; l = l->above)
+        if (l->getBlendMode() != 0)
+            aboveCompositeUsable = false;
+    if (!aboveCompositeUsable)
+        return;
+
+    out = newFilledImage(zeroPixelRGBA, getCanvasBounds());
+    ResourceRef<PaintOps> ops = overOps(out.get());
+    bool composited = false;
+    // Mask layers show only as the run attached directly above a visible
+    // current paint layer, and not while the selection shows.
+    const bool masksShown = withMaskOverlays && !selectionActive && currentLayer->visible &&
+                            currentLayer->isPaintLayer();
+    bool inAttachedRun = true;
+    for (Layer* l = currentLayer->above; l; l = l->above) {
+        const bool attached = inAttachedRun && (l->isMask || l->isStencil);
+        inAttachedRun = attached;
+        if (!l->visible || !opaqueEnough(l->opacity) || l->isStencil)
+            continue;
+        if (l->isMask && !(masksShown && attached))
+            continue;
+        compositeLayer(ops.get(), l);
+        composited = true;
+    }
+    Layer* selection = selectionLayer.get();
+    if (withMaskOverlays && selection && selectionActive && currentLayer != selection &&
+        selection->visible && opaqueEnough(selection->opacity)) {
+        compositeLayer(ops.get(), selection);
+        composited = true;
+    }
+    if (composited)
+        shrinkWrapped(out);
+    else
+        out.reset();
+    updatePaintMask();
+}
+
+void LayerStack::rebuildAboveComposite() {
+    compositeAbove(aboveComposite, true);
+}
+
+void LayerStack::rebuildBelowComposite() {
+    compositeBelow(belowComposite);
+}
+
+ilImageRef& LayerStack::flattenLayers(ilImageRef& out, int32_t flagMask) {
+    const uint32_t paper = (flagMask & 0x8000) ? backgroundColor.toRGBA32() : 0u;
+    out = ilImageRef(new ilSmartImage(nullptr));
+    const ImageBox canvas = getCanvasBounds();
+    if (!canvas.isEmpty())
+        out->fillRegion(canvas.x, canvas.y, canvas.z, canvas.nx, canvas.ny, canvas.nz, &paper,
+                        nullptr, nullptr);
+    ResourceRef<PaintOps> ops = overOps(out.get());
+    for (Layer* l = bottomLayer; l; l = l->above) {
+        if ((l->getFlags() & uint32_t(flagMask)) == 0 || !contributesToComposite(l))
+            continue;
+        l->shrinkWrap(true, false);
+        compositeLayer(ops.get(), l);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Dirty box
+
+ImageBox& LayerStack::updateDirtyBox() {
+    getPaintOps();
+    if (paintOps && currentLayer) {
+        const ImageBox old = dirtyBox;
+        paintOps->getChangedBounds(&dirtyBox, true, false, true);
+        dirtyBox = movedBox(dirtyBox, currentLayer->getOffsetX(), currentLayer->getOffsetY());
+        if (!dirtyBox.isEmpty())
+            dirtyBox = ImageBox(dirtyBox.x - 1, dirtyBox.y - 1, dirtyBox.z, dirtyBox.nx + 2,
+                                dirtyBox.ny + 2, dirtyBox.nz);
+        dirtyBox.unite(dirtyBox, old);
+    }
+    dirtyBox.z = 0;
+    dirtyBox.nz = 1;
+    lastDirtyBox = dirtyBox;
+    if (displayImage)
+        dirtyBox = ImageBox::intersect(dirtyBox, canvasBounds);
+    return dirtyBox;
+}
+
+ImageBox LayerStack::getDisplayDirtyBox() {
+    const ImageBox dirty = updateDirtyBox();
+    ImageBox mapped;
+    stackBoxToDisplay(&mapped, dirty);
+    if (!dirty.isEmpty())
+        mapped = ImageBox(mapped.x - 1, mapped.y - 1, mapped.z, mapped.nx + 2, mapped.ny + 2,
+                          mapped.nz);
+    return mapped;
+}

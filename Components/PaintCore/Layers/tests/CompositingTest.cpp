@@ -1,0 +1,327 @@
+#include "Components/PaintCore/Layers/LayerStack.h"
+
+#include <pixman.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "Components/PaintCore/Memory/PaintCoreRandom.h"
+#include "Components/PaintCore/Memory/ilDKMemoryImg.h"
+#include "Components/PaintCore/Memory/ilPixelTypes.h"
+#include "Components/PaintCore/Stores/ilSmartImage.h"
+#include "LayersTestSupport.h"
+
+using namespace layertest;
+
+namespace {
+
+// The canvas spans two pages across and two down.
+constexpr int32_t kWidth = 200, kHeight = 150;
+
+uint32_t channel(uint32_t p, int c) {
+    return (p >> (8 * c)) & 0xffu;
+}
+
+// Premultiplied noise: a random alpha, each colour at most that alpha.
+void fillNoise(ilImage* image, const ImageBox& box, uint32_t seed) {
+    PaintCoreRandom random(seed);
+    std::vector<uint32_t> pixels(size_t(box.nx) * size_t(box.ny));
+    for (uint32_t& p : pixels) {
+        const uint32_t a = uint32_t(random.next()) & 0xffu;
+        uint32_t v = a << 24;
+        for (int c = 0; c < 3; ++c)
+            v |= (a ? uint32_t(random.next()) % (a + 1) : 0u) << (8 * c);
+        p = v;
+    }
+    image->writeRegion(box.x, box.y, 0, box.nx, box.ny, 1, pixels.data(), box.x, box.y, 0, box.nx,
+                       box.ny, 1, nullptr);
+}
+
+class CompositingTest : public LayersTest {
+protected:
+    void SetUp() override {
+        LayersTest::SetUp();
+        core.resizeView(kWidth, kHeight);
+        stack = core.createStack(4);
+    }
+
+    Layer* layerAt(LayerPosition p) { return stack->findLayer(p); }
+
+    /// A paint layer of noise over box at the top (not current).
+    Layer* noiseLayer(const ImageBox& box, uint32_t seed) {
+        Layer* current = stack->currentLayer;
+        Layer* layer = addLayer(*stack, makeLayer());
+        fillNoise(layer->colorImage.get(), box, seed);
+        if (current)
+            stack->currentLayer = current;
+        return layer;
+    }
+
+    /// An empty paint layer on top, made current.
+    Layer* emptyCurrentLayer() { return addLayer(*stack, makeLayer()); }
+
+    LayerStack* stack = nullptr;
+};
+
+} // namespace
+
+TEST_F(CompositingTest, BelowCompositeMatchesPlainBlendsAndPixman) {
+    struct Placed {
+        ImageBox box;
+        int32_t dx, dy;
+    };
+    const Placed placed[] = {
+        {ImageBox(0, 0, 0, kWidth, kHeight, 1), 0, 0},
+        {ImageBox(-20, 10, 0, 150, 90, 1), 0, 0},
+        {ImageBox(60, -5, 0, 130, 160, 1), 7, 3},
+        {ImageBox(0, 0, 0, 40, 40, 1), 100, 90},
+        {ImageBox(100, 20, 0, 99, 130, 1), -30, 0},
+    };
+    std::vector<Layer*> layers;
+    for (size_t i = 0; i < std::size(placed); ++i) {
+        Layer* l = noiseLayer(placed[i].box, uint32_t(1000 + i));
+        l->setOffset(float(placed[i].dx), float(placed[i].dy));
+        layers.push_back(l);
+    }
+    emptyCurrentLayer();
+
+    ilImageRef below;
+    stack->compositeBelow(below);
+    ASSERT_TRUE(below);
+    const uint32_t paper = stack->getBackgroundColor().toRGBA32();
+
+    // The same layers blended one after another onto a memory image.
+    ilImageRef reference(new ilDKMemoryImg(ilSize(kWidth, kHeight, 1, 4), DataType::UChar,
+                                           DimensionOrder::Interleaved));
+    fillBox(reference.get(), ImageBox(0, 0, 0, kWidth, kHeight, 1), paper);
+    ResourceRef<PaintOps> ops(new PaintOps(reference.get(), 1));
+    ops->setBlendFunc(1, 7);
+    for (size_t i = 0; i < layers.size(); ++i) {
+        const ImageBox& b = placed[i].box;
+        ops->rect_copy(b.x + placed[i].dx, b.y + placed[i].dy, b.nx, b.ny,
+                       layers[i]->colorImage.get(), b.x, b.y, nullptr, 1.0f, 1.0f);
+    }
+
+    // pixman OVER of the same layers onto the paper.
+    std::vector<uint32_t> expect(size_t(kWidth) * kHeight, paper);
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight,
+                                                   expect.data(), kWidth * 4);
+    for (size_t i = 0; i < layers.size(); ++i) {
+        const ImageBox& b = placed[i].box;
+        std::vector<uint32_t> src(size_t(b.nx) * size_t(b.ny));
+        layers[i]->colorImage->readRegion(b.x, b.y, 0, b.nx, b.ny, 1, src.data(), b.x, b.y, 0,
+                                          b.nx, b.ny, 1, nullptr);
+        pixman_image_t* s =
+            pixman_image_create_bits(PIXMAN_a8r8g8b8, b.nx, b.ny, src.data(), b.nx * 4);
+        pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, dst, 0, 0, 0, 0, b.x + placed[i].dx,
+                                 b.y + placed[i].dy, b.nx, b.ny);
+        pixman_image_unref(s);
+    }
+    pixman_image_unref(dst);
+
+    // Our products divide by 256 where pixman divides by 255 and rounds:
+    // each blend may lose a level a channel, so 5 layers stay within 5.
+    const int tolerance = int(layers.size());
+    int worst = 0;
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const uint32_t got = pixelAt(below.get(), x, y);
+            ASSERT_EQ(got, pixelAt(reference.get(), x, y)) << x << ", " << y;
+            const uint32_t want = expect[size_t(y) * kWidth + size_t(x)];
+            for (int c = 0; c < 4; ++c)
+                worst = std::max(worst, std::abs(int(channel(got, c)) - int(channel(want, c))));
+        }
+    }
+    EXPECT_LE(worst, tolerance);
+}
+
+TEST_F(CompositingTest, OpacityThresholdAndCoveringFill) {
+    struct Case {
+        float opacity;
+        bool drawn;
+    };
+    const ImageBox box(0, 0, 0, 16, 16, 1);
+    for (const Case c : {Case{0.002f, false}, Case{0.0021f, true}, Case{0.0f, false}}) {
+        SCOPED_TRACE(c.opacity);
+        core.dropStacks();
+        stack = core.createStack(4);
+        Layer* layer = addLayer(*stack, makeLayer());
+        fillBox(layer->colorImage.get(), box, 0xffffffffu);
+        layer->setOpacity(c.opacity);
+        emptyCurrentLayer();
+        EXPECT_EQ(LayerStack::contributesToComposite(layer), c.drawn);
+        ilImageRef below;
+        stack->compositeBelow(below);
+        EXPECT_EQ(bool(below), c.drawn) << "no contributing layer: no composite";
+    }
+
+    // A layer filled with a colour covers the canvas without any page.
+    core.dropStacks();
+    stack = core.createStack(4);
+    Layer* filled = addLayer(*stack, makeLayer());
+    const uint8_t red[4] = {255, 0, 0, 255};
+    filled->colorImage->setFillValue(PixelValue(DataType::UChar, 4, red));
+    filled->setOffset(37, -12);
+    emptyCurrentLayer();
+    ilImageRef below;
+    stack->compositeBelow(below);
+    ASSERT_TRUE(below);
+    EXPECT_EQ(pixelAt(below.get(), 0, 0), 0xff0000ffu);
+    EXPECT_EQ(pixelAt(below.get(), kWidth - 1, kHeight - 1), 0xff0000ffu);
+}
+
+TEST_F(CompositingTest, CurrentLayerAtTheBottomHasNoBelowComposite) {
+    Layer* bottom = addLayer(*stack, makeLayer());
+    noiseLayer(ImageBox(0, 0, 0, 10, 10, 1), 5);
+    stack->currentLayer = bottom;
+    EXPECT_TRUE(stack->getLayerIdsBelowCurrent().empty());
+    stack->belowComposite = ilImageRef(new ilSmartImage(zeroPixelRGBA));
+    stack->rebuildBelowComposite();
+    EXPECT_FALSE(stack->belowComposite);
+
+    // A held display builds nothing and keeps what it has.
+    stack->currentLayer = stack->topLayer;
+    stack->displayHold = 1;
+    EXPECT_TRUE(stack->getLayerIdsBelowCurrent().empty());
+    ilImageRef kept(new ilSmartImage(zeroPixelRGBA));
+    ilImageRef slot = kept;
+    stack->compositeBelow(slot);
+    EXPECT_EQ(slot.get(), kept.get());
+}
+
+TEST_F(CompositingTest, PrefixCacheResumesFromTheLongestSnapshot) {
+    std::vector<Layer*> layers;
+    for (int i = 0; i < 7; ++i)
+        layers.push_back(noiseLayer(ImageBox(i * 20, 0, 0, 30, 30, 1), uint32_t(i + 1)));
+    emptyCurrentLayer();
+
+    ilImageRef first;
+    stack->compositeBelow(first);
+    ASSERT_TRUE(first);
+    // Snapshots after the 3rd and the 6th layer only.
+    ASSERT_EQ(stack->compositeCache.entryCount(), 2);
+    EXPECT_EQ(stack->compositeCache.entry(0).ids.size(), 3u);
+    EXPECT_EQ(stack->compositeCache.entry(1).ids.size(), 6u);
+
+    // Pixels of the 2nd layer changed behind the cache's back do not show:
+    // the second build copies the 6-layer snapshot and draws the 7th.
+    fillBox(layers[1]->colorImage.get(), ImageBox(25, 5, 0, 2, 2, 1), 0xff00ff00u);
+    fillBox(layers[6]->colorImage.get(), ImageBox(125, 5, 0, 2, 2, 1), 0xff00ff00u);
+    ilImageRef second;
+    stack->compositeBelow(second);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(pixelAt(second.get(), 25, 5), pixelAt(first.get(), 25, 5));
+    EXPECT_EQ(pixelAt(second.get(), 125, 5), 0xff00ff00u);
+
+    // Marked as changed, the 2nd layer is drawn again.
+    stack->markLayerChanged(layers[1]);
+    ilImageRef third;
+    stack->compositeBelow(third);
+    EXPECT_EQ(pixelAt(third.get(), 25, 5), 0xff00ff00u);
+}
+
+TEST_F(CompositingTest, AboveCompositeOverlayRules) {
+    Layer* current = addLayer(*stack, makeLayer());
+    Layer* mask = addLayer(*stack, makeLayer(true));
+    fillBox(mask->colorImage.get(), ImageBox(0, 0, 0, 8, 8, 1), 255);
+    Layer* stencil = addLayer(*stack, makeLayer(false, true));
+    fillBox(stencil->colorImage.get(), ImageBox(20, 0, 0, 8, 8, 1), 255);
+    Layer* paint = addLayer(*stack, makeLayer());
+    fillBox(paint->colorImage.get(), ImageBox(40, 0, 0, 8, 8, 1), 0xff00ff00u);
+    Layer* farMask = addLayer(*stack, makeLayer(true));
+    fillBox(farMask->colorImage.get(), ImageBox(60, 0, 0, 8, 8, 1), 255);
+    stack->currentLayer = current;
+
+    stack->rebuildAboveComposite();
+    ASSERT_TRUE(stack->aboveCompositeUsable);
+    ilImage* above = stack->aboveComposite.get();
+    ASSERT_NE(above, nullptr);
+    EXPECT_NE(pixelAt(above, 3, 3), 0u) << "the attached mask shows";
+    EXPECT_EQ(pixelAt(above, 23, 3), 0u) << "stencils never show";
+    EXPECT_EQ(pixelAt(above, 43, 3), 0xff00ff00u);
+    EXPECT_EQ(pixelAt(above, 63, 3), 0u) << "a mask above another paint layer does not";
+
+    // Without mask overlays, or over a hidden current layer, no mask shows.
+    ilImageRef plain;
+    stack->compositeAbove(plain, false);
+    EXPECT_EQ(pixelAt(plain.get(), 3, 3), 0u);
+    current->visible = false;
+    stack->compositeAbove(plain, true);
+    EXPECT_EQ(pixelAt(plain.get(), 3, 3), 0u);
+    current->visible = true;
+
+    // An active selection: no mask layer, the selection overlay on top.
+    stack->maskAll();
+    ilImageRef hole(new ilSmartImage(zeroPixelGrey));
+    fillBox(hole.get(), ImageBox(40, 0, 0, 4, 8, 1), 255);
+    stack->unmaskUnderImage(hole.get(), 0, 0);
+    ASSERT_TRUE(stack->selectionActive);
+    above = stack->aboveComposite.get();
+    ASSERT_NE(above, nullptr);
+    const uint32_t overlay = pixelAt(above, 100, 100);
+    EXPECT_NE(overlay, 0u) << "the masked part is under the overlay";
+    EXPECT_EQ(pixelAt(above, 3, 3), overlay) << "no mask layer, only the overlay";
+    EXPECT_EQ(pixelAt(above, 41, 3), 0xff00ff00u) << "selected: the layer as it is";
+    EXPECT_NE(pixelAt(above, 45, 3), 0xff00ff00u) << "the overlay is drawn last";
+
+    // A layer above blending otherwise: no above composite.
+    paint->setBlendMode(1);
+    stack->rebuildAboveComposite();
+    EXPECT_FALSE(stack->aboveCompositeUsable);
+    EXPECT_FALSE(stack->aboveComposite);
+}
+
+TEST_F(CompositingTest, FlattenByFlagMask) {
+    Layer* a = addLayer(*stack, makeLayer());
+    Layer* b = addLayer(*stack, makeLayer());
+    a->setFlags(0x1);
+    b->setFlags(0x4);
+    fillBox(a->colorImage.get(), ImageBox(0, 0, 0, 10, 10, 1), 0xff0000ffu);
+    fillBox(b->colorImage.get(), ImageBox(5, 0, 0, 5, 10, 1), 0xff00ff00u);
+    const uint32_t paper = stack->getBackgroundColor().toRGBA32();
+
+    ilImageRef flat;
+    EXPECT_EQ(&stack->flattenLayers(flat, 0x8000), &flat);
+    ASSERT_TRUE(flat);
+    EXPECT_EQ(pixelAt(flat.get(), 2, 2), paper);
+    EXPECT_EQ(pixelAt(flat.get(), kWidth - 1, 0), paper);
+
+    stack->flattenLayers(flat, -1);
+    EXPECT_EQ(pixelAt(flat.get(), 2, 2), 0xff0000ffu);
+    EXPECT_EQ(pixelAt(flat.get(), 7, 2), 0xff00ff00u);
+    EXPECT_EQ(pixelAt(flat.get(), 50, 50), paper);
+
+    // Only layers sharing a bit, without the paper.
+    stack->flattenLayers(flat, 0x4);
+    EXPECT_EQ(pixelAt(flat.get(), 2, 2), 0u);
+    EXPECT_EQ(pixelAt(flat.get(), 7, 2), 0xff00ff00u);
+}
+
+TEST_F(CompositingTest, DirtyBoxTakesTheStrokeBox) {
+    Layer* layer = emptyCurrentLayer();
+    layer->setOffset(10, 5);
+    PaintOps* ops = stack->getPaintOps();
+    ASSERT_NE(ops, nullptr);
+    const uint32_t pixel = 0xffffffffu;
+    ops->writePixels(2, 3, 4, 5, &pixel, nullptr);
+    stack->addDirtyRegion(ImageBox(100, 100, 0, 2, 2, 1));
+
+    // (2, 3) + (10, 5), grown by one pixel, united with the earlier box.
+    const ImageBox& dirty = stack->updateDirtyBox();
+    EXPECT_EQ(&dirty, &stack->dirtyBox);
+    EXPECT_EQ(dirty, ImageBox(11, 7, 0, 91, 95, 1));
+    EXPECT_EQ(stack->lastDirtyBox, dirty);
+
+    // Clipped to the canvas while a display image exists.
+    ops->writePixels(-50, 0, 10, 10, &pixel, nullptr);
+    stack->updateDirtyBox();
+    EXPECT_EQ(stack->dirtyBox.x, 0);
+    EXPECT_LT(stack->lastDirtyBox.x, 0);
+
+    // In display coordinates: the origin moves the canvas to x = -3 in
+    // stack coordinates and the box back to 0; cut to the display (the
+    // 40 x 30 screen) and a pixel of margin.
+    stack->originX = 3;
+    EXPECT_EQ(stack->getDisplayDirtyBox(), ImageBox(-1, 3, 0, 42, 28, 1));
+    EXPECT_EQ(stack->dirtyBox, ImageBox(-3, 4, 0, 105, 98, 1));
+}

@@ -1,0 +1,288 @@
+// Layer compositing of a 4000 x 3000 canvas against pixman doing the same
+// work on the same pixels in the same run. Counters:
+//   ours_ms           our milliseconds per run (from the timed loop)
+//   pixman_ms         pixman's milliseconds per run of the same work
+//   ratio_vs_pixman   pixman's time / our time (above 1: we are faster)
+// The cases:
+//   FullRecomposite   the prefix cache emptied, the below composite of the
+//                     paper and 10 layers of premultiplied noise rebuilt and
+//                     the canvas composited into the view image (an empty
+//                     current layer on top); pixman fills the paper, blends
+//                     each layer (OVER) and copies the result into a display
+//                     buffer (SRC). The /multiply variant puts layers 3, 6
+//                     and 9 in blend mode 1 (pixman: MULTIPLY).
+//   DirtyBox          the bottom layer current under 10 layers, one 128 x 128
+//                     box of it changed and redrawn with the composites
+//                     built; pixman blends the same box from the paper
+//                     through all 11 layers.
+//   BelowAfterChange  the below rebuild after the 9th of 10 layers changed,
+//                     the prefix cache warm; pixman's full 10-layer
+//                     composite beside it.
+// Speed only: pixman divides by 255 and we by 256, so the pixels differ.
+// About 1.5 GB of memory; the page cache budget is raised so that nothing
+// is paged out.
+
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Components/PaintCore/Layers/LayerStack.h"
+#include "Components/PaintCore/Memory/PaintCoreContext.h"
+#include "Components/PaintCore/Memory/PaintCoreRandom.h"
+#include "Components/PaintCore/Memory/ilDKMemoryImg.h"
+#include "Components/PaintCore/Memory/ilPixelTypes.h"
+#include "Components/PaintCore/Stores/SmartImageCache.h"
+#include "Components/PaintCore/Stores/ilSmartImage.h"
+
+namespace {
+
+constexpr int32_t kWidth = 4000, kHeight = 3000;
+constexpr int kLayers = 10;
+constexpr uint32_t kPaper = 0xffe0f0ffu;
+constexpr size_t kPixels = size_t(kWidth) * kHeight;
+
+// The host of the benchmark's stacks: a view image over memory of its own,
+// no stroke, no navigation.
+class BenchHost : public PaintCoreContext {
+public:
+    BenchHost() : viewPixels(kPixels) {
+        view = new ilDKMemoryImg(viewPixels.data(), ilSize(kWidth, kHeight, 1, 4),
+                                 DataType::UChar, DimensionOrder::Interleaved);
+        view->ref();
+        table.defaultBackgroundColor = [] { return kPaper; };
+        table.getScreenSize = [](int32_t* w, int32_t* h) {
+            *w = 64;
+            *h = 64;
+        };
+        table.createLayerStackView = [](int32_t, ViewerParms*) -> PaintHostView {
+            return &instance();
+        };
+        table.getViewDisplay = [](PaintHostView) -> ilImage* { return instance().view; };
+        table.getDisplayPixels = [](ilImage*) -> void* { return instance().viewPixels.data(); };
+        table.getDisplayImageSize = [](ilImage*, int32_t* w, int32_t* h) {
+            *w = kWidth;
+            *h = kHeight;
+        };
+    }
+
+    static BenchHost& instance() {
+        static BenchHost* host = [] {
+            auto* h = new BenchHost;
+            setPaintCoreContext(h);
+            return h;
+        }();
+        return *host;
+    }
+
+    LayerStack* resolveStack(int32_t*) override { return nullptr; }
+    void locateLayer(int32_t, int32_t* position, int32_t*) override { *position = -1; }
+    bool isStrokeActive() override { return false; }
+    bool wholeStrokeActive() override { return false; }
+    int32_t shapeMode() override { return 0; }
+    bool isNavigating() override { return false; }
+    void emitLayersChanged(bool) override {}
+    const PaintHostCallbacks& host() override { return table; }
+
+    PaintHostCallbacks table;
+    std::vector<uint32_t> viewPixels;
+    ilDKMemoryImg* view = nullptr;
+};
+
+// Seeded premultiplied noise: a random alpha, each colour at most that.
+std::vector<uint32_t> noise(uint32_t seed) {
+    std::vector<uint32_t> pixels(kPixels);
+    PaintCoreRandom random(seed);
+    for (uint32_t& p : pixels) {
+        const uint32_t r = uint32_t(random.next()) | uint32_t(random.next()) << 15;
+        const uint32_t a = r & 0xffu;
+        const uint32_t k = a + 1;
+        p = a << 24 | (((r >> 8) & 0xffu) * k >> 8) | (((r >> 16) & 0xffu) * k >> 8) << 8 |
+            ((uint32_t(random.next()) & 0xffu) * k >> 8) << 16;
+    }
+    return pixels;
+}
+
+Layer* newLayer(const uint32_t* pixels) {
+    ilImageRef image(new ilSmartImage(zeroPixelRGBA));
+    if (pixels)
+        image->writeRegion(0, 0, 0, kWidth, kHeight, 1, const_cast<uint32_t*>(pixels), 0, 0, 0,
+                           kWidth, kHeight, 1, nullptr);
+    auto* layer = new Layer(image.get(), nullptr, false, false, 0xA1, 0, 0);
+    layer->ref();
+    return layer;
+}
+
+// The shared pixels: the 10 noise layers (and the 11th, the bottom layer of
+// the dirty-box case) as plain buffers for pixman and as layers for us.
+struct Scene {
+    Scene() {
+        BenchHost::instance();
+        SmartImageCache::instance()->setMaxSize(SmartImageCache::kMaxCacheBytes);
+        for (int i = 0; i <= kLayers; ++i)
+            pixels.push_back(noise(uint32_t(7919 * (i + 1))));
+
+        // Stack A: 10 layers and an empty current layer on top.
+        stackA = new LayerStack(0, nullptr);
+        stackA->ref();
+        for (int i = 0; i < kLayers; ++i) {
+            Layer* l = newLayer(pixels[size_t(i)].data());
+            stackA->insertLayerAfter(l, false, stackA->getLayerCount());
+            layers.push_back(l);
+        }
+        Layer* top = newLayer(nullptr);
+        stackA->insertLayerAfter(top, false, stackA->getLayerCount());
+        stackA->currentLayer = top;
+
+        // Stack B: the 11th layer at the bottom, current, under copies of the
+        // 10 (sharing their pixels).
+        stackB = new LayerStack(1, nullptr);
+        stackB->ref();
+        Layer* bottom = newLayer(pixels[size_t(kLayers)].data());
+        stackB->insertLayerAfter(bottom, false, 0);
+        for (Layer* l : layers)
+            stackB->insertLayerAfter(l->clone(), false, stackB->getLayerCount());
+        for (Layer* l = stackB->bottomLayer->above; l; l = l->above)
+            l->ref();
+        stackB->currentLayer = bottom;
+
+        for (auto& p : pixels)
+            sources.push_back(pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, p.data(),
+                                                       kWidth * 4));
+        target.resize(kPixels);
+        display.resize(kPixels);
+        targetImage = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, target.data(),
+                                               kWidth * 4);
+        displayImage = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight,
+                                                display.data(), kWidth * 4);
+    }
+
+    static Scene& get() {
+        static Scene* scene = new Scene;
+        return *scene;
+    }
+
+    std::vector<std::vector<uint32_t>> pixels;
+    std::vector<Layer*> layers;
+    LayerStack* stackA = nullptr;
+    LayerStack* stackB = nullptr;
+    std::vector<pixman_image_t*> sources;
+    std::vector<uint32_t> target, display;
+    pixman_image_t* targetImage = nullptr;
+    pixman_image_t* displayImage = nullptr;
+};
+
+pixman_op_t layerOp(int i, bool multiply) {
+    return multiply && (i == 2 || i == 5 || i == 8) ? PIXMAN_OP_MULTIPLY : PIXMAN_OP_OVER;
+}
+
+// pixman: the paper, then layers [0, count) over the box.
+void pixmanComposite(Scene& s, int count, const ImageBox& b, bool multiply) {
+    const pixman_color_t paper = {uint16_t((kPaper & 0xff) * 257),
+                                  uint16_t(((kPaper >> 8) & 0xff) * 257),
+                                  uint16_t(((kPaper >> 16) & 0xff) * 257),
+                                  uint16_t((kPaper >> 24) * 257)};
+    const pixman_box32_t box = {b.x, b.y, b.x + b.nx, b.y + b.ny};
+    pixman_image_fill_boxes(PIXMAN_OP_SRC, s.targetImage, &paper, 1, &box);
+    for (int i = 0; i < count; ++i)
+        pixman_image_composite32(layerOp(i, multiply), s.sources[size_t(i)], nullptr,
+                                 s.targetImage, b.x, b.y, 0, 0, b.x, b.y, b.nx, b.ny);
+}
+
+void report(benchmark::State& state, double oursSeconds, const std::function<void()>& pixman) {
+    const int64_t n = state.iterations();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int64_t i = 0; i < n; ++i)
+        pixman();
+    const double pixmanSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.counters["ours_ms"] = 1e3 * oursSeconds / double(n);
+    state.counters["pixman_ms"] = 1e3 * pixmanSeconds / double(n);
+    state.counters["ratio_vs_pixman"] = pixmanSeconds / oursSeconds;
+}
+
+template <class F> double timedLoop(benchmark::State& state, F&& run) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void setMultiply(Scene& s, bool multiply) {
+    for (int i = 0; i < kLayers; ++i) {
+        const int mode = (multiply && (i == 2 || i == 5 || i == 8)) ? 1 : 0;
+        if (s.layers[size_t(i)]->getBlendMode() != mode) {
+            s.layers[size_t(i)]->setBlendMode(mode);
+            s.stackA->markLayerChanged(s.layers[size_t(i)]);
+        }
+    }
+}
+
+void FullRecomposite(benchmark::State& state) {
+    Scene& s = Scene::get();
+    const bool multiply = state.range(0) != 0;
+    setMultiply(s, multiply);
+    LayerStack* stack = s.stackA;
+    const ImageBox canvas = stack->getCanvasBounds();
+    const double ours = timedLoop(state, [&] {
+        stack->compositeCache.clear();
+        stack->rebuildBelowComposite();
+        stack->addDirtyRegion(canvas);
+        stack->redraw();
+        stack->clearDirty();
+    });
+    report(state, ours, [&] {
+        pixmanComposite(s, kLayers, canvas, multiply);
+        pixman_image_composite32(PIXMAN_OP_SRC, s.targetImage, nullptr, s.displayImage, 0, 0, 0,
+                                 0, 0, 0, kWidth, kHeight);
+    });
+    setMultiply(s, false);
+}
+
+void DirtyBox(benchmark::State& state) {
+    Scene& s = Scene::get();
+    LayerStack* stack = s.stackB;
+    stack->rebuildBelowComposite();
+    stack->rebuildAboveComposite();
+    const ImageBox box(1936, 1436, 0, 128, 128, 1);
+    PaintOps* ops = stack->getPaintOps();
+    ops->setBlendFunc(1, 0);
+    const uint32_t* changed = s.pixels[0].data();
+    const double ours = timedLoop(state, [&] {
+        ops->writeRect(box.x, box.y, box.nx, box.ny, changed, nullptr);
+        stack->addDirtyRegion(box);
+        stack->redraw();
+        stack->clearDirty();
+    });
+    // The 11th buffer is the bottom layer: pixman blends it first.
+    std::rotate(s.sources.begin(), s.sources.end() - 1, s.sources.end());
+    report(state, ours, [&] { pixmanComposite(s, kLayers + 1, box, false); });
+    std::rotate(s.sources.begin(), s.sources.begin() + 1, s.sources.end());
+}
+
+void BelowAfterChange(benchmark::State& state) {
+    Scene& s = Scene::get();
+    LayerStack* stack = s.stackA;
+    const ImageBox canvas = stack->getCanvasBounds();
+    stack->compositeCache.clear();
+    stack->rebuildBelowComposite();
+    Layer* ninth = s.layers[8];
+    const double ours = timedLoop(state, [&] {
+        stack->markLayerChanged(ninth);
+        stack->rebuildBelowComposite();
+    });
+    report(state, ours, [&] { pixmanComposite(s, kLayers, canvas, false); });
+}
+
+} // namespace
+
+BENCHMARK(FullRecomposite)->ArgName("multiply")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DirtyBox)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BelowAfterChange)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
