@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 ktImageFileIO::ktImageFileIO() = default;
 
@@ -22,6 +23,23 @@ bool ktImageFileIO::getImageSize(const ktString::IString& fileName, int32_t& wid
     height = info.height;
     return true;
 }
+
+namespace {
+
+// A cleared in-memory image of 8-bit samples; empty when it cannot be made.
+ilImageRef newMemoryImage(int32_t width, int32_t height, int32_t channels) {
+    if (width <= 0 || height <= 0)
+        return ilImageRef();
+    auto* memory = new (std::nothrow) ilDKMemoryImg(ilSize(width, height, 1, channels),
+                                                    DataType::UChar, DimensionOrder::Interleaved);
+    ilImageRef out(memory);
+    if (!memory || memory->validate() != 0 || !memory->getBuffer())
+        return ilImageRef();
+    std::memset(memory->getBuffer(), 0, size_t(width) * size_t(height) * size_t(channels));
+    return out;
+}
+
+} // namespace
 
 ilImageRef ktImageFileIO::readLayered(ilImageRef& image, const ktString::IString& fileName,
                                       int32_t stack, bool& readOnly, ilSize& size,
@@ -44,16 +62,31 @@ ilImageRef ktImageFileIO::readLayered(ilImageRef& image, const ktString::IString
     if (progress && progress->isCancelled())
         return failed("cancelled");
 
-    ktDocumentImage picture = document.flatten();
-    ktString::CString error;
-    if (picture.isEmpty() && !picture.allocate(document.width, document.height, 4, error))
-        return failed(error);
-    ilImageRef made = toImage(picture);
+    // The picture's memory is taken before the stack is touched, so that
+    // nothing after the layers are replaced can fail.
+    ilImageRef made = newMemoryImage(document.width, document.height, 4);
     if (!made)
-        return failed("not enough memory for the picture of the canvas");
-    picture = ktDocumentImage();
+        return failed(document.width > 0 && document.height > 0
+                          ? "not enough memory for the picture of the canvas"
+                          : "the file's canvas has no pixels");
+    ktString::CString error;
     if (!ktStackDocument::replaceLayers(*target, document, error))
         return failed(error);
+
+    // The file's composite, else the stack's own picture of what it read.
+    ktDocumentImage picture = std::move(document.composite);
+    if (picture.isEmpty()) {
+        ktStackDocument::Canvas canvas =
+            ktStackDocument::canvasOf(*target, document.width, document.height);
+        canvas.width = document.width;
+        canvas.height = document.height;
+        picture = ktStackDocument::composite(*target, canvas);
+    }
+    if (picture.isEmpty())
+        picture = document.flatten();
+    if (picture.pixels.size() == size_t(document.width) * size_t(document.height) * 4)
+        std::memcpy(static_cast<ilMemoryImg*>(made.get())->getBuffer(), picture.pixels.data(),
+                    picture.pixels.size());
 
     image = made;
     size = ilSize(document.width, document.height, 1, 4);
@@ -118,12 +151,9 @@ bool ktImageFileIO::fail(const ktString::CString& reason) {
 ilImageRef ktImageFileIO::toImage(const ktDocumentImage& image) {
     if (image.isEmpty() || (image.channels != 1 && image.channels != 4))
         return ilImageRef();
-    auto* memory =
-        new (std::nothrow) ilDKMemoryImg(ilSize(image.width, image.height, 1, image.channels),
-                                         DataType::UChar, DimensionOrder::Interleaved);
-    ilImageRef out(memory);
-    if (!memory || memory->validate() != 0 || !memory->getBuffer())
-        return ilImageRef();
-    std::memcpy(memory->getBuffer(), image.pixels.data(), image.pixels.size());
+    ilImageRef out = newMemoryImage(image.width, image.height, image.channels);
+    if (out)
+        std::memcpy(static_cast<ilMemoryImg*>(out.get())->getBuffer(), image.pixels.data(),
+                    image.pixels.size());
     return out;
 }

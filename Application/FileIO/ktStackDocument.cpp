@@ -131,13 +131,9 @@ bool readPixels(ilImage* image, const ImageBox& canvasInLayer, ktDocumentImage& 
     return true;
 }
 
-// The picture of the layers read into `layers`, over transparency.
-// FIXME: composites the document's layers (blend modes and opacities, no
-// stencils); the stack's own flattening of its visible layers should make
-// it once the stack composites.
-ktDocumentImage compositeOf(LayerStack&, const Canvas&, const ktLayeredDocument& layers) {
-    return layers.flatten();
-}
+// Every flag bit but the one that asks for the paper: all layers that
+// contribute, over transparency.
+constexpr int32_t kAllLayersWithoutPaper = int32_t(~0x8000u);
 
 // The image a layer of this kind holds: one coverage channel for masks and
 // stencils (a colour image gives its alpha), four for the others (grey g
@@ -246,6 +242,20 @@ Canvas canvasOf(LayerStack& stack, int32_t fallbackWidth, int32_t fallbackHeight
     return canvas;
 }
 
+ktDocumentImage composite(LayerStack& stack, const Canvas& canvas) {
+    ktDocumentImage out;
+    ktString::CString ignored;
+    if (!out.allocate(canvas.width, canvas.height, 4, ignored) || out.isEmpty())
+        return ktDocumentImage();
+    ilImageRef flat;
+    stack.flattenLayers(flat, kAllLayersWithoutPaper);
+    if (!flat ||
+        flat->readRegion(canvas.x, canvas.y, 0, canvas.width, canvas.height, 1, out.pixels.data(),
+                         canvas.x, canvas.y, 0, canvas.width, canvas.height, 1, nullptr) != 0)
+        return ktDocumentImage();
+    return out;
+}
+
 bool fromStack(LayerStack& stack, const Canvas& canvas, const ImageFileInfo* info,
                ktLayeredDocument& document, ktString::CString& error) {
     ktLayeredDocument out;
@@ -291,7 +301,7 @@ bool fromStack(LayerStack& stack, const Canvas& canvas, const ImageFileInfo* inf
             }
             out.layers.push_back(std::move(d));
         }
-        out.composite = compositeOf(stack, canvas, out);
+        out.composite = composite(stack, canvas);
     } catch (const std::bad_alloc&) {
         error = "not enough memory to gather the layers";
         return false;
@@ -376,6 +386,8 @@ bool replaceLayers(LayerStack& stack, const ktLayeredDocument& document, ktStrin
     stack.aboveComposite.reset();
     for (Layer* layer : old)
         layer->unref();
+    // The paint mask and the chain follow the new current layer.
+    stack.updatePaintMask();
     return true;
 }
 

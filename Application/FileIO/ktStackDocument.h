@@ -7,6 +7,7 @@
 
 class LayerStack;
 class ilImage;
+struct ktDocumentImage;
 struct ktLayeredDocument;
 
 /// The conversion between a layer stack and the layered document that the
@@ -49,6 +50,11 @@ Canvas canvasOf(LayerStack& stack, int32_t fallbackWidth, int32_t fallbackHeight
 /// than 1 or 4 channels) or memory runs out; the stack is only read.
 bool fromStack(LayerStack& stack, const Canvas& canvas, const ImageFileInfo* info,
                ktLayeredDocument& document, ktString::CString& error);
+
+/// The picture of the stack as its canvas shows it, without the paper:
+/// its visible layers over transparency, 4 channels, of the canvas's size.
+/// Empty when memory runs out.
+ktDocumentImage composite(LayerStack& stack, const Canvas& canvas);
 
 /// A document of one layer holding the image (8-bit samples, 1 or 4
 /// channels, row 0 at the bottom), which is also its picture; `info` may be

@@ -360,3 +360,31 @@ TEST_F(ktImageFileManagerStacks, WithoutAStackTheImageIsSavedAsOneLayer) {
     ASSERT_EQ(loaded->getLayerCount(), 1);
     expectSamePicture(documentOf(*loaded).layers[0].image, pixels);
 }
+
+TEST_F(ktImageFileManagerStacks, TheSavedPictureIsTheCanvasAsTheStackShowsIt) {
+    // A stencil layer hides the right half of the paint layer under it.
+    ktLayeredDocument d;
+    d.width = 6;
+    d.height = 2;
+    d.layers.resize(2);
+    d.layers[0].image = solidImage(6, 2, 10, 20, 200, 255);
+    d.layers[1].kind = ktLayerKind::Stencil;
+    d.layers[1].image = greyImage(3, 2, 0);
+    std::fill(d.layers[1].image.pixels.begin(), d.layers[1].image.pixels.end(), uint8_t(255));
+    d.layers[1].image.x = 3;
+    stackOf(d, 1);
+
+    TempFolder folder("stacks_picture");
+    const std::string path = folder.file("stencil.tif");
+    ASSERT_TRUE(save(1, path, "tif"));
+    ilImageRef picture;
+    ktString::CString format;
+    manager->readImage(picture, u8(path), format, nullptr);
+    ASSERT_TRUE(picture);
+    const std::vector<uint8_t> pixels = bytesOf(picture);
+    ASSERT_EQ(pixels.size(), 6u * 2u * 4u);
+    for (int x = 0; x < 6; ++x) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(pixels[size_t(x) * 4 + 3], x < 3 ? 255 : 0);
+    }
+}

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -34,6 +35,21 @@ protected:
         return d;
     }
 };
+
+/// Images of the same box whose samples differ by at most `tolerance`.
+void expectCloseImage(const ktDocumentImage& a, const ktDocumentImage& b, int tolerance) {
+    ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
+    ASSERT_EQ(a.pixels.size(), b.pixels.size());
+    int far = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        if (std::abs(int(a.pixels[i]) - int(b.pixels[i])) > tolerance && ++far < 4)
+            ADD_FAILURE() << "sample " << i << " (pixel "
+                          << i / size_t(a.channels) % size_t(a.width) << ", "
+                          << i / size_t(a.channels) / size_t(a.width) << "): " << int(a.pixels[i])
+                          << " against " << int(b.pixels[i]);
+    EXPECT_EQ(far, 0);
+}
 
 std::vector<Layer*> layersOf(const LayerStack& stack) {
     std::vector<Layer*> layers;
@@ -72,7 +88,11 @@ TEST_F(ktStackDocumentTest, ADocumentBecomesTheStackAndComesBackWhole) {
     EXPECT_EQ(text->offsetX, 10.5f);
 
     // Back from the stack: every attribute, and the pixels where they lie.
-    const ktLayeredDocument back = documentOf(*stack, &rich.info);
+    ktLayeredDocument back = documentOf(*stack, &rich.info);
+    // The stack composites with its own rounding of opacities (which
+    // overlay doubles).
+    expectCloseImage(rich.composite, back.composite, 4);
+    back.composite = rich.composite;
     expectSamePlacedDocument(rich, back);
     EXPECT_STREQ(back.info.artist.asChar(), "An Artist");
 }
