@@ -304,9 +304,9 @@ void ktImageFileManager::registerPlugin(std::unique_ptr<ktImageFileIO> plugin) {
 }
 
 ktImageFileIO* ktImageFileManager::writerFor(const ktString::CString& extension) const {
-    for (const auto& plugin : plugins_)
+    for (ktImageFileIO* plugin : candidates(extension, true))
         if (plugin->enabled && plugin->canWrite() && plugin->claims(extension))
-            return plugin.get();
+            return plugin;
     return nullptr;
 }
 

@@ -92,8 +92,8 @@ public:
     /// Adds a plug-in at the end of the list (the manager owns it).
     void registerPlugin(std::unique_ptr<ktImageFileIO> plugin);
     const std::vector<std::unique_ptr<ktImageFileIO>>& plugins() const { return plugins_; }
-    /// The plug-in that claims the extension (lower case with the dot) and
-    /// writes, or null.
+    /// The first enabled plug-in that claims the extension (lower case
+    /// with the dot) and writes, layered plug-ins first; null when none.
     ktImageFileIO* writerFor(const ktString::CString& extension) const;
     /// The plug-in a save of this extension or format name goes to (see
     /// `save`), or null.
