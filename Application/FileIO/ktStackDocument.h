@@ -47,7 +47,8 @@ Canvas canvasOf(LayerStack& stack, int32_t fallbackWidth, int32_t fallbackHeight
 /// canvas. A layer whose pixels are not transparent outside their box (an
 /// inverted mask) is saved over the whole canvas as well. False with a
 /// message when a layer holds pixels no file can keep (not 8-bit, or other
-/// than 1 or 4 channels) or memory runs out; the stack is only read.
+/// than 1 or 4 channels) or memory runs out. The stack changes only in that
+/// its layers' images are shrink-wrapped.
 bool fromStack(LayerStack& stack, const Canvas& canvas, const ImageFileInfo* info,
                ktLayeredDocument& document, ktString::CString& error);
 
@@ -67,9 +68,9 @@ bool fromImage(ilImage* image, const ImageFileInfo* info, ktLayeredDocument& doc
 /// note. Every layer is built before the stack is touched: when one cannot
 /// be made (no memory, a layer placed beyond the coordinates a stack can
 /// hold) the answer is false with a message and the stack is as it was.
-/// The stack's paint chain and composites are dropped: they belonged to
-/// the layers that went. Nothing is announced or redrawn; the caller
-/// refreshes the views.
+/// The stack's composites are dropped and its paint chain and paint mask
+/// made again for the new current layer. Nothing is announced or redrawn;
+/// the caller refreshes the views.
 bool replaceLayers(LayerStack& stack, const ktLayeredDocument& document, ktString::CString& error);
 
 } // namespace ktStackDocument

@@ -12,6 +12,7 @@
 #include "fuzz/support/FuzzSupport.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -127,7 +128,10 @@ inline void checkThroughStack(const ktLayeredDocument& d) {
     for (size_t i = 0; i < d.layers.size(); ++i) {
         checkImage(back.layers[i].image);
         KT_FUZZ_CHECK(back.layers[i].flags == d.layers[i].flags);
-        KT_FUZZ_CHECK(d.layers[i].name.isEmpty() || back.layers[i].name == d.layers[i].name);
+        // Layer names are C strings in the stack: a NUL in a file's name
+        // ends it there.
+        const char* name = d.layers[i].name.asChar();
+        KT_FUZZ_CHECK(!*name || std::strcmp(back.layers[i].name.asChar(), name) == 0);
     }
 }
 

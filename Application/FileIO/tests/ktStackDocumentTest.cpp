@@ -175,3 +175,18 @@ TEST_F(ktStackDocumentTest, AnImageAloneIsADocumentOfOneLayer) {
     expectSameImage(d.composite, picture);
     EXPECT_STREQ(d.info.artist.asChar(), "someone");
 }
+
+TEST_F(ktStackDocumentTest, ThePaintChainMovesToTheNewCurrentLayer) {
+    LayerStack* stack = stackOf(kdmSample());
+    ASSERT_NE(stack->getPaintOps(), nullptr);
+    const ktLayeredDocument rich = richDocument();
+    ktString::CString error;
+    ASSERT_TRUE(ktStackDocument::replaceLayers(*stack, rich, error)) << error.asChar();
+    Layer* current = layersOf(*stack)[size_t(rich.currentLayer)];
+    EXPECT_EQ(stack->currentLayer, current);
+    PaintOps* ops = stack->getPaintOps();
+    ASSERT_NE(ops, nullptr);
+    EXPECT_EQ(ops->getTarget(), current->colorImage.get());
+    const uint32_t pixel = 0xFF102030u;
+    EXPECT_EQ(ops->writeRect(1, 1, 1, 1, &pixel, nullptr), 0);
+}
