@@ -1,5 +1,7 @@
 #include "Application/FileIO/tests/DocumentFixtures.h"
 
+#include "Components/PaintCore/Memory/ilMemoryImg.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -442,6 +444,14 @@ std::string tool(const char* name) {
     EXPECT_EQ(::access(path.c_str(), X_OK), 0)
         << name << " is missing: scripts/setup installs it from scripts/packages.txt";
     return path;
+}
+
+std::vector<uint8_t> bytesOf(const ilImageRef& image) {
+    auto* memory = dynamic_cast<ilMemoryImg*>(image.get());
+    if (!memory || memory->validate() != 0)
+        return {};
+    const auto* p = static_cast<const uint8_t*>(memory->getBuffer());
+    return std::vector<uint8_t>(p, p + size_t(memory->sizeX) * memory->sizeY * memory->channels);
 }
 
 std::vector<uint8_t> readFile(const std::string& path) {

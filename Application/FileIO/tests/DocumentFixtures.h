@@ -3,6 +3,7 @@
 // Small documents, folders and comparisons shared by the format tests.
 
 #include "Application/FileIO/ktLayeredDocument.h"
+#include "Components/PaintCore/Memory/ilImageRef.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,10 @@ void expectSameDocument(const ktLayeredDocument& a, const ktLayeredDocument& b);
 int run(const std::string& command, std::string* output = nullptr);
 /// The absolute path of a Debian tool; fails the test when it is missing.
 std::string tool(const char* name);
+
+/// The pixels of an in-memory image as bytes (layer order); empty for
+/// other images.
+std::vector<uint8_t> bytesOf(const ilImageRef& image);
 
 std::vector<uint8_t> readFile(const std::string& path);
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -9,7 +9,6 @@
 #include "Components/Base/Utility/ktUtilTaskProgress.h"
 #include "Components/PaintCore/Layers/Layer.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
-#include "Components/PaintCore/Memory/ilMemoryImg.h"
 
 #include <gtest/gtest.h>
 
@@ -74,14 +73,6 @@ std::vector<Layer*> layersOf(const LayerStack& stack) {
     for (Layer* l = stack.bottomLayer; l; l = l->above)
         layers.push_back(l);
     return layers;
-}
-
-std::vector<uint8_t> bytesOf(const ilImageRef& image) {
-    auto* memory = dynamic_cast<ilMemoryImg*>(image.get());
-    if (!memory || memory->validate() != 0)
-        return {};
-    const auto* p = static_cast<const uint8_t*>(memory->getBuffer());
-    return std::vector<uint8_t>(p, p + size_t(memory->sizeX) * memory->sizeY * memory->channels);
 }
 
 /// The same pixels where they lie (the boxes may differ by transparent
