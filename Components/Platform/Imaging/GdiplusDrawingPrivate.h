@@ -56,6 +56,7 @@ private:
     cairo_t* cr_ = nullptr;
     cairo_surface_t* surface_ = nullptr;
     cairo_matrix_t device_{};
+    bool upsideDown_ = false;
     ImageData* image_ = nullptr;
     PlatGdi::Target gdi_;
     bool onDc_ = false;

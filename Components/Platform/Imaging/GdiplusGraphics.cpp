@@ -406,6 +406,7 @@ CairoDrawing::CairoDrawing(const Target& target, const Box& box) {
             data = first + ptrdiff_t(height - 1) * step;
             stride = -step;
             cairo_matrix_init(&toSurface, 1, 0, 0, -1, 0, height);
+            upsideDown_ = true;
         }
         surface_ = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, width, height,
                                                        int(stride));
@@ -453,8 +454,13 @@ void CairoDrawing::setWorld(const REAL world[6], bool centres) {
     if (!cr_)
         return;
     cairo_set_matrix(cr_, &device_);
+    // Cairo fills a pixel whose centre lies exactly on an edge when the edge
+    // is its top one in the surface. Upside down that is the bottom edge:
+    // shapes move up by a step below cairo's precision, so the top edge
+    // keeps such pixels on every target. (Images cover whole pixels and
+    // have no such pixels.)
     if (centres)
-        cairo_translate(cr_, 0.5, 0.5);
+        cairo_translate(cr_, 0.5, upsideDown_ ? 0.5 - 1.0 / 256 : 0.5);
     cairo_matrix_t m;
     cairo_matrix_init(&m, world[0], world[1], world[2], world[3], world[4], world[5]);
     // A transform that cannot be inverted draws nothing.
