@@ -17,9 +17,9 @@ namespace PlatGdi {
 /// Design metrics of one face in font units.
 struct FontDesign {
     int upem = 2048;
-    int winAscent = 1854;  ///< OS/2 Windows ascent
-    int winDescent = 434;  ///< OS/2 Windows descent
-    int lineGap = 67;      ///< horizontal header's line gap
+    int winAscent = 1854; ///< OS/2 Windows ascent
+    int winDescent = 434; ///< OS/2 Windows descent
+    int lineGap = 67;     ///< horizontal header's line gap
     int avgWidth = 904;
     int maxWidth = 4096;
 };

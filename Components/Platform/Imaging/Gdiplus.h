@@ -510,8 +510,8 @@ class Font {
 public:
     Font(const FontFamily* family, REAL emSize, INT style = FontStyleRegular,
          Unit unit = UnitPoint);
-    Font(const WCHAR* familyName, REAL emSize, INT style = FontStyleRegular,
-         Unit unit = UnitPoint, const FontCollection* collection = nullptr);
+    Font(const WCHAR* familyName, REAL emSize, INT style = FontStyleRegular, Unit unit = UnitPoint,
+         const FontCollection* collection = nullptr);
     /// The font selected into the context, as GDI uses it; the size in
     /// pixels.
     explicit Font(HDC dc);
@@ -629,8 +629,8 @@ public:
     Status DrawImage(Image* image, const Rect& rect);
     Status DrawImage(Image* image, const RectF& rect);
     /// The source rectangle at its own size; only UnitPixel.
-    Status DrawImage(Image* image, INT x, INT y, INT srcX, INT srcY, INT srcWidth,
-                     INT srcHeight, Unit srcUnit);
+    Status DrawImage(Image* image, INT x, INT y, INT srcX, INT srcY, INT srcWidth, INT srcHeight,
+                     Unit srcUnit);
     Status DrawImage(Image* image, const Rect& dest, INT srcX, INT srcY, INT srcWidth,
                      INT srcHeight, Unit srcUnit, const ImageAttributes* attributes = nullptr);
     Status DrawImage(Image* image, const RectF& dest, REAL srcX, REAL srcY, REAL srcWidth,
@@ -676,8 +676,8 @@ public:
     /// widths with the free space at their ends, by the number of lines
     /// times the line spacing.
     Status MeasureString(const WCHAR* text, INT length, const Font* font, const RectF& layout,
-                         const StringFormat* format, RectF* bounds,
-                         INT* codepointsFitted = nullptr, INT* linesFilled = nullptr) const;
+                         const StringFormat* format, RectF* bounds, INT* codepointsFitted = nullptr,
+                         INT* linesFilled = nullptr) const;
     Status MeasureString(const WCHAR* text, INT length, const Font* font, const RectF& layout,
                          RectF* bounds) const;
     Status MeasureString(const WCHAR* text, INT length, const Font* font, const PointF& origin,

@@ -184,8 +184,8 @@ void addShape(cairo_t* cr, int shape, const RectF& r, const PointF* points, INT 
 
 // The corners of a rectangle, clockwise from its origin.
 std::vector<PointF> cornersOf(const RectF& r) {
-    return {PointF(r.X, r.Y), PointF(r.X + r.Width, r.Y),
-            PointF(r.X + r.Width, r.Y + r.Height), PointF(r.X, r.Y + r.Height)};
+    return {PointF(r.X, r.Y), PointF(r.X + r.Width, r.Y), PointF(r.X + r.Width, r.Y + r.Height),
+            PointF(r.X, r.Y + r.Height)};
 }
 
 // An ellipse as a polygon in device coordinates.
@@ -396,8 +396,8 @@ CairoDrawing::CairoDrawing(const Target& target, const Box& box) {
     constexpr int kCairoLimit = 32767;
     cairo_matrix_t toSurface;
     cairo_matrix_init_identity(&toSurface);
-    const bool inPlace = premultiplied && step % 4 == 0 && width <= kCairoLimit &&
-                         height <= kCairoLimit;
+    const bool inPlace =
+        premultiplied && step % 4 == 0 && width <= kCairoLimit && height <= kCairoLimit;
     if (inPlace) {
         // Rows going up are drawn as rows going down, turned upside down.
         uint8_t* data = first;
@@ -426,15 +426,13 @@ CairoDrawing::CairoDrawing(const Target& target, const Box& box) {
             for (int x = 0; x < bw; ++x) {
                 uint8_t p[4];
                 image_->readStraight(bx0_ + x, by0_ + y, p);
-                scratch_[size_t(y) * bw + x] = uint32_t(premul(p[0], p[3])) |
-                                               uint32_t(premul(p[1], p[3])) << 8 |
-                                               uint32_t(premul(p[2], p[3])) << 16 |
-                                               uint32_t(p[3]) << 24;
+                scratch_[size_t(y) * bw + x] =
+                    uint32_t(premul(p[0], p[3])) | uint32_t(premul(p[1], p[3])) << 8 |
+                    uint32_t(premul(p[2], p[3])) << 16 | uint32_t(p[3]) << 24;
             }
         before_ = scratch_;
         surface_ = cairo_image_surface_create_for_data(
-            reinterpret_cast<unsigned char*>(scratch_.data()), CAIRO_FORMAT_ARGB32, bw, bh,
-            bw * 4);
+            reinterpret_cast<unsigned char*>(scratch_.data()), CAIRO_FORMAT_ARGB32, bw, bh, bw * 4);
         cairo_matrix_init_translate(&toSurface, -bx0_, -by0_);
     }
     if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
@@ -498,8 +496,8 @@ CairoDrawing::~CairoDrawing() {
 
 cairo_surface_t* imageSurface(const ImageData& d, std::vector<uint32_t>& copy) {
     if (d.store == Store::Premultiplied && d.stride > 0 && d.stride % 4 == 0)
-        return cairo_image_surface_create_for_data(d.scan0, CAIRO_FORMAT_ARGB32, d.width,
-                                                   d.height, int(d.stride));
+        return cairo_image_surface_create_for_data(d.scan0, CAIRO_FORMAT_ARGB32, d.width, d.height,
+                                                   int(d.stride));
     try {
         copy.resize(size_t(d.width) * size_t(d.height));
     } catch (const std::bad_alloc&) {
@@ -519,8 +517,7 @@ cairo_surface_t* imageSurface(const ImageData& d, std::vector<uint32_t>& copy) {
             copy[size_t(y) * d.width + x] = v;
         }
     return cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(copy.data()),
-                                               CAIRO_FORMAT_ARGB32, d.width, d.height,
-                                               d.width * 4);
+                                               CAIRO_FORMAT_ARGB32, d.width, d.height, d.width * 4);
 }
 
 } // namespace Drawing
@@ -755,8 +752,7 @@ Status Graphics::DrawImage(Image* image, const Rect& rect) {
 Status Graphics::DrawImage(Image* image, const RectF& rect) {
     if (!image)
         return fail(InvalidParameter);
-    return this->image(image, rect,
-                       RectF(0, 0, REAL(image->d_->width), REAL(image->d_->height)));
+    return this->image(image, rect, RectF(0, 0, REAL(image->d_->width), REAL(image->d_->height)));
 }
 
 Status Graphics::DrawImage(Image* image, INT x, INT y, INT srcX, INT srcY, INT srcWidth,
@@ -918,8 +914,7 @@ Status Graphics::DrawEllipse(const Pen* pen, const Rect& rect) {
 }
 
 Status Graphics::FillRectangle(const Brush* brush, REAL x, REAL y, REAL width, REAL height) {
-    return fillShape(brush, kRectangle, RectF(x, y, width, height), nullptr, 0,
-                     FillModeAlternate);
+    return fillShape(brush, kRectangle, RectF(x, y, width, height), nullptr, 0, FillModeAlternate);
 }
 
 Status Graphics::FillRectangle(const Brush* brush, INT x, INT y, INT width, INT height) {
@@ -1039,8 +1034,8 @@ Status Graphics::stroke(const Pen* pen, int shape, const RectF& rect, const Poin
     }
 
     // Through cairo: anti-aliased, wide, or far outside any surface.
-    const std::vector<PointF> outline = shape == kPath ? std::vector<PointF>(points, points + count)
-                                                       : cornersOf(rect);
+    const std::vector<PointF> outline =
+        shape == kPath ? std::vector<PointF>(points, points + count) : cornersOf(rect);
     const double margin = pen->width_ * 5.0 * stretchOf(m);
     Drawing::CairoDrawing drawing(Drawing::Target{targetImage(), dc_},
                                   Drawing::boxOf(m, outline.data(), INT(outline.size()), margin));
@@ -1067,8 +1062,8 @@ Status Graphics::stroke(const Pen* pen, int shape, const RectF& rect, const Poin
     return Ok;
 }
 
-Status Graphics::fillShape(const Brush* brush, int shape, const RectF& rect,
-                           const PointF* points, INT count, FillMode mode) {
+Status Graphics::fillShape(const Brush* brush, int shape, const RectF& rect, const PointF* points,
+                           INT count, FillMode mode) {
     if (Status s = ready(); s != Ok)
         return fail(s);
     if (!brush)
@@ -1088,8 +1083,8 @@ Status Graphics::fillShape(const Brush* brush, int shape, const RectF& rect,
     }
     REAL m[6];
     world_.GetElements(m);
-    const std::vector<PointF> outline = shape == kPath ? std::vector<PointF>(points, points + count)
-                                                       : cornersOf(rect);
+    const std::vector<PointF> outline =
+        shape == kPath ? std::vector<PointF>(points, points + count) : cornersOf(rect);
     Drawing::CairoDrawing drawing(Drawing::Target{targetImage(), dc_},
                                   Drawing::boxOf(m, outline.data(), INT(outline.size()), 0));
     if (drawing.status() != Ok)

@@ -201,7 +201,8 @@ Font::Font(HDC dc, const LOGFONTW* logFont) {
     std::lock_guard lock(PlatGdi::fontMutex());
     PlatGdi::RealizedFont realized;
     PlatGdi::realizeLogFont(*logFont, &realized);
-    const INT style = (realized.bold ? FontStyleBold : 0) | (realized.italic ? FontStyleItalic : 0) |
+    const INT style = (realized.bold ? FontStyleBold : 0) |
+                      (realized.italic ? FontStyleItalic : 0) |
                       (realized.underline ? FontStyleUnderline : 0) |
                       (realized.strikeOut ? FontStyleStrikeout : 0);
     // GDI takes whatever face is nearest: so does a font made from it.
@@ -338,23 +339,23 @@ Status StringFormat::SetFormatFlags(INT flags) {
 // ---------------------------------------------------------------------------
 // Strings
 
-Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font,
-                            const RectF& layout, const StringFormat* format, const Brush* brush) {
+Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font, const RectF& layout,
+                            const StringFormat* format, const Brush* brush) {
     if (!brush)
         return fail(InvalidParameter);
     return text(string, length, font, layout, false, format, brush, nullptr, nullptr, nullptr);
 }
 
-Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font,
-                            const PointF& origin, const StringFormat* format, const Brush* brush) {
+Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font, const PointF& origin,
+                            const StringFormat* format, const Brush* brush) {
     if (!brush)
         return fail(InvalidParameter);
-    return text(string, length, font, RectF(origin.X, origin.Y, 0, 0), true, format, brush,
-                nullptr, nullptr, nullptr);
+    return text(string, length, font, RectF(origin.X, origin.Y, 0, 0), true, format, brush, nullptr,
+                nullptr, nullptr);
 }
 
-Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font,
-                            const PointF& origin, const Brush* brush) {
+Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font, const PointF& origin,
+                            const Brush* brush) {
     return DrawString(string, length, font, origin, nullptr, brush);
 }
 
@@ -392,7 +393,7 @@ namespace {
 // origin, unwrapped; otherwise in the layout rectangle.
 void layOut(const std::string& utf8, const std::string& family, INT style, double em,
             const RectF& box, bool point, INT flags, StringTrimming trimming, StringAlignment align,
-            StringAlignment lineAlign, bool typographic, bool aliased, TextLayout* out) {
+            StringAlignment lineAlign, bool typographic, TextRenderingHint hint, TextLayout* out) {
     const PlatGdi::FontDesign d = PlatGdi::fontDesign(family, boldOf(style), italicOf(style));
     const double ascent = d.winAscent * em / d.upem;
     const double spacing = (d.winAscent + d.winDescent + d.lineGap) * em / d.upem;
@@ -400,6 +401,15 @@ void layOut(const std::string& utf8, const std::string& family, INT style, doubl
     out->em = em;
 
     out->context = pango_font_map_create_context(PlatGdi::fontMap());
+    // Grid-fitted hints place glyphs on whole pixels; the others keep the
+    // advances of the design, so text scales evenly with its size.
+    const bool aliased = hint == TextRenderingHintSingleBitPerPixel ||
+                         hint == TextRenderingHintSingleBitPerPixelGridFit;
+    const bool gridFit = hint == TextRenderingHintSystemDefault ||
+                         hint == TextRenderingHintSingleBitPerPixelGridFit ||
+                         hint == TextRenderingHintAntiAliasGridFit ||
+                         hint == TextRenderingHintClearTypeGridFit;
+    pango_context_set_round_glyph_positions(out->context, gridFit ? TRUE : FALSE);
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_antialias(options,
                                      aliased ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_GRAY);
@@ -508,6 +518,12 @@ void layOut(const std::string& utf8, const std::string& family, INT style, doubl
         left = std::min(left, x - pad);
         right = std::max(right, x + width + pad);
         lastByte = line->start_index + line->length;
+        // An ellipsis stands for the text from its item's offset on.
+        for (GSList* run = line->runs; ellipsized && run; run = run->next) {
+            const auto* glyphs = static_cast<const PangoGlyphItem*>(run->data);
+            if (glyphs->item->analysis.flags & PANGO_ANALYSIS_FLAG_IS_ELLIPSIS)
+                lastByte = std::min(lastByte, glyphs->item->offset);
+        }
     }
     if (count == 0) {
         left = right = box.X;
@@ -524,9 +540,8 @@ Status Graphics::text(const WCHAR* string, INT length, const Font* font, const R
                       INT* codepointsFitted, INT* linesFilled) const {
     if (Status s = ready(); s != Ok)
         return fail(s);
-    if (!string || !font || length < -1 || !std::isfinite(layout.X) ||
-        !std::isfinite(layout.Y) || !std::isfinite(layout.Width) ||
-        !std::isfinite(layout.Height))
+    if (!string || !font || length < -1 || !std::isfinite(layout.X) || !std::isfinite(layout.Y) ||
+        !std::isfinite(layout.Width) || !std::isfinite(layout.Height))
         return fail(InvalidParameter);
     if (!font->IsAvailable())
         return fail(InvalidParameter);
@@ -537,10 +552,8 @@ Status Graphics::text(const WCHAR* string, INT length, const Font* font, const R
     std::lock_guard lock(PlatGdi::fontMutex());
     TextLayout laid;
     if (!utf8.empty()) {
-        const bool aliased = textHint_ == TextRenderingHintSingleBitPerPixel ||
-                             textHint_ == TextRenderingHintSingleBitPerPixelGridFit;
         layOut(utf8, font->family_, font->style_, font->emPixels(GetDpiY()), layout, point,
-               f.flags_, f.trimming_, f.alignment_, f.lineAlignment_, f.typographic_, aliased,
+               f.flags_, f.trimming_, f.alignment_, f.lineAlignment_, f.typographic_, textHint_,
                &laid);
     } else {
         laid.bounds = RectF(layout.X, layout.Y, 0, 0);
@@ -573,7 +586,8 @@ Status Graphics::text(const WCHAR* string, INT length, const Font* font, const R
     if (!cr)
         return Ok;
     // Clipped to the layout rectangle in the directions it bounds.
-    if (!point && !(f.flags_ & StringFormatFlagsNoClip) && (layout.Width > 0 || layout.Height > 0)) {
+    if (!point && !(f.flags_ & StringFormatFlagsNoClip) &&
+        (layout.Width > 0 || layout.Height > 0)) {
         constexpr double kFar = 1e7;
         const double x0 = layout.Width > 0 ? layout.X : -kFar;
         const double x1 = layout.Width > 0 ? double(layout.X) + layout.Width : kFar;
@@ -585,9 +599,22 @@ Status Graphics::text(const WCHAR* string, INT length, const Font* font, const R
     const Color c = brush->color_;
     cairo_set_source_rgba(cr, c.GetR() / 255.0, c.GetG() / 255.0, c.GetB() / 255.0,
                           c.GetA() / 255.0);
+    // Without grid fitting the glyphs are filled as outlines, exactly where
+    // the layout puts them; shown glyphs would be moved to whole pixels.
+    const bool outlines =
+        textHint_ == TextRenderingHintAntiAlias || textHint_ == TextRenderingHintSingleBitPerPixel;
     for (const TextLayout::Line& line : laid.lines) {
         cairo_move_to(cr, line.x, line.baseline);
-        pango_cairo_show_layout_line(cr, line.line);
+        if (outlines)
+            pango_cairo_layout_line_path(cr, line.line);
+        else
+            pango_cairo_show_layout_line(cr, line.line);
+    }
+    if (outlines) {
+        cairo_set_antialias(cr, textHint_ == TextRenderingHintAntiAlias ? CAIRO_ANTIALIAS_GRAY
+                                                                        : CAIRO_ANTIALIAS_NONE);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_fill(cr);
     }
     return Ok;
 }
