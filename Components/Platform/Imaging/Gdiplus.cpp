@@ -219,6 +219,17 @@ void ImageData::decodeBytes(const std::vector<uint8_t>& bytes) {
         fail(status);
 }
 
+HBITMAP newSection32(int32_t width, int32_t height, bool topDown, void** bits) {
+    BITMAPINFO bmi;
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = width;
+    bmi.bmiHeader.biHeight = topDown ? -height : height;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    return CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, bits, nullptr, 0);
+}
+
 // ---------------------------------------------------------------------------
 // Start-up and encoders
 
@@ -629,15 +640,8 @@ Status Bitmap::GetHBITMAP(const Color& background, HBITMAP* out) {
         return setStatus(InvalidParameter);
     if (d.locked)
         return setStatus(WrongState);
-    BITMAPINFO bmi;
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = d.width;
-    bmi.bmiHeader.biHeight = d.height; // bottom-up
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bitmap = newSection32(d.width, d.height, false, &bits);
     if (!bitmap)
         return setStatus(GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? OutOfMemory : Win32Error);
     const uint32_t ba = background.GetA();
@@ -669,15 +673,8 @@ Status Bitmap::GetHICON(HICON* icon) {
     if (d.locked)
         return setStatus(WrongState);
     // Colour: straight alpha, top row first, as icon images hold it.
-    BITMAPINFO bmi;
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = d.width;
-    bmi.bmiHeader.biHeight = -d.height;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP colour = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP colour = newSection32(d.width, d.height, true, &bits);
     if (!colour)
         return setStatus(GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? OutOfMemory : Win32Error);
     for (int32_t y = 0; y < d.height; ++y)
@@ -688,8 +685,12 @@ Status Bitmap::GetHICON(HICON* icon) {
         BITMAPINFOHEADER header;
         RGBQUAD colors[2];
     } mono{};
-    mono.header = bmi.bmiHeader;
+    mono.header.biSize = sizeof(BITMAPINFOHEADER);
+    mono.header.biWidth = d.width;
+    mono.header.biHeight = -d.height;
+    mono.header.biPlanes = 1;
     mono.header.biBitCount = 1;
+    mono.header.biCompression = BI_RGB;
     mono.colors[1] = RGBQUAD{255, 255, 255, 0};
     HBITMAP mask = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&mono),
                                     DIB_RGB_COLORS, &bits, nullptr, 0);

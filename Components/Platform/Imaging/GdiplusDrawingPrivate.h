@@ -19,9 +19,13 @@ struct Box {
     bool empty() const { return !(x0 < x1 && y0 < y1); }
 };
 
+/// An upper bound of how much a transform stretches a length.
+double stretchOf(const REAL world[6]);
+
 /// The box that points take through a transform, grown by `margin`
 /// device pixels on every side.
 Box boxOf(const REAL world[6], const PointF* points, INT count, double margin);
+Box boxOfRect(const REAL world[6], const RectF& rect, double margin);
 
 /// A Graphics' target: a bitmap or a device context.
 struct Target {

@@ -46,12 +46,6 @@ bool finiteRect(const RectF& r) {
     return finite(r.X) && finite(r.Y) && finite(r.Width) && finite(r.Height);
 }
 
-// An upper bound of how much the transform stretches a length.
-double stretchOf(const REAL m[6]) {
-    return std::sqrt(double(m[0]) * m[0] + double(m[1]) * m[1] + double(m[2]) * m[2] +
-                     double(m[3]) * m[3]);
-}
-
 void setColour(cairo_t* cr, const Color& c) {
     cairo_set_source_rgba(cr, c.GetR() / 255.0, c.GetG() / 255.0, c.GetB() / 255.0,
                           c.GetA() / 255.0);
@@ -312,6 +306,17 @@ Status SolidBrush::SetColor(const Color& color) {
 
 namespace Drawing {
 
+double stretchOf(const REAL m[6]) {
+    return std::sqrt(double(m[0]) * m[0] + double(m[1]) * m[1] + double(m[2]) * m[2] +
+                     double(m[3]) * m[3]);
+}
+
+Box boxOfRect(const REAL world[6], const RectF& r, double margin) {
+    const PointF corners[4] = {PointF(r.X, r.Y), PointF(r.X + r.Width, r.Y),
+                               PointF(r.X + r.Width, r.Y + r.Height), PointF(r.X, r.Y + r.Height)};
+    return boxOf(world, corners, 4, margin);
+}
+
 Box boxOf(const REAL world[6], const PointF* points, INT count, double margin) {
     Box b{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
           -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
@@ -423,13 +428,8 @@ CairoDrawing::CairoDrawing(const Target& target, const Box& box) {
             return;
         }
         for (int y = 0; y < bh; ++y)
-            for (int x = 0; x < bw; ++x) {
-                uint8_t p[4];
-                image_->readStraight(bx0_ + x, by0_ + y, p);
-                scratch_[size_t(y) * bw + x] =
-                    uint32_t(premul(p[0], p[3])) | uint32_t(premul(p[1], p[3])) << 8 |
-                    uint32_t(premul(p[2], p[3])) << 16 | uint32_t(p[3]) << 24;
-            }
+            for (int x = 0; x < bw; ++x)
+                scratch_[size_t(y) * bw + x] = image_->readPremultiplied(bx0_ + x, by0_ + y);
         before_ = scratch_;
         surface_ = cairo_image_surface_create_for_data(
             reinterpret_cast<unsigned char*>(scratch_.data()), CAIRO_FORMAT_ARGB32, bw, bh, bw * 4);
@@ -480,15 +480,10 @@ CairoDrawing::~CairoDrawing() {
     }
     if (!scratch_.empty()) {
         const int bw = bx1_ - bx0_;
-        for (size_t i = 0; i < scratch_.size(); ++i) {
-            const uint32_t v = scratch_[i];
-            if (v == before_[i])
-                continue;
-            const uint32_t a = v >> 24;
-            const uint8_t p[4] = {unpremul(v & 0xFF, a), unpremul((v >> 8) & 0xFF, a),
-                                  unpremul((v >> 16) & 0xFF, a), uint8_t(a)};
-            image_->writeStraight(bx0_ + int(i % size_t(bw)), by0_ + int(i / size_t(bw)), p);
-        }
+        for (size_t i = 0; i < scratch_.size(); ++i)
+            if (scratch_[i] != before_[i])
+                image_->writePremultiplied(bx0_ + int(i % size_t(bw)), by0_ + int(i / size_t(bw)),
+                                           scratch_[i]);
     }
     if (onDc_ && status_ == Ok && bx0_ < bx1_ && by0_ < by1_)
         PlatGdi::touched(gdi_, RECT{bx0_, by0_, bx1_, by1_});
@@ -506,14 +501,10 @@ cairo_surface_t* imageSurface(const ImageData& d, std::vector<uint32_t>& copy) {
     for (int32_t y = 0; y < d.height; ++y)
         for (int32_t x = 0; x < d.width; ++x) {
             uint32_t v;
-            if (d.store == Store::Premultiplied) {
+            if (d.store == Store::Premultiplied)
                 std::memcpy(&v, d.at(x, y), 4);
-            } else {
-                uint8_t p[4];
-                d.readStraight(x, y, p);
-                v = uint32_t(premul(p[0], p[3])) | uint32_t(premul(p[1], p[3])) << 8 |
-                    uint32_t(premul(p[2], p[3])) << 16 | uint32_t(p[3]) << 24;
-            }
+            else
+                v = d.readPremultiplied(x, y);
             copy[size_t(y) * d.width + x] = v;
         }
     return cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(copy.data()),
@@ -645,28 +636,16 @@ HDC Graphics::GetHDC() {
     }
     ImageData& d = *target_->d_;
     auto lent = std::make_unique<LentDc>();
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = d.width;
-    info.bmiHeader.biHeight = -d.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    lent->section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    lent->section = newSection32(d.width, d.height, true, &bits);
     if (!lent->section) {
         fail(OutOfMemory);
         return nullptr;
     }
     lent->bits = static_cast<uint32_t*>(bits);
     for (int32_t y = 0; y < d.height; ++y)
-        for (int32_t x = 0; x < d.width; ++x) {
-            uint8_t p[4];
-            d.readStraight(x, y, p);
-            lent->bits[size_t(y) * d.width + x] =
-                uint32_t(premul(p[0], p[3])) | uint32_t(premul(p[1], p[3])) << 8 |
-                uint32_t(premul(p[2], p[3])) << 16 | uint32_t(p[3]) << 24;
-        }
+        for (int32_t x = 0; x < d.width; ++x)
+            lent->bits[size_t(y) * d.width + x] = d.readPremultiplied(x, y);
     lent->before.assign(lent->bits, lent->bits + size_t(d.width) * d.height);
     lent->dc = CreateCompatibleDC(nullptr);
     lent->previous = SelectObject(lent->dc, lent->section);
@@ -682,15 +661,10 @@ void Graphics::ReleaseHDC(HDC dc) {
     ImageData& d = *target_->d_;
     if (d.valid() && !d.locked) {
         const size_t n = size_t(d.width) * d.height;
-        for (size_t i = 0; i < n; ++i) {
-            const uint32_t v = lent->bits[i];
-            if (v == lent->before[i])
-                continue;
-            const uint32_t a = v >> 24;
-            const uint8_t p[4] = {unpremul(v & 0xFF, a), unpremul((v >> 8) & 0xFF, a),
-                                  unpremul((v >> 16) & 0xFF, a), uint8_t(a)};
-            d.writeStraight(int32_t(i % size_t(d.width)), int32_t(i / size_t(d.width)), p);
-        }
+        for (size_t i = 0; i < n; ++i)
+            if (lent->bits[i] != lent->before[i])
+                d.writePremultiplied(int32_t(i % size_t(d.width)), int32_t(i / size_t(d.width)),
+                                     lent->bits[i]);
     }
     SelectObject(lent->dc, lent->previous);
     DeleteDC(lent->dc);
@@ -819,12 +793,8 @@ Status Graphics::image(Image* image, const RectF& dest, const RectF& source) {
 
     REAL m[6];
     world_.GetElements(m);
-    const PointF corners[2] = {PointF(dest.X, dest.Y),
-                               PointF(dest.X + dest.Width, dest.Y + dest.Height)};
-    const PointF all[4] = {corners[0], PointF(corners[1].X, corners[0].Y), corners[1],
-                           PointF(corners[0].X, corners[1].Y)};
     Drawing::CairoDrawing drawing(Drawing::Target{targetImage(), dc_},
-                                  Drawing::boxOf(m, all, 4, 0));
+                                  Drawing::boxOfRect(m, dest, 0));
     if (drawing.status() != Ok)
         return fail(drawing.status());
     drawing.setWorld(m, false);
@@ -1036,7 +1006,7 @@ Status Graphics::stroke(const Pen* pen, int shape, const RectF& rect, const Poin
     // Through cairo: anti-aliased, wide, or far outside any surface.
     const std::vector<PointF> outline =
         shape == kPath ? std::vector<PointF>(points, points + count) : cornersOf(rect);
-    const double margin = pen->width_ * 5.0 * stretchOf(m);
+    const double margin = pen->width_ * 5.0 * Drawing::stretchOf(m);
     Drawing::CairoDrawing drawing(Drawing::Target{targetImage(), dc_},
                                   Drawing::boxOf(m, outline.data(), INT(outline.size()), margin));
     if (drawing.status() != Ok)

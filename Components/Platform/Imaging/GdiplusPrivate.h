@@ -99,6 +99,20 @@ struct ImageData {
         }
     }
 
+    /// One pixel as a premultiplied word: blue in bits 0-7, alpha in 24-31.
+    uint32_t readPremultiplied(int32_t x, int32_t y) const {
+        uint8_t p[4];
+        readStraight(x, y, p);
+        return uint32_t(premul(p[0], p[3])) | uint32_t(premul(p[1], p[3])) << 8 |
+               uint32_t(premul(p[2], p[3])) << 16 | uint32_t(p[3]) << 24;
+    }
+    void writePremultiplied(int32_t x, int32_t y, uint32_t v) {
+        const uint32_t a = v >> 24;
+        const uint8_t p[4] = {unpremul(v & 0xFF, a), unpremul((v >> 8) & 0xFF, a),
+                              unpremul((v >> 16) & 0xFF, a), uint8_t(a)};
+        writeStraight(x, y, p);
+    }
+
     // A row of the lock rectangle into the lock format.
     void readRow(int32_t y, PixelFormat fmt, uint8_t* dst) const {
         const int32_t x0 = lockRect.X;
@@ -183,5 +197,9 @@ struct ImageData {
     /// Decodes a whole file held in memory; failure leaves the image empty.
     void decodeBytes(const std::vector<uint8_t>& bytes);
 };
+
+/// A new 32-bit DIB section of that size (zeroed), rows going down or up;
+/// null with the thread's last error set when it cannot be made.
+HBITMAP newSection32(int32_t width, int32_t height, bool topDown, void** bits);
 
 } // namespace Gdiplus

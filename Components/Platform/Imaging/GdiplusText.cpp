@@ -569,16 +569,10 @@ Status Graphics::text(const WCHAR* string, INT length, const Font* font, const R
 
     REAL m[6];
     world_.GetElements(m);
-    const RectF& b = laid.bounds;
-    const double grow = laid.em; // ink may reach past the logical box
-    const PointF corners[4] = {
-        PointF(REAL(b.X - grow), REAL(b.Y - grow)),
-        PointF(REAL(b.X + b.Width + grow), REAL(b.Y - grow)),
-        PointF(REAL(b.X + b.Width + grow), REAL(b.Y + b.Height + grow)),
-        PointF(REAL(b.X - grow), REAL(b.Y + b.Height + grow)),
-    };
-    Drawing::CairoDrawing drawing(Drawing::Target{targetImage(), dc_},
-                                  Drawing::boxOf(m, corners, 4, 0));
+    // Ink may reach an em past the logical box.
+    Drawing::CairoDrawing drawing(
+        Drawing::Target{targetImage(), dc_},
+        Drawing::boxOfRect(m, laid.bounds, laid.em * Drawing::stretchOf(m)));
     if (drawing.status() != Ok)
         return fail(drawing.status());
     drawing.setWorld(m, true);

@@ -296,12 +296,7 @@ TEST_F(GdiFonts, ExtentsGrowWithTextAndSize) {
 }
 
 TEST(Gdi, WindowContextsDrawIntoTheBackingStore) {
-    WNDCLASSEXW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = u"GdiPlainWindow";
-    RegisterClassExW(&wc);
-    HWND w = CreateWindowExW(0, u"GdiPlainWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, 20, 10,
-                             nullptr, nullptr, nullptr, nullptr);
+    HWND w = PlatformTestSupport::createPlainWindow(u"GdiPlainWindow", 0, 0, 20, 10);
     ASSERT_NE(w, nullptr);
     HDC dc = GetDC(w);
     RECT r{2, 2, 6, 5};

@@ -428,12 +428,7 @@ TEST(GdiplusDrawing, ABitmapLendsAContextWhosePixelsComeBack) {
 }
 
 TEST(GdiplusDrawing, AWindowContextShowsWhatWasDrawn) {
-    WNDCLASSEXW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = u"GdiplusPlainWindow";
-    RegisterClassExW(&wc);
-    HWND w = CreateWindowExW(0, u"GdiplusPlainWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, 20, 10,
-                             nullptr, nullptr, nullptr, nullptr);
+    HWND w = PlatformTestSupport::createPlainWindow(u"GdiplusPlainWindow", 0, 0, 20, 10);
     ASSERT_NE(w, nullptr);
     HDC dc = GetDC(w);
     {

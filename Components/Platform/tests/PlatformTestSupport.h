@@ -3,6 +3,7 @@
 #include "Components/Platform/GDI/Gdi.h"
 #include "Components/Platform/Registry/Registry.h"
 #include "Components/Platform/Window/Messages.h"
+#include "Components/Platform/Window/Windows.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,17 @@ inline std::u16string classesValue(const char16_t* subKey, const char16_t* name 
         RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
     RegCloseKey(key);
     return rc == ERROR_SUCCESS ? std::u16string(buffer) : std::u16string(u"<none>");
+}
+
+/// A visible popup window of the default procedure (its class registered
+/// under that name on first use) at (x, y).
+inline HWND createPlainWindow(const char16_t* className, int x, int y, int width, int height) {
+    WNDCLASSEXW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = className;
+    RegisterClassExW(&wc);
+    return CreateWindowExW(0, className, u"", WS_POPUP | WS_VISIBLE, x, y, width, height, nullptr,
+                           nullptr, nullptr, nullptr);
 }
 
 /// A memory context over a small 32-bit section, top-down or bottom-up.
