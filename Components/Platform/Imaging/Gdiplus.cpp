@@ -631,19 +631,31 @@ Status Bitmap::SetResolution(REAL xdpi, REAL ydpi) {
     return Ok;
 }
 
+namespace {
+
+// A 32-bit section of an image's size, for copies of its pixels.
+Status sectionFor(const ImageData& d, bool topDown, HBITMAP* section, void** bits) {
+    if (!d.valid())
+        return InvalidParameter;
+    if (d.locked)
+        return WrongState;
+    *section = newSection32(d.width, d.height, topDown, bits);
+    if (!*section)
+        return GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? OutOfMemory : Win32Error;
+    return Ok;
+}
+
+} // namespace
+
 Status Bitmap::GetHBITMAP(const Color& background, HBITMAP* out) {
     if (!out)
         return setStatus(InvalidParameter);
     *out = nullptr;
     ImageData& d = *d_;
-    if (!d.valid())
-        return setStatus(InvalidParameter);
-    if (d.locked)
-        return setStatus(WrongState);
     void* bits = nullptr;
-    HBITMAP bitmap = newSection32(d.width, d.height, false, &bits);
-    if (!bitmap)
-        return setStatus(GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? OutOfMemory : Win32Error);
+    HBITMAP bitmap = nullptr;
+    if (Status s = sectionFor(d, false, &bitmap, &bits); s != Ok)
+        return setStatus(s);
     const uint32_t ba = background.GetA();
     const uint32_t bg[3] = {premul(background.GetB(), ba), premul(background.GetG(), ba),
                             premul(background.GetR(), ba)};
@@ -668,15 +680,11 @@ Status Bitmap::GetHICON(HICON* icon) {
         return setStatus(InvalidParameter);
     *icon = nullptr;
     ImageData& d = *d_;
-    if (!d.valid())
-        return setStatus(InvalidParameter);
-    if (d.locked)
-        return setStatus(WrongState);
     // Colour: straight alpha, top row first, as icon images hold it.
     void* bits = nullptr;
-    HBITMAP colour = newSection32(d.width, d.height, true, &bits);
-    if (!colour)
-        return setStatus(GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? OutOfMemory : Win32Error);
+    HBITMAP colour = nullptr;
+    if (Status s = sectionFor(d, true, &colour, &bits); s != Ok)
+        return setStatus(s);
     for (int32_t y = 0; y < d.height; ++y)
         for (int32_t x = 0; x < d.width; ++x)
             d.readStraight(x, y, static_cast<uint8_t*>(bits) + (size_t(y) * d.width + x) * 4);
