@@ -9,6 +9,7 @@
 #include "Components/Platform/GDI/Gdi.h"
 #include "Components/Platform/Window/Windows.h"
 #include "Components/Platform/tests/PlatformTestSupport.h"
+#include "Components/Platform/tests/WindowTestSupport.h"
 
 using namespace Gdiplus;
 using PlatformTestSupport::SectionCanvas;
@@ -443,6 +444,32 @@ TEST(GdiplusDrawing, AWindowContextShowsWhatWasDrawn) {
     EXPECT_EQ(GetPixel(dc, 8, 3), GetPixel(dc, 0, 0));
     ReleaseDC(w, dc);
     DestroyWindow(w);
+}
+
+class GdiplusWindows : public WindowTestSupport::WindowTest {};
+
+TEST_F(GdiplusWindows, DrawingKeepsToWhatShowsOfAWindow) {
+    HWND top = popup(0, 0, 40, 40);
+    HWND above = child(top, 0, 0, 10, 40, 1, u"PlainWindow");
+    HWND below = child(top, 5, 0, 30, 40, 2, u"PlainWindow");
+    ASSERT_TRUE(above && below);
+    WindowTestSupport::pump();
+    HDC dc = GetDC(below);
+    const COLORREF before = GetPixel(dc, 2, 5); // under the window above
+    {
+        Graphics g(dc);
+        SolidBrush red(Color(255, 255, 0, 0));
+        ASSERT_EQ(g.FillRectangle(&red, -10, -10, 100, 100), Ok);
+    }
+    ReleaseDC(below, dc);
+    std::vector<uint32_t> px;
+    int width = 0, height = 0;
+    ASSERT_TRUE(platSnapshotWindow(top, &px, &width, &height));
+    EXPECT_EQ(px[size_t(5) * width + 20], 0xFFFF0000u);
+    EXPECT_EQ(px[size_t(5) * width + 7] & 0xFFFFFF,
+              GetRValue(before) << 16 | GetGValue(before) << 8 | GetBValue(before))
+        << "the window above keeps its pixels";
+    EXPECT_NE(px[size_t(5) * width + 37], 0xFFFF0000u) << "nothing outside the window";
 }
 
 TEST(GdiplusDrawing, IconsFromBitmapsKeepStraightAlpha) {

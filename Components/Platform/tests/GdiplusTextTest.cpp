@@ -328,6 +328,33 @@ TEST_F(GdiplusText, RenderingHintsChooseCoverage) {
     }
 }
 
+TEST_F(GdiplusText, TextOnABitmapKeepsItsColourStraight) {
+    Bitmap b(60, 24, PixelFormat32bppARGB);
+    Graphics g(&b);
+    g.SetTextRenderingHint(TextRenderingHintAntiAlias);
+    Font font(u"Arial", 14.0f, FontStyleRegular, UnitPixel);
+    SolidBrush blue(Color(255, 0, 0, 255));
+    ASSERT_EQ(g.DrawString(u"Edge", -1, &font, PointF(1, 1), &blue), Ok);
+    int partial = 0;
+    for (INT y = 0; y < 24; ++y)
+        for (INT x = 0; x < 60; ++x) {
+            Color c;
+            b.GetPixel(x, y, &c);
+            if (c.GetA() == 0)
+                continue;
+            EXPECT_EQ(c.GetB(), 255) << x << "," << y;
+            EXPECT_EQ(c.GetR() | c.GetG(), 0) << x << "," << y;
+            if (c.GetA() < 255)
+                ++partial;
+        }
+    EXPECT_GT(partial, 10);
+
+    // A lone space measures only the free space at the ends of its line.
+    RectF space;
+    ASSERT_EQ(g.MeasureString(u" ", -1, &font, PointF(0, 0), &space), Ok);
+    EXPECT_NEAR(space.Width, 14.0f / 3, 1e-4);
+}
+
 TEST_F(GdiplusText, TextFollowsTheWorldTransform) {
     SectionCanvas c(60, 100, true);
     Graphics g(c.dc());
