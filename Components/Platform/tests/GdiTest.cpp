@@ -1,7 +1,8 @@
 #include "Components/Platform/GDI/Gdi.h"
-#include "Components/Platform/tests/PlatformTestSupport.h"
 #include "Components/Platform/Window/Monitors.h"
 #include "Components/Platform/Window/Windows.h"
+#include "Components/Platform/tests/GdiTestSupport.h"
+#include "Components/Platform/tests/PlatformTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-using Canvas = PlatformTestSupport::SectionCanvas;
+using Canvas = GdiTestSupport::SectionCanvas;
 
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
@@ -223,7 +224,13 @@ TEST(Gdi, ObjectsSelectRestoreAndDelete) {
     EXPECT_EQ(platGdiLiveObjects(), live + 1);
 }
 
-class GdiFonts : public PlatformTestSupport::PackagedFontsTest {};
+/// Fonts from a fontconfig file of the test's own: the packaged Liberation
+/// and DejaVu fonts, and a family whose only face is bold.
+class GdiFonts : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(fonts_.ok()); }
+    PlatformTestSupport::BoldOnlyMonoFonts fonts_;
+};
 
 TEST_F(GdiFonts, ArialIsLiberationSansWithItsDesignMetrics) {
     PlatFontDesignMetrics m;
@@ -296,7 +303,7 @@ TEST_F(GdiFonts, ExtentsGrowWithTextAndSize) {
 }
 
 TEST(Gdi, WindowContextsDrawIntoTheBackingStore) {
-    HWND w = PlatformTestSupport::createPlainWindow(u"GdiPlainWindow", 0, 0, 20, 10);
+    HWND w = GdiTestSupport::createPlainWindow(u"GdiPlainWindow", 0, 0, 20, 10);
     ASSERT_NE(w, nullptr);
     HDC dc = GetDC(w);
     RECT r{2, 2, 6, 5};

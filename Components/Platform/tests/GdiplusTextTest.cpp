@@ -9,14 +9,19 @@
 #include <gtest/gtest.h>
 
 #include "Components/Platform/GDI/Gdi.h"
+#include "Components/Platform/tests/GdiTestSupport.h"
 #include "Components/Platform/tests/PlatformTestSupport.h"
 
 using namespace Gdiplus;
-using PlatformTestSupport::SectionCanvas;
+using GdiTestSupport::SectionCanvas;
 
 namespace {
 
-class GdiplusText : public PlatformTestSupport::PackagedFontsTest {};
+class GdiplusText : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(fonts_.ok()); }
+    PlatformTestSupport::BoldOnlyMonoFonts fonts_;
+};
 
 std::u16string familyName(const FontFamily& f) {
     WCHAR name[32] = {};

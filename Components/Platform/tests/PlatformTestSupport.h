@@ -3,7 +3,6 @@
 #include "Components/Platform/GDI/Gdi.h"
 #include "Components/Platform/Registry/Registry.h"
 #include "Components/Platform/Window/Messages.h"
-#include "Components/Platform/Window/Windows.h"
 
 #include <gtest/gtest.h>
 
@@ -132,85 +131,19 @@ inline std::u16string classesValue(const char16_t* subKey, const char16_t* name 
     return rc == ERROR_SUCCESS ? std::u16string(buffer) : std::u16string(u"<none>");
 }
 
-/// A visible popup window of the default procedure (its class registered
-/// under that name on first use) at (x, y).
-inline HWND createPlainWindow(const char16_t* className, int x, int y, int width, int height) {
-    WNDCLASSEXW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = className;
-    RegisterClassExW(&wc);
-    return CreateWindowExW(0, className, u"", WS_POPUP | WS_VISIBLE, x, y, width, height, nullptr,
-                           nullptr, nullptr, nullptr);
-}
-
-/// A memory context over a small 32-bit section, top-down or bottom-up.
-class SectionCanvas {
+/// Points the layer's fonts at the Liberation and DejaVu folders with
+/// Liberation Mono reduced to its bold face, for the life of the object
+/// (its cache in a scratch folder of its own); the system's configuration
+/// comes back afterwards.
+class BoldOnlyMonoFonts {
 public:
-    SectionCanvas(int width, int height, bool bottomUp)
-        : width_(width), height_(height), bottomUp_(bottomUp) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = 40;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = bottomUp ? height : -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
-        dc_ = CreateCompatibleDC(nullptr);
-        old_ = SelectObject(dc_, bitmap_);
-    }
-    ~SectionCanvas() {
-        SelectObject(dc_, old_);
-        DeleteDC(dc_);
-        DeleteObject(bitmap_);
-    }
-    HDC dc() const { return dc_; }
-    HBITMAP bitmap() const { return bitmap_; }
-    int width() const { return width_; }
-    int height() const { return height_; }
-    /// The pixel at (x, y) counted from the top, as the memory holds it.
-    uint32_t& at(int x, int y) {
-        int row = bottomUp_ ? height_ - 1 - y : y;
-        return static_cast<uint32_t*>(bits_)[row * width_ + x];
-    }
-    void fill(uint32_t pixel) {
-        for (int y = 0; y < height_; ++y)
-            for (int x = 0; x < width_; ++x)
-                at(x, y) = pixel;
-    }
-    /// '#' where the pixel equals `ink`, '.' elsewhere, one row per line.
-    std::string map(uint32_t ink) {
-        std::string s;
-        for (int y = 0; y < height_; ++y) {
-            for (int x = 0; x < width_; ++x)
-                s += at(x, y) == ink ? '#' : '.';
-            s += '\n';
-        }
-        return s;
-    }
-
-    SectionCanvas(const SectionCanvas&) = delete;
-    SectionCanvas& operator=(const SectionCanvas&) = delete;
-
-private:
-    int width_, height_;
-    bool bottomUp_;
-    void* bits_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HDC dc_ = nullptr;
-    HGDIOBJ old_ = nullptr;
-};
-
-/// Fonts from a fontconfig file of the test's own: the packaged Liberation
-/// and DejaVu fonts, with Liberation Mono reduced to its bold face (a family
-/// whose only face is bold).
-class PackagedFontsTest : public testing::Test {
-protected:
-    void SetUp() override {
+    BoldOnlyMonoFonts() {
         dir_ = testing::TempDir() + "/plat-fonts-" + std::to_string(getpid());
-        ASSERT_EQ(std::system(("mkdir -p '" + dir_ + "'").c_str()), 0);
+        ::mkdir(dir_.c_str(), 0700);
         std::string conf = dir_ + "/fonts.conf";
         FILE* f = std::fopen(conf.c_str(), "w");
-        ASSERT_NE(f, nullptr);
+        if (!f)
+            return;
         std::fprintf(f,
                      "<?xml version=\"1.0\"?>\n<fontconfig>\n"
                      "<dir>/usr/share/fonts/truetype/liberation2</dir>\n"
@@ -223,13 +156,19 @@ protected:
                      "<cachedir>%s/cache</cachedir>\n</fontconfig>\n",
                      dir_.c_str());
         std::fclose(f);
-        ASSERT_TRUE(platUseFontConfigFile(conf.c_str()));
+        ok_ = platUseFontConfigFile(conf.c_str());
     }
-    void TearDown() override {
+    ~BoldOnlyMonoFonts() {
         platUseFontConfigFile(nullptr);
         std::system(("rm -rf '" + dir_ + "'").c_str());
     }
+    BoldOnlyMonoFonts(const BoldOnlyMonoFonts&) = delete;
+    BoldOnlyMonoFonts& operator=(const BoldOnlyMonoFonts&) = delete;
+    bool ok() const { return ok_; }
+
+private:
     std::string dir_;
+    bool ok_ = false;
 };
 
 } // namespace PlatformTestSupport

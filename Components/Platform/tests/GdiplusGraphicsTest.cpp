@@ -8,11 +8,11 @@
 
 #include "Components/Platform/GDI/Gdi.h"
 #include "Components/Platform/Window/Windows.h"
-#include "Components/Platform/tests/PlatformTestSupport.h"
+#include "Components/Platform/tests/GdiTestSupport.h"
 #include "Components/Platform/tests/WindowTestSupport.h"
 
 using namespace Gdiplus;
-using PlatformTestSupport::SectionCanvas;
+using GdiTestSupport::SectionCanvas;
 
 namespace {
 
@@ -65,7 +65,7 @@ std::string ants(REAL phase) {
     return s;
 }
 
-TEST(GdiplusDrawing, MarchingAntsStayBitForBit) {
+TEST(GdiplusGraphics, MarchingAntsStayBitForBit) {
     EXPECT_EQ(ants(0), "................\n"
                        ".WWWWWWBBBBBBWW.\n"
                        ".W............W.\n"
@@ -88,7 +88,7 @@ TEST(GdiplusDrawing, MarchingAntsStayBitForBit) {
                           "................\n");
 }
 
-TEST(GdiplusDrawing, DashedLinesStayBitForBit) {
+TEST(GdiplusGraphics, DashedLinesStayBitForBit) {
     Bitmap b(12, 8, PixelFormat32bppARGB);
     Graphics g(&b);
     Pen red(Color(255, 255, 0, 0));
@@ -126,7 +126,7 @@ TEST(GdiplusDrawing, DashedLinesStayBitForBit) {
 }
 
 // The same outline through a memory context over a bottom-up section.
-TEST(GdiplusDrawing, DashesAreTheSameThroughAContext) {
+TEST(GdiplusGraphics, DashesAreTheSameThroughAContext) {
     SectionCanvas canvas(16, 10, true);
     Graphics g(canvas.dc());
     ASSERT_EQ(g.GetLastStatus(), Ok);
@@ -162,7 +162,7 @@ std::string coverage(SectionCanvas& c) {
     return s;
 }
 
-TEST(GdiplusDrawing, AntiAliasedFillsCarryCoverageAlpha) {
+TEST(GdiplusGraphics, AntiAliasedFillsCarryCoverageAlpha) {
     for (bool bottomUp : {false, true}) {
         SCOPED_TRACE(bottomUp ? "bottom-up" : "top-down");
         SectionCanvas c(12, 12, bottomUp);
@@ -215,7 +215,7 @@ TEST(GdiplusDrawing, AntiAliasedFillsCarryCoverageAlpha) {
     EXPECT_GT(rim, 8);
 }
 
-TEST(GdiplusDrawing, AliasedShapesCoverWholePixels) {
+TEST(GdiplusGraphics, AliasedShapesCoverWholePixels) {
     for (bool bottomUp : {true, false}) {
         SCOPED_TRACE(bottomUp ? "bottom-up" : "top-down");
         SectionCanvas c(10, 8, bottomUp);
@@ -259,7 +259,7 @@ TEST(GdiplusDrawing, AliasedShapesCoverWholePixels) {
                                   "......\n");
 }
 
-TEST(GdiplusDrawing, TheWorldTransformMovesTurnsAndFlips) {
+TEST(GdiplusGraphics, TheWorldTransformMovesTurnsAndFlips) {
     Matrix m;
     ASSERT_EQ(m.Translate(10, 0), Ok);
     ASSERT_EQ(m.Scale(2, 3), Ok); // prepended: scales first
@@ -333,7 +333,7 @@ TEST(GdiplusDrawing, TheWorldTransformMovesTurnsAndFlips) {
         << "x from -1 to 0 before the move: the column left of the centre";
 }
 
-TEST(GdiplusDrawing, ImagesCopyPixelForPixelOntoContexts) {
+TEST(GdiplusGraphics, ImagesCopyPixelForPixelOntoContexts) {
     Bitmap src(3, 2, PixelFormat32bppARGB);
     src.SetPixel(0, 0, Color(255, 10, 20, 30));
     src.SetPixel(2, 1, Color(128, 255, 0, 0));
@@ -371,7 +371,7 @@ TEST(GdiplusDrawing, ImagesCopyPixelForPixelOntoContexts) {
     EXPECT_EQ(flipped.at(2, 0), 0x80800000u);
 }
 
-TEST(GdiplusDrawing, ClearAndMisuseOfContexts) {
+TEST(GdiplusGraphics, ClearAndMisuseOfContexts) {
     SectionCanvas c(3, 2, false);
     Graphics g(c.dc());
     ASSERT_EQ(g.Clear(Color(128, 255, 255, 255)), Ok);
@@ -394,7 +394,7 @@ TEST(GdiplusDrawing, ClearAndMisuseOfContexts) {
     EXPECT_EQ(c.at(0, 0), 0x80808080u);
 }
 
-TEST(GdiplusDrawing, ABitmapLendsAContextWhosePixelsComeBack) {
+TEST(GdiplusGraphics, ABitmapLendsAContextWhosePixelsComeBack) {
     Bitmap b(4, 3, PixelFormat32bppARGB);
     b.SetPixel(3, 2, Color(77, 10, 20, 30));
     Graphics g(&b);
@@ -428,8 +428,8 @@ TEST(GdiplusDrawing, ABitmapLendsAContextWhosePixelsComeBack) {
     EXPECT_EQ(c.GetValue(), 0xFFFF0000u);
 }
 
-TEST(GdiplusDrawing, AWindowContextShowsWhatWasDrawn) {
-    HWND w = PlatformTestSupport::createPlainWindow(u"GdiplusPlainWindow", 0, 0, 20, 10);
+TEST(GdiplusGraphics, AWindowContextShowsWhatWasDrawn) {
+    HWND w = GdiTestSupport::createPlainWindow(u"GdiplusPlainWindow", 0, 0, 20, 10);
     ASSERT_NE(w, nullptr);
     HDC dc = GetDC(w);
     {
@@ -472,7 +472,7 @@ TEST_F(GdiplusWindows, DrawingKeepsToWhatShowsOfAWindow) {
     EXPECT_NE(px[size_t(5) * width + 37], 0xFFFF0000u) << "nothing outside the window";
 }
 
-TEST(GdiplusDrawing, IconsFromBitmapsKeepStraightAlpha) {
+TEST(GdiplusGraphics, IconsFromBitmapsKeepStraightAlpha) {
     Bitmap b(3, 2, PixelFormat32bppARGB);
     b.SetPixel(1, 0, Color(128, 255, 0, 0));
     b.SetPixel(2, 1, Color(255, 1, 2, 3));
