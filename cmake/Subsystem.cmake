@@ -51,10 +51,14 @@ function(kt_register_tests exe)
     endif()
     math(EXPR _last "${A_SHARDS} - 1")
     foreach(i RANGE ${_last})
+        # Each shard gets a scratch folder of its own (GoogleTest's TempDir()),
+        # so shards and test runs of other build folders never share files.
+        set(_tmp ${CMAKE_CURRENT_BINARY_DIR}/tmp/${exe}.${i})
+        file(MAKE_DIRECTORY ${_tmp})
         add_test(NAME ${exe}.${i} COMMAND ${exe} --gtest_brief=1
                  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
         set_tests_properties(${exe}.${i} PROPERTIES
-            ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${i}"
+            ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${i};TEST_TMPDIR=${_tmp}/"
             TIMEOUT 600)
     endforeach()
 endfunction()

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -45,9 +46,10 @@ TEST_F(InstanceWindows, ASecondStartFindsRestoresAndRaisesTheFirst) {
     // Instances publish themselves in the user's runtime folder: a folder of
     // this test's own keeps the other processes of the machine (test shards,
     // other runs) out of the search, so only the helper below is found.
-    const std::string runtime =
-        testing::TempDir() + "/instance-runtime-" + std::to_string(::getpid());
-    ::mkdir(runtime.c_str(), 0700);
+    // The folder stays short: socket paths hold at most 107 bytes.
+    char pattern[] = "/tmp/qinst-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string runtime = pattern;
     PlatformTestSupport::ScopedEnv runtimeScope("XDG_RUNTIME_DIR", runtime.c_str());
     int in[2], out[2];
     ASSERT_EQ(::pipe(in), 0);
@@ -111,6 +113,8 @@ TEST_F(InstanceWindows, ASecondStartFindsRestoresAndRaisesTheFirst) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
     ::close(out[0]);
     EXPECT_FALSE(IsWindow(other));
+    std::error_code ignored;
+    std::filesystem::remove_all(runtime, ignored);
 }
 
 TEST(InstanceWindowList, MalformedLinesOfAnotherInstanceAreSkipped) {
