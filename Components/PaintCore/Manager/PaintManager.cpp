@@ -16,6 +16,7 @@
 #include "Components/PaintCore/Brushes/StampStrokeImpl.h"
 #include "Components/PaintCore/Brushes/Stroke.h"
 #include "Components/PaintCore/Layers/Layer.h"
+#include "Components/PaintCore/Manager/PressureCurve.h"
 #include "Components/PaintCore/Memory/ConvolutionKernel.h"
 #include "Components/PaintCore/Memory/ilImage.h"
 #include "Components/PaintCore/PaintOps/PaintManagerQueries.h"
@@ -39,6 +40,16 @@ void queriedStackOrigin(int* x, int* y) {
 
 void queriedLayerOffset(int* x, int* y) {
     queriedManager->getLayerOffset(x, y, PaintManager::kCurrent, PaintManager::kCurrent);
+}
+
+bool queriedLimitX(float x, float y) {
+    const float point[2] = {x, y};
+    return queriedManager->isInConstraintBandX(point);
+}
+
+bool queriedLimitY(float x, float y) {
+    const float point[2] = {x, y};
+    return queriedManager->isInConstraintBandY(point);
 }
 
 // -1 until the first undo check, then 1 when undo is off for the process.
@@ -90,6 +101,12 @@ PaintManager::~PaintManager() {
     lassoSmoother = nullptr;
     setSharpenKernel(nullptr);
     setCustomProfile(nullptr);
+    delete pressureCurve;
+    pressureCurve = nullptr;
+    delete strokeImpl;
+    strokeImpl = nullptr;
+    delete stroke;
+    stroke = nullptr;
     if (stamp)
         stamp->unref();
     stamp = nullptr;
@@ -109,6 +126,8 @@ PaintCoreContext* PaintManager::install() {
     queries.getCanvasBounds = &queriedCanvasBounds;
     queries.getStackOrigin = &queriedStackOrigin;
     queries.getLayerOffset = &queriedLayerOffset;
+    queries.passesLimitX = &queriedLimitX;
+    queries.passesLimitY = &queriedLimitY;
     installPaintManagerQueries(queries);
     return setPaintCoreContext(this);
 }
@@ -116,7 +135,7 @@ PaintCoreContext* PaintManager::install() {
 void PaintManager::init() {
     if (initialised)
         return;
-    paintedSinceStrokeStart = false;
+    stampsPainted = false;
     proxyExitPending = false;
     proxyExitHandle = kCurrent;
     strokeOption = false;
@@ -385,6 +404,14 @@ void PaintManager::getResampleModes(int32_t* a, int32_t* b) const {
     *b = resampleModeB;
 }
 
+void PaintManager::setPaintedSinceStrokeStart(bool on) {
+    stampsPainted = on;
+}
+
+bool PaintManager::getPaintedSinceStrokeStart() const {
+    return stampsPainted;
+}
+
 void PaintManager::setJitterAmounts(float hue, float saturation, float lightness) {
     jitterAmount[0] = hue;
     jitterAmount[1] = saturation;
@@ -449,24 +476,6 @@ void PaintManager::setSharpenKernel(ConvolutionKernel* kernel) {
         return;
     delete sharpenKernel;
     sharpenKernel = kernel;
-}
-
-void PaintManager::setSharpness(float value) {
-    if (value == sharpness)
-        return;
-    sharpness = value;
-    if (sharpenMode) {
-        setSharpenMode(false, true);
-        setSharpenMode(true, true);
-    }
-}
-
-void PaintManager::setBlurMode(bool on, bool) {
-    blurMode = on;
-}
-
-void PaintManager::setSharpenMode(bool on, bool) {
-    sharpenMode = on;
 }
 
 int32_t PaintManager::setCustomProfile(GenericFunction* profile) {

@@ -6,6 +6,7 @@
 #include "Components/Base/Utility/ktRTBSignal.h"
 #include "Components/PaintCore/Layers/CanvasTransform.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
+#include "Components/PaintCore/Manager/StrokePointData.h"
 #include "Components/PaintCore/Manager/StrokeSettings.h"
 #include "Components/PaintCore/Memory/ImageBox.h"
 #include "Components/PaintCore/Memory/PaintCoreContext.h"
@@ -18,6 +19,10 @@ class GenericFunction;
 class Layer;
 class LayerTextObj;
 class LassoSmoother;
+class Interpolate2D;
+class PaintOps;
+class PntUndoDatabase;
+class PressureCurve;
 class PntUndoOper;
 class Stamp;
 class StampStrokeImpl;
@@ -137,6 +142,15 @@ public:
     /// slot then holds a copy), appended when asked and undo is on; null
     /// without a stack.
     PntUndoOper* recordLayerStackUndo(int32_t handle, bool append);
+    /// Releases every record of the undo database, then empties the stamp
+    /// image cache.
+    void clearUndoHistory();
+    /// Releases every record when the database was marked; clears the mark.
+    PntUndoDatabase* flushUndoDatabase();
+    PntUndoDatabase* markUndoDatabase();
+    /// Appends the record to the database (which takes its reference)
+    /// when undo is on; false otherwise or without a database.
+    bool appendUndoRecord(PntUndoOper* record);
 
     // Flags, limits and helpers.
     void setBusy() { busy = true; }
@@ -206,8 +220,10 @@ public:
     ktColor getAuxColor() const { return auxColor; }
     void setAuxValue(float value) { auxValue = value; }
     float getAuxValue() const { return auxValue; }
-    void setPaintedSinceStrokeStart(bool on) { paintedSinceStrokeStart = on; }
-    bool getPaintedSinceStrokeStart() const { return paintedSinceStrokeStart; }
+    /// Whether stamps were placed since the stroke began: the paint chain's
+    /// own flag, which stamping sets and the end of a stroke clears.
+    void setPaintedSinceStrokeStart(bool on);
+    bool getPaintedSinceStrokeStart() const;
     void setJitterEnabled(bool on) { jitterEnabled = on; }
     void setJitterAmounts(float hue, float saturation, float lightness);
     void getResampleModes(int32_t* a, int32_t* b) const;
@@ -216,6 +232,87 @@ public:
     static bool hasMMX();
     /// At host debug level 8214: every occupied slot's stack and its layers.
     void dump();
+
+    // Paint parameters and strokes (view coordinates; the current layer of
+    // the current stack).
+    PaintParams* getPaintParams() { return &paintParams; }
+    /// Applies and keeps the record; what differs (or everything when
+    /// forced) reaches the stamp and the paint chain. Ignored during a
+    /// stroke.
+    void setPaintParams(const PaintParams& params, bool force);
+    /// The stamp takes the colour premultiplied (blue first while bgrOrder
+    /// is set); in marker mode with scaleSaturation its saturation is scaled
+    /// by 0.85 (and kept so only when forced). Ignored during a stroke.
+    void setPaintColor(const ktColor& color, bool force);
+    StrokeSettings* getStrokeSettings() { return &strokeSettings; }
+    void setStrokeSettings(const StrokeSettings& settings);
+    /// Settings and parameters (forced) together; -1 without a stack, 0
+    /// otherwise (also, doing nothing, during a stroke).
+    int32_t applyBrush(StrokeSettings settings, PaintParams params);
+    /// Starts a stroke on the current layer: refused without a stack,
+    /// during a stroke, on a locked or hidden layer. Records the layer for
+    /// undo when undo is on.
+    void beginStroke();
+    /// One pen sample: radius at least 0.01, the stamp never thinner than a
+    /// pixel. The trailing ints have no effect.
+    void addStrokePoint(float x, float y, float radius, float opacity, float aspect, float rotation,
+                        int32_t unused1 = 1, int32_t unused2 = 0);
+    /// A run of positions with common values (radius at least 1), then one
+    /// display update.
+    void addStrokePoints(const float (*points)[2], int32_t count, float radius, float opacity,
+                         float aspect, float rotation, int32_t unused1 = 1, int32_t unused2 = 0);
+    /// Ends the stroke: the display is brought up to date and the stroke's
+    /// undo record appended (or released when undo went off meanwhile).
+    void endStroke();
+    /// Replays an imported pen-ink stroke (pressure mapped through the
+    /// radius and opacity ranges) with linear interpolation.
+    void drawInkStroke(const StrokePointData* points, int32_t count, float aspect, float rotation);
+    void setStampImage(ilImageRef image, int32_t stack);
+    void refreshStampRenderer(int32_t stack);
+    ilImageRef& getStampImage(ilImageRef& out, int32_t stack);
+    /// The symmetry bands: true unless the constraints are on and the
+    /// stamp centre (layer coordinates) lies outside the band of its axis.
+    bool isInConstraintBandY(const float point[2]);
+    bool isInConstraintBandX(const float point[2]);
+    /// The off-screen preview stroke's point (only while it runs).
+    void addAuxStrokePoint(float x, float y, float radius, float opacity, float aspect,
+                           float rotation);
+
+    // Pressure.
+    /// One process-wide curve for the raw range of the active device; a new
+    /// range builds a new curve.
+    void setPressureDevice(int32_t minRaw, int32_t maxRaw);
+    float mapPressure(int32_t raw);
+    int32_t maxPressureLevel() const { return 255; }
+
+    // Filter sources and previews.
+    void setBlurRadius(float radius);
+    void setSharpenRadius(float radius);
+    float getBlurRadius() const { return blurRadius; }
+    float getSharpenRadius() const { return sharpenRadius; }
+    void enableStackBlurSource(int32_t stack, bool on);
+    void enableStackSharpenSource(int32_t stack, bool on);
+    /// Builds the current stack's filter source from its current layer: a
+    /// blurred (or sharpened) copy of the layer's content grown by the
+    /// kernel width, which the stamp paints from.
+    void rebuildFilterSource();
+    void releaseFilterSource();
+    /// A caller's image as the blur source (blur mode on); both modes off
+    /// without a stack or image.
+    void setFilterSourceImage(ilImage* image);
+    void setStackCachedComposite(ilImage* image, int32_t stack);
+    /// The off-screen preview stroke on a private 64 x 64 image.
+    void beginPreviewStroke(int32_t stampOption);
+    void endPreviewStroke();
+    /// One dab of the brush in the middle of the image (moved by -dx, -dy)
+    /// over the background colour; -1 during a stroke.
+    int32_t renderDabPreview(ilImage* image, const StrokeSettings& settings,
+                             const PaintParams& params, float aspect, float rotation, int32_t dx,
+                             int32_t dy, int32_t c0, int32_t c1, int32_t c2);
+    /// A sample stroke over a grid, a sine from left to right, on a
+    /// checkerboard; -1 during a stroke or without a stack.
+    int32_t renderStrokePreview(ilImage* image, const StrokeSettings& settings,
+                                const PaintParams& params, float aspect, float rotation);
 
     // Layer lookups (stack -2 is the current stack).
     int32_t getLayerCount(int32_t stack);
@@ -370,6 +467,18 @@ public:
     void drawStackToBuffer(void* buffer, int32_t width, int32_t height, int32_t stack);
     ilImage* getStackDisplayImage(int32_t stack);
     ImageBox getStackDisplayBox(int32_t stack);
+    /// The render target over the shared screen buffer, made afresh and
+    /// drawn; null without a stack.
+    ilImage* rebuildStackViewImage(int32_t stack);
+    /// A display pass of the stack (the dirty boxes drawn into its display
+    /// image); 0 without a stack, else 1.
+    int32_t runStackDisplayPass(int32_t stack);
+    /// With display option 1 and no stroke running, the current stack's
+    /// view is brought up to date.
+    void syncCurrentStackView();
+    /// The selection layer placed at (x, y) by an identity transform,
+    /// marked changed, the composite above the current layer dropped.
+    void placeSelectionLayer(float x, float y, bool option, int32_t stack);
     void setCurrentCanvasBox(const ImageBox& box, bool flag);
     ImageBox* getCurrentCanvasBox() { return &currentCanvasBox; }
 
@@ -416,7 +525,6 @@ public:
     float auxValue = 0.5f;
     bool proxyExitPending = false;
     int32_t proxyExitHandle = kCurrent;
-    bool paintedSinceStrokeStart = false;
     bool constrainX = false, constrainY = false, constrainFlag3 = false;
     bool constraintsEnabled = false;
     int32_t constraintRange[4] = {0, 0, 0, 0};
@@ -429,6 +537,21 @@ public:
     int32_t maxImagePixels = 40960000;
 
 private:
+    /// The paint chain's changed box since its reset, in stack coordinates,
+    /// grown by a pixel when not empty.
+    ImageBox changedBox(LayerStack* stack);
+    /// Chooses the stamp's paint source for a stroke on the chain.
+    void chooseStrokePaintSource(LayerStack* stack, PaintOps* ops);
+    /// Sets up a stroke of the engine over the chain (interpolator,
+    /// opacity, blend, stroke, jitter, engine, deferred stamping).
+    void startStrokeEngine(PaintOps* ops, Interpolate2D* interpolator, float spacingScale);
+    /// Ends the engine's stroke on the chain and deletes the engine.
+    void finishStrokeEngine(PaintOps* ops);
+    /// The paint source a preview stamps with (the paint source or the
+    /// colour), source mode 0.
+    void usePlainPaintSource();
+    void writeMarker(PaintOps* ops);
+
     /// Remembers the blur and sharpen modes and switches them off around a
     /// change of the current stack; the destructor puts them back.
     class ModeBracket;
@@ -448,6 +571,13 @@ private:
     static void idleTimerTick(void* manager);
 
     int32_t idleTimer = -1;
+    int32_t redrawCountdown = 5;
+    bool markerValid = false;
+    int32_t markerX = 0, markerY = 0;
+    PressureCurve* pressureCurve = nullptr;
+    int32_t pressureMin = -1, pressureMax = -1;
+    ilImageRef previewImage;
+    ResourceRef<PaintOps> previewOps;
     ImageBox currentCanvasBox{0, 0, 0, 0, 0, 1};
     bool currentCanvasBoxFlag = false;
 };
@@ -455,6 +585,14 @@ private:
 /// The process's paint manager, made (and installed as the paint-core
 /// context) on first use; it lives until the process ends.
 PaintManager& thePaintManager();
+
+/// Makes a paint undo list with the application's callback the process's
+/// undo database, unless one exists; true when it made it.
+bool initPntUndoDatabase(bool (*callback)(int32_t handle));
+/// The same with a self-contained queue of depth 15.
+bool initPntUndoQueue();
+/// The process's undo database, or null.
+PntUndoDatabase* getUndoDatabase();
 
 /// The process's current stack handle.
 int32_t getCurrentStackHandle();

@@ -301,3 +301,38 @@ void PaintManager::drawStackToBuffer(void* buffer, int32_t width, int32_t height
     s->setHostBuffer(buffer, width, height);
     (void)s->renderToBuffer(true);
 }
+
+ilImage* PaintManager::rebuildStackViewImage(int32_t stack) {
+    LayerStack* s = resolveStack(&stack);
+    if (!s)
+        return nullptr;
+    s->setHostBuffer(nullptr, 0, 0);
+    s->addDirtyRegion(s->getCanvasBounds());
+    return s->renderToBuffer(true);
+}
+
+int32_t PaintManager::runStackDisplayPass(int32_t stack) {
+    LayerStack* s = resolveStack(&stack);
+    if (!s)
+        return 0;
+    (void)s->renderToBuffer(false);
+    return 1;
+}
+
+void PaintManager::syncCurrentStackView() {
+    if (currentStack && stackDisplayOptionValue == 1 && !strokeActive)
+        currentStack->updateDisplay();
+}
+
+void PaintManager::placeSelectionLayer(float x, float y, bool, int32_t stack) {
+    LayerStack* s = resolveStack(&stack);
+    if (!s || !s->selectionLayer)
+        return;
+    CanvasTransform identity;
+    identity.reset();
+    Layer* selection = s->selectionLayer.get();
+    selection->applyTransform(identity, x, y);
+    selection->thumbnailDirty = true;
+    s->markLayerChanged(selection);
+    s->aboveComposite.reset();
+}

@@ -65,6 +65,16 @@ FakeHost::FakeHost() {
     table.layersChanged = [](PaintManager*) { fake().layersChanged++; };
     table.areViewUpdatesHeld = [](void*) { return fake().updatesHeld; };
     table.getDebugLevel = [] { return fake().debugLevel; };
+    table.requestViewRedraw = [](PaintHostView, int32_t ms) {
+        fake().redrawRequests.push_back(ms);
+    };
+    table.viewCanRedraw = [](PaintHostView) { return true; };
+    table.isCurrentStack = [](int32_t h) { return fake().unconfirmedStacks.count(h) == 0; };
+    table.reportMessage = [](int32_t, int32_t, int32_t, const char*, const char* detail) {
+        fake().reports.push_back(detail ? detail : "");
+        return true;
+    };
+    table.setBusy = [](bool) { fake().busyCalls++; };
 }
 
 FakeHost::~FakeHost() {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "Components/PaintCore/Layers/Layer.h"
@@ -54,6 +56,10 @@ public:
     int32_t debugLevel = 0;    ///< answer of entry 28
     int32_t viewsCreated = 0;
     int32_t viewsReleased = 0;
+    std::vector<int32_t> redrawRequests; ///< entry 18
+    std::set<int32_t> unconfirmedStacks; ///< entry 27 answers false for these
+    std::vector<std::string> reports;    ///< detail texts of entry 30
+    int32_t busyCalls = 0;               ///< entry 32
 
     static FakeHost* active;
 };
