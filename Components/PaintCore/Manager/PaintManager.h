@@ -139,8 +139,9 @@ public:
     /// Answers the previous value.
     bool setUndoSuspended(bool suspended);
     /// The stack's state before an edit as a layer-stack undo record (the
-    /// slot then holds a copy), appended when asked and undo is on; null
-    /// without a stack.
+    /// slot then holds a copy, on which the edit goes on). With append the
+    /// database holds the record (null when none took it); without, the
+    /// caller takes the record (count 0). Null without a stack.
     PntUndoOper* recordLayerStackUndo(int32_t handle, bool append);
     /// Releases every record of the undo database, then empties the stamp
     /// image cache.
@@ -148,8 +149,9 @@ public:
     /// Releases every record when the database was marked; clears the mark.
     PntUndoDatabase* flushUndoDatabase();
     PntUndoDatabase* markUndoDatabase();
-    /// Appends the record to the database (which takes its reference)
-    /// when undo is on; false otherwise or without a database.
+    /// Appends the record to the database (which takes its reference; the
+    /// application's callback hears its handle) when undo is on; whether
+    /// the database holds it.
     bool appendUndoRecord(PntUndoOper* record);
 
     // Flags, limits and helpers.
@@ -267,6 +269,18 @@ public:
     /// Replays an imported pen-ink stroke (pressure mapped through the
     /// radius and opacity ranges) with linear interpolation.
     void drawInkStroke(const StrokePointData* points, int32_t count, float aspect, float rotation);
+    /// The stamp's shape from the current layer's coverage in the square
+    /// of side 2 x radius (rounded) about the view point; false without a
+    /// stack or source.
+    bool setPaintSourceFromStack(float x, float y, float radius, int32_t option1, int32_t option2,
+                                 int32_t stack);
+    /// The paint source (not the stamp's) from the layer's colours there.
+    bool setPaintSource2FromStack(float x, float y, float radius, int32_t option1,
+                                  int32_t option2, int32_t stack);
+    /// A copy of the current layer's square of the side about the view
+    /// point; null without a stack or current layer.
+    ilImageRef& copyStackRegion(ilImageRef& out, float x, float y, float side, int32_t option1,
+                                int32_t option2, int32_t stack);
     void setStampImage(ilImageRef image, int32_t stack);
     void refreshStampRenderer(int32_t stack);
     ilImageRef& getStampImage(ilImageRef& out, int32_t stack);
@@ -348,8 +362,24 @@ public:
     void getLayerOffsetByHandle(int32_t* x, int32_t* y, int32_t layerHandle);
     void getLayerOffsetFByHandle(float* x, float* y, int32_t layerHandle);
 
+    /// The thumbnail of the layer the handle names in the stack, reduced by
+    /// the scale; null without the layer.
+    ilImageRef& getLayerThumbnail(ilImageRef& out, int32_t layerHandle, int32_t stack,
+                                  float scale);
+    /// The same after the pending paint is flushed when the layer changed.
+    ilImageRef& getLayerThumbnailUpdated(ilImageRef& out, int32_t layerHandle, int32_t stack,
+                                         float scale);
+    /// A copy of the layer's pixels (the selected part with selectedOnly)
+    /// and its stack position; null when no stack holds the handle.
+    ilImageRef& extractLayerImage(ilImageRef& out, int32_t* x, int32_t* y, int32_t layerHandle,
+                                  bool selectedOnly, bool option2, bool option3);
+
     // Layer properties by position.
     const char* getLayerName(int32_t position, int32_t stack);
+    void setLayerName(const char* name, int32_t position, int32_t stack);
+    void setLayerVisible(bool visible, int32_t position, int32_t stack, int32_t kind);
+    void setLayerOpacity(float opacity, int32_t position, int32_t stack);
+    void setLayerColorLabel(int32_t label, int32_t position, int32_t stack);
     bool isLayerVisible(int32_t position, int32_t stack);
     bool isLayerShown(int32_t position, int32_t stack);
     void setLayerShown(bool shown, int32_t position, int32_t stack);
@@ -382,8 +412,14 @@ public:
     bool isLayerChanged(int32_t layerHandle, int32_t stack);
     void markLayerChanged(int32_t layerHandle, int32_t stack);
     uint32_t getLayerFlags(int32_t layerHandle, int32_t stack);
+    /// Stores the flags, then the derived bits of the current stack are
+    /// recomputed.
+    void setLayerFlags(uint32_t flags, int32_t layerHandle);
     int32_t getLayerBlendMode(int32_t layerHandle, int32_t stack);
+    void setLayerBlendMode(int32_t mode, int32_t layerHandle);
     const char* getLayerNote(int32_t layerHandle, int32_t stack);
+    /// A copy of the text (null clears it).
+    void setLayerNote(const char* text, int32_t layerHandle);
 
     // Stack-level helpers.
     void getStackOrigin(int32_t* x, int32_t* y, int32_t stack);
@@ -403,6 +439,16 @@ public:
     void setStackViewOption(bool on, int32_t stack);
     /// Recomputes the derived flag bits of every layer; 0.
     int32_t updateLayerFlagBits(int32_t stack);
+    /// Layers with flag 0x20 whose thumbnail is out of date.
+    int32_t countMarkedLayers(int32_t stack);
+    void setOtherLayersVisible(bool visible, int32_t stack, int32_t kind);
+    void setLayerThumbnailSize(int32_t width, int32_t height, int32_t layerHandle, int32_t stack);
+    /// The target's layers replaced by copies of the source's.
+    void copyStackContent(int32_t target, int32_t source);
+    /// A copy of the layer (whichever stack holds it) above the target's
+    /// current layer.
+    void copyLayerFromStack(int32_t layerHandle, int32_t target);
+    void makeSelectionCurrent(int32_t stack);
     /// The stack's retained image with a reference taken (null when none).
     ilImage* getRetainedImage(int32_t stack);
     void createCurrentLayerPaintOps(int32_t stack);

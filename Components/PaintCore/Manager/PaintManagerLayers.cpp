@@ -473,3 +473,107 @@ bool PaintManager::isSelectionShown(int32_t stack) {
     LayerStack* s = resolveStack(&stack);
     return s && s->selectionLayer && s->selectionLayer->maskShown;
 }
+
+// ---------------------------------------------------------------------------
+// Setters handed to the stack's edits
+
+void PaintManager::setLayerName(const char* name, int32_t position, int32_t stack) {
+    if (LayerStack* s = resolveStack(&stack))
+        s->setLayerName(name, position);
+}
+
+void PaintManager::setLayerVisible(bool visible, int32_t position, int32_t stack, int32_t kind) {
+    if (LayerStack* s = resolveStack(&stack))
+        s->setLayerVisible(position, visible, kind);
+}
+
+void PaintManager::setLayerOpacity(float opacity, int32_t position, int32_t stack) {
+    if (LayerStack* s = resolveStack(&stack))
+        s->setLayerOpacity(position, opacity);
+}
+
+void PaintManager::setLayerColorLabel(int32_t label, int32_t position, int32_t stack) {
+    if (LayerStack* s = resolveStack(&stack))
+        s->setLayerColorLabel(label, position);
+}
+
+void PaintManager::setLayerFlags(uint32_t flags, int32_t layerHandle) {
+    int32_t position = -1, holder = -1;
+    locateLayer(layerHandle, &position, &holder);
+    if (LayerStack* s = resolveStack(&holder))
+        s->setLayerFlags(flags, position);
+    updateLayerFlagBits(kCurrent);
+}
+
+void PaintManager::setLayerBlendMode(int32_t mode, int32_t layerHandle) {
+    int32_t position = -1, holder = -1;
+    locateLayer(layerHandle, &position, &holder);
+    if (LayerStack* s = resolveStack(&holder))
+        s->setLayerBlendMode(mode, position);
+}
+
+void PaintManager::setLayerNote(const char* text, int32_t layerHandle) {
+    int32_t position = -1, holder = -1;
+    locateLayer(layerHandle, &position, &holder);
+    if (LayerStack* s = resolveStack(&holder))
+        s->setLayerNote(text, position);
+}
+
+ilImageRef& PaintManager::getLayerThumbnail(ilImageRef& out, int32_t layerHandle, int32_t stack,
+                                            float scale) {
+    out.reset();
+    LayerStack* s = resolveStack(&stack);
+    if (s && s->findLayerByHandle(layerHandle))
+        s->getLayerThumbnail(out, s->indexOfHandle(layerHandle), scale);
+    return out;
+}
+
+ilImageRef& PaintManager::getLayerThumbnailUpdated(ilImageRef& out, int32_t layerHandle,
+                                                   int32_t stack, float scale) {
+    if (isLayerChanged(layerHandle, stack))
+        flushPendingPaint();
+    return getLayerThumbnail(out, layerHandle, stack, scale);
+}
+
+ilImageRef& PaintManager::extractLayerImage(ilImageRef& out, int32_t* x, int32_t* y,
+                                            int32_t layerHandle, bool selectedOnly, bool, bool) {
+    out.reset();
+    if (LayerStack* s = findStackOfLayer(layerHandle))
+        s->extractLayerImage(out, x, y, layerHandle, selectedOnly);
+    return out;
+}
+
+int32_t PaintManager::countMarkedLayers(int32_t stack) {
+    LayerStack* s = resolveStack(&stack);
+    return s ? s->countLayersNeedingThumbnail() : 0;
+}
+
+void PaintManager::setOtherLayersVisible(bool visible, int32_t stack, int32_t kind) {
+    if (LayerStack* s = resolveStack(&stack))
+        s->setOtherLayersVisible(visible, kind);
+}
+
+void PaintManager::setLayerThumbnailSize(int32_t width, int32_t height, int32_t layerHandle,
+                                         int32_t stack) {
+    if (LayerStack* s = resolveStack(&stack))
+        s->setLayerThumbnailSize(width, height, layerHandle);
+}
+
+void PaintManager::copyStackContent(int32_t target, int32_t source) {
+    LayerStack* t = resolveStack(&target);
+    LayerStack* s = resolveStack(&source);
+    if (t && s)
+        LayerStack::copyStackContent(t, s);
+}
+
+void PaintManager::copyLayerFromStack(int32_t layerHandle, int32_t target) {
+    if (LayerStack* t = resolveStack(&target))
+        t->copyLayerFromStack(layerHandle);
+}
+
+void PaintManager::makeSelectionCurrent(int32_t stack) {
+    LayerStack* s = resolveStack(&stack);
+    if (!s || !s->selectionLayer || s->currentLayer == s->selectionLayer.get())
+        return;
+    s->setCurrentLayer(s->getLayerCount() + 1, true, false);
+}

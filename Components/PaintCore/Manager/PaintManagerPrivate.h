@@ -7,9 +7,8 @@ namespace managerpriv {
 
 /// Ends the stack's proxy mode when it is in one.
 inline void endStackProxy(LayerStack* stack) {
-    if (!stack || !stack->isInProxy())
-        return;
-    // FIXME: the stack's exitProxy joins with the layer edits.
+    if (stack)
+        stack->endRunningProxy();
 }
 
 } // namespace managerpriv

@@ -571,3 +571,47 @@ float PaintManager::mapPressure(int32_t raw) {
         setPressureDevice(0, 0);
     return pressureCurve->map(raw);
 }
+
+// ---------------------------------------------------------------------------
+// Sources taken from the stack
+
+bool PaintManager::setPaintSourceFromStack(float x, float y, float radius, int32_t, int32_t,
+                                           int32_t stack) {
+    LayerStack* s = resolveStack(&stack);
+    if (!s)
+        return false;
+    PaintSourceRequest request;
+    request.x = x;
+    request.y = y;
+    request.radius = radius;
+    ResourceRef<ImagePaintObj> source(s->makeAlphaPaintSource(request));
+    if (!source)
+        return false;
+    paintParams.setSource1(source.get());
+    stamp->setTextureSource(source.get());
+    return true;
+}
+
+bool PaintManager::setPaintSource2FromStack(float x, float y, float radius, int32_t, int32_t,
+                                            int32_t stack) {
+    LayerStack* s = resolveStack(&stack);
+    if (!s)
+        return false;
+    PaintSourceRequest request;
+    request.x = x;
+    request.y = y;
+    request.radius = radius;
+    ResourceRef<ImagePaintObj> source(s->makeColorPaintSource(request));
+    if (!source)
+        return false;
+    paintParams.setSource2(source.get());
+    return true;
+}
+
+ilImageRef& PaintManager::copyStackRegion(ilImageRef& out, float x, float y, float side, int32_t,
+                                          int32_t, int32_t stack) {
+    out.reset();
+    if (LayerStack* s = resolveStack(&stack))
+        s->grabLayerSquare(out, x, y, side);
+    return out;
+}

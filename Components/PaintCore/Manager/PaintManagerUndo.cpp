@@ -3,21 +3,31 @@
 #include "Components/PaintCore/Manager/PaintManager.h"
 
 #include "Components/PaintCore/Manager/PntUndoDatabase.h"
+#include "Components/PaintCore/Manager/PntUndoLayerStack.h"
 #include "Components/PaintCore/Manager/PntUndoOper.h"
 
-PntUndoOper* PaintManager::recordLayerStackUndo(int32_t handle, bool) {
+PntUndoOper* PaintManager::recordLayerStackUndo(int32_t handle, bool append) {
     LayerStack* s = resolveStack(&handle);
     if (!s)
         return nullptr;
-    // FIXME: the layer-stack record joins with the stack copy.
-    return nullptr;
+    auto* record = new PntUndoLayerStack(this, handle, s->getCurrentLayerIndex(), s,
+                                         s->currentLayer, "OxrLayerStack");
+    if (!append)
+        return record;
+    record->ref();
+    const bool held = appendUndoRecord(record);
+    record->unref();
+    // The slot holds the copy either way; without a database to keep it
+    // the record is gone.
+    return held ? record : nullptr;
 }
 
 bool PaintManager::appendUndoRecord(PntUndoOper* record) {
     PntUndoDatabase* database = getPntUndoDatabase();
     if (!record || !database || !isUndoEnabled())
         return false;
-    return database->append(record);
+    (void)database->append(record);
+    return database->find(record->undoHandle()) == record;
 }
 
 void PaintManager::clearUndoHistory() {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Components/PaintCore/Manager/PntUndoCombo.h"
+#include "Components/PaintCore/Manager/PntUndoLayerStack.h"
 #include "Components/PaintCore/Manager/PntUndoShape.h"
 #include "Components/PaintCore/Manager/PntUndoShapeArray.h"
 #include "Components/PaintCore/Stores/ilSmartImage.h"
@@ -281,4 +282,62 @@ TEST_F(PntUndoRecords, AShapeArrayDeleteChangesNothingUnlessEveryStackIsConfirme
     same->unref();
     array->unref();
     shapeRecordHooks() = ShapeRecordHooks();
+}
+
+TEST_F(PntUndoRecords, ALayerStackRecordPutsACopyIntoTheSlot) {
+    PntUndoOper* r = manager.recordLayerStackUndo(-2, true);
+    ASSERT_NE(r, nullptr);
+    EXPECT_STREQ(r->name(), "OxrLayerStack");
+    EXPECT_EQ(r->byteSize(), 1932);
+    EXPECT_EQ(handed, std::vector<int32_t>{r->undoHandle()});
+    auto* record = static_cast<PntUndoLayerStack*>(r);
+    EXPECT_EQ(record->keptStack(), stack);
+    LayerStack* copy = manager.getStack(handle);
+    EXPECT_EQ(copy, record->stackCopy());
+    EXPECT_NE(copy, stack);
+    EXPECT_EQ(manager.getCurrentStack(), copy);
+
+    // An edit of the copy; undo brings the kept stack back, redo the copy.
+    copy->removeAllLayers();
+    bool changed = false;
+    r->undo(&changed);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(manager.getStack(handle), stack);
+    EXPECT_EQ(manager.getLayerCount(handle), 1);
+    r->redo(&changed);
+    EXPECT_EQ(manager.getStack(handle), copy);
+
+    // Without the host's confirmation nothing is exchanged.
+    host.unconfirmedStacks.insert(handle);
+    r->undo(&changed);
+    EXPECT_EQ(manager.getStack(handle), copy);
+    host.unconfirmedStacks.clear();
+
+    auto* stroke = new PntUndoStroke(&manager, handle, -2, copy, copy->currentLayer,
+                                     copy->currentLayer ? copy->currentLayer->colorImage.get()
+                                                        : nullptr,
+                                     nullptr, "OxrStroke");
+    auto* combo = new PntUndoCombo(r, stroke);
+    combo->ref();
+    EXPECT_EQ(combo->byteSize(), 3404);
+    combo->unref();
+}
+
+TEST_F(PntUndoRecords, DeletingTheCurrentStackIsRecordedOnce) {
+    if (!manager.isUndoEnabled())
+        GTEST_SKIP() << "undo is off in this process";
+    const int32_t before = list->count();
+    manager.deleteStack(-2);
+    EXPECT_EQ(list->count(), before + 1);
+    EXPECT_TRUE(list->isKind(handed.back(), "OxrLayerStack"));
+    EXPECT_EQ(manager.getCurrentStack(), nullptr);
+    EXPECT_EQ(manager.getStack(handle), nullptr);
+}
+
+TEST_F(PntUndoRecords, DeletingAnotherStackRecordsNothing) {
+    const int32_t other = newStack();
+    manager.setCurrentStack(handle);
+    manager.deleteStack(other);
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_TRUE(handed.empty());
 }
