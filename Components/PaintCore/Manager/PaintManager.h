@@ -275,8 +275,8 @@ public:
     bool setPaintSourceFromStack(float x, float y, float radius, int32_t option1, int32_t option2,
                                  int32_t stack);
     /// The paint source (not the stamp's) from the layer's colours there.
-    bool setPaintSource2FromStack(float x, float y, float radius, int32_t option1,
-                                  int32_t option2, int32_t stack);
+    bool setPaintSource2FromStack(float x, float y, float radius, int32_t option1, int32_t option2,
+                                  int32_t stack);
     /// A copy of the current layer's square of the side about the view
     /// point; null without a stack or current layer.
     ilImageRef& copyStackRegion(ilImageRef& out, float x, float y, float side, int32_t option1,
@@ -364,8 +364,7 @@ public:
 
     /// The thumbnail of the layer the handle names in the stack, reduced by
     /// the scale; null without the layer.
-    ilImageRef& getLayerThumbnail(ilImageRef& out, int32_t layerHandle, int32_t stack,
-                                  float scale);
+    ilImageRef& getLayerThumbnail(ilImageRef& out, int32_t layerHandle, int32_t stack, float scale);
     /// The same after the pending paint is flushed when the layer changed.
     ilImageRef& getLayerThumbnailUpdated(ilImageRef& out, int32_t layerHandle, int32_t stack,
                                          float scale);

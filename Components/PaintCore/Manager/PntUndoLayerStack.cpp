@@ -2,9 +2,8 @@
 
 #include "Components/PaintCore/Manager/PaintManager.h"
 
-PntUndoLayerStack::PntUndoLayerStack(PaintManager* manager, int32_t stackHandle,
-                                     int32_t position, LayerStack* stack, Layer* layer,
-                                     const char* name)
+PntUndoLayerStack::PntUndoLayerStack(PaintManager* manager, int32_t stackHandle, int32_t position,
+                                     LayerStack* stack, Layer* layer, const char* name)
     : PntUndoLayer(manager, stackHandle, position, stack, layer, name) {
     addType("OxrLayerStack");
     if (!stack_ || !manager_)

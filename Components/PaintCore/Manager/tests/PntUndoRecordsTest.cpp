@@ -313,10 +313,9 @@ TEST_F(PntUndoRecords, ALayerStackRecordPutsACopyIntoTheSlot) {
     EXPECT_EQ(manager.getStack(handle), copy);
     host.unconfirmedStacks.clear();
 
-    auto* stroke = new PntUndoStroke(&manager, handle, -2, copy, copy->currentLayer,
-                                     copy->currentLayer ? copy->currentLayer->colorImage.get()
-                                                        : nullptr,
-                                     nullptr, "OxrStroke");
+    auto* stroke = new PntUndoStroke(
+        &manager, handle, -2, copy, copy->currentLayer,
+        copy->currentLayer ? copy->currentLayer->colorImage.get() : nullptr, nullptr, "OxrStroke");
     auto* combo = new PntUndoCombo(r, stroke);
     combo->ref();
     EXPECT_EQ(combo->byteSize(), 3404);
