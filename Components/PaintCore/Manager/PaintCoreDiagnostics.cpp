@@ -2,9 +2,9 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <string>
 
 #include "Components/Base/OS/ktDebugOutput.h"
+#include "Components/Base/Utility/ktString.h"
 #include "Components/PaintCore/Memory/PaintCoreContext.h"
 
 namespace {
@@ -19,21 +19,15 @@ constexpr int32_t kUndoTraceLevel = 8214;
 void paintCorePrintf(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    if (!gSink) {
-        std::vprintf(format, args);
-        std::fflush(stdout);
-        va_end(args);
+    ktString::CString text;
+    text.vformat(format, args);
+    va_end(args);
+    if (gSink) {
+        gSink(text.asChar(), gSinkContext);
         return;
     }
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-    if (length > 0)
-        std::vsnprintf(text.data(), text.size() + 1, format, args);
-    va_end(args);
-    gSink(text.c_str(), gSinkContext);
+    std::fputs(text.asChar(), stdout);
+    std::fflush(stdout);
 }
 
 PaintCorePrintSink setPaintCorePrintSink(PaintCorePrintSink sink, void* context) {

@@ -575,16 +575,23 @@ float PaintManager::mapPressure(int32_t raw) {
 // ---------------------------------------------------------------------------
 // Sources taken from the stack
 
-bool PaintManager::setPaintSourceFromStack(float x, float y, float radius, int32_t, int32_t,
-                                           int32_t stack) {
-    LayerStack* s = resolveStack(&stack);
-    if (!s)
-        return false;
+namespace {
+
+PaintSourceRequest sourceRequest(float x, float y, float radius) {
     PaintSourceRequest request;
     request.x = x;
     request.y = y;
     request.radius = radius;
-    ResourceRef<ImagePaintObj> source(s->makeAlphaPaintSource(request));
+    return request;
+}
+
+} // namespace
+
+bool PaintManager::setPaintSourceFromStack(float x, float y, float radius, int32_t, int32_t,
+                                           int32_t stack) {
+    LayerStack* s = resolveStack(&stack);
+    ResourceRef<ImagePaintObj> source(s ? s->makeAlphaPaintSource(sourceRequest(x, y, radius))
+                                        : nullptr);
     if (!source)
         return false;
     paintParams.setSource1(source.get());
@@ -595,13 +602,8 @@ bool PaintManager::setPaintSourceFromStack(float x, float y, float radius, int32
 bool PaintManager::setPaintSource2FromStack(float x, float y, float radius, int32_t, int32_t,
                                             int32_t stack) {
     LayerStack* s = resolveStack(&stack);
-    if (!s)
-        return false;
-    PaintSourceRequest request;
-    request.x = x;
-    request.y = y;
-    request.radius = radius;
-    ResourceRef<ImagePaintObj> source(s->makeColorPaintSource(request));
+    ResourceRef<ImagePaintObj> source(s ? s->makeColorPaintSource(sourceRequest(x, y, radius))
+                                        : nullptr);
     if (!source)
         return false;
     paintParams.setSource2(source.get());
