@@ -118,6 +118,12 @@ ImageBox* ShapeLayer::getBounds(ImageBox* out, int32_t shapes) {
     return Layer::getBounds(out, shapes);
 }
 
+void ShapeLayer::beginProxy(int32_t, int32_t) {}
+
+void ShapeLayer::commitTransform(CanvasTransform, int32_t, int32_t) {}
+
+void ShapeLayer::previewTransform(CanvasTransform, int32_t, int32_t) {}
+
 void ShapeLayer::invertMask() {
     if (!isMask)
         return;

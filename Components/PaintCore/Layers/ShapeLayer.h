@@ -55,6 +55,10 @@ public:
     /// With the flag: the box the shapes and the base image paint;
     /// otherwise the colour image's data box.
     ImageBox* getBounds(ImageBox* out, int32_t shapes = 0) override;
+    /// Proxy mode and interactive transforms leave a shape layer alone.
+    void beginProxy(int32_t mode, int32_t arg) override;
+    void commitTransform(CanvasTransform t, int32_t minifyFilter, int32_t magnifyFilter) override;
+    void previewTransform(CanvasTransform t, int32_t minifyFilter, int32_t magnifyFilter) override;
     /// A mask shape layer inverts every active shape's fill and renders
     /// again; nothing for the other kinds.
     void invertMask() override;

@@ -28,6 +28,11 @@ float PaintCoreContext::warpGridOpacity() {
     return 0.5f;
 }
 
+FloodFillOperation* PaintCoreContext::makeFloodFillOperation(const ImageBox&, const ImageBox&,
+                                                             int32_t, int32_t, bool, bool, bool) {
+    return nullptr;
+}
+
 namespace {
 
 class InertContext final : public PaintCoreContext {

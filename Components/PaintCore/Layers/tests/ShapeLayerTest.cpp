@@ -227,6 +227,10 @@ TEST_F(ShapeLayerTest, OffsetsAndTransformsLeaveItAlone) {
     placement.x = 11;
     placement.y = 12;
     layer->applyTransformRecord(placement);
+    layer->beginProxy(0, 0);
+    EXPECT_FALSE(layer->proxyActive);
+    layer->previewTransform(t, 1, 1);
+    layer->commitTransform(t, 1, 1);
     float x = -1, y = -1;
     layer->getOffset(&x, &y);
     EXPECT_EQ(x, 0.0f);
