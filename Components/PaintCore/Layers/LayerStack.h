@@ -479,6 +479,7 @@ public:
     /// the host buffer, resamples them through the view zoom and offset.
     /// Answers the render target, or the display image without the flag.
     ilImage* renderToBuffer(bool intoHostBuffer);
+    /// Takes the view transform; a proxy mode of mode 0 is rebuilt for it.
     void setTransform(const CanvasTransform& t);
 
     // Screen buffer and display size.

@@ -329,4 +329,12 @@ ilImage* LayerStack::renderToBuffer(bool intoHostBuffer) {
 void LayerStack::setTransform(const CanvasTransform& t) {
     transform = t;
     viewChanged = true;
+    // A proxy that trims its layers to their content (mode 0) is rebuilt for
+    // the new view: the proxy images go, and listed layers that have left
+    // proxy mode meanwhile are put back into it.
+    if (inProxy && proxyOptions.mode == 0) {
+        releaseProxyImages();
+        rebindProxy();
+        proxyComposite = true;
+    }
 }

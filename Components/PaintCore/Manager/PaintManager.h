@@ -269,6 +269,12 @@ public:
     /// Replays an imported pen-ink stroke (pressure mapped through the
     /// radius and opacity ranges) with linear interpolation.
     void drawInkStroke(const StrokePointData* points, int32_t count, float aspect, float rotation);
+    /// The brush's hover preview: one dab at the view point into a proxy of
+    /// the current layer, shown and removed again at the next end of a
+    /// redraw. The layer's pixels never change and nothing is recorded.
+    /// Nothing without a current stack, during a stroke, while smudging or
+    /// on a locked or hidden layer.
+    void previewDab(float x, float y, float radius, float opacity, float aspect, float rotation);
     /// The stamp's shape from the current layer's coverage in the square
     /// of side 2 x radius (rounded) about the view point; false without a
     /// stack or source.
@@ -458,6 +464,16 @@ public:
     void setSelectionActive(bool active, int32_t stack);
     bool isSelectionActive(int32_t stack);
     bool isSelectionShown(int32_t stack);
+    /// The box (stack coordinates) of the selection mask protected (255) or
+    /// freed (0), the selection made when there is none; a shown selection
+    /// is redrawn (after the composites when freeing).
+    void fillSelectionBox(int32_t stack, const ImageBox& box);
+    void clearSelectionBox(int32_t stack, const ImageBox& box);
+    /// Whether the selection mask holds no data, and its data box in stack
+    /// coordinates; empty and the zero box without a stack.
+    void getSelectionMaskState(int32_t stack, bool* empty, ImageBox* bounds);
+    /// The stack forgets the flood fill it keeps.
+    void dropStackAuxObject(int32_t stack);
 
     // View transform, display buffers and redraw.
     CanvasTransform* getStackTransform(int32_t stack);
@@ -521,6 +537,9 @@ public:
     /// With display option 1 and no stroke running, the current stack's
     /// view is brought up to date.
     void syncCurrentStackView();
+    /// Ends the current stack's proxy mode, then squares of the size over
+    /// the canvas in the stack's current layer, and a redraw.
+    void fillCheckerboard(int32_t size, int32_t stack);
     /// The selection layer placed at (x, y) by an identity transform,
     /// marked changed, the composite above the current layer dropped.
     void placeSelectionLayer(float x, float y, bool option, int32_t stack);
@@ -595,6 +614,10 @@ private:
     /// The paint source a preview stamps with (the paint source or the
     /// colour), source mode 0.
     void usePlainPaintSource();
+    /// While the stack holds a filter source (rebuilt first after start-up
+    /// or a stroke's undo), the stamp paints from it; false when it holds
+    /// none.
+    bool useFilterPaintSource(LayerStack* stack);
     void writeMarker(PaintOps* ops);
 
     /// Remembers the blur and sharpen modes and switches them off around a
@@ -622,6 +645,8 @@ private:
     PressureCurve* pressureCurve = nullptr;
     int32_t pressureMin = -1, pressureMax = -1;
     ilImageRef previewImage;
+    /// Where the last hover preview dab was shown (stack coordinates).
+    ImageBox previewDabBox{0, 0, 0, 0, 0, 1};
     ResourceRef<PaintOps> previewOps;
     ImageBox currentCanvasBox{0, 0, 0, 0, 0, 1};
     bool currentCanvasBoxFlag = false;

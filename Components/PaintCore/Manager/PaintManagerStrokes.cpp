@@ -17,6 +17,7 @@
 #include "Components/PaintCore/Brushes/Stroke.h"
 #include "Components/PaintCore/Brushes/TimerStampStrokeImpl.h"
 #include "Components/PaintCore/Manager/PaintManagerPrivate.h"
+#include "Components/PaintCore/Manager/PaintManagerStrokePrivate.h"
 #include "Components/PaintCore/Manager/PntUndoStroke.h"
 #include "Components/PaintCore/Manager/PressureCurve.h"
 #include "Components/PaintCore/Memory/HsvConversion.h"
@@ -35,18 +36,10 @@ float mapRange(float x, float inLow, float inHigh, float outLow, float outHigh) 
     return outLow + (x - inLow) / (inHigh - inLow) * (outHigh - outLow);
 }
 
-// A stamp is never thinner than one pixel.
-float thickEnough(float aspect, float radius) {
-    if (aspect < 1 && aspect < 1 / radius)
-        return 1 / radius;
-    return aspect;
-}
-
-bool paintsIntoStencil(int32_t shapeMode) {
-    return shapeMode == 3 || shapeMode == 4;
-}
-
 } // namespace
+
+using managerpriv::paintsIntoStencil;
+using managerpriv::thickEnough;
 
 // ---------------------------------------------------------------------------
 // Paint parameters and settings
@@ -174,23 +167,28 @@ void PaintManager::chooseStrokePaintSource(LayerStack* stack, PaintOps* ops) {
         setSmudgeMode(0);
         return;
     }
-    if (stack->paintSourceImage) {
-        if (firstStrokeSinceInit) {
-            rebuildFilterSource();
-            firstStrokeSinceInit = false;
-        }
-        ResourceRef<ImagePaintObj> source(new ImagePaintObj(stack->paintSourceImage.get()));
-        stamp->setPaintSource(source.get());
-        stamp->setSourceMode(2);
-        stamp->setSourceOffset(0, 0);
-        setSmudgeMode(0);
+    if (useFilterPaintSource(stack))
         return;
-    }
     usePlainPaintSource();
     if (strokeSettings.paintMode >= 2 && strokeSettings.paintMode <= 4) {
         ops->setModeParam2(paintParams.modeParam2);
         ops->setModeParam3(paintParams.modeParam3);
     }
+}
+
+bool PaintManager::useFilterPaintSource(LayerStack* stack) {
+    if (!stack->paintSourceImage)
+        return false;
+    if (firstStrokeSinceInit) {
+        rebuildFilterSource();
+        firstStrokeSinceInit = false;
+    }
+    ResourceRef<ImagePaintObj> source(new ImagePaintObj(stack->paintSourceImage.get()));
+    stamp->setPaintSource(source.get());
+    stamp->setSourceMode(2);
+    stamp->setSourceOffset(0, 0);
+    setSmudgeMode(0);
+    return true;
 }
 
 void PaintManager::usePlainPaintSource() {
