@@ -9,6 +9,7 @@
 #include "Components/Base/Values/ktDictionary.h"
 #include "Components/Base/Values/ktNumberValue.h"
 #include "Components/Base/Values/ktStringValue.h"
+#include "Components/PaintCore/Manager/PaintManager.h"
 
 #include <cmath>
 
@@ -189,16 +190,22 @@ void readBrush(const ktDictionary& d, TpBrushParameters& p, ktColor& color) {
     p.customBrushName = d.getString(K::customBrushName);
 }
 
+// The colour of the paint parameters, which the brush tool sets before
+// every stroke and every hover preview.
+ktColor paintManagerColor() {
+    return thePaintManager().getPaintParams()->color;
+}
+
 } // namespace
 
 // Down ---------------------------------------------------------------------------
 
 TpStrokeDownEvent::TpStrokeDownEvent()
-    : parameters_(currentBrushParameters()), color_(currentPaintColor()) {}
+    : parameters_(currentBrushParameters()), color_(paintManagerColor()) {}
 
 TpStrokeDownEvent::TpStrokeDownEvent(float x, float y, uint32_t flags)
     : x_(x), y_(y), flags_(flags), parameters_(currentBrushParameters()),
-      color_(currentPaintColor()) {}
+      color_(paintManagerColor()) {}
 
 TpStrokeDownEvent::~TpStrokeDownEvent() = default;
 
