@@ -3,6 +3,7 @@
 #include "Application/Actions/TpActionCatalogue.h"
 #include "Application/Actions/TpPaintCoreUndoHooks.h"
 #include "Application/Actions/TpUndoBridge.h"
+#include "Application/BrushTool/TpBrushAction.h"
 #include "Application/BrushTool/TpStrokeEvents.h"
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/Program/TpCommandLine.h"
@@ -150,6 +151,7 @@ int runApplication(TpAppRunner& runner, const std::vector<IString>& arguments) {
     installProgramHooks();
     registerActionCatalogue();
     registerStrokeEvents();
+    registerBrushAction();
 
     TpApplication* application = TpApplication::instance();
     application->init();
