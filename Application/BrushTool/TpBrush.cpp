@@ -105,25 +105,29 @@ void warnEmptyLayer() {
 // drawn in that order from the C library's generator, each only when its
 // span is not empty.
 ktColor jitterColor(const ktColor& color, const StrokeSettings& settings) {
+    // Spans beyond the whole hue circle or the whole scale change nothing.
+    const float jitterH = std::min(settings.colorJitterH, 180.0f);
+    const float jitterS = std::min(settings.colorJitterS, 100.0f);
+    const float jitterL = std::min(settings.colorJitterL, 100.0f);
     float h = 0.0f, s = 0.0f, l = 0.0f;
     rgbToHsl(color.red * 255.0f, color.green * 255.0f, color.blue * 255.0f, h, s, l);
-    if (settings.colorJitterH > 0.0f) {
-        const int span = static_cast<int>(2.0f * settings.colorJitterH);
+    if (jitterH > 0.0f) {
+        const int span = static_cast<int>(2.0f * jitterH);
         if (span > 0) {
-            h = static_cast<float>(std::rand() % span) + h - settings.colorJitterH;
+            h = static_cast<float>(std::rand() % span) + h - jitterH;
             h = h > 0.0f ? static_cast<float>(static_cast<int>(h) % 360) : h + 360.0f;
         }
     }
-    if (settings.colorJitterS > 0.0f) {
-        const float r = std::max(s, 1.0f - s) * settings.colorJitterS / 100.0f;
+    if (jitterS > 0.0f) {
+        const float r = std::max(s, 1.0f - s) * jitterS / 100.0f;
         const float low = std::max(s - r, 0.0f);
         const float high = std::min(s + r, 1.0f);
         const int span = static_cast<int>(high * 100.0f - low * 100.0f);
         if (span > 0)
             s = (static_cast<float>(std::rand() % span) + low * 100.0f) / 100.0f;
     }
-    if (settings.colorJitterL > 0.0f) {
-        const float r = std::max(l, 255.0f - l) * settings.colorJitterL / 100.0f;
+    if (jitterL > 0.0f) {
+        const float r = std::max(l, 255.0f - l) * jitterL / 100.0f;
         const float low = std::max(l - r, 0.0f);
         const float high = std::min(l + r, 255.0f);
         const int span = static_cast<int>(high - low);
