@@ -4,6 +4,7 @@
 #include "Application/Actions/TpPaintCoreUndoHooks.h"
 #include "Application/Actions/TpUndoBridge.h"
 #include "Application/BrushTool/TpBrushAction.h"
+#include "Application/BrushTool/TpBrushSelection.h"
 #include "Application/BrushTool/TpStrokeEvents.h"
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/Program/TpCommandLine.h"
@@ -111,6 +112,8 @@ void initPaintCoreAtStartup(TpAppRunner&) {
     manager.setImageSizeLimits(30000, 40960000);
     connectPaintCoreUndoHooks();
     (void)installPaintCoreUndoCallback();
+    // The brush paints with the factory default until one is chosen.
+    setCurrentBrushParameters(defaultBrushParameters());
 }
 
 void installConsoleWriter(TpAppRunner& runner) {
