@@ -225,6 +225,14 @@ int menuBarHeight(const Window* w);
 /// window at the screen point under `start` (null: every top-level).
 Window* windowAt(Window* start, POINT screen);
 
+/// The dialog class and the control classes of the dialogs module,
+/// registered before the first class lookup.
+void ensureSystemClasses();
+/// The dialogs module sees each input message its thread removes from the
+/// queue (tooltips follow the pointer over their tools); nothing is
+/// consumed.
+void relayInput(const MSG& msg);
+
 std::u16string toLower(std::u16string_view text);
 std::u16string resourceName(LPCWSTR name); ///< "#123" for integer names
 
