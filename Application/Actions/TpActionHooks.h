@@ -2,7 +2,16 @@
 
 #include "Components/Platform/Base/Base.h"
 
+#include <cstdint>
+
 struct MSG;
+class TpFileCommandTarget;
+class ilImage;
+class ilImageRef;
+namespace ktString {
+class CString;
+class IString;
+}
 namespace ktUndo {
 class Manager;
 }
@@ -23,6 +32,29 @@ struct TpActionHooks {
     void (*setDocumentModified)(bool modified) = nullptr;
     /// Sets or clears the document's mark that an undo is running.
     void (*setDocumentUndoing)(bool undoing) = nullptr;
+    /// The main window controller, which runs the file and document
+    /// commands; null while none exists.
+    TpFileCommandTarget* (*windowController)() = nullptr;
+
+    // The canvas view ---------------------------------------------------------------
+    /// Gives the canvas view of the current stack a display of the size, tells
+    /// the view controller that its layout changed (showing the canvas at
+    /// 100 % when the stack has no canvas box yet) and the tools that the
+    /// canvas changed.
+    void (*resizeCanvasDisplay)(int32_t width, int32_t height) = nullptr;
+
+    // Adding a picture file onto the canvas ------------------------------------
+    /// Whether the current layer of the current stack is shown and not
+    /// locked (false without a stack).
+    bool (*isCurrentLayerEditable)() = nullptr;
+    /// The flattened picture of a layered file (format "PSD" or "KLV"): the
+    /// file's layers merged, cut to `width` x `height` from the origin, in
+    /// `out`. False when it could not be made.
+    bool (*flattenLayeredFile)(const ktString::IString& path, const ktString::CString& format,
+                               int32_t width, int32_t height, ilImageRef& out) = nullptr;
+    /// Pastes the picture as a floating selection over the current layer
+    /// with the selection tool in use; false when nothing could take it.
+    bool (*pasteFloatingImage)(ilImage* image) = nullptr;
 
     // The layer user interface -------------------------------------------------
     /// Whether the palette interface, resp. the pane interface, is in use.

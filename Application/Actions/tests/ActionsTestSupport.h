@@ -8,6 +8,7 @@
 #include "Application/Actions/ktPersistentAction.h"
 
 #include "Components/Base/OS/ktOSStopwatch.h"
+#include "Components/Base/Values/ktDictionary.h"
 #include "Components/Base/Utility/ktString.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,19 @@ protected:
     }
     ktActionManager& manager() { return ktActionManager::instance(); }
     StepPump pump{0.001};
+};
+
+/// Releases the caller's reference of a dictionary.
+struct DictionaryRef {
+    explicit DictionaryRef(ktDictionary* d) : dictionary(d) {}
+    ~DictionaryRef() {
+        if (dictionary)
+            dictionary->unref();
+    }
+    DictionaryRef(const DictionaryRef&) = delete;
+    DictionaryRef& operator=(const DictionaryRef&) = delete;
+    ktDictionary* operator->() const { return dictionary; }
+    ktDictionary* dictionary;
 };
 
 /// Puts both hook tables back as they were after the test.

@@ -3,6 +3,7 @@
 #include "Application/Actions/TpScrollEvent.h"
 #include "Application/Actions/TpSelectEvent.h"
 #include "Application/Actions/TpSimpleFloatEvent.h"
+#include "Application/Actions/tests/ActionsTestSupport.h"
 
 #include "Components/Base/OS/ktDebugOutput.h"
 #include "Components/Base/Values/ktDictionary.h"
@@ -19,18 +20,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+using actionstest::DictionaryRef;
 
-/// Releases the caller's reference of a dictionary.
-struct DictionaryRef {
-    explicit DictionaryRef(ktDictionary* d) : dictionary(d) {}
-    ~DictionaryRef() {
-        if (dictionary)
-            dictionary->unref();
-    }
-    ktDictionary* operator->() const { return dictionary; }
-    ktDictionary* dictionary;
-};
+namespace {
 
 double numberAt(const ktDictionary& values, const char16_t* key) {
     const ktNumberValue* n = values.getNumber(key);

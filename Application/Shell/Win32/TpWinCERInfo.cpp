@@ -1,5 +1,8 @@
 #include "Application/Shell/Win32/TpWinCERInfo.h"
 
+#include "Application/Shell/TpLocaleManager.h"
+#include "Application/Shell/Win32/TpWinVersionManager.h"
+
 #include "Components/Base/OS/ktOSFile.h"
 #include "Components/Base/OS/ktOSFilename.h"
 #include "Components/Base/OS/ktOSVersion.h"
@@ -16,6 +19,14 @@ TpWinCERInfo::TpWinCERInfo(TpCERProductInfo product, IString programPath, IStrin
       isWindows8OrLater_(isWindows8OrLater ? isWindows8OrLater : &::isWindows8OrLater) {}
 
 TpWinCERInfo::~TpWinCERInfo() = default;
+
+TpWinCERInfo* TpWinCERInfo::createForProgram() {
+    TpWinVersionManager* version = TpWinVersionManager::instance();
+    TpCERProductInfo product{version->productName(), version->buildStamp(), version->buildNumber(),
+                             version->version()};
+    return new TpWinCERInfo(std::move(product), version->programPath(), version->dataFolder(),
+                            [] { return int(TpLocaleManager::instance()->currentLanguageId()); });
+}
 
 const char16_t* TpWinCERInfo::localeFolder(int languageId) {
     switch (languageId) {

@@ -41,6 +41,11 @@ public:
                  VersionTest isWindows8OrLater = nullptr);
     ~TpWinCERInfo() override;
 
+    /// A new configuration of this program (the caller owns it): the texts
+    /// of the version manager, the program file, the per-user data folder
+    /// and the locale manager's current language.
+    static TpWinCERInfo* createForProgram();
+
     ktString::IString upiTokenPath() override;
     ktString::IString productName() override;
     ktString::IString programFolder() override;

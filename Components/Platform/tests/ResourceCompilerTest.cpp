@@ -7,13 +7,15 @@
 #include <cstdio>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace PlatResourceCompiler;
 
 namespace {
 
+// One folder per process: shards of this binary run at the same time.
 std::string tempDir(const std::string& name) {
-    std::string dir = testing::TempDir() + "/" + name;
+    std::string dir = testing::TempDir() + "/" + name + "-" + std::to_string(::getpid());
     ::mkdir(dir.c_str(), 0700);
     return dir;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 #include <sys/stat.h>
 
 /// Resource packs for the tests, compiled at run time from the sources in
@@ -12,8 +13,10 @@
 /// from bytes, into the test's temporary folder.
 namespace ktResourceTest {
 
+/// A folder of this process alone: test shards and other test runs on the
+/// machine run at the same time and remove their folders when done.
 inline std::string scratchDir(const std::string& name) {
-    std::string dir = testing::TempDir() + "/" + name;
+    std::string dir = testing::TempDir() + "/" + name + "-" + std::to_string(::getpid());
     ::mkdir(dir.c_str(), 0700);
     return dir;
 }

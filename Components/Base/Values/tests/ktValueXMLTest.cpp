@@ -342,6 +342,20 @@ TEST(ktValueXML, ImagesBecomeNumberedSideFiles) {
     EXPECT_EQ(static_cast<uint32_t*>(static_cast<ilDKMemoryImg*>(second->image())->getBuffer())[0],
               200u);
 
+    // Only plain names beside the document are read: a name reaching into
+    // another folder fails even where the service would find a file.
+    for (const char* name : {"../00000001.tif", "/recordings/take1/00000001.tif",
+                             "sub/00000001.tif", "..\\00000001.tif", ".", ".."}) {
+        SCOPED_TRACE(name);
+        const ilImageRef existing = service.files["/recordings/take1/00000001.tif"];
+        service.files[std::string("/recordings/take1/") + name] = existing;
+        service.files[name] = existing;
+        const auto refused =
+            readFragment(std::string("<image path='") + name + "'/>", &readContext);
+        EXPECT_FALSE(refused->ok);
+        EXPECT_EQ(refused->message, "can't open image file");
+    }
+
     // A failed save fails the write.
     service.failWrites = true;
     bool ok = true;

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "Components/Base/Utility/ktString.h"
+
+#include <cstdint>
+
+/// The resolution unit codes of documents and their text form in action
+/// parameters: 0 "pixels/inch", 1 "pixels/cm", 2 "pixels/mm"; -1 for none.
+namespace TpResolutionUnit {
+
+/// The text of a code; the empty text for any other code than 0, 1 and 2.
+ktString::IString toText(int32_t unit);
+/// The code of a text, compared ignoring letter case; -1 for any other text
+/// (the empty text included).
+int32_t fromText(const ktString::IString& text);
+
+} // namespace TpResolutionUnit

@@ -1,0 +1,199 @@
+#include "Application/BrushTool/TpStrokeEvents.h"
+
+#include "Application/Actions/TpEventFactory.h"
+#include "Application/Actions/TpPreviewDeltaEvent.h"
+#include "Application/BrushTool/TpBrushSelection.h"
+
+#include "Components/Base/Values/ktDictionary.h"
+#include "Components/Base/Values/ktNumberValue.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using ktString::IString;
+namespace K = TpBrushParameterKeys;
+
+namespace {
+
+/// A dictionary reference released at the end of the scope.
+struct Values {
+    explicit Values(ktDictionary* given = nullptr) : d(given ? given : fresh()) {}
+    ~Values() { d->unref(); }
+    static ktDictionary* fresh() {
+        auto* dictionary = new ktDictionary;
+        dictionary->ref();
+        return dictionary;
+    }
+    ktDictionary* d;
+};
+
+} // namespace
+
+TEST(TpStrokePointEvent, PositionsPressuresAndTimesAsStored) {
+    const struct {
+        float x;
+        int32_t fixed;
+    } positions[] = {{-0.75f, -192}, {-0.001f, 0}, {1.999f, 511}, {0.0f, 0}, {100.5f, 25728}};
+    for (const auto& c : positions) {
+        SCOPED_TRACE(c.x);
+        TpStrokePointEvent point(c.x, c.x, 0.0f);
+        EXPECT_EQ(point.x(), c.fixed);
+        EXPECT_EQ(point.y(), c.fixed);
+    }
+    EXPECT_EQ(TpStrokePointEvent(0, 0, 1.0f).pressureCode(), 65535);
+    EXPECT_EQ(TpStrokePointEvent(0, 0, 0.5f).pressureCode(), 32767);
+
+    TpStrokePointEvent timed;
+    timed.setTimeStamp(1.2345);
+    EXPECT_EQ(timed.timeMs(), 1234u);
+    EXPECT_EQ(timed.timeStamp(), 1234 * static_cast<double>(0.001f));
+    Values written(timed.getValues());
+    TpStrokePointEvent read;
+    read.setValues(written.d);
+    EXPECT_EQ(read.timeMs(), 1234u);
+
+    timed.setTimeStamp(4294967.296);
+    EXPECT_EQ(timed.timeMs(), 0u); // wraps modulo 2^32
+    timed.setTimeStamp(4294967.297);
+    EXPECT_EQ(timed.timeMs(), 1u);
+}
+
+TEST(TpStrokePointEvent, DeltasMoveTheDecodedPoint) {
+    TpStrokePointEvent point;
+    point.setFixedPoint(1000, -1000, 0.25f, 2.0);
+    point.addDelta(TpStrokeDeltaEvent(-256, 512, 1.0f, 16));
+    EXPECT_EQ(point.x(), 744);
+    EXPECT_EQ(point.y(), -488);
+    EXPECT_EQ(point.pressureCode(), 65535);
+    EXPECT_EQ(point.timeMs(), 2016u);
+    point.addPreviewDelta(TpPreviewDeltaEvent(1, 2, 4));
+    EXPECT_EQ(point.x(), 745);
+    EXPECT_EQ(point.y(), -486);
+    EXPECT_EQ(point.pressureCode(), 65535); // a preview delta has no pressure
+    EXPECT_EQ(point.timeMs(), 2020u);
+}
+
+TEST(TpStrokeDeltaEvent, ReadingClampsAndKeepsMissingFields) {
+    Values values;
+    values.d->set(u"dx", new ktNumberValue(int32_t(40000)));
+    values.d->set(u"dy", new ktNumberValue(int32_t(-40000)));
+    values.d->set(u"dt", new ktNumberValue(int32_t(-5)));
+    TpStrokeDeltaEvent delta;
+    delta.setValues(values.d);
+    EXPECT_EQ(delta.dx(), 32767);
+    EXPECT_EQ(delta.dy(), -32768);
+    EXPECT_EQ(delta.dt(), 0);
+    EXPECT_EQ(delta.pressureCode(), 0);
+
+    delta.setTimeStamp(3.0);
+    EXPECT_EQ(delta.timeStamp(), 0.0);
+    TpPreviewDeltaEvent preview(1, 1, 1);
+    preview.setTimeStamp(3.0);
+    EXPECT_EQ(preview.timeStamp(), 0.0);
+
+    TpStrokeDeltaEvent full(-3, 4, 0.5f, 70000); // dt narrowed to 16 bits
+    Values written(full.getValues());
+    TpStrokeDeltaEvent read;
+    read.setValues(written.d);
+    EXPECT_EQ(read.dx(), -3);
+    EXPECT_EQ(read.dy(), 4);
+    EXPECT_EQ(read.pressureCode(), 32767);
+    EXPECT_EQ(read.dt(), static_cast<uint16_t>(70000));
+}
+
+TEST(TpStrokeDownEvent, SnapshotsTheBrushAndRoundTripsIt) {
+    TpBrushParameters brush = defaultBrushParameters();
+    brush.maxRadius = 12.5f;
+    brush.smear = true;
+    brush.metaParameters[IString(u"size")] = TpBrushMetaParameter{12.5f, 1.0f, 50.0f, 0.5f};
+    brush.metaParameters[IString(u"opacity")] = TpBrushMetaParameter{0.5f, 0.0f, 1.0f, 0.1f};
+    brush.metaParameters[IString(u"flow")] = TpBrushMetaParameter{0.25f, 0.0f, 1.0f, 0.05f};
+    brush.customBrushName = IString(u"grain");
+    brush.customBrushType = IString(u"texture");
+    setCurrentBrushParameters(brush);
+    setCurrentPaintColor(ktColor(1.0f, 0.0f, 0.25f, 1.0f));
+
+    TpStrokeDownEvent down(10.5f, -2.0f, 1);
+    down.setTimeStamp(0.5);
+    Values written(down.getValues());
+    ktDictionary* snapshot = written.d->getDictionary(u"parameters");
+    ASSERT_NE(snapshot, nullptr);
+    EXPECT_EQ(snapshot->getNumber(K::subParameterCount)->asInt(), 4);
+    EXPECT_NE(snapshot->getDictionary(K::subParameters)->getDictionary(u"Parameter3"), nullptr);
+    EXPECT_FALSE(snapshot->contains(K::personalizedName));
+    EXPECT_FALSE(snapshot->contains(K::personalizedIcon));
+    EXPECT_FALSE(snapshot->contains(K::useTextureIcon));
+    EXPECT_TRUE(snapshot->contains(K::customBrushName));
+
+    // Read into an event made while another brush is current.
+    setCurrentBrushParameters(defaultBrushParameters());
+    setCurrentPaintColor(ktColor(0, 0, 0, 1));
+    TpStrokeDownEvent read;
+    EXPECT_FLOAT_EQ(read.parameters().maxRadius, 1.7f);
+    read.setValues(written.d);
+    EXPECT_FLOAT_EQ(read.x(), 10.5f);
+    EXPECT_FLOAT_EQ(read.y(), -2.0f);
+    EXPECT_EQ(read.flags(), 1u);
+    EXPECT_FLOAT_EQ(static_cast<float>(read.timeStamp()), 0.5f);
+    EXPECT_FLOAT_EQ(read.parameters().maxRadius, 12.5f);
+    EXPECT_TRUE(read.parameters().smear);
+    EXPECT_EQ(read.parameters().metaParameters.size(), 3);
+    TpBrushParameters readBrush = read.parameters();
+    EXPECT_FLOAT_EQ(readBrush.metaParameters[IString(u"flow")].stepValue, 0.05f);
+    EXPECT_EQ(std::string(read.parameters().customBrushName.asUTF8()), "grain");
+    EXPECT_FLOAT_EQ(read.color().red, 1.0f);
+    EXPECT_FLOAT_EQ(read.color().blue, 0.25f);
+}
+
+TEST(TpStrokeDownEvent, AbsentPersonalisationEmptiesTheTextsAndKeepsTheIconChoice) {
+    TpBrushParameters named = defaultBrushParameters();
+    named.personalizedName = IString(u"Mine");
+    named.personalizedIcon = IString(u"mine.png");
+    named.useTextureIcon = false;
+    setCurrentBrushParameters(named);
+    TpStrokeDownEvent event; // snapshot with the personalisation
+
+    Values values;
+    Values brush;
+    brush.d->set(K::subParameterCount, new ktNumberValue(int32_t(1)));
+    values.d->set(u"parameters", brush.d);
+    event.setValues(values.d);
+    EXPECT_TRUE(event.parameters().personalizedName.isEmpty());
+    EXPECT_TRUE(event.parameters().personalizedIcon.isEmpty());
+    EXPECT_FALSE(event.parameters().useTextureIcon);
+
+    // A snapshot whose numbered entries are not all there reads what is.
+    Values partial;
+    Values sub;
+    Values entry;
+    entry.d->set(K::metaValue, new ktNumberValue(1.0));
+    sub.d->set(u"Parameter1", entry.d);
+    partial.d->set(K::subParameters, sub.d);
+    partial.d->set(K::subParameterCount, new ktNumberValue(int32_t(3)));
+    Values outer;
+    outer.d->set(u"parameters", partial.d);
+    TpStrokeDownEvent tolerant;
+    tolerant.setValues(outer.d);
+    EXPECT_EQ(tolerant.parameters().metaParameters.size(), 0);
+    setCurrentBrushParameters(defaultBrushParameters());
+}
+
+TEST(TpStrokeEvents, TheFactoryBuildsThemOnceRegistered) {
+    registerStrokeEvents();
+    const struct {
+        uint16_t id;
+        const char* name;
+        bool preview;
+    } cases[] = {{28, "StrokeDelta", false}, {29, "StrokePoint", false},
+                 {31, "PreviewPoint", true}, {37, "StrokeDown", false},
+                 {38, "StrokeUp", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<ktActionEvent> event(eventFactory().create(c.id));
+        ASSERT_NE(event, nullptr);
+        EXPECT_EQ(event->typeId(), c.id);
+        EXPECT_STREQ(event->name(), c.name);
+        EXPECT_EQ(event->isPreview(), c.preview);
+    }
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Components/Base/OS/ktOSFilename.h"
+#include "Components/Base/Utility/ktString.h"
+#include "Components/PaintCore/Memory/ilImageRef.h"
+
+#include <cstdint>
+
+namespace ktUndo {
+class Manager;
+}
+
+/// The open picture: its canvas size and resolution, the file it came from
+/// or was saved to, whether it has unsaved changes, and its undo history.
+///
+/// The document's undo manager is made with it and becomes the process-wide
+/// one (`ktUndo::Manager::setInstance`, which deletes the previous
+/// document's); the document drops it when it goes, if it is still the
+/// process-wide one.
+///
+/// Saving writes the composite of the visible layers as a flat picture in
+/// the format of the file's extension: ".tif" and ".tiff" as TIFF with
+/// associated alpha, ".png", ".jpg", ".jpeg", ".bmp" and ".gif" through the
+/// image codec service (PNG with straight alpha). The file appears only
+/// once it is complete.
+///
+/// Ownership: made and deleted by `TpSketchDocumentManager`.
+/// Threads: UI thread.
+class TpSketchDocument {
+public:
+    TpSketchDocument();
+    ~TpSketchDocument();
+    TpSketchDocument(const TpSketchDocument&) = delete;
+    TpSketchDocument& operator=(const TpSketchDocument&) = delete;
+
+    /// The file of the document; empty for one never saved or opened.
+    const ktOS::Filename& path() const { return path_; }
+    void setPath(const ktOS::Filename& path) { path_ = path; }
+
+    /// Unsaved changes: a count of changes since the last save, 0 when none.
+    bool isModified() const { return changeCount_ != 0; }
+    int32_t changeCount() const { return changeCount_; }
+    void setModified(bool modified);
+
+    /// Set around an undo or redo.
+    bool isUndoing() const { return undoing_; }
+    void setUndoing(bool undoing) { undoing_ = undoing; }
+
+    /// Null once another document took over the process-wide slot.
+    ktUndo::Manager* undoManager() const;
+
+    int32_t canvasWidth() const { return width_; }
+    int32_t canvasHeight() const { return height_; }
+    void setCanvasSize(int32_t width, int32_t height);
+    /// The resolution and its unit code (`TpResolutionUnit`).
+    void getResolution(float& resolution, int32_t& unit) const;
+    void setResolution(float resolution, int32_t unit);
+
+    /// The visible layers composited: an 8-bit image with premultiplied
+    /// blue, green, red and alpha, row 0 at the bottom (the image file
+    /// manager's layout), of the canvas size; transparent where nothing
+    /// paints.
+    ilImageRef compositeImage() const;
+
+    /// Whether a file of that name can be written (by its extension).
+    static bool canSaveAs(const ktString::IString& path);
+    /// Writes the document to the path; on success it takes the path as its
+    /// file and has no unsaved changes. False (nothing changed) on failure.
+    bool save(const ktString::IString& path);
+    /// Writes the document to the path; its own file name and changes stay
+    /// as they were either way.
+    bool saveCopyAs(const ktString::IString& path);
+
+private:
+    ktOS::Filename path_;
+    int32_t changeCount_ = 0;
+    bool undoing_ = false;
+    ktUndo::Manager* undo_ = nullptr;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    float resolution_ = 0.0f;
+    int32_t unit_ = -1;
+};

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "Application/Actions/TpFileCommandTarget.h"
+
+#include "Components/Base/Utility/ktString.h"
+
+#include <cstdint>
+#include <memory>
+
+class TpSketchDocument;
+class TpSketchViewController;
+
+/// The main window's controller: it holds the open document and the canvas
+/// view controller and runs the document commands that the file actions
+/// hand it. Each command takes its action as the record of the user's
+/// answers: outside playback the answers (save the old document or not,
+/// the file chosen, the canvas made) are written into the action; during
+/// playback they are read from it and nothing is asked.
+///
+/// The platform class builds the windows (`buildWindows`) and answers the
+/// questions (save question, file choosers).
+///
+/// Ownership: the application object owns it; it owns the view controller
+/// and deletes the open document when it goes.
+/// Threads: UI thread.
+class TpSketchWindowController : public TpFileCommandTarget {
+public:
+    /// Where and how large the main window is.
+    struct Placement {
+        int32_t x = 0;
+        int32_t y = 0;
+        int32_t width = 1680;
+        int32_t height = 1050;
+    };
+
+    TpSketchWindowController();
+    virtual ~TpSketchWindowController();
+    TpSketchWindowController(const TpSketchWindowController&) = delete;
+    TpSketchWindowController& operator=(const TpSketchWindowController&) = delete;
+
+    /// The main window's controller, or null while none exists.
+    static TpSketchWindowController* current();
+
+    /// Builds the main window and the canvas view; false on failure.
+    virtual bool buildWindows(const Placement& placement) = 0;
+
+    TpSketchViewController* viewController() const { return view_.get(); }
+    /// The open document, or null.
+    TpSketchDocument* document() const;
+
+    bool saveAs(TpSaveFileAsAction* action) override;
+    bool save(TpSaveFileAction* action) override;
+    bool newDocument(TpFileNewAction* action) override;
+    bool openNextFile(TpFileNextAction* action) override;
+    bool openPreviousFile(TpFilePrevAction* action) override;
+    bool openFile(TpOpenFileAction* action) override;
+
+    /// True at once without a document or without unsaved changes;
+    /// otherwise the answer is the action's during playback, "do not save"
+    /// when the controller is set not to ask, else the user's (written into
+    /// the action). "Cancel" gives false; "save" saves through `saveAs`
+    /// first (with the document's own file when it has one that can be
+    /// written), and outside playback a failed save gives false.
+    bool askToSaveChanges(TpFileNewAction* action);
+    void setAskToSaveChanges(bool ask) { askToSave_ = ask; }
+
+    /// Opens the file as the open document (the command line's file).
+    bool openFile(const ktString::IString& path);
+
+protected:
+    /// The save question: 1 save, 0 do not save, -1 cancel.
+    virtual int32_t askSaveQuestion(const TpSketchDocument& document);
+    /// The file chooser of saving (true with the path) and of opening.
+    virtual bool chooseSaveFile(ktString::IString& path);
+    virtual bool chooseOpenFile(ktString::IString& path, bool& readOnly);
+    /// Tells the user that a file could not be saved, resp. opened.
+    virtual void tellSaveFailed(const ktString::IString& path);
+    virtual void tellOpenFailed(const ktString::IString& path);
+
+    /// Makes the view controller; the platform class does so while it
+    /// builds its windows.
+    void setViewController(std::unique_ptr<TpSketchViewController> view);
+
+private:
+    /// Replaces the open document by the file; false (document kept) when
+    /// it cannot be read.
+    bool openDocument(const ktString::IString& path, bool readOnly, bool asTemplate);
+    /// Moves by one readable picture in the open document's folder.
+    bool openNeighbour(TpFileNewAction* action, int step);
+
+    std::unique_ptr<TpSketchViewController> view_;
+    bool askToSave_ = true;
+};

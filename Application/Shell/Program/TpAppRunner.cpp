@@ -1,0 +1,189 @@
+#include "Application/Shell/Program/TpAppRunner.h"
+
+#include "Application/Actions/TpActionCatalogue.h"
+#include "Application/BrushTool/TpStrokeEvents.h"
+#include "Application/Shell/Program/TpApplication.h"
+#include "Application/Shell/Program/TpCommandLine.h"
+#include "Application/Shell/Program/TpProgramHooks.h"
+#include "Application/Shell/Program/TpStartupOptions.h"
+#include "Application/Shell/TpGLDriverCheck.h"
+#include "Application/Shell/TpLocaleManager.h"
+#include "Application/Shell/TpMainMessageLoop.h"
+#include "Application/Shell/TpStartupLock.h"
+#include "Application/Shell/TpVersionManager.h"
+#include "Application/Shell/Win32/TpDDEServer.h"
+#include "Application/Shell/Win32/TpWinCERInfo.h"
+#include "Application/Shell/Win32/TpWinCrashReporting.h"
+
+#include "Components/Base/OS/Win32/ktDDEClient.h"
+#include "Components/Base/OS/Win32/ktGdiplusImages.h"
+#include "Components/Base/OS/Win32/ktWinConsoleLogWriter.h"
+#include "Components/Base/OS/ktLog.h"
+#include "Components/Base/OS/ktMessageBox.h"
+#include "Components/Base/OS/ktResourceManager.h"
+#include "Components/Base/Values/ktXMLSAXXMLReader.h"
+#include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/Windows.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+using ktString::IString;
+
+namespace {
+
+// How long a start waits for another start to build its main window.
+constexpr uint32_t kStartupLockWaitMs = 4000;
+
+IString localized(const char16_t* text) {
+    return ktResourceManager::instance()->localizedString(IString(text));
+}
+
+void showError(const char16_t* message, const char16_t* detail, int icon) {
+    (void)showMessageBox(localized(message), detail ? localized(detail) : IString(), icon,
+                         ktMessageBox::ButtonsOK, ktMessageBox::ResultOK, IString());
+}
+
+// The class of the main window, by which a second start finds the first.
+constexpr char16_t kMainWindowClass[] = u"com.tamro.TpWin32SketchWindowQuillmereNuvexEdition1";
+
+bool processorHasMmx() {
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_cpu_supports("mmx");
+#else
+    return true;
+#endif
+}
+
+} // namespace
+
+TpAppRunner::TpAppRunner() = default;
+TpAppRunner::~TpAppRunner() = default;
+
+HWND mainWindowHandle() {
+    // FIXME: the main window's handle once the window controller builds a
+    // real window.
+    return nullptr;
+}
+
+bool handOffToRunningInstance(TpAppRunner&, const IString& firstPath) {
+    if (GetKeyState(VK_CONTROL) < 0)
+        return false;
+    // Until the main window is a window of the platform, running instances
+    // have none and every start goes on by itself.
+    HWND running = FindWindowW(kMainWindowClass, nullptr);
+    if (!running)
+        return false;
+    if (IsIconic(running))
+        ShowWindow(running, SW_RESTORE);
+    if (!firstPath.isEmpty()) {
+        ktDDEClient client;
+        if (client.connect(u"Verniq Quillmere", u"System")) {
+            IString command;
+            command.format(u"[open(\"%S\")]", firstPath.asWChar());
+            (void)client.execute(command.asWChar());
+        }
+        client.close();
+    }
+    HWND popup = GetLastActivePopup(running);
+    SetForegroundWindow(popup ? popup : running);
+    return true;
+}
+
+void initPaintCoreAtStartup(TpAppRunner&) {
+    if (!processorHasMmx()) {
+        showError(u"Verniq Quillmere Atlas requires a CPU with MMX instructions",
+                  u"(Intel Pentium II or better, AMD K6 or better.)", ktMessageBox::IconError);
+        std::exit(0);
+    }
+    // FIXME: the host callback table, the paint manager with its image
+    // limits and colour order, and the paint undo list join here with the
+    // paint manager.
+}
+
+void installConsoleWriter(TpAppRunner& runner) {
+    runner.consoleWriter = std::make_unique<ktWinConsoleLogWriter>();
+    setConsoleLogWriter(runner.consoleWriter.get());
+    ktLog::enableLogging();
+    ktLog::enableChannel("Paint");
+}
+
+void removeConsoleWriter(TpAppRunner& runner) {
+    if (!runner.consoleWriter)
+        return;
+    ktLog::disableLogging();
+    setConsoleLogWriter(nullptr);
+    runner.consoleWriter.reset();
+}
+
+int runApplication(TpAppRunner& runner, const std::vector<IString>& arguments) {
+    const TpCommandLine line = TpCommandLine::parse(arguments);
+    if (line.version) {
+        const IString banner = TpVersionManager::instance()->versionBanner();
+        std::printf("%s", banner.asUTF8());
+        std::fflush(stdout);
+        return 0;
+    }
+    const bool noCheck = line.noCheck || !line.testRecordingPath.isEmpty();
+
+    TpStartupLock startupLock;
+    if (!startupLock.acquire(kStartupLockWaitMs))
+        startupLock.close();
+    if (!noCheck && handOffToRunningInstance(runner, line.firstPath))
+        return 0;
+
+    if (line.console)
+        installConsoleWriter(runner);
+    installCrashReporting(TpWinCERInfo::createForProgram());
+    (void)gdiplusStartup();
+    installProgramHooks();
+    registerActionCatalogue();
+    registerStrokeEvents();
+
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    TpLocaleManager::instance()->loadLanguage();
+
+    if (!TpGLDriverCheck::instance().isUsable())
+        showError(u"", u"The video driver may not be installed correctly, canvas rotation is not "
+                       u"supported!",
+                  ktMessageBox::IconWarning);
+    initPaintCoreAtStartup(runner);
+
+    runner.ddeServer = std::make_unique<TpDDEServer>(nullptr);
+    // A server that cannot start leaves this instance without hand-over.
+    (void)runner.ddeServer->start();
+
+    if (!line.firstPath.isEmpty())
+        application->setFileToOpen(line.firstPath);
+    TpStartupOptions& options = TpStartupOptions::instance();
+    line.storeInto(options);
+
+    bool running = false;
+    if (ktXML::SAXXMLReader* reader = ktXML::createSAXXMLReader()) {
+        delete reader;
+        running = application->run();
+    } else {
+        showError(u"This software requires the MSXML 3.0 component to run.",
+                  u"Install Microsoft Internet Explorer version 6.0 or later to put this "
+                  u"component on your system.",
+                  ktMessageBox::IconError);
+    }
+    startupLock.close();
+    runner.ddeServer->setMainWindow(mainWindowHandle());
+
+    // Headless, nothing could end the loop: the run ends after start-up.
+    if (running && mainWindowHandle())
+        pumpMainMessages();
+
+    runner.ddeServer.reset();
+    const bool started = application->hasRunStarted();
+    application->shutdown();
+    gdiplusShutdown();
+    removeConsoleWriter(runner);
+    shutdownCrashReporting();
+
+    if (options.hasTestRecording() && started)
+        return options.exitStatus;
+    return started ? 0 : kExitNotStarted;
+}

@@ -1,0 +1,242 @@
+#include "Application/Shell/Program/TpApplication.h"
+
+#include "Application/Document/TpSketchMenuCommands.h"
+#include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Shell/Program/TpStartupOptions.h"
+#include "Application/Shell/TpGLDriverCheck.h"
+#include "Application/Shell/TpModelessDialogManager.h"
+#include "Application/Shell/TpVersionManager.h"
+#include "Application/Tools/TpSketchToolManager.h"
+
+#include "Application/Actions/ktAction.h"
+#include "Application/Actions/ktActionManager.h"
+
+#include "Components/Base/OS/ktOSFile.h"
+#include "Components/Base/OS/ktOSFileUtilities.h"
+#include "Components/Base/OS/ktOSFilename.h"
+#include "Components/Base/Values/ktActionRegistry.h"
+#include "Components/Base/Values/ktDictionary.h"
+#include "Components/Base/Values/ktNumberValue.h"
+#include "Components/Base/Values/ktNuvexPreset.h"
+#include "Components/Base/Values/ktNuvexPresetIO.h"
+#include "Components/Base/Values/ktUserPreference.h"
+#include "Components/Base/Values/ktUserPreferenceIO.h"
+
+using ktString::IString;
+
+namespace {
+
+constexpr int32_t kResetBrush = 1;
+constexpr int32_t kResetGeneral = 8;
+constexpr int32_t kResetInterface = 16;
+
+// The earlier versions whose data a first start takes over, newest first.
+constexpr const char16_t* kEarlierVersions = u"1.0";
+
+TpApplication* gApplication = nullptr;
+TpApplication::WindowControllerFactory gWindowFactory = nullptr;
+
+std::unique_ptr<TpSketchWindowController> platformWindowController() {
+    return std::make_unique<TpWinSketchWindowController>();
+}
+
+// A folder that exists and holds anything besides "." and "..".
+bool holdsEntries(const IString& folder) {
+    if (folder.isEmpty())
+        return false;
+    ktOS::File directory(folder);
+    if (!directory.isDirectory())
+        return false;
+    ktIStringArray names;
+    if (directory.list(names, false).isError())
+        return false;
+    for (const IString& name : names)
+        if (name.compare(IString(u".")) != 0 && name.compare(IString(u"..")) != 0)
+            return true;
+    return false;
+}
+
+// The per-user data folder relative to the application-data folder.
+ktOS::Filename dataFolderRelative() {
+    return ktOS::Filename(TpVersionManager::instance()->dataFolderRelative());
+}
+
+void migrateEarlierData() {
+    TpVersionManager* version = TpVersionManager::instance();
+    IString base = version->maker();
+    base.append(u'\\');
+    base.append(version->productName());
+    base.append(u'\\');
+    const IString target = version->appDataPath(base + version->majorVersion());
+    if (target.isEmpty() || holdsEntries(target))
+        return;
+    const IString list(kEarlierVersions);
+    uint32_t start = 0;
+    while (start <= list.length()) {
+        uint32_t end = list.find(u';', start);
+        if (end == IString::npos)
+            end = list.length();
+        const IString earlier = version->appDataPath(base + list.substr(start, end - start));
+        if (holdsEntries(earlier)) {
+            ktOS::File from(earlier);
+            ktOS::File to(target);
+            // A failed copy leaves what was copied; the defaults fill the rest.
+            (void)from.copyTo(to);
+            return;
+        }
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+TpApplication* TpApplication::instance() {
+    if (!gApplication)
+        gApplication = new TpApplication;
+    return gApplication;
+}
+
+TpApplication* TpApplication::existing() {
+    return gApplication;
+}
+
+void TpApplication::setWindowControllerFactory(WindowControllerFactory factory) {
+    gWindowFactory = factory;
+}
+
+TpApplication::TpApplication()
+    : penPressureMultiplier_(&userPreferenceFloat(u"Pen Pressure Multiplier", 1.0f)),
+      steadyStrokeSmoothness_(&userPreferenceFloat(u"Steady Stroke Smoothness", 0.2f)),
+      leftHanded_(&userPreferenceBool(u"Left Handed", false)),
+      rotateCanvasEnabled_(&userPreferenceBool(u"Enable Rotate Canvas", true)),
+      brushResizeOpacity_(&userPreferenceBool(u"Enable Brush Resize Opacity", false)),
+      colorBrightnessSaturation_(&userPreferenceBool(u"Enable Color Brightness Saturation", true)),
+      colorBrightnessOnly_(&userPreferenceBool(u"Enable Color Brightness Only", false)),
+      colorSaturationOnly_(&userPreferenceBool(u"Enable Color Saturation Only", false)) {
+    addPreferenceResetHandler(this);
+    rotateCanvasAtStart_ = *rotateCanvasEnabled_;
+}
+
+TpApplication::~TpApplication() {
+    removePreferenceResetHandler(this);
+    if (gApplication == this)
+        gApplication = nullptr;
+}
+
+void TpApplication::init() {
+    migrateEarlierData();
+
+    ktUserPreferenceIO preferences;
+    if (preferences.placeInAppData(dataFolderRelative()) && ktOS::exists(preferences.file()))
+        (void)preferences.load(userPreferenceRegistry());
+
+    // FIXME: the marking-menu definitions and the brush presets load here
+    // once their subsystems exist.
+
+    ktNuvexPresetIO presets;
+    if (presets.placeInAppData(dataFolderRelative()) && ktOS::exists(presets.file()))
+        (void)presets.load(nuvexPresetRegistry());
+}
+
+bool TpApplication::run() {
+    rotateCanvasAtStart_ = *rotateCanvasEnabled_;
+    commandHandler_ = std::make_unique<TpSketchMenuCommands>();
+
+    WindowControllerFactory factory = gWindowFactory ? gWindowFactory : &platformWindowController;
+    windowController_ = factory();
+    TpSketchWindowController::Placement placement;
+    const TpStartupOptions& options = TpStartupOptions::instance();
+    if (options.hasTestRecording()) {
+        placement.width = options.windowWidth;
+        placement.height = options.windowHeight;
+    }
+    if (!windowController_ || !windowController_->buildWindows(placement)) {
+        windowController_.reset();
+        commandHandler_->clearExchangeFolder();
+        commandHandler_.reset();
+        return false;
+    }
+    runStarted_ = true;
+
+    commandHandler_->newDocument();
+    if (options.hasTestRecording())
+        return TpStartupOptions::instance().runTestRecording();
+
+    if (!fileToOpen_.isEmpty()) {
+        const IString path = fileToOpen_;
+        fileToOpen_ = IString();
+        setFileToOpen(path);
+    }
+    TpModelessDialogManager::instance().restoreDialogs();
+    // FIXME: touch devices, the brush library's interface reset and the
+    // notifications come with their subsystems.
+    return true;
+}
+
+void TpApplication::shutdown() {
+    if (runStarted_) {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            (void)writePreferences();
+        }
+        ktNuvexPresetIO presets;
+        if (presets.placeInAppData(dataFolderRelative()))
+            (void)presets.save(nuvexPresetRegistry());
+        if (TpSketchToolManager::exists())
+            TpSketchToolManager::instance().resetCurrentTool();
+        windowController_.reset();
+        if (commandHandler_) {
+            commandHandler_->clearExchangeFolder();
+            commandHandler_.reset();
+        }
+    }
+    delete this;
+}
+
+bool TpApplication::canRotateCanvas() const {
+    return rotateCanvasAtStart_ && TpGLDriverCheck::instance().isUsable();
+}
+
+bool TpApplication::setFileToOpen(const IString& path) {
+    if (windowController_)
+        return windowController_->openFile(path);
+    fileToOpen_ = path;
+    return true;
+}
+
+bool TpApplication::writePreferences() {
+    ktUserPreferenceIO preferences;
+    return preferences.placeInAppData(dataFolderRelative()) &&
+           preferences.save(userPreferenceRegistry());
+}
+
+void TpApplication::onPreferencesReset(int32_t kinds) {
+    if (kinds & kResetGeneral) {
+        resetUserPreference(u"Pen Pressure Multiplier");
+        resetUserPreference(u"Enable Rotate Canvas");
+    }
+    if (kinds & (kResetGeneral | kResetInterface))
+        resetUserPreference(u"Left Handed");
+    if (kinds & kResetBrush) {
+        resetUserPreference(u"Enable Brush Resize Opacity");
+        resetUserPreference(u"Enable Color Brightness Saturation");
+        resetUserPreference(u"Enable Color Brightness Only");
+        resetUserPreference(u"Enable Color Saturation Only");
+    }
+}
+
+void TpApplication::onPreferencesResetDone(int32_t kinds) {
+    if (!(kinds & (kResetGeneral | kResetInterface)))
+        return;
+    // The on-canvas layout follows the handedness.
+    auto* parameters = new ktDictionary;
+    parameters->ref();
+    parameters->set(u"isNub", new ktNumberValue(false));
+    parameters->set(u"isFullScreen", new ktNumberValue(false));
+    parameters->set(u"isLeftHanded", new ktNumberValue(*leftHanded_));
+    ktDynArrayOf<ktActionEvent*> none;
+    ktAction* nub = ktActionRegistry::instance().create("Nub", parameters, none);
+    parameters->unref();
+    if (nub)
+        ktActionManager::instance().perform(nub, true);
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "Application/Document/TpSketchWindowController.h"
+
+#include "Components/Base/Utility/ktString.h"
+#include "Components/Base/Values/ktPreferenceResetEventHandler.h"
+
+#include <memory>
+#include <mutex>
+
+class TpSketchMenuCommands;
+
+/// The one application object: it registers the application-wide
+/// preferences, loads the per-user settings files at start-up (copying the
+/// earlier version's folder on a first start), builds the main window and
+/// the first document, and at exit writes the settings back and takes the
+/// window down.
+///
+/// Preferences (with the reset flags that restore them): "Pen Pressure
+/// Multiplier" 1.0 (8), "Steady Stroke Smoothness" 0.2 (never), "Left
+/// Handed" false (8, 16), "Enable Rotate Canvas" true (8), "Enable Brush
+/// Resize Opacity" false (1), "Enable Color Brightness Saturation" true
+/// (1), "Enable Color Brightness Only" false (1), "Enable Color Saturation
+/// Only" false (1).
+///
+/// Lifetime: made by `instance`, deleted by `shutdown`.
+/// Threads: UI thread; the lock guards the write of the preferences file.
+class TpApplication final : public ktPreferenceResetEventHandler {
+public:
+    /// Makes the main window controller; null when it cannot be made.
+    using WindowControllerFactory = std::unique_ptr<TpSketchWindowController> (*)();
+
+    static TpApplication* instance();
+    /// The object when it exists, else null.
+    static TpApplication* existing();
+    /// Replaces the factory of the main window controller (null: the
+    /// platform's).
+    static void setWindowControllerFactory(WindowControllerFactory factory);
+
+    TpApplication(const TpApplication&) = delete;
+    TpApplication& operator=(const TpApplication&) = delete;
+
+    /// First start: copies the earlier version's data folder ("1.0") into
+    /// the per-user data folder when that is missing or empty; then loads
+    /// the preferences and the marker-colour presets.
+    void init();
+    /// Builds the windows and the first document, then plays the test
+    /// recording (its result is the answer) or opens the file of the
+    /// command line and shows the floating dialogs. False when the windows
+    /// could not be built.
+    bool run();
+    /// Writes the settings back (only when `run` got as far as the windows),
+    /// takes the windows down and deletes the object.
+    void shutdown();
+
+    TpSketchWindowController* getWindowController() const { return windowController_.get(); }
+    /// Rotation of the canvas is on at this start and the OpenGL driver
+    /// allows it.
+    bool canRotateCanvas() const;
+    /// With a window controller: opens the file. Before: keeps it for `run`.
+    bool setFileToOpen(const ktString::IString& path);
+    /// Saves the preferences to "userPreferences.xml" in the per-user data
+    /// folder.
+    bool writePreferences();
+    bool hasRunStarted() const { return runStarted_; }
+
+    void onPreferencesReset(int32_t kinds) override;
+    void onPreferencesResetDone(int32_t kinds) override;
+
+private:
+    TpApplication();
+    ~TpApplication();
+
+    std::mutex lock_;
+    bool runStarted_ = false;
+    std::unique_ptr<TpSketchMenuCommands> commandHandler_;
+    std::unique_ptr<TpSketchWindowController> windowController_;
+    float* penPressureMultiplier_;
+    float* steadyStrokeSmoothness_;
+    bool* leftHanded_;
+    bool* rotateCanvasEnabled_;
+    bool* brushResizeOpacity_;
+    bool* colorBrightnessSaturation_;
+    bool* colorBrightnessOnly_;
+    bool* colorSaturationOnly_;
+    bool rotateCanvasAtStart_ = true;
+    ktString::IString fileToOpen_;
+};

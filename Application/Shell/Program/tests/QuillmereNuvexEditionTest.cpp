@@ -1,0 +1,210 @@
+// The drawing program run as a child process, as a user or a script runs it.
+
+#include "Components/Base/OS/Win32/ktGdiplusImages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ProgramRun {
+    int status = -1; // exit status, or -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string data(const char* name) {
+    return std::string(KT_TEST_DATA_DIR) + "/" + name;
+}
+
+/// A home of its own for each test: configuration, data, runtime and
+/// temporary folders under one temporary folder.
+class QuillmereNuvexEdition : public testing::Test {
+protected:
+    void SetUp() override {
+        home = fs::path(testing::TempDir()) / ("qne_" + std::to_string(::getpid()));
+        fs::remove_all(home);
+        for (const char* sub : {"config", "data", "runtime", "tmp", "work"})
+            fs::create_directories(home / sub);
+        fs::permissions(home / "runtime", fs::perms::owner_all);
+    }
+    void TearDown() override { fs::remove_all(home); }
+
+    ProgramRun run(const std::vector<std::string>& arguments) {
+        std::vector<std::string> env = {
+            "HOME=" + home.string(),
+            "XDG_CONFIG_HOME=" + (home / "config").string(),
+            "XDG_DATA_HOME=" + (home / "data").string(),
+            "XDG_RUNTIME_DIR=" + (home / "runtime").string(),
+            "TMPDIR=" + (home / "tmp").string(),
+            "PLAT_BACKEND=headless",
+        };
+        for (const char* keep : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+            if (const char* value = std::getenv(keep))
+                env.push_back(std::string(keep) + "=" + value);
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        std::vector<std::string> args = {KT_PROGRAM_PATH};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        const fs::path out = home / "stdout.txt";
+        const fs::path err = home / "stderr.txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addchdir_np(&actions, (home / "work").c_str());
+        pid_t pid = 0;
+        ProgramRun result;
+        const int spawned =
+            posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+            return result;
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = slurp(out);
+        result.err = slurp(err);
+        return result;
+    }
+
+    fs::path dataFolder() const {
+        return home / "data" / "Verniq" / "Quillmere Nuvex Edition" / "2.0";
+    }
+
+    fs::path home;
+};
+
+// Width and height from a PNG's header.
+bool pngSize(const fs::path& path, uint32_t& width, uint32_t& height) {
+    const std::string bytes = slurp(path);
+    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0)
+        return false;
+    auto be32 = [&bytes](size_t at) {
+        return (uint32_t(uint8_t(bytes[at])) << 24) | (uint32_t(uint8_t(bytes[at + 1])) << 16) |
+               (uint32_t(uint8_t(bytes[at + 2])) << 8) | uint32_t(uint8_t(bytes[at + 3]));
+    };
+    width = be32(16);
+    height = be32(20);
+    return true;
+}
+
+} // namespace
+
+TEST_F(QuillmereNuvexEdition, VersionPrintsTheBannerAndStartsNothing) {
+    for (const char* spelling : {"/VERSION", "/version"}) {
+        SCOPED_TRACE(spelling);
+        const ProgramRun r = run({spelling});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "\nQuillmere Nuvex Edition 2.0.2.495 2014 03 12 07 32 (Build 431100)\n");
+        EXPECT_FALSE(fs::exists(home / "data" / "Verniq"));
+        EXPECT_TRUE(fs::is_empty(home / "runtime"));
+    }
+}
+
+TEST_F(QuillmereNuvexEdition, PlainStartReadsAndWritesItsPreferences) {
+    fs::create_directories(dataFolder());
+    std::ofstream(dataFolder() / "userPreferences.xml")
+        << "<?xml version=\"1.0\"?>\n<userPreferences version=\"1.1\">\n"
+           "<float name=\"Pen Pressure Multiplier\" value=\"1.5\" default=\"1\"/>\n"
+           "</userPreferences>\n";
+    const ProgramRun r = run({"/NOCHECK"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string written = slurp(dataFolder() / "userPreferences.xml");
+    EXPECT_NE(written.find("name=\"Pen Pressure Multiplier\" value=\"1.5"), std::string::npos)
+        << written;
+    EXPECT_NE(written.find("name=\"Left Handed\""), std::string::npos);
+    EXPECT_NE(written.find("name=\"Tool Palette Dock Position\""), std::string::npos);
+}
+
+TEST_F(QuillmereNuvexEdition, TestPlaybackSavesThePictureAndReportsItsTime) {
+    const fs::path first = home / "work" / "first.png";
+    const ProgramRun r = run({"/TESTRECORDING=" + data("undo_only.xml"), "/TESTSAVEIMAGE=first.png",
+                       "/CANVASX=400", "/CANVASY=300", "/Speed=100"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("\nElipseTime=[0-9]+\\.[0-9]{6}\n")))
+        << r.out;
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(pngSize(first, width, height));
+    EXPECT_EQ(width, 400u);
+    EXPECT_EQ(height, 300u);
+
+    // Nothing painted: transparent everywhere.
+    ASSERT_EQ(gdiplusStartup(), Gdiplus::Ok);
+    {
+        Gdiplus::Bitmap picture(first.u16string().c_str());
+        ASSERT_EQ(picture.GetLastStatus(), Gdiplus::Ok);
+        Gdiplus::BitmapData pixels;
+        Gdiplus::Rect all(0, 0, 400, 300);
+        ASSERT_EQ(picture.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &pixels),
+                  Gdiplus::Ok);
+        const auto* rows = static_cast<const uint8_t*>(pixels.Scan0);
+        int opaque = 0;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 400; ++x)
+                opaque += rows[y * pixels.Stride + x * 4 + 3] != 0;
+        EXPECT_EQ(opaque, 0);
+        picture.UnlockBits(&pixels);
+    }
+    gdiplusShutdown();
+
+    // The same run again gives the same bytes.
+    const ProgramRun again = run({"/TESTRECORDING=" + data("undo_only.xml"), "/TESTSAVEIMAGE=second.png",
+                           "/CANVASX=400", "/CANVASY=300", "/Speed=100"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(slurp(first), slurp(home / "work" / "second.png"));
+}
+
+TEST_F(QuillmereNuvexEdition, FailedPlaybackWritesNoPictureAndSaysWhy) {
+    struct Case {
+        const char* recording;
+        int status;
+    };
+    const Case cases[] = {
+        {"unknown_action.xml", 1},
+        {"truncated.xml", 1},
+        {"missing.xml", 1},
+        {"failing_action.xml", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recording);
+        const ProgramRun r = run({"/TESTRECORDING=" + data(c.recording), "/TESTSAVEIMAGE=out.png",
+                           "/CANVASX=64", "/CANVASY=64"});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_FALSE(fs::exists(home / "work" / "out.png"));
+    }
+    // A picture that cannot be written.
+    const ProgramRun r = run({"/TESTRECORDING=" + data("undo_only.xml"),
+                       "/TESTSAVEIMAGE=" + (home / "nowhere" / "out.png").string()});
+    EXPECT_EQ(r.status, 3) << r.err;
+}

@@ -1,0 +1,212 @@
+#include "Application/Shell/Program/TpApplication.h"
+
+#include "Application/Actions/TpActionCatalogue.h"
+#include "Application/Document/TpSketchDocument.h"
+#include "Application/Document/TpSketchDocumentManager.h"
+#include "Application/Shell/Program/TpProgramHooks.h"
+#include "Application/Shell/Program/TpStartupOptions.h"
+
+#include "Components/Base/OS/Win32/ktGdiplusImages.h"
+#include "Components/Base/Values/ktUserPreference.h"
+#include "Components/Platform/Dialogs/AutoAnswers.h"
+#include "Components/Platform/tests/PlatformTestSupport.h"
+#include "Application/Shell/Win32/TpWinCrashReporting.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <vector>
+#include <fstream>
+#include <string>
+
+using ktString::IString;
+using PlatformTestSupport::ScopedEnv;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Preference {
+    const char16_t* key;
+    bool isFloat;
+    float value; // the default (a bool as 0 or 1)
+};
+
+const Preference kPreferences[] = {
+    {u"Pen Pressure Multiplier", true, 1.0f},
+    {u"Steady Stroke Smoothness", true, 0.2f},
+    {u"Left Handed", false, 0},
+    {u"Enable Rotate Canvas", false, 1},
+    {u"Enable Brush Resize Opacity", false, 0},
+    {u"Enable Color Brightness Saturation", false, 1},
+    {u"Enable Color Brightness Only", false, 0},
+    {u"Enable Color Saturation Only", false, 0},
+};
+
+float valueOf(const Preference& p) {
+    return p.isFloat ? userPreferenceFloat(IString(p.key)) : userPreferenceBool(IString(p.key));
+}
+
+void setOff(const Preference& p) {
+    if (p.isFloat)
+        userPreferenceFloat(IString(p.key)) = 7.0f;
+    else
+        userPreferenceBool(IString(p.key)) = p.value == 0.0f;
+}
+
+/// Each test gets its own application-data folder.
+class TpApplicationTest : public testing::Test {
+protected:
+    void SetUp() override {
+        base_ = fs::path(testing::TempDir()) / ("tpapp_" + std::to_string(::getpid()));
+        fs::remove_all(base_);
+        fs::create_directories(base_);
+        data_.emplace("XDG_DATA_HOME", base_.c_str());
+        installProgramHooks();
+        registerActionCatalogue();
+        ASSERT_EQ(gdiplusStartup(), Gdiplus::Ok);
+    }
+    void TearDown() override {
+        TpApplication::setWindowControllerFactory(nullptr);
+        if (TpApplication* application = TpApplication::existing())
+            application->shutdown();
+        TpStartupOptions::instance() = TpStartupOptions();
+        gdiplusShutdown();
+        data_.reset();
+        fs::remove_all(base_);
+    }
+    fs::path product() const { return base_ / "Verniq" / "Quillmere Nuvex Edition"; }
+
+    fs::path base_;
+    std::optional<ScopedEnv> data_;
+};
+
+} // namespace
+
+TEST_F(TpApplicationTest, RegistersItsPreferencesWithTheirDefaults) {
+    TpApplication* application = TpApplication::instance();
+    notifyPreferenceReset(1 | 8);
+    for (const Preference& p : kPreferences) {
+        SCOPED_TRACE(IString(p.key).asUTF8());
+        EXPECT_FLOAT_EQ(valueOf(p), p.value);
+    }
+    EXPECT_FALSE(application->canRotateCanvas()); // no hardware driver here
+}
+
+TEST_F(TpApplicationTest, ResetsEachPreferenceOnItsFlags) {
+    TpApplication::instance();
+    struct Case {
+        int32_t flags;
+        std::vector<std::u16string> reset;
+    };
+    const Case cases[] = {
+        {16, {u"Left Handed"}},
+        {8, {u"Pen Pressure Multiplier", u"Left Handed", u"Enable Rotate Canvas"}},
+        {1,
+         {u"Enable Brush Resize Opacity", u"Enable Color Brightness Saturation",
+          u"Enable Color Brightness Only", u"Enable Color Saturation Only"}},
+        {4, {}},
+        {2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        for (const Preference& p : kPreferences)
+            setOff(p);
+        notifyPreferenceReset(c.flags);
+        for (const Preference& p : kPreferences) {
+            SCOPED_TRACE(IString(p.key).asUTF8());
+            const bool expectReset =
+                std::find(c.reset.begin(), c.reset.end(), std::u16string(p.key)) != c.reset.end();
+            EXPECT_EQ(valueOf(p) == p.value, expectReset);
+        }
+    }
+    notifyPreferenceReset(1 | 8);
+    userPreferenceFloat(u"Steady Stroke Smoothness") = 0.2f;
+}
+
+TEST_F(TpApplicationTest, FirstStartCopiesTheEarlierVersionsFolder) {
+    struct Case {
+        const char* name;
+        bool newExists, newHasFile, oldHasFile;
+        bool copied;
+    };
+    const Case cases[] = {
+        {"no 2.0 folder", false, false, true, true},
+        {"empty 2.0 folder", true, false, true, true},
+        {"2.0 folder in use", true, true, true, false},
+        {"nothing earlier", false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(product());
+        fs::create_directories(product() / "1.0" / "BrushTextures");
+        if (c.oldHasFile) {
+            std::ofstream(product() / "1.0" / "userPreferences.xml")
+                << "<?xml version=\"1.0\"?>\n<userPreferences version=\"1.1\">\n"
+                   "<float name=\"Pen Pressure Multiplier\" value=\"1.75\" default=\"1\"/>\n"
+                   "</userPreferences>\n";
+            std::ofstream(product() / "1.0" / "BrushTextures" / "grain.png") << "png";
+        }
+        if (c.newExists)
+            fs::create_directories(product() / "2.0");
+        if (c.newHasFile)
+            std::ofstream(product() / "2.0" / "keep.txt") << "mine";
+        userPreferenceFloat(u"Pen Pressure Multiplier") = 1.0f;
+
+        TpApplication::instance()->init();
+        EXPECT_EQ(fs::exists(product() / "2.0" / "BrushTextures" / "grain.png"), c.copied);
+        EXPECT_FLOAT_EQ(userPreferenceFloat(u"Pen Pressure Multiplier"), c.copied ? 1.75f : 1.0f);
+        if (c.newHasFile) {
+            EXPECT_TRUE(fs::exists(product() / "2.0" / "keep.txt"));
+        }
+        TpApplication::instance()->shutdown();
+    }
+    userPreferenceFloat(u"Pen Pressure Multiplier") = 1.0f;
+}
+
+TEST_F(TpApplicationTest, FailedWindowBuildStopsTheRunAndWritesNothing) {
+    TpApplication::setWindowControllerFactory(
+        [] { return std::unique_ptr<TpSketchWindowController>(); });
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    EXPECT_FALSE(application->run());
+    EXPECT_FALSE(application->hasRunStarted());
+    EXPECT_EQ(application->getWindowController(), nullptr);
+    application->shutdown();
+    EXPECT_EQ(TpApplication::existing(), nullptr);
+    EXPECT_FALSE(fs::exists(product() / "2.0" / "userPreferences.xml"));
+}
+
+TEST_F(TpApplicationTest, RunMakesABlankDocumentAndShutdownWritesThePreferences) {
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    EXPECT_TRUE(application->setFileToOpen(IString(u"/nonexistent/kept.png"))); // kept for run
+    ASSERT_TRUE(application->run());
+    EXPECT_TRUE(application->hasRunStarted());
+    ASSERT_NE(application->getWindowController(), nullptr);
+    TpSketchDocument* document = TpSketchDocumentManager::instance().current();
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->canvasWidth(), 1680);
+    EXPECT_EQ(document->canvasHeight(), 1050);
+    application->shutdown();
+    EXPECT_EQ(TpSketchDocumentManager::instance().current(), nullptr);
+    EXPECT_TRUE(fs::exists(product() / "2.0" / "userPreferences.xml"));
+}
+
+TEST_F(TpApplicationTest, AfterACrashTheUserIsToldOnlyWhenADocumentIsOpen) {
+    platClearAutoAnswerLog();
+    crashCallback(); // no application: nothing
+    EXPECT_TRUE(platAutoAnswerLog().empty());
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    ASSERT_TRUE(application->run());
+    platClearAutoAnswerLog();
+    crashCallback();
+    const std::vector<std::string> told = platAutoAnswerLog();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("Verniq Quillmere Nuvex Edition has experienced a problem"),
+              std::string::npos)
+        << told[0];
+    application->shutdown();
+}
