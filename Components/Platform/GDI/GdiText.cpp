@@ -3,6 +3,7 @@
 // and descent from the OS/2 table, the line gap from the horizontal
 // header) so that cell metrics are those the original platform reports.
 #include "Components/Platform/GDI/GdiPrivate.h"
+#include "Components/Platform/GDI/GdiTextPrivate.h"
 
 #include "Components/Platform/Window/WindowPrivate.h"
 
@@ -23,14 +24,7 @@ using namespace PlatGdi;
 
 namespace {
 
-struct Design {
-    int upem = 2048;
-    int winAscent = 1854;
-    int winDescent = 434;
-    int lineGap = 67;
-    int avgWidth = 904;
-    int maxWidth = 4096;
-};
+using Design = FontDesign;
 
 struct Fonts {
     std::recursive_mutex mutex;
@@ -638,3 +632,43 @@ void platDrawMenuTextInStore(PlatWin::Window* top, const RECT& storeRect,
     RECT inner{storeRect.left + 8, storeRect.top, storeRect.right - 8, storeRect.bottom};
     menuText(t, inner, text, color);
 }
+
+namespace PlatGdi {
+
+std::recursive_mutex& fontMutex() {
+    return fonts().mutex;
+}
+
+PangoContext* pangoContext() {
+    return context();
+}
+
+std::string familyOf(const std::u16string& face) {
+    return resolveFamily(face);
+}
+
+FontDesign fontDesign(const std::string& family, bool bold, bool italic) {
+    return designOf(family, bold, italic);
+}
+
+bool familyHasFace(const std::string& family, bool bold, bool italic) {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcObjectSet* set = FcObjectSetBuild(FC_WEIGHT, FC_SLANT, nullptr);
+    FcFontSet* list = FcFontList(config(), pattern, set);
+    bool found = false;
+    for (int i = 0; list && i < list->nfont && !found; ++i) {
+        int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+        FcPatternGetInteger(list->fonts[i], FC_WEIGHT, 0, &weight);
+        FcPatternGetInteger(list->fonts[i], FC_SLANT, 0, &slant);
+        found = (weight >= FC_WEIGHT_BOLD) == bold && (slant != FC_SLANT_ROMAN) == italic;
+    }
+    if (list)
+        FcFontSetDestroy(list);
+    FcObjectSetDestroy(set);
+    FcPatternDestroy(pattern);
+    return found;
+}
+
+} // namespace PlatGdi

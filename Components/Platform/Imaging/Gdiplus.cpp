@@ -908,6 +908,8 @@ void blendOver(ImageData& d, int32_t x, int32_t y, const uint8_t s[4]) {
 } // namespace
 
 Status Graphics::Clear(const Color& color) {
+    if (dc_)
+        return last_ = clearDc(dc_, color);
     if (last_ == InvalidParameter && !(target_ && target_->d_->valid()))
         return InvalidParameter;
     ImageData& d = *target_->d_;
@@ -920,7 +922,31 @@ Status Graphics::Clear(const Color& color) {
     return Ok;
 }
 
+Status Graphics::imageOnDc(Image* image, INT x, INT y, INT width, INT height) {
+    if (!image || !image->d_->valid() || width < 0 || height < 0)
+        return last_ = InvalidParameter;
+    const ImageData& s = *image->d_;
+    if (s.locked)
+        return last_ = WrongState;
+    std::vector<uint32_t> pixels(static_cast<size_t>(s.width) * s.height);
+    for (int32_t py = 0; py < s.height; ++py)
+        for (int32_t px = 0; px < s.width; ++px) {
+            uint8_t p[4];
+            s.readStraight(px, py, p);
+            pixels[static_cast<size_t>(py) * s.width + px] =
+                uint32_t(premul(p[0], p[3])) | uint32_t(premul(p[1], p[3])) << 8 |
+                uint32_t(premul(p[2], p[3])) << 16 | uint32_t(p[3]) << 24;
+        }
+    REAL m[6];
+    transform_.GetElements(m);
+    Status status = paintPixelsOnDc(dc_, m, pixels, s.width, s.height,
+                                    RectF(REAL(x), REAL(y), REAL(width), REAL(height)));
+    return status == Ok ? Ok : (last_ = status);
+}
+
 Status Graphics::DrawImage(Image* image, INT x, INT y, INT width, INT height) {
+    if (dc_)
+        return imageOnDc(image, x, y, width, height);
     if (!target_ || !target_->d_->valid() || !image || !image->d_->valid() || width < 0 ||
         height < 0)
         return last_ = InvalidParameter;
@@ -960,6 +986,8 @@ Status Graphics::DrawPolygon(const Pen* pen, const PointF* points, INT count) {
 }
 
 Status Graphics::polyline(const Pen* pen, const PointF* points, INT count, bool closed) {
+    if (dc_)
+        return shapeOnDc(pen, nullptr, points, count, closed, false);
     if (!target_ || !target_->d_->valid() || !pen || !points || count < 2)
         return last_ = InvalidParameter;
     ImageData& d = *target_->d_;

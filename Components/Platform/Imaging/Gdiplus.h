@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Components/Platform/Base/Base.h"
 #include "Components/Platform/Com/ComTypes.h"
@@ -55,9 +56,12 @@ inline constexpr UINT GetPixelFormatSize(PixelFormat format) {
     return (static_cast<UINT>(format) >> 8) & 0xFF;
 }
 
+struct LOGFONTW;
+
 namespace Gdiplus {
 
 using REAL = float;
+using UINT16 = uint16_t;
 using ARGB = DWORD;
 using ::PixelFormat;
 
@@ -76,6 +80,9 @@ enum Status {
     ValueOverflow = 11,
     AccessDenied = 12,
     UnknownImageFormat = 13,
+    FontFamilyNotFound = 14,
+    FontStyleNotFound = 15,
+    NotTrueTypeFont = 16,
     UnsupportedGdiplusVersion = 17,
     GdiplusNotInitialized = 18,
 };
@@ -126,6 +133,54 @@ struct PointF {
     REAL Y = 0;
     PointF() = default;
     PointF(REAL x, REAL y) : X(x), Y(y) {}
+};
+
+struct RectF {
+    REAL X = 0;
+    REAL Y = 0;
+    REAL Width = 0;
+    REAL Height = 0;
+    RectF() = default;
+    RectF(REAL x, REAL y, REAL width, REAL height) : X(x), Y(y), Width(width), Height(height) {}
+};
+
+enum Unit {
+    UnitWorld = 0,
+    UnitDisplay = 1,
+    UnitPixel = 2,
+    UnitPoint = 3,
+    UnitInch = 4,
+    UnitDocument = 5,
+    UnitMillimeter = 6,
+};
+
+enum FontStyle {
+    FontStyleRegular = 0,
+    FontStyleBold = 1,
+    FontStyleItalic = 2,
+    FontStyleBoldItalic = 3,
+    FontStyleUnderline = 4,
+    FontStyleStrikeout = 8,
+};
+
+enum StringAlignment {
+    StringAlignmentNear = 0,
+    StringAlignmentCenter = 1,
+    StringAlignmentFar = 2,
+};
+
+enum TextRenderingHint {
+    TextRenderingHintSystemDefault = 0,
+    TextRenderingHintSingleBitPerPixelGridFit = 1,
+    TextRenderingHintSingleBitPerPixel = 2,
+    TextRenderingHintAntiAliasGridFit = 3,
+    TextRenderingHintAntiAlias = 4,
+    TextRenderingHintClearTypeGridFit = 5,
+};
+
+enum MatrixOrder {
+    MatrixOrderPrepend = 0,
+    MatrixOrderAppend = 1,
 };
 
 /// A colour as one word: alpha in bits 24-31, then red, green, blue.
@@ -318,30 +373,181 @@ private:
     INT patternCount_ = 0; ///< 0: solid
 };
 
-/// Drawing into a bitmap. Lines are drawn aliased one pixel wide whatever
-/// the smoothing mode and pen width; dashes follow the path across
-/// vertices. Images are drawn source-over, stretched by nearest pixel.
+/// An affine transform: x' = m11 x + m21 y + dx, y' = m12 x + m22 y + dy.
+class Matrix {
+public:
+    Matrix() = default;
+    Matrix(REAL m11, REAL m12, REAL m21, REAL m22, REAL dx, REAL dy);
+    Status Translate(REAL dx, REAL dy, MatrixOrder order = MatrixOrderPrepend);
+    Status Scale(REAL sx, REAL sy, MatrixOrder order = MatrixOrderPrepend);
+    /// Degrees, clockwise on a y-down surface.
+    Status Rotate(REAL angle, MatrixOrder order = MatrixOrderPrepend);
+    Status Multiply(const Matrix* other, MatrixOrder order = MatrixOrderPrepend);
+    Status GetElements(REAL* elements) const;
+    Status Reset();
+
+private:
+    REAL m_[6] = {1, 0, 0, 1, 0, 0};
+};
+
+class Brush {
+public:
+    virtual ~Brush() = default;
+    Color GetColorValue() const { return color_; }
+
+protected:
+    explicit Brush(const Color& color) : color_(color) {}
+    Color color_;
+};
+
+class SolidBrush : public Brush {
+public:
+    explicit SolidBrush(const Color& color) : Brush(color) {}
+    Status GetColor(Color* color) const;
+};
+
+/// A font family by name, resolved as the GDI module resolves face names
+/// ("Arial" is Liberation Sans; other families must exist under their own
+/// name). A family that is not there has the status FontFamilyNotFound.
+/// Design metrics come from the font files.
+class FontFamily {
+public:
+    FontFamily() = default;
+    explicit FontFamily(const WCHAR* name, const void* collection = nullptr);
+    Status GetFamilyName(WCHAR* name, WORD language = 0) const;
+    UINT16 GetEmHeight(INT style) const;
+    UINT16 GetCellAscent(INT style) const;
+    UINT16 GetCellDescent(INT style) const;
+    UINT16 GetLineSpacing(INT style) const;
+    BOOL IsStyleAvailable(INT style) const;
+    BOOL IsAvailable() const { return !family_.empty(); }
+    Status GetLastStatus() const;
+
+private:
+    friend class Font;
+    friend class Graphics;
+    std::u16string name_;
+    std::string family_; ///< fontconfig's family; empty when not found
+    mutable Status last_ = Ok;
+};
+
+/// A font: family, size, style bits and unit. A style the family cannot
+/// give (a bold-only family asked for its regular face) has the status
+/// FontStyleNotFound; bold and italic are made from a regular face when
+/// the family has no such face.
+class Font {
+public:
+    Font(const FontFamily* family, REAL emSize, INT style = FontStyleRegular,
+         Unit unit = UnitPoint);
+    Font(const WCHAR* familyName, REAL emSize, INT style = FontStyleRegular,
+         Unit unit = UnitPoint, const void* collection = nullptr);
+    /// The font a GDI font stands for, its size in pixels.
+    Font(HDC dc, HFONT font);
+    Font(HDC dc, const LOGFONTW* logFont);
+    Status GetFamily(FontFamily* family) const;
+    REAL GetSize() const { return size_; }
+    INT GetStyle() const { return style_; }
+    Unit GetUnit() const { return unit_; }
+    /// The line spacing in pixels at that resolution.
+    REAL GetHeight(REAL dpi) const;
+    BOOL IsAvailable() const { return last_ == Ok || !family_.family_.empty(); }
+    Status GetLastStatus() const;
+
+private:
+    friend class Graphics;
+    void init(const FontFamily& family, REAL emSize, INT style, Unit unit);
+    /// The em size in pixels at 96 dots per inch.
+    double emPixels() const;
+    FontFamily family_;
+    REAL size_ = 0;
+    INT style_ = FontStyleRegular;
+    Unit unit_ = UnitPoint;
+    mutable Status last_ = Ok;
+};
+
+class StringFormat {
+public:
+    explicit StringFormat(INT flags = 0, WORD language = 0);
+    Status SetAlignment(StringAlignment align);
+    StringAlignment GetAlignment() const { return align_; }
+    Status SetLineAlignment(StringAlignment align);
+    StringAlignment GetLineAlignment() const { return lineAlign_; }
+
+private:
+    StringAlignment align_ = StringAlignmentNear;
+    StringAlignment lineAlign_ = StringAlignmentNear;
+};
+
+/// Drawing into a bitmap or through a device context.
+///
+/// On a bitmap: lines are drawn aliased one pixel wide whatever the
+/// smoothing mode and pen width; dashes follow the path across vertices.
+/// Images are drawn source-over, stretched by nearest pixel. Shapes, fills,
+/// strings and transforms need a device context.
+///
+/// Through a device context (its pixels, as the GDI module addresses them,
+/// taken as premultiplied blue, green, red, alpha): everything is drawn
+/// source-over through the world transform, anti-aliased with
+/// SmoothingModeHighQuality or SmoothingModeAntiAlias, aliased otherwise;
+/// pens have their width and dash pattern, strings are laid out by pango
+/// with the font's design metrics: a line is the font's line spacing high,
+/// and a measured box has one sixth of the em size of room on each side.
 class Graphics {
 public:
     explicit Graphics(Image* image);
+    explicit Graphics(HDC dc);
     ~Graphics();
     Graphics(const Graphics&) = delete;
     Graphics& operator=(const Graphics&) = delete;
     static Graphics* FromImage(Image* image);
+    static Graphics* FromHDC(HDC dc);
 
     Status SetSmoothingMode(SmoothingMode mode);
     SmoothingMode GetSmoothingMode() const { return smoothing_; }
+    Status SetTextRenderingHint(TextRenderingHint hint);
+    TextRenderingHint GetTextRenderingHint() const { return hint_; }
+    Status SetTransform(const Matrix* matrix);
+    Status GetTransform(Matrix* matrix) const;
+    Status ResetTransform();
+    Status MultiplyTransform(const Matrix* matrix, MatrixOrder order = MatrixOrderPrepend);
+    Status TranslateTransform(REAL dx, REAL dy, MatrixOrder order = MatrixOrderPrepend);
+    Status ScaleTransform(REAL sx, REAL sy, MatrixOrder order = MatrixOrderPrepend);
+    Status RotateTransform(REAL angle, MatrixOrder order = MatrixOrderPrepend);
+
     Status Clear(const Color& color);
     Status DrawImage(Image* image, INT x, INT y, INT width, INT height);
     Status DrawLine(const Pen* pen, REAL x1, REAL y1, REAL x2, REAL y2);
     Status DrawLines(const Pen* pen, const PointF* points, INT count);
     Status DrawPolygon(const Pen* pen, const PointF* points, INT count);
+    Status DrawRectangle(const Pen* pen, REAL x, REAL y, REAL width, REAL height);
+    Status FillRectangle(const Brush* brush, REAL x, REAL y, REAL width, REAL height);
+    Status FillRectangle(const Brush* brush, const RectF& rect);
+    Status DrawEllipse(const Pen* pen, REAL x, REAL y, REAL width, REAL height);
+    Status FillEllipse(const Brush* brush, REAL x, REAL y, REAL width, REAL height);
+    Status FillPolygon(const Brush* brush, const PointF* points, INT count);
+    /// The string in the layout rectangle, aligned as the format says.
+    Status DrawString(const WCHAR* text, INT length, const Font* font, const RectF& layout,
+                      const StringFormat* format, const Brush* brush);
+    Status DrawString(const WCHAR* text, INT length, const Font* font, const PointF& origin,
+                      const StringFormat* format, const Brush* brush);
+    /// The box the string takes at the origin (aligned as the format says:
+    /// the origin is its left, middle or right), in world coordinates.
+    Status MeasureString(const WCHAR* text, INT length, const Font* font, const PointF& origin,
+                         const StringFormat* format, RectF* bounds) const;
     Status GetLastStatus() const;
 
 private:
     Status polyline(const Pen* pen, const PointF* points, INT count, bool closed);
+    Status shapeOnDc(const Pen* pen, const Brush* brush, const PointF* points, INT count,
+                     bool closed, bool ellipse);
+    Status imageOnDc(Image* image, INT x, INT y, INT width, INT height);
+    Status stringOnDc(const WCHAR* text, INT length, const Font* font, const RectF& layout,
+                      const StringFormat* format, const Brush* brush);
     Image* target_ = nullptr;
+    HDC dc_ = nullptr;
     SmoothingMode smoothing_ = SmoothingModeDefault;
+    TextRenderingHint hint_ = TextRenderingHintSystemDefault;
+    Matrix transform_;
     mutable Status last_ = Ok;
 };
 

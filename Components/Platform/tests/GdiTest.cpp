@@ -1,6 +1,7 @@
 #include "Components/Platform/GDI/Gdi.h"
 #include "Components/Platform/Window/Monitors.h"
 #include "Components/Platform/Window/Windows.h"
+#include "Components/Platform/tests/PlatformTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -276,32 +277,8 @@ TEST(Gdi, ObjectsSelectRestoreAndDelete) {
 /// and DejaVu fonts, and a family whose only face is bold.
 class GdiFonts : public testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = testing::TempDir() + "/gdi-fonts-" + std::to_string(getpid());
-        ASSERT_EQ(std::system(("mkdir -p '" + dir_ + "'").c_str()), 0);
-        std::string conf = dir_ + "/fonts.conf";
-        FILE* f = std::fopen(conf.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        // Liberation Mono keeps only its bold face.
-        std::fprintf(f,
-                     "<?xml version=\"1.0\"?>\n<fontconfig>\n"
-                     "<dir>/usr/share/fonts/truetype/liberation2</dir>\n"
-                     "<dir>/usr/share/fonts/truetype/dejavu</dir>\n"
-                     "<selectfont><rejectfont>\n"
-                     "<glob>*/LiberationMono-Regular.ttf</glob>\n"
-                     "<glob>*/LiberationMono-Italic.ttf</glob>\n"
-                     "<glob>*/LiberationMono-BoldItalic.ttf</glob>\n"
-                     "</rejectfont></selectfont>\n"
-                     "<cachedir>%s/cache</cachedir>\n</fontconfig>\n",
-                     dir_.c_str());
-        std::fclose(f);
-        ASSERT_TRUE(platUseFontConfigFile(conf.c_str()));
-    }
-    void TearDown() override {
-        platUseFontConfigFile(nullptr);
-        std::system(("rm -rf '" + dir_ + "'").c_str());
-    }
-    std::string dir_;
+    void SetUp() override { ASSERT_TRUE(fonts_.ok()); }
+    PlatformTestSupport::BoldOnlyMonoFonts fonts_;
 };
 
 TEST_F(GdiFonts, ArialIsLiberationSansWithItsDesignMetrics) {
