@@ -22,6 +22,10 @@ void TpHotkeyHandler::setFactory(TpHotkeyHandler* (*make)()) {
     gFactory = make;
 }
 
+void TpHotkeyHandler::setInstance(TpHotkeyHandler* handler) {
+    gInstance = handler;
+}
+
 void TpHotkeyHandler::trigger(int32_t) {}
 
 void TpHotkeyHandler::beginHold(int32_t id) {

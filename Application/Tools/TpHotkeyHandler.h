@@ -23,6 +23,9 @@ public:
     /// Installs the maker of the instance (the platform's subclass); it is
     /// used only while no instance exists.
     static void setFactory(TpHotkeyHandler* (*make)());
+    /// Makes the handler the process-wide one (the caller keeps it alive
+    /// while it is; null lets the next `instance` make one again).
+    static void setInstance(TpHotkeyHandler* handler);
 
     /// A one-shot hotkey (ids 16 to 45).
     virtual void trigger(int32_t id);

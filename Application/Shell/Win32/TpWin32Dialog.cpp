@@ -6,6 +6,7 @@
 #include "Components/Base/OS/ktNumberFormat.h"
 #include "Components/Base/OS/ktOSVersion.h"
 #include "Components/Platform/Imaging/Gdiplus.h"
+#include "Components/Platform/Resources/Resources.h"
 #include "Components/Platform/Window/Monitors.h"
 
 #include <algorithm>
@@ -323,8 +324,12 @@ bool TpWin32Dialog::setTitle(const IString& text) {
 }
 
 bool TpWin32Dialog::getItemFloat(int32_t id, float& value) const {
+    return readItemFloat(hwnd_, id, value);
+}
+
+bool TpWin32Dialog::readItemFloat(HWND dialog, int32_t id, float& value) {
     WCHAR buffer[64] = {};
-    if (GetDlgItemTextW(hwnd_, id, buffer, 64) == 0) {
+    if (GetDlgItemTextW(dialog, id, buffer, 64) == 0) {
         value = 0.0f;
         return false;
     }

@@ -114,6 +114,8 @@ public:
     /// false for an empty field or one that does not start with a number.
     /// The numeric locale changes for this thread only.
     bool getItemFloat(int32_t id, float& value) const;
+    /// The same for an item of any dialog window.
+    static bool readItemFloat(HWND dialog, int32_t id, float& value);
     /// The value with that many decimals in the user's notation.
     bool setItemFloat(int32_t id, float value, int32_t decimals);
     void setSliderPosition(int32_t id, int32_t position);

@@ -1,13 +1,16 @@
 #include "Application/Shell/Win32/TpWin32Window.h"
 
 #include "Application/Shell/Win32/TpWin32MessageRouting.h"
+#include "Application/Shell/Win32/TpWinHotkeyHandler.h"
 
 #include "Components/Base/OS/Win32/ktWinResourceManager.h"
 #include "Components/Base/OS/ktOSVersion.h"
 #include "Components/Base/OS/ktTimer.h"
 #include "Components/Platform/GL/Wgl.h"
+#include "Components/Platform/Window/Accelerators.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/Menus.h"
+#include "Components/Platform/Resources/Resources.h"
 #include "Components/Platform/Window/Monitors.h"
 
 #include <cmath>
@@ -55,6 +58,7 @@ TpWin32Window::TpWin32Window() {
     pointer_ =
         factory.pointer ? factory.pointer(*this) : std::make_unique<TpWin32PointerInput>(*this);
     connectAltHoldTimer();
+    TpWinHotkeyHandler::install();
 }
 
 TpWin32Window::~TpWin32Window() {

@@ -12,7 +12,7 @@ namespace PlatDlg {
 
 namespace {
 
-struct Button {
+struct Button : ControlState {
     HFONT font = nullptr;
     UINT check = BST_UNCHECKED;
     bool pushed = false;   ///< drawn pressed (mouse held inside, or Space down)
@@ -233,8 +233,7 @@ LRESULT buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         SetWindowLongPtrW(window, 0, reinterpret_cast<LONG_PTR>(new Button));
         return DefWindowProcW(window, message, wParam, lParam);
     case WM_NCDESTROY:
-        delete b;
-        SetWindowLongPtrW(window, 0, 0);
+        releaseControlState(window);
         return DefWindowProcW(window, message, wParam, lParam);
     default:
         break;

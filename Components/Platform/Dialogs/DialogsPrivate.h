@@ -93,10 +93,17 @@ WORD defaultId(HWND dialog);
 // Controls.
 
 /// The per-control record kept in the first extra slot of each control
-/// class (a pointer owned by the control).
+/// class, owned by the control. Every record derives from this base, so a
+/// control whose procedure was replaced (and so never sees its
+/// WM_NCDESTROY) still has its record freed when its window goes.
+struct ControlState {
+    virtual ~ControlState() = default;
+};
 template <typename T> T* controlState(HWND window) {
-    return reinterpret_cast<T*>(GetWindowLongPtrW(window, 0));
+    return static_cast<T*>(reinterpret_cast<ControlState*>(GetWindowLongPtrW(window, 0)));
 }
+/// Deletes the record in the slot and clears it.
+void releaseControlState(HWND window);
 /// Asks the parent for the colours of a control (WM_CTLCOLOR*), setting
 /// the context's text and background colours; the system colours when the
 /// parent gives no brush.

@@ -32,7 +32,7 @@ struct Line {
     size_t length = 0;
 };
 
-struct Edit {
+struct Edit : ControlState {
     HFONT font = nullptr;
     std::u16string text;
     size_t anchor = 0;
@@ -521,8 +521,7 @@ LRESULT editProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NCDESTROY:
         if (e)
             hideBalloon(*e);
-        delete e;
-        SetWindowLongPtrW(window, 0, 0);
+        releaseControlState(window);
         return DefWindowProcW(window, message, wParam, lParam);
     default:
         break;

@@ -11,7 +11,7 @@ namespace PlatDlg {
 
 namespace {
 
-struct Static {
+struct Static : ControlState {
     HFONT font = nullptr;
     HBITMAP bitmap = nullptr;
 };
@@ -127,8 +127,7 @@ LRESULT staticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         SetWindowLongPtrW(window, 0, reinterpret_cast<LONG_PTR>(new Static));
         return DefWindowProcW(window, message, wParam, lParam);
     case WM_NCDESTROY:
-        delete s;
-        SetWindowLongPtrW(window, 0, 0);
+        releaseControlState(window);
         return DefWindowProcW(window, message, wParam, lParam);
     default:
         break;

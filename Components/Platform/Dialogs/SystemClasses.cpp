@@ -55,7 +55,21 @@ void ensureSystemClasses() {
     });
 }
 
+void releaseControlState(HWND window) {
+    delete controlState<ControlState>(window);
+    SetWindowLongPtrW(window, 0, 0);
+}
+
 } // namespace PlatDlg
+
+void PlatWin::releaseControlRecord(Window* w) {
+    // The dialog class keeps its message result in that slot.
+    if (!w->cls || w->cls->instance != PlatDlg::systemModule() || w->cls->proc == DefDlgProcW ||
+        w->extra.empty() || !w->extra[0])
+        return;
+    delete reinterpret_cast<PlatDlg::ControlState*>(w->extra[0]);
+    w->extra[0] = 0;
+}
 
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init) {
     if (!init || init->dwSize != sizeof(INITCOMMONCONTROLSEX))

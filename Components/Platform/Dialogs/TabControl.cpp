@@ -22,7 +22,7 @@ struct Item {
     LPARAM lParam = 0;
 };
 
-struct TabControl {
+struct TabControl : ControlState {
     std::vector<Item> items;
     int current = -1;
     bool focused = false;
@@ -115,8 +115,7 @@ LRESULT tabControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         SetWindowLongPtrW(window, 0, reinterpret_cast<LONG_PTR>(new TabControl));
         return DefWindowProcW(window, message, wParam, lParam);
     case WM_NCDESTROY:
-        delete t;
-        SetWindowLongPtrW(window, 0, 0);
+        releaseControlState(window);
         return DefWindowProcW(window, message, wParam, lParam);
     default:
         break;

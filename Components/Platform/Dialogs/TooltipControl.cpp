@@ -39,7 +39,7 @@ struct Tool {
     LPARAM lParam = 0;
 };
 
-struct Tooltip {
+struct Tooltip : ControlState {
     std::vector<Tool> tools;
     int maxWidth = -1;
     bool active = true;
@@ -309,8 +309,7 @@ LRESULT tooltipProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             std::lock_guard lock(gTipsMutex);
             gTips.erase(window);
         }
-        delete tip;
-        SetWindowLongPtrW(window, 0, 0);
+        releaseControlState(window);
         return DefWindowProcW(window, message, wParam, lParam);
     }
     default:

@@ -17,7 +17,7 @@ namespace {
 constexpr LONG kThumbLength = 11; ///< along the channel
 constexpr LONG kMarginEnds = 8;   ///< channel ends from the control's edges
 
-struct Trackbar {
+struct Trackbar : ControlState {
     LONG min = 0;
     LONG max = 100;
     LONG pos = 0;
@@ -148,8 +148,7 @@ LRESULT trackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         SetWindowLongPtrW(window, 0, reinterpret_cast<LONG_PTR>(new Trackbar));
         return DefWindowProcW(window, message, wParam, lParam);
     case WM_NCDESTROY:
-        delete t;
-        SetWindowLongPtrW(window, 0, 0);
+        releaseControlState(window);
         return DefWindowProcW(window, message, wParam, lParam);
     default:
         break;

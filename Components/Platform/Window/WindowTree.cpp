@@ -360,6 +360,7 @@ void PlatWin::freeWindow(Window* w) {
         --w->cls->windows;
     forgetWindowInInput(w->handle);
     forgetWindowInMenus(w->handle);
+    releaseControlRecord(w);
     dropWindowMessages(w->thread, w->handle);
     HMENU menu = w->menu;
     bool child = (w->style & WS_CHILD) != 0;
