@@ -38,8 +38,8 @@ protected:
     void TearDown() override {
         platSetDialogIdleHook(nullptr);
         ReleaseCapture();
-        for (UINT vk : {VK_MENU, VK_SHIFT, VK_CONTROL, static_cast<UINT>(VK_SPACE),
-                        static_cast<UINT>('V')})
+        // Keys a test left down would be auto-repeats in the next test.
+        for (UINT vk = 0x08; vk < 0xFF; ++vk)
             if (GetAsyncKeyState(static_cast<int>(vk)) < 0)
                 platInjectKey(vk, false);
         platInjectMouseMove(-5000, -5000);

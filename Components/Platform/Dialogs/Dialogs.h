@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Components/Platform/Base/Base.h"
+#include "Components/Platform/Dialogs/MessageBox.h"
 #include "Components/Platform/Window/Messages.h"
 
 /// Dialogs of the platform layer: windows built from dialog templates (the
