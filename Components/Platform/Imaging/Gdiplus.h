@@ -487,7 +487,9 @@ private:
 ///
 /// Through a device context (its pixels, as the GDI module addresses them,
 /// taken as premultiplied blue, green, red, alpha): everything is drawn
-/// source-over through the world transform, anti-aliased with
+/// source-over through the world transform, pixel centres at whole
+/// coordinates (a one-pixel line at y = 5 covers row 5; a filled
+/// rectangle's anti-aliased edges half cover their pixels), anti-aliased with
 /// SmoothingModeHighQuality or SmoothingModeAntiAlias, aliased otherwise;
 /// pens have their width and dash pattern, strings are laid out by pango
 /// with the font's design metrics: a line is the font's line spacing high,

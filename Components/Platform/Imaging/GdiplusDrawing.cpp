@@ -77,7 +77,8 @@ Status drawOnDc(HDC dc, const REAL world[6], bool antialias, DcOperation operati
     if (operation == DcOperation::Replace) {
         x0 = 0, y0 = 0, x1 = t.width, y1 = t.height;
     } else {
-        cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+        // An unbounded surface: the layout's path is not culled to it.
+        cairo_surface_t* probe = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
         cairo_t* pc = cairo_create(probe);
         cairo_set_matrix(pc, &ctm);
         build(pc);
@@ -149,6 +150,11 @@ Status drawOnDc(HDC dc, const REAL world[6], bool antialias, DcOperation operati
     cairo_clip(cr);
     cairo_set_antialias(cr, antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
     cairo_translate(cr, -box.left, -box.top);
+    // Shapes and text take pixel centres at whole coordinates, as the
+    // codec service always has (a one-pixel line at y = 5 is row 5);
+    // images are copied pixel for pixel.
+    if (operation == DcOperation::Fill || operation == DcOperation::Stroke)
+        cairo_translate(cr, 0.5, 0.5);
     cairo_transform(cr, &ctm);
     source(cr);
     build(cr);

@@ -121,11 +121,21 @@ TEST(GdiplusOnDc, PensHaveTheirWidthAndDashes) {
     const REAL dashes[2] = {2, 2}; // 4 pixels on, 4 off at width 2
     pen.SetDashPattern(dashes, 2);
     EXPECT_EQ(g.DrawLine(&pen, 0, 5, 40, 5), Ok);
+    // Two pixels wide about y = 5 (pixel centres at whole coordinates):
+    // rows 4 and 5.
     EXPECT_NE(c.at(1, 4), 0u);
     EXPECT_NE(c.at(1, 5), 0u);
-    EXPECT_EQ(c.at(1, 7), 0u);
+    EXPECT_EQ(c.at(1, 3), 0u);
+    EXPECT_EQ(c.at(1, 6), 0u);
     EXPECT_EQ(c.at(5, 5), 0u);
     EXPECT_NE(c.at(9, 5), 0u);
+    // One pixel wide at y = 2: row 2 alone, fully covered even smoothed.
+    g.SetSmoothingMode(SmoothingModeHighQuality);
+    Pen thin(Color(255, 0, 0, 255), 1);
+    g.DrawLine(&thin, 0, 2, 40, 2);
+    EXPECT_EQ(c.at(20, 2), 0xFF0000FFu);
+    EXPECT_EQ(c.at(20, 1), 0u);
+    EXPECT_EQ(c.at(20, 3), 0u);
 }
 
 TEST(GdiplusOnDc, ImagesAreDrawnOverThePixels) {
