@@ -51,10 +51,18 @@ function(kt_register_tests exe)
     endif()
     math(EXPR _last "${A_SHARDS} - 1")
     foreach(i RANGE ${_last})
+        # Each shard gets a scratch folder of its own (GoogleTest's TempDir()),
+        # so shards and test runs of other build folders never share files.
+        # It stays short: tests make Unix sockets in it, whose paths hold at
+        # most 107 bytes.
+        string(MD5 _build_key "${CMAKE_BINARY_DIR}")
+        string(SUBSTRING "${_build_key}" 0 10 _build_key)
+        set(_tmp /tmp/kt-${_build_key}/${exe}.${i})
+        file(MAKE_DIRECTORY ${_tmp})
         add_test(NAME ${exe}.${i} COMMAND ${exe} --gtest_brief=1
                  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
         set_tests_properties(${exe}.${i} PROPERTIES
-            ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${i}"
+            ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${i};TEST_TMPDIR=${_tmp}/"
             TIMEOUT 600)
     endforeach()
 endfunction()

@@ -7,7 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/PixmanComparison.h"
+
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -20,13 +23,6 @@
 #include "Components/PaintCore/Brushes/StampTables.h"
 
 namespace {
-
-template <class F> double secondsFor(int64_t n, F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int64_t i = 0; i < n; ++i)
-        f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 /// The stamp image's coverage the obvious way: the distance of each pixel
 /// from the centre over the radius, the profile there, the opacity scale,
@@ -77,8 +73,8 @@ void stampImage(benchmark::State& state) {
     const int64_t n = state.iterations();
     const int64_t pixels = int64_t(side) * side;
     state.SetItemsProcessed(n * pixels);
-    const double oursSec = secondsFor(n, ours);
-    const double naiveSec = secondsFor(n, [&] {
+    const double oursSec = BenchComparison::secondsFor(n, ours);
+    const double naiveSec = BenchComparison::secondsFor(n, [&] {
         theirs();
         benchmark::DoNotOptimize(naive.data());
     });
@@ -97,4 +93,13 @@ BENCHMARK(stampImage)
     ->Args({150, 0})
     ->Args({150, 4});
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // libmypaint renders its queued dabs with OpenMP: one thread, as ours.
+    setenv("OMP_NUM_THREADS", "1", 1);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -10,6 +10,7 @@
 
 #include "Components/PaintCore/Memory/ConvolutionFilters.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
+#include "bench/PixmanPlacement.h"
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -36,16 +37,7 @@ double secondsOf(const std::function<void()>& fn) {
 }
 
 std::vector<uint32_t> makeImage(uint32_t seed) {
-    std::vector<uint32_t> px(kPixels);
-    std::mt19937 rng(seed);
-    for (auto& p : px) {
-        const uint32_t r = rng();
-        const uint32_t a = r >> 24;
-        p = a << 24;
-        for (int j = 0; j < 3; ++j)
-            p |= ((((r >> (8 * j)) & 0xff) * a) / 255) << (8 * j);
-    }
-    return px;
+    return BenchComparison::randomPremultipliedPixels(kPixels, seed);
 }
 
 // Runs ours (the benchmark's own time), the reference and memcpy of
@@ -88,15 +80,7 @@ void render(benchmark::State& state, float zoom, float angle) {
         pixman_image_create_bits(PIXMAN_a8b8g8r8, kSize, kSize, src.data(), kSize * 4);
     pixman_image_t* pd =
         pixman_image_create_bits(PIXMAN_a8b8g8r8, outW, outH, pout.data(), outW * 4);
-    pixman_f_transform_t f;
-    pixman_f_transform_init_identity(&f);
-    pixman_f_transform_translate(&f, nullptr, left, top);
-    pixman_f_transform_rotate(&f, nullptr, std::cos(-angle * M_PI / 180.0),
-                              std::sin(-angle * M_PI / 180.0));
-    pixman_f_transform_scale(&f, nullptr, 1.0 / zoom, 1.0 / zoom);
-    pixman_transform_t t;
-    pixman_transform_from_pixman_f_transform(&t, &f);
-    pixman_image_set_transform(ps, &t);
+    BenchComparison::setPixmanPlacement(ps, zoom, angle, left, top);
     pixman_image_set_filter(ps, PIXMAN_FILTER_BILINEAR, nullptr, 0);
     report(
         state, "vs_pixman", out.size(), out.size() * 4,

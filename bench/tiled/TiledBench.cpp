@@ -1,12 +1,18 @@
 // Speed of the tiled store's region operations on a 4096 x 4096 image of
 // 4-byte pixels (1,024 tiles), each beside the plain memory operation that
-// moves the same bytes in the same run.
+// moves the same bytes in the same run; and of the exchange of a tiled
+// image with a smart image of the same size, square by square, beside
+// memcpy of its bytes.
 //
 // Counters: MB/s is our throughput; vs_memcpy or vs_memset is our speed over
 // the reference's (above 1: we are faster, as whole-tile fills are when they
 // only set one value per tile).
 
 #include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
+#include "Components/PaintCore/Memory/ilImageRef.h"
+#include "Components/PaintCore/Memory/ilPixelTypes.h"
+#include "Components/PaintCore/Stores/ilKTTiledImage.h"
+#include "Components/PaintCore/Stores/ilSmartImage.h"
 #include "Components/PaintCore/Stores/ktTiledImageImage.h"
 #include "Components/PaintCore/Stores/ktTiledImageRegionOps.h"
 
@@ -127,8 +133,48 @@ void BM_FillUnalignedRect(benchmark::State& state) {
     fill(state, kUnaligned);
 }
 
+/// A smart image holding the pixels of a Filled, every page in memory.
+ilImageRef smartOf(Filled& f) {
+    ilImageRef smart(new ilSmartImage(PixelValue(DataType::UChar, 4)));
+    smart->writeRegion(0, 0, 0, kSide, kSide, 1, f.source.data(), 0, 0, 0, kSide, kSide, 1,
+                       nullptr);
+    return smart;
+}
+
+const ImageBox kWholeBox(0, 0, 0, kSide, kSide, 1);
+
+void BM_CopyFromSmartImage(benchmark::State& state) {
+    Filled f;
+    ilImageRef smart = smartOf(f);
+    ilImageRef tiled;
+    compare(
+        state, kBytes, "vs_memcpy",
+        [&] { tiled = ilImageRef(new ilKTTiledImage(kSide, kSide, 1, 4, PixelValue())); },
+        [&] {
+            static_cast<ilKTTiledImage*>(tiled.get())
+                ->copyFromSmartImage(static_cast<ilSmartImage*>(smart.get()), kWholeBox);
+        },
+        [&] { f.copyBytes(); });
+}
+
+void BM_CopyToSmartImage(benchmark::State& state) {
+    Filled f;
+    ilImageRef tiled(new ilKTTiledImage(kSide, kSide, 1, 4, f.source.data()));
+    ilImageRef smart;
+    compare(
+        state, kBytes, "vs_memcpy",
+        [&] { smart = ilImageRef(new ilSmartImage(PixelValue(DataType::UChar, 4))); },
+        [&] {
+            static_cast<ilKTTiledImage*>(tiled.get())
+                ->copyToSmartImage(static_cast<ilSmartImage*>(smart.get()), kWholeBox);
+        },
+        [&] { f.copyBytes(); });
+}
+
 } // namespace
 
+BENCHMARK(BM_CopyFromSmartImage)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyToSmartImage)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteRegion)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadRegion)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillWholeTiles)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -14,6 +14,7 @@
 #include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Kernel/agSplineEdit.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
+#include "Components/Geometry/Kernel/agSurface.h"
 #include "Components/Geometry/Kernel/agVector.h"
 
 #include <cmath>
@@ -855,25 +856,13 @@ int dimOf(void* ob) {
 
 // Evaluates a two-parameter object from quadrant 1 to order k.
 int srfEval(void* srf, double u, double v, int k, double** out) {
-    AG_CLASS_RECORD* rec = ag_class_record_of(classOf(srf));
-    if (rec == nullptr || rec->eval2 == nullptr)
-        return -1;
-    return rec->eval2(u, v, srf, 1, k, out);
+    return ag_srf_eval_any(u, v, srf, 1, k, out);
 }
 
 int srfNormal(void* srf, double u, double v, double* P, double* Su, double* Sv, double* N) {
-    const int dim = dimOf(srf);
-    Work w(3 * dim);
-    double* p = P != nullptr ? P : w.get();
-    double* su = Su != nullptr ? Su : w.get() + dim;
-    double* sv = Sv != nullptr ? Sv : w.get() + 2 * dim;
-    double* out[3] = {p, su, sv};
-    if (dim != 3 || srfEval(srf, u, v, 1, out) != 0)
+    if (dimOf(srf) != 3 || ag_srf_eval_normal(u, v, srf, 1, P, Su, Sv, N) < 0)
         return -1;
-    ag_v_cross(su, sv, N);
-    if (!ag_v_normalize(N, 3))
-        return -1;
-    if (classOf(srf) == AG_FACE_ID && static_cast<AG_FACE*>(srf)->flipnorm != 0)
+    if (ag_class_id(srf) == AG_FACE_ID && static_cast<AG_FACE*>(srf)->flipnorm != 0)
         ag_v_scale(-1.0, N, N, 3);
     return 0;
 }

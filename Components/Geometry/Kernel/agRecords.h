@@ -163,6 +163,23 @@ struct AG_PNODE {
     double* P;
 };
 
+/// A point of a control-point list: the same links and point as AG_PNODE.
+using AG_CPOINT = AG_PNODE;
+
+/// Control-point list (class 8): a null-terminated chain of n points of dim
+/// coordinates, cp1 the first and cpn the last; next and prev link the
+/// lists of a list of lists.
+struct AG_CP_LIST {
+    int id;
+    AG_CP_LIST* next;
+    AG_CP_LIST* prev;
+    int dim;
+    int n;
+    AG_CPOINT* cp1;
+    AG_CPOINT* cpn;
+    AG_BOX* box;
+};
+
 /// Entry of an evaluation output list: one result array per entry.
 struct AG_OUT_NODE {
     AG_OUT_NODE* next;
@@ -245,6 +262,24 @@ struct AG_SURFACE {
     AG_SNODE* node;
     AG_BOX* box;
     AG_ATTR* attr;
+};
+
+/// Link of a general list: owned links free their object when removed.
+struct AG_LIST_LINK {
+    AG_LIST_LINK* next;
+    AG_LIST_LINK* prev;
+    void* ob;
+    int owned;
+};
+
+/// General list of objects (class 6): a closed ring of links.
+struct AG_LIST {
+    int id;
+    int dim;
+    AG_BOX* box;
+    AG_LIST_LINK* link0;
+    AG_LIST_LINK* link;
+    int length;
 };
 
 /// Point object (class 7).

@@ -24,6 +24,64 @@ struct AG_SERVICES {
 
     /// Releases the custom evaluator of a surface (attribute key 38).
     void (*srf_custom_eval_free)(void** value);
+
+    // Surfaces. When srf_eval is null, two-parameter objects are evaluated
+    // through their class record's two-parameter entry.
+    /// Point and partials up to total order k (S, Su, Sv, Suu, ...) from a
+    /// quadrant 1..4; negative on failure.
+    int (*srf_eval)(double u, double v, void* ob, int quadrant, int k, double** out);
+    /// Non-zero when (u, v) lies on a collapsed side of a surface or of a
+    /// face's surface; flags[0..3] tell which.
+    int (*srf_uv_on_pole)(void* ob, double u, double v, int* flags);
+    /// Local projection of P from the start (u, v); non-zero when it converged.
+    int (*srf_project_local)(AG_SURFACE* srf, const double* P, double* uv);
+    /// Global projection of P; 0 on failure.
+    int (*srf_closest_uv)(AG_SURFACE* srf, const double* P, double* uv, int* flag);
+    /// Makes srf->node the lower-left node of the patch holding (u, v).
+    void (*srf_find_patch)(double u, double v, AG_SURFACE* srf);
+    /// A new surface with its node grid: (nu + 2mu - 1) x (nv + 2mv - 1)
+    /// nodes, node0 at column mu - 1 and row mv - 1, knot-only nodes before
+    /// it in each direction, knot pointers shared along columns and rows.
+    AG_SURFACE* (*srf_alloc)(int dim, int stype, int mu, int mv, int nu, int nv, int ratu, int ratv,
+                             int formu, int formv);
+    /// Knot clean-up and multiplicity limits per direction of a new surface.
+    void (*srf_normalize_u_knots)(AG_SURFACE* srf);
+    void (*srf_normalize_v_knots)(AG_SURFACE* srf);
+    void (*srf_limit_u_multiplicity)(AG_SURFACE* srf);
+    void (*srf_limit_v_multiplicity)(AG_SURFACE* srf);
+    /// A new surface of one more degree in u (v); null when it cannot.
+    AG_SURFACE* (*srf_raise_u_degree)(AG_SURFACE* srf);
+    AG_SURFACE* (*srf_raise_v_degree)(AG_SURFACE* srf);
+    /// 1 when side 0..3 (v = V0, u = U1, v = V1, u = U0) collapses to a point.
+    int (*srf_side_is_pole)(AG_SURFACE* srf, int side);
+    int (*srf_is_clamped_u)(AG_SURFACE* srf);
+    int (*srf_is_clamped_v)(AG_SURFACE* srf);
+    void (*srf_clamp_u)(double a, double b, AG_SURFACE* srf);
+    void (*srf_clamp_v)(double a, double b, AG_SURFACE* srf);
+    /// A new boundary of four trimming edges along the parameter rectangle.
+    AG_BOUNDARY* (*srf_domain_boundary)(AG_SURFACE* srf, int withEdges);
+    void (*srf_swap_uv)(AG_SURFACE* srf);
+    int (*srf_reverse_u)(AG_SURFACE* srf);
+    int (*srf_reverse_v)(AG_SURFACE* srf);
+    void (*srf_reparam_u)(AG_SURFACE* srf, double a, double b);
+    void (*srf_reparam_v)(AG_SURFACE* srf, double a, double b);
+
+    // Topology.
+    void (*face_reset_gcon)(AG_FACE* face, int mode);
+    void (*face_normalize_edges)(AG_FACE* face, int* status);
+    void (*shell_classify)(AG_SHELL* shell);
+    AG_SHELL* (*shell_from_face)(AG_FACE* face);
+    int (*face_is_whole_srf)(AG_FACE* face);
+    int (*tedge_iso_side)(AG_TEDGE* te, AG_SURFACE* srf);
+    /// Joins the members of a list (or curve list) pairwise; see the
+    /// conversions for the codes.
+    int (*list_join_all)(void** list);
+
+    // Intersection engine.
+    /// Analytic type: 1 or 21 plane, 2 cylinder, 3 cone, 4 sphere, 5 torus, 0 none.
+    int (*srf_analytic_type)(void* srf);
+    /// Frees a loop of the engine's intersection points; clears the pointer.
+    void (*ssx_point_loop_free)(void** loop);
 };
 
 extern AG_SERVICES ag_services;

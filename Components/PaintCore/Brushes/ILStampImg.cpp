@@ -16,19 +16,6 @@ const ilTypeNode ILStampImg::typeNode = {"IL Stamp", &ilDKMemoryImg::typeNode};
 
 namespace {
 
-enum ChangeCode : int32_t {
-    kRadius = 1,
-    kProfile = 2,
-    kPaintSource = 3,
-    kTextureSource = 5,
-    kUnexpected6 = 6,
-    kSourceMode = 7,
-    kOpacity = 8,
-    kAspect = 9,
-    kRotation = 10,
-    kTransform = 11,
-    kEverything = 13,
-};
 
 constexpr int32_t kMaxLutSize = 4095;
 /// Radii below this are softened by the box filter.
@@ -152,7 +139,7 @@ void ILStampImg::observableChanged(Observable* observable) {
     if (!stamp_ || observable != static_cast<Observable*>(stamp_))
         return;
     switch (stamp_->changeCode()) {
-    case kRadius: {
+    case Stamp::kRadiusChanged: {
         if (profileLutSize(stamp_->radius()) != lutSize_) {
             radiusDirty_ = tableDirty_ = true;
             markChanged();
@@ -164,34 +151,34 @@ void ILStampImg::observableChanged(Observable* observable) {
         }
         break;
     }
-    case kProfile:
+    case Stamp::kProfileChanged:
         profileDirty_ = tableDirty_ = true;
         markChanged();
         break;
-    case kPaintSource:
+    case Stamp::kPaintSourceChanged:
         colourDirty_ = true;
         markChanged();
         break;
-    case kTextureSource:
+    case Stamp::kTextureSourceChanged:
         markChanged();
         break;
-    case kUnexpected6:
-    case kSourceMode:
+    case 6: // no setter announces it
+    case Stamp::kSourceModeChanged:
         oxrPrintf("OXR: Unexpected change in stamp\n");
         break;
-    case kOpacity:
+    case Stamp::kOpacityChanged:
         if (profileTableIndex(stamp_->opacity()) != tableIndex_) {
             tableDirty_ = true;
             markChanged();
         }
         break;
-    case kAspect:
-    case kRotation:
-    case kTransform:
+    case Stamp::kAspectChanged:
+    case Stamp::kRotationChanged:
+    case Stamp::kTransformChanged:
         matrixValid_ = false;
         markChanged();
         break;
-    case kEverything:
+    case Stamp::kEverythingChanged:
         colourDirty_ = tableDirty_ = radiusDirty_ = profileDirty_ = true;
         // Anything may have changed, the shape included.
         matrixValid_ = false;

@@ -13,20 +13,6 @@
 
 namespace {
 
-enum Code : int32_t {
-    kRadius = 1,
-    kProfile = 2,
-    kPaintSource = 3,
-    kSecondarySource = 4,
-    kTextureSource = 5,
-    kSourceMode = 7,
-    kOpacity = 8,
-    kAspect = 9,
-    kRotation = 10,
-    kTransform = 11,
-    kSourceOffset = 12,
-    kEverything = 13,
-};
 
 constexpr float kMaxQuantizedRadius = 255.0f;
 constexpr float kSmallestRadius = 0.01f;
@@ -122,7 +108,7 @@ void Stamp::assign(const Stamp& other) {
         quantizeOpacities();
     }
     applyPendingOpacity();
-    announceChange(kEverything);
+    announceChange(kEverythingChanged);
 }
 
 void Stamp::beginChanges() {
@@ -132,7 +118,7 @@ void Stamp::beginChanges() {
 void Stamp::endChanges() {
     const int32_t before = batchDepth_--;
     if (before == 1) {
-        changeCode_ = kEverything;
+        changeCode_ = kEverythingChanged;
         notifyObservers();
     }
     if (batchDepth_ < 0)
@@ -160,7 +146,7 @@ void Stamp::setRadius(float r) {
         radius_ = r;
         if (quantized_)
             quantizeRadius();
-        announceChange(kRadius);
+        announceChange(kRadiusChanged);
     }
     applyPendingOpacity();
 }
@@ -171,25 +157,25 @@ void Stamp::setProfile(GenericFunction* profile) {
     unrefResource(profile_);
     profile_ = profile;
     refResource(profile_);
-    announceChange(kProfile);
+    announceChange(kProfileChanged);
 }
 
 void Stamp::setPaintSource(ImagePaintObj* source) {
     if (source != paintSource_)
         replaceSource(paintSource_, source);
-    announceChange(kPaintSource);
+    announceChange(kPaintSourceChanged);
 }
 
 void Stamp::setSecondarySource(ImagePaintObj* source) {
     if (source != secondarySource_)
         replaceSource(secondarySource_, source);
-    announceChange(kSecondarySource);
+    announceChange(kSecondarySourceChanged);
 }
 
 void Stamp::setTextureSource(ImagePaintObj* source) {
     if (source != textureSource_)
         replaceSource(textureSource_, source);
-    announceChange(kTextureSource);
+    announceChange(kTextureSourceChanged);
 }
 
 void Stamp::setColor(float c1, float c2, float c3, float alpha) {
@@ -197,14 +183,14 @@ void Stamp::setColor(float c1, float c2, float c3, float alpha) {
         uint8_t(unitClamp(c1) * 255.0f), uint8_t(unitClamp(c2) * 255.0f),
         uint8_t(unitClamp(c3) * 255.0f), uint8_t(unitClamp(alpha) * 255.0f)};
     replaceSource(paintSource_, newColorSource(bytes));
-    announceChange(kPaintSource);
+    announceChange(kPaintSourceChanged);
 }
 
 void Stamp::setSourceMode(int32_t mode) {
     if (mode == sourceMode_)
         return;
     sourceMode_ = mode;
-    announceChange(kSourceMode);
+    announceChange(kSourceModeChanged);
 }
 
 void Stamp::setSourceOffset(int32_t x, int32_t y) {
@@ -212,7 +198,7 @@ void Stamp::setSourceOffset(int32_t x, int32_t y) {
         return;
     sourceOffset_[0] = x;
     sourceOffset_[1] = y;
-    announceChange(kSourceOffset);
+    announceChange(kSourceOffsetChanged);
 }
 
 void Stamp::setOpacity(float opacity) {
@@ -224,7 +210,7 @@ void Stamp::setOpacity(float opacity) {
     opacity_ = v;
     if (quantized_)
         quantizeOpacities();
-    announceChange(kOpacity);
+    announceChange(kOpacityChanged);
 }
 
 void Stamp::setOpacities(float opacity, float pending, bool pendingValid) {
@@ -240,13 +226,13 @@ void Stamp::setOpacities(float opacity, float pending, bool pendingValid) {
     pendingOpacityValid_ = pendingValid;
     if (quantized_)
         quantizeOpacities();
-    announceChange(kOpacity);
+    announceChange(kOpacityChanged);
 }
 
 void Stamp::applyPendingOpacity() {
     if (pendingOpacityValid_ && pendingOpacity_ != opacity_) {
         opacity_ = pendingOpacity_;
-        announceChange(kOpacity);
+        announceChange(kOpacityChanged);
     }
     pendingOpacity_ = 0.0f;
     pendingOpacityValid_ = false;
@@ -257,33 +243,60 @@ void Stamp::setAspect(float aspect) {
     if (a == aspect_)
         return;
     aspect_ = a;
-    announceChange(kAspect);
+    announceChange(kAspectChanged);
 }
 
 void Stamp::setRotation(float degrees) {
     if (degrees == rotation_)
         return;
     rotation_ = degrees;
-    announceChange(kRotation);
+    announceChange(kRotationChanged);
 }
 
 void Stamp::setTransform(const StampMatrix& transform) {
     transform_ = transform;
-    announceChange(kTransform);
+    announceChange(kTransformChanged);
 }
 
 void Stamp::resetTransform() {
     transform_ = StampMatrix();
-    announceChange(kTransform);
+    announceChange(kTransformChanged);
+}
+
+bool Stamp::followShapeChange(const Stamp& other, int32_t code) {
+    switch (code) {
+    case kRadiusChanged:
+        setRadius(other.radius());
+        return true;
+    case kProfileChanged:
+        setProfile(other.profile());
+        return true;
+    case kOpacityChanged:
+        setOpacities(other.opacity(),
+                     other.pendingOpacityValid() ? other.pendingOpacity() : other.opacity(),
+                     other.pendingOpacityValid());
+        return true;
+    case kAspectChanged:
+        setAspect(other.aspect());
+        return true;
+    case kRotationChanged:
+        setRotation(other.rotation());
+        return true;
+    case kTransformChanged:
+        setTransform(other.transform());
+        return true;
+    default:
+        return false;
+    }
 }
 
 void Stamp::observableChanged(Observable* observable) {
     if (paintSource_ && static_cast<Observable*>(paintSource_) == observable)
-        announceChange(kPaintSource);
+        announceChange(kPaintSourceChanged);
     if (secondarySource_ && static_cast<Observable*>(secondarySource_) == observable)
-        announceChange(kSecondarySource);
+        announceChange(kSecondarySourceChanged);
     if (textureSource_ && static_cast<Observable*>(textureSource_) == observable)
-        announceChange(kTextureSource);
+        announceChange(kTextureSourceChanged);
 }
 
 void Stamp::replaceSource(ImagePaintObj*& slot, ImagePaintObj* source) {

@@ -35,6 +35,22 @@ class ImagePaintObj;
 /// share the profile and sources. Threads: the painting thread only.
 class Stamp : public Resource, public Observable, public Observer {
 public:
+    /// The change codes (changeCode() while observers are told).
+    enum ChangeCode : int32_t {
+        kRadiusChanged = 1,
+        kProfileChanged = 2,
+        kPaintSourceChanged = 3,
+        kSecondarySourceChanged = 4,
+        kTextureSourceChanged = 5,
+        kSourceModeChanged = 7,
+        kOpacityChanged = 8,
+        kAspectChanged = 9,
+        kRotationChanged = 10,
+        kTransformChanged = 11,
+        kSourceOffsetChanged = 12,
+        kEverythingChanged = 13,
+    };
+
     /// Radius 5, the default polynomial profile, opaque black paint.
     Stamp();
     /// Copies the parameters (sharing profile and sources) with no batch
@@ -101,6 +117,12 @@ public:
     float currentOpacity() const { return pendingOpacityValid_ ? pendingOpacity_ : opacity_; }
     bool quantized() const { return quantized_; }
     int32_t changeCode() const { return changeCode_; }
+
+    /// Copies onto this stamp the value that change code names in other:
+    /// radius (1), profile (2), opacities (8, the waiting one as other holds
+    /// it), aspect (9), rotation (10), transform (11); true when the code is
+    /// one of them. Renderers keep their stamp copies in step with it.
+    bool followShapeChange(const Stamp& other, int32_t code);
 
     /// A source announced a change: the matching code is announced (once per
     /// role the source plays).

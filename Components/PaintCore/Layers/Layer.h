@@ -116,6 +116,9 @@ public:
     virtual void dump();
     /// A new layer with its own copies of the images and a new handle.
     virtual Layer* duplicate();
+    /// A shape layer regenerates its pixels from shapes; a plain layer is
+    /// none.
+    virtual bool isShapeLayer() const { return false; }
 
     // Accessors.
     uint32_t getFlags() const { return flags; }
@@ -220,6 +223,18 @@ public:
     /// A mask layer whose coverage is 255 outside its pages.
     bool hasMaskedFill();
 
+    // Thumbnail: the layer's content on a miniature of the canvas.
+    /// The thumbnail is up to date for the canvas box and stack origin.
+    bool isThumbnailCurrent(const ImageBox& canvas, int32_t originX, int32_t originY) const;
+    /// Each side clamped to 16..256; a new size marks the thumbnail dirty.
+    void setThumbnailSize(int32_t width, int32_t height);
+    /// The thumbnail for the canvas box and stack origin (rebuilt when not
+    /// current): thumbnailWidth x thumbnailHeight with the colour image's
+    /// channel count, the layer's content on the canvas miniature, which is
+    /// centred. out takes a reference. The scale is not used.
+    void getThumbnail(ilImageRef& out, const ImageBox& canvas, int32_t originX, int32_t originY,
+                      float scale);
+
     /// Restarts the name numbering (the next layer is named ...-0).
     static void resetNameCounter();
     /// The handle the next layer will get.
@@ -287,6 +302,7 @@ private:
     float displayOpacity() const;
     void renderEffective(const ImageBox* box, ilImage* stencil, bool rebuildBeforeMultiply);
     void multiplyByCombinedStencil(const ImageBox* box, PaintOps* target);
+    void rebuildThumbnail(ImageBox canvas, int32_t originX, int32_t originY);
     /// Fields shared by the copy constructor and duplicate.
     void copyStateFrom(const Layer& other);
     void takeThumbnailFrom(const Layer& other, bool copyImage);

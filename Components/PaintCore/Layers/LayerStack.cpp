@@ -121,6 +121,7 @@ void LayerStack::reset() {
 }
 
 LayerStack::~LayerStack() {
+    endRunningProxy();
     // The paint chain goes first: its stages hold no reference on the layer
     // images they target and may touch them when they are destroyed.
     maskingOps.reset();
@@ -546,8 +547,7 @@ void LayerStack::setPaintMode(int32_t mode) {
 }
 
 void LayerStack::notifyChanged(bool flag) {
-    if (stackHost().layerListChanged)
-        stackHost().layerListChanged(flag);
+    hostLayerListChanged(flag);
     paintCoreContext().emitLayersChanged(flag);
 }
 

@@ -16,6 +16,7 @@
 #include "Components/PaintCore/PaintOps/MaskingPaintOps.h"
 #include "Components/PaintCore/PaintOps/PaintOps.h"
 
+class ImagePaintObj;
 class SketchFloodFillOperation;
 
 /// Handles of the paint manager's calls: a stack slot (0..511), a 1-based
@@ -53,6 +54,16 @@ struct ProxyOptions {
     int32_t arg = 1;
     ExitSignal* exitSignal = nullptr;
     ConfirmSignal* confirmSignal = nullptr;
+};
+
+/// Where a paint source is taken from the current layer: the centre in view
+/// coordinates, the radius, and the rotation and aspect handed on to the
+/// rotated copy.
+struct PaintSourceRequest {
+    float x = 0, y = 0;
+    float radius = 0;
+    float rotation = 0;
+    float aspect = 1;
 };
 
 /// The request of LayerStack::copyRegionRotated.
@@ -93,6 +104,12 @@ public:
     /// from the host; the display image lies over the view image's pixels;
     /// an empty selection layer is made.
     LayerStack(LayerStackHandle stackHandle, ViewerParms* parms);
+    /// A copy for undo: its own clones of the layers and the selection layer
+    /// (sharing their images), the source's prefix cache re-keyed to them, a
+    /// new display image over the same host view (one more host reference),
+    /// and the source's paint chain, work and render images and composites
+    /// shared. Ends the source's proxy mode first.
+    explicit LayerStack(LayerStack& source);
     ~LayerStack() override;
     LayerStack(const LayerStack&) = delete;
     LayerStack& operator=(const LayerStack&) = delete;
@@ -304,6 +321,111 @@ public:
     /// On change: the host is told (with the display image), the canvas is
     /// recomposited and redrawn, and the change announced.
     void setViewOption(bool on);
+
+    // Proxy mode.
+    /// Ends proxy mode: clears inProxy and drops the background cache.
+    void exitProxy();
+    /// exitProxy when proxy mode is on; every edit starts with it.
+    void endRunningProxy() {
+        if (inProxy)
+            exitProxy();
+    }
+
+    // Extraction.
+    /// A copy of the layer as it shows (a mask layer: its coverage) with
+    /// its stack position in x, y: the selected part only when asked and a
+    /// selection restricts; else the whole layer less what the paint mask
+    /// protects. Null when the handle names no layer (x, y untouched).
+    void extractLayerImage(ilImageRef& out, int32_t* x, int32_t* y, LayerHandle handle,
+                           bool selectedOnly);
+    /// An image paint source of the current layer's coverage (the alpha of
+    /// a colour layer) in the square of side 2r rounded, centred on the view
+    /// point, turned and squeezed as asked; null without a current layer.
+    /// Count 0: the caller takes the reference.
+    ImagePaintObj* makeAlphaPaintSource(const PaintSourceRequest& request);
+    /// The same of the current layer's colours; null for a one-channel
+    /// layer.
+    ImagePaintObj* makeColorPaintSource(const PaintSourceRequest& request);
+    /// The thumbnail of the layer at the position for the canvas bounds
+    /// and the stack origin (Layer::getThumbnail); null without the layer.
+    void getLayerThumbnail(ilImageRef& out, LayerPosition position, float scale);
+    /// A copy of the current layer's square of side (truncated) centred on
+    /// the view point; null without a current colour layer.
+    void grabLayerSquare(ilImageRef& out, float x, float y, float side);
+
+    // Removing layers and layer attributes.
+    /// Unlinks and releases a layer, the one below (else above) becoming
+    /// current when it was; the only layer is emptied instead.
+    void removeLayer(Layer* layer);
+    /// Releases every layer; the prefix cache, composites and paint chain
+    /// go with them.
+    void removeAllLayers();
+    void setLayerName(const char* name, LayerPosition position);
+    void setLayerNote(const char* text, LayerPosition position);
+    void setLayerFlags(uint32_t flags, LayerPosition position);
+    void setLayerBlendMode(int32_t mode, LayerPosition position);
+    void setLayerColorLabel(int32_t label, LayerPosition position);
+    /// Mirrors the layer's offset so that its content lies mirrored about
+    /// the canvas centre.
+    void mirrorLayerPosition(Layer* layer, bool horizontal, bool vertical);
+    /// Layers with flag 0x20 whose thumbnail is out of date.
+    int32_t countLayersNeedingThumbnail();
+    void setLayerThumbnailSize(int32_t width, int32_t height, LayerHandle handle);
+
+    // Layer list edits.
+    /// Builds a layer from copies of the images (kind by the colour
+    /// source's channel count) and inserts it; the new current position, or
+    /// -1 when a mask or stencil is refused to a shape layer's group.
+    LayerPosition addLayer(ilImage* colorSource, ilImage* stencilSource, bool mask, bool stencil,
+                           int32_t unused, bool shape, int32_t shapeKind, LayerPosition position,
+                           bool rebuild, int32_t x, int32_t y, bool classifyPages);
+    /// Takes a reference on the layer and links it above the position
+    /// (above the attached layers of a paint anchor); it becomes current.
+    LayerPosition insertLayer(Layer* layer, LayerPosition position, bool rebuild);
+    /// Removes the layer, with the mask and stencil layers attached to a
+    /// paint layer; refreshes now or sets refreshPending.
+    void deleteLayer(LayerHandle handle, bool refreshNow);
+    /// Moves the current layer's group below the layer at the position
+    /// (counted before the move; past the count: to the top).
+    void moveCurrentLayer(LayerPosition position);
+    /// Makes the layer at the position current (clamped; count + 1 is the
+    /// selection layer); in solo mode every other visible layer is hidden.
+    void setCurrentLayer(LayerPosition position, bool redraw, bool force);
+    void setLayerOpacity(LayerPosition position, float opacity);
+    void setLayerVisible(LayerPosition position, bool visible, int32_t kind);
+    /// Shows or hides every layer but the current one (and the selection
+    /// layer unless current), recording the kind; showing with kind 2 shows
+    /// only the layers hidden with kind 2.
+    void setOtherLayersVisible(bool visible, int32_t kind);
+    /// Removes every mask layer with a non-mask layer somewhere below it;
+    /// position 1 becomes current.
+    void removeMaskLayers();
+    /// From the top down, the first layer whose pixel under the view point
+    /// has alpha of at least threshold x 255 (shape layers skipped when
+    /// asked); its position, or -1.
+    LayerPosition selectLayerAtPoint(int32_t x, int32_t y, bool skipShapes, float threshold);
+
+    // Merges and duplicates.
+    /// Blends the upper layer into the lower one (its stencil and opacity
+    /// baked first); both lose their attached layers, the upper goes.
+    void mergeLayerDown(LayerHandle upper, LayerHandle lower, int32_t unused);
+    /// Blends the layers above the target into it: the bottom layer and
+    /// every layer above (masks removed unblended), or with visibleOnly the
+    /// lowest visible paint layer and the visible non-mask layers above.
+    /// 3D layers (flag 0x2) stay.
+    void mergeLayers(bool visibleOnly = false);
+    /// A copy of the current layer above it, named "<name>-<n>", holding
+    /// only what the paint mask leaves open.
+    void duplicateCurrentLayer();
+
+    // Copies between stacks.
+    /// The target's layers replaced by duplicates of the source's, with the
+    /// source's paper colour, origin, note and selection and mask colours
+    /// and opacities. Nothing when either is missing.
+    static void copyStackContent(LayerStack* target, LayerStack* source);
+    /// A duplicate of the layer (held by whichever stack) inserted above
+    /// the current layer.
+    void copyLayerFromStack(LayerHandle handle);
 
     // Rendering for the host view.
     /// Binds a host pixel buffer (4-byte pixels, width x height) as the

@@ -12,6 +12,24 @@ inline const PaintHostCallbacks& stackHost() {
     return paintCoreContext().host();
 }
 
+/// Host entry 36: the layer list changed (the flag is passed on).
+inline void hostLayerListChanged(bool flag) {
+    if (stackHost().layerListChanged)
+        stackHost().layerListChanged(flag);
+}
+
+/// Host entry 37: the current layer changed; the tools refresh.
+inline void hostRefreshTools() {
+    if (stackHost().stackChangedForTools)
+        stackHost().stackChangedForTools();
+}
+
+/// Host entry 1: a stack's content or order changed.
+inline void hostStackEdited() {
+    if (stackHost().layerStackEdited)
+        stackHost().layerStackEdited();
+}
+
 inline ImageBox movedBox(ImageBox box, int32_t dx, int32_t dy) {
     box.x += dx;
     box.y += dy;

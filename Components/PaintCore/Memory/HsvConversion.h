@@ -1,9 +1,9 @@
 #pragma once
 
-/// Conversions between RGB and hue, saturation, value as the paint core's
-/// colour adjustments and brushes use them. Components are floats on any
-/// common scale (0..1 or 0..255): value takes the scale of the channels and
-/// saturation is a fraction 0..1; hue is in degrees, 0 up to 360.
+/// Conversions between RGB and hue, saturation, value (and hue, saturation,
+/// lightness) as the paint core's colour adjustments and brushes use them. Components are floats on
+/// any common scale (0..1 or 0..255): value takes the scale of the channels and saturation is a
+/// fraction 0..1; hue is in degrees, 0 up to 360.
 ///
 /// A grey has no hue of its own: rgbToHsv gives it the hue of the last
 /// coloured conversion, so that a grey converted back and forth keeps the hue
@@ -36,3 +36,18 @@ float wrapHueDegrees(float hue);
 float lastHsvHue();
 /// Sets it; tests start from a known value with it.
 void setLastHsvHue(float hue);
+
+/// (h, s, l) of (r, g, b), all channels 0..255: l = (largest + smallest) / 2
+/// on the 0..255 scale, s = spread / (largest + smallest), or spread / (2 -
+/// largest - smallest) above half lightness (channels as fractions), h in
+/// degrees 0..360. A grey (s = 0) takes the hue of the last coloured
+/// conversion on this thread, as rgbToHsv does (the two remember apart).
+void rgbToHsl(float r, float g, float b, float& h, float& s, float& l);
+
+/// (r, g, b) on 0..255 of (h degrees, s 0..1, l 0..255). s = 0 gives
+/// (l, l, l); hue 360 is hue 0.
+void hslToRgb(float h, float s, float l, float& r, float& g, float& b);
+
+/// The hue that a grey gets from rgbToHsl now on this thread.
+float lastHslHue();
+void setLastHslHue(float hue);

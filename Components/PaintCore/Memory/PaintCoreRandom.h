@@ -25,3 +25,12 @@ public:
 private:
     uint32_t state_;
 };
+
+/// The paint core's one shared generator (a PaintCoreRandom seeded with 1
+/// at start): every random draw of the brushes (spacing noise, jitter, the
+/// scatter of timer stamps) and of the paint manager comes from it, so a
+/// stroke replayed after the same seed repeats its pixels. 0 .. 32767.
+/// Threads: the painting thread only.
+int32_t paintCoreRand();
+/// Restarts the shared generator (tests and replays).
+void seedPaintCoreRand(uint32_t seed);

@@ -18,6 +18,7 @@
 #include "Components/PaintCore/Memory/ilHostQueries.h"
 #include "Components/PaintCore/Memory/ktQuad.h"
 #include "Components/PaintCore/Pixel/BilinearResample.h"
+#include "Components/PaintCore/Pixel/PremultipliedAlpha.h"
 #include "Components/PaintCore/Pixel/TileFill.h"
 
 const ilTypeNode ilDKMemoryImg::typeNode = {"ilDKMemoryImg", &ilMemoryImg::typeNode};
@@ -669,6 +670,21 @@ void ilDKMemoryImg::reverseChannelOrder() {
         return;
     forEachWord(*this, [](uint32_t p) { return __builtin_bswap32(p); });
     markAltered(ilChange::Quiet);
+}
+
+void ilDKMemoryImg::fixPremultipliedAlpha() {
+    if (!pixelOpsApply() || channels != 4)
+        return;
+    // The fix is chosen from the whole buffer, so it must be one run. Images
+    // are far below two thousand million pixels (the paint manager's limit
+    // is about 41 million); a buffer beyond the run's count is left alone
+    // rather than repaired with fixes that differ between its parts.
+    const int64_t n = int64_t(sizeX) * sizeY;
+    if (n > INT32_MAX)
+        return;
+    if (Pixel::repairPremultipliedAlpha(static_cast<uint32_t*>(getBuffer()), int(n)) !=
+        Pixel::PremultipliedValid)
+        markAltered(ilChange::Quiet);
 }
 
 namespace {

@@ -101,6 +101,12 @@ public:
     void swapGreenAlpha();
     /// Reverses the four bytes of every 4-channel pixel.
     void reverseChannelOrder();
+    /// Repairs 4-channel pixels whose colour exceeds their alpha. The whole
+    /// buffer is one run with one fix for every pixel, chosen from the
+    /// largest excess: excesses of at most 2 raise those alphas to the
+    /// largest byte; larger ones premultiply every pixel by its alpha, or
+    /// make every pixel opaque when all alphas are 0.
+    void fixPremultipliedAlpha();
     /// Draws a selection mask (the image's size, W bytes per row) into this
     /// 4-channel image as diagonal stripes four pixels wide: mask pixels
     /// become opaque black or white by ((x + f + 1) & 7) < 4 with f = phase
@@ -156,10 +162,13 @@ protected:
     /// The image and its placement as the kernels see them (validate
     /// first).
     RenderSource renderSource() const;
+    /// The image validates and holds 1 or 4 interleaved byte channels, one
+    /// plane and at least one pixel in a buffer: the in-place pixel
+    /// operations apply.
+    bool pixelOpsApply() const;
 
 private:
     void constructed();
-    bool pixelOpsApply() const;
     void turnQuarter(bool clockwise);
     /// 0 when the kernels can read the pixels, else the validation status
     /// (10 when it is 0 but there are no pixels).

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "Components/PaintCore/Stores/ilSmartImage.h"
 #include "Components/PaintCore/Stores/ktTiledImageRegionOps.h"
 #include "Components/PaintCore/Stores/ktTiledImageTileIterator.h"
 
@@ -217,8 +218,23 @@ int32_t ilKTTiledImage::copyRegion(int32_t x, int32_t y, int32_t z, int32_t nx, 
         return 0;
     if (!other)
         return 14;
-    if (intoThis)
+    if (intoThis) {
+        ilSmartImage* smart = asSmartImage(other);
+        if (smart && x == ox && y == oy && exchangeStatus(smart) == 0) {
+            // Square by square. The copy reads what the generic path would
+            // read (pages outside the smart image's data bounds hold its fill
+            // value) but keeps this image's bounds.
+            const Rect inRange = ktTiledImage::intersect(
+                rectOf(x, y, nx, ny),
+                ktTiledImage::tileRectToPixels(tiledImage_->container().range()));
+            const int32_t result = copySquaresFrom(
+                *smart, ImageBox(inRange.x, inRange.y, 0, inRange.width, inRange.height, 1));
+            ktTiledImage::collapseTiles(*tiledImage_, rectOf(x, y, nx, ny),
+                                        tiledImage_->fillValue());
+            return result;
+        }
         return copyInto(x, y, nx, ny, nz, other, ox, oy, oz);
+    }
 
     const int64_t bytes = int64_t(nx) * ny * 4;
     std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[size_t(bytes)]);

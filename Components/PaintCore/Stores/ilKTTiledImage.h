@@ -6,6 +6,8 @@
 #include "Components/PaintCore/Stores/ilOXRImage.h"
 #include "Components/PaintCore/Stores/ktTiledImageImage.h"
 
+class ilSmartImage;
+
 /// A tiled image (ktTiledImage::Image) seen as an image of the image
 /// library: two-dimensional, 1-byte or 4-byte pixels whose channel count is
 /// their byte count. The warp and resample code builds one from a caller's
@@ -62,9 +64,10 @@ public:
                        const ImageBox* exclude) override;
     /// Into this image: the other image's pixels (same bytes per pixel) over
     /// the part of the box in this image's tile range, uniform tiles
-    /// collapsed afterwards. Out of this image: the other image's box is
-    /// filled with this fill value and then written with this image's
-    /// pixels.
+    /// collapsed afterwards; a smart image at the same position comes in
+    /// square by square (copyFromSmartImage without changing this image's
+    /// bounds). Out of this image: the other image's box is filled with
+    /// this fill value and then written with this image's pixels.
     int32_t copyRegion(int32_t x, int32_t y, int32_t z, int32_t nx, int32_t ny, int32_t nz,
                        ilImage* other, int32_t ox, int32_t oy, int32_t oz,
                        const PixelLayout* layout, bool intoThis) override;
@@ -77,6 +80,20 @@ public:
     void releasePages(ilPageRequest* requests, int32_t count) override;
     /// A tiled image has no source to write back to.
     void writeBackToSource() override;
+
+    /// The store's bounds become box; the part of box inside the smart
+    /// image's data bounds is copied in square by square (the page grid and
+    /// the tile grid coincide): constant pages become solid tiles, other
+    /// pages are copied into filled tiles, squares covered in part keep the
+    /// rest of their tile. The image's sizes grow to hold what was copied.
+    /// 0; 10 when a page or a tile could not be had; 29 when the pixel
+    /// sizes differ; the validation status when that is not 0.
+    int32_t copyFromSmartImage(ilSmartImage* smart, const ImageBox& box);
+    /// The part of box inside this image's tile range goes into the smart
+    /// image square by square: absent and solid tiles become constant
+    /// pages, filled tiles are copied; the smart image's data bounds grow to
+    /// hold it. Statuses as copyFromSmartImage.
+    int32_t copyToSmartImage(ilSmartImage* smart, const ImageBox& box);
 
     /// A new counted reference to the store (null without store).
     kt::RefPtr<ktTiledImage::Image> getTiledImage() const { return tiledImage_; }
@@ -94,6 +111,12 @@ private:
     /// without validating this image first.
     int32_t copyInto(int32_t x, int32_t y, int32_t nx, int32_t ny, int32_t nz, ilImage* other,
                      int32_t ox, int32_t oy, int32_t oz);
+    /// 0 when the smart image can exchange squares with this image, else
+    /// the status to answer.
+    int32_t exchangeStatus(ilSmartImage* smart);
+    /// Copies the squares of region (inside the tile range) from the smart
+    /// image.
+    int32_t copySquaresFrom(ilSmartImage& smart, const ImageBox& region);
 
     kt::RefPtr<ktTiledImage::Image> tiledImage_;
     PixelValue fill_;

@@ -5,8 +5,10 @@
 #include "Components/PaintCore/Memory/ImageBox.h"
 #include "Components/PaintCore/Memory/PixelValue.h"
 #include "Components/PaintCore/Stores/SmartPageDirectory.h"
+#include "Components/PaintCore/Stores/TexTriangle.h"
 #include "Components/PaintCore/Stores/ilOXRImage.h"
 
+class ResampleFilter;
 struct SmartImagePlacement;
 
 /// Copy-on-write paged image: the paint core's main pixel store (layers,
@@ -121,6 +123,70 @@ public:
     }
     void loadRegion(const ImageBox* box) { prefetchRegion(box); }
     void growDataBounds(int32_t margin) { growByMargin(margin); }
+
+    // Placement: a zoom per axis, a rotation about a pivot and the filters
+    // the image is drawn with when it is drawn smaller (min) or larger
+    // (mag); filter codes 1 bilinear, 2 bicubic, others nearest. Made with
+    // zoom 1, no rotation and bilinear filters on first use; kept until the
+    // image goes. The forward map is
+    //   forward(P) = R(angle) (Z (P - pivot)) + Z pivot,  Z = diag(zoomX, zoomY),
+    // in single precision; a zoom-only placement has no rotation.
+    //
+    // The drawing operations resample through the polygon shader and the
+    // filter chooseFilter gives, reading the image's data box (copied into
+    // a tiled image square by square). Status 0 (also when there is nothing
+    // to draw), 17 for a null target or buffer; 20 for a buffer drawing of
+    // a 1-channel image; 29 when the target's pixel size differs; others
+    // passed on from the copies.
+
+    /// The placement, made on first use.
+    SmartImagePlacement* ensurePlacement();
+    /// A changed factor drops that axis' cached weights; zoom-only after.
+    void setZoom(float zoomX, float zoomY);
+    void getZoom(float& zoomX, float& zoomY);
+    void setMinFilter(int32_t code);
+    void setMagFilter(int32_t code);
+    /// The angle is brought into 0..360 (360 stays 360); below 0.001 the
+    /// placement is zoom-only with angle 0.
+    void setRotZoom(float zoomX, float zoomY, float angle, float pivotX, float pivotY);
+    /// The axis-aligned bounds of the rectangle's corners after the forward
+    /// map: origin and extent.
+    void getTransformedBounds(int32_t x, int32_t y, int32_t w, int32_t h, float& bx, float& by,
+                              float& bw, float& bh);
+    /// The same bounds in whole pixels: the origin truncated, the extent to
+    /// the truncated far edge.
+    void getTransformedBounds(int32_t x, int32_t y, int32_t w, int32_t h, int32_t& bx, int32_t& by,
+                              int32_t& bw, int32_t& bh);
+    void mapForward(float& x, float& y);
+    void mapInverse(float& x, float& y);
+    /// A new filter (one reference for the caller) of the mag code when a
+    /// zoom exceeds 1, else of the min code; edge mode outside.
+    ResampleFilter* chooseFilter();
+    /// Two triangles over the source rectangle widened by one pixel to the
+    /// left and top, placed relative to the whole-pixel transformed bounds.
+    void makeRectTriangles(float x, float y, float w, float h, TexTriangleList& out);
+    /// Draws the source rectangle through the placement into a caller's
+    /// buffer of width x height 4-byte pixels, the transformed bounds' origin
+    /// at (0, 0); pixels the drawing does not reach keep their value.
+    int32_t resampleRectToBuffer(float x, float y, float w, float h, uint32_t* pixels,
+                                 int32_t width, int32_t height);
+    /// Draws the triangles (positions in the target, source positions in
+    /// this image; integer positions fall on pixel centres) into the target:
+    /// every pixel of the triangles' bounding box is replaced, those outside
+    /// the triangles by the clear pixel.
+    int32_t resampleTriangles(const TexTriangleList& triangles, ilImage* target);
+    /// resampleTriangles of makeRectTriangles.
+    int32_t resampleRectToImage(float x, float y, float w, float h, ilImage* target);
+    /// Draws the part of the placed data box (moved by sourceOffset, then
+    /// seen with clipOffset added) that lies in the clip rectangle; target
+    /// pixel (i, j) stands for origin + (i, j) + clipOffset. origin is
+    /// written only when something is drawn.
+    int32_t resampleClipped(ilImage* target, const ImageBox& clip, const float sourceOffset[2],
+                            const float clipOffset[2], int32_t origin[2]);
+    /// Draws the whole image into a 4-channel memory image, scaled to fit
+    /// with its aspect kept; large images are first reduced by a power of
+    /// two. Leaves the image with the zoom and bilinear filters it used.
+    void fitInto(ilImage* target);
 
     uint32_t smartSignature = kAliveSignature;
     SmartPageDirectory directory;

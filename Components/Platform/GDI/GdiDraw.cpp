@@ -321,7 +321,11 @@ BOOL LineTo(HDC dc, int x, int y) {
     return TRUE;
 }
 
-BOOL Polyline(HDC dc, const POINT* points, int count) {
+namespace {
+
+// Polyline (open) and Polygon (closed and filled): a figure in a path, or
+// drawn at once.
+BOOL drawFigure(HDC dc, const POINT* points, int count, bool closed) {
     if (!validDc(dc) || !points || count < 2)
         return FALSE;
     Points pts;
@@ -329,36 +333,28 @@ BOOL Polyline(HDC dc, const POINT* points, int count) {
         pts.emplace_back(points[i].x, points[i].y);
     State& s = stateOf(dc).current;
     if (s.inPath) {
-        s.path.push_back(Figure{pts, false});
+        s.path.push_back(Figure{pts, closed});
         return TRUE;
     }
     Target t;
     if (!targetOf(dc, &t))
         return FALSE;
-    strokePoints(t, pts, false, penOf(dc));
+    if (closed)
+        if (HBRUSH b = brushOf(dc))
+            fillPolygons(t, {pts}, s.polyFillMode, 0, b);
+    strokePoints(t, pts, closed, penOf(dc));
     touched(t, RECT{0, 0, t.width, t.height});
     return TRUE;
 }
 
+} // namespace
+
+BOOL Polyline(HDC dc, const POINT* points, int count) {
+    return drawFigure(dc, points, count, false);
+}
+
 BOOL Polygon(HDC dc, const POINT* points, int count) {
-    if (!validDc(dc) || !points || count < 2)
-        return FALSE;
-    Points pts;
-    for (int i = 0; i < count; ++i)
-        pts.emplace_back(points[i].x, points[i].y);
-    State& s = stateOf(dc).current;
-    if (s.inPath) {
-        s.path.push_back(Figure{pts, true});
-        return TRUE;
-    }
-    Target t;
-    if (!targetOf(dc, &t))
-        return FALSE;
-    if (HBRUSH b = brushOf(dc))
-        fillPolygons(t, {pts}, s.polyFillMode, 0, b);
-    strokePoints(t, pts, true, penOf(dc));
-    touched(t, RECT{0, 0, t.width, t.height});
-    return TRUE;
+    return drawFigure(dc, points, count, true);
 }
 
 BOOL BeginPath(HDC dc) {

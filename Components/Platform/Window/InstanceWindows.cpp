@@ -26,12 +26,14 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <poll.h>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -167,6 +169,13 @@ std::string answer(const std::string& request) {
     return "NO\n";
 }
 
+void answerConnection(int fd) {
+    std::string request;
+    if (peerIsSameUser(fd) && readUntil(fd, "\n", &request))
+        writeAll(fd, answer(request));
+    ::close(fd);
+}
+
 void serve(int listener) {
     for (;;) {
         int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -175,11 +184,35 @@ void serve(int listener) {
                 continue;
             return;
         }
-        std::string request;
-        if (peerIsSameUser(fd) && readUntil(fd, "\n", &request))
-            writeAll(fd, answer(request));
-        ::close(fd);
+        // Showing or raising a window waits for the thread that owns it; a
+        // thread per request keeps one that is not pumping messages from
+        // stopping every later request (the asker gives up after its
+        // time-out either way).
+        try {
+            std::thread(answerConnection, fd).detach();
+        } catch (const std::system_error&) {
+            answerConnection(fd);
+        }
     }
+}
+
+// Connects within the time-out: a peer whose queue of pending connections
+// is full would otherwise block the caller for as long as it stays so.
+bool connectWithin(int fd, const sockaddr_un& address) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)
+        return false;
+    int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    if (rc != 0 && (errno == EAGAIN || errno == EINPROGRESS)) {
+        pollfd p{fd, POLLOUT, 0};
+        int error = 0;
+        socklen_t size = sizeof error;
+        rc = ::poll(&p, 1, kTimeoutMs) == 1 &&
+                     ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0
+                 ? 0
+                 : -1;
+    }
+    return rc == 0 && ::fcntl(fd, F_SETFL, flags) == 0;
 }
 
 std::string ownSocketName() {
@@ -195,8 +228,8 @@ bool ask(pid_t pid, const std::string& request, const std::string& end, std::str
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-              peerIsSameUser(fd) && writeAll(fd, request) && readUntil(fd, end, reply);
+    bool ok = connectWithin(fd, address) && peerIsSameUser(fd) && writeAll(fd, request) &&
+              readUntil(fd, end, reply);
     ::close(fd);
     return ok;
 }

@@ -405,19 +405,20 @@ bool retrieve(Queue& q, MSG* msg, HWND window, UINT filterMin, UINT filterMax, U
 // Appends a posted message; FALSE with ERROR_NOT_ENOUGH_QUOTA when the
 // queue is full.
 BOOL post(Queue& q, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    MSG msg;
+    msg.hwnd = window;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    msg.time = GetTickCount();
+    // Read before the queue's lock: the window lock comes first everywhere.
+    GetCursorPos(&msg.pt);
     {
         std::lock_guard lock(q.mutex);
         if (q.posted.size() >= kPostedLimit) {
             SetLastError(ERROR_NOT_ENOUGH_QUOTA);
             return FALSE;
         }
-        MSG msg;
-        msg.hwnd = window;
-        msg.message = message;
-        msg.wParam = wParam;
-        msg.lParam = lParam;
-        msg.time = GetTickCount();
-        GetCursorPos(&msg.pt);
         q.posted.push_back(msg);
     }
     q.wake();

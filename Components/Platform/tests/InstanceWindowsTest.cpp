@@ -3,9 +3,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +43,14 @@ TEST(InstanceHelper, ServesAWindowUntilItsInputCloses) {
 class InstanceWindows : public WindowTest {};
 
 TEST_F(InstanceWindows, ASecondStartFindsRestoresAndRaisesTheFirst) {
+    // Instances publish themselves in the user's runtime folder: a folder of
+    // this test's own keeps the other processes of the machine (test shards,
+    // other runs) out of the search, so only the helper below is found.
+    // The folder stays short: socket paths hold at most 107 bytes.
+    char pattern[] = "/tmp/qinst-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string runtime = pattern;
+    PlatformTestSupport::ScopedEnv runtimeScope("XDG_RUNTIME_DIR", runtime.c_str());
     int in[2], out[2];
     ASSERT_EQ(::pipe(in), 0);
     ASSERT_EQ(::pipe(out), 0);
@@ -103,6 +113,8 @@ TEST_F(InstanceWindows, ASecondStartFindsRestoresAndRaisesTheFirst) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
     ::close(out[0]);
     EXPECT_FALSE(IsWindow(other));
+    std::error_code ignored;
+    std::filesystem::remove_all(runtime, ignored);
 }
 
 TEST(InstanceWindowList, MalformedLinesOfAnotherInstanceAreSkipped) {

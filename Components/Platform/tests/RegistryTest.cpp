@@ -43,7 +43,8 @@ protected:
     void SetUp() override {
         dir_ = fs::path(testing::TempDir()) /
                ("registry_" +
-                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                std::to_string(::getpid()));
         fs::remove_all(dir_);
         setenv("PLAT_REGISTRY_DIR", dir_.c_str(), 1);
         unsetenv("PLAT_REGISTRY_MACHINE_READONLY");

@@ -455,7 +455,7 @@ AG_CLASS_RECORD gCrvsListRecord = makeCrvsListRecord();
 
 } // namespace
 
-CrvsListClass::CrvsListClass() : guard_(AG_CRVS_LIST_ID, AG_OB_ID, &gCrvsListRecord) {}
+CrvsListClass::CrvsListClass() : guard_((init(), AG_CRVS_LIST_ID), AG_OB_ID, &gCrvsListRecord) {}
 
 std::vector<double> params(double t0, double t1, int count) {
     std::vector<double> out;

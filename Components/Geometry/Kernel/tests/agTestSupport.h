@@ -3,6 +3,7 @@
 #include "Components/Geometry/Kernel/agKernel.h"
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,70 @@ public:
     CrvsListClass();
     CrvsListClass(const CrvsListClass&) = delete;
     CrvsListClass& operator=(const CrvsListClass&) = delete;
+
+private:
+    ClassOverride guard_;
+};
+
+/// A small surface class registered at the surface identifier (20) over
+/// the library's surface record: a grid of (nu + 2mu - 1) x (nv + 2mv - 1)
+/// nodes (node0 at column mu - 1, row mv - 1; knot-only nodes before it;
+/// one knot record per column and per row), evaluated by a plain tensor de
+/// Boor from all four quadrants; and fake surface services (allocation and
+/// freeing, patch search, Newton projection, global projection by a sample
+/// grid, pole sides). The guard restores the class table and services.
+class SurfaceClass {
+public:
+    SurfaceClass();
+    ~SurfaceClass();
+    SurfaceClass(const SurfaceClass&) = delete;
+    SurfaceClass& operator=(const SurfaceClass&) = delete;
+
+private:
+    ClassOverride guard_;
+    AG_SERVICES saved_;
+};
+
+/// A surface of the test class; knots as for spline() per direction
+/// (nu + 2mu - 1 values), points with u fastest (dim values, then the
+/// weight when rational, stored plain with ratu = ratv = 1).
+AG_SURFACE* surface(int mu, int mv, int nu, int nv, const std::vector<double>& uKnots,
+                    const std::vector<double>& vKnots, const std::vector<double>& points, int dim,
+                    bool rational = false);
+
+/// Plain tensor de Boor: S and its partials to total order k (entries
+/// s(s + 1)/2 + j for u-order s - j and v-order j) from a quadrant.
+std::vector<std::vector<double>> srfEvalAt(AG_SURFACE* srf, double u, double v, int k,
+                                           int quadrant = 1);
+
+/// Registers small classes for lists (6), trimming edges (25), boundaries
+/// (26), faces (27) and shells (28) (create, free; copy for lists; freeing
+/// a record frees what it owns) and fake topology services (trimming reset
+/// and normalisation as no-ops, a whole-domain boundary, a shell around a
+/// face, the whole-surface test, pairwise joining of list members whose
+/// ends meet). Use with SurfaceClass.
+class TopologyClasses {
+public:
+    TopologyClasses();
+    ~TopologyClasses();
+    TopologyClasses(const TopologyClasses&) = delete;
+    TopologyClasses& operator=(const TopologyClasses&) = delete;
+
+private:
+    ClassOverride list_, tedge_, boundary_, face_, shell_;
+    AG_SERVICES saved_;
+};
+
+/// A general list holding the given objects (owned).
+AG_LIST* list(std::initializer_list<void*> objects);
+
+/// Registers minimal point and tessellation-free object classes (create
+/// and free) for the guard's lifetime.
+class PointClass {
+public:
+    PointClass();
+    PointClass(const PointClass&) = delete;
+    PointClass& operator=(const PointClass&) = delete;
 
 private:
     ClassOverride guard_;

@@ -4,6 +4,7 @@
 
 #include "Components/PaintCore/Brushes/ImagePaintObj.h"
 #include "Components/PaintCore/Brushes/Stamp.h"
+#include "Components/PaintCore/Brushes/StampImageCache.h"
 #include "Components/PaintCore/Brushes/tests/BrushesTestSupport.h"
 #include "Components/PaintCore/PaintOps/BrushResourceHooks.h"
 #include "Components/PaintCore/PaintOps/PaintOps.h"
@@ -81,4 +82,33 @@ TEST(BrushLibrary, WhatStampingReadsOfAStamp) {
     EXPECT_EQ(stampTextureSourceImage(stamp.p), texture);
     stamp->setPaintSource(nullptr);
     EXPECT_EQ(stampPaintSourceImage(stamp.p), nullptr);
+}
+
+TEST(BrushLibrary, RenderersCacheAndTheSeparateStampImageThroughThePaintOperations) {
+    InstalledLibrary library;
+    stampImageCache().clear();
+    ilDKMemoryImg* target = makeImage(64, 64, 4, [](int, int, int) { return 0; });
+    target->ref();
+    auto* ops = new PaintOps(target, 1);
+    ops->ref();
+    Hold<Stamp> stamp(new Stamp);
+    EXPECT_EQ(ops->setStamp(stamp.p, nullptr), 1); // a ready renderer
+    const float at[1][2] = {{30.5f, 30.5f}};
+    ASSERT_EQ(ops->stampPolyline(at, 1, 0), 0);
+    EXPECT_GT(static_cast<uint8_t*>(target->getBuffer())[(30 * 64 + 30) * 4 + 3], 200);
+    EXPECT_EQ(stampImageCache().count(), 1);
+    // The separate renderer's own stamp image is the last shifted mask.
+    ilImageRef own = ops->getStampImage();
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->getWidth(), 12);
+    ops->notifyStampRenderer(); // clears it
+    uint8_t v = 1;
+    const PixelLayout one(DataType::UChar, DimensionOrder::Interleaved, 1);
+    ASSERT_EQ(own->readRegion(6, 6, 0, 1, 1, 1, &v, 6, 6, 0, 1, 1, 1, &one), 0);
+    EXPECT_EQ(v, 0);
+    ops->resetStamp();
+    EXPECT_EQ(stampImageCache().count(), 0);
+    (void)ops->setStamp(nullptr, nullptr);
+    ops->unref();
+    target->unref();
 }

@@ -103,3 +103,46 @@ TEST(HsvConversion, RoundTripsEveryHueSextant) {
         EXPECT_NEAR(v2, 200.0f, 1e-3) << hue;
     }
 }
+
+TEST(HslConversion, PrimariesGreysAndRoundTrips) {
+    setLastHslHue(0.0f);
+    float h, s, l;
+    rgbToHsl(255, 0, 0, h, s, l);
+    EXPECT_FLOAT_EQ(h, 0.0f);
+    EXPECT_FLOAT_EQ(s, 1.0f);
+    EXPECT_FLOAT_EQ(l, 127.5f);
+    rgbToHsl(0, 0, 255, h, s, l);
+    EXPECT_NEAR(h, 240.0f, 1e-3);
+    // Above half lightness the spread is measured against the distance to white.
+    rgbToHsl(255, 255, 127.5f, h, s, l);
+    EXPECT_NEAR(h, 60.0f, 1e-3);
+    EXPECT_NEAR(s, 1.0f, 1e-5);
+    EXPECT_NEAR(l, 191.25f, 1e-3);
+    // A grey keeps the last coloured hue; the HSV memory is separate.
+    setLastHsvHue(33.0f);
+    rgbToHsl(40, 40, 40, h, s, l);
+    EXPECT_EQ(s, 0.0f);
+    EXPECT_FLOAT_EQ(h, 60.0f);
+    EXPECT_FLOAT_EQ(l, 40.0f);
+    EXPECT_FLOAT_EQ(lastHsvHue(), 33.0f);
+
+    float r, g, b;
+    hslToRgb(123, 0, 77, r, g, b);
+    EXPECT_EQ(r, 77.0f);
+    EXPECT_EQ(b, 77.0f);
+    hslToRgb(360, 1, 127.5f, r, g, b); // hue 360 is hue 0
+    EXPECT_FLOAT_EQ(r, 255.0f);
+    EXPECT_NEAR(g, 0.0f, 1e-3);
+    EXPECT_NEAR(b, 0.0f, 1e-3);
+    hslToRgb(10, 0.5f, 0, r, g, b); // black: v is 0
+    EXPECT_EQ(r, 0.0f);
+    for (float hue = 0; hue < 360; hue += 7.5f) {
+        for (float light : {40.0f, 200.0f}) {
+            hslToRgb(hue, 0.7f, light, r, g, b);
+            rgbToHsl(r, g, b, h, s, l);
+            EXPECT_NEAR(h, hue, 1e-2) << hue;
+            EXPECT_NEAR(s, 0.7f, 1e-4) << hue;
+            EXPECT_NEAR(l, light, 1e-3) << hue;
+        }
+    }
+}

@@ -16,3 +16,11 @@ TEST(PaintCoreRandom, ReplaysTheClassicSequenceFromASeed) {
         ASSERT_LE(v, PaintCoreRandom::kMax);
     }
 }
+
+TEST(PaintCoreRandom, TheSharedGeneratorReplaysAfterASeed) {
+    seedPaintCoreRand(1);
+    EXPECT_EQ(paintCoreRand(), 41);
+    EXPECT_EQ(paintCoreRand(), 18467);
+    seedPaintCoreRand(1);
+    EXPECT_EQ(paintCoreRand(), 41);
+}

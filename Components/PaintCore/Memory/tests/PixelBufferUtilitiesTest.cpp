@@ -93,6 +93,41 @@ TEST(ilDKMemoryImgPixels, ChannelReordering) {
     EXPECT_EQ(img.words()[1], 0xDDCCBBAAu);
 }
 
+TEST(ilDKMemoryImgPixels, FixPremultipliedAlpha) {
+    auto px = [](uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+        return r | g << 8 | b << 16 | a << 24;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> before, after;
+    };
+    const std::vector<Case> cases = {
+        {"valid pixels stay", {px(10, 20, 30, 40), 0u}, {px(10, 20, 30, 40), 0u}},
+        // Excess of at most 2: only the offending alphas rise to the largest byte.
+        {"slight excess",
+         {px(102, 50, 0, 100), px(10, 20, 30, 200)},
+         {px(102, 50, 0, 102), px(10, 20, 30, 200)}},
+        // A larger excess with some alpha: every pixel is premultiplied, the
+        // valid one darkens too.
+        {"unmultiplied",
+         {px(150, 0, 0, 100), px(100, 100, 100, 200)},
+         {px(58, 0, 0, 100), px(78, 78, 78, 200)}},
+        // No alpha anywhere: opaque, colours kept.
+        {"no alpha", {px(150, 7, 0, 0), 0u}, {px(150, 7, 0, 255), px(0, 0, 0, 255)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Held img(makeImage(2, 1, 4, [&](int32_t x, int32_t) { return c.before[size_t(x)]; }));
+        img->fixPremultipliedAlpha();
+        EXPECT_EQ(wordsOf(img), c.after);
+    }
+    // A 1-channel image is left alone.
+    Held mask(makeImage(2, 1, 1, [](int32_t x, int32_t) { return x ? 9u : 3u; }));
+    mask->fixPremultipliedAlpha();
+    EXPECT_EQ(mask.bytes()[0], 3);
+    EXPECT_EQ(mask.bytes()[1], 9);
+}
+
 TEST(ilDKMemoryImgPixels, MarchingAntsStripes) {
     Held img(makeImage(9, 3, 4, [](int32_t, int32_t) { return 0x12345678u; }));
     std::vector<uint8_t> mask(9 * 3, 1);

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Components/PaintCore/Brushes/ILStampImpl.h"
+#include "Components/PaintCore/Memory/ilImageRef.h"
+
+class ImagePaintObj;
+class PaintOps;
+
+/// The separated-source renderer: a stamp is painted as a coverage mask
+/// (the stamp image of a private copy of the stamp whose colour is a
+/// constant full value, taken from the stamp image cache) through which the
+/// paint operations copy a colour source into the target. The colour source
+/// is the stamp's one colour spread over a square, its colour image scaled
+/// and turned to the stamp's size, or (source mode 2) the part of the paint
+/// source image under the stamp, displaced by the source offset. Masks under
+/// 128 x 128 are moved by the fraction of the position with an 8-bit
+/// bilinear shift. The colour never enters a cached image, so colour changes
+/// cost no stamp image rebuilds.
+///
+/// The shifted mask is the renderer's own stamp image, which the paint
+/// operations' smear modes size their buffer by and may fill or clear.
+/// Ownership: the caller's stamp is observed, not counted; the mask stamp,
+/// its source and the images are owned. Threads: the painting thread.
+class SepILStampImpl : public ILStampImpl {
+public:
+    SepILStampImpl(Stamp* stamp, PaintOps* softOps);
+    ~SepILStampImpl() override;
+
+    int render(float x, float y, ImageBox* changed) override;
+    bool usesStamp(Stamp* stamp) override;
+    bool setStamp(Stamp* stamp) override;
+
+    /// Makes a new mask source when none fits the colour source (or a
+    /// special paint mode is on); true when it did.
+    bool refreshMaskSource();
+    /// Prepares the colour source for stamps up to size pixels across (-1:
+    /// the stamp's largest).
+    void prepareSources(int32_t size);
+
+    // The renderer's own stamp image (the shifted mask).
+    /// Copies the image's whole extent into it (nothing for null).
+    void copyStampImage(ilImage* image);
+    /// The stamp image when it is a memory image, else null; not counted.
+    ilImage* stampImage() const;
+    /// Fills it with zero.
+    void clearStampImage();
+    int32_t stampImageWidth() const;
+    int32_t stampImageHeight() const;
+
+    void observableChanged(Observable* observable) override;
+    void observableDestroyed(Observable* observable) override;
+
+    Stamp* sourceStamp() const { return sourceStamp_; }
+    Stamp* maskStamp() const { return maskStamp_; }
+    ImagePaintObj* maskSource() const { return maskSource_; }
+    ilImage* sourceImage() const { return sourceImage_.get(); }
+    ilImage* constantSource() const { return constantSource_.get(); }
+    ilImage* scaledSource() const { return scaledSource_.get(); }
+
+protected:
+    PaintOps* softOps_;
+
+private:
+    void releaseMaskStamp();
+    /// The shifted (w + 1) x (h + 1) copy of the mask.
+    ilImage* shiftMask(ilImage* mask, int32_t w, int32_t h, float x, float y);
+    /// Fills scaledSource from the colour image for a w x h stamp.
+    void scaleColourImage(int32_t w, int32_t h);
+    void makeConstantSource(ilImage* colour, int32_t n);
+
+    Stamp* sourceStamp_ = nullptr;
+    Stamp* maskStamp_ = nullptr;
+    ImagePaintObj* maskSource_ = nullptr;
+    ilImageRef sourceImage_;
+    ilImageRef constantSource_;
+    /// The pixel constantSource_ spreads, and the image it was taken from.
+    ilImage* constantOf_ = nullptr;
+    ilImageRef scaledSource_;
+    ilImageRef shiftedMask_;
+};

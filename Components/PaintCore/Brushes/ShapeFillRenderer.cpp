@@ -1,0 +1,277 @@
+#include "Components/PaintCore/Brushes/ShapeFillRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "Components/Base/Utility/ktMemory.h"
+#include "Components/PaintCore/Memory/PaintCoreContext.h"
+#include "Components/PaintCore/Memory/ilHostQueries.h"
+#include "Components/PaintCore/Memory/ilPixelTypes.h"
+#include "Components/PaintCore/Stores/PagedStoreDiagnostics.h"
+#include "Components/PaintCore/Stores/PolygonShader.h"
+#include "Components/PaintCore/Stores/ilSmartImage.h"
+
+namespace {
+
+constexpr int kTracePerformance = 8302;
+/// The narrowest span that adds coverage: 1/255 of a pixel.
+constexpr float kNarrowestSpan = 0.003921569f;
+/// Five sample lines to a row: x 13108 >> 16 divides their sum by 5.
+constexpr uint32_t kFifth = 13108;
+
+// The average of five sample lines as a byte; a pixel in which both ends of
+// a span fell can sum above 5 x 255, and keeps full coverage.
+uint32_t averageOfFive(uint32_t sum) {
+    return std::min<uint32_t>((sum * kFifth) >> 16, 255);
+}
+
+// A byte buffer from the framework's allocator, freed at the end.
+struct ScratchBytes {
+    explicit ScratchBytes(size_t n) : bytes(static_cast<uint8_t*>(ktMalloc(n))), size(n) {
+        if (bytes)
+            std::fill(bytes, bytes + n, 0);
+    }
+    ~ScratchBytes() {
+        if (bytes)
+            ktFree(bytes, -1);
+    }
+    ScratchBytes(const ScratchBytes&) = delete;
+    ScratchBytes& operator=(const ScratchBytes&) = delete;
+    uint8_t* bytes;
+    size_t size;
+};
+
+} // namespace
+
+ShapeFillRenderer::ShapeFillRenderer() = default;
+
+ShapeFillRenderer::ShapeFillRenderer(const ShapeFillRenderer& other) : ShapeRenderer(other) {}
+
+ShapeFillRenderer::ShapeFillRenderer(ShapeEdge* edges, int32_t count, const ImageBox& box) {
+    setEdges(edges, count);
+    const int64_t w = std::max(box.nx, 0), h = std::max(box.ny, 0);
+    ScratchBytes buffer(size_t(std::max<int64_t>(w * h, 1)));
+    if (!buffer.bytes)
+        return;
+    auto* image = new ilSmartImage(PixelValue(DataType::UChar, 1));
+    setMask(image);
+    if (w == 0 || h == 0)
+        return;
+    fillRows(box, buffer.bytes);
+    fillColumns(box, buffer.bytes);
+    (void)image->writeRegion(box.x, box.y, 0, box.nx, box.ny, 1, buffer.bytes, box.x, box.y, 0,
+                             box.nx, box.ny, 1, nullptr);
+}
+
+ShapeFillRenderer::~ShapeFillRenderer() = default;
+
+void ShapeFillRenderer::setEdges(ShapeEdge* edges, int32_t count) {
+    edges_.reset(edges);
+    edgeCount_ = edges ? std::max(count, 0) : 0;
+    inverseSlopes_.reset();
+    if (edgeCount_ == 0)
+        return;
+    inverseSlopes_ = std::make_unique<InverseSlope[]>(size_t(edgeCount_));
+    for (int32_t i = 0; i < edgeCount_; ++i)
+        inverseSlopes_[i] = {1.0f / edges_[i].dx, 1.0f / edges_[i].dy};
+}
+
+void ShapeFillRenderer::tessellate(AG_CURVE* curve, ImageBox& box) {
+    if (!curve)
+        return;
+    setEdges(nullptr, 0);
+    const auto tessellateCurve = paintCoreContext().host().getShapeFillPoints;
+    if (!tessellateCurve)
+        return;
+    const std::clock_t start = std::clock();
+    int32_t count = 0;
+    ShapeEdge* edges = tessellateCurve(curve, &box, &count);
+    setEdges(edges, count);
+    if (hostDebugLevel() == kTracePerformance)
+        oxrPrintf("OXR: Tesselation performance -- Segments = %d time: %f\n", edgeCount_,
+                  double(std::clock() - start) / CLOCKS_PER_SEC);
+}
+
+ImageBox* ShapeFillRenderer::getBounds(ImageBox* out, Shape*) {
+    *out = ImageBox(0, 0, 0, 0, 0, 0);
+    return out;
+}
+
+void ShapeFillRenderer::buildMask(Shape*) {}
+
+void ShapeFillRenderer::apply(PaintOps*, Shape*) {}
+
+void ShapeFillRenderer::applyFillOpacity(float fillOpacity, const ImageBox& box, uint8_t* buffer) {
+    if (!mask_ || !buffer)
+        return;
+    const int64_t n = int64_t(std::max(box.nx, 0)) * std::max(box.ny, 0);
+    if (fillOpacity < 0.997f) {
+        const uint32_t f = uint32_t(std::clamp(std::lround(fillOpacity * 256.0f), 0L, 65535L));
+        for (int64_t i = 0; i < n; ++i)
+            buffer[i] = uint8_t((f * buffer[i]) >> 8);
+    }
+    (void)mask_->writeRegion(box.x, box.y, 0, box.nx, box.ny, 1, buffer, box.x, box.y, 0, box.nx,
+                             box.ny, 1, nullptr);
+}
+
+bool ShapeFillRenderer::intersect(float x1, float y1, float x2, float y2, float lo, float hi,
+                                  std::vector<float>& out) const {
+    (void)x2;
+    out.clear();
+    if (edgeCount_ == 0 || !inverseSlopes_)
+        return false;
+    // Along a horizontal line the edges are crossed in y and the crossing
+    // lies in x; along a vertical line the other way round.
+    const bool horizontal = y1 == y2;
+    const float line = horizontal ? y1 : x1;
+    const float start = horizontal ? x1 : y1;
+    for (int32_t i = 0; i < edgeCount_; ++i) {
+        const ShapeEdge& e = edges_[i];
+        const float across = horizontal ? e.y : e.x, dAcross = horizontal ? e.dy : e.dx;
+        const float along = horizontal ? e.x : e.y, dAlong = horizontal ? e.dx : e.dy;
+        const float inverse = horizontal ? inverseSlopes_[i].dy : inverseSlopes_[i].dx;
+        const float end = across + dAcross;
+        if (!((line <= across && line >= end) || (across <= line && line <= end)))
+            continue;
+        const float t = line - across;
+        float c = t * inverse * dAlong + along;
+        c = c - start;
+        // A line along an edge meets it everywhere: only the edges that end
+        // on the line count there.
+        if (std::isnan(c))
+            continue;
+        out.push_back(std::clamp(c, lo, hi));
+    }
+    return true;
+}
+
+void ShapeFillRenderer::accumulateSpans(const float* v, int32_t count, uint16_t* sums,
+                                        uint8_t* line) {
+    for (int32_t k = 0; k + 1 < count; k += 2) {
+        const float c0 = v[k], c1 = v[k + 1];
+        if (c1 - c0 < kNarrowestSpan)
+            continue;
+        const int32_t p0 = int32_t(c0), p1 = int32_t(c1);
+        line[p0] = uint8_t(int32_t((1.0f - (c0 - float(p0))) * 255.0f));
+        sums[p0] = uint16_t(sums[p0] + line[p0]);
+        line[p1] = uint8_t(int32_t((c1 - float(p1)) * 255.0f));
+        sums[p1] = uint16_t(sums[p1] + line[p1]);
+        for (int32_t p = p0 + 1; p < p1; ++p) {
+            line[p] = 255;
+            sums[p] = uint16_t(sums[p] + 255);
+        }
+    }
+}
+
+template <typename Emit>
+void ShapeFillRenderer::samplePass(const ImageBox& box, bool rows, Emit emit) const {
+    // Along rows the lines are horizontal and the pass runs down the box;
+    // along columns the reverse.
+    const int32_t length = rows ? box.nx : box.ny;
+    const int32_t first = rows ? box.y : box.x;
+    const int32_t count = rows ? box.ny : box.nx;
+    const float lineStart = float(rows ? box.x : box.y);
+    const float lineEnd = float((rows ? box.x : box.y) + length - 1);
+    std::vector<uint8_t> line(size_t(length), 0);
+    std::vector<uint16_t> sums(size_t(length), 0);
+    std::vector<float> crossings;
+    auto sample = [&](float t) {
+        return rows ? intersect(lineStart, t, lineEnd, t, 0.0f, float(length - 1), crossings)
+                    : intersect(t, lineStart, t, lineEnd, 0.0f, float(length - 1), crossings);
+    };
+    int32_t counter = 0;
+    for (float t = float(first); t < float(first + count); t += 0.25f) {
+        if (sample(t)) {
+            sortCrossings(crossings.data(), int32_t(crossings.size()));
+            // An odd count is a line through a vertex: try again just off it.
+            for (int32_t k = 0; crossings.size() % 2 != 0 && k < 19; ++k) {
+                sample(float(double(t) + double(k - 10) * 0.001));
+                sortCrossings(crossings.data(), int32_t(crossings.size()));
+            }
+            if (crossings.size() % 2 != 0) {
+                if (rows)
+                    oxrPrintf("Odd number of Horizontal intersection points! %f, %d\n", double(t),
+                              int(crossings.size()));
+                else
+                    oxrPrintf("Odd number of Vertical intersection points! %f, %d, \n", double(t),
+                              int(crossings.size()));
+            } else {
+                std::fill(line.begin(), line.end(), 0);
+                accumulateSpans(crossings.data(), int32_t(crossings.size()), sums.data(),
+                                line.data());
+            }
+        }
+        if (++counter == 5) {
+            emit(int32_t(t - float(first)) - 1, sums);
+            // The closing line also opens the next row.
+            for (size_t i = 0; i < sums.size(); ++i)
+                sums[i] = line[i];
+            std::fill(line.begin(), line.end(), 0);
+            counter = 1;
+        }
+    }
+}
+
+void ShapeFillRenderer::fillRows(const ImageBox& box, uint8_t* out) const {
+    if (box.nx <= 0 || box.ny <= 0)
+        return;
+    const int64_t w = box.nx;
+    samplePass(box, true, [&](int32_t row, const std::vector<uint16_t>& sums) {
+        uint8_t* r = out + int64_t(row) * w;
+        for (int64_t i = 0; i < w; ++i)
+            r[i] = uint8_t(averageOfFive(sums[size_t(i)]));
+    });
+}
+
+int32_t ShapeFillRenderer::edgeClass(const uint8_t* b, int32_t pos, int32_t w, int32_t h) {
+    if (pos <= w || pos >= (h - 1) * w)
+        return 0;
+    auto opposite = [](uint8_t p, uint8_t q) {
+        return (p == 0 && q == 255) || (p == 255 && q == 0);
+    };
+    const bool across = opposite(b[pos - 1], b[pos + 1]);
+    const bool down = opposite(b[pos - w], b[pos + w]);
+    if (across || down)
+        return 2 * int32_t(down) + int32_t(across);
+    if (opposite(b[pos - w - 1], b[pos + w - 1]) || opposite(b[pos - w + 1], b[pos + w + 1]))
+        return 2;
+    return 0;
+}
+
+void ShapeFillRenderer::fillColumns(const ImageBox& box, uint8_t* buffer) const {
+    if (box.nx <= 0 || box.ny <= 0)
+        return;
+    const int32_t w = box.nx, h = box.ny;
+    samplePass(box, false, [&](int32_t col, const std::vector<uint16_t>& sums) {
+        for (int32_t r = 0; r < h; ++r) {
+            const int32_t pos = col + r * w;
+            const uint32_t v = averageOfFive(sums[size_t(r)]);
+            if (v <= 2 || v >= 253)
+                continue;
+            const int32_t kind = edgeClass(buffer, pos, w, h);
+            if (kind == 2)
+                buffer[pos] = uint8_t(v);
+            else if (kind == 3)
+                buffer[pos] = uint8_t((buffer[pos] + v) >> 1);
+        }
+    });
+    // Single-pixel ridges along each row take the level of their neighbour.
+    for (int32_t r = 0; r < h; ++r) {
+        uint8_t* row = buffer + int64_t(r) * w;
+        for (int32_t j = 2; j <= w - 3; ++j) {
+            const uint8_t p = row[j];
+            if (p == 0 || p == 255)
+                continue;
+            const uint8_t l1 = row[j - 1], l2 = row[j - 2], r1 = row[j + 1], r2 = row[j + 2];
+            if (l1 == 0 && r1 > 0 && r1 < p && r2 >= r1)
+                row[j] = r1;
+            else if (r1 == 0 && l1 > 0 && l1 < p && l2 >= l1)
+                row[j] = l1;
+            else if (l1 == 255 && p < r1 && r1 < 255 && r2 <= r1)
+                row[j] = r1;
+            else if (r1 == 255 && p < l1 && l1 < 255 && l2 <= l1)
+                row[j] = l1;
+        }
+    }
+}

@@ -1,0 +1,3 @@
+#include "Components/PaintCore/Brushes/StrokeImpl.h"
+
+StrokeImpl::~StrokeImpl() = default;

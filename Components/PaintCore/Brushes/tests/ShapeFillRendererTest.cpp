@@ -1,0 +1,225 @@
+#include "Components/PaintCore/Brushes/ShapeFillRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Components/PaintCore/Memory/ilImage.h"
+#include "Components/PaintCore/Stores/PagedStoreDiagnostics.h"
+
+namespace {
+
+using Point = std::pair<float, float>;
+
+/// The closed outline through the points, as a new[] array.
+ShapeEdge* outline(const std::vector<std::vector<Point>>& loops, int32_t& count) {
+    count = 0;
+    for (const auto& loop : loops)
+        count += int32_t(loop.size());
+    auto* edges = new ShapeEdge[size_t(count)];
+    int32_t k = 0;
+    for (const auto& loop : loops)
+        for (size_t i = 0; i < loop.size(); ++i) {
+            const Point& a = loop[i];
+            const Point& b = loop[(i + 1) % loop.size()];
+            edges[k++] = {a.first, a.second, b.first - a.first, b.second - a.second};
+        }
+    return edges;
+}
+
+std::vector<Point> square(float x0, float y0, float x1, float y1) {
+    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
+
+/// Renders the loops over the box and reads the mask back.
+std::vector<uint8_t> render(const std::vector<std::vector<Point>>& loops, const ImageBox& box) {
+    int32_t count = 0;
+    ShapeEdge* edges = outline(loops, count);
+    ShapeFillRenderer renderer(edges, count, box);
+    EXPECT_NE(renderer.mask(), nullptr);
+    std::vector<uint8_t> out(size_t(box.nx) * box.ny, 0xEE);
+    EXPECT_EQ(renderer.mask()->readRegion(box.x, box.y, 0, box.nx, box.ny, 1, out.data(), box.x,
+                                          box.y, 0, box.nx, box.ny, 1, nullptr),
+              0);
+    return out;
+}
+
+/// Collects the paged store's printed diagnostics while alive.
+struct Printed {
+    Printed() { setOXRPrintSink(collect, this); }
+    ~Printed() { setOXRPrintSink(nullptr, nullptr); }
+    static void collect(const char* text, void* self) { static_cast<Printed*>(self)->text += text; }
+    std::string text;
+};
+
+} // namespace
+
+TEST(ShapeFillRenderer, SquareInteriorAndLastRow) {
+    // A square larger than the box: every pixel full but the last row and
+    // the last column (crossings are clamped to the last column's start).
+    const ImageBox box(3, -2, 0, 12, 9, 1);
+    const std::vector<uint8_t> full = render({square(-5.1f, -9.3f, 40.2f, 30.7f)}, box);
+    for (int32_t y = 0; y < 9; ++y)
+        for (int32_t x = 0; x < 12; ++x)
+            ASSERT_EQ(full[size_t(y) * 12 + x], (y == 8 || x == 11) ? 0 : 255) << x << "," << y;
+
+    // A square inside: interior 255, outside 0, edges in between.
+    const ImageBox b(0, 0, 0, 16, 16, 1);
+    const std::vector<uint8_t> m = render({square(2.1f, 3.1f, 12.1f, 11.1f)}, b);
+    for (int32_t y = 4; y < 11; ++y)
+        for (int32_t x = 3; x < 12; ++x)
+            ASSERT_EQ(m[size_t(y) * 16 + x], 255) << x << "," << y;
+    for (int32_t x = 0; x < 16; ++x) {
+        EXPECT_EQ(m[size_t(1) * 16 + x], 0);
+        EXPECT_EQ(m[size_t(13) * 16 + x], 0);
+    }
+    EXPECT_GT(m[size_t(6) * 16 + 2], 200); // 0.9 covered
+    EXPECT_LT(m[size_t(6) * 16 + 12], 40); // 0.1 covered
+}
+
+TEST(ShapeFillRenderer, EvenOddOverlaps) {
+    const ImageBox b(0, 0, 0, 20, 20, 1);
+    // Two overlapping squares in one list: the overlap stays empty.
+    const std::vector<uint8_t> m =
+        render({square(2.1f, 2.1f, 10.1f, 10.1f), square(6.1f, 6.1f, 14.1f, 14.1f)}, b);
+    EXPECT_EQ(m[size_t(4) * 20 + 4], 255);
+    EXPECT_EQ(m[size_t(8) * 20 + 8], 0);
+    EXPECT_EQ(m[size_t(12) * 20 + 12], 255);
+    // A figure eight (bow tie): two lobes, empty between them.
+    const std::vector<uint8_t> eight =
+        render({{{0.3f, 0.3f}, {10.3f, 10.3f}, {10.3f, 0.3f}, {0.3f, 10.3f}}}, b);
+    EXPECT_EQ(eight[size_t(5) * 20 + 1], 255);
+    EXPECT_EQ(eight[size_t(5) * 20 + 9], 255);
+    EXPECT_EQ(eight[size_t(2) * 20 + 5], 0);
+    EXPECT_EQ(eight[size_t(8) * 20 + 5], 0);
+}
+
+TEST(ShapeFillRenderer, NarrowSpansAndFullPixels) {
+    std::vector<uint16_t> sums(8, 0);
+    std::vector<uint8_t> line(8, 0);
+    const float narrow[] = {3.1f, 3.102f};
+    ShapeFillRenderer::accumulateSpans(narrow, 2, sums.data(), line.data());
+    EXPECT_EQ(sums, std::vector<uint16_t>(8, 0));
+    const float wide[] = {1.5f, 4.25f};
+    ShapeFillRenderer::accumulateSpans(wide, 2, sums.data(), line.data());
+    EXPECT_EQ(line, (std::vector<uint8_t>{0, 127, 255, 255, 63, 0, 0, 0}));
+    EXPECT_EQ(sums[1], 127);
+    // Both ends in one pixel: its sum holds both end coverages.
+    const float inOne[] = {6.2f, 6.9f};
+    ShapeFillRenderer::accumulateSpans(inOne, 2, sums.data(), line.data());
+    EXPECT_EQ(sums[6], 204 + 229);
+    EXPECT_EQ(line[6], 229);
+
+    // Five such lines sum above 5 x 255: the pixel keeps 255 rather than a
+    // wrapped byte. A thin sliver, narrower than a pixel, inside one column
+    // of five rows.
+    int32_t count = 0;
+    ShapeEdge* edges = outline({square(6.05f, -3.3f, 6.95f, 20.7f)}, count);
+    ShapeFillRenderer renderer(edges, count, ImageBox(0, 0, 0, 10, 6, 1));
+    std::vector<uint8_t> out(60, 0xEE);
+    ASSERT_EQ(
+        renderer.mask()->readRegion(0, 0, 0, 10, 6, 1, out.data(), 0, 0, 0, 10, 6, 1, nullptr), 0);
+    // (Row 4 lies over the uncovered last row: the column pass refines it.)
+    for (int32_t y = 0; y < 4; ++y)
+        EXPECT_EQ(out[size_t(y) * 10 + 6], 255) << y;
+}
+
+TEST(ShapeFillRenderer, SampleLinesAlongEdgesAndThroughVertices) {
+    Printed printed;
+    // A square on the quarter positions: lines along its top and bottom
+    // meet only the two sides that end there (no retry, no message).
+    const std::vector<uint8_t> m = render({square(2, 2, 8, 8)}, ImageBox(0, 0, 0, 10, 10, 1));
+    for (int32_t y = 2; y < 8; ++y)
+        for (int32_t x = 2; x < 8; ++x)
+            ASSERT_EQ(m[size_t(y) * 10 + x], 255) << x << "," << y;
+    // The line along the bottom edge counts for the row below it too.
+    EXPECT_EQ(m[size_t(8) * 10 + 5], 255 / 5);
+    EXPECT_EQ(m[size_t(9) * 10 + 5], 0);
+    // A vertex on a sample line in the middle of one side: the odd count
+    // is retried just off the line, silently.
+    const std::vector<uint8_t> t = render(
+        {{{1.1f, 1.1f}, {9.1f, 1.1f}, {5.1f, 3.0f}, {1.1f, 8.1f}}}, ImageBox(0, 0, 0, 10, 10, 1));
+    EXPECT_EQ(t[size_t(2) * 10 + 2], 255);
+    EXPECT_EQ(printed.text, "");
+    // A lone edge is never closed: the message, and the line left out.
+    int32_t count = 0;
+    auto* edges = new ShapeEdge[1]{{2.3f, 0.3f, 3.0f, 5.0f}};
+    count = 1;
+    ShapeFillRenderer open(edges, count, ImageBox(0, 0, 0, 8, 6, 1));
+    EXPECT_NE(printed.text.find("Odd number of Horizontal intersection points! 1.000000, 1\n"),
+              std::string::npos);
+    EXPECT_NE(printed.text.find("Odd number of Vertical intersection points! "), std::string::npos);
+}
+
+TEST(ShapeFillRenderer, EdgeClass) {
+    // 3 x 3 around the centre (index 4).
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> b;
+        int32_t pos, expected;
+    };
+    const std::vector<Case> cases = {
+        {"across", {9, 9, 9, 0, 100, 255, 9, 9, 9}, 4, 1},
+        {"down", {9, 255, 9, 9, 100, 9, 9, 0, 9}, 4, 2},
+        {"both", {9, 255, 9, 0, 100, 255, 9, 0, 9}, 4, 3},
+        {"left diagonal", {0, 9, 9, 9, 100, 9, 255, 9, 9}, 4, 2},
+        {"right diagonal", {9, 9, 255, 9, 100, 9, 9, 9, 0}, 4, 2},
+        {"nothing", {9, 9, 9, 9, 100, 9, 9, 9, 9}, 4, 0},
+        {"first row or index w", {0, 9, 9, 255, 100, 0, 9, 9, 9}, 3, 0},
+        {"last row", {9, 9, 9, 0, 100, 255, 0, 9, 255}, 7, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ShapeFillRenderer::edgeClass(c.b.data(), c.pos, 3, 3), c.expected);
+    }
+}
+
+TEST(ShapeFillRenderer, RidgeRules) {
+    // Without edges the column pass only smooths ridges along rows.
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> row, expected;
+    };
+    const std::vector<Case> cases = {
+        // In place, left to right: the 60 then meets rule 2 with the new 50.
+        {"rule 1: up after a hole", {0, 0, 100, 50, 60, 0, 0}, {0, 0, 50, 50, 50, 0, 0}},
+        {"rule 2: down before a hole", {0, 60, 50, 100, 0, 0, 0}, {0, 60, 50, 50, 0, 0, 0}},
+        {"rule 3: after full", {0, 255, 100, 150, 140, 0, 0}, {0, 255, 150, 150, 140, 0, 0}},
+        {"rule 4: before full", {0, 140, 150, 100, 255, 0, 0}, {0, 140, 150, 150, 255, 0, 0}},
+        {"no rule", {0, 10, 100, 200, 30, 0, 0}, {0, 10, 100, 200, 30, 0, 0}},
+    };
+    ShapeFillRenderer none;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> row = c.row;
+        none.fillColumns(ImageBox(0, 0, 0, 7, 1, 1), row.data());
+        EXPECT_EQ(row, c.expected);
+    }
+    std::vector<float> crossings;
+    EXPECT_FALSE(none.intersect(0, 1, 5, 1, 0, 5, crossings));
+}
+
+TEST(ShapeFillRenderer, FillOpacityAndEmptyRenderers) {
+    int32_t count = 0;
+    ShapeEdge* edges = outline({square(0.1f, 0.1f, 3.9f, 3.9f)}, count);
+    ShapeFillRenderer renderer(edges, count, ImageBox(0, 0, 0, 4, 4, 1));
+    EXPECT_EQ(renderer.edgeCount(), 4);
+    std::vector<uint8_t> buffer = {255, 100, 3, 0};
+    renderer.applyFillOpacity(0.997f, ImageBox(0, 0, 0, 4, 1, 1), buffer.data());
+    EXPECT_EQ(buffer, (std::vector<uint8_t>{255, 100, 3, 0}));
+    renderer.applyFillOpacity(0.5f, ImageBox(0, 0, 0, 4, 1, 1), buffer.data());
+    EXPECT_EQ(buffer, (std::vector<uint8_t>{127, 50, 1, 0}));
+    uint8_t back[4] = {};
+    ASSERT_EQ(renderer.mask()->readRegion(0, 0, 0, 4, 1, 1, back, 0, 0, 0, 4, 1, 1, nullptr), 0);
+    EXPECT_EQ(back[0], 127);
+
+    // Without edges the mask is all zero.
+    ShapeFillRenderer empty(nullptr, 0, ImageBox(0, 0, 0, 5, 5, 1));
+    std::vector<uint8_t> out(25, 0xEE);
+    ASSERT_EQ(empty.mask()->readRegion(0, 0, 0, 5, 5, 1, out.data(), 0, 0, 0, 5, 5, 1, nullptr), 0);
+    EXPECT_EQ(out, std::vector<uint8_t>(25, 0));
+    ImageBox bounds(1, 1, 1, 1, 1, 1);
+    empty.getBounds(&bounds, nullptr);
+    EXPECT_EQ(bounds, ImageBox(0, 0, 0, 0, 0, 0));
+}

@@ -1,0 +1,13 @@
+#include "Components/PaintCore/Memory/PaintCoreRandom.h"
+
+namespace {
+PaintCoreRandom shared(1);
+} // namespace
+
+int32_t paintCoreRand() {
+    return shared.next();
+}
+
+void seedPaintCoreRand(uint32_t seed) {
+    shared.seed(seed);
+}

@@ -1,0 +1,449 @@
+#include "Components/PaintCore/Stores/PolygonShader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "Components/Base/OS/ktOSSystemInfo.h"
+#include "Components/Base/Utility/ktThreadThread.h"
+#include "Components/PaintCore/Memory/ilDKMemoryImg.h"
+#include "Components/PaintCore/Memory/ilPixelTypes.h"
+#include "Components/PaintCore/Stores/ResamplingPrivate.h"
+#include "Components/PaintCore/Stores/ilKTTiledImage.h"
+#include "Components/PaintCore/Stores/ktTiledImageTileIterator.h"
+
+using ktTiledImage::Rect;
+
+namespace {
+
+std::atomic<bool> threadedByDefault{true};
+
+// The first row (or column) whose centre lies at or after the position.
+int32_t firstCentreAtOrAfter(double p) {
+    return clampedInt(std::ceil(p - 0.5));
+}
+
+ImageBox boxOf(const Rect& r) {
+    return ImageBox(r.x, r.y, 0, r.width, r.height, 1);
+}
+
+// x, u and v along one edge of a triangle, on the current row, and their
+// change per row.
+struct SpanEdge {
+    double x, u, v;
+    double dx, du, dv;
+
+    // The edge from a to b, placed at the centre of row `row`.
+    static SpanEdge between(const TexVertex& a, const TexVertex& b, int32_t row) {
+        const double dy = b.y - a.y;
+        SpanEdge e;
+        e.dx = (b.x - a.x) / dy;
+        e.du = (b.u - a.u) / dy;
+        e.dv = (b.v - a.v) / dy;
+        const double offset = double(row) + 0.5 - a.y;
+        e.x = a.x + e.dx * offset;
+        e.u = a.u + e.du * offset;
+        e.v = a.v + e.dv * offset;
+        return e;
+    }
+    void advance() {
+        x += dx;
+        u += du;
+        v += dv;
+    }
+};
+
+} // namespace
+
+std::vector<ShaderBand> splitIntoBands(int32_t processorCount, int32_t rowStart, int32_t rowEnd) {
+    std::vector<ShaderBand> bands;
+    const int32_t maxBands = 2 * std::max(processorCount, 1) - 1;
+    int32_t started = 0;
+    while (rowStart <= rowEnd) {
+        const int32_t remaining = rowEnd - rowStart + 1;
+        const float share = float(remaining) / float(maxBands - started);
+        int32_t j = int32_t(std::ceil(share));
+        if (rowStart + j >= rowEnd)
+            j = rowEnd - rowStart;
+        bands.push_back({rowStart, rowStart + j});
+        if (bands.size() > 1)
+            ++started;
+        rowStart += j + 1;
+        if (started >= maxBands)
+            break;
+    }
+    return bands;
+}
+
+void sortCrossings(float* values, int32_t count) {
+    for (int32_t gap = count / 2; gap > 0; gap /= 2) {
+        if (gap > 7)
+            --gap;
+        for (int32_t i = gap; i < count; ++i)
+            for (int32_t j = i - gap; j >= 0 && values[j] > values[j + gap]; j -= gap)
+                std::swap(values[j], values[j + gap]);
+    }
+}
+
+/// One worker band of a triangle.
+struct PolygonShader::Worker {
+    const PolygonShader* shader;
+    TexVertex sorted[3];
+    ShaderBand band;
+    int32_t colStart, colEnd;
+};
+
+void PolygonShader::setThreadedByDefault(bool on) {
+    threadedByDefault = on;
+}
+
+PolygonShader::PolygonShader() : threaded_(threadedByDefault.load()) {
+    filter_ = makeResampleFilter(ResampleFilter::BilinearKind, ResampleFilter::EdgeOutside);
+}
+
+PolygonShader::~PolygonShader() {
+    releasePass();
+    if (filter_)
+        filter_->unref();
+}
+
+bool PolygonShader::setImages(ilImage* source, const ImageBox& sourceBox, ilImage* target,
+                              const ImageBox& targetBox) {
+    releasePass();
+    sourceImage_ = ilImageRef(source);
+    targetImage_ = ilImageRef(target);
+    sourceBox_ = sourceBox;
+    targetBox_ = targetBox;
+    tiled_ = memory_ = false;
+    bytesPerPixel_ = targetBytesPerPixel_ = 0;
+    if (!source || !target)
+        return false;
+    if (source->isKindOf(&ilKTTiledImage::typeNode) &&
+        target->isKindOf(&ilKTTiledImage::typeNode)) {
+        tiled_ = true;
+        tileSize_ = 128;
+        bytesPerPixel_ = static_cast<ilKTTiledImage*>(source)->bytesPerPixel();
+        targetBytesPerPixel_ = static_cast<ilKTTiledImage*>(target)->bytesPerPixel();
+        return true;
+    }
+    if (source->isKindOf(&ilDKMemoryImg::typeNode) && target->isKindOf(&ilDKMemoryImg::typeNode)) {
+        memory_ = true;
+        source->validate();
+        target->validate();
+        sourceWidth_ = source->sizeX;
+        sourceHeight_ = source->sizeY;
+        targetWidth_ = target->sizeX;
+        targetHeight_ = target->sizeY;
+        // Only byte pixels can be read and written directly.
+        auto pixelSize = [](ilImage* image) {
+            return image->dataType == DataType::UChar && image->order == DimensionOrder::Interleaved
+                       ? image->channels
+                       : 0;
+        };
+        bytesPerPixel_ = pixelSize(source);
+        targetBytesPerPixel_ = pixelSize(target);
+        return true;
+    }
+    return false;
+}
+
+void PolygonShader::releasePass() {
+    if (filter_ && filterBegun_)
+        filter_->end();
+    filterBegun_ = false;
+    tileWriters_.clear();
+    if (reader_)
+        reader_->unref();
+    reader_ = nullptr;
+    clips_.clear();
+    memoryPixels_ = nullptr;
+    tileRows_ = tileCols_ = 0;
+}
+
+void PolygonShader::setTarget(int32_t offsetX, int32_t offsetY, bool normalizedUV,
+                              ResampleFilter* filter) {
+    releasePass();
+    offsetX_ = offsetX;
+    offsetY_ = offsetY;
+    normalizedUV_ = normalizedUV;
+    if (filter)
+        filter->ref();
+    if (filter_)
+        filter_->unref();
+    filter_ = filter;
+    processorCount_ =
+        processorCountOverride_ > 0 ? processorCountOverride_ : ktOS::systemInfo().processorCount();
+    const bool drawable =
+        (bytesPerPixel_ == 1 || bytesPerPixel_ == 4) && targetBytesPerPixel_ == bytesPerPixel_;
+    if (!drawable || !filter_ || filter_->isActive())
+        return;
+
+    if (memory_) {
+        auto* source = static_cast<ilDKMemoryImg*>(sourceImage_.get());
+        auto* target = static_cast<ilDKMemoryImg*>(targetImage_.get());
+        if (!source->getBuffer() || !target->getBuffer())
+            return;
+        // The target is written with its own row length, and only inside
+        // its buffer; the source is read inside its buffer.
+        TileClip clip;
+        clip.rowLength = targetWidth_;
+        clip.originX = offsetX;
+        clip.originY = offsetY;
+        clip.box = ImageBox::intersect(
+            targetBox_, ImageBox(offsetX, offsetY, 0, targetWidth_, targetHeight_, 1));
+        clips_.pushBack(clip);
+        memoryPixels_ = static_cast<uint8_t*>(target->getBuffer());
+        const ImageBox readable =
+            ImageBox::intersect(sourceBox_, ImageBox(0, 0, 0, sourceWidth_, sourceHeight_, 1));
+        const ResampleSource pixels =
+            ResampleSource::memory(static_cast<const uint8_t*>(source->getBuffer()),
+                                   int64_t(sourceWidth_) * bytesPerPixel_, bytesPerPixel_);
+        filterBegun_ = filter_->begin(pixels, readable.x, readable.y, readable.x + readable.nx,
+                                      readable.y + readable.ny);
+        return;
+    }
+
+    auto* source = static_cast<ilKTTiledImage*>(sourceImage_.get());
+    auto* target = static_cast<ilKTTiledImage*>(targetImage_.get());
+    kt::RefPtr<ktTiledImage::Image> sourceStore = source->getTiledImage();
+    kt::RefPtr<ktTiledImage::Image> targetStore = target->getTiledImage();
+    if (!sourceStore || !targetStore)
+        return;
+    // The source is read only inside its tiles.
+    const Rect sourceTiles = ktTiledImage::tileRectToPixels(sourceStore->container().range());
+    const ImageBox readable = ImageBox::intersect(sourceBox_, boxOf(sourceTiles));
+    const Rect readRect{readable.x, readable.y, std::max(readable.nx, 0), std::max(readable.ny, 0)};
+    ResampleSource pixels;
+    if (bytesPerPixel_ == 4) {
+        auto* reader =
+            new ktTiledImage::TypedPixelReader<unsigned int>(sourceStore.get(), readRect);
+        pixels = ResampleSource::tiled(reader);
+        reader_ = reader;
+    } else {
+        auto* reader =
+            new ktTiledImage::TypedPixelReader<unsigned char>(sourceStore.get(), readRect);
+        pixels = ResampleSource::tiled(reader);
+        reader_ = reader;
+    }
+    reader_->ref();
+
+    const Rect targetRect{targetBox_.x, targetBox_.y, targetBox_.nx, targetBox_.ny};
+    targetStore->setBounds(targetRect);
+    ktTiledImage::TypedTileIteratorRect<ktTiledImage::Type> it(targetStore.get(), targetRect);
+    tileCols_ = it.tilesAcross();
+    tileRows_ = it.tilesDown();
+    firstTileCol_ = ktTiledImage::tileIndexOf(targetBox_.x);
+    firstTileRow_ = ktTiledImage::tileIndexOf(targetBox_.y);
+    for (; it.valid(); it.next()) {
+        ktTiledImage::TileNodeWriter& writer = tileWriters_.emplaceBack(&it.node());
+        // A tile that cannot be made filled has no pixels and is skipped.
+        if (writer.isWritable())
+            writer.node()->setTileKind(ktTiledImage::Tile::Filled, *targetStore, true);
+    }
+    clips_.resize(tileRows_ * tileCols_);
+    for (int32_t r = 0; r < tileRows_; ++r)
+        for (int32_t c = 0; c < tileCols_; ++c) {
+            TileClip& clip = clips_[r * tileCols_ + c];
+            const int32_t tx = (firstTileCol_ + c) * tileSize_,
+                          ty = (firstTileRow_ + r) * tileSize_;
+            clip.rowLength = tileSize_;
+            clip.originX = tx + offsetX;
+            clip.originY = ty + offsetY;
+            // Cut to the tile and to the block its origin addresses, so an
+            // offset never moves a write out of the tile's pixels.
+            clip.box = ImageBox::intersect(
+                ImageBox::intersect(targetBox_, ImageBox(tx, ty, 0, tileSize_, tileSize_, 1)),
+                ImageBox(clip.originX, clip.originY, 0, tileSize_, tileSize_, 1));
+        }
+    filterBegun_ = filter_->begin(pixels, readable.x, readable.y, readable.x + readable.nx,
+                                  readable.y + readable.ny);
+}
+
+void PolygonShader::finish() {
+    releasePass();
+    if (filter_)
+        filter_->unref();
+    filter_ = nullptr;
+}
+
+void PolygonShader::drawTriangles(const TexTriangleList& triangles) {
+    if (bytesPerPixel_ != 1 && bytesPerPixel_ != 4)
+        return;
+    for (const TexTriangle& t : triangles)
+        drawCoordTriangles(t.v[0], t.v[1], t.v[2]);
+}
+
+void PolygonShader::drawCoordTriangles(const TexVertex& a, const TexVertex& b, const TexVertex& c) {
+    if (bytesPerPixel_ == 4)
+        draw<true>(a, b, c);
+    else if (bytesPerPixel_ == 1)
+        draw<false>(a, b, c);
+}
+
+void PolygonShader::drawCoordTriangles8(const TexVertex& a, const TexVertex& b,
+                                        const TexVertex& c) {
+    if (bytesPerPixel_ == 1)
+        draw<false>(a, b, c);
+}
+
+void PolygonShader::drawCoordTriangles32(const TexVertex& a, const TexVertex& b,
+                                         const TexVertex& c) {
+    if (bytesPerPixel_ == 4)
+        draw<true>(a, b, c);
+}
+
+void PolygonShader::prepare(const TexVertex& a, const TexVertex& b, const TexVertex& c,
+                            TexVertex s[3]) const {
+    s[0] = a;
+    s[1] = b;
+    s[2] = c;
+    if (s[0].y > s[1].y)
+        std::swap(s[0], s[1]);
+    if (s[0].y > s[2].y)
+        std::swap(s[0], s[2]);
+    if (s[1].y > s[2].y)
+        std::swap(s[1], s[2]);
+    if (normalizedUV_)
+        for (int k = 0; k < 3; ++k) {
+            s[k].u = sourceBox_.nx * s[k].u + sourceBox_.x;
+            s[k].v = sourceBox_.ny * s[k].v + sourceBox_.y;
+        }
+}
+
+template <bool Wide>
+void PolygonShader::draw(const TexVertex& a, const TexVertex& b, const TexVertex& c) {
+    if (!filterBegun_ || clips_.empty())
+        return;
+    TexVertex s[3];
+    prepare(a, b, c, s);
+    if (memory_) {
+        rasterise<Wide>(s, memoryPixels_, clips_[0]);
+        return;
+    }
+    // The tiles of the triangle's bounding rows and columns, in tile units
+    // of the grid.
+    const double size = tileSize_;
+    double minX = s[0].x, maxX = s[0].x;
+    for (int k = 1; k < 3; ++k) {
+        minX = std::min(minX, s[k].x);
+        maxX = std::max(maxX, s[k].x);
+    }
+    const int32_t colStart = std::max(clampedInt(std::floor(minX / size - firstTileCol_)), 0);
+    const int32_t colEnd =
+        std::min(clampedInt(std::ceil(maxX / size - firstTileCol_)), tileCols_ - 1);
+    const int32_t rowStart = std::max(clampedInt(std::floor(s[0].y / size - firstTileRow_)), 0);
+    const int32_t rowEnd =
+        std::min(clampedInt(std::ceil(s[2].y / size - firstTileRow_)), tileRows_ - 1);
+    if (rowStart > rowEnd || colStart > colEnd)
+        return;
+    const int64_t tiles = int64_t(rowEnd - rowStart + 1) * (colEnd - colStart + 1);
+    if (!Wide || !threaded_ || tiles <= 4) {
+        drawTiles<Wide>(s, rowStart, rowEnd, colStart, colEnd);
+        return;
+    }
+
+    const std::vector<ShaderBand> bands = splitIntoBands(processorCount_, rowStart, rowEnd);
+    std::vector<std::unique_ptr<Worker>> workers;
+    std::vector<std::unique_ptr<ktThread::Thread>> threads;
+    for (size_t i = 1; i < bands.size(); ++i) {
+        auto worker =
+            std::make_unique<Worker>(Worker{this, {s[0], s[1], s[2]}, bands[i], colStart, colEnd});
+        auto thread = std::make_unique<ktThread::Thread>(runWorker, worker.get());
+        if (thread->start().code() != 0) {
+            // A band whose thread could not start is drawn here, so the
+            // triangle is never left with missing rows.
+            runWorker(worker.get());
+            continue;
+        }
+        ++bandThreadsStarted_;
+        workers.push_back(std::move(worker));
+        threads.push_back(std::move(thread));
+    }
+    drawTiles<Wide>(s, bands[0].firstRow, bands[0].lastRow, colStart, colEnd);
+    for (auto& thread : threads)
+        (void)thread->wait();
+}
+
+void PolygonShader::runWorker(void* data) {
+    const auto* w = static_cast<const Worker*>(data);
+    w->shader->drawTiles<true>(w->sorted, w->band.firstRow, w->band.lastRow, w->colStart,
+                               w->colEnd);
+}
+
+template <bool Wide>
+void PolygonShader::drawTiles(const TexVertex s[3], int32_t firstRow, int32_t lastRow,
+                              int32_t colStart, int32_t colEnd) const {
+    for (int32_t row = firstRow; row <= lastRow; ++row)
+        for (int32_t col = colStart; col <= colEnd; ++col) {
+            const int32_t index = row * tileCols_ + col;
+            rasterise<Wide>(s, tileWriters_[index].pixels(), clips_[index]);
+        }
+}
+
+template <bool Wide>
+void PolygonShader::rasterise(const TexVertex s[3], uint8_t* pixels, const TileClip& clip) const {
+    if (!pixels)
+        return;
+    const TexVertex& top = s[0];
+    const TexVertex& mid = s[1];
+    const TexVertex& bottom = s[2];
+    int32_t yTop = firstCentreAtOrAfter(top.y);
+    int32_t yMid = firstCentreAtOrAfter(mid.y);
+    int32_t yBot = firstCentreAtOrAfter(bottom.y);
+    if (yTop < clip.box.y) {
+        yTop = clip.box.y;
+        if (yMid < clip.box.y)
+            yMid = clip.box.y;
+    }
+    const int32_t clipEnd = clip.box.y + clip.box.ny;
+    if (yBot > clipEnd) {
+        yBot = clipEnd;
+        if (yMid > yBot)
+            yMid = yBot;
+    }
+    if (yTop >= yBot)
+        return;
+    constexpr int32_t bpp = Wide ? 4 : 1;
+    const int32_t xMin = clip.box.x, xEnd = clip.box.x + clip.box.nx;
+    auto span = [&](const SpanEdge& left, const SpanEdge& right, int32_t row) {
+        int32_t xs = firstCentreAtOrAfter(left.x);
+        int32_t xe = firstCentreAtOrAfter(right.x);
+        xs = std::max(xs, xMin);
+        xe = std::min(xe, xEnd);
+        if (xs >= xe)
+            return;
+        const double dudx = (right.u - left.u) / (right.x - left.x);
+        const double dvdx = (right.v - left.v) / (right.x - left.x);
+        const double u = left.u + (double(xs) + 0.5 - left.x) * dudx;
+        const double v = left.v + (double(xs) + 0.5 - left.x) * dvdx;
+        uint8_t* out =
+            pixels + (int64_t(row - clip.originY) * clip.rowLength + (xs - clip.originX)) * bpp;
+        if constexpr (Wide)
+            filter_->sampleSpan32(reinterpret_cast<uint32_t*>(out), xe - xs, u, v, dudx, dvdx);
+        else
+            filter_->sampleSpan8(out, xe - xs, u, v, dudx, dvdx);
+    };
+
+    SpanEdge longEdge = SpanEdge::between(top, bottom, yTop);
+    SpanEdge upper = SpanEdge::between(top, mid, yTop);
+    // The short edges lie on the left when the long edge leans further
+    // right than the first short edge.
+    const bool shortLeft = longEdge.dx > upper.dx;
+    for (int32_t row = yTop; row < yMid; ++row) {
+        if (shortLeft)
+            span(upper, longEdge, row);
+        else
+            span(longEdge, upper, row);
+        upper.advance();
+        longEdge.advance();
+    }
+    SpanEdge lower = SpanEdge::between(mid, bottom, yMid);
+    for (int32_t row = yMid; row < yBot; ++row) {
+        if (shortLeft)
+            span(lower, longEdge, row);
+        else
+            span(longEdge, lower, row);
+        lower.advance();
+        longEdge.advance();
+    }
+}

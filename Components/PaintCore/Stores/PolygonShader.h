@@ -1,0 +1,143 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "Components/Base/Utility/ktDynArray.h"
+#include "Components/PaintCore/Memory/ImageBox.h"
+#include "Components/PaintCore/Memory/Resource.h"
+#include "Components/PaintCore/Memory/ilImageRef.h"
+#include "Components/PaintCore/Stores/ResampleFilter.h"
+#include "Components/PaintCore/Stores/TexTriangle.h"
+#include "Components/PaintCore/Stores/ktTiledImageTileNode.h"
+
+class ilDKMemoryImg;
+class ilKTTiledImage;
+
+/// The part of the target box that one block of destination pixels holds:
+/// pixel (x, y) of the block lies ((y - originY) x rowLength + (x - originX))
+/// pixels from the block's first pixel.
+struct TileClip {
+    ImageBox box{0, 0, 0, 0, 0, 1};
+    int32_t rowLength = 0;
+    int32_t originX = 0;
+    int32_t originY = 0;
+};
+
+/// Tile rows firstRow .. lastRow of a triangle, drawn by one thread.
+struct ShaderBand {
+    int32_t firstRow;
+    int32_t lastRow;
+};
+
+/// How the tile rows rowStart .. rowEnd of one triangle are split over
+/// threads on a machine of processorCount processors: at most 2N - 1
+/// worker bands after the first, which the calling thread draws. Each band
+/// takes the ceiling of the rows left over the bands left, in single
+/// precision. N = 2 and rows 0 .. 9 give 0-4, 5-7 and 8-9.
+std::vector<ShaderBand> splitIntoBands(int32_t processorCount, int32_t rowStart, int32_t rowEnd);
+
+/// Sorts count floats ascending in place (a Shell sort whose gap starts at
+/// count / 2, drops by 1 while above 7 and then halves).
+void sortCrossings(float* values, int32_t count);
+
+/// Draws textured triangles: every destination pixel whose centre lies in a
+/// triangle (left and top boundaries included, right and bottom excluded, so
+/// the triangles of a mesh never share a pixel) takes the value that a
+/// resampling filter reads at the interpolated source position.
+///
+/// Source and target are two tiled images (1- or 4-byte pixels) or two
+/// memory images. In tiled mode every destination tile of the target box is
+/// made a filled tile of the target's own in setTarget, so drawing never
+/// allocates; a large triangle of 4-byte pixels is split into bands of tile
+/// rows that worker threads draw, the first band on the calling thread, all
+/// joined before the call returns.
+///
+/// Calling order: setImages, setTarget, drawTriangles or drawCoordTriangles
+/// any number of times, finish; then setTarget again or release.
+/// Threads: drawCoordTriangles may run on several threads at once between
+/// setTarget and finish (it only reads the shader); everything else on one
+/// thread.
+class PolygonShader : public Resource {
+public:
+    PolygonShader();
+    ~PolygonShader() override;
+
+    /// Takes both images (references held) and boxes. Tiled mode for two
+    /// ilKTTiledImages, memory mode for two ilDKMemoryImgs (true); false for
+    /// any other pair, which is then not drawn into.
+    bool setImages(ilImage* source, const ImageBox& sourceBox, ilImage* target,
+                   const ImageBox& targetBox);
+    /// Prepares a pass: the filter (referenced) is begun on the source box,
+    /// and the destination blocks are set up. The offsets shift where the
+    /// target box lands in its blocks; nothing is ever written outside a
+    /// block. With normalizedUV the source positions of the triangles are
+    /// fractions of the source box. A source and target of different pixel
+    /// sizes, or of a size other than 1 or 4, are not drawn.
+    void setTarget(int32_t offsetX, int32_t offsetY, bool normalizedUV, ResampleFilter* filter);
+    void drawTriangles(const TexTriangleList& triangles);
+    /// One triangle in the variant of the source's pixel size.
+    void drawCoordTriangles(const TexVertex& a, const TexVertex& b, const TexVertex& c);
+    void drawCoordTriangles8(const TexVertex& a, const TexVertex& b, const TexVertex& c);
+    void drawCoordTriangles32(const TexVertex& a, const TexVertex& b, const TexVertex& c);
+    /// Ends the pass: the filter is ended and released, the reader, the
+    /// destination writers and the blocks go. The images stay.
+    void finish();
+
+    /// Band threads on or off (on from construction).
+    void setThreaded(bool on) { threaded_ = on; }
+    bool isThreaded() const { return threaded_; }
+    /// Whether shaders made from now on start with band threads on (the
+    /// smart image's resampling makes its own shaders).
+    static void setThreadedByDefault(bool on);
+    /// The processor count the band split uses; 0 (the default) asks the
+    /// system at setTarget.
+    void setProcessorCount(int32_t count) { processorCountOverride_ = count; }
+    int32_t bytesPerPixel() const { return bytesPerPixel_; }
+    bool isTiled() const { return tiled_; }
+    /// Band threads started since construction.
+    int64_t bandThreadsStarted() const { return bandThreadsStarted_.load(); }
+    const ktDynArrayOf<TileClip>& clips() const { return clips_; }
+    int32_t tileRows() const { return tileRows_; }
+    int32_t tileCols() const { return tileCols_; }
+
+private:
+    struct Worker;
+    void releasePass();
+    /// The three vertices sorted by y (as copies) and normalised.
+    void prepare(const TexVertex& a, const TexVertex& b, const TexVertex& c,
+                 TexVertex sorted[3]) const;
+    template <bool Wide> void draw(const TexVertex& a, const TexVertex& b, const TexVertex& c);
+    template <bool Wide>
+    void rasterise(const TexVertex sorted[3], uint8_t* pixels, const TileClip& clip) const;
+    template <bool Wide>
+    void drawTiles(const TexVertex sorted[3], int32_t firstRow, int32_t lastRow, int32_t colStart,
+                   int32_t colEnd) const;
+    static void runWorker(void* worker);
+
+    ilImageRef sourceImage_;
+    ilImageRef targetImage_;
+    ImageBox sourceBox_{0, 0, 0, 0, 0, 1};
+    ImageBox targetBox_{0, 0, 0, 0, 0, 1};
+    int32_t bytesPerPixel_ = 0;
+    int32_t targetBytesPerPixel_ = 0;
+    bool tiled_ = false;
+    bool memory_ = false;
+    ktDynArrayOf<TileClip> clips_;
+    int32_t sourceWidth_ = 0, sourceHeight_ = 0, targetWidth_ = 0, targetHeight_ = 0;
+    int32_t tileRows_ = 0, tileCols_ = 0;
+    int32_t firstTileRow_ = 0, firstTileCol_ = 0;
+    int32_t tileSize_ = 128;
+    ktTiledImage::PixelReader* reader_ = nullptr;
+    ktDynArrayOf<ktTiledImage::TileNodeWriter> tileWriters_;
+    uint8_t* memoryPixels_ = nullptr;
+    int32_t offsetX_ = 0, offsetY_ = 0;
+    bool normalizedUV_ = false;
+    ResampleFilter* filter_ = nullptr;
+    bool filterBegun_ = false;
+    bool threaded_;
+    int32_t processorCountOverride_ = 0;
+    int32_t processorCount_ = 1;
+    std::atomic<int64_t> bandThreadsStarted_{0};
+};

@@ -1,0 +1,434 @@
+#include "Components/PaintCore/Stores/ResampleFilter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "Components/PaintCore/Stores/ResamplingPrivate.h"
+
+ResampleSource ResampleSource::tiled(const ktTiledImage::TypedPixelReader<unsigned int>* reader) {
+    ResampleSource s;
+    s.reader_ = reader;
+    s.bpp_ = 4;
+    return s;
+}
+
+ResampleSource ResampleSource::tiled(const ktTiledImage::TypedPixelReader<unsigned char>* reader) {
+    ResampleSource s;
+    s.reader_ = reader;
+    s.bpp_ = 1;
+    return s;
+}
+
+ResampleSource ResampleSource::memory(const uint8_t* pixels, int64_t rowBytes,
+                                      int32_t bytesPerPixel) {
+    ResampleSource s;
+    s.pixels_ = pixels;
+    s.rowBytes_ = rowBytes;
+    s.bpp_ = bytesPerPixel;
+    return s;
+}
+
+namespace {
+
+// The channel of a 4-byte pixel.
+uint32_t channelOf(uint32_t p, int c) {
+    return (p >> (8 * c)) & 0xFFu;
+}
+
+uint32_t clampToByte(int64_t n) {
+    return uint32_t(std::clamp<int64_t>(n, 0, 255));
+}
+
+// A sum as an integer (truncated toward zero), safely for any double.
+int64_t truncated(double sum) {
+    if (!(sum > -1.0e9))
+        return -1;
+    if (sum > 1.0e9)
+        return 1000000000;
+    return int64_t(sum);
+}
+
+} // namespace
+
+double cubicKernel(double x) {
+    const double a = std::fabs(x);
+    if (a <= 1.0)
+        return 1.25 * a * a * a - 2.25 * a * a + 1.0;
+    if (a < 2.0)
+        return -0.75 * (a * a * a - 5.0 * a * a + 8.0 * a - 4.0);
+    return 0.0;
+}
+
+ResampleFilter::ResampleFilter(int32_t kind, int32_t tapsX, int32_t tapsY, int32_t edgeMode)
+    : tapsX_(tapsX), tapsY_(tapsY), kind_(kind) {
+    setEdgeMode(edgeMode);
+}
+
+ResampleFilter::~ResampleFilter() = default;
+
+void ResampleFilter::setEdgeMode(int32_t mode) {
+    edgeMode_ = mode;
+    switch (mode) {
+    case EdgeOutside:
+        edgeFunction_ = edgeOutside;
+        break;
+    case EdgeClamp:
+        edgeFunction_ = edgeClamp;
+        break;
+    case EdgeWrap:
+        edgeFunction_ = edgeWrap;
+        break;
+    default:
+        break;
+    }
+}
+
+bool ResampleFilter::setParams(int32_t a, int32_t b) {
+    tapsX_ = a;
+    tapsY_ = b;
+    return true;
+}
+
+bool ResampleFilter::begin(const ResampleSource& source, int32_t x0, int32_t y0, int32_t x1,
+                           int32_t y1) {
+    if (active_)
+        return false;
+    source_ = source;
+    x0_ = x0;
+    y0_ = y0;
+    x1_ = x1;
+    y1_ = y1;
+    width_ = x1 - x0;
+    height_ = y1 - y0;
+    active_ = true;
+    return true;
+}
+
+bool ResampleFilter::end() {
+    if (!active_)
+        return false;
+    active_ = false;
+    return true;
+}
+
+// Every rule refuses all taps of an empty source: there is no pixel to clamp
+// or wrap to, and none may be read.
+bool ResampleFilter::edgeOutside(const ResampleFilter& f, int32_t& x, int32_t& y) {
+    if (x >= f.x0_ && x < f.x1_ && y >= f.y0_ && y < f.y1_)
+        return true;
+    x = -1;
+    y = -1;
+    return false;
+}
+
+bool ResampleFilter::edgeClamp(const ResampleFilter& f, int32_t& x, int32_t& y) {
+    if (f.width_ <= 0 || f.height_ <= 0)
+        return false;
+    x = std::clamp(x, f.x0_, f.x1_ - 1);
+    y = std::clamp(y, f.y0_, f.y1_ - 1);
+    return true;
+}
+
+bool ResampleFilter::edgeWrap(const ResampleFilter& f, int32_t& x, int32_t& y) {
+    if (f.width_ <= 0 || f.height_ <= 0)
+        return false;
+    if (x < f.x0_ || x >= f.x1_)
+        x = int32_t(f.x0_ + ((int64_t(x) - f.x0_) % f.width_ + f.width_) % f.width_);
+    if (y < f.y0_ || y >= f.y1_)
+        y = int32_t(f.y0_ + ((int64_t(y) - f.y0_) % f.height_ + f.height_) % f.height_);
+    return true;
+}
+
+uint8_t ResampleFilter::tap8(int32_t x, int32_t y) const {
+    if (!placeTap(x, y))
+        return 0;
+    return *source_.pixelAddress(x, y);
+}
+
+uint32_t ResampleFilter::tap32(int32_t x, int32_t y) const {
+    if (!placeTap(x, y))
+        return 0;
+    uint32_t p;
+    std::memcpy(&p, source_.pixelAddress(x, y), sizeof p);
+    return p;
+}
+
+void ResampleFilter::sampleSpan8(uint8_t* out, int32_t n, double u, double v, double du,
+                                 double dv) const {
+    for (int32_t i = 0; i < n; ++i, u += du, v += dv)
+        sample8(out + i, u, v);
+}
+
+void ResampleFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, double du,
+                                  double dv) const {
+    for (int32_t i = 0; i < n; ++i, u += du, v += dv)
+        sample32(out + i, u, v);
+}
+
+// Nearest.
+
+NearestFilter::NearestFilter(int32_t edgeMode) : SpanSampler(NearestKind, 1, 1, edgeMode) {}
+
+void NearestFilter::sample8(uint8_t* out, double u, double v) const {
+    *out = tap8(clampedInt(std::floor(u)), clampedInt(std::floor(v)));
+}
+
+void NearestFilter::sample32(uint32_t* out, double u, double v) const {
+    *out = tap32(clampedInt(std::floor(u)), clampedInt(std::floor(v)));
+}
+
+// Bilinear.
+
+namespace {
+
+// The base tap and the 0..254 fraction of one axis: the pixel whose centre
+// lies at or before the position is the near tap.
+struct BilinearAxis {
+    int32_t index;
+    uint32_t fraction;
+};
+
+BilinearAxis bilinearAxis(double u) {
+    const double shifted = u + 0.5;
+    const double base = std::floor(shifted);
+    const double f = (shifted - base) * 255.0;
+    return {clampedInt(base), uint32_t(f >= 0.0 && f < 255.0 ? f : 0.0)};
+}
+
+} // namespace
+
+BilinearFilter::BilinearFilter(int32_t edgeMode) : SpanSampler(BilinearKind, 2, 2, edgeMode) {}
+
+void BilinearFilter::sample8(uint8_t* out, double u, double v) const {
+    const BilinearAxis ax = bilinearAxis(u), ay = bilinearAxis(v);
+    const uint32_t s00 = tap8(ax.index - 1, ay.index - 1), s01 = tap8(ax.index, ay.index - 1);
+    const uint32_t s10 = tap8(ax.index - 1, ay.index), s11 = tap8(ax.index, ay.index);
+    const uint32_t fx = ax.fraction, fy = ay.fraction;
+    *out = uint8_t(
+        ((s00 * (256 - fx) + s01 * fx) * (256 - fy) + (s10 * (256 - fx) + s11 * fx) * fy) >> 16);
+}
+
+namespace {
+
+uint32_t load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// (a x (256 - f) + b x f) >> 8 on each byte channel, two channels per
+// 32-bit lane pair: no lane exceeds 255 x 256, so the channels never carry
+// into each other and the result is the per-channel truncation exactly.
+uint32_t blend256(uint32_t a, uint32_t b, uint32_t f) {
+    const uint32_t g = 256 - f;
+    const uint32_t even = (((a & 0x00FF00FFu) * g + (b & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
+    const uint32_t odd =
+        ((((a >> 8) & 0x00FF00FFu) * g + ((b >> 8) & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
+    return even | odd << 8;
+}
+
+} // namespace
+
+void BilinearFilter::sample32(uint32_t* out, double u, double v) const {
+    const BilinearAxis ax = bilinearAxis(u), ay = bilinearAxis(v);
+    uint32_t s00, s01, s10, s11;
+    if (blockInside(ax.index - 1, ay.index - 1, ax.index, ay.index)) {
+        s00 = load32(pixelAddress(ax.index - 1, ay.index - 1));
+        s01 = load32(pixelAddress(ax.index, ay.index - 1));
+        s10 = load32(pixelAddress(ax.index - 1, ay.index));
+        s11 = load32(pixelAddress(ax.index, ay.index));
+    } else {
+        s00 = tap32(ax.index - 1, ay.index - 1);
+        s01 = tap32(ax.index, ay.index - 1);
+        s10 = tap32(ax.index - 1, ay.index);
+        s11 = tap32(ax.index, ay.index);
+    }
+    *out = blend256(blend256(s00, s01, ax.fraction), blend256(s10, s11, ax.fraction), ay.fraction);
+}
+
+// Bicubic.
+
+namespace {
+
+// The base tap and the fraction of one axis of the cubic filters: the pixel
+// whose centre lies at or before the position, and the distance past it.
+struct CubicAxis {
+    int32_t index;
+    double t;
+};
+
+CubicAxis cubicAxis(double u) {
+    const double shifted = u - 0.5;
+    const double base = std::floor(shifted);
+    return {clampedInt(base), shifted - base};
+}
+
+} // namespace
+
+BicubicFilter::BicubicFilter(int32_t edgeMode) : SpanSampler(BicubicKind, 4, 4, edgeMode) {}
+
+void BicubicFilter::sample8(uint8_t* out, double u, double v) const {
+    const CubicAxis ax = cubicAxis(u), ay = cubicAxis(v);
+    double wx[4], wy[4];
+    for (int k = 0; k < 4; ++k) {
+        wx[k] = cubicKernel(double(k - 1) - ax.t);
+        wy[k] = cubicKernel(double(k - 1) - ay.t);
+    }
+    double sum = 0.0;
+    for (int r = 0; r < 4; ++r) {
+        double row = 0.0;
+        for (int c = 0; c < 4; ++c)
+            row += wx[c] * tap8(ax.index - 1 + c, ay.index - 1 + r);
+        sum += wy[r] * row;
+    }
+    *out = uint8_t(clampToByte(truncated(sum)));
+}
+
+void BicubicFilter::sample32(uint32_t* out, double u, double v) const {
+    const CubicAxis ax = cubicAxis(u), ay = cubicAxis(v);
+    double wx[4], wy[4];
+    for (int k = 0; k < 4; ++k) {
+        wx[k] = cubicKernel(double(k - 1) - ax.t);
+        wy[k] = cubicKernel(double(k - 1) - ay.t);
+    }
+    uint32_t taps[4][4];
+    if (blockInside(ax.index - 1, ay.index - 1, ax.index + 2, ay.index + 2)) {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                taps[r][c] = load32(pixelAddress(ax.index - 1 + c, ay.index - 1 + r));
+    } else {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                taps[r][c] = tap32(ax.index - 1 + c, ay.index - 1 + r);
+    }
+    uint32_t result = 0;
+    for (int ch = 0; ch < 4; ++ch) {
+        double sum = 0.0;
+        for (int r = 0; r < 4; ++r) {
+            double row = 0.0;
+            for (int c = 0; c < 4; ++c)
+                row += wx[c] * double(channelOf(taps[r][c], ch));
+            sum += wy[r] * row;
+        }
+        result |= clampToByte(truncated(sum + 1e-8)) << (8 * ch);
+    }
+    *out = result;
+}
+
+// Lanczos.
+
+LanczosFilter::LanczosFilter(int32_t edgeMode) : SpanSampler(LanczosKind, 4, 4, edgeMode) {
+    setParams(4, 4);
+}
+
+bool LanczosFilter::setParams(int32_t a, int32_t b) {
+    tapsX_ = std::max(a, 4);
+    tapsY_ = std::max(b, 4);
+    startX = 1 - ((tapsX_ + 1) >> 1);
+    startY = 1 - ((tapsY_ + 1) >> 1);
+    endX = startX + tapsX_;
+    endY = startY + tapsY_;
+    oddTapsX = tapsX_ | 1;
+    oddTapsY = tapsY_ | 1;
+    scaleX = 5.0 / oddTapsX;
+    scaleY = 5.0 / oddTapsY;
+    scaleXY = scaleX * scaleY;
+    return true;
+}
+
+void LanczosFilter::sums(double u, double v, int32_t channels, double out[4]) const {
+    const CubicAxis ax = cubicAxis(u), ay = cubicAxis(v);
+    // At 4 x 4 taps the weights are those of the bicubic filter bit for bit:
+    // the tap offset is formed as an integer first, then the fraction taken
+    // away, then scaled by exactly 1.
+    constexpr int kLocal = 32;
+    double localX[kLocal], localY[kLocal];
+    std::vector<double> heapX, heapY;
+    double* wx = localX;
+    double* wy = localY;
+    if (tapsX_ > kLocal) {
+        heapX.resize(size_t(tapsX_));
+        wx = heapX.data();
+    }
+    if (tapsY_ > kLocal) {
+        heapY.resize(size_t(tapsY_));
+        wy = heapY.data();
+    }
+    for (int32_t c = 0; c < tapsX_; ++c)
+        wx[c] = cubicKernel(std::fabs((double(startX + c) - ax.t) * scaleX));
+    for (int32_t r = 0; r < tapsY_; ++r)
+        wy[r] = cubicKernel(std::fabs((double(startY + r) - ay.t) * scaleY));
+    for (int32_t ch = 0; ch < channels; ++ch)
+        out[ch] = 0.0;
+    for (int32_t r = 0; r < tapsY_; ++r) {
+        double row[4] = {0.0, 0.0, 0.0, 0.0};
+        for (int32_t c = 0; c < tapsX_; ++c) {
+            const int32_t x = ax.index + startX + c, y = ay.index + startY + r;
+            if (channels == 1) {
+                row[0] += wx[c] * tap8(x, y);
+            } else {
+                const uint32_t p = tap32(x, y);
+                for (int32_t ch = 0; ch < 4; ++ch)
+                    row[ch] += wx[c] * double(channelOf(p, ch));
+            }
+        }
+        for (int32_t ch = 0; ch < channels; ++ch)
+            out[ch] += wy[r] * row[ch];
+    }
+}
+
+void LanczosFilter::sample8(uint8_t* out, double u, double v) const {
+    double sum[4];
+    sums(u, v, 1, sum);
+    // Scaled like the 4-byte samples, so both kinds of pixel keep their
+    // level when the taps are stretched.
+    *out = uint8_t(clampToByte(truncated(sum[0] * scaleXY)));
+}
+
+void LanczosFilter::sample32(uint32_t* out, double u, double v) const {
+    double sum[4];
+    sums(u, v, 4, sum);
+    uint32_t result = 0;
+    for (int ch = 0; ch < 4; ++ch)
+        result |= clampToByte(truncated(sum[ch] * scaleXY + 1e-8)) << (8 * ch);
+    *out = result;
+}
+
+// Solid.
+
+SolidFilter::SolidFilter(int32_t edgeMode) : SpanSampler(SolidKind, 1, 1, edgeMode) {}
+
+void SolidFilter::sample8(uint8_t* out, double, double) const {
+    *out = uint8_t(value & 0xFFu);
+}
+
+void SolidFilter::sample32(uint32_t* out, double, double) const {
+    *out = value;
+}
+
+ResampleFilter* makeResampleFilter(int32_t kind, int32_t edgeMode) {
+    ResampleFilter* filter = nullptr;
+    switch (kind) {
+    case ResampleFilter::NearestKind:
+        filter = new NearestFilter(edgeMode);
+        break;
+    case ResampleFilter::BilinearKind:
+        filter = new BilinearFilter(edgeMode);
+        break;
+    case ResampleFilter::BicubicKind:
+        filter = new BicubicFilter(edgeMode);
+        break;
+    case ResampleFilter::LanczosKind:
+        filter = new LanczosFilter(edgeMode);
+        break;
+    case ResampleFilter::SolidKind:
+        filter = new SolidFilter(edgeMode);
+        break;
+    default:
+        return nullptr;
+    }
+    filter->ref();
+    return filter;
+}

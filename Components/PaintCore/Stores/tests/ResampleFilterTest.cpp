@@ -1,0 +1,291 @@
+#include "Components/PaintCore/Stores/ResampleFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "Components/PaintCore/Stores/tests/TiledImageTestSupport.h"
+
+namespace {
+
+/// A source of w x h pixels in memory whose bounds start at (x0, y0).
+struct MemorySource {
+    MemorySource(int32_t w, int32_t h, int32_t bpp, int32_t ox = 0, int32_t oy = 0)
+        : width(w), height(h), bytesPerPixel(bpp), x0(ox), y0(oy), bytes(size_t(w) * h * bpp, 0) {}
+    ResampleSource source() const {
+        // Pixel (x, y) of the bounds lies at (x - x0, y - y0) of the buffer.
+        const uint8_t* origin = bytes.data() - (int64_t(y0) * width + x0) * bytesPerPixel;
+        return ResampleSource::memory(origin, int64_t(width) * bytesPerPixel, bytesPerPixel);
+    }
+    uint8_t& at(int32_t x, int32_t y, int32_t channel = 0) {
+        return bytes[(size_t(y - y0) * width + size_t(x - x0)) * bytesPerPixel + channel];
+    }
+    int32_t width, height, bytesPerPixel, x0, y0;
+    std::vector<uint8_t> bytes;
+};
+
+struct Held {
+    explicit Held(ResampleFilter* f) : filter(f) {}
+    ~Held() {
+        if (filter)
+            filter->unref();
+    }
+    ResampleFilter* operator->() const { return filter; }
+    ResampleFilter* filter;
+};
+
+uint8_t sample8(ResampleFilter* f, double u, double v) {
+    uint8_t out = 0xEE;
+    f->sample8(&out, u, v);
+    return out;
+}
+
+uint32_t sample32(ResampleFilter* f, double u, double v) {
+    uint32_t out = 0xEEEEEEEEu;
+    f->sample32(&out, u, v);
+    return out;
+}
+
+} // namespace
+
+TEST(ResampleFilter, CasesOverASmallSource) {
+    // A 10 x 4 ramp at (3, 2): pixel (x, y) holds 10 x (x - 3) + 100 x (y - 2) + 5.
+    MemorySource src(10, 4, 1, 3, 2);
+    for (int32_t y = 2; y < 6; ++y)
+        for (int32_t x = 3; x < 13; ++x)
+            src.at(x, y) = uint8_t(10 * (x - 3) + 50 * (y - 2) + 5);
+    struct Case {
+        const char* name;
+        int32_t kind, edge;
+        double u, v;
+        int expected;
+    };
+    const Case cases[] = {
+        {"nearest inside", 0, 0, 5.9, 3.2, 10 * 2 + 50 * 1 + 5},
+        {"nearest outside reads 0", 0, 0, 2.5, 3.2, 0},
+        {"nearest clamp left of x0", 0, 1, -40.0, 2.0, 5},
+        {"nearest clamp below the last row", 0, 1, 4.5, 9.0, 10 + 150 + 5},
+        {"nearest wrap left", 0, 2, 2.5, 2.5, 95},
+        {"nearest wrap right", 0, 2, 13.2, 2.5, 5},
+        {"bilinear at a pixel centre", 1, 0, 3.5, 2.5, 5},
+        {"bilinear at the corner centre, clamp", 1, 1, 3.5, 2.5, 5},
+        {"bilinear between two columns", 1, 0, 4.0, 2.5, (5 * 128 + 15 * 127) >> 8},
+        {"bilinear quarter from the corner", 1, 0, 3.25, 2.5, (5 * 191) >> 8},
+        {"bilinear clamp left of x0", 1, 1, 1.0, 2.5, 5},
+        {"bicubic at a pixel centre", 2, 1, 6.5, 3.5, 30 + 50 + 5},
+        {"bicubic on a ramp", 2, 1, 7.0, 3.5, 85 + 5},
+        {"lanczos at a pixel centre", 3, 1, 6.5, 3.5, 30 + 50 + 5},
+        {"solid", 4, 0, 6.5, 3.5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Held f(makeResampleFilter(c.kind, c.edge));
+        ASSERT_TRUE(f->begin(src.source(), 3, 2, 13, 6));
+        EXPECT_EQ(sample8(f.filter, c.u, c.v), c.expected);
+        EXPECT_TRUE(f->end());
+    }
+    // The corner-of-the-spec example: a corner of 255, a quarter pixel in.
+    MemorySource white(4, 4, 1);
+    white.at(0, 0) = 255;
+    Held f(makeResampleFilter(1, 0));
+    ASSERT_TRUE(f->begin(white.source(), 0, 0, 4, 4));
+    EXPECT_EQ(sample8(f.filter, 0.25, 0.5), 190);
+    EXPECT_EQ(sample8(f.filter, 0.5, 0.5), 255);
+}
+
+TEST(ResampleFilter, FourBytePixelsFilterEachChannel) {
+    MemorySource src(2, 1, 4);
+    const uint8_t left[4] = {0, 100, 255, 10}, right[4] = {255, 100, 0, 20};
+    for (int c = 0; c < 4; ++c) {
+        src.at(0, 0, c) = left[c];
+        src.at(1, 0, c) = right[c];
+    }
+    Held f(makeResampleFilter(1, 1));
+    ASSERT_TRUE(f->begin(src.source(), 0, 0, 2, 1));
+    // Half way: fraction 127, two stages each truncating.
+    const uint32_t p = sample32(f.filter, 1.0, 0.5);
+    for (int c = 0; c < 4; ++c) {
+        const uint32_t t0 = (uint32_t(left[c]) * 129 + uint32_t(right[c]) * 127) >> 8;
+        EXPECT_EQ((p >> (8 * c)) & 0xFF, (t0 * 256) >> 8) << c;
+    }
+}
+
+TEST(ResampleFilter, CubicResultsStayInTheByteRange) {
+    // A hard step overshoots with a = -0.75; the results are clamped.
+    MemorySource src(8, 1, 4);
+    for (int32_t x = 4; x < 8; ++x)
+        for (int c = 0; c < 4; ++c)
+            src.at(x, 0, c) = 255;
+    for (int32_t kind : {2, 3}) {
+        SCOPED_TRACE(kind);
+        Held f(makeResampleFilter(kind, 1));
+        ASSERT_TRUE(f->begin(src.source(), 0, 0, 8, 1));
+        bool sawLow = false, sawHigh = false;
+        for (double u = 2.0; u <= 6.0; u += 0.05) {
+            const uint32_t p = sample32(f.filter, u, 0.5);
+            sawLow |= p == 0;
+            sawHigh |= p == 0xFFFFFFFFu;
+        }
+        EXPECT_TRUE(sawLow);
+        EXPECT_TRUE(sawHigh);
+    }
+    EXPECT_NEAR(cubicKernel(0.0), 1.0, 1e-12);
+    EXPECT_NEAR(cubicKernel(1.0), 0.0, 1e-12);
+    EXPECT_NEAR(cubicKernel(-1.5), -0.75 * (3.375 - 11.25 + 12 - 4), 1e-12);
+    EXPECT_EQ(cubicKernel(2.0), 0.0);
+}
+
+TEST(ResampleFilter, LanczosAtFourTapsIsBicubicBitForBit) {
+    std::mt19937 rng(7);
+    for (int32_t bpp : {1, 4}) {
+        MemorySource src(13, 9, bpp, -4, 5);
+        for (uint8_t& b : src.bytes)
+            b = uint8_t(rng());
+        for (int32_t edge : {0, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << "bpp " << bpp << " edge " << edge);
+            Held cubic(makeResampleFilter(2, edge)), lanczos(makeResampleFilter(3, edge));
+            ASSERT_TRUE(cubic->begin(src.source(), -4, 5, 9, 14));
+            ASSERT_TRUE(lanczos->begin(src.source(), -4, 5, 9, 14));
+            std::uniform_real_distribution<double> ux(-7.0, 12.0), uy(2.0, 17.0);
+            for (int i = 0; i < 2000; ++i) {
+                const double u = ux(rng), v = uy(rng);
+                if (bpp == 1)
+                    ASSERT_EQ(sample8(cubic.filter, u, v), sample8(lanczos.filter, u, v));
+                else
+                    ASSERT_EQ(sample32(cubic.filter, u, v), sample32(lanczos.filter, u, v));
+            }
+        }
+    }
+}
+
+TEST(ResampleFilter, LanczosTapsAndScales) {
+    Held f(makeResampleFilter(3, 1));
+    auto* lanczos = static_cast<LanczosFilter*>(f.filter);
+    EXPECT_EQ(lanczos->startX, -1);
+    EXPECT_EQ(lanczos->endX, 3);
+    EXPECT_EQ(lanczos->scaleXY, 1.0);
+    EXPECT_TRUE(f->setParams(6, 2));
+    EXPECT_EQ(f->tapsX(), 6);
+    EXPECT_EQ(f->tapsY(), 4);
+    EXPECT_EQ(lanczos->startX, -2);
+    EXPECT_EQ(lanczos->oddTapsX, 7);
+    EXPECT_DOUBLE_EQ(lanczos->scaleX, 5.0 / 7.0);
+    // Stretched taps: the 1-byte and the 4-byte samples of the same grey
+    // agree (both scaled).
+    MemorySource grey1(12, 12, 1), grey4(12, 12, 4);
+    std::mt19937 rng(3);
+    for (int32_t y = 0; y < 12; ++y)
+        for (int32_t x = 0; x < 12; ++x) {
+            const uint8_t g = uint8_t(rng());
+            grey1.at(x, y) = g;
+            for (int c = 0; c < 4; ++c)
+                grey4.at(x, y, c) = g;
+        }
+    Held g(makeResampleFilter(3, 1));
+    ASSERT_TRUE(g->setParams(6, 6));
+    ASSERT_TRUE(f->setParams(6, 6));
+    ASSERT_TRUE(f->begin(grey1.source(), 0, 0, 12, 12));
+    ASSERT_TRUE(g->begin(grey4.source(), 0, 0, 12, 12));
+    for (double u = 0.3; u < 12; u += 1.37)
+        EXPECT_NEAR(double(sample8(f.filter, u, 6.1)), double(sample32(g.filter, u, 6.1) & 0xFF),
+                    1.0)
+            << u;
+}
+
+TEST(ResampleFilter, SolidBeginEndAndKinds) {
+    MemorySource src(2, 2, 4);
+    Held solid(makeResampleFilter(4, 2));
+    ASSERT_TRUE(solid->begin(src.source(), 0, 0, 2, 2));
+    EXPECT_EQ(sample32(solid.filter, 0.5, 0.5), 0xff00ff00u);
+    EXPECT_EQ(sample8(solid.filter, 100.0, -3.0), 0);
+    // A second begin keeps the first source.
+    MemorySource other(5, 5, 4);
+    EXPECT_FALSE(solid->begin(other.source(), 0, 0, 5, 5));
+    EXPECT_EQ(solid->x1(), 2);
+    EXPECT_TRUE(solid->end());
+    EXPECT_FALSE(solid->end());
+    EXPECT_TRUE(solid->begin(other.source(), 0, 0, 5, 5));
+    EXPECT_EQ(solid->x1(), 5);
+
+    EXPECT_EQ(makeResampleFilter(5, 0), nullptr);
+    EXPECT_EQ(makeResampleFilter(-1, 0), nullptr);
+    for (int32_t kind = 0; kind < 3; ++kind) {
+        Held f(makeResampleFilter(kind, 0));
+        EXPECT_EQ(f->kind(), kind);
+        EXPECT_EQ(f->getRefCount(), 1);
+        EXPECT_FALSE(f->setParams(9, 9));
+    }
+    Held f(makeResampleFilter(1, 0));
+    f->setEdgeMode(7); // stored, the outside rule kept
+    EXPECT_EQ(f->edgeMode(), 7);
+    ASSERT_TRUE(f->begin(src.source(), 0, 0, 2, 2));
+    EXPECT_EQ(sample32(f.filter, -5.0, -5.0), 0u);
+}
+
+TEST(ResampleFilter, EmptyBoundsReadNothing) {
+    MemorySource src(2, 2, 1);
+    src.at(0, 0) = 9;
+    for (int32_t edge : {0, 1, 2}) {
+        Held f(makeResampleFilter(0, edge));
+        ASSERT_TRUE(f->begin(src.source(), 0, 0, 0, 0));
+        EXPECT_EQ(sample8(f.filter, 0.5, 0.5), 0) << edge;
+    }
+}
+
+TEST(ResampleFilter, ReadsTiledImages) {
+    tiledtest::UnitSource units;
+    tiledtest::Image4 image;
+    const ktTiledImage::Rect rect{-130, 0, 300, 2};
+    image.setBounds(rect);
+    ktTiledImage::prepareTiles(image, rect, ktTiledImage::Tile::Filled, false);
+    const auto bytes = tiledtest::randomBytes(size_t(rect.width) * rect.height * 4, 5);
+    ktTiledImage::writeTiles(image, bytes.data(), rect);
+    ktTiledImage::TypedPixelReader<unsigned int> reader(&image, rect);
+    Held f(makeResampleFilter(0, 0));
+    ASSERT_TRUE(f->begin(ResampleSource::tiled(&reader), -130, 0, 170, 2));
+    for (int32_t x : {-130, -129, -1, 0, 127, 128, 169})
+        EXPECT_EQ(sample32(f.filter, x + 0.5, 1.5), tiledtest::pixel4(bytes, rect, x, 1)) << x;
+}
+
+TEST(ResampleFilter, BilinearMatchesItsFormulaEverywhere) {
+    std::mt19937 rng(9);
+    MemorySource src(9, 7, 4, 2, -3);
+    for (uint8_t& b : src.bytes)
+        b = uint8_t(rng());
+    for (int32_t edge : {0, 1}) {
+        SCOPED_TRACE(edge);
+        Held f(makeResampleFilter(1, edge));
+        ASSERT_TRUE(f->begin(src.source(), 2, -3, 11, 4));
+        auto tap = [&](int32_t x, int32_t y) -> uint32_t {
+            if (edge == 1) {
+                x = std::clamp(x, 2, 10);
+                y = std::clamp(y, -3, 3);
+            } else if (x < 2 || x >= 11 || y < -3 || y >= 4) {
+                return 0;
+            }
+            uint32_t p = 0;
+            for (int c = 0; c < 4; ++c)
+                p |= uint32_t(src.at(x, y, c)) << (8 * c);
+            return p;
+        };
+        std::uniform_real_distribution<double> ux(-1.0, 13.0), uy(-5.0, 6.0);
+        for (int i = 0; i < 3000; ++i) {
+            const double u = ux(rng), v = uy(rng);
+            const int32_t ix = int32_t(std::floor(u + 0.5)), iy = int32_t(std::floor(v + 0.5));
+            const uint32_t fx = uint32_t((u + 0.5 - ix) * 255), fy = uint32_t((v + 0.5 - iy) * 255);
+            const uint32_t s00 = tap(ix - 1, iy - 1), s01 = tap(ix, iy - 1);
+            const uint32_t s10 = tap(ix - 1, iy), s11 = tap(ix, iy);
+            uint32_t expected = 0;
+            for (int c = 0; c < 4; ++c) {
+                auto ch = [c](uint32_t p) { return (p >> (8 * c)) & 0xFF; };
+                const uint32_t t0 = (ch(s00) * (256 - fx) + ch(s01) * fx) >> 8;
+                const uint32_t t1 = (ch(s10) * (256 - fx) + ch(s11) * fx) >> 8;
+                expected |= ((t0 * (256 - fy) + t1 * fy) >> 8) << (8 * c);
+            }
+            ASSERT_EQ(sample32(f.filter, u, v), expected) << u << "," << v;
+        }
+    }
+}

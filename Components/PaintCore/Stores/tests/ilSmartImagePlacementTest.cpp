@@ -1,0 +1,247 @@
+#include "Components/PaintCore/Stores/ilSmartImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Components/PaintCore/Memory/ilDKMemoryImg.h"
+#include "Components/PaintCore/Memory/ilImageRef.h"
+#include "Components/PaintCore/Memory/ilPixelTypes.h"
+#include "Components/PaintCore/Stores/ResampleFilter.h"
+#include "Components/PaintCore/Stores/SmartImagePlacement.h"
+#include "Components/PaintCore/Stores/tests/StoresTestSupport.h"
+#include "Components/PaintCore/Stores/tests/TiledImageTestSupport.h"
+
+namespace {
+
+class ilSmartImagePlacementTest : public storetest::PagedStoreTest {
+protected:
+    tiledtest::UnitSource units;
+};
+
+struct Smart {
+    explicit Smart(int32_t channels = 4)
+        : ref(new ilSmartImage(PixelValue(DataType::UChar, channels))),
+          image(static_cast<ilSmartImage*>(ref.get())) {}
+    ilSmartImage* operator->() const { return image; }
+    ilImageRef ref;
+    ilSmartImage* image;
+};
+
+std::vector<uint32_t> randomWords(size_t n, uint32_t seed) {
+    const auto bytes = tiledtest::randomBytes(n * 4, seed);
+    std::vector<uint32_t> words(n);
+    std::memcpy(words.data(), bytes.data(), bytes.size());
+    return words;
+}
+
+/// A smart image holding random pixels over (0, 0, w, h).
+std::vector<uint32_t> fillRandom(ilSmartImage* image, int32_t w, int32_t h, uint32_t seed) {
+    std::vector<uint32_t> words = randomWords(size_t(w) * h, seed);
+    EXPECT_EQ(image->writeRegion(0, 0, 0, w, h, 1, words.data(), 0, 0, 0, w, h, 1, nullptr), 0);
+    return words;
+}
+
+uint32_t pixelAt(ilImage* image, int32_t x, int32_t y) {
+    uint32_t p = 0xDEADBEEFu;
+    EXPECT_EQ(image->readRegion(x, y, 0, 1, 1, 1, &p, x, y, 0, 1, 1, 1, nullptr), 0);
+    return p;
+}
+
+int32_t chosenKind(ilSmartImage* image) {
+    ResampleFilter* f = image->chooseFilter();
+    const int32_t kind = f->kind();
+    f->unref();
+    return kind;
+}
+
+} // namespace
+
+TEST_F(ilSmartImagePlacementTest, RotZoomAngles) {
+    Smart s;
+    struct Case {
+        float given, stored;
+        bool zoomOnly;
+    };
+    const Case cases[] = {{720.5f, 0.5f, false},
+                          {360.0f, 360.0f, false},
+                          {0.0005f, 0.0f, true},
+                          {-90.0f, 270.0f, false},
+                          {0.0f, 0.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        s->setRotZoom(2.0f, 3.0f, c.given, 5.0f, 6.0f);
+        SmartImagePlacement* p = s->ensurePlacement();
+        EXPECT_NEAR(p->angle, c.stored, 1e-3);
+        EXPECT_EQ(p->zoomOnly, c.zoomOnly);
+        EXPECT_EQ(p->centerX, 5.0f);
+        float zx, zy;
+        s->getZoom(zx, zy);
+        EXPECT_EQ(zx, 2.0f);
+        EXPECT_EQ(zy, 3.0f);
+    }
+    // Zoom-only, yet the cosine and sine are those of the angle given.
+    s->setRotZoom(1.0f, 1.0f, 0.0005f, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(s->ensurePlacement()->sinAngle, float(std::sin(0.0005 * 3.1415926535 / 180)));
+    s->setZoom(1.0f, 1.0f);
+    EXPECT_TRUE(s->ensurePlacement()->zoomOnly);
+}
+
+TEST_F(ilSmartImagePlacementTest, MapsAndBounds) {
+    Smart s;
+    float x = 12.5f, y = -3.25f;
+    s->mapForward(x, y);
+    EXPECT_EQ(x, 12.5f);
+    EXPECT_EQ(y, -3.25f);
+    float bx, by, bw, bh;
+    s->getTransformedBounds(3, 4, 10, 20, bx, by, bw, bh);
+    EXPECT_EQ(bx, 3.0f);
+    EXPECT_EQ(by, 4.0f);
+    EXPECT_EQ(bw, 10.0f);
+    EXPECT_EQ(bh, 20.0f);
+
+    // A quarter turn about the origin at zoom 2: (0, 0, 10, 20) covers
+    // x -40..0 and y 0..20.
+    s->setRotZoom(2.0f, 2.0f, 90.0f, 0.0f, 0.0f);
+    s->getTransformedBounds(0, 0, 10, 20, bx, by, bw, bh);
+    EXPECT_NEAR(bx, -40.0f, 1e-4);
+    EXPECT_NEAR(by, 0.0f, 1e-4);
+    EXPECT_NEAR(bw, 40.0f, 1e-4);
+    EXPECT_NEAR(bh, 20.0f, 1e-4);
+    // Zoom about the pivot, then the way back.
+    s->setRotZoom(1.5f, 0.5f, 33.0f, 7.0f, -2.0f);
+    x = 20.0f, y = 30.0f;
+    s->mapForward(x, y);
+    s->mapInverse(x, y);
+    EXPECT_NEAR(x, 20.0f, 1e-4);
+    EXPECT_NEAR(y, 30.0f, 1e-4);
+    int32_t ix, iy, iw, ih;
+    s->setRotZoom(1.5f, 1.5f, 0.0f, 0.0f, 0.0f);
+    s->getTransformedBounds(1, 1, 3, 3, ix, iy, iw, ih);
+    EXPECT_EQ(ix, 1);
+    EXPECT_EQ(iy, 1);
+    EXPECT_EQ(iw, 5); // trunc(6) - trunc(1.5)
+    EXPECT_EQ(ih, 5);
+}
+
+TEST_F(ilSmartImagePlacementTest, ChooseFilter) {
+    Smart s;
+    EXPECT_EQ(chosenKind(s.image), ResampleFilter::BilinearKind);
+    s->setMinFilter(2);
+    s->setMagFilter(0);
+    EXPECT_EQ(chosenKind(s.image), ResampleFilter::BicubicKind); // zoom 1: min
+    s->setZoom(0.5f, 2.0f);
+    EXPECT_EQ(chosenKind(s.image), ResampleFilter::NearestKind); // a zoom above 1: mag
+    s->setMagFilter(7);
+    EXPECT_EQ(chosenKind(s.image), ResampleFilter::NearestKind);
+    ResampleFilter* f = s->chooseFilter();
+    EXPECT_EQ(f->edgeMode(), ResampleFilter::EdgeOutside);
+    EXPECT_EQ(f->getRefCount(), 1);
+    f->unref();
+}
+
+TEST_F(ilSmartImagePlacementTest, NullTargets) {
+    Smart s;
+    fillRandom(s.image, 4, 4, 1);
+    const float zero[2] = {0, 0};
+    int32_t origin[2] = {-7, -7};
+    EXPECT_EQ(s->resampleRectToBuffer(0, 0, 4, 4, nullptr, 4, 4), 17);
+    EXPECT_EQ(s->resampleRectToImage(0, 0, 4, 4, nullptr), 17);
+    EXPECT_EQ(s->resampleClipped(nullptr, ImageBox(0, 0, 0, 4, 4, 1), zero, zero, origin), 17);
+    EXPECT_EQ(s->resampleTriangles(TexTriangleList(), nullptr), 17);
+    uint32_t pixel = 5;
+    EXPECT_EQ(s->resampleRectToBuffer(0, 0, 0.5f, 4, &pixel, 1, 1), 0);
+    EXPECT_EQ(pixel, 5u);
+    Smart mask(1);
+    EXPECT_EQ(mask->resampleRectToBuffer(0, 0, 4, 4, &pixel, 1, 1), 20);
+}
+
+TEST_F(ilSmartImagePlacementTest, ZoomTwoIntoASmallBuffer) {
+    Smart s;
+    const std::vector<uint32_t> src = fillRandom(s.image, 20, 20, 2);
+    s->setZoom(2.0f, 2.0f);
+    s->setMagFilter(0);
+    // Room after the 10 x 10 pixels shows any write past them.
+    std::vector<uint32_t> buffer(10 * 10 + 16, 0x5A5A5A5Au);
+    ASSERT_EQ(s->resampleRectToBuffer(0, 0, 20, 20, buffer.data(), 10, 10), 0);
+    for (int32_t y = 0; y < 10; ++y)
+        for (int32_t x = 0; x < 10; ++x)
+            ASSERT_EQ(buffer[size_t(y) * 10 + x], src[size_t(y / 2) * 20 + x / 2]) << x << "," << y;
+    for (size_t i = 100; i < buffer.size(); ++i)
+        EXPECT_EQ(buffer[i], 0x5A5A5A5Au);
+}
+
+TEST_F(ilSmartImagePlacementTest, IdentityIntoAnImage) {
+    for (int32_t filter : {0, 1}) {
+        SCOPED_TRACE(filter);
+        Smart s;
+        const std::vector<uint32_t> src = fillRandom(s.image, 30, 20, 3);
+        s->setMinFilter(filter);
+        Smart target;
+        ASSERT_EQ(s->resampleRectToImage(0, 0, 30, 20, target.image), 0);
+        for (int32_t y = 0; y < 20; ++y)
+            for (int32_t x = 0; x < 30; ++x)
+                ASSERT_EQ(pixelAt(target.image, x, y), src[size_t(y) * 30 + x]) << x << "," << y;
+        // The widened left and top edge reads outside the source: clear.
+        EXPECT_EQ(pixelAt(target.image, -1, 5), 0u);
+    }
+}
+
+TEST_F(ilSmartImagePlacementTest, ClippedDrawing) {
+    Smart s;
+    const std::vector<uint32_t> src = fillRandom(s.image, 40, 30, 4);
+    s->setMinFilter(0);
+    const float zero[2] = {0, 0};
+    int32_t origin[2] = {-7, -7};
+    Smart target;
+    // A clip that misses the image: nothing drawn, origin untouched.
+    EXPECT_EQ(
+        s->resampleClipped(target.image, ImageBox(100, 100, 0, 10, 10, 1), zero, zero, origin), 0);
+    EXPECT_EQ(origin[0], -7);
+    EXPECT_EQ(origin[1], -7);
+    ASSERT_EQ(s->resampleClipped(target.image, ImageBox(5, 6, 0, 10, 8, 1), zero, zero, origin), 0);
+    EXPECT_EQ(origin[0], 5);
+    EXPECT_EQ(origin[1], 6);
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 10; ++x)
+            ASSERT_EQ(pixelAt(target.image, x, y), src[size_t(y + 6) * 40 + x + 5])
+                << x << "," << y;
+}
+
+TEST_F(ilSmartImagePlacementTest, FitIntoAThumbnail) {
+    Smart s;
+    const uint32_t colour = 0xFF336699u;
+    ASSERT_EQ(s->fillRegion(0, 0, 0, 1000, 800, 1, &colour, nullptr, nullptr), 0);
+    std::vector<uint32_t> thumb(100 * 100, 0x12345678u);
+    ilImageRef target(new ilDKMemoryImg(thumb.data(), ilSize(100, 100, 1, 4), DataType::UChar,
+                                        DimensionOrder::Interleaved));
+    s->fitInto(target.get());
+    float zx, zy;
+    s->getZoom(zx, zy);
+    EXPECT_EQ(zx, 0.25f); // halved twice: 250 x 200
+    EXPECT_EQ(s->ensurePlacement()->minFilter, 1);
+    // Drawn at 0.4: the top 100 x 80 pixels.
+    EXPECT_EQ(thumb[size_t(40) * 100 + 50], colour);
+    EXPECT_EQ(thumb[size_t(78) * 100 + 98], colour);
+    for (int32_t y = 80; y < 100; ++y)
+        for (int32_t x = 0; x < 100; ++x)
+            ASSERT_EQ(thumb[size_t(y) * 100 + x], 0x12345678u) << x << "," << y;
+    s->fitInto(nullptr);
+}
+
+TEST_F(ilSmartImagePlacementTest, TurnedBufferDrawing) {
+    Smart s;
+    const uint32_t colour = 0xFF00FF00u;
+    ASSERT_EQ(s->fillRegion(0, 0, 0, 256, 256, 1, &colour, nullptr, nullptr), 0);
+    s->setRotZoom(1.0f, 1.0f, 45.0f, 128.0f, 128.0f);
+    int32_t bx, by, bw, bh;
+    s->getTransformedBounds(0, 0, 256, 256, bx, by, bw, bh);
+    std::vector<uint32_t> buffer(size_t(bw) * bh, 0);
+    ASSERT_EQ(s->resampleRectToBuffer(0, 0, 256, 256, buffer.data(), bw, bh), 0);
+    // The centre is inside the turned square; the corners of the bounds
+    // are not.
+    EXPECT_EQ(buffer[size_t(bh / 2) * bw + bw / 2], colour);
+    EXPECT_EQ(buffer[0], 0u);
+    EXPECT_EQ(buffer[size_t(bh - 1) * bw + bw - 1], 0u);
+}

@@ -1,0 +1,205 @@
+// Speed of the smart image's placed resampling on a 4096 x 4096 4-channel
+// image into a caller's buffer: zoom 0.5 (2048 x 2048 out), zoom 2 (the top
+// left quarter to 4096 x 4096 out) and a 30 degree turn (the whole image),
+// each bilinear and bicubic, with the band threads on and off; and the bare
+// polygon shader drawing the turn between two tiled images. In the same run
+// pixman composites the same pixels through the same transform (SRC,
+// a8b8g8r8; bilinear, or a separable convolution with cubic kernels). Only
+// speed is compared: the rounding of the two sides differs.
+//
+// Counters: Mpix/s is our output throughput; vs_pixman is our speed over
+// pixman's (above 1: we are faster).
+
+#include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
+#include "Components/PaintCore/Memory/ilImageRef.h"
+#include "Components/PaintCore/Memory/ilPixelTypes.h"
+#include "Components/PaintCore/Stores/PolygonShader.h"
+#include "Components/PaintCore/Stores/ilKTTiledImage.h"
+#include "Components/PaintCore/Stores/ilSmartImage.h"
+#include "bench/PixmanPlacement.h"
+
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kSide = 4096;
+
+using Clock = std::chrono::steady_clock;
+
+double secondsOf(const std::function<void()>& fn) {
+    const auto t0 = Clock::now();
+    fn();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+const std::vector<uint32_t>& sourcePixels() {
+    static const std::vector<uint32_t> pixels =
+        BenchComparison::randomPremultipliedPixels(size_t(kSide) * kSide, 5);
+    return pixels;
+}
+
+ilSmartImage* sourceImage() {
+    static ilSmartImage* image = [] {
+        auto* s = new ilSmartImage(PixelValue(DataType::UChar, 4));
+        s->ref();
+        s->writeRegion(0, 0, 0, kSide, kSide, 1, const_cast<uint32_t*>(sourcePixels().data()), 0, 0,
+                       0, kSide, kSide, 1, nullptr);
+        return s;
+    }();
+    return image;
+}
+
+/// pixman's view of the source, drawing through the inverse of our
+/// placement (zoom about the origin, then the turn) from the origin of the
+/// transformed bounds.
+struct PixmanPass {
+    PixmanPass(float zoom, float angle, int32_t left, int32_t top, int32_t width, int32_t height,
+               int32_t filter)
+        : out(size_t(width) * height), w(width), h(height) {
+        src = pixman_image_create_bits(PIXMAN_a8b8g8r8, kSide, kSide,
+                                       const_cast<uint32_t*>(sourcePixels().data()), kSide * 4);
+        dst = pixman_image_create_bits(PIXMAN_a8b8g8r8, width, height, out.data(), width * 4);
+        BenchComparison::setPixmanPlacement(src, zoom, angle, left, top);
+        if (filter == 1) {
+            pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+        } else {
+            int n = 0;
+            const pixman_fixed_t scale = pixman_double_to_fixed(1.0 / zoom);
+            pixman_fixed_t* params = pixman_filter_create_separable_convolution(
+                &n, scale, scale, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_CUBIC,
+                PIXMAN_KERNEL_CUBIC, 4, 4);
+            pixman_image_set_filter(src, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, n);
+            std::free(params);
+        }
+    }
+    ~PixmanPass() {
+        pixman_image_unref(src);
+        pixman_image_unref(dst);
+    }
+    void run() {
+        pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, w, h);
+    }
+    std::vector<uint32_t> out;
+    int32_t w, h;
+    pixman_image_t* src;
+    pixman_image_t* dst;
+};
+
+void report(benchmark::State& state, size_t pixels, const std::function<void()>& ours,
+            const std::function<void()>& pixman) {
+    double oursTotal = 0, pixmanTotal = 0;
+    for (auto _ : state) {
+        const double t = secondsOf(ours);
+        state.SetIterationTime(t);
+        oursTotal += t;
+        pixmanTotal += secondsOf(pixman);
+    }
+    const double n = double(state.iterations());
+    state.counters["Mpix/s"] = double(pixels) * n / oursTotal / 1e6;
+    state.counters["vs_pixman"] = pixmanTotal / oursTotal;
+}
+
+/// resampleRectToBuffer of the source rectangle (0, 0, extent, extent);
+/// range(0) is the filter (1 bilinear, 2 bicubic), range(1) the band
+/// threads.
+void bufferCase(benchmark::State& state, float zoom, float angle, float extent) {
+    const int32_t filter = int32_t(state.range(0));
+    PolygonShader::setThreadedByDefault(state.range(1) != 0);
+    ilSmartImage* image = sourceImage();
+    image->setRotZoom(zoom, zoom, angle, 0.0f, 0.0f);
+    image->setMinFilter(filter);
+    image->setMagFilter(filter);
+    int32_t left, top, width, height;
+    image->getTransformedBounds(0, 0, int32_t(extent), int32_t(extent), left, top, width, height);
+    std::vector<uint32_t> out(size_t(width) * height);
+    PixmanPass pixman(zoom, angle, left, top, width, height, filter);
+    report(
+        state, out.size(),
+        [&] {
+            image->resampleRectToBuffer(0, 0, extent, extent, out.data(), width, height);
+            benchmark::DoNotOptimize(out.data());
+        },
+        [&] { pixman.run(); });
+    PolygonShader::setThreadedByDefault(true);
+}
+
+void BM_BufferZoomHalf(benchmark::State& state) {
+    bufferCase(state, 0.5f, 0.0f, float(kSide));
+}
+void BM_BufferZoomDouble(benchmark::State& state) {
+    bufferCase(state, 2.0f, 0.0f, float(kSide / 2));
+}
+void BM_BufferTurn30(benchmark::State& state) {
+    bufferCase(state, 1.0f, 30.0f, float(kSide));
+}
+
+/// The bare shader: the 30 degree turn from a tiled source into a tiled
+/// target, the tiles prepared once; range(0) filter, range(1) threads.
+void BM_ShaderTurn30(benchmark::State& state) {
+    const int32_t filter = int32_t(state.range(0));
+    const float angle = 30.0f;
+    ilImageRef source(
+        new ilKTTiledImage(kSide, kSide, 1, 4, const_cast<uint32_t*>(sourcePixels().data())));
+    ilSmartImage* placed = sourceImage();
+    placed->setRotZoom(1.0f, 1.0f, angle, 0.0f, 0.0f);
+    int32_t left, top, width, height;
+    placed->getTransformedBounds(0, 0, kSide, kSide, left, top, width, height);
+    ilImageRef target(new ilKTTiledImage(width, height, 1, 4, PixelValue()));
+    TexTriangleList triangles;
+    placed->makeRectTriangles(0, 0, float(kSide), float(kSide), triangles);
+    ResampleFilter* resampler = makeResampleFilter(filter, ResampleFilter::EdgeOutside);
+    auto* shader = new PolygonShader;
+    shader->ref();
+    shader->setImages(source.get(), ImageBox(0, 0, 0, kSide, kSide, 1), target.get(),
+                      ImageBox(0, 0, 0, width, height, 1));
+    shader->setThreaded(state.range(1) != 0);
+    PixmanPass pixman(1.0f, angle, left, top, width, height, filter);
+    report(
+        state, size_t(width) * height,
+        [&] {
+            shader->setTarget(0, 0, false, resampler);
+            shader->drawTriangles(triangles);
+            shader->finish();
+        },
+        [&] { pixman.run(); });
+    shader->unref();
+    resampler->unref();
+}
+
+} // namespace
+
+#define RESAMPLING_CASES                                                                           \
+    ArgNames({"filter", "threads"})                                                                \
+        ->Args({1, 1})                                                                             \
+        ->Args({1, 0})                                                                             \
+        ->Args({2, 1})                                                                             \
+        ->Args({2, 0})                                                                             \
+        ->UseManualTime()                                                                          \
+        ->Iterations(2)                                                                            \
+        ->Unit(benchmark::kMillisecond)
+
+BENCHMARK(BM_BufferZoomHalf)->RESAMPLING_CASES;
+BENCHMARK(BM_BufferZoomDouble)->RESAMPLING_CASES;
+BENCHMARK(BM_BufferTurn30)->RESAMPLING_CASES;
+BENCHMARK(BM_ShaderTurn30)->RESAMPLING_CASES;
+
+int main(int argc, char** argv) {
+    // Pages and tiles come from the paint-core memory manager, as in the
+    // program.
+    PaintCoreMemoryManager::start();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
