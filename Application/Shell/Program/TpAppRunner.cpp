@@ -2,6 +2,7 @@
 
 #include "Application/Actions/TpActionCatalogue.h"
 #include "Application/BrushTool/TpStrokeEvents.h"
+#include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/Program/TpCommandLine.h"
 #include "Application/Shell/Program/TpProgramHooks.h"
@@ -22,6 +23,7 @@
 #include "Components/Base/OS/ktMessageBox.h"
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/Base/Values/ktXMLSAXXMLReader.h"
+#include "Components/PaintCore/Memory/ktColorPixelValue.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/Windows.h"
 
@@ -61,9 +63,11 @@ TpAppRunner::TpAppRunner() = default;
 TpAppRunner::~TpAppRunner() = default;
 
 HWND mainWindowHandle() {
-    // FIXME: the main window's handle once the window controller builds a
-    // real window.
-    return nullptr;
+    TpApplication* application = TpApplication::existing();
+    auto* controller = application ? dynamic_cast<TpWinSketchWindowController*>(
+                                          application->getWindowController())
+                                    : nullptr;
+    return controller ? controller->mainWindow() : nullptr;
 }
 
 bool handOffToRunningInstance(TpAppRunner&, const IString& firstPath) {
@@ -96,6 +100,8 @@ void initPaintCoreAtStartup(TpAppRunner&) {
                   u"(Intel Pentium II or better, AMD K6 or better.)", ktMessageBox::IconError);
         std::exit(0);
     }
+    // The program keeps its pixels blue first, as the screen's DIBs do.
+    setDisplayByteOrder(true);
     // FIXME: the host callback table, the paint manager with its image
     // limits and colour order, and the paint undo list join here with the
     // paint manager.

@@ -9,7 +9,9 @@
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/TpModelessDialogManager.h"
 #include "Application/Shell/TpVersionManager.h"
+#include "Application/Shell/Program/TpAppRunner.h"
 #include "Application/Shell/Win32/TpDDEServer.h"
+#include "Application/Shell/Win32/TpWin32DrawImage.h"
 #include "Application/Shell/Win32/TpWinCrashReporting.h"
 #include "Application/Tools/TpSketchToolManager.h"
 
@@ -106,6 +108,10 @@ void installProgramHooks() {
     hooks.resizeCanvasDisplay = &resizeCanvasDisplay;
     hooks.isPaletteUIEnabled = &TpModelessDialogManager::isPaletteUIEnabled;
     hooks.isPaneUIEnabled = &TpModelessDialogManager::isPaneUIEnabled;
+
+    // The window layer finds the main window (its context lists the font
+    // families of draw images).
+    TpWin32DrawImage::setMainWindow(&mainWindowHandle);
 
     TpDDEServer::WindowCalls window;
     window.isEnabled = &IsWindowEnabled;
