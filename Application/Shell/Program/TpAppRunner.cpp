@@ -1,6 +1,8 @@
 #include "Application/Shell/Program/TpAppRunner.h"
 
 #include "Application/Actions/TpActionCatalogue.h"
+#include "Application/Actions/TpPaintCoreUndoHooks.h"
+#include "Application/Actions/TpUndoBridge.h"
 #include "Application/BrushTool/TpStrokeEvents.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Shell/Program/TpApplication.h"
@@ -10,6 +12,7 @@
 #include "Application/Shell/TpGLDriverCheck.h"
 #include "Application/Shell/TpLocaleManager.h"
 #include "Application/Shell/TpMainMessageLoop.h"
+#include "Application/Shell/TpPaintHostCallbacks.h"
 #include "Application/Shell/TpStartupLock.h"
 #include "Application/Shell/TpVersionManager.h"
 #include "Application/Shell/Win32/TpDDEServer.h"
@@ -23,6 +26,8 @@
 #include "Components/Base/OS/ktMessageBox.h"
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/Base/Values/ktXMLSAXXMLReader.h"
+#include "Components/PaintCore/Brushes/BrushLibrary.h"
+#include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Memory/ktColorPixelValue.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/Windows.h"
@@ -102,9 +107,15 @@ void initPaintCoreAtStartup(TpAppRunner&) {
     }
     // The program keeps its pixels blue first, as the screen's DIBs do.
     setDisplayByteOrder(true);
-    // FIXME: the host callback table, the paint manager with its image
-    // limits and colour order, and the paint undo list join here with the
-    // paint manager.
+    installBrushLibrary();
+    installPaintHostCallbacks();
+    PaintManager& manager = thePaintManager();
+    manager.init();
+    // Layers keep their pixels blue first: stamps take colours in that order.
+    manager.bgrOrder = true;
+    manager.setImageSizeLimits(30000, 40960000);
+    connectPaintCoreUndoHooks();
+    (void)installPaintCoreUndoCallback();
 }
 
 void installConsoleWriter(TpAppRunner& runner) {
@@ -151,8 +162,9 @@ int runApplication(TpAppRunner& runner, const std::vector<IString>& arguments) {
     TpLocaleManager::instance()->loadLanguage();
 
     if (!TpGLDriverCheck::instance().isUsable())
-        showError(u"", u"The video driver may not be installed correctly, canvas rotation is not "
-                       u"supported!",
+        showError(u"",
+                  u"The video driver may not be installed correctly, canvas rotation is not "
+                  u"supported!",
                   ktMessageBox::IconWarning);
     initPaintCoreAtStartup(runner);
 

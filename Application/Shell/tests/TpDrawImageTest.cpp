@@ -241,13 +241,25 @@ TEST_F(DrawImageTest, TheEmptyMiddleLineTakesTheHeightOfAMeasuredLine) {
     };
     int two = heightOf("A\nB");
     int three = heightOf("A\n\nB");
-    // At 20 points a line steps down by its measured height (a line
-    // spacing of 20 x 4/3 x 2355 / 2048) and 10 of padding, less the
-    // descent (20 x 4/3 x 434 / 2048): the empty line was measured as a
-    // line of text. Measured as nothing it would step 10 less the descent.
-    double em = 20 * 4.0 / 3;
-    double step = em * 2355 / 2048 + 10 - em * 434 / 2048;
-    EXPECT_NEAR(three - two, step, 2.0);
+    // The empty line is measured as "Mj|(\n" in its run's font: the next
+    // line steps down by that height and 10 of padding, less the descent.
+    TpWin32DrawImage* probe = TpWin32DrawImage::create(10, 10);
+    ASSERT_NE(probe, nullptr);
+    probe->ref();
+    probe->beginDrawing();
+    const ktColor black(0, 0, 0, 1);
+    const IString arial(u"Arial");
+    TpDrawRect box;
+    probe->drawText(IString(u"Mj|(\n"), 0, 0, 20, &black, 0, &arial, &box, false, false, false,
+                    false, 0);
+    float spacing = 0, descent = 0;
+    probe->fontMetrics(spacing, descent, arial, 20, false, false, false, false);
+    probe->endDrawing();
+    probe->unref();
+    ASSERT_GT(box.height, 0.0f);
+    EXPECT_NEAR(three - two, box.height + 10 - descent, 2.0);
+    // More than a bare line of text: the measured text is not the line's.
+    EXPECT_GT(three - two, 20 * 4.0 / 3 * 2355 / 2048 - 20 * 4.0 / 3 * 434 / 2048);
 }
 
 TEST_F(DrawImageTest, ScaleAboveOneRendersLargerAndBelowOneRendersAtOne) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -81,27 +79,3 @@ Gdiplus::Status forcedDecodeStatus();
 Gdiplus::Status forcedEncodeStatus();
 
 } // namespace PlatImaging
-
-typedef struct _cairo cairo_t;
-
-namespace Gdiplus {
-
-/// How `drawOnDc` applies the path it builds.
-enum class DcOperation { Fill, Stroke, Paint, Replace };
-
-/// Draws on the pixels of a device context: `build` makes a path in world
-/// coordinates (the world transform `world` and the context's origin are
-/// set), `source` sets what paints; Replace writes the whole target
-/// without blending. Only the device box the path can touch is read and
-/// written back.
-Status drawOnDc(HDC dc, const REAL world[6], bool antialias, DcOperation operation,
-                const std::function<void(cairo_t*)>& build,
-                const std::function<void(cairo_t*)>& source, double lineWidth);
-/// Paints premultiplied blue, green, red, alpha pixels (top row first) into
-/// the rectangle of the world, stretched by nearest pixel.
-Status paintPixelsOnDc(HDC dc, const REAL world[6], const std::vector<uint32_t>& pixels,
-                       int width, int height, const RectF& to);
-/// Fills the context's whole target with a colour.
-Status clearDc(HDC dc, const Color& color);
-
-} // namespace Gdiplus
