@@ -12,6 +12,7 @@
 #include "Application/Shell/Program/TpAppRunner.h"
 #include "Application/Shell/Win32/TpDDEServer.h"
 #include "Application/Shell/Win32/TpWin32DrawImage.h"
+#include "Application/Shell/Win32/TpWin32PaintCoreWindow.h"
 #include "Application/Shell/Win32/TpWinCrashReporting.h"
 #include "Application/Tools/TpSketchToolManager.h"
 
@@ -94,6 +95,11 @@ public:
     }
 };
 
+bool canRotateCanvas() {
+    TpApplication* application = TpApplication::existing();
+    return application && application->canRotateCanvas();
+}
+
 } // namespace
 
 void installProgramHooks() {
@@ -112,6 +118,8 @@ void installProgramHooks() {
     // The window layer finds the main window (its context lists the font
     // families of draw images).
     TpWin32DrawImage::setMainWindow(&mainWindowHandle);
+    // Previews take OpenGL when the canvas may rotate.
+    TpWin32PaintCoreWindow::setCanRotateCanvas(&canRotateCanvas);
 
     TpDDEServer::WindowCalls window;
     window.isEnabled = &IsWindowEnabled;

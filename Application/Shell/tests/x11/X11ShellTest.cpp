@@ -1,9 +1,13 @@
+#include "Application/Shell/TpPaintHostCallbacks.h"
 #include "Application/Shell/Win32/TpWin32MessageRouting.h"
+#include "Application/Shell/Win32/TpWin32PaintCoreWindow.h"
 #include "Application/Shell/Win32/TpWin32Window.h"
 #include "Application/Shell/Win32/TpWinEyeDropper.h"
 #include "Application/Shell/Win32/TpWinHotkeyHandler.h"
 
 #include "Components/Base/OS/ktTimer.h"
+#include "Components/PaintCore/Brushes/BrushLibrary.h"
+#include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/Platform/Dialogs/AutoAnswers.h"
 #include "Components/Platform/Dialogs/DialogTestHooks.h"
 #include "Components/Platform/GDI/Gdi.h"
@@ -395,4 +399,30 @@ TEST_F(X11Shell, AWindowTakesTheProgramsGLPixelFormatAndDrawsWithGLX) {
     wglMakeCurrent(nullptr, nullptr);
     wglDeleteContext(context);
     ReleaseDC(window.getHwnd(), dc);
+}
+
+TEST_F(X11Shell, APreviewWithCanvasRotationTakesAGLXContext) {
+    installBrushLibrary();
+    installPaintHostCallbacks();
+    PaintManager& manager = thePaintManager();
+    TpWin32PaintCoreWindow::setCanRotateCanvas([] { return true; });
+    Recorder parent;
+    ASSERT_TRUE(parent.make(100, 100, 300, 200));
+    std::unique_ptr<TpWin32PaintCoreWindow> preview(
+        createPaintCoreWindow(10, 10, 96, 64, parent.getHwnd()));
+    TpWin32PaintCoreWindow::setCanRotateCanvas(nullptr);
+    ASSERT_NE(preview->glContext(), nullptr);
+    EXPECT_EQ(wglGetCurrentContext(), preview->glContext());
+    EXPECT_NE(std::string(reinterpret_cast<const char*>(glGetString(GL_RENDERER))), "");
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    RECT client;
+    GetClientRect(preview->getHwnd(), &client);
+    EXPECT_EQ(viewport[2], client.right);
+    EXPECT_EQ(viewport[3], client.bottom);
+    const int32_t stack = preview->stack();
+    EXPECT_TRUE(manager.isValidStack(stack));
+    preview.reset();
+    EXPECT_FALSE(manager.isValidStack(stack));
+    EXPECT_EQ(wglGetCurrentContext(), nullptr);
 }
