@@ -227,19 +227,10 @@ void paint(HWND window, HDC dc, Button* b) {
 } // namespace
 
 LRESULT buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* b = controlState<Button>(window);
-    switch (message) {
-    case WM_NCCREATE:
-        SetWindowLongPtrW(window, 0, reinterpret_cast<LONG_PTR>(new Button));
-        return DefWindowProcW(window, message, wParam, lParam);
-    case WM_NCDESTROY:
-        releaseControlState(window);
-        return DefWindowProcW(window, message, wParam, lParam);
-    default:
-        break;
-    }
+    LRESULT result = 0;
+    auto* b = controlHead<Button>(window, message, wParam, lParam, &result);
     if (!b)
-        return DefWindowProcW(window, message, wParam, lParam);
+        return result;
     DWORD type = typeOf(window);
     switch (message) {
     case WM_GETDLGCODE:
@@ -270,15 +261,8 @@ LRESULT buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-        PAINTSTRUCT ps;
-        HDC dc = message == WM_PAINT ? BeginPaint(window, &ps) : reinterpret_cast<HDC>(wParam);
-        if (dc)
-            paint(window, dc, b);
-        if (message == WM_PAINT)
-            EndPaint(window, &ps);
-        return 0;
-    }
+    case WM_PRINTCLIENT:
+        return paintControl(window, message, wParam, [&](HDC dc) { paint(window, dc, b); });
     case WM_NCHITTEST:
         if (type == BS_GROUPBOX)
             return HTTRANSPARENT;

@@ -104,6 +104,43 @@ template <typename T> T* controlState(HWND window) {
 }
 /// Deletes the record in the slot and clears it.
 void releaseControlState(HWND window);
+/// The head of every control procedure: WM_NCCREATE puts the record that
+/// `make` builds from the creation data in the slot and WM_NCDESTROY frees
+/// it; both then go on to the default procedure, as does every message
+/// while the window has no record. Answers the record for the messages the
+/// control handles itself, else null with the answer in `*result`.
+template <typename T, typename Make>
+T* controlHead(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result,
+               Make make) {
+    if (message == WM_NCCREATE) {
+        ControlState* state = make(reinterpret_cast<const CREATESTRUCTW*>(lParam));
+        SetWindowLongPtrW(window, 0, reinterpret_cast<LONG_PTR>(state));
+    } else if (message == WM_NCDESTROY) {
+        releaseControlState(window);
+    } else if (T* state = controlState<T>(window)) {
+        return state;
+    }
+    *result = DefWindowProcW(window, message, wParam, lParam);
+    return nullptr;
+}
+/// controlHead with a default-made record.
+template <typename T>
+T* controlHead(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    return controlHead<T>(window, message, wParam, lParam, result,
+                          [](const CREATESTRUCTW*) -> ControlState* { return new T; });
+}
+/// WM_PAINT (between BeginPaint and EndPaint) and WM_PRINTCLIENT (on the
+/// context it brings) drawn by `paint(dc)`; answers 0.
+template <typename Paint>
+LRESULT paintControl(HWND window, UINT message, WPARAM wParam, Paint paint) {
+    PAINTSTRUCT ps;
+    HDC dc = message == WM_PAINT ? BeginPaint(window, &ps) : reinterpret_cast<HDC>(wParam);
+    if (dc)
+        paint(dc);
+    if (message == WM_PAINT)
+        EndPaint(window, &ps);
+    return 0;
+}
 /// Asks the parent for the colours of a control (WM_CTLCOLOR*), setting
 /// the context's text and background colours; the system colours when the
 /// parent gives no brush.

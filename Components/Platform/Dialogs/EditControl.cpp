@@ -508,26 +508,19 @@ void paint(HWND window, HDC dc, Edit& e) {
 } // namespace
 
 LRESULT editProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* e = controlState<Edit>(window);
-    switch (message) {
-    case WM_NCCREATE: {
-        auto* state = new Edit;
-        auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        if (cs && cs->lpszName)
-            state->text = cs->lpszName;
-        SetWindowLongPtrW(window, 0, reinterpret_cast<LONG_PTR>(state));
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    case WM_NCDESTROY:
-        if (e)
-            hideBalloon(*e);
-        releaseControlState(window);
-        return DefWindowProcW(window, message, wParam, lParam);
-    default:
-        break;
-    }
+    if (message == WM_NCDESTROY)
+        if (auto* going = controlState<Edit>(window))
+            hideBalloon(*going);
+    LRESULT result = 0;
+    auto* e = controlHead<Edit>(window, message, wParam, lParam, &result,
+                                [](const CREATESTRUCTW* cs) -> ControlState* {
+                                    auto* state = new Edit;
+                                    if (cs && cs->lpszName)
+                                        state->text = cs->lpszName;
+                                    return state;
+                                });
     if (!e)
-        return DefWindowProcW(window, message, wParam, lParam);
+        return result;
     switch (message) {
     case WM_CREATE:
         layout(window, *e);
@@ -589,15 +582,8 @@ LRESULT editProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-        PAINTSTRUCT ps;
-        HDC dc = message == WM_PAINT ? BeginPaint(window, &ps) : reinterpret_cast<HDC>(wParam);
-        if (dc)
-            paint(window, dc, *e);
-        if (message == WM_PAINT)
-            EndPaint(window, &ps);
-        return 0;
-    }
+    case WM_PRINTCLIENT:
+        return paintControl(window, message, wParam, [&](HDC dc) { paint(window, dc, *e); });
     case WM_SETFOCUS:
         e->focused = true;
         InvalidateRect(window, nullptr, FALSE);

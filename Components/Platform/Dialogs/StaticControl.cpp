@@ -121,19 +121,10 @@ void paint(HWND window, HDC dc, Static* s) {
 } // namespace
 
 LRESULT staticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* s = controlState<Static>(window);
-    switch (message) {
-    case WM_NCCREATE:
-        SetWindowLongPtrW(window, 0, reinterpret_cast<LONG_PTR>(new Static));
-        return DefWindowProcW(window, message, wParam, lParam);
-    case WM_NCDESTROY:
-        releaseControlState(window);
-        return DefWindowProcW(window, message, wParam, lParam);
-    default:
-        break;
-    }
+    LRESULT result = 0;
+    auto* s = controlHead<Static>(window, message, wParam, lParam, &result);
     if (!s)
-        return DefWindowProcW(window, message, wParam, lParam);
+        return result;
     DWORD style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
     switch (message) {
     case WM_GETDLGCODE:
@@ -166,15 +157,8 @@ LRESULT staticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-        PAINTSTRUCT ps;
-        HDC dc = message == WM_PAINT ? BeginPaint(window, &ps) : reinterpret_cast<HDC>(wParam);
-        if (dc)
-            paint(window, dc, s);
-        if (message == WM_PAINT)
-            EndPaint(window, &ps);
-        return 0;
-    }
+    case WM_PRINTCLIENT:
+        return paintControl(window, message, wParam, [&](HDC dc) { paint(window, dc, s); });
     case WM_NCHITTEST:
         if (!(style & SS_NOTIFY))
             return HTTRANSPARENT;

@@ -109,19 +109,10 @@ void paint(HWND window, HDC dc, TabControl& t) {
 } // namespace
 
 LRESULT tabControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* t = controlState<TabControl>(window);
-    switch (message) {
-    case WM_NCCREATE:
-        SetWindowLongPtrW(window, 0, reinterpret_cast<LONG_PTR>(new TabControl));
-        return DefWindowProcW(window, message, wParam, lParam);
-    case WM_NCDESTROY:
-        releaseControlState(window);
-        return DefWindowProcW(window, message, wParam, lParam);
-    default:
-        break;
-    }
+    LRESULT result = 0;
+    auto* t = controlHead<TabControl>(window, message, wParam, lParam, &result);
     if (!t)
-        return DefWindowProcW(window, message, wParam, lParam);
+        return result;
     switch (message) {
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS;
@@ -185,13 +176,9 @@ LRESULT tabControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     }
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        if (HDC dc = BeginPaint(window, &ps))
-            paint(window, dc, *t);
-        EndPaint(window, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+    case WM_PRINTCLIENT:
+        return paintControl(window, message, wParam, [&](HDC dc) { paint(window, dc, *t); });
     case WM_LBUTTONDOWN: {
         POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         std::vector<RECT> tabs = tabRects(window, *t);

@@ -296,27 +296,17 @@ HWND showBalloon(HWND owner, const EDITBALLOONTIP& tip, POINT screenAnchor) {
 }
 
 LRESULT tooltipProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* tip = controlState<Tooltip>(window);
-    switch (message) {
-    case WM_NCCREATE: {
-        SetWindowLongPtrW(window, 0, reinterpret_cast<LONG_PTR>(new Tooltip));
+    if (message == WM_NCCREATE || message == WM_NCDESTROY) {
         std::lock_guard lock(gTipsMutex);
-        gTips.insert(window);
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    case WM_NCDESTROY: {
-        {
-            std::lock_guard lock(gTipsMutex);
+        if (message == WM_NCCREATE)
+            gTips.insert(window);
+        else
             gTips.erase(window);
-        }
-        releaseControlState(window);
-        return DefWindowProcW(window, message, wParam, lParam);
     }
-    default:
-        break;
-    }
+    LRESULT result = 0;
+    auto* tip = controlHead<Tooltip>(window, message, wParam, lParam, &result);
     if (!tip)
-        return DefWindowProcW(window, message, wParam, lParam);
+        return result;
     switch (message) {
     case WM_NCHITTEST:
         return HTTRANSPARENT;
@@ -329,13 +319,9 @@ LRESULT tooltipProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return reinterpret_cast<LRESULT>(tip->font);
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        if (HDC dc = BeginPaint(window, &ps))
-            paint(window, dc, *tip);
-        EndPaint(window, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+    case WM_PRINTCLIENT:
+        return paintControl(window, message, wParam, [&](HDC dc) { paint(window, dc, *tip); });
     case WM_TIMER:
         if (wParam == kInitialTimer) {
             KillTimer(window, kInitialTimer);

@@ -142,19 +142,10 @@ void paint(HWND window, HDC dc, const Trackbar& t) {
 } // namespace
 
 LRESULT trackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* t = controlState<Trackbar>(window);
-    switch (message) {
-    case WM_NCCREATE:
-        SetWindowLongPtrW(window, 0, reinterpret_cast<LONG_PTR>(new Trackbar));
-        return DefWindowProcW(window, message, wParam, lParam);
-    case WM_NCDESTROY:
-        releaseControlState(window);
-        return DefWindowProcW(window, message, wParam, lParam);
-    default:
-        break;
-    }
+    LRESULT result = 0;
+    auto* t = controlHead<Trackbar>(window, message, wParam, lParam, &result);
     if (!t)
-        return DefWindowProcW(window, message, wParam, lParam);
+        return result;
     bool redraw = wParam != 0;
     switch (message) {
     case WM_GETDLGCODE:
@@ -251,15 +242,8 @@ LRESULT trackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-        PAINTSTRUCT ps;
-        HDC dc = message == WM_PAINT ? BeginPaint(window, &ps) : reinterpret_cast<HDC>(wParam);
-        if (dc)
-            paint(window, dc, *t);
-        if (message == WM_PAINT)
-            EndPaint(window, &ps);
-        return 0;
-    }
+    case WM_PRINTCLIENT:
+        return paintControl(window, message, wParam, [&](HDC dc) { paint(window, dc, *t); });
     case WM_ENABLE:
         InvalidateRect(window, nullptr, FALSE);
         return 0;
