@@ -26,6 +26,19 @@ inline void pump() {
     }
 }
 
+/// Destroys the thread's windows that no other window owns (their owned
+/// ones go with them).
+inline void destroyOwnerlessWindows() {
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM) -> BOOL {
+            if (IsWindow(w) && !GetWindow(w, GW_OWNER))
+                DestroyWindow(w);
+            return TRUE;
+        },
+        0);
+}
+
 class ShellTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -44,14 +57,7 @@ protected:
                 platInjectKey(vk, false);
         platInjectMouseMove(-5000, -5000);
         pump();
-        EnumThreadWindows(
-            GetCurrentThreadId(),
-            [](HWND w, LPARAM) -> BOOL {
-                if (IsWindow(w) && !GetWindow(w, GW_OWNER))
-                    DestroyWindow(w);
-                return TRUE;
-            },
-            0);
+        destroyOwnerlessWindows();
         EnumThreadWindows(
             GetCurrentThreadId(),
             [](HWND w, LPARAM) -> BOOL {

@@ -4,6 +4,7 @@
 #include "Application/Shell/Win32/TpWin32Window.h"
 #include "Application/Shell/Win32/TpWinEyeDropper.h"
 #include "Application/Shell/Win32/TpWinHotkeyHandler.h"
+#include "Application/Shell/tests/ShellTestSupport.h"
 
 #include "Components/Base/OS/ktTimer.h"
 #include "Components/PaintCore/Brushes/BrushLibrary.h"
@@ -40,13 +41,7 @@ extern char** environ;
 
 namespace {
 
-void pump() {
-    MSG msg;
-    for (int guard = 0; guard < 10000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++guard) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
+using ShellTestSupport::pump;
 
 /// Lets the server answer everything asked so far and delivers it.
 void settle() {
@@ -74,14 +69,7 @@ protected:
         platX11FakeMotion(1270, 1010);
         ReleaseCapture();
         settle();
-        EnumThreadWindows(
-            GetCurrentThreadId(),
-            [](HWND w, LPARAM) -> BOOL {
-                if (IsWindow(w) && !GetWindow(w, GW_OWNER))
-                    DestroyWindow(w);
-                return TRUE;
-            },
-            0);
+        ShellTestSupport::destroyOwnerlessWindows();
         settle();
         platSetProgramFileName(nullptr);
     }
