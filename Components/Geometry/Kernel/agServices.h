@@ -80,8 +80,9 @@ struct AG_SERVICES {
     // Intersection engine.
     /// Analytic type: 1 or 21 plane, 2 cylinder, 3 cone, 4 sphere, 5 torus, 0 none.
     int (*srf_analytic_type)(void* srf);
-    /// Frees a loop of the engine's intersection points; clears the pointer.
-    void (*ssx_point_loop_free)(void** loop);
+    /// Frees a parameter-rectangle tree of the intersection engine with its
+    /// nodes' payloads; clears the pointer.
+    void (*prtree_free)(void** tree);
 };
 
 extern AG_SERVICES ag_services;
