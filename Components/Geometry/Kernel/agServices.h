@@ -39,6 +39,16 @@ struct AG_SERVICES {
     int (*srf_closest_uv)(AG_SURFACE* srf, const double* P, double* uv, int* flag);
     /// Makes srf->node the lower-left node of the patch holding (u, v).
     void (*srf_find_patch)(double u, double v, AG_SURFACE* srf);
+    /// Point, partials (any output may be null) and unit normal of a 3-D
+    /// surface; -1 when the surface is not 3-D or N is null.
+    int (*srf_point_frame)(double u, double v, AG_SURFACE* srf, double* P, double* Su, double* Sv,
+                           double* N);
+    int (*srf_point_grid_frame)(double u, double v, AG_SURFACE* srf, double* P, double* Su,
+                                double* Sv, double* Suu, double* Suv, double* Svv, double* N);
+    /// Second-order measure of the surface at (u, v) along a 3-D direction;
+    /// the status is set on failure.
+    void (*srf_dir_measure)(const double* uv, const double* D, int side, int flipnorm,
+                            AG_SURFACE* srf, double* value, int* status);
     /// A new surface with its node grid: (nu + 2mu - 1) x (nv + 2mv - 1)
     /// nodes, node0 at column mu - 1 and row mv - 1, knot-only nodes before
     /// it in each direction, knot pointers shared along columns and rows.

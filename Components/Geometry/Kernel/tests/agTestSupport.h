@@ -154,7 +154,9 @@ private:
 /// one knot record per column and per row), evaluated by a plain tensor de
 /// Boor from all four quadrants; and fake surface services (allocation and
 /// freeing, patch search, Newton projection, global projection by a sample
-/// grid, pole sides). The guard restores the class table and services.
+/// grid, pole sides, point frames with unit normals, the normal curvature
+/// along a direction as the surface measure). The guard restores the class
+/// table and services.
 class SurfaceClass {
 public:
     SurfaceClass();

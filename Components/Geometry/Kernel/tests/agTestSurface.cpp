@@ -386,6 +386,8 @@ AG_CLASS_RECORD makeSurfaceRecord() {
 AG_CLASS_RECORD gSurfaceRecord = makeSurfaceRecord();
 
 int uvOnPole(void* ob, double u, double v, int* flags) {
+    if (ag_class_id(ob) == AG_FACE_ID)
+        ob = static_cast<AG_FACE*>(ob)->srf;
     auto* s = static_cast<AG_SURFACE*>(ob);
     double d[4];
     if (ag_class_id(ob) != AG_SURFACE_ID || srfDomain(s, d) != 0)
@@ -461,6 +463,47 @@ void findPatch(double u, double v, AG_SURFACE* s) {
     s->node = nd;
 }
 
+// Point, partials and unit normal of a 3-D test surface.
+int pointGridFrame(double u, double v, AG_SURFACE* s, double* P, double* Su, double* Sv,
+                   double* Suu, double* Suv, double* Svv, double* N) {
+    if (s == nullptr || s->dim != 3 || N == nullptr || std::isnan(u) || std::isnan(v))
+        return -1;
+    const auto r = srfEvalAt(s, u, v, 2);
+    double* outs[6] = {P, Su, Sv, Suu, Suv, Svv};
+    for (size_t i = 0; i < 6; ++i)
+        if (outs[i] != nullptr)
+            std::copy(r[i].begin(), r[i].end(), outs[i]);
+    ag_v_cross(r[1].data(), r[2].data(), N);
+    const double len = ag_v_len(N, 3);
+    if (len == 0)
+        return -1;
+    ag_v_scale(1 / len, N, N, 3);
+    return 0;
+}
+
+int pointFrame(double u, double v, AG_SURFACE* s, double* P, double* Su, double* Sv, double* N) {
+    return pointGridFrame(u, v, s, P, Su, Sv, nullptr, nullptr, nullptr, N);
+}
+
+// Normal curvature of the test surface along the parameter direction whose
+// image is closest to D.
+void dirMeasure(const double* uv, const double* D, int, int flipnorm, AG_SURFACE* s, double* value,
+                int* status) {
+    double P[3], Su[3], Sv[3], Suu[3], Suv[3], Svv[3], N[3];
+    if (pointGridFrame(uv[0], uv[1], s, P, Su, Sv, Suu, Suv, Svv, N) < 0) {
+        *status = 2;
+        return;
+    }
+    const double E = ag_v_dot(Su, Su, 3), F = ag_v_dot(Su, Sv, 3), G = ag_v_dot(Sv, Sv, 3);
+    const double du = ag_v_dot(D, Su, 3), dv = ag_v_dot(D, Sv, 3);
+    const double det = E * G - F * F;
+    const double a = (G * du - F * dv) / det, b = (E * dv - F * du) / det;
+    const double I = E * a * a + 2 * F * a * b + G * b * b;
+    const double II =
+        ag_v_dot(Suu, N, 3) * a * a + 2 * ag_v_dot(Suv, N, 3) * a * b + ag_v_dot(Svv, N, 3) * b * b;
+    *value = (flipnorm != 0 ? -II : II) / I;
+}
+
 } // namespace
 
 namespace {
@@ -480,6 +523,9 @@ SurfaceClass::SurfaceClass()
     ag_services.srf_project_local = newtonLocal;
     ag_services.srf_closest_uv = closestUv;
     ag_services.srf_find_patch = findPatch;
+    ag_services.srf_point_frame = pointFrame;
+    ag_services.srf_point_grid_frame = pointGridFrame;
+    ag_services.srf_dir_measure = dirMeasure;
 }
 
 SurfaceClass::~SurfaceClass() {
