@@ -76,7 +76,15 @@ struct AG_SERVICES {
     void (*srf_reparam_u)(AG_SURFACE* srf, double a, double b);
     void (*srf_reparam_v)(AG_SURFACE* srf, double a, double b);
 
+    /// Cuts a surface in place to the parameter rectangle [lo, hi].
+    void (*srf_trim_to_domain)(const double* lo, const double* hi, AG_SURFACE* srf);
+    /// A new surface covering the parameter rectangle [lo, hi] of srf.
+    AG_SURFACE* (*srf_sub_surface)(const double* lo, const double* hi, AG_SURFACE* srf);
+
     // Topology.
+    /// 1 when boundary a lies inside boundary b; the status is set when the
+    /// boundaries fail their structural check.
+    int (*boundary_inside)(AG_BOUNDARY* a, AG_BOUNDARY* b, int* status);
     void (*face_reset_gcon)(AG_FACE* face, int mode);
     void (*face_normalize_edges)(AG_FACE* face, int* status);
     void (*shell_classify)(AG_SHELL* shell);
@@ -88,6 +96,12 @@ struct AG_SERVICES {
     int (*list_join_all)(void** list);
 
     // Intersection engine.
+    /// Intersects the two faces of a pair-map node into segment rings for
+    /// each face; the status is set on failure.
+    void (*face_face_intersect)(void* context, void* pairNode, double tol, void** segsA,
+                                void** segsB, int* status);
+    /// 1 to go on, 0 when the progress callback asks to stop.
+    int (*progress_check)(int key);
     /// Analytic type: 1 or 21 plane, 2 cylinder, 3 cone, 4 sphere, 5 torus, 0 none.
     int (*srf_analytic_type)(void* srf);
     /// Frees a parameter-rectangle tree of the intersection engine with its
