@@ -54,6 +54,14 @@ struct AG_SERVICES {
     /// it in each direction, knot pointers shared along columns and rows.
     AG_SURFACE* (*srf_alloc)(int dim, int stype, int mu, int mv, int nu, int nv, int ratu, int ratv,
                              int formu, int formv);
+    /// A new surface of dimension dim whose u direction has U's degree, span
+    /// count, rational flag, form and knot values and whose v direction V's;
+    /// the control net is allocated but not filled.
+    AG_SURFACE* (*srf_from_spline_knots)(int dim, AG_SPLINE* U, AG_SPLINE* V);
+    /// The iso-parameter B-spline at constant u (v) = t; the recycled
+    /// spline may be reused or ignored.
+    AG_SPLINE* (*srf_iso_u)(double t, AG_SURFACE* srf, AG_SPLINE* recycled);
+    AG_SPLINE* (*srf_iso_v)(double t, AG_SURFACE* srf, AG_SPLINE* recycled);
     /// Knot clean-up and multiplicity limits per direction of a new surface.
     void (*srf_normalize_u_knots)(AG_SURFACE* srf);
     void (*srf_normalize_v_knots)(AG_SURFACE* srf);

@@ -155,8 +155,9 @@ private:
 /// Boor from all four quadrants; and fake surface services (allocation and
 /// freeing, patch search, Newton projection, global projection by a sample
 /// grid, pole sides, point frames with unit normals, the normal curvature
-/// along a direction as the surface measure). The guard restores the class
-/// table and services.
+/// along a direction as the surface measure, surfaces with the knots of two
+/// splines, iso-curves, collapsed sides, a plain least-squares point fit).
+/// The guard restores the class table and services.
 class SurfaceClass {
 public:
     SurfaceClass();
