@@ -89,7 +89,42 @@ struct AG_SERVICES {
     /// A new surface covering the parameter rectangle [lo, hi] of srf.
     AG_SURFACE* (*srf_sub_surface)(const double* lo, const double* hi, AG_SURFACE* srf);
 
+    /// Re-fits a planar one-patch surface to the parameter box [min, max].
+    void (*plane_fit_domain)(AG_SURFACE* srf, const double* min, const double* max);
+    /// The (u, v) of a 3-D point on the surface (from the start (u, v) to
+    /// the tolerance); non-zero on success.
+    int (*srf_point_uv)(AG_SURFACE* srf, const double* P, double* uv, double tol, int* status);
+
+    // Projection and trimming.
+    /// Projection state of a surface (null for a degenerate domain); released
+    /// in part (mode 1) or entirely (mode 0).
+    void* (*srf_proj_state_new)(AG_SURFACE* srf);
+    void (*srf_proj_state_release)(void* state, int mode);
+    /// The parameter-space spline of a 3-D spline's projection onto the
+    /// surface; the flag is negative on failure and non-zero for an
+    /// approximation within the tolerance.
+    AG_SPLINE* (*spline_project_to_srf)(AG_SPLINE* bs, AG_SURFACE* srf, void* state, double etol,
+                                        double ptol, int* flag, int* status);
+    /// Makes the parameter curves of the chain first..last continuous and
+    /// inside the surface's domain; the status is set on failure.
+    void (*tedges_fit_surface)(AG_TEDGE* first, AG_TEDGE* last, void* state, int* status);
+    /// The 3-D curve on the surface along a 2-D parameter curve; the flag is
+    /// set for an approximation that failed its tolerance.
+    AG_CURVE* (*curve_map_to_srf)(AG_SURFACE* srf, AG_CURVE* pcurve, double tol, int* flag);
+    /// Where the iso-line u = t (v = t) crosses the face's boundaries: a
+    /// control-point list whose first coordinates are the parameters, and a
+    /// list of consecutive point pairs (a, b) of the stretches along them.
+    void (*face_iso_u_crossings)(double t, AG_FACE* face, AG_CP_LIST** crossings,
+                                 AG_CP_LIST** overlaps, int* status);
+    void (*face_iso_v_crossings)(double t, AG_FACE* face, AG_CP_LIST** crossings,
+                                 AG_CP_LIST** overlaps, int* status);
+
     // Topology.
+    /// Orientation of a boundary's parameter-space loop: 1 clockwise, 0
+    /// counter-clockwise, negative when it cannot be told.
+    int (*boundary_orientation)(AG_BOUNDARY* b);
+    /// A trimming edge's continuity code, computed when still -1.
+    int (*tedge_gcon)(AG_TEDGE* te, int* status);
     /// 1 when boundary a lies inside boundary b; the status is set when the
     /// boundaries fail their structural check.
     int (*boundary_inside)(AG_BOUNDARY* a, AG_BOUNDARY* b, int* status);

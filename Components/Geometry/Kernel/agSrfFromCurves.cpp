@@ -89,29 +89,6 @@ AG_SURFACE* fromKnots(int dim, AG_SPLINE* U, AG_SPLINE* V) {
                : nullptr;
 }
 
-// Maps every knot of one direction (0 u, 1 v) linearly so that the domain
-// becomes [a, b].
-void mapKnots(AG_SURFACE* s, int dir, double a, double b) {
-    std::vector<AG_SNODE*> dom = agsrf::domainNodes(s, dir);
-    if (dom.size() < 2)
-        return;
-    auto knot = [dir](AG_SNODE* n) { return dir == 0 ? n->u : n->v; };
-    const double x0 = *knot(dom.front()), x1 = *knot(dom.back());
-    if (!(x1 > x0))
-        return;
-    AG_SNODE* first = s->node0;
-    while ((dir == 0 ? first->uprev : first->vprev) != nullptr)
-        first = dir == 0 ? first->uprev : first->vprev;
-    std::vector<double*> seen;
-    for (AG_SNODE* n = first; n != nullptr; n = dir == 0 ? n->unext : n->vnext) {
-        double* k = knot(n);
-        if (k == nullptr || std::find(seen.begin(), seen.end(), k) != seen.end())
-            continue;
-        seen.push_back(k);
-        *k = a + (*k - x0) * (b - a) / (x1 - x0);
-    }
-}
-
 // Sets every knot record of the spline holding the value `from` to `to`.
 void setKnotValue(AG_SPLINE* bs, double from, double to) {
     std::vector<double*> seen;
@@ -409,7 +386,7 @@ AG_SURFACE* ag_srf_ruled(AG_SPLINE* A, AG_SPLINE* B, double va, double vb, int d
         if (!(hi > 0))
             hi = 1;
     }
-    mapKnots(srf, cross, lo, hi);
+    agsrf::mapKnots(srf, cross, lo, hi);
     ag_srf_set_poles(srf);
     return srf;
 }
