@@ -908,8 +908,9 @@ AG_SPLINE* isoFromNet(AG_SURFACE* srf, int dir, double t) {
         }
         double H[8];
         deBoor(RA, mAcross, row, width, t, H);
+        // A zero weight keeps the blended coordinates as they are.
         for (int c = 0; c < d; ++c)
-            pts.push_back(H[c] / H[d]);
+            pts.push_back(H[d] != 0 ? H[c] / H[d] : H[c]);
         if (rational)
             pts.push_back(H[d]);
     }

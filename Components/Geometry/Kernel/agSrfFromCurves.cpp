@@ -39,30 +39,28 @@ std::vector<AG_CNODE*> controlNodes(const AG_SPLINE* bs) {
     return out;
 }
 
-// Homogeneous control point (coordinates times the weight, then the weight).
-void homogeneous(const AG_SPLINE* bs, const AG_CNODE* nd, double* H) {
+// A control point as its coordinates and weight (dim + 1 values). A zero
+// weight keeps the stored coordinates (the direction of a point at
+// infinity), so nothing is divided by it.
+void pointOf(const AG_SPLINE* bs, const AG_CNODE* nd, double* X) {
     const int d = bs->dim;
     const double w = bs->rat != 0 ? nd->Pw[d] : 1.0;
     for (int c = 0; c < d; ++c)
-        H[c] = bs->rat == AG_RAT_HOMOGENEOUS ? nd->Pw[c] : nd->Pw[c] * w;
-    H[d] = w;
+        X[c] = bs->rat == AG_RAT_HOMOGENEOUS && w != 0 ? nd->Pw[c] / w : nd->Pw[c];
+    X[d] = w;
 }
 
-// Writes a homogeneous point into a surface control point in the surface's
-// storage form.
-void store(const AG_SURFACE* s, double* Pw, const double* H) {
+// Writes coordinates and weight into a surface control point in the
+// surface's storage form (the inverse of pointOf).
+void store(const AG_SURFACE* s, double* Pw, const double* X) {
     const int d = s->dim;
     const bool rational = s->ratu != 0 || s->ratv != 0;
-    if (!rational) {
-        for (int c = 0; c < d; ++c)
-            Pw[c] = H[c] / H[d];
-    } else if (s->ratu == AG_RAT_HOMOGENEOUS || s->ratv == AG_RAT_HOMOGENEOUS) {
-        std::copy(H, H + d + 1, Pw);
-    } else {
-        for (int c = 0; c < d; ++c)
-            Pw[c] = H[c] / H[d];
-        Pw[d] = H[d];
-    }
+    const bool homog = s->ratu == AG_RAT_HOMOGENEOUS || s->ratv == AG_RAT_HOMOGENEOUS;
+    const double w = X[d];
+    for (int c = 0; c < d; ++c)
+        Pw[c] = homog && w != 0 ? X[c] * w : X[c];
+    if (rational)
+        Pw[d] = w;
 }
 
 // Control-net node (i along u, j along v) counted from node0.
@@ -177,6 +175,9 @@ void ag_srf_box_update(AG_SURFACE* srf) {
         for (AG_SNODE* n = col; n != nullptr; n = n->vnext) {
             if (n->Pw == nullptr)
                 continue;
+            // A point at infinity (zero weight, homogeneous) has no place.
+            if (rational && homog && n->Pw[d] == 0)
+                continue;
             for (int c = 0; c < d; ++c) {
                 const double x = rational && homog ? n->Pw[c] / n->Pw[d] : n->Pw[c];
                 if (first || x < srf->box->min[c])
@@ -236,17 +237,16 @@ AG_SURFACE* ag_srf_translational(AG_SPLINE* C, AG_SPLINE* L) {
     const int d = C->dim;
     const std::vector<AG_CNODE*> cs = controlNodes(C), ls = controlNodes(L);
     double L0[kMaxWidth];
-    homogeneous(L, ls.front(), L0);
+    pointOf(L, ls.front(), L0);
     for (size_t i = 0; i < cs.size(); ++i)
         for (size_t j = 0; j < ls.size(); ++j) {
-            double Ci[kMaxWidth], Lj[kMaxWidth], H[kMaxWidth];
-            homogeneous(C, cs[i], Ci);
-            homogeneous(L, ls[j], Lj);
-            const double w = Ci[d] * Lj[d];
+            double Ci[kMaxWidth], Lj[kMaxWidth], X[kMaxWidth];
+            pointOf(C, cs[i], Ci);
+            pointOf(L, ls[j], Lj);
             for (int c = 0; c < d; ++c)
-                H[c] = (Ci[c] / Ci[d] + Lj[c] / Lj[d] - L0[c] / L0[d]) * w;
-            H[d] = w;
-            put(srf, static_cast<int>(i), static_cast<int>(j), H);
+                X[c] = Ci[c] + Lj[c] - L0[c];
+            X[d] = Ci[d] * Lj[d];
+            put(srf, static_cast<int>(i), static_cast<int>(j), X);
         }
     ag_srf_set_poles(srf);
     return srf;
@@ -294,7 +294,7 @@ AG_SURFACE* ag_srf_loft_sections(int k, AG_SPLINE* ring) {
     for (int j = 0; j < k; ++j)
         for (size_t i = 0; i < cps[0].size(); ++i) {
             double H[kMaxWidth];
-            homogeneous(secs[static_cast<size_t>(j)], cps[static_cast<size_t>(j)][i], H);
+            pointOf(secs[static_cast<size_t>(j)], cps[static_cast<size_t>(j)][i], H);
             put(srf, static_cast<int>(i), j, H);
         }
     int formu = 2;
@@ -366,8 +366,8 @@ AG_SURFACE* ag_srf_ruled(AG_SPLINE* A, AG_SPLINE* B, double va, double vb, int d
     const size_t count = std::min(a.size(), b.size());
     for (size_t i = 0; i < count; ++i) {
         double HA[kMaxWidth], HB[kMaxWidth];
-        homogeneous(A, a[i], HA);
-        homogeneous(B, b[i], HB);
+        pointOf(A, a[i], HA);
+        pointOf(B, b[i], HB);
         const int k = static_cast<int>(i);
         if (direction == 1) {
             put(srf, k, 0, HA);
