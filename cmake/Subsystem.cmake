@@ -53,7 +53,11 @@ function(kt_register_tests exe)
     foreach(i RANGE ${_last})
         # Each shard gets a scratch folder of its own (GoogleTest's TempDir()),
         # so shards and test runs of other build folders never share files.
-        set(_tmp ${CMAKE_CURRENT_BINARY_DIR}/tmp/${exe}.${i})
+        # It stays short: tests make Unix sockets in it, whose paths hold at
+        # most 107 bytes.
+        string(MD5 _build_key "${CMAKE_BINARY_DIR}")
+        string(SUBSTRING "${_build_key}" 0 10 _build_key)
+        set(_tmp /tmp/kt-${_build_key}/${exe}.${i})
         file(MAKE_DIRECTORY ${_tmp})
         add_test(NAME ${exe}.${i} COMMAND ${exe} --gtest_brief=1
                  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

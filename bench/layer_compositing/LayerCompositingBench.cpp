@@ -52,8 +52,8 @@ constexpr size_t kPixels = size_t(kWidth) * kHeight;
 class BenchHost : public PaintCoreContext {
 public:
     BenchHost() : viewPixels(kPixels) {
-        view = new ilDKMemoryImg(viewPixels.data(), ilSize(kWidth, kHeight, 1, 4),
-                                 DataType::UChar, DimensionOrder::Interleaved);
+        view = new ilDKMemoryImg(viewPixels.data(), ilSize(kWidth, kHeight, 1, 4), DataType::UChar,
+                                 DimensionOrder::Interleaved);
         view->ref();
         table.defaultBackgroundColor = [] { return kPaper; };
         table.getScreenSize = [](int32_t* w, int32_t* h) {
@@ -152,14 +152,14 @@ struct Scene {
         stackB->currentLayer = bottom;
 
         for (auto& p : pixels)
-            sources.push_back(pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, p.data(),
-                                                       kWidth * 4));
+            sources.push_back(
+                pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, p.data(), kWidth * 4));
         target.resize(kPixels);
         display.resize(kPixels);
-        targetImage = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, target.data(),
-                                               kWidth * 4);
-        displayImage = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight,
-                                                display.data(), kWidth * 4);
+        targetImage =
+            pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, target.data(), kWidth * 4);
+        displayImage =
+            pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, display.data(), kWidth * 4);
     }
 
     static Scene& get() {
@@ -183,15 +183,14 @@ pixman_op_t layerOp(int i, bool multiply) {
 
 // pixman: the paper, then layers [0, count) over the box.
 void pixmanComposite(Scene& s, int count, const ImageBox& b, bool multiply) {
-    const pixman_color_t paper = {uint16_t((kPaper & 0xff) * 257),
-                                  uint16_t(((kPaper >> 8) & 0xff) * 257),
-                                  uint16_t(((kPaper >> 16) & 0xff) * 257),
-                                  uint16_t((kPaper >> 24) * 257)};
+    const pixman_color_t paper = {
+        uint16_t((kPaper & 0xff) * 257), uint16_t(((kPaper >> 8) & 0xff) * 257),
+        uint16_t(((kPaper >> 16) & 0xff) * 257), uint16_t((kPaper >> 24) * 257)};
     const pixman_box32_t box = {b.x, b.y, b.x + b.nx, b.y + b.ny};
     pixman_image_fill_boxes(PIXMAN_OP_SRC, s.targetImage, &paper, 1, &box);
     for (int i = 0; i < count; ++i)
-        pixman_image_composite32(layerOp(i, multiply), s.sources[size_t(i)], nullptr,
-                                 s.targetImage, b.x, b.y, 0, 0, b.x, b.y, b.nx, b.ny);
+        pixman_image_composite32(layerOp(i, multiply), s.sources[size_t(i)], nullptr, s.targetImage,
+                                 b.x, b.y, 0, 0, b.x, b.y, b.nx, b.ny);
 }
 
 void report(benchmark::State& state, double oursSeconds, const std::function<void()>& pixman) {
@@ -238,8 +237,8 @@ void FullRecomposite(benchmark::State& state) {
     });
     report(state, ours, [&] {
         pixmanComposite(s, kLayers, canvas, multiply);
-        pixman_image_composite32(PIXMAN_OP_SRC, s.targetImage, nullptr, s.displayImage, 0, 0, 0,
-                                 0, 0, 0, kWidth, kHeight);
+        pixman_image_composite32(PIXMAN_OP_SRC, s.targetImage, nullptr, s.displayImage, 0, 0, 0, 0,
+                                 0, 0, kWidth, kHeight);
     });
     setMultiply(s, false);
 }
@@ -281,7 +280,12 @@ void BelowAfterChange(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(FullRecomposite)->ArgName("multiply")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FullRecomposite)
+    ->ArgName("multiply")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(DirtyBox)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BelowAfterChange)->Unit(benchmark::kMillisecond)->UseRealTime();
 

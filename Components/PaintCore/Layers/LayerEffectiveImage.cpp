@@ -155,9 +155,9 @@ void Layer::renderEffective(const ImageBox* box, ilImage* stencil, bool rebuildB
     PaintedImage scratch(zeroPixelRGBA);
     effectiveScratch = scratch.image;
     prepareImage(false, true);
-    renderStep(box, scratch.ops.get(),
-               {colorImage.get(), stencil, opacity, isMask, isStencil, overlayColor,
-                displayOpacity()});
+    renderStep(
+        box, scratch.ops.get(),
+        {colorImage.get(), stencil, opacity, isMask, isStencil, overlayColor, displayOpacity()});
     if (rebuildBeforeMultiply)
         rebuildCombinedStencil();
     multiplyByCombinedStencil(box, scratch.ops.get());
@@ -166,8 +166,7 @@ void Layer::renderEffective(const ImageBox* box, ilImage* stencil, bool rebuildB
 ilImage* Layer::getEffectiveImage(const ImageBox* box, bool first, bool second) {
     if (isPaintLayer()) {
         rebuildCombinedStencil();
-        if (opacity >= kOpaque && !hasData(stencilImage.get()) &&
-            !hasData(combinedStencil.get())) {
+        if (opacity >= kOpaque && !hasData(stencilImage.get()) && !hasData(combinedStencil.get())) {
             effectiveScratch.reset();
             prepareImage(first, second);
             return colorImage.get();
@@ -182,9 +181,9 @@ void Layer::renderInto(const ImageBox* box, PaintOps* target) {
         return;
     ilImageRef own(new ilSmartImage(target->getTarget()));
     rebuildCombinedStencil();
-    renderStep(box, target,
-               {own.get(), stencilImage.get(), opacity, false, false, overlayColor,
-                displayOpacity()});
+    renderStep(
+        box, target,
+        {own.get(), stencilImage.get(), opacity, false, false, overlayColor, displayOpacity()});
     multiplyByCombinedStencil(box, target);
 }
 

@@ -121,6 +121,7 @@ void LayerStack::reset() {
 }
 
 LayerStack::~LayerStack() {
+    endRunningProxy();
     // The paint chain goes first: its stages hold no reference on the layer
     // images they target and may touch them when they are destroyed.
     maskingOps.reset();
@@ -546,8 +547,7 @@ void LayerStack::setPaintMode(int32_t mode) {
 }
 
 void LayerStack::notifyChanged(bool flag) {
-    if (stackHost().layerListChanged)
-        stackHost().layerListChanged(flag);
+    hostLayerListChanged(flag);
     paintCoreContext().emitLayersChanged(flag);
 }
 
@@ -589,8 +589,14 @@ void LayerStack::setMaskColor(const ktColor& color) {
 
 void LayerStack::setSelectionOpacity(float opacity) {
     selectionOpacity = opacity;
-    if (selectionLayer)
-        selectionLayer->overlayOpacity = opacity;
+    if (!selectionLayer)
+        return;
+    selectionLayer->overlayOpacity = opacity;
+    // A shown overlay is drawn again at once.
+    if (selectionLayer->visible) {
+        setCachedComposite(nullptr);
+        refresh(false, true);
+    }
 }
 
 void LayerStack::setMaskOverlayOpacity(float opacity) {

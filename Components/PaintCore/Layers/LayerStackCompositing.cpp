@@ -56,10 +56,10 @@ void LayerStack::compositeLayer(PaintOps* ops, Layer* layer) {
     if (layer->colorImage) {
         PixelValue value;
         value.assign(layer->colorImage->getFillValue());
-        fill = value.channels == 1 ? value.samples[0]
-                                   : uint32_t(value.samples[0]) | uint32_t(value.samples[1]) << 8 |
-                                         uint32_t(value.samples[2]) << 16 |
-                                         uint32_t(value.samples[3]) << 24;
+        fill = value.channels == 1
+                   ? value.samples[0]
+                   : uint32_t(value.samples[0]) | uint32_t(value.samples[1]) << 8 |
+                         uint32_t(value.samples[2]) << 16 | uint32_t(value.samples[3]) << 24;
     }
     int32_t dx, dy;
     ImageBox source;
@@ -235,7 +235,7 @@ ImageBox LayerStack::getDisplayDirtyBox() {
     ImageBox mapped;
     stackBoxToDisplay(&mapped, dirty);
     if (!dirty.isEmpty())
-        mapped = ImageBox(mapped.x - 1, mapped.y - 1, mapped.z, mapped.nx + 2, mapped.ny + 2,
-                          mapped.nz);
+        mapped =
+            ImageBox(mapped.x - 1, mapped.y - 1, mapped.z, mapped.nx + 2, mapped.ny + 2, mapped.nz);
     return mapped;
 }

@@ -62,8 +62,8 @@ void LayerStack::setViewerParms(ViewerParms* parms) {
 // ---------------------------------------------------------------------------
 // Display pass
 
-void LayerStack::compositeToDisplay(ilImageRef& aboveSlot, ilImageRef& belowSlot,
-                                    bool withOverlays, PaintOps* target) {
+void LayerStack::compositeToDisplay(ilImageRef& aboveSlot, ilImageRef& belowSlot, bool withOverlays,
+                                    PaintOps* target) {
     if (displayHold > 0 || updateDirtyBox().isEmpty() || !currentLayer || !target)
         return;
     updateScreenBuffer();
@@ -227,13 +227,12 @@ void LayerStack::setDisplayOption(int32_t option) {
         bindDisplayImage();
         if (displayImage) {
             const ImageBox all = imageDataBounds(displayImage.get());
-            displayImage->fillRegion(all.x, all.y, all.z, all.nx, all.ny, all.nz, nullptr,
-                                     nullptr, nullptr);
+            displayImage->fillRegion(all.x, all.y, all.z, all.nx, all.ny, all.nz, nullptr, nullptr,
+                                     nullptr);
         }
     }
     refresh(true, true);
-    if (stackHost().layerStackEdited)
-        stackHost().layerStackEdited();
+    hostStackEdited();
 }
 
 void LayerStack::setViewOption(bool on) {
@@ -304,8 +303,8 @@ ilImage* LayerStack::renderToBuffer(bool intoHostBuffer) {
             const PaintHostCallbacks& h = stackHost();
             if (h.getDisplayTransform) {
                 ilImage* view = h.getViewDisplay ? h.getViewDisplay(viewId) : nullptr;
-                h.getDisplayTransform(view, &scale[0], &scale[1], &scale[2], &scale[3],
-                                      &offset[0], &offset[1], &offset[2], &offset[3]);
+                h.getDisplayTransform(view, &scale[0], &scale[1], &scale[2], &scale[3], &offset[0],
+                                      &offset[1], &offset[2], &offset[3]);
             }
             display->setColorTransform(scale[0], scale[1], scale[2], scale[3], float(offset[0]),
                                        float(offset[1]), float(offset[2]), float(offset[3]));

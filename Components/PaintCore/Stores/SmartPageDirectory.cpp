@@ -317,8 +317,13 @@ void SmartPageDirectory::setBounds(int32_t x, int32_t y, int32_t w, int32_t h, b
     boundsY = y;
     boundsW = w;
     boundsH = h;
-    if (keepPages)
-        return;
+    if (!keepPages)
+        dropPagesOutsideBounds();
+}
+
+void SmartPageDirectory::dropPagesOutsideBounds() {
+    const int32_t x = boundsX, y = boundsY, w = boundsW, h = boundsH;
+    const ImageBox box(x, y, 0, w, h, 1);
     const bool hasSource = sourceImage() != nullptr;
     for (SmartPageBlock* b = firstBlock.next; b;) {
         SmartPageBlock* next = b->next;

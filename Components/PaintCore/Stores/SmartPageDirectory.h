@@ -93,6 +93,10 @@ public:
     /// Sets the data bounds; without keepPages, pages the new bounds do not
     /// contain are reset to the fill value or dropped.
     void setBounds(int32_t x, int32_t y, int32_t w, int32_t h, bool keepPages);
+    /// Resets every page slot outside the bounds, whatever they were before:
+    /// pixels kept outside the bounds would show again once the bounds grow
+    /// over them, although the fill value they stood for has changed.
+    void dropPagesOutsideBounds();
     /// The bounds become the smallest box holding them and (x, y, w, h).
     void extendBounds(int32_t x, int32_t y, int32_t w, int32_t h);
     /// The fill page takes the image's bytes per pixel and fill value.

@@ -358,14 +358,19 @@ int32_t ilSmartImage::setFillValue(const PixelValue& value) {
     const int32_t result = ilImage::setFillValue(value);
     ImageBox b;
     getBounds(&b);
-    if (b.nx < 1 || b.ny < 1 || b.nz < 1)
+    if (b.nx < 1 || b.ny < 1 || b.nz < 1) {
+        // Trimming keeps pages that held the old fill value; with a new one
+        // they would show stale pixels where the bounds grow again.
+        directory.dropPagesOutsideBounds();
         return result;
+    }
     if (b.x % 128 != 0 || b.y % 128 != 0 || b.nx % 128 != 0 || b.ny % 128 != 0) {
         ImageBox aligned = b;
         alignBoxToPages(aligned);
         fillRegion(aligned.x, aligned.y, 0, aligned.nx, aligned.ny, 1, value.samples, nullptr, &b);
     }
     setDataBounds(b, true);
+    directory.dropPagesOutsideBounds();
     return result;
 }
 

@@ -71,10 +71,8 @@ TEST_F(CompositingTest, BelowCompositeMatchesPlainBlendsAndPixman) {
         int32_t dx, dy;
     };
     const Placed placed[] = {
-        {ImageBox(0, 0, 0, kWidth, kHeight, 1), 0, 0},
-        {ImageBox(-20, 10, 0, 150, 90, 1), 0, 0},
-        {ImageBox(60, -5, 0, 130, 160, 1), 7, 3},
-        {ImageBox(0, 0, 0, 40, 40, 1), 100, 90},
+        {ImageBox(0, 0, 0, kWidth, kHeight, 1), 0, 0}, {ImageBox(-20, 10, 0, 150, 90, 1), 0, 0},
+        {ImageBox(60, -5, 0, 130, 160, 1), 7, 3},      {ImageBox(0, 0, 0, 40, 40, 1), 100, 90},
         {ImageBox(100, 20, 0, 99, 130, 1), -30, 0},
     };
     std::vector<Layer*> layers;
@@ -104,13 +102,13 @@ TEST_F(CompositingTest, BelowCompositeMatchesPlainBlendsAndPixman) {
 
     // pixman OVER of the same layers onto the paper.
     std::vector<uint32_t> expect(size_t(kWidth) * kHeight, paper);
-    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight,
-                                                   expect.data(), kWidth * 4);
+    pixman_image_t* dst =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, expect.data(), kWidth * 4);
     for (size_t i = 0; i < layers.size(); ++i) {
         const ImageBox& b = placed[i].box;
         std::vector<uint32_t> src(size_t(b.nx) * size_t(b.ny));
-        layers[i]->colorImage->readRegion(b.x, b.y, 0, b.nx, b.ny, 1, src.data(), b.x, b.y, 0,
-                                          b.nx, b.ny, 1, nullptr);
+        layers[i]->colorImage->readRegion(b.x, b.y, 0, b.nx, b.ny, 1, src.data(), b.x, b.y, 0, b.nx,
+                                          b.ny, 1, nullptr);
         pixman_image_t* s =
             pixman_image_create_bits(PIXMAN_a8r8g8b8, b.nx, b.ny, src.data(), b.nx * 4);
         pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, dst, 0, 0, 0, 0, b.x + placed[i].dx,
@@ -251,10 +249,7 @@ TEST_F(CompositingTest, AboveCompositeOverlayRules) {
     current->visible = true;
 
     // An active selection: no mask layer, the selection overlay on top.
-    stack->maskAll();
-    ilImageRef hole(new ilSmartImage(zeroPixelGrey));
-    fillBox(hole.get(), ImageBox(40, 0, 0, 4, 8, 1), 255);
-    stack->unmaskUnderImage(hole.get(), 0, 0);
+    selectOnly(*stack, ImageBox(40, 0, 0, 4, 8, 1));
     ASSERT_TRUE(stack->selectionActive);
     above = stack->aboveComposite.get();
     ASSERT_NE(above, nullptr);

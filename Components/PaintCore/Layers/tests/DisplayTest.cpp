@@ -57,10 +57,7 @@ protected:
 
     /// Selects the left half of the canvas (columns 0..11).
     void selectLeftHalf() {
-        stack->maskAll();
-        ilImageRef hole(new ilSmartImage(zeroPixelGrey));
-        fillBox(hole.get(), ImageBox(0, 0, 0, 12, 16, 1), 255);
-        stack->unmaskUnderImage(hole.get(), 0, 0);
+        selectOnly(*stack, ImageBox(0, 0, 0, 12, 16, 1));
         stack->updatePaintMask();
         ASSERT_TRUE(stack->selectionActive);
     }

@@ -9,15 +9,6 @@ using namespace layertest;
 
 namespace {
 
-// Every channel of a packed pixel scaled by k / 256 (the blend kernels'
-// products), channel by channel.
-uint32_t scaled(uint32_t p, uint32_t k) {
-    uint32_t r = 0;
-    for (int c = 0; c < 4; ++c)
-        r |= ((((p >> (8 * c)) & 0xffu) * k) >> 8) << (8 * c);
-    return r;
-}
-
 constexpr uint32_t kColour = 0xC8643210u; // alpha c8, blue 64, green 32, red 10
 const ImageBox kTile(0, 0, 0, 128, 128, 1);
 
@@ -66,8 +57,8 @@ TEST_F(LayerEffectiveImageTest, OpacityAndOwnStencilScaleThePixels) {
     ASSERT_EQ(shown, Layer::effectiveScratch.get());
     ASSERT_NE(shown, layer->colorImage.get());
     // 0.5 x 255 = 127.5 rounds half away to 128.
-    EXPECT_EQ(pixelAt(shown, 5, 5), scaled(kColour, 128));
-    EXPECT_EQ(pixelAt(shown, 127, 127), scaled(kColour, 128));
+    EXPECT_EQ(pixelAt(shown, 5, 5), scaledPixel(kColour, 128));
+    EXPECT_EQ(pixelAt(shown, 127, 127), scaledPixel(kColour, 128));
     EXPECT_EQ(pixelAt(shown, 128, 5), 0u);
     EXPECT_EQ(dataBox(layer->colorImage.get()), kTile) << "the layer itself is left alone";
 
@@ -81,7 +72,7 @@ TEST_F(LayerEffectiveImageTest, OpacityAndOwnStencilScaleThePixels) {
     ASSERT_EQ(shown, Layer::effectiveScratch.get());
     EXPECT_EQ(pixelAt(shown, 10, 50), 0u);
     EXPECT_EQ(pixelAt(shown, 70, 50), kColour) << "255 lets everything through";
-    EXPECT_EQ(pixelAt(shown, 70, 3), scaled(kColour, 128));
+    EXPECT_EQ(pixelAt(shown, 70, 3), scaledPixel(kColour, 128));
 }
 
 TEST_F(LayerEffectiveImageTest, CombinedStencilOfTheStencilLayersAbove) {
@@ -151,7 +142,7 @@ TEST_F(LayerEffectiveImageTest, MaskAndStencilLayersShowTheirOverlays) {
     stencil->setOpacity(0.3f);
     ilImage* shown = stencil->getEffectiveImage(nullptr, false, true);
     ASSERT_EQ(shown, Layer::effectiveScratch.get());
-    const uint32_t yellow = scaled(scaled(scaled(0xff00ffffu, 128), 128), 128);
+    const uint32_t yellow = scaledPixel(scaledPixel(scaledPixel(0xff00ffffu, 128), 128), 128);
     EXPECT_EQ(pixelAt(shown, 9, 9), yellow);
     EXPECT_EQ(pixelAt(shown, 200, 9), 0u);
 
@@ -160,7 +151,7 @@ TEST_F(LayerEffectiveImageTest, MaskAndStencilLayersShowTheirOverlays) {
     mask->setOpacity(0.5f);
     mask->overlayOpacity = 1.0f;
     shown = mask->getEffectiveImage(nullptr, false, true);
-    EXPECT_EQ(pixelAt(shown, 9, 9), scaled(0xff0000ffu, 128));
+    EXPECT_EQ(pixelAt(shown, 9, 9), scaledPixel(0xff0000ffu, 128));
 }
 
 TEST_F(LayerEffectiveImageTest, RenderIntoRedrawsTheTargetThroughTheLayer) {
@@ -170,7 +161,7 @@ TEST_F(LayerEffectiveImageTest, RenderIntoRedrawsTheTargetThroughTheLayer) {
     fillBox(target.get(), kTile, 0xff808080u);
     ResourceRef<PaintOps> ops(new PaintOps(target.get(), 1));
     layer->renderInto(&kTile, ops.get());
-    EXPECT_EQ(pixelAt(target.get(), 3, 3), scaled(0xff808080u, 128));
+    EXPECT_EQ(pixelAt(target.get(), 3, 3), scaledPixel(0xff808080u, 128));
 }
 
 TEST_F(LayerEffectiveImageTest, PaintMaskOfTheAttachedMasks) {
@@ -235,7 +226,7 @@ TEST_F(LayerEffectiveImageTest, BakeOpacitySetsFullOpacityInEveryCase) {
         uint32_t expected;
     };
     // 0.5 x 255 truncates to 127; 0.999 changes no pixel.
-    const Case cases[] = {{0.5f, scaled(kColour, 127)}, {0.999f, kColour}, {1.0f, kColour}};
+    const Case cases[] = {{0.5f, scaledPixel(kColour, 127)}, {0.999f, kColour}, {1.0f, kColour}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.opacity);
         Layer* layer = paintLayer();

@@ -15,10 +15,7 @@ protected:
         other = core.createStack(1);
         stack = core.createStack(4); // current
     }
-    void build(LayerStack* s, const char* kinds) {
-        for (const char* k = kinds; *k; ++k)
-            addLayer(*s, makeLayer(*k == 'M', *k == 'S'));
-    }
+    void build(LayerStack* s, const char* kinds) { addLayers(*s, kinds); }
     int32_t handleAt(LayerPosition p) { return stack->getLayerHandle(p); }
 
     struct Step {

@@ -21,10 +21,7 @@ protected:
 
     /// Layers from the bottom, each a paint layer unless the letter says:
     /// 'M' mask, 'S' stencil.
-    void build(const char* kinds) {
-        for (const char* k = kinds; *k; ++k)
-            addLayer(*stack, makeLayer(*k == 'M', *k == 'S'));
-    }
+    void build(const char* kinds) { addLayers(*stack, kinds); }
 
     Layer* at(LayerPosition p) { return stack->findLayer(p); }
 

@@ -152,10 +152,24 @@ void LayersTest::TearDown() {
     resetConsistencyFailureForTesting();
 }
 
+void OneStackTest::SetUp() {
+    LayersTest::SetUp();
+    stack = core.createStack(2);
+}
+
+std::vector<Layer*> OneStackTest::build(const char* kinds) {
+    return addLayers(*stack, kinds);
+}
+
 Layer* makeLayer(bool mask, bool stencil, uint32_t flags) {
     const PixelValue& fill = (mask || stencil) ? zeroPixelGrey : zeroPixelRGBA;
     ilImageRef color(new ilSmartImage(fill));
     return new Layer(color.get(), nullptr, mask, stencil, flags, 0, 0);
+}
+
+Layer* makeShapeLayer() {
+    ilImageRef color(new ilSmartImage(zeroPixelRGBA));
+    return new ShapeLikeLayer(color.get(), nullptr, false, false, 0xA1, 0, 0);
 }
 
 Layer* addLayer(LayerStack& stack, Layer* layer) {
@@ -163,6 +177,32 @@ Layer* addLayer(LayerStack& stack, Layer* layer) {
     stack.insertLayerAfter(layer, false, stack.getLayerCount());
     stack.currentLayer = layer;
     return layer;
+}
+
+std::vector<Layer*> addLayers(LayerStack& stack, const char* kinds) {
+    std::vector<Layer*> layers;
+    for (const char* k = kinds; *k; ++k)
+        layers.push_back(addLayer(stack, makeLayer(*k == 'M', *k == 'S')));
+    return layers;
+}
+
+void selectOnly(LayerStack& stack, const ImageBox& box) {
+    stack.maskAll();
+    ilImageRef hole = filledImage(1, box, 255);
+    stack.unmaskUnderImage(hole.get(), 0, 0);
+}
+
+ilImageRef filledImage(int32_t channels, const ImageBox& box, uint32_t value) {
+    ilImageRef image(new ilSmartImage(channels == 1 ? zeroPixelGrey : zeroPixelRGBA));
+    fillBox(image.get(), box, value);
+    return image;
+}
+
+uint32_t scaledPixel(uint32_t pixel, uint32_t k) {
+    uint32_t r = 0;
+    for (int c = 0; c < 4; ++c)
+        r |= ((((pixel >> (8 * c)) & 0xffu) * k) >> 8) << (8 * c);
+    return r;
 }
 
 void fillBox(ilImage* image, const ImageBox& box, uint32_t value) {

@@ -62,9 +62,9 @@ public:
     int32_t displayOption = 0;
 
     // Host entries of the display.
-    int32_t stackEdits = 0;       ///< entry 1
-    int32_t repaints = 0;         ///< entry 14
-    int32_t presented = 0;        ///< entry 38
+    int32_t stackEdits = 0;          ///< entry 1
+    int32_t repaints = 0;            ///< entry 14
+    int32_t presented = 0;           ///< entry 38
     bool viewRepaintsItself = false; ///< answer of entry 64
     std::vector<bool> viewOptions;   ///< entry 35
     ilImage* lastViewOptionImage = nullptr;
@@ -91,12 +91,43 @@ private:
     PaintCoreContext* previous_ = nullptr;
 };
 
+/// A test with one stack (slot 2) made for it.
+class OneStackTest : public LayersTest {
+protected:
+    void SetUp() override;
+
+    /// addLayers on the stack.
+    std::vector<Layer*> build(const char* kinds);
+
+    LayerStack* stack = nullptr;
+};
+
+/// A layer that answers "shape layer".
+class ShapeLikeLayer : public Layer {
+public:
+    using Layer::Layer;
+    bool isShapeLayer() const override { return true; }
+};
+
 /// A new layer (count 0) of the kind over a new smart image of 4 channels
 /// (1 for masks and stencils); flags 0xA1 unless given.
 Layer* makeLayer(bool mask = false, bool stencil = false, uint32_t flags = 0xA1);
+/// A new paint layer (count 0) that answers "shape layer".
+Layer* makeShapeLayer();
 /// Inserts at the top of the stack, takes the stack's reference and makes
 /// the layer current.
 Layer* addLayer(LayerStack& stack, Layer* layer);
+/// Adds layers at the top from the letters, bottom first ('P' paint, 'M'
+/// mask, 'S' stencil); the last becomes current.
+std::vector<Layer*> addLayers(LayerStack& stack, const char* kinds);
+/// Makes the box (stack coordinates) the only selected part: everything
+/// masked, then the box unmasked.
+void selectOnly(LayerStack& stack, const ImageBox& box);
+/// A new smart image of 1 or 4 channels holding the value over the box.
+ilImageRef filledImage(int32_t channels, const ImageBox& box, uint32_t value);
+/// Every channel of a packed pixel scaled by k / 256, as the blend kernels
+/// multiply.
+uint32_t scaledPixel(uint32_t pixel, uint32_t k);
 /// Fills a box of an image with a packed 4-channel pixel (or byte).
 void fillBox(ilImage* image, const ImageBox& box, uint32_t value);
 /// Reads one pixel as a packed value (one byte for 1-channel images).

@@ -11,13 +11,6 @@ namespace {
 constexpr uint32_t kOld = 0xff204060u;
 constexpr uint32_t kPaint = 0xff0000ffu;
 
-// A one-channel coverage image holding value over box.
-ilImageRef coverage(const ImageBox& box, uint8_t value) {
-    ilImageRef image(new ilSmartImage(zeroPixelGrey));
-    fillBox(image.get(), box, value);
-    return image;
-}
-
 class PaintChainTest : public LayersTest {
 protected:
     void SetUp() override {
@@ -65,8 +58,8 @@ TEST_F(PaintChainTest, ChainOnTheCurrentLayer) {
 TEST_F(PaintChainTest, SelectionHoldsPaintBack) {
     // Nothing selected, then the left 8 columns fully and the next 8 half.
     stack->maskAll();
-    ilImageRef full = coverage(ImageBox(0, 0, 0, 8, 16, 1), 255);
-    ilImageRef half = coverage(ImageBox(8, 0, 0, 8, 16, 1), 128);
+    ilImageRef full = filledImage(1, ImageBox(0, 0, 0, 8, 16, 1), 255);
+    ilImageRef half = filledImage(1, ImageBox(8, 0, 0, 8, 16, 1), 128);
     stack->unmaskUnderImage(full.get(), 0, 0);
     stack->unmaskUnderImage(half.get(), 0, 0);
     stack->updatePaintMask();
@@ -95,7 +88,7 @@ TEST_F(PaintChainTest, SelectionHoldsPaintBack) {
 
 TEST_F(PaintChainTest, MaskAllMasksFarOutsideTheCanvas) {
     stack->maskAll();
-    ilImageRef hole = coverage(ImageBox(0, 0, 0, 4, 4, 1), 255);
+    ilImageRef hole = filledImage(1, ImageBox(0, 0, 0, 4, 4, 1), 255);
     stack->unmaskUnderImage(hole.get(), 0, 0);
     stack->updatePaintMask();
     ASSERT_TRUE(stack->paintMaskImage);
@@ -109,7 +102,7 @@ TEST_F(PaintChainTest, MaskAllMasksFarOutsideTheCanvas) {
 
 TEST_F(PaintChainTest, ResetSelectionClearsAndUnrestricts) {
     stack->maskAll();
-    ilImageRef hole = coverage(ImageBox(0, 0, 0, 4, 4, 1), 255);
+    ilImageRef hole = filledImage(1, ImageBox(0, 0, 0, 4, 4, 1), 255);
     stack->unmaskUnderImage(hole.get(), 0, 0);
     stack->updatePaintMask();
     ASSERT_TRUE(stack->selectionActive);
@@ -132,7 +125,7 @@ TEST_F(PaintChainTest, ResetSelectionClearsAndUnrestricts) {
     mask = stack->selectionLayer->colorImage.get();
     EXPECT_EQ(mask->getFillValue().getChannel(0), 255.0);
     EXPECT_TRUE(dataBox(mask).isEmpty());
-    ilImageRef dot = coverage(ImageBox(20, 20, 0, 1, 1, 1), 255);
+    ilImageRef dot = filledImage(1, ImageBox(20, 20, 0, 1, 1, 1), 255);
     stack->unmaskUnderImage(dot.get(), 0, 0);
     EXPECT_EQ(pixelAt(mask, 20, 20), 0u);
     EXPECT_EQ(pixelAt(mask, 2, 2), 255u);
@@ -148,7 +141,7 @@ TEST_F(PaintChainTest, UnmaskPlacesTheImageRoundedHalfAway) {
         SCOPED_TRACE(c.x);
         stack->resetSelection();
         stack->maskAll();
-        ilImageRef dot = coverage(ImageBox(10, 5, 0, 1, 1, 1), 255);
+        ilImageRef dot = filledImage(1, ImageBox(10, 5, 0, 1, 1, 1), 255);
         stack->unmaskUnderImage(dot.get(), c.x, 0);
         ilImage* mask = stack->selectionLayer->colorImage.get();
         EXPECT_EQ(pixelAt(mask, c.cleared, 5), 0u);
@@ -158,13 +151,13 @@ TEST_F(PaintChainTest, UnmaskPlacesTheImageRoundedHalfAway) {
     // Half coverage halves the mask.
     stack->resetSelection();
     stack->maskAll();
-    ilImageRef half = coverage(ImageBox(0, 0, 0, 2, 2, 1), 128);
+    ilImageRef half = filledImage(1, ImageBox(0, 0, 0, 2, 2, 1), 128);
     stack->unmaskUnderImage(half.get(), 0, 0);
     EXPECT_EQ(pixelAt(stack->selectionLayer->colorImage.get(), 1, 1), 127u);
 }
 
 TEST_F(PaintChainTest, SelectionLayerColours) {
-    ilImageRef dot = coverage(ImageBox(0, 0, 0, 1, 1, 1), 255);
+    ilImageRef dot = filledImage(1, ImageBox(0, 0, 0, 1, 1, 1), 255);
     const ktColor colour(0.1f, 0.2f, 0.3f, 1);
     stack->selectionColor = colour;
     stack->selectionOpacity = 0.25f;

@@ -412,6 +412,41 @@ TEST_F(ilSmartImageTest, TrimmingDropsEmptyBorderPagesAndShrinkWrapsToThePixels)
     EXPECT_FALSE(image->isAllConstant(ImageBox(256, 256, 0, 10, 10, 1), false));
 }
 
+TEST_F(ilSmartImageTest, PagesTrimmedAwayShowTheNewFillValueWhenTheBoundsGrowBack) {
+    // Emptied to no bounds at all, then a new fill value: a write that grows
+    // the bounds again sees the new fill value around it, not the old pages.
+    ilImageRef maskRef(newSmart(1, 0));
+    auto* mask = static_cast<ilSmartImage*>(maskRef.get());
+    const uint8_t zero = 0;
+    ASSERT_EQ(mask->fillRegion(0, 0, 0, 10, 10, 1, &zero, nullptr, nullptr), 0);
+    mask->shrinkWrap(false);
+    ASSERT_EQ(mask->dataBounds.nx, 0);
+    const uint8_t full = 255;
+    mask->setFillValue(PixelValue(DataType::UChar, 1, &full));
+    uint8_t one = 7;
+    ASSERT_EQ(mask->writeRegion(5, 5, 0, 1, 1, 1, &one, 5, 5, 0, 1, 1, 1, nullptr), 0);
+    uint8_t row[3] = {};
+    ASSERT_EQ(mask->readRegion(4, 5, 0, 3, 1, 1, row, 4, 5, 0, 3, 1, 1, nullptr), 0);
+    EXPECT_EQ(row[0], 255);
+    EXPECT_EQ(row[1], 7);
+    EXPECT_EQ(row[2], 255);
+
+    // Trimmed to one page, the pages dropped from the bounds follow the new
+    // fill value too.
+    ilImageRef ref(newSmart());
+    auto* image = static_cast<ilSmartImage*>(ref.get());
+    writePattern(image, ImageBox(300, 270, 0, 20, 10, 1));
+    image->setDataBounds(ImageBox(0, 0, 0, 512, 512, 1), true);
+    image->trimEmptyPages();
+    ASSERT_EQ(image->dataBounds, ImageBox(256, 256, 0, 128, 128, 1));
+    const uint32_t red = 0xff0000ff;
+    image->setFillValue(PixelValue(DataType::UChar, 4, &red));
+    writePattern(image, ImageBox(10, 10, 0, 1, 1, 1));
+    EXPECT_EQ(pixelAt(image, 11, 10), red);
+    EXPECT_EQ(pixelAt(image, 200, 200), red);
+    EXPECT_TRUE(holdsPattern(image, ImageBox(300, 270, 0, 20, 10, 1)));
+}
+
 TEST_F(ilSmartImageTest, PrefetchReadsSwappedPagesInFileOrder) {
     ilImageRef ref(newSmart());
     auto* image = static_cast<ilSmartImage*>(ref.get());
