@@ -8,15 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 
 namespace {
-
-struct Case {
-    const char* family;
-    const char* name;
-    std::function<bool()> failsCleanly;
-};
 
 const double kNan = std::nan("");
 
@@ -49,7 +42,7 @@ TEST(AgSurfaceBadInput, EveryEntryGivesItsFailureResult) {
     agtest::CountingAlloc alloc;
     const double nan3[3] = {kNan, 0, 0}, uvNan[2] = {kNan, 0.5}, uv[2] = {0.5, 0.5};
     const double T[3] = {1, 0, 0};
-    const Case cases[] = {
+    const agtest::BadInputCase cases[] = {
         {"surfaces from curves", "NaN range of a ruled surface",
          [] {
              AG_SPLINE* a = line3(0, 0, 1, 0);
@@ -204,7 +197,7 @@ TEST(AgSurfaceBadInput, EveryEntryGivesItsFailureResult) {
              return work.spans == nullptr && ag_ivl_cut_curve(nullptr, nullptr) == nullptr;
          }},
     };
-    for (const Case& c : cases) {
+    for (const agtest::BadInputCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.family << ": " << c.name);
         EXPECT_TRUE(c.failsCleanly());
     }

@@ -3,6 +3,7 @@
 #include "Components/Geometry/Kernel/agKernel.h"
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -213,6 +214,14 @@ public:
 
 private:
     ClassOverride guard_;
+};
+
+/// One row of a bad-input table: the call returns true when the entry gave
+/// its failure result.
+struct BadInputCase {
+    const char* family;
+    const char* name;
+    std::function<bool()> failsCleanly;
 };
 
 /// Dense samples of the domain [t0, t1]: count parameters, ends included.
