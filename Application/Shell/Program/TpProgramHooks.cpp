@@ -10,7 +10,10 @@
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/TpModelessDialogManager.h"
 #include "Application/Shell/TpVersionManager.h"
+#include "Application/Shell/Program/TpAppRunner.h"
 #include "Application/Shell/Win32/TpDDEServer.h"
+#include "Application/Shell/Win32/TpWin32DrawImage.h"
+#include "Application/Shell/Win32/TpWin32PaintCoreWindow.h"
 #include "Application/Shell/Win32/TpWinCrashReporting.h"
 #include "Application/FileIO/ImageFileInfo.h"
 #include "Application/FileIO/ktImageFileManager.h"
@@ -155,6 +158,11 @@ public:
     }
 };
 
+bool canRotateCanvas() {
+    TpApplication* application = TpApplication::existing();
+    return application && application->canRotateCanvas();
+}
+
 } // namespace
 
 void installProgramHooks() {
@@ -174,6 +182,11 @@ void installProgramHooks() {
 
     // The canvas tools, built when the first canvas view is.
     TpSketchToolManager::setToolFactories({&makeBrushTool});
+    // The window layer finds the main window (its context lists the font
+    // families of draw images).
+    TpWin32DrawImage::setMainWindow(&mainWindowHandle);
+    // Previews take OpenGL when the canvas may rotate.
+    TpWin32PaintCoreWindow::setCanRotateCanvas(&canRotateCanvas);
 
     TpDDEServer::WindowCalls window;
     window.isEnabled = &IsWindowEnabled;
