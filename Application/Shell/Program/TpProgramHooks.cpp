@@ -108,6 +108,7 @@ void installProgramHooks() {
     hooks.isPaneUIEnabled = &TpModelessDialogManager::isPaneUIEnabled;
 
     TpDDEServer::WindowCalls window;
+    window.isWindow = &IsWindow;
     window.isEnabled = &IsWindowEnabled;
     window.post = &PostMessageW;
     TpDDEServer::setWindowCalls(window);

@@ -564,6 +564,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
                      HINSTANCE instance, LPVOID param) {
     if (!instance)
         instance = GetModuleHandleW(nullptr);
+    ensureQueue();
     HWND handle = nullptr;
     CREATESTRUCTW cs;
     bool topLevel = false;
