@@ -7,6 +7,7 @@
 #include "Application/Document/TpSketchDocumentManager.h"
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Shell/Program/TpApplication.h"
+#include "Application/Shell/TpLocaleManager.h"
 #include "Application/Shell/TpModelessDialogManager.h"
 #include "Application/Shell/TpVersionManager.h"
 #include "Application/Shell/Win32/TpDDEServer.h"
@@ -92,6 +93,12 @@ public:
     }
 };
 
+// The language choice is written with the rest of the preferences.
+bool writeApplicationPreferences() {
+    TpApplication* application = TpApplication::existing();
+    return application && application->writePreferences();
+}
+
 } // namespace
 
 void installProgramHooks() {
@@ -106,6 +113,8 @@ void installProgramHooks() {
     hooks.resizeCanvasDisplay = &resizeCanvasDisplay;
     hooks.isPaletteUIEnabled = &TpModelessDialogManager::isPaletteUIEnabled;
     hooks.isPaneUIEnabled = &TpModelessDialogManager::isPaneUIEnabled;
+
+    TpLocaleManager::setPreferencesWriter(&writeApplicationPreferences);
 
     TpDDEServer::WindowCalls window;
     window.isWindow = &IsWindow;
