@@ -95,20 +95,43 @@ bool checkDocument(const ktLayeredDocument& document, ktString::CString& error) 
             error = "the composite does not have the canvas size";
         return false;
     }
+    if (document.note.length() > kMaxNoteBytes) {
+        error = "the document's note is too long to be written";
+        return false;
+    }
+    for (const ktString::CString* text :
+         {&document.info.artist, &document.info.description, &document.info.dateTime,
+          &document.info.copyright, &document.info.make, &document.info.model,
+          &document.info.documentName, &document.info.pageName})
+        if (text->length() > kMaxInfoTextBytes) {
+            error = "a metadata text is too long to be written";
+            return false;
+        }
     for (const ktDocumentLayer& layer : document.layers) {
         if (!checkImage(layer.image, "a layer image", error))
             return false;
+        if (layer.note.length() > kMaxNoteBytes) {
+            error.format("the note of layer \"%s\" is too long to be written", layer.name.asChar());
+            return false;
+        }
         if (layer.name.length() > 127) {
             error.format("the layer name \"%s\" is longer than 127 bytes", layer.name.asChar());
             return false;
         }
-        if (layer.text)
-            for (const ktDocumentTextRun& run : layer.text->runs)
-                if (run.style.fontName.length() > 99) {
-                    error.format("the font name \"%s\" is longer than 99 bytes",
-                                 run.style.fontName.asChar());
-                    return false;
-                }
+        if (!layer.text)
+            continue;
+        for (const ktDocumentTextRun& run : layer.text->runs) {
+            if (run.text.length() > kMaxRunTextBytes) {
+                error.format("a text of layer \"%s\" is too long to be written",
+                             layer.name.asChar());
+                return false;
+            }
+            if (run.style.fontName.length() > 99) {
+                error.format("the font name \"%s\" is longer than 99 bytes",
+                             run.style.fontName.asChar());
+                return false;
+            }
+        }
     }
     return true;
 }

@@ -18,6 +18,12 @@ class TaskProgress;
 
 namespace ktFormatSupport {
 
+/// Longest texts the layered readers accept, in UTF-8 bytes. The writers
+/// refuse longer ones, so that no file is written that cannot be read back.
+constexpr uint32_t kMaxNoteBytes = 1u << 20;     // stack and layer notes
+constexpr uint32_t kMaxRunTextBytes = 1u << 20;  // one run of a text layer
+constexpr uint32_t kMaxInfoTextBytes = 1u << 16; // each metadata text
+
 /// Called with the fraction of one step done (0..1); false stops the work.
 using StepProgress = std::function<bool(double)>;
 

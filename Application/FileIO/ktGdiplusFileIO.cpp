@@ -150,6 +150,8 @@ bool ktGdiplusFileIO::readDocument(const ktString::IString& fileName, ktLayeredD
 bool ktGdiplusFileIO::writeDocument(const ktLayeredDocument& document,
                                     const ktString::IString& fileName,
                                     ktUtil::TaskProgress* progress) {
+    const bool qualityGiven = qualityGiven_;
+    qualityGiven_ = false;
     const char* path = fileName.asUTF8();
     const char* dot = std::strrchr(path, '.');
     const ktString::CString format = formatOfExtension(dot ? ktString::CString(dot) : "");
@@ -158,7 +160,7 @@ bool ktGdiplusFileIO::writeDocument(const ktLayeredDocument& document,
     ilImageRef image = toImage(document.flatten());
     if (!image)
         return fail("the document has no picture to write");
-    if (!writeImage(image.get(), fileName, format, false, 0))
+    if (!writeImage(image.get(), fileName, format, qualityGiven, quality_))
         return false;
     if (progress && !progress->isCancelled())
         progress->setState(0);

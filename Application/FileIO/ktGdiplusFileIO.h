@@ -27,7 +27,8 @@ public:
     /// A document of one layer.
     bool readDocument(const ktString::IString& fileName, ktLayeredDocument& document,
                       ktUtil::TaskProgress* progress) override;
-    /// The document flattened, in the format of the file's extension.
+    /// The document flattened, in the format of the file's extension, with
+    /// the JPEG quality asked for it, if any.
     bool writeDocument(const ktLayeredDocument& document, const ktString::IString& fileName,
                        ktUtil::TaskProgress* progress) override;
 
@@ -37,6 +38,17 @@ public:
     bool writeImage(ilImage* image, const ktString::IString& fileName,
                     const ktString::CString& formatName, bool qualityGiven, int32_t quality);
 
+    /// A JPEG quality (0-100) for the next document written; it serves that
+    /// write only.
+    void requestJpegQuality(int32_t quality) {
+        qualityGiven_ = true;
+        quality_ = quality;
+    }
+
     /// The format name of an extension (".png" gives "PNG"), or empty.
     static ktString::CString formatOfExtension(const ktString::CString& extension);
+
+private:
+    bool qualityGiven_ = false;
+    int32_t quality_ = 90;
 };

@@ -1,10 +1,14 @@
 #include "Application/FileIO/ktImageFileIO.h"
 
 #include "Application/FileIO/ktLayeredDocument.h"
+#include "Application/FileIO/ktStackDocument.h"
+#include "Components/Base/OS/ktFileSystemManager.h"
+#include "Components/Base/Utility/ktUtilTaskProgress.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 ktImageFileIO::ktImageFileIO() = default;
 
@@ -18,6 +22,108 @@ bool ktImageFileIO::getImageSize(const ktString::IString& fileName, int32_t& wid
     width = info.width;
     height = info.height;
     return true;
+}
+
+namespace {
+
+// A cleared in-memory image of 8-bit samples; empty when it cannot be made.
+ilImageRef newMemoryImage(int32_t width, int32_t height, int32_t channels) {
+    if (width <= 0 || height <= 0)
+        return ilImageRef();
+    auto* memory = new (std::nothrow) ilDKMemoryImg(ilSize(width, height, 1, channels),
+                                                    DataType::UChar, DimensionOrder::Interleaved);
+    ilImageRef out(memory);
+    if (!memory || memory->validate() != 0 || !memory->getBuffer())
+        return ilImageRef();
+    std::memset(memory->getBuffer(), 0, size_t(width) * size_t(height) * size_t(channels));
+    return out;
+}
+
+} // namespace
+
+ilImageRef ktImageFileIO::readLayered(ilImageRef& image, const ktString::IString& fileName,
+                                      int32_t stack, bool& readOnly, ilSize& size,
+                                      ImageFileInfo* info, ktUtil::TaskProgress* progress) {
+    image.reset();
+    // A read that went well may still fail here; the progress must not
+    // then report success.
+    auto failed = [&](const ktString::CString& reason) {
+        fail(reason);
+        if (progress && progress->state() == 0)
+            progress->setState(3);
+        return image;
+    };
+    LayerStack* target = ktStackDocument::resolve(stack);
+    if (!target)
+        return failed("there is no layer stack to load the file into");
+    ktLayeredDocument document;
+    if (!readDocument(fileName, document, progress))
+        return image;
+    if (progress && progress->isCancelled())
+        return failed("cancelled");
+
+    // The picture's memory is taken before the stack is touched, so that
+    // nothing after the layers are replaced can fail.
+    ilImageRef made = newMemoryImage(document.width, document.height, 4);
+    if (!made)
+        return failed(document.width > 0 && document.height > 0
+                          ? "not enough memory for the picture of the canvas"
+                          : "the file's canvas has no pixels");
+    ktString::CString error;
+    if (!ktStackDocument::replaceLayers(*target, document, error))
+        return failed(error);
+
+    // The file's composite, else the stack's own picture of what it read.
+    ktDocumentImage picture = std::move(document.composite);
+    if (picture.isEmpty()) {
+        ktStackDocument::Canvas canvas =
+            ktStackDocument::canvasOf(*target, document.width, document.height);
+        canvas.width = document.width;
+        canvas.height = document.height;
+        picture = ktStackDocument::composite(*target, canvas);
+    }
+    if (picture.isEmpty())
+        picture = document.flatten();
+    if (picture.pixels.size() == size_t(document.width) * size_t(document.height) * 4)
+        std::memcpy(static_cast<ilMemoryImg*>(made.get())->getBuffer(), picture.pixels.data(),
+                    picture.pixels.size());
+
+    image = made;
+    size = ilSize(document.width, document.height, 1, 4);
+    if (info) {
+        *info = document.info;
+        info->width = document.width;
+        info->height = document.height;
+        info->layerCount = int32_t(document.layers.size());
+    }
+    readOnly = ktFileSystemManager::instance()->isReadOnly(fileName);
+    lastError_ = ktString::CString();
+    return image;
+}
+
+bool ktImageFileIO::writeLayered(ilImage* image, int32_t stack, const ImageFileInfo* info,
+                                 const ktString::IString& fileName, bool,
+                                 ktUtil::TaskProgress* progress) {
+    ktLayeredDocument document;
+    ktString::CString error;
+    if (LayerStack* source = ktStackDocument::resolve(stack)) {
+        // A stack without a display has the canvas of the image, else of
+        // the information.
+        int32_t width = info ? info->width : 0, height = info ? info->height : 0;
+        if (image && image->validate() == 0) {
+            width = image->getWidth();
+            height = image->getHeight();
+        }
+        const ktStackDocument::Canvas canvas = ktStackDocument::canvasOf(*source, width, height);
+        if (!ktStackDocument::fromStack(*source, canvas, info, document, error))
+            return fail(error);
+    } else if (image) {
+        if (!ktStackDocument::fromImage(image, info, document, error))
+            return fail(error);
+    } else {
+        return fail("there is neither a layer stack nor an image to write");
+    }
+    return writeDocument(document, fileName, progress);
 }
 
 bool ktImageFileIO::readDocument(const ktString::IString&, ktLayeredDocument&,
@@ -45,12 +151,9 @@ bool ktImageFileIO::fail(const ktString::CString& reason) {
 ilImageRef ktImageFileIO::toImage(const ktDocumentImage& image) {
     if (image.isEmpty() || (image.channels != 1 && image.channels != 4))
         return ilImageRef();
-    auto* memory =
-        new (std::nothrow) ilDKMemoryImg(ilSize(image.width, image.height, 1, image.channels),
-                                         DataType::UChar, DimensionOrder::Interleaved);
-    ilImageRef out(memory);
-    if (!memory || memory->validate() != 0 || !memory->getBuffer())
-        return ilImageRef();
-    std::memcpy(memory->getBuffer(), image.pixels.data(), image.pixels.size());
+    ilImageRef out = newMemoryImage(image.width, image.height, image.channels);
+    if (out)
+        std::memcpy(static_cast<ilMemoryImg*>(out.get())->getBuffer(), image.pixels.data(),
+                    image.pixels.size());
     return out;
 }

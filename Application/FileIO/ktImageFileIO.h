@@ -3,6 +3,7 @@
 #include "Application/FileIO/ImageFileInfo.h"
 #include "Components/Base/Utility/ktString.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"
+#include "Components/PaintCore/Memory/ilPixelTypes.h"
 
 #include <cstdint>
 #include <vector>
@@ -43,6 +44,28 @@ public:
     /// reference stays empty on failure and is also returned.
     virtual ilImageRef readImage(ilImageRef& image, const ktString::IString& fileName,
                                  ktString::CString& formatName, ImageFileInfo* info) = 0;
+
+    /// Reads the whole file, then replaces the layers of the layer stack
+    /// (a paint-manager handle, -2 the current stack) by the file's,
+    /// bottom first, with its current layer, paper colour and note. The
+    /// picture of the canvas (the file's composite, else its layers
+    /// flattened), 4 channels, goes into `image` and is returned; `size`
+    /// receives the canvas size, `info` (may be null) the file's
+    /// information, and `readOnly` becomes true when the file is marked
+    /// read-only. The progress is driven as the file is read and ends in
+    /// state 0 unless cancelled. A failure or a cancel leaves the stack as
+    /// it was, `image` empty and `lastError` saying why.
+    virtual ilImageRef readLayered(ilImageRef& image, const ktString::IString& fileName,
+                                   int32_t stack, bool& readOnly, ilSize& size, ImageFileInfo* info,
+                                   ktUtil::TaskProgress* progress);
+    /// Writes the layer stack (a paint-manager handle) with `info`'s texts
+    /// and resolution (may be null); when the handle names no stack, the
+    /// image alone as a document of one layer. `flag` is the document's and
+    /// means nothing to the formats here. The file appears only once it is
+    /// complete; state 0 at the end unless cancelled.
+    virtual bool writeLayered(ilImage* image, int32_t stack, const ImageFileInfo* info,
+                              const ktString::IString& fileName, bool flag,
+                              ktUtil::TaskProgress* progress);
 
     /// The whole document, read before anything else is touched; false
     /// (with `lastError`) for formats that hold no document.

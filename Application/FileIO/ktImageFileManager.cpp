@@ -3,6 +3,7 @@
 #include "Application/FileIO/ktFilePixels.h"
 #include "Application/FileIO/ktTiffSupportPrivate.h"
 #include "Components/Base/OS/ktFileSystemManager.h"
+#include "Components/Base/Utility/ktUtilTaskProgress.h"
 #include "Components/Base/Values/ktAtomicFile.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"
@@ -155,6 +156,70 @@ void ktImageFileManager::readImage(ilImageRef& image, const ktString::IString& f
     }
 }
 
+ilImageRef ktImageFileManager::load(ilImageRef& image, const ktString::IString& fileName,
+                                    int32_t stack, const ktString::CString&, bool& readOnly,
+                                    ImageFileInfo* info, ktUtil::TaskProgress* progress) {
+    image.reset();
+    lastError_ = "the file is missing, unreadable or of no format known here";
+    for (ktImageFileIO* plugin : candidates(extensionOf(fileName), true)) {
+        if (!plugin->canRead() || !plugin->canReadFile(fileName))
+            continue;
+        ilSize size;
+        plugin->readLayered(image, fileName, stack, readOnly, size, info, progress);
+        if (!image && plugin->lastError().isEmpty()) {
+            ktString::CString format;
+            plugin->readImage(image, fileName, format, info);
+        }
+        if (!image) {
+            lastError_ = plugin->lastError();
+            return image;
+        }
+        lastError_ = ktString::CString();
+        if (progress && !progress->isCancelled())
+            progress->setState(0);
+        return image;
+    }
+    return image;
+}
+
+ktImageFileIO* ktImageFileManager::saverFor(const ktString::CString& extension) const {
+    ktString::CString name = extension.isEmpty() ? ktString::CString("tiff") : extension;
+    name.toLower();
+    if (name.asChar()[0] != '.')
+        name.prepend('.');
+    if (ktImageFileIO* plugin = writerFor(name))
+        return plugin;
+    const ktString::CString format(name.asChar() + 1);
+    for (const auto& plugin : plugins_) {
+        if (!plugin->enabled || !plugin->canWrite())
+            continue;
+        for (const ktString::CString& own : plugin->formatNames)
+            if (own.compareNoCase(format) == 0)
+                return plugin.get();
+    }
+    return nullptr;
+}
+
+bool ktImageFileManager::save(ilImage* image, int32_t stack, ImageFileInfo* info,
+                              const ktString::IString& fileName, const ktString::CString& extension,
+                              bool flag, ktUtil::TaskProgress* progress) {
+    lastError_ = ktString::CString();
+    bool written;
+    if (ktImageFileIO* plugin = saverFor(extension)) {
+        written = plugin->writeLayered(image, stack, info, fileName, flag, progress);
+        if (!written)
+            lastError_ = plugin->lastError();
+    } else {
+        ktString::CString format =
+            extension.asChar()[0] == '.' ? ktString::CString(extension.asChar() + 1) : extension;
+        format.toUpper();
+        written = writeImage(image, fileName, format, 0);
+    }
+    if (written && progress && !progress->isCancelled())
+        progress->setState(0);
+    return written;
+}
+
 bool ktImageFileManager::writeImage(ilImage* image, const ktString::IString& fileName,
                                     const ktString::CString& formatName, int32_t) {
     lastError_ = ktString::CString();
@@ -239,9 +304,9 @@ void ktImageFileManager::registerPlugin(std::unique_ptr<ktImageFileIO> plugin) {
 }
 
 ktImageFileIO* ktImageFileManager::writerFor(const ktString::CString& extension) const {
-    for (const auto& plugin : plugins_)
+    for (ktImageFileIO* plugin : candidates(extension, true))
         if (plugin->enabled && plugin->canWrite() && plugin->claims(extension))
-            return plugin.get();
+            return plugin;
     return nullptr;
 }
 

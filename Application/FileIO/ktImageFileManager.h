@@ -9,6 +9,10 @@
 #include <memory>
 #include <vector>
 
+namespace ktUtil {
+class TaskProgress;
+}
+
 /// The process-wide image file manager: an ordered list of format plug-ins
 /// (`ktImageFileIO`) through which pictures and documents are read and
 /// written, and the image file service of the layers below.
@@ -46,6 +50,34 @@ public:
     bool writeImage(ilImage* image, const ktString::IString& fileName,
                     const ktString::CString& formatName, int32_t options) override;
 
+    /// Loads a file into a layer stack (a paint-manager handle, -2 the
+    /// current stack): the first plug-in whose format the file is, asked
+    /// in the order of `readImage` but layered plug-ins first, reads the
+    /// whole file and then replaces the stack's layers (`readLayered`). A
+    /// plug-in that answers no picture and no error hands the file to its
+    /// picture reader, which fills the stack itself. The format is decided
+    /// by content; `formatName` (the document's) is not needed for it.
+    /// Returns the picture of the canvas size (also in `image`), empty on
+    /// failure or cancel, which leave the stack as it was. `readOnly`
+    /// comes back true for a file marked read-only; `info` (may be null)
+    /// receives the file's information. The progress gets its range and
+    /// value as the file is read and state 0 on success unless cancelled.
+    ilImageRef load(ilImageRef& image, const ktString::IString& fileName, int32_t stack,
+                    const ktString::CString& formatName, bool& readOnly, ImageFileInfo* info,
+                    ktUtil::TaskProgress* progress);
+    /// Saves a document: `extension` (a format or extension name, with or
+    /// without its dot, any case; empty means "tiff") picks the first
+    /// enabled plug-in that writes and claims it (or, for a format name
+    /// such as "KLV", writes that format), which writes the stack with
+    /// `info`'s texts and resolution; the stack, record and flag reach it
+    /// unchanged. Without such a plug-in the image is written by
+    /// `writeImage` in the named format. True on success, and then state 0
+    /// unless cancelled. The file appears only complete; a failed or
+    /// cancelled save leaves an earlier file as it was.
+    virtual bool save(ilImage* image, int32_t stack, ImageFileInfo* info,
+                      const ktString::IString& fileName, const ktString::CString& extension,
+                      bool flag, ktUtil::TaskProgress* progress);
+
     /// The format name of the file's extension ("TIFF" for ".tif", "WAC"
     /// for ".wac"); empty when the extension names none.
     ktString::CString formatOf(const ktString::IString& fileName) const;
@@ -60,9 +92,12 @@ public:
     /// Adds a plug-in at the end of the list (the manager owns it).
     void registerPlugin(std::unique_ptr<ktImageFileIO> plugin);
     const std::vector<std::unique_ptr<ktImageFileIO>>& plugins() const { return plugins_; }
-    /// The plug-in that claims the extension (lower case with the dot) and
-    /// writes, or null.
+    /// The first enabled plug-in that claims the extension (lower case
+    /// with the dot) and writes, layered plug-ins first; null when none.
     ktImageFileIO* writerFor(const ktString::CString& extension) const;
+    /// The plug-in a save of this extension or format name goes to (see
+    /// `save`), or null.
+    ktImageFileIO* saverFor(const ktString::CString& extension) const;
 
     /// Paints a pen-ink document into a layer stack; filled in by the
     /// pen-ink importer. Until then `importPenInk` gives no image.

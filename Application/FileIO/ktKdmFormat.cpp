@@ -23,8 +23,8 @@ namespace {
 
 /// Rows of one pixel block.
 constexpr int32_t kBlockRows = 64;
-constexpr uint32_t kMaxInfoText = 1u << 16;
-constexpr uint32_t kMaxNote = 1u << 20;
+constexpr uint32_t kMaxInfoText = ktFormatSupport::kMaxInfoTextBytes;
+constexpr uint32_t kMaxNote = ktFormatSupport::kMaxNoteBytes;
 constexpr uint32_t kMaxLayerRecord = 1u << 21;
 constexpr uint32_t kMaxTextRecord = 1u << 24;
 /// The least a layer takes: its two record lengths and its block count.

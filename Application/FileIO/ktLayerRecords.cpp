@@ -1,6 +1,7 @@
 #include "Application/FileIO/ktLayerRecords.h"
 
 #include "Application/FileIO/ktDataStream.h"
+#include "Application/FileIO/ktFormatSupportPrivate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +15,8 @@ using ReadError = ktDataStream::ReadError;
 
 constexpr uint32_t kMaxNameBytes = 127;
 constexpr uint32_t kMaxFontNameBytes = 99;
-constexpr uint32_t kMaxNoteBytes = 1u << 20;
-constexpr uint32_t kMaxRunBytes = 1u << 20;
+using ktFormatSupport::kMaxNoteBytes;
+constexpr uint32_t kMaxRunBytes = ktFormatSupport::kMaxRunTextBytes;
 /// The fixed bytes of one text run besides its two texts' bytes.
 constexpr uint32_t kRunFixedBytes = 4 + 4 + 4 + 16 + 4 + 4;
 

@@ -3,12 +3,16 @@
 // What the harnesses of the image file readers share: small document limits
 // (so that no input makes a reader allocate more than a few megabytes), the
 // input as a file for the readers that take a path, and the checks every
-// document that reads must pass.
+// document that reads must pass, in a layer stack too.
 
 #include "Application/FileIO/ktLayeredDocument.h"
+#include "Application/FileIO/ktStackDocument.h"
+#include "Components/PaintCore/Layers/Layer.h"
+#include "Components/PaintCore/Layers/LayerStack.h"
 #include "fuzz/support/FuzzSupport.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -91,6 +95,44 @@ inline void checkSameLayers(const ktLayeredDocument& a, const ktLayeredDocument&
     KT_FUZZ_CHECK(a.layers.size() == b.layers.size());
     for (size_t i = 0; i < a.layers.size(); ++i)
         KT_FUZZ_CHECK(a.layers[i].image.pixels == b.layers[i].image.pixels);
+}
+
+/// A document that reads goes into a layer stack whole and comes back with
+/// the same layers, or is refused with a reason and the stack keeps what it
+/// held. The stack has no view (the paint core's inert context), so its
+/// canvas is the document's.
+inline void checkThroughStack(const ktLayeredDocument& d) {
+    static LayerStack* stack = [] {
+        auto* s = new LayerStack(0, nullptr);
+        s->ref();
+        return s;
+    }();
+    const Layer* bottom = stack->bottomLayer;
+    const int32_t count = stack->getLayerCount();
+    ktString::CString error;
+    if (!ktStackDocument::replaceLayers(*stack, d, error)) {
+        KT_FUZZ_CHECK(!error.isEmpty());
+        KT_FUZZ_CHECK(stack->bottomLayer == bottom && stack->getLayerCount() == count);
+        return;
+    }
+    KT_FUZZ_CHECK(stack->getLayerCount() == int32_t(d.layers.size()));
+    const ktStackDocument::Canvas canvas = ktStackDocument::canvasOf(*stack, d.width, d.height);
+    KT_FUZZ_CHECK(canvas.width == d.width && canvas.height == d.height);
+    ktLayeredDocument back;
+    KT_FUZZ_CHECK(ktStackDocument::fromStack(*stack, canvas, nullptr, back, error));
+    KT_FUZZ_CHECK(back.layers.size() == d.layers.size());
+    KT_FUZZ_CHECK(back.currentLayer == (d.layers.empty()      ? -1
+                                        : d.currentLayer >= 0 ? d.currentLayer
+                                                              : int32_t(d.layers.size()) - 1));
+    checkImage(back.composite);
+    for (size_t i = 0; i < d.layers.size(); ++i) {
+        checkImage(back.layers[i].image);
+        KT_FUZZ_CHECK(back.layers[i].flags == d.layers[i].flags);
+        // Layer names are C strings in the stack: a NUL in a file's name
+        // ends it there.
+        const char* name = d.layers[i].name.asChar();
+        KT_FUZZ_CHECK(!*name || std::strcmp(back.layers[i].name.asChar(), name) == 0);
+    }
 }
 
 } // namespace fileioFuzz

@@ -1,7 +1,8 @@
 // The IFF chunk walk and the ILBM and PBM decoder over outside input.
 // Properties: a decode that fails says why and gives no picture; a picture
 // that decodes keeps the limits and holds premultiplied pixels of its size;
-// reading the same bytes as a document gives that picture as its one layer.
+// reading the same bytes as a document gives that picture as its one layer,
+// which goes into a layer stack and comes back.
 #include "Application/FileIO/ktIlbmPicture.h"
 #include "fuzz/fileio_support/FileIOFuzz.h"
 
@@ -20,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ktLayeredDocument d;
     KT_FUZZ_CHECK(ktIlbmPicture::readFromMemory(data, size, d, error));
     fileioFuzz::checkDocument(d);
+    fileioFuzz::checkThroughStack(d);
     KT_FUZZ_CHECK(d.layers.size() == 1 && d.layers[0].image.pixels == picture.pixels);
     return 0;
 }

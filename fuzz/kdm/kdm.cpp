@@ -2,7 +2,8 @@
 // why and leaves the document as it was; a document that reads keeps the
 // limits, holds the pixels its sizes say and premultiplied colour, and is
 // written again to bytes that read back to the same layers and write again
-// to the same bytes.
+// to the same bytes; it goes into a layer stack whole or is refused with
+// the stack unchanged.
 #include "Application/FileIO/ktKdmFormat.h"
 #include "fuzz/fileio_support/FileIOFuzz.h"
 
@@ -17,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }))
         return 0;
     fileioFuzz::checkDocument(d);
+    fileioFuzz::checkThroughStack(d);
     ktString::CString error;
     std::vector<uint8_t> bytes;
     if (!ktKdm::writeToMemory(d, bytes, error))

@@ -1,7 +1,8 @@
 // The layered TIFF reader (and the plain TIFF path) over outside input.
 // Properties: a read that fails says why and leaves the document as it
 // was; a document that reads keeps the limits, holds the pixels its sizes
-// say and premultiplied colour, and is written again to the same layers.
+// say and premultiplied colour, and is written again to the same layers;
+// it goes into a layer stack whole or is refused with the stack unchanged.
 #include "Application/FileIO/ktLayeredTiff.h"
 #include "fuzz/fileio_support/FileIOFuzz.h"
 
@@ -16,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }))
         return 0;
     fileioFuzz::checkDocument(d);
+    fileioFuzz::checkThroughStack(d);
     ktString::CString error;
     ktDocumentImage composite;
     ImageFileInfo info;

@@ -2,7 +2,8 @@
 // says why and leaves the document as it was; a document that reads keeps
 // the limits, holds the pixels its sizes say and premultiplied colour, and
 // is written again (with run-length and with zip channels) to the same
-// number of layers of the same sizes.
+// number of layers of the same sizes; it goes into a layer stack whole or
+// is refused with the stack unchanged.
 #include "Application/FileIO/ktPsdFormat.h"
 #include "fuzz/fileio_support/FileIOFuzz.h"
 
@@ -17,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }))
         return 0;
     fileioFuzz::checkDocument(d);
+    fileioFuzz::checkThroughStack(d);
     ktString::CString error;
     for (auto compression :
          {ktPsd::ChannelCompression::RunLength, ktPsd::ChannelCompression::ZipPredicted}) {

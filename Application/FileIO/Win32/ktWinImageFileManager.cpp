@@ -36,6 +36,16 @@ bool ktWinImageFileManager::writeImage(ilImage* image, const ktString::IString& 
     return false;
 }
 
+bool ktWinImageFileManager::save(ilImage* image, int32_t stack, ImageFileInfo* info,
+                                 const ktString::IString& fileName,
+                                 const ktString::CString& extension, bool flag,
+                                 ktUtil::TaskProgress* progress) {
+    if (jpegQualityGiven && saverFor(extension) == flat_)
+        flat_->requestJpegQuality(jpegQuality);
+    jpegQualityGiven = false;
+    return ktImageFileManager::save(image, stack, info, fileName, extension, flag, progress);
+}
+
 ktWinImageFileManager* getWinImageFileManager() {
     static ktWinImageFileManager manager;
     return &manager;

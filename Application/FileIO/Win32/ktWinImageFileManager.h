@@ -21,7 +21,12 @@ public:
     bool writeImage(ilImage* image, const ktString::IString& fileName,
                     const ktString::CString& formatName, int32_t options) override;
 
-    /// A JPEG quality (0-100) asked for the next write.
+    /// A save; a JPEG quality asked for goes with it and is then cleared.
+    bool save(ilImage* image, int32_t stack, ImageFileInfo* info, const ktString::IString& fileName,
+              const ktString::CString& extension, bool flag,
+              ktUtil::TaskProgress* progress) override;
+
+    /// A JPEG quality (0-100) asked for the next write or save.
     bool jpegQualityGiven = false;
     int32_t jpegQuality = 90;
 

@@ -1,7 +1,10 @@
 #include "Application/FileIO/tests/DocumentFixtures.h"
 
+#include "Components/PaintCore/Memory/ilMemoryImg.h"
+
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -259,6 +262,95 @@ ktLayeredDocument kdmSample() {
     return d;
 }
 
+namespace {
+
+// The pixel of a layer image at canvas point (x, y); zero outside it.
+uint32_t placedPixel(const ktDocumentLayer& layer, int64_t x, int64_t y) {
+    const ktDocumentImage& image = layer.image;
+    const int64_t i = x - int64_t(std::trunc(layer.offsetX)) - image.x;
+    const int64_t j = y - int64_t(std::trunc(layer.offsetY)) - image.y;
+    if (image.isEmpty() || i < 0 || j < 0 || i >= image.width || j >= image.height)
+        return 0;
+    const uint8_t* p = image.row(int32_t(j)) + size_t(i) * size_t(image.channels);
+    if (image.channels == 1)
+        return p[0];
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+struct Span {
+    int64_t low = 0, high = 0;
+};
+
+Span spanOf(const ktDocumentLayer& layer, bool vertical) {
+    const ktDocumentImage& image = layer.image;
+    if (image.isEmpty())
+        return {};
+    const int64_t start = vertical ? int64_t(std::trunc(layer.offsetY)) + image.y
+                                   : int64_t(std::trunc(layer.offsetX)) + image.x;
+    return {start, start + (vertical ? image.height : image.width)};
+}
+
+Span united(Span a, Span b) {
+    if (a.low == a.high)
+        return b;
+    if (b.low == b.high)
+        return a;
+    return {std::min(a.low, b.low), std::max(a.high, b.high)};
+}
+
+void expectSamePlacedPixels(const ktDocumentLayer& a, const ktDocumentLayer& b) {
+    EXPECT_EQ(a.image.channels, b.image.channels);
+    const Span xs = united(spanOf(a, false), spanOf(b, false));
+    const Span ys = united(spanOf(a, true), spanOf(b, true));
+    int differences = 0;
+    for (int64_t y = ys.low; y < ys.high; ++y)
+        for (int64_t x = xs.low; x < xs.high; ++x)
+            if (placedPixel(a, x, y) != placedPixel(b, x, y) && ++differences <= 3)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex
+                              << placedPixel(a, x, y) << " against " << placedPixel(b, x, y);
+    EXPECT_EQ(differences, 0);
+}
+
+} // namespace
+
+ktLayeredDocument psdKept(const ktLayeredDocument& d) {
+    ktLayeredDocument out;
+    out.width = d.width;
+    out.height = d.height;
+    out.currentLayer = d.currentLayer;
+    out.composite = d.flatten();
+    for (const ktDocumentLayer& layer : d.layers) {
+        ktDocumentLayer kept;
+        kept.name = layer.name;
+        kept.opacity = std::round(layer.opacity * 255.0f) / 255.0f;
+        kept.blendMode = layer.blendMode;
+        kept.visible = layer.visible;
+        kept.locked = layer.locked;
+        kept.preserveTransparency = layer.preserveTransparency ? 1 : 0;
+        kept.image = layer.image;
+        if (!kept.image.isEmpty()) {
+            kept.offsetX = std::trunc(layer.offsetX) + float(layer.image.x);
+            kept.offsetY = std::trunc(layer.offsetY) + float(layer.image.y);
+            kept.image.x = kept.image.y = 0;
+        }
+        out.layers.push_back(kept);
+    }
+    return out;
+}
+
+void expectSamePlacedDocument(const ktLayeredDocument& a, const ktLayeredDocument& b) {
+    ktLayeredDocument bareA = a, bareB = b;
+    for (auto* d : {&bareA, &bareB})
+        for (ktDocumentLayer& layer : d->layers)
+            layer.image = ktDocumentImage();
+    expectSameDocument(bareA, bareB);
+    ASSERT_EQ(a.layers.size(), b.layers.size());
+    for (size_t i = 0; i < a.layers.size(); ++i) {
+        SCOPED_TRACE("pixels of layer " + std::to_string(i) + " " + a.layers[i].name.asChar());
+        expectSamePlacedPixels(a.layers[i], b.layers[i]);
+    }
+}
+
 void expectSameImage(const ktDocumentImage& a, const ktDocumentImage& b) {
     EXPECT_EQ(a.isEmpty(), b.isEmpty());
     if (a.isEmpty() || b.isEmpty())
@@ -352,6 +444,14 @@ std::string tool(const char* name) {
     EXPECT_EQ(::access(path.c_str(), X_OK), 0)
         << name << " is missing: scripts/setup installs it from scripts/packages.txt";
     return path;
+}
+
+std::vector<uint8_t> bytesOf(const ilImageRef& image) {
+    auto* memory = dynamic_cast<ilMemoryImg*>(image.get());
+    if (!memory || memory->validate() != 0)
+        return {};
+    const auto* p = static_cast<const uint8_t*>(memory->getBuffer());
+    return std::vector<uint8_t>(p, p + size_t(memory->sizeX) * memory->sizeY * memory->channels);
 }
 
 std::vector<uint8_t> readFile(const std::string& path) {

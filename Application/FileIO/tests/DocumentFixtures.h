@@ -3,6 +3,7 @@
 // Small documents, folders and comparisons shared by the format tests.
 
 #include "Application/FileIO/ktLayeredDocument.h"
+#include "Components/PaintCore/Memory/ilImageRef.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,15 @@ ktLayeredDocument psdDocument();
 /// mask, empty), a note and two texts.
 ktLayeredDocument kdmSample();
 
+/// What PSD keeps of a document: whole-pixel positions in the offset,
+/// paint layers without text objects or notes.
+ktLayeredDocument psdKept(const ktLayeredDocument& d);
+
+/// Every attribute and text of every layer, the document's own fields and
+/// the composite; layer pixels compared where they lie on the canvas plane
+/// (the same picture may be cut to different boxes).
+void expectSamePlacedDocument(const ktLayeredDocument& a, const ktLayeredDocument& b);
+
 void expectSameImage(const ktDocumentImage& a, const ktDocumentImage& b);
 void expectSameText(const ktDocumentText& a, const ktDocumentText& b);
 /// Every attribute, the text and the pixels.
@@ -58,6 +68,10 @@ void expectSameDocument(const ktLayeredDocument& a, const ktLayeredDocument& b);
 int run(const std::string& command, std::string* output = nullptr);
 /// The absolute path of a Debian tool; fails the test when it is missing.
 std::string tool(const char* name);
+
+/// The pixels of an in-memory image as bytes (layer order); empty for
+/// other images.
+std::vector<uint8_t> bytesOf(const ilImageRef& image);
 
 std::vector<uint8_t> readFile(const std::string& path);
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);

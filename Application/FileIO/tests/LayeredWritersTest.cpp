@@ -121,3 +121,40 @@ TEST(LayeredWriters, ProgressAdvancesToTheEndAndEndsInState0) {
         EXPECT_EQ(progress.state(), 0);
     }
 }
+
+TEST(LayeredWriters, TextsLongerThanTheReadersTakeAreRefusedBeforeWriting) {
+    struct Case {
+        const char* what;
+        size_t limit;
+        void (*lengthen)(ktLayeredDocument&, size_t);
+    };
+    const Case cases[] = {
+        {"stack note", size_t(1) << 20,
+         [](ktLayeredDocument& d, size_t n) { d.note = std::string(n, 'n').c_str(); }},
+        {"layer note", size_t(1) << 20,
+         [](ktLayeredDocument& d, size_t n) { d.layers[0].note = std::string(n, 'l').c_str(); }},
+        {"metadata text", size_t(1) << 16,
+         [](ktLayeredDocument& d, size_t n) { d.info.artist = std::string(n, 'a').c_str(); }},
+    };
+    for (const auto& w : kWriters) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(w.name) + ", " + c.what);
+            TempFolder folder("writers_texts");
+            const std::string path = folder.file("doc");
+            ktString::CString error;
+            ASSERT_TRUE(w.write(smallDocument(), u8(path), nullptr, error)) << error.asChar();
+            const std::vector<uint8_t> before = readFile(path);
+            ktLayeredDocument longer = smallDocument();
+            c.lengthen(longer, c.limit + 1);
+            EXPECT_FALSE(w.write(longer, u8(path), nullptr, error));
+            EXPECT_NE(std::string(error.asChar()).find("too long"), std::string::npos)
+                << error.asChar();
+            EXPECT_EQ(readFile(path), before);
+
+            // At the limit the file is written.
+            ktLayeredDocument atLimit = smallDocument();
+            c.lengthen(atLimit, c.limit);
+            EXPECT_TRUE(w.write(atLimit, u8(path), nullptr, error)) << error.asChar();
+        }
+    }
+}

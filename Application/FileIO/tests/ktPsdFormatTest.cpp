@@ -16,33 +16,6 @@ using namespace fixtures;
 
 namespace {
 
-/// What PSD keeps of a document: whole-pixel positions in the offset,
-/// paint layers without text objects or notes.
-ktLayeredDocument psdKept(const ktLayeredDocument& d) {
-    ktLayeredDocument out;
-    out.width = d.width;
-    out.height = d.height;
-    out.currentLayer = d.currentLayer;
-    out.composite = d.flatten();
-    for (const ktDocumentLayer& layer : d.layers) {
-        ktDocumentLayer kept;
-        kept.name = layer.name;
-        kept.opacity = std::round(layer.opacity * 255.0f) / 255.0f;
-        kept.blendMode = layer.blendMode;
-        kept.visible = layer.visible;
-        kept.locked = layer.locked;
-        kept.preserveTransparency = layer.preserveTransparency ? 1 : 0;
-        kept.image = layer.image;
-        if (!kept.image.isEmpty()) {
-            kept.offsetX = std::trunc(layer.offsetX) + float(layer.image.x);
-            kept.offsetY = std::trunc(layer.offsetY) + float(layer.image.y);
-            kept.image.x = kept.image.y = 0;
-        }
-        out.layers.push_back(kept);
-    }
-    return out;
-}
-
 std::vector<uint8_t>
 psdBytes(const ktLayeredDocument& d,
          ktPsd::ChannelCompression compression = ktPsd::ChannelCompression::ZipPredicted) {

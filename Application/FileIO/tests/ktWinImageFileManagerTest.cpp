@@ -18,15 +18,6 @@ namespace {
 
 const std::string kData = std::string(KT_TEST_DATA_DIR) + "/";
 
-/// The image's pixels as bytes (layer order).
-std::vector<uint8_t> bytesOf(const ilImageRef& image) {
-    auto* memory = dynamic_cast<ilMemoryImg*>(image.get());
-    if (!memory || memory->validate() != 0)
-        return {};
-    const auto* p = static_cast<const uint8_t*>(memory->getBuffer());
-    return std::vector<uint8_t>(p, p + size_t(memory->sizeX) * memory->sizeY * memory->channels);
-}
-
 /// An opaque picture with smooth colours (so that JPEG and GIF keep them
 /// closely).
 ilImageRef opaquePicture(int w, int h) {
