@@ -12,6 +12,7 @@ using ktString::IString;
 namespace {
 
 TpAutoUpdate::CheckThreadFactory gFactory = nullptr;
+TpAutoUpdate* gExisting = nullptr;
 std::mutex* gPreferencesLock = nullptr;
 
 std::mutex& ownLock() {
@@ -58,7 +59,12 @@ std::mutex& TpAutoUpdate::preferencesLock() const {
     return gPreferencesLock ? *gPreferencesLock : ownLock();
 }
 
+TpAutoUpdate* TpAutoUpdate::existing() {
+    return gExisting;
+}
+
 TpAutoUpdate::TpAutoUpdate() {
+    gExisting = this;
     std::lock_guard<std::mutex> lock(preferencesLock());
     notified_ = &userPreferenceBool(u"AutoUpdateNotified", false);
     lastCheckDay_ = &userPreferenceDate(u"AutoUpdateLastCheckDay", ktDateTime(2012, 1, 1, 0, 0, 0));
@@ -70,6 +76,8 @@ TpAutoUpdate::TpAutoUpdate() {
 TpAutoUpdate::~TpAutoUpdate() {
     // A running thread would call back into this object: it ends first.
     stopChecks();
+    if (gExisting == this)
+        gExisting = nullptr;
 }
 
 void TpAutoUpdate::startCheck() {

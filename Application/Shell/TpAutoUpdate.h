@@ -71,6 +71,9 @@ public:
     static void setCheckThreadFactory(CheckThreadFactory factory);
     /// The lock that guards the preferences file; null: the object's own.
     static void setPreferencesLock(std::mutex* lock);
+    /// The update check once it was made (the platform's instance), else
+    /// null.
+    static TpAutoUpdate* existing();
 
     static constexpr char16_t kProductName[] = u"QuillmereNuvexEdition";
     static constexpr char16_t kBuildVersion[] = u"2.0.2.495";

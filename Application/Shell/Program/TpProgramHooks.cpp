@@ -7,7 +7,11 @@
 #include "Application/Document/TpSketchDocumentManager.h"
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Shell/Program/TpApplication.h"
+#include "Application/Online/TpThreadedTaskCheckUpdate.h"
+#include "Application/Shell/Program/TpAppRunner.h"
+#include "Application/Shell/TpAutoUpdate.h"
 #include "Application/Shell/TpLocaleManager.h"
+#include "Application/Shell/TpShellHooks.h"
 #include "Application/Shell/TpModelessDialogManager.h"
 #include "Application/Shell/TpVersionManager.h"
 #include "Application/Shell/Win32/TpDDEServer.h"
@@ -93,6 +97,25 @@ public:
     }
 };
 
+bool hasDocument() {
+    return currentDocument() != nullptr;
+}
+
+IString documentPath() {
+    TpSketchDocument* document = currentDocument();
+    return document ? document->path().string() : IString();
+}
+
+bool saveDocumentCopy(const IString& path) {
+    TpSketchDocument* document = currentDocument();
+    return document && document->saveCopyAs(path);
+}
+
+bool hasWindowController() {
+    TpApplication* application = TpApplication::existing();
+    return application && application->getWindowController();
+}
+
 // The language choice is written with the rest of the preferences.
 bool writeApplicationPreferences() {
     TpApplication* application = TpApplication::existing();
@@ -115,6 +138,18 @@ void installProgramHooks() {
     hooks.isPaneUIEnabled = &TpModelessDialogManager::isPaneUIEnabled;
 
     TpLocaleManager::setPreferencesWriter(&writeApplicationPreferences);
+
+    TpShellHooks& shell = shellHooks();
+    shell.hasDocument = &hasDocument;
+    shell.documentPath = &documentPath;
+    shell.saveDocumentCopy = &saveDocumentCopy;
+    shell.hasWindowController = &hasWindowController;
+    shell.mainWindow = &mainWindowHandle;
+    // FIXME: the snapshot flag of documents and the mail options dialog come
+    // with the document window and the application dialogs.
+
+    TpAutoUpdate::setCheckThreadFactory(&TpThreadedTaskCheckUpdate::create);
+    TpAutoUpdate::setPreferencesLock(&TpApplication::instance()->preferencesLock());
 
     TpDDEServer::WindowCalls window;
     window.isWindow = &IsWindow;
