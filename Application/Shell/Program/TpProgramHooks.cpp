@@ -151,9 +151,5 @@ void installProgramHooks() {
     TpAutoUpdate::setCheckThreadFactory(&TpThreadedTaskCheckUpdate::create);
     TpAutoUpdate::setPreferencesLock(&TpApplication::instance()->preferencesLock());
 
-    TpDDEServer::WindowCalls window;
-    window.isWindow = &IsWindow;
-    window.isEnabled = &IsWindowEnabled;
-    window.post = &PostMessageW;
-    TpDDEServer::setWindowCalls(window);
+    TpDDEServer::setWindowCalls(TpDDEServer::WindowCalls::windowCore());
 }

@@ -6,6 +6,7 @@
 #include "Components/Platform/Clipboard/Clipboard.h"
 #include "Components/Platform/GDI/PackedDib.h"
 #include "Components/Platform/GlobalMemory/GlobalMemory.h"
+#include "Components/Platform/Window/Windows.h"
 
 #include <cstring>
 #include <string>
@@ -75,6 +76,14 @@ bool isRequestMessage(UINT message) {
 }
 
 } // namespace
+
+TpDDEServer::WindowCalls TpDDEServer::WindowCalls::windowCore() {
+    WindowCalls calls;
+    calls.isWindow = &IsWindow;
+    calls.isEnabled = &IsWindowEnabled;
+    calls.post = &PostMessageW;
+    return calls;
+}
 
 void TpDDEServer::setWindowCalls(const WindowCalls& calls) {
     std::lock_guard<std::mutex> lock(callsMutex());

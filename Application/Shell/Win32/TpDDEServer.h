@@ -51,6 +51,9 @@ public:
         BOOL (*isWindow)(HWND window) = nullptr;
         BOOL (*isEnabled)(HWND window) = nullptr;
         BOOL (*post)(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = nullptr;
+
+        /// The window core's own calls.
+        static WindowCalls windowCore();
     };
     static void setWindowCalls(const WindowCalls& calls);
 

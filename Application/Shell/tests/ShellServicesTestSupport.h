@@ -5,6 +5,7 @@
 // folder per test.
 
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
+#include "Components/Base/Utility/ktString.h"
 #include "Components/Platform/Imaging/Gdiplus.h"
 #include "Components/Platform/Resources/ResourceCompiler.h"
 #include "Components/Platform/Resources/Resources.h"
@@ -23,6 +24,10 @@
 namespace ShellServicesTest {
 
 namespace fs = std::filesystem;
+
+inline std::string utf8(const ktString::IString& s) {
+    return s.asUTF8();
+}
 
 /// A fresh folder named after the running test.
 inline fs::path scratchFolder(const std::string& prefix) {

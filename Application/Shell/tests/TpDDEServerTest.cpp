@@ -3,7 +3,7 @@
 #include "Components/Base/OS/Win32/ktDDEClient.h"
 #include "Components/Platform/GDI/DibTypes.h"
 #include "Components/Platform/GlobalMemory/GlobalMemory.h"
-#include "Application/Shell/tests/HelperProcess.h"
+#include "Components/Platform/tests/HelperProcess.h"
 #include "Components/Platform/tests/PlatformTestSupport.h"
 #include "Components/Platform/Window/Windows.h"
 
@@ -202,11 +202,7 @@ protected:
         frame = CreateWindowExW(0, wc.lpszClassName, u"Frame", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
                                 nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(frame, nullptr);
-        TpDDEServer::WindowCalls calls;
-        calls.isWindow = &IsWindow;
-        calls.isEnabled = &IsWindowEnabled;
-        calls.post = &PostMessageW;
-        TpDDEServer::setWindowCalls(calls);
+        TpDDEServer::setWindowCalls(TpDDEServer::WindowCalls::windowCore());
         gFramePaths = &paths;
     }
     void TearDown() override {
@@ -218,7 +214,7 @@ protected:
 
     // What the second start was answered.
     std::string secondStart(const std::string& command) {
-        ShellTestHelper::HelperProcess second("TpDDEServerHelper.ExecutesForASecondStart",
+        PlatformTestSupport::HelperProcess second("TpDDEServerHelper.ExecutesForASecondStart",
                                               {"TPDDE_HELPER_COMMAND=" + command});
         EXPECT_TRUE(second.finish()) << second.output();
         const size_t at = second.output().find("result=");

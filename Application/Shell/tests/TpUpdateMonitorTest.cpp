@@ -15,11 +15,9 @@ using PlatformTestSupport::ScopedEnv;
 namespace fs = std::filesystem;
 namespace st = ShellServicesTest;
 
-namespace {
+using ShellServicesTest::utf8;
 
-std::string utf8(const IString& s) {
-    return s.asUTF8();
-}
+namespace {
 
 // The monitor with its dialogs answered by the test and recorded by number
 // (5551 new update, 5552 no update, 5553 no connection, 5554 no new update).

@@ -14,11 +14,9 @@ using PlatformTestSupport::ScopedEnv;
 namespace fs = std::filesystem;
 namespace st = ShellServicesTest;
 
-namespace {
+using ShellServicesTest::utf8;
 
-std::string utf8(const IString& s) {
-    return s.asUTF8();
-}
+namespace {
 
 class BrushFolders : public testing::Test {
 protected:

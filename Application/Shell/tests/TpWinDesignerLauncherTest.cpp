@@ -19,11 +19,9 @@ using PlatformTestSupport::ScopedEnv;
 namespace fs = std::filesystem;
 namespace st = ShellServicesTest;
 
-namespace {
+using ShellServicesTest::utf8;
 
-std::string utf8(const IString& s) {
-    return s.asUTF8();
-}
+namespace {
 
 std::vector<uint32_t> gWaits;
 void recordWait(uint32_t milliseconds) {

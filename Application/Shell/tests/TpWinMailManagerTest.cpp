@@ -18,11 +18,9 @@ using PlatformTestSupport::ScopedEnv;
 namespace fs = std::filesystem;
 namespace st = ShellServicesTest;
 
-namespace {
+using ShellServicesTest::utf8;
 
-std::string utf8(const IString& s) {
-    return s.asUTF8();
-}
+namespace {
 
 // The open document as the mail manager sees it.
 struct FakeDocument {

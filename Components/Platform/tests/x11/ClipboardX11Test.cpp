@@ -4,6 +4,7 @@
 #include "Components/Platform/GlobalMemory/HGlobalStream.h"
 #include "Components/Platform/Imaging/Gdiplus.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
+#include "Components/Platform/tests/HelperProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <poll.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -131,76 +127,6 @@ HGLOBAL blockOf(const std::vector<uint8_t>& bytes) {
     return block;
 }
 
-// The other X client: a second process of this program running one of the
-// helper tests below.
-class OtherClient {
-public:
-    OtherClient(const std::string& test, const std::string& role) {
-        int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, in[1]);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<std::string> env{"PLAT_CLIPBOARD_HELPER=" + role};
-        for (char** e = environ; *e; ++e)
-            if (std::strncmp(*e, "GTEST_", 6) != 0)
-                env.emplace_back(*e);
-        std::vector<char*> envp;
-        for (std::string& s : env)
-            envp.push_back(s.data());
-        envp.push_back(nullptr);
-        std::string filter = "--gtest_filter=ClipboardHelper." + test;
-        char program[] = "/proc/self/exe";
-        char* argv[] = {program, filter.data(), nullptr};
-        posix_spawn(&pid_, program, &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        input_ = in[1];
-        output_ = out[0];
-    }
-    ~OtherClient() { finish(); }
-    bool waitFor(const std::string& text) {
-        while (seen_.find(text) == std::string::npos) {
-            pollfd p{output_, POLLIN, 0};
-            if (::poll(&p, 1, 30000) <= 0)
-                return false;
-            char buffer[512];
-            ssize_t n = ::read(output_, buffer, sizeof buffer);
-            if (n <= 0)
-                return false;
-            seen_.append(buffer, size_t(n));
-        }
-        return true;
-    }
-    bool finish() {
-        if (pid_ <= 0)
-            return ok_;
-        ::close(input_);
-        char buffer[512];
-        ssize_t n;
-        while ((n = ::read(output_, buffer, sizeof buffer)) > 0)
-            seen_.append(buffer, size_t(n));
-        ::close(output_);
-        int status = 0;
-        ok_ = ::waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        pid_ = -1;
-        return ok_;
-    }
-    const std::string& output() const { return seen_; }
-
-private:
-    pid_t pid_ = -1;
-    int input_ = -1;
-    int output_ = -1;
-    std::string seen_;
-    bool ok_ = false;
-};
-
 std::string role() {
     const char* r = std::getenv("PLAT_CLIPBOARD_HELPER");
     return r ? r : "";
@@ -263,7 +189,8 @@ TEST_F(X11Clipboard, AnotherClientPastesOurTiffAndPng) {
     ASSERT_NE(SetClipboardData(CF_DIB, blockOf(dib24(pixels, kSide))), nullptr);
     ASSERT_TRUE(CloseClipboard());
 
-    OtherClient other("Pastes", "paste");
+    PlatformTestSupport::HelperProcess other("ClipboardHelper.Pastes",
+                                            {"PLAT_CLIPBOARD_HELPER=paste"});
     ASSERT_TRUE(other.finish()) << other.output();
     const std::string expected = "tiff=" + std::to_string(hashOf(tiff.data(), tiff.size())) +
                                  " size=" + std::to_string(tiff.size()) + " png=1";
@@ -277,7 +204,8 @@ TEST_F(X11Clipboard, AnotherClientPastesOurTiffAndPng) {
 }
 
 TEST_F(X11Clipboard, APictureOfAnotherClientArrivesAsADib) {
-    OtherClient other("OffersABitmap", "offer");
+    PlatformTestSupport::HelperProcess other("ClipboardHelper.OffersABitmap",
+                                            {"PLAT_CLIPBOARD_HELPER=offer"});
     ASSERT_TRUE(other.waitFor("offered\n")) << other.output();
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_TIFF));

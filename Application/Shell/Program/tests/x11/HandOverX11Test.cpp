@@ -1,6 +1,6 @@
 #include "Application/Shell/Program/TpAppRunner.h"
 #include "Application/Shell/Win32/TpDDEServer.h"
-#include "Application/Shell/tests/HelperProcess.h"
+#include "Components/Platform/tests/HelperProcess.h"
 #include "Components/Platform/GlobalMemory/GlobalMemory.h"
 #include "Components/Platform/Window/Messages.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
@@ -50,11 +50,7 @@ TEST(HandOverHelper, RunsTheFirstInstance) {
                                 100, 100, 400, 300, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(main, nullptr);
     ShowWindow(main, SW_MINIMIZE);
-    TpDDEServer::WindowCalls calls;
-    calls.isWindow = &IsWindow;
-    calls.isEnabled = &IsWindowEnabled;
-    calls.post = &PostMessageW;
-    TpDDEServer::setWindowCalls(calls);
+    TpDDEServer::setWindowCalls(TpDDEServer::WindowCalls::windowCore());
     TpDDEServer server(main);
     ASSERT_TRUE(server.start());
     platSyncDisplay();
@@ -91,7 +87,7 @@ TEST(HandOver, ASecondStartRaisesTheRunningInstanceAndHandsItsFileOver) {
     const std::string previous = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     {
-        ShellTestHelper::HelperProcess first("HandOverHelper.RunsTheFirstInstance",
+        PlatformTestSupport::HelperProcess first("HandOverHelper.RunsTheFirstInstance",
                                              {"HANDOVER_HELPER=1"});
         ASSERT_TRUE(first.waitFor("ready iconic=1\n")) << first.output();
         TpAppRunner runner;

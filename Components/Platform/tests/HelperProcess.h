@@ -3,7 +3,8 @@
 // A second process of the running test program: it runs one test named by
 // a filter (a "helper" test that skips unless its environment variable is
 // set), with extra environment entries, its standard output read back. The
-// tests of instance hand-over and of the services between processes use it.
+// tests of instance hand-over, of the clipboard between X clients and of the
+// services between processes use it.
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@
 
 extern char** environ;
 
-namespace ShellTestHelper {
+namespace PlatformTestSupport {
 
 class HelperProcess {
 public:
@@ -120,4 +121,4 @@ inline void waitForParent() {
     }
 }
 
-} // namespace ShellTestHelper
+} // namespace PlatformTestSupport
