@@ -6,15 +6,17 @@
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/TpSketchDocumentManager.h"
 #include "Application/Document/TpSketchViewController.h"
-#include "Application/Shell/Program/TpApplication.h"
 #include "Application/Online/TpThreadedTaskCheckUpdate.h"
-#include "Application/Shell/Program/TpAppRunner.h"
+#include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/TpAutoUpdate.h"
 #include "Application/Shell/TpLocaleManager.h"
 #include "Application/Shell/TpShellHooks.h"
 #include "Application/Shell/TpModelessDialogManager.h"
 #include "Application/Shell/TpVersionManager.h"
+#include "Application/Shell/Program/TpAppRunner.h"
 #include "Application/Shell/Win32/TpDDEServer.h"
+#include "Application/Shell/Win32/TpWin32DrawImage.h"
+#include "Application/Shell/Win32/TpWin32PaintCoreWindow.h"
 #include "Application/Shell/Win32/TpWinCrashReporting.h"
 #include "Application/Tools/TpSketchToolManager.h"
 
@@ -122,6 +124,11 @@ bool writeApplicationPreferences() {
     return application && application->writePreferences();
 }
 
+bool canRotateCanvas() {
+    TpApplication* application = TpApplication::existing();
+    return application && application->canRotateCanvas();
+}
+
 } // namespace
 
 void installProgramHooks() {
@@ -150,6 +157,12 @@ void installProgramHooks() {
 
     TpAutoUpdate::setCheckThreadFactory(&TpThreadedTaskCheckUpdate::create);
     TpAutoUpdate::setPreferencesLock(&TpApplication::instance()->preferencesLock());
+
+    // The window layer finds the main window (its context lists the font
+    // families of draw images).
+    TpWin32DrawImage::setMainWindow(&mainWindowHandle);
+    // Previews take OpenGL when the canvas may rotate.
+    TpWin32PaintCoreWindow::setCanRotateCanvas(&canRotateCanvas);
 
     TpDDEServer::setWindowCalls(TpDDEServer::WindowCalls::windowCore());
 }
