@@ -101,8 +101,13 @@ bool validDc(HDC dc) {
     if (!dc)
         return false;
     Table& t = table();
-    std::lock_guard lock(t.mutex);
-    return t.states.count(dc) || platIsWindowDc(dc);
+    {
+        std::lock_guard lock(t.mutex);
+        if (t.states.count(dc))
+            return true;
+    }
+    // The window lock comes before this table's: asked with it released.
+    return platIsWindowDc(dc);
 }
 
 DcState& stateOf(HDC dc) {

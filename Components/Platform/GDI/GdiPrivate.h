@@ -81,6 +81,11 @@ template <typename T> T* findAs(HGDIOBJ handle, Type type) {
     Object* o = find(handle);
     return o && o->type == type ? static_cast<T*>(o) : nullptr;
 }
+/// Guards the object and context tables. Lock order across the platform
+/// layer: the window lock (`PlatWin::lock()`) first, then the font lock
+/// (`fontMutex()`), then this one; code holding this lock or the font lock
+/// never asks for the window lock (`validDc` and `targetOf` may take it, so
+/// they are called before).
 std::recursive_mutex& objectsMutex();
 
 /// One figure of a path: points in device coordinates.
@@ -113,6 +118,9 @@ struct DcState {
 
 /// The context's drawing state, made on first use with the stock objects.
 DcState& stateOf(HDC dc);
+/// A context that exists: a memory or screen context, or a live window
+/// context. Takes the window lock: not to be called under the object or
+/// font lock.
 bool validDc(HDC dc);
 
 /// What a context draws into: 32-bit pixels with a row step in pixels that
@@ -130,7 +138,8 @@ struct Target {
 };
 
 /// The target of a context; false for a context that cannot be drawn into
-/// (no 32-bit pixels).
+/// (no 32-bit pixels). A window context's pixels are looked up under the
+/// window lock: not to be called under the object or font lock.
 bool targetOf(HDC dc, Target* out);
 /// Notes what was drawn (target coordinates) so a window context shows it.
 void touched(const Target& t, const RECT& r);

@@ -452,6 +452,10 @@ BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int count) {
 int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
     if (!rect || !validDc(dc))
         return 0;
+    // Looked up before the font lock: a window context's pixels are found
+    // under the window lock, which comes first.
+    Target t;
+    const bool drawable = !(format & DT_CALCRECT) && targetOf(dc, &t);
     Fonts& f = fonts();
     std::lock_guard lock(f.mutex);
     std::string utf8 = utf8Of(text, count);
@@ -502,8 +506,7 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
         else if (format & DT_BOTTOM)
             y = rect->bottom - height;
     }
-    Target t;
-    if (targetOf(dc, &t)) {
+    if (drawable) {
         State& s = stateOf(dc).current;
         if (s.bkMode == OPAQUE)
             fillColor(t, RECT{x, y, x + logical.width, y + height}, s.bkColor);
@@ -719,3 +722,16 @@ void realizeLogFont(const LOGFONTW& lf, RealizedFont* out) {
 }
 
 } // namespace PlatGdi
+
+// Pango matches and sorts font sets on worker threads of its own ("[pango]
+// FcFontSetMatch", "[pango] FcFontSetSort") and hands the results over
+// through GLib's mutexes and conditions, which on Linux wait on futexes
+// that the thread sanitizer does not see. Memory that fontconfig allocates
+// or harfbuzz frees on such a thread then looks unordered with pango's use
+// of it here, though every call into the font libraries made here runs
+// under the font lock and reaches the workers only through GLib's queue.
+// Races with a frame in those three libraries are set aside for that
+// reason; nothing else is.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libfontconfig.so\nrace:libpangoft2-1.0.so\nrace:libharfbuzz.so\n";
+}

@@ -41,6 +41,8 @@ struct RealizedFont {
     double emPixels = 11;
 };
 
+/// Taken after the window lock and before the object lock (see
+/// objectsMutex()); a context's target is looked up before it is taken.
 std::recursive_mutex& fontMutex();
 /// The font map of the fonts in use; replaced by platUseFontConfigFile.
 PangoFontMap* fontMap();

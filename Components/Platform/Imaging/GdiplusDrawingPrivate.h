@@ -27,11 +27,19 @@ double stretchOf(const REAL world[6]);
 Box boxOf(const REAL world[6], const PointF* points, INT count, double margin);
 Box boxOfRect(const REAL world[6], const RectF& rect, double margin);
 
-/// A Graphics' target: a bitmap or a device context.
+/// A Graphics' target: a bitmap or a device context, whose pixels may have
+/// been looked up already (`lookUpContext`).
 struct Target {
     ImageData* image = nullptr;
     HDC dc = nullptr;
+    const PlatGdi::Target* context = nullptr;
 };
+
+/// The pixels of a device context: InvalidParameter for a context that does
+/// not exist, GenericError for one without 32-bit pixels. It takes the
+/// window lock: a drawing made under the font lock looks its context up
+/// before taking that lock.
+Status lookUpContext(HDC dc, PlatGdi::Target* out);
 
 /// One drawing through cairo on a target. Premultiplied 32-bit pixels (a
 /// context's, a PARGB bitmap's) are drawn in place, bottom-up memory

@@ -334,6 +334,14 @@ Box boxOf(const REAL world[6], const PointF* points, INT count, double margin) {
     return Box{b.x0 - margin, b.y0 - margin, b.x1 + margin, b.y1 + margin};
 }
 
+Status lookUpContext(HDC dc, PlatGdi::Target* out) {
+    if (!PlatGdi::validDc(dc))
+        return InvalidParameter;
+    if (!PlatGdi::targetOf(dc, out))
+        return GenericError; // no 32-bit pixels behind the context
+    return Ok;
+}
+
 CairoDrawing::CairoDrawing(const Target& target, const Box& box) {
     // The target's pixels: row 0 and the step to the next row in bytes.
     uint8_t* first = nullptr;
@@ -344,12 +352,10 @@ CairoDrawing::CairoDrawing(const Target& target, const Box& box) {
     bool premultiplied = true;
     if (target.dc) {
         onDc_ = true;
-        if (!PlatGdi::validDc(target.dc)) {
-            status_ = InvalidParameter;
-            return;
-        }
-        if (!PlatGdi::targetOf(target.dc, &gdi_)) {
-            status_ = GenericError; // no 32-bit pixels behind the context
+        if (target.context)
+            gdi_ = *target.context;
+        else if (Status s = lookUpContext(target.dc, &gdi_); s != Ok) {
+            status_ = s;
             return;
         }
         first = reinterpret_cast<uint8_t*>(gdi_.first);

@@ -215,13 +215,14 @@ namespace {
 
 // The LOGFONTW of a GDI font, or of the context's selected font.
 bool logFontOf(HDC dc, HFONT font, LOGFONTW* out) {
+    // The context is checked before the object lock: the check may take the
+    // window lock, which comes first.
+    if (!font && (!dc || !PlatGdi::validDc(dc)))
+        return false;
     std::lock_guard lock(PlatGdi::objectsMutex());
     HGDIOBJ handle = font;
-    if (!handle) {
-        if (!dc || !PlatGdi::validDc(dc))
-            return false;
+    if (!handle)
         handle = PlatGdi::stateOf(dc).current.font;
-    }
     const auto* f = PlatGdi::findAs<PlatGdi::Font>(handle, PlatGdi::Type::Font);
     if (!f)
         return false;
@@ -549,6 +550,10 @@ Status Graphics::text(const WCHAR* string, INT length, const Font* font, const R
     const size_t units = length < 0 ? platStrLen16(string) : size_t(length);
     const std::string utf8 = platToUtf8(std::u16string_view(string, units));
 
+    // A context's pixels are looked up before the font lock: the window
+    // lock, which the look-up takes, comes first.
+    PlatGdi::Target context;
+    const Status contextStatus = brush && dc_ ? Drawing::lookUpContext(dc_, &context) : Status(Ok);
     std::lock_guard lock(PlatGdi::fontMutex());
     TextLayout laid;
     if (!utf8.empty()) {
@@ -566,12 +571,14 @@ Status Graphics::text(const WCHAR* string, INT length, const Font* font, const R
         *linesFilled = INT(laid.lines.size());
     if (!brush || laid.lines.empty())
         return Ok;
+    if (contextStatus != Ok)
+        return fail(contextStatus);
 
     REAL m[6];
     world_.GetElements(m);
     // Ink may reach an em past the logical box.
     Drawing::CairoDrawing drawing(
-        Drawing::Target{targetImage(), dc_},
+        Drawing::Target{targetImage(), dc_, dc_ ? &context : nullptr},
         Drawing::boxOfRect(m, laid.bounds, laid.em * Drawing::stretchOf(m)));
     if (drawing.status() != Ok)
         return fail(drawing.status());
