@@ -723,15 +723,22 @@ void realizeLogFont(const LOGFONTW& lf, RealizedFont* out) {
 
 } // namespace PlatGdi
 
-// Pango matches and sorts font sets on worker threads of its own ("[pango]
-// FcFontSetMatch", "[pango] FcFontSetSort") and hands the results over
-// through GLib's mutexes and conditions, which on Linux wait on futexes
-// that the thread sanitizer does not see. Memory that fontconfig allocates
-// or harfbuzz frees on such a thread then looks unordered with pango's use
-// of it here, though every call into the font libraries made here runs
-// under the font lock and reaches the workers only through GLib's queue.
-// Races with a frame in those three libraries are set aside for that
-// reason; nothing else is.
+// Races the thread sanitizer reports inside libraries whose threads hand
+// work over through primitives it does not see, set aside for every program
+// that links the platform layer's drawing (its window and menu code draws
+// text through this file, so this definition is always linked with it):
+// - Pango matches and sorts font sets on worker threads of its own ("[pango]
+//   FcFontSetMatch", "[pango] FcFontSetSort") and hands the results over
+//   through GLib's mutexes and conditions, which on Linux wait on futexes.
+//   Memory that fontconfig allocates or harfbuzz frees on such a thread then
+//   looks unordered with pango's use of it here, though every call into the
+//   font libraries made here runs under the font lock.
+// - Mesa's software rasteriser (llvmpipe) renders on a pool of threads that
+//   it waits for on futexes too; a context destroyed after its last frame
+//   then looks unordered with the pool's last lock of its own mutexes.
+// Races with a frame in those libraries are set aside for that reason;
+// nothing else is.
 extern "C" const char* __tsan_default_suppressions() {
-    return "race:libfontconfig.so\nrace:libpangoft2-1.0.so\nrace:libharfbuzz.so\n";
+    return "race:libfontconfig.so\nrace:libpangoft2-1.0.so\nrace:libharfbuzz.so\n"
+           "race:swrast_dri.so\n";
 }
