@@ -1,6 +1,7 @@
 #include "Components/PaintCore/Manager/PaintManager.h"
 
 #include "Components/PaintCore/Brushes/Stamp.h"
+#include "Components/PaintCore/Layers/FloodFillOperation.h"
 #include "Components/PaintCore/PaintOps/PaintImageQueries.h"
 #include "UndoTestSupport.h"
 
@@ -219,6 +220,37 @@ TEST_F(PaintManagerProxyView, NoCheckerboardWithoutASizeOrAStack) {
     EXPECT_TRUE(imageDataBounds(layer->colorImage.get()).isEmpty());
     manager.fillCheckerboard(8, -2);
     EXPECT_EQ(pixelAt(layer->colorImage.get(), 0, 0), kOpaqueBlack);
+}
+
+// ---------------------------------------------------------------------------
+// The flood fill a stack keeps
+
+namespace {
+
+class CountedFill final : public FloodFillOperation {
+public:
+    explicit CountedFill(int32_t* destroyed) : destroyed_(destroyed) {}
+    ~CountedFill() override { ++*destroyed_; }
+    void fill(int32_t, int32_t, float, ilImage*) override {}
+    void applyFill(const ktColor&, ilImage*) override {}
+    ImageBox getBounds() const override { return ImageBox(0, 0, 0, 0, 0, 1); }
+
+private:
+    int32_t* destroyed_;
+};
+
+} // namespace
+
+TEST_F(PaintManagerProxyView, DroppingTheKeptFillDeletesItOnce) {
+    int32_t destroyed = 0;
+    stack->fillOperation.reset(new CountedFill(&destroyed));
+    manager.dropStackAuxObject(9); // no such stack
+    EXPECT_EQ(destroyed, 0);
+    manager.dropStackAuxObject(-2);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(stack->fillOperation, nullptr);
+    manager.dropStackAuxObject(handle);
+    EXPECT_EQ(destroyed, 1);
 }
 
 // ---------------------------------------------------------------------------
