@@ -280,26 +280,40 @@ inline bool bilinearKeepsRows(const BilinearPlan& plan) {
     return plan.stepX != 0 && plan.mainCount >= 4;
 }
 
-/// The 128-bit block once its variant is noted.
-inline void bilinearBlock128Body(const BilinearPlan& plan) {
+/// The frame of a block through kept rows: the column table and two kept
+/// rows, each of the main run rounded up to whole groups of group columns,
+/// in one arena with extraWords more that run(columns, arena, kept0, kept1)
+/// may take for itself before it walks the rows. Blocks that keep no rows,
+/// or that find no memory, are sampled pixel by pixel.
+template <class Run>
+void bilinearBlockKept(const BilinearPlan& plan, int32_t group, size_t extraWords, Run run) {
     if (!bilinearKeepsRows(plan)) {
         Scalar::bilinearBlockWith(plan, bilinearRow128);
         return;
     }
-    const auto n = static_cast<size_t>(plan.mainCount);
-    BilinearArena arena(5 * BilinearArena::footprint(n));
+    const auto padded = static_cast<size_t>((plan.mainCount + group - 1) / group * group);
+    BilinearArena arena(5 * BilinearArena::footprint(padded) + extraWords);
     if (!arena.ok()) {
         Scalar::bilinearBlockWith(plan, bilinearRow128);
         return;
     }
     BilinearColumns columns{};
-    columns.left = reinterpret_cast<int32_t*>(arena.take(n));
-    columns.leftWeight = arena.take(n);
-    columns.rightWeight = arena.take(n);
-    fillBilinearColumns(plan, plan.mainCount, columns);
-    uint32_t* kept0 = arena.take(n);
-    uint32_t* kept1 = arena.take(n);
-    bilinearKeptRows(plan, BilinearStages128{&columns}, kept0, kept1);
+    columns.left = reinterpret_cast<int32_t*>(arena.take(padded));
+    columns.leftWeight = arena.take(padded);
+    columns.rightWeight = arena.take(padded);
+    fillBilinearColumns(plan, static_cast<int32_t>(padded), columns);
+    uint32_t* kept0 = arena.take(padded);
+    uint32_t* kept1 = arena.take(padded);
+    run(columns, arena, kept0, kept1);
+}
+
+/// The 128-bit block once its variant is noted.
+inline void bilinearBlock128Body(const BilinearPlan& plan) {
+    bilinearBlockKept(
+        plan, 1, 0,
+        [&](const BilinearColumns& columns, BilinearArena&, uint32_t* kept0, uint32_t* kept1) {
+            bilinearKeptRows(plan, BilinearStages128{&columns}, kept0, kept1);
+        });
 }
 
 template <Isa kIsa> void bilinearBlock128(const BilinearPlan& plan) {

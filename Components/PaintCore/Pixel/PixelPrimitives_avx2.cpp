@@ -182,39 +182,29 @@ template <int kWindow> struct BilinearStagesAvx2 {
 
 void bilinearBlockAvx2(const BilinearPlan& plan) {
     noteIsaRun(Isa::Avx2);
-    if (!bilinearKeepsRows(plan)) {
-        Scalar::bilinearBlockWith(plan, bilinearRow128);
-        return;
-    }
     const int32_t groups = (plan.mainCount + 7) / 8;
     const auto padded = static_cast<size_t>(groups) * 8;
-    BilinearArena arena(BilinearArena::footprint(static_cast<size_t>(groups)) +
-                        7 * BilinearArena::footprint(padded));
-    if (!arena.ok()) {
-        Scalar::bilinearBlockWith(plan, bilinearRow128);
-        return;
-    }
-    BilinearColumns columns{};
-    columns.left = reinterpret_cast<int32_t*>(arena.take(padded));
-    columns.leftWeight = arena.take(padded);
-    columns.rightWeight = arena.take(padded);
-    fillBilinearColumns(plan, static_cast<int32_t>(padded), columns);
-    BilinearWindows windows{};
-    windows.groups = groups;
-    windows.base = reinterpret_cast<int32_t*>(arena.take(static_cast<size_t>(groups)));
-    windows.tapLeft = arena.take(padded);
-    windows.tapRight = arena.take(padded);
-    uint32_t* kept0 = arena.take(padded);
-    uint32_t* kept1 = arena.take(padded);
-    if (fillBilinearWindows(columns, plan.width, 8, windows)) {
-        bilinearKeptRows(plan, BilinearStagesAvx2<8>{&columns, &windows}, kept0, kept1);
-    } else if (fillBilinearWindows(columns, plan.width, 16, windows)) {
-        bilinearKeptRows(plan, BilinearStagesAvx2<16>{&columns, &windows}, kept0, kept1);
-    } else {
-        // Zooming out past a half: the taps of eight columns spread wider
-        // than two windows.
-        bilinearKeptRows(plan, BilinearStages128{&columns}, kept0, kept1);
-    }
+    const size_t windowWords = BilinearArena::footprint(static_cast<size_t>(groups)) +
+                               2 * BilinearArena::footprint(padded);
+    bilinearBlockKept(
+        plan, 8, windowWords,
+        [&](const BilinearColumns& columns, BilinearArena& arena, uint32_t* kept0,
+            uint32_t* kept1) {
+            BilinearWindows windows{};
+            windows.groups = groups;
+            windows.base = reinterpret_cast<int32_t*>(arena.take(static_cast<size_t>(groups)));
+            windows.tapLeft = arena.take(padded);
+            windows.tapRight = arena.take(padded);
+            if (fillBilinearWindows(columns, plan.width, 8, windows)) {
+                bilinearKeptRows(plan, BilinearStagesAvx2<8>{&columns, &windows}, kept0, kept1);
+            } else if (fillBilinearWindows(columns, plan.width, 16, windows)) {
+                bilinearKeptRows(plan, BilinearStagesAvx2<16>{&columns, &windows}, kept0, kept1);
+            } else {
+                // Zooming out past a half: the taps of eight columns spread
+                // wider than two windows.
+                bilinearKeptRows(plan, BilinearStages128{&columns}, kept0, kept1);
+            }
+        });
 }
 
 } // namespace
