@@ -31,6 +31,11 @@ public:
     int32_t stackDisplayOption() override { return displayOption; }
     void emitLayersChanged(bool flag) override { signalled.push_back(flag); }
     const PaintHostCallbacks& host() override { return table; }
+    /// The box of the stack that holds the layer, in the layer's
+    /// coordinates, as the paint manager answers it.
+    ImageBox layerCanvasBox(int32_t layerHandle) override;
+    void stackCanvasBounds(int32_t* x, int32_t* y, int32_t* width, int32_t* height,
+                           int32_t stackHandle) override;
 
     /// A stack for slot `handle` through the view constructor; the slot
     /// holds one reference and the stack becomes current.
@@ -102,9 +107,18 @@ protected:
     LayerStack* stack = nullptr;
 };
 
+/// A layer that answers "shape layer".
+class ShapeLikeLayer : public Layer {
+public:
+    using Layer::Layer;
+    bool isShapeLayer() const override { return true; }
+};
+
 /// A new layer (count 0) of the kind over a new smart image of 4 channels
 /// (1 for masks and stencils); flags 0xA1 unless given.
 Layer* makeLayer(bool mask = false, bool stencil = false, uint32_t flags = 0xA1);
+/// A new paint layer (count 0) that answers "shape layer".
+Layer* makeShapeLayer();
 /// Inserts at the top of the stack, takes the stack's reference and makes
 /// the layer current.
 Layer* addLayer(LayerStack& stack, Layer* layer);
