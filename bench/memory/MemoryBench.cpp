@@ -242,7 +242,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    // Unless told otherwise: five short repetitions of each case, interleaved.
+    // Unless told otherwise: ten short repetitions of each case, interleaved.
     std::vector<char*> args(argv, argv + argc);
     auto given = [&](const char* flag) {
         for (int i = 1; i < argc; ++i)
@@ -250,7 +250,7 @@ int main(int argc, char** argv) {
                 return true;
         return false;
     };
-    char repetitions[] = "--benchmark_repetitions=5";
+    char repetitions[] = "--benchmark_repetitions=10";
     char interleave[] = "--benchmark_enable_random_interleaving=true";
     char minTime[] = "--benchmark_min_time=0.1";
     if (!given("--benchmark_repetitions"))
