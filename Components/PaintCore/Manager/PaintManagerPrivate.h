@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Components/PaintCore/Layers/LayerStack.h"
+#include "Components/PaintCore/Manager/PaintManager.h"
 
 // Helpers shared by the paint manager's source files.
 namespace managerpriv {
@@ -12,3 +13,25 @@ inline void endStackProxy(LayerStack* stack) {
 }
 
 } // namespace managerpriv
+
+class PaintManager::ModeBracket {
+public:
+    explicit ModeBracket(PaintManager& manager)
+        : manager_(manager), blur_(manager.blurMode), sharpen_(manager.sharpenMode) {
+        if (manager_.blurMode)
+            manager_.setBlurMode(false, true);
+        if (manager_.sharpenMode)
+            manager_.setSharpenMode(false, true);
+    }
+    ~ModeBracket() {
+        manager_.setSharpenMode(sharpen_, true);
+        manager_.setBlurMode(blur_, true);
+    }
+    ModeBracket(const ModeBracket&) = delete;
+    ModeBracket& operator=(const ModeBracket&) = delete;
+
+private:
+    PaintManager& manager_;
+    bool blur_;
+    bool sharpen_;
+};
