@@ -429,7 +429,9 @@ void SketchFloodFillOperation::applyTo(ilImage* image) {
     if (!filled_ || !image)
         return;
     maskCursor_->invalidate();
-    blendBox(image, mask_.get(), getBounds(), Pixel::kBlendSrcAlpha, Pixel::kBlendZero);
+    // Copied as it is: weighted by its own alpha a one-channel mask would
+    // come out squared, and full coverage short of 255.
+    blendBox(image, mask_.get(), getBounds(), Pixel::kBlendOne, Pixel::kBlendZero);
 }
 
 ImageBox SketchFloodFillOperation::getBounds() const {

@@ -73,7 +73,8 @@ private:
     };
 
     static bool contains(const Slot& s, int32_t x, int32_t y) {
-        return uint32_t(x - s.originX) < uint32_t(kTile) && uint32_t(y - s.originY) < uint32_t(kTile);
+        return uint32_t(x) - uint32_t(s.originX) < uint32_t(kTile) &&
+               uint32_t(y) - uint32_t(s.originY) < uint32_t(kTile);
     }
     uint8_t* address(const Slot& s, int32_t x, int32_t y) const {
         return s.data + ((size_t(y - s.originY) * kTile + size_t(x - s.originX)) << shift_);
