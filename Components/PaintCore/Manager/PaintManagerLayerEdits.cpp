@@ -444,6 +444,7 @@ void PaintManager::flipCanvas(bool horizontal, bool vertical, int32_t stack) {
         if (!layer)
             continue;
         s->markLayerChanged(layer);
+        managerpriv::detachLayerImages(layer);
         layer->flip(horizontal, vertical);
         s->mirrorLayerPosition(layer, horizontal, vertical);
     }

@@ -50,6 +50,17 @@ ImageBox convolveLayer(Layer* layer, const ConvolutionKernel& kernel) {
 
 } // namespace
 
+void managerpriv::detachLayerImages(Layer* layer) {
+    if (ilSmartImage* color = smartImageOf(layer->colorImage.get())) {
+        ilImageRef copy(new ilSmartImage(color));
+        layer->setColorImage(copy.get());
+    }
+    if (ilSmartImage* stencil = smartImageOf(layer->stencilImage.get())) {
+        ilImageRef copy(new ilSmartImage(stencil));
+        layer->stencilImage = copy;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Records
 
@@ -127,6 +138,7 @@ void PaintManager::rotateCanvas(bool clockwise, int32_t stack, ktUtil::TaskProgr
         if (!layer)
             continue;
         s->markLayerChanged(layer);
+        managerpriv::detachLayerImages(layer);
         layer->shrinkWrap(false, false);
         ImageBox b;
         layer->getBounds(&b);

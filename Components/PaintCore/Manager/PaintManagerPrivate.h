@@ -6,6 +6,11 @@
 // Helpers shared by the paint manager's source files.
 namespace managerpriv {
 
+/// Gives the layer copy-on-write copies of its images: a copy of the
+/// stack (an undo record's) shares the image objects, so an edit that
+/// turns or mirrors pixels in place must not reach the kept ones.
+void detachLayerImages(Layer* layer);
+
 /// Ends the stack's proxy mode when it is in one.
 inline void endStackProxy(LayerStack* stack) {
     if (stack)
