@@ -394,6 +394,7 @@ bool retrieve(Queue& q, MSG* msg, HWND window, UINT filterMin, UINT filterMax, U
             PlatWin::applyKeyStateOf(*msg);
             tLastKeyText = found.input.text;
             tLastKeyTextKnown = found.input.textKnown;
+            PlatWin::relayInput(*msg);
             if (PlatWin::modalFilter(*msg))
                 continue;
         }
@@ -448,6 +449,10 @@ void waitNext(Queue& q, HWND window, UINT filterMin, UINT filterMax) {
 } // namespace
 
 namespace PlatWin {
+
+void ensureQueue() {
+    ownQueue();
+}
 
 void becomeDisplayThread() {
     DWORD expected = 0;
