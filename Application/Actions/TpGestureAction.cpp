@@ -1,6 +1,7 @@
 #include "Application/Actions/TpGestureAction.h"
 
 #include "Application/Actions/TpActionHooks.h"
+#include "Application/Actions/TpActionParameters.h"
 #include "Application/Actions/TpGestureTool.h"
 #include "Application/Actions/TpSimpleFloatEvent.h"
 #include "Application/Actions/ktActionManager.h"
@@ -42,4 +43,21 @@ void TpGestureAction::onUp(TpSimpleFloatEvent& event) {
         gesture->penUp(event.x(), event.y());
         ktActionManager::instance().setHoldPlayback(false);
     }
+}
+
+TpPuckGestureAction::TpPuckGestureAction(bool addToPending, int32_t toolId)
+    : TpGestureAction(addToPending, toolId) {}
+
+TpPuckGestureAction::~TpPuckGestureAction() = default;
+
+ktDictionary* TpPuckGestureAction::getParameters() {
+    ktDictionary* parameters =
+        TpActionParameters::startDictionary(TpGestureAction::getParameters());
+    puck_.write(*parameters);
+    return parameters;
+}
+
+void TpPuckGestureAction::setParameters(ktDictionary* parameters) {
+    TpGestureAction::setParameters(parameters);
+    puck_.read(*parameters);
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Application/Actions/TpPersistentLayerStackAction.h"
+#include "Application/Actions/TpPuckOffsets.h"
 
 #include <cstdint>
 
 class TpGestureTool;
-struct TpPuckOffsets;
 
 /// The persistent action of a gesture tool (`TpGestureTool`: pan-zoom,
 /// brush resize, layer transform, warp), found by its tool id at every
@@ -34,4 +34,27 @@ protected:
 
 private:
     int32_t toolId_;
+};
+
+/// A gesture action whose tool shows a puck (pan-zoom, layer transform):
+/// it carries the puck's offsets at the start of the gesture as its
+/// parameters "puckOffsetX" and "puckOffsetY" (int, 0), so that a replayed
+/// gesture puts the puck where it was.
+/// Threads: UI thread.
+class TpPuckGestureAction : public TpGestureAction {
+public:
+    ~TpPuckGestureAction() override;
+
+    ktDictionary* getParameters() override;
+    void setParameters(ktDictionary* parameters) override;
+
+    TpPuckOffsets& puckOffsets() { return puck_; }
+
+protected:
+    TpPuckGestureAction(bool addToPending, int32_t toolId);
+
+    TpPuckOffsets* puck() override { return &puck_; }
+
+private:
+    TpPuckOffsets puck_;
 };

@@ -77,9 +77,7 @@ class TpPersistentActionsTest : public CanvasTest {
 protected:
     void SetUp() override {
         CanvasTest::SetUp();
-        fakeNanoseconds() = 1000000000;
-        ktOS::setCounterForTesting(&fakeCounter);
-        ktMessagePump::install(&pump);
+        startFakeClock(pump);
         gestureFake = &gesture;
         selectionFake = &selection;
         scrolls.clear();
@@ -101,16 +99,7 @@ protected:
         newCanvas(64, 64);
     }
     void TearDown() override {
-        ktActionManager& manager = ktActionManager::instance();
-        if (manager.isRecording())
-            manager.stopRecording();
-        manager.clearRecording();
-        if (ktPersistentAction* current = manager.currentPersistentAction())
-            manager.forget(current);
-        manager.setHoldPlayback(false);
-        manager.setDuration(0.0f);
-        ktMessagePump::install(nullptr);
-        ktOS::setCounterForTesting(nullptr);
+        resetManagerAndClock();
         gestureFake = nullptr;
         selectionFake = nullptr;
         CanvasTest::TearDown();
