@@ -785,6 +785,17 @@ private:
     PntUndoOper* recordMerge(int32_t stackHandle, LayerStack* stack, Layer* target);
     /// Appends the record and lets go of the caller's reference.
     void appendAndRelease(PntUndoOper* record);
+    /// The layer-stack record of the stack while undo is on; answers the
+    /// stack the slot holds afterwards (the copy the edit goes on with).
+    LayerStack* recordStack(int32_t* stack);
+    /// mergeAllLayers and mergeVisibleLayers.
+    void mergeStack(int32_t stack, bool visibleOnly);
+    /// The frame of the selection edits that record: the stack resolved,
+    /// the selection layer recorded, the edit, the display following.
+    template <class Edit> void editSelection(int32_t stack, Edit edit);
+    /// The layer at the position of the resolved stack (its proxy mode
+    /// ended), recorded; null (nothing recorded) without one.
+    Layer* recordedLayerAt(int32_t position, int32_t* stack, LayerStack** out);
     /// The paint chain's changed box since its reset, in stack coordinates,
     /// grown by a pixel when not empty.
     ImageBox changedBox(LayerStack* stack);
