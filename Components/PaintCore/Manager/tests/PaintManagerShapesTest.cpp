@@ -44,6 +44,15 @@ protected:
         manager.locateShape(shapeHandle, &index, &position, &slot);
         return position;
     }
+    struct TwoShapes {
+        int32_t a, b, position;
+    };
+    /// Two paint shapes (unrecorded) in a new paint shape layer.
+    TwoShapes twoPaintShapes() {
+        const int32_t a = add(kPaint, 1, false);
+        const int32_t position = layerOf(a);
+        return {a, add(kPaint, position, false), position};
+    }
     int32_t currentHandle() { return stack()->currentLayer->handle; }
     bool undoLast() {
         bool changed = false;
@@ -185,6 +194,7 @@ TEST_F(PaintManagerShapes, EachRefusalIsReportedOnceAndChangesNothing) {
             ASSERT_NE(target, -1);
         }
         host.reports.clear();
+        host.reportPlaces.clear();
         const int32_t layers = stack()->getLayerCount();
         const int32_t shapes = manager.getLayerShapeCount(target, handle);
         const int32_t records = list->count();
@@ -192,6 +202,7 @@ TEST_F(PaintManagerShapes, EachRefusalIsReportedOnceAndChangesNothing) {
 
         EXPECT_EQ(add(c.shapeKind, target), -1);
         EXPECT_EQ(host.reports, std::vector<std::string>{c.text});
+        EXPECT_EQ(host.reportPlaces, (std::vector<std::vector<int32_t>>{{-1, -1, 16}}));
         EXPECT_EQ(stack(), before) << "no stack record";
         EXPECT_EQ(stack()->getLayerCount(), layers);
         EXPECT_EQ(manager.getLayerShapeCount(target, handle), shapes);
@@ -269,11 +280,7 @@ TEST_F(PaintManagerShapes, WithoutAStackOrLayerNothingIsAdded) {
 // Deleting
 
 TEST_F(PaintManagerShapes, DeletingTheLastShapeRemovesItsLayerWithACombo) {
-    manager.setUndoSuspended(true);
-    const int32_t a = add(kPaint, 1);
-    const int32_t position = layerOf(a);
-    const int32_t b = add(kPaint, position);
-    manager.setUndoSuspended(false);
+    const auto [a, b, position] = twoPaintShapes();
     ASSERT_EQ(list->count(), 0);
 
     EXPECT_TRUE(manager.deleteShape(manager.findShapeNodeAnywhere(b), position, handle, true,
@@ -349,11 +356,7 @@ TEST_F(PaintManagerShapes, DeletingShapesAtOnceRemovesEmptiedLayers) {
 // Moving
 
 TEST_F(PaintManagerShapes, ShapesMoveWithinTheCurrentStack) {
-    manager.setUndoSuspended(true);
-    const int32_t a = add(kPaint, 1);
-    const int32_t position = layerOf(a);
-    const int32_t b = add(kPaint, position);
-    manager.setUndoSuspended(false);
+    const auto [a, b, position] = twoPaintShapes();
 
     EXPECT_TRUE(manager.moveShape(b, a, false));
     EXPECT_EQ(manager.getShapeIndex(b, position, handle), 1);
