@@ -157,24 +157,30 @@ void LayerStack::selectLayerPixels(LayerHandle handle) {
         rebuildAboveComposite();
 }
 
-void LayerStack::addLayerToSelection(LayerHandle handle) {
-    Layer* layer = editableLayer(*this, handle);
+namespace {
+
+/// What the layer's colour image covers, where it lies, added to the mask
+/// (protected) or taken out of it.
+void blendLayerIntoSelection(LayerStack& stack, LayerHandle handle, bool add) {
+    Layer* layer = editableLayer(stack, handle);
     if (!layer || !layer->colorImage)
         return;
-    if (!selectionLayer)
-        resetSelection();
-    maskUnderImage(layer->colorImage.get(),
-                   float(layer->getOffsetX() - selectionLayer->getOffsetX()),
-                   float(layer->getOffsetY() - selectionLayer->getOffsetY()));
+    if (!stack.selectionLayer)
+        stack.resetSelection();
+    const float x = float(layer->getOffsetX() - stack.selectionLayer->getOffsetX());
+    const float y = float(layer->getOffsetY() - stack.selectionLayer->getOffsetY());
+    if (add)
+        stack.maskUnderImage(layer->colorImage.get(), x, y);
+    else
+        stack.unmaskUnderImage(layer->colorImage.get(), x, y);
+}
+
+} // namespace
+
+void LayerStack::addLayerToSelection(LayerHandle handle) {
+    blendLayerIntoSelection(*this, handle, true);
 }
 
 void LayerStack::subtractLayerFromSelection(LayerHandle handle) {
-    Layer* layer = editableLayer(*this, handle);
-    if (!layer || !layer->colorImage)
-        return;
-    if (!selectionLayer)
-        resetSelection();
-    unmaskUnderImage(layer->colorImage.get(),
-                     float(layer->getOffsetX() - selectionLayer->getOffsetX()),
-                     float(layer->getOffsetY() - selectionLayer->getOffsetY()));
+    blendLayerIntoSelection(*this, handle, false);
 }

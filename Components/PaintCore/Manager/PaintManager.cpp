@@ -94,6 +94,7 @@ PaintManager::~PaintManager() {
     layersChangedSignal.disconnectAll();
     if (&paintCoreContext() == this)
         setPaintCoreContext(nullptr);
+    managerpriv::uninstallShapeRecordHooks(this);
     if (queriedManager == this) {
         installPaintManagerQueries(PaintManagerQueries());
         queriedManager = nullptr;
@@ -109,6 +110,7 @@ PaintCoreContext* PaintManager::install() {
     queries.passesLimitX = &queriedLimitX;
     queries.passesLimitY = &queriedLimitY;
     installPaintManagerQueries(queries);
+    managerpriv::installShapeRecordHooks(this);
     return setPaintCoreContext(this);
 }
 

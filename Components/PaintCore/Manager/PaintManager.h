@@ -25,6 +25,8 @@ class PaintOps;
 class PntUndoDatabase;
 class PressureCurve;
 class PntUndoOper;
+class Shape;
+class ShapeImageParms;
 class Stamp;
 class StampStrokeImpl;
 class Stroke;
@@ -92,6 +94,11 @@ public:
     int32_t shapeMode() override { return shapeModeValue; }
     bool isNavigating() override { return navigating; }
     int32_t stackDisplayOption() override { return stackDisplayOptionValue; }
+    ImageBox layerCanvasBox(int32_t layerHandle) override;
+    void stackCanvasBounds(int32_t* x, int32_t* y, int32_t* width, int32_t* height,
+                           int32_t stackHandle) override;
+    void getWarpGridColor(float color[4]) override;
+    float warpGridOpacity() override { return warpGridOpacityValue; }
     void emitLayersChanged(bool flag) override;
     const PaintHostCallbacks& host() override { return hostTable; }
 
@@ -643,6 +650,68 @@ public:
                             int32_t x, int32_t y, const ImageBox& limits, float tolerance,
                             uint32_t color) override;
 
+    // Shapes: lookups. A shape is named by its handle (its id); layers and
+    // stacks as everywhere else.
+    /// The first (bottom) and the last (top) shape of a shape layer; null
+    /// for other layers.
+    Shape* getLayerShape(int32_t position, int32_t stack);
+    Shape* getLayerShape2(int32_t position, int32_t stack);
+    /// 0 for layers that are not shape layers.
+    int32_t getLayerShapeCount(int32_t position, int32_t stack);
+    bool layerHasShapes(int32_t position, int32_t stack);
+    /// The layer's first shape is a warp shape.
+    bool isWarpShapeLayer(int32_t position, int32_t stack);
+    Shape* getShapeById(int32_t shapeHandle, int32_t position, int32_t stack);
+    /// The 1-based place in the layer at the position; -1 when not there.
+    int32_t getShapeIndex(int32_t shapeHandle, int32_t position, int32_t stack);
+    /// The first shape with the handle: stacks in slot order, layers from
+    /// the bottom; null when none.
+    Shape* findShapeNodeAnywhere(int32_t shapeHandle);
+    const char* getShapeName(int32_t shapeHandle);
+    /// Stores the name cut to 63 characters and tells the holding stack its
+    /// layers changed; a null name or an unknown handle changes nothing.
+    void setShapeName(const char* name, int32_t shapeHandle);
+    /// The shape is switched on; false without a shape.
+    bool getShapeFlag(int32_t shapeHandle);
+    /// Switches the shape on or off in the stack that holds it (its layer
+    /// rendered again when that changes it; with redraw the stack too).
+    void setShapeFlag(int32_t shapeHandle, bool active, bool redraw);
+    /// The shape's 1-based place in its layer, the layer's position and the
+    /// slot of the stack, searched in slot order; index and position -1
+    /// and the slot 511 when no stack holds the handle.
+    void locateShape(int32_t shapeHandle, int32_t* index, int32_t* position, int32_t* stack);
+
+    // Shapes: edits with undo ("OxrShapeAdd", "OxrShapeDelete",
+    // "OxrShapeArrayDelete", with the stack's record in one "OxrCombo" when
+    // the layer list changes). Refusals are reported to the host (entry 30).
+    /// A shape over the description (its kind chooses the kind of shape
+    /// layer) at the 1-based index of the shape layer at the position, a
+    /// shape layer of the kind made first unless that layer is one; the
+    /// shape's handle, or -1 when refused or without the stack or layer.
+    int32_t addShape(ShapeImageParms* description, int32_t index, bool recordUndo,
+                     int32_t position, int32_t stack);
+    /// A new empty shape layer of the kind (1 mask, 2 stencil, 3 warp over a
+    /// copy of the current layer's pixels, else paint) above the current
+    /// layer; its position, -1 without a stack.
+    int32_t createShapeLayer(int32_t stack, int32_t kind);
+    /// Takes the shape out of the shape layer at the position; a shape layer
+    /// left empty is removed. False without the stack or when the shape is
+    /// not there.
+    bool deleteShape(Shape* shape, int32_t position, int32_t stack, bool recomposite,
+                     bool recordUndo);
+    /// The shapes of the handles taken out wherever they are; shape layers
+    /// left empty are removed. False for a count below 1.
+    bool deleteShapes(const int32_t* shapeHandles, int32_t count, bool recomposite,
+                      bool recordUndo);
+    /// The shape next to the target (above it with the flag), both in the
+    /// current stack.
+    bool moveShape(int32_t shapeHandle, int32_t targetHandle, bool above);
+    /// The shape to the top of the shape layer of the handle, in the same
+    /// stack.
+    bool moveShapeToLayer(int32_t shapeHandle, int32_t layerHandle);
+    /// The layer of the handle is a shape layer holding shapes.
+    bool hasShapes(int32_t layerHandle);
+
     // Layer edits, merges and proxy mode.
     struct AddLayerRecord {
         ilImage* image = nullptr;
@@ -767,6 +836,8 @@ public:
     float jitterRange[6] = {0, 360, 0, 1, 0, 255};
     int32_t maxImageSide = 30000;
     int32_t maxImagePixels = 40960000;
+    float warpGridColor[4] = {0, 0, 0, 0};
+    float warpGridOpacityValue = 0.5f;
 
 private:
     /// An "OxrStroke" record of the layer at the position (its colour and
@@ -785,6 +856,17 @@ private:
     PntUndoOper* recordMerge(int32_t stackHandle, LayerStack* stack, Layer* target);
     /// Appends the record and lets go of the caller's reference.
     void appendAndRelease(PntUndoOper* record);
+    /// The layer-stack record of the stack while undo is on; answers the
+    /// stack the slot holds afterwards (the copy the edit goes on with).
+    LayerStack* recordStack(int32_t* stack);
+    /// mergeAllLayers and mergeVisibleLayers.
+    void mergeStack(int32_t stack, bool visibleOnly);
+    /// The frame of the selection edits that record: the stack resolved,
+    /// the selection layer recorded, the edit, the display following.
+    template <class Edit> void editSelection(int32_t stack, Edit edit);
+    /// The layer at the position of the resolved stack (its proxy mode
+    /// ended), recorded; null (nothing recorded) without one.
+    Layer* recordedLayerAt(int32_t position, int32_t* stack, LayerStack** out);
     /// The paint chain's changed box since its reset, in stack coordinates,
     /// grown by a pixel when not empty.
     ImageBox changedBox(LayerStack* stack);

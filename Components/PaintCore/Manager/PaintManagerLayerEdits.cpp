@@ -62,6 +62,12 @@ PntUndoOper* PaintManager::recordMerge(int32_t stackHandle, LayerStack* s, Layer
     return combo;
 }
 
+LayerStack* PaintManager::recordStack(int32_t* stack) {
+    if (isUndoEnabled())
+        recordLayerStackUndo(*stack, true);
+    return resolveStack(stack);
+}
+
 void PaintManager::appendAndRelease(PntUndoOper* record) {
     if (!record)
         return;
@@ -78,10 +84,8 @@ int32_t PaintManager::addLayer(const AddLayerRecord& record) {
     int32_t position = -1;
     if (s) {
         ModeBracket bracket(*this);
-        if (record.recordUndo && isUndoEnabled()) {
-            recordLayerStackUndo(stack, true);
-            s = resolveStack(&stack);
-        }
+        if (record.recordUndo)
+            s = recordStack(&stack);
         position = s->addLayer(record.image, record.secondImage, record.mask, record.stencil, 0,
                                record.shape, 0, record.insertPosition, record.rebuild, 0, 0,
                                record.classifyPages);
@@ -140,10 +144,7 @@ void PaintManager::deleteCurrentLayer(int32_t stack) {
         clearCurrentLayer(stack);
         return;
     }
-    if (isUndoEnabled()) {
-        recordLayerStackUndo(stack, true);
-        s = resolveStack(&stack);
-    }
+    s = recordStack(&stack);
     if (s->currentLayer)
         s->deleteLayer(s->currentLayer->handle, true);
 }
@@ -155,10 +156,7 @@ void PaintManager::duplicateCurrentLayer(bool, int32_t stack) {
         return;
     {
         ModeBracket bracket(*this);
-        if (isUndoEnabled()) {
-            recordLayerStackUndo(stack, true);
-            s = resolveStack(&stack);
-        }
+        s = recordStack(&stack);
         s->duplicateCurrentLayer();
     }
     afterEdit();
@@ -181,10 +179,7 @@ void PaintManager::removeMaskLayers(int32_t stack) {
     if (!s)
         return;
     ModeBracket bracket(*this);
-    if (isUndoEnabled()) {
-        recordLayerStackUndo(stack, true);
-        s = resolveStack(&stack);
-    }
+    s = recordStack(&stack);
     s->removeMaskLayers();
 }
 
@@ -201,23 +196,14 @@ void PaintManager::moveCurrentLayer(int32_t position) {
 // Merges
 
 void PaintManager::mergeAllLayers(int32_t stack) {
-    LayerStack* s = resolveStack(&stack);
-    managerpriv::endStackProxy(currentStack);
-    if (!s)
-        return;
-    {
-        SelectionOverlayOff overlay(*this, stack, s);
-        ModeBracket bracket(*this);
-        if (Layer* bottom = s->findLayer(1)) {
-            appendAndRelease(recordMerge(stack, s, bottom));
-            s = resolveStack(&stack);
-            s->mergeLayers(false);
-        }
-    }
-    afterEdit();
+    mergeStack(stack, false);
 }
 
 void PaintManager::mergeVisibleLayers(int32_t stack) {
+    mergeStack(stack, true);
+}
+
+void PaintManager::mergeStack(int32_t stack, bool visibleOnly) {
     LayerStack* s = resolveStack(&stack);
     managerpriv::endStackProxy(currentStack);
     if (!s)
@@ -225,13 +211,15 @@ void PaintManager::mergeVisibleLayers(int32_t stack) {
     {
         SelectionOverlayOff overlay(*this, stack, s);
         ModeBracket bracket(*this);
+        // All: the bottom layer; visible only: the lowest visible paint
+        // layer.
         Layer* target = s->bottomLayer;
-        while (target && !(target->visible && target->isPaintLayer()))
+        while (visibleOnly && target && !(target->visible && target->isPaintLayer()))
             target = target->above;
         if (target) {
             appendAndRelease(recordMerge(stack, s, target));
             s = resolveStack(&stack);
-            s->mergeLayers(true);
+            s->mergeLayers(visibleOnly);
         }
     }
     afterEdit();
@@ -434,10 +422,7 @@ void PaintManager::flipCanvas(bool horizontal, bool vertical, int32_t stack) {
     LayerStack* s = resolveStack(&stack);
     if ((!horizontal && !vertical) || !s)
         return;
-    if (isUndoEnabled()) {
-        recordLayerStackUndo(stack, true);
-        s = resolveStack(&stack);
-    }
+    s = recordStack(&stack);
     s->endRunningProxy();
     for (int32_t i = 1; i <= s->getLayerCount(); ++i) {
         Layer* layer = s->findLayer(i);

@@ -117,12 +117,9 @@ void PaintManager::rotateCanvas(bool clockwise, int32_t stack, ktUtil::TaskProgr
     LayerStack* s = resolveStack(&stack);
     if (!s)
         return;
-    if (isUndoEnabled()) {
-        recordLayerStackUndo(stack, true);
-        s = resolveStack(&stack);
-        if (!s)
-            return;
-    }
+    s = recordStack(&stack);
+    if (!s)
+        return;
     const ImageBox before = s->getCanvasBounds();
     const double cx = before.nx / 2.0, cy = before.ny / 2.0;
     s->bakeOriginIntoLayers();
@@ -204,14 +201,10 @@ void PaintManager::fillLayerWithBackground(int32_t stack) {
 }
 
 void PaintManager::eraseLayer(int32_t position, int32_t stack) {
-    LayerStack* s = resolveStack(&stack);
-    if (!s)
-        return;
-    s->endRunningProxy();
-    Layer* layer = s->findLayer(position);
+    LayerStack* s = nullptr;
+    Layer* layer = recordedLayerAt(position, &stack, &s);
     if (!layer)
         return;
-    recordLayerStroke(stack, s, layer, s->positionOf(layer), true);
     if (!layer->isMask || !layer->colorImage)
         return;
     ilImage* image = layer->colorImage.get();
@@ -226,15 +219,23 @@ void PaintManager::eraseLayer(int32_t position, int32_t stack) {
     s->updateDisplay();
 }
 
-void PaintManager::clearLayerSecondImage(int32_t position, int32_t stack) {
-    LayerStack* s = resolveStack(&stack);
+Layer* PaintManager::recordedLayerAt(int32_t position, int32_t* stack, LayerStack** out) {
+    LayerStack* s = resolveStack(stack);
+    *out = s;
     if (!s)
-        return;
+        return nullptr;
     s->endRunningProxy();
     Layer* layer = s->findLayer(position);
+    if (layer)
+        recordLayerStroke(*stack, s, layer, s->positionOf(layer), true);
+    return layer;
+}
+
+void PaintManager::clearLayerSecondImage(int32_t position, int32_t stack) {
+    LayerStack* s = nullptr;
+    Layer* layer = recordedLayerAt(position, &stack, &s);
     if (!layer)
         return;
-    recordLayerStroke(stack, s, layer, s->positionOf(layer), true);
     layer->ensureStencil();
     if (ilImage* stencil = layer->stencilImage.get())
         (void)stencil->fillRegion(-4096, -4096, 0, 8192, 8192, 1, nullptr, nullptr, nullptr);
@@ -243,14 +244,10 @@ void PaintManager::clearLayerSecondImage(int32_t position, int32_t stack) {
 
 void PaintManager::rebuildLayerSecondImage(int32_t position, bool recomputeBounds,
                                            int32_t stack) {
-    LayerStack* s = resolveStack(&stack);
-    if (!s)
-        return;
-    s->endRunningProxy();
-    Layer* layer = s->findLayer(position);
+    LayerStack* s = nullptr;
+    Layer* layer = recordedLayerAt(position, &stack, &s);
     if (!layer)
         return;
-    recordLayerStroke(stack, s, layer, s->positionOf(layer), true);
     if (recomputeBounds)
         if (ilSmartImage* stencil = smartImageOf(layer->stencilImage.get()))
             stencil->shrinkWrap(true);
@@ -259,14 +256,10 @@ void PaintManager::rebuildLayerSecondImage(int32_t position, bool recomputeBound
 }
 
 void PaintManager::resetLayerSecondImage(int32_t position, int32_t stack) {
-    LayerStack* s = resolveStack(&stack);
-    if (!s)
-        return;
-    s->endRunningProxy();
-    Layer* layer = s->findLayer(position);
+    LayerStack* s = nullptr;
+    Layer* layer = recordedLayerAt(position, &stack, &s);
     if (!layer)
         return;
-    recordLayerStroke(stack, s, layer, s->positionOf(layer), true);
     layer->ensureStencil();
     refreshCurrentStack(1, true);
     afterEdit();

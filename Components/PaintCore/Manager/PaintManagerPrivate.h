@@ -17,6 +17,11 @@ inline void endStackProxy(LayerStack* stack) {
         stack->endRunningProxy();
 }
 
+/// Fills the shape records' table from the shape layers, answering
+/// shape lookups from the manager; a manager that goes empties it again.
+void installShapeRecordHooks(PaintManager* manager);
+void uninstallShapeRecordHooks(PaintManager* manager);
+
 } // namespace managerpriv
 
 class PaintManager::ModeBracket {

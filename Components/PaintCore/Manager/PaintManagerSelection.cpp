@@ -34,6 +34,19 @@ void PaintManager::recordSelection(int32_t stackHandle, LayerStack* s) {
     recordLayerStroke(stackHandle, s, s->selectionLayer.get(), s->getLayerCount() + 1, true);
 }
 
+template <class Edit> void PaintManager::editSelection(int32_t stack, Edit edit) {
+    LayerStack* s = resolveStack(&stack);
+    if (!s)
+        return;
+    // The record snapshots the mask as its bounds are: fully shrink-wrapped,
+    // so that a mask filled whole is recorded by its data alone.
+    if (s->selectionLayer)
+        s->selectionLayer->shrinkWrap(false, true);
+    recordSelection(stack, s);
+    edit(s);
+    showSelectionChange(s);
+}
+
 void PaintManager::resetLassoSmoothing() {
     delete lassoSmoother;
     lassoSmoother = new LassoSmoother(0.9f, 0.921f, 6);
@@ -51,12 +64,7 @@ const float* PaintManager::smoothLassoPoint(float x, float y, int32_t* count) {
 }
 
 void PaintManager::setSelectionPolygon(const float* points, int32_t count, int32_t stack) {
-    LayerStack* s = resolveStack(&stack);
-    if (!s)
-        return;
-    recordSelection(stack, s);
-    s->setSelectionPolygon(points, count);
-    showSelectionChange(s);
+    editSelection(stack, [&](LayerStack* s) { s->setSelectionPolygon(points, count); });
 }
 
 bool PaintManager::clearSelection(int32_t stack) {
@@ -78,91 +86,51 @@ bool PaintManager::clearSelection(int32_t stack) {
 }
 
 void PaintManager::selectAll(int32_t stack) {
-    LayerStack* s = resolveStack(&stack);
-    if (!s)
-        return;
-    recordSelection(stack, s);
-    s->maskAll();
-    showSelectionChange(s);
+    editSelection(stack, [](LayerStack* s) { s->maskAll(); });
 }
 
 void PaintManager::selectAllExceptBox(const ImageBox& box, int32_t stack) {
-    LayerStack* s = resolveStack(&stack);
-    if (!s)
-        return;
-    if (s->selectionLayer)
-        s->selectionLayer->shrinkWrap(false, true);
-    recordSelection(stack, s);
-    s->maskAll();
-    s->fillSelectionBox(box, false);
-    showSelectionChange(s);
+    editSelection(stack, [&](LayerStack* s) {
+        s->maskAll();
+        s->fillSelectionBox(box, false);
+    });
 }
 
 void PaintManager::selectBox(const ImageBox& box, int32_t stack) {
-    LayerStack* s = resolveStack(&stack);
-    if (!s)
-        return;
-    recordSelection(stack, s);
-    s->resetSelection();
-    s->fillSelectionBox(box, true);
-    showSelectionChange(s);
+    editSelection(stack, [&](LayerStack* s) {
+        s->resetSelection();
+        s->fillSelectionBox(box, true);
+    });
 }
 
 void PaintManager::selectAllExceptImage(ilImage* image, int32_t stack) {
-    LayerStack* s = resolveStack(&stack);
-    if (!s)
-        return;
-    if (s->selectionLayer)
-        s->selectionLayer->shrinkWrap(false, true);
-    recordSelection(stack, s);
-    s->maskAll();
-    s->unmaskUnderImage(image, 0, 0);
-    showSelectionChange(s);
+    editSelection(stack, [&](LayerStack* s) {
+        s->maskAll();
+        s->unmaskUnderImage(image, 0, 0);
+    });
 }
 
 void PaintManager::selectImage(ilImage* image, int32_t stack) {
-    LayerStack* s = resolveStack(&stack);
-    if (!s)
-        return;
-    recordSelection(stack, s);
-    s->resetSelection();
-    s->maskUnderImage(image, 0, 0);
-    showSelectionChange(s);
+    editSelection(stack, [&](LayerStack* s) {
+        s->resetSelection();
+        s->maskUnderImage(image, 0, 0);
+    });
 }
 
 void PaintManager::addImageToSelection(ilImage* image, float x, float y, int32_t stack) {
-    LayerStack* s = resolveStack(&stack);
-    if (!s)
-        return;
-    recordSelection(stack, s);
-    s->maskUnderImage(image, x, y);
-    showSelectionChange(s);
+    editSelection(stack, [&](LayerStack* s) { s->maskUnderImage(image, x, y); });
 }
 
 void PaintManager::subtractImageFromSelection(ilImage* image, float x, float y, int32_t stack) {
-    LayerStack* s = resolveStack(&stack);
-    if (!s)
-        return;
-    recordSelection(stack, s);
-    s->unmaskUnderImage(image, x, y);
-    showSelectionChange(s);
+    editSelection(stack, [&](LayerStack* s) { s->unmaskUnderImage(image, x, y); });
 }
 
 void PaintManager::setSelectionMaskImage(ilImage* image, float x, float y, int32_t stack) {
-    LayerStack* s = resolveStack(&stack);
-    if (!s)
-        return;
-    recordSelection(stack, s);
-    s->replaceSelectionMask(image, x, y);
-    showSelectionChange(s);
+    editSelection(stack, [&](LayerStack* s) { s->replaceSelectionMask(image, x, y); });
 }
 
 void PaintManager::copySelectionMask(ilImage* destination, int32_t stack) {
-    LayerStack* s = resolveStack(&stack);
-    if (!s)
-        return;
-    recordSelection(stack, s);
-    s->copySelectionMask(destination);
+    editSelection(stack, [&](LayerStack* s) { s->copySelectionMask(destination); });
 }
 
 void PaintManager::selectionToLayer(int32_t layerHandle) {
