@@ -1,7 +1,7 @@
 #include "Components/PaintCore/Manager/PaintManager.h"
 
 #include "Components/PaintCore/Brushes/Stamp.h"
-#include "Components/PaintCore/Layers/FloodFillOperation.h"
+#include "Components/PaintCore/Layers/LayerFillOperation.h"
 #include "Components/PaintCore/PaintOps/PaintImageQueries.h"
 #include "UndoTestSupport.h"
 
@@ -227,12 +227,13 @@ TEST_F(PaintManagerProxyView, NoCheckerboardWithoutASizeOrAStack) {
 
 namespace {
 
-class CountedFill final : public FloodFillOperation {
+class CountedFill final : public LayerFillOperation {
 public:
     explicit CountedFill(int32_t* destroyed) : destroyed_(destroyed) {}
     ~CountedFill() override { ++*destroyed_; }
     void fill(int32_t, int32_t, float, ilImage*) override {}
     void applyFill(const ktColor&, ilImage*) override {}
+    void applyTo(ilImage*) override {}
     ImageBox getBounds() const override { return ImageBox(0, 0, 0, 0, 0, 1); }
 
 private:
