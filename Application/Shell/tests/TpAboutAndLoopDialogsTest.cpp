@@ -2,7 +2,7 @@
 #include "Application/Shell/TpShellHooks.h"
 #include "Application/Shell/Win32/TpWinAboutBoxController.h"
 #include "Application/Shell/Win32/TpWinActionsController.h"
-#include "Application/Shell/tests/ShellTestSupport.h"
+#include "Application/Shell/tests/ShellDialogTestSupport.h"
 
 #include "Components/Platform/GDI/Gdi.h"
 #include "Components/Platform/Window/Monitors.h"
@@ -14,27 +14,7 @@ using ktString::IString;
 
 namespace {
 
-std::u16string textOf(HWND window) {
-    WCHAR text[1024] = {};
-    GetWindowTextW(window, text, 1024);
-    return text;
-}
-
-// The dialogs open only over a main window controller.
-class SmallDialogs : public ShellTest {
-protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        saved_ = shellHooks();
-        shellHooks().hasWindowController = [] { return true; };
-        shellHooks().mainWindow = [] { return HWND(nullptr); };
-    }
-    void TearDown() override {
-        shellHooks() = saved_;
-        ShellTest::TearDown();
-    }
-    TpShellHooks saved_;
-};
+class SmallDialogs : public ShellDialogTest {};
 
 } // namespace
 
@@ -43,10 +23,10 @@ TEST_F(SmallDialogs, AboutBoxShowsTheProductTheBuildAndTheNotices) {
     platSetDialogIdleHook([&](HWND dialog, uint32_t id) {
         ASSERT_EQ(id, 6000u);
         shown = true;
-        EXPECT_EQ(textOf(dialog), u"About Quillmere Nuvex Edition");
-        EXPECT_EQ(textOf(GetDlgItem(dialog, 6001)), u"Quillmere Nuvex Edition - 2.0.2");
-        EXPECT_EQ(textOf(GetDlgItem(dialog, 6004)), u"2014 03 12 07 32 (Build 431100)");
-        EXPECT_NE(textOf(GetDlgItem(dialog, 6003)).find(u"Copyright (c) 2014 Verniq"),
+        EXPECT_EQ(windowText(dialog), u"About Quillmere Nuvex Edition");
+        EXPECT_EQ(windowText(GetDlgItem(dialog, 6001)), u"Quillmere Nuvex Edition - 2.0.2");
+        EXPECT_EQ(windowText(GetDlgItem(dialog, 6004)), u"2014 03 12 07 32 (Build 431100)");
+        EXPECT_NE(windowText(GetDlgItem(dialog, 6003)).find(u"Copyright (c) 2014 Verniq"),
                   std::u16string::npos);
         EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, 6007)));
         // The notices lie on the window colour.
@@ -92,8 +72,8 @@ TEST_F(SmallDialogs, LoopParametersGoInAndComeOutOnOK) {
     platSetDialogIdleHook([&](HWND dialog, uint32_t id) {
         ASSERT_EQ(id, 101u);
         HWND slider = GetDlgItem(dialog, 1000);
-        EXPECT_EQ(textOf(GetDlgItem(dialog, 1001)), u"3");
-        EXPECT_EQ(textOf(GetDlgItem(dialog, 1002)), u"2");
+        EXPECT_EQ(windowText(GetDlgItem(dialog, 1001)), u"3");
+        EXPECT_EQ(windowText(GetDlgItem(dialog, 1002)), u"2");
         EXPECT_EQ(SendMessageW(slider, TBM_GETPOS, 0, 0), 2);
         EXPECT_EQ(SendMessageW(slider, TBM_GETRANGEMIN, 0, 0), 1);
         EXPECT_EQ(SendMessageW(slider, TBM_GETRANGEMAX, 0, 0), 10);
@@ -110,12 +90,12 @@ TEST_F(SmallDialogs, LoopParametersGoInAndComeOutOnOK) {
         HWND edit = GetDlgItem(dialog, 1001);
         SetWindowTextW(edit, u"0");
         SendMessageW(edit, WM_CHAR, 'x', 0);
-        EXPECT_EQ(textOf(edit), u"0");
+        EXPECT_EQ(windowText(edit), u"0");
         HWND slider = GetDlgItem(dialog, 1000);
         SendMessageW(slider, TBM_SETPOS, TRUE, 7);
         SendMessageW(dialog, WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, 7),
                      reinterpret_cast<LPARAM>(slider));
-        EXPECT_EQ(textOf(GetDlgItem(dialog, 1002)), u"7");
+        EXPECT_EQ(windowText(GetDlgItem(dialog, 1002)), u"7");
         SendMessageW(dialog, WM_COMMAND, IDOK, 0);
     });
     EXPECT_TRUE(runLoopParameters(loops, speed));

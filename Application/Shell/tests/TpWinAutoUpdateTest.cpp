@@ -1,7 +1,7 @@
 #include "Application/Shell/TpShellHooks.h"
 #include "Application/Shell/Win32/TpWinAutoUpdate.h"
 #include "Application/Shell/tests/FakeCheckThread.h"
-#include "Application/Shell/tests/ShellTestSupport.h"
+#include "Application/Shell/tests/ShellDialogTestSupport.h"
 
 #include "Components/Base/Values/ktUserPreference.h"
 
@@ -20,12 +20,6 @@ FakeThread* gThread = nullptr;
 TpAutoUpdate::CheckThread* makeFake(TpAutoUpdate*) {
     gThread = new FakeThread(&gLog);
     return gThread;
-}
-
-std::u16string textOf(HWND window) {
-    WCHAR text[512] = {};
-    GetWindowTextW(window, text, 512);
-    return text;
 }
 
 class RecordingUpdate : public TpWinAutoUpdate {
@@ -62,17 +56,10 @@ void driveProgress(HWND dialog, Progress& progress, const std::function<void(DWO
     progress.bar = SendDlgItemMessageW(dialog, 6210, PBM_GETPOS, 0, 0);
 }
 
-bool logMentions(const std::string& text) {
-    for (const std::string& line : platAutoAnswerLog())
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
-class WinAutoUpdate : public ShellTest {
+class WinAutoUpdate : public ShellDialogTest {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
+        ShellDialogTest::SetUp();
         for (const char16_t* name :
              {u"AutoUpdateNotified", u"AutoUpdateLastCheckDay", u"AutoUpdateNewerVersion",
               u"AutoUpdateNewerVersionDisplay", u"AutoUpdateDownloadPageURL"})
@@ -80,14 +67,10 @@ protected:
         gLog.clear();
         gThread = nullptr;
         TpAutoUpdate::setCheckThreadFactory(&makeFake);
-        saved_ = shellHooks();
-        shellHooks().hasWindowController = [] { return true; };
-        shellHooks().mainWindow = [] { return HWND(nullptr); };
     }
     void TearDown() override {
-        shellHooks() = saved_;
         TpAutoUpdate::setCheckThreadFactory(nullptr);
-        ShellTest::TearDown();
+        ShellDialogTest::TearDown();
     }
     static void listNewer(FakeThread& thread) {
         auto& entry = thread.entries[IString(u"quillmerenuvexedition")];
@@ -96,7 +79,6 @@ protected:
         entry.windows.display = u"2.0.3";
         entry.windows.downloadPageURL = u"https://example.org/get";
     }
-    TpShellHooks saved_;
 };
 
 } // namespace
@@ -107,7 +89,7 @@ TEST_F(WinAutoUpdate, AQuickAnswerStillShowsTheDialogFiveSecondsThenThePrompt) {
     std::u16string promptTitle, promptText;
     platSetDialogIdleHook([&](HWND dialog, uint32_t id) {
         if (id == 6200) {
-            EXPECT_EQ(textOf(dialog), u"Verniq Quillmere Nuvex Edition");
+            EXPECT_EQ(windowText(dialog), u"Verniq Quillmere Nuvex Edition");
             ASSERT_NE(gThread, nullptr);
             // The document arrives at once.
             gThread->finished = true;
@@ -115,8 +97,8 @@ TEST_F(WinAutoUpdate, AQuickAnswerStillShowsTheDialogFiveSecondsThenThePrompt) {
             listNewer(*gThread);
             driveProgress(dialog, progress, nullptr);
         } else if (id == 6300) {
-            promptTitle = textOf(dialog);
-            promptText = textOf(GetDlgItem(dialog, 6313));
+            promptTitle = windowText(dialog);
+            promptText = windowText(GetDlgItem(dialog, 6313));
             SendMessageW(dialog, WM_COMMAND, IDOK, 0); // "Download"
         }
     });
@@ -153,7 +135,7 @@ TEST_F(WinAutoUpdate, NoAnswerFailsAfterFortySeconds) {
     EXPECT_EQ(barAtTen, 20);
     ASSERT_NE(gThread, nullptr);
     EXPECT_TRUE(gThread->isTimedOut());
-    EXPECT_TRUE(logMentions("Failed to check updates!"));
+    EXPECT_TRUE(ShellTestSupport::autoAnswerLogMentions("Failed to check updates!"));
 }
 
 TEST_F(WinAutoUpdate, CancelClosesOnceTheThreadIsDoneWithoutAMessage) {
@@ -183,7 +165,7 @@ TEST_F(WinAutoUpdate, NotNowOpensNothingButTheUserWasTold) {
     update.promptForDownload(IString(u"2.0.3")); // answered "Not Now" (as Esc)
     EXPECT_EQ(update.pagesOpened, 0);
     EXPECT_TRUE(update.record().notified);
-    EXPECT_TRUE(logMentions("6300"));
+    EXPECT_TRUE(ShellTestSupport::autoAnswerLogMentions("6300"));
 
     // Without the main window controller no dialog runs and no check starts.
     shellHooks().hasWindowController = nullptr;

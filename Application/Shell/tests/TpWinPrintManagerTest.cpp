@@ -25,13 +25,6 @@ ilImageRef blackPicture(int width, int height) {
     return image;
 }
 
-bool logMentions(const std::string& text) {
-    for (const std::string& line : platAutoAnswerLog())
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
 // Printing into "PDF file" (letter paper without margins: 2550 x 3300
 // device pixels), read back at 30 dots per inch.
 class WinPrintManager : public ShellTestSupport::ShellTest {
@@ -99,7 +92,7 @@ TEST_F(WinPrintManager, TallAndWidePicturesAreCentredOnThePage) {
     EXPECT_EQ(box.right, 255);
     EXPECT_NEAR(box.top, 133, 1);
     EXPECT_NEAR(box.bottom, 197, 1);
-    EXPECT_FALSE(logMentions("Unable to print"));
+    EXPECT_FALSE(ShellTestSupport::autoAnswerLogMentions("Unable to print"));
 }
 
 TEST_F(WinPrintManager, PageSetupOpensWithHalfInchMarginsThatPrintingThenUses) {
@@ -114,12 +107,12 @@ TEST_F(WinPrintManager, PageSetupOpensWithHalfInchMarginsThatPrintingThenUses) {
     EXPECT_EQ(box.right, 255);
 
     manager.pageSetup();
-    EXPECT_TRUE(logMentions("(margins 500,500,500,500)"));
+    EXPECT_TRUE(ShellTestSupport::autoAnswerLogMentions("(margins 500,500,500,500)"));
     EXPECT_EQ(manager.margins().left, 1000);
     EXPECT_EQ(manager.margins().bottom, 1000);
     manager.pageSetup();
-    EXPECT_TRUE(logMentions("(margins 1000,1000,1000,1000)"));
-    EXPECT_TRUE(logMentions("print dialog on \"PDF file\""));
+    EXPECT_TRUE(ShellTestSupport::autoAnswerLogMentions("(margins 1000,1000,1000,1000)"));
+    EXPECT_TRUE(ShellTestSupport::autoAnswerLogMentions("print dialog on \"PDF file\""));
 
     // One inch on every side: 1950 x 2700 from (300, 300).
     manager.print(wide.get());
@@ -137,9 +130,9 @@ TEST_F(WinPrintManager, ACancelledPrintIsSilent) {
     manager.pageSetup();
     EXPECT_EQ(manager.margins().left, 0);
     EXPECT_EQ(files(), 0u);
-    EXPECT_TRUE(logMentions("print dialog"));
-    EXPECT_FALSE(logMentions("messagebox"));
-    EXPECT_FALSE(logMentions("message box"));
+    EXPECT_TRUE(ShellTestSupport::autoAnswerLogMentions("print dialog"));
+    EXPECT_FALSE(ShellTestSupport::autoAnswerLogMentions("messagebox"));
+    EXPECT_FALSE(ShellTestSupport::autoAnswerLogMentions("message box"));
     manager.print(nullptr); // nothing at all
 }
 
@@ -152,5 +145,5 @@ TEST_F(WinPrintManager, AFailedPrintIsReported) {
     TpWinPrintManager manager;
     ilImageRef picture = blackPicture(8, 8);
     manager.print(picture.get());
-    EXPECT_TRUE(logMentions("Unable to print the image"));
+    EXPECT_TRUE(ShellTestSupport::autoAnswerLogMentions("Unable to print the image"));
 }

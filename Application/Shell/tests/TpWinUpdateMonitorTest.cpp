@@ -18,12 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::u16string textOf(HWND window) {
-    WCHAR text[512] = {};
-    GetWindowTextW(window, text, 512);
-    return text;
-}
-
 // The platform's monitor reading a local server; pages opened are recorded.
 class LocalMonitor : public TpWinUpdateMonitor {
 public:
@@ -66,7 +60,7 @@ protected:
     void answer(std::map<uint32_t, int> buttons) {
         platSetDialogIdleHook([this, buttons](HWND dialog, uint32_t id) {
             shown_.push_back(id);
-            captions_.push_back(textOf(dialog));
+            captions_.push_back(ShellTestSupport::windowText(dialog));
             auto it = buttons.find(id);
             if (it == buttons.end())
                 return;
