@@ -1,0 +1,302 @@
+#include "Application/Document/TpLayerStackView.h"
+
+#include "Components/PaintCore/Memory/PaintCoreContext.h"
+#include "Components/PaintCore/Memory/ilImage.h"
+#include "Components/PaintCore/Memory/ilPixelTypes.h"
+
+#include <cstring>
+
+namespace {
+
+TpLayerStackView::StackRenderer gRenderer = nullptr;
+TpLayerStackView::ShapePointsHook gShapePoints = nullptr;
+
+// The colour of the view where the stack renders nothing (no renderer, no
+// stack): the grey around a canvas.
+constexpr uint8_t kBackdrop[4] = {0x80, 0x80, 0x80, 0xFF};
+
+bool intersects(const ImageBox& a, const ImageBox& b) {
+    return !a.isEmpty() && !b.isEmpty() && a.x < b.x + b.nx && b.x < a.x + a.nx &&
+           a.y < b.y + b.ny && b.y < a.y + a.ny;
+}
+
+} // namespace
+
+TpLayerStackView::StackRenderer TpLayerStackView::setStackRenderer(StackRenderer renderer) {
+    StackRenderer previous = gRenderer;
+    gRenderer = renderer;
+    return previous;
+}
+
+void TpLayerStackView::setShapePointsHook(ShapePointsHook hook) {
+    gShapePoints = hook;
+}
+
+TpLayerStackView::TpLayerStackView(int32_t stackHandle) : stackHandle_(stackHandle) {}
+
+TpLayerStackView::~TpLayerStackView() {
+    cancelRedraw();
+}
+
+void TpLayerStackView::release() {
+    if (--references_ <= 0)
+        delete this;
+}
+
+void TpLayerStackView::setWindow(Window* window) {
+    window_ = window;
+}
+
+void TpLayerStackView::setMemorySize(int32_t width, int32_t height) {
+    memoryWidth_ = width > 0 ? width : 0;
+    memoryHeight_ = height > 0 ? height : 0;
+}
+
+int32_t TpLayerStackView::width() const {
+    return window_ ? window_->clientWidth() : memoryWidth_;
+}
+
+int32_t TpLayerStackView::height() const {
+    return window_ ? window_->clientHeight() : memoryHeight_;
+}
+
+ImageBox TpLayerStackView::viewBox() const {
+    if (!window_)
+        return ImageBox();
+    return ImageBox(0, 0, 0, window_->clientWidth(), window_->clientHeight(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Host view operations
+
+void TpLayerStackView::redrawNow() {
+    invalidateAll(true);
+}
+
+void TpLayerStackView::updateDisplay(bool) {
+    invalidateAll(true);
+}
+
+void TpLayerStackView::onRedrawTimer(void* context) {
+    auto* view = static_cast<TpLayerStackView*>(context);
+    // One shot: the host timers repeat until stopped.
+    view->cancelRedraw();
+    view->redrawNow();
+}
+
+void TpLayerStackView::requestRedraw(int32_t delayMs) {
+    cancelRedraw();
+    if (suspended_) {
+        redrawWhileSuspended_ = true;
+        return;
+    }
+    const PaintHostCallbacks& host = paintCoreContext().host();
+    if (!host.startTimer)
+        return;
+    const int32_t timer = host.startTimer(delayMs, &TpLayerStackView::onRedrawTimer, this);
+    redrawTimer_ = timer > 0 ? timer : 0;
+}
+
+void TpLayerStackView::cancelRedraw() {
+    if (redrawTimer_ <= 0)
+        return;
+    const PaintHostCallbacks& host = paintCoreContext().host();
+    if (host.stopTimer)
+        host.stopTimer(redrawTimer_);
+    redrawTimer_ = 0;
+}
+
+void TpLayerStackView::setDrawingBracket(int32_t flag) {
+    suspended_ = flag != 0;
+    if (!suspended_ && redrawWhileSuspended_) {
+        redrawWhileSuspended_ = false;
+        redrawNow();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Invalidation
+
+void TpLayerStackView::invalidateBox(const ImageBox& box, bool immediate) {
+    if (box.isEmpty())
+        return;
+    ImageBox region = box;
+    // A translucent pad must be drawn whole over a fresh canvas, or the part
+    // outside the repaint would keep a picture blended twice.
+    TpOverlayPosition padPosition;
+    ImageBox padBox;
+    if (colorPad_ && overlayInfoOfImage(colorPad_.get(), &padPosition, &padBox, nullptr, nullptr) &&
+        intersects(region, padBox))
+        region.unite(region, padBox);
+    const bool now = immediate && !deferUpdates_;
+    if (window_) {
+        window_->invalidateViewBox(region, now);
+        return;
+    }
+    if (now)
+        repaintBox(region);
+}
+
+void TpLayerStackView::invalidateBoxClipped(const ImageBox& box, bool immediate) {
+    const ImageBox inside =
+        ImageBox::intersect(box, ImageBox(0, 0, box.z, width(), height(), box.nz));
+    if (!inside.isEmpty())
+        invalidateBox(inside, immediate);
+}
+
+void TpLayerStackView::invalidateAll(bool immediate) {
+    const int32_t w = width();
+    const int32_t h = height();
+    if (w > 0 && h > 0)
+        invalidateBox(ImageBox(0, 0, 0, w, h, 1), immediate);
+}
+
+void TpLayerStackView::repaintBox(const ImageBox& box) {
+    (void)paint(box);
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+void TpLayerStackView::renderCanvas() {
+    const int32_t w = width();
+    const int32_t h = height();
+    if (w != canvasWidth_ || h != canvasHeight_) {
+        canvasWidth_ = w > 0 ? w : 0;
+        canvasHeight_ = h > 0 ? h : 0;
+        canvas_.assign(size_t(canvasWidth_) * size_t(canvasHeight_) * 4, 0);
+        for (size_t i = 0; i < canvas_.size(); i += 4)
+            std::memcpy(&canvas_[i], kBackdrop, 4);
+    }
+    if (frozen_ || canvas_.empty() || !gRenderer)
+        return;
+    gRenderer(canvas_.data(), canvasWidth_, canvasHeight_, stackHandle_);
+}
+
+void TpLayerStackView::freezeCanvas(bool frozen) {
+    frozen_ = frozen;
+    if (!frozen_)
+        invalidateAll(true);
+}
+
+void TpLayerStackView::setRotation(float degrees, float centreX, float centreY) {
+    rotation_ = degrees;
+    centreX_ = centreX;
+    centreY_ = centreY;
+}
+
+void TpLayerStackView::addPicture(ilImage* image, int32_t x, int32_t y, float opacity) {
+    if (!image || image->getWidth() <= 0 || image->getHeight() <= 0 || image->getChannels() != 4 ||
+        image->getDataType() != DataType::UChar)
+        return;
+    const int32_t w = image->getWidth();
+    const int32_t h = image->getHeight();
+    std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4, 0);
+    // Pictures are read whole each paint: they are small, and their owners
+    // draw into them in place between paints.
+    if (image->readRegion(0, 0, 0, w, h, 1, pixels.data(), 0, 0, 0, w, h, 1, nullptr) != 0)
+        return;
+    pictures_.push_back(std::move(pixels));
+    TpCanvasFrame::Item item;
+    item.picture.pixels = pictures_.back().data();
+    item.picture.width = w;
+    item.picture.height = h;
+    item.picture.x = x;
+    item.picture.y = y;
+    item.picture.opacity = opacity;
+    frame_.items.push_back(std::move(item));
+}
+
+const TpCanvasFrame& TpLayerStackView::paint(const ImageBox& box) {
+    renderCanvas();
+    ++paints_;
+    pictures_.clear();
+    frame_ = TpCanvasFrame();
+    frame_.canvas = canvas_.empty() ? nullptr : canvas_.data();
+    frame_.width = canvasWidth_;
+    frame_.height = canvasHeight_;
+    frame_.rotation = rotation_;
+    frame_.centreX = centreX_;
+    frame_.centreY = centreY_;
+    frame_.changed = box;
+    // Picture pointers must not move while the frame is built.
+    pictures_.reserve(overlays().size() + 3);
+
+    addPicture(puck_.get(), puckPosition_.x, puckPosition_.y, 1.0f);
+    addPicture(lagoon_.get(), lagoonPosition_.x, lagoonPosition_.y, 1.0f);
+    for (const Overlay& overlay : overlays())
+        addPicture(overlay.image.get(), overlay.position.x, overlay.position.y, overlay.opacity);
+    if (gShapePoints) {
+        int32_t count = 0;
+        bool closed = false;
+        std::unique_ptr<float[]> points(gShapePoints(&count, &closed));
+        if (points && count > 1) {
+            TpCanvasFrame::Item item;
+            item.isLine = true;
+            item.line.points.assign(points.get(), points.get() + size_t(count) * 2);
+            item.line.closed = closed;
+            frame_.items.push_back(std::move(item));
+        }
+    }
+    addPicture(puckOutline_.get(), puckPosition_.x, puckPosition_.y, 1.0f);
+    return frame_;
+}
+
+// ---------------------------------------------------------------------------
+// Pictures placed by the view
+
+ImageBox TpLayerStackView::pictureBox(ilImage* image, int32_t x, int32_t y) const {
+    if (!image)
+        return ImageBox();
+    return ImageBox(x, y, 0, image->getWidth(), image->getHeight(), 1);
+}
+
+void TpLayerStackView::setPuckImage(ilImage* image) {
+    if (puck_.get() == image)
+        return;
+    const ImageBox before = pictureBox(puck_.get(), puckPosition_.x, puckPosition_.y);
+    puck_ = image;
+    invalidateBox(before, true);
+    invalidateBox(pictureBox(image, puckPosition_.x, puckPosition_.y), true);
+}
+
+void TpLayerStackView::setPuckOutlineImage(ilImage* image) {
+    if (puckOutline_.get() == image)
+        return;
+    const ImageBox before = pictureBox(puckOutline_.get(), puckPosition_.x, puckPosition_.y);
+    puckOutline_ = image;
+    invalidateBox(before, true);
+    invalidateBox(pictureBox(image, puckPosition_.x, puckPosition_.y), true);
+}
+
+void TpLayerStackView::setPuckPosition(int32_t x, int32_t y) {
+    const TpOverlayPosition position{x, y};
+    if (position == puckPosition_)
+        return;
+    ImageBox before;
+    before.unite(pictureBox(puck_.get(), puckPosition_.x, puckPosition_.y),
+                 pictureBox(puckOutline_.get(), puckPosition_.x, puckPosition_.y));
+    puckPosition_ = position;
+    ImageBox after;
+    after.unite(pictureBox(puck_.get(), x, y), pictureBox(puckOutline_.get(), x, y));
+    invalidateBox(before, true);
+    invalidateBox(after, true);
+}
+
+void TpLayerStackView::setLagoonImage(ilImage* image, const TpOverlayPosition& position) {
+    const ImageBox before = pictureBox(lagoon_.get(), lagoonPosition_.x, lagoonPosition_.y);
+    lagoon_ = image;
+    lagoonPosition_ = position;
+    invalidateBox(before, true);
+    invalidateBox(pictureBox(image, position.x, position.y), true);
+}
+
+void TpLayerStackView::setColorPadImage(ilImage* image) {
+    colorPad_ = image;
+}
+
+void TpLayerStackView::advanceSelectionStipple() {
+    for (uint16_t& pattern : stipple_)
+        pattern = uint16_t((pattern << 1) | (pattern >> 15));
+    stipplePhase_ = (stipplePhase_ + 1) % 12;
+}

@@ -1,0 +1,181 @@
+#pragma once
+
+#include "Application/Document/TpCanvasFrame.h"
+#include "Application/Document/TpLSVBase.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+/// The canvas view of one layer stack: what the paint core knows as the
+/// stack's host view (reference counted, redrawn now or after a delay) and
+/// what the canvas window shows. Each paint renders the stack into a
+/// view-sized buffer at the view's zoom and pan and hands it, with what
+/// lies above the canvas, to the window as a `TpCanvasFrame`.
+///
+/// Above the canvas, in drawing order: the puck image, the lagoon image,
+/// the overlay elements of `TpLSVBase`, the shape tool's points (a line
+/// strip, or a loop when closed) and the puck outline image. The colour
+/// pad's element widens any repaint that touches it to its whole box.
+///
+/// Without a window (`setWindow` not called or null) the view is
+/// memory-backed: an immediate repaint renders at once into the buffer.
+///
+/// Ownership: reference counted; the stack takes the first reference and
+/// the view deletes itself when the last one goes. The window is not owned.
+/// Threads: UI thread.
+class TpLayerStackView : public TpLSVBase {
+public:
+    /// The window that shows a view: its client size and the invalidation
+    /// of a view box (the window's paint then asks the view for a frame
+    /// through `paint`).
+    class Window {
+    public:
+        virtual ~Window() = default;
+        virtual int32_t clientWidth() const = 0;
+        virtual int32_t clientHeight() const = 0;
+        /// Invalidates the window rows of a view box (y flipped); with
+        /// `updateNow` the window paints before this returns.
+        virtual void invalidateViewBox(const ImageBox& box, bool updateNow) = 0;
+    };
+
+    /// Renders the stack into a buffer of width x height 32-bit pixels
+    /// (bottom row first) at the stack's zoom and pan.
+    using StackRenderer = void (*)(void* buffer, int32_t width, int32_t height,
+                                   int32_t stackHandle);
+    /// Replaces the process's stack renderer (null: the buffer keeps what
+    /// it holds); answers the previous one.
+    static StackRenderer setStackRenderer(StackRenderer renderer);
+
+    /// The shape tool's points in view pixels (x0, y0, x1, y1, ...; allocated
+    /// with new[], freed by the view) and whether they close a loop; null
+    /// when no shape is under way.
+    using ShapePointsHook = float* (*)(int32_t* count, bool* closed);
+    static void setShapePointsHook(ShapePointsHook hook);
+
+    explicit TpLayerStackView(int32_t stackHandle);
+    ~TpLayerStackView() override;
+
+    void retain() { ++references_; }
+    /// Drops a reference; the view is deleted when none is left.
+    void release();
+    int32_t references() const { return references_; }
+    int32_t stackHandle() const { return stackHandle_; }
+
+    /// Shows the view in a window (null: memory-backed).
+    void setWindow(Window* window);
+    Window* window() const { return window_; }
+    /// The size of a memory-backed view (a window's client size rules
+    /// otherwise).
+    void setMemorySize(int32_t width, int32_t height);
+    int32_t width() const;
+    int32_t height() const;
+
+    // The host view's operations.
+
+    /// Repaints what the stack changed (the whole view when it cannot tell)
+    /// at once.
+    void redrawNow();
+    /// Rebuilds the display from the stack: everything is repainted.
+    void updateDisplay(bool flag);
+    /// Replaces a pending redraw by one after the delay, through a host
+    /// timer; nothing while the view's drawing is suspended.
+    void requestRedraw(int32_t delayMs);
+    void cancelRedraw();
+    bool canRedraw() const { return true; }
+    bool isRedrawPending() const { return redrawTimer_ > 0; }
+
+    /// The previews' drawing bracket: 1 before they draw (the view's
+    /// drawing is suspended), 0 after (a redraw asked meanwhile runs now).
+    void setDrawingBracket(int32_t flag);
+    bool isDrawingSuspended() const { return suspended_; }
+
+    // Painting.
+
+    /// Renders the stack and builds the frame that shows the view box
+    /// (empty: the whole view). The frame's pointers stay valid until the
+    /// next paint.
+    const TpCanvasFrame& paint(const ImageBox& box);
+    /// How often the view was painted.
+    int32_t paintCount() const { return paints_; }
+    /// While frozen the canvas shows the picture it had when it froze and
+    /// the stack is not rendered.
+    void freezeCanvas(bool frozen);
+    bool isCanvasFrozen() const { return frozen_; }
+    /// The view's rotation, applied by the window when it can turn the
+    /// canvas.
+    void setRotation(float degrees, float centreX, float centreY);
+
+    // Invalidation.
+
+    void invalidateBox(const ImageBox& box, bool immediate) override;
+    /// Invalidates the part of the box that lies inside the view.
+    void invalidateBoxClipped(const ImageBox& box, bool immediate);
+    void invalidateAll(bool immediate);
+    /// While set, immediate repaints only invalidate.
+    bool deferUpdates() const { return deferUpdates_; }
+    void setDeferUpdates(bool defer) { deferUpdates_ = defer; }
+    /// x, y, width, height of the view; zeros without a window.
+    ImageBox viewBox() const;
+
+    // Pictures that the view itself places.
+
+    /// The puck image (drawn below every overlay) and its outline (drawn
+    /// above them), sharing one lower-left position; null removes one.
+    void setPuckImage(ilImage* image);
+    void setPuckOutlineImage(ilImage* image);
+    void setPuckPosition(int32_t x, int32_t y);
+    /// The lagoon picture and its lower-left position; the old and the new
+    /// box are repainted.
+    void setLagoonImage(ilImage* image, const TpOverlayPosition& position);
+    /// The colour pad's picture (shown as an overlay element): a repaint
+    /// that touches its element's box repaints the whole box. Null clears.
+    void setColorPadImage(ilImage* image);
+
+    // The selection outline's marching dashes.
+
+    /// Rotates both 16-bit patterns left by one bit and moves the phase on
+    /// (0..11).
+    void advanceSelectionStipple();
+    uint16_t selectionStipple(int which) const { return stipple_[which & 1]; }
+    int32_t selectionStipplePhase() const { return stipplePhase_; }
+
+private:
+    static void onRedrawTimer(void* context);
+    void renderCanvas();
+    void addPicture(ilImage* image, int32_t x, int32_t y, float opacity);
+    ImageBox pictureBox(ilImage* image, int32_t x, int32_t y) const;
+    void repaintBox(const ImageBox& box);
+
+    int32_t stackHandle_;
+    int32_t references_ = 0;
+    Window* window_ = nullptr;
+    int32_t memoryWidth_ = 0;
+    int32_t memoryHeight_ = 0;
+    int32_t redrawTimer_ = 0;
+    bool suspended_ = false;
+    bool redrawWhileSuspended_ = false;
+    bool deferUpdates_ = false;
+    bool frozen_ = false;
+    int32_t paints_ = 0;
+    float rotation_ = 0.0f;
+    float centreX_ = 0.0f;
+    float centreY_ = 0.0f;
+
+    ilImageRef puck_;
+    ilImageRef puckOutline_;
+    TpOverlayPosition puckPosition_;
+    ilImageRef lagoon_;
+    TpOverlayPosition lagoonPosition_;
+    ilImageRef colorPad_;
+
+    uint16_t stipple_[2] = {0x0F0F, 0xF0F0};
+    int32_t stipplePhase_ = 0;
+
+    std::vector<uint8_t> canvas_;
+    int32_t canvasWidth_ = 0;
+    int32_t canvasHeight_ = 0;
+    /// Pixels of the pictures of the last frame.
+    std::vector<std::vector<uint8_t>> pictures_;
+    TpCanvasFrame frame_;
+};
