@@ -7,8 +7,8 @@
 
 namespace TpViewGeometry {
 
-void applyViewSetting(CanvasTransform& t, float zoom, float offsetX, float offsetY,
-                      float rotation, float centreX, float centreY, float tolerance) {
+void applyViewSetting(CanvasTransform& t, float zoom, float offsetX, float offsetY, float rotation,
+                      float centreX, float centreY, float tolerance) {
     if (std::fabs(rotation - t.rotation) >= tolerance) {
         t.rotation = rotation;
         // An unturned view keeps its centre at the origin: only then are the

@@ -118,8 +118,11 @@ TEST(TpLSVBase, OpacityIsClampedAndRepaintsOnlyWhenChangedOrForced) {
         bool force;
         float stored;
         size_t repaints;
-    } cases[] = {{1.0f, false, 1.0f, 0}, {1.0f, true, 1.0f, 1}, {0.25f, false, 0.25f, 1},
-                 {-3.0f, false, 0.0f, 1}, {0.0f, false, 0.0f, 0}};
+    } cases[] = {{1.0f, false, 1.0f, 0},
+                 {1.0f, true, 1.0f, 1},
+                 {0.25f, false, 0.25f, 1},
+                 {-3.0f, false, 0.0f, 1},
+                 {0.0f, false, 0.0f, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.set << (c.force ? " forced" : ""));
         view.requests.clear();
@@ -186,7 +189,8 @@ TEST(TpLSVBase, ChangesRepaintTheOldAndTheNewBoxes) {
 
 TEST(TpLSVBase, ElementsHoldTheirImage) {
     RecordingView view;
-    ilImage* raw = new ilDKMemoryImg(ilSize(2, 2, 1, 4), DataType::UChar, DimensionOrder::Interleaved);
+    ilImage* raw =
+        new ilDKMemoryImg(ilSize(2, 2, 1, 4), DataType::UChar, DimensionOrder::Interleaved);
     {
         ilImageRef mine(raw);
         view.addOverlay(raw, {0, 0});

@@ -216,16 +216,16 @@ TEST_F(LayerStackViewTest, PucksAndTheLagoonRepaintWhereTheyWereAndAre) {
     view->setPuckImage(puck.get());
     window.boxes.clear();
     view->setPuckPosition(10, 10);
-    EXPECT_EQ(window.boxes, (std::vector<ImageBox>{ImageBox(0, 0, 0, 4, 4, 1),
-                                                   ImageBox(10, 10, 0, 4, 4, 1)}));
+    EXPECT_EQ(window.boxes,
+              (std::vector<ImageBox>{ImageBox(0, 0, 0, 4, 4, 1), ImageBox(10, 10, 0, 4, 4, 1)}));
     window.boxes.clear();
     view->setPuckPosition(10, 10);
     EXPECT_TRUE(window.boxes.empty());
     view->setLagoonImage(lagoon.get(), {2, 3});
     window.boxes.clear();
     view->setLagoonImage(lagoon.get(), {40, 30});
-    EXPECT_EQ(window.boxes, (std::vector<ImageBox>{ImageBox(2, 3, 0, 8, 6, 1),
-                                                   ImageBox(40, 30, 0, 8, 6, 1)}));
+    EXPECT_EQ(window.boxes,
+              (std::vector<ImageBox>{ImageBox(2, 3, 0, 8, 6, 1), ImageBox(40, 30, 0, 8, 6, 1)}));
     view->setWindow(nullptr);
 }
 

@@ -19,8 +19,7 @@ TEST(TpViewGeometry, TheCentreRuleFollowsTheTurn) {
     } cases[] = {
         {"a turn takes the given centre", 0, 0, 0, 30, 50, 40, 30, 50, 40},
         {"back to 0 puts the centre at the origin", 30, 50, 40, 0, 50, 40, 0, 0, 0},
-        {"a turn below the tolerance keeps turn and centre", 30, 50, 40, 30.005f, 7, 7, 30, 50,
-         40},
+        {"a turn below the tolerance keeps turn and centre", 30, 50, 40, 30.005f, 7, 7, 30, 50, 40},
         {"exactly the tolerance counts", 30, 50, 40, 30.01f, 7, 8, 30.01f, 7, 8},
         {"near 0 counts as unturned", 30, 50, 40, 0.004f, 7, 8, 0.004f, 0, 0},
         {"unturned stays at the origin", 0, 0, 0, 0, 60, 60, 0, 0, 0},
@@ -55,10 +54,10 @@ TEST(TpViewGeometry, CentringPutsTheCanvasCentreOnTheViewCentre) {
         int vw, vh;
         float offsetX, offsetY;
     } cases[] = {
-        {1, 100, 50, 200, 100, -50, -25},     // smaller canvas: negative offsets
-        {1, 101, 51, 200, 100, -49, -24},     // odd differences: the half goes toward 0
-        {1, 400, 300, 200, 100, 100, 100},    // larger canvas
-        {2, 100, 50, 200, 100, 0, 0},         // fills exactly at 200 %
+        {1, 100, 50, 200, 100, -50, -25},  // smaller canvas: negative offsets
+        {1, 101, 51, 200, 100, -49, -24},  // odd differences: the half goes toward 0
+        {1, 400, 300, 200, 100, 100, 100}, // larger canvas
+        {2, 100, 50, 200, 100, 0, 0},      // fills exactly at 200 %
         {0.5f, 1000, 1000, 200, 100, 150, 200},
     };
     for (const Case& c : cases) {
