@@ -33,3 +33,7 @@ struct TpPaintCoreUndoHooks {
 
 /// The process-wide table, all entries null until filled.
 TpPaintCoreUndoHooks& paintCoreUndoHooks();
+
+/// Fills the table from the process's paint manager and its undo database
+/// (the undo list the callback installs, or one made then).
+void connectPaintCoreUndoHooks();

@@ -1,6 +1,8 @@
 #include "Application/Shell/Program/TpAppRunner.h"
 
 #include "Application/Actions/TpActionCatalogue.h"
+#include "Application/Actions/TpPaintCoreUndoHooks.h"
+#include "Application/Actions/TpUndoBridge.h"
 #include "Application/BrushTool/TpStrokeEvents.h"
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/Program/TpCommandLine.h"
@@ -9,6 +11,7 @@
 #include "Application/Shell/TpGLDriverCheck.h"
 #include "Application/Shell/TpLocaleManager.h"
 #include "Application/Shell/TpMainMessageLoop.h"
+#include "Application/Shell/TpPaintHostCallbacks.h"
 #include "Application/Shell/TpStartupLock.h"
 #include "Application/Shell/TpVersionManager.h"
 #include "Application/Shell/Win32/TpDDEServer.h"
@@ -22,6 +25,8 @@
 #include "Components/Base/OS/ktMessageBox.h"
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/Base/Values/ktXMLSAXXMLReader.h"
+#include "Components/PaintCore/Brushes/BrushLibrary.h"
+#include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/Windows.h"
 
@@ -96,9 +101,15 @@ void initPaintCoreAtStartup(TpAppRunner&) {
                   u"(Intel Pentium II or better, AMD K6 or better.)", ktMessageBox::IconError);
         std::exit(0);
     }
-    // FIXME: the host callback table, the paint manager with its image
-    // limits and colour order, and the paint undo list join here with the
-    // paint manager.
+    installBrushLibrary();
+    installPaintHostCallbacks();
+    PaintManager& manager = thePaintManager();
+    manager.init();
+    // Layers keep their pixels blue first: stamps take colours in that order.
+    manager.bgrOrder = true;
+    manager.setImageSizeLimits(30000, 40960000);
+    connectPaintCoreUndoHooks();
+    (void)installPaintCoreUndoCallback();
 }
 
 void installConsoleWriter(TpAppRunner& runner) {
@@ -145,8 +156,9 @@ int runApplication(TpAppRunner& runner, const std::vector<IString>& arguments) {
     TpLocaleManager::instance()->loadLanguage();
 
     if (!TpGLDriverCheck::instance().isUsable())
-        showError(u"", u"The video driver may not be installed correctly, canvas rotation is not "
-                       u"supported!",
+        showError(u"",
+                  u"The video driver may not be installed correctly, canvas rotation is not "
+                  u"supported!",
                   ktMessageBox::IconWarning);
     initPaintCoreAtStartup(runner);
 

@@ -210,13 +210,19 @@ void Layer::setOffset(float x, float y) {
     applyTransform(identity, x, y);
 }
 
-void Layer::applyTransform(CanvasTransform, float x, float y) {
+void Layer::applyTransform(CanvasTransform t, float x, float y) {
     if ((flags & LayerFlags::KeepsOffset) == 0)
         return;
     if (x != offsetX || y != offsetY)
         markOwnerStencilDirty(true);
     offsetX = x;
     offsetY = y;
+    if (proxyActive) {
+        // The kept offset follows, so that ending proxy mode keeps the move.
+        const LayerPivot p = getPivot();
+        savedOffsetX = p.x + (x - p.x - float(resampleOriginX)) / t.sx;
+        savedOffsetY = p.y + (y - p.y - float(resampleOriginY)) / t.sy;
+    }
     thumbnailDirty = true;
 }
 

@@ -99,6 +99,22 @@ public:
     /// Leaves proxy mode: the saved images and offset come back, the working
     /// copies are dropped. Nothing outside proxy mode.
     virtual void endProxy();
+    /// Enters proxy mode (nothing when in it already): the images and the
+    /// offset are kept aside, the layer shows working copies, and the
+    /// previews resample from copies of their own. Mode 0 bakes the stencil
+    /// into the working colour copy and moves the content to the origin
+    /// (the offset takes the move); another mode keeps everything in place.
+    virtual void beginProxy(int32_t mode, int32_t arg);
+    /// Shows the transform (zoom, rotation about the pivot, then the pan)
+    /// without changing the kept images: every preview starts again from
+    /// them and draws into the layer's preview image, which the layer shows
+    /// in place of its colour image. The filter codes (1 bilinear, 2
+    /// bicubic, others nearest) apply when drawing smaller (minify) or
+    /// larger (magnify). Nothing outside proxy mode.
+    virtual void previewTransform(CanvasTransform t, int32_t minifyFilter, int32_t magnifyFilter);
+    /// Leaves proxy mode and resamples the real pixels through the
+    /// transform; the offset places the result.
+    virtual void commitTransform(CanvasTransform t, int32_t minifyFilter, int32_t magnifyFilter);
     /// Quad transforms belong to shape layers; a plain layer ignores them.
     virtual void commitQuadTransform(ktQuad* corners, int32_t filter, int32_t unused,
                                      double exponentX, double exponentY);
@@ -177,6 +193,30 @@ public:
     /// Moves the pixels of colour and stencil by the offset (truncated
     /// toward zero with each box's start) and sets the offset to 0.
     void bakeOffset();
+    /// A new smart image (one reference for the caller) holding the content
+    /// (stencil baked, grown by margin on every side) with its corner at
+    /// (0, 0); the offset grows by the corner so that the copy sits where
+    /// the content was. Ends proxy mode first; the colour image is left as
+    /// it is. Null when proxy mode could not be ended.
+    ilImage* extractAtOrigin(int32_t margin);
+    /// Replaces the content by the replacement's box from (0, 0): the
+    /// colour image's data and the previous image's box from (0, 0) are
+    /// cleared to the replacement's fill value first.
+    void replaceContent(ilImage* previous, ilImage* replacement);
+    /// Drops the image the transform previews were drawn into.
+    void releasePreviewImage();
+
+    // Mirrors and quarter turns move whole 128 x 128 tiles: each tile is
+    // turned in place in its page and written to its new place; tiles of
+    // one value are copied as they are.
+    /// Mirrors the content within its tile-aligned box, vertically then
+    /// horizontally when both are asked; a layer that keeps an offset keeps
+    /// its content box. The stencil and the offset are baked first.
+    void flip(bool horizontal, bool vertical);
+    /// Turns the content's tile-aligned box (W x H) by a quarter about its
+    /// corner: pixel (u, v) of the box goes to (H - 1 - v, u), or with
+    /// counterTurn to (v, W - 1 - u). The offset is not changed.
+    void rotateQuarter(bool counterTurn);
     /// Fills the data boxes of colour and stencil with their own fill
     /// values, except the part inside keep (none: all of it).
     void fillOutside(const ImageBox* keep);
@@ -292,6 +332,12 @@ public:
     int32_t preserveTransparency = 0;
     ResourceRef<LayerTextObj> textObject;
     bool combinedStencilDirty = true;
+    /// The image this layer's transform previews are drawn into and the
+    /// 256-aligned box it was made for: reused while the box stays the same,
+    /// dropped by a commit. Each layer has its own, so layers previewed
+    /// together never show each other's pixels.
+    ilImageRef previewImage;
+    ImageBox previewBox{0, 0, 0, 0, 0, 1};
 
     /// The process-wide image the effective image of a layer is rendered
     /// into; the destruction of any layer releases it.

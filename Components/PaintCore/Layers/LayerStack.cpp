@@ -589,8 +589,14 @@ void LayerStack::setMaskColor(const ktColor& color) {
 
 void LayerStack::setSelectionOpacity(float opacity) {
     selectionOpacity = opacity;
-    if (selectionLayer)
-        selectionLayer->overlayOpacity = opacity;
+    if (!selectionLayer)
+        return;
+    selectionLayer->overlayOpacity = opacity;
+    // A shown overlay is drawn again at once.
+    if (selectionLayer->visible) {
+        setCachedComposite(nullptr);
+        refresh(false, true);
+    }
 }
 
 void LayerStack::setMaskOverlayOpacity(float opacity) {

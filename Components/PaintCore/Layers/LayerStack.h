@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "Components/Base/Utility/ktColor.h"
 #include "Components/Base/Utility/ktRTBSignal.h"
 #include "Components/PaintCore/Layers/CanvasTransform.h"
+#include "Components/PaintCore/Layers/FloodFillOperation.h"
 #include "Components/PaintCore/Layers/Layer.h"
 #include "Components/PaintCore/Layers/LayerPrefixCache.h"
+#include "Components/PaintCore/Layers/LayerTransform.h"
 #include "Components/PaintCore/Layers/ScreenBuffer.h"
 #include "Components/PaintCore/Memory/ImageBox.h"
 #include "Components/PaintCore/Memory/PaintHostCallbacks.h"
@@ -17,7 +20,6 @@
 #include "Components/PaintCore/PaintOps/PaintOps.h"
 
 class ImagePaintObj;
-class SketchFloodFillOperation;
 
 /// Handles of the paint manager's calls: a stack slot (0..511), a 1-based
 /// layer position from the bottom (count + 1: the selection layer) and a
@@ -64,6 +66,19 @@ struct PaintSourceRequest {
     float radius = 0;
     float rotation = 0;
     float aspect = 1;
+};
+
+class ColorAdjustParm;
+
+/// A flood fill as the paint bucket asks for it: the seed in view
+/// coordinates, the tolerance (0..1), the colour, whether the merged image
+/// of all layers decides the region, and the layer (-2: the current one).
+struct FloodFillRequest {
+    int32_t x = 0, y = 0;
+    float tolerance = 0;
+    ktColor color;
+    bool sampleMerged = false;
+    LayerHandle handle = -2;
 };
 
 /// The request of LayerStack::copyRegionRotated.
@@ -322,15 +337,6 @@ public:
     /// recomposited and redrawn, and the change announced.
     void setViewOption(bool on);
 
-    // Proxy mode.
-    /// Ends proxy mode: clears inProxy and drops the background cache.
-    void exitProxy();
-    /// exitProxy when proxy mode is on; every edit starts with it.
-    void endRunningProxy() {
-        if (inProxy)
-            exitProxy();
-    }
-
     // Extraction.
     /// A copy of the layer as it shows (a mask layer: its coverage) with
     /// its stack position in x, y: the selected part only when asked and a
@@ -488,6 +494,122 @@ public:
     /// image cannot be made. Answers out.
     static ilImageRef* copyRegionRotated(RotatedRegionCopy request);
 
+    // Layer moves and proxy mode. While proxy mode is on, the listed layers
+    // (1-based positions, -2 the current layer) show working copies that
+    // transform previews draw into; the current layer's paint chain has no
+    // stroke image meanwhile (the stack keeps it until proxy mode ends).
+    /// Places the layer at the record's position: nothing for a missing or
+    /// shape layer or an unchanged position; unless placement is free, the
+    /// content keeps at least an edge on the canvas.
+    void moveLayer(LayerTransform record);
+    void moveLayerInt(LayerTransformInt record);
+    /// Ends a running proxy mode, takes over the options' mode, argument and
+    /// signals (the record is left without signals) and puts the listed
+    /// layers into proxy mode (shrink-wrapped first when the mode is 0).
+    void enterProxy(ProxyOptions* options, int32_t count, const int32_t* positions);
+    /// Shows the transform on every listed layer and updates the display.
+    void previewTransformList(const CanvasTransform* t, int32_t minifyFilter,
+                              int32_t magnifyFilter);
+    /// Resamples the listed layers through the transform for good (each
+    /// leaves proxy mode); the display is updated when asked.
+    void commitTransformList(const CanvasTransform* t, int32_t count, const int32_t* positions,
+                             int32_t minifyFilter, int32_t magnifyFilter, bool redraw);
+    /// Ends proxy mode: every listed layer gets its kept images and offset
+    /// back, the current layer's chain its stroke image; the query signal is
+    /// asked whether the proxy may finish and, when it may, the finish
+    /// signal is emitted once with the list. Both signals then go.
+    void exitProxy();
+    /// exitProxy when proxy mode is on; every edit starts with it.
+    void endRunningProxy() {
+        if (inProxy)
+            exitProxy();
+    }
+    /// Puts the listed layers into proxy mode again with the kept options
+    /// (those that left it, as the layers of a stack copy do).
+    void rebindProxy();
+    /// The stack keeps no proxy images: clears the proxy-composite flag.
+    void releaseProxyImages() { proxyComposite = false; }
+    void holdProxyComposite() { proxyCompositeHeld = true; }
+    void releaseProxyComposite() { proxyCompositeHeld = false; }
+    bool isProxyCompositeHeld() const { return proxyCompositeHeld; }
+
+    // Whole-layer pixel edits. The paint manager records their undo first;
+    // each ends a running proxy mode. Shape layers are left alone.
+    /// Squares of the size over the canvas in the current layer, black and
+    /// white alternating by row and column (squares at the far edges filled
+    /// whole); then the display is updated.
+    void fillCheckerboard(int32_t size);
+    /// Clears the layer's data outside the box (stack coordinates); no
+    /// redraw, the caller refreshes.
+    void clearLayerRect(const ImageBox& box, LayerHandle handle);
+    /// Clears the layer's pixels inside the box (stack coordinates); the
+    /// status of the fill, 0 when nothing was done.
+    int32_t clearLayerBox(const ImageBox& box, LayerHandle handle);
+    /// Clears the current layer where the selection selects (a partly
+    /// selected pixel keeps that part of itself), or everywhere without a
+    /// shown selection; then the display is updated.
+    void clearSelectedPixels(LayerHandle handle);
+    /// Clears the layer under the selection while the selection is shown.
+    void clearLayerInSelection(LayerHandle handle);
+    /// Clears the current layer (inside the selection while it is active)
+    /// without updating the display; under a paint mask without a selection
+    /// only the fill value is reset.
+    void clearCurrentLayerQuiet();
+    /// Clears the current layer (inside the selection while it is active,
+    /// else where the paint mask lets paint through) and updates the
+    /// display.
+    void clearCurrentLayer();
+    /// clearSelectedPixels of the current layer while the selection is
+    /// shown, else clearCurrentLayerQuiet.
+    void eraseCurrentLayer();
+    /// Zero over the data of the layer directly below the current one,
+    /// which is marked changed.
+    void clearLayerBelow();
+    /// The colour (four components in the layer's channel order,
+    /// premultiplied) times the opacity blended over the canvas in the
+    /// current layer through the paint chain, in the blend mode; then a
+    /// refresh.
+    void fillCurrentLayer(const float color[4], float opacity, int32_t mode);
+    /// Adjusts the colours of the layer's content through the paint chain
+    /// (so the selection and paint mask limit it) into the current layer.
+    void adjustLayerColors(LayerHandle handle, const ColorAdjustParm* parm);
+    /// Replaces the layer's colour image by a smart-image copy of the
+    /// image's data; the current layer stays current.
+    void setLayerImage(ilImage* image, LayerHandle handle);
+    /// Mirrors the layer's pixels and its position within the canvas.
+    void flipLayer(bool horizontal, bool vertical, LayerHandle handle);
+
+    // Flood fill and selection edits.
+    /// Fills the layer from the seed (view coordinates) through a flood
+    /// fill made by the paint core's context, reading the layer or the
+    /// merged image of all layers; an empty layer is filled whole.
+    void floodFill(const FloodFillRequest& request);
+    /// The kept fill's changed box (layer coordinates unless merged) into
+    /// the dirty box, then the display; the dirty box is left as that box.
+    void applyFillResult(Layer* layer, bool sampleMerged);
+    /// The fill colour over the canvas in the current layer (a mask layer:
+    /// its alpha in every byte).
+    void fillLayerWithFillColor();
+    /// Drops the kept flood fill.
+    void dropFillOperation() { fillOperation.reset(); }
+    /// Selects the inside of the polygon (view coordinates, count x, y
+    /// pairs); vertices on exact half and quarter pixels are nudged by 1/255
+    /// so that no sample line runs along an edge. Nothing without points.
+    void setSelectionPolygon(const float* points, int32_t count);
+    void setSelectionVisible(bool on);
+    /// Shows or hides a mask layer's action; for the selection layer the
+    /// canvas is redrawn.
+    void setLayerMaskShown(bool on, LayerPosition position);
+    /// Sets the selection mask's box (stack coordinates) to masked (255) or
+    /// selected (0), making the selection when there is none.
+    void fillSelectionBox(const ImageBox& box, bool masked);
+    /// Protects what the image covers: its coverage is added to the mask,
+    /// the image placed at (x, y) rounded half away from zero.
+    void maskUnderImage(ilImage* image, float x, float y);
+    /// The selection mask's data box in stack coordinates and whether it
+    /// holds no data (no selection layer: empty).
+    void getSelectionMaskState(bool* empty, ImageBox* bounds) const;
+
     // Fields.
     int32_t displayHold = 0;
     PaintHostView viewId = nullptr;
@@ -500,7 +622,8 @@ public:
     ResourceRef<PaintOps> displayOps;
     ImageBox canvasBounds{0, 0, 0, 0, 0, 1};
     int32_t originX = 0, originY = 0;
-    SketchFloodFillOperation* fillOperation = nullptr;
+    /// The last flood fill, kept while proxy mode is on.
+    std::unique_ptr<FloodFillOperation> fillOperation;
     ktColor fillColor;
     ktColor backgroundColor;
     int32_t layerCount = 0;
@@ -547,6 +670,10 @@ public:
     bool soloMode = false;
     bool viewOption = false;
     int32_t displayOption = 0;
+    /// The current layer's stroke image while proxy mode is on.
+    ilImageRef parkedStrokeImage;
+    bool proxyComposite = false;
+    bool proxyCompositeHeld = false;
 
     // The shared screen buffer and the size the host reported when it was
     // made.

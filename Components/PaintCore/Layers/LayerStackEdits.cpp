@@ -1,6 +1,6 @@
 // Edits of the layer list: adding, inserting, removing, deleting, moving
 // and selecting layers, their visibility and opacity, the per-layer
-// attribute setters, and the end of proxy mode that every edit starts with.
+// attribute setters.
 #include "Components/PaintCore/Layers/LayerStack.h"
 
 #include <cstdlib>
@@ -21,14 +21,6 @@ PixelValue zeroValue(int32_t channels) {
 }
 
 } // namespace
-
-// ---------------------------------------------------------------------------
-// Proxy mode
-
-void LayerStack::exitProxy() {
-    inProxy = false;
-    backgroundCache.reset();
-}
 
 // ---------------------------------------------------------------------------
 // Removing layers

@@ -131,16 +131,5 @@ void LayerStack::maskAll() {
 }
 
 void LayerStack::unmaskUnderImage(ilImage* image, float x, float y) {
-    if (!selectionLayer)
-        resetSelection();
-    if (!image || !selectionLayer->colorImage)
-        return;
-    ResourceRef<PaintOps> ops(new PaintOps(selectionLayer->colorImage.get(), 1));
-    ops->setBlendFunc(Pixel::kBlendZero, Pixel::kBlendOneMinusSrcAlpha);
-    const ImageBox box = imageDataBounds(image);
-    copyBoxTo(ops.get(), box.x + Pixel::roundHalfAway(x), box.y + Pixel::roundHalfAway(y), image,
-              box);
-    if (selectionActive)
-        updatePaintMask();
-    rebuildAboveComposite();
+    blendIntoSelection(*this, image, x, y, Pixel::kBlendZero, Pixel::kBlendOneMinusSrcAlpha);
 }

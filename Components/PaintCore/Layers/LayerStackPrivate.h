@@ -5,6 +5,9 @@
 #include "Components/PaintCore/Memory/ImageBox.h"
 #include "Components/PaintCore/Memory/PaintCoreContext.h"
 
+class LayerStack;
+class ilImage;
+
 // Helpers shared by the LayerStack source files.
 
 /// The live host table.
@@ -43,3 +46,9 @@ inline ImageBox movedBox(ImageBox box, int32_t dx, int32_t dy) {
 inline bool opaqueEnough(float opacity) {
     return opacity > 0.002f;
 }
+
+/// Blends the image's coverage into the selection mask (made when there is
+/// none) with the blend factors, the image placed at (x, y) rounded half
+/// away from zero; then the paint mask and the overlay follow.
+void blendIntoSelection(LayerStack& stack, ilImage* image, float x, float y, int srcFactor,
+                        int dstFactor);

@@ -6,6 +6,11 @@ int32_t PaintCoreContext::stackDisplayOption() {
     return 0;
 }
 
+FloodFillOperation* PaintCoreContext::makeFloodFillOperation(const ImageBox&, const ImageBox&,
+                                                             int32_t, int32_t, bool, bool, bool) {
+    return nullptr;
+}
+
 namespace {
 
 class InertContext final : public PaintCoreContext {

@@ -4,7 +4,9 @@
 
 #include "Components/PaintCore/Memory/PaintHostCallbacks.h"
 
+class FloodFillOperation;
 class LayerStack;
+struct ImageBox;
 
 /// What the layer stacks, layers and brushes ask of the paint manager that
 /// owns them: stack resolution and layer location by handle, the stroke
@@ -42,6 +44,15 @@ public:
     virtual void emitLayersChanged(bool flag) = 0;
     /// The live host table.
     virtual const PaintHostCallbacks& host() = 0;
+    /// A new flood fill (owned by the caller) over the canvas box and the
+    /// fill box, for a layer at the integer offset, reading a one-channel
+    /// source when singleChannel, the composite of all layers when
+    /// sampleAll, with the basic fill only when forceBasic. Null unless a
+    /// context provides fills.
+    virtual FloodFillOperation* makeFloodFillOperation(const ImageBox& canvas,
+                                                       const ImageBox& fillBox, int32_t offsetX,
+                                                       int32_t offsetY, bool singleChannel,
+                                                       bool sampleAll, bool forceBasic);
 };
 
 /// The installed context, or the inert one.

@@ -3,6 +3,7 @@
 // and descent from the OS/2 table, the line gap from the horizontal
 // header) so that cell metrics are those the original platform reports.
 #include "Components/Platform/GDI/GdiPrivate.h"
+#include "Components/Platform/GDI/GdiTextPrivate.h"
 
 #include "Components/Platform/Window/WindowPrivate.h"
 
@@ -23,14 +24,7 @@ using namespace PlatGdi;
 
 namespace {
 
-struct Design {
-    int upem = 2048;
-    int winAscent = 1854;
-    int winDescent = 434;
-    int lineGap = 67;
-    int avgWidth = 904;
-    int maxWidth = 4096;
-};
+using Design = FontDesign;
 
 struct Fonts {
     std::recursive_mutex mutex;
@@ -114,6 +108,36 @@ std::string resolveFamily(const std::u16string& face) {
     return familyExists(name, &spelled) ? spelled : std::string();
 }
 
+// Every scalable face of the configuration: family, bold, italic.
+struct ListedFace {
+    std::string family;
+    FontFace face;
+};
+std::vector<ListedFace> listFaces(const char* family) {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    if (family)
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcObjectSet* set = FcObjectSetBuild(FC_FAMILY, FC_WEIGHT, FC_SLANT, nullptr);
+    FcFontSet* list = FcFontList(config(), pattern, set);
+    std::vector<ListedFace> out;
+    for (int i = 0; list && i < list->nfont; ++i) {
+        FcChar8* name = nullptr;
+        if (FcPatternGetString(list->fonts[i], FC_FAMILY, 0, &name) != FcResultMatch)
+            continue;
+        int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+        FcPatternGetInteger(list->fonts[i], FC_WEIGHT, 0, &weight);
+        FcPatternGetInteger(list->fonts[i], FC_SLANT, 0, &slant);
+        out.push_back(ListedFace{reinterpret_cast<const char*>(name),
+                                 FontFace{weight >= FC_WEIGHT_BOLD, slant != FC_SLANT_ROMAN}});
+    }
+    if (list)
+        FcFontSetDestroy(list);
+    FcObjectSetDestroy(set);
+    FcPatternDestroy(pattern);
+    return out;
+}
+
 Design designOf(const std::string& family, bool bold, bool italic) {
     Fonts& f = fonts();
     std::string key = family + (bold ? "/b" : "/r") + (italic ? "i" : "");
@@ -178,22 +202,14 @@ struct Resolved {
 };
 
 void resolve(const LOGFONTW& lf, Resolved* r) {
-    r->family = resolveFamily(std::u16string(lf.lfFaceName));
-    if (r->family.empty())
-        r->family = resolveFamily(u"Arial");
-    if (r->family.empty())
-        r->family = "Sans";
-    r->bold = lf.lfWeight >= 600;
-    r->italic = lf.lfItalic != 0;
+    RealizedFont realized;
+    realizeLogFont(lf, &realized);
+    r->family = realized.family;
+    r->bold = realized.bold;
+    r->italic = realized.italic;
+    r->em = realized.emPixels;
     r->design = designOf(r->family, r->bold, r->italic);
     const Design& d = r->design;
-    double cell = d.winAscent + d.winDescent;
-    if (lf.lfHeight > 0)
-        r->em = lf.lfHeight * d.upem / cell;
-    else if (lf.lfHeight < 0)
-        r->em = -lf.lfHeight;
-    else
-        r->em = 11;
     r->ascent = static_cast<int>(std::lround(d.winAscent * r->em / d.upem));
     r->descent = static_cast<int>(std::lround(d.winDescent * r->em / d.upem));
     r->description = pango_font_description_new();
@@ -638,3 +654,68 @@ void platDrawMenuTextInStore(PlatWin::Window* top, const RECT& storeRect,
     RECT inner{storeRect.left + 8, storeRect.top, storeRect.right - 8, storeRect.bottom};
     menuText(t, inner, text, color);
 }
+
+namespace PlatGdi {
+
+std::recursive_mutex& fontMutex() {
+    return fonts().mutex;
+}
+
+PangoFontMap* fontMap() {
+    context();
+    return fonts().map;
+}
+
+std::string exactFontFamily(const std::u16string& name) {
+    std::string utf8 = platToUtf8(name);
+    if (utf8.empty())
+        return {};
+    if (asciiLower(utf8) == "arial")
+        utf8 = "Liberation Sans";
+    std::string spelled;
+    return familyExists(utf8, &spelled) ? spelled : std::string();
+}
+
+FontDesign fontDesign(const std::string& family, bool bold, bool italic) {
+    return designOf(family, bold, italic);
+}
+
+std::vector<FontFace> fontFaces(const std::string& family) {
+    std::vector<FontFace> out;
+    for (const ListedFace& f : listFaces(family.c_str()))
+        if (asciiLower(f.family) == asciiLower(family))
+            out.push_back(f.face);
+    return out;
+}
+
+std::vector<std::string> fontFamilies() {
+    std::map<std::string, std::string> byKey;
+    for (const ListedFace& f : listFaces(nullptr))
+        byKey.emplace(asciiLower(f.family), f.family);
+    std::vector<std::string> out;
+    for (auto& [key, family] : byKey)
+        out.push_back(family);
+    return out;
+}
+
+void realizeLogFont(const LOGFONTW& lf, RealizedFont* out) {
+    out->family = resolveFamily(std::u16string(lf.lfFaceName));
+    if (out->family.empty())
+        out->family = resolveFamily(u"Arial");
+    if (out->family.empty())
+        out->family = "Sans";
+    out->bold = lf.lfWeight >= 600;
+    out->italic = lf.lfItalic != 0;
+    out->underline = lf.lfUnderline != 0;
+    out->strikeOut = lf.lfStrikeOut != 0;
+    const Design d = designOf(out->family, out->bold, out->italic);
+    const double cell = d.winAscent + d.winDescent;
+    if (lf.lfHeight > 0)
+        out->emPixels = lf.lfHeight * d.upem / cell;
+    else if (lf.lfHeight < 0)
+        out->emPixels = -lf.lfHeight;
+    else
+        out->emPixels = 11;
+}
+
+} // namespace PlatGdi

@@ -15,7 +15,9 @@
 
 #include "Components/Platform/Base/ErrorCodes.h"
 #include "Components/Platform/GDI/DibSection.h"
+#include "Components/Platform/GDI/Gdi.h"
 #include "Components/Platform/GDI/PackedDib.h"
+#include "Components/Platform/Imaging/GdiplusPrivate.h"
 #include "Components/Platform/Imaging/ImagingPrivate.h"
 #include "Components/Platform/Imaging/ImagingTestHooks.h"
 
@@ -42,8 +44,6 @@ using PlatImaging::Kind;
 
 std::atomic<bool> gEncodersHidden{false};
 std::atomic<ULONG_PTR> gNextToken{1};
-
-enum class Store { Straight, Premultiplied, Opaque };
 
 struct EncoderEntry {
     ImageCodecInfo info;
@@ -104,16 +104,6 @@ const GUID& rawFormatOf(Kind kind) {
         break;
     }
     return ImageFormatMemoryBMP;
-}
-
-inline uint8_t premul(uint32_t c, uint32_t a) {
-    return uint8_t((c * a + 127) / 255);
-}
-inline uint8_t unpremul(uint32_t c, uint32_t a) {
-    if (a == 0)
-        return 0;
-    uint32_t v = (c * 255 + a / 2) / a;
-    return uint8_t(v > 255 ? 255 : v);
 }
 
 bool lockableFormat(PixelFormat f) {
@@ -203,175 +193,42 @@ Status readStream(IStream* stream, std::vector<uint8_t>& out) {
 
 } // namespace
 
-/// The state behind an Image.
-struct ImageData {
-    int32_t width = 0;
-    int32_t height = 0;
-    PixelFormat format = PixelFormatUndefined;
-    Store store = Store::Straight;
-    std::unique_ptr<uint8_t[]> owned;
-    uint8_t* scan0 = nullptr; ///< top row
-    ptrdiff_t stride = 0;
-    GUID raw = ImageFormatMemoryBMP;
-    bool hasAlpha = false;
-    REAL dpiX = 96.0f;
-    REAL dpiY = 96.0f;
-    Status last = Ok;
+// ---------------------------------------------------------------------------
+// Image state
 
-    bool locked = false;
-    Rect lockRect;
-    UINT lockFlags = 0;
-    PixelFormat lockFormat = 0;
-    std::unique_ptr<uint8_t[]> lockBuffer;
-    uint8_t* lockScan0 = nullptr;
-    ptrdiff_t lockStride = 0;
+void ImageData::adopt(PlatImaging::Decoded&& decoded) {
+    width = decoded.width;
+    height = decoded.height;
+    owned = std::move(decoded.pixels);
+    scan0 = owned.get();
+    stride = ptrdiff_t(width) * 4;
+    store = decoded.premultiplied ? Store::Premultiplied : Store::Straight;
+    format = decoded.format;
+    hasAlpha = decoded.hasAlpha;
+    raw = rawFormatOf(decoded.kind);
+    dpiX = REAL(decoded.dpiX);
+    dpiY = REAL(decoded.dpiY);
+}
 
-    bool valid() const { return scan0 != nullptr; }
-    uint8_t* at(int32_t x, int32_t y) const { return scan0 + y * stride + ptrdiff_t(x) * 4; }
+void ImageData::decodeBytes(const std::vector<uint8_t>& bytes) {
+    PlatImaging::Decoded decoded;
+    Status status = PlatImaging::decode(bytes.data(), bytes.size(), decoded);
+    if (status == Ok)
+        adopt(std::move(decoded));
+    else
+        fail(status);
+}
 
-    // One pixel as straight blue, green, red, alpha.
-    void readStraight(int32_t x, int32_t y, uint8_t out[4]) const {
-        const uint8_t* p = at(x, y);
-        switch (store) {
-        case Store::Straight:
-            std::memcpy(out, p, 4);
-            break;
-        case Store::Premultiplied:
-            out[0] = unpremul(p[0], p[3]);
-            out[1] = unpremul(p[1], p[3]);
-            out[2] = unpremul(p[2], p[3]);
-            out[3] = p[3];
-            break;
-        case Store::Opaque:
-            out[0] = p[0];
-            out[1] = p[1];
-            out[2] = p[2];
-            out[3] = 255;
-            break;
-        }
-    }
-    void writeStraight(int32_t x, int32_t y, const uint8_t in[4]) {
-        uint8_t* p = at(x, y);
-        switch (store) {
-        case Store::Straight:
-            std::memcpy(p, in, 4);
-            break;
-        case Store::Premultiplied:
-            p[0] = premul(in[0], in[3]);
-            p[1] = premul(in[1], in[3]);
-            p[2] = premul(in[2], in[3]);
-            p[3] = in[3];
-            break;
-        case Store::Opaque:
-            p[0] = in[0];
-            p[1] = in[1];
-            p[2] = in[2];
-            p[3] = 255;
-            break;
-        }
-    }
-
-    // A row of the lock rectangle into the lock format.
-    void readRow(int32_t y, PixelFormat fmt, uint8_t* dst) const {
-        const int32_t x0 = lockRect.X;
-        for (int32_t i = 0; i < lockRect.Width; ++i) {
-            const uint8_t* p = at(x0 + i, y);
-            uint8_t px[4];
-            if (fmt == PixelFormat32bppPARGB) {
-                if (store == Store::Premultiplied) {
-                    std::memcpy(px, p, 4);
-                } else if (store == Store::Opaque) {
-                    px[0] = p[0], px[1] = p[1], px[2] = p[2], px[3] = 255;
-                } else {
-                    px[0] = premul(p[0], p[3]), px[1] = premul(p[1], p[3]);
-                    px[2] = premul(p[2], p[3]), px[3] = p[3];
-                }
-            } else {
-                readStraight(x0 + i, y, px);
-                if (fmt == PixelFormat32bppRGB)
-                    px[3] = 255;
-            }
-            if (fmt == PixelFormat24bppRGB) {
-                dst[i * 3] = px[0];
-                dst[i * 3 + 1] = px[1];
-                dst[i * 3 + 2] = px[2];
-            } else {
-                std::memcpy(dst + i * 4, px, 4);
-            }
-        }
-    }
-
-    // A row of the lock buffer back into the pixels.
-    void writeRow(int32_t y, PixelFormat fmt, const uint8_t* src) {
-        const int32_t x0 = lockRect.X;
-        for (int32_t i = 0; i < lockRect.Width; ++i) {
-            uint8_t* p = at(x0 + i, y);
-            if (fmt == PixelFormat24bppRGB || fmt == PixelFormat32bppRGB) {
-                const uint8_t* s = src + i * (fmt == PixelFormat24bppRGB ? 3 : 4);
-                const uint8_t px[4] = {s[0], s[1], s[2], 255};
-                writeStraight(x0 + i, y, px);
-            } else if (fmt == PixelFormat32bppPARGB) {
-                const uint8_t* s = src + i * 4;
-                if (store == Store::Premultiplied) {
-                    std::memcpy(p, s, 4);
-                } else if (store == Store::Opaque) {
-                    p[0] = s[0], p[1] = s[1], p[2] = s[2], p[3] = 255;
-                } else {
-                    p[0] = unpremul(s[0], s[3]), p[1] = unpremul(s[1], s[3]);
-                    p[2] = unpremul(s[2], s[3]), p[3] = s[3];
-                }
-            } else {
-                writeStraight(x0 + i, y, src + i * 4);
-            }
-        }
-    }
-
-    Status allocate(int64_t w, int64_t h) {
-        if (w < 1 || h < 1 || w > INT32_MAX / 4 || h > INT32_MAX)
-            return InvalidParameter;
-        uint64_t bytes = uint64_t(w) * uint64_t(h) * 4;
-        if (bytes > PlatImaging::pixelByteLimit())
-            return OutOfMemory;
-        owned.reset(new (std::nothrow) uint8_t[bytes]());
-        if (!owned)
-            return OutOfMemory;
-        width = int32_t(w);
-        height = int32_t(h);
-        scan0 = owned.get();
-        stride = ptrdiff_t(w) * 4;
-        return Ok;
-    }
-
-    void adopt(PlatImaging::Decoded&& d) {
-        width = d.width;
-        height = d.height;
-        owned = std::move(d.pixels);
-        scan0 = owned.get();
-        stride = ptrdiff_t(width) * 4;
-        store = d.premultiplied ? Store::Premultiplied : Store::Straight;
-        format = d.format;
-        hasAlpha = d.hasAlpha;
-        raw = rawFormatOf(d.kind);
-        dpiX = REAL(d.dpiX);
-        dpiY = REAL(d.dpiY);
-    }
-
-    void fail(Status status) {
-        owned.reset();
-        scan0 = nullptr;
-        width = height = 0;
-        last = status;
-    }
-
-    void decodeBytes(const std::vector<uint8_t>& bytes) {
-        PlatImaging::Decoded decoded;
-        Status status = PlatImaging::decode(bytes.data(), bytes.size(), decoded);
-        if (status == Ok)
-            adopt(std::move(decoded));
-        else
-            fail(status);
-    }
-};
+HBITMAP newSection32(int32_t width, int32_t height, bool topDown, void** bits) {
+    BITMAPINFO bmi;
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = width;
+    bmi.bmiHeader.biHeight = topDown ? -height : height;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    return CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, bits, nullptr, 0);
+}
 
 // ---------------------------------------------------------------------------
 // Start-up and encoders
@@ -774,26 +631,31 @@ Status Bitmap::SetResolution(REAL xdpi, REAL ydpi) {
     return Ok;
 }
 
+namespace {
+
+// A 32-bit section of an image's size, for copies of its pixels.
+Status sectionFor(const ImageData& d, bool topDown, HBITMAP* section, void** bits) {
+    if (!d.valid())
+        return InvalidParameter;
+    if (d.locked)
+        return WrongState;
+    *section = newSection32(d.width, d.height, topDown, bits);
+    if (!*section)
+        return GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? OutOfMemory : Win32Error;
+    return Ok;
+}
+
+} // namespace
+
 Status Bitmap::GetHBITMAP(const Color& background, HBITMAP* out) {
     if (!out)
         return setStatus(InvalidParameter);
     *out = nullptr;
     ImageData& d = *d_;
-    if (!d.valid())
-        return setStatus(InvalidParameter);
-    if (d.locked)
-        return setStatus(WrongState);
-    BITMAPINFO bmi;
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = d.width;
-    bmi.bmiHeader.biHeight = d.height; // bottom-up
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bitmap)
-        return setStatus(GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? OutOfMemory : Win32Error);
+    HBITMAP bitmap = nullptr;
+    if (Status s = sectionFor(d, false, &bitmap, &bits); s != Ok)
+        return setStatus(s);
     const uint32_t ba = background.GetA();
     const uint32_t bg[3] = {premul(background.GetB(), ba), premul(background.GetG(), ba),
                             premul(background.GetR(), ba)};
@@ -810,6 +672,49 @@ Status Bitmap::GetHBITMAP(const Color& background, HBITMAP* out) {
         }
     }
     *out = bitmap;
+    return Ok;
+}
+
+Status Bitmap::GetHICON(HICON* icon) {
+    if (!icon)
+        return setStatus(InvalidParameter);
+    *icon = nullptr;
+    ImageData& d = *d_;
+    // Colour: straight alpha, top row first, as icon images hold it.
+    void* bits = nullptr;
+    HBITMAP colour = nullptr;
+    if (Status s = sectionFor(d, true, &colour, &bits); s != Ok)
+        return setStatus(s);
+    for (int32_t y = 0; y < d.height; ++y)
+        for (int32_t x = 0; x < d.width; ++x)
+            d.readStraight(x, y, static_cast<uint8_t*>(bits) + (size_t(y) * d.width + x) * 4);
+    // An empty mask: every pixel takes its alpha from the colour.
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colors[2];
+    } mono{};
+    mono.header.biSize = sizeof(BITMAPINFOHEADER);
+    mono.header.biWidth = d.width;
+    mono.header.biHeight = -d.height;
+    mono.header.biPlanes = 1;
+    mono.header.biBitCount = 1;
+    mono.header.biCompression = BI_RGB;
+    mono.colors[1] = RGBQUAD{255, 255, 255, 0};
+    HBITMAP mask = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&mono),
+                                    DIB_RGB_COLORS, &bits, nullptr, 0);
+    ICONINFO info;
+    info.fIcon = TRUE;
+    info.xHotspot = DWORD(d.width / 2);
+    info.yHotspot = DWORD(d.height / 2);
+    info.hbmColor = colour;
+    info.hbmMask = mask;
+    HICON made = mask ? CreateIconIndirect(&info) : nullptr;
+    DeleteObject(colour);
+    if (mask)
+        DeleteObject(mask);
+    if (!made)
+        return setStatus(OutOfMemory);
+    *icon = made;
     return Ok;
 }
 
@@ -853,171 +758,6 @@ Status Pen::SetDashStyle(DashStyle style) {
         return patternCount_ ? Ok : InvalidParameter;
     }
     return InvalidParameter;
-}
-
-// ---------------------------------------------------------------------------
-// Graphics
-
-Graphics::Graphics(Image* image) : target_(image) {
-    if (!image || !image->d_->valid())
-        last_ = InvalidParameter;
-}
-
-Graphics::~Graphics() = default;
-
-Graphics* Graphics::FromImage(Image* image) {
-    return new Graphics(image);
-}
-
-Status Graphics::GetLastStatus() const {
-    Status s = last_;
-    last_ = Ok;
-    return s;
-}
-
-Status Graphics::SetSmoothingMode(SmoothingMode mode) {
-    if (mode < SmoothingModeDefault || mode > SmoothingModeAntiAlias)
-        return last_ = InvalidParameter;
-    smoothing_ = mode;
-    return Ok;
-}
-
-namespace {
-
-// Source-over in straight terms. An opaque source, or a clear destination,
-// takes the source's bytes exactly.
-void blendOver(ImageData& d, int32_t x, int32_t y, const uint8_t s[4]) {
-    if (s[3] == 0)
-        return;
-    uint8_t t[4];
-    d.readStraight(x, y, t);
-    if (s[3] == 255 || t[3] == 0) {
-        d.writeStraight(x, y, s);
-        return;
-    }
-    const uint32_t sa = s[3], ta = t[3];
-    const uint32_t rest = ((255 - sa) * ta + 127) / 255; // the destination's share
-    const uint32_t oa = sa + rest;
-    uint8_t o[4];
-    for (int c = 0; c < 3; ++c)
-        o[c] = uint8_t((s[c] * sa + t[c] * rest + oa / 2) / oa);
-    o[3] = uint8_t(oa);
-    d.writeStraight(x, y, o);
-}
-
-} // namespace
-
-Status Graphics::Clear(const Color& color) {
-    if (last_ == InvalidParameter && !(target_ && target_->d_->valid()))
-        return InvalidParameter;
-    ImageData& d = *target_->d_;
-    if (d.locked)
-        return last_ = WrongState;
-    const uint8_t p[4] = {color.GetB(), color.GetG(), color.GetR(), color.GetA()};
-    for (int32_t y = 0; y < d.height; ++y)
-        for (int32_t x = 0; x < d.width; ++x)
-            d.writeStraight(x, y, p);
-    return Ok;
-}
-
-Status Graphics::DrawImage(Image* image, INT x, INT y, INT width, INT height) {
-    if (!target_ || !target_->d_->valid() || !image || !image->d_->valid() || width < 0 ||
-        height < 0)
-        return last_ = InvalidParameter;
-    if (image == target_)
-        return last_ = ObjectBusy;
-    ImageData& d = *target_->d_;
-    const ImageData& s = *image->d_;
-    if (d.locked || s.locked)
-        return last_ = WrongState;
-    const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
-    const int64_t x1 = std::min<int64_t>(int64_t(x) + width, d.width);
-    const int64_t y1 = std::min<int64_t>(int64_t(y) + height, d.height);
-    for (int64_t ty = y0; ty < y1; ++ty) {
-        // Nearest source pixel by pixel centres.
-        int32_t sy = int32_t(((ty - y) * 2 + 1) * s.height / (int64_t(height) * 2));
-        for (int64_t tx = x0; tx < x1; ++tx) {
-            int32_t sx = int32_t(((tx - x) * 2 + 1) * s.width / (int64_t(width) * 2));
-            uint8_t p[4];
-            s.readStraight(sx, sy, p);
-            blendOver(d, int32_t(tx), int32_t(ty), p);
-        }
-    }
-    return Ok;
-}
-
-Status Graphics::DrawLine(const Pen* pen, REAL x1, REAL y1, REAL x2, REAL y2) {
-    const PointF points[2] = {PointF(x1, y1), PointF(x2, y2)};
-    return polyline(pen, points, 2, false);
-}
-
-Status Graphics::DrawLines(const Pen* pen, const PointF* points, INT count) {
-    return polyline(pen, points, count, false);
-}
-
-Status Graphics::DrawPolygon(const Pen* pen, const PointF* points, INT count) {
-    return polyline(pen, points, count, true);
-}
-
-Status Graphics::polyline(const Pen* pen, const PointF* points, INT count, bool closed) {
-    if (!target_ || !target_->d_->valid() || !pen || !points || count < 2)
-        return last_ = InvalidParameter;
-    ImageData& d = *target_->d_;
-    if (d.locked)
-        return last_ = WrongState;
-    const Color c = pen->color_;
-    const uint8_t colour[4] = {c.GetB(), c.GetG(), c.GetR(), c.GetA()};
-
-    // The dash pattern in pixels, walked by the distance along the whole
-    // path so that dashes run on across vertices.
-    const REAL unit = pen->width_;
-    REAL period = 0;
-    for (INT i = 0; i < pen->patternCount_; ++i)
-        period += pen->pattern_[i] * unit;
-    auto on = [&](double distance) {
-        if (pen->patternCount_ == 0 || period <= 0)
-            return true;
-        double t = std::fmod(distance + double(pen->offset_) * unit, double(period));
-        if (t < 0)
-            t += period;
-        for (INT i = 0; i < pen->patternCount_; ++i) {
-            t -= pen->pattern_[i] * unit;
-            if (t < 0)
-                return (i % 2) == 0;
-        }
-        return false;
-    };
-    auto plot = [&](int64_t px, int64_t py) {
-        if (px >= 0 && py >= 0 && px < d.width && py < d.height)
-            blendOver(d, int32_t(px), int32_t(py), colour);
-    };
-
-    double travelled = 0;
-    const INT segments = closed ? count : count - 1;
-    for (INT i = 0; i < segments; ++i) {
-        const PointF& a = points[i];
-        const PointF& b = points[(i + 1) % count];
-        if (!std::isfinite(a.X) || !std::isfinite(a.Y) || !std::isfinite(b.X) ||
-            !std::isfinite(b.Y))
-            return last_ = InvalidParameter;
-        // Pixel centres lie on whole coordinates.
-        const int64_t ax = std::llround(a.X), ay = std::llround(a.Y);
-        const int64_t bx = std::llround(b.X), by = std::llround(b.Y);
-        const int64_t steps = std::max(std::llabs(bx - ax), std::llabs(by - ay));
-        const double length = std::hypot(double(b.X) - a.X, double(b.Y) - a.Y);
-        // The end point belongs to the next segment, except at the end of an
-        // open line.
-        const bool last = !closed && i == segments - 1;
-        for (int64_t k = 0; k < steps + (last ? 1 : 0); ++k) {
-            const double t = steps ? double(k) / double(steps) : 0.0;
-            const int64_t px = ax + std::llround(double(bx - ax) * t);
-            const int64_t py = ay + std::llround(double(by - ay) * t);
-            if (on(travelled + length * t))
-                plot(px, py);
-        }
-        travelled += length;
-    }
-    return Ok;
 }
 
 } // namespace Gdiplus

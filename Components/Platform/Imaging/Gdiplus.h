@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Components/Platform/Base/Base.h"
 #include "Components/Platform/Com/ComTypes.h"
@@ -10,8 +11,9 @@
 /// The image codec service, shaped as the program's code uses it: bitmaps
 /// decoded from files, streams and DIBs, locked for reading and writing in
 /// 24- and 32-bit formats, encoded by encoder identifier (chosen by MIME
-/// type from the encoder list) with resolution and JPEG quality, and a small
-/// drawing surface (image copies and aliased, dashed lines).
+/// type from the encoder list) with resolution and JPEG quality, and the
+/// drawing surface (Graphics) on bitmaps and on device contexts: shapes,
+/// images and text through cairo and pango, see Graphics below.
 ///
 /// Codecs: PNG (libpng), JPEG (libjpeg-turbo), GIF (giflib, encoded through
 /// our own colour quantiser), TIFF (libtiff), BMP (our own, every DIB form
@@ -55,10 +57,13 @@ inline constexpr UINT GetPixelFormatSize(PixelFormat format) {
     return (static_cast<UINT>(format) >> 8) & 0xFF;
 }
 
+struct LOGFONTW;
+
 namespace Gdiplus {
 
 using REAL = float;
 using ARGB = DWORD;
+using UINT16 = uint16_t;
 using ::PixelFormat;
 
 enum Status {
@@ -76,6 +81,9 @@ enum Status {
     ValueOverflow = 11,
     AccessDenied = 12,
     UnknownImageFormat = 13,
+    FontFamilyNotFound = 14,
+    FontStyleNotFound = 15,
+    NotTrueTypeFont = 16,
     UnsupportedGdiplusVersion = 17,
     GdiplusNotInitialized = 18,
 };
@@ -93,6 +101,74 @@ enum SmoothingMode {
     SmoothingModeHighQuality = 2,
     SmoothingModeNone = 3,
     SmoothingModeAntiAlias = 4,
+};
+
+enum TextRenderingHint {
+    TextRenderingHintSystemDefault = 0,
+    TextRenderingHintSingleBitPerPixelGridFit = 1,
+    TextRenderingHintSingleBitPerPixel = 2,
+    TextRenderingHintAntiAliasGridFit = 3,
+    TextRenderingHintAntiAlias = 4,
+    TextRenderingHintClearTypeGridFit = 5,
+};
+
+enum MatrixOrder {
+    MatrixOrderPrepend = 0,
+    MatrixOrderAppend = 1,
+};
+
+enum FillMode {
+    FillModeAlternate = 0,
+    FillModeWinding = 1,
+};
+
+/// Units of font sizes and source rectangles. Pixels, world and display
+/// units are the same here (96 dots per inch).
+enum Unit {
+    UnitWorld = 0,
+    UnitDisplay = 1,
+    UnitPixel = 2,
+    UnitPoint = 3,
+    UnitInch = 4,
+    UnitDocument = 5,
+    UnitMillimeter = 6,
+};
+
+/// Style bits of fonts.
+enum FontStyle {
+    FontStyleRegular = 0,
+    FontStyleBold = 1,
+    FontStyleItalic = 2,
+    FontStyleBoldItalic = 3,
+    FontStyleUnderline = 4,
+    FontStyleStrikeout = 8,
+};
+
+enum StringAlignment {
+    StringAlignmentNear = 0,
+    StringAlignmentCenter = 1,
+    StringAlignmentFar = 2,
+};
+
+enum StringTrimming {
+    StringTrimmingNone = 0,
+    StringTrimmingCharacter = 1,
+    StringTrimmingWord = 2,
+    StringTrimmingEllipsisCharacter = 3,
+    StringTrimmingEllipsisWord = 4,
+    StringTrimmingEllipsisPath = 5,
+};
+
+enum StringFormatFlags {
+    StringFormatFlagsDirectionRightToLeft = 0x0001,
+    StringFormatFlagsDirectionVertical = 0x0002,
+    StringFormatFlagsNoFitBlackBox = 0x0004,
+    StringFormatFlagsDisplayFormatControl = 0x0020,
+    StringFormatFlagsNoFontFallback = 0x0400,
+    StringFormatFlagsMeasureTrailingSpaces = 0x0800,
+    StringFormatFlagsNoWrap = 0x1000,
+    StringFormatFlagsLineLimit = 0x2000,
+    StringFormatFlagsNoClip = 0x4000,
 };
 
 enum DashStyle {
@@ -126,6 +202,19 @@ struct PointF {
     REAL Y = 0;
     PointF() = default;
     PointF(REAL x, REAL y) : X(x), Y(y) {}
+};
+
+struct RectF {
+    REAL X = 0;
+    REAL Y = 0;
+    REAL Width = 0;
+    REAL Height = 0;
+    RectF() = default;
+    RectF(REAL x, REAL y, REAL width, REAL height) : X(x), Y(y), Width(width), Height(height) {}
+    REAL GetLeft() const { return X; }
+    REAL GetTop() const { return Y; }
+    REAL GetRight() const { return X + Width; }
+    REAL GetBottom() const { return Y + Height; }
 };
 
 /// A colour as one word: alpha in bits 24-31, then red, green, blue.
@@ -297,9 +386,14 @@ public:
     /// background colour (premultiplied: over transparent black the result
     /// is the premultiplied image). The caller deletes it.
     Status GetHBITMAP(const Color& background, HBITMAP* out);
+    /// A new icon of the bitmap's pixels: a 32-bit top-down colour bitmap
+    /// with straight alpha and an empty mask. The caller destroys it
+    /// (DestroyIcon).
+    Status GetHICON(HICON* icon);
 };
 
-/// A pen of one colour and width. Dashes are in multiples of the width.
+/// A pen of one colour and width, in world units. Dashes are in multiples
+/// of the width; caps are flat and joins mitred.
 class Pen {
 public:
     explicit Pen(const Color& color, REAL width = 1.0f);
@@ -318,30 +412,301 @@ private:
     INT patternCount_ = 0; ///< 0: solid
 };
 
-/// Drawing into a bitmap. Lines are drawn aliased one pixel wide whatever
-/// the smoothing mode and pen width; dashes follow the path across
-/// vertices. Images are drawn source-over, stretched by nearest pixel.
+/// An affine transform of points as rows: x' = m11 x + m21 y + dx,
+/// y' = m12 x + m22 y + dy. Prepending an operation makes it act first,
+/// appending makes it act last.
+class Matrix {
+public:
+    Matrix() = default;
+    Matrix(REAL m11, REAL m12, REAL m21, REAL m22, REAL dx, REAL dy);
+    Status GetElements(REAL* elements) const; ///< six values: m11 m12 m21 m22 dx dy
+    Status SetElements(REAL m11, REAL m12, REAL m21, REAL m22, REAL dx, REAL dy);
+    Status Reset();
+    Status Multiply(const Matrix* matrix, MatrixOrder order = MatrixOrderPrepend);
+    Status Translate(REAL dx, REAL dy, MatrixOrder order = MatrixOrderPrepend);
+    Status Scale(REAL sx, REAL sy, MatrixOrder order = MatrixOrderPrepend);
+    /// Degrees; positive turns from the x axis toward the y axis (clockwise
+    /// on a surface whose y runs down).
+    Status Rotate(REAL angle, MatrixOrder order = MatrixOrderPrepend);
+    /// InvalidParameter for a matrix that cannot be inverted.
+    Status Invert();
+    Status TransformPoints(PointF* points, INT count = 1) const;
+    BOOL IsIdentity() const;
+    REAL OffsetX() const { return m_[4]; }
+    REAL OffsetY() const { return m_[5]; }
+
+private:
+    REAL m_[6] = {1, 0, 0, 1, 0, 0};
+};
+
+/// What fills shapes and text. Only solid colours exist here.
+class Brush {
+public:
+    virtual ~Brush() = default;
+    Status GetLastStatus() const { return Ok; }
+
+protected:
+    explicit Brush(const Color& color) : color_(color) {}
+    friend class Graphics;
+    Color color_;
+};
+
+class SolidBrush : public Brush {
+public:
+    explicit SolidBrush(const Color& color) : Brush(color) {}
+    Status GetColor(Color* color) const;
+    Status SetColor(const Color& color);
+};
+
+class FontCollection;
+class Graphics;
+
+/// A font family by name. "Arial" stands for Liberation Sans (the same
+/// metrics); any other name must be the name of an installed family (ASCII
+/// case ignored): no nearest substitute is taken, a missing family has the
+/// status FontFamilyNotFound. Design metrics are read from the font files:
+/// cell ascent and descent are the faces' Windows ascent and descent, line
+/// spacing adds the line gap of the horizontal header.
+/// Threads: any; font look-ups are serialised.
+class FontFamily {
+public:
+    FontFamily() = default;
+    explicit FontFamily(const WCHAR* name, const FontCollection* collection = nullptr);
+    /// The installed family's name (up to 31 characters and a terminator).
+    Status GetFamilyName(WCHAR* name, WORD language = 0) const;
+    BOOL IsAvailable() const { return !family_.empty(); }
+    /// A style is available when a face of the family has it or a lighter
+    /// face can be made bolder or slanted: a family whose only face is bold
+    /// has no regular style.
+    BOOL IsStyleAvailable(INT style) const;
+    UINT16 GetEmHeight(INT style) const;
+    UINT16 GetCellAscent(INT style) const;
+    UINT16 GetCellDescent(INT style) const;
+    UINT16 GetLineSpacing(INT style) const;
+    Status GetLastStatus() const;
+
+private:
+    friend class Font;
+    friend class FontCollection;
+    std::string family_; ///< fontconfig's spelling; empty when not found
+    mutable Status last_ = Ok;
+};
+
+/// The installed families, each once, sorted by name.
+class FontCollection {
+public:
+    virtual ~FontCollection() = default;
+    INT GetFamilyCount() const;
+    Status GetFamilies(INT numSought, FontFamily* families, INT* numFound) const;
+    Status GetLastStatus() const { return Ok; }
+};
+
+class InstalledFontCollection : public FontCollection {};
+
+/// A font: a family, an em size in a unit, and style bits. A family that
+/// is missing gives FontFamilyNotFound, a style the family cannot give
+/// FontStyleNotFound; such a font is not available and draws nothing.
+class Font {
+public:
+    Font(const FontFamily* family, REAL emSize, INT style = FontStyleRegular,
+         Unit unit = UnitPoint);
+    Font(const WCHAR* familyName, REAL emSize, INT style = FontStyleRegular, Unit unit = UnitPoint,
+         const FontCollection* collection = nullptr);
+    /// The font selected into the context, as GDI uses it; the size in
+    /// pixels.
+    explicit Font(HDC dc);
+    Font(HDC dc, HFONT font);
+    Font(HDC dc, const LOGFONTW* logFont);
+    Status GetFamily(FontFamily* family) const;
+    REAL GetSize() const { return size_; }
+    INT GetStyle() const { return style_; }
+    Unit GetUnit() const { return unit_; }
+    /// The line spacing in pixels at `dpi` dots per inch.
+    REAL GetHeight(REAL dpi) const;
+    REAL GetHeight(const Graphics* graphics) const;
+    BOOL IsAvailable() const { return !family_.empty() && status_ == Ok; }
+    Status GetLastStatus() const;
+
+private:
+    friend class Graphics;
+    void init(const std::string& family, REAL size, INT style, Unit unit);
+    /// The em height in pixels at `dpi`.
+    double emPixels(double dpi) const;
+    std::string family_;
+    REAL size_ = 0;
+    INT style_ = FontStyleRegular;
+    Unit unit_ = UnitPoint;
+    Status status_ = Ok;
+    mutable Status last_ = Ok;
+};
+
+/// How text is placed in its layout rectangle or at its origin.
+/// Alignment runs along the lines, line alignment across them. Unless the
+/// format is the typographic one, a sixth of the em is kept free at the
+/// start and end of each line, and trailing spaces are not measured.
+class StringFormat {
+public:
+    explicit StringFormat(INT formatFlags = 0, WORD language = 0);
+    static const StringFormat* GenericDefault();
+    static const StringFormat* GenericTypographic();
+    Status SetAlignment(StringAlignment align);
+    StringAlignment GetAlignment() const { return alignment_; }
+    Status SetLineAlignment(StringAlignment align);
+    StringAlignment GetLineAlignment() const { return lineAlignment_; }
+    Status SetTrimming(StringTrimming trimming);
+    StringTrimming GetTrimming() const { return trimming_; }
+    Status SetFormatFlags(INT flags);
+    INT GetFormatFlags() const { return flags_; }
+
+private:
+    friend class Graphics;
+    StringAlignment alignment_ = StringAlignmentNear;
+    StringAlignment lineAlignment_ = StringAlignmentNear;
+    StringTrimming trimming_ = StringTrimmingCharacter;
+    INT flags_ = 0;
+    bool typographic_ = false;
+};
+
+class ImageAttributes;
+
+/// Drawing into a bitmap or through a device context (a window's, a memory
+/// context over a DIB section, the context a bitmap's Graphics lends).
+///
+/// Pixels are written premultiplied, source over, with coverage alpha:
+/// anti-aliased edges over a clear target leave partly transparent pixels.
+/// Bitmaps in other formats are converted on the way in and out; pixels a
+/// drawing does not change keep their bytes.
+///
+/// Coordinates pass through the world transform; pixel centres lie on
+/// whole coordinates for shapes and text, while images cover whole pixels
+/// (an image drawn at (x, y) in its own size copies it pixel for pixel).
+/// Smoothing modes AntiAlias and HighQuality anti-alias edges; the other
+/// modes draw aliased. Aliased lines of one pixel (the selection outline's
+/// dashes) are stepped pixel by pixel with the dash pattern running on
+/// along the path across vertices, and include the end point of an open
+/// line. Images are stretched by nearest pixel. Text is laid out by pango
+/// with the fonts of FontFamily, lines one line spacing apart.
+/// Threads: one at a time.
 class Graphics {
 public:
     explicit Graphics(Image* image);
+    explicit Graphics(HDC dc);
     ~Graphics();
     Graphics(const Graphics&) = delete;
     Graphics& operator=(const Graphics&) = delete;
     static Graphics* FromImage(Image* image);
+    static Graphics* FromHDC(HDC dc);
+
+    /// A context drawing into the target. For a bitmap it is a memory
+    /// context over a copy of the pixels, which go back into the bitmap at
+    /// ReleaseHDC (only the pixels that changed); until then the Graphics
+    /// refuses to draw (ObjectBusy). For a context it is that context.
+    HDC GetHDC();
+    void ReleaseHDC(HDC dc);
 
     Status SetSmoothingMode(SmoothingMode mode);
     SmoothingMode GetSmoothingMode() const { return smoothing_; }
+    Status SetTextRenderingHint(TextRenderingHint hint);
+    TextRenderingHint GetTextRenderingHint() const { return textHint_; }
+    REAL GetDpiX() const { return 96.0f; }
+    REAL GetDpiY() const { return 96.0f; }
+
+    Status SetTransform(const Matrix* matrix);
+    Status GetTransform(Matrix* matrix) const;
+    Status ResetTransform();
+    Status MultiplyTransform(const Matrix* matrix, MatrixOrder order = MatrixOrderPrepend);
+    Status TranslateTransform(REAL dx, REAL dy, MatrixOrder order = MatrixOrderPrepend);
+    Status ScaleTransform(REAL sx, REAL sy, MatrixOrder order = MatrixOrderPrepend);
+    Status RotateTransform(REAL angle, MatrixOrder order = MatrixOrderPrepend);
+
+    /// Every pixel (of a context: within its clip) becomes the colour.
     Status Clear(const Color& color);
+
+    Status DrawImage(Image* image, INT x, INT y);
+    Status DrawImage(Image* image, REAL x, REAL y);
     Status DrawImage(Image* image, INT x, INT y, INT width, INT height);
+    Status DrawImage(Image* image, REAL x, REAL y, REAL width, REAL height);
+    Status DrawImage(Image* image, const Rect& rect);
+    Status DrawImage(Image* image, const RectF& rect);
+    /// The source rectangle at its own size; only UnitPixel.
+    Status DrawImage(Image* image, INT x, INT y, INT srcX, INT srcY, INT srcWidth, INT srcHeight,
+                     Unit srcUnit);
+    Status DrawImage(Image* image, const Rect& dest, INT srcX, INT srcY, INT srcWidth,
+                     INT srcHeight, Unit srcUnit, const ImageAttributes* attributes = nullptr);
+    Status DrawImage(Image* image, const RectF& dest, REAL srcX, REAL srcY, REAL srcWidth,
+                     REAL srcHeight, Unit srcUnit, const ImageAttributes* attributes = nullptr);
+
     Status DrawLine(const Pen* pen, REAL x1, REAL y1, REAL x2, REAL y2);
+    Status DrawLine(const Pen* pen, INT x1, INT y1, INT x2, INT y2);
+    Status DrawLine(const Pen* pen, const PointF& a, const PointF& b);
     Status DrawLines(const Pen* pen, const PointF* points, INT count);
     Status DrawPolygon(const Pen* pen, const PointF* points, INT count);
+    Status DrawRectangle(const Pen* pen, REAL x, REAL y, REAL width, REAL height);
+    Status DrawRectangle(const Pen* pen, INT x, INT y, INT width, INT height);
+    Status DrawRectangle(const Pen* pen, const RectF& rect);
+    Status DrawRectangle(const Pen* pen, const Rect& rect);
+    Status DrawEllipse(const Pen* pen, REAL x, REAL y, REAL width, REAL height);
+    Status DrawEllipse(const Pen* pen, INT x, INT y, INT width, INT height);
+    Status DrawEllipse(const Pen* pen, const RectF& rect);
+    Status DrawEllipse(const Pen* pen, const Rect& rect);
+
+    Status FillRectangle(const Brush* brush, REAL x, REAL y, REAL width, REAL height);
+    Status FillRectangle(const Brush* brush, INT x, INT y, INT width, INT height);
+    Status FillRectangle(const Brush* brush, const RectF& rect);
+    Status FillRectangle(const Brush* brush, const Rect& rect);
+    Status FillEllipse(const Brush* brush, REAL x, REAL y, REAL width, REAL height);
+    Status FillEllipse(const Brush* brush, INT x, INT y, INT width, INT height);
+    Status FillEllipse(const Brush* brush, const RectF& rect);
+    Status FillEllipse(const Brush* brush, const Rect& rect);
+    Status FillPolygon(const Brush* brush, const PointF* points, INT count,
+                       FillMode fillMode = FillModeAlternate);
+
+    /// Text in a layout rectangle: wrapped at its width (unless NoWrap) and
+    /// clipped to it (unless NoClip); a width or height of 0 leaves that
+    /// direction unbounded. `length` -1: up to the terminator.
+    Status DrawString(const WCHAR* text, INT length, const Font* font, const RectF& layout,
+                      const StringFormat* format, const Brush* brush);
+    /// Text at an origin, unwrapped; the alignments place it before, around
+    /// or after the origin.
+    Status DrawString(const WCHAR* text, INT length, const Font* font, const PointF& origin,
+                      const StringFormat* format, const Brush* brush);
+    Status DrawString(const WCHAR* text, INT length, const Font* font, const PointF& origin,
+                      const Brush* brush);
+    /// The box the text takes as DrawString would place it: the lines'
+    /// widths with the free space at their ends, by the number of lines
+    /// times the line spacing.
+    Status MeasureString(const WCHAR* text, INT length, const Font* font, const RectF& layout,
+                         const StringFormat* format, RectF* bounds, INT* codepointsFitted = nullptr,
+                         INT* linesFilled = nullptr) const;
+    Status MeasureString(const WCHAR* text, INT length, const Font* font, const RectF& layout,
+                         RectF* bounds) const;
+    Status MeasureString(const WCHAR* text, INT length, const Font* font, const PointF& origin,
+                         const StringFormat* format, RectF* bounds) const;
+    Status MeasureString(const WCHAR* text, INT length, const Font* font, const PointF& origin,
+                         RectF* bounds) const;
+
     Status GetLastStatus() const;
 
 private:
-    Status polyline(const Pen* pen, const PointF* points, INT count, bool closed);
+    struct LentDc;
+    Status ready() const;
+    ImageData* targetImage() const;
+    Status stroke(const Pen* pen, int shape, const RectF& rect, const PointF* points, INT count,
+                  bool closed);
+    Status fillShape(const Brush* brush, int shape, const RectF& rect, const PointF* points,
+                     INT count, FillMode mode);
+    Status image(Image* image, const RectF& dest, const RectF& source);
+    Status text(const WCHAR* text, INT length, const Font* font, const RectF& layout, bool point,
+                const StringFormat* format, const Brush* brush, RectF* bounds,
+                INT* codepointsFitted, INT* linesFilled) const;
+    Status fail(Status status) const;
+
     Image* target_ = nullptr;
+    HDC dc_ = nullptr;
+    LentDc* lent_ = nullptr;
+    Matrix world_;
     SmoothingMode smoothing_ = SmoothingModeDefault;
+    TextRenderingHint textHint_ = TextRenderingHintSystemDefault;
     mutable Status last_ = Ok;
 };
 

@@ -1,6 +1,8 @@
 #include "Components/Platform/GDI/Gdi.h"
 #include "Components/Platform/Window/Monitors.h"
 #include "Components/Platform/Window/Windows.h"
+#include "Components/Platform/tests/GdiTestSupport.h"
+#include "Components/Platform/tests/PlatformTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,57 +13,7 @@
 
 namespace {
 
-/// A memory context over a small 32-bit section, top-down or bottom-up.
-class Canvas {
-public:
-    Canvas(int width, int height, bool bottomUp)
-        : width_(width), height_(height), bottomUp_(bottomUp) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = 40;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = bottomUp ? height : -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
-        dc_ = CreateCompatibleDC(nullptr);
-        old_ = SelectObject(dc_, bitmap_);
-    }
-    ~Canvas() {
-        SelectObject(dc_, old_);
-        DeleteDC(dc_);
-        DeleteObject(bitmap_);
-    }
-    HDC dc() const { return dc_; }
-    HBITMAP bitmap() const { return bitmap_; }
-    /// The pixel at (x, y) counted from the top, as the memory holds it.
-    uint32_t& at(int x, int y) {
-        int row = bottomUp_ ? height_ - 1 - y : y;
-        return static_cast<uint32_t*>(bits_)[row * width_ + x];
-    }
-    void fill(uint32_t pixel) {
-        for (int y = 0; y < height_; ++y)
-            for (int x = 0; x < width_; ++x)
-                at(x, y) = pixel;
-    }
-    /// '#' where the pixel equals `ink`, '.' elsewhere, one row per line.
-    std::string map(uint32_t ink) {
-        std::string s;
-        for (int y = 0; y < height_; ++y) {
-            for (int x = 0; x < width_; ++x)
-                s += at(x, y) == ink ? '#' : '.';
-            s += '\n';
-        }
-        return s;
-    }
-
-private:
-    int width_, height_;
-    bool bottomUp_;
-    void* bits_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HDC dc_ = nullptr;
-    HGDIOBJ old_ = nullptr;
-};
+using Canvas = GdiTestSupport::SectionCanvas;
 
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
@@ -276,32 +228,8 @@ TEST(Gdi, ObjectsSelectRestoreAndDelete) {
 /// and DejaVu fonts, and a family whose only face is bold.
 class GdiFonts : public testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = testing::TempDir() + "/gdi-fonts-" + std::to_string(getpid());
-        ASSERT_EQ(std::system(("mkdir -p '" + dir_ + "'").c_str()), 0);
-        std::string conf = dir_ + "/fonts.conf";
-        FILE* f = std::fopen(conf.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        // Liberation Mono keeps only its bold face.
-        std::fprintf(f,
-                     "<?xml version=\"1.0\"?>\n<fontconfig>\n"
-                     "<dir>/usr/share/fonts/truetype/liberation2</dir>\n"
-                     "<dir>/usr/share/fonts/truetype/dejavu</dir>\n"
-                     "<selectfont><rejectfont>\n"
-                     "<glob>*/LiberationMono-Regular.ttf</glob>\n"
-                     "<glob>*/LiberationMono-Italic.ttf</glob>\n"
-                     "<glob>*/LiberationMono-BoldItalic.ttf</glob>\n"
-                     "</rejectfont></selectfont>\n"
-                     "<cachedir>%s/cache</cachedir>\n</fontconfig>\n",
-                     dir_.c_str());
-        std::fclose(f);
-        ASSERT_TRUE(platUseFontConfigFile(conf.c_str()));
-    }
-    void TearDown() override {
-        platUseFontConfigFile(nullptr);
-        std::system(("rm -rf '" + dir_ + "'").c_str());
-    }
-    std::string dir_;
+    void SetUp() override { ASSERT_TRUE(fonts_.ok()); }
+    PlatformTestSupport::BoldOnlyMonoFonts fonts_;
 };
 
 TEST_F(GdiFonts, ArialIsLiberationSansWithItsDesignMetrics) {
@@ -375,12 +303,7 @@ TEST_F(GdiFonts, ExtentsGrowWithTextAndSize) {
 }
 
 TEST(Gdi, WindowContextsDrawIntoTheBackingStore) {
-    WNDCLASSEXW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = u"GdiPlainWindow";
-    RegisterClassExW(&wc);
-    HWND w = CreateWindowExW(0, u"GdiPlainWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, 20, 10,
-                             nullptr, nullptr, nullptr, nullptr);
+    HWND w = GdiTestSupport::createPlainWindow(u"GdiPlainWindow", 0, 0, 20, 10);
     ASSERT_NE(w, nullptr);
     HDC dc = GetDC(w);
     RECT r{2, 2, 6, 5};

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "Components/Platform/GDI/Gdi.h"
 #include "Components/Platform/Registry/Registry.h"
 #include "Components/Platform/Window/Messages.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <locale.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 /// Helpers shared by the tests of the platform layer and of its users.
 namespace PlatformTestSupport {
@@ -127,5 +130,45 @@ inline std::u16string classesValue(const char16_t* subKey, const char16_t* name 
     RegCloseKey(key);
     return rc == ERROR_SUCCESS ? std::u16string(buffer) : std::u16string(u"<none>");
 }
+
+/// Points the layer's fonts at the Liberation and DejaVu folders with
+/// Liberation Mono reduced to its bold face, for the life of the object
+/// (its cache in a scratch folder of its own); the system's configuration
+/// comes back afterwards.
+class BoldOnlyMonoFonts {
+public:
+    BoldOnlyMonoFonts() {
+        dir_ = testing::TempDir() + "/plat-fonts-" + std::to_string(getpid());
+        ::mkdir(dir_.c_str(), 0700);
+        std::string conf = dir_ + "/fonts.conf";
+        FILE* f = std::fopen(conf.c_str(), "w");
+        if (!f)
+            return;
+        std::fprintf(f,
+                     "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+                     "<dir>/usr/share/fonts/truetype/liberation2</dir>\n"
+                     "<dir>/usr/share/fonts/truetype/dejavu</dir>\n"
+                     "<selectfont><rejectfont>\n"
+                     "<glob>*/LiberationMono-Regular.ttf</glob>\n"
+                     "<glob>*/LiberationMono-Italic.ttf</glob>\n"
+                     "<glob>*/LiberationMono-BoldItalic.ttf</glob>\n"
+                     "</rejectfont></selectfont>\n"
+                     "<cachedir>%s/cache</cachedir>\n</fontconfig>\n",
+                     dir_.c_str());
+        std::fclose(f);
+        ok_ = platUseFontConfigFile(conf.c_str());
+    }
+    ~BoldOnlyMonoFonts() {
+        platUseFontConfigFile(nullptr);
+        std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+    BoldOnlyMonoFonts(const BoldOnlyMonoFonts&) = delete;
+    BoldOnlyMonoFonts& operator=(const BoldOnlyMonoFonts&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    std::string dir_;
+    bool ok_ = false;
+};
 
 } // namespace PlatformTestSupport

@@ -16,13 +16,6 @@ constexpr uint32_t kRed = 0xff0000ffu;
 constexpr uint32_t kGreen = 0xff00ff00u;
 constexpr uint32_t kHalfBlue = 0x80800000u;
 
-// A layer that answers "shape layer".
-class ShapeLikeLayer : public Layer {
-public:
-    using Layer::Layer;
-    bool isShapeLayer() const override { return true; }
-};
-
 class LayerMergeTest : public OneStackTest {};
 
 } // namespace

@@ -167,6 +167,11 @@ Layer* makeLayer(bool mask, bool stencil, uint32_t flags) {
     return new Layer(color.get(), nullptr, mask, stencil, flags, 0, 0);
 }
 
+Layer* makeShapeLayer() {
+    ilImageRef color(new ilSmartImage(zeroPixelRGBA));
+    return new ShapeLikeLayer(color.get(), nullptr, false, false, 0xA1, 0, 0);
+}
+
 Layer* addLayer(LayerStack& stack, Layer* layer) {
     layer->ref();
     stack.insertLayerAfter(layer, false, stack.getLayerCount());

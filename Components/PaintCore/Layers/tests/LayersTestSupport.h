@@ -102,9 +102,18 @@ protected:
     LayerStack* stack = nullptr;
 };
 
+/// A layer that answers "shape layer".
+class ShapeLikeLayer : public Layer {
+public:
+    using Layer::Layer;
+    bool isShapeLayer() const override { return true; }
+};
+
 /// A new layer (count 0) of the kind over a new smart image of 4 channels
 /// (1 for masks and stencils); flags 0xA1 unless given.
 Layer* makeLayer(bool mask = false, bool stencil = false, uint32_t flags = 0xA1);
+/// A new paint layer (count 0) that answers "shape layer".
+Layer* makeShapeLayer();
 /// Inserts at the top of the stack, takes the stack's reference and makes
 /// the layer current.
 Layer* addLayer(LayerStack& stack, Layer* layer);

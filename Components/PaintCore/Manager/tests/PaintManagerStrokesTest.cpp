@@ -1,0 +1,208 @@
+#include "Components/PaintCore/Manager/PaintManager.h"
+
+#include "Components/PaintCore/Brushes/Stroke.h"
+#include "Components/PaintCore/Manager/PntUndoStroke.h"
+#include "Components/PaintCore/PaintOps/PaintManagerQueries.h"
+#include "UndoTestSupport.h"
+
+using namespace managertest;
+
+namespace {
+
+class PaintManagerStrokes : public UndoTest {
+protected:
+    void SetUp() override {
+        UndoTest::SetUp();
+        host.resizeView(64, 64);
+        handle = newStack();
+        stack = manager.getStack(handle);
+        layer = addLayer(stack, makeLayer(0x1));
+        StrokeSettings settings;
+        settings.interpolation = 0;
+        manager.setStrokeSettings(settings);
+        PaintParams params;
+        params.color = ktColor(1, 0, 0, 1);
+        params.radiusMin = params.radiusMax = 3;
+        params.opacityMin = params.opacityMax = 1;
+        manager.setPaintParams(params, true);
+    }
+
+    /// A stroke from (x0, y0) to (x1, y1) in view coordinates.
+    void stroke(float x0, float y0, float x1, float y1, float radius = 3) {
+        manager.beginStroke();
+        const int steps = 8;
+        for (int i = 0; i <= steps; ++i)
+            manager.addStrokePoint(x0 + (x1 - x0) * float(i) / steps,
+                                   y0 + (y1 - y0) * float(i) / steps, radius, 1, 1, 0);
+        manager.endStroke();
+    }
+    uint32_t at(int32_t x, int32_t y) { return pixelAt(layer->colorImage.get(), x, y); }
+    static uint8_t alpha(uint32_t pixel) { return uint8_t(pixel >> 24); }
+
+    int32_t handle = -1;
+    LayerStack* stack = nullptr;
+    Layer* layer = nullptr;
+};
+
+} // namespace
+
+TEST_F(PaintManagerStrokes, AStrokePaintsTheLayerAndLeavesOneRecord) {
+    ilImage* before = layer->colorImage.get();
+    stroke(10, 20, 40, 20);
+    EXPECT_GT(alpha(at(25, 20)), 200);
+    EXPECT_EQ(at(25, 40), 0u);
+    ASSERT_EQ(list->count(), 1);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_TRUE(list->isKind(handed[0], "OxrStroke"));
+    EXPECT_FALSE(manager.isStrokeActive());
+    EXPECT_EQ(manager.pendingUndo, nullptr);
+    EXPECT_EQ(host.viewPixel(25, 20) >> 24, 0xffu) << "the view shows the stroke";
+
+    // Undo through the database brings the very image back.
+    bool changed = false;
+    EXPECT_TRUE(list->undo(handed[0], &changed));
+    EXPECT_EQ(layer->colorImage.get(), before);
+    EXPECT_EQ(at(25, 20), 0u);
+    EXPECT_TRUE(list->redo(handed[0], &changed));
+    EXPECT_GT(alpha(at(25, 20)), 200);
+}
+
+TEST_F(PaintManagerStrokes, HiddenOrLockedLayersAreNotPainted) {
+    for (bool hidden : {true, false}) {
+        SCOPED_TRACE(hidden ? "hidden" : "locked");
+        layer->visible = !hidden;
+        layer->locked = !hidden;
+        manager.setPaintedSinceStrokeStart(true);
+        stroke(10, 20, 40, 20);
+        EXPECT_EQ(at(25, 20), 0u);
+        EXPECT_EQ(list->count(), 0);
+        EXPECT_FALSE(manager.getPaintedSinceStrokeStart());
+    }
+}
+
+TEST_F(PaintManagerStrokes, PointsAreNeverTooThin) {
+    manager.beginStroke();
+    ASSERT_TRUE(manager.isStrokeActive());
+    manager.addStrokePoint(10, 10, 0, 1, 1, 0);
+    manager.addStrokePoint(12, 10, 4, 1, 0.1f, 0);
+    manager.addStrokePoint(14, 10, 4, 1, 1.5f, 0);
+    const float run[2][2] = {{16, 10}, {18, 10}};
+    manager.addStrokePoints(run, 2, 0.5f, 1, 1, 0);
+    ASSERT_EQ(manager.stroke->pointCount(), 5);
+    EXPECT_FLOAT_EQ(manager.stroke->pointAt(0).radius, 0.01f);
+    EXPECT_FLOAT_EQ(manager.stroke->pointAt(1).aspect, 0.25f);
+    EXPECT_FLOAT_EQ(manager.stroke->pointAt(2).aspect, 1.5f);
+    EXPECT_FLOAT_EQ(manager.stroke->pointAt(3).radius, 1.0f);
+    manager.endStroke();
+}
+
+TEST_F(PaintManagerStrokes, StrokeSettingsAreFixedAtTheStart) {
+    StrokeSettings settings = *manager.getStrokeSettings();
+    settings.spacingBias = 0.05f;
+    settings.redrawSize = 5;
+    manager.setStrokeSettings(settings);
+    manager.beginStroke();
+    EXPECT_FLOAT_EQ(manager.getStrokeSettings()->spacingBias, 0.1f);
+    ASSERT_FALSE(host.redrawRequests.empty());
+    EXPECT_EQ(host.redrawRequests.back(), 10);
+    settings.paintMode = 3;
+    manager.setStrokeSettings(settings); // ignored during the stroke
+    EXPECT_EQ(manager.getStrokeSettings()->paintMode, 0);
+    manager.endStroke();
+
+    const struct {
+        float size;
+        int32_t ms;
+    } cases[] = {{96, 100}, {200, 100}, {50.5f, 55}, {32, 37}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        settings.redrawSize = c.size;
+        settings.paintMode = 0;
+        manager.setStrokeSettings(settings);
+        manager.beginStroke();
+        EXPECT_EQ(host.redrawRequests.back(), c.ms);
+        manager.endStroke();
+    }
+}
+
+TEST_F(PaintManagerStrokes, WithBgrOrderRedReachesMemoryBlueFirst) {
+    manager.bgrOrder = true;
+    PaintParams params = *manager.getPaintParams();
+    params.radiusMin = params.radiusMax = 6;
+    params.profile.index = 4; // solid: full coverage at the centre
+    manager.setPaintParams(params, true);
+    // Two dabs over each other: the soft rim of one is covered by the other.
+    stroke(30, 30, 30, 30, 6);
+    stroke(30, 30, 30, 30, 6);
+    const uint32_t centre = at(30, 30);
+    EXPECT_EQ(centre & 0xff, 0u);
+    EXPECT_EQ((centre >> 8) & 0xff, 0u);
+    EXPECT_EQ((centre >> 16) & 0xff, 255u);
+    EXPECT_EQ(centre >> 24, 255u);
+}
+
+TEST_F(PaintManagerStrokes, SymmetryConfinementKeepsTheFirstPointsHalf) {
+    host.resizeView(40, 1000);
+    manager.resetStackDisplayBuffer(-2);
+    manager.constraintsEnabled = true;
+    manager.constrainX = true;
+    stroke(20, 300, 20, 700, 2);
+    EXPECT_GT(alpha(at(20, 300)), 0);
+    EXPECT_GT(alpha(at(20, 480)), 0);
+    EXPECT_EQ(at(20, 520), 0u);
+    EXPECT_EQ(at(20, 690), 0u);
+    EXPECT_EQ(manager.constraintRange[0], 0);
+    EXPECT_EQ(manager.constraintRange[1], 500);
+    manager.constraintsEnabled = false;
+    manager.constrainX = false;
+}
+
+TEST_F(PaintManagerStrokes, UndoGoneOffDuringAStrokeReleasesItsRecord) {
+    manager.beginStroke();
+    ASSERT_NE(manager.pendingUndo, nullptr);
+    const int32_t recordHandle = manager.pendingUndo->undoHandle();
+    manager.addStrokePoint(10, 10, 3, 1, 1, 0);
+    manager.setUndoSuspended(true);
+    manager.endStroke();
+    manager.setUndoSuspended(false);
+    EXPECT_EQ(manager.pendingUndo, nullptr);
+    EXPECT_EQ(list->find(recordHandle), nullptr);
+    EXPECT_TRUE(handed.empty());
+}
+
+TEST_F(PaintManagerStrokes, InkStrokesMapPressureThroughTheRanges) {
+    PaintParams params = *manager.getPaintParams();
+    params.radiusMin = 1;
+    params.radiusMax = 5;
+    manager.setPaintParams(params, true);
+    StrokeSettings settings = *manager.getStrokeSettings();
+    settings.interpolation = 1;
+    manager.setStrokeSettings(settings);
+    const StrokePointData points[3] = {{10, 10, 0}, {30, 10, 1}, {50, 10, 0.5f}};
+    manager.drawInkStroke(points, 3, 1, 0);
+    EXPECT_EQ(manager.getStrokeSettings()->interpolation, 1);
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_GT(alpha(at(30, 10)), 0);
+    EXPECT_EQ(stack->displayHold, 0);
+}
+
+TEST_F(PaintManagerStrokes, ApplyBrushNeedsAStack) {
+    StrokeSettings settings;
+    PaintParams params;
+    EXPECT_EQ(manager.applyBrush(settings, params), 0);
+    dropStacks();
+    EXPECT_EQ(manager.applyBrush(settings, params), -1);
+}
+
+TEST_F(PaintManagerStrokes, MarkerModeDesaturatesTheStampOnly) {
+    StrokeSettings settings = *manager.getStrokeSettings();
+    settings.useMarkerBlend = true;
+    settings.scaleSaturation = true;
+    manager.setStrokeSettings(settings);
+    const ktColor red(1, 0, 0, 1);
+    manager.setPaintColor(ktColor(0, 1, 0, 1), true);
+    manager.setPaintColor(red, false);
+    EXPECT_EQ(manager.getPaintParams()->color.green, 0.0f) << "kept as given";
+    manager.setPaintColor(red, true);
+    EXPECT_GT(manager.getPaintParams()->color.green, 0.1f) << "kept desaturated when forced";
+}

@@ -1,0 +1,245 @@
+// Painting through the paint manager.
+//
+// Stroke/radius: a smoothed stroke of 2000 pen samples (a wave across a
+// 2048 x 2048 layer) through PaintManager::beginStroke, addStrokePoint and
+// endStroke, beside libmypaint's brush engine (mypaint_brush_stroke_to)
+// drawing the same 2000 samples with the same radius and dab spacing on its
+// fixed tiled surface of the same size. The view is left to the host (no
+// display compositing), undo is suspended. Counters:
+//   samples_s          our samples per second
+//   mypaint_samples_s  libmypaint's samples per second
+//   ratio_vs_mypaint   libmypaint's time / our time (above 1: we are faster)
+//
+// UndoRecord/side: a stroke record made on a layer of side x side filled
+// with noise, one dab painted into it, undone and redone, beside a memcpy
+// of the layer's bytes (what a snapshot copying the layer would cost).
+//   memcpy_ms          the copy's time
+//   ratio_vs_memcpy    memcpy's time / the record's time
+
+#include <benchmark/benchmark.h>
+
+#include "bench/PixmanComparison.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <mypaint-brush.h>
+#include <mypaint-fixed-tiled-surface.h>
+#include <mypaint-surface.h>
+}
+
+#include "Components/PaintCore/Brushes/BrushLibrary.h"
+#include "Components/PaintCore/Brushes/Stamp.h"
+#include "Components/PaintCore/Brushes/StampStrokeImpl.h"
+#include "Components/PaintCore/Layers/Layer.h"
+#include "Components/PaintCore/Manager/PaintManager.h"
+#include "Components/PaintCore/Manager/PntUndoStroke.h"
+#include "Components/PaintCore/Memory/ilDKMemoryImg.h"
+#include "Components/PaintCore/Memory/ilPixelTypes.h"
+#include "Components/PaintCore/PaintOps/PaintOps.h"
+#include "Components/PaintCore/Stores/ilSmartImage.h"
+
+namespace {
+
+constexpr int kCanvas = 2048;
+constexpr int kSamples = 2000;
+
+/// A host whose one view shows a memory image over a buffer of its own.
+struct BenchHost {
+    explicit BenchHost(int side) : pixels(size_t(side) * size_t(side), 0u) {
+        view = new ilDKMemoryImg(pixels.data(), ilSize(side, side, 1, 4), DataType::UChar,
+                                 DimensionOrder::Interleaved);
+        view->ref();
+        active = this;
+        table.getViewDisplay = [](PaintHostView) -> ilImage* { return active->view; };
+        table.getDisplayPixels = [](ilImage*) -> void* { return active->pixels.data(); };
+        table.getDisplayImageSize = [](ilImage* image, int32_t* w, int32_t* h) {
+            *w = image ? image->getWidth() : 0;
+            *h = image ? image->getHeight() : 0;
+        };
+        table.createLayerStackView = [](int32_t, ViewerParms*) -> PaintHostView { return active; };
+        table.getScreenSize = [](int32_t* w, int32_t* h) { *w = *h = 64; };
+    }
+    ~BenchHost() { view->unref(); }
+
+    std::vector<uint32_t> pixels;
+    ilDKMemoryImg* view = nullptr;
+    PaintHostCallbacks table;
+    static BenchHost* active;
+};
+BenchHost* BenchHost::active = nullptr;
+
+/// A paint manager over the host with one stack and one empty layer.
+struct BenchCanvas {
+    explicit BenchCanvas(int side) : host(side) {
+        installBrushLibrary();
+        manager.install();
+        manager.hostCallbacks() = host.table;
+        stack = manager.getStack(manager.createStack(nullptr));
+        manager.setAllStacksDisplayMode(true);
+        ilImageRef color(new ilSmartImage(zeroPixelRGBA));
+        layer = new Layer(color.get(), nullptr, false, false, 0x1, 0, 0);
+        layer->ref();
+        stack->insertLayerAfter(layer, false, 0);
+        stack->currentLayer = layer;
+    }
+    ~BenchCanvas() {
+        for (LayerStack*& s : manager.slots)
+            if (s) {
+                s->unref();
+                s = nullptr;
+            }
+        setPaintCoreContext(nullptr);
+    }
+
+    BenchHost host;
+    PaintManager manager;
+    LayerStack* stack = nullptr;
+    Layer* layer = nullptr;
+};
+
+/// Sample i of the stroke: a wave from left to right.
+void sampleAt(int i, float* x, float* y) {
+    const float t = float(i) / float(kSamples - 1);
+    *x = 24.0f + t * float(kCanvas - 48);
+    *y = float(kCanvas) / 2 + std::sin(t * 12.0f) * float(kCanvas) / 4;
+}
+
+/// range(0): radius.
+void strokeThroughManager(benchmark::State& state) {
+    const float radius = float(state.range(0));
+    BenchCanvas canvas(kCanvas);
+    PaintManager& m = canvas.manager;
+    m.setUndoSuspended(true);
+    PaintParams params;
+    params.color = ktColor(0.8f, 0.4f, 0.2f, 1);
+    params.radiusMin = params.radiusMax = radius;
+    params.opacityMin = params.opacityMax = 1;
+    m.setPaintParams(params, true);
+    StrokeSettings settings; // smoothed
+    m.setStrokeSettings(settings);
+
+    auto ours = [&] {
+        m.beginStroke();
+        for (int i = 0; i < kSamples; ++i) {
+            float x, y;
+            sampleAt(i, &x, &y);
+            m.addStrokePoint(x, y, radius, 1, 1, 0);
+        }
+        m.endStroke();
+    };
+
+    // libmypaint with the same radius and the same dab spacing.
+    StampStrokeImpl probe(nullptr, nullptr, m.getStamp(), nullptr, 1.0f);
+    m.getStamp()->setRadius(radius);
+    probe.computeSpacing(*m.getStamp());
+    MyPaintBrush* brush = mypaint_brush_new();
+    mypaint_brush_from_defaults(brush);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_RADIUS_LOGARITHMIC, std::log(radius));
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_BASIC_RADIUS, 0);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_SECOND, 0);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_ACTUAL_RADIUS,
+                                 radius / std::max(probe.spacing(), 0.125f));
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_OPAQUE, 1);
+    MyPaintFixedTiledSurface* fixed = mypaint_fixed_tiled_surface_new(kCanvas, kCanvas);
+    MyPaintSurface* surface = mypaint_fixed_tiled_surface_interface(fixed);
+    auto theirs = [&] {
+        mypaint_brush_reset(brush);
+        mypaint_brush_new_stroke(brush);
+        mypaint_surface_begin_atomic(surface);
+        for (int i = 0; i < kSamples; ++i) {
+            float x, y;
+            sampleAt(i, &x, &y);
+            mypaint_brush_stroke_to(brush, surface, x, y, 1.0f, 0, 0, 0.01);
+        }
+        MyPaintRectangle roi;
+        mypaint_surface_end_atomic(surface, &roi);
+    };
+
+    for (auto _ : state) {
+        ours();
+        benchmark::ClobberMemory();
+    }
+    const int64_t n = state.iterations();
+    state.SetItemsProcessed(n * kSamples);
+    const double oursSec = BenchComparison::secondsFor(n, ours);
+    const double theirsSec = BenchComparison::secondsFor(n, theirs);
+    state.counters["samples_s"] = double(n) * kSamples / oursSec;
+    state.counters["mypaint_samples_s"] = double(n) * kSamples / theirsSec;
+    state.counters["ratio_vs_mypaint"] = theirsSec / oursSec;
+    mypaint_surface_unref(surface);
+    mypaint_brush_unref(brush);
+}
+
+/// range(0): the layer's side.
+void undoRecord(benchmark::State& state) {
+    const int side = int(state.range(0));
+    BenchCanvas canvas(64);
+    Layer* layer = canvas.layer;
+    // Noise in every page, so the layer's bytes are real.
+    std::vector<uint32_t> tile(128 * 128);
+    uint32_t seed = 12345;
+    for (uint32_t& p : tile) {
+        seed = seed * 1664525u + 1013904223u;
+        p = seed | 0xff000000u;
+    }
+    for (int y = 0; y < side; y += 128)
+        for (int x = 0; x < side; x += 128)
+            (void)layer->colorImage->writeRegion(x, y, 0, 128, 128, 1, tile.data(), x, y, 0, 128,
+                                                 128, 1, nullptr);
+    const uint32_t red = 0xff0000ffu;
+    auto ours = [&] {
+        auto* record =
+            new PntUndoStroke(&canvas.manager, 0, -2, canvas.stack, layer, layer->colorImage.get(),
+                              layer->stencilImage.get(), "OxrStroke");
+        record->ref();
+        (void)layer->colorImage->fillRegion(side / 2, side / 2, 0, 8, 8, 1, &red, nullptr, nullptr);
+        bool changed = false;
+        record->undo(&changed);
+        record->redo(&changed);
+        record->undo(&changed); // back to the noise, the record dies with its pages
+        record->unref();
+    };
+    const size_t bytes = size_t(side) * size_t(side) * 4;
+    std::vector<uint8_t> from(bytes, 1), to(bytes);
+    auto naive = [&] {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+    };
+    for (auto _ : state) {
+        ours();
+        benchmark::ClobberMemory();
+    }
+    const int64_t n = state.iterations();
+    const double oursSec = BenchComparison::secondsFor(n, ours);
+    const double naiveSec = BenchComparison::secondsFor(n, naive);
+    state.counters["record_ms"] = oursSec * 1000 / double(n);
+    state.counters["memcpy_ms"] = naiveSec * 1000 / double(n);
+    state.counters["ratio_vs_memcpy"] = naiveSec / oursSec;
+}
+
+} // namespace
+
+BENCHMARK(strokeThroughManager)
+    ->Name("Stroke/radius")
+    ->Arg(2)
+    ->Arg(8)
+    ->Arg(32)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(undoRecord)->Name("UndoRecord/side")->Arg(2048)->Arg(8192)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+    // libmypaint renders its queued dabs with OpenMP: one thread, as ours.
+    setenv("OMP_NUM_THREADS", "1", 1);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
