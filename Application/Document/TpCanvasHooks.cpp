@@ -1,5 +1,9 @@
 #include "Application/Document/TpCanvasHooks.h"
 
+#include "Application/Document/TpLayerStackView.h"
+#include "Application/Document/TpSketchViewController.h"
+#include "Application/Shell/TpPaintHostCallbacks.h"
+
 TpPenReceivers& penReceivers() {
     static TpPenReceivers receivers;
     return receivers;
@@ -8,4 +12,13 @@ TpPenReceivers& penReceivers() {
 TpCanvasHooks& canvasHooks() {
     static TpCanvasHooks hooks;
     return hooks;
+}
+
+void installCanvasPaintHostHooks() {
+    TpPaintHostHooks& hooks = paintHostHooks();
+    hooks.createLayerStackView = &TpLayerStackView::create;
+    hooks.areViewUpdatesHeld = [] {
+        const TpSketchViewController* controller = TpSketchViewController::current();
+        return controller && controller->areUpdatesHeld();
+    };
 }

@@ -58,10 +58,6 @@ TpPenReceivers& penReceivers();
 struct TpCanvasHooks {
     /// Canvas rotation is on and the OpenGL driver allows it.
     bool (*canRotateCanvas)() = nullptr;
-    /// Whether the current layer of the current stack is a text layer.
-    bool (*isCurrentLayerText)() = nullptr;
-    /// Whether a stroke is being painted.
-    bool (*isStrokeActive)() = nullptr;
     /// The panes refresh (after a busy spell).
     void (*refreshPanes)() = nullptr;
     /// Queued pen input of the canvas window's tablet source is dropped
@@ -90,3 +86,8 @@ struct TpCanvasHooks {
 };
 
 TpCanvasHooks& canvasHooks();
+
+/// Fills the paint core's view hooks of the application's host table: the
+/// canvas views of new stacks (entry 22) and the view controller's update
+/// hold (entry 64). Called at start-up, before the first stack is made.
+void installCanvasPaintHostHooks();

@@ -1,5 +1,9 @@
 #include "Application/Document/TpLayerStackView.h"
 
+#include "Application/Document/TpCanvasPrivate.h"
+#include "Application/Document/TpViewGeometry.h"
+
+#include "Components/PaintCore/Layers/CanvasTransform.h"
 #include "Components/PaintCore/Memory/PaintCoreContext.h"
 #include "Components/PaintCore/Memory/ilImage.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
@@ -8,7 +12,7 @@
 
 namespace {
 
-TpLayerStackView::StackRenderer gRenderer = nullptr;
+TpLayerStackView::StackRenderer gRenderer = &TpLayerStackView::renderThroughPaintManager;
 TpLayerStackView::ShapePointsHook gShapePoints = nullptr;
 
 // The colour of the view where the stack renders nothing (no renderer, no
@@ -30,6 +34,32 @@ TpLayerStackView::StackRenderer TpLayerStackView::setStackRenderer(StackRenderer
 
 void TpLayerStackView::setShapePointsHook(ShapePointsHook hook) {
     gShapePoints = hook;
+}
+
+void TpLayerStackView::renderThroughPaintManager(void* buffer, int32_t width, int32_t height,
+                                                 int32_t stackHandle, bool whole) {
+    PaintManager* manager = canvasPaintManager();
+    if (!manager || !manager->getStack(stackHandle))
+        return;
+    // A cleared buffer needs the whole canvas drawn again, not only what
+    // the stack has marked since the last paint.
+    if (whole) {
+        ImageBox canvas;
+        manager->getCanvasBox(&canvas, stackHandle);
+        manager->addDirtyRegion(canvas, stackHandle);
+    }
+    manager->drawStackToBuffer(buffer, width, height, stackHandle);
+    manager->endStackRedraw(stackHandle);
+}
+
+TpLayerStackView* TpLayerStackView::fromHostView(void* hostView) {
+    return dynamic_cast<TpLayerStackView*>(static_cast<TpPaintCoreView*>(hostView));
+}
+
+TpPaintCoreView* TpLayerStackView::create(int32_t stackHandle, ViewerParms* parms) {
+    auto* view = new TpLayerStackView(stackHandle);
+    view->parms_ = parms;
+    return view;
 }
 
 TpLayerStackView::TpLayerStackView(int32_t stackHandle) : stackHandle_(stackHandle) {}
@@ -70,10 +100,38 @@ ImageBox TpLayerStackView::viewBox() const {
 // Host view operations
 
 void TpLayerStackView::redrawNow() {
-    invalidateAll(true);
+    PaintManager* manager = canvasPaintManager();
+    if (!manager || !manager->getStack(stackHandle_)) {
+        invalidateAll(true);
+        return;
+    }
+    // What the stack changed, in view pixels: its dirty box moved by the
+    // origin, zoomed and panned, grown by the reach of the resampling, and
+    // on a turned view the box around its turn.
+    ImageBox box = manager->getStackDirtyBox(stackHandle_);
+    if (box.isEmpty())
+        return;
+    int32_t originX = 0, originY = 0;
+    manager->getStackOrigin(&originX, &originY, stackHandle_);
+    box.x += originX;
+    box.y += originY;
+    const CanvasTransform* t = manager->getStackTransform(stackHandle_);
+    if (t) {
+        t->mapBox(&box, 0);
+        box = ImageBox(box.x - 2, box.y - 2, box.z, box.nx + 4, box.ny + 4, box.nz);
+        box = TpViewGeometry::turnedBox(box, t->rotation, t->cx, t->cy);
+    }
+    invalidateBoxClipped(box, true);
+}
+
+void TpLayerStackView::setViewerParms(ViewerParms* parms) {
+    parms_ = parms;
+    wholeNext_ = true;
+    invalidateAll(false);
 }
 
 void TpLayerStackView::updateDisplay(bool) {
+    wholeNext_ = true;
     invalidateAll(true);
 }
 
@@ -158,31 +216,35 @@ void TpLayerStackView::repaintBox(const ImageBox& box) {
 // ---------------------------------------------------------------------------
 // Painting
 
-void TpLayerStackView::renderCanvas() {
+void TpLayerStackView::renderCanvas(const ImageBox& box) {
     const int32_t w = width();
     const int32_t h = height();
+    bool whole = wholeNext_ || box.isEmpty() ||
+                 (box.x <= 0 && box.y <= 0 && box.x + box.nx >= w && box.y + box.ny >= h);
     if (w != canvasWidth_ || h != canvasHeight_) {
         canvasWidth_ = w > 0 ? w : 0;
         canvasHeight_ = h > 0 ? h : 0;
         canvas_.assign(size_t(canvasWidth_) * size_t(canvasHeight_) * 4, 0);
+        whole = true;
+    }
+    if (frozen_ || canvas_.empty())
+        return;
+    if (whole) {
+        // The stack draws only where its canvas lies.
         for (size_t i = 0; i < canvas_.size(); i += 4)
             std::memcpy(&canvas_[i], kBackdrop, 4);
     }
-    if (frozen_ || canvas_.empty() || !gRenderer)
-        return;
-    gRenderer(canvas_.data(), canvasWidth_, canvasHeight_, stackHandle_);
+    wholeNext_ = false;
+    if (gRenderer)
+        gRenderer(canvas_.data(), canvasWidth_, canvasHeight_, stackHandle_, whole);
 }
 
 void TpLayerStackView::freezeCanvas(bool frozen) {
     frozen_ = frozen;
-    if (!frozen_)
+    if (!frozen_) {
+        wholeNext_ = true;
         invalidateAll(true);
-}
-
-void TpLayerStackView::setRotation(float degrees, float centreX, float centreY) {
-    rotation_ = degrees;
-    centreX_ = centreX;
-    centreY_ = centreY;
+    }
 }
 
 void TpLayerStackView::addPicture(ilImage* image, int32_t x, int32_t y, float opacity) {
@@ -208,16 +270,22 @@ void TpLayerStackView::addPicture(ilImage* image, int32_t x, int32_t y, float op
 }
 
 const TpCanvasFrame& TpLayerStackView::paint(const ImageBox& box) {
-    renderCanvas();
+    renderCanvas(box);
     ++paints_;
     pictures_.clear();
     frame_ = TpCanvasFrame();
     frame_.canvas = canvas_.empty() ? nullptr : canvas_.data();
     frame_.width = canvasWidth_;
     frame_.height = canvasHeight_;
-    frame_.rotation = rotation_;
-    frame_.centreX = centreX_;
-    frame_.centreY = centreY_;
+    if (PaintManager* manager = canvasPaintManager()) {
+        if (const CanvasTransform* t = manager->getStack(stackHandle_)
+                                           ? manager->getStackTransform(stackHandle_)
+                                           : nullptr) {
+            frame_.rotation = t->rotation;
+            frame_.centreX = t->cx;
+            frame_.centreY = t->cy;
+        }
+    }
     frame_.changed = box;
     // Picture pointers must not move while the frame is built.
     pictures_.reserve(overlays().size() + 3);

@@ -2,6 +2,7 @@
 
 #include "Application/Document/TpCanvasFrame.h"
 #include "Application/Document/TpLSVBase.h"
+#include "Application/Shell/TpPaintCoreView.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,7 +25,7 @@
 /// Ownership: reference counted; the stack takes the first reference and
 /// the view deletes itself when the last one goes. The window is not owned.
 /// Threads: UI thread.
-class TpLayerStackView : public TpLSVBase {
+class TpLayerStackView : public TpLSVBase, public TpPaintCoreView {
 public:
     /// The window that shows a view: its client size and the invalidation
     /// of a view box (the window's paint then asks the view for a frame
@@ -40,12 +41,24 @@ public:
     };
 
     /// Renders the stack into a buffer of width x height 32-bit pixels
-    /// (bottom row first) at the stack's zoom and pan.
-    using StackRenderer = void (*)(void* buffer, int32_t width, int32_t height,
-                                   int32_t stackHandle);
+    /// (bottom row first) at the stack's zoom and pan: what changed, or
+    /// everything when `whole` (the buffer was cleared to the backdrop).
+    using StackRenderer = void (*)(void* buffer, int32_t width, int32_t height, int32_t stackHandle,
+                                   bool whole);
     /// Replaces the process's stack renderer (null: the buffer keeps what
-    /// it holds); answers the previous one.
+    /// it holds); answers the previous one. The default draws through the
+    /// paint manager (`PaintManager::drawStackToBuffer`).
     static StackRenderer setStackRenderer(StackRenderer renderer);
+    static void renderThroughPaintManager(void* buffer, int32_t width, int32_t height,
+                                          int32_t stackHandle, bool whole);
+
+    /// Host entry 22's factory: a view for the stack, holding no reference
+    /// yet (the stack takes the first); memory-backed unless the viewer
+    /// parameters name a canvas window.
+    static TpPaintCoreView* create(int32_t stackHandle, ViewerParms* parms);
+    /// The view behind a host view handle (what entry 22 answered), or null
+    /// for a view of another kind.
+    static TpLayerStackView* fromHostView(void* hostView);
 
     /// The shape tool's points in view pixels (x0, y0, x1, y1, ...; allocated
     /// with new[], freed by the view) and whether they close a loop; null
@@ -56,11 +69,17 @@ public:
     explicit TpLayerStackView(int32_t stackHandle);
     ~TpLayerStackView() override;
 
-    void retain() { ++references_; }
+    void retain() override { ++references_; }
     /// Drops a reference; the view is deleted when none is left.
-    void release();
+    void release() override;
     int32_t references() const { return references_; }
-    int32_t stackHandle() const { return stackHandle_; }
+    int32_t stackHandle() const override { return stackHandle_; }
+    ViewerParms* viewerParms() override { return parms_; }
+    /// Keeps the parameters and repaints everything with the next update.
+    void setViewerParms(ViewerParms* parms) override;
+    /// The display image (the canvas the stack composites into).
+    ilImage* displayImage() override { return display_.get(); }
+    void setDisplayImage(ilImage* image) { display_ = image; }
 
     /// Shows the view in a window (null: memory-backed).
     void setWindow(Window* window);
@@ -73,16 +92,15 @@ public:
 
     // The host view's operations.
 
-    /// Repaints what the stack changed (the whole view when it cannot tell)
-    /// at once.
-    void redrawNow();
+    /// Repaints at once what the stack changed since the last paint.
+    void redrawNow() override;
     /// Rebuilds the display from the stack: everything is repainted.
-    void updateDisplay(bool flag);
+    void updateDisplay(bool flag) override;
     /// Replaces a pending redraw by one after the delay, through a host
     /// timer; nothing while the view's drawing is suspended.
-    void requestRedraw(int32_t delayMs);
-    void cancelRedraw();
-    bool canRedraw() const { return true; }
+    void requestRedraw(int32_t delayMs) override;
+    void cancelRedraw() override;
+    bool canRedraw() override { return true; }
     bool isRedrawPending() const { return redrawTimer_ > 0; }
 
     /// The previews' drawing bracket: 1 before they draw (the view's
@@ -102,9 +120,6 @@ public:
     /// the stack is not rendered.
     void freezeCanvas(bool frozen);
     bool isCanvasFrozen() const { return frozen_; }
-    /// The view's rotation, applied by the window when it can turn the
-    /// canvas.
-    void setRotation(float degrees, float centreX, float centreY);
 
     // Invalidation.
 
@@ -142,7 +157,7 @@ public:
 
 private:
     static void onRedrawTimer(void* context);
-    void renderCanvas();
+    void renderCanvas(const ImageBox& box);
     void addPicture(ilImage* image, int32_t x, int32_t y, float opacity);
     ImageBox pictureBox(ilImage* image, int32_t x, int32_t y) const;
     void repaintBox(const ImageBox& box);
@@ -158,9 +173,9 @@ private:
     bool deferUpdates_ = false;
     bool frozen_ = false;
     int32_t paints_ = 0;
-    float rotation_ = 0.0f;
-    float centreX_ = 0.0f;
-    float centreY_ = 0.0f;
+    bool wholeNext_ = true;
+    ViewerParms* parms_ = nullptr;
+    ilImageRef display_;
 
     ilImageRef puck_;
     ilImageRef puckOutline_;

@@ -5,6 +5,7 @@
 
 #include "Application/Document/TpCanvasCursor.h"
 #include "Application/Document/TpCanvasHooks.h"
+#include "Application/Document/TpCanvasPrivate.h"
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/TpTool.h"
 
@@ -17,7 +18,10 @@ constexpr int kFloodFillAllTool = 7;
 constexpr int kToolIdLimit = 32;
 
 bool currentLayerIsText() {
-    return canvasHooks().isCurrentLayerText && canvasHooks().isCurrentLayerText();
+    PaintManager* manager = canvasPaintManager();
+    if (!manager || !manager->getCurrentStack())
+        return false;
+    return manager->isTextLayer(manager->getCurrentLayerIndex(-2), -2);
 }
 
 bool activeDrawingTool(const TpSketchToolManager& tools) {

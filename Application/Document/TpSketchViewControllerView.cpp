@@ -3,13 +3,12 @@
 #include "Application/Document/TpSketchViewController.h"
 
 #include "Application/Document/TpCanvasHooks.h"
+#include "Application/Document/TpCanvasPrivate.h"
 #include "Application/Document/TpLayerStackView.h"
 #include "Application/Document/TpViewGeometry.h"
 #include "Application/Tools/TpSketchToolManager.h"
 
 #include "Components/PaintCore/Layers/CanvasTransform.h"
-#include "Components/PaintCore/Layers/LayerStack.h"
-#include "Components/PaintCore/Memory/PaintCoreContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,14 +20,16 @@ bool gNavigating = false;
 // The brush resize tool turns the view's puck, never the view.
 constexpr int kBrushResizeTool = 11;
 
-LayerStack* currentStack() {
-    int32_t handle = -2;
-    return paintCoreContext().resolveStack(&handle);
+// The current stack's paint manager, when it has a current stack.
+PaintManager* stackManager() {
+    PaintManager* manager = canvasPaintManager();
+    return manager && manager->getCurrentStack() ? manager : nullptr;
 }
 
 CanvasTransform currentTransform() {
-    if (LayerStack* stack = currentStack())
-        return stack->transform;
+    if (PaintManager* manager = stackManager())
+        if (const CanvasTransform* t = manager->getStackTransform(-2))
+            return *t;
     CanvasTransform identity;
     identity.reset();
     return identity;
@@ -36,17 +37,13 @@ CanvasTransform currentTransform() {
 
 // The stack takes the transform with its offsets on whole pixels.
 void storeTransform(const CanvasTransform& transform) {
-    LayerStack* stack = currentStack();
-    if (!stack)
-        return;
-    CanvasTransform t = transform;
-    t.tx = float(TpViewGeometry::roundHalfAway(t.tx));
-    t.ty = float(TpViewGeometry::roundHalfAway(t.ty));
-    stack->setTransform(t);
+    if (PaintManager* manager = stackManager())
+        manager->setStackTransform(transform, -2);
 }
 
 bool strokeActive() {
-    return canvasHooks().isStrokeActive && canvasHooks().isStrokeActive();
+    PaintManager* manager = canvasPaintManager();
+    return manager && manager->isStrokeActive();
 }
 
 } // namespace
@@ -56,15 +53,17 @@ bool TpSketchViewController::isNavigating() {
 }
 
 bool TpSketchViewController::canvasBox(float& x, float& y, float& width, float& height) const {
-    LayerStack* stack = currentStack();
-    if (!stack)
+    PaintManager* manager = stackManager();
+    if (!manager)
         return false;
-    const ImageBox& bounds = stack->getCanvasBounds();
+    int32_t bx = 0, by = 0, bw = 0, bh = 0, ox = 0, oy = 0;
+    manager->getCanvasBounds(&bx, &by, &bw, &bh, -2);
+    manager->getStackOrigin(&ox, &oy, -2);
     // The transform maps stack coordinates plus the stack's origin.
-    x = float(bounds.x + stack->originX);
-    y = float(bounds.y + stack->originY);
-    width = float(bounds.nx);
-    height = float(bounds.ny);
+    x = float(bx + ox);
+    y = float(by + oy);
+    width = float(bw);
+    height = float(bh);
     return true;
 }
 
@@ -75,8 +74,6 @@ void TpSketchViewController::setView(float zoom, float offsetX, float offsetY, f
     CanvasTransform t = currentTransform();
     TpViewGeometry::applyViewSetting(t, zoom, offsetX, offsetY, rotation, centreX, centreY);
     storeTransform(t);
-    if (view_)
-        view_->setRotation(t.rotation, t.cx, t.cy);
     if (emitsSignals())
         transformChanged.emit();
 }
@@ -165,8 +162,11 @@ void TpSketchViewController::refitView() {
 void TpSketchViewController::redrawCanvas() {
     if (held_)
         return;
-    if (LayerStack* stack = currentStack())
-        stack->addDirtyRegion(stack->getCanvasBounds());
+    if (PaintManager* manager = stackManager()) {
+        ImageBox canvas;
+        manager->getCanvasBox(&canvas, -2);
+        manager->addDirtyRegion(canvas, -2);
+    }
     repaint();
 }
 
@@ -181,6 +181,8 @@ void TpSketchViewController::updateView() {
 
 void TpSketchViewController::beginGestureTransform() {
     gNavigating = true;
+    if (PaintManager* manager = canvasPaintManager())
+        manager->setNavigating(true);
     if (canvasHooks().navigationStarted)
         canvasHooks().navigationStarted();
 }
@@ -197,6 +199,8 @@ void TpSketchViewController::applyGestureTransform(float zoomValue, float offset
 
 void TpSketchViewController::endGestureTransform(bool refresh) {
     gNavigating = false;
+    if (PaintManager* manager = canvasPaintManager())
+        manager->setNavigating(false);
     if (canvasHooks().navigationEnded)
         canvasHooks().navigationEnded();
     if (scrollBarsVisible_)

@@ -53,6 +53,32 @@ Placement fitted(float x, float y, float width, float height, float rotation, in
     return centred(float(zoom), x, y, width, height, viewWidth, viewHeight);
 }
 
+ImageBox turnedBox(const ImageBox& box, float degrees, float centreX, float centreY) {
+    if (degrees == 0.0f || box.isEmpty())
+        return box;
+    const double a = double(degrees) * 3.14159265358979323846 / 180.0;
+    const double c = std::cos(a);
+    const double s = std::sin(a);
+    double minX = 1e30, minY = 1e30, maxX = -1e30, maxY = -1e30;
+    const double xs[2] = {double(box.x), double(box.x) + box.nx};
+    const double ys[2] = {double(box.y), double(box.y) + box.ny};
+    for (double x : xs)
+        for (double y : ys) {
+            const double dx = x - centreX;
+            const double dy = y - centreY;
+            const double tx = centreX + dx * c - dy * s;
+            const double ty = centreY + dx * s + dy * c;
+            minX = std::min(minX, tx);
+            maxX = std::max(maxX, tx);
+            minY = std::min(minY, ty);
+            maxY = std::max(maxY, ty);
+        }
+    ImageBox out(int32_t(std::floor(minX)) - 1, int32_t(std::floor(minY)) - 1, box.z, 0, 0, box.nz);
+    out.nx = int32_t(std::ceil(maxX)) + 1 - out.x;
+    out.ny = int32_t(std::ceil(maxY)) + 1 - out.y;
+    return out;
+}
+
 int32_t roundHalfAway(float value) {
     return value > 0.0f ? int32_t(value + 0.5f) : -int32_t(0.5f - value);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Components/PaintCore/Memory/ImageBox.h"
+
 #include <cstdint>
 
 struct CanvasTransform;
@@ -45,6 +47,11 @@ Placement centred(float zoom, float x, float y, float width, float height, int32
 /// centred. An empty box or view gives zoom 1, centred.
 Placement fitted(float x, float y, float width, float height, float rotation, int32_t viewWidth,
                  int32_t viewHeight, float margin);
+
+/// The box that covers a box (view pixels) once it is turned by `degrees`
+/// counter-clockwise about (centreX, centreY), grown by a pixel on every
+/// side for the rounding of the turn. Unturned, the box itself.
+ImageBox turnedBox(const ImageBox& box, float degrees, float centreX, float centreY);
 
 /// Half away from zero, as whole numbers.
 int32_t roundHalfAway(float value);

@@ -1,5 +1,7 @@
 #include "Application/Document/Win32/TpWinCanvasPainter.h"
 
+#include "Application/Document/TpViewGeometry.h"
+
 #include "Application/Shell/TpGLDriverCheck.h"
 #include "Application/Shell/Win32/TpGLViewSetup.h"
 
@@ -71,31 +73,11 @@ bool isTurned(const TpCanvasFrame& frame) {
 }
 
 // The box (view pixels) that a rectangle covers once turned by `degrees`
-// about (cx, cy); grown by a pixel for the rounding of the turn.
+// about (cx, cy).
 ViewRect turnedBounds(const ViewRect& r, float degrees, float cx, float cy) {
-    const double a = double(degrees) * 3.14159265358979323846 / 180.0;
-    const double c = std::cos(a);
-    const double s = std::sin(a);
-    double minX = 1e30, minY = 1e30, maxX = -1e30, maxY = -1e30;
-    const double xs[2] = {double(r.x), double(r.x + r.w)};
-    const double ys[2] = {double(r.y), double(r.y + r.h)};
-    for (double x : xs)
-        for (double y : ys) {
-            const double dx = x - cx;
-            const double dy = y - cy;
-            const double tx = cx + dx * c - dy * s;
-            const double ty = cy + dx * s + dy * c;
-            minX = std::min(minX, tx);
-            maxX = std::max(maxX, tx);
-            minY = std::min(minY, ty);
-            maxY = std::max(maxY, ty);
-        }
-    ViewRect out;
-    out.x = int32_t(std::floor(minX)) - 1;
-    out.y = int32_t(std::floor(minY)) - 1;
-    out.w = int32_t(std::ceil(maxX)) + 1 - out.x;
-    out.h = int32_t(std::ceil(maxY)) + 1 - out.y;
-    return out;
+    const ImageBox box =
+        TpViewGeometry::turnedBox(ImageBox(r.x, r.y, 0, r.w, r.h, 1), degrees, cx, cy);
+    return ViewRect{box.x, box.y, box.nx, box.ny};
 }
 
 RECT windowRect(const ViewRect& r, int32_t height) {

@@ -76,7 +76,7 @@ public:
 
 // A view that counts its paints through a stack renderer.
 int gRendered = 0;
-void countingRenderer(void* buffer, int32_t w, int32_t h, int32_t) {
+void countingRenderer(void* buffer, int32_t w, int32_t h, int32_t, bool) {
     ++gRendered;
     std::memset(buffer, 0x11, size_t(w) * size_t(h) * 4);
 }

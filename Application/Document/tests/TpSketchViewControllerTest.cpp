@@ -1,5 +1,7 @@
 #include "Application/Document/TpSketchViewController.h"
 
+#include "CanvasTestSupport.h"
+
 #include "Application/Document/TpCanvasCursor.h"
 #include "Application/Document/TpCanvasHooks.h"
 #include "Application/Tools/TpSketchToolManager.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -121,12 +124,17 @@ protected:
         canvasHooks() = TpCanvasHooks();
         TpSketchToolManager::instance().deleteAllTools();
     }
+    void textLayerCurrent() {
+        canvas = std::make_unique<canvastest::CanvasStack>(16, 16);
+        canvas->addTextLayer();
+    }
     void drawingToolOnTextLayer() {
         auto* tool = new DrawingTool(&TpSketchToolManager::instance());
         TpSketchToolManager::instance().registerTool(tool);
         tool->setActive();
-        canvasHooks().isCurrentLayerText = [] { return true; };
+        textLayerCurrent();
     }
+    std::unique_ptr<canvastest::CanvasStack> canvas;
     Listener listener;
     Controller controller;
     TpPenEvent event{10.0f, 20.0f, 1.0f, 0u, TpPenEvent::Mouse};
@@ -212,7 +220,7 @@ TEST_F(SketchViewControllerTest, FloodFillAndTheLentResizeToolKeepPadsAway) {
     EXPECT_EQ(std::count(gTrace.begin(), gTrace.end(), "brushPad"), 0);
     EXPECT_EQ(std::count(gTrace.begin(), gTrace.end(), "colorPad"), 1);
     gTrace.clear();
-    canvasHooks().isCurrentLayerText = [] { return true; };
+    textLayerCurrent();
     controller.penDown(event);
     EXPECT_EQ(std::count(gTrace.begin(), gTrace.end(), "colorPad"), 0)
         << "no pad sees a press on a text layer";
