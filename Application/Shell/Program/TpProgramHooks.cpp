@@ -3,6 +3,7 @@
 #include "Application/Actions/TpActionHooks.h"
 #include "Application/Actions/TpFileActions.h"
 #include "Application/Actions/ktActionManager.h"
+#include "Application/Document/TpCanvasHooks.h"
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/TpSketchDocumentManager.h"
 #include "Application/Document/TpSketchViewController.h"
@@ -106,6 +107,13 @@ void installProgramHooks() {
     hooks.resizeCanvasDisplay = &resizeCanvasDisplay;
     hooks.isPaletteUIEnabled = &TpModelessDialogManager::isPaletteUIEnabled;
     hooks.isPaneUIEnabled = &TpModelessDialogManager::isPaneUIEnabled;
+
+    // The canvas: its views for the paint core, and whether it may turn.
+    installCanvasPaintHostHooks();
+    canvasHooks().canRotateCanvas = [] {
+        const TpApplication* application = TpApplication::existing();
+        return application && application->canRotateCanvas();
+    };
 
     TpDDEServer::WindowCalls window;
     window.isEnabled = &IsWindowEnabled;
