@@ -192,6 +192,9 @@ TEST_F(CanvasPainterTest, PicturesAndLinesGoAboveTheCanvasOnBothPaths) {
 }
 
 TEST_F(CanvasPainterTest, ADriverFaultRecordsItAndTheDibPathTakesOver) {
+    // The child would share the parent's connection to an X server.
+    if (std::string(platWindowBackendName()) != "headless")
+        GTEST_SKIP() << "headless only";
     ASSERT_TRUE(painter.attachGL(window));
     // The fault refuses OpenGL to the whole process: it runs in a child.
     pid_t child = fork();
