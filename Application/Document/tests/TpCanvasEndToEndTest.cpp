@@ -205,6 +205,7 @@ TEST(CanvasMemoryView, AMemoryBackedViewRendersTheStackWithoutAWindow) {
 
 TEST(CanvasMemoryView, EntrySixtyFourAnswersTheControllersHold) {
     installCanvasPaintHostHooks();
+    installPaintHostCallbacks();
     const PaintHostCallbacks& table = applicationPaintHostCallbacks();
     EXPECT_FALSE(table.areViewUpdatesHeld(nullptr)) << "no controller";
     {
