@@ -66,6 +66,8 @@ TpLayerStackView::TpLayerStackView(int32_t stackHandle) : stackHandle_(stackHand
 
 TpLayerStackView::~TpLayerStackView() {
     cancelRedraw();
+    if (window_)
+        window_->attachView(nullptr);
 }
 
 void TpLayerStackView::release() {
@@ -74,7 +76,14 @@ void TpLayerStackView::release() {
 }
 
 void TpLayerStackView::setWindow(Window* window) {
+    if (window_ == window)
+        return;
+    if (window_)
+        window_->attachView(nullptr);
     window_ = window;
+    wholeNext_ = true;
+    if (window_)
+        window_->attachView(this);
 }
 
 void TpLayerStackView::setMemorySize(int32_t width, int32_t height) {

@@ -38,6 +38,9 @@ public:
         /// Invalidates the window rows of a view box (y flipped); with
         /// `updateNow` the window paints before this returns.
         virtual void invalidateViewBox(const ImageBox& box, bool updateNow) = 0;
+        /// The view the window shows from now on (null: none; the view is
+        /// going).
+        virtual void attachView(TpLayerStackView* view) { (void)view; }
     };
 
     /// Renders the stack into a buffer of width x height 32-bit pixels
@@ -81,7 +84,8 @@ public:
     ilImage* displayImage() override { return display_.get(); }
     void setDisplayImage(ilImage* image) { display_ = image; }
 
-    /// Shows the view in a window (null: memory-backed).
+    /// Shows the view in a window (null: memory-backed); the window learns
+    /// which view it shows.
     void setWindow(Window* window);
     Window* window() const { return window_; }
     /// The size of a memory-backed view (a window's client size rules

@@ -2,6 +2,7 @@
 
 #include "Application/Document/TpCanvasCursor.h"
 #include "Application/Document/TpCanvasHooks.h"
+#include "Application/Document/TpCanvasPrivate.h"
 #include "Application/Document/TpLayerStackView.h"
 #include "Application/Document/TpViewGeometry.h"
 #include "Application/Tools/TpSketchToolManager.h"
@@ -73,15 +74,28 @@ TpSketchToolManager& TpSketchViewController::toolManager() const {
 }
 
 TpLayerStackView* TpSketchViewController::layerStackView() const {
-    return view_;
+    if (view_)
+        return view_;
+    PaintManager* manager = canvasPaintManager();
+    if (!manager || !manager->getCurrentStack())
+        return nullptr;
+    return TpLayerStackView::fromHostView(manager->getStackViewId(-2));
 }
 
 TpLSVBase* TpSketchViewController::canvasView() const {
-    return view_;
+    return layerStackView();
 }
 
 void TpSketchViewController::setLayerStackView(TpLayerStackView* view) {
     view_ = view;
+    followViewSize();
+}
+
+void TpSketchViewController::followViewSize() {
+    // A view without a window is as large as the controller says.
+    TpLayerStackView* view = layerStackView();
+    if (view && !view->window())
+        view->setMemorySize(viewWidth_, viewHeight_);
 }
 
 // ---------------------------------------------------------------------------
@@ -91,6 +105,7 @@ void TpSketchViewController::setViewSize(int32_t width, int32_t height) {
     const bool changed = width != viewWidth_ || height != viewHeight_;
     viewWidth_ = width;
     viewHeight_ = height;
+    followViewSize();
     if (!changed)
         return;
     const float scale = displayScale();
@@ -146,19 +161,19 @@ void TpSketchViewController::redraw() {
     if (held_)
         return;
     ++repaints_;
-    if (view_)
-        view_->invalidateAll(true);
+    if (TpLayerStackView* view = layerStackView())
+        view->invalidateAll(true);
 }
 
 void TpSketchViewController::repaint() {
     ++repaints_;
-    if (view_)
-        view_->invalidateAll(true);
+    if (TpLayerStackView* view = layerStackView())
+        view->invalidateAll(true);
 }
 
 void TpSketchViewController::invalidateViewBox(const ImageBox& box) {
-    if (view_)
-        view_->invalidateBox(box, false);
+    if (TpLayerStackView* view = layerStackView())
+        view->invalidateBox(box, false);
 }
 
 // ---------------------------------------------------------------------------

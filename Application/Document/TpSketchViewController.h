@@ -62,11 +62,11 @@ public:
     // ------------------------------------------------------------------
     // The canvas view and its size.
 
-    /// The canvas view of the current stack (the view that shows the
-    /// overlays); null while there is none.
-    TpLayerStackView* layerStackView() const;
+    /// The canvas view (the view that shows the overlays): the one set, else
+    /// the view of the current stack; null while there is none.
+    virtual TpLayerStackView* layerStackView() const;
     TpLSVBase* canvasView() const;
-    /// The view of the controller's stack, as the paint core made it.
+    /// Names the view to use (null: the current stack's).
     void setLayerStackView(TpLayerStackView* view);
     /// The layer stack the view shows (-2: the current one).
     int32_t stackHandle() const { return -2; }
@@ -307,6 +307,7 @@ private:
     /// bounds); false without a stack.
     bool canvasBox(float& x, float& y, float& width, float& height) const;
     void placeView(float zoom, float offsetX, float offsetY);
+    void followViewSize();
     void afterViewChange();
 
     int32_t viewWidth_ = 0;
