@@ -4,6 +4,11 @@
 #include "Application/Actions/ktPersistentAction.h"
 #include "Application/Actions/ktPlaybackResult.h"
 
+#include "Components/PaintCore/Brushes/StampStrokeImpl.h"
+#include "Components/PaintCore/Pixel/PixelArithmetic.h"
+
+#include <cstdlib>
+
 namespace {
 
 ktActionManager* liveManager = nullptr;
@@ -164,6 +169,12 @@ void ktActionManager::updatePlaybackClock() {
 
 bool ktActionManager::play(ktPlaybackResult& result) {
     playing_ = true;
+    // Every random draw of a stroke (the paint core's generator, the brush
+    // colour jitter's C generator) and the blends' dither start afresh, so
+    // that a recording paints the same pixels every time it plays.
+    seedStrokeRandomness(1);
+    Pixel::resetPixelDitherState();
+    std::srand(1);
     result.timer.start();
     clock_.start();
     position_ = 0.0f;

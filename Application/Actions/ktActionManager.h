@@ -97,7 +97,8 @@ public:
     /// reaches its start time; the position never runs past the next
     /// action's start time, so a slow action delays the ones after it.
     /// Adds each failed action to the result's failures; true when the
-    /// result holds no failure.
+    /// result holds no failure. The strokes' random draws and the paint
+    /// dither restart first, so a recording paints the same every time.
     bool play(ktPlaybackResult& result);
 
 private:

@@ -39,6 +39,11 @@ public:
     /// this the manager's current persistent action.
     void recordEvent(ktActionEvent* event);
 
+protected:
+    /// Seconds since the first event of the part being recorded (what the
+    /// next recorded event's time stamp would be).
+    double recordingSeconds() const { return eventClock_.elapsed(); }
+
 private:
     ktOS::Stopwatch eventClock_;
 };

@@ -9,7 +9,9 @@
 #include "Components/Base/Values/ktDictionary.h"
 #include "Components/Base/Values/ktNumberValue.h"
 #include "Components/Base/Values/ktStringValue.h"
+#include "Components/PaintCore/Manager/PaintManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 using ktString::IString;
@@ -43,6 +45,30 @@ uint16_t pressureToCode(float pressure) {
 // The low 32 bits of trunc(seconds x 1000).
 uint32_t milliseconds(double seconds) {
     return static_cast<uint32_t>(static_cast<uint64_t>(truncatedProduct(seconds, 1000.0)));
+}
+
+// What a recording may ask of the brush: a stamp wider than the largest
+// brush the program offers, or a position beyond what a point event can
+// hold, would have the paint core allocate or walk without bound.
+constexpr float kLargestRadius = 255.0f;
+constexpr float kFarthestPosition = 8388607.0f;
+
+// A number of the file that is not finite leaves the field as it was.
+bool readFinite(const ktNumberValue* value, float& field) {
+    float read = field;
+    if (!readNumberAsFloat(value, read) || !std::isfinite(read))
+        return false;
+    field = read;
+    return true;
+}
+
+bool readFinite(const ktDictionary& d, const char16_t* key, float& field) {
+    return readFinite(d.getNumber(key), field);
+}
+
+void readPosition(const ktDictionary& d, const char16_t* key, float& field) {
+    if (readFinite(d, key, field))
+        field = std::clamp(field, -kFarthestPosition, kFarthestPosition);
 }
 
 // The number kinds of the values: real, signed, unsigned and bool.
@@ -123,34 +149,36 @@ ktDictionary* writeBrush(const TpBrushParameters& p, const ktColor& color) {
 
 void readBrush(const ktDictionary& d, TpBrushParameters& p, ktColor& color) {
     float r = color.red, g = color.green, b = color.blue, a = color.alpha;
-    (void)P::readFloat(d, K::red, r);
-    (void)P::readFloat(d, K::green, g);
-    (void)P::readFloat(d, K::blue, b);
-    (void)P::readFloat(d, K::alpha, a);
+    (void)readFinite(d, K::red, r);
+    (void)readFinite(d, K::green, g);
+    (void)readFinite(d, K::blue, b);
+    (void)readFinite(d, K::alpha, a);
     color.set(r, g, b, a);
-    (void)P::readFloat(d, K::spacingBias, p.spacingBias);
-    (void)P::readFloat(d, K::spacingNoise, p.spacingNoise);
-    (void)P::readFloat(d, K::rotationJitter, p.rotationJitter);
+    (void)readFinite(d, K::spacingBias, p.spacingBias);
+    (void)readFinite(d, K::spacingNoise, p.spacingNoise);
+    (void)readFinite(d, K::rotationJitter, p.rotationJitter);
     (void)P::readBool(d, K::useMarkerBlend, p.useMarkerBlend);
     (void)P::readBool(d, K::useStrokeTimer, p.useStrokeTimer);
     (void)P::readBool(d, K::rotateToStroke, p.rotateToStroke);
     (void)P::readBool(d, K::scaleSaturation, p.scaleSaturation);
     (void)P::readInt(d, K::profile, p.profile);
     (void)P::readInt(d, K::stampBlendStyle, p.stampBlendStyle);
-    (void)P::readFloat(d, K::colorJitterH, p.colorJitterH);
-    (void)P::readFloat(d, K::colorJitterS, p.colorJitterS);
-    (void)P::readFloat(d, K::colorJitterL, p.colorJitterL);
-    (void)P::readFloat(d, K::minRadius, p.minRadius);
-    (void)P::readFloat(d, K::maxRadius, p.maxRadius);
-    (void)P::readFloat(d, K::minOpacity, p.minOpacity);
-    (void)P::readFloat(d, K::maxOpacity, p.maxOpacity);
-    (void)P::readFloat(d, K::squish, p.squish);
-    (void)P::readFloat(d, K::angle, p.angle);
-    (void)P::readFloat(d, K::paintOpacity, p.paintOpacity);
+    (void)readFinite(d, K::colorJitterH, p.colorJitterH);
+    (void)readFinite(d, K::colorJitterS, p.colorJitterS);
+    (void)readFinite(d, K::colorJitterL, p.colorJitterL);
+    (void)readFinite(d, K::minRadius, p.minRadius);
+    (void)readFinite(d, K::maxRadius, p.maxRadius);
+    (void)readFinite(d, K::minOpacity, p.minOpacity);
+    (void)readFinite(d, K::maxOpacity, p.maxOpacity);
+    (void)readFinite(d, K::squish, p.squish);
+    (void)readFinite(d, K::angle, p.angle);
+    (void)readFinite(d, K::paintOpacity, p.paintOpacity);
     (void)P::readBool(d, K::smear, p.smear);
-    (void)P::readFloat(d, K::wetness, p.wetness);
-    (void)P::readFloat(d, K::strength, p.strength);
-    (void)P::readFloat(d, K::blending, p.blending);
+    (void)readFinite(d, K::wetness, p.wetness);
+    (void)readFinite(d, K::strength, p.strength);
+    (void)readFinite(d, K::blending, p.blending);
+    p.minRadius = std::clamp(p.minRadius, 0.0f, kLargestRadius);
+    p.maxRadius = std::clamp(p.maxRadius, 0.0f, kLargestRadius);
     (void)P::readInt(d, K::mediaType, p.mediaType);
     uint32_t command = static_cast<uint32_t>(p.cmdId);
     if (P::readUnsigned(d, K::cmdId, command))
@@ -189,16 +217,22 @@ void readBrush(const ktDictionary& d, TpBrushParameters& p, ktColor& color) {
     p.customBrushName = d.getString(K::customBrushName);
 }
 
+// The colour of the paint parameters, which the brush tool sets before
+// every stroke and every hover preview.
+ktColor paintManagerColor() {
+    return thePaintManager().getPaintParams()->color;
+}
+
 } // namespace
 
 // Down ---------------------------------------------------------------------------
 
 TpStrokeDownEvent::TpStrokeDownEvent()
-    : parameters_(currentBrushParameters()), color_(currentPaintColor()) {}
+    : parameters_(currentBrushParameters()), color_(paintManagerColor()) {}
 
 TpStrokeDownEvent::TpStrokeDownEvent(float x, float y, uint32_t flags)
     : x_(x), y_(y), flags_(flags), parameters_(currentBrushParameters()),
-      color_(currentPaintColor()) {}
+      color_(paintManagerColor()) {}
 
 TpStrokeDownEvent::~TpStrokeDownEvent() = default;
 
@@ -222,12 +256,11 @@ ktDictionary* TpStrokeDownEvent::getValues() const {
 void TpStrokeDownEvent::setValues(ktDictionary* values) {
     if (!values)
         return;
-    readNumberAsFloat(values->getNumber(u"x"), x_);
-    readNumberAsFloat(values->getNumber(u"y"), y_);
+    readPosition(*values, u"x", x_);
+    readPosition(*values, u"y", y_);
     if (ktNumberValue* n = values->getNumber(u"flags"))
         flags_ = n->asUInt();
-    if (ktNumberValue* n = values->getNumber(u"timeStamp"))
-        setTimeStamp(n->asDouble());
+    (void)readFinite(values->getNumber(u"timeStamp"), timeStamp_);
     if (const ktDictionary* brush = values->getDictionary(u"parameters"))
         readBrush(*brush, parameters_, color_);
 }
@@ -369,10 +402,9 @@ ktDictionary* TpStrokeUpEvent::getValues() const {
 void TpStrokeUpEvent::setValues(ktDictionary* values) {
     if (!values)
         return;
-    readNumberAsFloat(values->getNumber(u"x"), x_);
-    readNumberAsFloat(values->getNumber(u"y"), y_);
-    if (ktNumberValue* n = values->getNumber(u"timeStamp"))
-        setTimeStamp(n->asDouble());
+    readPosition(*values, u"x", x_);
+    readPosition(*values, u"y", y_);
+    (void)readFinite(values->getNumber(u"timeStamp"), timeStamp_);
 }
 
 // Registration ------------------------------------------------------------------------

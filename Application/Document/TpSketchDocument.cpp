@@ -1,9 +1,15 @@
 #include "Application/Document/TpSketchDocument.h"
 
+#include "Application/Actions/TpResolutionUnit.h"
+#include "Application/FileIO/ImageFileInfo.h"
 #include "Application/FileIO/ktGdiplusFileIO.h"
 #include "Application/FileIO/ktImageFileManager.h"
+#include "Application/FileIO/ktLayeredDocument.h"
+#include "Application/FileIO/ktStackDocument.h"
 
 #include "Components/Base/Utility/ktUndoManagerImpl.h"
+#include "Components/PaintCore/Layers/LayerStack.h"
+#include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 
 #include <cstring>
@@ -28,6 +34,26 @@ bool isTiff(const CString& extension) {
     return extension == ".tif" || extension == ".tiff";
 }
 
+// TIFF's resolution units: 2 inch, 3 centimetre; millimetres are written
+// as pixels per centimetre.
+void fillResolution(ImageFileInfo& info, float resolution, int32_t unit) {
+    if (resolution <= 0.0f)
+        return;
+    switch (unit) {
+    case TpResolutionUnit::kPixelsPerCm:
+        info.resolutionUnit = 3;
+        break;
+    case TpResolutionUnit::kPixelsPerMm:
+        info.resolutionUnit = 3;
+        resolution *= 10.0f;
+        break;
+    default:
+        info.resolutionUnit = 2;
+        break;
+    }
+    info.xResolution = info.yResolution = resolution;
+}
+
 } // namespace
 
 TpSketchDocument::TpSketchDocument() {
@@ -36,8 +62,46 @@ TpSketchDocument::TpSketchDocument() {
 }
 
 TpSketchDocument::~TpSketchDocument() {
+    // The undo commands refer to the stack's paint records: they go first.
     if (ktUndo::Manager::instance() == undo_)
         ktUndo::Manager::setInstance(nullptr);
+    deleteLayerStack();
+}
+
+bool TpSketchDocument::createLayerStack() {
+    if (stack_ >= 0)
+        return true;
+    PaintManager& manager = thePaintManager();
+    resetLayerNumbering();
+    const int32_t handle = manager.createStack(nullptr);
+    if (handle < 0)
+        return false;
+    stack_ = handle;
+    if (LayerStack* stack = manager.getStack(handle))
+        (void)stack->addLayer(nullptr, nullptr, false, false, 0, false, 0, PaintManager::kCurrent,
+                              false, 0, 0, false);
+    return true;
+}
+
+void TpSketchDocument::adoptLayerStack(int32_t stackHandle) {
+    if (stackHandle == stack_)
+        return;
+    deleteLayerStack();
+    stack_ = stackHandle;
+}
+
+void TpSketchDocument::deleteLayerStack() {
+    if (stack_ < 0)
+        return;
+    PaintManager& manager = thePaintManager();
+    if (manager.isValidStack(stack_)) {
+        // Closing is not an edit: nothing of it can be undone.
+        const bool suspended = manager.setUndoSuspended(true);
+        manager.deleteStack(stack_);
+        manager.setUndoSuspended(suspended);
+        manager.clearUndoHistory();
+    }
+    stack_ = -1;
 }
 
 ktUndo::Manager* TpSketchDocument::undoManager() const {
@@ -64,16 +128,26 @@ void TpSketchDocument::setResolution(float resolution, int32_t unit) {
 }
 
 ilImageRef TpSketchDocument::compositeImage() const {
-    if (width_ <= 0 || height_ <= 0)
+    LayerStack* stack = stack_ >= 0 ? ktStackDocument::resolve(stack_) : nullptr;
+    const ktStackDocument::Canvas canvas =
+        stack ? ktStackDocument::canvasOf(*stack, width_, height_)
+              : ktStackDocument::Canvas{0, 0, width_, height_};
+    if (canvas.width <= 0 || canvas.height <= 0)
         return ilImageRef();
-    // FIXME: composite the layer stack once the paint core holds the
-    // document's layers; a new document's only layer is empty.
-    auto* image = new ilDKMemoryImg(ilSize(width_, height_, 1, 4), DataType::UChar,
+    auto* image = new ilDKMemoryImg(ilSize(canvas.width, canvas.height, 1, 4), DataType::UChar,
                                     DimensionOrder::Interleaved);
     ilImageRef ref(image);
     if (image->validate() != 0 || !image->getBuffer())
         return ilImageRef();
-    std::memset(image->getBuffer(), 0, static_cast<size_t>(width_) * height_ * 4);
+    const size_t bytes = static_cast<size_t>(canvas.width) * static_cast<size_t>(canvas.height) * 4;
+    if (!stack) {
+        std::memset(image->getBuffer(), 0, bytes);
+        return ref;
+    }
+    const ktDocumentImage picture = ktStackDocument::composite(*stack, canvas);
+    if (picture.isEmpty() || picture.pixels.size() != bytes)
+        return ilImageRef();
+    std::memcpy(image->getBuffer(), picture.pixels.data(), bytes);
     return ref;
 }
 
@@ -91,15 +165,23 @@ bool TpSketchDocument::save(const IString& path) {
 }
 
 bool TpSketchDocument::saveCopyAs(const IString& path) {
+    if (!canSaveAs(path))
+        return false;
     const ilImageRef composite = compositeImage();
-    if (!composite || !canSaveAs(path))
+    if (!composite)
         return false;
     const CString extension = extensionOf(path);
-    // TIFF keeps associated alpha; the codec service's formats straight
-    // alpha (JPEG flattened over white).
-    if (isTiff(extension))
-        return ktImageFileManager::instance()->writeImage(composite.get(), path, CString("TIFF"),
-                                                          0);
+    if (isTiff(extension)) {
+        // Every layer, the composite as the file's picture.
+        ImageFileInfo info;
+        info.width = composite->getWidth();
+        info.height = composite->getHeight();
+        fillResolution(info, resolution_, unit_);
+        return ktImageFileManager::instance()->save(composite.get(), stack_, &info, path,
+                                                    extension, false, nullptr);
+    }
+    // The flat formats get the composite as it is (PNG straight alpha,
+    // JPEG flattened over white).
     ktGdiplusFileIO writer;
     return writer.writeImage(composite.get(), path, ktGdiplusFileIO::formatOfExtension(extension),
                              false, 0);

@@ -10,21 +10,23 @@ namespace ktUndo {
 class Manager;
 }
 
-/// The open picture: its canvas size and resolution, the file it came from
-/// or was saved to, whether it has unsaved changes, and its undo history.
+/// The open picture: its layer stack in the paint manager, its canvas size
+/// and resolution, the file it came from or was saved to, whether it has
+/// unsaved changes, and its undo history.
 ///
 /// The document's undo manager is made with it and becomes the process-wide
 /// one (`ktUndo::Manager::setInstance`, which deletes the previous
 /// document's); the document drops it when it goes, if it is still the
 /// process-wide one.
 ///
-/// Saving writes the composite of the visible layers as a flat picture in
-/// the format of the file's extension: ".tif" and ".tiff" as TIFF with
-/// associated alpha, ".png", ".jpg", ".jpeg", ".bmp" and ".gif" through the
-/// image codec service (PNG with straight alpha). The file appears only
-/// once it is complete.
+/// Saving writes by the file's extension: ".tif" and ".tiff" as the layered
+/// TIFF (every layer, with the composite of the visible layers as its
+/// picture, associated alpha); ".png", ".jpg", ".jpeg", ".bmp" and ".gif"
+/// the composite of the visible layers through the image codec service
+/// (PNG with straight alpha). The file appears only once it is complete.
 ///
-/// Ownership: made and deleted by `TpSketchDocumentManager`.
+/// Ownership: made and deleted by `TpSketchDocumentManager`; the document
+/// owns its layer stack, which it deletes (without undo) when it goes.
 /// Threads: UI thread.
 class TpSketchDocument {
 public:
@@ -33,9 +35,23 @@ public:
     TpSketchDocument(const TpSketchDocument&) = delete;
     TpSketchDocument& operator=(const TpSketchDocument&) = delete;
 
+    /// Makes the document's layer stack in the paint manager, current, with
+    /// one empty paint layer; false when the paint manager has no free slot
+    /// (the document then has no stack). A stack made before stays.
+    bool createLayerStack();
+    /// Takes a stack the caller made (a file loaded into it) as the
+    /// document's own.
+    void adoptLayerStack(int32_t stackHandle);
+    /// The paint manager's handle of the document's stack, -1 without one.
+    int32_t stackHandle() const { return stack_; }
+
     /// The file of the document; empty for one never saved or opened.
     const ktOS::Filename& path() const { return path_; }
     void setPath(const ktOS::Filename& path) { path_ = path; }
+
+    /// Opened read-only: a save asks for another file.
+    bool isReadOnly() const { return readOnly_; }
+    void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
 
     /// Unsaved changes: a count of changes since the last save, 0 when none.
     bool isModified() const { return changeCount_ != 0; }
@@ -59,7 +75,7 @@ public:
     /// The visible layers composited: an 8-bit image with premultiplied
     /// blue, green, red and alpha, row 0 at the bottom (the image file
     /// manager's layout), of the canvas size; transparent where nothing
-    /// paints.
+    /// paints. Null when memory runs out.
     ilImageRef compositeImage() const;
 
     /// Whether a file of that name can be written (by its extension).
@@ -72,10 +88,14 @@ public:
     bool saveCopyAs(const ktString::IString& path);
 
 private:
+    void deleteLayerStack();
+
     ktOS::Filename path_;
     int32_t changeCount_ = 0;
     bool undoing_ = false;
+    bool readOnly_ = false;
     ktUndo::Manager* undo_ = nullptr;
+    int32_t stack_ = -1;
     int32_t width_ = 0;
     int32_t height_ = 0;
     float resolution_ = 0.0f;

@@ -1,16 +1,23 @@
 #include "Application/Document/TpSketchWindowController.h"
 
+#include "Application/Actions/TpCanvasCommands.h"
 #include "Application/Actions/TpFileActions.h"
 #include "Application/Actions/TpResolutionUnit.h"
 #include "Application/Actions/ktActionManager.h"
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/TpSketchDocumentManager.h"
 #include "Application/Document/TpSketchViewController.h"
+#include "Application/FileIO/ImageFileInfo.h"
+#include "Application/FileIO/ktImageFileManager.h"
 
 #include "Components/Base/OS/ktMessageBox.h"
 #include "Components/Base/OS/ktOSFileUtilities.h"
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/Base/Values/ktUserPreference.h"
+#include "Components/PaintCore/Manager/PaintManager.h"
+
+#include <algorithm>
+#include <vector>
 
 using ktString::IString;
 
@@ -125,7 +132,8 @@ bool TpSketchWindowController::askToSaveChanges(TpFileNewAction* action) {
     TpSaveFileAsAction scratch;
     TpSaveFileAsAction* saving = action ? action : &scratch;
     const IString own = doc->path().string();
-    if (!own.isEmpty() && TpSketchDocument::canSaveAs(own) && ktOS::isWritable(own.asWChar()))
+    if (!own.isEmpty() && !doc->isReadOnly() && TpSketchDocument::canSaveAs(own) &&
+        ktOS::isWritable(own.asWChar()))
         saving->setFileToSave(doc->path());
     const bool saved = saveAs(saving);
     if (saved || isPlaying())
@@ -157,7 +165,8 @@ bool TpSketchWindowController::save(TpSaveFileAction* action) {
     if (!doc || !action)
         return false;
     const IString own = doc->path().string();
-    if (own.isEmpty() || !TpSketchDocument::canSaveAs(own) || !ktOS::isWritable(own.asWChar()))
+    if (own.isEmpty() || doc->isReadOnly() || !TpSketchDocument::canSaveAs(own) ||
+        !ktOS::isWritable(own.asWChar()))
         return saveAs(action);
     const bool saved = doc->save(own);
     if (!saved && !isPlaying())
@@ -194,6 +203,10 @@ bool TpSketchWindowController::newDocument(TpFileNewAction* action) {
     TpSketchDocument* doc = documents.newDocument();
     doc->setCanvasSize(width, height);
     doc->setResolution(resolution, unit);
+    // Without a free slot in the paint manager the document has no layers
+    // and paints nothing; it still takes the place of the old one.
+    (void)doc->createLayerStack();
+    resizeCanvas(width, height);
     if (view_)
         view_->actualSize(true);
 
@@ -205,12 +218,49 @@ bool TpSketchWindowController::newDocument(TpFileNewAction* action) {
     return true;
 }
 
-bool TpSketchWindowController::openDocument(const IString& path, bool, bool) {
-    // FIXME: reading a picture into the document's layers comes with the
-    // paint core's layer stacks; until then no file opens.
-    if (!isPlaying())
-        tellOpenFailed(path);
-    return false;
+bool TpSketchWindowController::openDocument(const IString& path, bool readOnly, bool asTemplate,
+                                            bool quiet) {
+    // The file is read into a stack of its own first, so that a file that
+    // cannot be read leaves the open document as it was.
+    PaintManager& manager = thePaintManager();
+    const int32_t previous = manager.getCurrentStackHandle();
+    const int32_t handle = manager.createStack(nullptr);
+    ilImageRef picture;
+    ImageFileInfo info;
+    bool fileReadOnly = false;
+    if (handle >= 0)
+        (void)ktImageFileManager::instance()->load(picture, path, handle, ktString::CString(),
+                                                   fileReadOnly, &info, nullptr);
+    if (!picture) {
+        if (handle >= 0) {
+            const bool suspended = manager.setUndoSuspended(true);
+            manager.deleteStack(handle);
+            manager.setUndoSuspended(suspended);
+        }
+        if (manager.isValidStack(previous))
+            manager.setCurrentStack(previous);
+        if (!quiet && !isPlaying())
+            tellOpenFailed(path);
+        return false;
+    }
+
+    TpSketchDocumentManager& documents = TpSketchDocumentManager::instance();
+    documents.deleteDocument(documents.current());
+    TpSketchDocument* doc = documents.newDocument();
+    doc->adoptLayerStack(handle);
+    if (!asTemplate)
+        doc->setPath(ktOS::Filename(path));
+    doc->setReadOnly(readOnly || fileReadOnly);
+    doc->setCanvasSize(picture->getWidth(), picture->getHeight());
+    // TIFF's units: 2 inch, 3 centimetre.
+    if (info.xResolution > 0.0f)
+        doc->setResolution(info.xResolution, info.resolutionUnit == 3
+                                                 ? TpResolutionUnit::kPixelsPerCm
+                                                 : TpResolutionUnit::kPixelsPerInch);
+    resizeCanvas(picture->getWidth(), picture->getHeight());
+    if (view_)
+        view_->actualSize(true);
+    return true;
 }
 
 bool TpSketchWindowController::openFile(TpOpenFileAction* action) {
@@ -227,7 +277,7 @@ bool TpSketchWindowController::openFile(TpOpenFileAction* action) {
     if (!askToSaveChanges(action))
         return false;
     return openDocument(action->fileToOpen.string(), action->openAsReadOnly,
-                        action->openAsTemplate);
+                        action->openAsTemplate, false);
 }
 
 bool TpSketchWindowController::openFile(const IString& path) {
@@ -235,7 +285,7 @@ bool TpSketchWindowController::openFile(const IString& path) {
     return openFile(&action);
 }
 
-bool TpSketchWindowController::openNeighbour(TpFileNewAction* action, int) {
+bool TpSketchWindowController::openNeighbour(TpFileNewAction* action, int step) {
     TpSketchDocument* doc = document();
     if (!doc || doc->path().isEmpty()) {
         beep();
@@ -243,7 +293,25 @@ bool TpSketchWindowController::openNeighbour(TpFileNewAction* action, int) {
     }
     if (!askToSaveChanges(action))
         return false;
-    // FIXME: walk the folder's pictures once files can be opened.
+    const IString own = doc->path().string();
+    ktDListOf<ktOS::Filename> listed;
+    if (!ktImageFileManager::instance()->listImageFiles(doc->path().directory(), listed))
+        return false;
+    std::vector<IString> files;
+    for (const ktOS::Filename& file : listed)
+        files.push_back(file.string());
+    // From the open file's place (or where it would stand) one readable
+    // picture on; files that do not open are passed over.
+    ptrdiff_t at = std::lower_bound(files.begin(), files.end(), own) - files.begin();
+    const bool listedItself = at < ptrdiff_t(files.size()) && files[size_t(at)] == own;
+    if (step < 0 || !listedItself)
+        at += step < 0 ? -1 : 0;
+    else
+        at += 1;
+    for (; at >= 0 && at < ptrdiff_t(files.size()); at += step < 0 ? -1 : 1)
+        if (openDocument(files[size_t(at)], false, false, true))
+            return true;
+    beep();
     return false;
 }
 

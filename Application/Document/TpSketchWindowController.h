@@ -82,10 +82,12 @@ protected:
     void setViewController(std::unique_ptr<TpSketchViewController> view);
 
 private:
-    /// Replaces the open document by the file; false (document kept) when
-    /// it cannot be read.
-    bool openDocument(const ktString::IString& path, bool readOnly, bool asTemplate);
-    /// Moves by one readable picture in the open document's folder.
+    /// Replaces the open document by the file (a template keeps no file
+    /// name; a read-only one saves under another name); false (document
+    /// kept, the user told unless quiet or playing) when it cannot be read.
+    bool openDocument(const ktString::IString& path, bool readOnly, bool asTemplate, bool quiet);
+    /// Moves by one readable picture in the open document's folder, in the
+    /// order of the file names; files that cannot be read are passed over.
     bool openNeighbour(TpFileNewAction* action, int step);
 
     std::unique_ptr<TpSketchViewController> view_;

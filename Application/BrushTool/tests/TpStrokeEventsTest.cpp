@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 using ktString::IString;
@@ -196,4 +198,26 @@ TEST(TpStrokeEvents, TheFactoryBuildsThemOnceRegistered) {
         EXPECT_STREQ(event->name(), c.name);
         EXPECT_EQ(event->isPreview(), c.preview);
     }
+}
+
+TEST(TpStrokeDownEvent, ValuesNoBrushCanPaintAreKeptInBounds) {
+    TpStrokeDownEvent down(5.0f, 6.0f, 0);
+    Values values(down.getValues());
+    ktDictionary* brush = values.d->getDictionary(u"parameters");
+    ASSERT_NE(brush, nullptr);
+    brush->set(K::maxRadius, new ktNumberValue(1.0e7));
+    brush->set(K::minRadius, new ktNumberValue(-3.0));
+    brush->set(K::angle, new ktNumberValue(std::nan("")));
+    values.d->set(u"x", new ktNumberValue(std::numeric_limits<double>::infinity()));
+    values.d->set(u"y", new ktNumberValue(-1.0e30));
+    values.d->set(u"timeStamp", new ktNumberValue(std::nan("")));
+
+    TpStrokeDownEvent read;
+    read.setValues(values.d);
+    EXPECT_EQ(read.parameters().maxRadius, 255.0f);
+    EXPECT_EQ(read.parameters().minRadius, 0.0f);
+    EXPECT_EQ(read.parameters().angle, currentBrushParameters().angle); // passed over
+    EXPECT_EQ(read.x(), 0.0f);                                            // passed over
+    EXPECT_EQ(read.y(), -8388607.0f);
+    EXPECT_EQ(read.timeStamp(), 0.0);
 }

@@ -2,9 +2,16 @@
 
 #include "Application/Document/TpSketchWindowController.h"
 
-/// The main window controller of this platform. Until the program has a
-/// window layer its main window is headless: a rectangle of the placement
-/// given, whose client area is the canvas view.
+#include "Components/Platform/Base/Base.h"
+
+#include <memory>
+
+class TpWin32SketchWindow;
+
+/// The main window controller of this platform. On a display the main
+/// window is a frame of the placement given (`TpWin32SketchWindow`);
+/// headless it is only that rectangle, whose client area is the canvas
+/// view, so that nothing waits for a window nobody can close.
 /// Threads: UI thread.
 class TpWinSketchWindowController : public TpSketchWindowController {
 public:
@@ -16,8 +23,11 @@ public:
     bool buildWindows(const Placement& placement) override;
     bool hasWindows() const { return built_; }
     const Placement& placement() const { return placement_; }
+    /// The main window, or null (headless).
+    HWND mainWindow() const;
 
 private:
     Placement placement_;
     bool built_ = false;
+    std::unique_ptr<TpWin32SketchWindow> frame_;
 };

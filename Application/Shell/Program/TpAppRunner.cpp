@@ -3,7 +3,10 @@
 #include "Application/Actions/TpActionCatalogue.h"
 #include "Application/Actions/TpPaintCoreUndoHooks.h"
 #include "Application/Actions/TpUndoBridge.h"
+#include "Application/BrushTool/TpBrushAction.h"
+#include "Application/BrushTool/TpBrushSelection.h"
 #include "Application/BrushTool/TpStrokeEvents.h"
+#include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/Program/TpCommandLine.h"
 #include "Application/Shell/Program/TpProgramHooks.h"
@@ -27,6 +30,7 @@
 #include "Components/Base/Values/ktXMLSAXXMLReader.h"
 #include "Components/PaintCore/Brushes/BrushLibrary.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
+#include "Components/PaintCore/Memory/ktColorPixelValue.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/Windows.h"
 
@@ -66,9 +70,11 @@ TpAppRunner::TpAppRunner() = default;
 TpAppRunner::~TpAppRunner() = default;
 
 HWND mainWindowHandle() {
-    // FIXME: the main window's handle once the window controller builds a
-    // real window.
-    return nullptr;
+    TpApplication* application = TpApplication::existing();
+    auto* controller = application ? dynamic_cast<TpWinSketchWindowController*>(
+                                          application->getWindowController())
+                                    : nullptr;
+    return controller ? controller->mainWindow() : nullptr;
 }
 
 bool handOffToRunningInstance(TpAppRunner&, const IString& firstPath) {
@@ -101,6 +107,8 @@ void initPaintCoreAtStartup(TpAppRunner&) {
                   u"(Intel Pentium II or better, AMD K6 or better.)", ktMessageBox::IconError);
         std::exit(0);
     }
+    // The program keeps its pixels blue first, as the screen's DIBs do.
+    setDisplayByteOrder(true);
     installBrushLibrary();
     installPaintHostCallbacks();
     PaintManager& manager = thePaintManager();
@@ -110,6 +118,8 @@ void initPaintCoreAtStartup(TpAppRunner&) {
     manager.setImageSizeLimits(30000, 40960000);
     connectPaintCoreUndoHooks();
     (void)installPaintCoreUndoCallback();
+    // The brush paints with the factory default until one is chosen.
+    setCurrentBrushParameters(defaultBrushParameters());
 }
 
 void installConsoleWriter(TpAppRunner& runner) {
@@ -150,6 +160,7 @@ int runApplication(TpAppRunner& runner, const std::vector<IString>& arguments) {
     installProgramHooks();
     registerActionCatalogue();
     registerStrokeEvents();
+    registerBrushAction();
 
     TpApplication* application = TpApplication::instance();
     application->init();

@@ -3,6 +3,7 @@
 #include "Application/Actions/TpActionHooks.h"
 #include "Application/Actions/TpFileActions.h"
 #include "Application/Actions/ktActionManager.h"
+#include "Application/BrushTool/TpBrush.h"
 #include "Application/Document/TpCanvasHooks.h"
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/TpSketchDocumentManager.h"
@@ -10,12 +11,21 @@
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/TpModelessDialogManager.h"
 #include "Application/Shell/TpVersionManager.h"
+#include "Application/Shell/Program/TpAppRunner.h"
 #include "Application/Shell/Win32/TpDDEServer.h"
+#include "Application/Shell/Win32/TpWin32DrawImage.h"
+#include "Application/Shell/Win32/TpWin32PaintCoreWindow.h"
 #include "Application/Shell/Win32/TpWinCrashReporting.h"
+#include "Application/FileIO/ImageFileInfo.h"
+#include "Application/FileIO/ktImageFileManager.h"
 #include "Application/Tools/TpSketchToolManager.h"
 
 #include "Components/Base/OS/ktMessageBox.h"
 #include "Components/Base/OS/ktResourceManager.h"
+#include "Components/PaintCore/Layers/Layer.h"
+#include "Components/PaintCore/Layers/LayerStack.h"
+#include "Components/PaintCore/Manager/PaintManager.h"
+#include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/Platform/Window/Messages.h"
 #include "Components/Platform/Window/Windows.h"
 
@@ -60,6 +70,62 @@ void resizeCanvasDisplay(int32_t width, int32_t height) {
     TpSketchToolManager::instance().canvasChanged.emit();
 }
 
+bool isCurrentLayerEditable() {
+    PaintManager& manager = thePaintManager();
+    const int32_t position = manager.getCurrentLayerIndex(PaintManager::kCurrent);
+    return position >= 0 && manager.isLayerVisible(position, PaintManager::kCurrent) &&
+           !manager.isLayerLocked(position, PaintManager::kCurrent);
+}
+
+// The layers of the file merged in a stack of their own, which goes again;
+// nothing of it can be undone.
+bool flattenLayeredFile(const IString& path, const ktString::CString& format, int32_t width,
+                        int32_t height, ilImageRef& out) {
+    PaintManager& manager = thePaintManager();
+    const bool suspended = manager.setUndoSuspended(true);
+    const int32_t previous = manager.getCurrentStackHandle();
+    const int32_t scratch = manager.createStack(manager.getViewerParms(previous));
+    if (scratch < 0) {
+        manager.setUndoSuspended(suspended);
+        return false;
+    }
+    ilImageRef picture;
+    bool readOnly = false;
+    {
+        ImageFileInfo info;
+        (void)ktImageFileManager::instance()->load(picture, path, scratch, format, readOnly, &info,
+                                                   nullptr);
+    }
+    bool made = false;
+    LayerStack* stack = manager.getStack(scratch);
+    if (picture && stack && stack->getLayerCount() > 0) {
+        stack->mergeLayers();
+        Layer* merged = stack->currentLayer ? stack->currentLayer : stack->bottomLayer;
+        ilImage* layerImage = merged ? merged->colorImage.get() : nullptr;
+        if (layerImage) {
+            const int32_t channels = layerImage->getChannels();
+            auto* image = new ilDKMemoryImg(ilSize(width, height, 1, channels), DataType::UChar,
+                                            DimensionOrder::Interleaved);
+            ilImageRef flat(image);
+            const uint8_t zero[4] = {0, 0, 0, 0};
+            if (image->validate() == 0 && image->getBuffer()) {
+                // The part of the merged layer from the origin that fits the
+                // picture's size; transparent where the layer ends sooner.
+                (void)image->fillRegion(0, 0, 0, width, height, 1, zero, nullptr, nullptr);
+                (void)image->copyRegionFrom(0, 0, 0, width, height, 1, layerImage, 0, 0, 0,
+                                            nullptr, true);
+                out = flat;
+                made = true;
+            }
+        }
+    }
+    if (manager.isValidStack(previous))
+        manager.setCurrentStack(previous);
+    manager.deleteStack(scratch);
+    manager.setUndoSuspended(suspended);
+    return made;
+}
+
 // What the after-crash function needs of the running program.
 class ProgramRescue final : public TpCrashRescue {
 public:
@@ -93,6 +159,11 @@ public:
     }
 };
 
+bool canRotateCanvas() {
+    TpApplication* application = TpApplication::existing();
+    return application && application->canRotateCanvas();
+}
+
 } // namespace
 
 void installProgramHooks() {
@@ -105,15 +176,21 @@ void installProgramHooks() {
     hooks.setDocumentUndoing = &setDocumentUndoing;
     hooks.windowController = &windowController;
     hooks.resizeCanvasDisplay = &resizeCanvasDisplay;
+    hooks.isCurrentLayerEditable = &isCurrentLayerEditable;
+    hooks.flattenLayeredFile = &flattenLayeredFile;
     hooks.isPaletteUIEnabled = &TpModelessDialogManager::isPaletteUIEnabled;
     hooks.isPaneUIEnabled = &TpModelessDialogManager::isPaneUIEnabled;
 
     // The canvas: its views for the paint core, and whether it may turn.
     installCanvasPaintHostHooks();
-    canvasHooks().canRotateCanvas = [] {
-        const TpApplication* application = TpApplication::existing();
-        return application && application->canRotateCanvas();
-    };
+    canvasHooks().canRotateCanvas = &canRotateCanvas;
+    // The canvas tools, built when the first canvas view is.
+    TpSketchToolManager::setToolFactories({&makeBrushTool});
+    // The window layer finds the main window (its context lists the font
+    // families of draw images).
+    TpWin32DrawImage::setMainWindow(&mainWindowHandle);
+    // Previews take OpenGL when the canvas may rotate.
+    TpWin32PaintCoreWindow::setCanRotateCanvas(&canRotateCanvas);
 
     TpDDEServer::WindowCalls window;
     window.isEnabled = &IsWindowEnabled;

@@ -2,6 +2,7 @@
 
 #include "Components/Geometry/Kernel/agAttr.h"
 #include "Components/Geometry/Kernel/agClass.h"
+#include "Components/Geometry/Kernel/agConvert.h"
 #include "Components/Geometry/Kernel/agCurve.h"
 #include "Components/Geometry/Kernel/agCurveEdit.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
@@ -464,20 +465,18 @@ int ag_length_to(void* ob, const double* P, const double* t, double* s) {
     *s = 0.0;
     if (ob == nullptr)
         return -2;
+    // A curve is measured as it stands; anything else curve-like is measured
+    // through a temporary curve made by the conversion.
     AG_CURVE* curve = nullptr;
     AG_CURVE* temp = nullptr;
-    const int id = classOf(ob);
-    if (id == AG_CURVE_ID) {
+    if (classOf(ob) == AG_CURVE_ID) {
         curve = static_cast<AG_CURVE*>(ob);
-    } else if (id == AG_SPLINE_ID) {
-        AG_SPLINE* copy = ag_spline_copy(static_cast<AG_SPLINE*>(ob), nullptr, nullptr);
-        temp = curve = ag_curve_from_spline(copy);
-        if (curve == nullptr) {
-            ag_spline_free(&copy);
+    } else {
+        if (ag_to_curve(ob, &temp) != 0 || temp == nullptr) {
+            ag_free(&temp);
             return -3;
         }
-    } else {
-        return -3;
+        curve = temp;
     }
     int status = 0;
     if (t != nullptr) {

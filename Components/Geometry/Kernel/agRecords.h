@@ -384,6 +384,17 @@ struct AG_XSS_HEADER {
     void* refpt0;
 };
 
+/// Face/face intersection result (class 31): the two faces, the fitting
+/// tolerance and the lists of new trimming edges of each face.
+struct AG_XFF_HEADER {
+    int id;
+    AG_FACE* fA;
+    AG_FACE* fB;
+    double ftol;
+    void* nteAdp;
+    void* nteBdp;
+};
+
 /// Block of tessellation elements; blocks of one kind form a ring.
 struct AG_TSS_BLOCK {
     AG_TSS_BLOCK* next;

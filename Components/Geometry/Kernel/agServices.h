@@ -39,11 +39,29 @@ struct AG_SERVICES {
     int (*srf_closest_uv)(AG_SURFACE* srf, const double* P, double* uv, int* flag);
     /// Makes srf->node the lower-left node of the patch holding (u, v).
     void (*srf_find_patch)(double u, double v, AG_SURFACE* srf);
+    /// Point, partials (any output may be null) and unit normal of a 3-D
+    /// surface; -1 when the surface is not 3-D or N is null.
+    int (*srf_point_frame)(double u, double v, AG_SURFACE* srf, double* P, double* Su, double* Sv,
+                           double* N);
+    int (*srf_point_grid_frame)(double u, double v, AG_SURFACE* srf, double* P, double* Su,
+                                double* Sv, double* Suu, double* Suv, double* Svv, double* N);
+    /// Second-order measure of the surface at (u, v) along a 3-D direction;
+    /// the status is set on failure.
+    void (*srf_dir_measure)(const double* uv, const double* D, int side, int flipnorm,
+                            AG_SURFACE* srf, double* value, int* status);
     /// A new surface with its node grid: (nu + 2mu - 1) x (nv + 2mv - 1)
     /// nodes, node0 at column mu - 1 and row mv - 1, knot-only nodes before
     /// it in each direction, knot pointers shared along columns and rows.
     AG_SURFACE* (*srf_alloc)(int dim, int stype, int mu, int mv, int nu, int nv, int ratu, int ratv,
                              int formu, int formv);
+    /// A new surface of dimension dim whose u direction has U's degree, span
+    /// count, rational flag, form and knot values and whose v direction V's;
+    /// the control net is allocated but not filled.
+    AG_SURFACE* (*srf_from_spline_knots)(int dim, AG_SPLINE* U, AG_SPLINE* V);
+    /// The iso-parameter B-spline at constant u (v) = t; the recycled
+    /// spline may be reused or ignored.
+    AG_SPLINE* (*srf_iso_u)(double t, AG_SURFACE* srf, AG_SPLINE* recycled);
+    AG_SPLINE* (*srf_iso_v)(double t, AG_SURFACE* srf, AG_SPLINE* recycled);
     /// Knot clean-up and multiplicity limits per direction of a new surface.
     void (*srf_normalize_u_knots)(AG_SURFACE* srf);
     void (*srf_normalize_v_knots)(AG_SURFACE* srf);
@@ -66,7 +84,50 @@ struct AG_SERVICES {
     void (*srf_reparam_u)(AG_SURFACE* srf, double a, double b);
     void (*srf_reparam_v)(AG_SURFACE* srf, double a, double b);
 
+    /// Cuts a surface in place to the parameter rectangle [lo, hi].
+    void (*srf_trim_to_domain)(const double* lo, const double* hi, AG_SURFACE* srf);
+    /// A new surface covering the parameter rectangle [lo, hi] of srf.
+    AG_SURFACE* (*srf_sub_surface)(const double* lo, const double* hi, AG_SURFACE* srf);
+
+    /// Re-fits a planar one-patch surface to the parameter box [min, max].
+    void (*plane_fit_domain)(AG_SURFACE* srf, const double* min, const double* max);
+    /// The (u, v) of a 3-D point on the surface (from the start (u, v) to
+    /// the tolerance); non-zero on success.
+    int (*srf_point_uv)(AG_SURFACE* srf, const double* P, double* uv, double tol, int* status);
+
+    // Projection and trimming.
+    /// Projection state of a surface (null for a degenerate domain); released
+    /// in part (mode 1) or entirely (mode 0).
+    void* (*srf_proj_state_new)(AG_SURFACE* srf);
+    void (*srf_proj_state_release)(void* state, int mode);
+    /// The parameter-space spline of a 3-D spline's projection onto the
+    /// surface; the flag is negative on failure and non-zero for an
+    /// approximation within the tolerance.
+    AG_SPLINE* (*spline_project_to_srf)(AG_SPLINE* bs, AG_SURFACE* srf, void* state, double etol,
+                                        double ptol, int* flag, int* status);
+    /// Makes the parameter curves of the chain first..last continuous and
+    /// inside the surface's domain; the status is set on failure.
+    void (*tedges_fit_surface)(AG_TEDGE* first, AG_TEDGE* last, void* state, int* status);
+    /// The 3-D curve on the surface along a 2-D parameter curve; the flag is
+    /// set for an approximation that failed its tolerance.
+    AG_CURVE* (*curve_map_to_srf)(AG_SURFACE* srf, AG_CURVE* pcurve, double tol, int* flag);
+    /// Where the iso-line u = t (v = t) crosses the face's boundaries: a
+    /// control-point list whose first coordinates are the parameters, and a
+    /// list of consecutive point pairs (a, b) of the stretches along them.
+    void (*face_iso_u_crossings)(double t, AG_FACE* face, AG_CP_LIST** crossings,
+                                 AG_CP_LIST** overlaps, int* status);
+    void (*face_iso_v_crossings)(double t, AG_FACE* face, AG_CP_LIST** crossings,
+                                 AG_CP_LIST** overlaps, int* status);
+
     // Topology.
+    /// Orientation of a boundary's parameter-space loop: 1 clockwise, 0
+    /// counter-clockwise, negative when it cannot be told.
+    int (*boundary_orientation)(AG_BOUNDARY* b);
+    /// A trimming edge's continuity code, computed when still -1.
+    int (*tedge_gcon)(AG_TEDGE* te, int* status);
+    /// 1 when boundary a lies inside boundary b; the status is set when the
+    /// boundaries fail their structural check.
+    int (*boundary_inside)(AG_BOUNDARY* a, AG_BOUNDARY* b, int* status);
     void (*face_reset_gcon)(AG_FACE* face, int mode);
     void (*face_normalize_edges)(AG_FACE* face, int* status);
     void (*shell_classify)(AG_SHELL* shell);
@@ -78,10 +139,17 @@ struct AG_SERVICES {
     int (*list_join_all)(void** list);
 
     // Intersection engine.
+    /// Intersects the two faces of a pair-map node into segment rings for
+    /// each face; the status is set on failure.
+    void (*face_face_intersect)(void* context, void* pairNode, double tol, void** segsA,
+                                void** segsB, int* status);
+    /// 1 to go on, 0 when the progress callback asks to stop.
+    int (*progress_check)(int key);
     /// Analytic type: 1 or 21 plane, 2 cylinder, 3 cone, 4 sphere, 5 torus, 0 none.
     int (*srf_analytic_type)(void* srf);
-    /// Frees a loop of the engine's intersection points; clears the pointer.
-    void (*ssx_point_loop_free)(void** loop);
+    /// Frees a parameter-rectangle tree of the intersection engine with its
+    /// nodes' payloads; clears the pointer.
+    void (*prtree_free)(void** tree);
 };
 
 extern AG_SERVICES ag_services;

@@ -4,6 +4,7 @@
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agServices.h"
+#include "Components/Geometry/Kernel/agSurfacePrivate.h"
 #include "Components/Geometry/Kernel/agVector.h"
 
 #include <cmath>
@@ -299,4 +300,20 @@ void* ag_iso_curve(void* ob, double x, int direction) {
     if (rec == nullptr || rec->iso_curve == nullptr)
         return nullptr;
     return rec->iso_curve(ob, x, direction);
+}
+
+int ag_srf_box_patch_measure(const double* lo, const double* hi, AG_SURFACE* srf) {
+    if (lo == nullptr || hi == nullptr || srf == nullptr)
+        return 0;
+    auto spans = [&](int dir) {
+        const std::vector<double> k = agsrf::distinctKnots(srf, dir);
+        int count = 0;
+        for (size_t i = 0; i + 1 < k.size(); ++i)
+            if (k[i] < hi[dir] && k[i + 1] > lo[dir])
+                ++count;
+        // A rectangle thinner than a span still lies in one.
+        return count == 0 && k.size() > 1 && hi[dir] >= k.front() && lo[dir] <= k.back() ? 1
+                                                                                         : count;
+    };
+    return (srf->mv + spans(1)) * (srf->mu + spans(0));
 }

@@ -42,3 +42,6 @@ int ag_srf_uv_window_expand(AG_SURFACE* srf, double* ua, double* ub, double* va,
 int ag_srf_num_spans(void* ob, int* nu, int* nv);
 int ag_srf_knots(void* ob, double* u, double* v);
 void* ag_iso_curve(void* ob, double x, int direction);
+/// (mv + number of v spans) x (mu + number of u spans) that the parameter
+/// rectangle [lo, hi] overlaps: the control points its patches reach.
+int ag_srf_box_patch_measure(const double* lo, const double* hi, AG_SURFACE* srf);

@@ -8,6 +8,7 @@
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agLocate.h"
 #include "Components/Geometry/Kernel/agProject.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agServices.h"
 #include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Kernel/agSurface.h"
@@ -94,6 +95,56 @@ AG_SHELL* ag_shell_make(AG_FACE* ring) {
         } while (f != nullptr && f != ring);
     }
     return s;
+}
+
+AG_FACE* ag_face_new(AG_FACE* before, AG_FACE* after, AG_SHELL* owner, void* srf, int flipnorm,
+                     int ftype, AG_BOUNDARY* ring) {
+    AG_FACE* f = ag_face_make(srf, ring);
+    if (f == nullptr)
+        return nullptr;
+    f->owner = owner;
+    f->flipnorm = flipnorm;
+    f->ftype = ftype;
+    if (before != nullptr)
+        agring::linkBefore(f, before);
+    else if (after != nullptr)
+        agring::linkAfter(f, after);
+    return f;
+}
+
+AG_BOUNDARY* ag_boundary_move_to_ring(AG_BOUNDARY* b, AG_BOUNDARY** head) {
+    if (b == nullptr || head == nullptr)
+        return b;
+    AG_FACE* owner = b->owner;
+    AG_BOUNDARY* next = agring::unlink(b);
+    if (owner != nullptr && owner->ob == b)
+        owner->ob = next;
+    agring::append(head, b);
+    return b;
+}
+
+AG_BOX* ag_boundary_param_box(AG_BOUNDARY* b) {
+    if (b == nullptr)
+        return nullptr;
+    AG_BOX* box = ag_box_of(b);
+    if (box != nullptr && ag_box_valid(box))
+        return box;
+    if (b->box != nullptr && ag_box_valid(b->box))
+        return b->box;
+    bool any = false;
+    for (AG_TEDGE* te : agring::members(b->te0)) {
+        AG_BOX* pb = te->pedge != nullptr ? ag_box_of(te->pedge) : nullptr;
+        if (pb == nullptr || !ag_box_valid(pb))
+            continue;
+        if (b->box == nullptr && (b->box = ag_box_new(2)) == nullptr)
+            return nullptr;
+        if (any)
+            ag_box_union(b->box, pb, b->box, 2);
+        else
+            ag_box_copy(pb, b->box, 2);
+        any = true;
+    }
+    return any ? b->box : nullptr;
 }
 
 void ag_boundary_append_tedge(AG_BOUNDARY* b, AG_TEDGE* te) {

@@ -51,5 +51,18 @@ AG_TEDGE* ag_tedge_make(AG_BOUNDARY* owner, void* edge, void* pedge);
 AG_BOUNDARY* ag_boundary_make(AG_FACE* owner, int btype, AG_TEDGE* ring);
 AG_FACE* ag_face_make(void* srf, AG_BOUNDARY* ring);
 AG_SHELL* ag_shell_make(AG_FACE* ring);
+/// A new face made through its class record, linked in front of `before`
+/// (after `after` when only that is given, alone when neither); every
+/// boundary of the given ring gets the face as its owner. Its box is null.
+AG_FACE* ag_face_new(AG_FACE* before, AG_FACE* after, AG_SHELL* owner, void* srf, int flipnorm,
+                     int ftype, AG_BOUNDARY* ring);
+/// Cuts the boundary out of its ring and appends it at the end of the ring
+/// held by *head (it becomes the ring when that is empty); returns it.
+AG_BOUNDARY* ag_boundary_move_to_ring(AG_BOUNDARY* b, AG_BOUNDARY** head);
+/// The parameter box of a boundary: its class's box, else its own cached
+/// box, else computed into its own box from its parameter curves; null when
+/// there is none.
+AG_BOX* ag_boundary_param_box(AG_BOUNDARY* b);
+
 /// Appends te (a ring of one) to the end of a boundary's loop.
 void ag_boundary_append_tedge(AG_BOUNDARY* b, AG_TEDGE* te);

@@ -3,47 +3,15 @@
 #include "Components/Geometry/Kernel/agBox.h"
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agServices.h"
 #include "Components/Geometry/Kernel/agVector.h"
 
 #include <algorithm>
 
-namespace {
-
-// Links r in front of member (a ring of its own without one).
-template <class T> void linkBefore(T* r, T* member) {
-    if (member == nullptr) {
-        r->next = r->prev = r;
-        return;
-    }
-    r->next = member;
-    r->prev = member->prev;
-    member->prev->next = r;
-    member->prev = r;
-}
-
-// Takes r out of its ring; returns the next member or null when r was alone.
-template <class T> T* unlink(T* r) {
-    T* next = r->next != r ? r->next : nullptr;
-    if (next != nullptr) {
-        r->prev->next = r->next;
-        r->next->prev = r->prev;
-    }
-    r->next = r->prev = r;
-    return next;
-}
-
-template <class T, class F> void freeRing(T** ring, F&& freeOne) {
-    if (ring == nullptr)
-        return;
-    while (*ring != nullptr) {
-        T* r = *ring;
-        *ring = unlink(r);
-        freeOne(&r);
-    }
-}
-
-} // namespace
+using agring::freeRing;
+using agring::linkBefore;
+using agring::unlink;
 
 AG_XSS_HEADER* ag_xss_header_new(void* srfA, void* srfB, double eps, double ftol, AG_PSEG* pseg0,
                                  AG_CSEG* cseg0, AG_XPT* refpt0) {
@@ -93,8 +61,8 @@ void ag_pseg_free(AG_PSEG** seg) {
     if (seg == nullptr || *seg == nullptr)
         return;
     unlink(*seg);
-    if ((*seg)->ssxd0 != nullptr && ag_services.ssx_point_loop_free != nullptr)
-        ag_services.ssx_point_loop_free(&(*seg)->ssxd0);
+    auto* points = static_cast<AG_SSX_POINT*>((*seg)->ssxd0);
+    ag_ssx_point_ring_free(&points);
     ag_dealloc(seg, sizeof(AG_PSEG));
 }
 
@@ -193,16 +161,10 @@ AG_CNORM* ag_cnorm_new_empty(AG_CNORM* next, AG_CNORM* prev) {
     *r = AG_CNORM{};
     r->V_id = -1;
     r->dist = -1;
-    if (next != nullptr) {
+    if (next != nullptr)
         linkBefore(r, next);
-    } else if (prev != nullptr) {
-        r->prev = prev;
-        r->next = prev->next;
-        prev->next->prev = r;
-        prev->next = r;
-    } else {
-        r->next = r->prev = r;
-    }
+    else
+        agring::linkAfter(r, prev);
     return r;
 }
 
@@ -232,6 +194,15 @@ AG_BOX* collapsedBox(const double* P) {
 
 } // namespace
 
+void ag_cnorm_boxes_init(AG_CNORM* cn) {
+    if (cn == nullptr)
+        return;
+    if (cn->uvboxa == nullptr)
+        cn->uvboxa = collapsedBox(cn->pVa);
+    if (cn->uvboxb == nullptr)
+        cn->uvboxb = collapsedBox(cn->pVb);
+}
+
 void ag_cnorm_copy(AG_CNORM* from, AG_CNORM* to) {
     if (from == nullptr || to == nullptr)
         return;
@@ -246,12 +217,8 @@ void ag_cnorm_copy(AG_CNORM* from, AG_CNORM* to) {
     ag_v_copy(from->uvb, to->uvb, 2);
     to->samedir = from->samedir;
     to->dist = from->dist;
-    for (AG_CNORM* r : {from, to}) {
-        if (r->uvboxa == nullptr)
-            r->uvboxa = collapsedBox(r->pVa);
-        if (r->uvboxb == nullptr)
-            r->uvboxb = collapsedBox(r->pVb);
-    }
+    ag_cnorm_boxes_init(from);
+    ag_cnorm_boxes_init(to);
     if (from->uvboxa != nullptr && to->uvboxa != nullptr)
         ag_box_copy(from->uvboxa, to->uvboxa, 2);
     if (from->uvboxb != nullptr && to->uvboxb != nullptr)
@@ -266,7 +233,7 @@ void ag_cnorm_ring_free(AG_CNORM** ring) {
     });
 }
 
-void ag_cnorm_holder_init(AG_SRF_PAIR* pair) {
+void ag_cnorm_holder_init(AG_SSX_WORK* pair) {
     if (pair == nullptr || pair->holder != nullptr)
         return;
     auto* h = static_cast<AG_CNORM_HOLDER*>(ag_alloc(sizeof(AG_CNORM_HOLDER)));
@@ -292,4 +259,107 @@ void ag_cnorm_holder_free(AG_CNORM_HOLDER** holder) {
     if ((*holder)->state == 1)
         ag_cnorm_ring_free(&(*holder)->ring);
     ag_dealloc(holder, sizeof(AG_CNORM_HOLDER));
+}
+
+// ---------------------------------------------------------------------------
+// Engine-internal rings
+
+void ag_ssx_point_ring_free(AG_SSX_POINT** ring) {
+    agring::freePlainRing(ring);
+}
+
+void ag_pt_ring_free_a(AG_SSX_POINT** ring) {
+    ag_ssx_point_ring_free(ring);
+}
+
+void ag_pt_ring_free_b(AG_SSX_POINT** ring) {
+    ag_ssx_point_ring_free(ring);
+}
+
+void ag_inactive_ring_free(AG_INACTIVE_PT** ring) {
+    agring::freePlainRing(ring);
+}
+
+void ag_span_pair_ring_free(AG_SSX_SPAB** ring) {
+    freeRing(ring, [](AG_SSX_SPAB** r) {
+        AG_SSX_SPAB* p = *r;
+        ag_ssx_point_ring_free(&p->points);
+        ag_cnorm_ring_free(&p->cnorms);
+        ag_inactive_ring_free(&p->inactive);
+        ag_pt_ring_free_a(&p->pointsA);
+        ag_pt_ring_free_b(&p->pointsB);
+        ag_dealloc(r, sizeof(AG_SSX_SPAB));
+    });
+}
+
+void ag_node_ring_free(AG_SSX_SPANA** ring) {
+    freeRing(ring, [](AG_SSX_SPANA** r) {
+        ag_span_pair_ring_free(&(*r)->pairs);
+        ag_dealloc(r, sizeof(AG_SSX_SPANA));
+    });
+}
+
+static_assert(sizeof(AG_CCXD) == sizeof(AG_XPT),
+              "curve/curve data points and reference points share one block size");
+
+void ag_xpt_ring_free(AG_CCXD** ring) {
+    agring::freePlainRing(ring);
+}
+
+void ag_xpt_ring_free(AG_XPT** ring) {
+    agring::freePlainRing(ring);
+}
+
+namespace {
+
+void veLeafFree(AG_VE_VB** r) {
+    AG_VE_VB* vb = *r;
+    ag_dealloc(&vb->VAonSB, sizeof(AG_POINT_ON_SURFACE));
+    ag_dealloc(&vb->VBonSA, sizeof(AG_POINT_ON_SURFACE));
+    for (int d = 0; d < 2; ++d) {
+        ag_dealloc(&vb->VAonEB[d], sizeof(AG_POINT_ON_CURVE));
+        ag_dealloc(&vb->VBonEA[d], sizeof(AG_POINT_ON_CURVE));
+        for (int e = 0; e < 2; ++e) {
+            ag_xpt_ring_free(&vb->EAxEB[d][e]);
+            ag_xpt_ring_free(&vb->EBxEA[d][e]);
+        }
+    }
+    ag_dealloc(r, sizeof(AG_VE_VB));
+}
+
+// Frees a ring of the upper levels; level 2 (UB) owns leaves.
+void veLevelFree(AG_VE_NODE** ring, int level) {
+    freeRing(ring, [level](AG_VE_NODE** r) {
+        if (level == 2) {
+            auto* leaves = static_cast<AG_VE_VB*>((*r)->child);
+            freeRing(&leaves, veLeafFree);
+        } else {
+            auto* below = static_cast<AG_VE_NODE*>((*r)->child);
+            veLevelFree(&below, level + 1);
+        }
+        (*r)->child = nullptr;
+        ag_dealloc(r, sizeof(AG_VE_NODE));
+    });
+}
+
+} // namespace
+
+void ag_ve_free(AG_VE_DATA** ve) {
+    if (ve == nullptr || *ve == nullptr)
+        return;
+    veLevelFree(&(*ve)->ua, 0);
+    (*ve)->leaf = nullptr;
+    ag_dealloc(ve, sizeof(AG_VE_DATA));
+}
+
+void ag_ssx_work_free(AG_SSX_WORK* work) {
+    if (work == nullptr)
+        return;
+    ag_node_ring_free(&work->spans);
+    for (void** tree : {&work->treeA, &work->treeB})
+        if (*tree != nullptr && ag_services.prtree_free != nullptr)
+            ag_services.prtree_free(tree);
+    ag_ve_free(&work->ve);
+    ag_ssx_point_ring_free(&work->points);
+    ag_cnorm_holder_free(&work->holder);
 }

@@ -5,6 +5,10 @@
 #include <ctime>
 
 #include "Components/Base/Utility/ktMemory.h"
+#include "Components/PaintCore/Brushes/Shape.h"
+#include "Components/PaintCore/Brushes/ShapeCurvesPrivate.h"
+#include "Components/PaintCore/Brushes/ShapeImageParms.h"
+#include "Components/PaintCore/Brushes/ShapeRenderersPrivate.h"
 #include "Components/PaintCore/Memory/PaintCoreContext.h"
 #include "Components/PaintCore/Memory/ilHostQueries.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
@@ -14,7 +18,6 @@
 
 namespace {
 
-constexpr int kTracePerformance = 8302;
 /// The narrowest span that adds coverage: 1/255 of a pixel.
 constexpr float kNarrowestSpan = 0.003921569f;
 /// Five sample lines to a row: x 13108 >> 16 divides their sum by 5.
@@ -43,6 +46,11 @@ struct ScratchBytes {
 };
 
 } // namespace
+
+using shaperender::dataBoxOf;
+using shaperender::kCyclesPerSecond;
+using shaperender::kTracePerformance;
+using shaperender::seconds;
 
 ShapeFillRenderer::ShapeFillRenderer() = default;
 
@@ -90,24 +98,94 @@ void ShapeFillRenderer::tessellate(AG_CURVE* curve, ImageBox& box) {
     setEdges(edges, count);
     if (hostDebugLevel() == kTracePerformance)
         oxrPrintf("OXR: Tesselation performance -- Segments = %d time: %f\n", edgeCount_,
-                  double(std::clock() - start) / CLOCKS_PER_SEC);
+                  seconds(std::clock() - start));
 }
 
-ImageBox* ShapeFillRenderer::getBounds(ImageBox* out, Shape*) {
+ImageBox* ShapeFillRenderer::getBounds(ImageBox* out, Shape* shape) {
     *out = ImageBox(0, 0, 0, 0, 0, 0);
+    if (!shape || !shape->fillCurve)
+        return out;
+    float min[2], max[2];
+    if (shapecurves::box(shape->fillCurve, min, max)) {
+        out->x = int32_t(min[0] - 2.0f);
+        out->y = int32_t(min[1] - 2.0f);
+        out->nx = int32_t(max[0] + 3.0f) - out->x + 1;
+        out->ny = int32_t(max[1] + 3.0f) - out->y + 1;
+        out->nz = 1;
+    }
+    // The host may adjust the box while it tessellates.
+    if (const auto tessellateCurve = paintCoreContext().host().getShapeFillPoints) {
+        int32_t count = 0;
+        delete[] tessellateCurve(shape->fillCurve, out, &count);
+    }
     return out;
 }
 
-void ShapeFillRenderer::buildMask(Shape*) {}
+void ShapeFillRenderer::buildMask(Shape* shape) {
+    if (!maskDirty || !shape || !shape->fillCurve)
+        return;
+    const std::clock_t start = std::clock();
+    ImageBox box;
+    getBounds(&box, shape);
+    tessellate(shape->fillCurve, box);
+    setMask(new ilSmartImage(PixelValue(DataType::UChar, 1)));
+    ShapeImageParms* parms = shape->getParms();
+    if (parms && parms->fillEnabled()) {
+        const int64_t pixels = int64_t(std::max(box.nx, 0)) * std::max(box.ny, 0);
+        const std::clock_t filling = std::clock();
+        std::clock_t rowsDone = filling, columnsDone = filling;
+        if (pixels > 0) {
+            ScratchBytes buffer{size_t(pixels)};
+            if (!buffer.bytes)
+                return;
+            fillRows(box, buffer.bytes);
+            rowsDone = std::clock();
+            fillColumns(box, buffer.bytes);
+            columnsDone = std::clock();
+            applyFillOpacity(parms, box, buffer.bytes);
+        }
+        // An inverted fill covers what lies outside the outline, also when
+        // the outline is empty.
+        parms->applyMaskFinish(mask_, mask_, true);
+        if (hostDebugLevel() == kTracePerformance) {
+            const std::clock_t end = std::clock();
+            oxrPrintf("OXR: Rendering Shape FillMask -- rect = %d * %d, Cycles/Pix: %f, times: %f "
+                      "(%f, %f) (%f)\n",
+                      box.nx, box.ny,
+                      seconds(end - filling) * kCyclesPerSecond / std::max(double(pixels), 1.0),
+                      seconds(end - start), seconds(rowsDone - filling),
+                      seconds(columnsDone - rowsDone), seconds(filling - start));
+        }
+    }
+    maskDirty = 0;
+}
 
-void ShapeFillRenderer::apply(PaintOps*, Shape*) {}
+void ShapeFillRenderer::apply(PaintOps* target, Shape* shape) {
+    if (!mask_ || !shape)
+        return;
+    const std::clock_t start = std::clock();
+    if (ilSmartImage* smart = asSmartImage(mask_))
+        smart->shrinkWrap(false);
+    const ImageBox b = dataBoxOf(mask_);
+    ShapeImageParms* parms = shape->getParms();
+    ilImage* colour = parms ? parms->fillImage(b.nx, b.ny) : nullptr;
+    applyMask(mask_, colour, target);
+    if (hostDebugLevel() == kTracePerformance) {
+        const double elapsed = seconds(std::clock() - start);
+        const double pixels = std::max(double(b.nx) * double(b.ny), 1.0);
+        oxrPrintf("OXR: Applying Fill Performance -- rect = %d * %d, Cycles/Pixel: %f, time: %f\n",
+                  b.nx, b.ny, elapsed * kCyclesPerSecond / pixels, elapsed);
+    }
+}
 
-void ShapeFillRenderer::applyFillOpacity(float fillOpacity, const ImageBox& box, uint8_t* buffer) {
-    if (!mask_ || !buffer)
+void ShapeFillRenderer::applyFillOpacity(const ShapeImageParms* parms, const ImageBox& box,
+                                         uint8_t* buffer) {
+    if (!mask_ || !parms || !buffer)
         return;
     const int64_t n = int64_t(std::max(box.nx, 0)) * std::max(box.ny, 0);
-    if (fillOpacity < 0.997f) {
-        const uint32_t f = uint32_t(std::clamp(std::lround(fillOpacity * 256.0f), 0L, 65535L));
+    if (parms->fillOpacity() < 0.997f) {
+        const uint32_t f =
+            uint32_t(std::clamp(std::lround(parms->fillOpacity() * 256.0f), 0L, 65535L));
         for (int64_t i = 0; i < n; ++i)
             buffer[i] = uint8_t((f * buffer[i]) >> 8);
     }

@@ -8,6 +8,7 @@
 #include "Components/PaintCore/Brushes/ShapeRenderer.h"
 
 struct AG_CURVE;
+class ShapeImageParms;
 
 /// Turns a closed outline, given as straight edges, into an 8-bit coverage
 /// mask by the even-odd rule, with fractional coverage along the outline:
@@ -35,16 +36,22 @@ public:
     /// Replaces the edges by the host's tessellation of the curve inside the
     /// box (which the host may adjust); nothing without a curve.
     void tessellate(AG_CURVE* curve, ImageBox& box);
-    /// The zero box: the box of a shape's fill curve comes with shapes.
+    /// The box of the shape's fill curve as the host gives it, widened by 2
+    /// pixels before and 3 after (and whatever the host's tessellation
+    /// makes of it); the zero box without a shape, a curve or a host box.
     ImageBox* getBounds(ImageBox* out, Shape* shape) override;
-    /// Shapes are not rendered yet: nothing.
+    /// When dirty and the shape has a fill curve: a new mask, holding the
+    /// fill's coverage (scaled by the fill opacity, inverted when the
+    /// parameters ask) when the fill is on, empty otherwise. The mask stays
+    /// dirty when the render buffer cannot be had.
     void buildMask(Shape* shape) override;
-    /// Shapes are not rendered yet: nothing.
+    /// Paints the fill's colour image through the mask onto the target.
     void apply(PaintOps* target, Shape* shape) override;
-    /// Below an opacity of 0.997 every byte b of the box's buffer becomes
-    /// (f x b) >> 8 with f the opacity x 256 rounded; then the buffer is
-    /// written into the mask at the box. Nothing without a mask.
-    void applyFillOpacity(float fillOpacity, const ImageBox& box, uint8_t* buffer);
+    /// Below a fill opacity of 0.997 every byte b of the box's buffer
+    /// becomes (f x b) >> 8 with f the opacity x 256 rounded; then the
+    /// buffer is written into the mask at the box. Nothing without a mask or
+    /// parameters.
+    void applyFillOpacity(const ShapeImageParms* parms, const ImageBox& box, uint8_t* buffer);
 
     /// The crossings of a horizontal (y1 == y2) or vertical sample line with
     /// the edges, relative to the line's start, clamped to [lo, hi]; both

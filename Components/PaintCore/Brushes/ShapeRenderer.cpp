@@ -4,6 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "Components/PaintCore/Brushes/Shape.h"
+#include "Components/PaintCore/Brushes/ShapeImageParms.h"
+#include "Components/PaintCore/Brushes/ShapeRenderersPrivate.h"
 #include "Components/PaintCore/Memory/ColorConversions.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/Memory/ilHostQueries.h"
@@ -26,17 +29,9 @@ constexpr int kOneMinusSrcAlpha = 7;
 
 int32_t liveRenderers = 0;
 
-// The box of the image's valid data: a paged image's data bounds, else its
-// whole extent.
-ImageBox dataBoxOf(ilImage* image) {
-    image->validate();
-    ImageBox box(0, 0, 0, image->sizeX, image->sizeY, image->sizeZ);
-    if (ilOXRImage* paged = asOXRImage(image))
-        paged->getBounds(&box);
-    return box;
-}
-
 } // namespace
+
+using shaperender::dataBoxOf;
 
 ShapeRenderer::ShapeRenderer() {
     ++liveRenderers;
@@ -70,8 +65,12 @@ void ShapeRenderer::render(PaintOps* target, Shape* shape) {
         return;
     if (hostDebugLevel() == kTraceShapeRenderers)
         oxrPrintf("Rendering Shape %p -- MaskDirty=%d\n", static_cast<void*>(this), int(maskDirty));
-    if (maskDirty)
+    if (maskDirty) {
         buildMask(shape);
+        const ShapeImageParms* parms = shape->getParms();
+        if (parms && parms->clipEnabled())
+            clipMask(parms->clipBox());
+    }
     apply(target, shape);
 }
 

@@ -29,8 +29,8 @@ public:
     virtual void apply(PaintOps* target, Shape* shape);
     /// The box the renderer covers for the shape.
     virtual ImageBox* getBounds(ImageBox* out, Shape* shape) = 0;
-    /// Nothing without a target or a shape; rebuilds the mask when dirty,
-    /// then applies.
+    /// Nothing without a target or a shape; rebuilds the mask when dirty
+    /// (limited to the parameters' clip box when they clip), then applies.
     virtual void render(PaintOps* target, Shape* shape);
 
     /// Holds the image as the mask (null is ignored).

@@ -32,6 +32,12 @@ struct CanvasTransform {
     /// Recomputes the inverse scales (0 for a zero scale) and the sines and
     /// cosines of the rotation.
     void update();
+    /// Sets both scales, then update.
+    void setScale(float x, float y) {
+        sx = x;
+        sy = y;
+        update();
+    }
     /// Maps a point forward in place; noRotation skips the rotation step.
     /// The third argument is ignored.
     void apply(float* x, float* y, int unused = 0, bool noRotation = false) const;

@@ -20,6 +20,7 @@
 #include "Components/PaintCore/PaintOps/PaintOps.h"
 
 class ImagePaintObj;
+class Shape;
 
 /// Handles of the paint manager's calls: a stack slot (0..511), a 1-based
 /// layer position from the bottom (count + 1: the selection layer) and a
@@ -432,6 +433,42 @@ public:
     /// A duplicate of the layer (held by whichever stack) inserted above
     /// the current layer.
     void copyLayerFromStack(LayerHandle handle);
+
+    // Shape layers and their shapes (shapes are found by handle in the
+    // shape layers, from the bottom).
+    /// Builds a shape layer of the kind (a mask or stencil one when asked)
+    /// over a copy of the image, or an empty one without, and inserts it
+    /// above the place (-2: the current layer); a warp layer (kind 3) keeps
+    /// a second copy as the base image it warps, placed at (x, y). Answers
+    /// the new layer's position, -1 when refused.
+    LayerPosition insertShapeLayer(ilImage* image, bool mask, bool stencil, int32_t kind,
+                                   LayerPosition place, int32_t x, int32_t y);
+    /// Links the shape into the shape layer at the position so that it
+    /// lands at the 1-based index (the top when the index is past the end);
+    /// its handle, or -1 when the position holds no shape layer.
+    int32_t addShape(Shape* shape, int32_t index, LayerPosition position);
+    /// Unlinks the shape from the shape layer at the position; false when
+    /// it is not there.
+    bool removeShape(Shape* shape, LayerPosition position);
+    /// Moves the shape next to the target shape (above it, or below), also
+    /// into the target's layer; false unless both are in this stack.
+    bool moveShape(int32_t shapeHandle, int32_t targetHandle, bool above);
+    /// Moves the shape to the top of the shape layer with the handle; false
+    /// unless both are in this stack.
+    bool moveShapeToLayer(int32_t shapeHandle, LayerHandle layerHandle);
+    /// The first shape with the handle; null when none.
+    Shape* findShapeNode(int32_t shapeHandle) const;
+    Shape* getShapeById(int32_t shapeHandle) const { return findShapeNode(shapeHandle); }
+    /// The position of the layer holding the shape, and the shape's 1-based
+    /// index in it; -1 (and -1 written to both) when absent.
+    LayerPosition locateShapeNode(int32_t shapeHandle, LayerPosition* position,
+                                  int32_t* index) const;
+    /// The shape's 1-based index in the shape layer at the position; -1
+    /// when it is not there.
+    int32_t getShapeIndex(int32_t shapeHandle, LayerPosition position) const;
+    /// Switches the shape on or off (only when that changes anything) and
+    /// renders its layer again; with redraw the stack is recomposited.
+    void setShapeFlag(int32_t shapeHandle, bool active, bool redraw);
 
     // Rendering for the host view.
     /// Binds a host pixel buffer (4-byte pixels, width x height) as the

@@ -4,6 +4,7 @@
 
 #include "Components/PaintCore/Layers/LayerPaintingPrivate.h"
 #include "Components/PaintCore/Layers/LayerStackPrivate.h"
+#include "Components/PaintCore/Layers/ShapeLayer.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
 #include "Components/PaintCore/PaintOps/PaintImageQueries.h"
 #include "Components/PaintCore/Stores/ilSmartImage.h"
@@ -46,6 +47,10 @@ void shrinkWrapped(ilImageRef& image) {
 // One layer
 
 void LayerStack::compositeLayer(PaintOps* ops, Layer* layer) {
+    // A shape layer renders its shapes first, so that its bounds are those
+    // of what it shows now.
+    if (ShapeLayer* shapes = asShapeLayer(layer))
+        shapes->refresh(false, true);
     ImageBox bounds;
     layer->getBounds(&bounds);
     const int32_t ox = layer->getOffsetX(), oy = layer->getOffsetY();
@@ -105,6 +110,13 @@ void LayerStack::compositeBelow(ilImageRef& out) {
     const uint32_t paper = backgroundColor.toRGBA32();
     out = newFilledImage(colorValue(paper), getCanvasBounds());
 
+    // A snapshot holding a shape layer that changed, or will at its next
+    // refresh, shows it as it was.
+    for (Layer* l = bottomLayer; l && l != currentLayer; l = l->above)
+        if (ShapeLayer* shapes = asShapeLayer(l))
+            if (shapes->isContentChanged() || shapes->needsRefresh())
+                compositeCache.dropLayer(l->getResourceId());
+
     // Resume from the longest cached prefix: its snapshot is already in out.
     std::vector<int32_t> done;
     Layer* layer = bottomLayer;
@@ -113,6 +125,7 @@ void LayerStack::compositeBelow(ilImageRef& out) {
     if (hit) {
         for (; layer; layer = layer->above) {
             done.push_back(layer->getResourceId());
+            clearShapeContentMark(layer);
             if (done.back() == lastId) {
                 layer = layer->above;
                 break;
@@ -124,11 +137,12 @@ void LayerStack::compositeBelow(ilImageRef& out) {
     bool composited = false;
     for (; layer && done.size() < ids.size(); layer = layer->above) {
         done.push_back(layer->getResourceId());
-        if (!contributesToComposite(layer))
-            continue;
-        compositeLayer(ops.get(), layer);
-        composited = true;
-        compositeCache.offer(done, out.get());
+        if (contributesToComposite(layer)) {
+            compositeLayer(ops.get(), layer);
+            composited = true;
+            compositeCache.offer(done, out.get());
+        }
+        clearShapeContentMark(layer);
     }
     if (composited || hit)
         shrinkWrapped(out);
@@ -163,12 +177,13 @@ void LayerStack::compositeAbove(ilImageRef& out, bool withMaskOverlays) {
     for (Layer* l = currentLayer->above; l; l = l->above) {
         const bool attached = inAttachedRun && (l->isMask || l->isStencil);
         inAttachedRun = attached;
-        if (!l->visible || !opaqueEnough(l->opacity) || l->isStencil)
-            continue;
-        if (l->isMask && !(masksShown && attached))
-            continue;
-        compositeLayer(ops.get(), l);
-        composited = true;
+        const bool shown = l->visible && opaqueEnough(l->opacity) && !l->isStencil &&
+                           (!l->isMask || (masksShown && attached));
+        if (shown) {
+            compositeLayer(ops.get(), l);
+            composited = true;
+        }
+        clearShapeContentMark(l);
     }
     Layer* selection = selectionLayer.get();
     if (withMaskOverlays && selection && selectionActive && currentLayer != selection &&
@@ -200,10 +215,11 @@ ilImageRef& LayerStack::flattenLayers(ilImageRef& out, int32_t flagMask) {
                         nullptr, nullptr);
     ResourceRef<PaintOps> ops = overOps(out.get());
     for (Layer* l = bottomLayer; l; l = l->above) {
-        if ((l->getFlags() & uint32_t(flagMask)) == 0 || !contributesToComposite(l))
-            continue;
-        l->shrinkWrap(true, false);
-        compositeLayer(ops.get(), l);
+        if ((l->getFlags() & uint32_t(flagMask)) != 0 && contributesToComposite(l)) {
+            l->shrinkWrap(true, false);
+            compositeLayer(ops.get(), l);
+        }
+        clearShapeContentMark(l);
     }
     return out;
 }

@@ -6,6 +6,7 @@
 
 #include "Components/PaintCore/Layers/LayerPaintingPrivate.h"
 #include "Components/PaintCore/Layers/LayerStackPrivate.h"
+#include "Components/PaintCore/Layers/ShapeLayer.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
 #include "Components/PaintCore/PaintOps/PaintImageQueries.h"
@@ -117,6 +118,7 @@ void LayerStack::compositeToDisplay(ilImageRef& aboveSlot, ilImageRef& belowSlot
         }
         target->setBlendMode(0);
     }
+    clearShapeContentMark(current);
 
     setOver(target);
     if (aboveCompositeUsable) {

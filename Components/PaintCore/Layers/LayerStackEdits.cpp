@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Components/PaintCore/Brushes/ShapeImageParms.h"
 #include "Components/PaintCore/Layers/LayerStackPrivate.h"
+#include "Components/PaintCore/Layers/ShapeLayer.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
 #include "Components/PaintCore/PaintOps/PaintImageQueries.h"
 #include "Components/PaintCore/Stores/ilSmartImage.h"
@@ -152,7 +154,7 @@ void LayerStack::setLayerThumbnailSize(int32_t width, int32_t height, LayerHandl
 // Adding and inserting
 
 LayerPosition LayerStack::addLayer(ilImage* colorSource, ilImage* stencilSource, bool mask,
-                                   bool stencil, int32_t, bool shape, int32_t,
+                                   bool stencil, int32_t, bool shape, int32_t shapeKind,
                                    LayerPosition position, bool rebuild, int32_t x, int32_t y,
                                    bool) {
     cachedComposite.reset();
@@ -166,6 +168,7 @@ LayerPosition LayerStack::addLayer(ilImage* colorSource, ilImage* stencilSource,
         setCurrentLayer(layerCount, false, false);
 
     ilImageRef color;
+    ilImageRef base; // what a warp shape layer warps
     if (colorSource) {
         const int32_t channels = colorSource->getChannels();
         if (stencil && channels == 1) {
@@ -181,16 +184,21 @@ LayerPosition LayerStack::addLayer(ilImage* colorSource, ilImage* stencilSource,
         if (!box.isEmpty())
             color->copyRegionFrom(box.x, box.y, 0, box.nx, box.ny, 1, colorSource, box.x, box.y, 0,
                                   nullptr, true);
+        if (shapeKind == ShapeWarp) {
+            base = ilImageRef(new ilSmartImage(fill));
+            if (!box.isEmpty())
+                base->copyRegionFrom(box.x, box.y, 0, box.nx, box.ny, 1, colorSource, box.x, box.y,
+                                     0, nullptr, true);
+        }
     } else {
         color = ilImageRef(new ilSmartImage(zeroValue(mask || stencil ? 1 : 4)));
     }
     ilImageRef stencilImage(stencilSource ? new ilSmartImage(stencilSource) : nullptr);
 
-    // Shape layers are built by the shapes of subsystem 8; until they exist
-    // a shape request builds a plain layer.
-    (void)shape;
-    Layer* layer =
-        new Layer(color.get(), stencilImage.get(), mask, stencil, kBuiltLayerFlags, x, y);
+    Layer* layer = shape ? new ShapeLayer(color.get(), stencilImage.get(), base.get(), mask,
+                                          stencil, shapeKind, x, y)
+                         : new Layer(color.get(), stencilImage.get(), mask, stencil,
+                                     kBuiltLayerFlags, x, y);
     const LayerPosition result = insertLayer(layer, position, rebuild);
     if (rebuild) {
         redraw();

@@ -1,9 +1,31 @@
 #include "Components/PaintCore/Memory/PaintCoreContext.h"
 
+#include <initializer_list>
+
 PaintCoreContext::~PaintCoreContext() = default;
 
 int32_t PaintCoreContext::stackDisplayOption() {
     return 0;
+}
+
+ImageBox PaintCoreContext::layerCanvasBox(int32_t) {
+    return ImageBox(0, 0, 0, 0, 0, 0);
+}
+
+void PaintCoreContext::stackCanvasBounds(int32_t* x, int32_t* y, int32_t* width, int32_t* height,
+                                         int32_t) {
+    for (int32_t* out : {x, y, width, height})
+        if (out)
+            *out = 0;
+}
+
+void PaintCoreContext::getWarpGridColor(float color[4]) {
+    for (int i = 0; i < 4; ++i)
+        color[i] = 0;
+}
+
+float PaintCoreContext::warpGridOpacity() {
+    return 0.5f;
 }
 
 FloodFillOperation* PaintCoreContext::makeFloodFillOperation(const ImageBox&, const ImageBox&,

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Components/PaintCore/Memory/ImageBox.h"
 #include "Components/PaintCore/Memory/PaintHostCallbacks.h"
 
 class FloodFillOperation;
@@ -11,10 +12,12 @@ struct ImageBox;
 /// What the layer stacks, layers and brushes ask of the paint manager that
 /// owns them: stack resolution and layer location by handle, the stroke
 /// state, the shape mode, the navigation flag, the layer-list-changed
-/// signal, and the live host table. The paint manager implements it and
-/// installs itself at start-up; tests install a fake. Until something is
-/// installed an inert context answers: no stacks, no layers, no stroke,
-/// shape mode 0, not navigating, display option 0, an empty host table.
+/// signal, the canvas boxes and warp-grid colour that shapes read, and the
+/// live host table. The paint manager implements it and installs itself at
+/// start-up; tests install a fake. Until something is installed an inert
+/// context answers: no stacks, no layers, no stroke, shape mode 0, not
+/// navigating, display option 0, zero canvas boxes, a clear warp grid of
+/// opacity 0.5, an empty host table.
 /// Threads: installed once before any second thread exists; called on the
 /// UI thread (and on the worker while the UI thread waits for a save).
 class PaintCoreContext {
@@ -40,6 +43,18 @@ public:
     /// The display option the paint manager hands to every new stack; 0
     /// unless a context answers otherwise.
     virtual int32_t stackDisplayOption();
+    /// The canvas box of the stack that holds the layer (-2: the current
+    /// layer), in that layer's coordinates; the zero box (all six 0) when no
+    /// stack holds it. The base answers the zero box.
+    virtual ImageBox layerCanvasBox(int32_t layerHandle);
+    /// The canvas box of a stack (-2: the current one) as x, y, width and
+    /// height; all 0 without a stack. The base answers zeros.
+    virtual void stackCanvasBounds(int32_t* x, int32_t* y, int32_t* width, int32_t* height,
+                                   int32_t stackHandle);
+    /// The colour of the warp grid (four floats 0..1, red first) and the
+    /// opacity it is drawn with. The base answers 0, 0, 0, 0 and 0.5.
+    virtual void getWarpGridColor(float color[4]);
+    virtual float warpGridOpacity();
     /// Emits the paint manager's layer-list-changed signal with the flag.
     virtual void emitLayersChanged(bool flag) = 0;
     /// The live host table.

@@ -124,7 +124,9 @@ struct PaintHostCallbacks {
     int (*ag_length_to)(void* object, double* point, double* t, double* length) = nullptr;
     int (*ag_curve_param_at_length)(AG_CURVE* curve, double length, double tolerance, double* point,
                                     double* t, int* flag) = nullptr;
-    /// 50: a cached outline of a shape curve, or null.
+    /// 50: the cached box of a shape curve, or null: a record of two
+    /// pointers, to the minimum and to the maximum point (x, y as doubles;
+    /// the geometry library's AG_BOX), owned by the curve.
     void* (*getShapeOutlineCache)(AG_CURVE* curve) = nullptr;
     AG_CURVE* (*ag_curve_copy)(AG_CURVE* curve, AG_CURVE* into) = nullptr;
     AG_SPLINE* (*ag_spline_copy)(AG_SPLINE* spline, AG_SPLINE* next, AG_SPLINE* prev) = nullptr;
@@ -134,11 +136,14 @@ struct PaintHostCallbacks {
     /// 55: the edges of a shape curve inside a box (a new array the caller
     /// frees with delete[], its count through the last argument), or null.
     ShapeEdge* (*getShapeFillPoints)(AG_CURVE* curve, ImageBox* box, int32_t* count) = nullptr;
-    /// 56: the stroke items of a shape node (count through the last
-    /// argument), or null.
+    /// 56: points along one B-spline (AG_SPLINE) of a shape curve: a new
+    /// array of (x, y) float pairs that the caller frees with delete[], its
+    /// count through the last argument; or null.
     void* (*getShapeStrokeItems)(void* shapeNode, int32_t* count) = nullptr;
-    /// 57: corresponding points of a deformed and a rest curve; the
-    /// application leaves it empty.
+    /// 57: corresponding points of a deformed and a rest curve: two new
+    /// arrays of (x, y) float pairs (freed with delete[]), p on the deformed
+    /// curve and q on the rest curve, and their count; the application
+    /// leaves it empty.
     void (*matchCurvePoints)(AG_CURVE* deformed, AG_CURVE* rest, float** p, float** q,
                              int32_t* count) = nullptr;
     /// 58: called per 128 x 128 tile by the paged image code.

@@ -1,5 +1,10 @@
 #include "Components/PaintCore/Memory/ilImage.h"
 
+#include "Components/PaintCore/Memory/ktColorPixelValue.h"
+
+#include <algorithm>
+#include <vector>
+
 #include <cstdlib>
 #include <ostream>
 
@@ -773,4 +778,31 @@ void printImageDescription(ilImage* image, const char* title, std::ostream& out)
         out << image->fillValue.getChannel(i) << ' ';
     out << '\n';
     out.flush();
+}
+
+int32_t ilImage::fillRectWithColor(int32_t x, int32_t y, int32_t width, int32_t height,
+                                   const ktColor& color) {
+    const uint32_t packed = packColorForDisplay(color);
+    const uint8_t samples[4] = {uint8_t(packed), uint8_t(packed >> 8), uint8_t(packed >> 16),
+                                uint8_t(packed >> 24)};
+    return fillRegion(x, y, 0, width, height, 1, samples, nullptr, nullptr);
+}
+
+void ilImage::rotatePixelBytes() {
+    validate();
+    if (channels != 4 || sizeX <= 0 || sizeY <= 0)
+        return;
+    // A strip of rows at a time, through the image's own layout.
+    const int32_t width = sizeX, height = sizeY, depth = std::max(sizeZ, 1);
+    const int32_t rows = std::max<int32_t>(1, (1 << 20) / std::max<int32_t>(width, 1));
+    std::vector<uint32_t> strip(static_cast<size_t>(width) * std::min(rows, height));
+    for (int32_t z = 0; z < depth; ++z)
+        for (int32_t y = 0; y < height; y += rows) {
+            const int32_t n = std::min(rows, height - y);
+            if (readRegion(0, y, z, width, n, 1, strip.data(), 0, y, z, width, n, 1, nullptr) != 0)
+                return;
+            for (size_t i = 0; i < static_cast<size_t>(width) * n; ++i)
+                strip[i] = (strip[i] << 24) | (strip[i] >> 8);
+            writeRegion(0, y, z, width, n, 1, strip.data(), 0, y, z, width, n, 1, nullptr);
+        }
 }

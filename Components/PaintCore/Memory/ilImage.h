@@ -10,6 +10,8 @@
 #include "Components/PaintCore/Memory/ilPage.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
 
+class ktColor;
+
 /// A point of two int32 for the point mappings of images.
 struct ilPoint {
     int32_t x = 0;
@@ -156,6 +158,16 @@ public:
 
     /// Exchanges the x and y sizes without touching the pixels.
     void swapWidthHeight();
+
+    /// Fills the rectangle (depth 1) with the colour packed for display
+    /// (packColorForDisplay) through the image's fill operation; the
+    /// fill's status.
+    int32_t fillRectWithColor(int32_t x, int32_t y, int32_t width, int32_t height,
+                              const ktColor& color);
+    /// Rotates every 32-bit pixel of a 4-channel image right by 8 bits (the
+    /// lowest byte becomes the highest); nothing for an empty image or
+    /// another channel count.
+    void rotatePixelBytes();
 
     // Attributes.
     int32_t sizeX = 1, sizeY = 1, sizeZ = 1;

@@ -10,3 +10,31 @@ PixelValue* toPixelValue(const ktColor& color, PixelValue* out) {
     out->setType(DataType::UChar, 4, samples);
     return out;
 }
+
+namespace {
+
+bool gDisplayByteOrder = false;
+
+int toByte(float c) {
+    return static_cast<int>(static_cast<uint32_t>(ktColor(c, 0, 0, 0).toRGBA32() & 0xFF));
+}
+
+} // namespace
+
+void setDisplayByteOrder(bool blueFirst) {
+    gDisplayByteOrder = blueFirst;
+}
+
+bool displayByteOrder() {
+    return gDisplayByteOrder;
+}
+
+uint32_t packColorForDisplay(const ktColor& color) {
+    if (!gDisplayByteOrder)
+        return color.toRGBA32();
+    // The colour rebuilt with red and blue exchanged, then packed.
+    ktColor swapped;
+    swapped.setBytes(toByte(color.blue), toByte(color.green), toByte(color.red),
+                     toByte(color.alpha));
+    return swapped.toRGBA32();
+}

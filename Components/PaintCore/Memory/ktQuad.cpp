@@ -10,6 +10,10 @@ ktQuad::ktQuad(float x0, float y0, float x1, float y1, float x2, float y2, float
     p[3] = {x3, y3};
 }
 
+ktQuad ktQuad::fromRect(float x, float y, float width, float height) {
+    return ktQuad(x, y, x, y + height, x + width, y + height, x + width, y);
+}
+
 void ktQuad::translate(float dx, float dy) {
     for (Corner& c : p) {
         c.x += dx;

@@ -14,6 +14,10 @@ struct ktQuad {
     ktQuad() = default;
     ktQuad(float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3);
 
+    /// The corners of the rectangle: (x, y), (x, y + height), (x + width,
+    /// y + height), (x + width, y).
+    static ktQuad fromRect(float x, float y, float width, float height);
+
     void translate(float dx, float dy);
     void scale(float sx, float sy);
     /// Turns every corner about the origin (sine and cosine in double

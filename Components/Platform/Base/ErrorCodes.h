@@ -43,6 +43,7 @@ inline constexpr int ERROR_CLASS_HAS_WINDOWS = 1412;
 inline constexpr int ERROR_INVALID_INDEX = 1413;
 inline constexpr int ERROR_MENU_ITEM_NOT_FOUND = 1456;
 inline constexpr int ERROR_INVALID_MSGBOX_STYLE = 1438;
+inline constexpr int ERROR_CONTROL_ID_NOT_FOUND = 1421;
 inline constexpr int ERROR_INVALID_THREAD_ID = 1444;
 inline constexpr int ERROR_NO_SYSTEM_RESOURCES = 1450;
 inline constexpr int ERROR_RESOURCE_DATA_NOT_FOUND = 1812;

@@ -23,8 +23,18 @@ std::string checkLine(const std::vector<std::string>& words, const std::string& 
                       std::vector<AutoAnswerRules::Rule>* rules) {
     if (words.size() != 3)
         return "expected <kind> <pattern> <answer>";
-    if (lower(words[0]) == "messagebox" && !messageBoxAnswers().count(lower(words[2])))
+    std::string kind = lower(words[0]);
+    if (kind == "messagebox" && !messageBoxAnswers().count(lower(words[2])))
         return "unknown message-box answer " + words[2];
+    if (kind == "dialog" || kind == "propertysheet") {
+        std::string answer = lower(words[2]);
+        bool number = !answer.empty() && answer.find_first_not_of("0123456789") == std::string::npos &&
+                      answer.size() <= 5 && std::stoul(answer) <= 0xFFFF;
+        if (!number && (!messageBoxAnswers().count(answer) || answer == "default" ||
+                        answer == "notshown"))
+            return "unknown dialog answer " + words[2] + " (a button: ok, cancel, yes, no, ... or "
+                   "a control identifier)";
+    }
     rules->push_back({lower(words[0]), lower(words[1]), lower(words[2]), where});
     return {};
 }

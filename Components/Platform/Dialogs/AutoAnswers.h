@@ -16,9 +16,13 @@
 ///   messagebox "Do you want to save*" no
 ///   messagebox * notshown
 ///
-/// The kind names the UI ("messagebox"; other kinds are kept for the UI that
-/// comes later). The pattern is matched against the message text with "*"
-/// and "?" wildcards, ignoring the case of ASCII letters. Message-box answers
+/// The kind names the UI: "messagebox" (the pattern is matched against the
+/// message text), "dialog" (against the template identifier in decimal)
+/// and "propertysheet" (against the caption); other kinds are kept for the
+/// UI that comes later. Patterns take "*" and "?" wildcards and ignore the
+/// case of ASCII letters. Dialogs and sheets are answered with a button:
+/// ok, cancel, abort, retry, ignore, yes, no, tryagain, continue, or a
+/// control identifier in decimal (Dialogs.h). Message-box answers
 /// are ok, cancel, abort, retry, ignore, yes, no, tryagain, continue,
 /// default (the default button) and notshown (the box fails as one that
 /// cannot be shown). An answer naming a button the box does not have falls

@@ -2,6 +2,14 @@
 
 #include "Components/Platform/Base/ErrorCodes.h"
 #include "Components/Platform/Dialogs/AutoAnswersPrivate.h"
+#include "Components/Platform/Dialogs/DialogsPrivate.h"
+#include "Components/Platform/GDI/Gdi.h"
+#include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
+#include "Components/Platform/Window/Windows.h"
+
+#include <algorithm>
+#include <string>
 
 #include <atomic>
 #include <mutex>
@@ -79,6 +87,114 @@ std::string summary(const std::string& text) {
     return s;
 }
 
+// The box on a display: a dialog with the text and a row of buttons,
+// laid out in dialog units from the text's size in the dialog font.
+struct ShownBox {
+    std::vector<int> ids;
+    bool escapes = false; ///< Esc and the close box answer
+    int escapeId = IDCANCEL;
+    int defaultId = IDOK;
+};
+
+INT_PTR boxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* box = reinterpret_cast<ShownBox*>(GetWindowLongPtrW(dialog, DWLP_USER));
+    switch (message) {
+    case WM_INITDIALOG:
+        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+        if (HWND def = GetDlgItem(dialog, reinterpret_cast<ShownBox*>(lParam)->defaultId))
+            SetFocus(def);
+        return FALSE;
+    case WM_COMMAND: {
+        if (!box)
+            return FALSE;
+        int id = LOWORD(wParam);
+        if (id == IDCANCEL && !GetDlgItem(dialog, IDCANCEL)) {
+            if (box->escapes)
+                EndDialog(dialog, box->escapeId);
+            return TRUE;
+        }
+        for (int b : box->ids)
+            if (b == id)
+                EndDialog(dialog, id);
+        return TRUE;
+    }
+    default:
+        return FALSE;
+    }
+}
+
+int showOnDisplay(const MSGBOXPARAMSW& params, const std::vector<Button>& buttons,
+                  size_t defaultIndex) {
+    std::u16string text = params.lpszText ? params.lpszText : u"";
+    // The text's size in the dialog font, at most 400 pixels wide.
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, GetStockObject(DEFAULT_GUI_FONT));
+    RECT measured{0, 0, 400, 0};
+    DrawTextW(screen, text.c_str(), static_cast<int>(text.size()), &measured,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    auto toX = [](LONG px) { return static_cast<int16_t>((px * 4 + 5) / 6); };
+    auto toY = [](LONG px) { return static_cast<int16_t>((px * 8 + 12) / 13); };
+    const int16_t margin = 7, buttonW = 50, buttonH = 14, gap = 4;
+    int16_t textW = std::max<int16_t>(toX(measured.right), 40);
+    int16_t textH = std::max<int16_t>(toY(measured.bottom), 8);
+    int16_t rowW = static_cast<int16_t>(buttons.size() * buttonW + (buttons.size() - 1) * gap);
+    int16_t width = static_cast<int16_t>(std::max(textW, rowW) + 2 * margin);
+    PlatTemplates::Dialog d;
+    d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT;
+    d.fontSize = 8;
+    d.fontFace = u"MS Shell Dlg";
+    d.caption = params.lpszCaption ? params.lpszCaption : u"Error";
+    d.cx = width;
+    d.cy = static_cast<int16_t>(margin + textH + margin + buttonH + margin);
+    PlatTemplates::DialogControl label;
+    label.className = u"Static";
+    label.id = 0xFFFF;
+    label.text = text;
+    label.style = WS_CHILD | WS_VISIBLE | SS_NOPREFIX;
+    label.x = margin;
+    label.y = margin;
+    label.cx = textW;
+    label.cy = textH;
+    d.controls.push_back(label);
+    ShownBox box;
+    int16_t x = static_cast<int16_t>(width - margin - rowW);
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        PlatTemplates::DialogControl b;
+        b.className = u"Button";
+        b.id = buttons[i].id;
+        b.text = platToUtf16(buttons[i].label);
+        b.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP |
+                  (i == defaultIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+        b.x = x;
+        b.y = static_cast<int16_t>(margin + textH + margin);
+        b.cx = buttonW;
+        b.cy = buttonH;
+        x = static_cast<int16_t>(x + buttonW + gap);
+        d.controls.push_back(b);
+        box.ids.push_back(buttons[i].id);
+    }
+    box.defaultId = buttons[defaultIndex].id;
+    // Esc answers Cancel, or OK when OK is the only button.
+    if (buttons.size() == 1 && buttons[0].id == IDOK) {
+        box.escapes = true;
+        box.escapeId = IDOK;
+    }
+    PlatDlg::Creation how;
+    how.parent = params.hwndOwner;
+    how.proc = boxProc;
+    how.param = reinterpret_cast<LPARAM>(&box);
+    how.modal = true;
+    how.answerKind = "messagebox";
+    how.answerSubject = platToUtf8(text);
+    HWND dialog = PlatDlg::create(d, how);
+    if (!dialog)
+        return buttons[defaultIndex].id;
+    INT_PTR result = PlatDlg::runModal(dialog, GetWindow(dialog, GW_OWNER));
+    return result > 0 ? static_cast<int>(result) : 0;
+}
+
 } // namespace
 
 int MessageBoxIndirectW(const MSGBOXPARAMSW* params) {
@@ -118,6 +234,8 @@ int MessageBoxIndirectW(const MSGBOXPARAMSW* params) {
                              " names " + answer + ", which this box does not have)");
         return remember(*params, byDefault.id);
     }
+    if (answer.empty() && std::string(platWindowBackendName()) == "x11")
+        return remember(*params, showOnDisplay(*params, buttons, defaultIndex));
     PlatAutoAnswers::log(head + " -> " + byDefault.label + " (default button" +
                          (source.empty() ? std::string() : ", " + source) + ")");
     return remember(*params, byDefault.id);

@@ -2,11 +2,13 @@
 
 #include "Components/Platform/Base/Base.h"
 
-/// Message boxes and the warning beep. In the headless backend nothing is
-/// shown: the box answers automatically (AutoAnswers.h), with its default
-/// button unless a rule chooses another button or makes the box fail as one
-/// that cannot be shown (answer 0, last error ERROR_CANCELLED). Until the
-/// X11 backend draws boxes, every box is answered this way.
+/// Message boxes and the warning beep. A rule (AutoAnswers.h) answers a box
+/// without showing it: a button, the default button, or a failure as a box
+/// that cannot be shown (answer 0, last error ERROR_CANCELLED). Without a
+/// rule, on a display the box shows as a modal dialog (the text above a
+/// row of buttons; Enter the default button, Esc Cancel, or OK when OK is
+/// the only button) and waits for the user; the dialogs' idle hook sees it
+/// (DialogTestHooks.h). Headless it answers with its default button.
 ///
 /// Threads: any.
 

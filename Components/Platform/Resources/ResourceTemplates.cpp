@@ -41,6 +41,7 @@ public:
     Reader(const void* data, size_t size) : p_(static_cast<const uint8_t*>(data)), size_(size) {}
     bool ok() const { return ok_; }
     bool atEnd() const { return pos_ == size_; }
+    size_t position() const { return pos_; }
     bool magic(const char* m) {
         if (!need(4) || std::memcmp(p_ + pos_, m, 4) != 0)
             return ok_ = false;
@@ -192,7 +193,11 @@ std::vector<uint8_t> writeDialog(const Dialog& d) {
     return w.take();
 }
 
-bool readDialog(const void* data, size_t size, Dialog* out) {
+namespace {
+
+// Reads a dialog from the start of the bytes; `used` receives how many it
+// took.
+bool readDialogAt(const void* data, size_t size, Dialog* out, size_t* used) {
     Reader r(data, size);
     Dialog d;
     if (!r.magic("KDLG") || r.u16() != kVersion)
@@ -224,10 +229,27 @@ bool readDialog(const void* data, size_t size, Dialog* out) {
         r.pad();
         d.controls.push_back(std::move(c));
     }
-    if (!r.ok() || !r.atEnd())
+    if (!r.ok())
+        return false;
+    *used = r.position();
+    *out = std::move(d);
+    return true;
+}
+
+} // namespace
+
+bool readDialog(const void* data, size_t size, Dialog* out) {
+    size_t used = 0;
+    Dialog d;
+    if (!readDialogAt(data, size, &d, &used) || used != size)
         return false;
     *out = std::move(d);
     return true;
+}
+
+bool readDialogPrefix(const void* data, size_t limit, Dialog* out) {
+    size_t used = 0;
+    return readDialogAt(data, limit, out, &used);
 }
 
 std::vector<uint8_t> writeMenu(const std::vector<MenuItem>& items) {

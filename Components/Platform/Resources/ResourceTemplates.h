@@ -95,6 +95,9 @@ inline constexpr uint16_t kAcceleratorLast = 0x80;
 // that is not a well-formed template of its kind.
 std::vector<uint8_t> writeDialog(const Dialog& dialog);
 bool readDialog(const void* data, size_t size, Dialog* out);
+/// A dialog at the start of at most `limit` bytes (what follows it is
+/// ignored).
+bool readDialogPrefix(const void* data, size_t limit, Dialog* out);
 std::vector<uint8_t> writeMenu(const std::vector<MenuItem>& items);
 bool readMenu(const void* data, size_t size, std::vector<MenuItem>* out);
 std::vector<uint8_t> writeAccelerators(const std::vector<Accelerator>& entries);

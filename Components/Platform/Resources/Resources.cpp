@@ -353,3 +353,25 @@ void platSetProgramFileName(const char* path) {
     t.program->path = t.programFileOverride.empty() ? executablePath() : t.programFileOverride;
     loadProgramPack(t.program.get());
 }
+
+bool platResourceBytesFrom(const void* p, size_t* bytes) {
+    ModuleTable& t = table();
+    std::lock_guard lock(t.mutex);
+    auto inside = [&](const std::vector<uint64_t>& storage, size_t size) {
+        auto* begin = reinterpret_cast<const uint8_t*>(storage.data());
+        auto* at = static_cast<const uint8_t*>(p);
+        if (storage.empty() || at < begin || at >= begin + size)
+            return false;
+        *bytes = static_cast<size_t>(begin + size - at);
+        return true;
+    };
+    if (t.program && inside(t.program->storage, t.program->size))
+        return true;
+    for (HINSTANCE__* m : t.live)
+        if (inside(m->storage, m->size))
+            return true;
+    for (const auto& storage : t.retired)
+        if (inside(storage, storage.size() * sizeof(uint64_t)))
+            return true;
+    return false;
+}

@@ -72,6 +72,10 @@ LPVOID LockResource(HGLOBAL data);
 /// Nothing to release: the data belongs to the module. Answers FALSE.
 BOOL FreeResource(HGLOBAL data);
 
+/// When the address lies inside a loaded pack (a resource's bytes), the
+/// bytes from it to the end of that pack; false for any other memory.
+bool platResourceBytesFrom(const void* p, size_t* bytes);
+
 // Test hooks.
 
 /// Makes the program's module answer as if the program were the file at the

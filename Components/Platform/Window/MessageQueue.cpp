@@ -394,6 +394,7 @@ bool retrieve(Queue& q, MSG* msg, HWND window, UINT filterMin, UINT filterMax, U
             PlatWin::applyKeyStateOf(*msg);
             tLastKeyText = found.input.text;
             tLastKeyTextKnown = found.input.textKnown;
+            PlatWin::relayInput(*msg);
             if (PlatWin::modalFilter(*msg))
                 continue;
         }

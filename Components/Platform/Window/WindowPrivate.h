@@ -225,6 +225,18 @@ int menuBarHeight(const Window* w);
 /// window at the screen point under `start` (null: every top-level).
 Window* windowAt(Window* start, POINT screen);
 
+/// The dialog class and the control classes of the dialogs module,
+/// registered before the first class lookup.
+void ensureSystemClasses();
+/// The dialogs module sees each input message its thread removes from the
+/// queue (tooltips follow the pointer over their tools); nothing is
+/// consumed.
+void relayInput(const MSG& msg);
+/// Frees the record a control of the dialogs module keeps in its first
+/// extra slot, when the window goes without it having seen WM_NCDESTROY
+/// (called with the lock held).
+void releaseControlRecord(Window* w);
+
 std::u16string toLower(std::u16string_view text);
 std::u16string resourceName(LPCWSTR name); ///< "#123" for integer names
 

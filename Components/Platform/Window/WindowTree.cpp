@@ -360,6 +360,7 @@ void PlatWin::freeWindow(Window* w) {
         --w->cls->windows;
     forgetWindowInInput(w->handle);
     forgetWindowInMenus(w->handle);
+    releaseControlRecord(w);
     dropWindowMessages(w->thread, w->handle);
     HMENU menu = w->menu;
     bool child = (w->style & WS_CHILD) != 0;
@@ -466,6 +467,7 @@ BOOL GetClassInfoExW(HINSTANCE instance, LPCWSTR className, WNDCLASSEXW* wc) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    ensureSystemClasses();
     std::lock_guard guard(lock());
     std::shared_ptr<ClassObj> c =
         findClass(className, instance ? instance : GetModuleHandleW(nullptr));
@@ -562,6 +564,7 @@ ULONG_PTR SetClassLongPtrW(HWND window, int index, LONG_PTR value) {
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
                      int y, int width, int height, HWND parentHandle, HMENU menu,
                      HINSTANCE instance, LPVOID param) {
+    ensureSystemClasses();
     if (!instance)
         instance = GetModuleHandleW(nullptr);
     HWND handle = nullptr;

@@ -674,7 +674,10 @@ private:
                 activate(hwnd, WA_ACTIVE, true);
             return;
         case LeaveNotify:
-            if (ev.xcrossing.mode == NotifyNormal && ev.xcrossing.detail != NotifyInferior)
+            // A grab that ends with the pointer elsewhere leaves the window
+            // too (the pointer went out while the window held it).
+            if ((ev.xcrossing.mode == NotifyNormal || ev.xcrossing.mode == NotifyUngrab) &&
+                ev.xcrossing.detail != NotifyInferior)
                 PlatInput::pointerLeft();
             return;
         case PropertyNotify:

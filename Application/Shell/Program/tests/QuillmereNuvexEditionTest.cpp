@@ -185,6 +185,80 @@ TEST_F(QuillmereNuvexEdition, TestPlaybackSavesThePictureAndReportsItsTime) {
     EXPECT_EQ(slurp(first), slurp(home / "work" / "second.png"));
 }
 
+// The pixels of a PNG as red, green, blue, alpha (straight), top row first.
+std::vector<uint8_t> pngPixels(const fs::path& path, uint32_t width, uint32_t height) {
+    std::vector<uint8_t> rgba;
+    Gdiplus::Bitmap picture(path.u16string().c_str());
+    if (picture.GetLastStatus() != Gdiplus::Ok)
+        return rgba;
+    Gdiplus::BitmapData pixels;
+    Gdiplus::Rect all(0, 0, int(width), int(height));
+    if (picture.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &pixels) !=
+        Gdiplus::Ok)
+        return rgba;
+    const auto* rows = static_cast<const uint8_t*>(pixels.Scan0);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t* bgra = rows + size_t(y) * size_t(pixels.Stride) + size_t(x) * 4;
+            rgba.insert(rgba.end(), {bgra[2], bgra[1], bgra[0], bgra[3]});
+        }
+    picture.UnlockBits(&pixels);
+    return rgba;
+}
+
+TEST_F(QuillmereNuvexEdition, StrokeRecordingPaintsTheExpectedPicture) {
+    // A red line of radius 6 across the canvas at y = 150 (x 60 to 340) and
+    // a blue one of radius 3 at y = 10 (x 100 to 300), canvas y counted up.
+    const std::vector<std::string> arguments = {"/TESTRECORDING=" + data("red_and_blue_strokes.xml"),
+                                                "/TESTSAVEIMAGE=strokes.png", "/CANVASX=400",
+                                                "/CANVASY=300", "/Speed=100"};
+    const ProgramRun r = run(arguments);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("\nElipseTime=[0-9]+\\.[0-9]{6}\n")))
+        << r.out;
+    const fs::path saved = home / "work" / "strokes.png";
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(pngSize(saved, width, height));
+    ASSERT_EQ(width, 400u);
+    ASSERT_EQ(height, 300u);
+    EXPECT_TRUE(slurp(saved) == slurp(data("red_and_blue_strokes.png")))
+        << "the picture differs from the expected one";
+
+    ASSERT_EQ(gdiplusStartup(), Gdiplus::Ok);
+    const std::vector<uint8_t> rgba = pngPixels(saved, width, height);
+    gdiplusShutdown();
+    ASSERT_EQ(rgba.size(), size_t(400 * 300 * 4));
+    // Canvas (x, y) is column x of row 299 - y.
+    auto at = [&rgba](int x, int y) {
+        const uint8_t* p = &rgba[(size_t(299 - y) * 400 + size_t(x)) * 4];
+        return std::vector<int>{p[0], p[1], p[2], p[3]};
+    };
+    EXPECT_EQ(at(200, 150), (std::vector<int>{255, 0, 0, 255})); // the red line's middle
+    EXPECT_EQ(at(200, 190)[3], 0);                              // 40 pixels above it
+    EXPECT_EQ(at(200, 110)[3], 0);                              // 40 pixels below it
+    EXPECT_EQ(at(200, 10), (std::vector<int>{0, 0, 255, 255})); // blue, in the bottom rows
+    for (int y = 280; y < 300; ++y)
+        EXPECT_EQ(at(200, y)[3], 0) << "canvas row " << y; // nothing at the top
+
+    // The same recording again gives the same bytes.
+    std::vector<std::string> again = arguments;
+    again[1] = "/TESTSAVEIMAGE=again.png";
+    const ProgramRun second = run(again);
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_TRUE(slurp(saved) == slurp(home / "work" / "again.png"));
+}
+
+TEST_F(QuillmereNuvexEdition, TheShippedRecordingPlays) {
+    const ProgramRun r = run({"/TESTRECORDING=" + std::string(KT_RECORDINGS_DIR) + "/strokes.xml",
+                              "/TESTSAVEIMAGE=shipped.png", "/CANVASX=400", "/CANVASY=300",
+                              "/Speed=100"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(pngSize(home / "work" / "shipped.png", width, height));
+    EXPECT_EQ(width, 400u);
+    EXPECT_EQ(height, 300u);
+}
+
 TEST_F(QuillmereNuvexEdition, FailedPlaybackWritesNoPictureAndSaysWhy) {
     struct Case {
         const char* recording;

@@ -140,6 +140,22 @@ const void* ktWinResourceManager::loadDialogTemplate(int id, uint32_t* size) {
     return LockResource(LoadResource(module, resource));
 }
 
+HWND ktWinResourceManager::createDialog(int id, HWND parent, DLGPROC proc, LPARAM param) {
+    const void* form = loadDialogTemplate(id);
+    if (!form)
+        return nullptr;
+    return CreateDialogIndirectParamW(hinstance, static_cast<LPCDLGTEMPLATEW>(form), parent, proc,
+                                      param);
+}
+
+int ktWinResourceManager::showDialog(int id, HWND parent, DLGPROC proc, LPARAM param) {
+    const void* form = loadDialogTemplate(id);
+    if (!form)
+        return -1;
+    return static_cast<int>(DialogBoxIndirectParamW(
+        hinstance, static_cast<LPCDLGTEMPLATEW>(form), parent, proc, param));
+}
+
 HCURSOR ktWinResourceManager::loadCursor(LPCWSTR name) {
     if (resourceLibrary_) {
         if (HCURSOR c = LoadCursorW(resourceLibrary_, name))

@@ -5,6 +5,7 @@
 #include "Components/Base/Utility/ktString.h"
 #include "Components/Base/Utility/ktStringContainers.h"
 #include "Components/Platform/Base/Base.h"
+#include "Components/Platform/Dialogs/Dialogs.h"
 #include "Components/Platform/GDI/DibTypes.h"
 
 #include <cstdint>
@@ -68,8 +69,13 @@ public:
     /// The menu of that name from the language pack when it has one, else
     /// from the program; null when neither has it. The caller destroys it.
     HMENU loadMenu(LPCWSTR name);
-    // FIXME: createDialog and showDialog come when the platform has dialogs
-    // to make from the templates.
+    /// A modeless dialog from the template of that identifier (language
+    /// pack first), with the program's module as its instance; null when
+    /// the template is missing or the dialog cannot be made.
+    HWND createDialog(int id, HWND parent, DLGPROC proc, LPARAM param);
+    /// Runs a modal dialog from the same templates and answers its
+    /// EndDialog value; -1 when the template is found nowhere.
+    int showDialog(int id, HWND parent, DLGPROC proc, LPARAM param);
 
     /// Frees the current language pack, drops every cached table and loads
     /// the pack at the path; false when it cannot be loaded (the program's

@@ -3,12 +3,16 @@
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
 #include "Components/Base/OS/tests/ktResourceTestSupport.h"
 #include "Components/PaintCore/Memory/ilMemoryImg.h"
+#include "Components/Platform/Dialogs/Controls.h"
+#include "Components/Platform/Dialogs/DialogTestHooks.h"
 #include "Components/Platform/GDI/DibSection.h"
 #include "Components/Platform/Resources/ResourceTemplates.h"
 #include "Components/Platform/Resources/Resources.h"
 #include "Components/Platform/Window/Accelerators.h"
 #include "Components/Platform/Window/Cursors.h"
 #include "Components/Platform/Window/Menus.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
+#include "Components/Platform/Window/Windows.h"
 
 #include <gtest/gtest.h>
 
@@ -340,4 +344,43 @@ TEST_F(ktWinResourceManagerTest, MenusComeFromTheLanguagePackFirst) {
     EXPECT_EQ(firstTitle(u"idr_sketch_menu"), u"&Datei/1");
     EXPECT_EQ(firstTitle(u"IDR_VIEW_MENU"), u"&View/1") << "only the program has it";
     EXPECT_EQ(firstTitle(u"IDR_NOTHING"), u"<missing>");
+}
+
+namespace {
+
+INT_PTR endsWithSeven(HWND dialog, UINT message, WPARAM, LPARAM) {
+    if (message == WM_INITDIALOG)
+        return TRUE;
+    if (message == WM_COMMAND) {
+        EndDialog(dialog, 7);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+} // namespace
+
+TEST_F(ktWinResourceManagerTest, DialogsComeFromTheLanguagePackFirst) {
+    if (std::string(platWindowBackendName()) != "headless")
+        GTEST_SKIP() << "a modal dialog on a display waits for its user";
+    ASSERT_TRUE(manager_.loadResourceLibrary(german()));
+    std::u16string caption;
+    platSetDialogIdleHook([&](HWND dialog, uint32_t id) {
+        EXPECT_EQ(id, 100u);
+        WCHAR text[32] = {};
+        GetWindowTextW(dialog, text, 32);
+        caption = text;
+        SendMessageW(GetDlgItem(dialog, 1), BM_CLICK, 0, 0);
+    });
+    EXPECT_EQ(manager_.showDialog(100, nullptr, endsWithSeven, 0), 7);
+    EXPECT_EQ(caption, u"Info");
+    EXPECT_EQ(manager_.showDialog(101, nullptr, endsWithSeven, 0), -1);
+    platSetDialogIdleHook(nullptr);
+
+    HWND modeless = manager_.createDialog(100, nullptr, endsWithSeven, 0);
+    ASSERT_NE(modeless, nullptr);
+    EXPECT_EQ(GetWindowLongPtrW(modeless, GWLP_HINSTANCE),
+              reinterpret_cast<LONG_PTR>(GetModuleHandleW(nullptr)));
+    DestroyWindow(modeless);
+    EXPECT_EQ(manager_.createDialog(101, nullptr, endsWithSeven, 0), nullptr);
 }

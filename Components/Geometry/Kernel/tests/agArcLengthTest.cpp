@@ -376,3 +376,32 @@ TEST_F(ArcLengthFixture, BadInput) {
     EXPECT_NEAR(ag_spline_length_to_param(wavy4, t, 0, &flag), L / 3, 2e-6);
     ag_free(&wavy4);
 }
+
+TEST_F(ArcLengthFixture, LengthToThroughConversion) {
+    agtest::SurfaceClass surfaces;
+    agtest::TopologyClasses topology;
+    // A trimming edge running against its 3-D edge is measured from the
+    // edge's end, which is where the reversed curve starts.
+    const double A[3] = {0, 0, 0}, B[3] = {2, 0, 0};
+    AG_TEDGE* te = ag_tedge_make(nullptr, ag_curve_line_on(0, 2, A, B, 3), nullptr);
+    te->revedge = 1;
+    const double P[3] = {0.5, 0.3, 0};
+    double s = -1;
+    EXPECT_EQ(ag_length_to(te, P, nullptr, &s), 0);
+    EXPECT_NEAR(s, 1.5, 1e-9);
+    const double t = -1.25;
+    EXPECT_EQ(ag_length_to(te, nullptr, &t, &s), 0);
+    EXPECT_NEAR(s, 0.75, 1e-9);
+    // A list of two pieces that meet end to end is joined, then measured.
+    const double C[3] = {2, 3, 0};
+    AG_LIST* l = agtest::list({ag_curve_line_on(0, 2, A, B, 3), ag_curve_line_on(0, 3, B, C, 3)});
+    const double Q[3] = {2.2, 1, 0};
+    EXPECT_EQ(ag_length_to(l, Q, nullptr, &s), 0);
+    EXPECT_NEAR(s, 3.0, 1e-9);
+    // A trimming edge without a 3-D edge has nothing to measure.
+    AG_TEDGE* bare = ag_tedge_make(nullptr, nullptr, nullptr);
+    EXPECT_EQ(ag_length_to(bare, P, nullptr, &s), -3);
+    ag_free(&bare);
+    ag_free(&l);
+    ag_free(&te);
+}

@@ -3,15 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 
 namespace {
-
-struct Case {
-    const char* family;
-    const char* name;
-    std::function<bool()> failsCleanly;
-};
 
 const double kNan = std::nan("");
 
@@ -24,7 +17,7 @@ TEST(AgBadInput, EveryFamilyGivesItsFailureResult) {
     int zeroId[1] = {0};
     int unknownId[1] = {60};
     double out[4];
-    const Case cases[] = {
+    const agtest::BadInputCase cases[] = {
         {"registry", "is-a of a huge id", [] { return ag_class_is_a(1 << 20, 1) == 0; }},
         {"registry", "copy of null", [] { return ag_copy(nullptr) == nullptr; }},
         {"registry", "copy of unregistered", [&] { return ag_copy(unknownId) == nullptr; }},
@@ -151,7 +144,7 @@ TEST(AgBadInput, EveryFamilyGivesItsFailureResult) {
              return ok;
          }},
     };
-    for (const Case& c : cases) {
+    for (const agtest::BadInputCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.family << ": " << c.name);
         EXPECT_TRUE(c.failsCleanly());
     }

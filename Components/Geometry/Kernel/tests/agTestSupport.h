@@ -3,6 +3,7 @@
 #include "Components/Geometry/Kernel/agKernel.h"
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -154,7 +155,10 @@ private:
 /// one knot record per column and per row), evaluated by a plain tensor de
 /// Boor from all four quadrants; and fake surface services (allocation and
 /// freeing, patch search, Newton projection, global projection by a sample
-/// grid, pole sides). The guard restores the class table and services.
+/// grid, pole sides, point frames with unit normals, the normal curvature
+/// along a direction as the surface measure, surfaces with the knots of two
+/// splines, iso-curves, collapsed sides, a plain least-squares point fit).
+/// The guard restores the class table and services.
 class SurfaceClass {
 public:
     SurfaceClass();
@@ -210,6 +214,14 @@ public:
 
 private:
     ClassOverride guard_;
+};
+
+/// One row of a bad-input table: the call returns true when the entry gave
+/// its failure result.
+struct BadInputCase {
+    const char* family;
+    const char* name;
+    std::function<bool()> failsCleanly;
 };
 
 /// Dense samples of the domain [t0, t1]: count parameters, ends included.

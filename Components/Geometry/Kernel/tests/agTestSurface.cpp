@@ -141,7 +141,7 @@ Full fullOf(const AG_SURFACE* s) {
             const double* p =
                 g[static_cast<size_t>(i + mu - 1)][static_cast<size_t>(j + mv - 1)]->Pw;
             double* q = &f.P[static_cast<size_t>((j * f.cu + i) * f.width)];
-            if (f.rational && s->ratu > 0) {
+            if (f.rational && s->ratu != AG_RAT_HOMOGENEOUS && s->ratv != AG_RAT_HOMOGENEOUS) {
                 const double w = p[s->dim];
                 for (int c = 0; c < s->dim; ++c)
                     q[c] = p[c] * w;
@@ -386,6 +386,8 @@ AG_CLASS_RECORD makeSurfaceRecord() {
 AG_CLASS_RECORD gSurfaceRecord = makeSurfaceRecord();
 
 int uvOnPole(void* ob, double u, double v, int* flags) {
+    if (ag_class_id(ob) == AG_FACE_ID)
+        ob = static_cast<AG_FACE*>(ob)->srf;
     auto* s = static_cast<AG_SURFACE*>(ob);
     double d[4];
     if (ag_class_id(ob) != AG_SURFACE_ID || srfDomain(s, d) != 0)
@@ -461,6 +463,205 @@ void findPatch(double u, double v, AG_SURFACE* s) {
     s->node = nd;
 }
 
+// Point, partials and unit normal of a 3-D test surface.
+int pointGridFrame(double u, double v, AG_SURFACE* s, double* P, double* Su, double* Sv,
+                   double* Suu, double* Suv, double* Svv, double* N) {
+    if (s == nullptr || s->dim != 3 || N == nullptr || std::isnan(u) || std::isnan(v))
+        return -1;
+    const auto r = srfEvalAt(s, u, v, 2);
+    double* outs[6] = {P, Su, Sv, Suu, Suv, Svv};
+    for (size_t i = 0; i < 6; ++i)
+        if (outs[i] != nullptr)
+            std::copy(r[i].begin(), r[i].end(), outs[i]);
+    ag_v_cross(r[1].data(), r[2].data(), N);
+    const double len = ag_v_len(N, 3);
+    if (len == 0)
+        return -1;
+    ag_v_scale(1 / len, N, N, 3);
+    return 0;
+}
+
+int pointFrame(double u, double v, AG_SURFACE* s, double* P, double* Su, double* Sv, double* N) {
+    return pointGridFrame(u, v, s, P, Su, Sv, nullptr, nullptr, nullptr, N);
+}
+
+// Normal curvature of the test surface along the parameter direction whose
+// image is closest to D.
+void dirMeasure(const double* uv, const double* D, int, int flipnorm, AG_SURFACE* s, double* value,
+                int* status) {
+    double P[3], Su[3], Sv[3], Suu[3], Suv[3], Svv[3], N[3];
+    if (pointGridFrame(uv[0], uv[1], s, P, Su, Sv, Suu, Suv, Svv, N) < 0) {
+        *status = 2;
+        return;
+    }
+    const double E = ag_v_dot(Su, Su, 3), F = ag_v_dot(Su, Sv, 3), G = ag_v_dot(Sv, Sv, 3);
+    const double du = ag_v_dot(D, Su, 3), dv = ag_v_dot(D, Sv, 3);
+    const double det = E * G - F * F;
+    const double a = (G * du - F * dv) / det, b = (E * dv - F * du) / det;
+    const double I = E * a * a + 2 * F * a * b + G * b * b;
+    const double II =
+        ag_v_dot(Suu, N, 3) * a * a + 2 * ag_v_dot(Suv, N, 3) * a * b + ag_v_dot(Svv, N, 3) * b * b;
+    *value = (flipnorm != 0 ? -II : II) / I;
+}
+
+// A surface with the knot structure of two splines.
+AG_SURFACE* fromSplineKnots(int dim, AG_SPLINE* U, AG_SPLINE* V) {
+    if (U == nullptr || V == nullptr)
+        return nullptr;
+    AG_SURFACE* s = srfAlloc(dim, 0, U->m, V->m, U->n, V->n, U->rat, V->rat,
+                             U->form < 0 ? 0 : U->form, V->form < 0 ? 0 : V->form);
+    if (s == nullptr)
+        return nullptr;
+    auto g = gridOf(s);
+    AG_CNODE* nd = ag_spline_first_node(U);
+    for (size_t c = 0; c < g.size() && nd != nullptr; ++c, nd = nd->next)
+        *g[c][0]->u = *nd->t;
+    nd = ag_spline_first_node(V);
+    for (size_t r = 0; r < g[0].size() && nd != nullptr; ++r, nd = nd->next)
+        *g[0][r]->v = *nd->t;
+    return s;
+}
+
+// The iso-parameter spline at constant u (dir 0) or v (dir 1).
+AG_SPLINE* isoCurve(double t, AG_SURFACE* s, int dir) {
+    if (s == nullptr || !std::isfinite(t))
+        return nullptr;
+    const Full f = fullOf(s);
+    const int m = dir == 0 ? s->mu : s->mv;
+    const int n = dir == 0 ? s->nu : s->nv;
+    const std::vector<double>& K = dir == 0 ? f.U : f.V;
+    const int span = spanOf(K, m, n, t, 1);
+    const auto N = basisDerivs(K, m, span, t, 0)[0];
+    const int other = dir == 0 ? f.cv : f.cu;
+    const int w = f.width;
+    std::vector<double> pts;
+    for (int j = 0; j < other; ++j) {
+        std::vector<double> H(static_cast<size_t>(w), 0.0);
+        for (int r = 0; r <= m; ++r) {
+            const int i = span - m + r;
+            const int idx = dir == 0 ? j * f.cu + i : i * f.cu + j;
+            for (int c = 0; c < w; ++c)
+                H[static_cast<size_t>(c)] +=
+                    N[static_cast<size_t>(r)] * f.P[static_cast<size_t>(idx * w + c)];
+        }
+        if (f.rational) {
+            for (int c = 0; c < s->dim; ++c)
+                H[static_cast<size_t>(c)] /= H[static_cast<size_t>(s->dim)];
+        }
+        pts.insert(pts.end(), H.begin(), H.end());
+    }
+    const std::vector<double>& O = dir == 0 ? f.V : f.U;
+    std::vector<double> knots(O.begin() + 1, O.end() - 1);
+    return spline(dir == 0 ? s->mv : s->mu, dir == 0 ? s->nv : s->nu, knots, pts, s->dim,
+                  f.rational);
+}
+
+AG_SPLINE* isoU(double t, AG_SURFACE* s, AG_SPLINE*) {
+    return isoCurve(t, s, 0);
+}
+
+AG_SPLINE* isoV(double t, AG_SURFACE* s, AG_SPLINE*) {
+    return isoCurve(t, s, 1);
+}
+
+// 1 when the side collapses: from the pole flags when they are set, else
+// when the side's control points coincide within AG_EPS times the squared
+// box diagonal.
+int sideIsPole(AG_SURFACE* s, int side) {
+    if (s == nullptr || side < 0 || side > 3)
+        return 0;
+    if (s->poleu != 0 || s->polev != 0) {
+        const int word = side == 0 || side == 2 ? s->polev : s->poleu;
+        return (word & (side == 0 || side == 3 ? 1 : 2)) != 0 ? 1 : 0;
+    }
+    const Full f = fullOf(s);
+    std::vector<std::vector<double>> pts;
+    auto point = [&](int i, int j) {
+        std::vector<double> P(static_cast<size_t>(s->dim));
+        const double* H = &f.P[static_cast<size_t>((j * f.cu + i) * f.width)];
+        for (int c = 0; c < s->dim; ++c)
+            P[static_cast<size_t>(c)] = f.rational ? H[c] / H[s->dim] : H[c];
+        return P;
+    };
+    const bool alongU = side == 0 || side == 2;
+    const int count = alongU ? f.cu : f.cv;
+    for (int k = 0; k < count; ++k)
+        pts.push_back(alongU ? point(k, side == 0 ? 0 : f.cv - 1)
+                             : point(side == 3 ? 0 : f.cu - 1, k));
+    AG_BOX* box = srfBoxOf(s);
+    const double tol2 = AG_EPS * ag_box_diag2(box, s->dim);
+    for (const auto& P : pts)
+        if (ag_v_dist2(P.data(), pts[0].data(), s->dim) > tol2)
+            return 0;
+    return 1;
+}
+
+// Least squares without smoothing: the control points minimising the
+// squared distances to the points at their parameters.
+int fitPoints(AG_SPLINE* bs, int count, double* const* points, const double* params, const double*,
+              const double*, const double*, const double*, double, double) {
+    if (bs == nullptr || count < bs->n + bs->m || bs->rat != 0)
+        return 1;
+    const int ncp = bs->n + bs->m, dim = bs->dim;
+    std::vector<double> knots;
+    for (AG_CNODE* nd = ag_spline_first_node(bs); nd != nullptr; nd = nd->next)
+        knots.push_back(*nd->t);
+    std::vector<double> unit(static_cast<size_t>(ncp), 0.0);
+    AG_SPLINE* basis = spline(bs->m, bs->n, knots, unit, 1);
+    std::vector<double> A(static_cast<size_t>(count * ncp));
+    AG_CNODE* nd0 = basis->node0;
+    for (int j = 0; j < ncp; ++j) {
+        AG_CNODE* nj = ag_cnode_step(nd0, j);
+        nj->Pw[0] = 1;
+        for (int i = 0; i < count; ++i) {
+            double v = 0;
+            ag_eval_point(params[i], basis, &v);
+            A[static_cast<size_t>(i * ncp + j)] = v;
+        }
+        nj->Pw[0] = 0;
+    }
+    ag_free(&basis);
+    // Normal equations, solved by Gaussian elimination with pivoting.
+    std::vector<double> M(static_cast<size_t>(ncp * (ncp + dim)), 0.0);
+    const int cols = ncp + dim;
+    for (int r = 0; r < ncp; ++r) {
+        for (int c = 0; c < ncp; ++c)
+            for (int i = 0; i < count; ++i)
+                M[static_cast<size_t>(r * cols + c)] +=
+                    A[static_cast<size_t>(i * ncp + r)] * A[static_cast<size_t>(i * ncp + c)];
+        for (int d = 0; d < dim; ++d)
+            for (int i = 0; i < count; ++i)
+                M[static_cast<size_t>(r * cols + ncp + d)] +=
+                    A[static_cast<size_t>(i * ncp + r)] * points[i][d];
+    }
+    for (int p = 0; p < ncp; ++p) {
+        int best = p;
+        for (int r = p + 1; r < ncp; ++r)
+            if (std::fabs(M[static_cast<size_t>(r * cols + p)]) >
+                std::fabs(M[static_cast<size_t>(best * cols + p)]))
+                best = r;
+        for (int c = 0; c < cols; ++c)
+            std::swap(M[static_cast<size_t>(p * cols + c)],
+                      M[static_cast<size_t>(best * cols + c)]);
+        const double piv = M[static_cast<size_t>(p * cols + p)];
+        if (piv == 0)
+            return 1;
+        for (int r = 0; r < ncp; ++r) {
+            if (r == p)
+                continue;
+            const double fct = M[static_cast<size_t>(r * cols + p)] / piv;
+            for (int c = 0; c < cols; ++c)
+                M[static_cast<size_t>(r * cols + c)] -= fct * M[static_cast<size_t>(p * cols + c)];
+        }
+    }
+    AG_CNODE* nd = bs->node0;
+    for (int r = 0; r < ncp; ++r, nd = nd->next)
+        for (int d = 0; d < dim; ++d)
+            nd->Pw[d] =
+                M[static_cast<size_t>(r * cols + ncp + d)] / M[static_cast<size_t>(r * cols + r)];
+    return 0;
+}
+
 } // namespace
 
 namespace {
@@ -480,6 +681,14 @@ SurfaceClass::SurfaceClass()
     ag_services.srf_project_local = newtonLocal;
     ag_services.srf_closest_uv = closestUv;
     ag_services.srf_find_patch = findPatch;
+    ag_services.srf_point_frame = pointFrame;
+    ag_services.srf_point_grid_frame = pointGridFrame;
+    ag_services.srf_dir_measure = dirMeasure;
+    ag_services.srf_from_spline_knots = fromSplineKnots;
+    ag_services.srf_iso_u = isoU;
+    ag_services.srf_iso_v = isoV;
+    ag_services.srf_side_is_pole = sideIsPole;
+    ag_services.spline_fit_points = fitPoints;
 }
 
 SurfaceClass::~SurfaceClass() {

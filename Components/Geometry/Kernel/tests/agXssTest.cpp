@@ -29,7 +29,9 @@ TEST(XssRecords, CommonNormalDecisionAndRecords) {
     for (Case c : {Case{&sphere, &plane, 0}, Case{&plane, &cylinder, -1}, Case{&torus, &torus, 0},
                    Case{&quad, &torus, 0}, Case{&plane, &plane, -1}, Case{&cylinder, &none, -1},
                    Case{&cylinder, &sphere, 0}}) {
-        AG_SRF_PAIR pair{c.a, c.b, nullptr};
+        AG_SSX_WORK pair{};
+        pair.srfA = c.a;
+        pair.srfB = c.b;
         ag_cnorm_holder_init(&pair);
         ASSERT_NE(pair.holder, nullptr);
         EXPECT_EQ(pair.holder->state, c.state) << c.a->type << " " << c.b->type;
@@ -74,4 +76,143 @@ TEST(XssRecords, CommonNormalDecisionAndRecords) {
     ag_pseg_ring_free(&ps);
     EXPECT_EQ(ps, nullptr);
     ag_cnorm_ring_free(&ring); // null rings do nothing
+}
+
+namespace {
+
+template <class T> T* newRecord() {
+    auto* r = static_cast<T*>(ag_alloc(sizeof(T)));
+    *r = T{};
+    return r;
+}
+
+// Appends a new record to the ring held by *head.
+template <class T> T* ringAppend(T** head) {
+    T* r = newRecord<T>();
+    if (*head == nullptr) {
+        r->next = r->prev = r;
+        *head = r;
+    } else {
+        r->next = *head;
+        r->prev = (*head)->prev;
+        (*head)->prev->next = r;
+        (*head)->prev = r;
+    }
+    return r;
+}
+
+int gTreesFreed = 0;
+void fakeTreeFree(void** tree) {
+    ag_dealloc(tree, 64);
+    ++gTreesFreed;
+}
+
+// A vertex/edge record of one of the upper levels, appended to owner's ring.
+AG_VE_NODE* veNode(void* owner, AG_VE_NODE** ring, double* knot) {
+    AG_VE_NODE* r = ringAppend(ring);
+    r->owner = owner;
+    r->knot = knot;
+    return r;
+}
+
+} // namespace
+
+TEST(XssRecords, WorkRecordFreesEverythingItOwns) {
+    agtest::init();
+    const AG_SERVICES saved = ag_services;
+    ag_services.prtree_free = fakeTreeFree;
+    gTreesFreed = 0;
+    agtest::CountingAlloc counting;
+    const long before = counting.live();
+    {
+        AG_SSX_WORK work{};
+        work.treeA = ag_alloc(64);
+        work.treeB = ag_alloc(64);
+        ringAppend(&work.points);
+        ringAppend(&work.points);
+        // Two nodes; the first with two span pairs whose five rings all hold
+        // records, the second with none.
+        AG_SSX_SPANA* nodeA = ringAppend(&work.spans);
+        nodeA->owner = &work;
+        ringAppend(&work.spans);
+        for (int k = 0; k < 2; ++k) {
+            AG_SSX_SPAB* pair = ringAppend(&nodeA->pairs);
+            pair->owner = nodeA;
+            ringAppend(&pair->points)->pair = pair;
+            ringAppend(&pair->points);
+            ag_cnorm_append_to(&pair->cnorms);
+            ag_cnorm_boxes_init(pair->cnorms);
+            ringAppend(&pair->inactive)->owner = pair;
+            ringAppend(&pair->pointsA);
+            ringAppend(&pair->pointsB);
+        }
+        // Vertex/edge cache: two UA records, the first with a full path down
+        // to a leaf that holds every kind of result.
+        double knots[4] = {0, 1, 2, 3};
+        work.ve = newRecord<AG_VE_DATA>();
+        AG_VE_NODE* ua = veNode(work.ve, &work.ve->ua, &knots[0]);
+        veNode(work.ve, &work.ve->ua, &knots[1]);
+        auto* vaRing = static_cast<AG_VE_NODE*>(nullptr);
+        AG_VE_NODE* va = veNode(ua, &vaRing, &knots[2]);
+        ua->child = vaRing;
+        auto* ubRing = static_cast<AG_VE_NODE*>(nullptr);
+        AG_VE_NODE* ub = veNode(va, &ubRing, &knots[3]);
+        va->child = ubRing;
+        auto* vbRing = static_cast<AG_VE_VB*>(nullptr);
+        AG_VE_VB* vb = ringAppend(&vbRing);
+        ringAppend(&vbRing)->owner = ub;
+        ub->child = vbRing;
+        vb->owner = ub;
+        vb->VAonSB = newRecord<AG_POINT_ON_SURFACE>();
+        vb->VBonSA = newRecord<AG_POINT_ON_SURFACE>();
+        vb->VAonEB[1] = newRecord<AG_POINT_ON_CURVE>();
+        vb->VBonEA[0] = newRecord<AG_POINT_ON_CURVE>();
+        for (int d = 0; d < 2; ++d)
+            for (int e = 0; e < 2; ++e) {
+                ringAppend(&vb->EAxEB[d][e]);
+                ringAppend(&vb->EBxEA[d][e]);
+            }
+        work.ve->leaf = vb;
+        ag_cnorm_holder_init(&work);
+        ASSERT_NE(work.holder, nullptr);
+        work.holder->state = 1;
+        ag_cnorm_append(work.holder);
+        EXPECT_GT(counting.live(), before);
+
+        ag_ssx_work_free(&work);
+        EXPECT_EQ(counting.live(), before);
+        EXPECT_EQ(gTreesFreed, 2);
+        EXPECT_EQ(work.spans, nullptr);
+        EXPECT_EQ(work.treeA, nullptr);
+        EXPECT_EQ(work.treeB, nullptr);
+        EXPECT_EQ(work.ve, nullptr);
+        EXPECT_EQ(work.points, nullptr);
+        EXPECT_EQ(work.holder, nullptr);
+        ag_ssx_work_free(&work); // nothing left to free
+        ag_ssx_work_free(nullptr);
+    }
+    // Rings of one end null; null rings do nothing.
+    AG_SSX_POINT* one = nullptr;
+    ringAppend(&one);
+    ag_ssx_point_ring_free(&one);
+    EXPECT_EQ(one, nullptr);
+    AG_CCXD* cc = nullptr;
+    ringAppend(&cc);
+    ag_xpt_ring_free(&cc);
+    EXPECT_EQ(cc, nullptr);
+    AG_SSX_SPAB* pairs = nullptr;
+    ag_span_pair_ring_free(&pairs);
+    ag_node_ring_free(nullptr);
+    ag_inactive_ring_free(nullptr);
+    ag_ve_free(nullptr);
+    EXPECT_EQ(counting.live(), before);
+    // A point segment frees its loop of points.
+    AG_SSX_POINT* loop = nullptr;
+    ringAppend(&loop);
+    ringAppend(&loop);
+    AG_PSEG* seg = ag_pseg_new(nullptr, loop, loop->prev, 0, 0, nullptr, nullptr);
+    ag_pseg_free(&seg);
+    EXPECT_EQ(seg, nullptr);
+    EXPECT_EQ(counting.live(), before);
+    ag_services = saved;
 }

@@ -5,7 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "Components/PaintCore/Brushes/Shape.h"
+#include "Components/PaintCore/Brushes/ShapeImageParms.h"
+#include "Components/PaintCore/Brushes/tests/ShapeTestSupport.h"
+#include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/Memory/ilImage.h"
+#include "Components/PaintCore/Memory/ilImageRef.h"
+#include "Components/PaintCore/Memory/ilPixelTypes.h"
+#include "Components/PaintCore/PaintOps/PaintOps.h"
 #include "Components/PaintCore/Stores/PagedStoreDiagnostics.h"
 
 namespace {
@@ -206,9 +213,12 @@ TEST(ShapeFillRenderer, FillOpacityAndEmptyRenderers) {
     ShapeFillRenderer renderer(edges, count, ImageBox(0, 0, 0, 4, 4, 1));
     EXPECT_EQ(renderer.edgeCount(), 4);
     std::vector<uint8_t> buffer = {255, 100, 3, 0};
-    renderer.applyFillOpacity(0.997f, ImageBox(0, 0, 0, 4, 1, 1), buffer.data());
+    ShapeImageParms parms(ShapePaint);
+    parms.setFillOpacity(0.997f);
+    renderer.applyFillOpacity(&parms, ImageBox(0, 0, 0, 4, 1, 1), buffer.data());
     EXPECT_EQ(buffer, (std::vector<uint8_t>{255, 100, 3, 0}));
-    renderer.applyFillOpacity(0.5f, ImageBox(0, 0, 0, 4, 1, 1), buffer.data());
+    parms.setFillOpacity(0.5f);
+    renderer.applyFillOpacity(&parms, ImageBox(0, 0, 0, 4, 1, 1), buffer.data());
     EXPECT_EQ(buffer, (std::vector<uint8_t>{127, 50, 1, 0}));
     uint8_t back[4] = {};
     ASSERT_EQ(renderer.mask()->readRegion(0, 0, 0, 4, 1, 1, back, 0, 0, 0, 4, 1, 1, nullptr), 0);
@@ -222,4 +232,82 @@ TEST(ShapeFillRenderer, FillOpacityAndEmptyRenderers) {
     ImageBox bounds(1, 1, 1, 1, 1, 1);
     empty.getBounds(&bounds, nullptr);
     EXPECT_EQ(bounds, ImageBox(0, 0, 0, 0, 0, 0));
+}
+
+TEST(ShapeFillRenderer, AShapesFillComesFromTheHostsOutline) {
+    ShapeHost host;
+    Hold<ShapeImageParms> parms(new ShapeImageParms(ShapePaint));
+    Hold<Shape> shape(
+        new Shape(nullptr, host.makeCurve({{10, 10, 30, 10, 30, 30, 10, 30}}), nullptr, parms.p));
+    ShapeFillRenderer& renderer = *shape->fillRenderer;
+    ImageBox box;
+    renderer.getBounds(&box, shape.p);
+    // From the box (10, 10)..(30, 30): 10 - 2 = 8; trunc(30 + 3) - 8 + 1 = 26.
+    EXPECT_EQ(box, ImageBox(8, 8, 0, 26, 26, 1));
+    EXPECT_EQ(host.tessellations, 1) << "the host may adjust the box";
+
+    renderer.buildMask(shape.p);
+    EXPECT_EQ(renderer.maskDirty, 0) << "not dirty: nothing built";
+    EXPECT_EQ(renderer.mask(), nullptr);
+    renderer.maskDirty = 1;
+    renderer.buildMask(shape.p);
+    EXPECT_EQ(renderer.maskDirty, 0);
+    EXPECT_EQ(renderer.edgeCount(), 4);
+    EXPECT_EQ(readMask(renderer.mask(), ImageBox(20, 20, 0, 1, 1, 1))[0], 255);
+    EXPECT_EQ(readMask(renderer.mask(), ImageBox(5, 20, 0, 1, 1, 1))[0], 0);
+
+    // Half opacity halves the coverage.
+    parms->setFillOpacity(0.5f);
+    renderer.maskDirty = 1;
+    renderer.buildMask(shape.p);
+    EXPECT_EQ(readMask(renderer.mask(), ImageBox(20, 20, 0, 1, 1, 1))[0], 127);
+
+    // Inverted: the outline's inside is empty, everything else covered.
+    parms->setFillOpacity(1.0f);
+    parms->setInverted(true);
+    renderer.maskDirty = 1;
+    renderer.buildMask(shape.p);
+    EXPECT_EQ(readMask(renderer.mask(), ImageBox(20, 20, 0, 1, 1, 1))[0], 0);
+    EXPECT_EQ(readMask(renderer.mask(), ImageBox(5, 20, 0, 1, 1, 1))[0], 255);
+    EXPECT_EQ(readMask(renderer.mask(), ImageBox(500, 400, 0, 1, 1, 1))[0], 255);
+
+    // Fill off: an empty mask, no longer dirty.
+    parms->setInverted(false);
+    parms->setFillEnabled(false);
+    renderer.maskDirty = 1;
+    renderer.buildMask(shape.p);
+    EXPECT_EQ(renderer.maskDirty, 0);
+    ASSERT_NE(renderer.mask(), nullptr);
+    EXPECT_EQ(readMask(renderer.mask(), ImageBox(20, 20, 0, 1, 1, 1))[0], 0);
+
+    // Without the host's box the box is zero.
+    host.withoutCurveServices();
+    renderer.getBounds(&box, shape.p);
+    EXPECT_EQ(box, ImageBox(0, 0, 0, 0, 0, 0));
+    renderer.getBounds(&box, nullptr);
+    EXPECT_EQ(box, ImageBox(0, 0, 0, 0, 0, 0));
+}
+
+TEST(ShapeFillRenderer, RenderLimitsTheMaskToTheClipBox) {
+    ShapeHost host;
+    Hold<ShapeImageParms> parms(new ShapeImageParms(ShapePaint));
+    parms->setClipEnabled(true);
+    parms->setClipBox(0, 0, 0, 16, 16, 1);
+    Hold<Shape> shape(
+        new Shape(nullptr, host.makeCurve({{2, 2, 40, 2, 40, 40, 2, 40}}), nullptr, parms.p));
+    std::vector<uint32_t> canvas(64 * 64, 0u);
+    ilImageRef target(new ilDKMemoryImg(canvas.data(), ilSize(64, 64, 1, 4), DataType::UChar,
+                                        DimensionOrder::Interleaved));
+    auto* ops = new PaintOps(target.get(), 1);
+    ops->ref();
+    ShapeFillRenderer& renderer = *shape->fillRenderer;
+    renderer.maskDirty = 1;
+    renderer.render(ops, shape.p);
+    EXPECT_EQ(readMask(renderer.mask(), ImageBox(10, 10, 0, 1, 1, 1))[0], 255);
+    EXPECT_EQ(readMask(renderer.mask(), ImageBox(20, 10, 0, 1, 1, 1))[0], 0);
+    // Not dirty: the mask is kept as it is.
+    ilImage* mask = renderer.mask();
+    renderer.render(ops, shape.p);
+    EXPECT_EQ(renderer.mask(), mask);
+    ops->unref();
 }

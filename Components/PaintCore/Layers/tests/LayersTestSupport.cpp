@@ -137,6 +137,29 @@ void FakePaintCore::locateLayer(int32_t layerHandle, int32_t* position, int32_t*
     *stackHandle = 511;
 }
 
+ImageBox FakePaintCore::layerCanvasBox(int32_t layerHandle) {
+    ImageBox box(0, 0, 0, 0, 0, 0);
+    int32_t position = -1, stackHandle = -1;
+    locateLayer(layerHandle, &position, &stackHandle);
+    if (position == -1)
+        return box;
+    if (LayerStack* stack = resolveStack(&stackHandle))
+        stack->canvasBoxInLayer(&box, layerHandle);
+    return box;
+}
+
+void FakePaintCore::stackCanvasBounds(int32_t* x, int32_t* y, int32_t* width, int32_t* height,
+                                      int32_t stackHandle) {
+    *x = *y = *width = *height = 0;
+    if (LayerStack* stack = resolveStack(&stackHandle)) {
+        const ImageBox box = stack->getCanvasBounds();
+        *x = box.x;
+        *y = box.y;
+        *width = box.nx;
+        *height = box.ny;
+    }
+}
+
 void LayersTest::SetUp() {
     previous_ = setPaintCoreContext(&core);
     LayerStack::screenBuffer.reset();

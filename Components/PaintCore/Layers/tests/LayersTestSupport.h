@@ -31,6 +31,11 @@ public:
     int32_t stackDisplayOption() override { return displayOption; }
     void emitLayersChanged(bool flag) override { signalled.push_back(flag); }
     const PaintHostCallbacks& host() override { return table; }
+    /// The box of the stack that holds the layer, in the layer's
+    /// coordinates, as the paint manager answers it.
+    ImageBox layerCanvasBox(int32_t layerHandle) override;
+    void stackCanvasBounds(int32_t* x, int32_t* y, int32_t* width, int32_t* height,
+                           int32_t stackHandle) override;
 
     /// A stack for slot `handle` through the view constructor; the slot
     /// holds one reference and the stack becomes current.

@@ -1,0 +1,517 @@
+#include "Application/BrushTool/TpBrush.h"
+
+#include "Application/Actions/ktAction.h"
+#include "Application/Actions/ktActionManager.h"
+#include "Application/BrushTool/TpBrushAction.h"
+#include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/Tools/TpSketchToolManager.h"
+#include "Application/Tools/TpViewCoordinates.h"
+
+#include "Components/Base/OS/ktMessageBox.h"
+#include "Components/Base/OS/ktResourceManager.h"
+#include "Components/Base/Values/ktActionRegistry.h"
+#include "Components/Base/Values/ktDictionary.h"
+#include "Components/Base/Values/ktNumberValue.h"
+#include "Components/Base/Values/ktUserPreference.h"
+#include "Components/PaintCore/Manager/PaintManager.h"
+#include "Components/PaintCore/Memory/HsvConversion.h"
+#include "Components/PaintCore/Memory/ilDKMemoryImg.h"
+#include "Components/PaintCore/PaintOps/PaintImageQueries.h"
+#include "Components/PaintCore/PaintOps/PaintParams.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+using ktString::IString;
+
+namespace {
+
+constexpr int32_t kCurrent = PaintManager::kCurrent;
+
+// Layer flag of a text layer.
+constexpr uint32_t kTextLayerFlag = 0x4;
+
+// The pressure factors of a start taper, by the samples accepted before.
+constexpr float kTaper[6] = {0.05f, 0.1f, 0.25f, 0.5f, 0.813f, 0.9f};
+
+// Flag of a preference reset that concerns the brush outline.
+constexpr int32_t kResetBrush = 1;
+
+constexpr const char16_t* kOutlinePreferences[5] = {
+    u"Display Brush Outline", u"Display Brush Outline For Smear",
+    u"Display Brush Outline For Eraser", u"Display Brush Outline For Shape",
+    u"Display Brush Outline For Blur"};
+
+// Cursor kinds of the canvas.
+constexpr int32_t kBrushCursor = 0;
+constexpr int32_t kRefusalCursor = 13;
+
+PaintManager& paintManager() {
+    return thePaintManager();
+}
+
+bool isPlaying() {
+    const ktActionManager* actions = ktActionManager::existing();
+    return actions && actions->isPlaying();
+}
+
+// Pressure clamped to [0, 1] and mapped linearly onto [low, high].
+float mapRange(float pressure, float low, float high) {
+    pressure = std::clamp(pressure, 0.0f, 1.0f);
+    return low + pressure * (high - low);
+}
+
+// The current layer of the current stack is shown, unlocked and not text.
+bool currentLayerPaintable() {
+    PaintManager& m = paintManager();
+    const int32_t position = m.getCurrentLayerIndex(kCurrent);
+    if (position < 0 || !m.isLayerVisible(position, kCurrent) ||
+        m.isLayerLocked(position, kCurrent))
+        return false;
+    const int32_t handle = m.getLayerHandle(position, kCurrent);
+    return (m.getLayerFlags(handle, kCurrent) & kTextLayerFlag) == 0;
+}
+
+IString localized(const char16_t* text) {
+    return ktResourceManager::instance()->localizedString(IString(text));
+}
+
+void warn(const char16_t* message, const char16_t* detail) {
+    (void)showMessageBox(localized(message), localized(detail), ktMessageBox::IconWarning,
+                         ktMessageBox::ButtonsOK, ktMessageBox::ResultOK, IString());
+}
+
+void warnLockedTransparency() {
+    warn(u"The Transparency of the active layer is locked. Unlock it's transparency or select "
+         u"another brush.",
+         u"Erasers work by affecting the transparency of the current layer.\nErasing on a layer "
+         u"while it's transparency is locked would leave the image unchanged, therefore an "
+         u"eraser would have no visible effect.");
+}
+
+void warnWhiteMarker() {
+    warn(u"A white marker or felt tip pen is invisible. Select another brush or another color.",
+         u"Markers and felt tip pens work by blending the current canvas color with the pen "
+         u"color.\nBlending any color in this manner with white leaves the original color\n"
+         u"unchanged, therefore a white marker or felt tip pen will have no visible effect.");
+}
+
+void warnEmptyLayer() {
+    warn(u"Blur / Sharpen: Layer is empty.", u"There is no image to Blur or Sharpen.\n");
+}
+
+// One colour per stroke near the brush's: hue, saturation and lightness
+// drawn in that order from the C library's generator, each only when its
+// span is not empty.
+ktColor jitterColor(const ktColor& color, const StrokeSettings& settings) {
+    // Spans beyond the whole hue circle or the whole scale change nothing.
+    const float jitterH = std::min(settings.colorJitterH, 180.0f);
+    const float jitterS = std::min(settings.colorJitterS, 100.0f);
+    const float jitterL = std::min(settings.colorJitterL, 100.0f);
+    float h = 0.0f, s = 0.0f, l = 0.0f;
+    rgbToHsl(color.red * 255.0f, color.green * 255.0f, color.blue * 255.0f, h, s, l);
+    if (jitterH > 0.0f) {
+        const int span = static_cast<int>(2.0f * jitterH);
+        if (span > 0) {
+            h = static_cast<float>(std::rand() % span) + h - jitterH;
+            h = h > 0.0f ? static_cast<float>(static_cast<int>(h) % 360) : h + 360.0f;
+        }
+    }
+    if (jitterS > 0.0f) {
+        const float r = std::max(s, 1.0f - s) * jitterS / 100.0f;
+        const float low = std::max(s - r, 0.0f);
+        const float high = std::min(s + r, 1.0f);
+        const int span = static_cast<int>(high * 100.0f - low * 100.0f);
+        if (span > 0)
+            s = (static_cast<float>(std::rand() % span) + low * 100.0f) / 100.0f;
+    }
+    if (jitterL > 0.0f) {
+        const float r = std::max(l, 255.0f - l) * jitterL / 100.0f;
+        const float low = std::max(l - r, 0.0f);
+        const float high = std::min(l + r, 255.0f);
+        const int span = static_cast<int>(high - low);
+        if (span > 0)
+            l = static_cast<float>(std::rand() % span) + low;
+    }
+    float r = 0.0f, g = 0.0f, b = 0.0f;
+    hslToRgb(h, s, l, r, g, b);
+    return ktColor(r / 255.0f, g / 255.0f, b / 255.0f, color.alpha);
+}
+
+// Performs a registered "FlipBrush" action, when one is registered.
+void performFlip(bool toEraser) {
+    auto* parameters = new ktDictionary;
+    parameters->ref();
+    parameters->set(u"flipToEraser", new ktNumberValue(toEraser ? 1 : 0));
+    ktDynArrayOf<ktActionEvent*> none;
+    ktAction* flip = ktActionRegistry::instance().create("FlipBrush", parameters, none);
+    parameters->unref();
+    if (flip)
+        ktActionManager::instance().perform(flip, true);
+}
+
+bool gFlipConnected = false;
+
+} // namespace
+
+TpTool* makeBrushTool(TpSketchToolManager* manager) {
+    return new TpBrush(manager);
+}
+
+TpBrush::TpBrush(TpSketchToolManager* toolManager)
+    : TpTool(toolManager), showOutline_(&userPreferenceBool(kOutlinePreferences[0], true)),
+      showOutlineForSmear_(&userPreferenceBool(kOutlinePreferences[1], true)),
+      showOutlineForEraser_(&userPreferenceBool(kOutlinePreferences[2], true)),
+      showOutlineForShape_(&userPreferenceBool(kOutlinePreferences[3], true)),
+      showOutlineForBlur_(&userPreferenceBool(kOutlinePreferences[4], true)) {
+    addPreferenceResetHandler(this);
+}
+
+TpBrush::~TpBrush() {
+    removePreferenceResetHandler(this);
+    // A recorder still held belongs to no recording: it goes with the tool.
+    delete action_;
+    action_ = nullptr;
+}
+
+void TpBrush::onPreferencesReset(int32_t kinds) {
+    if (!(kinds & kResetBrush))
+        return;
+    for (const char16_t* name : kOutlinePreferences)
+        resetUserPreference(name);
+}
+
+ktColor TpBrush::color() const {
+    return currentPaintColor();
+}
+
+void TpBrush::setColor(const ktColor& color) {
+    setCurrentPaintColor(color);
+}
+
+// Activation ------------------------------------------------------------------
+
+bool TpBrush::activate() {
+    auto* tools = getSketchToolManager();
+    if (!tools)
+        return false;
+    if (!gFlipConnected) {
+        // Made once for the process and never broken: the eraser end of the
+        // pen flips the brush whichever tool is current.
+        ktRTB::connect(tools->penFlipped, ktRTB::makeFunction(this, &TpBrush::onPenFlipped),
+                       connections);
+        ktRTB::connect(tools->penUnflipped, ktRTB::makeFunction(this, &TpBrush::onPenUnflipped),
+                       connections);
+        gFlipConnected = true;
+    }
+    if (!isConnected()) {
+        connections_[0] =
+            ktRTB::connect(tools->penDown, ktRTB::makeFunction(this, &TpBrush::onPenDown),
+                           connections);
+        connections_[1] =
+            ktRTB::connect(tools->penUp, ktRTB::makeFunction(this, &TpBrush::onPenUp), connections);
+        connections_[2] =
+            ktRTB::connect(tools->penMove, ktRTB::makeFunction(this, &TpBrush::onPenMove),
+                           connections);
+        connections_[3] = ktRTB::connect(
+            tools->viewChanged, ktRTB::makeFunction(this, &TpBrush::onViewChanged), connections);
+        connections_[4] =
+            ktRTB::connect(tools->penDrag, ktRTB::makeFunction(this, &TpBrush::onPenDrag),
+                           connections);
+        connections_[5] = ktRTB::connect(
+            tools->pointerLeft, ktRTB::makeFunction(this, &TpBrush::onViewChanged), connections);
+        connections_[6] =
+            ktRTB::connect(tools->pointerRested,
+                           ktRTB::makeFunction(this, &TpBrush::onPointerRested), connections);
+        connections_[7] =
+            ktRTB::connect(tools->penMoveOverOverlay,
+                           ktRTB::makeFunction(this, &TpBrush::onOverlayMove), connections);
+        setConnected(true);
+    }
+    if (!action_)
+        action_ = new TpBrushAction(true);
+    updateCursor(0.0f, 0.0f);
+    return true;
+}
+
+void TpBrush::release() {
+    for (ktRTB::Connection*& connection : connections_) {
+        if (connection)
+            connection->destroy();
+        connection = nullptr;
+    }
+    setConnected(false);
+    paintManager().flushPendingPaint();
+    if (action_) {
+        TpBrushAction* recorder = action_;
+        action_ = nullptr;
+        ktActionManager::instance().perform(recorder, false);
+    }
+}
+
+bool TpBrush::deactivate() {
+    release();
+    return true;
+}
+
+void TpBrush::suspend() {
+    release();
+}
+
+void TpBrush::updateCursor(float, float) {
+    // FIXME: the canvas cursor follows once the view controller shows
+    // cursor kinds; the kind is decided here already.
+    (void)(currentLayerPaintable() ? kBrushCursor : kRefusalCursor);
+}
+
+// Pen callbacks ---------------------------------------------------------------------
+
+bool TpBrush::canStartStroke(float, float) const {
+    if (isBrushInputSuspended())
+        return false;
+    if (!currentLayerPaintable())
+        return false;
+    return !paintManager().isStrokeActive();
+}
+
+void TpBrush::onPenDown(const TpPenEvent& event) {
+    penDownAccepted_ = true;
+    const float x = event.pixelX();
+    const float y = event.pixelY();
+    if (!canStartStroke(x, y))
+        return;
+    setActive();
+    if (action_)
+        action_->recordDown(x, y, event.getModifiers());
+}
+
+void TpBrush::onPenDrag(const TpPenEvent& event) {
+    if (!penDownAccepted_ || isBrushInputSuspended() || !isActive() || !action_)
+        return;
+    action_->recordMove(event.pixelX(), event.pixelY(), event.getPressure());
+    updateCursor(0.0f, 0.0f);
+}
+
+void TpBrush::onPenUp(const TpPenEvent& event) {
+    if (!penDownAccepted_)
+        return;
+    penDownAccepted_ = false;
+    if (isBrushInputSuspended() || !isActive())
+        return;
+    setInactive();
+    if (action_)
+        action_->recordUp(event.pixelX(), event.pixelY());
+}
+
+void TpBrush::onPenMove(const TpPenEvent& event) {
+    updateCursor(0.0f, 0.0f);
+    if (!currentLayerPaintable())
+        return;
+    if (action_)
+        action_->recordHover(event.pixelX(), event.pixelY());
+}
+
+void TpBrush::onViewChanged() {
+    paintManager().flushPendingPaint();
+}
+
+void TpBrush::onPointerRested() {
+    paintManager().flushPendingPaint();
+}
+
+void TpBrush::onOverlayMove(const TpPenEvent&) {
+    paintManager().flushPendingPaint();
+}
+
+void TpBrush::onPenFlipped() {
+    performFlip(true);
+}
+
+void TpBrush::onPenUnflipped() {
+    performFlip(false);
+}
+
+// Strokes ---------------------------------------------------------------------------
+
+void TpBrush::beginStroke(float x, float y, uint32_t) {
+    viewToCurrentStack(x, y);
+    sampleCount_ = 0;
+    taperActive_ = false;
+    prevX_ = lastX_;
+    prevY_ = lastY_;
+    lastX_ = anchorX_ = x;
+    lastY_ = anchorY_ = y;
+    hasHeld_ = false;
+
+    PaintManager& m = paintManager();
+    m.flushPendingPaint();
+    PaintParams paint = *m.getPaintParams();
+    StrokeSettings settings = *m.getStrokeSettings();
+    settings.interpolation = 1;
+
+    const TpBrushParameters& brush = currentBrushParameters();
+    ktColor colour = color();
+    if (isEraserBrush(brush)) {
+        if (m.getLayerPreserveTransparency(kCurrent, kCurrent) == 1) {
+            if (!isPlaying())
+                warnLockedTransparency();
+            return;
+        }
+        colour = ktColor(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+    if (settings.useMarkerBlend && colour.red == 1.0f && colour.green == 1.0f &&
+        colour.blue == 1.0f && colour.alpha == 1.0f) {
+        if (!isPlaying())
+            warnWhiteMarker();
+        return;
+    }
+    if (m.getBlurMode() || m.getSharpenMode()) {
+        if (ilImage* layer = m.getCurrentLayerImage(kCurrent)) {
+            const ImageBox bounds = imageDataBounds(layer);
+            if (bounds.nx <= 0 || bounds.ny <= 0 || bounds.nz <= 0) {
+                if (!isPlaying())
+                    warnEmptyLayer();
+                return;
+            }
+        }
+    }
+    if (settings.colorJitterH > 0.0f || settings.colorJitterS > 0.0f ||
+        settings.colorJitterL > 0.0f)
+        colour = jitterColor(colour, settings);
+    paint.color = colour;
+    if (settings.paintMode == 4)
+        paint.modeParam2 = paint.modeParam1 * 0.4f;
+
+    m.setShapeMode(0);
+    m.setPaintParams(paint, true);
+    m.setStrokeSettings(settings);
+    m.setBusy();
+    m.beginStroke();
+    prepareStampImage(x, y, settings.paintMode, m.getPaintParams()->radiusMax);
+}
+
+void TpBrush::prepareStampImage(float x, float y, int32_t mode, float maxRadius) {
+    if (mode != 2 && mode != 4)
+        return;
+    PaintManager& m = paintManager();
+    const float side = (std::ceil(maxRadius) + 1.0f) * 2.0f + 2.0f;
+    if (mode == 2) {
+        currentStackToView(x, y);
+        ilImageRef captured;
+        m.copyStackRegion(captured, x, y, side, 0, 1, kCurrent);
+        m.setStampImage(captured, kCurrent);
+        return;
+    }
+    const int32_t size = static_cast<int32_t>(side);
+    if (wetBufferValid_ && wetBuffer_ && wetBuffer_->getWidth() == size) {
+        m.setStampImage(wetBuffer_, kCurrent);
+        return;
+    }
+    wetBufferValid_ = false;
+    auto* image = new ilDKMemoryImg(ilSize(size, size, 1, 4), DataType::UChar,
+                                    DimensionOrder::Interleaved);
+    ilImageRef fresh(image);
+    const uint8_t zero[4] = {0, 0, 0, 0};
+    (void)image->fillRegion(0, 0, 0, size, size, 1, zero, nullptr, nullptr);
+    m.setStampImage(fresh, kCurrent);
+}
+
+void TpBrush::continueStroke(float x, float y, float pressure) {
+    if (sampleCount_ == 0 && pressure == 1.0f)
+        taperActive_ = true;
+    if (taperActive_ && sampleCount_ < 6)
+        pressure *= kTaper[sampleCount_];
+    ++sampleCount_;
+    if (sampleCount_ == 1 && taperActive_) {
+        // The first sample waits for the second: both are painted together.
+        heldX_ = x;
+        heldY_ = y;
+        heldPressure_ = pressure;
+        hasHeld_ = true;
+        return;
+    }
+    if (hasHeld_) {
+        addPoint(heldX_, heldY_, heldPressure_);
+        hasHeld_ = false;
+    }
+    addPoint(x, y, pressure);
+}
+
+void TpBrush::addPoint(float x, float y, float pressure) {
+    lastPressure_ = pressure;
+    prevX_ = lastX_;
+    prevY_ = lastY_;
+    float cx = x, cy = y;
+    viewToCurrentStack(cx, cy);
+    lastX_ = cx;
+    lastY_ = cy;
+    PaintManager& m = paintManager();
+    if (!m.isStrokeActive())
+        return;
+    const TpBrushParameters& brush = currentBrushParameters();
+    const float size = mapRange(pressure, brush.minRadius, brush.maxRadius);
+    const float opacity = mapRange(pressure, brush.minOpacity, brush.maxOpacity);
+    m.addStrokePoint(x, y, size, opacity, brush.squish, brush.angle, 1, 0);
+}
+
+void TpBrush::endStroke() {
+    PaintManager& m = paintManager();
+    if (!m.isStrokeActive())
+        return;
+    const TpBrushParameters& brush = currentBrushParameters();
+    if (m.getStrokeSettings()->paintMode == 4) {
+        ilImageRef stamp;
+        m.getStampImage(stamp, kCurrent);
+        if (stamp) {
+            auto* copy = new ilDKMemoryImg(ilSize(stamp->getWidth(), stamp->getHeight(), 1, 4),
+                                           DataType::UChar, DimensionOrder::Interleaved);
+            wetBuffer_ = ilImageRef(copy);
+            (void)copy->copyRegionFrom(0, 0, 0, stamp->getWidth(), stamp->getHeight(), 1,
+                                       stamp.get(), 0, 0, 0, nullptr, true);
+            wetBufferValid_ = true;
+        }
+    }
+    if (sampleCount_ <= 1 && !brush.smear) {
+        // A tap: a dot of two points a tenth of a pixel apart.
+        float x = anchorX_, y = anchorY_;
+        currentStackToView(x, y);
+        m.addStrokePoint(x, y, brush.minRadius, brush.maxOpacity, brush.squish, brush.angle, 1,
+                         0);
+        m.addStrokePoint(x + 0.1f, y + 0.1f, brush.minRadius, brush.maxOpacity, brush.squish,
+                         brush.angle, 1, 0);
+    }
+    if (sampleCount_ > 4 && (prevX_ != lastX_ || prevY_ != lastY_)) {
+        // The closing point thins the end in proportion to the last step.
+        float px = prevX_, py = prevY_, lx = lastX_, ly = lastY_;
+        currentStackToView(px, py);
+        currentStackToView(lx, ly);
+        const float d = std::hypot(lx - px, ly - py);
+        float t = 0.0f;
+        if (brush.maxRadius > brush.minRadius) {
+            const float size = mapRange(lastPressure_, brush.minRadius, brush.maxRadius);
+            if (size / d > 0.05f) {
+                const float s = size - 0.05f * d;
+                if (s > brush.minRadius)
+                    t = (s - brush.minRadius) / (brush.maxRadius - brush.minRadius);
+            }
+        }
+        continueStroke(lx, ly, t);
+    }
+    m.endStroke();
+    m.clearBusy();
+    hasHeld_ = false;
+}
+
+void TpBrush::showPreview(float, float) {
+    PaintManager& m = paintManager();
+    if (m.isStrokeActive())
+        return;
+    // The paint takes the brush's colour, so that the next stroke's
+    // snapshot records it; the preview stamp itself is not drawn yet.
+    PaintParams paint = *m.getPaintParams();
+    paint.color = isEraserBrush(currentBrushParameters()) ? ktColor(0.0f, 0.0f, 0.0f, 0.0f)
+                                                          : color();
+    m.setShapeMode(0);
+    m.setPaintParams(paint, true);
+}

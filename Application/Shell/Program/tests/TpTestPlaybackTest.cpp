@@ -1,0 +1,115 @@
+// A test playback of a stroke recording inside this process: the program's
+// start-up steps, its application object and the recording, then a look at
+// the undo history and the layer.
+
+#include "Application/Actions/TpActionCatalogue.h"
+#include "Application/Actions/TpUndoAction.h"
+#include "Application/Actions/ktActionManager.h"
+#include "Application/BrushTool/TpBrushAction.h"
+#include "Application/BrushTool/TpStrokeEvents.h"
+#include "Application/Document/TpSketchDocument.h"
+#include "Application/Document/TpSketchDocumentManager.h"
+#include "Application/Shell/Program/TpAppRunner.h"
+#include "Application/Shell/Program/TpApplication.h"
+#include "Application/Shell/Program/TpProgramHooks.h"
+#include "Application/Shell/Program/TpStartupOptions.h"
+
+#include "Components/Base/OS/Win32/ktGdiplusImages.h"
+#include "Components/Base/Utility/ktUndoGroup.h"
+#include "Components/Base/Utility/ktUndoManager.h"
+#include "Components/PaintCore/Memory/ilImage.h"
+#include "Components/Platform/tests/PlatformTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+using ktString::IString;
+using PlatformTestSupport::ScopedEnv;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Opaque pixels of the document's picture.
+int opaquePixels(const TpSketchDocument& document) {
+    const ilImageRef picture = document.compositeImage();
+    if (!picture)
+        return -1;
+    const int32_t w = picture->getWidth(), h = picture->getHeight();
+    std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
+    picture->readRegion(0, 0, 0, w, h, 1, pixels.data(), 0, 0, 0, w, h, 1, nullptr);
+    int opaque = 0;
+    for (size_t i = 3; i < pixels.size(); i += 4)
+        opaque += pixels[i] != 0;
+    return opaque;
+}
+
+class TpTestPlayback : public testing::Test {
+protected:
+    void SetUp() override {
+        base_ = fs::path(testing::TempDir()) / ("playback_" + std::to_string(::getpid()));
+        fs::remove_all(base_);
+        fs::create_directories(base_);
+        data_.emplace("XDG_DATA_HOME", base_.c_str());
+        ASSERT_EQ(gdiplusStartup(), Gdiplus::Ok);
+        installProgramHooks();
+        registerActionCatalogue();
+        registerStrokeEvents();
+        registerBrushAction();
+        initPaintCoreAtStartup(runner_);
+    }
+    void TearDown() override {
+        if (TpApplication* application = TpApplication::existing())
+            application->shutdown();
+        TpStartupOptions::instance() = TpStartupOptions();
+        ktActionManager::instance().clearRecording();
+        gdiplusShutdown();
+        data_.reset();
+        fs::remove_all(base_);
+    }
+
+    TpAppRunner runner_;
+    fs::path base_;
+    std::optional<ScopedEnv> data_;
+};
+
+} // namespace
+
+TEST_F(TpTestPlayback, EveryStrokeIsOneUndoStepAndUndoEmptiesTheLayer) {
+    TpStartupOptions& options = TpStartupOptions::instance();
+    options.testRecordingPath =
+        IString((std::string(KT_TEST_DATA_DIR) + "/red_and_blue_strokes.xml").c_str(),
+                ktString::UTF8);
+    options.canvasWidth = 400;
+    options.canvasHeight = 300;
+    options.playbackSpeed = 100.0f;
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    // Without a picture to save, the run goes on after the playback.
+    ASSERT_TRUE(application->run());
+    ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
+
+    TpSketchDocument* document = TpSketchDocumentManager::instance().current();
+    ASSERT_NE(document, nullptr);
+    ktUndo::Manager* undo = document->undoManager();
+    ASSERT_NE(undo, nullptr);
+    ASSERT_EQ(undo->groupCount(false), 2); // two strokes
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_STREQ(undo->groupAt(i)->name(), "GenericPaintCore");
+    }
+    EXPECT_TRUE(document->isModified());
+    const int painted = opaquePixels(*document);
+    EXPECT_GT(painted, 1000);
+
+    ktActionManager::instance().perform(new TpUndoAction, true);
+    const int afterOne = opaquePixels(*document);
+    EXPECT_GT(afterOne, 0);
+    EXPECT_LT(afterOne, painted);
+    ktActionManager::instance().perform(new TpUndoAction, true);
+    EXPECT_EQ(opaquePixels(*document), 0);
+    EXPECT_FALSE(undo->canUndo());
+}

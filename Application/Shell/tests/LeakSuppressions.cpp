@@ -1,0 +1,7 @@
+// fontconfig keeps its parsed configuration and font lists for the life of
+// the process (pango holds them), some of it unreachable by the time the
+// process ends. The C library's newlocale keeps the search path it builds
+// from LOCPATH, which the number tests set.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:__argz_add_sep\nleak:libfontconfig.so\n";
+}

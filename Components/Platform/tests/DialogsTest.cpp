@@ -1,0 +1,595 @@
+#include "Components/Platform/Dialogs/Dialogs.h"
+
+#include "Components/Platform/Dialogs/AutoAnswers.h"
+#include "Components/Platform/Dialogs/Controls.h"
+#include "Components/Platform/Dialogs/DialogTestHooks.h"
+#include "Components/Platform/Dialogs/MessageBox.h"
+#include "Components/Platform/Dialogs/PropertySheets.h"
+#include "Components/Platform/GDI/Gdi.h"
+#include "Components/Platform/Resources/ResourceTemplates.h"
+#include "Components/Platform/Resources/Resources.h"
+#include "Components/Platform/tests/WindowTestSupport.h"
+
+#include <string>
+#include <vector>
+
+using namespace WindowTestSupport;
+using PlatTemplates::DialogControl;
+
+namespace {
+
+constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+
+DialogControl control(const char16_t* cls, int id, const char16_t* text, int16_t x, int16_t y,
+                      int16_t cx, int16_t cy, DWORD style) {
+    DialogControl c;
+    c.className = cls;
+    c.id = id;
+    c.text = text;
+    c.x = x;
+    c.y = y;
+    c.cx = cx;
+    c.cy = cy;
+    c.style = kChild | style;
+    return c;
+}
+
+/// A template in memory: a popup dialog with the controls.
+std::vector<uint8_t> form(std::vector<DialogControl> controls, uint32_t id = 100,
+                          DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME) {
+    PlatTemplates::Dialog d;
+    d.id = id;
+    d.style = style | DS_SETFONT;
+    d.fontSize = 8;
+    d.fontFace = u"MS Shell Dlg";
+    d.caption = u"Test dialog";
+    d.cx = 200;
+    d.cy = 120;
+    d.controls = std::move(controls);
+    return PlatTemplates::writeDialog(d);
+}
+
+LPCDLGTEMPLATEW asTemplate(const std::vector<uint8_t>& bytes) {
+    return reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data());
+}
+
+/// The standard form: an edit, two check boxes, a radio group, OK and
+/// Cancel.
+std::vector<uint8_t> standardForm(uint32_t id = 100) {
+    return form({
+                    control(u"Edit", 10, u"", 10, 10, 60, 14, WS_TABSTOP | WS_BORDER),
+                    control(u"Button", 11, u"&Check", 10, 30, 60, 10,
+                            BS_AUTOCHECKBOX | WS_TABSTOP),
+                    control(u"Button", 12, u"Disabled", 10, 42, 60, 10,
+                            BS_AUTOCHECKBOX | WS_TABSTOP | WS_DISABLED),
+                    control(u"Button", 20, u"One", 80, 10, 40, 10,
+                            BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP),
+                    control(u"Button", 21, u"Two", 80, 22, 40, 10, BS_AUTORADIOBUTTON),
+                    control(u"Button", 22, u"Three", 80, 34, 40, 10, BS_AUTORADIOBUTTON),
+                    control(u"Button", IDOK, u"OK", 90, 100, 50, 14,
+                            BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP),
+                    control(u"Button", IDCANCEL, u"Cancel", 145, 100, 50, 14,
+                            BS_PUSHBUTTON | WS_TABSTOP),
+                },
+                id);
+}
+
+struct Seen {
+    std::vector<std::pair<UINT, WPARAM>> messages; ///< message, wParam
+    bool endOnOk = true;
+    bool endOnCancel = true;
+    LRESULT notifyAnswer = 0;
+};
+Seen* gSeen = nullptr;
+
+INT_PTR recordingDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    if (!gSeen)
+        return FALSE;
+    switch (message) {
+    case WM_INITDIALOG:
+        gSeen->messages.push_back({message, wParam});
+        return TRUE;
+    case WM_COMMAND:
+        gSeen->messages.push_back({message, wParam});
+        if (LOWORD(wParam) == IDOK && gSeen->endOnOk)
+            EndDialog(dialog, IDOK);
+        if (LOWORD(wParam) == IDCANCEL && gSeen->endOnCancel)
+            EndDialog(dialog, IDCANCEL);
+        return TRUE;
+    case WM_NOTIFY:
+        SetWindowLongW(dialog, DWL_MSGRESULT, static_cast<LONG>(gSeen->notifyAnswer));
+        return TRUE;
+    case WM_HSCROLL:
+        gSeen->messages.push_back({message, wParam});
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+class DialogTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        platSetAutoAnswerRules(nullptr);
+        platClearAutoAnswerLog();
+        gSeen = &seen;
+    }
+    void TearDown() override {
+        platSetDialogIdleHook(nullptr);
+        platSetAutoAnswerRules(nullptr);
+        gSeen = nullptr;
+        WindowTest::TearDown();
+    }
+    HWND modeless(const std::vector<uint8_t>& bytes, HWND parent = nullptr) {
+        HWND d = CreateDialogIndirectParamW(nullptr, asTemplate(bytes), parent, recordingDialog, 0);
+        ShowWindow(d, SW_SHOW);
+        SetActiveWindow(d);
+        return d;
+    }
+    /// Presses a key in the dialog as the program's loop would deliver it.
+    static void key(HWND dialog, UINT vk, bool shift = false) {
+        if (shift)
+            platInjectKey(VK_SHIFT, true);
+        platInjectKey(vk, true);
+        platInjectKey(vk, false);
+        if (shift)
+            platInjectKey(VK_SHIFT, false);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            if (!IsDialogMessageW(dialog, &msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+    }
+    Seen seen;
+};
+
+bool hasLine(const std::string& part) {
+    for (const std::string& line : platAutoAnswerLog())
+        if (line.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(DialogTest, ModalDialogRunsTheIdleHookAndEndsWithItsResult) {
+    HWND owner = popup(10, 10, 300, 200);
+    std::vector<uint8_t> bytes = standardForm(321);
+    HWND seenDialog = nullptr;
+    uint32_t seenId = 0;
+    bool ownerEnabledDuring = true;
+    platSetDialogIdleHook([&](HWND dialog, uint32_t id) {
+        seenDialog = dialog;
+        seenId = id;
+        ownerEnabledDuring = IsWindowEnabled(owner);
+        EXPECT_EQ(platModalDialogDepth(), 1);
+        SetDlgItemTextW(dialog, 10, u"42");
+        SendMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+    });
+    INT_PTR result = DialogBoxIndirectParamW(nullptr, asTemplate(bytes), owner, recordingDialog, 7);
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(seenId, 321u);
+    EXPECT_FALSE(ownerEnabledDuring);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    EXPECT_FALSE(IsWindow(seenDialog));
+    EXPECT_EQ(platModalDialogDepth(), 0);
+    EXPECT_FALSE(hasLine("auto-answer: dialog"));
+    ASSERT_GE(seen.messages.size(), 2u);
+    EXPECT_EQ(seen.messages.front().first, static_cast<UINT>(WM_INITDIALOG));
+    bool ok = false;
+    for (auto& m : seen.messages)
+        ok |= m == std::pair<UINT, WPARAM>{WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED)};
+    EXPECT_TRUE(ok);
+}
+
+TEST_F(DialogTest, UnansweredDialogIsCancelledAsEscWouldAndLogged) {
+    std::vector<uint8_t> bytes = standardForm(100);
+    EXPECT_EQ(DialogBoxIndirectParamW(nullptr, asTemplate(bytes), nullptr, recordingDialog, 0),
+              IDCANCEL);
+    EXPECT_TRUE(hasLine("auto-answer: dialog 100 \"Test dialog\" -> Cancel (as Esc)"));
+    EXPECT_FALSE(hasLine("still open"));
+
+    // A dialog that ignores Cancel is ended with IDCANCEL.
+    platClearAutoAnswerLog();
+    seen.endOnCancel = false;
+    EXPECT_EQ(DialogBoxIndirectParamW(nullptr, asTemplate(bytes), nullptr, recordingDialog, 0),
+              IDCANCEL);
+    EXPECT_TRUE(hasLine("still open, ended with IDCANCEL"));
+}
+
+TEST_F(DialogTest, RuleKeyedByTemplateIdPressesItsButton) {
+    ASSERT_TRUE(platSetAutoAnswerRulesText("dialog 100 ok\ndialog 2?? 11\n"));
+    std::vector<uint8_t> bytes = standardForm(100);
+    EXPECT_EQ(DialogBoxIndirectParamW(nullptr, asTemplate(bytes), nullptr, recordingDialog, 0),
+              IDOK);
+    EXPECT_TRUE(hasLine("-> ok (rule at"));
+    // A rule naming a check box clicks it; the dialog then stays open and
+    // is ended with IDCANCEL.
+    std::vector<uint8_t> other = standardForm(250);
+    EXPECT_EQ(DialogBoxIndirectParamW(nullptr, asTemplate(other), nullptr, recordingDialog, 0),
+              IDCANCEL);
+    bool clicked = false;
+    for (auto& m : seen.messages)
+        clicked |= m.first == WM_COMMAND && LOWORD(m.second) == 11;
+    EXPECT_TRUE(clicked);
+    std::vector<std::string> errors;
+    EXPECT_FALSE(platSetAutoAnswerRulesText("dialog 100 maybe\n", &errors));
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(DialogTest, MissingOrDamagedTemplateAnswersMinusOne) {
+    EXPECT_EQ(DialogBoxIndirectParamW(nullptr, nullptr, nullptr, recordingDialog, 0), -1);
+    std::vector<uint8_t> bytes = standardForm();
+    bytes[4] = 9; // a version this layer does not know
+    EXPECT_EQ(DialogBoxIndirectParamW(nullptr, asTemplate(bytes), nullptr, recordingDialog, 0), -1);
+    EXPECT_EQ(CreateDialogIndirectParamW(nullptr, asTemplate(bytes), nullptr, recordingDialog, 0),
+              nullptr);
+}
+
+TEST_F(DialogTest, TemplateFromThePackIsLaidOutInFixedDialogUnits) {
+    platSetProgramFileName(KT_TEST_PROGRAM_DIR "/TestProgram");
+    HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(100), RT_DIALOG);
+    ASSERT_NE(found, nullptr);
+    auto dialogTemplate = static_cast<LPCDLGTEMPLATEW>(LockResource(LoadResource(nullptr, found)));
+    HWND dialog = CreateDialogIndirectParamW(nullptr, dialogTemplate, nullptr, recordingDialog, 0);
+    platSetProgramFileName(nullptr);
+    ASSERT_NE(dialog, nullptr);
+    RECT client;
+    GetClientRect(dialog, &client);
+    EXPECT_EQ(client.right, 300); // 200 units * 6 / 4
+    EXPECT_EQ(client.bottom, 130); // 80 units * 13 / 8
+    HWND ok = GetDlgItem(dialog, IDOK);
+    RECT r;
+    GetWindowRect(ok, &r);
+    POINT p{r.left, r.top};
+    ScreenToClient(dialog, &p);
+    EXPECT_EQ(p.x, 210); // 140 units
+    EXPECT_EQ(p.y, 94);  // 58 units, rounded
+    EXPECT_EQ(r.right - r.left, 75);
+    EXPECT_EQ(SendMessageW(dialog, DM_GETDEFID, 0, 0), MAKELRESULT(IDOK, DC_HASDEFID));
+    WCHAR cls[32];
+    GetClassNameW(dialog, cls, 32);
+    EXPECT_EQ(std::u16string(cls), u"#32770");
+    GetClassNameW(GetDlgItem(dialog, 1001), cls, 32);
+    EXPECT_EQ(std::u16string(cls), u"Edit");
+    DestroyWindow(dialog);
+}
+
+TEST_F(DialogTest, KeyboardNavigation) {
+    std::vector<uint8_t> bytes = standardForm();
+    HWND dialog = modeless(bytes);
+    HWND edit = GetDlgItem(dialog, 10);
+    EXPECT_EQ(GetFocus(), edit);
+    // Tab skips the disabled box and the unchecked radio buttons after the
+    // group's first.
+    key(dialog, VK_TAB);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 11));
+    key(dialog, VK_TAB);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 20));
+    // Arrows move inside the group and check the automatic radio buttons.
+    key(dialog, VK_DOWN);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 21));
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 21), BST_CHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 20), BST_UNCHECKED);
+    key(dialog, VK_DOWN);
+    key(dialog, VK_DOWN); // wraps inside the group
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 20));
+    key(dialog, VK_TAB, true);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 11));
+    // Space clicks the focused box; Alt-free mnemonic letters too.
+    key(dialog, VK_SPACE);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 11), BST_CHECKED);
+
+    // Enter presses the default button, Esc Cancel.
+    seen.messages.clear();
+    seen.endOnOk = seen.endOnCancel = false;
+    key(dialog, VK_RETURN);
+    key(dialog, VK_ESCAPE);
+    std::vector<WPARAM> commands;
+    for (auto& m : seen.messages)
+        if (m.first == WM_COMMAND)
+            commands.push_back(m.second);
+    EXPECT_EQ(commands, (std::vector<WPARAM>{MAKEWPARAM(IDOK, BN_CLICKED),
+                                             MAKEWPARAM(IDCANCEL, BN_CLICKED)}));
+
+    // Typed characters reach the edit; Tab into it selects all of it.
+    SetFocus(edit);
+    for (UINT vk : {'4', '2'})
+        key(dialog, vk);
+    WCHAR text[16];
+    GetWindowTextW(edit, text, 16);
+    EXPECT_EQ(std::u16string(text), u"42");
+    key(dialog, VK_TAB, true);
+    key(dialog, VK_TAB);
+    DWORD start = 9, end = 9;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 2u);
+    DestroyWindow(dialog);
+}
+
+TEST_F(DialogTest, MessageResultsAndTheDefaultProcedure) {
+    std::vector<uint8_t> bytes = standardForm();
+    HWND dialog = modeless(bytes);
+    seen.notifyAnswer = -7;
+    NMHDR hdr;
+    hdr.code = 123;
+    EXPECT_EQ(SendMessageW(dialog, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&hdr)), -7);
+    // Unhandled colour messages get the system's dialog colours.
+    HDC dc = GetDC(dialog);
+    EXPECT_EQ(SendMessageW(dialog, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), 0),
+              reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_3DFACE)));
+    ReleaseDC(dialog, dc);
+    EXPECT_EQ(SendMessageW(dialog, DM_SETDEFID, IDCANCEL, 0), TRUE);
+    EXPECT_EQ(LOWORD(SendMessageW(dialog, DM_GETDEFID, 0, 0)), IDCANCEL);
+    // EndDialog hides a modeless dialog without destroying it.
+    EXPECT_TRUE(EndDialog(dialog, 5));
+    EXPECT_TRUE(IsWindow(dialog));
+    EXPECT_FALSE(IsWindowVisible(dialog));
+    EXPECT_FALSE(EndDialog(popup(0, 0, 10, 10), 1));
+    RECT r{0, 0, 4, 8};
+    EXPECT_TRUE(MapDialogRect(dialog, &r));
+    EXPECT_EQ(r.right, 6);
+    EXPECT_EQ(r.bottom, 13);
+    DestroyWindow(dialog);
+}
+
+TEST_F(DialogTest, ItemIntegers) {
+    std::vector<uint8_t> bytes = standardForm();
+    HWND dialog = modeless(bytes);
+    struct Case {
+        const char16_t* text;
+        BOOL isSigned;
+        BOOL ok;
+        UINT value;
+    } cases[] = {
+        {u"42", FALSE, TRUE, 42},       {u"  -17 ", TRUE, TRUE, static_cast<UINT>(-17)},
+        {u"-17", FALSE, FALSE, 0},      {u"12abc", TRUE, FALSE, 0},
+        {u"", TRUE, FALSE, 0},          {u"4294967295", FALSE, TRUE, 4294967295u},
+        {u"4294967296", FALSE, FALSE, 0}, {u"2147483648", TRUE, FALSE, 0},
+        {u"-2147483648", TRUE, TRUE, 0x80000000u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(platToUtf8(c.text));
+        SetDlgItemTextW(dialog, 10, c.text);
+        BOOL ok = 7;
+        EXPECT_EQ(GetDlgItemInt(dialog, 10, &ok, c.isSigned), c.value);
+        EXPECT_EQ(ok, c.ok);
+    }
+    EXPECT_TRUE(SetDlgItemInt(dialog, 10, static_cast<UINT>(-5), TRUE));
+    WCHAR text[16];
+    EXPECT_EQ(GetDlgItemTextW(dialog, 10, text, 16), 2u);
+    EXPECT_EQ(std::u16string(text), u"-5");
+    EXPECT_FALSE(SetDlgItemTextW(dialog, 999, u"x"));
+    EXPECT_TRUE(CheckRadioButton(dialog, 20, 22, 22));
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 22), BST_CHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 20), BST_UNCHECKED);
+    DestroyWindow(dialog);
+}
+
+TEST_F(DialogTest, NumberFieldRefusesLettersWithABalloonTip) {
+    std::vector<uint8_t> bytes =
+        form({control(u"Edit", 10, u"", 10, 10, 60, 14, ES_NUMBER | WS_TABSTOP),
+              control(u"Edit", 11, u"line one\r\nline two", 10, 30, 120, 40,
+                      ES_MULTILINE | ES_READONLY | WS_VSCROLL)});
+    HWND dialog = modeless(bytes);
+    HWND number = GetDlgItem(dialog, 10);
+    SetFocus(number);
+    int beeps = platBeepCount();
+    key(dialog, '7');
+    key(dialog, 'A');
+    WCHAR text[16];
+    GetWindowTextW(number, text, 16);
+    EXPECT_EQ(std::u16string(text), u"7");
+    EXPECT_EQ(platBeepCount(), beeps + 1);
+    HWND balloon = platEditBalloonWindow(number);
+    ASSERT_NE(balloon, nullptr);
+    EXPECT_TRUE(IsWindowVisible(balloon));
+    GetWindowTextW(balloon, text, 16);
+    EXPECT_EQ(std::u16string(text).substr(0, 8), u"You can ");
+    // Backspace goes to the edit and hides the balloon.
+    key(dialog, VK_BACK);
+    EXPECT_EQ(platEditBalloonWindow(number), nullptr);
+    EXPECT_EQ(GetWindowTextLengthW(number), 0);
+    // EM_SHOWBALLOONTIP and EM_HIDEBALLOONTIP.
+    EDITBALLOONTIP tip;
+    tip.pszTitle = u"Title";
+    tip.pszText = u"Text";
+    tip.ttiIcon = TTI_WARNING;
+    EXPECT_TRUE(SendMessageW(number, EM_SHOWBALLOONTIP, 0, reinterpret_cast<LPARAM>(&tip)));
+    EXPECT_TRUE(SendMessageW(number, EM_HIDEBALLOONTIP, 0, 0));
+    EXPECT_FALSE(SendMessageW(number, EM_HIDEBALLOONTIP, 0, 0));
+    tip.cbSize = 16;
+    EXPECT_FALSE(SendMessageW(number, EM_SHOWBALLOONTIP, 0, reinterpret_cast<LPARAM>(&tip)));
+
+    // The read-only text keeps its lines and refuses typing.
+    HWND lines = GetDlgItem(dialog, 11);
+    EXPECT_EQ(SendMessageW(lines, EM_GETLINECOUNT, 0, 0), 2);
+    EXPECT_EQ(SendMessageW(lines, EM_LINEINDEX, 1, 0), 10);
+    SetFocus(lines);
+    key(dialog, 'X');
+    EXPECT_EQ(GetWindowTextLengthW(lines), 18);
+    DestroyWindow(dialog);
+}
+
+TEST_F(DialogTest, SliderRangeTicksAndSteps) {
+    std::vector<uint8_t> bytes =
+        form({control(u"msctls_trackbar32", 30, u"", 10, 10, 120, 20, WS_TABSTOP)});
+    HWND dialog = modeless(bytes);
+    HWND slider = GetDlgItem(dialog, 30);
+    SendMessageW(slider, TBM_SETRANGE, TRUE, MAKELONG(1, 101));
+    EXPECT_EQ(SendMessageW(slider, TBM_GETRANGEMIN, 0, 0), 1);
+    EXPECT_EQ(SendMessageW(slider, TBM_GETRANGEMAX, 0, 0), 101);
+    EXPECT_EQ(SendMessageW(slider, TBM_GETPOS, 0, 0), 1); // clamped into the range
+    SendMessageW(slider, TBM_SETPOS, TRUE, 500);
+    EXPECT_EQ(SendMessageW(slider, TBM_GETPOS, 0, 0), 101);
+    for (int v : {26, 51, 76})
+        EXPECT_TRUE(SendMessageW(slider, TBM_SETTIC, 0, v));
+    EXPECT_FALSE(SendMessageW(slider, TBM_SETTIC, 0, 500));
+    EXPECT_EQ(SendMessageW(slider, TBM_GETNUMTICS, 0, 0), 5);
+    EXPECT_EQ(SendMessageW(slider, TBM_GETTIC, 1, 0), 51);
+    SendMessageW(slider, TBM_CLEARTICS, TRUE, 0);
+    EXPECT_EQ(SendMessageW(slider, TBM_GETNUMTICS, 0, 0), 2);
+    EXPECT_EQ(SendMessageW(slider, TBM_SETLINESIZE, 0, 5), 1);
+
+    SendMessageW(slider, TBM_SETPOS, TRUE, 50);
+    SetFocus(slider);
+    seen.messages.clear();
+    key(dialog, VK_RIGHT);
+    EXPECT_EQ(SendMessageW(slider, TBM_GETPOS, 0, 0), 55);
+    ASSERT_EQ(seen.messages.size(), 2u);
+    EXPECT_EQ(seen.messages[0], (std::pair<UINT, WPARAM>{WM_HSCROLL, TB_LINEDOWN}));
+    EXPECT_EQ(seen.messages[1], (std::pair<UINT, WPARAM>{WM_HSCROLL, TB_ENDTRACK}));
+    DestroyWindow(dialog);
+}
+
+TEST_F(DialogTest, TooltipShowsAfterTheRestAndHidesOnLeave) {
+    HWND owner = popup(100, 100, 300, 200);
+    HWND tip = CreateWindowExW(0, u"tooltips_class32", u"", WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
+                               nullptr, nullptr, nullptr);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, 200), -1);
+    TOOLINFOW ti;
+    ti.uFlags = TTF_SUBCLASS;
+    ti.hwnd = owner;
+    ti.uId = 3;
+    ti.rect = RECT{10, 10, 60, 40};
+    ti.lpszText = const_cast<LPWSTR>(u"Brush size");
+    EXPECT_TRUE(SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)));
+    EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
+    TOOLINFOW bad = ti;
+    bad.cbSize = 20;
+    EXPECT_FALSE(SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&bad)));
+
+    platInjectMouseMove(120, 120);
+    pump();
+    EXPECT_FALSE(IsWindowVisible(tip));
+    platAdvanceVirtualClock(600);
+    pump();
+    EXPECT_TRUE(IsWindowVisible(tip));
+    WCHAR text[32];
+    GetWindowTextW(tip, text, 32);
+    EXPECT_EQ(std::u16string(text), u"Brush size");
+    platInjectMouseMove(250, 250); // outside the tool
+    pump();
+    EXPECT_FALSE(IsWindowVisible(tip));
+
+    EXPECT_EQ(SendMessageW(tip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti)), 0);
+    EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 0);
+    DestroyWindow(tip);
+}
+
+TEST_F(DialogTest, ColoursAndOwnerDrawingComeFromTheParent) {
+    static HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    static std::vector<UINT> drawn;
+    drawn.clear();
+    auto proc = [](HWND, UINT message, WPARAM, LPARAM lParam) -> INT_PTR {
+        if (message == WM_CTLCOLORSTATIC)
+            return reinterpret_cast<INT_PTR>(red);
+        if (message == WM_DRAWITEM) {
+            auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+            drawn.push_back(dis->CtlID);
+            FillRect(dis->hDC, &dis->rcItem, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+            return TRUE;
+        }
+        return message == WM_INITDIALOG;
+    };
+    std::vector<uint8_t> bytes = form({control(u"Static", 40, u"", 10, 10, 40, 20, SS_LEFT),
+                                       control(u"Button", 41, u"", 60, 10, 40, 20, BS_OWNERDRAW)},
+                                      100, WS_POPUP | WS_VISIBLE);
+    HWND dialog = CreateDialogIndirectParamW(nullptr, asTemplate(bytes), nullptr, proc, 0);
+    UpdateWindow(dialog);
+    pump();
+    EXPECT_EQ(drawn, std::vector<UINT>{41});
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    ASSERT_TRUE(platSnapshotWindow(dialog, &pixels, &w, &h));
+    auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y * w + x)] & 0xFFFFFF; };
+    EXPECT_EQ(at(20, 20), 0xFF0000u); // the static's background: the parent's brush
+    EXPECT_EQ(at(100, 20), 0x000000u); // the owner-drawn button
+    DestroyWindow(dialog);
+}
+
+namespace {
+
+struct PageLog {
+    std::vector<std::pair<int, UINT>> notes; ///< page index, code
+    LRESULT queryCancel = 0;
+};
+PageLog* gPages = nullptr;
+
+INT_PTR pageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
+    if (message == WM_INITDIALOG)
+        SetWindowLongPtrW(page, DWLP_USER,
+                          reinterpret_cast<const PROPSHEETPAGEW*>(lParam)->lParam);
+    if (message == WM_NOTIFY && gPages) {
+        auto* n = reinterpret_cast<const PSHNOTIFY*>(lParam);
+        int index = static_cast<int>(GetWindowLongPtrW(page, DWLP_USER));
+        gPages->notes.push_back({index, n->hdr.code});
+        SetWindowLongW(page, DWL_MSGRESULT,
+                       n->hdr.code == PSN_QUERYCANCEL ? static_cast<LONG>(gPages->queryCancel) : 0);
+        return TRUE;
+    }
+    return message == WM_INITDIALOG;
+}
+
+} // namespace
+
+TEST_F(DialogTest, PropertySheetNotifiesItsPages) {
+    std::vector<uint8_t> one = form({control(u"Edit", 10, u"", 5, 5, 50, 14, WS_TABSTOP)}, 201,
+                                    WS_CHILD);
+    std::vector<uint8_t> two = form({control(u"Button", 11, u"Box", 5, 5, 50, 10,
+                                             BS_AUTOCHECKBOX | WS_TABSTOP)},
+                                    202, WS_CHILD);
+    PROPSHEETPAGEW pages[2];
+    for (int i = 0; i < 2; ++i) {
+        pages[i].dwFlags = PSP_DLGINDIRECT;
+        pages[i].pResource = asTemplate(i == 0 ? one : two);
+        pages[i].pfnDlgProc = pageProc;
+        pages[i].lParam = i;
+    }
+    PROPSHEETHEADERW header;
+    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | PSH_NOCONTEXTHELP;
+    header.pszCaption = u"Preferences";
+    header.nPages = 2;
+    header.ppsp = pages;
+    PageLog log;
+    gPages = &log;
+
+    // OK after visiting the second page.
+    platSetDialogIdleHook([](HWND sheet, uint32_t) {
+        EXPECT_EQ(SendMessageW(sheet, PSM_SETCURSEL, 1, 0), TRUE);
+        HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+        EXPECT_EQ(SendMessageW(sheet, PSM_HWNDTOINDEX, reinterpret_cast<WPARAM>(page), 0), 1);
+        SendMessageW(GetDlgItem(sheet, IDOK), BM_CLICK, 0, 0);
+    });
+    EXPECT_EQ(PropertySheetW(&header), 1);
+    using N = std::pair<int, UINT>;
+    EXPECT_EQ(log.notes, (std::vector<N>{{0, PSN_SETACTIVE},
+                                         {0, PSN_KILLACTIVE},
+                                         {1, PSN_SETACTIVE},
+                                         {1, PSN_KILLACTIVE},
+                                         {0, PSN_APPLY},
+                                         {1, PSN_APPLY}}));
+
+    // Left alone, the sheet is cancelled as Esc would.
+    platSetDialogIdleHook(nullptr);
+    log.notes.clear();
+    EXPECT_EQ(PropertySheetW(&header), 0);
+    EXPECT_EQ(log.notes, (std::vector<N>{{0, PSN_SETACTIVE}, {0, PSN_QUERYCANCEL}, {0, PSN_RESET}}));
+    EXPECT_TRUE(hasLine("auto-answer: propertysheet \"Preferences\" -> Cancel (as Esc)"));
+
+    // A page that refuses the cancel keeps the sheet; the automatic answer
+    // then ends it.
+    log.notes.clear();
+    log.queryCancel = TRUE;
+    EXPECT_EQ(PropertySheetW(&header), 0);
+    EXPECT_EQ(log.notes, (std::vector<N>{{0, PSN_SETACTIVE}, {0, PSN_QUERYCANCEL}}));
+    gPages = nullptr;
+
+    header.nPages = 0;
+    EXPECT_EQ(PropertySheetW(&header), -1);
+}
