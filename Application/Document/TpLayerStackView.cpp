@@ -2,6 +2,8 @@
 
 #include "Application/Document/TpCanvasPrivate.h"
 #include "Application/Document/TpViewGeometry.h"
+#include "Application/Shell/Win32/TpWin32Window.h"
+#include "Application/Shell/Win32/ViewerParms.h"
 
 #include "Components/PaintCore/Layers/CanvasTransform.h"
 #include "Components/PaintCore/Memory/PaintCoreContext.h"
@@ -59,6 +61,10 @@ TpLayerStackView* TpLayerStackView::fromHostView(void* hostView) {
 TpPaintCoreView* TpLayerStackView::create(int32_t stackHandle, ViewerParms* parms) {
     auto* view = new TpLayerStackView(stackHandle);
     view->parms_ = parms;
+    // Parameters naming a canvas window make a window-backed view.
+    if (parms && parms->window)
+        if (auto* window = dynamic_cast<Window*>(TpWin32Window::windowFromHandle(parms->window)))
+            view->setWindow(window);
     return view;
 }
 
