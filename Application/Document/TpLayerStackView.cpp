@@ -7,6 +7,7 @@
 
 #include "Components/PaintCore/Layers/CanvasTransform.h"
 #include "Components/PaintCore/Memory/PaintCoreContext.h"
+#include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/Memory/ilImage.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
 
@@ -137,6 +138,24 @@ void TpLayerStackView::redrawNow() {
         box = TpViewGeometry::turnedBox(box, t->rotation, t->cx, t->cy);
     }
     invalidateBoxClipped(box, true);
+}
+
+bool TpLayerStackView::resizeDisplay(int32_t canvasWidth, int32_t canvasHeight) {
+    if (canvasWidth <= 0 || canvasHeight <= 0)
+        return false;
+    ilImageRef image(new ilDKMemoryImg(ilSize(canvasWidth, canvasHeight, 1, 4), DataType::UChar,
+                                       DimensionOrder::Interleaved));
+    if (image->validate() != 0)
+        return false;
+    display_ = image;
+    PaintManager* manager = canvasPaintManager();
+    if (manager && manager->getStack(stackHandle_)) {
+        manager->resetStackDisplayBuffer(stackHandle_);
+        manager->setStackDisplayMode(stackHandle_, true, true);
+    }
+    wholeNext_ = true;
+    invalidateAll(false);
+    return true;
 }
 
 void TpLayerStackView::setViewerParms(ViewerParms* parms) {

@@ -83,6 +83,10 @@ public:
     /// The display image (the canvas the stack composites into).
     ilImage* displayImage() override { return display_.get(); }
     void setDisplayImage(ilImage* image) { display_ = image; }
+    /// Gives the view a display image of the canvas size, which the stack
+    /// composites into from then on, and repaints everything. False for an
+    /// empty size or when the image cannot be made.
+    bool resizeDisplay(int32_t canvasWidth, int32_t canvasHeight);
 
     /// Shows the view in a window (null: memory-backed); the window learns
     /// which view it shows.

@@ -5,6 +5,7 @@
 #include "Application/Actions/ktActionManager.h"
 #include "Application/BrushTool/TpBrush.h"
 #include "Application/Document/TpCanvasHooks.h"
+#include "Application/Document/TpLayerStackView.h"
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/TpSketchDocumentManager.h"
 #include "Application/Document/TpSketchViewController.h"
@@ -58,12 +59,12 @@ TpFileCommandTarget* windowController() {
 }
 
 void resizeCanvasDisplay(int32_t width, int32_t height) {
-    // FIXME: the display image of the current stack's view, and its canvas
-    // box, come with the paint manager; until then the document's canvas is
-    // the display.
     if (TpSketchDocument* document = currentDocument())
         document->setCanvasSize(width, height);
     if (TpSketchViewController* view = TpSketchViewController::current()) {
+        // The current stack composites into a display of the canvas size.
+        if (TpLayerStackView* stackView = view->layerStackView())
+            (void)stackView->resizeDisplay(width, height);
         view->setLayoutChanged(true);
         view->actualSize(false);
     }
