@@ -12,6 +12,7 @@
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
 
 #include <cstring>
+#include <unordered_set>
 
 namespace {
 
@@ -55,8 +56,22 @@ void TpLayerStackView::renderThroughPaintManager(void* buffer, int32_t width, in
     manager->endStackRedraw(stackHandle);
 }
 
+namespace {
+
+// The views alive, by the host view handle that entry 22 answers for them:
+// a handle of another host (a test's token, a preview's view) is not one of
+// them and must not be cast.
+std::unordered_set<const void*>& liveViews() {
+    static auto* views = new std::unordered_set<const void*>;
+    return *views;
+}
+
+} // namespace
+
 TpLayerStackView* TpLayerStackView::fromHostView(void* hostView) {
-    return dynamic_cast<TpLayerStackView*>(static_cast<TpPaintCoreView*>(hostView));
+    if (!hostView || !liveViews().count(hostView))
+        return nullptr;
+    return static_cast<TpLayerStackView*>(static_cast<TpPaintCoreView*>(hostView));
 }
 
 TpPaintCoreView* TpLayerStackView::create(int32_t stackHandle, ViewerParms* parms) {
@@ -69,9 +84,12 @@ TpPaintCoreView* TpLayerStackView::create(int32_t stackHandle, ViewerParms* parm
     return view;
 }
 
-TpLayerStackView::TpLayerStackView(int32_t stackHandle) : stackHandle_(stackHandle) {}
+TpLayerStackView::TpLayerStackView(int32_t stackHandle) : stackHandle_(stackHandle) {
+    liveViews().insert(static_cast<TpPaintCoreView*>(this));
+}
 
 TpLayerStackView::~TpLayerStackView() {
+    liveViews().erase(static_cast<TpPaintCoreView*>(this));
     cancelRedraw();
     if (window_)
         window_->attachView(nullptr);
