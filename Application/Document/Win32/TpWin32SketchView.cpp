@@ -6,6 +6,9 @@
 #include "Components/Platform/Window/Cursors.h"
 #include "Components/Platform/Window/Input.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 constexpr char16_t kClass[] = u"TpWin32SketchView";
@@ -39,7 +42,24 @@ bool TpWin32SketchView::build(HWND parent, bool openGL) {
     height_ = client.bottom - client.top;
     if (openGL)
         (void)painter_.attachGL(hwnd_, &TpWin32Window::setGLPixelFormat);
+    (void)startTabletInput();
     return true;
+}
+
+bool TpWin32SketchView::startTabletInput() {
+    if (pointerInput().start())
+        return true;
+    auto startInk = [this] {
+        if (!inkInput().start())
+            return false;
+        std::printf("using Ink.\n");
+        return true;
+    };
+    if (std::getenv("KLV_USE_MSINK")) {
+        std::printf("Try using Ink first.\n");
+        return startInk() || wintabInput().start();
+    }
+    return wintabInput().start() || startInk();
 }
 
 int32_t TpWin32SketchView::clientWidth() const {

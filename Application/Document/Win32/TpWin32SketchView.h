@@ -30,6 +30,11 @@ public:
     /// when the window cannot be made.
     bool build(HWND parent, bool openGL);
 
+    /// Starts the tablet source of the window: pointer input when it
+    /// starts, else Wintab and then ink ("KLV_USE_MSINK": ink before
+    /// Wintab). False when none starts (the mouse stays).
+    bool startTabletInput();
+
     TpWinCanvasPainter& painter() { return painter_; }
     /// The view shown, or null.
     TpLayerStackView* view() const { return view_; }

@@ -63,6 +63,9 @@ CanvasStack::CanvasStack(int32_t canvasWidth, int32_t canvasHeight)
 }
 
 CanvasStack::~CanvasStack() {
+    // A pending idle timer would fire into the next test's message pump
+    // after this manager has gone.
+    manager.stopIdleTimer();
     if (handle >= 0)
         manager.deleteStack(handle);
     for (LayerStack*& s : manager.slots)

@@ -246,3 +246,74 @@ INSTANTIATE_TEST_SUITE_P(Paths, SketchView, testing::Values(true, false),
                          });
 
 } // namespace
+
+namespace {
+
+// Tablet sources that record the order they are asked to start in and
+// start only when named.
+std::string gStarted;
+std::string gStartable;
+
+template <class Base, char Name> class FakeSource : public Base {
+public:
+    using Base::Base;
+    bool start() override {
+        gStarted += Name;
+        return gStartable.find(Name) != std::string::npos;
+    }
+};
+
+class TabletSources : public testing::Test {
+protected:
+    void SetUp() override {
+        TpWin32InputFactory factory;
+        factory.ink = [](TpWin32Window& w) -> std::unique_ptr<TpWin32InkInput> {
+            return std::make_unique<FakeSource<TpWin32InkInput, 'i'>>(w);
+        };
+        factory.wintab = [](TpWin32Window& w) -> std::unique_ptr<TpWin32WintabInput> {
+            return std::make_unique<FakeSource<TpWin32WintabInput, 'w'>>(w);
+        };
+        factory.pointer = [](TpWin32Window& w) -> std::unique_ptr<TpWin32PointerInput> {
+            return std::make_unique<FakeSource<TpWin32PointerInput, 'p'>>(w);
+        };
+        TpWin32InputFactory::set(factory);
+    }
+    void TearDown() override {
+        TpWin32InputFactory::set(TpWin32InputFactory());
+        unsetenv("KLV_USE_MSINK");
+    }
+};
+
+TEST_F(TabletSources, PointerFirstThenWintabThenInkOrInkFirstWhenAsked) {
+    struct Case {
+        const char* startable;
+        bool inkFirst;
+        const char* order;
+        bool started;
+        const char* printed;
+    } cases[] = {
+        {"p", false, "p", true, ""},
+        {"w", false, "pw", true, ""},
+        {"i", false, "pwi", true, "using Ink.\n"},
+        {"", false, "pwi", false, ""},
+        {"i", true, "pi", true, "Try using Ink first.\nusing Ink.\n"},
+        {"w", true, "piw", true, "Try using Ink first.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.startable) + (c.inkFirst ? " ink first" : ""));
+        if (c.inkFirst)
+            setenv("KLV_USE_MSINK", "1", 1);
+        else
+            unsetenv("KLV_USE_MSINK");
+        gStartable = c.startable;
+        gStarted.clear();
+        TpWin32SketchView view(nullptr);
+        testing::internal::CaptureStdout();
+        const bool started = view.startTabletInput();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+        EXPECT_EQ(started, c.started);
+        EXPECT_EQ(gStarted, c.order);
+    }
+}
+
+} // namespace
