@@ -12,6 +12,7 @@
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
 
 #include <cstring>
+#include <new>
 #include <unordered_set>
 
 namespace {
@@ -57,6 +58,9 @@ void TpLayerStackView::renderThroughPaintManager(void* buffer, int32_t width, in
 }
 
 namespace {
+
+// The largest canvas side the program opens or makes.
+constexpr int32_t kLargestSide = 30000;
 
 // The views alive, by the host view handle that entry 22 answers for them:
 // a handle of another host (a test's token, a preview's view) is not one of
@@ -159,13 +163,20 @@ void TpLayerStackView::redrawNow() {
 }
 
 bool TpLayerStackView::resizeDisplay(int32_t canvasWidth, int32_t canvasHeight) {
-    if (canvasWidth <= 0 || canvasHeight <= 0)
+    if (canvasWidth < 1 || canvasHeight < 1 || canvasWidth > kLargestSide ||
+        canvasHeight > kLargestSide)
         return false;
-    ilImageRef image(new ilDKMemoryImg(ilSize(canvasWidth, canvasHeight, 1, 4), DataType::UChar,
-                                       DimensionOrder::Interleaved));
-    if (image->validate() != 0)
+    auto* image = new (std::nothrow) ilDKMemoryImg(ilSize(canvasWidth, canvasHeight, 1, 4),
+                                                   DataType::UChar, DimensionOrder::Interleaved);
+    if (!image)
         return false;
-    display_ = image;
+    ilImageRef display(image);
+    if (image->validate() != 0 || !image->getBuffer())
+        return false;
+    std::memset(image->getBuffer(), 0, size_t(canvasWidth) * size_t(canvasHeight) * 4);
+    display_ = display;
+    // The stack's canvas bounds, and the stamp clip that follows them, come
+    // from the new display image.
     PaintManager* manager = canvasPaintManager();
     if (manager && manager->getStack(stackHandle_)) {
         manager->resetStackDisplayBuffer(stackHandle_);
@@ -174,6 +185,14 @@ bool TpLayerStackView::resizeDisplay(int32_t canvasWidth, int32_t canvasHeight) 
     wholeNext_ = true;
     invalidateAll(false);
     return true;
+}
+
+bool TpLayerStackView::setCurrentCanvasSize(int32_t width, int32_t height) {
+    PaintManager* manager = canvasPaintManager();
+    if (!manager || !manager->getCurrentStack())
+        return false;
+    TpLayerStackView* view = fromHostView(manager->getStackViewId(PaintManager::kCurrent));
+    return view && view->resizeDisplay(width, height);
 }
 
 void TpLayerStackView::setViewerParms(ViewerParms* parms) {

@@ -83,10 +83,13 @@ public:
     /// The display image (the canvas the stack composites into).
     ilImage* displayImage() override { return display_.get(); }
     void setDisplayImage(ilImage* image) { display_ = image; }
-    /// Gives the view a display image of the canvas size, which the stack
-    /// composites into from then on, and repaints everything. False for an
-    /// empty size or when the image cannot be made.
+    /// Gives the view a new, transparent display image of the canvas size
+    /// (1..30000 a side), which the stack composites into from then on (its
+    /// canvas bounds follow it), and repaints everything. False for a size
+    /// out of range or when the memory is not there.
     bool resizeDisplay(int32_t canvasWidth, int32_t canvasHeight);
+    /// `resizeDisplay` on the current stack's view; false without one.
+    static bool setCurrentCanvasSize(int32_t width, int32_t height);
 
     /// Shows the view in a window (null: memory-backed); the window learns
     /// which view it shows.

@@ -2,6 +2,7 @@
 
 #include "Application/Actions/TpFileActions.h"
 #include "Application/Actions/ktActionManager.h"
+#include "Application/Shell/Win32/TpWinDesignerLauncher.h"
 #include "Application/Tools/TpSketchToolManager.h"
 
 #include "Components/Base/Values/ktPreferenceResetEventHandler.h"
@@ -22,6 +23,5 @@ void TpSketchMenuCommands::broadcastInterfaceReset() {
 }
 
 void TpSketchMenuCommands::clearExchangeFolder() {
-    // FIXME: the sibling-product launcher owns the folder; nothing is
-    // exchanged yet.
+    (void)::clearExchangeFolder();
 }

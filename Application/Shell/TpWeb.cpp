@@ -25,6 +25,9 @@ constexpr BuiltInLink kLinks[] = {
     {u"ask questions", u"https://www.quillmere.invalid/questions"},
     {u"beta", u"https://beta.verniq.invalid/signin"},
     {u"application help document", u"https://www.quillmere.invalid/documentation"},
+    {u"update", u"https://update.quillmere.invalid/revision.txt"},
+    {u"updateCheck", u"https://update.quillmere.invalid/update.xml"},
+    {u"updateCheckTest", u"https://update-test.quillmere.invalid/update.xml"},
 };
 
 // A page from the settings file must be a web address: anything else

@@ -193,7 +193,7 @@ int runApplication(TpAppRunner& runner, const std::vector<IString>& arguments) {
                   ktMessageBox::IconError);
     }
     startupLock.close();
-    runner.ddeServer->setMainWindow(mainWindowHandle());
+    runner.ddeServer->setFrameWindow(mainWindowHandle());
 
     // Headless, nothing could end the loop: the run ends after start-up.
     if (running && mainWindowHandle())

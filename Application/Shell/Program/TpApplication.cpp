@@ -3,7 +3,9 @@
 #include "Application/Document/TpSketchMenuCommands.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Shell/Program/TpStartupOptions.h"
+#include "Application/Shell/TpAutoUpdate.h"
 #include "Application/Shell/TpGLDriverCheck.h"
+#include "Application/Shell/TpMailManager.h"
 #include "Application/Shell/TpModelessDialogManager.h"
 #include "Application/Shell/TpVersionManager.h"
 #include "Application/Tools/TpSketchToolManager.h"
@@ -184,12 +186,18 @@ void TpApplication::shutdown() {
             (void)presets.save(nuvexPresetRegistry());
         if (TpSketchToolManager::exists())
             TpSketchToolManager::instance().resetCurrentTool();
+        if (TpMailManager* mail = TpMailManager::instance())
+            mail->removeTemporaryFolder();
         windowController_.reset();
         if (commandHandler_) {
             commandHandler_->clearExchangeFolder();
             commandHandler_.reset();
         }
     }
+    // The update check's thread ends before the lock it shares goes.
+    if (TpAutoUpdate* update = TpAutoUpdate::existing())
+        update->stopChecks();
+    TpAutoUpdate::setPreferencesLock(nullptr);
     delete this;
 }
 

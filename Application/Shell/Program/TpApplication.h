@@ -63,6 +63,9 @@ public:
     /// folder.
     bool writePreferences();
     bool hasRunStarted() const { return runStarted_; }
+    /// The lock around the preferences file's write; code that changes
+    /// preferences on another thread takes it too.
+    std::mutex& preferencesLock() { return lock_; }
 
     void onPreferencesReset(int32_t kinds) override;
     void onPreferencesResetDone(int32_t kinds) override;

@@ -9,8 +9,13 @@
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/TpSketchDocumentManager.h"
 #include "Application/Document/TpSketchViewController.h"
+#include "Application/Online/TpThreadedTaskCheckUpdate.h"
 #include "Application/Shell/Program/TpApplication.h"
+#include "Application/Shell/TpAutoUpdate.h"
+#include "Application/Shell/TpLocaleManager.h"
+#include "Application/Shell/TpShellHooks.h"
 #include "Application/Shell/TpModelessDialogManager.h"
+#include "Application/Shell/TpPaintHostCallbacks.h"
 #include "Application/Shell/TpVersionManager.h"
 #include "Application/Shell/Program/TpAppRunner.h"
 #include "Application/Shell/Win32/TpDDEServer.h"
@@ -59,12 +64,12 @@ TpFileCommandTarget* windowController() {
 }
 
 void resizeCanvasDisplay(int32_t width, int32_t height) {
+    // The current stack composites into a display image of the canvas
+    // size: its bounds are what strokes, the composite and saves cover.
+    (void)TpLayerStackView::setCurrentCanvasSize(width, height);
     if (TpSketchDocument* document = currentDocument())
         document->setCanvasSize(width, height);
     if (TpSketchViewController* view = TpSketchViewController::current()) {
-        // The current stack composites into a display of the canvas size.
-        if (TpLayerStackView* stackView = view->layerStackView())
-            (void)stackView->resizeDisplay(width, height);
         view->setLayoutChanged(true);
         view->actualSize(false);
     }
@@ -160,6 +165,31 @@ public:
     }
 };
 
+bool hasDocument() {
+    return currentDocument() != nullptr;
+}
+
+IString documentPath() {
+    TpSketchDocument* document = currentDocument();
+    return document ? document->path().string() : IString();
+}
+
+bool saveDocumentCopy(const IString& path) {
+    TpSketchDocument* document = currentDocument();
+    return document && document->saveCopyAs(path);
+}
+
+bool hasWindowController() {
+    TpApplication* application = TpApplication::existing();
+    return application && application->getWindowController();
+}
+
+// The language choice is written with the rest of the preferences.
+bool writeApplicationPreferences() {
+    TpApplication* application = TpApplication::existing();
+    return application && application->writePreferences();
+}
+
 bool canRotateCanvas() {
     TpApplication* application = TpApplication::existing();
     return application && application->canRotateCanvas();
@@ -187,14 +217,26 @@ void installProgramHooks() {
     canvasHooks().canRotateCanvas = &canRotateCanvas;
     // The canvas tools, built when the first canvas view is.
     TpSketchToolManager::setToolFactories({&makeBrushTool});
+
+    TpLocaleManager::setPreferencesWriter(&writeApplicationPreferences);
+
+    TpShellHooks& shell = shellHooks();
+    shell.hasDocument = &hasDocument;
+    shell.documentPath = &documentPath;
+    shell.saveDocumentCopy = &saveDocumentCopy;
+    shell.hasWindowController = &hasWindowController;
+    shell.mainWindow = &mainWindowHandle;
+    // FIXME: the snapshot flag of documents and the mail options dialog come
+    // with the document window and the application dialogs.
+
+    TpAutoUpdate::setCheckThreadFactory(&TpThreadedTaskCheckUpdate::create);
+    TpAutoUpdate::setPreferencesLock(&TpApplication::instance()->preferencesLock());
+
     // The window layer finds the main window (its context lists the font
     // families of draw images).
     TpWin32DrawImage::setMainWindow(&mainWindowHandle);
     // Previews take OpenGL when the canvas may rotate.
     TpWin32PaintCoreWindow::setCanRotateCanvas(&canRotateCanvas);
 
-    TpDDEServer::WindowCalls window;
-    window.isEnabled = &IsWindowEnabled;
-    window.post = &PostMessageW;
-    TpDDEServer::setWindowCalls(window);
+    TpDDEServer::setWindowCalls(TpDDEServer::WindowCalls::windowCore());
 }

@@ -6,8 +6,8 @@
 #include "Components/Platform/Clipboard/Clipboard.h"
 #include "Components/Platform/GDI/PackedDib.h"
 #include "Components/Platform/GlobalMemory/GlobalMemory.h"
+#include "Components/Platform/Window/Windows.h"
 
-#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -31,9 +31,10 @@ TpDDEServer::WindowCalls currentCalls() {
     return windowCalls();
 }
 
-// A new moveable block holding a copy of the bytes; null when no memory.
-HGLOBAL blockOf(const void* bytes, size_t size) {
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+// A new moveable block of `size` bytes (at least `count`), the first
+// `count` copied from `bytes` and the rest zero; null when no memory.
+HGLOBAL blockOf(const void* bytes, size_t count, size_t size) {
+    HGLOBAL block = GlobalAlloc(GHND, size);
     if (!block)
         return nullptr;
     void* memory = GlobalLock(block);
@@ -41,7 +42,7 @@ HGLOBAL blockOf(const void* bytes, size_t size) {
         GlobalFree(block);
         return nullptr;
     }
-    std::memcpy(memory, bytes, size);
+    std::memcpy(memory, bytes, count);
     GlobalUnlock(block);
     return block;
 }
@@ -70,31 +71,99 @@ bool isRegularFile(const std::u16string& path) {
     return !ktOS::getFileInfo(text, info).isError() && info.exists && info.isFile;
 }
 
+bool isRequestMessage(UINT message) {
+    return message == TpDDEServer::kOpenMessage || message == TpDDEServer::kSnapshotMessage;
+}
+
 } // namespace
+
+TpDDEServer::WindowCalls TpDDEServer::WindowCalls::windowCore() {
+    WindowCalls calls;
+    calls.isWindow = &IsWindow;
+    calls.isEnabled = &IsWindowEnabled;
+    calls.post = &PostMessageW;
+    return calls;
+}
 
 void TpDDEServer::setWindowCalls(const WindowCalls& calls) {
     std::lock_guard<std::mutex> lock(callsMutex());
     windowCalls() = calls;
 }
 
-TpDDEServer::TpDDEServer(HWND mainWindow) : mainWindow_(mainWindow) {}
+TpDDEServer::TpDDEServer(HWND frameWindow) : frameWindow_(frameWindow) {}
 
 TpDDEServer::~TpDDEServer() {
+    // No request arrives once the server has stopped.
     stop();
-    if (hasHeld_)
-        GlobalFree(held_.block);
+    if (heldMessage_ != 0)
+        GlobalFree(reinterpret_cast<HGLOBAL>(heldLParam_));
 }
 
-void TpDDEServer::setMainWindow(HWND window) {
+void TpDDEServer::setFrameWindow(HWND window) {
     std::lock_guard<std::mutex> lock(mutex_);
-    mainWindow_ = window;
-    postHeldLocked();
+    ++blockCount_;
+    frameWindow_ = window;
+    if (--blockCount_ == 0)
+        postPendingMessageLocked();
 }
 
-void TpDDEServer::setPostingSuspended(bool suspended) {
+bool TpDDEServer::block(bool on) {
     std::lock_guard<std::mutex> lock(mutex_);
-    suspended_ = suspended;
-    postHeldLocked();
+    if (on) {
+        ++blockCount_;
+    } else if (blockCount_ > 0 && --blockCount_ == 0) {
+        postPendingMessageLocked();
+    }
+    return blockCount_ > 0;
+}
+
+bool TpDDEServer::postOrHold(UINT message, WPARAM wParam, LPARAM lParam) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return postOrHoldLocked(message, wParam, lParam);
+}
+
+void TpDDEServer::postPendingMessage() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    postPendingMessageLocked();
+}
+
+HWND TpDDEServer::frameWindow() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return frameWindow_;
+}
+
+int TpDDEServer::blockCount() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return blockCount_;
+}
+
+bool TpDDEServer::hasHeldRequest() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return heldMessage_ != 0;
+}
+
+bool TpDDEServer::postOrHoldLocked(UINT message, WPARAM wParam, LPARAM lParam) {
+    const WindowCalls calls = currentCalls();
+    if (blockCount_ <= 0 && frameWindow_ && calls.post)
+        return calls.post(frameWindow_, message, wParam, lParam) != FALSE;
+    if (heldMessage_ != 0 || !isRequestMessage(message))
+        return false;
+    heldMessage_ = message;
+    heldWParam_ = wParam;
+    heldLParam_ = lParam;
+    return true;
+}
+
+void TpDDEServer::postPendingMessageLocked() {
+    const WindowCalls calls = currentCalls();
+    if (heldMessage_ == 0 || !frameWindow_ || !calls.post)
+        return;
+    // A request the window did not take is freed: nobody else owns it.
+    if (!calls.post(frameWindow_, heldMessage_, heldWParam_, heldLParam_))
+        GlobalFree(reinterpret_cast<HGLOBAL>(heldLParam_));
+    heldMessage_ = 0;
+    heldWParam_ = 0;
+    heldLParam_ = 0;
 }
 
 DWORD TpDDEServer::initFlags() {
@@ -103,12 +172,21 @@ DWORD TpDDEServer::initFlags() {
 
 bool TpDDEServer::isBusy() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return busyLocked();
+    return isBusyLocked();
 }
 
-bool TpDDEServer::busyLocked() {
+bool TpDDEServer::isBusyLocked() {
     const WindowCalls calls = currentCalls();
-    return mainWindow_ && calls.isEnabled && !calls.isEnabled(mainWindow_);
+    if (!frameWindow_ || (calls.isWindow && !calls.isWindow(frameWindow_)))
+        return false;
+    return calls.isEnabled && !calls.isEnabled(frameWindow_);
+}
+
+bool TpDDEServer::busyForLocked(UINT) {
+    // While blocked a request can still be held when nothing is.
+    if (blockCount_ > 0)
+        return heldMessage_ != 0;
+    return isBusyLocked();
 }
 
 bool TpDDEServer::registerNames() {
@@ -121,16 +199,26 @@ bool TpDDEServer::onConnect(HSZ topic, HSZ, CONVCONTEXT*, bool) {
            compareStringHandle(topic, u"Snapshot") == 0;
 }
 
+DWORD TpDDEServer::deliverLocked(UINT message, WPARAM wParam, HGLOBAL block) {
+    if (!block)
+        return DDE_FNOTPROCESSED;
+    if (postOrHoldLocked(message, wParam, reinterpret_cast<LPARAM>(block)))
+        return DDE_FACK;
+    GlobalFree(block);
+    return DDE_FNOTPROCESSED;
+}
+
 DWORD TpDDEServer::onExecute(HCONV, HSZ topic, HDDEDATA command) {
     if (compareStringHandle(topic, u"System") != 0)
         return DDE_FNOTPROCESSED;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (busyLocked() || hasHeld_)
+    if (busyForLocked(kOpenMessage))
         return DDE_FBUSY;
 
     const std::u16string text = commandText(command);
     if (text.size() < 6 || platAsciiLower(text.substr(0, 6)) != u"[open(")
         return DDE_FNOTPROCESSED;
+    // Without a quoted path there is nothing to open.
     const size_t open = text.find(u'"');
     const size_t close = open == std::u16string::npos ? open : text.find(u'"', open + 1);
     if (close == std::u16string::npos)
@@ -140,24 +228,23 @@ DWORD TpDDEServer::onExecute(HCONV, HSZ topic, HDDEDATA command) {
     const std::u16string path = text.substr(open + 1, close - open - 1);
     if (path.empty() || path.size() > size_t(kMaxOpenPathUnits) || !isRegularFile(path))
         return DDE_FNOTPROCESSED;
-
-    Request request;
-    request.message = kOpenMessage;
-    request.block = blockOf(path.c_str(), (path.size() + 1) * sizeof(char16_t));
-    return request.block ? deliverLocked(request) : DDE_FNOTPROCESSED;
+    return deliverLocked(kOpenMessage, 0,
+                         blockOf(path.c_str(), path.size() * sizeof(char16_t),
+                                 size_t(kOpenBufferUnits) * sizeof(char16_t)));
 }
 
 DWORD TpDDEServer::onPoke(UINT format, HCONV, HSZ topic, HSZ item, HDDEDATA data) {
     if (compareStringHandle(topic, u"Snapshot") != 0)
         return DDE_FNOTPROCESSED;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (busyLocked() || hasHeld_)
+    if (busyForLocked(kSnapshotMessage))
         return DDE_FBUSY;
     if (format != CF_DIB || compareStringHandle(item, u"image") != 0)
         return DDE_FNOTPROCESSED;
 
-    // The picture travels in the poke itself; its header must agree with
-    // the bytes before anything is kept.
+    // The picture travels in the poke itself (no handle of another process
+    // means anything here); its header must agree with the bytes before
+    // anything is kept.
     DWORD size = 0;
     const BYTE* bytes = DdeAccessData(data, &size);
     PackedDibLayout layout;
@@ -165,38 +252,8 @@ DWORD TpDDEServer::onPoke(UINT format, HCONV, HSZ topic, HSZ item, HDDEDATA data
                        platCheckPackedDib(bytes, size, &layout) == DibCheck::Ok &&
                        layout.width <= kMaxSide && layout.height <= kMaxSide &&
                        int64_t(layout.width) * layout.height <= kMaxPixels;
-    Request request;
-    request.message = kSnapshotMessage;
-    request.wParam = CF_DIB;
-    request.block = valid ? blockOf(bytes, size) : nullptr;
+    HGLOBAL copy = valid ? blockOf(bytes, size, size) : nullptr;
     if (bytes)
         DdeUnaccessData(data);
-    return request.block ? deliverLocked(request) : DDE_FNOTPROCESSED;
-}
-
-DWORD TpDDEServer::deliverLocked(const Request& request) {
-    const WindowCalls calls = currentCalls();
-    if (!mainWindow_ || suspended_ || !calls.post) {
-        held_ = request;
-        hasHeld_ = true;
-        return DDE_FACK;
-    }
-    if (calls.post(mainWindow_, request.message, request.wParam,
-                   reinterpret_cast<LPARAM>(request.block)))
-        return DDE_FACK;
-    GlobalFree(request.block);
-    return DDE_FNOTPROCESSED;
-}
-
-void TpDDEServer::postHeldLocked() {
-    if (!hasHeld_ || !mainWindow_ || suspended_)
-        return;
-    const WindowCalls calls = currentCalls();
-    if (!calls.post)
-        return;
-    if (!calls.post(mainWindow_, held_.message, held_.wParam,
-                    reinterpret_cast<LPARAM>(held_.block)))
-        GlobalFree(held_.block);
-    hasHeld_ = false;
-    held_ = Request();
+    return deliverLocked(kSnapshotMessage, CF_DIB, copy);
 }

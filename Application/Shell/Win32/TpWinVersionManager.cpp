@@ -48,3 +48,10 @@ IString TpWinVersionManager::appDataPath(const IString& relative) const {
         return IString();
     return IString(out);
 }
+
+IString TpWinVersionManager::makeAppDataFolder(const IString& relative) const {
+    char16_t out[kPathUnits] = {};
+    if (!getSpecialFolderPath(CSIDL_APPDATA, relative.asWChar(), out, true))
+        return IString();
+    return IString(out);
+}

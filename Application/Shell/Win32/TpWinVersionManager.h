@@ -19,6 +19,9 @@ public:
     ktString::IString appDataPath(const ktString::IString& relative) const override;
     /// The full path of the program file.
     ktString::IString programPath() const;
+    /// `appDataPath` of `relative`, with every missing level made; empty
+    /// when the folder cannot be resolved or made.
+    ktString::IString makeAppDataFolder(const ktString::IString& relative) const;
 
 private:
     TpWinVersionManager();

@@ -3,7 +3,9 @@
 #include "Components/Base/OS/Win32/ktDDEClient.h"
 #include "Components/Platform/GDI/DibTypes.h"
 #include "Components/Platform/GlobalMemory/GlobalMemory.h"
+#include "Components/Platform/tests/HelperProcess.h"
 #include "Components/Platform/tests/PlatformTestSupport.h"
+#include "Components/Platform/Window/Windows.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,10 @@ struct FakeWindow {
 FakeWindow* window = nullptr;
 const HWND kWindow = reinterpret_cast<HWND>(uintptr_t(0x5150));
 
+BOOL fakeIsWindow(HWND target) {
+    return target == kWindow;
+}
+
 BOOL fakeEnabled(HWND) {
     std::lock_guard<std::mutex> lock(window->mutex);
     return window->enabled;
@@ -53,8 +59,11 @@ BOOL fakePost(HWND target, UINT message, WPARAM wParam, LPARAM lParam) {
     return TRUE;
 }
 
+// The posted path buffer: 261 units, the path and zeroes.
 std::u16string pathOf(const std::vector<BYTE>& block) {
-    return std::u16string(reinterpret_cast<const char16_t*>(block.data()), block.size() / 2 - 1);
+    EXPECT_EQ(block.size(), size_t(TpDDEServer::kOpenBufferUnits) * 2);
+    std::u16string text(reinterpret_cast<const char16_t*>(block.data()), block.size() / 2);
+    return text.substr(0, text.find(u'\0'));
 }
 
 std::u16string utf16(const std::string& s) {
@@ -83,6 +92,7 @@ protected:
         runtime = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", folder.c_str());
         window = &fake;
         TpDDEServer::WindowCalls calls;
+        calls.isWindow = &fakeIsWindow;
         calls.isEnabled = &fakeEnabled;
         calls.post = &fakePost;
         TpDDEServer::setWindowCalls(calls);
@@ -102,6 +112,18 @@ protected:
         const std::u16string command = u"[open(\"" + path + u"\")]";
         return client.execute(command.c_str());
     }
+
+    // The server's flags for an execute of the text.
+    DWORD execute(const std::u16string& command) {
+        DWORD result = 0xDEAD;
+        HDDEDATA data = DdeCreateDataHandle(client.ddeInstance(), (LPBYTE)command.c_str(),
+                                            DWORD((command.size() + 1) * 2), 0, nullptr, 0, 0);
+        DdeClientTransaction((LPBYTE)data, 0xFFFFFFFF, client.conversation(), nullptr, 0,
+                             XTYP_EXECUTE, 2000, &result);
+        return result;
+    }
+
+    DWORD openResult(const std::u16string& path) { return execute(u"[open(\"" + path + u"\")]"); }
 
     DWORD poke(const std::vector<BYTE>& bytes, const char16_t* item = u"image", UINT format = 8) {
         HSZ itemHandle = DdeCreateStringHandleW(client.ddeInstance(), item, CP_WINUNICODE);
@@ -127,81 +149,162 @@ protected:
 
 } // namespace
 
-TEST_F(TpDDEServerTest, ASecondStartHandsItsFileOver) {
-    // The second start is another process, made before the server runs.
-    int go[2];
-    ASSERT_EQ(::pipe(go), 0);
-    const std::string path = image;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(go[1]);
-        char byte;
-        if (::read(go[0], &byte, 1) != 1)
-            ::_exit(2);
-        ktDDEClient second;
-        const std::u16string command = u"[OPEN(\"" + utf16(path) + u"\")]";
-        const bool ok =
-            second.connect(u"Verniq Quillmere Atlas", u"System") && second.execute(command.c_str());
-        second.close();
-        ::_exit(ok ? 0 : 1);
-    }
-    ::close(go[0]);
-    server = std::make_unique<TpDDEServer>(kWindow);
-    ASSERT_TRUE(server->start());
-    (void)!::write(go[1], "g", 1);
-    ::close(go[1]);
-    int status = -1;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-
-    std::lock_guard<std::mutex> lock(fake.mutex);
-    ASSERT_EQ(fake.messages.size(), 1u);
-    EXPECT_EQ(fake.messages[0], UINT(WM_APP + 9));
-    EXPECT_EQ(pathOf(fake.blocks[0]), utf16(image));
+// The second start of the program, in a process of its own: connects to the
+// service, executes the command of its environment and prints the server's
+// answer.
+TEST(TpDDEServerHelper, ExecutesForASecondStart) {
+    const char* command = std::getenv("TPDDE_HELPER_COMMAND");
+    if (!command)
+        GTEST_SKIP() << "only as the second start of the DDE server tests";
+    ktDDEClient second;
+    ASSERT_TRUE(second.connect(u"Verniq Quillmere Atlas", u"System"));
+    const std::u16string text = platToUtf16(command);
+    DWORD result = 0xDEAD;
+    HDDEDATA data = DdeCreateDataHandle(second.ddeInstance(), (LPBYTE)text.c_str(),
+                                        DWORD((text.size() + 1) * 2), 0, nullptr, 0, 0);
+    DdeClientTransaction((LPBYTE)data, 0xFFFFFFFF, second.conversation(), nullptr, 0, XTYP_EXECUTE,
+                         5000, &result);
+    second.close();
+    std::printf("result=%04x\n", unsigned(result));
+    std::fflush(stdout);
 }
 
-TEST_F(TpDDEServerTest, BusyWhileTheMainWindowIsDisabled) {
-    server = std::make_unique<TpDDEServer>(kWindow);
-    ASSERT_TRUE(server->start());
-    ASSERT_TRUE(client.connect(u"Verniq Quillmere", u"System"));
-    {
-        std::lock_guard<std::mutex> lock(fake.mutex);
-        fake.enabled = false; // a modal dialog is open
+namespace {
+
+// The frame window of the two-process tests: a real window of the platform
+// that keeps the paths posted to it.
+std::vector<std::u16string>* gFramePaths = nullptr;
+
+LRESULT frameProc(HWND target, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == TpDDEServer::kOpenMessage) {
+        HGLOBAL block = reinterpret_cast<HGLOBAL>(lParam);
+        const auto* units = static_cast<const char16_t*>(GlobalLock(block));
+        if (gFramePaths && units && GlobalSize(block) == TpDDEServer::kOpenBufferUnits * 2)
+            gFramePaths->push_back(units);
+        GlobalUnlock(block);
+        GlobalFree(block);
+        return 0;
     }
-    EXPECT_FALSE(open(utf16(image)));
-    DWORD result = 0;
-    const std::u16string command = u"[open(\"" + utf16(image) + u"\")]";
-    HDDEDATA data = DdeCreateDataHandle(client.ddeInstance(), (LPBYTE)command.c_str(),
-                                        DWORD((command.size() + 1) * 2), 0, nullptr, 0, 0);
-    DdeClientTransaction((LPBYTE)data, 0xFFFFFFFF, client.conversation(), nullptr, 0, XTYP_EXECUTE,
-                         1000, &result);
-    EXPECT_EQ(result, DDE_FBUSY);
-    EXPECT_EQ(posted(), 0u);
-    {
-        std::lock_guard<std::mutex> lock(fake.mutex);
-        fake.enabled = true;
-    }
-    EXPECT_TRUE(open(utf16(image)));
-    EXPECT_EQ(posted(), 1u);
+    return DefWindowProcW(target, message, wParam, lParam);
 }
 
-TEST_F(TpDDEServerTest, ARequestBeforeTheWindowIsHeldAndDeliveredOnce) {
+class TpDDEServerProcesses : public TpDDEServerTest {
+protected:
+    void SetUp() override {
+        TpDDEServerTest::SetUp();
+        WNDCLASSEXW wc{};
+        wc.lpfnWndProc = frameProc;
+        wc.lpszClassName = u"TpDDEServerTestFrame";
+        WNDCLASSEXW existing;
+        if (!GetClassInfoExW(nullptr, wc.lpszClassName, &existing)) {
+            ASSERT_NE(RegisterClassExW(&wc), 0);
+        }
+        frame = CreateWindowExW(0, wc.lpszClassName, u"Frame", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                                nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(frame, nullptr);
+        TpDDEServer::setWindowCalls(TpDDEServer::WindowCalls::windowCore());
+        gFramePaths = &paths;
+    }
+    void TearDown() override {
+        gFramePaths = nullptr;
+        server.reset();
+        DestroyWindow(frame);
+        TpDDEServerTest::TearDown();
+    }
+
+    // What the second start was answered.
+    std::string secondStart(const std::string& command) {
+        PlatformTestSupport::HelperProcess second("TpDDEServerHelper.ExecutesForASecondStart",
+                                              {"TPDDE_HELPER_COMMAND=" + command});
+        EXPECT_TRUE(second.finish()) << second.output();
+        const size_t at = second.output().find("result=");
+        return at == std::string::npos ? second.output() : second.output().substr(at + 7, 4);
+    }
+
+    void pumpFrame() {
+        MSG msg;
+        while (PeekMessageW(&msg, frame, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+    }
+
+    HWND frame = nullptr;
+    std::vector<std::u16string> paths;
+};
+
+} // namespace
+
+TEST_F(TpDDEServerProcesses, ASecondStartHandsItsFileOver) {
+    server = std::make_unique<TpDDEServer>(frame);
+    ASSERT_TRUE(server->start());
+    EXPECT_EQ(secondStart("[OPEN(\"" + image + "\")]"), "8000");
+    pumpFrame();
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0], platToUtf16(image));
+}
+
+TEST_F(TpDDEServerProcesses, BusyWhileAModalDialogIsOpen) {
+    server = std::make_unique<TpDDEServer>(frame);
+    ASSERT_TRUE(server->start());
+    EnableWindow(frame, FALSE); // what a modal dialog does to its owner
+    EXPECT_EQ(secondStart("[open(\"" + image + "\")]"), "4000");
+    EnableWindow(frame, TRUE);
+    pumpFrame();
+    EXPECT_TRUE(paths.empty());
+    EXPECT_EQ(secondStart("[open(\"" + image + "\")]"), "8000");
+    pumpFrame();
+    EXPECT_EQ(paths.size(), 1u);
+}
+
+TEST_F(TpDDEServerProcesses, ARequestBeforeTheWindowArrivesOnce) {
     server = std::make_unique<TpDDEServer>();
     ASSERT_TRUE(server->start());
+    EXPECT_EQ(secondStart("[open(\"" + image + "\")]"), "8000"); // held
+    // One request is held at most; another is not processed.
+    EXPECT_EQ(secondStart("[open(\"" + image + "\")]"), "0000");
+    pumpFrame();
+    EXPECT_TRUE(paths.empty());
+    server->setFrameWindow(frame);
+    server->setFrameWindow(frame);
+    pumpFrame();
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0], platToUtf16(image));
+}
+
+TEST_F(TpDDEServerTest, BlocksHoldOneRequestUntilTheLastIsLifted) {
+    server = std::make_unique<TpDDEServer>(kWindow);
+    ASSERT_TRUE(server->start());
     ASSERT_TRUE(client.connect(u"Verniq Quillmere", u"System"));
-    EXPECT_TRUE(open(utf16(image)));  // held
-    EXPECT_FALSE(open(utf16(image))); // a second one is answered busy
+    EXPECT_TRUE(server->block(true));
+    EXPECT_TRUE(server->block(true));
+    EXPECT_EQ(openResult(utf16(image)), DDE_FACK); // held
+    EXPECT_EQ(openResult(utf16(image)), DDE_FBUSY);
+    EXPECT_TRUE(server->block(false));
     EXPECT_EQ(posted(), 0u);
-    server->setMainWindow(kWindow);
+    EXPECT_FALSE(server->block(false));
     EXPECT_EQ(posted(), 1u);
-    server->setMainWindow(kWindow);
-    EXPECT_EQ(posted(), 1u); // delivered once
-    // Suspended posting holds again, and resuming delivers.
-    server->setPostingSuspended(true);
-    EXPECT_TRUE(open(utf16(image)));
-    EXPECT_EQ(posted(), 1u);
-    server->setPostingSuspended(false);
+    EXPECT_FALSE(server->block(false)); // nothing to lift
+    EXPECT_EQ(server->blockCount(), 0);
+    EXPECT_EQ(openResult(utf16(image)), DDE_FACK);
     EXPECT_EQ(posted(), 2u);
+    std::lock_guard<std::mutex> lock(fake.mutex);
+    for (const std::vector<BYTE>& block : fake.blocks)
+        EXPECT_EQ(pathOf(block), utf16(image));
+}
+
+TEST_F(TpDDEServerTest, BusyOnlyWhileTheFrameIsADisabledWindow) {
+    server = std::make_unique<TpDDEServer>(kWindow);
+    ASSERT_TRUE(server->start());
+    ASSERT_TRUE(client.connect(u"Verniq Quillmere", u"System"));
+    {
+        std::lock_guard<std::mutex> lock(fake.mutex);
+        fake.enabled = false;
+    }
+    EXPECT_EQ(openResult(utf16(image)), DDE_FBUSY);
+    // A frame handle that names no window is not busy; its post fails, the
+    // request is not processed and its block is freed.
+    server->setFrameWindow(reinterpret_cast<HWND>(uintptr_t(0x7777)));
+    EXPECT_EQ(openResult(utf16(image)), DDE_FNOTPROCESSED);
+    EXPECT_EQ(posted(), 0u);
 }
 
 TEST_F(TpDDEServerTest, OnlyWholePathsOfExistingFilesAreOpened) {
@@ -217,15 +320,16 @@ TEST_F(TpDDEServerTest, OnlyWholePathsOfExistingFilesAreOpened) {
         {"missing file", u"[open(\"" + utf16(folder) + u"/missing.tif\")]"},
         {"a folder", u"[open(\"" + utf16(folder) + u"\")]"},
         {"over 260 characters", u"[open(\"" + longName + u"\")]"},
+        {"no quote", u"[open(" + utf16(image) + u")]"},
         {"no closing quote", u"[open(\"" + utf16(image)},
         {"another command", u"[print(\"" + utf16(image) + u"\")]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(client.execute(c.command.c_str()));
+        EXPECT_EQ(execute(c.command), DDE_FNOTPROCESSED);
     }
     EXPECT_EQ(posted(), 0u);
-    EXPECT_TRUE(open(utf16(image)));
+    EXPECT_EQ(execute(u"[Open(\"" + utf16(image) + u"\")]"), DDE_FACK);
     EXPECT_EQ(posted(), 1u);
 }
 

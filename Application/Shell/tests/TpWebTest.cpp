@@ -40,7 +40,8 @@ TEST(TpWeb, EachKeyHasItsPageAndOtherKeysTheHomePage) {
     RecordingWeb web;
     const std::string home = IString(TpWeb::kHomePage).asUTF8();
     const char16_t* ownKeys[] = {u"design", u"area", u"news", u"about nuvex", u"ask questions",
-                                 u"beta", u"application help document"};
+                                 u"beta", u"application help document", u"update",
+                                 u"updateCheck", u"updateCheckTest"};
     std::vector<std::string> pages;
     for (const char16_t* key : ownKeys) {
         SCOPED_TRACE(IString(key).asUTF8());
@@ -51,7 +52,7 @@ TEST(TpWeb, EachKeyHasItsPageAndOtherKeysTheHomePage) {
         pages.push_back(page);
     }
     // Keys match with their letter case; anything else is the home page.
-    for (const char16_t* key : {u"News", u"home", u"support", u"bug", u"update", u""}) {
+    for (const char16_t* key : {u"News", u"home", u"support", u"bug", u"Update", u""}) {
         SCOPED_TRACE(IString(key).asUTF8());
         EXPECT_EQ(link(web, key), home);
     }
@@ -94,5 +95,5 @@ TEST(TpWeb, SettingsFileGivesPagesOfWebAddressesOnly) {
 
     // A folder without the file: the built-in pages again.
     web.readLinkSettings(IString(u"/nonexistent-folder"));
-    EXPECT_EQ(link(web, u"update"), IString(TpWeb::kHomePage).asUTF8());
+    EXPECT_EQ(link(web, u"update"), "https://update.quillmere.invalid/revision.txt");
 }

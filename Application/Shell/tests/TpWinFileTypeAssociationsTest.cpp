@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -15,6 +17,13 @@ namespace fs = std::filesystem;
 using ktString::IString;
 
 using PlatformTestSupport::setRegistryDefault;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 IString defaultOf(const char16_t* extension) {
     return IString(PlatformTestSupport::classesValue(extension).c_str());
@@ -30,6 +39,8 @@ protected:
                 std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         setenv("PLAT_REGISTRY_DIR", dir_.c_str(), 1);
+        config_ = std::make_unique<PlatformTestSupport::ScopedEnv>(
+            "XDG_CONFIG_HOME", (dir_ / "config").c_str());
         platRegistryReset();
         for (const char16_t* progId : {u"Software\\Classes\\Quillmere2.Image.TIFF",
                                        u"Software\\Classes\\Quillmere2.Image.PNG",
@@ -49,9 +60,11 @@ protected:
     void TearDown() override {
         platRegistrySetMachineReadOnly(false);
         platRegistryReset();
+        config_.reset();
         fs::remove_all(dir_);
     }
     fs::path dir_;
+    std::unique_ptr<PlatformTestSupport::ScopedEnv> config_;
 };
 
 TEST_F(FileTypes, AssociateReadStateAndHandBack) {
@@ -115,6 +128,58 @@ TEST_F(FileTypes, MissingProgIdFailsAndStopsTheType) {
     EXPECT_TRUE(types.isJPEG()); // the requested state is stored anyway
     EXPECT_EQ(defaultOf(u".jpg"), IString(u"jpegfile"));
     EXPECT_EQ(defaultOf(u".jpeg"), IString(u"jpegfile"));
+}
+
+TEST_F(FileTypes, TheDesktopFollowsTheAssociations) {
+    // The installation names the program's desktop entry in its ProgIDs.
+    platRegistrySetMachineReadOnly(false);
+    for (const char16_t* progId :
+         {u"Software\\Classes\\Quillmere2.Image.TIFF", u"Software\\Classes\\Quillmere2.Image.PNG"}) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, progId, 0, KEY_SET_VALUE, &key),
+                  ERROR_SUCCESS);
+        const std::u16string entry = u"quillmere.desktop";
+        ASSERT_EQ(RegSetValueExW(key, u"DesktopEntry", 0, REG_SZ,
+                                 reinterpret_cast<const BYTE*>(entry.c_str()),
+                                 DWORD((entry.size() + 1) * 2)),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
+    platRegistrySetMachineReadOnly(true);
+    const fs::path list = dir_ / "config" / "mimeapps.list";
+    fs::create_directories(list.parent_path());
+    std::ofstream(list) << "# the user's choices\n"
+                           "[Default Applications]\n"
+                           "image/png=viewer.desktop;\n"
+                           "text/plain=editor.desktop;\n"
+                           "\n"
+                           "[Added Associations]\n"
+                           "image/png=viewer.desktop;\n";
+
+    TpWinFileTypeAssociations types;
+    ASSERT_TRUE(types.setPNG(true));
+    ASSERT_TRUE(types.setTIFF(true));
+    EXPECT_EQ(readFile(list), "# the user's choices\n"
+                              "[Default Applications]\n"
+                              "image/png=quillmere.desktop;viewer.desktop;\n"
+                              "text/plain=editor.desktop;\n"
+                              "image/tiff=quillmere.desktop;\n"
+                              "\n"
+                              "[Added Associations]\n"
+                              "image/png=viewer.desktop;\n");
+
+    // Nothing to change: no write and no notice (a removed file stays away).
+    fs::remove(list);
+    ASSERT_TRUE(types.setPNG(true));
+    EXPECT_FALSE(fs::exists(list));
+
+    std::ofstream(list) << "[Default Applications]\n"
+                           "image/png=quillmere.desktop;viewer.desktop;\n"
+                           "image/tiff=quillmere.desktop;\n";
+    ASSERT_TRUE(types.setPNG(false));
+    ASSERT_TRUE(types.setTIFF(false));
+    EXPECT_EQ(readFile(list), "[Default Applications]\n"
+                              "image/png=viewer.desktop;\n");
 }
 
 } // namespace

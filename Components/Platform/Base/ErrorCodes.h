@@ -27,6 +27,7 @@ inline constexpr int ERROR_NOT_ENOUGH_MEMORY = 8;
 inline constexpr int ERROR_INVALID_DATA = 13;
 inline constexpr int ERROR_INSUFFICIENT_BUFFER = 122;
 inline constexpr int ERROR_MOD_NOT_FOUND = 126;
+inline constexpr int ERROR_PROC_NOT_FOUND = 127;
 inline constexpr int ERROR_BAD_EXE_FORMAT = 193;
 inline constexpr int ERROR_INVALID_FLAGS = 1004;
 inline constexpr int ERROR_CANCELLED = 1223;

@@ -2,10 +2,21 @@
 
 #include "Components/Platform/Base/ErrorCodes.h"
 
+#include <cstdint>
+#include <vector>
+
 /// The clipboard as an in-process store: one set of blocks by format,
 /// opened by one thread at a time. Data handed to SetClipboardData are
 /// global memory blocks (GlobalMemory.h) that the clipboard then owns and
 /// frees when they are replaced or emptied; GetClipboardData lends them.
+///
+/// Under the X11 backend the store is also the display's CLIPBOARD
+/// selection (ClipboardFormats.h says how the formats travel): closing the
+/// clipboard after a change offers CF_TIFF and CF_DIB to other programs;
+/// while another program holds the selection, IsClipboardFormatAvailable
+/// asks it for its targets and GetClipboardData for its data (a block that
+/// stays valid until the clipboard is opened again). Headless the store is
+/// all there is.
 ///
 /// Threads: any; one lock guards the store. Only the thread that opened the
 /// clipboard may change or read it.
@@ -42,3 +53,6 @@ HWND GetOpenClipboardWindow();
 
 /// Test hook: frees every block and closes the clipboard, whoever has it.
 void platClipboardReset();
+/// Test hook: the data of that MIME type from the display's clipboard
+/// (whoever holds it); false headless or when it gives none.
+bool platClipboardFetchTarget(const char* mimeType, std::vector<uint8_t>* bytes);

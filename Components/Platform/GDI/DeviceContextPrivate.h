@@ -10,7 +10,7 @@
 /// bitmap, the screen), where its origin lies there and where drawing is
 /// allowed. Only the platform layer sees this record.
 struct HDC__ {
-    enum class Kind { Client, Window, Paint, Screen, Memory };
+    enum class Kind { Client, Window, Paint, Screen, Memory, Printer };
     Kind kind = Kind::Client;
     HWND window = nullptr;
     /// Target pixels (blue, green, red, alpha; top row first), refreshed
@@ -49,6 +49,15 @@ struct Window;
 }
 void platDrawMenuTextInStore(PlatWin::Window* top, const RECT& storeRect,
                              const std::u16string& text, COLORREF color, const PlatRegion& clip);
+
+/// Printer contexts (Printing/): which contexts are printers', and what
+/// the drawing module hands over to them.
+bool platIsPrinterDc(HDC dc);
+int platPrinterDeviceCaps(HDC dc, int index);
+int platPrinterStretchDIBits(HDC dc, int x, int y, int width, int height, int sx, int sy,
+                             int sourceWidth, int sourceHeight, const void* bits,
+                             const BITMAPINFO* info, UINT usage, DWORD rop);
+void platDeletePrinterDc(HDC dc);
 
 namespace PlatWin {
 /// Points the context at its window's store again when that moved; false

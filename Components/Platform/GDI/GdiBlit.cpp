@@ -316,6 +316,9 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
 int StretchDIBits(HDC dc, int x, int y, int width, int height, int sx, int sy, int sourceWidth,
                   int sourceHeight, const void* bits, const BITMAPINFO* info, UINT usage,
                   DWORD rop) {
+    if (platIsPrinterDc(dc))
+        return platPrinterStretchDIBits(dc, x, y, width, height, sx, sy, sourceWidth, sourceHeight,
+                                        bits, info, usage, rop);
     Target t;
     Source s;
     std::vector<uint32_t> converted;

@@ -453,6 +453,10 @@ HDC CreateCompatibleDC(HDC) {
 }
 
 BOOL DeleteDC(HDC dc) {
+    if (platIsPrinterDc(dc)) {
+        platDeletePrinterDc(dc);
+        return TRUE;
+    }
     Table& t = table();
     std::lock_guard lock(t.mutex);
     auto it = t.states.find(dc);
@@ -544,6 +548,8 @@ HGDIOBJ GetCurrentObject(HDC dc, UINT type) {
 }
 
 int GetDeviceCaps(HDC dc, int index) {
+    if (platIsPrinterDc(dc))
+        return platPrinterDeviceCaps(dc, index);
     switch (index) {
     case HORZRES:
     case VERTRES: {

@@ -362,10 +362,21 @@ Status encodeImage(ImageData& d, const CLSID* clsid, const EncoderParameters* pa
         return forced;
 
     // Straight packed rows: the pixels themselves when they are already so.
+    // A TIFF of premultiplied pixels keeps them as they are, its alpha
+    // declared associated: straightening would change translucent colours.
     std::unique_ptr<uint8_t[]> copy;
     const size_t rowBytes = size_t(d.width) * 4;
-    if (d.store == Store::Straight && d.stride == ptrdiff_t(rowBytes)) {
+    in.premultiplied = entry->kind == Kind::Tiff && d.hasAlpha && d.store == Store::Premultiplied;
+    const Store wanted = in.premultiplied ? Store::Premultiplied : Store::Straight;
+    if (d.store == wanted && d.stride == ptrdiff_t(rowBytes)) {
         in.bgra = d.scan0;
+    } else if (in.premultiplied) {
+        copy.reset(new (std::nothrow) uint8_t[rowBytes * size_t(d.height)]);
+        if (!copy)
+            return OutOfMemory;
+        for (int32_t y = 0; y < d.height; ++y)
+            std::memcpy(copy.get() + size_t(y) * rowBytes, d.at(0, y), rowBytes);
+        in.bgra = copy.get();
     } else {
         copy.reset(new (std::nothrow) uint8_t[rowBytes * size_t(d.height)]);
         if (!copy)

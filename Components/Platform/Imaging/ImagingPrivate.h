@@ -50,6 +50,9 @@ struct EncodeInput {
     int32_t height = 0;
     const uint8_t* bgra = nullptr;
     bool hasAlpha = false; ///< keep alpha (formats that can)
+    /// The pixels are premultiplied and go out as they are, with the alpha
+    /// declared associated (TIFF only; the others take straight pixels).
+    bool premultiplied = false;
     double dpiX = 96.0;
     double dpiY = 96.0;
     int quality = 75; ///< JPEG, 0-100

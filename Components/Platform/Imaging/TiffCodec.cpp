@@ -231,7 +231,8 @@ Gdiplus::Status encodeTiff(const EncodeInput& in, std::vector<uint8_t>& out) {
     TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
     if (in.hasAlpha) {
-        uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+        uint16_t extra[1] = {in.premultiplied ? uint16_t(EXTRASAMPLE_ASSOCALPHA)
+                                              : uint16_t(EXTRASAMPLE_UNASSALPHA)};
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
     }
     if (in.dpiX > 0 && in.dpiY > 0) {

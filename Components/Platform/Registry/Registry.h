@@ -78,6 +78,10 @@ inline constexpr REGSAM KEY_ENUMERATE_SUB_KEYS = 0x0008;
 inline constexpr REGSAM KEY_READ = 0x20019;
 inline constexpr REGSAM KEY_WRITE = 0x20006;
 inline constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
+/// Views of the 64-bit and the 32-bit registry: the store has one view, so
+/// both are accepted and change nothing.
+inline constexpr REGSAM KEY_WOW64_64KEY = 0x0100;
+inline constexpr REGSAM KEY_WOW64_32KEY = 0x0200;
 
 // Options and dispositions of key creation.
 inline constexpr DWORD REG_OPTION_NON_VOLATILE = 0;

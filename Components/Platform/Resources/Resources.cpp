@@ -3,6 +3,7 @@
 #include "Components/Platform/Base/ErrorCodes.h"
 #include "Components/Platform/Resources/ResourcePackFormat.h"
 #include "Components/Platform/Resources/ResourcesPrivate.h"
+#include "Components/Platform/Resources/SystemModulesPrivate.h"
 
 #include <cstdio>
 #include <cstring>
@@ -255,6 +256,8 @@ HMODULE LoadLibraryExW(LPCWSTR path, HANDLE, DWORD flags) {
 }
 
 BOOL FreeLibrary(HMODULE module) {
+    if (platIsSystemModule(module))
+        return TRUE;
     ModuleTable& t = table();
     std::lock_guard lock(t.mutex);
     if (module && module == t.program.get())

@@ -47,8 +47,19 @@ inline constexpr DWORD LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE = 0x00000040;
 /// makes a new handle, freed with FreeLibrary.
 HMODULE LoadLibraryExW(LPCWSTR path, HANDLE reserved, DWORD flags);
 /// Frees a handle of LoadLibraryExW; FALSE with ERROR_INVALID_HANDLE for any
-/// other value. The program's module is kept.
+/// other value. The program's module and the system modules are kept.
 BOOL FreeLibrary(HMODULE module);
+
+using LPCSTR = const char*;
+/// An entry of a module; cast to its own type before the call.
+using FARPROC = void (*)();
+/// A library of the system by name (any letter case, no folder). Only the
+/// layer's stand-ins are known, each while what backs it is installed:
+/// "MAPI32.DLL" with "MAPISendMail" (Shell/Mapi.h). Null with
+/// ERROR_MOD_NOT_FOUND otherwise. Nothing needs freeing.
+HMODULE LoadLibraryW(LPCWSTR name);
+/// The entry of a system module; null with ERROR_PROC_NOT_FOUND.
+FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 /// Null name: the program's module (made on first use, empty when its pack
 /// is missing). Any other name: null with ERROR_MOD_NOT_FOUND.
 HMODULE GetModuleHandleW(LPCWSTR name);

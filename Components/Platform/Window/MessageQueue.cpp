@@ -450,6 +450,10 @@ void waitNext(Queue& q, HWND window, UINT filterMin, UINT filterMax) {
 
 namespace PlatWin {
 
+void ensureQueue() {
+    ownQueue();
+}
+
 void becomeDisplayThread() {
     DWORD expected = 0;
     gDisplayThread.compare_exchange_strong(expected, GetCurrentThreadId());

@@ -10,6 +10,9 @@ namespace PlatWin {
 /// The calling thread reads the display's events while it waits for
 /// messages (the first thread that makes a window).
 void becomeDisplayThread();
+/// Makes the calling thread's queue when it has none: a thread that makes a
+/// window can be posted to before it first looks at its queue.
+void ensureQueue();
 /// Puts an input message into the thread's queue, with the text its key
 /// gives. Successive mouse moves to the same window merge into the last.
 bool postInput(DWORD thread, const MSG& msg, const std::u16string& text, bool textKnown,

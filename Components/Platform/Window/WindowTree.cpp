@@ -567,6 +567,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     ensureSystemClasses();
     if (!instance)
         instance = GetModuleHandleW(nullptr);
+    ensureQueue();
     HWND handle = nullptr;
     CREATESTRUCTW cs;
     bool topLevel = false;

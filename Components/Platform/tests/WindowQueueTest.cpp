@@ -85,6 +85,25 @@ TEST_F(WindowQueue, CrossThreadSendWaitsForTheOwnersLoop) {
     EXPECT_EQ(messages(w, {WM_APP + 5}).size(), 1u);
 }
 
+TEST_F(WindowQueue, AThreadThatMadeAWindowCanBePostedToAtOnce) {
+    // The window's thread has never looked at its queue when another thread
+    // posts: the message waits for it all the same.
+    HWND w = nullptr;
+    BOOL posted = FALSE;
+    std::thread owner([&] {
+        w = CreateWindowExW(0, u"RecordingWindow", u"Owner", WS_POPUP, 0, 0, 10, 10, nullptr,
+                            nullptr, nullptr, nullptr);
+        std::thread poster([&] { posted = PostMessageW(w, WM_APP + 6, 7, 0); });
+        poster.join();
+        MSG msg{};
+        EXPECT_TRUE(PeekMessageW(&msg, w, WM_APP + 6, WM_APP + 6, PM_REMOVE));
+        EXPECT_EQ(msg.wParam, WPARAM(7));
+        DestroyWindow(w);
+    });
+    owner.join();
+    EXPECT_TRUE(posted);
+}
+
 TEST_F(WindowQueue, ANestedLoopThatMeetsQuitPostsItAgainAndBothLoopsEnd) {
     HWND w = popup(0, 0, 10, 10);
     int innerResult = 0;

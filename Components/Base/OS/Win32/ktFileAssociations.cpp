@@ -1,6 +1,7 @@
 #include "Components/Base/OS/Win32/ktFileAssociations.h"
 
 #include "Components/Platform/Registry/Registry.h"
+#include "Components/Platform/Shell/ShellNotify.h"
 
 using ktString::IString;
 
@@ -129,9 +130,10 @@ int32_t ktFileAssociations::setRegistered(const IString& extension, bool on) {
     if (rc == ERROR_SUCCESS && !on)
         RegDeleteValueW(key, previousProgIdValueName); // handed back: nothing left to remember
     RegCloseKey(key);
-    // There is no shell to tell: the desktop reads the associations from the
-    // store when it next asks.
-    return rc == ERROR_SUCCESS ? Done : KeyFailed;
+    if (rc != ERROR_SUCCESS)
+        return KeyFailed;
+    SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+    return Done;
 }
 
 int32_t ktFileAssociations::registerAll(const ktIStringTreeMap<bool>& wanted) {

@@ -88,19 +88,22 @@ void gdiplusShutdown() {
         Gdiplus::GdiplusShutdown(gToken);
 }
 
-Gdiplus::Bitmap* ilImageToGdiplusBitmap(ilImage* image, bool premultiplied) {
+namespace {
+
+// A new bitmap of the format holding the image's bytes, written through a
+// lock of `lockFormat` (the form the bytes are in), rows reversed.
+Gdiplus::Bitmap* bitmapOfImage(ilImage* image, Gdiplus::PixelFormat bitmapFormat,
+                               Gdiplus::PixelFormat lockFormat) {
     int32_t width = 0, height = 0;
     const unsigned char* pixels = image ? rgbaMemory(image, &width, &height) : nullptr;
     if (!pixels || width < 1 || height < 1)
         return nullptr;
-    auto bitmap = std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat32bppARGB);
+    auto bitmap = std::make_unique<Gdiplus::Bitmap>(width, height, bitmapFormat);
     if (bitmap->GetLastStatus() != Gdiplus::Ok)
         return nullptr;
     Gdiplus::Rect rect(0, 0, width, height);
     Gdiplus::BitmapData data;
-    if (bitmap->LockBits(&rect, Gdiplus::ImageLockModeWrite,
-                         premultiplied ? PixelFormat32bppPARGB : PixelFormat32bppARGB,
-                         &data) != Gdiplus::Ok)
+    if (bitmap->LockBits(&rect, Gdiplus::ImageLockModeWrite, lockFormat, &data) != Gdiplus::Ok)
         return nullptr;
     const size_t rowBytes = size_t(width) * 4;
     auto* top = static_cast<unsigned char*>(data.Scan0);
@@ -109,6 +112,13 @@ Gdiplus::Bitmap* ilImageToGdiplusBitmap(ilImage* image, bool premultiplied) {
                     rowBytes);
     bitmap->UnlockBits(&data);
     return bitmap.release();
+}
+
+} // namespace
+
+Gdiplus::Bitmap* ilImageToGdiplusBitmap(ilImage* image, bool premultiplied) {
+    return bitmapOfImage(image, PixelFormat32bppARGB,
+                         premultiplied ? PixelFormat32bppPARGB : PixelFormat32bppARGB);
 }
 
 IString gdiplusFormatName(Gdiplus::Image* image) {
@@ -340,7 +350,11 @@ bool encoderClsidForFormat(const GUID& format, CLSID& out) {
 
 HGLOBAL ilImageToClipboardData(int format, ilImage* image) {
     if (format == int(CF_TIFF)) {
-        std::unique_ptr<Gdiplus::Bitmap> bitmap(ilImageToGdiplusBitmap(image, false));
+        // The image's pixels are premultiplied: a premultiplied bitmap keeps
+        // them unchanged, and its TIFF declares the alpha associated, so
+        // other programs show translucent colours as they are.
+        std::unique_ptr<Gdiplus::Bitmap> bitmap(
+            bitmapOfImage(image, PixelFormat32bppPARGB, PixelFormat32bppPARGB));
         return bitmap ? gdiplusBitmapToClipboardData(format, bitmap.get()) : nullptr;
     }
     if (format == int(CF_DIB))
@@ -427,7 +441,10 @@ HGLOBAL gdiplusBitmapToDIB(Gdiplus::Bitmap* bitmap) {
 ilImageRef ilImageFromClipboardData(int format, HGLOBAL block) {
     if (format == int(CF_TIFF)) {
         std::unique_ptr<Gdiplus::Bitmap> bitmap(gdiplusBitmapFromHGlobal(block));
-        return loadImageWithGdiplus(bitmap.get(), IString(), nullptr, nullptr, false, false);
+        // A TIFF with associated alpha (ours) is taken as it is.
+        const bool associated =
+            bitmap && bitmap->GetPixelFormat() == PixelFormat32bppPARGB;
+        return loadImageWithGdiplus(bitmap.get(), IString(), nullptr, nullptr, false, associated);
     }
     if (format == int(CF_DIB))
         return ilImageFromHDIB(block);

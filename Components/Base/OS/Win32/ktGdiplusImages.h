@@ -87,8 +87,8 @@ bool encoderClsidForFormat(const GUID& format, CLSID& out);
 
 // Clipboard formats (other format numbers give null).
 
-/// CF_TIFF: the image saved as TIFF with straight alpha; CF_DIB:
-/// `ilImageToHDIB`.
+/// CF_TIFF: the image's premultiplied pixels saved unchanged as TIFF with
+/// associated alpha; CF_DIB: `ilImageToHDIB`.
 HGLOBAL ilImageToClipboardData(int format, ilImage* image);
 /// A moveable block of a 40-byte header (width, +height so the rows run
 /// bottom-up, 1 plane, 32 bits, BI_RGB, other fields 0) and the image's
@@ -100,7 +100,8 @@ HGLOBAL ilImageToHDIB(ilImage* image);
 HGLOBAL gdiplusBitmapToClipboardData(int format, Gdiplus::Bitmap* bitmap);
 /// A packed 24-bit top-down DIB (height -h), rows padded to 4 bytes.
 HGLOBAL gdiplusBitmapToDIB(Gdiplus::Bitmap* bitmap);
-/// CF_TIFF: the block decoded with straight alpha; CF_DIB: `ilImageFromHDIB`.
+/// CF_TIFF: the block decoded with straight alpha, or with its pixels as
+/// they are when its alpha is associated; CF_DIB: `ilImageFromHDIB`.
 ilImageRef ilImageFromClipboardData(int format, HGLOBAL block);
 /// A packed DIB from the clipboard or a peer. Every header field is checked
 /// against the block's size before a pixel is read; a block that fails is

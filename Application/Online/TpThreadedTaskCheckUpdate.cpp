@@ -1,0 +1,137 @@
+#include "Application/Online/TpThreadedTaskCheckUpdate.h"
+
+#include "Application/Shell/TpAutoUpdateContentHandler.h"
+#include "Application/Shell/Win32/TpWinWeb.h"
+#include "Components/Base/OS/Win32/ktWinWeb.h"
+#include "Components/Base/Utility/ktRTBFunction.h"
+#include "Components/Base/Values/ktXMLSAXErrorHandler.h"
+#include "Components/Base/Values/ktXMLSAXXMLReader.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+using ktString::CString;
+using ktString::IString;
+
+namespace {
+
+constexpr std::chrono::milliseconds kRetryPause{100};
+
+IString lowered(const IString& name) {
+    IString key = name;
+    return key.toLower();
+}
+
+} // namespace
+
+TpAutoUpdate::CheckThread* TpThreadedTaskCheckUpdate::create(TpAutoUpdate* owner) {
+    return new TpThreadedTaskCheckUpdate(owner);
+}
+
+TpThreadedTaskCheckUpdate::TpThreadedTaskCheckUpdate(TpAutoUpdate* owner) : owner_(owner) {
+    // The address is taken here, on the thread that owns the web links.
+    const bool test = std::getenv("CheckUpdates_Test") != nullptr;
+    endpoint_ =
+        TpWinWeb::instance()->defaultLink(IString(test ? kTestEndpointLink : kEndpointLink));
+    ktRTB::connect(*runSignal(), ktRTB::makeFunction(this, &TpThreadedTaskCheckUpdate::threadMain),
+                   tracking_);
+}
+
+TpThreadedTaskCheckUpdate::~TpThreadedTaskCheckUpdate() {
+    clearEntries();
+}
+
+bool TpThreadedTaskCheckUpdate::start() {
+    return !ktThread::Thread::start().isError();
+}
+
+void TpThreadedTaskCheckUpdate::wait() {
+    (void)ktThread::Thread::wait();
+}
+
+void TpThreadedTaskCheckUpdate::threadMain() {
+    reset();
+    run();
+}
+
+void TpThreadedTaskCheckUpdate::reset() {
+    finished_ = false;
+    hasProductEntry_ = false;
+    state_ = Checking;
+}
+
+void TpThreadedTaskCheckUpdate::run() {
+    std::unique_ptr<ktWinWeb> web(ktWeb::create(endpoint_));
+    do {
+        const int now = state_.load();
+        if (now == StopRequested || now == TimedOut) {
+            finished_ = true;
+            break;
+        }
+        CString document;
+        if (web && web->readAll(document)) {
+            finished_ = true;
+            state_ = Fetched;
+            if (parse(document) && owner_)
+                owner_->checkSucceeded();
+            break;
+        }
+        if (retry_)
+            std::this_thread::sleep_for(kRetryPause);
+    } while (retry_);
+}
+
+bool TpThreadedTaskCheckUpdate::setRetry(bool retry) {
+    return retry_.exchange(retry);
+}
+
+void TpThreadedTaskCheckUpdate::requestStop() {
+    if (!finished_)
+        state_ = StopRequested;
+}
+
+void TpThreadedTaskCheckUpdate::setState(int state) {
+    state_ = state;
+}
+
+void TpThreadedTaskCheckUpdate::addEntry(const IString (&texts)[TpUpdateEntry::kTextCount]) {
+    if (texts[0].isEmpty())
+        return;
+    std::unique_ptr<TpUpdateEntry>& slot = entries_[lowered(texts[0])];
+    if (!slot)
+        slot = std::make_unique<TpUpdateEntry>();
+    slot->assign(texts);
+}
+
+const TpUpdateEntry* TpThreadedTaskCheckUpdate::entry(const IString& product) const {
+    if (product.isEmpty())
+        return nullptr;
+    auto it = entries_.find(lowered(product));
+    return it == entries_.end() ? nullptr : it->second.get();
+}
+
+const TpUpdatePlatformInfo* TpThreadedTaskCheckUpdate::findEntry(const IString& product) const {
+    const TpUpdateEntry* found = entry(product);
+    return found ? &found->windows : nullptr;
+}
+
+void TpThreadedTaskCheckUpdate::clearEntries() {
+    entries_.clear();
+}
+
+bool TpThreadedTaskCheckUpdate::parse(const CString& document) {
+    clearEntries();
+    std::unique_ptr<ktXML::SAXXMLReader> reader(ktXML::createSAXXMLReader());
+    if (!reader)
+        return false;
+    TpAutoUpdateContentHandler handler(this);
+    ktXML::SAXErrorHandler errors;
+    reader->contentHandler = &handler;
+    reader->errorHandler = &errors;
+    const bool parsed = reader->parseString(IString(document, ktString::UTF8));
+    reader->contentHandler = nullptr;
+    reader->errorHandler = nullptr;
+    hasProductEntry_ = findEntry(IString(TpAutoUpdate::kProductName)) != nullptr;
+    return parsed;
+}

@@ -1,0 +1,3 @@
+#include "Application/Shell/TpClipboard.h"
+
+TpClipboard::~TpClipboard() = default;

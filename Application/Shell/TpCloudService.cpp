@@ -1,0 +1,3 @@
+#include "Application/Shell/TpCloudService.h"
+
+TpCloudService::~TpCloudService() = default;

@@ -1,0 +1,31 @@
+#include "Application/Shell/TpCustomBrushManager.h"
+
+#include "Components/Base/OS/ktOSFilename.h"
+
+using ktString::IString;
+
+namespace {
+
+TpCustomBrushManager* gPublished = nullptr;
+
+} // namespace
+
+TpCustomBrushManager::TpCustomBrushManager(const IString& dataFolderRelative)
+    : userTextureName_(kUserTextureFolderName),
+      userTexturePath_(ktOS::joinPath(dataFolderRelative, IString(kUserTextureFolderName))),
+      customBrushName_(kCustomBrushFolderName),
+      customBrushPath_(ktOS::joinPath(dataFolderRelative, IString(kCustomBrushFolderName))),
+      installedTextureName_(kInstalledTextureFolderName) {}
+
+TpCustomBrushManager::~TpCustomBrushManager() {
+    if (gPublished == this)
+        gPublished = nullptr;
+}
+
+TpCustomBrushManager* TpCustomBrushManager::instance() {
+    return gPublished;
+}
+
+void TpCustomBrushManager::publish(TpCustomBrushManager* manager) {
+    gPublished = manager;
+}

@@ -1,0 +1,6 @@
+#include "Application/Shell/TpShellHooks.h"
+
+TpShellHooks& shellHooks() {
+    static TpShellHooks hooks;
+    return hooks;
+}
