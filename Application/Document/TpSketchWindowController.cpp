@@ -77,9 +77,9 @@ int32_t TpSketchWindowController::askSaveQuestion(const TpSketchDocument& doc) {
         doc.path().isEmpty() ? localized(u"Untitled") : IString(doc.path().fileName());
     IString message;
     message.format(localized(u"Do you want to save the changes to \"%S\"?"), name.asWChar());
-    const int answer = showMessageBox(message, IString(), ktMessageBox::IconWarning,
-                                      ktMessageBox::ButtonsYesNoCancel, ktMessageBox::ResultYes,
-                                      IString());
+    const int answer =
+        showMessageBox(message, IString(), ktMessageBox::IconWarning,
+                       ktMessageBox::ButtonsYesNoCancel, ktMessageBox::ResultYes, IString());
     if (answer == ktMessageBox::ResultYes)
         return TpFileNewAction::kSave;
     if (answer == ktMessageBox::ResultNo)
@@ -194,8 +194,8 @@ bool TpSketchWindowController::newDocument(TpFileNewAction* action) {
             height = static_cast<int32_t>(defaults.height);
         }
     }
-    float resolution = action && action->canvasResolution > 0.0f ? action->canvasResolution
-                                                                 : defaults.resolution;
+    float resolution =
+        action && action->canvasResolution > 0.0f ? action->canvasResolution : defaults.resolution;
     int32_t unit = action ? action->canvasResolutionUnit : -1;
     if (unit == -1)
         unit = TpResolutionUnit::fromText(defaults.unit);

@@ -2,6 +2,7 @@
 
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Document/Win32/TpWin32SketchWindow.h"
+#include "Application/Document/Win32/TpWinSketchViewController.h"
 
 #include "Components/Platform/Window/WindowTestHooks.h"
 
@@ -33,7 +34,6 @@ bool TpWinSketchWindowController::buildWindows(const Placement& placement) {
     if (placement.width <= 0 || placement.height <= 0)
         return false;
     placement_ = placement;
-    int32_t viewWidth = placement.width, viewHeight = placement.height;
     if (std::strcmp(platWindowBackendName(), "x11") == 0) {
         frame_ = std::make_unique<TpWin32SketchWindow>();
         if (!frame_->build(placement.x, placement.y, placement.width, placement.height)) {
@@ -42,14 +42,19 @@ bool TpWinSketchWindowController::buildWindows(const Placement& placement) {
         }
         gController = this;
         frame_->setOpenFile(&openHandedOver);
-        RECT client;
-        GetClientRect(frame_->getHwnd(), &client);
-        viewWidth = client.right;
-        viewHeight = client.bottom;
+        // The canvas window fills the frame's client area.
+        auto view = std::make_unique<TpWinSketchViewController>();
+        if (!view->buildWindow(frame_->getHwnd())) {
+            frame_.reset();
+            return false;
+        }
+        setViewController(std::move(view));
+    } else {
+        // Headless the view is memory-backed, of the placement's size.
+        auto view = std::make_unique<TpSketchViewController>();
+        view->setViewSize(placement.width, placement.height);
+        setViewController(std::move(view));
     }
-    auto view = std::make_unique<TpSketchViewController>();
-    view->setViewSize(viewWidth, viewHeight);
-    setViewController(std::move(view));
     built_ = true;
     return true;
 }

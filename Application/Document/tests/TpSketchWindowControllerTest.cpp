@@ -243,8 +243,8 @@ TEST_F(TpSketchWindowControllerTest, DocumentSavesAFlatPictureByExtension) {
         const char* name;
         bool saved;
         const char* magic;
-    } cases[] = {{"a.png", true, "\x89PNG"}, {"a.TIF", true, "II*"}, {"a.tiff", true, "II*"},
-                 {"a.jpg", true, "\xFF\xD8\xFF"}, {"a.psd", false, ""}, {"a.txt", false, ""},
+    } cases[] = {{"a.png", true, "\x89PNG"},      {"a.TIF", true, "II*"}, {"a.tiff", true, "II*"},
+                 {"a.jpg", true, "\xFF\xD8\xFF"}, {"a.psd", false, ""},   {"a.txt", false, ""},
                  {"noextension", false, ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
