@@ -1,18 +1,37 @@
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 
+#include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Document/Win32/TpWin32SketchWindow.h"
+#include "Application/FileIO/ktImageFileManager.h"
 
+#include "Components/Base/OS/Win32/ktWinFileDialog.h"
+#include "Components/Base/OS/ktOSFilename.h"
+#include "Components/Base/OS/ktResourceManager.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
 
 #include <cstring>
 
+using ktString::CString;
+using ktString::IString;
+
 namespace {
 
-TpWinSketchWindowController* gController = nullptr;
+bool gFrameWhenHeadless = false;
 
-bool openHandedOver(const char16_t* path) {
-    return gController && gController->openFile(ktString::IString(path));
+IString localized(const IString& text) {
+    return ktResourceManager::instance()->localizedString(text);
+}
+
+// A filter entry "name|patterns|" with its name localised.
+IString localizedEntry(const CString& entry) {
+    const IString text(entry, ktString::UTF8);
+    const uint32_t bar = text.find(u'|');
+    if (bar == IString::npos)
+        return text;
+    IString out = localized(text.substr(0, bar));
+    out += text.substr(bar);
+    return out;
 }
 
 } // namespace
@@ -20,9 +39,11 @@ bool openHandedOver(const char16_t* path) {
 TpWinSketchWindowController::TpWinSketchWindowController() = default;
 
 TpWinSketchWindowController::~TpWinSketchWindowController() {
-    if (gController == this)
-        gController = nullptr;
     frame_.reset();
+}
+
+void TpWinSketchWindowController::setFrameWhenHeadless(bool frame) {
+    gFrameWhenHeadless = frame;
 }
 
 HWND TpWinSketchWindowController::mainWindow() const {
@@ -34,14 +55,12 @@ bool TpWinSketchWindowController::buildWindows(const Placement& placement) {
         return false;
     placement_ = placement;
     int32_t viewWidth = placement.width, viewHeight = placement.height;
-    if (std::strcmp(platWindowBackendName(), "x11") == 0) {
+    if (gFrameWhenHeadless || std::strcmp(platWindowBackendName(), "x11") == 0) {
         frame_ = std::make_unique<TpWin32SketchWindow>();
         if (!frame_->build(placement.x, placement.y, placement.width, placement.height)) {
             frame_.reset();
             return false;
         }
-        gController = this;
-        frame_->setOpenFile(&openHandedOver);
         RECT client;
         GetClientRect(frame_->getHwnd(), &client);
         viewWidth = client.right;
@@ -51,5 +70,99 @@ bool TpWinSketchWindowController::buildWindows(const Placement& placement) {
     view->setViewSize(viewWidth, viewHeight);
     setViewController(std::move(view));
     built_ = true;
+    return true;
+}
+
+bool TpWinSketchWindowController::setFullScreen(bool on) {
+    (void)TpSketchWindowController::setFullScreen(on);
+    return frame_ && frame_->setFullScreen(on);
+}
+
+void TpWinSketchWindowController::refreshMainWindow() {
+    documentChanged();
+    if (frame_)
+        frame_->refresh();
+}
+
+void TpWinSketchWindowController::documentChanged() {
+    if (!frame_)
+        return;
+    frame_->updateTitle(zoom());
+    frame_->updateRecentFilesMenu();
+    InvalidateRect(frame_->getHwnd(), nullptr, FALSE);
+}
+
+IString TpWinSketchWindowController::fileFilter(bool forSaving) {
+    IString filter;
+    for (const auto& plugin : ktImageFileManager::instance()->plugins()) {
+        const bool usable = forSaving ? plugin->canWrite() && plugin->enabled : plugin->canRead();
+        if (!usable)
+            continue;
+        for (const CString& entry : plugin->filterEntries)
+            filter += localizedEntry(entry);
+    }
+    filter += localized(IString(u"All Files"));
+    filter += IString(u"|*.*||");
+    return filter;
+}
+
+IString TpWinSketchWindowController::proposedExtension() {
+    return IString(TpSketchDocument::preferences().defaultSaveFormatIsTiff ? u"tif" : u"psd");
+}
+
+bool TpWinSketchWindowController::chooseSaveFile(IString& path) {
+    ktWinFileDialog dialog(mainWindow());
+    const IString filter = fileFilter(true);
+    const IString extension = proposedExtension();
+    dialog.setFilter(filter);
+    dialog.setDefaultExtension(extension);
+    dialog.setFilterIndex(ktWinFileDialog::filterIndexFor(filter, extension));
+    TpSketchDocument* doc = document();
+    if (doc && !doc->path().isEmpty()) {
+        dialog.setInitialFolder(doc->path().directory());
+        dialog.setFileName(IString(doc->path().fileName()));
+    } else {
+        if (!lastFolder_.isEmpty())
+            dialog.setInitialFolder(lastFolder_);
+        IString name = localized(IString(u"Untitled"));
+        name += IString(u".");
+        name += extension;
+        dialog.setFileName(name);
+    }
+    if (!dialog.show(false))
+        return false;
+    path = dialog.fileName();
+    lastFolder_ = ktOS::Filename(path).directory();
+    return true;
+}
+
+bool TpWinSketchWindowController::chooseOpenFile(IString& path, bool& readOnly) {
+    ktWinFileDialog dialog(mainWindow());
+    dialog.setFilter(fileFilter(false));
+    dialog.setShowReadOnly(true);
+    TpSketchDocument* doc = document();
+    if (doc && !doc->path().isEmpty())
+        dialog.setInitialFolder(doc->path().directory());
+    else if (!lastFolder_.isEmpty())
+        dialog.setInitialFolder(lastFolder_);
+    if (!dialog.show(true))
+        return false;
+    path = dialog.fileName();
+    readOnly = dialog.readOnlyChosen();
+    lastFolder_ = ktOS::Filename(path).directory();
+    return true;
+}
+
+bool TpWinSketchWindowController::chooseRecordingFile(bool save, IString& path) {
+    ktWinFileDialog dialog(mainWindow());
+    IString filter = localized(IString(u"Recordings"));
+    filter += IString(u"|*.xml|");
+    filter += localized(IString(u"All Files"));
+    filter += IString(u"|*.*||");
+    dialog.setFilter(filter);
+    dialog.setDefaultExtension(IString(u"xml"));
+    if (!dialog.show(!save))
+        return false;
+    path = dialog.fileName();
     return true;
 }

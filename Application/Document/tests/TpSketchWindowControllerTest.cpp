@@ -231,20 +231,20 @@ TEST_F(TpSketchWindowControllerTest, SaveGoesThroughSaveAsWithoutAWritableName) 
     // A format that cannot be written: the user is told, nothing written.
     platClearAutoAnswerLog();
     TpSaveFileAsAction bad;
-    bad.setFileToSave(ktOS::Filename(fromU8(folder + "/x.psd")));
+    bad.setFileToSave(ktOS::Filename(fromU8(folder + "/x.xyz")));
     EXPECT_FALSE(controller.saveAs(&bad));
     EXPECT_EQ(platAutoAnswerLog().size(), 1u);
-    EXPECT_FALSE(std::filesystem::exists(folder + "/x.psd"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/x.xyz"));
 }
 
-TEST_F(TpSketchWindowControllerTest, DocumentSavesAFlatPictureByExtension) {
+TEST_F(TpSketchWindowControllerTest, DocumentSavesByExtension) {
     TpSketchDocument* doc = newModifiedDocument(); // 8 x 4
     const struct {
         const char* name;
         bool saved;
         const char* magic;
-    } cases[] = {{"a.png", true, "\x89PNG"}, {"a.TIF", true, "II*"}, {"a.tiff", true, "II*"},
-                 {"a.jpg", true, "\xFF\xD8\xFF"}, {"a.psd", false, ""}, {"a.txt", false, ""},
+    } cases[] = {{"a.png", true, "\x89PNG"},      {"a.TIF", true, "II*"},  {"a.tiff", true, "II*"},
+                 {"a.jpg", true, "\xFF\xD8\xFF"}, {"a.psd", true, "8BPS"}, {"a.txt", false, ""},
                  {"noextension", false, ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
