@@ -486,7 +486,8 @@ bool TpSketchWindowController::saveRecording(const IString& given) {
     IString message;
     message.format(localized(u"Sorry, couldn't save the recording to the file:\n%S"),
                    path.asWChar());
-    (void)showMessageBox(message, localized(u"Recording Save Error"), ktMessageBox::IconError,
+    // The one message box has no title of its own: the title leads.
+    (void)showMessageBox(localized(u"Recording Save Error"), message, ktMessageBox::IconError,
                          ktMessageBox::ButtonsOK, ktMessageBox::ResultOK, IString());
     return false;
 }
@@ -500,7 +501,8 @@ bool TpSketchWindowController::loadRecording(const IString& given) {
     IString message;
     message.format(localized(u"Sorry, couldn't load a recording from the file:\n%S"),
                    path.asWChar());
-    (void)showMessageBox(message, localized(u"Recording Load Error"), ktMessageBox::IconError,
+    // The one message box has no title of its own: the title leads.
+    (void)showMessageBox(localized(u"Recording Load Error"), message, ktMessageBox::IconError,
                          ktMessageBox::ButtonsOK, ktMessageBox::ResultOK, IString());
     return false;
 }

@@ -7,6 +7,9 @@
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/TpSketchDocumentManager.h"
 #include "Application/Document/TpSketchViewController.h"
+#include "Application/Document/Win32/TpSketchWindowHooks.h"
+#include "Application/Shell/TpMailManager.h"
+#include "Application/Shell/Win32/TpWinDesignerLauncher.h"
 #include "Application/Online/TpThreadedTaskCheckUpdate.h"
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/TpAutoUpdate.h"
@@ -115,8 +118,8 @@ bool flattenLayeredFile(const IString& path, const ktString::CString& format, in
                 // The part of the merged layer from the origin that fits the
                 // picture's size; transparent where the layer ends sooner.
                 (void)image->fillRegion(0, 0, 0, width, height, 1, zero, nullptr, nullptr);
-                (void)image->copyRegionFrom(0, 0, 0, width, height, 1, layerImage, 0, 0, 0,
-                                            nullptr, true);
+                (void)image->copyRegionFrom(0, 0, 0, width, height, 1, layerImage, 0, 0, 0, nullptr,
+                                            true);
                 out = flat;
                 made = true;
             }
@@ -176,6 +179,27 @@ bool saveDocumentCopy(const IString& path) {
     return document && document->saveCopyAs(path);
 }
 
+bool documentIsSnapshot() {
+    TpSketchDocument* document = currentDocument();
+    return document && document->isSnapshot();
+}
+
+void sendMail() {
+    if (TpMailManager* mail = TpMailManager::instance())
+        (void)mail->sendCurrentSketch();
+}
+
+// A TIFF copy of the document in the exchange folder, opened by the sibling
+// product.
+void openInDesigner() {
+    TpSketchDocument* document = currentDocument();
+    if (!document)
+        return;
+    const IString copy = exchangeFilePath(document->path().string());
+    if (document->saveCopyAs(copy))
+        (void)launchDesigner(copy);
+}
+
 bool hasWindowController() {
     TpApplication* application = TpApplication::existing();
     return application && application->getWindowController();
@@ -220,8 +244,16 @@ void installProgramHooks() {
     shell.saveDocumentCopy = &saveDocumentCopy;
     shell.hasWindowController = &hasWindowController;
     shell.mainWindow = &mainWindowHandle;
-    // FIXME: the snapshot flag of documents and the mail options dialog come
-    // with the document window and the application dialogs.
+    shell.documentIsSnapshot = &documentIsSnapshot;
+    // FIXME: the mail options dialog comes with the application dialogs.
+
+    // The main window's services; the print, about, loop-parameter and
+    // update dialogs, the pucks, the lagoon and the gestures join as their
+    // subsystems land (an empty entry beeps).
+    TpSketchWindowHooks& window = sketchWindowHooks();
+    window.sendMail = &sendMail;
+    window.isDesignerAvailable = &isDesignerAvailable;
+    window.openInDesigner = &openInDesigner;
 
     TpAutoUpdate::setCheckThreadFactory(&TpThreadedTaskCheckUpdate::create);
     TpAutoUpdate::setPreferencesLock(&TpApplication::instance()->preferencesLock());
