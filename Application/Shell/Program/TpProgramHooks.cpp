@@ -4,6 +4,7 @@
 #include "Application/Actions/TpFileActions.h"
 #include "Application/Actions/ktActionManager.h"
 #include "Application/BrushTool/TpBrush.h"
+#include "Application/Document/TpLayerStackView.h"
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/TpSketchDocumentManager.h"
 #include "Application/Document/TpSketchViewController.h"
@@ -16,6 +17,7 @@
 #include "Application/Shell/TpLocaleManager.h"
 #include "Application/Shell/TpShellHooks.h"
 #include "Application/Shell/TpModelessDialogManager.h"
+#include "Application/Shell/TpPaintHostCallbacks.h"
 #include "Application/Shell/TpVersionManager.h"
 #include "Application/Shell/Program/TpAppRunner.h"
 #include "Application/Shell/Win32/TpDDEServer.h"
@@ -64,9 +66,9 @@ TpFileCommandTarget* windowController() {
 }
 
 void resizeCanvasDisplay(int32_t width, int32_t height) {
-    // FIXME: the display image of the current stack's view, and its canvas
-    // box, come with the paint manager; until then the document's canvas is
-    // the display.
+    // Headless, the stack's display image is the canvas: its bounds are
+    // what strokes, the composite and saves cover.
+    (void)TpLayerStackView::setCurrentCanvasSize(width, height);
     if (TpSketchDocument* document = currentDocument())
         document->setCanvasSize(width, height);
     if (TpSketchViewController* view = TpSketchViewController::current()) {
@@ -232,6 +234,10 @@ void installProgramHooks() {
     hooks.flattenLayeredFile = &flattenLayeredFile;
     hooks.isPaletteUIEnabled = &TpModelessDialogManager::isPaletteUIEnabled;
     hooks.isPaneUIEnabled = &TpModelessDialogManager::isPaneUIEnabled;
+
+    // Every layer stack gets a view that keeps its display image in memory
+    // until the canvas window shows it.
+    paintHostHooks().createLayerStackView = &TpLayerStackView::create;
 
     // The canvas tools, built when the first canvas view is.
     TpSketchToolManager::setToolFactories({&makeBrushTool});

@@ -234,6 +234,7 @@ TEST_F(QuillmereNuvexEdition, StrokeRecordingPaintsTheExpectedPicture) {
         return std::vector<int>{p[0], p[1], p[2], p[3]};
     };
     EXPECT_EQ(at(200, 150), (std::vector<int>{255, 0, 0, 255})); // the red line's middle
+    EXPECT_EQ(at(330, 150), (std::vector<int>{255, 0, 0, 255})); // past the first tile
     EXPECT_EQ(at(200, 190)[3], 0);                              // 40 pixels above it
     EXPECT_EQ(at(200, 110)[3], 0);                              // 40 pixels below it
     EXPECT_EQ(at(200, 10), (std::vector<int>{0, 0, 255, 255})); // blue, in the bottom rows
