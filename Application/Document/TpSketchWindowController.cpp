@@ -74,6 +74,25 @@ struct NewCanvasDefaults {
 
 constexpr size_t kRecentLimit = 10;
 
+// The one message box has no title of its own: the title leads, the text
+// with the file follows.
+void tellRecordingFailed(const char16_t* title, const char16_t* text, const IString& path) {
+    IString message;
+    message.format(localized(text), path.asWChar());
+    (void)showMessageBox(localized(title), message, ktMessageBox::IconError,
+                         ktMessageBox::ButtonsOK, ktMessageBox::ResultOK, IString());
+}
+
+// Removes a stack of the paint manager; nothing of it can be undone.
+void discardStack(int32_t handle) {
+    if (handle < 0)
+        return;
+    PaintManager& manager = thePaintManager();
+    const bool suspended = manager.setUndoSuspended(true);
+    manager.deleteStack(handle);
+    manager.setUndoSuspended(suspended);
+}
+
 bool isPenInkFile(const IString& path) {
     const uint32_t dot = path.rfind(u'.');
     if (dot == IString::npos)
@@ -302,11 +321,7 @@ bool TpSketchWindowController::openDocument(const IString& path, bool readOnly, 
                                                    fileReadOnly, &info, nullptr);
     }
     if (!picture) {
-        if (handle >= 0) {
-            const bool suspended = manager.setUndoSuspended(true);
-            manager.deleteStack(handle);
-            manager.setUndoSuspended(suspended);
-        }
+        discardStack(handle);
         if (manager.isValidStack(previous))
             manager.setCurrentStack(previous);
         if (!quiet && !isPlaying())
@@ -420,11 +435,7 @@ bool TpSketchWindowController::openSnapshot(ilImage* picture) {
     const int32_t handle = manager.createStack(nullptr);
     LayerStack* stack = handle >= 0 ? manager.getStack(handle) : nullptr;
     if (!stack || !ktStackDocument::replaceLayers(*stack, layered, error)) {
-        if (handle >= 0) {
-            const bool suspended = manager.setUndoSuspended(true);
-            manager.deleteStack(handle);
-            manager.setUndoSuspended(suspended);
-        }
+        discardStack(handle);
         return false;
     }
     TpSketchDocumentManager& documents = TpSketchDocumentManager::instance();
@@ -483,12 +494,8 @@ bool TpSketchWindowController::saveRecording(const IString& given) {
         return false;
     if (ktActionXMLDataFile::instance().saveRecording(path))
         return true;
-    IString message;
-    message.format(localized(u"Sorry, couldn't save the recording to the file:\n%S"),
-                   path.asWChar());
-    // The one message box has no title of its own: the title leads.
-    (void)showMessageBox(localized(u"Recording Save Error"), message, ktMessageBox::IconError,
-                         ktMessageBox::ButtonsOK, ktMessageBox::ResultOK, IString());
+    tellRecordingFailed(u"Recording Save Error",
+                        u"Sorry, couldn't save the recording to the file:\n%S", path);
     return false;
 }
 
@@ -498,12 +505,8 @@ bool TpSketchWindowController::loadRecording(const IString& given) {
         return false;
     if (ktActionXMLDataFile::instance().loadRecording(path))
         return true;
-    IString message;
-    message.format(localized(u"Sorry, couldn't load a recording from the file:\n%S"),
-                   path.asWChar());
-    // The one message box has no title of its own: the title leads.
-    (void)showMessageBox(localized(u"Recording Load Error"), message, ktMessageBox::IconError,
-                         ktMessageBox::ButtonsOK, ktMessageBox::ResultOK, IString());
+    tellRecordingFailed(u"Recording Load Error",
+                        u"Sorry, couldn't load a recording from the file:\n%S", path);
     return false;
 }
 

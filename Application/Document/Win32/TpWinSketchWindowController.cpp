@@ -2,6 +2,7 @@
 
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/TpSketchViewController.h"
+#include "Application/Document/Win32/TpFileBrowserController.h"
 #include "Application/Document/Win32/TpWin32SketchWindow.h"
 #include "Application/FileIO/ktImageFileManager.h"
 
@@ -12,7 +13,6 @@
 
 #include <cstring>
 
-using ktString::CString;
 using ktString::IString;
 
 namespace {
@@ -21,17 +21,6 @@ bool gFrameWhenHeadless = false;
 
 IString localized(const IString& text) {
     return ktResourceManager::instance()->localizedString(text);
-}
-
-// A filter entry "name|patterns|" with its name localised.
-IString localizedEntry(const CString& entry) {
-    const IString text(entry, ktString::UTF8);
-    const uint32_t bar = text.find(u'|');
-    if (bar == IString::npos)
-        return text;
-    IString out = localized(text.substr(0, bar));
-    out += text.substr(bar);
-    return out;
 }
 
 } // namespace
@@ -92,63 +81,35 @@ void TpWinSketchWindowController::documentChanged() {
     InvalidateRect(frame_->getHwnd(), nullptr, FALSE);
 }
 
-IString TpWinSketchWindowController::fileFilter(bool forSaving) {
-    IString filter;
-    for (const auto& plugin : ktImageFileManager::instance()->plugins()) {
-        const bool usable = forSaving ? plugin->canWrite() && plugin->enabled : plugin->canRead();
-        if (!usable)
-            continue;
-        for (const CString& entry : plugin->filterEntries)
-            filter += localizedEntry(entry);
-    }
-    filter += localized(IString(u"All Files"));
-    filter += IString(u"|*.*||");
-    return filter;
-}
-
-IString TpWinSketchWindowController::proposedExtension() {
-    return IString(TpSketchDocument::preferences().defaultSaveFormatIsTiff ? u"tif" : u"psd");
-}
-
 bool TpWinSketchWindowController::chooseSaveFile(IString& path) {
-    ktWinFileDialog dialog(mainWindow());
-    const IString filter = fileFilter(true);
-    const IString extension = proposedExtension();
-    dialog.setFilter(filter);
-    dialog.setDefaultExtension(extension);
-    dialog.setFilterIndex(ktWinFileDialog::filterIndexFor(filter, extension));
+    TpFileBrowserController browser;
     TpSketchDocument* doc = document();
     if (doc && !doc->path().isEmpty()) {
-        dialog.setInitialFolder(doc->path().directory());
-        dialog.setFileName(IString(doc->path().fileName()));
+        browser.setInitialFolder(doc->path().directory());
+        browser.setFileName(IString(doc->path().fileName()));
     } else {
         if (!lastFolder_.isEmpty())
-            dialog.setInitialFolder(lastFolder_);
-        IString name = localized(IString(u"Untitled"));
-        name += IString(u".");
-        name += extension;
-        dialog.setFileName(name);
+            browser.setInitialFolder(lastFolder_);
+        browser.setFileName(localized(IString(u"Untitled")));
     }
-    if (!dialog.show(false))
+    if (!browser.browseForSave(false))
         return false;
-    path = dialog.fileName();
+    path = browser.selectedPath();
     lastFolder_ = ktOS::Filename(path).directory();
     return true;
 }
 
 bool TpWinSketchWindowController::chooseOpenFile(IString& path, bool& readOnly) {
-    ktWinFileDialog dialog(mainWindow());
-    dialog.setFilter(fileFilter(false));
-    dialog.setShowReadOnly(true);
+    TpFileBrowserController browser;
     TpSketchDocument* doc = document();
     if (doc && !doc->path().isEmpty())
-        dialog.setInitialFolder(doc->path().directory());
+        browser.setInitialFolder(doc->path().directory());
     else if (!lastFolder_.isEmpty())
-        dialog.setInitialFolder(lastFolder_);
-    if (!dialog.show(true))
+        browser.setInitialFolder(lastFolder_);
+    if (!browser.browseForOpen())
         return false;
-    path = dialog.fileName();
-    readOnly = dialog.readOnlyChosen();
+    path = browser.selectedPath();
+    readOnly = browser.readOnlyChosen();
     lastFolder_ = ktOS::Filename(path).directory();
     return true;
 }

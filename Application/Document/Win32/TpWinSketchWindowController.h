@@ -14,9 +14,7 @@ class TpWin32SketchWindow;
 /// canvas view, so that nothing waits for a window nobody can close (tests
 /// may ask for the frame headless too).
 ///
-/// Its file choosers are the system dialogs over the image file manager's
-/// plug-in list; the save dialog proposes "tif" while "Default save format
-/// is Tiff" is on, else "psd".
+/// Its file choosers go through `TpFileBrowserController`.
 /// Threads: UI thread.
 class TpWinSketchWindowController : public TpSketchWindowController {
 public:
@@ -36,12 +34,6 @@ public:
 
     bool setFullScreen(bool on) override;
     void refreshMainWindow() override;
-
-    /// The filter text of the file dialogs: every reading (open) or
-    /// writing (save) plug-in's entries, localised, then "All Files".
-    static ktString::IString fileFilter(bool forSaving);
-    /// The extension the save dialog proposes, without its dot.
-    static ktString::IString proposedExtension();
 
 protected:
     bool chooseSaveFile(ktString::IString& path) override;

@@ -1,3 +1,4 @@
+#include "Application/Document/Win32/TpFileBrowserController.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 
 #include "Application/Actions/TpFileActions.h"
@@ -351,11 +352,11 @@ TEST_F(TpSketchWindowControllerTest, AFlatFormatAsksBeforeMergingLayers) {
 
 TEST_F(TpSketchWindowControllerTest, SaveDialogProposesTheDefaultFormat) {
     TpSketchDocument::Preferences& p = TpSketchDocument::preferences();
-    EXPECT_EQ(TpWinSketchWindowController::proposedExtension(), IString(u"tif"));
+    EXPECT_EQ(TpFileBrowserController::defaultExtension(), IString(u"tif"));
     p.defaultSaveFormatIsTiff = false;
-    EXPECT_EQ(TpWinSketchWindowController::proposedExtension(), IString(u"psd"));
+    EXPECT_EQ(TpFileBrowserController::defaultExtension(), IString(u"psd"));
     p.defaultSaveFormatIsTiff = true;
-    const std::string filter(TpWinSketchWindowController::fileFilter(true).asUTF8());
+    const std::string filter(TpFileBrowserController::saveFilter().asUTF8());
     EXPECT_NE(filter.find("*.psd"), std::string::npos);
     EXPECT_NE(filter.find("*.kdm"), std::string::npos);
     EXPECT_NE(filter.find("*.png"), std::string::npos);
