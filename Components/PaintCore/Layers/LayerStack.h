@@ -6,7 +6,7 @@
 #include "Components/Base/Utility/ktColor.h"
 #include "Components/Base/Utility/ktRTBSignal.h"
 #include "Components/PaintCore/Layers/CanvasTransform.h"
-#include "Components/PaintCore/Layers/FloodFillOperation.h"
+#include "Components/PaintCore/Layers/LayerFillOperation.h"
 #include "Components/PaintCore/Layers/Layer.h"
 #include "Components/PaintCore/Layers/LayerPrefixCache.h"
 #include "Components/PaintCore/Layers/LayerTransform.h"
@@ -647,6 +647,41 @@ public:
     /// holds no data (no selection layer: empty).
     void getSelectionMaskState(bool* empty, ImageBox* bounds) const;
 
+    // The selection mask from images and layers, and the fills that build
+    // it. Layer positions and offsets are the layers' own; the selection
+    // layer has an offset of its own too.
+    /// Selects the region the paint core's flood fill finds from the seed
+    /// (view coordinates) in the layer's pixels: added to the selection, or
+    /// with add false as a new selection (everything else protected). The
+    /// selection is shown. Nothing for a missing or shape layer or a seed
+    /// off the canvas.
+    void magicWand(int32_t x, int32_t y, float tolerance, bool add, LayerHandle handle);
+    /// Fills the layer from the seed (view coordinates) with the colour
+    /// where its pixels match the seed's to the tolerance, byte by byte; a
+    /// fill that reaches around the layer's data paints the outside too.
+    /// Nothing for a missing or shape layer or a seed off the canvas.
+    void floodFillExact(int32_t x, int32_t y, float tolerance, const ktColor& color,
+                        LayerHandle handle);
+    /// A one-channel image (a smart copy of it) at (x, y) becomes the
+    /// selection mask, the selection layer keeping its name, colour, opacity
+    /// and handle; any other image (or none) clears the selection instead,
+    /// with a message.
+    void replaceSelectionMask(ilImage* image, float x, float y);
+    /// The mask's data box copied into the image at the same place; nothing
+    /// for an empty mask.
+    void copySelectionMask(ilImage* destination);
+    /// A non-empty selection becomes the layer's colour image: the mask
+    /// itself for a mask layer, else the selection as it shows (its colour
+    /// over its coverage), at the selection layer's offset.
+    void selectionToLayer(LayerHandle handle);
+    /// A mask layer with data becomes the selection: cleared, then the
+    /// layer's pixels copied in where they lie.
+    void selectLayerPixels(LayerHandle handle);
+    /// Protects (adds) or frees (subtracts) what the layer's colour image
+    /// covers, where it lies.
+    void addLayerToSelection(LayerHandle handle);
+    void subtractLayerFromSelection(LayerHandle handle);
+
     // Fields.
     int32_t displayHold = 0;
     PaintHostView viewId = nullptr;
@@ -660,7 +695,7 @@ public:
     ImageBox canvasBounds{0, 0, 0, 0, 0, 1};
     int32_t originX = 0, originY = 0;
     /// The last flood fill, kept while proxy mode is on.
-    std::unique_ptr<FloodFillOperation> fillOperation;
+    std::unique_ptr<LayerFillOperation> fillOperation;
     ktColor fillColor;
     ktColor backgroundColor;
     int32_t layerCount = 0;

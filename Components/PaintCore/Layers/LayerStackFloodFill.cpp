@@ -16,14 +16,8 @@ void LayerStack::floodFill(const FloodFillRequest& request) {
     if (!layer || layer->isShapeLayer())
         return;
     const int32_t ox = layer->getOffsetX(), oy = layer->getOffsetY();
-
-    // The seed in layer coordinates, rounded by adding 0.5 and truncating.
-    float fx = float(request.x), fy = float(request.y);
-    viewToLayer(&fx, &fy, positionOf(layer));
-    int32_t sx = Pixel::truncateToInt(double(fx) + 0.5);
-    int32_t sy = Pixel::truncateToInt(double(fy) + 0.5);
-    const ImageBox canvas = movedBox(getCanvasBounds(), -ox, -oy);
-    if (sx < canvas.x || sx > canvas.x + canvas.nx || sy < canvas.y || sy > canvas.y + canvas.ny)
+    int32_t sx = 0, sy = 0;
+    if (!seedInLayer(*this, layer, request.x, request.y, &sx, &sy))
         return;
 
     ilImage* color = layer->colorImage.get();
@@ -70,20 +64,37 @@ void LayerStack::floodFill(const FloodFillRequest& request) {
         fillOperation.reset();
 }
 
+bool seedInLayer(LayerStack& stack, Layer* layer, int32_t x, int32_t y, int32_t* sx,
+                 int32_t* sy) {
+    // Rounded by adding 0.5 and truncating.
+    float fx = float(x), fy = float(y);
+    stack.viewToLayer(&fx, &fy, stack.positionOf(layer));
+    *sx = Pixel::truncateToInt(double(fx) + 0.5);
+    *sy = Pixel::truncateToInt(double(fy) + 0.5);
+    const ImageBox canvas =
+        movedBox(stack.getCanvasBounds(), -layer->getOffsetX(), -layer->getOffsetY());
+    return *sx >= canvas.x && *sx <= canvas.x + canvas.nx && *sy >= canvas.y &&
+           *sy <= canvas.y + canvas.ny;
+}
+
 void LayerStack::applyFillResult(Layer* layer, bool sampleMerged) {
     if (!fillOperation)
         return;
     ImageBox changed = fillOperation->getBounds();
     if (!sampleMerged && layer)
         changed = movedBox(changed, layer->getOffsetX(), layer->getOffsetY());
+    showFillChange(*this, layer, changed);
+}
+
+void showFillChange(LayerStack& stack, Layer* layer, const ImageBox& changed) {
     if (layer)
-        markLayerChanged(layer);
-    addDirtyRegion(changed);
-    updateDirtyBox();
-    redraw();
-    updateDisplay();
-    setCachedComposite(nullptr);
-    dirtyBox = changed;
+        stack.markLayerChanged(layer);
+    stack.addDirtyRegion(changed);
+    stack.updateDirtyBox();
+    stack.redraw();
+    stack.updateDisplay();
+    stack.setCachedComposite(nullptr);
+    stack.dirtyBox = changed;
 }
 
 void LayerStack::fillLayerWithFillColor() {

@@ -5,6 +5,7 @@
 #include "Components/PaintCore/Memory/ImageBox.h"
 #include "Components/PaintCore/Memory/PaintCoreContext.h"
 
+class Layer;
 class LayerStack;
 class ilImage;
 
@@ -52,3 +53,11 @@ inline bool opaqueEnough(float opacity) {
 /// away from zero; then the paint mask and the overlay follow.
 void blendIntoSelection(LayerStack& stack, ilImage* image, float x, float y, int srcFactor,
                         int dstFactor);
+
+/// The seed of a fill (view coordinates) in the layer's coordinates; false
+/// when it lies off the canvas (its edges count as on).
+bool seedInLayer(LayerStack& stack, Layer* layer, int32_t x, int32_t y, int32_t* sx, int32_t* sy);
+
+/// A fill changed the box (stack coordinates) of the layer: its cached
+/// composites go, the box is redrawn and left as the dirty box.
+void showFillChange(LayerStack& stack, Layer* layer, const ImageBox& changed);

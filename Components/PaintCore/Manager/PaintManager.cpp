@@ -16,6 +16,7 @@
 #include "Components/PaintCore/Brushes/StampStrokeImpl.h"
 #include "Components/PaintCore/Brushes/Stroke.h"
 #include "Components/PaintCore/Layers/Layer.h"
+#include "Components/PaintCore/Manager/PaintManagerPrivate.h"
 #include "Components/PaintCore/Manager/PressureCurve.h"
 #include "Components/PaintCore/Memory/ConvolutionKernel.h"
 #include "Components/PaintCore/Memory/ilImage.h"
@@ -62,27 +63,6 @@ int undoDisabledByEnvironment = -1;
 // stack's current layer, so they are switched off around anything that
 // changes the current stack and rebuilt for the new one afterwards.
 
-class PaintManager::ModeBracket {
-public:
-    explicit ModeBracket(PaintManager& manager)
-        : manager_(manager), blur_(manager.blurMode), sharpen_(manager.sharpenMode) {
-        if (manager_.blurMode)
-            manager_.setBlurMode(false, true);
-        if (manager_.sharpenMode)
-            manager_.setSharpenMode(false, true);
-    }
-    ~ModeBracket() {
-        manager_.setSharpenMode(sharpen_, true);
-        manager_.setBlurMode(blur_, true);
-    }
-    ModeBracket(const ModeBracket&) = delete;
-    ModeBracket& operator=(const ModeBracket&) = delete;
-
-private:
-    PaintManager& manager_;
-    bool blur_;
-    bool sharpen_;
-};
 
 // ---------------------------------------------------------------------------
 // Construction and start-up
@@ -114,6 +94,7 @@ PaintManager::~PaintManager() {
     layersChangedSignal.disconnectAll();
     if (&paintCoreContext() == this)
         setPaintCoreContext(nullptr);
+    managerpriv::uninstallShapeRecordHooks(this);
     if (queriedManager == this) {
         installPaintManagerQueries(PaintManagerQueries());
         queriedManager = nullptr;
@@ -129,6 +110,7 @@ PaintCoreContext* PaintManager::install() {
     queries.passesLimitX = &queriedLimitX;
     queries.passesLimitY = &queriedLimitY;
     installPaintManagerQueries(queries);
+    managerpriv::installShapeRecordHooks(this);
     return setPaintCoreContext(this);
 }
 

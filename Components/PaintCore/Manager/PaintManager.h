@@ -14,6 +14,7 @@
 #include "Components/PaintCore/Memory/ilImageRef.h"
 #include "Components/PaintCore/PaintOps/PaintParams.h"
 
+class ColorAdjustParm;
 class ConvolutionKernel;
 class GenericFunction;
 class Layer;
@@ -24,10 +25,15 @@ class PaintOps;
 class PntUndoDatabase;
 class PressureCurve;
 class PntUndoOper;
+class Shape;
+class ShapeImageParms;
 class Stamp;
 class StampStrokeImpl;
 class Stroke;
 struct ViewerParms;
+namespace ktUtil {
+class TaskProgress;
+}
 
 /// The one object through which the application drives the paint core. It
 /// holds up to 512 layer stacks (one per open document view) in numbered
@@ -88,6 +94,11 @@ public:
     int32_t shapeMode() override { return shapeModeValue; }
     bool isNavigating() override { return navigating; }
     int32_t stackDisplayOption() override { return stackDisplayOptionValue; }
+    ImageBox layerCanvasBox(int32_t layerHandle) override;
+    void stackCanvasBounds(int32_t* x, int32_t* y, int32_t* width, int32_t* height,
+                           int32_t stackHandle) override;
+    void getWarpGridColor(float color[4]) override;
+    float warpGridOpacity() override { return warpGridOpacityValue; }
     void emitLayersChanged(bool flag) override;
     const PaintHostCallbacks& host() override { return hostTable; }
 
@@ -527,6 +538,251 @@ public:
     void setCurrentCanvasBox(const ImageBox& box, bool flag);
     ImageBox* getCurrentCanvasBox() { return &currentCanvasBox; }
 
+    // Selection (the selection layer's mask protects: 255 outside the
+    // selection, 0 inside; an empty mask protects nothing). The edits marked
+    // so record the selection layer for undo first.
+    /// A new lasso smoother for the next lasso.
+    void resetLassoSmoothing();
+    /// Pushes a lasso point and answers the smoothed points ready since
+    /// (x, y pairs; none after a lasso's first point, up to 6 after each
+    /// later one) in a process-wide buffer valid until the next call; null
+    /// (count 0) before any reset.
+    const float* smoothLassoPoint(float x, float y, int32_t* count);
+    /// Frees the inside of the closed polygon (view coordinates). Undo.
+    void setSelectionPolygon(const float* points, int32_t count, int32_t stack);
+    /// Nothing protected any more; false, recording nothing, when nothing
+    /// was. True without a stack.
+    bool clearSelection(int32_t stack);
+    /// Everything protected. Undo.
+    void selectAll(int32_t stack);
+    /// Only the box (stack coordinates) paintable; or the box protected.
+    void selectAllExceptBox(const ImageBox& box, int32_t stack);
+    void selectBox(const ImageBox& box, int32_t stack);
+    /// Only what the image covers paintable; or that protected. Undo.
+    void selectAllExceptImage(ilImage* image, int32_t stack);
+    void selectImage(ilImage* image, int32_t stack);
+    /// What the image covers at (x, y) protected, or freed. Undo.
+    void addImageToSelection(ilImage* image, float x, float y, int32_t stack);
+    void subtractImageFromSelection(ilImage* image, float x, float y, int32_t stack);
+    /// A one-channel image at (x, y) becomes the mask; any other clears the
+    /// selection. Undo.
+    void setSelectionMaskImage(ilImage* image, float x, float y, int32_t stack);
+    /// The mask over its data box into the image at the same place. Undo.
+    void copySelectionMask(ilImage* destination, int32_t stack);
+    /// Between the selection and a layer, in whichever stack holds the
+    /// handle; no undo.
+    void selectionToLayer(int32_t layerHandle);
+    void selectLayerPixels(int32_t layerHandle);
+    void addLayerToSelection(int32_t layerHandle);
+    void subtractLayerFromSelection(int32_t layerHandle);
+    /// Remembered by the stack; shown at once while the selection shows.
+    void setSelectionDisplayOpacity(float opacity, int32_t stack);
+    void setSelectionVisible(int32_t stack, bool visible);
+    void getSelectionOffset(int32_t* x, int32_t* y, int32_t stack);
+    /// The mask while the selection is shown, else null.
+    ilImage* getSelectionMaskImage(int32_t stack);
+    /// The image's data (a transformed selection's pixels) written into the
+    /// current layer where it lies, with undo of that layer; answers 0.
+    int32_t commitSelectionTransform(ilImage* image);
+
+    // Pixel operations with undo: the current layer is recorded before a
+    // layer changes, the stack before the list changes.
+    /// Adjusts the layer's colours (the current layer is recorded).
+    void applyColorAdjustment(int32_t layerHandle, int32_t stack,
+                              const ColorAdjustParm* adjustment);
+    /// The adjustment applied to the whole image in place.
+    void previewColorAdjustment(ilImage* image, const ColorAdjustParm* adjustment);
+    /// Every layer turned by a quarter about the canvas centre (true: the
+    /// application's clockwise turn), then moved to the centre of the turned
+    /// canvas; the canvas size itself is the caller's.
+    void rotateCanvas(bool clockwise, int32_t stack, ktUtil::TaskProgress* progress);
+    /// The handle of the layer below in the walk that skips attached masks
+    /// and stencils (a mask: among its owner's attached layers); -1 when
+    /// none.
+    void findLayerBelow(int32_t layerHandle, int32_t* out);
+    void fillLayerWithBackground(int32_t stack);
+    /// A mask layer at the position emptied to its fill value.
+    void eraseLayer(int32_t position, int32_t stack);
+    void clearLayerSecondImage(int32_t position, int32_t stack);
+    void rebuildLayerSecondImage(int32_t position, bool recomputeBounds, int32_t stack);
+    void resetLayerSecondImage(int32_t position, int32_t stack);
+    /// The transform committed on each listed layer (each recorded).
+    void transformLayers(const CanvasTransform& transform, int32_t count,
+                         const int32_t* layerHandles, int32_t minifyFilter,
+                         int32_t magnifyFilter, int32_t stack);
+    /// The layer convolved with the sharpen kernel (when there is one).
+    void filterLayer(int32_t layerHandle);
+    /// A new sharpen kernel, the current layer convolved with it.
+    void sharpenLayer(float amount, float radius, float sigma, int32_t stack);
+    void setSharpenKernel(float amount, float radius, float sigma);
+    /// Count stack records of the current stack, then the history emptied.
+    void pushLayerStackUndo(int32_t count);
+    /// The flattened image of the layers whose flags share a bit with the
+    /// option (null without a stack).
+    ilImageRef& getStackImage(ilImageRef& out, int32_t stack, int32_t option);
+    /// No reference for the caller.
+    ilImage* getStackCachedComposite(int32_t stack);
+    void getVisibleContentBounds(ImageBox* out, int32_t stack);
+    /// While the current stack is in proxy mode: the proxies shown turned
+    /// by the angle (radians), or through the 2 x 2 matrix.
+    void previewProxyAngle(float angle, int32_t stack);
+    void previewProxyMatrix(float a, float b, float c, float d, int32_t stack);
+
+    // Flood fill and magic wand. The seed is in view coordinates.
+    /// Fills the layer (-2: current) from the seed with the colour, with
+    /// soft edges; one stroke record of the current layer undoes it.
+    void floodFill(int32_t x, int32_t y, float tolerance, const ktColor& color, bool allLayers,
+                   int32_t layerHandle, int32_t stack);
+    /// Selects the region of the layer the fill would find (added to the
+    /// selection, or a new selection); the selection layer is recorded when
+    /// asked.
+    void magicWand(int32_t x, int32_t y, float tolerance, const ktColor& color, bool add,
+                   bool recordUndo, int32_t layerHandle, int32_t stack);
+    /// The exact-colour fill; outside proxy mode the layer is recorded and
+    /// put into proxy mode first, in proxy mode the proxy ends first.
+    void floodFillExact(int32_t x, int32_t y, float tolerance, const ktColor& color,
+                        int32_t layerHandle, int32_t stack);
+    LayerFillOperation* makeFloodFillOperation(const ImageBox& canvas, const ImageBox& fillBox,
+                                               int32_t offsetX, int32_t offsetY,
+                                               bool singleChannel, bool sampleAll,
+                                               bool forceBasic) override;
+    ImageBox fillExactColor(ilImage* tested, ilImage* written, int32_t offsetX, int32_t offsetY,
+                            int32_t x, int32_t y, const ImageBox& limits, float tolerance,
+                            uint32_t color) override;
+
+    // Shapes: lookups. A shape is named by its handle (its id); layers and
+    // stacks as everywhere else.
+    /// The first (bottom) and the last (top) shape of a shape layer; null
+    /// for other layers.
+    Shape* getLayerShape(int32_t position, int32_t stack);
+    Shape* getLayerShape2(int32_t position, int32_t stack);
+    /// 0 for layers that are not shape layers.
+    int32_t getLayerShapeCount(int32_t position, int32_t stack);
+    bool layerHasShapes(int32_t position, int32_t stack);
+    /// The layer's first shape is a warp shape.
+    bool isWarpShapeLayer(int32_t position, int32_t stack);
+    Shape* getShapeById(int32_t shapeHandle, int32_t position, int32_t stack);
+    /// The 1-based place in the layer at the position; -1 when not there.
+    int32_t getShapeIndex(int32_t shapeHandle, int32_t position, int32_t stack);
+    /// The first shape with the handle: stacks in slot order, layers from
+    /// the bottom; null when none.
+    Shape* findShapeNodeAnywhere(int32_t shapeHandle);
+    const char* getShapeName(int32_t shapeHandle);
+    /// Stores the name cut to 63 characters and tells the holding stack its
+    /// layers changed; a null name or an unknown handle changes nothing.
+    void setShapeName(const char* name, int32_t shapeHandle);
+    /// The shape is switched on; false without a shape.
+    bool getShapeFlag(int32_t shapeHandle);
+    /// Switches the shape on or off in the stack that holds it (its layer
+    /// rendered again when that changes it; with redraw the stack too).
+    void setShapeFlag(int32_t shapeHandle, bool active, bool redraw);
+    /// The shape's 1-based place in its layer, the layer's position and the
+    /// slot of the stack, searched in slot order; index and position -1
+    /// and the slot 511 when no stack holds the handle.
+    void locateShape(int32_t shapeHandle, int32_t* index, int32_t* position, int32_t* stack);
+
+    // Shapes: edits with undo ("OxrShapeAdd", "OxrShapeDelete",
+    // "OxrShapeArrayDelete", with the stack's record in one "OxrCombo" when
+    // the layer list changes). Refusals are reported to the host (entry 30).
+    /// A shape over the description (its kind chooses the kind of shape
+    /// layer) at the 1-based index of the shape layer at the position, a
+    /// shape layer of the kind made first unless that layer is one; the
+    /// shape's handle, or -1 when refused or without the stack or layer.
+    int32_t addShape(ShapeImageParms* description, int32_t index, bool recordUndo,
+                     int32_t position, int32_t stack);
+    /// A new empty shape layer of the kind (1 mask, 2 stencil, 3 warp over a
+    /// copy of the current layer's pixels, else paint) above the current
+    /// layer; its position, -1 without a stack.
+    int32_t createShapeLayer(int32_t stack, int32_t kind);
+    /// Takes the shape out of the shape layer at the position; a shape layer
+    /// left empty is removed. False without the stack or when the shape is
+    /// not there.
+    bool deleteShape(Shape* shape, int32_t position, int32_t stack, bool recomposite,
+                     bool recordUndo);
+    /// The shapes of the handles taken out wherever they are; shape layers
+    /// left empty are removed. False for a count below 1.
+    bool deleteShapes(const int32_t* shapeHandles, int32_t count, bool recomposite,
+                      bool recordUndo);
+    /// The shape next to the target (above it with the flag), both in the
+    /// current stack.
+    bool moveShape(int32_t shapeHandle, int32_t targetHandle, bool above);
+    /// The shape to the top of the shape layer of the handle, in the same
+    /// stack.
+    bool moveShapeToLayer(int32_t shapeHandle, int32_t layerHandle);
+    /// The layer of the handle is a shape layer holding shapes.
+    bool hasShapes(int32_t layerHandle);
+
+    // Layer edits, merges and proxy mode.
+    struct AddLayerRecord {
+        ilImage* image = nullptr;
+        ilImage* secondImage = nullptr;
+        bool mask = false;
+        bool stencil = false;
+        bool shape = false;
+        bool recordUndo = true;
+        int32_t stack = kCurrent;
+        int32_t x = 0, y = 0;
+        int32_t insertPosition = kCurrent; ///< -2: above the current layer
+        bool rebuild = true;
+        bool classifyPages = false;
+        bool option3 = false;
+    };
+    /// The new layer's handle, -1 when refused or without a stack.
+    int32_t addLayer(const AddLayerRecord& record);
+    int32_t createTextLayer(LayerTextObj* text, int32_t x, int32_t y);
+    bool addEmptyLayer(int32_t stack, bool mask);
+    /// The only layer is cleared instead.
+    void deleteCurrentLayer(int32_t stack);
+    void duplicateCurrentLayer(bool flag, int32_t stack);
+    void mergeAllLayers(int32_t stack);
+    void mergeVisibleLayers(int32_t stack);
+    void mergeLayerDown(int32_t layerHandle);
+    void removeAllLayers(int32_t stack);
+    void removeMaskLayers(int32_t stack);
+    void moveCurrentLayer(int32_t position);
+    int32_t setCurrentLayer(int32_t position, int32_t stack, bool redraw, bool force);
+    /// The handle current afterwards; -1 without a stack or current layer.
+    int32_t selectLayerAbove();
+    int32_t selectLayerBelow();
+    bool selectLayerAtPoint(int32_t x, int32_t y, bool skipShapes, float threshold,
+                            int32_t stack);
+    void clearCurrentLayer(int32_t stack);
+    void eraseCurrentLayer(int32_t stack);
+    void clearLayerBelow(int32_t stack);
+    /// The colour (red first) in the layers' order, premultiplied when it is
+    /// not already, over the current layer at the opacity in the mode.
+    int32_t fillCurrentLayer(const ktColor& color, float opacity, int32_t mode, int32_t stack);
+    /// Boxes in stack coordinates: clears outside, or inside, the box.
+    void clearLayerRect(const ImageBox& box, int32_t layerHandle, bool recordUndo);
+    int32_t clearLayerBox(const ImageBox& box, int32_t layerHandle);
+    void clearLayerInSelection(int32_t layerHandle);
+    void flipLayer(bool horizontal, bool vertical, bool withOffset, int32_t layerHandle);
+    void flipCanvas(bool horizontal, bool vertical, int32_t stack);
+    void floodFillExactLayer(int32_t x, int32_t y, float tolerance, const ktColor& color,
+                             int32_t layerHandle, int32_t stack);
+    int32_t setLayerImage(ilImage* image, int32_t layerHandle);
+    void moveLayer(const LayerTransform& transform, int32_t stack);
+    void moveLayerInt(const LayerTransformInt& transform, int32_t stack);
+    void enterProxy(ProxyOptions* options, int32_t count, const int32_t* positions, int32_t stack);
+    int32_t exitProxy(int32_t stack);
+    bool isInProxy(int32_t stack);
+    void rebindProxy(int32_t stack);
+    void releaseProxyImages(int32_t stack);
+    void holdProxyComposite(int32_t stack);
+    void releaseProxyComposite(int32_t stack);
+    bool isProxyCompositeHeld(int32_t stack);
+    void setProxyHint(int32_t, int32_t) {}
+    /// The transform shown on the listed layers (positions); answers 0.
+    int32_t applyLayerTransform(const CanvasTransform& transform, int32_t count,
+                                const int32_t* positions, int32_t stack);
+    int32_t previewLayerTransform(int32_t minifyFilter, int32_t magnifyFilter, int32_t stack,
+                                  const CanvasTransform* transform);
+    /// The transform made final on the listed layers; the current layer is
+    /// recorded.
+    void commitLayerTransform(const CanvasTransform& transform, int32_t count,
+                              const int32_t* positions, int32_t minifyFilter,
+                              int32_t magnifyFilter, int32_t stack, bool redraw);
+
     // Fields, in the order of the record.
     ktRTB::SignalOf<> changedSignal;
     ktRTB::SignalOf<bool> layersChangedSignal;
@@ -580,8 +836,37 @@ public:
     float jitterRange[6] = {0, 360, 0, 1, 0, 255};
     int32_t maxImageSide = 30000;
     int32_t maxImagePixels = 40960000;
+    float warpGridColor[4] = {0, 0, 0, 0};
+    float warpGridOpacityValue = 0.5f;
 
 private:
+    /// An "OxrStroke" record of the layer at the position (its colour and
+    /// stencil images), appended at once when asked; null while undo is
+    /// off. Without append the caller holds the one reference.
+    PntUndoOper* recordLayerStroke(int32_t stackHandle, LayerStack* stack, Layer* layer,
+                                   int32_t position, bool append);
+    /// The stroke record of the stack's current layer, appended.
+    void recordCurrentLayer(int32_t stackHandle, LayerStack* stack);
+    /// The stroke record of the stack's selection layer (made when there
+    /// is none), appended.
+    void recordSelection(int32_t stackHandle, LayerStack* stack);
+    /// The record of a merge into the target, while undo is on: the
+    /// target's stroke record and the stack's record (the slot then holds a
+    /// copy) in one combo, held by the caller; null while undo is off.
+    PntUndoOper* recordMerge(int32_t stackHandle, LayerStack* stack, Layer* target);
+    /// Appends the record and lets go of the caller's reference.
+    void appendAndRelease(PntUndoOper* record);
+    /// The layer-stack record of the stack while undo is on; answers the
+    /// stack the slot holds afterwards (the copy the edit goes on with).
+    LayerStack* recordStack(int32_t* stack);
+    /// mergeAllLayers and mergeVisibleLayers.
+    void mergeStack(int32_t stack, bool visibleOnly);
+    /// The frame of the selection edits that record: the stack resolved,
+    /// the selection layer recorded, the edit, the display following.
+    template <class Edit> void editSelection(int32_t stack, Edit edit);
+    /// The layer at the position of the resolved stack (its proxy mode
+    /// ended), recorded; null (nothing recorded) without one.
+    Layer* recordedLayerAt(int32_t position, int32_t* stack, LayerStack** out);
     /// The paint chain's changed box since its reset, in stack coordinates,
     /// grown by a pixel when not empty.
     ImageBox changedBox(LayerStack* stack);
@@ -643,3 +928,17 @@ PntUndoDatabase* getUndoDatabase();
 int32_t getCurrentStackHandle();
 /// Restarts the numbering of new layer and shape names.
 void resetLayerNumbering();
+
+// Plain entry points of the application, each on the process's manager.
+void clearCurrentLayer(int32_t stack);
+bool addEmptyLayer(int32_t stack, bool mask);
+int32_t selectLayerAbove();
+int32_t selectLayerBelow();
+void duplicateCurrentLayer(int32_t stack);
+void mergeVisibleLayers(int32_t stack);
+void mergeAllLayers(int32_t stack);
+void setCurrentStack(int32_t handle);
+void deleteCurrentLayer(int32_t stack);
+void mergeLayerDown(int32_t layerHandle);
+/// eraseLayer of the current layer of the stack.
+void eraseCurrentLayerOfStack(int32_t stack);

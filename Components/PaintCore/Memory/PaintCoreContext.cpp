@@ -28,9 +28,14 @@ float PaintCoreContext::warpGridOpacity() {
     return 0.5f;
 }
 
-FloodFillOperation* PaintCoreContext::makeFloodFillOperation(const ImageBox&, const ImageBox&,
+LayerFillOperation* PaintCoreContext::makeFloodFillOperation(const ImageBox&, const ImageBox&,
                                                              int32_t, int32_t, bool, bool, bool) {
     return nullptr;
+}
+
+ImageBox PaintCoreContext::fillExactColor(ilImage*, ilImage*, int32_t, int32_t, int32_t, int32_t,
+                                          const ImageBox&, float, uint32_t) {
+    return ImageBox(0, 0, 0, 0, 0, 1);
 }
 
 namespace {

@@ -5,9 +5,9 @@
 #include "Components/PaintCore/Memory/ImageBox.h"
 #include "Components/PaintCore/Memory/PaintHostCallbacks.h"
 
-class FloodFillOperation;
+class LayerFillOperation;
+class ilImage;
 class LayerStack;
-struct ImageBox;
 
 /// What the layer stacks, layers and brushes ask of the paint manager that
 /// owns them: stack resolution and layer location by handle, the stroke
@@ -64,10 +64,22 @@ public:
     /// source when singleChannel, the composite of all layers when
     /// sampleAll, with the basic fill only when forceBasic. Null unless a
     /// context provides fills.
-    virtual FloodFillOperation* makeFloodFillOperation(const ImageBox& canvas,
+    virtual LayerFillOperation* makeFloodFillOperation(const ImageBox& canvas,
                                                        const ImageBox& fillBox, int32_t offsetX,
                                                        int32_t offsetY, bool singleChannel,
                                                        bool sampleAll, bool forceBasic);
+    /// The exact-colour fill: from the seed (x, y) of the tested image,
+    /// every pixel connected to it within `limits` whose four bytes each
+    /// differ from the seed's by at most the tolerance (0..1, in steps of
+    /// 1/255) becomes the packed colour (red in the low byte; a one-channel
+    /// image takes its alpha byte) in the written image, at (x + offsetX,
+    /// y + offsetY). A fill that reaches the limits also paints everything
+    /// beyond them (the written image's fill value becomes the colour).
+    /// Answers the filled box in the tested image's coordinates (empty when
+    /// nothing was filled); the base fills nothing.
+    virtual ImageBox fillExactColor(ilImage* tested, ilImage* written, int32_t offsetX,
+                                    int32_t offsetY, int32_t x, int32_t y, const ImageBox& limits,
+                                    float tolerance, uint32_t color);
 };
 
 /// The installed context, or the inert one.

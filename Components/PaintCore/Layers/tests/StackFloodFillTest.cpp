@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "Components/PaintCore/Layers/FloodFillOperation.h"
+#include "Components/PaintCore/Layers/LayerFillOperation.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
 #include "Components/PaintCore/Stores/ilSmartImage.h"
@@ -30,7 +30,7 @@ struct FillLog {
 FillLog* fillLog = nullptr;
 
 // Fills a 3 x 2 box at the seed with the colour and reports that box.
-class FakeFill : public FloodFillOperation {
+class FakeFill : public LayerFillOperation {
 public:
     ~FakeFill() override { fillLog->destroyed++; }
     void fill(int32_t x, int32_t y, float tolerance, ilImage* source) override {
@@ -47,6 +47,7 @@ public:
         fillLog->color = color;
         fillBox(target, box_, color.toRGBA32());
     }
+    void applyTo(ilImage*) override {}
     ImageBox getBounds() const override { return box_; }
 
 private:
@@ -66,7 +67,7 @@ public:
     int32_t stackDisplayOption() override { return inner_.stackDisplayOption(); }
     void emitLayersChanged(bool flag) override { inner_.emitLayersChanged(flag); }
     const PaintHostCallbacks& host() override { return inner_.host(); }
-    FloodFillOperation* makeFloodFillOperation(const ImageBox& canvas, const ImageBox& fillBox,
+    LayerFillOperation* makeFloodFillOperation(const ImageBox& canvas, const ImageBox& fillBox,
                                                int32_t offsetX, int32_t offsetY, bool singleChannel,
                                                bool sampleAll, bool forceBasic) override {
         fillLog->made++;
@@ -237,7 +238,7 @@ TEST_F(StackFloodFillTest, ShapeLayersAndMissingLayersAreRefused) {
     EXPECT_EQ(pixelAt(shape->colorImage.get(), 2, 2), kRed);
 }
 
-TEST(FloodFillOperation, FillColourIsPremultipliedUnlessItAlreadyIs) {
+TEST(LayerFillOperation, FillColourIsPremultipliedUnlessItAlreadyIs) {
     struct Case {
         ktColor in, out;
     };

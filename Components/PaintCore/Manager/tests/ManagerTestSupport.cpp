@@ -70,8 +70,10 @@ FakeHost::FakeHost() {
     };
     table.viewCanRedraw = [](PaintHostView) { return true; };
     table.isCurrentStack = [](int32_t h) { return fake().unconfirmedStacks.count(h) == 0; };
-    table.reportMessage = [](int32_t, int32_t, int32_t, const char*, const char* detail) {
+    table.reportMessage = [](int32_t x, int32_t y, int32_t kind, const char*,
+                             const char* detail) {
         fake().reports.push_back(detail ? detail : "");
+        fake().reportPlaces.push_back({x, y, kind});
         return true;
     };
     table.setBusy = [](bool) { fake().busyCalls++; };

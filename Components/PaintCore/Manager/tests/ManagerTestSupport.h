@@ -59,6 +59,7 @@ public:
     std::vector<int32_t> redrawRequests; ///< entry 18
     std::set<int32_t> unconfirmedStacks; ///< entry 27 answers false for these
     std::vector<std::string> reports;    ///< detail texts of entry 30
+    std::vector<std::vector<int32_t>> reportPlaces; ///< x, y and kind of each
     int32_t busyCalls = 0;               ///< entry 32
 
     static FakeHost* active;

@@ -206,3 +206,28 @@ TEST_F(PaintManagerStrokes, MarkerModeDesaturatesTheStampOnly) {
     manager.setPaintColor(red, true);
     EXPECT_GT(manager.getPaintParams()->color.green, 0.1f) << "kept desaturated when forced";
 }
+
+TEST_F(PaintManagerStrokes, ShapeModeThreePaintsIntoTheSecondImage) {
+    // The layer's stencil closed in a band, so that a stroke into it shows.
+    layer->ensureStencil();
+    ilImage* stencil = layer->stencilImage.get();
+    ASSERT_NE(stencil, nullptr);
+    const uint8_t closed = 0;
+    stencil->fillRegion(0, 10, 0, 64, 20, 1, &closed, nullptr, nullptr);
+    auto stencilAt = [&](int32_t x, int32_t y) {
+        uint8_t v = 0;
+        (void)layer->stencilImage->readRegion(x, y, 0, 1, 1, 1, &v, x, y, 0, 1, 1, 1, nullptr);
+        return v;
+    };
+    ASSERT_EQ(stencilAt(25, 20), 0);
+
+    manager.setShapeMode(3);
+    stroke(10, 20, 40, 20);
+    EXPECT_EQ(at(25, 20), 0u) << "the colour image is untouched";
+    EXPECT_GT(stencilAt(25, 20), 200) << "the stroke went into the stencil";
+    EXPECT_EQ(stencilAt(25, 12), 0);
+
+    manager.setShapeMode(0);
+    stroke(10, 20, 40, 20);
+    EXPECT_GT(alpha(at(25, 20)), 200) << "mode 0 paints the colour image";
+}

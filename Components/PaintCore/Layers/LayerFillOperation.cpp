@@ -1,6 +1,6 @@
-#include "Components/PaintCore/Layers/FloodFillOperation.h"
+#include "Components/PaintCore/Layers/LayerFillOperation.h"
 
-FloodFillOperation::~FloodFillOperation() = default;
+LayerFillOperation::~LayerFillOperation() = default;
 
 ktColor premultipliedFillColor(const ktColor& color) {
     const float limit = color.alpha + 0.002f;

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "Components/PaintCore/Layers/LayerFillOperation.h"
+#include "Components/PaintCore/Memory/ImageBox.h"
+#include "Components/PaintCore/Memory/ilImageRef.h"
+
+class TilePixelCursor;
+
+/// The paint bucket's flood fill with a soft edge. `fill` grows the region
+/// from the seed into an 8-bit coverage mask (255 filled, 1..254 the fringe
+/// of an edge, 0 untouched): the region runs on through pixels within the
+/// tolerance, and on across an edge for as long as the distance from the
+/// seed colour keeps growing, each fringe pixel getting 255 less its
+/// distance. A mask that comes out ragged (more than 40 isolated spikes)
+/// is replaced by the basic fill: the pixels within tolerance, their
+/// staircase edges ramped and blurred. `applyFill` then replaces, in each
+/// fringe pixel, the seed colour's share by the fill colour's.
+///
+/// Pixels are 8-bit, packed 32-bit words (alpha in the top byte,
+/// premultiplied) or single bytes; the source and the mask are read and
+/// written through tile cursors, so nothing is copied.
+///
+/// The arithmetic is single precision where it rounds (k = 1/255 as a
+/// float): the results match to the byte only without fused multiply-add.
+///
+/// Ownership: holds the mask. Used once: constructor, fill, applyFill (or
+/// applyTo), getBounds. Threads: the UI thread.
+class SketchFloodFillOperation : public LayerFillOperation {
+public:
+    /// 1/255 rounded to single precision, used as a double.
+    static constexpr double kUnit = double(0.003921569f);
+    /// More spikes than this make the mask too ragged to keep.
+    static constexpr int32_t kSpikeLimit = 40;
+
+    /// The canvas box and the box of the layer's data (the fill bounds),
+    /// the layer's integer offset, and the three switches: a one-channel
+    /// source, a source that is the composite of all layers in canvas
+    /// coordinates (the offset then applies when writing), the basic fill
+    /// always.
+    SketchFloodFillOperation(const ImageBox& canvas, const ImageBox& fillBounds, int32_t offsetX,
+                             int32_t offsetY, bool singleChannel, bool sampleAll,
+                             bool forceBasic);
+    ~SketchFloodFillOperation() override;
+
+    void fill(int32_t x, int32_t y, float tolerance, ilImage* source) override;
+    void applyFill(const ktColor& color, ilImage* target) override;
+    void applyTo(ilImage* image) override;
+    /// (left, top, 0, right - left, bottom - top, 1) of the filled extent:
+    /// its last column and row lie outside. A fill that found nothing
+    /// answers the zero box.
+    ImageBox getBounds() const override;
+
+    /// The distance of a source word from the seed (0..255): the larger of
+    /// the colour difference weighted by the seed's alpha and the alpha
+    /// difference; for bytes their difference.
+    static int32_t distance(uint32_t seed, uint32_t pixel, bool singleChannel);
+    /// The mask value of a pixel at that distance beyond the tolerance:
+    /// trunc(float(1 - d k) x 255), at least 1.
+    static int32_t fringeValue(int32_t distance);
+    /// Whether a scan goes on to a pixel at distance n from one at c.
+    static bool continues(int32_t n, int32_t c) { return (n == 0 && c == 0) || c < n; }
+
+    ilImage* mask() const { return mask_.get(); }
+    /// Whether the last fill fell back to the basic fill.
+    bool usedBasicFill() const { return basicFill_; }
+    int32_t toleranceLevel() const { return tolerance_; }
+
+private:
+    int32_t distanceAt(int32_t x, int32_t y);
+    uint8_t& maskAt(int32_t x, int32_t y);
+    bool filledAt(int32_t x, int32_t y) { return maskAt(x, y) != 0; }
+    void setMask(int32_t x, int32_t y);
+    void clearWorkingRegion();
+    void scanRow(int32_t l, int32_t r, int32_t ny, int32_t cy);
+    int32_t scanSegment(int32_t a, int32_t end, int32_t ny, int32_t cy);
+    void extendToCanvas();
+    bool isSmooth();
+    void makeBasicFill();
+    void rampEdges(const ImageBox& e);
+    void blurMask(const ImageBox& e);
+
+    int32_t tolerance_ = 0;
+    int32_t seedX_ = 0, seedY_ = 0;
+    uint32_t seedValue_ = 0;
+    float fillColor_[4] = {0, 0, 0, 0};
+    std::unique_ptr<TilePixelCursor> sourceCursor_;
+    bool singleChannel_;
+    bool sampleAll_;
+    bool forceBasic_;
+    ilImageRef mask_;
+    std::unique_ptr<TilePixelCursor> maskCursor_;
+    int32_t offsetX_, offsetY_;
+    int32_t outerL_, outerT_, outerR_, outerB_;
+    int32_t canvasL_, canvasT_, canvasR_, canvasB_;
+    int32_t x0_, y0_, x1_, y1_;
+    int32_t left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
+    bool filled_ = false;
+    bool basicFill_ = false;
+    std::vector<std::pair<int32_t, int32_t>> seeds_;
+};

@@ -1,0 +1,388 @@
+// The soft-edged flood fill, the exact-colour span fill and the tile
+// cursor they read and write through.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "Components/Base/Utility/ktColor.h"
+#include "Components/PaintCore/Manager/FloodFillOperation.h"
+#include "Components/PaintCore/Manager/PaintCoreDiagnostics.h"
+#include "Components/PaintCore/Manager/SketchFloodFillOperation.h"
+#include "Components/PaintCore/Manager/TilePixelCursor.h"
+#include "Components/PaintCore/Memory/ilPixelTypes.h"
+#include "Components/PaintCore/PaintOps/PaintImageQueries.h"
+#include "Components/PaintCore/Stores/ilSmartImage.h"
+#include "ManagerTestSupport.h"
+
+using managertest::fillBox;
+using managertest::pixelAt;
+
+namespace {
+
+constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kRed100 = 0xFF000064u; // distance 100 from opaque black
+
+ilImageRef colourImage(const ImageBox& data, uint32_t value) {
+    ilImageRef image(new ilSmartImage(zeroPixelRGBA));
+    fillBox(image.get(), data, value);
+    return image;
+}
+
+ilImageRef greyImage() {
+    return ilImageRef(new ilSmartImage(zeroPixelGrey));
+}
+
+ImageBox box(int32_t x, int32_t y, int32_t w, int32_t h) {
+    return ImageBox(x, y, 0, w, h, 1);
+}
+
+int32_t maskAt(const SketchFloodFillOperation& op, int32_t x, int32_t y) {
+    return int32_t(pixelAt(op.mask(), x, y));
+}
+
+/// Captures what the paint core prints while it lives.
+struct PrintCapture {
+    PrintCapture() { previous = setPaintCorePrintSink(&sink, this); }
+    ~PrintCapture() { setPaintCorePrintSink(previous, nullptr); }
+    static void sink(const char* text, void* context) {
+        static_cast<PrintCapture*>(context)->text += text;
+    }
+    std::string text;
+    PaintCorePrintSink previous = nullptr;
+};
+
+/// A fill over an image whose data and canvas are the same box.
+std::unique_ptr<SketchFloodFillOperation> fillOver(ilImage* image, const ImageBox& canvas,
+                                                   int32_t x, int32_t y, float tolerance = 0,
+                                                   bool forceBasic = false) {
+    auto op = std::make_unique<SketchFloodFillOperation>(canvas, imageDataBounds(image), 0, 0,
+                                                         false, false, forceBasic);
+    op->fill(x, y, tolerance, image);
+    return op;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Tile cursor
+
+TEST(TilePixelCursor, ReadsAcrossTileBordersAndNegativeCoordinates) {
+    ilImageRef image = greyImage();
+    for (int32_t y : {-129, -128, -1, 0, 127, 128}) {
+        for (int32_t x : {-200, -129, -128, -1, 0, 127, 128, 255, 256}) {
+            const uint8_t v = uint8_t((x * 7 + y * 13) & 0xFF);
+            image->fillRegion(x, y, 0, 1, 1, 1, &v, nullptr, nullptr);
+        }
+    }
+    TilePixelCursor cursor(image.get());
+    for (int32_t y : {-129, -128, -1, 0, 127, 128}) {
+        for (int32_t x : {-200, -129, -128, -1, 0, 127, 128, 255, 256}) {
+            SCOPED_TRACE(testing::Message() << x << ", " << y);
+            EXPECT_EQ(*cursor.pixel(x, y), uint8_t((x * 7 + y * 13) & 0xFF));
+        }
+    }
+}
+
+TEST(TilePixelCursor, StepsAcrossATileEdgeBothWays) {
+    ilImageRef image = colourImage(box(120, 5, 20, 1), 0);
+    for (int32_t x = 120; x < 140; ++x)
+        fillBox(image.get(), box(x, 5, 1, 1), 0xFF000000u | uint32_t(x));
+    TilePixelCursor cursor(image.get(), 0, 0, true);
+    EXPECT_EQ(TilePixelCursor::loadWord(cursor.pixel(126, 5)), 0xFF000000u | 126u);
+    EXPECT_EQ(TilePixelCursor::loadWord(cursor.next()), 0xFF000000u | 127u);
+    EXPECT_EQ(TilePixelCursor::loadWord(cursor.next()), 0xFF000000u | 128u);
+    EXPECT_EQ(TilePixelCursor::loadWord(cursor.next()), 0xFF000000u | 129u);
+    EXPECT_EQ(TilePixelCursor::loadWord(cursor.previous()), 0xFF000000u | 128u);
+    EXPECT_EQ(TilePixelCursor::loadWord(cursor.previous()), 0xFF000000u | 127u);
+    // Writes land in the image.
+    TilePixelCursor::storeWord(cursor.pixel(128, 5), 0x11223344u);
+    cursor.invalidate();
+    EXPECT_EQ(pixelAt(image.get(), 128, 5), 0x11223344u);
+}
+
+TEST(TilePixelCursor, TheThirtyThirdTileReplacesTheSlotBeforeTheCurrentOne) {
+    ilImageRef image = greyImage();
+    TilePixelCursor cursor(image.get());
+    for (int32_t i = 0; i < TilePixelCursor::kSlots; ++i)
+        cursor.pixel(i * 128 + 3, 7);
+    EXPECT_EQ(cursor.currentSlot(), 0);
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(cursor.slotOrigin(31, &x, &y));
+    EXPECT_EQ(x, 0); // the first tile went into the slot before slot 0
+    cursor.pixel(32 * 128, 0);
+    EXPECT_EQ(cursor.currentSlot(), 31);
+    ASSERT_TRUE(cursor.slotOrigin(31, &x, &y));
+    EXPECT_EQ(x, 32 * 128);
+    // A tile still held is found again without a load.
+    cursor.pixel(5 * 128, 0);
+    ASSERT_TRUE(cursor.slotOrigin(cursor.currentSlot(), &x, &y));
+    EXPECT_EQ(x, 5 * 128);
+    cursor.invalidate();
+    EXPECT_FALSE(cursor.slotOrigin(31, &x, &y));
+    EXPECT_EQ(cursor.currentSlot(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Soft-edged fill
+
+TEST(SketchFloodFillOperation, DistancesGiveTheFringeValues) {
+    const struct {
+        int32_t distance, value;
+    } cases[] = {{1, 254}, {2, 253},  {10, 245}, {50, 205}, {100, 154}, {128, 126},
+                 {200, 54}, {250, 4}, {253, 1},  {254, 1},  {255, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.distance);
+        EXPECT_EQ(SketchFloodFillOperation::fringeValue(c.distance), c.value);
+    }
+    // The colour counts by the seed's alpha, capped at 255; alpha counts
+    // whole.
+    EXPECT_EQ(SketchFloodFillOperation::distance(kBlack, kWhite, false), 255);
+    EXPECT_EQ(SketchFloodFillOperation::distance(kBlack, kRed100, false), 100);
+    EXPECT_EQ(SketchFloodFillOperation::distance(0x80000000u, 0x80000064u, false), 50);
+    EXPECT_EQ(SketchFloodFillOperation::distance(0x00000000u, 0x30FFFFFFu, false), 0x30);
+    EXPECT_EQ(SketchFloodFillOperation::distance(200, 50, true), 150);
+}
+
+TEST(SketchFloodFillOperation, AHardEdgeGetsExactlyOneFringePixel) {
+    for (uint32_t other : {kRed100, kWhite}) {
+        SCOPED_TRACE(other);
+        const int32_t expected = other == kWhite ? 1 : 154;
+        ilImageRef image = colourImage(box(0, 0, 40, 20), other);
+        fillBox(image.get(), box(10, 5, 10, 10), kBlack);
+        auto op = fillOver(image.get(), box(0, 0, 40, 20), 12, 8);
+        for (int32_t y = 5; y < 15; ++y) {
+            for (int32_t x = 10; x < 20; ++x)
+                ASSERT_EQ(maskAt(*op, x, y), 255);
+            EXPECT_EQ(maskAt(*op, 9, y), expected);
+            EXPECT_EQ(maskAt(*op, 20, y), expected);
+            EXPECT_EQ(maskAt(*op, 8, y), 0);
+            EXPECT_EQ(maskAt(*op, 21, y), 0);
+        }
+        for (int32_t x = 10; x < 20; ++x) {
+            EXPECT_EQ(maskAt(*op, x, 4), expected);
+            EXPECT_EQ(maskAt(*op, x, 15), expected);
+            EXPECT_EQ(maskAt(*op, x, 3), 0);
+        }
+        EXPECT_EQ(maskAt(*op, 9, 4), 0); // corners are not reached
+        EXPECT_FALSE(op->usedBasicFill());
+        // The extent's last column and row lie outside the box.
+        const ImageBox b = op->getBounds();
+        EXPECT_EQ(b.x, 9);
+        EXPECT_EQ(b.y, 4);
+        EXPECT_EQ(b.nx, 11);
+        EXPECT_EQ(b.ny, 11);
+    }
+}
+
+TEST(SketchFloodFillOperation, RunsAcrossASoftEdgeWhileTheDistanceGrows) {
+    ilImageRef image = colourImage(box(0, 0, 30, 3), kBlack);
+    const uint32_t reds[] = {1, 10, 100, 100, 50, 100};
+    for (int32_t i = 0; i < 6; ++i)
+        fillBox(image.get(), box(10 + i, 0, 1, 3), 0xFF000000u | reds[i]);
+    auto op = fillOver(image.get(), box(0, 0, 30, 3), 2, 1);
+    for (int32_t x = 0; x < 10; ++x)
+        EXPECT_EQ(maskAt(*op, x, 1), 255);
+    EXPECT_EQ(maskAt(*op, 10, 1), 254);
+    EXPECT_EQ(maskAt(*op, 11, 1), 245);
+    EXPECT_EQ(maskAt(*op, 12, 1), 154);
+    EXPECT_EQ(maskAt(*op, 13, 1), 0); // the distance stopped growing
+    EXPECT_EQ(maskAt(*op, 14, 1), 0);
+    EXPECT_EQ(maskAt(*op, 15, 1), 0);
+}
+
+TEST(SketchFloodFillOperation, FromATransparentSeedOnlyAlphaCounts) {
+    ilImageRef image = colourImage(box(0, 0, 20, 4), 0x000000C8u); // colour without alpha
+    fillBox(image.get(), box(0, 0, 5, 4), 0);
+    fillBox(image.get(), box(12, 0, 8, 4), 0x32000000u); // alpha 50
+    auto op = fillOver(image.get(), box(0, 0, 20, 4), 1, 1);
+    EXPECT_EQ(maskAt(*op, 3, 1), 255);
+    EXPECT_EQ(maskAt(*op, 8, 1), 255); // the colour is not looked at
+    EXPECT_EQ(maskAt(*op, 12, 1), 205);
+    EXPECT_EQ(maskAt(*op, 13, 1), 0);
+}
+
+TEST(SketchFloodFillOperation, AFillReachingTheMarginIsExtendedToTheCanvas) {
+    ilImageRef image = colourImage(box(10, 10, 10, 10), kBlack);
+    auto op = fillOver(image.get(), box(0, 0, 300, 200), 0, 0);
+    const ImageBox b = op->getBounds();
+    EXPECT_EQ(b.x, 0);
+    EXPECT_EQ(b.y, 0);
+    EXPECT_EQ(b.nx, 300);
+    EXPECT_EQ(b.ny, 200);
+    EXPECT_EQ(maskAt(*op, 0, 0), 255);
+    EXPECT_EQ(maskAt(*op, 250, 150), 255);
+    EXPECT_EQ(maskAt(*op, 9, 15), 255);
+    EXPECT_EQ(maskAt(*op, 10, 15), 1); // the square's edge: the fringe
+    EXPECT_EQ(maskAt(*op, 15, 15), 0);
+}
+
+TEST(SketchFloodFillOperation, ASeedOffTheCanvasFillsNothing) {
+    ilImageRef image = colourImage(box(0, 0, 10, 10), kBlack);
+    auto op = fillOver(image.get(), box(0, 0, 10, 10), 11, 3);
+    EXPECT_TRUE(op->getBounds().isEmpty());
+    ilImageRef target = colourImage(box(0, 0, 10, 10), kBlack);
+    op->applyFill(ktColor(1, 0, 0, 1), target.get());
+    EXPECT_EQ(pixelAt(target.get(), 3, 3), kBlack);
+}
+
+namespace {
+
+/// Black with white dots (two spikes each, one per direction) and a
+/// vertical white bar of three pixels (three row spikes).
+ilImageRef spikyImage(int32_t dots, bool bar) {
+    ilImageRef image = colourImage(box(0, 0, 64, 40), kBlack);
+    for (int32_t i = 0; i < dots; ++i)
+        fillBox(image.get(), box(3 + 6 * (i % 10), 3 + 6 * (i / 10), 1, 1), kWhite);
+    if (bar)
+        fillBox(image.get(), box(40, 30, 1, 3), kWhite);
+    return image;
+}
+
+} // namespace
+
+TEST(SketchFloodFillOperation, FortyOneSpikesRevertToTheBasicFill) {
+    {
+        PrintCapture printed;
+        auto op = fillOver(spikyImage(20, false).get(), box(0, 0, 64, 40), 1, 1);
+        EXPECT_FALSE(op->usedBasicFill());
+        EXPECT_EQ(printed.text, "");
+        EXPECT_EQ(maskAt(*op, 3, 3), 1);
+    }
+    PrintCapture printed;
+    ilImageRef image = spikyImage(19, true);
+    auto op = fillOver(image.get(), box(0, 0, 64, 40), 1, 1);
+    EXPECT_TRUE(op->usedBasicFill());
+    EXPECT_EQ(printed.text, "Reverting to BasicFill!\n");
+    // Binarised, the holes of the dots and the bar closed by the ramps
+    // across them, then blurred: the inside is full.
+    EXPECT_EQ(maskAt(*op, 30, 20), 255);
+    EXPECT_EQ(maskAt(*op, 3, 3), 255);
+    EXPECT_EQ(maskAt(*op, 40, 31), 255);
+    // The fringe outside the data (distance 255) is dropped.
+    EXPECT_EQ(maskAt(*op, -1, 20), 0);
+}
+
+TEST(SketchFloodFillOperation, ForcedBasicFillRampsAStaircaseEdge) {
+    PrintCapture printed;
+    // A staircase: the black region's right edge steps by a pixel per row.
+    ilImageRef image = colourImage(box(0, 0, 24, 12), kWhite);
+    for (int32_t y = 0; y < 12; ++y)
+        fillBox(image.get(), box(0, y, 6 + y, 1), kBlack);
+    auto op = fillOver(image.get(), box(0, 0, 24, 12), 1, 1, 0, true);
+    EXPECT_TRUE(op->usedBasicFill());
+    EXPECT_EQ(printed.text, "Reverting to BasicFill!\n");
+    EXPECT_EQ(maskAt(*op, 1, 6), 255);
+    // Outside the region only the ramps and the blur reach.
+    EXPECT_EQ(maskAt(*op, 22, 2), 0);
+    const int32_t edge = maskAt(*op, 12, 6);
+    EXPECT_GT(edge, 0);
+    EXPECT_LT(edge, 255);
+}
+
+TEST(SketchFloodFillOperation, AtToleranceZeroTheFullPixelsAreThePlainSpanFillsRegion) {
+    std::mt19937 random(31);
+    const uint32_t colours[] = {kBlack, kWhite, kRed100};
+    ilImageRef image = colourImage(box(0, 0, 48, 48), kBlack);
+    for (int32_t by = 0; by < 12; ++by)
+        for (int32_t bx = 0; bx < 12; ++bx)
+            fillBox(image.get(), box(bx * 4, by * 4, 4, 4), colours[random() % 3]);
+    for (int32_t seed = 0; seed < 4; ++seed) {
+        const int32_t sx = int32_t(random() % 48), sy = int32_t(random() % 48);
+        SCOPED_TRACE(testing::Message() << sx << ", " << sy);
+        auto soft = fillOver(image.get(), box(0, 0, 48, 48), sx, sy);
+        ilImageRef region = greyImage();
+        FloodFillOperation plain(image.get(), region.get(), 0, 0, 0.0f, 0xFF000000u);
+        plain.fill(sx, sy, 0, 0, 47, 47, false);
+        for (int32_t y = 0; y < 48; ++y)
+            for (int32_t x = 0; x < 48; ++x)
+                ASSERT_EQ(maskAt(*soft, x, y) == 255, pixelAt(region.get(), x, y) == 255)
+                    << x << ", " << y;
+    }
+}
+
+TEST(SketchFloodFillOperation, ApplyFillReplacesTheSeedsShareInTheFringe) {
+    ilImageRef image = colourImage(box(0, 0, 20, 10), kRed100);
+    fillBox(image.get(), box(0, 0, 10, 10), 0xFF0000C8u); // red 200: 100 from the rest
+    auto op = fillOver(image.get(), box(0, 0, 20, 10), 2, 2);
+    ASSERT_EQ(maskAt(*op, 10, 2), 154);
+    op->applyFill(ktColor(0, 0, 100.0f / 255.0f, 1), image.get());
+    const uint32_t packed = ktColor(0, 0, 100.0f / 255.0f, 1).toRGBA32();
+    EXPECT_EQ(pixelAt(image.get(), 5, 5), packed);
+    // f = float(154 k): red 100 - 200 f is below 0; blue 0 + 100 f = 60.39.
+    const uint32_t fringe = pixelAt(image.get(), 10, 2);
+    EXPECT_EQ(fringe & 0xFF, 0u);
+    EXPECT_EQ((fringe >> 16) & 0xFF, 60u);
+    EXPECT_GE(fringe >> 24, 254u);
+    EXPECT_EQ(pixelAt(image.get(), 11, 2), kRed100);
+}
+
+TEST(SketchFloodFillOperation, AOneChannelTargetTakesTheAlphaByteOnly) {
+    ilImageRef mask = greyImage();
+    const uint8_t full = 200;
+    mask->fillRegion(0, 0, 0, 30, 10, 1, &full, nullptr, nullptr);
+    const uint8_t empty = 0;
+    mask->fillRegion(0, 0, 0, 10, 10, 1, &empty, nullptr, nullptr);
+    SketchFloodFillOperation op(box(0, 0, 30, 10), imageDataBounds(mask.get()), 0, 0, true, false,
+                                false);
+    op.fill(3, 3, 0, mask.get());
+    op.applyFill(ktColor(1, 0, 0, 128.0f / 255.0f), mask.get());
+    EXPECT_EQ(pixelAt(mask.get(), 3, 3), 128u);
+    EXPECT_EQ(pixelAt(mask.get(), 9, 9), 128u);
+    // The fringe (distance 200: mask 54, f = 0.21): 200 - 0 f + 128 f.
+    const uint32_t fringe = pixelAt(mask.get(), 10, 3);
+    EXPECT_GT(fringe, 200u);
+    EXPECT_LT(fringe, 255u);
+    EXPECT_EQ(pixelAt(mask.get(), 12, 3), 200u);
+}
+
+TEST(SketchFloodFillOperation, ApplyToWritesTheMaskIntoAnImage) {
+    ilImageRef image = colourImage(box(0, 0, 20, 20), kWhite);
+    fillBox(image.get(), box(5, 5, 5, 5), kBlack);
+    auto op = fillOver(image.get(), box(0, 0, 20, 20), 6, 6);
+    ilImageRef out = greyImage();
+    op->applyTo(out.get());
+    EXPECT_EQ(pixelAt(out.get(), 6, 6), 255u);
+    EXPECT_EQ(pixelAt(out.get(), 0, 0), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// Exact-colour fill
+
+TEST(FloodFillOperation, ToleranceIsPerByte) {
+    for (uint32_t step : {26u, 27u}) {
+        SCOPED_TRACE(step);
+        ilImageRef image = colourImage(box(0, 0, 20, 4), 0xFF808080u);
+        fillBox(image.get(), box(10, 0, 10, 4), 0xFF808080u + (step << 8));
+        FloodFillOperation fill(image.get(), image.get(), 0, 0, 0.1f, 0xFF0000FFu);
+        fill.fill(1, 1, 0, 0, 19, 3, false);
+        EXPECT_EQ(pixelAt(image.get(), 1, 1), 0xFF0000FFu);
+        EXPECT_EQ(pixelAt(image.get(), 15, 1) == 0xFF0000FFu, step == 26u);
+        EXPECT_FALSE(fill.reachedLimits());
+    }
+}
+
+TEST(FloodFillOperation, ReachingALimitFillsTheSurroundingTilesAndTheFillValue) {
+    ilImageRef image = colourImage(box(100, 100, 10, 10), kWhite);
+    FloodFillOperation fill(image.get(), image.get(), 0, 0, 0.0f, 0xFF00FF00u);
+    fill.fill(104, 104, 100, 100, 109, 109, true);
+    EXPECT_TRUE(fill.reachedLimits());
+    const ImageBox b = fill.getBounds();
+    EXPECT_EQ(b.x, 100);
+    EXPECT_EQ(b.nx, 10);
+    EXPECT_EQ(pixelAt(image.get(), 105, 105), 0xFF00FF00u);
+    EXPECT_EQ(pixelAt(image.get(), 0, 0), 0xFF00FF00u);     // the surrounding tile
+    EXPECT_EQ(pixelAt(image.get(), 127, 127), 0xFF00FF00u); // ditto
+    EXPECT_EQ(pixelAt(image.get(), 1000, -500), 0xFF00FF00u); // beyond: the fill value
+}
+
+TEST(FloodFillOperation, AOneChannelImageTestsAndTakesTheAlpha) {
+    ilImageRef mask = greyImage();
+    const uint8_t v = 90;
+    mask->fillRegion(0, 0, 0, 8, 8, 1, &v, nullptr, nullptr);
+    FloodFillOperation fill(mask.get(), mask.get(), 0, 0, 0.0f, 0x40FFFFFFu);
+    fill.fill(2, 2, 0, 0, 9, 9, false);
+    EXPECT_EQ(pixelAt(mask.get(), 7, 7), 0x40u);
+    EXPECT_EQ(pixelAt(mask.get(), 8, 8), 0u);
+}

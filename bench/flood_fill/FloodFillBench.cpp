@@ -1,0 +1,113 @@
+// Flood fills of a 4096 x 4096 layer of seeded noise: three quarters of the
+// pixels one colour, the rest that colour moved by up to 10 in each channel,
+// so that both tolerances fill most of the layer. At tolerance 0 and 0.1:
+//   ours        SketchFloodFillOperation fill + applyFill (the soft edge, or
+//               the basic fill it falls back to on a ragged mask)
+//   plain       FloodFillOperation, the exact span fill, on the same image
+//   magick      ImageMagick's FloodfillPaintImage with the matching fuzz
+// Counters: *_ms per fill, ours_mpix_s (layer pixels per second, millions),
+// ratio_vs_plain and ratio_vs_magick (their time / ours: above 1 we are
+// faster). Each fill writes into a fresh copy of the layer (copy-on-write
+// for ours, a clone for ImageMagick), made outside the timing.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "Components/Base/Utility/ktColor.h"
+#include "Components/PaintCore/Manager/FloodFillOperation.h"
+#include "Components/PaintCore/Manager/SketchFloodFillOperation.h"
+#include "Components/PaintCore/Memory/ilPixelTypes.h"
+#include "Components/PaintCore/Stores/SmartImageCache.h"
+#include "Components/PaintCore/Stores/ilSmartImage.h"
+#include "MagickFill.h"
+
+namespace {
+
+constexpr int32_t kSide = 4096;
+constexpr size_t kPixels = size_t(kSide) * kSide;
+constexpr uint32_t kBase = 0xFF806040u;
+
+std::vector<uint32_t> noise() {
+    std::vector<uint32_t> pixels(kPixels);
+    std::mt19937 random(4096);
+    std::uniform_int_distribution<int> shift(-10, 10);
+    for (uint32_t& p : pixels) {
+        p = kBase;
+        if (random() % 4 == 0) {
+            for (int c = 0; c < 24; c += 8) {
+                const int v = int((kBase >> c) & 0xFF) + shift(random);
+                p = (p & ~(0xFFu << c)) | (uint32_t(v) << c);
+            }
+        }
+    }
+    return pixels;
+}
+
+struct Scene {
+    Scene() : pixels(noise()) {
+        SmartImageCache::instance()->setMaxSize(SmartImageCache::kMaxCacheBytes);
+        layer = ilImageRef(new ilSmartImage(zeroPixelRGBA));
+        layer->writeRegion(0, 0, 0, kSide, kSide, 1, pixels.data(), 0, 0, 0, kSide, kSide, 1,
+                           nullptr);
+        magick = makeMagickFillScene(pixels.data(), kSide, kSide);
+    }
+
+    static Scene& get() {
+        static Scene* scene = new Scene;
+        return *scene;
+    }
+
+    std::vector<uint32_t> pixels;
+    ilImageRef layer;
+    MagickFillScene* magick = nullptr;
+};
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+void Fill(benchmark::State& state) {
+    Scene& s = Scene::get();
+    const float tolerance = float(state.range(0)) / 10.0f;
+    const ImageBox canvas(0, 0, 0, kSide, kSide, 1);
+    const ktColor red(1, 0, 0, 1);
+    double ours = 0, plain = 0, magick = 0;
+    for (auto _ : state) {
+        {
+            ilImageRef target(new ilSmartImage(s.layer.get()));
+            const auto t0 = Clock::now();
+            SketchFloodFillOperation fill(canvas, canvas, 0, 0, false, false, false);
+            fill.fill(kSide / 2, kSide / 2, tolerance, s.layer.get());
+            fill.applyFill(red, target.get());
+            ours += since(t0);
+        }
+        {
+            ilImageRef target(new ilSmartImage(s.layer.get()));
+            const auto t0 = Clock::now();
+            FloodFillOperation fill(s.layer.get(), target.get(), 0, 0, tolerance,
+                                    red.toRGBA32());
+            fill.fill(kSide / 2, kSide / 2, 0, 0, kSide - 1, kSide - 1, false);
+            plain += since(t0);
+        }
+        magick += timeMagickFill(s.magick, kSide / 2, kSide / 2, tolerance);
+    }
+    const double n = double(state.iterations());
+    state.counters["ours_ms"] = 1e3 * ours / n;
+    state.counters["plain_ms"] = 1e3 * plain / n;
+    state.counters["magick_ms"] = 1e3 * magick / n;
+    state.counters["ours_mpix_s"] = double(kPixels) * n / ours / 1e6;
+    state.counters["ratio_vs_plain"] = plain / ours;
+    state.counters["ratio_vs_magick"] = magick / ours;
+}
+
+} // namespace
+
+BENCHMARK(Fill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+
+// ImageMagick's flood fill behind a plain interface: its headers name
+// things our image library names too, so they stay in one source file.
+
+struct MagickFillScene;
+
+/// An ImageMagick image of the pixels (4 bytes each, red first).
+MagickFillScene* makeMagickFillScene(const uint32_t* pixels, int32_t width, int32_t height);
+/// Seconds one FloodfillPaintImage takes on a fresh clone of the image, from
+/// the seed with the colour distance of the tolerance (0..1 of the range).
+double timeMagickFill(MagickFillScene* scene, int32_t x, int32_t y, float tolerance);
