@@ -9,9 +9,12 @@
 #include "Application/Document/Win32/TpSketchMenuIds.h"
 #include "Application/Document/Win32/TpSketchWindowHooks.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Shell/Win32/TpDDEServer.h"
 #include "Application/Shell/Win32/TpWinHotkeyHandler.h"
 
+#include "Components/Base/OS/Win32/ktDDEClient.h"
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
+#include "Components/Platform/DDE/Dde.h"
 #include "Components/Platform/Dialogs/AutoAnswers.h"
 #include "Components/Platform/Dialogs/FileDialogs.h"
 #include "Components/Platform/GDI/DibTypes.h"
@@ -390,4 +393,57 @@ TEST_F(TpSketchMainWindowTest, EmptyHooksBeepAndFilledOnesRun) {
     EnableWindow(window(), FALSE);
     EnableWindow(window(), TRUE);
     EXPECT_EQ(gestures, 11);
+}
+
+TEST_F(TpSketchMainWindowTest, TheDdeServerHandsFilesAndSnapshotsToTheWindow) {
+    build();
+    const std::string runtime = folder + "/runtime";
+    std::filesystem::create_directories(runtime);
+    const char* previous = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = previous ? previous : "";
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const std::string picture = folder + "/served.png";
+    ASSERT_TRUE(controller->document()->saveCopyAs(fromU8(picture)));
+    controller->document()->setModified(false);
+    {
+        TpDDEServer::setWindowCalls(TpDDEServer::WindowCalls::windowCore());
+        TpDDEServer server(window());
+        ASSERT_TRUE(server.start());
+        ktDDEClient client;
+        ASSERT_TRUE(client.connect(u"Verniq Quillmere", u"System"));
+        const std::u16string command =
+            u"[open(\"" + std::u16string(fromU8(picture).asWChar()) + u"\")]";
+        EXPECT_TRUE(client.execute(command.c_str()));
+        pump();
+        EXPECT_EQ(std::string(controller->document()->path().string().asUTF8()), picture);
+        client.close();
+
+        ktDDEClient snapshots;
+        ASSERT_TRUE(snapshots.connect(u"Verniq Quillmere", u"Snapshot"));
+        auto poke = [&](std::vector<uint8_t> bytes) {
+            HSZ item = DdeCreateStringHandleW(snapshots.ddeInstance(), u"image", CP_WINUNICODE);
+            DWORD result = 0;
+            DdeClientTransaction(bytes.data(), DWORD(bytes.size()), snapshots.conversation(), item,
+                                 CF_DIB, XTYP_POKE, 2000, &result);
+            DdeFreeStringHandle(snapshots.ddeInstance(), item);
+            pump();
+        };
+        // A malformed picture changes nothing.
+        TpSketchDocument* opened = controller->document();
+        std::vector<uint8_t> dib = packedDib(4, 3);
+        poke(std::vector<uint8_t>(dib.begin(), dib.end() - 5));
+        EXPECT_EQ(controller->document(), opened);
+        poke(dib);
+        ASSERT_NE(controller->document(), opened);
+        EXPECT_TRUE(controller->document()->isSnapshot());
+        EXPECT_TRUE(controller->document()->path().isEmpty());
+        EXPECT_EQ(controller->document()->canvasWidth(), 4);
+        snapshots.close();
+        (void)server.stop();
+        TpDDEServer::setWindowCalls(TpDDEServer::WindowCalls());
+    }
+    if (previous)
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
 }
