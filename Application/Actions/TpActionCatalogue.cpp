@@ -1,6 +1,7 @@
 #include "Application/Actions/TpActionCatalogue.h"
 
 #include "Application/Actions/TpAddImageAction.h"
+#include "Application/Actions/TpCommandCatalogue.h"
 #include "Application/Actions/TpFileActions.h"
 #include "Application/Actions/TpRedoAction.h"
 #include "Application/Actions/TpUndoAction.h"
@@ -16,4 +17,5 @@ void registerActionCatalogue() {
     (void)registry.registerFactory("FilePrev", &makeCatalogueAction<TpFilePrevAction>);
     (void)registry.registerFactory("OpenFile", &makeCatalogueAction<TpOpenFileAction>);
     (void)registry.registerFactory("AddImage", &makeCatalogueAction<TpAddImageAction>);
+    registerCommandCatalogue(registry);
 }

@@ -7,6 +7,7 @@
 #include "Components/Base/Values/ktImageValue.h"
 #include "Components/Base/Values/ktNumberValue.h"
 #include "Components/Base/Values/ktStringValue.h"
+#include "Components/Base/Utility/ktColor.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"
 
 namespace TpActionParameters {
@@ -50,6 +51,13 @@ void writeFloatList(ktDictionary& parameters, const char16_t* key,
     for (float value : values)
         list->append(new ktNumberValue(value));
     parameters.set(key, list);
+}
+
+void writeColor(ktDictionary& parameters, const char16_t* key, const ktColor& color) {
+    ktDynArrayOf<float> values{color.red, color.green, color.blue};
+    if (color.alpha != 1.0f)
+        values.pushBack(color.alpha);
+    writeFloatList(parameters, key, values);
 }
 
 namespace {
@@ -106,6 +114,17 @@ bool readFloatList(const ktDictionary& parameters, const char16_t* key,
         readNumberAsFloat(list->getNumber(i), value);
         field.pushBack(value);
     }
+    return true;
+}
+
+bool readColor(const ktDictionary& parameters, const char16_t* key, ktColor& field) {
+    const ktArray* list = parameters.getArray(key);
+    if (!list)
+        return false;
+    float components[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    for (int32_t i = 0; i < list->count() && i < 4; ++i)
+        (void)readNumberAsFloat(list->getNumber(i), components[i]);
+    field.set(components[0], components[1], components[2], components[3]);
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 class ilImage;
 class ilImageRef;
+class ktColor;
 class ktDictionary;
 
 /// Reading and writing the parameters of catalogue actions as dictionary
@@ -32,6 +33,9 @@ void writeString(ktDictionary& parameters, const char16_t* key, const ktString::
 void writeImage(ktDictionary& parameters, const char16_t* key, ilImage* image);
 void writeFloatList(ktDictionary& parameters, const char16_t* key,
                     const ktDynArrayOf<float>& values);
+/// A colour as a list of floats: red, green, blue, and alpha only when it
+/// is not 1.
+void writeColor(ktDictionary& parameters, const char16_t* key, const ktColor& color);
 
 /// True when the key held a number (and the field was set).
 bool readBool(const ktDictionary& parameters, const char16_t* key, bool& field);
@@ -43,5 +47,9 @@ void readString(const ktDictionary& parameters, const char16_t* key, ktString::I
 bool readImage(const ktDictionary& parameters, const char16_t* key, ilImageRef& field);
 /// True when the key held a list; its items that are not numbers read as 0.
 bool readFloatList(const ktDictionary& parameters, const char16_t* key, ktDynArrayOf<float>& field);
+/// True when the key held a list: the colour is then read from opaque black,
+/// taking at most four items, each that is a number replacing its
+/// component, and snapped to 0..1 (`ktColor::clamp`).
+bool readColor(const ktDictionary& parameters, const char16_t* key, ktColor& field);
 
 } // namespace TpActionParameters

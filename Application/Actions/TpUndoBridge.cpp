@@ -33,6 +33,11 @@ ktUndo::Group* openUndoGroup() {
     return currentOpenGroup;
 }
 
+ktUndo::Group* newUndoGroup(const char* name) {
+    ktUndo::Manager* manager = ktUndo::Manager::instance();
+    return manager ? manager->newGroup(name, false) : nullptr;
+}
+
 bool paintCoreUndoCallback(int32_t handle) {
     ktUndo::Group* group = currentOpenGroup;
     if (!group) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 namespace ktUndo {
 class Group;
@@ -41,3 +42,17 @@ bool paintCoreUndoCallback(int32_t handle);
 /// Registers `paintCoreUndoCallback` with the paint undo list; false while
 /// no paint core is hooked in.
 bool installPaintCoreUndoCallback();
+
+/// A new named group of the process-wide undo manager, or null without
+/// one.
+ktUndo::Group* newUndoGroup(const char* name);
+
+/// Builds a command in the group (which owns it from then on) and runs its
+/// `doIt` once, answering the result; false, with nothing built, without a
+/// group.
+template <class Command, class... Values>
+bool runNewCommand(ktUndo::Group* group, Values&&... values) {
+    if (!group)
+        return false;
+    return (new Command(group, std::forward<Values>(values)...))->doIt();
+}

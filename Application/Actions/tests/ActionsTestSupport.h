@@ -124,28 +124,39 @@ private:
     std::string tag_;
 };
 
+/// Puts the fake clock in place, moved by the pump.
+inline void startFakeClock(ktMessagePump& pump) {
+    fakeNanoseconds() = 1000000000;
+    ktOS::setCounterForTesting(&fakeCounter);
+    ktMessagePump::install(&pump);
+}
+
+/// Leaves the manager as a fresh one (nothing recorded, not recording,
+/// speed 1, nothing held) and takes the fake clock away.
+inline void resetManagerAndClock() {
+    ktActionManager& manager = ktActionManager::instance();
+    if (manager.isRecording())
+        manager.stopRecording();
+    manager.clearRecording();
+    if (ktPersistentAction* current = manager.currentPersistentAction())
+        manager.forget(current);
+    manager.setSpeed(1.0f);
+    manager.setHoldPlayback(false);
+    manager.setDuration(0.0f);
+    ktMessagePump::install(nullptr);
+    ktOS::setCounterForTesting(nullptr);
+}
+
 /// Runs the test with the fake clock and a step pump, and leaves the
 /// manager as a fresh one: nothing recorded, not recording, speed 1.
 class ManagerTest : public testing::Test {
 protected:
     void SetUp() override {
-        fakeNanoseconds() = 1000000000;
-        ktOS::setCounterForTesting(&fakeCounter);
-        ktMessagePump::install(&pump);
+        startFakeClock(pump);
         log().entries.clear();
     }
     void TearDown() override {
-        ktActionManager& manager = ktActionManager::instance();
-        if (manager.isRecording())
-            manager.stopRecording();
-        manager.clearRecording();
-        if (ktPersistentAction* current = manager.currentPersistentAction())
-            manager.forget(current);
-        manager.setSpeed(1.0f);
-        manager.setHoldPlayback(false);
-        manager.setDuration(0.0f);
-        ktMessagePump::install(nullptr);
-        ktOS::setCounterForTesting(nullptr);
+        resetManagerAndClock();
         log().entries.clear();
     }
     ktActionManager& manager() { return ktActionManager::instance(); }

@@ -265,3 +265,88 @@ TEST(TpActionCatalogue, RegisteredNamesAreTheCataloguesOwn) {
     EXPECT_STREQ(undo->getName(), "Undo");
     EXPECT_EQ(undo->getParameters(), nullptr);
 }
+
+TEST(TpActionCatalogue, EveryNameButTheLayersEditorsAndTheBrushStrokeIsRegistered) {
+    registerActionCatalogue();
+    ktActionRegistry& registry = ktActionRegistry::instance();
+    // The layers editor and the brush tool register their own names.
+    const std::set<std::string> elsewhere = {"LayersEditorOperation", "ChangeLayer",
+                                             "ReorderLayers", "Brush"};
+    ktDynArrayOf<ktActionEvent*> none;
+    for (const std::string& name : catalogueNames()) {
+        if (elsewhere.count(name))
+            continue;
+        SCOPED_TRACE(name);
+        std::unique_ptr<ktAction> action(registry.create(name.c_str(), nullptr, none));
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(std::string(action->getName()), name);
+    }
+    EXPECT_NE(registry.find("TpWarpAction"), nullptr);
+    EXPECT_NE(registry.find("FlipCanvas"), nullptr);
+    EXPECT_EQ(registry.find("FlipAction"), nullptr);
+}
+
+TEST(TpActionCatalogue, FactoriesWithoutADictionaryGiveTheTableDefaults) {
+    registerActionCatalogue();
+    struct Case {
+        const char* name;
+        const char16_t* key;
+        double value;
+    } cases[] = {
+        {"Nub", u"isNub", 0},
+        {"Nub", u"isFullScreen", 0},
+        {"Nub", u"isLeftHanded", 0},
+        {"DisplayEditors", u"whichEditor", -1},
+        {"DisplayEditors", u"show", 1},
+        {"CanvasSize", u"width", 0},
+        {"CanvasSize", u"anchorY", 0},
+        {"GrowCanvas", u"dy", 0},
+        {"FlipCanvas", u"flipVertical", 1},
+        {"FlipCanvas", u"flipLayerOnly", 0},
+        {"RotateCanvas", u"rotateRight", 1},
+        {"LayerTransparency", u"transparency", -1},
+        {"LayerTransparency", u"oldTransparency", -1},
+        {"LayerTransparency", u"layerIndex", 0},
+        {"RenameLayer", u"textVisible", 0},
+        {"RenameLayer", u"thumbnailVisible", 0},
+        {"RenameLayer", u"layerIndex", -1},
+        {"ChangeBrush", u"brushType", 4294967295.0},
+        {"LastBrush", u"toggleBrush", 0},
+        {"FlipBrush", u"flipToEraser", 0},
+        {"Copy", u"copyShallow", 1},
+        {"FloodFill", u"seedX", 0},
+        {"FloodFill", u"seedY", 0},
+        {"FloodFill", u"tolerance", 0},
+        {"FloodFill", u"allLayers", 0},
+        {"PanZoom", u"puckOffsetX", 0},
+        {"TransformLayer", u"puckOffsetY", 0},
+    };
+    ktDynArrayOf<ktActionEvent*> none;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " " << utf8(ktString::IString(c.key)));
+        std::unique_ptr<ktAction> action(ktActionRegistry::instance().create(c.name, nullptr, none));
+        ASSERT_NE(action, nullptr);
+        DictionaryRef parameters(action->getParameters());
+        ASSERT_NE(parameters.dictionary, nullptr);
+        ktNumberValue* number = parameters->getNumber(c.key);
+        ASSERT_NE(number, nullptr);
+        EXPECT_DOUBLE_EQ(number->asDouble(), c.value);
+    }
+
+    // "ChangeColor" starts at transparent black, so all four are written.
+    std::unique_ptr<ktAction> color(ktActionRegistry::instance().create("ChangeColor", nullptr, none));
+    DictionaryRef colorParameters(color->getParameters());
+    ktArray* list = colorParameters->getArray(u"color");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 4);
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(list->getNumber(i)->asDouble(), 0.0);
+
+    for (const char* name : {"ActualSize", "ZoomToFit", "Cut", "Clear", "BrushResize", "Select",
+                             "Lasso", "Crop", "Scroll", "TpWarpAction"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<ktAction> action(ktActionRegistry::instance().create(name, nullptr, none));
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->getParameters(), nullptr);
+    }
+}

@@ -218,6 +218,55 @@ bool canRotateCanvas() {
     return application && application->canRotateCanvas();
 }
 
+// The current canvas view's controller answers the view questions of the
+// canvas commands; without a view they do nothing.
+void fillViewHooks(TpActionHooks& hooks) {
+    using View = TpSketchViewController;
+    hooks.hasViewController = [] { return View::current() != nullptr; };
+    hooks.holdDisplay = [](bool hold) {
+        View* view = View::current();
+        return view ? view->holdDisplay(hold) : false;
+    };
+    hooks.isDisplayHeld = [] {
+        View* view = View::current();
+        return view && view->isDisplayHeld();
+    };
+    hooks.refitView = [] {
+        if (View* view = View::current())
+            view->refitView();
+    };
+    hooks.redrawView = [] {
+        if (View* view = View::current())
+            view->redraw();
+    };
+    hooks.actualSize = [](bool redrawNow) {
+        if (View* view = View::current())
+            view->actualSize(redrawNow);
+    };
+    hooks.zoomToFit = [] {
+        if (View* view = View::current())
+            view->zoomToFit();
+    };
+    hooks.viewHeight = [] {
+        View* view = View::current();
+        return view ? view->viewHeight() : 0;
+    };
+    hooks.viewLayoutChanged = [] {
+        if (View* view = View::current())
+            view->setLayoutChanged(true);
+    };
+    hooks.documentResolution = [](float& resolution, int32_t& unit) {
+        TpSketchDocument* document = currentDocument();
+        if (document)
+            document->getResolution(resolution, unit);
+        return document != nullptr;
+    };
+    hooks.setDocumentResolution = [](float resolution, int32_t unit) {
+        if (TpSketchDocument* document = currentDocument())
+            document->setResolution(resolution, unit);
+    };
+}
+
 } // namespace
 
 void installProgramHooks() {
@@ -234,6 +283,7 @@ void installProgramHooks() {
     hooks.flattenLayeredFile = &flattenLayeredFile;
     hooks.isPaletteUIEnabled = &TpModelessDialogManager::isPaletteUIEnabled;
     hooks.isPaneUIEnabled = &TpModelessDialogManager::isPaneUIEnabled;
+    fillViewHooks(hooks);
 
     // Every layer stack gets a view that keeps its display image in memory
     // until the canvas window shows it.

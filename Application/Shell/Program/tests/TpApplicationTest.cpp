@@ -1,6 +1,7 @@
 #include "Application/Shell/Program/TpApplication.h"
 
 #include "Application/Actions/TpActionCatalogue.h"
+#include "Application/Actions/TpActionHooks.h"
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/TpSketchDocumentManager.h"
 #include "Application/Shell/Program/TpProgramHooks.h"
@@ -123,6 +124,42 @@ TEST_F(TpApplicationTest, ResetsEachPreferenceOnItsFlags) {
     }
     notifyPreferenceReset(1 | 8);
     userPreferenceFloat(u"Steady Stroke Smoothness") = 0.2f;
+}
+
+TEST_F(TpApplicationTest, AnInterfaceResetLaysTheLagoonOutForTheHandedness) {
+    TpApplication::instance();
+    const TpActionHooks saved = actionHooks();
+    struct Layout {
+        int calls = 0;
+        bool nub = true, fullScreen = true, leftHanded = true;
+    };
+    static Layout layout;
+    layout = Layout();
+    actionHooks().hasViewController = [] { return true; };
+    actionHooks().setLagoonLayout = [](bool nub, bool fullScreen, bool leftHanded) {
+        ++layout.calls;
+        layout.nub = nub;
+        layout.fullScreen = fullScreen;
+        layout.leftHanded = leftHanded;
+    };
+    struct Case {
+        int32_t flags;
+        int calls;
+    } cases[] = {{2, 0}, {16, 1}, {8, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        layout = Layout();
+        userPreferenceBool(u"Left Handed") = true;
+        notifyPreferenceReset(c.flags);
+        EXPECT_EQ(layout.calls, c.calls);
+        if (c.calls) {
+            EXPECT_FALSE(layout.nub);
+            EXPECT_FALSE(layout.fullScreen);
+            EXPECT_EQ(layout.leftHanded, userPreferenceBool(u"Left Handed"));
+        }
+    }
+    actionHooks() = saved;
+    notifyPreferenceReset(1 | 8);
 }
 
 TEST_F(TpApplicationTest, FirstStartCopiesTheEarlierVersionsFolder) {

@@ -1,0 +1,3 @@
+#include "Application/Actions/TpSelectionState.h"
+
+TpSelectionState::~TpSelectionState() = default;
