@@ -315,6 +315,15 @@ TEST_F(TpSketchMainWindowTest, SnapshotDibMakesAnUnnamedFlaggedDocumentAndABadOn
     composite->readRegion(2, 2, 0, 1, 1, 1, pixel, 2, 2, 0, 1, 1, 1, nullptr);
     EXPECT_EQ(pixel[2], 255) << "red";
     EXPECT_EQ(pixel[3], 255);
+
+    // The image menu's commands act on it: inverted, red becomes cyan.
+    command(ids::kInvert);
+    composite = snapshot->compositeImage();
+    ASSERT_TRUE(composite);
+    composite->readRegion(2, 2, 0, 1, 1, 1, pixel, 2, 2, 0, 1, 1, 1, nullptr);
+    EXPECT_EQ(pixel[0], 255) << "blue";
+    EXPECT_EQ(pixel[1], 255) << "green";
+    EXPECT_EQ(pixel[2], 0) << "red";
 }
 
 TEST_F(TpSketchMainWindowTest, RecordingFromTheMenuSavesLoadsAndReplays) {
