@@ -204,7 +204,10 @@ void TpWin32SketchWindow::onPaint() {
                 }
             }
         }
-        display_->draw(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom);
+        // Nothing to show for an empty update rectangle.
+        if (ps.rcPaint.right > ps.rcPaint.left && ps.rcPaint.bottom > ps.rcPaint.top)
+            (void)display_->draw(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right,
+                                 ps.rcPaint.bottom);
     }
     EndPaint(hwnd_, &ps);
 }
