@@ -140,6 +140,7 @@ protected:
         gdiplusShutdown();
     }
     void build() {
+        controller.reset(); // it takes its document along
         controller = std::make_unique<TpWinSketchWindowController>();
         TpSketchWindowController::Placement placement;
         placement.width = 400;
