@@ -10,17 +10,19 @@
 // map large units by themselves (mallopt), and every allocator is warmed, so
 // that all three reuse their memory as a long-running program does. jemalloc
 // is linked into this benchmark only; the C library's allocator is called by
-// its own names so that both stand side by side. After the table, each
-// allocator's speed over the manager's is printed per case: the manager is
-// at least as fast where the number is at most 1.
+// its own names so that both stand side by side. After the table, the
+// manager's speed over each other allocator's is printed per case: the
+// manager is at least as fast where the number is at least 1.
 
 #include <benchmark/benchmark.h>
 #include <jemalloc/jemalloc.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -180,15 +182,25 @@ BENCHMARK_TEMPLATE(Churn, Manager)->Apply(sizesAndThreads);
 BENCHMARK_TEMPLATE(Churn, Glibc)->Apply(sizesAndThreads);
 BENCHMARK_TEMPLATE(Churn, Jemalloc)->Apply(sizesAndThreads);
 
-// Prints the usual table, then per case the manager's speed over the C
-// library's and over jemalloc's (items per second, so higher favours the
-// manager; 1.0 is a tie).
+// Prints the table, then per case the manager's speed over the C library's
+// and over jemalloc's (items per second, so higher favours the manager; 1.0
+// is a tie). Each case runs in several repetitions interleaved at random
+// with the other cases, so that a spell of load on a shared machine hits
+// every allocator alike; the ratio compares each allocator's best
+// repetition, and the table shows the medians.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
+        std::vector<Run> shown;
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median")
+                    shown.push_back(run);
+                continue;
+            }
+            if (run.repetitions <= 1)
+                shown.push_back(run);
+            if (run.iterations == 0)
                 continue;
             // "Pair<Manager>/32/real_time/threads:8"
             const std::string name = run.benchmark_name();
@@ -198,13 +210,18 @@ public:
                 continue;
             const std::string key = name.substr(0, open) + name.substr(close + 1);
             const auto rate = run.counters.find("items_per_second");
-            if (rate != run.counters.end())
-                rates_[key][name.substr(open + 1, close - open - 1)] = rate->second;
+            if (rate == run.counters.end())
+                continue;
+            double& best = rates_[key][name.substr(open + 1, close - open - 1)];
+            best = std::max(best, static_cast<double>(rate->second));
         }
+        if (!shown.empty())
+            ConsoleReporter::ReportRuns(shown);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nmanager speed / other allocator's speed (>= 1: the manager is faster):\n");
+        std::printf("\nmanager speed / other allocator's speed, best repetitions "
+                    "(>= 1: the manager is faster):\n");
         std::printf("  %-36s %8s %9s\n", "case", "glibc", "jemalloc");
         for (const auto& [key, byName] : rates_) {
             const auto m = byName.find("Manager");
@@ -225,8 +242,27 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    // Unless told otherwise: ten short repetitions of each case, interleaved.
+    std::vector<char*> args(argv, argv + argc);
+    auto given = [&](const char* flag) {
+        for (int i = 1; i < argc; ++i)
+            if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0)
+                return true;
+        return false;
+    };
+    char repetitions[] = "--benchmark_repetitions=10";
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char minTime[] = "--benchmark_min_time=0.1";
+    if (!given("--benchmark_repetitions"))
+        args.push_back(repetitions);
+    if (!given("--benchmark_enable_random_interleaving"))
+        args.push_back(interleave);
+    if (!given("--benchmark_min_time"))
+        args.push_back(minTime);
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

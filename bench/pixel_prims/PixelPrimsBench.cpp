@@ -10,7 +10,10 @@
 //
 // Counters: Mpix/s is our throughput; vs_pixman and vs_loop are our speed
 // over the reference's (above 1: we are faster); vs_memcpy is our speed over
-// a memcpy of the bytes the operation writes (the bandwidth ceiling).
+// a memcpy of the bytes the operation writes (the bandwidth ceiling). The
+// three run in turn in every iteration, and each ratio compares the fastest
+// iteration of either side, so that a spell of load on a shared machine,
+// which lengthens some iterations of both alike, does not tip it.
 
 #include "Components/PaintCore/Pixel/BilinearResample.h"
 #include "Components/PaintCore/Pixel/PixelDispatch.h"
@@ -20,6 +23,7 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -77,24 +81,27 @@ void report(benchmark::State& state, size_t pixelsPerIteration, size_t bytesWrit
     std::vector<uint8_t> from(bytesWritten, 1);
     std::vector<uint8_t> to(bytesWritten, 2);
     double oursTotal = 0;
-    double pixmanTotal = 0;
-    double memcpyTotal = 0;
+    double oursBest = 1e30;
+    double pixmanBest = 1e30;
+    double memcpyBest = 1e30;
     for (auto _ : state) {
         const double t = secondsOf(ours);
         state.SetIterationTime(t);
         oursTotal += t;
+        oursBest = std::min(oursBest, t);
         if (pixman) {
-            pixmanTotal += secondsOf(pixman);
+            pixmanBest = std::min(pixmanBest, secondsOf(pixman));
         }
-        memcpyTotal += secondsOf([&] { std::memcpy(to.data(), from.data(), bytesWritten); });
+        memcpyBest = std::min(
+            memcpyBest, secondsOf([&] { std::memcpy(to.data(), from.data(), bytesWritten); }));
         benchmark::DoNotOptimize(to.data());
     }
     const double iterations = static_cast<double>(state.iterations());
     state.counters["Mpix/s"] = pixelsPerIteration * iterations / oursTotal / 1e6;
     if (pixman) {
-        state.counters[versus] = pixmanTotal / oursTotal;
+        state.counters[versus] = pixmanBest / oursBest;
     }
-    state.counters["vs_memcpy"] = memcpyTotal / oursTotal;
+    state.counters["vs_memcpy"] = memcpyBest / oursBest;
     state.SetBytesProcessed(static_cast<int64_t>(bytesWritten * iterations));
     Pixel::unpinIsa();
 }

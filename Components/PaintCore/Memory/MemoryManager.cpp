@@ -27,19 +27,47 @@ constexpr int kLastClass = MemoryManagerConfig::kClassCount - 1;
 thread_local bool tBypass = false;
 
 // What the small path reads on every request: the cache of the manager this
-// thread used last, and how many manager locks the thread holds (no cache is
-// made or dropped inside one, since that takes the registry lock). Constant
-// initialised, so reading it costs no guard.
+// thread used last, where that manager's primary pools keep their units, and
+// how many manager locks the thread holds (no cache is made or dropped inside
+// one, since that takes the registry lock). Constant initialised, so reading
+// it costs no guard.
 struct CacheSlot {
     std::uint64_t id;
     MemoryThreadCache* cache;
 };
+// The chunk of a primary pool, remembered from an earlier release: a primary
+// pool keeps its chunk as long as its manager lives, so a release of an
+// address inside it goes to the cache without the address map, and without
+// the chain of loads through map, block and pool records that the next
+// request would wait for.
+struct ChunkMemo {
+    std::uintptr_t lo;
+    std::uintptr_t span; // 0: nothing remembered
+    std::uintptr_t mask; // unit size - 1
+    PCoreTinyBlockAllocator* pool;
+    std::int32_t index;
+};
+// Chunks remembered per thread, keyed by the address's 2 MB granule.
+constexpr int kMemoCount = 8;
+constexpr unsigned kMemoShift = 21;
 struct ThreadState {
     CacheSlot front;
     std::uint32_t lockDepth;
     bool exiting;
+    ChunkMemo memo[kMemoCount];
 };
 constinit thread_local ThreadState tState{};
+
+inline ChunkMemo& memoFor(std::uintptr_t address) {
+    return tState.memo[(address >> kMemoShift) % kMemoCount];
+}
+
+// The memos belong to the front manager: they go when it changes.
+void setFront(const CacheSlot& front) {
+    tState.front = front;
+    for (ChunkMemo& m : tState.memo)
+        m = {};
+}
 
 // The registry of every thread's caches: each manager lists the caches made
 // for it. Taken before any manager or pool lock, and never inside one.
@@ -271,7 +299,7 @@ public:
 
 ThreadCaches::~ThreadCaches() {
     tState.exiting = true;
-    tState.front = {};
+    setFront({});
     std::lock_guard<std::mutex> guard(gRegistry);
     for (CacheSlot& slot : slots) {
         if (slot.cache)
@@ -768,7 +796,7 @@ MemoryThreadCache* MemoryManager::findThreadCache() {
         for (int k = i; k > 0; --k)
             slots[k] = slots[k - 1];
         slots[0] = found;
-        tState.front = found;
+        setFront(found);
         return found.cache;
     }
     void* mem = std::malloc(sizeof(Cache));
@@ -796,7 +824,7 @@ MemoryThreadCache* MemoryManager::findThreadCache() {
     for (int k = kCacheSlots - 1; k > 0; --k)
         slots[k] = slots[k - 1];
     slots[0] = {id_, cache};
-    tState.front = slots[0];
+    setFront(slots[0]);
     return cache;
 }
 
@@ -989,7 +1017,12 @@ inline void* MemoryManager::popCached(std::uint64_t size) {
     if (unit) {
         bin.head = linkOf(unit);
         --bin.count;
-        untally(bin, tagOf(unit));
+        const PCoreTinyBlockAllocator* owner = tagOf(unit);
+        Cache::Tally& t = bin.tallies[0];
+        if (t.pool.load(std::memory_order_relaxed) == owner)
+            addTo(t, -1);
+        else
+            untally(bin, owner);
     }
     return unit;
 }
@@ -1064,7 +1097,33 @@ void* MemoryManager::reallocate(void* p, std::uint64_t size) {
 // ---------------------------------------------------------------------------
 // Release
 
+inline bool MemoryManager::pushCached(int pool, PCoreTinyBlockAllocator* owner, void* p) {
+    Cache* cache = tState.front.cache;
+    Cache::Bin& bin = cache->bins[pool];
+    Cache::Tally& t = bin.tallies[0];
+    if (bin.count >= bin.limit || t.pool.load(std::memory_order_relaxed) != owner ||
+        cache->epoch != flushEpoch_.load(std::memory_order_relaxed))
+        return false;
+    setLink(p, bin.head);
+    setTag(p, owner);
+    bin.head = p;
+    ++bin.count;
+    addTo(t, 1);
+    return true;
+}
+
 bool MemoryManager::release(void* p) {
+    // The common case, kept short: a unit of a primary pool whose chunk this
+    // thread has seen goes into its cache, which has room and already counts
+    // units of that pool.
+    const auto address = reinterpret_cast<std::uintptr_t>(p);
+    if (tState.front.id == id_) {
+        const ChunkMemo& m = memoFor(address);
+        const std::uintptr_t offset = address - m.lo;
+        if (offset < m.span && (offset & m.mask) == 0 && pushCached(m.index, m.pool, p))
+            return true;
+    }
+
     // The address says who holds p: a small pool's chunk (a block lent to
     // the pool whole, or memory of the C heap), a big block, or nobody.
     const MemoryAddressMap::Hit hit = map_ ? map_->find(p) : MemoryAddressMap::Hit{};
@@ -1072,24 +1131,16 @@ bool MemoryManager::release(void* p) {
     if (!pool && hit.block)
         pool = hit.block->chunkPool();
 
-    // The common case, kept short: a unit of a primary pool goes into this
-    // thread's cache, which has room and already counts units of that pool.
-    if (pool && tState.front.id == id_ && pool->chainHead() == pool) {
+    // A unit of a primary pool: its chunk is remembered for the next time.
+    if (pool && tState.front.id == id_ && pool->chainHead() == pool && pool->keepChunk()) {
         const int j = pool->poolIndex();
-        const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(p) - hit.base;
+        const std::uintptr_t offset = address - hit.base;
         if (j >= 0 && unitMask_[j] && (offset & unitMask_[j]) == 0) {
-            Cache* cache = tState.front.cache;
-            Cache::Bin& bin = cache->bins[j];
-            Cache::Tally& t = bin.tallies[0];
-            if (bin.count < bin.limit && t.pool.load(std::memory_order_relaxed) == pool &&
-                cache->epoch == flushEpoch_.load(std::memory_order_relaxed)) {
-                setLink(p, bin.head);
-                setTag(p, pool);
-                bin.head = p;
-                ++bin.count;
-                addTo(t, 1);
+            const std::uint64_t span = hit.block ? hit.block->size() : pool->size();
+            if (offset < span)
+                memoFor(address) = {hit.base, span, unitMask_[j], pool, j};
+            if (pushCached(j, pool, p))
                 return true;
-            }
         }
     }
 

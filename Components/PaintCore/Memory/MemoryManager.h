@@ -155,6 +155,9 @@ private:
     void* allocateCached(MemoryThreadCache* cache, int pool);
     void* refillCache(MemoryThreadCache* cache, int pool);
     bool releaseCached(MemoryThreadCache* cache, int pool, PCoreTinyBlockAllocator* owner, void* p);
+    /// Puts p into the front cache's bin when it has room and counts units
+    /// of owner, and no recall is pending.
+    bool pushCached(int pool, PCoreTinyBlockAllocator* owner, void* p);
     void flushCache(MemoryThreadCache* cache);
     void flushBin(MemoryThreadCache* cache, int pool, std::int32_t units);
     /// Gives back this thread's cache and asks every other thread to give
@@ -225,7 +228,7 @@ private:
     MemoryThreadCache* caches_ = nullptr; // guarded by the registry lock
     std::uint64_t smallLimit_ = 0;
     std::array<std::uint8_t, 64> poolByWidth_{};
-    std::array<std::uint32_t, MemoryManagerConfig::kPoolCount> unitMask_{};
+    std::array<std::uintptr_t, MemoryManagerConfig::kPoolCount> unitMask_{};
 
     MemoryReclaimer* reclaimer_ = nullptr;
     MemoryReclaimerFactory reclaimerFactory_ = nullptr;

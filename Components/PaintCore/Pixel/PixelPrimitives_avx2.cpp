@@ -2,7 +2,7 @@
 // in the 16-bit lane forms and 32-byte fills and compares.
 
 #include "Components/PaintCore/Pixel/PixelDispatchPrivate.h"
-#include "Components/PaintCore/Pixel/PixelSimdSse128Private.h"
+#include "Components/PaintCore/Pixel/BilinearSimdPrivate.h"
 
 #include <immintrin.h>
 
@@ -72,6 +72,141 @@ struct OpsAvx2 {
     }
 };
 
+// The bilinear zoom's stages eight output columns at a time. The taps of a
+// group of eight columns lie within a few source pixels of each other, so
+// the horizontal stage loads that window whole (8 pixels, or 16 when zooming
+// out) and picks each column's two taps out of it with a lane permute: two
+// loads and a handful of permutes per eight columns instead of sixteen
+// separate reads.
+inline __m256i lerpChannels256(__m256i a, __m256i b, __m256i wa, __m256i wb) {
+    const __m256i low = _mm256_set1_epi16(0x00ff);
+    const __m256i even = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(a, low), wa),
+                                          _mm256_mullo_epi16(_mm256_and_si256(b, low), wb));
+    const __m256i odd = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(a, 8), wa),
+                                         _mm256_mullo_epi16(_mm256_srli_epi16(b, 8), wb));
+    return _mm256_or_si256(_mm256_srli_epi16(even, 8), _mm256_andnot_si256(low, odd));
+}
+
+/// Where each group of eight output columns finds its taps: the first source
+/// column of its window, and per column the place of the left and right tap
+/// in the window (bits 0-2: the pixel within an 8-pixel half; bit 31: the
+/// second half).
+struct BilinearWindows {
+    int32_t groups;
+    int32_t* base;
+    uint32_t* tapLeft;
+    uint32_t* tapRight;
+};
+
+/// Fills windows of kWindow source pixels for columns (padded to whole
+/// groups); false when some group's taps do not fit one window or the row is
+/// narrower than a window.
+bool fillBilinearWindows(const BilinearColumns& c, int32_t width, int32_t window,
+                         BilinearWindows& w) {
+    if (width < window) {
+        return false;
+    }
+    auto place = [](int32_t i) { return static_cast<uint32_t>(i) | (i >= 8 ? 0x80000000u : 0u); };
+    for (int32_t g = 0; g < w.groups; ++g) {
+        const int32_t first = c.left[8 * g];
+        const int32_t base = first < width - window ? first : width - window;
+        w.base[g] = base;
+        for (int32_t k = 8 * g; k < 8 * g + 8; ++k) {
+            const int32_t left = c.left[k] - base;
+            // At weight 0 the right tap is the left one (it adds nothing and
+            // may lie past the row).
+            const int32_t right = (c.rightWeight[k] & 0xffff) != 0 ? left + 1 : left;
+            if (left < 0 || right >= window) {
+                return false;
+            }
+            w.tapLeft[k] = place(left);
+            w.tapRight[k] = place(right);
+        }
+    }
+    return true;
+}
+
+inline __m256i load256(const void* p) {
+    return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+}
+
+template <int kWindow> struct BilinearStagesAvx2 {
+    const BilinearColumns* columns;
+    const BilinearWindows* windows;
+
+    // Writes whole groups: the kept rows hold the padded columns.
+    void horizontal(const uint32_t* row, uint32_t* out) const {
+        const BilinearColumns& c = *columns;
+        const BilinearWindows& w = *windows;
+        for (int32_t g = 0; g < w.groups; ++g) {
+            const int32_t k = 8 * g;
+            const uint32_t* from = row + w.base[g];
+            const __m256i tl = load256(w.tapLeft + k);
+            const __m256i tr = load256(w.tapRight + k);
+            const __m256i lo = load256(from);
+            __m256i a;
+            __m256i b;
+            if constexpr (kWindow == 8) {
+                a = _mm256_permutevar8x32_epi32(lo, tl);
+                b = _mm256_permutevar8x32_epi32(lo, tr);
+            } else {
+                // The permute reads bits 0-2 of each place, the blend bit 31.
+                const __m256i hi = load256(from + 8);
+                auto pick = [lo, hi](__m256i place) {
+                    return _mm256_castps_si256(_mm256_blendv_ps(
+                        _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(lo, place)),
+                        _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(hi, place)),
+                        _mm256_castsi256_ps(place)));
+                };
+                a = pick(tl);
+                b = pick(tr);
+            }
+            _mm256_storeu_si256(
+                reinterpret_cast<__m256i*>(out + k),
+                lerpChannels256(a, b, load256(c.leftWeight + k), load256(c.rightWeight + k)));
+        }
+    }
+
+    void vertical(const uint32_t* top, const uint32_t* bottom, uint32_t wy, uint32_t* out) const {
+        const int32_t n = columns->count;
+        const __m256i wt = _mm256_set1_epi16(static_cast<int16_t>(256 - wy));
+        const __m256i wb = _mm256_set1_epi16(static_cast<int16_t>(wy));
+        int32_t k = 0;
+        for (; k + 8 <= n; k += 8) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                                lerpChannels256(load256(top + k), load256(bottom + k), wt, wb));
+        }
+        bilinearVertical128(top + k, bottom + k, wy, n - k, out + k);
+    }
+};
+
+void bilinearBlockAvx2(const BilinearPlan& plan) {
+    noteIsaRun(Isa::Avx2);
+    const int32_t groups = (plan.mainCount + 7) / 8;
+    const auto padded = static_cast<size_t>(groups) * 8;
+    const size_t windowWords = BilinearArena::footprint(static_cast<size_t>(groups)) +
+                               2 * BilinearArena::footprint(padded);
+    bilinearBlockKept(
+        plan, 8, windowWords,
+        [&](const BilinearColumns& columns, BilinearArena& arena, uint32_t* kept0,
+            uint32_t* kept1) {
+            BilinearWindows windows{};
+            windows.groups = groups;
+            windows.base = reinterpret_cast<int32_t*>(arena.take(static_cast<size_t>(groups)));
+            windows.tapLeft = arena.take(padded);
+            windows.tapRight = arena.take(padded);
+            if (fillBilinearWindows(columns, plan.width, 8, windows)) {
+                bilinearKeptRows(plan, BilinearStagesAvx2<8>{&columns, &windows}, kept0, kept1);
+            } else if (fillBilinearWindows(columns, plan.width, 16, windows)) {
+                bilinearKeptRows(plan, BilinearStagesAvx2<16>{&columns, &windows}, kept0, kept1);
+            } else {
+                // Zooming out past a half: the taps of eight columns spread
+                // wider than two windows.
+                bilinearKeptRows(plan, BilinearStages128{&columns}, kept0, kept1);
+            }
+        });
+}
+
 } // namespace
 } // namespace Pixel
 
@@ -81,10 +216,7 @@ namespace Pixel {
 
 void installAvx2(PrimitiveTable& table) {
     installCommon<OpsAvx2>(table);
-    // Gathering the source pairs of four output pixels at once measured
-    // slower than two 64-bit loads per pixel, so the row is the 128-bit one
-    // (VEX-encoded here).
-    table.bilinearBlock = bilinearBlock128<Isa::Avx2>;
+    table.bilinearBlock = bilinearBlockAvx2;
 }
 
 } // namespace Pixel

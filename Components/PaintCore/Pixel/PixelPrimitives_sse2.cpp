@@ -1,6 +1,7 @@
 // SSE2 variants of the dispatched pixel primitives (the x86-64 baseline).
 
 #include "Components/PaintCore/Pixel/PixelDispatchPrivate.h"
+#include "Components/PaintCore/Pixel/BilinearSimdPrivate.h"
 #include "Components/PaintCore/Pixel/PixelSimdSse128Private.h"
 
 #include <emmintrin.h>

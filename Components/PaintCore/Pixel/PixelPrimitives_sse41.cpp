@@ -3,6 +3,7 @@
 // step over SSE2.
 
 #include "Components/PaintCore/Pixel/PixelDispatchPrivate.h"
+#include "Components/PaintCore/Pixel/BilinearSimdPrivate.h"
 #include "Components/PaintCore/Pixel/PixelSimdSse128Private.h"
 
 #include <smmintrin.h>

@@ -101,6 +101,39 @@ TEST(MemoryManager, AnAddressInsideAUnitIsNeverTakenBack) {
     m.releasePage64K(page, false);
 }
 
+TEST(MemoryManager, ReleasesStayCheckedOnceAThreadKnowsTheChunk) {
+    // Two managers used in turn by one thread: each release after the first
+    // of a pool takes the short path, which must still refuse an address
+    // inside a unit and never take a unit of the other manager.
+    MemoryManager a;
+    MemoryManager b;
+    a.start();
+    b.start();
+    for (std::uint64_t size : {std::uint64_t(24), std::uint64_t(100), std::uint64_t(5000)}) {
+        SCOPED_TRACE(size);
+        for (int round = 0; round < 3; ++round) {
+            for (MemoryManager* m : {&a, &b}) {
+                MemoryManager& other = m == &a ? b : a;
+                char* p = static_cast<char*>(m->allocate(size));
+                char* q = static_cast<char*>(m->allocate(size));
+                ASSERT_NE(p, nullptr);
+                ASSERT_NE(q, nullptr);
+                EXPECT_TRUE(m->release(p));
+                EXPECT_FALSE(other.release(q));
+                EXPECT_TRUE(m->release(q + 8));
+                EXPECT_EQ(m->holderOf(q), Holder::Pool);
+                char* r = static_cast<char*>(m->allocate(size));
+                EXPECT_NE(r, q + 8);
+                EXPECT_TRUE(m->release(r));
+                EXPECT_TRUE(m->release(q));
+            }
+        }
+    }
+    for (MemoryManager* m : {&a, &b})
+        for (int j : {0, 1, 4})
+            EXPECT_EQ(m->pool(j)->usedCount(), 0);
+}
+
 TEST(MemoryManager, WholeBlockComesBackToTheHeadOfTheEmptyList) {
     MemoryManager m;
     m.start();

@@ -243,6 +243,37 @@ TEST_P(PixelVariant, BilinearZoomMatchesTheReference) {
     }
 }
 
+// The vector zoom reads the two taps of a column in different ways by how
+// far apart the columns' taps lie (zooming in, zooming out to a half and
+// beyond) and by how the row's width compares with what one read takes:
+// every way must give the reference's bits and read nothing past the
+// source (which holds exactly its rows; the padding of a wider stride
+// never shows).
+TEST_P(PixelVariant, BilinearZoomMatchesTheReferenceForEveryTapSpacing) {
+    const Isa isa = GetParam();
+    std::mt19937 rng(7);
+    for (float zoom : {0.3f, 0.45f, 0.5f, 0.55f, 0.7f, 0.9f, 1.0f, 1.3f, 2.5f, 7.0f}) {
+        for (int width : {2, 5, 8, 9, 15, 16, 17, 40, 150}) {
+            for (int pad : {0, 3}) {
+                SCOPED_TRACE(testing::Message()
+                             << "zoom " << zoom << " width " << width << " pad " << pad);
+                const int height = 5;
+                const int stride = width + pad;
+                const std::vector<uint32_t> source = PixelTest::randomPixels(
+                    rng, static_cast<size_t>(stride * (height - 1) + width));
+                const ZoomSource zs{source.data(), width, height, stride, zoom, zoom * 1.1f};
+                const int outW = static_cast<int>(width * zoom) + 3;
+                const int outH = static_cast<int>(height * zoom * 1.1f) + 3;
+                const float x = width > 2 ? 0.6f : 0.0f;
+                const std::vector<uint32_t> start(static_cast<size_t>(outW * outH), 0x11111111u);
+                expectSameAsScalar<uint32_t>(isa, start, [&](std::vector<uint32_t>& out) {
+                    resampleBilinear(zs, x, 0.3f, 1000.0f, 1000.0f, out.data(), 1, 0, outW, outH);
+                });
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllVariants, PixelVariant,
                          testing::Values(Isa::Scalar, Isa::Sse2, Isa::Sse41, Isa::Avx2),
                          isaParamName);
