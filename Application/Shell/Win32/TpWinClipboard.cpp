@@ -1,28 +1,12 @@
 #include "Application/Shell/Win32/TpWinClipboard.h"
 
 #include "Application/Shell/TpShellHooks.h"
+#include "Components/PaintCore/PaintOps/PaintImageQueries.h"
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/PaintOps/ImageBlender.h"
 #include "Components/PaintCore/Stores/ilOXRImage.h"
 #include "Components/Platform/Clipboard/Clipboard.h"
-
-namespace {
-
-// The box of the picture's data: its bounds when it keeps them, else its
-// whole size.
-ImageBox dataBounds(ilImage* image) {
-    ImageBox bounds;
-    if (ilOXRImage* oxr = asOXRImage(image)) {
-        oxr->getBounds(&bounds);
-    } else {
-        image->validate();
-        bounds = ImageBox(0, 0, 0, image->sizeX, image->sizeY, image->sizeZ);
-    }
-    return bounds;
-}
-
-} // namespace
 
 TpWinClipboard* TpWinClipboard::instance() {
     static TpWinClipboard clipboard;
@@ -39,7 +23,7 @@ void TpWinClipboard::close() {
 }
 
 ilImageRef TpWinClipboard::flattenedOnWhite(ilImage* image) {
-    const ImageBox bounds = dataBounds(image);
+    const ImageBox bounds = imageDataBounds(image);
     if (bounds.nx <= 0 || bounds.ny <= 0)
         return ilImageRef();
     ilImageRef flat(new ilDKMemoryImg(ilSize(bounds.nx, bounds.ny, 1, 4), DataType::UChar,

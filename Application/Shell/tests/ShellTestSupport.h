@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 /// Helpers of the window layer's tests: each test runs on the virtual
 /// clock with the stand-in program's resources (dialog templates, an
 /// accelerator table, cursors), and its windows, key state and automatic
@@ -24,6 +26,21 @@ inline void pump() {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+}
+
+/// The window's text (up to 1023 units).
+inline std::u16string windowText(HWND window) {
+    WCHAR text[1024] = {};
+    GetWindowTextW(window, text, 1024);
+    return text;
+}
+
+/// Whether a line of the automatic answers' log holds the text.
+inline bool autoAnswerLogMentions(const std::string& text) {
+    for (const std::string& line : platAutoAnswerLog())
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
 }
 
 /// Destroys the thread's windows that no other window owns (their owned

@@ -9,7 +9,7 @@
 /// group boxes, owner-drawn buttons), "Static" (texts, frames, owner-drawn
 /// panels), "Edit" (single-line fields, numbers only with ES_NUMBER,
 /// read-only multi-line texts, balloon tips), "msctls_trackbar32" (sliders
-/// with ticks) and "tooltips_class32" (tips of tools, shown after the
+/// with ticks), "msctls_progress32" (progress bars) and "tooltips_class32" (tips of tools, shown after the
 /// pointer rests on them). They exist from the first window made; their
 /// class names are registered for every module.
 ///
@@ -29,6 +29,7 @@ inline constexpr const char16_t* WC_STATICW = u"Static";
 inline constexpr const char16_t* WC_EDITW = u"Edit";
 inline constexpr const char16_t* TRACKBAR_CLASSW = u"msctls_trackbar32";
 inline constexpr const char16_t* TOOLTIPS_CLASSW = u"tooltips_class32";
+inline constexpr const char16_t* PROGRESS_CLASSW = u"msctls_progress32";
 inline constexpr const char16_t* WC_TABCONTROLW = u"SysTabControl32";
 
 // Common-control start-up (nothing to do here; the classes always exist).
@@ -297,3 +298,20 @@ inline constexpr UINT TCM_ADJUSTRECT = 0x1328;
 inline constexpr UINT TCM_INSERTITEMW = 0x133E;
 inline constexpr UINT TCN_SELCHANGE = static_cast<UINT>(-551);
 inline constexpr UINT TCN_SELCHANGING = static_cast<UINT>(-552);
+
+// Progress bars: a position inside a range (0..100 at first), drawn as the
+// filled part of the bar. PBM_SETRANGE and PBM_SETRANGE32 answer the
+// previous range as MAKELONG(low, high); PBM_SETPOS, PBM_DELTAPOS and
+// PBM_STEPIT the previous position; positions are kept inside the range.
+inline constexpr UINT PBM_SETRANGE = WM_USER + 1;
+inline constexpr UINT PBM_SETPOS = WM_USER + 2;
+inline constexpr UINT PBM_DELTAPOS = WM_USER + 3;
+inline constexpr UINT PBM_SETSTEP = WM_USER + 4;
+inline constexpr UINT PBM_STEPIT = WM_USER + 5;
+inline constexpr UINT PBM_SETRANGE32 = WM_USER + 6;
+inline constexpr UINT PBM_GETRANGE = WM_USER + 7; ///< wParam TRUE: the low end
+inline constexpr UINT PBM_GETPOS = WM_USER + 8;
+struct PBRANGE {
+    int iLow = 0;
+    int iHigh = 0;
+};

@@ -532,6 +532,11 @@ BOOL MapDialogRect(HWND dialog, RECT* rect) {
     return TRUE;
 }
 
+bool platDialogEnded(HWND dialog) {
+    std::shared_ptr<PlatDlg::DialogState> state = PlatDlg::stateOf(dialog);
+    return state && state->ended;
+}
+
 void platSetDialogIdleHook(PlatDialogIdleHook hook) {
     tIdleHook = std::move(hook);
 }

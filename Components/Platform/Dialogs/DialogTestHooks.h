@@ -20,6 +20,9 @@ void platSetDialogIdleHook(PlatDialogIdleHook hook);
 
 /// The modal dialogs running on the calling thread, innermost last.
 int platModalDialogDepth();
+/// Whether EndDialog was called for the dialog (its loop may not have seen
+/// it yet); false for a window that is no dialog.
+bool platDialogEnded(HWND dialog);
 
 /// The balloon tip an edit control shows now (EM_SHOWBALLOONTIP, or a
 /// character refused by ES_NUMBER), or null. Its window text is the tip's

@@ -160,6 +160,7 @@ LRESULT buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT staticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT editProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT trackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT progressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT tooltipProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT tabControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -37,6 +37,7 @@ void ensureSystemClasses() {
             {WC_EDITW, editProc, CS_DBLCLKS, 8, IDC_IBEAM, 0},
             {TRACKBAR_CLASSW, trackbarProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 8, IDC_ARROW,
              0},
+            {PROGRESS_CLASSW, progressProc, CS_HREDRAW | CS_VREDRAW, 8, IDC_ARROW, 0},
             {TOOLTIPS_CLASSW, tooltipProc, CS_DBLCLKS | CS_SAVEBITS, 8, IDC_ARROW, 0},
             {WC_TABCONTROLW, tabControlProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 8, IDC_ARROW,
              0},

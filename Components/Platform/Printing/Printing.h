@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Components/Platform/GDI/Gdi.h"
+#include "Components/Platform/GlobalMemory/GlobalMemory.h"
 
 #include <string>
 #include <vector>
@@ -88,3 +89,85 @@ HDC platCreatePrinterDc(const PlatPrintDestination& destination);
 std::string platPrintDirectory();
 /// The file the last document of "PDF file" went to (tests), "" when none.
 std::string platLastPrintedFile();
+
+// The print and page set-up dialogs ---------------------------------------
+//
+// They offer the destinations above. Headless they show nothing and answer
+// automatically: a rule of kind "printdialog" (subject "Print") or
+// "pagesetupdialog" (subject "Page Setup") in the automatic answers
+// (Dialogs/AutoAnswers.h) answers "cancel", "ok" (the destination named by
+// hDevNames, else the default one) or a destination's name; a page set-up
+// answer may instead be "margins:<left>,<top>,<right>,<bottom>" (the default
+// destination with those margins, in the structure's unit). Without a rule
+// they answer Cancel, as Esc would. Under X11 a question box asks whether
+// to print on the destination (page set-up keeps what it was given). Every
+// answer is logged with the margins the dialog opened with.
+//
+// The chosen destination comes back in hDevNames (a DEVNAMES block: driver
+// "winspool", the destination's name, no port); hDevMode stays as given.
+
+struct DEVNAMES {
+    WORD wDriverOffset = 0; ///< in characters from the start of the block
+    WORD wDeviceOffset = 0;
+    WORD wOutputOffset = 0;
+    WORD wDefault = 0;
+};
+inline constexpr WORD DN_DEFAULTPRN = 0x0001;
+
+struct PAGESETUPDLGW {
+    DWORD lStructSize = sizeof(PAGESETUPDLGW);
+    HWND hwndOwner = nullptr;
+    HGLOBAL hDevMode = nullptr;
+    HGLOBAL hDevNames = nullptr;
+    DWORD Flags = 0;
+    POINT ptPaperSize{};
+    RECT rtMinMargin{};
+    RECT rtMargin{};
+    HINSTANCE hInstance = nullptr;
+    LPARAM lCustData = 0;
+    void* lpfnPageSetupHook = nullptr;
+    void* lpfnPagePaintHook = nullptr;
+    LPCWSTR lpPageSetupTemplateName = nullptr;
+    HGLOBAL hPageSetupTemplate = nullptr;
+};
+inline constexpr DWORD PSD_MARGINS = 0x00000002;
+inline constexpr DWORD PSD_INTHOUSANDTHSOFINCHES = 0x00000004;
+inline constexpr DWORD PSD_INHUNDREDTHSOFMILLIMETERS = 0x00000008;
+
+struct PRINTDLGW {
+    DWORD lStructSize = sizeof(PRINTDLGW);
+    HWND hwndOwner = nullptr;
+    HGLOBAL hDevMode = nullptr;
+    HGLOBAL hDevNames = nullptr;
+    HDC hDC = nullptr;
+    DWORD Flags = 0;
+    WORD nFromPage = 0;
+    WORD nToPage = 0;
+    WORD nMinPage = 0;
+    WORD nMaxPage = 0;
+    WORD nCopies = 0;
+    HINSTANCE hInstance = nullptr;
+    LPARAM lCustData = 0;
+    void* lpfnPrintHook = nullptr;
+    void* lpfnSetupHook = nullptr;
+    LPCWSTR lpPrintTemplateName = nullptr;
+    LPCWSTR lpSetupTemplateName = nullptr;
+    HGLOBAL hPrintTemplate = nullptr;
+    HGLOBAL hSetupTemplate = nullptr;
+};
+inline constexpr DWORD PD_NOSELECTION = 0x00000004;
+inline constexpr DWORD PD_NOPAGENUMS = 0x00000008;
+inline constexpr DWORD PD_COLLATE = 0x00000010;
+inline constexpr DWORD PD_RETURNDC = 0x00000100;
+inline constexpr DWORD PD_HIDEPRINTTOFILE = 0x00100000;
+
+/// OK: TRUE with the margins (and, with PSD_MARGINS, the paper size and the
+/// destination's smallest margins in ptPaperSize and rtMinMargin) and the
+/// destination in hDevNames. FALSE on Cancel or a wrong structure size.
+BOOL PageSetupDlgW(PAGESETUPDLGW* setup);
+/// OK: TRUE with the destination in hDevNames and, with PD_RETURNDC, a
+/// printer context for it in hDC (DeleteDC frees it). FALSE on Cancel or a
+/// wrong structure size.
+BOOL PrintDlgW(PRINTDLGW* print);
+/// The destination a DEVNAMES block names; false when none.
+bool platDestinationOfDevNames(HGLOBAL devNames, PlatPrintDestination* out);

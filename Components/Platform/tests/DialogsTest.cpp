@@ -445,6 +445,23 @@ TEST_F(DialogTest, SliderRangeTicksAndSteps) {
     DestroyWindow(dialog);
 }
 
+TEST_F(DialogTest, ProgressBarKeepsItsPositionInsideTheRange) {
+    std::vector<uint8_t> bytes = form({control(u"msctls_progress32", 31, u"", 10, 10, 120, 10, 0)});
+    HWND dialog = modeless(bytes);
+    HWND bar = GetDlgItem(dialog, 31);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(SendMessageW(bar, PBM_SETRANGE32, 0, 40), MAKELONG(0, 100));
+    EXPECT_EQ(SendMessageW(bar, PBM_SETPOS, 20, 0), 0);
+    EXPECT_EQ(SendMessageW(bar, PBM_SETPOS, 50, 0), 20);
+    EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 40);
+    PBRANGE range;
+    EXPECT_EQ(SendMessageW(bar, PBM_GETRANGE, TRUE, reinterpret_cast<LPARAM>(&range)), 0);
+    EXPECT_EQ(range.iHigh, 40);
+    SendMessageW(bar, PBM_SETRANGE32, 0, 10); // the position follows a smaller range
+    EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 10);
+    DestroyWindow(dialog);
+}
+
 TEST_F(DialogTest, TooltipShowsAfterTheRestAndHidesOnLeave) {
     HWND owner = popup(100, 100, 300, 200);
     HWND tip = CreateWindowExW(0, u"tooltips_class32", u"", WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,

@@ -1,5 +1,7 @@
 #include "Components/Platform/Printing/Printing.h"
 
+#include "Components/Platform/Dialogs/AutoAnswers.h"
+
 #include "Components/Platform/tests/PlatformTestSupport.h"
 #include "Components/Platform/tests/PrintingTestSupport.h"
 
@@ -170,4 +172,45 @@ TEST_F(Printing, DestinationsEndWithAPdfFile) {
     EXPECT_TRUE(platFindPrintDestination(kPlatPdfFileDestination, &found));
     EXPECT_TRUE(found.isPdfFile);
     EXPECT_FALSE(platFindPrintDestination(u"No Such Printer", &found));
+}
+
+TEST_F(Printing, TheDialogsAnswerWithADestinationAndItsContext) {
+    static_assert(sizeof(PAGESETUPDLGW) == 128 && sizeof(PRINTDLGW) == 120,
+                  "the 64-bit layouts");
+    ASSERT_TRUE(platSetAutoAnswerRulesText("printdialog * \"PDF file\"\n"
+                                           "pagesetupdialog * cancel\n"));
+    PRINTDLGW print;
+    print.Flags = PD_RETURNDC;
+    ASSERT_TRUE(PrintDlgW(&print));
+    ASSERT_NE(print.hDC, nullptr);
+    EXPECT_EQ(GetDeviceCaps(print.hDC, LOGPIXELSX), 300);
+    EXPECT_TRUE(DeleteDC(print.hDC));
+    PlatPrintDestination chosen;
+    ASSERT_TRUE(platDestinationOfDevNames(print.hDevNames, &chosen));
+    EXPECT_EQ(chosen.name, std::u16string(kPlatPdfFileDestination));
+
+    // The page set-up starts from that destination; Cancel changes nothing.
+    PAGESETUPDLGW setup;
+    setup.hDevNames = print.hDevNames;
+    setup.Flags = PSD_MARGINS | PSD_INTHOUSANDTHSOFINCHES;
+    setup.rtMargin = RECT{1, 2, 3, 4};
+    EXPECT_FALSE(PageSetupDlgW(&setup));
+    EXPECT_EQ(setup.hDevNames, print.hDevNames);
+    EXPECT_EQ(setup.rtMargin.right, 3);
+    ASSERT_TRUE(platSetAutoAnswerRulesText("pagesetupdialog * ok\n"));
+    ASSERT_TRUE(PageSetupDlgW(&setup));
+    EXPECT_EQ(setup.ptPaperSize.x, 8500); // letter, in thousandths of an inch
+    EXPECT_EQ(setup.ptPaperSize.y, 11000);
+    EXPECT_EQ(setup.rtMargin.bottom, 4);
+    GlobalFree(setup.hDevNames);
+
+    // A wrong size is refused; so is a destination that does not exist.
+    PRINTDLGW small;
+    small.lStructSize = 66;
+    EXPECT_FALSE(PrintDlgW(&small));
+    ASSERT_TRUE(platSetAutoAnswerRulesText("printdialog * \"No such printer\"\n"));
+    PRINTDLGW none;
+    EXPECT_FALSE(PrintDlgW(&none));
+    EXPECT_EQ(none.hDevNames, nullptr);
+    platSetAutoAnswerRules(nullptr);
 }

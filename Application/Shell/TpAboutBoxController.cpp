@@ -1,0 +1,3 @@
+#include "Application/Shell/TpAboutBoxController.h"
+
+TpAboutBoxController::~TpAboutBoxController() = default;

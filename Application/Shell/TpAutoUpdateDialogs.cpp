@@ -1,0 +1,4 @@
+#include "Application/Shell/TpAutoUpdateDialogs.h"
+
+TpAutoUpdateProgressController::~TpAutoUpdateProgressController() = default;
+TpAutoUpdateNotifyController::~TpAutoUpdateNotifyController() = default;

@@ -1,0 +1,3 @@
+#include "Application/Shell/TpPrintManager.h"
+
+TpPrintManager::~TpPrintManager() = default;
