@@ -15,6 +15,7 @@
 #include "Application/Actions/ktPlaybackResult.h"
 #include "Application/FileIO/ktLayeredDocument.h"
 #include "Application/FileIO/ktStackDocument.h"
+#include "Application/Shell/TpActionsController.h"
 #include "Application/Shell/Win32/TpWinDesignerLauncher.h"
 #include "Application/Shell/Win32/TpWinVersionManager.h"
 #include "Application/Tools/TpSketchToolManager.h"
@@ -479,12 +480,20 @@ void TpSketchWindowController::stopRecording() {
     stopRequested_ = true;
 }
 
+int32_t& TpSketchWindowController::playbackLoopCount() {
+    return TpActionsController::loopParameters().loopCount;
+}
+
+float& TpSketchWindowController::playbackSpeed() {
+    return TpActionsController::loopParameters().speed;
+}
+
 void TpSketchWindowController::playRecording() {
     ktActionManager& actions = ktActionManager::instance();
     stopRequested_ = false;
-    actions.setSpeed(speed_);
+    actions.setSpeed(playbackSpeed());
     ktPlaybackResult result;
-    for (int32_t pass = 0; pass < loopCount_ && !stopRequested_; ++pass)
+    for (int32_t pass = 0; pass < playbackLoopCount() && !stopRequested_; ++pass)
         (void)actions.play(result);
 }
 

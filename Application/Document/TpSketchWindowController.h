@@ -92,9 +92,9 @@ public:
     /// failure is shown with the path.
     bool loadRecording(const ktString::IString& path);
     /// The playback settings, 1 and 1.0 at start, kept while the program
-    /// runs.
-    int32_t& playbackLoopCount() { return loopCount_; }
-    float& playbackSpeed() { return speed_; }
+    /// runs (those the loop-parameters dialog edits).
+    static int32_t& playbackLoopCount();
+    static float& playbackSpeed();
 
     /// Switches the main window to or from full screen; false without a
     /// main window.
@@ -150,8 +150,6 @@ private:
     std::unique_ptr<TpSketchViewController> view_;
     bool askToSave_ = true;
     std::vector<ktString::IString> recent_;
-    int32_t loopCount_ = 1;
-    float speed_ = 1.0f;
     bool stopRequested_ = false;
     bool fullScreen_ = false;
     float zoom_ = 1.0f;

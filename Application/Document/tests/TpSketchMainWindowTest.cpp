@@ -355,6 +355,7 @@ TEST_F(TpSketchMainWindowTest, RecordingFromTheMenuSavesLoadsAndReplays) {
     command(ids::kPlay);
     EXPECT_EQ(controller->document()->canvasWidth(), 12);
     EXPECT_EQ(controller->document()->canvasHeight(), 7);
+    controller->playbackLoopCount() = 1;
     TpSketchDocument::preferences().newCanvasSizeFromWindow = true;
     TpSketchDocument::preferences().newCanvasWidth = 1024;
     TpSketchDocument::preferences().newCanvasHeight = 1024;

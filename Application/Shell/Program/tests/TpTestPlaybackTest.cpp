@@ -160,6 +160,7 @@ TEST_F(TpTestPlayback, TheRecordingMenuPlaysSavesAndLoadsStrokesThatRepeat) {
     command(TpSketchMenuIds::kPlay);
     EXPECT_EQ(opaquePixels(*document()), painted);
 
+    controller->playbackSpeed() = 1.0f;
     platSetFileDialogRulesText("");
     platSetAutoAnswerRulesText("");
     TpWinSketchWindowController::setFrameWhenHeadless(false);
