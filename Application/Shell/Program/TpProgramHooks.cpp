@@ -126,8 +126,8 @@ bool flattenLayeredFile(const IString& path, const ktString::CString& format, in
                 // The part of the merged layer from the origin that fits the
                 // picture's size; transparent where the layer ends sooner.
                 (void)image->fillRegion(0, 0, 0, width, height, 1, zero, nullptr, nullptr);
-                (void)image->copyRegionFrom(0, 0, 0, width, height, 1, layerImage, 0, 0, 0, nullptr,
-                                            true);
+                (void)image->copyRegionFrom(0, 0, 0, width, height, 1, layerImage, 0, 0, 0,
+                                            nullptr, true);
                 out = flat;
                 made = true;
             }
