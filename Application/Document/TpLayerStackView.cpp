@@ -1,30 +1,102 @@
 #include "Application/Document/TpLayerStackView.h"
 
-#include "Components/PaintCore/Manager/PaintManager.h"
-#include "Components/PaintCore/Memory/ilMemoryImg.h"
+#include "Application/Document/TpCanvasPrivate.h"
+#include "Application/Document/TpViewGeometry.h"
+#include "Application/Shell/Win32/TpWin32Window.h"
+#include "Application/Shell/Win32/ViewerParms.h"
+
+#include "Components/PaintCore/Layers/CanvasTransform.h"
+#include "Components/PaintCore/Memory/PaintCoreContext.h"
+#include "Components/PaintCore/Memory/ilDKMemoryImg.h"
+#include "Components/PaintCore/Memory/ilImage.h"
+#include "Components/PaintCore/Memory/ilPixelTypes.h"
 
 #include <cstring>
 #include <new>
+#include <unordered_set>
+
+namespace {
+
+TpLayerStackView::StackRenderer gRenderer = &TpLayerStackView::renderThroughPaintManager;
+TpLayerStackView::ShapePointsHook gShapePoints = nullptr;
+
+// The colour of the view where the stack renders nothing (no renderer, no
+// stack): the grey around a canvas.
+constexpr uint8_t kBackdrop[4] = {0x80, 0x80, 0x80, 0xFF};
+
+bool intersects(const ImageBox& a, const ImageBox& b) {
+    return !a.isEmpty() && !b.isEmpty() && a.x < b.x + b.nx && b.x < a.x + a.nx &&
+           a.y < b.y + b.ny && b.y < a.y + a.ny;
+}
+
+} // namespace
+
+TpLayerStackView::StackRenderer TpLayerStackView::setStackRenderer(StackRenderer renderer) {
+    StackRenderer previous = gRenderer;
+    gRenderer = renderer;
+    return previous;
+}
+
+void TpLayerStackView::setShapePointsHook(ShapePointsHook hook) {
+    gShapePoints = hook;
+}
+
+void TpLayerStackView::renderThroughPaintManager(void* buffer, int32_t width, int32_t height,
+                                                 int32_t stackHandle, bool whole) {
+    PaintManager* manager = canvasPaintManager();
+    if (!manager || !manager->getStack(stackHandle))
+        return;
+    // A cleared buffer needs the whole canvas drawn again, not only what
+    // the stack has marked since the last paint.
+    if (whole) {
+        ImageBox canvas;
+        manager->getCanvasBox(&canvas, stackHandle);
+        manager->addDirtyRegion(canvas, stackHandle);
+    }
+    manager->drawStackToBuffer(buffer, width, height, stackHandle);
+    manager->endStackRedraw(stackHandle);
+}
 
 namespace {
 
 // The largest canvas side the program opens or makes.
 constexpr int32_t kLargestSide = 30000;
 
+// The views alive, by the host view handle that entry 22 answers for them:
+// a handle of another host (a test's token, a preview's view) is not one of
+// them and must not be cast.
+std::unordered_set<const void*>& liveViews() {
+    static auto* views = new std::unordered_set<const void*>;
+    return *views;
+}
+
 } // namespace
 
-TpLayerStackView::TpLayerStackView(int32_t stackHandle, ViewerParms* parms)
-    : stackHandle_(stackHandle) {
-    if (parms)
-        parms_ = *parms;
+TpLayerStackView* TpLayerStackView::fromHostView(void* hostView) {
+    if (!hostView || !liveViews().count(hostView))
+        return nullptr;
+    return static_cast<TpLayerStackView*>(static_cast<TpPaintCoreView*>(hostView));
 }
 
 TpPaintCoreView* TpLayerStackView::create(int32_t stackHandle, ViewerParms* parms) {
-    return new (std::nothrow) TpLayerStackView(stackHandle, parms);
+    auto* view = new TpLayerStackView(stackHandle);
+    view->parms_ = parms;
+    // Parameters naming a canvas window make a window-backed view.
+    if (parms && parms->window)
+        if (auto* window = dynamic_cast<Window*>(TpWin32Window::windowFromHandle(parms->window)))
+            view->setWindow(window);
+    return view;
 }
 
-void TpLayerStackView::retain() {
-    ++references_;
+TpLayerStackView::TpLayerStackView(int32_t stackHandle) : stackHandle_(stackHandle) {
+    liveViews().insert(static_cast<TpPaintCoreView*>(this));
+}
+
+TpLayerStackView::~TpLayerStackView() {
+    liveViews().erase(static_cast<TpPaintCoreView*>(this));
+    cancelRedraw();
+    if (window_)
+        window_->attachView(nullptr);
 }
 
 void TpLayerStackView::release() {
@@ -32,32 +104,338 @@ void TpLayerStackView::release() {
         delete this;
 }
 
-void TpLayerStackView::setViewerParms(ViewerParms* parms) {
-    if (parms && parms != &parms_)
-        parms_ = *parms;
+void TpLayerStackView::setWindow(Window* window) {
+    if (window_ == window)
+        return;
+    if (window_)
+        window_->attachView(nullptr);
+    window_ = window;
+    wholeNext_ = true;
+    if (window_)
+        window_->attachView(this);
 }
 
-bool TpLayerStackView::setCurrentCanvasSize(int32_t width, int32_t height) {
-    if (width < 1 || height < 1 || width > kLargestSide || height > kLargestSide)
+void TpLayerStackView::setMemorySize(int32_t width, int32_t height) {
+    memoryWidth_ = width > 0 ? width : 0;
+    memoryHeight_ = height > 0 ? height : 0;
+}
+
+int32_t TpLayerStackView::width() const {
+    return window_ ? window_->clientWidth() : memoryWidth_;
+}
+
+int32_t TpLayerStackView::height() const {
+    return window_ ? window_->clientHeight() : memoryHeight_;
+}
+
+ImageBox TpLayerStackView::viewBox() const {
+    if (!window_)
+        return ImageBox();
+    return ImageBox(0, 0, 0, window_->clientWidth(), window_->clientHeight(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Host view operations
+
+void TpLayerStackView::redrawNow() {
+    PaintManager* manager = canvasPaintManager();
+    if (!manager || !manager->getStack(stackHandle_)) {
+        invalidateAll(true);
+        return;
+    }
+    // What the stack changed, in view pixels: its dirty box moved by the
+    // origin, zoomed and panned, grown by the reach of the resampling, and
+    // on a turned view the box around its turn.
+    ImageBox box = manager->getStackDirtyBox(stackHandle_);
+    if (box.isEmpty())
+        return;
+    int32_t originX = 0, originY = 0;
+    manager->getStackOrigin(&originX, &originY, stackHandle_);
+    box.x += originX;
+    box.y += originY;
+    const CanvasTransform* t = manager->getStackTransform(stackHandle_);
+    if (t) {
+        t->mapBox(&box, 0);
+        box = ImageBox(box.x - 2, box.y - 2, box.z, box.nx + 4, box.ny + 4, box.nz);
+        box = TpViewGeometry::turnedBox(box, t->rotation, t->cx, t->cy);
+    }
+    invalidateBoxClipped(box, true);
+}
+
+bool TpLayerStackView::resizeDisplay(int32_t canvasWidth, int32_t canvasHeight) {
+    if (canvasWidth < 1 || canvasHeight < 1 || canvasWidth > kLargestSide ||
+        canvasHeight > kLargestSide)
         return false;
-    PaintManager& manager = thePaintManager();
-    ViewerParms* current = manager.getCurrentViewerParms();
-    if (!current)
-        return false;
-    auto* image = new (std::nothrow)
-        ilMemoryImg(ilSize(width, height, 1, 4), DataType::UChar, DimensionOrder::Interleaved);
+    auto* image = new (std::nothrow) ilDKMemoryImg(ilSize(canvasWidth, canvasHeight, 1, 4),
+                                                   DataType::UChar, DimensionOrder::Interleaved);
     if (!image)
         return false;
     ilImageRef display(image);
     if (image->validate() != 0 || !image->getBuffer())
         return false;
-    std::memset(image->getBuffer(), 0, size_t(width) * size_t(height) * 4);
-    ViewerParms resized = *current;
-    resized.displayImage = display;
-    resized.height = height;
-    manager.setStackDisplayBuffer(&resized, PaintManager::kCurrent);
+    std::memset(image->getBuffer(), 0, size_t(canvasWidth) * size_t(canvasHeight) * 4);
+    display_ = display;
     // The stack's canvas bounds, and the stamp clip that follows them, come
     // from the new display image.
-    manager.resetStackDisplayBuffer(PaintManager::kCurrent);
+    PaintManager* manager = canvasPaintManager();
+    if (manager && manager->getStack(stackHandle_)) {
+        manager->resetStackDisplayBuffer(stackHandle_);
+        manager->setStackDisplayMode(stackHandle_, true, true);
+    }
+    wholeNext_ = true;
+    invalidateAll(false);
     return true;
+}
+
+bool TpLayerStackView::setCurrentCanvasSize(int32_t width, int32_t height) {
+    PaintManager* manager = canvasPaintManager();
+    if (!manager || !manager->getCurrentStack())
+        return false;
+    TpLayerStackView* view = fromHostView(manager->getStackViewId(PaintManager::kCurrent));
+    return view && view->resizeDisplay(width, height);
+}
+
+void TpLayerStackView::setViewerParms(ViewerParms* parms) {
+    parms_ = parms;
+    wholeNext_ = true;
+    invalidateAll(false);
+}
+
+void TpLayerStackView::updateDisplay(bool) {
+    wholeNext_ = true;
+    invalidateAll(true);
+}
+
+void TpLayerStackView::onRedrawTimer(void* context) {
+    auto* view = static_cast<TpLayerStackView*>(context);
+    // One shot: the host timers repeat until stopped.
+    view->cancelRedraw();
+    view->redrawNow();
+}
+
+void TpLayerStackView::requestRedraw(int32_t delayMs) {
+    cancelRedraw();
+    if (suspended_) {
+        redrawWhileSuspended_ = true;
+        return;
+    }
+    const PaintHostCallbacks& host = paintCoreContext().host();
+    if (!host.startTimer)
+        return;
+    const int32_t timer = host.startTimer(delayMs, &TpLayerStackView::onRedrawTimer, this);
+    redrawTimer_ = timer > 0 ? timer : 0;
+}
+
+void TpLayerStackView::cancelRedraw() {
+    if (redrawTimer_ <= 0)
+        return;
+    const PaintHostCallbacks& host = paintCoreContext().host();
+    if (host.stopTimer)
+        host.stopTimer(redrawTimer_);
+    redrawTimer_ = 0;
+}
+
+void TpLayerStackView::setDrawingBracket(int32_t flag) {
+    suspended_ = flag != 0;
+    if (!suspended_ && redrawWhileSuspended_) {
+        redrawWhileSuspended_ = false;
+        redrawNow();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Invalidation
+
+void TpLayerStackView::invalidateBox(const ImageBox& box, bool immediate) {
+    if (box.isEmpty())
+        return;
+    ImageBox region = box;
+    // A translucent pad must be drawn whole over a fresh canvas, or the part
+    // outside the repaint would keep a picture blended twice.
+    TpOverlayPosition padPosition;
+    ImageBox padBox;
+    if (colorPad_ && overlayInfoOfImage(colorPad_.get(), &padPosition, &padBox, nullptr, nullptr) &&
+        intersects(region, padBox))
+        region.unite(region, padBox);
+    const bool now = immediate && !deferUpdates_;
+    if (window_) {
+        window_->invalidateViewBox(region, now);
+        return;
+    }
+    if (now)
+        repaintBox(region);
+}
+
+void TpLayerStackView::invalidateBoxClipped(const ImageBox& box, bool immediate) {
+    const ImageBox inside =
+        ImageBox::intersect(box, ImageBox(0, 0, box.z, width(), height(), box.nz));
+    if (!inside.isEmpty())
+        invalidateBox(inside, immediate);
+}
+
+void TpLayerStackView::invalidateAll(bool immediate) {
+    const int32_t w = width();
+    const int32_t h = height();
+    if (w > 0 && h > 0)
+        invalidateBox(ImageBox(0, 0, 0, w, h, 1), immediate);
+}
+
+void TpLayerStackView::repaintBox(const ImageBox& box) {
+    (void)paint(box);
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+void TpLayerStackView::renderCanvas(const ImageBox& box) {
+    const int32_t w = width();
+    const int32_t h = height();
+    bool whole = wholeNext_ || box.isEmpty() ||
+                 (box.x <= 0 && box.y <= 0 && box.x + box.nx >= w && box.y + box.ny >= h);
+    if (w != canvasWidth_ || h != canvasHeight_) {
+        canvasWidth_ = w > 0 ? w : 0;
+        canvasHeight_ = h > 0 ? h : 0;
+        canvas_.assign(size_t(canvasWidth_) * size_t(canvasHeight_) * 4, 0);
+        whole = true;
+    }
+    if (frozen_ || canvas_.empty())
+        return;
+    if (whole) {
+        // The stack draws only where its canvas lies.
+        for (size_t i = 0; i < canvas_.size(); i += 4)
+            std::memcpy(&canvas_[i], kBackdrop, 4);
+    }
+    wholeNext_ = false;
+    if (gRenderer)
+        gRenderer(canvas_.data(), canvasWidth_, canvasHeight_, stackHandle_, whole);
+}
+
+void TpLayerStackView::freezeCanvas(bool frozen) {
+    frozen_ = frozen;
+    if (!frozen_) {
+        wholeNext_ = true;
+        invalidateAll(true);
+    }
+}
+
+void TpLayerStackView::addPicture(ilImage* image, int32_t x, int32_t y, float opacity) {
+    if (!image || image->getWidth() <= 0 || image->getHeight() <= 0 || image->getChannels() != 4 ||
+        image->getDataType() != DataType::UChar)
+        return;
+    const int32_t w = image->getWidth();
+    const int32_t h = image->getHeight();
+    std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4, 0);
+    // Pictures are read whole each paint: they are small, and their owners
+    // draw into them in place between paints.
+    if (image->readRegion(0, 0, 0, w, h, 1, pixels.data(), 0, 0, 0, w, h, 1, nullptr) != 0)
+        return;
+    pictures_.push_back(std::move(pixels));
+    TpCanvasFrame::Item item;
+    item.picture.pixels = pictures_.back().data();
+    item.picture.width = w;
+    item.picture.height = h;
+    item.picture.x = x;
+    item.picture.y = y;
+    item.picture.opacity = opacity;
+    frame_.items.push_back(std::move(item));
+}
+
+const TpCanvasFrame& TpLayerStackView::paint(const ImageBox& box) {
+    renderCanvas(box);
+    ++paints_;
+    pictures_.clear();
+    frame_ = TpCanvasFrame();
+    frame_.canvas = canvas_.empty() ? nullptr : canvas_.data();
+    frame_.width = canvasWidth_;
+    frame_.height = canvasHeight_;
+    if (PaintManager* manager = canvasPaintManager()) {
+        if (const CanvasTransform* t = manager->getStack(stackHandle_)
+                                           ? manager->getStackTransform(stackHandle_)
+                                           : nullptr) {
+            frame_.rotation = t->rotation;
+            frame_.centreX = t->cx;
+            frame_.centreY = t->cy;
+        }
+    }
+    frame_.changed = box;
+    // Picture pointers must not move while the frame is built.
+    pictures_.reserve(overlays().size() + 3);
+
+    addPicture(puck_.get(), puckPosition_.x, puckPosition_.y, 1.0f);
+    addPicture(lagoon_.get(), lagoonPosition_.x, lagoonPosition_.y, 1.0f);
+    for (const Overlay& overlay : overlays())
+        addPicture(overlay.image.get(), overlay.position.x, overlay.position.y, overlay.opacity);
+    if (gShapePoints) {
+        int32_t count = 0;
+        bool closed = false;
+        std::unique_ptr<float[]> points(gShapePoints(&count, &closed));
+        if (points && count > 1) {
+            TpCanvasFrame::Item item;
+            item.isLine = true;
+            item.line.points.assign(points.get(), points.get() + size_t(count) * 2);
+            item.line.closed = closed;
+            frame_.items.push_back(std::move(item));
+        }
+    }
+    addPicture(puckOutline_.get(), puckPosition_.x, puckPosition_.y, 1.0f);
+    return frame_;
+}
+
+// ---------------------------------------------------------------------------
+// Pictures placed by the view
+
+ImageBox TpLayerStackView::pictureBox(ilImage* image, int32_t x, int32_t y) const {
+    if (!image)
+        return ImageBox();
+    return ImageBox(x, y, 0, image->getWidth(), image->getHeight(), 1);
+}
+
+void TpLayerStackView::setPuckImage(ilImage* image) {
+    if (puck_.get() == image)
+        return;
+    const ImageBox before = pictureBox(puck_.get(), puckPosition_.x, puckPosition_.y);
+    puck_ = image;
+    invalidateBox(before, true);
+    invalidateBox(pictureBox(image, puckPosition_.x, puckPosition_.y), true);
+}
+
+void TpLayerStackView::setPuckOutlineImage(ilImage* image) {
+    if (puckOutline_.get() == image)
+        return;
+    const ImageBox before = pictureBox(puckOutline_.get(), puckPosition_.x, puckPosition_.y);
+    puckOutline_ = image;
+    invalidateBox(before, true);
+    invalidateBox(pictureBox(image, puckPosition_.x, puckPosition_.y), true);
+}
+
+void TpLayerStackView::setPuckPosition(int32_t x, int32_t y) {
+    const TpOverlayPosition position{x, y};
+    if (position == puckPosition_)
+        return;
+    ImageBox before;
+    before.unite(pictureBox(puck_.get(), puckPosition_.x, puckPosition_.y),
+                 pictureBox(puckOutline_.get(), puckPosition_.x, puckPosition_.y));
+    puckPosition_ = position;
+    ImageBox after;
+    after.unite(pictureBox(puck_.get(), x, y), pictureBox(puckOutline_.get(), x, y));
+    invalidateBox(before, true);
+    invalidateBox(after, true);
+}
+
+void TpLayerStackView::setLagoonImage(ilImage* image, const TpOverlayPosition& position) {
+    const ImageBox before = pictureBox(lagoon_.get(), lagoonPosition_.x, lagoonPosition_.y);
+    lagoon_ = image;
+    lagoonPosition_ = position;
+    invalidateBox(before, true);
+    invalidateBox(pictureBox(image, position.x, position.y), true);
+}
+
+void TpLayerStackView::setColorPadImage(ilImage* image) {
+    colorPad_ = image;
+}
+
+void TpLayerStackView::advanceSelectionStipple() {
+    for (uint16_t& pattern : stipple_)
+        pattern = uint16_t((pattern << 1) | (pattern >> 15));
+    stipplePhase_ = (stipplePhase_ + 1) % 12;
 }

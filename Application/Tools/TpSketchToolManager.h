@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Application/Tools/TpPenEvent.h"
+#include "Application/Tools/TpScrollBarMessage.h"
 #include "Application/Tools/ktToolManager.h"
 
 #include "Components/Base/Utility/ktRTBSignal.h"
@@ -55,6 +56,7 @@ public:
     ktRTB::SignalOf<> pointerRested;
     ktRTB::SignalOf<> penFlipped;
     ktRTB::SignalOf<> penUnflipped;
+    ktRTB::SignalOf<const TpScrollBarMessage&> scrollBarChanged;
     ktRTB::SignalOf<> canvasChanged;
     ktRTB::SignalOf<const TpPenEvent&> penMoveOverOverlay;
     ktRTB::SignalOf<> viewResized;

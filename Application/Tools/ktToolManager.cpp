@@ -127,6 +127,9 @@ void ktToolManager::endTemporaryToolForKey(int key) {
 }
 
 void ktToolManager::deleteAllTools() {
+    // No pointer may outlive its tool: the manager answers "no tool" from
+    // now on.
+    current_ = previous_ = temporary_ = nullptr;
     std::map<int, ktTool*> tools;
     tools.swap(tools_);
     for (auto& entry : tools)

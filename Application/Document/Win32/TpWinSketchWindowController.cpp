@@ -4,7 +4,7 @@
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Document/Win32/TpFileBrowserController.h"
 #include "Application/Document/Win32/TpWin32SketchWindow.h"
-#include "Application/FileIO/ktImageFileManager.h"
+#include "Application/Document/Win32/TpWinSketchViewController.h"
 
 #include "Components/Base/OS/Win32/ktWinFileDialog.h"
 #include "Components/Base/OS/ktOSFilename.h"
@@ -43,21 +43,35 @@ bool TpWinSketchWindowController::buildWindows(const Placement& placement) {
     if (placement.width <= 0 || placement.height <= 0)
         return false;
     placement_ = placement;
-    int32_t viewWidth = placement.width, viewHeight = placement.height;
-    if (gFrameWhenHeadless || std::strcmp(platWindowBackendName(), "x11") == 0) {
-        frame_ = std::make_unique<TpWin32SketchWindow>();
-        if (!frame_->build(placement.x, placement.y, placement.width, placement.height)) {
+    const bool display = std::strcmp(platWindowBackendName(), "x11") == 0;
+    if (!display && !gFrameWhenHeadless) {
+        // Headless the view is memory-backed, of the placement's size.
+        auto view = std::make_unique<TpSketchViewController>();
+        view->setViewSize(placement.width, placement.height);
+        setViewController(std::move(view));
+        built_ = true;
+        return true;
+    }
+    frame_ = std::make_unique<TpWin32SketchWindow>();
+    if (!frame_->build(placement.x, placement.y, placement.width, placement.height)) {
+        frame_.reset();
+        return false;
+    }
+    if (display) {
+        // The canvas window fills the frame's client area.
+        auto view = std::make_unique<TpWinSketchViewController>();
+        if (!view->buildWindow(frame_->getHwnd())) {
             frame_.reset();
             return false;
         }
+        setViewController(std::move(view));
+    } else {
         RECT client;
         GetClientRect(frame_->getHwnd(), &client);
-        viewWidth = client.right;
-        viewHeight = client.bottom;
+        auto view = std::make_unique<TpSketchViewController>();
+        view->setViewSize(client.right, client.bottom);
+        setViewController(std::move(view));
     }
-    auto view = std::make_unique<TpSketchViewController>();
-    view->setViewSize(viewWidth, viewHeight);
-    setViewController(std::move(view));
     built_ = true;
     return true;
 }

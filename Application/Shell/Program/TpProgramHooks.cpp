@@ -4,6 +4,7 @@
 #include "Application/Actions/TpFileActions.h"
 #include "Application/Actions/ktActionManager.h"
 #include "Application/BrushTool/TpBrush.h"
+#include "Application/Document/TpCanvasHooks.h"
 #include "Application/Document/TpLayerStackView.h"
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/TpSketchDocumentManager.h"
@@ -72,8 +73,8 @@ TpFileCommandTarget* windowController() {
 }
 
 void resizeCanvasDisplay(int32_t width, int32_t height) {
-    // Headless, the stack's display image is the canvas: its bounds are
-    // what strokes, the composite and saves cover.
+    // The current stack composites into a display image of the canvas
+    // size: its bounds are what strokes, the composite and saves cover.
     (void)TpLayerStackView::setCurrentCanvasSize(width, height);
     if (TpSketchDocument* document = currentDocument())
         document->setCanvasSize(width, height);
@@ -321,10 +322,9 @@ void installProgramHooks() {
     hooks.isPaneUIEnabled = &TpModelessDialogManager::isPaneUIEnabled;
     fillViewHooks(hooks);
 
-    // Every layer stack gets a view that keeps its display image in memory
-    // until the canvas window shows it.
-    paintHostHooks().createLayerStackView = &TpLayerStackView::create;
-
+    // The canvas: its views for the paint core, and whether it may turn.
+    installCanvasPaintHostHooks();
+    canvasHooks().canRotateCanvas = &canRotateCanvas;
     // The canvas tools, built when the first canvas view is.
     TpSketchToolManager::setToolFactories({&makeBrushTool});
 
