@@ -4,8 +4,8 @@
 
 /// The main window's calls into the services and panes built beside or
 /// above the document window: printing, mail, the about and loop dialogs,
-/// updates, the sibling product, preferences, the pucks, the lagoon, tablet
-/// and touch input, and the canvas view's gesture answers. The program
+/// updates, the sibling product, preferences, the pucks, the lagoon and
+/// tablet input. The program
 /// fills the entries at start-up. A menu command whose entry is empty
 /// beeps; a message whose entry is empty does nothing.
 ///
@@ -42,15 +42,6 @@ struct TpSketchWindowHooks {
     // Input.
     /// Stops and restarts the tablet input of the canvas window.
     void (*restartTabletInput)() = nullptr;
-    void (*suspendGestures)() = nullptr;
-    void (*resumeGestures)() = nullptr;
-
-    // The canvas view's answers to the touch gestures (WM_APP + 11 .. 14).
-    void (*beginGestureTransform)() = nullptr;
-    /// Zoom, offset x, offset y, rotation, centre x, centre y.
-    void (*applyGestureTransform)(const float values[6]) = nullptr;
-    void (*endGestureTransform)() = nullptr;
-    void (*fitToView)() = nullptr;
 
     /// Releases what the views and controllers keep until the program
     /// ends (cached images, process-wide texts); run when the main window

@@ -5,7 +5,9 @@
 #include "Application/Actions/TpUndoAction.h"
 #include "Application/Actions/ktActionManager.h"
 #include "Application/Document/TpSketchDocument.h"
+#include "Application/Document/TpCanvasHooks.h"
 #include "Application/Document/TpSketchDocumentManager.h"
+#include "Application/Document/TpSketchViewController.h"
 #include "Application/Document/TpSketchWindowController.h"
 #include "Application/Document/Win32/TpSketchMenuIds.h"
 #include "Application/Document/Win32/TpSketchWindowHooks.h"
@@ -507,7 +509,8 @@ void TpWin32SketchWindow::onCommand(int32_t id, int32_t) {
 }
 
 void TpWin32SketchWindow::onEnable(bool enabled) {
-    const TpSketchWindowHooks& hooks = sketchWindowHooks();
+    // A modal dialog over the window: no touch gestures meanwhile.
+    const TpCanvasHooks& hooks = canvasHooks();
     void (*hook)() = enabled ? hooks.resumeGestures : hooks.suspendGestures;
     if (hook)
         hook();
@@ -519,7 +522,6 @@ void TpWin32SketchWindow::onAppMessage16() {
 }
 
 LRESULT TpWin32SketchWindow::onAppMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    const TpSketchWindowHooks& hooks = sketchWindowHooks();
     TpSketchWindowController* controller = TpSketchWindowController::current();
     switch (message) {
     case WM_APP + 9: {
@@ -547,21 +549,24 @@ LRESULT TpWin32SketchWindow::onAppMessage(UINT message, WPARAM wParam, LPARAM lP
             (void)controller->openSnapshot(image.get());
         return 0;
     }
+    // The touch device's gesture answers go to the canvas view.
     case WM_APP + 11:
-        if (hooks.beginGestureTransform)
-            hooks.beginGestureTransform();
+        if (TpSketchViewController* view = TpSketchViewController::current())
+            view->beginGestureTransform();
         return 0;
     case WM_APP + 12:
-        if (hooks.applyGestureTransform && lParam)
-            hooks.applyGestureTransform(reinterpret_cast<const float*>(lParam));
+        if (TpSketchViewController* view = TpSketchViewController::current(); view && lParam) {
+            const auto* v = reinterpret_cast<const float*>(lParam);
+            view->applyGestureTransform(v[0], v[1], v[2], v[3], v[4], v[5]);
+        }
         return 0;
     case WM_APP + 13:
-        if (hooks.endGestureTransform)
-            hooks.endGestureTransform();
+        if (TpSketchViewController* view = TpSketchViewController::current())
+            view->endGestureTransform(true);
         return 0;
     case WM_APP + 14:
-        if (hooks.fitToView)
-            hooks.fitToView();
+        if (TpSketchViewController* view = TpSketchViewController::current())
+            view->fitToView();
         return 0;
     default:
         return 0;

@@ -23,8 +23,8 @@ class ktDrawDib;
 ///
 /// Messages: WM_APP + 9 opens the file whose path its block carries,
 /// WM_APP + 8 makes a snapshot document from the DIB its block carries
-/// (each block is freed on every path), WM_APP + 11 .. 14 are the canvas
-/// view's gesture answers, WM_APP + 16 asks for the news of a newer
+/// (each block is freed on every path), WM_APP + 11 .. 14 go to the canvas
+/// view controller's gesture answers, WM_APP + 16 asks for the news of a newer
 /// release. While the window is disabled (a modal dialog) touch gestures
 /// are suspended. Closing asks to save the changes first; a cancel keeps
 /// the window. Its end ends the program's loop.

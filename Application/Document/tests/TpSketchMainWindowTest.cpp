@@ -4,8 +4,10 @@
 #include "Application/Actions/TpActionHooks.h"
 #include "Application/Actions/TpFileActions.h"
 #include "Application/Actions/ktActionManager.h"
+#include "Application/Document/TpCanvasHooks.h"
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/TpSketchMenuCommands.h"
+#include "Application/Document/TpSketchViewController.h"
 #include "Application/Document/Win32/TpSketchMenuIds.h"
 #include "Application/Document/Win32/TpSketchWindowHooks.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
@@ -395,8 +397,8 @@ TEST_F(TpSketchMainWindowTest, EmptyHooksBeepAndFilledOnesRun) {
     static int printed = 0, gestures = 0;
     printed = gestures = 0;
     sketchWindowHooks().print = [] { ++printed; };
-    sketchWindowHooks().suspendGestures = [] { ++gestures; };
-    sketchWindowHooks().resumeGestures = [] { gestures += 10; };
+    canvasHooks().suspendGestures = [] { ++gestures; };
+    canvasHooks().resumeGestures = [] { gestures += 10; };
     build();
     command(ids::kPrint);
     EXPECT_EQ(printed, 1);
@@ -404,6 +406,7 @@ TEST_F(TpSketchMainWindowTest, EmptyHooksBeepAndFilledOnesRun) {
     EnableWindow(window(), FALSE);
     EnableWindow(window(), TRUE);
     EXPECT_EQ(gestures, 11);
+    canvasHooks().suspendGestures = canvasHooks().resumeGestures = nullptr;
 }
 
 TEST_F(TpSketchMainWindowTest, TheDdeServerHandsFilesAndSnapshotsToTheWindow) {
@@ -457,4 +460,17 @@ TEST_F(TpSketchMainWindowTest, TheDdeServerHandsFilesAndSnapshotsToTheWindow) {
         setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
     else
         unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST_F(TpSketchMainWindowTest, GestureMessagesReachTheCanvasView) {
+    build();
+    TpSketchViewController* view = TpSketchViewController::current();
+    ASSERT_NE(view, nullptr);
+    const float values[6] = {3.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    SendMessageW(window(), WM_APP + 11, 0, 0);
+    SendMessageW(window(), WM_APP + 12, 0, reinterpret_cast<LPARAM>(values));
+    SendMessageW(window(), WM_APP + 13, 0, 0);
+    EXPECT_FLOAT_EQ(view->zoom(), 3.0f);
+    SendMessageW(window(), WM_APP + 14, 0, 0);
+    EXPECT_LT(view->zoom(), 3.0f) << "fitted into the view again";
 }
