@@ -1,8 +1,14 @@
 #include "Application/Actions/TpActionCatalogue.h"
 #include "Application/Actions/TpActionHooks.h"
+#include "Application/BrushTool/TpBrushAction.h"
+#include "Application/BrushTool/TpStrokeEvents.h"
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/Win32/TpSketchMenuIds.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Shell/Program/TpAppRunner.h"
+#include "Application/Shell/Program/TpApplication.h"
+#include "Application/Shell/Program/TpProgramHooks.h"
+#include "Application/Shell/Program/TpStartupOptions.h"
 #include "Application/Shell/Win32/TpWin32MessageRouting.h"
 
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
@@ -23,6 +29,7 @@
 #include <initializer_list>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -63,6 +70,20 @@ void clickAt(const RECT& r) {
         pump();
 }
 
+// Opaque pixels of the document's picture.
+int opaquePixels(const TpSketchDocument& document) {
+    const ilImageRef picture = document.compositeImage();
+    if (!picture)
+        return -1;
+    const int32_t w = picture->getWidth(), h = picture->getHeight();
+    std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
+    picture->readRegion(0, 0, 0, w, h, 1, pixels.data(), 0, 0, 0, w, h, 1, nullptr);
+    int opaque = 0;
+    for (size_t i = 3; i < pixels.size(); i += 4)
+        opaque += pixels[i] != 0;
+    return opaque;
+}
+
 int32_t layersOf(const TpSketchDocument* document) {
     LayerStack* stack = thePaintManager().getStack(document->stackHandle());
     return stack ? stack->getLayerCount() : 0;
@@ -70,24 +91,33 @@ int32_t layersOf(const TpSketchDocument* document) {
 
 } // namespace
 
-// A user's session on a real X server: the menu bar, a two-layer picture
-// saved in four formats through the keyboard and the save dialog, each
-// opened again, the next file from the File menu, and the question when
-// the window is closed with changes.
+// A user's session on a real X server: the menu bar, a stroke with the mouse
+// and a second layer, saved in four formats through the keyboard and the
+// save dialog, each opened again, the next file from the File menu, and the
+// question when the window is closed with changes.
 TEST(DocumentWindowX11, SavesOpensWalksAndAsksOnClose) {
     ASSERT_STREQ(platWindowBackendName(), "x11") << "this test needs an X display";
     platSetProgramFileName(KT_PROGRAM_PATH);
     ASSERT_EQ(gdiplusStartup(), Gdiplus::Ok);
-    registerActionCatalogue();
-    actionHooks().windowController = []() -> TpFileCommandTarget* {
-        return TpSketchWindowController::current();
-    };
     char pattern[] = "/tmp/qdocwin-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     const std::string folder = pattern;
+    setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    installProgramHooks();
+    registerActionCatalogue();
+    registerStrokeEvents();
+    registerBrushAction();
+    TpAppRunner runner;
+    initPaintCoreAtStartup(runner);
+    TpStartupOptions& options = TpStartupOptions::instance();
+    options.windowWidth = 640;
+    options.windowHeight = 480;
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    ASSERT_TRUE(application->run());
     {
-        TpWinSketchWindowController controller;
-        ASSERT_TRUE(controller.buildWindows({40, 40, 640, 480}));
+        auto& controller =
+            *dynamic_cast<TpWinSketchWindowController*>(application->getWindowController());
         HWND window = controller.mainWindow();
         ASSERT_NE(window, nullptr);
         HMENU bar = GetMenu(window);
@@ -101,15 +131,29 @@ TEST(DocumentWindowX11, SavesOpensWalksAndAsksOnClose) {
         platX11FakeMotion(centre.x, centre.y);
         pump();
 
-        // Ctrl+N: a new canvas of the window's size, given a second layer.
+        // Ctrl+N: a new canvas of the window's size; a stroke with the
+        // mouse, then a second layer.
         chord({VK_CONTROL, 'N'});
         TpSketchDocument* doc = controller.document();
         ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(opaquePixels(*doc), 0);
+        platX11FakeMotion(centre.x - 60, centre.y);
+        pump();
+        platX11FakeButton(1, true);
+        pump();
+        for (int step = 1; step <= 12; ++step) {
+            platX11FakeMotion(centre.x - 60 + step * 10, centre.y + step * 3);
+            pump();
+        }
+        platX11FakeButton(1, false);
+        for (int i = 0; i < 5; ++i)
+            pump();
+        EXPECT_GT(opaquePixels(*doc), 100) << "the stroke painted";
+        EXPECT_TRUE(doc->isModified());
         LayerStack* stack = thePaintManager().getStack(doc->stackHandle());
         ASSERT_NE(stack, nullptr);
         (void)stack->addLayer(nullptr, nullptr, false, false, 0, false, 0, PaintManager::kCurrent,
                               false, 0, 0, false);
-        doc->setModified(true);
 
         // Ctrl+Shift+S in four formats; the flat one asks before merging.
         platSetAutoAnswerRulesText("messagebox \"*layers*\" ok\n");
@@ -170,9 +214,10 @@ TEST(DocumentWindowX11, SavesOpensWalksAndAsksOnClose) {
         EXPECT_FALSE(IsWindow(window));
         EXPECT_TRUE(gQuit);
     }
+    application->shutdown();
+    TpStartupOptions::instance() = TpStartupOptions();
     platSetAutoAnswerRulesText("");
     platSetFileDialogRulesText("");
-    actionHooks().windowController = nullptr;
     platSetProgramFileName(nullptr);
     gdiplusShutdown();
     std::filesystem::remove_all(folder);
