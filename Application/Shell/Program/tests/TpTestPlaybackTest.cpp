@@ -15,6 +15,7 @@
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/Program/TpProgramHooks.h"
 #include "Application/Shell/Program/TpStartupOptions.h"
+#include "Application/Shell/Program/tests/DocumentPixels.h"
 
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
 #include "Components/Base/Utility/ktUndoGroup.h"
@@ -39,20 +40,6 @@ using PlatformTestSupport::ScopedEnv;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Opaque pixels of the document's picture.
-int opaquePixels(const TpSketchDocument& document) {
-    const ilImageRef picture = document.compositeImage();
-    if (!picture)
-        return -1;
-    const int32_t w = picture->getWidth(), h = picture->getHeight();
-    std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
-    picture->readRegion(0, 0, 0, w, h, 1, pixels.data(), 0, 0, 0, w, h, 1, nullptr);
-    int opaque = 0;
-    for (size_t i = 3; i < pixels.size(); i += 4)
-        opaque += pixels[i] != 0;
-    return opaque;
-}
 
 class TpTestPlayback : public testing::Test {
 protected:
