@@ -7,7 +7,9 @@
 #include "Application/FileIO/ktLayeredDocument.h"
 #include "Application/FileIO/ktStackDocument.h"
 
+#include "Components/Base/Utility/ktColor.h"
 #include "Components/Base/Utility/ktUndoManagerImpl.h"
+#include "Components/Base/Values/ktUserPreference.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
@@ -129,9 +131,9 @@ void TpSketchDocument::setResolution(float resolution, int32_t unit) {
 
 ilImageRef TpSketchDocument::compositeImage() const {
     LayerStack* stack = stack_ >= 0 ? ktStackDocument::resolve(stack_) : nullptr;
-    const ktStackDocument::Canvas canvas =
-        stack ? ktStackDocument::canvasOf(*stack, width_, height_)
-              : ktStackDocument::Canvas{0, 0, width_, height_};
+    const ktStackDocument::Canvas canvas = stack
+                                               ? ktStackDocument::canvasOf(*stack, width_, height_)
+                                               : ktStackDocument::Canvas{0, 0, width_, height_};
     if (canvas.width <= 0 || canvas.height <= 0)
         return ilImageRef();
     auto* image = new ilDKMemoryImg(ilSize(canvas.width, canvas.height, 1, 4), DataType::UChar,
@@ -151,9 +153,51 @@ ilImageRef TpSketchDocument::compositeImage() const {
     return ref;
 }
 
+TpSketchDocument::Preferences& TpSketchDocument::preferences() {
+    static Preferences live{
+        userPreferenceUInt(u"Undo Queue Size", 30),
+        userPreferenceBool(u"Page Up Is Previous", false),
+        userPreferenceBool(u"Display Layers Introduction", true),
+        userPreferenceBool(u"Import a image into a new layer", false),
+        userPreferenceBool(u"Default save format is Tiff", true),
+        userPreferenceBool(u"Default background is transparent", false),
+        userPreferenceBool(u"Default symmetry stop at center", false),
+        userPreferenceBool(u"New Canvas Size From Window", true),
+        userPreferenceFloat(u"New Canvas Width", 1024.0f),
+        userPreferenceString(u"New Canvas Width Unit", IString(u"pixel")),
+        userPreferenceFloat(u"New Canvas Height", 1024.0f),
+        userPreferenceString(u"New Canvas Height Unit", IString(u"pixel")),
+        userPreferenceFloat(u"New Canvas Resolution", 100.0f),
+        userPreferenceString(u"New Canvas Resolution Unit", IString(u"pixels/inch")),
+    };
+    return live;
+}
+
+void TpSketchDocument::applyBackground() {
+    if (stack_ < 0)
+        return;
+    PaintManager& manager = thePaintManager();
+    if (!manager.isValidStack(stack_))
+        return;
+    ktColor paper(1.0f, 1.0f, 1.0f, preferences().defaultBackgroundIsTransparent ? 0.0f : 1.0f);
+    manager.setStackBackgroundColor(paper, stack_, true);
+}
+
+// A layered plug-in that writes the extension, or null.
+static ktImageFileIO* layeredWriterFor(const CString& extension) {
+    ktImageFileIO* writer = ktImageFileManager::instance()->writerFor(extension);
+    return writer && writer->isLayered() ? writer : nullptr;
+}
+
 bool TpSketchDocument::canSaveAs(const IString& path) {
     const CString extension = extensionOf(path);
-    return isTiff(extension) || !ktGdiplusFileIO::formatOfExtension(extension).isEmpty();
+    return isTiff(extension) || layeredWriterFor(extension) ||
+           !ktGdiplusFileIO::formatOfExtension(extension).isEmpty();
+}
+
+bool TpSketchDocument::keepsLayers(const IString& path) {
+    const CString extension = extensionOf(path);
+    return isTiff(extension) || layeredWriterFor(extension);
 }
 
 bool TpSketchDocument::save(const IString& path) {
@@ -171,14 +215,14 @@ bool TpSketchDocument::saveCopyAs(const IString& path) {
     if (!composite)
         return false;
     const CString extension = extensionOf(path);
-    if (isTiff(extension)) {
+    if (keepsLayers(path)) {
         // Every layer, the composite as the file's picture.
-        ImageFileInfo info;
+        ImageFileInfo info = info_;
         info.width = composite->getWidth();
         info.height = composite->getHeight();
         fillResolution(info, resolution_, unit_);
-        return ktImageFileManager::instance()->save(composite.get(), stack_, &info, path,
-                                                    extension, false, nullptr);
+        return ktImageFileManager::instance()->save(composite.get(), stack_, &info, path, extension,
+                                                    false, nullptr);
     }
     // The flat formats get the composite as it is (PNG straight alpha,
     // JPEG flattened over white).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Application/FileIO/ImageFileInfo.h"
+
 #include "Components/Base/OS/ktOSFilename.h"
 #include "Components/Base/Utility/ktString.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"
@@ -30,6 +32,29 @@ class Manager;
 /// Threads: UI thread.
 class TpSketchDocument {
 public:
+    /// The document's user preferences, registered with their defaults on
+    /// the first call; the references are the live values.
+    struct Preferences {
+        uint32_t& undoQueueSize;
+        bool& pageUpIsPrevious;
+        bool& displayLayersIntroduction;
+        bool& importImageIntoNewLayer;
+        /// The save dialog proposes "tif" when on, else "psd".
+        bool& defaultSaveFormatIsTiff;
+        bool& defaultBackgroundIsTransparent;
+        bool& defaultSymmetryStopAtCenter;
+        /// A new canvas takes the view's size when on, else the values
+        /// below (length units by key, `TpSketchUnits`).
+        bool& newCanvasSizeFromWindow;
+        float& newCanvasWidth;
+        ktString::IString& newCanvasWidthUnit;
+        float& newCanvasHeight;
+        ktString::IString& newCanvasHeightUnit;
+        float& newCanvasResolution;
+        ktString::IString& newCanvasResolutionUnit;
+    };
+    static Preferences& preferences();
+
     TpSketchDocument();
     ~TpSketchDocument();
     TpSketchDocument(const TpSketchDocument&) = delete;
@@ -52,6 +77,21 @@ public:
     /// Opened read-only: a save asks for another file.
     bool isReadOnly() const { return readOnly_; }
     void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    /// Opened as a template: a save asks for a file.
+    bool isTemplate() const { return template_; }
+    void setTemplate(bool asTemplate) { template_ = asTemplate; }
+    /// Made from a picture of the snapshot companion.
+    bool isSnapshot() const { return snapshot_; }
+    void setSnapshot(bool snapshot) { snapshot_ = snapshot; }
+    /// What the file said besides the pixels (texts, resolution); saves
+    /// write it back.
+    const ImageFileInfo& fileInfo() const { return info_; }
+    void setFileInfo(const ImageFileInfo& info) { info_ = info; }
+
+    /// Sets the paint core's background of the document's stack to
+    /// transparent or opaque white as "Default background is transparent"
+    /// says.
+    void applyBackground();
 
     /// Unsaved changes: a count of changes since the last save, 0 when none.
     bool isModified() const { return changeCount_ != 0; }
@@ -80,11 +120,13 @@ public:
 
     /// Whether a file of that name can be written (by its extension).
     static bool canSaveAs(const ktString::IString& path);
+    /// Whether the format of that name keeps the layers.
+    static bool keepsLayers(const ktString::IString& path);
     /// Writes the document to the path; on success it takes the path as its
     /// file and has no unsaved changes. False (nothing changed) on failure.
     bool save(const ktString::IString& path);
-    /// Writes the document to the path; its own file name and changes stay
-    /// as they were either way.
+    /// Writes the document to the path; its own file name, format and
+    /// changes stay as they were either way.
     bool saveCopyAs(const ktString::IString& path);
 
 private:
@@ -94,6 +136,9 @@ private:
     int32_t changeCount_ = 0;
     bool undoing_ = false;
     bool readOnly_ = false;
+    bool template_ = false;
+    bool snapshot_ = false;
+    ImageFileInfo info_;
     ktUndo::Manager* undo_ = nullptr;
     int32_t stack_ = -1;
     int32_t width_ = 0;

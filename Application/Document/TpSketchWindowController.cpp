@@ -6,14 +6,25 @@
 #include "Application/Actions/ktActionManager.h"
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/TpSketchDocumentManager.h"
+#include "Application/Document/TpSketchUnits.h"
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/FileIO/ImageFileInfo.h"
 #include "Application/FileIO/ktImageFileManager.h"
+
+#include "Application/Actions/ktActionXMLDataFile.h"
+#include "Application/Actions/ktPlaybackResult.h"
+#include "Application/FileIO/ktLayeredDocument.h"
+#include "Application/FileIO/ktStackDocument.h"
+#include "Application/Shell/TpActionsController.h"
+#include "Application/Shell/Win32/TpWinDesignerLauncher.h"
+#include "Application/Shell/Win32/TpWinVersionManager.h"
+#include "Application/Tools/TpSketchToolManager.h"
 
 #include "Components/Base/OS/ktMessageBox.h"
 #include "Components/Base/OS/ktOSFileUtilities.h"
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/Base/Values/ktUserPreference.h"
+#include "Components/PaintCore/Layers/LayerStack.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 
 #include <algorithm>
@@ -34,15 +45,63 @@ IString localized(const char16_t* text) {
     return ktResourceManager::instance()->localizedString(IString(text));
 }
 
-// The default canvas of File > New, kept with the document's other
-// preferences.
+// The default canvas of File > New from the document's preferences: the
+// sizes in pixels at the default resolution.
 struct NewCanvasDefaults {
-    bool fromWindow = userPreferenceBool(u"New Canvas Size From Window", true);
-    float width = userPreferenceFloat(u"New Canvas Width", 1024.0f);
-    float height = userPreferenceFloat(u"New Canvas Height", 1024.0f);
-    float resolution = userPreferenceFloat(u"New Canvas Resolution", 100.0f);
-    IString unit = userPreferenceString(u"New Canvas Resolution Unit", IString(u"pixels/inch"));
+    bool fromWindow = false;
+    int32_t width = 0;
+    int32_t height = 0;
+    float resolution = 0.0f;
+    int32_t unit = -1;
+
+    NewCanvasDefaults() {
+        const TpSketchDocument::Preferences& p = TpSketchDocument::preferences();
+        fromWindow = p.newCanvasSizeFromWindow;
+        resolution = p.newCanvasResolution;
+        unit = TpSketchUnits::resolutionUnitFromKey(p.newCanvasResolutionUnit);
+        width = toPixels(p.newCanvasWidth, p.newCanvasWidthUnit);
+        height = toPixels(p.newCanvasHeight, p.newCanvasHeightUnit);
+    }
+
+    int32_t toPixels(float value, const IString& unitKey) const {
+        int32_t lengthUnit = TpSketchUnits::lengthUnitFromKey(unitKey);
+        if (lengthUnit < 0)
+            lengthUnit = TpSketchUnits::kPixels;
+        const double pixels = TpSketchUnits::convertLength(
+            value, lengthUnit, TpSketchUnits::kPixels, resolution, unit);
+        return static_cast<int32_t>(pixels + 0.5);
+    }
 };
+
+constexpr size_t kRecentLimit = 10;
+
+// The one message box has no title of its own: the title leads, the text
+// with the file follows.
+void tellRecordingFailed(const char16_t* title, const char16_t* text, const IString& path) {
+    IString message;
+    message.format(localized(text), path.asWChar());
+    (void)showMessageBox(localized(title), message, ktMessageBox::IconError,
+                         ktMessageBox::ButtonsOK, ktMessageBox::ResultOK, IString());
+}
+
+// Removes a stack of the paint manager; nothing of it can be undone.
+void discardStack(int32_t handle) {
+    if (handle < 0)
+        return;
+    PaintManager& manager = thePaintManager();
+    const bool suspended = manager.setUndoSuspended(true);
+    manager.deleteStack(handle);
+    manager.setUndoSuspended(suspended);
+}
+
+bool isPenInkFile(const IString& path) {
+    const uint32_t dot = path.rfind(u'.');
+    if (dot == IString::npos)
+        return false;
+    ktString::CString extension(path.substr(dot).asUTF8());
+    extension.toLower();
+    return extension == ".wpi" || extension == ".inkml";
+}
 
 } // namespace
 
@@ -154,10 +213,29 @@ bool TpSketchWindowController::saveAs(TpSaveFileAsAction* action) {
         action->setFileToSave(ktOS::Filename(path));
         path = action->fileToSave.string();
     }
+    if (!mayFlatten(action, path))
+        return false;
     const bool saved = action->saveAsCopy ? doc->saveCopyAs(path) : doc->save(path);
     if (!saved && !isPlaying())
         tellSaveFailed(path);
+    if (saved && !action->saveAsCopy) {
+        addRecentFile(path);
+        documentChanged();
+    }
     return saved;
+}
+
+bool TpSketchWindowController::mayFlatten(TpSaveFileAsAction* action, const IString& path) {
+    TpSketchDocument* doc = document();
+    if (!doc || TpSketchDocument::keepsLayers(path))
+        return true;
+    LayerStack* stack =
+        doc->stackHandle() >= 0 ? thePaintManager().getStack(doc->stackHandle()) : nullptr;
+    if (!stack || stack->getLayerCount() <= 1)
+        return true;
+    if (!isPlaying())
+        action->okToFlatten = askToFlatten(path);
+    return action->okToFlatten;
 }
 
 bool TpSketchWindowController::save(TpSaveFileAction* action) {
@@ -168,9 +246,15 @@ bool TpSketchWindowController::save(TpSaveFileAction* action) {
     if (own.isEmpty() || doc->isReadOnly() || !TpSketchDocument::canSaveAs(own) ||
         !ktOS::isWritable(own.asWChar()))
         return saveAs(action);
+    if (!mayFlatten(action, own))
+        return false;
     const bool saved = doc->save(own);
     if (!saved && !isPlaying())
         tellSaveFailed(own);
+    if (saved) {
+        addRecentFile(own);
+        documentChanged();
+    }
     return saved;
 }
 
@@ -190,15 +274,15 @@ bool TpSketchWindowController::newDocument(TpFileNewAction* action) {
             width = view_->viewWidth();
             height = view_->viewHeight();
         } else {
-            width = static_cast<int32_t>(defaults.width);
-            height = static_cast<int32_t>(defaults.height);
+            width = defaults.width;
+            height = defaults.height;
         }
     }
     float resolution =
         action && action->canvasResolution > 0.0f ? action->canvasResolution : defaults.resolution;
     int32_t unit = action ? action->canvasResolutionUnit : -1;
     if (unit == -1)
-        unit = TpResolutionUnit::fromText(defaults.unit);
+        unit = defaults.unit;
 
     TpSketchDocument* doc = documents.newDocument();
     doc->setCanvasSize(width, height);
@@ -206,6 +290,7 @@ bool TpSketchWindowController::newDocument(TpFileNewAction* action) {
     // Without a free slot in the paint manager the document has no layers
     // and paints nothing; it still takes the place of the old one.
     (void)doc->createLayerStack();
+    doc->applyBackground();
     resizeCanvas(width, height);
     if (view_)
         view_->actualSize(true);
@@ -219,7 +304,7 @@ bool TpSketchWindowController::newDocument(TpFileNewAction* action) {
 }
 
 bool TpSketchWindowController::openDocument(const IString& path, bool readOnly, bool asTemplate,
-                                            bool quiet) {
+                                            bool quiet, bool penInk) {
     // The file is read into a stack of its own first, so that a file that
     // cannot be read leaves the open document as it was.
     PaintManager& manager = thePaintManager();
@@ -228,15 +313,16 @@ bool TpSketchWindowController::openDocument(const IString& path, bool readOnly, 
     ilImageRef picture;
     ImageFileInfo info;
     bool fileReadOnly = false;
-    if (handle >= 0)
+    if (handle >= 0 && penInk) {
+        ktString::CString format;
+        (void)ktImageFileManager::instance()->importPenInk(picture, path, handle, format, 1.0f,
+                                                           0.0f);
+    } else if (handle >= 0) {
         (void)ktImageFileManager::instance()->load(picture, path, handle, ktString::CString(),
                                                    fileReadOnly, &info, nullptr);
+    }
     if (!picture) {
-        if (handle >= 0) {
-            const bool suspended = manager.setUndoSuspended(true);
-            manager.deleteStack(handle);
-            manager.setUndoSuspended(suspended);
-        }
+        discardStack(handle);
         if (manager.isValidStack(previous))
             manager.setCurrentStack(previous);
         if (!quiet && !isPlaying())
@@ -251,6 +337,10 @@ bool TpSketchWindowController::openDocument(const IString& path, bool readOnly, 
     if (!asTemplate)
         doc->setPath(ktOS::Filename(path));
     doc->setReadOnly(readOnly || fileReadOnly);
+    doc->setTemplate(asTemplate);
+    doc->setFileInfo(info);
+    if (!asTemplate)
+        addRecentFile(path);
     doc->setCanvasSize(picture->getWidth(), picture->getHeight());
     // TIFF's units: 2 inch, 3 centimetre.
     if (info.xResolution > 0.0f)
@@ -273,11 +363,17 @@ bool TpSketchWindowController::openFile(TpOpenFileAction* action) {
             return false;
         action->setFileToOpen(ktOS::Filename(path));
         action->openAsReadOnly = readOnly;
+        // A pen-ink document becomes a new picture of its strokes.
+        if (isPenInkFile(path))
+            action->openAsTemplate = action->isKestraFile = true;
     }
     if (!askToSaveChanges(action))
         return false;
-    return openDocument(action->fileToOpen.string(), action->openAsReadOnly,
-                        action->openAsTemplate, false);
+    const bool opened = openDocument(action->fileToOpen.string(), action->openAsReadOnly,
+                                     action->openAsTemplate, false, action->isKestraFile);
+    if (opened)
+        documentChanged();
+    return opened;
 }
 
 bool TpSketchWindowController::openFile(const IString& path) {
@@ -309,8 +405,10 @@ bool TpSketchWindowController::openNeighbour(TpFileNewAction* action, int step) 
     else
         at += 1;
     for (; at >= 0 && at < ptrdiff_t(files.size()); at += step < 0 ? -1 : 1)
-        if (openDocument(files[size_t(at)], false, false, true))
+        if (openDocument(files[size_t(at)], false, false, true, false)) {
+            documentChanged();
             return true;
+        }
     beep();
     return false;
 }
@@ -321,4 +419,157 @@ bool TpSketchWindowController::openNextFile(TpFileNextAction* action) {
 
 bool TpSketchWindowController::openPreviousFile(TpFilePrevAction* action) {
     return openNeighbour(action, -1);
+}
+
+// Snapshots -------------------------------------------------------------------------
+
+bool TpSketchWindowController::openSnapshot(ilImage* picture) {
+    if (!picture || picture->getWidth() <= 0 || picture->getHeight() <= 0)
+        return false;
+    ktLayeredDocument layered;
+    ktString::CString error;
+    if (!ktStackDocument::fromImage(picture, nullptr, layered, error))
+        return false;
+    if (!askToSaveChanges(nullptr))
+        return false;
+    PaintManager& manager = thePaintManager();
+    const int32_t handle = manager.createStack(nullptr);
+    LayerStack* stack = handle >= 0 ? manager.getStack(handle) : nullptr;
+    if (!stack || !ktStackDocument::replaceLayers(*stack, layered, error)) {
+        discardStack(handle);
+        return false;
+    }
+    TpSketchDocumentManager& documents = TpSketchDocumentManager::instance();
+    documents.deleteDocument(documents.current());
+    TpSketchDocument* doc = documents.newDocument();
+    doc->adoptLayerStack(handle);
+    doc->setSnapshot(true);
+    doc->setCanvasSize(picture->getWidth(), picture->getHeight());
+    resizeCanvas(picture->getWidth(), picture->getHeight());
+    if (view_)
+        view_->actualSize(true);
+    documentChanged();
+    return true;
+}
+
+void TpSketchWindowController::addRecentFile(const IString& path) {
+    if (path.isEmpty())
+        return;
+    recent_.erase(std::remove(recent_.begin(), recent_.end(), path), recent_.end());
+    recent_.insert(recent_.begin(), path);
+    if (recent_.size() > kRecentLimit)
+        recent_.resize(kRecentLimit);
+}
+
+// Recording -------------------------------------------------------------------------
+
+void TpSketchWindowController::startRecording() {
+    ktActionManager::instance().startRecording();
+}
+
+void TpSketchWindowController::stopRecording() {
+    ktActionManager& actions = ktActionManager::instance();
+    if (actions.isPlaying()) {
+        actions.stopPlaying();
+    } else {
+        // The current tool ends its pen work and closes its action first.
+        if (TpSketchToolManager::exists())
+            TpSketchToolManager::instance().resetCurrentTool();
+        actions.stopRecording();
+    }
+    stopRequested_ = true;
+}
+
+int32_t& TpSketchWindowController::playbackLoopCount() {
+    return TpActionsController::loopParameters().loopCount;
+}
+
+float& TpSketchWindowController::playbackSpeed() {
+    return TpActionsController::loopParameters().speed;
+}
+
+void TpSketchWindowController::playRecording() {
+    ktActionManager& actions = ktActionManager::instance();
+    stopRequested_ = false;
+    actions.setSpeed(playbackSpeed());
+    ktPlaybackResult result;
+    for (int32_t pass = 0; pass < playbackLoopCount() && !stopRequested_; ++pass)
+        (void)actions.play(result);
+}
+
+bool TpSketchWindowController::saveRecording(const IString& given) {
+    IString path = given;
+    if (path.isEmpty() && !chooseRecordingFile(true, path))
+        return false;
+    if (ktActionXMLDataFile::instance().saveRecording(path))
+        return true;
+    tellRecordingFailed(u"Recording Save Error",
+                        u"Sorry, couldn't save the recording to the file:\n%S", path);
+    return false;
+}
+
+bool TpSketchWindowController::loadRecording(const IString& given) {
+    IString path = given;
+    if (path.isEmpty() && !chooseRecordingFile(false, path))
+        return false;
+    if (ktActionXMLDataFile::instance().loadRecording(path))
+        return true;
+    tellRecordingFailed(u"Recording Load Error",
+                        u"Sorry, couldn't load a recording from the file:\n%S", path);
+    return false;
+}
+
+// The main window -------------------------------------------------------------------
+
+bool TpSketchWindowController::setFullScreen(bool on) {
+    fullScreen_ = on;
+    return false;
+}
+
+void TpSketchWindowController::setZoom(float zoom) {
+    zoom_ = zoom;
+    documentChanged();
+}
+
+void TpSketchWindowController::refreshMainWindow() {
+    documentChanged();
+}
+
+void TpSketchWindowController::documentChanged() {}
+
+bool TpSketchWindowController::askToFlatten(const IString&) {
+    const int answer = showMessageBox(
+        localized(u"This file format does not keep layers. The layers will be merged."), IString(),
+        ktMessageBox::IconWarning, ktMessageBox::ButtonsOKCancel, ktMessageBox::ResultOK,
+        IString());
+    return answer == ktMessageBox::ResultOK;
+}
+
+bool TpSketchWindowController::chooseRecordingFile(bool, IString&) {
+    return false;
+}
+
+bool TpSketchWindowController::confirmDeviceFormat(int32_t maxLayers) {
+    IString detail;
+    detail.format(localized(u"A maximum of %d layers is preserved. Additional top layers will be "
+                            u"merged."),
+                  static_cast<int>(maxLayers));
+    const int answer = showMessageBox(
+        localized(u"This image format resizes the image and changes its orientation to fit the "
+                  u"device."),
+        detail, ktMessageBox::IconWarning, ktMessageBox::ButtonsOKCancel, ktMessageBox::ResultOK,
+        IString());
+    return answer == ktMessageBox::ResultOK;
+}
+
+bool TpSketchWindowController::startLegacySnapshotProgram() {
+    const IString folder = TpWinVersionManager::instance()->programFolder();
+    if (folder.isEmpty())
+        return false;
+    const IString program = ktOS::joinPath(folder, IString(u"TamroSketchSnap.exe"));
+    if (!ktOS::exists(program.asWChar()))
+        return false;
+    ktIStringArray command;
+    command.pushBack(program);
+    return runProcess(command, true) == 0;
 }

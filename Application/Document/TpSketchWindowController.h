@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+class ilImage;
 class TpSketchDocument;
 class TpSketchViewController;
 
@@ -66,6 +68,48 @@ public:
 
     /// Opens the file as the open document (the command line's file).
     bool openFile(const ktString::IString& path);
+    /// Makes a new unnamed document of one layer holding the picture sent
+    /// by the snapshot companion (flagged as a snapshot), after the save
+    /// question; false when cancelled or the picture cannot be taken.
+    bool openSnapshot(ilImage* picture);
+
+    /// The files opened or saved most recently, newest first (at most 10).
+    const std::vector<ktString::IString>& recentFiles() const { return recent_; }
+    void addRecentFile(const ktString::IString& path);
+
+    // Recording and playback of the user's actions.
+    void startRecording();
+    /// Stops a playback, or else ends the current tool's work and stops
+    /// recording; either way the loop of `playRecording` ends.
+    void stopRecording();
+    /// Plays the recording loop-count times at the playback speed, leaving
+    /// early after a stop.
+    void playRecording();
+    /// Writes the recording to the path (chosen by the user when empty);
+    /// a failure is shown with the path.
+    bool saveRecording(const ktString::IString& path);
+    /// Reads a recording from the path (chosen by the user when empty); a
+    /// failure is shown with the path.
+    bool loadRecording(const ktString::IString& path);
+    /// The playback settings, 1 and 1.0 at start, kept while the program
+    /// runs (those the loop-parameters dialog edits).
+    static int32_t& playbackLoopCount();
+    static float& playbackSpeed();
+
+    /// Switches the main window to or from full screen; false without a
+    /// main window.
+    virtual bool setFullScreen(bool on);
+    bool isFullScreen() const { return fullScreen_; }
+    /// Stores the zoom shown in the title and refreshes the title.
+    void setZoom(float zoom);
+    float zoom() const { return zoom_; }
+    /// Asks the main window to refresh itself (menus, title, canvas).
+    virtual void refreshMainWindow();
+    /// The warning of formats made for a device: true for OK.
+    virtual bool confirmDeviceFormat(int32_t maxLayers);
+    /// Starts "TamroSketchSnap.exe" from the program folder when it exists;
+    /// false otherwise.
+    static bool startLegacySnapshotProgram();
 
 protected:
     /// The save question: 1 save, 0 do not save, -1 cancel.
@@ -76,6 +120,14 @@ protected:
     /// Tells the user that a file could not be saved, resp. opened.
     virtual void tellSaveFailed(const ktString::IString& path);
     virtual void tellOpenFailed(const ktString::IString& path);
+    /// Asks whether the layers may be merged for a format that keeps one;
+    /// true to go on.
+    virtual bool askToFlatten(const ktString::IString& path);
+    /// The file chooser of the recordings (XML files).
+    virtual bool chooseRecordingFile(bool save, ktString::IString& path);
+    /// The main window's title and menus after the document or zoom
+    /// changed; the platform class shows them.
+    virtual void documentChanged();
 
     /// Makes the view controller; the platform class does so while it
     /// builds its windows.
@@ -85,11 +137,20 @@ private:
     /// Replaces the open document by the file (a template keeps no file
     /// name; a read-only one saves under another name); false (document
     /// kept, the user told unless quiet or playing) when it cannot be read.
-    bool openDocument(const ktString::IString& path, bool readOnly, bool asTemplate, bool quiet);
+    bool openDocument(const ktString::IString& path, bool readOnly, bool asTemplate, bool quiet,
+                      bool penInk);
     /// Moves by one readable picture in the open document's folder, in the
     /// order of the file names; files that cannot be read are passed over.
     bool openNeighbour(TpFileNewAction* action, int step);
 
+    /// The open document's layers kept by the file's format, or a question
+    /// answered yes (recorded in the action).
+    bool mayFlatten(TpSaveFileAsAction* action, const ktString::IString& path);
+
     std::unique_ptr<TpSketchViewController> view_;
     bool askToSave_ = true;
+    std::vector<ktString::IString> recent_;
+    bool stopRequested_ = false;
+    bool fullScreen_ = false;
+    float zoom_ = 1.0f;
 };

@@ -35,8 +35,7 @@ bool TpWin32SketchView::build(HWND parent, bool openGL) {
         return false;
     RECT client{};
     GetClientRect(parent, &client);
-    if (!create(kClass, parent, nullptr, client, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0,
-                u""))
+    if (!create(kClass, parent, nullptr, client, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, u""))
         return false;
     width_ = client.right - client.left;
     height_ = client.bottom - client.top;

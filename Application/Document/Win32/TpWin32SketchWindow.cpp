@@ -1,19 +1,45 @@
 #include "Application/Document/Win32/TpWin32SketchWindow.h"
 
+#include "Application/Actions/TpFileActions.h"
+#include "Application/Actions/TpRedoAction.h"
+#include "Application/Actions/TpUndoAction.h"
+#include "Application/Actions/ktActionManager.h"
 #include "Application/Document/TpSketchDocument.h"
+#include "Application/Document/TpCanvasHooks.h"
 #include "Application/Document/TpSketchDocumentManager.h"
+#include "Application/Document/TpSketchViewController.h"
+#include "Application/Document/TpSketchWindowController.h"
+#include "Application/Document/Win32/TpSketchMenuIds.h"
+#include "Application/Document/Win32/TpSketchWindowHooks.h"
+#include "Application/Shell/Win32/TpWinHotkeyHandler.h"
 
 #include "Components/Base/OS/Win32/ktDrawDib.h"
+#include "Components/Base/OS/Win32/ktGdiplusImages.h"
+#include "Components/Base/OS/Win32/ktWinResourceManager.h"
+#include "Components/Base/OS/ktMessageBox.h"
+#include "Components/Base/OS/ktResourceManager.h"
+#include "Components/Base/Values/ktPreferenceResetEventHandler.h"
+#include "Components/Platform/Clipboard/Clipboard.h"
 #include "Components/Platform/GlobalMemory/GlobalMemory.h"
 #include "Components/Platform/Window/Cursors.h"
+#include "Components/Platform/Window/Menus.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <vector>
+
+using ktString::IString;
+namespace ids = TpSketchMenuIds;
 
 namespace {
 
 constexpr char16_t kClass[] = u"com.tamro.TpWin32SketchWindowQuillmereNuvexEdition1";
+constexpr char16_t kTitle[] = u"Verniq Quillmere Nuvex Edition";
 constexpr uint32_t kBackground = 0xFF808080; // opaque grey, blue first
+/// The longest path a hand-over carries, in UTF-16 units with its NUL.
+constexpr size_t kHandOverPathUnits = 261;
+constexpr int32_t kResetLayout = 0x10;
 
 // Premultiplied source over an opaque destination.
 uint32_t over(uint32_t s, uint32_t d) {
@@ -31,7 +57,50 @@ uint32_t over(uint32_t s, uint32_t d) {
     return out;
 }
 
+// Frees a hand-over block when the scope ends, whatever way it ends.
+struct BlockOwner {
+    HGLOBAL block;
+    ~BlockOwner() {
+        if (block)
+            GlobalFree(block);
+    }
+};
+
+void perform(ktAction* action) {
+    ktActionManager::instance().perform(action, true);
+}
+
+// The position of the popup holding the command in the menu bar, -1 when
+// none.
+int popupHolding(HMENU bar, UINT command) {
+    const int count = GetMenuItemCount(bar);
+    for (int i = 0; i < count; ++i) {
+        HMENU popup = GetSubMenu(bar, i);
+        if (popup && GetMenuState(popup, command, MF_BYCOMMAND) != static_cast<UINT>(-1))
+            return i;
+    }
+    return -1;
+}
+
+void check(HMENU menu, UINT command, bool on) {
+    (void)CheckMenuItem(menu, command, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void enable(HMENU menu, UINT command, bool on) {
+    (void)EnableMenuItem(menu, command, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+}
+
+bool isHotkeyCommand(int32_t id) {
+    return std::find(std::begin(ids::kHotkeyCommands), std::end(ids::kHotkeyCommands), id) !=
+           std::end(ids::kHotkeyCommands);
+}
+
 } // namespace
+
+TpSketchWindowHooks& sketchWindowHooks() {
+    static TpSketchWindowHooks table;
+    return table;
+}
 
 const char16_t* TpWin32SketchWindow::className() {
     return kClass;
@@ -45,13 +114,46 @@ TpWin32SketchWindow::~TpWin32SketchWindow() {
         DestroyWindow(hwnd_);
 }
 
+HMENU TpWin32SketchWindow::buildMenu() {
+    ktWinResourceManager* resources = ktWinResourceManager::fromInstance();
+    HMENU bar = resources ? resources->loadMenu(u"IDR_SKETCH_MENU") : nullptr;
+    if (!bar)
+        return nullptr;
+    // The recording commands are for those who make test recordings.
+    if (!std::getenv("KLV_ACTION")) {
+        const int recording = popupHolding(bar, ids::kRecord);
+        if (recording >= 0)
+            (void)DeleteMenu(bar, static_cast<UINT>(recording), MF_BYPOSITION);
+    }
+    const TpSketchWindowHooks& hooks = sketchWindowHooks();
+    if (hooks.isDesignerAvailable && hooks.isDesignerAvailable()) {
+        // Before Help, which stays last.
+        const int help = popupHolding(bar, ids::kAbout);
+        const UINT at = help >= 0 ? static_cast<UINT>(help) : static_cast<UINT>(-1);
+        const IString title =
+            ktResourceManager::instance()->localizedString(IString(u"Application"));
+        if (HMENU popup = menuInsertSubmenu(title.asWChar(), bar, at)) {
+            const IString item = ktResourceManager::instance()->localizedString(
+                IString(u"Open copy in Quillmere Designer"));
+            (void)menuInsertItem(popup, 0, ids::kOpenInDesigner, item.asWChar());
+        }
+    }
+    return bar;
+}
+
 bool TpWin32SketchWindow::build(int32_t x, int32_t y, int32_t width, int32_t height) {
-    if (!registerWindowClass(kClass, nullptr, LoadCursorW(nullptr, IDC_ARROW), nullptr,
-                             CS_DBLCLKS))
+    if (!registerWindowClass(kClass, nullptr, LoadCursorW(nullptr, IDC_ARROW), nullptr, CS_DBLCLKS))
         return false;
-    return create(kClass, nullptr, nullptr, RECT{x, y, x + width, y + height},
-                  WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, WS_EX_APPWINDOW,
-                  u"Verniq Quillmere Nuvex Edition");
+    HMENU menu = buildMenu();
+    if (!create(kClass, nullptr, menu, RECT{x, y, x + width, y + height},
+                WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, WS_EX_APPWINDOW, kTitle)) {
+        if (menu)
+            DestroyMenu(menu);
+        return false;
+    }
+    (void)addAccelerators(u"IDR_SKETCH_MENU_ACCEL");
+    updateRecentFilesMenu();
+    return true;
 }
 
 void TpWin32SketchWindow::makeDisplay(int32_t width, int32_t height) {
@@ -104,28 +206,369 @@ void TpWin32SketchWindow::onPaint() {
                 }
             }
         }
-        display_->draw(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom);
+        // Nothing to show for an empty update rectangle.
+        if (ps.rcPaint.right > ps.rcPaint.left && ps.rcPaint.bottom > ps.rcPaint.top)
+            (void)display_->draw(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right,
+                                 ps.rcPaint.bottom);
     }
     EndPaint(hwnd_, &ps);
 }
 
+void TpWin32SketchWindow::refresh() {
+    if (!hwnd_)
+        return;
+    (void)DrawMenuBar(hwnd_);
+    InvalidateRect(hwnd_, nullptr, FALSE);
+    UpdateWindow(hwnd_);
+}
+
+void TpWin32SketchWindow::updateTitle(float zoom) {
+    if (!hwnd_)
+        return;
+    TpSketchDocument* document = TpSketchDocumentManager::instance().current();
+    IString name = document && !document->path().isEmpty()
+                       ? IString(document->path().fileName())
+                       : ktResourceManager::instance()->localizedString(IString(u"Untitled"));
+    IString title;
+    title.format(u"%S @ %d%% - %S", name.asWChar(), static_cast<int>(zoom * 100.0f + 0.5f), kTitle);
+    SetWindowTextW(hwnd_, title.asWChar());
+}
+
+void TpWin32SketchWindow::updateRecentFilesMenu() {
+    HMENU bar = hwnd_ ? GetMenu(hwnd_) : nullptr;
+    TpSketchWindowController* controller = TpSketchWindowController::current();
+    if (!bar || !controller)
+        return;
+    const int filePopup = popupHolding(bar, ids::kNew);
+    HMENU file = filePopup >= 0 ? GetSubMenu(bar, filePopup) : nullptr;
+    HMENU recent = nullptr;
+    for (int i = 0, n = file ? GetMenuItemCount(file) : 0; i < n && !recent; ++i) {
+        HMENU sub = GetSubMenu(file, i);
+        if (sub && GetMenuState(sub, ids::kRecentFirst, MF_BYCOMMAND) != static_cast<UINT>(-1))
+            recent = sub;
+    }
+    if (!recent)
+        return;
+    while (GetMenuItemCount(recent) > 0)
+        (void)DeleteMenu(recent, 0, MF_BYPOSITION);
+    const std::vector<IString>& files = controller->recentFiles();
+    if (files.empty()) {
+        (void)AppendMenuW(recent, MF_STRING | MF_GRAYED, ids::kRecentFirst, u"(empty)");
+        return;
+    }
+    for (size_t i = 0; i < files.size() && i < size_t(ids::kRecentCount); ++i) {
+        IString item;
+        item.format(u"&%d %S", static_cast<int>(i + 1) % 10, files[i].asWChar());
+        (void)AppendMenuW(recent, MF_STRING, ids::kRecentFirst + static_cast<UINT>(i),
+                          item.asWChar());
+    }
+}
+
+bool TpWin32SketchWindow::onClose() {
+    TpSketchWindowController* controller = TpSketchWindowController::current();
+    if (controller && !controller->askToSaveChanges(nullptr))
+        return false;
+    DestroyWindow(hwnd_);
+    return true;
+}
+
 void TpWin32SketchWindow::onDestroy() {
+    if (sketchWindowHooks().releaseAtExit)
+        sketchWindowHooks().releaseAtExit();
     TpWin32Window::onDestroy();
     PostQuitMessage(0);
 }
 
-LRESULT TpWin32SketchWindow::onAppMessage(UINT message, WPARAM, LPARAM lParam) {
-    auto block = reinterpret_cast<HGLOBAL>(lParam);
-    if (!block)
-        return 0;
-    if (message == WM_APP + 9 && open_) {
-        if (const auto* path = static_cast<const char16_t*>(GlobalLock(block))) {
-            std::u16string copy(path, platStrLen16(path));
-            GlobalUnlock(block);
-            open_(copy.c_str());
-        }
+void TpWin32SketchWindow::onInitMenu(HMENU menu) {
+    const TpSketchWindowHooks& hooks = sketchWindowHooks();
+    check(menu, ids::kSymmetryX, TpSketchMenuCommands::isSymmetryXOn());
+    check(menu, ids::kSymmetryY, TpSketchMenuCommands::isSymmetryYOn());
+    check(menu, ids::kColorPuck, hooks.isColorPuckShown && hooks.isColorPuckShown());
+    check(menu, ids::kBrushPuck, hooks.isBrushPuckShown && hooks.isBrushPuckShown());
+    check(menu, ids::kShowLagoonHotspots, hooks.lagoonHotSpotsShown && hooks.lagoonHotSpotsShown());
+    const ktActionManager* actions = ktActionManager::existing();
+    const bool recording = actions && actions->isRecording();
+    const bool playing = actions && actions->isPlaying();
+    check(menu, ids::kRecord, recording);
+    enable(menu, ids::kPlay, !recording && !playing && actions && actions->hasRecording());
+    enable(menu, ids::kSaveRecording, !recording && actions && actions->hasRecording());
+}
+
+void TpWin32SketchWindow::runHookedCommand(int32_t id) {
+    const TpSketchWindowHooks& hooks = sketchWindowHooks();
+    auto run = [](void (*hook)()) {
+        if (hook)
+            hook();
+        else
+            beep();
+    };
+    switch (id) {
+    case ids::kPageSetup:
+        run(hooks.pageSetup);
+        break;
+    case ids::kPrint:
+        run(hooks.print);
+        break;
+    case ids::kSendMail:
+        run(hooks.sendMail);
+        break;
+    case ids::kAbout:
+        run(hooks.showAbout);
+        break;
+    case ids::kCheckForUpdates:
+        run(hooks.checkForUpdates);
+        break;
+    case ids::kUpdateMonitorCheck:
+        run(hooks.updateMonitorCheck);
+        break;
+    case ids::kOpenInDesigner:
+        run(hooks.openInDesigner);
+        break;
+    case ids::kColorPuck:
+        run(hooks.toggleColorPuck);
+        break;
+    case ids::kBrushPuck:
+        run(hooks.toggleBrushPuck);
+        break;
+    case ids::kPreferences:
+        if (hooks.showPreferences)
+            hooks.showPreferences(0);
+        else
+            beep();
+        break;
+    case ids::kShowLagoonHotspots:
+        if (hooks.setLagoonHotSpotsShown && hooks.lagoonHotSpotsShown)
+            hooks.setLagoonHotSpotsShown(!hooks.lagoonHotSpotsShown());
+        else
+            beep();
+        break;
+    case ids::kLoopParameters: {
+        TpSketchWindowController* controller = TpSketchWindowController::current();
+        if (hooks.showLoopParameters && controller)
+            hooks.showLoopParameters(controller->playbackLoopCount(), controller->playbackSpeed());
+        else
+            beep();
+        break;
     }
-    if (message == WM_APP + 8 || message == WM_APP + 9)
-        GlobalFree(block);
-    return 0;
+    case ids::kNews:
+        // With "KLV_RESET_TABLET" the item re-initialises the tablet.
+        if (std::getenv("KLV_RESET_TABLET"))
+            run(hooks.restartTabletInput);
+        else
+            run(hooks.openNews);
+        break;
+    default:
+        break;
+    }
+}
+
+void TpWin32SketchWindow::onCommand(int32_t id, int32_t) {
+    TpSketchWindowController* controller = TpSketchWindowController::current();
+    if (isHotkeyCommand(id)) {
+        if (TpWinHotkeyHandler* handler = TpWinHotkeyHandler::instance())
+            handler->runCommand(id);
+        return;
+    }
+    if (id >= ids::kRecentFirst && id < ids::kRecentFirst + ids::kRecentCount) {
+        if (controller) {
+            const size_t index = static_cast<size_t>(id - ids::kRecentFirst);
+            if (index < controller->recentFiles().size())
+                perform(new TpOpenFileAction(ktOS::Filename(controller->recentFiles()[index])));
+        }
+        return;
+    }
+    switch (id) {
+    // File.
+    case ids::kNew:
+        commands_.newDocument();
+        break;
+    case ids::kOpen:
+        perform(new TpOpenFileAction);
+        break;
+    case ids::kOpenNext:
+        perform(new TpFileNextAction);
+        break;
+    case ids::kOpenPrevious:
+        perform(new TpFilePrevAction);
+        break;
+    case ids::kSave:
+        perform(new TpSaveFileAction);
+        break;
+    case ids::kSaveAs:
+        perform(new TpSaveFileAsAction);
+        break;
+    case ids::kExit:
+        PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+        break;
+    // Edit.
+    case ids::kUndo:
+        perform(new TpUndoAction);
+        break;
+    case ids::kRedo:
+        perform(new TpRedoAction);
+        break;
+    case ids::kCut:
+        commands_.cut();
+        break;
+    case ids::kCopy:
+        commands_.copy();
+        break;
+    case ids::kCopyMerged:
+        commands_.copyMerged();
+        break;
+    case ids::kPaste:
+        commands_.paste();
+        break;
+    case ids::kClear:
+        commands_.clear();
+        break;
+    case ids::kSelectAll:
+        commands_.selectAll();
+        break;
+    case ids::kDeselect:
+        commands_.deselect();
+        break;
+    // Image.
+    case ids::kCropToSelection:
+        commands_.cropToSelection();
+        break;
+    case ids::kCrop:
+        commands_.crop();
+        break;
+    case ids::kAddImage:
+        commands_.addImage();
+        break;
+    case ids::kBrightnessContrast:
+        commands_.brightnessContrast();
+        break;
+    case ids::kHueSaturation:
+        commands_.hueSaturation();
+        break;
+    case ids::kColorBalance:
+        commands_.colorBalance();
+        break;
+    case ids::kGrayscale:
+        commands_.grayscale();
+        break;
+    case ids::kInvert:
+        commands_.invert();
+        break;
+    case ids::kRotateCCW:
+        commands_.rotateCCW();
+        break;
+    case ids::kRotateCW:
+        commands_.rotateCW();
+        break;
+    case ids::kMirrorCanvas:
+        commands_.mirrorCanvas();
+        break;
+    case ids::kFlipCanvasVertically:
+        commands_.flipCanvasVertically();
+        break;
+    case ids::kMirrorLayer:
+        commands_.mirrorLayer();
+        break;
+    case ids::kFlipLayerVertically:
+        commands_.flipLayerVertically();
+        break;
+    case ids::kSymmetryX:
+        commands_.symmetryX();
+        break;
+    case ids::kSymmetryY:
+        commands_.symmetryY();
+        break;
+    // Window.
+    case ids::kDefaultLayout:
+        notifyPreferenceReset(kResetLayout);
+        break;
+    // Recording.
+    case ids::kRecord:
+        if (controller)
+            controller->startRecording();
+        break;
+    case ids::kStop:
+        if (controller)
+            controller->stopRecording();
+        break;
+    case ids::kPlay:
+        if (controller)
+            controller->playRecording();
+        break;
+    case ids::kSaveRecording:
+        if (controller)
+            (void)controller->saveRecording(IString());
+        break;
+    case ids::kLoadRecording:
+        if (controller)
+            (void)controller->loadRecording(IString());
+        break;
+    default:
+        runHookedCommand(id);
+        break;
+    }
+}
+
+void TpWin32SketchWindow::onEnable(bool enabled) {
+    // A modal dialog over the window: no touch gestures meanwhile.
+    const TpCanvasHooks& hooks = canvasHooks();
+    void (*hook)() = enabled ? hooks.resumeGestures : hooks.suspendGestures;
+    if (hook)
+        hook();
+}
+
+void TpWin32SketchWindow::onAppMessage16() {
+    if (sketchWindowHooks().notifyIfNewer)
+        sketchWindowHooks().notifyIfNewer();
+}
+
+LRESULT TpWin32SketchWindow::onAppMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    TpSketchWindowController* controller = TpSketchWindowController::current();
+    switch (message) {
+    case WM_APP + 9: {
+        // The block is freed whether or not the file opens (the save
+        // question may stop it, the file may be unreadable).
+        BlockOwner owner{reinterpret_cast<HGLOBAL>(lParam)};
+        const auto* path =
+            owner.block ? static_cast<const char16_t*>(GlobalLock(owner.block)) : nullptr;
+        if (!path)
+            return 0;
+        const size_t limit = std::min(kHandOverPathUnits, GlobalSize(owner.block) / 2);
+        std::u16string copy(path, std::find(path, path + limit, u'\0'));
+        GlobalUnlock(owner.block);
+        if (controller && !copy.empty())
+            (void)controller->openFile(IString(copy.c_str()));
+        return 0;
+    }
+    case WM_APP + 8: {
+        BlockOwner owner{reinterpret_cast<HGLOBAL>(lParam)};
+        if (!owner.block || wParam != CF_DIB)
+            return 0;
+        // A DIB that fails its checks opens nothing.
+        ilImageRef image = ilImageFromHDIB(owner.block);
+        if (image && controller)
+            (void)controller->openSnapshot(image.get());
+        return 0;
+    }
+    // The touch device's gesture answers go to the canvas view.
+    case WM_APP + 11:
+        if (TpSketchViewController* view = TpSketchViewController::current())
+            view->beginGestureTransform();
+        return 0;
+    case WM_APP + 12:
+        if (TpSketchViewController* view = TpSketchViewController::current(); view && lParam) {
+            const auto* v = reinterpret_cast<const float*>(lParam);
+            view->applyGestureTransform(v[0], v[1], v[2], v[3], v[4], v[5]);
+        }
+        return 0;
+    case WM_APP + 13:
+        if (TpSketchViewController* view = TpSketchViewController::current())
+            view->endGestureTransform(true);
+        return 0;
+    case WM_APP + 14:
+        if (TpSketchViewController* view = TpSketchViewController::current())
+            view->fitToView();
+        return 0;
+    default:
+        return 0;
+    }
 }

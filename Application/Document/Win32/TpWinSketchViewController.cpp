@@ -108,8 +108,7 @@ void TpWinSketchViewController::showScrollBars(bool visible) {
     window_->hideScrollBar(true);
 }
 
-void TpWinSketchViewController::setScrollBar(bool vertical, float position,
-                                             float visibleFraction) {
+void TpWinSketchViewController::setScrollBar(bool vertical, float position, float visibleFraction) {
     if (window_)
         window_->setScrollView(vertical, position, visibleFraction);
 }

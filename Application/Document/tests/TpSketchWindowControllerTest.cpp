@@ -1,3 +1,4 @@
+#include "Application/Document/Win32/TpFileBrowserController.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 
 #include "Application/Actions/TpFileActions.h"
@@ -8,6 +9,8 @@
 #include "Application/Document/TpSketchViewController.h"
 
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
+#include "Components/PaintCore/Layers/LayerStack.h"
+#include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/Base/Utility/ktUndoManager.h"
 #include "Components/Platform/Dialogs/AutoAnswers.h"
 
@@ -231,20 +234,20 @@ TEST_F(TpSketchWindowControllerTest, SaveGoesThroughSaveAsWithoutAWritableName) 
     // A format that cannot be written: the user is told, nothing written.
     platClearAutoAnswerLog();
     TpSaveFileAsAction bad;
-    bad.setFileToSave(ktOS::Filename(fromU8(folder + "/x.psd")));
+    bad.setFileToSave(ktOS::Filename(fromU8(folder + "/x.xyz")));
     EXPECT_FALSE(controller.saveAs(&bad));
     EXPECT_EQ(platAutoAnswerLog().size(), 1u);
-    EXPECT_FALSE(std::filesystem::exists(folder + "/x.psd"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/x.xyz"));
 }
 
-TEST_F(TpSketchWindowControllerTest, DocumentSavesAFlatPictureByExtension) {
+TEST_F(TpSketchWindowControllerTest, DocumentSavesByExtension) {
     TpSketchDocument* doc = newModifiedDocument(); // 8 x 4
     const struct {
         const char* name;
         bool saved;
         const char* magic;
-    } cases[] = {{"a.png", true, "\x89PNG"},      {"a.TIF", true, "II*"}, {"a.tiff", true, "II*"},
-                 {"a.jpg", true, "\xFF\xD8\xFF"}, {"a.psd", false, ""},   {"a.txt", false, ""},
+    } cases[] = {{"a.png", true, "\x89PNG"},      {"a.TIF", true, "II*"},  {"a.tiff", true, "II*"},
+                 {"a.jpg", true, "\xFF\xD8\xFF"}, {"a.psd", true, "8BPS"}, {"a.txt", false, ""},
                  {"noextension", false, ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,4 +264,100 @@ TEST_F(TpSketchWindowControllerTest, DocumentSavesAFlatPictureByExtension) {
     }
     EXPECT_TRUE(doc->isModified());
     EXPECT_TRUE(doc->path().isEmpty());
+}
+
+TEST_F(TpSketchWindowControllerTest, AskToSaveWithoutDocumentAndAFailedSaveDuringPlayback) {
+    TpSketchDocumentManager& documents = TpSketchDocumentManager::instance();
+    documents.deleteDocument(documents.current());
+    TpFileNewAction none;
+    none.saveAnswer = 7;
+    EXPECT_TRUE(controller.askToSaveChanges(&none));
+    EXPECT_EQ(none.saveAnswer, 7);
+
+    // "Save" recorded, but the document has no file: the save fails and the
+    // playback goes on.
+    newModifiedDocument();
+    TpFileNewAction save;
+    save.saveAnswer = 1;
+    bool answered = false;
+    duringPlayback([&] { answered = controller.askToSaveChanges(&save); });
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(save.saveAnswer, 1);
+}
+
+TEST_F(TpSketchWindowControllerTest, NewCanvasFromThePreferencesInTheirUnits) {
+    TpSketchDocument::Preferences& p = TpSketchDocument::preferences();
+    p.newCanvasSizeFromWindow = false;
+    p.newCanvasWidth = 2.0f;
+    p.newCanvasWidthUnit = IString(u"inch");
+    p.newCanvasHeight = 25.4f;
+    p.newCanvasHeightUnit = IString(u"mm");
+    p.newCanvasResolution = 300.0f;
+    p.newCanvasResolutionUnit = IString(u"pixels/inch");
+    TpFileNewAction action;
+    ASSERT_TRUE(controller.newDocument(&action));
+    EXPECT_EQ(controller.document()->canvasWidth(), 600);
+    EXPECT_EQ(controller.document()->canvasHeight(), 300);
+    EXPECT_EQ(action.canvasWidth, 600);
+    EXPECT_FLOAT_EQ(action.canvasResolution, 300.0f);
+
+    // The window's size when the preference says so.
+    p.newCanvasSizeFromWindow = true;
+    TpFileNewAction fromWindow;
+    ASSERT_TRUE(controller.newDocument(&fromWindow));
+    EXPECT_EQ(controller.document()->canvasWidth(), 320);
+
+    p.newCanvasWidth = p.newCanvasHeight = 1024.0f;
+    p.newCanvasWidthUnit = p.newCanvasHeightUnit = IString(u"pixel");
+    p.newCanvasResolution = 100.0f;
+}
+
+TEST_F(TpSketchWindowControllerTest, AFlatFormatAsksBeforeMergingLayers) {
+    TpSketchDocument* doc = newModifiedDocument();
+    LayerStack* stack = thePaintManager().getStack(doc->stackHandle());
+    ASSERT_NE(stack, nullptr);
+    (void)stack->addLayer(nullptr, nullptr, false, false, 0, false, 0, PaintManager::kCurrent,
+                          false, 0, 0, false);
+    ASSERT_EQ(stack->getLayerCount(), 2);
+    const std::string png = folder + "/flat.png";
+
+    platSetAutoAnswerRulesText("messagebox * cancel");
+    TpSaveFileAsAction refused;
+    refused.setFileToSave(ktOS::Filename(fromU8(png)));
+    EXPECT_FALSE(controller.saveAs(&refused));
+    EXPECT_FALSE(refused.okToFlatten);
+    EXPECT_FALSE(std::filesystem::exists(png));
+
+    // A layered format asks nothing.
+    platClearAutoAnswerLog();
+    TpSaveFileAsAction layered;
+    layered.saveAsCopy = true;
+    layered.setFileToSave(ktOS::Filename(fromU8(folder + "/layers.psd")));
+    EXPECT_TRUE(controller.saveAs(&layered));
+    EXPECT_TRUE(platAutoAnswerLog().empty());
+
+    // During playback the recorded answer decides.
+    bool saved = true;
+    duringPlayback([&] { saved = controller.saveAs(&refused); });
+    EXPECT_FALSE(saved);
+
+    platSetAutoAnswerRulesText("messagebox * ok");
+    TpSaveFileAsAction agreed;
+    agreed.setFileToSave(ktOS::Filename(fromU8(png)));
+    EXPECT_TRUE(controller.saveAs(&agreed));
+    EXPECT_TRUE(agreed.okToFlatten);
+    EXPECT_TRUE(std::filesystem::exists(png));
+    EXPECT_EQ(controller.recentFiles().front(), fromU8(png));
+}
+
+TEST_F(TpSketchWindowControllerTest, SaveDialogProposesTheDefaultFormat) {
+    TpSketchDocument::Preferences& p = TpSketchDocument::preferences();
+    EXPECT_EQ(TpFileBrowserController::defaultExtension(), IString(u"tif"));
+    p.defaultSaveFormatIsTiff = false;
+    EXPECT_EQ(TpFileBrowserController::defaultExtension(), IString(u"psd"));
+    p.defaultSaveFormatIsTiff = true;
+    const std::string filter(TpFileBrowserController::saveFilter().asUTF8());
+    EXPECT_NE(filter.find("*.psd"), std::string::npos);
+    EXPECT_NE(filter.find("*.kdm"), std::string::npos);
+    EXPECT_NE(filter.find("*.png"), std::string::npos);
 }

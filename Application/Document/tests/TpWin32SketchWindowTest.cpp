@@ -14,13 +14,6 @@
 
 namespace {
 
-std::u16string gOpened;
-
-bool remember(const char16_t* path) {
-    gOpened = path;
-    return true;
-}
-
 void pump() {
     MSG msg;
     for (int i = 0; i < 1000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
@@ -61,17 +54,6 @@ TEST(TpWin32SketchWindow, ShowsTheCanvasCentredAndEndsTheLoopWhenClosed) {
     POINT corner{2, 2};
     ClientToScreen(frame.getHwnd(), &corner);
     EXPECT_EQ(at(corner.x, corner.y), 0x808080u) << "grey around the canvas";
-
-    // A file handed over by another start is opened, its block freed.
-    frame.setOpenFile(&remember);
-    std::u16string path = u"/tmp/picture.png";
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (path.size() + 1) * 2);
-    auto* p = static_cast<char16_t*>(GlobalLock(block));
-    std::copy(path.c_str(), path.c_str() + path.size() + 1, p);
-    GlobalUnlock(block);
-    PostMessageW(frame.getHwnd(), WM_APP + 9, 0, reinterpret_cast<LPARAM>(block));
-    pump();
-    EXPECT_EQ(gOpened, path);
 
     DestroyWindow(frame.getHwnd());
     MSG msg;

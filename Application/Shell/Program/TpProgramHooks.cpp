@@ -9,6 +9,15 @@
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/TpSketchDocumentManager.h"
 #include "Application/Document/TpSketchViewController.h"
+#include "Application/Document/Win32/TpSketchWindowHooks.h"
+#include "Application/Shell/TpMailManager.h"
+#include "Application/Shell/TpAboutBoxController.h"
+#include "Application/Shell/TpActionsController.h"
+#include "Application/Shell/Win32/TpWinAutoUpdate.h"
+#include "Application/Shell/Win32/TpWinDesignerLauncher.h"
+#include "Application/Shell/Win32/TpWinPrintManager.h"
+#include "Application/Shell/Win32/TpWinUpdateMonitor.h"
+#include "Application/Shell/Win32/TpWinWeb.h"
 #include "Application/Online/TpThreadedTaskCheckUpdate.h"
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/TpAutoUpdate.h"
@@ -179,6 +188,57 @@ bool saveDocumentCopy(const IString& path) {
     return document && document->saveCopyAs(path);
 }
 
+bool documentIsSnapshot() {
+    TpSketchDocument* document = currentDocument();
+    return document && document->isSnapshot();
+}
+
+void sendMail() {
+    if (TpMailManager* mail = TpMailManager::instance())
+        (void)mail->sendCurrentSketch();
+}
+
+// A TIFF copy of the document in the exchange folder, opened by the sibling
+// product.
+void openInDesigner() {
+    TpSketchDocument* document = currentDocument();
+    if (!document)
+        return;
+    const IString copy = exchangeFilePath(document->path().string());
+    if (document->saveCopyAs(copy))
+        (void)launchDesigner(copy);
+}
+
+void printDocument() {
+    TpSketchDocument* document = currentDocument();
+    const ilImageRef picture = document ? document->compositeImage() : ilImageRef();
+    TpWinPrintManager::instance()->print(picture.get());
+}
+
+void pageSetup() {
+    TpWinPrintManager::instance()->pageSetup();
+}
+
+void loopParameters(int32_t& loopCount, float& speed) {
+    (void)runLoopParameters(loopCount, speed);
+}
+
+void checkForUpdates() {
+    TpWinAutoUpdate::instance()->runManualCheck();
+}
+
+void updateMonitorCheck() {
+    (void)TpWinUpdateMonitor::instance()->checkNow();
+}
+
+void notifyIfNewer() {
+    TpWinAutoUpdate::instance()->notifyIfNewer();
+}
+
+void openNews() {
+    (void)TpWinWeb::instance()->openLink(IString(u"news"));
+}
+
 bool hasWindowController() {
     TpApplication* application = TpApplication::existing();
     return application && application->getWindowController();
@@ -276,8 +336,24 @@ void installProgramHooks() {
     shell.saveDocumentCopy = &saveDocumentCopy;
     shell.hasWindowController = &hasWindowController;
     shell.mainWindow = &mainWindowHandle;
-    // FIXME: the snapshot flag of documents and the mail options dialog come
-    // with the document window and the application dialogs.
+    shell.documentIsSnapshot = &documentIsSnapshot;
+    // FIXME: the mail options dialog comes with the application dialogs.
+
+    // The main window's services; the preferences, the pucks, the lagoon
+    // and the gestures join as their subsystems land (an empty entry
+    // beeps).
+    TpSketchWindowHooks& window = sketchWindowHooks();
+    window.sendMail = &sendMail;
+    window.print = &printDocument;
+    window.pageSetup = &pageSetup;
+    window.showAbout = &showAboutBox;
+    window.showLoopParameters = &loopParameters;
+    window.checkForUpdates = &checkForUpdates;
+    window.updateMonitorCheck = &updateMonitorCheck;
+    window.notifyIfNewer = &notifyIfNewer;
+    window.openNews = &openNews;
+    window.isDesignerAvailable = &isDesignerAvailable;
+    window.openInDesigner = &openInDesigner;
 
     TpAutoUpdate::setCheckThreadFactory(&TpThreadedTaskCheckUpdate::create);
     TpAutoUpdate::setPreferencesLock(&TpApplication::instance()->preferencesLock());

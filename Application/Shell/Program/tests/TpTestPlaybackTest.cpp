@@ -9,15 +9,23 @@
 #include "Application/BrushTool/TpStrokeEvents.h"
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/TpSketchDocumentManager.h"
+#include "Application/Document/Win32/TpSketchMenuIds.h"
+#include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Shell/Program/TpAppRunner.h"
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/Program/TpProgramHooks.h"
 #include "Application/Shell/Program/TpStartupOptions.h"
+#include "Application/Shell/Program/tests/DocumentPixels.h"
 
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
 #include "Components/Base/Utility/ktUndoGroup.h"
 #include "Components/Base/Utility/ktUndoManager.h"
 #include "Components/PaintCore/Memory/ilImage.h"
+#include "Components/Platform/Dialogs/AutoAnswers.h"
+#include "Components/Platform/Dialogs/FileDialogs.h"
+#include "Components/Platform/Resources/Resources.h"
+#include "Components/Platform/Window/Messages.h"
+#include "Components/Platform/Window/Windows.h"
 #include "Components/Platform/tests/PlatformTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,20 +40,6 @@ using PlatformTestSupport::ScopedEnv;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Opaque pixels of the document's picture.
-int opaquePixels(const TpSketchDocument& document) {
-    const ilImageRef picture = document.compositeImage();
-    if (!picture)
-        return -1;
-    const int32_t w = picture->getWidth(), h = picture->getHeight();
-    std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
-    picture->readRegion(0, 0, 0, w, h, 1, pixels.data(), 0, 0, 0, w, h, 1, nullptr);
-    int opaque = 0;
-    for (size_t i = 3; i < pixels.size(); i += 4)
-        opaque += pixels[i] != 0;
-    return opaque;
-}
 
 class TpTestPlayback : public testing::Test {
 protected:
@@ -80,9 +74,8 @@ protected:
 
 TEST_F(TpTestPlayback, EveryStrokeIsOneUndoStepAndUndoEmptiesTheLayer) {
     TpStartupOptions& options = TpStartupOptions::instance();
-    options.testRecordingPath =
-        IString((std::string(KT_TEST_DATA_DIR) + "/red_and_blue_strokes.xml").c_str(),
-                ktString::UTF8);
+    options.testRecordingPath = IString(
+        (std::string(KT_TEST_DATA_DIR) + "/red_and_blue_strokes.xml").c_str(), ktString::UTF8);
     options.canvasWidth = 400;
     options.canvasHeight = 300;
     options.playbackSpeed = 100.0f;
@@ -112,4 +105,51 @@ TEST_F(TpTestPlayback, EveryStrokeIsOneUndoStepAndUndoEmptiesTheLayer) {
     ktActionManager::instance().perform(new TpUndoAction, true);
     EXPECT_EQ(opaquePixels(*document), 0);
     EXPECT_FALSE(undo->canUndo());
+}
+
+TEST_F(TpTestPlayback, TheRecordingMenuPlaysSavesAndLoadsStrokesThatRepeat) {
+    ScopedEnv recordingMenu("KLV_ACTION", "1");
+    platSetProgramFileName(KT_PROGRAM_PATH);
+    TpWinSketchWindowController::setFrameWhenHeadless(true);
+    TpStartupOptions& options = TpStartupOptions::instance();
+    options.windowWidth = 400;
+    options.windowHeight = 300;
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    ASSERT_TRUE(application->run());
+    auto* controller =
+        dynamic_cast<TpWinSketchWindowController*>(application->getWindowController());
+    ASSERT_NE(controller, nullptr);
+    HWND window = controller->mainWindow();
+    ASSERT_NE(window, nullptr);
+    controller->playbackSpeed() = 100.0f;
+    auto command = [&](int32_t id) { SendMessageW(window, WM_COMMAND, WPARAM(id), 0); };
+    auto document = [] { return TpSketchDocumentManager::instance().current(); };
+
+    const std::string strokes = std::string(KT_TEST_DATA_DIR) + "/red_and_blue_strokes.xml";
+    const std::string saved = (base_ / "again.xml").string();
+    platSetFileDialogRulesText("openfile * " + strokes + "\nsavefile * " + saved + "\n");
+    command(TpSketchMenuIds::kLoadRecording);
+    command(TpSketchMenuIds::kPlay);
+    ASSERT_NE(document(), nullptr);
+    const int painted = opaquePixels(*document());
+    EXPECT_GT(painted, 1000);
+    command(TpSketchMenuIds::kSaveRecording);
+    ASSERT_TRUE(fs::exists(saved));
+
+    // A blank canvas (the strokes not kept), then the saved recording again.
+    platSetAutoAnswerRulesText("messagebox \"Do you want to save*\" no\n");
+    command(TpSketchMenuIds::kNew);
+    EXPECT_EQ(opaquePixels(*document()), 0);
+    ktActionManager::instance().clearRecording();
+    platSetFileDialogRulesText("openfile * " + saved + "\n");
+    command(TpSketchMenuIds::kLoadRecording);
+    command(TpSketchMenuIds::kPlay);
+    EXPECT_EQ(opaquePixels(*document()), painted);
+
+    controller->playbackSpeed() = 1.0f;
+    platSetFileDialogRulesText("");
+    platSetAutoAnswerRulesText("");
+    TpWinSketchWindowController::setFrameWhenHeadless(false);
+    platSetProgramFileName(nullptr);
 }
