@@ -448,8 +448,9 @@ TEST_F(TpSketchMainWindowTest, TheDdeServerHandsFilesAndSnapshotsToTheWindow) {
         poke(std::vector<uint8_t>(dib.begin(), dib.end() - 5));
         EXPECT_EQ(controller->document(), opened);
         poke(dib);
-        ASSERT_NE(controller->document(), opened);
-        EXPECT_TRUE(controller->document()->isSnapshot());
+        // The opened file is replaced by a snapshot (the new document may
+        // take the old one's address, so the kind tells them apart).
+        ASSERT_TRUE(controller->document()->isSnapshot());
         EXPECT_TRUE(controller->document()->path().isEmpty());
         EXPECT_EQ(controller->document()->canvasWidth(), 4);
         snapshots.close();
