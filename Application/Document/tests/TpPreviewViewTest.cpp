@@ -5,6 +5,7 @@
 #include "Application/Shell/Win32/TpWin32SimpleSketchWindow.h"
 #include "Application/Shell/Win32/TpWin32Window.h"
 #include "Application/Shell/Win32/ViewerParms.h"
+#include "Application/Shell/tests/PadTestSupport.h"
 
 #include "Components/PaintCore/Brushes/BrushLibrary.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
@@ -64,10 +65,6 @@ protected:
         m.hostCallbacks() = previousHost_;
         platSetProgramFileName(nullptr);
     }
-    static TpPenEvent pen(float x, float y, float pressure) {
-        return TpPenEvent(x, y, pressure, 0, TpPenEvent::Pen, 1.0f);
-    }
-
     TpWin32Window parent_;
     int32_t document_ = -1;
 
@@ -92,29 +89,11 @@ TEST_F(PreviewViewTest, TheWritingPadShowsItsStrokesThroughTheProgramsView) {
     ASSERT_NE(view->displayImage(), nullptr);
     EXPECT_EQ(view->displayImage(), parms->displayImage.get());
 
-    pad->onMouseEnter();
-    // A dark band across, 20 pixels up from the bottom.
-    for (int pass = 0; pass < 8; ++pass) {
-        pad->onPenDown(pen(10, 20, 1));
-        for (int i = 0; i <= 80; ++i)
-            pad->onPenDrag(pen(10.0f + i, 20, 1));
-        pad->onPenUp(pen(90, 20, 1));
-    }
-    pad->onMouseLeave();
+    const padtest::BandPixels pixels = padtest::drawBandAndRead(*pad);
     EXPECT_EQ(m.getCurrentStackHandle(), document_);
-    InvalidateRect(pad->getHwnd(), nullptr, FALSE);
-    UpdateWindow(pad->getHwnd());
-    RECT client;
-    GetClientRect(pad->getHwnd(), &client);
-    POINT origin{0, 0};
-    ClientToScreen(pad->getHwnd(), &origin);
-    HDC screen = GetDC(nullptr);
-    const COLORREF band = GetPixel(screen, origin.x + 50, origin.y + client.bottom - 1 - 20);
-    const COLORREF paper = GetPixel(screen, origin.x + 50, origin.y + 10);
-    ReleaseDC(nullptr, screen);
-    EXPECT_EQ(paper, RGB(255, 255, 255));
-    EXPECT_LT(GetRValue(band), 200) << std::hex << band;
-    EXPECT_EQ(GetRValue(band), GetBValue(band)) << "black paint: grey on white";
+    EXPECT_EQ(pixels.paper, RGB(255, 255, 255));
+    EXPECT_LT(GetRValue(pixels.band), 200) << std::hex << pixels.band;
+    EXPECT_EQ(GetRValue(pixels.band), GetBValue(pixels.band)) << "black paint: grey on white";
 
     // A resize gives the view the pad's new display.
     SetWindowPos(pad->getHwnd(), nullptr, 0, 0, 160, 100, SWP_NOMOVE | SWP_NOZORDER);
@@ -122,6 +101,7 @@ TEST_F(PreviewViewTest, TheWritingPadShowsItsStrokesThroughTheProgramsView) {
     parms = m.getViewerParms(pad->stack());
     ASSERT_NE(parms, nullptr);
     EXPECT_EQ(view->displayImage(), parms->displayImage.get());
+    RECT client;
     GetClientRect(pad->getHwnd(), &client);
     EXPECT_EQ(view->displayImage()->getWidth(), client.right - client.left);
 }
