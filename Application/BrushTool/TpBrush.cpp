@@ -4,6 +4,8 @@
 #include "Application/Actions/ktActionManager.h"
 #include "Application/BrushTool/TpBrushAction.h"
 #include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/Document/TpCanvasCursor.h"
+#include "Application/Document/TpSketchViewController.h"
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/TpViewCoordinates.h"
 
@@ -44,8 +46,6 @@ constexpr const char16_t* kOutlinePreferences[5] = {
     u"Display Brush Outline For Blur"};
 
 // Cursor kinds of the canvas.
-constexpr int32_t kBrushCursor = 0;
-constexpr int32_t kRefusalCursor = 13;
 
 PaintManager& paintManager() {
     return thePaintManager();
@@ -260,9 +260,8 @@ void TpBrush::suspend() {
 }
 
 void TpBrush::updateCursor(float, float) {
-    // FIXME: the canvas cursor follows once the view controller shows
-    // cursor kinds; the kind is decided here already.
-    (void)(currentLayerPaintable() ? kBrushCursor : kRefusalCursor);
+    if (TpSketchViewController* view = TpSketchViewController::current())
+        view->setCursor(currentLayerPaintable() ? TpCanvasCursor::Brush : TpCanvasCursor::Refusal);
 }
 
 // Pen callbacks ---------------------------------------------------------------------

@@ -4,6 +4,8 @@
 #include "Application/Document/TpViewGeometry.h"
 #include "Application/Shell/Win32/TpWin32Window.h"
 #include "Application/Shell/Win32/ViewerParms.h"
+#include "Components/Base/OS/Win32/ktDrawDib.h"
+#include "Components/Platform/Window/Windows.h"
 
 #include "Components/PaintCore/Layers/CanvasTransform.h"
 #include "Components/PaintCore/Memory/PaintCoreContext.h"
@@ -85,7 +87,19 @@ TpPaintCoreView* TpLayerStackView::create(int32_t stackHandle, ViewerParms* parm
     if (parms && parms->window)
         if (auto* window = dynamic_cast<Window*>(TpWin32Window::windowFromHandle(parms->window)))
             view->setWindow(window);
+    // A preview makes its parameters on its stack while it creates the
+    // stack; the view keeps a copy of them.
+    if (parms && !view->window_) {
+        view->ownParms_ = std::make_unique<ViewerParms>(*parms);
+        view->parms_ = view->ownParms_.get();
+    }
     return view;
+}
+
+ilImage* TpLayerStackView::displayImage() {
+    if (display_ || window_ || !parms_)
+        return display_.get();
+    return parms_->displayImage.get();
 }
 
 TpLayerStackView::TpLayerStackView(int32_t stackHandle) : stackHandle_(stackHandle) {
@@ -139,6 +153,19 @@ ImageBox TpLayerStackView::viewBox() const {
 
 void TpLayerStackView::redrawNow() {
     PaintManager* manager = canvasPaintManager();
+    if (!window_ && parms_ && parms_->displayDib) {
+        ktDrawDib* dib = parms_->displayDib;
+        if (!manager || !manager->getStack(stackHandle_) || !dib->bits())
+            return;
+        if (!parms_->deviceContext) {
+            if (parms_->window)
+                InvalidateRect(parms_->window, nullptr, FALSE);
+            return;
+        }
+        manager->drawStackToBuffer(dib->bits(), dib->width(), dib->height(), stackHandle_);
+        (void)dib->draw(parms_->deviceContext, 0, 0, dib->width(), dib->height());
+        return;
+    }
     if (!manager || !manager->getStack(stackHandle_)) {
         invalidateAll(true);
         return;
@@ -196,6 +223,11 @@ bool TpLayerStackView::setCurrentCanvasSize(int32_t width, int32_t height) {
 }
 
 void TpLayerStackView::setViewerParms(ViewerParms* parms) {
+    if (ownParms_ && parms) {
+        if (parms != ownParms_.get())
+            *ownParms_ = *parms;
+        parms = ownParms_.get();
+    }
     parms_ = parms;
     wholeNext_ = true;
     invalidateAll(false);

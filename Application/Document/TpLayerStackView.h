@@ -57,7 +57,8 @@ public:
 
     /// Host entry 22's factory: a view for the stack, holding no reference
     /// yet (the stack takes the first); memory-backed unless the viewer
-    /// parameters name a canvas window.
+    /// parameters name a canvas window. Parameters that name no canvas
+    /// window (a preview's) are copied: the view keeps them for its life.
     static TpPaintCoreView* create(int32_t stackHandle, ViewerParms* parms);
     /// The view behind a host view handle (what entry 22 answered), or null
     /// for a view of another kind.
@@ -80,8 +81,10 @@ public:
     ViewerParms* viewerParms() override { return parms_; }
     /// Keeps the parameters and repaints everything with the next update.
     void setViewerParms(ViewerParms* parms) override;
-    /// The display image (the canvas the stack composites into).
-    ilImage* displayImage() override { return display_.get(); }
+    /// The display image (the canvas the stack composites into); without
+    /// one of its own, a view without a window takes its parameters' image
+    /// (a preview's).
+    ilImage* displayImage() override;
     void setDisplayImage(ilImage* image) { display_ = image; }
     /// Gives the view a new, transparent display image of the canvas size
     /// (1..30000 a side), which the stack composites into from then on (its
@@ -103,7 +106,10 @@ public:
 
     // The host view's operations.
 
-    /// Repaints at once what the stack changed since the last paint.
+    /// Repaints at once what the stack changed since the last paint. A view
+    /// without a window whose parameters carry a DIB (a preview) composites
+    /// the stack into it and shows it on their device context, or, outside
+    /// a paint, has their window painted.
     void redrawNow() override;
     /// Rebuilds the display from the stack: everything is repainted.
     void updateDisplay(bool flag) override;
@@ -186,6 +192,7 @@ private:
     int32_t paints_ = 0;
     bool wholeNext_ = true;
     ViewerParms* parms_ = nullptr;
+    std::unique_ptr<ViewerParms> ownParms_;
     ilImageRef display_;
 
     ilImageRef puck_;

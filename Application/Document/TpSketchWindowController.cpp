@@ -146,13 +146,13 @@ int32_t TpSketchWindowController::askSaveQuestion(const TpSketchDocument& doc) {
     return TpFileNewAction::kCancelled;
 }
 
+// Without a window there is no file chooser: the choice is cancelled. The
+// main window's controller shows the dialogs.
 bool TpSketchWindowController::chooseSaveFile(IString&) {
-    // FIXME: the save dialog comes with the main window.
     return false;
 }
 
 bool TpSketchWindowController::chooseOpenFile(IString&, bool&) {
-    // FIXME: the open dialog comes with the main window.
     return false;
 }
 

@@ -114,7 +114,8 @@ public:
 protected:
     /// The save question: 1 save, 0 do not save, -1 cancel.
     virtual int32_t askSaveQuestion(const TpSketchDocument& document);
-    /// The file chooser of saving (true with the path) and of opening.
+    /// The file chooser of saving (true with the path) and of opening;
+    /// here (no window) always cancelled.
     virtual bool chooseSaveFile(ktString::IString& path);
     virtual bool chooseOpenFile(ktString::IString& path, bool& readOnly);
     /// Tells the user that a file could not be saved, resp. opened.

@@ -16,6 +16,7 @@ struct TpGLDriverCheck {
 };
 
 /// True when "KLV_DISABLE_ICD_CHECK" is set (to anything). Otherwise the
-/// screen's pixel format would be asked whether it is a hardware one; until
-/// the program has an OpenGL layer there is none, and the answer is false.
+/// screen's pixel format (the first one when the screen has none set) is
+/// asked whether it is a hardware one: false for a software rasteriser or
+/// when OpenGL cannot be had at all.
 bool detectHardwareOpenGL();

@@ -5,6 +5,7 @@
 #include "Application/BrushTool/TpBrushAction.h"
 #include "Application/BrushTool/TpBrushSelection.h"
 #include "Application/BrushTool/TpStrokeEvents.h"
+#include "Application/Document/TpCanvasCursor.h"
 #include "Application/Tools/TpSketchToolManager.h"
 
 #include "Components/Base/Values/ktDictionary.h"
@@ -234,4 +235,35 @@ TEST(TpBrush, ReplayingTheRecorderRepaintsTheSamePixels) {
     restartRandomness();
     EXPECT_TRUE(replay.perform());
     EXPECT_EQ(canvas.pixels(), live);
+}
+
+TEST(TpBrush, CanvasCursorRefusesLayersItCannotPaint) {
+    BrushCanvas canvas(64, 48);
+    TpSketchViewController* view = TpSketchViewController::current();
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        const char* name;
+        bool visible;
+        bool locked;
+        int32_t kind;
+    };
+    const Case cases[] = {
+        {"paintable", true, false, TpCanvasCursor::Brush},
+        {"hidden", false, false, TpCanvasCursor::Refusal},
+        {"locked", true, true, TpCanvasCursor::Refusal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        canvas.layer->visible = c.visible;
+        canvas.layer->locked = c.locked;
+        view->setCursor(TpCanvasCursor::Arrow);
+        canvas.brush().updateCursor(0.0f, 0.0f);
+        EXPECT_EQ(view->cursorKind(), c.kind);
+    }
+    canvas.layer->visible = true;
+    canvas.layer->locked = false;
+    // Activating the brush shows its cursor at once.
+    view->setCursor(TpCanvasCursor::Arrow);
+    restartRecorder(canvas.brush());
+    EXPECT_EQ(view->cursorKind(), TpCanvasCursor::Brush);
 }

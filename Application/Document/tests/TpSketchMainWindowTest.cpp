@@ -376,6 +376,28 @@ TEST_F(TpSketchMainWindowTest, RecordingFromTheMenuSavesLoadsAndReplays) {
     EXPECT_TRUE(logMentions("(rule at rules:1)"));
 }
 
+TEST_F(TpSketchMainWindowTest, SaveAsAndOpenAskTheFileDialogsAndTheirCancelDoesNothing) {
+    build();
+    const std::string chosen = folder + "/chosen.png";
+    // Cancelled (no rule chooses a path): nothing is written.
+    platSetFileDialogRulesText("");
+    command(ids::kSaveAs);
+    EXPECT_FALSE(std::filesystem::exists(chosen));
+    EXPECT_TRUE(controller->document()->path().isEmpty());
+
+    platSetFileDialogRulesText("savefile * " + chosen + "\n");
+    command(ids::kSaveAs);
+    ASSERT_TRUE(std::filesystem::exists(chosen));
+    EXPECT_EQ(controller->document()->path().string(), fromU8(chosen));
+
+    command(ids::kNew);
+    EXPECT_TRUE(controller->document()->path().isEmpty());
+    platSetFileDialogRulesText("openfile * " + chosen + "\n");
+    command(ids::kOpen);
+    EXPECT_EQ(controller->document()->path().string(), fromU8(chosen));
+    platSetFileDialogRulesText("");
+}
+
 TEST_F(TpSketchMainWindowTest, ClosingWithChangesAsksAndCancelKeepsTheWindow) {
     build();
     controller->document()->setModified(true);

@@ -4,6 +4,7 @@
 #include "Application/Actions/TpFileActions.h"
 #include "Application/Actions/ktActionManager.h"
 #include "Application/BrushTool/TpBrush.h"
+#include "Application/BrushTool/TpBrushSelection.h"
 #include "Application/Document/TpCanvasHooks.h"
 #include "Application/Document/TpLayerStackView.h"
 #include "Application/Document/TpSketchDocument.h"
@@ -70,6 +71,20 @@ void setDocumentUndoing(bool undoing) {
 TpFileCommandTarget* windowController() {
     TpApplication* application = TpApplication::existing();
     return application ? application->getWindowController() : nullptr;
+}
+
+// A quarter turn: the current stack's display and the document's canvas
+// exchange their sides; the turn command refits and repaints the view.
+void turnCanvasDisplay() {
+    PaintManager& paint = thePaintManager();
+    TpLayerStackView* view =
+        paint.getCurrentStack()
+            ? TpLayerStackView::fromHostView(paint.getStackViewId(PaintManager::kCurrent))
+            : nullptr;
+    if (ilImage* display = view ? view->displayImage() : nullptr)
+        (void)TpLayerStackView::setCurrentCanvasSize(display->getHeight(), display->getWidth());
+    if (TpSketchDocument* document = currentDocument())
+        document->setCanvasSize(document->canvasHeight(), document->canvasWidth());
 }
 
 void resizeCanvasDisplay(int32_t width, int32_t height) {
@@ -288,6 +303,12 @@ void fillViewHooks(TpActionHooks& hooks) {
         View* view = View::current();
         return view ? view->viewHeight() : 0;
     };
+    hooks.discardQueuedPenMessages = [] {
+        if (View* view = View::current())
+            view->discardQueuedPenMessages();
+    };
+    hooks.turnCanvasDisplay = &turnCanvasDisplay;
+    hooks.emitCanvasChanged = [] { TpSketchToolManager::instance().canvasChanged.emit(); };
     hooks.viewLayoutChanged = [] {
         if (View* view = View::current())
             view->setLayoutChanged(true);
@@ -320,6 +341,7 @@ void installProgramHooks() {
     hooks.flattenLayeredFile = &flattenLayeredFile;
     hooks.isPaletteUIEnabled = &TpModelessDialogManager::isPaletteUIEnabled;
     hooks.isPaneUIEnabled = &TpModelessDialogManager::isPaneUIEnabled;
+    hooks.isBrushInputSuspended = [] { return isBrushInputSuspended() != 0; };
     fillViewHooks(hooks);
 
     // The canvas: its views for the paint core, and whether it may turn.

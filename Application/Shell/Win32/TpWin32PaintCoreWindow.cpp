@@ -1,6 +1,7 @@
 #include "Application/Shell/Win32/TpWin32PaintCoreWindow.h"
 
 #include "Application/Shell/TpPaintCoreView.h"
+#include "Application/Shell/Win32/TpGLViewSetup.h"
 #include "Application/Shell/Win32/ViewerParms.h"
 
 #include "Components/Base/OS/Win32/ktDrawDib.h"
@@ -20,18 +21,6 @@ namespace {
 constexpr char16_t kClass[] = u"TpWin32PaintCoreWindow";
 
 bool (*gCanRotateCanvas)() = nullptr;
-
-// The GL view state of a preview: the viewport over the window, one unit
-// per pixel with the origin at the bottom left.
-void setUpGLView(int32_t width, int32_t height) {
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, width, 0, height, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_DEPTH_TEST);
-}
 
 } // namespace
 

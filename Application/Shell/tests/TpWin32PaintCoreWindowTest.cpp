@@ -5,6 +5,7 @@
 #include "Application/Shell/TpPaintHostCallbacks.h"
 #include "Application/Shell/Win32/TpWin32InputDevice.h"
 #include "Application/Shell/Win32/ViewerParms.h"
+#include "Application/Shell/tests/PadTestSupport.h"
 #include "Application/Shell/tests/ShellTestSupport.h"
 
 #include "Components/Base/OS/Win32/ktDrawDib.h"
@@ -550,26 +551,8 @@ TEST_F(PaintCoreWindowTest, APaintShowsThePadsStrokesThroughItsView) {
     std::unique_ptr<TpWin32SimpleSketchWindow> pad(
         createSimpleSketchWindow(10, 10, 120, 80, parent.getHwnd()));
     ASSERT_GE(pad->stack(), 0);
-    pad->onMouseEnter();
-    // A dark band across, 20 pixels up from the bottom.
-    for (int pass = 0; pass < 8; ++pass) {
-        pad->onPenDown(pen(10, 20, 1));
-        for (int i = 0; i <= 80; ++i)
-            pad->onPenDrag(pen(10.0f + i, 20, 1));
-        pad->onPenUp(pen(90, 20, 1));
-    }
-    pad->onMouseLeave();
-    InvalidateRect(pad->getHwnd(), nullptr, FALSE);
-    UpdateWindow(pad->getHwnd());
-    RECT client;
-    GetClientRect(pad->getHwnd(), &client);
-    POINT origin{0, 0};
-    ClientToScreen(pad->getHwnd(), &origin);
-    HDC screen = GetDC(nullptr);
-    COLORREF band = GetPixel(screen, origin.x + 50, origin.y + client.bottom - 1 - 20);
-    COLORREF paper = GetPixel(screen, origin.x + 50, origin.y + 10);
-    ReleaseDC(nullptr, screen);
-    EXPECT_EQ(paper, RGB(255, 255, 255));
-    EXPECT_LT(GetRValue(band), 200) << std::hex << band;
-    EXPECT_EQ(GetRValue(band), GetBValue(band)) << "black paint: grey on white";
+    const padtest::BandPixels pixels = padtest::drawBandAndRead(*pad);
+    EXPECT_EQ(pixels.paper, RGB(255, 255, 255));
+    EXPECT_LT(GetRValue(pixels.band), 200) << std::hex << pixels.band;
+    EXPECT_EQ(GetRValue(pixels.band), GetBValue(pixels.band)) << "black paint: grey on white";
 }

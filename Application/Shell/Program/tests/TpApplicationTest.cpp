@@ -2,13 +2,19 @@
 
 #include "Application/Actions/TpActionCatalogue.h"
 #include "Application/Actions/TpActionHooks.h"
+#include "Application/Actions/TpCanvasOperations.h"
+#include "Application/Document/TpLayerStackView.h"
+#include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/TpSketchDocumentManager.h"
 #include "Application/Shell/Program/TpProgramHooks.h"
 #include "Application/Shell/Program/TpStartupOptions.h"
+#include "Application/Shell/TpPaintHostCallbacks.h"
 
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
 #include "Components/Base/Values/ktUserPreference.h"
+#include "Components/PaintCore/Manager/PaintManager.h"
+#include "Components/PaintCore/Memory/ilImage.h"
 #include "Components/Platform/Dialogs/AutoAnswers.h"
 #include "Components/Platform/tests/PlatformTestSupport.h"
 #include "Application/Shell/Win32/TpWinCrashReporting.h"
@@ -18,6 +24,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <utility>
 #include <vector>
 #include <fstream>
 #include <string>
@@ -229,6 +236,41 @@ TEST_F(TpApplicationTest, RunMakesABlankDocumentAndShutdownWritesThePreferences)
     application->shutdown();
     EXPECT_EQ(TpSketchDocumentManager::instance().current(), nullptr);
     EXPECT_TRUE(fs::exists(product() / "2.0" / "userPreferences.xml"));
+}
+
+TEST_F(TpApplicationTest, AQuarterTurnExchangesTheSidesOfTheCanvasAndItsDisplay) {
+    // The main window and its canvas view, headless too, and the program's
+    // paint-core host, whose stacks composite into the canvas views.
+    TpWinSketchWindowController::setFrameWhenHeadless(true);
+    const PaintHostCallbacks previousHost = thePaintManager().hostCallbacks();
+    installPaintHostCallbacks();
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    ASSERT_TRUE(application->run());
+    TpSketchDocument* document = TpSketchDocumentManager::instance().current();
+    ASSERT_NE(document, nullptr);
+    PaintManager& paint = thePaintManager();
+    auto displaySize = [&paint] {
+        TpLayerStackView* view =
+            TpLayerStackView::fromHostView(paint.getStackViewId(PaintManager::kCurrent));
+        ilImage* display = view ? view->displayImage() : nullptr;
+        return display ? std::pair(display->getWidth(), display->getHeight()) : std::pair(0, 0);
+    };
+    // A canvas of the window's size, whose display has the same size.
+    const int32_t width = document->canvasWidth(), height = document->canvasHeight();
+    ASSERT_NE(width, height);
+    ASSERT_EQ(displaySize(), std::pair(width, height));
+
+    ASSERT_TRUE(rotateCanvas(true));
+    EXPECT_EQ(displaySize(), std::pair(height, width));
+    EXPECT_EQ(document->canvasWidth(), height);
+    EXPECT_EQ(document->canvasHeight(), width);
+    ASSERT_TRUE(rotateCanvas(false));
+    EXPECT_EQ(displaySize(), std::pair(width, height));
+    EXPECT_EQ(document->canvasWidth(), width);
+    application->shutdown();
+    TpWinSketchWindowController::setFrameWhenHeadless(false);
+    thePaintManager().hostCallbacks() = previousHost;
 }
 
 TEST_F(TpApplicationTest, AfterACrashTheUserIsToldOnlyWhenADocumentIsOpen) {
