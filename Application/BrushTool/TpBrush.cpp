@@ -502,15 +502,33 @@ void TpBrush::endStroke() {
     hasHeld_ = false;
 }
 
-void TpBrush::showPreview(float, float) {
+void TpBrush::showPreview(float x, float y) {
     PaintManager& m = paintManager();
     if (m.isStrokeActive())
         return;
-    // The paint takes the brush's colour, so that the next stroke's
-    // snapshot records it; the preview stamp itself is not drawn yet.
+    const TpBrushParameters& brush = currentBrushParameters();
     PaintParams paint = *m.getPaintParams();
-    paint.color = isEraserBrush(currentBrushParameters()) ? ktColor(0.0f, 0.0f, 0.0f, 0.0f)
-                                                          : color();
+    const StrokeSettings stroke = *m.getStrokeSettings();
+
+    // A stroke lays many overlapping dabs (the more the closer their
+    // spacing, and a marker's blend builds up further still): the lone
+    // preview dab is made as dense as the stroke will look.
+    float opacity = brush.maxOpacity > 0.0f ? 1.0f : 0.0f;
+    if (brush.spacingBias > 0.0f)
+        opacity = brush.maxOpacity / brush.spacingBias;
+    if (brush.useMarkerBlend)
+        opacity *= 3.33f;
+    opacity = std::min(opacity, 1.0f);
+
+    // The paint takes the brush's colour, so that the dab shows it and the
+    // next stroke's snapshot records it.
+    paint.color = isEraserBrush(brush) ? ktColor(0.0f, 0.0f, 0.0f, 0.0f) : color();
     m.setShapeMode(0);
     m.setPaintParams(paint, true);
+
+    // Smear modes paint from a stamp image taken at the pen-down: a dab now
+    // would smear whatever the last stroke left there.
+    if (isBrushInputSuspended() || stroke.paintMode == 2 || stroke.paintMode == 4)
+        return;
+    m.previewDab(x, y, brush.minRadius, opacity, brush.squish, brush.angle);
 }

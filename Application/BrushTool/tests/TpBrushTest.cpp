@@ -11,6 +11,7 @@
 #include "Components/Base/Values/ktDictionary.h"
 #include "Components/PaintCore/Brushes/StampStrokeImpl.h"
 #include "Components/PaintCore/Layers/Layer.h"
+#include "Components/PaintCore/Layers/LayerStack.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Pixel/PixelArithmetic.h"
 
@@ -266,4 +267,83 @@ TEST(TpBrush, CanvasCursorRefusesLayersItCannotPaint) {
     view->setCursor(TpCanvasCursor::Arrow);
     restartRecorder(canvas.brush());
     EXPECT_EQ(view->cursorKind(), TpCanvasCursor::Brush);
+}
+
+namespace {
+
+// Painted pixels of the layer as it is shown (a proxy's working copy while
+// proxy mode is on), counted in the columns [x0, x1).
+int32_t paintedIn(const BrushCanvas& canvas, int32_t x0, int32_t x1) {
+    const std::vector<uint32_t> all = canvas.pixels();
+    int32_t count = 0;
+    for (int32_t y = 0; y < canvas.height; ++y)
+        for (int32_t x = x0; x < x1; ++x)
+            count += (all[size_t(y) * size_t(canvas.width) + size_t(x)] >> 24) != 0;
+    return count;
+}
+
+} // namespace
+
+TEST(TpBrush, HoveringShowsADabThatLeavingTheCanvasTakesAway) {
+    BrushCanvas canvas(64, 48);
+    brushtest::useRedBrush(3.0f, 8.0f);
+    restartRecorder(canvas.brush());
+    ilImage* own = canvas.layer->colorImage.get();
+    TpSketchToolManager& tools = TpSketchToolManager::instance();
+
+    tools.penMove.emit(pen(20, 20, 0));
+    ASSERT_TRUE(canvas.stack->isInProxy());
+    const int32_t dab = paintedIn(canvas, 0, canvas.width);
+    EXPECT_GT(dab, 10);
+    EXPECT_LT(dab, 60) << "the smallest radius, not the largest";
+
+    // A second hover sample moves the dab: only one is shown.
+    tools.penMove.emit(pen(40, 20, 0));
+    EXPECT_EQ(paintedIn(canvas, 0, 30), 0);
+    EXPECT_GT(paintedIn(canvas, 30, canvas.width), 10);
+
+    tools.pointerLeft.emit();
+    EXPECT_FALSE(canvas.stack->isInProxy());
+    EXPECT_EQ(canvas.layer->colorImage.get(), own);
+    EXPECT_EQ(paintedIn(canvas, 0, canvas.width), 0) << "the layer itself was never painted";
+}
+
+TEST(TpBrush, APenDownTakesTheHoverDabAwayBeforePainting) {
+    BrushCanvas canvas(64, 48);
+    brushtest::useRedBrush(3.0f, 3.0f);
+    restartRecorder(canvas.brush());
+    TpSketchToolManager& tools = TpSketchToolManager::instance();
+    tools.penMove.emit(pen(10, 20, 0));
+    ASSERT_GT(paintedIn(canvas, 0, 20), 0);
+
+    drawLine(40.0f, 50.0f, 20.0f, 1.0f);
+    EXPECT_FALSE(canvas.stack->isInProxy());
+    EXPECT_EQ(paintedIn(canvas, 0, 30), 0);
+    EXPECT_GT(paintedIn(canvas, 30, canvas.width), 0);
+}
+
+TEST(TpBrush, NoHoverDabForSmearModesSuspendedInputOrAHiddenLayer) {
+    for (int which = 0; which < 4; ++which) {
+        SCOPED_TRACE(which);
+        BrushCanvas canvas(64, 48);
+        brushtest::useRedBrush(3.0f, 8.0f);
+        restartRecorder(canvas.brush());
+        PaintManager& manager = thePaintManager();
+        StrokeSettings settings = *manager.getStrokeSettings();
+        if (which < 2) {
+            settings.paintMode = which == 0 ? 2 : 4;
+            manager.setStrokeSettings(settings);
+        } else if (which == 2) {
+            setBrushInputSuspended(1);
+        } else {
+            canvas.layer->visible = false;
+        }
+        TpSketchToolManager::instance().penMove.emit(pen(20, 20, 0));
+        setBrushInputSuspended(0);
+        canvas.layer->visible = true;
+        EXPECT_FALSE(canvas.stack->isInProxy());
+        EXPECT_EQ(paintedIn(canvas, 0, canvas.width), 0);
+        settings.paintMode = 0;
+        manager.setStrokeSettings(settings);
+    }
 }
