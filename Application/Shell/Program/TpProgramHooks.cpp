@@ -347,8 +347,11 @@ void installProgramHooks() {
     // The canvas: its views for the paint core, and whether it may turn.
     installCanvasPaintHostHooks();
     canvasHooks().canRotateCanvas = &canRotateCanvas;
-    // The canvas tools, built when the first canvas view is.
+    // The canvas tools, built when the first canvas view is, or when the
+    // current layer changes before that (they read the layer's state).
     TpSketchToolManager::setToolFactories({&makeBrushTool});
+    paintHostHooks().ensureToolManager = [] { (void)TpSketchToolManager::instance(); };
+    // The layers changed: no layer pane or layers editor to refresh yet.
 
     TpLocaleManager::setPreferencesWriter(&writeApplicationPreferences);
 
