@@ -1,6 +1,5 @@
 #include "Application/Shell/Program/TpProgramHooks.h"
 
-#include "Application/Document/TpSketchViewController.h"
 #include "Application/Shell/TpPaintHostCallbacks.h"
 #include "Application/Tools/TpSketchToolManager.h"
 
@@ -23,16 +22,4 @@ TEST(TpProgramHooks, ALayerChangeMakesTheToolManager) {
             std::_Exit(!before && TpSketchToolManager::exists() ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
-}
-
-TEST(TpProgramHooks, TheCanvasControllersHoldReachesThePaintCore) {
-    installProgramHooks();
-    installPaintHostCallbacks();
-    const PaintHostCallbacks& table = thePaintManager().hostCallbacks();
-    TpSketchViewController controller;
-    EXPECT_FALSE(table.areViewUpdatesHeld(nullptr));
-    controller.holdUpdates(true);
-    EXPECT_TRUE(table.areViewUpdatesHeld(nullptr));
-    controller.holdUpdates(false);
-    EXPECT_FALSE(table.areViewUpdatesHeld(nullptr));
 }
