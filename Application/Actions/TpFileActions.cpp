@@ -23,6 +23,21 @@ bool handToController(bool (TpFileCommandTarget::*command)(Action*), Action* act
     return true;
 }
 
+// A recorded file name, or false while none is set.
+bool recordedFile(const ktOS::Filename& file, ktOS::Filename& out) {
+    if (file.isEmpty())
+        return false;
+    out = file;
+    return true;
+}
+
+// The file name under the key (empty when the recording has none).
+ktOS::Filename readFilename(const ktDictionary& parameters, const char16_t* key) {
+    IString file;
+    readString(parameters, key, file);
+    return ktOS::Filename(file);
+}
+
 } // namespace
 
 // Save as --------------------------------------------------------------------
@@ -35,10 +50,7 @@ bool TpSaveFileAsAction::perform() {
 }
 
 bool TpSaveFileAsAction::getFileToSave(ktOS::Filename& out) const {
-    if (fileToSave.isEmpty())
-        return false;
-    out = fileToSave;
-    return true;
+    return recordedFile(fileToSave, out);
 }
 
 ktDictionary* TpSaveFileAsAction::getParameters() {
@@ -51,9 +63,7 @@ ktDictionary* TpSaveFileAsAction::getParameters() {
 
 void TpSaveFileAsAction::setParameters(ktDictionary* parameters) {
     ktAction::setParameters(parameters);
-    IString file;
-    readString(*parameters, u"fileToSave", file);
-    fileToSave = ktOS::Filename(file);
+    fileToSave = readFilename(*parameters, u"fileToSave");
     readBool(*parameters, u"okToFlatten", okToFlatten);
     readBool(*parameters, u"saveAsCopy", saveAsCopy);
 }
@@ -143,10 +153,7 @@ bool TpOpenFileAction::perform() {
 }
 
 bool TpOpenFileAction::getFileToOpen(ktOS::Filename& out) const {
-    if (fileToOpen.isEmpty())
-        return false;
-    out = fileToOpen;
-    return true;
+    return recordedFile(fileToOpen, out);
 }
 
 ktDictionary* TpOpenFileAction::getParameters() {
@@ -160,9 +167,7 @@ ktDictionary* TpOpenFileAction::getParameters() {
 
 void TpOpenFileAction::setParameters(ktDictionary* parameters) {
     TpFileNewAction::setParameters(parameters);
-    IString file;
-    readString(*parameters, u"fileToOpen", file);
-    fileToOpen = ktOS::Filename(file);
+    fileToOpen = readFilename(*parameters, u"fileToOpen");
     readBool(*parameters, u"openAsReadOnly", openAsReadOnly);
     readBool(*parameters, u"openAsTemplate", openAsTemplate);
     readBool(*parameters, u"isKestraFile", isKestraFile);
