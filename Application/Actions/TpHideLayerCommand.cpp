@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int32_t kCurrent = PaintManager::kCurrent;
+constexpr int32_t kCurrentStack = PaintManager::kCurrent;
 // The visibility change of the layer alone (not of the layers tied to it).
 constexpr int32_t kThisLayer = 1;
 
@@ -20,12 +20,12 @@ TpHideLayerCommand::~TpHideLayerCommand() = default;
 
 bool TpHideLayerCommand::doIt() {
     PaintManager& paint = thePaintManager();
-    const int32_t current = paint.getCurrentLayerIndex(kCurrent);
-    if (!hide_ && paint.getLayerOpacity(current, kCurrent) == 0.0f) {
-        paint.setLayerOpacity(1.0f, current, kCurrent);
+    const int32_t current = paint.getCurrentLayerIndex(kCurrentStack);
+    if (!hide_ && paint.getLayerOpacity(current, kCurrentStack) == 0.0f) {
+        paint.setLayerOpacity(1.0f, current, kCurrentStack);
         opacityRaised_ = true;
     }
-    paint.setLayerVisible(!hide_, position_, kCurrent, kThisLayer);
+    paint.setLayerVisible(!hide_, position_, kCurrentStack, kThisLayer);
     refreshLayerInterface();
     return true;
 }
@@ -33,10 +33,10 @@ bool TpHideLayerCommand::doIt() {
 bool TpHideLayerCommand::undoIt() {
     PaintManager& paint = thePaintManager();
     if (opacityRaised_) {
-        paint.setLayerOpacity(0.0f, paint.getCurrentLayerIndex(kCurrent), kCurrent);
+        paint.setLayerOpacity(0.0f, paint.getCurrentLayerIndex(kCurrentStack), kCurrentStack);
         opacityRaised_ = false;
     }
-    paint.setLayerVisible(hide_, position_, kCurrent, kThisLayer);
+    paint.setLayerVisible(hide_, position_, kCurrentStack, kThisLayer);
     refreshLayerInterface();
     return true;
 }

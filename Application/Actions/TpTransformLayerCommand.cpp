@@ -6,7 +6,7 @@
 
 namespace {
 
-void markDocumentModified() {
+void markTransformedDocumentModified() {
     if (actionHooks().setDocumentModified)
         actionHooks().setDocumentModified(true);
 }
@@ -23,7 +23,7 @@ TpTransformLayerCommand::TpTransformLayerCommand(ktUndo::Group* group, const cha
     : ktUndo::Command(group, name), layerPosition_(currentLayerPosition()),
       oldMatrix_(oldMatrix), oldPair_{a, b}, newMatrix_(newMatrix), newPair_{c, d},
       imageMode_(false), extra_{0.0f, 0.0f} {
-    markDocumentModified();
+    markTransformedDocumentModified();
 }
 
 TpTransformLayerCommand::TpTransformLayerCommand(ktUndo::Group* group, const char* name,
@@ -32,7 +32,7 @@ TpTransformLayerCommand::TpTransformLayerCommand(ktUndo::Group* group, const cha
     : ktUndo::Command(group, name), layerPosition_(currentLayerPosition()),
       oldMatrix_(matrix), oldPair_{a, b}, newMatrix_(matrix), newPair_{a, a},
       imageMode_(true), extra_{e, f} {
-    markDocumentModified();
+    markTransformedDocumentModified();
 }
 
 TpTransformLayerCommand::~TpTransformLayerCommand() = default;
@@ -55,7 +55,7 @@ bool TpTransformLayerCommand::getImage(ilImageRef& image, float& x, float& y) co
 bool TpTransformLayerCommand::step(bool (*tool)(TpTransformLayerCommand&)) {
     if (tool)
         (void)tool(*this);
-    markDocumentModified();
+    markTransformedDocumentModified();
     return true;
 }
 

@@ -76,7 +76,7 @@ void release(ktDictionary*& values) {
     values = nullptr;
 }
 
-void deleteEvents(ktDynArrayOf<ktActionEvent*>& events) {
+void deleteReadEvents(ktDynArrayOf<ktActionEvent*>& events) {
     for (ktActionEvent* event : events)
         delete event;
     events.clear();
@@ -98,7 +98,7 @@ ktActionXMLDataFile::ContentHandler::~ContentHandler() {
         parsedValue_->unref();
     release(actionProperties_);
     release(eventProperties_);
-    deleteEvents(actionEvents_);
+    deleteReadEvents(actionEvents_);
 }
 
 bool ktActionXMLDataFile::ContentHandler::fail(const IString& message) {
@@ -109,7 +109,7 @@ bool ktActionXMLDataFile::ContentHandler::fail(const IString& message) {
 void ktActionXMLDataFile::ContentHandler::resetAction() {
     actionType_ = CString();
     release(actionProperties_);
-    deleteEvents(actionEvents_);
+    deleteReadEvents(actionEvents_);
     actionStart_ = 0.0f;
 }
 
@@ -247,7 +247,7 @@ bool ktActionXMLDataFile::ContentHandler::endAction() {
         ktActionRegistry::instance().create(actionType_, actionProperties_, actionEvents_);
     release(actionProperties_);
     // Events that the factory did not take are still the handler's.
-    deleteEvents(actionEvents_);
+    deleteReadEvents(actionEvents_);
     if (!action) {
         IString message(u"invalid action type: ");
         message.append(IString(actionType_, ktString::UTF8));

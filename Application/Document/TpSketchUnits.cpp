@@ -26,7 +26,7 @@ template <size_t N> int32_t indexOf(const char16_t* const (&table)[N], const ISt
     return -1;
 }
 
-IString localized(const IString& text) {
+IString localizedOrEmpty(const IString& text) {
     return text.isEmpty() ? text : ktResourceManager::instance()->localizedString(text);
 }
 
@@ -84,11 +84,11 @@ int32_t resolutionUnitFromKey(const IString& key) {
 }
 
 IString lengthUnitName(int32_t unit) {
-    return localized(entry(kLengthNames, unit));
+    return localizedOrEmpty(entry(kLengthNames, unit));
 }
 
 IString resolutionUnitName(int32_t unit) {
-    return localized(entry(kResolutionKeys, unit));
+    return localizedOrEmpty(entry(kResolutionKeys, unit));
 }
 
 ktNumberFormat lengthNumberFormat(int32_t unit) {

@@ -20,7 +20,7 @@ TpSketchViewController* gCurrent = nullptr;
 constexpr uint32_t kTooltipShowDelayMs = 1500;
 constexpr uint32_t kTooltipHideDelayMs = 500;
 
-ktString::IString localized(const char16_t* text) {
+ktString::IString localizedText(const char16_t* text) {
     return ktResourceManager::instance()->localizedString(ktString::IString(text));
 }
 
@@ -320,31 +320,36 @@ void TpSketchViewController::setNuvexSelection(int32_t index, int32_t viewId) {
 
 void TpSketchViewController::warnLockedTransparency() {
     showMessageBox(
-        localized(u"The Transparency of the active layer is locked. Unlock it's transparency or "
-                  u"select another brush."),
-        localized(u"Erasers work by affecting the transparency of the current layer.\nErasing on "
-                  u"a layer while it's transparency is locked would leave the image unchanged, "
-                  u"therefore an eraser would have no visible effect."),
+        localizedText(
+            u"The Transparency of the active layer is locked. Unlock it's transparency or "
+            u"select another brush."),
+        localizedText(
+            u"Erasers work by affecting the transparency of the current layer.\nErasing on "
+            u"a layer while it's transparency is locked would leave the image unchanged, "
+            u"therefore an eraser would have no visible effect."),
         ktMessageBox::IconWarning, ktMessageBox::ButtonsOK, ktMessageBox::ResultOK,
         ktString::IString());
 }
 
 void TpSketchViewController::warnWhiteMarker() {
     showMessageBox(
-        localized(u"A white marker or felt tip pen is invisible. Select another brush or another "
-                  u"color."),
-        localized(u"Markers and felt tip pens work by blending the current canvas color with the "
-                  u"pen color.\nBlending any color in this manner with white leaves the original "
-                  u"color\nunchanged, therefore a white marker or felt tip pen will have no "
-                  u"visible effect."),
+        localizedText(
+            u"A white marker or felt tip pen is invisible. Select another brush or another "
+            u"color."),
+        localizedText(
+            u"Markers and felt tip pens work by blending the current canvas color with the "
+            u"pen color.\nBlending any color in this manner with white leaves the original "
+            u"color\nunchanged, therefore a white marker or felt tip pen will have no "
+            u"visible effect."),
         ktMessageBox::IconWarning, ktMessageBox::ButtonsOK, ktMessageBox::ResultOK,
         ktString::IString());
 }
 
 void TpSketchViewController::warnEmptyLayerForBlur() {
-    showMessageBox(localized(u"Blur / Sharpen: Layer is empty."),
-                   localized(u"There is no image to Blur or Sharpen.\n"), ktMessageBox::IconWarning,
-                   ktMessageBox::ButtonsOK, ktMessageBox::ResultOK, ktString::IString());
+    showMessageBox(localizedText(u"Blur / Sharpen: Layer is empty."),
+                   localizedText(u"There is no image to Blur or Sharpen.\n"),
+                   ktMessageBox::IconWarning, ktMessageBox::ButtonsOK, ktMessageBox::ResultOK,
+                   ktString::IString());
 }
 
 // ---------------------------------------------------------------------------

@@ -18,7 +18,7 @@ namespace {
 bool gNavigating = false;
 
 // The brush resize tool turns the view's puck, never the view.
-constexpr int kBrushResizeTool = 11;
+constexpr int kResizeTool = 11;
 
 // The current stack's paint manager, when it has a current stack.
 PaintManager* stackManager() {
@@ -115,7 +115,7 @@ void TpSketchViewController::afterViewChange() {
 }
 
 void TpSketchViewController::rotateView(bool positive, float degrees) {
-    if (!canRotate() || strokeActive() || toolManager().isCurrentTool(kBrushResizeTool))
+    if (!canRotate() || strokeActive() || toolManager().isCurrentTool(kResizeTool))
         return;
     const CanvasTransform t = currentTransform();
     float rotation = std::fmod(t.rotation + (positive ? degrees : -degrees), 360.0f);

@@ -34,7 +34,7 @@ using ktString::IString;
 
 namespace {
 
-TpSketchWindowController* gCurrent = nullptr;
+TpSketchWindowController* gCurrentWindow = nullptr;
 
 bool isPlaying() {
     const ktActionManager* actions = ktActionManager::existing();
@@ -106,19 +106,19 @@ bool isPenInkFile(const IString& path) {
 } // namespace
 
 TpSketchWindowController::TpSketchWindowController() {
-    gCurrent = this;
+    gCurrentWindow = this;
 }
 
 TpSketchWindowController::~TpSketchWindowController() {
     TpSketchDocumentManager& documents = TpSketchDocumentManager::instance();
     documents.deleteDocument(documents.current());
     view_.reset();
-    if (gCurrent == this)
-        gCurrent = nullptr;
+    if (gCurrentWindow == this)
+        gCurrentWindow = nullptr;
 }
 
 TpSketchWindowController* TpSketchWindowController::current() {
-    return gCurrent;
+    return gCurrentWindow;
 }
 
 TpSketchDocument* TpSketchWindowController::document() const {

@@ -7,7 +7,7 @@
 
 namespace {
 
-double nowMs() {
+double nowMilliseconds() {
     using namespace std::chrono;
     return static_cast<double>(
         duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
@@ -51,7 +51,7 @@ bool EventCompressHelper::penDrag(const TpPenEvent& event) {
     }
     auto* info = new EventInfo;
     info->event = event;
-    info->queuedMs = nowMs();
+    info->queuedMs = nowMilliseconds();
     info->ref();
     queue_.push_back(info);
     return true;

@@ -7,7 +7,7 @@ using ktString::IString;
 
 namespace {
 
-TpBrushPresetIconManager* gPublished = nullptr;
+TpBrushPresetIconManager* gPublishedIcons = nullptr;
 
 } // namespace
 
@@ -18,16 +18,16 @@ TpBrushPresetIconManager::TpBrushPresetIconManager(const IString& dataFolderRela
       textureIconPath_(ktOS::joinPath(dataFolderRelative, IString(kTextureFolderName))) {}
 
 TpBrushPresetIconManager::~TpBrushPresetIconManager() {
-    if (gPublished == this)
-        gPublished = nullptr;
+    if (gPublishedIcons == this)
+        gPublishedIcons = nullptr;
 }
 
 TpBrushPresetIconManager* TpBrushPresetIconManager::instance() {
-    return gPublished;
+    return gPublishedIcons;
 }
 
 void TpBrushPresetIconManager::publish(TpBrushPresetIconManager* manager) {
-    gPublished = manager;
+    gPublishedIcons = manager;
 }
 
 bool TpBrushPresetIconManager::findIconFile(const IString& name, IString& path) {

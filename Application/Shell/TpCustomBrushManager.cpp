@@ -6,7 +6,7 @@ using ktString::IString;
 
 namespace {
 
-TpCustomBrushManager* gPublished = nullptr;
+TpCustomBrushManager* gPublishedBrushes = nullptr;
 
 } // namespace
 
@@ -18,14 +18,14 @@ TpCustomBrushManager::TpCustomBrushManager(const IString& dataFolderRelative)
       installedTextureName_(kInstalledTextureFolderName) {}
 
 TpCustomBrushManager::~TpCustomBrushManager() {
-    if (gPublished == this)
-        gPublished = nullptr;
+    if (gPublishedBrushes == this)
+        gPublishedBrushes = nullptr;
 }
 
 TpCustomBrushManager* TpCustomBrushManager::instance() {
-    return gPublished;
+    return gPublishedBrushes;
 }
 
 void TpCustomBrushManager::publish(TpCustomBrushManager* manager) {
-    gPublished = manager;
+    gPublishedBrushes = manager;
 }

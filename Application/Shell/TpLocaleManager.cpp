@@ -13,7 +13,7 @@ using ktString::IString;
 
 namespace {
 
-constexpr int32_t kResetGeneral = 8;
+constexpr int32_t kResetGeneralSettings = 8;
 
 // The per-user data folder: maker, product and version.
 bool writePreferencesToDataFolder() {
@@ -108,7 +108,7 @@ void TpLocaleManager::useBuiltInLanguage() {
 }
 
 void TpLocaleManager::onPreferencesReset(int32_t kinds) {
-    if (kinds & kResetGeneral)
+    if (kinds & kResetGeneralSettings)
         resetUserPreference(kPreferenceName);
 }
 

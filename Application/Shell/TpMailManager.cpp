@@ -12,27 +12,27 @@ using ktString::IString;
 
 namespace {
 
-TpMailManager* gPublished = nullptr;
+TpMailManager* gPublishedMail = nullptr;
 
-IString localized(const char16_t* text) {
+IString localizedMailText(const char16_t* text) {
     return ktResourceManager::instance()->localizedString(IString(text));
 }
 
 } // namespace
 
 TpMailManager* TpMailManager::instance() {
-    return gPublished;
+    return gPublishedMail;
 }
 
 void TpMailManager::publish(TpMailManager* manager) {
-    gPublished = manager;
+    gPublishedMail = manager;
 }
 
 TpMailManager::TpMailManager() = default;
 
 TpMailManager::~TpMailManager() {
-    if (gPublished == this)
-        gPublished = nullptr;
+    if (gPublishedMail == this)
+        gPublishedMail = nullptr;
 }
 
 bool TpMailManager::canSend() {
@@ -56,7 +56,7 @@ bool TpMailManager::sendCurrentSketch() {
     }
     ktWaitCursor wait;
     if (path.isEmpty() && !saveToTemporaryFile(extension, path)) {
-        reportSendError(localized(u"Couldn't save the image to a temporary file."));
+        reportSendError(localizedMailText(u"Couldn't save the image to a temporary file."));
         return false;
     }
     return sendFile(path);
@@ -69,8 +69,8 @@ bool TpMailManager::saveToTemporaryFile(const IString& extension, IString& path)
     const IString documentPath = hooks.documentPath ? hooks.documentPath() : IString();
     IString base = documentPath.isEmpty() ? IString() : ktOS::Filename(documentPath).baseName();
     if (base.isEmpty())
-        base = localized(hooks.documentIsSnapshot && hooks.documentIsSnapshot() ? u"Snapshot"
-                                                                                : u"Sketch");
+        base = localizedMailText(
+            hooks.documentIsSnapshot && hooks.documentIsSnapshot() ? u"Snapshot" : u"Sketch");
     IString name = base;
     name.append(u'.');
     name.append(extension);
@@ -105,8 +105,8 @@ void TpMailManager::reportSendError(const IString& detail) {
     IString text = detail;
     if (!text.isEmpty())
         text.append(u"\n\n");
-    text.append(localized(u"For assistance, refer to the online help."));
-    (void)showMessageBox(localized(u"Unable to send the current sketch."), text,
-                         ktMessageBox::IconWarning, ktMessageBox::ButtonsOK,
-                         ktMessageBox::ResultOK, IString());
+    text.append(localizedMailText(u"For assistance, refer to the online help."));
+    (void)showMessageBox(localizedMailText(u"Unable to send the current sketch."), text,
+                         ktMessageBox::IconWarning, ktMessageBox::ButtonsOK, ktMessageBox::ResultOK,
+                         IString());
 }

@@ -6,23 +6,23 @@ using ktString::IString;
 
 namespace {
 
-TpVersionManager* gPublished = nullptr;
+TpVersionManager* gPublishedVersions = nullptr;
 
 } // namespace
 
 TpVersionManager::~TpVersionManager() {
-    if (gPublished == this)
-        gPublished = nullptr;
+    if (gPublishedVersions == this)
+        gPublishedVersions = nullptr;
 }
 
 TpVersionManager* TpVersionManager::instance() {
-    if (!gPublished)
+    if (!gPublishedVersions)
         TpWinVersionManager::instance();
-    return gPublished;
+    return gPublishedVersions;
 }
 
 void TpVersionManager::publish(TpVersionManager* manager) {
-    gPublished = manager;
+    gPublishedVersions = manager;
 }
 
 IString TpVersionManager::maker() const {

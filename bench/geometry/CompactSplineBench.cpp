@@ -23,7 +23,7 @@ namespace {
 
 using GeometryBench::Curve;
 
-const Curve& curveOf(int which) {
+const Curve& compactCurveOf(int which) {
     return which == 0 ? GeometryBench::cubic3d() : GeometryBench::rationalQuadratic2d();
 }
 
@@ -45,7 +45,7 @@ void checkCompact(const Curve& c, ktAG::agCompactSpline& cs, const std::vector<d
 }
 
 template <class Eval> void runCompact(benchmark::State& state, Eval&& eval) {
-    const Curve& c = curveOf(static_cast<int>(state.range(0)));
+    const Curve& c = compactCurveOf(static_cast<int>(state.range(0)));
     const std::vector<double>& ts = GeometryBench::parameters(c, state.range(1) != 0);
     const int nd = 2;
     ktAG::agCompactSpline cs(c.bs);

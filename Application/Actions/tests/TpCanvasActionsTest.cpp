@@ -28,7 +28,7 @@ using namespace canvastest;
 
 namespace {
 
-constexpr int32_t kCurrent = PaintManager::kCurrent;
+constexpr int32_t kCanvasStack = PaintManager::kCurrent;
 constexpr uint32_t kRed = 0xFF0000FFu;
 
 class TpCanvasActionsTest : public CanvasTest {};
@@ -40,7 +40,7 @@ struct Corner {
 
 Corner origin(PaintManager& paint) {
     Corner c{};
-    paint.getStackOrigin(&c.x, &c.y, kCurrent);
+    paint.getStackOrigin(&c.x, &c.y, kCanvasStack);
     return c;
 }
 
@@ -85,18 +85,18 @@ TEST_F(TpCanvasActionsTest, OneUndoOfACropRestoresCanvasOriginViewAndPixels) {
     newCanvas(300, 300, 2);
     fillBox(layerAt(1)->colorImage.get(), ImageBox(0, 0, 0, 300, 300, 1), kRed);
     fillBox(layerAt(2)->colorImage.get(), ImageBox(0, 0, 0, 300, 300, 1), kRed);
-    CanvasTransform shown = *paint().getStackTransform(kCurrent);
+    CanvasTransform shown = *paint().getStackTransform(kCanvasStack);
     shown.tx = 7.0f;
     shown.sx = shown.sy = 2.0f;
     shown.update();
-    paint().setStackTransform(shown, kCurrent);
+    paint().setStackTransform(shown, kCanvasStack);
 
     TpCanvasSizeAction action(200, 100, 0, 0);
     ASSERT_TRUE(action.perform());
     EXPECT_EQ(canvas(), ImageBox(50, 100, 0, 200, 100, 1));
     EXPECT_EQ(origin(paint()).x, -50);
     EXPECT_EQ(origin(paint()).y, -100);
-    EXPECT_FLOAT_EQ(paint().getStackTransform(kCurrent)->tx, 7.0f - 2.0f * 50.0f);
+    EXPECT_FLOAT_EQ(paint().getStackTransform(kCanvasStack)->tx, 7.0f - 2.0f * 50.0f);
     for (int32_t position : {1, 2}) {
         EXPECT_EQ(pixelAt(layerAt(position)->colorImage.get(), 10, 10), 0u) << "cleared outside";
         EXPECT_EQ(pixelAt(layerAt(position)->colorImage.get(), 60, 120), kRed) << "kept inside";
@@ -108,7 +108,7 @@ TEST_F(TpCanvasActionsTest, OneUndoOfACropRestoresCanvasOriginViewAndPixels) {
     EXPECT_EQ(canvas(), ImageBox(0, 0, 0, 300, 300, 1));
     EXPECT_EQ(origin(paint()).x, 0);
     EXPECT_EQ(origin(paint()).y, 0);
-    EXPECT_FLOAT_EQ(paint().getStackTransform(kCurrent)->tx, 7.0f);
+    EXPECT_FLOAT_EQ(paint().getStackTransform(kCanvasStack)->tx, 7.0f);
     for (int32_t position : {1, 2})
         EXPECT_EQ(pixelAt(layerAt(position)->colorImage.get(), 10, 10), kRed);
 

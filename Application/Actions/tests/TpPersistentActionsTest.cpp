@@ -34,7 +34,7 @@ using namespace canvastest;
 
 namespace {
 
-constexpr int32_t kCurrent = PaintManager::kCurrent;
+constexpr int32_t kActiveStack = PaintManager::kCurrent;
 
 struct Call {
     std::string what;
@@ -111,7 +111,7 @@ protected:
         transform.tx = 5;
         transform.ty = 3;
         transform.setScale(scale, scale);
-        paint().setStackTransform(transform, kCurrent);
+        paint().setStackTransform(transform, kActiveStack);
     }
 
     /// Plays the manager's recording once, answering the failures.
@@ -154,7 +154,7 @@ TEST_F(TpPersistentActionsTest, APanRecordedZoomedInReplaysTheSameCanvasPoints) 
     EXPECT_NEAR(gesture.calls[1].x, 10, 1e-3);
     EXPECT_NEAR(gesture.calls[1].y, 20, 1e-3);
     float canvasX = 10, canvasY = 20;
-    paint().viewToStack(&canvasX, &canvasY, kCurrent);
+    paint().viewToStack(&canvasX, &canvasY, kActiveStack);
 
     zoom(1.0f);
     gesture.calls.clear();
@@ -162,7 +162,7 @@ TEST_F(TpPersistentActionsTest, APanRecordedZoomedInReplaysTheSameCanvasPoints) 
     ASSERT_EQ(gesture.calls.size(), 5u);
     EXPECT_EQ(gesture.calls[1].what, "down");
     float expectedX = canvasX, expectedY = canvasY;
-    paint().stackToView(&expectedX, &expectedY, kCurrent);
+    paint().stackToView(&expectedX, &expectedY, kActiveStack);
     EXPECT_NEAR(gesture.calls[1].x, expectedX, 1e-3);
     EXPECT_NEAR(gesture.calls[1].y, expectedY, 1e-3);
     EXPECT_GT(std::abs(expectedX - 10.0f), 1.0f) << "the zoom must move the view point";

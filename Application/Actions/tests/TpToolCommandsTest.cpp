@@ -26,7 +26,7 @@ using namespace canvastest;
 
 namespace {
 
-constexpr int32_t kCurrent = PaintManager::kCurrent;
+constexpr int32_t kStack = PaintManager::kCurrent;
 
 /// A selection whose whole state is one outline number.
 class OutlineState : public TpSelectionState {
@@ -190,14 +190,14 @@ TEST_F(TpToolCommandsTest, AnImageModeTransformStepKeepsItsValuesAsTheToolNeedsT
 
 TEST_F(TpToolCommandsTest, UndoingAnEnterProxyCommandLeavesProxyMode) {
     newCanvas(16, 16);
-    ASSERT_FALSE(paint().isInProxy(kCurrent));
+    ASSERT_FALSE(paint().isInProxy(kStack));
     ASSERT_TRUE(makeEnterProxyCommand(newUndoGroup("Proxy"), true));
-    EXPECT_TRUE(paint().isInProxy(kCurrent));
+    EXPECT_TRUE(paint().isInProxy(kStack));
     undo();
-    EXPECT_FALSE(paint().isInProxy(kCurrent));
+    EXPECT_FALSE(paint().isInProxy(kStack));
     redo();
-    EXPECT_TRUE(paint().isInProxy(kCurrent));
+    EXPECT_TRUE(paint().isInProxy(kStack));
     EXPECT_FALSE(makeEnterProxyCommand(nullptr, false)) << "no group, no command";
-    EXPECT_TRUE(paint().isInProxy(kCurrent));
-    (void)paint().exitProxy(kCurrent);
+    EXPECT_TRUE(paint().isInProxy(kStack));
+    (void)paint().exitProxy(kStack);
 }

@@ -17,7 +17,7 @@ using ktString::IString;
 
 namespace {
 
-IString localized(const IString& text) {
+IString localizedName(const IString& text) {
     return ktResourceManager::instance()->localizedString(text);
 }
 
@@ -27,7 +27,7 @@ IString localizedEntry(const CString& entry) {
     const uint32_t bar = text.find(u'|');
     if (bar == IString::npos)
         return text;
-    IString out = localized(text.substr(0, bar));
+    IString out = localizedName(text.substr(0, bar));
     out += text.substr(bar);
     return out;
 }
@@ -56,11 +56,11 @@ IString TpFileBrowserController::openFilter() {
         std::string all;
         for (const std::string& pattern : patterns)
             all += (all.empty() ? "*" : ";*") + pattern;
-        filter.format(localized(IString(u"Image Files|%S|")),
+        filter.format(localizedName(IString(u"Image Files|%S|")),
                       IString(all.c_str(), ktString::UTF8).asWChar());
     }
     filter += entries;
-    filter += localized(IString(u"All Files (*.*)|*.*||"));
+    filter += localizedName(IString(u"All Files (*.*)|*.*||"));
     return filter;
 }
 
@@ -108,7 +108,7 @@ bool TpFileBrowserController::browseForSave(bool copy) {
     dialog.setDefaultExtension(extension);
     dialog.setFilterIndex(ktWinFileDialog::filterIndexFor(filter, extension));
     if (copy)
-        dialog.setTitle(localized(IString(u"Save a Copy As")));
+        dialog.setTitle(localizedName(IString(u"Save a Copy As")));
     if (!dialog.show(false))
         return false;
     path_ = dialog.fileName();

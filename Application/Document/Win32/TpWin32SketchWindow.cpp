@@ -34,7 +34,7 @@ namespace ids = TpSketchMenuIds;
 
 namespace {
 
-constexpr char16_t kClass[] = u"com.tamro.TpWin32SketchWindowQuillmereNuvexEdition1";
+constexpr char16_t kWindowClass[] = u"com.tamro.TpWin32SketchWindowQuillmereNuvexEdition1";
 constexpr char16_t kTitle[] = u"Verniq Quillmere Nuvex Edition";
 constexpr uint32_t kBackground = 0xFF808080; // opaque grey, blue first
 /// The longest path a hand-over carries, in UTF-16 units with its NUL.
@@ -103,7 +103,7 @@ TpSketchWindowHooks& sketchWindowHooks() {
 }
 
 const char16_t* TpWin32SketchWindow::className() {
-    return kClass;
+    return kWindowClass;
 }
 
 TpWin32SketchWindow::TpWin32SketchWindow() = default;
@@ -142,10 +142,11 @@ HMENU TpWin32SketchWindow::buildMenu() {
 }
 
 bool TpWin32SketchWindow::build(int32_t x, int32_t y, int32_t width, int32_t height) {
-    if (!registerWindowClass(kClass, nullptr, LoadCursorW(nullptr, IDC_ARROW), nullptr, CS_DBLCLKS))
+    if (!registerWindowClass(kWindowClass, nullptr, LoadCursorW(nullptr, IDC_ARROW), nullptr,
+                             CS_DBLCLKS))
         return false;
     HMENU menu = buildMenu();
-    if (!create(kClass, nullptr, menu, RECT{x, y, x + width, y + height},
+    if (!create(kWindowClass, nullptr, menu, RECT{x, y, x + width, y + height},
                 WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, WS_EX_APPWINDOW, kTitle)) {
         if (menu)
             DestroyMenu(menu);

@@ -19,7 +19,7 @@ namespace {
 
 bool gFrameWhenHeadless = false;
 
-IString localized(const IString& text) {
+IString localizedLabel(const IString& text) {
     return ktResourceManager::instance()->localizedString(text);
 }
 
@@ -104,7 +104,7 @@ bool TpWinSketchWindowController::chooseSaveFile(IString& path) {
     } else {
         if (!lastFolder_.isEmpty())
             browser.setInitialFolder(lastFolder_);
-        browser.setFileName(localized(IString(u"Untitled")));
+        browser.setFileName(localizedLabel(IString(u"Untitled")));
     }
     if (!browser.browseForSave(false))
         return false;
@@ -130,9 +130,9 @@ bool TpWinSketchWindowController::chooseOpenFile(IString& path, bool& readOnly) 
 
 bool TpWinSketchWindowController::chooseRecordingFile(bool save, IString& path) {
     ktWinFileDialog dialog(mainWindow());
-    IString filter = localized(IString(u"Recordings"));
+    IString filter = localizedLabel(IString(u"Recordings"));
     filter += IString(u"|*.xml|");
-    filter += localized(IString(u"All Files"));
+    filter += localizedLabel(IString(u"All Files"));
     filter += IString(u"|*.*||");
     dialog.setFilter(filter);
     dialog.setDefaultExtension(IString(u"xml"));

@@ -9,7 +9,7 @@
 
 namespace {
 
-ilImageRef picture(int w, int h) {
+ilImageRef lsvPicture(int w, int h) {
     return ilImageRef(
         new ilDKMemoryImg(ilSize(w, h, 1, 4), DataType::UChar, DimensionOrder::Interleaved));
 }
@@ -39,7 +39,7 @@ ImageBox box(int x, int y, int w, int h) {
 
 TEST(TpLSVBase, NewElementsGoOnTopAndOrderSortsStably) {
     RecordingView view;
-    ilImageRef a = picture(2, 2), b = picture(2, 2), c = picture(2, 2);
+    ilImageRef a = lsvPicture(2, 2), b = lsvPicture(2, 2), c = lsvPicture(2, 2);
     const auto ea = view.addOverlay(a.get(), {0, 0});
     const auto eb = view.addOverlay(b.get(), {5, 5});
     const auto ec = view.addOverlay(c.get(), {9, 9});
@@ -58,7 +58,7 @@ TEST(TpLSVBase, NewElementsGoOnTopAndOrderSortsStably) {
     EXPECT_EQ(view.overlays()[1].image.get(), b.get());
     EXPECT_EQ(view.overlays()[2].image.get(), a.get());
     // A new element still goes above everything.
-    ilImageRef d = picture(1, 1);
+    ilImageRef d = lsvPicture(1, 1);
     view.addOverlay(d.get(), {0, 0});
     EXPECT_EQ(view.overlays().back().image.get(), d.get());
     int32_t order = 0;
@@ -73,7 +73,7 @@ TEST(TpLSVBase, NewElementsGoOnTopAndOrderSortsStably) {
 
 TEST(TpLSVBase, FalseAnswersForWhatIsNotShown) {
     RecordingView view;
-    ilImageRef shown = picture(3, 3), other = picture(3, 3);
+    ilImageRef shown = lsvPicture(3, 3), other = lsvPicture(3, 3);
     EXPECT_EQ(view.addOverlay(nullptr, {1, 1}), 0) << "a null image makes no element";
     EXPECT_TRUE(view.overlays().empty());
     const auto element = view.addOverlay(shown.get(), {1, 1});
@@ -106,7 +106,7 @@ TEST(TpLSVBase, FalseAnswersForWhatIsNotShown) {
 
 TEST(TpLSVBase, OpacityIsClampedAndRepaintsOnlyWhenChangedOrForced) {
     RecordingView view;
-    ilImageRef a = picture(4, 2);
+    ilImageRef a = lsvPicture(4, 2);
     view.addOverlay(a.get(), {10, 20}, true, 2.0f, false);
     EXPECT_TRUE(view.requests.empty()) << "no repaint unless asked";
     float opacity = 0;
@@ -138,7 +138,7 @@ TEST(TpLSVBase, OpacityIsClampedAndRepaintsOnlyWhenChangedOrForced) {
 
 TEST(TpLSVBase, ChangesRepaintTheOldAndTheNewBoxes) {
     RecordingView view;
-    ilImageRef a = picture(4, 3), big = picture(6, 5);
+    ilImageRef a = lsvPicture(4, 3), big = lsvPicture(6, 5);
     const auto element = view.addOverlay(a.get(), {10, 20}, false);
     ASSERT_EQ(view.requests.size(), 1u);
     EXPECT_EQ(view.requests[0].box, box(10, 20, 4, 3));

@@ -45,7 +45,7 @@ namespace ids = TpSketchMenuIds;
 
 namespace {
 
-IString fromU8(const std::string& s) {
+IString fromUtf8(const std::string& s) {
     return IString(s.c_str(), ktString::UTF8);
 }
 
@@ -263,7 +263,7 @@ TEST_F(TpSketchMainWindowTest, EachHotkeyAcceleratorReachesTheHandlerOnce) {
 TEST_F(TpSketchMainWindowTest, HandedOverPathOpensTheFileAndTheBlockIsFreedOnEveryPath) {
     build();
     const std::string picture = folder + "/handed.png";
-    ASSERT_TRUE(controller->document()->saveCopyAs(fromU8(picture)));
+    ASSERT_TRUE(controller->document()->saveCopyAs(fromUtf8(picture)));
     controller->document()->setModified(false);
 
     auto handOver = [&](const std::u16string& path) {
@@ -281,7 +281,7 @@ TEST_F(TpSketchMainWindowTest, HandedOverPathOpensTheFileAndTheBlockIsFreedOnEve
     // The save question cancelled: nothing opens, the block still goes.
     controller->document()->setModified(true);
     platSetAutoAnswerRulesText("messagebox \"Do you want to save*\" cancel\n");
-    const std::u16string path(fromU8(picture).asWChar());
+    const std::u16string path(fromUtf8(picture).asWChar());
     opened = handOver(path);
     EXPECT_EQ(GlobalSize(opened), 0u);
     EXPECT_TRUE(controller->document()->path().isEmpty());
@@ -372,7 +372,7 @@ TEST_F(TpSketchMainWindowTest, RecordingFromTheMenuSavesLoadsAndReplays) {
     platSetAutoAnswerRulesText(
         "messagebox \"Recording Load Error*Sorry, couldn't load a recording from the file:*" +
         missing + "\" ok\n");
-    EXPECT_FALSE(controller->loadRecording(fromU8(missing)));
+    EXPECT_FALSE(controller->loadRecording(fromUtf8(missing)));
     EXPECT_TRUE(logMentions("(rule at rules:1)"));
 }
 
@@ -388,13 +388,13 @@ TEST_F(TpSketchMainWindowTest, SaveAsAndOpenAskTheFileDialogsAndTheirCancelDoesN
     platSetFileDialogRulesText("savefile * " + chosen + "\n");
     command(ids::kSaveAs);
     ASSERT_TRUE(std::filesystem::exists(chosen));
-    EXPECT_EQ(controller->document()->path().string(), fromU8(chosen));
+    EXPECT_EQ(controller->document()->path().string(), fromUtf8(chosen));
 
     command(ids::kNew);
     EXPECT_TRUE(controller->document()->path().isEmpty());
     platSetFileDialogRulesText("openfile * " + chosen + "\n");
     command(ids::kOpen);
-    EXPECT_EQ(controller->document()->path().string(), fromU8(chosen));
+    EXPECT_EQ(controller->document()->path().string(), fromUtf8(chosen));
     platSetFileDialogRulesText("");
 }
 
@@ -439,7 +439,7 @@ TEST_F(TpSketchMainWindowTest, TheDdeServerHandsFilesAndSnapshotsToTheWindow) {
     const std::string saved = previous ? previous : "";
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     const std::string picture = folder + "/served.png";
-    ASSERT_TRUE(controller->document()->saveCopyAs(fromU8(picture)));
+    ASSERT_TRUE(controller->document()->saveCopyAs(fromUtf8(picture)));
     controller->document()->setModified(false);
     {
         TpDDEServer::setWindowCalls(TpDDEServer::WindowCalls::windowCore());
@@ -448,7 +448,7 @@ TEST_F(TpSketchMainWindowTest, TheDdeServerHandsFilesAndSnapshotsToTheWindow) {
         ktDDEClient client;
         ASSERT_TRUE(client.connect(u"Verniq Quillmere", u"System"));
         const std::u16string command =
-            u"[open(\"" + std::u16string(fromU8(picture).asWChar()) + u"\")]";
+            u"[open(\"" + std::u16string(fromUtf8(picture).asWChar()) + u"\")]";
         EXPECT_TRUE(client.execute(command.c_str()));
         pump();
         EXPECT_EQ(std::string(controller->document()->path().string().asUTF8()), picture);

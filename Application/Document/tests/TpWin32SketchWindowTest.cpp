@@ -14,7 +14,7 @@
 
 namespace {
 
-void pump() {
+void pumpMessages() {
     MSG msg;
     for (int i = 0; i < 1000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
         if (msg.message == WM_QUIT)
@@ -37,7 +37,7 @@ TEST(TpWin32SketchWindow, ShowsTheCanvasCentredAndEndsTheLoopWhenClosed) {
     TpWin32SketchWindow frame;
     ASSERT_TRUE(frame.build(10, 10, 400, 300));
     EXPECT_EQ(FindWindowW(TpWin32SketchWindow::className(), nullptr), frame.getHwnd());
-    pump();
+    pumpMessages();
     std::vector<uint32_t> pixels;
     int w = 0, h = 0;
     ASSERT_TRUE(platSnapshotWindow(frame.getHwnd(), &pixels, &w, &h));

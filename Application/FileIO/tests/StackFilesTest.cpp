@@ -68,7 +68,7 @@ protected:
     ktWinImageFileManager* manager = getWinImageFileManager();
 };
 
-std::vector<Layer*> layersOf(const LayerStack& stack) {
+std::vector<Layer*> stackLayers(const LayerStack& stack) {
     std::vector<Layer*> layers;
     for (Layer* l = stack.bottomLayer; l; l = l->above)
         layers.push_back(l);
@@ -187,7 +187,7 @@ TEST_F(ktImageFileManagerStacks, DamagedFilesLeaveTheStackAsItWas) {
         const std::string path = folder.file(name);
         for (size_t length = 0; length < bytes.size() && !HasFailure(); ++length) {
             writeFile(path, std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(length)));
-            const std::vector<Layer*> before = layersOf(*target);
+            const std::vector<Layer*> before = stackLayers(*target);
             ktUtil::TaskProgress progress;
             if (load(2, path, nullptr, nullptr, &progress)) {
                 // Only padding after the last directory of a TIFF may go.
@@ -199,7 +199,7 @@ TEST_F(ktImageFileManagerStacks, DamagedFilesLeaveTheStackAsItWas) {
             }
             EXPECT_FALSE(manager->lastError().isEmpty()) << "cut at " << length;
             EXPECT_NE(progress.state(), 0) << "cut at " << length;
-            EXPECT_EQ(layersOf(*target), before) << "cut at " << length;
+            EXPECT_EQ(stackLayers(*target), before) << "cut at " << length;
             EXPECT_STREQ(target->getNote(), "kept");
         }
         expectSameDocument(kept, documentOf(*target));
@@ -209,7 +209,7 @@ TEST_F(ktImageFileManagerStacks, DamagedFilesLeaveTheStackAsItWas) {
 TEST_F(ktImageFileManagerStacks, ALoadFailingAfterTheReadOrCancelledChangesNothing) {
     TempFolder folder("stacks_refused");
     LayerStack* target = stackOf(kdmSample(), 1);
-    const std::vector<Layer*> layers = layersOf(*target);
+    const std::vector<Layer*> layers = stackLayers(*target);
     const ktLayeredDocument kept = documentOf(*target);
 
     // A file that reads well but places a layer where no stack can hold it.
@@ -248,7 +248,7 @@ TEST_F(ktImageFileManagerStacks, ALoadFailingAfterTheReadOrCancelledChangesNothi
         EXPECT_FALSE(manager->lastError().isEmpty());
         EXPECT_EQ(progress.state(), c.cancel ? 2 : 3);
         EXPECT_TRUE(readOnly);
-        EXPECT_EQ(layersOf(*target), layers);
+        EXPECT_EQ(stackLayers(*target), layers);
         expectSameDocument(kept, documentOf(*target));
     }
 }

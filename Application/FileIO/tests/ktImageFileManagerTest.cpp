@@ -37,14 +37,14 @@ IString fromU8(const std::string& s) {
 
 /// A fresh folder under the test temporary directory, removed with all it
 /// holds when the object goes.
-struct TempFolder {
-    explicit TempFolder(const char* tag) {
+struct ScratchFolder {
+    explicit ScratchFolder(const char* tag) {
         static std::atomic<int> counter{0};
         path = testing::TempDir() + "fileio_" + tag + "_" + std::to_string(::getpid()) + "_" +
                std::to_string(++counter);
         ::mkdir(path.c_str(), 0700);
     }
-    ~TempFolder() {
+    ~ScratchFolder() {
         std::error_code ignored;
         std::filesystem::remove_all(path, ignored);
     }
@@ -64,7 +64,7 @@ std::vector<std::string> listFolder(const std::string& folder) {
 }
 
 /// A w x h image whose pixel (x, y) is a distinct premultiplied word.
-ilDKMemoryImg* patternImage(int32_t w, int32_t h, int32_t channels) {
+ilDKMemoryImg* patternPixels(int32_t w, int32_t h, int32_t channels) {
     auto* image =
         new ilDKMemoryImg(ilSize(w, h, 1, channels), DataType::UChar, DimensionOrder::Interleaved);
     EXPECT_EQ(image->validate(), 0);
@@ -105,11 +105,11 @@ TEST(ktImageFileManager, InstallsItselfAsTheImageFileService) {
 }
 
 TEST(ktImageFileManager, RoundTripOfRgbaAndGrey) {
-    const TempFolder scratch("roundtrip");
+    const ScratchFolder scratch("roundtrip");
     const std::string& folder = scratch.path;
     for (int32_t channels : {4, 1}) {
         SCOPED_TRACE(channels);
-        ilImageRef original(patternImage(7, 5, channels));
+        ilImageRef original(patternPixels(7, 5, channels));
         const std::string path = folder + "/image" + std::to_string(channels) + ".tif";
         ASSERT_TRUE(ktImageFileManager::instance()->writeImage(original.get(), fromU8(path),
                                                                ktString::CString("TIFF"), 0));
@@ -126,10 +126,10 @@ TEST(ktImageFileManager, RoundTripOfRgbaAndGrey) {
 }
 
 TEST(ktImageFileManager, WritesTopRowFirstWithAssociatedAlpha) {
-    const TempFolder scratch("layout");
+    const ScratchFolder scratch("layout");
     const std::string& folder = scratch.path;
     const std::string path = folder + "/a.tif";
-    ilImageRef image(patternImage(2, 3, 4));
+    ilImageRef image(patternPixels(2, 3, 4));
     ASSERT_TRUE(ktImageFileManager::instance()->writeImage(image.get(), fromU8(path),
                                                            ktString::CString("tiff"), 0));
     TIFF* tif = TIFFOpen(path.c_str(), "r");
@@ -156,7 +156,7 @@ TEST(ktImageFileManager, WritesTopRowFirstWithAssociatedAlpha) {
 }
 
 TEST(ktImageFileManager, UnassociatedAlphaIsPremultipliedOnRead) {
-    const TempFolder scratch("unassoc");
+    const ScratchFolder scratch("unassoc");
     const std::string& folder = scratch.path;
     const std::string path = folder + "/u.tif";
     TIFF* tif = TIFFOpen(path.c_str(), "w");
@@ -186,10 +186,10 @@ TEST(ktImageFileManager, UnassociatedAlphaIsPremultipliedOnRead) {
 }
 
 TEST(ktImageFileManager, RefusalsLeaveNothingBehind) {
-    const TempFolder scratch("refuse");
+    const ScratchFolder scratch("refuse");
     const std::string& folder = scratch.path;
     ktImageFileManager* manager = ktImageFileManager::instance();
-    ilImageRef image(patternImage(2, 2, 4));
+    ilImageRef image(patternPixels(2, 2, 4));
     EXPECT_FALSE(
         manager->writeImage(image.get(), fromU8(folder + "/a.xyz"), ktString::CString("XYZ"), 0));
     EXPECT_FALSE(
@@ -206,7 +206,7 @@ TEST(ktImageFileManager, RefusalsLeaveNothingBehind) {
     std::ofstream(folder + "/text.tif") << "not an image";
     for (const char* name : {"/text.tif", "/none.tif"}) {
         SCOPED_TRACE(name);
-        ilImageRef back(patternImage(1, 1, 1));
+        ilImageRef back(patternPixels(1, 1, 1));
         ktString::CString format;
         manager->readImage(back, fromU8(folder + name), format, nullptr);
         EXPECT_FALSE(back);
@@ -223,12 +223,12 @@ TEST(ktImageFileManager, RefusalsLeaveNothingBehind) {
 
 TEST(ktImageFileManager, KeyValueSideFilesRoundTrip) {
     ktImageFileManager::instance();
-    const TempFolder scratch("sidefiles");
+    const ScratchFolder scratch("sidefiles");
     const std::string& folder = scratch.path;
     auto* root = new ktDictionary;
     root->ref();
-    ilImageRef first(patternImage(4, 3, 4));
-    ilImageRef second(patternImage(5, 2, 1));
+    ilImageRef first(patternPixels(4, 3, 4));
+    ilImageRef second(patternPixels(5, 2, 1));
     root->set(IString(u"a"), new ktImageValue(first.get()));
     auto* list = new ktArray;
     list->append(new ktImageValue(second.get()));

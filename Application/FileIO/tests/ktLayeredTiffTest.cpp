@@ -61,7 +61,7 @@ struct TiffBytes {
     }
 };
 
-ktLayeredDocument smallDocument() {
+ktLayeredDocument smallTiffDocument() {
     ktLayeredDocument d;
     d.width = 6;
     d.height = 5;
@@ -250,7 +250,7 @@ TEST(ktLayeredTiff, DamagedFilesFailWithAReasonAndChangeNothing) {
     TempFolder folder("ltiff_damaged");
     const std::string good = folder.file("good.tif");
     ktString::CString error;
-    ASSERT_TRUE(ktLayeredTiff::write(smallDocument(), u8(good), nullptr, error));
+    ASSERT_TRUE(ktLayeredTiff::write(smallTiffDocument(), u8(good), nullptr, error));
     TiffBytes valid{readFile(good)};
     const uint32_t ifd0 = valid.firstIfd();
     const std::vector<uint32_t> subs = valid.subIfds();
@@ -310,7 +310,7 @@ TEST(ktLayeredTiff, EveryCutOfAValidFileFailsCleanly) {
     TempFolder folder("ltiff_cut");
     const std::string good = folder.file("good.tif");
     ktString::CString error;
-    ASSERT_TRUE(ktLayeredTiff::write(smallDocument(), u8(good), nullptr, error));
+    ASSERT_TRUE(ktLayeredTiff::write(smallTiffDocument(), u8(good), nullptr, error));
     const std::vector<uint8_t> bytes = readFile(good);
     const std::string path = folder.file("cut.tif");
     for (size_t length = 0; length < bytes.size(); ++length) {
@@ -321,7 +321,7 @@ TEST(ktLayeredTiff, EveryCutOfAValidFileFailsCleanly) {
         if (ok) {
             // Only bytes that no reader needs (padding after the last
             // directory) may go missing.
-            expectSameDocument(smallDocument(), d);
+            expectSameDocument(smallTiffDocument(), d);
         } else {
             EXPECT_FALSE(error.isEmpty()) << "cut at " << length;
             EXPECT_TRUE(d.layers.empty()) << "cut at " << length;

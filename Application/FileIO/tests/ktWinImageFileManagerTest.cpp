@@ -16,7 +16,7 @@ using namespace fixtures;
 
 namespace {
 
-const std::string kData = std::string(KT_TEST_DATA_DIR) + "/";
+const std::string kDataFolder = std::string(KT_TEST_DATA_DIR) + "/";
 
 /// An opaque picture with smooth colours (so that JPEG and GIF keep them
 /// closely).
@@ -72,11 +72,11 @@ TEST(ktWinImageFileManager, ReadsEachFormatByContentAndNamesIt) {
         const char* format;
         int width;
     } cases[] = {
-        {folder.file("doc.tif"), "KLV", 40},   {folder.file("plain.tif"), "TIFF", 8},
-        {folder.file("doc.psd"), "PSD", 40},   {folder.file("doc.kdm"), "KDM", 40},
-        {kData + "masked.ilbm", "IFF", 5},     {folder.file("flat.PNG"), "PNG", 8},
-        {folder.file("flat.JPEG"), "JPEG", 8}, {folder.file("flat.BMP"), "BMP", 8},
-        {folder.file("flat.GIF"), "GIF", 8},   {folder.file("png.tif"), "PNG", 8},
+        {folder.file("doc.tif"), "KLV", 40},     {folder.file("plain.tif"), "TIFF", 8},
+        {folder.file("doc.psd"), "PSD", 40},     {folder.file("doc.kdm"), "KDM", 40},
+        {kDataFolder + "masked.ilbm", "IFF", 5}, {folder.file("flat.PNG"), "PNG", 8},
+        {folder.file("flat.JPEG"), "JPEG", 8},   {folder.file("flat.BMP"), "BMP", 8},
+        {folder.file("flat.GIF"), "GIF", 8},     {folder.file("png.tif"), "PNG", 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -27,8 +27,8 @@ std::map<HWND, TpWin32Dialog*>& registry() {
 }
 
 int32_t gModalDepth = 0;
-HINSTANCE gModule = nullptr;
-bool gModuleRecorded = false;
+HINSTANCE gDialogModule = nullptr;
+bool gDialogModuleRecorded = false;
 
 constexpr int32_t kTextUnits = 1024;
 
@@ -70,9 +70,9 @@ private:
 } // namespace
 
 TpWin32Dialog::TpWin32Dialog() {
-    if (!gModuleRecorded) {
-        gModule = GetModuleHandleW(nullptr);
-        gModuleRecorded = true;
+    if (!gDialogModuleRecorded) {
+        gDialogModule = GetModuleHandleW(nullptr);
+        gDialogModuleRecorded = true;
     }
 }
 
@@ -87,7 +87,7 @@ TpWin32Dialog::~TpWin32Dialog() {
 }
 
 HINSTANCE TpWin32Dialog::module() {
-    return gModule;
+    return gDialogModule;
 }
 
 INT_PTR TpWin32Dialog::doModal(int32_t templateId, HWND parent) {
@@ -463,10 +463,9 @@ bool TpWin32Dialog::isButtonChecked(HWND window, int32_t id) {
 bool TpWin32Dialog::addToolTip(const RECT& rect, UINT_PTR toolId, const IString& text,
                                HWND toolWindow) {
     if (!toolTipWindow_) {
-        toolTipWindow_ = CreateWindowExW(0, TOOLTIPS_CLASSW, u"",
-                                         WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
-                                         nullptr, gModule, nullptr);
+        toolTipWindow_ = CreateWindowExW(
+            0, TOOLTIPS_CLASSW, u"", WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, gDialogModule, nullptr);
         if (!toolTipWindow_)
             return false;
         SendMessageW(toolTipWindow_, TTM_SETMAXTIPWIDTH, 0, 200);

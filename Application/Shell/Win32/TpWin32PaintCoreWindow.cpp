@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr char16_t kClass[] = u"TpWin32PaintCoreWindow";
+constexpr char16_t kPaintCoreClass[] = u"TpWin32PaintCoreWindow";
 
 bool (*gCanRotateCanvas)() = nullptr;
 
@@ -57,7 +57,7 @@ TpWin32PaintCoreWindow::~TpWin32PaintCoreWindow() {
 }
 
 const char16_t* TpWin32PaintCoreWindow::className() {
-    return kClass;
+    return kPaintCoreClass;
 }
 
 void TpWin32PaintCoreWindow::setCanRotateCanvas(bool (*canRotate)()) {
@@ -249,10 +249,10 @@ void TpWin32PaintCoreWindow::resizeView() {
 
 TpWin32PaintCoreWindow* createPaintCoreWindow(int32_t x, int32_t y, int32_t width,
                                               int32_t height, HWND parent) {
-    TpWin32Window::registerWindowClass(kClass, nullptr, nullptr, nullptr,
+    TpWin32Window::registerWindowClass(kPaintCoreClass, nullptr, nullptr, nullptr,
                                        CS_HREDRAW | CS_VREDRAW);
     auto* window = new TpWin32PaintCoreWindow(width, height);
-    window->create(kClass, parent, nullptr, RECT{x, y, x + width, y + height},
-                   WS_CHILD | WS_VISIBLE | WS_BORDER, 0, kClass);
+    window->create(kPaintCoreClass, parent, nullptr, RECT{x, y, x + width, y + height},
+                   WS_CHILD | WS_VISIBLE | WS_BORDER, 0, kPaintCoreClass);
     return window;
 }

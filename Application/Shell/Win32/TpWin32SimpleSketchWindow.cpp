@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr char16_t kClass[] = u"TpWin32SimpleSketchWindow";
+constexpr char16_t kSimpleSketchClass[] = u"TpWin32SimpleSketchWindow";
 
 } // namespace
 
@@ -35,7 +35,7 @@ TpSketchPadHooks& TpWin32SimpleSketchWindow::hooks() {
 }
 
 const char16_t* TpWin32SimpleSketchWindow::className() {
-    return kClass;
+    return kSimpleSketchClass;
 }
 
 TpWin32SimpleSketchWindow::TpWin32SimpleSketchWindow(int32_t viewWidth, int32_t viewHeight)
@@ -161,11 +161,11 @@ void TpWin32SimpleSketchWindow::onPenUp(const TpPenEvent&) {
 
 TpWin32SimpleSketchWindow* createSimpleSketchWindow(int32_t x, int32_t y, int32_t width,
                                                     int32_t height, HWND parent) {
-    TpWin32Window::registerWindowClass(kClass, nullptr, nullptr, nullptr,
+    TpWin32Window::registerWindowClass(kSimpleSketchClass, nullptr, nullptr, nullptr,
                                        CS_HREDRAW | CS_VREDRAW);
     auto* window = new TpWin32SimpleSketchWindow(width, height);
-    window->create(kClass, parent, nullptr, RECT{x, y, x + width, y + height},
-                   WS_CHILD | WS_VISIBLE | WS_BORDER, 0, kClass);
+    window->create(kSimpleSketchClass, parent, nullptr, RECT{x, y, x + width, y + height},
+                   WS_CHILD | WS_VISIBLE | WS_BORDER, 0, kSimpleSketchClass);
     window->startTabletInput();
     window->updateCursor();
     return window;

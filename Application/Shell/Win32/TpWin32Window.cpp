@@ -21,7 +21,7 @@ namespace {
 
 // The registry: window handle to object, filled by `create` and
 // `attachToDialogItem`, emptied entry by entry at WM_NCDESTROY.
-std::map<HWND, TpWin32Window*>& registry() {
+std::map<HWND, TpWin32Window*>& windowRegistry() {
     static auto* r = new std::map<HWND, TpWin32Window*>;
     return *r;
 }
@@ -74,9 +74,9 @@ TpWin32Window::~TpWin32Window() {
 void TpWin32Window::unregister() {
     if (!hwnd_)
         return;
-    auto it = registry().find(hwnd_);
-    if (it != registry().end() && it->second == this)
-        registry().erase(it);
+    auto it = windowRegistry().find(hwnd_);
+    if (it != windowRegistry().end() && it->second == this)
+        windowRegistry().erase(it);
 }
 
 HINSTANCE TpWin32Window::module() {
@@ -237,7 +237,7 @@ bool TpWin32Window::create(const char16_t* className, HWND parent, HMENU menu, c
     RECT client;
     GetClientRect(window, &client);
     height_ = client.bottom - client.top;
-    registry()[window] = this;
+    windowRegistry()[window] = this;
     onCreated();
     return true;
 }
@@ -247,15 +247,15 @@ void TpWin32Window::attachToDialogItem(HWND dialog, int32_t itemId) {
     hwnd_ = item;
     controlId_ = itemId;
     if (item) {
-        registry()[item] = this;
+        windowRegistry()[item] = this;
         SetWindowLongPtrW(item, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(windowProc));
     }
     onAttached();
 }
 
 TpWin32Window* TpWin32Window::windowFromHandle(HWND window) {
-    auto it = registry().find(window);
-    return it == registry().end() ? nullptr : it->second;
+    auto it = windowRegistry().find(window);
+    return it == windowRegistry().end() ? nullptr : it->second;
 }
 
 // Visibility and placement.

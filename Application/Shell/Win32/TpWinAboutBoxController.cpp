@@ -13,7 +13,7 @@ namespace {
 
 TpAboutBoxController* gShowing = nullptr;
 
-IString localized(const char16_t* text) {
+IString localizedAboutText(const char16_t* text) {
     return ktResourceManager::instance()->localizedString(IString(text));
 }
 
@@ -42,16 +42,17 @@ INT_PTR TpWin32AboutBoxDialog::onInitDialog() {
     TpVersionManager* version = TpVersionManager::instance();
     const IString product = version ? version->productName() : IString();
     IString text;
-    text.format(localized(u"About %S"), product.asWChar());
+    text.format(localizedAboutText(u"About %S"), product.asWChar());
     setTitle(text);
     if (version) {
-        text.format(localized(u"%S (Build %S)"), version->buildDateText().asWChar(),
+        text.format(localizedAboutText(u"%S (Build %S)"), version->buildDateText().asWChar(),
                     version->buildNumber().asWChar());
         setItemText(kBuild, text);
     }
     setItemText(kLegalNotices, legalNotices());
     if (version) {
-        text.format(localized(u"%S - %S"), product.asWChar(), version->version().asWChar());
+        text.format(localizedAboutText(u"%S - %S"), product.asWChar(),
+                    version->version().asWChar());
         setItemText(kNameVersion, text);
     }
     hideItem(kProductInformation, true);

@@ -26,14 +26,14 @@ IString gProgramFolder;
 IString gExchangeFolder;
 
 // A wait on a condition nobody signals: the pause after a start.
-void pause(uint32_t milliseconds) {
+void pauseFor(uint32_t milliseconds) {
     ktThread::Condition condition;
     condition.mutex().lock();
     condition.wait(int(milliseconds / 1000), int(milliseconds % 1000) * 1000);
     condition.mutex().unlock();
 }
 
-void (*gWait)(uint32_t) = &pause;
+void (*gWait)(uint32_t) = &pauseFor;
 
 IString programFolder() {
     if (gProgramFolder.isEmpty())
@@ -173,7 +173,7 @@ bool removeFolderTree(const IString& folder) {
 }
 
 void setDesignerLaunchWait(void (*wait)(uint32_t)) {
-    gWait = wait ? wait : &pause;
+    gWait = wait ? wait : &pauseFor;
 }
 
 void resetDesignerLauncherPaths() {

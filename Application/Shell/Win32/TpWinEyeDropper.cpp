@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr char16_t kClass[] = u"com.tamro.TpWinEyeDropper";
+constexpr char16_t kEyeDropperClass[] = u"com.tamro.TpWinEyeDropper";
 constexpr UINT kWintabPacket = 0x7FF0;
 constexpr WPARAM kPointerInContact = 0x40000;
 
@@ -35,7 +35,7 @@ struct Sample {
 TpWinEyeDropper::~TpWinEyeDropper() = default;
 
 const char16_t* TpWinEyeDropper::overlayClass() {
-    return kClass;
+    return kEyeDropperClass;
 }
 
 void TpWinEyeDropper::setCanvasWindow(TpWin32Window* (*current)()) {
@@ -64,13 +64,14 @@ bool TpWinEyeDropper::pick(ktColor& out) {
         WNDCLASSEXW wc;
         wc.lpfnWndProc = DefWindowProcW;
         wc.hInstance = module;
-        wc.lpszClassName = kClass;
+        wc.lpszClassName = kEyeDropperClass;
         gClassRegistered = RegisterClassExW(&wc) != 0;
     }
     int vx = GetSystemMetrics(SM_XVIRTUALSCREEN), vy = GetSystemMetrics(SM_YVIRTUALSCREEN);
     int vw = GetSystemMetrics(SM_CXVIRTUALSCREEN), vh = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    HWND overlay = CreateWindowExW(WS_EX_TRANSPARENT | WS_EX_TOPMOST, kClass, kClass, WS_POPUP, vx,
-                                   vy, vw, vh, viewWindow, nullptr, module, nullptr);
+    HWND overlay =
+        CreateWindowExW(WS_EX_TRANSPARENT | WS_EX_TOPMOST, kEyeDropperClass, kEyeDropperClass,
+                        WS_POPUP, vx, vy, vw, vh, viewWindow, nullptr, module, nullptr);
     if (!overlay)
         return false;
     SetClassLongPtrW(overlay, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(cursor));

@@ -2,6 +2,7 @@
 
 #include "Application/Shell/TpAutoUpdateContentHandler.h"
 #include "Application/Shell/tests/FakeCheckThread.h"
+#include "Application/Shell/tests/ShellServicesTestSupport.h"
 #include "Components/Base/Values/ktUserPreference.h"
 #include "Components/Base/Values/ktXMLSAXXMLReader.h"
 
@@ -18,9 +19,7 @@ using ShellServicesTest::FakeThread;
 
 namespace {
 
-std::string utf8(const IString& s) {
-    return s.asUTF8();
-}
+using ShellServicesTest::utf8;
 
 std::vector<std::string> gLog;
 FakeThread* gLastThread = nullptr;

@@ -2,6 +2,7 @@
 #include "Application/Shell/Win32/TpWinSandboxService.h"
 #include "Application/Shell/Win32/TpWinVersionManager.h"
 #include "Components/Platform/Resources/Resources.h"
+#include "Application/Shell/tests/ShellServicesTestSupport.h"
 #include "Components/Platform/tests/PlatformTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,7 @@ using PlatformTestSupport::ScopedEnv;
 
 namespace {
 
-std::string utf8(const IString& s) {
-    return s.asUTF8();
-}
+using ShellServicesTest::utf8;
 
 } // namespace
 

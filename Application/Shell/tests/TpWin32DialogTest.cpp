@@ -22,7 +22,7 @@ constexpr int32_t kPanel = 503;
 constexpr int32_t kPalette = 504;
 
 /// Records the operations the common dialog procedure calls.
-class Recorder : public TpWin32Dialog {
+class DialogRecorder : public TpWin32Dialog {
 public:
     std::vector<std::string> calls;
     INT_PTR endWith = 0; ///< ends a modal dialog on IDOK with this value
@@ -54,7 +54,7 @@ public:
     void onDestroy() override { calls.push_back("destroy"); }
 };
 
-class NotifyAnswer : public Recorder {
+class NotifyAnswer : public DialogRecorder {
 public:
     bool onNotify(NMHDR*, LRESULT& result) override {
         result = 42;
@@ -74,14 +74,14 @@ protected:
 } // namespace
 
 TEST_F(DialogTest, NestedModalDialogsDisableTheModelessOnesUntilTheLastEnds) {
-    Recorder palette;
+    DialogRecorder palette;
     ASSERT_TRUE(palette.createModeless(kPalette, nullptr));
     EXPECT_TRUE(palette.isModeless());
     EXPECT_FALSE(palette.createModeless(kPalette, nullptr));
     HWND paletteWindow = palette.getHwnd();
     EXPECT_TRUE(IsWindowVisible(paletteWindow));
 
-    Recorder outer, inner;
+    DialogRecorder outer, inner;
     outer.endWith = 11;
     inner.endWith = 22;
     std::vector<bool> enabledSeen;
@@ -111,14 +111,14 @@ TEST_F(DialogTest, NestedModalDialogsDisableTheModelessOnesUntilTheLastEnds) {
     EXPECT_EQ(TpWin32Dialog::modalDepth(), 0);
 
     // A missing template answers -1 and leaves the count as it was.
-    Recorder missing;
+    DialogRecorder missing;
     EXPECT_EQ(missing.doModal(999, nullptr), -1);
     EXPECT_EQ(TpWin32Dialog::modalDepth(), 0);
     EXPECT_FALSE(missing.createModeless(999, nullptr));
 }
 
 TEST_F(DialogTest, ModelessDialogsTakeTheirDialogKeysFromTheLoop) {
-    Recorder palette;
+    DialogRecorder palette;
     ASSERT_TRUE(palette.createModeless(kPalette, nullptr));
     SetActiveWindow(palette.getHwnd());
     SetFocus(GetDlgItem(palette.getHwnd(), 40));
@@ -138,9 +138,9 @@ TEST_F(DialogTest, ModelessDialogsTakeTheirDialogKeysFromTheLoop) {
 }
 
 TEST_F(DialogTest, ChildDialogsForwardCommandsButKeepTheirOwnWindowMessages) {
-    Recorder parent;
+    DialogRecorder parent;
     ASSERT_TRUE(parent.createModeless(kForm, nullptr));
-    Recorder child;
+    DialogRecorder child;
     EXPECT_FALSE(child.createChild(nullptr, kPanel));
     ASSERT_TRUE(child.createChild(&parent, kPanel));
     EXPECT_TRUE(child.isChild());
@@ -179,7 +179,7 @@ TEST_F(DialogTest, TimersWithAProcedureAndSystemCommandsAreNotRouted) {
 }
 
 TEST_F(DialogTest, SliderTicks) {
-    Recorder dialog;
+    DialogRecorder dialog;
     ASSERT_TRUE(dialog.createModeless(kForm, nullptr));
     HWND slider = dialog.getItem(12);
     auto ticks = [&] {
@@ -209,7 +209,7 @@ TEST_F(DialogTest, SliderTicks) {
 }
 
 TEST_F(DialogTest, ItemsTextsNumbersAndButtons) {
-    Recorder dialog;
+    DialogRecorder dialog;
     ASSERT_TRUE(dialog.createModeless(kForm, nullptr));
     EXPECT_TRUE(dialog.setItemText(10, IString(u"hello")));
     EXPECT_EQ(dialog.getItemText(10, 3), IString(u"he"));
@@ -257,7 +257,7 @@ TEST_F(DialogTest, DecimalsUseTheUsersNotationOnThisThreadOnly) {
         GTEST_SKIP() << "no German locale";
     PlatformTestSupport::ScopedEnv all("LC_ALL", nullptr);
     PlatformTestSupport::ScopedEnv numeric("LC_NUMERIC", "de_DE.UTF-8");
-    Recorder dialog;
+    DialogRecorder dialog;
     ASSERT_TRUE(dialog.createModeless(kForm, nullptr));
     EXPECT_TRUE(dialog.setItemFloat(10, 1.25f, 2));
     EXPECT_EQ(dialog.getItemText(10, 64), IString(u"1,25"));
@@ -278,7 +278,7 @@ TEST_F(DialogTest, DecimalsUseTheUsersNotationOnThisThreadOnly) {
 }
 
 TEST_F(DialogTest, ToolTipsAndBalloons) {
-    Recorder dialog;
+    DialogRecorder dialog;
     ASSERT_TRUE(dialog.createModeless(kForm, nullptr));
     EXPECT_FALSE(dialog.setItemToolTip(999, IString(u"x")));
     EXPECT_TRUE(dialog.setItemToolTip(10, IString(u"Type a name")));
@@ -310,7 +310,7 @@ TEST_F(DialogTest, ToolTipsAndBalloons) {
 TEST_F(DialogTest, TitleBarVisibility) {
     if (GetSystemMetrics(SM_CYCAPTION) == 0)
         GTEST_SKIP() << "no title bars on this display";
-    Recorder dialog;
+    DialogRecorder dialog;
     ASSERT_TRUE(dialog.createModeless(kForm, nullptr));
     MONITORINFO info;
     GetMonitorInfoW(MonitorFromWindow(dialog.getHwnd(), MONITOR_DEFAULTTOPRIMARY), &info);
@@ -325,12 +325,12 @@ TEST_F(DialogTest, TitleBarVisibility) {
     RECT narrow{work.right - 2 * h + 1, work.top + 10, work.right + 300, work.top + 200};
     EXPECT_FALSE(dialog.isTitleBarVisible(&narrow));
     EXPECT_TRUE(dialog.isTitleBarVisible(nullptr));
-    Recorder none;
+    DialogRecorder none;
     EXPECT_FALSE(none.isTitleBarVisible(nullptr));
 }
 
 TEST_F(DialogTest, ClientSizeCenteredOnThePrimaryMonitor) {
-    Recorder dialog;
+    DialogRecorder dialog;
     ASSERT_TRUE(dialog.createModeless(kForm, nullptr));
     dialog.setClientSizeCentered(320, 200);
     RECT client, window;

@@ -14,11 +14,11 @@ using ktString::IString;
 
 namespace {
 
-std::vector<std::string> gLog;
+std::vector<std::string> gCheckLog;
 FakeThread* gThread = nullptr;
 
-TpAutoUpdate::CheckThread* makeFake(TpAutoUpdate*) {
-    gThread = new FakeThread(&gLog);
+TpAutoUpdate::CheckThread* makeFakeCheck(TpAutoUpdate*) {
+    gThread = new FakeThread(&gCheckLog);
     return gThread;
 }
 
@@ -64,9 +64,9 @@ protected:
              {u"AutoUpdateNotified", u"AutoUpdateLastCheckDay", u"AutoUpdateNewerVersion",
               u"AutoUpdateNewerVersionDisplay", u"AutoUpdateDownloadPageURL"})
             resetUserPreference(name);
-        gLog.clear();
+        gCheckLog.clear();
         gThread = nullptr;
-        TpAutoUpdate::setCheckThreadFactory(&makeFake);
+        TpAutoUpdate::setCheckThreadFactory(&makeFakeCheck);
     }
     void TearDown() override {
         TpAutoUpdate::setCheckThreadFactory(nullptr);
@@ -107,7 +107,7 @@ TEST_F(WinAutoUpdate, AQuickAnswerStillShowsTheDialogFiveSecondsThenThePrompt) {
     EXPECT_GE(progress.closedAfter, 5000u);
     EXPECT_LT(progress.closedAfter, 5200u);
     EXPECT_EQ(progress.bar, 14); // trunc(sqrt(5 / 40) x 40)
-    EXPECT_NE(std::find(gLog.begin(), gLog.end(), "wait"), gLog.end());
+    EXPECT_NE(std::find(gCheckLog.begin(), gCheckLog.end(), "wait"), gCheckLog.end());
     EXPECT_EQ(promptTitle, u"Verniq Quillmere Nuvex Edition");
     EXPECT_EQ(promptText, u"A newer version of Quillmere Nuvex Edition 2.0.3 is available. Do you "
                           u"want to download it now?");

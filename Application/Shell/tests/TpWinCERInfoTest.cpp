@@ -2,6 +2,7 @@
 
 #include "Application/Shell/Win32/TpWinCrashReporting.h"
 #include "Components/Base/OS/ktCERClient.h"
+#include "Application/Shell/tests/ShellServicesTestSupport.h"
 #include "Components/Platform/tests/PlatformTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +18,7 @@ using PlatformTestSupport::ScopedEnv;
 
 namespace {
 
-std::string utf8(const IString& s) {
-    return s.asUTF8();
-}
+using ShellServicesTest::utf8;
 
 IString text(const std::string& s) {
     return IString(s.c_str(), ktString::UTF8);

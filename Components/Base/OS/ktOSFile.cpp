@@ -14,7 +14,7 @@ Error noTransport() {
     return makeError(FileNotImplemented);
 }
 
-bool isDotEntry(const IString& name) {
+bool isDotOrDotDot(const IString& name) {
     return name == IString(u".") || name == IString(u"..");
 }
 
@@ -133,7 +133,7 @@ Error File::removeTree() {
     if (directory.isEmpty() || directory.charAt(directory.length() - 1) != separator)
         directory.append(separator);
     for (const IString& name : names) {
-        if (isDotEntry(name))
+        if (isDotOrDotDot(name))
             continue;
         File entry(directory + name);
         (void)entry.remove(RemoveRecursive);

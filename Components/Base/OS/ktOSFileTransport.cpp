@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::size_t kCopyBlock = 4096;
 
-bool isDotEntry(const IString& name) {
+bool isDotName(const IString& name) {
     return name == IString(u".") || name == IString(u"..");
 }
 
@@ -140,7 +140,7 @@ Error FileTransport::copyContentsTo(FileTransport* target, bool removeSource) {
     const IString targetDir = target->path();
     Error result;
     for (const IString& name : names) {
-        if (isDotEntry(name))
+        if (isDotName(name))
             continue;
         const IString sourceEntry = entryPath(sourceDir, separator(), name);
         File source(sourceEntry);

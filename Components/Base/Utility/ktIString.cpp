@@ -42,7 +42,7 @@ uint32_t unitLength(const char16_t* s) {
     return s ? static_cast<uint32_t>(codec::unitLength(s)) : 0;
 }
 
-std::u16string_view viewOf(const IString& s) {
+std::u16string_view unitsOf(const IString& s) {
     return {s.asWChar(), s.length()};
 }
 
@@ -409,15 +409,15 @@ IString& IString::replace(uint32_t pos, uint32_t count, char16_t unit) {
 IString& IString::replaceAll(const IString& from, const IString& to) {
     if (from.isEmpty())
         return *this;
-    const std::u16string f(viewOf(from)), t(viewOf(to)); // either may be this string
+    const std::u16string f(unitsOf(from)), t(unitsOf(to)); // either may be this string
     const auto fn = static_cast<uint32_t>(f.size()), tn = static_cast<uint32_t>(t.size());
-    uint32_t a = toPos(viewOf(*this).find(f, 0));
+    uint32_t a = toPos(unitsOf(*this).find(f, 0));
     while (a != npos) {
         replaceUnits(a, fn, t.data(), tn);
         uint64_t next = uint64_t(a) + tn;
         if (next >= length())
             break;
-        a = toPos(viewOf(*this).find(f, static_cast<std::size_t>(next)));
+        a = toPos(unitsOf(*this).find(f, static_cast<std::size_t>(next)));
     }
     return *this;
 }
@@ -425,52 +425,52 @@ IString& IString::replaceAll(const IString& from, const IString& to) {
 uint32_t IString::find(const IString& s, uint32_t pos) const {
     if (isEmpty() || s.isEmpty() || pos >= length())
         return npos;
-    return toPos(viewOf(*this).find(viewOf(s), pos));
+    return toPos(unitsOf(*this).find(unitsOf(s), pos));
 }
 
 uint32_t IString::find(const char16_t* s, uint32_t pos) const {
     const uint32_t n = unitLength(s);
     if (isEmpty() || n == 0 || pos >= length())
         return npos;
-    return toPos(viewOf(*this).find(std::u16string_view(s, n), pos));
+    return toPos(unitsOf(*this).find(std::u16string_view(s, n), pos));
 }
 
 uint32_t IString::find(char16_t unit, uint32_t pos) const {
     if (isEmpty() || pos >= length())
         return npos;
-    return toPos(viewOf(*this).find(unit, pos));
+    return toPos(unitsOf(*this).find(unit, pos));
 }
 
 uint32_t IString::rfind(const IString& s, uint32_t pos) const {
     if (isEmpty() || s.isEmpty() || (pos != npos && pos >= length()))
         return npos;
-    return toPos(viewOf(*this).rfind(viewOf(s), pos == npos ? std::u16string_view::npos : pos));
+    return toPos(unitsOf(*this).rfind(unitsOf(s), pos == npos ? std::u16string_view::npos : pos));
 }
 
 uint32_t IString::rfind(const char16_t* s, uint32_t pos) const {
     const uint32_t n = unitLength(s);
     if (isEmpty() || n == 0 || (pos != npos && pos >= length()))
         return npos;
-    return toPos(viewOf(*this).rfind(std::u16string_view(s, n),
-                                     pos == npos ? std::u16string_view::npos : pos));
+    return toPos(unitsOf(*this).rfind(std::u16string_view(s, n),
+                                      pos == npos ? std::u16string_view::npos : pos));
 }
 
 uint32_t IString::rfind(char16_t unit, uint32_t pos) const {
     if (isEmpty() || (pos != npos && pos >= length()))
         return npos;
-    return toPos(viewOf(*this).rfind(unit, pos == npos ? std::u16string_view::npos : pos));
+    return toPos(unitsOf(*this).rfind(unit, pos == npos ? std::u16string_view::npos : pos));
 }
 
 uint32_t IString::findFirstOf(const IString& set, uint32_t pos) const {
     if (isEmpty() || set.isEmpty() || pos >= length())
         return npos;
-    return toPos(viewOf(*this).find_first_of(viewOf(set), pos));
+    return toPos(unitsOf(*this).find_first_of(unitsOf(set), pos));
 }
 
 uint32_t IString::findLastOf(const IString& set, uint32_t pos) const {
     if (isEmpty() || set.isEmpty())
         return npos;
-    return toPos(viewOf(*this).find_last_of(viewOf(set), pos >= length() ? lastIndex() : pos));
+    return toPos(unitsOf(*this).find_last_of(unitsOf(set), pos >= length() ? lastIndex() : pos));
 }
 
 IString IString::substr(uint32_t pos, uint32_t count) const {
@@ -486,7 +486,7 @@ void IString::substr(IString& target, uint32_t pos, uint32_t count) const {
 }
 
 int IString::compare(const IString& other) const {
-    int c = viewOf(*this).compare(viewOf(other));
+    int c = unitsOf(*this).compare(unitsOf(other));
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 

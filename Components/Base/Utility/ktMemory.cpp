@@ -3,24 +3,24 @@
 #include <cstdlib>
 
 namespace {
-ktAllocateHook gAllocate = nullptr;
-ktReallocateHook gReallocate = nullptr;
+ktAllocateHook gAllocateHook = nullptr;
+ktReallocateHook gReallocateHook = nullptr;
 ktReleaseHook gRelease = nullptr;
 } // namespace
 
 void setAllocationHooks(ktAllocateHook allocate, ktReallocateHook reallocate,
                         ktReleaseHook release) {
-    gAllocate = allocate;
-    gReallocate = reallocate;
+    gAllocateHook = allocate;
+    gReallocateHook = reallocate;
     gRelease = release;
 }
 
 void* ktMalloc(std::size_t size) {
-    return gAllocate ? gAllocate(size) : std::malloc(size);
+    return gAllocateHook ? gAllocateHook(size) : std::malloc(size);
 }
 
 void* ktRealloc(void* block, std::size_t size) {
-    return gReallocate ? gReallocate(block, size) : std::realloc(block, size);
+    return gReallocateHook ? gReallocateHook(block, size) : std::realloc(block, size);
 }
 
 int ktFree(void* block, int extra) {

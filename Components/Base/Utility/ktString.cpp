@@ -40,7 +40,7 @@ std::string_view viewOf(const CString& s) {
     return {s.asChar(), s.length()};
 }
 
-uint32_t toPos(std::size_t p) {
+uint32_t toStringPos(std::size_t p) {
     return p == std::string_view::npos ? String::npos : static_cast<uint32_t>(p);
 }
 
@@ -244,7 +244,7 @@ namespace {
 uint32_t findIn(std::string_view hay, std::string_view needle, uint32_t pos) {
     if (hay.empty() || needle.empty() || pos >= hay.size())
         return String::npos;
-    return toPos(hay.find(needle, pos));
+    return toStringPos(hay.find(needle, pos));
 }
 
 // npos as the start means "from the end"; any other start past the end
@@ -252,7 +252,7 @@ uint32_t findIn(std::string_view hay, std::string_view needle, uint32_t pos) {
 uint32_t rfindIn(std::string_view hay, std::string_view needle, uint32_t pos) {
     if (hay.empty() || needle.empty() || (pos != String::npos && pos >= hay.size()))
         return String::npos;
-    return toPos(hay.rfind(needle, pos == String::npos ? std::string_view::npos : pos));
+    return toStringPos(hay.rfind(needle, pos == String::npos ? std::string_view::npos : pos));
 }
 
 std::string_view viewOf(const char* s) {
@@ -284,13 +284,14 @@ uint32_t CString::rfind(char c, uint32_t pos) const {
 uint32_t CString::findFirstOf(const CString& set, uint32_t pos) const {
     if (isEmpty() || set.isEmpty() || pos >= length())
         return npos;
-    return toPos(viewOf(*this).find_first_of(viewOf(set), pos));
+    return toStringPos(viewOf(*this).find_first_of(viewOf(set), pos));
 }
 
 uint32_t CString::findLastOf(const CString& set, uint32_t pos) const {
     if (isEmpty() || set.isEmpty())
         return npos;
-    return toPos(viewOf(*this).find_last_of(viewOf(set), pos >= length() ? lastIndex() : pos));
+    return toStringPos(
+        viewOf(*this).find_last_of(viewOf(set), pos >= length() ? lastIndex() : pos));
 }
 
 CString CString::substr(uint32_t pos, uint32_t count) const {

@@ -11,7 +11,7 @@ bool isRed(const Node* node) {
     return node && node->colour == ktTreeMapRed;
 }
 
-void resetHeader(ktTreeMap* map) {
+void resetTreeHeader(ktTreeMap* map) {
     map->header.left = &map->header;
     map->header.right = &map->header;
     map->header.parent = nullptr;
@@ -256,7 +256,7 @@ Node* unlinkForErase(ktTreeMap* map, Node* z) {
 } // namespace
 
 void treeMapInit(ktTreeMap* map, const ktTreeMapType* type) {
-    resetHeader(map);
+    resetTreeHeader(map);
     map->type = type;
     nodePoolInit(&map->pool, type->nodeSize, 10);
 }
@@ -273,13 +273,13 @@ void treeMapDestroyNodes(ktTreeMap* map) {
 
 void treeMapDestroy(ktTreeMap* map) {
     treeMapDestroyNodes(map);
-    resetHeader(map);
+    resetTreeHeader(map);
     nodePoolDestroy(&map->pool);
 }
 
 void treeMapClear(ktTreeMap* map) {
     treeMapDestroyNodes(map);
-    resetHeader(map);
+    resetTreeHeader(map);
 }
 
 void treeMapAssign(ktTreeMap* map, const ktTreeMap* source) {

@@ -56,7 +56,7 @@ private:
     Progress* progress_ = nullptr;
 };
 
-ThreadedTaskQueue* gInstalled = nullptr;
+ThreadedTaskQueue* gInstalledQueue = nullptr;
 
 } // namespace
 
@@ -68,11 +68,11 @@ ThreadedTaskQueue& ThreadedTaskQueue::builtIn() {
 }
 
 ThreadedTaskQueue& ThreadedTaskQueue::instance() {
-    return gInstalled ? *gInstalled : builtIn();
+    return gInstalledQueue ? *gInstalledQueue : builtIn();
 }
 
 void ThreadedTaskQueue::install(ThreadedTaskQueue* queue) {
-    gInstalled = queue;
+    gInstalledQueue = queue;
 }
 
 } // namespace ktUtil

@@ -167,7 +167,7 @@ int ag_spline_shoelace_term(AG_SPLINE* bs, const double* v, const double* w, dou
 
 namespace {
 
-int signOf(double x) {
+int arcSign(double x) {
     return x > 0.0 ? 1 : (x < 0.0 ? -1 : 0);
 }
 
@@ -180,7 +180,7 @@ int ag_spline_orientation(AG_SPLINE* bs, const double* N) {
     ag_v_perp_frame(N, v, w);
     if (ag_spline_shoelace_term(bs, v, w, &term) != 0)
         return 0;
-    return signOf(term);
+    return arcSign(term);
 }
 
 int ag_curve_orientation(AG_CURVE* curve, const double* N) {
@@ -199,7 +199,7 @@ int ag_curve_orientation(AG_CURVE* curve, const double* N) {
         if (bs == nullptr)
             return 0;
     } while (bs != curve->bs0);
-    return signOf(total);
+    return arcSign(total);
 }
 
 // ---------------------------------------------------------------------------

@@ -74,8 +74,8 @@ AG_SPLINE* blank(int dim, int ctype, int m, int n, int rat, int form) {
 
 // Appends the quadratic piece E0 -> E1 about C (3-D points) with its apex
 // and weight from the arc construction; knot runs on from *K.
-void appendPiece(AG_SPLINE* bs, const double* E0, const double* E1, const double* C, int dim,
-                 double* K, int* flag) {
+void appendArcPiece(AG_SPLINE* bs, const double* E0, const double* E1, const double* C, int dim,
+                    double* K, int* flag) {
     double M[3] = {0, 0, 0}, w = 1;
     int f = 0;
     ag_circle_arc_apex(E0, E1, C, M, &w, &f);
@@ -105,7 +105,7 @@ AG_SPLINE* arcThrough(const double (*E)[3], int count, const double* C, int dim,
     double K = 0;
     int flag = 0;
     for (int i = 0; i < count; ++i)
-        appendPiece(bs, E[i], E[i + 1], C, dim, &K, &flag);
+        appendArcPiece(bs, E[i], E[i + 1], C, dim, &K, &flag);
     bs->node = bs->node0;
     if (flag != 0)
         setStatus(status, 3);

@@ -20,20 +20,20 @@
 
 namespace {
 
-AG_SPLINE* lastOf(const AG_CURVE* c) {
+AG_SPLINE* lastSplineOf(const AG_CURVE* c) {
     if (c == nullptr || c->bs0 == nullptr)
         return nullptr;
     return c->bs0->prev != nullptr ? c->bs0->prev : c->bs0;
 }
 
-double firstKnot(const AG_SPLINE* bs) {
+double editFirstKnot(const AG_SPLINE* bs) {
     return ag_knot(bs->node0);
 }
-double lastKnot(const AG_SPLINE* bs) {
+double editLastKnot(const AG_SPLINE* bs) {
     return ag_knot(bs->noden);
 }
 
-void resetBox(AG_CURVE* c) {
+void resetCurveBox(AG_CURVE* c) {
     if (c->box != nullptr && c->box->min != nullptr) {
         c->box->min[0] = 1;
         c->box->max[0] = -1;
@@ -102,7 +102,7 @@ void ag_curve_append_spline(AG_CURVE* curve, AG_SPLINE* bs) {
     } while (q != nullptr && q != bs);
     const int k = ringCount(bs);
     const bool wasEmpty = curve->bs0 == nullptr;
-    AG_SPLINE* before = wasEmpty ? nullptr : lastOf(curve);
+    AG_SPLINE* before = wasEmpty ? nullptr : lastSplineOf(curve);
     if (wasEmpty) {
         curve->bs0 = curve->bs = bs;
     } else {
@@ -111,11 +111,11 @@ void ag_curve_append_spline(AG_CURVE* curve, AG_SPLINE* bs) {
     AG_SPLINE* s = bs;
     for (int i = 0; i < k; ++i, s = s->next) {
         if (before != nullptr && before->noden != nullptr && s->node0 != nullptr)
-            ag_spline_shift_start(lastKnot(before), s);
+            ag_spline_shift_start(editLastKnot(before), s);
         before = s;
     }
     curve->nbs += k;
-    resetBox(curve);
+    resetCurveBox(curve);
     curve->form = -2;
 }
 
@@ -147,7 +147,7 @@ AG_CURVE* ag_curve_copy(AG_CURVE* curve, AG_CURVE* into) {
             if (ag_box_valid(curve->box))
                 ag_box_copy(curve->box, c->box, c->dim);
             else
-                resetBox(c);
+                resetCurveBox(c);
         }
     }
     return c;
@@ -206,11 +206,11 @@ AG_CURVE* ag_curve_join(AG_CURVE* a, AG_CURVE* b) {
         }
     } else {
         if (ag_curve_form(a) >= 0)
-            ag_curve_chain_params(lastKnot(lastOf(a)), b);
+            ag_curve_chain_params(editLastKnot(lastSplineOf(a)), b);
         if (ag_box_valid(a->box) && ag_box_valid(b->box))
             ag_box_union(a->box, b->box, a->box, a->dim);
         else
-            resetBox(a);
+            resetCurveBox(a);
         ag_ring_splice(a->bs0, b->bs0);
         a->nbs += b->nbs;
     }
@@ -260,11 +260,11 @@ AG_CURVE* ag_curve_join_ends(AG_CURVE** ap, AG_CURVE** bp) {
 AG_CURVE* ag_curve_split(AG_CURVE* curve, double t) {
     if (curve == nullptr || curve->bs0 == nullptr || std::isnan(t))
         return nullptr;
-    AG_SPLINE* L = lastOf(curve);
+    AG_SPLINE* L = lastSplineOf(curve);
     if (ag_curve_locate_spline(t, curve) == 0) {
-        if (std::fabs(t - lastKnot(L)) <= AG_TOL_T)
+        if (std::fabs(t - editLastKnot(L)) <= AG_TOL_T)
             curve->bs = L;
-        else if (std::fabs(t - firstKnot(curve->bs0)) <= AG_TOL_T)
+        else if (std::fabs(t - editFirstKnot(curve->bs0)) <= AG_TOL_T)
             curve->bs = curve->bs0;
         else
             return nullptr;
@@ -272,7 +272,7 @@ AG_CURVE* ag_curve_split(AG_CURVE* curve, double t) {
     AG_SPLINE* p = curve->bs;
     AG_SPLINE* q = curve->bs0;
     AG_SPLINE* r = ag_spline_split(p, t);
-    resetBox(curve);
+    resetCurveBox(curve);
     if (r == nullptr) {
         if (p == curve->bs0)
             return nullptr;
@@ -298,7 +298,7 @@ AG_CURVE* ag_curve_split(AG_CURVE* curve, double t) {
     curve->bs0 = curve->bs = p;
     ag_curve_count_splines(curve);
     curve->form = -2;
-    resetBox(curve);
+    resetCurveBox(curve);
     return piece;
 }
 
@@ -375,7 +375,7 @@ int ag_crvs_list_split_current(AG_CRVS_LIST* list, double t) {
 void ag_curve_reverse(AG_CURVE* curve) {
     if (curve == nullptr || curve->bs0 == nullptr)
         return;
-    AG_SPLINE* newFirst = lastOf(curve);
+    AG_SPLINE* newFirst = lastSplineOf(curve);
     AG_SPLINE* s = curve->bs0;
     for (int i = 0; i < curve->nbs && s != nullptr; ++i) {
         AG_SPLINE* next = s->next;
@@ -390,16 +390,16 @@ void ag_curve_reverse(AG_CURVE* curve) {
 void ag_curve_shift_param(AG_CURVE* curve) {
     if (curve == nullptr || curve->bs0 == nullptr)
         return;
-    const double shift = -(lastKnot(lastOf(curve)) + firstKnot(curve->bs0));
+    const double shift = -(editLastKnot(lastSplineOf(curve)) + editFirstKnot(curve->bs0));
     AG_SPLINE* s = curve->bs0;
     for (int i = 0; i < curve->nbs && s != nullptr; ++i, s = s->next)
-        ag_spline_shift_start(firstKnot(s) + shift, s);
+        ag_spline_shift_start(editFirstKnot(s) + shift, s);
 }
 
 void ag_curve_reverse_keep_start(AG_CURVE* curve) {
     if (curve == nullptr || curve->bs0 == nullptr)
         return;
-    double start = firstKnot(curve->bs0);
+    double start = editFirstKnot(curve->bs0);
     ag_curve_reverse(curve);
     ag_curve_chain_params(start, curve);
 }
@@ -410,7 +410,7 @@ void ag_curve_chain_params(double t, AG_CURVE* curve) {
     AG_SPLINE* s = curve->bs0;
     ag_spline_shift_start(t, s);
     for (int i = 1; i < curve->nbs && s->next != nullptr && s->next != curve->bs0; ++i) {
-        ag_spline_shift_start(lastKnot(s), s->next);
+        ag_spline_shift_start(editLastKnot(s), s->next);
         s = s->next;
     }
 }
@@ -433,11 +433,11 @@ int ag_curve_snap_to_end(AG_CURVE* curve, double* t) {
 int ag_curve_domain(AG_CURVE* curve, double* out) {
     if (curve == nullptr || curve->bs0 == nullptr || out == nullptr || curve->bs0->node0 == nullptr)
         return -1;
-    AG_SPLINE* last = curve->nbs <= 1 ? curve->bs0 : lastOf(curve);
+    AG_SPLINE* last = curve->nbs <= 1 ? curve->bs0 : lastSplineOf(curve);
     if (last == nullptr || last->noden == nullptr)
         return -1;
-    out[0] = firstKnot(curve->bs0);
-    out[1] = lastKnot(last);
+    out[0] = editFirstKnot(curve->bs0);
+    out[1] = editLastKnot(last);
     return 0;
 }
 
@@ -447,7 +447,7 @@ int ag_curve_rotate_start(AG_CURVE* curve) {
     AG_SPLINE* best = curve->bs0;
     AG_SPLINE* s = curve->bs0;
     for (int i = 0; i < curve->nbs && s != nullptr; ++i, s = s->next)
-        if (firstKnot(s) < firstKnot(best))
+        if (editFirstKnot(s) < editFirstKnot(best))
             best = s;
     if (best == curve->bs0)
         return 0;
@@ -499,7 +499,7 @@ int ag_curve_next_knot(AG_CURVE* curve, AG_SPLINE** bs, AG_CNODE** node) {
     AG_SPLINE* s = curve->bs;
     AG_CNODE* nd = s->node;
     if (s->noden != nullptr && nd == s->noden->prev) {
-        if (s == lastOf(curve) && ag_curve_form(curve) <= 0)
+        if (s == lastSplineOf(curve) && ag_curve_form(curve) <= 0)
             return 0;
         AG_SPLINE* n = curve->nbs == 1 ? s : s->next;
         if (bs != nullptr)
@@ -553,8 +553,8 @@ int ag_curve_corner_at_junction(AG_CURVE* curve, double* t) {
         return 0;
     AG_SPLINE* s = curve->bs;
     AG_SPLINE* n = s->next != nullptr ? s->next : s;
-    double k = lastKnot(s);
-    double kn = firstKnot(n);
+    double k = editLastKnot(s);
+    double kn = editFirstKnot(n);
     const int dim = curve->dim;
     if (dim < 1 || dim > 64)
         return 0;
@@ -657,7 +657,7 @@ int ag_curve_split_at_corners(AG_CURVE* curve) {
     }
     curve->bs = curve->bs0;
     if (splits > 0)
-        resetBox(curve);
+        resetCurveBox(curve);
     return splits;
 }
 

@@ -29,7 +29,7 @@ bool failed(const int* status) {
     return status != nullptr && *status != 0;
 }
 
-void setStatus(int* status, int value) {
+void setFaceStatus(int* status, int value) {
     if (status != nullptr)
         *status = value;
 }
@@ -73,11 +73,11 @@ bool fit(AG_TEDGE* first, AG_TEDGE* last, void* state, int* status) {
     int st = 0;
     ag_services.tedges_fit_surface(first, last, state, &st);
     if (st != 0)
-        setStatus(status, st);
+        setFaceStatus(status, st);
     return st == 0;
 }
 
-AG_SPLINE* lastSpline(AG_CURVE* c) {
+AG_SPLINE* lastFaceSpline(AG_CURVE* c) {
     return c != nullptr && c->bs0 != nullptr ? c->bs0->prev : nullptr;
 }
 
@@ -178,7 +178,7 @@ AG_BOUNDARY* ag_boundary_from_curve(AG_CURVE* C, AG_FACE* F, double etol, double
         AG_SPLINE* p =
             ag_services.spline_project_to_srf(bs, srf, state.get(), etol, ptol, &flag, &st);
         if (st != 0 || flag < 0 || p == nullptr) {
-            setStatus(status, st);
+            setFaceStatus(status, st);
             if (p != nullptr)
                 ag_spline_free(&p);
             return fail();
@@ -210,7 +210,7 @@ AG_BOUNDARY* ag_boundary_from_curve(AG_CURVE* C, AG_FACE* F, double etol, double
             continue;
         }
         if (ring != nullptr)
-            ag_splines_average_join(lastSpline(static_cast<AG_CURVE*>(ring->prev->pedge)),
+            ag_splines_average_join(lastFaceSpline(static_cast<AG_CURVE*>(ring->prev->pedge)),
                                     pcurve->bs0);
         agring::append(&ring, te);
         if (!fit(te, te, state.get(), status))
@@ -230,7 +230,7 @@ AG_BOUNDARY* ag_boundary_from_curve(AG_CURVE* C, AG_FACE* F, double etol, double
         if (ag_domain(srf, d) == 0 && ag_curve_end_point(first, 0, S) >= 0 &&
             ag_curve_end_point(last, 1, E) >= 0 && std::fabs(S[0] - E[0]) < (d[2] - d[0]) / 4 &&
             std::fabs(S[1] - E[1]) < (d[3] - d[1]) / 4) {
-            ag_splines_average_join(lastSpline(last), first->bs0);
+            ag_splines_average_join(lastFaceSpline(last), first->bs0);
             btype = -2;
         }
     }
@@ -364,11 +364,11 @@ int ag_face_add_inner_from_curve(AG_CURVE* C, AG_FACE* face, double etol, double
 
 void ag_face_untrim_outer(AG_FACE* face, int* status) {
     if (face == nullptr || face->ob == nullptr || face->ob->owner != face) {
-        setStatus(status, 1);
+        setFaceStatus(status, 1);
         return;
     }
     if (twinOnOtherBoundary(face->ob)) {
-        setStatus(status, 2);
+        setFaceStatus(status, 2);
         return;
     }
     AG_SURFACE* srf = surfaceOf(face);
@@ -409,7 +409,7 @@ struct MappedCurve {
 
 AG_FACE* ag_face_from_curves(AG_SURFACE* S, int k, AG_CURVE* const* curves, double etol,
                              double ptol, int shrink, int* status) {
-    setStatus(status, 0);
+    setFaceStatus(status, 0);
     AG_FACE* face = ag_face_from_srf(S);
     if (face == nullptr || k < 1 || curves == nullptr)
         return face;
@@ -437,7 +437,7 @@ AG_FACE* ag_face_from_curves(AG_SURFACE* S, int k, AG_CURVE* const* curves, doub
     int st = attach(curves[0], true);
     for (int i = k - 1; i >= 1 && st == 0; --i)
         st = attach(curves[i], false);
-    setStatus(status, st);
+    setFaceStatus(status, st);
     if (shrink != 0)
         ag_face_shrink_and_reparam(face);
     return face;
@@ -612,7 +612,7 @@ AG_TEDGE* ag_tedge_split(double t, AG_TEDGE* te, int* status) {
     auto* E = te != nullptr ? static_cast<AG_CURVE*>(te->edge) : nullptr;
     auto* pc = te != nullptr ? static_cast<AG_CURVE*>(te->pedge) : nullptr;
     if (E == nullptr || pc == nullptr || !std::isfinite(t)) {
-        setStatus(status, 1);
+        setFaceStatus(status, 1);
         return nullptr;
     }
     if (te->gcon == -1 && ag_services.tedge_gcon != nullptr)
@@ -620,7 +620,7 @@ AG_TEDGE* ag_tedge_split(double t, AG_TEDGE* te, int* status) {
     const double s = te->revedge != 0 ? -t : t;
     AG_CURVE* eBefore = ag_curve_split(E, t);
     if (eBefore == nullptr || eBefore == E) {
-        setStatus(status, 1);
+        setFaceStatus(status, 1);
         return nullptr;
     }
     AG_CURVE* pBefore = ag_curve_split(pc, s);
@@ -631,7 +631,7 @@ AG_TEDGE* ag_tedge_split(double t, AG_TEDGE* te, int* status) {
         *E = *eBefore;
         *eBefore = tmp;
         ag_free(&eBefore);
-        setStatus(status, 1);
+        setFaceStatus(status, 1);
         return nullptr;
     }
     if (te->pe_tol > AG_EPS) {
@@ -643,7 +643,7 @@ AG_TEDGE* ag_tedge_split(double t, AG_TEDGE* te, int* status) {
             ag_eval_point(t, E, X) >= 0 && ag_curve_end_point(pc, 0, uv) >= 0) {
             int st = 0;
             if (ag_services.srf_point_uv(srf, X, uv, 0.01 * AG_TOL_PT, &st) != 0 && st == 0) {
-                AG_SPLINE* last = lastSpline(pBefore);
+                AG_SPLINE* last = lastFaceSpline(pBefore);
                 AG_CNODE* lastCp = ag_cnode_step(last->noden, last->m - 1);
                 AG_SPLINE* first = pc->bs0;
                 *last->noden->t = s;
@@ -664,7 +664,7 @@ AG_TEDGE* ag_tedge_split(double t, AG_TEDGE* te, int* status) {
     if (piece == nullptr) {
         ag_free(&eBefore);
         ag_free(&pBefore);
-        setStatus(status, 1);
+        setFaceStatus(status, 1);
         return nullptr;
     }
     piece->e_tol = te->e_tol;
@@ -838,7 +838,7 @@ void crossingsOf(int direction, double t, AG_FACE* face, AG_CP_LIST** c, AG_CP_L
                  int* status) {
     auto f = direction == 0 ? ag_services.face_iso_u_crossings : ag_services.face_iso_v_crossings;
     if (f == nullptr) {
-        setStatus(status, 1);
+        setFaceStatus(status, 1);
         return;
     }
     f(t, face, c, o, status);

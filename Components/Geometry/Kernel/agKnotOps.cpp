@@ -27,7 +27,7 @@ void resetBox(AG_SPLINE* bs) {
     }
 }
 
-bool usable(const AG_SPLINE* bs) {
+bool usableForKnotOps(const AG_SPLINE* bs) {
     return bs != nullptr && bs->node0 != nullptr && bs->noden != nullptr && bs->m >= 1 &&
            bs->node0->t != nullptr && bs->noden->t != nullptr;
 }
@@ -42,7 +42,7 @@ void deleteNode(AG_SPLINE* bs, AG_CNODE* nd) {
 } // namespace
 
 int ag_spline_insert_knot_basic(double t, int k, AG_SPLINE* bs, double tol) {
-    if (!usable(bs) || !std::isfinite(t))
+    if (!usableForKnotOps(bs) || !std::isfinite(t))
         return 0;
     const int m = bs->m;
     // Multiplicity m + 1 cuts the spline in two (splitting asks for it);
@@ -147,7 +147,7 @@ int ag_spline_insert_knot_basic(double t, int k, AG_SPLINE* bs, double tol) {
 }
 
 int ag_spline_insert_knot_periodic(double t, int k, AG_SPLINE* bs, double tol) {
-    if (!usable(bs) || !std::isfinite(t))
+    if (!usableForKnotOps(bs) || !std::isfinite(t))
         return 0;
     const int m = bs->m;
     AG_CNODE* A = ag_cnode_step(bs->node0, m - 1);
@@ -236,7 +236,7 @@ int ag_spline_insert_knot_periodic(double t, int k, AG_SPLINE* bs, double tol) {
 }
 
 int ag_spline_insert_knot(double t, int k, AG_SPLINE* bs, double tol) {
-    if (!usable(bs))
+    if (!usableForKnotOps(bs))
         return 0;
     int f = ag_form_classify(bs, AG_TOL_T, AG_TOL_PT);
     int r = f == 2 ? ag_spline_insert_knot_periodic(t, k, bs, tol)
@@ -256,7 +256,7 @@ int ag_spline_insert_knot(double t, int k, AG_SPLINE* bs, double tol) {
 }
 
 int ag_spline_add_knot(double t, int k, AG_SPLINE* bs) {
-    if (!usable(bs))
+    if (!usableForKnotOps(bs))
         return 0;
     int f = ag_form_classify(bs, AG_TOL_T, AG_TOL_PT);
     return f == 2 ? ag_spline_insert_knot_periodic(t, k, bs, AG_TOL_T)
@@ -264,7 +264,7 @@ int ag_spline_add_knot(double t, int k, AG_SPLINE* bs) {
 }
 
 int ag_spline_insert_knot_nodes(double t, int k, AG_SPLINE* bs) {
-    if (!usable(bs) || !std::isfinite(t))
+    if (!usableForKnotOps(bs) || !std::isfinite(t))
         return 0;
     const double tol = AG_TOL_T;
     if (k > bs->m)
@@ -361,7 +361,7 @@ int ag_spline_check_ends(AG_SPLINE* bs, int side) {
 }
 
 int ag_spline_trim_degenerate_ends(AG_SPLINE* bs) {
-    if (!usable(bs))
+    if (!usableForKnotOps(bs))
         return -1;
     if (*bs->node0->t == *bs->noden->t)
         return -1;
@@ -430,7 +430,7 @@ int ag_spline_limit_multiplicity(AG_SPLINE* bs) {
 // Knot removal.
 
 int ag_spline_remove_knot(AG_SPLINE* bs, double tol, int mode) {
-    if (!usable(bs) || mode < 0 || mode > 2)
+    if (!usableForKnotOps(bs) || mode < 0 || mode > 2)
         return 0;
     const int m = bs->m;
     const int dim = bs->dim;
@@ -565,7 +565,7 @@ void ag_knot_share_next(AG_CNODE* node) {
 }
 
 void ag_spline_periodic_refresh(AG_SPLINE* bs, double u) {
-    if (!usable(bs))
+    if (!usableForKnotOps(bs))
         return;
     const double p = *bs->noden->t - *bs->node0->t;
     double q = 0.0;
@@ -615,7 +615,7 @@ void ag_spline_periodic_refresh(AG_SPLINE* bs, double u) {
 }
 
 void ag_spline_periodic_knots(AG_SPLINE* bs) {
-    if (!usable(bs))
+    if (!usableForKnotOps(bs))
         return;
     const double p = *bs->noden->t - *bs->node0->t;
     AG_CNODE* S = bs->noden;
@@ -643,7 +643,7 @@ void ag_spline_periodic_knots(AG_SPLINE* bs) {
 }
 
 int ag_spline_remove_knot_refit(AG_SPLINE* bs) {
-    if (!usable(bs) || ag_services.spline_fit_points == nullptr)
+    if (!usableForKnotOps(bs) || ag_services.spline_fit_points == nullptr)
         return 0;
     AG_CNODE* N = bs->node;
     if (N == nullptr || N->t == nullptr || !(*bs->node0->t < *N->t && *N->t < *bs->noden->t))
@@ -717,7 +717,7 @@ int ag_spline_remove_knot_periodic(AG_SPLINE* bs, double tol, int mode) {
 }
 
 int ag_spline_remove_knots(AG_SPLINE* bs, double tol) {
-    if (!usable(bs))
+    if (!usableForKnotOps(bs))
         return 0;
     int any = 0;
     AG_CNODE* nd = bs->node0->next;

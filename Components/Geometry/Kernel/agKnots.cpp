@@ -24,14 +24,14 @@ void endShare(AG_SPLINE* bs) {
         ag_cnode_share_knot(nd, bs->noden);
 }
 
-bool usable(const AG_SPLINE* bs) {
+bool usableForKnots(const AG_SPLINE* bs) {
     return bs != nullptr && bs->node0 != nullptr && bs->noden != nullptr && bs->n >= 1;
 }
 
 } // namespace
 
 void ag_knots_uniform(double a, double b, AG_SPLINE* bs) {
-    if (!usable(bs))
+    if (!usableForKnots(bs))
         return;
     const int n = bs->n;
     const double e = n > 0 ? (b - a) / n : 0.0;
@@ -64,7 +64,7 @@ void ag_knots_uniform(double a, double b, AG_SPLINE* bs) {
 }
 
 void ag_knots_from_points(AG_SPLINE* bs, AG_PNODE* points, int type) {
-    if (!usable(bs) || points == nullptr || type < 0 || type > 3)
+    if (!usableForKnots(bs) || points == nullptr || type < 0 || type > 3)
         return;
     const int dim = bs->dim;
     if (type == 3) {
@@ -124,7 +124,7 @@ void ag_knots_from_points(AG_SPLINE* bs, AG_PNODE* points, int type) {
 }
 
 AG_SPLINE* ag_knots_average(int count, AG_SPLINE* first, AG_SPLINE* target) {
-    if (count < 1 || first == nullptr || !usable(target))
+    if (count < 1 || first == nullptr || !usableForKnots(target))
         return nullptr;
     AG_SPLINE* s = first;
     for (int i = 0; i < count && s != nullptr; ++i, s = s->next)
@@ -161,7 +161,7 @@ AG_SPLINE* ag_knots_average(int count, AG_SPLINE* first, AG_SPLINE* target) {
 }
 
 void ag_knots_from_sections(AG_SPLINE* first, AG_SPLINE* target) {
-    if (first == nullptr || !usable(target))
+    if (first == nullptr || !usableForKnots(target))
         return;
     startRecord(target, 0.0);
     const int dim = first->dim;

@@ -21,7 +21,7 @@
 
 namespace {
 
-bool usable(const AG_SPLINE* bs) {
+bool usableForLocate(const AG_SPLINE* bs) {
     return bs != nullptr && bs->node0 != nullptr && bs->noden != nullptr &&
            bs->node0->t != nullptr && bs->noden->t != nullptr;
 }
@@ -40,7 +40,7 @@ template <class F> void eachRecord(AG_SPLINE* bs, F&& f) {
 enum class Side { Closed, Left, Right };
 
 int locate(double t, AG_SPLINE* bs, Side side) {
-    if (!usable(bs) || std::isnan(t))
+    if (!usableForLocate(bs) || std::isnan(t))
         return 0;
     AG_CNODE* N = bs->node != nullptr ? bs->node : bs->node0;
     if (N == bs->noden) {
@@ -95,10 +95,10 @@ int locate(double t, AG_SPLINE* bs, Side side) {
     return 1;
 }
 
-double firstKnot(const AG_SPLINE* bs) {
+double locateFirstKnot(const AG_SPLINE* bs) {
     return *bs->node0->t;
 }
-double lastKnot(const AG_SPLINE* bs) {
+double locateLastKnot(const AG_SPLINE* bs) {
     return *bs->noden->t;
 }
 
@@ -170,13 +170,14 @@ int ag_spline_locate_span_right(double t, AG_SPLINE* bs) {
 }
 
 AG_CNODE* ag_spline_find_span(AG_SPLINE* bs, double* tp) {
-    if (!usable(bs) || tp == nullptr || bs->node0->next == nullptr || bs->noden->prev == nullptr)
+    if (!usableForLocate(bs) || tp == nullptr || bs->node0->next == nullptr ||
+        bs->noden->prev == nullptr)
         return nullptr;
     for (AG_CNODE* nd = ag_spline_first_node(bs); nd != nullptr; nd = nd->next)
         if (nd->t == nullptr)
             return nullptr;
     double t = *tp;
-    const double t0 = firstKnot(bs), t1 = lastKnot(bs);
+    const double t0 = locateFirstKnot(bs), t1 = locateLastKnot(bs);
     if (ag_spline_form(bs) != 0 && (t < t0 || t >= t1) && t1 > t0) {
         double r = std::fmod(t - t0, t1 - t0);
         if (r < 0)
@@ -215,17 +216,17 @@ int locateSpline(double t, AG_CURVE* curve, Side side) {
     if (curve == nullptr || curve->bs0 == nullptr || std::isnan(t))
         return 0;
     AG_SPLINE* S = curve->bs != nullptr ? curve->bs : curve->bs0;
-    if (!usable(S))
+    if (!usableForLocate(S))
         return 0;
     if (ag_spline_form(S) == 2) {
-        double t0 = firstKnot(S), t1 = lastKnot(S);
+        double t0 = locateFirstKnot(S), t1 = locateLastKnot(S);
         ag_wrap_param(t0, t1, &t);
     }
     auto beyond = [&](AG_SPLINE* s) {
-        return side == Side::Right ? t >= lastKnot(s) : t > lastKnot(s);
+        return side == Side::Right ? t >= locateLastKnot(s) : t > locateLastKnot(s);
     };
     auto before = [&](AG_SPLINE* s) {
-        return side == Side::Left ? t <= firstKnot(s) : t < firstKnot(s);
+        return side == Side::Left ? t <= locateFirstKnot(s) : t < locateFirstKnot(s);
     };
     int guard = curve->nbs + 2;
     if (beyond(S)) {
@@ -236,7 +237,7 @@ int locateSpline(double t, AG_CURVE* curve, Side side) {
                 return 0;
             }
             S = next;
-            if (!usable(S))
+            if (!usableForLocate(S))
                 return 0;
             if (!beyond(S)) {
                 curve->bs = S;
@@ -249,7 +250,7 @@ int locateSpline(double t, AG_CURVE* curve, Side side) {
     if (before(S)) {
         while (guard-- > 0 && S != curve->bs0) {
             S = S->prev;
-            if (S == nullptr || !usable(S))
+            if (S == nullptr || !usableForLocate(S))
                 return 0;
             if (!before(S)) {
                 curve->bs = S;
@@ -276,9 +277,9 @@ int ag_curve_locate_spline_right(double t, AG_CURVE* curve) {
 }
 
 void ag_spline_reparam(AG_SPLINE* bs, double a, double b) {
-    if (!usable(bs))
+    if (!usableForLocate(bs))
         return;
-    const double t0 = firstKnot(bs), t1 = lastKnot(bs);
+    const double t0 = locateFirstKnot(bs), t1 = locateLastKnot(bs);
     // A zero-length domain cannot be mapped: the spline stays as it is.
     if (!(t1 - t0 != 0.0) || !std::isfinite(a) || !std::isfinite(b))
         return;
@@ -291,9 +292,9 @@ void ag_spline_reparam(AG_SPLINE* bs, double a, double b) {
 }
 
 void ag_spline_knots_to_unit(AG_SPLINE* bs) {
-    if (!usable(bs))
+    if (!usableForLocate(bs))
         return;
-    const double t0 = firstKnot(bs), t1 = lastKnot(bs);
+    const double t0 = locateFirstKnot(bs), t1 = locateLastKnot(bs);
     double L = t1 - t0;
     if (L < AG_EPS)
         L = 1;
@@ -303,7 +304,7 @@ void ag_spline_knots_to_unit(AG_SPLINE* bs) {
 }
 
 void ag_spline_knots_from_unit(AG_SPLINE* bs, double a, double b) {
-    if (!usable(bs))
+    if (!usableForLocate(bs))
         return;
     eachRecord(bs, [&](double* u) { *u = a * (1 - *u) + b * *u; });
     *bs->node0->t = a;
@@ -311,7 +312,7 @@ void ag_spline_knots_from_unit(AG_SPLINE* bs, double a, double b) {
 }
 
 int ag_spline_moebius_unit(double x, AG_SPLINE* bs) {
-    if (!usable(bs) || bs->m < 1 || bs->m > 32 || !(x > 0))
+    if (!usableForLocate(bs) || bs->m < 1 || bs->m > 32 || !(x > 0))
         return 0;
     const int rat = bs->rat;
     if (rat == 0 && ag_spline_make_rational(bs) == 0)
@@ -356,9 +357,9 @@ int ag_spline_moebius_unit(double x, AG_SPLINE* bs) {
 }
 
 int ag_spline_moebius(AG_SPLINE* bs, double x) {
-    if (!usable(bs))
+    if (!usableForLocate(bs))
         return 0;
-    const double t0 = firstKnot(bs), t1 = lastKnot(bs);
+    const double t0 = locateFirstKnot(bs), t1 = locateLastKnot(bs);
     ag_spline_knots_to_unit(bs);
     int r = ag_spline_moebius_unit(x, bs);
     ag_spline_knots_from_unit(bs, t0, t1);
@@ -366,7 +367,7 @@ int ag_spline_moebius(AG_SPLINE* bs, double x) {
 }
 
 int ag_spline_set_end_weights(AG_SPLINE* bs, double a, double b) {
-    if (!usable(bs) || bs->m < 1)
+    if (!usableForLocate(bs) || bs->m < 1)
         return 0;
     AG_CNODE* last = ag_cnode_step(bs->noden, bs->m - 1);
     if (last == nullptr)
@@ -392,9 +393,9 @@ int ag_spline_set_end_weights(AG_SPLINE* bs, double a, double b) {
 }
 
 int ag_spline_moebius_move(AG_SPLINE* bs, double a, double b) {
-    if (!usable(bs))
+    if (!usableForLocate(bs))
         return 0;
-    const double t0 = firstKnot(bs), t1 = lastKnot(bs);
+    const double t0 = locateFirstKnot(bs), t1 = locateLastKnot(bs);
     double den = (t1 - a) * (b - t0);
     double x = den != 0.0 ? (a - t0) * (t1 - b) / den : 1.0;
     if (a == b)
@@ -414,7 +415,7 @@ double ag_spline_polygon_length(const AG_SPLINE* bs) {
 
 void ag_spline_reparam_polygon(AG_SPLINE* bs, int byLength, int evenSpeed, int removeKnots,
                                double tol) {
-    if (!usable(bs))
+    if (!usableForLocate(bs))
         return;
     if (byLength) {
         double L = ag_spline_polygon_length(bs);
@@ -424,7 +425,7 @@ void ag_spline_reparam_polygon(AG_SPLINE* bs, int byLength, int evenSpeed, int r
     }
     const int dim = bs->dim;
     if (evenSpeed && dim >= 1 && dim <= 64) {
-        const double s0 = firstKnot(bs), s1 = lastKnot(bs);
+        const double s0 = locateFirstKnot(bs), s1 = locateLastKnot(bs);
         for (AG_CNODE* nd = bs->node0->next; nd != nullptr && nd != bs->noden; nd = nd->next) {
             if (nd->prev->t == nd->t)
                 continue;
@@ -441,7 +442,7 @@ void ag_spline_reparam_polygon(AG_SPLINE* bs, int byLength, int evenSpeed, int r
             if (!(left > 0 && right > 0))
                 continue;
             double r = std::sqrt(left / right);
-            double t1 = lastKnot(bs);
+            double t1 = locateLastKnot(bs);
             if (std::fabs((t1 - u) * (1 - r)) > AG_TOL_T) {
                 bool past = false;
                 for (AG_CNODE* q = ag_spline_first_node(bs); q != nullptr; q = q->next) {
@@ -455,7 +456,7 @@ void ag_spline_reparam_polygon(AG_SPLINE* bs, int byLength, int evenSpeed, int r
                 }
             }
         }
-        if (std::fabs(lastKnot(bs) - s1) > AG_TOL_T)
+        if (std::fabs(locateLastKnot(bs) - s1) > AG_TOL_T)
             ag_spline_reparam(bs, s0, s1);
     }
     if (removeKnots) {
@@ -478,12 +479,12 @@ void ag_spline_reparam_polygon(AG_SPLINE* bs, int byLength, int evenSpeed, int r
 }
 
 void ag_curve_reparam(AG_CURVE* curve, double a, double b) {
-    if (curve == nullptr || curve->bs0 == nullptr || !usable(curve->bs0))
+    if (curve == nullptr || curve->bs0 == nullptr || !usableForLocate(curve->bs0))
         return;
     AG_SPLINE* last = curve->nbs <= 1 ? curve->bs0 : curve->bs0->prev;
-    if (!usable(last))
+    if (!usableForLocate(last))
         return;
-    const double T0 = firstKnot(curve->bs0), T1 = lastKnot(last);
+    const double T0 = locateFirstKnot(curve->bs0), T1 = locateLastKnot(last);
     if (!(T1 - T0 != 0.0))
         return;
     AG_SPLINE* s = curve->bs0;
@@ -508,7 +509,7 @@ int ag_curve_split_at_params(AG_CURVE* curve, double tol, int count, const doubl
         double t = params[i];
         AG_SPLINE* s = curve->bs0;
         for (int j = 0; j < curve->nbs && s != nullptr; ++j, s = s->next) {
-            if (t > firstKnot(s) + tol && t < lastKnot(s) - tol) {
+            if (t > locateFirstKnot(s) + tol && t < locateLastKnot(s) - tol) {
                 AG_SPLINE* before = ag_spline_split(s, t);
                 if (before == nullptr)
                     return -(i + 1);
@@ -550,7 +551,7 @@ int ag_curves_split_common(int count, AG_CURVE** curves) {
         std::vector<double> own;
         AG_SPLINE* s = curves[i]->bs0;
         for (int j = 0; j + 1 < curves[i]->nbs && s != nullptr; ++j, s = s->next)
-            own.push_back(lastKnot(s));
+            own.push_back(locateLastKnot(s));
         std::vector<double> merged(breaks.size() + own.size());
         int k = ag_merge_sorted_tol(tol, breaks.data(), static_cast<int>(breaks.size()), own.data(),
                                     static_cast<int>(own.size()), merged.data());

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kMakeFacesRoutine = 6024;
 
-bool failed(const int* status) {
+bool loopFailed(const int* status) {
     return status != nullptr && *status != 0;
 }
 
@@ -88,7 +88,7 @@ AG_LOOP_NODE* ag_loop_node_new(AG_LOOP_NODE* next, AG_LOOP_NODE* prev, int outer
 }
 
 void ag_loop_tree_insert(AG_LOOP_NODE* node, AG_LOOP_NODE* root, int* status) {
-    if (node == nullptr || root == nullptr || failed(status))
+    if (node == nullptr || root == nullptr || loopFailed(status))
         return;
     node->next = node->prev = node;
     AG_LOOP_NODE* P = root;
@@ -102,7 +102,7 @@ void ag_loop_tree_insert(AG_LOOP_NODE* node, AG_LOOP_NODE* root, int* status) {
         AG_LOOP_NODE* deeper = nullptr;
         do {
             const bool cInNode = inside(C->boundary, node->boundary, status);
-            if (failed(status))
+            if (loopFailed(status))
                 return;
             if (cInNode) {
                 // The rest of this level after C, up to where the scan began.
@@ -118,7 +118,7 @@ void ag_loop_tree_insert(AG_LOOP_NODE* node, AG_LOOP_NODE* root, int* status) {
                 appendChild(node, C);
                 for (AG_LOOP_NODE* r : rest) {
                     const bool rInNode = inside(r->boundary, node->boundary, status);
-                    if (failed(status))
+                    if (loopFailed(status))
                         return;
                     if (rInNode) {
                         removeChild(P, r);
@@ -129,7 +129,7 @@ void ag_loop_tree_insert(AG_LOOP_NODE* node, AG_LOOP_NODE* root, int* status) {
                 return;
             }
             const bool nodeInC = inside(node->boundary, C->boundary, status);
-            if (failed(status))
+            if (loopFailed(status))
                 return;
             if (nodeInC) {
                 deeper = C;
@@ -148,14 +148,14 @@ void ag_loop_tree_insert(AG_LOOP_NODE* node, AG_LOOP_NODE* root, int* status) {
 }
 
 AG_LOOP_NODE* ag_loop_tree_find(AG_BOUNDARY* b, AG_LOOP_NODE* node, int* status) {
-    if (node == nullptr || failed(status))
+    if (node == nullptr || loopFailed(status))
         return nullptr;
     const bool in = inside(b, node->boundary, status);
-    if (failed(status) || !in)
+    if (loopFailed(status) || !in)
         return nullptr;
     for (AG_LOOP_NODE* c : agring::members(node->children)) {
         AG_LOOP_NODE* found = ag_loop_tree_find(b, c, status);
-        if (failed(status))
+        if (loopFailed(status))
             return nullptr;
         if (found != nullptr)
             return found;
@@ -201,11 +201,11 @@ namespace {
 // node's subtree that contains b, or null.
 AG_LOOP_NODE* deepestOuter(AG_BOUNDARY* b, AG_LOOP_NODE* node, int* status) {
     const bool in = inside(b, node->boundary, status);
-    if (failed(status) || !in)
+    if (loopFailed(status) || !in)
         return nullptr;
     for (AG_LOOP_NODE* c : agring::members(node->children)) {
         AG_LOOP_NODE* found = deepestOuter(b, c, status);
-        if (failed(status))
+        if (loopFailed(status))
             return nullptr;
         if (found != nullptr)
             return found;
@@ -246,7 +246,7 @@ void* surfaceFor(AG_FACE* face, bool trim, const double* lo, const double* hi) {
 
 AG_LOOP_NODE* ag_loop_tree_make_faces(AG_FACE* face, AG_LOOP_NODE* node, int trim, int depth,
                                       int* status) {
-    if (face == nullptr || node == nullptr || failed(status))
+    if (face == nullptr || node == nullptr || loopFailed(status))
         return nullptr;
     const std::vector<AG_LOOP_NODE*> ring = agring::members(node);
     for (size_t i = 0; i < ring.size(); ++i) {
@@ -273,7 +273,7 @@ AG_LOOP_NODE* ag_loop_tree_make_faces(AG_FACE* face, AG_LOOP_NODE* node, int tri
                 ag_boundary_move_to_ring(c->boundary, &outer);
             if (c->children != nullptr) {
                 ag_loop_tree_make_faces(face, c->children, trim, depth + 1, status);
-                if (failed(status))
+                if (loopFailed(status))
                     return nullptr;
                 c->children = nullptr;
             }
@@ -306,7 +306,7 @@ AG_LOOP_NODE* ag_loop_tree_make_faces(AG_FACE* face, AG_LOOP_NODE* node, int tri
 
 void ag_loop_tree_add_holes(AG_BOUNDARY* ring, AG_LOOP_NODE* tree, AG_BOUNDARY** discard,
                             AG_RING_ITEM** edges, int* status) {
-    if (failed(status))
+    if (loopFailed(status))
         return;
     for (AG_BOUNDARY* b : agring::members(ring)) {
         if (b->btype != 1)
@@ -314,7 +314,7 @@ void ag_loop_tree_add_holes(AG_BOUNDARY* ring, AG_LOOP_NODE* tree, AG_BOUNDARY**
         AG_LOOP_NODE* under = nullptr;
         for (AG_LOOP_NODE* top : agring::members(tree)) {
             under = deepestOuter(b, top, status);
-            if (failed(status))
+            if (loopFailed(status))
                 return;
             if (under != nullptr)
                 break;
@@ -714,7 +714,7 @@ void ag_shells_intersect(AG_SHELL* a, AG_SHELL* b, AG_CELL* pairs, void* context
     if (facesA == nullptr || facesB == nullptr)
         return;
     *facesA = *facesB = nullptr;
-    if (a == nullptr || b == nullptr || failed(status) ||
+    if (a == nullptr || b == nullptr || loopFailed(status) ||
         ag_services.face_face_intersect == nullptr)
         return;
     auto boxOf = [](AG_FACE* f) {
@@ -735,7 +735,7 @@ void ag_shells_intersect(AG_SHELL* a, AG_SHELL* b, AG_CELL* pairs, void* context
             // caller's lists own it.
             ag_chain_queue_segments(seg(segsA), ag_chain_face_node(fa, facesA));
             ag_chain_queue_segments(seg(segsB), ag_chain_face_node(fb, facesB));
-            if (failed(status))
+            if (loopFailed(status))
                 return;
             if (ag_services.progress_check != nullptr && ag_services.progress_check(0) == 0) {
                 if (status != nullptr)

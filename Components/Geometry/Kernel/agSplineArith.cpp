@@ -19,7 +19,7 @@
 
 namespace {
 
-bool usable(const AG_SPLINE* bs) {
+bool usableForArith(const AG_SPLINE* bs) {
     return bs != nullptr && bs->node0 != nullptr && bs->noden != nullptr && bs->m >= 1 &&
            bs->dim >= 1;
 }
@@ -155,7 +155,7 @@ void splice(AG_SPLINE* result, AG_SPLINE** piece) {
 } // namespace
 
 AG_SPLINE* ag_spline_combine(double a, AG_SPLINE* S, double b, AG_SPLINE* T) {
-    if (!usable(S) || !usable(T))
+    if (!usableForArith(S) || !usableForArith(T))
         return nullptr;
     AG_SPLINE* out = ag_spline_copy(S, nullptr, nullptr);
     if (out == nullptr)
@@ -171,7 +171,7 @@ AG_SPLINE* ag_spline_combine(double a, AG_SPLINE* S, double b, AG_SPLINE* T) {
 }
 
 AG_SPLINE* ag_spline_weight_fn(AG_SPLINE* S) {
-    if (!usable(S) || S->rat == 0)
+    if (!usableForArith(S) || S->rat == 0)
         return nullptr;
     AG_SPLINE* out = plainValues(S, S->dim, 1);
     finish(out);
@@ -179,7 +179,7 @@ AG_SPLINE* ag_spline_weight_fn(AG_SPLINE* S) {
 }
 
 AG_SPLINE* ag_spline_scaled(AG_SPLINE* S, double s) {
-    if (!usable(S))
+    if (!usableForArith(S))
         return nullptr;
     AG_SPLINE* out = onKnots(S, S->dim, S->rat);
     if (out == nullptr)
@@ -196,7 +196,7 @@ AG_SPLINE* ag_spline_scaled(AG_SPLINE* S, double s) {
 }
 
 AG_SPLINE* ag_spline_dot_vector(AG_SPLINE* S, const double* v) {
-    if (!usable(S) || v == nullptr)
+    if (!usableForArith(S) || v == nullptr)
         return nullptr;
     AG_SPLINE* out = onKnots(S, 1, S->rat);
     if (out == nullptr)
@@ -213,7 +213,7 @@ AG_SPLINE* ag_spline_dot_vector(AG_SPLINE* S, const double* v) {
 }
 
 AG_SPLINE* ag_spline_reciprocal(AG_SPLINE* f) {
-    if (!usable(f) || f->dim != 1)
+    if (!usableForArith(f) || f->dim != 1)
         return nullptr;
     AG_SPLINE* out = onKnots(f, 1, AG_RAT_HOMOGENEOUS);
     if (out == nullptr)
@@ -236,7 +236,7 @@ AG_SPLINE* ag_spline_reciprocal(AG_SPLINE* f) {
 }
 
 AG_SPLINE* ag_spline_translated(AG_SPLINE* S, const double* v) {
-    if (!usable(S) || v == nullptr)
+    if (!usableForArith(S) || v == nullptr)
         return nullptr;
     AG_SPLINE* out = onKnots(S, S->dim, S->rat);
     if (out == nullptr)
@@ -266,7 +266,7 @@ AG_SPLINE* ag_spline_translated_neg(AG_SPLINE* S, double* v) {
 
 AG_SPLINE* ag_bezier_product(int k, AG_SPLINE* A, AG_SPLINE* B, int mode, AG_PRODUCT_FN f,
                              void* arg) {
-    if (!usable(A) || !usable(B) || (mode == AG_PRODUCT_CUSTOM && f == nullptr))
+    if (!usableForArith(A) || !usableForArith(B) || (mode == AG_PRODUCT_CUSTOM && f == nullptr))
         return nullptr;
     const int rdim = productDim(mode, A, B, k);
     if (rdim < 1)
@@ -317,7 +317,7 @@ AG_SPLINE* ag_bezier_product(int k, AG_SPLINE* A, AG_SPLINE* B, int mode, AG_PRO
 
 AG_SPLINE* ag_spline_product(AG_SPLINE* A, AG_SPLINE* B, int mode, AG_PRODUCT_FN f, void* arg,
                              int k) {
-    if (!usable(A) || !usable(B))
+    if (!usableForArith(A) || !usableForArith(B))
         return nullptr;
     if (mode == AG_PRODUCT_SCALAR && A->dim != 1) {
         if (B->dim != 1)
@@ -430,7 +430,7 @@ bool sameDegree(AG_SPLINE* a, AG_SPLINE* b) {
 } // namespace
 
 AG_SPLINE* ag_spline_sum_op(AG_SPLINE* A, AG_SPLINE* B, int mode, AG_SUM_FN g, void* arg) {
-    if (!usable(A) || !usable(B) || A->dim != B->dim)
+    if (!usableForArith(A) || !usableForArith(B) || A->dim != B->dim)
         return nullptr;
     AG_SPLINE* ca = ag_spline_copy(A, nullptr, nullptr);
     AG_SPLINE* cb = ag_spline_copy(B, nullptr, nullptr);
@@ -569,7 +569,7 @@ int continuousPlain(AG_SPLINE* S, double tol2, bool unit) {
 } // namespace
 
 int ag_spline_deriv_continuous(AG_SPLINE* S, double tol, int mode) {
-    if (!usable(S))
+    if (!usableForArith(S))
         return -1;
     if (mode < -1 || mode > 1)
         return -3;
@@ -720,7 +720,7 @@ AG_SPLINE* derivativeSplit(AG_SPLINE* S, double t) {
 }
 
 AG_SPLINE* derivative(AG_SPLINE* S) {
-    if (!usable(S))
+    if (!usableForArith(S))
         return nullptr;
     if (ag_spline_num_spans(S) > 1) {
         AG_CNODE* keep = S->node;

@@ -33,7 +33,7 @@ void markNotComputed(AG_BOX* box) {
     }
 }
 
-bool usable(const AG_SPLINE* bs) {
+bool usableForClass(const AG_SPLINE* bs) {
     return bs != nullptr && bs->node0 != nullptr && bs->noden != nullptr &&
            bs->node0->t != nullptr && bs->noden->t != nullptr && bs->dim >= 1;
 }
@@ -386,7 +386,7 @@ int ag_spline_domain(AG_SPLINE* bs, double* out) {
         out[1] = 1;
         return 0;
     }
-    if (usable(bs)) {
+    if (usableForClass(bs)) {
         out[0] = *bs->node0->t;
         out[1] = *bs->noden->t;
         return 0;
@@ -506,7 +506,7 @@ int ag_spline_param_classify(AG_SPLINE* bs, double t) {
 
 int ag_spline_eval_sided_op(double t, AG_SPLINE* bs, int side, int k, double** out) {
     double d[2];
-    if (!usable(bs) || ag_spline_domain(bs, d) != 0 || std::isnan(t))
+    if (!usableForClass(bs) || ag_spline_domain(bs, d) != 0 || std::isnan(t))
         return -1;
     const double t0 = *bs->node0->t, t1 = *bs->noden->t;
     const int form = ag_spline_form(bs);
@@ -604,7 +604,7 @@ int ag_spline_count_spans(AG_SPLINE* bs) {
 }
 
 int ag_spline_knots(AG_SPLINE* bs, double* out) {
-    if (!usable(bs))
+    if (!usableForClass(bs))
         return 0;
     int count = 0;
     for (AG_CNODE* nd = bs->node0; nd != nullptr; nd = nd->next) {
@@ -887,7 +887,7 @@ int ag_spline_read(void* stream, AG_SPLINE* bs) {
 // Drawing.
 
 int ag_spline_draw(AG_SPLINE* bs) {
-    if (bs->dim < 1 || bs->m < 1 || bs->n < 1 || !usable(bs))
+    if (bs->dim < 1 || bs->m < 1 || bs->n < 1 || !usableForClass(bs))
         return -1;
     AG_BEZIER_HOOK hook = ag_set_bezier_hook(nullptr);
     ag_set_bezier_hook(hook);

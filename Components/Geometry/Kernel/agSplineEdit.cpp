@@ -20,12 +20,12 @@
 
 namespace {
 
-bool usable(const AG_SPLINE* bs) {
+bool usableForEdit(const AG_SPLINE* bs) {
     return bs != nullptr && bs->node0 != nullptr && bs->noden != nullptr &&
            bs->node0->t != nullptr && bs->noden->t != nullptr && bs->m >= 1 && bs->dim >= 1;
 }
 
-void resetBox(AG_SPLINE* bs) {
+void resetSplineBox(AG_SPLINE* bs) {
     if (bs->box != nullptr && bs->box->min != nullptr) {
         bs->box->min[0] = 1;
         bs->box->max[0] = -1;
@@ -48,7 +48,7 @@ void linkInto(AG_SPLINE* bs, AG_SPLINE* next, AG_SPLINE* prev) {
 }
 
 // Applies f to every distinct knot record of the list once.
-template <class F> void eachRecord(AG_SPLINE* bs, F&& f) {
+template <class F> void forEachRecord(AG_SPLINE* bs, F&& f) {
     for (AG_CNODE* nd = ag_spline_first_node(bs); nd != nullptr; nd = nd->next)
         if (nd->t != nullptr && (nd->prev == nullptr || nd->prev->t != nd->t))
             f(nd->t);
@@ -126,7 +126,7 @@ AG_SPLINE* ag_spline_ring_copy(AG_SPLINE* bs) {
 }
 
 AG_SPLINE* ag_spline_copy_bezier(AG_SPLINE* bs, AG_SPLINE* out) {
-    if (!usable(bs))
+    if (!usableForEdit(bs))
         return nullptr;
     const int m = bs->m;
     const int width = ag_spline_width(bs);
@@ -189,7 +189,7 @@ void ag_spline_take_over(AG_SPLINE* bs, AG_SPLINE** other) {
 }
 
 AG_SPLINE* ag_spline_split(AG_SPLINE* bs, double t) {
-    if (!usable(bs) || std::isnan(t))
+    if (!usableForEdit(bs) || std::isnan(t))
         return nullptr;
     ag_attr_free_all(&bs->attr);
     double start = *bs->node0->t, end = *bs->noden->t;
@@ -256,7 +256,7 @@ AG_SPLINE* ag_spline_split(AG_SPLINE* bs, double t) {
     }
     piece->form = -2;
     bs->form = -2;
-    resetBox(bs);
+    resetSplineBox(bs);
     return piece;
 }
 
@@ -284,7 +284,8 @@ AG_SPLINE* ag_spline_extract(double a, double b, AG_SPLINE* bs) {
 // Joining and reversing.
 
 void ag_spline_absorb(AG_SPLINE* a, AG_SPLINE** bp) {
-    if (a == nullptr || bp == nullptr || *bp == nullptr || *bp == a || !usable(a) || !usable(*bp))
+    if (a == nullptr || bp == nullptr || *bp == nullptr || *bp == a || !usableForEdit(a) ||
+        !usableForEdit(*bp))
         return;
     AG_SPLINE* b = *bp;
     const double aEnd = *a->noden->t;
@@ -320,7 +321,7 @@ void ag_spline_absorb(AG_SPLINE* a, AG_SPLINE** bp) {
     if (ag_box_valid(a->box) && ag_box_valid(b->box))
         ag_box_union(a->box, b->box, a->box, a->dim);
     else
-        resetBox(a);
+        resetSplineBox(a);
     b->node0 = b->noden = b->node = nullptr;
     ag_spline_destroy(bp);
     a->ctype = 0;
@@ -340,12 +341,12 @@ int ag_spline_reverse(AG_SPLINE* bs) {
     if (bs == nullptr)
         return -1;
     ag_attr_free_all(&bs->attr);
-    if (bs->n < 1 || !usable(bs))
+    if (bs->n < 1 || !usableForEdit(bs))
         return -2;
     std::vector<AG_CNODE*> nodes;
     for (AG_CNODE* nd = ag_spline_first_node(bs); nd != nullptr; nd = nd->next)
         nodes.push_back(nd);
-    eachRecord(bs, [](double* u) { *u = -*u; });
+    forEachRecord(bs, [](double* u) { *u = -*u; });
     const size_t N = nodes.size();
     for (size_t i = 0; i < N / 2; ++i) {
         double* x = nodes[i]->t;
@@ -365,7 +366,7 @@ int ag_spline_reverse(AG_SPLINE* bs) {
 }
 
 int ag_spline_reverse_keep_start(AG_SPLINE* bs) {
-    if (!usable(bs))
+    if (!usableForEdit(bs))
         return bs == nullptr ? -1 : -2;
     double start = *bs->node0->t;
     int r = ag_spline_reverse(bs);
@@ -378,13 +379,13 @@ int ag_spline_reverse_keep_start(AG_SPLINE* bs) {
 // Domain.
 
 void ag_spline_shift_start(double t, AG_SPLINE* bs) {
-    if (!usable(bs))
+    if (!usableForEdit(bs))
         return;
     ag_attr_free_all(&bs->attr);
     double d = t - *bs->node0->t;
     if (d == 0.0)
         return;
-    eachRecord(bs, [d](double* u) { *u += d; });
+    forEachRecord(bs, [d](double* u) { *u += d; });
 }
 
 namespace {
@@ -466,14 +467,14 @@ int reclamp(AG_SPLINE* bs, double t, bool atEnd) {
         *bs->node0->t = t;
     }
     bs->form = -2;
-    resetBox(bs);
+    resetSplineBox(bs);
     return 1;
 }
 
 } // namespace
 
 int ag_spline_set_end(AG_SPLINE* bs, double t) {
-    if (!usable(bs) || bs->noden->prev == nullptr || bs->noden->prev->t == nullptr)
+    if (!usableForEdit(bs) || bs->noden->prev == nullptr || bs->noden->prev->t == nullptr)
         return 0;
     if (!(t > *bs->noden->prev->t + AG_TOL_T))
         return 0;
@@ -481,7 +482,7 @@ int ag_spline_set_end(AG_SPLINE* bs, double t) {
 }
 
 int ag_spline_set_start(AG_SPLINE* bs, double t) {
-    if (!usable(bs) || bs->node0->next == nullptr || bs->node0->next->t == nullptr)
+    if (!usableForEdit(bs) || bs->node0->next == nullptr || bs->node0->next->t == nullptr)
         return 0;
     if (!(t < *bs->node0->next->t - AG_TOL_T))
         return 0;
@@ -494,7 +495,7 @@ int ag_spline_set_domain(double a, double b, AG_SPLINE* bs) {
 }
 
 int ag_spline_extend_to_point(AG_SPLINE* bs, const double* P, int end) {
-    if (!usable(bs) || P == nullptr)
+    if (!usableForEdit(bs) || P == nullptr)
         return 0;
     const int dim = bs->dim;
     std::vector<double> C(static_cast<size_t>(dim)), D(static_cast<size_t>(dim));
@@ -521,14 +522,14 @@ int ag_spline_extend_to_point(AG_SPLINE* bs, const double* P, int end) {
     if (bs->rat != 0)
         last->Pw[dim] = w;
     bs->form = -2;
-    resetBox(bs);
+    resetSplineBox(bs);
     return 1;
 }
 
 namespace {
 
 void bezierTrim(AG_SPLINE* bs, double t, bool start) {
-    if (!usable(bs) || bs->n != 1)
+    if (!usableForEdit(bs) || bs->n != 1)
         return;
     const int m = bs->m;
     const double a = *bs->node0->t, b = *bs->noden->t;
@@ -561,7 +562,7 @@ void bezierTrim(AG_SPLINE* bs, double t, bool start) {
     }
     if (rat == AG_RAT_WEIGHTED)
         ag_spline_to_nonhomogeneous(bs);
-    resetBox(bs);
+    resetSplineBox(bs);
 }
 
 } // namespace
@@ -574,7 +575,7 @@ void ag_bezier_set_end(AG_SPLINE* bs, double t) {
 }
 
 int ag_spline_periodic_shift_up(AG_SPLINE* bs) {
-    if (!usable(bs) || bs->n < bs->m || ag_spline_form(bs) != 2 || ag_spline_clamped(bs))
+    if (!usableForEdit(bs) || bs->n < bs->m || ag_spline_form(bs) != 2 || ag_spline_clamped(bs))
         return 0;
     const int m = bs->m;
     const int width = ag_spline_width(bs);
@@ -615,7 +616,7 @@ int ag_spline_periodic_shift_up(AG_SPLINE* bs) {
 }
 
 int ag_spline_periodic_shift_down(AG_SPLINE* bs) {
-    if (!usable(bs) || bs->n < bs->m || ag_spline_form(bs) != 2 || ag_spline_clamped(bs))
+    if (!usableForEdit(bs) || bs->n < bs->m || ag_spline_form(bs) != 2 || ag_spline_clamped(bs))
         return 0;
     const int width = ag_spline_width(bs);
     AG_CNODE* oldN = bs->noden;
@@ -738,7 +739,7 @@ int ag_spline_node_step(AG_SPLINE* bs, AG_CNODE** node, int type) {
 // Housekeeping.
 
 void ag_spline_retype(AG_SPLINE* bs) {
-    if (!usable(bs))
+    if (!usableForEdit(bs))
         return;
     if (bs->m == 1 && bs->n == 1 && bs->rat == 0)
         bs->ctype = AG_CTYPE_LINE;
@@ -779,7 +780,7 @@ int ag_spline_make_rational(AG_SPLINE* bs) {
 }
 
 void ag_spline_normalize_weights(AG_SPLINE* bs) {
-    if (!usable(bs) || bs->rat == 0)
+    if (!usableForEdit(bs) || bs->rat == 0)
         return;
     const int dim = bs->dim;
     double S = 0;
@@ -794,7 +795,7 @@ void ag_spline_normalize_weights(AG_SPLINE* bs) {
 }
 
 void ag_spline_add_coordinate(AG_SPLINE* bs, double value) {
-    if (!usable(bs))
+    if (!usableForEdit(bs))
         return;
     const int dim = bs->dim;
     const int width = ag_spline_width(bs);
@@ -830,7 +831,7 @@ void ag_spline_add_coordinate(AG_SPLINE* bs, double value) {
 }
 
 void ag_spline_drop_coordinate(AG_SPLINE* bs, int k) {
-    if (!usable(bs) || k < 0 || k >= bs->dim || bs->dim < 2)
+    if (!usableForEdit(bs) || k < 0 || k >= bs->dim || bs->dim < 2)
         return;
     const int dim = bs->dim;
     const int width = ag_spline_width(bs);
@@ -862,19 +863,19 @@ void ag_spline_drop_coordinate(AG_SPLINE* bs, int k) {
 }
 
 void ag_splines_average_join(AG_SPLINE* a, AG_SPLINE* b) {
-    if (!usable(a) || !usable(b))
+    if (!usableForEdit(a) || !usableForEdit(b))
         return;
     AG_CNODE* last = ag_cnode_step(a->noden, a->m - 1);
     if (last == nullptr || last->Pw == nullptr || b->node0->Pw == nullptr)
         return;
     ag_v_midpoint(last->Pw, b->node0->Pw, last->Pw, a->dim);
     ag_v_copy(last->Pw, b->node0->Pw, a->dim);
-    resetBox(a);
-    resetBox(b);
+    resetSplineBox(a);
+    resetSplineBox(b);
 }
 
 void ag_spline_to_bezier_form(AG_SPLINE* bs) {
-    if (!usable(bs))
+    if (!usableForEdit(bs))
         return;
     ag_spline_check_ends(bs, 0);
     std::vector<double> interior;
@@ -883,5 +884,5 @@ void ag_spline_to_bezier_form(AG_SPLINE* bs) {
             interior.push_back(*nd->t);
     for (double t : interior)
         ag_spline_insert_knot(t, bs->m, bs, AG_TOL_T);
-    resetBox(bs);
+    resetSplineBox(bs);
 }

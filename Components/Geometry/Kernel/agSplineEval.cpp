@@ -225,10 +225,10 @@ int ag_spline_eval_bezier01(double t, int nd, AG_SPLINE* bs, AG_OUT_NODE* list) 
 
 namespace {
 
-double firstKnot(const AG_SPLINE* bs) {
+double evalFirstKnot(const AG_SPLINE* bs) {
     return ag_knot(bs->node0);
 }
-double lastKnot(const AG_SPLINE* bs) {
+double evalLastKnot(const AG_SPLINE* bs) {
     return ag_knot(bs->noden);
 }
 
@@ -238,7 +238,7 @@ bool startsSpan(const AG_CNODE* nd) {
            nd->t != nd->next->t && *nd->t != *nd->next->t;
 }
 
-AG_SPLINE* lastSpline(AG_CURVE* curve) {
+AG_SPLINE* lastEvalSpline(AG_CURVE* curve) {
     if (curve->nbs <= 1)
         return curve->bs0;
     if (curve->bs0->prev != nullptr)
@@ -261,18 +261,18 @@ int ag_curve_locate_param(AG_CURVE* curve, double* tp) {
     AG_SPLINE* S = curve->bs;
     if (S != nullptr && startsSpan(S->node) && S->node0 != nullptr && S->noden != nullptr) {
         AG_CNODE* N = S->node;
-        if (t >= *N->t && t <= *N->next->t && t >= firstKnot(S) && t <= lastKnot(S) &&
-            firstKnot(S) <= *N->t && *N->t < lastKnot(S))
+        if (t >= *N->t && t <= *N->next->t && t >= evalFirstKnot(S) && t <= evalLastKnot(S) &&
+            evalFirstKnot(S) <= *N->t && *N->t < evalLastKnot(S))
             return 1;
     }
     if (curve->bs == nullptr)
         curve->bs = curve->bs0;
     AG_SPLINE* F = curve->bs0;
-    AG_SPLINE* Lst = lastSpline(curve);
+    AG_SPLINE* Lst = lastEvalSpline(curve);
     if (Lst == nullptr || F->node0 == nullptr || Lst->noden == nullptr)
         return -1;
-    double t0 = firstKnot(F);
-    double t1 = lastKnot(Lst);
+    double t0 = evalFirstKnot(F);
+    double t1 = evalLastKnot(Lst);
     bool several = curve->nbs > 1 && F != Lst;
     if (ag_curve_form(curve) > 0) {
         ag_wrap_param(t0, t1, &t);
@@ -281,16 +281,16 @@ int ag_curve_locate_param(AG_CURVE* curve, double* tp) {
     }
     if (!several) {
         S = F;
-    } else if (t >= firstKnot(Lst)) {
+    } else if (t >= evalFirstKnot(Lst)) {
         S = Lst;
-    } else if (t < lastKnot(F)) {
+    } else if (t < evalLastKnot(F)) {
         S = F;
     } else {
         S = curve->bs;
         for (int guard = 0; guard <= curve->nbs + 1 && S != nullptr; ++guard) {
-            if (t >= lastKnot(S) && S->next != nullptr && S != Lst)
+            if (t >= evalLastKnot(S) && S->next != nullptr && S != Lst)
                 S = S->next;
-            else if (t < firstKnot(S) && S->prev != nullptr && S != F)
+            else if (t < evalFirstKnot(S) && S->prev != nullptr && S != F)
                 S = S->prev;
             else
                 break;
@@ -416,6 +416,6 @@ int ag_spline_end_point(AG_SPLINE* bs, int which, double* P) {
 int ag_curve_end_point(AG_CURVE* curve, int which, double* P) {
     if (curve == nullptr || curve->bs0 == nullptr)
         return 0;
-    AG_SPLINE* bs = which == 0 ? curve->bs0 : lastSpline(curve);
+    AG_SPLINE* bs = which == 0 ? curve->bs0 : lastEvalSpline(curve);
     return ag_spline_end_point(bs, which, P);
 }

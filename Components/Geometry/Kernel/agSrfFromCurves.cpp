@@ -28,7 +28,7 @@
 namespace {
 
 // Widest control point handled: 3-D with a weight.
-constexpr int kMaxWidth = 4;
+constexpr int kMaxSurfaceWidth = 4;
 
 // The control nodes of a spline from node0 on (n + m of them).
 std::vector<AG_CNODE*> controlNodes(const AG_SPLINE* bs) {
@@ -145,7 +145,7 @@ bool breakAt(AG_SPLINE* bs, double t, double f) {
     return false;
 }
 
-std::vector<AG_SPLINE*> ringOf(AG_SPLINE* first, int count) {
+std::vector<AG_SPLINE*> surfaceRingOf(AG_SPLINE* first, int count) {
     std::vector<AG_SPLINE*> out;
     AG_SPLINE* s = first;
     for (int i = 0; i < count && s != nullptr; ++i, s = s->next)
@@ -215,7 +215,7 @@ double ag_srf_mean_iso_length(AG_SURFACE* srf, int direction, int k) {
         if (c == nullptr)
             continue;
         const std::vector<double> ks = knotValues(c);
-        double P[kMaxWidth], M[kMaxWidth], Q[kMaxWidth];
+        double P[kMaxSurfaceWidth], M[kMaxSurfaceWidth], Q[kMaxSurfaceWidth];
         for (size_t j = 0; j + 1 < ks.size(); ++j) {
             const double m = (ks[j] + ks[j + 1]) / 2;
             if (ag_eval_point(ks[j], c, P) < 0 || ag_eval_point(m, c, M) < 0 ||
@@ -236,11 +236,11 @@ AG_SURFACE* ag_srf_translational(AG_SPLINE* C, AG_SPLINE* L) {
         return nullptr;
     const int d = C->dim;
     const std::vector<AG_CNODE*> cs = controlNodes(C), ls = controlNodes(L);
-    double L0[kMaxWidth];
+    double L0[kMaxSurfaceWidth];
     pointOf(L, ls.front(), L0);
     for (size_t i = 0; i < cs.size(); ++i)
         for (size_t j = 0; j < ls.size(); ++j) {
-            double Ci[kMaxWidth], Lj[kMaxWidth], X[kMaxWidth];
+            double Ci[kMaxSurfaceWidth], Lj[kMaxSurfaceWidth], X[kMaxSurfaceWidth];
             pointOf(C, cs[i], Ci);
             pointOf(L, ls[j], Lj);
             for (int c = 0; c < d; ++c)
@@ -255,7 +255,7 @@ AG_SURFACE* ag_srf_translational(AG_SPLINE* C, AG_SPLINE* L) {
 AG_SURFACE* ag_srf_loft_sections(int k, AG_SPLINE* ring) {
     if (k < 2 || ring == nullptr)
         return nullptr;
-    const std::vector<AG_SPLINE*> secs = ringOf(ring, k);
+    const std::vector<AG_SPLINE*> secs = surfaceRingOf(ring, k);
     if (static_cast<int>(secs.size()) != k)
         return nullptr;
     const AG_SPLINE* f = secs.front();
@@ -293,7 +293,7 @@ AG_SURFACE* ag_srf_loft_sections(int k, AG_SPLINE* ring) {
     srf->stype = AG_SRF_RULED;
     for (int j = 0; j < k; ++j)
         for (size_t i = 0; i < cps[0].size(); ++i) {
-            double H[kMaxWidth];
+            double H[kMaxSurfaceWidth];
             pointOf(secs[static_cast<size_t>(j)], cps[static_cast<size_t>(j)][i], H);
             put(srf, static_cast<int>(i), j, H);
         }
@@ -365,7 +365,7 @@ AG_SURFACE* ag_srf_ruled(AG_SPLINE* A, AG_SPLINE* B, double va, double vb, int d
     const std::vector<AG_CNODE*> a = controlNodes(A), b = controlNodes(B);
     const size_t count = std::min(a.size(), b.size());
     for (size_t i = 0; i < count; ++i) {
-        double HA[kMaxWidth], HB[kMaxWidth];
+        double HA[kMaxSurfaceWidth], HB[kMaxSurfaceWidth];
         pointOf(A, a[i], HA);
         pointOf(B, b[i], HB);
         const int k = static_cast<int>(i);
@@ -426,7 +426,7 @@ AG_SURFACE* ag_srf_hermite4(AG_SPLINE* A, AG_SPLINE* TA, AG_SPLINE* B, AG_SPLINE
     const std::vector<AG_CNODE*> a = controlNodes(A), ta = controlNodes(TA), b = controlNodes(B),
                                  tb = controlNodes(TB);
     for (size_t i = 0; i < a.size(); ++i) {
-        double rows[4][kMaxWidth];
+        double rows[4][kMaxSurfaceWidth];
         for (int c = 0; c < d; ++c) {
             rows[0][c] = a[i]->Pw[c];
             rows[1][c] = (1 - h) * a[i]->Pw[c] + h * ta[i]->Pw[c];
@@ -561,7 +561,7 @@ void ag_splines_match_lengths(double f, int count, AG_SPLINE* first, const doubl
                               double x, double* params, int* flag) {
     if (first == nullptr || lengths == nullptr || count < 1)
         return;
-    const std::vector<AG_SPLINE*> ss = ringOf(first, count);
+    const std::vector<AG_SPLINE*> ss = surfaceRingOf(first, count);
     const std::vector<double> ks = knotValues(first);
     double a = 0, b = 0;
     bool found = false;
@@ -615,7 +615,7 @@ AG_SPLINE* ag_splines_compatible_by_length(AG_SPLINE_LIST* list, double x, int* 
         return nullptr;
     if (!(x > 0))
         x = 0.05;
-    const std::vector<AG_SPLINE*> src = ringOf(list->bs0, list->n);
+    const std::vector<AG_SPLINE*> src = surfaceRingOf(list->bs0, list->n);
     if (static_cast<int>(src.size()) != list->n)
         return nullptr;
     AG_SPLINE* ring = nullptr;
@@ -651,7 +651,7 @@ AG_SPLINE* ag_splines_compatible_by_length(AG_SPLINE_LIST* list, double x, int* 
         rational = rational || c->rat != 0;
         mean += L / static_cast<double>(src.size());
     }
-    const std::vector<AG_SPLINE*> ss = ringOf(ring, list->n);
+    const std::vector<AG_SPLINE*> ss = surfaceRingOf(ring, list->n);
     double w = x > 0.1 ? 0.01 : 0.1 * x;
     w = std::min(w, smallest / 2);
     const int count = list->n;

@@ -15,13 +15,13 @@
 
 namespace {
 
-constexpr int32_t kSourceUnderStamp = 2;
+constexpr int32_t kSepSourceUnderStamp = 2;
 constexpr int32_t kSourceAsIs = 1;
 /// Side of the image the colour image is scaled or sampled into.
 constexpr int32_t kScaledSide = 512;
 /// Masks from this size on are placed on whole pixels.
 constexpr int32_t kShiftLimit = 128;
-constexpr int kOne = 1, kSrcAlpha = 6;
+constexpr int kSepOne = 1, kSepSrcAlpha = 6;
 
 ilImage* colourImageOf(const Stamp* stamp) {
     ImagePaintObj* source = stamp ? stamp->paintSource() : nullptr;
@@ -182,7 +182,7 @@ void SepILStampImpl::prepareSources(int32_t size) {
             scaledSource_ = newMemoryImage(kScaledSide, kScaledSide, colour->getChannels());
         sourceImage_ = colour;
     };
-    if (mode == kSourceUnderStamp) {
+    if (mode == kSepSourceUnderStamp) {
         stampSourceIsConstant = 0;
         constantSource_.reset();
         constantOf_ = nullptr;
@@ -340,7 +340,7 @@ int SepILStampImpl::render(float x, float y, ImageBox* changed) {
 
     ilImage* source = sourceImage_.get();
     if (scaledSource_ && sourceStamp_) {
-        if (mode == kSourceUnderStamp) {
+        if (mode == kSepSourceUnderStamp) {
             (void)scaledSource_->copyRegionFrom(
                 0, 0, 0, std::min(outW, kScaledSide), std::min(outH, kScaledSide), 1,
                 sourceImage_.get(), sourceStamp_->sourceOffsetX() + x0,
@@ -356,8 +356,8 @@ int SepILStampImpl::render(float x, float y, ImageBox* changed) {
 
     int a = 0, b = 0;
     (void)paintOps->getBlendFunc(&a, &b);
-    if (a == kOne)
-        (void)paintOps->setBlendFunc(kSrcAlpha, b);
+    if (a == kSepOne)
+        (void)paintOps->setBlendFunc(kSepSrcAlpha, b);
     mask->validate();
     paintOps->setCoverageMask(mask);
     const int status = paintOps->rect_copy(x0, y0, mask->getWidth(), mask->getHeight(), source, 0,

@@ -8,7 +8,7 @@
 
 namespace {
 
-const PaintHostCallbacks& host() {
+const PaintHostCallbacks& timerHost() {
     return paintCoreContext().host();
 }
 
@@ -33,8 +33,8 @@ TimerStampStrokeImpl::~TimerStampStrokeImpl() {
 }
 
 void TimerStampStrokeImpl::stopTimer(int32_t& timer) {
-    if (timer > 0 && host().stopTimer)
-        host().stopTimer(timer);
+    if (timer > 0 && timerHost().stopTimer)
+        timerHost().stopTimer(timer);
     timer = 0;
 }
 
@@ -57,14 +57,14 @@ void TimerStampStrokeImpl::setRepeatInterval(int32_t ms) {
 void TimerStampStrokeImpl::restartIdleTimer() {
     stopTimer(idleTimer_);
     stopTimer(repeatTimer_);
-    if (idleDelay_ != 0 && host().startTimer)
-        idleTimer_ = host().startTimer(idleDelay_, idleTimerFired, this);
+    if (idleDelay_ != 0 && timerHost().startTimer)
+        idleTimer_ = timerHost().startTimer(idleDelay_, idleTimerFired, this);
 }
 
 void TimerStampStrokeImpl::startRepeating() {
     stopTimer(repeatTimer_);
-    if (repeatInterval_ != 0 && host().startTimer) {
-        repeatTimer_ = host().startTimer(repeatInterval_, repeatTimerFired, this);
+    if (repeatInterval_ != 0 && timerHost().startTimer) {
+        repeatTimer_ = timerHost().startTimer(repeatInterval_, repeatTimerFired, this);
         tickCount_ = 0;
     }
 }

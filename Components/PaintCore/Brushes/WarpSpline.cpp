@@ -28,7 +28,7 @@ inline uint8_t blendTaps(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11,
 
 /// The pixel bytes of a memory image (rows of width x channels bytes), or
 /// null.
-uint8_t* pixelsOf(ilImage* image) {
+uint8_t* warpPixelsOf(ilImage* image) {
     auto* memory = dynamic_cast<ilMemoryImg*>(image);
     if (!memory)
         return nullptr;
@@ -208,8 +208,8 @@ void WarpSpline::prepareSampling(const ImageBox& box) {
 void WarpSpline::resample(ilImage* source, ilImage* output, const ImageBox& box) {
     if (!source || !output || box.nx <= 0 || box.ny <= 0 || nx_ < 4 || ny_ < 4)
         return;
-    const uint8_t* src = pixelsOf(source);
-    uint8_t* out = pixelsOf(output);
+    const uint8_t* src = warpPixelsOf(source);
+    uint8_t* out = warpPixelsOf(output);
     if (!src || !out)
         return;
     const int32_t channels = output->channels;

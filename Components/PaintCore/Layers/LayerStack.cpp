@@ -21,7 +21,7 @@ int32_t channelsOf(const ilImageRef& image) {
 }
 
 // The flag word of a selection layer and of the layers the stack builds.
-constexpr uint32_t kBuiltLayerFlags = 0xA1;
+constexpr uint32_t kBuiltFlags = 0xA1;
 
 } // namespace
 
@@ -619,7 +619,7 @@ void LayerStack::resetSelection() {
         }
     } else {
         ilImageRef mask(new ilSmartImage(zeroPixelGrey));
-        Layer* layer = new Layer(mask.get(), nullptr, true, false, kBuiltLayerFlags, 0, 0);
+        Layer* layer = new Layer(mask.get(), nullptr, true, false, kBuiltFlags, 0, 0);
         layer->setName("Selection");
         layer->overlayColor = selectionColor;
         layer->overlayOpacity = selectionOpacity;

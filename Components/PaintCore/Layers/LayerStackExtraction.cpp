@@ -27,7 +27,7 @@ ilImageRef snapshotCopy(ilImage* source) {
     return copy;
 }
 
-PixelValue zeroValue(int32_t channels) {
+PixelValue zeroPixelValue(int32_t channels) {
     return PixelValue(DataType::UChar, channels);
 }
 
@@ -87,7 +87,7 @@ void LayerStack::extractLayerImage(ilImageRef& out, int32_t* x, int32_t* y, Laye
     ImageBox selected;
     if (selectedOnly && selection && selection->maskShown &&
         !selection->getBounds(&selected)->isEmpty()) {
-        result = ilImageRef(new ilSmartImage(zeroValue(channels)));
+        result = ilImageRef(new ilSmartImage(zeroPixelValue(channels)));
         ResourceRef<PaintOps> ops(new PaintOps(result.get(), 1));
         selection->shrinkWrap(false, true);
         ImageBox b;
@@ -118,7 +118,7 @@ void LayerStack::extractLayerImage(ilImageRef& out, int32_t* x, int32_t* y, Laye
         if (selection->hasMaskedFill()) {
             // Outside the selection everything is masked: the copy's data
             // ends where the selected part does.
-            ilImageRef extent(new ilSmartImage(zeroValue(channels)));
+            ilImageRef extent(new ilSmartImage(zeroPixelValue(channels)));
             const uint8_t full[4] = {255, 255, 255, 255};
             extent->fillRegion(0, 0, 0, b.nx, b.ny, 1, full, nullptr, nullptr);
             ResourceRef<PaintOps> extentOps(new PaintOps(extent.get(), 1));

@@ -16,7 +16,7 @@ using namespace layerpaint;
 namespace {
 
 // Below this opacity a layer's opacity is baked before it receives a merge.
-constexpr float kOpaque = 0.998f;
+constexpr float kOpaqueOpacity = 0.998f;
 
 // Blends a source layer's image (its data box) into the receiver through
 // ops, which targets the receiver's colour image and blends "over": the
@@ -37,7 +37,7 @@ void blendInto(PaintOps* ops, Layer* source, ilImage* image, Layer* receiver) {
 // pixels.
 void bakeReceiver(Layer* layer) {
     layer->bakeStencil();
-    if (layer->opacity < kOpaque)
+    if (layer->opacity < kOpaqueOpacity)
         layer->bakeOpacity();
 }
 

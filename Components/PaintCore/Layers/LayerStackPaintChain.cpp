@@ -17,7 +17,7 @@ bool strokeActive() {
     return paintCoreContext().isStrokeActive();
 }
 
-bool hasData(ilImage* image) {
+bool hasPixelData(ilImage* image) {
     return image && !imageDataBounds(image).isEmpty();
 }
 
@@ -58,7 +58,7 @@ PaintOps* LayerStack::getPaintOps() {
             layerOps->setTarget(paintTarget(), false, false);
     }
 
-    if (hasData(paintMaskImage.get())) {
+    if (hasPixelData(paintMaskImage.get())) {
         int32_t ox = 0, oy = 0;
         if (layer)
             layer->getOffsetInt(&ox, &oy);

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int32_t kTile = 128;
+constexpr int32_t kMoverTile = 128;
 // Page requests with this flag lease the page for writing: a page shared
 // with other images is copied first, so the turn touches only the source.
 constexpr int32_t kLeaseForWriting = 0x200;
@@ -15,7 +15,7 @@ constexpr int32_t kLeaseForWriting = 0x200;
 bool slowPathForced = false;
 
 ImageBox tileAt(int32_t x, int32_t y) {
-    return ImageBox(x, y, 0, kTile, kTile, 1);
+    return ImageBox(x, y, 0, kMoverTile, kMoverTile, 1);
 }
 
 } // namespace
@@ -29,9 +29,9 @@ LayerTileMover::LayerTileMover(ilImage* source, ilImage* target, int32_t channel
     int32_t px = 0, py = 0, pz = 0, pc = 0;
     source_->getPageSize(&px, &py, &pz, &pc);
     // The in-place turn wraps a whole page: only pages of exactly one tile.
-    fastAllowed_ = px == kTile && py == kTile;
-    scratch_ = ilImageRef(new ilDKMemoryImg(ilSize(kTile, kTile, 1, channels_), DataType::UChar,
-                                            DimensionOrder::Interleaved));
+    fastAllowed_ = px == kMoverTile && py == kMoverTile;
+    scratch_ = ilImageRef(new ilDKMemoryImg(ilSize(kMoverTile, kMoverTile, 1, channels_),
+                                            DataType::UChar, DimensionOrder::Interleaved));
 }
 
 LayerTileMover::~LayerTileMover() {
@@ -70,9 +70,9 @@ void LayerTileMover::move(int32_t sx, int32_t sy, int32_t dx, int32_t dy, Turn t
         ilPage* page = source_->getPage(sx, sy, 0, 0, &status, kLeaseForWriting);
         if (page && page->pageData() && page->x == sx && page->y == sy) {
             if (!pageView_)
-                pageView_ = ilImageRef(
-                    new ilDKMemoryImg(page->pageData(), ilSize(kTile, kTile, 1, channels_),
-                                      DataType::UChar, DimensionOrder::Interleaved));
+                pageView_ = ilImageRef(new ilDKMemoryImg(
+                    page->pageData(), ilSize(kMoverTile, kMoverTile, 1, channels_), DataType::UChar,
+                    DimensionOrder::Interleaved));
             else
                 static_cast<ilDKMemoryImg*>(pageView_.get())->setBuffer(page->pageData());
             turnInPlace(static_cast<ilDKMemoryImg*>(pageView_.get()), turn);
@@ -87,7 +87,7 @@ void LayerTileMover::move(int32_t sx, int32_t sy, int32_t dx, int32_t dy, Turn t
     // pixels are no longer needed there.
     ilImage* scratch = scratch_.get();
     layerimage::copyBoxInto(scratch, 0, 0, source_, tile);
-    source_->fillRegion(sx, sy, 0, kTile, kTile, 1, nullptr, nullptr, nullptr);
+    source_->fillRegion(sx, sy, 0, kMoverTile, kMoverTile, 1, nullptr, nullptr, nullptr);
     turnInPlace(static_cast<ilDKMemoryImg*>(scratch), turn);
     layerimage::copyBoxInto(target_, dx, dy, scratch, tileAt(0, 0));
     slowPath_ = true;

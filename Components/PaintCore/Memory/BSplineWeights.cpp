@@ -2,8 +2,8 @@
 
 namespace {
 
-uint32_t weights[256];
-bool built = false;
+uint32_t gBSplineWeights[256];
+bool gBSplineBuilt = false;
 
 // The cubic B-spline, single precision, with 1/6 as a float constant:
 // inner for |x| < 1, outer for 1 <= |x| < 2.
@@ -37,16 +37,16 @@ void buildBSplineWeights() {
             else
                 w2 = (w2 + rest) & 0xFF;
         }
-        weights[i] = w0 | w1 << 8 | w2 << 16 | w3 << 24;
+        gBSplineWeights[i] = w0 | w1 << 8 | w2 << 16 | w3 << 24;
     }
-    built = true;
+    gBSplineBuilt = true;
 }
 
 void ensureBSplineWeights() {
-    if (!built)
+    if (!gBSplineBuilt)
         buildBSplineWeights();
 }
 
 const uint32_t* bsplineWeights() {
-    return weights;
+    return gBSplineWeights;
 }

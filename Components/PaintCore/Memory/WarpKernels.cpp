@@ -38,7 +38,7 @@ void walkWarp(const RenderSource& src, const QuadSolver& solver, void* buffer, i
     }
 }
 
-template <typename T> T pixelAt(const RenderSource& src, int32_t sx, int32_t sy) {
+template <typename T> T warpPixelAt(const RenderSource& src, int32_t sx, int32_t sy) {
     return reinterpret_cast<const T*>(src.pixels)[int64_t(sy) * src.width + sx];
 }
 
@@ -49,7 +49,7 @@ void warpNearest(const RenderSource& src, const QuadSolver& solver, void* buffer
         const int32_t sx = int32_t(u + 0.5f), sy = int32_t(v + 0.5f);
         if (sx < 0 || sx >= src.width || sy < 0 || sy >= src.height)
             return false;
-        out = pixelAt<T>(src, sx, sy);
+        out = warpPixelAt<T>(src, sx, sy);
         return true;
     });
 }
@@ -110,10 +110,10 @@ int32_t warpBilinear4(const RenderSource& src, const QuadSolver& solver, void* b
         // On the last column the right-hand pixels are 0, on the last row the
         // lower ones.
         const bool right = sx < W - 1, below = sy < H - 1;
-        out = bilinear4(pixelAt<uint32_t>(src, sx, sy),
-                        right ? pixelAt<uint32_t>(src, sx + 1, sy) : 0,
-                        below ? pixelAt<uint32_t>(src, sx, sy + 1) : 0,
-                        right && below ? pixelAt<uint32_t>(src, sx + 1, sy + 1) : 0, fx, fy);
+        out = bilinear4(warpPixelAt<uint32_t>(src, sx, sy),
+                        right ? warpPixelAt<uint32_t>(src, sx + 1, sy) : 0,
+                        below ? warpPixelAt<uint32_t>(src, sx, sy + 1) : 0,
+                        right && below ? warpPixelAt<uint32_t>(src, sx + 1, sy + 1) : 0, fx, fy);
         return true;
     });
     return 0;
@@ -126,10 +126,10 @@ int32_t warpBilinear1(const RenderSource& src, const QuadSolver& solver, void* b
         const int32_t sx = int32_t(u), sy = int32_t(v);
         if (sx < 0 || sy < 0 || sx >= W - 1 || sy >= H - 1)
             return false;
-        out = uint8_t(bilinear1(pixelAt<uint8_t>(src, sx, sy), pixelAt<uint8_t>(src, sx + 1, sy),
-                                pixelAt<uint8_t>(src, sx, sy + 1),
-                                pixelAt<uint8_t>(src, sx + 1, sy + 1), fraction255(u, sx),
-                                fraction255(v, sy)));
+        out = uint8_t(bilinear1(
+            warpPixelAt<uint8_t>(src, sx, sy), warpPixelAt<uint8_t>(src, sx + 1, sy),
+            warpPixelAt<uint8_t>(src, sx, sy + 1), warpPixelAt<uint8_t>(src, sx + 1, sy + 1),
+            fraction255(u, sx), fraction255(v, sy)));
         return true;
     });
     return 0;

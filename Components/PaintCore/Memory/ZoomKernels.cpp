@@ -76,7 +76,7 @@ void zoomNearest(const RenderSource& src, float x, float y, float w, float h,
     }
 }
 
-int32_t clampTo(int32_t v, int32_t hi) {
+int32_t zoomClampTo(int32_t v, int32_t hi) {
     return v < 0 ? 0 : (v > hi ? hi : v);
 }
 
@@ -87,7 +87,7 @@ std::vector<ColumnTaps> columnTaps(const ResampleTable& table, int32_t start, in
         const int32_t t = table.at(start + j);
         const int32_t s = t >> 8;
         for (int k = 0; k < 4; ++k)
-            taps[size_t(j)].col[k] = clampTo(s - 1 + k, size - 1);
+            taps[size_t(j)].col[k] = zoomClampTo(s - 1 + k, size - 1);
         taps[size_t(j)].fraction = uint32_t(t & 0xFF);
     }
     return taps;

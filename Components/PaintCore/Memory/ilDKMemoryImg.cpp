@@ -265,7 +265,7 @@ bool usableFactor(float z) {
 }
 
 // Halves away from zero.
-int32_t roundAway(float v) {
+int32_t roundHalfAway(float v) {
     return v > 0.0f ? int32_t(v + 0.5f) : -int32_t(0.5f - v);
 }
 
@@ -415,7 +415,8 @@ int32_t ilDKMemoryImg::resampleRectAtOffset(float x, float y, float w, float h, 
     Pixel::clampZoomRect(sizeX, sizeY, x, y, w, h);
     if (!std::isfinite(ox) || !std::isfinite(oy) || ox > 2.0e9f || oy > 2.0e9f)
         return renderPlaced(x, y, 0.0f, 0.0f, buffer, 0, 0, bufW, bufH, false);
-    return renderPlaced(x, y, w, h, buffer, roundAway(ox), roundAway(oy), bufW, bufH, false);
+    return renderPlaced(x, y, w, h, buffer, roundHalfAway(ox), roundHalfAway(oy), bufW, bufH,
+                        false);
 }
 
 int32_t ilDKMemoryImg::warpQuad(const ktQuad* quad, void* buffer, int32_t outW, int32_t outH,

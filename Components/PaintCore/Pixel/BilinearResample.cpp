@@ -21,7 +21,7 @@ int32_t saturateToInt32(double v) {
 }
 
 // Halves away from zero, on the value as a float holds it.
-int32_t roundHalfAway(float v) {
+int32_t roundToNearestAway(float v) {
     return saturateToInt32(std::round(static_cast<double>(v)));
 }
 
@@ -56,8 +56,8 @@ ZoomBlock mapZoomRect(const ZoomSource& src, float x, float y, float w, float h,
     const float zx = src.zoomX;
     const float zy = src.zoomY;
     ZoomBlock b{};
-    b.startX = roundHalfAway(zx * x);
-    b.startY = roundHalfAway(zy * y);
+    b.startX = roundToNearestAway(zx * x);
+    b.startY = roundToNearestAway(zy * y);
     b.countX = saturateToInt32(std::ceil(static_cast<double>(w * zx)));
     b.countY = saturateToInt32(std::ceil(static_cast<double>(h * zy)));
     // Cut to what remains of the output after the start. A start at or beyond

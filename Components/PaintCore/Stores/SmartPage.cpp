@@ -18,7 +18,7 @@ FixedBlockPool& smartPagePool() {
     return *pool;
 }
 
-bool isWholePage(const ImageBox* box) {
+bool isWholeSmartPage(const ImageBox* box) {
     return !box || (box->x == 0 && box->y == 0 && box->nx == 128 && box->ny == 128);
 }
 
@@ -128,7 +128,7 @@ int32_t SmartPage::classifyAlpha(const ImageBox* box) {
         alphaClass = AlphaMixed;
         return alphaClass;
     }
-    if (bytesPerPixel == 1 || !isWholePage(box))
+    if (bytesPerPixel == 1 || !isWholeSmartPage(box))
         return AlphaMixed;
     const auto* px = static_cast<const uint32_t*>(data);
     const uint32_t alpha = px[0] >> 24;
@@ -155,7 +155,7 @@ int32_t SmartPage::classifyAlphaIfNeeded(const ImageBox* box, bool force) {
 bool SmartPage::collapseIfUniform(const ImageBox* box) {
     if (state == StateConstant)
         return true;
-    if (!isWholePage(box)) {
+    if (!isWholeSmartPage(box)) {
         if (state != StateInMemory)
             return false;
         return bytesPerPixel == 4 ? Pixel::isUniformPage32(static_cast<const uint32_t*>(data), box)

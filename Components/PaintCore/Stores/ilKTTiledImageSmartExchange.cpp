@@ -22,7 +22,7 @@ using ktTiledImage::TileNode;
 
 namespace {
 
-constexpr int32_t NoMemory = 10;
+constexpr int32_t kExchangeNoMemory = 10;
 constexpr int32_t Refused = 29;
 
 /// One square of an exchange: its page, the tile at the same place and the
@@ -114,21 +114,21 @@ int32_t ilKTTiledImage::copySquaresFrom(ilSmartImage& smart, const ImageBox& reg
         s.handle->tryCollapse(nullptr);
         ktTiledImage::TileNodeWriter writer(&store.container().nodeAt(s.tile));
         if (!writer.isWritable())
-            return NoMemory;
+            return kExchangeNoMemory;
         TileNode& node = *writer.node();
         const bool constant = s.handle->page->state == SmartPage::StateConstant;
         const uint32_t value = s.handle->page->constantValue;
         if (s.whole && constant) {
             if (!node.setTileKind(Tile::Solid, store, false))
-                return NoMemory;
+                return kExchangeNoMemory;
             node.fillWhole(&value); // little-endian: a 1-byte value is the first byte
             return 0;
         }
         // The tile first: its memory is had before the page is pinned.
         if (!node.setTileKind(Tile::Filled, store, !s.whole))
-            return NoMemory;
+            return kExchangeNoMemory;
         if (!view.bind(s.handle, SmartPageHandle::RealizeRead))
-            return NoMemory;
+            return kExchangeNoMemory;
         SmartPage* page = s.handle->page;
         if (page->state == SmartPage::StateConstant)
             node.tile()->fillRect(&page->constantValue, s.local);
@@ -167,7 +167,7 @@ int32_t ilKTTiledImage::copyToSmartImage(ilSmartImage* smart, const ImageBox& bo
         const int32_t mode =
             s.whole ? SmartPageHandle::RealizeOverwrite : SmartPageHandle::RealizeWrite;
         if (!view.bind(s.handle, mode))
-            return NoMemory;
+            return kExchangeNoMemory;
         SmartPage* page = s.handle->page;
         page->alphaClass = SmartPage::AlphaMixed;
         page->pristine = 0;

@@ -29,7 +29,7 @@ ktQuad quadOf(float x, float y) {
 }
 
 // A float truncated toward zero, safely for any value.
-int32_t truncated(float f) {
+int32_t truncatedPlacement(float f) {
     return clampedInt(double(f));
 }
 
@@ -164,10 +164,10 @@ void ilSmartImage::getTransformedBounds(int32_t x, int32_t y, int32_t w, int32_t
                                         int32_t& by, int32_t& bw, int32_t& bh) {
     float fx, fy, fw, fh;
     getTransformedBounds(x, y, w, h, fx, fy, fw, fh);
-    bx = truncated(fx);
-    by = truncated(fy);
-    bw = truncated(fx + fw) - bx;
-    bh = truncated(fy + fh) - by;
+    bx = truncatedPlacement(fx);
+    by = truncatedPlacement(fy);
+    bw = truncatedPlacement(fx + fw) - bx;
+    bh = truncatedPlacement(fy + fh) - by;
 }
 
 ResampleFilter* ilSmartImage::chooseFilter() {
@@ -185,7 +185,8 @@ void ilSmartImage::makeRectTriangles(float x, float y, float w, float h, TexTria
     // The whole-pixel origin: the position at which callers place the
     // drawing (a layer's offset grows by it).
     int32_t bx, by, bw, bh;
-    getTransformedBounds(truncated(x), truncated(y), truncated(w), truncated(h), bx, by, bw, bh);
+    getTransformedBounds(truncatedPlacement(x), truncatedPlacement(y), truncatedPlacement(w),
+                         truncatedPlacement(h), bx, by, bw, bh);
     const float left = x - 1.0f, top = y - 1.0f, right = x + w, bottom = y + h;
     auto corner = [&](float u, float v) {
         TexVertex t;
@@ -245,8 +246,10 @@ int32_t ilSmartImage::resampleRectToBuffer(float x, float y, float w, float h, u
         return kNotProvided;
     ImageBox dataBox;
     getBounds(&dataBox);
-    const ImageBox readBox = ImageBox::intersect(
-        ImageBox(truncated(x), truncated(y), 0, truncated(w), truncated(h), 1), dataBox);
+    const ImageBox readBox =
+        ImageBox::intersect(ImageBox(truncatedPlacement(x), truncatedPlacement(y), 0,
+                                     truncatedPlacement(w), truncatedPlacement(h), 1),
+                            dataBox);
     if (readBox.nx <= 0 || readBox.ny <= 0)
         return 0;
     const ImageBox targetBox(0, 0, 0, width, height, 1);
@@ -295,17 +298,17 @@ int32_t ilSmartImage::resampleTriangles(const TexTriangleList& triangles, ilImag
         }
     ImageBox dataBox;
     getBounds(&dataBox);
-    const int32_t u0 = truncated(float(minU)), v0 = truncated(float(minV));
+    const int32_t u0 = truncatedPlacement(float(minU)), v0 = truncatedPlacement(float(minV));
     // The source positions' box, read only inside the data box.
     const ImageBox readBox =
-        ImageBox::intersect(ImageBox(u0, v0, 0, truncated(float(maxU + 0.5)) - u0 + 1,
-                                     truncated(float(maxV + 0.5)) - v0 + 1, 1),
+        ImageBox::intersect(ImageBox(u0, v0, 0, truncatedPlacement(float(maxU + 0.5)) - u0 + 1,
+                                     truncatedPlacement(float(maxV + 0.5)) - v0 + 1, 1),
                             dataBox);
     if (readBox.nx <= 0 || readBox.ny <= 0)
         return 0;
-    const int32_t x0 = truncated(float(minX)), y0 = truncated(float(minY));
-    const ImageBox targetBox(x0, y0, 0, truncated(float(maxX + 0.5)) - x0 + 1,
-                             truncated(float(maxY + 0.5)) - y0 + 1, 1);
+    const int32_t x0 = truncatedPlacement(float(minX)), y0 = truncatedPlacement(float(minY));
+    const ImageBox targetBox(x0, y0, 0, truncatedPlacement(float(maxX + 0.5)) - x0 + 1,
+                             truncatedPlacement(float(maxY + 0.5)) - y0 + 1, 1);
 
     // Integer positions fall on pixel centres.
     TexTriangleList shifted = triangles;
@@ -382,8 +385,8 @@ int32_t ilSmartImage::resampleClipped(ilImage* target, const ImageBox& clip,
             minX = std::min(minX, p.x);
             minY = std::min(minY, p.y);
         }
-    origin[0] = truncated(float(minX));
-    origin[1] = truncated(float(minY));
+    origin[0] = truncatedPlacement(float(minX));
+    origin[1] = truncatedPlacement(float(minY));
     for (TexTriangle& t : triangles)
         for (TexVertex& p : t.v) {
             p.x -= origin[0];

@@ -19,8 +19,8 @@ thread_local DWORD tExtendedError = 0;
 // Only the file dialogs' kinds are checked here; other lines are the rules of
 // other automatic answers. The answer keeps its case: paths are
 // case-sensitive.
-std::string checkLine(const std::vector<std::string>& words, const std::string& where,
-                      std::vector<AutoAnswerRules::Rule>* rules) {
+std::string checkFileDialogLine(const std::vector<std::string>& words, const std::string& where,
+                                std::vector<AutoAnswerRules::Rule>* fileDialogRules) {
     std::string kind = lower(words[0]);
     if (kind != "openfile" && kind != "savefile" && kind != "overwrite")
         return {};
@@ -30,27 +30,27 @@ std::string checkLine(const std::vector<std::string>& words, const std::string& 
         return "overwrite answers are yes or no";
     if (words[2].empty() || words[2] == "readonly:")
         return "empty answer";
-    rules->push_back({kind, lower(words[1]), words[2], where});
+    fileDialogRules->push_back({kind, lower(words[1]), words[2], where});
     return {};
 }
 
-AutoAnswerRules& rules() {
+AutoAnswerRules& fileDialogRules() {
     static auto* r = // outlives every static that runs a dialog
-        new AutoAnswerRules("file-dialog rules", "unterminated quoted word", checkLine);
+        new AutoAnswerRules("file-dialog rules", "unterminated quoted word", checkFileDialogLine);
     return *r;
 }
 
 // The answer of the first matching rule of a kind; empty when none.
 std::string findRule(const std::string& kind, const std::string& subject, std::string* where) {
     AutoAnswerRules::Rule match;
-    if (!rules().find(kind, subject, &match))
+    if (!fileDialogRules().find(kind, subject, &match))
         return {};
     *where = match.where;
     return match.answer;
 }
 
 void logLine(const std::string& line) {
-    rules().log(line);
+    fileDialogRules().log(line);
 }
 
 bool isDirectory(const std::string& path) {
@@ -203,17 +203,17 @@ DWORD CommDlgExtendedError() {
 }
 
 bool platSetFileDialogRules(const char* path) {
-    return rules().loadFile(path);
+    return fileDialogRules().loadFile(path);
 }
 
 bool platSetFileDialogRulesText(const std::string& text, std::vector<std::string>* errors) {
-    return rules().loadText(text, errors);
+    return fileDialogRules().loadText(text, errors);
 }
 
 std::vector<std::string> platFileDialogLog() {
-    return rules().logLines();
+    return fileDialogRules().logLines();
 }
 
 void platClearFileDialogLog() {
-    rules().clearLog();
+    fileDialogRules().clearLog();
 }

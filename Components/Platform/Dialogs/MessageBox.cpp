@@ -32,24 +32,24 @@ int remember(const MSGBOXPARAMSW& params, int answer) {
     return answer;
 }
 
-struct Button {
+struct BoxButton {
     int id;
     const char* word;
     const char* label;
 };
 
-constexpr Button kOk{IDOK, "ok", "OK"};
-constexpr Button kCancel{IDCANCEL, "cancel", "Cancel"};
-constexpr Button kAbort{IDABORT, "abort", "Abort"};
-constexpr Button kRetry{IDRETRY, "retry", "Retry"};
-constexpr Button kIgnore{IDIGNORE, "ignore", "Ignore"};
-constexpr Button kYes{IDYES, "yes", "Yes"};
-constexpr Button kNo{IDNO, "no", "No"};
-constexpr Button kTryAgain{IDTRYAGAIN, "tryagain", "Try Again"};
-constexpr Button kContinue{IDCONTINUE, "continue", "Continue"};
+constexpr BoxButton kOk{IDOK, "ok", "OK"};
+constexpr BoxButton kCancel{IDCANCEL, "cancel", "Cancel"};
+constexpr BoxButton kAbort{IDABORT, "abort", "Abort"};
+constexpr BoxButton kRetry{IDRETRY, "retry", "Retry"};
+constexpr BoxButton kIgnore{IDIGNORE, "ignore", "Ignore"};
+constexpr BoxButton kYes{IDYES, "yes", "Yes"};
+constexpr BoxButton kNo{IDNO, "no", "No"};
+constexpr BoxButton kTryAgain{IDTRYAGAIN, "tryagain", "Try Again"};
+constexpr BoxButton kContinue{IDCONTINUE, "continue", "Continue"};
 
 // The buttons of each set, in the order they appear.
-bool buttonsOf(UINT set, std::vector<Button>* out) {
+bool buttonsOf(UINT set, std::vector<BoxButton>* out) {
     switch (set) {
     case MB_OK:
         *out = {kOk};
@@ -123,7 +123,7 @@ INT_PTR boxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-int showOnDisplay(const MSGBOXPARAMSW& params, const std::vector<Button>& buttons,
+int showOnDisplay(const MSGBOXPARAMSW& params, const std::vector<BoxButton>& buttons,
                   size_t defaultIndex) {
     std::u16string text = params.lpszText ? params.lpszText : u"";
     // The text's size in the dialog font, at most 400 pixels wide.
@@ -202,7 +202,7 @@ int MessageBoxIndirectW(const MSGBOXPARAMSW* params) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    std::vector<Button> buttons;
+    std::vector<BoxButton> buttons;
     if (!buttonsOf(params->dwStyle & MB_TYPEMASK, &buttons)) {
         SetLastError(ERROR_INVALID_MSGBOX_STYLE);
         return 0;
@@ -210,7 +210,7 @@ int MessageBoxIndirectW(const MSGBOXPARAMSW* params) {
     size_t defaultIndex = (params->dwStyle & MB_DEFMASK) >> 8;
     if (defaultIndex >= buttons.size())
         defaultIndex = 0;
-    const Button& byDefault = buttons[defaultIndex];
+    const BoxButton& byDefault = buttons[defaultIndex];
 
     std::string text = platToUtf8(params->lpszText);
     std::string caption = platToUtf8(params->lpszCaption ? params->lpszCaption : u"Error");
@@ -224,7 +224,7 @@ int MessageBoxIndirectW(const MSGBOXPARAMSW* params) {
         return remember(*params, 0);
     }
     if (!answer.empty() && answer != "default") {
-        for (const Button& b : buttons) {
+        for (const BoxButton& b : buttons) {
             if (answer == b.word) {
                 PlatAutoAnswers::log(head + " -> " + b.label + " (" + source + ")");
                 return remember(*params, b.id);

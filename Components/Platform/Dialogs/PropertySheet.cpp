@@ -22,9 +22,9 @@ namespace {
 constexpr int kTabId = 0x3020;
 constexpr int kApplyId = 0x3021;
 constexpr int kHelpId = 9;
-constexpr LONG kMargin = 11;
+constexpr LONG kSheetMargin = 11;
 constexpr LONG kTabInset = 4;
-constexpr LONG kTabHeight = 21;
+constexpr LONG kSheetTabHeight = 21;
 constexpr LONG kButtonWidth = 75;
 constexpr LONG kButtonHeight = 23;
 constexpr LONG kButtonGap = 6;
@@ -144,12 +144,11 @@ void layout(Sheet& s) {
     HWND frame = s.frame;
     DWORD flags = s.header.dwFlags;
     LONG tabWidth = s.pageSize.cx + 2 * kTabInset;
-    LONG tabHeight = s.pageSize.cy + kTabHeight + 2 * kTabInset;
-    s.tab = CreateWindowExW(0, WC_TABCONTROLW, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP |
-                                                        WS_CLIPSIBLINGS,
-                            kMargin, kMargin, tabWidth, tabHeight, frame,
-                            reinterpret_cast<HMENU>(static_cast<intptr_t>(kTabId)), nullptr,
-                            nullptr);
+    LONG tabHeight = s.pageSize.cy + kSheetTabHeight + 2 * kTabInset;
+    s.tab = CreateWindowExW(
+        0, WC_TABCONTROLW, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS, kSheetMargin,
+        kSheetMargin, tabWidth, tabHeight, frame,
+        reinterpret_cast<HMENU>(static_cast<intptr_t>(kTabId)), nullptr, nullptr);
     SendMessageW(s.tab, WM_SETFONT, SendMessageW(frame, WM_GETFONT, 0, 0), FALSE);
     for (size_t i = 0; i < s.pages.size(); ++i) {
         TCITEMW item;
@@ -157,16 +156,16 @@ void layout(Sheet& s) {
         item.pszText = s.pages[i].title.data();
         SendMessageW(s.tab, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
     }
-    s.pageAt = POINT{kMargin + kTabInset, kMargin + kTabHeight + kTabInset};
+    s.pageAt = POINT{kSheetMargin + kTabInset, kSheetMargin + kSheetTabHeight + kTabInset};
 
     std::vector<std::pair<const char16_t*, int>> buttons = {{u"OK", IDOK}, {u"Cancel", IDCANCEL}};
     if (!(flags & PSH_NOAPPLYNOW))
         buttons.push_back({u"&Apply", kApplyId});
     if ((flags & PSH_HASHELP) && !(flags & PSH_NOCONTEXTHELP))
         buttons.push_back({u"Help", kHelpId});
-    LONG clientWidth = tabWidth + 2 * kMargin;
-    LONG rowY = kMargin + tabHeight + kMargin;
-    LONG x = clientWidth - kMargin - static_cast<LONG>(buttons.size()) * kButtonWidth -
+    LONG clientWidth = tabWidth + 2 * kSheetMargin;
+    LONG rowY = kSheetMargin + tabHeight + kSheetMargin;
+    LONG x = clientWidth - kSheetMargin - static_cast<LONG>(buttons.size()) * kButtonWidth -
              static_cast<LONG>(buttons.size() - 1) * kButtonGap;
     for (auto& [text, id] : buttons) {
         HWND b = button(frame, text, id, id == IDOK ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, x, rowY);
@@ -174,7 +173,7 @@ void layout(Sheet& s) {
             EnableWindow(b, FALSE);
         x += kButtonWidth + kButtonGap;
     }
-    LONG clientHeight = rowY + kButtonHeight + kMargin;
+    LONG clientHeight = rowY + kButtonHeight + kSheetMargin;
     RECT r{0, 0, clientWidth, clientHeight};
     AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(frame, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(GetWindowLongPtrW(frame, GWL_EXSTYLE)));

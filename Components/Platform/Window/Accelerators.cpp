@@ -28,7 +28,7 @@ Tables& tables() {
     return *t;
 }
 
-bool isLive(HACCEL table) {
+bool isLiveTable(HACCEL table) {
     Tables& t = tables();
     std::lock_guard lock(t.mutex);
     return t.live.count(table) != 0;
@@ -65,7 +65,7 @@ HACCEL LoadAcceleratorsW(HINSTANCE module, LPCWSTR name) {
 }
 
 int CopyAcceleratorTableW(HACCEL table, ACCEL* entries, int count) {
-    if (!isLive(table)) {
+    if (!isLiveTable(table)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
@@ -93,7 +93,7 @@ BOOL TranslateAcceleratorW(HWND window, HACCEL table, MSG* msg) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (!isLive(table)) {
+    if (!isLiveTable(table)) {
         SetLastError(ERROR_INVALID_ACCEL_HANDLE);
         return FALSE;
     }

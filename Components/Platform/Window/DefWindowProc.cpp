@@ -16,8 +16,8 @@ using namespace PlatWin;
 namespace {
 
 // Internal SetWindowPos flags of WM_WINDOWPOSCHANGED (see WindowGeometry.cpp).
-constexpr UINT kNoClientSize = 0x0800;
-constexpr UINT kNoClientMove = 0x1000;
+constexpr UINT kDefNoClientSize = 0x0800;
+constexpr UINT kDefNoClientMove = 0x1000;
 
 LRESULT hitTest(HWND window, POINT screen) {
     std::lock_guard guard(lock());
@@ -250,10 +250,10 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             client = w->client;
             style = w->style;
         }
-        if (!(wp->flags & kNoClientMove))
+        if (!(wp->flags & kDefNoClientMove))
             SendMessageW(window, WM_MOVE, 0,
                          MAKELPARAM(static_cast<WORD>(client.left), static_cast<WORD>(client.top)));
-        if (!(wp->flags & kNoClientSize)) {
+        if (!(wp->flags & kDefNoClientSize)) {
             WPARAM kind = (style & WS_MINIMIZE)   ? SIZE_MINIMIZED
                           : (style & WS_MAXIMIZE) ? SIZE_MAXIMIZED
                                                   : SIZE_RESTORED;

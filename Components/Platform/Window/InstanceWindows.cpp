@@ -49,7 +49,7 @@ struct Proxy {
     uintptr_t remote = 0;
 };
 
-struct Registry {
+struct InstanceRegistry {
     std::mutex mutex;
     std::map<uintptr_t, Proxy> proxies; // proxy handle -> remote window
     uintptr_t nextProxy = kProxyBase;
@@ -57,8 +57,8 @@ struct Registry {
     std::string socketPath;
 };
 
-Registry& registry() {
-    static auto* r = new Registry;
+InstanceRegistry& instanceRegistry() {
+    static auto* r = new InstanceRegistry;
     return *r;
 }
 
@@ -242,7 +242,7 @@ std::vector<RemoteWindow> remoteList(pid_t pid) {
 }
 
 HWND proxyFor(pid_t pid, uintptr_t remote) {
-    Registry& reg = registry();
+    InstanceRegistry& reg = instanceRegistry();
     std::lock_guard lock(reg.mutex);
     for (auto& entry : reg.proxies)
         if (entry.second.pid == pid && entry.second.remote == remote)
@@ -254,7 +254,7 @@ HWND proxyFor(pid_t pid, uintptr_t remote) {
 }
 
 bool lookup(HWND proxy, Proxy* out) {
-    Registry& reg = registry();
+    InstanceRegistry& reg = instanceRegistry();
     std::lock_guard lock(reg.mutex);
     auto it = reg.proxies.find(reinterpret_cast<uintptr_t>(proxy));
     if (it == reg.proxies.end())
@@ -323,7 +323,7 @@ std::vector<RemoteWindow> parseWindowList(const std::string& reply) {
 }
 
 void publish() {
-    Registry& reg = registry();
+    InstanceRegistry& reg = instanceRegistry();
     {
         std::lock_guard lock(reg.mutex);
         if (reg.listening)
@@ -355,7 +355,7 @@ void publish() {
         std::atexit([] {
             std::string path;
             {
-                Registry& r = registry();
+                InstanceRegistry& r = instanceRegistry();
                 std::lock_guard lock(r.mutex);
                 path = r.socketPath;
             }

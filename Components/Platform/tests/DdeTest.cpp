@@ -25,7 +25,7 @@ using PlatformTestSupport::ScopedEnv;
 namespace {
 
 // What the server's callback saw, and how it answers.
-struct Seen {
+struct DdeSeen {
     std::mutex mutex;
     std::vector<UINT> types;
     std::u16string topic;
@@ -39,11 +39,11 @@ struct Seen {
     int executeDelayMs = 0;
     bool acceptTopic = true;
 };
-Seen* seen = nullptr;
+DdeSeen* gDdeSeen = nullptr;
 
 std::u16string query(HSZ handle) {
     char16_t buffer[300] = {};
-    DdeQueryStringW(seen->instance, handle, buffer, 300, CP_WINUNICODE);
+    DdeQueryStringW(gDdeSeen->instance, handle, buffer, 300, CP_WINUNICODE);
     return buffer;
 }
 
@@ -52,23 +52,23 @@ HDDEDATA callback(UINT type, UINT format, HCONV, HSZ a, HSZ b, HDDEDATA data, UL
     int delay = 0;
     HDDEDATA result = nullptr;
     {
-        std::lock_guard<std::mutex> lock(seen->mutex);
-        seen->types.push_back(type);
+        std::lock_guard<std::mutex> lock(gDdeSeen->mutex);
+        gDdeSeen->types.push_back(type);
         if (type == XTYP_CONNECT) {
-            seen->topic = query(a);
-            seen->service = query(b);
-            seen->sameInstance = same != 0;
-            return seen->acceptTopic ? reinterpret_cast<HDDEDATA>(uintptr_t(1)) : nullptr;
+            gDdeSeen->topic = query(a);
+            gDdeSeen->service = query(b);
+            gDdeSeen->sameInstance = same != 0;
+            return gDdeSeen->acceptTopic ? reinterpret_cast<HDDEDATA>(uintptr_t(1)) : nullptr;
         }
         if (type == XTYP_EXECUTE || type == XTYP_POKE) {
             DWORD size = 0;
             const BYTE* bytes = DdeAccessData(data, &size);
-            seen->data.assign(bytes, bytes + size);
+            gDdeSeen->data.assign(bytes, bytes + size);
             DdeUnaccessData(data);
-            seen->format = format;
-            seen->item = type == XTYP_POKE ? query(b) : u"";
-            delay = type == XTYP_EXECUTE ? seen->executeDelayMs : 0;
-            result = reinterpret_cast<HDDEDATA>(uintptr_t(seen->answer));
+            gDdeSeen->format = format;
+            gDdeSeen->item = type == XTYP_POKE ? query(b) : u"";
+            delay = type == XTYP_EXECUTE ? gDdeSeen->executeDelayMs : 0;
+            result = reinterpret_cast<HDDEDATA>(uintptr_t(gDdeSeen->answer));
         }
     }
     if (delay)
@@ -83,14 +83,14 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         folder = pattern;
         runtime = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", folder.c_str());
-        seen = &record;
+        gDdeSeen = &record;
     }
     void TearDown() override {
         if (server)
             DdeUninitialize(server);
         if (client)
             DdeUninitialize(client);
-        seen = nullptr;
+        gDdeSeen = nullptr;
         std::string command = "rm -rf '" + folder + "'";
         (void)!std::system(command.c_str());
     }
@@ -132,7 +132,7 @@ protected:
 
     std::string folder;
     std::unique_ptr<ScopedEnv> runtime;
-    Seen record;
+    DdeSeen record;
     DWORD server = 0;
     DWORD client = 0;
 };

@@ -74,13 +74,13 @@ std::vector<uint8_t> standardForm(uint32_t id = 100) {
                 id);
 }
 
-struct Seen {
+struct DialogSeen {
     std::vector<std::pair<UINT, WPARAM>> messages; ///< message, wParam
     bool endOnOk = true;
     bool endOnCancel = true;
     LRESULT notifyAnswer = 0;
 };
-Seen* gSeen = nullptr;
+DialogSeen* gSeen = nullptr;
 
 INT_PTR recordingDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     if (!gSeen)
@@ -142,7 +142,7 @@ protected:
                 DispatchMessageW(&msg);
             }
     }
-    Seen seen;
+    DialogSeen seen;
 };
 
 bool hasLine(const std::string& part) {

@@ -8,7 +8,7 @@ using namespace WindowTestSupport;
 
 namespace {
 
-const std::string kProgramDir = KT_TEST_PROGRAM_DIR;
+const std::string kInputProgramDir = KT_TEST_PROGRAM_DIR;
 
 struct KeyMessage {
     UINT message;
@@ -145,7 +145,7 @@ class WindowMenus : public WindowInput {
 protected:
     void SetUp() override {
         WindowInput::SetUp();
-        platSetProgramFileName((kProgramDir + "/TestProgram").c_str());
+        platSetProgramFileName((kInputProgramDir + "/TestProgram").c_str());
     }
     void TearDown() override {
         WindowInput::TearDown();

@@ -50,11 +50,11 @@ ilImageRef newRgbaImage(int32_t width, int32_t height, unsigned char** pixels) {
     return image;
 }
 
-void put32(unsigned char* p, uint32_t v) {
+void storeLe32(unsigned char* p, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
-void put16(unsigned char* p, uint32_t v) {
+void storeLe16(unsigned char* p, uint32_t v) {
     p[0] = static_cast<unsigned char>(v);
     p[1] = static_cast<unsigned char>(v >> 8);
 }
@@ -62,12 +62,12 @@ void put16(unsigned char* p, uint32_t v) {
 // The 40-byte header of the packed DIBs made here.
 void writeInfoHeader(unsigned char* p, int32_t width, int32_t height, uint16_t bits) {
     std::memset(p, 0, sizeof(BITMAPINFOHEADER));
-    put32(p, sizeof(BITMAPINFOHEADER));
-    put32(p + 4, static_cast<uint32_t>(width));
-    put32(p + 8, static_cast<uint32_t>(height));
-    put16(p + 12, 1);
-    put16(p + 14, bits);
-    put32(p + 16, BI_RGB);
+    storeLe32(p, sizeof(BITMAPINFOHEADER));
+    storeLe32(p + 4, static_cast<uint32_t>(width));
+    storeLe32(p + 8, static_cast<uint32_t>(height));
+    storeLe16(p + 12, 1);
+    storeLe16(p + 14, bits);
+    storeLe32(p + 16, BI_RGB);
 }
 
 } // namespace

@@ -50,7 +50,7 @@ const uint8_t* pixels(const ilImageRef& image) {
     return memory ? static_cast<const uint8_t*>(memory->getBuffer()) : nullptr;
 }
 
-std::vector<uint8_t> bytesOf(const ilImageRef& image) {
+std::vector<uint8_t> gdiplusBytesOf(const ilImageRef& image) {
     image->validate();
     const uint8_t* p = pixels(image);
     return std::vector<uint8_t>(p, p + size_t(image->sizeX) * size_t(image->sizeY) * 4);
@@ -63,7 +63,7 @@ std::vector<uint8_t> blockBytes(HGLOBAL block) {
     return out;
 }
 
-HGLOBAL blockOf(const std::vector<uint8_t>& bytes) {
+HGLOBAL gdiplusBlockOf(const std::vector<uint8_t>& bytes) {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
     std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
     GlobalUnlock(block);
@@ -115,7 +115,7 @@ TEST(GdiplusImages, BitmapRowsRunTopDownAndCrossUnchanged) {
         ilImageRef back =
             loadImageWithGdiplus(bitmap.get(), IString(), nullptr, nullptr, true, false);
         ASSERT_TRUE(back);
-        EXPECT_EQ(bytesOf(back), bytesOf(image));
+        EXPECT_EQ(gdiplusBytesOf(back), gdiplusBytesOf(image));
     }
     // Premultiplied both ways keeps valid premultiplied pixels.
     ilImageRef pre = makeImage(3, 2, 255);
@@ -123,7 +123,7 @@ TEST(GdiplusImages, BitmapRowsRunTopDownAndCrossUnchanged) {
     p[0] = 60, p[1] = 3, p[2] = 100, p[3] = 128;
     std::unique_ptr<Gdiplus::Bitmap> bitmap(ilImageToGdiplusBitmap(pre.get(), true));
     ilImageRef back = loadImageWithGdiplus(bitmap.get(), IString(), nullptr, nullptr, true, true);
-    EXPECT_EQ(bytesOf(back), bytesOf(pre));
+    EXPECT_EQ(gdiplusBytesOf(back), gdiplusBytesOf(pre));
 
     EXPECT_EQ(ilImageToGdiplusBitmap(nullptr, false), nullptr);
     ilImageRef mask(
@@ -138,7 +138,7 @@ TEST(GdiplusImages, PngIsAlwaysReadPremultiplied) {
     ilImageRef image = makeImage(2, 2, 128);
     std::unique_ptr<Gdiplus::Bitmap> bitmap(ilImageToGdiplusBitmap(image.get(), false));
     auto png = encode(bitmap.get(), u"image/png");
-    HGLOBAL block = blockOf(png);
+    HGLOBAL block = gdiplusBlockOf(png);
     std::unique_ptr<Gdiplus::Bitmap> decoded(gdiplusBitmapFromHGlobal(block));
     CString name;
     ilImageRef back = loadImageWithGdiplus(decoded.get(), IString(), &name, nullptr, true, false);
@@ -153,11 +153,11 @@ TEST(GdiplusImages, PngIsAlwaysReadPremultiplied) {
 
     // A BMP keeps straight alpha when straight is asked.
     auto bmp = encode(bitmap.get(), u"image/bmp");
-    block = blockOf(bmp);
+    block = gdiplusBlockOf(bmp);
     decoded.reset(gdiplusBitmapFromHGlobal(block));
     back = loadImageWithGdiplus(decoded.get(), IString(), &name, nullptr, true, false);
     EXPECT_STREQ(name.asChar(), "BMP");
-    EXPECT_EQ(bytesOf(back), bytesOf(image));
+    EXPECT_EQ(gdiplusBytesOf(back), gdiplusBytesOf(image));
     decoded.reset();
     GlobalFree(block);
 }
@@ -175,12 +175,12 @@ TEST(GdiplusImages, DibFromAnImageRunsBottomUpFromRowZero) {
     EXPECT_EQ(u16(b, 14), 32);
     for (size_t at = 16; at < 40; ++at)
         EXPECT_EQ(b[at], 0) << "field at " << at;
-    auto img = bytesOf(image);
+    auto img = gdiplusBytesOf(image);
     EXPECT_TRUE(std::equal(img.begin(), img.end(), b.begin() + 40)) << "row 0 first";
 
     ilImageRef back = ilImageFromHDIB(block);
     ASSERT_TRUE(back);
-    EXPECT_EQ(bytesOf(back), img) << "straight alpha kept";
+    EXPECT_EQ(gdiplusBytesOf(back), img) << "straight alpha kept";
     GlobalFree(block);
 }
 
@@ -221,7 +221,7 @@ TEST(GdiplusImages, ClipboardTiffRoundTripsWithStraightAlpha) {
     EXPECT_EQ(std::string(b.begin(), b.begin() + 4), std::string("II*\0", 4));
     ilImageRef back = ilImageFromClipboardData(int(CF_TIFF), block);
     ASSERT_TRUE(back);
-    EXPECT_EQ(bytesOf(back), bytesOf(image));
+    EXPECT_EQ(gdiplusBytesOf(back), gdiplusBytesOf(image));
     GlobalFree(block);
     EXPECT_EQ(ilImageToClipboardData(2, image.get()), nullptr);
     EXPECT_FALSE(ilImageFromClipboardData(2, block));
@@ -238,7 +238,7 @@ TEST(GdiplusImages, ClipboardTiffRoundTripsWithStraightAlpha) {
         ASSERT_TRUE(IsClipboardFormatAvailable(format));
         ilImageRef pasted = ilImageFromClipboardData(int(format), GetClipboardData(format));
         ASSERT_TRUE(pasted) << format;
-        EXPECT_EQ(bytesOf(pasted), bytesOf(image)) << format;
+        EXPECT_EQ(gdiplusBytesOf(pasted), gdiplusBytesOf(image)) << format;
     }
     CloseClipboard();
     platClipboardReset();
@@ -283,7 +283,7 @@ TEST(GdiplusImages, MalformedDibsAreRefusedWithAReason) {
     const size_t live = platGlobalLiveBlocks();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HGLOBAL block = blockOf(c.block);
+        HGLOBAL block = gdiplusBlockOf(c.block);
         DibCheck why = DibCheck::Ok;
         EXPECT_FALSE(ilImageFromHDIB(block, &why));
         EXPECT_EQ(why, c.expected) << platDibCheckText(why);
@@ -344,7 +344,7 @@ TEST(GdiplusImages, FormatNamesByRawFormat) {
                                                                  {u"image/tiff", u"TIFF"},
                                                                  {u"image/png", u"PNG"}};
     for (auto [mime, name] : cases) {
-        HGLOBAL block = blockOf(encode(&memory, mime));
+        HGLOBAL block = gdiplusBlockOf(encode(&memory, mime));
         std::unique_ptr<Gdiplus::Bitmap> decoded(gdiplusBitmapFromHGlobal(block));
         EXPECT_EQ(std::u16string(gdiplusFormatName(decoded.get()).asWChar()), name);
         decoded.reset();
@@ -551,7 +551,7 @@ TEST_F(GdiplusFiles, OutOfMemoryFallsBackToTheBridgeProgram) {
         std::remove(path("bridge-ran").c_str());
         EXPECT_EQ(image->sizeX, 3);
         EXPECT_EQ(image->sizeY, 2);
-        EXPECT_EQ(bytesOf(image), std::vector<uint8_t>(bytes.begin() + 8, bytes.end()));
+        EXPECT_EQ(gdiplusBytesOf(image), std::vector<uint8_t>(bytes.begin() + 8, bytes.end()));
         EXPECT_EQ(info.width, 3) << "the reply's facts reach the caller";
         EXPECT_DOUBLE_EQ(info.yResolution, 72.0);
     }

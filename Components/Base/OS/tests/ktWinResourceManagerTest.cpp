@@ -24,7 +24,7 @@ using ktString::IString;
 
 namespace {
 
-IString u8(const char* s) {
+IString toU8(const char* s) {
     return IString(s, ktString::UTF8);
 }
 
@@ -37,11 +37,11 @@ protected:
         platSetProgramFileName(program_.c_str());
     }
     void TearDown() override { platSetProgramFileName(nullptr); }
-    IString german() const { return u8((dir_ + "/Languages/Res0407.dll").c_str()); }
+    IString german() const { return toU8((dir_ + "/Languages/Res0407.dll").c_str()); }
     std::string bytesOf(const char* name) {
         const void* data;
         uint32_t size;
-        if (!manager_.loadData(u8(name), &data, &size))
+        if (!manager_.loadData(toU8(name), &data, &size))
             return "<missing>";
         return std::string(static_cast<const char*>(data), size);
     }
@@ -64,10 +64,10 @@ TEST_F(ktWinResourceManagerTest, LanguagePackOverridesStringsAndPictures) {
     std::string programBrush = bytesOf("brush.png");
     ASSERT_TRUE(manager_.loadResourceLibrary(german()));
     EXPECT_TRUE(manager_.hasResourceLibrary());
-    EXPECT_EQ(manager_.localizedString(u"Open"), u8("\xC3\x96"
-                                                    "ffnen"));
+    EXPECT_EQ(manager_.localizedString(u"Open"), toU8("\xC3\x96"
+                                                      "ffnen"));
     EXPECT_EQ(manager_.localizedString(u"open"), IString(u"open"));
-    EXPECT_EQ(manager_.localizedString(u"COLOR_WHEEL_RED_LABEL", u"R:"), u8("R (rot):"));
+    EXPECT_EQ(manager_.localizedString(u"COLOR_WHEEL_RED_LABEL", u"R:"), toU8("R (rot):"));
     EXPECT_EQ(manager_.localizedString(u"COLOR_WHEEL_BLUE_LABEL", u"B:"), IString(u"B:"));
     // The German picture replaces the program's; what German lacks comes
     // from the program, whatever the case of the name.
@@ -100,11 +100,11 @@ TEST_F(ktWinResourceManagerTest, TablesAreCachedUntilAnotherPackLoads) {
     // Loading another pack reads every table again from it.
     std::string french = ktResourceTest::packWithData(dir_ + "/Res040C.dll", "Localizable.strings",
                                                       "\"Save\" = \"Enregistrer\";");
-    ASSERT_TRUE(manager_.loadResourceLibrary(u8(french.c_str())));
+    ASSERT_TRUE(manager_.loadResourceLibrary(toU8(french.c_str())));
     EXPECT_EQ(manager_.localizedString(u"Save"), IString(u"Enregistrer"));
     EXPECT_EQ(manager_.localizedString(u"Open"), IString(u"Open"));
     // A pack that cannot be loaded leaves the program's resources in charge.
-    EXPECT_FALSE(manager_.loadResourceLibrary(u8((dir_ + "/missing.dll").c_str())));
+    EXPECT_FALSE(manager_.loadResourceLibrary(toU8((dir_ + "/missing.dll").c_str())));
     EXPECT_FALSE(manager_.hasResourceLibrary());
     EXPECT_EQ(manager_.localizedString(u"Save"), IString(u"Save"));
 }
@@ -113,7 +113,7 @@ TEST_F(ktWinResourceManagerTest, AMalformedTableAnswersEveryKeyWithItself) {
     std::string bad =
         ktResourceTest::packWithData(dir_ + "/bad.dll", "Localizable.strings",
                                      "\"Open\" = \"Ouvrir\";\n\"Save\" = \"Enregistrer\"\n");
-    ASSERT_TRUE(manager_.loadResourceLibrary(u8(bad.c_str())));
+    ASSERT_TRUE(manager_.loadResourceLibrary(toU8(bad.c_str())));
     EXPECT_EQ(manager_.localizedString(u"Open"), IString(u"Open"));
     EXPECT_EQ(manager_.localizedString(u"Save", u"default"), IString(u"default"));
     EXPECT_TRUE(manager_.stringTable(u"Localizable")->empty());
@@ -137,7 +137,7 @@ TEST_F(ktWinResourceManagerTest, TextResourcesDecodeOrComeBackEmpty) {
     add("empty.txt", "");
     add("utf32.txt", std::string("\xFF\xFE\0\0c\0\0\0", 8));
     ASSERT_TRUE(writer.write(pack, &error)) << error;
-    ASSERT_TRUE(manager_.loadResourceLibrary(u8(pack.c_str())));
+    ASSERT_TRUE(manager_.loadResourceLibrary(toU8(pack.c_str())));
     for (const char16_t* name : {u"plain.txt", u"marked.txt", u"wide.txt"}) {
         SCOPED_TRACE(IString(name).asUTF8());
         EXPECT_EQ(manager_.loadText(name), IString(u"caf\u00E9"));
@@ -194,9 +194,9 @@ const Picture kGermanSwatch{2, 3, {150, 140, 130, 255, 180, 170, 160, 255, //
 // palette_customTexture_mask.png of the program: one black pixel, alpha 128.
 const Picture kProgramMask{1, 1, {0, 0, 0, 128}};
 
-struct GdiplusSession {
-    GdiplusSession() { EXPECT_EQ(gdiplusStartup(), Gdiplus::Ok); }
-    ~GdiplusSession() { gdiplusShutdown(); }
+struct GdiplusScope {
+    GdiplusScope() { EXPECT_EQ(gdiplusStartup(), Gdiplus::Ok); }
+    ~GdiplusScope() { gdiplusShutdown(); }
 };
 
 std::vector<uint8_t> imageBytes(const ilImageRef& image) {
@@ -227,7 +227,7 @@ std::vector<uint8_t> bitmapBytes(Gdiplus::Bitmap* bitmap) {
 } // namespace
 
 TEST_F(ktWinResourceManagerTest, PicturesComeFromTheLanguagePackFirstThenTheProgram) {
-    GdiplusSession session;
+    GdiplusScope session;
     struct Case {
         bool german;
         const char16_t* name;
@@ -274,7 +274,7 @@ TEST_F(ktWinResourceManagerTest, PicturesComeFromTheLanguagePackFirstThenTheProg
 }
 
 TEST_F(ktWinResourceManagerTest, DataImageKeepsStraightAlpha) {
-    GdiplusSession session;
+    GdiplusScope session;
     std::unique_ptr<Gdiplus::Bitmap> bitmap(manager_.loadDataImage(u"swatch.png"));
     ASSERT_TRUE(bitmap);
     Gdiplus::Color c;
@@ -283,7 +283,7 @@ TEST_F(ktWinResourceManagerTest, DataImageKeepsStraightAlpha) {
 }
 
 TEST_F(ktWinResourceManagerTest, MissingOrUndecodablePicturesAreNull) {
-    GdiplusSession session;
+    GdiplusScope session;
     ASSERT_TRUE(manager_.loadResourceLibrary(german()));
     const size_t blocks = platGlobalLiveBlocks();
     const size_t objects = platGdiLiveObjects();

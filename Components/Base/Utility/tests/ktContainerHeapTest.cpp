@@ -19,7 +19,7 @@ void* failingRealloc(void*, std::size_t) {
     return nullptr;
 }
 
-struct IntHash {
+struct IntKeyHash {
     uint32_t operator()(int key) const { return static_cast<uint32_t>(key); }
 };
 
@@ -46,7 +46,7 @@ TEST(ktContainerHeap, AllocationFailureAbortsNamingContainerAndSize) {
          "ktNodePool: out of memory: cannot allocate 416 bytes"},
         {"hash map buckets",
          [] {
-             ktHashMapOf<int, int, IntHash> m;
+             ktHashMapOf<int, int, IntKeyHash> m;
              m[1] = 2;
          },
          "ktDynArray: out of memory: cannot allocate 56 bytes"},

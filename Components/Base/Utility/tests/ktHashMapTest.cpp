@@ -19,7 +19,7 @@ struct PoorHash {
     uint32_t operator()(int key) const { return static_cast<uint32_t>(key % 5); }
 };
 
-using IntMap = ktHashMapOf<int, int, IntHash>;
+using IntHashMap = ktHashMapOf<int, int, IntHash>;
 using Ops = ktHashMapTypeOf<int, std::string>;
 
 /// A raw map of int -> std::string used through the free functions.
@@ -42,7 +42,7 @@ std::string valueOf(const ktHashMap* m, const ktHashMapNode* n) {
 } // namespace
 
 TEST(ktHashMap, BucketCountsFollowThePrimeTableAtLoadFactorOne) {
-    IntMap map;
+    IntHashMap map;
     EXPECT_EQ(map.bucketCount(), 0);
     EXPECT_EQ(map.raw()->maxLoadFactor, 1.0f);
     EXPECT_EQ(map.find(3), nullptr);
@@ -90,7 +90,7 @@ TEST(ktHashMap, NextPrimeUsesTheTable) {
 }
 
 TEST(ktHashMap, LowerLoadFactorRehashesToTheNextPrime) {
-    IntMap map;
+    IntHashMap map;
     for (int i = 0; i < 7; ++i)
         map[i] = i;
     ASSERT_EQ(map.bucketCount(), 7);

@@ -15,7 +15,7 @@ using ktString::IString;
 
 namespace {
 
-IString wide(const std::u16string& s) {
+IString toWide(const std::u16string& s) {
     return IString(s.data(), static_cast<uint32_t>(s.size()));
 }
 
@@ -36,7 +36,7 @@ TEST(ktStringContainers, StringHashMapMatchesUnorderedMapAcrossRehashes) {
     std::vector<int32_t> bucketCounts;
     for (int step = 0; step < 8000; ++step) {
         std::u16string key = randomKey(rng);
-        IString k = wide(key);
+        IString k = toWide(key);
         int value = static_cast<int>(rng());
         switch (rng() % 4) {
         case 0:
@@ -111,10 +111,10 @@ TEST(ktStringContainers, TreeMapMatchesStdMapWithStringKeys) {
     for (int step = 0; step < 3000; ++step) {
         std::u16string key = randomKey(rng);
         if (rng() % 3 != 0) {
-            map[wide(key)] = wide(key + u"!");
+            map[toWide(key)] = toWide(key + u"!");
             model[key] = key + u"!";
         } else {
-            ASSERT_EQ(map.erase(wide(key)), static_cast<int32_t>(model.erase(key)));
+            ASSERT_EQ(map.erase(toWide(key)), static_cast<int32_t>(model.erase(key)));
         }
     }
     std::map<std::u16string, std::u16string> seen;

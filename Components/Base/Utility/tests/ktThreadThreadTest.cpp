@@ -28,7 +28,7 @@ void countCall(void* data) {
 }
 
 /// Receiver of a body signal: records the order of its two listeners.
-class Recorder {
+class ThreadRecorder {
 public:
     void first() { order.push_back(1); }
     void second() { order.push_back(2); }
@@ -71,13 +71,13 @@ TEST(ktThreadThread, WaitWithoutStartIsAnError) {
 }
 
 TEST(ktThreadThread, BodySignalRunsItsListenersInSignalOrder) {
-    Recorder recorder;
+    ThreadRecorder recorder;
     {
         ktThread::Thread thread;
         ASSERT_NE(thread.runSignal(), nullptr);
-        ktRTB::connect(*thread.runSignal(), ktRTB::makeFunction(&recorder, &Recorder::first),
+        ktRTB::connect(*thread.runSignal(), ktRTB::makeFunction(&recorder, &ThreadRecorder::first),
                        recorder.tracking);
-        ktRTB::connect(*thread.runSignal(), ktRTB::makeFunction(&recorder, &Recorder::second),
+        ktRTB::connect(*thread.runSignal(), ktRTB::makeFunction(&recorder, &ThreadRecorder::second),
                        recorder.tracking);
         EXPECT_EQ(thread.start().code(), 0);
         EXPECT_EQ(thread.runSignal(), nullptr) << "the body moved to the running thread";
@@ -95,9 +95,9 @@ TEST(ktThreadThread, EmptyBodyStartsAndEnds) {
 }
 
 TEST(ktThreadThread, FailedStartReportsTheSystemTextAndFreesTheBody) {
-    Recorder recorder;
+    ThreadRecorder recorder;
     ktThread::Thread thread;
-    ktRTB::connect(*thread.runSignal(), ktRTB::makeFunction(&recorder, &Recorder::first),
+    ktRTB::connect(*thread.runSignal(), ktRTB::makeFunction(&recorder, &ThreadRecorder::first),
                    recorder.tracking);
     ktUtil::Error started;
     {

@@ -14,11 +14,11 @@ using ktUtil::IdleTasks;
 
 /// Records each slice in a shared log; a test may give it something to do
 /// during its next slice.
-class Probe : public IdleTask {
+class IdleProbe : public IdleTask {
 public:
-    Probe(std::string name, std::vector<std::string>* log, int* deleted = nullptr)
+    IdleProbe(std::string name, std::vector<std::string>* log, int* deleted = nullptr)
         : name_(std::move(name)), log_(log), deleted_(deleted) {}
-    ~Probe() override {
+    ~IdleProbe() override {
         if (deleted_)
             ++*deleted_;
     }
@@ -54,8 +54,8 @@ protected:
         EXPECT_FALSE(tasks().hasTasks());
     }
     static IdleTasks& tasks() { return IdleTasks::instance(); }
-    RefPtr<Probe> add(const std::string& name) {
-        RefPtr<Probe> task(new Probe(name, &log));
+    RefPtr<IdleProbe> add(const std::string& name) {
+        RefPtr<IdleProbe> task(new IdleProbe(name, &log));
         added.push_back(task);
         tasks().add(task);
         return task;
@@ -83,7 +83,7 @@ TEST_F(ktUtilIdleTasks, EmptyListDoesNothing) {
 
 TEST_F(ktUtilIdleTasks, TasksTakeTurnsInOrderOfAdding) {
     add("A");
-    RefPtr<Probe> b = add("B");
+    RefPtr<IdleProbe> b = add("B");
     add("C");
     EXPECT_EQ(changes, 1) << "only the first task changes the list from empty";
     b->duringSlice = [this] { add("D"); };
@@ -92,7 +92,7 @@ TEST_F(ktUtilIdleTasks, TasksTakeTurnsInOrderOfAdding) {
 }
 
 TEST_F(ktUtilIdleTasks, AddingTwiceKeepsOneEntry) {
-    RefPtr<Probe> a = add("A");
+    RefPtr<IdleProbe> a = add("A");
     tasks().add(a);
     add("B");
     run(4);
@@ -103,7 +103,7 @@ TEST_F(ktUtilIdleTasks, AddingTwiceKeepsOneEntry) {
 TEST_F(ktUtilIdleTasks, DoneTaskIsDroppedAtOnce) {
     int deleted = 0;
     {
-        RefPtr<Probe> only(new Probe("A", &log, &deleted));
+        RefPtr<IdleProbe> only(new IdleProbe("A", &log, &deleted));
         tasks().add(only);
         only->duringSlice = [p = only.get()] { p->setDone(); };
     }
@@ -117,8 +117,8 @@ TEST_F(ktUtilIdleTasks, DoneTaskIsDroppedAtOnce) {
 }
 
 TEST_F(ktUtilIdleTasks, RemovingTheNextTaskSkipsIt) {
-    RefPtr<Probe> a = add("A");
-    RefPtr<Probe> b = add("B");
+    RefPtr<IdleProbe> a = add("A");
+    RefPtr<IdleProbe> b = add("B");
     add("C");
     a->duringSlice = [this, b] { tasks().remove(b); };
     run(4);
@@ -128,7 +128,7 @@ TEST_F(ktUtilIdleTasks, RemovingTheNextTaskSkipsIt) {
 TEST_F(ktUtilIdleTasks, TaskRemovingItselfLivesUntilItsSliceEnds) {
     int deleted = 0;
     {
-        RefPtr<Probe> a(new Probe("A", &log, &deleted));
+        RefPtr<IdleProbe> a(new IdleProbe("A", &log, &deleted));
         tasks().add(a);
         a->duringSlice = [p = a.get(), &deleted, this] {
             tasks().remove(p);

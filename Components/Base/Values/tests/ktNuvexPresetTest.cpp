@@ -17,7 +17,7 @@ ktNuvexPreset* preset(ktPersistentDataMap& map, const char16_t* name) {
     return it == map.end() ? nullptr : dynamic_cast<ktNuvexPreset*>(it.value());
 }
 
-bool loadText(const fs::path& dir, const std::string& xml, ktPersistentDataMap& map) {
+bool loadPresetText(const fs::path& dir, const std::string& xml, ktPersistentDataMap& map) {
     valuestest::writeFile(dir / "nuvexPresets.xml", xml);
     ktNuvexPresetIO io;
     io.setFolder(ktOS::Filename(path16(dir)));
@@ -96,24 +96,24 @@ TEST(ktNuvexPresetIO, ExactBytesOfAPresetFile) {
 TEST(ktNuvexPresetIO, ReaderRules) {
     fs::path dir = valuestest::freshFolder("nuvex_");
     Registry r;
-    ASSERT_TRUE(
-        loadText(dir,
-                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                 "<NuvexPresets version=\"9\">\n"
-                 "  <nuvex name=\"bare\" baseColorName=\"B 1\" group=\"Custom\"/>\n"
-                 "  <NUVEX name=\"wrap\" baseColorName=\"B 2\" group=\"Custom\">\n"
-                 "    <Color r=\"256\" g=\"x\" b=\"511\" a=\"255\"/>\n"
-                 "    <object cmdId=\"33001\" enable=\"YES\"/><unknown/>\n"
-                 "  </NUVEX>\n"
-                 "  <nuvex name=\"off\" baseColorName=\"B 3\" group=\"Warm\">\n"
-                 "    <object enable=\"false\"/>\n"
-                 "  </nuvex>\n"
-                 "  <nuvex name=\"twice\" baseColorName=\"B 4\" group=\"A\"><object cmdId=\"1\" "
-                 "enable=\"true\"/></nuvex>\n"
-                 "  <nuvex name=\"twice\" baseColorName=\"B 5\" group=\"B\"><object cmdId=\"2\" "
-                 "enable=\"true\"/></nuvex>\n"
-                 "</NuvexPresets>\n",
-                 r.map));
+    ASSERT_TRUE(loadPresetText(
+        dir,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<NuvexPresets version=\"9\">\n"
+        "  <nuvex name=\"bare\" baseColorName=\"B 1\" group=\"Custom\"/>\n"
+        "  <NUVEX name=\"wrap\" baseColorName=\"B 2\" group=\"Custom\">\n"
+        "    <Color r=\"256\" g=\"x\" b=\"511\" a=\"255\"/>\n"
+        "    <object cmdId=\"33001\" enable=\"YES\"/><unknown/>\n"
+        "  </NUVEX>\n"
+        "  <nuvex name=\"off\" baseColorName=\"B 3\" group=\"Warm\">\n"
+        "    <object enable=\"false\"/>\n"
+        "  </nuvex>\n"
+        "  <nuvex name=\"twice\" baseColorName=\"B 4\" group=\"A\"><object cmdId=\"1\" "
+        "enable=\"true\"/></nuvex>\n"
+        "  <nuvex name=\"twice\" baseColorName=\"B 5\" group=\"B\"><object cmdId=\"2\" "
+        "enable=\"true\"/></nuvex>\n"
+        "</NuvexPresets>\n",
+        r.map));
     EXPECT_EQ(r.map.size(), 4);
     ktNuvexPreset* bare = preset(r.map, u"bare");
     ASSERT_NE(bare, nullptr);

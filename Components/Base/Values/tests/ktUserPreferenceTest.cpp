@@ -77,11 +77,12 @@ TEST(ktUserPreference, DeclarationsAndDefaults) {
     EXPECT_FALSE(userPreferenceRegistry().contains(u"test.never declared"));
 }
 
-struct Recorder : ktPreferenceResetEventHandler {
-    Recorder(std::vector<std::string>& log, std::string name) : log_(log), name_(std::move(name)) {
+struct PreferenceRecorder : ktPreferenceResetEventHandler {
+    PreferenceRecorder(std::vector<std::string>& log, std::string name)
+        : log_(log), name_(std::move(name)) {
         addPreferenceResetHandler(this);
     }
-    virtual ~Recorder() { removePreferenceResetHandler(this); }
+    virtual ~PreferenceRecorder() { removePreferenceResetHandler(this); }
     void onPreferencesReset(int32_t kinds) override {
         log_.push_back("reset " + name_ + " " + std::to_string(kinds));
     }
@@ -95,7 +96,7 @@ struct Recorder : ktPreferenceResetEventHandler {
 TEST(ktPreferenceResetEventHandler, TwoPassesInOrder) {
     std::vector<std::string> log;
     {
-        Recorder a(log, "A"), b(log, "B"), c(log, "C");
+        PreferenceRecorder a(log, "A"), b(log, "B"), c(log, "C");
         addPreferenceResetHandler(nullptr);
         notifyPreferenceReset(15);
         EXPECT_EQ(log, (std::vector<std::string>{"reset A 15", "reset B 15", "reset C 15",

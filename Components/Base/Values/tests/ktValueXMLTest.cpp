@@ -26,7 +26,7 @@ using valuestest::u8;
 
 namespace {
 
-const char kDecl[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+const char kXmlDecl[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
 
 /// Keeps "written" images in memory by path.
 class MemoryImageService : public ktImageFileService {
@@ -142,7 +142,7 @@ TEST(ktValueXML, FragmentBytes) {
         ASSERT_TRUE(ktValueXML::writeValue(writer, context, dict));
         ASSERT_TRUE(writer.close());
     }
-    EXPECT_EQ(valuestest::readFile(path), std::string(kDecl) +
+    EXPECT_EQ(valuestest::readFile(path), std::string(kXmlDecl) +
                                               "<dict>\r\n"
                                               "  <key>big</key>\r\n"
                                               "  <integer>4294967295</integer>\r\n"
@@ -321,10 +321,10 @@ TEST(ktValueXML, ImagesBecomeNumberedSideFiles) {
     ktValueXML::SideFileContext context;
     context.folder = IString(u"/recordings/take1");
     const std::string bytes = writeToBytes(root, context);
-    EXPECT_EQ(bytes, std::string(kDecl) + "<array>\r\n"
-                                          "  <image path=\"00000001.tif\"/>\r\n"
-                                          "  <image path=\"00000002.tif\"/>\r\n"
-                                          "</array>\r\n");
+    EXPECT_EQ(bytes, std::string(kXmlDecl) + "<array>\r\n"
+                                             "  <image path=\"00000001.tif\"/>\r\n"
+                                             "  <image path=\"00000002.tif\"/>\r\n"
+                                             "</array>\r\n");
     EXPECT_EQ(context.count, 2);
     ASSERT_EQ(service.files.size(), 2u);
     EXPECT_EQ(service.files.count("/recordings/take1/00000001.tif"), 1u);

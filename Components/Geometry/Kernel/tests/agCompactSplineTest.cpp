@@ -16,7 +16,7 @@ struct CompactFixture : ::testing::Test {
     void SetUp() override { agtest::init(); }
 };
 
-AG_SPLINE* randomCubic(agtest::Random& r, int n, int dim, bool rational) {
+AG_SPLINE* compactRandomCubic(agtest::Random& r, int n, int dim, bool rational) {
     std::vector<double> knots = {0, 0};
     for (int i = 0; i <= n; ++i)
         knots.push_back(i + (i > 0 && i < n ? r.next(-0.3, 0.3) : 0.0));
@@ -32,7 +32,7 @@ AG_SPLINE* randomCubic(agtest::Random& r, int n, int dim, bool rational) {
     return agtest::spline(3, n, knots, pts, dim, rational);
 }
 
-std::vector<double> knotsOf(const AG_SPLINE* bs) {
+std::vector<double> compactKnotsOf(const AG_SPLINE* bs) {
     std::vector<double> out;
     for (AG_CNODE* nd = ag_spline_first_node(bs); nd != nullptr; nd = nd->next)
         out.push_back(*nd->t);
@@ -50,7 +50,7 @@ std::vector<int> sharing(const AG_SPLINE* bs) {
 
 TEST_F(CompactFixture, RoundTrips) {
     agtest::Random r(1);
-    AG_SPLINE* bs = randomCubic(r, 5, 3, false);
+    AG_SPLINE* bs = compactRandomCubic(r, 5, 3, false);
     agCompactSpline cs(bs);
     EXPECT_EQ(cs.span, 5);
     EXPECT_EQ(cs.degree, 3);
@@ -63,7 +63,7 @@ TEST_F(CompactFixture, RoundTrips) {
     EXPECT_EQ(b, 5.0);
     AG_SPLINE* back = cs.makeSpline();
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(knotsOf(back), knotsOf(bs));
+    EXPECT_EQ(compactKnotsOf(back), compactKnotsOf(bs));
     EXPECT_EQ(sharing(back), sharing(bs));
     for (AG_CNODE *p = bs->node0, *q = back->node0; p != nullptr; p = p->next, q = q->next)
         for (int c = 0; c < 3; ++c)
@@ -71,7 +71,7 @@ TEST_F(CompactFixture, RoundTrips) {
     ag_free(&back);
 
     // Homogeneous rational data become a four-dimensional curve.
-    AG_SPLINE* hom = randomCubic(r, 3, 3, true);
+    AG_SPLINE* hom = compactRandomCubic(r, 3, 3, true);
     ag_spline_to_homogeneous(hom);
     ASSERT_EQ(hom->rat, AG_RAT_HOMOGENEOUS);
     agCompactSpline ch(hom);
@@ -123,7 +123,7 @@ TEST_F(CompactFixture, EvaluationEqualsTheKernel) {
     agtest::Random r(3);
     for (bool rational : {false, true}) {
         SCOPED_TRACE(rational);
-        AG_SPLINE* bs = randomCubic(r, 6, 3, rational);
+        AG_SPLINE* bs = compactRandomCubic(r, 6, 3, rational);
         agCompactSpline cs(bs);
         agCompactSplineEval* own = ktAG::acquireSplineEvalForSpline(bs);
         for (double t : agtest::params(0, 6, 1000)) {
@@ -192,7 +192,7 @@ TEST_F(CompactFixture, KnotCleanUpWeightsAndDump) {
 
     // Equal weights do not matter.
     agtest::Random r(7);
-    AG_SPLINE* w = randomCubic(r, 2, 2, true);
+    AG_SPLINE* w = compactRandomCubic(r, 2, 2, true);
     for (AG_CNODE* nd = w->node0; nd != nullptr; nd = nd->next)
         nd->Pw[2] = 2.0;
     agCompactSpline cw(w);
@@ -239,7 +239,7 @@ TEST_F(CompactFixture, KnotCleanUpWeightsAndDump) {
 
 TEST_F(CompactFixture, EditsThroughTheNodeList) {
     agtest::Random r(9);
-    AG_SPLINE* bs = randomCubic(r, 4, 2, false);
+    AG_SPLINE* bs = compactRandomCubic(r, 4, 2, false);
     agCompactSpline cs(bs);
     bool changed = false;
     EXPECT_TRUE(cs.trimToDomain(1.0, 3.0, changed));

@@ -11,7 +11,7 @@ struct CompatFixture : ::testing::Test {
     void SetUp() override { agtest::init(); }
 };
 
-std::vector<double> pointAt(void* ob, double t) {
+std::vector<double> compatPointAt(void* ob, double t) {
     std::vector<double> P(static_cast<size_t>(ag_dim(ob)));
     EXPECT_GE(ag_eval_point(t, ob, P.data()), 0) << t;
     return P;
@@ -19,7 +19,7 @@ std::vector<double> pointAt(void* ob, double t) {
 
 void expectSameCurve(void* a, void* b, double t0, double t1, double tol) {
     for (double t : agtest::params(t0, t1, 1000)) {
-        auto P = pointAt(a, t), Q = pointAt(b, t);
+        auto P = compatPointAt(a, t), Q = compatPointAt(b, t);
         for (size_t i = 0; i < P.size(); ++i)
             EXPECT_NEAR(P[i], Q[i], tol) << "t " << t;
     }
@@ -134,10 +134,10 @@ TEST_F(CompatFixture, SplinesOnDifferentDomainsBecomeCompatible) {
     EXPECT_EQ(knotRun(a), knotRun(b));
     EXPECT_TRUE(ag_splines_same_knots(a, b));
     for (double s : agtest::params(0, 1.5, 500)) {
-        auto P = pointAt(a, s), Q = pointAt(ra, s / 1.5);
+        auto P = compatPointAt(a, s), Q = compatPointAt(ra, s / 1.5);
         EXPECT_NEAR(P[0], Q[0], 1e-12);
         EXPECT_NEAR(P[1], Q[1], 1e-12);
-        auto R = pointAt(b, s), S = pointAt(rb, s * 2 / 1.5);
+        auto R = compatPointAt(b, s), S = compatPointAt(rb, s * 2 / 1.5);
         EXPECT_NEAR(R[0], S[0], 1e-12);
         EXPECT_NEAR(R[1], S[1], 1e-12);
     }

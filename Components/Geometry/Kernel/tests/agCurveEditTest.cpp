@@ -12,7 +12,7 @@ struct CurveEditFixture : ::testing::Test {
     void SetUp() override { agtest::init(); }
 };
 
-AG_SPLINE* line(double t0, double t1, double x0, double y0, double x1, double y1) {
+AG_SPLINE* editLine(double t0, double t1, double x0, double y0, double x1, double y1) {
     return agtest::spline(1, 1, {t0, t1}, {x0, y0, x1, y1}, 2);
 }
 
@@ -32,7 +32,7 @@ AG_CURVE* curveOf(std::initializer_list<AG_SPLINE*> splines) {
     return c;
 }
 
-std::vector<double> pointAt(void* ob, double t) {
+std::vector<double> editPointAt(void* ob, double t) {
     std::vector<double> P(static_cast<size_t>(ag_dim(ob)));
     EXPECT_GE(ag_eval_point(t, ob, P.data()), 0) << t;
     return P;
@@ -56,8 +56,8 @@ AG_SPLINE* kinked(double degrees) {
 } // namespace
 
 TEST_F(CurveEditFixture, SplitsAtTheStartTheEndAndAJunction) {
-    AG_CURVE* c = curveOf(
-        {arc(0, 1, {0, 0, 1, 1, 2, 0}), arc(1, 2, {2, 0, 3, -1, 4, 0}), line(2, 3, 4, 0, 5, 0)});
+    AG_CURVE* c = curveOf({arc(0, 1, {0, 0, 1, 1, 2, 0}), arc(1, 2, {2, 0, 3, -1, 4, 0}),
+                           editLine(2, 3, 4, 0, 5, 0)});
     ASSERT_EQ(c->nbs, 3);
     AG_CURVE* ref = ag_curve_copy(c, nullptr);
     EXPECT_EQ(ag_curve_split(c, 0.5e-10), nullptr);
@@ -79,12 +79,12 @@ TEST_F(CurveEditFixture, SplitsAtTheStartTheEndAndAJunction) {
     EXPECT_EQ(mid->nbs, 1);
     EXPECT_EQ(c->nbs, 2);
     for (double t : agtest::params(1, 1.25, 100)) {
-        auto P = pointAt(mid, t), Q = pointAt(ref, t);
+        auto P = editPointAt(mid, t), Q = editPointAt(ref, t);
         EXPECT_NEAR(P[0], Q[0], 1e-12);
         EXPECT_NEAR(P[1], Q[1], 1e-12);
     }
     for (double t : agtest::params(1.25, 3, 100)) {
-        auto P = pointAt(c, t), Q = pointAt(ref, t);
+        auto P = editPointAt(c, t), Q = editPointAt(ref, t);
         EXPECT_NEAR(P[0], Q[0], 1e-12);
         EXPECT_NEAR(P[1], Q[1], 1e-12);
     }
@@ -95,7 +95,7 @@ TEST_F(CurveEditFixture, SplitsAtTheStartTheEndAndAJunction) {
 }
 
 TEST_F(CurveEditFixture, ReverseThenShiftKeepsTheDomain) {
-    AG_CURVE* c = curveOf({arc(2, 3, {0, 0, 1, 1, 2, 0}), line(3, 5, 2, 0, 4, 1)});
+    AG_CURVE* c = curveOf({arc(2, 3, {0, 0, 1, 1, 2, 0}), editLine(3, 5, 2, 0, 4, 1)});
     AG_CURVE* ref = ag_curve_copy(c, nullptr);
     ag_curve_reverse(c);
     EXPECT_EQ(domainOf(c), (std::vector<double>{-5, -2}));
@@ -103,7 +103,7 @@ TEST_F(CurveEditFixture, ReverseThenShiftKeepsTheDomain) {
     EXPECT_EQ(domainOf(c), (std::vector<double>{2, 5}));
     EXPECT_EQ(ag_check(c), 0);
     for (double t : agtest::params(2, 5, 200)) {
-        auto P = pointAt(c, t), Q = pointAt(ref, 7 - t);
+        auto P = editPointAt(c, t), Q = editPointAt(ref, 7 - t);
         EXPECT_NEAR(P[0], Q[0], 1e-12) << t;
         EXPECT_NEAR(P[1], Q[1], 1e-12) << t;
     }
@@ -112,8 +112,8 @@ TEST_F(CurveEditFixture, ReverseThenShiftKeepsTheDomain) {
 }
 
 TEST_F(CurveEditFixture, JoinChainsOpenCurvesAndKeepsBrokenOnes) {
-    AG_CURVE* a = curveOf({line(0, 1, 0, 0, 1, 0)});
-    AG_CURVE* b = curveOf({line(5, 6, 1, 0, 2, 0)});
+    AG_CURVE* a = curveOf({editLine(0, 1, 0, 0, 1, 0)});
+    AG_CURVE* b = curveOf({editLine(5, 6, 1, 0, 2, 0)});
     EXPECT_EQ(ag_curve_join(a, b), a);
     EXPECT_EQ(a->nbs, 2);
     EXPECT_EQ(b->nbs, 0);
@@ -122,8 +122,8 @@ TEST_F(CurveEditFixture, JoinChainsOpenCurvesAndKeepsBrokenOnes) {
     ag_free(&a);
     ag_free(&b);
 
-    AG_CURVE* c = curveOf({line(0, 1, 0, 0, 1, 0)});
-    AG_CURVE* d = curveOf({line(5, 6, 3, 0, 4, 0)});
+    AG_CURVE* c = curveOf({editLine(0, 1, 0, 0, 1, 0)});
+    AG_CURVE* d = curveOf({editLine(5, 6, 3, 0, 4, 0)});
     c->form = -1;
     EXPECT_EQ(ag_curve_join(c, d), c);
     EXPECT_EQ(*c->bs0->next->node0->t, 5.0);
@@ -132,7 +132,7 @@ TEST_F(CurveEditFixture, JoinChainsOpenCurvesAndKeepsBrokenOnes) {
     ag_free(&d);
 
     // A null first curve gives a copy of the second.
-    AG_CURVE* e = curveOf({line(0, 1, 0, 0, 1, 0)});
+    AG_CURVE* e = curveOf({editLine(0, 1, 0, 0, 1, 0)});
     AG_CURVE* copy = ag_curve_join(nullptr, e);
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, e);
@@ -143,9 +143,9 @@ TEST_F(CurveEditFixture, JoinChainsOpenCurvesAndKeepsBrokenOnes) {
 
 TEST_F(CurveEditFixture, ComponentsPutPiecesInOrder) {
     agtest::CrvsListClass listClass;
-    AG_SPLINE* A = line(0, 1, 0, 0, 1, 0);
-    AG_SPLINE* B = line(1, 2, 1, 0, 2, 1);
-    AG_SPLINE* C = line(2, 3, 2, 1, 3, 0);
+    AG_SPLINE* A = editLine(0, 1, 0, 0, 1, 0);
+    AG_SPLINE* B = editLine(1, 2, 1, 0, 2, 1);
+    AG_SPLINE* C = editLine(2, 3, 2, 1, 3, 0);
     AG_CURVE* c = curveOf({A, C, B});
     c->form = -2;
     ASSERT_EQ(ag_curve_form(c), -1);
@@ -161,7 +161,7 @@ TEST_F(CurveEditFixture, ComponentsPutPiecesInOrder) {
     EXPECT_EQ(A->next, B);
     EXPECT_EQ(B->next, C);
     EXPECT_EQ(domainOf(joined), (std::vector<double>{0, 3}));
-    auto P = pointAt(joined, 1.5);
+    auto P = editPointAt(joined, 1.5);
     EXPECT_NEAR(P[0], 1.5, 1e-15);
     EXPECT_NEAR(P[1], 0.5, 1e-15);
     ag_free(&list);
@@ -195,12 +195,12 @@ TEST_F(CurveEditFixture, CornersAndCusps) {
 }
 
 TEST_F(CurveEditFixture, ExtractAndCutOut) {
-    AG_CURVE* c = curveOf({arc(0, 1, {0, 0, 1, 1, 2, 0}), line(1, 2, 2, 0, 3, 0)});
+    AG_CURVE* c = curveOf({arc(0, 1, {0, 0, 1, 1, 2, 0}), editLine(1, 2, 2, 0, 3, 0)});
     AG_CURVE* piece = ag_curve_extract(c, 0.5, 1.5);
     ASSERT_NE(piece, nullptr);
     EXPECT_EQ(domainOf(piece), (std::vector<double>{0.5, 1.5}));
     for (double t : agtest::params(0.5, 1.5, 100)) {
-        auto P = pointAt(piece, t), Q = pointAt(c, t);
+        auto P = editPointAt(piece, t), Q = editPointAt(c, t);
         EXPECT_NEAR(P[0], Q[0], 1e-12);
         EXPECT_NEAR(P[1], Q[1], 1e-12);
     }

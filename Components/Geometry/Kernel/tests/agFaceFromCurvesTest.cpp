@@ -164,10 +164,10 @@ void isoCrossings(int dir, double t, AG_FACE* face, AG_CP_LIST** cross, AG_CP_LI
     *over = cpList(ov, 1);
 }
 
-void isoU(double t, AG_FACE* f, AG_CP_LIST** c, AG_CP_LIST** o, int*) {
+void faceIsoU(double t, AG_FACE* f, AG_CP_LIST** c, AG_CP_LIST** o, int*) {
     isoCrossings(0, t, f, c, o);
 }
-void isoV(double t, AG_FACE* f, AG_CP_LIST** c, AG_CP_LIST** o, int*) {
+void faceIsoV(double t, AG_FACE* f, AG_CP_LIST** c, AG_CP_LIST** o, int*) {
     isoCrossings(1, t, f, c, o);
 }
 
@@ -195,8 +195,8 @@ struct FaceFixture : ::testing::Test {
         ag_services.srf_proj_state_new = stateNew;
         ag_services.srf_proj_state_release = stateRelease;
         ag_services.spline_project_to_srf = projectOntoPlane;
-        ag_services.face_iso_u_crossings = isoU;
-        ag_services.face_iso_v_crossings = isoV;
+        ag_services.face_iso_u_crossings = faceIsoU;
+        ag_services.face_iso_v_crossings = faceIsoV;
         ag_services.srf_trim_to_domain = trimToDomain;
         ag_services.plane_fit_domain = planeFit;
         ag_services.srf_analytic_type = analyticType;
@@ -211,7 +211,7 @@ struct FaceFixture : ::testing::Test {
 };
 
 // The plane (u, v, 0) over [0, 10]^2 with n x n bilinear patches.
-AG_SURFACE* plane(int n) {
+AG_SURFACE* facePlane(int n) {
     std::vector<double> k, pts;
     for (int i = 0; i <= n; ++i)
         k.push_back(10.0 * i / n);
@@ -269,7 +269,7 @@ int boundaries(AG_FACE* f) {
 TEST_F(FaceFixture, ClockwiseOuterCurveIsReversed) {
     AG_CURVE* cw = loop2({{2, 2}, {2, 8}, {8, 8}, {8, 2}});
     int status = -1;
-    AG_FACE* f = ag_face_from_curves(plane(1), 1, &cw, 1e-6, 1e-6, 0, &status);
+    AG_FACE* f = ag_face_from_curves(facePlane(1), 1, &cw, 1e-6, 1e-6, 0, &status);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(boundaries(f), 1);
@@ -292,7 +292,7 @@ TEST_F(FaceFixture, HolesAreReversedAndCrossingHolesRefused) {
                            loop2({{3, 3}, {5, 3}, {5, 5}, {3, 5}}),  // counter-clockwise
                            loop2({{6, 6}, {6, 7}, {7, 7}, {7, 6}})}; // clockwise
     int status = -1;
-    AG_FACE* f = ag_face_from_curves(plane(2), 3, curves, 1e-6, 1e-6, 0, &status);
+    AG_FACE* f = ag_face_from_curves(facePlane(2), 3, curves, 1e-6, 1e-6, 0, &status);
     EXPECT_EQ(status, 0);
     ASSERT_EQ(boundaries(f), 3);
     // Holes, last first, each linked before the outer boundary.
@@ -309,7 +309,7 @@ TEST_F(FaceFixture, HolesAreReversedAndCrossingHolesRefused) {
     // A hole crossing the outer boundary cannot be attached: status 3.
     AG_CURVE* crossing = loop2({{8, 4}, {8, 6}, {12, 6}, {12, 4}});
     AG_CURVE* two[2] = {curves[0], crossing};
-    f = ag_face_from_curves(plane(2), 2, two, 1e-6, 1e-6, 0, &status);
+    f = ag_face_from_curves(facePlane(2), 2, two, 1e-6, 1e-6, 0, &status);
     EXPECT_EQ(status, 3);
     EXPECT_EQ(boundaries(f), 1);
     ag_free(&f);
@@ -319,7 +319,7 @@ TEST_F(FaceFixture, HolesAreReversedAndCrossingHolesRefused) {
 }
 
 TEST_F(FaceFixture, AttachingBoundariesFromCurves) {
-    AG_FACE* f = ag_face_from_srf(plane(1));
+    AG_FACE* f = ag_face_from_srf(facePlane(1));
     ASSERT_NE(f, nullptr);
     // A closed 3-D curve on the plane makes one closed loop (btype -2).
     AG_CURVE* square = loop2({{2, 2}, {6, 2}, {6, 6}, {2, 6}});
@@ -387,7 +387,7 @@ TEST_F(FaceFixture, AttachingBoundariesFromCurves) {
 }
 
 TEST_F(FaceFixture, FacesWithoutBoundariesAndTwins) {
-    AG_FACE* bare = ag_face_make(plane(1), nullptr);
+    AG_FACE* bare = ag_face_make(facePlane(1), nullptr);
     AG_CURVE* square = loop2({{2, 2}, {6, 2}, {6, 6}, {2, 6}});
     ag_curve_add_coordinate(square, 0);
     int status = 0;
@@ -402,7 +402,7 @@ TEST_F(FaceFixture, FacesWithoutBoundariesAndTwins) {
     EXPECT_TRUE(gTrimmed.empty());
     EXPECT_EQ(ag_face_shrink_and_reparam(bare), 0);
     // An outer boundary whose edge has a twin elsewhere is not replaced.
-    AG_FACE* f = ag_face_from_srf(plane(1));
+    AG_FACE* f = ag_face_from_srf(facePlane(1));
     AG_TEDGE* elsewhere = ag_tedge_make(nullptr, nullptr, nullptr);
     f->ob->te0->twin = elsewhere;
     EXPECT_EQ(ag_face_set_outer_from_curve(square, f, 1e-6, 1e-6, &status), 1);
@@ -418,7 +418,7 @@ TEST_F(FaceFixture, FacesWithoutBoundariesAndTwins) {
 TEST_F(FaceFixture, ShrinkMarginsAndKnotSnapping) {
     AG_CURVE* c = loop2({{3, 3}, {7, 3}, {7, 5}, {3, 5}});
     int status = 0;
-    AG_FACE* f = ag_face_from_curves(plane(5), 1, &c, 1e-6, 1e-6, 0, &status);
+    AG_FACE* f = ag_face_from_curves(facePlane(5), 1, &c, 1e-6, 1e-6, 0, &status);
     ASSERT_EQ(status, 0);
     ag_face_shrink_surface(f, 1, 1);
     ASSERT_EQ(gTrimmed.size(), 4u);
@@ -445,7 +445,7 @@ TEST_F(FaceFixture, ReparamMapsTrimmingCurves) {
     // 3-D edge; the bottom edge runs against its parameter curve.
     AG_CURVE* c = loop2({{2, 2}, {6, 2}, {6, 6}, {2, 6}});
     int status = 0;
-    AG_FACE* f = ag_face_from_curves(plane(1), 1, &c, 1e-6, 1e-6, 0, &status);
+    AG_FACE* f = ag_face_from_curves(facePlane(1), 1, &c, 1e-6, 1e-6, 0, &status);
     ASSERT_EQ(status, 0);
     AG_TEDGE* bottom = f->ob->te0;
     AG_TEDGE* top = bottom->next->next;
@@ -479,7 +479,7 @@ TEST_F(FaceFixture, ReparamMapsTrimmingCurves) {
 TEST_F(FaceFixture, SplittingATrimmingEdgeKeepsTheLoopOrder) {
     AG_CURVE* c = loop2({{2, 2}, {6, 2}, {6, 6}, {2, 6}});
     int status = 0;
-    AG_FACE* f = ag_face_from_curves(plane(1), 1, &c, 1e-6, 1e-6, 0, &status);
+    AG_FACE* f = ag_face_from_curves(facePlane(1), 1, &c, 1e-6, 1e-6, 0, &status);
     ASSERT_EQ(status, 0);
     // Edge 2 (6,2)->(6,6) with its 3-D edge reversed: the edge runs down.
     AG_TEDGE* e1 = f->ob->te0;
@@ -534,7 +534,7 @@ TEST_F(FaceFixture, IsoLineEnteringTwiceGivesTwoSplines) {
     // A U-shaped face: the line v = 6 runs inside on [1, 4] and [6, 9].
     AG_CURVE* u = loop2({{1, 1}, {9, 1}, {9, 9}, {6, 9}, {6, 4}, {4, 4}, {4, 9}, {1, 9}});
     int status = 0;
-    AG_FACE* f = ag_face_from_curves(plane(2), 1, &u, 1e-6, 1e-6, 0, &status);
+    AG_FACE* f = ag_face_from_curves(facePlane(2), 1, &u, 1e-6, 1e-6, 0, &status);
     ASSERT_EQ(status, 0);
     auto* S = static_cast<AG_SURFACE*>(f->srf);
     for (int direct = 0; direct < 2; ++direct) {

@@ -10,7 +10,7 @@ struct KnotFixture : ::testing::Test {
     void SetUp() override { agtest::init(); }
 };
 
-AG_SPLINE* randomCubic(int n, int dim, bool rational, unsigned seed) {
+AG_SPLINE* knotRandomCubic(int n, int dim, bool rational, unsigned seed) {
     agtest::Random rnd(seed);
     std::vector<double> knots;
     for (int i = 0; i < 2; ++i)
@@ -73,7 +73,7 @@ std::vector<double> controlData(AG_SPLINE* bs) {
 TEST_F(KnotFixture, InsertionToFullMultiplicityKeepsTheShape) {
     for (bool rational : {false, true}) {
         SCOPED_TRACE(rational ? "rational" : "polynomial");
-        AG_SPLINE* bs = randomCubic(5, 3, rational, rational ? 11 : 3);
+        AG_SPLINE* bs = knotRandomCubic(5, 3, rational, rational ? 11 : 3);
         ASSERT_NE(bs, nullptr);
         auto before = sample(bs, 1000);
         agtest::Random rnd(99);
@@ -157,7 +157,7 @@ TEST_F(KnotFixture, PeriodicInsertionAtTheSeam) {
 }
 
 TEST_F(KnotFixture, RemovalRestoresAndRefusesShape) {
-    AG_SPLINE* bs = randomCubic(4, 2, false, 5);
+    AG_SPLINE* bs = knotRandomCubic(4, 2, false, 5);
     std::vector<double> before = controlData(bs);
     ASSERT_EQ(ag_spline_insert_knot(1.7, 1, bs, AG_TOL_T), 1);
     // The inserted knot is the node insertion left current.
@@ -183,7 +183,7 @@ TEST_F(KnotFixture, RemovalRestoresAndRefusesShape) {
     ag_free(&bs);
 
     // One occurrence of a double knot leaves a simple knot.
-    AG_SPLINE* d = randomCubic(4, 2, false, 8);
+    AG_SPLINE* d = knotRandomCubic(4, 2, false, 8);
     ag_spline_insert_knot(2.2, 2, d, AG_TOL_T);
     d->node = d->node0;
     while (*d->node->t != 2.2)
@@ -196,7 +196,7 @@ TEST_F(KnotFixture, RemovalRestoresAndRefusesShape) {
     ag_free(&d);
 
     // A rational removal whose weight would fall below zero is refused.
-    AG_SPLINE* r = randomCubic(3, 2, true, 12);
+    AG_SPLINE* r = knotRandomCubic(3, 2, true, 12);
     ag_spline_insert_knot(1.2, 1, r, AG_TOL_T);
     for (AG_CNODE* nd = r->node0; nd != nullptr; nd = nd->next)
         nd->Pw[2] = 1;
@@ -207,7 +207,7 @@ TEST_F(KnotFixture, RemovalRestoresAndRefusesShape) {
 }
 
 TEST_F(KnotFixture, PeriodicRefitWaitsForTheFittingService) {
-    AG_SPLINE* bs = randomCubic(2, 2, false, 4);
+    AG_SPLINE* bs = knotRandomCubic(2, 2, false, 4);
     bs->form = 2;
     bs->node = bs->node0->next;
     EXPECT_EQ(ag_spline_remove_knot_refit(bs), 0);

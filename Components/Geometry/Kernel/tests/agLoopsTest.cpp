@@ -19,10 +19,10 @@ int boxInside(AG_BOUNDARY* a, AG_BOUNDARY* b, int*) {
     return 1;
 }
 
-std::vector<double> gTrimmed, gSub;
+std::vector<double> gLoopTrimmed, gSub;
 
-void trimToDomain(const double* lo, const double* hi, AG_SURFACE*) {
-    gTrimmed = {lo[0], lo[1], hi[0], hi[1]};
+void loopTrimToDomain(const double* lo, const double* hi, AG_SURFACE*) {
+    gLoopTrimmed = {lo[0], lo[1], hi[0], hi[1]};
 }
 
 AG_SURFACE* subSurface(const double* lo, const double* hi, AG_SURFACE* srf) {
@@ -35,9 +35,9 @@ struct LoopsFixture : ::testing::Test {
         agtest::init();
         saved = ag_services;
         ag_services.boundary_inside = boxInside;
-        ag_services.srf_trim_to_domain = trimToDomain;
+        ag_services.srf_trim_to_domain = loopTrimToDomain;
         ag_services.srf_sub_surface = subSurface;
-        gTrimmed.clear();
+        gLoopTrimmed.clear();
         gSub.clear();
     }
     void TearDown() override { ag_services = saved; }
@@ -56,7 +56,7 @@ AG_BOUNDARY* rect(double x0, double y0, double x1, double y1, int btype = 0) {
     return b;
 }
 
-AG_SURFACE* plane(int nu, int nv) {
+AG_SURFACE* loopPlane(int nu, int nv) {
     std::vector<double> uk, vk, pts;
     for (int i = 0; i <= nu; ++i)
         uk.push_back(i * 10.0 / nu);
@@ -155,7 +155,7 @@ TEST_F(LoopsFixture, TreeInsertionOrders) {
 }
 
 TEST_F(LoopsFixture, MakeFacesReusesTheGivenFaceLast) {
-    AG_FACE* face = ag_face_make(plane(2, 2), nullptr);
+    AG_FACE* face = ag_face_make(loopPlane(2, 2), nullptr);
     face->flipnorm = 1;
     face->ftype = 3;
     AG_LOOP_NODE root{};
@@ -185,7 +185,7 @@ TEST_F(LoopsFixture, MakeFacesReusesTheGivenFaceLast) {
     EXPECT_EQ(face->ob, O1);
     EXPECT_EQ(O1->next, H1);
     EXPECT_EQ(H1->owner, face);
-    EXPECT_EQ(gTrimmed, (std::vector<double>{0.5, 0.5, 4, 4}));
+    EXPECT_EQ(gLoopTrimmed, (std::vector<double>{0.5, 0.5, 4, 4}));
     // The new face's surface was restricted to O2's box widened to patches.
     EXPECT_EQ(gSub, (std::vector<double>{5, 5, 10, 10}));
     face->next = face->prev = face;
@@ -195,7 +195,7 @@ TEST_F(LoopsFixture, MakeFacesReusesTheGivenFaceLast) {
 }
 
 TEST_F(LoopsFixture, MakeFacesRefusesMisplacedLoops) {
-    AG_FACE* face = ag_face_make(plane(1, 1), nullptr);
+    AG_FACE* face = ag_face_make(loopPlane(1, 1), nullptr);
     agtest::StatusCapture capture;
     int status = 0;
     AG_BOUNDARY* H = rect(1, 1, 2, 2, 1);
@@ -224,7 +224,7 @@ TEST_F(LoopsFixture, MakeFacesRefusesMisplacedLoops) {
 }
 
 TEST_F(LoopsFixture, LargestLoopRemovalAndHoles) {
-    AG_SURFACE* srf = plane(5, 5);
+    AG_SURFACE* srf = loopPlane(5, 5);
     // Boxes touching 1 x 1, 5 x 2 and 3 x 3 spans of a bilinear 5 x 5 grid.
     AG_LOOP_NODE* a = node(rect(0.5, 0.5, 1, 1), 1);
     AG_LOOP_NODE* b = ag_loop_node_new(a, a, 1, rect(1, 1, 9, 3), nullptr);
@@ -363,9 +363,9 @@ TEST_F(LoopsFixture, EdgeLoopRingsAndFaceSets) {
     loop1->next->prev = back;
 
     // Two faces of a shell sharing an edge, and a third apart.
-    AG_FACE* f1 = ag_face_make(plane(1, 1), b1);
-    AG_FACE* f2 = ag_face_make(plane(1, 1), b2);
-    AG_FACE* f3 = ag_face_make(plane(1, 1), rect(5, 5, 6, 6));
+    AG_FACE* f1 = ag_face_make(loopPlane(1, 1), b1);
+    AG_FACE* f2 = ag_face_make(loopPlane(1, 1), b2);
+    AG_FACE* f3 = ag_face_make(loopPlane(1, 1), rect(5, 5, 6, 6));
     AG_TEDGE* e1 = loop1->next;
     AG_TEDGE* e2 = loop2->prev;
     e1->twin = e2;
@@ -533,7 +533,7 @@ TEST_F(LoopsFixture, ShellsIntersectChainsEachFacesSegments) {
     gCalls = 0;
     gStopAfter = 0;
     auto boxed = [](double x0, double x1) {
-        AG_FACE* f = ag_face_make(plane(1, 1), nullptr);
+        AG_FACE* f = ag_face_make(loopPlane(1, 1), nullptr);
         f->box = ag_box_new(3);
         const double lo[3] = {x0, 0, 0}, hi[3] = {x1, 1, 0};
         ag_v_copy(lo, f->box->min, 3);

@@ -7,7 +7,7 @@
 
 namespace {
 
-const double kNan = std::nan("");
+const double kSplineNan = std::nan("");
 
 struct Case {
     const char* name;
@@ -37,13 +37,13 @@ TEST(AgSplineBadInput, EveryEntryGivesItsFailureResult) {
         {"NaN point",
          [] {
              int st = 0;
-             const double p[] = {0, kNan, 1, 1, 2, 0};
+             const double p[] = {0, kSplineNan, 1, 1, 2, 0};
              return ag_spline_from_data(2, 1, nullptr, 0, p, 2, 0, &st) == nullptr && st == -4;
          }},
         {"NaN weight",
          [] {
              int st = 0;
-             const double p[] = {0, 0, 1, 1, 1, kNan, 2, 0, 1};
+             const double p[] = {0, 0, 1, 1, 1, kSplineNan, 2, 0, 1};
              return ag_spline_from_data(2, 1, nullptr, 0, p, 2, 1, &st) == nullptr && st == -4;
          }},
         {"zero weight fails the check",
@@ -77,7 +77,8 @@ TEST(AgSplineBadInput, EveryEntryGivesItsFailureResult) {
         {"NaN parameter",
          [&] {
              AG_SPLINE* s = agtest::spline(3, 2, {}, {}, 2);
-             bool ok = ag_eval(kNan, s, 1, 1, out2) == -1 && ag_spline_eval_point(kNan, s, P) == -1;
+             bool ok = ag_eval(kSplineNan, s, 1, 1, out2) == -1 &&
+                       ag_spline_eval_point(kSplineNan, s, P) == -1;
              ag_free(&s);
              return ok;
          }},
@@ -124,7 +125,7 @@ TEST(AgSplineBadInput, EveryEntryGivesItsFailureResult) {
         {"reparametrise onto NaN",
          [] {
              AG_SPLINE* s = agtest::spline(2, 2, {}, {}, 1);
-             ag_spline_reparam(s, kNan, 1);
+             ag_spline_reparam(s, kSplineNan, 1);
              bool ok = *s->node0->t == 0;
              ag_free(&s);
              return ok;
@@ -149,14 +150,14 @@ TEST(AgSplineBadInput, EveryEntryGivesItsFailureResult) {
         {"locate NaN",
          [] {
              AG_SPLINE* s = agtest::spline(2, 2, {}, {}, 1);
-             bool ok = ag_spline_locate_span(kNan, s) == 0;
+             bool ok = ag_spline_locate_span(kSplineNan, s) == 0;
              ag_free(&s);
              return ok;
          }},
         {"transform by NaN",
          [] {
              AG_SPLINE* s = agtest::spline(2, 2, {}, {}, 1);
-             double m[4] = {kNan, 0, 0, 1};
+             double m[4] = {kSplineNan, 0, 0, 1};
              double* rows[2] = {m, m + 2};
              bool ok = ag_transform(s, rows) == -1;
              ag_free(&s);

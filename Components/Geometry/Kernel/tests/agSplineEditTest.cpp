@@ -12,7 +12,7 @@ struct SplineEditFixture : ::testing::Test {
 };
 
 // A clamped cubic in the plane with n spans on [0, n], points wavy.
-AG_SPLINE* wavyCubic(int n, unsigned seed = 1) {
+AG_SPLINE* editWavyCubic(int n, unsigned seed = 1) {
     agtest::Random r(seed);
     std::vector<double> knots;
     for (int i = 0; i < 2; ++i)
@@ -72,7 +72,7 @@ std::vector<double> pointsOf(const AG_SPLINE* bs) {
 } // namespace
 
 TEST_F(SplineEditFixture, SplitExtractJoinReverseKeepTheCurve) {
-    AG_SPLINE* bs = wavyCubic(5);
+    AG_SPLINE* bs = editWavyCubic(5);
     AG_SPLINE* ref = ag_spline_copy(bs, nullptr, nullptr);
     const auto ts = agtest::params(0, 5, 1000);
 
@@ -146,7 +146,7 @@ TEST_F(SplineEditFixture, SetEndExtendsShortensAndRefuses) {
     ag_free(&bez);
 
     // Two spans: shortening the last one, refusing at the interior knot.
-    AG_SPLINE* bs = wavyCubic(2);
+    AG_SPLINE* bs = editWavyCubic(2);
     AG_SPLINE* ref = ag_spline_copy(bs, nullptr, nullptr);
     const auto k0 = knotsOf(bs);
     EXPECT_EQ(ag_spline_set_end(bs, 1.0 + 0.5e-10), 0);
@@ -205,7 +205,7 @@ TEST_F(SplineEditFixture, RationalJoinRescalesWeightsWithoutMovingPoints) {
 }
 
 TEST_F(SplineEditFixture, ExtendToAPointOnTheTangentEndsThere) {
-    AG_SPLINE* bs = wavyCubic(3);
+    AG_SPLINE* bs = editWavyCubic(3);
     double P[2], D[2];
     ag_eval_deriv(3.0, bs, P, D);
     const double target[2] = {P[0] + 0.5 * D[0], P[1] + 0.5 * D[1]};
@@ -252,13 +252,13 @@ TEST_F(SplineEditFixture, PeriodicWindowShifts) {
     ag_free(&bs);
     ag_free(&ref);
 
-    AG_SPLINE* open = wavyCubic(4);
+    AG_SPLINE* open = editWavyCubic(4);
     EXPECT_EQ(ag_spline_periodic_shift_up(open), 0);
     ag_free(&open);
 }
 
 TEST_F(SplineEditFixture, EditsThatDropTheLengthCache) {
-    AG_SPLINE* bs = wavyCubic(3);
+    AG_SPLINE* bs = editWavyCubic(3);
     ag_spline_length(bs, 0, nullptr);
     ASSERT_NE(ag_attr_find(&bs->attr, AG_ATTR_LENGTH_CACHE), nullptr);
     AG_SPLINE* copy = ag_spline_copy(bs, nullptr, nullptr);

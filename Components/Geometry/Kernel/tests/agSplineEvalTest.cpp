@@ -10,7 +10,7 @@ struct EvalFixture : ::testing::Test {
     void SetUp() override { agtest::init(); }
 };
 
-AG_SPLINE* quarterCircle(int rat) {
+AG_SPLINE* evalQuarterCircle(int rat) {
     const double h = std::sqrt(2.0) / 2;
     AG_SPLINE* bs = agtest::spline(2, 1, {0, 0, 1, 1}, {1, 0, 1, 1, 1, h, 0, 1, 1}, 2, true);
     if (bs != nullptr && rat == -1)
@@ -38,7 +38,7 @@ AG_SPLINE* knottyCubic(bool rational) {
 TEST_F(EvalFixture, QuarterCircleLiesOnTheUnitCircle) {
     for (int rat : {1, -1}) {
         SCOPED_TRACE(rat);
-        AG_SPLINE* bs = quarterCircle(rat);
+        AG_SPLINE* bs = evalQuarterCircle(rat);
         ASSERT_NE(bs, nullptr);
         EXPECT_EQ(bs->rat, rat);
         double P[2];
@@ -173,7 +173,7 @@ TEST_F(EvalFixture, HigherOrdersAndRationalZeroWeight) {
     EXPECT_EQ(ag_spline_eval_point(0.5, r, P), -1);
     ag_free(&r);
     // Rational derivatives above the degree come from the quotient rule.
-    AG_SPLINE* q = quarterCircle(1);
+    AG_SPLINE* q = evalQuarterCircle(1);
     EXPECT_EQ(ag_spline_eval(0.5, 5, q, ptrs), 0);
     EXPECT_NE(out[4][0], 0);
     ag_free(&q);
@@ -205,7 +205,7 @@ TEST_F(EvalFixture, ThreeDimensionalCubicNeedsNoAllocation) {
 }
 
 TEST_F(EvalFixture, HomogeneousAndBezier01Variants) {
-    AG_SPLINE* q = quarterCircle(-1);
+    AG_SPLINE* q = evalQuarterCircle(-1);
     double H[3];
     AG_OUT_NODE e{nullptr, nullptr, H};
     q->node = q->node0;
@@ -228,7 +228,7 @@ TEST_F(EvalFixture, HomogeneousAndBezier01Variants) {
 }
 
 TEST_F(EvalFixture, EndPointsOfClampedAndUnclampedSplines) {
-    AG_SPLINE* q = quarterCircle(-1);
+    AG_SPLINE* q = evalQuarterCircle(-1);
     AG_CNODE* last = q->noden;
     last->Pw[0] *= 2;
     last->Pw[1] *= 2;

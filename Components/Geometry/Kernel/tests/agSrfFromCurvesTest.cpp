@@ -13,24 +13,24 @@ struct SrfFromCurvesFixture : ::testing::Test {
     agtest::SurfaceClass surfaces;
 };
 
-AG_SPLINE* line(double x0, double y0, double z0, double x1, double y1, double z1) {
+AG_SPLINE* spanLine(double x0, double y0, double z0, double x1, double y1, double z1) {
     const double P[3] = {x0, y0, z0}, Q[3] = {x1, y1, z1};
     return ag_spline_line(P, Q, 3);
 }
 
 // A straight segment on [0, 2].
-AG_SPLINE* line2(double x0, double y0, double z0, double x1, double y1, double z1) {
+AG_SPLINE* spanLine2(double x0, double y0, double z0, double x1, double y1, double z1) {
     const double P[3] = {x0, y0, z0}, Q[3] = {x1, y1, z1};
     return ag_spline_line_on(0, 2, P, Q, 3);
 }
 
-std::vector<double> at(AG_SPLINE* bs, double t) {
+std::vector<double> valueAt(AG_SPLINE* bs, double t) {
     std::vector<double> P(3);
     ag_eval_point(t, bs, P.data());
     return P;
 }
 
-void expectNear(const std::vector<double>& a, const std::vector<double>& b, double tol) {
+void expectPointNear(const std::vector<double>& a, const std::vector<double>& b, double tol) {
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i)
         EXPECT_NEAR(a[i], b[i], tol) << i;
@@ -49,26 +49,26 @@ double domainStart(AG_SURFACE* s, int dir) {
 TEST_F(SrfFromCurvesFixture, RuledSurfaceParametrisesRulingsByLengthWhenVaEqualsVb) {
     // Rulings from 1 (at u = 0) to 3 (at u = 4) long: the mean at 1/5 .. 4/5
     // of the domain is 2.
-    AG_SPLINE* A = line(0, 0, 0, 4, 0, 0);
-    AG_SPLINE* B = line(0, 1, 0, 4, 3, 0);
+    AG_SPLINE* A = spanLine(0, 0, 0, 4, 0, 0);
+    AG_SPLINE* B = spanLine(0, 1, 0, 4, 3, 0);
     AG_SURFACE* s = ag_srf_ruled(A, B, 7, 7, 1);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(domainStart(s, 1), 0.0);
     EXPECT_NEAR(domainEnd(s, 1), 2.0, 1e-12);
-    expectNear(agtest::srfEvalAt(s, 2, domainEnd(s, 1), 0)[0], {2, 2, 0}, 1e-12);
-    expectNear(agtest::srfEvalAt(s, 2, 0, 0)[0], {2, 0, 0}, 1e-12);
+    expectPointNear(agtest::srfEvalAt(s, 2, domainEnd(s, 1), 0)[0], {2, 2, 0}, 1e-12);
+    expectPointNear(agtest::srfEvalAt(s, 2, 0, 0)[0], {2, 0, 0}, 1e-12);
     ag_free(&s);
     // The other direction: u across, v along the curves.
     s = ag_srf_ruled(A, B, 7, 7, 0);
     ASSERT_NE(s, nullptr);
     EXPECT_NEAR(domainEnd(s, 0), 2.0, 1e-12);
-    expectNear(agtest::srfEvalAt(s, domainEnd(s, 0), 4, 0)[0], {4, 3, 0}, 1e-12);
+    expectPointNear(agtest::srfEvalAt(s, domainEnd(s, 0), 4, 0)[0], {4, 3, 0}, 1e-12);
     ag_free(&s);
     // A given range.
     s = ag_srf_ruled(A, B, -1, 5, 1);
     EXPECT_EQ(domainStart(s, 1), -1.0);
     EXPECT_EQ(domainEnd(s, 1), 5.0);
-    expectNear(agtest::srfEvalAt(s, 4, 2, 0)[0], {4, 1.5, 0}, 1e-12);
+    expectPointNear(agtest::srfEvalAt(s, 4, 2, 0)[0], {4, 1.5, 0}, 1e-12);
     ag_free(&s);
     // Refusals.
     const double P2[2] = {0, 0}, Q2[2] = {1, 1};
@@ -91,39 +91,39 @@ TEST_F(SrfFromCurvesFixture, ExtrusionAndHermiteBlend) {
     EXPECT_EQ(domainStart(s, 1), 1.0);
     EXPECT_EQ(domainEnd(s, 1), 3.0);
     for (double u : {0.0, 0.3, 1.0}) {
-        std::vector<double> top = at(C, u);
+        std::vector<double> top = valueAt(C, u);
         top[2] += 2;
-        expectNear(agtest::srfEvalAt(s, u, 3, 0)[0], top, 1e-12);
-        expectNear(agtest::srfEvalAt(s, u, 1, 0)[0], at(C, u), 1e-12);
+        expectPointNear(agtest::srfEvalAt(s, u, 3, 0)[0], top, 1e-12);
+        expectPointNear(agtest::srfEvalAt(s, u, 1, 0)[0], valueAt(C, u), 1e-12);
     }
     ag_free(&s);
     EXPECT_EQ(ag_srf_extrude(C, V, 2, 1, 1), nullptr);
 
     // Hermite: from A at va to B at vb with cross derivatives TA - A, TB - B.
-    AG_SPLINE* A = line2(0, 0, 0, 2, 0, 0);
-    AG_SPLINE* TA = line2(0, 0, 1, 2, 0, 2);
-    AG_SPLINE* B = line2(0, 3, 0, 2, 3, 0);
-    AG_SPLINE* TB = line2(0, 3, -1, 2, 3, 0);
+    AG_SPLINE* A = spanLine2(0, 0, 0, 2, 0, 0);
+    AG_SPLINE* TA = spanLine2(0, 0, 1, 2, 0, 2);
+    AG_SPLINE* B = spanLine2(0, 3, 0, 2, 3, 0);
+    AG_SPLINE* TB = spanLine2(0, 3, -1, 2, 3, 0);
     s = ag_srf_hermite4(A, TA, B, TB, 1, 4, 1);
     ASSERT_NE(s, nullptr);
     for (double u : {0.0, 0.75, 2.0}) {
         const auto lo = agtest::srfEvalAt(s, u, 1, 1), hi = agtest::srfEvalAt(s, u, 4, 1);
-        expectNear(lo[0], at(A, u), 1e-12);
-        expectNear(hi[0], at(B, u), 1e-12);
-        std::vector<double> dA = at(TA, u), dB = at(TB, u);
+        expectPointNear(lo[0], valueAt(A, u), 1e-12);
+        expectPointNear(hi[0], valueAt(B, u), 1e-12);
+        std::vector<double> dA = valueAt(TA, u), dB = valueAt(TB, u);
         for (int c = 0; c < 3; ++c) {
-            dA[static_cast<size_t>(c)] -= at(A, u)[static_cast<size_t>(c)];
-            dB[static_cast<size_t>(c)] -= at(B, u)[static_cast<size_t>(c)];
+            dA[static_cast<size_t>(c)] -= valueAt(A, u)[static_cast<size_t>(c)];
+            dB[static_cast<size_t>(c)] -= valueAt(B, u)[static_cast<size_t>(c)];
         }
-        expectNear(lo[2], dA, 1e-12);
-        expectNear(hi[2], dB, 1e-12);
+        expectPointNear(lo[2], dA, 1e-12);
+        expectPointNear(hi[2], dB, 1e-12);
     }
     ASSERT_NE(s->box, nullptr);
     EXPECT_EQ(s->box->max[1], 3.0);
     ag_free(&s);
     // keep 0 exchanges u and v.
     s = ag_srf_hermite4(A, TA, B, TB, 1, 4, 0);
-    expectNear(agtest::srfEvalAt(s, 4, 0.5, 0)[0], at(B, 0.5), 1e-12);
+    expectPointNear(agtest::srfEvalAt(s, 4, 0.5, 0)[0], valueAt(B, 0.5), 1e-12);
     ag_free(&s);
     // Rational input, unequal shapes and an empty range are refused.
     AG_SPLINE* R = agtest::spline(1, 1, {0, 2}, {0, 0, 0, 1, 2, 0, 0, 1}, 3, true);
@@ -140,23 +140,23 @@ TEST_F(SrfFromCurvesFixture, OffsetStripOfALineIsATranslatedCopy) {
     // Mode 0 on a line: the axis least aligned with the tangent (y).
     double D[3];
     EXPECT_EQ(ag_offset_start_dir(C, 0, 0, nullptr, D), 0);
-    expectNear({D[0], D[1], D[2]}, {0, 1, 0}, 0);
+    expectPointNear({D[0], D[1], D[2]}, {0, 1, 0}, 0);
     AG_SURFACE* s = ag_srf_offset_strip(C, 0.5, 0, nullptr);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(domainEnd(s, 0), 1.0);
     for (double u : {0.0, 0.4, 1.0}) {
-        std::vector<double> P = at(C, 3 * u);
-        expectNear(agtest::srfEvalAt(s, u, 0, 0)[0], P, 1e-15);
+        std::vector<double> P = valueAt(C, 3 * u);
+        expectPointNear(agtest::srfEvalAt(s, u, 0, 0)[0], P, 1e-15);
         P[1] += 0.5;
-        expectNear(agtest::srfEvalAt(s, u, 1, 0)[0], P, 1e-15);
+        expectPointNear(agtest::srfEvalAt(s, u, 1, 0)[0], P, 1e-15);
     }
     ag_free(&s);
     // Mode 1 starts towards the point.
     const double P[3] = {1, 0, 2};
     EXPECT_EQ(ag_offset_start_dir(C, 0, 1, P, D), 0);
-    expectNear({D[0], D[1], D[2]}, {0, 0, 1}, 0);
+    expectPointNear({D[0], D[1], D[2]}, {0, 0, 1}, 0);
     s = ag_srf_offset_strip(C, -1, 1, P);
-    expectNear(agtest::srfEvalAt(s, 1, 1, 0)[0], {3, 0, -1}, 1e-15);
+    expectPointNear(agtest::srfEvalAt(s, 1, 1, 0)[0], {3, 0, -1}, 1e-15);
     ag_free(&s);
     // A point on the curve gives no direction; nor does a NaN point.
     const double on[3] = {2, 0, 0}, nan[3] = {std::nan(""), 0, 0};
@@ -243,8 +243,8 @@ TEST_F(SrfFromCurvesFixture, LoftSnapsNearbyBreakpointsWithinItsWindow) {
         const double dv =
             c.knots.size() == 3 ? (5 + std::hypot(5, 10 * (c.f2 - 0.3)) + 5) / 3 : 5.0;
         EXPECT_NEAR(domainEnd(s, 1), dv, 1e-12);
-        expectNear(agtest::srfEvalAt(s, 10, dv, 0)[0], {10, 5, 0}, 1e-12);
-        expectNear(agtest::srfEvalAt(s, 0, 0, 0)[0], {0, 0, 0}, 1e-12);
+        expectPointNear(agtest::srfEvalAt(s, 10, dv, 0)[0], {10, 5, 0}, 1e-12);
+        expectPointNear(agtest::srfEvalAt(s, 0, 0, 0)[0], {0, 0, 0}, 1e-12);
         ag_free(&s);
         a->next = a->prev = a;
         b->next = b->prev = b;
@@ -258,7 +258,7 @@ TEST_F(SrfFromCurvesFixture, CompatibleByLengthMatchesCurvedSplines) {
     // breakpoints at matching arc-length fractions.
     AG_SPLINE* a = agtest::spline(3, 2, {0, 0, 0, 1, 2, 2, 2},
                                   {0, 0, 0, 1, 2, 0, 3, 2, 0, 5, 0, 0, 6, 1, 0}, 3);
-    AG_SPLINE* b = line(0, 4, 1, 6, 4, 1);
+    AG_SPLINE* b = spanLine(0, 4, 1, 6, 4, 1);
     a->next = a->prev = b;
     b->next = b->prev = a;
     AG_SPLINE_LIST list{3, 2, a};
@@ -291,7 +291,7 @@ TEST_F(SrfFromCurvesFixture, CompatibleByLengthMatchesCurvedSplines) {
         ag_spline_param_at_length(c0, u * L0, 0, P, &t, &f);
         double Q[3], tq = 0;
         ag_spline_param_at_length(a, u * L0, 0, Q, &tq, &f);
-        expectNear({P[0], P[1], P[2]}, {Q[0], Q[1], Q[2]}, 1e-6);
+        expectPointNear({P[0], P[1], P[2]}, {Q[0], Q[1], Q[2]}, 1e-6);
     }
     ag_free_chain(&ring);
     a->next = a->prev = a;
@@ -307,7 +307,7 @@ TEST_F(SrfFromCurvesFixture, CompatibleByLengthMatchesCurvedSplines) {
 
 TEST_F(SrfFromCurvesFixture, PolesFromTheNet) {
     // A cone: the v = 1 side collapses to the apex.
-    AG_SPLINE* base = line(0, 0, 0, 2, 0, 0);
+    AG_SPLINE* base = spanLine(0, 0, 0, 2, 0, 0);
     AG_SPLINE* apex = agtest::spline(1, 1, {0, 2}, {1, 1, 1, 1, 1, 1}, 3);
     AG_SURFACE* s = ag_srf_ruled(base, apex, 0, 1, 1);
     ASSERT_NE(s, nullptr);

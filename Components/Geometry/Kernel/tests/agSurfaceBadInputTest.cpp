@@ -11,14 +11,14 @@
 
 namespace {
 
-const double kNan = std::nan("");
+const double kSurfaceNan = std::nan("");
 
-AG_SPLINE* line3(double x0, double y0, double x1, double y1) {
+AG_SPLINE* badLine3(double x0, double y0, double x1, double y1) {
     const double P[3] = {x0, y0, 0}, Q[3] = {x1, y1, 0};
     return ag_spline_line(P, Q, 3);
 }
 
-AG_SURFACE* unitPlane() {
+AG_SURFACE* unitPlaneSurface() {
     return agtest::surface(1, 1, 1, 1, {0, 1}, {0, 1}, {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}, 3);
 }
 
@@ -40,21 +40,21 @@ TEST(AgSurfaceBadInput, EveryEntryGivesItsFailureResult) {
     agtest::SurfaceClass surfaces;
     agtest::TopologyClasses topology;
     agtest::CountingAlloc alloc;
-    const double nan3[3] = {kNan, 0, 0}, uvNan[2] = {kNan, 0.5}, uv[2] = {0.5, 0.5};
+    const double nan3[3] = {kSurfaceNan, 0, 0}, uvNan[2] = {kSurfaceNan, 0.5}, uv[2] = {0.5, 0.5};
     const double T[3] = {1, 0, 0};
     const agtest::BadInputCase cases[] = {
         {"surfaces from curves", "NaN range of a ruled surface",
          [] {
-             AG_SPLINE* a = line3(0, 0, 1, 0);
-             AG_SPLINE* b = line3(0, 1, 1, 1);
-             const bool ok = ag_srf_ruled(a, b, kNan, 1, 1) == nullptr;
+             AG_SPLINE* a = badLine3(0, 0, 1, 0);
+             AG_SPLINE* b = badLine3(0, 1, 1, 1);
+             const bool ok = ag_srf_ruled(a, b, kSurfaceNan, 1, 1) == nullptr;
              ag_free(&a);
              ag_free(&b);
              return ok;
          }},
         {"surfaces from curves", "NaN extrusion vector",
          [&] {
-             AG_SPLINE* a = line3(0, 0, 1, 0);
+             AG_SPLINE* a = badLine3(0, 0, 1, 0);
              const bool ok = ag_srf_extrude(a, nan3, 1, 0, 1) == nullptr &&
                              ag_srf_extrude(a, T, 1, 2, 2) == nullptr;
              ag_free(&a);
@@ -75,8 +75,8 @@ TEST(AgSurfaceBadInput, EveryEntryGivesItsFailureResult) {
          }},
         {"surfaces from curves", "coincident loft sections",
          [] {
-             AG_SPLINE* a = line3(0, 0, 1, 0);
-             AG_SPLINE* b = line3(0, 0, 1, 0);
+             AG_SPLINE* a = badLine3(0, 0, 1, 0);
+             AG_SPLINE* b = badLine3(0, 0, 1, 0);
              a->next = a->prev = b;
              b->next = b->prev = a;
              const bool ok =
@@ -89,7 +89,7 @@ TEST(AgSurfaceBadInput, EveryEntryGivesItsFailureResult) {
          }},
         {"surfaces from curves", "zero-length spline in a loft",
          [] {
-             AG_SPLINE* a = line3(0, 0, 1, 0);
+             AG_SPLINE* a = badLine3(0, 0, 1, 0);
              AG_SPLINE* b = agtest::spline(1, 1, {0, 1}, {2, 2, 0, 2, 2, 0}, 3);
              a->next = a->prev = b;
              b->next = b->prev = a;
@@ -104,32 +104,33 @@ TEST(AgSurfaceBadInput, EveryEntryGivesItsFailureResult) {
          }},
         {"faces", "NaN iso parameter and reparametrisation range",
          [] {
-             AG_FACE* f = ag_face_from_srf(unitPlane());
+             AG_FACE* f = ag_face_from_srf(unitPlaneSurface());
              int status = 0;
-             const bool ok = ag_face_iso_curve(kNan, static_cast<AG_SURFACE*>(f->srf), f, 0,
+             const bool ok = ag_face_iso_curve(kSurfaceNan, static_cast<AG_SURFACE*>(f->srf), f, 0,
                                                &status) == nullptr &&
-                             ag_face_iso_u_direct(kNan, static_cast<AG_SURFACE*>(f->srf), f,
+                             ag_face_iso_u_direct(kSurfaceNan, static_cast<AG_SURFACE*>(f->srf), f,
                                                   &status) == nullptr &&
-                             ag_face_reparam(f, kNan, 1, 0) == 0;
+                             ag_face_reparam(f, kSurfaceNan, 1, 0) == 0;
              ag_free(&f);
              return ok;
          }},
         {"faces", "NaN split parameter",
          [] {
-             AG_FACE* f = ag_face_from_srf(unitPlane());
+             AG_FACE* f = ag_face_from_srf(unitPlaneSurface());
              int status = 0;
-             const bool ok = ag_tedge_split(kNan, f->ob->te0, &status) == nullptr && status != 0;
+             const bool ok =
+                 ag_tedge_split(kSurfaceNan, f->ob->te0, &status) == nullptr && status != 0;
              ag_free(&f);
              return ok;
          }},
         {"faces", "faces without boundaries",
          [] {
-             AG_FACE* f = ag_face_make(unitPlane(), nullptr);
+             AG_FACE* f = ag_face_make(unitPlaneSurface(), nullptr);
              AG_RING_ITEM* faces = nullptr;
              ag_ring_add_unique(f, &faces);
              ag_faces_delete_connected(&faces); // frees f
              ag_ring_free(&faces);
-             AG_FACE* g = ag_face_make(unitPlane(), nullptr);
+             AG_FACE* g = ag_face_make(unitPlaneSurface(), nullptr);
              const bool ok =
                  ag_face_add_inner_boundary(g, nullptr) == 3 && ag_face_shrink_and_reparam(g) == 0;
              ag_free(&g);
@@ -137,7 +138,7 @@ TEST(AgSurfaceBadInput, EveryEntryGivesItsFailureResult) {
          }},
         {"face/face records", "NaN (u, v) in the face frame",
          [&] {
-             AG_FACE* f = ag_face_make(unitPlane(), nullptr);
+             AG_FACE* f = ag_face_make(unitPlaneSurface(), nullptr);
              double P[3], N[3];
              int status = 0;
              const bool ok = ag_face_point_normal(uvNan[0], uvNan[1], f, P, N) < 0 &&

@@ -9,7 +9,7 @@ struct FakeSurface {
     int type;
 };
 
-int analyticType(void* srf) {
+int xssAnalyticType(void* srf) {
     return static_cast<FakeSurface*>(srf)->type;
 }
 
@@ -18,7 +18,7 @@ int analyticType(void* srf) {
 TEST(XssRecords, CommonNormalDecisionAndRecords) {
     agtest::init();
     const AG_SERVICES saved = ag_services;
-    ag_services.srf_analytic_type = analyticType;
+    ag_services.srf_analytic_type = xssAnalyticType;
     FakeSurface plane{AG_SURFACE_ID, 1}, cylinder{AG_SURFACE_ID, 2}, sphere{AG_SURFACE_ID, 4},
         torus{AG_SURFACE_ID, 5}, quad{AG_SURFACE_ID, 21}, none{AG_SURFACE_ID, 0};
     struct Case {

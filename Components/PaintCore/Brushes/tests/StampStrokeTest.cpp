@@ -12,7 +12,7 @@
 
 namespace {
 
-const float* at(float x, float y) {
+const float* pointAt(float x, float y) {
     static float p[2];
     p[0] = x;
     p[1] = y;
@@ -45,7 +45,7 @@ struct StrokeRig {
 
     void add(float x, float y, float radius = 10, float opacity = 1, float aspect = 1,
              float rotation = 0) {
-        stroke.addPoint(at(x, y), radius, opacity, aspect, rotation);
+        stroke.addPoint(pointAt(x, y), radius, opacity, aspect, rotation);
         impl->processPoints();
     }
 
@@ -61,18 +61,18 @@ struct StrokeRig {
 TEST(Stroke, PointsValuesAndKinds) {
     Stroke s;
     EXPECT_EQ(s.capacity(), 511);
-    s.addPoint(at(1, 2), 5, 0.5f, 1, 30); // all fixed: no values
+    s.addPoint(pointAt(1, 2), 5, 0.5f, 1, 30); // all fixed: no values
     EXPECT_EQ(s.pointAt(0).presence, 0);
     s.radiusFixed = false;
     s.rotationFixed = false;
     s.markNextStart();
-    s.addPoint(at(3, 4), 5, 0.5f, 1, 30);
+    s.addPoint(pointAt(3, 4), 5, 0.5f, 1, 30);
     const StrokePoint& p = s.pointAt(1);
     EXPECT_EQ(p.presence, StrokePoint::kRadius | StrokePoint::kRotation);
     EXPECT_EQ(p.radius, 5.0f);
     EXPECT_EQ(p.rotation, 30.0f);
     EXPECT_EQ(p.kind, StrokePoint::kFirstAfterBreak);
-    s.addPosition(at(5, 6));
+    s.addPosition(pointAt(5, 6));
     EXPECT_EQ(s.pointAt(2).kind, StrokePoint::kOrdinary);
     s.markLastEnd();
     EXPECT_EQ(s.pointAt(2).kind, StrokePoint::kLast);
@@ -164,7 +164,7 @@ TEST(StampStrokeImpl, AllValuesFixedKeepTheStamps) {
     {
         StampStrokeImpl impl(&stroke, &ops, stamp.p, new FltInterpolate2D(true), 1);
         for (float x : {0.0f, 10.0f, 25.0f}) {
-            stroke.addPoint(at(x, x), 90, 0.1f, 0.2f, 77);
+            stroke.addPoint(pointAt(x, x), 90, 0.1f, 0.2f, 77);
             impl.processPoints();
         }
     }
@@ -183,7 +183,7 @@ TEST(StampStrokeImpl, BreaksOpenAndCloseBatches) {
     rig.add(0, 0);
     EXPECT_EQ(rig.ops.batchDepth, 1);
     rig.add(5, 0);
-    rig.stroke.addPoint(at(9, 0), 10, 1, 1, 0);
+    rig.stroke.addPoint(pointAt(9, 0), 10, 1, 1, 0);
     rig.stroke.markLastEnd();
     rig.impl->processPoints();
     EXPECT_EQ(rig.ops.batchDepth, 0);
@@ -335,8 +335,8 @@ TEST(StampStrokeImpl, PointsModeAndStops) {
     EXPECT_EQ(rig.ops.placed[2].y, 5.0f);
     // A failing placement stops the consumption there.
     rig.ops.result = 7;
-    rig.stroke.addPoint(at(20, 5), 10, 1, 1, 0);
-    rig.stroke.addPoint(at(30, 5), 10, 1, 1, 0);
+    rig.stroke.addPoint(pointAt(20, 5), 10, 1, 1, 0);
+    rig.stroke.addPoint(pointAt(30, 5), 10, 1, 1, 0);
     EXPECT_EQ(rig.impl->processPoints(), 7);
     EXPECT_EQ(rig.impl->consumed, 4);
     StampStrokeImpl orphan(nullptr, nullptr, rig.stamp.p, nullptr, 1);

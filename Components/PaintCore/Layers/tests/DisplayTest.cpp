@@ -14,8 +14,6 @@ using namespace layertest;
 namespace {
 
 constexpr uint32_t kSentinel = 0x12345678u;
-constexpr uint32_t kRed = 0xff0000ffu;
-constexpr uint32_t kGreen = 0xff00ff00u;
 
 // One stamp position.
 class OnePoint : public XYStream {

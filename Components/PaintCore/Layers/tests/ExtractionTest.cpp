@@ -9,8 +9,6 @@ using namespace layertest;
 
 namespace {
 
-constexpr uint32_t kRed = 0xff0000ffu;
-
 class ExtractionTest : public LayersTest {
 protected:
     void SetUp() override {

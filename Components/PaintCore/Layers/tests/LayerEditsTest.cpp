@@ -10,7 +10,6 @@ using namespace layertest;
 
 namespace {
 
-constexpr uint32_t kRed = 0xff0000ffu;
 const ImageBox kCanvas(0, 0, 0, 24, 16, 1);
 
 // A layer that counts how often it is asked for what it shows: a composite

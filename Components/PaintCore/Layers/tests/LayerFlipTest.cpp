@@ -13,7 +13,6 @@ using namespace layertest;
 namespace {
 
 constexpr uint32_t kNoOffsetFlags = 0x20;
-constexpr uint32_t kOpaqueRed = 0xff0000ffu;
 
 class LayerFlipTest : public LayersTest {
 protected:
@@ -83,10 +82,10 @@ TEST_F(LayerFlipTest, MirrorsWholeTileContentInPlaceKeepingItsBox) {
 TEST_F(LayerFlipTest, OnePixelOfAnUnplacedLayerEndsAtTheFarSideOfItsTile) {
     ResourceRef<Layer> layer(makeLayer(false, false, kNoOffsetFlags));
     ilImage* color = layer->colorImage.get();
-    fillBox(color, ImageBox(0, 0, 0, 1, 1, 1), kOpaqueRed);
+    fillBox(color, ImageBox(0, 0, 0, 1, 1, 1), kRed);
     CapturedOutput out;
     layer->flip(true, false);
-    EXPECT_EQ(pixelAt(color, 127, 0), kOpaqueRed);
+    EXPECT_EQ(pixelAt(color, 127, 0), kRed);
     EXPECT_EQ(pixelAt(color, 0, 0), 0u);
     EXPECT_EQ(dataBox(color), ImageBox(127, 0, 0, 1, 1, 1));
     // The content left its box: reported, the result stands.
@@ -114,7 +113,7 @@ TEST_F(LayerFlipTest, PlacedLayerKeepsItsContentBoxAndOffset) {
 TEST_F(LayerFlipTest, OffsetAndStencilAreBakedFirst) {
     ResourceRef<Layer> layer(makeLayer(false, false, 0xA1));
     ilImage* color = layer->colorImage.get();
-    fillBox(color, ImageBox(0, 0, 0, 128, 128, 1), kOpaqueRed);
+    fillBox(color, ImageBox(0, 0, 0, 128, 128, 1), kRed);
     // The stencil hides the left half.
     fillBox(layer->stencilImage.get(), ImageBox(0, 0, 0, 64, 128, 1), 0);
     layer->setOffset(128, 0);
@@ -122,7 +121,7 @@ TEST_F(LayerFlipTest, OffsetAndStencilAreBakedFirst) {
     // What showed (the right half, moved by the offset) is what is left.
     EXPECT_EQ(layer->offsetX, 0.0f);
     EXPECT_EQ(dataBox(color), ImageBox(192, 0, 0, 64, 128, 1));
-    EXPECT_EQ(pixelAt(color, 200, 5), kOpaqueRed);
+    EXPECT_EQ(pixelAt(color, 200, 5), kRed);
     EXPECT_EQ(pixelAt(layer->stencilImage.get(), 10, 5), 255u);
 }
 
@@ -131,12 +130,12 @@ TEST_F(LayerFlipTest, ConstantTilesMoveAsTheyAre) {
     // lands on the right and stays a tile of one value.
     ResourceRef<Layer> layer = noiseLayer(ImageBox(128, 0, 0, 128, 128, 1), kNoOffsetFlags);
     ilImage* color = layer->colorImage.get();
-    fillBox(color, ImageBox(0, 0, 0, 128, 128, 1), kOpaqueRed);
+    fillBox(color, ImageBox(0, 0, 0, 128, 128, 1), kRed);
     ilSmartImage* smart = asSmartImage(color);
     ASSERT_TRUE(smart->isRegionConstant(ImageBox(0, 0, 0, 128, 128, 1)));
     layer->flip(true, false);
     EXPECT_TRUE(smart->isRegionConstant(ImageBox(128, 0, 0, 128, 128, 1)));
-    EXPECT_EQ(pixelAt(color, 200, 50), kOpaqueRed);
+    EXPECT_EQ(pixelAt(color, 200, 50), kRed);
     EXPECT_FALSE(smart->isRegionConstant(ImageBox(0, 0, 0, 128, 128, 1)));
 }
 

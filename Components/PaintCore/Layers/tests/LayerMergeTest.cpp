@@ -12,8 +12,6 @@ using namespace layertest;
 
 namespace {
 
-constexpr uint32_t kRed = 0xff0000ffu;
-constexpr uint32_t kGreen = 0xff00ff00u;
 constexpr uint32_t kHalfBlue = 0x80800000u;
 
 class LayerMergeTest : public OneStackTest {};

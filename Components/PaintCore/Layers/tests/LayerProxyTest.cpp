@@ -8,8 +8,6 @@ using namespace layertest;
 
 namespace {
 
-constexpr uint32_t kOpaqueRed = 0xff0000ffu;
-
 using LayerProxyTest = LayersTest;
 
 ResourceRef<Layer> layerWithNoise(const ImageBox& box, uint32_t flags = 0xA1) {
@@ -62,7 +60,7 @@ TEST_F(LayerProxyTest, ModeZeroMovesTheContentToTheOriginAndTheOffsetWithIt) {
 TEST_F(LayerProxyTest, ModeZeroMovesTheKeptStencilWithTheContent) {
     const ImageBox box(128, 0, 0, 20, 20, 1);
     ResourceRef<Layer> layer(makeLayer());
-    fillBox(layer->colorImage.get(), box, kOpaqueRed);
+    fillBox(layer->colorImage.get(), box, kRed);
     // The stencil hides one column of the content.
     fillBox(layer->stencilImage.get(), ImageBox(130, 0, 0, 1, 20, 1), 0);
     ilImage* keptStencil = layer->stencilImage.get();
@@ -70,9 +68,9 @@ TEST_F(LayerProxyTest, ModeZeroMovesTheKeptStencilWithTheContent) {
     // The working copy shows the cut; the kept images keep colour and
     // stencil apart, both moved by the content's corner.
     EXPECT_EQ(pixelAt(layer->colorImage.get(), 2, 5), 0u);
-    EXPECT_EQ(pixelAt(layer->colorImage.get(), 3, 5), kOpaqueRed);
+    EXPECT_EQ(pixelAt(layer->colorImage.get(), 3, 5), kRed);
     EXPECT_EQ(pixelAt(layer->stencilImage.get(), 2, 5), 255u);
-    EXPECT_EQ(pixelAt(layer->savedColor.get(), 2, 5), kOpaqueRed);
+    EXPECT_EQ(pixelAt(layer->savedColor.get(), 2, 5), kRed);
     EXPECT_EQ(pixelAt(keptStencil, 2, 5), 0u);
     EXPECT_EQ(pixelAt(keptStencil, 130, 5), 255u);
     layer->endProxy();
@@ -87,8 +85,8 @@ TEST_F(LayerProxyTest, OtherModesWorkOnCopiesThatLeaveTheKeptImagesAlone) {
     layer->beginProxy(1, 1);
     EXPECT_EQ(layer->offsetX, 0.0f);
     EXPECT_EQ(dataBox(layer->colorImage.get()), box);
-    fillBox(layer->colorImage.get(), box, kOpaqueRed);
-    fillBox(layer->proxySourceColor.get(), box, kOpaqueRed);
+    fillBox(layer->colorImage.get(), box, kRed);
+    fillBox(layer->proxySourceColor.get(), box, kRed);
     EXPECT_EQ(readBox(original, box), pixels);
     // A second begin changes nothing.
     ilImage* working = layer->colorImage.get();
@@ -157,11 +155,11 @@ TEST_F(LayerProxyTest, ReplaceContentLeavesOnlyTheReplacement) {
     ilImageRef extract(layer->extractAtOrigin(0));
     extract->unref();
     ilImageRef replacement(new ilSmartImage(zeroPixelRGBA));
-    fillBox(replacement.get(), ImageBox(0, 0, 0, 8, 8, 1), kOpaqueRed);
+    fillBox(replacement.get(), ImageBox(0, 0, 0, 8, 8, 1), kRed);
     layer->combinedStencilDirty = false;
     layer->replaceContent(extract.get(), replacement.get());
     EXPECT_EQ(dataBox(layer->colorImage.get()), ImageBox(0, 0, 0, 8, 8, 1));
-    EXPECT_EQ(pixelAt(layer->colorImage.get(), 7, 7), kOpaqueRed);
+    EXPECT_EQ(pixelAt(layer->colorImage.get(), 7, 7), kRed);
     EXPECT_TRUE(layer->combinedStencilDirty);
     EXPECT_EQ(layer->offsetX, 200.0f);
 }
@@ -220,7 +218,7 @@ TEST_F(LayerProxyTest, LayersPreviewedTogetherKeepTheirOwnPixels) {
     const ImageBox box(0, 0, 0, 64, 64, 1);
     ResourceRef<Layer> a(makeLayer());
     ResourceRef<Layer> b(makeLayer());
-    fillBox(a->colorImage.get(), box, kOpaqueRed);
+    fillBox(a->colorImage.get(), box, kRed);
     fillBox(b->colorImage.get(), box, 0xff00ff00u);
     a->beginProxy(0, 1);
     b->beginProxy(0, 1);
@@ -228,7 +226,7 @@ TEST_F(LayerProxyTest, LayersPreviewedTogetherKeepTheirOwnPixels) {
     a->previewTransform(t, 1, 1);
     b->previewTransform(t, 1, 1);
     EXPECT_NE(a->colorImage.get(), b->colorImage.get());
-    EXPECT_EQ(pixelAt(a->colorImage.get(), 32, 32), kOpaqueRed);
+    EXPECT_EQ(pixelAt(a->colorImage.get(), 32, 32), kRed);
     EXPECT_EQ(pixelAt(b->colorImage.get(), 32, 32), 0xff00ff00u);
     a->endProxy();
     b->endProxy();
@@ -252,7 +250,7 @@ TEST_F(LayerProxyTest, CommitAtScaleTwoStaysCentredOnThePivot) {
     for (const Case& c : {Case{"zoom", 0}, Case{"zoom and turn", 30}}) {
         SCOPED_TRACE(c.name);
         ResourceRef<Layer> layer(makeLayer());
-        fillBox(layer->colorImage.get(), box, kOpaqueRed);
+        fillBox(layer->colorImage.get(), box, kRed);
         layer->setOffset(100, 100);
         layer->beginProxy(0, 1);
         layer->previewTransform(moveBy(0, 0, 2, c.rotation), 1, 1);
@@ -268,6 +266,6 @@ TEST_F(LayerProxyTest, CommitAtScaleTwoStaysCentredOnThePivot) {
         EXPECT_NEAR(float(after.nx), c.rotation == 0 ? 40.0f : 40.0f * 1.366f, 2.0f);
         const int32_t centreX = int32_t(110 - layer->offsetX);
         const int32_t centreY = int32_t(110 - layer->offsetY);
-        EXPECT_EQ(pixelAt(layer->colorImage.get(), centreX, centreY), kOpaqueRed);
+        EXPECT_EQ(pixelAt(layer->colorImage.get(), centreX, centreY), kRed);
     }
 }

@@ -8,9 +8,6 @@ using namespace layertest;
 
 namespace {
 
-constexpr uint32_t kRed = 0xff0000ffu;
-constexpr uint32_t kGreen = 0xff00ff00u;
-
 class LayerThumbnailTest : public OneStackTest {};
 
 } // namespace

@@ -14,6 +14,13 @@
 
 namespace layertest {
 
+/// Opaque colours as the stacks store them (0xAABBGGRR), shared by the tests.
+inline constexpr uint32_t kRed = 0xff0000ffu;
+inline constexpr uint32_t kGreen = 0xff00ff00u;
+inline constexpr uint32_t kBlue = 0xffff0000u;
+inline constexpr uint32_t kBlack = 0xff000000u;
+inline constexpr uint32_t kWhite = 0xffffffffu;
+
 /// A paint manager and host for the stacks under test: stacks live in
 /// numbered slots, views are counted tokens, the view image is a memory
 /// image over a buffer of its own, and every notification is recorded.

@@ -15,9 +15,6 @@ using namespace layertest;
 
 namespace {
 
-constexpr uint32_t kRed = 0xff0000ffu;
-constexpr uint32_t kBlue = 0xffff0000u;
-
 /// The zero pixel of 1 or 4 byte channels.
 PixelValue zeroValueFor(int32_t channels) {
     return PixelValue(DataType::UChar, channels);

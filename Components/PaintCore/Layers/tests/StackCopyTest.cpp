@@ -11,9 +11,6 @@ using namespace layertest;
 
 namespace {
 
-constexpr uint32_t kRed = 0xff0000ffu;
-constexpr uint32_t kGreen = 0xff00ff00u;
-
 uint64_t pageBytes() {
     return SmartImageCache::instance()->totalBytes;
 }

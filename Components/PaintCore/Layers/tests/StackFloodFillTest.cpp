@@ -10,8 +10,6 @@ using namespace layertest;
 
 namespace {
 
-constexpr uint32_t kRed = 0xff0000ffu;
-
 // What the fake fills were made with and asked to do.
 struct FillLog {
     int32_t made = 0, destroyed = 0;

@@ -12,10 +12,6 @@ using namespace layertest;
 
 namespace {
 
-constexpr uint32_t kRed = 0xff0000ffu;
-constexpr uint32_t kBlack = 0xff000000u;
-constexpr uint32_t kWhite = 0xffffffffu;
-
 // A stack of canvas (0, 0, 24, 16) with one red paint layer over the whole
 // canvas, current.
 class StackPixelOpsTest : public OneStackTest {

@@ -12,8 +12,6 @@ using namespace layertest;
 
 namespace {
 
-constexpr uint32_t kOpaqueRed = 0xff0000ffu;
-
 class StackProxyTest : public OneStackTest {
 protected:
     void SetUp() override {
@@ -24,7 +22,7 @@ protected:
     /// A paint layer at the top holding red over the box; it becomes current.
     Layer* addRed(const ImageBox& box) {
         Layer* layer = addLayer(*stack, makeLayer());
-        fillBox(layer->colorImage.get(), box, kOpaqueRed);
+        fillBox(layer->colorImage.get(), box, kRed);
         return layer;
     }
 };
@@ -139,7 +137,7 @@ TEST_F(StackProxyTest, IntegerMovesAndShapeLayers) {
     stack->moveLayerInt(r);
     EXPECT_EQ(layer->offsetX, 7.0f);
     Layer* shape = addLayer(*stack, makeShapeLayer());
-    fillBox(shape->colorImage.get(), ImageBox(0, 0, 0, 4, 4, 1), kOpaqueRed);
+    fillBox(shape->colorImage.get(), ImageBox(0, 0, 0, 4, 4, 1), kRed);
     r.x = 1;
     stack->moveLayerInt(r);
     EXPECT_EQ(shape->offsetX, 0.0f);
@@ -340,7 +338,7 @@ TEST_F(StackProxyTest, CommitLeavesEveryListedLayerTransformed) {
     EXPECT_EQ(stack->paintOps->getStrokeImage(), nullptr);
     stack->exitProxy();
     EXPECT_EQ(b->offsetX, 4.0f);
-    EXPECT_EQ(pixelAt(b->colorImage.get(), 4, 4), kOpaqueRed);
+    EXPECT_EQ(pixelAt(b->colorImage.get(), 4, 4), kRed);
 }
 
 TEST_F(StackProxyTest, DestroyingTheStackEndsItsProxyMode) {

@@ -20,8 +20,8 @@ using managertest::pixelAt;
 
 namespace {
 
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kFillBlack = 0xFF000000u;
+constexpr uint32_t kFillWhite = 0xFFFFFFFFu;
 constexpr uint32_t kRed100 = 0xFF000064u; // distance 100 from opaque black
 
 ilImageRef colourImage(const ImageBox& data, uint32_t value) {
@@ -34,7 +34,7 @@ ilImageRef greyImage() {
     return ilImageRef(new ilSmartImage(zeroPixelGrey));
 }
 
-ImageBox box(int32_t x, int32_t y, int32_t w, int32_t h) {
+ImageBox areaBox(int32_t x, int32_t y, int32_t w, int32_t h) {
     return ImageBox(x, y, 0, w, h, 1);
 }
 
@@ -86,9 +86,9 @@ TEST(TilePixelCursor, ReadsAcrossTileBordersAndNegativeCoordinates) {
 }
 
 TEST(TilePixelCursor, StepsAcrossATileEdgeBothWays) {
-    ilImageRef image = colourImage(box(120, 5, 20, 1), 0);
+    ilImageRef image = colourImage(areaBox(120, 5, 20, 1), 0);
     for (int32_t x = 120; x < 140; ++x)
-        fillBox(image.get(), box(x, 5, 1, 1), 0xFF000000u | uint32_t(x));
+        fillBox(image.get(), areaBox(x, 5, 1, 1), 0xFF000000u | uint32_t(x));
     TilePixelCursor cursor(image.get(), 0, 0, true);
     EXPECT_EQ(TilePixelCursor::loadWord(cursor.pixel(126, 5)), 0xFF000000u | 126u);
     EXPECT_EQ(TilePixelCursor::loadWord(cursor.next()), 0xFF000000u | 127u);
@@ -138,20 +138,20 @@ TEST(SketchFloodFillOperation, DistancesGiveTheFringeValues) {
     }
     // The colour counts by the seed's alpha, capped at 255; alpha counts
     // whole.
-    EXPECT_EQ(SketchFloodFillOperation::distance(kBlack, kWhite, false), 255);
-    EXPECT_EQ(SketchFloodFillOperation::distance(kBlack, kRed100, false), 100);
+    EXPECT_EQ(SketchFloodFillOperation::distance(kFillBlack, kFillWhite, false), 255);
+    EXPECT_EQ(SketchFloodFillOperation::distance(kFillBlack, kRed100, false), 100);
     EXPECT_EQ(SketchFloodFillOperation::distance(0x80000000u, 0x80000064u, false), 50);
     EXPECT_EQ(SketchFloodFillOperation::distance(0x00000000u, 0x30FFFFFFu, false), 0x30);
     EXPECT_EQ(SketchFloodFillOperation::distance(200, 50, true), 150);
 }
 
 TEST(SketchFloodFillOperation, AHardEdgeGetsExactlyOneFringePixel) {
-    for (uint32_t other : {kRed100, kWhite}) {
+    for (uint32_t other : {kRed100, kFillWhite}) {
         SCOPED_TRACE(other);
-        const int32_t expected = other == kWhite ? 1 : 154;
-        ilImageRef image = colourImage(box(0, 0, 40, 20), other);
-        fillBox(image.get(), box(10, 5, 10, 10), kBlack);
-        auto op = fillOver(image.get(), box(0, 0, 40, 20), 12, 8);
+        const int32_t expected = other == kFillWhite ? 1 : 154;
+        ilImageRef image = colourImage(areaBox(0, 0, 40, 20), other);
+        fillBox(image.get(), areaBox(10, 5, 10, 10), kFillBlack);
+        auto op = fillOver(image.get(), areaBox(0, 0, 40, 20), 12, 8);
         for (int32_t y = 5; y < 15; ++y) {
             for (int32_t x = 10; x < 20; ++x)
                 ASSERT_EQ(maskAt(*op, x, y), 255);
@@ -177,11 +177,11 @@ TEST(SketchFloodFillOperation, AHardEdgeGetsExactlyOneFringePixel) {
 }
 
 TEST(SketchFloodFillOperation, RunsAcrossASoftEdgeWhileTheDistanceGrows) {
-    ilImageRef image = colourImage(box(0, 0, 30, 3), kBlack);
+    ilImageRef image = colourImage(areaBox(0, 0, 30, 3), kFillBlack);
     const uint32_t reds[] = {1, 10, 100, 100, 50, 100};
     for (int32_t i = 0; i < 6; ++i)
-        fillBox(image.get(), box(10 + i, 0, 1, 3), 0xFF000000u | reds[i]);
-    auto op = fillOver(image.get(), box(0, 0, 30, 3), 2, 1);
+        fillBox(image.get(), areaBox(10 + i, 0, 1, 3), 0xFF000000u | reds[i]);
+    auto op = fillOver(image.get(), areaBox(0, 0, 30, 3), 2, 1);
     for (int32_t x = 0; x < 10; ++x)
         EXPECT_EQ(maskAt(*op, x, 1), 255);
     EXPECT_EQ(maskAt(*op, 10, 1), 254);
@@ -193,10 +193,10 @@ TEST(SketchFloodFillOperation, RunsAcrossASoftEdgeWhileTheDistanceGrows) {
 }
 
 TEST(SketchFloodFillOperation, FromATransparentSeedOnlyAlphaCounts) {
-    ilImageRef image = colourImage(box(0, 0, 20, 4), 0x000000C8u); // colour without alpha
-    fillBox(image.get(), box(0, 0, 5, 4), 0);
-    fillBox(image.get(), box(12, 0, 8, 4), 0x32000000u); // alpha 50
-    auto op = fillOver(image.get(), box(0, 0, 20, 4), 1, 1);
+    ilImageRef image = colourImage(areaBox(0, 0, 20, 4), 0x000000C8u); // colour without alpha
+    fillBox(image.get(), areaBox(0, 0, 5, 4), 0);
+    fillBox(image.get(), areaBox(12, 0, 8, 4), 0x32000000u); // alpha 50
+    auto op = fillOver(image.get(), areaBox(0, 0, 20, 4), 1, 1);
     EXPECT_EQ(maskAt(*op, 3, 1), 255);
     EXPECT_EQ(maskAt(*op, 8, 1), 255); // the colour is not looked at
     EXPECT_EQ(maskAt(*op, 12, 1), 205);
@@ -204,8 +204,8 @@ TEST(SketchFloodFillOperation, FromATransparentSeedOnlyAlphaCounts) {
 }
 
 TEST(SketchFloodFillOperation, AFillReachingTheMarginIsExtendedToTheCanvas) {
-    ilImageRef image = colourImage(box(10, 10, 10, 10), kBlack);
-    auto op = fillOver(image.get(), box(0, 0, 300, 200), 0, 0);
+    ilImageRef image = colourImage(areaBox(10, 10, 10, 10), kFillBlack);
+    auto op = fillOver(image.get(), areaBox(0, 0, 300, 200), 0, 0);
     const ImageBox b = op->getBounds();
     EXPECT_EQ(b.x, 0);
     EXPECT_EQ(b.y, 0);
@@ -219,12 +219,12 @@ TEST(SketchFloodFillOperation, AFillReachingTheMarginIsExtendedToTheCanvas) {
 }
 
 TEST(SketchFloodFillOperation, ASeedOffTheCanvasFillsNothing) {
-    ilImageRef image = colourImage(box(0, 0, 10, 10), kBlack);
-    auto op = fillOver(image.get(), box(0, 0, 10, 10), 11, 3);
+    ilImageRef image = colourImage(areaBox(0, 0, 10, 10), kFillBlack);
+    auto op = fillOver(image.get(), areaBox(0, 0, 10, 10), 11, 3);
     EXPECT_TRUE(op->getBounds().isEmpty());
-    ilImageRef target = colourImage(box(0, 0, 10, 10), kBlack);
+    ilImageRef target = colourImage(areaBox(0, 0, 10, 10), kFillBlack);
     op->applyFill(ktColor(1, 0, 0, 1), target.get());
-    EXPECT_EQ(pixelAt(target.get(), 3, 3), kBlack);
+    EXPECT_EQ(pixelAt(target.get(), 3, 3), kFillBlack);
 }
 
 namespace {
@@ -232,11 +232,11 @@ namespace {
 /// Black with white dots (two spikes each, one per direction) and a
 /// vertical white bar of three pixels (three row spikes).
 ilImageRef spikyImage(int32_t dots, bool bar) {
-    ilImageRef image = colourImage(box(0, 0, 64, 40), kBlack);
+    ilImageRef image = colourImage(areaBox(0, 0, 64, 40), kFillBlack);
     for (int32_t i = 0; i < dots; ++i)
-        fillBox(image.get(), box(3 + 6 * (i % 10), 3 + 6 * (i / 10), 1, 1), kWhite);
+        fillBox(image.get(), areaBox(3 + 6 * (i % 10), 3 + 6 * (i / 10), 1, 1), kFillWhite);
     if (bar)
-        fillBox(image.get(), box(40, 30, 1, 3), kWhite);
+        fillBox(image.get(), areaBox(40, 30, 1, 3), kFillWhite);
     return image;
 }
 
@@ -245,14 +245,14 @@ ilImageRef spikyImage(int32_t dots, bool bar) {
 TEST(SketchFloodFillOperation, FortyOneSpikesRevertToTheBasicFill) {
     {
         PrintCapture printed;
-        auto op = fillOver(spikyImage(20, false).get(), box(0, 0, 64, 40), 1, 1);
+        auto op = fillOver(spikyImage(20, false).get(), areaBox(0, 0, 64, 40), 1, 1);
         EXPECT_FALSE(op->usedBasicFill());
         EXPECT_EQ(printed.text, "");
         EXPECT_EQ(maskAt(*op, 3, 3), 1);
     }
     PrintCapture printed;
     ilImageRef image = spikyImage(19, true);
-    auto op = fillOver(image.get(), box(0, 0, 64, 40), 1, 1);
+    auto op = fillOver(image.get(), areaBox(0, 0, 64, 40), 1, 1);
     EXPECT_TRUE(op->usedBasicFill());
     EXPECT_EQ(printed.text, "Reverting to BasicFill!\n");
     // Binarised, the holes of the dots and the bar closed by the ramps
@@ -267,10 +267,10 @@ TEST(SketchFloodFillOperation, FortyOneSpikesRevertToTheBasicFill) {
 TEST(SketchFloodFillOperation, ForcedBasicFillRampsAStaircaseEdge) {
     PrintCapture printed;
     // A staircase: the black region's right edge steps by a pixel per row.
-    ilImageRef image = colourImage(box(0, 0, 24, 12), kWhite);
+    ilImageRef image = colourImage(areaBox(0, 0, 24, 12), kFillWhite);
     for (int32_t y = 0; y < 12; ++y)
-        fillBox(image.get(), box(0, y, 6 + y, 1), kBlack);
-    auto op = fillOver(image.get(), box(0, 0, 24, 12), 1, 1, 0, true);
+        fillBox(image.get(), areaBox(0, y, 6 + y, 1), kFillBlack);
+    auto op = fillOver(image.get(), areaBox(0, 0, 24, 12), 1, 1, 0, true);
     EXPECT_TRUE(op->usedBasicFill());
     EXPECT_EQ(printed.text, "Reverting to BasicFill!\n");
     EXPECT_EQ(maskAt(*op, 1, 6), 255);
@@ -283,15 +283,15 @@ TEST(SketchFloodFillOperation, ForcedBasicFillRampsAStaircaseEdge) {
 
 TEST(SketchFloodFillOperation, AtToleranceZeroTheFullPixelsAreThePlainSpanFillsRegion) {
     std::mt19937 random(31);
-    const uint32_t colours[] = {kBlack, kWhite, kRed100};
-    ilImageRef image = colourImage(box(0, 0, 48, 48), kBlack);
+    const uint32_t colours[] = {kFillBlack, kFillWhite, kRed100};
+    ilImageRef image = colourImage(areaBox(0, 0, 48, 48), kFillBlack);
     for (int32_t by = 0; by < 12; ++by)
         for (int32_t bx = 0; bx < 12; ++bx)
-            fillBox(image.get(), box(bx * 4, by * 4, 4, 4), colours[random() % 3]);
+            fillBox(image.get(), areaBox(bx * 4, by * 4, 4, 4), colours[random() % 3]);
     for (int32_t seed = 0; seed < 4; ++seed) {
         const int32_t sx = int32_t(random() % 48), sy = int32_t(random() % 48);
         SCOPED_TRACE(testing::Message() << sx << ", " << sy);
-        auto soft = fillOver(image.get(), box(0, 0, 48, 48), sx, sy);
+        auto soft = fillOver(image.get(), areaBox(0, 0, 48, 48), sx, sy);
         ilImageRef region = greyImage();
         FloodFillOperation plain(image.get(), region.get(), 0, 0, 0.0f, 0xFF000000u);
         plain.fill(sx, sy, 0, 0, 47, 47, false);
@@ -303,9 +303,9 @@ TEST(SketchFloodFillOperation, AtToleranceZeroTheFullPixelsAreThePlainSpanFillsR
 }
 
 TEST(SketchFloodFillOperation, ApplyFillReplacesTheSeedsShareInTheFringe) {
-    ilImageRef image = colourImage(box(0, 0, 20, 10), kRed100);
-    fillBox(image.get(), box(0, 0, 10, 10), 0xFF0000C8u); // red 200: 100 from the rest
-    auto op = fillOver(image.get(), box(0, 0, 20, 10), 2, 2);
+    ilImageRef image = colourImage(areaBox(0, 0, 20, 10), kRed100);
+    fillBox(image.get(), areaBox(0, 0, 10, 10), 0xFF0000C8u); // red 200: 100 from the rest
+    auto op = fillOver(image.get(), areaBox(0, 0, 20, 10), 2, 2);
     ASSERT_EQ(maskAt(*op, 10, 2), 154);
     op->applyFill(ktColor(0, 0, 100.0f / 255.0f, 1), image.get());
     const uint32_t packed = ktColor(0, 0, 100.0f / 255.0f, 1).toRGBA32();
@@ -324,8 +324,8 @@ TEST(SketchFloodFillOperation, AOneChannelTargetTakesTheAlphaByteOnly) {
     mask->fillRegion(0, 0, 0, 30, 10, 1, &full, nullptr, nullptr);
     const uint8_t empty = 0;
     mask->fillRegion(0, 0, 0, 10, 10, 1, &empty, nullptr, nullptr);
-    SketchFloodFillOperation op(box(0, 0, 30, 10), imageDataBounds(mask.get()), 0, 0, true, false,
-                                false);
+    SketchFloodFillOperation op(areaBox(0, 0, 30, 10), imageDataBounds(mask.get()), 0, 0, true,
+                                false, false);
     op.fill(3, 3, 0, mask.get());
     op.applyFill(ktColor(1, 0, 0, 128.0f / 255.0f), mask.get());
     EXPECT_EQ(pixelAt(mask.get(), 3, 3), 128u);
@@ -338,9 +338,9 @@ TEST(SketchFloodFillOperation, AOneChannelTargetTakesTheAlphaByteOnly) {
 }
 
 TEST(SketchFloodFillOperation, ApplyToWritesTheMaskIntoAnImage) {
-    ilImageRef image = colourImage(box(0, 0, 20, 20), kWhite);
-    fillBox(image.get(), box(5, 5, 5, 5), kBlack);
-    auto op = fillOver(image.get(), box(0, 0, 20, 20), 6, 6);
+    ilImageRef image = colourImage(areaBox(0, 0, 20, 20), kFillWhite);
+    fillBox(image.get(), areaBox(5, 5, 5, 5), kFillBlack);
+    auto op = fillOver(image.get(), areaBox(0, 0, 20, 20), 6, 6);
     ilImageRef out = greyImage();
     op->applyTo(out.get());
     EXPECT_EQ(pixelAt(out.get(), 6, 6), 255u);
@@ -353,8 +353,8 @@ TEST(SketchFloodFillOperation, ApplyToWritesTheMaskIntoAnImage) {
 TEST(FloodFillOperation, ToleranceIsPerByte) {
     for (uint32_t step : {26u, 27u}) {
         SCOPED_TRACE(step);
-        ilImageRef image = colourImage(box(0, 0, 20, 4), 0xFF808080u);
-        fillBox(image.get(), box(10, 0, 10, 4), 0xFF808080u + (step << 8));
+        ilImageRef image = colourImage(areaBox(0, 0, 20, 4), 0xFF808080u);
+        fillBox(image.get(), areaBox(10, 0, 10, 4), 0xFF808080u + (step << 8));
         FloodFillOperation fill(image.get(), image.get(), 0, 0, 0.1f, 0xFF0000FFu);
         fill.fill(1, 1, 0, 0, 19, 3, false);
         EXPECT_EQ(pixelAt(image.get(), 1, 1), 0xFF0000FFu);
@@ -364,7 +364,7 @@ TEST(FloodFillOperation, ToleranceIsPerByte) {
 }
 
 TEST(FloodFillOperation, ReachingALimitFillsTheSurroundingTilesAndTheFillValue) {
-    ilImageRef image = colourImage(box(100, 100, 10, 10), kWhite);
+    ilImageRef image = colourImage(areaBox(100, 100, 10, 10), kFillWhite);
     FloodFillOperation fill(image.get(), image.get(), 0, 0, 0.0f, 0xFF00FF00u);
     fill.fill(104, 104, 100, 100, 109, 109, true);
     EXPECT_TRUE(fill.reachedLimits());

@@ -18,7 +18,7 @@ namespace {
 
 enum Kind { kPaint = 0, kMask = 1, kStencil = 2, kWarp = 3 };
 
-ImageBox box(int32_t x, int32_t y, int32_t w, int32_t h) {
+ImageBox shapeBox(int32_t x, int32_t y, int32_t w, int32_t h) {
     return ImageBox(x, y, 0, w, h, 1);
 }
 
@@ -28,7 +28,7 @@ protected:
         UndoTest::SetUp();
         handle = newStack(); // a 32 x 24 canvas
         plain = addLayer(stack(), makeLayer(0xA1));
-        fillBox(plain->colorImage.get(), box(2, 2, 4, 4), 0xFF0000FFu);
+        fillBox(plain->colorImage.get(), shapeBox(2, 2, 4, 4), 0xFF0000FFu);
     }
 
     LayerStack* stack() { return manager.getStack(handle); }

@@ -9,7 +9,7 @@ using namespace managertest;
 
 namespace {
 
-constexpr uint32_t kRed = 0xff0000ffu;
+constexpr uint32_t kViewRed = 0xff0000ffu;
 
 class PaintManagerView : public ManagerTest {
 protected:
@@ -121,12 +121,12 @@ TEST_F(PaintManagerView, ReleasingWithoutAHoldMarksTheCanvasDirty) {
 }
 
 TEST_F(PaintManagerView, RedrawCompositesTheDirtyBoxAndPresentsIt) {
-    fillBox(layer->colorImage.get(), ImageBox(2, 3, 0, 4, 4, 1), kRed);
+    fillBox(layer->colorImage.get(), ImageBox(2, 3, 0, 4, 4, 1), kViewRed);
     stack->clearDirty();
     manager.addDirtyRegion(ImageBox(0, 0, 0, 8, 8, 1), -2);
     const int32_t asks = host.viewImageAsks, presented = host.presented;
     manager.redrawCurrentStack();
-    EXPECT_EQ(host.viewPixel(3, 4), kRed);
+    EXPECT_EQ(host.viewPixel(3, 4), kViewRed);
     EXPECT_EQ(host.viewPixel(7, 7), 0xffffffffu) << "the paper";
     EXPECT_EQ(host.viewPixel(20, 20), 0u) << "outside the dirty box";
     EXPECT_GT(host.viewImageAsks, asks);
@@ -136,7 +136,7 @@ TEST_F(PaintManagerView, RedrawCompositesTheDirtyBoxAndPresentsIt) {
 }
 
 TEST_F(PaintManagerView, WhileHeldNothingIsComposited) {
-    fillBox(layer->colorImage.get(), ImageBox(2, 3, 0, 4, 4, 1), kRed);
+    fillBox(layer->colorImage.get(), ImageBox(2, 3, 0, 4, 4, 1), kViewRed);
     manager.holdStackUpdates(-2);
     manager.addDirtyRegion(ImageBox(0, 0, 0, 8, 8, 1), -2);
     const int32_t presented = host.presented;
@@ -149,7 +149,7 @@ TEST_F(PaintManagerView, AHostThatDrawsIsAskedToRepaint) {
     manager.setStackDisplayMode(-2, true, true);
     EXPECT_TRUE(manager.getStackHostDraws(-2));
     manager.addDirtyRegion(ImageBox(0, 0, 0, 8, 8, 1), -2);
-    fillBox(layer->colorImage.get(), ImageBox(2, 3, 0, 4, 4, 1), kRed);
+    fillBox(layer->colorImage.get(), ImageBox(2, 3, 0, 4, 4, 1), kViewRed);
     const int32_t asks = host.viewImageAsks, presented = host.presented;
     manager.redrawCurrentStack();
     EXPECT_EQ(host.repaints, 1);
@@ -200,10 +200,10 @@ TEST_F(PaintManagerView, CanvasAndDisplayBoxesComeFromTheView) {
 }
 
 TEST_F(PaintManagerView, RenderedImageHoldsTheWholeCanvas) {
-    fillBox(layer->colorImage.get(), ImageBox(0, 0, 0, 2, 2, 1), kRed);
+    fillBox(layer->colorImage.get(), ImageBox(0, 0, 0, 2, 2, 1), kViewRed);
     ilImageRef image = manager.renderStackImage(-2, false);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->getWidth(), host.viewWidth);
-    EXPECT_EQ(pixelAt(image.get(), 1, 1), kRed);
+    EXPECT_EQ(pixelAt(image.get(), 1, 1), kViewRed);
     EXPECT_FALSE(manager.renderStackImage(99, false));
 }

@@ -13,7 +13,7 @@ using namespace managertest;
 
 namespace {
 
-constexpr uint32_t kRed = 0xff0000ffu;
+constexpr uint32_t kUndoRed = 0xff0000ffu;
 constexpr uint32_t kBlue = 0xffff0000u;
 
 class PntUndoRecords : public UndoTest {
@@ -58,11 +58,11 @@ TEST(PntUndoOper, HandlesStartAtOneAndRiseForEveryRecord) {
 
 TEST_F(PntUndoRecords, StrokeUndoRedoUndoRestoresPixelsAndTruncatedOffset) {
     layer->setOffset(3.7f, -2.5f);
-    fillBox(layer->colorImage.get(), ImageBox(0, 0, 0, 4, 4, 1), kRed);
+    fillBox(layer->colorImage.get(), ImageBox(0, 0, 0, 4, 4, 1), kUndoRed);
     ilImage* before = layer->colorImage.get();
     PntUndoStroke* r = record();
     EXPECT_NE(layer->colorImage.get(), before) << "the layer paints into the snapshot";
-    EXPECT_EQ(at(1, 1), kRed) << "the snapshot reads through to its seed";
+    EXPECT_EQ(at(1, 1), kUndoRed) << "the snapshot reads through to its seed";
     fillBox(layer->colorImage.get(), ImageBox(0, 0, 0, 4, 4, 1), kBlue);
     layer->setOffset(10, 11);
 
@@ -71,7 +71,7 @@ TEST_F(PntUndoRecords, StrokeUndoRedoUndoRestoresPixelsAndTruncatedOffset) {
     EXPECT_TRUE(changed);
     EXPECT_TRUE(r->isUndone());
     EXPECT_EQ(layer->colorImage.get(), before) << "the very image of before";
-    EXPECT_EQ(at(1, 1), kRed);
+    EXPECT_EQ(at(1, 1), kUndoRed);
     float x = 0, y = 0;
     layer->getOffset(&x, &y);
     EXPECT_EQ(x, 3);
@@ -83,7 +83,7 @@ TEST_F(PntUndoRecords, StrokeUndoRedoUndoRestoresPixelsAndTruncatedOffset) {
     EXPECT_EQ(x, 10);
     EXPECT_EQ(y, 11);
     r->undo(nullptr);
-    EXPECT_EQ(at(1, 1), kRed);
+    EXPECT_EQ(at(1, 1), kUndoRed);
     EXPECT_TRUE(manager.firstStrokeSinceInit);
 }
 
@@ -106,7 +106,7 @@ TEST_F(PntUndoRecords, ARecordWhoseSlotHoldsAnotherStackChangesNothing) {
 TEST_F(PntUndoRecords, ReleasingTheOlderStrokeFoldsItIntoTheLayersImage) {
     ilImage* original = layer->colorImage.get();
     PntUndoStroke* first = record();
-    fillBox(layer->colorImage.get(), ImageBox(0, 0, 0, 4, 4, 1), kRed);
+    fillBox(layer->colorImage.get(), ImageBox(0, 0, 0, 4, 4, 1), kUndoRed);
     PntUndoStroke* second = record();
     fillBox(layer->colorImage.get(), ImageBox(2, 2, 0, 4, 4, 1), kBlue);
     EXPECT_EQ(ilSmartImage::asSmartImage(second->colorSnapshot())->getSource(),
@@ -118,7 +118,7 @@ TEST_F(PntUndoRecords, ReleasingTheOlderStrokeFoldsItIntoTheLayersImage) {
     EXPECT_EQ(ilSmartImage::asSmartImage(second->colorSnapshot())->getSource(), original);
     second->undo(nullptr);
     EXPECT_EQ(layer->colorImage.get(), original);
-    EXPECT_EQ(at(3, 3), kRed) << "the first stroke stays";
+    EXPECT_EQ(at(3, 3), kUndoRed) << "the first stroke stays";
     EXPECT_EQ(at(4, 4), 0u);
     second->redo(nullptr);
     EXPECT_EQ(at(4, 4), kBlue);
@@ -126,7 +126,7 @@ TEST_F(PntUndoRecords, ReleasingTheOlderStrokeFoldsItIntoTheLayersImage) {
 
 TEST_F(PntUndoRecords, ReleasingAnUndoneRecordChangesNothing) {
     PntUndoStroke* first = record();
-    fillBox(layer->colorImage.get(), ImageBox(0, 0, 0, 4, 4, 1), kRed);
+    fillBox(layer->colorImage.get(), ImageBox(0, 0, 0, 4, 4, 1), kUndoRed);
     PntUndoStroke* second = record();
     first->undo(nullptr);
     ilImage* seedOfSecond = ilSmartImage::asSmartImage(second->colorSnapshot())->getSource();
@@ -176,7 +176,7 @@ TEST_F(PntUndoRecords, ACombosChildrenUndoFirstToLastAndRedoLastToFirst) {
 TEST_F(PntUndoRecords, AStrokeInsideACombosIsFoundAsTheNextOfItsLayer) {
     ilImage* original = layer->colorImage.get();
     PntUndoStroke* first = record();
-    fillBox(layer->colorImage.get(), ImageBox(0, 0, 0, 4, 4, 1), kRed);
+    fillBox(layer->colorImage.get(), ImageBox(0, 0, 0, 4, 4, 1), kUndoRed);
     auto* inner = new PntUndoStroke(&manager, handle, -2, stack, layer, layer->colorImage.get(),
                                     layer->stencilImage.get(), "OxrStroke");
     auto* combo = new PntUndoCombo(inner);
@@ -184,7 +184,7 @@ TEST_F(PntUndoRecords, AStrokeInsideACombosIsFoundAsTheNextOfItsLayer) {
     EXPECT_EQ(first->matchKind(combo), inner);
     list->FlushUndoDatabase(first->undoHandle(), true);
     EXPECT_EQ(ilSmartImage::asSmartImage(inner->colorSnapshot())->getSource(), original);
-    EXPECT_EQ(pixelAt(original, 1, 1), kRed) << "the first stroke folded into the image";
+    EXPECT_EQ(pixelAt(original, 1, 1), kUndoRed) << "the first stroke folded into the image";
 }
 
 namespace {

@@ -335,11 +335,11 @@ TEST(MemoryManager, ServesManyThreadsAtOnce) {
     const std::uint64_t sizes[] = {0, 16, 100, 1000, 5000, 70000, 300000, 3 * kMB};
     auto worker = [&](int id) {
         std::mt19937 rng(static_cast<unsigned>(id));
-        struct Held {
+        struct HeldBlock {
             unsigned char* p;
             std::uint64_t size;
         };
-        std::vector<Held> held;
+        std::vector<HeldBlock> held;
         for (int i = 0; i < 2000; ++i) {
             if (held.size() < 24 && (rng() % 3 != 0 || held.empty())) {
                 const std::uint64_t size = sizes[rng() % 8];
@@ -352,7 +352,7 @@ TEST(MemoryManager, ServesManyThreadsAtOnce) {
                 held.push_back({p, size});
             } else {
                 const std::size_t k = rng() % held.size();
-                Held h = held[k];
+                HeldBlock h = held[k];
                 held[k] = held.back();
                 held.pop_back();
                 if (h.size) {
@@ -366,7 +366,7 @@ TEST(MemoryManager, ServesManyThreadsAtOnce) {
                 m.releasePage64K(page, id % 2 == 0);
             }
         }
-        for (const Held& h : held)
+        for (const HeldBlock& h : held)
             giveBack(m, h.p);
     };
     std::vector<std::thread> threads;

@@ -17,7 +17,7 @@ namespace {
 constexpr uint32_t grey(uint32_t alpha, uint32_t c) {
     return alpha << 24 | c * 0x010101u;
 }
-constexpr uint32_t splat(uint32_t v) {
+constexpr uint32_t splatByte(uint32_t v) {
     return v * 0x01010101u;
 }
 
@@ -103,18 +103,18 @@ TEST(PixelPrimitives, WidePixelLanesRunAlphaFirst) {
 TEST(PixelPrimitives, UnderOverAllPairs) {
     // Destination d in every channel (alpha d), source s in every channel.
     for (uint32_t d = 0; d < 256; ++d) {
-        std::vector<uint32_t> dst(256, splat(d));
+        std::vector<uint32_t> dst(256, splatByte(d));
         std::vector<uint32_t> src(256);
         for (uint32_t s = 0; s < 256; ++s) {
-            src[s] = splat(s);
+            src[s] = splatByte(s);
         }
         std::vector<uint32_t> dst2 = dst;
         underSpan(dst.data(), src.data(), 256);
         for (uint32_t s = 0; s < 256; ++s) {
             const uint32_t expect = std::min(255u, d + s * (256 - d) / 256);
-            ASSERT_EQ(dst[s], splat(expect)) << d << " " << s;
-            underColor(&dst2[s], splat(s), 1);
-            ASSERT_EQ(dst2[s], splat(expect)) << d << " " << s;
+            ASSERT_EQ(dst[s], splatByte(expect)) << d << " " << s;
+            underColor(&dst2[s], splatByte(s), 1);
+            ASSERT_EQ(dst2[s], splatByte(expect)) << d << " " << s;
         }
     }
 }
@@ -128,16 +128,16 @@ TEST(PixelPrimitives, UnderKeepsOpaqueAndFillsEmpty) {
 
 TEST(PixelPrimitives, EraseAllPairs) {
     for (uint32_t d = 0; d < 256; ++d) {
-        std::vector<uint32_t> byMask(256, splat(d));
+        std::vector<uint32_t> byMask(256, splatByte(d));
         std::vector<uint8_t> mask(256);
         for (uint32_t m = 0; m < 256; ++m) {
             mask[m] = static_cast<uint8_t>(m);
         }
         eraseByMask(byMask.data(), mask.data(), 256);
         for (uint32_t m = 0; m < 256; ++m) {
-            uint32_t byValue = splat(d);
+            uint32_t byValue = splatByte(d);
             eraseByValue(&byValue, m, 1);
-            const uint32_t expect = splat(d * (256 - m) / 256);
+            const uint32_t expect = splatByte(d * (256 - m) / 256);
             ASSERT_EQ(byMask[m], expect) << d << " " << m;
             ASSERT_EQ(byValue, expect) << d << " " << m;
         }
@@ -200,15 +200,15 @@ TEST(PixelPrimitives, ScaleOffsetAllPairs) {
         for (uint32_t m = 0; m < 256; ++m) {
             std::vector<uint32_t> px(256);
             for (uint32_t p = 0; p < 256; ++p) {
-                px[p] = splat(p);
+                px[p] = splatByte(p);
             }
-            scaleOffsetSpan(px.data(), 256, splat(m), splat(k));
+            scaleOffsetSpan(px.data(), 256, splatByte(m), splatByte(k));
             for (uint32_t p = 0; p < 256; ++p) {
                 if (m == 255 && k == 0) {
-                    ASSERT_EQ(px[p], splat(p)); // the identity pair is skipped
+                    ASSERT_EQ(px[p], splatByte(p)); // the identity pair is skipped
                     continue;
                 }
-                ASSERT_EQ(px[p], splat(std::min(255u, p * m / 256 + k)))
+                ASSERT_EQ(px[p], splatByte(std::min(255u, p * m / 256 + k)))
                     << k << " " << m << " " << p;
             }
         }

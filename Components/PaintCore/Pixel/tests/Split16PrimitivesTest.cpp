@@ -16,7 +16,7 @@ struct Split {
     uint32_t low;
 };
 
-Split split(uint32_t colour16, uint32_t alpha16) {
+Split splitPixel(uint32_t colour16, uint32_t alpha16) {
     const uint32_t hc = colour16 >> 8;
     const uint32_t lc = colour16 & 0xff;
     return Split{(alpha16 >> 8) << 24 | hc * 0x010101u, (alpha16 & 0xff) << 24 | lc * 0x010101u};
@@ -50,7 +50,7 @@ TEST(Split16Primitives, DarkenWeightByteFollowsTheStrength) {
 }
 
 TEST(Split16Primitives, DarkenOpaqueBlackDrivesColourDownAndKeepsAlphaNearOpaque) {
-    Split px = split(65535, 65535);
+    Split px = splitPixel(65535, 65535);
     const uint32_t black = 0xff000000u;
     const uint8_t mask = 255;
     const std::array<std::array<uint32_t, 2>, 3> steps = {
@@ -71,7 +71,7 @@ TEST(Split16Primitives, DarkenOpaqueBlackDrivesColourDownAndKeepsAlphaNearOpaque
 }
 
 TEST(Split16Primitives, DarkenOpaqueWhiteOnlyLosesOneUnit) {
-    Split px = split(0x8000, 0xffff);
+    Split px = splitPixel(0x8000, 0xffff);
     const uint32_t white = 0xffffffffu;
     const uint8_t mask = 255;
     darkenTowardColor16(&px.high, &px.low, &white, &mask, 1.0f, 1, 0);
@@ -168,19 +168,19 @@ TEST(Split16Primitives, ReapplySavedAlphaRestoresCoverage) {
         sh[y * kSavedStride + x] = s.high;
         sl[y * kSavedStride + x] = s.low;
     };
-    setTarget(1, 1, split(0x4000, 0x8000)); // same alpha: unchanged
-    setSaved(1, 1, split(0, 0x8000));
-    setTarget(2, 1, split(0x4000, 0x8000)); // saved alpha twice the target
-    setSaved(2, 1, split(0, 0xffff));
-    setTarget(3, 1, split(0x1234, 0x5678)); // saved alpha 0: fully transparent
-    setSaved(3, 1, split(0, 0));
-    setTarget(1, 2, split(0, 0)); // target alpha 0: left as the blend left it
+    setTarget(1, 1, splitPixel(0x4000, 0x8000)); // same alpha: unchanged
+    setSaved(1, 1, splitPixel(0, 0x8000));
+    setTarget(2, 1, splitPixel(0x4000, 0x8000)); // saved alpha twice the target
+    setSaved(2, 1, splitPixel(0, 0xffff));
+    setTarget(3, 1, splitPixel(0x1234, 0x5678)); // saved alpha 0: fully transparent
+    setSaved(3, 1, splitPixel(0, 0));
+    setTarget(1, 2, splitPixel(0, 0)); // target alpha 0: left as the blend left it
     th[2 * kTargetStride + 1] = 0x00abcdefu;
-    setSaved(1, 2, split(0, 0xffff));
-    setTarget(2, 2, split(0xffff, 0xffff)); // half the coverage back
-    setSaved(2, 2, split(0, 0x8000));
-    setTarget(3, 2, split(0x0100, 0x0200));
-    setSaved(3, 2, split(0, 0x0100));
+    setSaved(1, 2, splitPixel(0, 0xffff));
+    setTarget(2, 2, splitPixel(0xffff, 0xffff)); // half the coverage back
+    setSaved(2, 2, splitPixel(0, 0x8000));
+    setTarget(3, 2, splitPixel(0x0100, 0x0200));
+    setSaved(3, 2, splitPixel(0, 0x0100));
 
     const std::vector<uint32_t> thBefore = th;
     reapplySavedAlpha(1, 1, 3, 2, kSavedStride, kTargetStride, th.data(), tl.data(), sh.data(),

@@ -34,9 +34,9 @@ public:
     }
 };
 
-template <class T> struct Held {
-    explicit Held(T* p) : ptr(p) { ptr->ref(); }
-    ~Held() { ptr->unref(); }
+template <class T> struct HeldRef {
+    explicit HeldRef(T* p) : ptr(p) { ptr->ref(); }
+    ~HeldRef() { ptr->unref(); }
     T* operator->() const { return ptr; }
     T* ptr;
 };
@@ -78,9 +78,9 @@ struct TiledPass {
     }
     ~TiledPass() { shader->finish(); }
     int32_t width, height;
-    Held<ilKTTiledImage> source;
-    Held<ilKTTiledImage> target;
-    Held<PolygonShader> shader;
+    HeldRef<ilKTTiledImage> source;
+    HeldRef<ilKTTiledImage> target;
+    HeldRef<PolygonShader> shader;
 };
 
 } // namespace
@@ -97,7 +97,7 @@ TEST(PolygonShader, QuadHalvesDrawEachPixelOnce) {
                           {50.2, 60.7, 50.8, 61.2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x0 << "," << c.y0 << " - " << c.x1 << "," << c.y1);
-        Held<CountingFilter> counter(new CountingFilter);
+        HeldRef<CountingFilter> counter(new CountingFilter);
         TiledPass pass(300, 200, counter.ptr);
         pass.shader->drawTriangles(quadTriangles(c.x0, c.y0, c.x1, c.y1));
         const std::vector<uint32_t> counts = wordsOf(*pass.target.ptr, 300, 200);
@@ -112,7 +112,7 @@ TEST(PolygonShader, QuadHalvesDrawEachPixelOnce) {
 
 TEST(PolygonShader, MeshOfTurnedQuadsSharesNoPixel) {
     tiledtest::UnitSource units;
-    Held<CountingFilter> counter(new CountingFilter);
+    HeldRef<CountingFilter> counter(new CountingFilter);
     TiledPass pass(260, 260, counter.ptr);
     // A fan of triangles around an off-grid centre.
     const double cx = 130.3, cy = 127.9;
@@ -136,7 +136,7 @@ TEST(PolygonShader, MeshOfTurnedQuadsSharesNoPixel) {
 
 TEST(PolygonShader, FlatAndOutsideTrianglesDrawNothing) {
     tiledtest::UnitSource units;
-    Held<CountingFilter> counter(new CountingFilter);
+    HeldRef<CountingFilter> counter(new CountingFilter);
     TiledPass pass(700, 700, counter.ptr, true, 4);
     pass.shader->drawCoordTriangles(vertex(1, 5, 0, 0), vertex(600, 5, 0, 0), vertex(300, 5, 0, 0));
     // Far outside the grid, large enough to be split if it were inside.
@@ -151,7 +151,7 @@ TEST(PolygonShader, FlatAndOutsideTrianglesDrawNothing) {
 
 TEST(PolygonShader, LargeTrianglesAreSplitIntoBands) {
     tiledtest::UnitSource units;
-    Held<CountingFilter> counter(new CountingFilter);
+    HeldRef<CountingFilter> counter(new CountingFilter);
     TiledPass pass(700, 700, counter.ptr, true, 2);
     // Four tiles as the walk counts them (tile coordinates 0..1 both ways):
     // drawn here.
@@ -169,11 +169,11 @@ TEST(PolygonShader, BandedOutputEqualsUnbanded) {
     const auto bytes = tiledtest::randomBytes(size_t(w) * h * 4, 11);
     std::vector<uint32_t> results[2];
     for (int banded = 0; banded < 2; ++banded) {
-        Held<ResampleFilter> filter(makeResampleFilter(2, 1));
+        HeldRef<ResampleFilter> filter(makeResampleFilter(2, 1));
         filter->unref(); // the holder keeps the one reference
-        Held<ilKTTiledImage> source(new ilKTTiledImage(w, h, 1, 4, bytes.data()));
-        Held<ilKTTiledImage> target(new ilKTTiledImage(w, h, 1, 4, PixelValue()));
-        Held<PolygonShader> shader(new PolygonShader);
+        HeldRef<ilKTTiledImage> source(new ilKTTiledImage(w, h, 1, 4, bytes.data()));
+        HeldRef<ilKTTiledImage> target(new ilKTTiledImage(w, h, 1, 4, PixelValue()));
+        HeldRef<PolygonShader> shader(new PolygonShader);
         ASSERT_TRUE(shader->setImages(source.ptr, ImageBox(0, 0, 0, w, h, 1), target.ptr,
                                       ImageBox(0, 0, 0, w, h, 1)));
         shader->setThreaded(banded == 1);
@@ -250,10 +250,10 @@ TEST(PolygonShader, SortCrossings) {
 
 TEST(PolygonShader, NormalizedSourcePositions) {
     tiledtest::UnitSource units;
-    Held<ilKTTiledImage> source(new ilKTTiledImage(200, 100, 1, 4, PixelValue()));
-    Held<ilKTTiledImage> target(new ilKTTiledImage(20, 20, 1, 4, PixelValue()));
-    Held<PositionFilter> filter(new PositionFilter);
-    Held<PolygonShader> shader(new PolygonShader);
+    HeldRef<ilKTTiledImage> source(new ilKTTiledImage(200, 100, 1, 4, PixelValue()));
+    HeldRef<ilKTTiledImage> target(new ilKTTiledImage(20, 20, 1, 4, PixelValue()));
+    HeldRef<PositionFilter> filter(new PositionFilter);
+    HeldRef<PolygonShader> shader(new PolygonShader);
     ASSERT_TRUE(shader->setImages(source.ptr, ImageBox(10, 20, 0, 100, 50, 1), target.ptr,
                                   ImageBox(0, 0, 0, 20, 20, 1)));
     shader->setTarget(0, 0, true, filter.ptr);
@@ -272,16 +272,16 @@ TEST(PolygonShader, OneAndFourBytePixels) {
             wide[i * 4 + c] = grey[i];
     std::vector<uint8_t> results[2];
     for (int32_t bpp : {1, 4}) {
-        Held<ilKTTiledImage> source(
+        HeldRef<ilKTTiledImage> source(
             new ilKTTiledImage(w, h, 1, bpp, bpp == 1 ? grey.data() : wide.data()));
         uint32_t zero = 0;
-        Held<ilKTTiledImage> target(
+        HeldRef<ilKTTiledImage> target(
             new ilKTTiledImage(w, h, 1, bpp, PixelValue(DataType::UChar, bpp, &zero)));
         // Nearest: the same pixel either way (the bilinear blends of the
         // two sizes round differently).
-        Held<ResampleFilter> filter(makeResampleFilter(0, 1));
+        HeldRef<ResampleFilter> filter(makeResampleFilter(0, 1));
         filter->unref();
-        Held<PolygonShader> shader(new PolygonShader);
+        HeldRef<PolygonShader> shader(new PolygonShader);
         ASSERT_TRUE(shader->setImages(source.ptr, ImageBox(0, 0, 0, w, h, 1), target.ptr,
                                       ImageBox(0, 0, 0, w, h, 1)));
         EXPECT_EQ(shader->bytesPerPixel(), bpp);
@@ -306,13 +306,13 @@ TEST(PolygonShader, MemoryImagesBindTheSource) {
     std::vector<uint32_t> src(20 * 10), dst(12 * 8, 7u);
     for (size_t i = 0; i < src.size(); ++i)
         src[i] = uint32_t(i) * 2654435761u;
-    Held<ilDKMemoryImg> source(new ilDKMemoryImg(src.data(), ilSize(20, 10, 1, 4), DataType::UChar,
-                                                 DimensionOrder::Interleaved));
-    Held<ilDKMemoryImg> target(new ilDKMemoryImg(dst.data(), ilSize(12, 8, 1, 4), DataType::UChar,
-                                                 DimensionOrder::Interleaved));
-    Held<ResampleFilter> nearest(makeResampleFilter(0, 0));
+    HeldRef<ilDKMemoryImg> source(new ilDKMemoryImg(src.data(), ilSize(20, 10, 1, 4),
+                                                    DataType::UChar, DimensionOrder::Interleaved));
+    HeldRef<ilDKMemoryImg> target(new ilDKMemoryImg(dst.data(), ilSize(12, 8, 1, 4),
+                                                    DataType::UChar, DimensionOrder::Interleaved));
+    HeldRef<ResampleFilter> nearest(makeResampleFilter(0, 0));
     nearest->unref();
-    Held<PolygonShader> shader(new PolygonShader);
+    HeldRef<PolygonShader> shader(new PolygonShader);
     ASSERT_TRUE(shader->setImages(source.ptr, ImageBox(0, 0, 0, 20, 10, 1), target.ptr,
                                   ImageBox(0, 0, 0, 12, 8, 1)));
     EXPECT_FALSE(shader->isTiled());
@@ -326,17 +326,17 @@ TEST(PolygonShader, MemoryImagesBindTheSource) {
             ASSERT_EQ(dst[size_t(y) * 12 + x], src[size_t(y + 1) * 20 + x + 3]) << x << "," << y;
     // A tiled source with a memory target is refused.
     tiledtest::UnitSource units;
-    Held<ilKTTiledImage> tiled(new ilKTTiledImage(4, 4, 1, 4, PixelValue()));
+    HeldRef<ilKTTiledImage> tiled(new ilKTTiledImage(4, 4, 1, 4, PixelValue()));
     EXPECT_FALSE(shader->setImages(tiled.ptr, ImageBox(0, 0, 0, 4, 4, 1), target.ptr,
                                    ImageBox(0, 0, 0, 4, 4, 1)));
 }
 
 TEST(PolygonShader, OffsetsStayInsideTheirTiles) {
     tiledtest::UnitSource units;
-    Held<CountingFilter> counter(new CountingFilter);
-    Held<ilKTTiledImage> source(new ilKTTiledImage(256, 256, 1, 4, PixelValue()));
-    Held<ilKTTiledImage> target(new ilKTTiledImage(256, 256, 1, 4, PixelValue()));
-    Held<PolygonShader> shader(new PolygonShader);
+    HeldRef<CountingFilter> counter(new CountingFilter);
+    HeldRef<ilKTTiledImage> source(new ilKTTiledImage(256, 256, 1, 4, PixelValue()));
+    HeldRef<ilKTTiledImage> target(new ilKTTiledImage(256, 256, 1, 4, PixelValue()));
+    HeldRef<PolygonShader> shader(new PolygonShader);
     for (const auto& offset : {std::pair{-40, 17}, std::pair{200, -300}, std::pair{5, 5}}) {
         ASSERT_TRUE(shader->setImages(source.ptr, ImageBox(0, 0, 0, 256, 256, 1), target.ptr,
                                       ImageBox(0, 0, 0, 256, 256, 1)));

@@ -27,9 +27,9 @@ struct MemorySource {
     std::vector<uint8_t> bytes;
 };
 
-struct Held {
-    explicit Held(ResampleFilter* f) : filter(f) {}
-    ~Held() {
+struct HeldFilter {
+    explicit HeldFilter(ResampleFilter* f) : filter(f) {}
+    ~HeldFilter() {
         if (filter)
             filter->unref();
     }
@@ -82,7 +82,7 @@ TEST(ResampleFilter, CasesOverASmallSource) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Held f(makeResampleFilter(c.kind, c.edge));
+        HeldFilter f(makeResampleFilter(c.kind, c.edge));
         ASSERT_TRUE(f->begin(src.source(), 3, 2, 13, 6));
         EXPECT_EQ(sample8(f.filter, c.u, c.v), c.expected);
         EXPECT_TRUE(f->end());
@@ -90,7 +90,7 @@ TEST(ResampleFilter, CasesOverASmallSource) {
     // The corner-of-the-spec example: a corner of 255, a quarter pixel in.
     MemorySource white(4, 4, 1);
     white.at(0, 0) = 255;
-    Held f(makeResampleFilter(1, 0));
+    HeldFilter f(makeResampleFilter(1, 0));
     ASSERT_TRUE(f->begin(white.source(), 0, 0, 4, 4));
     EXPECT_EQ(sample8(f.filter, 0.25, 0.5), 190);
     EXPECT_EQ(sample8(f.filter, 0.5, 0.5), 255);
@@ -103,7 +103,7 @@ TEST(ResampleFilter, FourBytePixelsFilterEachChannel) {
         src.at(0, 0, c) = left[c];
         src.at(1, 0, c) = right[c];
     }
-    Held f(makeResampleFilter(1, 1));
+    HeldFilter f(makeResampleFilter(1, 1));
     ASSERT_TRUE(f->begin(src.source(), 0, 0, 2, 1));
     // Half way: fraction 127, two stages each truncating.
     const uint32_t p = sample32(f.filter, 1.0, 0.5);
@@ -121,7 +121,7 @@ TEST(ResampleFilter, CubicResultsStayInTheByteRange) {
             src.at(x, 0, c) = 255;
     for (int32_t kind : {2, 3}) {
         SCOPED_TRACE(kind);
-        Held f(makeResampleFilter(kind, 1));
+        HeldFilter f(makeResampleFilter(kind, 1));
         ASSERT_TRUE(f->begin(src.source(), 0, 0, 8, 1));
         bool sawLow = false, sawHigh = false;
         for (double u = 2.0; u <= 6.0; u += 0.05) {
@@ -146,7 +146,7 @@ TEST(ResampleFilter, LanczosAtFourTapsIsBicubicBitForBit) {
             b = uint8_t(rng());
         for (int32_t edge : {0, 1, 2}) {
             SCOPED_TRACE(testing::Message() << "bpp " << bpp << " edge " << edge);
-            Held cubic(makeResampleFilter(2, edge)), lanczos(makeResampleFilter(3, edge));
+            HeldFilter cubic(makeResampleFilter(2, edge)), lanczos(makeResampleFilter(3, edge));
             ASSERT_TRUE(cubic->begin(src.source(), -4, 5, 9, 14));
             ASSERT_TRUE(lanczos->begin(src.source(), -4, 5, 9, 14));
             std::uniform_real_distribution<double> ux(-7.0, 12.0), uy(2.0, 17.0);
@@ -162,7 +162,7 @@ TEST(ResampleFilter, LanczosAtFourTapsIsBicubicBitForBit) {
 }
 
 TEST(ResampleFilter, LanczosTapsAndScales) {
-    Held f(makeResampleFilter(3, 1));
+    HeldFilter f(makeResampleFilter(3, 1));
     auto* lanczos = static_cast<LanczosFilter*>(f.filter);
     EXPECT_EQ(lanczos->startX, -1);
     EXPECT_EQ(lanczos->endX, 3);
@@ -184,7 +184,7 @@ TEST(ResampleFilter, LanczosTapsAndScales) {
             for (int c = 0; c < 4; ++c)
                 grey4.at(x, y, c) = g;
         }
-    Held g(makeResampleFilter(3, 1));
+    HeldFilter g(makeResampleFilter(3, 1));
     ASSERT_TRUE(g->setParams(6, 6));
     ASSERT_TRUE(f->setParams(6, 6));
     ASSERT_TRUE(f->begin(grey1.source(), 0, 0, 12, 12));
@@ -197,7 +197,7 @@ TEST(ResampleFilter, LanczosTapsAndScales) {
 
 TEST(ResampleFilter, SolidBeginEndAndKinds) {
     MemorySource src(2, 2, 4);
-    Held solid(makeResampleFilter(4, 2));
+    HeldFilter solid(makeResampleFilter(4, 2));
     ASSERT_TRUE(solid->begin(src.source(), 0, 0, 2, 2));
     EXPECT_EQ(sample32(solid.filter, 0.5, 0.5), 0xff00ff00u);
     EXPECT_EQ(sample8(solid.filter, 100.0, -3.0), 0);
@@ -213,12 +213,12 @@ TEST(ResampleFilter, SolidBeginEndAndKinds) {
     EXPECT_EQ(makeResampleFilter(5, 0), nullptr);
     EXPECT_EQ(makeResampleFilter(-1, 0), nullptr);
     for (int32_t kind = 0; kind < 3; ++kind) {
-        Held f(makeResampleFilter(kind, 0));
+        HeldFilter f(makeResampleFilter(kind, 0));
         EXPECT_EQ(f->kind(), kind);
         EXPECT_EQ(f->getRefCount(), 1);
         EXPECT_FALSE(f->setParams(9, 9));
     }
-    Held f(makeResampleFilter(1, 0));
+    HeldFilter f(makeResampleFilter(1, 0));
     f->setEdgeMode(7); // stored, the outside rule kept
     EXPECT_EQ(f->edgeMode(), 7);
     ASSERT_TRUE(f->begin(src.source(), 0, 0, 2, 2));
@@ -229,7 +229,7 @@ TEST(ResampleFilter, EmptyBoundsReadNothing) {
     MemorySource src(2, 2, 1);
     src.at(0, 0) = 9;
     for (int32_t edge : {0, 1, 2}) {
-        Held f(makeResampleFilter(0, edge));
+        HeldFilter f(makeResampleFilter(0, edge));
         ASSERT_TRUE(f->begin(src.source(), 0, 0, 0, 0));
         EXPECT_EQ(sample8(f.filter, 0.5, 0.5), 0) << edge;
     }
@@ -244,7 +244,7 @@ TEST(ResampleFilter, ReadsTiledImages) {
     const auto bytes = tiledtest::randomBytes(size_t(rect.width) * rect.height * 4, 5);
     ktTiledImage::writeTiles(image, bytes.data(), rect);
     ktTiledImage::TypedPixelReader<unsigned int> reader(&image, rect);
-    Held f(makeResampleFilter(0, 0));
+    HeldFilter f(makeResampleFilter(0, 0));
     ASSERT_TRUE(f->begin(ResampleSource::tiled(&reader), -130, 0, 170, 2));
     for (int32_t x : {-130, -129, -1, 0, 127, 128, 169})
         EXPECT_EQ(sample32(f.filter, x + 0.5, 1.5), tiledtest::pixel4(bytes, rect, x, 1)) << x;
@@ -257,7 +257,7 @@ TEST(ResampleFilter, BilinearMatchesItsFormulaEverywhere) {
         b = uint8_t(rng());
     for (int32_t edge : {0, 1}) {
         SCOPED_TRACE(edge);
-        Held f(makeResampleFilter(1, edge));
+        HeldFilter f(makeResampleFilter(1, edge));
         ASSERT_TRUE(f->begin(src.source(), 2, -3, 11, 4));
         auto tap = [&](int32_t x, int32_t y) -> uint32_t {
             if (edge == 1) {

@@ -59,7 +59,7 @@ pid_t startSwappingChild(int pipeFds[2], const std::function<void()>& rest) {
     ::_exit(3);
 }
 
-std::vector<uint8_t> pageOf(int32_t bytes, uint32_t seed, Pattern pattern) {
+std::vector<uint8_t> swapPageOf(int32_t bytes, uint32_t seed, Pattern pattern) {
     std::vector<uint8_t> page(static_cast<size_t>(bytes));
     fillPattern(page.data(), bytes, seed, pattern);
     return page;
@@ -87,8 +87,8 @@ TEST_F(SwapFileTest, RoundTripsRawAndPackedPagesOfBothSizes) {
         configure(file, c.bytesPerPixel);
         const int32_t size = 16384 * c.bytesPerPixel;
         // Two images back to back, so that the second lies at an offset.
-        std::vector<uint8_t> first = pageOf(size, seed++, c.pattern);
-        std::vector<uint8_t> second = pageOf(size, seed++, c.pattern);
+        std::vector<uint8_t> first = swapPageOf(size, seed++, c.pattern);
+        std::vector<uint8_t> second = swapPageOf(size, seed++, c.pattern);
         SwapSlot* a = file.newSlot();
         ASSERT_GT(file.writePage(a, first.data()), 0);
         SwapSlot* b = file.newSlot();
@@ -153,7 +153,7 @@ TEST_F(SwapFileTest, PacksRunsIntoRepeatAndLiteralPackets) {
 TEST_F(SwapFileTest, RandomPageIsStoredRaw) {
     SwapFile file;
     configure(file, 4);
-    std::vector<uint8_t> page = pageOf(65536, 7, Pattern::Random);
+    std::vector<uint8_t> page = swapPageOf(65536, 7, Pattern::Random);
     EXPECT_EQ(file.packPage(page.data(), 65536), 65536);
     SwapSlot* slot = file.newSlot();
     EXPECT_EQ(file.writePage(slot, page.data()), 65536);
@@ -179,7 +179,7 @@ TEST_F(SwapFileTest, UnpackStopsAtTheEndOfThePage) {
 TEST_F(SwapFileTest, FreeingTheLastSlotPutsTheNextAtOffsetZero) {
     SwapFile file;
     configure(file, 1);
-    std::vector<uint8_t> page = pageOf(16384, 3, Pattern::Painted);
+    std::vector<uint8_t> page = swapPageOf(16384, 3, Pattern::Painted);
     SwapSlot* a = file.newSlot();
     ASSERT_GT(file.writePage(a, page.data()), 0);
     SwapSlot* b = file.newSlot();
@@ -199,8 +199,8 @@ TEST_F(SwapFileTest, FreeingTheLastSlotPutsTheNextAtOffsetZero) {
 TEST_F(SwapFileTest, PackedImageInTheReadAheadBufferNeedsNoFileRead) {
     SwapFile file;
     configure(file, 4);
-    std::vector<uint8_t> first = pageOf(65536, 11, Pattern::Painted);
-    std::vector<uint8_t> second = pageOf(65536, 12, Pattern::Painted);
+    std::vector<uint8_t> first = swapPageOf(65536, 11, Pattern::Painted);
+    std::vector<uint8_t> second = swapPageOf(65536, 12, Pattern::Painted);
     SwapSlot* a = file.newSlot();
     ASSERT_LT(file.writePage(a, first.data()), 65536);
     SwapSlot* b = file.newSlot();
@@ -219,8 +219,8 @@ TEST_F(SwapFileTest, PackedImageInTheReadAheadBufferNeedsNoFileRead) {
 TEST_F(SwapFileTest, WritingOverBufferedBytesEmptiesTheReadAheadBuffer) {
     SwapFile file;
     configure(file, 1);
-    std::vector<uint8_t> first = pageOf(16384, 21, Pattern::Painted);
-    std::vector<uint8_t> second = pageOf(16384, 22, Pattern::Painted);
+    std::vector<uint8_t> first = swapPageOf(16384, 21, Pattern::Painted);
+    std::vector<uint8_t> second = swapPageOf(16384, 22, Pattern::Painted);
     SwapSlot* a = file.newSlot();
     ASSERT_GT(file.writePage(a, first.data()), 0);
     std::vector<uint8_t> back(16384);
@@ -266,7 +266,7 @@ TEST_F(SwapFileTest, LivesPrivatelyInTheTemporaryFolderUnderALock) {
 TEST_F(SwapFileTest, FreeingASlotDoesNotOpenAClosedFile) {
     SwapFile file;
     configure(file, 1);
-    std::vector<uint8_t> page = pageOf(16384, 5, Pattern::Random);
+    std::vector<uint8_t> page = swapPageOf(16384, 5, Pattern::Random);
     SwapSlot* slot = file.newSlot();
     ASSERT_GT(file.writePage(slot, page.data()), 0);
     file.close();
@@ -279,7 +279,7 @@ TEST_F(SwapFileTest, FailedWriteIsReportedOnceAndLeavesTheEndAlone) {
     CapturedDiagnostics printed;
     SwapFile file;
     configure(file, 1);
-    std::vector<uint8_t> page = pageOf(16384, 9, Pattern::Random);
+    std::vector<uint8_t> page = swapPageOf(16384, 9, Pattern::Random);
     SwapSlot* good = file.newSlot();
     ASSERT_EQ(file.writePage(good, page.data()), 16384);
     const uint64_t end = file.end();
@@ -309,7 +309,7 @@ TEST_F(SwapFileTest, ReadThatKeepsFailingReportsAShortCount) {
     CapturedDiagnostics printed;
     SwapFile file;
     configure(file, 1);
-    std::vector<uint8_t> page = pageOf(16384, 9, Pattern::Random);
+    std::vector<uint8_t> page = swapPageOf(16384, 9, Pattern::Random);
     SwapSlot* slot = file.newSlot();
     ASSERT_EQ(file.writePage(slot, page.data()), 16384);
     file.failReadsWith(EIO);

@@ -42,7 +42,7 @@ ColorAdjustParm balanceToward(int32_t colour, float amount) {
     return parm;
 }
 
-float hueOf(uint32_t p) {
+float hueAngleOf(uint32_t p) {
     float h, s, v;
     rgbToHsv(float(p & 0xff), float((p >> 8) & 0xff), float((p >> 16) & 0xff), h, s, v);
     return h;
@@ -137,7 +137,7 @@ TEST_F(ilColorAdjustImgTest, InvertWorksOnUnpremultipliedColour) {
 TEST_F(ilColorAdjustImgTest, HueSaturationLightnessShift) {
     // Magenta (hue 300) shifted by 200 lands on hue 140.
     const uint32_t shifted = adjusted({rgba(255, 0, 255)}, 1, hueShift(200, 0, 0))[0];
-    EXPECT_NEAR(hueOf(shifted), 140.0f, 1.0f);
+    EXPECT_NEAR(hueAngleOf(shifted), 140.0f, 1.0f);
     const std::vector<uint32_t> pixels = {rgba(200, 30, 90), rgba(5, 250, 100),
                                           rgba(60, 60, 200, 200)};
     for (uint32_t p : adjusted(pixels, 3, hueShift(0, -1.0f, 0))) {

@@ -16,7 +16,7 @@ using tiledtest::UnitSource;
 
 namespace {
 
-PixelValue rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+PixelValue packRgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     const uint8_t s[4] = {r, g, b, a};
     return PixelValue(DataType::UChar, 4, s);
 }
@@ -32,7 +32,7 @@ uint32_t storeFill(const ilKTTiledImage& image) {
 }
 
 /// Reads the box (x, y, nx, ny) into a buffer of exactly that box.
-std::vector<uint8_t> readBox(ilKTTiledImage& image, int x, int y, int nx, int ny) {
+std::vector<uint8_t> tiledReadBox(ilKTTiledImage& image, int x, int y, int nx, int ny) {
     std::vector<uint8_t> bytes(size_t(nx) * ny * image.bytesPerPixel());
     EXPECT_EQ(image.readRegion(x, y, 0, nx, ny, 1, bytes.data(), x, y, 0, nx, ny, 1, nullptr), 0);
     return bytes;
@@ -42,7 +42,7 @@ std::vector<uint8_t> readBox(ilKTTiledImage& image, int x, int y, int nx, int ny
 
 TEST(ilKTTiledImage, TypeAndAttributes) {
     UnitSource units;
-    ilKTTiledImage image(300, 200, 1, 4, rgba(1, 2, 3, 4));
+    ilKTTiledImage image(300, 200, 1, 4, packRgba(1, 2, 3, 4));
     EXPECT_STREQ(image.getTypeName(), "ilKTTiledImage");
     EXPECT_EQ(image.isKindOf(&ilKTTiledImage::typeNode), 1);
     EXPECT_GT(image.isKindOf(&ilImage::typeNode), 1);
@@ -76,26 +76,26 @@ TEST(ilKTTiledImage, FourConstructors) {
     ilKTTiledImage one(130, 10, 1, 1, PixelValue(DataType::UChar, 1, &grey));
     EXPECT_EQ(one.getTiledImage()->bytesPerPixel(), 1);
     EXPECT_EQ(one.getColorModel(), ColorModel::GreyMinBlack);
-    EXPECT_EQ(readBox(one, 120, 0, 10, 2), std::vector<uint8_t>(20, 9));
+    EXPECT_EQ(tiledReadBox(one, 120, 0, 10, 2), std::vector<uint8_t>(20, 9));
 
     const auto pixels = tiledtest::randomBytes(200 * 150 * 4, 7);
     ilKTTiledImage fromBuffer(200, 150, 1, 4, pixels.data());
     EXPECT_EQ(fromBuffer.getFillValue(), PixelValue());
-    EXPECT_EQ(readBox(fromBuffer, 0, 0, 200, 150), pixels);
+    EXPECT_EQ(tiledReadBox(fromBuffer, 0, 0, 200, 150), pixels);
 
-    ilKTTiledImage boxed(ImageBox(-100, 50, 0, 300, 100, 1), rgba(5, 6, 7, 8));
+    ilKTTiledImage boxed(ImageBox(-100, 50, 0, 300, 100, 1), packRgba(5, 6, 7, 8));
     EXPECT_EQ(boxed.getWidth(), 200);
     EXPECT_EQ(boxed.getHeight(), 150);
     EXPECT_EQ(boxed.getTiledImage()->bounds(), (Rect{-100, 50, 300, 100}));
     EXPECT_EQ(boxed.getTiledImage()->container().range(), (Rect{-1, 0, 3, 2}));
-    EXPECT_EQ(readBox(boxed, -100, 50, 1, 1), (std::vector<uint8_t>{5, 6, 7, 8}));
+    EXPECT_EQ(tiledReadBox(boxed, -100, 50, 1, 1), (std::vector<uint8_t>{5, 6, 7, 8}));
 
     // From another image: the box at the same position, uniform tiles
     // collapsed.
     ilKTTiledImage copied(&fromBuffer, ImageBox(64, 0, 0, 136, 150, 1));
     EXPECT_EQ(copied.getWidth(), 200);
     EXPECT_EQ(copied.getTiledImage()->bounds(), (Rect{64, 0, 136, 150}));
-    const auto part = readBox(copied, 64, 0, 136, 150);
+    const auto part = tiledReadBox(copied, 64, 0, 136, 150);
     for (int y = 0; y < 150; ++y)
         ASSERT_EQ(
             std::memcmp(&part[size_t(y) * 136 * 4], &pixels[(size_t(y) * 200 + 64) * 4], 136 * 4),
@@ -116,7 +116,7 @@ TEST(ilKTTiledImage, ChannelCountsWithoutStore) {
 }
 
 TEST(ilKTTiledImage, SetFillValueTruncatesEachChannel) {
-    ilKTTiledImage image(10, 10, 1, 4, rgba(0, 0, 0, 0));
+    ilKTTiledImage image(10, 10, 1, 4, packRgba(0, 0, 0, 0));
     PixelValue value(DataType::Float, 4);
     const double channels[4] = {1.9, 2.7, 3.2, 255.0};
     for (int i = 0; i < 4; ++i)
@@ -134,7 +134,7 @@ TEST(ilKTTiledImage, SetFillValueTruncatesEachChannel) {
 
 TEST(ilKTTiledImage, FillRegion) {
     UnitSource units;
-    ilKTTiledImage image(256, 256, 1, 4, rgba(1, 1, 1, 1));
+    ilKTTiledImage image(256, 256, 1, 4, packRgba(1, 1, 1, 1));
     const uint8_t value[4] = {9, 8, 7, 6};
     EXPECT_EQ(image.fillRegion(128, 0, 0, 128, 128, 1, value, nullptr, nullptr), 0);
     EXPECT_TRUE(nodeOf(image, {1, 0}).isSolid());
@@ -142,7 +142,7 @@ TEST(ilKTTiledImage, FillRegion) {
 
     EXPECT_EQ(image.fillRegion(10, 10, 0, 100, 100, 1, value, nullptr, nullptr), 0);
     EXPECT_EQ(nodeOf(image, {0, 0}).kind(), Tile::Filled);
-    const auto bytes = readBox(image, 0, 0, 128, 128);
+    const auto bytes = tiledReadBox(image, 0, 0, 128, 128);
     const Rect all{0, 0, 128, 128};
     EXPECT_EQ(tiledtest::pixel4(bytes, all, 10, 10), 0x06070809u);
     EXPECT_EQ(tiledtest::pixel4(bytes, all, 109, 109), 0x06070809u);
@@ -205,13 +205,13 @@ TEST(ilKTTiledImage, ReadRegionWritesOnlyInsideTheBuffer) {
 
 TEST(ilKTTiledImage, WriteRegionAndPages) {
     UnitSource units;
-    ilKTTiledImage image(ImageBox(0, 0, 0, 256, 128, 1), rgba(0, 0, 0, 0));
+    ilKTTiledImage image(ImageBox(0, 0, 0, 256, 128, 1), packRgba(0, 0, 0, 0));
     const auto pixels = tiledtest::randomBytes(50 * 20 * 4, 9);
     EXPECT_EQ(image.writeRegion(100, 110, 0, 50, 20, 1, const_cast<uint8_t*>(pixels.data()), 0, 0,
                                 0, 0, 0, 0, nullptr),
               0);
     // Rows 110..127 are in the image's tiles; the rest is outside the range.
-    const auto back = readBox(image, 100, 110, 50, 18);
+    const auto back = tiledReadBox(image, 100, 110, 50, 18);
     EXPECT_EQ(std::memcmp(back.data(), pixels.data(), back.size()), 0);
 
     ilPageRequest requests[3];
@@ -252,11 +252,11 @@ TEST(ilKTTiledImage, CopyRegionWithAnotherImage) {
     ilImageRef source(new ilMemoryImg(memory.data(), ilSize(256, 128, 1, 4), DataType::UChar,
                                       DimensionOrder::Interleaved));
 
-    ilKTTiledImage image(256, 128, 1, 4, rgba(1, 2, 3, 4));
+    ilKTTiledImage image(256, 128, 1, 4, packRgba(1, 2, 3, 4));
     EXPECT_EQ(image.copyRegion(0, 0, 0, 256, 128, 1, source.get(), 0, 0, 0, nullptr, true), 0);
     EXPECT_TRUE(nodeOf(image, {0, 0}).isEmpty()); // equal to the fill: collapsed
     EXPECT_EQ(nodeOf(image, {1, 0}).kind(), Tile::Filled);
-    EXPECT_EQ(readBox(image, 0, 0, 256, 128), memory);
+    EXPECT_EQ(tiledReadBox(image, 0, 0, 256, 128), memory);
 
     // Out of the tiled image into another: filled with the fill value, then
     // written.

@@ -43,7 +43,7 @@ std::vector<uint32_t> fillRandom(ilSmartImage* image, int32_t w, int32_t h, uint
     return words;
 }
 
-uint32_t pixelAt(ilImage* image, int32_t x, int32_t y) {
+uint32_t placedPixelAt(ilImage* image, int32_t x, int32_t y) {
     uint32_t p = 0xDEADBEEFu;
     EXPECT_EQ(image->readRegion(x, y, 0, 1, 1, 1, &p, x, y, 0, 1, 1, 1, nullptr), 0);
     return p;
@@ -182,9 +182,10 @@ TEST_F(ilSmartImagePlacementTest, IdentityIntoAnImage) {
         ASSERT_EQ(s->resampleRectToImage(0, 0, 30, 20, target.image), 0);
         for (int32_t y = 0; y < 20; ++y)
             for (int32_t x = 0; x < 30; ++x)
-                ASSERT_EQ(pixelAt(target.image, x, y), src[size_t(y) * 30 + x]) << x << "," << y;
+                ASSERT_EQ(placedPixelAt(target.image, x, y), src[size_t(y) * 30 + x])
+                    << x << "," << y;
         // The widened left and top edge reads outside the source: clear.
-        EXPECT_EQ(pixelAt(target.image, -1, 5), 0u);
+        EXPECT_EQ(placedPixelAt(target.image, -1, 5), 0u);
     }
 }
 
@@ -205,7 +206,7 @@ TEST_F(ilSmartImagePlacementTest, ClippedDrawing) {
     EXPECT_EQ(origin[1], 6);
     for (int32_t y = 0; y < 8; ++y)
         for (int32_t x = 0; x < 10; ++x)
-            ASSERT_EQ(pixelAt(target.image, x, y), src[size_t(y + 6) * 40 + x + 5])
+            ASSERT_EQ(placedPixelAt(target.image, x, y), src[size_t(y + 6) * 40 + x + 5])
                 << x << "," << y;
 }
 
