@@ -7,6 +7,12 @@
 # registered with CTest in shards (see kt_register_tests). Files matching
 # EXCLUDE stay out of the library (for sources that belong to a dedicated
 # binary).
+#
+# The presets build in unity batches (CMAKE_UNITY_BUILD): up to 16 sources
+# of one target compile as one, and which sources meet changes as files come
+# and go. So no two sources of one library, nor of its tests, define the
+# same file-local name (anonymous namespace or static) or open a namespace
+# that brings such a name into view.
 function(kt_subsystem target alias)
     cmake_parse_arguments(A "" "EXCLUDE;TEST_SHARDS" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
     file(GLOB srcs CONFIGURE_DEPENDS
@@ -36,40 +42,104 @@ endfunction()
 # running a share of the binary's tests (GoogleTest's own sharding): starting
 # a sanitized process costs far more than most tests, so one process per test
 # would spend the run starting processes. Test code is compiled without
-# optimisation and with GoogleTest precompiled: the test sources are most of
-# the build's time, and the code they check keeps its own flags.
+# optimisation and with GoogleTest precompiled once for every test binary:
+# the test sources are most of the build's time, and the code they check
+# keeps its own flags.
 #
-# kt_register_tests(<exe> [SHARDS <n>])   (default 4 shards)
+# X11 marks tests that need a real X server: each shard then runs on a
+# virtual server of its own (cmake/OwnXServer.sh), with the X11 backend and
+# Mesa's software rasteriser, so X11 shards run side by side like any others.
+# Every test carries a label: x11 for those, unit for the rest.
+#
+# kt_register_tests(<exe> [SHARDS <n>] [X11])   (default 4 shards)
 function(kt_register_tests exe)
-    cmake_parse_arguments(A "" "SHARDS" "" ${ARGN})
+    cmake_parse_arguments(A "X11" "SHARDS" "" ${ARGN})
     if(NOT A_SHARDS)
         set(A_SHARDS 4)
     endif()
-    target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    _kt_test_pch()
+    target_precompile_headers(${exe} REUSE_FROM kt_test_pch)
     if(CMAKE_BUILD_TYPE STREQUAL "Debug")
         target_compile_options(${exe} PRIVATE -O0)
     endif()
+    set(_command ${exe})
+    set(_label unit)
+    set(_env)
+    if(A_X11)
+        set(_command ${PROJECT_SOURCE_DIR}/cmake/OwnXServer.sh $<TARGET_FILE:${exe}>)
+        set(_label x11)
+        set(_env PLAT_BACKEND=x11 LIBGL_ALWAYS_SOFTWARE=1)
+    endif()
+    # Each shard gets a scratch folder of its own (GoogleTest's TempDir()),
+    # so shards and test runs of other build folders never share files.
+    # It stays short: tests make Unix sockets in it, whose paths hold at
+    # most 107 bytes.
+    string(MD5 _build_key "${CMAKE_BINARY_DIR}")
+    string(SUBSTRING "${_build_key}" 0 10 _build_key)
     math(EXPR _last "${A_SHARDS} - 1")
     foreach(i RANGE ${_last})
-        # Each shard gets a scratch folder of its own (GoogleTest's TempDir()),
-        # so shards and test runs of other build folders never share files.
-        # It stays short: tests make Unix sockets in it, whose paths hold at
-        # most 107 bytes.
-        string(MD5 _build_key "${CMAKE_BINARY_DIR}")
-        string(SUBSTRING "${_build_key}" 0 10 _build_key)
         set(_tmp /tmp/kt-${_build_key}/${exe}.${i})
         file(MAKE_DIRECTORY ${_tmp})
-        add_test(NAME ${exe}.${i} COMMAND ${exe} --gtest_brief=1
+        add_test(NAME ${exe}.${i} COMMAND ${_command} --gtest_brief=1
                  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
         set_tests_properties(${exe}.${i} PROPERTIES
             ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${i};TEST_TMPDIR=${_tmp}/"
+            LABELS ${_label}
             TIMEOUT 600)
+        if(_env)
+            set_property(TEST ${exe}.${i} APPEND PROPERTY ENVIRONMENT ${_env})
+        endif()
+    endforeach()
+    if(NOT A_X11)
+        # Checked once the folder is read, after any properties it sets.
+        cmake_language(EVAL CODE
+            "cmake_language(DEFER CALL _kt_share_display [[${exe}]] ${_last})")
+    endif()
+endfunction()
+
+# GoogleTest and GoogleMock precompiled once for every test binary of the
+# build (the test binaries share their compile options).
+function(_kt_test_pch)
+    if(TARGET kt_test_pch)
+        return()
+    endif()
+    add_library(kt_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/TestPch.cpp)
+    target_link_libraries(kt_test_pch PRIVATE GTest::gtest GTest::gmock)
+    target_precompile_headers(kt_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+        target_compile_options(kt_test_pch PRIVATE -O0)
+    endif()
+endfunction()
+
+# Shards labelled x11 by hand instead of registered with X11 have no server
+# of their own: they use the one scripts/test offers, one at a time.
+function(_kt_share_display exe last)
+    foreach(i RANGE ${last})
+        get_test_property(${exe}.${i} LABELS _labels)
+        if("x11" IN_LIST _labels)
+            set_property(TEST ${exe}.${i} APPEND PROPERTY RESOURCE_LOCK x11_display)
+        endif()
     endforeach()
 endfunction()
 
 # kt_benchmark(<name> <sources...> LIBS <libs...>)
+#
+# The benchmark program bench_<name>. With KT_BENCH_COMPILE_ONLY (the
+# sanitized test build) its sources are compiled but never linked, outside
+# the default target, by the target bench_compile: a benchmark timed under
+# sanitizers means nothing, yet every benchmark must still compile. Their
+# objects are made only to be checked, so they go without instrumentation
+# and debug information. A benchmark sets our code beside a foreign library
+# whose headers use the same names, so its sources never share a unity batch.
 function(kt_benchmark name)
     cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
-    add_executable(bench_${name} ${A_UNPARSED_ARGUMENTS})
+    if(KT_BENCH_COMPILE_ONLY)
+        add_library(bench_${name} OBJECT EXCLUDE_FROM_ALL ${A_UNPARSED_ARGUMENTS})
+        target_compile_options(bench_${name} PRIVATE -fno-sanitize=all -g0)
+        add_dependencies(bench_compile bench_${name})
+    else()
+        add_executable(bench_${name} ${A_UNPARSED_ARGUMENTS})
+    endif()
+    set_target_properties(bench_${name} PROPERTIES UNITY_BUILD OFF)
     target_link_libraries(bench_${name} PRIVATE ${A_LIBS} benchmark::benchmark)
 endfunction()

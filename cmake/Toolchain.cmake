@@ -32,6 +32,13 @@ add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-stringop-overflow>
                     $<$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Debug>>>:-Wno-array-bounds>
                     $<$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Debug>>>:-Wno-restrict>)
 
+# In a unity build every source is an included file, and gcc then warns of
+# any class whose base lives in an anonymous namespace (GoogleTest fixtures
+# in particular), as it would for such a class in a header.
+if(CMAKE_UNITY_BUILD)
+    add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endif()
+
 if(KT_SANITIZE STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
                         -fno-omit-frame-pointer)
