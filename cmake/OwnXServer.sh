@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Usage: OwnXServer.sh <program> [arguments...]
+#
+# Runs one test program on a virtual X server of its own (Xvfb, one screen of
+# 1280x1024 at 24 bits, no window manager) and stops the server afterwards;
+# the program's exit status is the script's. Every X11 test process gets its
+# own server, so tests run side by side without their real keys, pointer,
+# focus or selections meeting. The server picks a free display number itself
+# (-displayfd), so parallel starts never race for one.
+set -uo pipefail
+
+if (($# == 0)); then
+    echo "usage: $0 <program> [arguments...]" >&2
+    exit 2
+fi
+
+dir=$(mktemp -d "${TMPDIR:-/tmp}/kt-xserver.XXXXXX") || exit 1
+xpid=
+stop_server() {
+    if [[ -n "$xpid" ]]; then
+        kill "$xpid" 2>/dev/null
+        wait "$xpid" 2>/dev/null
+    fi
+    rm -rf "$dir"
+}
+trap stop_server EXIT
+trap 'exit 143' TERM INT
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+    3>"$dir/display" 2>"$dir/server.log" &
+xpid=$!
+
+# The server writes its display number and a newline once it accepts clients.
+for _ in $(seq 300); do
+    if [[ $(wc -l <"$dir/display") -ge 1 ]]; then
+        break
+    fi
+    if ! kill -0 "$xpid" 2>/dev/null; then
+        break
+    fi
+    sleep 0.05
+done
+read -r display <"$dir/display" || display=
+if [[ -z "$display" ]]; then
+    echo "$0: the virtual X server did not start:" >&2
+    cat "$dir/server.log" >&2
+    exit 1
+fi
+
+DISPLAY=":$display" "$@"
