@@ -527,6 +527,14 @@ private:
             XFree(data);
     }
 
+    void nativeChildAdded(unsigned long xid, HWND owner) override {
+        overlaid_[::Window(xid)] = owner;
+        XSelectInput(display_, ::Window(xid), ExposureMask);
+        XFlush(display_);
+    }
+
+    void nativeChildRemoved(unsigned long xid) override { overlaid_.erase(::Window(xid)); }
+
     HWND windowOf(::Window xwin) {
         auto it = windows_.find(xwin);
         return it == windows_.end() ? nullptr : it->second;
@@ -540,8 +548,24 @@ private:
         }
         switch (ev.type) {
         case Expose: {
-            if (!hwnd)
+            if (!hwnd) {
+                // An overlaid native child lost what covered it: the
+                // display keeps no copy of its pixels, so its owner paints
+                // them again.
+                HWND owner = nullptr;
+                {
+                    std::lock_guard guard(lock());
+                    auto it = overlaid_.find(ev.xexpose.window);
+                    if (it != overlaid_.end())
+                        owner = it->second;
+                }
+                if (owner) {
+                    RECT r{ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width,
+                           ev.xexpose.y + ev.xexpose.height};
+                    RedrawWindow(owner, &r, nullptr, RDW_INVALIDATE);
+                }
                 return;
+            }
             RECT clientArea;
             {
                 std::lock_guard guard(lock());
@@ -884,6 +908,10 @@ private:
             return XK_Down;
         case VK_OEM_2:
             return XK_slash;
+        case VK_OEM_PERIOD:
+            return XK_period;
+        case VK_OEM_MINUS:
+            return XK_minus;
         case VK_OEM_4:
             return XK_bracketleft;
         case VK_OEM_6:
@@ -929,6 +957,7 @@ private:
     std::vector<MonitorDesc> monitors_;
     RECT knownFrame_{};
     std::map<::Window, HWND> windows_;
+    std::map<::Window, HWND> overlaid_; ///< native children over a window's client area
     std::map<HCURSOR, ::Cursor> cursors_;
     std::mutex dispatchMutex_;
     bool applyingConfigure_ = false;

@@ -1,0 +1,462 @@
+// What a painter meets first in the main window on a real X server, on
+// both canvas paths (OpenGL and DIB): files opened and saved through the
+// file chooser, the whole canvas on the screen, menus that leave nothing
+// behind, the view and layer keys, strokes that keep their ends, and the
+// window and its boxes where they belong. Every check reads the window's
+// pixels.
+#include "Application/Actions/TpActionCatalogue.h"
+#include "Application/BrushTool/TpBrushAction.h"
+#include "Application/BrushTool/TpStrokeEvents.h"
+#include "Application/Document/TpSketchDocument.h"
+#include "Application/Document/Win32/TpSketchMenuIds.h"
+#include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Shell/Program/TpAppRunner.h"
+#include "Application/Shell/Program/TpApplication.h"
+#include "Application/Shell/Program/TpProgramHooks.h"
+#include "Application/Shell/Program/TpStartupOptions.h"
+#include "Application/Shell/TpGLDriverCheck.h"
+#include "Application/Shell/Win32/TpWin32MessageRouting.h"
+
+#include "Components/Base/OS/Win32/ktGdiplusImages.h"
+#include "Components/PaintCore/Layers/CanvasTransform.h"
+#include "Components/PaintCore/Layers/LayerStack.h"
+#include "Components/PaintCore/Manager/PaintManager.h"
+#include "Components/PaintCore/Memory/ilImage.h"
+#include "Components/Platform/Dialogs/AutoAnswers.h"
+#include "Components/Platform/Dialogs/DialogTestHooks.h"
+#include "Components/Platform/Dialogs/FileDialogs.h"
+#include "Components/Platform/Dialogs/MessageBox.h"
+#include "Components/Platform/Imaging/Gdiplus.h"
+#include "Components/Platform/Resources/Resources.h"
+#include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/Menus.h"
+#include "Components/Platform/Window/Messages.h"
+#include "Components/Platform/Window/Monitors.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
+#include "Components/Platform/Window/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+// Named, not anonymous: the other session tests of this program have
+// helpers of the same names.
+namespace mainwindow {
+
+bool gQuit = false;
+
+// One turn of the program's loop: keys through the keyboard router (the
+// accelerators among them), then the window procedures.
+void pump() {
+    platSyncDisplay();
+    MSG msg;
+    for (int i = 0; i < 2000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        if (msg.message == WM_QUIT) {
+            gQuit = true;
+            continue;
+        }
+        if (routeKeyboardMessage(&msg))
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+void settle(int turns = 8) {
+    for (int i = 0; i < turns; ++i) {
+        pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// Presses the keys in order and lets them go in reverse, as a hand would.
+void chord(std::initializer_list<UINT> keys) {
+    for (UINT key : keys)
+        platX11FakeKey(key, true);
+    for (auto it = std::rbegin(keys); it != std::rend(keys); ++it)
+        platX11FakeKey(*it, false);
+    settle();
+}
+
+// One key of what the test types into the file chooser.
+struct ChooserKey {
+    UINT key = 0;
+    bool shift = false;
+    bool control = false;
+};
+
+// The keys of text of letters, digits and "/.-_" on a US keyboard.
+std::vector<ChooserKey> strokesOf(const std::string& text) {
+    std::vector<ChooserKey> out;
+    for (char c : text) {
+        ChooserKey s;
+        if (c >= 'a' && c <= 'z') {
+            s.key = UINT(c - 'a' + 'A');
+        } else if (c >= 'A' && c <= 'Z') {
+            s.key = UINT(c);
+            s.shift = true;
+        } else if (c >= '0' && c <= '9') {
+            s.key = UINT(c);
+        } else if (c == '/') {
+            s.key = VK_OEM_2;
+        } else if (c == '.') {
+            s.key = VK_OEM_PERIOD;
+        } else if (c == '-') {
+            s.key = VK_OEM_MINUS;
+        } else if (c == '_') {
+            s.key = VK_OEM_MINUS;
+            s.shift = true;
+        }
+        EXPECT_NE(s.key, 0u) << "cannot type " << c;
+        out.push_back(s);
+    }
+    return out;
+}
+
+// What the test types once the file chooser has the keyboard, one key a
+// tick of a thread timer (which the chooser's wait keeps firing), so that
+// the chooser handles each before the next arrives.
+std::vector<ChooserKey> gChooserKeys;
+size_t gChooserNext = 0;
+bool gChooserFocused = false;
+int gChooserQuietTicks = 0;
+
+void onChooserTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    if (!gChooserFocused) {
+        gChooserFocused = platFileChooserHasFocus();
+        return;
+    }
+    // The chooser draws its first frames after it takes the focus.
+    if (gChooserQuietTicks > 0) {
+        --gChooserQuietTicks;
+        return;
+    }
+    if (gChooserNext >= gChooserKeys.size()) {
+        KillTimer(nullptr, id);
+        return;
+    }
+    const ChooserKey& s = gChooserKeys[gChooserNext++];
+    if (s.key == 0) {
+        gChooserQuietTicks = 4;
+        return;
+    }
+    if (s.control)
+        platX11FakeKey(VK_CONTROL, true);
+    if (s.shift)
+        platX11FakeKey(VK_SHIFT, true);
+    platX11FakeKey(s.key, true);
+    platX11FakeKey(s.key, false);
+    if (s.shift)
+        platX11FakeKey(VK_SHIFT, false);
+    if (s.control)
+        platX11FakeKey(VK_CONTROL, false);
+    platSyncDisplay();
+}
+
+// Runs the keys (which open a file chooser), then types `strokes` into it
+// once it has the keyboard (a stroke of key 0 waits a little); true when
+// all were typed.
+bool withChooser(std::initializer_list<UINT> keys, std::vector<ChooserKey> strokes) {
+    gChooserKeys = std::move(strokes);
+    gChooserNext = 0;
+    gChooserFocused = false;
+    gChooserQuietTicks = 6;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 40, &onChooserTimer);
+    chord(keys);
+    for (int i = 0; i < 200 && gChooserNext < gChooserKeys.size(); ++i)
+        settle(2);
+    KillTimer(nullptr, timer);
+    settle();
+    return gChooserFocused && gChooserNext >= gChooserKeys.size();
+}
+
+ChooserKey key(UINT virtualKey, bool control = false) {
+    ChooserKey s;
+    s.key = virtualKey;
+    s.control = control;
+    return s;
+}
+
+std::vector<ChooserKey> operator+(std::vector<ChooserKey> a, const std::vector<ChooserKey>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const ChooserKey kPause{};
+
+struct Pixels {
+    std::vector<uint32_t> data;
+    int width = 0;
+    int height = 0;
+    uint32_t at(int x, int y) const { return data[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+// The main window's client area as the window's backing store holds it
+// (the OpenGL path reads its frames back into it).
+Pixels clientPixels(HWND window) {
+    Pixels all;
+    EXPECT_TRUE(platSnapshotWindow(window, &all.data, &all.width, &all.height));
+    RECT frame, client;
+    GetWindowRect(window, &frame);
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    const int dx = origin.x - frame.left, dy = origin.y - frame.top;
+    Pixels out;
+    out.width = client.right;
+    out.height = client.bottom;
+    out.data.resize(size_t(out.width) * size_t(out.height));
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            out.data[size_t(y) * size_t(out.width) + size_t(x)] = all.at(x + dx, y + dy);
+    return out;
+}
+
+// The same read from the display (what the screen shows).
+[[maybe_unused]] Pixels screenPixels(HWND window) {
+    Pixels out;
+    EXPECT_TRUE(platReadNativeWindow(window, &out.data, &out.width, &out.height));
+    return out;
+}
+
+uint32_t rgb(uint32_t pixel) {
+    return pixel & 0x00FFFFFFu;
+}
+
+// The picture to open: four coloured quarters with a diagonal gradient, so
+// a shifted, cut or mirrored copy cannot pass for it.
+uint32_t patternAt(int x, int y, int w, int h) {
+    const uint32_t r = (x < w / 2) ? 200u : 40u;
+    const uint32_t g = (y < h / 2) ? 180u : 60u;
+    const uint32_t b = uint32_t((x + y) % 256);
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
+
+bool writePattern(const std::string& path, int w, int h) {
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels[size_t(y) * size_t(w) + size_t(x)] = patternAt(x, y, w, h);
+    Gdiplus::Bitmap bitmap(w, h, w * 4, PixelFormat32bppARGB,
+                           reinterpret_cast<BYTE*>(pixels.data()));
+    UINT count = 0, size = 0;
+    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok)
+        return false;
+    std::vector<uint8_t> buffer(size);
+    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+    if (Gdiplus::GetImageEncoders(count, size, codecs) != Gdiplus::Ok)
+        return false;
+    for (UINT i = 0; i < count; ++i)
+        if (std::u16string(codecs[i].MimeType) == u"image/png") {
+            const std::u16string wide(path.begin(), path.end());
+            return bitmap.Save(wide.c_str(), &codecs[i].Clsid) == Gdiplus::Ok;
+        }
+    return false;
+}
+
+[[maybe_unused]] int32_t layersOf(const TpSketchDocument* document) {
+    LayerStack* stack = document ? thePaintManager().getStack(document->stackHandle()) : nullptr;
+    return stack ? stack->getLayerCount() : 0;
+}
+
+// Where the canvas's pixel (0, 0) (bottom-left, y up) lands in the client
+// area (top-left, y down), and the zoom, by the current stack's view
+// transform.
+struct Placement {
+    float left = 0;
+    float top = 0; // of the canvas's top row
+    float zoom = 1;
+};
+
+Placement placementOf(const TpSketchDocument& document, int clientHeight, int canvasHeight) {
+    const CanvasTransform* t = thePaintManager().getStackTransform(document.stackHandle());
+    Placement p;
+    if (!t)
+        return p;
+    p.zoom = t->sx;
+    p.left = -t->tx;
+    const float bottom = -t->ty; // view y (up) of the canvas's bottom edge
+    p.top = float(clientHeight) - (bottom + float(canvasHeight) * t->sy);
+    return p;
+}
+
+// Counts the pixels of the window's client area that differ from the
+// opened pattern at the view's place (zoom 1), and checks that every pixel
+// of the area is either the pattern or the grey around the canvas.
+void expectPatternShown(const Pixels& shown, const Placement& at, int w, int h) {
+    ASSERT_NEAR(at.zoom, 1.0f, 1e-4f);
+    int wrong = 0, inside = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x) {
+            const int cx = x - int(at.left), cy = y - int(at.top);
+            const bool onCanvas = cx >= 0 && cy >= 0 && cx < w && cy < h;
+            const uint32_t want = onCanvas ? rgb(patternAt(cx, cy, w, h)) : 0x808080u;
+            inside += onCanvas;
+            if (rgb(shown.at(x, y)) != want && ++wrong == 1) {
+                firstX = x;
+                firstY = y;
+            }
+        }
+    EXPECT_EQ(wrong, 0) << "first wrong pixel at " << firstX << "," << firstY << " of "
+                        << shown.width << "x" << shown.height << " shows " << std::hex
+                        << (wrong ? rgb(shown.at(firstX, firstY)) : 0u);
+    EXPECT_GT(inside, 0);
+}
+
+class MainWindowX11 : public ::testing::TestWithParam<bool> {
+protected:
+    static void SetUpTestSuite() {
+        static bool once = false;
+        if (once)
+            return;
+        once = true;
+        platSetProgramFileName(KT_PROGRAM_PATH);
+        ASSERT_EQ(gdiplusStartup(), Gdiplus::Ok);
+        installProgramHooks();
+        registerActionCatalogue();
+        registerStrokeEvents();
+        registerBrushAction();
+        static TpAppRunner runner;
+        initPaintCoreAtStartup(runner);
+    }
+
+    void SetUp() override {
+        ASSERT_STREQ(platWindowBackendName(), "x11") << "this test needs an X display";
+        char pattern[] = "/tmp/qmainwin-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        home_ = pattern;
+        setenv("XDG_DATA_HOME", home_.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
+        // The pictures, apart from what the program keeps of its own.
+        folder_ = home_ + "/pictures";
+        std::filesystem::create_directory(folder_);
+        TpGLDriverCheck::instance().hardwareDriver = GetParam();
+        gQuit = false;
+    }
+
+    // The application with its main window of the given outer size (0: as
+    // a user starts it).
+    void start(int width = 1000, int height = 700) {
+        TpStartupOptions::instance() = TpStartupOptions();
+        application_ = TpApplication::instance();
+        application_->init();
+        ASSERT_TRUE(application_->run());
+        controller_ = dynamic_cast<TpWinSketchWindowController*>(application_->getWindowController());
+        ASSERT_NE(controller_, nullptr);
+        window_ = controller_->mainWindow();
+        ASSERT_NE(window_, nullptr);
+        settle(10);
+        if (width > 0)
+            SetWindowPos(window_, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        settle(20);
+    }
+
+    void TearDown() override {
+        if (application_) {
+            if (controller_ && controller_->document())
+                controller_->document()->setModified(false);
+            application_->shutdown();
+            application_ = nullptr;
+        }
+        TpStartupOptions::instance() = TpStartupOptions();
+        platSetAutoAnswerRulesText("");
+        platSetFileDialogRulesText("");
+        platSetDialogIdleHook(nullptr);
+        std::filesystem::remove_all(home_);
+    }
+
+    TpSketchDocument* document() const { return controller_->document(); }
+
+    RECT clientOnScreen() const {
+        RECT client;
+        GetClientRect(window_, &client);
+        POINT origin{0, 0};
+        ClientToScreen(window_, &origin);
+        return RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+    }
+
+    // Opens a picture through File > Open's chooser: its path typed, then
+    // Return.
+    void openThroughChooser(const std::string& path) {
+        const std::vector<ChooserKey> typed = strokesOf(path) + std::vector<ChooserKey>{kPause, key(VK_RETURN)};
+        ASSERT_TRUE(withChooser({VK_CONTROL, 'O'}, typed))
+            << "the file chooser never took the keyboard";
+        settle(20);
+    }
+
+    std::string home_;
+    std::string folder_;
+    TpApplication* application_ = nullptr;
+    TpWinSketchWindowController* controller_ = nullptr;
+    HWND window_ = nullptr;
+};
+
+std::string pathName(const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? "OpenGL" : "Dib";
+}
+
+} // namespace mainwindow
+
+using namespace mainwindow;
+
+// A picture opened through the chooser shows whole and centred, pixel for
+// pixel at the view's place; a smaller and a larger window keep every
+// visible pixel drawn.
+TEST_P(MainWindowX11, OpensThroughTheChooserAndShowsTheWholeCanvas) {
+    start(1000, 700);
+    const std::string path = folder_ + "/picture.png";
+    ASSERT_TRUE(writePattern(path, 800, 500));
+    openThroughChooser(path);
+    ASSERT_NE(document(), nullptr);
+    ASSERT_EQ(std::string(document()->path().string().asUTF8()), path);
+
+    RECT client;
+    GetClientRect(window_, &client);
+    Placement at = placementOf(*document(), client.bottom, 500);
+    EXPECT_NEAR(at.left, (client.right - 800) / 2, 1.0f) << "centred across";
+    EXPECT_NEAR(at.top, (client.bottom - 500) / 2, 1.0f) << "centred down";
+    expectPatternShown(clientPixels(window_), at, 800, 500);
+
+    for (const auto& [w, h] : {std::pair{700, 450}, std::pair{1300, 900}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        SetWindowPos(window_, nullptr, 0, 0, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+        settle(20);
+        GetClientRect(window_, &client);
+        at = placementOf(*document(), client.bottom, 500);
+        expectPatternShown(clientPixels(window_), at, 800, 500);
+    }
+}
+
+// Save As through the chooser writes the file it named; Cancel writes
+// nothing.
+TEST_P(MainWindowX11, SavesThroughTheChooserAndCancelWritesNothing) {
+    start(1000, 700);
+    const std::string cancelled = folder_ + "/cancelled.png";
+    // The first Escape may close the location's completion only.
+    const std::vector<ChooserKey> cancelling =
+        strokesOf(cancelled) + std::vector<ChooserKey>{kPause, key(VK_ESCAPE), kPause, key(VK_ESCAPE)};
+    ASSERT_TRUE(withChooser({VK_CONTROL, VK_SHIFT, 'S'}, cancelling));
+    settle(10);
+    EXPECT_TRUE(std::filesystem::is_empty(folder_)) << "Cancel wrote a file";
+
+    const std::string path = folder_ + "/saved.png";
+    platSetAutoAnswerRulesText("messagebox \"*layers*\" ok\n");
+    // The name field holds the document's name: Ctrl+A and the path
+    // replace it.
+    const std::vector<ChooserKey> naming = std::vector<ChooserKey>{key('A', true)} + strokesOf(path) +
+                                       std::vector<ChooserKey>{kPause, key(VK_RETURN)};
+    ASSERT_TRUE(withChooser({VK_CONTROL, VK_SHIFT, 'S'}, naming));
+    settle(20);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    ASSERT_NE(document(), nullptr);
+    EXPECT_EQ(std::string(document()->path().string().asUTF8()), path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, MainWindowX11, ::testing::Values(true, false), pathName);
