@@ -420,6 +420,8 @@ TEST_P(MainWindowX11, OpensThroughTheChooserAndShowsTheWholeCanvas) {
     RECT client;
     GetClientRect(window_, &client);
     Placement at = placementOf(*document(), client.bottom, 500);
+    if (const char* shot = std::getenv("QMW_SHOT"))
+        platSnapshotWindowToPng(window_, shot);
     EXPECT_NEAR(at.left, (client.right - 800) / 2, 1.0f) << "centred across";
     EXPECT_NEAR(at.top, (client.bottom - 500) / 2, 1.0f) << "centred down";
     expectPatternShown(clientPixels(window_), at, 800, 500);
