@@ -6,6 +6,7 @@
 // pixels.
 #include "Application/Actions/TpActionCatalogue.h"
 #include "Application/BrushTool/TpBrushAction.h"
+#include "Application/BrushTool/TpBrushSelection.h"
 #include "Application/BrushTool/TpStrokeEvents.h"
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/Win32/TpSketchMenuIds.h"
@@ -16,12 +17,15 @@
 #include "Application/Shell/Program/TpStartupOptions.h"
 #include "Application/Shell/TpGLDriverCheck.h"
 #include "Application/Shell/Win32/TpWin32MessageRouting.h"
+#include "Application/Tools/TpSketchToolManager.h"
+#include "Application/Tools/ktTool.h"
 
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
 #include "Components/PaintCore/Layers/CanvasTransform.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Memory/ilImage.h"
+#include "Components/PaintCore/PaintOps/PaintImageQueries.h"
 #include "Components/Platform/Dialogs/AutoAnswers.h"
 #include "Components/Platform/Dialogs/DialogTestHooks.h"
 #include "Components/Platform/Dialogs/FileDialogs.h"
@@ -220,7 +224,7 @@ Pixels clientPixels(HWND window) {
 }
 
 // The same read from the display (what the screen shows).
-[[maybe_unused]] Pixels screenPixels(HWND window) {
+Pixels screenPixels(HWND window) {
     Pixels out;
     EXPECT_TRUE(platReadNativeWindow(window, &out.data, &out.width, &out.height));
     return out;
@@ -261,7 +265,7 @@ bool writePattern(const std::string& path, int w, int h) {
     return false;
 }
 
-[[maybe_unused]] int32_t layersOf(const TpSketchDocument* document) {
+int32_t layersOf(const TpSketchDocument* document) {
     LayerStack* stack = document ? thePaintManager().getStack(document->stackHandle()) : nullptr;
     return stack ? stack->getLayerCount() : 0;
 }
@@ -352,6 +356,11 @@ protected:
         ASSERT_NE(controller_, nullptr);
         window_ = controller_->mainWindow();
         ASSERT_NE(window_, nullptr);
+        // The tool manager outlives an application of an earlier test in
+        // this process, its brush let go at that one's shutdown: the brush
+        // takes the pen again as at a first start.
+        if (ktTool* tool = TpSketchToolManager::instance().currentTool())
+            (void)tool->activate();
         settle(10);
         if (width > 0)
             SetWindowPos(window_, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -389,6 +398,30 @@ protected:
         ASSERT_TRUE(withChooser({VK_CONTROL, 'O'}, typed))
             << "the file chooser never took the keyboard";
         settle(20);
+    }
+
+    // Opens a picture through File > Open with the chooser answered by a
+    // rule, for the tests that are not about the chooser.
+    void openByRule(const std::string& path) {
+        platSetFileDialogRulesText("openfile * " + path + "\n");
+        chord({VK_CONTROL, 'O'});
+        platSetFileDialogRulesText("");
+        settle(20);
+    }
+
+    // A drag of the left button through client points.
+    void drag(const std::vector<POINT>& points) {
+        const RECT c = clientOnScreen();
+        platX11FakeMotion(c.left + points[0].x, c.top + points[0].y);
+        settle(2);
+        platX11FakeButton(1, true);
+        settle(2);
+        for (size_t i = 1; i < points.size(); ++i) {
+            platX11FakeMotion(c.left + points[i].x, c.top + points[i].y);
+            settle(2);
+        }
+        platX11FakeButton(1, false);
+        settle(10);
     }
 
     std::string home_;
@@ -459,6 +492,226 @@ TEST_P(MainWindowX11, SavesThroughTheChooserAndCancelWritesNothing) {
     EXPECT_TRUE(std::filesystem::exists(path));
     ASSERT_NE(document(), nullptr);
     EXPECT_EQ(std::string(document()->path().string().asUTF8()), path);
+}
+
+// Each menu of the bar opened and closed with Escape leaves the screen as
+// it was: what the menu covered is painted again.
+TEST_P(MainWindowX11, MenusClosedWithEscapeLeaveTheWindowAsItWas) {
+    start(1000, 700);
+    const std::string path = folder_ + "/picture.png";
+    ASSERT_TRUE(writePattern(path, 800, 500));
+    openByRule(path);
+    HMENU bar = GetMenu(window_);
+    ASSERT_NE(bar, nullptr);
+    const Pixels before = screenPixels(window_);
+    for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+        SCOPED_TRACE("menu " + std::to_string(i));
+        RECT title;
+        ASSERT_TRUE(GetMenuItemRect(window_, bar, UINT(i), &title));
+        platX11FakeMotion((title.left + title.right) / 2, (title.top + title.bottom) / 2);
+        platX11FakeButton(1, true);
+        platX11FakeButton(1, false);
+        settle(10);
+        EXPECT_NE(screenPixels(window_).data, before.data) << "the menu did not open";
+        chord({VK_ESCAPE});
+        chord({VK_ESCAPE});
+        settle(10);
+        const Pixels after = screenPixels(window_);
+        ASSERT_EQ(after.data.size(), before.data.size());
+        int changed = 0;
+        for (size_t p = 0; p < after.data.size(); ++p)
+            changed += rgb(after.data[p]) != rgb(before.data[p]);
+        EXPECT_EQ(changed, 0);
+    }
+}
+
+// Ctrl+Alt+0 shows the canvas at 100 %, Ctrl+0 fits it whole into the
+// view; Ctrl+L adds a layer and Ctrl+E merges it down again.
+TEST_P(MainWindowX11, ViewAndLayerKeysDoWhatTheirMenuItemsSay) {
+    start(1000, 700);
+    const std::string path = folder_ + "/large.png";
+    ASSERT_TRUE(writePattern(path, 1600, 1000));
+    openByRule(path);
+    ASSERT_NE(document(), nullptr);
+    RECT client;
+    GetClientRect(window_, &client);
+
+    chord({VK_CONTROL, VK_MENU, '0'});
+    settle(10);
+    Placement at = placementOf(*document(), client.bottom, 1000);
+    EXPECT_NEAR(at.zoom, 1.0f, 1e-4f);
+    {
+        // The canvas covers the view: its middle at the view's middle.
+        const Pixels shown = clientPixels(window_);
+        const int x = shown.width / 2, y = shown.height / 2;
+        EXPECT_EQ(rgb(shown.at(x, y)),
+                  rgb(patternAt(x - int(at.left), y - int(at.top), 1600, 1000)));
+        EXPECT_NE(rgb(shown.at(0, 0)), 0x808080u);
+    }
+
+    chord({VK_CONTROL, '0'});
+    settle(10);
+    at = placementOf(*document(), client.bottom, 1000);
+    EXPECT_LT(at.zoom, 0.7f);
+    {
+        // The whole canvas inside the view: grey around it, the canvas's
+        // corners inside.
+        const Pixels shown = clientPixels(window_);
+        int left = shown.width, right = -1, top = shown.height, bottom = -1;
+        for (int y = 0; y < shown.height; ++y)
+            for (int x = 0; x < shown.width; ++x)
+                if (rgb(shown.at(x, y)) != 0x808080u) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        EXPECT_NEAR(left, at.left, 2);
+        EXPECT_NEAR(top, at.top, 2);
+        EXPECT_NEAR(right - left + 1, 1600 * at.zoom, 3);
+        EXPECT_NEAR(bottom - top + 1, 1000 * at.zoom, 3);
+        EXPECT_TRUE(left > 0 || top > 0) << "no grey around a fitted canvas";
+    }
+
+    const int32_t layers = layersOf(document());
+    chord({VK_CONTROL, 'L'});
+    EXPECT_EQ(layersOf(document()), layers + 1);
+    chord({VK_CONTROL, 'E'});
+    EXPECT_EQ(layersOf(document()), layers);
+}
+
+// A mouse stroke of five points inks from the point where the button went
+// down to the point where it came up, on the screen and in the picture.
+TEST_P(MainWindowX11, MouseStrokeKeepsBothEnds) {
+    start(1000, 700);
+    chord({VK_CONTROL, 'N'});
+    ASSERT_NE(document(), nullptr);
+    const int y = 300;
+    drag({{200, y}, {300, y}, {400, y}, {500, y}, {600, y}});
+    if (const char* shot = std::getenv("QMW_SHOT"))
+        platSnapshotWindowToPng(window_, shot);
+    const Pixels shown = clientPixels(window_);
+    auto inkedNear = [&](int x) {
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                if ((shown.at(x + dx, y + dy) & 0xFF) < 200)
+                    return true;
+        return false;
+    };
+    for (int x : {200, 250, 400, 550, 600}) {
+        SCOPED_TRACE("x " + std::to_string(x));
+        EXPECT_TRUE(inkedNear(x));
+    }
+    EXPECT_FALSE(inkedNear(180)) << "ink before the down point";
+    EXPECT_FALSE(inkedNear(620)) << "ink past the up point";
+
+    // A flick of two points leaves a line too.
+    drag({{200, 500}, {600, 500}});
+    const Pixels flick = clientPixels(window_);
+    int inked = 0;
+    for (int x = 200; x <= 600; ++x)
+        inked += (flick.at(x, 500) & 0xFF) < 200;
+    EXPECT_GT(inked, 300);
+}
+
+// Image > Invert turns a grey stroke on a transparent layer into its
+// inverse, keeping its coverage: grey 32 at full coverage becomes 223.
+TEST_P(MainWindowX11, InvertKeepsTheStrokesCoverage) {
+    start(1000, 700);
+    chord({VK_CONTROL, 'N'});
+    ASSERT_NE(document(), nullptr);
+    // A soft-edged brush: covered in the middle, partly covered at the
+    // edges.
+    TpBrushParameters brush = defaultBrushParameters();
+    brush.minRadius = 3.0f;
+    brush.maxRadius = 8.0f;
+    brush.minOpacity = brush.maxOpacity = 1.0f;
+    setCurrentBrushParameters(brush);
+    setCurrentPaintColor(ktColor(32.0f / 255.0f, 32.0f / 255.0f, 32.0f / 255.0f, 1.0f));
+    drag({{200, 303}, {300, 303}, {400, 303}, {500, 303}, {600, 303}});
+    ilImage* layer = thePaintManager().getCurrentLayerImage(PaintManager::kCurrent);
+    ASSERT_NE(layer, nullptr);
+    const ImageBox box = imageDataBounds(layer);
+    ASSERT_FALSE(box.isEmpty());
+    std::vector<uint8_t> before(size_t(box.nx) * size_t(box.ny) * 4);
+    layer->readRegion(box.x, box.y, 0, box.nx, box.ny, 1, before.data(), box.x, box.y, 0, box.nx,
+                      box.ny, 1, nullptr);
+
+    SendMessageW(window_, WM_COMMAND, TpSketchMenuIds::kInvert, 0);
+    settle(10);
+    std::vector<uint8_t> after(before.size());
+    layer = thePaintManager().getCurrentLayerImage(PaintManager::kCurrent);
+    layer->readRegion(box.x, box.y, 0, box.nx, box.ny, 1, after.data(), box.x, box.y, 0, box.nx,
+                      box.ny, 1, nullptr);
+    int opaque = 0, wrong = 0;
+    std::string firstWrong;
+    for (size_t i = 0; i < before.size(); i += 4) {
+        const int a = before[i + 3];
+        if (a == 0)
+            continue;
+        opaque += a == 255;
+        const int want = (223 * a + 127) / 255;
+        if (after[i + 3] != a || std::abs(int(after[i]) - want) > 2 ||
+            (a == 255 && after[i] != 223)) {
+            if (++wrong == 1)
+                firstWrong = "grey " + std::to_string(before[i]) + " alpha " + std::to_string(a) +
+                             " became grey " + std::to_string(after[i]) + " alpha " +
+                             std::to_string(after[i + 3]);
+        }
+    }
+    EXPECT_GT(opaque, 0) << "the stroke has no fully covered pixel";
+    EXPECT_EQ(wrong, 0) << firstWrong;
+    // On the screen, over the white paper, the middle of the stroke.
+    const Pixels shown = clientPixels(window_);
+    EXPECT_EQ(rgb(shown.at(400, 303)), 0xDFDFDFu);
+}
+
+// A message box owned by the main window opens above it, centred on it.
+TEST_P(MainWindowX11, OwnedMessageBoxOpensAboveItsOwner) {
+    start(1000, 700);
+    bool seen = false;
+    platSetDialogIdleHook([&](HWND box, uint32_t) {
+        seen = true;
+        settle(5);
+        RECT owner, own;
+        GetWindowRect(window_, &owner);
+        GetWindowRect(box, &own);
+        EXPECT_NEAR((own.left + own.right) / 2, (owner.left + owner.right) / 2, 2);
+        EXPECT_NEAR((own.top + own.bottom) / 2, (owner.top + owner.bottom) / 2, 2);
+        // What the display shows where the box is must be the box.
+        Pixels drawn, onScreen;
+        ASSERT_TRUE(platSnapshotWindow(box, &drawn.data, &drawn.width, &drawn.height));
+        onScreen = screenPixels(box);
+        ASSERT_EQ(onScreen.data.size(), drawn.data.size());
+        int differ = 0;
+        for (size_t p = 0; p < drawn.data.size(); ++p)
+            differ += rgb(drawn.data[p]) != rgb(onScreen.data[p]);
+        EXPECT_EQ(differ, 0) << "the box lies under another window";
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    });
+    MessageBoxW(window_, u"Failed to check updates", u"Quillmere", MB_OK | MB_ICONERROR);
+    platSetDialogIdleHook(nullptr);
+    EXPECT_TRUE(seen);
+}
+
+// Started as a user starts it, the main window lies inside its monitor's
+// work area.
+TEST_P(MainWindowX11, OpensInsideTheWorkArea) {
+    start(0, 0);
+    RECT frame;
+    GetWindowRect(window_, &frame);
+    HMONITOR monitor = MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetMonitorInfoW(monitor, &info));
+    EXPECT_GE(frame.left, info.rcWork.left);
+    EXPECT_GE(frame.top, info.rcWork.top);
+    EXPECT_LE(frame.right, info.rcWork.right);
+    EXPECT_LE(frame.bottom, info.rcWork.bottom);
+    // The screen shows all of it: its bottom-right corner is its own.
+    const Pixels shown = screenPixels(window_);
+    EXPECT_EQ(shown.width, frame.right - frame.left);
+    EXPECT_EQ(shown.height, frame.bottom - frame.top);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, MainWindowX11, ::testing::Values(true, false), pathName);
