@@ -704,10 +704,14 @@ TEST_P(MainWindowX11, OpensInsideTheWorkArea) {
     MONITORINFO info{};
     info.cbSize = sizeof info;
     ASSERT_TRUE(GetMonitorInfoW(monitor, &info));
-    EXPECT_GE(frame.left, info.rcWork.left);
+    EXPECT_GE(frame.left, info.rcWork.left)
+        << frame.left << "," << frame.top << "," << frame.right << "," << frame.bottom << " work "
+        << info.rcWork.right << "x" << info.rcWork.bottom;
     EXPECT_GE(frame.top, info.rcWork.top);
     EXPECT_LE(frame.right, info.rcWork.right);
-    EXPECT_LE(frame.bottom, info.rcWork.bottom);
+    EXPECT_LE(frame.bottom, info.rcWork.bottom)
+        << frame.left << "," << frame.top << "," << frame.right << "," << frame.bottom << " work "
+        << info.rcWork.right << "x" << info.rcWork.bottom;
     // The screen shows all of it: its bottom-right corner is its own.
     const Pixels shown = screenPixels(window_);
     EXPECT_EQ(shown.width, frame.right - frame.left);
