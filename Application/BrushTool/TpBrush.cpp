@@ -220,7 +220,7 @@ bool TpBrush::activate() {
             ktRTB::connect(tools->penDrag, ktRTB::makeFunction(this, &TpBrush::onPenDrag),
                            connections);
         connections_[5] = ktRTB::connect(
-            tools->pointerLeft, ktRTB::makeFunction(this, &TpBrush::onViewChanged), connections);
+            tools->pointerLeft, ktRTB::makeFunction(this, &TpBrush::onPointerLeft), connections);
         connections_[6] =
             ktRTB::connect(tools->pointerRested,
                            ktRTB::makeFunction(this, &TpBrush::onPointerRested), connections);
@@ -313,6 +313,13 @@ void TpBrush::onPenMove(const TpPenEvent& event) {
 
 void TpBrush::onViewChanged() {
     paintManager().flushPendingPaint();
+}
+
+void TpBrush::onPointerLeft() {
+    paintManager().flushPendingPaint();
+    // The hover dab shows where the pen would paint: with the pen gone
+    // from the canvas it goes too.
+    paintManager().hidePreviewDab();
 }
 
 void TpBrush::onPointerRested() {

@@ -76,6 +76,7 @@ private:
     void onPenMove(const TpPenEvent& event);
     void onViewChanged();
     void onPointerRested();
+    void onPointerLeft();
     void onOverlayMove(const TpPenEvent& event);
     void onPenFlipped();
     void onPenUnflipped();

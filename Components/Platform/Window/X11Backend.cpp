@@ -448,6 +448,15 @@ public:
         XFlush(display_);
         return true;
     }
+    bool fakeWheel(int notches, bool horizontal) {
+        const unsigned button = horizontal ? (notches > 0 ? 7u : 6u) : (notches > 0 ? 4u : 5u);
+        for (int i = 0; i < (notches < 0 ? -notches : notches); ++i) {
+            XTestFakeButtonEvent(display_, button, True, CurrentTime);
+            XTestFakeButtonEvent(display_, button, False, CurrentTime);
+        }
+        XFlush(display_);
+        return true;
+    }
     bool sendDelete(Window* w) {
         auto* n = static_cast<Native*>(w->native);
         if (!n)
@@ -999,6 +1008,12 @@ bool platX11FakeButton(int button, bool down) {
     std::lock_guard guard(lock());
     backend();
     return gX11 && gX11->fakeButton(button, down);
+}
+
+bool platX11FakeWheel(int notches, bool horizontal) {
+    std::lock_guard guard(lock());
+    backend();
+    return gX11 && gX11->fakeWheel(notches, horizontal);
 }
 
 bool platX11SendDeleteWindow(HWND window) {

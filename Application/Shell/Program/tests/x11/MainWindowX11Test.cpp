@@ -525,6 +525,78 @@ TEST_P(MainWindowX11, MenusClosedWithEscapeLeaveTheWindowAsItWas) {
     }
 }
 
+// Menu items whose subsystem is not there yet show greyed; those that work
+// show in the menu's text colour. Read from the screen with the menu open.
+TEST_P(MainWindowX11, ItemsThatCannotWorkYetAreGreyed) {
+    start(1000, 700);
+    HMENU bar = GetMenu(window_);
+    ASSERT_NE(bar, nullptr);
+    const struct {
+        int popup;
+        int32_t id;
+        bool greyed;
+    } cases[] = {
+        {1, TpSketchMenuIds::kSelectAll, true}, {1, TpSketchMenuIds::kCut, true},
+        {1, TpSketchMenuIds::kPaste, true},     {1, TpSketchMenuIds::kPreferences, true},
+        {1, TpSketchMenuIds::kUndo, false},     {2, TpSketchMenuIds::kCrop, true},
+        {2, TpSketchMenuIds::kBrightnessContrast, true},
+        {2, TpSketchMenuIds::kInvert, false},   {4, TpSketchMenuIds::kColorPuck, true},
+        {4, TpSketchMenuIds::kDefaultLayout, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("item " + std::to_string(c.id));
+        RECT title;
+        ASSERT_TRUE(GetMenuItemRect(window_, bar, UINT(c.popup), &title));
+        HMENU popup = GetSubMenu(bar, c.popup);
+        int index = -1;
+        for (int i = 0; i < GetMenuItemCount(popup); ++i)
+            if (GetMenuItemID(popup, i) == UINT(c.id))
+                index = i;
+        ASSERT_GE(index, 0);
+        // The popup opens on a click of its title; the display shows it
+        // after a few turns of the loop.
+        RECT item{};
+        HWND shownPopup = nullptr;
+        for (int attempt = 0; attempt < 3 && !shownPopup; ++attempt) {
+            platX11FakeMotion((title.left + title.right) / 2, (title.top + title.bottom) / 2);
+            platX11FakeButton(1, true);
+            platX11FakeButton(1, false);
+            for (int turn = 0; turn < 20 && !shownPopup; ++turn) {
+                settle(2);
+                if (GetMenuItemRect(window_, popup, UINT(index), &item)) {
+                    HWND under = WindowFromPoint(
+                        POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2});
+                    if (under && under != window_ && GetAncestor(under, GA_ROOT) != window_)
+                        shownPopup = under;
+                }
+            }
+        }
+        ASSERT_NE(shownPopup, nullptr) << "the menu did not open";
+        settle(4);
+        RECT frame;
+        GetWindowRect(shownPopup, &frame);
+        const Pixels shown = screenPixels(shownPopup);
+        // The darkest pixel of the item's text: black text is near black,
+        // greyed text no darker than its grey.
+        int darkest = 255;
+        for (int y = item.top; y < item.bottom; ++y)
+            for (int x = item.left; x < item.right; ++x) {
+                const int sx = x - frame.left, sy = y - frame.top;
+                if (sx < 0 || sy < 0 || sx >= shown.width || sy >= shown.height)
+                    continue;
+                const uint32_t px = shown.at(sx, sy);
+                darkest = std::min<int>(darkest, int((px >> 8) & 0xFF));
+            }
+        const int greyLevel = int((GetSysColor(COLOR_GRAYTEXT) >> 8) & 0xFF);
+        if (c.greyed)
+            EXPECT_GE(darkest, greyLevel - 8);
+        else
+            EXPECT_LT(darkest, 48);
+        chord({VK_ESCAPE});
+        chord({VK_ESCAPE});
+    }
+}
+
 // Ctrl+Alt+0 shows the canvas at 100 %, Ctrl+0 fits it whole into the
 // view; Ctrl+L adds a layer and Ctrl+E merges it down again.
 TEST_P(MainWindowX11, ViewAndLayerKeysDoWhatTheirMenuItemsSay) {
@@ -580,6 +652,37 @@ TEST_P(MainWindowX11, ViewAndLayerKeysDoWhatTheirMenuItemsSay) {
     EXPECT_EQ(layersOf(document()), layers);
 }
 
+// A window smaller than the canvas reaches every part of it with the wheel
+// (Shift: sideways), scroll bars shown or not.
+TEST_P(MainWindowX11, WheelScrollsTheCanvas) {
+    start(1000, 700);
+    const std::string path = folder_ + "/large.png";
+    ASSERT_TRUE(writePattern(path, 1600, 1000));
+    openByRule(path);
+    ASSERT_NE(document(), nullptr);
+    chord({VK_CONTROL, VK_MENU, '0'});
+    RECT client;
+    GetClientRect(window_, &client);
+    const Placement before = placementOf(*document(), client.bottom, 1000);
+    ASSERT_LT(before.top, 0.0f) << "the canvas's top is hidden at first";
+    const RECT c = clientOnScreen();
+    platX11FakeMotion((c.left + c.right) / 2, (c.top + c.bottom) / 2);
+    settle(4);
+    platX11FakeWheel(40);
+    settle(20);
+    Placement at = placementOf(*document(), client.bottom, 1000);
+    EXPECT_GE(at.top, 0.0f) << "the wheel did not reach the canvas's top";
+    expectPatternShown(clientPixels(window_), at, 1600, 1000);
+
+    platX11FakeKey(VK_SHIFT, true);
+    platX11FakeWheel(40);
+    platX11FakeKey(VK_SHIFT, false);
+    settle(20);
+    at = placementOf(*document(), client.bottom, 1000);
+    EXPECT_GE(at.left, 0.0f) << "Shift and the wheel did not reach the canvas's left edge";
+    expectPatternShown(clientPixels(window_), at, 1600, 1000);
+}
+
 // A mouse stroke of five points inks from the point where the button went
 // down to the point where it came up, on the screen and in the picture.
 TEST_P(MainWindowX11, MouseStrokeKeepsBothEnds) {
@@ -612,6 +715,38 @@ TEST_P(MainWindowX11, MouseStrokeKeepsBothEnds) {
     for (int x = 200; x <= 600; ++x)
         inked += (flick.at(x, 500) & 0xFF) < 200;
     EXPECT_GT(inked, 300);
+}
+
+// The brush's hover dab follows the pointer over the canvas and goes when
+// the pointer leaves the window, or when a stroke starts.
+TEST_P(MainWindowX11, HoverDabGoesWhenThePointerLeaves) {
+    start(1000, 700);
+    chord({VK_CONTROL, 'N'});
+    ASSERT_NE(document(), nullptr);
+    TpBrushParameters brush = defaultBrushParameters();
+    brush.minRadius = 6.0f;
+    brush.maxRadius = 10.0f;
+    brush.minOpacity = brush.maxOpacity = 1.0f;
+    setCurrentBrushParameters(brush);
+    setCurrentPaintColor(ktColor(0.0f, 0.0f, 0.0f, 1.0f));
+    auto markedNear = [&](const Pixels& shown, int cx, int cy) {
+        int marked = 0;
+        for (int y = cy - 12; y <= cy + 12; ++y)
+            for (int x = cx - 12; x <= cx + 12; ++x)
+                marked += rgb(shown.at(x, y)) != 0xFFFFFFu;
+        return marked;
+    };
+    const RECT c = clientOnScreen();
+    platX11FakeMotion(c.left + 300, c.top + 300);
+    settle(4);
+    platX11FakeMotion(c.left + 302, c.top + 300);
+    settle(40);
+    EXPECT_GT(markedNear(clientPixels(window_), 302, 300), 0) << "no dab under the pointer";
+
+    platX11FakeMotion(c.right + 200, c.bottom + 100);
+    settle(40);
+    EXPECT_EQ(markedNear(clientPixels(window_), 302, 300), 0) << "the dab stayed";
+    EXPECT_EQ(document()->isModified(), false) << "a hover changed the picture";
 }
 
 // Image > Invert turns a grey stroke on a transparent layer into its
@@ -666,32 +801,42 @@ TEST_P(MainWindowX11, InvertKeepsTheStrokesCoverage) {
     EXPECT_EQ(rgb(shown.at(400, 303)), 0xDFDFDFu);
 }
 
-// A message box owned by the main window opens above it, centred on it.
-TEST_P(MainWindowX11, OwnedMessageBoxOpensAboveItsOwner) {
+// The program's message boxes (task-modal, no owner named, as the update
+// check's "Failed to check updates!") and those owned by the main window
+// open above it, centred on it.
+TEST_P(MainWindowX11, MessageBoxesOpenAboveTheMainWindow) {
     start(1000, 700);
-    bool seen = false;
-    platSetDialogIdleHook([&](HWND box, uint32_t) {
-        seen = true;
-        settle(5);
-        RECT owner, own;
-        GetWindowRect(window_, &owner);
-        GetWindowRect(box, &own);
-        EXPECT_NEAR((own.left + own.right) / 2, (owner.left + owner.right) / 2, 2);
-        EXPECT_NEAR((own.top + own.bottom) / 2, (owner.top + owner.bottom) / 2, 2);
-        // What the display shows where the box is must be the box.
-        Pixels drawn, onScreen;
-        ASSERT_TRUE(platSnapshotWindow(box, &drawn.data, &drawn.width, &drawn.height));
-        onScreen = screenPixels(box);
-        ASSERT_EQ(onScreen.data.size(), drawn.data.size());
-        int differ = 0;
-        for (size_t p = 0; p < drawn.data.size(); ++p)
-            differ += rgb(drawn.data[p]) != rgb(onScreen.data[p]);
-        EXPECT_EQ(differ, 0) << "the box lies under another window";
-        PostMessageW(box, WM_COMMAND, IDOK, 0);
-    });
-    MessageBoxW(window_, u"Failed to check updates", u"Quillmere", MB_OK | MB_ICONERROR);
-    platSetDialogIdleHook(nullptr);
-    EXPECT_TRUE(seen);
+    // Elsewhere on the screen than its middle, so that a box centred on
+    // the screen is told apart.
+    SetWindowPos(window_, nullptr, 40, 30, 900, 640, SWP_NOZORDER);
+    settle(10);
+    for (HWND owner : {static_cast<HWND>(nullptr), window_}) {
+        SCOPED_TRACE(owner ? "owned" : "task-modal");
+        bool seen = false;
+        platSetDialogIdleHook([&](HWND box, uint32_t) {
+            seen = true;
+            settle(5);
+            RECT main, own;
+            GetWindowRect(window_, &main);
+            GetWindowRect(box, &own);
+            EXPECT_NEAR((own.left + own.right) / 2, (main.left + main.right) / 2, 2);
+            EXPECT_NEAR((own.top + own.bottom) / 2, (main.top + main.bottom) / 2, 2);
+            // What the display shows where the box is must be the box.
+            Pixels drawn;
+            ASSERT_TRUE(platSnapshotWindow(box, &drawn.data, &drawn.width, &drawn.height));
+            const Pixels onScreen = screenPixels(box);
+            ASSERT_EQ(onScreen.data.size(), drawn.data.size());
+            int differ = 0;
+            for (size_t p = 0; p < drawn.data.size(); ++p)
+                differ += rgb(drawn.data[p]) != rgb(onScreen.data[p]);
+            EXPECT_EQ(differ, 0) << "the box lies under another window";
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+        });
+        MessageBoxW(owner, u"Failed to check updates!", u"Quillmere",
+                    MB_OK | MB_ICONINFORMATION | (owner ? 0 : MB_TASKMODAL | MB_TOPMOST));
+        platSetDialogIdleHook(nullptr);
+        EXPECT_TRUE(seen);
+    }
 }
 
 // Started as a user starts it, the main window lies inside its monitor's
