@@ -839,6 +839,40 @@ TEST_P(MainWindowX11, MessageBoxesOpenAboveTheMainWindow) {
     }
 }
 
+// A question's buttons answer to their letters: N for No, Y for Yes.
+TEST_P(MainWindowX11, MessageBoxButtonsAnswerToTheirLetters) {
+    start(1000, 700);
+    for (const auto& [letter, answer] : {std::pair{UINT('N'), IDNO}, std::pair{UINT('Y'), IDYES}}) {
+        SCOPED_TRACE(std::string(1, char(letter)));
+        platSetDialogIdleHook([&, letter = letter](HWND, uint32_t) {
+            settle(5);
+            platX11FakeKey(letter, true);
+            platX11FakeKey(letter, false);
+        });
+        EXPECT_EQ(MessageBoxW(window_, u"Do you want to save the changes?", u"Quillmere",
+                              MB_YESNOCANCEL | MB_ICONQUESTION),
+                  answer);
+        platSetDialogIdleHook(nullptr);
+    }
+}
+
+// After File > New the title names the new, untitled picture.
+TEST_P(MainWindowX11, TitleFollowsFileNew) {
+    start(1000, 700);
+    const std::string path = folder_ + "/named.png";
+    ASSERT_TRUE(writePattern(path, 200, 100));
+    openByRule(path);
+    auto title = [&] {
+        char16_t text[256] = {};
+        GetWindowTextW(window_, text, 256);
+        return std::string(platToUtf8(text));
+    };
+    EXPECT_NE(title().find("named.png"), std::string::npos) << title();
+    chord({VK_CONTROL, 'N'});
+    EXPECT_EQ(title().find("named.png"), std::string::npos) << title();
+    EXPECT_NE(title().find("Untitled"), std::string::npos) << title();
+}
+
 // Started as a user starts it, the main window lies inside its monitor's
 // work area.
 TEST_P(MainWindowX11, OpensInsideTheWorkArea) {
