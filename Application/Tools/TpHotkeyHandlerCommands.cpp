@@ -26,10 +26,10 @@ void performNub(bool invertNub, bool invertFullScreen) {
     const TpActionHooks& hooks = actionHooks();
     if (!hooks.lagoonLayout || !hooks.lagoonLayout(nub, fullScreen, leftHanded))
         return;
-    ktActionManager::instance().perform(
-        new TpNubAction(invertNub ? !nub : nub, invertFullScreen ? !fullScreen : fullScreen,
-                        leftHanded),
-        true);
+    ktActionManager::instance().perform(new TpNubAction(invertNub ? !nub : nub,
+                                                        invertFullScreen ? !fullScreen : fullScreen,
+                                                        leftHanded),
+                                        true);
 }
 
 // The paint core records both edits for undo itself.

@@ -160,14 +160,15 @@ bool TpApplication::run() {
         // smaller than the window's size gets the whole work area.
         MONITORINFO monitor{};
         monitor.cbSize = sizeof monitor;
-        if (GetMonitorInfoW(MonitorFromPoint(POINT{placement.x, placement.y},
-                                             MONITOR_DEFAULTTOPRIMARY),
-                            &monitor)) {
+        if (GetMonitorInfoW(
+                MonitorFromPoint(POINT{placement.x, placement.y}, MONITOR_DEFAULTTOPRIMARY),
+                &monitor)) {
             const RECT& work = monitor.rcWork;
             placement.width = std::min<int32_t>(placement.width, work.right - work.left);
             placement.height = std::min<int32_t>(placement.height, work.bottom - work.top);
             placement.x = std::clamp<int32_t>(placement.x, work.left, work.right - placement.width);
-            placement.y = std::clamp<int32_t>(placement.y, work.top, work.bottom - placement.height);
+            placement.y =
+                std::clamp<int32_t>(placement.y, work.top, work.bottom - placement.height);
         }
     }
     if (!windowController_ || !windowController_->buildWindows(placement)) {

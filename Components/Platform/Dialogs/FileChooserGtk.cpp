@@ -196,8 +196,8 @@ Outcome run(const OPENFILENAMEW& ofn, bool open, const std::string& title, std::
     if (!gtkStarted())
         return Outcome::Unavailable;
 
-    HWND owner = ofn.hwndOwner && IsWindow(ofn.hwndOwner) ? GetAncestor(ofn.hwndOwner, GA_ROOT)
-                                                          : nullptr;
+    HWND owner =
+        ofn.hwndOwner && IsWindow(ofn.hwndOwner) ? GetAncestor(ofn.hwndOwner, GA_ROOT) : nullptr;
     const std::vector<Filter> filters = filtersOf(ofn.lpstrFilter);
     std::string folder = ofn.lpstrInitialDir && *ofn.lpstrInitialDir
                              ? platToUtf8(ofn.lpstrInitialDir)
@@ -234,8 +234,8 @@ Outcome run(const OPENFILENAMEW& ofn, bool open, const std::string& title, std::
             made.push_back(filter);
         }
         if (!made.empty())
-            gtk_file_chooser_set_filter(
-                files, made[index >= 1 && index <= made.size() ? index - 1 : 0]);
+            gtk_file_chooser_set_filter(files,
+                                        made[index >= 1 && index <= made.size() ? index - 1 : 0]);
         if (!folder.empty() && isDirectory(folder))
             gtk_file_chooser_set_current_folder(files, folder.c_str());
         if (!name.empty()) {
@@ -284,9 +284,8 @@ Outcome run(const OPENFILENAMEW& ofn, bool open, const std::string& title, std::
             chosen.find('.', nameAt) == std::string::npos) {
             chosen += "." + platToUtf8(ofn.lpstrDefExt);
             if ((ofn.Flags & OFN_OVERWRITEPROMPT) && exists(chosen)) {
-                const std::u16string question =
-                    platToUtf16(chosen.substr(nameAt) +
-                                " already exists.\nDo you want to replace it?");
+                const std::u16string question = platToUtf16(
+                    chosen.substr(nameAt) + " already exists.\nDo you want to replace it?");
                 const std::u16string caption = platToUtf16(title);
                 if (MessageBoxW(owner, question.c_str(), caption.c_str(),
                                 MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) {

@@ -352,7 +352,8 @@ protected:
         application_ = TpApplication::instance();
         application_->init();
         ASSERT_TRUE(application_->run());
-        controller_ = dynamic_cast<TpWinSketchWindowController*>(application_->getWindowController());
+        controller_ =
+            dynamic_cast<TpWinSketchWindowController*>(application_->getWindowController());
         ASSERT_NE(controller_, nullptr);
         window_ = controller_->mainWindow();
         ASSERT_NE(window_, nullptr);
@@ -394,7 +395,8 @@ protected:
     // Opens a picture through File > Open's chooser: its path typed, then
     // Return.
     void openThroughChooser(const std::string& path) {
-        const std::vector<ChooserKey> typed = strokesOf(path) + std::vector<ChooserKey>{kPause, key(VK_RETURN)};
+        const std::vector<ChooserKey> typed =
+            strokesOf(path) + std::vector<ChooserKey>{kPause, key(VK_RETURN)};
         ASSERT_TRUE(withChooser({VK_CONTROL, 'O'}, typed))
             << "the file chooser never took the keyboard";
         settle(20);
@@ -476,7 +478,8 @@ TEST_P(MainWindowX11, SavesThroughTheChooserAndCancelWritesNothing) {
     const std::string cancelled = folder_ + "/cancelled.png";
     // The first Escape may close the location's completion only.
     const std::vector<ChooserKey> cancelling =
-        strokesOf(cancelled) + std::vector<ChooserKey>{kPause, key(VK_ESCAPE), kPause, key(VK_ESCAPE)};
+        strokesOf(cancelled) +
+        std::vector<ChooserKey>{kPause, key(VK_ESCAPE), kPause, key(VK_ESCAPE)};
     ASSERT_TRUE(withChooser({VK_CONTROL, VK_SHIFT, 'S'}, cancelling));
     settle(10);
     EXPECT_TRUE(std::filesystem::is_empty(folder_)) << "Cancel wrote a file";
@@ -485,8 +488,9 @@ TEST_P(MainWindowX11, SavesThroughTheChooserAndCancelWritesNothing) {
     platSetAutoAnswerRulesText("messagebox \"*layers*\" ok\n");
     // The name field holds the document's name: Ctrl+A and the path
     // replace it.
-    const std::vector<ChooserKey> naming = std::vector<ChooserKey>{key('A', true)} + strokesOf(path) +
-                                       std::vector<ChooserKey>{kPause, key(VK_RETURN)};
+    const std::vector<ChooserKey> naming = std::vector<ChooserKey>{key('A', true)} +
+                                           strokesOf(path) +
+                                           std::vector<ChooserKey>{kPause, key(VK_RETURN)};
     ASSERT_TRUE(withChooser({VK_CONTROL, VK_SHIFT, 'S'}, naming));
     settle(20);
     EXPECT_TRUE(std::filesystem::exists(path));
@@ -536,11 +540,15 @@ TEST_P(MainWindowX11, ItemsThatCannotWorkYetAreGreyed) {
         int32_t id;
         bool greyed;
     } cases[] = {
-        {1, TpSketchMenuIds::kSelectAll, true}, {1, TpSketchMenuIds::kCut, true},
-        {1, TpSketchMenuIds::kPaste, true},     {1, TpSketchMenuIds::kPreferences, true},
-        {1, TpSketchMenuIds::kUndo, false},     {2, TpSketchMenuIds::kCrop, true},
+        {1, TpSketchMenuIds::kSelectAll, true},
+        {1, TpSketchMenuIds::kCut, true},
+        {1, TpSketchMenuIds::kPaste, true},
+        {1, TpSketchMenuIds::kPreferences, true},
+        {1, TpSketchMenuIds::kUndo, false},
+        {2, TpSketchMenuIds::kCrop, true},
         {2, TpSketchMenuIds::kBrightnessContrast, true},
-        {2, TpSketchMenuIds::kInvert, false},   {4, TpSketchMenuIds::kColorPuck, true},
+        {2, TpSketchMenuIds::kInvert, false},
+        {4, TpSketchMenuIds::kColorPuck, true},
         {4, TpSketchMenuIds::kDefaultLayout, true},
     };
     for (const auto& c : cases) {
