@@ -14,6 +14,8 @@
 /// Threads: UI thread.
 class TpShapeTool {
 public:
+    virtual ~TpShapeTool() = default;
+
     /// The shape's points as x, y pairs of view pixels (y up), `count`
     /// pairs, and whether they close a loop; null with `count` 0 when no
     /// shape is under way.
@@ -25,7 +27,4 @@ public:
     static void makeActive(TpShapeTool* tool);
     /// No shape tool is active any more.
     static void clearActive();
-
-protected:
-    ~TpShapeTool() = default;
 };
