@@ -517,3 +517,24 @@ TEST_F(SketchToolManager, ACallbackMaySwitchToolsWhileItsSignalIsEmitted) {
         // with it.
     }
 }
+
+TEST_F(SketchToolManager, TheToolConnectedLastHearsThePenFirst) {
+    TpSketchToolManager::clearToolFactories();
+    TpSketchToolManager::setToolFactory(
+        0, [](TpSketchToolManager* m) -> TpTool* { return new ListeningTool(m, 0); });
+    TpSketchToolManager::setToolFactory(
+        13, [](TpSketchToolManager* m) -> TpTool* { return new ListeningTool(m, 13); });
+    TestToolManager m;
+    // The ruler shown after the brush became current hears first; shown
+    // again after the brush came back, it hears second.
+    (void)m.findTool(13)->activate();
+    m.penDown.emit(TpPenEvent(1.0f, 1.0f, 1.0f, 0u, TpPenEvent::Pen));
+    EXPECT_EQ(toolLog(), (Log{"down 13", "down 0"}));
+    (void)m.findTool(13)->deactivate();
+    (void)m.findTool(0)->deactivate();
+    (void)m.findTool(13)->activate();
+    (void)m.findTool(0)->activate();
+    toolLog().clear();
+    m.penDown.emit(TpPenEvent(1.0f, 1.0f, 1.0f, 0u, TpPenEvent::Pen));
+    EXPECT_EQ(toolLog(), (Log{"down 0", "down 13"}));
+}
