@@ -7,7 +7,7 @@ namespace {
 
 // The stages in chain order and the edge each keeps the points on the
 // inner side of.
-enum ClipStage { kRight = 0, kTop = 1, kLeft = 2, kBottom = 3 };
+enum ClipStage { kClipRight = 0, kClipTop = 1, kClipLeft = 2, kClipBottom = 3 };
 
 } // namespace
 
@@ -15,17 +15,17 @@ void RectClipper::clip(const std::vector<TpViewPoint>& polygon, float x, float y
                        float height, std::vector<TpViewPoint>& out) {
     out.clear();
     out_ = &out;
-    edges_[kRight] = x + width;
-    edges_[kTop] = y + height;
-    edges_[kLeft] = x;
-    edges_[kBottom] = y;
+    edges_[kClipRight] = x + width;
+    edges_[kClipTop] = y + height;
+    edges_[kClipLeft] = x;
+    edges_[kClipBottom] = y;
     for (Stage& stage : stages_)
         stage = Stage();
     for (const TpViewPoint& point : polygon)
-        push(kRight, point);
+        push(kClipRight, point);
     // Each stage closes its part with its own first point; what that lets
     // through runs down the rest of the chain before the next stage closes.
-    for (int stage = kRight; stage <= kBottom; ++stage) {
+    for (int stage = kClipRight; stage <= kClipBottom; ++stage) {
         if (stages_[stage].started)
             push(stage, stages_[stage].first);
     }
@@ -34,26 +34,26 @@ void RectClipper::clip(const std::vector<TpViewPoint>& polygon, float x, float y
 
 bool RectClipper::inside(int stage, const TpViewPoint& point) const {
     switch (stage) {
-    case kRight:
-        return point.x <= edges_[kRight];
-    case kTop:
-        return point.y <= edges_[kTop];
-    case kLeft:
-        return point.x >= edges_[kLeft];
+    case kClipRight:
+        return point.x <= edges_[kClipRight];
+    case kClipTop:
+        return point.y <= edges_[kClipTop];
+    case kClipLeft:
+        return point.x >= edges_[kClipLeft];
     default:
-        return point.y >= edges_[kBottom];
+        return point.y >= edges_[kClipBottom];
     }
 }
 
 TpViewPoint RectClipper::crossing(int stage, const TpViewPoint& a, const TpViewPoint& b) const {
     const float e = edges_[stage];
-    if (stage == kRight || stage == kLeft)
+    if (stage == kClipRight || stage == kClipLeft)
         return {e, a.y + (e - a.x) * (b.y - a.y) / (b.x - a.x)};
     return {a.x + (e - a.y) * (b.x - a.x) / (b.y - a.y), e};
 }
 
 void RectClipper::push(int stage, const TpViewPoint& point) {
-    if (stage > kBottom) {
+    if (stage > kClipBottom) {
         out_->push_back(point);
         return;
     }

@@ -15,23 +15,21 @@
 
 namespace {
 
-using namespace TpToolId;
-
-// The order the tools are built in: the order their connections were made
-// in at start-up decides which of two tools listening to one signal hears
-// it first, so it stays fixed.
+// The order the tools are built in: a tool's constructor finds the same
+// tools made before it on every start (the marking-menu tool comes after
+// the tools its commands switch to).
 constexpr int kBuildingOrder[] = {
-    kBrush,       kRectangleSelection,
-    kEyeDropper,  kPanZoom,
-    kScroll,      kTransformLayer,
-    kWarp,        kMarkingMenu,
-    kLasso,       kBrushResize,
-    kFloodFill,   kFloodFillAll,
-    kRuler,       kEllipse,
-    kFrenchCurve, kSymmetry,
-    kCrop,        kLine,
-    kRectangle,   kOval,
-    kPolyline,    kSmooth,
+    TpToolId::kBrush,       TpToolId::kRectangleSelection,
+    TpToolId::kEyeDropper,  TpToolId::kPanZoom,
+    TpToolId::kScroll,      TpToolId::kTransformLayer,
+    TpToolId::kWarp,        TpToolId::kMarkingMenu,
+    TpToolId::kLasso,       TpToolId::kBrushResize,
+    TpToolId::kFloodFill,   TpToolId::kFloodFillAll,
+    TpToolId::kRuler,       TpToolId::kEllipse,
+    TpToolId::kFrenchCurve, TpToolId::kSymmetry,
+    TpToolId::kCrop,        TpToolId::kLine,
+    TpToolId::kRectangle,   TpToolId::kOval,
+    TpToolId::kPolyline,    TpToolId::kSmooth,
 };
 
 std::map<int, TpSketchToolManager::ToolFactory>& toolFactories() {
@@ -84,9 +82,9 @@ TpSketchToolManager::TpSketchToolManager() {
         if (ToolFactory make = toolFactory(id))
             registerTool(make(this));
     }
-    if (ktTool* scroll = findTool(kScroll))
+    if (ktTool* scroll = findTool(TpToolId::kScroll))
         (void)scroll->activate();
-    setCurrentTool(kBrush);
+    setCurrentTool(TpToolId::kBrush);
 }
 
 TpSketchToolManager::~TpSketchToolManager() {
@@ -100,12 +98,12 @@ TpSketchToolManager::~TpSketchToolManager() {
 int TpSketchToolManager::brushToolIdForCurrentPreset() const {
     const TpToolServices& services = toolServices();
     if (!services.isCurrentPresetPseudoBrush)
-        return kBrush;
+        return TpToolId::kBrush;
     if (services.isCurrentPresetPseudoBrush("floodFill"))
-        return kFloodFill;
+        return TpToolId::kFloodFill;
     if (services.isCurrentPresetPseudoBrush("floodFillAll"))
-        return kFloodFillAll;
-    return kBrush;
+        return TpToolId::kFloodFillAll;
+    return TpToolId::kBrush;
 }
 
 void TpSketchToolManager::selectBrushTool() {
@@ -122,7 +120,7 @@ void TpSketchToolManager::bringBack(int id) {
 
 bool TpSketchToolManager::resumeAfterUndo() {
     const TpToolServices& services = toolServices();
-    for (int id : {kRectangleSelection, kLasso}) {
+    for (int id : {TpToolId::kRectangleSelection, TpToolId::kLasso}) {
         if (!toolAnswers(services.isTransformingSelection, findTool(id)))
             continue;
         bringBack(id);
@@ -133,14 +131,14 @@ bool TpSketchToolManager::resumeAfterUndo() {
         }
         return true;
     }
-    if (toolAnswers(services.holdsFinishedCrop, findTool(kCrop))) {
-        bringBack(kCrop);
+    if (toolAnswers(services.holdsFinishedCrop, findTool(TpToolId::kCrop))) {
+        bringBack(TpToolId::kCrop);
         if (actionHooks().redrawView)
             actionHooks().redrawView();
         return true;
     }
-    if (toolAnswers(services.hasPendingTransform, findTool(kTransformLayer))) {
-        setCurrentTool(kTransformLayer);
+    if (toolAnswers(services.hasPendingTransform, findTool(TpToolId::kTransformLayer))) {
+        setCurrentTool(TpToolId::kTransformLayer);
         refreshHover();
         return true;
     }
@@ -173,9 +171,9 @@ void TpSketchToolManager::commitPendingEdits(bool refresh) {
             if (ktTool* tool = findTool(id))
                 services.commitSelection(tool, refresh);
     };
-    commitIf(kRectangleSelection, services.holdsSelection);
-    commitIf(kLasso, services.isTransformingSelection);
-    commitIf(kCrop, services.holdsFinishedCrop);
+    commitIf(TpToolId::kRectangleSelection, services.holdsSelection);
+    commitIf(TpToolId::kLasso, services.isTransformingSelection);
+    commitIf(TpToolId::kCrop, services.holdsFinishedCrop);
     // The transform and the polyline commit by a restart: their
     // deactivation applies what they hold.
     auto restartIf = [&](int id, bool (*pending)(ktTool*)) {
@@ -186,20 +184,22 @@ void TpSketchToolManager::commitPendingEdits(bool refresh) {
         if (ktTool* tool = findTool(id))
             (void)tool->activate();
     };
-    restartIf(kTransformLayer, services.hasPendingTransform);
-    restartIf(kPolyline, services.polylineHoldsPoints);
-    if (toolAnswers(services.hasPendingWarp, findTool(kWarp)) && services.applyPendingWarp)
-        if (ktTool* tool = findTool(kWarp))
+    restartIf(TpToolId::kTransformLayer, services.hasPendingTransform);
+    restartIf(TpToolId::kPolyline, services.polylineHoldsPoints);
+    if (toolAnswers(services.hasPendingWarp, findTool(TpToolId::kWarp)) &&
+        services.applyPendingWarp)
+        if (ktTool* tool = findTool(TpToolId::kWarp))
             services.applyPendingWarp(tool);
 }
 
 void TpSketchToolManager::commitCropAndPolyline() {
     const TpToolServices& services = toolServices();
-    if (toolAnswers(services.holdsCropRectangle, findTool(kCrop)) && services.applyCrop)
-        if (ktTool* tool = findTool(kCrop))
+    if (toolAnswers(services.holdsCropRectangle, findTool(TpToolId::kCrop)) && services.applyCrop)
+        if (ktTool* tool = findTool(TpToolId::kCrop))
             services.applyCrop(tool);
-    if (toolAnswers(services.polylineHoldsPoints, findTool(kPolyline)) && services.finishPolyline)
-        if (ktTool* tool = findTool(kPolyline))
+    if (toolAnswers(services.polylineHoldsPoints, findTool(TpToolId::kPolyline)) &&
+        services.finishPolyline)
+        if (ktTool* tool = findTool(TpToolId::kPolyline))
             services.finishPolyline(tool);
 }
 
@@ -222,7 +222,7 @@ void TpSketchToolManager::suspendCurrentTool() {
 }
 
 void TpSketchToolManager::restoreSuspendedTool() {
-    if (!currentTool() || currentTool()->id() != kBrush)
+    if (!currentTool() || currentTool()->id() != TpToolId::kBrush)
         return;
     TpTool* tool = appToolOf(findTool(suspendedToolId_));
     if (tool && tool->isDrawingTool() && !tool->isActive())
@@ -249,14 +249,14 @@ TpTool* TpSketchToolManager::busyDrawingTool() const {
 
 bool TpSketchToolManager::isFloodFillCurrent() const {
     const ktTool* tool = currentTool();
-    return tool && (tool->id() == kFloodFill || tool->id() == kFloodFillAll);
+    return tool && (tool->id() == TpToolId::kFloodFill || tool->id() == TpToolId::kFloodFillAll);
 }
 
 // ---------------------------------------------------------------------------
 // Guides
 
 void TpSketchToolManager::closeGuides() {
-    ktTool* symmetry = findTool(kSymmetry);
+    ktTool* symmetry = findTool(TpToolId::kSymmetry);
     if (symmetry && symmetry->isActive()) {
         symmetryMirrorX = false;
         symmetryMirrorY = false;

@@ -29,7 +29,7 @@ inline std::vector<std::string>& toolLog() {
     return log;
 }
 
-struct FakeToolSpec {
+struct StandInSpec {
     int id;
     const char* name;
     int temporaryKey;
@@ -37,7 +37,7 @@ struct FakeToolSpec {
 };
 
 /// Every tool of the manager, in its building order.
-inline constexpr FakeToolSpec kFakeTools[] = {
+inline constexpr StandInSpec kStandInTools[] = {
     {0, "BrushTool", 0, false},        {2, "SelectTool", 0, false},
     {9, "EyeDropperTool", 1, false},   {5, "PanZoomTool", 2, false},
     {3, "ScrollTool", 0, false},       {4, "TransformLayerTool", 3, false},
@@ -51,9 +51,9 @@ inline constexpr FakeToolSpec kFakeTools[] = {
     {20, "PolylineTool", 0, true},     {24, "SmoothTool", 0, true},
 };
 
-class FakeTool : public TpTool {
+class StandInTool : public TpTool {
 public:
-    FakeTool(TpSketchToolManager* manager, const FakeToolSpec& spec)
+    StandInTool(TpSketchToolManager* manager, const StandInSpec& spec)
         : TpTool(manager), spec_(spec) {
         setTemporaryKey(spec.temporaryKey);
         toolLog().push_back("built " + std::to_string(spec.id));
@@ -82,22 +82,22 @@ public:
     void (*onActivate)() = nullptr;
 
 private:
-    FakeToolSpec spec_;
+    StandInSpec spec_;
 };
 
-template <size_t Index> TpTool* makeFakeTool(TpSketchToolManager* manager) {
-    return new FakeTool(manager, kFakeTools[Index]);
+template <size_t Index> TpTool* makeStandInTool(TpSketchToolManager* manager) {
+    return new StandInTool(manager, kStandInTools[Index]);
 }
 
-template <size_t... Index> void registerFakeTools(std::index_sequence<Index...>) {
-    (TpSketchToolManager::setToolFactory(kFakeTools[Index].id, &makeFakeTool<Index>), ...);
+template <size_t... Index> void registerStandInTools(std::index_sequence<Index...>) {
+    (TpSketchToolManager::setToolFactory(kStandInTools[Index].id, &makeStandInTool<Index>), ...);
 }
 
 /// A manager of the test's own (the process-wide one is left alone).
 class TestToolManager : public TpSketchToolManager {
 public:
     TestToolManager() = default;
-    FakeTool* fake(int id) const { return dynamic_cast<FakeTool*>(findTool(id)); }
+    StandInTool* standIn(int id) const { return dynamic_cast<StandInTool*>(findTool(id)); }
 };
 
 /// Registers a stand-in for every id, and leaves the makers, the service
@@ -106,7 +106,7 @@ class ToolManagerFixture : public testing::Test {
 protected:
     void SetUp() override {
         TpSketchToolManager::clearToolFactories();
-        registerFakeTools(std::make_index_sequence<std::size(kFakeTools)>());
+        registerStandInTools(std::make_index_sequence<std::size(kStandInTools)>());
         toolLog().clear();
     }
     void TearDown() override {

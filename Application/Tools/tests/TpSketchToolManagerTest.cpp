@@ -82,18 +82,18 @@ struct HoverListener {
 TEST_F(SketchToolManager, BuildsEveryToolInItsOrderThenStartsScrollingAndTheBrush) {
     TestToolManager m;
     Log expected;
-    for (const FakeToolSpec& spec : kFakeTools)
+    for (const StandInSpec& spec : kStandInTools)
         expected.push_back("built " + std::to_string(spec.id));
     expected.push_back("activate 3");
     expected.push_back("activate 0");
     EXPECT_EQ(toolLog(), expected);
 
-    for (const FakeToolSpec& spec : kFakeTools) {
+    for (const StandInSpec& spec : kStandInTools) {
         SCOPED_TRACE(spec.name);
         ASSERT_NE(m.findTool(spec.id), nullptr);
         EXPECT_STREQ(m.findTool(spec.id)->name(), spec.name);
     }
-    EXPECT_EQ(m.tools().size(), std::size(kFakeTools));
+    EXPECT_EQ(m.tools().size(), std::size(kStandInTools));
     for (int unused : {10, 12, 21})
         EXPECT_EQ(m.findTool(unused), nullptr) << unused;
 
@@ -274,9 +274,9 @@ TEST_F(SketchToolManager, DrawingToolQueriesGoInIdOrder) {
     EXPECT_EQ(m.activeDrawingTool()->id(), 17);
 
     // Busy means busy while active.
-    m.fake(20)->makeBusy(true);
+    m.standIn(20)->makeBusy(true);
     EXPECT_EQ(m.busyDrawingTool(), nullptr);
-    m.fake(24)->makeBusy(true);
+    m.standIn(24)->makeBusy(true);
     EXPECT_EQ(m.busyDrawingTool()->id(), 24);
     (void)m.findTool(20)->activate();
     EXPECT_EQ(m.busyDrawingTool()->id(), 20);

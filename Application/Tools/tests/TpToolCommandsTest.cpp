@@ -170,13 +170,13 @@ TEST_F(ToolCommands, OtherIdsAndNestedCommandsDoNothing) {
     static bool nestedRan;
     manager = &m;
     nestedRan = true;
-    m.fake(8)->onActivate = [] { nestedRan = runToolCommand(*manager, 506); };
+    m.standIn(8)->onActivate = [] { nestedRan = runToolCommand(*manager, 506); };
     gSelectionHeld = false;
     EXPECT_TRUE(runToolCommand(m, 503));
     EXPECT_FALSE(nestedRan);
     EXPECT_TRUE(m.isCurrentTool(8));
     // Once it ended, commands run again.
-    m.fake(8)->onActivate = nullptr;
+    m.standIn(8)->onActivate = nullptr;
     EXPECT_TRUE(runToolCommand(m, 506));
     EXPECT_TRUE(m.isCurrentTool(2));
 }

@@ -58,7 +58,7 @@ TEST_F(ToolBase, ConstrainToSquareGivesBothOffsetsTheLargerSize) {
     };
     const Case cases[] = {
         {{13, 4}, {16, 4}}, {{10, 10}, {10, 10}}, {{7, 12}, {7, 13}},
-        {{10, 4}, {16, 4}}, {{4, 10}, {4, 16}},    {{20, 25}, {25, 25}},
+        {{10, 4}, {16, 4}}, {{4, 10}, {4, 16}},   {{20, 25}, {25, 25}},
     };
     ProbeTool tool;
     tool.anchor = {10, 10};
