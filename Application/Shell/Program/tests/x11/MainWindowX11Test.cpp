@@ -536,26 +536,32 @@ TEST_P(MainWindowX11, ItemsThatCannotWorkYetAreGreyed) {
     HMENU bar = GetMenu(window_);
     ASSERT_NE(bar, nullptr);
     const struct {
-        int popup;
         int32_t id;
         bool greyed;
     } cases[] = {
-        {1, TpSketchMenuIds::kSelectAll, true},
-        {1, TpSketchMenuIds::kCut, true},
-        {1, TpSketchMenuIds::kPaste, true},
-        {1, TpSketchMenuIds::kPreferences, true},
-        {1, TpSketchMenuIds::kUndo, false},
-        {2, TpSketchMenuIds::kCrop, true},
-        {2, TpSketchMenuIds::kBrightnessContrast, true},
-        {2, TpSketchMenuIds::kInvert, false},
-        {4, TpSketchMenuIds::kColorPuck, true},
-        {4, TpSketchMenuIds::kDefaultLayout, true},
+        {TpSketchMenuIds::kSelectAll, true},
+        {TpSketchMenuIds::kCut, true},
+        {TpSketchMenuIds::kPaste, true},
+        {TpSketchMenuIds::kPreferences, true},
+        {TpSketchMenuIds::kUndo, false},
+        {TpSketchMenuIds::kCrop, true},
+        {TpSketchMenuIds::kBrightnessContrast, true},
+        {TpSketchMenuIds::kInvert, false},
+        {TpSketchMenuIds::kColorPuck, true},
+        {TpSketchMenuIds::kDefaultLayout, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("item " + std::to_string(c.id));
+        // The popup of the bar that holds the item.
+        int holder = -1;
+        for (int p = 0; p < GetMenuItemCount(bar) && holder < 0; ++p)
+            for (int i = 0; i < GetMenuItemCount(GetSubMenu(bar, p)); ++i)
+                if (GetMenuItemID(GetSubMenu(bar, p), i) == UINT(c.id))
+                    holder = p;
+        ASSERT_GE(holder, 0);
         RECT title;
-        ASSERT_TRUE(GetMenuItemRect(window_, bar, UINT(c.popup), &title));
-        HMENU popup = GetSubMenu(bar, c.popup);
+        ASSERT_TRUE(GetMenuItemRect(window_, bar, UINT(holder), &title));
+        HMENU popup = GetSubMenu(bar, holder);
         int index = -1;
         for (int i = 0; i < GetMenuItemCount(popup); ++i)
             if (GetMenuItemID(popup, i) == UINT(c.id))
