@@ -14,6 +14,7 @@
 #include "Application/Document/Win32/TpSketchMenuIds.h"
 #include "Application/Document/Win32/TpSketchWindowHooks.h"
 #include "Application/Shell/Win32/TpWinHotkeyHandler.h"
+#include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/TpToolServices.h"
 
 #include "Components/Base/OS/Win32/ktDrawDib.h"
@@ -301,7 +302,9 @@ void TpWin32SketchWindow::onInitMenu(HMENU menu) {
     enable(menu, ids::kPaste, commands.requestPaste != nullptr);
     enable(menu, ids::kSelectAll, commands.selectAll != nullptr);
     enable(menu, ids::kCropToSelection, commands.cropToSelection != nullptr);
-    enable(menu, ids::kCrop, commands.setCurrentTool != nullptr);
+    enable(menu, ids::kCrop,
+           commands.setCurrentTool != nullptr && TpSketchToolManager::exists() &&
+               TpSketchToolManager::instance().findTool(TpSketchMenuCommands::kCropTool));
     enable(menu, ids::kAddImage, commands.showAddImage != nullptr);
     for (int32_t adjustment : {ids::kBrightnessContrast, ids::kHueSaturation, ids::kColorBalance})
         enable(menu, UINT(adjustment), commands.showAdjustment != nullptr);
