@@ -496,6 +496,16 @@ TEST_P(MainWindowX11, SavesThroughTheChooserAndCancelWritesNothing) {
     EXPECT_TRUE(std::filesystem::exists(path));
     ASSERT_NE(document(), nullptr);
     EXPECT_EQ(std::string(document()->path().string().asUTF8()), path);
+
+    // A name typed without an extension takes the dialog's default one,
+    // the document's own kind.
+    const std::vector<ChooserKey> bare = std::vector<ChooserKey>{key('A', true)} +
+                                         strokesOf(folder_ + "/plain") +
+                                         std::vector<ChooserKey>{kPause, key(VK_RETURN)};
+    ASSERT_TRUE(withChooser({VK_CONTROL, VK_SHIFT, 'S'}, bare));
+    settle(20);
+    EXPECT_TRUE(std::filesystem::exists(folder_ + "/plain.png"));
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/plain"));
 }
 
 // Each menu of the bar opened and closed with Escape leaves the screen as
