@@ -1,5 +1,7 @@
 #include "Components/UI/ktUIFakeMainWindow.h"
 
+#include "Components/UI/ktUIWindowPosDockAlg.h"
+
 namespace ktUI {
 
 FakeMainWindow::FakeMainWindow() = default;
@@ -8,6 +10,10 @@ FakeMainWindow::~FakeMainWindow() = default;
 
 bool FakeMainWindow::geometryChanging(const Rectangle&, const Rectangle&) {
     return false;
+}
+
+void FakeMainWindow::initialize() {
+    positionAlgorithms().append(new WindowPosDockAlg);
 }
 
 } // namespace ktUI

@@ -16,6 +16,9 @@ public:
 
     /// The host drives its own geometry; false.
     bool geometryChanging(const Rectangle& current, const Rectangle& proposed) override;
+    /// Installs docking, so that moving the main window carries the panes
+    /// docked to it.
+    void initialize() override;
 
     /// Height of the host frame's caption and menu (50 until the binding
     /// sets it).

@@ -7,6 +7,8 @@
 #include "Components/UI/ktUIRootWindowLayout.h"
 #include "Components/UI/ktUIToolkitImpl.h"
 #include "Components/UI/ktUIWindowCustomVisitContext.h"
+#include "Components/UI/ktUIWindowDockStyle.h"
+#include "Components/UI/ktUIWindowDockTargets.h"
 #include "Components/UI/ktUIWindowDrawContext.h"
 #include "Components/UI/ktUIWindowHitContext.h"
 #include "Components/UI/ktUIWindowManager.h"
@@ -17,15 +19,23 @@ namespace ktUI {
 
 Window::Window() {
     style_ = new WindowStyle;
+    dockStyle_ = new WindowDockStyle;
+    dockedHere_ = new WindowDockTargets;
+    dockTargets_ = new WindowDockTargets;
     rootLayout_ = new RootWindowLayout;
 }
 
 Window::~Window() {
-    if (WindowManager* manager = WindowManager::existing())
+    WindowManager* manager = WindowManager::existing();
+    if (manager)
         manager->unregisterWindow(this);
+    forgetDockRelations(manager);
     implementation_ = nullptr;
     owner_ = nullptr;
     rootLayout_.reset();
+    dockStyle_.reset();
+    dockedHere_.reset();
+    dockTargets_.reset();
     style_.reset();
     created_ = false;
     positionAlgorithms_.clear();
@@ -33,6 +43,23 @@ Window::~Window() {
     geometryChanged.disconnectAll();
     realized.disconnectAll();
     scaleChanged.disconnectAll();
+}
+
+void Window::forgetDockRelations(WindowManager* manager) {
+    // Other windows keep plain pointers to this one in their dock relations;
+    // a relation left behind would be followed the next time they move.
+    ktDynArrayOf<Window*> others;
+    ktDynArrayOf<DockAttribute*> relations;
+    dockTargets_->list(others, relations);
+    dockedHere_->list(others, relations);
+    if (manager)
+        manager->allWindows(others);
+    for (Window* other : others) {
+        if (other == this)
+            continue;
+        other->dockedHere_->remove(this);
+        other->dockTargets_->remove(this);
+    }
 }
 
 bool Window::dump(DumpFile& file, int indent, const char* label) {

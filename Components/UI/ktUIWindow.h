@@ -15,9 +15,12 @@ class IWindowCustomVisitContext;
 class RootWindowLayout;
 class ToolkitImpl;
 class ToolkitWindowImpl;
+class WindowDockStyle;
+class WindowDockTargets;
 class WindowDrawContext;
 class WindowHitContext;
 class WindowLayoutItem;
+class WindowManager;
 class WindowStyle;
 class WindowUpdateContext;
 
@@ -25,8 +28,9 @@ class WindowUpdateContext;
 /// lower-left corner and size in toolkit screen coordinates, y up) whose
 /// contents are a tree of layout items under one root layout, drawn and
 /// hit-tested by walks over that tree. Windows are not nested; they relate
-/// through their owner (kept by the window manager), docking and position
-/// algorithms.
+/// through their owner (kept by the window manager), docking (each window
+/// has a dock style and two sets of dock relations: the windows it is
+/// docked to and those docked to it) and position algorithms.
 ///
 /// The native side is a ToolkitWindowImpl attached by `open` (panels ask
 /// the factory) or by the binding (the main window). It belongs to the
@@ -36,8 +40,9 @@ class WindowUpdateContext;
 ///
 /// Lifecycle: constructed -> implementation attached -> realized (shown,
 /// created) <-> hidden / minimized -> closed -> destroyed. The destructor
-/// unregisters the window from the window manager; it does not close the
-/// native window, which the binding owns.
+/// unregisters the window from the window manager and ends every dock
+/// relation other windows have with it; it does not close the native
+/// window, which the binding owns.
 /// Threads: UI thread only.
 class Window : public Entity, public IWindowInteractionHandler {
 public:
@@ -134,6 +139,12 @@ public:
 
     RootWindowLayout* rootLayout() const { return rootLayout_.get(); }
     WindowStyle* style() const { return style_.get(); }
+    /// Where the window may dock.
+    WindowDockStyle* dockStyle() const { return dockStyle_.get(); }
+    /// The windows docked to this one, each with its offset.
+    WindowDockTargets* dockedHere() const { return dockedHere_.get(); }
+    /// The windows this one is docked to.
+    WindowDockTargets* dockTargets() const { return dockTargets_.get(); }
     WindowPosAlgs& positionAlgorithms() { return positionAlgorithms_; }
     ToolkitWindowImpl* implementation() const { return implementation_; }
     Window* owner() const { return owner_; }
@@ -175,11 +186,15 @@ protected:
 
 private:
     void implementationEnded(ToolkitImpl* implementation);
+    void forgetDockRelations(WindowManager* manager);
     void geometryDidChange(Window* window);
 
     ToolkitWindowImpl* implementation_ = nullptr;
     kt::RefPtr<RootWindowLayout> rootLayout_;
     kt::RefPtr<WindowStyle> style_;
+    kt::RefPtr<WindowDockStyle> dockStyle_;
+    kt::RefPtr<WindowDockTargets> dockedHere_;
+    kt::RefPtr<WindowDockTargets> dockTargets_;
     WindowPosAlgs positionAlgorithms_;
     Window* owner_ = nullptr;
     float scaleFactor_ = 1.0f;

@@ -1,5 +1,7 @@
 #include "Components/UI/ktUIWindowInteractionHandler.h"
 
+#include "Components/UI/ktUIEventDeferDispatchCenter.h"
+
 namespace ktUI {
 
 bool IWindowInteractionHandler::handleKey(KeyEvent& event) {
@@ -17,11 +19,23 @@ bool IWindowInteractionHandler::handleMouse(MouseEvent& event) {
 }
 
 bool IWindowInteractionHandler::handleEnter() {
+    flushDeferred();
     return onEnter();
 }
 
 bool IWindowInteractionHandler::handleLeave() {
+    flushDeferred();
     return onLeave();
+}
+
+bool IWindowInteractionHandler::deferMotion(MouseEvent& event) {
+    deferCenter()->defer(event);
+    return true;
+}
+
+bool IWindowInteractionHandler::flushDeferred() {
+    deferCenter()->flush();
+    return true;
 }
 
 bool IWindowInteractionHandler::onKey(KeyEvent&) {
@@ -48,6 +62,31 @@ bool IWindowInteractionHandler::updateCursor() {
     return false;
 }
 
-IWindowInteractionHandler::~IWindowInteractionHandler() = default;
+IWindowInteractionHandler::~IWindowInteractionHandler() {
+    delete deferCenter_;
+    deferCenter_ = nullptr;
+}
+
+void IWindowInteractionHandler::setDeferDelay(double seconds) {
+    deferCenter()->setDelay(seconds);
+}
+
+double IWindowInteractionHandler::deferDelay() {
+    return deferCenter()->delay();
+}
+
+void IWindowInteractionHandler::setDeferEnabled(bool enabled) {
+    deferCenter()->setEnabled(enabled);
+}
+
+bool IWindowInteractionHandler::isDeferEnabled() {
+    return deferCenter()->isEnabled();
+}
+
+EventDeferDispatchCenter* IWindowInteractionHandler::deferCenter() {
+    if (!deferCenter_)
+        deferCenter_ = new EventDeferDispatchCenter(this);
+    return deferCenter_;
+}
 
 } // namespace ktUI

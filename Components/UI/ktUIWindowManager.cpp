@@ -57,4 +57,9 @@ int WindowManager::windowsOf(Window* owner, ktDynArrayOf<Window*>& list) {
     return list.size();
 }
 
+void WindowManager::allWindows(ktDynArrayOf<Window*>& list) {
+    for (Window* w : windows_)
+        list.pushBack(w);
+}
+
 } // namespace ktUI

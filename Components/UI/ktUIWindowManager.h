@@ -38,6 +38,8 @@ public:
     int windowsOf(Window* owner, ktDynArrayOf<Window*>& list);
     /// All registered windows.
     int count() const { return windows_.size(); }
+    /// Appends every registered window to the list.
+    void allWindows(ktDynArrayOf<Window*>& list);
 
 private:
     WindowManager() = default;

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-using ktUI::Rectangle;
+using Rect = ktUI::Rectangle;
 
 TEST(ktUIRectangle, ContainmentIsHalfOpen) {
-    const Rectangle r(0, 0, 10, 10);
+    const Rect r(0, 0, 10, 10);
     struct Case {
         double x, y;
         bool inside;
@@ -19,16 +19,16 @@ TEST(ktUIRectangle, ContainmentIsHalfOpen) {
     // The far corner lies outside: nothing contains itself or what reaches
     // its right or top edge.
     EXPECT_FALSE(r.containsRect(r));
-    EXPECT_FALSE(r.containsRect(Rectangle(5, 5, 5, 1)));
-    EXPECT_TRUE(r.containsRect(Rectangle(1, 1, 8, 8)));
-    EXPECT_FALSE(r.containsRect(Rectangle(-1, 1, 2, 2)));
+    EXPECT_FALSE(r.containsRect(Rect(5, 5, 5, 1)));
+    EXPECT_TRUE(r.containsRect(Rect(1, 1, 8, 8)));
+    EXPECT_FALSE(r.containsRect(Rect(-1, 1, 2, 2)));
 }
 
 TEST(ktUIRectangle, IntersectionAndUnion) {
     struct Case {
-        Rectangle a, b;
+        Rect a, b;
         bool overlaps;
-        Rectangle overlap;
+        Rect overlap;
     };
     const Case cases[] = {
         {{0, 0, 10, 10}, {10, 0, 10, 10}, false, {}},
@@ -40,16 +40,16 @@ TEST(ktUIRectangle, IntersectionAndUnion) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.b.x() << ", " << c.b.y());
-        Rectangle result(-7, -7, -7, -7);
+        Rect result(-7, -7, -7, -7);
         EXPECT_EQ(c.a.intersect(c.b, result), c.overlaps);
-        EXPECT_EQ(result, c.overlaps ? c.overlap : Rectangle(-7, -7, -7, -7));
-        Rectangle reversed;
+        EXPECT_EQ(result, c.overlaps ? c.overlap : Rect(-7, -7, -7, -7));
+        Rect reversed;
         EXPECT_EQ(c.b.intersect(c.a, reversed), c.overlaps);
     }
-    Rectangle both;
-    EXPECT_TRUE(Rectangle(0, 0, 10, 10).unite(Rectangle(20, -5, 5, 5), both));
-    EXPECT_EQ(both, Rectangle(0, -5, 25, 15));
-    EXPECT_FALSE(Rectangle(3, 3, 0, 0).unite(Rectangle(3, 3, 0, 0), both));
+    Rect both;
+    EXPECT_TRUE(Rect(0, 0, 10, 10).unite(Rect(20, -5, 5, 5), both));
+    EXPECT_EQ(both, Rect(0, -5, 25, 15));
+    EXPECT_FALSE(Rect(3, 3, 0, 0).unite(Rect(3, 3, 0, 0), both));
 }
 
 TEST(ktUIRectangle, EmptyBelowTheDoubleTolerance) {
@@ -61,7 +61,7 @@ TEST(ktUIRectangle, EmptyBelowTheDoubleTolerance) {
                           {0, 5, false}, {5, 0, false},         {-1e-12, 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
-        EXPECT_EQ(Rectangle(4, 4, c.w, c.h).isEmpty(), c.empty);
+        EXPECT_EQ(Rect(4, 4, c.w, c.h).isEmpty(), c.empty);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "Components/UI/ktUIPanelWindow.h"
 #include "Components/UI/ktUIRectangle.h"
 #include "Components/UI/ktUITimer.h"
+#include "Components/Platform/Window/Monitors.h"
 
 #include <gtest/gtest.h>
 
@@ -31,64 +32,27 @@ const bool gLiveObjectCheckInstalled = [] {
 
 } // namespace
 
-RecordingPanelImpl::RecordingPanelImpl(ktUI::PanelWindow* panel, RecordingFactory* factory)
-    : ktUI::ToolkitPanelWindowImpl(panel), factory_(factory) {}
-
-void RecordingPanelImpl::note(const std::string& word) {
+template <class Base, class PortableWindow>
+void RecordingWindowImpl<Base, PortableWindow>::note(const char* word) {
     factory_->log.push_back(word);
 }
 
-void RecordingPanelImpl::create() {
-    note("create");
+template <class Base, class PortableWindow>
+void RecordingWindowImpl<Base, PortableWindow>::workArea(ktUI::Rectangle& area) {
+    ktUI::Rectangle frame;
+    this->window()->frame(frame);
+    const POINT middle = {LONG(frame.x() + frame.width() / 2), 0};
+    MONITORINFO info;
+    if (!GetMonitorInfoW(MonitorFromPoint(middle, MONITOR_DEFAULTTONEAREST), &info)) {
+        area.set(0, 0, 0, 0);
+        return;
+    }
+    area.set(info.rcWork.left, info.rcWork.top, info.rcWork.right - info.rcWork.left,
+             info.rcWork.bottom - info.rcWork.top);
 }
-void RecordingPanelImpl::show() {
-    note("show");
-}
-int RecordingPanelImpl::runModal() {
-    note("runModal");
-    modalResult_ = 0;
-    if (onRunModal)
-        onRunModal();
-    return modalResult_;
-}
-void RecordingPanelImpl::endModal(int result) {
-    note("endModal");
-    modalResult_ = result;
-}
-void RecordingPanelImpl::hide() {
-    note("hide");
-}
-void RecordingPanelImpl::close() {
-    note("close");
-}
-void RecordingPanelImpl::setMinimized(bool minimized) {
-    note(minimized ? "minimize" : "restore");
-}
-void RecordingPanelImpl::setGeometry(const ktUI::Rectangle&) {
-    note("setGeometry");
-}
-void RecordingPanelImpl::redraw() {
-    note("redraw");
-}
-void RecordingPanelImpl::updateToolTips() {
-    note("updateToolTips");
-}
-void RecordingPanelImpl::invalidate(bool, const ktUI::Rectangle&) {
-    note("invalidate");
-}
-void RecordingPanelImpl::toScreen(ktLinear::Point2d& point) {
-    point.y = factory_->screenHeight - point.y;
-}
-void RecordingPanelImpl::workArea(ktUI::Rectangle& area) {
-    area.set(0, 0, 1600, factory_->screenHeight);
-}
-void RecordingPanelImpl::workAreaSize(int& width, int& height) {
-    width = 1600;
-    height = factory_->screenHeight;
-}
-void RecordingPanelImpl::update() {
-    note("update");
-}
+
+template class RecordingWindowImpl<ktUI::ToolkitPanelWindowImpl, ktUI::PanelWindow>;
+template class RecordingWindowImpl<ktUI::ToolkitWindowImpl, ktUI::Window>;
 
 ThreadTimerImpl::ThreadTimerImpl(ktUI::Timer* timer, RecordingFactory* factory)
     : ktUI::ToolkitTimerImpl(timer), factory_(factory) {}
@@ -139,6 +103,14 @@ RecordingFactory::RecordingFactory() : ktUI::Factory(true) {}
 
 RecordingFactory::~RecordingFactory() {
     panels_.clear();
+    hosts_.clear();
+}
+
+RecordingHostImpl* RecordingFactory::attachHost(ktUI::Window* window) {
+    hosts_.push_back(std::make_unique<RecordingHostImpl>(window, this));
+    window->attachImplementation(hosts_.back().get());
+    window->open();
+    return hosts_.back().get();
 }
 
 ktUI::ToolkitPanelWindowImpl* RecordingFactory::createPanelWindowImpl(ktUI::PanelWindow* panel) {

@@ -8,6 +8,8 @@
 
 #include "Components/Base/OS/ktTimer.h"
 #include "Components/UI/ktUIFactory.h"
+#include "Components/UI/ktUIPanelWindow.h"
+#include "Components/UI/ktUIRectangle.h"
 #include "Components/UI/ktUIToolkitImpl.h"
 
 #include <functional>
@@ -21,37 +23,62 @@ class RecordingFactory;
 
 /// Records every call as a word in the factory's log ("create", "show",
 /// ...). runModal calls onRunModal (which usually calls the panel's
-/// endModal) and answers the result endModal gave.
-class RecordingPanelImpl : public ktUI::ToolkitPanelWindowImpl {
+/// endModal) and answers the result endModal gave. Screen conversions flip
+/// y against the height of the work area of the headless monitor under the
+/// window's middle (the platform's PLAT_SCREEN monitors), as the binding
+/// does with the monitor nearest the window.
+template <class Base, class PortableWindow> class RecordingWindowImpl : public Base {
 public:
-    RecordingPanelImpl(ktUI::PanelWindow* panel, RecordingFactory* factory);
+    RecordingWindowImpl(PortableWindow* window, RecordingFactory* factory)
+        : Base(window), factory_(factory) {}
 
-    void create() override;
-    void show() override;
-    int runModal() override;
-    void endModal(int result) override;
-    void hide() override;
-    void close() override;
-    void setMinimized(bool minimized) override;
-    void setGeometry(const ktUI::Rectangle& rectangle) override;
-    void redraw() override;
-    void updateToolTips() override;
-    void invalidate(bool erase, const ktUI::Rectangle& rectangle) override;
-    /// Native screen points have y down from the top of a screen of the
-    /// factory's screenHeight.
-    void toScreen(ktLinear::Point2d& point) override;
+    void create() override { note("create"); }
+    void show() override { note("show"); }
+    int runModal() override {
+        note("runModal");
+        modalResult_ = 0;
+        if (onRunModal)
+            onRunModal();
+        return modalResult_;
+    }
+    void endModal(int result) override {
+        note("endModal");
+        modalResult_ = result;
+    }
+    void hide() override { note("hide"); }
+    void close() override { note("close"); }
+    void setMinimized(bool minimized) override { note(minimized ? "minimize" : "restore"); }
+    void setGeometry(const ktUI::Rectangle&) override { note("setGeometry"); }
+    void redraw() override { note("redraw"); }
+    void updateToolTips() override { note("updateToolTips"); }
+    void invalidate(bool, const ktUI::Rectangle&) override { note("invalidate"); }
+    void toScreen(ktLinear::Point2d& point) override { point.y = workAreaHeight() - point.y; }
     void workArea(ktUI::Rectangle& area) override;
-    void workAreaSize(int& width, int& height) override;
-    void update() override;
+    void workAreaSize(int& width, int& height) override {
+        ktUI::Rectangle area;
+        workArea(area);
+        width = int(area.width());
+        height = int(area.height());
+    }
+    void update() override { note("update"); }
 
     std::function<void()> onRunModal;
 
 private:
-    void note(const std::string& word);
+    void note(const char* word);
+    double workAreaHeight() {
+        ktUI::Rectangle area;
+        workArea(area);
+        return area.height();
+    }
 
     RecordingFactory* factory_;
     int modalResult_ = 0;
 };
+
+using RecordingPanelImpl = RecordingWindowImpl<ktUI::ToolkitPanelWindowImpl, ktUI::PanelWindow>;
+/// The native side of a main window in the tests.
+using RecordingHostImpl = RecordingWindowImpl<ktUI::ToolkitWindowImpl, ktUI::Window>;
 
 /// A toolkit timer implementation over ktTimer: it fires from the thread's
 /// message loop, on the virtual clock when the test switched it on.
@@ -101,12 +128,14 @@ public:
     /// window is gone.
     void destroyPanelImpl(RecordingPanelImpl* impl);
     RecordingPanelImpl* lastPanelImpl() const;
+    /// Gives the window a recording implementation owned by the factory (as
+    /// the binding does for the main window) and realizes it.
+    RecordingHostImpl* attachHost(ktUI::Window* window);
 
     bool makesPanels = true;
     bool makesTimers = true;
     bool makesCursors = true;
     bool cursorsLoad = true;
-    int screenHeight = 1000;
     std::vector<std::string> log;
     /// The milliseconds each native timer start asked for.
     std::vector<int> timerMilliseconds;
@@ -115,6 +144,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<RecordingPanelImpl>> panels_;
+    std::vector<std::unique_ptr<RecordingHostImpl>> hosts_;
     ktUI::FakeMainWindow* mainWindow_ = nullptr;
 };
 

@@ -8,8 +8,6 @@
 
 #include <vector>
 
-namespace {
-
 /// Toolkit timers over the platform's thread timers, on its virtual clock,
 /// driven by the thread's message loop as the program's loop drives them.
 class ktUITimerTest : public PlatformTestSupport::VirtualClockTest {
@@ -25,6 +23,8 @@ protected:
         }
     }
 };
+
+namespace {
 
 /// Records the clock at each timeout; may re-arm or drop the timer.
 struct Ticks : ktUI::Entity {

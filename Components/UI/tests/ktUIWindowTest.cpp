@@ -270,12 +270,15 @@ TEST(ktUIWindow, ConversionsAndRepaintsGoThroughTheImplementation) {
     kt::RefPtr<TracingPanel> panel(new TracingPanel(factory.get()));
     panel->open();
     factory->log.clear();
+    // The default headless monitor: 1920 x 1080.
     ktLinear::Point2d p(5, 40);
     EXPECT_TRUE(panel->toScreen(p));
-    EXPECT_EQ(p.y, 960);
+    EXPECT_EQ(p.x, 5);
+    EXPECT_EQ(p.y, 1080 - 40);
     int w = 0, h = 0;
     EXPECT_TRUE(panel->workAreaSize(w, h));
-    EXPECT_EQ(h, 1000);
+    EXPECT_EQ(w, 1920);
+    EXPECT_EQ(h, 1080);
     panel->invalidate(true, ktUI::Rectangle(0, 0, 1, 1));
     panel->update();
     panel->redraw();
@@ -309,7 +312,8 @@ TEST(ktUIWindow, DumpAddsTheFrameAndTheImplementation) {
     EXPECT_NE(lines[1].find(" frame:"), std::string::npos);
     EXPECT_EQ(lines[2], "00003: |   Origin = (1.000000, 2.000000)");
     EXPECT_EQ(lines[3], "00004: |   Size = (3.000000, 4.000000)");
-    EXPECT_NE(lines[4].find("00005: | ToolkitImpl UITest::RecordingPanelImpl (ptr = 0x"),
+    EXPECT_NE(lines[4].find("00005: | ToolkitImpl UITest::RecordingWindowImpl<"),
               std::string::npos);
+    EXPECT_NE(lines[4].find("> (ptr = 0x"), std::string::npos);
     EXPECT_NE(lines[5].find("written on line 1"), std::string::npos);
 }
