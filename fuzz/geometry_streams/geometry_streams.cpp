@@ -3,6 +3,7 @@
 // an object that reads back passes through the structural check, and when
 // it checks clean it writes out and reads back again as an equal object.
 #include "Components/Geometry/Kernel/agKernel.h"
+#include "Components/Geometry/Objects/agObjects.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +20,9 @@ namespace {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const int started = ag_library_init();
+    // The object classes are installed before start-up, as the program
+    // does, so that every class of the library can be read.
+    static const int started = (ag_objects_install(), ag_library_init());
     (void)started;
     if (size == 0)
         return 0;

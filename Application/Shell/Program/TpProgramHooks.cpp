@@ -37,6 +37,8 @@
 #include "Application/Tools/TpSketchToolManager.h"
 
 #include "Components/Base/OS/ktMessageBox.h"
+#include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Objects/agObjects.h"
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/PaintCore/Layers/Layer.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
@@ -390,4 +392,9 @@ void installProgramHooks() {
     TpWin32PaintCoreWindow::setCanRotateCanvas(&canRotateCanvas);
 
     TpDDEServer::setWindowCalls(TpDDEServer::WindowCalls::windowCore());
+
+    // The geometry library: its object classes go into the registration
+    // table before its start-up, which runs once and registers them.
+    ag_objects_install();
+    (void)ag_library_init();
 }

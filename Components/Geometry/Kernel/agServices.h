@@ -150,6 +150,21 @@ struct AG_SERVICES {
     /// Frees a parameter-rectangle tree of the intersection engine with its
     /// nodes' payloads; clears the pointer.
     void (*prtree_free)(void** tree);
+
+    // Grids of surface points and the drawing of two-parameter objects.
+    /// The bottom-left node of a new grid of nu columns and nv rows, each
+    /// node's P a zeroed array of dim doubles, linked inside the grid and
+    /// null at its edges; null when it cannot be made.
+    AG_SPNODE* (*sp_grid_new)(int nu, int nv, int dim);
+    /// Frees every node of the grid whose bottom-left node *sp1 is, with
+    /// its coordinates; clears the pointer.
+    void (*sp_grid_free)(AG_SPNODE** sp1, int dim);
+    /// A new surface-point array over a new grid of nu x nv zeroed nodes,
+    /// spn the top-right node, no box.
+    AG_SP_ARRAY* (*sp_array_new)(int nu, int nv, int dim);
+    /// Draws a two-parameter object as its net of iso-parameter curves
+    /// through its own class entries; -1 when a curve could not be drawn.
+    int (*srf_iso_net_draw)(void* ob);
 };
 
 extern AG_SERVICES ag_services;

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Components/Geometry/Kernel/agXss.h"
+
+/// Plain records of the object classes that the kernel does not know:
+/// intersection results and plates. Each begins with its class identifier,
+/// like every object of the library.
+/// Threads: one thread at a time.
+
+/// Curve/curve intersection result (class 14): the two curves intersected
+/// (not owned) and a closed ring of data points (owned). eps is -1 until an
+/// intersection sets it.
+struct AG_XCC_HEADER {
+    int id;
+    double eps;
+    void* crvA;
+    void* crvB;
+    AG_CCXD* ccxd0;
+};
+
+/// One boundary loop of a plate, in plate coordinates: n segments of types
+/// 1 (line: one point, its start) and 2 (circular arc: its start and the
+/// centre of its circle); the last segment ends at the first point. A last
+/// type of 0 leaves the loop open, its final point stored after the others.
+/// points holds two doubles per point.
+struct AG_PLATE_BOUNDARY {
+    int n;
+    unsigned char* types;
+    double* points;
+};
+
+/// Flat plate (class 32): a frame (origin P00 and points P10, P01 on two
+/// orthogonal axes), a thickness, an accumulated offset along the normal,
+/// boundary loops (entry 0 the outer one) and an optional exact
+/// representation. Owns its boundaries and its representation.
+struct AG_PLATE {
+    int id;
+    double P00[3];
+    double P10[3];
+    double P01[3];
+    double shift;
+    double thickness;
+    int boundary_count;
+    AG_PLATE_BOUNDARY** boundary;
+    void* nurbs_representation;
+};
