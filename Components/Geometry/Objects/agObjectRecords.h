@@ -44,3 +44,39 @@ struct AG_PLATE {
     AG_PLATE_BOUNDARY** boundary;
     void* nurbs_representation;
 };
+
+/// Link of a surface list: the neighbours and the element it owns.
+struct AG_SRFS {
+    AG_SRFS* next;
+    AG_SRFS* prev;
+    void* ob;
+};
+
+/// Surface list (class 21): n links chained from srfs0 (null-terminated at
+/// both ends), and a current link.
+struct AG_SRFS_LIST {
+    int id;
+    int n;
+    AG_SRFS* srfs0;
+    AG_SRFS* srfs;
+};
+
+namespace ktAG {
+class agCompactSpline;
+class agCompactSurface;
+} // namespace ktAG
+
+/// Holder of a compact spline (class 35): the compact object, owned (null
+/// in an empty holder), and a kept box of the spline's dimension.
+struct AG_COMPACT_SPLINE {
+    int id;
+    ktAG::agCompactSpline* spline;
+    AG_BOX* box;
+};
+
+/// Holder of a compact surface (class 34), built like the spline holder.
+struct AG_COMPACT_SURFACE {
+    int id;
+    ktAG::agCompactSurface* surface;
+    AG_BOX* box;
+};

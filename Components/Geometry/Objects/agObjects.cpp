@@ -2,6 +2,7 @@
 
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Objects/agCompactHolders.h"
 #include "Components/Geometry/Objects/agCpList.h"
 #include "Components/Geometry/Objects/agCplList.h"
 #include "Components/Geometry/Objects/agCrvsList.h"
@@ -10,6 +11,8 @@
 #include "Components/Geometry/Objects/agPlate.h"
 #include "Components/Geometry/Objects/agPoint.h"
 #include "Components/Geometry/Objects/agSpArray.h"
+#include "Components/Geometry/Objects/agSrfsList.h"
+#include "Components/Geometry/Objects/agSurfaceClass.h"
 #include "Components/Geometry/Objects/agXccHeader.h"
 
 #include <cstring>
@@ -29,6 +32,10 @@ constexpr Registration kRegistrations[] = {
     {AG_SP_ARRAY_ID, ag_sp_array_register},
     {AG_CRVS_LIST_ID, ag_crvs_list_register},
     {AG_XCC_HEADER_ID, ag_xcc_header_register},
+    {AG_SURFACE_ID, ag_surface_register},
+    {AG_COMPACT_SURFACE_ID, ag_compact_surface_register},
+    {AG_COMPACT_SPLINE_ID, ag_compact_spline_register},
+    {AG_SRFS_LIST_ID, ag_srfs_list_register},
     {AG_PLATE_ID, ag_plate_register},
 };
 

@@ -2,8 +2,9 @@
 
 /// The object classes of the geometry library: lists, points, control-point
 /// lists, surface-point arrays, curve lists, curve/curve intersection
-/// results and plates, each a class record reached through the kernel's
-/// class table.
+/// results, plates, B-spline surfaces, surface lists and the holders of
+/// compact splines and surfaces, each a class record reached through the
+/// kernel's class table.
 ///
 /// `ag_objects_install` puts the registration function of every class of
 /// this library into the kernel's registration table, which the library's

@@ -188,10 +188,17 @@ TEST(ObjectStreams, HarnessSeedsReadAsSoundObjects) {
         const char* file;
         int id;
     } seeds[] = {
-        {"point.bin", AG_POINT_ID},         {"cp-list.bin", AG_CP_LIST_ID},
-        {"cpl-list.bin", AG_CPL_LIST_ID},   {"sp-array.bin", AG_SP_ARRAY_ID},
-        {"crvs-list.bin", AG_CRVS_LIST_ID}, {"list-mixed.bin", AG_LIST_ID},
+        {"point.bin", AG_POINT_ID},
+        {"cp-list.bin", AG_CP_LIST_ID},
+        {"cpl-list.bin", AG_CPL_LIST_ID},
+        {"sp-array.bin", AG_SP_ARRAY_ID},
+        {"crvs-list.bin", AG_CRVS_LIST_ID},
+        {"list-mixed.bin", AG_LIST_ID},
         {"plate.bin", AG_PLATE_ID},
+        {"surface-bicubic.bin", AG_SURFACE_ID},
+        {"srfs-list.bin", AG_SRFS_LIST_ID},
+        {"compact-spline.bin", AG_COMPACT_SPLINE_ID},
+        {"compact-surface.bin", AG_COMPACT_SURFACE_ID},
     };
     for (const auto& s : seeds) {
         SCOPED_TRACE(s.file);

@@ -2,6 +2,7 @@
 
 #include "Components/Geometry/Kernel/agPool.h"
 #include "Components/Geometry/Objects/agObjects.h"
+#include "Components/Geometry/Objects/tests/agSurfaceFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ public:
         ag_services.sp_grid_new = fakeGridNew;
         ag_services.sp_grid_free = fakeGridFree;
         ag_services.sp_array_new = fakeArrayNew;
+        installSurfaceFakes();
     }
 };
 
