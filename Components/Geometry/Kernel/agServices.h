@@ -179,8 +179,7 @@ struct AG_SERVICES {
     /// Point and partials on the current patch (srf->node, its lower-left
     /// node) to the given u and v orders, ordered by v-derivative count
     /// (outer) and u-derivative count (inner); negative on failure.
-    int (*srf_span_eval)(double u, double v, int uOrder, int vOrder, AG_SURFACE* srf,
-                         double** out);
+    int (*srf_span_eval)(double u, double v, int uOrder, int vOrder, AG_SURFACE* srf, double** out);
     /// Weights 1 with ratu = ratv = 1; -1 on failure.
     int (*srf_make_rational)(AG_SURFACE* srf);
     /// Between plain (rational code 1) and weighted (-1) control points.
@@ -208,6 +207,11 @@ struct AG_SERVICES {
     /// Appends element at the end of the ring whose head *head is (it
     /// becomes the head of an empty ring).
     void (*ring_append)(void** head, void* element);
+
+    /// Where (u, v) lies relative to a face's trimming: the class code (3
+    /// inside) and an error flag, within the tolerance.
+    void (*face_classify_uv)(AG_FACE* face, double u, double v, double tol, int* classCode,
+                             int* error);
 };
 
 extern AG_SERVICES ag_services;

@@ -80,3 +80,69 @@ struct AG_COMPACT_SURFACE {
     ktAG::agCompactSurface* surface;
     AG_BOX* box;
 };
+
+/// Curve/surface intersection data point: the curve parameter, the surface
+/// parameters, the two points and their distance, and the flags of the
+/// intersection algorithm.
+struct AG_XCSD {
+    AG_XCSD* next;
+    AG_XCSD* prev;
+    double t;
+    double uv[2];
+    double C[3];
+    double S[3];
+    double dist;
+    int at_t_knot;
+    int at_u_knot;
+    int at_v_knot;
+    int md_C_to_su;
+    int md_C_to_sv;
+    int md_S_to_C;
+    int parallel;
+    int from;
+    int to;
+};
+
+/// Curve/surface intersection result (class 22): the intersected curve and
+/// surface (referenced) and the ring of data points (owned).
+struct AG_XCS_HEADER {
+    int id;
+    double eps;
+    void* crv;
+    void* srf;
+    AG_XCSD* xcsd0;
+};
+
+/// Surface/surface intersection curves (class 23): the two surfaces
+/// (referenced), the curves, the isolated points and the overlap
+/// boundaries (owned).
+struct AG_XSS_3D_HEADER {
+    int id;
+    void* srfA;
+    void* srfB;
+    double ftol;
+    AG_CRVS_LIST* x_crvs;
+    void* x_pts;
+    AG_CRVS_LIST* x_crvs_ov;
+};
+
+/// A new trimming edge of a face/face intersection, in a ring: its end
+/// vertices and where they lie, the new edge (owned), tangency and side
+/// flags, and the existing edges its ends fall on with their parameters.
+struct AG_TEDL {
+    AG_TEDL* next;
+    AG_TEDL* prev;
+    int V_id0;
+    int V_id1;
+    int eonf0;
+    int eonf1;
+    AG_TEDGE* te;
+    int ff_tan0;
+    int ff_tan1;
+    int lhs;
+    int rhs;
+    AG_TEDGE* ote0;
+    double t0;
+    AG_TEDGE* ote1;
+    double t1;
+};

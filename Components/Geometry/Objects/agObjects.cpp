@@ -2,17 +2,24 @@
 
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Objects/agAssembly.h"
+#include "Components/Geometry/Objects/agBoundary.h"
 #include "Components/Geometry/Objects/agCompactHolders.h"
 #include "Components/Geometry/Objects/agCpList.h"
 #include "Components/Geometry/Objects/agCplList.h"
 #include "Components/Geometry/Objects/agCrvsList.h"
+#include "Components/Geometry/Objects/agFace.h"
+#include "Components/Geometry/Objects/agIntersectionHeaders.h"
 #include "Components/Geometry/Objects/agList.h"
 #include "Components/Geometry/Objects/agObjectsPrivate.h"
+#include "Components/Geometry/Objects/agPart.h"
 #include "Components/Geometry/Objects/agPlate.h"
 #include "Components/Geometry/Objects/agPoint.h"
+#include "Components/Geometry/Objects/agShell.h"
 #include "Components/Geometry/Objects/agSpArray.h"
 #include "Components/Geometry/Objects/agSrfsList.h"
 #include "Components/Geometry/Objects/agSurfaceClass.h"
+#include "Components/Geometry/Objects/agTedge.h"
 #include "Components/Geometry/Objects/agXccHeader.h"
 
 #include <cstring>
@@ -36,6 +43,16 @@ constexpr Registration kRegistrations[] = {
     {AG_COMPACT_SURFACE_ID, ag_compact_surface_register},
     {AG_COMPACT_SPLINE_ID, ag_compact_spline_register},
     {AG_SRFS_LIST_ID, ag_srfs_list_register},
+    {AG_XCS_HEADER_ID, ag_xcs_header_register},
+    {AG_XSS_3D_HEADER_ID, ag_xss_3d_header_register},
+    {AG_XSS_HEADER_ID, ag_xss_header_register},
+    {AG_TEDGE_ID, ag_tedge_register},
+    {AG_BOUNDARY_ID, ag_boundary_register},
+    {AG_FACE_ID, ag_face_register},
+    {AG_SHELL_ID, ag_shell_register},
+    {AG_PART_ID, ag_part_register},
+    {AG_ASSEMBLY_ID, ag_assembly_register},
+    {AG_XFF_HEADER_ID, ag_xff_header_register},
     {AG_PLATE_ID, ag_plate_register},
 };
 

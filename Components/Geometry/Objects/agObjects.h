@@ -2,8 +2,10 @@
 
 /// The object classes of the geometry library: lists, points, control-point
 /// lists, surface-point arrays, curve lists, curve/curve intersection
-/// results, plates, B-spline surfaces, surface lists and the holders of
-/// compact splines and surfaces, each a class record reached through the
+/// results, plates, B-spline surfaces, surface lists, the holders of
+/// compact splines and surfaces, the boundary representation (trimming
+/// edges, boundaries, faces, shells, parts, assemblies) and the results of
+/// the intersection algorithms, each a class record reached through the
 /// kernel's class table.
 ///
 /// `ag_objects_install` puts the registration function of every class of

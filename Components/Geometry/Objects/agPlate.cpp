@@ -10,6 +10,8 @@
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Objects/agObjectsPrivate.h"
 
+#include <initializer_list>
+
 #include <cstring>
 #include <vector>
 

@@ -10,6 +10,8 @@
 #include "Components/Geometry/Objects/agSurfaceClassPrivate.h"
 #include "Components/Geometry/Objects/agSurfaceGridPrivate.h"
 
+#include <initializer_list>
+
 #include <unordered_set>
 #include <vector>
 

@@ -7,6 +7,8 @@
 #include "Components/Geometry/Objects/agObjectsPrivate.h"
 #include "Components/Geometry/Objects/agSurfaceGridPrivate.h"
 
+#include <initializer_list>
+
 #include <cmath>
 #include <vector>
 

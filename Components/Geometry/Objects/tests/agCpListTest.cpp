@@ -52,10 +52,12 @@ TEST(AgCpList, CheckNumbers) {
         AG_CP_LIST saved = *l;
         c.damage(l);
         EXPECT_EQ(ag_check(l), c.expected);
+        int reported = 0;
         {
             agobjtest::StdoutCapture out;
-            EXPECT_EQ(ag_check_report(l, 0), c.expected == 0 ? 0 : 100);
+            reported = ag_check_report(l, 0);
         }
+        EXPECT_EQ(reported, c.expected == 0 ? 0 : 100);
         AG_BOX* box = l->box;
         *l = saved;
         l->box = box;

@@ -52,10 +52,12 @@ TEST(AgCrvsList, CheckNumbers) {
         const int nbs = static_cast<AG_CURVE*>(l->crvs0->ob)->nbs;
         c.damage(l);
         EXPECT_EQ(ag_check(l), c.expected);
+        int reported = 0;
         {
             agobjtest::StdoutCapture out;
-            EXPECT_EQ(ag_check_report(l, 0), c.expected == 0 ? 0 : 100);
+            reported = ag_check_report(l, 0);
         }
+        EXPECT_EQ(reported, c.expected == 0 ? 0 : 100);
         *l = saved;
         l->crvs0->prev = nullptr;
         static_cast<AG_CURVE*>(l->crvs0->ob)->nbs = nbs;

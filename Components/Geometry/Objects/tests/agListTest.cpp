@@ -136,10 +136,12 @@ TEST(AgList, CheckNumbers) {
             dims[i] = static_cast<AG_POINT*>(links[i]->ob)->dim;
         c.damage(l);
         EXPECT_EQ(ag_check(l), c.expected);
+        int reported = 0;
         {
             agobjtest::StdoutCapture out;
-            EXPECT_EQ(ag_check_report(l, 0), c.expected == 0 ? 0 : 100);
+            reported = ag_check_report(l, 0);
         }
+        EXPECT_EQ(reported, c.expected == 0 ? 0 : 100);
         *l = saved;
         for (int i = 0; i < 3; ++i) {
             links[i]->next = links[(i + 1) % 3];

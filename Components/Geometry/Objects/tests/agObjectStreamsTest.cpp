@@ -184,21 +184,30 @@ agobjtest::Bytes fileBytes(const std::string& path) {
 // The harness's seeds are sound objects of each class, so that fuzzing
 // starts from inside every reader.
 TEST(ObjectStreams, HarnessSeedsReadAsSoundObjects) {
+    // A trimming edge and a boundary on their own have no face to be
+    // checked against.
     const struct {
         const char* file;
         int id;
+        int check;
     } seeds[] = {
-        {"point.bin", AG_POINT_ID},
-        {"cp-list.bin", AG_CP_LIST_ID},
-        {"cpl-list.bin", AG_CPL_LIST_ID},
-        {"sp-array.bin", AG_SP_ARRAY_ID},
-        {"crvs-list.bin", AG_CRVS_LIST_ID},
-        {"list-mixed.bin", AG_LIST_ID},
-        {"plate.bin", AG_PLATE_ID},
-        {"surface-bicubic.bin", AG_SURFACE_ID},
-        {"srfs-list.bin", AG_SRFS_LIST_ID},
-        {"compact-spline.bin", AG_COMPACT_SPLINE_ID},
-        {"compact-surface.bin", AG_COMPACT_SURFACE_ID},
+        {"point.bin", AG_POINT_ID, 0},
+        {"cp-list.bin", AG_CP_LIST_ID, 0},
+        {"cpl-list.bin", AG_CPL_LIST_ID, 0},
+        {"sp-array.bin", AG_SP_ARRAY_ID, 0},
+        {"crvs-list.bin", AG_CRVS_LIST_ID, 0},
+        {"list-mixed.bin", AG_LIST_ID, 0},
+        {"plate.bin", AG_PLATE_ID, 0},
+        {"surface-bicubic.bin", AG_SURFACE_ID, 0},
+        {"srfs-list.bin", AG_SRFS_LIST_ID, 0},
+        {"compact-spline.bin", AG_COMPACT_SPLINE_ID, 0},
+        {"compact-surface.bin", AG_COMPACT_SURFACE_ID, 0},
+        {"tedge.bin", AG_TEDGE_ID, 4},
+        {"boundary.bin", AG_BOUNDARY_ID, 2},
+        {"face.bin", AG_FACE_ID, 0},
+        {"shell-shared-edge.bin", AG_SHELL_ID, 0},
+        {"part.bin", AG_PART_ID, 0},
+        {"assembly.bin", AG_ASSEMBLY_ID, 0},
     };
     for (const auto& s : seeds) {
         SCOPED_TRACE(s.file);
@@ -208,7 +217,7 @@ TEST(ObjectStreams, HarnessSeedsReadAsSoundObjects) {
         void* ob = agobjtest::readBytes(bytes);
         ASSERT_NE(ob, nullptr);
         EXPECT_EQ(ag_class_id(ob), s.id);
-        EXPECT_EQ(ag_check(ob), 0);
+        EXPECT_EQ(ag_check(ob), s.check);
         EXPECT_EQ(agobjtest::bytesOf(ob), bytes);
         ag_free(&ob);
     }

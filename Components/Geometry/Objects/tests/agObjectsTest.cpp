@@ -170,11 +170,15 @@ TEST(BaseClasses, CorruptRecordReportsMessageOne) {
     const int parent = r->parent;
     r->parent = AG_OB_ID;
     EXPECT_EQ(ag_check(ob), 1);
+    int reported = 0;
+    std::string text;
     {
         agobjtest::StdoutCapture out;
-        EXPECT_EQ(ag_check_report(ob, 1), 100);
-        EXPECT_EQ(out.text(), "  \t1: The AG_POB2 class record has been corrupted.\n");
+        reported = ag_check_report(ob, 1);
+        text = out.text();
     }
+    EXPECT_EQ(reported, 100);
+    EXPECT_EQ(text, "  \t1: The AG_POB2 class record has been corrupted.\n");
     r->parent = parent;
     EXPECT_EQ(ag_check(ob), 0);
     ag_free(&ob);

@@ -119,10 +119,12 @@ TEST(AgPlate, CheckNumbers) {
         AG_PLATE saved = *p;
         c.damage(p);
         EXPECT_EQ(ag_check(p), c.expected);
+        int reported = 0;
         {
             agobjtest::StdoutCapture out;
-            EXPECT_EQ(ag_check_report(p, 0), c.expected == 0 ? 0 : 100);
+            reported = ag_check_report(p, 0);
         }
+        EXPECT_EQ(reported, c.expected == 0 ? 0 : 100);
         if (p->boundary[0] == nullptr)
             std::swap(p->boundary[0], p->boundary[1]);
         void* rep = p->nurbs_representation;

@@ -93,10 +93,12 @@ TEST(AgSpArray, CheckNumbers) {
                 nodes[r][col] = nodeAt(sp, col, r);
         c.damage(sp);
         EXPECT_EQ(ag_check(sp), c.expected);
+        int reported = 0;
         {
             agobjtest::StdoutCapture out;
-            EXPECT_EQ(ag_check_report(sp, 0), c.expected == 0 ? 0 : 100);
+            reported = ag_check_report(sp, 0);
         }
+        EXPECT_EQ(reported, c.expected == 0 ? 0 : 100);
         AG_BOX* box = sp->box;
         *sp = saved;
         sp->box = box;

@@ -143,10 +143,12 @@ TEST(AgSurface, CheckTable) {
             values.push_back(*nd->u);
         c.damage(s);
         EXPECT_EQ(ag_check(s), c.expected);
+        int reported = 0;
         {
             agobjtest::StdoutCapture out;
-            EXPECT_EQ(ag_check_report(s, 0), c.expected == 0 ? 0 : 100);
+            reported = ag_check_report(s, 0);
         }
+        EXPECT_EQ(reported, c.expected == 0 ? 0 : 100);
         *s = saved;
         *s->noden->u = noden;
         for (size_t i = 0; i < where.size(); ++i) {
