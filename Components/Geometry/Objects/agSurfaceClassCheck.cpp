@@ -16,7 +16,7 @@ namespace {
 
 using agobj::CheckSink;
 
-constexpr double kKnotTol = 1e-10;
+constexpr double kCheckKnotTol = 1e-10;
 constexpr double kZero = 2.220446049250313e-16;
 
 // Two control points of a side are coincident within tol; homogeneous ones
@@ -110,7 +110,7 @@ void srfKnotRuns(const std::vector<AG_SNODE*>& line, bool uDir, int degree, Chec
             continue;
         }
         run = 1;
-        if (*b - *a <= kKnotTol && s.fail(tooClose))
+        if (*b - *a <= kCheckKnotTol && s.fail(tooClose))
             stop = true;
     }
 }

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr double kKnotTol = 1e-10;
+constexpr double kOpsKnotTol = 1e-10;
 
 AG_SURFACE* asSrf(void* ob) {
     return static_cast<AG_SURFACE*>(ob);
@@ -363,7 +363,7 @@ int paramClassify(void* ob, double u, double v) {
     double dom[4];
     if (domain(ob, dom) != 0)
         return 0;
-    const double tu = kKnotTol * (dom[2] - dom[0]), tv = kKnotTol * (dom[3] - dom[1]);
+    const double tu = kOpsKnotTol * (dom[2] - dom[0]), tv = kOpsKnotTol * (dom[3] - dom[1]);
     if (u < dom[0] - tu || u > dom[2] + tu || v < dom[1] - tv || v > dom[3] + tv)
         return 0;
     if (u <= dom[0] + tu || u >= dom[2] - tu || v <= dom[1] + tv || v >= dom[3] - tv)
@@ -387,8 +387,8 @@ int eval(double u, double v, void* ob, int quadrant, int k, double** out) {
     if (S->formv > 0)
         ag_param_wrap(dom[1], dom[3], &v);
     AG_SNODE* nd = srfLocate(S, u, v);
-    const bool uKnot = std::fabs(u - *nd->u) <= kKnotTol * ulen;
-    const bool vKnot = std::fabs(v - *nd->v) <= kKnotTol * vlen;
+    const bool uKnot = std::fabs(u - *nd->u) <= kOpsKnotTol * ulen;
+    const bool vKnot = std::fabs(v - *nd->v) <= kOpsKnotTol * vlen;
     if (quadrant < 1 || quadrant > 4)
         quadrant = 1;
     // From below in u (quadrants 2 and 3) at a knot: the patch before it;

@@ -10,7 +10,7 @@ namespace {
 
 using agobjtest::spArray;
 
-AG_SPNODE* nodeAt(AG_SP_ARRAY* sp, int c, int r) {
+AG_SPNODE* spNodeAt(AG_SP_ARRAY* sp, int c, int r) {
     AG_SPNODE* nd = sp->sp1;
     for (int i = 0; i < r; ++i)
         nd = nd->vnext;
@@ -38,37 +38,38 @@ TEST(AgSpArray, CheckNumbers) {
              s->nv = 0;
          },
          7},
-        {"left node with uprev", [](AG_SP_ARRAY* s) { nodeAt(s, 0, 1)->uprev = nodeAt(s, 1, 1); },
-         8},
-        {"bottom node with vprev", [](AG_SP_ARRAY* s) { nodeAt(s, 1, 0)->vprev = nodeAt(s, 1, 1); },
-         9},
+        {"left node with uprev",
+         [](AG_SP_ARRAY* s) { spNodeAt(s, 0, 1)->uprev = spNodeAt(s, 1, 1); }, 8},
+        {"bottom node with vprev",
+         [](AG_SP_ARRAY* s) { spNodeAt(s, 1, 0)->vprev = spNodeAt(s, 1, 1); }, 9},
         // A node of the second row reached along the row but not from the
         // row below: only its own v link is wrong.
         {"missing vprev",
          [](AG_SP_ARRAY* s) {
              static AG_SPNODE stray;
-             stray = *nodeAt(s, 1, 1);
+             stray = *spNodeAt(s, 1, 1);
              stray.vprev = nullptr;
-             nodeAt(s, 0, 1)->unext = &stray;
+             spNodeAt(s, 0, 1)->unext = &stray;
          },
          10},
         {"vprev not back",
          [](AG_SP_ARRAY* s) {
              static AG_SPNODE stray;
-             stray = *nodeAt(s, 1, 1);
-             stray.vprev = nodeAt(s, 2, 0);
-             nodeAt(s, 0, 1)->unext = &stray;
+             stray = *spNodeAt(s, 1, 1);
+             stray.vprev = spNodeAt(s, 2, 0);
+             spNodeAt(s, 0, 1)->unext = &stray;
          },
          11},
-        {"top node with vnext", [](AG_SP_ARRAY* s) { nodeAt(s, 1, 2)->vnext = nodeAt(s, 1, 0); },
-         12},
-        {"missing vnext", [](AG_SP_ARRAY* s) { nodeAt(s, 1, 0)->vnext = nullptr; }, 13},
-        {"vnext not back", [](AG_SP_ARRAY* s) { nodeAt(s, 1, 0)->vnext = nodeAt(s, 2, 1); }, 14},
+        {"top node with vnext",
+         [](AG_SP_ARRAY* s) { spNodeAt(s, 1, 2)->vnext = spNodeAt(s, 1, 0); }, 12},
+        {"missing vnext", [](AG_SP_ARRAY* s) { spNodeAt(s, 1, 0)->vnext = nullptr; }, 13},
+        {"vnext not back", [](AG_SP_ARRAY* s) { spNodeAt(s, 1, 0)->vnext = spNodeAt(s, 2, 1); },
+         14},
         // A broken u link is found from the node before it.
-        {"missing uprev", [](AG_SP_ARRAY* s) { nodeAt(s, 1, 0)->uprev = nullptr; }, 20},
-        {"right node with unext", [](AG_SP_ARRAY* s) { nodeAt(s, 2, 0)->unext = nodeAt(s, 0, 0); },
-         18},
-        {"missing unext", [](AG_SP_ARRAY* s) { nodeAt(s, 1, 0)->unext = nullptr; }, 19},
+        {"missing uprev", [](AG_SP_ARRAY* s) { spNodeAt(s, 1, 0)->uprev = nullptr; }, 20},
+        {"right node with unext",
+         [](AG_SP_ARRAY* s) { spNodeAt(s, 2, 0)->unext = spNodeAt(s, 0, 0); }, 18},
+        {"missing unext", [](AG_SP_ARRAY* s) { spNodeAt(s, 1, 0)->unext = nullptr; }, 19},
         {"too many columns", [](AG_SP_ARRAY* s) { s->nu = 4; }, 19},
         {"too many rows", [](AG_SP_ARRAY* s) { s->nv = 4; }, 13},
         {"bad box",
@@ -86,11 +87,11 @@ TEST(AgSpArray, CheckNumbers) {
         AG_SPNODE fresh[3][3];
         for (int r = 0; r < 3; ++r)
             for (int col = 0; col < 3; ++col)
-                fresh[r][col] = *nodeAt(sp, col, r);
+                fresh[r][col] = *spNodeAt(sp, col, r);
         AG_SPNODE* nodes[3][3];
         for (int r = 0; r < 3; ++r)
             for (int col = 0; col < 3; ++col)
-                nodes[r][col] = nodeAt(sp, col, r);
+                nodes[r][col] = spNodeAt(sp, col, r);
         c.damage(sp);
         EXPECT_EQ(ag_check(sp), c.expected);
         int reported = 0;
@@ -114,7 +115,7 @@ TEST(AgSpArray, CompareCopyAndBox) {
     auto* b = static_cast<AG_SP_ARRAY*>(ag_copy(a));
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(ag_compare(a, b), 0);
-    EXPECT_EQ(nodeAt(b, 2, 1), b->spn);
+    EXPECT_EQ(spNodeAt(b, 2, 1), b->spn);
     b->spn->P[2] = 7.0;
     EXPECT_EQ(ag_compare(a, b), 504);
     AG_SP_ARRAY* c = spArray(2, 2, 3);

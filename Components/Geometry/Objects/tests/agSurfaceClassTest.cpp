@@ -54,7 +54,7 @@ FlatSurface bicubic() {
     return f;
 }
 
-AG_SNODE* nodeAt(AG_SURFACE* s, int col, int row) {
+AG_SNODE* srfNodeAt(AG_SURFACE* s, int col, int row) {
     AG_SNODE* nd = s->node0;
     while (nd->uprev != nullptr)
         nd = nd->uprev;
@@ -99,11 +99,11 @@ TEST(AgSurface, CheckTable) {
         {"too few v nodes below", biquadratic, [](AG_SURFACE* s) { s->mv = 3; }, 18},
         {"empty u domain", bilinear, [](AG_SURFACE* s) { *s->noden->u = 0.0; }, 23},
         {"bottom node with vprev", biquadratic,
-         [](AG_SURFACE* s) { nodeAt(s, 3, 0)->vprev = nodeAt(s, 3, 1); }, 24},
+         [](AG_SURFACE* s) { srfNodeAt(s, 3, 0)->vprev = srfNodeAt(s, 3, 1); }, 24},
         {"u knot run longer than mu", bicubic,
-         [](AG_SURFACE* s) { nodeAt(s, 3, 0)->u = nodeAt(s, 2, 0)->u; }, 29},
-        {"u knots out of order", bicubic, [](AG_SURFACE* s) { *nodeAt(s, 3, 0)->u = 2.5; }, 30},
-        {"v knots out of order", bicubic, [](AG_SURFACE* s) { *nodeAt(s, 0, 3)->v = 2.5; }, 40},
+         [](AG_SURFACE* s) { srfNodeAt(s, 3, 0)->u = srfNodeAt(s, 2, 0)->u; }, 29},
+        {"u knots out of order", bicubic, [](AG_SURFACE* s) { *srfNodeAt(s, 3, 0)->u = 2.5; }, 30},
+        {"v knots out of order", bicubic, [](AG_SURFACE* s) { *srfNodeAt(s, 0, 3)->v = 2.5; }, 40},
         {"missing control point", biquadratic,
          [](AG_SURFACE* s) {
              static double* keep;
@@ -113,15 +113,15 @@ TEST(AgSurface, CheckTable) {
          },
          49},
         {"coincident side points", biquadratic,
-         [](AG_SURFACE* s) { ag_v_copy(nodeAt(s, 1, 1)->Pw, nodeAt(s, 2, 1)->Pw, 3); }, 50},
+         [](AG_SURFACE* s) { ag_v_copy(srfNodeAt(s, 1, 1)->Pw, srfNodeAt(s, 2, 1)->Pw, 3); }, 50},
         {"coincident interior points", biquadratic,
-         [](AG_SURFACE* s) { ag_v_copy(nodeAt(s, 1, 2)->Pw, nodeAt(s, 2, 2)->Pw, 3); }, 51},
+         [](AG_SURFACE* s) { ag_v_copy(srfNodeAt(s, 1, 2)->Pw, srfNodeAt(s, 2, 2)->Pw, 3); }, 51},
         {"Bezier type on two spans", bicubic, [](AG_SURFACE* s) { s->stype = 103; }, 52},
         {"C2 cubic type of degree 2", biquadratic, [](AG_SURFACE* s) { s->stype = 10; }, 53},
         {"point left of node0", biquadratic,
          [](AG_SURFACE* s) {
              static double spare[3];
-             nodeAt(s, 0, 2)->Pw = spare;
+             srfNodeAt(s, 0, 2)->Pw = spare;
          },
          56},
     };
@@ -133,7 +133,7 @@ TEST(AgSurface, CheckTable) {
         const double noden = *s->noden->u;
         std::vector<AG_SNODE> nodes;
         std::vector<AG_SNODE*> where;
-        for (AG_SNODE* row = nodeAt(s, 0, 0); row != nullptr; row = row->vnext)
+        for (AG_SNODE* row = srfNodeAt(s, 0, 0); row != nullptr; row = row->vnext)
             for (AG_SNODE* nd = row; nd != nullptr; nd = nd->unext) {
                 where.push_back(nd);
                 nodes.push_back(*nd);
@@ -207,8 +207,8 @@ TEST(AgSurface, CompareIgnoresTheBoxes) {
         {"polev", [](AG_SURFACE* s) { s->polev = 1; }, [](AG_SURFACE* s) { s->polev = 0; }, 513},
         {"control point", [](AG_SURFACE* s) { s->noden->Pw[2] += 1.0; },
          [](AG_SURFACE* s) { s->noden->Pw[2] -= 1.0; }, 518},
-        {"v knot", [](AG_SURFACE* s) { *nodeAt(s, 0, 3)->v += 0.25; },
-         [](AG_SURFACE* s) { *nodeAt(s, 0, 3)->v -= 0.25; }, 520},
+        {"v knot", [](AG_SURFACE* s) { *srfNodeAt(s, 0, 3)->v += 0.25; },
+         [](AG_SURFACE* s) { *srfNodeAt(s, 0, 3)->v -= 0.25; }, 520},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -376,7 +376,7 @@ TEST(AgSurface, BoxesAndTransforms) {
     AG_SURFACE* h = agobjtest::buildSurface(f);
     const double W[3] = {1, 0, 0};
     EXPECT_EQ(ag_translate(h, W), 0);
-    EXPECT_EQ(nodeAt(h, 1, 0)->Pw[0], 4.0);
+    EXPECT_EQ(srfNodeAt(h, 1, 0)->Pw[0], 4.0);
     EXPECT_EQ(h->node0->Pw[0], 1.0);
     ag_free(&h);
 }
