@@ -42,6 +42,8 @@
 
 #include "Components/Base/OS/ktMessageBox.h"
 #include "Components/Base/Values/ktUserPreference.h"
+#include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Objects/agObjects.h"
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/PaintCore/Layers/Layer.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
@@ -467,4 +469,9 @@ void installProgramHooks() {
     TpWin32PaintCoreWindow::setCanRotateCanvas(&canRotateCanvas);
 
     TpDDEServer::setWindowCalls(TpDDEServer::WindowCalls::windowCore());
+
+    // The geometry library: its object classes go into the registration
+    // table before its start-up, which runs once and registers them.
+    ag_objects_install();
+    (void)ag_library_init();
 }
