@@ -513,9 +513,25 @@ LRESULT popupProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                         dc,
                         RECT{rects[i].left + 20, rects[i].top, rects[i].right - 8, rects[i].bottom},
                         visibleText(it.text), GetSysColor(color));
-                    if (it.flags & MF_CHECKED)
-                        fillStore(top, RECT{r.left + 7, r.top + 7, r.left + 13, r.top + 13},
-                                  GetSysColor(color), &dc->clip);
+                    const COLORREF ink = GetSysColor(color);
+                    const LONG middle = (r.top + r.bottom) / 2;
+                    if (it.flags & MF_CHECKED) {
+                        // A check mark: a short stroke down to the right,
+                        // then a long one up, each column two pixels tall.
+                        static constexpr int kDrop[] = {0, 1, 2, 1, 0, -1, -2, -3};
+                        for (int c = 0; c < 8; ++c) {
+                            const LONG x = r.left + 5 + c, y = middle - 1 + kDrop[c];
+                            fillStore(top, RECT{x, y, x + 1, y + 2}, ink, &dc->clip);
+                        }
+                    }
+                    if ((it.flags & MF_POPUP) && it.sub) {
+                        // The arrow of an item that opens a submenu.
+                        for (int c = 0; c < 4; ++c) {
+                            const LONG x = r.right - 12 + c;
+                            fillStore(top, RECT{x, middle - 3 + c, x + 1, middle + 4 - c}, ink,
+                                      &dc->clip);
+                        }
+                    }
                 }
             }
         }

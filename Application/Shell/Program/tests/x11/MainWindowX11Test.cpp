@@ -41,6 +41,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -426,6 +427,34 @@ protected:
         settle(10);
     }
 
+    // Opens popup `holder` of the menu bar with a click; the window that
+    // shows it (null when it did not open) and the screen rectangle of its
+    // item `index`.
+    HWND openPopup(int holder, int index, RECT* item) {
+        HMENU bar = GetMenu(window_);
+        RECT title;
+        if (!GetMenuItemRect(window_, bar, UINT(holder), &title))
+            return nullptr;
+        HMENU popup = GetSubMenu(bar, holder);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            platX11FakeMotion((title.left + title.right) / 2, (title.top + title.bottom) / 2);
+            platX11FakeButton(1, true);
+            platX11FakeButton(1, false);
+            for (int turn = 0; turn < 20; ++turn) {
+                settle(2);
+                if (!GetMenuItemRect(window_, popup, UINT(index), item))
+                    continue;
+                HWND under = WindowFromPoint(
+                    POINT{(item->left + item->right) / 2, (item->top + item->bottom) / 2});
+                if (under && GetAncestor(under, GA_ROOT) != window_) {
+                    settle(4);
+                    return under;
+                }
+            }
+        }
+        return nullptr;
+    }
+
     std::string home_;
     std::string folder_;
     TpApplication* application_ = nullptr;
@@ -619,6 +648,67 @@ TEST_P(MainWindowX11, ItemsThatCannotWorkYetAreGreyed) {
         chord({VK_ESCAPE});
         chord({VK_ESCAPE});
     }
+}
+
+// A checked item shows a check mark, not a block; an item that opens a
+// submenu shows an arrow at its right end.
+TEST_P(MainWindowX11, ChecksAndSubmenusAreMarked) {
+    start(1000, 700);
+    HMENU bar = GetMenu(window_);
+    auto locate = [&](auto matches, int* holder, int* index) {
+        for (int p = 0; p < GetMenuItemCount(bar); ++p)
+            for (int i = 0; i < GetMenuItemCount(GetSubMenu(bar, p)); ++i)
+                if (matches(GetSubMenu(bar, p), i)) {
+                    *holder = p;
+                    *index = i;
+                    return true;
+                }
+        return false;
+    };
+    // Dark pixels of the popup inside a screen rectangle, by column: the
+    // topmost dark row of each column that has one.
+    auto topRows = [&](HWND popup, const RECT& area) {
+        RECT frame;
+        GetWindowRect(popup, &frame);
+        const Pixels shown = screenPixels(popup);
+        std::vector<int> tops;
+        for (int x = area.left; x < area.right; ++x)
+            for (int y = area.top; y < area.bottom; ++y) {
+                const int sx = x - frame.left, sy = y - frame.top;
+                if (sx >= 0 && sy >= 0 && sx < shown.width && sy < shown.height &&
+                    ((shown.at(sx, sy) >> 8) & 0xFF) < 100) {
+                    tops.push_back(y);
+                    break;
+                }
+            }
+        return tops;
+    };
+
+    SendMessageW(window_, WM_COMMAND, TpSketchMenuIds::kSymmetryX, 0);
+    settle(4);
+    int holder = -1, index = -1;
+    ASSERT_TRUE(locate(
+        [](HMENU m, int i) { return GetMenuItemID(m, i) == UINT(TpSketchMenuIds::kSymmetryX); },
+        &holder, &index));
+    RECT item;
+    HWND popup = openPopup(holder, index, &item);
+    ASSERT_NE(popup, nullptr);
+    std::vector<int> tops = topRows(popup, RECT{item.left, item.top, item.left + 18, item.bottom});
+    std::sort(tops.begin(), tops.end());
+    tops.erase(std::unique(tops.begin(), tops.end()), tops.end());
+    EXPECT_GE(tops.size(), 4u) << "the check is no check mark";
+    chord({VK_ESCAPE});
+    chord({VK_ESCAPE});
+    SendMessageW(window_, WM_COMMAND, TpSketchMenuIds::kSymmetryX, 0);
+
+    ASSERT_TRUE(
+        locate([](HMENU m, int i) { return GetSubMenu(m, i) != nullptr; }, &holder, &index));
+    popup = openPopup(holder, index, &item);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_GE(topRows(popup, RECT{item.right - 16, item.top, item.right, item.bottom}).size(), 3u)
+        << "no arrow beside the submenu's item";
+    chord({VK_ESCAPE});
+    chord({VK_ESCAPE});
 }
 
 // Ctrl+Alt+0 shows the canvas at 100 %, Ctrl+0 fits it whole into the
