@@ -574,6 +574,13 @@ bool PlatWin::menuFilter(const MSG& msg) {
                 closeLastPopup();
             if (index >= 0)
                 select(tLoop.popups[static_cast<size_t>(popup)], index);
+            // Resting on an item that holds a submenu opens it, as a click
+            // or the Right key would.
+            if (index >= 0 && static_cast<int>(tLoop.popups.size()) == popup + 1) {
+                const MenuItem& it = tLoop.popups.back().menu->items[static_cast<size_t>(index)];
+                if ((it.flags & MF_POPUP) && it.sub && enabled(it))
+                    runItem(index);
+            }
         } else if (m == WM_LBUTTONUP) {
             while (static_cast<int>(tLoop.popups.size()) > popup + 1)
                 closeLastPopup();

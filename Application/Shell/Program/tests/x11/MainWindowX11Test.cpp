@@ -651,7 +651,8 @@ TEST_P(MainWindowX11, ItemsThatCannotWorkYetAreGreyed) {
 }
 
 // A checked item shows a check mark, not a block; an item that opens a
-// submenu shows an arrow at its right end.
+// submenu shows an arrow at its right end and opens it when the pointer
+// rests on it.
 TEST_P(MainWindowX11, ChecksAndSubmenusAreMarked) {
     start(1000, 700);
     HMENU bar = GetMenu(window_);
@@ -707,6 +708,17 @@ TEST_P(MainWindowX11, ChecksAndSubmenusAreMarked) {
     ASSERT_NE(popup, nullptr);
     EXPECT_GE(topRows(popup, RECT{item.right - 16, item.top, item.right, item.bottom}).size(), 3u)
         << "no arrow beside the submenu's item";
+    // The pointer resting on the item opens its submenu beside it.
+    platX11FakeMotion(item.right - 20, (item.top + item.bottom) / 2);
+    settle(10);
+    HMENU sub = GetSubMenu(GetSubMenu(bar, holder), index);
+    RECT first;
+    ASSERT_TRUE(GetMenuItemRect(window_, sub, 0, &first));
+    HWND shownSub =
+        WindowFromPoint(POINT{(first.left + first.right) / 2, (first.top + first.bottom) / 2});
+    EXPECT_NE(shownSub, nullptr);
+    EXPECT_NE(shownSub, popup) << "the submenu did not open";
+    EXPECT_GE(first.left, item.right - 4) << "the submenu opens beside its item";
     chord({VK_ESCAPE});
     chord({VK_ESCAPE});
 }
