@@ -15,7 +15,7 @@ constexpr int32_t kLastMarkerNib = 19;
 constexpr int32_t kDoItYourself = 23;
 
 TpBrushParameters& current() {
-    static TpBrushParameters parameters = defaultBrushParameters();
+    static TpBrushParameters parameters = brushTemplate(1);
     return parameters;
 }
 
@@ -31,12 +31,6 @@ bool isSmearStyle(int32_t style) {
 }
 
 } // namespace
-
-const TpBrushParameters& defaultBrushParameters() {
-    static const TpBrushParameters record(1.0f, 0.0f, 0.0f, false, false, false, 0, 1.7f, 1.7f,
-                                          0.4f, 0.5f, 1.0f, 0.0f, 1.0f, false, false, 1, 0);
-    return record;
-}
 
 const TpBrushParameters& currentBrushParameters() {
     return current();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Application/BrushTool/Model/BrushDefinitions.h"
 #include "Components/Base/Utility/ktColor.h"
 #include "Components/Base/Values/TpBrushParameters.h"
 
@@ -8,8 +9,9 @@ struct StrokeSettings;
 
 /// The brush in use: its parameter set and the colour it paints with, and
 /// their translation into the paint manager's paint parameters and stroke
-/// settings. The first brush is the factory default record; choosing a
-/// brush or replaying a recorded stroke makes another set current.
+/// settings. The first brush is the pen template (`brushTemplate` (1));
+/// choosing a brush or replaying a recorded stroke makes another set
+/// current.
 /// Stroke-down events take a snapshot of the set.
 /// Threads: UI thread.
 
@@ -18,7 +20,7 @@ struct StrokeSettings;
 /// opacity 1, no smear, media type 1, stamp blend style 0.
 const TpBrushParameters& defaultBrushParameters();
 
-/// The current brush parameter set (the default record until one is set).
+/// The current brush parameter set (the pen template until one is set).
 const TpBrushParameters& currentBrushParameters();
 /// Makes a copy of the set the current brush and applies it to the paint
 /// manager: the stamp cache is emptied, the paint parameters and stroke
