@@ -1,5 +1,7 @@
 #include "Application/BrushTool/TpBrushSelection.h"
 
+#include "Application/BrushTool/TpBrushPresetSource.h"
+
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Manager/StrokeSettings.h"
 #include "Components/PaintCore/PaintOps/PaintParams.h"
@@ -107,6 +109,11 @@ void setCurrentBrushParameters(const TpBrushParameters& parameters) {
     }
     manager.setStrokeSettings(stroke);
     manager.setPaintParams(paint, true);
+}
+
+void selectBrush(int32_t presetId) {
+    if (TpBrushPresetSource* source = brushPresetSource())
+        setCurrentBrushParameters(source->getParameters(presetId));
 }
 
 bool isEraserBrush(const TpBrushParameters& parameters) {

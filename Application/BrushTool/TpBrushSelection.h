@@ -31,6 +31,11 @@ const TpBrushParameters& currentBrushParameters();
 /// stroke.
 void setCurrentBrushParameters(const TpBrushParameters& parameters);
 
+/// Makes the current parameter set of the preset with that id (asked of
+/// the installed preset source) the current brush; an unknown id gives the
+/// source's default set. Nothing without a source.
+void selectBrush(int32_t presetId);
+
 /// Fills the two records from a brush: radius and opacity ranges, smear,
 /// profile; the stroke's spacing, jitters and flags, its redraw size and
 /// flow (the brush's largest radius and opacity), smoothed interpolation
