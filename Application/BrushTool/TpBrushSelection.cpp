@@ -1,6 +1,7 @@
 #include "Application/BrushTool/TpBrushSelection.h"
 
 #include "Application/BrushTool/TpBrushPresetSource.h"
+#include "Application/BrushTool/TpBrushTextureSource.h"
 
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Manager/StrokeSettings.h"
@@ -83,9 +84,6 @@ void applyBrushParameters(const TpBrushParameters& p, PaintParams& paint, Stroke
     }
     paint.setSource1(nullptr);
     paint.setSource2(nullptr);
-    // FIXME: textured brushes load their texture here once the custom brush
-    // textures exist; until then a textured brush paints without it, as one
-    // whose texture cannot be read.
 }
 
 void setCurrentBrushParameters(const TpBrushParameters& parameters) {
@@ -96,6 +94,7 @@ void setCurrentBrushParameters(const TpBrushParameters& parameters) {
     PaintParams paint = *manager.getPaintParams();
     StrokeSettings stroke = *manager.getStrokeSettings();
     applyBrushParameters(p, paint, stroke);
+    setBrushTextureSource(p, paint);
     if (p.mediaType == kBlur) {
         manager.setBlurRadius(p.angle);
         manager.setBlurMode(true, true);

@@ -56,6 +56,8 @@ bool TpBrushPresetLibrary::addLoadedPreset(int32_t groupIndex, TpBrushPreset* pr
         if (TpBrushPreset* known = presetById(id)) {
             known->parameters = preset->parameters;
             known->defaultParameters = preset->defaultParameters;
+            // Both sets keep naming the preset, as a group's member's do.
+            known->defaultParameters.cmdId = id;
             return true;
         }
         // Ids outside the user range still load but leave the next id

@@ -21,10 +21,12 @@ TEST_F(TpBrushPresetEditing, AnIdReadTwiceKeepsItsFirstPlaceAndLastParameters) {
     TpBrushPreset* again = makePreset(10005, 2);
     again->parameters.maxRadius = 44;
     again->defaultParameters.maxRadius = 45;
+    again->defaultParameters.cmdId = 0;
     EXPECT_TRUE(library.addLoadedPreset(g, again, false));
     EXPECT_EQ(idsOf(library, g), (std::vector<int32_t>{10005, 10006}));
     EXPECT_EQ(library.getParameters(10005).maxRadius, 44);
     EXPECT_EQ(library.getDefaultParameters(10005).maxRadius, 45);
+    EXPECT_EQ(library.getDefaultParameters(10005).cmdId, 10005); // both sets name the preset
     EXPECT_EQ(library.getParameters(10005).mediaType, 2);
     EXPECT_FALSE(library.addLoadedPreset(g, nullptr, false));
     kt::RefPtr<TpBrushPreset> stray(makePreset(10009));

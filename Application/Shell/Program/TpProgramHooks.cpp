@@ -16,6 +16,8 @@
 #include "Application/Shell/TpAboutBoxController.h"
 #include "Application/Shell/TpActionsController.h"
 #include "Application/Shell/Win32/TpWinAutoUpdate.h"
+#include "Application/Shell/Win32/TpWinBrushPresetIconManager.h"
+#include "Application/Shell/Win32/TpWinCustomBrushManager.h"
 #include "Application/Shell/Win32/TpWinDesignerLauncher.h"
 #include "Application/Shell/Win32/TpWinPrintManager.h"
 #include "Application/Shell/Win32/TpWinUpdateMonitor.h"
@@ -344,8 +346,11 @@ void installProgramHooks() {
     hooks.isPaletteUIEnabled = &TpModelessDialogManager::isPaletteUIEnabled;
     hooks.isPaneUIEnabled = &TpModelessDialogManager::isPaneUIEnabled;
     hooks.isBrushInputSuspended = [] { return isBrushInputSuspended() != 0; };
-    // Brushes are chosen by preset id from the preset library.
+    // Brushes are chosen by preset id from the preset library, and find
+    // their textures and icons in the program's and the user's folders.
     installBrushPresetSource(&TpBrushPresetLibrary::instance());
+    (void)TpWinCustomBrushManager::instance();
+    (void)TpWinBrushPresetIconManager::instance();
     hooks.selectBrush = [](uint32_t id) { selectBrush(static_cast<int32_t>(id)); };
     fillViewHooks(hooks);
 
