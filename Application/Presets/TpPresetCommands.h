@@ -11,10 +11,11 @@
 /// id of its own in the catalogue (found by its preset id, the catalogue's
 /// brush index); every other preset is its own command id.
 ///
-/// No catalogue takes the commands yet: they are kept in a list, by
-/// command id, that a catalogue built later reads and that tests inspect.
-/// Without a catalogue no preset id maps to a catalogue id and the
-/// catalogue has no images of its own.
+/// The catalogue is reached through the tool services' entries
+/// (`toolServices()`). While they are not filled the commands are kept in a
+/// list, by command id, that a catalogue built later reads and that tests
+/// inspect; no preset id then maps to a catalogue id and no command has
+/// images of the catalogue's own.
 /// Threads: UI thread.
 
 void enterPresetCommand(const TpMMPresetCommand& command);

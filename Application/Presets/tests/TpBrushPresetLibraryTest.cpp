@@ -1,10 +1,13 @@
 #include "Application/Presets/TpBrushPresetLibrary.h"
 
+#include "Application/Tools/TpToolServices.h"
+
 #include "PresetsTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <map>
 
 using namespace PresetsTest;
 using ktString::IString;
@@ -251,4 +254,50 @@ TEST_F(TpBrushPresetLibraryQueries, CommandsOfThePresets) {
     ASSERT_EQ(custom.size(), 1u);
     EXPECT_EQ(custom.begin()->first, 10001);
     EXPECT_EQ(custom.begin()->second.commandId, 10001);
+}
+
+namespace {
+
+std::map<int32_t, TpMMPresetCommand>& fakeCatalogue() {
+    static std::map<int32_t, TpMMPresetCommand> commands;
+    return commands;
+}
+
+} // namespace
+
+TEST_F(TpBrushPresetLibraryQueries, CommandsGoToTheCatalogueWhenThereIsOne) {
+    TpToolServices& services = toolServices();
+    fakeCatalogue().clear();
+    services.registerPresetCommand = [](const TpMMPresetCommand& c) {
+        fakeCatalogue()[c.commandId] = c;
+    };
+    services.removeCommand = [](int32_t id) { return fakeCatalogue().erase(id) != 0; };
+    // The factory pencil (brush index 0) is the catalogue's command 514.
+    services.commandForBrushIndex = [](int32_t index, int32_t& id) {
+        if (index != 0)
+            return false;
+        id = 514;
+        return true;
+    };
+    services.defaultBrushImages = [](int32_t id, IString& normal, IString& over) {
+        if (id != 514)
+            return false;
+        normal = IString(u"pencil.png");
+        over = IString(u"pencil_over.png");
+        return true;
+    };
+
+    TpBrushPresetLibrary library;
+    groupOf(library, "A", {0, 10001});
+    library.registerPresetCommands();
+    EXPECT_TRUE(keptPresetCommands().empty());
+    ASSERT_EQ(fakeCatalogue().size(), 2u);
+    EXPECT_EQ(fakeCatalogue().count(514), 1u);
+    EXPECT_EQ(utf8(fakeCatalogue()[514].normalImage), "pencil.png");
+    EXPECT_EQ(utf8(fakeCatalogue()[514].rolledOverImage), "pencil_over.png");
+    EXPECT_EQ(utf8(fakeCatalogue()[10001].normalImage), "pencil_MM.png");
+    EXPECT_TRUE(library.deletePreset(0));
+    EXPECT_EQ(fakeCatalogue().count(514), 0u);
+    EXPECT_EQ(fakeCatalogue().size(), 1u);
+    services = TpToolServices();
 }
