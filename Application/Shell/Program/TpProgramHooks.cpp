@@ -4,6 +4,7 @@
 #include "Application/Actions/TpFileActions.h"
 #include "Application/Actions/ktActionManager.h"
 #include "Application/BrushTool/TpBrush.h"
+#include "Application/BrushTool/TpBrushPresetSource.h"
 #include "Application/BrushTool/TpBrushSelection.h"
 #include "Application/Document/TpCanvasHooks.h"
 #include "Application/Document/TpLayerStackView.h"
@@ -17,11 +18,14 @@
 #include "Application/Shell/TpAboutBoxController.h"
 #include "Application/Shell/TpActionsController.h"
 #include "Application/Shell/Win32/TpWinAutoUpdate.h"
+#include "Application/Shell/Win32/TpWinBrushPresetIconManager.h"
+#include "Application/Shell/Win32/TpWinCustomBrushManager.h"
 #include "Application/Shell/Win32/TpWinDesignerLauncher.h"
 #include "Application/Shell/Win32/TpWinPrintManager.h"
 #include "Application/Shell/Win32/TpWinUpdateMonitor.h"
 #include "Application/Shell/Win32/TpWinWeb.h"
 #include "Application/Online/TpThreadedTaskCheckUpdate.h"
+#include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/TpAutoUpdate.h"
 #include "Application/Shell/TpLocaleManager.h"
@@ -404,6 +408,12 @@ void installProgramHooks() {
     hooks.isPaletteUIEnabled = &TpModelessDialogManager::isPaletteUIEnabled;
     hooks.isPaneUIEnabled = &TpModelessDialogManager::isPaneUIEnabled;
     hooks.isBrushInputSuspended = [] { return isBrushInputSuspended() != 0; };
+    // Brushes are chosen by preset id from the preset library, and find
+    // their textures and icons in the program's and the user's folders.
+    installBrushPresetSource(&TpBrushPresetLibrary::instance());
+    (void)TpWinCustomBrushManager::instance();
+    (void)TpWinBrushPresetIconManager::instance();
+    hooks.selectBrush = [](uint32_t id) { selectBrush(static_cast<int32_t>(id)); };
     fillViewHooks(hooks);
 
     // The canvas: its views for the paint core, and whether it may turn.
