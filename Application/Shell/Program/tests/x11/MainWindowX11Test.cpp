@@ -344,6 +344,10 @@ protected:
         std::filesystem::create_directory(folder_);
         TpGLDriverCheck::instance().hardwareDriver = GetParam();
         gQuit = false;
+        // Tests that choose a brush and a colour leave the next ones the
+        // program's own.
+        brushBefore_ = currentBrushParameters();
+        colourBefore_ = currentPaintColor();
     }
 
     // The application with its main window of the given outer size (0: as
@@ -380,6 +384,8 @@ protected:
         platSetAutoAnswerRulesText("");
         platSetFileDialogRulesText("");
         platSetDialogIdleHook(nullptr);
+        setCurrentBrushParameters(brushBefore_);
+        setCurrentPaintColor(colourBefore_);
         std::filesystem::remove_all(home_);
     }
 
@@ -457,6 +463,8 @@ protected:
 
     std::string home_;
     std::string folder_;
+    TpBrushParameters brushBefore_;
+    ktColor colourBefore_;
     TpApplication* application_ = nullptr;
     TpWinSketchWindowController* controller_ = nullptr;
     HWND window_ = nullptr;
@@ -849,7 +857,7 @@ TEST_P(MainWindowX11, HoverDabGoesWhenThePointerLeaves) {
     start(1000, 700);
     chord({VK_CONTROL, 'N'});
     ASSERT_NE(document(), nullptr);
-    TpBrushParameters brush = defaultBrushParameters();
+    TpBrushParameters brush = currentBrushParameters();
     brush.minRadius = 6.0f;
     brush.maxRadius = 10.0f;
     brush.minOpacity = brush.maxOpacity = 1.0f;
@@ -883,7 +891,7 @@ TEST_P(MainWindowX11, InvertKeepsTheStrokesCoverage) {
     ASSERT_NE(document(), nullptr);
     // A soft-edged brush: covered in the middle, partly covered at the
     // edges.
-    TpBrushParameters brush = defaultBrushParameters();
+    TpBrushParameters brush = currentBrushParameters();
     brush.minRadius = 3.0f;
     brush.maxRadius = 8.0f;
     brush.minOpacity = brush.maxOpacity = 1.0f;
