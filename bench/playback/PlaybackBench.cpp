@@ -66,7 +66,7 @@ struct BenchCanvas {
         LayerStack* stack = m.getStack(m.createStack(nullptr));
         m.setAllStacksDisplayMode(true);
         stack->addLayer(nullptr, nullptr, false, false, 0, false, 0, -2, false, 0, 0, false);
-        TpSketchToolManager::setToolFactories({&makeBrushTool});
+        registerBrushTools();
         view = std::make_unique<TpSketchViewController>();
     }
     ~BenchCanvas() { display->unref(); }
@@ -86,7 +86,7 @@ void sampleAt(int i, float* x, float* y) {
 }
 
 TpBrushParameters benchBrush(float radius) {
-    TpBrushParameters brush = defaultBrushParameters();
+    TpBrushParameters brush = brushTemplate(1);
     brush.minRadius = brush.maxRadius = radius;
     brush.minOpacity = brush.maxOpacity = 1.0f;
     return brush;

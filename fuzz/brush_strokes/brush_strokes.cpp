@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     gStack = manager.createStack(nullptr);
     manager.getStack(gStack)->addLayer(nullptr, nullptr, false, false, 0, false, 0, -2, false, 0,
                                        0, false);
-    TpSketchToolManager::setToolFactories({&makeBrushTool});
+    registerBrushTools();
     gViewController = std::make_unique<TpSketchViewController>();
     registerStrokeEvents();
     registerBrushAction();
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KT_FUZZ_CHECK(ktFuzz::writeFile(file, std::string_view(reinterpret_cast<const char*>(data), size)));
     ktActionManager& actions = ktActionManager::instance();
     actions.clearRecording();
-    setCurrentBrushParameters(defaultBrushParameters());
+    setCurrentBrushParameters(brushTemplate(1));
     const bool loaded =
         ktActionXMLDataFile::instance().loadRecording(ktString::IString(file.c_str(),
                                                                         ktString::UTF8));

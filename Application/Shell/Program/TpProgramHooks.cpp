@@ -4,22 +4,28 @@
 #include "Application/Actions/TpFileActions.h"
 #include "Application/Actions/ktActionManager.h"
 #include "Application/BrushTool/TpBrush.h"
+#include "Application/BrushTool/TpBrushPresetSource.h"
 #include "Application/BrushTool/TpBrushSelection.h"
 #include "Application/Document/TpCanvasHooks.h"
 #include "Application/Document/TpLayerStackView.h"
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/TpSketchDocumentManager.h"
+#include "Application/Document/TpSketchMenuCommands.h"
 #include "Application/Document/TpSketchViewController.h"
+#include "Application/Document/TpSketchWindowController.h"
 #include "Application/Document/Win32/TpSketchWindowHooks.h"
 #include "Application/Shell/TpMailManager.h"
 #include "Application/Shell/TpAboutBoxController.h"
 #include "Application/Shell/TpActionsController.h"
 #include "Application/Shell/Win32/TpWinAutoUpdate.h"
+#include "Application/Shell/Win32/TpWinBrushPresetIconManager.h"
+#include "Application/Shell/Win32/TpWinCustomBrushManager.h"
 #include "Application/Shell/Win32/TpWinDesignerLauncher.h"
 #include "Application/Shell/Win32/TpWinPrintManager.h"
 #include "Application/Shell/Win32/TpWinUpdateMonitor.h"
 #include "Application/Shell/Win32/TpWinWeb.h"
 #include "Application/Online/TpThreadedTaskCheckUpdate.h"
+#include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/TpAutoUpdate.h"
 #include "Application/Shell/TpLocaleManager.h"
@@ -35,8 +41,13 @@
 #include "Application/FileIO/ImageFileInfo.h"
 #include "Application/FileIO/ktImageFileManager.h"
 #include "Application/Tools/TpSketchToolManager.h"
+#include "Application/Tools/TpToolCommands.h"
+#include "Application/Tools/TpToolServices.h"
 
 #include "Components/Base/OS/ktMessageBox.h"
+#include "Components/Base/Values/ktUserPreference.h"
+#include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Objects/agObjects.h"
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/PaintCore/Layers/Layer.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
@@ -142,8 +153,8 @@ bool flattenLayeredFile(const IString& path, const ktString::CString& format, in
                 // The part of the merged layer from the origin that fits the
                 // picture's size; transparent where the layer ends sooner.
                 (void)image->fillRegion(0, 0, 0, width, height, 1, zero, nullptr, nullptr);
-                (void)image->copyRegionFrom(0, 0, 0, width, height, 1, layerImage, 0, 0, 0,
-                                            nullptr, true);
+                (void)image->copyRegionFrom(0, 0, 0, width, height, 1, layerImage, 0, 0, 0, nullptr,
+                                            true);
                 out = flat;
                 made = true;
             }
@@ -299,6 +310,19 @@ void fillViewHooks(TpActionHooks& hooks) {
         if (View* view = View::current())
             view->zoomToFit();
     };
+    hooks.setLagoonLayout = [](bool isNub, bool isFullScreen, bool isLeftHanded) {
+        if (View* view = View::current())
+            view->setLagoonLayout(isNub, isFullScreen, isLeftHanded);
+    };
+    hooks.lagoonLayout = [](bool& isNub, bool& isFullScreen, bool& isLeftHanded) {
+        View* view = View::current();
+        if (!view)
+            return false;
+        isNub = view->isNub();
+        isFullScreen = view->isFullScreen();
+        isLeftHanded = userPreferenceBool(u"Left Handed", false);
+        return true;
+    };
     hooks.viewHeight = [] {
         View* view = View::current();
         return view ? view->viewHeight() : 0;
@@ -325,6 +349,48 @@ void fillViewHooks(TpActionHooks& hooks) {
     };
 }
 
+// What the tools ask of the canvas view, and the command entry of the
+// menus and hotkeys; the lagoon, panes, guides, selection and presets fill
+// their entries as they land.
+void fillToolServices(TpToolServices& services) {
+    using View = TpSketchViewController;
+    services.executeCommand = &executeToolCommand;
+    services.pointerPosition = [](float& x, float& y, float& scale) {
+        View* view = View::current();
+        if (!view || !view->pointerPosition(x, y))
+            return false;
+        scale = view->displayScale();
+        return true;
+    };
+    services.viewSize = [](int32_t& width, int32_t& height) {
+        View* view = View::current();
+        if (!view)
+            return false;
+        width = view->viewWidth();
+        height = view->viewHeight();
+        return true;
+    };
+    services.redrawWholeView = [] {
+        if (View* view = View::current())
+            view->repaint();
+    };
+    services.invalidateViewBox = [](const ImageBox& box) {
+        View* view = View::current();
+        if (TpLayerStackView* canvas = view ? view->layerStackView() : nullptr)
+            canvas->invalidateBox(box, true);
+    };
+
+    TpMenuCommandHooks& menu = TpSketchMenuCommands::hooks();
+    menu.suspendToolAndGuides = [] {
+        TpSketchToolManager& tools = TpSketchToolManager::instance();
+        tools.suspendCurrentTool();
+        tools.closeGuides();
+    };
+    menu.setCurrentTool = [](int32_t toolId) {
+        TpSketchToolManager::instance().setCurrentTool(toolId);
+    };
+}
+
 } // namespace
 
 void installProgramHooks() {
@@ -342,14 +408,37 @@ void installProgramHooks() {
     hooks.isPaletteUIEnabled = &TpModelessDialogManager::isPaletteUIEnabled;
     hooks.isPaneUIEnabled = &TpModelessDialogManager::isPaneUIEnabled;
     hooks.isBrushInputSuspended = [] { return isBrushInputSuspended() != 0; };
+    // Brushes are chosen by preset id from the preset library, and find
+    // their textures and icons in the program's and the user's folders.
+    installBrushPresetSource(&TpBrushPresetLibrary::instance());
+    (void)TpWinCustomBrushManager::instance();
+    (void)TpWinBrushPresetIconManager::instance();
+    hooks.selectBrush = [](uint32_t id) { selectBrush(static_cast<int32_t>(id)); };
     fillViewHooks(hooks);
 
     // The canvas: its views for the paint core, and whether it may turn.
     installCanvasPaintHostHooks();
     canvasHooks().canRotateCanvas = &canRotateCanvas;
+    // The layout of the window and its corner lagoon: the view keeps the
+    // states; the main window goes to full screen and back. The lagoon's
+    // own form follows when it exists.
+    canvasHooks().setFullScreen = [](bool on) {
+        if (TpSketchViewController* view = TpSketchViewController::current())
+            view->isFullScreen() = on;
+        if (TpApplication* application = TpApplication::existing())
+            if (TpSketchWindowController* controller = application->getWindowController())
+                (void)controller->setFullScreen(on);
+    };
+    canvasHooks().setLagoonNub = [](bool on) {
+        if (TpSketchViewController* view = TpSketchViewController::current())
+            view->isNub() = on;
+    };
+    canvasHooks().setLagoonLeftHanded = [](bool on) { userPreferenceBool(u"Left Handed", false) = on; };
     // The canvas tools, built when the first canvas view is, or when the
-    // current layer changes before that (they read the layer's state).
-    TpSketchToolManager::setToolFactories({&makeBrushTool});
+    // current layer changes before that (they read the layer's state). Each
+    // tool library registers the makers of its tools.
+    registerBrushTools();
+    fillToolServices(toolServices());
     paintHostHooks().ensureToolManager = [] { (void)TpSketchToolManager::instance(); };
     // The layers changed: no layer pane or layers editor to refresh yet.
 
@@ -390,4 +479,9 @@ void installProgramHooks() {
     TpWin32PaintCoreWindow::setCanRotateCanvas(&canRotateCanvas);
 
     TpDDEServer::setWindowCalls(TpDDEServer::WindowCalls::windowCore());
+
+    // The geometry library: its object classes go into the registration
+    // table before its start-up, which runs once and registers them.
+    ag_objects_install();
+    (void)ag_library_init();
 }
