@@ -10,7 +10,7 @@ using ktString::IString;
 
 namespace {
 
-std::string utf8(const IString& text) {
+std::string presetUtf8(const IString& text) {
     return text.asUTF8();
 }
 
@@ -21,19 +21,19 @@ TEST(TpBrushPresetIconManager, StateFileNames) {
     TpBrushPresetIconManager::iconStateFileNames(IString(), normal, hover, pressed);
     EXPECT_TRUE(normal.isEmpty() && hover.isEmpty() && pressed.isEmpty());
     TpBrushPresetIconManager::iconStateFileNames(IString(u"Sample"), normal, hover, pressed);
-    EXPECT_EQ(utf8(normal), "Sample.png");
-    EXPECT_EQ(utf8(hover), "Sample_over.png");
-    EXPECT_EQ(utf8(pressed), "Sample_press.png");
+    EXPECT_EQ(presetUtf8(normal), "Sample.png");
+    EXPECT_EQ(presetUtf8(hover), "Sample_over.png");
+    EXPECT_EQ(presetUtf8(pressed), "Sample_press.png");
 
     TpBrushPresetIconManager::iconStateFileNamesForPath(IString(u"/a/b/Soft Round Brush.tif"),
                                                         normal, hover, pressed);
-    EXPECT_EQ(utf8(normal), "Soft Round Brush.png");
+    EXPECT_EQ(presetUtf8(normal), "Soft Round Brush.png");
     TpBrushPresetIconManager::markingMenuStateFileNamesForPath(IString(u"Web.tif"), normal, hover,
                                                                pressed);
-    EXPECT_EQ(utf8(normal), "Web_MM.png");
-    EXPECT_EQ(utf8(hover), "Web_MM_over.png");
+    EXPECT_EQ(presetUtf8(normal), "Web_MM.png");
+    EXPECT_EQ(presetUtf8(hover), "Web_MM_over.png");
     TpBrushPresetIconManager::markingMenuStateFileNames(23, normal, hover, pressed);
-    EXPECT_EQ(utf8(normal), "DIY_MM.png");
+    EXPECT_EQ(presetUtf8(normal), "DIY_MM.png");
     TpBrushPresetIconManager::markingMenuStateFileNames(24, normal, hover, pressed);
     EXPECT_TRUE(normal.isEmpty());
 }
@@ -63,11 +63,11 @@ TEST(TpBrushPresetIconManager, PaletteNamesByMediaTypeAndPresetId) {
         p.cmdId = c.cmdId;
         IString name(u"stale");
         TpBrushPresetIconManager::iconNameForParameters(p, name);
-        EXPECT_EQ(utf8(name), c.name);
+        EXPECT_EQ(presetUtf8(name), c.name);
     }
     IString name(u"kept");
     TpBrushPresetIconManager::iconNameForPresetId(118, name);
-    EXPECT_EQ(utf8(name), "kept");
+    EXPECT_EQ(presetUtf8(name), "kept");
     TpBrushPresetIconManager::markingMenuIconName(8, name);
-    EXPECT_EQ(utf8(name), "feltTip_MM");
+    EXPECT_EQ(presetUtf8(name), "feltTip_MM");
 }
