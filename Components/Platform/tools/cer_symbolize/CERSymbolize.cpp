@@ -10,6 +10,14 @@
 #include <iterator>
 #include <string>
 
+// The helper inherits the crashed program's environment, LOCPATH included;
+// the C library's locale loader then keeps the search path it built from it
+// for the life of the process. In a leak-checked build that block, the
+// library's and not ours, must not turn a described stack into a failure.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:__argz_add_sep\n";
+}
+
 int main() {
     std::ios::sync_with_stdio(false);
     const std::string input((std::istreambuf_iterator<char>(std::cin)),
