@@ -42,6 +42,7 @@
 #include "Components/Base/OS/ktMessageBox.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Objects/agObjects.h"
+#include "Components/Geometry/Surfaces/agAlgorithms.h"
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/PaintCore/Layers/Layer.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
@@ -444,4 +445,7 @@ void installProgramHooks() {
     // table before its start-up, which runs once and registers them.
     ag_objects_install();
     (void)ag_library_init();
+    // The surface algorithms fill the kernel's service table, so surfaces
+    // can be read, copied and evaluated.
+    ag_algorithms_register_services();
 }
