@@ -3,7 +3,12 @@
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agServices.h"
+#include "Components/Geometry/Kernel/agSrfFromCurves.h"
+#include "Components/Geometry/Surfaces/agPointLists.h"
 #include "Components/Geometry/Surfaces/agSrfBuild.h"
+#include "Components/Geometry/Surfaces/agSrfCut.h"
+#include "Components/Geometry/Surfaces/agSrfGeneric.h"
+#include "Components/Geometry/Surfaces/agSrfNormals.h"
 #include "Components/Geometry/Surfaces/agSrfCopy.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agSrfIso.h"
@@ -43,11 +48,14 @@ int algInsertKnotFull(double t, int degree, AG_SURFACE* srf, int direction, doub
 }
 
 void algFreeDirect(AG_SURFACE** srf) {
-    if (srf == nullptr || *srf == nullptr)
-        return;
-    void* ob = *srf;
-    ag_free(&ob);
-    *srf = nullptr;
+    (void)ag_srf_free_direct(srf);
+}
+
+int algSetBox(AG_SURFACE* srf) {
+    if (!srfUsable(srf))
+        return -1;
+    ag_srf_box_update(srf);
+    return srf->box != nullptr ? 0 : -1;
 }
 
 } // namespace
@@ -129,4 +137,16 @@ void ag_algorithms_register_services() {
     s.srf_clamp_u = ag_srf_clamp_u;
     s.srf_clamp_v = ag_srf_clamp_v;
     s.srf_insert_knot_full = algInsertKnotFull;
+    s.srf_set_box = algSetBox;
+    s.srf_eval = ag_srf_eval;
+    s.srf_uv_on_pole = ag_srf_uv_on_pole;
+    s.srf_point_frame = ag_srf_point_frame;
+    s.srf_point_grid_frame = ag_srf_point_grid_frame;
+    s.srf_dir_measure = ag_srf_dir_measure;
+    s.sp_grid_new = ag_spa_grid_new;
+    s.sp_grid_free = ag_spa_grid_free;
+    s.sp_array_new = ag_spa_new;
+    s.srf_trim_to_domain = ag_srf_trim_to_domain;
+    s.srf_sub_surface = ag_srf_sub_rect;
+    s.plane_fit_domain = ag_plane_srf_reparam_rect;
 }

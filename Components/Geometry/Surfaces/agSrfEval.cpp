@@ -176,6 +176,21 @@ template <class F> __attribute__((noinline)) int srfWithWork(int n, F&& f) {
     return r;
 }
 
+// Ordinary degrees and orders work in this fixed frame, without the
+// scratch bookkeeping of the general path.
+constexpr int kSmallWork = 8;
+
+template <class F> int srfWithSmallWork(int n, F&& f) {
+    double uk[2 * kSmallWork], vk[2 * kSmallWork];
+    double* lst[kSmallWork * (kSmallWork + 1) / 2];
+    double* rowPtrs[kSmallWork];
+    alignas(8) double raw[kEntry * kSmallWork * kSmallWork];
+    for (int i = 0; i < n; ++i)
+        rowPtrs[i] = raw + static_cast<size_t>(i) * kEntry * static_cast<size_t>(n);
+    AG_SRF_EVAL_WORK work{uk, vk, rowPtrs, lst, n};
+    return f(work);
+}
+
 int srfWorkSize(const AG_SURFACE* srf, int ku, int kv) {
     int n = srf->mu;
     if (srf->mv > n)
@@ -438,9 +453,11 @@ int ag_srf_patch_eval(double u, double v, int ku, int kv, AG_SURFACE* srf, doubl
         return gSrfCustomEval != nullptr ? gSrfCustomEval(u, v, ku, kv, srf, list) : -1;
     if (srfWidth(srf) > kEntry || !srfPatchReady(srf))
         return -1;
-    return srfWithWork(srfWorkSize(srf, ku, kv), [&](AG_SRF_EVAL_WORK& w) {
+    const int n = srfWorkSize(srf, ku, kv);
+    auto run = [&](AG_SRF_EVAL_WORK& w) {
         return ag_srf_patch_eval_core(u, v, ku, kv, srf, list, &w);
-    });
+    };
+    return n <= kSmallWork ? srfWithSmallWork(n, run) : srfWithWork(n, run);
 }
 
 int ag_srf_patch_eval_list(double u, double v, int ku, AG_SURFACE* srf, AG_SRF_EVAL_WORK* work,
@@ -455,9 +472,11 @@ void ag_srf_patch_eval_grid(double u, double v, int ku, int kv, AG_SURFACE* srf,
         return;
     if (!srfHasCustomEval(srf) && (srfWidth(srf) > kEntry || !srfPatchReady(srf)))
         return;
-    (void)srfWithWork(srfWorkSize(srf, ku, kv), [&](AG_SRF_EVAL_WORK& w) {
+    const int n = srfWorkSize(srf, ku, kv);
+    auto run = [&](AG_SRF_EVAL_WORK& w) {
         return ag_srf_patch_eval_list(u, v, ku, srf, &w, grid, kv);
-    });
+    };
+    (void)(n <= kSmallWork ? srfWithSmallWork(n, run) : srfWithWork(n, run));
 }
 
 void ag_srf_patch_point_deriv(double u, double v, AG_SURFACE* srf, double* P, double* Su,
