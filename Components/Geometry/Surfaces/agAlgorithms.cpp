@@ -11,6 +11,7 @@
 #include "Components/Geometry/Surfaces/agSrfNormals.h"
 #include "Components/Geometry/Surfaces/agSrfCopy.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
+#include "Components/Geometry/Surfaces/agSrfForms.h"
 #include "Components/Geometry/Surfaces/agSrfIso.h"
 #include "Components/Geometry/Surfaces/agSrfKnots.h"
 #include "Components/Geometry/Surfaces/agSrfPrivate.h"
@@ -49,6 +50,13 @@ int algInsertKnotFull(double t, int degree, AG_SURFACE* srf, int direction, doub
 
 void algFreeDirect(AG_SURFACE** srf) {
     (void)ag_srf_free_direct(srf);
+}
+
+int algToNonhomogeneous(AG_SURFACE* srf) {
+    if (!srfUsable(srf))
+        return -1;
+    ag_srf_to_nonhomogeneous(srf);
+    return 0;
 }
 
 int algSetBox(AG_SURFACE* srf) {
@@ -149,4 +157,8 @@ void ag_algorithms_register_services() {
     s.srf_trim_to_domain = ag_srf_trim_to_domain;
     s.srf_sub_surface = ag_srf_sub_rect;
     s.plane_fit_domain = ag_plane_srf_reparam_rect;
+    s.srf_to_homogeneous = ag_srf_to_homogeneous;
+    s.srf_to_nonhomogeneous = algToNonhomogeneous;
+    s.srf_is_bezier = ag_srf_is_bezier_patch;
+    s.srf_patch_bezier = ag_srf_patch_bezier;
 }
