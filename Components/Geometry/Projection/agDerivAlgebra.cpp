@@ -231,3 +231,15 @@ void ag_deriv_foot_param(AG_OUT_NODE* P, AG_OUT_NODE* R, AG_OUT_NODE* S, int n, 
     for (int g = 0; g < dim; ++g)
         s[2][g] = s1 * s1 * p[2][g] + s2 * p[1][g];
 }
+
+void ag_deriv_list_reparam(AG_OUT_NODE* P, AG_OUT_NODE* Q, AG_OUT_NODE* R, int k, int dim, int mode,
+                           int* status) {
+    if (status != nullptr)
+        *status = 0;
+    if (mode != 1) {
+        if (status != nullptr)
+            *status = 1;
+        return;
+    }
+    ag_deriv_foot_param(P, Q, R, k, dim, status);
+}

@@ -41,3 +41,8 @@ int ag_deriv_graph(AG_OUT_NODE* C, int n, const double* Q, const double* X, cons
 /// P' . R' is 0.
 void ag_deriv_foot_param(AG_OUT_NODE* P, AG_OUT_NODE* R, AG_OUT_NODE* S, int n, int dim,
                          int* status);
+/// The callers' form of the foot-point derivatives: mode 1 is
+/// ag_deriv_foot_param of P against the reference Q into R (status cleared
+/// first); other modes are refused with status 1 and R untouched.
+void ag_deriv_list_reparam(AG_OUT_NODE* P, AG_OUT_NODE* Q, AG_OUT_NODE* R, int k, int dim, int mode,
+                           int* status);

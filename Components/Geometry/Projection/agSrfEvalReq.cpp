@@ -4,6 +4,7 @@
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Surfaces/agSolvers.h"
+#include "Components/Geometry/Surfaces/agSrfNormals.h"
 
 #include <cmath>
 
@@ -194,4 +195,12 @@ int ag_dir_to_uv_signed(int negate, const double* D, const double* Su, const dou
         duv[1] = -duv[1];
     }
     return 0;
+}
+
+int ag_srf_eval_req_plane_frame(AG_SRF_EVAL_REQ* req) {
+    return ag_srf_eval_req_corner(req);
+}
+
+int ag_srf_eval_req_normal(AG_SRF_EVAL_REQ* req) {
+    return ag_srf_req_normal(req);
 }

@@ -26,6 +26,13 @@ AG_SRF_EVAL_REQ* ag_srf_eval_req_init(AG_SURFACE* srf, double* uv, double* point
 /// The request at the first corner of the control net without evaluating:
 /// 1 when a normal was found, else 0.
 int ag_srf_eval_req_corner(AG_SRF_EVAL_REQ* req);
+/// The callers' name of the corner completion, used for planar surfaces:
+/// 1 with the corner, its parameters, the constant partials and the unit
+/// normal, 0 when the normal vanishes.
+int ag_srf_eval_req_plane_frame(AG_SRF_EVAL_REQ* req);
+/// The callers' name of the request's unit normal (ag_srf_req_normal):
+/// 1, or 0 when degenerate or without a surface.
+int ag_srf_eval_req_normal(AG_SRF_EVAL_REQ* req);
 /// out = unit(a x b) and 0; a zero output and 1 (same sense) or -1 when
 /// |a x b| is not above the square root of the machine epsilon.
 int ag_v_unit_cross(const double* a, const double* b, double* out);

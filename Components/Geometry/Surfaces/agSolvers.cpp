@@ -387,3 +387,12 @@ int ag_lines_closest_params(const double* P, const double* Q, const double* U, c
     }
     return 1;
 }
+
+int ag_solve3_cramer(const double* A, const double* B, const double* C, const double* R,
+                     double* out, double* det) {
+    return ag_solve3x3(A, B, C, R, out, det);
+}
+
+int ag_quad_form_roots(double e, double g, double f, double tol, double* d1, double* d2) {
+    return ag_quad_form_null_dirs(e, g, f, tol, d1, d2);
+}

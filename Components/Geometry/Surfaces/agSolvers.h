@@ -19,12 +19,18 @@ int ag_solve3x3(const double* A, const double* B, const double* C, const double*
 /// Row-equilibrated Gaussian elimination with partial pivoting on n row
 /// pointers (rows exchanged by pointer): 1 solved, 0 singular.
 int ag_solve_linear(double** rows, double* b, double* x, int n);
+/// The callers' name of the 3 x 3 solve (Cramer's rule): the same results.
+int ag_solve3_cramer(const double* A, const double* B, const double* C, const double* R,
+                     double* out, double* det);
 /// Real roots of a t^2 + b t + c ascending: 2, 1, 0, or -1 when the
 /// equation vanishes identically.
 int ag_quadratic_roots(double a, double b, double c, double* out);
 /// Unit null directions of a x^2 + b x y + c y^2: 2, 1, 0, or -1.
 int ag_quad_form_null_dirs(double a, double b, double c, double tol, double* d1, double* d2);
 int ag_quad_form_null_dirs_default(double a, double b, double c, double* d1, double* d2);
+/// The callers' name and order (e x^2 + g x y + f y^2) of the null
+/// directions: 0, 1 or 2, and -1 for a form that vanishes identically.
+int ag_quad_form_roots(double e, double g, double f, double tol, double* d1, double* d2);
 /// Thomas algorithm over a chain of n point nodes holding the right-hand
 /// sides (dim values each, overwritten by the solution); diag is modified.
 /// A small pivot reports 9075 through the status hook.

@@ -163,3 +163,32 @@ TEST(DerivativeAlgebra, GraphCurvatureOfACircleIsTheInverseRadius) {
         EXPECT_EQ(ag_deriv_graph(C.head(), kN, Q, Y, X, y, tt, 3), -1);
     }
 }
+
+TEST(DerivativeAlgebra, FootPointOfACircleOverALine) {
+    // The circle of radius 2 about the origin followed over the x axis:
+    // P(s(tau)) = (tau, sqrt(4 - tau^2)); at tau = 1 its derivatives are
+    // (1, -1/sqrt 3) and (0, -4 / 3^1.5).
+    const double s = M_PI / 3;
+    DerivList P(2), Q(3), R(2);
+    for (int k = 0; k <= 2; ++k)
+        P.v[k] = {2 * std::cos(s + k * M_PI / 2), 2 * std::sin(s + k * M_PI / 2), 0};
+    Q.v[0] = {1, 0, 0};
+    Q.v[1] = {1, 0, 0};
+    int status = 9;
+    ag_deriv_list_reparam(P.head(), Q.head(), R.head(), 2, 3, 1, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NEAR(R.v[0][0], 1.0, 1e-14);
+    EXPECT_NEAR(R.v[0][1], std::sqrt(3.0), 1e-14);
+    EXPECT_NEAR(R.v[1][0], 1.0, 1e-14);
+    EXPECT_NEAR(R.v[1][1], -1 / std::sqrt(3.0), 1e-14);
+    EXPECT_NEAR(R.v[2][0], 0.0, 1e-14);
+    EXPECT_NEAR(R.v[2][1], -4 / std::pow(3.0, 1.5), 1e-14);
+    // A reference tangent across the curve's tangent gives no foot point,
+    // and other modes are refused.
+    DerivList Perp(3);
+    Perp.v[1] = {0, 0, 1};
+    ag_deriv_list_reparam(P.head(), Perp.head(), R.head(), 2, 3, 1, &status);
+    EXPECT_EQ(status, 1);
+    ag_deriv_list_reparam(P.head(), Q.head(), R.head(), 2, 3, 2, &status);
+    EXPECT_EQ(status, 1);
+}

@@ -1,3 +1,4 @@
+#include "Components/Geometry/Projection/agDerivGrid.h"
 #include "Components/Geometry/Projection/agSrfEvalReq.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
@@ -73,5 +74,34 @@ TEST(DirectionToParameters, TangentDirectionsMapBack) {
         for (int g = 0; g < 3; ++g)
             EXPECT_NEAR(back[g] / std::sqrt(lb), D[g] / std::sqrt(ld), 1e-12);
     }
+    freeSrf(srf);
+}
+
+TEST(DirectionToParameters, RequestNormalsAndPlaneFrames) {
+    // The plane z = 1, (x, y) = (u, v) over [0, 2] x [0, 1]: normal +z.
+    Flat f;
+    f.mu = f.mv = 1;
+    f.U = {0, 2};
+    f.V = {0, 1};
+    f.P = {0, 0, 1, 2, 0, 1, 0, 1, 1, 2, 1, 1};
+    AG_SURFACE* srf = build(f);
+    ASSERT_NE(srf, nullptr);
+    double uv[2] = {0.5, 0.25}, P[3], Su[3], Sv[3], N[3] = {0, 0, 0};
+    AG_DERIV_NODE e[3];
+    AG_DERIV_NODE* grid = ag_deriv_grid1_init(&e[0], &e[1], &e[2], P, Su, Sv);
+    AG_SRF_EVAL_REQ req;
+    ag_srf_eval_req_init(srf, uv, P, Su, Sv, N, grid, nullptr, &req);
+    ASSERT_GE(ag_srf_find_patch(uv[0], uv[1], srf), 0);
+    EXPECT_EQ(ag_srf_eval_req_normal(&req), 1);
+    EXPECT_NEAR(N[2], 1.0, 1e-15);
+    EXPECT_NEAR(P[0], 0.5, 1e-15);
+    EXPECT_NEAR(P[1], 0.25, 1e-15);
+    N[2] = 0;
+    EXPECT_EQ(ag_srf_eval_req_plane_frame(&req), 1);
+    EXPECT_NEAR(N[2], 1.0, 1e-15);
+    EXPECT_EQ(P[0], 0.0);
+    EXPECT_EQ(P[1], 0.0);
+    AG_SRF_EVAL_REQ empty{};
+    EXPECT_EQ(ag_srf_eval_req_normal(&empty), 0);
     freeSrf(srf);
 }

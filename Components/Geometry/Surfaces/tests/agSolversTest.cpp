@@ -366,3 +366,26 @@ TEST(SmallSolvers, PolynomialRootsAgreeWithEigen) {
         }
     }
 }
+
+TEST(SmallSolvers, CallersNamesOfTheThreeByThreeSolveAndNullDirections) {
+    const double A[3] = {2, 0, 1}, B[3] = {1, 3, 0}, C[3] = {0, 1, 4}, R[3] = {3, 4, 5};
+    double x[3], y[3], dx = 0, dy = 0;
+    EXPECT_EQ(ag_solve3_cramer(A, B, C, R, x, &dx), ag_solve3x3(A, B, C, R, y, &dy));
+    EXPECT_EQ(dx, dy);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(x[k], y[k]);
+        EXPECT_NEAR(x[0] * A[k] + x[1] * B[k] + x[2] * C[k], R[k], 1e-14);
+    }
+    const double Z[3] = {0, 0, 0};
+    EXPECT_EQ(ag_solve3_cramer(A, B, Z, R, x, &dx), 1);
+    EXPECT_EQ(x[0], 0.0);
+    // x^2 - y^2 vanishes along the two diagonals.
+    double d1[2], d2[2];
+    ASSERT_EQ(ag_quad_form_roots(1, 0, -1, 1e-12, d1, d2), 2);
+    for (const double* d : {d1, d2}) {
+        EXPECT_NEAR(d[0] * d[0] - d[1] * d[1], 0.0, 1e-14);
+        EXPECT_NEAR(std::hypot(d[0], d[1]), 1.0, 1e-14);
+    }
+    EXPECT_NE(d1[1], d2[1]);
+    EXPECT_EQ(ag_quad_form_roots(1, 0, 1, 1e-12, d1, d2), 0);
+}
