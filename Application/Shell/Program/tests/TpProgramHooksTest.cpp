@@ -1,5 +1,8 @@
 #include "Application/Shell/Program/TpProgramHooks.h"
 
+#include "Application/Actions/TpChangeBrushAction.h"
+#include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Shell/TpPaintHostCallbacks.h"
 #include "Application/Tools/TpSketchToolManager.h"
 
@@ -78,6 +81,29 @@ TEST(TpProgramHooks, GeometryObjectsReadBackAfterStartUp) {
         {
             installProgramHooks();
             std::_Exit(geometryObjectsReadBack() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// "ChangeBrush" resolves its id through the preset source the program
+// installs: the process's library. The brush keeps its own copy, so a
+// deleted preset leaves it painting with what it had.
+TEST(TpProgramHooks, ChangeBrushTakesThePresetFromTheLibrary) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            installProgramHooks();
+            TpBrushPresetLibrary& library = TpBrushPresetLibrary::instance();
+            library.buildDefaultLibrary();
+            bool ok = TpChangeBrushAction(104).perform();
+            const TpBrushParameters& brush = currentBrushParameters();
+            ok = ok && brush.cmdId == 104 && brush.maxRadius == 57.2f &&
+                 brush.customBrushName == ktString::IString(u"Web.tif");
+            ok = ok && library.deletePreset(104) && currentBrushParameters().cmdId == 104;
+            // An id the library does not know paints with its default set.
+            ok = ok && TpChangeBrushAction(104).perform() &&
+                 currentBrushParameters().maxRadius == TpBrushParameters().maxRadius;
+            std::_Exit(ok ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }
