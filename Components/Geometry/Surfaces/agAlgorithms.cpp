@@ -14,6 +14,7 @@
 #include "Components/Geometry/Surfaces/agSrfForms.h"
 #include "Components/Geometry/Surfaces/agSrfIso.h"
 #include "Components/Geometry/Surfaces/agSrfKnots.h"
+#include "Components/Geometry/Surfaces/agSrfOrient.h"
 #include "Components/Geometry/Surfaces/agSrfPrivate.h"
 #include "Components/Geometry/Surfaces/agSrfStructure.h"
 
@@ -57,6 +58,14 @@ int algToNonhomogeneous(AG_SURFACE* srf) {
         return -1;
     ag_srf_to_nonhomogeneous(srf);
     return 0;
+}
+
+void algReparamU(AG_SURFACE* srf, double a, double b) {
+    (void)ag_srf_reparam_u(srf, a, b);
+}
+
+void algReparamV(AG_SURFACE* srf, double a, double b) {
+    (void)ag_srf_reparam_v(srf, a, b);
 }
 
 int algSetBox(AG_SURFACE* srf) {
@@ -161,4 +170,9 @@ void ag_algorithms_register_services() {
     s.srf_to_nonhomogeneous = algToNonhomogeneous;
     s.srf_is_bezier = ag_srf_is_bezier_patch;
     s.srf_patch_bezier = ag_srf_patch_bezier;
+    s.srf_swap_uv = ag_srf_swap_uv;
+    s.srf_reverse_u = ag_srf_reverse_u;
+    s.srf_reverse_v = ag_srf_reverse_v;
+    s.srf_reparam_u = algReparamU;
+    s.srf_reparam_v = algReparamV;
 }
