@@ -10,6 +10,7 @@
 #include "Components/Geometry/Surfaces/agSrfGeneric.h"
 #include "Components/Geometry/Surfaces/agSrfNormals.h"
 #include "Components/Geometry/Surfaces/agSrfCopy.h"
+#include "Components/Geometry/Surfaces/agSrfElevate.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agSrfForms.h"
 #include "Components/Geometry/Surfaces/agSrfIso.h"
@@ -175,4 +176,6 @@ void ag_algorithms_register_services() {
     s.srf_reverse_v = ag_srf_reverse_v;
     s.srf_reparam_u = algReparamU;
     s.srf_reparam_v = algReparamV;
+    s.srf_raise_u_degree = ag_srf_raise_u_degree;
+    s.srf_raise_v_degree = ag_srf_raise_v_degree;
 }

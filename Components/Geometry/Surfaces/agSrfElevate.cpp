@@ -1,0 +1,147 @@
+#include "Components/Geometry/Surfaces/agSrfElevate.h"
+
+#include "Components/Geometry/Kernel/agCompat.h"
+#include "Components/Geometry/Kernel/agPool.h"
+#include "Components/Geometry/Kernel/agSpline.h"
+#include "Components/Geometry/Surfaces/agAlgorithms.h"
+#include "Components/Geometry/Surfaces/agSrfBuild.h"
+#include "Components/Geometry/Surfaces/agSrfForms.h"
+#include "Components/Geometry/Surfaces/agSrfGeneric.h"
+#include "Components/Geometry/Surfaces/agSrfOrient.h"
+#include "Components/Geometry/Surfaces/agSrfPrivate.h"
+
+#include <vector>
+
+using namespace agalg;
+
+namespace {
+
+constexpr int kElevateMaxDegree = 32;
+
+// The knots of a grid line from its first node, one per node.
+template <class Next, class Knot>
+std::vector<double> elevateKnots(AG_SNODE* first, Next next, Knot knot) {
+    std::vector<double> out;
+    for (AG_SNODE* n = first; n != nullptr; n = next(n)) {
+        if (knot(n) == nullptr)
+            return {};
+        out.push_back(*knot(n));
+    }
+    return out;
+}
+
+AG_SNODE* elevateCorner(AG_SURFACE* srf) {
+    AG_SNODE* c = srf->node0;
+    while (c->uprev != nullptr)
+        c = c->uprev;
+    while (c->vprev != nullptr)
+        c = c->vprev;
+    return c;
+}
+
+} // namespace
+
+AG_SURFACE* ag_srf_elevate_u(AG_SURFACE* srf) {
+    if (!srfUsable(srf) || srf->mu >= kElevateMaxDegree || ag_srf_is_clamped_u(srf) != 1)
+        return nullptr;
+    const int dim = srf->dim, mu = srf->mu, mv = srf->mv, nu = srf->nu, nv = srf->nv;
+    const bool rational = srfRational(srf), homogeneous = srfHomogeneous(srf);
+    const int width = srfWidth(srf);
+    AG_SNODE* corner = elevateCorner(srf);
+    const std::vector<double> U = elevateKnots(
+        corner, [](AG_SNODE* n) { return n->unext; }, [](AG_SNODE* n) { return n->u; });
+    const std::vector<double> V = elevateKnots(
+        corner, [](AG_SNODE* n) { return n->vnext; }, [](AG_SNODE* n) { return n->v; });
+    if (U.size() != static_cast<size_t>(nu + 2 * mu - 1) ||
+        V.size() != static_cast<size_t>(nv + 2 * mv - 1))
+        return nullptr;
+    // Each row of control points raised as a polynomial curve in
+    // homogeneous coordinates (w x, ..., w): the raise is linear in them.
+    std::vector<double> newU, P, W;
+    int newNu = 0;
+    std::vector<double> row;
+    for (AG_SNODE* r = srf->node0; r != nullptr; r = r->vnext) {
+        row.clear();
+        int count = 0;
+        for (AG_SNODE* n = r; n != nullptr && count < nu + mu; n = n->unext, ++count) {
+            if (n->Pw == nullptr)
+                return nullptr;
+            const double w = rational ? n->Pw[dim] : 1.0;
+            for (int g = 0; g < dim; ++g)
+                row.push_back(rational && !homogeneous ? n->Pw[g] * w : n->Pw[g]);
+            if (rational)
+                row.push_back(w);
+        }
+        if (count != nu + mu)
+            return nullptr;
+        int status = 0;
+        AG_SPLINE* bs = ag_spline_from_data(mu, nu, U.data(), width, row.data(), width, 0, &status);
+        if (bs == nullptr)
+            return nullptr;
+        AG_SPLINE* up = ag_spline_elevate(bs);
+        ag_spline_free(&bs);
+        if (up == nullptr)
+            return nullptr;
+        std::vector<double> K;
+        for (AG_CNODE* n = ag_spline_first_node(up); n != nullptr; n = n->next)
+            K.push_back(*n->t);
+        if (newU.empty()) {
+            newU = K;
+            newNu = up->n;
+        }
+        const bool same = K == newU && up->n == newNu;
+        int got = 0;
+        for (AG_CNODE* n = up->node0; same && n != nullptr && n->Pw != nullptr;
+             n = n->next, ++got) {
+            const double w = rational ? n->Pw[dim] : 1.0;
+            for (int g = 0; g < dim; ++g)
+                P.push_back(rational ? n->Pw[g] / w : n->Pw[g]);
+            if (rational)
+                W.push_back(w);
+        }
+        ag_spline_free(&up);
+        if (!same || got != newNu + mu + 1)
+            return nullptr;
+    }
+    if (static_cast<int>(P.size()) != (newNu + mu + 1) * (nv + mv) * dim)
+        return nullptr;
+    const int rat = rational ? 1 : 0;
+    AG_SURFACE* R =
+        ag_srf_from_full_knots(dim, 0, mu + 1, mv, newNu, nv, rat, rat, P.data(),
+                               rational ? W.data() : nullptr, 0, srf->formv, newU.data(), V.data());
+    if (R == nullptr)
+        return nullptr;
+    R->poleu = srf->poleu;
+    R->polev = srf->polev;
+    if (homogeneous)
+        (void)ag_srf_to_homogeneous(R);
+    return R;
+}
+
+AG_SURFACE* ag_srf_elevate_v(AG_SURFACE* srf) {
+    if (!srfUsable(srf))
+        return nullptr;
+    ag_srf_swap_uv(srf);
+    AG_SURFACE* R = ag_srf_elevate_u(srf);
+    ag_srf_swap_uv(srf);
+    if (R != nullptr)
+        ag_srf_swap_uv(R);
+    return R;
+}
+
+AG_SURFACE* ag_srf_elevate_uv(AG_SURFACE* srf) {
+    AG_SURFACE* A = ag_srf_elevate_u(srf);
+    if (A == nullptr)
+        return nullptr;
+    AG_SURFACE* B = ag_srf_elevate_v(A);
+    (void)ag_srf_free_direct(&A);
+    return B;
+}
+
+AG_SURFACE* ag_srf_raise_u_degree(AG_SURFACE* srf) {
+    return ag_srf_elevate_u(srf);
+}
+
+AG_SURFACE* ag_srf_raise_v_degree(AG_SURFACE* srf) {
+    return ag_srf_elevate_v(srf);
+}
