@@ -60,7 +60,7 @@ template <bool U> bool removePlan(AG_SURFACE* S, AG_SNODE* at, RemovePlan& plan)
     plan.T.push_back(*D::knot(plan.line.back()));
     plan.r = static_cast<int>(g) + 1;
     plan.u = *target;
-    return plan.s <= m;
+    return plan.s <= m + 1;
 }
 
 // One curve's removal: P holds N points of W values; the error of the
