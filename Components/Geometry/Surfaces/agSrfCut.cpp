@@ -359,3 +359,11 @@ AG_BOX* ag_srf_patch_box(AG_SURFACE* S, AG_BOX* box) {
     }
     return b;
 }
+
+AG_SURFACE* ag_srf_sub_surface(const double* lo, const double* hi, AG_SURFACE* srf) {
+    return ag_srf_sub_rect(lo, hi, srf);
+}
+
+void ag_plane_fit_domain(AG_SURFACE* srf, const double* lo, const double* hi) {
+    ag_plane_srf_reparam_rect(srf, lo, hi);
+}

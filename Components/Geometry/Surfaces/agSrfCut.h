@@ -13,6 +13,9 @@
 void ag_srf_trim_to_domain(const double* lo, const double* hi, AG_SURFACE* srf);
 /// The part of srf over the rectangle as a new surface; null when empty.
 AG_SURFACE* ag_srf_sub_rect(const double* lo, const double* hi, AG_SURFACE* srf);
+/// The callers' names of the sub-surface and of the plane's new rectangle.
+AG_SURFACE* ag_srf_sub_surface(const double* lo, const double* hi, AG_SURFACE* srf);
+void ag_plane_fit_domain(AG_SURFACE* srf, const double* lo, const double* hi);
 /// Keeps the block of patches from corner p (new node0) to q (new noden).
 void ag_srf_keep_block(AG_SNODE* p, AG_SNODE* q, AG_SURFACE* srf);
 /// A bilinear plane described anew over the rectangle [lo, hi].

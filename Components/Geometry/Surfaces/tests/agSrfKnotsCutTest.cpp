@@ -194,3 +194,48 @@ TEST(SurfaceForms, BezierPatchesAndPowerCoefficients) {
         }
     freeSrf(S);
 }
+
+TEST(SurfaceCut, CallersNamesOfTheSubSurfaceAndThePlaneRectangle) {
+    std::mt19937 rng(1224);
+    const Flat f = randomFlat(rng, 3, 2, 2, 3, 2, false);
+    AG_SURFACE* S = build(f);
+    ASSERT_NE(S, nullptr);
+    const double lo[2] = {f.U.front() + 0.5, f.V.front() + 0.5};
+    const double hi[2] = {f.U.back() - 0.5, f.V.back() - 0.5};
+    AG_SURFACE* R = ag_srf_sub_surface(lo, hi, S);
+    ASSERT_NE(R, nullptr);
+    expectSameSurface(R, f, lo[0], hi[0], lo[1], hi[1], rng);
+    freeSrf(R);
+    freeSrf(S);
+    // A bilinear plane described over a larger rectangle keeps its points.
+    Flat b;
+    b.mu = b.mv = 1;
+    b.U = {0, 1};
+    b.V = {0, 1};
+    b.P = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+    AG_SURFACE* B = build(b);
+    ASSERT_NE(B, nullptr);
+    B->stype = 1; // a plane
+    const double plo[2] = {-1, -2}, phi[2] = {3, 4};
+    ag_plane_fit_domain(B, plo, phi);
+    EXPECT_EQ(*B->node0->u, -1.0);
+    EXPECT_EQ(*B->noden->v, 4.0);
+    for (double u : {-1.0, 0.25, 3.0})
+        for (double v : {-2.0, 0.5, 4.0}) {
+            const auto P = knotPointAt(B, u, v);
+            EXPECT_NEAR(P[0], u, 1e-14);
+            EXPECT_NEAR(P[1], v, 1e-14);
+        }
+    freeSrf(B);
+}
+
+TEST(SurfaceKnots, InsertionIntoABezierSurfaceDropsItsType) {
+    std::mt19937 rng(1214);
+    const Flat f = randomFlat(rng, 3, 3, 3, 1, 1, false);
+    AG_SURFACE* S = build(f);
+    ASSERT_NE(S, nullptr);
+    S->stype = AG_CTYPE_BEZIER;
+    EXPECT_EQ(ag_srf_insert_knot_u(0.5 * (f.U.front() + f.U.back()), 1, S, 1e-10), 1);
+    EXPECT_EQ(S->stype, 0);
+    freeSrf(S);
+}
