@@ -1,6 +1,7 @@
 #include "Components/Geometry/Surfaces/agSrfElevate.h"
 
 #include "Components/Geometry/Kernel/agCompat.h"
+#include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agPool.h"
 #include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Surfaces/agAlgorithms.h"
@@ -10,6 +11,7 @@
 #include "Components/Geometry/Surfaces/agSrfOrient.h"
 #include "Components/Geometry/Surfaces/agSrfPrivate.h"
 
+#include <cmath>
 #include <vector>
 
 using namespace agalg;
@@ -144,4 +146,77 @@ AG_SURFACE* ag_srf_raise_u_degree(AG_SURFACE* srf) {
 
 AG_SURFACE* ag_srf_raise_v_degree(AG_SURFACE* srf) {
     return ag_srf_elevate_v(srf);
+}
+
+namespace {
+
+template <bool U> int elevateSplit(AG_SURFACE* A, double x, AG_SURFACE* B) {
+    using D = SrfDir<U>;
+    if (!srfUsable(A) || !srfUsable(B) || A == B || A->nu != 1 || A->nv != 1 || B->nu != 1 ||
+        B->nv != 1 || A->mu != B->mu || A->mv != B->mv || A->dim != B->dim ||
+        srfRational(A) != srfRational(B) || !std::isfinite(x))
+        return 0;
+    const double lo = D::lo(A), hi = D::hi(A);
+    double split = x, c = 0.0;
+    if (A->stype == AG_CTYPE_BEZIER01) {
+        split = lo + x * (hi - lo);
+        c = x;
+    } else {
+        c = (x - lo) / (hi - lo);
+    }
+    if (!(c > 0.0 && c < 1.0))
+        return 0;
+    const int m = D::deg(A), dim = A->dim, W = srfWidth(A);
+    const int kindA = srfRatKind(A), kindB = srfRatKind(B);
+    // Each line of control points along the direction, in (w x, w) when
+    // stored plain.
+    AG_SNODE* la = A->node0;
+    AG_SNODE* lb = B->node0;
+    std::vector<double> P(static_cast<size_t>((m + 1) * W)), Q(P.size());
+    for (; la != nullptr && lb != nullptr && la->Pw != nullptr && lb->Pw != nullptr;
+         la = D::across(la), lb = D::across(lb)) {
+        AG_SNODE* n = la;
+        for (int k = 0; k <= m; ++k, n = D::next(n))
+            for (int g = 0; g < W; ++g)
+                P[static_cast<size_t>(k * W + g)] =
+                    kindA == 1 && g < dim ? n->Pw[g] * n->Pw[dim] : n->Pw[g];
+        for (int i = m; i >= 0; --i) {
+            for (int g = 0; g < W; ++g)
+                Q[static_cast<size_t>((m - i) * W + g)] = P[static_cast<size_t>(g)];
+            for (int j = 0; j < i; ++j)
+                for (int g = 0; g < W; ++g)
+                    P[static_cast<size_t>(j * W + g)] =
+                        (1.0 - c) * P[static_cast<size_t>(j * W + g)] +
+                        c * P[static_cast<size_t>((j + 1) * W + g)];
+        }
+        auto store = [&](AG_SNODE* first, const std::vector<double>& src, int kind) {
+            AG_SNODE* t = first;
+            for (int k = 0; k <= m; ++k, t = D::next(t)) {
+                const double* s = &src[static_cast<size_t>(k * W)];
+                for (int g = 0; g < W; ++g)
+                    t->Pw[g] = kind == 1 && g < dim && s[dim] != 0.0 ? s[g] / s[dim] : s[g];
+            }
+        };
+        store(la, P, kindA);
+        store(lb, Q, kindB);
+    }
+    // Knots: B spans [lo, split] with A's knots across; A starts at split.
+    *D::knot(B->node0) = lo;
+    *D::knot(B->noden) = split;
+    *(U ? B->node0->v : B->node0->u) = U ? *A->node0->v : *A->node0->u;
+    *(U ? B->noden->v : B->noden->u) = U ? *A->noden->v : *A->noden->u;
+    *D::knot(A->node0) = split;
+    (void)ag_box_reset(A);
+    (void)ag_box_reset(B);
+    return 1;
+}
+
+} // namespace
+
+int ag_srf_bezier_split_u(AG_SURFACE* A, double x, AG_SURFACE* B) {
+    return elevateSplit<true>(A, x, B);
+}
+
+int ag_srf_bezier_split_v(AG_SURFACE* A, double x, AG_SURFACE* B) {
+    return elevateSplit<false>(A, x, B);
 }

@@ -14,6 +14,14 @@
 AG_SURFACE* ag_srf_elevate_u(AG_SURFACE* srf);
 AG_SURFACE* ag_srf_elevate_v(AG_SURFACE* srf);
 AG_SURFACE* ag_srf_elevate_uv(AG_SURFACE* srf);
+/// Splits a one-patch surface A at u = x (de Casteljau along u): A keeps
+/// [x, umax], B (a surface of A's degrees, dimension and rational
+/// presence, overwritten) receives [umin, x]. For a BEZIER01 surface x is
+/// the fraction of the domain. 1, or 0 for refused input (a split value
+/// not strictly inside the domain, non-finite, or shapes that differ;
+/// nothing changed then).
+int ag_srf_bezier_split_u(AG_SURFACE* A, double x, AG_SURFACE* B);
+int ag_srf_bezier_split_v(AG_SURFACE* A, double x, AG_SURFACE* B);
 /// The callers' names of the same.
 AG_SURFACE* ag_srf_raise_u_degree(AG_SURFACE* srf);
 AG_SURFACE* ag_srf_raise_v_degree(AG_SURFACE* srf);

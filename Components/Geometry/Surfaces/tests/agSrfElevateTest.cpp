@@ -1,4 +1,5 @@
 #include "Components/Geometry/Kernel/agClass.h"
+#include "Components/Geometry/Surfaces/agSrfCopy.h"
 #include "Components/Geometry/Surfaces/agSrfElevate.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agSrfForms.h"
@@ -82,4 +83,51 @@ TEST(SurfaceElevation, DegreeLimit) {
     EXPECT_EQ(ag_srf_elevate_u(nullptr), nullptr);
     freeSrf(R);
     freeSrf(S);
+}
+
+TEST(SurfaceElevation, BezierSplitsKeepBothHalves) {
+    struct Case {
+        const char* name;
+        bool alongV;
+        bool fraction;
+        bool rational;
+    };
+    const Case cases[] = {
+        {"u", false, false, false},
+        {"u rational", false, false, true},
+        {"v rational", true, false, true},
+        {"u as a fraction", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(1145);
+        const Flat f = randomFlat(rng, 3, 3, 2, 1, 1, c.rational);
+        AG_SURFACE* A = build(f);
+        ASSERT_NE(A, nullptr);
+        AG_SURFACE* B = ag_srf_copy(A, nullptr);
+        ASSERT_NE(B, nullptr);
+        const std::vector<double>& K = c.alongV ? f.V : f.U;
+        const double lo = K.front(), hi = K.back(), at = lo + 0.4 * (hi - lo);
+        if (c.fraction)
+            A->stype = AG_CTYPE_BEZIER01;
+        const double x = c.fraction ? 0.4 : at;
+        ASSERT_EQ(c.alongV ? ag_srf_bezier_split_v(A, x, B) : ag_srf_bezier_split_u(A, x, B), 1);
+        EXPECT_EQ(ag_check(B), 0);
+        std::uniform_real_distribution<double> t(0.0, 1.0);
+        for (int k = 0; k < 300; ++k) {
+            const double s = t(rng), w = t(rng);
+            const double a = c.alongV ? f.U.front() + w * (f.U.back() - f.U.front()) : 0.0;
+            const double b = c.alongV ? 0.0 : f.V.front() + w * (f.V.back() - f.V.front());
+            // One point of each half.
+            const double lower = lo + s * (at - lo), upper = at + s * (hi - at);
+            const double u1 = c.alongV ? a : lower, v1 = c.alongV ? lower : b;
+            const double u2 = c.alongV ? a : upper, v2 = c.alongV ? upper : b;
+            ASSERT_TRUE(near(elevatedPointAt(B, u1, v1), deBoor(f, u1, v1, 0)[0], 1e-12));
+            ASSERT_TRUE(near(elevatedPointAt(A, u2, v2), deBoor(f, u2, v2, 0)[0], 1e-12));
+        }
+        // Outside the domain or at its end nothing is split.
+        EXPECT_EQ(ag_srf_bezier_split_u(A, c.fraction ? 1.0 : 1e9, B), 0);
+        freeSrf(B);
+        freeSrf(A);
+    }
 }
