@@ -1182,6 +1182,55 @@ TEST_P(MainWindowX11, MessageBoxesOpenAboveTheMainWindow) {
     }
 }
 
+// The program's own dialogs open the same way: the About box and the
+// update check's progress dialog lie centred on the main window and
+// nothing covers them. The check goes to a host that cannot be found; it
+// is cancelled, and a failure box that may come first is closed.
+TEST_P(MainWindowX11, OwnDialogsOpenCentredAboveTheMainWindow) {
+    start(1000, 700);
+    SetWindowPos(window_, nullptr, 40, 30, 900, 640, SWP_NOZORDER);
+    settle(10);
+    const struct {
+        int32_t command;
+        uint32_t dialog;
+        WPARAM close;
+    } cases[] = {
+        {TpSketchMenuIds::kAbout, 6000, IDOK},
+        {TpSketchMenuIds::kCheckForUpdates, 6200, IDCANCEL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        bool seen = false;
+        platSetDialogIdleHook([&](HWND box, uint32_t id) {
+            if (id != c.dialog) {
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+                return;
+            }
+            if (seen)
+                return;
+            seen = true;
+            settle(5);
+            RECT main, own;
+            GetWindowRect(window_, &main);
+            GetWindowRect(box, &own);
+            EXPECT_NEAR((own.left + own.right) / 2, (main.left + main.right) / 2, 2);
+            EXPECT_NEAR((own.top + own.bottom) / 2, (main.top + main.bottom) / 2, 2);
+            Pixels drawn;
+            ASSERT_TRUE(platSnapshotWindow(box, &drawn.data, &drawn.width, &drawn.height));
+            const Pixels onScreen = screenPixels(box);
+            ASSERT_EQ(onScreen.data.size(), drawn.data.size());
+            int differ = 0;
+            for (size_t p = 0; p < drawn.data.size(); ++p)
+                differ += rgb(drawn.data[p]) != rgb(onScreen.data[p]);
+            EXPECT_EQ(differ, 0) << "the dialog lies under another window";
+            PostMessageW(box, WM_COMMAND, c.close, 0);
+        });
+        SendMessageW(window_, WM_COMMAND, static_cast<WPARAM>(c.command), 0);
+        platSetDialogIdleHook(nullptr);
+        EXPECT_TRUE(seen) << "the dialog did not open";
+    }
+}
+
 // A picture of the program's pack as straight ARGB pixels.
 Pixels packPicture(const char16_t* name) {
     Pixels out;
