@@ -12,6 +12,7 @@
 #include "Application/Document/TpSketchMenuCommands.h"
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Document/Win32/TpSketchWindowHooks.h"
+#include "Application/Dialogs/TpRtfConverter.h"
 #include "Application/Shell/TpMailManager.h"
 #include "Application/Shell/TpAboutBoxController.h"
 #include "Application/Shell/TpActionsController.h"
@@ -29,6 +30,7 @@
 #include "Application/Shell/TpPaintHostCallbacks.h"
 #include "Application/Shell/TpVersionManager.h"
 #include "Application/Shell/Program/TpAppRunner.h"
+#include "Application/Shell/TpDrawImageText.h"
 #include "Application/Shell/Win32/TpDDEServer.h"
 #include "Application/Shell/Win32/TpWin32DrawImage.h"
 #include "Application/Shell/Win32/TpWin32PaintCoreWindow.h"
@@ -370,6 +372,23 @@ void fillToolServices(TpToolServices& services) {
     };
 }
 
+// Text layers: their text objects travel through recordings as rich text
+// (the empty text standing for none), and the current layer is drawn from
+// its text object.
+void fillTextLayerHooks(TpActionHooks& hooks) {
+    hooks.textObjectToRtf = [](LayerTextObj* text, IString& out) {
+        out = getRtfConverter()->rtfFromTextObject(text);
+        return true;
+    };
+    hooks.textObjectFromRtf = [](const IString& rtf) -> LayerTextObj* {
+        return rtf.isEmpty() ? nullptr : getRtfConverter()->textObjectFromRtf(rtf);
+    };
+    hooks.setCurrentTextObject = [](LayerTextObj* text) {
+        thePaintManager().setLayerTextObj(text, -2);
+    };
+    hooks.rasterizeCurrentTextLayer = [] { rasterizeTextLayer(-2); };
+}
+
 } // namespace
 
 void installProgramHooks() {
@@ -388,6 +407,7 @@ void installProgramHooks() {
     hooks.isPaneUIEnabled = &TpModelessDialogManager::isPaneUIEnabled;
     hooks.isBrushInputSuspended = [] { return isBrushInputSuspended() != 0; };
     fillViewHooks(hooks);
+    fillTextLayerHooks(hooks);
 
     // The canvas: its views for the paint core, and whether it may turn.
     installCanvasPaintHostHooks();

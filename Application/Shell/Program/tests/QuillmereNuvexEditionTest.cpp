@@ -249,6 +249,45 @@ TEST_F(QuillmereNuvexEdition, StrokeRecordingPaintsTheExpectedPicture) {
     EXPECT_TRUE(slurp(saved) == slurp(home / "work" / "again.png"));
 }
 
+TEST_F(QuillmereNuvexEdition, ATextLayerRecordingDrawsBothRunsInTheirStyles) {
+    // "Bold" in bold red Liberation Sans at 40 points, then " blue" in
+    // italic blue DejaVu Serif at 30 points, read from the recording's rich
+    // text onto the current layer and drawn from its lower-left corner.
+    const ProgramRun r = run({"/TESTRECORDING=" + data("two_run_text.xml"),
+                              "/TESTSAVEIMAGE=text.png", "/CANVASX=400", "/CANVASY=300",
+                              "/Speed=100"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const fs::path saved = home / "work" / "text.png";
+    EXPECT_TRUE(slurp(saved) == slurp(data("two_run_text.png")))
+        << "the picture differs from the expected one";
+
+    ASSERT_EQ(gdiplusStartup(), Gdiplus::Ok);
+    const std::vector<uint8_t> rgba = pngPixels(saved, 400, 300);
+    gdiplusShutdown();
+    ASSERT_EQ(rgba.size(), size_t(400 * 300 * 4));
+    // Which opaque colours show in the left and the right part of the
+    // bottom band, and that nothing is drawn above it.
+    int red = 0, blue = 0, other = 0, above = 0;
+    for (int row = 0; row < 300; ++row)
+        for (int x = 0; x < 400; ++x) {
+            const uint8_t* p = &rgba[(size_t(row) * 400 + size_t(x)) * 4];
+            if (p[3] < 250)
+                continue;
+            if (row < 200)
+                ++above;
+            else if (x < 115 && p[0] > 200 && p[1] < 60 && p[2] < 60)
+                ++red;
+            else if (x >= 115 && p[2] > 200 && p[0] < 60 && p[1] < 60)
+                ++blue;
+            else
+                ++other;
+        }
+    EXPECT_EQ(above, 0);
+    EXPECT_GT(red, 800);  // thick bold strokes
+    EXPECT_GT(blue, 300); // thinner italic ones
+    EXPECT_LT(other, (red + blue) / 10);
+}
+
 TEST_F(QuillmereNuvexEdition, TheShippedRecordingPlays) {
     const ProgramRun r = run({"/TESTRECORDING=" + std::string(KT_RECORDINGS_DIR) + "/strokes.xml",
                               "/TESTSAVEIMAGE=shipped.png", "/CANVASX=400", "/CANVASY=300",
