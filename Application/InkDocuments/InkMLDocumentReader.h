@@ -1,14 +1,11 @@
 #pragma once
 
+#include "Application/InkDocuments/EposDocument.h"
 #include "Application/InkDocuments/EposDocumentSerializer.h"
+#include "Application/InkDocuments/EposInkMLDefinitions.h"
 #include "Application/InkDocuments/EposSharedPtr.h"
 
 #include <string>
-
-namespace Epos {
-class Document;
-class InkMLDefinitions;
-} // namespace Epos
 
 /// Reads one InkML file into a new document and new (empty) definitions,
 /// both in shared holders that outlive the reader when copies are taken.

@@ -37,6 +37,7 @@
 #include "Application/Shell/Win32/TpWinCrashReporting.h"
 #include "Application/FileIO/ImageFileInfo.h"
 #include "Application/FileIO/ktImageFileManager.h"
+#include "Application/InkDocuments/ktKestraImporter.h"
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/TpToolCommands.h"
 #include "Application/Tools/TpToolServices.h"
@@ -389,6 +390,41 @@ void fillTextLayerHooks(TpActionHooks& hooks) {
     hooks.rasterizeCurrentTextLayer = [] { rasterizeTextLayer(-2); };
 }
 
+// Pen-ink documents: the importer's plug-in joins the image file manager
+// once, and its entry paints a document straight into the stack of the
+// picture being opened with the current brush's squish and angle.
+ilImageRef importPenInkDocument(const IString& fileName, int32_t stack,
+                                ktString::CString& formatName, float, float) {
+    ktKestraImporter importer;
+    formatName = ktImageFileManager::instance()->formatOf(fileName);
+    const TpBrushParameters& brush = currentBrushParameters();
+    ilSize size;
+    importer.paintDocument(size, fileName, stack, formatName, brush.squish, brush.angle);
+    if (size.x <= 0 || size.y <= 0)
+        return ilImageRef();
+    return ilImageRef(new ilDKMemoryImg(size, DataType::UChar, DimensionOrder::Interleaved));
+}
+
+void installPenInkImporter() {
+    ktImageFileManager* files = ktImageFileManager::instance();
+    bool registered = false;
+    for (const auto& plugin : files->plugins())
+        registered = registered || dynamic_cast<ktKestraImporter*>(plugin.get()) != nullptr;
+    if (!registered)
+        files->registerPlugin(std::make_unique<ktKestraImporter>());
+    ktImageFileManager::setPenInkImporter(&importPenInkDocument);
+    ktKestraImporter::setCanvasSizer(&TpLayerStackView::setCurrentCanvasSize);
+    ktKestraImporter::setBrushApplier([] {
+        PaintManager& manager = thePaintManager();
+        PaintParams paint = *manager.getPaintParams();
+        StrokeSettings stroke = *manager.getStrokeSettings();
+        applyBrushParameters(currentBrushParameters(), paint, stroke);
+        paint.color = currentPaintColor();
+        manager.setStrokeSettings(stroke);
+        manager.setPaintParams(paint, true);
+    });
+}
+
 } // namespace
 
 void installProgramHooks() {
@@ -408,6 +444,7 @@ void installProgramHooks() {
     hooks.isBrushInputSuspended = [] { return isBrushInputSuspended() != 0; };
     fillViewHooks(hooks);
     fillTextLayerHooks(hooks);
+    installPenInkImporter();
 
     // The canvas: its views for the paint core, and whether it may turn.
     installCanvasPaintHostHooks();

@@ -1,5 +1,7 @@
 // The drawing program run as a child process, as a user or a script runs it.
 
+#include "Application/Shell/Program/tests/PenInkFixtures.h"
+
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
 
 #include <gtest/gtest.h>
@@ -286,6 +288,31 @@ TEST_F(QuillmereNuvexEdition, ATextLayerRecordingDrawsBothRunsInTheirStyles) {
     EXPECT_GT(red, 800);  // thick bold strokes
     EXPECT_GT(blue, 300); // thinner italic ones
     EXPECT_LT(other, (red + blue) / 10);
+}
+
+TEST_F(QuillmereNuvexEdition, ARecordingOpensAPenInkRecordingAsLayers) {
+    // The three-layer pen recording opened by "OpenFile" as a pen-ink
+    // document on the 400 x 300 canvas of the playback: its strokes fitted
+    // to the canvas with the default brush.
+    const fs::path wpi = home / "work" / "three.wpi";
+    ASSERT_TRUE(penink::writeThreeLayerRecording(wpi.string()));
+    const fs::path recording = home / "work" / "open_pen_ink.xml";
+    std::ofstream(recording)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+           "<recording version=\"1.2\"><duration>0.5</duration><actions><action>"
+           "<type>OpenFile</type><start>0.25</start><properties><dict>"
+           "<key>saveAnswer</key><integer>0</integer>"
+           "<key>fileToOpen</key><string>"
+        << wpi.string()
+        << "</string><key>openAsReadOnly</key><false/><key>openAsTemplate</key><true/>"
+           "<key>isKestraFile</key><true/></dict></properties></action></actions></recording>\n";
+    const ProgramRun r = run({"/TESTRECORDING=" + recording.string(), "/TESTSAVEIMAGE=pen.png",
+                              "/CANVASX=400", "/CANVASY=300", "/Speed=100"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("there are 3 layers in this document\n"), std::string::npos) << r.out;
+    const fs::path saved = home / "work" / "pen.png";
+    EXPECT_TRUE(slurp(saved) == slurp(data("pen_ink_three_layers.png")))
+        << "the picture differs from the expected one";
 }
 
 TEST_F(QuillmereNuvexEdition, TheShippedRecordingPlays) {
