@@ -126,25 +126,8 @@ void ktKestraImporter::paintLayers(int32_t stack, const Epos::Document& document
     PaintManager& manager = thePaintManager();
     int32_t canvasWidth = 0, canvasHeight = 0;
     kestraCanvasSize(canvasWidth, canvasHeight);
-    const Epos::Point& low = document.boundsMin.get();
-    const Epos::Point& high = document.boundsMax.get();
     std::printf("there are %d layers in this document\n", int(document.count()));
-
-    // The larger extent spans the smaller canvas side, centred; y grows
-    // upwards in the document and downwards on the canvas.
-    const float halfW = float(canvasWidth) * 0.5f;
-    const float halfH = float(canvasHeight) * 0.5f;
-    const float fit = float(canvasWidth > canvasHeight ? canvasHeight : canvasWidth);
-    const float dx = float(high.x.get() - low.x.get());
-    const float dy = float(high.y.get() - low.y.get());
-    const float extent = dy < dx ? dx : dy;
-    const float cx = float(low.x.get()) + dx * 0.5f;
-    const float cy = float(low.y.get()) + dy * 0.5f;
-    // A document without extent (one position, or no points) is painted at
-    // the canvas centre at its own scale rather than divided by zero.
-    float scale = extent > 0.0f ? fit / extent : 1.0f;
-    if (!std::isfinite(scale))
-        scale = 1.0f;
+    const CanvasFit fit = fitToCanvas(document, canvasWidth, canvasHeight);
 
     std::vector<StrokePointData> points;
     for (size_t layer = 0; layer < document.items.size(); ++layer) {
@@ -156,16 +139,44 @@ void ktKestraImporter::paintLayers(int32_t stack, const Epos::Document& document
             (void)manager.addLayer(record);
         }
         for (const Epos::Stroke& stroke : document.items[layer].items) {
-            points.clear();
-            for (const Epos::Point& p : stroke.items) {
-                const float x = halfW + (float(p.x.get()) - cx) * scale;
-                const float y = halfH - (float(p.y.get()) - cy) * scale;
-                if (!std::isfinite(x) || !std::isfinite(y))
-                    continue;
-                points.emplace_back(x, y, float(double(p.pressure.get()) / 1023.0));
-            }
+            canvasPoints(stroke, fit, points);
             manager.drawInkStroke(points.data(), int32_t(points.size()), squish, angle);
         }
+    }
+}
+
+ktKestraImporter::CanvasFit ktKestraImporter::fitToCanvas(const Epos::Document& document,
+                                                          int32_t canvasWidth,
+                                                          int32_t canvasHeight) {
+    const Epos::Point& low = document.boundsMin.get();
+    const Epos::Point& high = document.boundsMax.get();
+    CanvasFit fit;
+    fit.halfWidth = float(canvasWidth) * 0.5f;
+    fit.halfHeight = float(canvasHeight) * 0.5f;
+    const float side = float(canvasWidth > canvasHeight ? canvasHeight : canvasWidth);
+    const float dx = float(high.x.get() - low.x.get());
+    const float dy = float(high.y.get() - low.y.get());
+    const float extent = dy < dx ? dx : dy;
+    fit.centreX = float(low.x.get()) + dx * 0.5f;
+    fit.centreY = float(low.y.get()) + dy * 0.5f;
+    // A document without extent (one position, or no points) is painted at
+    // the canvas centre at its own scale rather than divided by zero.
+    fit.scale = extent > 0.0f ? side / extent : 1.0f;
+    if (!std::isfinite(fit.scale))
+        fit.scale = 1.0f;
+    return fit;
+}
+
+void ktKestraImporter::canvasPoints(const Epos::Stroke& stroke, const CanvasFit& fit,
+                                    std::vector<StrokePointData>& points) {
+    points.clear();
+    // y grows upwards in the document and downwards on the canvas.
+    for (const Epos::Point& p : stroke.items) {
+        const float x = fit.halfWidth + (float(p.x.get()) - fit.centreX) * fit.scale;
+        const float y = fit.halfHeight - (float(p.y.get()) - fit.centreY) * fit.scale;
+        if (!std::isfinite(x) || !std::isfinite(y))
+            continue;
+        points.emplace_back(x, y, float(double(p.pressure.get()) / 1023.0));
     }
 }
 

@@ -5,10 +5,14 @@
 #include "Components/Base/Utility/ktString.h"
 
 #include <cstdint>
+#include <vector>
+
+struct StrokePointData;
 
 namespace Epos {
 class Document;
-}
+class Stroke;
+} // namespace Epos
 
 /// The pen-ink importer: a format plug-in for InkML documents (".wac",
 /// format "WAC") and WPI pen recordings (".wpi", format "WPI"). It reads
@@ -55,6 +59,23 @@ public:
     void paintLayers(int32_t stack, const Epos::Document& document);
     /// The layer count of a loaded document, else 0.
     static int32_t countLayers(const Epos::Document& document);
+
+    /// Where document positions land on a canvas: the document's larger
+    /// extent spans the canvas's smaller side, its centre on the canvas
+    /// centre, y flipped. A document without extent keeps its own scale.
+    struct CanvasFit {
+        float halfWidth = 0.0f;
+        float halfHeight = 0.0f;
+        float centreX = 0.0f;
+        float centreY = 0.0f;
+        float scale = 1.0f;
+    };
+    static CanvasFit fitToCanvas(const Epos::Document& document, int32_t canvasWidth,
+                                 int32_t canvasHeight);
+    /// The stroke's samples placed by the fit, a raw pressure of 1023 as
+    /// full pressure; samples that land on no finite position are left out.
+    static void canvasPoints(const Epos::Stroke& stroke, const CanvasFit& fit,
+                             std::vector<StrokePointData>& points);
 
     float squish = 0.0f;
     float angle = 0.0f;
