@@ -4,8 +4,10 @@
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agPool.h"
 #include "Components/Geometry/Kernel/agSpline.h"
+#include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Surfaces/agAlgorithms.h"
 #include "Components/Geometry/Surfaces/agSrfBuild.h"
+#include "Components/Geometry/Surfaces/agSrfCopy.h"
 #include "Components/Geometry/Surfaces/agSrfForms.h"
 #include "Components/Geometry/Surfaces/agSrfGeneric.h"
 #include "Components/Geometry/Surfaces/agSrfOrient.h"
@@ -219,4 +221,139 @@ int ag_srf_bezier_split_u(AG_SURFACE* A, double x, AG_SURFACE* B) {
 
 int ag_srf_bezier_split_v(AG_SURFACE* A, double x, AG_SURFACE* B) {
     return elevateSplit<false>(A, x, B);
+}
+
+namespace {
+
+// The grid as arrays: all knots of both directions, and the plain control
+// points (weights after them) row after row.
+struct JoinArrays {
+    std::vector<double> U, V, P, W;
+};
+
+JoinArrays joinRead(AG_SURFACE* S) {
+    JoinArrays a;
+    const int dim = S->dim;
+    const bool rational = srfRational(S), homogeneous = srfHomogeneous(S);
+    AG_SNODE* corner = elevateCorner(S);
+    for (AG_SNODE* n = corner; n != nullptr; n = n->unext)
+        a.U.push_back(*n->u);
+    for (AG_SNODE* n = corner; n != nullptr; n = n->vnext)
+        a.V.push_back(*n->v);
+    for (AG_SNODE* r = S->node0; r != nullptr && r->Pw != nullptr; r = r->vnext)
+        for (AG_SNODE* n = r; n != nullptr && n->Pw != nullptr; n = n->unext) {
+            const double w = rational ? n->Pw[dim] : 1.0;
+            for (int g = 0; g < dim; ++g)
+                a.P.push_back(homogeneous ? n->Pw[g] / w : n->Pw[g]);
+            if (rational)
+                a.W.push_back(w);
+        }
+    return a;
+}
+
+} // namespace
+
+int ag_srf_joins_u(AG_SURFACE* A, AG_SURFACE* B) {
+    if (!srfUsable(A) || !srfUsable(B) || A == B || A->mu != B->mu || A->mv != B->mv ||
+        A->nv != B->nv || A->ratu != B->ratu || A->ratv != B->ratv)
+        return 0;
+    AG_SNODE* a = A->noden;
+    while (a->unext != nullptr)
+        a = a->unext;
+    while (a->vnext != nullptr)
+        a = a->vnext;
+    AG_SNODE* b = B->node0;
+    while (b->vnext != nullptr)
+        b = b->vnext;
+    const int dim = A->dim;
+    for (; a != nullptr && b != nullptr; a = a->vprev, b = b->vprev) {
+        if (a->v == nullptr || b->v == nullptr || !(std::fabs(*a->v - *b->v) <= ag_tol_param))
+            return 0;
+        if (a->Pw != nullptr && b->Pw != nullptr) {
+            double pa[8], pb[8], d2 = 0.0;
+            srfEuclid(A, a->Pw, pa);
+            srfEuclid(B, b->Pw, pb);
+            for (int g = 0; g < dim && g < 8; ++g)
+                d2 += (pa[g] - pb[g]) * (pa[g] - pb[g]);
+            if (!(d2 <= ag_tol_point2))
+                return 0;
+        }
+    }
+    return a == nullptr && b == nullptr ? 1 : 0;
+}
+
+int ag_srf_joins_v(AG_SURFACE* A, AG_SURFACE* B) {
+    if (!srfUsable(A) || !srfUsable(B) || A == B)
+        return 0;
+    ag_srf_swap_uv(A);
+    ag_srf_swap_uv(B);
+    const int r = ag_srf_joins_u(A, B);
+    ag_srf_swap_uv(A);
+    ag_srf_swap_uv(B);
+    return r;
+}
+
+void ag_srf_join_u(AG_SURFACE* A, AG_SURFACE** B) {
+    if (A == nullptr || B == nullptr || *B == nullptr || ag_srf_joins_u(A, *B) != 1 || A->dim > 8 ||
+        ag_srf_is_clamped_u(A) != 1 || ag_srf_is_clamped_u(*B) != 1)
+        return;
+    AG_SURFACE* S = *B;
+    const int mu = A->mu, dim = A->dim;
+    const JoinArrays a = joinRead(A), b = joinRead(S);
+    const double shift = *A->noden->u - *S->node0->u;
+    // m copies of A's start, A's interior knots, m copies of the joint, B's
+    // interior knots moved onto A's end, m copies of B's end.
+    std::vector<double> U(a.U.begin(), a.U.end());
+    for (size_t i = static_cast<size_t>(mu); i < b.U.size(); ++i)
+        U.push_back(b.U[i] + shift);
+    const int cuA = A->nu + mu, cuB = S->nu + mu, rows = A->nv + A->mv;
+    const int n = A->nu + S->nu + mu - 1;
+    if (static_cast<int>(U.size()) != n + 2 * mu - 1)
+        return;
+    const bool rational = srfRational(A);
+    std::vector<double> P, W;
+    for (int j = 0; j < rows; ++j) {
+        for (int i = 0; i < cuA; ++i) {
+            const size_t k = static_cast<size_t>(j * cuA + i);
+            P.insert(P.end(), a.P.begin() + static_cast<long>(k * dim),
+                     a.P.begin() + static_cast<long>((k + 1) * dim));
+            if (rational)
+                W.push_back(a.W[k]);
+        }
+        for (int i = 1; i < cuB; ++i) {
+            const size_t k = static_cast<size_t>(j * cuB + i);
+            P.insert(P.end(), b.P.begin() + static_cast<long>(k * dim),
+                     b.P.begin() + static_cast<long>((k + 1) * dim));
+            if (rational)
+                W.push_back(b.W[k]);
+        }
+    }
+    const int rat = rational ? 1 : 0;
+    AG_SURFACE* R =
+        ag_srf_from_full_knots(dim, 0, mu, A->mv, n, A->nv, rat, rat, P.data(),
+                               rational ? W.data() : nullptr, 0, A->formv, U.data(), a.V.data());
+    if (R == nullptr)
+        return;
+    R->poleu = (A->poleu & 1) | (S->poleu & 2);
+    R->polev = A->polev;
+    if (srfHomogeneous(A))
+        (void)ag_srf_to_homogeneous(R);
+    if (ag_srf_exchange(A, R) != 1) {
+        (void)ag_srf_free_direct(&R);
+        return;
+    }
+    (void)ag_srf_free_direct(&R);
+    (void)ag_srf_free_direct(B);
+    *B = nullptr;
+}
+
+void ag_srf_join_v(AG_SURFACE* A, AG_SURFACE** B) {
+    if (A == nullptr || B == nullptr || *B == nullptr || ag_srf_joins_v(A, *B) != 1)
+        return;
+    ag_srf_swap_uv(A);
+    ag_srf_swap_uv(*B);
+    ag_srf_join_u(A, B);
+    ag_srf_swap_uv(A);
+    if (*B != nullptr)
+        ag_srf_swap_uv(*B);
 }

@@ -22,6 +22,17 @@ AG_SURFACE* ag_srf_elevate_uv(AG_SURFACE* srf);
 /// nothing changed then).
 int ag_srf_bezier_split_u(AG_SURFACE* A, double x, AG_SURFACE* B);
 int ag_srf_bezier_split_v(AG_SURFACE* A, double x, AG_SURFACE* B);
+/// 1 when B continues A in u (v): equal degrees, span counts across and
+/// rational flags, and A's last column (row) meeting B's first one in
+/// knots (within the parameter tolerance) and points (within the point
+/// tolerance); else 0.
+int ag_srf_joins_u(AG_SURFACE* A, AG_SURFACE* B);
+int ag_srf_joins_v(AG_SURFACE* A, AG_SURFACE* B);
+/// Appends B to A in u (v) with a joint of full multiplicity (B's domain
+/// shifted to start at A's end); B is freed and *B cleared. Surfaces that
+/// do not join, or are not clamped in the direction, are left as they are.
+void ag_srf_join_u(AG_SURFACE* A, AG_SURFACE** B);
+void ag_srf_join_v(AG_SURFACE* A, AG_SURFACE** B);
 /// The callers' names of the same.
 AG_SURFACE* ag_srf_raise_u_degree(AG_SURFACE* srf);
 AG_SURFACE* ag_srf_raise_v_degree(AG_SURFACE* srf);

@@ -131,3 +131,70 @@ TEST(SurfaceElevation, BezierSplitsKeepBothHalves) {
         freeSrf(A);
     }
 }
+
+TEST(SurfaceElevation, JoiningAlongASharedSide) {
+    for (bool alongV : {false, true}) {
+        SCOPED_TRACE(alongV ? "v" : "u");
+        std::mt19937 rng(1146);
+        Flat fa = randomFlat(rng, 3, 3, 3, 1, 1, false);
+        Flat fb = randomFlat(rng, 3, 3, 3, 1, 1, false);
+        // B over the next interval with A's far side as its near side.
+        if (!alongV) {
+            fb.V = fa.V;
+            fb.U = {2, 2, 2, 5, 5, 5};
+            for (int j = 0; j < fa.cv(); ++j)
+                for (int g = 0; g < 3; ++g) {
+                    fb.at(0, j)[g] = fa.at(fa.cu() - 1, j)[g];
+                    // In line across the joint: a smooth join.
+                    fb.at(1, j)[g] =
+                        fb.at(0, j)[g] + 0.5 * (fb.at(0, j)[g] - fa.at(fa.cu() - 2, j)[g]);
+                }
+        } else {
+            fb.U = fa.U;
+            fb.V = {3, 3, 3, 4, 4, 4};
+            for (int i = 0; i < fa.cu(); ++i)
+                for (int g = 0; g < 3; ++g) {
+                    fb.at(i, 0)[g] = fa.at(i, fa.cv() - 1)[g];
+                    fb.at(i, 1)[g] =
+                        fb.at(i, 0)[g] + 0.5 * (fb.at(i, 0)[g] - fa.at(i, fa.cv() - 2)[g]);
+                }
+        }
+        AG_SURFACE* A = build(fa);
+        AG_SURFACE* B = build(fb);
+        ASSERT_NE(A, nullptr);
+        ASSERT_NE(B, nullptr);
+        EXPECT_EQ(alongV ? ag_srf_joins_u(A, B) : ag_srf_joins_v(A, B), 0);
+        ASSERT_EQ(alongV ? ag_srf_joins_v(A, B) : ag_srf_joins_u(A, B), 1);
+        // A moved side point stops the join.
+        AG_SNODE* near0 = B->node0;
+        near0->Pw[2] += 1e-3;
+        EXPECT_EQ(alongV ? ag_srf_joins_v(A, B) : ag_srf_joins_u(A, B), 0);
+        near0->Pw[2] -= 1e-3;
+        if (alongV)
+            ag_srf_join_v(A, &B);
+        else
+            ag_srf_join_u(A, &B);
+        EXPECT_EQ(B, nullptr);
+        EXPECT_EQ(ag_check(A), 0);
+        EXPECT_EQ(alongV ? A->nv : A->nu, 4);
+        // The joint is a triple knot at A's old end; B follows it.
+        const double end = alongV ? fa.V.back() : fa.U.back();
+        const double blo = alongV ? fb.V.front() : fb.U.front();
+        const double bhi = alongV ? fb.V.back() : fb.U.back();
+        std::uniform_real_distribution<double> t(0.0, 1.0);
+        for (int k = 0; k < 200; ++k) {
+            const double s = t(rng), w = t(rng);
+            const double ua = fa.U.front() + s * (fa.U.back() - fa.U.front());
+            const double va = fa.V.front() + w * (fa.V.back() - fa.V.front());
+            ASSERT_TRUE(near(elevatedPointAt(A, ua, va), deBoor(fa, ua, va, 0)[0], 1e-12));
+            const double pb = blo + s * (bhi - blo);
+            const double pj = end + s * (bhi - blo);
+            const double other = alongV ? fa.U.front() + w * (fa.U.back() - fa.U.front())
+                                        : fa.V.front() + w * (fa.V.back() - fa.V.front());
+            const auto want = alongV ? deBoor(fb, other, pb, 0)[0] : deBoor(fb, pb, other, 0)[0];
+            ASSERT_TRUE(near(alongV ? elevatedPointAt(A, other, pj) : elevatedPointAt(A, pj, other),
+                             want, 1e-12));
+        }
+        freeSrf(A);
+    }
+}
