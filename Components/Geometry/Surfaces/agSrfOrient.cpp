@@ -1,6 +1,8 @@
 #include "Components/Geometry/Surfaces/agSrfOrient.h"
 
 #include "Components/Geometry/Kernel/agAttr.h"
+#include "Components/Geometry/Kernel/agTolerance.h"
+#include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agSrfPrivate.h"
 
 #include <cmath>
@@ -207,4 +209,60 @@ double ag_srf_snap_u(AG_SURFACE* srf, double u, double rel) {
 
 double ag_srf_snap_v(AG_SURFACE* srf, double v, double rel) {
     return orientSnap(srf, v, rel, OrientDir{true});
+}
+
+namespace {
+
+double orientDist(AG_SURFACE* srf, double u, double v, const double* X) {
+    double P[3] = {0, 0, 0};
+    if (ag_srf_point(u, v, srf, P) < 0)
+        return 1e300;
+    double d = 0.0;
+    for (int g = 0; g < 3; ++g)
+        d += (P[g] - X[g]) * (P[g] - X[g]);
+    return std::sqrt(d);
+}
+
+} // namespace
+
+int ag_srf_orient_corners(AG_SURFACE* srf, const double* P, const double* Q) {
+    if (!srfUsable(srf) || srf->dim != 3 || P == nullptr || Q == nullptr)
+        return -1;
+    double u[2], v[2];
+    (void)ag_srf_domain(srf, u, v);
+    const double d00 = orientDist(srf, u[0], v[0], P), d10 = orientDist(srf, u[1], v[0], P);
+    const double d11 = orientDist(srf, u[1], v[1], P), d01 = orientDist(srf, u[0], v[1], P);
+    if (std::fmin(std::fmin(d00, d10), std::fmin(d11, d01)) > ag_tol_point)
+        return -1;
+    bool ru = false, rv = false;
+    if (d01 < d00 && d01 < d10 && d01 < d11) {
+        rv = true;
+    } else if (d11 < std::fmin(d00, d10)) {
+        ru = rv = true;
+    } else if (!(d10 >= d00)) {
+        ru = true;
+    }
+    if (ru)
+        (void)ag_srf_reverse_u(srf);
+    if (rv)
+        (void)ag_srf_reverse_v(srf);
+    (void)ag_srf_domain(srf, u, v);
+    const double e10 = orientDist(srf, u[1], v[0], Q), e11 = orientDist(srf, u[1], v[1], Q);
+    const double e01 = orientDist(srf, u[0], v[1], Q);
+    const bool e01Nearest = e01 < std::fmin(e10, e11);
+    const bool e11Nearest = !e01Nearest && e11 < e10;
+    if (std::fmin(std::fmin(e10, e11), e01) > ag_tol_point || e11Nearest) {
+        if (rv)
+            (void)ag_srf_reverse_v(srf);
+        if (ru)
+            (void)ag_srf_reverse_u(srf);
+        return -1;
+    }
+    const double lu = u[1] - u[0], lv = v[1] - v[0];
+    if (e01Nearest)
+        ag_srf_swap_uv(srf);
+    // The lengths measured before any exchange.
+    (void)ag_srf_reparam_u(srf, 0.0, lu);
+    (void)ag_srf_reparam_v(srf, 0.0, lv);
+    return 0;
 }

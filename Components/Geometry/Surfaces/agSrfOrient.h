@@ -29,6 +29,10 @@ int ag_srf_reverse_v(AG_SURFACE* srf);
 void ag_srf_swap_uv(AG_SURFACE* srf);
 /// [umin, umax] and [vmin, vmax]; 0, or -1 for a refused surface.
 int ag_srf_domain(AG_SURFACE* srf, double* u, double* v);
+/// Turns the surface so that P sits at (umin, vmin) and Q at (umax, vmin),
+/// both domains then starting at 0 with their lengths kept: 0, or -1 with
+/// the surface unchanged when P is at no corner, or Q at none next to it.
+int ag_srf_orient_corners(AG_SURFACE* srf, const double* P, const double* Q);
 /// The knot in the domain nearest to u (the lower of two at equal
 /// distance) when it lies closer than rel times the domain length, else u.
 double ag_srf_snap_u(AG_SURFACE* srf, double u, double rel);

@@ -169,3 +169,50 @@ TEST(SurfaceOrientation, SnapsToTheNearestKnot) {
     EXPECT_EQ(ag_srf_snap_u(nullptr, 0.7, 1), 0.7);
     freeSrf(S);
 }
+
+TEST(SurfaceOrientation, CornersBroughtToTheStart) {
+    std::mt19937 rng(1114);
+    const Flat f = randomFlat(rng, 3, 3, 2, 2, 2, false);
+    const double u0 = f.U.front(), u1 = f.U.back(), v0 = f.V.front(), v1 = f.V.back();
+    struct Case {
+        const char* name;
+        double pu, pv, qu, qv; // where P and Q sit on the original
+        int result;
+    };
+    const Case cases[] = {
+        {"already there", u0, v0, u1, v0, 0},
+        {"P at the u end", u1, v0, u0, v0, 0},
+        {"P at the far corner", u1, v1, u1, v0, 0},
+        {"Q along v: u and v exchanged", u0, v0, u0, v1, 0},
+        {"Q opposite P", u0, v0, u1, v1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AG_SURFACE* S = build(f);
+        ASSERT_NE(S, nullptr);
+        std::vector<double> P(3), Q(3);
+        ag_srf_point(c.pu, c.pv, S, P.data());
+        ag_srf_point(c.qu, c.qv, S, Q.data());
+        const Flat before = flatten(S);
+        ASSERT_EQ(ag_srf_orient_corners(S, P.data(), Q.data()), c.result);
+        double u[2], v[2];
+        ASSERT_EQ(ag_srf_domain(S, u, v), 0);
+        if (c.result == 0) {
+            EXPECT_EQ(u[0], 0.0);
+            EXPECT_EQ(v[0], 0.0);
+            EXPECT_TRUE(near(orientPointAt(S, 0, 0), P, 1e-12));
+            EXPECT_TRUE(near(orientPointAt(S, u[1], 0), Q, 1e-12));
+            EXPECT_EQ(ag_check(S), 0);
+        } else {
+            const Flat after = flatten(S);
+            EXPECT_EQ(after.U, before.U);
+            EXPECT_EQ(after.V, before.V);
+            EXPECT_EQ(after.P, before.P);
+        }
+        freeSrf(S);
+    }
+    const double far[3] = {1e3, 1e3, 1e3};
+    AG_SURFACE* S = build(f);
+    EXPECT_EQ(ag_srf_orient_corners(S, far, far), -1);
+    freeSrf(S);
+}
