@@ -15,6 +15,7 @@
 #include "Components/Base/Values/ktDictionary.h"
 #include "Components/Base/Values/ktNumberValue.h"
 #include "Components/Base/Values/ktUserPreference.h"
+#include "Components/PaintCore/Memory/PaintCoreRandom.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Memory/HsvConversion.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
@@ -102,8 +103,8 @@ void warnEmptyLayer() {
 }
 
 // One colour per stroke near the brush's: hue, saturation and lightness
-// drawn in that order from the C library's generator, each only when its
-// span is not empty.
+// drawn in that order from the paint core's generator (so that a seeded
+// replay repeats them), each only when its span is not empty.
 ktColor jitterColor(const ktColor& color, const StrokeSettings& settings) {
     // Spans beyond the whole hue circle or the whole scale change nothing.
     const float jitterH = std::min(settings.colorJitterH, 180.0f);
@@ -114,7 +115,7 @@ ktColor jitterColor(const ktColor& color, const StrokeSettings& settings) {
     if (jitterH > 0.0f) {
         const int span = static_cast<int>(2.0f * jitterH);
         if (span > 0) {
-            h = static_cast<float>(std::rand() % span) + h - jitterH;
+            h = static_cast<float>(paintCoreRand() % span) + h - jitterH;
             h = h > 0.0f ? static_cast<float>(static_cast<int>(h) % 360) : h + 360.0f;
         }
     }
@@ -124,7 +125,7 @@ ktColor jitterColor(const ktColor& color, const StrokeSettings& settings) {
         const float high = std::min(s + r, 1.0f);
         const int span = static_cast<int>(high * 100.0f - low * 100.0f);
         if (span > 0)
-            s = (static_cast<float>(std::rand() % span) + low * 100.0f) / 100.0f;
+            s = (static_cast<float>(paintCoreRand() % span) + low * 100.0f) / 100.0f;
     }
     if (jitterL > 0.0f) {
         const float r = std::max(l, 255.0f - l) * jitterL / 100.0f;
@@ -132,7 +133,7 @@ ktColor jitterColor(const ktColor& color, const StrokeSettings& settings) {
         const float high = std::min(l + r, 255.0f);
         const int span = static_cast<int>(high - low);
         if (span > 0)
-            l = static_cast<float>(std::rand() % span) + low;
+            l = static_cast<float>(paintCoreRand() % span) + low;
     }
     float r = 0.0f, g = 0.0f, b = 0.0f;
     hslToRgb(h, s, l, r, g, b);

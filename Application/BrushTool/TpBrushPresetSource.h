@@ -40,6 +40,10 @@ public:
     virtual bool isFloodFill(int32_t id) const = 0;
     virtual bool isFloodFillAll(int32_t id) const = 0;
 
+    /// The preset's current set takes a texture saved under a new name (a
+    /// capture from the canvas); nothing for an unknown id.
+    virtual void setTextureName(int32_t id, const ktString::IString& name) = 0;
+
 protected:
     TpBrushPresetSource() = default;
     TpBrushPresetSource(const TpBrushPresetSource&) = default;

@@ -68,6 +68,7 @@ public:
     /// The current set's media type key; empty for an unknown id.
     ktString::IString mediaTypeKey(int32_t id) const;
     ktString::IString typeName(int32_t id) const;
+    void setTextureName(int32_t id, const ktString::IString& name) override;
     bool isFloodFill(int32_t id) const override;
     bool isFloodFillAll(int32_t id) const override;
     bool isBlur(int32_t id) const;

@@ -364,6 +364,10 @@ void fillToolServices(TpToolServices& services) {
         if (TpLayerStackView* canvas = view ? view->layerStackView() : nullptr)
             canvas->invalidateBox(box, true);
     };
+    services.isCurrentTool = [](int32_t id) {
+        return View::current() && TpSketchToolManager::exists() &&
+               TpSketchToolManager::instance().isCurrentTool(id);
+    };
 
     TpMenuCommandHooks& menu = TpSketchMenuCommands::hooks();
     menu.suspendToolAndGuides = [] {
@@ -399,6 +403,14 @@ void installProgramHooks() {
     (void)TpWinCustomBrushManager::instance();
     (void)TpWinBrushPresetIconManager::instance();
     hooks.selectBrush = [](uint32_t id) { selectBrush(static_cast<int32_t>(id)); };
+    hooks.selectLastBrush = &selectPreviousBrush;
+    hooks.flipBrush = [](bool toEraser) { toEraser ? flipBrushToEraser() : flipBrushBack(); };
+    hooks.isBrushToolABrush = [] {
+        TpBrushPresetSource* source = brushPresetSource();
+        return !source || (!source->isFloodFill(currentBrushId()) &&
+                           !source->isFloodFillAll(currentBrushId()));
+    };
+    hooks.brushColorChanged = &leaveEraserBrush;
     fillViewHooks(hooks);
 
     // The canvas: its views for the paint core, and whether it may turn.
