@@ -568,3 +568,53 @@ void TpBrush::showPreview(float x, float y) {
         return;
     m.previewDab(x, y, brush.minRadius, opacity, brush.squish, brush.angle);
 }
+
+bool brushWantsOutline(const TpBrushParameters& brush, const BrushOutlinePreferences& preferences,
+                       bool forced, bool inputSuspended) {
+    // How much paint one stamp lays: the faintest brushes cannot be seen
+    // under the pen.
+    float flow = brush.maxOpacity / brush.spacingBias;
+    if (brush.useMarkerBlend)
+        flow *= 3.33f;
+    if (brush.smear && preferences.smear)
+        return true;
+    if ((brush.stampBlendStyle == 2 || brush.stampBlendStyle == 4) && preferences.smear)
+        return true;
+    if (flow < 0.15f && preferences.plain)
+        return true;
+    if (brush.paintOpacity < 0.2f && preferences.eraser)
+        return true;
+    if (brush.mediaType == 13 && preferences.shape)
+        return true;
+    if (brush.mediaType == 12 && preferences.blur)
+        return true;
+    return forced || inputSuspended;
+}
+
+bool isOutlineRadiusShown(float radius, bool forced) {
+    return forced ? radius >= 1.0f && radius <= 896.0f : radius >= 2.0f && radius <= 640.0f;
+}
+
+int32_t outlineImageSide(float radius) {
+    int32_t side = static_cast<int32_t>(2.0f * radius + 4.5f);
+    if (side % 2 == 0)
+        ++side;
+    return side;
+}
+
+bool TpBrush::wantsOutline() const {
+    BrushOutlinePreferences preferences;
+    preferences.plain = *showOutline_;
+    preferences.smear = *showOutlineForSmear_;
+    preferences.eraser = *showOutlineForEraser_;
+    preferences.shape = *showOutlineForShape_;
+    preferences.blur = *showOutlineForBlur_;
+    return brushWantsOutline(currentBrushParameters(), preferences, forceOutline_,
+                             isBrushInputSuspended() != 0);
+}
+
+bool TpBrush::setForceOutline(bool on) {
+    const bool was = forceOutline_;
+    forceOutline_ = on;
+    return was;
+}

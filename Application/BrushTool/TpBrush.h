@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class TpBrushAction;
+class TpBrushParameters;
 class TpSketchToolManager;
 namespace ktRTB {
 class Connection;
@@ -64,6 +65,15 @@ public:
     ktColor color() const;
     void setColor(const ktColor& color);
 
+    /// Whether the current brush calls for the outline overlay (hard-to-see
+    /// brushes, by the five outline preferences), or it is forced, or
+    /// brush input is suspended.
+    bool wantsOutline() const;
+    /// Forces the outline on (the brush resize tool); answers the previous
+    /// setting.
+    bool setForceOutline(bool on);
+    bool isOutlineForced() const { return forceOutline_; }
+
     /// The recorder while the tool is active, else null.
     TpBrushAction* recorder() const { return action_; }
     /// Drag samples accepted in the current stroke.
@@ -109,12 +119,32 @@ private:
     bool penDownAccepted_ = false;
     bool wetBufferValid_ = false;
     ilImageRef wetBuffer_;
+    bool forceOutline_ = false;
     bool* showOutline_;
     bool* showOutlineForSmear_;
     bool* showOutlineForEraser_;
     bool* showOutlineForShape_;
     bool* showOutlineForBlur_;
 };
+
+/// The five outline preferences: "Display Brush Outline" and its variants
+/// for smear, eraser, shape and blur brushes.
+struct BrushOutlinePreferences {
+    bool plain = true, smear = true, eraser = true, shape = true, blur = true;
+};
+/// Whether a brush calls for the outline: a smear brush or stamp blend
+/// style 2 or 4 (smear preference), a faint brush whose largest opacity
+/// over its spacing (x 3.33 for marker blending) is below 0.15, an eraser
+/// or near-eraser (paint opacity below 0.2), sharpen (13, shape) or blur
+/// (12), each with its preference on; or when forced or while brush input
+/// is suspended.
+bool brushWantsOutline(const TpBrushParameters& brush, const BrushOutlinePreferences& preferences,
+                       bool forced, bool inputSuspended);
+/// The outline's radius range in view pixels: [2, 640], [1, 896] forced.
+bool isOutlineRadiusShown(float radius, bool forced);
+/// The side of the square outline image of a radius (view pixels): the
+/// truncation of 2R + 4.5, made odd so that the rings have a centre pixel.
+int32_t outlineImageSide(float radius);
 
 /// The tool manager's factory of the brush.
 TpTool* makeBrushTool(TpSketchToolManager* manager);

@@ -100,7 +100,7 @@ public:
     bool isGroupIndex(int32_t i) const { return i >= 0 && i < groupCount(); }
     /// The group's display name.
     ktString::IString groupName(int32_t i) const override;
-    int32_t presetCount(int32_t i) const;
+    int32_t presetCount(int32_t i) const override;
     int32_t maxCount(int32_t i) const;
     bool isCollapsed(int32_t i) const;
     bool acceptsDrop(int32_t i) const;
@@ -111,7 +111,7 @@ public:
     bool groupHasQuickGroupPreset(int32_t i) const;
     /// The current set and id of the preset at a position (valid indexes).
     TpBrushParameters parametersAt(int32_t i, int32_t pos) const;
-    int32_t cmdIdAt(int32_t i, int32_t pos) const;
+    int32_t cmdIdAt(int32_t i, int32_t pos) const override;
     void iconNamesAt(int32_t i, int32_t pos, ktString::IString& normal, ktString::IString& hover,
                      ktString::IString& pressed) const;
     /// The first group whose name equals `name` without regard to case.

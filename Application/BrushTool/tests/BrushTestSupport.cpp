@@ -120,8 +120,8 @@ uint8_t BrushCanvas::alphaAt(int32_t x, int32_t y) const {
 
 std::vector<uint32_t> BrushCanvas::pixels() const {
     std::vector<uint32_t> all(size_t(width) * size_t(height), 0u);
-    layer->colorImage->readRegion(0, 0, 0, width, height, 1, all.data(), 0, 0, 0, width, height,
-                                  1, nullptr);
+    layer->colorImage->readRegion(0, 0, 0, width, height, 1, all.data(), 0, 0, 0, width, height, 1,
+                                  nullptr);
     return all;
 }
 

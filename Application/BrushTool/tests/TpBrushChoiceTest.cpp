@@ -55,6 +55,8 @@ public:
     void iconNames(int32_t, IString&, IString&, IString&) const override {}
     int32_t groupCount() const override { return 0; }
     IString groupName(int32_t) const override { return IString(); }
+    int32_t presetCount(int32_t) const override { return 0; }
+    int32_t cmdIdAt(int32_t, int32_t) const override { return 0; }
     int32_t groupIndexOf(int32_t) const override { return -1; }
     int32_t quickGroupCount() const override { return 0; }
     int32_t quickGroupAt(int32_t) const override { return 0; }
