@@ -2,15 +2,19 @@
 
 #include "Application/Actions/ktAction.h"
 #include "Application/Actions/ktActionManager.h"
+#include "Application/BrushTool/BrushOverlayArt.h"
 #include "Application/BrushTool/TpBrushAction.h"
 #include "Application/BrushTool/TpBrushSelection.h"
 #include "Application/Document/TpCanvasCursor.h"
+#include "Application/Document/TpLSVBase.h"
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Tools/TpSketchToolManager.h"
+#include "Application/Tools/TpToolServices.h"
 #include "Application/Tools/TpViewCoordinates.h"
 
 #include "Components/Base/OS/ktMessageBox.h"
 #include "Components/Base/OS/ktResourceManager.h"
+#include "Components/Base/OS/ktTimer.h"
 #include "Components/Base/Values/ktActionRegistry.h"
 #include "Components/Base/Values/ktDictionary.h"
 #include "Components/Base/Values/ktNumberValue.h"
@@ -46,7 +50,27 @@ constexpr const char16_t* kOutlinePreferences[5] = {
     u"Display Brush Outline For Eraser", u"Display Brush Outline For Shape",
     u"Display Brush Outline For Blur"};
 
-// Cursor kinds of the canvas.
+// The rope picture: odd, so that the brush sits on its centre pixel.
+constexpr int32_t kRopeSide = 401;
+constexpr float kRopeHalf = 200.5f;
+// About thirty repaints a second of the moving rope.
+constexpr int kSteadyTickMs = 33;
+
+bool gSteadyStrokeFlag = false;
+
+// The view shows the overlays of the current stack; null without one.
+TpLSVBase* canvasOverlays() {
+    TpSketchViewController* view = TpSketchViewController::current();
+    return view ? view->canvasView() : nullptr;
+}
+
+// The current stack's zoom (1 without a stack).
+float currentViewScale() {
+    const CanvasTransform* transform = thePaintManager().getStackTransform(PaintManager::kCurrent);
+    return transform ? transform->sx : 1.0f;
+}
+
+const ktColor kClear(0.0f, 0.0f, 0.0f, 0.0f);
 
 PaintManager& paintManager() {
     return thePaintManager();
@@ -156,6 +180,18 @@ bool gFlipConnected = false;
 
 } // namespace
 
+void setSteadyStrokeFlag(bool on) {
+    gSteadyStrokeFlag = on;
+}
+
+bool steadyStrokeFlag() {
+    return gSteadyStrokeFlag || userPreferenceBool(u"Enable Steady Stroke", false);
+}
+
+float steadyRopeLength() {
+    return 200.0f * userPreferenceFloat(u"Steady Stroke Smoothness", 0.2f);
+}
+
 TpTool* makeBrushTool(TpSketchToolManager* manager) {
     return new TpBrush(manager);
 }
@@ -175,6 +211,11 @@ TpBrush::TpBrush(TpSketchToolManager* toolManager)
 
 TpBrush::~TpBrush() {
     removePreferenceResetHandler(this);
+    // The view may be going away with the tool: the pictures are only let
+    // go (the view holds its own references while it lasts).
+    steadyTimer_.reset();
+    ropeImage_.reset();
+    outlineImage_.reset();
     // A recorder still held belongs to no recording: it goes with the tool.
     delete action_;
     action_ = nullptr;
@@ -238,6 +279,7 @@ bool TpBrush::activate() {
 }
 
 void TpBrush::release() {
+    hideOutline();
     for (ktRTB::Connection*& connection : connections_) {
         if (connection)
             connection->destroy();
@@ -315,6 +357,7 @@ void TpBrush::onPenMove(const TpPenEvent& event) {
 
 void TpBrush::onViewChanged() {
     paintManager().flushPendingPaint();
+    hideOutline();
 }
 
 void TpBrush::onPointerLeft() {
@@ -322,6 +365,7 @@ void TpBrush::onPointerLeft() {
     // The hover dab shows where the pen would paint: with the pen gone
     // from the canvas it goes too.
     paintManager().hidePreviewDab();
+    hideOutline();
 }
 
 void TpBrush::onPointerRested() {
@@ -330,6 +374,7 @@ void TpBrush::onPointerRested() {
 
 void TpBrush::onOverlayMove(const TpPenEvent&) {
     paintManager().flushPendingPaint();
+    hideOutline();
 }
 
 void TpBrush::onPenFlipped() {
@@ -343,6 +388,11 @@ void TpBrush::onPenUnflipped() {
 // Strokes ---------------------------------------------------------------------------
 
 void TpBrush::beginStroke(float x, float y, uint32_t) {
+    hideOutline();
+    endSteadying();
+    steadyStroke_ = false;
+    penViewX_ = x;
+    penViewY_ = y;
     downX_ = x;
     downY_ = y;
     downPending_ = false;
@@ -401,6 +451,16 @@ void TpBrush::beginStroke(float x, float y, uint32_t) {
     m.setBusy();
     m.beginStroke();
     downPending_ = m.isStrokeActive();
+    // The timer exists only for a stroke that will end: one made before
+    // the refusals above would tick on for good.
+    steadyStroke_ = downPending_ && steadyStrokeFlag();
+    if (steadyStroke_) {
+        steadyTimer_ = std::make_unique<ktTimer>(kSteadyTickMs, nullptr, true);
+        ktRTB::connect(steadyTimer_->fired, ktRTB::makeFunction(this, &TpBrush::onSteadyTick),
+                       connections);
+        steadyTimer_->start();
+        timerTicked_ = true;
+    }
     prepareStampImage(x, y, settings.paintMode, m.getPaintParams()->radiusMax);
 }
 
@@ -431,26 +491,142 @@ void TpBrush::prepareStampImage(float x, float y, int32_t mode, float maxRadius)
 }
 
 void TpBrush::continueStroke(float x, float y, float pressure) {
-    if (sampleCount_ == 0 && pressure == 1.0f)
-        taperActive_ = true;
-    if (taperActive_ && sampleCount_ < 6)
-        pressure *= kTaper[sampleCount_];
-    ++sampleCount_;
-    if (sampleCount_ == 1 && taperActive_) {
-        // The first sample waits for the second: both are painted together.
-        heldX_ = x;
-        heldY_ = y;
-        heldPressure_ = pressure;
-        hasHeld_ = true;
+    bool skip = false;
+    if (steadyStroke_) {
+        if (std::trunc(penViewX_) == std::trunc(x) && std::trunc(penViewY_) == std::trunc(y))
+            return;
+        penViewX_ = x;
+        penViewY_ = y;
+        // The brush trails the pen on a rope: it moves only when the pen
+        // pulls the rope tight, and then to one rope length short of it.
+        float bx = lastX_, by = lastY_;
+        currentStackToView(bx, by);
+        const float dx = x - bx, dy = y - by;
+        const float d = std::sqrt(dx * dx + dy * dy);
+        const float rope = steadyRopeLength();
+        if (d > rope) {
+            x = bx + (1.0f - rope / d) * dx;
+            y = by + (1.0f - rope / d) * dy;
+        } else {
+            skip = true;
+        }
+    }
+    if (!skip) {
+        if (sampleCount_ == 0 && pressure == 1.0f)
+            taperActive_ = true;
+        if (taperActive_ && sampleCount_ < 6)
+            pressure *= kTaper[sampleCount_];
+        ++sampleCount_;
+        if (sampleCount_ == 1 && taperActive_) {
+            // The first sample waits for the second: both are painted
+            // together.
+            heldX_ = x;
+            heldY_ = y;
+            heldPressure_ = pressure;
+            hasHeld_ = true;
+            return;
+        }
+        if (hasHeld_) {
+            addDownPoint(heldPressure_);
+            addPoint(heldX_, heldY_, heldPressure_);
+            hasHeld_ = false;
+        }
+        addDownPoint(pressure);
+        addPoint(x, y, pressure);
+    }
+    if (!steadyStroke_)
         return;
+    updateRope();
+    if (ropeImage_) {
+        float bx = lastX_, by = lastY_;
+        currentStackToView(bx, by);
+        placeOverlay(ropeImage_.get(), bx, by, timerTicked_);
+        timerTicked_ = false;
     }
-    if (hasHeld_) {
-        addDownPoint(heldPressure_);
-        addPoint(heldX_, heldY_, heldPressure_);
-        hasHeld_ = false;
+}
+
+void TpBrush::onSteadyTick() {
+    timerTicked_ = true;
+}
+
+bool TpBrush::isSteadyTimerRunning() const {
+    return steadyTimer_ && steadyTimer_->isRunning();
+}
+
+void TpBrush::endSteadying() {
+    if (steadyTimer_) {
+        steadyTimer_->stop();
+        steadyTimer_.reset();
     }
-    addDownPoint(pressure);
-    addPoint(x, y, pressure);
+    hideRope();
+}
+
+void TpBrush::placeOverlay(ilImage* image, float x, float y, bool force) {
+    TpLSVBase* view = canvasOverlays();
+    if (!view || !image)
+        return;
+    const float zoom = currentViewScale();
+    // Whole halves: the picture's centre pixel lands on the point's pixel.
+    const int32_t halfWidth = image->getWidth() / 2;
+    const int32_t halfHeight = image->getHeight() / 2;
+    TpOverlayPosition position;
+    position.x = static_cast<int32_t>(x + 0.5f - static_cast<float>(halfWidth) - zoom / 2.0f);
+    position.y = static_cast<int32_t>(y + 1.5f - static_cast<float>(halfHeight) - zoom / 2.0f);
+    if (view->hasOverlay(image))
+        (void)view->moveOverlay(image, position, force);
+    else
+        (void)view->addOverlay(image, position, true, 1.0f, true);
+}
+
+void TpBrush::updateRope() {
+    if (!steadyStroke_)
+        return;
+    const BrushOverlayArt& art = brushOverlayArt();
+    if (!art.isFilled())
+        return;
+    ilImageRef image = ropeImage_;
+    if (image && (image->getWidth() != kRopeSide || image->getHeight() != kRopeSide))
+        image.reset();
+    if (!image) {
+        image = ilImageRef(art.create(kRopeSide, kRopeSide));
+        if (!image)
+            return;
+        (void)image->fillRectWithColor(0, 0, kRopeSide, kRopeSide, kClear);
+    } else if (ropeBox_[2] > 0 && ropeBox_[3] > 0) {
+        // Only the last line is drawn on the picture: clearing its box
+        // clears the picture at a fraction of the cost.
+        (void)image->fillRectWithColor(ropeBox_[0], ropeBox_[1], ropeBox_[2], ropeBox_[3], kClear);
+    }
+    float bx = lastX_, by = lastY_;
+    currentStackToView(bx, by);
+    const float x0 = kRopeHalf + penViewX_ - bx, y0 = kRopeHalf + penViewY_ - by;
+    const float dashes[2] = {3.0f, 3.0f};
+    art.line(image.get(), x0, y0, kRopeHalf, kRopeHalf, ktColor(1.0f, 1.0f, 1.0f, 1.0f), 1.0f,
+             nullptr, 0);
+    art.line(image.get(), x0, y0, kRopeHalf, kRopeHalf, ktColor(0.5f, 0.5f, 1.0f, 1.0f), 1.0f,
+             dashes, 2);
+    // The smoothed pen reaches a pixel and a half past the line's ends.
+    const float left = std::max(std::floor(std::min(x0, kRopeHalf)) - 2.0f, 0.0f);
+    const float bottom = std::max(std::floor(std::min(y0, kRopeHalf)) - 2.0f, 0.0f);
+    const float right = std::min(std::ceil(std::max(x0, kRopeHalf)) + 2.0f, float(kRopeSide));
+    const float top = std::min(std::ceil(std::max(y0, kRopeHalf)) + 2.0f, float(kRopeSide));
+    ropeBox_[0] = static_cast<int32_t>(left);
+    ropeBox_[1] = static_cast<int32_t>(bottom);
+    ropeBox_[2] = std::max(static_cast<int32_t>(right - left), 0);
+    ropeBox_[3] = std::max(static_cast<int32_t>(top - bottom), 0);
+    if (ropeImage_ && ropeImage_.get() != image.get())
+        if (TpLSVBase* view = canvasOverlays(); view && view->hasOverlay(ropeImage_.get()))
+            (void)view->replaceOverlayImage(ropeImage_.get(), image.get(), false);
+    ropeImage_ = image;
+}
+
+void TpBrush::hideRope() {
+    if (!ropeImage_)
+        return;
+    if (TpLSVBase* view = canvasOverlays(); view && view->hasOverlay(ropeImage_.get()))
+        (void)view->removeOverlay(ropeImage_.get(), true, true);
+    ropeImage_.reset();
+    ropeBox_[2] = ropeBox_[3] = 0;
 }
 
 void TpBrush::addDownPoint(float pressure) {
@@ -483,8 +659,10 @@ void TpBrush::addPoint(float x, float y, float pressure) {
 
 void TpBrush::endStroke() {
     PaintManager& m = paintManager();
-    if (!m.isStrokeActive())
+    if (!m.isStrokeActive()) {
+        endSteadying();
         return;
+    }
     const TpBrushParameters& brush = currentBrushParameters();
     if (m.getStrokeSettings()->paintMode == 4) {
         ilImageRef stamp;
@@ -536,6 +714,8 @@ void TpBrush::endStroke() {
     m.endStroke();
     m.clearBusy();
     hasHeld_ = false;
+    endSteadying();
+    steadyStroke_ = false;
 }
 
 void TpBrush::showPreview(float x, float y) {
@@ -562,11 +742,65 @@ void TpBrush::showPreview(float x, float y) {
     m.setShapeMode(0);
     m.setPaintParams(paint, true);
 
+    // Over the lagoon's opaque pixels the rings would be drawn over it.
+    const TpToolServices& services = toolServices();
+    if (services.lagoonContains &&
+        services.lagoonContains(static_cast<int32_t>(x), static_cast<int32_t>(y)))
+        hideOutline();
+    else
+        updateOutline();
+
     // Smear modes paint from a stamp image taken at the pen-down: a dab now
     // would smear whatever the last stroke left there.
-    if (isBrushInputSuspended() || stroke.paintMode == 2 || stroke.paintMode == 4)
+    if (!isBrushInputSuspended() && stroke.paintMode != 2 && stroke.paintMode != 4)
+        m.previewDab(x, y, brush.minRadius, opacity, brush.squish, brush.angle);
+    if (outlineImage_)
+        placeOverlay(outlineImage_.get(), x, y, true);
+}
+
+void TpBrush::updateOutline() {
+    const TpBrushParameters& brush = currentBrushParameters();
+    const float radius = brush.maxRadius * currentViewScale();
+    if (!isOutlineRadiusShown(radius, forceOutline_) || !wantsOutline()) {
+        hideOutline();
         return;
-    m.previewDab(x, y, brush.minRadius, opacity, brush.squish, brush.angle);
+    }
+    if (outlineImage_ && radius == outlineRadius_ && brush.squish == outlineSquish_ &&
+        brush.angle == outlineAngle_)
+        return;
+    const BrushOverlayArt& art = brushOverlayArt();
+    if (!art.isFilled())
+        return;
+    const int32_t side = outlineImageSide(radius);
+    ilImageRef image = outlineImage_;
+    if (!image || image->getWidth() != side || image->getHeight() != side) {
+        image = ilImageRef(art.create(side, side));
+        if (!image)
+            return;
+    }
+    outlineRadius_ = radius;
+    outlineSquish_ = brush.squish;
+    outlineAngle_ = brush.angle;
+    // The centre of the centre pixel.
+    const float centre = static_cast<float>(side / 2) + 0.5f;
+    (void)image->fillRectWithColor(0, 0, side, side, kClear);
+    // A white ring inside a black one shows on any colour of canvas.
+    art.ellipse(image.get(), centre, centre, radius - 0.5f, brush.squish, brush.angle,
+                ktColor(1.0f, 1.0f, 1.0f, 1.0f), 1.0f);
+    art.ellipse(image.get(), centre, centre, radius + 0.5f, brush.squish, brush.angle,
+                ktColor(0.0f, 0.0f, 0.0f, 1.0f), 1.0f);
+    if (outlineImage_ && outlineImage_.get() != image.get())
+        if (TpLSVBase* view = canvasOverlays(); view && view->hasOverlay(outlineImage_.get()))
+            (void)view->replaceOverlayImage(outlineImage_.get(), image.get(), false);
+    outlineImage_ = image;
+}
+
+void TpBrush::hideOutline() {
+    if (!outlineImage_)
+        return;
+    if (TpLSVBase* view = canvasOverlays(); view && view->hasOverlay(outlineImage_.get()))
+        (void)view->removeOverlay(outlineImage_.get(), true, true);
+    outlineImage_.reset();
 }
 
 bool brushWantsOutline(const TpBrushParameters& brush, const BrushOutlinePreferences& preferences,
@@ -616,5 +850,7 @@ bool TpBrush::wantsOutline() const {
 bool TpBrush::setForceOutline(bool on) {
     const bool was = forceOutline_;
     forceOutline_ = on;
+    if (!on && !wantsOutline())
+        hideOutline();
     return was;
 }

@@ -8,7 +8,9 @@
 #include "Components/PaintCore/Memory/ilImageRef.h"
 
 #include <cstdint>
+#include <memory>
 
+class ktTimer;
 class TpBrushAction;
 class TpBrushParameters;
 class TpSketchToolManager;
@@ -73,6 +75,25 @@ public:
     /// setting.
     bool setForceOutline(bool on);
     bool isOutlineForced() const { return forceOutline_; }
+    /// Shows, hides or redraws the outline for the active brush at the
+    /// current zoom; the image is redrawn only when the on-screen radius,
+    /// squish or angle changed.
+    void updateOutline();
+    /// Takes the outline off the canvas view and drops it.
+    void hideOutline();
+    /// The outline picture while there is one, else null.
+    ilImage* outlineImage() const { return outlineImage_.get(); }
+
+    /// Redraws the steady-stroke rope from the pen to the brush.
+    void updateRope();
+    /// Takes the rope off the canvas view and drops it.
+    void hideRope();
+    /// The rope picture while a steady stroke shows one, else null.
+    ilImage* ropeImage() const { return ropeImage_.get(); }
+    /// Whether the stroke under way is steadied.
+    bool isSteadyStroke() const { return steadyStroke_; }
+    /// Whether the steady stroke's repaint timer runs.
+    bool isSteadyTimerRunning() const;
 
     /// The recorder while the tool is active, else null.
     TpBrushAction* recorder() const { return action_; }
@@ -90,6 +111,7 @@ private:
     void onOverlayMove(const TpPenEvent& event);
     void onPenFlipped();
     void onPenUnflipped();
+    void onSteadyTick();
 
     /// Disconnects the eight pen connections and hands the recorder to the
     /// action manager.
@@ -103,6 +125,11 @@ private:
     void addDownPoint(float pressure);
     /// Takes the stroke's stamp image for the smear modes that carry one.
     void prepareStampImage(float x, float y, int32_t mode, float maxRadius);
+    /// Stops and drops the steady timer and removes the rope.
+    void endSteadying();
+    /// Puts an overlay picture on the canvas view with its centre at the
+    /// view point (moved when shown, else added).
+    void placeOverlay(ilImage* image, float x, float y, bool force);
 
     TpBrushAction* action_ = nullptr;
     ktRTB::Connection* connections_[8] = {};
@@ -120,6 +147,16 @@ private:
     bool wetBufferValid_ = false;
     ilImageRef wetBuffer_;
     bool forceOutline_ = false;
+    ilImageRef outlineImage_;
+    float outlineRadius_ = 0.0f, outlineSquish_ = 0.0f, outlineAngle_ = 0.0f;
+    bool steadyStroke_ = false;
+    float penViewX_ = 0.0f, penViewY_ = 0.0f;
+    ilImageRef ropeImage_;
+    /// The box the rope's last line covered (image pixels), cleared before
+    /// the next one is drawn: the rest of the image is still clear.
+    int32_t ropeBox_[4] = {0, 0, 0, 0};
+    std::unique_ptr<ktTimer> steadyTimer_;
+    bool timerTicked_ = false;
     bool* showOutline_;
     bool* showOutlineForSmear_;
     bool* showOutlineForEraser_;
@@ -145,6 +182,15 @@ bool isOutlineRadiusShown(float radius, bool forced);
 /// The side of the square outline image of a radius (view pixels): the
 /// truncation of 2R + 4.5, made odd so that the rings have a centre pixel.
 int32_t outlineImageSide(float radius);
+
+/// The application's steady-stroke flag (the smooth tool sets it while it
+/// is current): a stroke that begins while it or the "Enable Steady
+/// Stroke" preference is on is steadied.
+void setSteadyStrokeFlag(bool on);
+bool steadyStrokeFlag();
+/// The steady stroke's rope length in view pixels: 200 x "Steady Stroke
+/// Smoothness", read afresh each time.
+float steadyRopeLength();
 
 /// The tool manager's factory of the brush.
 TpTool* makeBrushTool(TpSketchToolManager* manager);

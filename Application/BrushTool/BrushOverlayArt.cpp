@@ -1,0 +1,6 @@
+#include "Application/BrushTool/BrushOverlayArt.h"
+
+BrushOverlayArt& brushOverlayArt() {
+    static BrushOverlayArt art;
+    return art;
+}
