@@ -1,8 +1,17 @@
 #include "Application/BrushTool/TpBrush.h"
 
 #include "Application/BrushTool/Model/BrushDefinitions.h"
+#include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/Tools/TpToolServices.h"
+
+#include "Components/PaintCore/Layers/LayerStack.h"
+#include "Components/PaintCore/Manager/PaintManager.h"
+
+#include "BrushTestSupport.h"
 
 #include <gtest/gtest.h>
+
+using brushtest::BrushCanvas;
 
 TEST(TpBrushOutline, HardToSeeBrushesWantIt) {
     struct Case {
@@ -62,4 +71,117 @@ TEST(TpBrushOutline, RadiusRangeAndImageSide) {
     EXPECT_EQ(outlineImageSide(10.3f), 25);
     EXPECT_EQ(outlineImageSide(10.5f), 25);
     EXPECT_EQ(outlineImageSide(11.0f), 27);
+}
+
+namespace {
+
+// The hover preview of a brush drawn with the stand-in drawing functions.
+struct OutlineCase {
+    const char* name;
+    float maxRadius;
+    bool eraser;
+    bool forced;
+    bool suspended;
+    bool overLagoon;
+    int32_t side; // 0: no outline
+    bool dab;
+};
+
+} // namespace
+
+TEST(TpBrushOutline, HoverShowsTheRingsForBrushesThatWantThem) {
+    const OutlineCase cases[] = {
+        {"opaque ordinary brush", 10.0f, false, false, false, false, 0, true},
+        {"eraser", 10.0f, true, false, false, false, 25, true},
+        {"eraser at 10.3", 10.3f, true, false, false, false, 25, true},
+        {"too small", 1.5f, true, false, false, false, 0, true},
+        {"too small, forced", 1.5f, true, true, false, false, 7, true},
+        {"too large", 700.0f, true, false, false, false, 0, true},
+        {"too large, forced", 700.0f, true, true, false, false, 1405, true},
+        {"suspended input", 10.0f, false, false, true, false, 25, false},
+        {"over the lagoon", 10.0f, true, false, false, true, 0, true},
+    };
+    for (const OutlineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        brushtest::OverlayArtScope art;
+        BrushCanvas canvas(64, 48);
+        brushtest::useRedBrush(3.0f, c.maxRadius);
+        if (c.eraser) {
+            TpBrushParameters brush = currentBrushParameters();
+            brush.paintOpacity = 0.0f;
+            setCurrentBrushParameters(brush);
+        }
+        TpToolServices& services = toolServices();
+        const TpToolServices saved = services;
+        if (c.overLagoon)
+            services.lagoonContains = [](int32_t, int32_t) { return true; };
+        setBrushInputSuspended(c.suspended ? 1 : 0);
+        TpBrush& brush = canvas.brush();
+        (void)brush.setForceOutline(c.forced);
+
+        brush.showPreview(20.0f, 20.0f);
+        if (c.side == 0) {
+            EXPECT_EQ(brush.outlineImage(), nullptr);
+        } else {
+            ASSERT_NE(brush.outlineImage(), nullptr);
+            EXPECT_EQ(brush.outlineImage()->getWidth(), c.side);
+            EXPECT_EQ(brush.outlineImage()->getHeight(), c.side);
+        }
+        EXPECT_EQ(canvas.stack->isInProxy(), c.dab);
+        if (c.eraser) {
+            EXPECT_EQ(thePaintManager().getPaintParams()->color, ktColor(0.0f, 0.0f, 0.0f, 0.0f));
+        }
+
+        (void)brush.setForceOutline(false);
+        setBrushInputSuspended(0);
+        services = saved;
+        thePaintManager().hidePreviewDab();
+    }
+}
+
+TEST(TpBrushOutline, RingsAreRedrawnOnlyWhenTheirShapeChanges) {
+    brushtest::OverlayArtScope art;
+    BrushCanvas canvas(64, 48);
+    brushtest::useRedBrush(3.0f, 10.0f);
+    TpBrushParameters eraser = currentBrushParameters();
+    eraser.paintOpacity = 0.0f;
+    setCurrentBrushParameters(eraser);
+    TpBrush& brush = canvas.brush();
+
+    brush.showPreview(20.0f, 20.0f);
+    // A white ring inside a black one, about the centre pixel's centre.
+    ASSERT_EQ(brushtest::artCalls().size(), 2u);
+    const brushtest::ArtCall& white = brushtest::artCalls()[0];
+    const brushtest::ArtCall& black = brushtest::artCalls()[1];
+    EXPECT_TRUE(white.ellipse && black.ellipse);
+    EXPECT_FLOAT_EQ(white.x0, 12.5f);
+    EXPECT_FLOAT_EQ(white.y0, 12.5f);
+    EXPECT_FLOAT_EQ(white.x1, 9.5f);
+    EXPECT_EQ(white.color, ktColor(1.0f, 1.0f, 1.0f, 1.0f));
+    EXPECT_FLOAT_EQ(black.x1, 10.5f);
+    EXPECT_EQ(black.color, ktColor(0.0f, 0.0f, 0.0f, 1.0f));
+    ilImage* first = brush.outlineImage();
+
+    brush.showPreview(30.0f, 25.0f); // moved only
+    EXPECT_EQ(brushtest::artCalls().size(), 2u);
+    EXPECT_EQ(brush.outlineImage(), first);
+
+    eraser.squish = 0.5f;
+    setCurrentBrushParameters(eraser);
+    brush.showPreview(30.0f, 25.0f);
+    EXPECT_EQ(brushtest::artCalls().size(), 4u);
+    EXPECT_EQ(brush.outlineImage(), first) << "same size: the picture is reused";
+
+    // Forcing ends; the eraser still wants its rings.
+    EXPECT_FALSE(brush.setForceOutline(true));
+    EXPECT_TRUE(brush.setForceOutline(false));
+    EXPECT_NE(brush.outlineImage(), nullptr);
+    // An opaque brush does not: unforcing takes the rings away.
+    brushtest::useRedBrush(3.0f, 10.0f);
+    (void)brush.setForceOutline(true);
+    brush.showPreview(30.0f, 25.0f);
+    EXPECT_NE(brush.outlineImage(), nullptr);
+    (void)brush.setForceOutline(false);
+    EXPECT_EQ(brush.outlineImage(), nullptr);
+    thePaintManager().hidePreviewDab();
 }

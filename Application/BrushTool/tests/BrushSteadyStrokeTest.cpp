@@ -1,4 +1,3 @@
-#include "Application/BrushTool/BrushOverlayArt.h"
 #include "Application/BrushTool/TpBrush.h"
 #include "Application/BrushTool/TpBrushSelection.h"
 #include "Application/Tools/TpToolServices.h"
@@ -23,65 +22,18 @@ using brushtest::BrushCanvas;
 
 namespace {
 
-// What the brush asked the drawing functions for.
-struct SteadyArtCall {
-    bool ellipse = false;
-    float x0 = 0, y0 = 0, x1 = 0, y1 = 0; ///< line ends; centre and radius of an ellipse
-    ktColor color;
-    float width = 0;
-    std::vector<float> dashes;
-};
-std::vector<SteadyArtCall> gSteadyArtCalls;
-
-// The pixels a line of the stand-in covers: one per half-pixel step.
-std::set<std::pair<int, int>> steadyLinePixels(float x0, float y0, float x1, float y1) {
-    std::set<std::pair<int, int>> pixels;
-    const int steps = 2 * static_cast<int>(std::max(std::fabs(x1 - x0), std::fabs(y1 - y0))) + 1;
-    for (int i = 0; i <= steps; ++i) {
-        const float t = static_cast<float>(i) / static_cast<float>(steps);
-        const int x = static_cast<int>(std::floor(x0 + t * (x1 - x0)));
-        const int y = static_cast<int>(std::floor(y0 + t * (y1 - y0)));
-        if (x >= 0 && y >= 0 && x < 401 && y < 401)
-            pixels.insert({x, y});
-    }
-    return pixels;
-}
-
-// Plain memory images; lines plotted opaque so that what a redraw leaves
-// behind can be seen, ellipses only noted.
+// The stand-in drawing functions, with steady stroke on at the default
+// smoothness.
 struct SteadyArtScope {
     SteadyArtScope() {
-        gSteadyArtCalls.clear();
-        BrushOverlayArt& art = brushOverlayArt();
-        art.create = [](int32_t w, int32_t h) -> ilImage* {
-            return new ilDKMemoryImg(ilSize(w, h, 1, 4), DataType::UChar,
-                                     DimensionOrder::Interleaved);
-        };
-        art.line = [](ilImage* image, float x0, float y0, float x1, float y1, const ktColor& c,
-                      float width, const float* dashes, int32_t dashCount) {
-            SteadyArtCall call;
-            call.x0 = x0, call.y0 = y0, call.x1 = x1, call.y1 = y1, call.color = c;
-            call.width = width;
-            call.dashes.assign(dashes, dashes + dashCount);
-            gSteadyArtCalls.push_back(call);
-            for (const auto& [x, y] : steadyLinePixels(x0, y0, x1, y1))
-                (void)image->fillRectWithColor(x, y, 1, 1, ktColor(1.0f, 1.0f, 1.0f, 1.0f));
-        };
-        art.ellipse = [](ilImage*, float cx, float cy, float radius, float, float, const ktColor& c,
-                         float width) {
-            SteadyArtCall call;
-            call.ellipse = true;
-            call.x0 = cx, call.y0 = cy, call.x1 = radius, call.color = c, call.width = width;
-            gSteadyArtCalls.push_back(call);
-        };
         userPreferenceFloat(u"Steady Stroke Smoothness", 0.2f) = 0.2f;
         setSteadyStrokeFlag(true);
     }
     ~SteadyArtScope() {
-        brushOverlayArt() = BrushOverlayArt();
         setSteadyStrokeFlag(false);
         userPreferenceFloat(u"Steady Stroke Smoothness", 0.2f) = 0.2f;
     }
+    brushtest::OverlayArtScope art;
 };
 
 std::set<std::pair<int, int>> litPixels(ilImage* image) {
@@ -127,9 +79,9 @@ TEST(TpBrushSteadyStroke, ThePenPaintsOnlyWhenItPullsTheRopeTight) {
     EXPECT_GT(brush.sampleCount(), 0);
     // The rope runs from the pen to the brush in the picture's own
     // pixels, white and solid, then light blue dashed over it.
-    ASSERT_GE(gSteadyArtCalls.size(), 2u);
-    const SteadyArtCall& white = gSteadyArtCalls[gSteadyArtCalls.size() - 2];
-    const SteadyArtCall& blue = gSteadyArtCalls.back();
+    ASSERT_GE(brushtest::artCalls().size(), 2u);
+    const brushtest::ArtCall& white = brushtest::artCalls()[brushtest::artCalls().size() - 2];
+    const brushtest::ArtCall& blue = brushtest::artCalls().back();
     EXPECT_FLOAT_EQ(white.x0, 240.5f);
     EXPECT_FLOAT_EQ(white.y0, 200.5f);
     EXPECT_FLOAT_EQ(white.x1, 200.5f);
@@ -194,8 +146,9 @@ TEST(TpBrushSteadyStroke, EachRopeReplacesTheLastOneWhole) {
     EXPECT_EQ(brush.ropeImage()->getWidth(), 401);
     EXPECT_EQ(brush.ropeImage()->getHeight(), 401);
     // Only the last line shows: the earlier ones were cleared away.
-    const SteadyArtCall& last = gSteadyArtCalls.back();
-    EXPECT_EQ(litPixels(brush.ropeImage()), steadyLinePixels(last.x0, last.y0, last.x1, last.y1));
+    const brushtest::ArtCall& last = brushtest::artCalls().back();
+    EXPECT_EQ(litPixels(brush.ropeImage()),
+              brushtest::linePixels(last.x0, last.y0, last.x1, last.y1));
     brush.endStroke();
 }
 
