@@ -1,5 +1,6 @@
 #include "Application/BrushTool/TpBrush.h"
 
+#include "Application/Actions/TpActionHooks.h"
 #include "Application/Actions/ktAction.h"
 #include "Application/Actions/ktActionManager.h"
 #include "Application/BrushTool/BrushOverlayArt.h"
@@ -19,6 +20,7 @@
 #include "Components/Base/Values/ktDictionary.h"
 #include "Components/Base/Values/ktNumberValue.h"
 #include "Components/Base/Values/ktUserPreference.h"
+#include "Components/PaintCore/Brushes/ImagePaintObj.h"
 #include "Components/PaintCore/Memory/PaintCoreRandom.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Memory/HsvConversion.h"
@@ -29,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 using ktString::IString;
 
@@ -180,6 +183,36 @@ bool gFlipConnected = false;
 
 } // namespace
 
+BrushCaptureListener& brushCaptureListener() {
+    static BrushCaptureListener listener;
+    return listener;
+}
+
+namespace {
+
+void refuseCapture(const char16_t* message) {
+    const IString text = localized(message);
+    if (brushCaptureListener().refused)
+        brushCaptureListener().refused(text);
+    else
+        (void)showMessageBox(text, IString(), ktMessageBox::IconWarning, ktMessageBox::ButtonsOK,
+                             ktMessageBox::ResultOK, IString());
+}
+
+// Whether every byte of the source's picture is 0 (no source: empty).
+bool isSourceEmpty(const ImagePaintObj* source) {
+    ilImage* image = source ? source->image() : nullptr;
+    if (!image)
+        return true;
+    const int32_t w = image->getWidth(), h = image->getHeight();
+    const int32_t channels = image->getChannels();
+    std::vector<uint8_t> bytes(size_t(w) * size_t(h) * size_t(std::max(channels, 1)));
+    (void)image->readRegion(0, 0, 0, w, h, 1, bytes.data(), 0, 0, 0, w, h, 1, nullptr);
+    return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
+}
+
+} // namespace
+
 void setSteadyStrokeFlag(bool on) {
     gSteadyStrokeFlag = on;
 }
@@ -322,6 +355,10 @@ void TpBrush::onPenDown(const TpPenEvent& event) {
     penDownAccepted_ = true;
     const float x = event.pixelX();
     const float y = event.pixelY();
+    if (isBrushInputSuspended()) {
+        captureFromCanvas(x, y);
+        return;
+    }
     if (!canStartStroke(x, y))
         return;
     setActive();
@@ -756,6 +793,55 @@ void TpBrush::showPreview(float x, float y) {
         m.previewDab(x, y, brush.minRadius, opacity, brush.squish, brush.angle);
     if (outlineImage_)
         placeOverlay(outlineImage_.get(), x, y, true);
+}
+
+void TpBrush::captureFromCanvas(float x, float y) {
+    PaintManager& m = paintManager();
+    const int32_t position = m.getCurrentLayerIndex(kCurrent);
+    if (position < 0 || !m.isLayerVisible(position, kCurrent) ||
+        m.isLayerLocked(position, kCurrent)) {
+        refuseCapture(u"Can't capture the brush because the current layer is locked or hidden.");
+        return;
+    }
+    PaintParams paint = *m.getPaintParams();
+    // The textures in force, kept alive across the capture that replaces
+    // them.
+    const ResourceRef<ImagePaintObj> saved1(paint.source1);
+    const ResourceRef<ImagePaintObj> saved2(paint.source2);
+    bool empty = true;
+    switch (isBrushInputSuspended()) {
+    case 1:
+        setBrushImageCaptured(true);
+        (void)m.setPaintSourceFromStack(x, y, paint.radiusMax, 0, 1, kCurrent);
+        paint = *m.getPaintParams();
+        empty = isSourceEmpty(paint.source1) || paint.source1 == saved1.get();
+        break;
+    case 2:
+        setBrushImageCaptured(true);
+        (void)m.setPaintSource2FromStack(x, y, paint.radiusMax, 0, 1, kCurrent);
+        paint = *m.getPaintParams();
+        empty = isSourceEmpty(paint.source2) || paint.source2 == saved2.get();
+        break;
+    default:
+        break;
+    }
+    if (empty) {
+        refuseCapture(u"Can't complete the capture command because the selected area is empty.");
+        // Both textures return as they were: a shape and colour brush keeps
+        // its colour texture too.
+        paint.setSource1(saved1.get());
+        paint.setSource2(saved2.get());
+        m.setPaintParams(paint, true);
+        return;
+    }
+    BrushCaptureListener& listener = brushCaptureListener();
+    if (listener.taken) {
+        listener.taken();
+        return;
+    }
+    setBrushInputSuspended(0);
+    if (actionHooks().refreshBrushEditor)
+        actionHooks().refreshBrushEditor();
 }
 
 void TpBrush::updateOutline() {

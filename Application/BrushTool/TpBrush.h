@@ -84,6 +84,13 @@ public:
     /// The outline picture while there is one, else null.
     ilImage* outlineImage() const { return outlineImage_.get(); }
 
+    /// While brush input is suspended a pen-down takes the brush's texture
+    /// from the canvas about the view point instead of painting: the
+    /// current layer's coverage as the shape (input mode 1) or its colours
+    /// (mode 2). A hidden or locked layer and an empty area are refused
+    /// with a message, and the brush keeps the textures it had.
+    void captureFromCanvas(float x, float y);
+
     /// Redraws the steady-stroke rope from the pen to the brush.
     void updateRope();
     /// Takes the rope off the canvas view and drops it.
@@ -182,6 +189,15 @@ bool isOutlineRadiusShown(float radius, bool forced);
 /// The side of the square outline image of a radius (view pixels): the
 /// truncation of 2R + 4.5, made odd so that the rings have a centre pixel.
 int32_t outlineImageSide(float radius);
+
+/// Where the brush editor hears of captures from the canvas. Null
+/// entries: a refusal shows its message in a message box; a capture taken
+/// ends capture mode and refreshes the brush's views.
+struct BrushCaptureListener {
+    void (*refused)(const ktString::IString& message) = nullptr;
+    void (*taken)() = nullptr;
+};
+BrushCaptureListener& brushCaptureListener();
 
 /// The application's steady-stroke flag (the smooth tool sets it while it
 /// is current): a stroke that begins while it or the "Enable Steady
