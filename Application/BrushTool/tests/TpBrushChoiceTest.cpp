@@ -1,6 +1,9 @@
+#include "Application/BrushTool/TpBrush.h"
 #include "Application/BrushTool/TpBrushPresetSource.h"
 #include "Application/BrushTool/TpBrushSelection.h"
 #include "Application/BrushTool/TpBrushTextureSource.h"
+#include "Application/FileIO/ktImageFileManager.h"
+#include "Application/Shell/TpCustomBrushManager.h"
 #include "Application/Tools/TpToolServices.h"
 
 #include "Components/PaintCore/Brushes/ImagePaintObj.h"
@@ -13,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -285,4 +291,62 @@ TEST_F(TpBrushChoice, ShapeTexturesAreOneChannelAndSaveAsGrey) {
     PaintParams untouched;
     setBrushTextureSource(untouched, nullptr, IString(u"shape"));
     EXPECT_EQ(untouched.source1, nullptr);
+}
+
+namespace {
+
+// An installed and a user texture folder of the test's own.
+class CaptureTextureFolders : public TpCustomBrushManager {
+public:
+    explicit CaptureTextureFolders(const std::filesystem::path& base)
+        : TpCustomBrushManager(IString()), installed(base / "installed"), user(base / "user") {
+        std::filesystem::create_directories(installed);
+        std::filesystem::create_directories(user);
+        publish(this);
+    }
+    IString installedTextureFolder() override { return text(installed); }
+    IString customBrushFolder() override { return text(user); }
+    IString userTextureFolder() override { return text(user); }
+    void setCustomBrushFolder(const IString&) override {}
+    static IString text(const std::filesystem::path& p) {
+        return IString(p.c_str(), ktString::UTF8);
+    }
+    std::filesystem::path installed, user;
+};
+
+std::string fileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+TEST_F(TpBrushChoice, ACapturedTextureIsSavedAmongTheUsersNotOverTheInstalledOne) {
+    const std::filesystem::path base =
+        std::filesystem::path(testing::TempDir()) / "captured_textures";
+    std::filesystem::remove_all(base);
+    {
+        CaptureTextureFolders folders(base);
+        { std::ofstream(folders.installed / "Web.tif", std::ios::binary) << "installed bytes"; }
+        presets.presets[2].customBrushName = IString(u"Web.tif");
+        presets.presets[2].customBrushType = IString(u"shape");
+        selectBrush(2);
+
+        TpBrush* brush = &canvas.brush();
+        brush->beginStroke(8.0f, 8.0f, 0);
+        brush->endStroke();
+        brushCaptureListener().taken = [] { setBrushInputSuspended(0); };
+        setBrushInputSuspended(1);
+        brush->captureFromCanvas(8.0f, 8.0f);
+        brushCaptureListener() = BrushCaptureListener();
+        ASSERT_TRUE(isBrushImageCaptured());
+
+        selectBrush(3); // the captured texture is saved now
+        const IString saved = presets.presets[2].customBrushName;
+        EXPECT_NE(std::string(saved.asUTF8()), "Web.tif");
+        EXPECT_EQ(fileBytes(folders.installed / "Web.tif"), "installed bytes");
+        EXPECT_TRUE(std::filesystem::exists(folders.user / std::string(saved.asUTF8())));
+        EXPECT_FALSE(std::filesystem::exists(folders.installed / std::string(saved.asUTF8())));
+    }
+    std::filesystem::remove_all(base);
 }
