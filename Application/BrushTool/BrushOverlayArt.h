@@ -30,3 +30,16 @@ struct BrushOverlayArt {
 
 /// The process's one set of drawing functions.
 BrushOverlayArt& brushOverlayArt();
+
+/// The steady-stroke rope on its picture (filled drawing functions): a
+/// line from (x0, y0) to the picture's centre, white and solid, then light
+/// blue dashed 3 on 3 over it. Only the box of the line drawn before is
+/// cleared (the rest of the picture is clear already): `box` (x, y, width,
+/// height) names it on entry and the new line's box on return; an empty
+/// box clears nothing.
+void drawBrushRope(ilImage* image, float x0, float y0, int32_t box[4]);
+/// Clears the picture and draws the outline: a white ring of the radius
+/// less half a pixel inside a black one of the radius plus half a pixel,
+/// both about the centre pixel's centre, squished and turned like the
+/// stamp.
+void drawBrushOutlineRings(ilImage* image, float radius, float squish, float degrees);

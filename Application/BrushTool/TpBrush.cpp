@@ -629,28 +629,11 @@ void TpBrush::updateRope() {
         if (!image)
             return;
         (void)image->fillRectWithColor(0, 0, kRopeSide, kRopeSide, kClear);
-    } else if (ropeBox_[2] > 0 && ropeBox_[3] > 0) {
-        // Only the last line is drawn on the picture: clearing its box
-        // clears the picture at a fraction of the cost.
-        (void)image->fillRectWithColor(ropeBox_[0], ropeBox_[1], ropeBox_[2], ropeBox_[3], kClear);
+        ropeBox_[2] = ropeBox_[3] = 0;
     }
     float bx = lastX_, by = lastY_;
     currentStackToView(bx, by);
-    const float x0 = kRopeHalf + penViewX_ - bx, y0 = kRopeHalf + penViewY_ - by;
-    const float dashes[2] = {3.0f, 3.0f};
-    art.line(image.get(), x0, y0, kRopeHalf, kRopeHalf, ktColor(1.0f, 1.0f, 1.0f, 1.0f), 1.0f,
-             nullptr, 0);
-    art.line(image.get(), x0, y0, kRopeHalf, kRopeHalf, ktColor(0.5f, 0.5f, 1.0f, 1.0f), 1.0f,
-             dashes, 2);
-    // The smoothed pen reaches a pixel and a half past the line's ends.
-    const float left = std::max(std::floor(std::min(x0, kRopeHalf)) - 2.0f, 0.0f);
-    const float bottom = std::max(std::floor(std::min(y0, kRopeHalf)) - 2.0f, 0.0f);
-    const float right = std::min(std::ceil(std::max(x0, kRopeHalf)) + 2.0f, float(kRopeSide));
-    const float top = std::min(std::ceil(std::max(y0, kRopeHalf)) + 2.0f, float(kRopeSide));
-    ropeBox_[0] = static_cast<int32_t>(left);
-    ropeBox_[1] = static_cast<int32_t>(bottom);
-    ropeBox_[2] = std::max(static_cast<int32_t>(right - left), 0);
-    ropeBox_[3] = std::max(static_cast<int32_t>(top - bottom), 0);
+    drawBrushRope(image.get(), kRopeHalf + penViewX_ - bx, kRopeHalf + penViewY_ - by, ropeBox_);
     if (ropeImage_ && ropeImage_.get() != image.get())
         if (TpLSVBase* view = canvasOverlays(); view && view->hasOverlay(ropeImage_.get()))
             (void)view->replaceOverlayImage(ropeImage_.get(), image.get(), false);
@@ -867,14 +850,7 @@ void TpBrush::updateOutline() {
     outlineRadius_ = radius;
     outlineSquish_ = brush.squish;
     outlineAngle_ = brush.angle;
-    // The centre of the centre pixel.
-    const float centre = static_cast<float>(side / 2) + 0.5f;
-    (void)image->fillRectWithColor(0, 0, side, side, kClear);
-    // A white ring inside a black one shows on any colour of canvas.
-    art.ellipse(image.get(), centre, centre, radius - 0.5f, brush.squish, brush.angle,
-                ktColor(1.0f, 1.0f, 1.0f, 1.0f), 1.0f);
-    art.ellipse(image.get(), centre, centre, radius + 0.5f, brush.squish, brush.angle,
-                ktColor(0.0f, 0.0f, 0.0f, 1.0f), 1.0f);
+    drawBrushOutlineRings(image.get(), radius, brush.squish, brush.angle);
     if (outlineImage_ && outlineImage_.get() != image.get())
         if (TpLSVBase* view = canvasOverlays(); view && view->hasOverlay(outlineImage_.get()))
             (void)view->replaceOverlayImage(outlineImage_.get(), image.get(), false);
