@@ -60,6 +60,7 @@ constexpr float kRopeHalf = 200.5f;
 constexpr int kSteadyTickMs = 33;
 
 bool gSteadyStrokeFlag = false;
+bool gDiagonalLineKeyHeld = false;
 
 // The view shows the overlays of the current stack; null without one.
 TpLSVBase* canvasOverlays() {
@@ -212,6 +213,14 @@ bool isSourceEmpty(const ImagePaintObj* source) {
 }
 
 } // namespace
+
+void setDiagonalLineKeyHeld(bool held) {
+    gDiagonalLineKeyHeld = held;
+}
+
+bool diagonalLineKeyHeld() {
+    return gDiagonalLineKeyHeld;
+}
 
 void setSteadyStrokeFlag(bool on) {
     gSteadyStrokeFlag = on;
@@ -424,7 +433,7 @@ void TpBrush::onPenUnflipped() {
 
 // Strokes ---------------------------------------------------------------------------
 
-void TpBrush::beginStroke(float x, float y, uint32_t) {
+void TpBrush::beginStroke(float x, float y, uint32_t modifiers) {
     hideOutline();
     endSteadying();
     steadyStroke_ = false;
@@ -442,12 +451,16 @@ void TpBrush::beginStroke(float x, float y, uint32_t) {
     lastX_ = anchorX_ = x;
     lastY_ = anchorY_ = y;
     hasHeld_ = false;
+    lineMode_ = (modifiers & TpPenEvent::ShiftModifier) != 0 || gDiagonalLineKeyHeld;
+    anchorPlaced_ = false;
+    axisMode_ = gDiagonalLineKeyHeld ? 1 : 0;
 
     PaintManager& m = paintManager();
     m.flushPendingPaint();
     PaintParams paint = *m.getPaintParams();
     StrokeSettings settings = *m.getStrokeSettings();
-    settings.interpolation = 1;
+    // A straight line is laid in straight segments.
+    settings.interpolation = lineMode_ ? 0 : 1;
 
     const TpBrushParameters& brush = currentBrushParameters();
     ktColor colour = color();
@@ -487,10 +500,12 @@ void TpBrush::beginStroke(float x, float y, uint32_t) {
     m.setStrokeSettings(settings);
     m.setBusy();
     m.beginStroke();
-    downPending_ = m.isStrokeActive();
+    // A straight line places its down point itself, once its direction
+    // is known.
+    downPending_ = m.isStrokeActive() && !lineMode_;
     // The timer exists only for a stroke that will end: one made before
     // the refusals above would tick on for good.
-    steadyStroke_ = downPending_ && steadyStrokeFlag();
+    steadyStroke_ = m.isStrokeActive() && steadyStrokeFlag();
     if (steadyStroke_) {
         steadyTimer_ = std::make_unique<ktTimer>(kSteadyTickMs, nullptr, true);
         ktRTB::connect(steadyTimer_->fired, ktRTB::makeFunction(this, &TpBrush::onSteadyTick),
@@ -549,7 +564,7 @@ void TpBrush::continueStroke(float x, float y, float pressure) {
         }
     }
     if (!skip) {
-        if (sampleCount_ == 0 && pressure == 1.0f)
+        if (sampleCount_ == 0 && pressure == 1.0f && !lineMode_)
             taperActive_ = true;
         if (taperActive_ && sampleCount_ < 6)
             pressure *= kTaper[sampleCount_];
@@ -659,7 +674,53 @@ void TpBrush::addDownPoint(float pressure) {
     addPoint(downX_, downY_, pressure);
 }
 
+bool TpBrush::constrainToLine(float& x, float& y) {
+    const float dx = x - anchorX_, dy = y - anchorY_;
+    if (sampleCount_ >= 2 && (axisMode_ == 0 || axisMode_ == 1)) {
+        // Ten view pixels from the down point before the direction is
+        // chosen: a shaky start does not decide it.
+        const float zoom = currentViewScale();
+        if (dx * dx + dy * dy < 100.0f / (zoom * zoom)) {
+            --sampleCount_;
+            return false;
+        }
+        const float slope = dy / (dx == 0.0f ? 0.00001f : dx);
+        if (axisMode_ == 0)
+            axisMode_ = slope >= -1.0f && slope <= 1.0f ? 3 : 2;
+        else
+            axisMode_ = slope > 0.0f ? 4 : 5;
+    }
+    switch (axisMode_) {
+    case 2:
+        x = anchorX_;
+        return true;
+    case 3:
+        y = anchorY_;
+        return true;
+    case 4: {
+        const float along = std::min(dx, dy);
+        x = anchorX_ + along;
+        y = anchorY_ + along;
+        return true;
+    }
+    case 5: {
+        const float rise = std::max(dy, -dx);
+        x = anchorX_ - rise;
+        y = anchorY_ + rise;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 void TpBrush::addPoint(float x, float y, float pressure) {
+    if (lineMode_) {
+        viewToCurrentStack(x, y);
+        if (!constrainToLine(x, y))
+            return;
+        currentStackToView(x, y);
+    }
     lastPressure_ = pressure;
     prevX_ = lastX_;
     prevY_ = lastY_;
@@ -674,6 +735,12 @@ void TpBrush::addPoint(float x, float y, float pressure) {
     const TpBrushParameters& brush = currentBrushParameters();
     const float size = mapRange(pressure, brush.minRadius, brush.maxRadius);
     const float opacity = mapRange(pressure, brush.minOpacity, brush.maxOpacity);
+    if (lineMode_ && !anchorPlaced_) {
+        float ax = anchorX_, ay = anchorY_;
+        currentStackToView(ax, ay);
+        m.addStrokePoint(ax, ay, size, opacity, brush.squish, brush.angle, 1, 0);
+        anchorPlaced_ = true;
+    }
     m.addStrokePoint(x, y, size, opacity, brush.squish, brush.angle, 1, 0);
 }
 

@@ -127,6 +127,10 @@ private:
     /// One point of the stroke (view pixels), its size and opacity from the
     /// pressure.
     void addPoint(float x, float y, float pressure);
+    /// Holds a straight line's point (canvas coordinates) to its
+    /// direction, deciding the direction once the pen is ten view pixels
+    /// away; false when the point is not placed.
+    bool constrainToLine(float& x, float& y);
     /// The down point, once, before the stroke's first painted point and
     /// at its pressure: the stroke starts where the pen went down.
     void addDownPoint(float pressure);
@@ -164,6 +168,13 @@ private:
     int32_t ropeBox_[4] = {0, 0, 0, 0};
     std::unique_ptr<ktTimer> steadyTimer_;
     bool timerTicked_ = false;
+    /// The straight-line constraint of this stroke (Shift at the pen-down,
+    /// or the diagonal-line key held), whether its down point is placed,
+    /// and its direction: 0 horizontal or vertical still open, 1 one of the
+    /// diagonals still open, 2 vertical, 3 horizontal, 4 rising, 5 falling.
+    bool lineMode_ = false;
+    bool anchorPlaced_ = false;
+    int32_t axisMode_ = 0;
     bool* showOutline_;
     bool* showOutlineForSmear_;
     bool* showOutlineForEraser_;
@@ -198,6 +209,11 @@ struct BrushCaptureListener {
     void (*taken)() = nullptr;
 };
 BrushCaptureListener& brushCaptureListener();
+
+/// Whether the diagonal-line key is held (the hotkey handler sets it): a
+/// stroke begun meanwhile is a straight line along a diagonal.
+void setDiagonalLineKeyHeld(bool held);
+bool diagonalLineKeyHeld();
 
 /// The application's steady-stroke flag (the smooth tool sets it while it
 /// is current): a stroke that begins while it or the "Enable Steady
