@@ -110,8 +110,8 @@ void reference(int round, std::vector<POINTER_PEN_INFO>& built) {
         f.pointerInfo.frameId = static_cast<UINT32>(round * kSamples + i);
         f.pointerInfo.pointerFlags = POINTER_FLAG_INRANGE | POINTER_FLAG_INCONTACT |
                                      POINTER_FLAG_FIRSTBUTTON | POINTER_FLAG_UPDATE;
-        f.pointerInfo.ptPixelLocation = POINT{static_cast<LONG>(std::floor(px)),
-                                              static_cast<LONG>(std::floor(py))};
+        f.pointerInfo.ptPixelLocation =
+            POINT{static_cast<LONG>(std::floor(px)), static_cast<LONG>(std::floor(py))};
         f.pointerInfo.ptHimetricLocation =
             POINT{static_cast<LONG>(std::lround(px * 10)), static_cast<LONG>(std::lround(py * 10))};
         f.pointerInfo.ptPixelLocationRaw = f.pointerInfo.ptPixelLocation;
