@@ -2,6 +2,8 @@
 
 #include "Application/Document/TpSketchMenuCommands.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Input/Win32/TpPointerApi.h"
+#include "Application/Shell/Win32/TpWinEyeDropper.h"
 #include "Application/Shell/Program/TpStartupOptions.h"
 #include "Application/Shell/TpAutoUpdate.h"
 #include "Application/Shell/TpGLDriverCheck.h"
@@ -152,6 +154,10 @@ bool TpApplication::run() {
         placement.width = options.windowWidth;
         placement.height = options.windowHeight;
     }
+    // The pen's pointer calls are found before the first canvas window
+    // starts its pointer input; the display scale is measured with the
+    // main window.
+    loadPointerApi();
     if (!windowController_ || !windowController_->buildWindows(placement)) {
         windowController_.reset();
         commandHandler_->clearExchangeFolder();
@@ -159,6 +165,10 @@ bool TpApplication::run() {
         return false;
     }
     runStarted_ = true;
+    if (auto* platform = dynamic_cast<TpWinSketchWindowController*>(windowController_.get()))
+        if (HWND main = platform->mainWindow())
+            (void)measureDisplayScale(main);
+    TpWinEyeDropper::setDisplayScale(displayScaleX(), displayScaleY());
 
     commandHandler_->newDocument();
     if (options.hasTestRecording())
@@ -194,6 +204,7 @@ void TpApplication::shutdown() {
             commandHandler_.reset();
         }
     }
+    unloadPointerApi();
     // The update check's thread ends before the lock it shares goes.
     if (TpAutoUpdate* update = TpAutoUpdate::existing())
         update->stopChecks();

@@ -12,6 +12,9 @@
 #include "Application/Document/TpSketchMenuCommands.h"
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Document/Win32/TpSketchWindowHooks.h"
+#include "Application/Document/Win32/TpWin32SketchView.h"
+#include "Application/Document/Win32/TpWinSketchViewController.h"
+#include "Application/Input/TpInputDevices.h"
 #include "Application/Shell/TpMailManager.h"
 #include "Application/Shell/TpAboutBoxController.h"
 #include "Application/Shell/TpActionsController.h"
@@ -275,6 +278,18 @@ bool canRotateCanvas() {
 
 // The current canvas view's controller answers the view questions of the
 // canvas commands; without a view they do nothing.
+// Queued input of the canvas window's tablet source is dropped (a pan or a
+// transform keeps up with the pen rather than with its backlog).
+void discardPendingTabletInput() {
+    auto* controller = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
+    TpWin32SketchView* view = controller ? controller->window() : nullptr;
+    if (!view)
+        return;
+    for (TpInputDevice* device : {&view->wintabInput(), &view->inkInput(), &view->pointerInput()})
+        if (device->isActive())
+            device->discardPendingInput();
+}
+
 void fillViewHooks(TpActionHooks& hooks) {
     using View = TpSketchViewController;
     hooks.hasViewController = [] { return View::current() != nullptr; };
@@ -392,6 +407,10 @@ void installProgramHooks() {
     // The canvas: its views for the paint core, and whether it may turn.
     installCanvasPaintHostHooks();
     canvasHooks().canRotateCanvas = &canRotateCanvas;
+    canvasHooks().discardPendingInput = &discardPendingTabletInput;
+    // Every window's input objects: the mouse manager and the pen through
+    // pointer messages.
+    installInputDevices();
     // The canvas tools, built when the first canvas view is, or when the
     // current layer changes before that (they read the layer's state). Each
     // tool library registers the makers of its tools.

@@ -3,7 +3,7 @@
 
 #include "Application/Shell/TpPaintCoreView.h"
 #include "Application/Shell/TpPaintHostCallbacks.h"
-#include "Application/Shell/Win32/TpWin32InputDevice.h"
+#include "Application/Shell/Win32/TpInputDevice.h"
 #include "Application/Shell/Win32/ViewerParms.h"
 #include "Application/Shell/tests/PadTestSupport.h"
 #include "Application/Shell/tests/ShellTestSupport.h"
@@ -89,17 +89,13 @@ bool canRotate() {
 }
 
 /// An ink input that starts (a pen under Windows Ink).
-class StartingInk : public TpWin32InkInput {
+class StartingInk : public TpInputDevice {
 public:
-    using TpWin32InkInput::TpWin32InkInput;
+    using TpInputDevice::TpInputDevice;
     bool start() override {
         active_ = true;
         return true;
     }
-    bool isActive() const override { return active_; }
-
-private:
-    bool active_ = false;
 };
 
 uint32_t pixelAt(ilImage* image, int32_t x, int32_t y) {
@@ -492,8 +488,8 @@ TEST_F(PaintCoreWindowTest, TheCursorFollowsThePreferenceAndTheInkInput) {
 
     // With ink input running, 2 hides it and 1 still shows it.
     TpWin32InputFactory factory;
-    factory.ink = [](TpWin32Window& w) -> std::unique_ptr<TpWin32InkInput> {
-        return std::make_unique<StartingInk>(w);
+    factory.ink = [](TpWin32Window& w) -> std::unique_ptr<TpInputDevice> {
+        return std::make_unique<StartingInk>(&w);
     };
     TpWin32InputFactory::set(factory);
     show = 2;

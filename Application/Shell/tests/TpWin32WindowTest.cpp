@@ -301,6 +301,31 @@ TEST_F(TpWin32WindowTest, ScrollBarsAsFractions) {
     EXPECT_EQ(w.scrolls[0].bar, 1);
     EXPECT_EQ(w.scrolls[0].action, 4);
     EXPECT_NEAR(w.scrolls[0].position, 0.5f, 0.01f);
+    // The thumb's fraction: (position - min) / (max - page + 1 - min).
+    struct Fraction {
+        int min, max;
+        UINT page;
+        int position;
+        float expected;
+    };
+    const Fraction fractions[] = {{0, 1000, 200, 400, 400.0f / 801.0f},
+                                  {0, 1000, 200, 900, 1.0f}, // kept at the range's end
+                                  {50, 150, 10, 100, 50.0f / 91.0f}};
+    for (const Fraction& f : fractions) {
+        SCOPED_TRACE(f.position);
+        SCROLLINFO set{};
+        set.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        set.nMin = f.min;
+        set.nMax = f.max;
+        set.nPage = f.page;
+        set.nPos = f.position;
+        w.setScrollInfo(SB_HORZ, set, false);
+        w.scrolls.clear();
+        SendMessageW(w.getHwnd(), WM_HSCROLL, SB_THUMBPOSITION, 0);
+        ASSERT_EQ(w.scrolls.size(), 1u);
+        EXPECT_EQ(w.scrolls[0].action, 5);
+        EXPECT_FLOAT_EQ(w.scrolls[0].position, f.expected);
+    }
     w.hideScrollBar(true);
     int min = -1, max = -1;
     GetScrollRange(w.getHwnd(), SB_VERT, &min, &max);

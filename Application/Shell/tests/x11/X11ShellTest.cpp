@@ -59,6 +59,7 @@ protected:
         ASSERT_STREQ(platWindowBackendName(), "x11") << "these tests need an X display";
         platSetProgramFileName(KT_SHELL_TEST_PROGRAM);
         platSetAutoAnswerRules(nullptr);
+        installInputDevices();
         platX11FakeMotion(1270, 1010);
         settle();
     }
