@@ -31,9 +31,8 @@ void loadPointerApi() {
             entryOf<TpPointerApi::GetPointerTouchInfoFn>(api.user32, "GetPointerTouchInfo");
         api.getPointerPenInfo =
             entryOf<TpPointerApi::GetPointerPenInfoFn>(api.user32, "GetPointerPenInfo");
-        api.getPointerFramePenInfoHistory =
-            entryOf<TpPointerApi::GetPointerFramePenInfoHistoryFn>(
-                api.user32, "GetPointerFramePenInfoHistory");
+        api.getPointerFramePenInfoHistory = entryOf<TpPointerApi::GetPointerFramePenInfoHistoryFn>(
+            api.user32, "GetPointerFramePenInfoHistory");
         api.skipPointerFrameMessages = entryOf<TpPointerApi::SkipPointerFrameMessagesFn>(
             api.user32, "SkipPointerFrameMessages");
     }

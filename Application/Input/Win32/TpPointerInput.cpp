@@ -63,8 +63,8 @@ void TpPointerInput::calibrate(const POINTER_PEN_INFO& info) {
     SourceCalibration& c = calibrations_[info.pointerInfo.sourceDevice];
     const POINT& pixel = info.pointerInfo.ptPixelLocationRaw;
     const POINT& himetric = info.pointerInfo.ptHimetricLocationRaw;
-    (void)c.addSample(pixel.x, pixel.y, himetric.x, himetric.y,
-                      GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN));
+    (void)c.addSample(pixel.x, pixel.y, himetric.x, himetric.y, GetSystemMetrics(SM_XVIRTUALSCREEN),
+                      GetSystemMetrics(SM_YVIRTUALSCREEN));
     inUse_ = c;
 }
 

@@ -16,8 +16,7 @@ TEST_F(TpInputModifiers, ShiftAndCtrlAreBitsZeroAndOne) {
         std::vector<UINT> held;
         uint32_t expected;
     };
-    const Case cases[] = {
-        {{}, 0}, {{VK_SHIFT}, 1}, {{VK_CONTROL}, 2}, {{VK_SHIFT, VK_CONTROL}, 3}};
+    const Case cases[] = {{{}, 0}, {{VK_SHIFT}, 1}, {{VK_CONTROL}, 2}, {{VK_SHIFT, VK_CONTROL}, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
         for (UINT vk : c.held)

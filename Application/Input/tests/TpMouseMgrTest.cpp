@@ -214,7 +214,8 @@ TEST_F(TpMouseMgrTest, TheFirstMoveInsideArmsTracking) {
     pump();
     platInjectMouseMove(160, 150);
     pump();
-    EXPECT_EQ(window.only({"enter", "move"}), (std::vector<std::string>{"enter", "move 0", "move 0"}));
+    EXPECT_EQ(window.only({"enter", "move"}),
+              (std::vector<std::string>{"enter", "move 0", "move 0"}));
     EXPECT_TRUE(window.isMouseInside());
     platInjectMouseMove(600, 600);
     pump();

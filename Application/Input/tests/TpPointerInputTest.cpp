@@ -86,8 +86,8 @@ POINTER_PEN_INFO record(double x, double y, UINT32 pressure = 512, UINT32 id = k
     r.pointerInfo.pointerId = id;
     r.pointerInfo.sourceDevice = kSource;
     r.pointerInfo.ptPixelLocationRaw = POINT{LONG(std::floor(x)), LONG(std::floor(y))};
-    r.pointerInfo.ptHimetricLocationRaw = POINT{LONG(std::lround(x * ratio)),
-                                                LONG(std::lround(y * ratio))};
+    r.pointerInfo.ptHimetricLocationRaw =
+        POINT{LONG(std::lround(x * ratio)), LONG(std::lround(y * ratio))};
     r.pressure = pressure;
     return r;
 }
@@ -146,10 +146,10 @@ TEST_F(TpPointerInputTest, AnUpdatesHistoryIsSentOldestFirstAndThinned) {
         {5, 1, {4, 3, 2, 1, 0}, 1},
         {17, 1, {16, 12, 8, 4, 0}, 1},
         {65, 1, {64, 48, 32, 16, 0}, 1},
-        {3, 2, {2, 1, 0}, 1},       // the other pointer's records are not this pen's
+        {3, 2, {2, 1, 0}, 1}, // the other pointer's records are not this pen's
         {200, 1, {199, 183, 167, 151, 135, 119, 103, 87, 71, 55, 39, 23, 7}, 1},
-        {0, 1, {}, 0},              // nothing to send
-        {100000, 1, {}, 1},         // beyond any pen's history: dropped
+        {0, 1, {}, 0},                   // nothing to send
+        {100000, 1, {}, 1},              // beyond any pen's history: dropped
         {0xFFFFFFFF, 0xFFFFFFFF, {}, 1}, // the product would overflow
     };
     for (const Case& c : cases) {
@@ -219,8 +219,8 @@ TEST_F(TpPointerInputTest, TheEraserEndIsNotifiedOnceBeforeTheEvent) {
     std::vector<std::string> kinds;
     for (const std::string& call : window->calls)
         kinds.push_back(call.substr(0, call.find(' ')));
-    EXPECT_EQ(kinds, (std::vector<std::string>{"flip", "down", "up", "down", "unflip", "up",
-                                               "down"}));
+    EXPECT_EQ(kinds,
+              (std::vector<std::string>{"flip", "down", "up", "down", "unflip", "up", "down"}));
     EXPECT_FALSE(pointer().isFlipped());
 }
 

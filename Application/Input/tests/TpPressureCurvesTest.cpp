@@ -17,15 +17,11 @@ TEST(TpPressureCurves, TheMaximumIsTheRawMaximumOverTheMultiplierIn16Bits) {
         uint16_t expected;
     };
     const Case cases[] = {
-        {1024, 1.0f, 1024},
-        {1024, 2.0f, 512},
-        {1023, 2.0f, 511}, // truncated toward zero
-        {1024, 0.5f, 2048},
-        {65535, 0.5f, 65534}, // 131070 in 16 bits
-        {2047, 1.5f, 1364},
-        {1024, 0.0f, 1024}, // no multiplier to divide by: 1
-        {1024, -2.0f, 1024},
-        {1024, std::numeric_limits<float>::quiet_NaN(), 1024},
+        {1024, 1.0f, 1024},  {1024, 2.0f, 512},
+        {1023, 2.0f, 511},                         // truncated toward zero
+        {1024, 0.5f, 2048},  {65535, 0.5f, 65534}, // 131070 in 16 bits
+        {2047, 1.5f, 1364},  {1024, 0.0f, 1024},   // no multiplier to divide by: 1
+        {1024, -2.0f, 1024}, {1024, std::numeric_limits<float>::quiet_NaN(), 1024},
         {1024, 1e-30f, 0}, // beyond 64 bits: kept within them, then 16 bits
     };
     for (const Case& c : cases) {

@@ -535,8 +535,7 @@ LRESULT TpWin32Window::windowProc(HWND window, UINT message, WPARAM wParam, LPAR
         w->height_ = HIWORD(lParam);
         w->onSize(w->width_, w->height_);
         int32_t width = w->width_, height = w->height_;
-        for (HWND child = GetWindow(window, GW_CHILD); child;
-             child = GetWindow(child, GW_HWNDNEXT))
+        for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
             if (TpWin32Window* c = windowFromHandle(child))
                 c->onParentSize(width, height);
         if (wParam == SIZE_MINIMIZED)

@@ -26,9 +26,7 @@ public:
     void leftButtonUp(LPARAM lp, WPARAM wp) override { note("up", lp, wp); }
     void cancelDeferred() override { note("cancelDeferred"); }
     void suppressMouse() override { note("suppress"); }
-    void wintabPacket(WPARAM serial, LPARAM context) override {
-        note("packet", context, serial);
-    }
+    void wintabPacket(WPARAM serial, LPARAM context) override { note("packet", context, serial); }
     void inkStrokeStart() override { note("strokeStart"); }
     void inkPacket(LPARAM packet, WORD count, WORD size) override {
         note("inkPacket", packet, WPARAM(count) << 16 | size);
@@ -86,8 +84,7 @@ protected:
             return std::make_unique<NotingDevice>(&w, "pointer");
         };
         TpWin32InputFactory::set(factory);
-        TpWin32Window::registerWindowClass(u"InputDeviceTestWindow", nullptr, nullptr, nullptr,
-                                           0);
+        TpWin32Window::registerWindowClass(u"InputDeviceTestWindow", nullptr, nullptr, nullptr, 0);
         owned = std::make_unique<NotingWindow>();
         ASSERT_TRUE(window().create(u"InputDeviceTestWindow", nullptr, nullptr,
                                     RECT{100, 100, 300, 200}, WS_POPUP | WS_VISIBLE, 0, u""));
@@ -147,8 +144,8 @@ TEST_F(TpInputDeviceTest, NotificationsGoToTheWindowWithItsMouseManager) {
     tablet.setFlipped(false);
     tablet.setFlipped(false);
     EXPECT_EQ(gCalls, (std::vector<std::string>{"mouse cancelDeferred 0/0", "window down",
-                                                "mouse suppress 0/0", "window up",
-                                                "window eraser", "window tip"}));
+                                                "mouse suppress 0/0", "window up", "window eraser",
+                                                "window tip"}));
 }
 
 TEST_F(TpInputDeviceTest, NotificationsGoToTheHandlerInstead) {

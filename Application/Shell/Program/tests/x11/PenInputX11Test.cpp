@@ -2,7 +2,12 @@
 #include "Application/BrushTool/TpBrushAction.h"
 #include "Application/BrushTool/TpStrokeEvents.h"
 #include "Application/Document/TpSketchDocument.h"
+#include "Application/Document/TpSketchViewController.h"
+#include "Application/Document/Win32/TpWin32SketchView.h"
+#include "Application/Document/Win32/TpWinSketchViewController.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Input/TpMouseMgr.h"
+#include "Application/Input/Win32/TpPointerInput.h"
 #include "Application/Shell/Program/TpAppRunner.h"
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/Program/TpProgramHooks.h"
@@ -73,7 +78,7 @@ using namespace penInputX11;
 // The running program on a server whose pointers are a mouse and XTest's
 // (Xvfb), in a process of its own: the pen source has started and taken
 // none of them for a pen, so a drag made by the server's own pointer
-// reaches the canvas through the mouse path and inks it along its path,
+// reaches the canvas through the mouse manager and inks it along its path,
 // and nowhere else.
 TEST(PenInputX11Session, TheServersPointerStillPaintsBesideThePenSource) {
     if (!std::getenv("PEN_INPUT_SESSION"))
@@ -122,6 +127,14 @@ TEST(PenInputX11Session, TheServersPointerStillPaintsBesideThePenSource) {
         platX11FakeKey(VK_CONTROL, false);
         settle();
         ASSERT_NE(controller.document(), nullptr);
+        // The canvas window's input objects are the program's: the mouse
+        // manager takes the drag, the pointer input waits for a pen.
+        auto* view = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(view->window(), nullptr);
+        EXPECT_NE(dynamic_cast<TpMouseMgr*>(&view->window()->mouseManager()), nullptr);
+        EXPECT_NE(dynamic_cast<TpPointerInput*>(&view->window()->pointerInput()), nullptr);
+        EXPECT_TRUE(view->window()->pointerInput().isActive());
 
         // The pointer rests away from the stroke in both pictures, so the
         // brush's hover dab shows in the same place.
