@@ -12,6 +12,9 @@
 #include "Application/Shell/TpVersionManager.h"
 #include "Application/Tools/TpSketchToolManager.h"
 
+#include "Application/Presets/TpBrushPresetIO.h"
+#include "Application/Presets/TpBrushPresetLibrary.h"
+
 #include "Application/Actions/ktAction.h"
 #include "Application/Actions/ktActionManager.h"
 
@@ -134,8 +137,21 @@ void TpApplication::init() {
     if (preferences.placeInAppData(dataFolderRelative()) && ktOS::exists(preferences.file()))
         (void)preferences.load(userPreferenceRegistry());
 
-    // FIXME: the marking-menu definitions and the brush presets load here
-    // once their subsystems exist.
+    // FIXME: the marking-menu definitions load here once their subsystem
+    // exists.
+
+    // The brush library: the user's, else the factory's. A process that
+    // starts the application again keeps the library it has.
+    TpBrushPresetLibrary& brushes = TpBrushPresetLibrary::instance();
+    if (brushes.groupCount() == 0 && brushes.quickGroupCount() == 0) {
+        TpBrushPresetIO io(false);
+        if (io.placeInAppData(dataFolderRelative())) {
+            saveBrushPresets_ = io.loadOrBuildDefaults(brushes);
+        } else {
+            brushes.buildDefaultLibrary();
+            brushes.buildDefaultQuickGroup();
+        }
+    }
 
     ktNuvexPresetIO presets;
     if (presets.placeInAppData(dataFolderRelative()) && ktOS::exists(presets.file()))
@@ -169,6 +185,11 @@ bool TpApplication::run() {
         if (HWND main = platform->mainWindow())
             (void)measureDisplayScale(main);
     TpWinEyeDropper::setDisplayScale(displayScaleX(), displayScaleY());
+    TpBrushPresetLibrary& brushes = TpBrushPresetLibrary::instance();
+    brushes.registerPresetCommands();
+    // The brush panes rebuild after the library was repaired at start-up.
+    if (brushes.repairedOnLoad())
+        notifyPreferenceReset(kResetInterface);
 
     commandHandler_->newDocument();
     if (options.hasTestRecording())
@@ -191,6 +212,9 @@ void TpApplication::shutdown() {
             std::lock_guard<std::mutex> hold(lock_);
             (void)writePreferences();
         }
+        TpBrushPresetIO brushes(false);
+        if (saveBrushPresets_ && brushes.placeInAppData(dataFolderRelative()))
+            (void)brushes.saveLibrary(TpBrushPresetLibrary::instance());
         ktNuvexPresetIO presets;
         if (presets.placeInAppData(dataFolderRelative()))
             (void)presets.save(nuvexPresetRegistry());

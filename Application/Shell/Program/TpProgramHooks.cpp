@@ -4,6 +4,7 @@
 #include "Application/Actions/TpFileActions.h"
 #include "Application/Actions/ktActionManager.h"
 #include "Application/BrushTool/TpBrush.h"
+#include "Application/BrushTool/TpBrushPresetSource.h"
 #include "Application/BrushTool/TpBrushSelection.h"
 #include "Application/Document/TpCanvasHooks.h"
 #include "Application/Document/TpLayerStackView.h"
@@ -19,11 +20,14 @@
 #include "Application/Shell/TpAboutBoxController.h"
 #include "Application/Shell/TpActionsController.h"
 #include "Application/Shell/Win32/TpWinAutoUpdate.h"
+#include "Application/Shell/Win32/TpWinBrushPresetIconManager.h"
+#include "Application/Shell/Win32/TpWinCustomBrushManager.h"
 #include "Application/Shell/Win32/TpWinDesignerLauncher.h"
 #include "Application/Shell/Win32/TpWinPrintManager.h"
 #include "Application/Shell/Win32/TpWinUpdateMonitor.h"
 #include "Application/Shell/Win32/TpWinWeb.h"
 #include "Application/Online/TpThreadedTaskCheckUpdate.h"
+#include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/TpAutoUpdate.h"
 #include "Application/Shell/TpLocaleManager.h"
@@ -43,6 +47,8 @@
 #include "Application/Tools/TpToolServices.h"
 
 #include "Components/Base/OS/ktMessageBox.h"
+#include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Objects/agObjects.h"
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/PaintCore/Layers/Layer.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
@@ -402,6 +408,12 @@ void installProgramHooks() {
     hooks.isPaletteUIEnabled = &TpModelessDialogManager::isPaletteUIEnabled;
     hooks.isPaneUIEnabled = &TpModelessDialogManager::isPaneUIEnabled;
     hooks.isBrushInputSuspended = [] { return isBrushInputSuspended() != 0; };
+    // Brushes are chosen by preset id from the preset library, and find
+    // their textures and icons in the program's and the user's folders.
+    installBrushPresetSource(&TpBrushPresetLibrary::instance());
+    (void)TpWinCustomBrushManager::instance();
+    (void)TpWinBrushPresetIconManager::instance();
+    hooks.selectBrush = [](uint32_t id) { selectBrush(static_cast<int32_t>(id)); };
     fillViewHooks(hooks);
 
     // The canvas: its views for the paint core, and whether it may turn.
@@ -456,4 +468,9 @@ void installProgramHooks() {
     TpWin32PaintCoreWindow::setCanRotateCanvas(&canRotateCanvas);
 
     TpDDEServer::setWindowCalls(TpDDEServer::WindowCalls::windowCore());
+
+    // The geometry library: its object classes go into the registration
+    // table before its start-up, which runs once and registers them.
+    ag_objects_install();
+    (void)ag_library_init();
 }
