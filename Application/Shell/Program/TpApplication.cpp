@@ -1,6 +1,7 @@
 #include "Application/Shell/Program/TpApplication.h"
 
 #include "Application/Document/TpSketchMenuCommands.h"
+#include "Application/Document/TpSketchViewController.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Input/Win32/TpPointerApi.h"
 #include "Application/Shell/Win32/TpWinEyeDropper.h"
@@ -269,6 +270,11 @@ void TpApplication::onPreferencesReset(int32_t kinds) {
 }
 
 void TpApplication::onPreferencesResetDone(int32_t kinds) {
+    // The pressure multiplier is back at its default: the canvas's tablet
+    // inputs build their curves again.
+    if (kinds & kResetGeneral)
+        if (TpSketchViewController* view = TpSketchViewController::current())
+            view->refreshPenDevices();
     if (!(kinds & (kResetGeneral | kResetInterface)))
         return;
     // The on-canvas layout follows the handedness.

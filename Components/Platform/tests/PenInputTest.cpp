@@ -8,6 +8,7 @@
 #include "Components/Platform/Resources/Resources.h"
 #include "Components/Platform/tests/WindowTestSupport.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 

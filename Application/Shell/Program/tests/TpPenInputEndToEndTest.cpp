@@ -25,7 +25,12 @@
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/ktTool.h"
 
+#include "Application/Input/TpPressureCurves.h"
+
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
+#include "Components/Base/Values/ktPreferenceResetEventHandler.h"
+#include "Components/Base/Values/ktUserPreference.h"
+#include "Components/PaintCore/Manager/PressureCurve.h"
 #include "Components/Base/Utility/ktUndoManager.h"
 #include "Components/PaintCore/Memory/ilImage.h"
 #include "Components/Platform/Dialogs/AutoAnswers.h"
@@ -303,4 +308,22 @@ TEST_F(TpPenInputEndToEnd, PressureWidensTheStrokeTheEraserErasesAndPlaybackRepa
     }
     EXPECT_EQ(coverageDiffers, 0u);
     EXPECT_LE(largest, 4);
+}
+
+TEST_F(TpPenInputEndToEnd, ThePressureMultiplierRebuildsTheCanvasPenCurve) {
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    ASSERT_TRUE(application->run());
+    TpSketchViewController* view = TpSketchViewController::current();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(pointerPressureCurve(), nullptr) << "the canvas started its pointer input";
+    EXPECT_EQ(pointerPressureCurve()->maxRaw(), 1024);
+    userPreferenceFloat(u"Pen Pressure Multiplier", 1.0f) = 2.0f;
+    view->refreshPenDevices();
+    EXPECT_EQ(pointerPressureCurve()->maxRaw(), 512);
+    // A reset of the general preferences brings the multiplier, and the
+    // curve, back.
+    notifyPreferenceReset(8);
+    EXPECT_EQ(userPreferenceFloat(u"Pen Pressure Multiplier", 1.0f), 1.0f);
+    EXPECT_EQ(pointerPressureCurve()->maxRaw(), 1024);
 }
