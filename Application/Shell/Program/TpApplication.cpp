@@ -29,6 +29,9 @@
 #include "Components/Base/Values/ktNuvexPresetIO.h"
 #include "Components/Base/Values/ktUserPreference.h"
 #include "Components/Base/Values/ktUserPreferenceIO.h"
+#include "Components/Platform/Window/Monitors.h"
+
+#include <algorithm>
 
 using ktString::IString;
 
@@ -170,6 +173,22 @@ bool TpApplication::run() {
     if (options.hasTestRecording()) {
         placement.width = options.windowWidth;
         placement.height = options.windowHeight;
+    } else {
+        // A user's start: the window lies inside the work area of its
+        // monitor (no part under a panel or off the screen); a screen
+        // smaller than the window's size gets the whole work area.
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        if (GetMonitorInfoW(
+                MonitorFromPoint(POINT{placement.x, placement.y}, MONITOR_DEFAULTTOPRIMARY),
+                &monitor)) {
+            const RECT& work = monitor.rcWork;
+            placement.width = std::min<int32_t>(placement.width, work.right - work.left);
+            placement.height = std::min<int32_t>(placement.height, work.bottom - work.top);
+            placement.x = std::clamp<int32_t>(placement.x, work.left, work.right - placement.width);
+            placement.y =
+                std::clamp<int32_t>(placement.y, work.top, work.bottom - placement.height);
+        }
     }
     // The pen's pointer calls are found before the first canvas window
     // starts its pointer input; the display scale is measured with the

@@ -12,6 +12,7 @@
 #include "Application/Document/TpSketchDocumentManager.h"
 #include "Application/Document/TpSketchMenuCommands.h"
 #include "Application/Document/TpSketchViewController.h"
+#include "Application/Document/TpSketchWindowController.h"
 #include "Application/Document/Win32/TpSketchWindowHooks.h"
 #include "Application/Document/Win32/TpWin32SketchView.h"
 #include "Application/Document/Win32/TpWinSketchViewController.h"
@@ -47,6 +48,7 @@
 #include "Application/Tools/TpToolServices.h"
 
 #include "Components/Base/OS/ktMessageBox.h"
+#include "Components/Base/Values/ktUserPreference.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Objects/agObjects.h"
 #include "Components/Base/OS/ktResourceManager.h"
@@ -323,6 +325,19 @@ void fillViewHooks(TpActionHooks& hooks) {
         if (View* view = View::current())
             view->zoomToFit();
     };
+    hooks.setLagoonLayout = [](bool isNub, bool isFullScreen, bool isLeftHanded) {
+        if (View* view = View::current())
+            view->setLagoonLayout(isNub, isFullScreen, isLeftHanded);
+    };
+    hooks.lagoonLayout = [](bool& isNub, bool& isFullScreen, bool& isLeftHanded) {
+        View* view = View::current();
+        if (!view)
+            return false;
+        isNub = view->isNub();
+        isFullScreen = view->isFullScreen();
+        isLeftHanded = userPreferenceBool(u"Left Handed", false);
+        return true;
+    };
     hooks.viewHeight = [] {
         View* view = View::current();
         return view ? view->viewHeight() : 0;
@@ -423,6 +438,21 @@ void installProgramHooks() {
     // Every window's input objects: the mouse manager and the pen through
     // pointer messages.
     installInputDevices();
+    // The layout of the window and its corner lagoon: the view keeps the
+    // states; the main window goes to full screen and back. The lagoon's
+    // own form follows when it exists.
+    canvasHooks().setFullScreen = [](bool on) {
+        if (TpSketchViewController* view = TpSketchViewController::current())
+            view->isFullScreen() = on;
+        if (TpApplication* application = TpApplication::existing())
+            if (TpSketchWindowController* controller = application->getWindowController())
+                (void)controller->setFullScreen(on);
+    };
+    canvasHooks().setLagoonNub = [](bool on) {
+        if (TpSketchViewController* view = TpSketchViewController::current())
+            view->isNub() = on;
+    };
+    canvasHooks().setLagoonLeftHanded = [](bool on) { userPreferenceBool(u"Left Handed", false) = on; };
     // The canvas tools, built when the first canvas view is, or when the
     // current layer changes before that (they read the layer's state). Each
     // tool library registers the makers of its tools.
