@@ -149,7 +149,7 @@ void BM_PenSamplesToPointerHistory(benchmark::State& state) {
         reference(round++, built);
     }
     double oursTotal = 0, referenceTotal = 0;
-    long mallocs = 0;
+    [[maybe_unused]] long mallocs = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
 #if !defined(KT_SANITIZED_BUILD)
@@ -240,7 +240,7 @@ void BM_PenSamplesToPenEvents(benchmark::State& state) {
         reference(round++);
     }
     double oursTotal = 0, referenceTotal = 0;
-    long mallocs = 0;
+    [[maybe_unused]] long mallocs = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
 #if !defined(KT_SANITIZED_BUILD)

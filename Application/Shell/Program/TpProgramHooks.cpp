@@ -284,8 +284,6 @@ bool canRotateCanvas() {
     return application && application->canRotateCanvas();
 }
 
-// The current canvas view's controller answers the view questions of the
-// canvas commands; without a view they do nothing.
 // Queued input of the canvas window's tablet source is dropped (a pan or a
 // transform keeps up with the pen rather than with its backlog).
 void discardPendingTabletInput() {
@@ -298,6 +296,8 @@ void discardPendingTabletInput() {
             device->discardPendingInput();
 }
 
+// The current canvas view's controller answers the view questions of the
+// canvas commands; without a view they do nothing.
 void fillViewHooks(TpActionHooks& hooks) {
     using View = TpSketchViewController;
     hooks.hasViewController = [] { return View::current() != nullptr; };
