@@ -14,6 +14,7 @@
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Document/TpSketchWindowController.h"
 #include "Application/Document/Win32/TpSketchWindowHooks.h"
+#include "Application/Dialogs/TpRtfConverter.h"
 #include "Application/Document/Win32/TpWin32SketchView.h"
 #include "Application/Document/Win32/TpWinSketchViewController.h"
 #include "Application/Input/TpInputDevices.h"
@@ -37,12 +38,14 @@
 #include "Application/Shell/TpPaintHostCallbacks.h"
 #include "Application/Shell/TpVersionManager.h"
 #include "Application/Shell/Program/TpAppRunner.h"
+#include "Application/Shell/TpDrawImageText.h"
 #include "Application/Shell/Win32/TpDDEServer.h"
 #include "Application/Shell/Win32/TpWin32DrawImage.h"
 #include "Application/Shell/Win32/TpWin32PaintCoreWindow.h"
 #include "Application/Shell/Win32/TpWinCrashReporting.h"
 #include "Application/FileIO/ImageFileInfo.h"
 #include "Application/FileIO/ktImageFileManager.h"
+#include "Application/InkDocuments/ktKestraImporter.h"
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/TpToolCommands.h"
 #include "Application/Tools/TpToolServices.h"
@@ -406,6 +409,58 @@ void fillToolServices(TpToolServices& services) {
     };
 }
 
+// Text layers: their text objects travel through recordings as rich text
+// (the empty text standing for none), and the current layer is drawn from
+// its text object.
+void fillTextLayerHooks(TpActionHooks& hooks) {
+    hooks.textObjectToRtf = [](LayerTextObj* text, IString& out) {
+        out = getRtfConverter()->rtfFromTextObject(text);
+        return true;
+    };
+    hooks.textObjectFromRtf = [](const IString& rtf) -> LayerTextObj* {
+        return rtf.isEmpty() ? nullptr : getRtfConverter()->textObjectFromRtf(rtf);
+    };
+    hooks.setCurrentTextObject = [](LayerTextObj* text) {
+        thePaintManager().setLayerTextObj(text, -2);
+    };
+    hooks.rasterizeCurrentTextLayer = [] { rasterizeTextLayer(-2); };
+}
+
+// Pen-ink documents: the importer's plug-in joins the image file manager
+// once, and its entry paints a document straight into the stack of the
+// picture being opened with the current brush's squish and angle.
+ilImageRef importPenInkDocument(const IString& fileName, int32_t stack,
+                                ktString::CString& formatName, float, float) {
+    ktKestraImporter importer;
+    formatName = ktImageFileManager::instance()->formatOf(fileName);
+    const TpBrushParameters& brush = currentBrushParameters();
+    ilSize size;
+    importer.paintDocument(size, fileName, stack, formatName, brush.squish, brush.angle);
+    if (size.x <= 0 || size.y <= 0)
+        return ilImageRef();
+    return ilImageRef(new ilDKMemoryImg(size, DataType::UChar, DimensionOrder::Interleaved));
+}
+
+void installPenInkImporter() {
+    ktImageFileManager* files = ktImageFileManager::instance();
+    bool registered = false;
+    for (const auto& plugin : files->plugins())
+        registered = registered || dynamic_cast<ktKestraImporter*>(plugin.get()) != nullptr;
+    if (!registered)
+        files->registerPlugin(std::make_unique<ktKestraImporter>());
+    ktImageFileManager::setPenInkImporter(&importPenInkDocument);
+    ktKestraImporter::setCanvasSizer(&TpLayerStackView::setCurrentCanvasSize);
+    ktKestraImporter::setBrushApplier([] {
+        PaintManager& manager = thePaintManager();
+        PaintParams paint = *manager.getPaintParams();
+        StrokeSettings stroke = *manager.getStrokeSettings();
+        applyBrushParameters(currentBrushParameters(), paint, stroke);
+        paint.color = currentPaintColor();
+        manager.setStrokeSettings(stroke);
+        manager.setPaintParams(paint, true);
+    });
+}
+
 } // namespace
 
 void installProgramHooks() {
@@ -430,6 +485,8 @@ void installProgramHooks() {
     (void)TpWinBrushPresetIconManager::instance();
     hooks.selectBrush = [](uint32_t id) { selectBrush(static_cast<int32_t>(id)); };
     fillViewHooks(hooks);
+    fillTextLayerHooks(hooks);
+    installPenInkImporter();
 
     // The canvas: its views for the paint core, and whether it may turn.
     installCanvasPaintHostHooks();
