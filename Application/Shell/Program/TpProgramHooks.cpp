@@ -3,6 +3,7 @@
 #include "Application/Actions/TpActionHooks.h"
 #include "Application/Actions/TpFileActions.h"
 #include "Application/Actions/ktActionManager.h"
+#include "Application/BrushTool/BrushOverlayArt.h"
 #include "Application/BrushTool/TpBrush.h"
 #include "Application/BrushTool/TpBrushPresetSource.h"
 #include "Application/BrushTool/TpBrushSelection.h"
@@ -54,6 +55,7 @@
 #include "Components/Base/Values/ktUserPreference.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Objects/agObjects.h"
+#include "Components/Geometry/Surfaces/agAlgorithms.h"
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/PaintCore/Layers/Layer.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
@@ -397,6 +399,10 @@ void fillToolServices(TpToolServices& services) {
         if (TpLayerStackView* canvas = view ? view->layerStackView() : nullptr)
             canvas->invalidateBox(box, true);
     };
+    services.isCurrentTool = [](int32_t id) {
+        return View::current() && TpSketchToolManager::exists() &&
+               TpSketchToolManager::instance().isCurrentTool(id);
+    };
 
     TpMenuCommandHooks& menu = TpSketchMenuCommands::hooks();
     menu.suspendToolAndGuides = [] {
@@ -406,6 +412,34 @@ void fillToolServices(TpToolServices& services) {
     };
     menu.setCurrentTool = [](int32_t toolId) {
         TpSketchToolManager::instance().setCurrentTool(toolId);
+    };
+}
+
+// The brush's rope and outline rings are drawn like the program's other
+// overlay pictures: smoothed, on the window layer's draw image.
+void fillBrushOverlayArt(BrushOverlayArt& art) {
+    art.create = [](int32_t width, int32_t height) -> ilImage* {
+        return TpWin32DrawImage::create(width, height);
+    };
+    art.line = [](ilImage* image, float x0, float y0, float x1, float y1, const ktColor& color,
+                  float width, const float* dashes, int32_t dashCount) {
+        auto* draw = dynamic_cast<TpDrawImage*>(image);
+        if (!draw)
+            return;
+        const float points[4] = {x0, y0, x1, y1};
+        draw->beginDrawing();
+        draw->drawPolyline(2, points, &color, width, false, dashes, dashCount);
+        draw->endDrawing();
+    };
+    art.ellipse = [](ilImage* image, float centreX, float centreY, float radius, float aspect,
+                     float degrees, const ktColor& color, float width) {
+        auto* draw = dynamic_cast<TpDrawImage*>(image);
+        if (!draw)
+            return;
+        draw->beginDrawing();
+        draw->drawEllipse(centreX, centreY, radius, aspect, degrees, &color, nullptr, width,
+                          nullptr, 0);
+        draw->endDrawing();
     };
 }
 
@@ -484,6 +518,15 @@ void installProgramHooks() {
     (void)TpWinCustomBrushManager::instance();
     (void)TpWinBrushPresetIconManager::instance();
     hooks.selectBrush = [](uint32_t id) { selectBrush(static_cast<int32_t>(id)); };
+    hooks.selectLastBrush = &selectPreviousBrush;
+    hooks.flipBrush = [](bool toEraser) { toEraser ? flipBrushToEraser() : flipBrushBack(); };
+    hooks.isBrushToolABrush = [] {
+        TpBrushPresetSource* source = brushPresetSource();
+        return !source || (!source->isFloodFill(currentBrushId()) &&
+                           !source->isFloodFillAll(currentBrushId()));
+    };
+    hooks.brushColorChanged = &leaveEraserBrush;
+    fillBrushOverlayArt(brushOverlayArt());
     fillViewHooks(hooks);
     fillTextLayerHooks(hooks);
     installPenInkImporter();
@@ -560,4 +603,7 @@ void installProgramHooks() {
     // table before its start-up, which runs once and registers them.
     ag_objects_install();
     (void)ag_library_init();
+    // The surface algorithms fill the kernel's service table, so surfaces
+    // can be read, copied and evaluated.
+    ag_algorithms_register_services();
 }

@@ -331,6 +331,39 @@ TEST_F(QuillmereNuvexEdition, AFactoryTexturePresetPaintsWithItsInstalledTexture
     EXPECT_GT(partly * 4, fully);
 }
 
+// With steady stroke on the brush trails the pen by the rope's 40 view
+// pixels (fewer canvas pixels: the canvas is shown enlarged): the red line
+// of the recording stops short of where the pen went (x 340, radius 6),
+// and the blue one too (x 300, radius 3).
+TEST_F(QuillmereNuvexEdition, ASteadiedRecordingTrailsThePen) {
+    fs::create_directories(dataFolder());
+    std::ofstream(dataFolder() / "userPreferences.xml")
+        << "<?xml version=\"1.0\"?>\n<userPreferences version=\"1.1\">\n"
+           "<bool name=\"Enable Steady Stroke\" value=\"true\" default=\"false\"/>\n"
+           "</userPreferences>\n";
+    const ProgramRun r =
+        run({"/TESTRECORDING=" + data("red_and_blue_strokes.xml"), "/TESTSAVEIMAGE=steady.png",
+             "/CANVASX=400", "/CANVASY=300", "/Speed=100"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const fs::path saved = home / "work" / "steady.png";
+    EXPECT_TRUE(slurp(saved) == slurp(data("steady_strokes.png")))
+        << "the picture differs from the expected one";
+
+    ASSERT_EQ(gdiplusStartup(), Gdiplus::Ok);
+    const std::vector<uint8_t> rgba = pngPixels(saved, 400, 300);
+    gdiplusShutdown();
+    ASSERT_EQ(rgba.size(), size_t(400 * 300 * 4));
+    auto alphaAt = [&rgba](int x, int y) {
+        return rgba[(size_t(299 - y) * 400 + size_t(x)) * 4 + 3];
+    };
+    EXPECT_EQ(alphaAt(200, 150), 255);
+    EXPECT_EQ(alphaAt(320, 150), 255);
+    EXPECT_EQ(alphaAt(340, 150), 0) << "the red line reached the pen";
+    EXPECT_EQ(alphaAt(200, 10), 255);
+    EXPECT_EQ(alphaAt(280, 10), 255);
+    EXPECT_EQ(alphaAt(298, 10), 0) << "the blue line reached the pen";
+}
+
 TEST_F(QuillmereNuvexEdition, ATextLayerRecordingDrawsBothRunsInTheirStyles) {
     // "Bold" in bold red Liberation Sans at 40 points, then " blue" in
     // italic blue DejaVu Serif at 30 points, read from the recording's rich

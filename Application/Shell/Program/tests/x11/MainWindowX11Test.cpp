@@ -49,6 +49,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -1089,6 +1090,58 @@ TEST_P(MainWindowX11, HoverDabGoesWhenThePointerLeaves) {
     platX11FakeMotion(c.right + 200, c.bottom + 100);
     settle(40);
     EXPECT_EQ(markedNear(clientPixels(window_), 302, 300), 0) << "the dab stayed";
+    EXPECT_EQ(document()->isModified(), false) << "a hover changed the picture";
+}
+
+// A faint brush is hard to see under the pen: hovering shows its size as a
+// black ring round a white one, and the rings go when the pointer leaves.
+TEST_P(MainWindowX11, FaintBrushShowsItsOutlineWhileHovering) {
+    start(1000, 700);
+    chord({VK_CONTROL, 'N'});
+    ASSERT_NE(document(), nullptr);
+    TpBrushParameters brush = currentBrushParameters();
+    brush.minRadius = brush.maxRadius = 20.0f;
+    brush.minOpacity = brush.maxOpacity = 0.05f;
+    brush.spacingBias = 1.0f;
+    brush.paintOpacity = 1.0f;
+    brush.smear = false;
+    brush.useMarkerBlend = false;
+    setCurrentBrushParameters(brush);
+    setCurrentPaintColor(ktColor(0.0f, 0.0f, 0.0f, 1.0f));
+    const CanvasTransform* view = thePaintManager().getStackTransform(PaintManager::kCurrent);
+    const float radius = 20.0f * (view ? view->sx : 1.0f);
+    // Dark pixels on the ring's circle and well inside it.
+    auto darkAround = [&](const Pixels& shown, int cx, int cy, int& onRing, int& inside) {
+        onRing = inside = 0;
+        const int reach = static_cast<int>(radius) + 4;
+        for (int y = cy - reach; y <= cy + reach; ++y)
+            for (int x = cx - reach; x <= cx + reach; ++x) {
+                const uint32_t p = rgb(shown.at(x, y));
+                const bool dark = (p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF) < 200;
+                const float d = std::hypot(float(x - cx), float(y - cy));
+                if (dark && d >= radius - 1.5f && d <= radius + 2.5f)
+                    ++onRing;
+                if (dark && d < radius - 4.0f)
+                    ++inside;
+            }
+    };
+    const RECT c = clientOnScreen();
+    platX11FakeMotion(c.left + 400, c.top + 300);
+    settle(4);
+    platX11FakeMotion(c.left + 402, c.top + 300);
+    settle(40);
+    if (const char* shot = std::getenv("QMW_SHOT"))
+        platSnapshotWindowToPng(window_, shot);
+    int onRing = 0, inside = 0;
+    darkAround(clientPixels(window_), 402, 300, onRing, inside);
+    // Most of the circle is drawn; the faint dab inside stays light.
+    EXPECT_GT(onRing, static_cast<int>(3.0f * radius)) << "no ring round the pointer";
+    EXPECT_EQ(inside, 0);
+
+    platX11FakeMotion(c.right + 200, c.bottom + 100);
+    settle(40);
+    darkAround(clientPixels(window_), 402, 300, onRing, inside);
+    EXPECT_EQ(onRing, 0) << "the ring stayed";
     EXPECT_EQ(document()->isModified(), false) << "a hover changed the picture";
 }
 
