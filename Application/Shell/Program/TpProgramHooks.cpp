@@ -52,6 +52,7 @@
 #include "Components/Base/Values/ktUserPreference.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Objects/agObjects.h"
+#include "Components/Geometry/Surfaces/agAlgorithms.h"
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/PaintCore/Layers/Layer.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
@@ -583,4 +584,7 @@ void installProgramHooks() {
     // table before its start-up, which runs once and registers them.
     ag_objects_install();
     (void)ag_library_init();
+    // The surface algorithms fill the kernel's service table, so surfaces
+    // can be read, copied and evaluated.
+    ag_algorithms_register_services();
 }
