@@ -25,9 +25,10 @@
 // / our time (above 1: we are faster).
 //
 // Measured (release, 8 shared cores under load): 758 dabs against
-// libmypaint's 757 per stroke, about 230 000 dabs per second each, ratio
-// 0.98 to 1.00: the stroke through events, recorder and tool costs what
-// libmypaint's engine costs for the same dabs.
+// libmypaint's 757 per stroke, 190 000 to 235 000 dabs per second each
+// (with the machine's load), ratio 0.98 to 1.02: the stroke through
+// events, recorder and tool costs what libmypaint's engine costs for the
+// same dabs.
 
 #include "Application/BrushTool/TpBrush.h"
 #include "Application/BrushTool/TpBrushAction.h"
