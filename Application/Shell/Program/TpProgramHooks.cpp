@@ -5,6 +5,8 @@
 #include "Application/Actions/ktActionManager.h"
 #include "Application/BrushTool/TpBrush.h"
 #include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/ColorLibrary/TpNuvexLibraryController.h"
+#include "Application/ColorLibrary/TpNuvexLibraryHooks.h"
 #include "Application/Document/TpCanvasHooks.h"
 #include "Application/Document/TpLayerStackView.h"
 #include "Application/Document/TpSketchDocument.h"
@@ -388,6 +390,17 @@ void installProgramHooks() {
     hooks.isPaneUIEnabled = &TpModelessDialogManager::isPaneUIEnabled;
     hooks.isBrushInputSuspended = [] { return isBrushInputSuspended() != 0; };
     fillViewHooks(hooks);
+    // The marker-colour library hears colour changes made elsewhere (it
+    // deselects its colour); it has nothing selected before first use.
+    hooks.setViewColor = [](TpColorView view, const ktColor&, const void* source) {
+        if (view != TpColorView::MarkerLibrary)
+            return;
+        if (TpNuvexLibraryController* library = existingNuvexLibraryController())
+            library->onColorChangedBy(source);
+    };
+    nuvexLibraryHooks().setCurrentTool = [](int32_t toolId) {
+        TpSketchToolManager::instance().setCurrentTool(toolId);
+    };
 
     // The canvas: its views for the paint core, and whether it may turn.
     installCanvasPaintHostHooks();
