@@ -59,3 +59,6 @@ bool platX11FakeKey(UINT virtualKey, bool down);
 bool platX11FakeMotion(int x, int y);
 bool platX11FakeButton(int button, bool down);
 bool platX11SendDeleteWindow(HWND window);
+/// X11 only: the cursor the server shows now (XFixes), its pixels as
+/// 0xAARRGGBB, top row first.
+bool platX11CursorImage(std::vector<uint32_t>* argb, int* width, int* height, int* hotX, int* hotY);
