@@ -78,6 +78,9 @@ public:
     /// Repaints now what is invalid.
     virtual void update() = 0;
 
+    /// The portable window is being destroyed before the native one: the
+    /// native side forgets it (and may take its window down). Nothing here.
+    virtual void windowGone() {}
     /// The portable window served (no reference).
     Window* window() const { return window_; }
 
