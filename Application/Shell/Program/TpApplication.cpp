@@ -1,4 +1,5 @@
 #include "Application/Shell/Program/TpApplication.h"
+#include "Application/Shell/Program/TpProgramHooks.h"
 
 #include "Application/Document/TpSketchMenuCommands.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
@@ -194,6 +195,7 @@ bool TpApplication::run() {
         return false;
     }
     runStarted_ = true;
+    attachToolkitHost();
     TpBrushPresetLibrary& brushes = TpBrushPresetLibrary::instance();
     brushes.registerPresetCommands();
     // The brush panes rebuild after the library was repaired at start-up.
@@ -231,6 +233,7 @@ void TpApplication::shutdown() {
             TpSketchToolManager::instance().resetCurrentTool();
         if (TpMailManager* mail = TpMailManager::instance())
             mail->removeTemporaryFolder();
+        releaseToolkitHost();
         windowController_.reset();
         if (commandHandler_) {
             commandHandler_->clearExchangeFolder();

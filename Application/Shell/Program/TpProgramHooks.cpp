@@ -47,6 +47,10 @@
 #include "Application/Tools/TpToolServices.h"
 
 #include "Components/Base/OS/ktMessageBox.h"
+#include "Components/UI/Win32/ktUIWinFactory.h"
+#include "Components/UI/Win32/ktUIWinFakeMainWindow.h"
+#include "Components/UI/Win32/ktUIWinGeometry.h"
+#include "Components/UI/ktUIFakeMainWindow.h"
 #include "Components/Base/Values/ktUserPreference.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Objects/agObjects.h"
@@ -425,6 +429,15 @@ void installProgramHooks() {
         if (TpNuvexLibraryController* library = existingNuvexLibraryController())
             library->onColorChangedBy(source);
     };
+    // The window toolkit: panels are native popups; the platform is of the
+    // generation whose layered windows the panels use.
+    ktUI::WinFactory::install();
+    ktUI::setLayeredPanelDefault(true);
+    hooks.fakeMainWindow = []() -> HWND {
+        ktUI::WinFactory* factory = ktUI::WinFactory::instance();
+        return factory && factory->hasFakeMainWindow() ? factory->fakeMainWindow()->nativeHandle()
+                                                       : nullptr;
+    };
     nuvexLibraryHooks().setCurrentTool = [](int32_t toolId) {
         TpSketchToolManager::instance().setCurrentTool(toolId);
     };
@@ -497,4 +510,21 @@ void installProgramHooks() {
     // table before its start-up, which runs once and registers them.
     ag_objects_install();
     (void)ag_library_init();
+}
+
+void attachToolkitHost() {
+    HWND frame = mainWindowHandle();
+    ktUI::WinFactory* factory = ktUI::WinFactory::install();
+    if (!factory || !frame)
+        return;
+    if (!factory->mainWindow()) {
+        kt::RefPtr<ktUI::FakeMainWindow> main(new ktUI::FakeMainWindow);
+        factory->setMainWindow(main.get());
+    }
+    factory->fakeMainWindow()->attachHostWindow(frame);
+}
+
+void releaseToolkitHost() {
+    if (ktUI::WinFactory* factory = ktUI::WinFactory::instance())
+        factory->releaseHostBinding();
 }
