@@ -11,6 +11,7 @@
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
 #include "Components/Platform/GDI/Gdi.h"
 #include "Components/Platform/Resources/Resources.h"
+#include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/Messages.h"
 #include "Components/Platform/Window/Monitors.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
@@ -164,8 +165,33 @@ TEST(ToolkitPanelX11Session, APanelOverTheFrameShowsTakesAClickAndLeavesNoTrace)
         // The pointer rests away from where the panel goes.
         platX11FakeMotion(frame.right - 20, frame.bottom - 20);
         settlePanel();
+        // View > Fit to View (Ctrl+0): the canvas, as large as the view,
+        // shrinks into it with a margin.
+        platX11FakeKey(VK_CONTROL, true);
+        platX11FakeKey('0', true);
+        platX11FakeKey('0', false);
+        platX11FakeKey(VK_CONTROL, false);
+        settlePanel();
         const Shot before = shotOf(frameWindow);
         ASSERT_GT(before.width, 0);
+        // The view around the canvas is one grey; the canvas keeps its white.
+        RECT client{};
+        GetClientRect(frameWindow, &client);
+        POINT origin{0, 0};
+        ClientToScreen(frameWindow, &origin);
+        const int cx = origin.x - frame.left + client.right / 2;
+        const int cy = origin.y - frame.top + client.bottom / 2;
+        EXPECT_EQ(before.at(cx, cy), 0xFFFFFFu) << "the canvas in the middle";
+        struct Probe {
+            int x, y;
+        } surround[] = {{cx - client.right / 2 + 2, cy},
+                        {cx + client.right / 2 - 3, cy},
+                        {cx, cy - client.bottom / 2 + 1},
+                        {cx, cy + client.bottom / 2 - 2}};
+        for (const Probe& probe : surround) {
+            SCOPED_TRACE(probe.x * 10000 + probe.y);
+            EXPECT_EQ(before.at(probe.x, probe.y), 0x808080u);
+        }
 
         // Over the frame at (100, 120) from its top left, 180 x 110.
         const int H = monitor.rcWork.bottom - monitor.rcWork.top;
