@@ -4,6 +4,8 @@
 #include "Components/UI/ktUIToolkitImpl.h"
 #include "Components/UI/ktUIWindow.h"
 
+#include <utility>
+
 namespace ktUI {
 
 NativeCommonControl::NativeCommonControl(const ktString::CString& name, Window* owner)
@@ -16,6 +18,8 @@ NativeCommonControl::NativeCommonControl(const ktString::CString& name, Window* 
 
 NativeCommonControl::~NativeCommonControl() {
     implTracking_.disconnectAll();
+    if (ToolkitControlImpl* impl = std::exchange(impl_, nullptr))
+        impl->controlGone();
 }
 
 void NativeCommonControl::willRealize() {}

@@ -163,6 +163,9 @@ public:
     /// Takes the portable control's state (text, font) again.
     virtual void update() = 0;
     virtual void redraw() = 0;
+    /// The portable control is being destroyed first: the native side
+    /// forgets it (and may take its control down). Nothing here.
+    virtual void controlGone() {}
 
     NativeCommonControl* control() const { return control_; }
 

@@ -1,5 +1,8 @@
 #include "Components/UI/Win32/ktUIWinFactory.h"
 
+#include "Components/UI/Win32/ktUIWinEditBox.h"
+#include "Components/UI/Win32/ktUIWinWebBrowser.h"
+
 #include "Components/UI/Win32/ktUIWinCursor.h"
 #include "Components/UI/Win32/ktUIWinFakeMainWindow.h"
 #include "Components/UI/Win32/ktUIWinPanelWindow.h"
@@ -57,6 +60,14 @@ void WinFactory::releaseHostBinding() {
     WinFakeMainWindow* binding = fakeMainWindow_;
     fakeMainWindow_ = nullptr;
     delete binding;
+}
+
+ToolkitEditBoxImpl* WinFactory::createEditBoxImpl(EditBox* box) {
+    return new WinEditBox(box);
+}
+
+ToolkitWebBrowserImpl* WinFactory::createWebBrowserImpl(WebBrowser* browser) {
+    return new WinWebBrowser(browser);
 }
 
 } // namespace ktUI

@@ -26,6 +26,10 @@ public:
     ToolkitPanelWindowImpl* createPanelWindowImpl(PanelWindow* panel) override;
     ToolkitTimerImpl* createTimerImpl(Timer* timer) override;
     ToolkitCursorImpl* createCursorImpl(Cursor* cursor) override;
+    /// An edit field in the owner panel's controls popup.
+    ToolkitEditBoxImpl* createEditBoxImpl(EditBox* box) override;
+    /// An empty browser host: no browser control exists here.
+    ToolkitWebBrowserImpl* createWebBrowserImpl(WebBrowser* browser) override;
     void setMainWindow(FakeMainWindow* window) override;
     Window* mainWindow() override;
 

@@ -34,6 +34,8 @@ public:
     void update() override;
 
     HWND nativeHandle() const override { return hwnd(); }
+    /// The controls popup over the panel, made on first use.
+    HWND nativeControlsParent() override { return controlsWindow(); }
     /// The panel went first (tests, shutdown): its window goes too, and
     /// with it this object.
     void windowGone() override;

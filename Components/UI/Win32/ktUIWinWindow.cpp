@@ -2,6 +2,7 @@
 
 #include "Components/UI/Win32/ktUIWinFakeMainWindow.h"
 #include "Components/UI/Win32/ktUIWinGeometry.h"
+#include "Components/UI/Win32/ktUIWinNativeControlsContainerWindow.h"
 #include "Components/UI/ktUIColor.h"
 #include "Components/UI/ktUIImage.h"
 #include "Components/UI/ktUIImageDrawing.h"
@@ -25,6 +26,8 @@
 #include "Components/Platform/Window/Messages.h"
 #include "Components/Platform/Window/Monitors.h"
 #include "Components/Platform/Window/Windows.h"
+
+#include <utility>
 
 namespace ktUI {
 
@@ -147,6 +150,10 @@ WinWindow::~WinWindow() {
         HWND window = hwnd_;
         hwnd_ = nullptr;
         destroyToolTips();
+        if (WinNativeControlsContainerWindow* controls = std::exchange(controls_, nullptr)) {
+            controls->detachOwner();
+            DestroyWindow(controls->hwnd());
+        }
         DestroyWindow(window);
     }
     draw_.reset();
@@ -196,6 +203,13 @@ LRESULT WinWindow::processMessage(UINT message, WPARAM wParam, LPARAM lParam, bo
         return onCreate();
     case WM_DESTROY:
         onDestroy();
+        return 0;
+    case WM_MOVE:
+    case WM_SIZE:
+        // The controls popup lies exactly over the panel.
+        if (controls_)
+            controls_->followOwner();
+        handled = false;
         return 0;
     case WM_ACTIVATE:
         onActivate(wParam);
@@ -278,6 +292,27 @@ LRESULT WinWindow::onCreate() {
 
 void WinWindow::onDestroy() {
     destroyToolTips();
+    // The controls popup goes with the panel; its window deletes its object.
+    if (WinNativeControlsContainerWindow* controls = std::exchange(controls_, nullptr)) {
+        controls->detachOwner();
+        DestroyWindow(controls->hwnd());
+    }
+}
+
+HWND WinWindow::controlsWindow() {
+    if (!IsWindow(hwnd_))
+        return nullptr;
+    if (!controls_) {
+        auto* made = new WinNativeControlsContainerWindow(this);
+        if (!made->hwnd()) {
+            delete made;
+            return nullptr;
+        }
+        controls_ = made;
+        if (!IsWindowVisible(hwnd_))
+            ShowWindow(controls_->hwnd(), SW_HIDE);
+    }
+    return controls_->hwnd();
 }
 
 void WinWindow::onActivate(WPARAM wParam) {
@@ -509,6 +544,8 @@ void WinWindow::setShown(bool show) {
     if (!show && window_)
         window_->willHide();
     ShowWindow(hwnd_, show ? SW_SHOW : SW_HIDE);
+    if (controls_ && IsWindow(controls_->hwnd()))
+        ShowWindow(controls_->hwnd(), show ? SW_SHOWNOACTIVATE : SW_HIDE);
     if (show) {
         EnableWindow(hwnd_, TRUE);
         if (window_)

@@ -12,6 +12,7 @@ namespace ktUI {
 
 class Color;
 class MouseEvent;
+class WinNativeControlsContainerWindow;
 class Window;
 
 /// The native window of a toolkit panel: a popup owned by the host window
@@ -61,6 +62,16 @@ public:
     void invalidate(bool erase, const Rectangle& rectangle);
     /// Shows or hides the window (and its controls window).
     void setShown(bool show);
+    /// The popup that holds the panel's native controls, made on first
+    /// use over the window; null without a window.
+    HWND controlsWindow();
+    /// The controls popup if it exists (without making it).
+    WinNativeControlsContainerWindow* controlsContainer() const { return controls_; }
+    /// The controls popup went (with its window).
+    void forgetControls(WinNativeControlsContainerWindow* controls) {
+        if (controls_ == controls)
+            controls_ = nullptr;
+    }
     /// Runs the message loop until `endModalLoop` (its result) or WM_QUIT
     /// (-1, the quit posted again for the outer loop).
     int runModalLoop();
@@ -100,6 +111,7 @@ protected:
     Window* window_;
     std::unique_ptr<IWinDrawImpl> draw_;
     HWND toolTips_ = nullptr;
+    WinNativeControlsContainerWindow* controls_ = nullptr;
     ktDynArrayOf<Rectangle> dirtyRects_;
     bool deleteOnFinalMessage_;
     bool trackingLeave_ = false;
