@@ -963,6 +963,10 @@ private:
             return XK_Up;
         case VK_DOWN:
             return XK_Down;
+        case VK_HOME:
+            return XK_Home;
+        case VK_END:
+            return XK_End;
         case VK_OEM_2:
             return XK_slash;
         case VK_OEM_PERIOD:
