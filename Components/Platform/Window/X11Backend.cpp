@@ -45,6 +45,8 @@ struct Native {
     GC gc = nullptr;
     bool inputOnly = false;
     bool mapped = false;
+    // Activated before it showed: the keyboard goes to it once it maps.
+    bool focusOnMap = false;
     XIC xic = nullptr;
 };
 
@@ -164,10 +166,14 @@ public:
         auto* n = static_cast<Native*>(w->native);
         if (!n)
             return;
-        if (visible)
+        if (visible) {
             XMapRaised(display_, n->xwin);
-        else
+            if (n->focusOnMap && !n->inputOnly)
+                XSetInputFocus(display_, n->xwin, RevertToParent, CurrentTime);
+            n->focusOnMap = false;
+        } else {
             XUnmapWindow(display_, n->xwin);
+        }
         n->mapped = visible;
         XFlush(display_);
     }
@@ -210,6 +216,8 @@ public:
         if (!n->inputOnly && XGetWindowAttributes(display_, n->xwin, &a) &&
             a.map_state == IsViewable)
             XSetInputFocus(display_, n->xwin, RevertToParent, CurrentTime);
+        else
+            n->focusOnMap = true;
         XFlush(display_);
     }
 
