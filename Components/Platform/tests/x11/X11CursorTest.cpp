@@ -114,7 +114,14 @@ TEST_F(X11Cursor, ALargePictureShowsAsLargeAsTheServerAllows) {
     Shown s = shown();
     EXPECT_GT(s.width, 10);
     EXPECT_LE(s.width, 300);
-    EXPECT_EQ(s.hotX, 10);
-    EXPECT_EQ(s.argb[0], 0xFF000000u);
+    if (s.width == 300) {
+        // The server takes it whole.
+        EXPECT_EQ(s.hotX, 10);
+        EXPECT_EQ(s.argb[0], 0xFF000000u);
+    } else {
+        // Larger than the server allows (its limit follows the screen): a
+        // cursor of the server's own set stands in, not a cut picture.
+        EXPECT_NE(s.argb[0], 0xFF000000u);
+    }
     DestroyCursor(cursor);
 }
