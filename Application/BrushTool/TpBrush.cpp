@@ -159,6 +159,10 @@ TpTool* makeBrushTool(TpSketchToolManager* manager) {
     return new TpBrush(manager);
 }
 
+void registerBrushTools() {
+    TpSketchToolManager::setToolFactory(TpBrush::kId, &makeBrushTool);
+}
+
 TpBrush::TpBrush(TpSketchToolManager* toolManager)
     : TpTool(toolManager), showOutline_(&userPreferenceBool(kOutlinePreferences[0], true)),
       showOutlineForSmear_(&userPreferenceBool(kOutlinePreferences[1], true)),
@@ -206,19 +210,16 @@ bool TpBrush::activate() {
         gFlipConnected = true;
     }
     if (!isConnected()) {
-        connections_[0] =
-            ktRTB::connect(tools->penDown, ktRTB::makeFunction(this, &TpBrush::onPenDown),
-                           connections);
+        connections_[0] = ktRTB::connect(
+            tools->penDown, ktRTB::makeFunction(this, &TpBrush::onPenDown), connections);
         connections_[1] =
             ktRTB::connect(tools->penUp, ktRTB::makeFunction(this, &TpBrush::onPenUp), connections);
-        connections_[2] =
-            ktRTB::connect(tools->penMove, ktRTB::makeFunction(this, &TpBrush::onPenMove),
-                           connections);
+        connections_[2] = ktRTB::connect(
+            tools->penMove, ktRTB::makeFunction(this, &TpBrush::onPenMove), connections);
         connections_[3] = ktRTB::connect(
             tools->viewChanged, ktRTB::makeFunction(this, &TpBrush::onViewChanged), connections);
-        connections_[4] =
-            ktRTB::connect(tools->penDrag, ktRTB::makeFunction(this, &TpBrush::onPenDrag),
-                           connections);
+        connections_[4] = ktRTB::connect(
+            tools->penDrag, ktRTB::makeFunction(this, &TpBrush::onPenDrag), connections);
         connections_[5] = ktRTB::connect(
             tools->pointerLeft, ktRTB::makeFunction(this, &TpBrush::onViewChanged), connections);
         connections_[6] =
@@ -408,8 +409,8 @@ void TpBrush::prepareStampImage(float x, float y, int32_t mode, float maxRadius)
         return;
     }
     wetBufferValid_ = false;
-    auto* image = new ilDKMemoryImg(ilSize(size, size, 1, 4), DataType::UChar,
-                                    DimensionOrder::Interleaved);
+    auto* image =
+        new ilDKMemoryImg(ilSize(size, size, 1, 4), DataType::UChar, DimensionOrder::Interleaved);
     ilImageRef fresh(image);
     const uint8_t zero[4] = {0, 0, 0, 0};
     (void)image->fillRegion(0, 0, 0, size, size, 1, zero, nullptr, nullptr);
@@ -475,8 +476,7 @@ void TpBrush::endStroke() {
         // A tap: a dot of two points a tenth of a pixel apart.
         float x = anchorX_, y = anchorY_;
         currentStackToView(x, y);
-        m.addStrokePoint(x, y, brush.minRadius, brush.maxOpacity, brush.squish, brush.angle, 1,
-                         0);
+        m.addStrokePoint(x, y, brush.minRadius, brush.maxOpacity, brush.squish, brush.angle, 1, 0);
         m.addStrokePoint(x + 0.1f, y + 0.1f, brush.minRadius, brush.maxOpacity, brush.squish,
                          brush.angle, 1, 0);
     }

@@ -111,3 +111,7 @@ private:
 
 /// The tool manager's factory of the brush.
 TpTool* makeBrushTool(TpSketchToolManager* manager);
+/// Registers the makers of this library's tools (the brush, id 0) with the
+/// tool manager; the program calls it at start-up, before the manager is
+/// first used.
+void registerBrushTools();

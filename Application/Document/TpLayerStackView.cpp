@@ -4,6 +4,7 @@
 #include "Application/Document/TpViewGeometry.h"
 #include "Application/Shell/Win32/TpWin32Window.h"
 #include "Application/Shell/Win32/ViewerParms.h"
+#include "Application/Tools/TpShapeTool.h"
 #include "Components/Base/OS/Win32/ktDrawDib.h"
 #include "Components/Platform/Window/Windows.h"
 
@@ -20,7 +21,6 @@
 namespace {
 
 TpLayerStackView::StackRenderer gRenderer = &TpLayerStackView::renderThroughPaintManager;
-TpLayerStackView::ShapePointsHook gShapePoints = nullptr;
 
 // The colour of the view where the stack renders nothing (no renderer, no
 // stack): the grey around a canvas.
@@ -37,10 +37,6 @@ TpLayerStackView::StackRenderer TpLayerStackView::setStackRenderer(StackRenderer
     StackRenderer previous = gRenderer;
     gRenderer = renderer;
     return previous;
-}
-
-void TpLayerStackView::setShapePointsHook(ShapePointsHook hook) {
-    gShapePoints = hook;
 }
 
 void TpLayerStackView::renderThroughPaintManager(void* buffer, int32_t width, int32_t height,
@@ -397,10 +393,11 @@ const TpCanvasFrame& TpLayerStackView::paint(const ImageBox& box) {
     addPicture(lagoon_.get(), lagoonPosition_.x, lagoonPosition_.y, 1.0f);
     for (const Overlay& overlay : overlays())
         addPicture(overlay.image.get(), overlay.position.x, overlay.position.y, overlay.opacity);
-    if (gShapePoints) {
+    // The shape under way, as the active shape tool has it now.
+    if (TpShapeTool* shape = TpShapeTool::activeShapeTool()) {
         int32_t count = 0;
         bool closed = false;
-        std::unique_ptr<float[]> points(gShapePoints(&count, &closed));
+        const std::unique_ptr<float[]> points = shape->shapePoints(count, closed);
         if (points && count > 1) {
             TpCanvasFrame::Item item;
             item.isLine = true;

@@ -15,8 +15,8 @@
 /// lies above the canvas, to the window as a `TpCanvasFrame`.
 ///
 /// Above the canvas, in drawing order: the puck image, the lagoon image,
-/// the overlay elements of `TpLSVBase`, the shape tool's points (a line
-/// strip, or a loop when closed) and the puck outline image. The colour
+/// the overlay elements of `TpLSVBase`, the active shape tool's points (a
+/// line strip, or a loop when closed) and the puck outline image. The colour
 /// pad's element widens any repaint that touches it to its whole box.
 ///
 /// Without a window (`setWindow` not called or null) the view is
@@ -63,12 +63,6 @@ public:
     /// The view behind a host view handle (what entry 22 answered), or null
     /// for a view of another kind.
     static TpLayerStackView* fromHostView(void* hostView);
-
-    /// The shape tool's points in view pixels (x0, y0, x1, y1, ...; allocated
-    /// with new[], freed by the view) and whether they close a loop; null
-    /// when no shape is under way.
-    using ShapePointsHook = float* (*)(int32_t* count, bool* closed);
-    static void setShapePointsHook(ShapePointsHook hook);
 
     explicit TpLayerStackView(int32_t stackHandle);
     ~TpLayerStackView() override;

@@ -6,6 +6,7 @@
 #include "Application/Document/TpLayerStackView.h"
 #include "Application/Document/TpViewGeometry.h"
 #include "Application/Tools/TpSketchToolManager.h"
+#include "Application/Tools/TpTool.h"
 
 #include "Components/Base/OS/ktMessageBox.h"
 #include "Components/Base/OS/ktResourceManager.h"
@@ -56,13 +57,17 @@ TpSketchViewController::TpSketchViewController()
       initialNuvexId_(&userPreferenceInt(u"InitialNuvexID", 0)),
       initialNuvexGroupId_(&userPreferenceInt(u"InitialNuvexGroupID", 0)) {
     gCurrent = this;
+    // A redraw box the tools kept belongs to the view before this one.
+    TpTool::forgetPreviousRedrawBox();
     TpSketchToolManager::instance();
 }
 
 TpSketchViewController::~TpSketchViewController() {
     stopTooltipTimer();
-    if (gCurrent == this)
+    if (gCurrent == this) {
         gCurrent = nullptr;
+        TpTool::forgetPreviousRedrawBox();
+    }
 }
 
 TpSketchViewController* TpSketchViewController::current() {

@@ -14,23 +14,12 @@ namespace {
 constexpr int kBrushResizeTool = 11;
 constexpr int kFloodFillTool = 6;
 constexpr int kFloodFillAllTool = 7;
-// Tool ids run below this.
-constexpr int kToolIdLimit = 32;
 
 bool currentLayerIsText() {
     PaintManager* manager = canvasPaintManager();
     if (!manager || !manager->getCurrentStack())
         return false;
     return manager->isTextLayer(manager->getCurrentLayerIndex(-2), -2);
-}
-
-bool activeDrawingTool(const TpSketchToolManager& tools) {
-    for (int id = 0; id < kToolIdLimit; ++id) {
-        auto* tool = dynamic_cast<TpTool*>(tools.findTool(id));
-        if (tool && tool->isDrawingTool() && tool->isActive())
-            return true;
-    }
-    return false;
 }
 
 bool floodFillCurrent(const TpSketchToolManager& tools) {
@@ -40,7 +29,7 @@ bool floodFillCurrent(const TpSketchToolManager& tools) {
 } // namespace
 
 bool TpSketchViewController::drawingToolOnTextLayer() const {
-    return activeDrawingTool(toolManager()) && currentLayerIsText();
+    return toolManager().activeDrawingTool() && currentLayerIsText();
 }
 
 void TpSketchViewController::refuseOnTextLayer() {

@@ -50,10 +50,13 @@ void ktToolManager::switchToPreviousTool() {
         return;
     if (current_)
         current_->deactivate();
+    // The deactivation may have switched tools itself.
     ktTool* next = previous_;
+    if (!next || next == current_)
+        return;
     previous_ = current_;
     current_ = next;
-    current_->activate();
+    (void)next->activate();
 }
 
 bool ktToolManager::isCurrentTool(int id) const {
@@ -128,8 +131,8 @@ void ktToolManager::endTemporaryToolForKey(int key) {
 
 void ktToolManager::deleteAllTools() {
     // No pointer may outlive its tool: the manager answers "no tool" from
-    // now on.
-    current_ = previous_ = temporary_ = nullptr;
+    // now on, and a lent tool ending later finds no return tool to switch to.
+    current_ = previous_ = temporary_ = return_ = nullptr;
     std::map<int, ktTool*> tools;
     tools.swap(tools_);
     for (auto& entry : tools)

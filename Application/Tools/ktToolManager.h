@@ -38,12 +38,19 @@ public:
     void setReturnTool(int id);
     void beginTemporaryToolForKey(int key);
     void endTemporaryToolForKey(int key);
-    /// Deletes every tool; afterwards the manager may only be destroyed.
+    /// Deletes every tool in id order and forgets them all: the current,
+    /// previous, lent and return tools read null afterwards, so no pointer
+    /// outlives its tool. The manager then only answers "no tool".
     void deleteAllTools();
 
     ktTool* currentTool() const { return current_; }
     ktTool* previousTool() const { return previous_; }
     ktTool* temporaryTool() const { return temporary_; }
+    /// The tool to make current when the lent tool ends (null: resume the
+    /// current tool).
+    ktTool* returnTool() const { return return_; }
+    /// The registered tools in id order.
+    const std::map<int, ktTool*>& tools() const { return tools_; }
 
 private:
     std::map<int, ktTool*> tools_;

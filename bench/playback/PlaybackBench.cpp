@@ -66,7 +66,7 @@ struct BenchCanvas {
         LayerStack* stack = m.getStack(m.createStack(nullptr));
         m.setAllStacksDisplayMode(true);
         stack->addLayer(nullptr, nullptr, false, false, 0, false, 0, -2, false, 0, 0, false);
-        TpSketchToolManager::setToolFactories({&makeBrushTool});
+        registerBrushTools();
         view = std::make_unique<TpSketchViewController>();
     }
     ~BenchCanvas() { display->unref(); }

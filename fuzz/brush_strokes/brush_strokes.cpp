@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     gStack = manager.createStack(nullptr);
     manager.getStack(gStack)->addLayer(nullptr, nullptr, false, false, 0, false, 0, -2, false, 0,
                                        0, false);
-    TpSketchToolManager::setToolFactories({&makeBrushTool});
+    registerBrushTools();
     gViewController = std::make_unique<TpSketchViewController>();
     registerStrokeEvents();
     registerBrushAction();

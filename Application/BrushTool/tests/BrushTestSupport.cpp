@@ -69,7 +69,7 @@ BrushCanvas::BrushCanvas(int32_t w, int32_t h) : width(w), height(h) {
     stack->addLayer(nullptr, nullptr, false, false, 0, false, 0, -2, false, 0, 0, false);
     layer = stack->currentLayer;
 
-    TpSketchToolManager::setToolFactories({&makeBrushTool});
+    registerBrushTools();
     view_ = std::make_unique<TpSketchViewController>();
     view_->setViewSize(w, h);
 }

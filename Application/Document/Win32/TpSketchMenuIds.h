@@ -81,4 +81,9 @@ constexpr int32_t kOpenInDesigner = 33187;
 /// size, nub, full screen, new layer, merge down.
 constexpr int32_t kHotkeyCommands[] = {33129, 33130, 33132, 33133, 33135, 33136};
 
+/// Items of the "Tools" popup carry command-catalogue ids, in this range;
+/// the tool command entry (`toolServices().executeCommand`) runs them.
+constexpr int32_t kCatalogueFirst = 500;
+constexpr int32_t kCatalogueLast = 999;
+
 } // namespace TpSketchMenuIds

@@ -12,6 +12,7 @@
 #include "Application/Document/Win32/TpSketchMenuIds.h"
 #include "Application/Document/Win32/TpSketchWindowHooks.h"
 #include "Application/Shell/Win32/TpWinHotkeyHandler.h"
+#include "Application/Tools/TpToolServices.h"
 
 #include "Components/Base/OS/Win32/ktDrawDib.h"
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
@@ -364,6 +365,11 @@ void TpWin32SketchWindow::runHookedCommand(int32_t id) {
 
 void TpWin32SketchWindow::onCommand(int32_t id, int32_t) {
     TpSketchWindowController* controller = TpSketchWindowController::current();
+    if (id >= ids::kCatalogueFirst && id <= ids::kCatalogueLast) {
+        if (toolServices().executeCommand)
+            toolServices().executeCommand(id);
+        return;
+    }
     if (isHotkeyCommand(id)) {
         if (TpWinHotkeyHandler* handler = TpWinHotkeyHandler::instance())
             handler->runCommand(id);

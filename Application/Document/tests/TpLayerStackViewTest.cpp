@@ -1,4 +1,5 @@
 #include "Application/Document/TpLayerStackView.h"
+#include "Application/Tools/TpShapeTool.h"
 
 #include "Components/PaintCore/Memory/PaintCoreContext.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -92,7 +94,7 @@ protected:
     void TearDown() override {
         view->release();
         TpLayerStackView::setStackRenderer(previousRenderer);
-        TpLayerStackView::setShapePointsHook(nullptr);
+        TpShapeTool::clearActive();
     }
     TpLayerStackView::StackRenderer previousRenderer = nullptr;
     TpLayerStackView* view = nullptr;
@@ -109,11 +111,14 @@ TEST_F(LayerStackViewTest, TheFrameDrawsPuckLagoonOverlaysShapeAndOutlineInOrder
     view->setLagoonImage(lagoon.get(), {0, 0});
     view->addOverlay(first.get(), {20, 21}, true, 0.5f);
     view->addOverlay(second.get(), {30, 31});
-    TpLayerStackView::setShapePointsHook([](int32_t* count, bool* closed) -> float* {
-        *count = 3;
-        *closed = true;
-        return new float[6]{1, 2, 3, 4, 5, 6};
-    });
+    struct Triangle : TpShapeTool {
+        std::unique_ptr<float[]> shapePoints(int32_t& count, bool& closed) override {
+            count = 3;
+            closed = true;
+            return std::unique_ptr<float[]>(new float[6]{1, 2, 3, 4, 5, 6});
+        }
+    } triangle;
+    TpShapeTool::makeActive(&triangle);
 
     const TpCanvasFrame& frame = view->paint(ImageBox());
     ASSERT_EQ(frame.width, 64);

@@ -13,6 +13,7 @@
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Shell/Win32/TpDDEServer.h"
 #include "Application/Shell/Win32/TpWinHotkeyHandler.h"
+#include "Application/Tools/TpToolServices.h"
 
 #include "Components/Base/OS/Win32/ktDDEClient.h"
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
@@ -177,16 +178,16 @@ protected:
 TEST_F(TpSketchMainWindowTest, MenuBarShowsRecordingOnlyWithTheVariableAndTheSiblingWhenInstalled) {
     build();
     EXPECT_EQ(popupTitles(GetMenu(window())),
-              (std::vector<std::u16string>{u"&File", u"&Edit", u"&Image", u"&View", u"&Window",
-                                           u"&Help"}));
+              (std::vector<std::u16string>{u"&File", u"&Edit", u"&Image", u"&View", u"&Tools",
+                                           u"&Window", u"&Help"}));
     EXPECT_EQ(GetMenuState(GetMenu(window()), ids::kRecord, MF_BYCOMMAND), UINT(-1));
 
     setenv("KLV_ACTION", "1", 1);
     sketchWindowHooks().isDesignerAvailable = [] { return true; };
     build();
     EXPECT_EQ(popupTitles(GetMenu(window())),
-              (std::vector<std::u16string>{u"&File", u"&Edit", u"&Image", u"&View", u"&Window",
-                                           u"&Recording", u"Application", u"&Help"}));
+              (std::vector<std::u16string>{u"&File", u"&Edit", u"&Image", u"&View", u"&Tools",
+                                           u"&Window", u"&Recording", u"Application", u"&Help"}));
     char16_t text[64] = {};
     GetMenuStringW(GetMenu(window()), ids::kOpenInDesigner, text, 64, MF_BYCOMMAND);
     EXPECT_EQ(std::u16string(text), u"Open copy in Quillmere Designer");
@@ -218,6 +219,30 @@ TEST_F(TpSketchMainWindowTest, InitMenuChecksFollowSymmetryAndPucks) {
     EXPECT_TRUE(symmetryMirrorX);
     command(ids::kSymmetryX);
     EXPECT_FALSE(symmetryMirrorX);
+}
+
+TEST_F(TpSketchMainWindowTest, ToolsItemsRunTheirCatalogueCommandOnce) {
+    static std::vector<int32_t> ran;
+    ran.clear();
+    toolServices().executeCommand = [](int32_t id) { ran.push_back(id); };
+    build();
+    HMENU bar = GetMenu(window());
+    HMENU tools = GetSubMenu(bar, 4);
+    ASSERT_NE(tools, nullptr);
+    std::vector<int32_t> items;
+    for (int i = 0; i < GetMenuItemCount(tools); ++i) {
+        const int32_t id = int32_t(GetMenuItemID(tools, i));
+        EXPECT_GE(id, ids::kCatalogueFirst);
+        EXPECT_LE(id, ids::kCatalogueLast);
+        items.push_back(id);
+        command(id);
+    }
+    EXPECT_FALSE(items.empty());
+    EXPECT_EQ(ran, items);
+    // Without a command entry an item does nothing.
+    toolServices().executeCommand = nullptr;
+    command(items.front());
+    EXPECT_EQ(ran, items);
 }
 
 TEST_F(TpSketchMainWindowTest, EachHotkeyAcceleratorReachesTheHandlerOnce) {

@@ -6,6 +6,7 @@
 #include "Application/Document/TpCanvasHooks.h"
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/TpTool.h"
+#include "Application/Tools/TpToolServices.h"
 
 #include "Components/Base/Utility/ktRTBFunction.h"
 #include "Components/Platform/Dialogs/AutoAnswers.h"
@@ -471,3 +472,33 @@ TEST_F(SketchViewControllerTest, TheBrushWarningsShowTheirTexts) {
 }
 
 } // namespace
+
+// A preview box kept from one view never widens the first redraw of the
+// next: a new or a closed view controller starts the tools' redraws with
+// the whole view.
+TEST(TpSketchViewControllerTools, AChangeOfViewStartsTheToolsRedrawsAfresh) {
+    static std::vector<std::string> redraws;
+    redraws.clear();
+    toolServices().redrawWholeView = [] { redraws.push_back("whole"); };
+    toolServices().invalidateViewBox = [](const ImageBox& box) {
+        redraws.push_back(std::to_string(box.x) + "," + std::to_string(box.y));
+    };
+    struct Probe : TpTool {
+        Probe() : TpTool(nullptr) {}
+        int id() const override { return 99; }
+        const char* name() const override { return "Probe"; }
+    } probe;
+    {
+        TpSketchViewController first;
+        probe.invalidateRect(ImageBox(0, 0, 0, 4, 4, 1));
+        probe.invalidateRect(ImageBox(20, 20, 0, 4, 4, 1));
+        {
+            TpSketchViewController second;
+            probe.invalidateRect(ImageBox(50, 50, 0, 4, 4, 1));
+            probe.invalidateRect(ImageBox(60, 60, 0, 4, 4, 1));
+        }
+        probe.invalidateRect(ImageBox(70, 70, 0, 4, 4, 1));
+    }
+    EXPECT_EQ(redraws, (std::vector<std::string>{"whole", "-3,-3", "whole", "47,47", "whole"}));
+    toolServices() = TpToolServices();
+}

@@ -9,6 +9,7 @@
 #include "Application/Document/TpLayerStackView.h"
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/TpSketchDocumentManager.h"
+#include "Application/Document/TpSketchMenuCommands.h"
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Document/Win32/TpSketchWindowHooks.h"
 #include "Application/Shell/TpMailManager.h"
@@ -35,6 +36,8 @@
 #include "Application/FileIO/ImageFileInfo.h"
 #include "Application/FileIO/ktImageFileManager.h"
 #include "Application/Tools/TpSketchToolManager.h"
+#include "Application/Tools/TpToolCommands.h"
+#include "Application/Tools/TpToolServices.h"
 
 #include "Components/Base/OS/ktMessageBox.h"
 #include "Components/Base/OS/ktResourceManager.h"
@@ -142,8 +145,8 @@ bool flattenLayeredFile(const IString& path, const ktString::CString& format, in
                 // The part of the merged layer from the origin that fits the
                 // picture's size; transparent where the layer ends sooner.
                 (void)image->fillRegion(0, 0, 0, width, height, 1, zero, nullptr, nullptr);
-                (void)image->copyRegionFrom(0, 0, 0, width, height, 1, layerImage, 0, 0, 0,
-                                            nullptr, true);
+                (void)image->copyRegionFrom(0, 0, 0, width, height, 1, layerImage, 0, 0, 0, nullptr,
+                                            true);
                 out = flat;
                 made = true;
             }
@@ -325,6 +328,48 @@ void fillViewHooks(TpActionHooks& hooks) {
     };
 }
 
+// What the tools ask of the canvas view, and the command entry of the
+// menus and hotkeys; the lagoon, panes, guides, selection and presets fill
+// their entries as they land.
+void fillToolServices(TpToolServices& services) {
+    using View = TpSketchViewController;
+    services.executeCommand = &executeToolCommand;
+    services.pointerPosition = [](float& x, float& y, float& scale) {
+        View* view = View::current();
+        if (!view || !view->pointerPosition(x, y))
+            return false;
+        scale = view->displayScale();
+        return true;
+    };
+    services.viewSize = [](int32_t& width, int32_t& height) {
+        View* view = View::current();
+        if (!view)
+            return false;
+        width = view->viewWidth();
+        height = view->viewHeight();
+        return true;
+    };
+    services.redrawWholeView = [] {
+        if (View* view = View::current())
+            view->repaint();
+    };
+    services.invalidateViewBox = [](const ImageBox& box) {
+        View* view = View::current();
+        if (TpLayerStackView* canvas = view ? view->layerStackView() : nullptr)
+            canvas->invalidateBox(box, true);
+    };
+
+    TpMenuCommandHooks& menu = TpSketchMenuCommands::hooks();
+    menu.suspendToolAndGuides = [] {
+        TpSketchToolManager& tools = TpSketchToolManager::instance();
+        tools.suspendCurrentTool();
+        tools.closeGuides();
+    };
+    menu.setCurrentTool = [](int32_t toolId) {
+        TpSketchToolManager::instance().setCurrentTool(toolId);
+    };
+}
+
 } // namespace
 
 void installProgramHooks() {
@@ -348,8 +393,10 @@ void installProgramHooks() {
     installCanvasPaintHostHooks();
     canvasHooks().canRotateCanvas = &canRotateCanvas;
     // The canvas tools, built when the first canvas view is, or when the
-    // current layer changes before that (they read the layer's state).
-    TpSketchToolManager::setToolFactories({&makeBrushTool});
+    // current layer changes before that (they read the layer's state). Each
+    // tool library registers the makers of its tools.
+    registerBrushTools();
+    fillToolServices(toolServices());
     paintHostHooks().ensureToolManager = [] { (void)TpSketchToolManager::instance(); };
     // The layers changed: no layer pane or layers editor to refresh yet.
 

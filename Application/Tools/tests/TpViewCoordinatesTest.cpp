@@ -87,3 +87,18 @@ TEST(TpViewCoordinates, RotationAboutAPointIsClockwiseForPositiveAngles) {
     EXPECT_EQ(unchanged[0], 3.0f);
     EXPECT_EQ(unchanged[1], 4.0f);
 }
+
+TEST_F(ViewCoordinates, UnturnedBoxesKeepTheOrientationOfTheirCorners) {
+    // A mirrored view maps the first corner right of and above the second:
+    // without a turn the box is taken as the corners come, so its sides
+    // come out negative.
+    setTransform(-2.0f, 0.0f, 0.0f, 0.0f);
+    ImageBox box(1, 2, 0, 3, 4, 1);
+    currentStackBoxToView(box);
+    EXPECT_EQ(box.x, -2);
+    EXPECT_EQ(box.y, -4);
+    EXPECT_EQ(box.nx, -3);
+    EXPECT_EQ(box.ny, -5);
+    EXPECT_EQ(box.z, 0);
+    EXPECT_EQ(box.nz, 1);
+}

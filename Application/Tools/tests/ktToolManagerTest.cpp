@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,8 +79,8 @@ TEST(ktToolManager, LendingATool) {
     EXPECT_TRUE(t.m.isTemporaryTool(5));
     t.m.beginTemporaryTool(4); // already lending: nothing
     t.m.endTemporaryTool();
-    EXPECT_EQ(gCalls, (std::vector<std::string>{"suspend 0", "activate 5", "deactivate 5",
-                                                "resume 0"}));
+    EXPECT_EQ(gCalls,
+              (std::vector<std::string>{"suspend 0", "activate 5", "deactivate 5", "resume 0"}));
     EXPECT_FALSE(t.m.findTool(5)->isTemporary());
 
     // A tool that refuses leaves the manager plain with the current tool resumed.
@@ -101,8 +102,8 @@ TEST(ktToolManager, LendingATool) {
     t.m.beginTemporaryTool(4);
     t.m.setReturnTool(5);
     t.m.endTemporaryTool();
-    EXPECT_EQ(gCalls, (std::vector<std::string>{"suspend 5", "activate 4", "deactivate 4",
-                                                "resume 5"}));
+    EXPECT_EQ(gCalls,
+              (std::vector<std::string>{"suspend 5", "activate 4", "deactivate 4", "resume 5"}));
 }
 
 namespace {
@@ -152,8 +153,8 @@ public:
 } // namespace
 
 TEST(TpSketchToolManager, BuildsItsToolsAndMakesTheBrushCurrent) {
-    TpSketchToolManager::setToolFactories(
-        {[](TpSketchToolManager* m) -> TpTool* { return new FakeBrush(m); }});
+    TpSketchToolManager::setToolFactory(
+        0, [](TpSketchToolManager* m) -> TpTool* { return new FakeBrush(m); });
     TpSketchToolManager& m = TpSketchToolManager::instance();
     EXPECT_TRUE(TpSketchToolManager::exists());
     ASSERT_NE(m.findTool(0), nullptr);
@@ -161,4 +162,205 @@ TEST(TpSketchToolManager, BuildsItsToolsAndMakesTheBrushCurrent) {
     EXPECT_TRUE(m.isCurrentTool(0));
     EXPECT_EQ(m.previousTool(), nullptr);
     EXPECT_EQ(m.currentAppTool()->getSketchToolManager(), &m);
+}
+
+namespace {
+
+// Runs steps while the action manager plays a recording.
+class PlayedSteps : public ktAction {
+public:
+    explicit PlayedSteps(std::function<void()> steps) : steps_(std::move(steps)) {}
+    bool perform() override {
+        steps_();
+        return true;
+    }
+    const char* getName() const override { return "TestPlayedSteps"; }
+
+private:
+    std::function<void()> steps_;
+};
+
+void duringPlayback(std::function<void()> steps) {
+    ktDynArrayOf<ktAction*> recording;
+    recording.pushBack(new PlayedSteps(std::move(steps)));
+    ktActionManager::instance().replaceRecording(recording, 0.0f);
+    ktPlaybackResult result;
+    EXPECT_TRUE(ktActionManager::instance().play(result));
+    ktActionManager::instance().clearRecording();
+}
+
+int idOf(const ktTool* tool) {
+    return tool ? tool->id() : -1;
+}
+
+} // namespace
+
+// Every case starts with the brush (0) current and no previous tool; 5 and
+// 4 lend on keys 2 and 3, 9 refuses to be activated.
+TEST(ktToolManager, RegistryCases) {
+    using Steps = std::function<void(ktToolManager&)>;
+    struct Case {
+        const char* name;
+        Steps setup; // before the calls are logged
+        Steps steps;
+        bool playback;
+        int current, previous, lent;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"the current id again",
+         nullptr,
+         [](ktToolManager& m) { m.setCurrentTool(0); },
+         false,
+         0,
+         -1,
+         -1,
+         {}},
+        {"A, B, then back",
+         nullptr,
+         [](ktToolManager& m) {
+             m.setCurrentTool(5);
+             m.setCurrentTool(4);
+             m.switchToPreviousTool();
+         },
+         false,
+         5,
+         4,
+         -1,
+         {"deactivate 0", "activate 5", "deactivate 5", "activate 4", "deactivate 4",
+          "activate 5"}},
+        {"pan/zoom lent over the brush",
+         nullptr,
+         [](ktToolManager& m) { m.beginTemporaryTool(5); },
+         false,
+         0,
+         -1,
+         5,
+         {"suspend 0", "activate 5"}},
+        {"lending the current tool",
+         nullptr,
+         [](ktToolManager& m) { m.beginTemporaryTool(0); },
+         false,
+         0,
+         -1,
+         -1,
+         {}},
+        {"lending while lending",
+         nullptr,
+         [](ktToolManager& m) {
+             m.beginTemporaryTool(5);
+             m.beginTemporaryToolForKey(3);
+             m.beginTemporaryTool(4);
+         },
+         false,
+         0,
+         -1,
+         5,
+         {"suspend 0", "activate 5"}},
+        {"a return tool without a lent tool",
+         nullptr,
+         [](ktToolManager& m) {
+             m.setReturnTool(4);
+             m.beginTemporaryTool(5);
+             m.endTemporaryTool();
+         },
+         false,
+         0,
+         -1,
+         -1,
+         {"suspend 0", "activate 5", "deactivate 5", "resume 0"}},
+        {"a return tool while lending",
+         nullptr,
+         [](ktToolManager& m) {
+             m.beginTemporaryTool(5);
+             m.setReturnTool(4);
+             m.endTemporaryTool();
+         },
+         false,
+         4,
+         0,
+         -1,
+         {"suspend 0", "activate 5", "deactivate 5", "deactivate 0", "activate 4"}},
+        {"a tool refusing to be lent",
+         nullptr,
+         [](ktToolManager& m) { m.beginTemporaryTool(9); },
+         false,
+         0,
+         -1,
+         -1,
+         {"suspend 0", "activate 9", "resume 0"}},
+        {"switches during playback",
+         [](ktToolManager& m) { m.setCurrentTool(5); },
+         [](ktToolManager& m) {
+             m.setCurrentTool(4);
+             m.switchToPreviousTool();
+         },
+         true,
+         5,
+         0,
+         -1,
+         {}},
+        {"lending during playback",
+         nullptr,
+         [](ktToolManager& m) {
+             m.beginTemporaryTool(5);
+             EXPECT_TRUE(m.isTemporaryTool(5));
+             m.endTemporaryTool();
+         },
+         true,
+         0,
+         -1,
+         -1,
+         {"suspend 0", "activate 5", "deactivate 5", "resume 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tools t;
+        t.m.setCurrentTool(0);
+        if (c.setup)
+            c.setup(t.m);
+        gCalls.clear();
+        if (c.playback)
+            duringPlayback([&] { c.steps(t.m); });
+        else
+            c.steps(t.m);
+        EXPECT_EQ(gCalls, c.calls);
+        EXPECT_EQ(idOf(t.m.currentTool()), c.current);
+        EXPECT_EQ(idOf(t.m.previousTool()), c.previous);
+        EXPECT_EQ(idOf(t.m.temporaryTool()), c.lent);
+        // The effective tool answers for the current id, the lent one first.
+        const int effective = c.lent >= 0 ? c.lent : c.current;
+        EXPECT_TRUE(t.m.isCurrentTool(effective));
+        if (c.lent >= 0) {
+            EXPECT_FALSE(t.m.isCurrentTool(c.current));
+            EXPECT_TRUE(t.m.findTool(c.lent)->isTemporary());
+        }
+    }
+}
+
+TEST(ktToolManager, DeletingTheToolsForgetsEveryPointer) {
+    ktToolManager m;
+    m.registerTool(new FakeTool(&m, 0));
+    m.registerTool(new FakeTool(&m, 5));
+    m.registerTool(new FakeTool(&m, 4));
+    m.setCurrentTool(4);
+    m.setCurrentTool(0);
+    m.beginTemporaryTool(5);
+    m.setReturnTool(4);
+    m.deleteAllTools();
+    EXPECT_EQ(m.currentTool(), nullptr);
+    EXPECT_EQ(m.previousTool(), nullptr);
+    EXPECT_EQ(m.temporaryTool(), nullptr);
+    EXPECT_EQ(m.returnTool(), nullptr);
+
+    // Tools registered afresh lend and take back without reaching a freed
+    // return tool.
+    m.registerTool(new FakeTool(&m, 0));
+    m.registerTool(new FakeTool(&m, 5));
+    m.setCurrentTool(0);
+    m.beginTemporaryTool(5);
+    gCalls.clear();
+    m.endTemporaryTool();
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"deactivate 5", "resume 0"}));
+    EXPECT_EQ(m.currentTool()->id(), 0);
 }

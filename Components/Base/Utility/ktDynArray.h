@@ -317,3 +317,10 @@ private:
 };
 
 template <class T> struct ktIsBitwiseRelocatable<ktDynArrayOf<T>> : std::true_type {};
+
+namespace kt {
+template <class T> class RefPtr;
+}
+/// A reference holder is one pointer and registers nowhere by its address, so
+/// arrays of holders (copy refs, destroy unrefs) may move them bytewise.
+template <class T> struct ktIsBitwiseRelocatable<kt::RefPtr<T>> : std::true_type {};

@@ -17,7 +17,9 @@
 /// marked a zombie (skipped from then on) and freed when the last emission
 /// that holds it lets go; one that is not being invoked is freed at once.
 /// Connections made during an emission are not called by it. Nested
-/// emissions of the same signal are allowed.
+/// emissions of the same signal are allowed. An exception thrown by a
+/// listener leaves the emission (the listeners after it are not called) and
+/// leaves no connection held.
 ///
 /// A receiver that embeds a tracking signal (an ordinary Signal that is never
 /// emitted) and connects through ktRTB::connect holds a twin of each of its
@@ -146,17 +148,30 @@ private:
     friend class Connection;
     bool contains(const Connection* connection) const;
 
+    /// Holds a connection for one call; releases it however the call ends,
+    /// so that a listener that throws leaves no connection held for ever.
+    class Hold {
+    public:
+        explicit Hold(Connection* connection) : connection_(connection) { connection_->retain(); }
+        ~Hold() { connection_->release(); }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        Connection* connection_;
+    };
+
     // The walk never touches the signal after reading the head, since a
-    // listener may destroy the signal's owner.
+    // listener may destroy the signal's owner. An exception of a listener
+    // leaves the walk (the listeners after it are skipped).
     template <class Call> void walk(const Call& call) {
         Connection* c = head_;
         while (c) {
-            c->retain();
+            Hold hold(c);
             if (!c->zombie_ && c->blocked_ == 0 && c->functor_)
                 call(c->functor_);
-            Connection* next = c->next_;
-            c->release();
-            c = next;
+            // Read before the hold ends: releasing may free the connection.
+            c = c->next_;
         }
     }
 

@@ -227,6 +227,23 @@ TEST_F(ktRTBSignal, DestroyingTheSignalDuringEmissionIsSafe) {
     EXPECT_FALSE(tracking_.isConnected());
 }
 
+TEST_F(ktRTBSignal, AListenerThatThrowsEndsTheEmissionAndHoldsNothing) {
+    struct Thrower : ktRTB::FunctionVoid {
+        void invoke() override { throw 7; }
+    };
+    Probe* b = add("b");
+    ktRTB::connect(signal_, new Thrower, tracking_);
+    Probe* a = add("a");
+    (void)a;
+    EXPECT_THROW(signal_.emit(), int);
+    EXPECT_EQ(log_, (Log{"a"}));
+    // Nothing stays held: disconnecting frees every connection at once.
+    signal_.disconnectAll();
+    EXPECT_EQ(destroyed_, 2);
+    EXPECT_FALSE(tracking_.isConnected());
+    (void)b;
+}
+
 TEST_F(ktRTBSignal, ConnectionMadeDuringEmissionWaitsForTheNextOne) {
     struct Adder : ktRTB::FunctionVoid {
         ktRTBSignal* fixture;

@@ -109,7 +109,7 @@ TEST(DocumentWindowX11, SavesOpensWalksAndAsksOnClose) {
         ASSERT_NE(window, nullptr);
         HMENU bar = GetMenu(window);
         ASSERT_NE(bar, nullptr);
-        EXPECT_EQ(GetMenuItemCount(bar), 6);
+        EXPECT_EQ(GetMenuItemCount(bar), 7);
         pump();
         RECT client;
         GetClientRect(window, &client);

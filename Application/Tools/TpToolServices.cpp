@@ -1,0 +1,6 @@
+#include "Application/Tools/TpToolServices.h"
+
+TpToolServices& toolServices() {
+    static TpToolServices services;
+    return services;
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstdint>
+
+class ktTool;
+struct ImageBox;
+namespace ktString {
+class IString;
+}
+
+/// What the tool manager and the tools ask of the subsystems built above
+/// them: the canvas view, the lagoon, the tool palette and tool pane, the
+/// brush pane, the guides, the selection tools, the layer-transform,
+/// polyline and warp tools, the brush presets, and the command dispatcher.
+/// Each of those subsystems fills its entries once at start-up (the program
+/// installs them); an entry left null means the object is not there, and
+/// the caller takes the case the entry's comment names (no view, no lagoon,
+/// no pending edit, no such guide). A later subsystem adds its entries here
+/// rather than a table of its own.
+///
+/// Entries that concern one tool take the tool as the manager found it by
+/// id (or the current tool), never null; the filler tests its class and
+/// answers the "not that kind of tool" case itself, so a tool of another
+/// kind, or a stand-in, passes through harmlessly.
+///
+/// The view's redraw holds, the palette and pane interface switches and
+/// the view redraw of the catalogue commands stay in `actionHooks()`.
+///
+/// Threads: filled on the UI thread at start-up; read on the UI thread.
+struct TpToolServices {
+    // Commands -----------------------------------------------------------------
+    /// Runs a command of the command catalogue by its id: tool switches,
+    /// brushes, shape modes, and what the dispatcher adds. The menus, the
+    /// hotkeys and the marking menus call it. Ids below 1 do nothing. Null:
+    /// commands do nothing.
+    void (*executeCommand)(int32_t commandId) = nullptr;
+
+    // The canvas view (view pixels, y up from the bottom edge) -----------------
+    /// The pointer's position over the current canvas view and the view's
+    /// backing scale; false without a view or when it cannot be told.
+    bool (*pointerPosition)(float& x, float& y, float& scale) = nullptr;
+    /// The current view's client size; false without a view.
+    bool (*viewSize)(int32_t& width, int32_t& height) = nullptr;
+    /// The whole canvas window is redrawn; nothing without a view.
+    void (*redrawWholeView)() = nullptr;
+    /// The box of the canvas window is invalidated and the window updated
+    /// at once; nothing without a view.
+    void (*invalidateViewBox)(const ImageBox& box) = nullptr;
+
+    // The lagoon of the current view --------------------------------------------
+    /// Whether the lagoon covers the view pixel; null or false: no lagoon
+    /// there.
+    bool (*lagoonContains)(int32_t x, int32_t y) = nullptr;
+    /// The lagoon's tool indicator shows the image (a file name); null: no
+    /// lagoon.
+    void (*showLagoonModeImage)(const ktString::IString& imageName) = nullptr;
+
+    // The tool palette, the tool pane and the brush pane ------------------------
+    /// The palette's button of the tool id is shown on or off; null: no
+    /// tool palette.
+    void (*selectPaletteTool)(int32_t toolId, bool on) = nullptr;
+    /// The same for the tool pane's button; null: no tool pane.
+    void (*syncToolPaneButton)(int32_t toolId, bool on) = nullptr;
+    /// The tool pane highlights the button of the tool id (ids 0, 6 and 7
+    /// share the brush button); null: no tool pane.
+    void (*highlightToolPaneButton)(int32_t toolId, bool on) = nullptr;
+    /// The brush pane leaves a flood-fill pseudo-brush for the brush used
+    /// before it; null: no brush pane.
+    void (*leaveFloodFill)() = nullptr;
+
+    // The brush presets ---------------------------------------------------------
+    /// Whether the current brush preset is the pseudo-brush of that name
+    /// ("floodFill", "floodFillAll"); null: no preset library, so never.
+    bool (*isCurrentPresetPseudoBrush)(const char* name) = nullptr;
+
+    // The guides ----------------------------------------------------------------
+    /// The snap guide shown now (ruler, ellipse or French curve), or null;
+    /// null entry: no guide is ever shown.
+    ktTool* (*activeSnapTool)() = nullptr;
+
+    // The selection tools (rectangle selection, lasso, crop) --------------------
+    /// What a selection tool holds; each answers false for another tool.
+    /// A selection made and not yet committed (rectangle selection).
+    bool (*holdsSelection)(ktTool* tool) = nullptr;
+    /// Its selection is in the transform state (rectangle selection, lasso).
+    bool (*isTransformingSelection)(ktTool* tool) = nullptr;
+    /// The crop tool holds a finished rectangle.
+    bool (*holdsFinishedCrop)(ktTool* tool) = nullptr;
+    /// The crop tool holds a rectangle, selected or being adjusted, with a
+    /// positive width and height.
+    bool (*holdsCropRectangle)(ktTool* tool) = nullptr;
+    /// Commits the tool's pending selection work (finishing its recorded
+    /// action); `refresh` redraws the current layer stack afterwards under a
+    /// wait cursor.
+    void (*commitSelection)(ktTool* tool, bool refresh) = nullptr;
+    /// The crop tool applies its rectangle.
+    void (*applyCrop)(ktTool* tool) = nullptr;
+    /// The selection tool applies its current transform to the current
+    /// layer's proxy again (after an undo put the proxy back).
+    void (*reapplySelectionTransform)(ktTool* tool) = nullptr;
+    /// The pass-throughs to the current tool; each does nothing (false)
+    /// when it is no selection tool. `finishSelection` finishes a held
+    /// selection (true when there was one); `restoreSelection` gives the
+    /// tool a change of the current layer, restoring its pending selection
+    /// in an undo step "Restore"; `dropSelectionState` clears its pending
+    /// state and its reference to the layer it works on.
+    bool (*finishSelection)(ktTool* tool) = nullptr;
+    void (*restoreSelection)(ktTool* tool) = nullptr;
+    void (*dropSelectionState)(ktTool* tool) = nullptr;
+
+    // The layer-transform, polyline and warp tools -------------------------------
+    /// The layer-transform tool holds a transform not yet applied.
+    bool (*hasPendingTransform)(ktTool* tool) = nullptr;
+    /// The polyline tool holds points.
+    bool (*polylineHoldsPoints)(ktTool* tool) = nullptr;
+    /// The polyline tool paints its points with the brush, drops them and
+    /// redraws the view, staying active.
+    void (*finishPolyline)(ktTool* tool) = nullptr;
+    /// The warp tool holds a warp not yet applied, and applies it.
+    bool (*hasPendingWarp)(ktTool* tool) = nullptr;
+    void (*applyPendingWarp)(ktTool* tool) = nullptr;
+};
+
+/// The process-wide table, all entries null until filled.
+TpToolServices& toolServices();

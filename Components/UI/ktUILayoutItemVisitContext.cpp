@@ -1,0 +1,7 @@
+#include "Components/UI/ktUILayoutItemVisitContext.h"
+
+namespace ktUI {
+
+ILayoutItemVisitContext::~ILayoutItemVisitContext() = default;
+
+} // namespace ktUI
