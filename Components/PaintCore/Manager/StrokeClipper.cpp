@@ -17,25 +17,65 @@ bool StrokeClipper::inside(const StrokeSample& s) const {
     return s.x >= x0_ && s.x <= x1_ && s.y >= y0_ && s.y <= y1_;
 }
 
-StrokeSample StrokeClipper::along(const StrokeSample& s, double t, int axis, double edge) const {
+StrokeSample StrokeClipper::cut(const StrokeSample& s, const Cut& c) const {
     const StrokeSample& p = previous_;
-    // From the nearer end: the ends may lie 1e38 apart, and a + (b - a) t
-    // at t = 1 would lose b entirely.
-    auto mix = [t](double a, double b) {
-        return t <= 0.5 ? a + (b - a) * t : b - (b - a) * (1 - t);
-    };
+    const double a[2] = {p.x, p.y}, b[2] = {s.x, s.y};
+    const int other = 1 - c.axis;
+    // The crossing of the edge is computed from the end nearer to it: the
+    // ends may lie 1e38 apart, and measured from the far end the fraction
+    // of the way that matters would be lost in rounding.
+    const bool fromP = std::fabs(c.edge - a[c.axis]) <= std::fabs(c.edge - b[c.axis]);
+    const double* near = fromP ? a : b;
+    const double* far = fromP ? b : a;
+    const double span = far[c.axis] - near[c.axis];
+    const double f = span != 0 ? (c.edge - near[c.axis]) / span : 0;
+    double point[2];
+    point[c.axis] = c.edge;
+    point[other] = near[other] + (far[other] - near[other]) * f;
+    // The values along the segment, from the previous sample.
+    const double t = fromP ? f : 1 - f;
+    auto mix = [t](double from, double to) { return from + (to - from) * t; };
     StrokeSample out;
-    // The cut lies on an edge of the rectangle: that coordinate is the
-    // edge's; the other is kept on the rectangle, which rounding may leave.
-    const double x = axis == 0 ? edge : mix(p.x, s.x);
-    const double y = axis == 1 ? edge : mix(p.y, s.y);
-    out.x = float(std::fmin(std::fmax(x, x0_), x1_));
-    out.y = float(std::fmin(std::fmax(y, y0_), y1_));
+    // On the rectangle, which rounding may leave by a hair.
+    out.x = float(std::fmin(std::fmax(point[0], x0_), x1_));
+    out.y = float(std::fmin(std::fmax(point[1], y0_), y1_));
     out.radius = float(mix(p.radius, s.radius));
     out.opacity = float(mix(p.opacity, s.opacity));
     out.aspect = float(mix(p.aspect, s.aspect));
     out.rotation = float(mix(p.rotation, s.rotation));
     return out;
+}
+
+bool StrokeClipper::firstCut(double fx, double fy, double tx, double ty, Cut& c) const {
+    // Liang and Barsky's clipping of the segment from (fx, fy) to (tx, ty):
+    // the part kept is [enter, leave] in the segment's parameter; the edge
+    // that sets enter is where the segment first meets the rectangle.
+    const double dx = tx - fx, dy = ty - fy;
+    double enter = 0, leave = 1;
+    c.axis = -1;
+    auto clip = [&](double p, double q, int axis, double edge) {
+        // p t <= q must hold on the part kept.
+        if (p == 0)
+            return q >= 0;
+        const double r = q / p;
+        if (p < 0) {
+            if (r > leave)
+                return false;
+            if (r > enter) {
+                enter = r;
+                c.axis = axis;
+                c.edge = edge;
+            }
+        } else {
+            if (r < enter)
+                return false;
+            if (r < leave)
+                leave = r;
+        }
+        return true;
+    };
+    return clip(-dx, fx - x0_, 0, x0_) && clip(dx, x1_ - fx, 0, x1_) &&
+           clip(-dy, fy - y0_, 1, y0_) && clip(dy, y1_ - fy, 1, y1_);
 }
 
 double StrokeClipper::perimeterPosition(Point p) const {
@@ -103,60 +143,36 @@ int StrokeClipper::add(const StrokeSample& sample, StrokeSample out[kMaxOut]) {
         return 1;
     }
 
-    // The part of the segment inside the rectangle, [enter, leave] in the
-    // segment's parameter (Liang and Barsky's clipping).
-    const double px = previous_.x, py = previous_.y;
-    const double dx = double(sample.x) - px, dy = double(sample.y) - py;
-    double enter = 0, leave = 1;
-    // Which edge each cut lies on: axis 0 for a side (x = edge), 1 for the
-    // bottom or top (y = edge); -1 for an end of the segment.
-    int enterAxis = -1, leaveAxis = -1;
-    double enterEdge = 0, leaveEdge = 0;
-    auto clip = [&](double p, double q, int axis, double edge) {
-        // p t <= q must hold on the part kept.
-        if (p == 0)
-            return q >= 0;
-        const double r = q / p;
-        if (p < 0) {
-            if (r > leave)
-                return false;
-            if (r > enter) {
-                enter = r;
-                enterAxis = axis;
-                enterEdge = edge;
-            }
-        } else {
-            if (r < enter)
-                return false;
-            if (r < leave) {
-                leave = r;
-                leaveAxis = axis;
-                leaveEdge = edge;
-            }
-        }
-        return true;
-    };
-    const bool crosses = clip(-dx, px - x0_, 0, x0_) && clip(dx, x1_ - px, 0, x1_) &&
-                         clip(-dy, py - y0_, 1, y0_) && clip(dy, y1_ - py, 1, y1_);
+    // Where the segment enters the rectangle is found from the previous
+    // sample's side and where it leaves from the new sample's side, so
+    // that each cut is measured from the end nearer to it.
+    const bool fromInside = inside(previous_), toInside = inside(sample);
+    Cut entry, exit;
+    const bool crosses = (fromInside && toInside) ||
+                         (firstCut(previous_.x, previous_.y, sample.x, sample.y, entry) &&
+                          firstCut(sample.x, sample.y, previous_.x, previous_.y, exit) &&
+                          (fromInside || entry.axis >= 0) && (toInside || exit.axis >= 0));
     int n = 0;
     if (crosses) {
-        if (enter > 0 || !emitted_) {
-            const StrokeSample entry = along(sample, enter, enterAxis, enterEdge);
+        if (!fromInside) {
+            const StrokeSample in = cut(sample, entry);
             if (emitted_) {
                 // Round the outside from where the path left to where it
                 // comes back.
                 Point corners[4];
-                const int k = cornersBetween(lastOut_, {entry.x, entry.y}, corners);
+                const int k = cornersBetween(lastOut_, {in.x, in.y}, corners);
                 for (int i = 0; i < k; ++i) {
-                    out[n] = entry;
+                    out[n] = in;
                     out[n].x = float(corners[i].x);
                     out[n].y = float(corners[i].y);
                     ++n;
                 }
             }
-            out[n++] = entry;
+            out[n++] = in;
+        } else if (!emitted_) {
+            out[n++] = previous_;
         }
-        out[n++] = leaveAxis >= 0 ? along(sample, leave, leaveAxis, leaveEdge) : sample;
+        out[n++] = toInside ? sample : cut(sample, exit);
         emitted_ = true;
         lastOut_ = {out[n - 1].x, out[n - 1].y};
     }

@@ -50,10 +50,20 @@ private:
     struct Point {
         double x, y;
     };
+    /// Where a segment crosses an edge of the rectangle: the edge's axis
+    /// (0 a side, x = edge; 1 the bottom or top, y = edge; -1 none).
+    struct Cut {
+        int axis = -1;
+        double edge = 0;
+    };
     bool inside(const StrokeSample& s) const;
-    /// The sample at parameter t of the segment from previous_ to s, a cut
-    /// on the edge at coordinate `edge` of the axis (0 x, 1 y; -1 none).
-    StrokeSample along(const StrokeSample& s, double t, int axis, double edge) const;
+    /// The sample where the segment from previous_ to s crosses the cut's
+    /// edge, with its values taken along the segment.
+    StrokeSample cut(const StrokeSample& s, const Cut& c) const;
+    /// False when the segment from (fx, fy) to (tx, ty) misses the
+    /// rectangle; else the edge where it first meets it (none when it
+    /// starts inside).
+    bool firstCut(double fx, double fy, double tx, double ty, Cut& c) const;
     /// The corners passed going round the rectangle's edges from a to b
     /// (both on the edges), the shorter way; returns how many were written.
     int cornersBetween(Point a, Point b, Point corners[4]) const;
