@@ -136,6 +136,8 @@ struct TpActionHooks {
     void (*turnCanvasDisplay)() = nullptr;
     /// Full screen, left-handed mirror and nub form of the corner lagoon.
     void (*setLagoonLayout)(bool isNub, bool isFullScreen, bool isLeftHanded) = nullptr;
+    /// The layout in force; false without a view.
+    bool (*lagoonLayout)(bool& isNub, bool& isFullScreen, bool& isLeftHanded) = nullptr;
     /// Whether the view has its corner lagoon, and its colour indicator.
     bool (*hasLagoon)() = nullptr;
     void (*setLagoonColor)(const ktColor& color) = nullptr;

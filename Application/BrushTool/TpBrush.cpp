@@ -221,7 +221,7 @@ bool TpBrush::activate() {
         connections_[4] = ktRTB::connect(
             tools->penDrag, ktRTB::makeFunction(this, &TpBrush::onPenDrag), connections);
         connections_[5] = ktRTB::connect(
-            tools->pointerLeft, ktRTB::makeFunction(this, &TpBrush::onViewChanged), connections);
+            tools->pointerLeft, ktRTB::makeFunction(this, &TpBrush::onPointerLeft), connections);
         connections_[6] =
             ktRTB::connect(tools->pointerRested,
                            ktRTB::makeFunction(this, &TpBrush::onPointerRested), connections);
@@ -316,6 +316,13 @@ void TpBrush::onViewChanged() {
     paintManager().flushPendingPaint();
 }
 
+void TpBrush::onPointerLeft() {
+    paintManager().flushPendingPaint();
+    // The hover dab shows where the pen would paint: with the pen gone
+    // from the canvas it goes too.
+    paintManager().hidePreviewDab();
+}
+
 void TpBrush::onPointerRested() {
     paintManager().flushPendingPaint();
 }
@@ -335,6 +342,10 @@ void TpBrush::onPenUnflipped() {
 // Strokes ---------------------------------------------------------------------------
 
 void TpBrush::beginStroke(float x, float y, uint32_t) {
+    downX_ = x;
+    downY_ = y;
+    downPending_ = false;
+    pointsAdded_ = 0;
     viewToCurrentStack(x, y);
     sampleCount_ = 0;
     taperActive_ = false;
@@ -388,6 +399,7 @@ void TpBrush::beginStroke(float x, float y, uint32_t) {
     m.setStrokeSettings(settings);
     m.setBusy();
     m.beginStroke();
+    downPending_ = m.isStrokeActive();
     prepareStampImage(x, y, settings.paintMode, m.getPaintParams()->radiusMax);
 }
 
@@ -432,10 +444,22 @@ void TpBrush::continueStroke(float x, float y, float pressure) {
         return;
     }
     if (hasHeld_) {
+        addDownPoint(heldPressure_);
         addPoint(heldX_, heldY_, heldPressure_);
         hasHeld_ = false;
     }
+    addDownPoint(pressure);
     addPoint(x, y, pressure);
+}
+
+void TpBrush::addDownPoint(float pressure) {
+    if (!downPending_)
+        return;
+    downPending_ = false;
+    // Drag samples start with the first move: without this the stretch
+    // from the down point to the first sample stays blank, most of a
+    // mouse stroke whose samples lie far apart.
+    addPoint(downX_, downY_, pressure);
 }
 
 void TpBrush::addPoint(float x, float y, float pressure) {
@@ -449,6 +473,7 @@ void TpBrush::addPoint(float x, float y, float pressure) {
     PaintManager& m = paintManager();
     if (!m.isStrokeActive())
         return;
+    ++pointsAdded_;
     const TpBrushParameters& brush = currentBrushParameters();
     const float size = mapRange(pressure, brush.minRadius, brush.maxRadius);
     const float opacity = mapRange(pressure, brush.minOpacity, brush.maxOpacity);
@@ -472,7 +497,14 @@ void TpBrush::endStroke() {
             wetBufferValid_ = true;
         }
     }
-    if (sampleCount_ <= 1 && !brush.smear) {
+    if (hasHeld_) {
+        // A stroke of one tapered sample (a quick flick): its line runs
+        // from the down point to that sample.
+        addDownPoint(heldPressure_);
+        addPoint(heldX_, heldY_, heldPressure_);
+        hasHeld_ = false;
+    }
+    if (pointsAdded_ < 2 && !brush.smear) {
         // A tap: a dot of two points a tenth of a pixel apart.
         float x = anchorX_, y = anchorY_;
         currentStackToView(x, y);
@@ -480,7 +512,10 @@ void TpBrush::endStroke() {
         m.addStrokePoint(x + 0.1f, y + 0.1f, brush.minRadius, brush.maxOpacity, brush.squish,
                          brush.angle, 1, 0);
     }
-    if (sampleCount_ > 4 && (prevX_ != lastX_ || prevY_ != lastY_)) {
+    // The closing point lets the curve through the samples reach the last
+    // one: the stroke's interpolation paints a segment only once the point
+    // after it is known.
+    if (pointsAdded_ >= 2 && (prevX_ != lastX_ || prevY_ != lastY_)) {
         // The closing point thins the end in proportion to the last step.
         float px = prevX_, py = prevY_, lx = lastX_, ly = lastY_;
         currentStackToView(px, py);

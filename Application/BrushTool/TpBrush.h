@@ -76,6 +76,7 @@ private:
     void onPenMove(const TpPenEvent& event);
     void onViewChanged();
     void onPointerRested();
+    void onPointerLeft();
     void onOverlayMove(const TpPenEvent& event);
     void onPenFlipped();
     void onPenUnflipped();
@@ -87,6 +88,9 @@ private:
     /// One point of the stroke (view pixels), its size and opacity from the
     /// pressure.
     void addPoint(float x, float y, float pressure);
+    /// The down point, once, before the stroke's first painted point and
+    /// at its pressure: the stroke starts where the pen went down.
+    void addDownPoint(float pressure);
     /// Takes the stroke's stamp image for the smear modes that carry one.
     void prepareStampImage(float x, float y, int32_t mode, float maxRadius);
 
@@ -99,6 +103,9 @@ private:
     float lastPressure_ = 0.0f;
     float heldX_ = 0.0f, heldY_ = 0.0f, heldPressure_ = 0.0f;
     bool hasHeld_ = false;
+    bool downPending_ = false;
+    float downX_ = 0.0f, downY_ = 0.0f; ///< view pixels
+    int32_t pointsAdded_ = 0;
     bool penDownAccepted_ = false;
     bool wetBufferValid_ = false;
     ilImageRef wetBuffer_;

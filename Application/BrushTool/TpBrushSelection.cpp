@@ -1,5 +1,8 @@
 #include "Application/BrushTool/TpBrushSelection.h"
 
+#include "Application/BrushTool/TpBrushPresetSource.h"
+#include "Application/BrushTool/TpBrushTextureSource.h"
+
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Manager/StrokeSettings.h"
 #include "Components/PaintCore/PaintOps/PaintParams.h"
@@ -15,7 +18,7 @@ constexpr int32_t kLastMarkerNib = 19;
 constexpr int32_t kDoItYourself = 23;
 
 TpBrushParameters& current() {
-    static TpBrushParameters parameters = defaultBrushParameters();
+    static TpBrushParameters parameters = brushTemplate(1);
     return parameters;
 }
 
@@ -31,12 +34,6 @@ bool isSmearStyle(int32_t style) {
 }
 
 } // namespace
-
-const TpBrushParameters& defaultBrushParameters() {
-    static const TpBrushParameters record(1.0f, 0.0f, 0.0f, false, false, false, 0, 1.7f, 1.7f,
-                                          0.4f, 0.5f, 1.0f, 0.0f, 1.0f, false, false, 1, 0);
-    return record;
-}
 
 const TpBrushParameters& currentBrushParameters() {
     return current();
@@ -87,9 +84,6 @@ void applyBrushParameters(const TpBrushParameters& p, PaintParams& paint, Stroke
     }
     paint.setSource1(nullptr);
     paint.setSource2(nullptr);
-    // FIXME: textured brushes load their texture here once the custom brush
-    // textures exist; until then a textured brush paints without it, as one
-    // whose texture cannot be read.
 }
 
 void setCurrentBrushParameters(const TpBrushParameters& parameters) {
@@ -100,6 +94,7 @@ void setCurrentBrushParameters(const TpBrushParameters& parameters) {
     PaintParams paint = *manager.getPaintParams();
     StrokeSettings stroke = *manager.getStrokeSettings();
     applyBrushParameters(p, paint, stroke);
+    setBrushTextureSource(p, paint);
     if (p.mediaType == kBlur) {
         manager.setBlurRadius(p.angle);
         manager.setBlurMode(true, true);
@@ -113,6 +108,11 @@ void setCurrentBrushParameters(const TpBrushParameters& parameters) {
     }
     manager.setStrokeSettings(stroke);
     manager.setPaintParams(paint, true);
+}
+
+void selectBrush(int32_t presetId) {
+    if (TpBrushPresetSource* source = brushPresetSource())
+        setCurrentBrushParameters(source->getParameters(presetId));
 }
 
 bool isEraserBrush(const TpBrushParameters& parameters) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Application/BrushTool/Model/BrushDefinitions.h"
 #include "Components/Base/Utility/ktColor.h"
 #include "Components/Base/Values/TpBrushParameters.h"
 
@@ -8,26 +9,27 @@ struct StrokeSettings;
 
 /// The brush in use: its parameter set and the colour it paints with, and
 /// their translation into the paint manager's paint parameters and stroke
-/// settings. The first brush is the factory default record; choosing a
-/// brush or replaying a recorded stroke makes another set current.
+/// settings. The first brush is the pen template (`brushTemplate` (1));
+/// choosing a brush or replaying a recorded stroke makes another set
+/// current.
 /// Stroke-down events take a snapshot of the set.
 /// Threads: UI thread.
 
-/// The factory default record: spacing bias 1, no jitter, no flags, profile
-/// 0, radius 1.7 to 1.7, opacity 0.4 to 0.5, squish 1, angle 0, paint
-/// opacity 1, no smear, media type 1, stamp blend style 0.
-const TpBrushParameters& defaultBrushParameters();
-
-/// The current brush parameter set (the default record until one is set).
+/// The current brush parameter set (the pen template until one is set).
 const TpBrushParameters& currentBrushParameters();
 /// Makes a copy of the set the current brush and applies it to the paint
 /// manager: the stamp cache is emptied, the paint parameters and stroke
-/// settings are filled from it (`applyBrushParameters`) and set (the paint
-/// parameters forced), and blur (media type 12) or sharpen (13) is turned
-/// on with the brush's angle as radius (and its squish as sharpness), or
-/// both off for any other brush. Ignored by the paint manager during a
-/// stroke.
+/// settings are filled from it (`applyBrushParameters`, then its texture,
+/// `setBrushTextureSource`) and set (the paint parameters forced), and
+/// blur (media type 12) or sharpen (13) is turned on with the brush's angle
+/// as radius (and its squish as sharpness), or both off for any other
+/// brush. Ignored by the paint manager during a stroke.
 void setCurrentBrushParameters(const TpBrushParameters& parameters);
+
+/// Makes the current parameter set of the preset with that id (asked of
+/// the installed preset source) the current brush; an unknown id gives the
+/// source's default set. Nothing without a source.
+void selectBrush(int32_t presetId);
 
 /// Fills the two records from a brush: radius and opacity ranges, smear,
 /// profile; the stroke's spacing, jitters and flags, its redraw size and

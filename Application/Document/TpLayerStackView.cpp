@@ -45,11 +45,12 @@ void TpLayerStackView::renderThroughPaintManager(void* buffer, int32_t width, in
     if (!manager || !manager->getStack(stackHandle))
         return;
     // A cleared buffer needs the whole canvas drawn again, not only what
-    // the stack has marked since the last paint.
+    // the stack has marked since the last paint. The stack marks boxes of
+    // its own coordinates: the rendering places them in the view.
     if (whole) {
-        ImageBox canvas;
-        manager->getCanvasBox(&canvas, stackHandle);
-        manager->addDirtyRegion(canvas, stackHandle);
+        int32_t x = 0, y = 0, w = 0, h = 0;
+        manager->getCanvasBounds(&x, &y, &w, &h, stackHandle);
+        manager->addDirtyRegion(ImageBox(x, y, 0, w, h, 1), stackHandle);
     }
     manager->drawStackToBuffer(buffer, width, height, stackHandle);
     manager->endStackRedraw(stackHandle);

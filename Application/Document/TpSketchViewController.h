@@ -199,6 +199,9 @@ public:
     /// A bar of the window moved: the tool manager's signal, or (with no
     /// listener) the move applied at once.
     void scrollBarMoved(const TpScrollBarMessage& message);
+    /// The mouse wheel turned by `delta` (120 a notch, positive away from
+    /// the user); sideways with Shift held.
+    void wheelTurned(int32_t delta, bool sideways);
 
     // ------------------------------------------------------------------
     // Pen.

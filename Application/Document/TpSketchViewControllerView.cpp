@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -264,6 +265,18 @@ void TpSketchViewController::updateScrollBars() {
     };
     setScrollBar(false, fraction(across, width), float(viewWidth_) / (width + float(viewWidth_)));
     setScrollBar(true, fraction(down, height), float(viewHeight_) / (height + float(viewHeight_)));
+}
+
+void TpSketchViewController::wheelTurned(int32_t delta, bool sideways) {
+    // The wheel moves the view as the scroll bars' arrows do, a line a
+    // notch, whether or not the bars are shown: a view smaller than the
+    // canvas can always be moved to every part of it.
+    if (delta == 0 || !emitsSignals())
+        return;
+    const int32_t notches = std::max<int32_t>(1, std::abs(delta) / 120);
+    const int32_t kind = delta > 0 ? TpScrollBarMessage::LineUp : TpScrollBarMessage::LineDown;
+    for (int32_t i = 0; i < notches; ++i)
+        applyScrollBarMessage(TpScrollBarMessage(sideways ? 0 : 1, kind, 0.0f));
 }
 
 void TpSketchViewController::applyScrollBarMessage(const TpScrollBarMessage& message) {

@@ -300,6 +300,8 @@ bool TpSketchWindowController::newDocument(TpFileNewAction* action) {
         action->canvasHeight = doc->canvasHeight();
         doc->getResolution(action->canvasResolution, action->canvasResolutionUnit);
     }
+    // The title names the new, untitled document, not the one it replaced.
+    documentChanged();
     return true;
 }
 

@@ -2,12 +2,105 @@
 
 #include "Components/Base/OS/ktOSFileUtilities.h"
 #include "Components/Base/OS/ktOSFilename.h"
+#include "Components/Base/Values/TpBrushParameters.h"
+
+#include <iterator>
 
 using ktString::IString;
 
 namespace {
 
 TpBrushPresetIconManager* gPublished = nullptr;
+
+// Palette icons of media types 0 to 23.
+const char16_t* const kPaletteIconNames[] = {u"palette_pencil",
+                                             u"palette_pen",
+                                             u"palette_brush",
+                                             u"palette_airbrush",
+                                             u"palette_marker",
+                                             u"palette_smear",
+                                             u"palette_hardEraser",
+                                             u"palette_chiselPen",
+                                             u"palette_feltPen",
+                                             u"palette_softEraser",
+                                             u"palette_floodFill",
+                                             u"palette_floodFillAll",
+                                             u"palette_brushBlur",
+                                             u"palette_brushSharpen",
+                                             u"palette_nuvex_oval",
+                                             u"palette_nuvex_square_fine",
+                                             u"palette_nuvex_square_medium",
+                                             u"palette_nuvex_wide",
+                                             u"palette_nuvex_threadpoint",
+                                             u"palette_nuvex_threadpointSP",
+                                             u"palette_Smudge_Web_Brush",
+                                             u"palette_Web_Brush",
+                                             u"palette_Smudge_Web_Brush",
+                                             u"palette_customBrush"};
+
+// Marking-menu icons of media types 0 to 23.
+const char16_t* const kMarkingMenuIconNames[] = {u"pencil_MM",
+                                                 u"pen_MM",
+                                                 u"brush_MM",
+                                                 u"airbrush_MM",
+                                                 u"marker_MM",
+                                                 u"smear_MM",
+                                                 u"eraser_MM",
+                                                 u"chiselPen_MM",
+                                                 u"feltTip_MM",
+                                                 u"soft_eraser_MM",
+                                                 u"floodFill_MM",
+                                                 u"floodFillAllLayers_MM",
+                                                 u"blur_MM",
+                                                 u"sharpen_MM",
+                                                 u"nuvex_oval_MM",
+                                                 u"nuvex_square_fine_MM",
+                                                 u"nuvex_square_medium_MM",
+                                                 u"nuvex_wide_MM",
+                                                 u"nuvex_threadpoint_MM",
+                                                 u"nuvex_threadpointsp_MM",
+                                                 u"Smudge_Web_Brush_MM",
+                                                 u"Web_Brush_MM",
+                                                 u"Smudge_Web_Brush_MM",
+                                                 u"DIY_MM"};
+
+// The factory's Synthetic Paint presets from 100 and Smudge presets from
+// 149, in id order.
+const char16_t* const kSyntheticPaintIcons[] = {u"palette_Soft_round_brush",
+                                                u"palette_Soft_round_brush2",
+                                                u"palette_Round_bristle_brush",
+                                                u"palette_Coarse_round_brush",
+                                                u"palette_Web_Brush",
+                                                u"palette_Bristle_round_brush",
+                                                u"palette_Flat_brush3",
+                                                u"palette_Fan_brush",
+                                                u"palette_Soft_flat_brush",
+                                                u"palette_Soft_flat_brush2",
+                                                u"palette_Coarse_angular_brush",
+                                                u"palette_Heavy_flat_brush2",
+                                                u"palette_Coarse_angular_brush2",
+                                                u"palette_Heavy_flat_brush",
+                                                u"palette_Flat_bristle_brush",
+                                                u"palette_Flat_bristle_brush2",
+                                                u"palette_Flat_bristle_brush3",
+                                                u"palette_Angular_flat_brush"};
+const char16_t* const kSmudgeIcons[] = {u"palette_Smudge_Web_Brush",
+                                        u"palette_Smudge_Flat_brush3",
+                                        u"palette_Smudge_Coarse_angular_brush",
+                                        u"palette_Smudge_Flat_bristle_brush3",
+                                        u"palette_Smudge_Soft_round_brush",
+                                        u"palette_Smudge_Soft_round_brush2",
+                                        u"palette_Smudge_Round_bristle_brush",
+                                        u"palette_Smudge_Coarse_round_brush",
+                                        u"palette_Smudge_Soft_flat_brush"};
+
+template <size_t N>
+void nameFromTable(const char16_t* const (&table)[N], int32_t index, IString& name) {
+    if (index >= 0 && static_cast<size_t>(index) < N)
+        name = IString(table[index]);
+    else
+        name = IString();
+}
 
 } // namespace
 
@@ -50,4 +143,77 @@ bool TpBrushPresetIconManager::isResourceIconName(const IString& name) {
 
 bool TpBrushPresetIconManager::isAcceptedIconSize(int32_t width, int32_t height) {
     return width == height && (width == 40 || width == 36 || width == 80 || width == 72);
+}
+
+void TpBrushPresetIconManager::iconNameForParameters(const TpBrushParameters& parameters,
+                                                     IString& name) {
+    nameFromTable(kPaletteIconNames, parameters.mediaType, name);
+    if (parameters.mediaType >= 20 && parameters.mediaType <= 22)
+        iconNameForPresetId(parameters.cmdId, name);
+}
+
+void TpBrushPresetIconManager::iconNameForPresetId(int32_t presetId, IString& name) {
+    if (presetId >= 100 && presetId < 100 + static_cast<int32_t>(std::size(kSyntheticPaintIcons)))
+        name = IString(kSyntheticPaintIcons[presetId - 100]);
+    else if (presetId >= 149 && presetId < 149 + static_cast<int32_t>(std::size(kSmudgeIcons)))
+        name = IString(kSmudgeIcons[presetId - 149]);
+}
+
+void TpBrushPresetIconManager::markingMenuIconName(int32_t mediaType, IString& name) {
+    nameFromTable(kMarkingMenuIconNames, mediaType, name);
+}
+
+void TpBrushPresetIconManager::iconBaseName(const IString& path, IString& name) {
+    name = ktOS::Filename(path).baseName();
+}
+
+void TpBrushPresetIconManager::markingMenuIconBaseName(const IString& path, IString& name) {
+    iconBaseName(path, name);
+    name.append(u"_MM");
+}
+
+void TpBrushPresetIconManager::iconFileName(const IString& name, IString& file) {
+    file = name;
+    if (!file.isEmpty())
+        file.append(u".png");
+}
+
+void TpBrushPresetIconManager::iconStateFileNames(const IString& name, IString& normal,
+                                                  IString& hover, IString& pressed) {
+    iconFileName(name, normal);
+    hover = pressed = name;
+    if (name.isEmpty())
+        return;
+    hover.append(u"_over.png");
+    pressed.append(u"_press.png");
+}
+
+void TpBrushPresetIconManager::iconStateFileNamesForParameters(const TpBrushParameters& parameters,
+                                                               IString& normal, IString& hover,
+                                                               IString& pressed) {
+    IString name;
+    iconNameForParameters(parameters, name);
+    iconStateFileNames(name, normal, hover, pressed);
+}
+
+void TpBrushPresetIconManager::iconStateFileNamesForPath(const IString& path, IString& normal,
+                                                         IString& hover, IString& pressed) {
+    IString name;
+    iconBaseName(path, name);
+    iconStateFileNames(name, normal, hover, pressed);
+}
+
+void TpBrushPresetIconManager::markingMenuStateFileNames(int32_t mediaType, IString& normal,
+                                                         IString& hover, IString& pressed) {
+    IString name;
+    markingMenuIconName(mediaType, name);
+    iconStateFileNames(name, normal, hover, pressed);
+}
+
+void TpBrushPresetIconManager::markingMenuStateFileNamesForPath(const IString& path,
+                                                                IString& normal, IString& hover,
+                                                                IString& pressed) {
+    IString name;
+    markingMenuIconBaseName(path, name);
+    iconStateFileNames(name, normal, hover, pressed);
 }

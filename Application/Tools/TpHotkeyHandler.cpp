@@ -26,8 +26,6 @@ void TpHotkeyHandler::setInstance(TpHotkeyHandler* handler) {
     gInstance = handler;
 }
 
-void TpHotkeyHandler::trigger(int32_t) {}
-
 void TpHotkeyHandler::beginHold(int32_t id) {
     if (id > 15 || id < 1 || isCanvasBusy())
         return;

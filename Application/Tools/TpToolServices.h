@@ -4,6 +4,7 @@
 
 class ktTool;
 struct ImageBox;
+struct TpMMPresetCommand;
 namespace ktString {
 class IString;
 }
@@ -34,6 +35,18 @@ struct TpToolServices {
     /// hotkeys and the marking menus call it. Ids below 1 do nothing. Null:
     /// commands do nothing.
     void (*executeCommand)(int32_t commandId) = nullptr;
+    /// The catalogue's entries for the brush presets' commands: adds or
+    /// replaces the command of a preset; removes a command (false when none
+    /// of that id is there); the catalogue's own normal and rolled-over
+    /// images of a command (false when it has none); the catalogue's
+    /// command id of a factory brush by its brush index, the preset id
+    /// (false when it has none). Null: no catalogue; the presets keep their
+    /// commands in a list of their own.
+    void (*registerPresetCommand)(const TpMMPresetCommand& command) = nullptr;
+    bool (*removeCommand)(int32_t commandId) = nullptr;
+    bool (*defaultBrushImages)(int32_t commandId, ktString::IString& normalImage,
+                               ktString::IString& rolledOverImage) = nullptr;
+    bool (*commandForBrushIndex)(int32_t brushIndex, int32_t& commandId) = nullptr;
 
     // The canvas view (view pixels, y up from the bottom edge) -----------------
     /// The pointer's position over the current canvas view and the view's

@@ -86,7 +86,7 @@ void sampleAt(int i, float* x, float* y) {
 }
 
 TpBrushParameters benchBrush(float radius) {
-    TpBrushParameters brush = defaultBrushParameters();
+    TpBrushParameters brush = brushTemplate(1);
     brush.minRadius = brush.maxRadius = radius;
     brush.minOpacity = brush.maxOpacity = 1.0f;
     return brush;

@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KT_FUZZ_CHECK(ktFuzz::writeFile(file, std::string_view(reinterpret_cast<const char*>(data), size)));
     ktActionManager& actions = ktActionManager::instance();
     actions.clearRecording();
-    setCurrentBrushParameters(defaultBrushParameters());
+    setCurrentBrushParameters(brushTemplate(1));
     const bool loaded =
         ktActionXMLDataFile::instance().loadRecording(ktString::IString(file.c_str(),
                                                                         ktString::UTF8));

@@ -131,7 +131,7 @@ void BrushCanvas::clearLayer() {
 }
 
 void useRedBrush(float minRadius, float maxRadius) {
-    TpBrushParameters brush = defaultBrushParameters();
+    TpBrushParameters brush = brushTemplate(1);
     brush.minRadius = minRadius;
     brush.maxRadius = maxRadius;
     brush.minOpacity = brush.maxOpacity = 1.0f;

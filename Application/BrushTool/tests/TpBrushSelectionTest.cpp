@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 TEST(TpBrushSelection, BrushFieldsFillThePaintRecords) {
-    TpBrushParameters brush = defaultBrushParameters();
+    TpBrushParameters brush = brushTemplate(1);
     brush.minRadius = 2;
     brush.maxRadius = 9;
     brush.minOpacity = 0.25f;
@@ -55,7 +55,7 @@ TEST(TpBrushSelection, TimerNibsMarkersAndSmearStylesSetFlowAndMixing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TpBrushParameters brush = defaultBrushParameters();
+        TpBrushParameters brush = brushTemplate(1);
         brush.mediaType = c.mediaType;
         brush.useStrokeTimer = c.timer;
         brush.stampBlendStyle = c.style;
@@ -79,7 +79,7 @@ TEST(TpBrushSelection, BlurAndSharpenBrushesTurnTheirModeOn) {
     brushtest::BrushCanvas canvas(16, 16);
     PaintManager& manager = thePaintManager();
 
-    TpBrushParameters blur = defaultBrushParameters();
+    TpBrushParameters blur = brushTemplate(1);
     blur.mediaType = 12;
     blur.angle = 4.5f;
     setCurrentBrushParameters(blur);
@@ -87,7 +87,7 @@ TEST(TpBrushSelection, BlurAndSharpenBrushesTurnTheirModeOn) {
     EXPECT_FALSE(manager.getSharpenMode());
     EXPECT_EQ(manager.getBlurRadius(), 4.5f);
 
-    TpBrushParameters sharpen = defaultBrushParameters();
+    TpBrushParameters sharpen = brushTemplate(1);
     sharpen.mediaType = 13;
     sharpen.angle = 2.0f;
     sharpen.squish = 3.0f;
@@ -97,7 +97,7 @@ TEST(TpBrushSelection, BlurAndSharpenBrushesTurnTheirModeOn) {
     EXPECT_EQ(manager.getSharpenRadius(), 2.0f);
     EXPECT_EQ(manager.getSharpness(), 3.0f);
 
-    setCurrentBrushParameters(defaultBrushParameters());
+    setCurrentBrushParameters(brushTemplate(1));
     EXPECT_FALSE(manager.getBlurMode());
     EXPECT_FALSE(manager.getSharpenMode());
     EXPECT_EQ(manager.getPaintParams()->radiusMax, 1.7f);

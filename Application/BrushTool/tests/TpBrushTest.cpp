@@ -229,7 +229,7 @@ TEST(TpBrush, ReplayingTheRecorderRepaintsTheSamePixels) {
         events.pushBack(copy);
     }
     canvas.clearLayer();
-    setCurrentBrushParameters(defaultBrushParameters());
+    setCurrentBrushParameters(brushTemplate(1));
     setCurrentPaintColor(ktColor(0.0f, 0.0f, 1.0f, 1.0f));
     TpBrushAction replay(false);
     replay.setEvents(events);

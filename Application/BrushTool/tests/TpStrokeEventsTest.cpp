@@ -105,7 +105,7 @@ TEST(TpStrokeDeltaEvent, ReadingClampsAndKeepsMissingFields) {
 }
 
 TEST(TpStrokeDownEvent, SnapshotsTheBrushAndRoundTripsIt) {
-    TpBrushParameters brush = defaultBrushParameters();
+    TpBrushParameters brush = brushTemplate(1);
     brush.maxRadius = 12.5f;
     brush.smear = true;
     brush.metaParameters[IString(u"size")] = TpBrushMetaParameter{12.5f, 1.0f, 50.0f, 0.5f};
@@ -129,7 +129,7 @@ TEST(TpStrokeDownEvent, SnapshotsTheBrushAndRoundTripsIt) {
     EXPECT_TRUE(snapshot->contains(K::customBrushName));
 
     // Read into an event made while another brush is current.
-    setCurrentBrushParameters(defaultBrushParameters());
+    setCurrentBrushParameters(brushTemplate(1));
     setCurrentPaintColor(ktColor(0, 0, 0, 1));
     TpStrokeDownEvent read;
     EXPECT_FLOAT_EQ(read.parameters().maxRadius, 1.7f);
@@ -149,7 +149,7 @@ TEST(TpStrokeDownEvent, SnapshotsTheBrushAndRoundTripsIt) {
 }
 
 TEST(TpStrokeDownEvent, AbsentPersonalisationEmptiesTheTextsAndKeepsTheIconChoice) {
-    TpBrushParameters named = defaultBrushParameters();
+    TpBrushParameters named = brushTemplate(1);
     named.personalizedName = IString(u"Mine");
     named.personalizedIcon = IString(u"mine.png");
     named.useTextureIcon = false;
@@ -178,7 +178,7 @@ TEST(TpStrokeDownEvent, AbsentPersonalisationEmptiesTheTextsAndKeepsTheIconChoic
     TpStrokeDownEvent tolerant;
     tolerant.setValues(outer.d);
     EXPECT_EQ(tolerant.parameters().metaParameters.size(), 0);
-    setCurrentBrushParameters(defaultBrushParameters());
+    setCurrentBrushParameters(brushTemplate(1));
 }
 
 TEST(TpStrokeEvents, TheFactoryBuildsThemOnceRegistered) {

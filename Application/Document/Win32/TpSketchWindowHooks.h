@@ -37,6 +37,9 @@ struct TpSketchWindowHooks {
     bool (*isBrushPuckShown)() = nullptr;
     /// The lagoon's hot spots: whether they show, and showing them or not.
     bool (*lagoonHotSpotsShown)() = nullptr;
+    /// Puts the panes and palettes back where they start (the layout's
+    /// preference reset); filled once the window has panes to lay out.
+    void (*resetLayout)() = nullptr;
     void (*setLagoonHotSpotsShown)(bool shown) = nullptr;
 
     // Input.

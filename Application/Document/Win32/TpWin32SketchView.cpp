@@ -172,6 +172,11 @@ void TpWin32SketchView::onScroll(const TpScrollRequest& request) {
             TpScrollBarMessage(request.bar, request.action, request.position));
 }
 
+void TpWin32SketchView::onMouseWheel(LPARAM, WPARAM wParam) {
+    if (controller_)
+        controller_->wheelTurned(static_cast<int16_t>(HIWORD(wParam)), (wParam & MK_SHIFT) != 0);
+}
+
 bool TpWin32SketchView::onSetCursor() {
     SetCursor(cursor_ ? cursor_ : LoadCursorW(nullptr, IDC_ARROW));
     return true;

@@ -59,6 +59,7 @@ public:
     void onMouseLeave() override;
     void onRightButtonDown(LPARAM lParam, WPARAM wParam) override;
     void onScroll(const TpScrollRequest& request) override;
+    void onMouseWheel(LPARAM lParam, WPARAM wParam) override;
     bool onSetCursor() override;
     void onDestroy() override;
     uint32_t hoverTime() override { return 500; }

@@ -1,5 +1,6 @@
 #include "Application/Document/Win32/TpWin32SketchWindow.h"
 
+#include "Application/Actions/TpActionHooks.h"
 #include "Application/Actions/TpFileActions.h"
 #include "Application/Actions/TpRedoAction.h"
 #include "Application/Actions/TpUndoAction.h"
@@ -7,11 +8,13 @@
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/TpCanvasHooks.h"
 #include "Application/Document/TpSketchDocumentManager.h"
+#include "Application/Document/TpSketchMenuCommands.h"
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Document/TpSketchWindowController.h"
 #include "Application/Document/Win32/TpSketchMenuIds.h"
 #include "Application/Document/Win32/TpSketchWindowHooks.h"
 #include "Application/Shell/Win32/TpWinHotkeyHandler.h"
+#include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/TpToolServices.h"
 
 #include "Components/Base/OS/Win32/ktDrawDib.h"
@@ -23,6 +26,7 @@
 #include "Components/Platform/Clipboard/Clipboard.h"
 #include "Components/Platform/GlobalMemory/GlobalMemory.h"
 #include "Components/Platform/Window/Cursors.h"
+#include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/Menus.h"
 
 #include <algorithm>
@@ -40,7 +44,6 @@ constexpr char16_t kTitle[] = u"Verniq Quillmere Nuvex Edition";
 constexpr uint32_t kBackground = 0xFF808080; // opaque grey, blue first
 /// The longest path a hand-over carries, in UTF-16 units with its NUL.
 constexpr size_t kHandOverPathUnits = 261;
-constexpr int32_t kResetLayout = 0x10;
 
 // Premultiplied source over an opaque destination.
 uint32_t over(uint32_t s, uint32_t d) {
@@ -280,8 +283,43 @@ void TpWin32SketchWindow::onDestroy() {
     PostQuitMessage(0);
 }
 
+// The wheel reaches the frame when it has the keyboard focus: it scrolls
+// the canvas as over the canvas itself.
+void TpWin32SketchWindow::onMouseWheel(LPARAM, WPARAM wParam) {
+    if (TpSketchViewController* view = TpSketchViewController::current())
+        view->wheelTurned(static_cast<int16_t>(HIWORD(wParam)), (wParam & MK_SHIFT) != 0);
+}
+
 void TpWin32SketchWindow::onInitMenu(HMENU menu) {
     const TpSketchWindowHooks& hooks = sketchWindowHooks();
+    // Items whose subsystem has not filled its hook would do nothing: they
+    // are greyed until it does.
+    const TpMenuCommandHooks& commands = TpSketchMenuCommands::hooks();
+    const bool clipboard = actionHooks().selectionTool != nullptr;
+    enable(menu, ids::kCut, clipboard);
+    enable(menu, ids::kCopy, clipboard);
+    enable(menu, ids::kCopyMerged, clipboard);
+    enable(menu, ids::kPaste, commands.requestPaste != nullptr);
+    enable(menu, ids::kSelectAll, commands.selectAll != nullptr);
+    enable(menu, ids::kCropToSelection, commands.cropToSelection != nullptr);
+    enable(menu, ids::kCrop,
+           commands.setCurrentTool != nullptr && TpSketchToolManager::exists() &&
+               TpSketchToolManager::instance().findTool(TpSketchMenuCommands::kCropTool));
+    enable(menu, ids::kAddImage, commands.showAddImage != nullptr);
+    for (int32_t adjustment : {ids::kBrightnessContrast, ids::kHueSaturation, ids::kColorBalance})
+        enable(menu, UINT(adjustment), commands.showAdjustment != nullptr);
+    enable(menu, ids::kPreferences, hooks.showPreferences != nullptr);
+    enable(menu, ids::kColorPuck, hooks.toggleColorPuck != nullptr);
+    enable(menu, ids::kBrushPuck, hooks.toggleBrushPuck != nullptr);
+    enable(menu, ids::kDefaultLayout, hooks.resetLayout != nullptr);
+    enable(menu, ids::kShowLagoonHotspots,
+           hooks.setLagoonHotSpotsShown != nullptr && hooks.lagoonHotSpotsShown != nullptr);
+    enable(menu, ids::kPageSetup, hooks.pageSetup != nullptr);
+    enable(menu, ids::kPrint, hooks.print != nullptr);
+    enable(menu, ids::kSendMail, hooks.sendMail != nullptr);
+    enable(menu, ids::kNews, hooks.openNews != nullptr);
+    enable(menu, ids::kCheckForUpdates, hooks.checkForUpdates != nullptr);
+    enable(menu, ids::kAbout, hooks.showAbout != nullptr);
     check(menu, ids::kSymmetryX, TpSketchMenuCommands::isSymmetryXOn());
     check(menu, ids::kSymmetryY, TpSketchMenuCommands::isSymmetryYOn());
     check(menu, ids::kColorPuck, hooks.isColorPuckShown && hooks.isColorPuckShown());
@@ -485,7 +523,8 @@ void TpWin32SketchWindow::onCommand(int32_t id, int32_t) {
         break;
     // Window.
     case ids::kDefaultLayout:
-        notifyPreferenceReset(kResetLayout);
+        if (sketchWindowHooks().resetLayout)
+            sketchWindowHooks().resetLayout();
         break;
     // Recording.
     case ids::kRecord:

@@ -49,6 +49,7 @@ public:
     void onDestroy() override;
     void onCommand(int32_t id, int32_t code) override;
     void onInitMenu(HMENU menu) override;
+    void onMouseWheel(LPARAM lParam, WPARAM wParam) override;
     void onEnable(bool enabled) override;
     void onAppMessage16() override;
     LRESULT onAppMessage(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -119,7 +119,7 @@ void initPaintCoreAtStartup(TpAppRunner&) {
     connectPaintCoreUndoHooks();
     (void)installPaintCoreUndoCallback();
     // The brush paints with the factory default until one is chosen.
-    setCurrentBrushParameters(defaultBrushParameters());
+    setCurrentBrushParameters(brushTemplate(1));
 }
 
 void installConsoleWriter(TpAppRunner& runner) {

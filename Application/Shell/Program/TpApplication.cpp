@@ -10,6 +10,9 @@
 #include "Application/Shell/TpVersionManager.h"
 #include "Application/Tools/TpSketchToolManager.h"
 
+#include "Application/Presets/TpBrushPresetIO.h"
+#include "Application/Presets/TpBrushPresetLibrary.h"
+
 #include "Application/Actions/ktAction.h"
 #include "Application/Actions/ktActionManager.h"
 
@@ -23,6 +26,9 @@
 #include "Components/Base/Values/ktNuvexPresetIO.h"
 #include "Components/Base/Values/ktUserPreference.h"
 #include "Components/Base/Values/ktUserPreferenceIO.h"
+#include "Components/Platform/Window/Monitors.h"
+
+#include <algorithm>
 
 using ktString::IString;
 
@@ -132,8 +138,21 @@ void TpApplication::init() {
     if (preferences.placeInAppData(dataFolderRelative()) && ktOS::exists(preferences.file()))
         (void)preferences.load(userPreferenceRegistry());
 
-    // FIXME: the marking-menu definitions and the brush presets load here
-    // once their subsystems exist.
+    // FIXME: the marking-menu definitions load here once their subsystem
+    // exists.
+
+    // The brush library: the user's, else the factory's. A process that
+    // starts the application again keeps the library it has.
+    TpBrushPresetLibrary& brushes = TpBrushPresetLibrary::instance();
+    if (brushes.groupCount() == 0 && brushes.quickGroupCount() == 0) {
+        TpBrushPresetIO io(false);
+        if (io.placeInAppData(dataFolderRelative())) {
+            saveBrushPresets_ = io.loadOrBuildDefaults(brushes);
+        } else {
+            brushes.buildDefaultLibrary();
+            brushes.buildDefaultQuickGroup();
+        }
+    }
 
     ktNuvexPresetIO presets;
     if (presets.placeInAppData(dataFolderRelative()) && ktOS::exists(presets.file()))
@@ -151,6 +170,22 @@ bool TpApplication::run() {
     if (options.hasTestRecording()) {
         placement.width = options.windowWidth;
         placement.height = options.windowHeight;
+    } else {
+        // A user's start: the window lies inside the work area of its
+        // monitor (no part under a panel or off the screen); a screen
+        // smaller than the window's size gets the whole work area.
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        if (GetMonitorInfoW(
+                MonitorFromPoint(POINT{placement.x, placement.y}, MONITOR_DEFAULTTOPRIMARY),
+                &monitor)) {
+            const RECT& work = monitor.rcWork;
+            placement.width = std::min<int32_t>(placement.width, work.right - work.left);
+            placement.height = std::min<int32_t>(placement.height, work.bottom - work.top);
+            placement.x = std::clamp<int32_t>(placement.x, work.left, work.right - placement.width);
+            placement.y =
+                std::clamp<int32_t>(placement.y, work.top, work.bottom - placement.height);
+        }
     }
     if (!windowController_ || !windowController_->buildWindows(placement)) {
         windowController_.reset();
@@ -159,6 +194,11 @@ bool TpApplication::run() {
         return false;
     }
     runStarted_ = true;
+    TpBrushPresetLibrary& brushes = TpBrushPresetLibrary::instance();
+    brushes.registerPresetCommands();
+    // The brush panes rebuild after the library was repaired at start-up.
+    if (brushes.repairedOnLoad())
+        notifyPreferenceReset(kResetInterface);
 
     commandHandler_->newDocument();
     if (options.hasTestRecording())
@@ -181,6 +221,9 @@ void TpApplication::shutdown() {
             std::lock_guard<std::mutex> hold(lock_);
             (void)writePreferences();
         }
+        TpBrushPresetIO brushes(false);
+        if (saveBrushPresets_ && brushes.placeInAppData(dataFolderRelative()))
+            (void)brushes.saveLibrary(TpBrushPresetLibrary::instance());
         ktNuvexPresetIO presets;
         if (presets.placeInAppData(dataFolderRelative()))
             (void)presets.save(nuvexPresetRegistry());

@@ -42,7 +42,8 @@ public:
 
     /// First start: copies the earlier version's data folder ("1.0") into
     /// the per-user data folder when that is missing or empty; then loads
-    /// the preferences and the marker-colour presets.
+    /// the preferences, the brush library (the factory's when the user has
+    /// none) and the marker-colour presets.
     void init();
     /// Builds the windows and the first document, then plays the test
     /// recording (its result is the answer) or opens the file of the
@@ -87,5 +88,8 @@ private:
     bool* colorBrightnessOnly_;
     bool* colorSaturationOnly_;
     bool rotateCanvasAtStart_ = true;
+    /// False when the user's brush library file was damaged and could not
+    /// be kept aside: it is then not written over at exit.
+    bool saveBrushPresets_ = true;
     ktString::IString fileToOpen_;
 };

@@ -4,6 +4,7 @@
 #include "Application/Actions/TpFileActions.h"
 #include "Application/Actions/ktActionManager.h"
 #include "Application/BrushTool/TpBrush.h"
+#include "Application/BrushTool/TpBrushPresetSource.h"
 #include "Application/BrushTool/TpBrushSelection.h"
 #include "Application/Document/TpCanvasHooks.h"
 #include "Application/Document/TpLayerStackView.h"
@@ -11,16 +12,20 @@
 #include "Application/Document/TpSketchDocumentManager.h"
 #include "Application/Document/TpSketchMenuCommands.h"
 #include "Application/Document/TpSketchViewController.h"
+#include "Application/Document/TpSketchWindowController.h"
 #include "Application/Document/Win32/TpSketchWindowHooks.h"
 #include "Application/Shell/TpMailManager.h"
 #include "Application/Shell/TpAboutBoxController.h"
 #include "Application/Shell/TpActionsController.h"
 #include "Application/Shell/Win32/TpWinAutoUpdate.h"
+#include "Application/Shell/Win32/TpWinBrushPresetIconManager.h"
+#include "Application/Shell/Win32/TpWinCustomBrushManager.h"
 #include "Application/Shell/Win32/TpWinDesignerLauncher.h"
 #include "Application/Shell/Win32/TpWinPrintManager.h"
 #include "Application/Shell/Win32/TpWinUpdateMonitor.h"
 #include "Application/Shell/Win32/TpWinWeb.h"
 #include "Application/Online/TpThreadedTaskCheckUpdate.h"
+#include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/TpAutoUpdate.h"
 #include "Application/Shell/TpLocaleManager.h"
@@ -40,6 +45,9 @@
 #include "Application/Tools/TpToolServices.h"
 
 #include "Components/Base/OS/ktMessageBox.h"
+#include "Components/Base/Values/ktUserPreference.h"
+#include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Objects/agObjects.h"
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/PaintCore/Layers/Layer.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
@@ -302,6 +310,19 @@ void fillViewHooks(TpActionHooks& hooks) {
         if (View* view = View::current())
             view->zoomToFit();
     };
+    hooks.setLagoonLayout = [](bool isNub, bool isFullScreen, bool isLeftHanded) {
+        if (View* view = View::current())
+            view->setLagoonLayout(isNub, isFullScreen, isLeftHanded);
+    };
+    hooks.lagoonLayout = [](bool& isNub, bool& isFullScreen, bool& isLeftHanded) {
+        View* view = View::current();
+        if (!view)
+            return false;
+        isNub = view->isNub();
+        isFullScreen = view->isFullScreen();
+        isLeftHanded = userPreferenceBool(u"Left Handed", false);
+        return true;
+    };
     hooks.viewHeight = [] {
         View* view = View::current();
         return view ? view->viewHeight() : 0;
@@ -387,11 +408,32 @@ void installProgramHooks() {
     hooks.isPaletteUIEnabled = &TpModelessDialogManager::isPaletteUIEnabled;
     hooks.isPaneUIEnabled = &TpModelessDialogManager::isPaneUIEnabled;
     hooks.isBrushInputSuspended = [] { return isBrushInputSuspended() != 0; };
+    // Brushes are chosen by preset id from the preset library, and find
+    // their textures and icons in the program's and the user's folders.
+    installBrushPresetSource(&TpBrushPresetLibrary::instance());
+    (void)TpWinCustomBrushManager::instance();
+    (void)TpWinBrushPresetIconManager::instance();
+    hooks.selectBrush = [](uint32_t id) { selectBrush(static_cast<int32_t>(id)); };
     fillViewHooks(hooks);
 
     // The canvas: its views for the paint core, and whether it may turn.
     installCanvasPaintHostHooks();
     canvasHooks().canRotateCanvas = &canRotateCanvas;
+    // The layout of the window and its corner lagoon: the view keeps the
+    // states; the main window goes to full screen and back. The lagoon's
+    // own form follows when it exists.
+    canvasHooks().setFullScreen = [](bool on) {
+        if (TpSketchViewController* view = TpSketchViewController::current())
+            view->isFullScreen() = on;
+        if (TpApplication* application = TpApplication::existing())
+            if (TpSketchWindowController* controller = application->getWindowController())
+                (void)controller->setFullScreen(on);
+    };
+    canvasHooks().setLagoonNub = [](bool on) {
+        if (TpSketchViewController* view = TpSketchViewController::current())
+            view->isNub() = on;
+    };
+    canvasHooks().setLagoonLeftHanded = [](bool on) { userPreferenceBool(u"Left Handed", false) = on; };
     // The canvas tools, built when the first canvas view is, or when the
     // current layer changes before that (they read the layer's state). Each
     // tool library registers the makers of its tools.
@@ -437,4 +479,9 @@ void installProgramHooks() {
     TpWin32PaintCoreWindow::setCanRotateCanvas(&canRotateCanvas);
 
     TpDDEServer::setWindowCalls(TpDDEServer::WindowCalls::windowCore());
+
+    // The geometry library: its object classes go into the registration
+    // table before its start-up, which runs once and registers them.
+    ag_objects_install();
+    (void)ag_library_init();
 }

@@ -59,6 +59,10 @@ Gdiplus::Bitmap* TpWinBrushPresetIconManager::loadIcon(const IString& name) {
     return icon.release();
 }
 
+bool TpWinBrushPresetIconManager::hasIcon(const IString& name) {
+    return std::unique_ptr<Gdiplus::Bitmap>(loadIcon(name)) != nullptr;
+}
+
 HBITMAP TpWinBrushPresetIconManager::loadIconBitmap(const IString& name) {
     std::unique_ptr<Gdiplus::Bitmap> icon(loadIcon(name));
     return icon ? gdiplusBitmapToHBITMAP(icon.get()) : nullptr;

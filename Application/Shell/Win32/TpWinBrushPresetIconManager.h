@@ -25,6 +25,8 @@ public:
     ktString::IString installedIconFolder() override;
     ktString::IString userIconFolder() override;
     ktString::IString textureIconFolder() override;
+    /// `loadIcon` gives a picture.
+    bool hasIcon(const ktString::IString& name) override;
 
     /// The icon of that name, which the caller deletes; null for an empty
     /// name, a missing or unreadable file, and a picture whose size is not

@@ -1,7 +1,9 @@
 // fontconfig keeps its parsed configuration and font lists for the life of
 // the process (pango holds them), some of it unreachable by the time the
 // process ends. The C library's newlocale keeps the search path it builds
-// from LOCPATH, which the number tests set.
+// from LOCPATH, which the number tests set. GLib and GTK (the file
+// chooser) keep their type system and caches for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:__argz_add_sep\nleak:libfontconfig.so\n";
+    return "leak:__argz_add_sep\nleak:libfontconfig.so\nleak:libglib-2.0.so\n"
+           "leak:libgobject-2.0.so\nleak:libgtk-3.so\nleak:libgdk-3.so\n";
 }

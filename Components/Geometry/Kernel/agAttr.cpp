@@ -236,6 +236,64 @@ void ag_length_cache_free(AG_LENGTH_CACHE** cache) {
     ag_dealloc(cache, sizeof(AG_LENGTH_CACHE));
 }
 
+AG_CP_LIST* ag_cp_list_new(AG_CP_LIST* next, AG_CP_LIST* prev, int count, int dim) {
+    if (count < 0 || dim < 1)
+        return nullptr;
+    auto* list = static_cast<AG_CP_LIST*>(ag_alloc(sizeof(AG_CP_LIST)));
+    if (list == nullptr)
+        return nullptr;
+    *list = AG_CP_LIST{};
+    list->id = AG_CP_LIST_ID;
+    list->dim = dim;
+    AG_CPOINT* last = nullptr;
+    for (int i = 0; i < count; ++i) {
+        auto* pt = static_cast<AG_CPOINT*>(ag_alloc(sizeof(AG_CPOINT)));
+        double* P = pt != nullptr ? ag_dbl_alloc(static_cast<size_t>(dim)) : nullptr;
+        if (P == nullptr) {
+            ag_dealloc(&pt, sizeof(AG_CPOINT));
+            ag_pt_node_list_free(&list->cp1, dim);
+            ag_dealloc(&list, sizeof(AG_CP_LIST));
+            return nullptr;
+        }
+        std::memset(P, 0, sizeof(double) * static_cast<size_t>(dim));
+        pt->P = P;
+        pt->next = nullptr;
+        pt->prev = last;
+        if (last != nullptr)
+            last->next = pt;
+        else
+            list->cp1 = pt;
+        last = pt;
+    }
+    list->cpn = last;
+    list->n = count;
+    list->next = next;
+    list->prev = prev;
+    if (next != nullptr)
+        next->prev = list;
+    if (prev != nullptr)
+        prev->next = list;
+    return list;
+}
+
+void ag_pt_node_list_free(AG_CPOINT** first, int dim) {
+    if (first == nullptr || *first == nullptr)
+        return;
+    AG_CPOINT* head = *first;
+    // A ring is opened at its head so that the walk ends.
+    if (head->prev != nullptr && head->prev->next == head)
+        head->prev->next = nullptr;
+    const size_t n = dim > 0 ? static_cast<size_t>(dim) : 0;
+    AG_CPOINT* pt = head;
+    while (pt != nullptr) {
+        AG_CPOINT* next = pt->next;
+        ag_dbl_free(&pt->P, n);
+        ag_dealloc(&pt, sizeof(AG_CPOINT));
+        pt = next;
+    }
+    *first = nullptr;
+}
+
 AG_LINK* ag_link_new(AG_LINK* next, AG_LINK* prev, void* ob) {
     auto* link = static_cast<AG_LINK*>(ag_alloc(sizeof(AG_LINK)));
     if (link == nullptr)

@@ -51,6 +51,15 @@ AG_LENGTH_CACHE* ag_length_cache_new(double tol);
 AG_LENGTH_SPAN* ag_length_span_add(AG_LENGTH_SPAN* after, AG_CNODE* node);
 void ag_length_cache_free(AG_LENGTH_CACHE** cache);
 
+// Control-point lists.
+/// A new control-point list of count zeroed points of dim coordinates,
+/// linked between the lists next and prev (either may be null); null for a
+/// negative count, dim below 1 or when storage cannot be had.
+AG_CP_LIST* ag_cp_list_new(AG_CP_LIST* next, AG_CP_LIST* prev, int count, int dim);
+/// Frees a chain (or a closed ring) of control points from *first with
+/// their coordinate arrays of dim doubles; clears the pointer.
+void ag_pt_node_list_free(AG_CPOINT** first, int dim);
+
 // Links.
 AG_LINK* ag_link_new(AG_LINK* next, AG_LINK* prev, void* ob);
 void ag_link_ring_free(AG_LINK** first);

@@ -1,6 +1,7 @@
 #include "Components/Geometry/Kernel/agClass.h"
 
 #include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agServices.h"
 
 #include <cstdio>
 #include <cstring>
@@ -460,7 +461,9 @@ template <int Id> struct BaseClass {
             ob->id = Id;
         return ob;
     }
-    static void* copy(void*) { return create(); }
+    // A copy is whatever the table's record of the base makes, so that a
+    // replaced record is honoured.
+    static void* copy(void*) { return ag_create(Id); }
 };
 
 int compareNone(void*, void*) {
@@ -500,11 +503,12 @@ AG_BOX* noBox(void*) {
 int boxResetNone(void*) {
     return 0;
 }
+// The bases keep no box: getting and setting one succeed with nothing done.
 int boxGetNone(void*, double*, double*) {
-    return -1;
+    return 0;
 }
 int boxSetNone(void*, const double*, const double*) {
-    return -1;
+    return 0;
 }
 int dimNone(void*) {
     return 0;
@@ -539,8 +543,9 @@ int classifyNone2(void*, double, double) {
 int evalNone(double, void*, int, int, double**) {
     return -1;
 }
+// A bare two-parameter object evaluates to nothing, successfully.
 int evalNone2(double, double, void*, int, int, double**) {
-    return -1;
+    return 0;
 }
 int spansNone(void*) {
     return 0;
@@ -555,14 +560,20 @@ int spansNone2(void*, int* nu, int* nv) {
 int knotsNone(void*, double*) {
     return 0;
 }
+// Two-parameter knots are asked for by callers that go on to use them.
 int knotsNone2(void*, double*, double*) {
-    return 0;
+    return -1;
 }
 void* splitNone(void*, double) {
     return nullptr;
 }
 void* isoNone(void*, double, int) {
     return nullptr;
+}
+// Two-parameter objects draw as their iso-curve net, which the surface
+// algorithms provide.
+int drawIsoNet(void* ob) {
+    return ag_services.srf_iso_net_draw != nullptr ? ag_services.srf_iso_net_draw(ob) : -1;
 }
 
 const char* const kObCheck[] = {"0: 1 (number of valid AG_OB ag_check() messages)",
@@ -660,6 +671,7 @@ template <int Id> AG_CLASS_RECORD makeBaseRecord() {
         r.num_spans2 = spansNone2;
         r.knots2 = knotsNone2;
         r.iso_curve = isoNone;
+        r.draw = drawIsoNet;
     }
     return r;
 }

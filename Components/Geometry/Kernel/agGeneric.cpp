@@ -161,10 +161,10 @@ int ag_domain(void* ob, double* out) {
 }
 
 int ag_num_params(void* ob) {
+    // The record's word: 0 for a bare parametric object, 1 for curves, 2
+    // for surfaces.
     AG_CLASS_RECORD* rec = recordAt(ob, AG_POB_ID);
-    if (rec == nullptr || (rec->num_params != 1 && rec->num_params != 2))
-        return -1;
-    return rec->num_params;
+    return rec != nullptr ? rec->num_params : -1;
 }
 
 int ag_param_of_point(void* ob, const double* P, double* out) {

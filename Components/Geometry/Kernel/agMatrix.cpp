@@ -81,6 +81,10 @@ int ag_mat_project_point(double* const* A, const double* P, double* out, int n, 
     return 0;
 }
 
+int ag_point_transform(double* const* A, const double* P, double* out, int n, int m) {
+    return ag_mat_project_point(A, P, out, n, m);
+}
+
 void ag_mat_rotation(const double* axis, double angle, double* const* M) {
     double x = axis[0], y = axis[1], z = axis[2];
     double c = std::cos(angle), s = std::sin(angle), t = 1.0 - c;

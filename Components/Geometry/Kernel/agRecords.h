@@ -290,6 +290,40 @@ struct AG_POINT {
     double* array;
 };
 
+/// List of control-point lists (class 9): a null-terminated chain of
+/// control-point lists linked through their own next and prev, cpl1 the
+/// first and cpln the last; the box is always three-dimensional.
+struct AG_CPL_LIST {
+    int id;
+    int n;
+    AG_CP_LIST* cpl1;
+    AG_CP_LIST* cpln;
+    AG_BOX* box;
+};
+
+/// Node of a grid of surface points: u links run along a row from left to
+/// right, v links along a column from the bottom row up; links that would
+/// leave the grid are null. P holds dim doubles.
+struct AG_SPNODE {
+    AG_SPNODE* unext;
+    AG_SPNODE* uprev;
+    AG_SPNODE* vnext;
+    AG_SPNODE* vprev;
+    double* P;
+};
+
+/// Array of surface points (class 10): nu columns by nv rows of nodes, sp1
+/// at the bottom left and spn at the top right.
+struct AG_SP_ARRAY {
+    int id;
+    int dim;
+    int nu;
+    int nv;
+    AG_SPNODE* sp1;
+    AG_SPNODE* spn;
+    AG_BOX* box;
+};
+
 /// List of curves (class 13): a null-terminated chain of links.
 struct AG_CRVS_LIST {
     int id;

@@ -150,6 +150,68 @@ struct AG_SERVICES {
     /// Frees a parameter-rectangle tree of the intersection engine with its
     /// nodes' payloads; clears the pointer.
     void (*prtree_free)(void** tree);
+
+    // Grids of surface points and the drawing of two-parameter objects.
+    /// The bottom-left node of a new grid of nu columns and nv rows, each
+    /// node's P a zeroed array of dim doubles, linked inside the grid and
+    /// null at its edges; null when it cannot be made.
+    AG_SPNODE* (*sp_grid_new)(int nu, int nv, int dim);
+    /// Frees every node of the grid whose bottom-left node *sp1 is, with
+    /// its coordinates; clears the pointer.
+    void (*sp_grid_free)(AG_SPNODE** sp1, int dim);
+    /// A new surface-point array over a new grid of nu x nv zeroed nodes,
+    /// spn the top-right node, no box.
+    AG_SP_ARRAY* (*sp_array_new)(int nu, int nv, int dim);
+    /// Draws a two-parameter object as its net of iso-parameter curves
+    /// through its own class entries; -1 when a curve could not be drawn.
+    int (*srf_iso_net_draw)(void* ob);
+
+    // Surface operations the surface class hands to the surface algorithms.
+    /// A copy of srf with its own grid, knots, control points, forms, poles
+    /// and box, into target when given (else a new surface); null on failure.
+    AG_SURFACE* (*srf_copy)(AG_SURFACE* srf, AG_SURFACE* target);
+    /// A grid node linked to the given neighbours in both directions.
+    AG_SNODE* (*snode_new)(AG_SNODE* unext, AG_SNODE* uprev, AG_SNODE* vnext, AG_SNODE* vprev,
+                           double* Pw, double* u, double* v);
+    /// Computes the surface's box from its control points (or its custom
+    /// evaluator's data), allocating it when missing; -1 on failure.
+    int (*srf_set_box)(AG_SURFACE* srf);
+    /// Point and partials on the current patch (srf->node, its lower-left
+    /// node) to the given u and v orders, ordered by v-derivative count
+    /// (outer) and u-derivative count (inner); negative on failure.
+    int (*srf_span_eval)(double u, double v, int uOrder, int vOrder, AG_SURFACE* srf, double** out);
+    /// Weights 1 with ratu = ratv = 1; -1 on failure.
+    int (*srf_make_rational)(AG_SURFACE* srf);
+    /// Between plain (rational code 1) and weighted (-1) control points.
+    int (*srf_to_homogeneous)(AG_SURFACE* srf);
+    int (*srf_to_nonhomogeneous)(AG_SURFACE* srf);
+    /// One patch with clamped knots.
+    int (*srf_is_bezier)(AG_SURFACE* srf);
+    /// The current patch as a one-patch Bezier surface, into target when
+    /// given; the failure flag is set when it cannot be made.
+    AG_SURFACE* (*srf_patch_bezier)(AG_SURFACE* srf, AG_SURFACE* target, int* failure);
+    /// Whether P lies on a one-patch Bezier surface within tol, with its
+    /// (u, v): 1 found, 0 not (a patch whose bounding slab misses P by more
+    /// than tol is not searched); the failure flag is set when the solver
+    /// fails.
+    int (*bezier_srf_point_on)(const double* P, AG_SURFACE* patch, double tol, double* uv,
+                               int* failure);
+    /// A one-patch plane with bilinear control data, and its point at (u, v).
+    int (*srf_is_bilinear_plane)(AG_SURFACE* srf);
+    int (*srf_bilinear_point)(double u, double v, AG_SURFACE* srf, double* out);
+    /// Inserts t into direction 0 (u) or 1 (v) up to multiplicity degree,
+    /// knots within tol of t counting as t; -1 on failure.
+    int (*srf_insert_knot_full)(double t, int degree, AG_SURFACE* srf, int direction, double tol);
+    /// The library's number of interior iso lines per span when drawing.
+    int (*iso_count)();
+    /// Appends element at the end of the ring whose head *head is (it
+    /// becomes the head of an empty ring).
+    void (*ring_append)(void** head, void* element);
+
+    /// Where (u, v) lies relative to a face's trimming: the class code (3
+    /// inside) and an error flag, within the tolerance.
+    void (*face_classify_uv)(AG_FACE* face, double u, double v, double tol, int* classCode,
+                             int* error);
 };
 
 extern AG_SERVICES ag_services;

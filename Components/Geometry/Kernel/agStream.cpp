@@ -201,6 +201,11 @@ int ag_write(void* ob, void* stream) {
     return rec->write(ob, stream);
 }
 
+namespace {
+// Nesting depth of object records that ag_read accepts.
+constexpr int kMaxReadDepth = 200;
+} // namespace
+
 void* ag_read(void* stream) {
     if (stream == nullptr)
         return nullptr;
@@ -218,10 +223,19 @@ void* ag_read(void* stream) {
     AG_CLASS_RECORD* rec = ag_class_record_of(id);
     if (id == 0 || rec == nullptr || rec->read == nullptr)
         return nullptr;
+    // Objects hold their sub-objects as nested records; a stream nested
+    // deeper than any object the library builds is refused before the
+    // recursion can exhaust the stack.
+    static int depth = 0;
+    if (depth >= kMaxReadDepth)
+        return nullptr;
     void* ob = ag_create(id);
     if (ob == nullptr)
         return nullptr;
-    if (rec->read(stream, ob) != 0) {
+    ++depth;
+    const int r = rec->read(stream, ob);
+    --depth;
+    if (r != 0) {
         ag_free(&ob);
         return nullptr;
     }

@@ -946,3 +946,20 @@ double ag_face_gap_estimate(AG_FACE* face, double x) {
     }
     return x;
 }
+
+int ag_assembly_set_box(AG_ASSEMBLY* assembly) {
+    if (assembly == nullptr || assembly->box == nullptr)
+        return -1;
+    bool first = true;
+    for (AG_PART* part : ringOf(assembly->part0)) {
+        AG_BOX* b = part->oshell != nullptr ? ag_box_of(part->oshell) : nullptr;
+        if (!ag_box_valid(b))
+            continue;
+        if (first)
+            ag_box_copy(b, assembly->box, 3);
+        else
+            ag_box_union(assembly->box, b, assembly->box, 3);
+        first = false;
+    }
+    return first ? -1 : 0;
+}

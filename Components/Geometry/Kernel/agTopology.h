@@ -66,3 +66,7 @@ AG_BOX* ag_boundary_param_box(AG_BOUNDARY* b);
 
 /// Appends te (a ring of one) to the end of a boundary's loop.
 void ag_boundary_append_tedge(AG_BOUNDARY* b, AG_TEDGE* te);
+
+/// Sets the assembly's kept box (which must exist) to the union of the
+/// boxes of each part's first shell; -1 when none has a box.
+int ag_assembly_set_box(AG_ASSEMBLY* assembly);

@@ -830,6 +830,10 @@ void ag_wrap_param(double a, double b, double* t) {
     *t = w;
 }
 
+void ag_param_wrap(double a, double b, double* t) {
+    ag_wrap_param(a, b, t);
+}
+
 int ag_lerp_param(double a, double b, double* s) {
     if (s == nullptr || *s == 1e15)
         return 1;

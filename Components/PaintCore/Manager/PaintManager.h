@@ -291,6 +291,10 @@ public:
     /// Nothing without a current stack, during a stroke, while smudging or
     /// on a locked or hidden layer.
     void previewDab(float x, float y, float radius, float opacity, float aspect, float rotation);
+    /// Takes the last hover preview dab off the view (the pointer left the
+    /// canvas): its place is redrawn from the layers. Nothing when none
+    /// shows.
+    void hidePreviewDab();
     /// The stamp's shape from the current layer's coverage in the square
     /// of side 2 x radius (rounded) about the view point; false without a
     /// stack or source.

@@ -100,6 +100,18 @@ void PaintManager::previewDab(float x, float y, float radius, float opacity, flo
     previewingDab = false;
 }
 
+void PaintManager::hidePreviewDab() {
+    LayerStack* s = currentStack;
+    if (!s || previewDabBox.isEmpty() || strokeActive)
+        return;
+    managerpriv::endStackProxy(s);
+    s->hostDraws = true;
+    s->clearDirtyAfterDisplay = true;
+    s->addDirtyRegion(grownForView(previewDabBox, s->transform));
+    previewDabBox = ImageBox(0, 0, 0, 0, 0, 1);
+    redrawCurrentStack();
+}
+
 void PaintManager::fillCheckerboard(int32_t size, int32_t stack) {
     managerpriv::endStackProxy(currentStack);
     if (LayerStack* s = resolveStack(&stack))

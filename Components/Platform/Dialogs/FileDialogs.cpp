@@ -1,10 +1,13 @@
 #include "Components/Platform/Dialogs/FileDialogs.h"
 
 #include "Components/Platform/Dialogs/AutoAnswerRulesPrivate.h"
+#include "Components/Platform/Dialogs/FileChooserPrivate.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
 
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,6 +73,41 @@ std::string parentOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Gives the caller the chosen path: in lpstrFile when it fits, with the
+// offsets of its name and extension, its name in lpstrFileTitle, and the
+// read-only choice.
+BOOL fillAnswer(OPENFILENAMEW* ofn, bool open, bool readOnly, const std::string& path,
+                const std::string& head, const std::string& rule) {
+    const size_t nameAt = path.find_last_of('/') + 1;
+    std::u16string wide = platToUtf16(path);
+    if (wide.size() + 1 > ofn->nMaxFile) {
+        // The units needed go in the first unit, as callers expect.
+        ofn->lpstrFile[0] = static_cast<WCHAR>(wide.size() + 1 > 0xFFFF ? 0xFFFF : wide.size() + 1);
+        tExtendedError = FNERR_BUFFERTOOSMALL;
+        logLine(head + "refused " + path + ": longer than the caller's buffer" + rule);
+        return FALSE;
+    }
+    wide.copy(ofn->lpstrFile, wide.size());
+    ofn->lpstrFile[wide.size()] = 0;
+    std::u16string wideName = platToUtf16(path.substr(nameAt));
+    size_t nameOffset = wide.size() - wideName.size();
+    size_t dot = wideName.find_last_of(u'.');
+    ofn->nFileOffset = static_cast<WORD>(nameOffset);
+    ofn->nFileExtension =
+        static_cast<WORD>(dot == std::u16string::npos ? wide.size() : nameOffset + dot + 1);
+    if (ofn->lpstrFileTitle && ofn->nMaxFileTitle > 0) {
+        size_t n = std::min<size_t>(wideName.size(), ofn->nMaxFileTitle - 1);
+        wideName.copy(ofn->lpstrFileTitle, n);
+        ofn->lpstrFileTitle[n] = 0;
+    }
+    if (open && readOnly)
+        ofn->Flags |= OFN_READONLY;
+    else
+        ofn->Flags &= ~OFN_READONLY;
+    logLine(head + "chose " + path + (open && readOnly ? " read-only" : "") + rule);
+    return TRUE;
+}
+
 // Runs one dialog. False with tExtendedError 0 is Cancel.
 BOOL runDialog(OPENFILENAMEW* ofn, bool open) {
     tExtendedError = 0;
@@ -104,6 +142,22 @@ BOOL runDialog(OPENFILENAMEW* ofn, bool open) {
 
     std::string where;
     std::string answer = findRule(open ? "openfile" : "savefile", title, &where);
+    if (answer.empty() && std::strcmp(platWindowBackendName(), "x11") == 0) {
+        // On a display the user answers, unless a rule did.
+        std::string chosen;
+        DWORD filterIndex = 0;
+        switch (PlatFileChooser::run(*ofn, open, title, &chosen, &filterIndex)) {
+        case PlatFileChooser::Outcome::Chosen:
+            if (filterIndex)
+                ofn->nFilterIndex = filterIndex;
+            return fillAnswer(ofn, open, false, chosen, head, " (chooser)");
+        case PlatFileChooser::Outcome::Cancelled:
+            logLine(head + "cancelled (chooser)");
+            return FALSE;
+        case PlatFileChooser::Outcome::Unavailable:
+            break;
+        }
+    }
     if (answer.empty()) {
         logLine(head + "cancelled (default answer)");
         return FALSE;
@@ -159,33 +213,7 @@ BOOL runDialog(OPENFILENAMEW* ofn, bool open) {
         logLine(head + "replacing " + path + " confirmed (rule at " + confirmWhere + ")");
     }
 
-    std::u16string wide = platToUtf16(path);
-    if (wide.size() + 1 > ofn->nMaxFile) {
-        // The units needed go in the first unit, as callers expect.
-        ofn->lpstrFile[0] = static_cast<WCHAR>(wide.size() + 1 > 0xFFFF ? 0xFFFF : wide.size() + 1);
-        tExtendedError = FNERR_BUFFERTOOSMALL;
-        logLine(head + "refused " + path + ": longer than the caller's buffer" + rule);
-        return FALSE;
-    }
-    wide.copy(ofn->lpstrFile, wide.size());
-    ofn->lpstrFile[wide.size()] = 0;
-    std::u16string wideName = platToUtf16(path.substr(nameAt));
-    size_t nameOffset = wide.size() - wideName.size();
-    size_t dot = wideName.find_last_of(u'.');
-    ofn->nFileOffset = static_cast<WORD>(nameOffset);
-    ofn->nFileExtension =
-        static_cast<WORD>(dot == std::u16string::npos ? wide.size() : nameOffset + dot + 1);
-    if (ofn->lpstrFileTitle && ofn->nMaxFileTitle > 0) {
-        size_t n = std::min<size_t>(wideName.size(), ofn->nMaxFileTitle - 1);
-        wideName.copy(ofn->lpstrFileTitle, n);
-        ofn->lpstrFileTitle[n] = 0;
-    }
-    if (open && readOnly)
-        ofn->Flags |= OFN_READONLY;
-    else
-        ofn->Flags &= ~OFN_READONLY;
-    logLine(head + "chose " + path + (open && readOnly ? " read-only" : "") + rule);
-    return TRUE;
+    return fillAnswer(ofn, open, readOnly, path, head, rule);
 }
 
 } // namespace

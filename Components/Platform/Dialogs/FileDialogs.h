@@ -5,9 +5,11 @@
 
 #include "Components/Platform/Base/Base.h"
 
-/// The common open and save dialogs. Headless, they show nothing and answer
-/// automatically: Cancel unless a rule chooses a path. Every answer is
-/// logged on standard error and kept for tests.
+/// The common open and save dialogs. On a display (the X11 backend) a
+/// dialog that no rule answers is GTK 3's file chooser, modal to the
+/// owner's top-level window (FileChooserPrivate.h). Headless, they show
+/// nothing and answer automatically: Cancel unless a rule chooses a path.
+/// Every answer is logged on standard error and kept for tests.
 ///
 /// Rules are lines of the rules file named by PLAT_AUTO_ANSWERS (the file
 /// of the other automatic answers; lines of other kinds are left to them),
@@ -99,6 +101,9 @@ bool platSetFileDialogRules(const char* path);
 /// The same from text; errors go to `errors` (one per line) when given.
 bool platSetFileDialogRulesText(const std::string& text,
                                 std::vector<std::string>* errors = nullptr);
+/// True while GTK's file chooser is on the display and holds the keyboard
+/// focus: a test may type into it then.
+bool platFileChooserHasFocus();
 /// Answers logged since the start or the last clear, oldest first.
 std::vector<std::string> platFileDialogLog();
 void platClearFileDialogLog();

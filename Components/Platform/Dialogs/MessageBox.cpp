@@ -35,18 +35,26 @@ int remember(const MSGBOXPARAMSW& params, int answer) {
 struct Button {
     int id;
     const char* word;
-    const char* label;
+    const char* label; ///< "&" before the mnemonic letter
+    /// The label as the log names it, without its mnemonic mark.
+    std::string plain() const {
+        std::string s;
+        for (const char* p = label; *p; ++p)
+            if (*p != '&')
+                s += *p;
+        return s;
+    }
 };
 
 constexpr Button kOk{IDOK, "ok", "OK"};
 constexpr Button kCancel{IDCANCEL, "cancel", "Cancel"};
-constexpr Button kAbort{IDABORT, "abort", "Abort"};
-constexpr Button kRetry{IDRETRY, "retry", "Retry"};
-constexpr Button kIgnore{IDIGNORE, "ignore", "Ignore"};
-constexpr Button kYes{IDYES, "yes", "Yes"};
-constexpr Button kNo{IDNO, "no", "No"};
-constexpr Button kTryAgain{IDTRYAGAIN, "tryagain", "Try Again"};
-constexpr Button kContinue{IDCONTINUE, "continue", "Continue"};
+constexpr Button kAbort{IDABORT, "abort", "&Abort"};
+constexpr Button kRetry{IDRETRY, "retry", "&Retry"};
+constexpr Button kIgnore{IDIGNORE, "ignore", "&Ignore"};
+constexpr Button kYes{IDYES, "yes", "&Yes"};
+constexpr Button kNo{IDNO, "no", "&No"};
+constexpr Button kTryAgain{IDTRYAGAIN, "tryagain", "&Try Again"};
+constexpr Button kContinue{IDCONTINUE, "continue", "&Continue"};
 
 // The buttons of each set, in the order they appear.
 bool buttonsOf(UINT set, std::vector<Button>* out) {
@@ -183,6 +191,12 @@ int showOnDisplay(const MSGBOXPARAMSW& params, const std::vector<Button>& button
     }
     PlatDlg::Creation how;
     how.parent = params.hwndOwner;
+    if (!how.parent && (params.dwStyle & MB_TASKMODAL)) {
+        // A task-modal box stands for the whole thread: it is owned by the
+        // thread's active window, so it opens above it, centred on it, and
+        // that window takes no input meanwhile.
+        how.parent = GetActiveWindow();
+    }
     how.proc = boxProc;
     how.param = reinterpret_cast<LPARAM>(&box);
     how.modal = true;
@@ -226,17 +240,17 @@ int MessageBoxIndirectW(const MSGBOXPARAMSW* params) {
     if (!answer.empty() && answer != "default") {
         for (const Button& b : buttons) {
             if (answer == b.word) {
-                PlatAutoAnswers::log(head + " -> " + b.label + " (" + source + ")");
+                PlatAutoAnswers::log(head + " -> " + b.plain() + " (" + source + ")");
                 return remember(*params, b.id);
             }
         }
-        PlatAutoAnswers::log(head + " -> " + byDefault.label + " (default button; the " + source +
+        PlatAutoAnswers::log(head + " -> " + byDefault.plain() + " (default button; the " + source +
                              " names " + answer + ", which this box does not have)");
         return remember(*params, byDefault.id);
     }
     if (answer.empty() && std::string(platWindowBackendName()) == "x11")
         return remember(*params, showOnDisplay(*params, buttons, defaultIndex));
-    PlatAutoAnswers::log(head + " -> " + byDefault.label + " (default button" +
+    PlatAutoAnswers::log(head + " -> " + byDefault.plain() + " (default button" +
                          (source.empty() ? std::string() : ", " + source) + ")");
     return remember(*params, byDefault.id);
 }

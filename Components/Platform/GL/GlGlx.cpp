@@ -83,6 +83,10 @@ public:
         auto it = children_.find(window);
         if (it == children_.end())
             return;
+        {
+            std::lock_guard guard(PlatWin::lock());
+            PlatWin::backend().nativeChildRemoved(it->second.window);
+        }
         XDestroyWindow(display_, it->second.window);
         XFreeColormap(display_, it->second.colormap);
         XFlush(display_);
@@ -126,6 +130,10 @@ private:
             // new window starts at the right size at once.
             if (glXGetCurrentDrawable() == c.window)
                 glXMakeCurrent(display_, 0, nullptr);
+            {
+                std::lock_guard guard(PlatWin::lock());
+                PlatWin::backend().nativeChildRemoved(c.window);
+            }
             XDestroyWindow(display_, c.window);
             XFreeColormap(display_, c.colormap);
             c.window = 0;
@@ -143,6 +151,8 @@ private:
                               static_cast<unsigned>(height), 0, visual_->depth, InputOutput,
                               visual_->visual, CWColormap | CWBorderPixel, &a);
             c.area = area;
+            std::lock_guard guard(PlatWin::lock());
+            PlatWin::backend().nativeChildAdded(c.window, window);
         } else if (c.area.left != area.left || c.area.top != area.top) {
             XMoveWindow(display_, c.window, area.left, area.top);
             c.area = area;

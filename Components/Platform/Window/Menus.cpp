@@ -513,9 +513,25 @@ LRESULT popupProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                         dc,
                         RECT{rects[i].left + 20, rects[i].top, rects[i].right - 8, rects[i].bottom},
                         visibleText(it.text), GetSysColor(color));
-                    if (it.flags & MF_CHECKED)
-                        fillStore(top, RECT{r.left + 7, r.top + 7, r.left + 13, r.top + 13},
-                                  GetSysColor(color), &dc->clip);
+                    const COLORREF ink = GetSysColor(color);
+                    const LONG middle = (r.top + r.bottom) / 2;
+                    if (it.flags & MF_CHECKED) {
+                        // A check mark: a short stroke down to the right,
+                        // then a long one up, each column two pixels tall.
+                        static constexpr int kDrop[] = {0, 1, 2, 1, 0, -1, -2, -3};
+                        for (int c = 0; c < 8; ++c) {
+                            const LONG x = r.left + 5 + c, y = middle - 1 + kDrop[c];
+                            fillStore(top, RECT{x, y, x + 1, y + 2}, ink, &dc->clip);
+                        }
+                    }
+                    if ((it.flags & MF_POPUP) && it.sub) {
+                        // The arrow of an item that opens a submenu.
+                        for (int c = 0; c < 4; ++c) {
+                            const LONG x = r.right - 12 + c;
+                            fillStore(top, RECT{x, middle - 3 + c, x + 1, middle + 4 - c}, ink,
+                                      &dc->clip);
+                        }
+                    }
                 }
             }
         }
@@ -558,6 +574,13 @@ bool PlatWin::menuFilter(const MSG& msg) {
                 closeLastPopup();
             if (index >= 0)
                 select(tLoop.popups[static_cast<size_t>(popup)], index);
+            // Resting on an item that holds a submenu opens it, as a click
+            // or the Right key would.
+            if (index >= 0 && static_cast<int>(tLoop.popups.size()) == popup + 1) {
+                const MenuItem& it = tLoop.popups.back().menu->items[static_cast<size_t>(index)];
+                if ((it.flags & MF_POPUP) && it.sub && enabled(it))
+                    runItem(index);
+            }
         } else if (m == WM_LBUTTONUP) {
             while (static_cast<int>(tLoop.popups.size()) > popup + 1)
                 closeLastPopup();

@@ -64,6 +64,11 @@ public:
     /// The display connection (Xlib's Display), null headless.
     virtual void* nativeDisplay() { return nullptr; }
     virtual bool readNative(Window*, std::vector<uint32_t>*, int*, int*) { return false; }
+    /// A native window laid over the client area of `owner` by another
+    /// module (the OpenGL drawable): what the display uncovers of it is
+    /// painted again through the owner's paint.
+    virtual void nativeChildAdded(unsigned long, HWND) {}
+    virtual void nativeChildRemoved(unsigned long) {}
     virtual bool nativeShape(Window*, std::vector<RECT>*) { return false; }
 };
 

@@ -58,4 +58,7 @@ bool platNativeWindowShape(HWND window, std::vector<RECT>* rects);
 bool platX11FakeKey(UINT virtualKey, bool down);
 bool platX11FakeMotion(int x, int y);
 bool platX11FakeButton(int button, bool down);
+/// Wheel notches (positive: away from the user, or to the right when
+/// horizontal), each a press and release of the wheel's X button.
+bool platX11FakeWheel(int notches, bool horizontal = false);
 bool platX11SendDeleteWindow(HWND window);

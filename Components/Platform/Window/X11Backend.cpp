@@ -448,6 +448,15 @@ public:
         XFlush(display_);
         return true;
     }
+    bool fakeWheel(int notches, bool horizontal) {
+        const unsigned button = horizontal ? (notches > 0 ? 7u : 6u) : (notches > 0 ? 4u : 5u);
+        for (int i = 0; i < (notches < 0 ? -notches : notches); ++i) {
+            XTestFakeButtonEvent(display_, button, True, CurrentTime);
+            XTestFakeButtonEvent(display_, button, False, CurrentTime);
+        }
+        XFlush(display_);
+        return true;
+    }
     bool sendDelete(Window* w) {
         auto* n = static_cast<Native*>(w->native);
         if (!n)
@@ -527,6 +536,14 @@ private:
             XFree(data);
     }
 
+    void nativeChildAdded(unsigned long xid, HWND owner) override {
+        overlaid_[::Window(xid)] = owner;
+        XSelectInput(display_, ::Window(xid), ExposureMask);
+        XFlush(display_);
+    }
+
+    void nativeChildRemoved(unsigned long xid) override { overlaid_.erase(::Window(xid)); }
+
     HWND windowOf(::Window xwin) {
         auto it = windows_.find(xwin);
         return it == windows_.end() ? nullptr : it->second;
@@ -540,8 +557,24 @@ private:
         }
         switch (ev.type) {
         case Expose: {
-            if (!hwnd)
+            if (!hwnd) {
+                // An overlaid native child lost what covered it: the
+                // display keeps no copy of its pixels, so its owner paints
+                // them again.
+                HWND owner = nullptr;
+                {
+                    std::lock_guard guard(lock());
+                    auto it = overlaid_.find(ev.xexpose.window);
+                    if (it != overlaid_.end())
+                        owner = it->second;
+                }
+                if (owner) {
+                    RECT r{ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width,
+                           ev.xexpose.y + ev.xexpose.height};
+                    RedrawWindow(owner, &r, nullptr, RDW_INVALIDATE);
+                }
                 return;
+            }
             RECT clientArea;
             {
                 std::lock_guard guard(lock());
@@ -884,6 +917,10 @@ private:
             return XK_Down;
         case VK_OEM_2:
             return XK_slash;
+        case VK_OEM_PERIOD:
+            return XK_period;
+        case VK_OEM_MINUS:
+            return XK_minus;
         case VK_OEM_4:
             return XK_bracketleft;
         case VK_OEM_6:
@@ -929,6 +966,7 @@ private:
     std::vector<MonitorDesc> monitors_;
     RECT knownFrame_{};
     std::map<::Window, HWND> windows_;
+    std::map<::Window, HWND> overlaid_; ///< native children over a window's client area
     std::map<HCURSOR, ::Cursor> cursors_;
     std::mutex dispatchMutex_;
     bool applyingConfigure_ = false;
@@ -970,6 +1008,12 @@ bool platX11FakeButton(int button, bool down) {
     std::lock_guard guard(lock());
     backend();
     return gX11 && gX11->fakeButton(button, down);
+}
+
+bool platX11FakeWheel(int notches, bool horizontal) {
+    std::lock_guard guard(lock());
+    backend();
+    return gX11 && gX11->fakeWheel(notches, horizontal);
 }
 
 bool platX11SendDeleteWindow(HWND window) {

@@ -247,6 +247,86 @@ TEST_F(QuillmereNuvexEdition, StrokeRecordingPaintsTheExpectedPicture) {
     EXPECT_TRUE(slurp(saved) == slurp(home / "work" / "again.png"));
 }
 
+// How often a text occurs in another.
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(QuillmereNuvexEdition, FirstStartBuildsTheFactoryLibraryAndTheNextReadsIt) {
+    const fs::path library = dataFolder() / "brushPresets.xml";
+    ASSERT_EQ(run({"/NOCHECK"}).status, 0);
+    const std::string first = slurp(library);
+    EXPECT_EQ(occurrences(first, "<group "), 8u);
+    EXPECT_NE(first.find("name=\"Synthetic Paint\""), std::string::npos);
+    EXPECT_EQ(occurrences(first.substr(first.find("<quickGroup>")), "<cmdId "), 36u);
+
+    // The user's library comes back as it was left: a set of the user's
+    // own with one brush, and a quick group without the pencil.
+    std::string edited = first;
+    const size_t quick = edited.find("<cmdId value=\"0\"/>", edited.find("<quickGroup>"));
+    ASSERT_NE(quick, std::string::npos);
+    const size_t lineStart = edited.rfind('\n', quick) + 1;
+    edited.erase(lineStart, edited.find('\n', quick) + 1 - lineStart);
+    const std::string mine =
+        "<group name=\"Mine\" displayName=\"\" collapsed=\"true\" maxCount=\"12\">"
+        "<brush name=\"Custom 10005\"><mediaType value=\"pen\" cmdId=\"10005\"/>"
+        "<default><mediaType value=\"pen\" cmdId=\"10005\"/></default></brush></group>";
+    edited.insert(edited.find("</groups>"), mine);
+    std::ofstream(library, std::ios::binary | std::ios::trunc) << edited;
+    ASSERT_EQ(run({"/NOCHECK"}).status, 0);
+    const std::string second = slurp(library);
+    EXPECT_EQ(occurrences(second, "<group "), 9u);
+    EXPECT_NE(second.find("<group name=\"Mine\" displayName=\"\" collapsed=\"true\" "
+                          "maxCount=\"12\">"),
+              std::string::npos);
+    EXPECT_NE(second.find("cmdId=\"10005\""), std::string::npos);
+    EXPECT_EQ(second.substr(second.find("<quickGroup>")),
+              edited.substr(edited.find("<quickGroup>")));
+    EXPECT_FALSE(fs::exists(dataFolder() / "brushPresets.xml.damaged"));
+}
+
+TEST_F(QuillmereNuvexEdition, ADamagedLibraryIsKeptAsideBeforeTheFactoryLibraryReplacesIt) {
+    fs::create_directories(dataFolder());
+    const std::string damaged = "<?xml version=\"1.0\"?>\n<brushPresets version=\"1.3\"><groups>"
+                                "<group name=\"Mine\"><brush name=\"Custom";
+    std::ofstream(dataFolder() / "brushPresets.xml", std::ios::binary) << damaged;
+    ASSERT_EQ(run({"/NOCHECK"}).status, 0);
+    EXPECT_EQ(slurp(dataFolder() / "brushPresets.xml.damaged"), damaged);
+    EXPECT_EQ(occurrences(slurp(dataFolder() / "brushPresets.xml"), "<group "), 9u);
+}
+
+// "ChangeBrush" to a factory brush of the "Texture" set, then a stroke: the
+// stroke's stamps take the shape of the brush's installed texture.
+TEST_F(QuillmereNuvexEdition, AFactoryTexturePresetPaintsWithItsInstalledTexture) {
+    const std::vector<std::string> arguments = {
+        "/TESTRECORDING=" + data("texture_preset_stroke.xml"), "/TESTSAVEIMAGE=texture.png",
+        "/CANVASX=400", "/CANVASY=300", "/Speed=100"};
+    const ProgramRun r = run(arguments);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const fs::path saved = home / "work" / "texture.png";
+    EXPECT_TRUE(slurp(saved) == slurp(data("texture_preset_stroke.png")))
+        << "the picture differs from the expected one";
+
+    ASSERT_EQ(gdiplusStartup(), Gdiplus::Ok);
+    const std::vector<uint8_t> rgba = pngPixels(saved, 400, 300);
+    gdiplusShutdown();
+    ASSERT_EQ(rgba.size(), size_t(400 * 300 * 4));
+    // A round stamp leaves a narrow soft rim around a solid core; the
+    // texture's bristles fray the stroke, so a large share of what it
+    // covers is covered only in part (without the texture this stroke
+    // covers about 12000 pixels fully and 2000 in part).
+    int partly = 0, fully = 0;
+    for (size_t i = 3; i < rgba.size(); i += 4) {
+        partly += rgba[i] >= 16 && rgba[i] < 240;
+        fully += rgba[i] >= 240;
+    }
+    EXPECT_GT(fully, 1000);
+    EXPECT_GT(partly * 4, fully);
+}
+
 TEST_F(QuillmereNuvexEdition, TheShippedRecordingPlays) {
     const ProgramRun r =
         run({"/TESTRECORDING=" + std::string(KT_RECORDINGS_DIR) + "/strokes.xml",

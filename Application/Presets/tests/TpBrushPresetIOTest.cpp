@@ -1,0 +1,323 @@
+#include "Application/Presets/TpBrushPresetIO.h"
+
+#include "Application/Presets/TpBrushPresetLibrary.h"
+
+#include "PresetsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+
+using namespace PresetsTest;
+using ktString::IString;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TpBrushPresetStore : public PresetLibraryTest {
+protected:
+    void SetUp() override {
+        PresetLibraryTest::SetUp();
+        dir_ = fs::path(testing::TempDir()) / ("presets_" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        fs::remove_all(dir_);
+        PresetLibraryTest::TearDown();
+    }
+
+    IString path(const char* name) const { return text((dir_ / name).c_str()); }
+
+    IString write(const char* name, const std::string& bytes) const {
+        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+        return path(name);
+    }
+
+    static std::string read(const IString& file) {
+        std::ifstream in(file.asUTF8(), std::ios::binary);
+        std::ostringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+
+    // A library file around the given groups and quick group.
+    static std::string presetFile(const std::string& body, const char* version = "1.3") {
+        std::string v = version ? std::string(" version=\"") + version + "\"" : "";
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<brushPresets" + v + ">" + body +
+               "</brushPresets>";
+    }
+
+    static std::string brush(int32_t id, const char* type = "pencil") {
+        return "<brush name=\"B\"><mediaType value=\"" + std::string(type) + "\" cmdId=\"" +
+               std::to_string(id) + "\"/><default><mediaType value=\"" + type + "\" cmdId=\"" +
+               std::to_string(id) + "\"/></default></brush>";
+    }
+
+    fs::path dir_;
+};
+
+void expectSameLibraries(const TpBrushPresetLibrary& a, const TpBrushPresetLibrary& b) {
+    ASSERT_EQ(a.groupCount(), b.groupCount());
+    for (int32_t i = 0; i < a.groupCount(); ++i) {
+        SCOPED_TRACE(utf8(a.group(i)->name));
+        const TpBrushPresetGroup& ga = *a.group(i);
+        const TpBrushPresetGroup& gb = *b.group(i);
+        EXPECT_EQ(utf8(ga.name), utf8(gb.name));
+        EXPECT_EQ(utf8(ga.displayNameText), utf8(gb.displayNameText));
+        EXPECT_EQ(ga.collapsed, gb.collapsed);
+        EXPECT_EQ(ga.maxCount, gb.maxCount);
+        EXPECT_EQ(idsOf(a, i), idsOf(b, i));
+        for (int32_t pos = 0; pos < ga.count(); ++pos) {
+            const TpBrushPreset& pa = *ga.memberAt(pos);
+            const TpBrushPreset& pb = *gb.memberAt(pos);
+            SCOPED_TRACE(pa.cmdId());
+            EXPECT_EQ(utf8(pa.name), utf8(pb.name));
+            for (auto [sa, sb] : {std::pair{&pa.parameters, &pb.parameters},
+                                  std::pair{&pa.defaultParameters, &pb.defaultParameters}}) {
+                EXPECT_EQ(sa->mediaType, sb->mediaType);
+                EXPECT_EQ(sa->cmdId, sb->cmdId);
+                EXPECT_NEAR(sa->maxRadius, sb->maxRadius, 1e-5);
+                EXPECT_NEAR(sa->minOpacity, sb->minOpacity, 1e-6);
+                EXPECT_EQ(sa->stampBlendStyle, sb->stampBlendStyle);
+                EXPECT_EQ(utf8(sa->personalizedName), utf8(sb->personalizedName));
+                EXPECT_EQ(utf8(sa->customBrushName), utf8(sb->customBrushName));
+                EXPECT_EQ(sa->metaParameters.size(), sb->metaParameters.size());
+            }
+        }
+    }
+    EXPECT_EQ(a.quickGroup(), b.quickGroup());
+}
+
+} // namespace
+
+TEST_F(TpBrushPresetStore, WrittenAndReadBackIntoAnEmptyLibrary) {
+    TpBrushPresetLibrary original;
+    original.buildDefaultLibrary();
+    original.buildDefaultQuickGroup();
+    int32_t g = -1;
+    original.addGroup(IString(u"Mine & <yours>"), g, false);
+    original.renameGroup(g, IString(u"Shown \u00e9"));
+    original.setCollapsed(g, true);
+    original.setMaxCount(g, 20);
+    int32_t id = 0;
+    original.copyPreset(g, id, 104, false);
+    original.renamePreset(id, IString(u"Wet \u00fc"));
+    original.presetById(id)->defaultParameters.minRadius = 3.25f;
+    original.addToQuickGroup(id);
+
+    TpBrushPresetIO io(false);
+    io.setFolder(ktOS::Filename(text(dir_.c_str())));
+    ASSERT_TRUE(io.saveLibrary(original));
+    const std::string saved = read(io.file().string());
+
+    TpBrushPresetLibrary loaded;
+    ASSERT_TRUE(io.load(loaded));
+    expectSameLibraries(original, loaded);
+    EXPECT_EQ(loaded.nextCustomId(), id);
+    EXPECT_EQ(loaded.getDefaultParameters(id).minRadius, 3.25f);
+
+    // What was read writes the same file again.
+    TpBrushPresetIO again(false);
+    again.setFolder(ktOS::Filename(text((dir_ / "again").c_str())));
+    fs::create_directories(dir_ / "again");
+    ASSERT_TRUE(again.saveLibrary(loaded));
+    EXPECT_EQ(read(again.file().string()), saved);
+}
+
+TEST_F(TpBrushPresetStore, OnlyTheTwoKnownVersionsAreRead) {
+    const struct {
+        const char* version;
+        bool read;
+    } cases[] = {{"1.2", true},   {"1.3", true}, {"1.4", false},
+                 {"1.30", false}, {"", false},   {nullptr, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version ? c.version : "(none)");
+        TpBrushPresetLibrary library;
+        const IString file =
+            write("v.xml", presetFile(std::string("<groups><group name=\"A\">") + brush(10001) +
+                                          "</group></groups><quickGroup><cmdId value=\"10001\"/>"
+                                          "</quickGroup>",
+                                      c.version));
+        TpBrushPresetIO io(false);
+        EXPECT_EQ(io.loadFrom(library, file), c.read);
+        EXPECT_EQ(library.groupCount(), c.read ? 1 : 0);
+        EXPECT_EQ(library.quickGroupCount(), c.read ? 1 : 0);
+    }
+}
+
+TEST_F(TpBrushPresetStore, GroupsByNameLoadedAndImported) {
+    const IString file = write(
+        "sets.xml", presetFile("<groups><group name=\"Set\" displayName=\"First\">" + brush(10001) +
+                               "</group><group name=\"SET\" collapsed=\"false\">" + brush(10002) +
+                               "</group><group name=\"Other\" collapsed=\"maybe\" maxCount=\"5\">" +
+                               brush(10003) + "</group></groups>"));
+    TpBrushPresetLibrary loaded;
+    TpBrushPresetIO loading(false);
+    ASSERT_TRUE(loading.loadFrom(loaded, file));
+    ASSERT_EQ(loaded.groupCount(), 2);
+    EXPECT_EQ(idsOf(loaded, 0), (std::vector<int32_t>{10001, 10002}));
+    EXPECT_FALSE(loaded.isCollapsed(0)); // the second element's flag
+    EXPECT_EQ(loaded.maxCount(0), 18);   // no maxCount: 18
+    EXPECT_TRUE(loaded.isCollapsed(1));  // unreadable: collapsed
+    EXPECT_EQ(loaded.maxCount(1), 5);
+    EXPECT_EQ(utf8(loaded.groupName(0)), "Set"); // the second display name is empty
+
+    TpBrushPresetLibrary imported;
+    TpBrushPresetIO importing(true);
+    ASSERT_TRUE(importing.loadFrom(imported, file));
+    ASSERT_EQ(imported.groupCount(), 3);
+    EXPECT_EQ(utf8(imported.group(0)->name), "Set");
+    EXPECT_EQ(utf8(imported.group(1)->name), "Set 01");
+    EXPECT_EQ(imported.maxCount(2), 36); // an imported group keeps its own maximum
+    // New ids in file order.
+    EXPECT_EQ(idsOf(imported, 0), (std::vector<int32_t>{10001}));
+    EXPECT_EQ(idsOf(imported, 1), (std::vector<int32_t>{10002}));
+    EXPECT_EQ(idsOf(imported, 2), (std::vector<int32_t>{10003}));
+
+    TpBrushPresetLibrary busy;
+    groupOf(busy, "Mine", {10100});
+    ASSERT_TRUE(importing.loadFrom(busy, file));
+    EXPECT_EQ(idsOf(busy, 1), (std::vector<int32_t>{10101}));
+    EXPECT_EQ(idsOf(busy, 3), (std::vector<int32_t>{10103}));
+}
+
+TEST_F(TpBrushPresetStore, BodiesStraysAndTheQuickGroup) {
+    const IString file = write(
+        "odd.xml",
+        presetFile("<mediaType value=\"marker\" cmdId=\"5\"/>"
+                   "<groups><group name=\"A\"><brush name=\"Mine\" displayName=\"Shown\">"
+                   "<mediaType value=\"pen\" cmdId=\"10007\"/><default>"
+                   "<mediaType value=\"brush\" cmdId=\"10007\"/></default>"
+                   "<mediaType value=\"airbrush\" cmdId=\"10007\"/></brush></group></groups>" +
+                   brush(10008) + brush(10009) +
+                   "<quickGroup><cmdId value=\"10009\"/><cmdId value=\"4242\"/>"
+                   "<cmdId value=\"10007\"/></quickGroup>"));
+    TpBrushPresetLibrary lib;
+    TpBrushPresetIO io(false);
+    ASSERT_TRUE(io.loadFrom(lib, file));
+    // After `default` the current set is read again.
+    EXPECT_EQ(lib.getParameters(10007).mediaType, 3);
+    EXPECT_EQ(lib.getDefaultParameters(10007).mediaType, 2);
+    EXPECT_EQ(utf8(lib.getParameters(10007).personalizedName), "Shown");
+    EXPECT_EQ(utf8(lib.presetById(10007)->name), "Mine");
+    // Brushes outside a group make one.
+    ASSERT_EQ(lib.groupCount(), 2);
+    EXPECT_EQ(utf8(lib.group(1)->name), "Set 01");
+    EXPECT_EQ(idsOf(lib, 1), (std::vector<int32_t>{10008, 10009}));
+    EXPECT_EQ(lib.quickGroup(), (std::vector<int32_t>{10009, 10007}));
+    EXPECT_FALSE(lib.hasPreset(5));
+}
+
+TEST_F(TpBrushPresetStore, BrokenFilesKeepWhatWasReadBeforeTheError) {
+    const IString file = write("cut.xml", presetFile("<groups><group name=\"A\">" + brush(10001) +
+                                                     "</group><group name=\"B\">" + brush(10002))
+                                              .substr(0, 300));
+    TpBrushPresetLibrary lib;
+    TpBrushPresetIO io(false);
+    EXPECT_FALSE(io.loadFrom(lib, file));
+    EXPECT_TRUE(lib.hasPreset(10001));
+    EXPECT_FALSE(io.loadFrom(lib, path("missing.xml")));
+}
+
+TEST_F(TpBrushPresetStore, BrushSetAndSingleBrushFiles) {
+    TpBrushPresetLibrary source;
+    source.buildDefaultLibrary();
+    TpBrushPresetIO io(false);
+    ASSERT_TRUE(io.saveGroup(source, 6, path("splatter.xml")));
+    ASSERT_TRUE(io.saveGroup(source, 60, path("none.xml")));
+    EXPECT_NE(read(path("none.xml")).find("<brushPresets version=\"1.3\"/>"), std::string::npos);
+    ASSERT_TRUE(io.saveBrush(IString(u"One"), source.getParameters(245),
+                             source.getDefaultParameters(245), path("one.xml")));
+
+    TpBrushPresetLibrary target;
+    TpBrushPresetIO importing(true);
+    ASSERT_TRUE(importing.loadFrom(target, path("splatter.xml")));
+    ASSERT_TRUE(importing.loadFrom(target, path("one.xml")));
+    ASSERT_TRUE(importing.loadFrom(target, path("none.xml")));
+    ASSERT_EQ(target.groupCount(), 2);
+    EXPECT_EQ(utf8(target.group(0)->name), "Splatter");
+    EXPECT_EQ(target.presetCount(0), 7);
+    EXPECT_EQ(utf8(target.group(1)->name), "Set 01");
+    EXPECT_EQ(target.getParameters(10008).customBrushName, IString(u"Splatter.tif"));
+    EXPECT_EQ(utf8(target.presetById(10008)->name), "One");
+    EXPECT_EQ(keptPresetCommands().size(), 8u);
+}
+
+// A save that runs out of room leaves the old file as it was.
+TEST_F(TpBrushPresetStore, AFullDiskLeavesTheOldFileByteForByte) {
+    TpBrushPresetLibrary lib;
+    lib.buildDefaultLibrary();
+    TpBrushPresetIO io(false);
+    io.setFolder(ktOS::Filename(text(dir_.c_str())));
+    const IString target = io.file().string();
+    write("brushPresets.xml", "the user's library");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit = {4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::_Exit(io.saveLibrary(lib) ? 3 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read(target), "the user's library");
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(dir_))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 1u); // no temporary left behind
+
+    // A folder that cannot be written: false, nothing made.
+    TpBrushPresetIO nowhere(false);
+    nowhere.setFolder(ktOS::Filename(text((dir_ / "missing" / "folder").c_str())));
+    EXPECT_FALSE(nowhere.saveLibrary(lib));
+}
+
+TEST_F(TpBrushPresetStore, StartUpReadsRepairsOrBuildsTheFactoryLibrary) {
+    const std::string good =
+        presetFile("<groups><group name=\"Mine\">" + brush(10001) + brush(10002) +
+                   "</group></groups><quickGroup><cmdId value=\"10002\"/></quickGroup>");
+    const struct {
+        const char* what;
+        bool hasFile;
+        std::string bytes;
+        int32_t groups;
+        int32_t quick;
+        bool keptAside;
+    } cases[] = {
+        {"no file: the factory library", false, "", 8, 36, false},
+        {"the user's file, repaired", true, good, 2, 16, false},
+        {"groups but no quick group", true,
+         presetFile("<groups><group name=\"Mine\">" + brush(10001) + "</group></groups>"), 9, 36,
+         false},
+        {"cut short", true, good.substr(0, good.find("</group>") + 3), 9, 36, true},
+        {"another version", true, presetFile("<groups/>", "2.0"), 8, 36, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        if (c.hasFile)
+            write("brushPresets.xml", c.bytes);
+        TpBrushPresetLibrary lib;
+        TpBrushPresetIO io(false);
+        io.setFolder(ktOS::Filename(text(dir_.c_str())));
+        EXPECT_TRUE(io.loadOrBuildDefaults(lib));
+        EXPECT_EQ(lib.groupCount(), c.groups);
+        EXPECT_EQ(lib.quickGroupCount(), c.quick);
+        ASSERT_EQ(fs::exists(dir_ / "brushPresets.xml.damaged"), c.keptAside);
+        if (c.keptAside) {
+            EXPECT_EQ(read(path("brushPresets.xml.damaged")), c.bytes);
+        }
+    }
+}

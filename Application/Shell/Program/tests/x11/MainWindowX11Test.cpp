@@ -1,0 +1,1034 @@
+// What a painter meets first in the main window on a real X server, on
+// both canvas paths (OpenGL and DIB): files opened and saved through the
+// file chooser, the whole canvas on the screen, menus that leave nothing
+// behind, the view and layer keys, strokes that keep their ends, and the
+// window and its boxes where they belong. Every check reads the window's
+// pixels.
+#include "Application/Actions/TpActionCatalogue.h"
+#include "Application/BrushTool/TpBrushAction.h"
+#include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/BrushTool/TpStrokeEvents.h"
+#include "Application/Document/TpSketchDocument.h"
+#include "Application/Document/Win32/TpSketchMenuIds.h"
+#include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Shell/Program/TpAppRunner.h"
+#include "Application/Shell/Program/TpApplication.h"
+#include "Application/Shell/Program/TpProgramHooks.h"
+#include "Application/Shell/Program/TpStartupOptions.h"
+#include "Application/Shell/TpGLDriverCheck.h"
+#include "Application/Shell/Win32/TpWin32MessageRouting.h"
+#include "Application/Tools/TpSketchToolManager.h"
+#include "Application/Tools/ktTool.h"
+
+#include "Components/Base/OS/Win32/ktGdiplusImages.h"
+#include "Components/PaintCore/Layers/CanvasTransform.h"
+#include "Components/PaintCore/Layers/LayerStack.h"
+#include "Components/PaintCore/Manager/PaintManager.h"
+#include "Components/PaintCore/Memory/ilImage.h"
+#include "Components/PaintCore/PaintOps/PaintImageQueries.h"
+#include "Components/Platform/Dialogs/AutoAnswers.h"
+#include "Components/Platform/Dialogs/DialogTestHooks.h"
+#include "Components/Platform/Dialogs/FileDialogs.h"
+#include "Components/Platform/Dialogs/MessageBox.h"
+#include "Components/Platform/Imaging/Gdiplus.h"
+#include "Components/Platform/Resources/Resources.h"
+#include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/Menus.h"
+#include "Components/Platform/Window/Messages.h"
+#include "Components/Platform/Window/Monitors.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
+#include "Components/Platform/Window/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+// Named, not anonymous: the other session tests of this program have
+// helpers of the same names.
+namespace mainwindow {
+
+bool gQuit = false;
+
+// One turn of the program's loop: keys through the keyboard router (the
+// accelerators among them), then the window procedures.
+void pump() {
+    platSyncDisplay();
+    MSG msg;
+    for (int i = 0; i < 2000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        if (msg.message == WM_QUIT) {
+            gQuit = true;
+            continue;
+        }
+        if (routeKeyboardMessage(&msg))
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+void settle(int turns = 8) {
+    for (int i = 0; i < turns; ++i) {
+        pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// Presses the keys in order and lets them go in reverse, as a hand would.
+void chord(std::initializer_list<UINT> keys) {
+    for (UINT key : keys)
+        platX11FakeKey(key, true);
+    for (auto it = std::rbegin(keys); it != std::rend(keys); ++it)
+        platX11FakeKey(*it, false);
+    settle();
+}
+
+// One key of what the test types into the file chooser.
+struct ChooserKey {
+    UINT key = 0;
+    bool shift = false;
+    bool control = false;
+};
+
+// The keys of text of letters, digits and "/.-_" on a US keyboard.
+std::vector<ChooserKey> strokesOf(const std::string& text) {
+    std::vector<ChooserKey> out;
+    for (char c : text) {
+        ChooserKey s;
+        if (c >= 'a' && c <= 'z') {
+            s.key = UINT(c - 'a' + 'A');
+        } else if (c >= 'A' && c <= 'Z') {
+            s.key = UINT(c);
+            s.shift = true;
+        } else if (c >= '0' && c <= '9') {
+            s.key = UINT(c);
+        } else if (c == '/') {
+            s.key = VK_OEM_2;
+        } else if (c == '.') {
+            s.key = VK_OEM_PERIOD;
+        } else if (c == '-') {
+            s.key = VK_OEM_MINUS;
+        } else if (c == '_') {
+            s.key = VK_OEM_MINUS;
+            s.shift = true;
+        }
+        EXPECT_NE(s.key, 0u) << "cannot type " << c;
+        out.push_back(s);
+    }
+    return out;
+}
+
+// What the test types once the file chooser has the keyboard, one key a
+// tick of a thread timer (which the chooser's wait keeps firing), so that
+// the chooser handles each before the next arrives.
+std::vector<ChooserKey> gChooserKeys;
+size_t gChooserNext = 0;
+bool gChooserFocused = false;
+int gChooserQuietTicks = 0;
+
+void onChooserTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    if (!gChooserFocused) {
+        gChooserFocused = platFileChooserHasFocus();
+        return;
+    }
+    // The chooser draws its first frames after it takes the focus.
+    if (gChooserQuietTicks > 0) {
+        --gChooserQuietTicks;
+        return;
+    }
+    if (gChooserNext >= gChooserKeys.size()) {
+        KillTimer(nullptr, id);
+        return;
+    }
+    const ChooserKey& s = gChooserKeys[gChooserNext++];
+    if (s.key == 0) {
+        gChooserQuietTicks = 4;
+        return;
+    }
+    if (s.control)
+        platX11FakeKey(VK_CONTROL, true);
+    if (s.shift)
+        platX11FakeKey(VK_SHIFT, true);
+    platX11FakeKey(s.key, true);
+    platX11FakeKey(s.key, false);
+    if (s.shift)
+        platX11FakeKey(VK_SHIFT, false);
+    if (s.control)
+        platX11FakeKey(VK_CONTROL, false);
+    platSyncDisplay();
+}
+
+// Runs the keys (which open a file chooser), then types `strokes` into it
+// once it has the keyboard (a stroke of key 0 waits a little); true when
+// all were typed.
+bool withChooser(std::initializer_list<UINT> keys, std::vector<ChooserKey> strokes) {
+    gChooserKeys = std::move(strokes);
+    gChooserNext = 0;
+    gChooserFocused = false;
+    gChooserQuietTicks = 6;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 40, &onChooserTimer);
+    chord(keys);
+    for (int i = 0; i < 200 && gChooserNext < gChooserKeys.size(); ++i)
+        settle(2);
+    KillTimer(nullptr, timer);
+    settle();
+    return gChooserFocused && gChooserNext >= gChooserKeys.size();
+}
+
+ChooserKey key(UINT virtualKey, bool control = false) {
+    ChooserKey s;
+    s.key = virtualKey;
+    s.control = control;
+    return s;
+}
+
+std::vector<ChooserKey> operator+(std::vector<ChooserKey> a, const std::vector<ChooserKey>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const ChooserKey kPause{};
+
+struct Pixels {
+    std::vector<uint32_t> data;
+    int width = 0;
+    int height = 0;
+    uint32_t at(int x, int y) const { return data[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+// The main window's client area as the window's backing store holds it
+// (the OpenGL path reads its frames back into it).
+Pixels clientPixels(HWND window) {
+    Pixels all;
+    EXPECT_TRUE(platSnapshotWindow(window, &all.data, &all.width, &all.height));
+    RECT frame, client;
+    GetWindowRect(window, &frame);
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    const int dx = origin.x - frame.left, dy = origin.y - frame.top;
+    Pixels out;
+    out.width = client.right;
+    out.height = client.bottom;
+    out.data.resize(size_t(out.width) * size_t(out.height));
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            out.data[size_t(y) * size_t(out.width) + size_t(x)] = all.at(x + dx, y + dy);
+    return out;
+}
+
+// The same read from the display (what the screen shows).
+Pixels screenPixels(HWND window) {
+    Pixels out;
+    EXPECT_TRUE(platReadNativeWindow(window, &out.data, &out.width, &out.height));
+    return out;
+}
+
+uint32_t rgb(uint32_t pixel) {
+    return pixel & 0x00FFFFFFu;
+}
+
+// The picture to open: four coloured quarters with a diagonal gradient, so
+// a shifted, cut or mirrored copy cannot pass for it.
+uint32_t patternAt(int x, int y, int w, int h) {
+    const uint32_t r = (x < w / 2) ? 200u : 40u;
+    const uint32_t g = (y < h / 2) ? 180u : 60u;
+    const uint32_t b = uint32_t((x + y) % 256);
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
+
+bool writePattern(const std::string& path, int w, int h) {
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels[size_t(y) * size_t(w) + size_t(x)] = patternAt(x, y, w, h);
+    Gdiplus::Bitmap bitmap(w, h, w * 4, PixelFormat32bppARGB,
+                           reinterpret_cast<BYTE*>(pixels.data()));
+    UINT count = 0, size = 0;
+    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok)
+        return false;
+    std::vector<uint8_t> buffer(size);
+    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+    if (Gdiplus::GetImageEncoders(count, size, codecs) != Gdiplus::Ok)
+        return false;
+    for (UINT i = 0; i < count; ++i)
+        if (std::u16string(codecs[i].MimeType) == u"image/png") {
+            const std::u16string wide(path.begin(), path.end());
+            return bitmap.Save(wide.c_str(), &codecs[i].Clsid) == Gdiplus::Ok;
+        }
+    return false;
+}
+
+int32_t layersOf(const TpSketchDocument* document) {
+    LayerStack* stack = document ? thePaintManager().getStack(document->stackHandle()) : nullptr;
+    return stack ? stack->getLayerCount() : 0;
+}
+
+// Where the canvas's pixel (0, 0) (bottom-left, y up) lands in the client
+// area (top-left, y down), and the zoom, by the current stack's view
+// transform.
+struct Placement {
+    float left = 0;
+    float top = 0; // of the canvas's top row
+    float zoom = 1;
+};
+
+Placement placementOf(const TpSketchDocument& document, int clientHeight, int canvasHeight) {
+    const CanvasTransform* t = thePaintManager().getStackTransform(document.stackHandle());
+    Placement p;
+    if (!t)
+        return p;
+    p.zoom = t->sx;
+    p.left = -t->tx;
+    const float bottom = -t->ty; // view y (up) of the canvas's bottom edge
+    p.top = float(clientHeight) - (bottom + float(canvasHeight) * t->sy);
+    return p;
+}
+
+// Counts the pixels of the window's client area that differ from the
+// opened pattern at the view's place (zoom 1), and checks that every pixel
+// of the area is either the pattern or the grey around the canvas.
+void expectPatternShown(const Pixels& shown, const Placement& at, int w, int h) {
+    ASSERT_NEAR(at.zoom, 1.0f, 1e-4f);
+    int wrong = 0, inside = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x) {
+            const int cx = x - int(at.left), cy = y - int(at.top);
+            const bool onCanvas = cx >= 0 && cy >= 0 && cx < w && cy < h;
+            const uint32_t want = onCanvas ? rgb(patternAt(cx, cy, w, h)) : 0x808080u;
+            inside += onCanvas;
+            if (rgb(shown.at(x, y)) != want && ++wrong == 1) {
+                firstX = x;
+                firstY = y;
+            }
+        }
+    EXPECT_EQ(wrong, 0) << "first wrong pixel at " << firstX << "," << firstY << " of "
+                        << shown.width << "x" << shown.height << " shows " << std::hex
+                        << (wrong ? rgb(shown.at(firstX, firstY)) : 0u);
+    EXPECT_GT(inside, 0);
+}
+
+class MainWindowX11 : public ::testing::TestWithParam<bool> {
+protected:
+    static void SetUpTestSuite() {
+        static bool once = false;
+        if (once)
+            return;
+        once = true;
+        platSetProgramFileName(KT_PROGRAM_PATH);
+        ASSERT_EQ(gdiplusStartup(), Gdiplus::Ok);
+        installProgramHooks();
+        registerActionCatalogue();
+        registerStrokeEvents();
+        registerBrushAction();
+        static TpAppRunner runner;
+        initPaintCoreAtStartup(runner);
+    }
+
+    void SetUp() override {
+        ASSERT_STREQ(platWindowBackendName(), "x11") << "this test needs an X display";
+        char pattern[] = "/tmp/qmainwin-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        home_ = pattern;
+        setenv("XDG_DATA_HOME", home_.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
+        // The pictures, apart from what the program keeps of its own.
+        folder_ = home_ + "/pictures";
+        std::filesystem::create_directory(folder_);
+        TpGLDriverCheck::instance().hardwareDriver = GetParam();
+        gQuit = false;
+        // Tests that choose a brush and a colour leave the next ones the
+        // program's own.
+        brushBefore_ = currentBrushParameters();
+        colourBefore_ = currentPaintColor();
+    }
+
+    // The application with its main window of the given outer size (0: as
+    // a user starts it).
+    void start(int width = 1000, int height = 700) {
+        TpStartupOptions::instance() = TpStartupOptions();
+        application_ = TpApplication::instance();
+        application_->init();
+        ASSERT_TRUE(application_->run());
+        controller_ =
+            dynamic_cast<TpWinSketchWindowController*>(application_->getWindowController());
+        ASSERT_NE(controller_, nullptr);
+        window_ = controller_->mainWindow();
+        ASSERT_NE(window_, nullptr);
+        // The tool manager outlives an application of an earlier test in
+        // this process, its brush let go at that one's shutdown: the brush
+        // takes the pen again as at a first start.
+        if (ktTool* tool = TpSketchToolManager::instance().currentTool())
+            (void)tool->activate();
+        settle(10);
+        if (width > 0)
+            SetWindowPos(window_, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        settle(20);
+    }
+
+    void TearDown() override {
+        if (application_) {
+            if (controller_ && controller_->document())
+                controller_->document()->setModified(false);
+            application_->shutdown();
+            application_ = nullptr;
+        }
+        TpStartupOptions::instance() = TpStartupOptions();
+        platSetAutoAnswerRulesText("");
+        platSetFileDialogRulesText("");
+        platSetDialogIdleHook(nullptr);
+        setCurrentBrushParameters(brushBefore_);
+        setCurrentPaintColor(colourBefore_);
+        std::filesystem::remove_all(home_);
+    }
+
+    TpSketchDocument* document() const { return controller_->document(); }
+
+    RECT clientOnScreen() const {
+        RECT client;
+        GetClientRect(window_, &client);
+        POINT origin{0, 0};
+        ClientToScreen(window_, &origin);
+        return RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+    }
+
+    // Opens a picture through File > Open's chooser: its path typed, then
+    // Return.
+    void openThroughChooser(const std::string& path) {
+        const std::vector<ChooserKey> typed =
+            strokesOf(path) + std::vector<ChooserKey>{kPause, key(VK_RETURN)};
+        ASSERT_TRUE(withChooser({VK_CONTROL, 'O'}, typed))
+            << "the file chooser never took the keyboard";
+        settle(20);
+    }
+
+    // Opens a picture through File > Open with the chooser answered by a
+    // rule, for the tests that are not about the chooser.
+    void openByRule(const std::string& path) {
+        platSetFileDialogRulesText("openfile * " + path + "\n");
+        chord({VK_CONTROL, 'O'});
+        platSetFileDialogRulesText("");
+        settle(20);
+    }
+
+    // A drag of the left button through client points.
+    void drag(const std::vector<POINT>& points) {
+        const RECT c = clientOnScreen();
+        platX11FakeMotion(c.left + points[0].x, c.top + points[0].y);
+        settle(2);
+        platX11FakeButton(1, true);
+        settle(2);
+        for (size_t i = 1; i < points.size(); ++i) {
+            platX11FakeMotion(c.left + points[i].x, c.top + points[i].y);
+            settle(2);
+        }
+        platX11FakeButton(1, false);
+        settle(10);
+    }
+
+    // Opens popup `holder` of the menu bar with a click; the window that
+    // shows it (null when it did not open) and the screen rectangle of its
+    // item `index`.
+    HWND openPopup(int holder, int index, RECT* item) {
+        HMENU bar = GetMenu(window_);
+        RECT title;
+        if (!GetMenuItemRect(window_, bar, UINT(holder), &title))
+            return nullptr;
+        HMENU popup = GetSubMenu(bar, holder);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            platX11FakeMotion((title.left + title.right) / 2, (title.top + title.bottom) / 2);
+            platX11FakeButton(1, true);
+            platX11FakeButton(1, false);
+            for (int turn = 0; turn < 20; ++turn) {
+                settle(2);
+                if (!GetMenuItemRect(window_, popup, UINT(index), item))
+                    continue;
+                HWND under = WindowFromPoint(
+                    POINT{(item->left + item->right) / 2, (item->top + item->bottom) / 2});
+                if (under && GetAncestor(under, GA_ROOT) != window_) {
+                    settle(4);
+                    return under;
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    std::string home_;
+    std::string folder_;
+    TpBrushParameters brushBefore_;
+    ktColor colourBefore_;
+    TpApplication* application_ = nullptr;
+    TpWinSketchWindowController* controller_ = nullptr;
+    HWND window_ = nullptr;
+};
+
+std::string pathName(const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? "OpenGL" : "Dib";
+}
+
+} // namespace mainwindow
+
+using namespace mainwindow;
+
+// A picture opened through the chooser shows whole and centred, pixel for
+// pixel at the view's place; a smaller and a larger window keep every
+// visible pixel drawn.
+TEST_P(MainWindowX11, OpensThroughTheChooserAndShowsTheWholeCanvas) {
+    start(1000, 700);
+    const std::string path = folder_ + "/picture.png";
+    ASSERT_TRUE(writePattern(path, 800, 500));
+    openThroughChooser(path);
+    ASSERT_NE(document(), nullptr);
+    ASSERT_EQ(std::string(document()->path().string().asUTF8()), path);
+
+    RECT client;
+    GetClientRect(window_, &client);
+    Placement at = placementOf(*document(), client.bottom, 500);
+    if (const char* shot = std::getenv("QMW_SHOT"))
+        platSnapshotWindowToPng(window_, shot);
+    EXPECT_NEAR(at.left, (client.right - 800) / 2, 1.0f) << "centred across";
+    EXPECT_NEAR(at.top, (client.bottom - 500) / 2, 1.0f) << "centred down";
+    expectPatternShown(clientPixels(window_), at, 800, 500);
+
+    for (const auto& [w, h] : {std::pair{700, 450}, std::pair{1300, 900}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        SetWindowPos(window_, nullptr, 0, 0, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+        settle(20);
+        GetClientRect(window_, &client);
+        at = placementOf(*document(), client.bottom, 500);
+        expectPatternShown(clientPixels(window_), at, 800, 500);
+    }
+}
+
+// Save As through the chooser writes the file it named; Cancel writes
+// nothing.
+TEST_P(MainWindowX11, SavesThroughTheChooserAndCancelWritesNothing) {
+    start(1000, 700);
+    const std::string cancelled = folder_ + "/cancelled.png";
+    // The first Escape may close the location's completion only.
+    const std::vector<ChooserKey> cancelling =
+        strokesOf(cancelled) +
+        std::vector<ChooserKey>{kPause, key(VK_ESCAPE), kPause, key(VK_ESCAPE)};
+    ASSERT_TRUE(withChooser({VK_CONTROL, VK_SHIFT, 'S'}, cancelling));
+    settle(10);
+    EXPECT_TRUE(std::filesystem::is_empty(folder_)) << "Cancel wrote a file";
+
+    const std::string path = folder_ + "/saved.png";
+    platSetAutoAnswerRulesText("messagebox \"*layers*\" ok\n");
+    // The name field holds the document's name: Ctrl+A and the path
+    // replace it.
+    const std::vector<ChooserKey> naming = std::vector<ChooserKey>{key('A', true)} +
+                                           strokesOf(path) +
+                                           std::vector<ChooserKey>{kPause, key(VK_RETURN)};
+    ASSERT_TRUE(withChooser({VK_CONTROL, VK_SHIFT, 'S'}, naming));
+    settle(20);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    ASSERT_NE(document(), nullptr);
+    EXPECT_EQ(std::string(document()->path().string().asUTF8()), path);
+
+    // A name typed without an extension takes the dialog's default one,
+    // the document's own kind.
+    const std::vector<ChooserKey> bare = std::vector<ChooserKey>{key('A', true)} +
+                                         strokesOf(folder_ + "/plain") +
+                                         std::vector<ChooserKey>{kPause, key(VK_RETURN)};
+    ASSERT_TRUE(withChooser({VK_CONTROL, VK_SHIFT, 'S'}, bare));
+    settle(20);
+    EXPECT_TRUE(std::filesystem::exists(folder_ + "/plain.png"));
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/plain"));
+}
+
+// Each menu of the bar opened and closed with Escape leaves the screen as
+// it was: what the menu covered is painted again.
+TEST_P(MainWindowX11, MenusClosedWithEscapeLeaveTheWindowAsItWas) {
+    start(1000, 700);
+    const std::string path = folder_ + "/picture.png";
+    ASSERT_TRUE(writePattern(path, 800, 500));
+    openByRule(path);
+    HMENU bar = GetMenu(window_);
+    ASSERT_NE(bar, nullptr);
+    const Pixels before = screenPixels(window_);
+    for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+        SCOPED_TRACE("menu " + std::to_string(i));
+        RECT title;
+        ASSERT_TRUE(GetMenuItemRect(window_, bar, UINT(i), &title));
+        platX11FakeMotion((title.left + title.right) / 2, (title.top + title.bottom) / 2);
+        platX11FakeButton(1, true);
+        platX11FakeButton(1, false);
+        settle(10);
+        EXPECT_NE(screenPixels(window_).data, before.data) << "the menu did not open";
+        chord({VK_ESCAPE});
+        chord({VK_ESCAPE});
+        settle(10);
+        const Pixels after = screenPixels(window_);
+        ASSERT_EQ(after.data.size(), before.data.size());
+        int changed = 0;
+        for (size_t p = 0; p < after.data.size(); ++p)
+            changed += rgb(after.data[p]) != rgb(before.data[p]);
+        EXPECT_EQ(changed, 0);
+    }
+}
+
+// Menu items whose subsystem is not there yet show greyed; those that work
+// show in the menu's text colour. Read from the screen with the menu open.
+TEST_P(MainWindowX11, ItemsThatCannotWorkYetAreGreyed) {
+    start(1000, 700);
+    HMENU bar = GetMenu(window_);
+    ASSERT_NE(bar, nullptr);
+    const struct {
+        int32_t id;
+        bool greyed;
+    } cases[] = {
+        {TpSketchMenuIds::kSelectAll, true},
+        {TpSketchMenuIds::kCut, true},
+        {TpSketchMenuIds::kPaste, true},
+        {TpSketchMenuIds::kPreferences, true},
+        {TpSketchMenuIds::kUndo, false},
+        {TpSketchMenuIds::kCrop, true},
+        {TpSketchMenuIds::kBrightnessContrast, true},
+        {TpSketchMenuIds::kInvert, false},
+        {TpSketchMenuIds::kColorPuck, true},
+        {TpSketchMenuIds::kDefaultLayout, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("item " + std::to_string(c.id));
+        // The popup of the bar that holds the item.
+        int holder = -1;
+        for (int p = 0; p < GetMenuItemCount(bar) && holder < 0; ++p)
+            for (int i = 0; i < GetMenuItemCount(GetSubMenu(bar, p)); ++i)
+                if (GetMenuItemID(GetSubMenu(bar, p), i) == UINT(c.id))
+                    holder = p;
+        ASSERT_GE(holder, 0);
+        RECT title;
+        ASSERT_TRUE(GetMenuItemRect(window_, bar, UINT(holder), &title));
+        HMENU popup = GetSubMenu(bar, holder);
+        int index = -1;
+        for (int i = 0; i < GetMenuItemCount(popup); ++i)
+            if (GetMenuItemID(popup, i) == UINT(c.id))
+                index = i;
+        ASSERT_GE(index, 0);
+        // The popup opens on a click of its title; the display shows it
+        // after a few turns of the loop.
+        RECT item{};
+        HWND shownPopup = nullptr;
+        for (int attempt = 0; attempt < 3 && !shownPopup; ++attempt) {
+            platX11FakeMotion((title.left + title.right) / 2, (title.top + title.bottom) / 2);
+            platX11FakeButton(1, true);
+            platX11FakeButton(1, false);
+            for (int turn = 0; turn < 20 && !shownPopup; ++turn) {
+                settle(2);
+                if (GetMenuItemRect(window_, popup, UINT(index), &item)) {
+                    HWND under = WindowFromPoint(
+                        POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2});
+                    if (under && under != window_ && GetAncestor(under, GA_ROOT) != window_)
+                        shownPopup = under;
+                }
+            }
+        }
+        ASSERT_NE(shownPopup, nullptr) << "the menu did not open";
+        settle(4);
+        RECT frame;
+        GetWindowRect(shownPopup, &frame);
+        const Pixels shown = screenPixels(shownPopup);
+        // The darkest pixel of the item's text: black text is near black,
+        // greyed text no darker than its grey.
+        int darkest = 255;
+        for (int y = item.top; y < item.bottom; ++y)
+            for (int x = item.left; x < item.right; ++x) {
+                const int sx = x - frame.left, sy = y - frame.top;
+                if (sx < 0 || sy < 0 || sx >= shown.width || sy >= shown.height)
+                    continue;
+                const uint32_t px = shown.at(sx, sy);
+                darkest = std::min<int>(darkest, int((px >> 8) & 0xFF));
+            }
+        const int greyLevel = int((GetSysColor(COLOR_GRAYTEXT) >> 8) & 0xFF);
+        if (c.greyed)
+            EXPECT_GE(darkest, greyLevel - 8);
+        else
+            EXPECT_LT(darkest, 48);
+        chord({VK_ESCAPE});
+        chord({VK_ESCAPE});
+    }
+}
+
+// A checked item shows a check mark, not a block; an item that opens a
+// submenu shows an arrow at its right end and opens it when the pointer
+// rests on it.
+TEST_P(MainWindowX11, ChecksAndSubmenusAreMarked) {
+    start(1000, 700);
+    HMENU bar = GetMenu(window_);
+    auto locate = [&](auto matches, int* holder, int* index) {
+        for (int p = 0; p < GetMenuItemCount(bar); ++p)
+            for (int i = 0; i < GetMenuItemCount(GetSubMenu(bar, p)); ++i)
+                if (matches(GetSubMenu(bar, p), i)) {
+                    *holder = p;
+                    *index = i;
+                    return true;
+                }
+        return false;
+    };
+    // Dark pixels of the popup inside a screen rectangle, by column: the
+    // topmost dark row of each column that has one.
+    auto topRows = [&](HWND popup, const RECT& area) {
+        RECT frame;
+        GetWindowRect(popup, &frame);
+        const Pixels shown = screenPixels(popup);
+        std::vector<int> tops;
+        for (int x = area.left; x < area.right; ++x)
+            for (int y = area.top; y < area.bottom; ++y) {
+                const int sx = x - frame.left, sy = y - frame.top;
+                if (sx >= 0 && sy >= 0 && sx < shown.width && sy < shown.height &&
+                    ((shown.at(sx, sy) >> 8) & 0xFF) < 100) {
+                    tops.push_back(y);
+                    break;
+                }
+            }
+        return tops;
+    };
+
+    SendMessageW(window_, WM_COMMAND, TpSketchMenuIds::kSymmetryX, 0);
+    settle(4);
+    int holder = -1, index = -1;
+    ASSERT_TRUE(locate(
+        [](HMENU m, int i) { return GetMenuItemID(m, i) == UINT(TpSketchMenuIds::kSymmetryX); },
+        &holder, &index));
+    RECT item;
+    HWND popup = openPopup(holder, index, &item);
+    ASSERT_NE(popup, nullptr);
+    std::vector<int> tops = topRows(popup, RECT{item.left, item.top, item.left + 18, item.bottom});
+    std::sort(tops.begin(), tops.end());
+    tops.erase(std::unique(tops.begin(), tops.end()), tops.end());
+    EXPECT_GE(tops.size(), 4u) << "the check is no check mark";
+    chord({VK_ESCAPE});
+    chord({VK_ESCAPE});
+    SendMessageW(window_, WM_COMMAND, TpSketchMenuIds::kSymmetryX, 0);
+
+    ASSERT_TRUE(
+        locate([](HMENU m, int i) { return GetSubMenu(m, i) != nullptr; }, &holder, &index));
+    popup = openPopup(holder, index, &item);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_GE(topRows(popup, RECT{item.right - 16, item.top, item.right, item.bottom}).size(), 3u)
+        << "no arrow beside the submenu's item";
+    // The pointer resting on the item opens its submenu beside it.
+    platX11FakeMotion(item.right - 20, (item.top + item.bottom) / 2);
+    settle(10);
+    HMENU sub = GetSubMenu(GetSubMenu(bar, holder), index);
+    RECT first;
+    ASSERT_TRUE(GetMenuItemRect(window_, sub, 0, &first));
+    HWND shownSub =
+        WindowFromPoint(POINT{(first.left + first.right) / 2, (first.top + first.bottom) / 2});
+    EXPECT_NE(shownSub, nullptr);
+    EXPECT_NE(shownSub, popup) << "the submenu did not open";
+    EXPECT_GE(first.left, item.right - 4) << "the submenu opens beside its item";
+    chord({VK_ESCAPE});
+    chord({VK_ESCAPE});
+}
+
+// Ctrl+Alt+0 shows the canvas at 100 %, Ctrl+0 fits it whole into the
+// view; Ctrl+L adds a layer and Ctrl+E merges it down again.
+TEST_P(MainWindowX11, ViewAndLayerKeysDoWhatTheirMenuItemsSay) {
+    start(1000, 700);
+    const std::string path = folder_ + "/large.png";
+    ASSERT_TRUE(writePattern(path, 1600, 1000));
+    openByRule(path);
+    ASSERT_NE(document(), nullptr);
+    RECT client;
+    GetClientRect(window_, &client);
+
+    chord({VK_CONTROL, VK_MENU, '0'});
+    settle(10);
+    Placement at = placementOf(*document(), client.bottom, 1000);
+    EXPECT_NEAR(at.zoom, 1.0f, 1e-4f);
+    {
+        // The canvas covers the view: its middle at the view's middle.
+        const Pixels shown = clientPixels(window_);
+        const int x = shown.width / 2, y = shown.height / 2;
+        EXPECT_EQ(rgb(shown.at(x, y)),
+                  rgb(patternAt(x - int(at.left), y - int(at.top), 1600, 1000)));
+        EXPECT_NE(rgb(shown.at(0, 0)), 0x808080u);
+    }
+
+    chord({VK_CONTROL, '0'});
+    settle(10);
+    at = placementOf(*document(), client.bottom, 1000);
+    EXPECT_LT(at.zoom, 0.7f);
+    {
+        // The whole canvas inside the view: grey around it, the canvas's
+        // corners inside.
+        const Pixels shown = clientPixels(window_);
+        int left = shown.width, right = -1, top = shown.height, bottom = -1;
+        for (int y = 0; y < shown.height; ++y)
+            for (int x = 0; x < shown.width; ++x)
+                if (rgb(shown.at(x, y)) != 0x808080u) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        EXPECT_NEAR(left, at.left, 2);
+        EXPECT_NEAR(top, at.top, 2);
+        EXPECT_NEAR(right - left + 1, 1600 * at.zoom, 3);
+        EXPECT_NEAR(bottom - top + 1, 1000 * at.zoom, 3);
+        EXPECT_TRUE(left > 0 || top > 0) << "no grey around a fitted canvas";
+    }
+
+    const int32_t layers = layersOf(document());
+    chord({VK_CONTROL, 'L'});
+    EXPECT_EQ(layersOf(document()), layers + 1);
+    chord({VK_CONTROL, 'E'});
+    EXPECT_EQ(layersOf(document()), layers);
+}
+
+// A window smaller than the canvas reaches every part of it with the wheel
+// (Shift: sideways), scroll bars shown or not.
+TEST_P(MainWindowX11, WheelScrollsTheCanvas) {
+    start(1000, 700);
+    const std::string path = folder_ + "/large.png";
+    ASSERT_TRUE(writePattern(path, 1600, 1000));
+    openByRule(path);
+    ASSERT_NE(document(), nullptr);
+    chord({VK_CONTROL, VK_MENU, '0'});
+    RECT client;
+    GetClientRect(window_, &client);
+    const Placement before = placementOf(*document(), client.bottom, 1000);
+    ASSERT_LT(before.top, 0.0f) << "the canvas's top is hidden at first";
+    const RECT c = clientOnScreen();
+    platX11FakeMotion((c.left + c.right) / 2, (c.top + c.bottom) / 2);
+    settle(4);
+    platX11FakeWheel(40);
+    settle(20);
+    Placement at = placementOf(*document(), client.bottom, 1000);
+    EXPECT_GE(at.top, 0.0f) << "the wheel did not reach the canvas's top";
+    expectPatternShown(clientPixels(window_), at, 1600, 1000);
+
+    platX11FakeKey(VK_SHIFT, true);
+    platX11FakeWheel(40);
+    platX11FakeKey(VK_SHIFT, false);
+    settle(20);
+    at = placementOf(*document(), client.bottom, 1000);
+    EXPECT_GE(at.left, 0.0f) << "Shift and the wheel did not reach the canvas's left edge";
+    expectPatternShown(clientPixels(window_), at, 1600, 1000);
+}
+
+// A mouse stroke of five points inks from the point where the button went
+// down to the point where it came up, on the screen and in the picture.
+TEST_P(MainWindowX11, MouseStrokeKeepsBothEnds) {
+    start(1000, 700);
+    chord({VK_CONTROL, 'N'});
+    ASSERT_NE(document(), nullptr);
+    const int y = 300;
+    drag({{200, y}, {300, y}, {400, y}, {500, y}, {600, y}});
+    if (const char* shot = std::getenv("QMW_SHOT"))
+        platSnapshotWindowToPng(window_, shot);
+    const Pixels shown = clientPixels(window_);
+    auto inkedNear = [&](int x) {
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                if ((shown.at(x + dx, y + dy) & 0xFF) < 200)
+                    return true;
+        return false;
+    };
+    for (int x : {200, 250, 400, 550, 600}) {
+        SCOPED_TRACE("x " + std::to_string(x));
+        EXPECT_TRUE(inkedNear(x));
+    }
+    EXPECT_FALSE(inkedNear(180)) << "ink before the down point";
+    EXPECT_FALSE(inkedNear(620)) << "ink past the up point";
+
+    // A flick of two points leaves a line too.
+    drag({{200, 500}, {600, 500}});
+    const Pixels flick = clientPixels(window_);
+    int inked = 0;
+    for (int x = 200; x <= 600; ++x)
+        inked += (flick.at(x, 500) & 0xFF) < 200;
+    EXPECT_GT(inked, 300);
+}
+
+// The brush's hover dab follows the pointer over the canvas and goes when
+// the pointer leaves the window, or when a stroke starts.
+TEST_P(MainWindowX11, HoverDabGoesWhenThePointerLeaves) {
+    start(1000, 700);
+    chord({VK_CONTROL, 'N'});
+    ASSERT_NE(document(), nullptr);
+    TpBrushParameters brush = currentBrushParameters();
+    brush.minRadius = 6.0f;
+    brush.maxRadius = 10.0f;
+    brush.minOpacity = brush.maxOpacity = 1.0f;
+    setCurrentBrushParameters(brush);
+    setCurrentPaintColor(ktColor(0.0f, 0.0f, 0.0f, 1.0f));
+    auto markedNear = [&](const Pixels& shown, int cx, int cy) {
+        int marked = 0;
+        for (int y = cy - 12; y <= cy + 12; ++y)
+            for (int x = cx - 12; x <= cx + 12; ++x)
+                marked += rgb(shown.at(x, y)) != 0xFFFFFFu;
+        return marked;
+    };
+    const RECT c = clientOnScreen();
+    platX11FakeMotion(c.left + 300, c.top + 300);
+    settle(4);
+    platX11FakeMotion(c.left + 302, c.top + 300);
+    settle(40);
+    EXPECT_GT(markedNear(clientPixels(window_), 302, 300), 0) << "no dab under the pointer";
+
+    platX11FakeMotion(c.right + 200, c.bottom + 100);
+    settle(40);
+    EXPECT_EQ(markedNear(clientPixels(window_), 302, 300), 0) << "the dab stayed";
+    EXPECT_EQ(document()->isModified(), false) << "a hover changed the picture";
+}
+
+// Image > Invert turns a grey stroke on a transparent layer into its
+// inverse, keeping its coverage: grey 32 at full coverage becomes 223.
+TEST_P(MainWindowX11, InvertKeepsTheStrokesCoverage) {
+    start(1000, 700);
+    chord({VK_CONTROL, 'N'});
+    ASSERT_NE(document(), nullptr);
+    // A soft-edged brush: covered in the middle, partly covered at the
+    // edges.
+    TpBrushParameters brush = currentBrushParameters();
+    brush.minRadius = 3.0f;
+    brush.maxRadius = 8.0f;
+    brush.minOpacity = brush.maxOpacity = 1.0f;
+    setCurrentBrushParameters(brush);
+    setCurrentPaintColor(ktColor(32.0f / 255.0f, 32.0f / 255.0f, 32.0f / 255.0f, 1.0f));
+    drag({{200, 303}, {300, 303}, {400, 303}, {500, 303}, {600, 303}});
+    ilImage* layer = thePaintManager().getCurrentLayerImage(PaintManager::kCurrent);
+    ASSERT_NE(layer, nullptr);
+    const ImageBox box = imageDataBounds(layer);
+    ASSERT_FALSE(box.isEmpty());
+    std::vector<uint8_t> before(size_t(box.nx) * size_t(box.ny) * 4);
+    layer->readRegion(box.x, box.y, 0, box.nx, box.ny, 1, before.data(), box.x, box.y, 0, box.nx,
+                      box.ny, 1, nullptr);
+
+    SendMessageW(window_, WM_COMMAND, TpSketchMenuIds::kInvert, 0);
+    settle(10);
+    std::vector<uint8_t> after(before.size());
+    layer = thePaintManager().getCurrentLayerImage(PaintManager::kCurrent);
+    layer->readRegion(box.x, box.y, 0, box.nx, box.ny, 1, after.data(), box.x, box.y, 0, box.nx,
+                      box.ny, 1, nullptr);
+    int opaque = 0, wrong = 0;
+    std::string firstWrong;
+    for (size_t i = 0; i < before.size(); i += 4) {
+        const int a = before[i + 3];
+        if (a == 0)
+            continue;
+        opaque += a == 255;
+        const int want = (223 * a + 127) / 255;
+        if (after[i + 3] != a || std::abs(int(after[i]) - want) > 2 ||
+            (a == 255 && after[i] != 223)) {
+            if (++wrong == 1)
+                firstWrong = "grey " + std::to_string(before[i]) + " alpha " + std::to_string(a) +
+                             " became grey " + std::to_string(after[i]) + " alpha " +
+                             std::to_string(after[i + 3]);
+        }
+    }
+    EXPECT_GT(opaque, 0) << "the stroke has no fully covered pixel";
+    EXPECT_EQ(wrong, 0) << firstWrong;
+    // On the screen, over the white paper, the middle of the stroke.
+    const Pixels shown = clientPixels(window_);
+    EXPECT_EQ(rgb(shown.at(400, 303)), 0xDFDFDFu);
+}
+
+// The program's message boxes (task-modal, no owner named, as the update
+// check's "Failed to check updates!") and those owned by the main window
+// open above it, centred on it.
+TEST_P(MainWindowX11, MessageBoxesOpenAboveTheMainWindow) {
+    start(1000, 700);
+    // Elsewhere on the screen than its middle, so that a box centred on
+    // the screen is told apart.
+    SetWindowPos(window_, nullptr, 40, 30, 900, 640, SWP_NOZORDER);
+    settle(10);
+    for (HWND owner : {static_cast<HWND>(nullptr), window_}) {
+        SCOPED_TRACE(owner ? "owned" : "task-modal");
+        bool seen = false;
+        platSetDialogIdleHook([&](HWND box, uint32_t) {
+            seen = true;
+            settle(5);
+            RECT main, own;
+            GetWindowRect(window_, &main);
+            GetWindowRect(box, &own);
+            EXPECT_NEAR((own.left + own.right) / 2, (main.left + main.right) / 2, 2);
+            EXPECT_NEAR((own.top + own.bottom) / 2, (main.top + main.bottom) / 2, 2);
+            // What the display shows where the box is must be the box.
+            Pixels drawn;
+            ASSERT_TRUE(platSnapshotWindow(box, &drawn.data, &drawn.width, &drawn.height));
+            const Pixels onScreen = screenPixels(box);
+            ASSERT_EQ(onScreen.data.size(), drawn.data.size());
+            int differ = 0;
+            for (size_t p = 0; p < drawn.data.size(); ++p)
+                differ += rgb(drawn.data[p]) != rgb(onScreen.data[p]);
+            EXPECT_EQ(differ, 0) << "the box lies under another window";
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+        });
+        MessageBoxW(owner, u"Failed to check updates!", u"Quillmere",
+                    MB_OK | MB_ICONINFORMATION | (owner ? 0 : MB_TASKMODAL | MB_TOPMOST));
+        platSetDialogIdleHook(nullptr);
+        EXPECT_TRUE(seen);
+    }
+}
+
+// A question's buttons answer to their letters: N for No, Y for Yes.
+TEST_P(MainWindowX11, MessageBoxButtonsAnswerToTheirLetters) {
+    start(1000, 700);
+    for (const auto& [letter, answer] : {std::pair{UINT('N'), IDNO}, std::pair{UINT('Y'), IDYES}}) {
+        SCOPED_TRACE(std::string(1, char(letter)));
+        platSetDialogIdleHook([&, letter = letter](HWND, uint32_t) {
+            settle(5);
+            platX11FakeKey(letter, true);
+            platX11FakeKey(letter, false);
+        });
+        EXPECT_EQ(MessageBoxW(window_, u"Do you want to save the changes?", u"Quillmere",
+                              MB_YESNOCANCEL | MB_ICONQUESTION),
+                  answer);
+        platSetDialogIdleHook(nullptr);
+    }
+}
+
+// After File > New the title names the new, untitled picture.
+TEST_P(MainWindowX11, TitleFollowsFileNew) {
+    start(1000, 700);
+    const std::string path = folder_ + "/named.png";
+    ASSERT_TRUE(writePattern(path, 200, 100));
+    openByRule(path);
+    auto title = [&] {
+        char16_t text[256] = {};
+        GetWindowTextW(window_, text, 256);
+        return std::string(platToUtf8(text));
+    };
+    EXPECT_NE(title().find("named.png"), std::string::npos) << title();
+    chord({VK_CONTROL, 'N'});
+    EXPECT_EQ(title().find("named.png"), std::string::npos) << title();
+    EXPECT_NE(title().find("Untitled"), std::string::npos) << title();
+}
+
+// Started as a user starts it, the main window lies inside its monitor's
+// work area.
+TEST_P(MainWindowX11, OpensInsideTheWorkArea) {
+    start(0, 0);
+    RECT frame;
+    GetWindowRect(window_, &frame);
+    HMONITOR monitor = MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetMonitorInfoW(monitor, &info));
+    EXPECT_GE(frame.left, info.rcWork.left)
+        << frame.left << "," << frame.top << "," << frame.right << "," << frame.bottom << " work "
+        << info.rcWork.right << "x" << info.rcWork.bottom;
+    EXPECT_GE(frame.top, info.rcWork.top);
+    EXPECT_LE(frame.right, info.rcWork.right);
+    EXPECT_LE(frame.bottom, info.rcWork.bottom)
+        << frame.left << "," << frame.top << "," << frame.right << "," << frame.bottom << " work "
+        << info.rcWork.right << "x" << info.rcWork.bottom;
+    // The screen shows all of it: its bottom-right corner is its own.
+    const Pixels shown = screenPixels(window_);
+    EXPECT_EQ(shown.width, frame.right - frame.left);
+    EXPECT_EQ(shown.height, frame.bottom - frame.top);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, MainWindowX11, ::testing::Values(true, false), pathName);

@@ -1,0 +1,227 @@
+#include "Components/Geometry/Objects/agSurfaceClass.h"
+
+#include "Components/Geometry/Kernel/agAttr.h"
+#include "Components/Geometry/Kernel/agBox.h"
+#include "Components/Geometry/Kernel/agClass.h"
+#include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agServices.h"
+#include "Components/Geometry/Kernel/agSpline.h"
+#include "Components/Geometry/Objects/agSurfaceClassPrivate.h"
+#include "Components/Geometry/Objects/agSurfaceGridPrivate.h"
+
+#include <initializer_list>
+
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+const char* const kSurfaceCheck[] = {
+    "0: 58 (number of valid AG_SURFACE ag_check() messages)",
+    "1: The AG_SURFACE object class record is corrupt.",
+    "2: ->node0 is NULL.",
+    "3: ->noden is NULL.",
+    "4: ->dim < 1.",
+    "5: ->mu < 1.",
+    "6: ->mv < 1.",
+    "7: ->nu < 1.",
+    "8: ->nv < 1.",
+    "9: ->ratu < -1 or ->ratu > 1.",
+    "10: ->ratv < -1 or ->ratv > 1.",
+    "11: ->formu < 0 or ->formu > 2.",
+    "12: ->formv < 0 or ->formv > 2.",
+    "13: ->stype < 0 or ->stype > 255.",
+    "14: ->poleu < 0 or ->poleu > 3.",
+    "15: ->polev < 0 or ->polev > 3.",
+    "16: Too few u nodes to the left of node0.",
+    "17: Too many u nodes to the left of node0.",
+    "18: Too few v nodes below node0.",
+    "19: Too many v nodes below node0.",
+    "20: Nodes below and left of node0 are a cartesian array.",
+    "21: ->node0->u is NULL.",
+    "22: ->noden->u is NULL.",
+    "23: *->noden->u <= *->node0->u.",
+    "24: node in bottom row has non-NULL ->vprev.",
+    "25: node in bottom row has NULL ->u.",
+    "26: node in bottom row has ->v != ->node0->v.",
+    "27: Too few nodes in u direction.",
+    "28: Too many nodes in u direction.",
+    "29: u knot has multiplicity > ->mu.",
+    "30: ->u != ->unext->u but (->unext->u - *->u) <= knot tol.",
+    "31: ->node0->v is NULL.",
+    "32: ->noden->v is NULL.",
+    "33: *->noden->v <= *->node0->v.",
+    "34: Node on left side has non-NULL ->uprev.",
+    "35: Node on left side has NULL ->u.",
+    "36: Node on left side has ->u != ->node0->u.",
+    "37: Too few nodes in v direction.",
+    "38: Too many nodes in v direction.",
+    "39: v knot has multiplicity > ->mv.",
+    "40: ->v != ->vnext->v but (->vnext->v - *->v) <= knot tol.",
+    "41: ->u != ->vprev->u.",
+    "42: ->v != ->uprev->v.",
+    "43: nd->uprev->vnext != nd->vnext->uprev.",
+    "44: nd->uprev->unext != nd.",
+    "45: nd->vprev->vnext != nd.",
+    "46: Too many nodes in u direction.",
+    "47: Too many nodes in u direction.",
+    "48: Node on top row has non->NULL ->vnext.",
+    "49: NULL control point.",
+    "50: Non-singular edge has coincident control points.",
+    "51: Internal control points are coincident.",
+    "52: ->stype = AG_POWER.. or AG_BEZIER.. but not a Bezier",
+    "53: ->stype = AG_C2_CUBIC but surface is not a cubic",
+    "54: ->stype = AG_POWER or AG_POWER01 - convert to bi-Bezier",
+    "55: surface is not G1",
+    "56: non-NULL node->Pw found left of node0 column",
+    "57: non-NULL node->Pw found below node0 row",
+    "58: srf->node not Null nor equal to any srf node",
+};
+const char* const kSurfaceCompare[] = {
+    "0: 20 (number of valid AG_SURFACE ag_compare() messages)",
+    "1: null snode",
+    "2: dim mismatch",
+    "3: stype mismatch",
+    "4: degree (mu) problem",
+    "5: degree (mv) problem",
+    "6: number of spans (nu)",
+    "7: number of spans (nv)",
+    "8: ratu problem",
+    "9: ratv problem",
+    "10: formu problem",
+    "11: formv problem",
+    "12: poleu problem",
+    "13: polev problem",
+    "14: min-max box problem",
+    "15: snode mismatch",
+    "16: snode u list mismatch",
+    "17: snode v list mismatch",
+    "18: different control point values",
+    "19: different u knot values",
+    "20: different v knot values",
+};
+const char* const* const kSurfaceMessages[] = {kSurfaceCheck, kSurfaceCompare};
+
+AG_CLASS_RECORD gSurfaceRecord = [] {
+    using namespace agsrfclass;
+    AG_CLASS_RECORD r{};
+    r.parent = AG_POB2_ID;
+    r.name = "AG_SURFACE";
+    r.size = static_cast<int>(sizeof(AG_SURFACE));
+    r.messages = kSurfaceMessages;
+    r.check = check;
+    r.check_report = checkReport;
+    r.compare = compare;
+    r.copy = copy;
+    r.create = create;
+    r.free = freeOb;
+    r.print = print;
+    r.read = read;
+    r.write = write;
+    r.next = [](void*) -> void* { return nullptr; };
+    r.prev = [](void*) -> void* { return nullptr; };
+    r.owner = [](void*) -> void* { return nullptr; };
+    r.child = [](void*, int) -> void* { return nullptr; };
+    r.num_children = [](void*) { return 0; };
+    r.size_of = size;
+    r.draw = draw;
+    r.box_of = box;
+    r.box_reset = boxReset;
+    r.box_get = boxGet;
+    r.box_set = boxSet;
+    r.dim = dim;
+    r.mirror = mirror;
+    r.scale = scale;
+    r.transform = transform;
+    r.translate = translate;
+    r.param_of_point = paramOfPoint;
+    r.domain = domain;
+    r.num_params = 2;
+    r.point_on = pointOn;
+    r.param_classify2 = paramClassify;
+    r.eval2 = eval;
+    r.num_spans2 = numSpans;
+    r.knots2 = knots;
+    r.iso_curve = isoCurve;
+    return r;
+}();
+
+} // namespace
+
+AG_CLASS_RECORD** ag_surface_register(AG_CLASS_RECORD** table) {
+    return ag_class_register_record(table, AG_SURFACE_ID, AG_POB2_ID, &gSurfaceRecord);
+}
+
+namespace agsrfclass {
+
+void* create() {
+    auto* S = static_cast<AG_SURFACE*>(ag_alloc(sizeof(AG_SURFACE)));
+    if (S == nullptr)
+        return nullptr;
+    *S = AG_SURFACE{};
+    S->id = AG_SURFACE_ID;
+    return S;
+}
+
+void* copy(void* ob) {
+    return ag_services.srf_copy != nullptr
+               ? ag_services.srf_copy(static_cast<AG_SURFACE*>(ob), nullptr)
+               : nullptr;
+}
+
+// Every node reachable from node0, noden or the current node through any
+// link is freed with its control point, and every distinct knot value once:
+// this also takes apart a grid that a failed read left partly linked.
+int freeOb(void** obp) {
+    auto* S = static_cast<AG_SURFACE*>(*obp);
+    ag_box_free(&S->box, S->dim);
+    ag_attr_free_all(&S->attr);
+    std::unordered_set<AG_SNODE*> nodes;
+    std::unordered_set<double*> knotValues;
+    std::vector<AG_SNODE*> todo;
+    for (AG_SNODE* start : {S->node0, S->noden, S->node})
+        if (start != nullptr && nodes.insert(start).second)
+            todo.push_back(start);
+    while (!todo.empty()) {
+        AG_SNODE* nd = todo.back();
+        todo.pop_back();
+        for (AG_SNODE* next : {nd->unext, nd->uprev, nd->vnext, nd->vprev})
+            if (next != nullptr && nodes.insert(next).second)
+                todo.push_back(next);
+        if (nd->u != nullptr)
+            knotValues.insert(nd->u);
+        if (nd->v != nullptr)
+            knotValues.insert(nd->v);
+    }
+    const size_t width = S->dim > 0 ? static_cast<size_t>(agsgrid::width(S)) : 0;
+    for (AG_SNODE* nd : nodes) {
+        ag_dbl_free(&nd->Pw, width);
+        ag_dealloc(&nd, sizeof(AG_SNODE));
+    }
+    for (double* k : knotValues)
+        ag_dbl_free(&k, 1);
+    ag_dealloc(obp, sizeof(AG_SURFACE));
+    return 0;
+}
+
+size_t size(void* ob) {
+    auto* S = static_cast<AG_SURFACE*>(ob);
+    size_t total = sizeof(AG_SURFACE);
+    const size_t point = sizeof(double) * static_cast<size_t>(S->dim > 0 ? agsgrid::width(S) : 0);
+    agsgrid::Grid g;
+    if (agsgrid::gridOf(S, g))
+        for (const auto& row : g.rows)
+            for (AG_SNODE* nd : row) {
+                total += sizeof(AG_SNODE);
+                if (nd->uprev != nullptr && nd->uprev->u != nd->u)
+                    total += sizeof(double);
+                if (nd->vprev != nullptr && nd->vprev->v != nd->v)
+                    total += sizeof(double);
+                if (nd->Pw != nullptr)
+                    total += point;
+            }
+    return total + ag_box_mem_size(S->box, S->dim);
+}
+
+} // namespace agsrfclass
