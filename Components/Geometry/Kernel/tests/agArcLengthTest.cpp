@@ -190,8 +190,13 @@ TEST_F(ArcLengthFixture, AConvergedLengthMeetsItsTolerance) {
             int count = -1;
             const double length = ag_spline_length(bs, tol, &count);
             const double asked = tol > 0 ? tol : AG_TOL_PT;
-            // A span that does not converge is reported, never a length
-            // passed off as meeting the tolerance.
+            // These smooth spans converge well within the level cap at the
+            // tolerances a caller asks for; at any tolerance, a span that
+            // does not converge is reported, never a length passed off as
+            // meeting it.
+            if (tol >= 1e-6) {
+                EXPECT_EQ(count, 0);
+            }
             if (count == 0) {
                 EXPECT_LE(std::fabs(length - reference), asked * std::fmax(1.0, reference))
                     << length << " against " << reference;
