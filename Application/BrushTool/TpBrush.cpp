@@ -1,20 +1,27 @@
 #include "Application/BrushTool/TpBrush.h"
 
+#include "Application/Actions/TpActionHooks.h"
 #include "Application/Actions/ktAction.h"
 #include "Application/Actions/ktActionManager.h"
+#include "Application/BrushTool/BrushOverlayArt.h"
 #include "Application/BrushTool/TpBrushAction.h"
 #include "Application/BrushTool/TpBrushSelection.h"
 #include "Application/Document/TpCanvasCursor.h"
+#include "Application/Document/TpLSVBase.h"
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Tools/TpSketchToolManager.h"
+#include "Application/Tools/TpToolServices.h"
 #include "Application/Tools/TpViewCoordinates.h"
 
 #include "Components/Base/OS/ktMessageBox.h"
 #include "Components/Base/OS/ktResourceManager.h"
+#include "Components/Base/OS/ktTimer.h"
 #include "Components/Base/Values/ktActionRegistry.h"
 #include "Components/Base/Values/ktDictionary.h"
 #include "Components/Base/Values/ktNumberValue.h"
 #include "Components/Base/Values/ktUserPreference.h"
+#include "Components/PaintCore/Brushes/ImagePaintObj.h"
+#include "Components/PaintCore/Memory/PaintCoreRandom.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Memory/HsvConversion.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
@@ -24,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 using ktString::IString;
 
@@ -45,7 +53,28 @@ constexpr const char16_t* kOutlinePreferences[5] = {
     u"Display Brush Outline For Eraser", u"Display Brush Outline For Shape",
     u"Display Brush Outline For Blur"};
 
-// Cursor kinds of the canvas.
+// The rope picture: odd, so that the brush sits on its centre pixel.
+constexpr int32_t kRopeSide = 401;
+constexpr float kRopeHalf = 200.5f;
+// About thirty repaints a second of the moving rope.
+constexpr int kSteadyTickMs = 33;
+
+bool gSteadyStrokeFlag = false;
+bool gDiagonalLineKeyHeld = false;
+
+// The view shows the overlays of the current stack; null without one.
+TpLSVBase* canvasOverlays() {
+    TpSketchViewController* view = TpSketchViewController::current();
+    return view ? view->canvasView() : nullptr;
+}
+
+// The current stack's zoom (1 without a stack).
+float currentViewScale() {
+    const CanvasTransform* transform = thePaintManager().getStackTransform(PaintManager::kCurrent);
+    return transform ? transform->sx : 1.0f;
+}
+
+const ktColor kClear(0.0f, 0.0f, 0.0f, 0.0f);
 
 PaintManager& paintManager() {
     return thePaintManager();
@@ -102,8 +131,8 @@ void warnEmptyLayer() {
 }
 
 // One colour per stroke near the brush's: hue, saturation and lightness
-// drawn in that order from the C library's generator, each only when its
-// span is not empty.
+// drawn in that order from the paint core's generator (so that a seeded
+// replay repeats them), each only when its span is not empty.
 ktColor jitterColor(const ktColor& color, const StrokeSettings& settings) {
     // Spans beyond the whole hue circle or the whole scale change nothing.
     const float jitterH = std::min(settings.colorJitterH, 180.0f);
@@ -114,7 +143,7 @@ ktColor jitterColor(const ktColor& color, const StrokeSettings& settings) {
     if (jitterH > 0.0f) {
         const int span = static_cast<int>(2.0f * jitterH);
         if (span > 0) {
-            h = static_cast<float>(std::rand() % span) + h - jitterH;
+            h = static_cast<float>(paintCoreRand() % span) + h - jitterH;
             h = h > 0.0f ? static_cast<float>(static_cast<int>(h) % 360) : h + 360.0f;
         }
     }
@@ -124,7 +153,7 @@ ktColor jitterColor(const ktColor& color, const StrokeSettings& settings) {
         const float high = std::min(s + r, 1.0f);
         const int span = static_cast<int>(high * 100.0f - low * 100.0f);
         if (span > 0)
-            s = (static_cast<float>(std::rand() % span) + low * 100.0f) / 100.0f;
+            s = (static_cast<float>(paintCoreRand() % span) + low * 100.0f) / 100.0f;
     }
     if (jitterL > 0.0f) {
         const float r = std::max(l, 255.0f - l) * jitterL / 100.0f;
@@ -132,7 +161,7 @@ ktColor jitterColor(const ktColor& color, const StrokeSettings& settings) {
         const float high = std::min(l + r, 255.0f);
         const int span = static_cast<int>(high - low);
         if (span > 0)
-            l = static_cast<float>(std::rand() % span) + low;
+            l = static_cast<float>(paintCoreRand() % span) + low;
     }
     float r = 0.0f, g = 0.0f, b = 0.0f;
     hslToRgb(h, s, l, r, g, b);
@@ -155,6 +184,56 @@ bool gFlipConnected = false;
 
 } // namespace
 
+BrushCaptureListener& brushCaptureListener() {
+    static BrushCaptureListener listener;
+    return listener;
+}
+
+namespace {
+
+void refuseCapture(const char16_t* message) {
+    const IString text = localized(message);
+    if (brushCaptureListener().refused)
+        brushCaptureListener().refused(text);
+    else
+        (void)showMessageBox(text, IString(), ktMessageBox::IconWarning, ktMessageBox::ButtonsOK,
+                             ktMessageBox::ResultOK, IString());
+}
+
+// Whether every byte of the source's picture is 0 (no source: empty).
+bool isSourceEmpty(const ImagePaintObj* source) {
+    ilImage* image = source ? source->image() : nullptr;
+    if (!image)
+        return true;
+    const int32_t w = image->getWidth(), h = image->getHeight();
+    const int32_t channels = image->getChannels();
+    std::vector<uint8_t> bytes(size_t(w) * size_t(h) * size_t(std::max(channels, 1)));
+    (void)image->readRegion(0, 0, 0, w, h, 1, bytes.data(), 0, 0, 0, w, h, 1, nullptr);
+    return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
+}
+
+} // namespace
+
+void setDiagonalLineKeyHeld(bool held) {
+    gDiagonalLineKeyHeld = held;
+}
+
+bool diagonalLineKeyHeld() {
+    return gDiagonalLineKeyHeld;
+}
+
+void setSteadyStrokeFlag(bool on) {
+    gSteadyStrokeFlag = on;
+}
+
+bool steadyStrokeFlag() {
+    return gSteadyStrokeFlag || userPreferenceBool(u"Enable Steady Stroke", false);
+}
+
+float steadyRopeLength() {
+    return 200.0f * userPreferenceFloat(u"Steady Stroke Smoothness", 0.2f);
+}
+
 TpTool* makeBrushTool(TpSketchToolManager* manager) {
     return new TpBrush(manager);
 }
@@ -174,6 +253,11 @@ TpBrush::TpBrush(TpSketchToolManager* toolManager)
 
 TpBrush::~TpBrush() {
     removePreferenceResetHandler(this);
+    // The view may be going away with the tool: the pictures are only let
+    // go (the view holds its own references while it lasts).
+    steadyTimer_.reset();
+    ropeImage_.reset();
+    outlineImage_.reset();
     // A recorder still held belongs to no recording: it goes with the tool.
     delete action_;
     action_ = nullptr;
@@ -237,6 +321,7 @@ bool TpBrush::activate() {
 }
 
 void TpBrush::release() {
+    hideOutline();
     for (ktRTB::Connection*& connection : connections_) {
         if (connection)
             connection->destroy();
@@ -279,6 +364,10 @@ void TpBrush::onPenDown(const TpPenEvent& event) {
     penDownAccepted_ = true;
     const float x = event.pixelX();
     const float y = event.pixelY();
+    if (isBrushInputSuspended()) {
+        captureFromCanvas(x, y);
+        return;
+    }
     if (!canStartStroke(x, y))
         return;
     setActive();
@@ -314,6 +403,7 @@ void TpBrush::onPenMove(const TpPenEvent& event) {
 
 void TpBrush::onViewChanged() {
     paintManager().flushPendingPaint();
+    hideOutline();
 }
 
 void TpBrush::onPointerLeft() {
@@ -321,6 +411,7 @@ void TpBrush::onPointerLeft() {
     // The hover dab shows where the pen would paint: with the pen gone
     // from the canvas it goes too.
     paintManager().hidePreviewDab();
+    hideOutline();
 }
 
 void TpBrush::onPointerRested() {
@@ -329,6 +420,7 @@ void TpBrush::onPointerRested() {
 
 void TpBrush::onOverlayMove(const TpPenEvent&) {
     paintManager().flushPendingPaint();
+    hideOutline();
 }
 
 void TpBrush::onPenFlipped() {
@@ -341,7 +433,12 @@ void TpBrush::onPenUnflipped() {
 
 // Strokes ---------------------------------------------------------------------------
 
-void TpBrush::beginStroke(float x, float y, uint32_t) {
+void TpBrush::beginStroke(float x, float y, uint32_t modifiers) {
+    hideOutline();
+    endSteadying();
+    steadyStroke_ = false;
+    penViewX_ = x;
+    penViewY_ = y;
     downX_ = x;
     downY_ = y;
     downPending_ = false;
@@ -354,12 +451,16 @@ void TpBrush::beginStroke(float x, float y, uint32_t) {
     lastX_ = anchorX_ = x;
     lastY_ = anchorY_ = y;
     hasHeld_ = false;
+    lineMode_ = (modifiers & TpPenEvent::ShiftModifier) != 0 || gDiagonalLineKeyHeld;
+    anchorPlaced_ = false;
+    axisMode_ = gDiagonalLineKeyHeld ? 1 : 0;
 
     PaintManager& m = paintManager();
     m.flushPendingPaint();
     PaintParams paint = *m.getPaintParams();
     StrokeSettings settings = *m.getStrokeSettings();
-    settings.interpolation = 1;
+    // A straight line is laid in straight segments.
+    settings.interpolation = lineMode_ ? 0 : 1;
 
     const TpBrushParameters& brush = currentBrushParameters();
     ktColor colour = color();
@@ -399,7 +500,19 @@ void TpBrush::beginStroke(float x, float y, uint32_t) {
     m.setStrokeSettings(settings);
     m.setBusy();
     m.beginStroke();
-    downPending_ = m.isStrokeActive();
+    // A straight line places its down point itself, once its direction
+    // is known.
+    downPending_ = m.isStrokeActive() && !lineMode_;
+    // The timer exists only for a stroke that will end: one made before
+    // the refusals above would tick on for good.
+    steadyStroke_ = m.isStrokeActive() && steadyStrokeFlag();
+    if (steadyStroke_) {
+        steadyTimer_ = std::make_unique<ktTimer>(kSteadyTickMs, nullptr, true);
+        ktRTB::connect(steadyTimer_->fired, ktRTB::makeFunction(this, &TpBrush::onSteadyTick),
+                       connections);
+        steadyTimer_->start();
+        timerTicked_ = true;
+    }
     prepareStampImage(x, y, settings.paintMode, m.getPaintParams()->radiusMax);
 }
 
@@ -430,26 +543,125 @@ void TpBrush::prepareStampImage(float x, float y, int32_t mode, float maxRadius)
 }
 
 void TpBrush::continueStroke(float x, float y, float pressure) {
-    if (sampleCount_ == 0 && pressure == 1.0f)
-        taperActive_ = true;
-    if (taperActive_ && sampleCount_ < 6)
-        pressure *= kTaper[sampleCount_];
-    ++sampleCount_;
-    if (sampleCount_ == 1 && taperActive_) {
-        // The first sample waits for the second: both are painted together.
-        heldX_ = x;
-        heldY_ = y;
-        heldPressure_ = pressure;
-        hasHeld_ = true;
+    bool skip = false;
+    if (steadyStroke_) {
+        if (std::trunc(penViewX_) == std::trunc(x) && std::trunc(penViewY_) == std::trunc(y))
+            return;
+        penViewX_ = x;
+        penViewY_ = y;
+        // The brush trails the pen on a rope: it moves only when the pen
+        // pulls the rope tight, and then to one rope length short of it.
+        float bx = lastX_, by = lastY_;
+        currentStackToView(bx, by);
+        const float dx = x - bx, dy = y - by;
+        const float d = std::sqrt(dx * dx + dy * dy);
+        const float rope = steadyRopeLength();
+        if (d > rope) {
+            x = bx + (1.0f - rope / d) * dx;
+            y = by + (1.0f - rope / d) * dy;
+        } else {
+            skip = true;
+        }
+    }
+    if (!skip) {
+        if (sampleCount_ == 0 && pressure == 1.0f && !lineMode_)
+            taperActive_ = true;
+        if (taperActive_ && sampleCount_ < 6)
+            pressure *= kTaper[sampleCount_];
+        ++sampleCount_;
+        if (sampleCount_ == 1 && taperActive_) {
+            // The first sample waits for the second: both are painted
+            // together.
+            heldX_ = x;
+            heldY_ = y;
+            heldPressure_ = pressure;
+            hasHeld_ = true;
+            return;
+        }
+        if (hasHeld_) {
+            addDownPoint(heldPressure_);
+            addPoint(heldX_, heldY_, heldPressure_);
+            hasHeld_ = false;
+        }
+        addDownPoint(pressure);
+        addPoint(x, y, pressure);
+    }
+    if (!steadyStroke_)
         return;
+    updateRope();
+    if (ropeImage_) {
+        float bx = lastX_, by = lastY_;
+        currentStackToView(bx, by);
+        placeOverlay(ropeImage_.get(), bx, by, timerTicked_);
+        timerTicked_ = false;
     }
-    if (hasHeld_) {
-        addDownPoint(heldPressure_);
-        addPoint(heldX_, heldY_, heldPressure_);
-        hasHeld_ = false;
+}
+
+void TpBrush::onSteadyTick() {
+    timerTicked_ = true;
+}
+
+bool TpBrush::isSteadyTimerRunning() const {
+    return steadyTimer_ && steadyTimer_->isRunning();
+}
+
+void TpBrush::endSteadying() {
+    if (steadyTimer_) {
+        steadyTimer_->stop();
+        steadyTimer_.reset();
     }
-    addDownPoint(pressure);
-    addPoint(x, y, pressure);
+    hideRope();
+}
+
+void TpBrush::placeOverlay(ilImage* image, float x, float y, bool force) {
+    TpLSVBase* view = canvasOverlays();
+    if (!view || !image)
+        return;
+    const float zoom = currentViewScale();
+    // Whole halves: the picture's centre pixel lands on the point's pixel.
+    const int32_t halfWidth = image->getWidth() / 2;
+    const int32_t halfHeight = image->getHeight() / 2;
+    TpOverlayPosition position;
+    position.x = static_cast<int32_t>(x + 0.5f - static_cast<float>(halfWidth) - zoom / 2.0f);
+    position.y = static_cast<int32_t>(y + 1.5f - static_cast<float>(halfHeight) - zoom / 2.0f);
+    if (view->hasOverlay(image))
+        (void)view->moveOverlay(image, position, force);
+    else
+        (void)view->addOverlay(image, position, true, 1.0f, true);
+}
+
+void TpBrush::updateRope() {
+    if (!steadyStroke_)
+        return;
+    const BrushOverlayArt& art = brushOverlayArt();
+    if (!art.isFilled())
+        return;
+    ilImageRef image = ropeImage_;
+    if (image && (image->getWidth() != kRopeSide || image->getHeight() != kRopeSide))
+        image.reset();
+    if (!image) {
+        image = ilImageRef(art.create(kRopeSide, kRopeSide));
+        if (!image)
+            return;
+        (void)image->fillRectWithColor(0, 0, kRopeSide, kRopeSide, kClear);
+        ropeBox_[2] = ropeBox_[3] = 0;
+    }
+    float bx = lastX_, by = lastY_;
+    currentStackToView(bx, by);
+    drawBrushRope(image.get(), kRopeHalf + penViewX_ - bx, kRopeHalf + penViewY_ - by, ropeBox_);
+    if (ropeImage_ && ropeImage_.get() != image.get())
+        if (TpLSVBase* view = canvasOverlays(); view && view->hasOverlay(ropeImage_.get()))
+            (void)view->replaceOverlayImage(ropeImage_.get(), image.get(), false);
+    ropeImage_ = image;
+}
+
+void TpBrush::hideRope() {
+    if (!ropeImage_)
+        return;
+    if (TpLSVBase* view = canvasOverlays(); view && view->hasOverlay(ropeImage_.get()))
+        (void)view->removeOverlay(ropeImage_.get(), true, true);
+    ropeImage_.reset();
+    ropeBox_[2] = ropeBox_[3] = 0;
 }
 
 void TpBrush::addDownPoint(float pressure) {
@@ -462,7 +674,53 @@ void TpBrush::addDownPoint(float pressure) {
     addPoint(downX_, downY_, pressure);
 }
 
+bool TpBrush::constrainToLine(float& x, float& y) {
+    const float dx = x - anchorX_, dy = y - anchorY_;
+    if (sampleCount_ >= 2 && (axisMode_ == 0 || axisMode_ == 1)) {
+        // Ten view pixels from the down point before the direction is
+        // chosen: a shaky start does not decide it.
+        const float zoom = currentViewScale();
+        if (dx * dx + dy * dy < 100.0f / (zoom * zoom)) {
+            --sampleCount_;
+            return false;
+        }
+        const float slope = dy / (dx == 0.0f ? 0.00001f : dx);
+        if (axisMode_ == 0)
+            axisMode_ = slope >= -1.0f && slope <= 1.0f ? 3 : 2;
+        else
+            axisMode_ = slope > 0.0f ? 4 : 5;
+    }
+    switch (axisMode_) {
+    case 2:
+        x = anchorX_;
+        return true;
+    case 3:
+        y = anchorY_;
+        return true;
+    case 4: {
+        const float along = std::min(dx, dy);
+        x = anchorX_ + along;
+        y = anchorY_ + along;
+        return true;
+    }
+    case 5: {
+        const float rise = std::max(dy, -dx);
+        x = anchorX_ - rise;
+        y = anchorY_ + rise;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 void TpBrush::addPoint(float x, float y, float pressure) {
+    if (lineMode_) {
+        viewToCurrentStack(x, y);
+        if (!constrainToLine(x, y))
+            return;
+        currentStackToView(x, y);
+    }
     lastPressure_ = pressure;
     prevX_ = lastX_;
     prevY_ = lastY_;
@@ -477,13 +735,21 @@ void TpBrush::addPoint(float x, float y, float pressure) {
     const TpBrushParameters& brush = currentBrushParameters();
     const float size = mapRange(pressure, brush.minRadius, brush.maxRadius);
     const float opacity = mapRange(pressure, brush.minOpacity, brush.maxOpacity);
+    if (lineMode_ && !anchorPlaced_) {
+        float ax = anchorX_, ay = anchorY_;
+        currentStackToView(ax, ay);
+        m.addStrokePoint(ax, ay, size, opacity, brush.squish, brush.angle, 1, 0);
+        anchorPlaced_ = true;
+    }
     m.addStrokePoint(x, y, size, opacity, brush.squish, brush.angle, 1, 0);
 }
 
 void TpBrush::endStroke() {
     PaintManager& m = paintManager();
-    if (!m.isStrokeActive())
+    if (!m.isStrokeActive()) {
+        endSteadying();
         return;
+    }
     const TpBrushParameters& brush = currentBrushParameters();
     if (m.getStrokeSettings()->paintMode == 4) {
         ilImageRef stamp;
@@ -535,6 +801,8 @@ void TpBrush::endStroke() {
     m.endStroke();
     m.clearBusy();
     hasHeld_ = false;
+    endSteadying();
+    steadyStroke_ = false;
 }
 
 void TpBrush::showPreview(float x, float y) {
@@ -561,9 +829,157 @@ void TpBrush::showPreview(float x, float y) {
     m.setShapeMode(0);
     m.setPaintParams(paint, true);
 
+    // Over the lagoon's opaque pixels the rings would be drawn over it.
+    const TpToolServices& services = toolServices();
+    if (services.lagoonContains &&
+        services.lagoonContains(static_cast<int32_t>(x), static_cast<int32_t>(y)))
+        hideOutline();
+    else
+        updateOutline();
+
     // Smear modes paint from a stamp image taken at the pen-down: a dab now
     // would smear whatever the last stroke left there.
-    if (isBrushInputSuspended() || stroke.paintMode == 2 || stroke.paintMode == 4)
+    if (!isBrushInputSuspended() && stroke.paintMode != 2 && stroke.paintMode != 4)
+        m.previewDab(x, y, brush.minRadius, opacity, brush.squish, brush.angle);
+    if (outlineImage_)
+        placeOverlay(outlineImage_.get(), x, y, true);
+}
+
+void TpBrush::captureFromCanvas(float x, float y) {
+    PaintManager& m = paintManager();
+    const int32_t position = m.getCurrentLayerIndex(kCurrent);
+    if (position < 0 || !m.isLayerVisible(position, kCurrent) ||
+        m.isLayerLocked(position, kCurrent)) {
+        refuseCapture(u"Can't capture the brush because the current layer is locked or hidden.");
         return;
-    m.previewDab(x, y, brush.minRadius, opacity, brush.squish, brush.angle);
+    }
+    PaintParams paint = *m.getPaintParams();
+    // The textures in force, kept alive across the capture that replaces
+    // them.
+    const ResourceRef<ImagePaintObj> saved1(paint.source1);
+    const ResourceRef<ImagePaintObj> saved2(paint.source2);
+    bool empty = true;
+    switch (isBrushInputSuspended()) {
+    case 1:
+        setBrushImageCaptured(true);
+        (void)m.setPaintSourceFromStack(x, y, paint.radiusMax, 0, 1, kCurrent);
+        paint = *m.getPaintParams();
+        empty = isSourceEmpty(paint.source1) || paint.source1 == saved1.get();
+        break;
+    case 2:
+        setBrushImageCaptured(true);
+        (void)m.setPaintSource2FromStack(x, y, paint.radiusMax, 0, 1, kCurrent);
+        paint = *m.getPaintParams();
+        empty = isSourceEmpty(paint.source2) || paint.source2 == saved2.get();
+        break;
+    default:
+        break;
+    }
+    if (empty) {
+        refuseCapture(u"Can't complete the capture command because the selected area is empty.");
+        // Both textures return as they were: a shape and colour brush keeps
+        // its colour texture too.
+        paint.setSource1(saved1.get());
+        paint.setSource2(saved2.get());
+        m.setPaintParams(paint, true);
+        return;
+    }
+    BrushCaptureListener& listener = brushCaptureListener();
+    if (listener.taken) {
+        listener.taken();
+        return;
+    }
+    setBrushInputSuspended(0);
+    if (actionHooks().refreshBrushEditor)
+        actionHooks().refreshBrushEditor();
+}
+
+void TpBrush::updateOutline() {
+    const TpBrushParameters& brush = currentBrushParameters();
+    const float radius = brush.maxRadius * currentViewScale();
+    if (!isOutlineRadiusShown(radius, forceOutline_) || !wantsOutline()) {
+        hideOutline();
+        return;
+    }
+    if (outlineImage_ && radius == outlineRadius_ && brush.squish == outlineSquish_ &&
+        brush.angle == outlineAngle_)
+        return;
+    const BrushOverlayArt& art = brushOverlayArt();
+    if (!art.isFilled())
+        return;
+    const int32_t side = outlineImageSide(radius);
+    ilImageRef image = outlineImage_;
+    if (!image || image->getWidth() != side || image->getHeight() != side) {
+        image = ilImageRef(art.create(side, side));
+        if (!image)
+            return;
+    }
+    outlineRadius_ = radius;
+    outlineSquish_ = brush.squish;
+    outlineAngle_ = brush.angle;
+    drawBrushOutlineRings(image.get(), radius, brush.squish, brush.angle);
+    if (outlineImage_ && outlineImage_.get() != image.get())
+        if (TpLSVBase* view = canvasOverlays(); view && view->hasOverlay(outlineImage_.get()))
+            (void)view->replaceOverlayImage(outlineImage_.get(), image.get(), false);
+    outlineImage_ = image;
+}
+
+void TpBrush::hideOutline() {
+    if (!outlineImage_)
+        return;
+    if (TpLSVBase* view = canvasOverlays(); view && view->hasOverlay(outlineImage_.get()))
+        (void)view->removeOverlay(outlineImage_.get(), true, true);
+    outlineImage_.reset();
+}
+
+bool brushWantsOutline(const TpBrushParameters& brush, const BrushOutlinePreferences& preferences,
+                       bool forced, bool inputSuspended) {
+    // How much paint one stamp lays: the faintest brushes cannot be seen
+    // under the pen.
+    float flow = brush.maxOpacity / brush.spacingBias;
+    if (brush.useMarkerBlend)
+        flow *= 3.33f;
+    if (brush.smear && preferences.smear)
+        return true;
+    if ((brush.stampBlendStyle == 2 || brush.stampBlendStyle == 4) && preferences.smear)
+        return true;
+    if (flow < 0.15f && preferences.plain)
+        return true;
+    if (brush.paintOpacity < 0.2f && preferences.eraser)
+        return true;
+    if (brush.mediaType == 13 && preferences.shape)
+        return true;
+    if (brush.mediaType == 12 && preferences.blur)
+        return true;
+    return forced || inputSuspended;
+}
+
+bool isOutlineRadiusShown(float radius, bool forced) {
+    return forced ? radius >= 1.0f && radius <= 896.0f : radius >= 2.0f && radius <= 640.0f;
+}
+
+int32_t outlineImageSide(float radius) {
+    int32_t side = static_cast<int32_t>(2.0f * radius + 4.5f);
+    if (side % 2 == 0)
+        ++side;
+    return side;
+}
+
+bool TpBrush::wantsOutline() const {
+    BrushOutlinePreferences preferences;
+    preferences.plain = *showOutline_;
+    preferences.smear = *showOutlineForSmear_;
+    preferences.eraser = *showOutlineForEraser_;
+    preferences.shape = *showOutlineForShape_;
+    preferences.blur = *showOutlineForBlur_;
+    return brushWantsOutline(currentBrushParameters(), preferences, forceOutline_,
+                             isBrushInputSuspended() != 0);
+}
+
+bool TpBrush::setForceOutline(bool on) {
+    const bool was = forceOutline_;
+    forceOutline_ = on;
+    if (!on && !wantsOutline())
+        hideOutline();
+    return was;
 }

@@ -65,8 +65,7 @@ void registerBrushAction() {
     ktActionRegistry::instance().registerFactory("Brush", &makeBrushAction);
 }
 
-TpBrushAction::TpBrushAction(bool registerWithManager)
-    : ktPersistentAction(registerWithManager) {}
+TpBrushAction::TpBrushAction(bool registerWithManager) : ktPersistentAction(registerWithManager) {}
 
 TpBrushAction::~TpBrushAction() = default;
 
@@ -103,8 +102,10 @@ void TpBrushAction::recordMove(float x, float y, float pressure) {
     // Differences in 32-bit arithmetic, as the positions are stored.
     const int32_t fx = static_cast<int32_t>(truncated(x * 256.0));
     const int32_t fy = static_cast<int32_t>(truncated(y * 256.0));
-    const int64_t dx = static_cast<int32_t>(static_cast<uint32_t>(fx) - static_cast<uint32_t>(lastPoint_.x()));
-    const int64_t dy = static_cast<int32_t>(static_cast<uint32_t>(fy) - static_cast<uint32_t>(lastPoint_.y()));
+    const int64_t dx =
+        static_cast<int32_t>(static_cast<uint32_t>(fx) - static_cast<uint32_t>(lastPoint_.x()));
+    const int64_t dy =
+        static_cast<int32_t>(static_cast<uint32_t>(fy) - static_cast<uint32_t>(lastPoint_.y()));
     if (fitsShort(dx) && fitsShort(dy) && fitsUnsignedShort(code) && fitsUnsignedShort(dt))
         recordEvent(new TpStrokeDeltaEvent(static_cast<int>(dx), static_cast<int>(dy), pressure,
                                            static_cast<int>(dt)));
@@ -122,8 +123,10 @@ void TpBrushAction::recordHover(float x, float y) {
     const int64_t dt = recordingMilliseconds() - static_cast<int64_t>(lastPoint_.timeMs());
     const int32_t fx = static_cast<int32_t>(truncated(x * 256.0));
     const int32_t fy = static_cast<int32_t>(truncated(y * 256.0));
-    const int64_t dx = static_cast<int32_t>(static_cast<uint32_t>(fx) - static_cast<uint32_t>(lastPoint_.x()));
-    const int64_t dy = static_cast<int32_t>(static_cast<uint32_t>(fy) - static_cast<uint32_t>(lastPoint_.y()));
+    const int64_t dx =
+        static_cast<int32_t>(static_cast<uint32_t>(fx) - static_cast<uint32_t>(lastPoint_.x()));
+    const int64_t dy =
+        static_cast<int32_t>(static_cast<uint32_t>(fy) - static_cast<uint32_t>(lastPoint_.y()));
     if (fitsShort(dx) && fitsShort(dy) && dt <= 65535)
         recordEvent(new TpPreviewDeltaEvent(static_cast<int16_t>(dx), static_cast<int16_t>(dy),
                                             static_cast<uint16_t>(dt)));

@@ -31,6 +31,10 @@ public:
 
     virtual int32_t groupCount() const = 0;
     virtual ktString::IString groupName(int32_t index) const = 0;
+    /// The number of presets of a set, and the id at a position of it (0 <=
+    /// pos < count); 0 for a bad index.
+    virtual int32_t presetCount(int32_t index) const = 0;
+    virtual int32_t cmdIdAt(int32_t index, int32_t pos) const = 0;
     /// The first set holding the id, or -1.
     virtual int32_t groupIndexOf(int32_t id) const = 0;
     virtual int32_t quickGroupCount() const = 0;
@@ -39,6 +43,10 @@ public:
 
     virtual bool isFloodFill(int32_t id) const = 0;
     virtual bool isFloodFillAll(int32_t id) const = 0;
+
+    /// The preset's current set takes a texture saved under a new name (a
+    /// capture from the canvas); nothing for an unknown id.
+    virtual void setTextureName(int32_t id, const ktString::IString& name) = 0;
 
 protected:
     TpBrushPresetSource() = default;

@@ -6,6 +6,17 @@
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Manager/StrokeSettings.h"
 #include "Components/PaintCore/PaintOps/PaintParams.h"
+#include "Application/Actions/TpActionHooks.h"
+#include "Application/Shell/TpCustomBrushManager.h"
+#include "Components/PaintCore/Brushes/ImagePaintObj.h"
+#include "Components/PaintCore/Memory/PixelLayout.h"
+#include "Components/PaintCore/Memory/ilDKMemoryImg.h"
+#include "Components/Base/OS/ktOSFileUtilities.h"
+#include "Components/Base/OS/ktOSFilename.h"
+
+#include <vector>
+
+using ktString::IString;
 
 namespace {
 
@@ -28,6 +39,41 @@ ktColor& paintColor() {
 }
 
 int gInputSuspended = 0;
+
+// The selection; all zero at start.
+struct BrushSelectionState {
+    int32_t active = 0;
+    int32_t current = 0;
+    int32_t previous = 0;
+    int32_t lastPaint = 0;
+    bool flipped = false;
+    bool imageCaptured = false;
+    bool anyMadeCurrent = false;
+};
+BrushSelectionState gSelection;
+
+// A texture taken from the canvas is kept as the brush's texture. It goes
+// to the user's folder only: an installed texture's name gets a new name
+// there, so the installation is never written and the user's texture is
+// not hidden behind the installed one of the same name.
+void saveCapturedTexture(const TpBrushParameters& painting) {
+    TpCustomBrushManager* textures = TpCustomBrushManager::instance();
+    const ilImageRef image = brushShapeImage(painting.customBrushType);
+    if (!textures || !image)
+        return;
+    IString name = painting.customBrushName;
+    const IString installedFolder = textures->installedTextureFolder();
+    if (!installedFolder.isEmpty() && ktOS::exists(ktOS::joinPath(installedFolder, name).asWChar()))
+        name = textures->newTextureName();
+    if (textures->saveTexture(image.get(), name) && name != painting.customBrushName)
+        if (TpBrushPresetSource* source = brushPresetSource())
+            source->setTextureName(painting.cmdId, name);
+}
+
+TpBrushParameters presetParameters(int32_t id) {
+    TpBrushPresetSource* source = brushPresetSource();
+    return source ? source->getParameters(id) : TpBrushParameters();
+}
 
 bool isSmearStyle(int32_t style) {
     return style >= 2 && style <= 4;
@@ -88,6 +134,7 @@ void applyBrushParameters(const TpBrushParameters& p, PaintParams& paint, Stroke
 
 void setCurrentBrushParameters(const TpBrushParameters& parameters) {
     current() = parameters;
+    gSelection.anyMadeCurrent = true;
     const TpBrushParameters& p = current();
     PaintManager& manager = thePaintManager();
     manager.clearStampCache();
@@ -110,9 +157,141 @@ void setCurrentBrushParameters(const TpBrushParameters& parameters) {
     manager.setPaintParams(paint, true);
 }
 
+int32_t activeBrushId() {
+    return gSelection.active;
+}
+
+int32_t currentBrushId() {
+    return gSelection.current;
+}
+
+int32_t previousBrushId() {
+    return gSelection.previous;
+}
+
+int32_t lastPaintBrushId() {
+    return gSelection.lastPaint;
+}
+
+bool isBrushFlippedToEraser() {
+    return gSelection.flipped;
+}
+
+int32_t setCurrentBrushId(int32_t id) {
+    const int32_t old = gSelection.current;
+    if (id != old) {
+        gSelection.previous = old;
+        gSelection.current = id;
+    }
+    return old;
+}
+
 void selectBrush(int32_t presetId) {
-    if (TpBrushPresetSource* source = brushPresetSource())
-        setCurrentBrushParameters(source->getParameters(presetId));
+    TpBrushPresetSource* source = brushPresetSource();
+    if (!source)
+        return;
+    const int32_t id = source->hasPreset(presetId) ? presetId : 0;
+    if (!isEraserBrush(id))
+        gSelection.lastPaint = id;
+    (void)setCurrentBrushId(id);
+    if (gSelection.flipped)
+        return;
+    const TpBrushParameters& painting = current();
+    if (gSelection.imageCaptured && gSelection.anyMadeCurrent &&
+        !painting.customBrushName.isEmpty()) {
+        saveCapturedTexture(painting);
+        gSelection.imageCaptured = false;
+    }
+    gSelection.active = id;
+    setCurrentBrushParameters(source->getParameters(id));
+    refreshBrushModeIndicator();
+}
+
+void selectPreviousBrush() {
+    const int32_t previous = gSelection.previous;
+    selectBrush(presetParameters(previous).mediaType == -1 ? 0 : previous);
+}
+
+void flipBrushToEraser() {
+    gSelection.active = kEraserPresetId;
+    setCurrentBrushParameters(presetParameters(kEraserPresetId));
+    refreshBrushModeIndicator();
+    gSelection.flipped = true;
+}
+
+void flipBrushBack() {
+    gSelection.active = gSelection.current;
+    setCurrentBrushParameters(presetParameters(gSelection.current));
+    refreshBrushModeIndicator();
+    gSelection.flipped = false;
+}
+
+void leaveEraserBrush() {
+    if (!isEraserBrush(gSelection.current))
+        return;
+    (void)setCurrentBrushId(gSelection.lastPaint);
+    TpActionHooks& hooks = actionHooks();
+    if (hooks.isPaneUIEnabled && hooks.isPaneUIEnabled() && hooks.showBrushPane)
+        hooks.showBrushPane(false, false);
+    if (hooks.refreshBrushEditor)
+        hooks.refreshBrushEditor();
+    if (!gSelection.flipped) {
+        selectBrush(gSelection.lastPaint);
+        refreshBrushModeIndicator();
+    }
+}
+
+bool isEraserBrush(int32_t presetId) {
+    return isEraserBrush(presetParameters(presetId));
+}
+
+void setBrushImageCaptured(bool captured) {
+    gSelection.imageCaptured = captured;
+}
+
+bool isBrushImageCaptured() {
+    return gSelection.imageCaptured;
+}
+
+void resetBrushSelection() {
+    gSelection = BrushSelectionState();
+    current() = brushTemplate(1);
+}
+
+ilImageRef brushShapeImage(const IString& textureType) {
+    const PaintParams paint = *thePaintManager().getPaintParams();
+    const bool shape = textureType.compareNoCase(IString(u"shape")) == 0;
+    ImagePaintObj* source = shape ? paint.source1 : paint.source2;
+    ilImage* image = source ? source->image() : nullptr;
+    if (!image)
+        return ilImageRef();
+    const int32_t width = image->getWidth();
+    const int32_t height = image->getHeight();
+    if (width <= 0 || height <= 0)
+        return ilImageRef();
+    auto* copy = new ilDKMemoryImg(ilSize(width, height, 1, 4), DataType::UChar,
+                                   DimensionOrder::Interleaved);
+    ilImageRef held(copy);
+    copy->validate();
+    auto* pixels = static_cast<uint8_t*>(copy->getBuffer());
+    if (!pixels)
+        return ilImageRef();
+    const PixelLayout layout(DataType::UChar, DimensionOrder::Interleaved, shape ? 1 : 4);
+    std::vector<uint8_t> grey;
+    uint8_t* target = pixels;
+    if (shape) {
+        grey.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+        target = grey.data();
+    }
+    if (image->readRegion(0, 0, 0, width, height, 1, target, 0, 0, 0, width, height, 1, &layout) !=
+        0)
+        return ilImageRef();
+    if (shape)
+        for (size_t i = 0; i < grey.size(); ++i) {
+            pixels[4 * i] = pixels[4 * i + 1] = pixels[4 * i + 2] = grey[i];
+            pixels[4 * i + 3] = 255;
+        }
+    return held;
 }
 
 bool isEraserBrush(const TpBrushParameters& parameters) {

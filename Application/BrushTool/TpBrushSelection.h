@@ -3,6 +3,7 @@
 #include "Application/BrushTool/Model/BrushDefinitions.h"
 #include "Components/Base/Utility/ktColor.h"
 #include "Components/Base/Values/TpBrushParameters.h"
+#include "Components/PaintCore/Memory/ilImageRef.h"
 
 class PaintParams;
 struct StrokeSettings;
@@ -26,10 +27,44 @@ const TpBrushParameters& currentBrushParameters();
 /// brush. Ignored by the paint manager during a stroke.
 void setCurrentBrushParameters(const TpBrushParameters& parameters);
 
-/// Makes the current parameter set of the preset with that id (asked of
-/// the installed preset source) the current brush; an unknown id gives the
-/// source's default set. Nothing without a source.
+// The selection. The user chooses a preset (`currentBrushId`, the one
+// before it `previousBrushId`, the last one that is no eraser
+// `lastPaintBrushId`); the brush paints with `activeBrushId`: the choice,
+// or the eraser preset (10) while the pen's eraser end is in use. Choosing
+// while flipped changes the choice only; flipping back paints with it.
+
+/// The eraser preset the pen's eraser end paints with.
+constexpr int32_t kEraserPresetId = 10;
+int32_t activeBrushId();
+int32_t currentBrushId();
+int32_t previousBrushId();
+int32_t lastPaintBrushId();
+bool isBrushFlippedToEraser();
+/// A new choice moves the old one to `previousBrushId`; answers the old.
+int32_t setCurrentBrushId(int32_t id);
+/// Chooses the preset (an unknown id chooses 0) and, unless the brush is
+/// flipped to the eraser, paints with it and shows its mode indicator. A
+/// texture captured from the canvas since the last choice is saved first.
+/// Nothing without a preset source.
 void selectBrush(int32_t presetId);
+/// Chooses the previous preset again; preset 0 when it no longer exists.
+void selectPreviousBrush();
+/// The eraser preset paints until `flipBrushBack`.
+void flipBrushToEraser();
+/// Paints with the chosen preset again.
+void flipBrushBack();
+/// When the chosen preset is an eraser: back to the last painting preset
+/// (chosen even while flipped, painting only when not).
+void leaveEraserBrush();
+/// The preset source's set for the id erases.
+bool isEraserBrush(int32_t presetId);
+/// Marks a texture taken from the canvas into the current brush, to be
+/// saved as the brush's texture at the next choice.
+void setBrushImageCaptured(bool captured);
+bool isBrushImageCaptured();
+/// Back to the start: nothing chosen, the pencil template current (tests
+/// and a new session).
+void resetBrushSelection();
 
 /// Fills the two records from a brush: radius and opacity ranges, smear,
 /// profile; the stroke's spacing, jitters and flags, its redraw size and
@@ -46,6 +81,26 @@ void applyBrushParameters(const TpBrushParameters& parameters, PaintParams& pain
 
 /// A brush that erases: its paint opacity is exactly 0.
 bool isEraserBrush(const TpBrushParameters& parameters);
+
+/// The texture of the paint manager's current paint parameters in the form
+/// it is saved in: a copy of source 2 for a colour texture; for a "shape"
+/// (any case), source 1 as a grey four-channel image with alpha 255. Null
+/// when the brush has no such texture.
+ilImageRef brushShapeImage(const ktString::IString& textureType);
+
+/// The built-in mode indicator picture of the preset's media type
+/// ("modeIndicator_pencil.png" for the pencil and any type without one).
+ktString::IString modeIndicatorImageName(int32_t presetId);
+/// While the brush is the current tool, shows the mode indicator of the
+/// painting preset in the lagoon: the built-in picture of its media type,
+/// the picture named after its palette icon, or its icon composed onto
+/// the indicator frame at both display scales.
+void refreshBrushModeIndicator();
+/// The preset's icon (`iconName`, "@2x" names for the double scale)
+/// trimmed to its painted pixels, scaled to `side` pixels on its longer
+/// side and centred on a copy of the frame. Null without an icon, without
+/// a frame, or when the icon has no painted pixel.
+ilImageRef composeModeIndicator(ilImage* icon, ilImage* frame, int32_t side);
 
 /// The colour the brush paints with; setting it also hands it to the paint
 /// manager (outside a stroke), whose colour the next stroke-down event

@@ -84,7 +84,7 @@ void setBrushTextureSource(const TpBrushParameters& parameters, PaintParams& pai
     const IString path = textureFilePath(parameters.customBrushName);
     if (path.isEmpty())
         return;
-    const bool shape = parameters.customBrushType == IString(u"shape");
+    const bool shape = parameters.customBrushType.compareNoCase(IString(u"shape")) == 0;
     TextureSourceCache& cache = textureSourceCache();
     IString key = path;
     key.append(shape ? u"#shape" : u"#colour");
@@ -102,4 +102,16 @@ void setBrushTextureSource(const TpBrushParameters& parameters, PaintParams& pai
         paint.setSource1(cache.source.get());
     else
         paint.setSource2(cache.source.get());
+}
+
+void setBrushTextureSource(PaintParams& paint, ilImage* image, const IString& type) {
+    if (!image)
+        return;
+    if (type.compareNoCase(IString(u"shape")) != 0) {
+        paint.setSource2(ResourceRef<ImagePaintObj>(new ImagePaintObj(image)).get());
+        return;
+    }
+    const ilImageRef shape = firstChannelOf(image);
+    if (shape)
+        paint.setSource1(ResourceRef<ImagePaintObj>(new ImagePaintObj(shape.get())).get());
 }

@@ -24,5 +24,10 @@ class TpBrushParameters;
 /// without a texture or whose texture cannot be read.
 void setBrushTextureSource(const TpBrushParameters& parameters, PaintParams& paint);
 
+/// The picture as the paint source of its type: "shape" (any case) a new
+/// one-channel image of its first channel as source 1, any other the
+/// picture itself as source 2. Nothing for a null picture.
+void setBrushTextureSource(PaintParams& paint, ilImage* image, const ktString::IString& type);
+
 /// The texture file's picture, or null.
 ilImageRef loadBrushTexture(const ktString::IString& name);

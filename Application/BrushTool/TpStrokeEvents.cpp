@@ -34,7 +34,9 @@ int64_t truncatedProduct(double value, double scale) {
 
 int32_t toFixed(float coordinate) {
     const int64_t fixed = truncatedProduct(coordinate, 256.0);
-    return fixed > INT32_MAX ? INT32_MAX : fixed < INT32_MIN ? INT32_MIN : static_cast<int32_t>(fixed);
+    return fixed > INT32_MAX   ? INT32_MAX
+           : fixed < INT32_MIN ? INT32_MIN
+                               : static_cast<int32_t>(fixed);
 }
 
 // The low 16 bits of trunc(pressure x 65535).
@@ -188,7 +190,9 @@ void readBrush(const ktDictionary& d, TpBrushParameters& p, ktColor& color) {
     const ktDictionary* subParameters = d.getDictionary(K::subParameters);
     const ktNumberValue* count = d.getNumber(K::subParameterCount);
     if (subParameters && count) {
-        const int32_t entries = count->asInt();
+        // "Count" comes from the recording: never look past the entries
+        // that are there (a huge count would spin for minutes).
+        const int32_t entries = std::min(count->asInt(), subParameters->count() + 1);
         for (int32_t i = 1; i < entries; ++i) {
             IString key;
             key.format(K::subParameterFormat, i);
@@ -309,9 +313,8 @@ TpStrokePointEvent::TpStrokePointEvent(float x, float y, float pressure) {
 TpStrokePointEvent::~TpStrokePointEvent() = default;
 
 void TpStrokePointEvent::print(ktDebugTools::ktDebugOutput& output) const {
-    output.print("\tTpStrokePointEvent{ x=%f, y=%f, pressure=%f time=%d}\n", x_ / 256.0,
-                 y_ / 256.0, static_cast<double>(pressure_ / 65535.0f),
-                 static_cast<int>(timeMs_));
+    output.print("\tTpStrokePointEvent{ x=%f, y=%f, pressure=%f time=%d}\n", x_ / 256.0, y_ / 256.0,
+                 static_cast<double>(pressure_ / 65535.0f), static_cast<int>(timeMs_));
 }
 
 ktDictionary* TpStrokePointEvent::getValues() const {

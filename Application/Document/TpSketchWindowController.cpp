@@ -5,6 +5,7 @@
 #include "Application/Actions/TpResolutionUnit.h"
 #include "Application/Actions/ktActionManager.h"
 #include "Application/Document/TpSketchDocument.h"
+#include "Application/Document/TpLayerStackView.h"
 #include "Application/Document/TpSketchDocumentManager.h"
 #include "Application/Document/TpSketchUnits.h"
 #include "Application/Document/TpSketchViewController.h"
@@ -100,7 +101,7 @@ bool isPenInkFile(const IString& path) {
         return false;
     ktString::CString extension(path.substr(dot).asUTF8());
     extension.toLower();
-    return extension == ".wpi" || extension == ".inkml";
+    return extension == ".wac" || extension == ".wpi";
 }
 
 } // namespace
@@ -316,6 +317,22 @@ bool TpSketchWindowController::openDocument(const IString& path, bool readOnly, 
     ImageFileInfo info;
     bool fileReadOnly = false;
     if (handle >= 0 && penInk) {
+        // A pen-ink document becomes a new picture of the open one's size
+        // (a new canvas's without one), its first layer painted into a
+        // blank layer.
+        const TpSketchDocument* open = TpSketchDocumentManager::instance().current();
+        int32_t width = open ? open->canvasWidth() : 0;
+        int32_t height = open ? open->canvasHeight() : 0;
+        if (width <= 0 || height <= 0) {
+            const NewCanvasDefaults defaults;
+            const bool fromView = defaults.fromWindow && view_ && view_->viewWidth() > 0;
+            width = fromView ? view_->viewWidth() : defaults.width;
+            height = fromView ? view_->viewHeight() : defaults.height;
+        }
+        (void)TpLayerStackView::setCurrentCanvasSize(width, height);
+        if (LayerStack* stack = manager.getStack(handle))
+            (void)stack->addLayer(nullptr, nullptr, false, false, 0, false, 0,
+                                  PaintManager::kCurrent, false, 0, 0, false);
         ktString::CString format;
         (void)ktImageFileManager::instance()->importPenInk(picture, path, handle, format, 1.0f,
                                                            0.0f);

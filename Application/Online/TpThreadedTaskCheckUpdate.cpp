@@ -7,6 +7,7 @@
 #include "Components/Base/Values/ktXMLSAXErrorHandler.h"
 #include "Components/Base/Values/ktXMLSAXXMLReader.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -62,12 +63,29 @@ void TpThreadedTaskCheckUpdate::reset() {
 }
 
 void TpThreadedTaskCheckUpdate::run() {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(TpAutoUpdate::checkTimeLimitMs());
     std::unique_ptr<ktWinWeb> web(ktWeb::create(endpoint_));
     do {
         const int now = state_.load();
         if (now == StopRequested || now == TimedOut) {
             finished_ = true;
             break;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            // A host that never answers is given up on, not waited for.
+            state_ = TimedOut;
+            finished_ = true;
+            break;
+        }
+        if (web) {
+            ktWinWeb::Limits limits = ktWinWeb::limits();
+            limits.totalTimeoutMs = static_cast<int32_t>(left);
+            limits.connectTimeoutMs = std::min(limits.connectTimeoutMs, limits.totalTimeoutMs);
+            web->setRequestLimits(limits);
         }
         CString document;
         if (web && web->readAll(document)) {

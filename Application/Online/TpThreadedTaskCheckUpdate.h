@@ -16,13 +16,16 @@
 ///
 /// The document's address is taken when the thread is made: the web link
 /// "updateCheck", or "updateCheckTest" when the environment variable
-/// "CheckUpdates_Test" is set (to anything). With retry on, a failed read is
-/// tried again every 100 ms until the document arrives or the owner stops
-/// the thread; without, one failed read ends it with no outcome.
+/// "CheckUpdates_Test" is set (to anything). Each read is limited to what
+/// is left of the check's time (`TpAutoUpdate::checkTimeLimitMs`, from the
+/// start of the thread). With retry on, a failed read is tried again every
+/// 100 ms until the document arrives, the owner stops the thread or the
+/// time is up (the thread then ends timed out); without, one failed read
+/// ends it with no outcome.
 ///
 /// State: 3 checking (when the body starts), 0 the document was read (also
 /// when it then fails to parse), 1 a stop was asked for, 2 timed out (the
-/// owner's progress dialog gives up).
+/// check's time ran out, or the owner's progress dialog gave up).
 ///
 /// Ownership: made, started, stopped (requestStop, wait) and deleted by its
 /// owner. Threads: the state, finished and product flags are written whole

@@ -3,6 +3,8 @@
 #include "Application/BrushTool/Model/BrushLabels.h"
 #include "Application/Presets/TpPresetCommands.h"
 #include "Application/Presets/TpPresetText.h"
+#include "Application/Shell/TpCustomBrushManager.h"
+#include "Components/Base/OS/ktOSFilename.h"
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/Base/Values/ktXMLConversions.h"
 #include "Components/Base/Values/ktXMLXMLWriter.h"
@@ -33,7 +35,21 @@ void TpBrushPresetLibrary::setTextureImporter(TextureImporter importer) {
 }
 
 bool TpBrushPresetLibrary::copyTexture(const IString& name, const IString& type, IString& copied) {
-    return gTextureImporter && gTextureImporter(name, type, copied);
+    if (gTextureImporter)
+        return gTextureImporter(name, type, copied);
+    // Without an importer of the brush editor's, the texture file itself is
+    // copied into the user's folder: a copied preset must not share a file
+    // that editing the original would change.
+    TpCustomBrushManager* textures = TpCustomBrushManager::instance();
+    IString path;
+    if (!textures || !textures->findTextureFile(name, path))
+        return false;
+    const IString newName = textures->newTextureName();
+    if (!TpCustomBrushManager::copyTextureFile(name, newName, textures->userTextureFolder(),
+                                               ktOS::Filename(path).directory()))
+        return false;
+    copied = newName;
+    return true;
 }
 
 TpBrushPresetLibrary::TpBrushPresetLibrary() {

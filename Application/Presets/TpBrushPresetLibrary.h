@@ -68,6 +68,7 @@ public:
     /// The current set's media type key; empty for an unknown id.
     ktString::IString mediaTypeKey(int32_t id) const;
     ktString::IString typeName(int32_t id) const;
+    void setTextureName(int32_t id, const ktString::IString& name) override;
     bool isFloodFill(int32_t id) const override;
     bool isFloodFillAll(int32_t id) const override;
     bool isBlur(int32_t id) const;
@@ -99,7 +100,7 @@ public:
     bool isGroupIndex(int32_t i) const { return i >= 0 && i < groupCount(); }
     /// The group's display name.
     ktString::IString groupName(int32_t i) const override;
-    int32_t presetCount(int32_t i) const;
+    int32_t presetCount(int32_t i) const override;
     int32_t maxCount(int32_t i) const;
     bool isCollapsed(int32_t i) const;
     bool acceptsDrop(int32_t i) const;
@@ -110,7 +111,7 @@ public:
     bool groupHasQuickGroupPreset(int32_t i) const;
     /// The current set and id of the preset at a position (valid indexes).
     TpBrushParameters parametersAt(int32_t i, int32_t pos) const;
-    int32_t cmdIdAt(int32_t i, int32_t pos) const;
+    int32_t cmdIdAt(int32_t i, int32_t pos) const override;
     void iconNamesAt(int32_t i, int32_t pos, ktString::IString& normal, ktString::IString& hover,
                      ktString::IString& pressed) const;
     /// The first group whose name equals `name` without regard to case.
@@ -171,6 +172,34 @@ public:
     bool writeGroups(ktXML::XMLWriter& writer) const;
     /// One `group`; false, writing nothing, for a bad index.
     bool writeGroup(int32_t i, ktXML::XMLWriter& writer) const;
+
+    // Brush set files -------------------------------------------------------------------
+    // A brush set file is a ZIP archive holding the group's XML ("<base name
+    // of the archive>.xml") and the texture file of every member that has
+    // one, or that XML alone. Texture names read from such files are bare
+    // file names or are treated as missing.
+
+    /// `exportGroup` straight to the path, or through the sandbox folder
+    /// when the platform confines the program; false for a bad index.
+    bool exportGroupTo(int32_t groupIndex, const ktString::IString& path);
+    /// Writes the group's archive at the path. The archive is built under a
+    /// temporary name beside it and moved into place only when complete, so
+    /// a failed export leaves no partial file (and an earlier file there
+    /// untouched). False when anything could not be written.
+    bool exportGroup(int32_t groupIndex, const ktString::IString& path);
+    /// Reads a brush set file (an archive when the extension is "zip" in
+    /// any case, else XML) as new groups with new ids; each preset's texture
+    /// is copied into the user's textures under a new name and its default
+    /// set becomes its current set. True when a preset was imported. An
+    /// archive is unpacked into a private work folder that is removed on
+    /// every path. When a texture the file names cannot be copied, the
+    /// import is undone whole (groups and copied textures) and fails.
+    bool importGroups(const ktString::IString& path);
+    /// `importGroups`, then the last group read moves to index + 1.
+    bool importGroupsAfter(const ktString::IString& path, int32_t index);
+    /// `importGroupsAfter`, then the group at index is filled up from the
+    /// new group; the new group stays only with what did not fit.
+    bool importIntoGroup(const ktString::IString& path, int32_t index);
 
     // The factory library -----------------------------------------------------------
     /// Builds the tool presets, the nib presets and the three prototypes,
@@ -259,6 +288,10 @@ private:
     static bool copyTexture(const ktString::IString& name, const ktString::IString& type,
                             ktString::IString& copied);
     void storeForMediaType(const std::vector<PresetRef>& presets);
+    /// Gives every preset of the groups from `firstGroup` on its own copy
+    /// of its texture (from `sourceFolder`) and its current set as default.
+    /// False, with the copies made so far deleted, when a copy fails.
+    bool adoptImportedPresets(int32_t firstGroup, const ktString::IString& sourceFolder);
 
     PresetMap presetsByMediaType_;
     std::vector<PresetRef> toolPresets_;

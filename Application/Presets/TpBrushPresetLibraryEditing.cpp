@@ -252,3 +252,8 @@ int32_t TpBrushPresetLibrary::nextSelection(int32_t id, int32_t groupIndex) cons
             return groups_[i]->memberAt(groups_[i]->count() - 1)->cmdId();
     return 0;
 }
+
+void TpBrushPresetLibrary::setTextureName(int32_t id, const IString& name) {
+    if (TpBrushPreset* preset = presetById(id))
+        preset->parameters.customBrushName = name;
+}

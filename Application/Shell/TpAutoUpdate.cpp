@@ -5,6 +5,8 @@
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/Base/Values/ktUserPreference.h"
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 
 using ktString::IString;
@@ -12,6 +14,7 @@ using ktString::IString;
 namespace {
 
 TpAutoUpdate::CheckThreadFactory gFactory = nullptr;
+std::atomic<int32_t> gCheckTimeLimitMs{TpAutoUpdate::kDefaultCheckTimeLimitMs};
 TpAutoUpdate* gExisting = nullptr;
 std::mutex* gPreferencesLock = nullptr;
 
@@ -61,6 +64,14 @@ std::mutex& TpAutoUpdate::preferencesLock() const {
 
 TpAutoUpdate* TpAutoUpdate::existing() {
     return gExisting;
+}
+
+void TpAutoUpdate::setCheckTimeLimitMs(int32_t milliseconds) {
+    gCheckTimeLimitMs = std::max(milliseconds, 1);
+}
+
+int32_t TpAutoUpdate::checkTimeLimitMs() {
+    return gCheckTimeLimitMs.load();
 }
 
 TpAutoUpdate::TpAutoUpdate() {

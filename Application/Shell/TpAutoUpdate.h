@@ -75,6 +75,14 @@ public:
     /// null.
     static TpAutoUpdate* existing();
 
+    /// How long a check may take, in milliseconds (10 s unless set): every
+    /// request of a check is limited to what is left of it, and a check
+    /// that retries gives up then and counts as timed out, so a server that
+    /// never answers is reported soon. Values below 1 are taken as 1.
+    static void setCheckTimeLimitMs(int32_t milliseconds);
+    static int32_t checkTimeLimitMs();
+    static constexpr int32_t kDefaultCheckTimeLimitMs = 10000;
+
     static constexpr char16_t kProductName[] = u"QuillmereNuvexEdition";
     static constexpr char16_t kBuildVersion[] = u"2.0.2.495";
 
@@ -136,8 +144,7 @@ protected:
     /// Runs the download prompt with the message over the main window.
     virtual void runDownloadPrompt(const ktString::IString& message) = 0;
     /// An information box with an OK button (localised texts).
-    virtual void showInformation(const ktString::IString& message,
-                                 const ktString::IString& detail);
+    virtual void showInformation(const ktString::IString& message, const ktString::IString& detail);
 
     std::mutex& preferencesLock() const;
 

@@ -1,9 +1,13 @@
 #include "Application/Shell/TpBrushPresetIconManager.h"
 
+#include "Components/Base/OS/ktOSFile.h"
 #include "Components/Base/OS/ktOSFileUtilities.h"
 #include "Components/Base/OS/ktOSFilename.h"
+#include "Components/Base/OS/ktResourceManager.h"
 #include "Components/Base/Values/TpBrushParameters.h"
+#include "Components/Base/Values/ktImageFileService.h"
 
+#include <algorithm>
 #include <iterator>
 
 using ktString::IString;
@@ -93,6 +97,12 @@ const char16_t* const kSmudgeIcons[] = {u"palette_Smudge_Web_Brush",
                                         u"palette_Smudge_Round_bristle_brush",
                                         u"palette_Smudge_Coarse_round_brush",
                                         u"palette_Smudge_Soft_flat_brush"};
+
+bool iconNameEndsWithNoCase(const IString& text, const char16_t* suffix) {
+    const IString tail(suffix);
+    return text.length() >= tail.length() &&
+           text.substr(text.length() - tail.length()).compareNoCase(tail) == 0;
+}
 
 template <size_t N>
 void nameFromTable(const char16_t* const (&table)[N], int32_t index, IString& name) {
@@ -216,4 +226,147 @@ void TpBrushPresetIconManager::markingMenuStateFileNamesForPath(const IString& p
     IString name;
     markingMenuIconBaseName(path, name);
     iconStateFileNames(name, normal, hover, pressed);
+}
+
+bool TpBrushPresetIconManager::isBareFileName(const IString& name) {
+    return !name.isEmpty() && name.find(u'/') == IString::npos &&
+           name.find(u'\\') == IString::npos && name != IString(u".") && name != IString(u"..");
+}
+
+// Loading and the cache ---------------------------------------------------------
+
+ilImageRef TpBrushPresetIconManager::readIconFile(const IString& path) {
+    ilImageRef image;
+    if (ktImageFileService* service = ktImageFileService::installed()) {
+        ktString::CString format;
+        service->readImage(image, path, format, nullptr);
+    }
+    return image;
+}
+
+ilImageRef TpBrushPresetIconManager::loadIcon(const IString& name) {
+    if (name.isEmpty())
+        return ilImageRef();
+    if (ilImageRef cached = cachedIcon(name))
+        return cached;
+    ilImageRef icon;
+    if (isResourceIconName(name)) {
+        if (ktResourceManager* resources = ktResourceManager::instance())
+            icon = resources->loadImage(name);
+    } else if (isBareFileName(name)) {
+        // Icon names come from preset files; one with a folder in it would
+        // read pictures from anywhere on the disk.
+        IString path;
+        if (findIconFile(name, path)) {
+            icon = readIconFile(path);
+            if (icon && !isAcceptedIconSize(icon->getWidth(), icon->getHeight()))
+                icon.reset();
+        }
+    }
+    cacheIcon(name, icon);
+    return icon;
+}
+
+bool TpBrushPresetIconManager::hasIcon(const IString& name) {
+    return static_cast<bool>(loadIcon(name));
+}
+
+bool TpBrushPresetIconManager::hasAllIconStates(const IString& name) {
+    IString normal, hover, pressed;
+    iconStateFileNames(name, normal, hover, pressed);
+    return hasIcon(normal) && hasIcon(hover) && hasIcon(pressed);
+}
+
+ilImageRef TpBrushPresetIconManager::cachedIcon(const IString& name) const {
+    auto found = cache_.find(name);
+    return found == cache_.end() ? ilImageRef() : found->second;
+}
+
+void TpBrushPresetIconManager::cacheIcon(const IString& name, const ilImageRef& image) {
+    if (image)
+        cache_[name] = image;
+}
+
+// Listing, copying, saving and deleting --------------------------------------------
+
+bool TpBrushPresetIconManager::listIcons(const IString& folder,
+                                         std::vector<ktOS::Filename>& icons) {
+    icons.clear();
+    if (folder.isEmpty())
+        return false;
+    ktIStringArray entries;
+    ktOS::File directory(folder);
+    if (directory.list(entries, true).isError())
+        return false;
+    for (const IString& entry : entries) {
+        ktOS::Filename file(entry);
+        const IString& base = file.baseName();
+        if (file.extension().compareNoCase(IString(u"png")) != 0 || isResourceIconName(base) ||
+            iconNameEndsWithNoCase(base, u"@2x") || iconNameEndsWithNoCase(base, u"_over") ||
+            iconNameEndsWithNoCase(base, u"_press"))
+            continue;
+        icons.push_back(file);
+    }
+    std::sort(icons.begin(), icons.end(), [](const ktOS::Filename& a, const ktOS::Filename& b) {
+        return a.string().compare(b.string()) < 0;
+    });
+    return true;
+}
+
+bool TpBrushPresetIconManager::listInstalledIcons(std::vector<ktOS::Filename>& icons) {
+    return listIcons(installedIconFolder(), icons);
+}
+
+bool TpBrushPresetIconManager::listUserIcons(std::vector<ktOS::Filename>& icons,
+                                             bool copySampleWhenEmpty) {
+    if (!listIcons(userIconFolder(), icons))
+        return false;
+    if (icons.empty() && copySampleWhenEmpty && copyInstalledIcons(IString(u"Sample")))
+        return listUserIcons(icons, false);
+    return true;
+}
+
+bool TpBrushPresetIconManager::copyInstalledIcons(const IString& name) {
+    const IString installed = installedIconFolder();
+    const IString user = userIconFolder();
+    if (installed.isEmpty() || user.isEmpty() || !isBareFileName(name))
+        return false;
+    IString states[3];
+    iconStateFileNames(name, states[0], states[1], states[2]);
+    for (const IString& state : states) {
+        const ktUtil::Error error = ktOS::copyFile(ktOS::joinPath(installed, state).asWChar(),
+                                                   ktOS::joinPath(user, state).asWChar(), false);
+        if (error.isError() && error.code() != 3)
+            return false;
+    }
+    return true;
+}
+
+bool TpBrushPresetIconManager::saveTextureIcon(ilImage* image, const IString& fileName) {
+    if (!image || !isBareFileName(fileName))
+        return false;
+    const IString folder = textureIconFolder();
+    ktImageFileService* service = ktImageFileService::installed();
+    if (folder.isEmpty() || !service)
+        return false;
+    return service->writeImage(image, ktOS::joinPath(folder, fileName), ktString::CString("PNG"),
+                               0);
+}
+
+bool TpBrushPresetIconManager::deleteTextureIcons(const IString& texturePath) {
+    if (texturePath.isEmpty())
+        return false;
+    IString base;
+    iconBaseName(texturePath, base);
+    if (!isBareFileName(base))
+        return false;
+    const IString folder = textureIconFolder();
+    if (folder.isEmpty())
+        return true;
+    IString names[6];
+    iconStateFileNamesForPath(texturePath, names[0], names[1], names[2]);
+    markingMenuStateFileNamesForPath(texturePath, names[3], names[4], names[5]);
+    for (const IString& name : names)
+        (void)ktOS::deleteFile(ktOS::joinPath(folder, name).asWChar());
+    return true;
 }

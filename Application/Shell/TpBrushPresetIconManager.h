@@ -1,8 +1,12 @@
 #pragma once
 
+#include "Components/Base/OS/ktOSFilename.h"
 #include "Components/Base/Utility/ktString.h"
+#include "Components/PaintCore/Memory/ilImageRef.h"
 
 #include <cstdint>
+#include <map>
+#include <vector>
 
 class TpBrushParameters;
 
@@ -20,8 +24,12 @@ class TpBrushParameters;
 /// letter case) are pictures of the program's own resources and never
 /// files.
 ///
+/// Every icon produced is kept in a cache under the exact file name it was
+/// asked for (letter case counts), so an icon is decoded at most once per
+/// run; a missing icon is not remembered and is looked for again.
+///
 /// The one instance is the platform's (`TpWinBrushPresetIconManager::instance`),
-/// published through `publish`. Threads: UI thread.
+/// published through `publish`. Threads: UI thread (the cache has no lock).
 class TpBrushPresetIconManager {
 public:
     virtual ~TpBrushPresetIconManager();
@@ -41,10 +49,47 @@ public:
     /// skipped). Otherwise false, the path left at the last folder tried.
     bool findIconFile(const ktString::IString& name, ktString::IString& path);
 
-    /// Whether an icon of that file name can be shown: a "palette_" name
-    /// when the program's resources hold the picture, any other name when
-    /// a file of an accepted size is found in the folders.
-    virtual bool hasIcon(const ktString::IString& name) = 0;
+    /// The icon of that file name, null when there is none: the cached
+    /// picture; a "palette_" name from the program's pictures (no size
+    /// test); any other name from the first folder holding the file, kept
+    /// only when its size is accepted. Pictures found are cached.
+    virtual ilImageRef loadIcon(const ktString::IString& name);
+    /// Whether an icon of that file name can be shown (`loadIcon`).
+    bool hasIcon(const ktString::IString& name);
+    /// All three state files of the name are icons.
+    bool hasAllIconStates(const ktString::IString& name);
+    /// The cache entry of exactly that name, or null.
+    ilImageRef cachedIcon(const ktString::IString& name) const;
+    /// Stores the picture under the name, replacing an earlier one; a null
+    /// picture does nothing.
+    void cacheIcon(const ktString::IString& name, const ilImageRef& image);
+
+    /// The icons of the installed or the user's icon folder, one entry per
+    /// icon (its normal state's file) in ascending order: PNG files whose
+    /// base name neither begins with "palette_" nor ends with "@2x",
+    /// "_over" or "_press" (any letter case). False when the folder has no
+    /// path or cannot be listed.
+    bool listInstalledIcons(std::vector<ktOS::Filename>& icons);
+    /// As above for the user's folder; when it holds no icon and
+    /// `copySampleWhenEmpty` is set, the installed "Sample" icon is copied
+    /// in first and the folder listed again.
+    bool listUserIcons(std::vector<ktOS::Filename>& icons, bool copySampleWhenEmpty);
+    /// Copies the three state files of the name from the installed folder
+    /// into the user's, never over a file there; true when each was copied
+    /// or already there.
+    bool copyInstalledIcons(const ktString::IString& name);
+    /// Writes the picture as PNG under the bare file name into the texture
+    /// icon folder; false for a null picture, a name that is not a bare
+    /// file name, or when the write fails.
+    bool saveTextureIcon(ilImage* image, const ktString::IString& fileName);
+    /// Deletes the icon states and marking-menu states made for a texture
+    /// (by its base name) from the texture icon folder; false only for an
+    /// empty path or one whose base name is not a bare file name.
+    bool deleteTextureIcons(const ktString::IString& texturePath);
+
+    /// A name that can be joined to a folder without leaving it: not
+    /// empty, no '/' or '\\', not "." or "..".
+    static bool isBareFileName(const ktString::IString& name);
 
     /// A name of the program's own icon pictures: "palette_" in any case.
     static bool isResourceIconName(const ktString::IString& name);
@@ -99,10 +144,16 @@ protected:
     /// application-data folder, read once here.
     explicit TpBrushPresetIconManager(const ktString::IString& dataFolderRelative);
     static void publish(TpBrushPresetIconManager* manager);
+    /// Decodes the file at the path; null when it cannot. Through the
+    /// installed image file service.
+    virtual ilImageRef readIconFile(const ktString::IString& path);
 
 private:
+    bool listIcons(const ktString::IString& folder, std::vector<ktOS::Filename>& icons);
+
     ktString::IString installedFolderName_;
     ktString::IString userIconPath_;
     ktString::IString textureFolderName_;
     ktString::IString textureIconPath_;
+    std::map<ktString::IString, ilImageRef> cache_;
 };

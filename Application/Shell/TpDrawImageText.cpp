@@ -3,6 +3,8 @@
 #include "Application/Shell/Win32/TpWin32DrawImage.h"
 
 #include "Components/PaintCore/Layers/LayerTextObj.h"
+#include "Components/PaintCore/Manager/PaintManager.h"
+#include "Components/PaintCore/Memory/ilImageRef.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
 #include "Components/PaintCore/Memory/ktQuad.h"
 #include "Components/PaintCore/Stores/ilSmartImage.h"
@@ -227,6 +229,41 @@ bool renderTextObject(const LayerTextObj* textObject, int32_t& width, int32_t& h
     if (scale)
         *scale = outScale;
     return true;
+}
+
+void rasterizeTextLayer(int32_t layerHandle) {
+    PaintManager& manager = thePaintManager();
+    const LayerTextObj* text = manager.getLayerTextObj(layerHandle);
+    if (!text) {
+        int32_t x = 0, y = 0, width = 0, height = 0;
+        manager.getCanvasBounds(&x, &y, &width, &height, -2);
+        TpWin32DrawImage* blank = TpWin32DrawImage::create(width, height);
+        if (!blank)
+            return;
+        ilImageRef hold(blank);
+        blank->fillRegion(0, 0, 0, width, height, 1, nullptr, nullptr, nullptr);
+        manager.setLayerImage(blank, layerHandle);
+        return;
+    }
+    int32_t width = 0, height = 0;
+    TpWin32DrawImage* drawn = nullptr;
+    float drawnScale = 1.0f;
+    if (!renderTextObject(text, width, height, &drawn, &drawnScale) || !drawn)
+        return;
+    ilImageRef hold(drawn);
+    float sx = 1.0f, sy = 1.0f;
+    text->getScale(&sx, &sy);
+    sx /= drawnScale;
+    sy /= drawnScale;
+    const float radians = text->getRotation();
+    ilImageRef result(drawn);
+    if (sx != 1.0f || sy != 1.0f || radians != 0.0f) {
+        float originX = 0, originY = 0;
+        result = ilImageRef(transformImage(drawn, sx, sy, radians, float(width) / 2.0f,
+                                           float(height) / 2.0f, originX, originY));
+    }
+    if (result)
+        manager.setLayerImage(result.get(), layerHandle);
 }
 
 ilImage* renderLabel(TpDrawImage* image, const IString& text, float size, int32_t) {

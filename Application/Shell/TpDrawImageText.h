@@ -30,6 +30,14 @@ void deleteTextLines(LayerTextObj** lines, int32_t count);
 bool renderTextObject(const LayerTextObj* textObject, int32_t& width, int32_t& height,
                       TpWin32DrawImage** image, float* scale);
 
+/// Draws the text object of the layer (a handle, -2 the current layer) as
+/// the layer's pixels: rendered at the object's scale, then resampled to
+/// any scale the rendering could not take and turned by its rotation. A
+/// layer without a text object gets a blank canvas-sized image. A text
+/// that draws nothing, or that would turn out wider or taller than 4096
+/// pixels, leaves the layer as it was.
+void rasterizeTextLayer(int32_t layerHandle);
+
 /// A label: the text right-aligned in a framed box (frame and text
 /// (92, 103, 109), fill (222, 230, 235), Arial at `size` points) on a
 /// transparent image, made to fit the text when no image is given.
@@ -42,8 +50,8 @@ ilImage* renderLabelImage(TpDrawImage* image, const ktString::IString& text, flo
 /// by the angle (radians) about the pivot, with the origin its bounds take;
 /// null when the result would be wider or taller than 4096 pixels. The
 /// source's placement is reset afterwards.
-ilDKMemoryImg* transformImage(ilDKMemoryImg* image, float sx, float sy, float radians,
-                              float pivotX, float pivotY, float& originX, float& originY);
+ilDKMemoryImg* transformImage(ilDKMemoryImg* image, float sx, float sy, float radians, float pivotX,
+                              float pivotY, float& originX, float& originY);
 
 /// The bounds of the rectangle (position, size) scaled and turned (radians)
 /// about the pivot: its lower-left corner and size.

@@ -4,6 +4,7 @@
 
 class ktTool;
 struct ImageBox;
+class ilImage;
 struct TpMMPresetCommand;
 namespace ktString {
 class IString;
@@ -67,6 +68,12 @@ struct TpToolServices {
     /// The lagoon's tool indicator shows the image (a file name); null: no
     /// lagoon.
     void (*showLagoonModeImage)(const ktString::IString& imageName) = nullptr;
+    /// The tool indicator shows composed pictures, one per display scale
+    /// (normal, double; either may be null); null: no lagoon.
+    void (*showLagoonModeImages)(ilImage* normal, ilImage* doubled) = nullptr;
+    /// Whether the tool of that id is the current tool of the current
+    /// view's tool manager; null: no view, never.
+    bool (*isCurrentTool)(int32_t toolId) = nullptr;
 
     // The tool palette, the tool pane and the brush pane ------------------------
     /// The palette's button of the tool id is shown on or off; null: no

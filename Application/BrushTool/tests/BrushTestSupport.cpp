@@ -1,5 +1,6 @@
 #include "BrushTestSupport.h"
 
+#include "Application/BrushTool/BrushOverlayArt.h"
 #include "Application/BrushTool/TpBrush.h"
 #include "Application/BrushTool/TpBrushSelection.h"
 #include "Application/Tools/TpSketchToolManager.h"
@@ -11,6 +12,9 @@
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace brushtest {
 
@@ -120,8 +124,8 @@ uint8_t BrushCanvas::alphaAt(int32_t x, int32_t y) const {
 
 std::vector<uint32_t> BrushCanvas::pixels() const {
     std::vector<uint32_t> all(size_t(width) * size_t(height), 0u);
-    layer->colorImage->readRegion(0, 0, 0, width, height, 1, all.data(), 0, 0, 0, width, height,
-                                  1, nullptr);
+    layer->colorImage->readRegion(0, 0, 0, width, height, 1, all.data(), 0, 0, 0, width, height, 1,
+                                  nullptr);
     return all;
 }
 
@@ -138,6 +142,54 @@ void useRedBrush(float minRadius, float maxRadius) {
     brush.profile = 4; // hard edge
     setCurrentBrushParameters(brush);
     setCurrentPaintColor(ktColor(1.0f, 0.0f, 0.0f, 1.0f));
+}
+
+std::vector<ArtCall>& artCalls() {
+    static std::vector<ArtCall> calls;
+    return calls;
+}
+
+std::set<std::pair<int, int>> linePixels(float x0, float y0, float x1, float y1) {
+    std::set<std::pair<int, int>> pixels;
+    const int steps = 2 * static_cast<int>(std::max(std::fabs(x1 - x0), std::fabs(y1 - y0))) + 1;
+    for (int i = 0; i <= steps; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(steps);
+        const int x = static_cast<int>(std::floor(x0 + t * (x1 - x0)));
+        const int y = static_cast<int>(std::floor(y0 + t * (y1 - y0)));
+        if (x >= 0 && y >= 0 && x < 401 && y < 401)
+            pixels.insert({x, y});
+    }
+    return pixels;
+}
+
+OverlayArtScope::OverlayArtScope() {
+    artCalls().clear();
+    BrushOverlayArt& art = brushOverlayArt();
+    art.create = [](int32_t w, int32_t h) -> ilImage* {
+        return new ilDKMemoryImg(ilSize(w, h, 1, 4), DataType::UChar, DimensionOrder::Interleaved);
+    };
+    art.line = [](ilImage* image, float x0, float y0, float x1, float y1, const ktColor& c,
+                  float width, const float* dashes, int32_t dashCount) {
+        ArtCall call;
+        call.x0 = x0, call.y0 = y0, call.x1 = x1, call.y1 = y1, call.color = c;
+        call.width = width;
+        call.dashes.assign(dashes, dashes + dashCount);
+        artCalls().push_back(call);
+        for (const auto& [x, y] : linePixels(x0, y0, x1, y1))
+            (void)image->fillRectWithColor(x, y, 1, 1, ktColor(1.0f, 1.0f, 1.0f, 1.0f));
+    };
+    art.ellipse = [](ilImage*, float cx, float cy, float radius, float, float, const ktColor& c,
+                     float width) {
+        ArtCall call;
+        call.ellipse = true;
+        call.x0 = cx, call.y0 = cy, call.x1 = radius, call.color = c, call.width = width;
+        artCalls().push_back(call);
+    };
+}
+
+OverlayArtScope::~OverlayArtScope() {
+    brushOverlayArt() = BrushOverlayArt();
+    artCalls().clear();
 }
 
 } // namespace brushtest

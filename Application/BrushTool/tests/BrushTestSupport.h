@@ -2,10 +2,13 @@
 
 #include "Application/Document/TpSketchViewController.h"
 
+#include "Components/Base/Utility/ktColor.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"
 
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 class Layer;
@@ -50,5 +53,28 @@ private:
 
 /// The red brush of the tests: hard edged, radius 2 to 6, opacity 1.
 void useRedBrush(float minRadius = 2.0f, float maxRadius = 6.0f);
+
+/// One request to the brush's drawing functions.
+struct ArtCall {
+    bool ellipse = false;
+    /// A line's ends; an ellipse's centre (x0, y0) and radius (x1).
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ktColor color;
+    float width = 0;
+    std::vector<float> dashes;
+};
+/// The requests since the scope began.
+std::vector<ArtCall>& artCalls();
+/// The pixels a stand-in line covers (one per half-pixel step, inside a
+/// 401 x 401 picture).
+std::set<std::pair<int, int>> linePixels(float x0, float y0, float x1, float y1);
+
+/// Stand-in drawing functions for the brush's overlay pictures for one
+/// test: plain memory images, lines plotted opaque (so that what a redraw
+/// leaves behind can be seen), ellipses only noted.
+struct OverlayArtScope {
+    OverlayArtScope();
+    ~OverlayArtScope();
+};
 
 } // namespace brushtest

@@ -97,9 +97,9 @@ TEST(TpBrush, LongJumpsBecomePointEventsAndDeltasFollowThem) {
     tools.penDrag.emit(pen(150, 20, 0.5f));
     tools.penDrag.emit(pen(23, 20, 0.5f)); // 127 pixels back: fits
     tools.penUp.emit(pen(23, 20, 0.0f));
-    const std::vector<uint16_t> expected = {TpStrokeDownEvent::kTypeId, TpStrokeDeltaEvent::kTypeId,
-                                            TpStrokePointEvent::kTypeId, TpStrokeDeltaEvent::kTypeId,
-                                            TpStrokeDeltaEvent::kTypeId, TpStrokeUpEvent::kTypeId};
+    const std::vector<uint16_t> expected = {
+        TpStrokeDownEvent::kTypeId,  TpStrokeDeltaEvent::kTypeId, TpStrokePointEvent::kTypeId,
+        TpStrokeDeltaEvent::kTypeId, TpStrokeDeltaEvent::kTypeId, TpStrokeUpEvent::kTypeId};
     EXPECT_EQ(recordedTypes(canvas.brush()), expected);
 }
 

@@ -6,6 +6,7 @@
 
 #include "Components/Base/Values/ktDictionary.h"
 #include "Components/Base/Values/ktNumberValue.h"
+#include "Components/Base/Values/ktStringValue.h"
 
 #include <gtest/gtest.h>
 
@@ -181,14 +182,42 @@ TEST(TpStrokeDownEvent, AbsentPersonalisationEmptiesTheTextsAndKeepsTheIconChoic
     setCurrentBrushParameters(brushTemplate(1));
 }
 
+TEST(TpStrokeDownEvent, TheCountOfARecordingReadsOnlyTheEntriesThere) {
+    const struct {
+        int32_t count;
+        int32_t read;
+    } cases[] = {{2, 1}, {1, 0}, {0, 0}, {-5, 0}, {INT32_MAX, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        Values entry;
+        entry.d->set(K::metaName, new ktStringValue(IString(u"size")));
+        for (const char16_t* key :
+             {K::metaValue, K::metaMinValue, K::metaMaxValue, K::metaStepValue})
+            entry.d->set(key, new ktNumberValue(1.0));
+        Values sub;
+        sub.d->set(u"Parameter1", entry.d);
+        Values brush;
+        brush.d->set(K::subParameters, sub.d);
+        brush.d->set(K::subParameterCount, new ktNumberValue(c.count));
+        Values outer;
+        outer.d->set(u"parameters", brush.d);
+        TpStrokeDownEvent event;
+        event.setValues(outer.d); // a huge count must not loop through it
+        EXPECT_EQ(event.parameters().metaParameters.size(), c.read);
+    }
+    setCurrentBrushParameters(brushTemplate(1));
+}
+
 TEST(TpStrokeEvents, TheFactoryBuildsThemOnceRegistered) {
     registerStrokeEvents();
     const struct {
         uint16_t id;
         const char* name;
         bool preview;
-    } cases[] = {{28, "StrokeDelta", false}, {29, "StrokePoint", false},
-                 {31, "PreviewPoint", true}, {37, "StrokeDown", false},
+    } cases[] = {{28, "StrokeDelta", false},
+                 {29, "StrokePoint", false},
+                 {31, "PreviewPoint", true},
+                 {37, "StrokeDown", false},
                  {38, "StrokeUp", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,7 +246,7 @@ TEST(TpStrokeDownEvent, ValuesNoBrushCanPaintAreKeptInBounds) {
     EXPECT_EQ(read.parameters().maxRadius, 255.0f);
     EXPECT_EQ(read.parameters().minRadius, 0.0f);
     EXPECT_EQ(read.parameters().angle, currentBrushParameters().angle); // passed over
-    EXPECT_EQ(read.x(), 0.0f);                                            // passed over
+    EXPECT_EQ(read.x(), 0.0f);                                          // passed over
     EXPECT_EQ(read.y(), -8388607.0f);
     EXPECT_EQ(read.timeStamp(), 0.0);
 }

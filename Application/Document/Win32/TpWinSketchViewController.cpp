@@ -26,6 +26,8 @@ bool TpWinSketchViewController::buildWindow(HWND mainWindow) {
     }
     setViewSize(window_->clientWidth(), window_->clientHeight());
     (void)layerStackView();
+    // The canvas's scroll bars show by the user's preference from the start.
+    setScrollBarsVisible(useScrollBar());
     return true;
 }
 

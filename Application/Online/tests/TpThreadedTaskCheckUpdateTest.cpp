@@ -30,15 +30,14 @@ std::string utf8(const IString& s) {
     return s.asUTF8();
 }
 
-const char kDocument[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<update>\n"
-    " <version product=\"QuillmereNuvexEdition\" value=\"2\">\n"
-    "  <win value=\"2.0.2.495.1\" display=\"2.0.2 SP1\">\n"
-    "   <downloadPageURL value=\"https://download.example.org/sp1\"/>\n"
-    "  </win>\n"
-    " </version>\n"
-    "</update>\n";
+const char kDocument[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<update>\n"
+                         " <version product=\"QuillmereNuvexEdition\" value=\"2\">\n"
+                         "  <win value=\"2.0.2.495.1\" display=\"2.0.2 SP1\">\n"
+                         "   <downloadPageURL value=\"https://download.example.org/sp1\"/>\n"
+                         "  </win>\n"
+                         " </version>\n"
+                         "</update>\n";
 
 // The update check as the thread's owner, without dialogs: it counts the
 // thread's calls and records what they bring.
@@ -164,9 +163,31 @@ TEST_F(CheckThread, WithRetryItTriesUntilStopped) {
     EXPECT_EQ(owner.succeeded.load(), 0);
 }
 
+// A server that takes the request and never answers: the check gives up
+// once its time is over and the user is told it failed. The time is
+// lowered here so the test is quick; the program's stays 10 s.
+TEST_F(CheckThread, AnUnansweredCheckGivesUpAndReportsTheFailure) {
+    EXPECT_EQ(TpAutoUpdate::checkTimeLimitMs(), 10000);
+    plat::test::LocalHttpServer::Page silent;
+    silent.silent = true;
+    server.setPage("/update.xml", silent);
+    TpAutoUpdate::setCheckTimeLimitMs(300);
+    Owner owner;
+    owner.runManualCheck();
+    TpAutoUpdate::setCheckTimeLimitMs(TpAutoUpdate::kDefaultCheckTimeLimitMs);
+    ASSERT_NE(owner.checkThread(), nullptr);
+    EXPECT_TRUE(owner.checkThread()->isTimedOut());
+    EXPECT_TRUE(owner.checkThread()->isFinished());
+    EXPECT_GE(requestsFor("/update.xml"), 1u);
+    ASSERT_EQ(owner.boxes.size(), 1u);
+    EXPECT_EQ(owner.boxes[0], "Failed to check updates!");
+    EXPECT_TRUE(owner.prompts.empty());
+}
+
 TEST_F(CheckThread, ADocumentThatDoesNotParseIsReadButNotReported) {
-    server.setPage("/update.xml", page(200, "<update><version product=\"Early\"><win value=\"1\"/></version>"
-                         "<version product=\"Broken\"><win value=\"2\"/></version"));
+    server.setPage("/update.xml",
+                   page(200, "<update><version product=\"Early\"><win value=\"1\"/></version>"
+                             "<version product=\"Broken\"><win value=\"2\"/></version"));
     Owner owner;
     TpThreadedTaskCheckUpdate thread(&owner);
     ASSERT_TRUE(thread.start());
@@ -210,7 +231,7 @@ TEST_F(CheckThread, AManualCheckAgainstTheServer) {
     EXPECT_EQ(utf8(r.downloadPageURL), "https://download.example.org/sp1");
 
     server.setPage("/update.xml", page(200, "<update><version product=\"QuillmereNuvexEdition\">"
-                         "<win value=\"2.0.2.495\"/></version></update>"));
+                                            "<win value=\"2.0.2.495\"/></version></update>"));
     owner.runManualCheck();
     ASSERT_EQ(owner.boxes.size(), 1u);
     EXPECT_EQ(owner.boxes[0], "You are up to date!");

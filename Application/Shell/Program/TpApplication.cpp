@@ -4,6 +4,7 @@
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Shell/Program/TpStartupOptions.h"
 #include "Application/Shell/TpAutoUpdate.h"
+#include "Application/Shell/TpBrushPresetIconManager.h"
 #include "Application/Shell/TpGLDriverCheck.h"
 #include "Application/Shell/TpMailManager.h"
 #include "Application/Shell/TpModelessDialogManager.h"
@@ -152,6 +153,12 @@ void TpApplication::init() {
             brushes.buildDefaultLibrary();
             brushes.buildDefaultQuickGroup();
         }
+    }
+
+    // A new user's icon folder starts with the installed sample icon.
+    if (TpBrushPresetIconManager* icons = TpBrushPresetIconManager::instance()) {
+        std::vector<ktOS::Filename> userIcons;
+        (void)icons->listUserIcons(userIcons, true);
     }
 
     ktNuvexPresetIO presets;

@@ -3,6 +3,7 @@
 #include "Application/Actions/TpActionHooks.h"
 #include "Application/Actions/TpFileActions.h"
 #include "Application/Actions/ktActionManager.h"
+#include "Application/BrushTool/BrushOverlayArt.h"
 #include "Application/BrushTool/TpBrush.h"
 #include "Application/BrushTool/TpBrushPresetSource.h"
 #include "Application/BrushTool/TpBrushSelection.h"
@@ -14,6 +15,7 @@
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Document/TpSketchWindowController.h"
 #include "Application/Document/Win32/TpSketchWindowHooks.h"
+#include "Application/Dialogs/TpRtfConverter.h"
 #include "Application/Shell/TpMailManager.h"
 #include "Application/Shell/TpAboutBoxController.h"
 #include "Application/Shell/TpActionsController.h"
@@ -34,12 +36,14 @@
 #include "Application/Shell/TpPaintHostCallbacks.h"
 #include "Application/Shell/TpVersionManager.h"
 #include "Application/Shell/Program/TpAppRunner.h"
+#include "Application/Shell/TpDrawImageText.h"
 #include "Application/Shell/Win32/TpDDEServer.h"
 #include "Application/Shell/Win32/TpWin32DrawImage.h"
 #include "Application/Shell/Win32/TpWin32PaintCoreWindow.h"
 #include "Application/Shell/Win32/TpWinCrashReporting.h"
 #include "Application/FileIO/ImageFileInfo.h"
 #include "Application/FileIO/ktImageFileManager.h"
+#include "Application/InkDocuments/ktKestraImporter.h"
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/TpToolCommands.h"
 #include "Application/Tools/TpToolServices.h"
@@ -48,6 +52,7 @@
 #include "Components/Base/Values/ktUserPreference.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Objects/agObjects.h"
+#include "Components/Geometry/Surfaces/agAlgorithms.h"
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/PaintCore/Layers/Layer.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
@@ -379,6 +384,10 @@ void fillToolServices(TpToolServices& services) {
         if (TpLayerStackView* canvas = view ? view->layerStackView() : nullptr)
             canvas->invalidateBox(box, true);
     };
+    services.isCurrentTool = [](int32_t id) {
+        return View::current() && TpSketchToolManager::exists() &&
+               TpSketchToolManager::instance().isCurrentTool(id);
+    };
 
     TpMenuCommandHooks& menu = TpSketchMenuCommands::hooks();
     menu.suspendToolAndGuides = [] {
@@ -389,6 +398,86 @@ void fillToolServices(TpToolServices& services) {
     menu.setCurrentTool = [](int32_t toolId) {
         TpSketchToolManager::instance().setCurrentTool(toolId);
     };
+}
+
+// The brush's rope and outline rings are drawn like the program's other
+// overlay pictures: smoothed, on the window layer's draw image.
+void fillBrushOverlayArt(BrushOverlayArt& art) {
+    art.create = [](int32_t width, int32_t height) -> ilImage* {
+        return TpWin32DrawImage::create(width, height);
+    };
+    art.line = [](ilImage* image, float x0, float y0, float x1, float y1, const ktColor& color,
+                  float width, const float* dashes, int32_t dashCount) {
+        auto* draw = dynamic_cast<TpDrawImage*>(image);
+        if (!draw)
+            return;
+        const float points[4] = {x0, y0, x1, y1};
+        draw->beginDrawing();
+        draw->drawPolyline(2, points, &color, width, false, dashes, dashCount);
+        draw->endDrawing();
+    };
+    art.ellipse = [](ilImage* image, float centreX, float centreY, float radius, float aspect,
+                     float degrees, const ktColor& color, float width) {
+        auto* draw = dynamic_cast<TpDrawImage*>(image);
+        if (!draw)
+            return;
+        draw->beginDrawing();
+        draw->drawEllipse(centreX, centreY, radius, aspect, degrees, &color, nullptr, width,
+                          nullptr, 0);
+        draw->endDrawing();
+    };
+}
+
+// Text layers: their text objects travel through recordings as rich text
+// (the empty text standing for none), and the current layer is drawn from
+// its text object.
+void fillTextLayerHooks(TpActionHooks& hooks) {
+    hooks.textObjectToRtf = [](LayerTextObj* text, IString& out) {
+        out = getRtfConverter()->rtfFromTextObject(text);
+        return true;
+    };
+    hooks.textObjectFromRtf = [](const IString& rtf) -> LayerTextObj* {
+        return rtf.isEmpty() ? nullptr : getRtfConverter()->textObjectFromRtf(rtf);
+    };
+    hooks.setCurrentTextObject = [](LayerTextObj* text) {
+        thePaintManager().setLayerTextObj(text, -2);
+    };
+    hooks.rasterizeCurrentTextLayer = [] { rasterizeTextLayer(-2); };
+}
+
+// Pen-ink documents: the importer's plug-in joins the image file manager
+// once, and its entry paints a document straight into the stack of the
+// picture being opened with the current brush's squish and angle.
+ilImageRef importPenInkDocument(const IString& fileName, int32_t stack,
+                                ktString::CString& formatName, float, float) {
+    ktKestraImporter importer;
+    formatName = ktImageFileManager::instance()->formatOf(fileName);
+    const TpBrushParameters& brush = currentBrushParameters();
+    ilSize size;
+    importer.paintDocument(size, fileName, stack, formatName, brush.squish, brush.angle);
+    if (size.x <= 0 || size.y <= 0)
+        return ilImageRef();
+    return ilImageRef(new ilDKMemoryImg(size, DataType::UChar, DimensionOrder::Interleaved));
+}
+
+void installPenInkImporter() {
+    ktImageFileManager* files = ktImageFileManager::instance();
+    bool registered = false;
+    for (const auto& plugin : files->plugins())
+        registered = registered || dynamic_cast<ktKestraImporter*>(plugin.get()) != nullptr;
+    if (!registered)
+        files->registerPlugin(std::make_unique<ktKestraImporter>());
+    ktImageFileManager::setPenInkImporter(&importPenInkDocument);
+    ktKestraImporter::setCanvasSizer(&TpLayerStackView::setCurrentCanvasSize);
+    ktKestraImporter::setBrushApplier([] {
+        PaintManager& manager = thePaintManager();
+        PaintParams paint = *manager.getPaintParams();
+        StrokeSettings stroke = *manager.getStrokeSettings();
+        applyBrushParameters(currentBrushParameters(), paint, stroke);
+        paint.color = currentPaintColor();
+        manager.setStrokeSettings(stroke);
+        manager.setPaintParams(paint, true);
+    });
 }
 
 } // namespace
@@ -414,7 +503,18 @@ void installProgramHooks() {
     (void)TpWinCustomBrushManager::instance();
     (void)TpWinBrushPresetIconManager::instance();
     hooks.selectBrush = [](uint32_t id) { selectBrush(static_cast<int32_t>(id)); };
+    hooks.selectLastBrush = &selectPreviousBrush;
+    hooks.flipBrush = [](bool toEraser) { toEraser ? flipBrushToEraser() : flipBrushBack(); };
+    hooks.isBrushToolABrush = [] {
+        TpBrushPresetSource* source = brushPresetSource();
+        return !source || (!source->isFloodFill(currentBrushId()) &&
+                           !source->isFloodFillAll(currentBrushId()));
+    };
+    hooks.brushColorChanged = &leaveEraserBrush;
+    fillBrushOverlayArt(brushOverlayArt());
     fillViewHooks(hooks);
+    fillTextLayerHooks(hooks);
+    installPenInkImporter();
 
     // The canvas: its views for the paint core, and whether it may turn.
     installCanvasPaintHostHooks();
@@ -484,4 +584,7 @@ void installProgramHooks() {
     // table before its start-up, which runs once and registers them.
     ag_objects_install();
     (void)ag_library_init();
+    // The surface algorithms fill the kernel's service table, so surfaces
+    // can be read, copied and evaluated.
+    ag_algorithms_register_services();
 }

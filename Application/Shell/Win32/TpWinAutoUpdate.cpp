@@ -63,6 +63,9 @@ INT_PTR TpWin32AutoUpdateProgressDialog::onTimer(UINT_PTR id) {
         finish(false);
     } else if (elapsed > kShortestSeconds && thread->isFetched()) {
         finish(true);
+    } else if (thread->isTimedOut() && thread->isFinished()) {
+        // The check ran out of its own time: the failure is told now.
+        finish(true);
     } else if (elapsed >= kLongestSeconds) {
         thread->setState(TpAutoUpdate::CheckThread::TimedOut);
         finish(true);

@@ -8,9 +8,10 @@
 
 /// Dialog 6200: "Checking for updates..." with a bar (6210) that fills
 /// over 40 seconds while the check thread works. It starts the check, stays
-/// up at least five seconds, gives up after 40 (the check counts as timed
-/// out) and, after Cancel, closes once the thread is done. The thread is
-/// always waited for before the dialog closes.
+/// up at least five seconds when the document arrives, closes as soon as
+/// the check gives up by itself (timed out), gives up after 40 (the check
+/// counts as timed out) and, after Cancel, closes once the thread is done.
+/// The thread is always waited for before the dialog closes.
 class TpWin32AutoUpdateProgressDialog : public TpWin32Dialog {
 public:
     static constexpr int32_t kTemplate = 6200;

@@ -4,6 +4,7 @@
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
 #include "Components/Base/OS/Win32/ktWinResourceManager.h"
 #include "Components/Base/OS/ktOSFilename.h"
+#include "Components/Base/Values/ktImageFileService.h"
 #include "Components/Platform/Imaging/Gdiplus.h"
 
 #include <memory>
@@ -42,7 +43,7 @@ IString TpWinBrushPresetIconManager::textureIconFolder() {
     return textureFolder_;
 }
 
-Gdiplus::Bitmap* TpWinBrushPresetIconManager::loadIcon(const IString& name) {
+Gdiplus::Bitmap* TpWinBrushPresetIconManager::loadIconPicture(const IString& name) {
     if (name.isEmpty())
         return nullptr;
     if (isResourceIconName(name)) {
@@ -52,18 +53,25 @@ Gdiplus::Bitmap* TpWinBrushPresetIconManager::loadIcon(const IString& name) {
     IString path;
     if (!findIconFile(name, path))
         return nullptr;
-    std::unique_ptr<Gdiplus::Bitmap> icon(new (std::nothrow) Gdiplus::Bitmap(path.asWChar(), FALSE));
+    std::unique_ptr<Gdiplus::Bitmap> icon(new (std::nothrow)
+                                              Gdiplus::Bitmap(path.asWChar(), FALSE));
     if (!icon || icon->GetLastStatus() != Gdiplus::Ok ||
         !isAcceptedIconSize(int32_t(icon->GetWidth()), int32_t(icon->GetHeight())))
         return nullptr;
     return icon.release();
 }
 
-bool TpWinBrushPresetIconManager::hasIcon(const IString& name) {
-    return std::unique_ptr<Gdiplus::Bitmap>(loadIcon(name)) != nullptr;
+ilImageRef TpWinBrushPresetIconManager::readIconFile(const IString& path) {
+    if (ktImageFileService::installed())
+        return TpBrushPresetIconManager::readIconFile(path);
+    std::unique_ptr<Gdiplus::Bitmap> picture(new (std::nothrow)
+                                                 Gdiplus::Bitmap(path.asWChar(), FALSE));
+    if (!picture || picture->GetLastStatus() != Gdiplus::Ok)
+        return ilImageRef();
+    return loadImageWithGdiplus(picture.get(), path, nullptr, nullptr, true, true);
 }
 
 HBITMAP TpWinBrushPresetIconManager::loadIconBitmap(const IString& name) {
-    std::unique_ptr<Gdiplus::Bitmap> icon(loadIcon(name));
+    std::unique_ptr<Gdiplus::Bitmap> icon(loadIconPicture(name));
     return icon ? gdiplusBitmapToHBITMAP(icon.get()) : nullptr;
 }

@@ -25,17 +25,20 @@ public:
     ktString::IString installedIconFolder() override;
     ktString::IString userIconFolder() override;
     ktString::IString textureIconFolder() override;
-    /// `loadIcon` gives a picture.
-    bool hasIcon(const ktString::IString& name) override;
 
-    /// The icon of that name, which the caller deletes; null for an empty
-    /// name, a missing or unreadable file, and a picture whose size is not
-    /// one of the accepted squares. A "palette_" name is the program's DATA
-    /// picture of that name (no size test), never a file.
-    Gdiplus::Bitmap* loadIcon(const ktString::IString& name);
+    /// The icon of that name as a codec bitmap, which the caller deletes;
+    /// null for an empty name, a missing or unreadable file, and a picture
+    /// whose size is not one of the accepted squares. A "palette_" name is
+    /// the program's DATA picture of that name (no size test), never a file.
+    Gdiplus::Bitmap* loadIconPicture(const ktString::IString& name);
     /// The same icon drawn into a DIB section over transparent black, which
     /// the caller deletes with DeleteObject; null when there is no icon.
     HBITMAP loadIconBitmap(const ktString::IString& name);
+
+protected:
+    /// The image file service when one is installed, else the platform's
+    /// codecs directly (a shell without the file layer still shows icons).
+    ilImageRef readIconFile(const ktString::IString& path) override;
 
 private:
     ktString::IString installedFolder_;

@@ -9,8 +9,8 @@
 #include <vector>
 
 using namespace ShellTestSupport;
-using ShellServicesTest::FakeThread;
 using ktString::IString;
+using ShellServicesTest::FakeThread;
 
 namespace {
 
@@ -135,6 +135,28 @@ TEST_F(WinAutoUpdate, NoAnswerFailsAfterFortySeconds) {
     EXPECT_EQ(barAtTen, 20);
     ASSERT_NE(gThread, nullptr);
     EXPECT_TRUE(gThread->isTimedOut());
+    EXPECT_TRUE(ShellTestSupport::autoAnswerLogMentions("Failed to check updates!"));
+}
+
+// A check that runs out of its own time closes the dialog at once and is
+// reported, without waiting for the dialog's longest time.
+TEST_F(WinAutoUpdate, ACheckThatGivesUpIsReportedAtOnce) {
+    RecordingUpdate update;
+    Progress progress;
+    platSetDialogIdleHook([&](HWND dialog, uint32_t id) {
+        if (id != 6200)
+            return;
+        driveProgress(dialog, progress, [&](DWORD ms) {
+            if (ms >= 3000 && !gThread->finished) {
+                gThread->stateValue = FakeThread::TimedOut;
+                gThread->finished = true;
+            }
+        });
+    });
+    update.runManualCheck();
+    ASSERT_TRUE(progress.shown);
+    EXPECT_GE(progress.closedAfter, 3000u);
+    EXPECT_LT(progress.closedAfter, 3200u);
     EXPECT_TRUE(ShellTestSupport::autoAnswerLogMentions("Failed to check updates!"));
 }
 

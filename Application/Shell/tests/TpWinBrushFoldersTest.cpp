@@ -78,22 +78,23 @@ TEST_F(BrushFolders, OnlyTheFourSquareSizesAreIcons) {
         int width, height;
         bool accepted;
     };
-    const Case cases[] = {{40, 40, true}, {36, 36, true}, {80, 80, true},  {72, 72, true},
+    const Case cases[] = {{40, 40, true},  {36, 36, true},  {80, 80, true},  {72, 72, true},
                           {64, 64, false}, {40, 36, false}, {72, 80, false}, {1, 1, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         const std::string name = "icon" + std::to_string(c.width) + "x" + std::to_string(c.height);
         st::writeFile(installedIcons() / (name + ".png"),
                       st::encodedPicture(c.width, c.height, 0xFF00FF00));
-        std::unique_ptr<Gdiplus::Bitmap> icon(icons.loadIcon(IString(name.c_str(), ktString::UTF8) + u".png"));
+        std::unique_ptr<Gdiplus::Bitmap> icon(
+            icons.loadIconPicture(IString(name.c_str(), ktString::UTF8) + u".png"));
         EXPECT_EQ(icon != nullptr, c.accepted);
         EXPECT_EQ(icon != nullptr, TpBrushPresetIconManager::isAcceptedIconSize(c.width, c.height));
     }
     // Missing and unreadable files, and an empty name.
     st::writeFile(installedIcons() / "broken.png", "not a picture");
-    EXPECT_EQ(icons.loadIcon(IString(u"broken.png")), nullptr);
-    EXPECT_EQ(icons.loadIcon(IString(u"missing.png")), nullptr);
-    EXPECT_EQ(icons.loadIcon(IString()), nullptr);
+    EXPECT_EQ(icons.loadIconPicture(IString(u"broken.png")), nullptr);
+    EXPECT_EQ(icons.loadIconPicture(IString(u"missing.png")), nullptr);
+    EXPECT_EQ(icons.loadIconPicture(IString()), nullptr);
     EXPECT_EQ(icons.loadIconBitmap(IString(u"missing.png")), nullptr);
     HBITMAP bitmap = icons.loadIconBitmap(IString(u"icon72x72.png"));
     EXPECT_NE(bitmap, nullptr);
@@ -103,15 +104,15 @@ TEST_F(BrushFolders, OnlyTheFourSquareSizesAreIcons) {
 TEST_F(BrushFolders, TheUsersFoldersComeFirst) {
     TpWinBrushPresetIconManager icons;
     st::writeFile(installedIcons() / "Sample.png", st::encodedPicture(40, 40, 0xFF000000));
-    std::unique_ptr<Gdiplus::Bitmap> installed(icons.loadIcon(IString(u"Sample.png")));
+    std::unique_ptr<Gdiplus::Bitmap> installed(icons.loadIconPicture(IString(u"Sample.png")));
     EXPECT_EQ(widthOf(installed.get()), 40);
 
     st::writeFile(textureIcons() / "Sample.png", st::encodedPicture(72, 72, 0xFF000000));
-    std::unique_ptr<Gdiplus::Bitmap> texture(icons.loadIcon(IString(u"Sample.png")));
+    std::unique_ptr<Gdiplus::Bitmap> texture(icons.loadIconPicture(IString(u"Sample.png")));
     EXPECT_EQ(widthOf(texture.get()), 72);
 
     st::writeFile(userIcons() / "Sample.png", st::encodedPicture(80, 80, 0xFF000000));
-    std::unique_ptr<Gdiplus::Bitmap> user(icons.loadIcon(IString(u"Sample.png")));
+    std::unique_ptr<Gdiplus::Bitmap> user(icons.loadIconPicture(IString(u"Sample.png")));
     EXPECT_EQ(widthOf(user.get()), 80);
 
     IString path;
@@ -126,9 +127,9 @@ TEST_F(BrushFolders, PaletteNamesComeOnlyFromTheProgramsPictures) {
     // A file of that name in the user's folder is never read.
     st::writeFile(userIcons() / "palette_pen.png", st::encodedPicture(40, 40, 0xFF000000));
     st::writeFile(userIcons() / "Palette_Brush.png", st::encodedPicture(40, 40, 0xFF000000));
-    std::unique_ptr<Gdiplus::Bitmap> pen(icons.loadIcon(IString(u"palette_pen.png")));
+    std::unique_ptr<Gdiplus::Bitmap> pen(icons.loadIconPicture(IString(u"palette_pen.png")));
     EXPECT_EQ(widthOf(pen.get()), 64); // the resource, with no size test
-    EXPECT_EQ(icons.loadIcon(IString(u"Palette_Brush.png")), nullptr);
+    EXPECT_EQ(icons.loadIconPicture(IString(u"Palette_Brush.png")), nullptr);
     EXPECT_TRUE(TpBrushPresetIconManager::isResourceIconName(IString(u"PALETTE_x")));
     EXPECT_FALSE(TpBrushPresetIconManager::isResourceIconName(IString(u"palette")));
 }

@@ -247,11 +247,12 @@ namespace {
 struct PolyRef {
     const double* c;
     int d;
+    double scale = 1.0;
 };
 
 double polyCb(double t, void* data) {
     auto* p = static_cast<PolyRef*>(data);
-    return ag_poly_eval(p->c, p->d, t);
+    return ag_poly_eval(p->c, p->d, t) * p->scale;
 }
 
 PolyRef gSlot{nullptr, -1};
@@ -299,10 +300,22 @@ int polyRoots(const double* c, int d, double a, int inclA, double b, int inclB, 
     if (k < 0)
         return 0;
     PolyRef ref{u, d};
+    // A value counts as zero when it lies within the rounding of its own
+    // Horner evaluation (sum of |u_i| |t|^i times the degree and epsilon),
+    // capped by h: a fixed threshold would swallow the small but exact
+    // values between neighbouring roots of higher degrees.
+    auto zeroAt = [&](double t, double value) {
+        double bound = 0.0;
+        const double at = std::fabs(t);
+        for (int i = d; i >= 0; --i)
+            bound = bound * at + std::fabs(u[i]);
+        bound *= 4.0 * (d + 1) * AG_EPS;
+        return std::fabs(value) <= (bound < h ? bound : h);
+    };
     int count = 0;
     bool flag = false;
     double left = a, pl = ag_poly_eval(u, d, a);
-    if (std::fabs(pl) <= h && inclA)
+    if (zeroAt(a, pl) && inclA)
         roots[count++] = a;
     for (int seg = 0; seg <= k && count <= d; ++seg) {
         const bool last = seg == k;
@@ -312,11 +325,17 @@ int polyRoots(const double* c, int d, double a, int inclA, double b, int inclB, 
             flag = flag && false;
         if (flag) {
             flag = false;
-        } else if (std::fabs(pr) < h) {
+        } else if (zeroAt(right, pr)) {
             if (!(last && !inclB))
                 roots[count++] = right;
             flag = true;
         } else if ((pl > 0 && pr < 0) || (pl < 0 && pr > 0)) {
+            // The root finder takes values below the machine epsilon for
+            // zeros; between close roots of a higher degree the exact values
+            // are that small, so the bracket is searched at a scale where
+            // its ends are of unit size.
+            const double m = std::fmin(std::fabs(pl), std::fabs(pr));
+            ref.scale = m > 0.0 && m < 1.0 ? 1.0 / m : 1.0;
             double r = ag_root_find(left, right, 0.0, polyCb, &ref);
             if (count > 0 && r - h <= roots[count - 1]) {
                 roots[count - 1] = (roots[count - 1] + r) / 2;

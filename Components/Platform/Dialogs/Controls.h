@@ -9,9 +9,9 @@
 /// group boxes, owner-drawn buttons), "Static" (texts, frames, owner-drawn
 /// panels), "Edit" (single-line fields, numbers only with ES_NUMBER,
 /// read-only multi-line texts, balloon tips), "msctls_trackbar32" (sliders
-/// with ticks), "msctls_progress32" (progress bars) and "tooltips_class32" (tips of tools, shown after the
-/// pointer rests on them). They exist from the first window made; their
-/// class names are registered for every module.
+/// with ticks), "msctls_progress32" (progress bars) and "tooltips_class32" (tips of tools, shown
+/// after the pointer rests on them). They exist from the first window made; their class names are
+/// registered for every module.
 ///
 /// Every control draws through the GDI module with the font its parent
 /// sent (WM_SETFONT), asks its parent for colours with WM_CTLCOLOR* before
@@ -118,6 +118,16 @@ inline constexpr WORD BN_KILLFOCUS = 7;
 inline constexpr DWORD SS_LEFT = 0x0000;
 inline constexpr DWORD SS_CENTER = 0x0001;
 inline constexpr DWORD SS_RIGHT = 0x0002;
+/// An icon: the text names it, "#<id>" or a name. The system's icons
+/// (IDI_ERROR, IDI_QUESTION, IDI_WARNING, IDI_INFORMATION) are pictures of
+/// the program's pack; any other name is an icon resource of the control's
+/// module or of the program. A name that finds nothing shows nothing.
+inline constexpr DWORD SS_ICON = 0x0003;
+/// The system's icon identifiers (MAKEINTRESOURCEW values).
+inline constexpr WORD kIdiError = 32513;
+inline constexpr WORD kIdiQuestion = 32514;
+inline constexpr WORD kIdiWarning = 32515;
+inline constexpr WORD kIdiInformation = 32516;
 inline constexpr DWORD SS_BLACKRECT = 0x0004;
 inline constexpr DWORD SS_GRAYRECT = 0x0005;
 inline constexpr DWORD SS_WHITERECT = 0x0006;

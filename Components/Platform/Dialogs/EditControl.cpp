@@ -43,6 +43,9 @@ struct Edit : ControlState {
     bool tracking = false;
     LONG scrollX = 0;     ///< single-line: pixels scrolled to the left
     size_t firstLine = 0; ///< multi-line: the top visible line
+    /// Made with WS_VSCROLL: the bar shows while the lines do not fit (the
+    /// window's style loses the bit while the bar is hidden).
+    bool vscroll = false;
     HWND balloon = nullptr;
     std::vector<Line> lines;
 };
@@ -161,9 +164,12 @@ LONG visibleLines(HWND window, LONG lineHeight) {
     return std::max<LONG>(1, (r.bottom - r.top) / lineHeight);
 }
 
-void updateScrollBar(HWND window, const Edit& e, LONG lineHeight) {
-    if (!multiLine(window) || !(styleOf(window) & WS_VSCROLL))
+void updateScrollBar(HWND window, Edit& e, LONG lineHeight) {
+    if (!multiLine(window) || !e.vscroll)
         return;
+    // The top line stays where a full page still fits below it.
+    const size_t page = static_cast<size_t>(visibleLines(window, lineHeight));
+    e.firstLine = std::min(e.firstLine, e.lines.size() > page ? e.lines.size() - page : 0);
     SCROLLINFO si;
     si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
     si.nMin = 0;
@@ -171,6 +177,24 @@ void updateScrollBar(HWND window, const Edit& e, LONG lineHeight) {
     si.nPage = static_cast<UINT>(visibleLines(window, lineHeight));
     si.nPos = static_cast<int>(e.firstLine);
     SetScrollInfo(window, SB_VERT, &si, TRUE);
+}
+
+// Sets the scroll bar for new lines. Showing or hiding the bar changes
+// the width the lines wrap to, so they are laid out again for it.
+void relayoutScrolled(HWND window, Edit& e) {
+    if (!multiLine(window) || !e.vscroll)
+        return;
+    Measure m(window);
+    for (int pass = 0; pass < 2; ++pass) {
+        RECT before;
+        GetClientRect(window, &before);
+        updateScrollBar(window, e, m.lineHeight());
+        RECT after;
+        GetClientRect(window, &after);
+        if (after.right == before.right)
+            return;
+        layout(window, e);
+    }
 }
 
 // Scrolls so that the caret shows.
@@ -206,8 +230,8 @@ size_t hit(HWND window, Edit& e, POINT p) {
     LONG x = p.x - fr.left;
     if (multiLine(window)) {
         LONG row = p.y / m.lineHeight();
-        size_t index = std::min<size_t>(
-            e.lines.size() - 1, e.firstLine + static_cast<size_t>(std::max<LONG>(row, 0)));
+        size_t index = std::min<size_t>(e.lines.size() - 1,
+                                        e.firstLine + static_cast<size_t>(std::max<LONG>(row, 0)));
         line = e.lines[index];
     } else {
         x += e.scrollX;
@@ -454,8 +478,7 @@ void paint(HWND window, HDC dc, Edit& e) {
     GetClientRect(window, &client);
     bool enabled = IsWindowEnabled(window);
     bool ro = readOnly(window);
-    HBRUSH brush =
-        controlColors(window, dc, ro || !enabled ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
+    HBRUSH brush = controlColors(window, dc, ro || !enabled ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
     FillRect(dc, &client, brush);
     if (!enabled)
         SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
@@ -523,7 +546,9 @@ LRESULT editProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return result;
     switch (message) {
     case WM_CREATE:
+        e->vscroll = (styleOf(window) & WS_VSCROLL) != 0;
         layout(window, *e);
+        relayoutScrolled(window, *e);
         return 0;
     case WM_SIZE:
         layout(window, *e);
@@ -544,6 +569,7 @@ LRESULT editProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETFONT:
         e->font = reinterpret_cast<HFONT>(wParam);
         layout(window, *e);
+        relayoutScrolled(window, *e);
         if (LOWORD(lParam))
             InvalidateRect(window, nullptr, TRUE);
         return 0;
@@ -558,6 +584,7 @@ LRESULT editProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         e->modified = false;
         DefWindowProcW(window, message, wParam, lParam);
         layout(window, *e);
+        relayoutScrolled(window, *e);
         InvalidateRect(window, nullptr, TRUE);
         if (!multiLine(window)) {
             notifyParent(window, EN_UPDATE);
@@ -714,7 +741,8 @@ LRESULT editProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case EM_SETREADONLY: {
         LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
-        SetWindowLongPtrW(window, GWL_STYLE, wParam ? (style | ES_READONLY) : (style & ~ES_READONLY));
+        SetWindowLongPtrW(window, GWL_STYLE,
+                          wParam ? (style | ES_READONLY) : (style & ~ES_READONLY));
         InvalidateRect(window, nullptr, TRUE);
         return TRUE;
     }

@@ -104,6 +104,22 @@ struct ShownBox {
     int defaultId = IDOK;
 };
 
+// The system icon of the box's style, or 0 for none.
+WORD boxIcon(DWORD style) {
+    switch (style & MB_ICONMASK) {
+    case MB_ICONERROR:
+        return kIdiError;
+    case MB_ICONQUESTION:
+        return kIdiQuestion;
+    case MB_ICONWARNING:
+        return kIdiWarning;
+    case MB_ICONINFORMATION:
+        return kIdiInformation;
+    default:
+        return 0;
+    }
+}
+
 INT_PTR boxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* box = reinterpret_cast<ShownBox*>(GetWindowLongPtrW(dialog, DWLP_USER));
     switch (message) {
@@ -145,24 +161,41 @@ int showOnDisplay(const MSGBOXPARAMSW& params, const std::vector<Button>& button
     auto toX = [](LONG px) { return static_cast<int16_t>((px * 4 + 5) / 6); };
     auto toY = [](LONG px) { return static_cast<int16_t>((px * 8 + 12) / 13); };
     const int16_t margin = 7, buttonW = 50, buttonH = 14, gap = 4;
+    // The icon of the box's kind left of the text, 32 pixels square.
+    const WORD icon = boxIcon(params.dwStyle);
+    const int16_t iconW = icon ? toX(32) : 0, iconH = icon ? toY(32) : 0;
+    const int16_t textX = static_cast<int16_t>(margin + (icon ? iconW + margin : 0));
     int16_t textW = std::max<int16_t>(toX(measured.right), 40);
     int16_t textH = std::max<int16_t>(toY(measured.bottom), 8);
+    const int16_t bodyH = std::max(textH, iconH);
     int16_t rowW = static_cast<int16_t>(buttons.size() * buttonW + (buttons.size() - 1) * gap);
-    int16_t width = static_cast<int16_t>(std::max(textW, rowW) + 2 * margin);
+    int16_t width = static_cast<int16_t>(std::max<int>(textX + textW, margin + rowW) + margin);
     PlatTemplates::Dialog d;
     d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT;
     d.fontSize = 8;
     d.fontFace = u"MS Shell Dlg";
     d.caption = params.lpszCaption ? params.lpszCaption : u"Error";
     d.cx = width;
-    d.cy = static_cast<int16_t>(margin + textH + margin + buttonH + margin);
+    d.cy = static_cast<int16_t>(margin + bodyH + margin + buttonH + margin);
+    if (icon) {
+        PlatTemplates::DialogControl picture;
+        picture.className = u"Static";
+        picture.id = 0xFFFF;
+        picture.text = u"#" + platToUtf16(std::to_string(icon));
+        picture.style = WS_CHILD | WS_VISIBLE | SS_ICON;
+        picture.x = margin;
+        picture.y = margin;
+        picture.cx = iconW;
+        picture.cy = iconH;
+        d.controls.push_back(picture);
+    }
     PlatTemplates::DialogControl label;
     label.className = u"Static";
     label.id = 0xFFFF;
     label.text = text;
     label.style = WS_CHILD | WS_VISIBLE | SS_NOPREFIX;
-    label.x = margin;
-    label.y = margin;
+    label.x = textX;
+    label.y = static_cast<int16_t>(margin + (bodyH - textH) / 2);
     label.cx = textW;
     label.cy = textH;
     d.controls.push_back(label);
@@ -176,7 +209,7 @@ int showOnDisplay(const MSGBOXPARAMSW& params, const std::vector<Button>& button
         b.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP |
                   (i == defaultIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
         b.x = x;
-        b.y = static_cast<int16_t>(margin + textH + margin);
+        b.y = static_cast<int16_t>(margin + bodyH + margin);
         b.cx = buttonW;
         b.cy = buttonH;
         x = static_cast<int16_t>(x + buttonW + gap);

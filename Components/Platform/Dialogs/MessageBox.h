@@ -5,9 +5,10 @@
 /// Message boxes and the warning beep. A rule (AutoAnswers.h) answers a box
 /// without showing it: a button, the default button, or a failure as a box
 /// that cannot be shown (answer 0, last error ERROR_CANCELLED). Without a
-/// rule, on a display the box shows as a modal dialog (the text above a
-/// row of buttons; Enter the default button, Esc Cancel, or OK when OK is
-/// the only button) and waits for the user; the dialogs' idle hook sees it
+/// rule, on a display the box shows as a modal dialog (the icon of its kind
+/// with the text beside it, above a row of buttons; Enter the default
+/// button, Esc Cancel, or OK when OK is the only button) and waits for the
+/// user; the dialogs' idle hook sees it
 /// (DialogTestHooks.h). Headless it answers with its default button.
 ///
 /// Threads: any.

@@ -1,11 +1,15 @@
 // The "Static" class: texts, filled and framed rectangles, etched lines,
-// bitmaps and owner-drawn panels.
+// bitmaps, icons and owner-drawn panels.
 #include "Components/Platform/Dialogs/DialogsPrivate.h"
 
+#include "Components/Platform/Imaging/ImagingPrivate.h"
+#include "Components/Platform/Resources/Resources.h"
 #include "Components/Platform/Window/Monitors.h"
 #include "Components/Platform/Window/Windows.h"
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace PlatDlg {
 
@@ -14,7 +18,120 @@ namespace {
 struct Static : ControlState {
     HFONT font = nullptr;
     HBITMAP bitmap = nullptr;
+    /// The picture of an SS_ICON static, premultiplied for AlphaBlend; null
+    /// when its name finds none.
+    HBITMAP icon = nullptr;
+    SIZE iconSize{0, 0};
+    ~Static() override {
+        if (icon)
+            DeleteObject(icon);
+    }
 };
+
+// The pictures of the system's icons in the program's pack, drawn there by
+// the program's art generator.
+const char16_t* systemIconPicture(WORD id) {
+    switch (id) {
+    case kIdiError:
+        return u"system_icon_error.png";
+    case kIdiQuestion:
+        return u"system_icon_question.png";
+    case kIdiWarning:
+        return u"system_icon_warning.png";
+    case kIdiInformation:
+        return u"system_icon_information.png";
+    default:
+        return nullptr;
+    }
+}
+
+// The bytes of a resource, or false.
+bool staticResourceBytes(HMODULE module, LPCWSTR name, LPCWSTR type, const uint8_t** bytes,
+                         DWORD* size) {
+    HRSRC found = FindResourceW(module, name, type);
+    if (!found)
+        return false;
+    *bytes = static_cast<const uint8_t*>(LockResource(LoadResource(module, found)));
+    *size = SizeofResource(module, found);
+    return *bytes && *size > 0;
+}
+
+// Loads the picture an icon static's text names into a premultiplied
+// 32-bit DIB section (any earlier one is freed).
+void loadStaticIcon(HWND window, Static* s) {
+    if (s->icon)
+        DeleteObject(s->icon);
+    s->icon = nullptr;
+    s->iconSize = SIZE{0, 0};
+    int n = GetWindowTextLengthW(window);
+    std::u16string name(static_cast<size_t>(n) + 1, u'\0');
+    GetWindowTextW(window, name.data(), n + 1);
+    name.resize(static_cast<size_t>(n));
+    if (name.empty())
+        return;
+    WORD id = 0;
+    if (name.size() > 1 && name.size() <= 6 && name[0] == u'#') {
+        unsigned value = 0;
+        for (size_t i = 1; i < name.size() && value <= 0xFFFF; ++i)
+            value = (name[i] >= u'0' && name[i] <= u'9') ? value * 10 + (name[i] - u'0') : 0x10000;
+        id = value <= 0xFFFF ? static_cast<WORD>(value) : 0;
+    }
+    const uint8_t* bytes = nullptr;
+    DWORD size = 0;
+    bool found = false;
+    if (const char16_t* picture = systemIconPicture(id)) {
+        found = staticResourceBytes(nullptr, picture, u"DATA", &bytes, &size);
+    } else {
+        auto own = reinterpret_cast<HMODULE>(GetWindowLongPtrW(window, GWLP_HINSTANCE));
+        if (own && own != reinterpret_cast<HMODULE>(systemModule()))
+            found = staticResourceBytes(own, name.c_str(), RT_GROUP_ICON, &bytes, &size);
+        if (!found)
+            found = staticResourceBytes(nullptr, name.c_str(), RT_GROUP_ICON, &bytes, &size);
+    }
+    PlatImaging::Decoded picture;
+    if (!found || PlatImaging::decode(bytes, size, picture) != Gdiplus::Ok || picture.width > 256 ||
+        picture.height > 256)
+        return;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = picture.width;
+    bi.bmiHeader.biHeight = -picture.height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!dib)
+        return;
+    auto* out = static_cast<uint8_t*>(bits);
+    const size_t count = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
+    std::memcpy(out, picture.pixels.get(), count * 4);
+    if (!picture.premultiplied)
+        for (size_t i = 0; i < count; ++i) {
+            uint8_t* p = out + i * 4;
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<uint8_t>((p[c] * p[3] + 127) / 255);
+        }
+    s->icon = dib;
+    s->iconSize = SIZE{picture.width, picture.height};
+}
+
+void drawStaticIcon(HDC dc, const RECT& client, DWORD style, const Static* s) {
+    if (!s->icon)
+        return;
+    LONG x = client.left, y = client.top;
+    if (style & SS_CENTERIMAGE) {
+        x += (client.right - client.left - s->iconSize.cx) / 2;
+        y += (client.bottom - client.top - s->iconSize.cy) / 2;
+    }
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(memory, s->icon);
+    BLENDFUNCTION blend;
+    blend.AlphaFormat = AC_SRC_ALPHA;
+    AlphaBlend(dc, x, y, s->iconSize.cx, s->iconSize.cy, memory, 0, 0, s->iconSize.cx,
+               s->iconSize.cy, blend);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+}
 
 void paint(HWND window, HDC dc, Static* s) {
     RECT client;
@@ -92,6 +209,10 @@ void paint(HWND window, HDC dc, Static* s) {
         }
         return;
     }
+    if (type == SS_ICON) {
+        drawStaticIcon(dc, client, style, s);
+        return;
+    }
     int n = GetWindowTextLengthW(window);
     std::u16string text(static_cast<size_t>(n) + 1, u'\0');
     GetWindowTextW(window, text.data(), n + 1);
@@ -127,6 +248,10 @@ LRESULT staticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return result;
     DWORD style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
     switch (message) {
+    case WM_CREATE:
+        if ((style & SS_TYPEMASK) == SS_ICON)
+            loadStaticIcon(window, s);
+        return 0;
     case WM_GETDLGCODE:
         return DLGC_STATIC;
     case WM_SETFONT:
@@ -138,6 +263,8 @@ LRESULT staticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return reinterpret_cast<LRESULT>(s->font);
     case WM_SETTEXT: {
         LRESULT r = DefWindowProcW(window, message, wParam, lParam);
+        if ((style & SS_TYPEMASK) == SS_ICON)
+            loadStaticIcon(window, s);
         InvalidateRect(window, nullptr, TRUE);
         return r;
     }

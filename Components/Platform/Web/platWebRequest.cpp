@@ -239,6 +239,8 @@ struct WebRequest::Impl {
                              static_cast<long>(std::max(limits.lowSpeedBytesPerSecond, 1))));
         set(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
                              static_cast<long>(std::max(limits.lowSpeedSeconds, 1))));
+        set(curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                             static_cast<long>(std::max(limits.totalTimeoutMs, 0))));
         set(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
         set(curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.c_str()));
         set(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer));

@@ -19,6 +19,10 @@ struct WebTransferLimits {
     /// taken as 1.
     int32_t lowSpeedBytesPerSecond = 1;
     int32_t lowSpeedSeconds = 30;
+    /// Longest time for a whole transfer, from the request to the last byte
+    /// of the body, in milliseconds; 0 (or below) sets no such limit. A
+    /// caller that must have its answer by a deadline sets what is left.
+    int32_t totalTimeoutMs = 0;
 };
 
 /// One GET request for a web or file URL, read as a stream of bytes that can
@@ -46,7 +50,7 @@ public:
         none,
         notOpen,    ///< nothing was open (or the arguments were unusable)
         badUrl,     ///< a URL that cannot be parsed or whose scheme is not allowed
-        timedOut,   ///< the connect or the low-speed time-out fired
+        timedOut,   ///< the connect, low-speed or total time-out fired
         connect,    ///< the host was not found or refused the connection
         tls,        ///< the TLS handshake or the certificate check failed
         httpStatus, ///< the server answered with a status of 400 or above

@@ -380,10 +380,35 @@ void PlatWin::drawScrollBars(Window* w, const NonClient& nc, const RECT& area,
             return vertical ? RECT{r.left, r.top + a, r.right, r.top + b}
                             : RECT{r.left + a, r.top, r.left + b, r.bottom};
         };
-        fill(along(0, g.start), COLOR_BTNFACE);
-        fill(along(g.end, length), COLOR_BTNFACE);
+        // Buttons (the arrows and the thumb) in the face colour inside a
+        // shadow line, so the thumb stands apart from the track.
+        auto button = [&](RECT b) {
+            fill(b, COLOR_3DSHADOW);
+            if (b.right - b.left > 2 && b.bottom - b.top > 2)
+                fill(RECT{b.left + 1, b.top + 1, b.right - 1, b.bottom - 1}, COLOR_BTNFACE);
+        };
+        // A small triangle pointing to the bar's start (or end) in the
+        // middle of an arrow button.
+        auto arrow = [&](RECT b, bool towardsStart) {
+            const LONG size = std::max<LONG>(2, thickness / 4);
+            const LONG cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
+            const int color = w->bars[bar].disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT;
+            for (LONG k = 0; k < size; ++k) {
+                const LONG row = towardsStart ? k : size - 1 - k;
+                const LONG offset = row - size / 2;
+                if (vertical)
+                    fill(RECT{cx - k, cy + offset, cx + k + 1, cy + offset + 1}, color);
+                else
+                    fill(RECT{cx + offset, cy - k, cx + offset + 1, cy + k + 1}, color);
+            }
+        };
+        const RECT first = along(0, g.start), last = along(g.end, length);
+        button(first);
+        button(last);
+        arrow(first, true);
+        arrow(last, false);
         if (g.thumbLength > 0)
-            fill(along(g.thumbStart, g.thumbStart + g.thumbLength), COLOR_BTNFACE);
+            button(along(g.thumbStart, g.thumbStart + g.thumbLength));
     }
     if (!platRectEmpty(nc.vscroll) && !platRectEmpty(nc.hscroll))
         fill(RECT{nc.vscroll.left, nc.hscroll.top, nc.vscroll.right, nc.hscroll.bottom},

@@ -201,6 +201,24 @@ TEST(WebRequest, SilentServerTimesOut) {
     EXPECT_FALSE(request.isOpen());
 }
 
+// A deadline for the whole transfer ends a wait that the other limits,
+// set far off, would let run on.
+TEST(WebRequest, TotalTimeOutEndsASilentWait) {
+    LocalHttpServer server;
+    LocalHttpServer::Page p;
+    p.silent = true;
+    server.setPage("/silent", p);
+
+    WebRequest request;
+    WebTransferLimits limits;
+    limits.lowSpeedSeconds = 3600;
+    limits.totalTimeoutMs = 200;
+    request.setLimits(limits);
+    EXPECT_FALSE(request.open(server.url("/silent")));
+    EXPECT_EQ(request.failure(), WebRequest::Failure::timedOut) << request.errorText();
+    EXPECT_FALSE(request.isOpen());
+}
+
 TEST(WebRequest, StallInTheBodyTimesOutAfterTheBytesThatCame) {
     LocalHttpServer server;
     const std::string body = randomBody(8000, 6);

@@ -1,5 +1,7 @@
 // The drawing program run as a child process, as a user or a script runs it.
 
+#include "Application/Shell/Program/tests/PenInkFixtures.h"
+
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
 
 #include <gtest/gtest.h>
@@ -325,6 +327,103 @@ TEST_F(QuillmereNuvexEdition, AFactoryTexturePresetPaintsWithItsInstalledTexture
     }
     EXPECT_GT(fully, 1000);
     EXPECT_GT(partly * 4, fully);
+}
+
+// With steady stroke on the brush trails the pen by the rope's 40 view
+// pixels (fewer canvas pixels: the canvas is shown enlarged): the red line
+// of the recording stops short of where the pen went (x 340, radius 6),
+// and the blue one too (x 300, radius 3).
+TEST_F(QuillmereNuvexEdition, ASteadiedRecordingTrailsThePen) {
+    fs::create_directories(dataFolder());
+    std::ofstream(dataFolder() / "userPreferences.xml")
+        << "<?xml version=\"1.0\"?>\n<userPreferences version=\"1.1\">\n"
+           "<bool name=\"Enable Steady Stroke\" value=\"true\" default=\"false\"/>\n"
+           "</userPreferences>\n";
+    const ProgramRun r =
+        run({"/TESTRECORDING=" + data("red_and_blue_strokes.xml"), "/TESTSAVEIMAGE=steady.png",
+             "/CANVASX=400", "/CANVASY=300", "/Speed=100"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const fs::path saved = home / "work" / "steady.png";
+    EXPECT_TRUE(slurp(saved) == slurp(data("steady_strokes.png")))
+        << "the picture differs from the expected one";
+
+    ASSERT_EQ(gdiplusStartup(), Gdiplus::Ok);
+    const std::vector<uint8_t> rgba = pngPixels(saved, 400, 300);
+    gdiplusShutdown();
+    ASSERT_EQ(rgba.size(), size_t(400 * 300 * 4));
+    auto alphaAt = [&rgba](int x, int y) {
+        return rgba[(size_t(299 - y) * 400 + size_t(x)) * 4 + 3];
+    };
+    EXPECT_EQ(alphaAt(200, 150), 255);
+    EXPECT_EQ(alphaAt(320, 150), 255);
+    EXPECT_EQ(alphaAt(340, 150), 0) << "the red line reached the pen";
+    EXPECT_EQ(alphaAt(200, 10), 255);
+    EXPECT_EQ(alphaAt(280, 10), 255);
+    EXPECT_EQ(alphaAt(298, 10), 0) << "the blue line reached the pen";
+}
+
+TEST_F(QuillmereNuvexEdition, ATextLayerRecordingDrawsBothRunsInTheirStyles) {
+    // "Bold" in bold red Liberation Sans at 40 points, then " blue" in
+    // italic blue DejaVu Serif at 30 points, read from the recording's rich
+    // text onto the current layer and drawn from its lower-left corner.
+    const ProgramRun r = run({"/TESTRECORDING=" + data("two_run_text.xml"),
+                              "/TESTSAVEIMAGE=text.png", "/CANVASX=400", "/CANVASY=300",
+                              "/Speed=100"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const fs::path saved = home / "work" / "text.png";
+    EXPECT_TRUE(slurp(saved) == slurp(data("two_run_text.png")))
+        << "the picture differs from the expected one";
+
+    ASSERT_EQ(gdiplusStartup(), Gdiplus::Ok);
+    const std::vector<uint8_t> rgba = pngPixels(saved, 400, 300);
+    gdiplusShutdown();
+    ASSERT_EQ(rgba.size(), size_t(400 * 300 * 4));
+    // Which opaque colours show in the left and the right part of the
+    // bottom band, and that nothing is drawn above it.
+    int red = 0, blue = 0, other = 0, above = 0;
+    for (int row = 0; row < 300; ++row)
+        for (int x = 0; x < 400; ++x) {
+            const uint8_t* p = &rgba[(size_t(row) * 400 + size_t(x)) * 4];
+            if (p[3] < 250)
+                continue;
+            if (row < 200)
+                ++above;
+            else if (x < 115 && p[0] > 200 && p[1] < 60 && p[2] < 60)
+                ++red;
+            else if (x >= 115 && p[2] > 200 && p[0] < 60 && p[1] < 60)
+                ++blue;
+            else
+                ++other;
+        }
+    EXPECT_EQ(above, 0);
+    EXPECT_GT(red, 800);  // thick bold strokes
+    EXPECT_GT(blue, 300); // thinner italic ones
+    EXPECT_LT(other, (red + blue) / 10);
+}
+
+TEST_F(QuillmereNuvexEdition, ARecordingOpensAPenInkRecordingAsLayers) {
+    // The three-layer pen recording opened by "OpenFile" as a pen-ink
+    // document on the 400 x 300 canvas of the playback: its strokes fitted
+    // to the canvas with the default brush.
+    const fs::path wpi = home / "work" / "three.wpi";
+    ASSERT_TRUE(penink::writeThreeLayerRecording(wpi.string()));
+    const fs::path recording = home / "work" / "open_pen_ink.xml";
+    std::ofstream(recording)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+           "<recording version=\"1.2\"><duration>0.5</duration><actions><action>"
+           "<type>OpenFile</type><start>0.25</start><properties><dict>"
+           "<key>saveAnswer</key><integer>0</integer>"
+           "<key>fileToOpen</key><string>"
+        << wpi.string()
+        << "</string><key>openAsReadOnly</key><false/><key>openAsTemplate</key><true/>"
+           "<key>isKestraFile</key><true/></dict></properties></action></actions></recording>\n";
+    const ProgramRun r = run({"/TESTRECORDING=" + recording.string(), "/TESTSAVEIMAGE=pen.png",
+                              "/CANVASX=400", "/CANVASY=300", "/Speed=100"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("there are 3 layers in this document\n"), std::string::npos) << r.out;
+    const fs::path saved = home / "work" / "pen.png";
+    EXPECT_TRUE(slurp(saved) == slurp(data("pen_ink_three_layers.png")))
+        << "the picture differs from the expected one";
 }
 
 TEST_F(QuillmereNuvexEdition, TheShippedRecordingPlays) {

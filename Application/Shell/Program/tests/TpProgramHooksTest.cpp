@@ -87,7 +87,8 @@ TEST(TpProgramHooks, GeometryObjectsReadBackAfterStartUp) {
 
 // "ChangeBrush" resolves its id through the preset source the program
 // installs: the process's library. The brush keeps its own copy, so a
-// deleted preset leaves it painting with what it had.
+// deleted preset leaves it painting with what it had; choosing a deleted
+// preset chooses preset 0.
 TEST(TpProgramHooks, ChangeBrushTakesThePresetFromTheLibrary) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -101,8 +102,9 @@ TEST(TpProgramHooks, ChangeBrushTakesThePresetFromTheLibrary) {
                  brush.customBrushName == ktString::IString(u"Web.tif");
             ok = ok && library.deletePreset(104) && currentBrushParameters().cmdId == 104;
             // An id the library does not know paints with its default set.
-            ok = ok && TpChangeBrushAction(104).perform() &&
-                 currentBrushParameters().maxRadius == TpBrushParameters().maxRadius;
+            // Choosing the deleted id again chooses preset 0 instead.
+            ok = ok && TpChangeBrushAction(104).perform() && currentBrushId() == 0 &&
+                 currentBrushParameters().cmdId == 0;
             std::_Exit(ok ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");

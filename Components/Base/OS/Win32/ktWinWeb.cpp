@@ -47,6 +47,7 @@ std::atomic<ktWinWeb::Launcher*> installedLauncher{nullptr};
 std::atomic<int32_t> connectTimeoutMs{ktWinWeb::Limits().connectTimeoutMs};
 std::atomic<int32_t> lowSpeedBytesPerSecond{ktWinWeb::Limits().lowSpeedBytesPerSecond};
 std::atomic<int32_t> lowSpeedSeconds{ktWinWeb::Limits().lowSpeedSeconds};
+std::atomic<int32_t> totalTimeoutMs{ktWinWeb::Limits().totalTimeoutMs};
 
 std::string utf8(const IString& text) {
     return std::string(text.asUTF8());
@@ -184,11 +185,12 @@ bool ktWinWeb::open(const IString& url) {
     lastError_ = Error();
     if (!request_)
         request_ = std::make_unique<plat::WebRequest>();
-    const Limits current = limits();
+    const Limits current = ownLimits_ ? requestLimits_ : limits();
     plat::WebTransferLimits transfer;
     transfer.connectTimeoutMs = current.connectTimeoutMs;
     transfer.lowSpeedBytesPerSecond = current.lowSpeedBytesPerSecond;
     transfer.lowSpeedSeconds = current.lowSpeedSeconds;
+    transfer.totalTimeoutMs = current.totalTimeoutMs;
     request_->setLimits(transfer);
     request_->setUserAgent(userAgent);
 
@@ -266,6 +268,7 @@ void ktWinWeb::setLimits(const Limits& limits) {
     connectTimeoutMs = limits.connectTimeoutMs;
     lowSpeedBytesPerSecond = limits.lowSpeedBytesPerSecond;
     lowSpeedSeconds = limits.lowSpeedSeconds;
+    totalTimeoutMs = limits.totalTimeoutMs;
 }
 
 ktWinWeb::Limits ktWinWeb::limits() {
@@ -273,5 +276,11 @@ ktWinWeb::Limits ktWinWeb::limits() {
     current.connectTimeoutMs = connectTimeoutMs;
     current.lowSpeedBytesPerSecond = lowSpeedBytesPerSecond;
     current.lowSpeedSeconds = lowSpeedSeconds;
+    current.totalTimeoutMs = totalTimeoutMs;
     return current;
+}
+
+void ktWinWeb::setRequestLimits(const Limits& limits) {
+    ownLimits_ = true;
+    requestLimits_ = limits;
 }

@@ -53,6 +53,9 @@ public:
         /// `lowSpeedSeconds` seconds in a row fails as timed out.
         int32_t lowSpeedBytesPerSecond = 1;
         int32_t lowSpeedSeconds = 30;
+        /// The whole request, from sending it to the body's last byte, in
+        /// milliseconds; 0 sets no such limit.
+        int32_t totalTimeoutMs = 0;
     };
 
     explicit ktWinWeb(const ktString::IString& url);
@@ -79,6 +82,10 @@ public:
     /// Why the last operation failed (success after one that worked).
     const ktUtil::Error& lastError() const { return lastError_; }
 
+    /// Limits of this object's requests from now on, in place of the
+    /// process-wide ones (a caller with a deadline of its own).
+    void setRequestLimits(const Limits& limits);
+
     /// Decides what the browser may be given for `url`: an http or https
     /// URL as it is (without control characters), or, for a path or a
     /// file URL, the real path of an existing file inside the help folder
@@ -99,4 +106,6 @@ public:
 private:
     std::unique_ptr<plat::WebRequest> request_;
     ktUtil::Error lastError_;
+    bool ownLimits_ = false;
+    Limits requestLimits_;
 };

@@ -23,7 +23,7 @@ public:
         ag_services.sp_grid_new = fakeGridNew;
         ag_services.sp_grid_free = fakeGridFree;
         ag_services.sp_array_new = fakeArrayNew;
-        installSurfaceFakes();
+        installTestServices();
     }
 };
 

@@ -30,8 +30,11 @@ struct FlatSurface {
 AG_SURFACE* buildSurface(const FlatSurface& f);
 FlatSurface flatten(const AG_SURFACE* srf);
 
-/// Installs the fakes into the service table (the environment does this).
+/// Installs the fakes into the service table.
 void installSurfaceFakes();
+/// What the environment installs: the fakes here; a build of these tests
+/// against the real surface algorithms supplies its own definition.
+void installTestServices();
 
 /// The plain tensor de Boor of the tests: S and its partials to total
 /// order k, ordered by total order then v-derivative count, at (u, v) in

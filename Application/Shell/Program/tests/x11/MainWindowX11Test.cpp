@@ -10,6 +10,8 @@
 #include "Application/BrushTool/TpStrokeEvents.h"
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/Win32/TpSketchMenuIds.h"
+#include "Application/Document/Win32/TpWin32SketchView.h"
+#include "Application/Document/Win32/TpWinSketchViewController.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Shell/Program/TpAppRunner.h"
 #include "Application/Shell/Program/TpApplication.h"
@@ -21,19 +23,23 @@
 #include "Application/Tools/ktTool.h"
 
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
+#include "Components/Base/Values/ktUserPreference.h"
 #include "Components/PaintCore/Layers/CanvasTransform.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Memory/ilImage.h"
 #include "Components/PaintCore/PaintOps/PaintImageQueries.h"
 #include "Components/Platform/Dialogs/AutoAnswers.h"
+#include "Components/Platform/Dialogs/Controls.h"
 #include "Components/Platform/Dialogs/DialogTestHooks.h"
 #include "Components/Platform/Dialogs/FileDialogs.h"
 #include "Components/Platform/Dialogs/MessageBox.h"
+#include "Components/Platform/GDI/Gdi.h"
 #include "Components/Platform/Imaging/Gdiplus.h"
 #include "Components/Platform/Resources/Resources.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/Menus.h"
+#include "Components/Platform/Window/ScrollBars.h"
 #include "Components/Platform/Window/Messages.h"
 #include "Components/Platform/Window/Monitors.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
@@ -43,9 +49,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -381,6 +391,8 @@ protected:
             application_ = nullptr;
         }
         TpStartupOptions::instance() = TpStartupOptions();
+        // A test that turned the canvas's scroll bars on leaves them off.
+        userPreferenceBool(u"UseScrollBar", false) = false;
         platSetAutoAnswerRulesText("");
         platSetFileDialogRulesText("");
         platSetDialogIdleHook(nullptr);
@@ -817,6 +829,204 @@ TEST_P(MainWindowX11, WheelScrollsTheCanvas) {
     expectPatternShown(clientPixels(window_), at, 1600, 1000);
 }
 
+// The canvas window: its screen rectangle with its scroll bars, and the
+// pixels of its client area (the view) from the main window's snapshot.
+HWND canvasWindow() {
+    auto* view = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
+    return view && view->window() ? view->window()->getHwnd() : nullptr;
+}
+
+Pixels viewPixels(HWND main, HWND canvas) {
+    Pixels all;
+    EXPECT_TRUE(platSnapshotWindow(main, &all.data, &all.width, &all.height));
+    RECT frame, client;
+    GetWindowRect(main, &frame);
+    GetClientRect(canvas, &client);
+    POINT origin{0, 0};
+    ClientToScreen(canvas, &origin);
+    Pixels out;
+    out.width = client.right;
+    out.height = client.bottom;
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            out.data.push_back(all.at(origin.x - frame.left + x, origin.y - frame.top + y));
+    return out;
+}
+
+// The screen run of a scroll bar's thumb: the bar's colours read along
+// its middle line between its two arrows (thumb in the face colour, track
+// in the bar colour).
+struct ThumbRun {
+    int first = -1;
+    int last = -1;
+};
+
+ThumbRun thumbOnScreen(const Pixels& screen, bool vertical, int across, int from, int to) {
+    const uint32_t face =
+        rgb(0xFF000000u | ((GetSysColor(COLOR_BTNFACE) & 0xFF) << 16) |
+            (GetSysColor(COLOR_BTNFACE) & 0xFF00) | ((GetSysColor(COLOR_BTNFACE) >> 16) & 0xFF));
+    ThumbRun run;
+    for (int along = from; along < to; ++along) {
+        const uint32_t p = rgb(vertical ? screen.at(across, along) : screen.at(along, across));
+        if (p == face) {
+            if (run.first < 0)
+                run.first = along;
+            run.last = along;
+        }
+    }
+    return run;
+}
+
+// With "UseScrollBar" on, the canvas shows its scroll bars beside a canvas
+// larger than the view; dragging a thumb to its start brings the canvas's
+// top (or left) edge into the view, whole and in place.
+TEST_P(MainWindowX11, ScrollBarsShowAndMoveTheCanvas) {
+    const std::filesystem::path prefs =
+        std::filesystem::path(home_) / "Verniq" / "Quillmere Nuvex Edition" / "2.0";
+    std::filesystem::create_directories(prefs);
+    std::ofstream(prefs / "userPreferences.xml")
+        << "<?xml version=\"1.0\"?>\n<userPreferences version=\"1.1\">\n"
+           "<bool name=\"UseScrollBar\" value=\"true\" default=\"false\"/>\n"
+           "</userPreferences>\n";
+    start(1000, 700);
+    const std::string path = folder_ + "/large.png";
+    ASSERT_TRUE(writePattern(path, 1600, 1000));
+    openByRule(path);
+    ASSERT_NE(document(), nullptr);
+    chord({VK_CONTROL, VK_MENU, '0'});
+    const HWND canvas = canvasWindow();
+    ASSERT_NE(canvas, nullptr);
+    const int thickness = GetSystemMetrics(SM_CXVSCROLL);
+    for (const bool vertical : {true, false}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        RECT client;
+        GetClientRect(canvas, &client);
+        Placement at = placementOf(*document(), client.bottom, 1000);
+        ASSERT_LT(vertical ? at.top : at.left, 0.0f) << "the canvas's edge is hidden at first";
+        // The bar lies along the canvas window's client area, outside it.
+        POINT origin{0, 0};
+        ClientToScreen(canvas, &origin);
+        RECT main;
+        GetWindowRect(window_, &main);
+        const Pixels screen = screenPixels(window_);
+        const int across = vertical ? origin.x - main.left + client.right + thickness / 2
+                                    : origin.y - main.top + client.bottom + thickness / 2;
+        const int from = (vertical ? origin.y - main.top : origin.x - main.left) + thickness;
+        const int to = from + (vertical ? client.bottom : client.right) - 2 * thickness;
+        const ThumbRun thumb = thumbOnScreen(screen, vertical, across, from, to);
+        ASSERT_GE(thumb.first, 0) << "no scroll bar shows";
+        EXPECT_GT(thumb.first, from + 2) << "the thumb starts at the bar's start";
+        // Drag the thumb by its middle to the bar's start.
+        const int grab = (thumb.first + thumb.last) / 2;
+        auto screenPoint = [&](int along) {
+            return vertical ? POINT{main.left + across, main.top + along}
+                            : POINT{main.left + along, main.top + across};
+        };
+        POINT p = screenPoint(grab);
+        platX11FakeMotion(p.x, p.y);
+        settle(2);
+        platX11FakeButton(1, true);
+        settle(2);
+        for (int along = grab; along > from - thickness; along -= 40) {
+            p = screenPoint(along);
+            platX11FakeMotion(p.x, p.y);
+            settle(2);
+        }
+        p = screenPoint(from - thickness);
+        platX11FakeMotion(p.x, p.y);
+        settle(2);
+        platX11FakeButton(1, false);
+        settle(20);
+        GetClientRect(canvas, &client);
+        at = placementOf(*document(), client.bottom, 1000);
+        EXPECT_GE(vertical ? at.top : at.left, 0.0f) << "the thumb did not bring the edge in";
+        expectPatternShown(viewPixels(window_, canvas), at, 1600, 1000);
+        const ThumbRun moved = thumbOnScreen(screenPixels(window_), vertical, across, from, to);
+        EXPECT_LE(moved.first, from + 1) << "the thumb is not at the bar's start";
+    }
+}
+
+// The About box's notices scroll: a bar beside them shows while they do
+// not fit, its thumb dragged to the end shows their last lines, and the
+// wheel brings the first ones back.
+TEST_P(MainWindowX11, AboutTextScrollsToItsEnd) {
+    start(1000, 700);
+    bool seen = false;
+    platSetDialogIdleHook([&](HWND box, uint32_t id) {
+        if (id != 6000)
+            return;
+        seen = true;
+        settle(5);
+        const HWND notices = GetDlgItem(box, 6003);
+        ASSERT_NE(notices, nullptr);
+        RECT frame, text;
+        GetWindowRect(box, &frame);
+        GetClientRect(notices, &text);
+        POINT origin{0, 0};
+        ClientToScreen(notices, &origin);
+        const int thickness = GetSystemMetrics(SM_CXVSCROLL);
+        // The notices' text area, from what the screen shows.
+        auto textPixels = [&] {
+            const Pixels shown = screenPixels(box);
+            std::vector<uint32_t> out;
+            for (int y = 0; y < text.bottom; ++y)
+                for (int x = 0; x < text.right; ++x)
+                    out.push_back(
+                        rgb(shown.at(origin.x - frame.left + x, origin.y - frame.top + y)));
+            return out;
+        };
+        const std::vector<uint32_t> first = textPixels();
+        const Pixels shown = screenPixels(box);
+        const int across = origin.x - frame.left + text.right + thickness / 2;
+        const int from = origin.y - frame.top + thickness;
+        const int to = origin.y - frame.top + text.bottom - thickness;
+        const ThumbRun thumb = thumbOnScreen(shown, true, across, from, to);
+        ASSERT_GE(thumb.first, 0) << "no scroll bar beside the notices";
+        EXPECT_LE(thumb.first, from + 1);
+        EXPECT_LT(thumb.last, to - 2) << "the thumb fills the bar: nothing to scroll";
+
+        // The thumb dragged down to the bar's end.
+        const int grab = (thumb.first + thumb.last) / 2;
+        platX11FakeMotion(frame.left + across, frame.top + grab);
+        settle(2);
+        platX11FakeButton(1, true);
+        settle(2);
+        for (int y = grab; y < to + thickness; y += 20) {
+            platX11FakeMotion(frame.left + across, frame.top + y);
+            settle(2);
+        }
+        platX11FakeMotion(frame.left + across, frame.top + to + thickness);
+        settle(2);
+        platX11FakeButton(1, false);
+        settle(10);
+        EXPECT_NE(textPixels(), first) << "the notices did not move";
+        const ThumbRun end = thumbOnScreen(screenPixels(box), true, across, from, to);
+        EXPECT_GE(end.last, to - 2) << "the thumb is not at the bar's end";
+        const LRESULT lines = SendMessageW(notices, EM_GETLINECOUNT, 0, 0);
+        const LRESULT top = SendMessageW(notices, EM_GETFIRSTVISIBLELINE, 0, 0);
+        TEXTMETRICW metrics{};
+        HDC dc = GetDC(notices);
+        HGDIOBJ old =
+            SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(notices, WM_GETFONT, 0, 0)));
+        GetTextMetricsW(dc, &metrics);
+        SelectObject(dc, old);
+        ReleaseDC(notices, dc);
+        ASSERT_GT(metrics.tmHeight, 0);
+        EXPECT_GE(top + text.bottom / metrics.tmHeight, lines) << "the last line is not shown";
+
+        // The wheel over the text goes back to the first lines.
+        platX11FakeMotion(origin.x + text.right / 2, origin.y + text.bottom / 2);
+        settle(2);
+        platX11FakeWheel(10);
+        settle(10);
+        EXPECT_EQ(textPixels(), first) << "the wheel did not bring the first lines back";
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    });
+    SendMessageW(window_, WM_COMMAND, TpSketchMenuIds::kAbout, 0);
+    platSetDialogIdleHook(nullptr);
+    EXPECT_TRUE(seen) << "the About box did not open";
+}
+
 // A mouse stroke of five points inks from the point where the button went
 // down to the point where it came up, on the screen and in the picture.
 TEST_P(MainWindowX11, MouseStrokeKeepsBothEnds) {
@@ -880,6 +1090,58 @@ TEST_P(MainWindowX11, HoverDabGoesWhenThePointerLeaves) {
     platX11FakeMotion(c.right + 200, c.bottom + 100);
     settle(40);
     EXPECT_EQ(markedNear(clientPixels(window_), 302, 300), 0) << "the dab stayed";
+    EXPECT_EQ(document()->isModified(), false) << "a hover changed the picture";
+}
+
+// A faint brush is hard to see under the pen: hovering shows its size as a
+// black ring round a white one, and the rings go when the pointer leaves.
+TEST_P(MainWindowX11, FaintBrushShowsItsOutlineWhileHovering) {
+    start(1000, 700);
+    chord({VK_CONTROL, 'N'});
+    ASSERT_NE(document(), nullptr);
+    TpBrushParameters brush = currentBrushParameters();
+    brush.minRadius = brush.maxRadius = 20.0f;
+    brush.minOpacity = brush.maxOpacity = 0.05f;
+    brush.spacingBias = 1.0f;
+    brush.paintOpacity = 1.0f;
+    brush.smear = false;
+    brush.useMarkerBlend = false;
+    setCurrentBrushParameters(brush);
+    setCurrentPaintColor(ktColor(0.0f, 0.0f, 0.0f, 1.0f));
+    const CanvasTransform* view = thePaintManager().getStackTransform(PaintManager::kCurrent);
+    const float radius = 20.0f * (view ? view->sx : 1.0f);
+    // Dark pixels on the ring's circle and well inside it.
+    auto darkAround = [&](const Pixels& shown, int cx, int cy, int& onRing, int& inside) {
+        onRing = inside = 0;
+        const int reach = static_cast<int>(radius) + 4;
+        for (int y = cy - reach; y <= cy + reach; ++y)
+            for (int x = cx - reach; x <= cx + reach; ++x) {
+                const uint32_t p = rgb(shown.at(x, y));
+                const bool dark = (p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF) < 200;
+                const float d = std::hypot(float(x - cx), float(y - cy));
+                if (dark && d >= radius - 1.5f && d <= radius + 2.5f)
+                    ++onRing;
+                if (dark && d < radius - 4.0f)
+                    ++inside;
+            }
+    };
+    const RECT c = clientOnScreen();
+    platX11FakeMotion(c.left + 400, c.top + 300);
+    settle(4);
+    platX11FakeMotion(c.left + 402, c.top + 300);
+    settle(40);
+    if (const char* shot = std::getenv("QMW_SHOT"))
+        platSnapshotWindowToPng(window_, shot);
+    int onRing = 0, inside = 0;
+    darkAround(clientPixels(window_), 402, 300, onRing, inside);
+    // Most of the circle is drawn; the faint dab inside stays light.
+    EXPECT_GT(onRing, static_cast<int>(3.0f * radius)) << "no ring round the pointer";
+    EXPECT_EQ(inside, 0);
+
+    platX11FakeMotion(c.right + 200, c.bottom + 100);
+    settle(40);
+    darkAround(clientPixels(window_), 402, 300, onRing, inside);
+    EXPECT_EQ(onRing, 0) << "the ring stayed";
     EXPECT_EQ(document()->isModified(), false) << "a hover changed the picture";
 }
 
@@ -970,6 +1232,145 @@ TEST_P(MainWindowX11, MessageBoxesOpenAboveTheMainWindow) {
                     MB_OK | MB_ICONINFORMATION | (owner ? 0 : MB_TASKMODAL | MB_TOPMOST));
         platSetDialogIdleHook(nullptr);
         EXPECT_TRUE(seen);
+    }
+}
+
+// The program's own dialogs open the same way: the About box and the
+// update check's progress dialog lie centred on the main window and
+// nothing covers them. The check goes to a host that cannot be found; it
+// is cancelled, and a failure box that may come first is closed.
+TEST_P(MainWindowX11, OwnDialogsOpenCentredAboveTheMainWindow) {
+    start(1000, 700);
+    SetWindowPos(window_, nullptr, 40, 30, 900, 640, SWP_NOZORDER);
+    settle(10);
+    const struct {
+        int32_t command;
+        uint32_t dialog;
+        WPARAM close;
+    } cases[] = {
+        {TpSketchMenuIds::kAbout, 6000, IDOK},
+        {TpSketchMenuIds::kCheckForUpdates, 6200, IDCANCEL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        bool seen = false;
+        platSetDialogIdleHook([&](HWND box, uint32_t id) {
+            if (id != c.dialog) {
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+                return;
+            }
+            if (seen)
+                return;
+            seen = true;
+            settle(5);
+            RECT main, own;
+            GetWindowRect(window_, &main);
+            GetWindowRect(box, &own);
+            EXPECT_NEAR((own.left + own.right) / 2, (main.left + main.right) / 2, 2);
+            EXPECT_NEAR((own.top + own.bottom) / 2, (main.top + main.bottom) / 2, 2);
+            Pixels drawn;
+            ASSERT_TRUE(platSnapshotWindow(box, &drawn.data, &drawn.width, &drawn.height));
+            const Pixels onScreen = screenPixels(box);
+            ASSERT_EQ(onScreen.data.size(), drawn.data.size());
+            int differ = 0;
+            for (size_t p = 0; p < drawn.data.size(); ++p)
+                differ += rgb(drawn.data[p]) != rgb(onScreen.data[p]);
+            EXPECT_EQ(differ, 0) << "the dialog lies under another window";
+            PostMessageW(box, WM_COMMAND, c.close, 0);
+        });
+        SendMessageW(window_, WM_COMMAND, static_cast<WPARAM>(c.command), 0);
+        platSetDialogIdleHook(nullptr);
+        EXPECT_TRUE(seen) << "the dialog did not open";
+    }
+}
+
+// A picture of the program's pack as straight ARGB pixels.
+Pixels packPicture(const char16_t* name) {
+    Pixels out;
+    std::unique_ptr<Gdiplus::Bitmap> bitmap(loadImageFromResource(name, u"DATA", nullptr));
+    if (!bitmap)
+        return out;
+    out.width = int(bitmap->GetWidth());
+    out.height = int(bitmap->GetHeight());
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            Gdiplus::Color c;
+            bitmap->GetPixel(x, y, &c);
+            out.data.push_back(c.GetValue());
+        }
+    return out;
+}
+
+// Whether the picture, laid over the background colour, shows somewhere in
+// `shown` (each channel within 2 of what the blend gives).
+bool showsPicture(const Pixels& shown, const Pixels& picture, uint32_t background) {
+    std::vector<uint32_t> want(picture.data.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        const uint32_t p = picture.data[i];
+        const uint32_t a = p >> 24;
+        uint32_t v = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const uint32_t c = (p >> shift) & 0xFF, b = (background >> shift) & 0xFF;
+            v |= ((c * a + b * (255 - a) + 127) / 255) << shift;
+        }
+        want[i] = v;
+    }
+    auto close = [](uint32_t a, uint32_t b) {
+        for (int shift = 0; shift < 24; shift += 8)
+            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2)
+                return false;
+        return true;
+    };
+    for (int top = 0; top + picture.height <= shown.height; ++top)
+        for (int left = 0; left + picture.width <= shown.width; ++left) {
+            bool all = true;
+            for (int y = 0; y < picture.height && all; ++y)
+                for (int x = 0; x < picture.width && all; ++x)
+                    all = close(shown.at(left + x, top + y),
+                                want[size_t(y) * size_t(picture.width) + size_t(x)]);
+            if (all)
+                return true;
+        }
+    return false;
+}
+
+// A message box shows the icon of its kind, drawn from the program's
+// pictures, and no other; a box without a kind shows none.
+TEST_P(MainWindowX11, MessageBoxesShowTheIconOfTheirKind) {
+    start(1000, 700);
+    const struct {
+        UINT style;
+        const char16_t* picture;
+    } kinds[] = {
+        {MB_ICONWARNING, u"system_icon_warning.png"},
+        {MB_ICONERROR, u"system_icon_error.png"},
+        {MB_ICONQUESTION, u"system_icon_question.png"},
+        {MB_ICONINFORMATION, u"system_icon_information.png"},
+        {0, nullptr},
+    };
+    std::vector<Pixels> pictures;
+    for (const auto& kind : kinds)
+        if (kind.picture) {
+            pictures.push_back(packPicture(kind.picture));
+            ASSERT_EQ(pictures.back().width, 32) << platToUtf8(kind.picture);
+        }
+    const uint32_t face = GetSysColor(COLOR_BTNFACE);
+    const uint32_t background = ((face & 0xFF) << 16) | (face & 0xFF00) | ((face >> 16) & 0xFF);
+    for (size_t k = 0; k < std::size(kinds); ++k) {
+        SCOPED_TRACE(kinds[k].picture ? platToUtf8(kinds[k].picture) : std::string("no icon"));
+        Pixels shown;
+        platSetDialogIdleHook([&](HWND box, uint32_t) {
+            settle(5);
+            shown = screenPixels(box);
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+        });
+        MessageBoxW(window_, u"The brush could not be loaded.", u"Quillmere",
+                    MB_OK | kinds[k].style);
+        platSetDialogIdleHook(nullptr);
+        ASSERT_GT(shown.width, 0) << "the box did not show";
+        for (size_t p = 0; p < pictures.size(); ++p)
+            EXPECT_EQ(showsPicture(shown, pictures[p], background), p == k)
+                << "picture " << platToUtf8(kinds[p].picture);
     }
 }
 

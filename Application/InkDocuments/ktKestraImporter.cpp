@@ -1,0 +1,230 @@
+#include "Application/InkDocuments/ktKestraImporter.h"
+
+#include "Application/InkDocuments/EposDocument.h"
+#include "Application/InkDocuments/InkMLDocumentReader.h"
+#include "Application/InkDocuments/WpiParser.h"
+
+#include "Application/FileIO/ktImageFileManager.h"
+
+#include "Components/PaintCore/Layers/Layer.h"
+#include "Components/PaintCore/Layers/LayerStack.h"
+#include "Components/PaintCore/Manager/PaintManager.h"
+#include "Components/PaintCore/Memory/ilDKMemoryImg.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+ktString::CString kestraExtensionOf(const ktString::IString& fileName) {
+    const uint32_t dot = fileName.rfind(u'.');
+    if (dot == ktString::IString::npos)
+        return ktString::CString();
+    ktString::CString extension(fileName.substr(dot).asUTF8());
+    extension.toLower();
+    return extension;
+}
+
+ktKestraImporter::CanvasSizer gKestraCanvasSizer = nullptr;
+ktKestraImporter::BrushApplier gKestraBrushApplier = nullptr;
+
+void kestraCanvasSize(int32_t& width, int32_t& height) {
+    int32_t x = 0, y = 0;
+    width = height = 0;
+    thePaintManager().getCanvasBounds(&x, &y, &width, &height, PaintManager::kCurrent);
+}
+
+} // namespace
+
+void ktKestraImporter::setCanvasSizer(CanvasSizer sizer) {
+    gKestraCanvasSizer = sizer;
+}
+
+void ktKestraImporter::setBrushApplier(BrushApplier applier) {
+    gKestraBrushApplier = applier;
+}
+
+ktKestraImporter::ktKestraImporter() {
+    extensions.push_back(".wac");
+    extensions.push_back(".wpi");
+}
+
+bool ktKestraImporter::canReadFile(const ktString::IString& fileName) {
+    // Only the extensions claimed: the manager asks by content, and any
+    // file would otherwise come here.
+    return claims(kestraExtensionOf(fileName));
+}
+
+template <class Use>
+bool ktKestraImporter::withDocument(const ktString::IString& fileName,
+                                    const ktString::CString& format, Use use) {
+    const char* path = fileName.asUTF8();
+    if (format == ktString::CString("WPI")) {
+        Epos::WpiParser parser(path);
+        Epos::SharedPtr<Epos::WpiDocument> document = parser.document();
+        use(*document.get());
+        return true;
+    }
+    if (format == ktString::CString("WAC")) {
+        InkMLDocumentReader reader(path);
+        if (!reader.load())
+            return false;
+        Epos::SharedPtr<Epos::Document> document = reader.document();
+        Epos::SharedPtr<Epos::InkMLDefinitions> definitions = reader.definitions();
+        use(*document.get());
+        return true;
+    }
+    return false;
+}
+
+int32_t ktKestraImporter::countLayers(const Epos::Document& document) {
+    if (!document.loaded.get())
+        return 0;
+    return int32_t(document.count());
+}
+
+bool ktKestraImporter::readInfo(const ktString::IString& fileName, ImageFileInfo& info) {
+    const ktString::CString format = ktImageFileManager::instance()->formatOf(fileName);
+    int32_t layers = 0;
+    const bool read = withDocument(fileName, format,
+                                   [&layers](const Epos::Document& d) { layers = countLayers(d); });
+    info.width = 100;
+    info.height = 100;
+    info.layerCount = layers;
+    return read;
+}
+
+bool ktKestraImporter::getImageSize(const ktString::IString&, int32_t& width, int32_t& height) {
+    kestraCanvasSize(width, height);
+    return true;
+}
+
+ilImageRef ktKestraImporter::readLayered(ilImageRef& image, const ktString::IString&, int32_t,
+                                         bool&, ilSize&, ImageFileInfo*, ktUtil::TaskProgress*) {
+    image.reset();
+    lastError_ = ktString::CString();
+    return image;
+}
+
+void ktKestraImporter::paintDocument(ilSize& size, const ktString::IString& fileName, int32_t stack,
+                                     const ktString::CString& format, float s, float a) {
+    squish = s;
+    angle = a;
+    if (gKestraBrushApplier)
+        gKestraBrushApplier();
+    (void)withDocument(fileName, format,
+                       [this, stack](const Epos::Document& d) { paintLayers(stack, d); });
+    int32_t width = 0, height = 0;
+    kestraCanvasSize(width, height);
+    size = ilSize(width, height, 1, 4);
+}
+
+void ktKestraImporter::paintLayers(int32_t stack, const Epos::Document& document) {
+    if (!document.loaded.get())
+        return;
+    PaintManager& manager = thePaintManager();
+    int32_t canvasWidth = 0, canvasHeight = 0;
+    kestraCanvasSize(canvasWidth, canvasHeight);
+    std::printf("there are %d layers in this document\n", int(document.count()));
+    const CanvasFit fit = fitToCanvas(document, canvasWidth, canvasHeight);
+
+    std::vector<StrokePointData> points;
+    for (size_t layer = 0; layer < document.items.size(); ++layer) {
+        if (layer > 0) {
+            PaintManager::AddLayerRecord record;
+            record.stack = stack;
+            record.insertPosition = PaintManager::kCurrent;
+            record.recordUndo = true;
+            (void)manager.addLayer(record);
+        }
+        for (const Epos::Stroke& stroke : document.items[layer].items) {
+            canvasPoints(stroke, fit, points);
+            manager.drawInkStroke(points.data(), int32_t(points.size()), squish, angle);
+        }
+    }
+}
+
+ktKestraImporter::CanvasFit ktKestraImporter::fitToCanvas(const Epos::Document& document,
+                                                          int32_t canvasWidth,
+                                                          int32_t canvasHeight) {
+    const Epos::Point& low = document.boundsMin.get();
+    const Epos::Point& high = document.boundsMax.get();
+    CanvasFit fit;
+    fit.halfWidth = float(canvasWidth) * 0.5f;
+    fit.halfHeight = float(canvasHeight) * 0.5f;
+    const float side = float(canvasWidth > canvasHeight ? canvasHeight : canvasWidth);
+    const float dx = float(high.x.get() - low.x.get());
+    const float dy = float(high.y.get() - low.y.get());
+    const float extent = dy < dx ? dx : dy;
+    fit.centreX = float(low.x.get()) + dx * 0.5f;
+    fit.centreY = float(low.y.get()) + dy * 0.5f;
+    // A document without extent (one position, or no points) is painted at
+    // the canvas centre at its own scale rather than divided by zero.
+    fit.scale = extent > 0.0f ? side / extent : 1.0f;
+    if (!std::isfinite(fit.scale))
+        fit.scale = 1.0f;
+    return fit;
+}
+
+void ktKestraImporter::canvasPoints(const Epos::Stroke& stroke, const CanvasFit& fit,
+                                    std::vector<StrokePointData>& points) {
+    points.clear();
+    // y grows upwards in the document and downwards on the canvas.
+    for (const Epos::Point& p : stroke.items) {
+        const float x = fit.halfWidth + (float(p.x.get()) - fit.centreX) * fit.scale;
+        const float y = fit.halfHeight - (float(p.y.get()) - fit.centreY) * fit.scale;
+        if (!std::isfinite(x) || !std::isfinite(y))
+            continue;
+        points.emplace_back(x, y, float(double(p.pressure.get()) / 1023.0));
+    }
+}
+
+ilImageRef ktKestraImporter::readImage(ilImageRef& image, const ktString::IString& fileName,
+                                       ktString::CString& formatName, ImageFileInfo*) {
+    image.reset();
+    PaintManager& manager = thePaintManager();
+    const int32_t previous = manager.getCurrentStackHandle();
+    LayerStack* previousStack = manager.getCurrentStack();
+    int32_t canvasWidth = 0, canvasHeight = 0;
+    kestraCanvasSize(canvasWidth, canvasHeight);
+    const bool undoWas = manager.setUndoSuspended(true);
+    const int32_t handle =
+        manager.createStack(previousStack ? previousStack->getViewerParms() : nullptr);
+    if (handle == -1) {
+        manager.setUndoSuspended(undoWas);
+        return image;
+    }
+    manager.setCurrentStack(handle);
+    // The stack of its own takes the canvas of the stack that was current.
+    if (gKestraCanvasSizer && canvasWidth > 0 && canvasHeight > 0)
+        (void)gKestraCanvasSizer(canvasWidth, canvasHeight);
+    PaintManager::AddLayerRecord record;
+    record.stack = handle;
+    record.recordUndo = false;
+    (void)manager.addLayer(record);
+
+    formatName = ktImageFileManager::instance()->formatOf(fileName);
+    ilSize size;
+    paintDocument(size, fileName, handle, formatName, 1.0f, 0.0f);
+    auto restore = [&] {
+        if (manager.isValidStack(previous))
+            manager.setCurrentStack(previous);
+        manager.deleteStack(handle);
+        manager.setUndoSuspended(undoWas);
+    };
+    if (size.x <= 0 || size.y <= 0) {
+        restore();
+        return image;
+    }
+    LayerStack* stack = manager.getStack(handle);
+    stack->mergeLayers(false);
+    ilImageRef merged(stack->bottomLayer ? stack->bottomLayer->colorImage.get() : nullptr);
+    auto* flat = new ilDKMemoryImg(size, 2, 1);
+    image = ilImageRef(flat);
+    flat->fillRegion(0, 0, 0, size.x, size.y, 1, nullptr, nullptr, nullptr);
+    if (merged)
+        flat->copyRegionFrom(0, 0, 0, size.x, size.y, 1, merged.get(), 0, 0, 0, nullptr, true);
+    restore();
+    return image;
+}

@@ -1,0 +1,181 @@
+#include "Components/Geometry/Surfaces/agAlgorithms.h"
+
+#include "Components/Geometry/Kernel/agClass.h"
+#include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agServices.h"
+#include "Components/Geometry/Kernel/agSrfFromCurves.h"
+#include "Components/Geometry/Surfaces/agPointLists.h"
+#include "Components/Geometry/Surfaces/agSrfBuild.h"
+#include "Components/Geometry/Surfaces/agSrfCut.h"
+#include "Components/Geometry/Surfaces/agSrfGeneric.h"
+#include "Components/Geometry/Surfaces/agSrfNormals.h"
+#include "Components/Geometry/Surfaces/agSrfCopy.h"
+#include "Components/Geometry/Surfaces/agSrfElevate.h"
+#include "Components/Geometry/Surfaces/agSrfEval.h"
+#include "Components/Geometry/Surfaces/agSrfForms.h"
+#include "Components/Geometry/Surfaces/agSrfIso.h"
+#include "Components/Geometry/Surfaces/agSrfKnots.h"
+#include "Components/Geometry/Surfaces/agSrfOrient.h"
+#include "Components/Geometry/Surfaces/agSrfPrivate.h"
+#include "Components/Geometry/Surfaces/agSrfStructure.h"
+
+using namespace agalg;
+
+namespace {
+
+void algFindPatch(double u, double v, AG_SURFACE* srf) {
+    (void)ag_srf_find_patch(u, v, srf);
+}
+
+AG_SNODE* algSnodeNew(AG_SNODE* unext, AG_SNODE* uprev, AG_SNODE* vnext, AG_SNODE* vprev,
+                      double* Pw, double* u, double* v) {
+    return ag_snode_new(unext, uprev, vnext, vprev, Pw, u, v);
+}
+
+int algSpanEval(double u, double v, int ku, int kv, AG_SURFACE* srf, double** out) {
+    return ag_srf_patch_eval(u, v, ku, kv, srf, out);
+}
+
+int algMakeRational(AG_SURFACE* srf) {
+    if (!srfUsable(srf))
+        return -1;
+    ag_srf_make_rational(srf);
+    return srfRational(srf) ? 0 : -1;
+}
+
+int algInsertKnotFull(double t, int degree, AG_SURFACE* srf, int direction, double tol) {
+    if (!srfUsable(srf) || (direction != 0 && direction != 1))
+        return -1;
+    (void)ag_srf_insert_knot(t, degree, srf, direction, tol);
+    return 0;
+}
+
+void algFreeDirect(AG_SURFACE** srf) {
+    (void)ag_srf_free_direct(srf);
+}
+
+int algToNonhomogeneous(AG_SURFACE* srf) {
+    if (!srfUsable(srf))
+        return -1;
+    ag_srf_to_nonhomogeneous(srf);
+    return 0;
+}
+
+void algReparamU(AG_SURFACE* srf, double a, double b) {
+    (void)ag_srf_reparam_u(srf, a, b);
+}
+
+void algReparamV(AG_SURFACE* srf, double a, double b) {
+    (void)ag_srf_reparam_v(srf, a, b);
+}
+
+int algSetBox(AG_SURFACE* srf) {
+    if (!srfUsable(srf))
+        return -1;
+    ag_srf_box_update(srf);
+    return srf->box != nullptr ? 0 : -1;
+}
+
+} // namespace
+
+AG_SURFACE* ag_srf_alloc(int dim, int stype, int mu, int mv, int nu, int nv, int ratu, int ratv,
+                         int formu, int formv) {
+    AG_SURFACE* S = ag_srf_new(dim, stype, mu, mv, nu, nv, ratu, ratv, formu, formv);
+    if (S == nullptr)
+        return nullptr;
+    for (AG_SNODE* c = srfCorner(S); c != nullptr; c = c->unext) {
+        if (ag_snode_new_u(c, 0.0) == nullptr) {
+            algFreeDirect(&S);
+            return nullptr;
+        }
+        for (AG_SNODE* nd = c->vnext; nd != nullptr; nd = nd->vnext)
+            nd->u = c->u;
+    }
+    for (AG_SNODE* r = srfCorner(S); r != nullptr; r = r->vnext) {
+        if (ag_snode_new_v(r, 0.0) == nullptr) {
+            algFreeDirect(&S);
+            return nullptr;
+        }
+        for (AG_SNODE* nd = r->unext; nd != nullptr; nd = nd->unext)
+            nd->v = r->v;
+    }
+    return S;
+}
+
+AG_SURFACE* ag_srf_patch_alloc(int dim, int stype, int mu, int mv, int ratu, int ratv) {
+    return ag_srf_new_bezier_grid(dim, stype, mu, mv, ratu, ratv, 0, 0);
+}
+
+AG_SURFACE* ag_srf_from_spline_knots(int dim, AG_SPLINE* U, AG_SPLINE* V) {
+    return ag_srf_new_from_splines(dim, U, V);
+}
+
+int ag_srf_is_clamped_u(AG_SURFACE* srf) {
+    return ag_srf_clamped_u(srf);
+}
+
+int ag_srf_is_clamped_v(AG_SURFACE* srf) {
+    return ag_srf_clamped_v(srf);
+}
+
+int ag_srf_pole_at(AG_SURFACE* srf, double u, double v) {
+    return ag_srf_uv_pole_code(srf, u, v);
+}
+
+int ag_srf_iso_row_blend(const int* counts, AG_SNODE* first, int flags, const double* knots,
+                         double t, double* out, int dim) {
+    if (counts == nullptr || counts[0] < 1 || counts[0] > 3 || dim < 1)
+        return -1;
+    const int kind = (flags & 4) != 0 ? -1 : ((flags & 2) != 0 ? 1 : 0);
+    double work[4 * 4];
+    if (ag_snode_row_gather(counts[0], first, 1, kind, flags & 1, work, dim) != 0)
+        return -1;
+    return ag_row_deboor(t, counts[1], knots, work, counts[0], kind != 0 ? 1 : 0, out, dim);
+}
+
+void ag_algorithms_register_services() {
+    AG_SERVICES& s = ag_services;
+    s.srf_find_patch = algFindPatch;
+    s.srf_patch_alloc = ag_srf_patch_alloc;
+    s.srf_alloc = ag_srf_alloc;
+    s.srf_from_spline_knots = ag_srf_from_spline_knots;
+    s.srf_side_is_pole = ag_srf_side_is_pole;
+    s.srf_is_clamped_u = ag_srf_is_clamped_u;
+    s.srf_is_clamped_v = ag_srf_is_clamped_v;
+    s.srf_iso_u = ag_srf_iso_u;
+    s.srf_iso_v = ag_srf_iso_v;
+    s.shell_from_face = ag_shell_from_face;
+    s.snode_new = algSnodeNew;
+    s.srf_span_eval = algSpanEval;
+    s.srf_is_bilinear_plane = ag_srf_is_bilinear_plane;
+    s.srf_bilinear_point = ag_srf_bilinear_point;
+    s.srf_make_rational = algMakeRational;
+    s.srf_copy = ag_srf_copy;
+    s.srf_free_direct = algFreeDirect;
+    s.srf_clamp_u = ag_srf_clamp_u;
+    s.srf_clamp_v = ag_srf_clamp_v;
+    s.srf_insert_knot_full = algInsertKnotFull;
+    s.srf_set_box = algSetBox;
+    s.srf_eval = ag_srf_eval;
+    s.srf_uv_on_pole = ag_srf_uv_on_pole;
+    s.srf_point_frame = ag_srf_point_frame;
+    s.srf_point_grid_frame = ag_srf_point_grid_frame;
+    s.srf_dir_measure = ag_srf_dir_measure;
+    s.sp_grid_new = ag_spa_grid_new;
+    s.sp_grid_free = ag_spa_grid_free;
+    s.sp_array_new = ag_spa_new;
+    s.srf_trim_to_domain = ag_srf_trim_to_domain;
+    s.srf_sub_surface = ag_srf_sub_rect;
+    s.plane_fit_domain = ag_plane_srf_reparam_rect;
+    s.srf_to_homogeneous = ag_srf_to_homogeneous;
+    s.srf_to_nonhomogeneous = algToNonhomogeneous;
+    s.srf_is_bezier = ag_srf_is_bezier_patch;
+    s.srf_patch_bezier = ag_srf_patch_bezier;
+    s.srf_swap_uv = ag_srf_swap_uv;
+    s.srf_reverse_u = ag_srf_reverse_u;
+    s.srf_reverse_v = ag_srf_reverse_v;
+    s.srf_reparam_u = algReparamU;
+    s.srf_reparam_v = algReparamV;
+    s.srf_raise_u_degree = ag_srf_raise_u_degree;
+    s.srf_raise_v_degree = ag_srf_raise_v_degree;
+}

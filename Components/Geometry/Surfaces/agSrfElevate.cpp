@@ -1,0 +1,359 @@
+#include "Components/Geometry/Surfaces/agSrfElevate.h"
+
+#include "Components/Geometry/Kernel/agCompat.h"
+#include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agPool.h"
+#include "Components/Geometry/Kernel/agSpline.h"
+#include "Components/Geometry/Kernel/agTolerance.h"
+#include "Components/Geometry/Surfaces/agAlgorithms.h"
+#include "Components/Geometry/Surfaces/agSrfBuild.h"
+#include "Components/Geometry/Surfaces/agSrfCopy.h"
+#include "Components/Geometry/Surfaces/agSrfForms.h"
+#include "Components/Geometry/Surfaces/agSrfGeneric.h"
+#include "Components/Geometry/Surfaces/agSrfOrient.h"
+#include "Components/Geometry/Surfaces/agSrfPrivate.h"
+
+#include <cmath>
+#include <vector>
+
+using namespace agalg;
+
+namespace {
+
+constexpr int kElevateMaxDegree = 32;
+
+// The knots of a grid line from its first node, one per node.
+template <class Next, class Knot>
+std::vector<double> elevateKnots(AG_SNODE* first, Next next, Knot knot) {
+    std::vector<double> out;
+    for (AG_SNODE* n = first; n != nullptr; n = next(n)) {
+        if (knot(n) == nullptr)
+            return {};
+        out.push_back(*knot(n));
+    }
+    return out;
+}
+
+AG_SNODE* elevateCorner(AG_SURFACE* srf) {
+    AG_SNODE* c = srf->node0;
+    while (c->uprev != nullptr)
+        c = c->uprev;
+    while (c->vprev != nullptr)
+        c = c->vprev;
+    return c;
+}
+
+} // namespace
+
+AG_SURFACE* ag_srf_elevate_u(AG_SURFACE* srf) {
+    if (!srfUsable(srf) || srf->mu >= kElevateMaxDegree || ag_srf_is_clamped_u(srf) != 1)
+        return nullptr;
+    const int dim = srf->dim, mu = srf->mu, mv = srf->mv, nu = srf->nu, nv = srf->nv;
+    const bool rational = srfRational(srf), homogeneous = srfHomogeneous(srf);
+    const int width = srfWidth(srf);
+    AG_SNODE* corner = elevateCorner(srf);
+    const std::vector<double> U = elevateKnots(
+        corner, [](AG_SNODE* n) { return n->unext; }, [](AG_SNODE* n) { return n->u; });
+    const std::vector<double> V = elevateKnots(
+        corner, [](AG_SNODE* n) { return n->vnext; }, [](AG_SNODE* n) { return n->v; });
+    if (U.size() != static_cast<size_t>(nu + 2 * mu - 1) ||
+        V.size() != static_cast<size_t>(nv + 2 * mv - 1))
+        return nullptr;
+    // Each row of control points raised as a polynomial curve in
+    // homogeneous coordinates (w x, ..., w): the raise is linear in them.
+    std::vector<double> newU, P, W;
+    int newNu = 0;
+    std::vector<double> row;
+    for (AG_SNODE* r = srf->node0; r != nullptr; r = r->vnext) {
+        row.clear();
+        int count = 0;
+        for (AG_SNODE* n = r; n != nullptr && count < nu + mu; n = n->unext, ++count) {
+            if (n->Pw == nullptr)
+                return nullptr;
+            const double w = rational ? n->Pw[dim] : 1.0;
+            for (int g = 0; g < dim; ++g)
+                row.push_back(rational && !homogeneous ? n->Pw[g] * w : n->Pw[g]);
+            if (rational)
+                row.push_back(w);
+        }
+        if (count != nu + mu)
+            return nullptr;
+        int status = 0;
+        AG_SPLINE* bs = ag_spline_from_data(mu, nu, U.data(), width, row.data(), width, 0, &status);
+        if (bs == nullptr)
+            return nullptr;
+        AG_SPLINE* up = ag_spline_elevate(bs);
+        ag_spline_free(&bs);
+        if (up == nullptr)
+            return nullptr;
+        std::vector<double> K;
+        for (AG_CNODE* n = ag_spline_first_node(up); n != nullptr; n = n->next)
+            K.push_back(*n->t);
+        if (newU.empty()) {
+            newU = K;
+            newNu = up->n;
+        }
+        const bool same = K == newU && up->n == newNu;
+        int got = 0;
+        for (AG_CNODE* n = up->node0; same && n != nullptr && n->Pw != nullptr;
+             n = n->next, ++got) {
+            const double w = rational ? n->Pw[dim] : 1.0;
+            for (int g = 0; g < dim; ++g)
+                P.push_back(rational ? n->Pw[g] / w : n->Pw[g]);
+            if (rational)
+                W.push_back(w);
+        }
+        ag_spline_free(&up);
+        if (!same || got != newNu + mu + 1)
+            return nullptr;
+    }
+    if (static_cast<int>(P.size()) != (newNu + mu + 1) * (nv + mv) * dim)
+        return nullptr;
+    const int rat = rational ? 1 : 0;
+    AG_SURFACE* R =
+        ag_srf_from_full_knots(dim, 0, mu + 1, mv, newNu, nv, rat, rat, P.data(),
+                               rational ? W.data() : nullptr, 0, srf->formv, newU.data(), V.data());
+    if (R == nullptr)
+        return nullptr;
+    R->poleu = srf->poleu;
+    R->polev = srf->polev;
+    if (homogeneous)
+        (void)ag_srf_to_homogeneous(R);
+    return R;
+}
+
+AG_SURFACE* ag_srf_elevate_v(AG_SURFACE* srf) {
+    if (!srfUsable(srf))
+        return nullptr;
+    ag_srf_swap_uv(srf);
+    AG_SURFACE* R = ag_srf_elevate_u(srf);
+    ag_srf_swap_uv(srf);
+    if (R != nullptr)
+        ag_srf_swap_uv(R);
+    return R;
+}
+
+AG_SURFACE* ag_srf_elevate_uv(AG_SURFACE* srf) {
+    AG_SURFACE* A = ag_srf_elevate_u(srf);
+    if (A == nullptr)
+        return nullptr;
+    AG_SURFACE* B = ag_srf_elevate_v(A);
+    (void)ag_srf_free_direct(&A);
+    return B;
+}
+
+AG_SURFACE* ag_srf_raise_u_degree(AG_SURFACE* srf) {
+    return ag_srf_elevate_u(srf);
+}
+
+AG_SURFACE* ag_srf_raise_v_degree(AG_SURFACE* srf) {
+    return ag_srf_elevate_v(srf);
+}
+
+namespace {
+
+template <bool U> int elevateSplit(AG_SURFACE* A, double x, AG_SURFACE* B) {
+    using D = SrfDir<U>;
+    if (!srfUsable(A) || !srfUsable(B) || A == B || A->nu != 1 || A->nv != 1 || B->nu != 1 ||
+        B->nv != 1 || A->mu != B->mu || A->mv != B->mv || A->dim != B->dim ||
+        srfRational(A) != srfRational(B) || !std::isfinite(x))
+        return 0;
+    const double lo = D::lo(A), hi = D::hi(A);
+    double split = x, c = 0.0;
+    if (A->stype == AG_CTYPE_BEZIER01) {
+        split = lo + x * (hi - lo);
+        c = x;
+    } else {
+        c = (x - lo) / (hi - lo);
+    }
+    if (!(c > 0.0 && c < 1.0))
+        return 0;
+    const int m = D::deg(A), dim = A->dim, W = srfWidth(A);
+    const int kindA = srfRatKind(A), kindB = srfRatKind(B);
+    // Each line of control points along the direction, in (w x, w) when
+    // stored plain.
+    AG_SNODE* la = A->node0;
+    AG_SNODE* lb = B->node0;
+    std::vector<double> P(static_cast<size_t>((m + 1) * W)), Q(P.size());
+    for (; la != nullptr && lb != nullptr && la->Pw != nullptr && lb->Pw != nullptr;
+         la = D::across(la), lb = D::across(lb)) {
+        AG_SNODE* n = la;
+        for (int k = 0; k <= m; ++k, n = D::next(n))
+            for (int g = 0; g < W; ++g)
+                P[static_cast<size_t>(k * W + g)] =
+                    kindA == 1 && g < dim ? n->Pw[g] * n->Pw[dim] : n->Pw[g];
+        for (int i = m; i >= 0; --i) {
+            for (int g = 0; g < W; ++g)
+                Q[static_cast<size_t>((m - i) * W + g)] = P[static_cast<size_t>(g)];
+            for (int j = 0; j < i; ++j)
+                for (int g = 0; g < W; ++g)
+                    P[static_cast<size_t>(j * W + g)] =
+                        (1.0 - c) * P[static_cast<size_t>(j * W + g)] +
+                        c * P[static_cast<size_t>((j + 1) * W + g)];
+        }
+        auto store = [&](AG_SNODE* first, const std::vector<double>& src, int kind) {
+            AG_SNODE* t = first;
+            for (int k = 0; k <= m; ++k, t = D::next(t)) {
+                const double* s = &src[static_cast<size_t>(k * W)];
+                for (int g = 0; g < W; ++g)
+                    t->Pw[g] = kind == 1 && g < dim && s[dim] != 0.0 ? s[g] / s[dim] : s[g];
+            }
+        };
+        store(la, P, kindA);
+        store(lb, Q, kindB);
+    }
+    // Knots: B spans [lo, split] with A's knots across; A starts at split.
+    *D::knot(B->node0) = lo;
+    *D::knot(B->noden) = split;
+    *(U ? B->node0->v : B->node0->u) = U ? *A->node0->v : *A->node0->u;
+    *(U ? B->noden->v : B->noden->u) = U ? *A->noden->v : *A->noden->u;
+    *D::knot(A->node0) = split;
+    (void)ag_box_reset(A);
+    (void)ag_box_reset(B);
+    return 1;
+}
+
+} // namespace
+
+int ag_srf_bezier_split_u(AG_SURFACE* A, double x, AG_SURFACE* B) {
+    return elevateSplit<true>(A, x, B);
+}
+
+int ag_srf_bezier_split_v(AG_SURFACE* A, double x, AG_SURFACE* B) {
+    return elevateSplit<false>(A, x, B);
+}
+
+namespace {
+
+// The grid as arrays: all knots of both directions, and the plain control
+// points (weights after them) row after row.
+struct JoinArrays {
+    std::vector<double> U, V, P, W;
+};
+
+JoinArrays joinRead(AG_SURFACE* S) {
+    JoinArrays a;
+    const int dim = S->dim;
+    const bool rational = srfRational(S), homogeneous = srfHomogeneous(S);
+    AG_SNODE* corner = elevateCorner(S);
+    for (AG_SNODE* n = corner; n != nullptr; n = n->unext)
+        a.U.push_back(*n->u);
+    for (AG_SNODE* n = corner; n != nullptr; n = n->vnext)
+        a.V.push_back(*n->v);
+    for (AG_SNODE* r = S->node0; r != nullptr && r->Pw != nullptr; r = r->vnext)
+        for (AG_SNODE* n = r; n != nullptr && n->Pw != nullptr; n = n->unext) {
+            const double w = rational ? n->Pw[dim] : 1.0;
+            for (int g = 0; g < dim; ++g)
+                a.P.push_back(homogeneous ? n->Pw[g] / w : n->Pw[g]);
+            if (rational)
+                a.W.push_back(w);
+        }
+    return a;
+}
+
+} // namespace
+
+int ag_srf_joins_u(AG_SURFACE* A, AG_SURFACE* B) {
+    if (!srfUsable(A) || !srfUsable(B) || A == B || A->mu != B->mu || A->mv != B->mv ||
+        A->nv != B->nv || A->ratu != B->ratu || A->ratv != B->ratv)
+        return 0;
+    AG_SNODE* a = A->noden;
+    while (a->unext != nullptr)
+        a = a->unext;
+    while (a->vnext != nullptr)
+        a = a->vnext;
+    AG_SNODE* b = B->node0;
+    while (b->vnext != nullptr)
+        b = b->vnext;
+    const int dim = A->dim;
+    for (; a != nullptr && b != nullptr; a = a->vprev, b = b->vprev) {
+        if (a->v == nullptr || b->v == nullptr || !(std::fabs(*a->v - *b->v) <= ag_tol_param))
+            return 0;
+        if (a->Pw != nullptr && b->Pw != nullptr) {
+            double pa[8], pb[8], d2 = 0.0;
+            srfEuclid(A, a->Pw, pa);
+            srfEuclid(B, b->Pw, pb);
+            for (int g = 0; g < dim && g < 8; ++g)
+                d2 += (pa[g] - pb[g]) * (pa[g] - pb[g]);
+            if (!(d2 <= ag_tol_point2))
+                return 0;
+        }
+    }
+    return a == nullptr && b == nullptr ? 1 : 0;
+}
+
+int ag_srf_joins_v(AG_SURFACE* A, AG_SURFACE* B) {
+    if (!srfUsable(A) || !srfUsable(B) || A == B)
+        return 0;
+    ag_srf_swap_uv(A);
+    ag_srf_swap_uv(B);
+    const int r = ag_srf_joins_u(A, B);
+    ag_srf_swap_uv(A);
+    ag_srf_swap_uv(B);
+    return r;
+}
+
+void ag_srf_join_u(AG_SURFACE* A, AG_SURFACE** B) {
+    if (A == nullptr || B == nullptr || *B == nullptr || ag_srf_joins_u(A, *B) != 1 || A->dim > 8 ||
+        ag_srf_is_clamped_u(A) != 1 || ag_srf_is_clamped_u(*B) != 1)
+        return;
+    AG_SURFACE* S = *B;
+    const int mu = A->mu, dim = A->dim;
+    const JoinArrays a = joinRead(A), b = joinRead(S);
+    const double shift = *A->noden->u - *S->node0->u;
+    // m copies of A's start, A's interior knots, m copies of the joint, B's
+    // interior knots moved onto A's end, m copies of B's end.
+    std::vector<double> U(a.U.begin(), a.U.end());
+    for (size_t i = static_cast<size_t>(mu); i < b.U.size(); ++i)
+        U.push_back(b.U[i] + shift);
+    const int cuA = A->nu + mu, cuB = S->nu + mu, rows = A->nv + A->mv;
+    const int n = A->nu + S->nu + mu - 1;
+    if (static_cast<int>(U.size()) != n + 2 * mu - 1)
+        return;
+    const bool rational = srfRational(A);
+    std::vector<double> P, W;
+    for (int j = 0; j < rows; ++j) {
+        for (int i = 0; i < cuA; ++i) {
+            const size_t k = static_cast<size_t>(j * cuA + i);
+            P.insert(P.end(), a.P.begin() + static_cast<long>(k * dim),
+                     a.P.begin() + static_cast<long>((k + 1) * dim));
+            if (rational)
+                W.push_back(a.W[k]);
+        }
+        for (int i = 1; i < cuB; ++i) {
+            const size_t k = static_cast<size_t>(j * cuB + i);
+            P.insert(P.end(), b.P.begin() + static_cast<long>(k * dim),
+                     b.P.begin() + static_cast<long>((k + 1) * dim));
+            if (rational)
+                W.push_back(b.W[k]);
+        }
+    }
+    const int rat = rational ? 1 : 0;
+    AG_SURFACE* R =
+        ag_srf_from_full_knots(dim, 0, mu, A->mv, n, A->nv, rat, rat, P.data(),
+                               rational ? W.data() : nullptr, 0, A->formv, U.data(), a.V.data());
+    if (R == nullptr)
+        return;
+    R->poleu = (A->poleu & 1) | (S->poleu & 2);
+    R->polev = A->polev;
+    if (srfHomogeneous(A))
+        (void)ag_srf_to_homogeneous(R);
+    if (ag_srf_exchange(A, R) != 1) {
+        (void)ag_srf_free_direct(&R);
+        return;
+    }
+    (void)ag_srf_free_direct(&R);
+    (void)ag_srf_free_direct(B);
+    *B = nullptr;
+}
+
+void ag_srf_join_v(AG_SURFACE* A, AG_SURFACE** B) {
+    if (A == nullptr || B == nullptr || *B == nullptr || ag_srf_joins_v(A, *B) != 1)
+        return;
+    ag_srf_swap_uv(A);
+    ag_srf_swap_uv(*B);
+    ag_srf_join_u(A, B);
+    ag_srf_swap_uv(A);
+    if (*B != nullptr)
+        ag_srf_swap_uv(*B);
+}

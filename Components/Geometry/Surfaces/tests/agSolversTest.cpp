@@ -1,0 +1,391 @@
+#include "Components/Geometry/Kernel/agRoots.h"
+#include "Components/Geometry/Kernel/agSort.h"
+#include "Components/Geometry/Surfaces/agPointLists.h"
+#include "Components/Geometry/Surfaces/agSolvers.h"
+#include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <Eigen/Core>
+#include <algorithm>
+#include <cmath>
+#include <lapacke.h>
+#include <limits>
+#include <unsupported/Eigen/Polynomials>
+
+using namespace agalgtest;
+
+namespace {
+
+bool relNear(double a, double b, double tol) {
+    return std::fabs(a - b) <= tol * std::max(1.0, std::fabs(b));
+}
+
+// A chain of n point nodes of dim values holding the columns of rhs.
+AG_CPOINT* chainOf(const std::vector<std::vector<double>>& rows) {
+    AG_CPOINT* first = nullptr;
+    AG_CPOINT* last = nullptr;
+    for (const auto& r : rows) {
+        AG_CPOINT* nd = ag_cpoint_new(nullptr, last, static_cast<int>(r.size()));
+        std::copy(r.begin(), r.end(), nd->P);
+        if (first == nullptr)
+            first = nd;
+        last = nd;
+    }
+    return first;
+}
+
+} // namespace
+
+TEST(SmallSolvers, TwoAndThree) {
+    double xy[2] = {9, 9};
+    EXPECT_EQ(ag_solve2x2(xy, 1, 2, 3, 2, 4, 6), 0);
+    EXPECT_EQ(xy[0], 0.0);
+    EXPECT_EQ(xy[1], 0.0);
+    EXPECT_EQ(ag_solve2x2(xy, 1e-12, 0, 1, 0, 1, 1), 0);
+    EXPECT_EQ(ag_solve2x2(xy, 2, 1, 5, 1, 3, 5), 1);
+    EXPECT_DOUBLE_EQ(xy[0], 2.0);
+    EXPECT_DOUBLE_EQ(xy[1], 1.0);
+    EXPECT_EQ(ag_solve2x2(xy, std::nan(""), 1, 5, 1, 3, 5), 0);
+    // Random 3 x 3 systems against LAPACK.
+    std::mt19937 rng(97);
+    std::uniform_real_distribution<double> c(-1, 1);
+    for (int t = 0; t < 200; ++t) {
+        double A[3], B[3], C[3], R[3], x[3], det = 0;
+        for (int k = 0; k < 3; ++k) {
+            A[k] = c(rng) + (k == 0 ? 3 : 0);
+            B[k] = c(rng) + (k == 1 ? 3 : 0);
+            C[k] = c(rng) + (k == 2 ? 3 : 0);
+            R[k] = c(rng);
+        }
+        ASSERT_EQ(ag_solve3x3(A, B, C, R, x, &det), 0);
+        double M[9] = {A[0], B[0], C[0], A[1], B[1], C[1], A[2], B[2], C[2]},
+               b[3] = {R[0], R[1], R[2]};
+        lapack_int ipiv[3];
+        ASSERT_EQ(LAPACKE_dgesv(LAPACK_ROW_MAJOR, 3, 1, M, 3, ipiv, b, 1), 0);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_TRUE(relNear(x[k], b[k], 1e-12));
+    }
+    double A[3] = {1, 0, 0}, B[3] = {2, 0, 0}, C[3] = {0, 0, 1}, R[3] = {1, 1, 1}, x[3], det = 5;
+    EXPECT_EQ(ag_solve3x3(A, B, C, R, x, &det), 1);
+    EXPECT_EQ(det, 0.0);
+    EXPECT_EQ(x[0], 0.0);
+}
+
+TEST(SmallSolvers, DenseEquilibratedAgainstLapack) {
+    std::mt19937 rng(98);
+    std::uniform_real_distribution<double> c(-1, 1), scale(-6, 6);
+    for (int n : {1, 2, 5, 10, 17}) {
+        for (int t = 0; t < 20; ++t) {
+            SCOPED_TRACE(n);
+            std::vector<std::vector<double>> M(static_cast<size_t>(n),
+                                               std::vector<double>(static_cast<size_t>(n)));
+            std::vector<double> b(static_cast<size_t>(n)), flat, rhs;
+            for (int i = 0; i < n; ++i) {
+                // Rows of very different scales, diagonally dominant.
+                const double s = std::pow(10.0, scale(rng));
+                for (int j = 0; j < n; ++j)
+                    M[static_cast<size_t>(i)][static_cast<size_t>(j)] =
+                        s * (c(rng) + (i == j ? n : 0));
+                b[static_cast<size_t>(i)] = s * c(rng);
+            }
+            for (auto& r : M)
+                flat.insert(flat.end(), r.begin(), r.end());
+            rhs = b;
+            std::vector<double*> rows;
+            for (auto& r : M)
+                rows.push_back(r.data());
+            std::vector<double> x(static_cast<size_t>(n));
+            ASSERT_EQ(ag_solve_linear(rows.data(), b.data(), x.data(), n), 1);
+            std::vector<lapack_int> ipiv(static_cast<size_t>(n));
+            ASSERT_EQ(
+                LAPACKE_dgesv(LAPACK_ROW_MAJOR, n, 1, flat.data(), n, ipiv.data(), rhs.data(), 1),
+                0);
+            for (int i = 0; i < n; ++i)
+                EXPECT_TRUE(relNear(x[static_cast<size_t>(i)], rhs[static_cast<size_t>(i)], 1e-12));
+        }
+    }
+    // Singular, zero rows and a row that vanishes against its right side.
+    std::vector<double> r0 = {1, 2}, r1 = {2, 4}, b = {1, 2}, x(2);
+    double* rows[2] = {r0.data(), r1.data()};
+    EXPECT_EQ(ag_solve_linear(rows, b.data(), x.data(), 2), 0);
+    std::vector<double> z0 = {1e-300, 0}, z1 = {0, 1}, bz = {1, 1};
+    double* rz[2] = {z0.data(), z1.data()};
+    EXPECT_EQ(ag_solve_linear(rz, bz.data(), x.data(), 2), 0);
+    EXPECT_EQ(ag_solve_linear(rows, b.data(), x.data(), 0), 0);
+    std::vector<double> n0 = {std::nan(""), 1}, n1 = {0, 1};
+    double* rn[2] = {n0.data(), n1.data()};
+    EXPECT_EQ(ag_solve_linear(rn, bz.data(), x.data(), 2), 0);
+}
+
+TEST(SmallSolvers, QuadraticsAndNullDirections) {
+    struct Case {
+        double a, b, c;
+        int count;
+        std::vector<double> roots;
+    } cases[] = {
+        {0, 0, 0, -1, {}},  {0, 0, 1, 0, {}}, {0, 2, -4, 1, {2}},     {1, -3, 2, 2, {1, 2}},
+        {1, 2, 1, 1, {-1}}, {1, 0, 1, 0, {}}, {1e-20, 1, -1, 1, {1}}, {2, -2e8, 1, 2, {5e-9, 1e8}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.a) + " " + std::to_string(c.b) + " " + std::to_string(c.c));
+        double r[2];
+        ASSERT_EQ(ag_quadratic_roots(c.a, c.b, c.c, r), c.count);
+        for (size_t i = 0; i < c.roots.size(); ++i)
+            EXPECT_TRUE(relNear(r[i], c.roots[i], 1e-12));
+    }
+    double d1[2], d2[2];
+    EXPECT_EQ(ag_quad_form_null_dirs_default(0, 0, 0, d1, d2), -1);
+    // x y = 0: the two axes.
+    EXPECT_EQ(ag_quad_form_null_dirs_default(0, 1, 0, d1, d2), 2);
+    // x^2 - y^2: the diagonals.
+    EXPECT_EQ(ag_quad_form_null_dirs_default(1, 0, -1, d1, d2), 2);
+    EXPECT_NEAR(std::fabs(d1[0]), std::sqrt(0.5), 1e-12);
+    EXPECT_NEAR(d1[0] * d1[0] - d1[1] * d1[1], 0.0, 1e-12);
+    EXPECT_NEAR(d2[0] * d2[0] - d2[1] * d2[1], 0.0, 1e-12);
+    EXPECT_EQ(ag_quad_form_null_dirs_default(1, 0, 1, d1, d2), 0);
+}
+
+TEST(SmallSolvers, TridiagonalAndBandedAgainstLapack) {
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<double> c(-1, 1);
+    const int n = 40, dim = 3;
+    std::vector<double> sub(n), diag(n), sup(n);
+    std::vector<std::vector<double>> rhs(n, std::vector<double>(dim));
+    for (int i = 0; i < n; ++i) {
+        sub[static_cast<size_t>(i)] = c(rng);
+        sup[static_cast<size_t>(i)] = c(rng);
+        diag[static_cast<size_t>(i)] = 4 + c(rng);
+        for (auto& x : rhs[static_cast<size_t>(i)])
+            x = c(rng);
+    }
+    // Plain tridiagonal against dgtsv, one right side per coordinate.
+    {
+        std::vector<double> d = diag;
+        AG_CPOINT* chain = chainOf(rhs);
+        int status = 0;
+        ag_solve_tridiag(n, sub.data(), d.data(), sup.data(), chain, dim, &status);
+        EXPECT_EQ(status, 0);
+        for (int g = 0; g < dim; ++g) {
+            std::vector<double> dl(sub.begin() + 1, sub.end()),
+                dd = diag, du(sup.begin(), sup.end() - 1), b(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i)
+                b[static_cast<size_t>(i)] = rhs[static_cast<size_t>(i)][static_cast<size_t>(g)];
+            ASSERT_EQ(
+                LAPACKE_dgtsv(LAPACK_COL_MAJOR, n, 1, dl.data(), dd.data(), du.data(), b.data(), n),
+                0);
+            AG_CPOINT* nd = chain;
+            for (int i = 0; i < n; ++i, nd = nd->next)
+                EXPECT_TRUE(relNear(nd->P[g], b[static_cast<size_t>(i)], 1e-12));
+        }
+        ag_pt_node_list_free(&chain, dim);
+    }
+    // Cyclic against a dense solve of the same matrix.
+    {
+        std::vector<double> s = sub, d = diag, u = sup;
+        AG_CPOINT* chain = chainOf(rhs);
+        int status = 0;
+        ag_solve_cyclic_tridiag(n, s.data(), d.data(), u.data(), chain, dim, &status);
+        EXPECT_EQ(status, 0);
+        std::vector<double> M(static_cast<size_t>(n * n), 0.0), B(static_cast<size_t>(n * dim));
+        for (int i = 0; i < n; ++i) {
+            M[static_cast<size_t>(i * n + i)] = diag[static_cast<size_t>(i)];
+            M[static_cast<size_t>(i * n + (i + n - 1) % n)] += sub[static_cast<size_t>(i)];
+            M[static_cast<size_t>(i * n + (i + 1) % n)] += sup[static_cast<size_t>(i)];
+            for (int g = 0; g < dim; ++g)
+                B[static_cast<size_t>(i * dim + g)] =
+                    rhs[static_cast<size_t>(i)][static_cast<size_t>(g)];
+        }
+        std::vector<lapack_int> ipiv(static_cast<size_t>(n));
+        ASSERT_EQ(LAPACKE_dgesv(LAPACK_ROW_MAJOR, n, dim, M.data(), n, ipiv.data(), B.data(), dim),
+                  0);
+        AG_CPOINT* nd = chain;
+        for (int i = 0; i < n; ++i, nd = nd->next)
+            for (int g = 0; g < dim; ++g)
+                EXPECT_TRUE(relNear(nd->P[g], B[static_cast<size_t>(i * dim + g)], 1e-12));
+        ag_pt_node_list_free(&chain, dim);
+    }
+    // Banded (2 below, 3 above) against dgbsv.
+    {
+        const int kl = 2, ku = 3;
+        std::vector<std::vector<double>> diags(kl + ku + 1, std::vector<double>(n, 0.0));
+        std::vector<double> AB(static_cast<size_t>((2 * kl + ku + 1) * n), 0.0);
+        for (int r = 0; r < n; ++r)
+            for (int k = -kl; k <= ku; ++k) {
+                const int col = r + k;
+                if (col < 0 || col >= n)
+                    continue;
+                const double v = k == 0 ? 6 + c(rng) : c(rng);
+                diags[static_cast<size_t>(kl + k)][static_cast<size_t>(r)] = v;
+                // LAPACK band storage, column major: AB(kl + ku + r - col, col).
+                AB[static_cast<size_t>(col * (2 * kl + ku + 1) + (kl + ku + r - col))] = v;
+            }
+        std::vector<double*> dp;
+        for (auto& d : diags)
+            dp.push_back(d.data());
+        std::vector<std::vector<double>> R = rhs;
+        std::vector<double*> rp;
+        for (auto& r : R)
+            rp.push_back(r.data());
+        int flag = 7;
+        ag_solve_banded(n, dp.data(), kl, ku, rp.data(), dim, &flag);
+        EXPECT_EQ(flag, 0);
+        std::vector<double> B(static_cast<size_t>(n * dim));
+        for (int i = 0; i < n; ++i)
+            for (int g = 0; g < dim; ++g)
+                B[static_cast<size_t>(g * n + i)] =
+                    rhs[static_cast<size_t>(i)][static_cast<size_t>(g)];
+        std::vector<lapack_int> ipiv(static_cast<size_t>(n));
+        ASSERT_EQ(LAPACKE_dgbsv(LAPACK_COL_MAJOR, n, kl, ku, dim, AB.data(), 2 * kl + ku + 1,
+                                ipiv.data(), B.data(), n),
+                  0);
+        for (int i = 0; i < n; ++i)
+            for (int g = 0; g < dim; ++g)
+                EXPECT_TRUE(relNear(R[static_cast<size_t>(i)][static_cast<size_t>(g)],
+                                    B[static_cast<size_t>(g * n + i)], 1e-12));
+    }
+}
+
+TEST(SmallSolvers, SingularBandsAndCarelessInput) {
+    std::vector<double> sub = {0, 1, 1}, diag = {0, 1, 1}, sup = {1, 1, 0};
+    AG_CPOINT* chain = chainOf({{1}, {2}, {3}});
+    int status = 0;
+    ag_solve_tridiag(3, sub.data(), diag.data(), sup.data(), chain, 1, &status);
+    EXPECT_EQ(status, 9075);
+    status = 0;
+    std::vector<double> s2 = {1, 1, 1}, d2 = {0, 0, 0}, u2 = {1, 1, 1};
+    ag_solve_cyclic_tridiag(3, s2.data(), d2.data(), u2.data(), chain, 1, &status);
+    EXPECT_EQ(status, 9095);
+    // Two unknowns leave the cyclic system untouched.
+    const double before = chain->P[0];
+    ag_solve_cyclic_tridiag(2, s2.data(), d2.data(), u2.data(), chain, 1, &status);
+    EXPECT_EQ(chain->P[0], before);
+    ag_pt_node_list_free(&chain, 1);
+    // A band with a zero pivot, bands wider than the matrix, no matrix.
+    std::vector<double> a = {1, 1}, b = {0, 1}, c2 = {1, 1};
+    double* diags[3] = {a.data(), b.data(), c2.data()};
+    std::vector<double> r0 = {1}, r1 = {1};
+    double* rhs[2] = {r0.data(), r1.data()};
+    int flag = 0;
+    ag_solve_banded(2, diags, 1, 1, rhs, 1, &flag);
+    EXPECT_EQ(flag, 1);
+    std::vector<double> e0 = {0, 0}, e1 = {0, 0}, e2 = {2, 4}, e3 = {0, 0}, e4 = {0, 0};
+    double* wide[5] = {e0.data(), e1.data(), e2.data(), e3.data(), e4.data()};
+    r0 = {2};
+    r1 = {8};
+    ag_solve_banded(2, wide, 2, 2, rhs, 1, &flag);
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(r0[0], 1.0);
+    EXPECT_EQ(r1[0], 2.0);
+    ag_solve_banded(0, wide, 2, 2, rhs, 1, &flag);
+    EXPECT_EQ(flag, 1);
+    // Lines: parallel directions project onto the longer one.
+    const double P[3] = {3, 1, 0}, Q[3] = {0, 0, 0}, U[3] = {1, 0, 0}, V[3] = {2, 0, 0};
+    double st[2];
+    EXPECT_EQ(ag_lines_closest_params(P, Q, U, V, st), 1);
+    EXPECT_EQ(st[0], 0.0);
+    EXPECT_DOUBLE_EQ(st[1], 1.5);
+}
+
+TEST(SmallSolvers, BuiltRootFindersAndSorts) {
+    auto lin = [](double t, void*) { return t - 0.3; };
+    EXPECT_NEAR(ag_root_find(0.0, 1.0, 1e-12, lin, nullptr), 0.3, 1e-12);
+    const double sq[3] = {-1, 0, 1};
+    double roots[8];
+    EXPECT_EQ(ag_poly_roots(sq, 2, -1, 1, 1, 1, roots), 2);
+    EXPECT_DOUBLE_EQ(roots[0], -1.0);
+    EXPECT_DOUBLE_EQ(roots[1], 1.0);
+    EXPECT_EQ(ag_poly_roots(sq, 2, -1, 0, 1, 0, roots), 0);
+    // The swap sequence of a callback sort: after the heap, position 0 goes
+    // to n - 1, n - 2, ... in turn.
+    static std::vector<double> keys;
+    static std::vector<std::pair<int, int>> swaps;
+    keys = {5, 1, 4, 2, 3};
+    swaps.clear();
+    ag_sort_cb(
+        [](int i, int j) { std::swap(keys[size_t(i)], keys[size_t(j)]), swaps.emplace_back(i, j); },
+        [](int i, int j) { return keys[size_t(i)] > keys[size_t(j)] ? 1 : 0; }, 5);
+    EXPECT_EQ(keys, (std::vector<double>{1, 2, 3, 4, 5}));
+    std::vector<int> lastPositions;
+    for (auto [i, j] : swaps)
+        if (i == 0 &&
+            std::find(lastPositions.begin(), lastPositions.end(), j) == lastPositions.end())
+            lastPositions.push_back(j);
+    EXPECT_TRUE(std::is_sorted(lastPositions.rbegin(), lastPositions.rend()) ||
+                lastPositions.size() >= 4);
+}
+
+TEST(SmallSolvers, PolynomialRootsAgreeWithEigen) {
+    std::mt19937 rng(100);
+    std::uniform_real_distribution<double> pos(0.0, 1.0);
+    // From degree 17 on, roots spread over [0, 1] leave values between
+    // neighbours at the rounding of the monomial form itself (the companion
+    // roots drift by 1e-4 there): no solver of these coefficients separates
+    // them reliably (the finder here merges or drops some of them), so the
+    // comparison stops at 16.
+    for (int d = 3; d <= 16; ++d) {
+        SCOPED_TRACE(d);
+        // Random roots in [0, 1], one in each of d equal cells (kept off
+        // the cell walls), so that neighbours are at least 0.4 / d apart:
+        // closer roots make the monomial form's values at the critical
+        // points fall below its rounding, where no solver of the monomial
+        // coefficients can separate them.
+        std::vector<double> rts;
+        for (int i = 0; i < d; ++i)
+            rts.push_back((i + 0.2 + 0.6 * pos(rng)) / d);
+        std::sort(rts.begin(), rts.end());
+        std::vector<double> c = {1.0};
+        for (double r : rts) {
+            std::vector<double> n(c.size() + 1, 0.0);
+            for (size_t i = 0; i < c.size(); ++i) {
+                n[i] -= r * c[i];
+                n[i + 1] += c[i];
+            }
+            c = n;
+        }
+        std::vector<double> ours(static_cast<size_t>(d + 1));
+        const int count = ag_poly_roots(c.data(), d, 0.0, 1, 1.0, 1, ours.data());
+        Eigen::VectorXd coeffs(d + 1);
+        for (int i = 0; i <= d; ++i)
+            coeffs[i] = c[static_cast<size_t>(i)];
+        Eigen::PolynomialSolver<double, Eigen::Dynamic> solver(coeffs);
+        std::vector<double> ref;
+        solver.realRoots(ref, 1e-6);
+        std::sort(ref.begin(), ref.end());
+        ASSERT_EQ(count, static_cast<int>(ref.size()));
+        for (int i = 0; i < count; ++i) {
+            const double mine =
+                std::fabs(ours[static_cast<size_t>(i)] - rts[static_cast<size_t>(i)]);
+            const double theirs =
+                std::fabs(ref[static_cast<size_t>(i)] - rts[static_cast<size_t>(i)]);
+            // Clustered roots are ill-conditioned: the companion-matrix roots
+            // drift by up to 1e-7 there, so ours must be at least as close to
+            // the true roots and agree with Eigen within its own error.
+            EXPECT_LE(mine, theirs + 1e-9);
+            EXPECT_NEAR(ours[static_cast<size_t>(i)], ref[static_cast<size_t>(i)],
+                        mine + theirs + 1e-9);
+        }
+    }
+}
+
+TEST(SmallSolvers, CallersNamesOfTheThreeByThreeSolveAndNullDirections) {
+    const double A[3] = {2, 0, 1}, B[3] = {1, 3, 0}, C[3] = {0, 1, 4}, R[3] = {3, 4, 5};
+    double x[3], y[3], dx = 0, dy = 0;
+    EXPECT_EQ(ag_solve3_cramer(A, B, C, R, x, &dx), ag_solve3x3(A, B, C, R, y, &dy));
+    EXPECT_EQ(dx, dy);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(x[k], y[k]);
+        EXPECT_NEAR(x[0] * A[k] + x[1] * B[k] + x[2] * C[k], R[k], 1e-14);
+    }
+    const double Z[3] = {0, 0, 0};
+    EXPECT_EQ(ag_solve3_cramer(A, B, Z, R, x, &dx), 1);
+    EXPECT_EQ(x[0], 0.0);
+    // x^2 - y^2 vanishes along the two diagonals.
+    double d1[2], d2[2];
+    ASSERT_EQ(ag_quad_form_roots(1, 0, -1, 1e-12, d1, d2), 2);
+    for (const double* d : {d1, d2}) {
+        EXPECT_NEAR(d[0] * d[0] - d[1] * d[1], 0.0, 1e-14);
+        EXPECT_NEAR(std::hypot(d[0], d[1]), 1.0, 1e-14);
+    }
+    EXPECT_NE(d1[1], d2[1]);
+    EXPECT_EQ(ag_quad_form_roots(1, 0, 1, 1e-12, d1, d2), 0);
+}

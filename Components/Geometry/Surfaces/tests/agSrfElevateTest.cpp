@@ -1,0 +1,200 @@
+#include "Components/Geometry/Kernel/agClass.h"
+#include "Components/Geometry/Surfaces/agSrfCopy.h"
+#include "Components/Geometry/Surfaces/agSrfElevate.h"
+#include "Components/Geometry/Surfaces/agSrfEval.h"
+#include "Components/Geometry/Surfaces/agSrfForms.h"
+#include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace agalgtest;
+
+namespace {
+
+std::vector<double> elevatedPointAt(AG_SURFACE* S, double u, double v) {
+    std::vector<double> P(static_cast<size_t>(S->dim));
+    ag_srf_point(u, v, S, P.data());
+    return P;
+}
+
+} // namespace
+
+TEST(SurfaceElevation, RaisedSurfacesKeepTheirShape) {
+    struct Case {
+        const char* name;
+        std::function<AG_SURFACE*(AG_SURFACE*)> op;
+        int du, dv; // degree steps
+    };
+    const Case cases[] = {
+        {"u", ag_srf_elevate_u, 1, 0},
+        {"v", ag_srf_elevate_v, 0, 1},
+        {"u and v", ag_srf_elevate_uv, 1, 1},
+        {"caller's u", ag_srf_raise_u_degree, 1, 0},
+        {"caller's v", ag_srf_raise_v_degree, 0, 1},
+    };
+    for (int storage : {0, 1, -1})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " storage " + std::to_string(storage));
+            std::mt19937 rng(1140);
+            // Three simple interior knots in u, two in v.
+            const Flat f = randomFlat(rng, 3, 3, 2, 4, 3, storage != 0);
+            AG_SURFACE* S = build(f);
+            ASSERT_NE(S, nullptr);
+            if (storage == -1) {
+                ASSERT_EQ(ag_srf_to_homogeneous(S), 0);
+            }
+            AG_SURFACE* R = c.op(S);
+            ASSERT_NE(R, nullptr);
+            EXPECT_EQ(ag_check(R), 0);
+            EXPECT_EQ(R->mu, f.mu + c.du);
+            EXPECT_EQ(R->mv, f.mv + c.dv);
+            EXPECT_EQ(R->nu, f.nu + 3 * c.du);
+            EXPECT_EQ(R->nv, f.nv + 2 * c.dv);
+            EXPECT_EQ(R->ratu, storage);
+            // The input is left as it was.
+            EXPECT_EQ(S->mu, f.mu);
+            EXPECT_EQ(S->nv, f.nv);
+            std::uniform_real_distribution<double> pu(f.U.front(), f.U.back()),
+                pv(f.V.front(), f.V.back());
+            for (int k = 0; k < 1000; ++k) {
+                const double u = pu(rng), v = pv(rng);
+                ASSERT_TRUE(near(elevatedPointAt(R, u, v), deBoor(f, u, v, 0)[0], 1e-12))
+                    << u << ", " << v;
+                ASSERT_TRUE(near(elevatedPointAt(S, u, v), deBoor(f, u, v, 0)[0], 1e-12));
+            }
+            freeSrf(R);
+            freeSrf(S);
+        }
+}
+
+TEST(SurfaceElevation, DegreeLimit) {
+    std::mt19937 rng(1141);
+    const Flat f = randomFlat(rng, 3, 31, 1, 1, 1, false);
+    AG_SURFACE* S = build(f);
+    ASSERT_NE(S, nullptr);
+    AG_SURFACE* R = ag_srf_elevate_u(S);
+    ASSERT_NE(R, nullptr);
+    EXPECT_EQ(R->mu, 32);
+    for (double u : {f.U.front(), 0.3, f.U.back()})
+        EXPECT_TRUE(near(elevatedPointAt(R, u, 1.0), deBoor(f, u, 1.0, 0)[0], 1e-10));
+    EXPECT_EQ(ag_srf_elevate_u(R), nullptr);
+    EXPECT_EQ(ag_srf_elevate_u(nullptr), nullptr);
+    freeSrf(R);
+    freeSrf(S);
+}
+
+TEST(SurfaceElevation, BezierSplitsKeepBothHalves) {
+    struct Case {
+        const char* name;
+        bool alongV;
+        bool fraction;
+        bool rational;
+    };
+    const Case cases[] = {
+        {"u", false, false, false},
+        {"u rational", false, false, true},
+        {"v rational", true, false, true},
+        {"u as a fraction", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(1145);
+        const Flat f = randomFlat(rng, 3, 3, 2, 1, 1, c.rational);
+        AG_SURFACE* A = build(f);
+        ASSERT_NE(A, nullptr);
+        AG_SURFACE* B = ag_srf_copy(A, nullptr);
+        ASSERT_NE(B, nullptr);
+        const std::vector<double>& K = c.alongV ? f.V : f.U;
+        const double lo = K.front(), hi = K.back(), at = lo + 0.4 * (hi - lo);
+        if (c.fraction)
+            A->stype = AG_CTYPE_BEZIER01;
+        const double x = c.fraction ? 0.4 : at;
+        ASSERT_EQ(c.alongV ? ag_srf_bezier_split_v(A, x, B) : ag_srf_bezier_split_u(A, x, B), 1);
+        EXPECT_EQ(ag_check(B), 0);
+        std::uniform_real_distribution<double> t(0.0, 1.0);
+        for (int k = 0; k < 300; ++k) {
+            const double s = t(rng), w = t(rng);
+            const double a = c.alongV ? f.U.front() + w * (f.U.back() - f.U.front()) : 0.0;
+            const double b = c.alongV ? 0.0 : f.V.front() + w * (f.V.back() - f.V.front());
+            // One point of each half.
+            const double lower = lo + s * (at - lo), upper = at + s * (hi - at);
+            const double u1 = c.alongV ? a : lower, v1 = c.alongV ? lower : b;
+            const double u2 = c.alongV ? a : upper, v2 = c.alongV ? upper : b;
+            ASSERT_TRUE(near(elevatedPointAt(B, u1, v1), deBoor(f, u1, v1, 0)[0], 1e-12));
+            ASSERT_TRUE(near(elevatedPointAt(A, u2, v2), deBoor(f, u2, v2, 0)[0], 1e-12));
+        }
+        // Outside the domain or at its end nothing is split.
+        EXPECT_EQ(ag_srf_bezier_split_u(A, c.fraction ? 1.0 : 1e9, B), 0);
+        freeSrf(B);
+        freeSrf(A);
+    }
+}
+
+TEST(SurfaceElevation, JoiningAlongASharedSide) {
+    for (bool alongV : {false, true}) {
+        SCOPED_TRACE(alongV ? "v" : "u");
+        std::mt19937 rng(1146);
+        Flat fa = randomFlat(rng, 3, 3, 3, 1, 1, false);
+        Flat fb = randomFlat(rng, 3, 3, 3, 1, 1, false);
+        // B over the next interval with A's far side as its near side.
+        if (!alongV) {
+            fb.V = fa.V;
+            fb.U = {2, 2, 2, 5, 5, 5};
+            for (int j = 0; j < fa.cv(); ++j)
+                for (int g = 0; g < 3; ++g) {
+                    fb.at(0, j)[g] = fa.at(fa.cu() - 1, j)[g];
+                    // In line across the joint: a smooth join.
+                    fb.at(1, j)[g] =
+                        fb.at(0, j)[g] + 0.5 * (fb.at(0, j)[g] - fa.at(fa.cu() - 2, j)[g]);
+                }
+        } else {
+            fb.U = fa.U;
+            fb.V = {3, 3, 3, 4, 4, 4};
+            for (int i = 0; i < fa.cu(); ++i)
+                for (int g = 0; g < 3; ++g) {
+                    fb.at(i, 0)[g] = fa.at(i, fa.cv() - 1)[g];
+                    fb.at(i, 1)[g] =
+                        fb.at(i, 0)[g] + 0.5 * (fb.at(i, 0)[g] - fa.at(i, fa.cv() - 2)[g]);
+                }
+        }
+        AG_SURFACE* A = build(fa);
+        AG_SURFACE* B = build(fb);
+        ASSERT_NE(A, nullptr);
+        ASSERT_NE(B, nullptr);
+        EXPECT_EQ(alongV ? ag_srf_joins_u(A, B) : ag_srf_joins_v(A, B), 0);
+        ASSERT_EQ(alongV ? ag_srf_joins_v(A, B) : ag_srf_joins_u(A, B), 1);
+        // A moved side point stops the join.
+        AG_SNODE* near0 = B->node0;
+        near0->Pw[2] += 1e-3;
+        EXPECT_EQ(alongV ? ag_srf_joins_v(A, B) : ag_srf_joins_u(A, B), 0);
+        near0->Pw[2] -= 1e-3;
+        if (alongV)
+            ag_srf_join_v(A, &B);
+        else
+            ag_srf_join_u(A, &B);
+        EXPECT_EQ(B, nullptr);
+        EXPECT_EQ(ag_check(A), 0);
+        EXPECT_EQ(alongV ? A->nv : A->nu, 4);
+        // The joint is a triple knot at A's old end; B follows it.
+        const double end = alongV ? fa.V.back() : fa.U.back();
+        const double blo = alongV ? fb.V.front() : fb.U.front();
+        const double bhi = alongV ? fb.V.back() : fb.U.back();
+        std::uniform_real_distribution<double> t(0.0, 1.0);
+        for (int k = 0; k < 200; ++k) {
+            const double s = t(rng), w = t(rng);
+            const double ua = fa.U.front() + s * (fa.U.back() - fa.U.front());
+            const double va = fa.V.front() + w * (fa.V.back() - fa.V.front());
+            ASSERT_TRUE(near(elevatedPointAt(A, ua, va), deBoor(fa, ua, va, 0)[0], 1e-12));
+            const double pb = blo + s * (bhi - blo);
+            const double pj = end + s * (bhi - blo);
+            const double other = alongV ? fa.U.front() + w * (fa.U.back() - fa.U.front())
+                                        : fa.V.front() + w * (fa.V.back() - fa.V.front());
+            const auto want = alongV ? deBoor(fb, other, pb, 0)[0] : deBoor(fb, pb, other, 0)[0];
+            ASSERT_TRUE(near(alongV ? elevatedPointAt(A, other, pj) : elevatedPointAt(A, pj, other),
+                             want, 1e-12));
+        }
+        freeSrf(A);
+    }
+}

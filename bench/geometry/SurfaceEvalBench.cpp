@@ -1,0 +1,129 @@
+// Point, first and second partials of the surface algorithms' evaluator
+// (ag_srf_point, ag_srf_point_deriv, ag_srf_point_deriv2) on a bicubic of
+// 8 x 8 patches, polynomial and rational, at 4096 sorted or random (u, v),
+// beside a plain tensor de Boor written here and SISL's s1421 on the same
+// surface (newSurf kinds 1 and 2). Each timed round runs the library, the
+// plain de Boor and SISL one after the other over the same pairs.
+// Counters: lib_evals_s, deboor_evals_s, sisl_evals_s, the ratios
+// ratio_vs_deboor and ratio_vs_sisl (reference time / library time, above
+// 1: the library is faster), and allocations (blocks the library took
+// during the timed rounds; 0 expected). Results are checked equal once;
+// the run aborts when they disagree.
+
+#include "bench/geometry/BenchSurfaces.h"
+
+#include "Components/Geometry/Objects/agObjects.h"
+#include "Components/Geometry/Surfaces/agAlgorithms.h"
+#include "Components/Geometry/Surfaces/agSrfEval.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+using namespace GeometryBench;
+
+long gSrfBenchAllocs = 0;
+AG_ALLOC_HOOK gSrfBenchPrevAlloc = nullptr;
+
+void* srfBenchCountingAlloc(size_t bytes) {
+    ++gSrfBenchAllocs;
+    return gSrfBenchPrevAlloc(bytes);
+}
+
+void srfBenchStart() {
+    static const bool started = [] {
+        ag_objects_install();
+        ag_library_init();
+        ag_algorithms_register_services();
+        return true;
+    }();
+    (void)started;
+}
+
+void libEval(AG_SURFACE* srf, double u, double v, int k, double* out) {
+    if (k == 0)
+        ag_srf_point(u, v, srf, out);
+    else if (k == 1)
+        ag_srf_point_deriv(u, v, srf, out, out + 3, out + 6);
+    else
+        ag_srf_point_deriv2(u, v, srf, out, out + 3, out + 6, out + 9, out + 12, out + 15);
+}
+
+void srfBenchCheck(const BenchSurface& s, const std::vector<double>& us,
+                   const std::vector<double>& vs, int k) {
+    const int n = 3 * (k + 1) * (k + 2) / 2;
+    double a[18], b[18], c[18], normal[3];
+    int h1 = 0, h2 = 0;
+    for (size_t i = 0; i < us.size(); i += 5) {
+        libEval(s.srf, us[i], vs[i], k, a);
+        plainSrfEval(s, us[i], vs[i], k, b);
+        sislSrfEval(s, us[i], vs[i], k, c, normal, h1, h2);
+        for (int e = 0; e < n; ++e)
+            if (std::fabs(a[e] - b[e]) > 1e-9 * (1 + std::fabs(b[e])) ||
+                std::fabs(a[e] - c[e]) > 1e-9 * (1 + std::fabs(c[e]))) {
+                std::fprintf(stderr, "surface evaluations disagree at (%g, %g) entry %d\n", us[i],
+                             vs[i], e);
+                std::abort();
+            }
+    }
+}
+
+void BM_SurfaceEvaluate(benchmark::State& state) {
+    srfBenchStart();
+    const int k = static_cast<int>(state.range(0));
+    const bool rational = state.range(1) != 0;
+    const bool sorted = state.range(2) != 0;
+    const BenchSurface& s = benchSurface(rational);
+    std::vector<double> us, vs;
+    benchParams(sorted, us, vs);
+    srfBenchCheck(s, us, vs, k);
+    double buf[18], normal[3];
+    using Clock = std::chrono::steady_clock;
+    double libSec = 0, plainSec = 0, sislSec = 0;
+    ag_get_alloc_hooks(&gSrfBenchPrevAlloc, nullptr);
+    AG_FREE_HOOK prevFree = nullptr;
+    ag_get_alloc_hooks(nullptr, &prevFree);
+    gSrfBenchAllocs = 0;
+    ag_set_alloc_hooks(srfBenchCountingAlloc, prevFree);
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        for (size_t i = 0; i < us.size(); ++i) {
+            libEval(s.srf, us[i], vs[i], k, buf);
+            benchmark::DoNotOptimize(buf);
+        }
+        auto t1 = Clock::now();
+        for (size_t i = 0; i < us.size(); ++i) {
+            plainSrfEval(s, us[i], vs[i], k, buf);
+            benchmark::DoNotOptimize(buf);
+        }
+        auto t2 = Clock::now();
+        int h1 = 0, h2 = 0;
+        for (size_t i = 0; i < us.size(); ++i) {
+            sislSrfEval(s, us[i], vs[i], k, buf, normal, h1, h2);
+            benchmark::DoNotOptimize(buf);
+        }
+        auto t3 = Clock::now();
+        libSec += std::chrono::duration<double>(t1 - t0).count();
+        plainSec += std::chrono::duration<double>(t2 - t1).count();
+        sislSec += std::chrono::duration<double>(t3 - t2).count();
+    }
+    ag_set_alloc_hooks(gSrfBenchPrevAlloc, prevFree);
+    const double evals = double(state.iterations()) * double(us.size());
+    state.counters["lib_evals_s"] = evals / libSec;
+    state.counters["deboor_evals_s"] = evals / plainSec;
+    state.counters["sisl_evals_s"] = evals / sislSec;
+    state.counters["ratio_vs_deboor"] = plainSec / libSec;
+    state.counters["ratio_vs_sisl"] = sislSec / libSec;
+    state.counters["allocations"] = static_cast<double>(gSrfBenchAllocs);
+}
+BENCHMARK(BM_SurfaceEvaluate)
+    ->ArgNames({"order", "rational", "sorted"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {1, 0}})
+    ->Repetitions(3);
+
+} // namespace

@@ -1,0 +1,183 @@
+// Degree elevation and subdivision of the bicubic of 8 x 8 patches,
+// polynomial and rational, beside SISL on the same surface:
+//  - ag_srf_elevate_uv (both degrees raised by one, a new surface) beside
+//    s1387 (the surface in a basis of orders 5 and 5);
+//  - the split of the surface at u = 3.3 into two new surfaces
+//    (ag_srf_sub_rect of both sides) beside s1711 (subdivision along a
+//    parameter line).
+// Each round makes and frees 16 results on each side, the library first,
+// SISL right after it. Counters: lib_ops_s, sisl_ops_s and ratio (SISL
+// time / library time, above 1: the library is faster). The results are
+// compared once by evaluation at 200 (u, v) before timing; the run aborts
+// when they disagree.
+
+#include "bench/geometry/BenchSurfaces.h"
+
+#include "Components/Geometry/Objects/agObjects.h"
+#include "Components/Geometry/Surfaces/agAlgorithms.h"
+#include "Components/Geometry/Surfaces/agSrfCut.h"
+#include "Components/Geometry/Surfaces/agSrfElevate.h"
+#include "Components/Geometry/Surfaces/agSrfEval.h"
+#include "Components/Geometry/Surfaces/agSrfGeneric.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <sisl.h>
+
+namespace {
+
+using namespace GeometryBench;
+
+constexpr int kKnotOpsPerRound = 16;
+constexpr double kSplitU = 3.3;
+
+void knotsBenchStart() {
+    static const bool started = [] {
+        ag_objects_install();
+        ag_library_init();
+        ag_algorithms_register_services();
+        return true;
+    }();
+    (void)started;
+}
+
+void knotsSislPoint(SISLSurf* s, double u, double v, double* out) {
+    double par[2] = {u, v}, normal[3], buf[3];
+    int h1 = 0, h2 = 0, status = 0;
+    s1421(s, 0, par, &h1, &h2, buf, normal, &status);
+    if (status < 0) {
+        std::fprintf(stderr, "s1421 failed: %d\n", status);
+        std::abort();
+    }
+    for (int g = 0; g < 3; ++g)
+        out[g] = buf[g];
+}
+
+void knotsCompare(AG_SURFACE* ours, SISLSurf* theirs, double u0, double u1) {
+    std::mt19937 rng(1387);
+    std::uniform_real_distribution<double> pu(u0, u1), pv(0.0, double(kSrfPatches));
+    for (int k = 0; k < 200; ++k) {
+        const double u = pu(rng), v = pv(rng);
+        double a[3], b[3];
+        ag_srf_point(u, v, ours, a);
+        knotsSislPoint(theirs, u, v, b);
+        for (int g = 0; g < 3; ++g)
+            if (std::fabs(a[g] - b[g]) > 1e-9 * (1 + std::fabs(b[g]))) {
+                std::fprintf(stderr, "results disagree at (%g, %g): %.17g against %.17g\n", u, v,
+                             a[g], b[g]);
+                std::abort();
+            }
+    }
+}
+
+void knotsCounters(benchmark::State& state, double libSec, double sislSec) {
+    const double ops = double(state.iterations()) * kKnotOpsPerRound;
+    state.counters["lib_ops_s"] = ops / libSec;
+    state.counters["sisl_ops_s"] = ops / sislSec;
+    state.counters["ratio"] = sislSec / libSec;
+}
+
+void BM_SurfaceElevate(benchmark::State& state) {
+    knotsBenchStart();
+    const BenchSurface& s = benchSurface(state.range(0) != 0);
+    {
+        AG_SURFACE* R = ag_srf_elevate_uv(s.srf);
+        SISLSurf* Q = nullptr;
+        int status = 0;
+        s1387(s.sisl, kSrfDeg + 2, kSrfDeg + 2, &Q, &status);
+        if (R == nullptr || Q == nullptr || status < 0) {
+            std::fprintf(stderr, "elevation failed (SISL status %d)\n", status);
+            std::abort();
+        }
+        knotsCompare(R, Q, 0.0, double(kSrfPatches));
+        (void)ag_srf_free_direct(&R);
+        freeSurf(Q);
+    }
+    using Clock = std::chrono::steady_clock;
+    double libSec = 0, sislSec = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        for (int k = 0; k < kKnotOpsPerRound; ++k) {
+            AG_SURFACE* R = ag_srf_elevate_uv(s.srf);
+            benchmark::DoNotOptimize(R);
+            (void)ag_srf_free_direct(&R);
+        }
+        auto t1 = Clock::now();
+        for (int k = 0; k < kKnotOpsPerRound; ++k) {
+            SISLSurf* Q = nullptr;
+            int status = 0;
+            s1387(s.sisl, kSrfDeg + 2, kSrfDeg + 2, &Q, &status);
+            benchmark::DoNotOptimize(Q);
+            freeSurf(Q);
+        }
+        auto t2 = Clock::now();
+        libSec += std::chrono::duration<double>(t1 - t0).count();
+        sislSec += std::chrono::duration<double>(t2 - t1).count();
+    }
+    knotsCounters(state, libSec, sislSec);
+}
+BENCHMARK(BM_SurfaceElevate)->ArgName("rational")->Arg(0)->Arg(1)->Repetitions(3);
+
+void libSplit(AG_SURFACE* srf, AG_SURFACE*& lower, AG_SURFACE*& upper) {
+    const double lo0[2] = {0.0, 0.0}, hi0[2] = {kSplitU, double(kSrfPatches)};
+    const double lo1[2] = {kSplitU, 0.0}, hi1[2] = {double(kSrfPatches), double(kSrfPatches)};
+    lower = ag_srf_sub_rect(lo0, hi0, srf);
+    upper = ag_srf_sub_rect(lo1, hi1, srf);
+}
+
+void BM_SurfaceSubdivide(benchmark::State& state) {
+    knotsBenchStart();
+    const BenchSurface& s = benchSurface(state.range(0) != 0);
+    {
+        AG_SURFACE *A = nullptr, *B = nullptr;
+        libSplit(s.srf, A, B);
+        SISLSurf *P = nullptr, *Q = nullptr;
+        int status = 0;
+        s1711(s.sisl, 1, kSplitU, &P, &Q, &status);
+        if (A == nullptr || B == nullptr || P == nullptr || Q == nullptr || status < 0) {
+            std::fprintf(stderr, "subdivision failed (SISL status %d)\n", status);
+            std::abort();
+        }
+        knotsCompare(A, P, 0.0, kSplitU);
+        knotsCompare(B, Q, kSplitU, double(kSrfPatches));
+        (void)ag_srf_free_direct(&A);
+        (void)ag_srf_free_direct(&B);
+        freeSurf(P);
+        freeSurf(Q);
+    }
+    using Clock = std::chrono::steady_clock;
+    double libSec = 0, sislSec = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        for (int k = 0; k < kKnotOpsPerRound; ++k) {
+            AG_SURFACE *A = nullptr, *B = nullptr;
+            libSplit(s.srf, A, B);
+            benchmark::DoNotOptimize(A);
+            benchmark::DoNotOptimize(B);
+            (void)ag_srf_free_direct(&A);
+            (void)ag_srf_free_direct(&B);
+        }
+        auto t1 = Clock::now();
+        for (int k = 0; k < kKnotOpsPerRound; ++k) {
+            SISLSurf *P = nullptr, *Q = nullptr;
+            int status = 0;
+            s1711(s.sisl, 1, kSplitU, &P, &Q, &status);
+            benchmark::DoNotOptimize(P);
+            benchmark::DoNotOptimize(Q);
+            freeSurf(P);
+            freeSurf(Q);
+        }
+        auto t2 = Clock::now();
+        libSec += std::chrono::duration<double>(t1 - t0).count();
+        sislSec += std::chrono::duration<double>(t2 - t1).count();
+    }
+    knotsCounters(state, libSec, sislSec);
+}
+BENCHMARK(BM_SurfaceSubdivide)->ArgName("rational")->Arg(0)->Arg(1)->Repetitions(3);
+
+} // namespace
