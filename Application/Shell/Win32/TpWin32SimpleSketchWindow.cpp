@@ -1,6 +1,6 @@
 #include "Application/Shell/Win32/TpWin32SimpleSketchWindow.h"
 
-#include "Application/Shell/Win32/TpWin32InputDevice.h"
+#include "Application/Shell/Win32/TpInputDevice.h"
 
 #include "Components/Base/OS/Win32/ktWinResourceManager.h"
 #include "Components/Base/Values/ktUserPreference.h"
