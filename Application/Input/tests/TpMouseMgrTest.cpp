@@ -43,39 +43,39 @@ std::unique_ptr<TpInputDevice> makeMouse(TpWin32Window& w) {
 
 enum class Act { Press, Move, Drag, Release, Wait, TabletDown, TabletUp };
 
-struct Step {
+struct MouseStep {
     Act act;
     int x = 0;
     int y = 0;
     int ms = 0;
 };
 
-Step press(int x, int y) {
-    return Step{Act::Press, x, y};
+MouseStep press(int x, int y) {
+    return MouseStep{Act::Press, x, y};
 }
-Step drag(int x, int y) {
-    return Step{Act::Drag, x, y};
+MouseStep drag(int x, int y) {
+    return MouseStep{Act::Drag, x, y};
 }
-Step move(int x, int y) {
-    return Step{Act::Move, x, y};
+MouseStep move(int x, int y) {
+    return MouseStep{Act::Move, x, y};
 }
-Step release(int x, int y) {
-    return Step{Act::Release, x, y};
+MouseStep release(int x, int y) {
+    return MouseStep{Act::Release, x, y};
 }
-Step wait(int ms) {
-    return Step{Act::Wait, 0, 0, ms};
+MouseStep wait(int ms) {
+    return MouseStep{Act::Wait, 0, 0, ms};
 }
-Step tabletDown() {
-    return Step{Act::TabletDown, 50, 50};
+MouseStep tabletDown() {
+    return MouseStep{Act::TabletDown, 50, 50};
 }
-Step tabletUp() {
-    return Step{Act::TabletUp, 50, 50};
+MouseStep tabletUp() {
+    return MouseStep{Act::TabletUp, 50, 50};
 }
 
-struct Case {
+struct MouseCase {
     const char* name;
     bool tablet;
-    std::vector<Step> steps;
+    std::vector<MouseStep> steps;
     std::vector<std::string> expected;
     bool handlers = false;
     bool wintabFlipped = false;
@@ -85,7 +85,7 @@ struct Case {
 class TpMouseMgrTest : public InputTest {};
 
 TEST_F(TpMouseMgrTest, MouseMessagesBecomePenEventsAroundTheTablet) {
-    const std::vector<Case> cases = {
+    const std::vector<MouseCase> cases = {
         {"no tablet: press 1, drag 1, up 0, hover 0",
          false,
          {press(10, 20), drag(12, 22), release(12, 22), move(15, 25)},
@@ -130,7 +130,7 @@ TEST_F(TpMouseMgrTest, MouseMessagesBecomePenEventsAroundTheTablet) {
          false,
          true},
     };
-    for (const Case& c : cases) {
+    for (const MouseCase& c : cases) {
         SCOPED_TRACE(c.name);
         gTabletHandlers = c.handlers;
         TpWin32InputFactory factory;
@@ -148,7 +148,7 @@ TEST_F(TpMouseMgrTest, MouseMessagesBecomePenEventsAroundTheTablet) {
         ink.setFlippedState(c.inkFlipped);
         window.calls.clear();
         const HWND w = window.getHwnd();
-        for (const Step& s : c.steps) {
+        for (const MouseStep& s : c.steps) {
             const LPARAM at = MAKELPARAM(s.x, s.y);
             switch (s.act) {
             case Act::Press:

@@ -91,7 +91,7 @@ int32_t ilKTTiledImage::copyFromSmartImage(ilSmartImage* smart, const ImageBox& 
     if (const int32_t result = exchangeStatus(smart); result != 0)
         return result;
     if (!tiledImage_->setBounds(Rect{box.x, box.y, box.nx, box.ny}))
-        return NoMemory;
+        return kExchangeNoMemory;
     ImageBox bounds;
     smart->getBounds(&bounds);
     const ImageBox region = clipped(

@@ -42,7 +42,7 @@ std::string writeTemp(const std::string& name, const std::vector<uint8_t>& bytes
     return path.string();
 }
 
-std::u16string wide(const std::string& s) {
+std::u16string cursorPathWide(const std::string& s) {
     return std::u16string(s.begin(), s.end());
 }
 
@@ -142,7 +142,7 @@ TEST(Cursors, FileCursorsShowTheirPixelsAndAreFreed) {
         "arrow.cur",
         cursorFile(2,
                    {{2, 2, 1, 1, dibPicture(2, 2, 32, {0xFF000000, 0xFFFFFFFF, 0xFF000000, 0})}}));
-    HCURSOR cursor = LoadCursorFromFileW(wide(path).c_str());
+    HCURSOR cursor = LoadCursorFromFileW(cursorPathWide(path).c_str());
     ASSERT_NE(cursor, nullptr);
     PlatCursorInfo info;
     ASSERT_TRUE(platCursorInfo(cursor, &info));
@@ -162,7 +162,7 @@ TEST(Cursors, FileCursorsShowTheirPixelsAndAreFreed) {
     EXPECT_EQ(LoadCursorFromFileW(u"/no/such/file.cur"), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
     const std::string bad = writeTemp("bad.cur", {0, 0, 2, 0, 0, 0});
-    EXPECT_EQ(LoadCursorFromFileW(wide(bad).c_str()), nullptr);
+    EXPECT_EQ(LoadCursorFromFileW(cursorPathWide(bad).c_str()), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DATA));
     // Shared cursors stay whatever their holders do.
     EXPECT_TRUE(DestroyCursor(LoadCursorW(nullptr, IDC_CROSS)));

@@ -18,21 +18,21 @@ using ktUI::Slider;
 
 namespace {
 
-ktUI::MouseEvent mouseAt(double x, double y, int button, int buttons) {
+ktUI::MouseEvent sliderMouseAt(double x, double y, int button, int buttons) {
     const ktLinear::Point2d p(x, y);
     return ktUI::MouseEvent(p, p, p, button, buttons, button ? 1 : 0, 0);
 }
 ktUI::MouseEvent pressAt(double x, double y) {
-    return mouseAt(x, y, 1, 1);
+    return sliderMouseAt(x, y, 1, 1);
 }
 ktUI::MouseEvent dragTo(double x, double y) {
-    return mouseAt(x, y, 0, 1);
+    return sliderMouseAt(x, y, 0, 1);
 }
 ktUI::MouseEvent releaseAt(double x, double y) {
-    return mouseAt(x, y, 1, 0);
+    return sliderMouseAt(x, y, 1, 0);
 }
 ktUI::MouseEvent hoverAt(double x, double y) {
-    return mouseAt(x, y, 0, 0);
+    return sliderMouseAt(x, y, 0, 0);
 }
 
 struct SliderSignals {

@@ -104,10 +104,10 @@ TEST(AgSplineBadInput, EveryEntryGivesItsFailureResult) {
              AG_SPLINE* s = agtest::spline(3, 2, {}, {0, 0, 1, 2, 2, 0, 3, 1, 4, 3}, 2);
              int count = 0, flag = 0;
              double t = 7;
-             bool ok = ag_spline_length(s, kNan, &count) == 0.0 && count > 0 &&
+             bool ok = ag_spline_length(s, kSplineNan, &count) == 0.0 && count > 0 &&
                        ag_spline_length(s, INFINITY, &count) == 0.0 && count > 0 &&
-                       ag_spline_param_at_length(s, kNan, 0, P, &t, &flag) == 0 &&
-                       ag_spline_param_at_length(s, 1.0, kNan, P, &t, &flag) == 0 &&
+                       ag_spline_param_at_length(s, kSplineNan, 0, P, &t, &flag) == 0 &&
+                       ag_spline_param_at_length(s, 1.0, kSplineNan, P, &t, &flag) == 0 &&
                        ag_spline_param_at_length(s, INFINITY, 0, P, &t, &flag) == 0;
              // A valid call afterwards still measures.
              ok = ok && ag_spline_length(s, 0, &count) > 0 && count == 0;

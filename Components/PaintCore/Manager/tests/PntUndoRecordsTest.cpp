@@ -191,7 +191,7 @@ TEST_F(PntUndoRecords, AStrokeInsideACombosIsFoundAsTheNextOfItsLayer) {
 TEST_F(PntUndoRecords, ReleasingAStrokeBeforeAFlipFoldsItWithoutBreakingTheChain) {
     // As a canvas flip runs: a stroke record of the layer (the clear made
     // before the flip), the flip on the whole stack, then a stroke.
-    fillBox(layer->colorImage.get(), ImageBox(0, 0, 0, 6, 6, 1), kRed);
+    fillBox(layer->colorImage.get(), ImageBox(0, 0, 0, 6, 6, 1), kUndoRed);
     PntUndoStroke* first = record();
     fillBox(layer->colorImage.get(), ImageBox(0, 0, 0, 2, 2, 1), kBlue);
     auto readAll = [](Layer* l) {
