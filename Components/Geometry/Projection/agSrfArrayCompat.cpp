@@ -114,14 +114,14 @@ int compatDegrees(const CompatArray& a) {
     return AG_COMPAT_OK;
 }
 
-void compatRational(const CompatArray& a) {
+int compatRational(const CompatArray& a) {
     const bool first = srfRational(a.at(0, 0));
     bool mixed = false;
     for (int r = 0; r < a.nr; ++r)
         for (int c = 0; c < a.nc; ++c)
             mixed = mixed || srfRational(a.at(r, c)) != first;
     if (!mixed)
-        return;
+        return AG_COMPAT_OK;
     for (int r = 0; r < a.nr; ++r)
         for (int c = 0; c < a.nc; ++c) {
             AG_SURFACE* S = a.at(r, c);
@@ -130,8 +130,14 @@ void compatRational(const CompatArray& a) {
             // its shape.
             ag_srf_to_nonhomogeneous(S);
             (void)ag_srf_make_rational(S);
+            // Without room for the weights the points keep their width, and
+            // marking the surface rational would make every later stage read
+            // past them.
+            if (!srfRational(S))
+                return AG_COMPAT_MAKE_RATIONAL;
             S->ratu = S->ratv = 1;
         }
+    return AG_COMPAT_OK;
 }
 
 // Stage 4 (U) and 5 (v): each column (row) of surfaces gets one domain that
@@ -302,8 +308,7 @@ int compatStage(const CompatArray& a, int stage) {
     case 2:
         return compatDegrees(a);
     case 3:
-        compatRational(a);
-        return AG_COMPAT_OK;
+        return compatRational(a);
     case 4:
         compatDomains<true>(a);
         return AG_COMPAT_OK;

@@ -21,13 +21,14 @@ int ag_srf_merge_knots_v(AG_SURFACE* A, AG_SURFACE* B, double tol);
 /// Status of ag_srf_array_compat.
 enum : int {
     AG_COMPAT_OK = 0,
-    AG_COMPAT_REFUSED = -1,       ///< no array, no surfaces, or an unusable surface
-    AG_COMPAT_DEGREE_LIMIT = 201, ///< a degree of 32 or more would be needed
-    AG_COMPAT_RAISE_U = 202,      ///< raising a u degree failed
-    AG_COMPAT_RAISE_V = 203,      ///< raising a v degree failed
-    AG_COMPAT_NOT_RATIONAL = 801, ///< a surface of a rational array is polynomial
-    AG_COMPAT_U_DERIVS = 1001,    ///< u derivatives at a border too small or too unequal
-    AG_COMPAT_V_DERIVS = 1101,    ///< the same for v
+    AG_COMPAT_REFUSED = -1,        ///< no array, no surfaces, or an unusable surface
+    AG_COMPAT_DEGREE_LIMIT = 201,  ///< a degree of 32 or more would be needed
+    AG_COMPAT_RAISE_U = 202,       ///< raising a u degree failed
+    AG_COMPAT_RAISE_V = 203,       ///< raising a v degree failed
+    AG_COMPAT_MAKE_RATIONAL = 301, ///< no memory for the weights of a polynomial surface
+    AG_COMPAT_NOT_RATIONAL = 801,  ///< a surface of a rational array is polynomial
+    AG_COMPAT_U_DERIVS = 1001,     ///< u derivatives at a border too small or too unequal
+    AG_COMPAT_V_DERIVS = 1101,     ///< the same for v
 };
 
 /// Runs one stage (1..11) on the array, or stages 1 to min(k, 11) for a

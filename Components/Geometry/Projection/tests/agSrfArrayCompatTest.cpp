@@ -317,3 +317,28 @@ TEST(SurfaceArrayCompat, BordersMeetAndDerivativesMatchAcrossThem) {
     freeSrf(B);
     EXPECT_EQ(alloc.live(), before);
 }
+
+TEST(SurfaceArrayCompat, NoRoomForWeightsStopsTheRationalStage) {
+    AllocCounter alloc;
+    const long before = alloc.live();
+    std::mt19937 rng(1065);
+    AG_SURFACE* A = build(randomFlat(rng, 3, 3, 3, 2, 2, true));
+    const Flat f = randomFlat(rng, 3, 3, 3, 2, 2, false);
+    AG_SURFACE* B = build(f);
+    ASSERT_NE(A, nullptr);
+    ASSERT_NE(B, nullptr);
+    AG_SURFACE* side[2] = {A, B};
+    AG_SURFACE** rows[1] = {side};
+    int status = 0;
+    alloc.failAt(1);
+    ag_srf_array_compat(rows, 2, 1, 3, &status);
+    alloc.failAt(0);
+    EXPECT_EQ(status, AG_COMPAT_MAKE_RATIONAL);
+    EXPECT_EQ(B->ratu, 0);
+    EXPECT_EQ(B->ratv, 0);
+    EXPECT_EQ(ag_check(B), 0);
+    EXPECT_EQ(flatten(B).P, f.P);
+    freeSrf(A);
+    freeSrf(B);
+    EXPECT_EQ(alloc.live(), before);
+}
