@@ -1,4 +1,5 @@
 #include "Components/Geometry/Kernel/agClass.h"
+#include "Components/Geometry/Kernel/agCompactSurface.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Projection/agSrfGridNav.h"
 #include "Components/Geometry/Projection/agSrfKnotRegular.h"
@@ -270,6 +271,32 @@ TEST(SurfaceKnotRegularisation, EndRunsAloneAreUnshared) {
     EXPECT_EQ(ag_snode_knot_mult(S->noden, 0), 1);
     // The interior double knot keeps its shared storage.
     EXPECT_EQ(ag_snode_knot_mult(ag_srf_node_at(S, 2, 0), 0), 2);
+    freeSrf(S);
+    EXPECT_EQ(alloc.live(), before);
+}
+
+TEST(SurfaceKnotRegularisation, CompactSurfacesComeBackWithSharedKnots) {
+    // Flat knot arrays carry no sharing; the surface made from them gets
+    // its multiplicities back and passes the surface check.
+    AllocCounter alloc;
+    const long before = alloc.live();
+    const Flat f = regularFlat(3, {0, 0, 0, 1, 1, 2, 2, 2});
+    AG_SURFACE* S = build(f);
+    ASSERT_NE(S, nullptr);
+    AG_SURFACE* back = nullptr;
+    {
+        ktAG::agCompactSurface compact(S);
+        back = compact.makeSurface();
+    }
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(ag_check(back), 0);
+    EXPECT_EQ(ag_snode_knot_mult(back->node0, 0), 3);
+    EXPECT_EQ(ag_snode_knot_mult(ag_srf_node_at(back, 2, 0), 0), 2);
+    EXPECT_EQ(ag_snode_knot_mult(back->noden, 1), 2);
+    const Flat g = flatten(back);
+    EXPECT_EQ(g.U, f.U);
+    EXPECT_EQ(g.P, f.P);
+    freeSrf(back);
     freeSrf(S);
     EXPECT_EQ(alloc.live(), before);
 }
