@@ -1,7 +1,9 @@
 #include "Components/Geometry/Surfaces/agSrfElevate.h"
 
+#include "Components/Geometry/Kernel/agAttr.h"
 #include "Components/Geometry/Kernel/agCompat.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agPool.h"
 #include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
@@ -356,4 +358,126 @@ void ag_srf_join_v(AG_SURFACE* A, AG_SURFACE** B) {
     ag_srf_swap_uv(A);
     if (*B != nullptr)
         ag_srf_swap_uv(*B);
+}
+
+namespace {
+
+void elevateLinkPair(AG_SNODE* a, AG_SNODE* b) {
+    if (a->vnext == nullptr && b->vprev == nullptr) {
+        a->vnext = b;
+        b->vprev = a;
+    }
+}
+
+// Frees nodes made for a line that could not be completed (their knots
+// belong to the grid).
+void elevateDropNodes(std::vector<AG_SNODE*>& nodes, size_t width) {
+    for (AG_SNODE*& n : nodes) {
+        if (n->Pw != nullptr)
+            ag_dbl_free(&n->Pw, width);
+        ag_dealloc(&n, sizeof(AG_SNODE));
+    }
+    nodes.clear();
+}
+
+int elevateBezierU(AG_SURFACE* S) {
+    if (S->nu != 1 || ag_srf_is_clamped_u(S) != 1)
+        return 0;
+    const int m = S->mu;
+    const size_t width = static_cast<size_t>(srfWidth(S));
+    AG_SNODE* first = S->node0;
+    while (first->uprev != nullptr)
+        first = first->uprev;
+    while (first->vprev != nullptr)
+        first = first->vprev;
+    AG_SNODE* last = first;
+    while (last->unext != nullptr)
+        last = last->unext;
+    // Every node is had before the grid changes, so a failure leaves it
+    // as it was.
+    std::vector<AG_SNODE*> front, back;
+    for (AG_SNODE *f = first, *l = last; f != nullptr && l != nullptr; f = f->vnext, l = l->vnext) {
+        AG_SNODE* a = ag_snode_new(nullptr, nullptr, nullptr, nullptr, nullptr, f->u, f->v);
+        double* Pw = l->Pw != nullptr ? ag_dbl_alloc(width) : nullptr;
+        AG_SNODE* b = (l->Pw == nullptr || Pw != nullptr)
+                          ? ag_snode_new(nullptr, nullptr, nullptr, nullptr, Pw, l->u, l->v)
+                          : nullptr;
+        if (a != nullptr)
+            front.push_back(a);
+        if (b != nullptr)
+            back.push_back(b);
+        else if (Pw != nullptr)
+            ag_dbl_free(&Pw, width);
+        if (a == nullptr || b == nullptr) {
+            elevateDropNodes(front, width);
+            elevateDropNodes(back, width);
+            return 0;
+        }
+    }
+    const bool plain = srfRatKind(S) == 1;
+    if (plain)
+        (void)ag_srf_to_homogeneous(S);
+    size_t k = 0;
+    for (AG_SNODE *f = first, *l = last; f != nullptr; f = f->vnext, l = l->vnext, ++k) {
+        front[k]->unext = f;
+        f->uprev = front[k];
+        back[k]->uprev = l;
+        l->unext = back[k];
+        if (k > 0) {
+            front[k - 1]->vnext = front[k];
+            front[k]->vprev = front[k - 1];
+            back[k - 1]->vnext = back[k];
+            back[k]->vprev = back[k - 1];
+        }
+    }
+    // Rows of control points: Q0 = P0, Qi = i/(m+1) P(i-1) + (1 - i/(m+1))
+    // Pi, Q(m+1) = Pm, worked from the end so each Pi is read before it is
+    // overwritten.
+    const int n = srfWidth(S);
+    for (AG_SNODE* r = S->node0; r != nullptr; r = r->vnext) {
+        std::vector<AG_SNODE*> row;
+        for (AG_SNODE* q = r; q != nullptr; q = q->unext)
+            row.push_back(q);
+        if (row.size() != static_cast<size_t>(m + 2))
+            continue;
+        for (int g = 0; g < n; ++g)
+            row[static_cast<size_t>(m + 1)]->Pw[g] = row[static_cast<size_t>(m)]->Pw[g];
+        for (int i = m; i >= 1; --i) {
+            const double a = static_cast<double>(i) / (m + 1);
+            double* Pi = row[static_cast<size_t>(i)]->Pw;
+            const double* Pp = row[static_cast<size_t>(i - 1)]->Pw;
+            for (int g = 0; g < n; ++g)
+                Pi[g] = a * Pp[g] + (1.0 - a) * Pi[g];
+        }
+    }
+    S->mu = m + 1;
+    if (plain)
+        ag_srf_to_nonhomogeneous(S);
+    ag_attr_free_all(&S->attr);
+    S->node = S->node0;
+    (void)ag_box_reset(S);
+    return 1;
+}
+
+} // namespace
+
+int ag_srf_bezier_elevate(AG_SURFACE* srf, int dir) {
+    if (!srfUsable(srf) || (dir != 0 && dir != 1))
+        return 0;
+    if (dir == 0)
+        return elevateBezierU(srf);
+    ag_srf_swap_uv(srf);
+    const int r = elevateBezierU(srf);
+    ag_srf_swap_uv(srf);
+    return r;
+}
+
+void ag_snode_link_rows(AG_SNODE* a, AG_SNODE* b) {
+    if (a == nullptr || b == nullptr)
+        return;
+    for (AG_SNODE *p = a, *q = b; p != nullptr && q != nullptr; p = p->uprev, q = q->uprev)
+        elevateLinkPair(p, q);
+    for (AG_SNODE *p = a->unext, *q = b->unext; p != nullptr && q != nullptr;
+         p = p->unext, q = q->unext)
+        elevateLinkPair(p, q);
 }

@@ -19,6 +19,12 @@ std::vector<double> elevatedPointAt(AG_SURFACE* S, double u, double v) {
     return P;
 }
 
+int srfRatKindOf(const AG_SURFACE* S) {
+    if (S->ratu == -1 || S->ratv == -1)
+        return -1;
+    return S->ratu != 0 || S->ratv != 0 ? 1 : 0;
+}
+
 } // namespace
 
 TEST(SurfaceElevation, RaisedSurfacesKeepTheirShape) {
@@ -197,4 +203,104 @@ TEST(SurfaceElevation, JoiningAlongASharedSide) {
         }
         freeSrf(A);
     }
+}
+
+TEST(SurfaceElevation, OneSpanDirectionsRaisedInPlace) {
+    struct Case {
+        const char* name;
+        int storage; // 0 polynomial, 1 plain rational, -1 homogeneous
+        int dir;
+        int nu, nv;
+        int expected;
+    };
+    const Case cases[] = {
+        {"u", 0, 0, 1, 2, 1},
+        {"v of a rational", 1, 1, 3, 1, 1},
+        {"u of a homogeneous", -1, 0, 1, 1, 1},
+        {"u of two spans", 0, 0, 2, 1, 0},
+        {"v of three spans", 1, 1, 1, 3, 0},
+        {"unknown direction", 0, 2, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AllocCounter alloc;
+        const long before = alloc.live();
+        std::mt19937 rng(1141);
+        const Flat f = randomFlat(rng, 3, 3, 2, c.nu, c.nv, c.storage != 0);
+        AG_SURFACE* S = build(f);
+        ASSERT_NE(S, nullptr);
+        if (c.storage == -1) {
+            ASSERT_EQ(ag_srf_to_homogeneous(S), 0);
+        }
+        EXPECT_EQ(ag_srf_bezier_elevate(S, c.dir), c.expected);
+        EXPECT_EQ(ag_check(S), 0);
+        EXPECT_EQ(S->mu, f.mu + (c.expected == 1 && c.dir == 0 ? 1 : 0));
+        EXPECT_EQ(S->mv, f.mv + (c.expected == 1 && c.dir == 1 ? 1 : 0));
+        EXPECT_EQ(S->nu, f.nu);
+        EXPECT_EQ(S->nv, f.nv);
+        EXPECT_EQ(srfRatKindOf(S), c.storage);
+        if (c.expected == 0) {
+            const Flat g = flatten(S);
+            EXPECT_EQ(g.U, f.U);
+            EXPECT_EQ(g.V, f.V);
+        }
+        for (int k = 0; k < 200; ++k) {
+            std::uniform_real_distribution<double> fu(f.U.front(), f.U.back());
+            std::uniform_real_distribution<double> fv(f.V.front(), f.V.back());
+            const double u = fu(rng), v = fv(rng);
+            EXPECT_TRUE(near(elevatedPointAt(S, u, v), deBoor(f, u, v, 0)[0], 1e-12))
+                << u << ", " << v;
+        }
+        freeSrf(S);
+        EXPECT_EQ(alloc.live(), before);
+        EXPECT_EQ(alloc.sizeMismatches(), 0);
+    }
+}
+
+TEST(SurfaceElevation, OneSpanRaiseRefusedWithoutMemoryChangesNothing) {
+    std::mt19937 rng(1142);
+    const Flat f = randomFlat(rng, 3, 2, 2, 1, 2, true);
+    for (long n = 1; n <= 6; ++n) {
+        SCOPED_TRACE(n);
+        AllocCounter alloc;
+        const long before = alloc.live();
+        AG_SURFACE* S = build(f);
+        ASSERT_NE(S, nullptr);
+        alloc.failAt(n);
+        EXPECT_EQ(ag_srf_bezier_elevate(S, 0), 0);
+        alloc.failAt(0);
+        EXPECT_EQ(S->mu, 2);
+        EXPECT_EQ(ag_check(S), 0);
+        const Flat g = flatten(S);
+        EXPECT_EQ(g.P, f.P);
+        freeSrf(S);
+        EXPECT_EQ(alloc.live(), before);
+    }
+}
+
+TEST(SurfaceElevation, RowsLinkedAgainFromAnyNode) {
+    std::mt19937 rng(1143);
+    AG_SURFACE* S = build(randomFlat(rng, 3, 2, 2, 3, 2, false));
+    ASSERT_NE(S, nullptr);
+    // Cut the links between node0's row and the row above it, then link
+    // them again starting from a node in the middle of the rows.
+    AG_SNODE* lower = S->node0;
+    while (lower->uprev != nullptr)
+        lower = lower->uprev;
+    std::vector<std::pair<AG_SNODE*, AG_SNODE*>> pairs;
+    for (AG_SNODE* n = lower; n != nullptr; n = n->unext) {
+        pairs.emplace_back(n, n->vnext);
+        n->vnext->vprev = nullptr;
+        n->vnext = nullptr;
+    }
+    ag_snode_link_rows(pairs[2].first, pairs[2].second);
+    for (const auto& [a, b] : pairs) {
+        EXPECT_EQ(a->vnext, b);
+        EXPECT_EQ(b->vprev, a);
+    }
+    EXPECT_EQ(ag_check(S), 0);
+    // Links already present stay as they are.
+    ag_snode_link_rows(pairs[0].first, pairs[1].second);
+    EXPECT_EQ(pairs[0].first->vnext, pairs[0].second);
+    freeSrf(S);
 }
