@@ -1,6 +1,9 @@
 #include "Components/Geometry/Projection/agSrfArrayCompat.h"
 
+#include "Components/Geometry/Kernel/agAttr.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Kernel/agPool.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Projection/agSrfGridNav.h"
@@ -25,6 +28,120 @@ namespace {
 // Degrees the elevation's fixed tables can reach.
 constexpr int kCompatDegreeLimit = 32;
 constexpr int kCompatLastStage = 11;
+
+// Every grid line of the direction, by its first-row node, and the line
+// count the degree and span count promise.
+template <bool U> std::vector<AG_SNODE*> compatLines(AG_SURFACE* S) {
+    using D = SrfDir<U>;
+    std::vector<AG_SNODE*> out;
+    AG_SNODE* n = S->node0;
+    while (D::prev(n) != nullptr)
+        n = D::prev(n);
+    while (D::acrossPrev(n) != nullptr)
+        n = D::acrossPrev(n);
+    for (; n != nullptr; n = D::next(n))
+        out.push_back(n);
+    if (out.size() != static_cast<size_t>(D::spans(S) + 2 * D::deg(S) - 1))
+        out.clear();
+    return out;
+}
+
+// Gives the lines of the direction the values, a new storage wherever
+// fresh[k] is set (line 0 always), shared with the previous line
+// otherwise; the storages replaced are freed once each.
+template <bool U>
+bool compatSetKnots(AG_SURFACE* S, const std::vector<double>& values,
+                    const std::vector<bool>& fresh) {
+    using D = SrfDir<U>;
+    const std::vector<AG_SNODE*> lines = compatLines<U>(S);
+    if (lines.empty() || values.size() != lines.size() || fresh.size() != lines.size())
+        return false;
+    std::vector<double*> made;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (k > 0 && !fresh[k])
+            continue;
+        double* p = ag_dbl_alloc(1);
+        if (p == nullptr) {
+            for (double*& q : made)
+                ag_dbl_free(&q, 1);
+            return false;
+        }
+        *p = values[k];
+        made.push_back(p);
+    }
+    std::vector<double*> old;
+    for (AG_SNODE* line : lines)
+        if (D::knot(line) != nullptr && (old.empty() || old.back() != D::knot(line)))
+            old.push_back(D::knot(line));
+    size_t next = 0;
+    double* current = nullptr;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (k == 0 || fresh[k])
+            current = made[next++];
+        for (AG_SNODE* n = lines[k]; n != nullptr; n = D::across(n))
+            D::knot(n) = current;
+    }
+    for (double*& q : old)
+        ag_dbl_free(&q, 1);
+    ag_attr_free_all(&S->attr);
+    return true;
+}
+
+template <bool U> int compatCopyKnots(AG_SURFACE* src, AG_SURFACE* dst) {
+    using D = SrfDir<U>;
+    if (!srfUsable(src) || !srfUsable(dst) || src == dst || D::deg(src) != D::deg(dst) ||
+        D::spans(src) != D::spans(dst))
+        return 0;
+    const std::vector<AG_SNODE*> lines = compatLines<U>(src);
+    if (lines.empty())
+        return 0;
+    std::vector<double> values;
+    std::vector<bool> fresh;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (D::knot(lines[k]) == nullptr)
+            return 0;
+        values.push_back(*D::knot(lines[k]));
+        fresh.push_back(k == 0 || D::knot(lines[k]) != D::knot(lines[k - 1]));
+    }
+    return compatSetKnots<U>(dst, values, fresh) ? 1 : 0;
+}
+
+template <bool U> int compatUniformKnots(AG_SURFACE* S) {
+    using D = SrfDir<U>;
+    if (!srfUsable(S))
+        return 0;
+    const int m = D::deg(S), n = D::spans(S);
+    const size_t count = static_cast<size_t>(n + 2 * m - 1);
+    std::vector<double> values(count);
+    std::vector<bool> fresh(count, true);
+    for (size_t k = 0; k < count; ++k) {
+        const int i = static_cast<int>(k) - (m - 1); // column index from node0
+        if (D::form(S) == 2) {
+            values[k] = i;
+        } else {
+            values[k] = std::clamp(i, 0, n);
+            fresh[k] = k == 0 || values[k] != values[k - 1];
+        }
+    }
+    return compatSetKnots<U>(S, values, fresh) ? 1 : 0;
+}
+
+template <bool U> int compatKnotsFromSpline(AG_SPLINE* bs, AG_SURFACE* S) {
+    using D = SrfDir<U>;
+    if (bs == nullptr || !srfUsable(S) || bs->m != D::deg(S) || bs->n != D::spans(S))
+        return 0;
+    std::vector<double> values;
+    std::vector<bool> fresh;
+    const double* prev = nullptr;
+    for (AG_CNODE* c = ag_spline_first_node(bs); c != nullptr; c = c->next) {
+        if (c->t == nullptr)
+            return 0;
+        values.push_back(*c->t);
+        fresh.push_back(c->t != prev);
+        prev = c->t;
+    }
+    return compatSetKnots<U>(S, values, fresh) ? 1 : 0;
+}
 
 template <bool U> int compatMergeKnots(AG_SURFACE* A, AG_SURFACE* B, double tol) {
     using D = SrfDir<U>;
@@ -359,4 +476,28 @@ void ag_srf_array_compat(AG_SURFACE*** array, int columns, int rows, int stage, 
     }
     if (status != nullptr)
         *status = st;
+}
+
+int ag_srf_copy_knots_u(AG_SURFACE* src, AG_SURFACE* dst) {
+    return compatCopyKnots<true>(src, dst);
+}
+
+int ag_srf_copy_knots_v(AG_SURFACE* src, AG_SURFACE* dst) {
+    return compatCopyKnots<false>(src, dst);
+}
+
+int ag_srf_uniform_knots_u(AG_SURFACE* srf) {
+    return compatUniformKnots<true>(srf);
+}
+
+int ag_srf_uniform_knots_v(AG_SURFACE* srf) {
+    return compatUniformKnots<false>(srf);
+}
+
+int ag_srf_knots_u_from_spline(AG_SPLINE* bs, AG_SURFACE* srf) {
+    return compatKnotsFromSpline<true>(bs, srf);
+}
+
+int ag_srf_knots_v_from_spline(AG_SPLINE* bs, AG_SURFACE* srf) {
+    return compatKnotsFromSpline<false>(bs, srf);
 }

@@ -12,6 +12,26 @@
 /// exchanged), so the array keeps pointing at the same surfaces.
 /// Threads: one thread at a time.
 
+/// Knot vectors of the node grid. Each writer gives the surface fresh
+/// knot storages (one per distinct value run, so multiplicities follow
+/// the source) and frees the ones it replaces; 1, or 0 with nothing
+/// changed for refused input or failed allocation. The v forms work on
+/// rows.
+///
+/// The u knots of src with src's sharing; dst must have src's u degree
+/// and span count.
+int ag_srf_copy_knots_u(AG_SURFACE* src, AG_SURFACE* dst);
+int ag_srf_copy_knots_v(AG_SURFACE* src, AG_SURFACE* dst);
+/// Integer knots: open and closed directions 0 (shared by the first mu
+/// columns), 1, ..., nu (shared by the last mu); periodic ones one value
+/// per column from -(mu - 1) to nu + mu - 1.
+int ag_srf_uniform_knots_u(AG_SURFACE* srf);
+int ag_srf_uniform_knots_v(AG_SURFACE* srf);
+/// The knots of a spline of the surface's u (v) degree and span count,
+/// with the spline's multiplicities.
+int ag_srf_knots_u_from_spline(AG_SPLINE* bs, AG_SURFACE* srf);
+int ag_srf_knots_v_from_spline(AG_SPLINE* bs, AG_SURFACE* srf);
+
 /// Inserts every distinct interior u (v) knot of A into B with A's
 /// multiplicity (a knot of B within tol counts as the same); the number of
 /// knots inserted into B. 0 for a refused surface.

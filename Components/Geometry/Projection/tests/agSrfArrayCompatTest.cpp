@@ -1,4 +1,6 @@
 #include "Components/Geometry/Kernel/agClass.h"
+#include "Components/Geometry/Kernel/agSpline.h"
+#include "Components/Geometry/Surfaces/agSrfBuild.h"
 #include "Components/Geometry/Projection/agSrfArrayCompat.h"
 #include "Components/Geometry/Surfaces/agSrfForms.h"
 #include "Components/Geometry/Surfaces/agSrfOrient.h"
@@ -341,4 +343,86 @@ TEST(SurfaceArrayCompat, NoRoomForWeightsStopsTheRationalStage) {
     freeSrf(A);
     freeSrf(B);
     EXPECT_EQ(alloc.live(), before);
+}
+
+TEST(SurfaceKnotVectors, CopiedGeneratedAndTakenFromSplines) {
+    AllocCounter alloc;
+    const long before = alloc.live();
+    std::mt19937 rng(1066);
+    // Three u spans of a cubic; the source's first interior knot is double.
+    Flat fa = randomFlat(rng, 3, 3, 2, 3, 1, false);
+    fa.U = {0, 0, 0, 1, 1, 4, 4, 4};
+    Flat fb = randomFlat(rng, 3, 3, 2, 3, 2, true);
+    AG_SURFACE* A = build(fa);
+    AG_SURFACE* B = build(fb);
+    ASSERT_NE(A, nullptr);
+    ASSERT_NE(B, nullptr);
+    auto multOfColumn = [](AG_SURFACE* S, int column) {
+        AG_SNODE* n = S->node0;
+        for (int k = 0; k < column; ++k)
+            n = n->unext;
+        int m = 1;
+        for (AG_SNODE* p = n->uprev; p != nullptr && p->u == n->u; p = p->uprev)
+            ++m;
+        for (AG_SNODE* p = n->unext; p != nullptr && p->u == n->u; p = p->unext)
+            ++m;
+        return m;
+    };
+
+    EXPECT_EQ(ag_srf_copy_knots_u(A, B), 1);
+    EXPECT_EQ(compatKnotsU(B), fa.U);
+    EXPECT_EQ(multOfColumn(B, 1), 2);
+    EXPECT_EQ(flatten(B).P, fb.P);
+    EXPECT_EQ(ag_check(B), 0);
+    *B->node0->u = -1.0; // B's storages are its own
+    EXPECT_EQ(*A->node0->u, 0.0);
+
+    // A v degree or span count that differs is refused.
+    EXPECT_EQ(ag_srf_copy_knots_v(A, B), 0);
+    AG_SURFACE* C = build(randomFlat(rng, 3, 3, 3, 3, 1, false));
+    ASSERT_NE(C, nullptr);
+    const std::vector<double> cv = compatKnotsV(C);
+    EXPECT_EQ(ag_srf_copy_knots_v(A, C), 0);
+    EXPECT_EQ(compatKnotsV(C), cv);
+
+    EXPECT_EQ(ag_srf_uniform_knots_u(A), 1);
+    EXPECT_EQ(compatKnotsU(A), (std::vector<double>{0, 0, 0, 1, 2, 3, 3, 3}));
+    EXPECT_EQ(multOfColumn(A, 1), 1);
+    EXPECT_EQ(ag_check(A), 0);
+
+    const double sk[] = {0, 0, 0, 0.5, 0.5, 1, 1, 1};
+    std::vector<double> points(6 * 3, 0.0);
+    int status = 0;
+    AG_SPLINE* bs = ag_spline_from_data(3, 3, sk, 3, points.data(), 3, 0, &status);
+    ASSERT_NE(bs, nullptr);
+    EXPECT_EQ(ag_srf_knots_u_from_spline(bs, A), 1);
+    EXPECT_EQ(compatKnotsU(A), std::vector<double>(std::begin(sk), std::end(sk)));
+    EXPECT_EQ(multOfColumn(A, 1), 2);
+    EXPECT_EQ(ag_srf_knots_v_from_spline(bs, A), 0);
+    ag_spline_free(&bs);
+
+    freeSrf(A);
+    freeSrf(B);
+    freeSrf(C);
+    EXPECT_EQ(alloc.live(), before);
+    EXPECT_EQ(alloc.sizeMismatches(), 0);
+}
+
+TEST(SurfaceKnotVectors, PeriodicDirectionsGetOneValuePerColumn) {
+    const int mu = 2, nu = 4;
+    std::vector<double> U, V = {0, 1}, P;
+    for (int i = 1 - mu; i <= nu + mu - 1; ++i)
+        U.push_back(0.1 * i);
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < nu + mu; ++i) {
+            const double a = 2 * M_PI * (i % nu) / nu;
+            P.insert(P.end(), {std::cos(a), std::sin(a), static_cast<double>(j)});
+        }
+    AG_SURFACE* S = ag_srf_from_full_knots(3, 0, mu, 1, nu, 1, 0, 0, P.data(), nullptr, 2, 0,
+                                           U.data(), V.data());
+    ASSERT_NE(S, nullptr);
+    ASSERT_EQ(S->formu, 2);
+    EXPECT_EQ(ag_srf_uniform_knots_u(S), 1);
+    EXPECT_EQ(compatKnotsU(S), (std::vector<double>{-1, 0, 1, 2, 3, 4, 5}));
+    freeSrf(S);
 }
