@@ -4,6 +4,7 @@
 #include "Application/Actions/TpPreviewDeltaEvent.h"
 #include "Application/BrushTool/TpBrushSelection.h"
 
+#include "Components/Base/OS/ktDebugOutput.h"
 #include "Components/Base/Values/ktDictionary.h"
 #include "Components/Base/Values/ktNumberValue.h"
 #include "Components/Base/Values/ktStringValue.h"
@@ -11,8 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <limits>
 #include <memory>
+#include <sstream>
+#include <string>
 
 using ktString::IString;
 namespace K = TpBrushParameterKeys;
@@ -249,4 +254,86 @@ TEST(TpStrokeDownEvent, ValuesNoBrushCanPaintAreKeptInBounds) {
     EXPECT_EQ(read.x(), 0.0f);                                          // passed over
     EXPECT_EQ(read.y(), -8388607.0f);
     EXPECT_EQ(read.timeStamp(), 0.0);
+}
+
+namespace {
+
+/// What `print` writes for the event through a channel, enabled or not,
+/// read back from the channel's file.
+std::string strokeTraceOf(const ktActionEvent& event, bool enabled = true) {
+    const std::string path = testing::TempDir() + "stroke_trace_" + std::to_string(::getpid());
+    {
+        ktDebugTools::ktDebugOutput output("test", path.c_str());
+        output.setEnabled(enabled);
+        event.print(output);
+    }
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::remove(path.c_str());
+    return text.str();
+}
+
+} // namespace
+
+TEST(TpStrokeEvents, TraceLinesShowTheStoredValues) {
+    TpStrokeDownEvent down(10.5f, -2.0f, 1);
+    down.setTimeStamp(0.25);
+    TpStrokeUpEvent up(3.25f, 4.0f);
+    up.setTimeStamp(1.5);
+    // Positions of points print as stored: truncated to 1/256 pixel.
+    TpStrokePointEvent point(-0.75f, 1.999f, 0.5f);
+    point.setTimeStamp(1.2345);
+    TpPreviewPointEvent preview(2.5f, -0.001f);
+    preview.setTimeStamp(0.0109);
+    const TpStrokeDeltaEvent fullDelta(-256, 512, 1.0f, 16);
+    const TpStrokeDeltaEvent halfDelta(3, -4, 0.5f, 0);
+    const struct {
+        const char* what;
+        const ktActionEvent& event;
+        const char* line;
+    } cases[] = {
+        {"down", down, "\tStroke Down{ x=10.500000, y=-2.000000, time=0.250000 }\n"},
+        {"up", up, "\tStroke Up{ x=3.250000, y=4.000000, time=1.500000 }\n"},
+        {"full pressure delta", fullDelta,
+         "\tTpStrokeDeltaEvent{ dx=-256, dy=512, pressure=1.000000 dt=16}\n"},
+        {"half pressure delta", halfDelta,
+         "\tTpStrokeDeltaEvent{ dx=3, dy=-4, pressure=0.499992 dt=0}\n"},
+        {"point", point,
+         "\tTpStrokePointEvent{ x=-0.750000, y=1.996094, pressure=0.499992 "
+         "time=1234}\n"},
+        {"preview point", preview, "\tTpPreviewPointEvent{ x=2.500000, y=0.000000, time=10}\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(strokeTraceOf(c.event), c.line);
+        EXPECT_EQ(strokeTraceOf(c.event, false), "");
+    }
+}
+
+TEST(TpStrokePointEvent, ValuesKeepNegativePositionsAndTheirCodes) {
+    const struct {
+        const char* what;
+        int32_t x, y;
+        float pressure;
+        bool preview;
+    } cases[] = {
+        {"point left of and below the canvas", -192, -70000, 1.0f, false},
+        {"point at the origin", 0, 0, 0.0f, false},
+        {"preview far out", INT32_MIN, INT32_MAX, 0.0f, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<TpStrokePointEvent> original(c.preview ? new TpPreviewPointEvent
+                                                               : new TpStrokePointEvent);
+        original->setFixedPoint(c.x, c.y, c.pressure, 65.536);
+        Values written(original->getValues());
+        std::unique_ptr<TpStrokePointEvent> read(c.preview ? new TpPreviewPointEvent
+                                                           : new TpStrokePointEvent);
+        read->setValues(written.d);
+        EXPECT_EQ(read->x(), c.x);
+        EXPECT_EQ(read->y(), c.y);
+        EXPECT_EQ(read->pressureCode(), original->pressureCode());
+        EXPECT_EQ(read->timeMs(), 65536u);
+    }
 }

@@ -16,6 +16,9 @@
 #include "Application/Document/TpSketchWindowController.h"
 #include "Application/Document/Win32/TpSketchWindowHooks.h"
 #include "Application/Dialogs/TpRtfConverter.h"
+#include "Application/Document/Win32/TpWin32SketchView.h"
+#include "Application/Document/Win32/TpWinSketchViewController.h"
+#include "Application/Input/TpInputDevices.h"
 #include "Application/Shell/TpMailManager.h"
 #include "Application/Shell/TpAboutBoxController.h"
 #include "Application/Shell/TpActionsController.h"
@@ -286,6 +289,18 @@ bool canRotateCanvas() {
     return application && application->canRotateCanvas();
 }
 
+// Queued input of the canvas window's tablet source is dropped (a pan or a
+// transform keeps up with the pen rather than with its backlog).
+void discardPendingTabletInput() {
+    auto* controller = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
+    TpWin32SketchView* view = controller ? controller->window() : nullptr;
+    if (!view)
+        return;
+    for (TpInputDevice* device : {&view->wintabInput(), &view->inkInput(), &view->pointerInput()})
+        if (device->isActive())
+            device->discardPendingInput();
+}
+
 // The current canvas view's controller answers the view questions of the
 // canvas commands; without a view they do nothing.
 void fillViewHooks(TpActionHooks& hooks) {
@@ -519,6 +534,10 @@ void installProgramHooks() {
     // The canvas: its views for the paint core, and whether it may turn.
     installCanvasPaintHostHooks();
     canvasHooks().canRotateCanvas = &canRotateCanvas;
+    canvasHooks().discardPendingInput = &discardPendingTabletInput;
+    // Every window's input objects: the mouse manager and the pen through
+    // pointer messages.
+    installInputDevices();
     // The layout of the window and its corner lagoon: the view keeps the
     // states; the main window goes to full screen and back. The lagoon's
     // own form follows when it exists.

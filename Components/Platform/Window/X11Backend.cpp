@@ -1,11 +1,14 @@
 // The X11 display backend: top-level windows as X windows showing their
 // backing stores (MIT-SHM when the server shares memory, XPutImage
-// otherwise), input from X events, monitors from XRandR, layered windows
-// through XShape and _NET_WM_WINDOW_OPACITY.
+// otherwise), input from X events (pens through XInput2, X11PenSource.cpp),
+// monitors from XRandR, layered windows through XShape and
+// _NET_WM_WINDOW_OPACITY.
 //
 // The layer's own headers come first: Xlib defines macros (Status, Bool,
 // None) that would change their meaning.
 #include "Components/Platform/Imaging/ImagingPrivate.h"
+#include "Components/Platform/Input/PenDevicesPrivate.h"
+#include "Components/Platform/Input/PenPointersPrivate.h"
 #include "Components/Platform/Window/Cursors.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/KeyTablePrivate.h"
@@ -29,6 +32,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
+
+#include "Components/Platform/Window/X11PenSourcePrivate.h"
 
 namespace PlatWin {
 
@@ -72,6 +77,7 @@ public:
         XSetLocaleModifiers("@im=none");
         im_ = XOpenIM(d, nullptr, nullptr, nullptr);
         loadMonitors();
+        startPenSource();
     }
 
     const char* name() const override { return "x11"; }
@@ -140,6 +146,8 @@ public:
         if (im_)
             n->xic = XCreateIC(im_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
                                XNClientWindow, n->xwin, XNFocusWindow, n->xwin, nullptr);
+        if (xiOpcode_)
+            PlatX11Pen::selectPenEvents(display_, n->xwin, penIds_, {});
         XFlush(display_);
     }
 
@@ -381,6 +389,13 @@ public:
 
     void* nativeDisplay() override { return display_; }
 
+    std::string penSourceName() override { return xiOpcode_ ? "xinput2" : ""; }
+    std::vector<PlatPenDeviceEntry> penDevices() override { return pens_.entries(); }
+    void resetScreenSaver() override {
+        XResetScreenSaver(display_);
+        XFlush(display_);
+    }
+
     unsigned long nativeId(Window* w) override {
         auto* n = static_cast<Native*>(w->native);
         return n ? n->xwin : 0;
@@ -544,12 +559,72 @@ private:
 
     void nativeChildRemoved(unsigned long xid) override { overlaid_.erase(::Window(xid)); }
 
+    // XInput 2.2 on the connection: the pointer devices are classified and
+    // the pens' events selected on every window; the device list is read
+    // again whenever the server's hierarchy changes (a tablet plugged in).
+    void startPenSource() {
+        int event, error;
+        if (!XQueryExtension(display_, "XInputExtension", &xiOpcode_, &event, &error)) {
+            xiOpcode_ = 0;
+            return;
+        }
+        int major = 2, minor = 2;
+        if (XIQueryVersion(display_, &major, &minor) != Success || major * 100 + minor < 202) {
+            xiOpcode_ = 0;
+            return;
+        }
+        overrides_ = PlatPen::loadOverrides();
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(bits, XI_HierarchyChanged);
+        XIEventMask mask{XIAllDevices, static_cast<int>(sizeof bits), bits};
+        XISelectEvents(display_, root_, &mask, 1);
+        readPenDevices();
+    }
+
+    void readPenDevices() {
+        RECT screen = monitors_.front().rect;
+        for (const MonitorDesc& m : monitors_) {
+            screen.left = std::min(screen.left, m.rect.left);
+            screen.top = std::min(screen.top, m.rect.top);
+            screen.right = std::max(screen.right, m.rect.right);
+            screen.bottom = std::max(screen.bottom, m.rect.bottom);
+        }
+        pens_.clear();
+        for (PlatX11Pen::Device& d : PlatX11Pen::queryDevices(display_))
+            pens_.adopt(std::move(d), overrides_, screen);
+        std::vector<int> previous = penIds_;
+        penIds_ = pens_.penIds();
+        std::vector<::Window> xwins;
+        {
+            std::lock_guard guard(lock());
+            for (const auto& entry : windows_)
+                xwins.push_back(entry.first);
+        }
+        for (::Window xwin : xwins)
+            PlatX11Pen::selectPenEvents(display_, xwin, penIds_, previous);
+        XFlush(display_);
+    }
+
+    void handleXInput(XGenericEventCookie& cookie) {
+        if (!XGetEventData(display_, &cookie))
+            return;
+        if (cookie.evtype == XI_HierarchyChanged)
+            readPenDevices();
+        else
+            pens_.handle(cookie.evtype, cookie.data);
+        XFreeEventData(display_, &cookie);
+    }
+
     HWND windowOf(::Window xwin) {
         auto it = windows_.find(xwin);
         return it == windows_.end() ? nullptr : it->second;
     }
 
     void handle(XEvent& ev) {
+        if (ev.type == GenericEvent && xiOpcode_ && ev.xcookie.extension == xiOpcode_) {
+            handleXInput(ev.xcookie);
+            return;
+        }
         HWND hwnd;
         {
             std::lock_guard guard(lock());
@@ -624,14 +699,24 @@ private:
                 PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
             return;
         case MotionNotify: {
-            XEvent next;
-            while (XCheckTypedEvent(display_, MotionNotify, &next))
-                ev = next;
+            // Only motions that follow each other merge: a pen's XI2 events
+            // lie between its core copies and must be seen first.
+            while (XEventsQueued(display_, QueuedAlready) > 0) {
+                XEvent next;
+                XPeekEvent(display_, &next);
+                if (next.type != MotionNotify)
+                    break;
+                XNextEvent(display_, &ev);
+            }
+            if (pens_.coreFromPen(ev.xmotion.time, ev.xmotion.x_root, ev.xmotion.y_root))
+                return;
             PlatInput::mouseMove(POINT{ev.xmotion.x_root, ev.xmotion.y_root});
             return;
         }
         case ButtonPress:
         case ButtonRelease: {
+            if (pens_.coreFromPen(ev.xbutton.time, ev.xbutton.x_root, ev.xbutton.y_root))
+                return;
             bool down = ev.type == ButtonPress;
             POINT p{ev.xbutton.x_root, ev.xbutton.y_root};
             switch (ev.xbutton.button) {
@@ -710,8 +795,10 @@ private:
             // A grab that ends with the pointer elsewhere leaves the window
             // too (the pointer went out while the window held it).
             if ((ev.xcrossing.mode == NotifyNormal || ev.xcrossing.mode == NotifyUngrab) &&
-                ev.xcrossing.detail != NotifyInferior)
+                ev.xcrossing.detail != NotifyInferior) {
                 PlatInput::pointerLeft();
+                PlatPen::leftWindows();
+            }
             return;
         case PropertyNotify:
             if (hwnd && ev.xproperty.atom == atoms_[kFrameExtents])
@@ -970,6 +1057,11 @@ private:
     std::map<HCURSOR, ::Cursor> cursors_;
     std::mutex dispatchMutex_;
     bool applyingConfigure_ = false;
+    // The pen source (display thread only, apart from the entry list).
+    int xiOpcode_ = 0;
+    std::vector<PlatPen::OverrideRule> overrides_;
+    PlatX11Pen::Source pens_;
+    std::vector<int> penIds_;
 };
 
 X11Backend* gX11 = nullptr;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -461,4 +462,84 @@ TEST_F(QuillmereNuvexEdition, FailedPlaybackWritesNoPictureAndSaysWhy) {
     const ProgramRun r = run({"/TESTRECORDING=" + data("undo_only.xml"),
                        "/TESTSAVEIMAGE=" + (home / "nowhere" / "out.png").string()});
     EXPECT_EQ(r.status, 3) << r.err;
+}
+
+// Recordings of the brush tool's own behaviours replayed headless: each
+// picture is checked against the stored one byte for byte, and at a few
+// canvas points (y counted up) that show what the recording is about,
+// and by how many different colours those painted points show.
+TEST_F(QuillmereNuvexEdition, BrushRecordingsPaintTheirExpectedPictures) {
+    struct Point {
+        int x, y;
+    };
+    struct Case {
+        const char* recording;
+        const char* picture;
+        std::vector<Point> painted;
+        std::vector<Point> clear;
+        size_t colours; // among the painted points
+    };
+    const Case cases[] = {
+        // Shift held from the down event: the pen drifts up 70 pixels over
+        // the stroke, the line stays level on the first direction.
+        {"shift_straight_line.xml",
+         "shift_straight_line.png",
+         {{100, 150}, {200, 150}, {336, 150}},
+         {{200, 185}, {330, 218}, {200, 160}},
+         1},
+        // Full pressure from the first sample tapers the red stroke's start;
+        // the blue one just below full pressure starts blunt.
+        {"start_taper.xml",
+         "start_taper.png",
+         {{200, 206}, {66, 106}, {66, 94}, {200, 106}},
+         {{66, 206}, {66, 194}},
+         2},
+        // Five red strokes with hue jitter, each in a hue of its own, the
+        // same hues on every replay.
+        {"color_jitter.xml",
+         "color_jitter.png",
+         {{200, 40}, {200, 90}, {200, 140}, {200, 190}, {200, 240}},
+         {{200, 65}, {200, 115}},
+         5},
+        // A thick red pen, a thin blue brush, then "LastBrush" and the thick
+        // red pen again.
+        {"last_brush_swap.xml",
+         "last_brush_swap.png",
+         {{200, 220}, {200, 226}, {200, 150}, {200, 80}, {200, 86}},
+         {{200, 156}, {200, 144}},
+         2},
+        // A red bar, the eraser across it after a flip, then after the flip
+        // back a red line down through the bar's right part.
+        {"flip_to_eraser.xml",
+         "flip_to_eraser.png",
+         {{100, 150}, {250, 150}, {300, 220}, {300, 80}},
+         {{200, 150}, {195, 155}, {205, 145}},
+         1},
+    };
+    ASSERT_EQ(gdiplusStartup(), Gdiplus::Ok);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recording);
+        const ProgramRun r = run({"/TESTRECORDING=" + data(c.recording), "/TESTSAVEIMAGE=out.png",
+                                  "/CANVASX=400", "/CANVASY=300", "/Speed=100"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const fs::path saved = home / "work" / "out.png";
+        EXPECT_TRUE(slurp(saved) == slurp(data(c.picture)))
+            << "the picture differs from the expected one";
+        const std::vector<uint8_t> rgba = pngPixels(saved, 400, 300);
+        ASSERT_EQ(rgba.size(), size_t(400 * 300 * 4));
+        auto at = [&rgba](Point p) { return &rgba[(size_t(299 - p.y) * 400 + size_t(p.x)) * 4]; };
+        std::vector<std::vector<int>> colours;
+        for (const Point& p : c.painted) {
+            const uint8_t* px = at(p);
+            EXPECT_EQ(px[3], 255) << "at " << p.x << ", " << p.y;
+            const std::vector<int> colour = {px[0], px[1], px[2]};
+            if (std::find(colours.begin(), colours.end(), colour) == colours.end())
+                colours.push_back(colour);
+        }
+        EXPECT_EQ(colours.size(), c.colours);
+        for (const Point& p : c.clear)
+            EXPECT_EQ(at(p)[3], 0) << "at " << p.x << ", " << p.y;
+        fs::remove(saved);
+    }
+    gdiplusShutdown();
 }
