@@ -481,3 +481,117 @@ void ag_snode_link_rows(AG_SNODE* a, AG_SNODE* b) {
          p = p->unext, q = q->unext)
         elevateLinkPair(p, q);
 }
+
+namespace {
+
+// The row through n from its first node.
+std::vector<AG_SNODE*> elevateRowNodes(AG_SNODE* n) {
+    while (n->uprev != nullptr)
+        n = n->uprev;
+    std::vector<AG_SNODE*> out;
+    for (; n != nullptr; n = n->unext)
+        out.push_back(n);
+    return out;
+}
+
+} // namespace
+
+AG_SNODE* ag_snode_row_elevate(AG_SURFACE* S, AG_SURFACE* R, int with_points, int* count) {
+    if (count != nullptr)
+        *count = 0;
+    if (!srfUsable(S) || R == nullptr || R->node == nullptr || S->mu >= kElevateMaxDegree)
+        return nullptr;
+    const int m = S->mu, dim = S->dim, kind = srfRatKind(S);
+    const size_t width = static_cast<size_t>(srfWidth(S));
+    const std::vector<AG_SNODE*> row = elevateRowNodes(R->node);
+    // Group ends: the last node of every run sharing a u knot pointer.
+    std::vector<size_t> ends;
+    for (size_t i = 0; i < row.size(); ++i) {
+        if (row[i]->u == nullptr)
+            return nullptr;
+        if (i + 1 == row.size() || row[i + 1]->u != row[i]->u)
+            ends.push_back(i);
+    }
+    // Clamped ends: the first and last runs hold the degree's multiplicity.
+    const int n = static_cast<int>(row.size()) - 2 * m + 1;
+    if (n < 1 || ends.size() < 2 || ends.front() + 1 != static_cast<size_t>(m) ||
+        row.size() - ends[ends.size() - 2] - 1 != static_cast<size_t>(m))
+        return nullptr;
+    std::vector<double> raised;
+    if (with_points != 0) {
+        // The row as a curve in homogeneous coordinates, raised as a whole.
+        std::vector<double> U, P;
+        for (AG_SNODE* x : row)
+            U.push_back(*x->u);
+        for (size_t i = static_cast<size_t>(m - 1); i < row.size(); ++i) {
+            const double* Pw = row[i]->Pw;
+            if (Pw == nullptr)
+                return nullptr;
+            const double w = kind != 0 ? Pw[dim] : 1.0;
+            for (int g = 0; g < dim; ++g)
+                P.push_back(kind == 1 ? Pw[g] * w : Pw[g]);
+            if (kind != 0)
+                P.push_back(w);
+        }
+        int status = 0;
+        AG_SPLINE* bs = ag_spline_from_data(m, n, U.data(), static_cast<int>(width), P.data(),
+                                            static_cast<int>(width), 0, &status);
+        if (bs == nullptr)
+            return nullptr;
+        AG_SPLINE* up = ag_spline_elevate(bs);
+        ag_spline_free(&bs);
+        if (up == nullptr)
+            return nullptr;
+        for (AG_CNODE* c = up->node0; c != nullptr && c->Pw != nullptr; c = c->next) {
+            const double w = kind != 0 ? c->Pw[dim] : 1.0;
+            for (int g = 0; g < dim; ++g)
+                raised.push_back(kind == 1 ? c->Pw[g] / w : c->Pw[g]);
+            if (kind != 0)
+                raised.push_back(w);
+        }
+        ag_spline_free(&up);
+        if (raised.size() != (row.size() + ends.size() - static_cast<size_t>(m)) * width)
+            return nullptr;
+    }
+    // Every new node is had before the row changes.
+    std::vector<AG_SNODE*> fresh;
+    for (size_t g = 0; g < ends.size(); ++g) {
+        double* Pw = with_points != 0 ? ag_dbl_alloc(width) : nullptr;
+        AG_SNODE* x = (with_points == 0 || Pw != nullptr)
+                          ? ag_snode_new(nullptr, nullptr, nullptr, nullptr, Pw, nullptr, nullptr)
+                          : nullptr;
+        if (x == nullptr) {
+            if (Pw != nullptr)
+                ag_dbl_free(&Pw, width);
+            elevateDropNodes(fresh, width);
+            return nullptr;
+        }
+        fresh.push_back(x);
+    }
+    for (size_t g = 0; g < ends.size(); ++g) {
+        AG_SNODE* a = row[ends[g]];
+        AG_SNODE* x = fresh[g];
+        x->u = a->u;
+        x->v = a->v;
+        x->uprev = a;
+        x->unext = a->unext;
+        if (a->unext != nullptr)
+            a->unext->uprev = x;
+        a->unext = x;
+    }
+    // The nodes of the first run become knot-only; the new node after it
+    // is the row's first control point.
+    AG_SNODE* first = fresh.front();
+    for (AG_SNODE* x = first->uprev; x != nullptr; x = x->uprev)
+        if (x->Pw != nullptr)
+            ag_dbl_free(&x->Pw, width);
+    if (with_points != 0) {
+        size_t k = 0;
+        for (AG_SNODE* x = first; x != nullptr; x = x->unext, k += width)
+            for (size_t g = 0; g < width; ++g)
+                x->Pw[g] = raised[k + g];
+    }
+    if (count != nullptr)
+        *count = static_cast<int>(ends.size());
+    return first;
+}

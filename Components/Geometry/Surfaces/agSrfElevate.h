@@ -22,6 +22,16 @@ AG_SURFACE* ag_srf_elevate_uv(AG_SURFACE* srf);
 /// refused surface, a direction of more than one span or not clamped, or
 /// an allocation that fails.
 int ag_srf_bezier_elevate(AG_SURFACE* srf, int dir);
+/// One step of the elevation in u, on R's current row (a copy of S's
+/// row): a node after every run of nodes sharing a u knot, so every
+/// distinct knot gains one multiplicity; with points set the row's control
+/// points are raised from S's degree as a curve (homogeneous when
+/// rational) and the nodes of the first run become knot-only. Returns the
+/// row's new first control-point node and the number of distinct knots in
+/// count; null (row unchanged) for refused input, a row not clamped at
+/// both ends, or failed allocation. Rows are linked in v afterwards with
+/// ag_snode_link_rows.
+AG_SNODE* ag_snode_row_elevate(AG_SURFACE* S, AG_SURFACE* R, int with_points, int* count);
 /// Links the nodes of two rows that lie next to each other in v, from the
 /// given nodes leftwards and then rightwards, where a's vnext and b's
 /// vprev are both still null.

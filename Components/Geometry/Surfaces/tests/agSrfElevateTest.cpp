@@ -1,4 +1,5 @@
 #include "Components/Geometry/Kernel/agClass.h"
+#include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Surfaces/agSrfCopy.h"
 #include "Components/Geometry/Surfaces/agSrfElevate.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
@@ -303,4 +304,75 @@ TEST(SurfaceElevation, RowsLinkedAgainFromAnyNode) {
     ag_snode_link_rows(pairs[0].first, pairs[1].second);
     EXPECT_EQ(pairs[0].first->vnext, pairs[0].second);
     freeSrf(S);
+}
+
+TEST(SurfaceElevation, RowByRowStepsBuildTheRaisedSurface) {
+    for (bool rational : {false, true}) {
+        SCOPED_TRACE(rational ? "rational" : "polynomial");
+        AllocCounter alloc;
+        const long before = alloc.live();
+        std::mt19937 rng(1144);
+        const Flat f = randomFlat(rng, 3, 3, 2, 3, 2, rational);
+        AG_SURFACE* S = build(f);
+        ASSERT_NE(S, nullptr);
+        AG_SURFACE* expected = ag_srf_elevate_u(S);
+        ASSERT_NE(expected, nullptr);
+        AG_SURFACE* R = ag_srf_copy(S, nullptr);
+        ASSERT_NE(R, nullptr);
+        // Every row of the copy raised on its own, knot-only rows without
+        // points, then the rows linked again and node0 moved to the new
+        // first control point.
+        std::vector<AG_SNODE*> rows;
+        AG_SNODE* first = R->node0;
+        while (first->uprev != nullptr)
+            first = first->uprev;
+        while (first->vprev != nullptr)
+            first = first->vprev;
+        for (AG_SNODE* r = first; r != nullptr; r = r->vnext)
+            rows.push_back(r);
+        AG_SNODE* node0Row = R->node0;
+        while (node0Row->uprev != nullptr)
+            node0Row = node0Row->uprev;
+        bool withPoints = false;
+        AG_SNODE* newNode0 = nullptr;
+        int distinct = 0;
+        for (AG_SNODE* r : rows) {
+            withPoints = withPoints || r == node0Row;
+            R->node = r;
+            int k = 0;
+            AG_SNODE* got = ag_snode_row_elevate(S, R, withPoints ? 1 : 0, &k);
+            ASSERT_NE(got, nullptr);
+            if (r == node0Row) {
+                newNode0 = got;
+                distinct = k;
+            }
+        }
+        for (size_t j = 0; j + 1 < rows.size(); ++j)
+            ag_snode_link_rows(rows[j], rows[j + 1]);
+        R->mu = S->mu + 1;
+        R->nu = S->nu + distinct - 2;
+        R->node0 = R->node = newNode0;
+        AG_SNODE* end = newNode0;
+        for (int i = 0; i < R->nu; ++i)
+            end = end->unext;
+        for (int j = 0; j < R->nv; ++j)
+            end = end->vnext;
+        R->noden = end;
+        (void)ag_box_reset(R);
+        EXPECT_EQ(ag_check(R), 0);
+        const Flat a = flatten(R), b = flatten(expected);
+        EXPECT_EQ(a.U, b.U);
+        EXPECT_EQ(a.V, b.V);
+        EXPECT_TRUE(near(a.P, b.P, 1e-12));
+        // Without a current row nothing is raised.
+        int k = -1;
+        R->node = nullptr;
+        EXPECT_EQ(ag_snode_row_elevate(S, R, 1, &k), nullptr);
+        EXPECT_EQ(k, 0);
+        freeSrf(R);
+        freeSrf(expected);
+        freeSrf(S);
+        EXPECT_EQ(alloc.live(), before);
+        EXPECT_EQ(alloc.sizeMismatches(), 0);
+    }
 }
