@@ -1,4 +1,5 @@
 #include "Application/Shell/Program/TpApplication.h"
+#include "Application/Shell/Program/TpProgramHooks.h"
 
 #include "Application/Document/TpSketchMenuCommands.h"
 #include "Application/Document/TpSketchViewController.h"
@@ -212,6 +213,7 @@ bool TpApplication::run() {
         if (HWND main = platform->mainWindow())
             (void)measureDisplayScale(main);
     TpWinEyeDropper::setDisplayScale(displayScaleX(), displayScaleY());
+    attachToolkitHost();
     TpBrushPresetLibrary& brushes = TpBrushPresetLibrary::instance();
     brushes.registerPresetCommands();
     // The brush panes rebuild after the library was repaired at start-up.
@@ -249,6 +251,7 @@ void TpApplication::shutdown() {
             TpSketchToolManager::instance().resetCurrentTool();
         if (TpMailManager* mail = TpMailManager::instance())
             mail->removeTemporaryFolder();
+        releaseToolkitHost();
         windowController_.reset();
         if (commandHandler_) {
             commandHandler_->clearExchangeFolder();

@@ -7,6 +7,8 @@
 #include "Application/BrushTool/TpBrush.h"
 #include "Application/BrushTool/TpBrushPresetSource.h"
 #include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/ColorLibrary/TpNuvexLibraryController.h"
+#include "Application/ColorLibrary/TpNuvexLibraryHooks.h"
 #include "Application/Document/TpCanvasHooks.h"
 #include "Application/Document/TpLayerStackView.h"
 #include "Application/Document/TpSketchDocument.h"
@@ -52,6 +54,10 @@
 #include "Application/Tools/TpToolServices.h"
 
 #include "Components/Base/OS/ktMessageBox.h"
+#include "Components/UI/Win32/ktUIWinFactory.h"
+#include "Components/UI/Win32/ktUIWinFakeMainWindow.h"
+#include "Components/UI/Win32/ktUIWinGeometry.h"
+#include "Components/UI/ktUIFakeMainWindow.h"
 #include "Components/Base/Values/ktUserPreference.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Objects/agObjects.h"
@@ -528,6 +534,26 @@ void installProgramHooks() {
     hooks.brushColorChanged = &leaveEraserBrush;
     fillBrushOverlayArt(brushOverlayArt());
     fillViewHooks(hooks);
+    // The marker-colour library hears colour changes made elsewhere (it
+    // deselects its colour); it has nothing selected before first use.
+    hooks.setViewColor = [](TpColorView view, const ktColor&, const void* source) {
+        if (view != TpColorView::MarkerLibrary)
+            return;
+        if (TpNuvexLibraryController* library = existingNuvexLibraryController())
+            library->onColorChangedBy(source);
+    };
+    // The window toolkit: panels are native popups; the platform is of the
+    // generation whose layered windows the panels use.
+    ktUI::WinFactory::install();
+    ktUI::setLayeredPanelDefault(true);
+    hooks.fakeMainWindow = []() -> HWND {
+        ktUI::WinFactory* factory = ktUI::WinFactory::instance();
+        return factory && factory->hasFakeMainWindow() ? factory->fakeMainWindow()->nativeHandle()
+                                                       : nullptr;
+    };
+    nuvexLibraryHooks().setCurrentTool = [](int32_t toolId) {
+        TpSketchToolManager::instance().setCurrentTool(toolId);
+    };
     fillTextLayerHooks(hooks);
     installPenInkImporter();
 
@@ -606,4 +632,21 @@ void installProgramHooks() {
     // The surface algorithms fill the kernel's service table, so surfaces
     // can be read, copied and evaluated.
     ag_algorithms_register_services();
+}
+
+void attachToolkitHost() {
+    HWND frame = mainWindowHandle();
+    ktUI::WinFactory* factory = ktUI::WinFactory::install();
+    if (!factory || !frame)
+        return;
+    if (!factory->mainWindow()) {
+        kt::RefPtr<ktUI::FakeMainWindow> main(new ktUI::FakeMainWindow);
+        factory->setMainWindow(main.get());
+    }
+    factory->fakeMainWindow()->attachHostWindow(frame);
+}
+
+void releaseToolkitHost() {
+    if (ktUI::WinFactory* factory = ktUI::WinFactory::instance())
+        factory->releaseHostBinding();
 }

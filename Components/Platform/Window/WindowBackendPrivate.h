@@ -52,6 +52,8 @@ public:
     virtual bool readScreen(const RECT&, std::vector<uint32_t>*) { return false; }
     virtual void layeredChanged(Window*) {}
     virtual void showCursor(HCURSOR) {}
+    /// The cursor handle is being freed: drop what was made for it.
+    virtual void forgetCursor(HCURSOR) {}
     virtual void grabPointer(Window*, bool) {}
     virtual void warpPointer(int, int) {}
 

@@ -27,8 +27,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/Xcursor/Xcursor.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
@@ -48,6 +50,8 @@ struct Native {
     GC gc = nullptr;
     bool inputOnly = false;
     bool mapped = false;
+    // Activated before it showed: the keyboard goes to it once it maps.
+    bool focusOnMap = false;
     XIC xic = nullptr;
 };
 
@@ -170,10 +174,14 @@ public:
         auto* n = static_cast<Native*>(w->native);
         if (!n)
             return;
-        if (visible)
+        if (visible) {
             XMapRaised(display_, n->xwin);
-        else
+            if (n->focusOnMap && !n->inputOnly)
+                XSetInputFocus(display_, n->xwin, RevertToParent, CurrentTime);
+            n->focusOnMap = false;
+        } else {
             XUnmapWindow(display_, n->xwin);
+        }
         n->mapped = visible;
         XFlush(display_);
     }
@@ -216,6 +224,8 @@ public:
         if (!n->inputOnly && XGetWindowAttributes(display_, n->xwin, &a) &&
             a.map_state == IsViewable)
             XSetInputFocus(display_, n->xwin, RevertToParent, CurrentTime);
+        else
+            n->focusOnMap = true;
         XFlush(display_);
     }
 
@@ -352,6 +362,15 @@ public:
         for (auto& entry : windows_)
             XDefineCursor(display_, entry.first, c);
         XFlush(display_);
+    }
+
+    void forgetCursor(HCURSOR cursor) override {
+        auto it = cursors_.find(cursor);
+        if (it == cursors_.end())
+            return;
+        if (it->second)
+            XFreeCursor(display_, it->second);
+        cursors_.erase(it);
     }
 
     void grabPointer(Window* top, bool on) override {
@@ -883,6 +902,8 @@ private:
         } else if (platCursorInfo(cursor, &info)) {
             if (info.systemId)
                 c = XCreateFontCursor(display_, fontShape(info.systemId));
+            else if (!info.argb.empty())
+                c = pixelCursor(info.argb.data(), info.width, info.height, info.hotX, info.hotY);
             else
                 c = pictureCursor(info);
         }
@@ -931,19 +952,47 @@ private:
         return c;
     }
 
-    // A two-colour cursor from the picture: dark opaque pixels black, light
-    // ones white, transparent ones absent.
-    ::Cursor pictureCursor(const PlatCursorInfo& info) {
-        PlatImaging::Decoded d;
-        if (PlatImaging::decode(info.picture, info.pictureSize, d) != Gdiplus::Ok ||
-            d.width > 256 || d.height > 256)
-            return XCreateFontCursor(display_, XC_left_ptr);
-        int rowBytes = (d.width + 7) / 8;
-        std::vector<char> source(static_cast<size_t>(rowBytes) * d.height, 0);
+    // A full-colour cursor (0xAARRGGBB, premultiplied, top row first)
+    // through Xcursor. A server whose cursors are smaller than the picture
+    // gets the two-colour cursor of its top-left part instead.
+    ::Cursor pixelCursor(const uint32_t* argb, int width, int height, int hotX, int hotY) {
+        unsigned bestW = 0, bestH = 0;
+        XQueryBestCursor(display_, root_, unsigned(width), unsigned(height), &bestW, &bestH);
+        if (unsigned(width) <= bestW && unsigned(height) <= bestH) {
+            if (XcursorImage* image = XcursorImageCreate(width, height)) {
+                image->xhot = unsigned(std::min(hotX, width - 1));
+                image->yhot = unsigned(std::min(hotY, height - 1));
+                std::copy(argb, argb + size_t(width) * size_t(height), image->pixels);
+                ::Cursor c = XcursorImageLoadCursor(display_, image);
+                XcursorImageDestroy(image);
+                if (c)
+                    return c;
+            }
+        }
+        const int w = std::max(1, std::min(width, int(bestW ? bestW : 32)));
+        const int h = std::max(1, std::min(height, int(bestH ? bestH : 32)));
+        std::vector<uint8_t> bgra(size_t(w) * size_t(h) * 4);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t v = argb[size_t(y) * size_t(width) + size_t(x)];
+                uint8_t* p = bgra.data() + (size_t(y) * size_t(w) + size_t(x)) * 4;
+                p[0] = uint8_t(v);
+                p[1] = uint8_t(v >> 8);
+                p[2] = uint8_t(v >> 16);
+                p[3] = uint8_t(v >> 24);
+            }
+        return twoColourCursor(bgra.data(), w, h, hotX, hotY);
+    }
+
+    // A two-colour cursor from blue, green, red, alpha pixels: dark opaque
+    // pixels black, light ones white, transparent ones absent.
+    ::Cursor twoColourCursor(const uint8_t* bgra, int width, int height, int hotX, int hotY) {
+        int rowBytes = (width + 7) / 8;
+        std::vector<char> source(static_cast<size_t>(rowBytes) * height, 0);
         std::vector<char> mask(source.size(), 0);
-        for (int y = 0; y < d.height; ++y)
-            for (int x = 0; x < d.width; ++x) {
-                const uint8_t* p = d.pixels.get() + (static_cast<size_t>(y) * d.width + x) * 4;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint8_t* p = bgra + (static_cast<size_t>(y) * width + x) * 4;
                 if (p[3] < 128)
                     continue;
                 size_t byte = static_cast<size_t>(y) * rowBytes + x / 8;
@@ -952,20 +1001,27 @@ private:
                     source[byte] = static_cast<char>(source[byte] | (1 << (x % 8)));
             }
         Pixmap s =
-            XCreateBitmapFromData(display_, root_, source.data(), static_cast<unsigned>(d.width),
-                                  static_cast<unsigned>(d.height));
-        Pixmap m =
-            XCreateBitmapFromData(display_, root_, mask.data(), static_cast<unsigned>(d.width),
-                                  static_cast<unsigned>(d.height));
+            XCreateBitmapFromData(display_, root_, source.data(), static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height));
+        Pixmap m = XCreateBitmapFromData(display_, root_, mask.data(), static_cast<unsigned>(width),
+                                         static_cast<unsigned>(height));
         XColor black{}, white{};
         white.red = white.green = white.blue = 0xFFFF;
-        ::Cursor c =
-            XCreatePixmapCursor(display_, s, m, &black, &white,
-                                std::min<unsigned>(info.hotX, static_cast<unsigned>(d.width - 1)),
-                                std::min<unsigned>(info.hotY, static_cast<unsigned>(d.height - 1)));
+        ::Cursor c = XCreatePixmapCursor(display_, s, m, &black, &white,
+                                         static_cast<unsigned>(std::clamp(hotX, 0, width - 1)),
+                                         static_cast<unsigned>(std::clamp(hotY, 0, height - 1)));
         XFreePixmap(display_, s);
         XFreePixmap(display_, m);
         return c;
+    }
+
+    // The picture of a pack cursor, in two colours.
+    ::Cursor pictureCursor(const PlatCursorInfo& info) {
+        PlatImaging::Decoded d;
+        if (PlatImaging::decode(info.picture, info.pictureSize, d) != Gdiplus::Ok ||
+            d.width > 256 || d.height > 256)
+            return XCreateFontCursor(display_, XC_left_ptr);
+        return twoColourCursor(d.pixels.get(), d.width, d.height, info.hotX, info.hotY);
     }
 
     static KeySym keysymOf(UINT vk) {
@@ -1002,6 +1058,10 @@ private:
             return XK_Up;
         case VK_DOWN:
             return XK_Down;
+        case VK_HOME:
+            return XK_Home;
+        case VK_END:
+            return XK_End;
         case VK_OEM_2:
             return XK_slash;
         case VK_OEM_PERIOD:
@@ -1100,6 +1160,29 @@ bool platX11FakeButton(int button, bool down) {
     std::lock_guard guard(lock());
     backend();
     return gX11 && gX11->fakeButton(button, down);
+}
+
+bool platX11CursorImage(std::vector<uint32_t>* argb, int* width, int* height, int* hotX,
+                        int* hotY) {
+    std::lock_guard guard(lock());
+    backend();
+    if (!gX11)
+        return false;
+    auto* display = static_cast<Display*>(gX11->nativeDisplay());
+    XSync(display, False);
+    XFixesCursorImage* image = XFixesGetCursorImage(display);
+    if (!image)
+        return false;
+    *width = image->width;
+    *height = image->height;
+    *hotX = image->xhot;
+    *hotY = image->yhot;
+    // The pixels come as longs holding 32-bit ARGB values.
+    argb->assign(size_t(image->width) * size_t(image->height), 0);
+    for (size_t i = 0; i < argb->size(); ++i)
+        (*argb)[i] = static_cast<uint32_t>(image->pixels[i]);
+    XFree(image);
+    return true;
 }
 
 bool platX11FakeWheel(int notches, bool horizontal) {
