@@ -1,8 +1,13 @@
 #include "Components/Geometry/Objects/agMesh.h"
 
+#include "Components/Geometry/Kernel/agCircle.h"
+#include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Objects/agMeshGeometry.h"
 #include "Components/Geometry/Objects/agMeshPrivate.h"
 #include "Components/Geometry/Objects/agObjectsPrivate.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace {
@@ -149,6 +154,73 @@ int faceWrite(void* ob, void* stream) {
     return ag_fwrite_ints(&asFace(ob)->label, 1, stream) == 1 ? 0 : -1;
 }
 
+// The corners A, B, C of a face as points; false when any is missing.
+bool facePoints(AG_MESHFACE* f, const double** A, const double** B, const double** C) {
+    AG_MESHVERTEX *vc = nullptr, *va = nullptr, *vb = nullptr;
+    if (ag_meshface_corners(f, &vc, &va, &vb) != 0 || vc == nullptr || va == nullptr ||
+        vb == nullptr)
+        return false;
+    *A = va->coords;
+    *B = vb->coords;
+    *C = vc->coords;
+    return true;
+}
+
+// The point u A + v B + (1 - u - v) C and its first partials A - C and
+// B - C; every further output zero.
+int faceEval(double u, double v, void* ob, int, int k, double** out) {
+    const double *A, *B, *C;
+    if (out == nullptr || k < 0 || !facePoints(asFace(ob), &A, &B, &C))
+        return -1;
+    const int outputs = (k + 1) * (k + 2) / 2;
+    for (int i = 0; i < 3; ++i) {
+        out[0][i] = u * A[i] + v * B[i] + (1.0 - u - v) * C[i];
+        for (int j = 1; j < outputs; ++j)
+            out[j][i] = j == 1 ? A[i] - C[i] : j == 2 ? B[i] - C[i] : 0.0;
+    }
+    return 0;
+}
+
+// The straight iso line at u, v or w = x, on [0, 1 - x].
+void* faceIso(void* ob, double x, int direction) {
+    if (!(x >= 0.0 && x < 1.0))
+        return nullptr;
+    double uv[2][2];
+    if (direction == 1) {
+        uv[0][0] = x, uv[0][1] = 0.0, uv[1][0] = x, uv[1][1] = 1.0 - x;
+    } else if (direction == 2) {
+        uv[0][0] = 0.0, uv[0][1] = x, uv[1][0] = 1.0 - x, uv[1][1] = x;
+    } else {
+        uv[0][0] = 1.0 - x, uv[0][1] = 0.0, uv[1][0] = 0.0, uv[1][1] = 1.0 - x;
+    }
+    double P[2][3];
+    for (int j = 0; j < 2; ++j) {
+        double* out[1] = {P[j]};
+        if (faceEval(uv[j][0], uv[j][1], ob, 0, 0, out) != 0)
+            return nullptr;
+    }
+    return ag_spline_line_on(0.0, 1.0 - x, P[0], P[1], 3);
+}
+
+int faceDraw(void* ob) {
+    AG_MESHFACE* f = asFace(ob);
+    AG_MESHVERTEX *C = nullptr, *A = nullptr, *B = nullptr;
+    double N[3][3];
+    if (ag_meshface_corners(f, &C, &A, &B) != 0 || C == nullptr || A == nullptr || B == nullptr ||
+        ag_meshface_normals(f, N[0], N[1], N[2]) != 0)
+        return -1;
+    const AG_MESHVERTEX* corners[3] = {C, A, B};
+    int result = 0;
+    for (int k = 0; k < 3; ++k) {
+        const double* P = corners[k]->coords;
+        double pts[8] = {P[0],           P[1],           P[2],           1.0,
+                         P[0] + N[k][0], P[1] + N[k][1], P[2] + N[k][2], 1.0};
+        if (ag_bezier_out(2, pts) < 0 || ag_draw(f->edge[k]) != 0)
+            result = -1;
+    }
+    return result;
+}
+
 AG_CLASS_RECORD gMeshFaceRecord = [] {
     AG_CLASS_RECORD r{};
     r.parent = AG_POB2_ID;
@@ -180,14 +252,30 @@ AG_CLASS_RECORD gMeshFaceRecord = [] {
     r.child = agobj::noChild;
     r.num_children = agobj::noChildren;
     r.size_of = [](void*) { return sizeof(AG_MESHFACE); };
+    r.draw = faceDraw;
     r.box_of = agobj::noBox;
     r.box_reset = agobj::zeroOp;
+    r.box_get = [](void* ob, double* min, double* max) {
+        const double *A, *B, *C;
+        if (!facePoints(asFace(ob), &A, &B, &C))
+            return -1;
+        for (int i = 0; i < 3; ++i) {
+            const double lo = std::min({A[i], B[i], C[i]}), hi = std::max({A[i], B[i], C[i]});
+            if (min != nullptr)
+                min[i] = lo;
+            if (max != nullptr)
+                max[i] = hi;
+        }
+        return 0;
+    };
     r.box_set = agobj::boxSetFails;
     r.dim = [](void*) { return 3; };
     r.mirror = [](void*, const double*, const double*) { return 0; };
     r.scale = [](void*, const double*, double) { return 0; };
     r.transform = [](void*, double* const*) { return 0; };
     r.translate = [](void*, const double*) { return 0; };
+    r.eval2 = faceEval;
+    r.iso_curve = faceIso;
     r.param_of_point = [](void*, const double*, double*) { return -1; };
     r.domain = [](void*, double* out) {
         out[0] = out[1] = 0.0;

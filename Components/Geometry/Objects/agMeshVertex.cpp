@@ -459,7 +459,9 @@ AG_MESHVERTEX* ag_meshvertex_on_curve(void* object, double t) {
 
 AG_MESHVERTEX* ag_meshvertex_on_surface(void* object, double u, double v) {
     double P[3] = {0.0, 0.0, 0.0};
-    if (object == nullptr || ag_srf_eval_point(u, v, object, P) != 0)
+    // Positive answers of the surface evaluator are notes (a point on the
+    // border), not failures.
+    if (object == nullptr || ag_srf_eval_point(u, v, object, P) < 0)
         return nullptr;
     AG_MESHVERTEX* mv = vertexAlloc(true);
     if (mv == nullptr)

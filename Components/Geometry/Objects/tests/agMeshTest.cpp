@@ -2,6 +2,7 @@
 
 #include "Components/Geometry/Objects/agMeshGeometry.h"
 #include "Components/Geometry/Objects/tests/agObjectsTestSupport.h"
+#include "Components/Geometry/Objects/tests/agSurfaceFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -590,6 +591,159 @@ TEST(AgMesh, EdgeAndFaceGeometry) {
     EXPECT_EQ(v->flag, 0u);
     ag_free(&v);
     ag_free(&m);
+}
+
+} // namespace
+
+namespace {
+
+// The unit square of the (x, y) plane as a bilinear surface: the point at
+// (u, v) is (u, v, 0).
+AG_SURFACE* unitSquare() {
+    agobjtest::FlatSurface f;
+    f.uk = {0.0, 1.0};
+    f.vk = {0.0, 1.0};
+    f.P = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+    return agobjtest::buildSurface(f);
+}
+
+TEST(AgMeshGeometry, MidpointsOnCurvesAndSurfaces) {
+    AG_CURVE* curve = agobjtest::line({0, 0, 0}, {10, 0, 0});
+    double domain[2];
+    ASSERT_EQ(ag_domain(curve, domain), 0);
+    const double span = domain[1] - domain[0];
+    AG_MESHVERTEX* a = ag_meshvertex_on_curve(curve, domain[0] + 0.2 * span);
+    AG_MESHVERTEX* b = ag_meshvertex_on_curve(curve, domain[0] + 0.6 * span);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_DOUBLE_EQ(b->coords[0], 6.0);
+    AG_MESHEDGE* e = ag_meshedge_new(a, b);
+    double P[3], param[2];
+    void* object = nullptr;
+    EXPECT_EQ(ag_meshedge_midpoint(e, P, &object, param), 1);
+    EXPECT_EQ(object, curve);
+    EXPECT_DOUBLE_EQ(param[0], domain[0] + 0.4 * span);
+    EXPECT_DOUBLE_EQ(P[0], 4.0);
+    // Without an object asked for: the chord midpoint.
+    EXPECT_EQ(ag_meshedge_midpoint(e, P, nullptr, param), 0);
+    // The end of vertex 1 sits at the end of the curve although its
+    // parameter says the start.
+    ag_meshvertex_set_object(curve, &domain[0], b);
+    const double t8 = domain[0] + 0.8 * span;
+    ag_meshvertex_set_object(curve, &t8, a);
+    e->at_end1 = 2;
+    EXPECT_EQ(ag_meshedge_midpoint(e, P, &object, param), 1);
+    EXPECT_DOUBLE_EQ(param[0], 0.5 * (t8 + domain[1]));
+    e->at_end0 = 2;
+    EXPECT_EQ(ag_meshedge_midpoint(e, P, &object, param), -1);
+    ag_free(&a);
+    ag_free(&b);
+
+    // A bottom pole: the pole vertex's u is arbitrary and takes the
+    // other's.
+    AG_SURFACE* srf = unitSquare();
+    AG_MESHVERTEX* pole = ag_meshvertex_on_surface(srf, 0.9, 0.0);
+    AG_MESHVERTEX* inner = ag_meshvertex_on_surface(srf, 0.3, 0.5);
+    ASSERT_NE(pole, nullptr);
+    pole->singular = 1;
+    e = ag_meshedge_new(pole, inner);
+    EXPECT_EQ(ag_meshedge_midpoint(e, P, &object, param), 2);
+    EXPECT_DOUBLE_EQ(param[0], 0.3);
+    EXPECT_DOUBLE_EQ(param[1], 0.25);
+    EXPECT_NEAR(P[0], 0.3, 1e-12);
+    EXPECT_NEAR(P[1], 0.25, 1e-12);
+    EXPECT_EQ(object, srf);
+    // Ends on different objects share nothing.
+    ag_meshvertex_set_object(curve, domain, inner);
+    EXPECT_EQ(ag_meshedge_midpoint(e, P, &object, param), -1);
+    ag_free(&pole);
+    ag_free(&inner);
+    ag_free(&srf);
+    ag_free(&curve);
+}
+
+TEST(AgMeshGeometry, FaceParametersAndOrientation) {
+    AG_SURFACE* srf = unitSquare();
+    // C, A, B at (0, 0), (1, 0), (0, 1): A = start of edge 0, B its end.
+    AG_MESHVERTEX* C = ag_meshvertex_on_surface(srf, 0.0, 0.0);
+    AG_MESHVERTEX* A = ag_meshvertex_on_surface(srf, 1.0, 0.0);
+    AG_MESHVERTEX* B = ag_meshvertex_on_surface(srf, 0.0, 1.0);
+    AG_MESHEDGE* ab = ag_meshedge_new(A, B);
+    AG_MESHEDGE* bc = ag_meshedge_new(B, C);
+    AG_MESHEDGE* ca = ag_meshedge_new(C, A);
+    AG_MESHFACE* f = ag_meshface_new(ab, 0, bc, 0, ca, 0);
+    ASSERT_EQ(ag_check(f), 0);
+    void* out = nullptr;
+    int flip = -1;
+    double uv[3][2];
+    ASSERT_EQ(ag_meshface_params(f, &out, &flip, uv[0], uv[1], uv[2]), 0);
+    EXPECT_EQ(out, srf);
+    EXPECT_EQ(flip, 0);
+    EXPECT_EQ(uv[1][0], 1.0);
+    EXPECT_EQ(uv[2][1], 1.0);
+    EXPECT_EQ(ag_meshface_orientation(f), 0);
+    // Reversed, the same corners run clockwise.
+    ag_meshface_reverse(f);
+    EXPECT_EQ(ag_meshface_orientation(f), 1);
+    ag_meshface_reverse(f);
+    // Collinear corners.
+    const double mid[2] = {0.5, 0.5};
+    ag_meshvertex_set_object(srf, mid, C);
+    EXPECT_EQ(ag_meshface_orientation(f), 2);
+    // A corner off the surface.
+    AG_CURVE* curve = agobjtest::line({0, 0, 0}, {1, 0, 0});
+    ag_meshvertex_set_object(curve, mid, C);
+    EXPECT_EQ(ag_meshface_orientation(f), -7);
+
+    // The face's own parametrisation over its corners.
+    double NC[3];
+    ASSERT_EQ(ag_meshface_normals(f, NC, nullptr, nullptr), 0);
+    const AG_CLASS_RECORD* rec = ag_class_record_of(AG_MESHFACE_ID);
+    double S[3][3];
+    double* rows[3] = {S[0], S[1], S[2]};
+    ASSERT_EQ(rec->eval2(0.25, 0.5, f, 0, 1, rows), 0);
+    EXPECT_DOUBLE_EQ(S[0][0], 0.25 * 1.0 + 0.25 * C->coords[0]);
+    EXPECT_DOUBLE_EQ(S[1][0], 1.0 - C->coords[0]);
+    EXPECT_EQ(rec->iso_curve(f, 1.0, 1), nullptr);
+    void* iso = rec->iso_curve(f, 0.0, 1);
+    ASSERT_NE(iso, nullptr);
+    double P0[3], P1[3], d[2];
+    ASSERT_EQ(ag_domain(iso, d), 0);
+    ag_eval_point(d[0], iso, P0);
+    ag_eval_point(d[1], iso, P1);
+    EXPECT_DOUBLE_EQ(P0[0], C->coords[0]);
+    EXPECT_DOUBLE_EQ(P1[1], 1.0);
+    ag_free(&iso);
+    ag_free(&C);
+    ag_free(&A);
+    ag_free(&B);
+    ag_free(&curve);
+    ag_free(&srf);
+}
+
+TEST(AgMeshGeometry, DefaultCornerNormalsAndParameterPositions) {
+    AG_MESH* mesh = twoTriangles();
+    double N[3][3];
+    ASSERT_EQ(ag_meshface_normals(mesh->face, N[0], N[1], N[2]), 0);
+    // (A - C) x (B - C) / 9 at every corner of a flat counter-clockwise
+    // triangle.
+    for (auto& n : N) {
+        EXPECT_DOUBLE_EQ(n[2], 1.0 / 9.0);
+        EXPECT_DOUBLE_EQ(n[0], 0.0);
+    }
+    AG_SURFACE* srf = unitSquare();
+    AG_MESHVERTEX* v = ag_meshvertex_on_surface(srf, 0.25, 0.75);
+    ag_mesh_add_vertex(v, 5, mesh);
+    const double away[3] = {7, 7, 7};
+    ag_meshvertex_set_coords(away, v);
+    EXPECT_EQ(v->flag, 1u);
+    ASSERT_EQ(ag_mesh_vertices_to_params(mesh), 0);
+    EXPECT_EQ(v->coords[0], 0.25);
+    EXPECT_EQ(v->coords[1], 0.75);
+    EXPECT_EQ(v->coords[2], 0.0);
+    EXPECT_EQ(mesh->vertex->next->coords[0], 1.0);
+    ag_free(&mesh);
+    ag_free(&srf);
 }
 
 } // namespace
