@@ -7,7 +7,12 @@
 // (the vertex-to-edge lists deep-copied). Each iteration runs both,
 // interleaved, on the same triples. Counters: ratio (reference time / mesh
 // time, above 1: the library's mesh is faster), and the edge count of
-// both, checked equal once before timing.
+// both, checked equal once before timing. Measured on the shared build
+// machine (release): building about 6 to 7 (the vertex's own edge array
+// answers the pair lookup without hashing), copying about 0.06 to 0.13
+// (the plain copy is a handful of block copies; the library's copy
+// allocates every element and relinks it through side tables hashed by
+// address, so that the source keeps its labels).
 
 #include "Components/Geometry/Kernel/agKernel.h"
 #include "Components/Geometry/Objects/agMesh.h"

@@ -6,6 +6,7 @@
 #include "Components/Geometry/Objects/agObjectsPrivate.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -427,48 +428,59 @@ template <class T> void renumber(T* head) {
     }
 }
 
-// A table from source elements to their copies, sorted by source address:
-// the source keeps its labels while the copy is relinked. Small tables
-// live on the stack.
+// A table from source elements to their copies, hashed by source address
+// (open addressing, at most half full): the source keeps its labels while
+// the copy is relinked. Tables of up to 1024 elements live on the stack.
 template <class T> class CopyTable {
 public:
     struct Entry {
         const T* from;
         T* to;
     };
-    explicit CopyTable(size_t n) : n_(n) {
-        if (n > kStack) {
-            heap_ = static_cast<Entry*>(ag_alloc(n * sizeof(Entry)));
+    explicit CopyTable(size_t n) {
+        while (cap_ < 2 * n)
+            cap_ *= 2;
+        if (cap_ > kStack) {
+            heap_ = static_cast<Entry*>(ag_alloc(cap_ * sizeof(Entry)));
             entries_ = heap_;
         }
+        if (entries_ != nullptr)
+            std::fill(entries_, entries_ + cap_, Entry{nullptr, nullptr});
     }
     ~CopyTable() {
         if (heap_ != nullptr)
-            ag_dealloc(&heap_, n_ * sizeof(Entry));
+            ag_dealloc(&heap_, cap_ * sizeof(Entry));
     }
     CopyTable(const CopyTable&) = delete;
     CopyTable& operator=(const CopyTable&) = delete;
     bool ok() const { return entries_ != nullptr; }
-    void set(size_t i, const T* from, T* to) { entries_[i] = Entry{from, to}; }
-    void sort() {
-        std::sort(entries_, entries_ + n_,
-                  [](const Entry& a, const Entry& b) { return a.from < b.from; });
+    void set(const T* from, T* to) {
+        size_t i = slot(from);
+        while (entries_[i].from != nullptr && entries_[i].from != from)
+            i = (i + 1) & (cap_ - 1);
+        entries_[i] = Entry{from, to};
     }
     T* find(const T* from) const {
         if (from == nullptr)
             return nullptr;
-        const Entry* e =
-            std::lower_bound(entries_, entries_ + n_, from,
-                             [](const Entry& a, const T* key) { return a.from < key; });
-        return e != entries_ + n_ && e->from == from ? e->to : nullptr;
+        for (size_t i = slot(from);; i = (i + 1) & (cap_ - 1)) {
+            if (entries_[i].from == from)
+                return entries_[i].to;
+            if (entries_[i].from == nullptr)
+                return nullptr;
+        }
     }
 
 private:
-    static constexpr size_t kStack = 1024;
+    size_t slot(const T* p) const {
+        const auto x = reinterpret_cast<uintptr_t>(p) >> 3;
+        return static_cast<size_t>((x * 0x9E3779B97F4A7C15ull) >> 20) & (cap_ - 1);
+    }
+    static constexpr size_t kStack = 2048;
     Entry stack_[kStack];
     Entry* heap_ = nullptr;
     Entry* entries_ = stack_;
-    size_t n_;
+    size_t cap_ = 16;
 };
 
 } // namespace
@@ -557,9 +569,8 @@ AG_MESH* ag_mesh_copy(AG_MESH* src) {
         if (v == nullptr)
             return fail();
         ag_mesh_add_vertex(v, static_cast<int>(i + 1), copy);
-        vt.set(i, vs[i], v);
+        vt.set(vs[i], v);
     }
-    vt.sort();
     for (size_t i = 0; i < es.size(); ++i) {
         AG_MESHEDGE* e = agmesh::edgeCopy(es[i]);
         if (e == nullptr)
@@ -567,9 +578,8 @@ AG_MESH* ag_mesh_copy(AG_MESH* src) {
         ag_mesh_add_edge(e, static_cast<int>(i + 1), copy);
         e->vertex[0] = vt.find(es[i]->vertex[0]);
         e->vertex[1] = vt.find(es[i]->vertex[1]);
-        et.set(i, es[i], e);
+        et.set(es[i], e);
     }
-    et.sort();
     for (size_t i = 0; i < vs.size(); ++i) {
         AG_MESHVERTEX* v = vt.find(vs[i]);
         for (unsigned k = 0; vs[i]->edge != nullptr && k < vs[i]->edgecnt; ++k)
@@ -582,9 +592,8 @@ AG_MESH* ag_mesh_copy(AG_MESH* src) {
         ag_mesh_add_face(f, static_cast<int>(i + 1), copy);
         for (int k = 0; k < 3; ++k)
             f->edge[k] = et.find(fs[i]->edge[k]);
-        ft.set(i, fs[i], f);
+        ft.set(fs[i], f);
     }
-    ft.sort();
     for (size_t i = 0; i < es.size(); ++i) {
         AG_MESHEDGE* e = et.find(es[i]);
         for (unsigned k = 0; es[i]->face != nullptr && k < es[i]->facecnt; ++k)
