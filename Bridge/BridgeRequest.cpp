@@ -88,6 +88,8 @@ bool checkFields(const BridgeRecord& request, BridgeExchange& exchange, std::str
             return refuse(field, reason, "imagePath", "not a path");
         if (info.bytesPerPixel != 4)
             return refuse(field, reason, "bytesPerPixel", "not 4");
+        if (info.width <= 0 || info.height <= 0)
+            return refuse(field, reason, info.width <= 0 ? "width" : "height", "not positive");
         if (info.width > kBridgeMaxSide || info.height > kBridgeMaxSide ||
             int64_t(info.width) * int64_t(info.height) > kBridgeMaxPixels)
             return refuse(field, reason, info.width > kBridgeMaxSide ? "width" : "height",
@@ -98,6 +100,9 @@ bool checkFields(const BridgeRecord& request, BridgeExchange& exchange, std::str
             exchange.pixels.open(request.pixelPathText(), ktOS::PrivateFile::Mode::Read);
         if (pixels != ktOS::PrivateFile::Check::Accepted)
             return refuse(field, reason, "pixelPath", ktOS::PrivateFile::checkText(pixels));
+        // The file must hold the whole image, no byte more or less.
+        if (exchange.pixels.sizeWhenOpened() != int64_t(info.width) * info.height * 4)
+            return refuse(field, reason, "pixelPath", "file size is not width x height x 4 bytes");
         break;
     }
     case BridgeCommand::Other:

@@ -14,9 +14,9 @@
 /// a save, its pixel path) is not an exchange file of ours
 /// (`ktOS::PrivateFile`: directly in the private temporary folder, a "KLV"
 /// name, a plain file of this user with one link); when a save does not name
-/// 4 bytes per
-/// pixel or names an image larger than the client takes (`kBridgeMaxSide`
-/// per side, `kBridgeMaxPixels` in all).
+/// 4 bytes per pixel, names a side that is not positive or an image larger
+/// than the client takes (`kBridgeMaxSide` per side, `kBridgeMaxPixels` in
+/// all), or its pixel file does not hold exactly width x height x 4 bytes.
 /// Threads: any; the functions keep no state.
 
 enum class BridgeCommand { OpenFromFile, SaveToFile, GetSize, Other };

@@ -14,6 +14,7 @@
 #include "Components/Base/Values/ktValueXML.h"
 #include "Components/Base/Values/ktXMLConversions.h"
 #include "Components/Base/Values/ktXMLSAXErrorHandler.h"
+#include "Components/Base/Values/ktXMLSAXLocator.h"
 #include "Components/Base/Values/ktXMLSAXXMLReader.h"
 #include "Components/Base/Values/ktXMLXMLWriter.h"
 
@@ -167,21 +168,27 @@ bool writeArchive(const IString& path, const IString& folder) {
 }
 
 /// Keeps the parser's first complaint instead of printing it, so that a
-/// file that is not well-formed is refused with the parser's reason.
+/// file that is not well-formed is refused with the reason and its line
+/// ("line 8: the element <action> is ended by </actions>").
 class ParseErrors : public ktXML::SAXErrorHandler {
 public:
-    bool error(const ktXML::SAXLocator&, const IString& message) override {
-        keep(message);
+    bool error(const ktXML::SAXLocator& where, const IString& message) override {
+        keep(where, message);
         return false;
     }
-    void fatalError(const ktXML::SAXLocator&, const IString& message) override { keep(message); }
+    void fatalError(const ktXML::SAXLocator& where, const IString& message) override {
+        keep(where, message);
+    }
     bool warning(const ktXML::SAXLocator&, const IString&) override { return true; }
     const IString& first() const { return first_; }
 
 private:
-    void keep(const IString& message) {
-        if (first_.isEmpty())
-            first_ = message;
+    void keep(const ktXML::SAXLocator& where, const IString& message) {
+        if (!first_.isEmpty())
+            return;
+        first_ = message;
+        if (where.getLineNumber() > 0)
+            (void)first_.format(u"line %d: %S", int(where.getLineNumber()), message.asWChar());
     }
     IString first_;
 };

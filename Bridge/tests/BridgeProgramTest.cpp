@@ -1,5 +1,6 @@
 #include "Bridge/BridgeMain.h"
 #include "Bridge/BridgeOperations.h"
+#include "Bridge/BridgeRequest.h"
 #include "Bridge/tests/BridgeTestSupport.h"
 
 #include <cmath>
@@ -192,9 +193,36 @@ TEST_F(BridgeSave, FormatNamesAreExactAndThePixelFileMustBeWhole) {
     EXPECT_EQ(runRequest(save(path("lower.png"), u"png", 2, 2, pixels)), 255);
     EXPECT_FALSE(exists(path("lower.png")));
     EXPECT_EQ(readFile(replyPath), "");
-    EXPECT_EQ(runRequest(save(path("short.png"), u"PNG", 2, 2, pixels.substr(1))), 255);
+    // Sizes are refused by the checks, as every other size is (exit 2).
+    EXPECT_EQ(runRequest(save(path("short.png"), u"PNG", 2, 2, pixels.substr(1))),
+              kBridgeExitRefused);
     EXPECT_FALSE(exists(path("short.png")));
-    EXPECT_EQ(runRequest(save(path("zero.png"), u"PNG", 0, 2, "")), 255);
+    EXPECT_EQ(runRequest(save(path("long.png"), u"PNG", 2, 2, pixels + "x")), kBridgeExitRefused);
+    EXPECT_EQ(runRequest(save(path("zero.png"), u"PNG", 0, 2, "")), kBridgeExitRefused);
+}
+
+TEST_F(BridgeSave, APixelFileOfTheWrongSizeIsRefusedNamingTheField) {
+    const struct {
+        const char* what;
+        int width, height;
+        size_t bytes;
+        const char* field;
+    } cases[] = {
+        {"a byte short", 2, 2, 15, "pixelPath"}, {"a byte over", 2, 2, 17, "pixelPath"},
+        {"empty", 2, 2, 0, "pixelPath"},         {"no width", 0, 2, 0, "width"},
+        {"negative height", 2, -1, 0, "height"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BridgeRecord r =
+            save(path("sized.png"), u"PNG", c.width, c.height, std::string(c.bytes, '\x7F'));
+        BridgeExchange exchange;
+        std::string field, reason;
+        EXPECT_FALSE(checkBridgeRequest(r, exchange, &field, &reason));
+        EXPECT_EQ(field, c.field);
+        EXPECT_FALSE(reason.empty());
+        EXPECT_FALSE(exchange.pixels.isOpen()) << "a refused request keeps nothing open";
+    }
 }
 
 TEST_F(BridgeSave, ResolutionAndQualityReachTheEncoder) {

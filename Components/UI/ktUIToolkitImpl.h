@@ -2,6 +2,7 @@
 
 #include "Components/Base/Utility/ktLinearVector.h"
 #include "Components/Base/Utility/ktRTBSignal.h"
+#include "Components/Base/Utility/ktString.h"
 
 #include <cstdint>
 
@@ -22,6 +23,9 @@ namespace ktUI {
 
 class Cursor;
 class DumpFile;
+class EditBox;
+class NativeCommonControl;
+class WebBrowser;
 class PanelWindow;
 class Rectangle;
 class Timer;
@@ -78,6 +82,9 @@ public:
     /// Repaints now what is invalid.
     virtual void update() = 0;
 
+    /// The portable window is being destroyed before the native one: the
+    /// native side forgets it (and may take its window down). Nothing here.
+    virtual void windowGone() {}
     /// The portable window served (no reference).
     Window* window() const { return window_; }
 
@@ -138,6 +145,52 @@ public:
 
 private:
     Cursor* cursor_;
+};
+
+/// The native side of a control the platform draws (a text field, a web
+/// page) inside a panel. It belongs to the native side, like a window's.
+class ToolkitControlImpl : public ToolkitImpl {
+public:
+    explicit ToolkitControlImpl(NativeCommonControl* control) : control_(control) {}
+
+    /// Builds the native control in its owner's native window.
+    virtual void create() = 0;
+    virtual void show() = 0;
+    virtual void hide() = 0;
+    /// Moves and sizes it to the rectangle in the owner window's
+    /// coordinates.
+    virtual void setGeometry(const Rectangle& rectangle) = 0;
+    /// Takes the portable control's state (text, font) again.
+    virtual void update() = 0;
+    virtual void redraw() = 0;
+    /// The portable control is being destroyed first: the native side
+    /// forgets it (and may take its control down). Nothing here.
+    virtual void controlGone() {}
+
+    NativeCommonControl* control() const { return control_; }
+
+private:
+    NativeCommonControl* control_;
+};
+
+/// The native side of an edit box.
+class ToolkitEditBoxImpl : public ToolkitControlImpl {
+public:
+    explicit ToolkitEditBoxImpl(EditBox* box);
+
+    /// Focuses the control and selects all its text.
+    virtual bool takeFocus() = 0;
+    /// Focuses the owner window's native window.
+    virtual bool giveFocusBack() = 0;
+    virtual bool setSelection(int start, int end) = 0;
+};
+
+/// The native side of a web page.
+class ToolkitWebBrowserImpl : public ToolkitControlImpl {
+public:
+    explicit ToolkitWebBrowserImpl(WebBrowser* browser);
+
+    virtual void navigate(const ktString::IString& address) = 0;
 };
 
 } // namespace ktUI

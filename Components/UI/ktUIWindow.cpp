@@ -30,7 +30,11 @@ Window::~Window() {
     if (manager)
         manager->unregisterWindow(this);
     forgetDockRelations(manager);
+    // A native side that outlives the window must not reach it any more.
+    ToolkitWindowImpl* implementation = implementation_;
     implementation_ = nullptr;
+    if (implementation)
+        implementation->windowGone();
     owner_ = nullptr;
     rootLayout_.reset();
     dockStyle_.reset();

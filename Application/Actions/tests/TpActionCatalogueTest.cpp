@@ -2,7 +2,11 @@
 
 #include "Application/Actions/TpActionParameters.h"
 #include "Application/Actions/TpRedoAction.h"
+#include "Application/Actions/TpEventFactory.h"
+#include "Application/Actions/TpPreviewDeltaEvent.h"
 #include "Application/Actions/TpScrollEvent.h"
+#include "Application/Actions/TpSelectEvent.h"
+#include "Application/Actions/TpSimpleFloatEvent.h"
 #include "Application/Actions/TpUndoAction.h"
 #include "Application/Actions/tests/ActionsTestSupport.h"
 
@@ -15,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -286,6 +292,43 @@ TEST(TpActionCatalogue, EveryNameButTheLayersEditorsAndTheBrushStrokeIsRegistere
     EXPECT_EQ(registry.find("FlipAction"), nullptr);
 }
 
+TEST(TpActionCatalogue, TheRecordingFormatNamesEveryActionEventAndKey) {
+    registerActionCatalogue();
+    std::ifstream in(std::string(KT_TEST_DATA_DIR) + "/../../../../docs/formats/recordings.md");
+    const std::string document((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    ASSERT_FALSE(document.empty());
+    auto documented = [&document](const std::string& name) {
+        return document.find("`" + name + "`") != std::string::npos;
+    };
+    ktActionRegistry& registry = ktActionRegistry::instance();
+    ktDynArrayOf<ktActionEvent*> none;
+    for (const ktString::CString& name : registry.names()) {
+        const std::string text = name.asChar();
+        if (text.rfind("Test", 0) == 0)
+            continue;
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(documented(text));
+        std::unique_ptr<ktAction> action(registry.create(name, nullptr, none));
+        ASSERT_NE(action, nullptr);
+        DictionaryRef parameters(action->getParameters());
+        if (!parameters.dictionary)
+            continue;
+        ktDictionary::Iterator keys(*parameters.dictionary);
+        ktString::IString key;
+        ktValue* value = nullptr;
+        while (keys.next(key, value))
+            EXPECT_TRUE(documented(key.asUTF8())) << key.asUTF8();
+    }
+    for (const uint16_t typeId : {TpScrollEvent::kTypeId, TpSelectEvent::kTypeId,
+                                  TpSimpleFloatEvent::kTypeId, TpPreviewDeltaEvent::kTypeId}) {
+        std::unique_ptr<ktActionEvent> event(eventFactory().create(typeId));
+        ASSERT_NE(event, nullptr);
+        const std::string row = "| " + std::to_string(typeId) + " | `" + event->name() + "` |";
+        EXPECT_NE(document.find(row), std::string::npos) << row;
+    }
+}
+
 TEST(TpActionCatalogue, FactoriesWithoutADictionaryGiveTheTableDefaults) {
     registerActionCatalogue();
     struct Case {
@@ -324,7 +367,8 @@ TEST(TpActionCatalogue, FactoriesWithoutADictionaryGiveTheTableDefaults) {
     ktDynArrayOf<ktActionEvent*> none;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << " " << utf8(ktString::IString(c.key)));
-        std::unique_ptr<ktAction> action(ktActionRegistry::instance().create(c.name, nullptr, none));
+        std::unique_ptr<ktAction> action(
+            ktActionRegistry::instance().create(c.name, nullptr, none));
         ASSERT_NE(action, nullptr);
         DictionaryRef parameters(action->getParameters());
         ASSERT_NE(parameters.dictionary, nullptr);
@@ -334,7 +378,8 @@ TEST(TpActionCatalogue, FactoriesWithoutADictionaryGiveTheTableDefaults) {
     }
 
     // "ChangeColor" starts at transparent black, so all four are written.
-    std::unique_ptr<ktAction> color(ktActionRegistry::instance().create("ChangeColor", nullptr, none));
+    std::unique_ptr<ktAction> color(
+        ktActionRegistry::instance().create("ChangeColor", nullptr, none));
     DictionaryRef colorParameters(color->getParameters());
     ktArray* list = colorParameters->getArray(u"color");
     ASSERT_NE(list, nullptr);

@@ -327,8 +327,8 @@ TEST_F(ktActionXMLDataFileTest, EveryCutOfTheSampleFailsCleanly) {
 TEST_F(ktActionXMLDataFileTest, MalformedFilesFailWithoutTrace) {
     const fs::path outsideEvil = folder->privateFolder() / "evil";
     const std::vector<std::pair<const char*, const char*>> files = {
-        {"not_well_formed.xml", "Opening and ending tag mismatch"},
-        {"nested_entities.xml", "Entity 'g' not defined"},
+        {"not_well_formed.xml", "line 8: the element <action> is ended by </actions>"},
+        {"nested_entities.xml", "line 15: the entity &g; is not one the program knows"},
         {"non_dict_properties.xml", ""},
         {"huge_typeid.xml", "invalid event typeid: 2147483647"},
         {"zip_without_recording.zip", "the archive holds no recording.xml"},
@@ -351,6 +351,16 @@ TEST_F(ktActionXMLDataFileTest, MalformedFilesFailWithoutTrace) {
         EXPECT_FALSE(fs::exists("/tmp/quillmere-test-evil-absolute"));
         manager().clearRecording();
     }
+}
+
+TEST_F(ktActionXMLDataFileTest, AFileBeyondTheParsersLimitsIsRefusedInTheProgramsWords) {
+    // An element name longer than the parser reads without its "huge"
+    // option, whose own text names that option.
+    writeBytes(path("long.xml"), "<" + std::string(60000, 'r') + "/>");
+    std::string message;
+    EXPECT_FALSE(load(path("long.xml"), &message));
+    EXPECT_EQ(message,
+              "line 1: the document holds a text, name or value longer than the program reads");
 }
 
 TEST_F(ktActionXMLDataFileTest, AFailedSaveKeepsTheEarlierFile) {

@@ -156,6 +156,16 @@ void TpWin32SketchView::onMouseLeave() {
         controller_->pointerLeft();
 }
 
+void TpWin32SketchView::onEraserActive() {
+    if (controller_)
+        controller_->setPenFlipped(true);
+}
+
+void TpWin32SketchView::onEraserInactive() {
+    if (controller_)
+        controller_->setPenFlipped(false);
+}
+
 void TpWin32SketchView::onRightButtonDown(LPARAM lParam, WPARAM wParam) {
     const uint32_t modifiers = ((wParam & MK_SHIFT) ? TpPenEvent::ShiftModifier : 0) |
                                ((wParam & MK_CONTROL) ? TpPenEvent::ControlModifier : 0);

@@ -13,7 +13,8 @@ class TpSketchViewController;
 /// (OpenGL when the canvas may turn, DIBs otherwise). The pointer goes to
 /// the view controller: presses, drags and releases (the window holds the
 /// capture from the press to the release), moves, the right button, the
-/// hover after 500 ms and the leave; its own scroll bars move the view.
+/// hover after 500 ms, the leave and the pen's eraser end; its own scroll
+/// bars move the view.
 ///
 /// Ownership: the platform view controller owns it; the attached view is
 /// not owned (it detaches itself when it goes). Threads: UI thread.
@@ -57,6 +58,9 @@ public:
     void onPenUp(const TpPenEvent& event) override;
     void onMouseHover() override;
     void onMouseLeave() override;
+    /// The pen's eraser end and its tip end: the view controller's flip.
+    void onEraserActive() override;
+    void onEraserInactive() override;
     void onRightButtonDown(LPARAM lParam, WPARAM wParam) override;
     void onScroll(const TpScrollRequest& request) override;
     void onMouseWheel(LPARAM lParam, WPARAM wParam) override;

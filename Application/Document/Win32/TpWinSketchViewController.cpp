@@ -115,6 +115,11 @@ void TpWinSketchViewController::setScrollBar(bool vertical, float position, floa
         window_->setScrollView(vertical, position, visibleFraction);
 }
 
+void TpWinSketchViewController::refreshPenDevices() {
+    if (window_)
+        window_->refreshPressureCurves();
+}
+
 bool TpWinSketchViewController::canRotate() const {
     // A turned canvas needs OpenGL; the DIB path shows it unturned.
     return TpSketchViewController::canRotate() && window_ && window_->painter().hasGL();

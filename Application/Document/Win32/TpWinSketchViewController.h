@@ -37,6 +37,8 @@ protected:
     void showScrollBars(bool visible) override;
     void setScrollBar(bool vertical, float position, float visibleFraction) override;
     bool canRotate() const override;
+    /// The canvas window's tablet inputs build their pressure curves again.
+    void refreshPenDevices() override;
 
 private:
     std::unique_ptr<TpWin32SketchView> window_;

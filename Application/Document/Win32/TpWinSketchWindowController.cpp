@@ -18,6 +18,7 @@ using ktString::IString;
 namespace {
 
 bool gFrameWhenHeadless = false;
+bool gCanvasWindowWhenHeadless = false;
 
 IString localized(const IString& text) {
     return ktResourceManager::instance()->localizedString(text);
@@ -33,6 +34,10 @@ TpWinSketchWindowController::~TpWinSketchWindowController() {
 
 void TpWinSketchWindowController::setFrameWhenHeadless(bool frame) {
     gFrameWhenHeadless = frame;
+}
+
+void TpWinSketchWindowController::setCanvasWindowWhenHeadless(bool window) {
+    gCanvasWindowWhenHeadless = window;
 }
 
 HWND TpWinSketchWindowController::mainWindow() const {
@@ -57,7 +62,7 @@ bool TpWinSketchWindowController::buildWindows(const Placement& placement) {
         frame_.reset();
         return false;
     }
-    if (display) {
+    if (display || gCanvasWindowWhenHeadless) {
         // The canvas window fills the frame's client area.
         auto view = std::make_unique<TpWinSketchViewController>();
         if (!view->buildWindow(frame_->getHwnd())) {

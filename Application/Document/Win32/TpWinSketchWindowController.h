@@ -31,6 +31,9 @@ public:
     TpWin32SketchWindow* mainWindowObject() const { return frame_.get(); }
     /// Makes the frame even headless (tests of the main window).
     static void setFrameWhenHeadless(bool frame);
+    /// With the frame headless, the canvas is a window in it too rather than
+    /// a view in memory (tests of the pen on the canvas).
+    static void setCanvasWindowWhenHeadless(bool window);
 
     bool setFullScreen(bool on) override;
     void refreshMainWindow() override;

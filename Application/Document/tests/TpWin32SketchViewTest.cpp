@@ -4,6 +4,7 @@
 // injected; on X11 (this file is also built into the X11 tests) the X
 // server makes it (XTest). Both paths: OpenGL and DIBs.
 #include "CanvasTestSupport.h"
+#include "Application/Input/TpInputDevices.h"
 
 #include "Application/Document/TpCanvasHooks.h"
 #include "Application/Document/Win32/TpWin32SketchView.h"
@@ -106,6 +107,8 @@ protected:
         static bool rotate = false;
         rotate = GetParam();
         canvasHooks().canRotateCanvas = [] { return rotate; };
+        // The canvas window takes the program's mouse manager.
+        installInputDevices();
         if (onX11())
             platX11FakeMotion(1270, 1010);
         canvas = std::make_unique<CanvasStack>(kCanvasW, kCanvasH);
@@ -123,6 +126,7 @@ protected:
         controller.reset();
         frame.reset();
         settle();
+        TpWin32InputFactory::set(TpWin32InputFactory());
         canvas.reset();
         canvasHooks() = TpCanvasHooks();
     }
@@ -254,9 +258,9 @@ namespace {
 std::string gStarted;
 std::string gStartable;
 
-template <class Base, char Name> class FakeSource : public Base {
+template <char Name> class FakeSource : public TpInputDevice {
 public:
-    using Base::Base;
+    explicit FakeSource(TpWin32Window& window) : TpInputDevice(&window) {}
     bool start() override {
         gStarted += Name;
         return gStartable.find(Name) != std::string::npos;
@@ -267,14 +271,14 @@ class TabletSources : public testing::Test {
 protected:
     void SetUp() override {
         TpWin32InputFactory factory;
-        factory.ink = [](TpWin32Window& w) -> std::unique_ptr<TpWin32InkInput> {
-            return std::make_unique<FakeSource<TpWin32InkInput, 'i'>>(w);
+        factory.ink = [](TpWin32Window& w) -> std::unique_ptr<TpInputDevice> {
+            return std::make_unique<FakeSource<'i'>>(w);
         };
-        factory.wintab = [](TpWin32Window& w) -> std::unique_ptr<TpWin32WintabInput> {
-            return std::make_unique<FakeSource<TpWin32WintabInput, 'w'>>(w);
+        factory.wintab = [](TpWin32Window& w) -> std::unique_ptr<TpInputDevice> {
+            return std::make_unique<FakeSource<'w'>>(w);
         };
-        factory.pointer = [](TpWin32Window& w) -> std::unique_ptr<TpWin32PointerInput> {
-            return std::make_unique<FakeSource<TpWin32PointerInput, 'p'>>(w);
+        factory.pointer = [](TpWin32Window& w) -> std::unique_ptr<TpInputDevice> {
+            return std::make_unique<FakeSource<'p'>>(w);
         };
         TpWin32InputFactory::set(factory);
     }

@@ -369,6 +369,8 @@ TEST(ktLayeredTiff, DebianToolsSeeTheCompositeTagsAndLayers) {
     EXPECT_NE(out.find("Artist: An Artist"), std::string::npos) << out;
     EXPECT_NE(out.find("Copyright: (c) nobody"), std::string::npos) << out;
     EXPECT_NE(out.find("Image Width: 48 Image Length: 32"), std::string::npos) << out;
+    // ExtraSamples 1: the alpha is associated (the colour premultiplied).
+    EXPECT_NE(out.find("Extra Samples: 1<assoc-alpha>"), std::string::npos) << out;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(out, m, std::regex("SubIFD Offsets:([ 0-9]+)"))) << out;
     std::vector<long> offsets;

@@ -1,7 +1,11 @@
 #include "Application/Shell/Program/TpApplication.h"
+#include "Application/Shell/Program/TpProgramHooks.h"
 
 #include "Application/Document/TpSketchMenuCommands.h"
+#include "Application/Document/TpSketchViewController.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Input/Win32/TpPointerApi.h"
+#include "Application/Shell/Win32/TpWinEyeDropper.h"
 #include "Application/Shell/Program/TpStartupOptions.h"
 #include "Application/Shell/TpAutoUpdate.h"
 #include "Application/Shell/TpBrushPresetIconManager.h"
@@ -194,6 +198,10 @@ bool TpApplication::run() {
                 std::clamp<int32_t>(placement.y, work.top, work.bottom - placement.height);
         }
     }
+    // The pen's pointer calls are found before the first canvas window
+    // starts its pointer input; the display scale is measured with the
+    // main window.
+    loadPointerApi();
     if (!windowController_ || !windowController_->buildWindows(placement)) {
         windowController_.reset();
         commandHandler_->clearExchangeFolder();
@@ -201,6 +209,11 @@ bool TpApplication::run() {
         return false;
     }
     runStarted_ = true;
+    if (auto* platform = dynamic_cast<TpWinSketchWindowController*>(windowController_.get()))
+        if (HWND main = platform->mainWindow())
+            (void)measureDisplayScale(main);
+    TpWinEyeDropper::setDisplayScale(displayScaleX(), displayScaleY());
+    attachToolkitHost();
     TpBrushPresetLibrary& brushes = TpBrushPresetLibrary::instance();
     brushes.registerPresetCommands();
     // The brush panes rebuild after the library was repaired at start-up.
@@ -238,12 +251,14 @@ void TpApplication::shutdown() {
             TpSketchToolManager::instance().resetCurrentTool();
         if (TpMailManager* mail = TpMailManager::instance())
             mail->removeTemporaryFolder();
+        releaseToolkitHost();
         windowController_.reset();
         if (commandHandler_) {
             commandHandler_->clearExchangeFolder();
             commandHandler_.reset();
         }
     }
+    unloadPointerApi();
     // The update check's thread ends before the lock it shares goes.
     if (TpAutoUpdate* update = TpAutoUpdate::existing())
         update->stopChecks();
@@ -284,6 +299,11 @@ void TpApplication::onPreferencesReset(int32_t kinds) {
 }
 
 void TpApplication::onPreferencesResetDone(int32_t kinds) {
+    // The pressure multiplier is back at its default: the canvas's tablet
+    // inputs build their curves again.
+    if (kinds & kResetGeneral)
+        if (TpSketchViewController* view = TpSketchViewController::current())
+            view->refreshPenDevices();
     if (!(kinds & (kResetGeneral | kResetInterface)))
         return;
     // The on-canvas layout follows the handedness.

@@ -7,6 +7,8 @@
 #include "Application/BrushTool/TpBrush.h"
 #include "Application/BrushTool/TpBrushPresetSource.h"
 #include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/ColorLibrary/TpNuvexLibraryController.h"
+#include "Application/ColorLibrary/TpNuvexLibraryHooks.h"
 #include "Application/Document/TpCanvasHooks.h"
 #include "Application/Document/TpLayerStackView.h"
 #include "Application/Document/TpSketchDocument.h"
@@ -16,6 +18,9 @@
 #include "Application/Document/TpSketchWindowController.h"
 #include "Application/Document/Win32/TpSketchWindowHooks.h"
 #include "Application/Dialogs/TpRtfConverter.h"
+#include "Application/Document/Win32/TpWin32SketchView.h"
+#include "Application/Document/Win32/TpWinSketchViewController.h"
+#include "Application/Input/TpInputDevices.h"
 #include "Application/Shell/TpMailManager.h"
 #include "Application/Shell/TpAboutBoxController.h"
 #include "Application/Shell/TpActionsController.h"
@@ -49,6 +54,10 @@
 #include "Application/Tools/TpToolServices.h"
 
 #include "Components/Base/OS/ktMessageBox.h"
+#include "Components/UI/Win32/ktUIWinFactory.h"
+#include "Components/UI/Win32/ktUIWinFakeMainWindow.h"
+#include "Components/UI/Win32/ktUIWinGeometry.h"
+#include "Components/UI/ktUIFakeMainWindow.h"
 #include "Components/Base/Values/ktUserPreference.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Objects/agObjects.h"
@@ -286,6 +295,18 @@ bool canRotateCanvas() {
     return application && application->canRotateCanvas();
 }
 
+// Queued input of the canvas window's tablet source is dropped (a pan or a
+// transform keeps up with the pen rather than with its backlog).
+void discardPendingTabletInput() {
+    auto* controller = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
+    TpWin32SketchView* view = controller ? controller->window() : nullptr;
+    if (!view)
+        return;
+    for (TpInputDevice* device : {&view->wintabInput(), &view->inkInput(), &view->pointerInput()})
+        if (device->isActive())
+            device->discardPendingInput();
+}
+
 // The current canvas view's controller answers the view questions of the
 // canvas commands; without a view they do nothing.
 void fillViewHooks(TpActionHooks& hooks) {
@@ -513,12 +534,36 @@ void installProgramHooks() {
     hooks.brushColorChanged = &leaveEraserBrush;
     fillBrushOverlayArt(brushOverlayArt());
     fillViewHooks(hooks);
+    // The marker-colour library hears colour changes made elsewhere (it
+    // deselects its colour); it has nothing selected before first use.
+    hooks.setViewColor = [](TpColorView view, const ktColor&, const void* source) {
+        if (view != TpColorView::MarkerLibrary)
+            return;
+        if (TpNuvexLibraryController* library = existingNuvexLibraryController())
+            library->onColorChangedBy(source);
+    };
+    // The window toolkit: panels are native popups; the platform is of the
+    // generation whose layered windows the panels use.
+    ktUI::WinFactory::install();
+    ktUI::setLayeredPanelDefault(true);
+    hooks.fakeMainWindow = []() -> HWND {
+        ktUI::WinFactory* factory = ktUI::WinFactory::instance();
+        return factory && factory->hasFakeMainWindow() ? factory->fakeMainWindow()->nativeHandle()
+                                                       : nullptr;
+    };
+    nuvexLibraryHooks().setCurrentTool = [](int32_t toolId) {
+        TpSketchToolManager::instance().setCurrentTool(toolId);
+    };
     fillTextLayerHooks(hooks);
     installPenInkImporter();
 
     // The canvas: its views for the paint core, and whether it may turn.
     installCanvasPaintHostHooks();
     canvasHooks().canRotateCanvas = &canRotateCanvas;
+    canvasHooks().discardPendingInput = &discardPendingTabletInput;
+    // Every window's input objects: the mouse manager and the pen through
+    // pointer messages.
+    installInputDevices();
     // The layout of the window and its corner lagoon: the view keeps the
     // states; the main window goes to full screen and back. The lagoon's
     // own form follows when it exists.
@@ -587,4 +632,21 @@ void installProgramHooks() {
     // The surface algorithms fill the kernel's service table, so surfaces
     // can be read, copied and evaluated.
     ag_algorithms_register_services();
+}
+
+void attachToolkitHost() {
+    HWND frame = mainWindowHandle();
+    ktUI::WinFactory* factory = ktUI::WinFactory::install();
+    if (!factory || !frame)
+        return;
+    if (!factory->mainWindow()) {
+        kt::RefPtr<ktUI::FakeMainWindow> main(new ktUI::FakeMainWindow);
+        factory->setMainWindow(main.get());
+    }
+    factory->fakeMainWindow()->attachHostWindow(frame);
+}
+
+void releaseToolkitHost() {
+    if (ktUI::WinFactory* factory = ktUI::WinFactory::instance())
+        factory->releaseHostBinding();
 }

@@ -7,3 +7,10 @@
 /// program's objects together.
 /// Threads: the UI thread.
 void installProgramHooks();
+
+/// Binds the window toolkit's main window to the program's frame window,
+/// so that panels are owned by it and follow it (once the frame exists).
+void attachToolkitHost();
+/// Takes the toolkit's binding down before the frame, the panes and the
+/// window manager go (at shutdown, whether or not a frame existed).
+void releaseToolkitHost();

@@ -8,11 +8,28 @@
 #include "Application/Document/TpSketchDocumentManager.h"
 #include "Application/Document/TpSketchViewController.h"
 
+#include "Components/Base/OS/ktOSFilename.h"
 #include "Components/Base/OS/ktOSStopwatch.h"
 
 #include <cstdio>
 
 using ktString::IString;
+
+namespace {
+
+// A picture named without an extension is saved in the default format, as
+// the image file manager saves a document whose format is not named: TIFF,
+// under the name with ".tif" added, so that the file says what it holds.
+IString withDefaultExtension(const IString& path) {
+    if (!ktOS::Filename(path).extension().isEmpty())
+        return path;
+    IString named = path;
+    if (!named.isEmpty() && named.charAt(named.length() - 1) == u'.')
+        named = named.substr(0, named.length() - 1);
+    return named + IString(u".tif");
+}
+
+} // namespace
 
 TpStartupOptions& TpStartupOptions::instance() {
     static TpStartupOptions options;
@@ -50,10 +67,20 @@ bool TpStartupOptions::runTestRecording() {
 
     if (!testSaveImagePath.isEmpty()) {
         TpSketchDocument* document = TpSketchDocumentManager::instance().current();
-        const bool saved = played && document && document->save(testSaveImagePath);
+        const IString target = withDefaultExtension(testSaveImagePath);
+        const bool saved = played && document && document->save(target);
+        if (saved && !(target == testSaveImagePath))
+            std::printf("Test playback: the picture was saved as TIFF to \"%s\"\n",
+                        target.asUTF8());
         if (!saved && exitStatus == ExitOk) {
-            std::fprintf(stderr, "Test playback: the picture could not be saved to \"%s\"\n",
-                         testSaveImagePath.asUTF8());
+            if (loopCount <= 0)
+                std::fprintf(stderr,
+                             "Test playback: a loop count of %d plays nothing, so no picture "
+                             "was saved\n",
+                             static_cast<int>(loopCount));
+            else
+                std::fprintf(stderr, "Test playback: the picture could not be saved to \"%s\"\n",
+                             target.asUTF8());
             exitStatus = ExitPictureNotSaved;
         }
     }

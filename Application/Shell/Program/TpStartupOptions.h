@@ -34,7 +34,9 @@ public:
     bool hasTestRecording() const { return !testRecordingPath.isEmpty(); }
     /// Plays the test recording: the canvas gets the playback size and is
     /// fitted into the view, the recording is loaded and played `loopCount`
-    /// times at `playbackSpeed`, the picture is saved when asked for, and
+    /// times at `playbackSpeed` (not at all for 0 or less, so that nothing
+    /// is saved), the picture is saved when asked for (a name without an
+    /// extension in the default format, TIFF, with ".tif" added), and
     /// "\nElipseTime=<seconds>\n" is printed. True when no picture was to be
     /// saved (the program then goes on into its message loop), false when
     /// one was (the run ends).

@@ -208,6 +208,11 @@ bool routeKeyboardMessage(MSG* message) {
     if (edit) {
         if (key == VK_BACK || key == VK_DELETE)
             return false;
+        // The editing chords belong to the text field, not to the main
+        // window's Copy, Paste, Cut, Select All and Undo.
+        if (GetKeyState(VK_CONTROL) < 0 && !altDown &&
+            (key == 'C' || key == 'V' || key == 'X' || key == 'A' || key == 'Z'))
+            return false;
         id = kNone;
     }
     bool autoRepeat = (message->lParam & (LPARAM(1) << 30)) != 0;

@@ -1,6 +1,6 @@
 #include "Application/Shell/Win32/TpWin32SimpleSketchWindow.h"
 
-#include "Application/Shell/Win32/TpWin32InputDevice.h"
+#include "Application/Shell/Win32/TpInputDevice.h"
 
 #include "Components/Base/OS/Win32/ktWinResourceManager.h"
 #include "Components/Base/Values/ktUserPreference.h"
@@ -161,8 +161,7 @@ void TpWin32SimpleSketchWindow::onPenUp(const TpPenEvent&) {
 
 TpWin32SimpleSketchWindow* createSimpleSketchWindow(int32_t x, int32_t y, int32_t width,
                                                     int32_t height, HWND parent) {
-    TpWin32Window::registerWindowClass(kClass, nullptr, nullptr, nullptr,
-                                       CS_HREDRAW | CS_VREDRAW);
+    TpWin32Window::registerWindowClass(kClass, nullptr, nullptr, nullptr, CS_HREDRAW | CS_VREDRAW);
     auto* window = new TpWin32SimpleSketchWindow(width, height);
     window->create(kClass, parent, nullptr, RECT{x, y, x + width, y + height},
                    WS_CHILD | WS_VISIBLE | WS_BORDER, 0, kClass);

@@ -52,11 +52,14 @@ TpWin32Window::TpWin32Window() {
         gModuleRecorded = true;
     }
     const TpWin32InputFactory& factory = TpWin32InputFactory::current();
-    ink_ = factory.ink ? factory.ink(*this) : std::make_unique<TpWin32InkInput>(*this);
-    mouse_ = factory.mouse ? factory.mouse(*this) : std::make_unique<TpWin32MouseInput>(*this);
-    wintab_ = factory.wintab ? factory.wintab(*this) : std::make_unique<TpWin32WintabInput>(*this);
-    pointer_ =
-        factory.pointer ? factory.pointer(*this) : std::make_unique<TpWin32PointerInput>(*this);
+    auto make = [this](TpWin32InputFactory::Maker maker) {
+        std::unique_ptr<TpInputDevice> device = maker ? maker(*this) : nullptr;
+        return device ? std::move(device) : std::make_unique<TpInputDevice>(this);
+    };
+    ink_ = make(factory.ink);
+    mouse_ = make(factory.mouse);
+    wintab_ = make(factory.wintab);
+    pointer_ = make(factory.pointer);
     connectAltHoldTimer();
     TpWinHotkeyHandler::install();
 }
@@ -466,13 +469,10 @@ void TpWin32Window::startMouseTracking() {
     }
 }
 
-void TpWin32Window::rebuildPressureMappings() {
-    if (ink_->isActive())
-        ink_->rebuildPressureMapping();
-    if (wintab_->isActive())
-        wintab_->rebuildPressureMapping();
-    if (pointer_->isActive())
-        pointer_->rebuildPressureMapping();
+void TpWin32Window::refreshPressureCurves() {
+    for (TpInputDevice* device : {ink_.get(), wintab_.get(), pointer_.get()})
+        if (device->isActive())
+            device->rebuildPressureCurve();
 }
 
 void TpWin32Window::setTabletPenServiceProperty(HWND window, bool remove, bool alsoChildren) {
@@ -535,8 +535,7 @@ LRESULT TpWin32Window::windowProc(HWND window, UINT message, WPARAM wParam, LPAR
         w->height_ = HIWORD(lParam);
         w->onSize(w->width_, w->height_);
         int32_t width = w->width_, height = w->height_;
-        for (HWND child = GetWindow(window, GW_CHILD); child;
-             child = GetWindow(child, GW_HWNDNEXT))
+        for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
             if (TpWin32Window* c = windowFromHandle(child))
                 c->onParentSize(width, height);
         if (wParam == SIZE_MINIMIZED)
@@ -600,13 +599,13 @@ LRESULT TpWin32Window::windowProc(HWND window, UINT message, WPARAM wParam, LPAR
         w->onInitMenu(reinterpret_cast<HMENU>(wParam));
         return 0;
     case WM_MOUSEMOVE:
-        w->mouse_->move(lParam, wParam);
+        w->mouse_->mouseMove(lParam, wParam);
         return 0;
     case WM_LBUTTONDOWN:
-        w->mouse_->buttonDown(lParam, wParam);
+        w->mouse_->leftButtonDown(lParam, wParam);
         return 0;
     case WM_LBUTTONUP:
-        w->mouse_->buttonUp(lParam, wParam);
+        w->mouse_->leftButtonUp(lParam, wParam);
         return 0;
     case WM_LBUTTONDBLCLK: {
         uint32_t modifiers = ((wParam & MK_SHIFT) ? TpPenEvent::ShiftModifier : 0) |
@@ -636,7 +635,7 @@ LRESULT TpWin32Window::windowProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_POINTERCAPTURECHANGED:
         if (w->touchHandler_ && w->touchHandler_->filter(message, wParam, lParam))
             return 0;
-        if (w->pointer_->handleMessage(message, wParam, lParam))
+        if (w->pointer_->onPointerMessage(message, wParam, lParam))
             return 0;
         return DefWindowProcW(window, message, wParam, lParam);
     case WM_MOUSEHOVER:
@@ -652,25 +651,25 @@ LRESULT TpWin32Window::windowProc(HWND window, UINT message, WPARAM wParam, LPAR
         }
         return 0;
     case 0x7FF0: // the Wintab packet
-        w->wintab_->packet(wParam, lParam);
+        w->wintab_->wintabPacket(wParam, lParam);
         return 0;
     case WM_APP + 1:
-        w->ink_->strokeStart();
+        w->ink_->inkStrokeStart();
         return 0;
     case WM_APP + 3:
-        w->ink_->packet(lParam, HIWORD(wParam), LOWORD(wParam));
+        w->ink_->inkPacket(lParam, HIWORD(wParam), LOWORD(wParam));
         return 0;
     case WM_APP + 4:
-        w->ink_->eraserInUse();
+        w->ink_->inkEraserInUse();
         return 0;
     case WM_APP + 5:
-        w->ink_->inAirPosition();
+        w->ink_->inkInAirPosition();
         return 0;
     case WM_APP + 6:
-        w->ink_->tipInUse();
+        w->ink_->inkTipInUse();
         return 0;
     case WM_APP + 7:
-        w->ink_->strokeEnd(lParam);
+        w->ink_->inkStrokeEnd(lParam);
         return 0;
     case WM_APP + 16:
         w->onAppMessage16();

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Application/Shell/Win32/TpWin32InputDevice.h"
+#include "Application/Shell/Win32/TpInputDevice.h"
+#include "Application/Shell/Win32/TpWin32InputFactory.h"
 #include "Application/Tools/TpPenEvent.h"
 
 #include "Components/Platform/GDI/DibTypes.h"
@@ -58,8 +59,10 @@ public:
     virtual void onMouseEnter();
     virtual void onMouseLeave();
     virtual void onMouseHover();
+    /// The pen's eraser end came into use (a tablet input's flip).
     virtual void onEraserActive();
     virtual void onMouseMove(const TpPenEvent& event);
+    /// The pen's tip end came into use again.
     virtual void onEraserInactive();
     virtual void onPenUp(const TpPenEvent& event);
     /// False lets the default procedure set the class cursor.
@@ -128,10 +131,10 @@ public:
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
     bool isMouseInside() const { return mouseInside_; }
-    TpWin32InkInput& inkInput() const { return *ink_; }
-    TpWin32MouseInput& mouseManager() const { return *mouse_; }
-    TpWin32WintabInput& wintabInput() const { return *wintab_; }
-    TpWin32PointerInput& pointerInput() const { return *pointer_; }
+    TpInputDevice& inkInput() const { return *ink_; }
+    TpInputDevice& mouseManager() const { return *mouse_; }
+    TpInputDevice& wintabInput() const { return *wintab_; }
+    TpInputDevice& pointerInput() const { return *pointer_; }
     void setTouchHandler(IWin32TouchHandler* handler) { touchHandler_ = handler; }
     IWin32TouchHandler* touchHandler() const { return touchHandler_; }
 
@@ -179,7 +182,9 @@ public:
 
     /// Arms leave (and hover) tracking and calls `onMouseEnter` once.
     void startMouseTracking();
-    void rebuildPressureMappings();
+    /// Rebuilds the pressure curve of each tablet input that is active
+    /// (ink, Wintab, pointer), after the pressure preference changed.
+    void refreshPressureCurves();
     /// On a Tablet PC, turns the press-and-hold gesture off for the window
     /// (on again with `remove`), and for its descendants with
     /// `alsoChildren`.
@@ -203,10 +208,10 @@ protected:
 private:
     void unregister();
 
-    std::unique_ptr<TpWin32InkInput> ink_;
-    std::unique_ptr<TpWin32MouseInput> mouse_;
-    std::unique_ptr<TpWin32WintabInput> wintab_;
-    std::unique_ptr<TpWin32PointerInput> pointer_;
+    std::unique_ptr<TpInputDevice> ink_;
+    std::unique_ptr<TpInputDevice> mouse_;
+    std::unique_ptr<TpInputDevice> wintab_;
+    std::unique_ptr<TpInputDevice> pointer_;
     IWin32TouchHandler* touchHandler_ = nullptr;
     bool fullScreen_ = false;
     DWORD savedStyle_ = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Application/Input/TpInputDevices.h"
+
 #include "Components/Base/OS/Win32/ktWinResourceManager.h"
 #include "Components/Platform/Dialogs/AutoAnswers.h"
 #include "Components/Platform/Dialogs/DialogTestHooks.h"
@@ -15,8 +17,8 @@
 
 /// Helpers of the window layer's tests: each test runs on the virtual
 /// clock with the stand-in program's resources (dialog templates, an
-/// accelerator table, cursors), and its windows, key state and automatic
-/// answers are cleaned up afterwards.
+/// accelerator table, cursors) and the program's input objects, and its
+/// windows, key state and automatic answers are cleaned up afterwards.
 namespace ShellTestSupport {
 
 /// Retrieves and dispatches every waiting message.
@@ -62,6 +64,8 @@ protected:
         platUseVirtualClock(true, 1000);
         drain();
         platSetProgramFileName(KT_SHELL_TEST_PROGRAM);
+        // The windows take the program's input objects.
+        installInputDevices();
         platSetAutoAnswerRules(nullptr);
         platClearAutoAnswerLog();
     }

@@ -3,7 +3,7 @@
 
 #include "Application/Shell/TpPaintCoreView.h"
 #include "Application/Shell/TpPaintHostCallbacks.h"
-#include "Application/Shell/Win32/TpWin32InputDevice.h"
+#include "Application/Shell/Win32/TpInputDevice.h"
 #include "Application/Shell/Win32/ViewerParms.h"
 #include "Application/Shell/tests/PadTestSupport.h"
 #include "Application/Shell/tests/ShellTestSupport.h"
@@ -89,17 +89,13 @@ bool canRotate() {
 }
 
 /// An ink input that starts (a pen under Windows Ink).
-class StartingInk : public TpWin32InkInput {
+class StartingInk : public TpInputDevice {
 public:
-    using TpWin32InkInput::TpWin32InkInput;
+    using TpInputDevice::TpInputDevice;
     bool start() override {
         active_ = true;
         return true;
     }
-    bool isActive() const override { return active_; }
-
-private:
-    bool active_ = false;
 };
 
 uint32_t pixelAt(ilImage* image, int32_t x, int32_t y) {
@@ -131,8 +127,8 @@ protected:
         document = m.createStack(nullptr);
         ASSERT_GE(document, 0);
         LayerStack* s = m.getStack(document);
-        s->addLayer(nullptr, nullptr, false, false, 0, false, 0, PaintManager::kCurrent, true, 0,
-                    0, false);
+        s->addLayer(nullptr, nullptr, false, false, 0, false, 0, PaintManager::kCurrent, true, 0, 0,
+                    false);
         documentParams = *m.getPaintParams();
         TpWin32Window::registerWindowClass(u"PreviewParent", nullptr, nullptr, nullptr, 0);
         ASSERT_TRUE(parent.create(u"PreviewParent", nullptr, nullptr, RECT{50, 50, 450, 350},
@@ -250,8 +246,8 @@ TEST_F(PaintCoreWindowTest, TheViewBoxOfAClientRectangleCountsFromTheBottom) {
     EXPECT_EQ(box.ny, 50);
     EXPECT_EQ(box.nz, 1);
     // Copies share the display image, each holding a reference.
-    ilImage* image = new ilMemoryImg(ilSize(4, 4, 1, 4), DataType::UChar,
-                                     DimensionOrder::Interleaved);
+    ilImage* image =
+        new ilMemoryImg(ilSize(4, 4, 1, 4), DataType::UChar, DimensionOrder::Interleaved);
     parms.displayImage = ilImageRef(image);
     {
         ViewerParms copy = parms;
@@ -266,8 +262,8 @@ TEST_F(PaintCoreWindowTest, ShowImageScalesEachAxisAndCopyLayerWritesAtScaleOne)
     std::unique_ptr<TpWin32PaintCoreWindow> w(
         createPaintCoreWindow(10, 10, 200, 200, parent.getHwnd()));
     ASSERT_GE(w->stack(), 0);
-    ilImageRef picture(new ilMemoryImg(ilSize(100, 50, 1, 4), DataType::UChar,
-                                       DimensionOrder::Interleaved));
+    ilImageRef picture(
+        new ilMemoryImg(ilSize(100, 50, 1, 4), DataType::UChar, DimensionOrder::Interleaved));
     uint8_t red[4] = {0, 0, 255, 255};
     picture->fillRegion(0, 0, 0, 100, 50, 1, red, nullptr, nullptr);
     w->showImage(picture.get());
@@ -281,8 +277,8 @@ TEST_F(PaintCoreWindowTest, ShowImageScalesEachAxisAndCopyLayerWritesAtScaleOne)
     EXPECT_EQ(pixelAt(layer, 10, 10), 0xFFFF0000u);
     EXPECT_EQ(m.getCurrentStackHandle(), document);
 
-    ilImageRef out(new ilMemoryImg(ilSize(20, 10, 1, 4), DataType::UChar,
-                                   DimensionOrder::Interleaved));
+    ilImageRef out(
+        new ilMemoryImg(ilSize(20, 10, 1, 4), DataType::UChar, DimensionOrder::Interleaved));
     w->copyLayerTo(out.get());
     EXPECT_FLOAT_EQ(t->sx, 1.0f);
     EXPECT_FLOAT_EQ(t->sy, 1.0f);
@@ -373,8 +369,7 @@ TEST_F(PaintCoreWindowTest, APixelFormatFailureLeavesThePreviewWithoutGLAndThePr
     EXPECT_EQ(w.glContext(), nullptr);
     EXPECT_GE(w.stack(), 0) << "the set-up went on";
     MSG msg;
-    EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE))
-        << "no quit message";
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) << "no quit message";
 }
 
 TEST_F(PaintCoreWindowTest, TheSketchPadDrawsWithItsPenAndRestoresEverythingOnLeave) {
@@ -492,8 +487,8 @@ TEST_F(PaintCoreWindowTest, TheCursorFollowsThePreferenceAndTheInkInput) {
 
     // With ink input running, 2 hides it and 1 still shows it.
     TpWin32InputFactory factory;
-    factory.ink = [](TpWin32Window& w) -> std::unique_ptr<TpWin32InkInput> {
-        return std::make_unique<StartingInk>(w);
+    factory.ink = [](TpWin32Window& w) -> std::unique_ptr<TpInputDevice> {
+        return std::make_unique<StartingInk>(&w);
     };
     TpWin32InputFactory::set(factory);
     show = 2;

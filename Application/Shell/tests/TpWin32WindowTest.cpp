@@ -109,8 +109,8 @@ TEST_F(TpWin32WindowTest, MessagesOfTheMakingReachNoObject) {
     EXPECT_EQ(TpWin32Window::windowFromHandle(window), &w);
     EXPECT_FALSE(w.create(kClass, nullptr, nullptr, RECT{0, 0, 10, 10}, WS_POPUP, 0, u""));
     Recorder failing;
-    EXPECT_FALSE(failing.create(u"NoSuchClass", nullptr, nullptr, RECT{0, 0, 10, 10}, WS_POPUP, 0,
-                                u""));
+    EXPECT_FALSE(
+        failing.create(u"NoSuchClass", nullptr, nullptr, RECT{0, 0, 10, 10}, WS_POPUP, 0, u""));
     EXPECT_EQ(failing.getHwnd(), nullptr);
 }
 
@@ -168,8 +168,8 @@ TEST_F(TpWin32WindowTest, RoutingTable) {
     EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_ARROW));
     // WM_SIZE tells registered children of the new size.
     Recorder child;
-    ASSERT_TRUE(child.create(kClass, window, nullptr, RECT{0, 0, 20, 20}, WS_CHILD | WS_VISIBLE, 0,
-                             u""));
+    ASSERT_TRUE(
+        child.create(kClass, window, nullptr, RECT{0, 0, 20, 20}, WS_CHILD | WS_VISIBLE, 0, u""));
     child.calls.clear();
     SendMessageW(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(120, 60));
     EXPECT_EQ(child.calls, std::vector<std::string>{"parentSize 120x60"});
@@ -192,8 +192,8 @@ TEST_F(TpWin32WindowTest, MouseBecomesPenEventsWithABottomLeftOrigin) {
     for (const std::string& c : w.calls)
         if (c.rfind("mouse", 0) == 0 || c.rfind("pen", 0) == 0)
             pen.push_back(c);
-    EXPECT_EQ(pen, (std::vector<std::string>{"mouseEnter", "mouseMove", "penDown", "penDrag",
-                                             "penUp"}));
+    EXPECT_EQ(pen,
+              (std::vector<std::string>{"mouseEnter", "mouseMove", "penDown", "penDrag", "penUp"}));
     ASSERT_EQ(w.events.size(), 4u);
     EXPECT_EQ(w.events[0].x, 10);
     EXPECT_EQ(w.events[0].y, 80);
@@ -301,6 +301,31 @@ TEST_F(TpWin32WindowTest, ScrollBarsAsFractions) {
     EXPECT_EQ(w.scrolls[0].bar, 1);
     EXPECT_EQ(w.scrolls[0].action, 4);
     EXPECT_NEAR(w.scrolls[0].position, 0.5f, 0.01f);
+    // The thumb's fraction: (position - min) / (max - page + 1 - min).
+    struct Fraction {
+        int min, max;
+        UINT page;
+        int position;
+        float expected;
+    };
+    const Fraction fractions[] = {{0, 1000, 200, 400, 400.0f / 801.0f},
+                                  {0, 1000, 200, 900, 1.0f}, // kept at the range's end
+                                  {50, 150, 10, 100, 50.0f / 91.0f}};
+    for (const Fraction& f : fractions) {
+        SCOPED_TRACE(f.position);
+        SCROLLINFO set{};
+        set.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        set.nMin = f.min;
+        set.nMax = f.max;
+        set.nPage = f.page;
+        set.nPos = f.position;
+        w.setScrollInfo(SB_HORZ, set, false);
+        w.scrolls.clear();
+        SendMessageW(w.getHwnd(), WM_HSCROLL, SB_THUMBPOSITION, 0);
+        ASSERT_EQ(w.scrolls.size(), 1u);
+        EXPECT_EQ(w.scrolls[0].action, 5);
+        EXPECT_FLOAT_EQ(w.scrolls[0].position, f.expected);
+    }
     w.hideScrollBar(true);
     int min = -1, max = -1;
     GetScrollRange(w.getHwnd(), SB_VERT, &min, &max);

@@ -1,10 +1,12 @@
 #include "Components/Base/OS/ktOSVersion.h"
 
+#include <initializer_list>
+
 namespace {
 
-// The version the program answers as: Windows 10.
-constexpr unsigned kMajor = 10;
-constexpr unsigned kMinor = 0;
+// The version the program answers as: Windows 10 unless configured.
+unsigned gMajor = 10;
+unsigned gMinor = 0;
 
 // One cached answer: a "not yet computed" flag that starts true and the
 // answer, which starts false.
@@ -29,8 +31,15 @@ bool penDigitizerPresent() {
 
 } // namespace
 
+void setWindowsVersion(unsigned major, unsigned minor) {
+    gMajor = major;
+    gMinor = minor;
+    for (CachedAnswer* a : {&xp, &vista, &seven, &eight, &eightOne, &tablet})
+        *a = CachedAnswer();
+}
+
 bool isWindowsVersionAtLeast(unsigned major, unsigned minor) {
-    return kMajor > major || (kMajor == major && kMinor >= minor);
+    return gMajor > major || (gMajor == major && gMinor >= minor);
 }
 
 bool isWindowsXPOrLater() {

@@ -7,6 +7,10 @@
 /// Threads: any; a first call from two threads computes the same answer
 /// twice, which is harmless.
 
+/// Configures the version the program answers as (tests answer as an
+/// older system); the cached answers are computed again afterwards.
+/// Windows 10 (10.0) until called.
+void setWindowsVersion(unsigned major, unsigned minor);
 /// True when the system's version is above major, or equal to it with a
 /// minor version of at least minor. Not cached.
 bool isWindowsVersionAtLeast(unsigned major, unsigned minor);

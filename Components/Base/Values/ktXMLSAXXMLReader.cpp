@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <new>
+#include <string>
 
 namespace ktXML {
 
@@ -37,6 +38,94 @@ IString formatMessage(const char* format, va_list args) {
         buffer[length] = '\0';
     }
     return fromUTF8(buffer);
+}
+
+std::string nameOf(const char* text) {
+    return text ? std::string(text) : std::string("?");
+}
+
+/// What is wrong with the document, in the program's words, from the
+/// parser's last error. The parser's own texts name its functions and
+/// options ("use XML_PARSE_HUGE option"), which tell a user nothing; its
+/// message is looked at only to tell a nesting too deep from a text too
+/// long, which share one code.
+IString describeParserError(const xmlError& e, const IString& parserText) {
+    std::string what;
+    switch (e.code) {
+    case XML_ERR_DOCUMENT_EMPTY:
+        what = "the file is empty";
+        break;
+    case XML_ERR_DOCUMENT_START:
+        what = "the file does not begin as an XML document does";
+        break;
+    case XML_ERR_DOCUMENT_END:
+    case XML_ERR_EXTRA_CONTENT:
+        what = "there is more after the end of the document";
+        break;
+    case XML_ERR_TAG_NAME_MISMATCH:
+        what = "the element <" + nameOf(e.str1) + ">" +
+               (e.int1 > 0 ? " of line " + std::to_string(e.int1) : std::string()) +
+               " is ended by </" + nameOf(e.str2) + ">";
+        break;
+    case XML_ERR_TAG_NOT_FINISHED:
+    case XML_ERR_LTSLASH_REQUIRED:
+    case XML_ERR_NOT_WELL_BALANCED:
+        what = e.str1 ? "the element <" + nameOf(e.str1) + "> is not ended before the text ends"
+                      : "an element is not ended before the text ends";
+        break;
+    case XML_ERR_GT_REQUIRED:
+    case XML_ERR_NAME_REQUIRED:
+        what = "a tag is not written properly";
+        break;
+    case XML_ERR_UNDECLARED_ENTITY:
+    case XML_WAR_UNDECLARED_ENTITY:
+    case XML_ERR_ENTITYREF_SEMICOL_MISSING:
+    case XML_ERR_ENTITY_NOT_FINISHED:
+        what = e.str1 ? "the entity &" + nameOf(e.str1) + "; is not one the program knows"
+                      : "an entity is not written properly";
+        break;
+    case XML_ERR_INVALID_HEX_CHARREF:
+    case XML_ERR_INVALID_DEC_CHARREF:
+    case XML_ERR_INVALID_CHARREF:
+    case XML_ERR_INVALID_CHAR:
+        what = "the text holds a character that XML does not allow";
+        break;
+    case XML_ERR_INVALID_ENCODING:
+    case XML_ERR_UNKNOWN_ENCODING:
+    case XML_ERR_UNSUPPORTED_ENCODING:
+        what = "the text is not in an encoding the program reads";
+        break;
+    case XML_ERR_LT_IN_ATTRIBUTE:
+    case XML_ERR_ATTRIBUTE_NOT_STARTED:
+    case XML_ERR_ATTRIBUTE_NOT_FINISHED:
+    case XML_ERR_ATTRIBUTE_WITHOUT_VALUE:
+        what = "an attribute value is not written properly";
+        break;
+    case XML_ERR_ATTRIBUTE_REDEFINED:
+        what = "the attribute " + nameOf(e.str1) + " is given twice";
+        break;
+    case XML_ERR_COMMENT_NOT_FINISHED:
+    case XML_ERR_PI_NOT_FINISHED:
+    case XML_ERR_CDATA_NOT_FINISHED:
+        what = "a comment or section is not ended before the text ends";
+        break;
+    case XML_ERR_INTERNAL_ERROR:
+    case XML_ERR_NO_MEMORY:
+    case XML_ERR_NAME_TOO_LONG:
+    case XML_ERR_ENTITY_LOOP:
+        what = std::string(parserText.asUTF8()).find("depth") != std::string::npos
+                   ? "the elements are nested deeper than the program reads"
+                   : "the document holds a text, name or value longer than the program reads";
+        break;
+    case XML_WAR_UNKNOWN_VERSION:
+        what = "the document names an XML version other than 1.0";
+        break;
+    default:
+        what = e.level == XML_ERR_WARNING ? "the document holds something XML advises against"
+                                          : "the text is not well-formed XML";
+        break;
+    }
+    return fromUTF8(what.c_str());
 }
 
 } // namespace
@@ -151,6 +240,13 @@ bool SAXXMLReaderImpl::run(IParserCtxtFactory& factory) {
     return wellFormed && !stopped_;
 }
 
+IString SAXXMLReaderImpl::describe(const IString& parserText) const {
+    // The parser records the error in its context before it calls back.
+    if (!context_)
+        return fromUTF8("the text is not well-formed XML");
+    return describeParserError(context_->lastError, parserText);
+}
+
 SAXXMLReaderImpl* SAXXMLReaderImpl::self(void* userData) {
     return static_cast<SAXXMLReaderImpl*>(userData);
 }
@@ -234,7 +330,7 @@ void SAXXMLReaderImpl::report(SAXXMLReaderImpl* reader, Receiver receive, const 
                               va_list args) {
     if (reader->stopped_ || !reader->errorHandler)
         return;
-    const IString message = formatMessage(format, args);
+    const IString message = reader->describe(formatMessage(format, args));
     const SAXLocatorImpl locator(reader->context_, reader->locator_);
     if (!(reader->errorHandler->*receive)(locator, message))
         reader->stopped_ = true;
@@ -261,7 +357,7 @@ void SAXXMLReaderImpl::onFatalError(void* userData, const char* format, ...) {
     if (reader->errorHandler) {
         va_list args;
         va_start(args, format);
-        const IString message = formatMessage(format, args);
+        const IString message = reader->describe(formatMessage(format, args));
         va_end(args);
         const SAXLocatorImpl locator(reader->context_, reader->locator_);
         reader->errorHandler->fatalError(locator, message);

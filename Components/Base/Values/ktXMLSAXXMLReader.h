@@ -17,6 +17,10 @@ class SAXErrorHandler;
 /// handler's result (or its message after a false result), delete the
 /// reader. A reader can be reused for further parses.
 ///
+/// The messages the error handler receives say what is wrong with the
+/// document in the program's words ("the element <a> is ended by </b>", "the elements are nested
+/// deeper than the program reads"), never the parser library's own texts.
+///
 /// Only the five predefined entities are known: a document that uses any
 /// other entity is not well-formed; external entities and DTDs are never
 /// loaded. Elements arrive without namespace processing.

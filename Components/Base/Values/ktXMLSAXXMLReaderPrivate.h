@@ -86,6 +86,9 @@ private:
     static void onFatalError(void* userData, const char* format, ...)
         __attribute__((format(printf, 2, 3)));
 
+    /// The parser's complaint in the program's words.
+    ktString::IString describe(const ktString::IString& parserText) const;
+
     xmlParserCtxtPtr context_ = nullptr;
     xmlSAXLocatorPtr locator_ = nullptr;
     bool stopped_ = false;

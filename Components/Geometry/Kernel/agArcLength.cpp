@@ -219,6 +219,16 @@ double ag_arc3_length(const double* P, const double* Q, const double* R, int dim
 
 double ag_spline_length_between(AG_SPLINE* bs, double a, double b, double tol, int* flag) {
     double result = 0.0;
+    // Limits or a tolerance that are not numbers give the failure result;
+    // a tolerance of 0 or less means the point tolerance (Romberg's own
+    // floor, one unit in the last place, is more than a double can show).
+    if (!std::isfinite(a) || !std::isfinite(b) || std::isnan(tol)) {
+        if (flag != nullptr)
+            *flag = 1;
+        return 0.0;
+    }
+    if (tol <= 0.0)
+        tol = AG_TOL_PT;
     int r = ag_romberg(splineSpeed, bs, a, b, tol, &result);
     if (flag != nullptr)
         *flag = r;
@@ -280,6 +290,13 @@ double ag_spline_length(AG_SPLINE* bs, double tol, int* count) {
         return 0.0;
     if (count != nullptr)
         *count = 0;
+    // A tolerance that is no number is a failure: length 0 with every span
+    // counted as not converged.
+    if (!std::isfinite(tol)) {
+        if (count != nullptr)
+            *count = bs->n > 0 ? bs->n : 1;
+        return 0.0;
+    }
     if (tol <= 0.0)
         tol = AG_TOL_PT;
     AG_LENGTH_CACHE* cache = cacheOf(bs);
@@ -331,6 +348,14 @@ double ag_spline_length(AG_SPLINE* bs, double tol, int* count) {
     }
     if (scratch != nullptr)
         ag_spline_free(&scratch);
+    if (!std::isfinite(total)) {
+        // Control data so large that the length overflows: no length.
+        void* old = ag_attr_take(&bs->attr, AG_ATTR_LENGTH_CACHE);
+        ag_attr_free_value(AG_ATTR_LENGTH_CACHE, &old, sizeof(AG_LENGTH_CACHE));
+        if (count != nullptr)
+            *count = n;
+        return 0.0;
+    }
     cache->total = total;
     return total;
 }
@@ -679,6 +704,9 @@ int ag_spline_param_at_length(AG_SPLINE* bs, double s, double tol, double* P, do
         *flag = 0;
     if (bs == nullptr || bs->node0 == nullptr || bs->noden == nullptr || t == nullptr)
         return 0;
+    // A length or tolerance that is no number has no parameter.
+    if (!std::isfinite(s) || std::isnan(tol))
+        return 0;
     tol = maxd(tol, AG_TOL_PT);
     int count = 0;
     const double L = ag_spline_length(bs, tol, &count);
@@ -706,7 +734,7 @@ int ag_spline_param_at_length(AG_SPLINE* bs, double s, double tol, double* P, do
         ag_span_param_at_length(bs, s - acc, e->length, tol, P, t, &f);
         if (f != 0 && flag != nullptr)
             *flag = 1;
-        return 1;
+        return std::isfinite(*t) ? 1 : 0;
     }
     if (P != nullptr) {
         AG_CNODE* keep = bs->node;

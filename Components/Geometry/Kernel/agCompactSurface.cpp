@@ -797,6 +797,9 @@ bool agCompactSurface::collapsePoles(double tol) {
             collapse(false, vCvCount - 1);
         polev = pv;
     }
+    // The edges were decided from the points before the move: the next
+    // call decides them again from the points as they are now.
+    edgesDecided = false;
     boxValid = false;
     return true;
 }

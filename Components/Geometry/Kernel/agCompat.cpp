@@ -175,14 +175,25 @@ int ag_spline_raise_degree(AG_SPLINE* bs, int d) {
         return -1;
     if (d == bs->m)
         return 0;
-    if (ag_spline_check_ends(bs, 0) != 0)
+    // The work is done on a copy that replaces the spline only when the
+    // degree is reached: a refusal (ends that cannot be clamped, a degree
+    // that cannot be had) leaves the spline as it was.
+    AG_SPLINE* work = ag_spline_copy(bs, nullptr, nullptr);
+    if (work == nullptr)
         return 1;
-    while (bs->m < d) {
-        AG_SPLINE* e = ag_spline_elevate(bs);
+    bool reached = ag_spline_check_ends(work, 0) == 0;
+    while (reached && work->m < d) {
+        AG_SPLINE* e = ag_spline_elevate(work);
         if (e == nullptr)
-            return 1;
-        ag_spline_take_over(bs, &e);
+            reached = false;
+        else
+            ag_spline_take_over(work, &e);
     }
+    if (!reached) {
+        ag_free(&work);
+        return 1;
+    }
+    ag_spline_take_over(bs, &work);
     ag_spline_retype(bs);
     return 0;
 }

@@ -195,7 +195,19 @@ int ag_eval(double t, void* ob, int side, int k, double** out) {
         }
     if (top == 0 && out[0] == nullptr)
         return 0;
-    return rec->eval(t, ob, side, top, out);
+    // A parameter that is no number, or one so far outside the domain that
+    // the values overflow, evaluates to nothing usable: the failure result.
+    if (!std::isfinite(t))
+        return -1;
+    const int r = rec->eval(t, ob, side, top, out);
+    if (r < 0)
+        return r;
+    const int dim = ag_dim(ob);
+    for (int j = 0; j <= top; ++j)
+        for (int c = 0; out[j] != nullptr && c < dim; ++c)
+            if (!std::isfinite(out[j][c]))
+                return -1;
+    return r;
 }
 
 int ag_eval_point(double t, void* ob, double* P) {

@@ -235,9 +235,9 @@ int ag_spline_insert_knot_periodic(double t, int k, AG_SPLINE* bs, double tol) {
     return result;
 }
 
-int ag_spline_insert_knot(double t, int k, AG_SPLINE* bs, double tol) {
-    if (!usable(bs))
-        return 0;
+namespace {
+
+int insertKnot(double t, int k, AG_SPLINE* bs, double tol) {
     int f = ag_form_classify(bs, AG_TOL_T, AG_TOL_PT);
     int r = f == 2 ? ag_spline_insert_knot_periodic(t, k, bs, tol)
                    : ag_spline_insert_knot_basic(t, k, bs, tol);
@@ -253,6 +253,23 @@ int ag_spline_insert_knot(double t, int k, AG_SPLINE* bs, double tol) {
     if (bs->ctype == AG_CTYPE_BEZIER || bs->ctype == AG_CTYPE_BEZIER01)
         bs->ctype = 0;
     return r;
+}
+
+} // namespace
+
+int ag_spline_insert_knot(double t, int k, AG_SPLINE* bs, double tol) {
+    if (!usable(bs))
+        return 0;
+    // A knot of higher multiplicity than the degree leaves a spline that
+    // fails its own check; only a split asks for one more, through its own
+    // entry below.
+    return insertKnot(t, k < bs->m ? k : bs->m, bs, tol);
+}
+
+int ag_spline_insert_split_knot(double t, AG_SPLINE* bs, double tol) {
+    if (!usable(bs))
+        return 0;
+    return insertKnot(t, bs->m + 1, bs, tol);
 }
 
 int ag_spline_add_knot(double t, int k, AG_SPLINE* bs) {

@@ -10,7 +10,11 @@
 /// coordinate distances.
 /// Threads: one thread at a time.
 
+/// k is capped at the degree m.
 int ag_spline_insert_knot(double t, int k, AG_SPLINE* bs, double tol);
+/// As ag_spline_insert_knot with multiplicity m + 1, which cuts the spline
+/// in two: the first step of a split, which then separates the pieces.
+int ag_spline_insert_split_knot(double t, AG_SPLINE* bs, double tol);
 int ag_spline_add_knot(double t, int k, AG_SPLINE* bs);
 int ag_spline_insert_knot_basic(double t, int k, AG_SPLINE* bs, double tol);
 int ag_spline_insert_knot_periodic(double t, int k, AG_SPLINE* bs, double tol);

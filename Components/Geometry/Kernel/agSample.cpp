@@ -174,7 +174,13 @@ int ag_romberg(double (*f)(double t, void* data), void* data, double a, double b
             p4 *= 4.0;
             cur[j] = (p4 * cur[j - 1] - prev[j - 1]) / (p4 - 1);
         }
-        if (i >= 3 && std::fabs(cur[i - 1] - cur[i - 2]) < tol) {
+        // Two extrapolants of one row may agree by chance long before the
+        // integral is found: the test is between two successive diagonal
+        // estimates, R(i, i) and R(i - 1, i - 1), with the tolerance taken
+        // relative to the estimate once that exceeds 1, so that a long
+        // span is not held to more digits than a double has.
+        if (i >= 3 && std::isfinite(cur[i - 1]) &&
+            std::fabs(cur[i - 1] - prev[i - 2]) <= tol * std::fmax(1.0, std::fabs(cur[i - 1]))) {
             if (result != nullptr)
                 *result = cur[i - 1];
             return 0;

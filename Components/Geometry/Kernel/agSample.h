@@ -28,6 +28,9 @@ struct AG_SAMPLE_FN {
 };
 double ag_sample_fn_value(double t, AG_SAMPLE_FN* rec);
 int ag_sampled_roots(void* ob, AG_SCALAR_FN f, void* data, double a, double b, int m, double* out);
+/// Romberg integration of f over [a, b]: 0 when two successive diagonal
+/// estimates agree within tol (at least AG_EPS) times the larger of 1 and
+/// the estimate, within 20 levels; else 1 with result 0.
 int ag_romberg(double (*f)(double t, void* data), void* data, double a, double b, double tol,
                double* result);
 

@@ -22,6 +22,15 @@ bool countsValid(int m, int n) {
            static_cast<long long>(n) + 2LL * m - 1 <= INT_MAX / 2;
 }
 
+// The control data fit the limits (counts already valid): computed in 64
+// bits, where no product of these ranges overflows.
+bool sizeValid(int dim, int m, int n, bool rational) {
+    if (dim < 1 || dim > AG_MAX_DIM)
+        return false;
+    const long long width = static_cast<long long>(dim) + (rational ? 1 : 0);
+    return (static_cast<long long>(n) + m) * width <= AG_MAX_CONTROL_VALUES;
+}
+
 // Frees the nodes of a partly built spline and the spline.
 AG_SPLINE* abandon(AG_SPLINE* bs) {
     AG_SPLINE* p = bs;
@@ -94,7 +103,7 @@ AG_SPLINE* ag_spline_new_header(int dim, AG_SPLINE* next, AG_SPLINE* prev, int c
 
 AG_SPLINE* ag_spline_alloc_knots(int dim, AG_SPLINE* next, AG_SPLINE* prev, int ctype, int m, int n,
                                  int rat, int form, int withKnots) {
-    if (dim < 1 || !countsValid(m, n))
+    if (dim < 1 || !countsValid(m, n) || !sizeValid(dim, m, n, rat != 0))
         return nullptr;
     AG_SPLINE* bs = ag_spline_new_header(dim, next, prev, ctype, m, n, rat, form);
     if (bs == nullptr)
@@ -191,8 +200,12 @@ AG_SPLINE* ag_spline_from_data(int m, int n, const double* knots, int stride, co
         *status = -2;
         return nullptr;
     }
-    if (dim < 1) {
+    if (dim < 1 || dim > AG_MAX_DIM) {
         *status = -4;
+        return nullptr;
+    }
+    if (!sizeValid(dim, m, n, rational != 0)) {
+        *status = -2;
         return nullptr;
     }
     const int count = n + 2 * m - 1;

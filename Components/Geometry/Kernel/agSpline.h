@@ -19,6 +19,13 @@
 /// Largest degree the constructors and readers accept; far beyond any
 /// degree whose basis can be formed in doubles.
 constexpr int AG_MAX_DEGREE = 1024;
+/// Largest dimension the constructors accept, as the stream reader does.
+constexpr int AG_MAX_DIM = 1 << 20;
+/// Most doubles of control data one spline may hold: (n + m) control
+/// points of dim values, plus a weight each when rational; 2^24 doubles
+/// (128 MiB), far beyond any curve of the system, so that a size from
+/// outside cannot make the constructors allocate gigabytes.
+constexpr long long AG_MAX_CONTROL_VALUES = 1LL << 24;
 
 /// Control-point width: dim, plus 1 when rational.
 inline int ag_spline_width(const AG_SPLINE* bs) {
@@ -37,8 +44,9 @@ AG_SPLINE* ag_spline_alloc_like(const AG_SPLINE* tmpl, int dim, AG_SPLINE* next,
 /// Builds a spline from plain arrays. knots (n + 2m - 1 values, the outer
 /// pair of a clamped vector left out) and points (stride doubles apart, dim
 /// plus the weight when rational) may be null. Status: 0, -1 degree below 1
-/// (or above AG_MAX_DEGREE), -2 spans below 1, -3 bad knots (also
-/// non-finite ones), -4 non-finite control data.
+/// (or above AG_MAX_DEGREE), -2 spans below 1 (or more control data than
+/// AG_MAX_CONTROL_VALUES), -3 bad knots (also non-finite ones), -4
+/// non-finite control data or a dimension outside 1..AG_MAX_DIM.
 AG_SPLINE* ag_spline_from_data(int m, int n, const double* knots, int stride, const double* points,
                                int dim, int rational, int* status);
 AG_SPLINE* ag_spline_dup(const AG_SPLINE* bs);

@@ -120,6 +120,45 @@ int bezierBox(int dim, int rational, int degree, const double* P, double* min, d
 
 AG_BOX* computeBox(AG_SPLINE* bs);
 
+// The box of a spline's stored coordinates (homogeneous for a homogeneous
+// spline): what the box of a copy being cut answers, since its true box
+// would be computed by cutting it again.
+void storedCoordinateBox(AG_SPLINE* bs) {
+    if (bs->box == nullptr)
+        return;
+    const int dim = bs->dim;
+    bool first = true;
+    for (AG_CNODE* nd = bs->node0; nd != nullptr; nd = nd->next) {
+        if (nd->Pw == nullptr)
+            continue;
+        for (int i = 0; i < dim; ++i) {
+            double x = nd->Pw[i];
+            if (first || x < bs->box->min[i])
+                bs->box->min[i] = x;
+            if (first || x > bs->box->max[i])
+                bs->box->max[i] = x;
+        }
+        first = false;
+    }
+}
+
+// The copy that the box of a spline with a non-positive weight is cutting
+// (splitting it, inserting knots into it). The cut classifies the copy,
+// which asks for its box; a box of the copy would cut a copy of the copy,
+// and so on without end, so the copy's stored coordinates answer instead.
+thread_local AG_SPLINE* gCopyBeingCut = nullptr;
+
+class CuttingCopy {
+public:
+    explicit CuttingCopy(AG_SPLINE* copy) : previous_(gCopyBeingCut) { gCopyBeingCut = copy; }
+    ~CuttingCopy() { gCopyBeingCut = previous_; }
+    CuttingCopy(const CuttingCopy&) = delete;
+    CuttingCopy& operator=(const CuttingCopy&) = delete;
+
+private:
+    AG_SPLINE* previous_;
+};
+
 // Box of a homogeneous spline with a non-positive weight.
 AG_BOX* nonPositiveWeightBox(AG_SPLINE* bs, AG_CNODE* bad) {
     const int dim = bs->dim;
@@ -128,24 +167,11 @@ AG_BOX* nonPositiveWeightBox(AG_SPLINE* bs, AG_CNODE* bad) {
         if (!(t > *bs->node0->t && t < *bs->noden->t))
             t = ag_knot(bs->node0->next);
         AG_SPLINE* copy = ag_spline_dup(bs);
-        // The split asks for the copy's box; a box of the stored coordinates
-        // answers it without coming back here.
-        if (copy != nullptr && copy->box != nullptr) {
-            bool first = true;
-            for (AG_CNODE* nd = copy->node0; nd != nullptr; nd = nd->next) {
-                if (nd->Pw == nullptr)
-                    continue;
-                for (int i = 0; i < dim; ++i) {
-                    double x = nd->Pw[i];
-                    if (first || x < copy->box->min[i])
-                        copy->box->min[i] = x;
-                    if (first || x > copy->box->max[i])
-                        copy->box->max[i] = x;
-                }
-                first = false;
-            }
+        AG_SPLINE* before = nullptr;
+        if (copy != nullptr) {
+            CuttingCopy cutting(copy);
+            before = ag_spline_split(copy, t);
         }
-        AG_SPLINE* before = copy != nullptr ? ag_spline_split(copy, t) : nullptr;
         AG_BOX* ba = before != nullptr && before != copy ? computeBox(before) : nullptr;
         AG_BOX* bb = ba != nullptr ? computeBox(copy) : nullptr;
         AG_BOX* result = nullptr;
@@ -168,8 +194,15 @@ AG_BOX* nonPositiveWeightBox(AG_SPLINE* bs, AG_CNODE* bad) {
             markNotComputed(bs->box);
             return bs->box;
         }
-        ag_spline_insert_knot(*copy->node0->t, copy->m, copy, AG_TOL_T);
-        ag_spline_insert_knot(*copy->noden->t, copy->m, copy, AG_TOL_T);
+        {
+            // The end knots raised to full multiplicity make the span's
+            // control points its Bezier polygon. Insertion refuses knots
+            // at the domain's ends, so the ends are clamped where they are.
+            CuttingCopy cutting(copy);
+            ag_spline_insert_knot(*copy->node0->t, copy->m, copy, AG_TOL_T);
+            ag_spline_insert_knot(*copy->noden->t, copy->m, copy, AG_TOL_T);
+            (void)ag_spline_check_ends(copy, 0);
+        }
         seg = copy;
     }
     const int width = dim + 1;
@@ -200,6 +233,10 @@ AG_BOX* computeBox(AG_SPLINE* bs) {
     if (bs->ctype == AG_CTYPE_POWER || bs->ctype == AG_CTYPE_POWER01 ||
         bs->ctype == AG_CTYPE_POWER_STD)
         return nullptr;
+    if (bs == gCopyBeingCut) {
+        storedCoordinateBox(bs);
+        return ag_box_valid(bs->box) ? bs->box : nullptr;
+    }
     if (ag_spline_has_custom_eval(bs)) {
         ag_spline_sampled_box(bs, 0, bs->box);
         return ag_box_valid(bs->box) ? bs->box : nullptr;

@@ -213,7 +213,7 @@ AG_SPLINE* ag_spline_split(AG_SPLINE* bs, double t) {
         return bs;
     const int m = bs->m;
     const int oldN = bs->n;
-    const int B = ag_spline_insert_knot(t, m + 1, bs, AG_TOL_T);
+    const int B = ag_spline_insert_split_knot(t, bs, AG_TOL_T);
     ag_spline_locate_span(t, bs);
     AG_CNODE* N = bs->node;
     AG_CNODE* r;

@@ -7,6 +7,7 @@
 #include "Components/PaintCore/Layers/CanvasTransform.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
 #include "Components/PaintCore/Manager/StrokePointData.h"
+#include "Components/PaintCore/Manager/StrokeClipper.h"
 #include "Components/PaintCore/Manager/StrokeSettings.h"
 #include "Components/PaintCore/Memory/ImageBox.h"
 #include "Components/PaintCore/Memory/PaintCoreContext.h"
@@ -267,11 +268,15 @@ public:
     /// undo when undo is on.
     void beginStroke();
     /// One pen sample: radius at least 0.01, the stamp never thinner than a
-    /// pixel. The trailing ints have no effect.
+    /// pixel. A sample whose position is not a finite number is ignored;
+    /// the path is cut to the area stamps may land in (the canvas and its
+    /// keep margin in the layer's pixels, grown by the brush radius), so
+    /// that a sample far off the canvas walks no further than its edge. The
+    /// trailing ints have no effect.
     void addStrokePoint(float x, float y, float radius, float opacity, float aspect, float rotation,
                         int32_t unused1 = 1, int32_t unused2 = 0);
     /// A run of positions with common values (radius at least 1), then one
-    /// display update.
+    /// display update; positions are taken as addStrokePoint takes them.
     void addStrokePoints(const float (*points)[2], int32_t count, float radius, float opacity,
                          float aspect, float rotation, int32_t unused1 = 1, int32_t unused2 = 0);
     /// Ends the stroke: the display is brought up to date and the stroke's
@@ -631,8 +636,8 @@ public:
     void resetLayerSecondImage(int32_t position, int32_t stack);
     /// The transform committed on each listed layer (each recorded).
     void transformLayers(const CanvasTransform& transform, int32_t count,
-                         const int32_t* layerHandles, int32_t minifyFilter,
-                         int32_t magnifyFilter, int32_t stack);
+                         const int32_t* layerHandles, int32_t minifyFilter, int32_t magnifyFilter,
+                         int32_t stack);
     /// The layer convolved with the sharpen kernel (when there is one).
     void filterLayer(int32_t layerHandle);
     /// A new sharpen kernel, the current layer convolved with it.
@@ -666,9 +671,8 @@ public:
     void floodFillExact(int32_t x, int32_t y, float tolerance, const ktColor& color,
                         int32_t layerHandle, int32_t stack);
     LayerFillOperation* makeFloodFillOperation(const ImageBox& canvas, const ImageBox& fillBox,
-                                               int32_t offsetX, int32_t offsetY,
-                                               bool singleChannel, bool sampleAll,
-                                               bool forceBasic) override;
+                                               int32_t offsetX, int32_t offsetY, bool singleChannel,
+                                               bool sampleAll, bool forceBasic) override;
     ImageBox fillExactColor(ilImage* tested, ilImage* written, int32_t offsetX, int32_t offsetY,
                             int32_t x, int32_t y, const ImageBox& limits, float tolerance,
                             uint32_t color) override;
@@ -711,8 +715,8 @@ public:
     /// layer) at the 1-based index of the shape layer at the position, a
     /// shape layer of the kind made first unless that layer is one; the
     /// shape's handle, or -1 when refused or without the stack or layer.
-    int32_t addShape(ShapeImageParms* description, int32_t index, bool recordUndo,
-                     int32_t position, int32_t stack);
+    int32_t addShape(ShapeImageParms* description, int32_t index, bool recordUndo, int32_t position,
+                     int32_t stack);
     /// A new empty shape layer of the kind (1 mask, 2 stencil, 3 warp over a
     /// copy of the current layer's pixels, else paint) above the current
     /// layer; its position, -1 without a stack.
@@ -767,8 +771,7 @@ public:
     /// The handle current afterwards; -1 without a stack or current layer.
     int32_t selectLayerAbove();
     int32_t selectLayerBelow();
-    bool selectLayerAtPoint(int32_t x, int32_t y, bool skipShapes, float threshold,
-                            int32_t stack);
+    bool selectLayerAtPoint(int32_t x, int32_t y, bool skipShapes, float threshold, int32_t stack);
     void clearCurrentLayer(int32_t stack);
     void eraseCurrentLayer(int32_t stack);
     void clearLayerBelow(int32_t stack);
@@ -803,8 +806,8 @@ public:
     /// The transform made final on the listed layers; the current layer is
     /// recorded.
     void commitLayerTransform(const CanvasTransform& transform, int32_t count,
-                              const int32_t* positions, int32_t minifyFilter,
-                              int32_t magnifyFilter, int32_t stack, bool redraw);
+                              const int32_t* positions, int32_t minifyFilter, int32_t magnifyFilter,
+                              int32_t stack, bool redraw);
 
     // Fields, in the order of the record.
     ktRTB::SignalOf<> changedSignal;
@@ -824,6 +827,9 @@ public:
     bool previewingDab = false;
     Stroke* stroke = nullptr;
     StampStrokeImpl* strokeImpl = nullptr;
+    /// Cuts the pen's path to the area the stroke can paint, so that a
+    /// sample far off the layer costs no more than one on its edge.
+    StrokeClipper strokeClipper;
     LayerStack* currentStack = nullptr;
     int32_t currentHandle = kNone;
     int32_t stackCount = 0;
@@ -908,6 +914,11 @@ private:
     /// none.
     bool useFilterPaintSource(LayerStack* stack);
     void writeMarker(PaintOps* ops);
+    /// Sets the stroke clipper to the area the stroke's stamps may land in.
+    void beginStrokeClip(PaintOps* ops);
+    /// One sample (layer pixels) through the clipper into the stroke;
+    /// answers how many points the stroke got.
+    int32_t feedStroke(float x, float y, float radius, float opacity, float aspect, float rotation);
 
     /// Remembers the blur and sharpen modes and switches them off around a
     /// change of the current stack; the destructor puts them back.
@@ -931,6 +942,8 @@ private:
     int32_t redrawCountdown = 5;
     bool markerValid = false;
     int32_t markerX = 0, markerY = 0;
+    /// The last point the stroke got (layer pixels).
+    float lastFedX = 0, lastFedY = 0;
     PressureCurve* pressureCurve = nullptr;
     int32_t pressureMin = -1, pressureMax = -1;
     ilImageRef previewImage;

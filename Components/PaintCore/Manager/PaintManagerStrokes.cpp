@@ -343,6 +343,8 @@ void PaintManager::beginStroke() {
     }
     startStrokeEngine(ops, interpolator, spacingFactor(paintParams.radiusMax));
 
+    beginStrokeClip(ops);
+
     const float ms =
         float(Pixel::roundHalfAway(mapRange(strokeSettings.redrawSize, 5, 96, 10, 100)));
     s->scheduleViewRedraw(Pixel::truncateToInt(double(ms * strokeSettings.redrawScale)));
@@ -359,9 +361,39 @@ void PaintManager::writeMarker(PaintOps* ops) {
     (void)ops->writePixels(markerX - 1, markerY - 1, 3, 3, red, nullptr);
 }
 
+void PaintManager::beginStrokeClip(PaintOps* ops) {
+    // Stamps land only inside the implementation's stamp clip (the canvas
+    // and its keep margin, layer pixels); a stamp centred further out than
+    // its radius touches nothing.
+    const PaintOps* first = ops && ops->implementation ? ops->implementation : ops;
+    const ImageBox area = first ? first->stampClip : ImageBox(0, 0, 0, 0, 0, 1);
+    constexpr float kLargestMargin = 4096;
+    const float radius =
+        paintParams.radiusMax >= 0 ? std::min(paintParams.radiusMax, kLargestMargin) : 0.0f;
+    strokeClipper.begin(double(area.x), double(area.y), double(area.x) + area.nx,
+                        double(area.y) + area.ny, double(radius) + 2);
+}
+
+int32_t PaintManager::feedStroke(float x, float y, float radius, float opacity, float aspect,
+                                 float rotation) {
+    StrokeSample out[StrokeClipper::kMaxOut];
+    const int n = strokeClipper.add({x, y, radius, opacity, aspect, rotation}, out);
+    for (int i = 0; i < n; ++i) {
+        const float position[2] = {out[i].x, out[i].y};
+        stroke->addPoint(position, out[i].radius, out[i].opacity, out[i].aspect, out[i].rotation);
+    }
+    if (n > 0) {
+        lastFedX = out[n - 1].x;
+        lastFedY = out[n - 1].y;
+    }
+    return n;
+}
+
 void PaintManager::addStrokePoint(float x, float y, float radius, float opacity, float aspect,
                                   float rotation, int32_t, int32_t) {
     if (!strokeActive || !stroke || !currentStack)
+        return;
+    if (!std::isfinite(x) || !std::isfinite(y))
         return;
     LayerStack* s = currentStack;
     if (!(radius >= 0.01f))
@@ -370,15 +402,13 @@ void PaintManager::addStrokePoint(float x, float y, float radius, float opacity,
     const float viewX = x, viewY = y;
     s->viewToLayer(&x, &y, kCurrent);
     stamp->setOpacity(opacity);
-    const float position[2] = {x, y};
-    stroke->addPoint(position, radius, opacity, aspect, rotation);
-    if (strokeImpl)
+    if (feedStroke(x, y, radius, opacity, aspect, rotation) > 0 && strokeImpl)
         (void)strokeImpl->processPoints();
     if (hostTable.getDebugLevel && hostTable.getDebugLevel() == kMarkerDebugLevel) {
         writeMarker(s->paintOps.get());
         markerValid = true;
-        markerX = Pixel::truncateToInt(double(x));
-        markerY = Pixel::truncateToInt(double(y));
+        markerX = Pixel::truncateToInt(double(lastFedX));
+        markerY = Pixel::truncateToInt(double(lastFedY));
     }
     --redrawCountdown;
     const ImageBox changed = changedBox(s);
@@ -428,8 +458,10 @@ void PaintManager::addStrokePoints(const float (*points)[2], int32_t count, floa
     stamp->setOpacity(opacity);
     for (int32_t i = 0; i < count; ++i) {
         float position[2] = {points[i][0], points[i][1]};
+        if (!std::isfinite(position[0]) || !std::isfinite(position[1]))
+            continue;
         currentStack->viewToLayer(&position[0], &position[1], kCurrent);
-        stroke->addPoint(position, radius, opacity, aspect, rotation);
+        (void)feedStroke(position[0], position[1], radius, opacity, aspect, rotation);
     }
     if (strokeImpl)
         (void)strokeImpl->processPoints();

@@ -36,8 +36,22 @@ const PairTexts kStencilTexts = {"Invalid ilImage (stencil)\n", "PaintCore:Undo:
                                  "Broken ilImage Chain\n",
                                  "PaintCore:Undo:Can't collapse seed image\n"};
 
-// Folds the parent snapshot's own pages into its seed, which the child then
-// reads through to instead of the parent.
+// The image that reads through to the parent: the child itself, or an
+// image further down the child's chain. Edits recorded on the whole stack
+// (a canvas flip, a rotation) give each layer a snapshot of its own image
+// and change that; the next stroke's snapshot then reads through to it, and
+// it reads through to the parent.
+ilSmartImage* readerOf(ilImage* parent, ilImage* child) {
+    // A chain is short; the bound only keeps a damaged one from looping.
+    constexpr int kLongestChain = 64;
+    ilSmartImage* reader = ilSmartImage::asSmartImage(child);
+    for (int i = 0; reader && reader->getSource() != parent && i < kLongestChain; ++i)
+        reader = ilSmartImage::asSmartImage(reader->getSource());
+    return reader && reader->getSource() == parent ? reader : nullptr;
+}
+
+// Folds the parent snapshot's own pages into its seed, which the image that
+// read through to the parent then reads through to instead.
 void collapsePair(ilImage* parent, ilImage* child, const PairTexts& texts) {
     if (!parent || !child) {
         paintCorePrintf("%s", texts.missing);
@@ -45,8 +59,8 @@ void collapsePair(ilImage* parent, ilImage* child, const PairTexts& texts) {
     }
     if (!ilSmartImage::asSmartImage(seedOf(parent)))
         paintCorePrintf("%s", texts.missingSeed);
-    auto* childImage = ilSmartImage::asSmartImage(child);
-    if (!childImage || childImage->getSource() != parent) {
+    ilSmartImage* childImage = readerOf(parent, child);
+    if (!childImage) {
         paintCorePrintf("%s", texts.broken);
         if (ilSmartImage* p = ilSmartImage::asSmartImage(parent))
             p->clearRegion(nullptr);

@@ -13,14 +13,26 @@ const PressureCurveDefaults& PressureCurveDefaults::instance() {
     return defaults;
 }
 
+namespace {
+
+// The variable's text read with atof; a text that reads as no number at
+// all ("nan", "inf") keeps the built-in value, since every pressure would
+// map to it.
+void readOverride(const char* name, float& value) {
+    if (const char* v = std::getenv(name)) {
+        const float read = float(std::atof(v));
+        if (std::isfinite(read))
+            value = read;
+    }
+}
+
+} // namespace
+
 void PressureCurveDefaults::load() {
     *this = PressureCurveDefaults();
-    if (const char* v = std::getenv("OXR_PRESSURE_HARDNESS"))
-        hardness = float(std::atof(v));
-    if (const char* v = std::getenv("OXR_PRESSURE_THRESHOLD"))
-        threshold = float(std::atof(v));
-    if (const char* v = std::getenv("OXR_PRESSURE_SMOOTHNESS"))
-        smoothness = float(std::atof(v));
+    readOverride("OXR_PRESSURE_HARDNESS", hardness);
+    readOverride("OXR_PRESSURE_THRESHOLD", threshold);
+    readOverride("OXR_PRESSURE_SMOOTHNESS", smoothness);
 }
 
 PressureCurve::PressureCurve(uint16_t minRaw, uint16_t maxRaw) : minRaw_(minRaw), maxRaw_(maxRaw) {
@@ -49,7 +61,8 @@ int32_t PressureCurve::allocateTable() {
 void PressureCurve::setHardness(float h) {
     if (h == hardness_ && hardnessSet_)
         return;
-    if (h < 0 || h > 1)
+    // Written so that not a number takes the default too.
+    if (!(h >= 0 && h <= 1))
         h = PressureCurveDefaults::instance().hardness;
     hardness_ = h;
     allocateTable();
@@ -68,7 +81,7 @@ void PressureCurve::setHardness(float h) {
 void PressureCurve::setThreshold(float t) {
     if (t == threshold_ && thresholdSet_)
         return;
-    if (t < 0 || t > 1)
+    if (!(t >= 0 && t <= 1))
         t = PressureCurveDefaults::instance().threshold;
     threshold_ = t;
     allocateTable();
@@ -84,6 +97,8 @@ void PressureCurve::setThreshold(float t) {
 
 void PressureCurve::setSmoothness(float s) {
     smoothnessSet_ = true;
+    if (std::isnan(s))
+        s = PressureCurveDefaults::instance().smoothness;
     if (s >= 0.95f)
         smoothness_ = 0.95f;
     else if (s < 0)

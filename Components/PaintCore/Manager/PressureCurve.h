@@ -6,7 +6,8 @@
 
 /// The shape every pressure curve of the process starts from: built-in
 /// values that "OXR_PRESSURE_HARDNESS", "OXR_PRESSURE_THRESHOLD" and
-/// "OXR_PRESSURE_SMOOTHNESS" replace (read with atof, unchecked) when the
+/// "OXR_PRESSURE_SMOOTHNESS" replace (read with atof, unchecked except that
+/// a text reading as no finite number keeps the built-in value) when the
 /// first curve is made.
 struct PressureCurveDefaults {
     float hardness = 0.5f;
@@ -40,11 +41,13 @@ public:
     PressureCurve(const PressureCurve&) = delete;
     PressureCurve& operator=(const PressureCurve&) = delete;
 
-    /// Outside 0..1 the default is used; rebuilds the table.
+    /// Outside 0..1 (or not a number) the default is used; rebuilds the
+    /// table.
     void setHardness(float h);
-    /// Outside 0..1 the default; kept within 3 and count - 1 table steps.
+    /// Outside 0..1 (or not a number) the default; kept within 3 and
+    /// count - 1 table steps.
     void setThreshold(float t);
-    /// Clamped to 0..0.95.
+    /// Clamped to 0..0.95; not a number takes the default.
     void setSmoothness(float s);
     /// Sizes the table once; answers count - 1 the first time, else 0.
     int32_t allocateTable();

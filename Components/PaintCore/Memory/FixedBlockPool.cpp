@@ -23,7 +23,7 @@ void* managerObtain(std::size_t bytes) {
     return PaintCoreMemoryManager::allocate(bytes);
 }
 void managerGive(void* chunk) {
-    if (!PaintCoreMemoryManager::release(chunk))
+    if (!PaintCoreMemoryManager::release(chunk) && !PaintCoreMemoryManager::holds(chunk))
         std::free(chunk);
 }
 

@@ -840,6 +840,7 @@ void* MemoryManager::allocateCached(MemoryThreadCache* cache, int pool) {
     bin.head = linkOf(unit);
     --bin.count;
     untally(bin, tagOf(unit));
+    clearMark(unit);
     return unit;
 }
 
@@ -870,6 +871,7 @@ void* MemoryManager::refillCache(MemoryThreadCache* cache, int pool) {
     }
     if (refused)
         head->giveUnits(refused);
+    clearMark(unit);
     return unit;
 }
 
@@ -1023,6 +1025,7 @@ inline void* MemoryManager::popCached(std::uint64_t size) {
             addTo(t, -1);
         else
             untally(bin, owner);
+        clearMark(unit);
     }
     return unit;
 }
@@ -1116,12 +1119,18 @@ bool MemoryManager::release(void* p) {
     // The common case, kept short: a unit of a primary pool whose chunk this
     // thread has seen goes into its cache, which has room and already counts
     // units of that pool.
+    // A unit that is marked free is refused on every path: taken twice, it
+    // would be handed to two owners.
     const auto address = reinterpret_cast<std::uintptr_t>(p);
     if (tState.front.id == id_) {
         const ChunkMemo& m = memoFor(address);
         const std::uintptr_t offset = address - m.lo;
-        if (offset < m.span && (offset & m.mask) == 0 && pushCached(m.index, m.pool, p))
-            return true;
+        if (offset < m.span && (offset & m.mask) == 0) {
+            if (m.mask + 1 >= kMarkedUnitSize && isMarkedFree(p, m.pool))
+                return false;
+            if (pushCached(m.index, m.pool, p))
+                return true;
+        }
     }
 
     // The address says who holds p: a small pool's chunk (a block lent to
@@ -1139,6 +1148,8 @@ bool MemoryManager::release(void* p) {
             const std::uint64_t span = hit.block ? hit.block->size() : pool->size();
             if (offset < span)
                 memoFor(address) = {hit.base, span, unitMask_[j], pool, j};
+            if (unitMask_[j] + 1 >= kMarkedUnitSize && isMarkedFree(p, pool))
+                return false;
             if (pushCached(j, pool, p))
                 return true;
         }
@@ -1156,17 +1167,20 @@ bool MemoryManager::release(void* p) {
         return false;
     Locked guard(lock_);
     // Whatever is refused below lies inside the manager's memory (an address
-    // inside a unit): it is not taken back, and true keeps the caller from
-    // handing it to free().
+    // inside a unit, a unit already free): it is not taken back, and the
+    // caller learns from holds() that it must not hand it to free().
     // A page of the page pool goes back to the page pool, even the first
     // one of its chunk, whose address is also the block's.
-    if (pool) {
-        if (pagePool_)
-            pagePool_->release(p);
-        return true;
-    }
-    releaseToBlocks(p, false);
-    return true;
+    if (pool)
+        return pagePool_ && pagePool_->release(p);
+    return releaseToBlocks(p, false);
+}
+
+bool MemoryManager::holds(const void* p) const {
+    if (!p || !map_)
+        return false;
+    const MemoryAddressMap::Hit hit = map_->find(p);
+    return hit.pool || hit.block;
 }
 
 bool MemoryManager::releaseToPool(PCoreTinyBlockAllocator* pool, std::uintptr_t base, void* p) {
@@ -1180,14 +1194,15 @@ bool MemoryManager::releaseToPool(PCoreTinyBlockAllocator* pool, std::uintptr_t 
     // is not the start of a unit is left to the pool to judge.
     if (unitStart && (pool == head || pool->outstanding() > kSparseUnits) && unit <= 65536 &&
         unit >= 2 * sizeof(void*)) {
+        if (isMarkedFree(p, pool))
+            return false;
         if (Cache* cache = threadCache())
             if (releaseCached(cache, j, pool, p))
                 return true;
     }
-    // The address lies in one of the pool's chunks: a refusal (not the
-    // start of a unit) must still keep it from free().
-    head->release(p);
-    return true;
+    // The pool judges everything else: an address inside a unit or a unit
+    // already free is refused.
+    return head->release(p);
 }
 
 bool MemoryManager::holdsLocked(const void* p) const {
@@ -1361,6 +1376,14 @@ void MemoryManager::releasePage64K(void* p, bool fixed) {
         return;
     }
     Locked guard(lock_);
+    // A block lent whole to a small pool as its chunk goes back only
+    // through its pool: a 64 KB unit never starts one, and a stray address
+    // there must not unfreeze the pool's chunk under it.
+    if (map_) {
+        const MemoryAddressMap::Hit hit = map_->find(p);
+        if (hit.pool || (hit.block && hit.block->chunkPool()))
+            return;
+    }
     if (!releaseToBlocks(p, fixed) && !holdsLocked(p))
         std::free(p);
 }
@@ -1387,8 +1410,20 @@ void MemoryManager::releasePage16K(void* p) {
         return;
     }
     Locked guard(lock_);
-    if (pagePool_ && pagePool_->release(p))
-        return;
+    // A page in a pool's chunk goes back to the page pool or nowhere (a
+    // page given back twice is refused there): the first page of a chunk
+    // shares its address with the block, which must stay lent to the pool.
+    if (map_) {
+        const MemoryAddressMap::Hit hit = map_->find(p);
+        const PCoreTinyBlockAllocator* pool = hit.pool    ? hit.pool
+                                              : hit.block ? hit.block->chunkPool()
+                                                          : nullptr;
+        if (pool) {
+            if (pagePool_ && pool->poolIndex() < 0)
+                (void)pagePool_->release(p);
+            return;
+        }
+    }
     // A page handed over from a 64 KB cached page lives in a big block.
     if (releaseToBlocks(p, false) || holdsLocked(p))
         return;

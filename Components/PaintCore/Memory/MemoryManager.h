@@ -65,13 +65,17 @@ public:
     /// Grows a block (moving it) when it is smaller than size; never
     /// shrinks. Null when no memory could be had (p then stays valid).
     void* reallocate(void* p, std::uint64_t size);
-    /// True when a pool or block took p back; false when none holds it (the
-    /// caller then frees it on the C heap). Before start: C free and true.
-    /// An address inside the manager's memory that is not the start of a
-    /// unit (or of a block lent whole) is refused: nothing is taken back,
-    /// and true is answered all the same, so that the caller never hands
-    /// the manager's memory to free().
+    /// True when a pool or block took p back. False when nothing was taken
+    /// back: either no pool or block holds p (the caller then frees it on
+    /// the C heap), or p lies in the manager's memory but is refused,
+    /// being an address inside a unit (or inside a block lent whole) or a
+    /// unit that is free already (given back twice). The caller tells the
+    /// two apart with holds() and must never hand the manager's memory to
+    /// free(). Before start: C free and true.
     bool release(void* p);
+    /// p lies in memory of the manager's pools or blocks (whether handed
+    /// out or not). Lock-free.
+    bool holds(const void* p) const;
     /// Unit size of the small pool holding p, else the size of the big block
     /// holding p, else 0 (C-heap memory or null).
     std::uint64_t blockSizeOf(const void* p) const;

@@ -16,9 +16,52 @@ class PCoreMemBlockAllocator;
 class PCoreTinyBlockAllocator;
 
 /// A free unit on a list of the pools or the caches: its first word links to
-/// the next unit, its second names the pool record that owns it. Read and
-/// written bytewise, so that no unit needs pointer alignment.
+/// the next unit, its second names the record (pool or block) that owns it.
+/// Read and written bytewise, so that no unit needs pointer alignment.
+///
+/// The second word also marks the unit free: it holds the owner's address
+/// mixed with a key of the process, and every unit handed out has the word
+/// cleared, so that a unit given back twice is recognised (user data would
+/// have to hold that very value to be taken for a free unit). Units smaller
+/// than two words carry no mark.
 namespace memunit {
+
+/// Units at least this large carry the free mark.
+inline constexpr std::uint32_t kMarkedUnitSize = 2 * sizeof(void*);
+
+/// The process's key, from addresses that differ from run to run; made
+/// without allocating, since the allocator itself asks for it.
+inline std::uintptr_t key() {
+    static const std::uintptr_t value = [] {
+        int local = 0;
+        std::uintptr_t k = reinterpret_cast<std::uintptr_t>(&local) ^
+                           (reinterpret_cast<std::uintptr_t>(&key) << 21);
+        k *= std::uintptr_t(0x9E3779B97F4A7C15ull);
+        return (k ^ (k >> 31)) | 1;
+    }();
+    return value;
+}
+
+inline std::uintptr_t markOf(const void* owner) {
+    return reinterpret_cast<std::uintptr_t>(owner) ^ key();
+}
+
+inline bool isMarkedFree(const void* unit, const void* owner) {
+    std::uintptr_t word = 0;
+    std::memcpy(&word, static_cast<const char*>(unit) + sizeof(void*), sizeof word);
+    return word == markOf(owner);
+}
+
+inline void markFree(void* unit, const void* owner) {
+    const std::uintptr_t word = markOf(owner);
+    std::memcpy(static_cast<char*>(unit) + sizeof(void*), &word, sizeof word);
+}
+
+/// Called on every unit handed out.
+inline void clearMark(void* unit) {
+    const std::uintptr_t word = 0;
+    std::memcpy(static_cast<char*>(unit) + sizeof(void*), &word, sizeof word);
+}
 
 inline void* linkOf(void* unit) {
     void* next = nullptr;
@@ -31,13 +74,13 @@ inline void setLink(void* unit, void* next) {
 }
 
 inline PCoreTinyBlockAllocator* tagOf(void* unit) {
-    PCoreTinyBlockAllocator* pool = nullptr;
-    std::memcpy(&pool, static_cast<char*>(unit) + sizeof(void*), sizeof pool);
-    return pool;
+    std::uintptr_t word = 0;
+    std::memcpy(&word, static_cast<char*>(unit) + sizeof(void*), sizeof word);
+    return reinterpret_cast<PCoreTinyBlockAllocator*>(word ^ key());
 }
 
 inline void setTag(void* unit, PCoreTinyBlockAllocator* pool) {
-    std::memcpy(static_cast<char*>(unit) + sizeof(void*), &pool, sizeof pool);
+    markFree(unit, pool);
 }
 
 } // namespace memunit

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Components/PaintCore/Memory/MemoryManagerPrivate.h"
+
 namespace {
 
 // A free unit's link is pointer-sized; a unit must be able to hold it.
@@ -45,6 +47,8 @@ void* PCoreMemBlockAllocator::popUnit() {
     } else {
         return nullptr;
     }
+    if (unitSize_ >= memunit::kMarkedUnitSize)
+        memunit::clearMark(unit);
     ++usedCount_;
     --freeCount_;
     return unit;
@@ -52,6 +56,8 @@ void* PCoreMemBlockAllocator::popUnit() {
 
 void PCoreMemBlockAllocator::pushUnit(void* p) {
     std::memcpy(p, &freeHead_, sizeof(void*));
+    if (unitSize_ >= memunit::kMarkedUnitSize)
+        memunit::markFree(p, this);
     freeHead_ = p;
     ++freeCount_;
     --usedCount_;
@@ -73,6 +79,18 @@ bool PCoreMemBlockAllocator::isUnitStart(const void* p) const {
     return offset % unitSize_ == 0 && offset / unitSize_ < static_cast<std::uint64_t>(unitCount_);
 }
 
+bool PCoreMemBlockAllocator::isHandedOut(const void* p, const void* owner) const {
+    if (!isUnitStart(p))
+        return false;
+    // Units from fresh_ on were never handed out since the last rebuild.
+    const std::uint64_t index =
+        static_cast<std::uint64_t>(static_cast<const char*>(p) - static_cast<const char*>(data_)) /
+        unitSize_;
+    if (index >= static_cast<std::uint64_t>(fresh_))
+        return false;
+    return unitSize_ < memunit::kMarkedUnitSize || !memunit::isMarkedFree(p, owner);
+}
+
 void* PCoreMemBlockAllocator::allocate() {
     ktThread::ScopedLock guard(&lock_);
     guard.lock();
@@ -82,7 +100,7 @@ void* PCoreMemBlockAllocator::allocate() {
 bool PCoreMemBlockAllocator::release(void* p) {
     ktThread::ScopedLock guard(&lock_);
     guard.lock();
-    if (!isUnitStart(p))
+    if (!isHandedOut(p, this))
         return false;
     pushUnit(p);
     return true;

@@ -29,8 +29,9 @@ public:
     /// One unit, or null when none is free.
     virtual void* allocate();
     /// Takes a unit back; false unless p is the start of one of the block's
-    /// units (an address inside a unit would put a misaligned unit on the
-    /// free list).
+    /// units that is handed out (an address inside a unit would put a
+    /// misaligned unit on the free list, and a unit already free would be
+    /// handed out twice).
     virtual bool release(void* p);
     /// Forgets every unit: the free list is emptied and both counts are 0.
     virtual void reset();
@@ -83,6 +84,10 @@ protected:
     bool chunkContains(const void* p) const;
     /// p is where one of the block's units starts.
     bool isUnitStart(const void* p) const;
+    /// p starts a unit that is out: handed out since the last rebuild and
+    /// not marked free by owner (units of a chunk given to a thread's cache
+    /// are marked with the pool that owns them).
+    bool isHandedOut(const void* p, const void* owner) const;
 
     void* data_;
     void* freeHead_ = nullptr;

@@ -95,8 +95,9 @@ bool PCoreTinyBlockAllocator::release(void* p) {
             pool = pool->successor();
         if (!pool)
             return false;
-        // An address inside a unit would put a misaligned unit on the list.
-        if (!pool->isUnitStart(p))
+        // An address inside a unit would put a misaligned unit on the list,
+        // a unit already free would be handed out twice.
+        if (!pool->isHandedOut(p, pool))
             return false;
         pool->pushUnit(p);
         pool->noteCounts();

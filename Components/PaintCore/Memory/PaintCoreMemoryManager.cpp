@@ -32,8 +32,11 @@ void* hookAllocate(std::size_t size) {
 void* hookReallocate(void* p, std::size_t size) {
     return active()->reallocate(p, size);
 }
+// True tells the framework that the block is dealt with: also for memory
+// of the manager that it refused, which must never reach free().
 bool hookRelease(void* p, int /*extra*/) {
-    return active()->release(p);
+    MemoryManager* m = active();
+    return m->release(p) || m->holds(p);
 }
 #endif
 
@@ -90,6 +93,11 @@ bool PaintCoreMemoryManager::release(void* p) {
         return false;
     std::free(p);
     return true;
+}
+
+bool PaintCoreMemoryManager::holds(const void* p) {
+    MemoryManager* m = active();
+    return m && m->holds(p);
 }
 
 std::uint64_t PaintCoreMemoryManager::blockSizeOf(const void* p) {

@@ -31,7 +31,11 @@ public:
     static void* allocate(std::uint64_t size, std::uint64_t& grantedSize);
     static void* allocate(std::uint64_t size);
     static void* reallocate(void* p, std::uint64_t size);
+    /// As MemoryManager::release: false when nothing was taken back, which
+    /// the caller may hand to free() only when holds() is false.
     static bool release(void* p);
+    /// p lies in the manager's memory (false before start).
+    static bool holds(const void* p);
     static std::uint64_t blockSizeOf(const void* p);
 
     static void* allocatePage64K(bool mayTakeCachedPage, bool fixed);

@@ -56,7 +56,7 @@ void* allocateAligned(std::size_t size, std::size_t alignment) noexcept {
         if (void* p = m->allocate(std::max(size, alignment))) {
             if (reinterpret_cast<std::uintptr_t>(p) % alignment == 0)
                 return p;
-            if (!m->release(p))
+            if (!m->release(p) && !m->holds(p))
                 std::free(p);
         }
     }
@@ -70,9 +70,10 @@ void releaseAny(void* p) noexcept {
     if (!p)
         return;
     // Whether bypass is set or not, the address decides: memory of the
-    // manager must never reach free().
+    // manager must never reach free(), not even when the manager refuses it
+    // (an address inside a unit, a unit deleted twice).
     if (MemoryManager* m = releasing())
-        if (m->release(p))
+        if (m->release(p) || m->holds(p))
             return;
     std::free(p);
 }

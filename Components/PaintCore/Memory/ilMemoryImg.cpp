@@ -190,6 +190,17 @@ void ilMemoryImg::refresh() {
         pullFromSource();
 }
 
+void ilMemoryImg::allowSize(int32_t maxSide, int64_t maxPixels) {
+    maxSide_ = maxSide;
+    maxPixels_ = maxPixels;
+    markAltered(ilChange::Content);
+}
+
+bool ilMemoryImg::sizeAllowed() const {
+    return sizeX <= maxSide_ && sizeY <= maxSide_ &&
+           int64_t(sizeX) * int64_t(sizeY) * int64_t(sizeZ) <= maxPixels_;
+}
+
 void ilMemoryImg::update() {
     status = 0;
     inputSource_ = static_cast<ilImage*>(inputWithKey(0));
@@ -243,7 +254,9 @@ void ilMemoryImg::update() {
         const int64_t need = dataTypeBytes(dataType, int64_t(sizeX) * sizeY * sizeZ * channels);
         if (need != ownedBytes_ || !buffer_) {
             freeOwnedBuffer();
-            if (need > 0) {
+            // Beyond the bound there is no buffer (status 10 below): a size
+            // from a file or a caller's arithmetic must not clear gigabytes.
+            if (need > 0 && sizeAllowed()) {
                 buffer_ = ktMalloc(size_t(need));
                 // A new buffer starts cleared: its old pixels are gone, and
                 // readers must not see uninitialised memory.

@@ -13,6 +13,12 @@
 /// The buffer is either owned (allocated with ktMalloc at the first update,
 /// reallocated and cleared when the size or type changes) or a caller's
 /// buffer that is used in place and never reallocated or freed.
+///
+/// An owned buffer is bounded as the file decoders bound pictures: by
+/// default at most 30000 pixels a side and 40,960,000 pixels (x y z) in
+/// all. A larger size gets no buffer and validates with status 10 (no
+/// memory), however much memory there may be; a caller that means to hold
+/// more says so with allowSize. A caller's buffer is not bounded.
 /// Threads: one thread at a time.
 class ilMemoryImg : public ilOXRImage {
 public:
@@ -59,6 +65,14 @@ public:
     /// Marks the image changed and, when not kept in sync, pulls now.
     void refresh();
 
+    static constexpr int32_t kDefaultMaxSide = 30000;
+    static constexpr int64_t kDefaultMaxPixels = 40960000;
+    /// The bound of an owned buffer for this image: sides of at most
+    /// maxSide, at most maxPixels pixels. Takes effect at the next update.
+    void allowSize(int32_t maxSide, int64_t maxPixels);
+    /// The image's size is within its bound.
+    bool sizeAllowed() const;
+
     void* getBuffer() const { return buffer_; }
     int64_t getOwnedBytes() const { return ownedBytes_; }
     bool getKeepSynced() const { return keepSynced_; }
@@ -74,6 +88,8 @@ private:
     void* buffer_ = nullptr;
     ilPage* page_ = nullptr;
     int64_t ownedBytes_ = 0;
+    int32_t maxSide_ = kDefaultMaxSide;
+    int64_t maxPixels_ = kDefaultMaxPixels;
     bool keepSynced_ = false;
     bool builtFromSource_ = false;
     ilImage* inputSource_ = nullptr; ///< input 0 at the last update; not counted

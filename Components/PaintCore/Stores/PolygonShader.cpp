@@ -228,7 +228,9 @@ void PolygonShader::setTarget(int32_t offsetX, int32_t offsetY, bool normalizedU
     reader_->ref();
 
     const Rect targetRect{targetBox_.x, targetBox_.y, targetBox_.nx, targetBox_.ny};
-    targetStore->setBounds(targetRect);
+    // A grid that cannot be had leaves the old one: the walk below then
+    // covers only its tiles, and the rest is not drawn.
+    (void)targetStore->setBounds(targetRect);
     ktTiledImage::TypedTileIteratorRect<ktTiledImage::Type> it(targetStore.get(), targetRect);
     tileCols_ = it.tilesAcross();
     tileRows_ = it.tilesDown();

@@ -42,7 +42,8 @@ ilKTTiledImage::ilKTTiledImage(int32_t width, int32_t height, int32_t zSize, int
     : fill_(fill), sizeXRecord_(width), sizeYRecord_(height), sizeZRecord_(zSize), c_(c) {
     makeStore(c, false);
     if (tiledImage_) {
-        tiledImage_->setSize(width, height);
+        if (!tiledImage_->setSize(width, height))
+            constructionStatus_ = NoMemory;
         setStoreFill(fill_);
     }
     initAttributes();
@@ -52,10 +53,10 @@ ilKTTiledImage::ilKTTiledImage(int32_t width, int32_t height, int32_t zSize, int
                                const void* pixels)
     : sizeXRecord_(width), sizeYRecord_(height), sizeZRecord_(zSize), c_(c) {
     makeStore(c, true);
-    tiledImage_->setSize(width, height);
     setStoreFill(fill_);
     const Rect whole = rectOf(0, 0, width, height);
-    if (!ktTiledImage::prepareTiles(*tiledImage_, whole, ktTiledImage::Tile::Filled, false) ||
+    if (!tiledImage_->setSize(width, height) ||
+        !ktTiledImage::prepareTiles(*tiledImage_, whole, ktTiledImage::Tile::Filled, false) ||
         (pixels && !ktTiledImage::writeTiles(*tiledImage_, pixels, whole)))
         constructionStatus_ = NoMemory;
     initAttributes();
@@ -66,7 +67,8 @@ ilKTTiledImage::ilKTTiledImage(const ImageBox& box, const PixelValue& fill)
       sizeYRecord_(std::max(0, box.y + box.ny)), sizeZRecord_(1), c_(fill.channels) {
     makeStore(c_, false);
     if (tiledImage_) {
-        tiledImage_->setBounds(rectOf(box.x, box.y, box.nx, box.ny));
+        if (!tiledImage_->setBounds(rectOf(box.x, box.y, box.nx, box.ny)))
+            constructionStatus_ = NoMemory;
         setStoreFill(fill_);
     }
     initAttributes();
@@ -86,10 +88,10 @@ ilKTTiledImage::ilKTTiledImage(ilImage* from, const ImageBox& box) {
     c_ = from->channels;
     makeStore(c_, true);
     setStoreFill(fill_);
-    tiledImage_->setBounds(rectOf(box.x, box.y, box.nx, box.ny));
     // The attributes are set last, so the copy goes in without validating
     // this image.
-    if (copyInto(box.x, box.y, box.nx, box.ny, 1, from, box.x, box.y, 0) != 0)
+    if (!tiledImage_->setBounds(rectOf(box.x, box.y, box.nx, box.ny)) ||
+        copyInto(box.x, box.y, box.nx, box.ny, 1, from, box.x, box.y, 0) != 0)
         constructionStatus_ = NoMemory;
     initAttributes();
 }

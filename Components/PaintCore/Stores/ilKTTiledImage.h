@@ -18,7 +18,8 @@ class ilSmartImage;
 /// arguments are not looked at). They answer 0, 10 when tile memory could
 /// not be had, or the image's validation status when that is not 0 (19 for
 /// an image built with a channel count other than 1 or 4, which has no
-/// store).
+/// store; 10 for one whose size the store cannot address or whose tile
+/// table could not be had). Nothing throws out of the image.
 ///
 /// Owns one counted reference to its store. Threads: one thread at a time.
 class ilKTTiledImage : public ilOXRImage {

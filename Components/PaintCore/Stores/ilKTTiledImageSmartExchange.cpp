@@ -90,7 +90,8 @@ int32_t ilKTTiledImage::exchangeStatus(ilSmartImage* smart) {
 int32_t ilKTTiledImage::copyFromSmartImage(ilSmartImage* smart, const ImageBox& box) {
     if (const int32_t result = exchangeStatus(smart); result != 0)
         return result;
-    tiledImage_->setBounds(Rect{box.x, box.y, box.nx, box.ny});
+    if (!tiledImage_->setBounds(Rect{box.x, box.y, box.nx, box.ny}))
+        return NoMemory;
     ImageBox bounds;
     smart->getBounds(&bounds);
     const ImageBox region = clipped(

@@ -60,6 +60,8 @@ public:
     int32_t writeRegion(int32_t x, int32_t y, int32_t z, int32_t nx, int32_t ny, int32_t nz,
                         void* buffer, int32_t bx, int32_t by, int32_t bz, int32_t bnx, int32_t bny,
                         int32_t bnz, const PixelLayout* layout) override;
+    /// Into this image (intoThis) or out of it; this image may be the other
+    /// one too, with boxes that overlap.
     int32_t copyRegion(int32_t x, int32_t y, int32_t z, int32_t nx, int32_t ny, int32_t nz,
                        ilImage* other, int32_t ox, int32_t oy, int32_t oz,
                        const PixelLayout* layout, bool intoThis) override;
@@ -210,6 +212,12 @@ private:
     /// readRegion and writeRegion).
     int32_t transferRegion(bool writing, ImageBox box, void* buffer, ImageBox bufferBox,
                            const PixelLayout* layout);
+    /// copyRegion with this image on both sides and boxes that overlap:
+    /// through a second image, so that no pixel is read after it was
+    /// written.
+    int32_t copyOverlappingSelf(int32_t x, int32_t y, int32_t z, int32_t nx, int32_t ny, int32_t nz,
+                                int32_t ox, int32_t oy, int32_t oz, const PixelLayout* layout,
+                                bool intoThis);
     /// The page's part of the box, after the page's signature and pixel
     /// size are checked.
     ImageBox checkedClip(SmartPageHandle* handle, const ImageBox& box, int32_t px,

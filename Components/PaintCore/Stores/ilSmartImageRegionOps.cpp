@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
+#include "Components/PaintCore/Memory/ilImageRef.h"
 #include "Components/PaintCore/Memory/ilPage.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
 #include "Components/PaintCore/Stores/PagedStoreDiagnostics.h"
@@ -137,6 +138,11 @@ int32_t ilSmartImage::copyRegion(int32_t x, int32_t y, int32_t z, int32_t nx, in
     if (!other)
         return ilStatus::NoSource;
     other->validate();
+    if (other == this) {
+        const ImageBox a(x, y, z, nx, ny, nz), b(ox, oy, oz, nx, ny, nz);
+        if (!ImageBox::intersect(a, b).isEmpty())
+            return copyOverlappingSelf(x, y, z, nx, ny, nz, ox, oy, oz, layout, intoThis);
+    }
     int32_t result = 0;
 
     PixelLayout transfer(dataType, order, channels, nullptr, 0, coordinateSpace, 0);
@@ -234,6 +240,25 @@ int32_t ilSmartImage::copyRegion(int32_t x, int32_t y, int32_t z, int32_t nx, in
             view.unbind();
         }
     }
+    status = result;
+    return result;
+}
+
+int32_t ilSmartImage::copyOverlappingSelf(int32_t x, int32_t y, int32_t z, int32_t nx, int32_t ny,
+                                          int32_t nz, int32_t ox, int32_t oy, int32_t oz,
+                                          const PixelLayout* layout, bool intoThis) {
+    // Page by page, a copy onto an overlapping part of the same image would
+    // read pixels it has already overwritten. The source box goes into a
+    // second image first, at the same place (whole pages are shared there,
+    // not copied: the writes below detach this image's pages), and the copy
+    // is made from it.
+    ilImageRef held(new ilSmartImage(fillValue));
+    auto* copy = static_cast<ilSmartImage*>(held.get());
+    const int32_t sx = intoThis ? ox : x, sy = intoThis ? oy : y, sz = intoThis ? oz : z;
+    int32_t result = copy->copyRegion(sx, sy, sz, nx, ny, nz, this, sx, sy, sz, nullptr, true);
+    if (result == 0)
+        result = intoThis ? copyRegion(x, y, z, nx, ny, nz, copy, ox, oy, oz, layout, true)
+                          : copy->copyRegion(x, y, z, nx, ny, nz, this, ox, oy, oz, layout, false);
     status = result;
     return result;
 }

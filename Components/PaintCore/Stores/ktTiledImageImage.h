@@ -35,12 +35,16 @@ public:
     virtual const TileContainer& container() const = 0;
 
     /// Bounds (0, 0, width, height), and tiles to cover them.
-    void setSize(int32_t width, int32_t height) { setBounds(Rect{0, 0, width, height}); }
+    bool setSize(int32_t width, int32_t height) { return setBounds(Rect{0, 0, width, height}); }
     /// Bounds in pixels, and tiles to cover them: tiles keep their position,
-    /// those outside the new tile range are dropped.
-    void setBounds(const Rect& bounds) {
+    /// those outside the new tile range are dropped. False, changing
+    /// nothing, when the tile grid cannot cover them (too many tiles to
+    /// address, or no memory for its table).
+    bool setBounds(const Rect& bounds) {
+        if (!container().resize(bounds))
+            return false;
         bounds_ = bounds;
-        container().resize(bounds_);
+        return true;
     }
     const Rect& bounds() const { return bounds_; }
     /// 1 for 4-byte pixels, 0 for 1-byte pixels.

@@ -95,9 +95,12 @@ bool fillTiles(Image& image, const void* value, const Rect& rect) {
 void collapseTiles(Image& image, const Rect& rect, const void* fillValue) {
     const int32_t bpp = image.bytesPerPixel();
     for (TypedTileIteratorRect<Type> it(&image, rect); it.valid(); it.next()) {
-        TileNode& node = it.node();
-        if (!node.isFilled())
+        // Only nodes that exist can hold a filled tile: a walk over a large
+        // empty stretch makes none.
+        TileNode* existing = image.container().existingNode(it.current());
+        if (!existing || !existing->isFilled())
             continue;
+        TileNode& node = *existing;
         // The tile is only looked at here; a uniform one is replaced whole,
         // so a shared tile needs no private copy first.
         TileNodeReader reader(&node);

@@ -1,24 +1,81 @@
 #include "Components/PaintCore/Stores/ktTiledImageTileContainer.h"
 
+#include <new>
+
 namespace ktTiledImage {
 
-template <class T> void TypedTileContainer<T>::resize(const Rect& pixels) {
-    const Rect range = tileRange(pixels);
-    if (range == range_)
-        return;
-    // Tiles move to their place in the new grid, so that a range that moves
-    // keeps every tile at the pixels it covers.
-    std::vector<TypedTileNode<T>> nodes(size_t(int64_t(range.width) * range.height));
-    const Rect kept = intersect(range, range_);
-    for (int32_t ty = kept.y; ty < kept.y + kept.height; ++ty) {
-        for (int32_t tx = kept.x; tx < kept.x + kept.width; ++tx) {
-            const size_t from = size_t(indexOf({tx, ty}));
-            const size_t to = size_t((ty - range.y) * range.width + (tx - range.x));
-            nodes[to].setTile(nodes_[from].tileRef());
+template <class T> TileNode& TypedTileContainer<T>::nodeAt(int32_t index) {
+    Block& block = blocks_[size_t(index >> kBlockShift)];
+    if (!block) {
+        block.reset(new (std::nothrow) TypedTileNode<T>[kBlockNodes]);
+        if (!block) {
+            // Whatever an earlier failure left in the stand-in goes: it
+            // stands for an empty position.
+            refusing_.setTile({});
+            return refusing_;
         }
     }
-    nodes_.swap(nodes);
+    return block[size_t(index & (kBlockNodes - 1))];
+}
+
+template <class T> const TileNode& TypedTileContainer<T>::nodeAt(int32_t index) const {
+    static const TypedTileNode<T> empty;
+    const Block& block = blocks_[size_t(index >> kBlockShift)];
+    return block ? block[size_t(index & (kBlockNodes - 1))] : empty;
+}
+
+template <class T> TileNode* TypedTileContainer<T>::existingNode(int32_t index) {
+    Block& block = blocks_[size_t(index >> kBlockShift)];
+    return block ? &block[size_t(index & (kBlockNodes - 1))] : nullptr;
+}
+
+template <class T> bool TypedTileContainer<T>::resize(const Rect& pixels) {
+    const Rect range = tileRange(pixels);
+    if (range == range_)
+        return true;
+    if (!addressable(range))
+        return false;
+    const int32_t size = range.isEmpty() ? 0 : range.width * range.height;
+    std::vector<Block> blocks;
+    try {
+        blocks.resize(size_t((int64_t(size) + kBlockNodes - 1) >> kBlockShift));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    // Tiles move to their place in the new grid, so that a range that moves
+    // keeps every tile at the pixels it covers. Only blocks that exist can
+    // hold tiles; a tile whose new block cannot be had fails the resize
+    // before anything changed (the tiles are shared, not moved, until the
+    // new grid is complete).
+    const Rect kept = intersect(range, range_);
+    for (size_t b = 0; b < blocks_.size() && !kept.isEmpty(); ++b) {
+        if (!blocks_[b])
+            continue;
+        for (int32_t i = 0; i < kBlockNodes; ++i) {
+            const int64_t from = (int64_t(b) << kBlockShift) + i;
+            if (from >= size_)
+                break;
+            const TypedTileNode<T>& node = blocks_[b][size_t(i)];
+            if (node.isEmpty())
+                continue;
+            const int32_t tx = range_.x + int32_t(from % range_.width);
+            const int32_t ty = range_.y + int32_t(from / range_.width);
+            if (!kept.contains({tx, ty}))
+                continue;
+            const int32_t to = (ty - range.y) * range.width + (tx - range.x);
+            Block& target = blocks[size_t(to >> kBlockShift)];
+            if (!target) {
+                target.reset(new (std::nothrow) TypedTileNode<T>[kBlockNodes]);
+                if (!target)
+                    return false;
+            }
+            target[size_t(to & (kBlockNodes - 1))].setTile(node.tileRef());
+        }
+    }
+    blocks_.swap(blocks);
     range_ = range;
+    size_ = size;
+    return true;
 }
 
 template class TypedTileContainer<ktImage::Byte4>;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "Components/Platform/GDI/DibSection.h"
 #include "Components/Platform/GDI/DibTypes.h"
 
@@ -319,6 +321,13 @@ int EnumFontFamiliesExW(HDC dc, LOGFONTW* font, FONTENUMPROCW proc, LPARAM lPara
 HICON CreateIconIndirect(ICONINFO* info);
 BOOL GetIconInfo(HICON icon, ICONINFO* info);
 BOOL DestroyIcon(HICON icon);
+/// The pixels of an icon made by CreateIconIndirect, as a cursor shows them:
+/// width x height 0xAARRGGBB (colours multiplied by alpha), top row first,
+/// with its hot spot (the centre for an icon made with fIcon TRUE). A
+/// colour bitmap without alpha takes its transparency from the mask.
+/// False for a handle that is no such icon.
+bool platIconPixels(HICON icon, std::vector<uint32_t>* argb, int* width, int* height, int* hotX,
+                    int* hotY);
 inline constexpr DWORD ULW_COLORKEY = 0x00000001;
 inline constexpr DWORD ULW_ALPHA = 0x00000002;
 inline constexpr DWORD ULW_OPAQUE = 0x00000004;

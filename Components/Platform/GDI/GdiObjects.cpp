@@ -1,6 +1,7 @@
 #include "Components/Platform/GDI/GdiPrivate.h"
 
 #include "Components/Platform/Base/ErrorCodes.h"
+#include "Components/Platform/Window/Cursors.h"
 #include "Components/Platform/Window/Monitors.h"
 #include "Components/Platform/Window/WindowPrivate.h"
 
@@ -754,6 +755,14 @@ BOOL GetIconInfo(HICON icon, ICONINFO* info) {
 }
 
 BOOL DestroyIcon(HICON icon) {
+    {
+        std::lock_guard lock(objectsMutex());
+        if (!findAs<Icon>(icon, Type::Icon))
+            return FALSE;
+    }
+    // A cursor made from the icon may be showing, and the display keeps
+    // what it built for it by handle, which a later icon may reuse.
+    platForgetCursor(reinterpret_cast<HCURSOR>(icon));
     std::lock_guard lock(objectsMutex());
     Icon* i = findAs<Icon>(icon, Type::Icon);
     if (!i)
@@ -763,4 +772,42 @@ BOOL DestroyIcon(HICON icon) {
     if (i->mask)
         DeleteObject(i->mask);
     return DeleteObject(icon);
+}
+
+bool platIconPixels(HICON icon, std::vector<uint32_t>* argb, int* width, int* height, int* hotX,
+                    int* hotY) {
+    std::lock_guard lock(objectsMutex());
+    Icon* i = findAs<Icon>(icon, Type::Icon);
+    Bitmap* color = i ? findAs<Bitmap>(i->color, Type::Bitmap) : nullptr;
+    if (!color || color->width() <= 0 || color->height() <= 0)
+        return false;
+    Bitmap* mask = i->mask ? findAs<Bitmap>(i->mask, Type::Bitmap) : nullptr;
+    const int w = color->width(), h = color->height();
+    argb->assign(size_t(w) * size_t(h), 0);
+    bool anyAlpha = false;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t v = reinterpret_cast<const uint32_t*>(color->row(y))[x];
+            (*argb)[size_t(y) * size_t(w) + size_t(x)] = v;
+            anyAlpha = anyAlpha || (v >> 24) != 0;
+        }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t& p = (*argb)[size_t(y) * size_t(w) + size_t(x)];
+            if (anyAlpha)
+                continue; // premultiplied alpha as drawn
+            // Without alpha the mask decides: its set (white) pixels are
+            // transparent, as in a cursor's AND mask.
+            bool transparent = false;
+            if (mask && y < mask->height() && x < mask->width())
+                transparent =
+                    (readPixel(mask->header, mask->colors.data(), mask->masks, mask->row(y), x) &
+                     0xFFFFFF) != 0;
+            p = transparent ? 0 : (p | 0xFF000000u);
+        }
+    *width = w;
+    *height = h;
+    *hotX = i->info.fIcon ? w / 2 : std::min<int>(int(i->info.xHotspot), w - 1);
+    *hotY = i->info.fIcon ? h / 2 : std::min<int>(int(i->info.yHotspot), h - 1);
+    return true;
 }

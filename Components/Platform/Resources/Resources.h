@@ -55,8 +55,12 @@ using LPCSTR = const char*;
 using FARPROC = void (*)();
 /// A library of the system by name (any letter case, no folder). Only the
 /// layer's stand-ins are known, each while what backs it is installed:
-/// "MAPI32.DLL" with "MAPISendMail" (Shell/Mapi.h). Null with
-/// ERROR_MOD_NOT_FOUND otherwise. Nothing needs freeing.
+/// "MAPI32.DLL" with "MAPISendMail" (Shell/Mapi.h); "User32.dll" with the
+/// pointer calls "GetPointerType", "GetPointerTouchInfo",
+/// "GetPointerPenInfo", "GetPointerFramePenInfoHistory" and
+/// "SkipPointerFrameMessages" (Input/Pointer.h); "Dwmapi.dll" with
+/// "DwmGetWindowAttribute" (Input/Dwm.h). Null with ERROR_MOD_NOT_FOUND
+/// otherwise. Nothing needs freeing.
 HMODULE LoadLibraryW(LPCWSTR name);
 /// The entry of a system module; null with ERROR_PROC_NOT_FOUND.
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);

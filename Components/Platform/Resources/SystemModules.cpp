@@ -1,6 +1,8 @@
 #include "Components/Platform/Resources/Resources.h"
 
 #include "Components/Platform/Base/ErrorCodes.h"
+#include "Components/Platform/Input/Dwm.h"
+#include "Components/Platform/Input/Pointer.h"
 #include "Components/Platform/Resources/SystemModulesPrivate.h"
 #include "Components/Platform/Shell/Mapi.h"
 
@@ -8,18 +10,55 @@
 
 namespace {
 
-// The stand-ins of system libraries the program loads by name. A module
-// answers only while what backs it is installed.
-struct SystemModule {
-    const char16_t* name;
-    bool (*available)();
-    const char* procName;
+struct EntryPoint {
+    const char* name;
     FARPROC proc;
 };
 
+template <class F> FARPROC entry(F* function) {
+    return reinterpret_cast<FARPROC>(function);
+}
+
+const EntryPoint kMapiEntries[] = {
+    {"MAPISendMail", entry(&MAPISendMail)},
+};
+
+const EntryPoint kUser32Entries[] = {
+    {"GetPointerType", entry(&GetPointerType)},
+    {"GetPointerTouchInfo", entry(&GetPointerTouchInfo)},
+    {"GetPointerPenInfo", entry(&GetPointerPenInfo)},
+    {"GetPointerFramePenInfoHistory", entry(&GetPointerFramePenInfoHistory)},
+    {"SkipPointerFrameMessages", entry(&SkipPointerFrameMessages)},
+};
+
+const EntryPoint kDwmapiEntries[] = {
+    {"DwmGetWindowAttribute", entry(&DwmGetWindowAttribute)},
+};
+
+bool always() {
+    return true;
+}
+
+// The stand-ins of system libraries the program loads by name to find
+// optional calls. A module answers only while what backs it is installed.
+struct SystemModule {
+    const char16_t* name;
+    bool (*available)();
+    const EntryPoint* entries;
+    size_t count;
+};
+
+template <size_t N>
+constexpr SystemModule describeModule(const char16_t* name, bool (*available)(),
+                                      const EntryPoint (&entries)[N]) {
+    return SystemModule{name, available, entries, N};
+}
+
 const SystemModule kModules[] = {
-    {u"MAPI32.DLL", [] { return !platMailTool().empty(); }, "MAPISendMail",
-     reinterpret_cast<FARPROC>(&MAPISendMail)},
+    describeModule(
+        u"MAPI32.DLL", [] { return !platMailTool().empty(); }, kMapiEntries),
+    describeModule(u"User32.dll", always, kUser32Entries),
+    describeModule(u"Dwmapi.dll", always, kDwmapiEntries),
 };
 
 // A module's handle is the address of its entry: never a pack's.
@@ -52,8 +91,9 @@ HMODULE LoadLibraryW(LPCWSTR name) {
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
     const SystemModule* m = moduleOf(module);
-    if (m && name && std::strcmp(name, m->procName) == 0)
-        return m->proc;
+    for (size_t i = 0; m && name && i < m->count; ++i)
+        if (std::strcmp(name, m->entries[i].name) == 0)
+            return m->entries[i].proc;
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
 }

@@ -1,18 +1,24 @@
 #include "Components/Platform/Window/Cursors.h"
 
 #include "Components/Platform/Base/ErrorCodes.h"
+#include "Components/Platform/GDI/Gdi.h"
+#include "Components/Platform/Window/CursorFile.h"
+#include "Components/Platform/Window/WindowBackendPrivate.h"
 #include "Components/Platform/Resources/ResourceTemplates.h"
 #include "Components/Platform/Resources/Resources.h"
 
 #include <map>
 #include <memory>
 #include <mutex>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <vector>
 
 struct HICON__ {
     WORD systemId = 0;
     PlatTemplates::Cursor cursor;
+    PlatCursorImage image; ///< the pixels of a cursor read from a file
 };
 
 namespace {
@@ -24,6 +30,8 @@ struct CursorTable {
     // loading the same resource again answers the same handle.
     std::map<const void*, std::unique_ptr<HICON__>> packs;
     std::vector<std::unique_ptr<HICON__>> retired;
+    // Cursors read from files, owned until DestroyCursor.
+    std::map<const HICON__*, std::unique_ptr<HICON__>> files;
     std::set<const HICON__*> all;
 };
 
@@ -99,19 +107,82 @@ HCURSOR GetCursor() {
 
 BOOL DestroyCursor(HCURSOR cursor) {
     CursorTable& t = cursors();
-    std::lock_guard lock(t.mutex);
-    if (!t.all.count(cursor)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
+    std::unique_ptr<HICON__> freed;
+    {
+        std::lock_guard lock(t.mutex);
+        if (!t.all.count(cursor)) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        auto it = t.files.find(cursor);
+        if (it == t.files.end())
+            return TRUE;
+        freed = std::move(it->second);
+        t.files.erase(it);
+        t.all.erase(cursor);
     }
+    platForgetCursor(cursor);
     return TRUE;
+}
+
+HCURSOR LoadCursorFromFileW(LPCWSTR fileName) {
+    if (!fileName) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    std::ifstream in(platToUtf8(fileName), std::ios::binary);
+    if (!in) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    // Cursor files are small; a file past this size is not one.
+    constexpr std::streamsize kMostBytes = 16 << 20;
+    std::vector<uint8_t> bytes;
+    bytes.resize(size_t(kMostBytes) + 1);
+    in.read(reinterpret_cast<char*>(bytes.data()), kMostBytes + 1);
+    bytes.resize(size_t(in.gcount()));
+    auto cursor = std::make_unique<HICON__>();
+    if (bytes.size() > size_t(kMostBytes) ||
+        platReadCursorFile(bytes.data(), bytes.size(), &cursor->image) != CursorFileCheck::Ok) {
+        SetLastError(ERROR_INVALID_DATA);
+        return nullptr;
+    }
+    CursorTable& t = cursors();
+    std::lock_guard lock(t.mutex);
+    HICON__* handle = cursor.get();
+    t.all.insert(handle);
+    t.files[handle] = std::move(cursor);
+    return handle;
+}
+
+void platForgetCursor(HCURSOR cursor) {
+    if (!cursor)
+        return;
+    if (tCurrent == cursor)
+        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    PlatWin::backend().forgetCursor(cursor);
 }
 
 bool platCursorInfo(HCURSOR cursor, PlatCursorInfo* info) {
     CursorTable& t = cursors();
-    std::lock_guard lock(t.mutex);
-    if (!t.all.count(cursor))
-        return false;
+    std::unique_lock lock(t.mutex);
+    if (!t.all.count(cursor)) {
+        lock.unlock();
+        // An icon of GDI made into a cursor.
+        int hotX = 0, hotY = 0;
+        if (!platIconPixels(reinterpret_cast<HICON>(cursor), &info->argb, &info->width,
+                            &info->height, &hotX, &hotY))
+            return false;
+        *info = PlatCursorInfo{0, WORD(hotX),  WORD(hotY),   nullptr,
+                               0, info->width, info->height, std::move(info->argb)};
+        return true;
+    }
+    if (!cursor->image.argb.empty()) {
+        *info = PlatCursorInfo{
+            0, WORD(cursor->image.hotX), WORD(cursor->image.hotY), nullptr,
+            0, cursor->image.width,      cursor->image.height,     cursor->image.argb};
+        return true;
+    }
     info->systemId = cursor->systemId;
     info->hotX = cursor->cursor.hotX;
     info->hotY = cursor->cursor.hotY;

@@ -2,10 +2,15 @@
 
 #include "Components/Platform/Base/Base.h"
 
-/// Cursors: the system's shapes by their identifiers and the cursors of
-/// resource packs, and the cursor the calling thread shows. Loaded cursors
-/// are shared and live until the process ends, so a handle stays valid even
-/// after its pack is freed; DestroyCursor of one does nothing.
+#include <vector>
+
+/// Cursors: the system's shapes by their identifiers, the cursors of
+/// resource packs and of cursor files, and the cursor the calling thread
+/// shows. System and pack cursors are shared and live until the process
+/// ends, so a handle stays valid even after its pack is freed; DestroyCursor
+/// of one does nothing. Cursors read from files belong to the caller, who
+/// frees them with DestroyCursor. Icons made by CreateIconIndirect (GDI) are
+/// cursors too: SetCursor shows their pictures, DestroyIcon frees them.
 ///
 /// The display backends read the current cursor to show it; the headless
 /// backend only keeps it.
@@ -51,20 +56,33 @@ HCURSOR LoadCursorW(HINSTANCE module, LPCWSTR name);
 /// Shows the cursor (null hides it) and answers the one shown before.
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
-/// Loaded cursors are shared: nothing to free. Answers TRUE for a cursor.
+/// Frees a cursor read from a file; shared cursors stay (TRUE for both).
+/// A cursor that is showing is replaced by the arrow first.
 BOOL DestroyCursor(HCURSOR cursor);
+/// The cursor of a .cur or .ico file (its largest picture): null with
+/// ERROR_FILE_NOT_FOUND for a file that cannot be read, ERROR_INVALID_DATA
+/// for one that is not a readable cursor file. The caller frees it.
+HCURSOR LoadCursorFromFileW(LPCWSTR fileName);
 
 /// What a cursor handle stands for, for the display backends and tests:
-/// the system identifier (0 for a pack cursor) and, for a pack cursor, its
-/// hot spot and picture bytes.
+/// the system identifier (0 otherwise), the hot spot, and either the
+/// picture bytes of a pack cursor or the pixels of a file or icon cursor
+/// (width x height 0xAARRGGBB, colours multiplied by alpha, top row first).
 struct PlatCursorInfo {
     WORD systemId = 0;
     WORD hotX = 0;
     WORD hotY = 0;
     const uint8_t* picture = nullptr;
     size_t pictureSize = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> argb;
 };
 bool platCursorInfo(HCURSOR cursor, PlatCursorInfo* info);
+/// A cursor handle is going away (DestroyCursor, DestroyIcon): the display
+/// backend drops what it made for it, and a thread showing it shows the
+/// arrow instead.
+void platForgetCursor(HCURSOR cursor);
 
 /// Shows the cursor on the display (the window core's part of SetCursor).
 void platShowCursor(HCURSOR cursor);

@@ -1,6 +1,8 @@
 #include "Components/Platform/Window/Windows.h"
 
 #include "Components/Platform/GDI/DeviceContextPrivate.h"
+#include "Components/Platform/Input/PenPointersPrivate.h"
+#include "Components/Platform/Input/Pointer.h"
 #include "Components/Platform/Window/Cursors.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/Menus.h"
@@ -232,6 +234,18 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             if (LRESULT r = SendMessageW(parent, WM_MOUSEACTIVATE, wParam, lParam))
                 return r;
         return MA_ACTIVATE;
+    case WM_POINTERACTIVATE:
+        if (HWND parent = parentOf(window))
+            if (LRESULT r = SendMessageW(parent, WM_POINTERACTIVATE, wParam, lParam))
+                return r;
+        return PA_ACTIVATE;
+    case WM_POINTERUPDATE:
+    case WM_POINTERDOWN:
+    case WM_POINTERUP:
+        // A window that does not take the pen's own messages gets the mouse
+        // messages they stand for.
+        PlatPen::promote(window, message, wParam, lParam);
+        return 0;
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam))
             SetFocus(window);

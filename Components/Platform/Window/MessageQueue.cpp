@@ -1,6 +1,7 @@
 #include "Components/Platform/Window/Messages.h"
 
 #include "Components/Platform/Base/ErrorCodes.h"
+#include "Components/Platform/Input/PenPointersPrivate.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/MessageQueuePrivate.h"
 #include "Components/Platform/Window/WindowBackendPrivate.h"
@@ -34,6 +35,9 @@ struct InputEntry {
     MSG msg;
     std::u16string text;
     bool textKnown = false;
+    // A pointer message's frames (serials of its pointer), 0 for others.
+    uint64_t frameFirst = 0;
+    uint64_t frameLast = 0;
 };
 
 struct Queue;
@@ -391,6 +395,8 @@ bool retrieve(Queue& q, MSG* msg, HWND window, UINT filterMin, UINT filterMax, U
             return true;
         tLastMessage = *msg;
         if (found.isInput) {
+            if (found.input.frameLast)
+                PlatPen::retrieved(*msg, found.input.frameFirst, found.input.frameLast);
             PlatWin::applyKeyStateOf(*msg);
             tLastKeyText = found.input.text;
             tLastKeyTextKnown = found.input.textKnown;
@@ -484,6 +490,38 @@ bool postInput(DWORD thread, const MSG& msg, const std::u16string& text, bool te
         e.msg = msg;
         e.text = text;
         e.textKnown = textKnown;
+        q->input.push_back(std::move(e));
+    }
+    q->wake();
+    return true;
+}
+
+bool postPointerInput(DWORD thread, const MSG& msg, uint64_t frame) {
+    std::shared_ptr<Queue> q = thread == GetCurrentThreadId() ? tQueue.queue : queueOf(thread);
+    if (!q && thread == GetCurrentThreadId()) {
+        ownQueue();
+        q = tQueue.queue;
+    }
+    if (!q)
+        return false;
+    {
+        std::lock_guard lock(q->mutex);
+        if (msg.message == WM_POINTERUPDATE && !q->input.empty()) {
+            // The same pointer's update in the same state still waits: this
+            // frame joins it, as its newest.
+            InputEntry& last = q->input.back();
+            if (last.frameLast && last.msg.hwnd == msg.hwnd && last.msg.message == msg.message &&
+                last.msg.wParam == msg.wParam) {
+                last.msg = msg;
+                last.frameLast = frame;
+                return true;
+            }
+        }
+        if (q->input.size() >= kPostedLimit)
+            return false;
+        InputEntry e;
+        e.msg = msg;
+        e.frameFirst = e.frameLast = frame;
         q->input.push_back(std::move(e));
     }
     q->wake();

@@ -2,6 +2,7 @@
 
 #include "Components/Platform/Window/Messages.h"
 
+#include <cstdint>
 #include <string>
 
 /// What the queue offers the rest of the window core.
@@ -17,6 +18,12 @@ void ensureQueue();
 /// gives. Successive mouse moves to the same window merge into the last.
 bool postInput(DWORD thread, const MSG& msg, const std::u16string& text, bool textKnown,
                bool coalesceMoves);
+/// Puts a pointer message with one frame (a serial of its pointer's frame
+/// store) into the thread's queue. An update whose predecessor of the same
+/// window, pointer and state still waits last in the queue joins it: the
+/// message takes the newer position and the frame, and keeps its older
+/// frames as history.
+bool postPointerInput(DWORD thread, const MSG& msg, uint64_t frame);
 /// Drops the posted and input messages and the timers of a window.
 void dropWindowMessages(DWORD thread, HWND window);
 void wakeThread(DWORD thread);

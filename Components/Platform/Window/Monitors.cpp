@@ -194,7 +194,13 @@ int GetSystemMetrics(int index) {
     case SM_YVIRTUALSCREEN:
     case SM_CXVIRTUALSCREEN:
     case SM_CYVIRTUALSCREEN: {
-        RECT v = virtualScreen(monitorList());
+        // Once the desktop window exists it spans the virtual screen (it
+        // follows the monitors), and pen input asks per sample: no list.
+        RECT v;
+        {
+            std::lock_guard guard(lock());
+            v = state().desktop ? state().desktop->rect : virtualScreen(monitorList());
+        }
         if (index == SM_XVIRTUALSCREEN)
             return v.left;
         if (index == SM_YVIRTUALSCREEN)

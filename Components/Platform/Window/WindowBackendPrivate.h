@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Components/Platform/Input/PenTestHooks.h"
 #include "Components/Platform/Window/WindowPrivate.h"
 
 #include <string>
@@ -51,6 +52,8 @@ public:
     virtual bool readScreen(const RECT&, std::vector<uint32_t>*) { return false; }
     virtual void layeredChanged(Window*) {}
     virtual void showCursor(HCURSOR) {}
+    /// The cursor handle is being freed: drop what was made for it.
+    virtual void forgetCursor(HCURSOR) {}
     virtual void grabPointer(Window*, bool) {}
     virtual void warpPointer(int, int) {}
 
@@ -59,6 +62,13 @@ public:
     /// Hands every pending display event to the core.
     virtual void dispatchEvents() {}
     virtual void sync() {}
+
+    /// The display's pen source ("xinput2") and the pointer devices it
+    /// classified; "" and none without one.
+    virtual std::string penSourceName() { return std::string(); }
+    virtual std::vector<PlatPenDeviceEntry> penDevices() { return {}; }
+    /// Starts the screen saver's idle timer again.
+    virtual void resetScreenSaver() {}
 
     virtual unsigned long nativeId(Window*) { return 0; }
     /// The display connection (Xlib's Display), null headless.
@@ -84,6 +94,20 @@ Backend* makeX11Backend();
 /// The one path of input, whatever its source. Screen coordinates; times
 /// from the layer's clock. Called without the core's lock.
 namespace PlatInput {
+/// Where pointer input at a screen position goes: the window with the
+/// capture, else the one under the position (asked with WM_NCHITTEST), its
+/// hit-test code, thread, whether it or an ancestor is disabled, and the
+/// position in its client area.
+struct Target {
+    HWND window = nullptr;
+    LRESULT hit = HTNOWHERE;
+    DWORD thread = 0;
+    bool captured = false;
+    bool disabled = false;
+    POINT client{};
+};
+Target route(POINT screen);
+
 void mouseMove(POINT screen);
 void mouseButton(int button, bool down, POINT screen);
 void mouseWheel(int delta, POINT screen, bool horizontal);

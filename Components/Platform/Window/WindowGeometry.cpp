@@ -66,6 +66,27 @@ void moveToTop(Window* w) {
     list.insert(it, w);
 }
 
+// Owned windows stay above their owner: after the owner came to the top,
+// the visible windows it owns (directly or through other owned windows)
+// follow it there, keeping their order among themselves.
+void raiseOwnedAbove(Window* w) {
+    auto ownedBy = [w](const Window* t) {
+        for (const Window* o = t->owner; o; o = o->owner)
+            if (o == w)
+                return true;
+        return false;
+    };
+    std::vector<Window*> owned;
+    const std::vector<Window*>& list = desktop()->children;
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if (*it != w && ((*it)->style & WS_VISIBLE) && !(*it)->destroying && ownedBy(*it))
+            owned.push_back(*it);
+    for (Window* t : owned) {
+        moveToTop(t);
+        backend().raised(t);
+    }
+}
+
 void restack(Window* w, HWND after) {
     auto& list = w->parent->children;
     if (after == HWND_TOPMOST) {
@@ -159,6 +180,7 @@ void PlatWin::activate(HWND window, WORD how, bool fromDisplay) {
             backend().activated(w);
         else
             backend().raised(w);
+        raiseOwnedAbove(w);
     }
     if (old && IsWindow(old)) {
         send(old, WM_NCACTIVATE, FALSE, 0);

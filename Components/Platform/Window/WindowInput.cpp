@@ -14,6 +14,53 @@
 
 using namespace PlatWin;
 
+namespace PlatInput {
+
+Target route(POINT screen) {
+    Target t;
+    {
+        std::lock_guard guard(lock());
+        State& s = state();
+        Window* w = nullptr;
+        if (s.capture && (w = find(s.capture))) {
+            t.captured = true;
+            t.hit = HTCLIENT;
+        } else {
+            w = windowAt(nullptr, screen);
+        }
+        if (!w)
+            return t;
+        t.window = w->handle;
+    }
+    if (!t.captured) {
+        for (int guardCount = 0; t.window && guardCount < 64; ++guardCount) {
+            t.hit =
+                SendMessageW(t.window, WM_NCHITTEST, 0,
+                             MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
+            if (t.hit != HTTRANSPARENT)
+                break;
+            std::lock_guard guard(lock());
+            Window* w = find(t.window);
+            t.window = w && (w->style & WS_CHILD) ? w->parent->handle : nullptr;
+        }
+    }
+    std::lock_guard guard(lock());
+    Window* w = find(t.window);
+    if (!w) {
+        t.window = nullptr;
+        return t;
+    }
+    t.thread = w->thread;
+    for (Window* x = w; x && !x->isDesktop; x = x->parent)
+        if (x->style & WS_DISABLED)
+            t.disabled = true;
+    POINT o = clientOrigin(w);
+    t.client = POINT{screen.x - o.x, screen.y - o.y};
+    return t;
+}
+
+} // namespace PlatInput
+
 namespace {
 
 constexpr UINT kDoubleClickTime = 500;
@@ -64,57 +111,8 @@ WPARAM mouseKeys(const std::array<BYTE, 256>& k) {
     return mk;
 }
 
-struct Target {
-    HWND window = nullptr;
-    LRESULT hit = HTNOWHERE;
-    DWORD thread = 0;
-    bool captured = false;
-    bool disabled = false;
-    POINT client{};
-};
-
-Target route(POINT screen) {
-    Target t;
-    {
-        std::lock_guard guard(lock());
-        State& s = state();
-        Window* w = nullptr;
-        if (s.capture && (w = find(s.capture))) {
-            t.captured = true;
-            t.hit = HTCLIENT;
-        } else {
-            w = windowAt(nullptr, screen);
-        }
-        if (!w)
-            return t;
-        t.window = w->handle;
-    }
-    if (!t.captured) {
-        for (int guardCount = 0; t.window && guardCount < 64; ++guardCount) {
-            t.hit =
-                SendMessageW(t.window, WM_NCHITTEST, 0,
-                             MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
-            if (t.hit != HTTRANSPARENT)
-                break;
-            std::lock_guard guard(lock());
-            Window* w = find(t.window);
-            t.window = w && (w->style & WS_CHILD) ? w->parent->handle : nullptr;
-        }
-    }
-    std::lock_guard guard(lock());
-    Window* w = find(t.window);
-    if (!w) {
-        t.window = nullptr;
-        return t;
-    }
-    t.thread = w->thread;
-    for (Window* x = w; x && !x->isDesktop; x = x->parent)
-        if (x->style & WS_DISABLED)
-            t.disabled = true;
-    POINT o = clientOrigin(w);
-    t.client = POINT{screen.x - o.x, screen.y - o.y};
-    return t;
-}
+using PlatInput::route;
+using PlatInput::Target;
 
 MSG makeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, POINT screen) {
     MSG m;

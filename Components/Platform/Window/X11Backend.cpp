@@ -1,11 +1,14 @@
 // The X11 display backend: top-level windows as X windows showing their
 // backing stores (MIT-SHM when the server shares memory, XPutImage
-// otherwise), input from X events, monitors from XRandR, layered windows
-// through XShape and _NET_WM_WINDOW_OPACITY.
+// otherwise), input from X events (pens through XInput2, X11PenSource.cpp),
+// monitors from XRandR, layered windows through XShape and
+// _NET_WM_WINDOW_OPACITY.
 //
 // The layer's own headers come first: Xlib defines macros (Status, Bool,
 // None) that would change their meaning.
 #include "Components/Platform/Imaging/ImagingPrivate.h"
+#include "Components/Platform/Input/PenDevicesPrivate.h"
+#include "Components/Platform/Input/PenPointersPrivate.h"
 #include "Components/Platform/Window/Cursors.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/KeyTablePrivate.h"
@@ -24,11 +27,15 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/Xcursor/Xcursor.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
+
+#include "Components/Platform/Window/X11PenSourcePrivate.h"
 
 namespace PlatWin {
 
@@ -43,6 +50,8 @@ struct Native {
     GC gc = nullptr;
     bool inputOnly = false;
     bool mapped = false;
+    // Activated before it showed: the keyboard goes to it once it maps.
+    bool focusOnMap = false;
     XIC xic = nullptr;
 };
 
@@ -72,6 +81,7 @@ public:
         XSetLocaleModifiers("@im=none");
         im_ = XOpenIM(d, nullptr, nullptr, nullptr);
         loadMonitors();
+        startPenSource();
     }
 
     const char* name() const override { return "x11"; }
@@ -140,6 +150,8 @@ public:
         if (im_)
             n->xic = XCreateIC(im_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
                                XNClientWindow, n->xwin, XNFocusWindow, n->xwin, nullptr);
+        if (xiOpcode_)
+            PlatX11Pen::selectPenEvents(display_, n->xwin, penIds_, {});
         XFlush(display_);
     }
 
@@ -162,10 +174,14 @@ public:
         auto* n = static_cast<Native*>(w->native);
         if (!n)
             return;
-        if (visible)
+        if (visible) {
             XMapRaised(display_, n->xwin);
-        else
+            if (n->focusOnMap && !n->inputOnly)
+                XSetInputFocus(display_, n->xwin, RevertToParent, CurrentTime);
+            n->focusOnMap = false;
+        } else {
             XUnmapWindow(display_, n->xwin);
+        }
         n->mapped = visible;
         XFlush(display_);
     }
@@ -208,6 +224,8 @@ public:
         if (!n->inputOnly && XGetWindowAttributes(display_, n->xwin, &a) &&
             a.map_state == IsViewable)
             XSetInputFocus(display_, n->xwin, RevertToParent, CurrentTime);
+        else
+            n->focusOnMap = true;
         XFlush(display_);
     }
 
@@ -346,6 +364,15 @@ public:
         XFlush(display_);
     }
 
+    void forgetCursor(HCURSOR cursor) override {
+        auto it = cursors_.find(cursor);
+        if (it == cursors_.end())
+            return;
+        if (it->second)
+            XFreeCursor(display_, it->second);
+        cursors_.erase(it);
+    }
+
     void grabPointer(Window* top, bool on) override {
         auto* n = static_cast<Native*>(top->native);
         if (on && n) {
@@ -380,6 +407,13 @@ public:
     }
 
     void* nativeDisplay() override { return display_; }
+
+    std::string penSourceName() override { return xiOpcode_ ? "xinput2" : ""; }
+    std::vector<PlatPenDeviceEntry> penDevices() override { return pens_.entries(); }
+    void resetScreenSaver() override {
+        XResetScreenSaver(display_);
+        XFlush(display_);
+    }
 
     unsigned long nativeId(Window* w) override {
         auto* n = static_cast<Native*>(w->native);
@@ -544,12 +578,72 @@ private:
 
     void nativeChildRemoved(unsigned long xid) override { overlaid_.erase(::Window(xid)); }
 
+    // XInput 2.2 on the connection: the pointer devices are classified and
+    // the pens' events selected on every window; the device list is read
+    // again whenever the server's hierarchy changes (a tablet plugged in).
+    void startPenSource() {
+        int event, error;
+        if (!XQueryExtension(display_, "XInputExtension", &xiOpcode_, &event, &error)) {
+            xiOpcode_ = 0;
+            return;
+        }
+        int major = 2, minor = 2;
+        if (XIQueryVersion(display_, &major, &minor) != Success || major * 100 + minor < 202) {
+            xiOpcode_ = 0;
+            return;
+        }
+        overrides_ = PlatPen::loadOverrides();
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(bits, XI_HierarchyChanged);
+        XIEventMask mask{XIAllDevices, static_cast<int>(sizeof bits), bits};
+        XISelectEvents(display_, root_, &mask, 1);
+        readPenDevices();
+    }
+
+    void readPenDevices() {
+        RECT screen = monitors_.front().rect;
+        for (const MonitorDesc& m : monitors_) {
+            screen.left = std::min(screen.left, m.rect.left);
+            screen.top = std::min(screen.top, m.rect.top);
+            screen.right = std::max(screen.right, m.rect.right);
+            screen.bottom = std::max(screen.bottom, m.rect.bottom);
+        }
+        pens_.clear();
+        for (PlatX11Pen::Device& d : PlatX11Pen::queryDevices(display_))
+            pens_.adopt(std::move(d), overrides_, screen);
+        std::vector<int> previous = penIds_;
+        penIds_ = pens_.penIds();
+        std::vector<::Window> xwins;
+        {
+            std::lock_guard guard(lock());
+            for (const auto& entry : windows_)
+                xwins.push_back(entry.first);
+        }
+        for (::Window xwin : xwins)
+            PlatX11Pen::selectPenEvents(display_, xwin, penIds_, previous);
+        XFlush(display_);
+    }
+
+    void handleXInput(XGenericEventCookie& cookie) {
+        if (!XGetEventData(display_, &cookie))
+            return;
+        if (cookie.evtype == XI_HierarchyChanged)
+            readPenDevices();
+        else
+            pens_.handle(cookie.evtype, cookie.data);
+        XFreeEventData(display_, &cookie);
+    }
+
     HWND windowOf(::Window xwin) {
         auto it = windows_.find(xwin);
         return it == windows_.end() ? nullptr : it->second;
     }
 
     void handle(XEvent& ev) {
+        if (ev.type == GenericEvent && xiOpcode_ && ev.xcookie.extension == xiOpcode_) {
+            handleXInput(ev.xcookie);
+            return;
+        }
         HWND hwnd;
         {
             std::lock_guard guard(lock());
@@ -624,14 +718,24 @@ private:
                 PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
             return;
         case MotionNotify: {
-            XEvent next;
-            while (XCheckTypedEvent(display_, MotionNotify, &next))
-                ev = next;
+            // Only motions that follow each other merge: a pen's XI2 events
+            // lie between its core copies and must be seen first.
+            while (XEventsQueued(display_, QueuedAlready) > 0) {
+                XEvent next;
+                XPeekEvent(display_, &next);
+                if (next.type != MotionNotify)
+                    break;
+                XNextEvent(display_, &ev);
+            }
+            if (pens_.coreFromPen(ev.xmotion.time, ev.xmotion.x_root, ev.xmotion.y_root))
+                return;
             PlatInput::mouseMove(POINT{ev.xmotion.x_root, ev.xmotion.y_root});
             return;
         }
         case ButtonPress:
         case ButtonRelease: {
+            if (pens_.coreFromPen(ev.xbutton.time, ev.xbutton.x_root, ev.xbutton.y_root))
+                return;
             bool down = ev.type == ButtonPress;
             POINT p{ev.xbutton.x_root, ev.xbutton.y_root};
             switch (ev.xbutton.button) {
@@ -710,8 +814,10 @@ private:
             // A grab that ends with the pointer elsewhere leaves the window
             // too (the pointer went out while the window held it).
             if ((ev.xcrossing.mode == NotifyNormal || ev.xcrossing.mode == NotifyUngrab) &&
-                ev.xcrossing.detail != NotifyInferior)
+                ev.xcrossing.detail != NotifyInferior) {
                 PlatInput::pointerLeft();
+                PlatPen::leftWindows();
+            }
             return;
         case PropertyNotify:
             if (hwnd && ev.xproperty.atom == atoms_[kFrameExtents])
@@ -796,6 +902,8 @@ private:
         } else if (platCursorInfo(cursor, &info)) {
             if (info.systemId)
                 c = XCreateFontCursor(display_, fontShape(info.systemId));
+            else if (!info.argb.empty())
+                c = pixelCursor(info.argb.data(), info.width, info.height, info.hotX, info.hotY);
             else
                 c = pictureCursor(info);
         }
@@ -844,19 +952,47 @@ private:
         return c;
     }
 
-    // A two-colour cursor from the picture: dark opaque pixels black, light
-    // ones white, transparent ones absent.
-    ::Cursor pictureCursor(const PlatCursorInfo& info) {
-        PlatImaging::Decoded d;
-        if (PlatImaging::decode(info.picture, info.pictureSize, d) != Gdiplus::Ok ||
-            d.width > 256 || d.height > 256)
-            return XCreateFontCursor(display_, XC_left_ptr);
-        int rowBytes = (d.width + 7) / 8;
-        std::vector<char> source(static_cast<size_t>(rowBytes) * d.height, 0);
+    // A full-colour cursor (0xAARRGGBB, premultiplied, top row first)
+    // through Xcursor. A server whose cursors are smaller than the picture
+    // gets the two-colour cursor of its top-left part instead.
+    ::Cursor pixelCursor(const uint32_t* argb, int width, int height, int hotX, int hotY) {
+        unsigned bestW = 0, bestH = 0;
+        XQueryBestCursor(display_, root_, unsigned(width), unsigned(height), &bestW, &bestH);
+        if (unsigned(width) <= bestW && unsigned(height) <= bestH) {
+            if (XcursorImage* image = XcursorImageCreate(width, height)) {
+                image->xhot = unsigned(std::min(hotX, width - 1));
+                image->yhot = unsigned(std::min(hotY, height - 1));
+                std::copy(argb, argb + size_t(width) * size_t(height), image->pixels);
+                ::Cursor c = XcursorImageLoadCursor(display_, image);
+                XcursorImageDestroy(image);
+                if (c)
+                    return c;
+            }
+        }
+        const int w = std::max(1, std::min(width, int(bestW ? bestW : 32)));
+        const int h = std::max(1, std::min(height, int(bestH ? bestH : 32)));
+        std::vector<uint8_t> bgra(size_t(w) * size_t(h) * 4);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t v = argb[size_t(y) * size_t(width) + size_t(x)];
+                uint8_t* p = bgra.data() + (size_t(y) * size_t(w) + size_t(x)) * 4;
+                p[0] = uint8_t(v);
+                p[1] = uint8_t(v >> 8);
+                p[2] = uint8_t(v >> 16);
+                p[3] = uint8_t(v >> 24);
+            }
+        return twoColourCursor(bgra.data(), w, h, hotX, hotY);
+    }
+
+    // A two-colour cursor from blue, green, red, alpha pixels: dark opaque
+    // pixels black, light ones white, transparent ones absent.
+    ::Cursor twoColourCursor(const uint8_t* bgra, int width, int height, int hotX, int hotY) {
+        int rowBytes = (width + 7) / 8;
+        std::vector<char> source(static_cast<size_t>(rowBytes) * height, 0);
         std::vector<char> mask(source.size(), 0);
-        for (int y = 0; y < d.height; ++y)
-            for (int x = 0; x < d.width; ++x) {
-                const uint8_t* p = d.pixels.get() + (static_cast<size_t>(y) * d.width + x) * 4;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint8_t* p = bgra + (static_cast<size_t>(y) * width + x) * 4;
                 if (p[3] < 128)
                     continue;
                 size_t byte = static_cast<size_t>(y) * rowBytes + x / 8;
@@ -865,20 +1001,27 @@ private:
                     source[byte] = static_cast<char>(source[byte] | (1 << (x % 8)));
             }
         Pixmap s =
-            XCreateBitmapFromData(display_, root_, source.data(), static_cast<unsigned>(d.width),
-                                  static_cast<unsigned>(d.height));
-        Pixmap m =
-            XCreateBitmapFromData(display_, root_, mask.data(), static_cast<unsigned>(d.width),
-                                  static_cast<unsigned>(d.height));
+            XCreateBitmapFromData(display_, root_, source.data(), static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height));
+        Pixmap m = XCreateBitmapFromData(display_, root_, mask.data(), static_cast<unsigned>(width),
+                                         static_cast<unsigned>(height));
         XColor black{}, white{};
         white.red = white.green = white.blue = 0xFFFF;
-        ::Cursor c =
-            XCreatePixmapCursor(display_, s, m, &black, &white,
-                                std::min<unsigned>(info.hotX, static_cast<unsigned>(d.width - 1)),
-                                std::min<unsigned>(info.hotY, static_cast<unsigned>(d.height - 1)));
+        ::Cursor c = XCreatePixmapCursor(display_, s, m, &black, &white,
+                                         static_cast<unsigned>(std::clamp(hotX, 0, width - 1)),
+                                         static_cast<unsigned>(std::clamp(hotY, 0, height - 1)));
         XFreePixmap(display_, s);
         XFreePixmap(display_, m);
         return c;
+    }
+
+    // The picture of a pack cursor, in two colours.
+    ::Cursor pictureCursor(const PlatCursorInfo& info) {
+        PlatImaging::Decoded d;
+        if (PlatImaging::decode(info.picture, info.pictureSize, d) != Gdiplus::Ok ||
+            d.width > 256 || d.height > 256)
+            return XCreateFontCursor(display_, XC_left_ptr);
+        return twoColourCursor(d.pixels.get(), d.width, d.height, info.hotX, info.hotY);
     }
 
     static KeySym keysymOf(UINT vk) {
@@ -915,6 +1058,10 @@ private:
             return XK_Up;
         case VK_DOWN:
             return XK_Down;
+        case VK_HOME:
+            return XK_Home;
+        case VK_END:
+            return XK_End;
         case VK_OEM_2:
             return XK_slash;
         case VK_OEM_PERIOD:
@@ -970,6 +1117,11 @@ private:
     std::map<HCURSOR, ::Cursor> cursors_;
     std::mutex dispatchMutex_;
     bool applyingConfigure_ = false;
+    // The pen source (display thread only, apart from the entry list).
+    int xiOpcode_ = 0;
+    std::vector<PlatPen::OverrideRule> overrides_;
+    PlatX11Pen::Source pens_;
+    std::vector<int> penIds_;
 };
 
 X11Backend* gX11 = nullptr;
@@ -1008,6 +1160,29 @@ bool platX11FakeButton(int button, bool down) {
     std::lock_guard guard(lock());
     backend();
     return gX11 && gX11->fakeButton(button, down);
+}
+
+bool platX11CursorImage(std::vector<uint32_t>* argb, int* width, int* height, int* hotX,
+                        int* hotY) {
+    std::lock_guard guard(lock());
+    backend();
+    if (!gX11)
+        return false;
+    auto* display = static_cast<Display*>(gX11->nativeDisplay());
+    XSync(display, False);
+    XFixesCursorImage* image = XFixesGetCursorImage(display);
+    if (!image)
+        return false;
+    *width = image->width;
+    *height = image->height;
+    *hotX = image->xhot;
+    *hotY = image->yhot;
+    // The pixels come as longs holding 32-bit ARGB values.
+    argb->assign(size_t(image->width) * size_t(image->height), 0);
+    for (size_t i = 0; i < argb->size(); ++i)
+        (*argb)[i] = static_cast<uint32_t>(image->pixels[i]);
+    XFree(image);
+    return true;
 }
 
 bool platX11FakeWheel(int notches, bool horizontal) {

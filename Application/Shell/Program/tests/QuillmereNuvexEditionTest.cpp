@@ -88,8 +88,7 @@ protected:
         posix_spawn_file_actions_addchdir_np(&actions, (home / "work").c_str());
         pid_t pid = 0;
         ProgramRun result;
-        const int spawned =
-            posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0)
             return result;
@@ -153,10 +152,9 @@ TEST_F(QuillmereNuvexEdition, PlainStartReadsAndWritesItsPreferences) {
 TEST_F(QuillmereNuvexEdition, TestPlaybackSavesThePictureAndReportsItsTime) {
     const fs::path first = home / "work" / "first.png";
     const ProgramRun r = run({"/TESTRECORDING=" + data("undo_only.xml"), "/TESTSAVEIMAGE=first.png",
-                       "/CANVASX=400", "/CANVASY=300", "/Speed=100"});
+                              "/CANVASX=400", "/CANVASY=300", "/Speed=100"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex("\nElipseTime=[0-9]+\\.[0-9]{6}\n")))
-        << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("\nElipseTime=[0-9]+\\.[0-9]{6}\n"))) << r.out;
     uint32_t width = 0, height = 0;
     ASSERT_TRUE(pngSize(first, width, height));
     EXPECT_EQ(width, 400u);
@@ -182,8 +180,9 @@ TEST_F(QuillmereNuvexEdition, TestPlaybackSavesThePictureAndReportsItsTime) {
     gdiplusShutdown();
 
     // The same run again gives the same bytes.
-    const ProgramRun again = run({"/TESTRECORDING=" + data("undo_only.xml"), "/TESTSAVEIMAGE=second.png",
-                           "/CANVASX=400", "/CANVASY=300", "/Speed=100"});
+    const ProgramRun again =
+        run({"/TESTRECORDING=" + data("undo_only.xml"), "/TESTSAVEIMAGE=second.png", "/CANVASX=400",
+             "/CANVASY=300", "/Speed=100"});
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(slurp(first), slurp(home / "work" / "second.png"));
 }
@@ -212,13 +211,12 @@ std::vector<uint8_t> pngPixels(const fs::path& path, uint32_t width, uint32_t he
 TEST_F(QuillmereNuvexEdition, StrokeRecordingPaintsTheExpectedPicture) {
     // A red line of radius 6 across the canvas at y = 150 (x 60 to 340) and
     // a blue one of radius 3 at y = 10 (x 100 to 300), canvas y counted up.
-    const std::vector<std::string> arguments = {"/TESTRECORDING=" + data("red_and_blue_strokes.xml"),
-                                                "/TESTSAVEIMAGE=strokes.png", "/CANVASX=400",
-                                                "/CANVASY=300", "/Speed=100"};
+    const std::vector<std::string> arguments = {
+        "/TESTRECORDING=" + data("red_and_blue_strokes.xml"), "/TESTSAVEIMAGE=strokes.png",
+        "/CANVASX=400", "/CANVASY=300", "/Speed=100"};
     const ProgramRun r = run(arguments);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex("\nElipseTime=[0-9]+\\.[0-9]{6}\n")))
-        << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("\nElipseTime=[0-9]+\\.[0-9]{6}\n"))) << r.out;
     const fs::path saved = home / "work" / "strokes.png";
     uint32_t width = 0, height = 0;
     ASSERT_TRUE(pngSize(saved, width, height));
@@ -238,9 +236,9 @@ TEST_F(QuillmereNuvexEdition, StrokeRecordingPaintsTheExpectedPicture) {
     };
     EXPECT_EQ(at(200, 150), (std::vector<int>{255, 0, 0, 255})); // the red line's middle
     EXPECT_EQ(at(330, 150), (std::vector<int>{255, 0, 0, 255})); // past the first tile
-    EXPECT_EQ(at(200, 190)[3], 0);                              // 40 pixels above it
-    EXPECT_EQ(at(200, 110)[3], 0);                              // 40 pixels below it
-    EXPECT_EQ(at(200, 10), (std::vector<int>{0, 0, 255, 255})); // blue, in the bottom rows
+    EXPECT_EQ(at(200, 190)[3], 0);                               // 40 pixels above it
+    EXPECT_EQ(at(200, 110)[3], 0);                               // 40 pixels below it
+    EXPECT_EQ(at(200, 10), (std::vector<int>{0, 0, 255, 255}));  // blue, in the bottom rows
     for (int y = 280; y < 300; ++y)
         EXPECT_EQ(at(200, y)[3], 0) << "canvas row " << y; // nothing at the top
 
@@ -430,14 +428,50 @@ TEST_F(QuillmereNuvexEdition, ARecordingOpensAPenInkRecordingAsLayers) {
 }
 
 TEST_F(QuillmereNuvexEdition, TheShippedRecordingPlays) {
-    const ProgramRun r = run({"/TESTRECORDING=" + std::string(KT_RECORDINGS_DIR) + "/strokes.xml",
-                              "/TESTSAVEIMAGE=shipped.png", "/CANVASX=400", "/CANVASY=300",
-                              "/Speed=100"});
+    const ProgramRun r =
+        run({"/TESTRECORDING=" + std::string(KT_RECORDINGS_DIR) + "/strokes.xml",
+             "/TESTSAVEIMAGE=shipped.png", "/CANVASX=400", "/CANVASY=300", "/Speed=100"});
     ASSERT_EQ(r.status, 0) << r.err;
     uint32_t width = 0, height = 0;
     ASSERT_TRUE(pngSize(home / "work" / "shipped.png", width, height));
     EXPECT_EQ(width, 400u);
     EXPECT_EQ(height, 300u);
+}
+
+TEST_F(QuillmereNuvexEdition, APictureNamedWithoutExtensionIsSavedAsTiff) {
+    const ProgramRun r = run({"/TESTRECORDING=" + data("undo_only.xml"), "/TESTSAVEIMAGE=plain",
+                              "/CANVASX=64", "/CANVASY=48"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fs::exists(home / "work" / "plain"));
+    const std::string tiff = slurp(home / "work" / "plain.tif");
+    ASSERT_GE(tiff.size(), 4u);
+    EXPECT_EQ(tiff.substr(0, 4), std::string("II*\0", 4));
+    EXPECT_NE(r.out.find("plain.tif"), std::string::npos) << r.out;
+}
+
+TEST_F(QuillmereNuvexEdition, ALoopCountOfZeroPlaysNothingAndSaysSo) {
+    const ProgramRun r = run({"/TESTRECORDING=" + data("red_and_blue_strokes.xml"),
+                              "/TESTSAVEIMAGE=none.png", "/Loop=0", "/CANVASX=64", "/CANVASY=48"});
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_FALSE(fs::exists(home / "work" / "none.png"));
+    EXPECT_NE(r.err.find("a loop count of 0 plays nothing"), std::string::npos) << r.err;
+}
+
+TEST_F(QuillmereNuvexEdition, AFileNamedBesideATestRecordingIsNotOpened) {
+    // Test playback starts from a blank canvas whatever else the command
+    // line names: the strokes alone make the picture.
+    const ProgramRun r =
+        run({data("red_and_blue_strokes.png"), "/TESTRECORDING=" + data("undo_only.xml"),
+             "/TESTSAVEIMAGE=blank.png", "/CANVASX=400", "/CANVASY=300", "/Speed=100"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(pngSize(home / "work" / "blank.png", width, height));
+    ASSERT_EQ(gdiplusStartup(), Gdiplus::Ok);
+    const std::vector<uint8_t> rgba = pngPixels(home / "work" / "blank.png", width, height);
+    gdiplusShutdown();
+    ASSERT_EQ(rgba.size(), size_t(width) * height * 4);
+    for (size_t i = 3; i < rgba.size(); i += 4)
+        ASSERT_EQ(rgba[i], 0) << "pixel " << i / 4 << " is painted";
 }
 
 TEST_F(QuillmereNuvexEdition, FailedPlaybackWritesNoPictureAndSaysWhy) {
@@ -454,13 +488,13 @@ TEST_F(QuillmereNuvexEdition, FailedPlaybackWritesNoPictureAndSaysWhy) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.recording);
         const ProgramRun r = run({"/TESTRECORDING=" + data(c.recording), "/TESTSAVEIMAGE=out.png",
-                           "/CANVASX=64", "/CANVASY=64"});
+                                  "/CANVASX=64", "/CANVASY=64"});
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_FALSE(fs::exists(home / "work" / "out.png"));
     }
     // A picture that cannot be written.
     const ProgramRun r = run({"/TESTRECORDING=" + data("undo_only.xml"),
-                       "/TESTSAVEIMAGE=" + (home / "nowhere" / "out.png").string()});
+                              "/TESTSAVEIMAGE=" + (home / "nowhere" / "out.png").string()});
     EXPECT_EQ(r.status, 3) << r.err;
 }
 

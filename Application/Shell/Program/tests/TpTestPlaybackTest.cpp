@@ -7,6 +7,8 @@
 #include "Application/Actions/ktActionManager.h"
 #include "Application/BrushTool/TpBrushAction.h"
 #include "Application/BrushTool/TpStrokeEvents.h"
+#include "Application/ColorLibrary/NuvexColorEntry.h"
+#include "Application/ColorLibrary/NuvexColorLibrary.h"
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/TpSketchDocumentManager.h"
 #include "Application/Document/Win32/TpSketchMenuIds.h"
@@ -105,6 +107,52 @@ TEST_F(TpTestPlayback, EveryStrokeIsOneUndoStepAndUndoEmptiesTheLayer) {
     ktActionManager::instance().perform(new TpUndoAction, true);
     EXPECT_EQ(opaquePixels(*document), 0);
     EXPECT_FALSE(undo->canUndo());
+}
+
+TEST_F(TpTestPlayback, AMarkerColourPickPaintsTheRecordedStrokeInThatColour) {
+    // The recording picks a catalogue colour of the program's own pack and
+    // draws a stroke with it, as the brush recorded it after the pick.
+    platSetProgramFileName(KT_PROGRAM_PATH);
+    ktColor picked;
+    {
+        NuvexColorLibrary library;
+        NuvexColorEntry* entry = library.findEntryByName(u"CR709");
+        ASSERT_NE(entry, nullptr);
+        picked = entry->color();
+    }
+    EXPECT_NEAR(picked.red, 0.6f, 0.5f / 255);
+    EXPECT_NEAR(picked.green, 0.176471f, 0.5f / 255);
+    EXPECT_NEAR(picked.blue, 0.164706f, 0.5f / 255);
+
+    TpStartupOptions& options = TpStartupOptions::instance();
+    options.testRecordingPath = IString(
+        (std::string(KT_TEST_DATA_DIR) + "/marker_colour_stroke.xml").c_str(), ktString::UTF8);
+    options.canvasWidth = 400;
+    options.canvasHeight = 300;
+    options.playbackSpeed = 100.0f;
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    ASSERT_TRUE(application->run());
+    ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
+    TpSketchDocument* document = TpSketchDocumentManager::instance().current();
+    ASSERT_NE(document, nullptr);
+    const ilImageRef picture = document->compositeImage();
+    ASSERT_TRUE(picture);
+    const int32_t w = picture->getWidth(), h = picture->getHeight();
+    std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
+    picture->readRegion(0, 0, 0, w, h, 1, pixels.data(), 0, 0, 0, w, h, 1, nullptr);
+    int solid = 0, inColour = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        if (pixels[i + 3] != 255)
+            continue;
+        ++solid;
+        // Blue, green, red, alpha in memory.
+        inColour += std::abs(pixels[i + 2] - 153) <= 2 && std::abs(pixels[i + 1] - 45) <= 2 &&
+                    std::abs(pixels[i] - 42) <= 2;
+    }
+    EXPECT_GT(solid, 500);
+    EXPECT_EQ(inColour, solid);
+    platSetProgramFileName(nullptr);
 }
 
 TEST_F(TpTestPlayback, TheRecordingMenuPlaysSavesAndLoadsStrokesThatRepeat) {

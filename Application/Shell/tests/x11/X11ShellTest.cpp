@@ -59,6 +59,7 @@ protected:
         ASSERT_STREQ(platWindowBackendName(), "x11") << "these tests need an X display";
         platSetProgramFileName(KT_SHELL_TEST_PROGRAM);
         platSetAutoAnswerRules(nullptr);
+        installInputDevices();
         platX11FakeMotion(1270, 1010);
         settle();
     }
@@ -117,7 +118,7 @@ public:
         posix_spawn_file_actions_addclose(&actions, out[0]);
         std::string sx = std::to_string(x), sy = std::to_string(y), sw = std::to_string(w),
                     sh = std::to_string(h), colour = rrggbb;
-        const char* argv[] = {KT_COLOUR_WINDOW, sx.c_str(), sy.c_str(), sw.c_str(),
+        const char* argv[] = {KT_COLOUR_WINDOW, sx.c_str(),     sy.c_str(), sw.c_str(),
                               sh.c_str(),       colour.c_str(), nullptr};
         if (posix_spawn(&pid_, KT_COLOUR_WINDOW, &actions, nullptr, const_cast<char**>(argv),
                         environ) != 0)

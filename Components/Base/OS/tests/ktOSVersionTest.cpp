@@ -21,6 +21,26 @@ TEST(ktOSVersion, AnswersAsACurrentSystem) {
     EXPECT_FALSE(isTabletPC());
 }
 
+TEST(ktOSVersion, AConfiguredVersionChangesTheCachedAnswers) {
+    struct Case {
+        unsigned major, minor;
+        bool vista, eight, eightOne;
+    };
+    const Case cases[] = {
+        {6, 2, true, true, false},
+        {6, 3, true, true, true},
+        {5, 1, false, false, false},
+        {10, 0, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.major) + "." + std::to_string(c.minor));
+        setWindowsVersion(c.major, c.minor);
+        EXPECT_EQ(isWindowsVistaOrLater(), c.vista);
+        EXPECT_EQ(isWindows8OrLater(), c.eight);
+        EXPECT_EQ(isWindows81OrLater(), c.eightOne);
+    }
+}
+
 TEST(ktOSSystemError, GivesTheSystemsTextOrTheFallback) {
     EXPECT_EQ(std::string(ktOS::systemErrorText(ENOENT).asUTF8()), "No such file or directory");
     EXPECT_EQ(std::string(ktOS::systemErrorText(99999).asUTF8()),

@@ -285,7 +285,7 @@ TEST(ktXMLSAXXMLReader, ErrorsCarryTheLineNumber) {
         const char* words;
     };
     const Case cases[] = {
-        {"mismatched_tag.xml", 5, "mismatch"},
+        {"mismatched_tag.xml", 5, "the element <broken> is ended by </settings>"},
         {"undefined_entity.xml", 3, "nbsp"},
         {"truncated.xml", 4, "end"},
         {"empty.xml", 1, "empty"},
@@ -318,12 +318,56 @@ TEST(ktXMLSAXXMLReader, DefaultErrorHandlerPrintsFileLineAndMessage) {
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string prefix = dataPath("mismatched_tag.xml") + "(5): error: ";
     EXPECT_EQ(out.substr(0, prefix.size()), prefix) << out;
-    EXPECT_NE(out.find("Opening and ending tag mismatch: broken line "), std::string::npos) << out;
+    EXPECT_NE(out.find("the element <broken> is ended by </settings>"), std::string::npos) << out;
 
     // A text parse has no system identifier.
     testing::internal::CaptureStdout();
     EXPECT_FALSE(reader->parseString(IString(u"<a>\n<b></a>")));
     EXPECT_EQ(testing::internal::GetCapturedStdout().substr(0, 12), "(2): error: ");
+}
+
+namespace {
+
+/// depth elements, each inside the one before.
+std::string nested(int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "<e>";
+    for (int i = 0; i < depth; ++i)
+        text += "</e>";
+    return text;
+}
+
+} // namespace
+
+TEST(ktXMLSAXXMLReader, ComplaintsAreInTheProgramsWords) {
+    const struct {
+        const char* what;
+        std::string text;
+        const char* words;
+    } cases[] = {
+        {"nesting too deep", nested(300), "nested deeper than the program reads"},
+        {"element ended by another", "<a>\n<b>\n</a>", "the element <b> is ended by </a>"},
+        {"unknown entity", "<a>&nbsp;</a>", "the entity &nbsp; is not one the program knows"},
+        {"control character", std::string("<a>\x01</a>"), "character that XML does not allow"},
+        {"more after the end", "<a/><b/>", "more after the end of the document"},
+        {"attribute twice", "<a x='1' x='2'/>", "the attribute x is given twice"},
+        {"cut inside an element", "<a><b>", "is not ended before the text ends"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto reader = makeReader();
+        Recorder handler;
+        ErrorRecorder errors;
+        reader->contentHandler = &handler;
+        reader->errorHandler = &errors;
+        EXPECT_FALSE(reader->parseString(fromU8(c.text)));
+        ASSERT_FALSE(errors.entries.empty());
+        const std::string& message = errors.entries[0].message;
+        EXPECT_NE(message.find(c.words), std::string::npos) << message;
+        for (const char* libraryWord : {"XML_", "xml", "SAX", "libxml"})
+            EXPECT_EQ(message.find(libraryWord), std::string::npos) << message;
+    }
 }
 
 TEST(ktXMLSAXXMLReader, WarningsGoOnUnlessTheHandlerStops) {

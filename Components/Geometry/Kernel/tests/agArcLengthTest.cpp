@@ -66,6 +66,45 @@ double polylineLength(void* ob, double t0, double t1, int samples) {
     return L;
 }
 
+// The speed |C'(t)| integrated by adaptive five-point Gauss-Legendre
+// quadrature, span by span, to a relative accuracy far beyond any
+// tolerance asked of the kernel.
+double speedAt(AG_SPLINE* bs, double t) {
+    double P[3], D[3];
+    ag_eval_deriv(t, bs, P, D);
+    return ag_v_len(D, bs->dim);
+}
+
+double gaussLegendre5(AG_SPLINE* bs, double a, double b) {
+    static const double x[5] = {0, 0.5384693101056831, -0.5384693101056831, 0.9061798459386640,
+                                -0.9061798459386640};
+    static const double w[5] = {0.5688888888888889, 0.4786286704993665, 0.4786286704993665,
+                                0.2369268850561891, 0.2369268850561891};
+    const double h = (b - a) / 2, c = (a + b) / 2;
+    double sum = 0;
+    for (int i = 0; i < 5; ++i)
+        sum += w[i] * speedAt(bs, c + h * x[i]);
+    return sum * h;
+}
+
+double adaptiveLength(AG_SPLINE* bs, double a, double b, double whole, int depth) {
+    const double m = (a + b) / 2;
+    const double left = gaussLegendre5(bs, a, m), right = gaussLegendre5(bs, m, b);
+    if (depth > 40 || std::fabs(left + right - whole) <= 1e-15 * std::fmax(1.0, whole))
+        return left + right;
+    return adaptiveLength(bs, a, m, left, depth + 1) + adaptiveLength(bs, m, b, right, depth + 1);
+}
+
+double referenceLength(AG_SPLINE* bs) {
+    double total = 0;
+    for (AG_CNODE* nd = bs->node0; nd != bs->noden; nd = nd->next) {
+        const double a = *nd->t, b = *nd->next->t;
+        if (b > a)
+            total += adaptiveLength(bs, a, b, gaussLegendre5(bs, a, b), 0);
+    }
+    return total;
+}
+
 AG_LENGTH_CACHE* cacheOf(AG_SPLINE* bs) {
     return static_cast<AG_LENGTH_CACHE*>(ag_attr_find(&bs->attr, AG_ATTR_LENGTH_CACHE));
 }
@@ -120,6 +159,51 @@ TEST_F(ArcLengthFixture, QuarterCircleByTheCircleRuleAndByIntegration) {
     EXPECT_EQ(
         ag_arc3_length((const double[]){0, 0}, (const double[]){1, 0}, (const double[]){3, 0}, 2),
         3.0);
+}
+
+TEST_F(ArcLengthFixture, AConvergedLengthMeetsItsTolerance) {
+    // Splines whose speed varies strongly along a span, where a stop at
+    // the first agreement of two extrapolants is far off.
+    const struct {
+        const char* what;
+        AG_SPLINE* (*make)();
+    } splines[] = {
+        {"wavy plane cubic", [] { return wavyCubic(7, 3); }},
+        {"wavy space cubic", [] { return wavyCubic(5, 11, 3); }},
+        {"cubic with bunched control points",
+         [] {
+             return agtest::spline(3, 1, {0, 0, 0, 1, 1, 1}, {0, 0, 0.01, 0, 0.02, 0.01, 9, 4}, 2);
+         }},
+        {"cubic nearly turning back",
+         [] {
+             return agtest::spline(3, 1, {0, 0, 0, 1, 1, 1}, {0, 0, 10, 1, -9, 1, 1, 0}, 2);
+         }},
+        {"integrated quarter circle", [] { return quarterCircle(3, 0); }},
+    };
+    for (const auto& sp : splines) {
+        AG_SPLINE* probe = sp.make();
+        const double reference = referenceLength(probe);
+        ag_free(&probe);
+        for (const double tol : {0.0, 1e-6, 1e-10}) {
+            SCOPED_TRACE(testing::Message() << sp.what << ", tolerance " << tol);
+            AG_SPLINE* bs = sp.make();
+            int count = -1;
+            const double length = ag_spline_length(bs, tol, &count);
+            const double asked = tol > 0 ? tol : AG_TOL_PT;
+            // These smooth spans converge well within the level cap at the
+            // tolerances a caller asks for; at any tolerance, a span that
+            // does not converge is reported, never a length passed off as
+            // meeting it.
+            if (tol >= 1e-6) {
+                EXPECT_EQ(count, 0);
+            }
+            if (count == 0) {
+                EXPECT_LE(std::fabs(length - reference), asked * std::fmax(1.0, reference))
+                    << length << " against " << reference;
+            }
+            ag_free(&bs);
+        }
+    }
 }
 
 TEST_F(ArcLengthFixture, ParabolaAgainstItsClosedForm) {

@@ -38,6 +38,41 @@ AG_SURFACE* randomBicubic(agtest::Random& r, int nu, int nv, bool rational) {
 
 } // namespace
 
+TEST_F(CompactSurfaceFixture, CollapsingPolesDecidesTheEdgesAgainFromTheMovedPoints) {
+    // The u-start column's polygon is shorter than the tolerance. With a
+    // full start knot the averaged column makes a degenerate edge and a
+    // second call finds nothing to do; without one the edge is never
+    // degenerate, so every call finds the pole new and collapses it again.
+    const struct {
+        const char* what;
+        std::vector<double> uKnots;
+        std::vector<bool> answers;
+    } cases[] = {
+        {"full start knot", clampedKnots(4), {true, false, false}},
+        {"start knot of multiplicity 1", {-2, -1, 0, 1, 2, 3, 4, 4, 4}, {true, true, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        agtest::Random r(3);
+        std::vector<double> pts;
+        for (int j = 0; j < 7; ++j)
+            for (int i = 0; i < 7; ++i) {
+                if (i == 0)
+                    pts.insert(pts.end(), {1e-7 * j, 0.5, 0.25});
+                else
+                    pts.insert(pts.end(),
+                               {i + r.next(-0.2, 0.2), j + r.next(-0.2, 0.2), r.next(-1, 1)});
+            }
+        AG_SURFACE* s = agtest::surface(3, 3, 4, 4, c.uKnots, clampedKnots(4), pts, 3, false);
+        ASSERT_NE(s, nullptr);
+        agCompactSurface cs(s);
+        for (size_t call = 0; call < c.answers.size(); ++call)
+            EXPECT_EQ(cs.collapsePoles(1e-6), c.answers[call]) << "call " << call + 1;
+        EXPECT_EQ(cs.poleu & 1, 1);
+        ag_free(&s);
+    }
+}
+
 TEST_F(CompactSurfaceFixture, RoundTripAndPoles) {
     agtest::Random r(1);
     AG_SURFACE* s = randomBicubic(r, 3, 2, false);

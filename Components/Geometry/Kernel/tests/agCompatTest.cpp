@@ -101,11 +101,18 @@ TEST_F(CompatFixture, ElevationRefusesWhatItsTablesCannotHold) {
     EXPECT_EQ(high->m, 33);
     ag_free(&high);
 
-    AG_SPLINE* low = agtest::spline(3, 2, {}, {}, 2);
-    EXPECT_EQ(ag_spline_raise_degree(low, 40), 1);
-    EXPECT_EQ(low->m, 33); // partly raised, still valid
-    EXPECT_EQ(ag_check(low), 0);
-    ag_free(&low);
+    // A refusal changes nothing, however far the raise got.
+    for (const int d : {40, 200}) {
+        SCOPED_TRACE(d);
+        AG_SPLINE* low = agtest::spline(3, 2, {}, {0, 0, 1, 2, 2, 0, 3, 1, 4, 3}, 2);
+        AG_SPLINE* before = ag_spline_dup(low);
+        EXPECT_EQ(ag_spline_raise_degree(low, d), 1);
+        EXPECT_EQ(low->m, 3);
+        EXPECT_EQ(ag_compare(low, before), 0);
+        EXPECT_EQ(ag_check(low), 0);
+        ag_free(&low);
+        ag_free(&before);
+    }
 
     // 24 coordinates plus a weight do not fit a table row.
     AG_SPLINE* wide = agtest::spline(2, 1, {0, 0, 1, 1}, std::vector<double>(75, 1.0), 24, true);

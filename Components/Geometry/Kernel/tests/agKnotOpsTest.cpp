@@ -116,6 +116,35 @@ TEST_F(KnotFixture, InsertionIntoABezierAndSnapping) {
     ag_free(&s);
 }
 
+TEST_F(KnotFixture, InsertionStopsAtTheDegree) {
+    // Asked for more than the degree, a new knot and an existing one both
+    // end at multiplicity m, the shape kept and the spline checking clean.
+    const struct {
+        const char* what;
+        int k;
+        std::vector<double> knots;
+        int inserted;
+    } cases[] = {
+        {"new knot, k = 4", 4, {0, 0, 0, 1, 1, 1}, 3},
+        {"new knot, k = 100", 100, {0, 0, 0, 1, 1, 1}, 3},
+        {"simple knot, k = 5", 5, {0, 0, 0, 0.5, 1, 1, 1}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int n = int(c.knots.size()) - 5;
+        std::vector<double> points;
+        for (int i = 0; i < n + 3; ++i)
+            points.insert(points.end(), {double(i), double(i % 2)});
+        AG_SPLINE* bs = agtest::spline(3, n, c.knots, points, 2);
+        ASSERT_NE(bs, nullptr);
+        auto before = sample(bs, 100);
+        EXPECT_EQ(ag_spline_insert_knot(0.5, c.k, bs, AG_TOL_T), c.inserted);
+        EXPECT_EQ(ag_check(bs), 0);
+        expectSame(bs, before, 1e-12);
+        ag_free(&bs);
+    }
+}
+
 TEST_F(KnotFixture, PeriodicInsertionAtTheSeam) {
     // A periodic cubic: uniform knots -2 .. 8 and wrapped control points.
     const int n = 6;

@@ -74,6 +74,46 @@ TEST(AgSplineBadInput, EveryEntryGivesItsFailureResult) {
              return ag_spline_from_data(3, 2147483647, nullptr, 0, nullptr, 2, 0, &st) == nullptr &&
                     st == -2;
          }},
+        {"dimension 10^9",
+         [] {
+             int st = 0;
+             return ag_spline_from_data(3, 2, nullptr, 0, nullptr, 1000000000, 0, &st) == nullptr &&
+                    st == -4;
+         }},
+        {"control data beyond the limit",
+         [] {
+             int st = 0;
+             // 2^23 spans of 3 coordinates: each count fits, their product
+             // passes AG_MAX_CONTROL_VALUES.
+             return ag_spline_from_data(3, 1 << 23, nullptr, 0, nullptr, 3, 0, &st) == nullptr &&
+                    st == -2 &&
+                    ag_spline_from_data(2, 1 << 14, nullptr, 0, nullptr, AG_MAX_DIM, 1, &st) ==
+                        nullptr &&
+                    st == -2;
+         }},
+        {"parameter far outside the domain",
+         [&] {
+             AG_SPLINE* s = agtest::spline(3, 2, {}, {0, 0, 1, 2, 2, 0, 3, 1, 4, 3}, 2);
+             bool ok = ag_eval(1e300, s, 1, 1, out2) == -1 && ag_eval_point(-1e300, s, P) == -1 &&
+                       ag_eval(INFINITY, s, 1, 0, out2) == -1;
+             ag_free(&s);
+             return ok;
+         }},
+        {"length and parameter at length of no number",
+         [&] {
+             AG_SPLINE* s = agtest::spline(3, 2, {}, {0, 0, 1, 2, 2, 0, 3, 1, 4, 3}, 2);
+             int count = 0, flag = 0;
+             double t = 7;
+             bool ok = ag_spline_length(s, kNan, &count) == 0.0 && count > 0 &&
+                       ag_spline_length(s, INFINITY, &count) == 0.0 && count > 0 &&
+                       ag_spline_param_at_length(s, kNan, 0, P, &t, &flag) == 0 &&
+                       ag_spline_param_at_length(s, 1.0, kNan, P, &t, &flag) == 0 &&
+                       ag_spline_param_at_length(s, INFINITY, 0, P, &t, &flag) == 0;
+             // A valid call afterwards still measures.
+             ok = ok && ag_spline_length(s, 0, &count) > 0 && count == 0;
+             ag_free(&s);
+             return ok;
+         }},
         {"NaN parameter",
          [&] {
              AG_SPLINE* s = agtest::spline(3, 2, {}, {}, 2);

@@ -96,6 +96,40 @@ TEST_F(ClassFixture, BoxesMoveWithTheSpline) {
     ag_free(&r);
 }
 
+TEST_F(ClassFixture, ASingleSpanWithANonPositiveWeightIsBoxedWithoutEndlessRecursion) {
+    // One unclamped cubic span: its box is taken from a copy with the end
+    // knots inserted, and classifying that copy asks for the copy's box.
+    const struct {
+        const char* what;
+        double weights[4];
+    } cases[] = {
+        {"a zero weight", {1, 1, 0, 1}},
+        {"a negative weight", {1, -1, 1, 1}},
+        {"a zero first weight", {0, 1, 1, 1}},
+        {"all weights negative", {-1, -1, -1, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> points;
+        for (int i = 0; i < 4; ++i)
+            points.insert(points.end(), {i * c.weights[i], (i % 2) * c.weights[i], c.weights[i]});
+        AG_SPLINE* bs = agtest::spline(3, 1, {0, 1, 2, 3, 4, 5}, points, 2, true);
+        ASSERT_NE(bs, nullptr);
+        ag_spline_to_homogeneous(bs);
+        AG_BOX* box = ag_box_of(bs);
+        // A box, when one comes, holds every point the spline has.
+        if (box != nullptr) {
+            for (double t : agtest::params(2, 3, 41)) {
+                double Q[2];
+                if (ag_eval_point(t, bs, Q) >= 0 && std::isfinite(Q[0]) && std::isfinite(Q[1])) {
+                    EXPECT_TRUE(ag_box_near_point(box, Q, 1e-9, 2)) << t;
+                }
+            }
+        }
+        ag_free(&bs);
+    }
+}
+
 TEST_F(ClassFixture, StreamsKeepTripleKnotSharing) {
     agtest::StreamHooks hooks;
     AG_SPLINE* bs = agtest::spline(3, 4, {0, 0, 0, 1, 1, 1, 2, 2, 2},

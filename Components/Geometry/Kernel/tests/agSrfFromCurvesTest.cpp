@@ -275,7 +275,9 @@ TEST_F(SrfFromCurvesFixture, CompatibleByLengthMatchesCurvedSplines) {
     int count = 0;
     const double L0 = ag_spline_length(a, 0, &count), L1 = 6;
     const double mean = (L0 + L1) / 2;
-    EXPECT_NEAR(*c0->noden->t, mean, 1e-9);
+    // Both lengths are measured to the point tolerance, each on its own
+    // parametrisation.
+    EXPECT_NEAR(*c0->noden->t, mean, AG_TOL_PT * mean);
     // At every common knot both have covered nearly the same fraction.
     for (AG_CNODE* n0 = c0->node0; n0 != c0->noden; n0 = n0->next) {
         int f = 0;

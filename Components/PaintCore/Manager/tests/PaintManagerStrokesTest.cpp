@@ -1,9 +1,15 @@
 #include "Components/PaintCore/Manager/PaintManager.h"
 
+#include "Components/PaintCore/Brushes/StampStrokeImpl.h"
 #include "Components/PaintCore/Brushes/Stroke.h"
 #include "Components/PaintCore/Manager/PntUndoStroke.h"
 #include "Components/PaintCore/PaintOps/PaintManagerQueries.h"
+#include "Components/PaintCore/Pixel/PixelArithmetic.h"
 #include "UndoTestSupport.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
 
 using namespace managertest;
 
@@ -37,6 +43,12 @@ protected:
         manager.endStroke();
     }
     uint32_t at(int32_t x, int32_t y) { return pixelAt(layer->colorImage.get(), x, y); }
+    std::vector<uint32_t> canvasPixels() {
+        std::vector<uint32_t> pixels(64 * 64);
+        (void)layer->colorImage->readRegion(0, 0, 0, 64, 64, 1, pixels.data(), 0, 0, 0, 64, 64, 1,
+                                            nullptr);
+        return pixels;
+    }
     static uint8_t alpha(uint32_t pixel) { return uint8_t(pixel >> 24); }
 
     int32_t handle = -1;
@@ -230,4 +242,46 @@ TEST_F(PaintManagerStrokes, ShapeModeThreePaintsIntoTheSecondImage) {
     manager.setShapeMode(0);
     stroke(10, 20, 40, 20);
     EXPECT_GT(alpha(at(25, 20)), 200) << "mode 0 paints the colour image";
+}
+
+TEST_F(PaintManagerStrokes, APointFarOffTheCanvasPaintsAsOneAtItsEdge) {
+    // Both strokes head the same way; only their far ends differ. Each
+    // starts from the same random and dither state.
+    auto strokeTo = [&](float x) {
+        seedStrokeRandomness(1);
+        Pixel::resetPixelDitherState();
+        manager.beginStroke();
+        manager.addStrokePoint(10, 20, 3, 1, 1, 0);
+        manager.addStrokePoint(x, 20, 3, 1, 1, 0);
+        // The stroke holds a few points whatever the sample said.
+        EXPECT_LE(manager.stroke->pointCount(), 3);
+        manager.endStroke();
+    };
+    strokeTo(2000);
+    const std::vector<uint32_t> nearby = canvasPixels();
+    EXPECT_GT(alpha(at(60, 20)), 200);
+    bool changed = false;
+    ASSERT_EQ(handed.size(), 1u);
+    ASSERT_TRUE(list->undo(handed[0], &changed));
+    ASSERT_EQ(at(60, 20), 0u);
+    strokeTo(1e8f);
+    EXPECT_EQ(canvasPixels(), nearby);
+}
+
+TEST_F(PaintManagerStrokes, WildPointsEndTheirStroke) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const float wild[] = {1e8f, -1e8f, 1e30f, -1e30f, inf, -inf, std::nanf("")};
+    for (const float v : wild) {
+        for (const bool onX : {true, false}) {
+            SCOPED_TRACE(testing::Message() << v << (onX ? " on x" : " on y"));
+            manager.beginStroke();
+            manager.addStrokePoint(10, 20, 3, 1, 1, 0);
+            manager.addStrokePoint(onX ? v : 30, onX ? 30 : v, 3, 1, 1, 0);
+            manager.addStrokePoint(40, 40, 3, 1, 1, 0);
+            EXPECT_LE(manager.stroke->pointCount(), 8);
+            manager.endStroke();
+            EXPECT_GT(alpha(at(10, 20)), 200);
+            EXPECT_GT(alpha(at(40, 40)), 200);
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #include "Components/PaintCore/Manager/PntUndoStroke.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "Components/PaintCore/Manager/PntUndoCombo.h"
 #include "Components/PaintCore/Manager/PntUndoLayerStack.h"
@@ -185,6 +186,44 @@ TEST_F(PntUndoRecords, AStrokeInsideACombosIsFoundAsTheNextOfItsLayer) {
     list->FlushUndoDatabase(first->undoHandle(), true);
     EXPECT_EQ(ilSmartImage::asSmartImage(inner->colorSnapshot())->getSource(), original);
     EXPECT_EQ(pixelAt(original, 1, 1), kRed) << "the first stroke folded into the image";
+}
+
+TEST_F(PntUndoRecords, ReleasingAStrokeBeforeAFlipFoldsItWithoutBreakingTheChain) {
+    // As a canvas flip runs: a stroke record of the layer (the clear made
+    // before the flip), the flip on the whole stack, then a stroke.
+    fillBox(layer->colorImage.get(), ImageBox(0, 0, 0, 6, 6, 1), kRed);
+    PntUndoStroke* first = record();
+    fillBox(layer->colorImage.get(), ImageBox(0, 0, 0, 2, 2, 1), kBlue);
+    auto readAll = [](Layer* l) {
+        std::vector<uint32_t> pixels(16 * 16);
+        (void)l->colorImage->readRegion(-8, -8, 0, 16, 16, 1, pixels.data(), -8, -8, 0, 16, 16, 1,
+                                        nullptr);
+        return pixels;
+    };
+    const std::vector<uint32_t> beforeFlip = readAll(layer);
+    manager.flipCanvas(true, true, handle);
+    ASSERT_EQ(list->count(), 2);
+    PntUndoOper* flip = list->records().back();
+    LayerStack* flippedStack = manager.getStack(handle);
+    Layer* flipped = flippedStack->currentLayer;
+    ASSERT_NE(flipped, nullptr);
+    const std::vector<uint32_t> afterFlip = readAll(flipped);
+    auto* second =
+        new PntUndoStroke(&manager, handle, -2, flippedStack, flipped, flipped->colorImage.get(),
+                          flipped->stencilImage.get(), "OxrStroke");
+    list->append(second);
+    fillBox(flipped->colorImage.get(), ImageBox(-8, -8, 0, 16, 16, 1), kBlue);
+    ASSERT_EQ(first->matchKind(second), second);
+
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(list->FlushUndoDatabase(first->undoHandle(), true));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the chain holds through the flip";
+    bool changed = false;
+    EXPECT_TRUE(list->undo(second->undoHandle(), &changed));
+    EXPECT_EQ(readAll(manager.getStack(handle)->currentLayer), afterFlip);
+    EXPECT_TRUE(list->undo(flip->undoHandle(), &changed));
+    EXPECT_EQ(readAll(manager.getStack(handle)->currentLayer), beforeFlip)
+        << "the state before the flip keeps its pixels";
 }
 
 namespace {

@@ -86,3 +86,50 @@ TEST(PressureCurve, EnvironmentOverridesAreReadOncePerProcess) {
             testing::ExitedWithCode(0), "");
     }
 }
+
+TEST(PressureCurve, NotANumberTakesTheDefault) {
+    const float nan = std::nanf("");
+    const struct {
+        const char* what;
+        void (*set)(PressureCurve&, float);
+        float (*read)(const PressureCurve&);
+    } cases[] = {
+        {"hardness", [](PressureCurve& c, float v) { c.setHardness(v); },
+         [](const PressureCurve& c) { return c.hardness(); }},
+        {"threshold", [](PressureCurve& c, float v) { c.setThreshold(v); },
+         [](const PressureCurve& c) { return c.threshold(); }},
+        {"smoothness", [](PressureCurve& c, float v) { c.setSmoothness(v); },
+         [](const PressureCurve& c) { return c.smoothness(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PressureCurve fresh(0, 1024);
+        fresh.ensureBuilt();
+        PressureCurve curve(0, 1024);
+        curve.ensureBuilt();
+        c.set(curve, 0.7f);
+        c.set(curve, nan);
+        EXPECT_EQ(c.read(curve), c.read(fresh));
+        // Every later pressure still maps to a response in 0..1.
+        for (int32_t raw : {0, 300, 700, 1024}) {
+            const float response = curve.map(raw);
+            EXPECT_TRUE(response >= 0.0f && response <= 1.0f) << raw << " -> " << response;
+        }
+    }
+}
+
+TEST(PressureCurve, AnOverrideThatIsNoNumberKeepsTheBuiltInValue) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("OXR_PRESSURE_HARDNESS", "nan", 1);
+            setenv("OXR_PRESSURE_SMOOTHNESS", "inf", 1);
+            PressureCurve curve(0, 1024);
+            curve.setHardness(std::nanf(""));
+            curve.ensureBuilt();
+            const bool ok = curve.hardness() == 0.5f && curve.smoothness() == 0.2f &&
+                            !std::isnan(curve.map(700));
+            std::_Exit(ok ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}

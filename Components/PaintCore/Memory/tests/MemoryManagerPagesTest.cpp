@@ -375,3 +375,38 @@ TEST(MemoryManagerPages, ChainedPagePoolGivesAHeapChunkBackToTheHeap) {
     for (void* p : lent)
         EXPECT_TRUE(m.release(p));
 }
+
+TEST(MemoryManagerPages, APageGivenBackTwiceIsTakenOnce) {
+    const struct {
+        const char* what;
+        void* (*take)(MemoryManager&);
+        void (*give)(MemoryManager&, void*);
+    } kinds[] = {
+        {"64 KB", [](MemoryManager& m) { return m.allocatePage64K(false, false); },
+         [](MemoryManager& m, void* p) { m.releasePage64K(p, false); }},
+        {"64 KB fixed", [](MemoryManager& m) { return m.allocatePage64K(false, true); },
+         [](MemoryManager& m, void* p) { m.releasePage64K(p, true); }},
+        {"16 KB", [](MemoryManager& m) { return m.allocatePage16K(); },
+         [](MemoryManager& m, void* p) { m.releasePage16K(p); }},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.what);
+        MemoryManager m;
+        m.start();
+        void* keep = k.take(m); // so that the block stays in use
+        void* p = k.take(m);
+        ASSERT_NE(p, nullptr);
+        const std::uint64_t used = m.getUsedBytes();
+        k.give(m, p);
+        k.give(m, p);
+        void* a = k.take(m);
+        void* b = k.take(m);
+        EXPECT_NE(a, b);
+        EXPECT_NE(a, keep);
+        EXPECT_NE(b, keep);
+        EXPECT_GE(m.getUsedBytes(), used);
+        k.give(m, a);
+        k.give(m, b);
+        k.give(m, keep);
+    }
+}

@@ -80,9 +80,10 @@ TEST(MemoryManager, AnAddressInsideAUnitIsNeverTakenBack) {
         SCOPED_TRACE(size);
         char* p = static_cast<char*>(m.allocate(size));
         ASSERT_NE(p, nullptr);
-        // Refused, yet answered as the manager's own, so that it never
+        // Refused, and known as the manager's own, so that it never
         // reaches free().
-        EXPECT_TRUE(m.release(p + 1));
+        EXPECT_FALSE(m.release(p + 1));
+        EXPECT_TRUE(m.holds(p + 1));
         char* q = static_cast<char*>(m.allocate(size));
         EXPECT_NE(q, p + 1);
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(q) % 16, 0u);
@@ -120,7 +121,8 @@ TEST(MemoryManager, ReleasesStayCheckedOnceAThreadKnowsTheChunk) {
                 ASSERT_NE(q, nullptr);
                 EXPECT_TRUE(m->release(p));
                 EXPECT_FALSE(other.release(q));
-                EXPECT_TRUE(m->release(q + 8));
+                EXPECT_FALSE(m->release(q + 8));
+                EXPECT_TRUE(m->holds(q + 8));
                 EXPECT_EQ(m->holderOf(q), Holder::Pool);
                 char* r = static_cast<char*>(m->allocate(size));
                 EXPECT_NE(r, q + 8);
@@ -134,6 +136,49 @@ TEST(MemoryManager, ReleasesStayCheckedOnceAThreadKnowsTheChunk) {
             EXPECT_EQ(m->pool(j)->usedCount(), 0);
 }
 
+TEST(MemoryManager, AUnitGivenBackTwiceIsRefusedTheSecondTime) {
+    // Every way a unit can come back: a cached pool unit (the short path
+    // from the second release of a pool on), a pool too large for the
+    // caches, a block lent whole; each released twice in a row, and the
+    // next two requests must get two different units.
+    for (std::uint64_t size : {std::uint64_t(24), std::uint64_t(100), std::uint64_t(5000),
+                               std::uint64_t(200000), std::uint64_t(3 * kMB)}) {
+        SCOPED_TRACE(size);
+        MemoryManager m;
+        m.start();
+        for (int round = 0; round < 3; ++round) {
+            void* p = m.allocate(size);
+            ASSERT_NE(p, nullptr);
+            std::memset(p, 0x5A, size); // data that is no free mark
+            EXPECT_TRUE(m.release(p));
+            EXPECT_FALSE(m.release(p));
+            EXPECT_TRUE(m.holds(p));
+            void* a = m.allocate(size);
+            void* b = m.allocate(size);
+            EXPECT_NE(a, b);
+            EXPECT_TRUE(m.release(a));
+            EXPECT_TRUE(m.release(b));
+        }
+    }
+}
+
+TEST(MemoryManager, AUnitGivenBackByTwoThreadsIsTakenOnce) {
+    MemoryManager m;
+    m.start();
+    void* p = m.allocate(64);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(m.release(p)); // now in this thread's cache
+    bool second = true;
+    std::thread other([&] { second = m.release(p); });
+    other.join();
+    EXPECT_FALSE(second);
+    void* a = m.allocate(64);
+    void* b = m.allocate(64);
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(m.release(a));
+    EXPECT_TRUE(m.release(b));
+}
+
 TEST(MemoryManager, WholeBlockComesBackToTheHeadOfTheEmptyList) {
     MemoryManager m;
     m.start();
@@ -143,8 +188,9 @@ TEST(MemoryManager, WholeBlockComesBackToTheHeadOfTheEmptyList) {
     EXPECT_FALSE(memtest::contains(m.emptyList(), fiveMB));
     EXPECT_EQ(fiveMB->listTag(), PCoreMemBlockAllocator::ListTag::None);
     // Only the block's own data pointer gives it back; an address inside
-    // it is refused (and answered as the manager's, never to reach free()).
-    EXPECT_TRUE(m.release(static_cast<char*>(p) + 65536));
+    // it is refused (and known as the manager's, never to reach free()).
+    EXPECT_FALSE(m.release(static_cast<char*>(p) + 65536));
+    EXPECT_TRUE(m.holds(static_cast<char*>(p) + 65536));
     EXPECT_TRUE(fiveMB->isFrozen());
     EXPECT_TRUE(m.release(p));
     EXPECT_FALSE(fiveMB->isFrozen());

@@ -234,3 +234,34 @@ TEST(ilDKMemoryImg, MakeMemoryCopy) {
         static_cast<const uint8_t*>(static_cast<ilDKMemoryImg*>(maskCopy.get())->getBuffer())[5],
         6);
 }
+
+TEST(ilDKMemoryImg, SizesBeyondTheDecodersBoundAreRefusedWithoutMemory) {
+    const struct {
+        int32_t width, height;
+        int32_t status;
+    } cases[] = {
+        {30000, 2, 0},    // a side at the bound
+        {30001, 2, 10},   // a side beyond it
+        {2, 30001, 10},   //
+        {7000, 7000, 10}, // 49,000,000 pixels
+        {70000, 70000, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        ilImageRef image(new ilDKMemoryImg(ilSize(c.width, c.height, 1, 1), DataType::UChar,
+                                           DimensionOrder::Interleaved));
+        EXPECT_EQ(image->validate(), c.status);
+        auto* memory = static_cast<ilDKMemoryImg*>(image.get());
+        EXPECT_EQ(memory->getBuffer() == nullptr, c.status != 0);
+        uint8_t v = 7;
+        EXPECT_EQ(image->readRegion(0, 0, 0, 1, 1, 1, &v, 0, 0, 0, 1, 1, 1, nullptr), c.status);
+    }
+
+    // A caller that means to hold more says so.
+    ilImageRef wide(
+        new ilDKMemoryImg(ilSize(40000, 2, 1, 1), DataType::UChar, DimensionOrder::Interleaved));
+    EXPECT_EQ(wide->validate(), 10);
+    static_cast<ilDKMemoryImg*>(wide.get())->allowSize(40000, 80000);
+    EXPECT_EQ(wide->validate(), 0);
+    EXPECT_NE(static_cast<ilDKMemoryImg*>(wide.get())->getBuffer(), nullptr);
+}

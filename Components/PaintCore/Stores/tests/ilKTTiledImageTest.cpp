@@ -267,3 +267,38 @@ TEST(ilKTTiledImage, CopyRegionWithAnotherImage) {
     EXPECT_EQ(target, memory);
     EXPECT_EQ(image.copyRegion(0, 0, 0, 256, 128, 1, nullptr, 0, 0, 0, nullptr, true), 14);
 }
+
+TEST(ilKTTiledImage, HugeSizesAnswerStatusesAndCostWhatIsWritten) {
+    // More tiles than the store can address: a status, nothing thrown.
+    for (const int32_t side : {1 << 24, INT32_MAX}) {
+        SCOPED_TRACE(side);
+        ilKTTiledImage image(side, side, 1, 4, rgba(0, 0, 0, 0));
+        EXPECT_EQ(image.validate(), 10);
+        uint32_t pixel = 0xFF0000FFu;
+        EXPECT_EQ(image.writeRegion(5, 5, 0, 1, 1, 1, &pixel, 5, 5, 0, 1, 1, 1, nullptr), 10);
+        ilKTTiledImage boxed(ImageBox(0, 0, 0, side, side, 1), rgba(0, 0, 0, 0));
+        EXPECT_EQ(boxed.validate(), 10);
+    }
+
+    // A million pixels a side: one written pixel makes one block of nodes.
+    const int32_t side = 1 << 20;
+    ilKTTiledImage image(side, side, 1, 4, rgba(1, 2, 3, 4));
+    ASSERT_EQ(image.validate(), 0);
+    uint32_t pixel = 0xFF0000FFu;
+    ASSERT_EQ(image.writeRegion(1000000, 999999, 0, 1, 1, 1, &pixel, 1000000, 999999, 0, 1, 1, 1,
+                                nullptr),
+              0);
+    const std::vector<uint8_t> back = readBox(image, 999999, 999999, 2, 1);
+    EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.begin() + 4),
+              (std::vector<uint8_t>{1, 2, 3, 4}));
+    uint32_t written = 0;
+    std::memcpy(&written, back.data() + 4, 4);
+    EXPECT_EQ(written, pixel);
+    ktTiledImage::TileContainer& tiles = image.getTiledImage()->container();
+    EXPECT_NE(tiles.existingNode(ktTiledImage::tileOf({1000000, 999999})), nullptr);
+    EXPECT_EQ(tiles.existingNode(Point{0, 0}), nullptr);
+    // Reading far away makes nothing either.
+    EXPECT_EQ(readBox(image, 0, 0, 3, 1),
+              std::vector<uint8_t>({1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4}));
+    EXPECT_EQ(tiles.existingNode(Point{0, 0}), nullptr);
+}

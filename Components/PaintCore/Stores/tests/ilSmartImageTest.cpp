@@ -260,6 +260,33 @@ TEST_F(ilSmartImageTest, CopyBetweenSmartImagesSharesWholePagesWhenAligned) {
               readBox(from, ImageBox(0, 0, 0, 300, 256, 1)));
 }
 
+TEST_F(ilSmartImageTest, CopyOntoItselfOverlappingGivesTheSourceAsItWas) {
+    // Shifts by a pixel, by a page and by a page and a pixel, either way,
+    // both directions of the call; the box crosses page seams.
+    const struct {
+        int32_t dx, dy;
+    } shifts[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-3, 2}, {128, 0}, {-129, 0}, {0, 129}};
+    const ImageBox from(100, 90, 0, 200, 180, 1);
+    for (const auto& shift : shifts) {
+        for (const bool intoThis : {true, false}) {
+            SCOPED_TRACE(testing::Message()
+                         << shift.dx << ", " << shift.dy << (intoThis ? " into" : " out of"));
+            ilImageRef imageRef(newSmart());
+            auto* image = static_cast<ilSmartImage*>(imageRef.get());
+            writePattern(image, ImageBox(0, 0, 0, 600, 500, 1));
+            const std::vector<uint32_t> expected = readBox(image, from);
+            const ImageBox to(from.x + shift.dx, from.y + shift.dy, 0, from.nx, from.ny, 1);
+            const int32_t status = intoThis
+                                       ? image->copyRegion(to.x, to.y, 0, to.nx, to.ny, 1, image,
+                                                           from.x, from.y, 0, nullptr, true)
+                                       : image->copyRegion(from.x, from.y, 0, from.nx, from.ny, 1,
+                                                           image, to.x, to.y, 0, nullptr, false);
+            ASSERT_EQ(status, 0);
+            EXPECT_EQ(readBox(image, to), expected);
+        }
+    }
+}
+
 TEST_F(ilSmartImageTest, CopyOutFillsWhatLiesOutsideTheBoundsWithTheFill) {
     ilImageRef fromRef(newSmart(4, 0x0a0b0c0d));
     auto* from = static_cast<ilSmartImage*>(fromRef.get());

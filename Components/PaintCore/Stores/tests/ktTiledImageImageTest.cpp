@@ -127,3 +127,17 @@ TEST(ktTiledImageImage, SwapExchangesEverythingOfTheSameType) {
     EXPECT_EQ(other.bounds(), (Rect{0, 0, 10, 10}));
     EXPECT_EQ(a.bounds(), (Rect{-256, 0, 256, 128}));
 }
+
+TEST(ktTiledImageImage, BoundsTheGridCannotAddressChangeNothing) {
+    Image4 image;
+    ASSERT_TRUE(image.setSize(300, 129));
+    putSolid(image, {1, 1}, 0x11223344u);
+    EXPECT_FALSE(image.setSize(1 << 24, 1 << 24));
+    EXPECT_EQ(image.bounds(), (Rect{0, 0, 300, 129}));
+    EXPECT_EQ(image.container().size(), 6);
+    EXPECT_EQ(valueAt(image, {1, 1}), 0x11223344u);
+    // A large grid that can be addressed keeps its tiles where they were.
+    ASSERT_TRUE(image.setBounds({-(1 << 19), 0, 1 << 20, 1 << 20}));
+    EXPECT_EQ(valueAt(image, {1, 1}), 0x11223344u);
+    EXPECT_EQ(image.container().existingNode(Point{-100, 3}), nullptr);
+}

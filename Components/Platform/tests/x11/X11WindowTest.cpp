@@ -1,3 +1,4 @@
+#include "Components/Platform/Input/PenTestHooks.h"
 #include "Components/Platform/Window/PlatRegion.h"
 #include "Components/Platform/tests/WindowTestSupport.h"
 
@@ -163,6 +164,34 @@ TEST_F(X11Window, AColourKeyedLayeredWindowGetsItsShape) {
     for (const RECT& r : rects)
         shape.add(r);
     EXPECT_TRUE(shape == PlatRegion(RECT{10, 20, 50, 50}));
+}
+
+TEST_F(X11Window, PenSourceFindsTheServersDevicesAndNoPenAmongThem) {
+    EXPECT_EQ(platPenSourceName(), "xinput2");
+    std::vector<PlatPenDeviceEntry> devices = platPenSourceDevices();
+    bool xtest = false;
+    for (const PlatPenDeviceEntry& d : devices) {
+        SCOPED_TRACE(d.name);
+        EXPECT_EQ(d.kind, "other");
+        xtest |= d.name == "Virtual core XTEST pointer";
+    }
+    EXPECT_TRUE(xtest) << "the pointer the tests drive is among them";
+
+    // A drag with the server's own pointer arrives once, as mouse messages.
+    HWND w = popup(600, 300, 200, 150);
+    settle();
+    recorder().entries.clear();
+    ASSERT_TRUE(platX11FakeMotion(620, 320));
+    platX11FakeButton(1, true);
+    for (int x = 630; x <= 700; x += 10)
+        platX11FakeMotion(x, 330);
+    platX11FakeButton(1, false);
+    settle();
+    EXPECT_EQ(messages(w, {WM_LBUTTONDOWN, WM_LBUTTONUP}),
+              (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+    EXPECT_FALSE(messages(w, {WM_MOUSEMOVE}).empty());
+    EXPECT_TRUE(
+        messages(w, {WM_POINTERENTER, WM_POINTERDOWN, WM_POINTERUPDATE, WM_POINTERUP}).empty());
 }
 
 } // namespace

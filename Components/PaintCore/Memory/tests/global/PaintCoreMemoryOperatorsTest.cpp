@@ -167,6 +167,23 @@ TEST(PaintCoreMemoryOperators, FrameworkHooksReachTheManager) {
     ktFree(p);
 }
 
+TEST(PaintCoreMemoryOperators, RefusedMemoryOfTheManagerNeverReachesFree) {
+    if (!kOperatorsUseTheManager)
+        GTEST_SKIP() << "the C heap serves every request in this build";
+    // A block freed twice and an address inside a block: the manager
+    // refuses both, and neither may go to free(), which would end the run.
+    char* p = static_cast<char*>(ktMalloc(100));
+    ASSERT_NE(p, nullptr);
+    ktFree(p + 16);
+    ktFree(p);
+    ktFree(p);
+    void* a = ktMalloc(100);
+    void* b = ktMalloc(100);
+    EXPECT_NE(a, b);
+    ktFree(a);
+    ktFree(b);
+}
+
 TEST(PaintCoreMemoryOperators, PageMemoryComesFromTheBlocks) {
     void* page = PaintCoreMemoryManager::allocatePage64K(true, false);
     EXPECT_EQ(manager().holderOf(page), Holder::BlockUnit);

@@ -1,0 +1,6 @@
+#include "Application/ColorLibrary/TpNuvexLibraryHooks.h"
+
+TpNuvexLibraryHooks& nuvexLibraryHooks() {
+    static TpNuvexLibraryHooks hooks;
+    return hooks;
+}

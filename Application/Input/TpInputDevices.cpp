@@ -1,0 +1,16 @@
+#include "Application/Input/TpInputDevices.h"
+
+#include "Application/Input/TpMouseMgr.h"
+#include "Application/Input/Win32/TpPointerInput.h"
+#include "Application/Shell/Win32/TpWin32InputFactory.h"
+
+void installInputDevices() {
+    TpWin32InputFactory factory = TpWin32InputFactory::current();
+    factory.mouse = [](TpWin32Window& window) -> std::unique_ptr<TpInputDevice> {
+        return std::make_unique<TpMouseMgr>(window);
+    };
+    factory.pointer = [](TpWin32Window& window) -> std::unique_ptr<TpInputDevice> {
+        return std::make_unique<TpPointerInput>(window);
+    };
+    TpWin32InputFactory::set(factory);
+}

@@ -1,0 +1,329 @@
+// A pen on the program's canvas, headless: the platform's pen injection
+// makes the pointer messages a tablet would, the canvas window's pointer
+// input turns them into pen events with pressure, and the brush paints; the
+// eraser end flips the brush through the tool manager; the stroke recorded
+// with the Recording menu plays back the same picture through the
+// test-playback option.
+
+#include "Application/Actions/TpActionCatalogue.h"
+#include "Application/Actions/TpActionHooks.h"
+#include "Application/Actions/ktActionManager.h"
+#include "Application/BrushTool/TpBrushAction.h"
+#include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/BrushTool/TpStrokeEvents.h"
+#include "Application/Document/TpSketchDocument.h"
+#include "Application/Document/TpSketchDocumentManager.h"
+#include "Application/Document/TpSketchViewController.h"
+#include "Application/Document/Win32/TpSketchMenuIds.h"
+#include "Application/Document/Win32/TpWin32SketchView.h"
+#include "Application/Document/Win32/TpWinSketchViewController.h"
+#include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Shell/Program/TpAppRunner.h"
+#include "Application/Shell/Program/TpApplication.h"
+#include "Application/Shell/Program/TpProgramHooks.h"
+#include "Application/Shell/Program/TpStartupOptions.h"
+#include "Application/Tools/TpSketchToolManager.h"
+#include "Application/Tools/ktTool.h"
+
+#include "Application/Input/TpPressureCurves.h"
+
+#include "Components/Base/OS/Win32/ktGdiplusImages.h"
+#include "Components/Base/Values/ktPreferenceResetEventHandler.h"
+#include "Components/Base/Values/ktUserPreference.h"
+#include "Components/PaintCore/Manager/PressureCurve.h"
+#include "Components/Base/Utility/ktUndoManager.h"
+#include "Components/PaintCore/Memory/ilImage.h"
+#include "Components/Platform/Dialogs/AutoAnswers.h"
+#include "Components/Platform/Dialogs/FileDialogs.h"
+#include "Components/Platform/Input/PenTestHooks.h"
+#include "Components/Platform/Resources/Resources.h"
+#include "Components/Platform/Window/Messages.h"
+#include "Components/Platform/Window/Windows.h"
+#include "Components/Platform/tests/PlatformTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+using ktString::IString;
+using PlatformTestSupport::ScopedEnv;
+namespace fs = std::filesystem;
+
+namespace penEndToEnd {
+
+struct Picture {
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    int alpha(int32_t x, int32_t y) const {
+        return rgba[(size_t(y) * size_t(width) + size_t(x)) * 4 + 3];
+    }
+    /// Painted pixels of a column.
+    int coverage(int32_t x) const {
+        int n = 0;
+        for (int32_t y = 0; y < height; ++y)
+            n += alpha(x, y) != 0;
+        return n;
+    }
+    /// The first and last painted columns; -1 when nothing is painted.
+    std::pair<int32_t, int32_t> span() const {
+        int32_t first = -1, last = -1;
+        for (int32_t x = 0; x < width; ++x)
+            if (coverage(x)) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        return {first, last};
+    }
+};
+
+Picture pictureOf(const TpSketchDocument& document) {
+    Picture p;
+    const ilImageRef image = document.compositeImage();
+    if (!image)
+        return p;
+    p.width = image->getWidth();
+    p.height = image->getHeight();
+    p.rgba.resize(size_t(p.width) * size_t(p.height) * 4);
+    image->readRegion(0, 0, 0, p.width, p.height, 1, p.rgba.data(), 0, 0, 0, p.width, p.height, 1,
+                      nullptr);
+    return p;
+}
+
+void pumpAll() {
+    MSG msg;
+    for (int i = 0; i < 10000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+// The eraser preset's part of flipping the brush: an eraser of the same
+// shape while the eraser end is in use, the brush again after it.
+TpBrushParameters gBrushBeforeFlip;
+void flipToEraser(bool toEraser) {
+    if (toEraser) {
+        gBrushBeforeFlip = currentBrushParameters();
+        TpBrushParameters eraser = gBrushBeforeFlip;
+        eraser.paintOpacity = 0.0f;
+        setCurrentBrushParameters(eraser);
+    } else {
+        setCurrentBrushParameters(gBrushBeforeFlip);
+    }
+}
+
+class TpPenInputEndToEnd : public testing::Test {
+protected:
+    void SetUp() override {
+        base_ = fs::path(testing::TempDir()) / ("pen_e2e_" + std::to_string(::getpid()));
+        fs::remove_all(base_);
+        fs::create_directories(base_);
+        data_.emplace("XDG_DATA_HOME", base_.c_str());
+        recordingMenu_.emplace("KLV_ACTION", "1");
+        ASSERT_EQ(gdiplusStartup(), Gdiplus::Ok);
+        platSetProgramFileName(KT_PROGRAM_PATH);
+        installProgramHooks();
+        registerActionCatalogue();
+        registerStrokeEvents();
+        registerBrushAction();
+        initPaintCoreAtStartup(runner_);
+        actionHooks().flipBrush = &flipToEraser;
+        TpWinSketchWindowController::setFrameWhenHeadless(true);
+        TpWinSketchWindowController::setCanvasWindowWhenHeadless(true);
+    }
+    void TearDown() override {
+        for (int d : {pen_, eraser_})
+            if (d)
+                platRemovePenDevice(d);
+        pumpAll();
+        if (TpApplication* application = TpApplication::existing())
+            application->shutdown();
+        actionHooks().flipBrush = nullptr;
+        TpWinSketchWindowController::setFrameWhenHeadless(false);
+        TpWinSketchWindowController::setCanvasWindowWhenHeadless(false);
+        TpStartupOptions::instance() = TpStartupOptions();
+        ktActionManager::instance().clearRecording();
+        platSetFileDialogRulesText("");
+        platSetAutoAnswerRulesText("");
+        platSetProgramFileName(nullptr);
+        gdiplusShutdown();
+        recordingMenu_.reset();
+        data_.reset();
+        fs::remove_all(base_);
+    }
+
+    /// A stroke of the device across the canvas window's client area, in
+    /// client pixels: pressure runs linearly from `from` to `to`.
+    void stroke(int device, POINT start, POINT end, int from, int to, bool eraser = false) {
+        auto* controller =
+            dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
+        ASSERT_NE(controller, nullptr);
+        HWND canvas = controller->window()->getHwnd();
+        POINT origin{0, 0};
+        ClientToScreen(canvas, &origin);
+        const int steps = 40;
+        auto at = [&](int i, double* x, double* y) {
+            *x = origin.x + start.x + (end.x - start.x) * double(i) / steps + 0.25;
+            *y = origin.y + start.y + (end.y - start.y) * double(i) / steps + 0.5;
+        };
+        double x, y;
+        at(0, &x, &y);
+        // The pen comes near and hovers before it touches, as a hand does.
+        platInjectPenProximity(device, true, x - 4, y);
+        pumpAll();
+        platInjectPen(device, x - 2, y, 0, 0, 0, 0, eraser);
+        pumpAll();
+        for (int i = 0; i <= steps; ++i) {
+            at(i, &x, &y);
+            platInjectPen(device, x, y, from + (to - from) * i / steps, 0, 0, kPlatPenTip, eraser);
+            pumpAll();
+        }
+        platInjectPen(device, x, y, 0, 0, 0, 0, eraser);
+        platInjectPenProximity(device, false, x, y);
+        pumpAll();
+    }
+
+    TpAppRunner runner_;
+    fs::path base_;
+    std::optional<ScopedEnv> data_;
+    std::optional<ScopedEnv> recordingMenu_;
+    int pen_ = 0;
+    int eraser_ = 0;
+};
+
+} // namespace penEndToEnd
+
+using namespace penEndToEnd;
+
+TEST_F(TpPenInputEndToEnd, PressureWidensTheStrokeTheEraserErasesAndPlaybackRepaints) {
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    ASSERT_TRUE(application->run());
+    auto* windows = dynamic_cast<TpWinSketchWindowController*>(application->getWindowController());
+    ASSERT_NE(windows, nullptr);
+    HWND main = windows->mainWindow();
+    ASSERT_NE(main, nullptr);
+    auto command = [&](int32_t id) { SendMessageW(main, WM_COMMAND, WPARAM(id), 0); };
+    auto document = [] { return TpSketchDocumentManager::instance().current(); };
+    ASSERT_NE(document(), nullptr);
+    ASSERT_EQ(pictureOf(*document()).span().first, -1) << "a blank canvas";
+    // The tool manager outlives the application object; a run before this
+    // one in the process ended by deactivating its current tool.
+    if (ktTool* tool = TpSketchToolManager::instance().currentTool())
+        (void)tool->activate();
+
+    // A brush whose size follows the pressure.
+    TpBrushParameters brush = currentBrushParameters();
+    brush.minRadius = 1.0f;
+    brush.maxRadius = 9.0f;
+    brush.minOpacity = brush.maxOpacity = 1.0f;
+    setCurrentBrushParameters(brush);
+
+    PlatPenDeviceSpec spec;
+    spec.name = "Test stylus";
+    spec.pressureMax = 1023;
+    pen_ = platDeclarePenDevice(spec);
+    const POINT from{60, 150}, to{340, 150};
+    stroke(pen_, from, to, 150, 1023);
+    const Picture painted = pictureOf(*document());
+    const auto [first, last] = painted.span();
+    ASSERT_GE(first, 0) << "the pen painted";
+    const int32_t length = last - first;
+    EXPECT_GT(length, 200);
+    const int thin = painted.coverage(first + length / 8);
+    const int thick = painted.coverage(last - length / 8);
+    EXPECT_GT(thin, 0);
+    EXPECT_GT(thick, thin + 4) << "the stroke widens as the pressure rises";
+
+    // The eraser end across the stroke's middle takes most of it away
+    // there, and nothing elsewhere.
+    PlatPenDeviceSpec eraserSpec = spec;
+    eraserSpec.name = "Test stylus eraser";
+    eraserSpec.eraser = true;
+    eraser_ = platDeclarePenDevice(eraserSpec);
+    stroke(eraser_, POINT{200, 110}, POINT{200, 190}, 1023, 1023, true);
+    EXPECT_TRUE(TpSketchViewController::current()->isPenFlipped());
+    const Picture erased = pictureOf(*document());
+    const int32_t middle = (first + last) / 2;
+    long before = 0, after = 0;
+    for (int32_t x = middle - 3; x <= middle + 3; ++x)
+        for (int32_t y = 0; y < painted.height; ++y) {
+            before += painted.alpha(x, y);
+            after += erased.alpha(x, y);
+        }
+    EXPECT_GT(before, 0);
+    EXPECT_LT(after, before / 2) << "the eraser took the stroke away where it crossed";
+    EXPECT_EQ(erased.coverage(first + length / 8), thin) << "and nowhere else";
+
+    // The same stroke recorded on a new canvas; the tip end is back with
+    // the stylus. Playback fits the canvas into the view: so does this one.
+    platSetAutoAnswerRulesText("messagebox \"Do you want to save*\" no\n");
+    command(TpSketchMenuIds::kNew);
+    ASSERT_EQ(pictureOf(*document()).span().first, -1);
+    TpSketchViewController::current()->zoomToFit();
+    command(TpSketchMenuIds::kRecord);
+    stroke(pen_, from, to, 150, 1023);
+    EXPECT_FALSE(TpSketchViewController::current()->isPenFlipped());
+    command(TpSketchMenuIds::kStop);
+    const Picture recorded = pictureOf(*document());
+    ASSERT_GE(recorded.span().first, 0);
+    const std::string saved = (base_ / "pen.xml").string();
+    platSetFileDialogRulesText("savefile * " + saved + "\n");
+    command(TpSketchMenuIds::kSaveRecording);
+    ASSERT_TRUE(fs::exists(saved));
+
+    // The recording, played by the test-playback option on a canvas of the
+    // same size, paints the same picture: the same pixels, each within the
+    // few steps the blend's dithering (whose state runs on from stroke to
+    // stroke) may move it.
+    for (int d : {pen_, eraser_})
+        platRemovePenDevice(d);
+    pen_ = eraser_ = 0;
+    pumpAll();
+    application->shutdown();
+    ktActionManager::instance().clearRecording();
+    TpStartupOptions& options = TpStartupOptions::instance();
+    options = TpStartupOptions();
+    options.testRecordingPath = IString(saved.c_str(), ktString::UTF8);
+    options.canvasWidth = recorded.width;
+    options.canvasHeight = recorded.height;
+    options.playbackSpeed = 100.0f;
+    application = TpApplication::instance();
+    application->init();
+    ASSERT_TRUE(application->run());
+    ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
+    ASSERT_NE(document(), nullptr);
+    const Picture played = pictureOf(*document());
+    ASSERT_EQ(played.width, recorded.width);
+    ASSERT_EQ(played.height, recorded.height);
+    size_t coverageDiffers = 0;
+    int largest = 0;
+    for (size_t i = 0; i < played.rgba.size(); ++i) {
+        largest = std::max(largest, std::abs(int(played.rgba[i]) - int(recorded.rgba[i])));
+        if (i % 4 == 3)
+            coverageDiffers += (played.rgba[i] != 0) != (recorded.rgba[i] != 0);
+    }
+    EXPECT_EQ(coverageDiffers, 0u);
+    EXPECT_LE(largest, 4);
+}
+
+TEST_F(TpPenInputEndToEnd, ThePressureMultiplierRebuildsTheCanvasPenCurve) {
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    ASSERT_TRUE(application->run());
+    TpSketchViewController* view = TpSketchViewController::current();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(pointerPressureCurve(), nullptr) << "the canvas started its pointer input";
+    EXPECT_EQ(pointerPressureCurve()->maxRaw(), 1024);
+    userPreferenceFloat(u"Pen Pressure Multiplier", 1.0f) = 2.0f;
+    view->refreshPenDevices();
+    EXPECT_EQ(pointerPressureCurve()->maxRaw(), 512);
+    // A reset of the general preferences brings the multiplier, and the
+    // curve, back.
+    notifyPreferenceReset(8);
+    EXPECT_EQ(userPreferenceFloat(u"Pen Pressure Multiplier", 1.0f), 1.0f);
+    EXPECT_EQ(pointerPressureCurve()->maxRaw(), 1024);
+}
