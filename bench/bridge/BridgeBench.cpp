@@ -1,8 +1,8 @@
 // Opening and saving a 4000 x 3000 PNG through the bridge program (a process
 // per run, the raw pixel file between the two) beside the same work done by
-// the codec service in this process. Each benchmark reports its
-// milliseconds, the in-process milliseconds and the ratio bridge / in
-// process. Files live in a scratch folder that is also the private
+// the codec service in this process. Counters: ours_ms (through the
+// bridge), reference_ms (in process) and ratio = the in-process time / the
+// bridge's (above 1: the bridge is faster). Files live in a scratch folder that is also the private
 // temporary folder's parent, removed at the end.
 
 #include "Components/Base/OS/BridgeClient.h"
@@ -105,9 +105,9 @@ void compare(benchmark::State& state, Ours ours, Reference reference) {
         referenceTotal += std::chrono::duration<double>(Clock::now() - start).count();
     }
     const double n = double(state.iterations());
-    state.counters["ms"] = oursTotal / n * 1e3;
-    state.counters["in_process_ms"] = referenceTotal / n * 1e3;
-    state.counters["vs_in_process"] = referenceTotal > 0 ? oursTotal / referenceTotal : 0.0;
+    state.counters["ours_ms"] = oursTotal / n * 1e3;
+    state.counters["reference_ms"] = referenceTotal / n * 1e3;
+    state.counters["ratio"] = oursTotal > 0 ? referenceTotal / oursTotal : 0.0;
 }
 
 void BM_OpenPng(benchmark::State& state) {

@@ -6,7 +6,7 @@
 // - as PSD, beside a plain zlib compress and uncompress of the same channel
 //   bytes (the floor under any PSD writer and reader).
 //
-// Counters: ms is ours, reference_ms the reference's, ratio the reference's
+// Counters: ours_ms is ours, reference_ms the reference's, ratio the reference's
 // time over ours (above 1: we are faster).
 
 #include "Application/FileIO/ktFilePixels.h"
@@ -50,7 +50,7 @@ void compare(benchmark::State& state, const std::function<void()>& ours,
         referenceTotal += secondsOf(reference);
     }
     const double n = double(state.iterations());
-    state.counters["ms"] = oursTotal / n * 1e3;
+    state.counters["ours_ms"] = oursTotal / n * 1e3;
     state.counters["reference_ms"] = referenceTotal / n * 1e3;
     state.counters["ratio"] = referenceTotal / oursTotal;
 }

@@ -1,23 +1,29 @@
-// Layer compositing of a 4000 x 3000 canvas against pixman doing the same
-// work on the same pixels in the same run. Counters:
-//   ours_ms           our milliseconds per run (from the timed loop)
-//   pixman_ms         pixman's milliseconds per run of the same work
-//   ratio_vs_pixman   pixman's time / our time (above 1: we are faster)
+// Layer compositing of a 4000 x 3000 canvas beside pixman doing the same
+// work on the same pixels. Each case runs after a warm-up of both sides,
+// ours and pixman's interleaved every iteration, three repetitions.
+// Counters (bench/BesideReference.h): ours_ms, reference_ms (pixman) and
+// ratio = pixman's time / our time (above 1: we are faster).
 // The cases:
 //   FullRecomposite   the prefix cache emptied, the below composite of the
 //                     paper and 10 layers of premultiplied noise rebuilt and
 //                     the canvas composited into the view image (an empty
 //                     current layer on top); pixman fills the paper, blends
-//                     each layer (OVER) and copies the result into a display
-//                     buffer (SRC). The /multiply variant puts layers 3, 6
-//                     and 9 in blend mode 1 (pixman: MULTIPLY).
+//                     each layer (OVER, through a solid mask of the layers'
+//                     opacity when it is below 1) and copies the result into
+//                     a display buffer (SRC). Variants: opacity 100 or 50 %
+//                     in normal blend (the figure of a painter's stack is
+//                     the 50 % one), and multiply, which puts layers 3, 6
+//                     and 9 in blend mode 1 (pixman: MULTIPLY, slow there,
+//                     so that variant flatters us).
 //   DirtyBox          the bottom layer current under 10 layers, one 128 x 128
 //                     box of it changed and redrawn with the composites
 //                     built; pixman blends the same box from the paper
 //                     through all 11 layers.
 //   BelowAfterChange  the below rebuild after the 9th of 10 layers changed,
-//                     the prefix cache warm; pixman's full 10-layer
-//                     composite beside it.
+//                     the prefix cache warm: we resume from the longest
+//                     cached prefix the change left; pixman copies a buffer
+//                     holding that same prefix (SRC) and blends the layers
+//                     above it.
 // Speed only: pixman divides by 255 and we by 256, so the pixels differ.
 // About 1.5 GB of memory; the page cache budget is raised so that nothing
 // is paged out.
@@ -26,9 +32,7 @@
 #include <pixman.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,6 +43,7 @@
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
 #include "Components/PaintCore/Stores/SmartImageCache.h"
 #include "Components/PaintCore/Stores/ilSmartImage.h"
+#include "bench/BesideReference.h"
 
 namespace {
 
@@ -181,35 +186,24 @@ pixman_op_t layerOp(int i, bool multiply) {
     return multiply && (i == 2 || i == 5 || i == 8) ? PIXMAN_OP_MULTIPLY : PIXMAN_OP_OVER;
 }
 
+// pixman: layers [first, count) over the box of the target, through a
+// solid mask when they are not opaque.
+void pixmanBlend(Scene& s, int first, int count, const ImageBox& b, bool multiply,
+                 pixman_image_t* mask) {
+    for (int i = first; i < count; ++i)
+        pixman_image_composite32(layerOp(i, multiply), s.sources[size_t(i)], mask, s.targetImage,
+                                 b.x, b.y, 0, 0, b.x, b.y, b.nx, b.ny);
+}
+
 // pixman: the paper, then layers [0, count) over the box.
-void pixmanComposite(Scene& s, int count, const ImageBox& b, bool multiply) {
+void pixmanComposite(Scene& s, int count, const ImageBox& b, bool multiply,
+                     pixman_image_t* mask = nullptr) {
     const pixman_color_t paper = {
         uint16_t((kPaper & 0xff) * 257), uint16_t(((kPaper >> 8) & 0xff) * 257),
         uint16_t(((kPaper >> 16) & 0xff) * 257), uint16_t((kPaper >> 24) * 257)};
     const pixman_box32_t box = {b.x, b.y, b.x + b.nx, b.y + b.ny};
     pixman_image_fill_boxes(PIXMAN_OP_SRC, s.targetImage, &paper, 1, &box);
-    for (int i = 0; i < count; ++i)
-        pixman_image_composite32(layerOp(i, multiply), s.sources[size_t(i)], nullptr, s.targetImage,
-                                 b.x, b.y, 0, 0, b.x, b.y, b.nx, b.ny);
-}
-
-void report(benchmark::State& state, double oursSeconds, const std::function<void()>& pixman) {
-    const int64_t n = state.iterations();
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int64_t i = 0; i < n; ++i)
-        pixman();
-    const double pixmanSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    state.counters["ours_ms"] = 1e3 * oursSeconds / double(n);
-    state.counters["pixman_ms"] = 1e3 * pixmanSeconds / double(n);
-    state.counters["ratio_vs_pixman"] = pixmanSeconds / oursSeconds;
-}
-
-template <class F> double timedLoop(benchmark::State& state, F&& run) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    pixmanBlend(s, 0, count, b, multiply, mask);
 }
 
 void setMultiply(Scene& s, bool multiply) {
@@ -222,25 +216,45 @@ void setMultiply(Scene& s, bool multiply) {
     }
 }
 
+void setOpacity(Scene& s, float opacity) {
+    for (Layer* l : s.layers) {
+        l->setOpacity(opacity);
+        s.stackA->markLayerChanged(l);
+    }
+}
+
 void FullRecomposite(benchmark::State& state) {
     Scene& s = Scene::get();
     const bool multiply = state.range(0) != 0;
+    const int opacityPercent = int(state.range(1));
     setMultiply(s, multiply);
+    setOpacity(s, float(opacityPercent) / 100.0f);
+    pixman_image_t* mask = nullptr;
+    if (opacityPercent < 100) {
+        const uint16_t a = uint16_t(65535 * opacityPercent / 100);
+        const pixman_color_t solid = {a, a, a, a};
+        mask = pixman_image_create_solid_fill(&solid);
+    }
     LayerStack* stack = s.stackA;
     const ImageBox canvas = stack->getCanvasBounds();
-    const double ours = timedLoop(state, [&] {
-        stack->compositeCache.clear();
-        stack->rebuildBelowComposite();
-        stack->addDirtyRegion(canvas);
-        stack->redraw();
-        stack->clearDirty();
-    });
-    report(state, ours, [&] {
-        pixmanComposite(s, kLayers, canvas, multiply);
-        pixman_image_composite32(PIXMAN_OP_SRC, s.targetImage, nullptr, s.displayImage, 0, 0, 0, 0,
-                                 0, 0, kWidth, kHeight);
-    });
+    BenchComparison::runBesideReference(
+        state,
+        [&] {
+            stack->compositeCache.clear();
+            stack->rebuildBelowComposite();
+            stack->addDirtyRegion(canvas);
+            stack->redraw();
+            stack->clearDirty();
+        },
+        [&] {
+            pixmanComposite(s, kLayers, canvas, multiply, mask);
+            pixman_image_composite32(PIXMAN_OP_SRC, s.targetImage, nullptr, s.displayImage, 0, 0, 0,
+                                     0, 0, 0, kWidth, kHeight);
+        });
+    if (mask)
+        pixman_image_unref(mask);
     setMultiply(s, false);
+    setOpacity(s, 1.0f);
 }
 
 void DirtyBox(benchmark::State& state) {
@@ -252,15 +266,17 @@ void DirtyBox(benchmark::State& state) {
     PaintOps* ops = stack->getPaintOps();
     ops->setBlendFunc(1, 0);
     const uint32_t* changed = s.pixels[0].data();
-    const double ours = timedLoop(state, [&] {
-        ops->writeRect(box.x, box.y, box.nx, box.ny, changed, nullptr);
-        stack->addDirtyRegion(box);
-        stack->redraw();
-        stack->clearDirty();
-    });
     // The 11th buffer is the bottom layer: pixman blends it first.
     std::rotate(s.sources.begin(), s.sources.end() - 1, s.sources.end());
-    report(state, ours, [&] { pixmanComposite(s, kLayers + 1, box, false); });
+    BenchComparison::runBesideReference(
+        state,
+        [&] {
+            ops->writeRect(box.x, box.y, box.nx, box.ny, changed, nullptr);
+            stack->addDirtyRegion(box);
+            stack->redraw();
+            stack->clearDirty();
+        },
+        [&] { pixmanComposite(s, kLayers + 1, box, false); });
     std::rotate(s.sources.begin(), s.sources.begin() + 1, s.sources.end());
 }
 
@@ -271,22 +287,48 @@ void BelowAfterChange(benchmark::State& state) {
     stack->compositeCache.clear();
     stack->rebuildBelowComposite();
     Layer* ninth = s.layers[8];
-    const double ours = timedLoop(state, [&] {
-        stack->markLayerChanged(ninth);
-        stack->rebuildBelowComposite();
-    });
-    report(state, ours, [&] { pixmanComposite(s, kLayers, canvas, false); });
+    // The prefix the change leaves cached: pixman starts from a copy of the
+    // same composite.
+    stack->markLayerChanged(ninth);
+    int prefix = 0;
+    for (int32_t i = 0; i < stack->compositeCache.entryCount(); ++i)
+        prefix = std::max(prefix, int(stack->compositeCache.entry(i).ids.size()));
+    stack->rebuildBelowComposite();
+    pixmanComposite(s, prefix, canvas, false);
+    std::vector<uint32_t> prefixPixels = s.target;
+    pixman_image_t* prefixImage =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, prefixPixels.data(), kWidth * 4);
+    BenchComparison::runBesideReference(
+        state,
+        [&] {
+            stack->markLayerChanged(ninth);
+            stack->rebuildBelowComposite();
+        },
+        [&] {
+            pixman_image_composite32(PIXMAN_OP_SRC, prefixImage, nullptr, s.targetImage, 0, 0, 0, 0,
+                                     0, 0, kWidth, kHeight);
+            pixmanBlend(s, prefix, kLayers, canvas, false, nullptr);
+        });
+    state.counters["cached_prefix"] = double(prefix);
+    pixman_image_unref(prefixImage);
 }
 
 } // namespace
 
 BENCHMARK(FullRecomposite)
-    ->ArgName("multiply")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(DirtyBox)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BelowAfterChange)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->ArgNames({"multiply", "opacity"})
+    ->Args({0, 100})
+    ->Args({0, 50})
+    ->Args({1, 100})
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(DirtyBox)->UseManualTime()->Repetitions(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BelowAfterChange)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

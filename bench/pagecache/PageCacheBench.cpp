@@ -1,18 +1,21 @@
 // Paging 1000 pages of 64 KB out to the swap file and back in through the
-// page cache, beside pwrite and pread of the same bytes in the same folder;
-// and packing plus unpacking one 64 KB page beside memcpy of it. Pages are
-// random bytes (stored raw), painted-like (runs and soft steps, packed) or
-// one value (made constant, no file). The ratios follow the table.
+// page cache, beside pwrite and pread of the same bytes in a file of the
+// same folder; and packing plus unpacking a 64 KB page (64 times a run)
+// beside memcpy of it. Pages are random bytes (stored raw), painted-like
+// (runs and soft steps, packed) or one value (made constant, no file).
+// A warm-up round of both sides first (the swap file and the reference
+// file both grown to size), then ours and the reference interleaved every
+// iteration, three repetitions. Counters (bench/BesideReference.h):
+// ours_ms, reference_ms and ratio = the reference's time / ours (above 1:
+// we are faster).
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "Components/PaintCore/Stores/SmartImageCache.h"
 #include "Components/PaintCore/Stores/SmartPageHandle.h"
 #include "Components/PaintCore/Stores/SwapFile.h"
+#include "bench/BesideReference.h"
 
 namespace {
 
@@ -61,40 +65,40 @@ void PageOutIn(benchmark::State& state) {
         (void)pages[i].realize(SmartPageHandle::RealizeWrite);
         fillPage(static_cast<uint8_t*>(pages[i].page->data), pattern, static_cast<uint32_t>(i));
     }
-    for (auto _ : state) {
-        for (SmartPageHandle& h : pages)
-            cache->evictPage(h.page);
-        // Realized for writing: read back, and the copy on disk dropped so
-        // that the next round writes again.
-        for (SmartPageHandle& h : pages)
-            benchmark::DoNotOptimize(h.realize(SmartPageHandle::RealizeWrite));
-    }
-    for (SmartPageHandle& h : pages)
-        h.release(1);
-    state.SetBytesProcessed(state.iterations() * kPages * kPageBytes * 2);
-}
-
-void PwritePread(benchmark::State& state) {
-    const int pattern = static_cast<int>(state.range(0));
     char* folder = ktOS::tempDirectoryA();
     std::string path = std::string(folder ? folder : "/tmp") + "/bench-pagecache-XXXXXX";
     std::free(folder);
     const int fd = ::mkstemp(path.data());
     ::unlink(path.c_str());
-    std::vector<std::vector<uint8_t>> pages(kPages, std::vector<uint8_t>(kPageBytes));
+    std::vector<std::vector<uint8_t>> copies(kPages, std::vector<uint8_t>(kPageBytes));
     for (int i = 0; i < kPages; ++i)
-        fillPage(pages[i].data(), pattern, static_cast<uint32_t>(i));
-    for (auto _ : state) {
-        for (int i = 0; i < kPages; ++i)
-            benchmark::DoNotOptimize(
-                ::pwrite(fd, pages[i].data(), kPageBytes, static_cast<off_t>(i) * kPageBytes));
-        for (int i = 0; i < kPages; ++i)
-            benchmark::DoNotOptimize(
-                ::pread(fd, pages[i].data(), kPageBytes, static_cast<off_t>(i) * kPageBytes));
-    }
+        fillPage(copies[i].data(), pattern, static_cast<uint32_t>(i));
+    BenchComparison::runBesideReference(
+        state,
+        [&] {
+            for (SmartPageHandle& h : pages)
+                cache->evictPage(h.page);
+            // Realized for writing: read back, and the copy on disk dropped
+            // so that the next round writes again.
+            for (SmartPageHandle& h : pages)
+                benchmark::DoNotOptimize(h.realize(SmartPageHandle::RealizeWrite));
+        },
+        [&] {
+            for (int i = 0; i < kPages; ++i)
+                benchmark::DoNotOptimize(
+                    ::pwrite(fd, copies[i].data(), kPageBytes, static_cast<off_t>(i) * kPageBytes));
+            for (int i = 0; i < kPages; ++i)
+                benchmark::DoNotOptimize(
+                    ::pread(fd, copies[i].data(), kPageBytes, static_cast<off_t>(i) * kPageBytes));
+        });
     ::close(fd);
+    for (SmartPageHandle& h : pages)
+        h.release(1);
     state.SetBytesProcessed(state.iterations() * kPages * kPageBytes * 2);
+    state.SetLabel(kPatternNames[pattern]);
 }
+
+constexpr int kPackRuns = 64;
 
 void PackUnpack(benchmark::State& state) {
     const int pattern = static_cast<int>(state.range(0));
@@ -102,78 +106,34 @@ void PackUnpack(benchmark::State& state) {
     file.configure(kPageBytes, true, true);
     std::vector<uint8_t> page(kPageBytes), out(kPageBytes);
     fillPage(page.data(), pattern, 7);
-    for (auto _ : state) {
-        const int32_t length = file.packPage(page.data(), kPageBytes);
-        if (length < kPageBytes)
-            file.unpackPage(length, out.data());
-        else
-            std::memcpy(out.data(), page.data(), kPageBytes); // stored raw
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * kPageBytes);
+    BenchComparison::runBesideReference(
+        state,
+        [&] {
+            for (int run = 0; run < kPackRuns; ++run) {
+                const int32_t length = file.packPage(page.data(), kPageBytes);
+                if (length < kPageBytes)
+                    file.unpackPage(length, out.data());
+                else
+                    std::memcpy(out.data(), page.data(), kPageBytes); // stored raw
+                benchmark::DoNotOptimize(out.data());
+                benchmark::ClobberMemory();
+            }
+        },
+        [&] {
+            for (int run = 0; run < kPackRuns; ++run) {
+                std::memcpy(out.data(), page.data(), kPageBytes);
+                benchmark::DoNotOptimize(out.data());
+                benchmark::ClobberMemory();
+            }
+        });
+    state.SetBytesProcessed(state.iterations() * kPackRuns * kPageBytes);
+    state.SetLabel(kPatternNames[pattern]);
 }
-
-void Memcpy(benchmark::State& state) {
-    const int pattern = static_cast<int>(state.range(0));
-    std::vector<uint8_t> page(kPageBytes), out(kPageBytes);
-    fillPage(page.data(), pattern, 7);
-    for (auto _ : state) {
-        std::memcpy(out.data(), page.data(), kPageBytes);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * kPageBytes);
-}
-
-BENCHMARK(PageOutIn)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(PwritePread)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(PackUnpack)->DenseRange(0, 2);
-BENCHMARK(Memcpy)->DenseRange(0, 2);
-
-// Prints the usual table, then each operation's time over its reference's.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
-                continue;
-            const std::string name = run.benchmark_name();
-            const std::size_t slash = name.find('/');
-            if (slash == std::string::npos)
-                continue;
-            const int pattern = std::atoi(name.c_str() + slash + 1);
-            times_[name.substr(0, slash)][pattern] = run.GetAdjustedRealTime();
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        ratio("page cache out + in / pwrite + pread", "PageOutIn", "PwritePread");
-        ratio("pack + unpack / memcpy", "PackUnpack", "Memcpy");
-    }
-
-private:
-    void ratio(const char* title, const std::string& measured, const std::string& reference) {
-        std::printf("\n%s (real time):\n", title);
-        for (int pattern = 0; pattern < 3; ++pattern) {
-            const double m = times_[measured][pattern];
-            const double r = times_[reference][pattern];
-            if (m > 0 && r > 0)
-                std::printf("  %-10s %8.2f\n", kPatternNames[pattern], m / r);
-        }
-    }
-    std::map<std::string, std::map<int, double>> times_;
-};
 
 } // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK(PageOutIn)->DenseRange(0, 2)->UseManualTime()->Repetitions(3)->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(PackUnpack)->DenseRange(0, 2)->UseManualTime()->Repetitions(3);
+
+BENCHMARK_MAIN();

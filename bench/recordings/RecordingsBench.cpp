@@ -1,10 +1,10 @@
 // Saving and loading a recording of 100,000 events (1,000 persistent actions
 // of 100 scroll and pen events each) as XML and as ZIP, each beside a bare
 // libxml2 streaming parse (xmlTextReader, reading every node's name and
-// value) of the same recording's XML file in the same iteration. Each
-// reports its own milliseconds, the bare parse's milliseconds and the ratio
-// ours / bare parse. Files live in a scratch folder in /tmp, removed at the
-// end.
+// value) of the same recording's XML file in the same iteration. Counters:
+// ours_ms, reference_ms (the bare parse) and ratio = the bare parse's time
+// / ours (above 1: we are faster). Files live in a scratch folder in /tmp,
+// removed at the end.
 
 #include "Application/Actions/TpActionCatalogue.h"
 #include "Application/Actions/TpScrollEvent.h"
@@ -116,9 +116,9 @@ template <class Work> void compare(benchmark::State& state, Work ours) {
         bareTotal += bareParse();
     }
     const double iterations = static_cast<double>(state.iterations());
-    state.counters["ms"] = oursTotal / iterations * 1e3;
-    state.counters["libxml2_ms"] = bareTotal / iterations * 1e3;
-    state.counters["vs_libxml2"] = bareTotal > 0.0 ? oursTotal / bareTotal : 0.0;
+    state.counters["ours_ms"] = oursTotal / iterations * 1e3;
+    state.counters["reference_ms"] = bareTotal / iterations * 1e3;
+    state.counters["ratio"] = oursTotal > 0.0 ? bareTotal / oursTotal : 0.0;
 }
 
 bool save(const char* name) {

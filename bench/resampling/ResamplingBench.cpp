@@ -1,14 +1,17 @@
 // Speed of the smart image's placed resampling on a 4096 x 4096 4-channel
-// image into a caller's buffer: zoom 0.5 (2048 x 2048 out), zoom 2 (the top
-// left quarter to 4096 x 4096 out) and a 30 degree turn (the whole image),
-// each bilinear and bicubic, with the band threads on and off; and the bare
-// polygon shader drawing the turn between two tiled images. In the same run
-// pixman composites the same pixels through the same transform (SRC,
-// a8b8g8r8; bilinear, or a separable convolution with cubic kernels). Only
-// speed is compared: the rounding of the two sides differs.
+// image into a caller's buffer: zoom 0.5, 0.7, 1.3 and 2 (the whole image,
+// or the top left part that makes about 4096 x 4096 out) and a 30 degree
+// turn (the whole image), each bilinear and bicubic, with the band threads
+// on and off; and the bare polygon shader drawing the turn between two
+// tiled images. Beside each, pixman composites the same pixels through the
+// same transform (SRC, a8b8g8r8; bilinear, or a separable convolution of
+// 4 x 4 cubic taps at every zoom, the taps our bicubic reads). Only speed
+// is compared: the rounding of the two sides differs.
 //
-// Counters: Mpix/s is our output throughput; vs_pixman is our speed over
-// pixman's (above 1: we are faster).
+// A warm-up of both sides, then ours and pixman's interleaved every
+// iteration, three repetitions. Counters: Mpix/s is our output throughput;
+// ours_ms, reference_ms (pixman) and ratio = pixman's time / ours (above 1:
+// we are faster).
 
 #include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"
@@ -16,12 +19,12 @@
 #include "Components/PaintCore/Stores/PolygonShader.h"
 #include "Components/PaintCore/Stores/ilKTTiledImage.h"
 #include "Components/PaintCore/Stores/ilSmartImage.h"
+#include "bench/BesideReference.h"
 #include "bench/PixmanPlacement.h"
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -32,14 +35,6 @@
 namespace {
 
 constexpr int32_t kSide = 4096;
-
-using Clock = std::chrono::steady_clock;
-
-double secondsOf(const std::function<void()>& fn) {
-    const auto t0 = Clock::now();
-    fn();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
 
 const std::vector<uint32_t>& sourcePixels() {
     static const std::vector<uint32_t> pixels =
@@ -73,10 +68,10 @@ struct PixmanPass {
             pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
         } else {
             int n = 0;
-            const pixman_fixed_t scale = pixman_double_to_fixed(1.0 / zoom);
+            // Unscaled: the kernel keeps its 4 taps a side at any zoom.
             pixman_fixed_t* params = pixman_filter_create_separable_convolution(
-                &n, scale, scale, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_CUBIC,
-                PIXMAN_KERNEL_CUBIC, 4, 4);
+                &n, pixman_fixed_1, pixman_fixed_1, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_IMPULSE,
+                PIXMAN_KERNEL_CUBIC, PIXMAN_KERNEL_CUBIC, 4, 4);
             pixman_image_set_filter(src, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, n);
             std::free(params);
         }
@@ -96,16 +91,9 @@ struct PixmanPass {
 
 void report(benchmark::State& state, size_t pixels, const std::function<void()>& ours,
             const std::function<void()>& pixman) {
-    double oursTotal = 0, pixmanTotal = 0;
-    for (auto _ : state) {
-        const double t = secondsOf(ours);
-        state.SetIterationTime(t);
-        oursTotal += t;
-        pixmanTotal += secondsOf(pixman);
-    }
-    const double n = double(state.iterations());
-    state.counters["Mpix/s"] = double(pixels) * n / oursTotal / 1e6;
-    state.counters["vs_pixman"] = pixmanTotal / oursTotal;
+    BenchComparison::runBesideReference(state, ours, pixman);
+    if (state.iterations() > 0)
+        state.counters["Mpix/s"] = double(pixels) / (state.counters["ours_ms"] / 1e3) / 1e6;
 }
 
 /// resampleRectToBuffer of the source rectangle (0, 0, extent, extent);
@@ -134,6 +122,12 @@ void bufferCase(benchmark::State& state, float zoom, float angle, float extent) 
 
 void BM_BufferZoomHalf(benchmark::State& state) {
     bufferCase(state, 0.5f, 0.0f, float(kSide));
+}
+void BM_BufferZoom07(benchmark::State& state) {
+    bufferCase(state, 0.7f, 0.0f, float(kSide));
+}
+void BM_BufferZoom13(benchmark::State& state) {
+    bufferCase(state, 1.3f, 0.0f, std::floor(float(kSide) / 1.3f));
 }
 void BM_BufferZoomDouble(benchmark::State& state) {
     bufferCase(state, 2.0f, 0.0f, float(kSide / 2));
@@ -185,9 +179,12 @@ void BM_ShaderTurn30(benchmark::State& state) {
         ->Args({2, 0})                                                                             \
         ->UseManualTime()                                                                          \
         ->Iterations(2)                                                                            \
+        ->Repetitions(3)                                                                           \
         ->Unit(benchmark::kMillisecond)
 
 BENCHMARK(BM_BufferZoomHalf)->RESAMPLING_CASES;
+BENCHMARK(BM_BufferZoom07)->RESAMPLING_CASES;
+BENCHMARK(BM_BufferZoom13)->RESAMPLING_CASES;
 BENCHMARK(BM_BufferZoomDouble)->RESAMPLING_CASES;
 BENCHMARK(BM_BufferTurn30)->RESAMPLING_CASES;
 BENCHMARK(BM_ShaderTurn30)->RESAMPLING_CASES;

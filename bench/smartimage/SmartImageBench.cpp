@@ -2,18 +2,21 @@
 // of the same 64 MB: a copy made like it and written once (one page
 // copied); a copy made like it and written once in every page (every page
 // copied); a full pixel copy into a fresh image at an unaligned offset; and
-// a whole-image write and a whole-image read. The ratios follow the table.
+// a whole-image write and a whole-image read. Each case runs interleaved
+// with memcpy of the 64 MB between two warm buffers (the source pattern is
+// built before any timing), after a warm-up of both; counters ours_ms,
+// reference_ms (memcpy) and ratio = memcpy's time / ours (above 1: we are
+// faster, as a copy that shares its pages should be).
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstring>
-#include <map>
-#include <string>
+#include <functional>
 #include <vector>
 
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
 #include "Components/PaintCore/Stores/ilSmartImage.h"
+#include "bench/BesideReference.h"
 
 namespace {
 
@@ -49,113 +52,82 @@ ilSmartImage* sourceImage() {
     return source;
 }
 
+/// memcpy of the same 64 MB between warm buffers: the reference of every
+/// case.
+void copyAll() {
+    static std::vector<uint32_t> out(size_t(kSide) * kSide, 1u);
+    std::memcpy(out.data(), pixels().data(), kBytes);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+}
+
+void besideMemcpy(benchmark::State& state, const std::function<void()>& ours) {
+    sourceImage();
+    BenchComparison::runBesideReference(state, ours, copyAll);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
+}
+
 void LikeWrittenOnce(benchmark::State& state) {
     ilSmartImage* source = sourceImage();
     uint32_t v = 0x12345678;
-    for (auto _ : state) {
+    besideMemcpy(state, [&] {
         auto* copy = new ilSmartImage(source);
         copy->ref();
         copy->writeRegion(1000, 1000, 0, 1, 1, 1, &v, 1000, 1000, 0, 1, 1, 1, nullptr);
         copy->unref();
-    }
+    });
 }
 
 void LikeWrittenInEveryPage(benchmark::State& state) {
     ilSmartImage* source = sourceImage();
     uint32_t v = 0x12345678;
-    for (auto _ : state) {
+    besideMemcpy(state, [&] {
         auto* copy = new ilSmartImage(source);
         copy->ref();
         for (int32_t y = 5; y < kSide; y += 128)
             for (int32_t x = 5; x < kSide; x += 128)
                 copy->writeRegion(x, y, 0, 1, 1, 1, &v, x, y, 0, 1, 1, 1, nullptr);
         copy->unref();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
+    });
 }
 
 void PixelCopyUnaligned(benchmark::State& state) {
     ilSmartImage* source = sourceImage();
-    for (auto _ : state) {
+    besideMemcpy(state, [&] {
         ilSmartImage* fresh = newImage();
         fresh->copyRegion(3, 5, 0, kSide, kSide, 1, source, 0, 0, 0, nullptr, true);
         fresh->unref();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
+    });
 }
 
 void WholeWrite(benchmark::State& state) {
     ilSmartImage* image = newImage();
-    for (auto _ : state)
+    besideMemcpy(state, [&] {
         image->writeRegion(0, 0, 0, kSide, kSide, 1, pixels().data(), 0, 0, 0, kSide, kSide, 1,
                            nullptr);
+    });
     image->unref();
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
 }
 
 void WholeRead(benchmark::State& state) {
     ilSmartImage* source = sourceImage();
     std::vector<uint32_t> out(size_t(kSide) * kSide);
-    for (auto _ : state) {
+    besideMemcpy(state, [&] {
         source->readRegion(0, 0, 0, kSide, kSide, 1, out.data(), 0, 0, 0, kSide, kSide, 1, nullptr);
         benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
+    });
 }
 
-void Memcpy(benchmark::State& state) {
-    std::vector<uint32_t> out(size_t(kSide) * kSide);
-    for (auto _ : state) {
-        std::memcpy(out.data(), pixels().data(), kBytes);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
-}
-
-BENCHMARK(Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(LikeWrittenOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(LikeWrittenInEveryPage)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(PixelCopyUnaligned)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(WholeWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(WholeRead)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Prints the usual table, then each operation's time over memcpy's.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
-                continue;
-            std::string name = run.benchmark_name();
-            name = name.substr(0, name.find('/'));
-            times_[name] = run.GetAdjustedRealTime();
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double reference = times_["Memcpy"];
-        if (reference <= 0)
-            return;
-        std::printf("\nsmart image / memcpy of 64 MB (real time):\n");
-        for (const auto& [name, time] : times_)
-            if (name != "Memcpy")
-                std::printf("  %-24s %10.4f\n", name.c_str(), time / reference);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
+// A fixed count of runs: with ours timed alone, a case far quicker than the
+// memcpy beside it would otherwise run for minutes.
+#define SMART_IMAGE_CASE(name)                                                                     \
+    BENCHMARK(name)->UseManualTime()->Iterations(20)->Repetitions(3)->Unit(benchmark::kMillisecond)
+SMART_IMAGE_CASE(LikeWrittenOnce);
+SMART_IMAGE_CASE(LikeWrittenInEveryPage);
+SMART_IMAGE_CASE(PixelCopyUnaligned);
+SMART_IMAGE_CASE(WholeWrite);
+SMART_IMAGE_CASE(WholeRead);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

@@ -4,9 +4,14 @@
 // image with a smart image of the same size, square by square, beside
 // memcpy of its bytes.
 //
-// Counters: MB/s is our throughput; vs_memcpy or vs_memset is our speed over
-// the reference's (above 1: we are faster, as whole-tile fills are when they
-// only set one value per tile).
+// A fill of a rect is set beside a plain loop doing what the fill has to
+// do: memset of the covered part of every tile the rect covers in part,
+// and one stored value for every tile it covers whole (a solid tile).
+//
+// A warm-up of both sides, then ours and the reference interleaved every
+// iteration, three repetitions. Counters: MB/s is our throughput (of the
+// rect's bytes); ours_ms, reference_ms and ratio = the reference's time /
+// ours (above 1: we are faster).
 
 #include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"
@@ -15,10 +20,11 @@
 #include "Components/PaintCore/Stores/ilSmartImage.h"
 #include "Components/PaintCore/Stores/ktTiledImageImage.h"
 #include "Components/PaintCore/Stores/ktTiledImageRegionOps.h"
+#include "bench/BesideReference.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -35,34 +41,18 @@ const Rect kAll{0, 0, kSide, kSide};
 /// part.
 const Rect kUnaligned{37, 53, 4000, 4000};
 
-using Clock = std::chrono::steady_clock;
-
-double secondsOf(const std::function<void()>& fn) {
-    const auto t0 = Clock::now();
-    fn();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-/// Runs setup (untimed), ours (the benchmark's time) and the reference once
-/// per iteration and reports our speed over the reference's as `ratioName`.
-void compare(benchmark::State& state, size_t bytes, const char* ratioName,
-             const std::function<void()>& setup, const std::function<void()>& ours,
-             const std::function<void()>& reference) {
-    double oursTotal = 0;
-    double referenceTotal = 0;
-    for (auto _ : state) {
-        if (setup)
-            setup();
-        const double t = secondsOf(ours);
-        state.SetIterationTime(t);
-        oursTotal += t;
-        referenceTotal += secondsOf(reference);
-    }
+/// Runs setup (untimed) before each side, ours and the reference
+/// interleaved, and reports the bytes of the work.
+void compare(benchmark::State& state, size_t bytes, const std::function<void()>& setup,
+             const std::function<void()>& ours, const std::function<void()>& reference) {
+    BenchComparison::runBesideReference(state, ours, reference, setup);
     const double iterations = double(state.iterations());
-    state.counters["MB/s"] = double(bytes) * iterations / oursTotal / 1e6;
-    state.counters[ratioName] = referenceTotal / oursTotal;
+    if (iterations > 0)
+        state.counters["MB/s"] = double(bytes) / (state.counters["ours_ms"] / 1e3) / 1e6;
     state.SetBytesProcessed(int64_t(double(bytes) * iterations));
 }
+
+constexpr int32_t kTileSide = 128;
 
 /// A 4096 x 4096 image whose tiles are all filled, the pixels written into
 /// it, and a buffer of the same size for the reference to write.
@@ -88,19 +78,49 @@ struct Filled {
 void BM_WriteRegion(benchmark::State& state) {
     Filled f;
     compare(
-        state, kBytes, "vs_memcpy", nullptr, [&] { writeTiles(f.image, f.source.data(), kAll); },
+        state, kBytes, nullptr, [&] { writeTiles(f.image, f.source.data(), kAll); },
         [&] { f.copyBytes(); });
 }
 
 void BM_ReadRegion(benchmark::State& state) {
     Filled f;
     compare(
-        state, kBytes, "vs_memcpy", nullptr,
+        state, kBytes, nullptr,
         [&] {
             readTiles(f.image, f.target.data(), kAll);
             benchmark::DoNotOptimize(f.target.data());
         },
         [&] { f.copyBytes(); });
+}
+
+/// The plain loop a fill of rect amounts to: the covered part of each tile
+/// covered in part set byte by byte into target (a 4096 x 4096 buffer), one
+/// value stored in solids for each tile covered whole.
+void plainFill(uint8_t* target, uint32_t* solids, const Rect& rect) {
+    const size_t stride = size_t(kSide) * 4;
+    const int32_t right = rect.x + rect.width, bottom = rect.y + rect.height;
+    // The whole tiles inside the rect, in tile units.
+    const int32_t tx0 = (rect.x + kTileSide - 1) / kTileSide, tx1 = right / kTileSide;
+    const int32_t ty0 = (rect.y + kTileSide - 1) / kTileSide, ty1 = bottom / kTileSide;
+    const int32_t wholeLeft = tx0 * kTileSide, wholeRight = std::max(tx1 * kTileSide, wholeLeft);
+    for (int32_t y = rect.y; y < bottom; ++y) {
+        uint8_t* row = target + size_t(y) * stride;
+        const int32_t ty = y / kTileSide;
+        if (ty < ty0 || ty >= ty1 || wholeLeft >= wholeRight) {
+            std::memset(row + size_t(rect.x) * 4, 0x66, size_t(rect.width) * 4);
+            continue;
+        }
+        if (rect.x < wholeLeft)
+            std::memset(row + size_t(rect.x) * 4, 0x66, size_t(wholeLeft - rect.x) * 4);
+        if (wholeRight < right)
+            std::memset(row + size_t(wholeRight) * 4, 0x66, size_t(right - wholeRight) * 4);
+    }
+    for (int32_t ty = ty0; ty < ty1; ++ty)
+        for (int32_t tx = tx0; tx < tx1; ++tx)
+            solids[size_t(ty) * (kSide / kTileSide) + size_t(tx)] = 0xff336699u;
+    benchmark::DoNotOptimize(target);
+    benchmark::DoNotOptimize(solids);
+    benchmark::ClobberMemory();
 }
 
 /// Filling a rect of filled tiles: prepared for a fill (tiles wholly inside
@@ -110,19 +130,14 @@ void fill(benchmark::State& state, const Rect& rect) {
     Filled f;
     const uint32_t value = 0xff336699u;
     const size_t bytes = size_t(rect.width) * rect.height * 4;
+    std::vector<uint32_t> solids(size_t(kSide / kTileSide) * (kSide / kTileSide));
     compare(
-        state, bytes, "vs_memset", [&] { prepareTiles(f.image, kAll, Tile::Filled, true); },
+        state, bytes, [&] { prepareTiles(f.image, kAll, Tile::Filled, true); },
         [&] {
             prepareTiles(f.image, rect, Tile::Solid, true);
             fillTiles(f.image, &value, rect);
         },
-        [&] {
-            const size_t stride = size_t(kSide) * 4;
-            uint8_t* first = f.target.data() + size_t(rect.y) * stride + size_t(rect.x) * 4;
-            for (int32_t y = 0; y < rect.height; ++y)
-                std::memset(first + y * stride, 0x66, size_t(rect.width) * 4);
-            benchmark::DoNotOptimize(f.target.data());
-        });
+        [&] { plainFill(f.target.data(), solids.data(), rect); });
 }
 
 void BM_FillWholeTiles(benchmark::State& state) {
@@ -148,7 +163,7 @@ void BM_CopyFromSmartImage(benchmark::State& state) {
     ilImageRef smart = smartOf(f);
     ilImageRef tiled;
     compare(
-        state, kBytes, "vs_memcpy",
+        state, kBytes,
         [&] { tiled = ilImageRef(new ilKTTiledImage(kSide, kSide, 1, 4, PixelValue())); },
         [&] {
             static_cast<ilKTTiledImage*>(tiled.get())
@@ -162,7 +177,7 @@ void BM_CopyToSmartImage(benchmark::State& state) {
     ilImageRef tiled(new ilKTTiledImage(kSide, kSide, 1, 4, f.source.data()));
     ilImageRef smart;
     compare(
-        state, kBytes, "vs_memcpy",
+        state, kBytes,
         [&] { smart = ilImageRef(new ilSmartImage(PixelValue(DataType::UChar, 4))); },
         [&] {
             static_cast<ilKTTiledImage*>(tiled.get())
@@ -173,12 +188,12 @@ void BM_CopyToSmartImage(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_CopyFromSmartImage)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyToSmartImage)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteRegion)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadRegion)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillWholeTiles)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillUnalignedRect)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyFromSmartImage)->UseManualTime()->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyToSmartImage)->UseManualTime()->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteRegion)->UseManualTime()->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadRegion)->UseManualTime()->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillWholeTiles)->UseManualTime()->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillUnalignedRect)->UseManualTime()->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     // Tile memory comes from the paint-core memory manager, as in the

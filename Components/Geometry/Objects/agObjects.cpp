@@ -11,6 +11,7 @@
 #include "Components/Geometry/Objects/agFace.h"
 #include "Components/Geometry/Objects/agIntersectionHeaders.h"
 #include "Components/Geometry/Objects/agList.h"
+#include "Components/Geometry/Objects/agMesh.h"
 #include "Components/Geometry/Objects/agObjectsPrivate.h"
 #include "Components/Geometry/Objects/agPart.h"
 #include "Components/Geometry/Objects/agPlate.h"
@@ -39,6 +40,10 @@ constexpr Registration kRegistrations[] = {
     {AG_SP_ARRAY_ID, ag_sp_array_register},
     {AG_CRVS_LIST_ID, ag_crvs_list_register},
     {AG_XCC_HEADER_ID, ag_xcc_header_register},
+    {AG_MESH_ID, ag_mesh_register},
+    {AG_MESHVERTEX_ID, ag_meshvertex_register},
+    {AG_MESHEDGE_ID, ag_meshedge_register},
+    {AG_MESHFACE_ID, ag_meshface_register},
     {AG_SURFACE_ID, ag_surface_register},
     {AG_COMPACT_SURFACE_ID, ag_compact_surface_register},
     {AG_COMPACT_SPLINE_ID, ag_compact_spline_register},

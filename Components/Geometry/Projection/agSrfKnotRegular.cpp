@@ -1,7 +1,9 @@
 #include "Components/Geometry/Projection/agSrfKnotRegular.h"
 
 #include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Surfaces/agSrfKnotRemove.h"
+#include "Components/Geometry/Surfaces/agSrfOrient.h"
 #include "Components/Geometry/Surfaces/agSrfPrivate.h"
 
 #include <cmath>
@@ -178,6 +180,77 @@ template <bool U> void regularRemoveExcess(AG_SURFACE* S) {
     S->node = S->node0;
 }
 
+// Every line from the one after from, over count lines, that shares the
+// previous line's storage gets a storage of its own with the same value.
+template <bool U> void regularUnshareRun(AG_SNODE* from, int count) {
+    using D = SrfDir<U>;
+    // r is the storage the previous line had before it was given its own,
+    // so that a whole run of sharing lines is split.
+    double* r = D::knot(from);
+    AG_SNODE* n = from;
+    for (int k = 0; k < count && n != nullptr && D::next(n) != nullptr; ++k) {
+        AG_SNODE* q = D::next(n);
+        if (D::knot(q) != nullptr && D::knot(q) == r) {
+            double* fresh = ag_dbl_alloc(1);
+            if (fresh == nullptr)
+                return;
+            *fresh = *r;
+            regularSetLine<U>(q, fresh);
+        } else {
+            r = D::knot(q);
+        }
+        n = q;
+    }
+}
+
+// The runs of lines sharing the grid's first knot and its last knot get
+// storages of their own.
+template <bool U> void regularUnshareEnds(AG_SURFACE* S) {
+    using D = SrfDir<U>;
+    if (!regularOk(S))
+        return;
+    AG_SNODE* first = regularFirstLine<U>(S);
+    int run = 0;
+    for (AG_SNODE* n = D::next(first); n != nullptr && D::knot(n) == D::knot(first); n = D::next(n))
+        ++run;
+    regularUnshareRun<U>(first, run);
+    AG_SNODE* last = first;
+    while (D::next(last) != nullptr)
+        last = D::next(last);
+    AG_SNODE* start = last;
+    while (D::prev(start) != nullptr && D::knot(D::prev(start)) == D::knot(last))
+        start = D::prev(start);
+    int count = 0;
+    for (AG_SNODE* n = start; n != last; n = D::next(n))
+        ++count;
+    regularUnshareRun<U>(start, count);
+}
+
+// Distinct knots closer than the knot tolerance times the knot range are
+// pushed apart by that much; everything after a push moves with it, so
+// the order of the knots is kept.
+template <bool U> void regularSpread(AG_SURFACE* S) {
+    using D = SrfDir<U>;
+    AG_SNODE* first = regularLineStart<U>(S->node0);
+    AG_SNODE* last = S->noden;
+    while (D::next(last) != nullptr)
+        last = D::next(last);
+    if (D::knot(first) == nullptr || D::knot(last) == nullptr)
+        return;
+    const double d = std::fmax(kRegularTol, ag_tol_knot * (*D::knot(last) - *D::knot(first)));
+    double e = *D::knot(first);
+    double shift = 0.0;
+    for (AG_SNODE* n = D::next(first); n != nullptr && D::knot(n) != nullptr; n = D::next(n)) {
+        if (D::knot(n) == D::knot(D::prev(n)))
+            continue;
+        const double value = *D::knot(n);
+        if (std::fabs(value - e) < d)
+            shift += d;
+        e = value;
+        *D::knot(n) = value + shift;
+    }
+}
+
 } // namespace
 
 AG_SNODE* ag_srf_first_node(AG_SURFACE* srf) {
@@ -278,4 +351,35 @@ void ag_srf_limit_u_multiplicity(AG_SURFACE* srf) {
 
 void ag_srf_limit_v_multiplicity(AG_SURFACE* srf) {
     ag_srf_remove_excess_v(srf);
+}
+
+void ag_srf_unshare_end_knots_u(AG_SURFACE* srf) {
+    regularUnshareEnds<true>(srf);
+}
+
+void ag_srf_unshare_end_knots_v(AG_SURFACE* srf) {
+    regularUnshareEnds<false>(srf);
+}
+
+void ag_srf_spread_knots(AG_SURFACE* srf, int unshare) {
+    if (!regularOk(srf))
+        return;
+    if (unshare != 0) {
+        regularUnshareRun<true>(srf->node0, srf->nu);
+        regularUnshareRun<false>(srf->node0, srf->nv);
+    }
+    regularSpread<true>(srf);
+    regularSpread<false>(srf);
+}
+
+void ag_srf_normalise_knots(AG_SURFACE* srf, int force) {
+    if (!regularOk(srf))
+        return;
+    // Domains shorter than their span count are stretched so that a span
+    // is about one unit long; the spread then works on sensible gaps.
+    if (force != 0 || srf->nu > *srf->noden->u - *srf->node0->u)
+        (void)ag_srf_reparam_u(srf, 0.0, srf->nu);
+    if (force != 0 || srf->nv > *srf->noden->v - *srf->node0->v)
+        (void)ag_srf_reparam_v(srf, 0.0, srf->nv);
+    ag_srf_spread_knots(srf, 0);
 }

@@ -23,6 +23,10 @@ double ag_srf_v_scale(AG_SURFACE* srf);
 /// a storage of its own with the same value.
 void ag_srf_unshare_knots_u(AG_SURFACE* srf);
 void ag_srf_unshare_knots_v(AG_SURFACE* srf);
+/// The same only for the run of columns (rows) sharing the grid's first
+/// knot and the run sharing its last knot.
+void ag_srf_unshare_end_knots_u(AG_SURFACE* srf);
+void ag_srf_unshare_end_knots_v(AG_SURFACE* srf);
 /// Merge of near-equal knots, separation of the domain ends, and the
 /// multiplicity cap.
 void ag_srf_regularise_u(AG_SURFACE* srf);
@@ -39,3 +43,13 @@ void ag_srf_normalize_u_knots(AG_SURFACE* srf);
 void ag_srf_normalize_v_knots(AG_SURFACE* srf);
 void ag_srf_limit_u_multiplicity(AG_SURFACE* srf);
 void ag_srf_limit_v_multiplicity(AG_SURFACE* srf);
+
+/// Distinct knots closer than the knot tolerance times the knot range (at
+/// least 1e-10) are moved that far apart, every later knot moving with
+/// them; with unshare non-zero the domain's multiple knots are first split
+/// into storages of their own (and so spread too).
+void ag_srf_spread_knots(AG_SURFACE* srf, int unshare);
+/// Re-parametrises u onto [0, nu] (v onto [0, nv]) when forced or when the
+/// domain is shorter than its span count, then spreads the knots without
+/// unsharing.
+void ag_srf_normalise_knots(AG_SURFACE* srf, int force);

@@ -4,6 +4,7 @@
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agServices.h"
 #include "Components/Geometry/Kernel/agSrfFromCurves.h"
+#include "Components/Geometry/Projection/agSrfKnotRegular.h"
 #include "Components/Geometry/Surfaces/agPointLists.h"
 #include "Components/Geometry/Surfaces/agSrfBuild.h"
 #include "Components/Geometry/Surfaces/agSrfCut.h"
@@ -178,4 +179,8 @@ void ag_algorithms_register_services() {
     s.srf_reparam_v = algReparamV;
     s.srf_raise_u_degree = ag_srf_raise_u_degree;
     s.srf_raise_v_degree = ag_srf_raise_v_degree;
+    s.srf_normalize_u_knots = ag_srf_normalize_u_knots;
+    s.srf_normalize_v_knots = ag_srf_normalize_v_knots;
+    s.srf_limit_u_multiplicity = ag_srf_limit_u_multiplicity;
+    s.srf_limit_v_multiplicity = ag_srf_limit_v_multiplicity;
 }

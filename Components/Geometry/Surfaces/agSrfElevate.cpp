@@ -1,7 +1,9 @@
 #include "Components/Geometry/Surfaces/agSrfElevate.h"
 
+#include "Components/Geometry/Kernel/agAttr.h"
 #include "Components/Geometry/Kernel/agCompat.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agPool.h"
 #include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
@@ -356,4 +358,240 @@ void ag_srf_join_v(AG_SURFACE* A, AG_SURFACE** B) {
     ag_srf_swap_uv(A);
     if (*B != nullptr)
         ag_srf_swap_uv(*B);
+}
+
+namespace {
+
+void elevateLinkPair(AG_SNODE* a, AG_SNODE* b) {
+    if (a->vnext == nullptr && b->vprev == nullptr) {
+        a->vnext = b;
+        b->vprev = a;
+    }
+}
+
+// Frees nodes made for a line that could not be completed (their knots
+// belong to the grid).
+void elevateDropNodes(std::vector<AG_SNODE*>& nodes, size_t width) {
+    for (AG_SNODE*& n : nodes) {
+        if (n->Pw != nullptr)
+            ag_dbl_free(&n->Pw, width);
+        ag_dealloc(&n, sizeof(AG_SNODE));
+    }
+    nodes.clear();
+}
+
+int elevateBezierU(AG_SURFACE* S) {
+    if (S->nu != 1 || ag_srf_is_clamped_u(S) != 1)
+        return 0;
+    const int m = S->mu;
+    const size_t width = static_cast<size_t>(srfWidth(S));
+    AG_SNODE* first = S->node0;
+    while (first->uprev != nullptr)
+        first = first->uprev;
+    while (first->vprev != nullptr)
+        first = first->vprev;
+    AG_SNODE* last = first;
+    while (last->unext != nullptr)
+        last = last->unext;
+    // Every node is had before the grid changes, so a failure leaves it
+    // as it was.
+    std::vector<AG_SNODE*> front, back;
+    for (AG_SNODE *f = first, *l = last; f != nullptr && l != nullptr; f = f->vnext, l = l->vnext) {
+        AG_SNODE* a = ag_snode_new(nullptr, nullptr, nullptr, nullptr, nullptr, f->u, f->v);
+        double* Pw = l->Pw != nullptr ? ag_dbl_alloc(width) : nullptr;
+        AG_SNODE* b = (l->Pw == nullptr || Pw != nullptr)
+                          ? ag_snode_new(nullptr, nullptr, nullptr, nullptr, Pw, l->u, l->v)
+                          : nullptr;
+        if (a != nullptr)
+            front.push_back(a);
+        if (b != nullptr)
+            back.push_back(b);
+        else if (Pw != nullptr)
+            ag_dbl_free(&Pw, width);
+        if (a == nullptr || b == nullptr) {
+            elevateDropNodes(front, width);
+            elevateDropNodes(back, width);
+            return 0;
+        }
+    }
+    const bool plain = srfRatKind(S) == 1;
+    if (plain)
+        (void)ag_srf_to_homogeneous(S);
+    size_t k = 0;
+    for (AG_SNODE *f = first, *l = last; f != nullptr; f = f->vnext, l = l->vnext, ++k) {
+        front[k]->unext = f;
+        f->uprev = front[k];
+        back[k]->uprev = l;
+        l->unext = back[k];
+        if (k > 0) {
+            front[k - 1]->vnext = front[k];
+            front[k]->vprev = front[k - 1];
+            back[k - 1]->vnext = back[k];
+            back[k]->vprev = back[k - 1];
+        }
+    }
+    // Rows of control points: Q0 = P0, Qi = i/(m+1) P(i-1) + (1 - i/(m+1))
+    // Pi, Q(m+1) = Pm, worked from the end so each Pi is read before it is
+    // overwritten.
+    const int n = srfWidth(S);
+    for (AG_SNODE* r = S->node0; r != nullptr; r = r->vnext) {
+        std::vector<AG_SNODE*> row;
+        for (AG_SNODE* q = r; q != nullptr; q = q->unext)
+            row.push_back(q);
+        if (row.size() != static_cast<size_t>(m + 2))
+            continue;
+        for (int g = 0; g < n; ++g)
+            row[static_cast<size_t>(m + 1)]->Pw[g] = row[static_cast<size_t>(m)]->Pw[g];
+        for (int i = m; i >= 1; --i) {
+            const double a = static_cast<double>(i) / (m + 1);
+            double* Pi = row[static_cast<size_t>(i)]->Pw;
+            const double* Pp = row[static_cast<size_t>(i - 1)]->Pw;
+            for (int g = 0; g < n; ++g)
+                Pi[g] = a * Pp[g] + (1.0 - a) * Pi[g];
+        }
+    }
+    S->mu = m + 1;
+    if (plain)
+        ag_srf_to_nonhomogeneous(S);
+    ag_attr_free_all(&S->attr);
+    S->node = S->node0;
+    (void)ag_box_reset(S);
+    return 1;
+}
+
+} // namespace
+
+int ag_srf_bezier_elevate(AG_SURFACE* srf, int dir) {
+    if (!srfUsable(srf) || (dir != 0 && dir != 1))
+        return 0;
+    if (dir == 0)
+        return elevateBezierU(srf);
+    ag_srf_swap_uv(srf);
+    const int r = elevateBezierU(srf);
+    ag_srf_swap_uv(srf);
+    return r;
+}
+
+void ag_snode_link_rows(AG_SNODE* a, AG_SNODE* b) {
+    if (a == nullptr || b == nullptr)
+        return;
+    for (AG_SNODE *p = a, *q = b; p != nullptr && q != nullptr; p = p->uprev, q = q->uprev)
+        elevateLinkPair(p, q);
+    for (AG_SNODE *p = a->unext, *q = b->unext; p != nullptr && q != nullptr;
+         p = p->unext, q = q->unext)
+        elevateLinkPair(p, q);
+}
+
+namespace {
+
+// The row through n from its first node.
+std::vector<AG_SNODE*> elevateRowNodes(AG_SNODE* n) {
+    while (n->uprev != nullptr)
+        n = n->uprev;
+    std::vector<AG_SNODE*> out;
+    for (; n != nullptr; n = n->unext)
+        out.push_back(n);
+    return out;
+}
+
+} // namespace
+
+AG_SNODE* ag_snode_row_elevate(AG_SURFACE* S, AG_SURFACE* R, int with_points, int* count) {
+    if (count != nullptr)
+        *count = 0;
+    if (!srfUsable(S) || R == nullptr || R->node == nullptr || S->mu >= kElevateMaxDegree)
+        return nullptr;
+    const int m = S->mu, dim = S->dim, kind = srfRatKind(S);
+    const size_t width = static_cast<size_t>(srfWidth(S));
+    const std::vector<AG_SNODE*> row = elevateRowNodes(R->node);
+    // Group ends: the last node of every run sharing a u knot pointer.
+    std::vector<size_t> ends;
+    for (size_t i = 0; i < row.size(); ++i) {
+        if (row[i]->u == nullptr)
+            return nullptr;
+        if (i + 1 == row.size() || row[i + 1]->u != row[i]->u)
+            ends.push_back(i);
+    }
+    // Clamped ends: the first and last runs hold the degree's multiplicity.
+    const int n = static_cast<int>(row.size()) - 2 * m + 1;
+    if (n < 1 || ends.size() < 2 || ends.front() + 1 != static_cast<size_t>(m) ||
+        row.size() - ends[ends.size() - 2] - 1 != static_cast<size_t>(m))
+        return nullptr;
+    std::vector<double> raised;
+    if (with_points != 0) {
+        // The row as a curve in homogeneous coordinates, raised as a whole.
+        std::vector<double> U, P;
+        for (AG_SNODE* x : row)
+            U.push_back(*x->u);
+        for (size_t i = static_cast<size_t>(m - 1); i < row.size(); ++i) {
+            const double* Pw = row[i]->Pw;
+            if (Pw == nullptr)
+                return nullptr;
+            const double w = kind != 0 ? Pw[dim] : 1.0;
+            for (int g = 0; g < dim; ++g)
+                P.push_back(kind == 1 ? Pw[g] * w : Pw[g]);
+            if (kind != 0)
+                P.push_back(w);
+        }
+        int status = 0;
+        AG_SPLINE* bs = ag_spline_from_data(m, n, U.data(), static_cast<int>(width), P.data(),
+                                            static_cast<int>(width), 0, &status);
+        if (bs == nullptr)
+            return nullptr;
+        AG_SPLINE* up = ag_spline_elevate(bs);
+        ag_spline_free(&bs);
+        if (up == nullptr)
+            return nullptr;
+        for (AG_CNODE* c = up->node0; c != nullptr && c->Pw != nullptr; c = c->next) {
+            const double w = kind != 0 ? c->Pw[dim] : 1.0;
+            for (int g = 0; g < dim; ++g)
+                raised.push_back(kind == 1 ? c->Pw[g] / w : c->Pw[g]);
+            if (kind != 0)
+                raised.push_back(w);
+        }
+        ag_spline_free(&up);
+        if (raised.size() != (row.size() + ends.size() - static_cast<size_t>(m)) * width)
+            return nullptr;
+    }
+    // Every new node is had before the row changes.
+    std::vector<AG_SNODE*> fresh;
+    for (size_t g = 0; g < ends.size(); ++g) {
+        double* Pw = with_points != 0 ? ag_dbl_alloc(width) : nullptr;
+        AG_SNODE* x = (with_points == 0 || Pw != nullptr)
+                          ? ag_snode_new(nullptr, nullptr, nullptr, nullptr, Pw, nullptr, nullptr)
+                          : nullptr;
+        if (x == nullptr) {
+            if (Pw != nullptr)
+                ag_dbl_free(&Pw, width);
+            elevateDropNodes(fresh, width);
+            return nullptr;
+        }
+        fresh.push_back(x);
+    }
+    for (size_t g = 0; g < ends.size(); ++g) {
+        AG_SNODE* a = row[ends[g]];
+        AG_SNODE* x = fresh[g];
+        x->u = a->u;
+        x->v = a->v;
+        x->uprev = a;
+        x->unext = a->unext;
+        if (a->unext != nullptr)
+            a->unext->uprev = x;
+        a->unext = x;
+    }
+    // The nodes of the first run become knot-only; the new node after it
+    // is the row's first control point.
+    AG_SNODE* first = fresh.front();
+    for (AG_SNODE* x = first->uprev; x != nullptr; x = x->uprev)
+        if (x->Pw != nullptr)
+            ag_dbl_free(&x->Pw, width);
+    if (with_points != 0) {
+        size_t k = 0;
+        for (AG_SNODE* x = first; x != nullptr; x = x->unext, k += width)
+            for (size_t g = 0; g < width; ++g)
+                x->Pw[g] = raised[k + g];
+    }
+    if (count != nullptr)
+        *count = static_cast<int>(ends.size());
+    return first;
 }

@@ -14,6 +14,28 @@
 AG_SURFACE* ag_srf_elevate_u(AG_SURFACE* srf);
 AG_SURFACE* ag_srf_elevate_v(AG_SURFACE* srf);
 AG_SURFACE* ag_srf_elevate_uv(AG_SURFACE* srf);
+/// Raises the degree of a direction of one span (dir 0 u, 1 v) by one in
+/// place with the Bezier rule: one knot-only line in front, one line of
+/// control points at the end, the points in between blended. Plain
+/// rational points are raised in homogeneous form and stored plain again.
+/// The attribute list is dropped. 1, or 0 with nothing changed for a
+/// refused surface, a direction of more than one span or not clamped, or
+/// an allocation that fails.
+int ag_srf_bezier_elevate(AG_SURFACE* srf, int dir);
+/// One step of the elevation in u, on R's current row (a copy of S's
+/// row): a node after every run of nodes sharing a u knot, so every
+/// distinct knot gains one multiplicity; with points set the row's control
+/// points are raised from S's degree as a curve (homogeneous when
+/// rational) and the nodes of the first run become knot-only. Returns the
+/// row's new first control-point node and the number of distinct knots in
+/// count; null (row unchanged) for refused input, a row not clamped at
+/// both ends, or failed allocation. Rows are linked in v afterwards with
+/// ag_snode_link_rows.
+AG_SNODE* ag_snode_row_elevate(AG_SURFACE* S, AG_SURFACE* R, int with_points, int* count);
+/// Links the nodes of two rows that lie next to each other in v, from the
+/// given nodes leftwards and then rightwards, where a's vnext and b's
+/// vprev are both still null.
+void ag_snode_link_rows(AG_SNODE* a, AG_SNODE* b);
 /// Splits a one-patch surface A at u = x (de Casteljau along u): A keeps
 /// [x, umax], B (a surface of A's degrees, dimension and rational
 /// presence, overwritten) receives [umin, x]. For a BEZIER01 surface x is

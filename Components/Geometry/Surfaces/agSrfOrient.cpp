@@ -1,7 +1,9 @@
 #include "Components/Geometry/Surfaces/agSrfOrient.h"
 
 #include "Components/Geometry/Kernel/agAttr.h"
+#include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
+#include "Components/Geometry/Projection/agSrfArrayCompat.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agSrfPrivate.h"
 
@@ -265,4 +267,37 @@ int ag_srf_orient_corners(AG_SURFACE* srf, const double* P, const double* Q) {
     (void)ag_srf_reparam_u(srf, 0.0, lu);
     (void)ag_srf_reparam_v(srf, 0.0, lv);
     return 0;
+}
+
+int ag_srf_pair_match(AG_SURFACE** A, AG_SURFACE** B, int* code) {
+    int failed = 0;
+    if (A == nullptr || B == nullptr || !srfUsable(*A) || !srfUsable(*B) || *A == *B) {
+        if (code != nullptr)
+            *code = 0;
+        return -1;
+    }
+    // As a column of two the u knots are shared and B's v domain is placed
+    // after A's; as a row of two the v knots are shared. Each arrangement
+    // runs clamping, degrees, rational form, domains and knots.
+    AG_SURFACE* top[1] = {*A};
+    AG_SURFACE* bottom[1] = {*B};
+    AG_SURFACE** column[2] = {top, bottom};
+    int status = 0;
+    ag_srf_array_compat(column, 1, 2, -7, &status);
+    if (status != 0)
+        failed = 1;
+    AG_SURFACE* pair[2] = {*A, *B};
+    AG_SURFACE** row[1] = {pair};
+    ag_srf_array_compat(row, 2, 1, -7, &status);
+    if (status != 0 && failed == 0)
+        failed = 2;
+    (void)ag_box_reset(*A);
+    (void)ag_box_reset(*B);
+    double u[2], v[2];
+    (void)ag_srf_domain(*A, u, v);
+    (void)ag_srf_reparam_u(*B, u[0], u[1]);
+    (void)ag_srf_reparam_v(*B, v[0], v[1]);
+    if (code != nullptr)
+        *code = failed;
+    return failed != 0 ? -1 : 0;
 }

@@ -37,3 +37,10 @@ int ag_srf_orient_corners(AG_SURFACE* srf, const double* P, const double* Q);
 /// distance) when it lies closer than rel times the domain length, else u.
 double ag_srf_snap_u(AG_SURFACE* srf, double u, double rel);
 double ag_srf_snap_v(AG_SURFACE* srf, double v, double rel);
+
+/// Makes A and B compatible (equal degrees, rational form and knots; the
+/// array stages 1 to 7 run with the two as a column and then as a row) and
+/// gives B the domain of A; both boxes are reset. The records stay where
+/// they are. 0, or -1 with code 1 or 2 naming the failing arrangement;
+/// -1 with code 0 and nothing changed for null or unusable surfaces.
+int ag_srf_pair_match(AG_SURFACE** A, AG_SURFACE** B, int* code);

@@ -332,10 +332,16 @@ bool readCore(const uint8_t* table, const uint8_t* bits, const PackedDibLayout& 
             return false;
         std::memset(indices, 0, w * h);
         decodeRle(bits, l.pixelBytes, l.compression == BI_RLE4, l.width, l.height, indices);
+        // The palette as whole pixels: one word stored per pixel.
+        uint32_t words[256];
+        for (uint32_t i = 0; i < 256; ++i)
+            words[i] = uint32_t(palette[i].rgbBlue) | uint32_t(palette[i].rgbGreen) << 8 |
+                       uint32_t(palette[i].rgbRed) << 16 | 0xFF000000u;
         for (size_t r = 0; r < h; ++r) {
             uint8_t* d = rowOut(r);
+            const uint8_t* row = indices + r * w;
             for (size_t x = 0; x < w; ++x)
-                putIndex(d + x * 4, indices[r * w + x]);
+                std::memcpy(d + x * 4, &words[row[x]], 4);
         }
         delete[] indices;
         return true;

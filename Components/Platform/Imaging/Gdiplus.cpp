@@ -382,8 +382,7 @@ Status encodeImage(ImageData& d, const CLSID* clsid, const EncoderParameters* pa
         if (!copy)
             return OutOfMemory;
         for (int32_t y = 0; y < d.height; ++y)
-            for (int32_t x = 0; x < d.width; ++x)
-                d.readStraight(x, y, copy.get() + size_t(y) * rowBytes + size_t(x) * 4);
+            d.readStraightRow(0, y, d.width, copy.get() + size_t(y) * rowBytes);
         in.bgra = copy.get();
     }
     switch (entry->kind) {
@@ -574,11 +573,15 @@ Status Bitmap::LockBits(const Rect* rect, UINT flags, PixelFormat format, Bitmap
         const size_t padded = (rowBytes + 3) & ~size_t(3);
         if (padded > size_t(INT32_MAX))
             return setStatus(InvalidParameter);
-        buffer.reset(new (std::nothrow) uint8_t[padded * size_t(r.Height)]());
+        // Every row is written below; only the padding needs clearing.
+        buffer.reset(new (std::nothrow) uint8_t[padded * size_t(r.Height)]);
         if (!buffer)
             return setStatus(OutOfMemory);
         scan0 = buffer.get();
         stride = ptrdiff_t(padded);
+        if (padded > rowBytes)
+            for (int32_t y = 0; y < r.Height; ++y)
+                std::memset(scan0 + size_t(y) * padded + rowBytes, 0, padded - rowBytes);
     }
     d.lockRect = r;
     // Write-only locks start from the pixels too: what the caller leaves
@@ -697,8 +700,7 @@ Status Bitmap::GetHICON(HICON* icon) {
     if (Status s = sectionFor(d, true, &colour, &bits); s != Ok)
         return setStatus(s);
     for (int32_t y = 0; y < d.height; ++y)
-        for (int32_t x = 0; x < d.width; ++x)
-            d.readStraight(x, y, static_cast<uint8_t*>(bits) + (size_t(y) * d.width + x) * 4);
+        d.readStraightRow(0, y, d.width, static_cast<uint8_t*>(bits) + size_t(y) * d.width * 4);
     // An empty mask: every pixel takes its alpha from the colour.
     struct {
         BITMAPINFOHEADER header;

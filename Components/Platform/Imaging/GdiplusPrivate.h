@@ -113,58 +113,116 @@ struct ImageData {
         writeStraight(x, y, p);
     }
 
+    /// n pixels of row y from column x0 as straight blue, green, red, alpha;
+    /// the store is looked at once a row, so that whole images move at copy
+    /// speed.
+    void readStraightRow(int32_t x0, int32_t y, int32_t n, uint8_t* dst) const {
+        const uint8_t* p = at(x0, y);
+        switch (store) {
+        case Store::Straight:
+            std::memcpy(dst, p, size_t(n) * 4);
+            break;
+        case Store::Premultiplied:
+            for (int32_t i = 0; i < n; ++i, p += 4, dst += 4) {
+                dst[0] = unpremul(p[0], p[3]);
+                dst[1] = unpremul(p[1], p[3]);
+                dst[2] = unpremul(p[2], p[3]);
+                dst[3] = p[3];
+            }
+            break;
+        case Store::Opaque:
+            copyOpaqueRow(p, n, dst);
+            break;
+        }
+    }
+
     // A row of the lock rectangle into the lock format.
     void readRow(int32_t y, PixelFormat fmt, uint8_t* dst) const {
-        const int32_t x0 = lockRect.X;
-        for (int32_t i = 0; i < lockRect.Width; ++i) {
-            const uint8_t* p = at(x0 + i, y);
-            uint8_t px[4];
-            if (fmt == PixelFormat32bppPARGB) {
-                if (store == Store::Premultiplied) {
-                    std::memcpy(px, p, 4);
-                } else if (store == Store::Opaque) {
-                    px[0] = p[0], px[1] = p[1], px[2] = p[2], px[3] = 255;
-                } else {
-                    px[0] = premul(p[0], p[3]), px[1] = premul(p[1], p[3]);
-                    px[2] = premul(p[2], p[3]), px[3] = p[3];
+        const int32_t x0 = lockRect.X, n = lockRect.Width;
+        const uint8_t* p = at(x0, y);
+        if (fmt == PixelFormat24bppRGB) {
+            if (store == Store::Premultiplied) {
+                for (int32_t i = 0; i < n; ++i, p += 4, dst += 3) {
+                    dst[0] = unpremul(p[0], p[3]);
+                    dst[1] = unpremul(p[1], p[3]);
+                    dst[2] = unpremul(p[2], p[3]);
                 }
             } else {
-                readStraight(x0 + i, y, px);
-                if (fmt == PixelFormat32bppRGB)
-                    px[3] = 255;
+                for (int32_t i = 0; i < n; ++i, p += 4, dst += 3)
+                    std::memcpy(dst, p, 3);
             }
-            if (fmt == PixelFormat24bppRGB) {
-                dst[i * 3] = px[0];
-                dst[i * 3 + 1] = px[1];
-                dst[i * 3 + 2] = px[2];
-            } else {
-                std::memcpy(dst + i * 4, px, 4);
-            }
+            return;
         }
+        if (fmt == PixelFormat32bppPARGB) {
+            if (store == Store::Premultiplied) {
+                std::memcpy(dst, p, size_t(n) * 4);
+            } else if (store == Store::Opaque) {
+                copyOpaqueRow(p, n, dst);
+            } else {
+                for (int32_t i = 0; i < n; ++i, p += 4, dst += 4) {
+                    dst[0] = premul(p[0], p[3]);
+                    dst[1] = premul(p[1], p[3]);
+                    dst[2] = premul(p[2], p[3]);
+                    dst[3] = p[3];
+                }
+            }
+            return;
+        }
+        if (fmt == PixelFormat32bppRGB && store != Store::Premultiplied)
+            copyOpaqueRow(p, n, dst);
+        else
+            readStraightRow(x0, y, n, dst);
+        if (fmt == PixelFormat32bppRGB && store == Store::Premultiplied)
+            for (int32_t i = 0; i < n; ++i)
+                dst[i * 4 + 3] = 255;
     }
 
     // A row of the lock buffer back into the pixels.
     void writeRow(int32_t y, PixelFormat fmt, const uint8_t* src) {
-        const int32_t x0 = lockRect.X;
-        for (int32_t i = 0; i < lockRect.Width; ++i) {
-            uint8_t* p = at(x0 + i, y);
-            if (fmt == PixelFormat24bppRGB || fmt == PixelFormat32bppRGB) {
-                const uint8_t* s = src + i * (fmt == PixelFormat24bppRGB ? 3 : 4);
-                const uint8_t px[4] = {s[0], s[1], s[2], 255};
-                writeStraight(x0 + i, y, px);
-            } else if (fmt == PixelFormat32bppPARGB) {
-                const uint8_t* s = src + i * 4;
-                if (store == Store::Premultiplied) {
-                    std::memcpy(p, s, 4);
-                } else if (store == Store::Opaque) {
-                    p[0] = s[0], p[1] = s[1], p[2] = s[2], p[3] = 255;
-                } else {
-                    p[0] = unpremul(s[0], s[3]), p[1] = unpremul(s[1], s[3]);
-                    p[2] = unpremul(s[2], s[3]), p[3] = s[3];
-                }
-            } else {
-                writeStraight(x0 + i, y, src + i * 4);
+        const int32_t x0 = lockRect.X, n = lockRect.Width;
+        uint8_t* p = at(x0, y);
+        if (fmt == PixelFormat24bppRGB || fmt == PixelFormat32bppRGB) {
+            // Opaque colours are the same in every store.
+            if (fmt == PixelFormat32bppRGB) {
+                copyOpaqueRow(src, n, p);
+                return;
             }
+            for (int32_t i = 0; i < n; ++i, p += 4, src += 3) {
+                std::memcpy(p, src, 3);
+                p[3] = 255;
+            }
+            return;
+        }
+        const bool fromPremultiplied = fmt == PixelFormat32bppPARGB;
+        if (store == Store::Opaque) {
+            copyOpaqueRow(src, n, p);
+        } else if ((store == Store::Premultiplied) == fromPremultiplied) {
+            std::memcpy(p, src, size_t(n) * 4);
+        } else if (fromPremultiplied) {
+            for (int32_t i = 0; i < n; ++i, p += 4, src += 4) {
+                p[0] = unpremul(src[0], src[3]);
+                p[1] = unpremul(src[1], src[3]);
+                p[2] = unpremul(src[2], src[3]);
+                p[3] = src[3];
+            }
+        } else {
+            for (int32_t i = 0; i < n; ++i, p += 4, src += 4) {
+                p[0] = premul(src[0], src[3]);
+                p[1] = premul(src[1], src[3]);
+                p[2] = premul(src[2], src[3]);
+                p[3] = src[3];
+            }
+        }
+    }
+
+    // Whole words with alpha set: pixels are blue, green, red, alpha in
+    // memory, so alpha is the top byte of a little-endian word.
+    static void copyOpaqueRow(const uint8_t* p, int32_t n, uint8_t* dst) {
+        for (int32_t i = 0; i < n; ++i, p += 4, dst += 4) {
+            uint32_t v;
+            std::memcpy(&v, p, 4);
+            v |= 0xFF000000u;
+            std::memcpy(dst, &v, 4);
         }
     }
 

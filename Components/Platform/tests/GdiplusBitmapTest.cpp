@@ -48,6 +48,76 @@ TEST(GdiplusBitmap, LocksConvertBetweenFormats) {
     EXPECT_EQ(c.GetA(), 255) << "32bppRGB reads opaque";
 }
 
+// Every way of keeping pixels (the bitmap's format) against every lock
+// format, over a sub-rectangle of mixed alphas: the lock reads what
+// GetPixel reads, written back it keeps what the lock format can hold, and
+// an opaque pixel written through it reads back exactly; pixels outside the
+// rectangle never change.
+TEST(GdiplusBitmap, LockedRowsAgreeWithPixelsInEveryFormat) {
+    const PixelFormat kept[] = {PixelFormat32bppARGB, PixelFormat32bppPARGB, PixelFormat32bppRGB};
+    const PixelFormat locks[] = {PixelFormat24bppRGB, PixelFormat32bppRGB, PixelFormat32bppARGB,
+                                 PixelFormat32bppPARGB};
+    const Color colours[] = {Color(0, 0, 0, 0), Color(1, 250, 3, 4), Color(128, 200, 100, 50),
+                             Color(255, 9, 8, 7), Color(77, 255, 0, 128)};
+    constexpr int kW = 7, kH = 3;
+    const Rect rect(2, 1, 4, 2);
+    auto inside = [&](int x, int y) {
+        return x >= rect.X && x < rect.X + rect.Width && y >= rect.Y && y < rect.Y + rect.Height;
+    };
+    for (PixelFormat format : kept) {
+        for (PixelFormat lock : locks) {
+            SCOPED_TRACE(testing::Message() << "bitmap " << std::hex << format << " lock " << lock);
+            Bitmap b(kW, kH, format);
+            std::vector<Color> before(kW * kH);
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    b.SetPixel(x, y, colours[(x + 2 * y) % 5]);
+                    b.GetPixel(x, y, &before[size_t(y * kW + x)]);
+                }
+            BitmapData data;
+            ASSERT_EQ(b.LockBits(&rect, ImageLockModeRead | ImageLockModeWrite, lock, &data), Ok);
+            const int bytes = lock == PixelFormat24bppRGB ? 3 : 4;
+            for (int y = 0; y < rect.Height; ++y)
+                for (int x = 0; x < rect.Width; ++x) {
+                    const uint8_t* p =
+                        static_cast<const uint8_t*>(data.Scan0) + y * data.Stride + x * bytes;
+                    const Color& c = before[size_t((rect.Y + y) * kW + rect.X + x)];
+                    const uint32_t a = c.GetA();
+                    const uint32_t want[4] = {c.GetB(), c.GetG(), c.GetR(), a};
+                    for (int k = 0; k < bytes; ++k) {
+                        uint32_t expected = want[k];
+                        if (lock == PixelFormat32bppRGB && k == 3)
+                            expected = 255;
+                        else if (lock == PixelFormat32bppPARGB && k < 3)
+                            expected = (want[k] * a + 127) / 255;
+                        EXPECT_EQ(p[k], expected) << "pixel " << x << "," << y << " byte " << k;
+                    }
+                }
+            const uint8_t opaque[4] = {9, 99, 199, 255};
+            std::memcpy(data.Scan0, opaque, size_t(bytes));
+            ASSERT_EQ(b.UnlockBits(&data), Ok);
+
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    Color now;
+                    b.GetPixel(x, y, &now);
+                    const Color& c = before[size_t(y * kW + x)];
+                    Color expected = c;
+                    if (x == rect.X && y == rect.Y)
+                        expected = Color(255, 199, 99, 9);
+                    else if (inside(x, y) && bytes == 3)
+                        expected = Color(255, c.GetR(), c.GetG(), c.GetB());
+                    else if (inside(x, y) && lock == PixelFormat32bppRGB)
+                        expected = Color(255, c.GetR(), c.GetG(), c.GetB());
+                    else if (inside(x, y) && lock == PixelFormat32bppPARGB &&
+                             format == PixelFormat32bppARGB)
+                        continue; // straight colours of low alpha lose bits when premultiplied
+                    EXPECT_EQ(now.GetValue(), expected.GetValue()) << "pixel " << x << "," << y;
+                }
+        }
+    }
+}
+
 TEST(GdiplusBitmap, LockMisuseIsRefused) {
     Bitmap b(4, 4, PixelFormat32bppARGB);
     BitmapData data;

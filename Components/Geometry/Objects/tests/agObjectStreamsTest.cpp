@@ -208,6 +208,12 @@ TEST(ObjectStreams, HarnessSeedsReadAsSoundObjects) {
         {"shell-shared-edge.bin", AG_SHELL_ID, 0},
         {"part.bin", AG_PART_ID, 0},
         {"assembly.bin", AG_ASSEMBLY_ID, 0},
+        {"mesh-vertex.bin", AG_MESHVERTEX_ID, 0},
+        // Links are not streamed: a vertex read with edges lists none of
+        // them yet, an edge has no vertices.
+        {"mesh-vertex-edges.bin", AG_MESHVERTEX_ID, 5},
+        {"mesh-edge.bin", AG_MESHEDGE_ID, 2},
+        {"mesh-face.bin", AG_MESHFACE_ID, 2},
     };
     for (const auto& s : seeds) {
         SCOPED_TRACE(s.file);

@@ -489,6 +489,38 @@ void fakeSrfFree(AG_SURFACE** srf) {
     ag_free(srf);
 }
 
+// The knot regularisation a surface built from flat knot arrays goes
+// through, as far as exact values go: a column (row) whose knot equals the
+// previous one's gives up its storage and shares the previous one.
+void fakeShareEqualKnots(AG_SURFACE* srf, bool uDir) {
+    if (srf == nullptr || srf->node0 == nullptr)
+        return;
+    AG_SNODE* n = srf->node0;
+    while ((uDir ? n->uprev : n->vprev) != nullptr)
+        n = uDir ? n->uprev : n->vprev;
+    while ((uDir ? n->vprev : n->uprev) != nullptr)
+        n = uDir ? n->vprev : n->uprev;
+    for (AG_SNODE* q = uDir ? n->unext : n->vnext; q != nullptr; q = uDir ? q->unext : q->vnext) {
+        AG_SNODE* before = uDir ? q->uprev : q->vprev;
+        double*& mine = uDir ? q->u : q->v;
+        double* theirs = uDir ? before->u : before->v;
+        if (mine == nullptr || theirs == nullptr || mine == theirs || *mine != *theirs)
+            continue;
+        double* own = mine;
+        for (AG_SNODE* x = q; x != nullptr; x = uDir ? x->vnext : x->unext)
+            (uDir ? x->u : x->v) = theirs;
+        ag_dbl_free(&own, 1);
+    }
+}
+
+void fakeNormalizeU(AG_SURFACE* srf) {
+    fakeShareEqualKnots(srf, true);
+}
+
+void fakeNormalizeV(AG_SURFACE* srf) {
+    fakeShareEqualKnots(srf, false);
+}
+
 } // namespace
 
 AG_SURFACE* buildSurface(const FlatSurface& f) {
@@ -597,6 +629,8 @@ void installSurfaceFakes() {
     ag_services.bezier_srf_point_on = fakeBezierPointOn;
     ag_services.srf_alloc = fakeSrfAlloc;
     ag_services.srf_free_direct = fakeSrfFree;
+    ag_services.srf_normalize_u_knots = fakeNormalizeU;
+    ag_services.srf_normalize_v_knots = fakeNormalizeV;
 }
 
 } // namespace agobjtest

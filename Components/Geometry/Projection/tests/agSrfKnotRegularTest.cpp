@@ -1,4 +1,5 @@
 #include "Components/Geometry/Kernel/agClass.h"
+#include "Components/Geometry/Kernel/agCompactSurface.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Projection/agSrfGridNav.h"
 #include "Components/Geometry/Projection/agSrfKnotRegular.h"
@@ -164,4 +165,138 @@ TEST(SurfaceKnotRegularisation, CornersAndScales) {
     EXPECT_EQ(rowKnots(S), knots);
     EXPECT_EQ(ag_snode_knot_mult(S->node0, 0), 1);
     freeSrf(S);
+}
+
+TEST(SurfaceKnotRegularisation, SpreadingPushesNearKnotsApart) {
+    struct Case {
+        const char* name;
+        std::vector<double> U;
+        std::vector<std::pair<int, double>> overwrite;
+        int unshare;
+        std::vector<double> expected;
+    };
+    const double d = 2e-10; // the knot tolerance times the range 2
+    const Case cases[] = {
+        {"near-equal simple knots",
+         {0, 0, 0, 1, 1.5, 2, 2, 2},
+         {{2, 1 + 5e-11}},
+         0,
+         {0, 0, 0, 1, 1 + 5e-11 + d, 2 + d, 2 + d, 2 + d}},
+        {"double knot kept without unsharing",
+         {0, 0, 0, 1, 1, 2, 2, 2},
+         {},
+         0,
+         {0, 0, 0, 1, 1, 2, 2, 2}},
+        {"double knot split by unsharing",
+         {0, 0, 0, 1, 1, 2, 2, 2},
+         {},
+         1,
+         {0, 0, 0, 1, 1 + d, 2 + d, 2 + d, 2 + d}},
+        {"knots far apart untouched",
+         {0, 0, 0, 0.5, 1.5, 2, 2, 2},
+         {},
+         1,
+         {0, 0, 0, 0.5, 1.5, 2, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AllocCounter alloc;
+        const long before = alloc.live();
+        AG_SURFACE* S = build(regularFlat(3, c.U));
+        ASSERT_NE(S, nullptr);
+        setKnots(S, c.overwrite);
+        ag_srf_spread_knots(S, c.unshare);
+        const std::vector<double> got = rowKnots(S);
+        ASSERT_EQ(got.size(), c.expected.size());
+        for (size_t k = 0; k < got.size(); ++k)
+            EXPECT_NEAR(got[k], c.expected[k], 1e-15) << "column " << k;
+        EXPECT_EQ(*S->node0->v, 0.0);
+        EXPECT_EQ(*S->noden->v, 1.0);
+        freeSrf(S);
+        EXPECT_EQ(alloc.live(), before);
+        EXPECT_EQ(alloc.sizeMismatches(), 0);
+    }
+}
+
+TEST(SurfaceKnotRegularisation, NormalisingStretchesShortDomains) {
+    struct Case {
+        const char* name;
+        std::vector<double> U;
+        int force;
+        std::vector<double> expected;
+    };
+    const Case cases[] = {
+        {"shorter than its spans", {0, 0, 0, 0.1, 0.2, 0.3, 0.3, 0.3}, 0, {0, 0, 0, 1, 2, 3, 3, 3}},
+        {"long enough", {0, 0, 0, 5, 10, 10, 10}, 0, {0, 0, 0, 5, 10, 10, 10}},
+        {"forced", {-4, -4, -4, 1, 2, 2, 2}, 1, {0, 0, 0, 5.0 / 3.0, 2, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AllocCounter alloc;
+        const long before = alloc.live();
+        const Flat f = regularFlat(3, c.U);
+        AG_SURFACE* S = build(f);
+        ASSERT_NE(S, nullptr);
+        ag_srf_normalise_knots(S, c.force);
+        const Flat g = flatten(S);
+        ASSERT_EQ(g.U.size(), c.expected.size());
+        for (size_t k = 0; k < g.U.size(); ++k)
+            EXPECT_NEAR(g.U[k], c.expected[k], 1e-14) << "column " << k;
+        // v over [0, 1] with one span is stretched only when forced.
+        EXPECT_EQ(g.V.back(), 1.0);
+        // The same point set at linearly mapped parameters.
+        const double u0 = f.U.front(), u1 = f.U.back();
+        const double w0 = g.U.front(), w1 = g.U.back();
+        for (double s : {0.0, 0.3, 0.55, 1.0})
+            for (double v : {0.0, 0.4, 1.0}) {
+                const auto p = deBoor(f, u0 + s * (u1 - u0), v, 0)[0];
+                const auto q = deBoor(g, w0 + s * (w1 - w0), v, 0)[0];
+                EXPECT_TRUE(near(q, p, 1e-12)) << s << ", " << v;
+            }
+        EXPECT_EQ(ag_check(S), 0);
+        freeSrf(S);
+        EXPECT_EQ(alloc.live(), before);
+    }
+}
+
+TEST(SurfaceKnotRegularisation, EndRunsAloneAreUnshared) {
+    AllocCounter alloc;
+    const long before = alloc.live();
+    AG_SURFACE* S = build(regularFlat(3, {0, 0, 0, 1, 1, 2, 2, 2}));
+    ASSERT_NE(S, nullptr);
+    const std::vector<double> knots = rowKnots(S);
+    ag_srf_unshare_end_knots_u(S);
+    EXPECT_EQ(rowKnots(S), knots);
+    EXPECT_EQ(ag_snode_knot_mult(S->node0, 0), 1);
+    EXPECT_EQ(ag_snode_knot_mult(S->noden, 0), 1);
+    // The interior double knot keeps its shared storage.
+    EXPECT_EQ(ag_snode_knot_mult(ag_srf_node_at(S, 2, 0), 0), 2);
+    freeSrf(S);
+    EXPECT_EQ(alloc.live(), before);
+}
+
+TEST(SurfaceKnotRegularisation, CompactSurfacesComeBackWithSharedKnots) {
+    // Flat knot arrays carry no sharing; the surface made from them gets
+    // its multiplicities back and passes the surface check.
+    AllocCounter alloc;
+    const long before = alloc.live();
+    const Flat f = regularFlat(3, {0, 0, 0, 1, 1, 2, 2, 2});
+    AG_SURFACE* S = build(f);
+    ASSERT_NE(S, nullptr);
+    AG_SURFACE* back = nullptr;
+    {
+        ktAG::agCompactSurface compact(S);
+        back = compact.makeSurface();
+    }
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(ag_check(back), 0);
+    EXPECT_EQ(ag_snode_knot_mult(back->node0, 0), 3);
+    EXPECT_EQ(ag_snode_knot_mult(ag_srf_node_at(back, 2, 0), 0), 2);
+    EXPECT_EQ(ag_snode_knot_mult(back->noden, 1), 2);
+    const Flat g = flatten(back);
+    EXPECT_EQ(g.U, f.U);
+    EXPECT_EQ(g.P, f.P);
+    freeSrf(back);
+    freeSrf(S);
+    EXPECT_EQ(alloc.live(), before);
 }

@@ -1,4 +1,5 @@
 #include "Components/Geometry/Kernel/agClass.h"
+#include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Surfaces/agSrfCopy.h"
 #include "Components/Geometry/Surfaces/agSrfElevate.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
@@ -17,6 +18,12 @@ std::vector<double> elevatedPointAt(AG_SURFACE* S, double u, double v) {
     std::vector<double> P(static_cast<size_t>(S->dim));
     ag_srf_point(u, v, S, P.data());
     return P;
+}
+
+int srfRatKindOf(const AG_SURFACE* S) {
+    if (S->ratu == -1 || S->ratv == -1)
+        return -1;
+    return S->ratu != 0 || S->ratv != 0 ? 1 : 0;
 }
 
 } // namespace
@@ -196,5 +203,176 @@ TEST(SurfaceElevation, JoiningAlongASharedSide) {
                              want, 1e-12));
         }
         freeSrf(A);
+    }
+}
+
+TEST(SurfaceElevation, OneSpanDirectionsRaisedInPlace) {
+    struct Case {
+        const char* name;
+        int storage; // 0 polynomial, 1 plain rational, -1 homogeneous
+        int dir;
+        int nu, nv;
+        int expected;
+    };
+    const Case cases[] = {
+        {"u", 0, 0, 1, 2, 1},
+        {"v of a rational", 1, 1, 3, 1, 1},
+        {"u of a homogeneous", -1, 0, 1, 1, 1},
+        {"u of two spans", 0, 0, 2, 1, 0},
+        {"v of three spans", 1, 1, 1, 3, 0},
+        {"unknown direction", 0, 2, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AllocCounter alloc;
+        const long before = alloc.live();
+        std::mt19937 rng(1141);
+        const Flat f = randomFlat(rng, 3, 3, 2, c.nu, c.nv, c.storage != 0);
+        AG_SURFACE* S = build(f);
+        ASSERT_NE(S, nullptr);
+        if (c.storage == -1) {
+            ASSERT_EQ(ag_srf_to_homogeneous(S), 0);
+        }
+        EXPECT_EQ(ag_srf_bezier_elevate(S, c.dir), c.expected);
+        EXPECT_EQ(ag_check(S), 0);
+        EXPECT_EQ(S->mu, f.mu + (c.expected == 1 && c.dir == 0 ? 1 : 0));
+        EXPECT_EQ(S->mv, f.mv + (c.expected == 1 && c.dir == 1 ? 1 : 0));
+        EXPECT_EQ(S->nu, f.nu);
+        EXPECT_EQ(S->nv, f.nv);
+        EXPECT_EQ(srfRatKindOf(S), c.storage);
+        if (c.expected == 0) {
+            const Flat g = flatten(S);
+            EXPECT_EQ(g.U, f.U);
+            EXPECT_EQ(g.V, f.V);
+        }
+        for (int k = 0; k < 200; ++k) {
+            std::uniform_real_distribution<double> fu(f.U.front(), f.U.back());
+            std::uniform_real_distribution<double> fv(f.V.front(), f.V.back());
+            const double u = fu(rng), v = fv(rng);
+            EXPECT_TRUE(near(elevatedPointAt(S, u, v), deBoor(f, u, v, 0)[0], 1e-12))
+                << u << ", " << v;
+        }
+        freeSrf(S);
+        EXPECT_EQ(alloc.live(), before);
+        EXPECT_EQ(alloc.sizeMismatches(), 0);
+    }
+}
+
+TEST(SurfaceElevation, OneSpanRaiseRefusedWithoutMemoryChangesNothing) {
+    std::mt19937 rng(1142);
+    const Flat f = randomFlat(rng, 3, 2, 2, 1, 2, true);
+    for (long n = 1; n <= 6; ++n) {
+        SCOPED_TRACE(n);
+        AllocCounter alloc;
+        const long before = alloc.live();
+        AG_SURFACE* S = build(f);
+        ASSERT_NE(S, nullptr);
+        alloc.failAt(n);
+        EXPECT_EQ(ag_srf_bezier_elevate(S, 0), 0);
+        alloc.failAt(0);
+        EXPECT_EQ(S->mu, 2);
+        EXPECT_EQ(ag_check(S), 0);
+        const Flat g = flatten(S);
+        EXPECT_EQ(g.P, f.P);
+        freeSrf(S);
+        EXPECT_EQ(alloc.live(), before);
+    }
+}
+
+TEST(SurfaceElevation, RowsLinkedAgainFromAnyNode) {
+    std::mt19937 rng(1143);
+    AG_SURFACE* S = build(randomFlat(rng, 3, 2, 2, 3, 2, false));
+    ASSERT_NE(S, nullptr);
+    // Cut the links between node0's row and the row above it, then link
+    // them again starting from a node in the middle of the rows.
+    AG_SNODE* lower = S->node0;
+    while (lower->uprev != nullptr)
+        lower = lower->uprev;
+    std::vector<std::pair<AG_SNODE*, AG_SNODE*>> pairs;
+    for (AG_SNODE* n = lower; n != nullptr; n = n->unext) {
+        pairs.emplace_back(n, n->vnext);
+        n->vnext->vprev = nullptr;
+        n->vnext = nullptr;
+    }
+    ag_snode_link_rows(pairs[2].first, pairs[2].second);
+    for (const auto& [a, b] : pairs) {
+        EXPECT_EQ(a->vnext, b);
+        EXPECT_EQ(b->vprev, a);
+    }
+    EXPECT_EQ(ag_check(S), 0);
+    // Links already present stay as they are.
+    ag_snode_link_rows(pairs[0].first, pairs[1].second);
+    EXPECT_EQ(pairs[0].first->vnext, pairs[0].second);
+    freeSrf(S);
+}
+
+TEST(SurfaceElevation, RowByRowStepsBuildTheRaisedSurface) {
+    for (bool rational : {false, true}) {
+        SCOPED_TRACE(rational ? "rational" : "polynomial");
+        AllocCounter alloc;
+        const long before = alloc.live();
+        std::mt19937 rng(1144);
+        const Flat f = randomFlat(rng, 3, 3, 2, 3, 2, rational);
+        AG_SURFACE* S = build(f);
+        ASSERT_NE(S, nullptr);
+        AG_SURFACE* expected = ag_srf_elevate_u(S);
+        ASSERT_NE(expected, nullptr);
+        AG_SURFACE* R = ag_srf_copy(S, nullptr);
+        ASSERT_NE(R, nullptr);
+        // Every row of the copy raised on its own, knot-only rows without
+        // points, then the rows linked again and node0 moved to the new
+        // first control point.
+        std::vector<AG_SNODE*> rows;
+        AG_SNODE* first = R->node0;
+        while (first->uprev != nullptr)
+            first = first->uprev;
+        while (first->vprev != nullptr)
+            first = first->vprev;
+        for (AG_SNODE* r = first; r != nullptr; r = r->vnext)
+            rows.push_back(r);
+        AG_SNODE* node0Row = R->node0;
+        while (node0Row->uprev != nullptr)
+            node0Row = node0Row->uprev;
+        bool withPoints = false;
+        AG_SNODE* newNode0 = nullptr;
+        int distinct = 0;
+        for (AG_SNODE* r : rows) {
+            withPoints = withPoints || r == node0Row;
+            R->node = r;
+            int k = 0;
+            AG_SNODE* got = ag_snode_row_elevate(S, R, withPoints ? 1 : 0, &k);
+            ASSERT_NE(got, nullptr);
+            if (r == node0Row) {
+                newNode0 = got;
+                distinct = k;
+            }
+        }
+        for (size_t j = 0; j + 1 < rows.size(); ++j)
+            ag_snode_link_rows(rows[j], rows[j + 1]);
+        R->mu = S->mu + 1;
+        R->nu = S->nu + distinct - 2;
+        R->node0 = R->node = newNode0;
+        AG_SNODE* end = newNode0;
+        for (int i = 0; i < R->nu; ++i)
+            end = end->unext;
+        for (int j = 0; j < R->nv; ++j)
+            end = end->vnext;
+        R->noden = end;
+        (void)ag_box_reset(R);
+        EXPECT_EQ(ag_check(R), 0);
+        const Flat a = flatten(R), b = flatten(expected);
+        EXPECT_EQ(a.U, b.U);
+        EXPECT_EQ(a.V, b.V);
+        EXPECT_TRUE(near(a.P, b.P, 1e-12));
+        // Without a current row nothing is raised.
+        int k = -1;
+        R->node = nullptr;
+        EXPECT_EQ(ag_snode_row_elevate(S, R, 1, &k), nullptr);
+        EXPECT_EQ(k, 0);
+        freeSrf(R);
+        freeSrf(expected);
+        freeSrf(S);
+        EXPECT_EQ(alloc.live(), before);
+        EXPECT_EQ(alloc.sizeMismatches(), 0);
     }
 }

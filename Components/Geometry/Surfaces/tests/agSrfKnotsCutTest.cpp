@@ -1,4 +1,5 @@
 #include "Components/Geometry/Kernel/agClass.h"
+#include "Components/Geometry/Surfaces/agSrfBuild.h"
 #include "Components/Geometry/Surfaces/agSrfCut.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agSrfForms.h"
@@ -237,5 +238,76 @@ TEST(SurfaceKnots, InsertionIntoABezierSurfaceDropsItsType) {
     S->stype = AG_CTYPE_BEZIER;
     EXPECT_EQ(ag_srf_insert_knot_u(0.5 * (f.U.front() + f.U.back()), 1, S, 1e-10), 1);
     EXPECT_EQ(S->stype, 0);
+    freeSrf(S);
+}
+
+TEST(SurfaceKnots, ClampingRefusesSpansBelowTheParameterTolerance) {
+    struct Case {
+        const char* name;
+        int su, sv;
+        int column; // the u knot moved next to a domain end
+        double value;
+        int expected;
+    };
+    const Case cases[] = {
+        {"first span 5e-11 long", -1, -2, 1, 5e-11, 2},
+        {"first span, both ends asked", 0, -2, 1, 5e-11, 2},
+        {"last span 5e-11 long", 1, -2, 2, 3.0 - 5e-11, 3},
+        {"short first span, end only asked", 1, -2, 1, 5e-11, 0},
+        {"v left alone", -2, -2, 1, 5e-11, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AllocCounter alloc;
+        const long before = alloc.live();
+        AG_SURFACE* S = build(threeSpans(false));
+        ASSERT_NE(S, nullptr);
+        AG_SNODE* n = S->node0;
+        for (int k = 0; k < c.column; ++k)
+            n = n->unext;
+        *n->u = c.value;
+        const Flat f = flatten(S);
+        EXPECT_EQ(ag_srf_clamp_ends(S, c.su, c.sv), c.expected);
+        if (c.expected != 0) {
+            const Flat g = flatten(S);
+            EXPECT_EQ(g.U, f.U);
+            EXPECT_EQ(g.P, f.P);
+        }
+        freeSrf(S);
+        EXPECT_EQ(alloc.live(), before);
+    }
+}
+
+TEST(SurfaceCut, LocatingWrapsPeriodicDirections) {
+    // A periodic quadratic ring over u in [0, 1] in four spans.
+    const int mu = 2, nu = 4;
+    std::vector<double> U, V = {0, 1}, P;
+    for (int i = 1 - mu; i <= nu + mu - 1; ++i)
+        U.push_back(i / 4.0);
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < nu + mu; ++i) {
+            const double a = 2 * M_PI * (i % nu) / nu;
+            P.insert(P.end(), {std::cos(a), std::sin(a), static_cast<double>(j)});
+        }
+    AG_SURFACE* S = ag_srf_from_full_knots(3, 0, mu, 1, nu, 1, 0, 0, P.data(), nullptr, 2, 0,
+                                           U.data(), V.data());
+    ASSERT_NE(S, nullptr);
+    ASSERT_EQ(S->formu, 2);
+    struct Case {
+        double u, wrapped, corner;
+    };
+    const Case cases[] = {
+        {1.25, 0.25, 0.25}, {1.0, 0.0, 0.0}, {-0.25, 0.75, 0.75}, {0.6, 0.6, 0.5}, {2.9, 0.9, 0.75},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.u);
+        double u = c.u, v = 0.5;
+        AG_SNODE* n = ag_srf_locate_node(S, &u, &v);
+        ASSERT_NE(n, nullptr);
+        EXPECT_NEAR(u, c.wrapped, 1e-15);
+        EXPECT_EQ(v, 0.5);
+        EXPECT_EQ(*n->u, c.corner);
+        EXPECT_GT(*n->unext->u, u);
+    }
     freeSrf(S);
 }

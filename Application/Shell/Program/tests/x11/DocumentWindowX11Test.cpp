@@ -1,18 +1,10 @@
-#include "Application/Actions/TpActionCatalogue.h"
 #include "Application/Actions/TpActionHooks.h"
-#include "Application/BrushTool/TpBrushAction.h"
-#include "Application/BrushTool/TpStrokeEvents.h"
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/Win32/TpSketchMenuIds.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
-#include "Application/Shell/Program/TpAppRunner.h"
-#include "Application/Shell/Program/TpApplication.h"
-#include "Application/Shell/Program/TpProgramHooks.h"
-#include "Application/Shell/Program/TpStartupOptions.h"
 #include "Application/Shell/Program/tests/DocumentPixels.h"
-#include "Application/Shell/Win32/TpWin32MessageRouting.h"
+#include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 
-#include "Components/Base/OS/Win32/ktGdiplusImages.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/Platform/Dialogs/AutoAnswers.h"
@@ -29,44 +21,24 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 bool gQuit = false;
 
-// One turn of the program's loop: keys through the keyboard router (the
-// accelerators among them), then the window procedures.
 void pump() {
-    platSyncDisplay();
-    MSG msg;
-    for (int i = 0; i < 2000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-        if (msg.message == WM_QUIT) {
-            gQuit = true;
-            continue;
-        }
-        if (routeKeyboardMessage(&msg))
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    programX11::pumpProgram(&gQuit);
 }
 
-// Presses the keys in order and lets them go in reverse, as a hand would.
 void chord(std::initializer_list<UINT> keys) {
-    for (UINT key : keys)
-        platX11FakeKey(key, true);
-    for (auto it = std::rbegin(keys); it != std::rend(keys); ++it)
-        platX11FakeKey(*it, false);
+    programX11::pressChord(keys);
     for (int i = 0; i < 5; ++i)
         pump();
 }
 
 void clickAt(const RECT& r) {
-    platX11FakeMotion((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    platX11FakeButton(1, true);
-    platX11FakeButton(1, false);
+    programX11::clickCentreOf(r);
     for (int i = 0; i < 5; ++i)
         pump();
 }
@@ -83,38 +55,19 @@ int32_t layersOf(const TpSketchDocument* document) {
 // save dialog, each opened again, the next file from the File menu, and the
 // question when the window is closed with changes.
 TEST(DocumentWindowX11, SavesOpensWalksAndAsksOnClose) {
-    ASSERT_STREQ(platWindowBackendName(), "x11") << "this test needs an X display";
-    platSetProgramFileName(KT_PROGRAM_PATH);
-    ASSERT_EQ(gdiplusStartup(), Gdiplus::Ok);
-    char pattern[] = "/tmp/qdocwin-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
-    setenv("XDG_DATA_HOME", folder.c_str(), 1);
-    installProgramHooks();
-    registerActionCatalogue();
-    registerStrokeEvents();
-    registerBrushAction();
-    TpAppRunner runner;
-    initPaintCoreAtStartup(runner);
-    TpStartupOptions& options = TpStartupOptions::instance();
-    options.windowWidth = 640;
-    options.windowHeight = 480;
-    TpApplication* application = TpApplication::instance();
-    application->init();
-    ASSERT_TRUE(application->run());
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qdocwin"));
+    const std::string& folder = program.folder();
+    ASSERT_NO_FATAL_FAILURE(program.launch());
     {
-        auto& controller =
-            *dynamic_cast<TpWinSketchWindowController*>(application->getWindowController());
-        HWND window = controller.mainWindow();
-        ASSERT_NE(window, nullptr);
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
         HMENU bar = GetMenu(window);
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(GetMenuItemCount(bar), 7);
         pump();
-        RECT client;
-        GetClientRect(window, &client);
-        POINT centre{client.right / 2, client.bottom / 2};
-        ClientToScreen(window, &centre);
+        const POINT centre = programX11::clientCentreOnScreen(window);
         platX11FakeMotion(centre.x, centre.y);
         pump();
 
@@ -201,11 +154,5 @@ TEST(DocumentWindowX11, SavesOpensWalksAndAsksOnClose) {
         EXPECT_FALSE(IsWindow(window));
         EXPECT_TRUE(gQuit);
     }
-    application->shutdown();
-    TpStartupOptions::instance() = TpStartupOptions();
-    platSetAutoAnswerRulesText("");
-    platSetFileDialogRulesText("");
-    platSetProgramFileName(nullptr);
-    gdiplusShutdown();
-    std::filesystem::remove_all(folder);
+    program.stop();
 }

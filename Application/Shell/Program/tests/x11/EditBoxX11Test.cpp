@@ -1,14 +1,6 @@
-#include "Application/Actions/TpActionCatalogue.h"
-#include "Application/BrushTool/TpBrushAction.h"
-#include "Application/BrushTool/TpStrokeEvents.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
-#include "Application/Shell/Program/TpAppRunner.h"
-#include "Application/Shell/Program/TpApplication.h"
-#include "Application/Shell/Program/TpProgramHooks.h"
-#include "Application/Shell/Program/TpStartupOptions.h"
-#include "Application/Shell/Win32/TpWin32MessageRouting.h"
+#include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 
-#include "Components/Base/OS/Win32/ktGdiplusImages.h"
 #include "Components/Platform/Dialogs/Controls.h"
 #include "Components/Platform/GDI/Gdi.h"
 #include "Components/Platform/Resources/Resources.h"
@@ -17,7 +9,6 @@
 #include "Components/Platform/Window/Monitors.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/Window/Windows.h"
-#include "Components/Platform/tests/HelperProcess.h"
 #include "Components/UI/Win32/ktUIWinEditBox.h"
 #include "Components/UI/ktUIColor.h"
 #include "Components/UI/ktUIEditBox.h"
@@ -27,82 +18,22 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <initializer_list>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-void editSessionPump() {
-    platSyncDisplay();
-    MSG msg;
-    for (int i = 0; i < 2000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-        if (msg.message == WM_QUIT)
-            continue;
-        if (routeKeyboardMessage(&msg))
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
+using programX11::WindowPixels;
 
 void editSessionSettle() {
-    for (int i = 0; i < 10; ++i) {
-        editSessionPump();
-        ::usleep(5000);
-    }
+    programX11::settleProgram(10);
 }
 
-// Presses the keys in order and releases them in reverse, as a chord.
 void editSessionChord(std::initializer_list<UINT> keys) {
-    for (UINT key : keys) {
-        platX11FakeKey(key, true);
-        editSessionPump();
-    }
-    for (auto it = std::rbegin(keys); it != std::rend(keys); ++it) {
-        platX11FakeKey(*it, false);
-        editSessionPump();
-    }
+    programX11::pressChord(keys, true);
     editSessionSettle();
-}
-
-struct EditShot {
-    std::vector<uint32_t> pixels;
-    int width = 0, height = 0;
-    uint32_t at(int x, int y) const {
-        return pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF;
-    }
-};
-
-// What the screen shows over the rectangle (the panel with the popup of
-// its controls above it).
-EditShot editShotOf(const RECT& r) {
-    EditShot s;
-    s.width = r.right - r.left;
-    s.height = r.bottom - r.top;
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = s.width;
-    bi.bmiHeader.biHeight = -s.height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HGDIOBJ old = SelectObject(memory, dib);
-    EXPECT_TRUE(BitBlt(memory, 0, 0, s.width, s.height, screen, r.left, r.top, SRCCOPY));
-    const auto* p = static_cast<const uint32_t*>(bits);
-    s.pixels.assign(p, p + size_t(s.width) * size_t(s.height));
-    SelectObject(memory, old);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    DeleteObject(dib);
-    return s;
 }
 
 uint32_t rgbOf(COLORREF c) {
@@ -114,7 +45,7 @@ struct Difference {
     int count = 0, left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
 };
 
-Difference differenceOf(const EditShot& a, const EditShot& b) {
+Difference differenceOf(const WindowPixels& a, const WindowPixels& b) {
     Difference d;
     for (int y = 0; y < a.height; ++y)
         for (int x = 0; x < a.width; ++x)
@@ -149,44 +80,25 @@ struct EditEnder {
 TEST(EditBoxX11Session, AClickTypingAndEnterEditTheTextAndGiveTheKeyboardBack) {
     if (!std::getenv("EDIT_BOX_SESSION"))
         GTEST_SKIP() << "only as the session of the edit box test";
-    ASSERT_STREQ(platWindowBackendName(), "x11");
-    platSetProgramFileName(KT_PROGRAM_PATH);
-    ASSERT_EQ(gdiplusStartup(), Gdiplus::Ok);
-    char pattern[] = "/tmp/qedit-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
-    setenv("XDG_DATA_HOME", folder.c_str(), 1);
-    installProgramHooks();
-    registerActionCatalogue();
-    registerStrokeEvents();
-    registerBrushAction();
-    TpAppRunner runner;
-    initPaintCoreAtStartup(runner);
-    TpStartupOptions& options = TpStartupOptions::instance();
-    options.windowWidth = 640;
-    options.windowHeight = 480;
-    TpApplication* application = TpApplication::instance();
-    application->init();
-    ASSERT_TRUE(application->run());
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qedit"));
+    const std::string& folder = program.folder();
+    ASSERT_NO_FATAL_FAILURE(program.launch());
     {
-        auto& controller =
-            *dynamic_cast<TpWinSketchWindowController*>(application->getWindowController());
-        HWND frameWindow = controller.mainWindow();
-        ASSERT_NE(frameWindow, nullptr);
+        HWND frameWindow = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&frameWindow));
         editSessionSettle();
         RECT frame{};
         GetWindowRect(frameWindow, &frame);
-        MONITORINFO monitor{};
-        monitor.cbSize = sizeof monitor;
-        ASSERT_TRUE(
-            GetMonitorInfoW(MonitorFromWindow(frameWindow, MONITOR_DEFAULTTONEAREST), &monitor));
+        RECT workArea{};
+        ASSERT_TRUE(programX11::workAreaOf(frameWindow, &workArea));
         platX11FakeMotion(frame.right - 20, frame.bottom - 20);
         editSessionSettle();
 
         // A grey panel 240 x 100 at (100, 120) from the frame's top left;
         // the field 180 x 24 at (20, 40) up from the panel's bottom left,
         // so 36 pixels below the panel's top.
-        const int H = monitor.rcWork.bottom - monitor.rcWork.top;
+        const int H = workArea.bottom - workArea.top;
         const int left = frame.left + 100, top = frame.top + 120;
         kt::RefPtr<ktUI::PanelWindow> panel(new ktUI::PanelWindow);
         kt::RefPtr<ktUI::WindowLayoutItemRep> background(
@@ -213,7 +125,7 @@ TEST(EditBoxX11Session, AClickTypingAndEnterEditTheTextAndGiveTheKeyboardBack) {
         ASSERT_EQ(GetFocus(), frameWindow);
 
         const RECT field{left + 20, top + 36, left + 200, top + 60};
-        const EditShot blank = editShotOf(field);
+        const WindowPixels blank = programX11::screenPixelsOver(field);
         // The panel's grey shows through the field (darkened by its tint).
         const uint32_t under = blank.at(90, 12);
         EXPECT_NE(under, 0x00FF00u) << "the container's key colour shows";
@@ -221,10 +133,7 @@ TEST(EditBoxX11Session, AClickTypingAndEnterEditTheTextAndGiveTheKeyboardBack) {
         EXPECT_LT(std::abs(int((under >> 16) & 0xFF) - 90), 20) << "the panel's grey, tinted";
 
         // A real click in the field.
-        platX11FakeMotion(left + 60, top + 48);
-        editSessionPump();
-        platX11FakeButton(1, true);
-        platX11FakeButton(1, false);
+        programX11::clickScreenPoint(left + 60, top + 48);
         editSessionSettle();
         EXPECT_EQ(GetFocus(), edit);
 
@@ -234,7 +143,7 @@ TEST(EditBoxX11Session, AClickTypingAndEnterEditTheTextAndGiveTheKeyboardBack) {
         EXPECT_TRUE(box->text() == ktString::IString(u"ink"));
         editSessionChord({VK_HOME});
         editSessionChord({VK_SHIFT, VK_END});
-        const EditShot selected = editShotOf(field);
+        const WindowPixels selected = programX11::screenPixelsOver(field);
         const uint32_t highlight = rgbOf(GetSysColor(COLOR_HIGHLIGHT));
         int highlighted = 0;
         for (uint32_t p : selected.pixels)
@@ -244,7 +153,7 @@ TEST(EditBoxX11Session, AClickTypingAndEnterEditTheTextAndGiveTheKeyboardBack) {
         editSessionChord({VK_END});
         editSessionChord({VK_CONTROL, 'V'});
         EXPECT_TRUE(box->text() == ktString::IString(u"inkink"));
-        const EditShot caret = editShotOf(field);
+        const WindowPixels caret = programX11::screenPixelsOver(field);
         int stillHighlighted = 0;
         for (uint32_t p : caret.pixels)
             stillHighlighted += (p & 0xFFFFFF) == highlight;
@@ -256,7 +165,7 @@ TEST(EditBoxX11Session, AClickTypingAndEnterEditTheTextAndGiveTheKeyboardBack) {
         EXPECT_EQ(GetFocus(), frameWindow) << "the keyboard is back on the main window";
         EXPECT_EQ(GetActiveWindow(), frameWindow);
         // Without the focus only the caret goes: one column of the field.
-        const EditShot ended = editShotOf(field);
+        const WindowPixels ended = programX11::screenPixelsOver(field);
         const Difference d = differenceOf(caret, ended);
         EXPECT_GT(d.count, 5) << "the caret was drawn";
         EXPECT_EQ(d.left, d.right) << "the caret is one column";
@@ -265,31 +174,18 @@ TEST(EditBoxX11Session, AClickTypingAndEnterEditTheTextAndGiveTheKeyboardBack) {
         editSessionChord({'X'});
         EXPECT_TRUE(box->text() == ktString::IString(u"inkink"));
 
-        if (::testing::Test::HasFailure()) {
-            platSnapshotWindowToPng(frameWindow, folder + "/frame.png");
-            std::printf("snapshot kept in %s\n", folder.c_str());
-        }
+        programX11::keepSnapshotOnFailure(frameWindow, folder, "frame.png");
         ender.connections.disconnectAll();
         box = nullptr;
         panel->close();
         panel = nullptr;
         editSessionSettle();
     }
-    const bool failed = ::testing::Test::HasFailure();
-    application->shutdown();
-    TpStartupOptions::instance() = TpStartupOptions();
-    platSetProgramFileName(nullptr);
-    gdiplusShutdown();
-    if (!failed)
-        std::filesystem::remove_all(folder);
+    program.stop();
 }
 
 TEST(EditBoxX11, AClickTypingAndEnterEditTheTextAndGiveTheKeyboardBack) {
-    ASSERT_STREQ(platWindowBackendName(), "x11") << "this test needs an X display";
-    PlatformTestSupport::HelperProcess session(
+    programX11::expectSessionPasses(
         "EditBoxX11Session.AClickTypingAndEnterEditTheTextAndGiveTheKeyboardBack",
-        {"EDIT_BOX_SESSION=1"});
-    ASSERT_TRUE(session.started());
-    EXPECT_TRUE(session.finish()) << session.output();
-    EXPECT_NE(session.output().find("[  PASSED  ] 1 test"), std::string::npos) << session.output();
+        "EDIT_BOX_SESSION");
 }

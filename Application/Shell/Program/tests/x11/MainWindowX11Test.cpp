@@ -18,7 +18,7 @@
 #include "Application/Shell/Program/TpProgramHooks.h"
 #include "Application/Shell/Program/TpStartupOptions.h"
 #include "Application/Shell/TpGLDriverCheck.h"
-#include "Application/Shell/Win32/TpWin32MessageRouting.h"
+#include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/ktTool.h"
 
@@ -65,38 +65,16 @@
 // helpers of the same names.
 namespace mainwindow {
 
-bool gQuit = false;
-
-// One turn of the program's loop: keys through the keyboard router (the
-// accelerators among them), then the window procedures.
 void pump() {
-    platSyncDisplay();
-    MSG msg;
-    for (int i = 0; i < 2000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-        if (msg.message == WM_QUIT) {
-            gQuit = true;
-            continue;
-        }
-        if (routeKeyboardMessage(&msg))
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    programX11::pumpProgram();
 }
 
 void settle(int turns = 8) {
-    for (int i = 0; i < turns; ++i) {
-        pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    programX11::settleProgram(turns);
 }
 
-// Presses the keys in order and lets them go in reverse, as a hand would.
 void chord(std::initializer_list<UINT> keys) {
-    for (UINT key : keys)
-        platX11FakeKey(key, true);
-    for (auto it = std::rbegin(keys); it != std::rend(keys); ++it)
-        platX11FakeKey(*it, false);
+    programX11::pressChord(keys);
     settle();
 }
 
@@ -353,7 +331,6 @@ protected:
         folder_ = home_ + "/pictures";
         std::filesystem::create_directory(folder_);
         TpGLDriverCheck::instance().hardwareDriver = GetParam();
-        gQuit = false;
         // Tests that choose a brush and a colour leave the next ones the
         // program's own.
         brushBefore_ = currentBrushParameters();
@@ -1197,6 +1174,25 @@ TEST_P(MainWindowX11, InvertKeepsTheStrokesCoverage) {
     EXPECT_EQ(rgb(shown.at(400, 303)), 0xDFDFDFu);
 }
 
+// The box lies centred on the main window, and what the display shows
+// where it is must be the box.
+void expectCentredAndUncovered(HWND main, HWND box, const char* covered) {
+    settle(5);
+    RECT frame, own;
+    GetWindowRect(main, &frame);
+    GetWindowRect(box, &own);
+    EXPECT_NEAR((own.left + own.right) / 2, (frame.left + frame.right) / 2, 2);
+    EXPECT_NEAR((own.top + own.bottom) / 2, (frame.top + frame.bottom) / 2, 2);
+    Pixels drawn;
+    ASSERT_TRUE(platSnapshotWindow(box, &drawn.data, &drawn.width, &drawn.height));
+    const Pixels onScreen = screenPixels(box);
+    ASSERT_EQ(onScreen.data.size(), drawn.data.size());
+    int differ = 0;
+    for (size_t p = 0; p < drawn.data.size(); ++p)
+        differ += rgb(drawn.data[p]) != rgb(onScreen.data[p]);
+    EXPECT_EQ(differ, 0) << covered;
+}
+
 // The program's message boxes (task-modal, no owner named, as the update
 // check's "Failed to check updates!") and those owned by the main window
 // open above it, centred on it.
@@ -1211,21 +1207,7 @@ TEST_P(MainWindowX11, MessageBoxesOpenAboveTheMainWindow) {
         bool seen = false;
         platSetDialogIdleHook([&](HWND box, uint32_t) {
             seen = true;
-            settle(5);
-            RECT main, own;
-            GetWindowRect(window_, &main);
-            GetWindowRect(box, &own);
-            EXPECT_NEAR((own.left + own.right) / 2, (main.left + main.right) / 2, 2);
-            EXPECT_NEAR((own.top + own.bottom) / 2, (main.top + main.bottom) / 2, 2);
-            // What the display shows where the box is must be the box.
-            Pixels drawn;
-            ASSERT_TRUE(platSnapshotWindow(box, &drawn.data, &drawn.width, &drawn.height));
-            const Pixels onScreen = screenPixels(box);
-            ASSERT_EQ(onScreen.data.size(), drawn.data.size());
-            int differ = 0;
-            for (size_t p = 0; p < drawn.data.size(); ++p)
-                differ += rgb(drawn.data[p]) != rgb(onScreen.data[p]);
-            EXPECT_EQ(differ, 0) << "the box lies under another window";
+            expectCentredAndUncovered(window_, box, "the box lies under another window");
             PostMessageW(box, WM_COMMAND, IDOK, 0);
         });
         MessageBoxW(owner, u"Failed to check updates!", u"Quillmere",
@@ -1262,20 +1244,7 @@ TEST_P(MainWindowX11, OwnDialogsOpenCentredAboveTheMainWindow) {
             if (seen)
                 return;
             seen = true;
-            settle(5);
-            RECT main, own;
-            GetWindowRect(window_, &main);
-            GetWindowRect(box, &own);
-            EXPECT_NEAR((own.left + own.right) / 2, (main.left + main.right) / 2, 2);
-            EXPECT_NEAR((own.top + own.bottom) / 2, (main.top + main.bottom) / 2, 2);
-            Pixels drawn;
-            ASSERT_TRUE(platSnapshotWindow(box, &drawn.data, &drawn.width, &drawn.height));
-            const Pixels onScreen = screenPixels(box);
-            ASSERT_EQ(onScreen.data.size(), drawn.data.size());
-            int differ = 0;
-            for (size_t p = 0; p < drawn.data.size(); ++p)
-                differ += rgb(drawn.data[p]) != rgb(onScreen.data[p]);
-            EXPECT_EQ(differ, 0) << "the dialog lies under another window";
+            expectCentredAndUncovered(window_, box, "the dialog lies under another window");
             PostMessageW(box, WM_COMMAND, c.close, 0);
         });
         SendMessageW(window_, WM_COMMAND, static_cast<WPARAM>(c.command), 0);

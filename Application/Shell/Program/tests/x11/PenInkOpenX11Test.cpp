@@ -3,17 +3,10 @@
 // the canvas in the window shows its strokes where the fit puts them, and
 // the picture saved from the window is the stored one.
 
-#include "Application/Actions/TpActionCatalogue.h"
-#include "Application/BrushTool/TpBrushAction.h"
-#include "Application/BrushTool/TpStrokeEvents.h"
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
-#include "Application/Shell/Program/TpAppRunner.h"
-#include "Application/Shell/Program/TpApplication.h"
-#include "Application/Shell/Program/TpProgramHooks.h"
-#include "Application/Shell/Program/TpStartupOptions.h"
 #include "Application/Shell/Program/tests/PenInkFixtures.h"
-#include "Application/Shell/Win32/TpWin32MessageRouting.h"
+#include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
@@ -25,64 +18,26 @@
 #include "Components/Platform/Window/Messages.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/Window/Windows.h"
-#include "Components/Platform/tests/HelperProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-void pumpPenInkSession() {
-    platSyncDisplay();
-    MSG msg;
-    for (int i = 0; i < 2000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-        if (msg.message == WM_QUIT)
-            continue;
-        if (routeKeyboardMessage(&msg))
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
 void settlePenInkSession() {
-    for (int i = 0; i < 8; ++i) {
-        pumpPenInkSession();
-        ::usleep(5000);
-    }
+    programX11::settleProgram(8);
 }
 
 void penInkChord(std::initializer_list<UINT> keys) {
-    for (UINT key : keys)
-        platX11FakeKey(key, true);
-    for (auto it = std::rbegin(keys); it != std::rend(keys); ++it)
-        platX11FakeKey(*it, false);
+    programX11::pressChord(keys);
     settlePenInkSession();
-}
-
-struct PenInkSnapshot {
-    std::vector<uint32_t> pixels;
-    int width = 0, height = 0;
-    uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
-};
-
-PenInkSnapshot penInkSnapshotOf(HWND window) {
-    PenInkSnapshot s;
-    EXPECT_TRUE(platReadNativeWindow(window, &s.pixels, &s.width, &s.height));
-    return s;
-}
-
-int penInkBrightness(uint32_t bgra) {
-    return int(bgra & 0xFF) + int((bgra >> 8) & 0xFF) + int((bgra >> 16) & 0xFF);
 }
 
 /// The pixels of a PNG as 32-bit values, top row first (transparent ones
@@ -117,33 +72,17 @@ std::vector<uint32_t> penInkPngPixels(const std::string& path, int& width, int& 
 TEST(PenInkOpenX11Session, FileOpenPaintsTheRecordingIntoThreeLayers) {
     if (!std::getenv("PEN_INK_SESSION"))
         GTEST_SKIP() << "only as the session of the pen-ink open test";
-    ASSERT_STREQ(platWindowBackendName(), "x11");
-    platSetProgramFileName(KT_PROGRAM_PATH);
-    ASSERT_EQ(gdiplusStartup(), Gdiplus::Ok);
-    char pattern[] = "/tmp/qpenink-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
-    setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qpenink"));
+    const std::string& folder = program.folder();
     setenv("XDG_STATE_HOME", folder.c_str(), 1);
     const std::string recording = folder + "/three.wpi";
     ASSERT_TRUE(penink::writeThreeLayerRecording(recording));
-    installProgramHooks();
-    registerActionCatalogue();
-    registerStrokeEvents();
-    registerBrushAction();
-    TpAppRunner runner;
-    initPaintCoreAtStartup(runner);
-    TpStartupOptions& options = TpStartupOptions::instance();
-    options.windowWidth = 640;
-    options.windowHeight = 480;
-    TpApplication* application = TpApplication::instance();
-    application->init();
-    ASSERT_TRUE(application->run());
+    ASSERT_NO_FATAL_FAILURE(program.launch());
     {
-        auto& controller =
-            *dynamic_cast<TpWinSketchWindowController*>(application->getWindowController());
-        HWND window = controller.mainWindow();
-        ASSERT_NE(window, nullptr);
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
         settlePenInkSession();
         RECT frame;
         GetWindowRect(window, &frame);
@@ -161,7 +100,7 @@ TEST(PenInkOpenX11Session, FileOpenPaintsTheRecordingIntoThreeLayers) {
         penInkChord({VK_CONTROL, 'N'});
         ASSERT_NE(controller.document(), nullptr);
         ASSERT_EQ(controller.document()->canvasWidth(), 400);
-        const PenInkSnapshot blank = penInkSnapshotOf(window);
+        const programX11::WindowPixels blank = programX11::displayedPixelsOf(window);
 
         // Ctrl+O and the recording in the open dialog.
         platSetFileDialogRulesText("openfile * " + recording + "\n");
@@ -172,7 +111,7 @@ TEST(PenInkOpenX11Session, FileOpenPaintsTheRecordingIntoThreeLayers) {
         ASSERT_NE(stack, nullptr);
         EXPECT_EQ(stack->getLayerCount(), 3);
         settlePenInkSession();
-        const PenInkSnapshot opened = penInkSnapshotOf(window);
+        const programX11::WindowPixels opened = programX11::displayedPixelsOf(window);
         ASSERT_EQ(opened.pixels.size(), blank.pixels.size());
 
         // What darkened: the strokes, and nothing else. Their box is the
@@ -180,7 +119,8 @@ TEST(PenInkOpenX11Session, FileOpenPaintsTheRecordingIntoThreeLayers) {
         int left = opened.width, right = -1, top = opened.height, bottom = -1;
         for (int y = 0; y < opened.height; ++y)
             for (int x = 0; x < opened.width; ++x)
-                if (penInkBrightness(opened.at(x, y)) + 150 < penInkBrightness(blank.at(x, y))) {
+                if (programX11::brightnessOf(opened.at(x, y)) + 150 <
+                    programX11::brightnessOf(blank.at(x, y))) {
                     left = std::min(left, x);
                     right = std::max(right, x);
                     top = std::min(top, y);
@@ -193,7 +133,7 @@ TEST(PenInkOpenX11Session, FileOpenPaintsTheRecordingIntoThreeLayers) {
             int best = 9999;
             for (int dy = -2; dy <= 2; ++dy)
                 for (int dx = -2; dx <= 2; ++dx)
-                    best = std::min(best, penInkBrightness(opened.at(x + dx, y + dy)));
+                    best = std::min(best, programX11::brightnessOf(opened.at(x + dx, y + dy)));
             return best < 300;
         };
         const int cx = (left + right) / 2, cy = (top + bottom) / 2;
@@ -233,27 +173,12 @@ TEST(PenInkOpenX11Session, FileOpenPaintsTheRecordingIntoThreeLayers) {
             differing += !near;
         }
         EXPECT_EQ(differing, 0) << "the saved picture differs from the expected one";
-        if (::testing::Test::HasFailure()) {
-            platSnapshotWindowToPng(window, folder + "/opened.png");
-            std::printf("snapshot kept in %s\n", folder.c_str());
-        }
+        programX11::keepSnapshotOnFailure(window, folder, "opened.png");
     }
-    const bool failed = ::testing::Test::HasFailure();
-    application->shutdown();
-    TpStartupOptions::instance() = TpStartupOptions();
-    platSetAutoAnswerRulesText("");
-    platSetFileDialogRulesText("");
-    platSetProgramFileName(nullptr);
-    gdiplusShutdown();
-    if (!failed)
-        std::filesystem::remove_all(folder);
+    program.stop();
 }
 
 TEST(PenInkOpenX11, FileOpenPaintsTheRecordingIntoThreeLayers) {
-    ASSERT_STREQ(platWindowBackendName(), "x11") << "this test needs an X display";
-    PlatformTestSupport::HelperProcess session(
-        "PenInkOpenX11Session.FileOpenPaintsTheRecordingIntoThreeLayers", {"PEN_INK_SESSION=1"});
-    ASSERT_TRUE(session.started());
-    EXPECT_TRUE(session.finish()) << session.output();
-    EXPECT_NE(session.output().find("[  PASSED  ] 1 test"), std::string::npos) << session.output();
+    programX11::expectSessionPasses(
+        "PenInkOpenX11Session.FileOpenPaintsTheRecordingIntoThreeLayers", "PEN_INK_SESSION");
 }

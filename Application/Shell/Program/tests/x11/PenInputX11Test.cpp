@@ -1,6 +1,3 @@
-#include "Application/Actions/TpActionCatalogue.h"
-#include "Application/BrushTool/TpBrushAction.h"
-#include "Application/BrushTool/TpStrokeEvents.h"
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Document/Win32/TpWin32SketchView.h"
@@ -8,72 +5,29 @@
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Input/TpMouseMgr.h"
 #include "Application/Input/Win32/TpPointerInput.h"
-#include "Application/Shell/Program/TpAppRunner.h"
-#include "Application/Shell/Program/TpApplication.h"
-#include "Application/Shell/Program/TpProgramHooks.h"
-#include "Application/Shell/Program/TpStartupOptions.h"
 #include "Application/Shell/Program/tests/DocumentPixels.h"
-#include "Application/Shell/Win32/TpWin32MessageRouting.h"
+#include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 
-#include "Components/Base/OS/Win32/ktGdiplusImages.h"
 #include "Components/Platform/Input/PenTestHooks.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Resources/Resources.h"
 #include "Components/Platform/Window/Messages.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/Window/Windows.h"
-#include "Components/Platform/tests/HelperProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-namespace penInputX11 {
-
-void pump() {
-    platSyncDisplay();
-    MSG msg;
-    for (int i = 0; i < 2000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-        if (msg.message == WM_QUIT)
-            continue;
-        if (routeKeyboardMessage(&msg))
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
+namespace {
 
 void settle() {
-    for (int i = 0; i < 8; ++i) {
-        pump();
-        ::usleep(5000);
-    }
+    programX11::settleProgram(8);
 }
 
-struct Snapshot {
-    std::vector<uint32_t> pixels;
-    int width = 0, height = 0;
-    uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
-};
-
-Snapshot snapshotOf(HWND window) {
-    Snapshot s;
-    EXPECT_TRUE(platSnapshotWindow(window, &s.pixels, &s.width, &s.height));
-    return s;
-}
-
-int brightness(uint32_t bgra) {
-    return int(bgra & 0xFF) + int((bgra >> 8) & 0xFF) + int((bgra >> 16) & 0xFF);
-}
-
-} // namespace penInputX11
-
-using namespace penInputX11;
+} // namespace
 
 // The running program on a server whose pointers are a mouse and XTest's
 // (Xvfb), in a process of its own: the pen source has started and taken
@@ -83,25 +37,10 @@ using namespace penInputX11;
 TEST(PenInputX11Session, TheServersPointerStillPaintsBesideThePenSource) {
     if (!std::getenv("PEN_INPUT_SESSION"))
         GTEST_SKIP() << "only as the session of the pen input test";
-    ASSERT_STREQ(platWindowBackendName(), "x11");
-    platSetProgramFileName(KT_PROGRAM_PATH);
-    ASSERT_EQ(gdiplusStartup(), Gdiplus::Ok);
-    char pattern[] = "/tmp/qpen-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
-    setenv("XDG_DATA_HOME", folder.c_str(), 1);
-    installProgramHooks();
-    registerActionCatalogue();
-    registerStrokeEvents();
-    registerBrushAction();
-    TpAppRunner runner;
-    initPaintCoreAtStartup(runner);
-    TpStartupOptions& options = TpStartupOptions::instance();
-    options.windowWidth = 640;
-    options.windowHeight = 480;
-    TpApplication* application = TpApplication::instance();
-    application->init();
-    ASSERT_TRUE(application->run());
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qpen"));
+    const std::string& folder = program.folder();
+    ASSERT_NO_FATAL_FAILURE(program.launch());
     {
         EXPECT_EQ(platPenSourceName(), "xinput2");
         const std::vector<PlatPenDeviceEntry> devices = platPenSourceDevices();
@@ -109,22 +48,15 @@ TEST(PenInputX11Session, TheServersPointerStillPaintsBesideThePenSource) {
         for (const PlatPenDeviceEntry& d : devices)
             EXPECT_EQ(d.kind, "other") << d.name;
 
-        auto& controller =
-            *dynamic_cast<TpWinSketchWindowController*>(application->getWindowController());
-        HWND window = controller.mainWindow();
-        ASSERT_NE(window, nullptr);
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
         settle();
-        RECT client;
-        GetClientRect(window, &client);
-        POINT centre{client.right / 2, client.bottom / 2};
-        ClientToScreen(window, &centre);
+        const POINT centre = programX11::clientCentreOnScreen(window);
         RECT frame;
         GetWindowRect(window, &frame);
         platX11FakeMotion(centre.x, centre.y);
-        platX11FakeKey(VK_CONTROL, true);
-        platX11FakeKey('N', true);
-        platX11FakeKey('N', false);
-        platX11FakeKey(VK_CONTROL, false);
+        programX11::pressChord({VK_CONTROL, 'N'});
         settle();
         ASSERT_NE(controller.document(), nullptr);
         // The canvas window's input objects are the program's: the mouse
@@ -140,62 +72,22 @@ TEST(PenInputX11Session, TheServersPointerStillPaintsBesideThePenSource) {
         // brush's hover dab shows in the same place.
         platX11FakeMotion(centre.x, centre.y + 100);
         settle();
-        const Snapshot before = snapshotOf(window);
+        const programX11::WindowPixels before = programX11::storedPixelsOf(window);
         ASSERT_GT(before.width, 0);
         const int row = centre.y;
         const int fromX = centre.x - 120, toX = centre.x + 120;
-        platX11FakeMotion(fromX, row);
-        pump();
-        platX11FakeButton(1, true);
-        pump();
-        for (int x = fromX; x <= toX; x += 8) {
-            platX11FakeMotion(x, row);
-            pump();
-        }
-        platX11FakeButton(1, false);
+        programX11::dragAlongRow(row, fromX, toX);
         settle();
         platX11FakeMotion(centre.x, centre.y + 100);
         settle();
-        const Snapshot after = snapshotOf(window);
-        ASSERT_EQ(after.pixels.size(), before.pixels.size());
-
-        const int y = row - frame.top;
-        int inked = 0, along = 0;
-        for (int x = fromX + 20 - frame.left; x <= toX - 20 - frame.left; x += 4) {
-            ++along;
-            inked += brightness(after.at(x, y)) + 60 < brightness(before.at(x, y));
-        }
-        EXPECT_GT(along, 40);
-        EXPECT_EQ(inked, along) << "the stroke darkens the canvas along its path";
-        int moved = 0;
-        for (int wy = 0; wy < before.height; ++wy)
-            for (int wx = 0; wx < before.width; ++wx) {
-                const int sx = wx + frame.left, sy = wy + frame.top;
-                if (std::abs(sy - row) < 40 && sx > fromX - 40 && sx < toX + 40)
-                    continue;
-                moved += after.at(wx, wy) != before.at(wx, wy);
-            }
-        EXPECT_EQ(moved, 0) << "the window changed away from the stroke";
-        if (::testing::Test::HasFailure()) {
-            platSnapshotWindowToPng(window, folder + "/after.png");
-            std::printf("snapshot kept in %s\n", folder.c_str());
-        }
+        const programX11::WindowPixels after = programX11::storedPixelsOf(window);
+        programX11::expectStrokeAlongRowOnly(before, after, frame, row, fromX, toX);
+        programX11::keepSnapshotOnFailure(window, folder, "after.png");
     }
-    const bool failed = ::testing::Test::HasFailure();
-    application->shutdown();
-    TpStartupOptions::instance() = TpStartupOptions();
-    platSetProgramFileName(nullptr);
-    gdiplusShutdown();
-    if (!failed)
-        std::filesystem::remove_all(folder);
+    program.stop();
 }
 
 TEST(PenInputX11, TheServersPointerStillPaintsBesideThePenSource) {
-    ASSERT_STREQ(platWindowBackendName(), "x11") << "this test needs an X display";
-    PlatformTestSupport::HelperProcess session(
-        "PenInputX11Session.TheServersPointerStillPaintsBesideThePenSource",
-        {"PEN_INPUT_SESSION=1"});
-    ASSERT_TRUE(session.started());
-    EXPECT_TRUE(session.finish()) << session.output();
-    EXPECT_NE(session.output().find("[  PASSED  ] 1 test"), std::string::npos) << session.output();
+    programX11::expectSessionPasses(
+        "PenInputX11Session.TheServersPointerStillPaintsBesideThePenSource", "PEN_INPUT_SESSION");
 }

@@ -1,22 +1,12 @@
-#include "Application/Actions/TpActionCatalogue.h"
-#include "Application/BrushTool/TpBrushAction.h"
-#include "Application/BrushTool/TpStrokeEvents.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
-#include "Application/Shell/Program/TpAppRunner.h"
-#include "Application/Shell/Program/TpApplication.h"
-#include "Application/Shell/Program/TpProgramHooks.h"
-#include "Application/Shell/Program/TpStartupOptions.h"
-#include "Application/Shell/Win32/TpWin32MessageRouting.h"
+#include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 
-#include "Components/Base/OS/Win32/ktGdiplusImages.h"
 #include "Components/Platform/GDI/Gdi.h"
 #include "Components/Platform/Resources/Resources.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/Messages.h"
-#include "Components/Platform/Window/Monitors.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/Window/Windows.h"
-#include "Components/Platform/tests/HelperProcess.h"
 #include "Components/UI/Win32/ktUIWinDibDrawImpl.h"
 #include "Components/UI/Win32/ktUIWinPanelWindow.h"
 #include "Components/UI/ktUIColor.h"
@@ -28,11 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -61,61 +48,8 @@ private:
     kt::RefPtr<ktUI::WindowLayoutItemRep> rep_;
 };
 
-void pumpPanelSession() {
-    platSyncDisplay();
-    MSG msg;
-    for (int i = 0; i < 2000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-        if (msg.message == WM_QUIT)
-            continue;
-        if (routeKeyboardMessage(&msg))
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
 void settlePanel() {
-    for (int i = 0; i < 10; ++i) {
-        pumpPanelSession();
-        ::usleep(5000);
-    }
-}
-
-struct Shot {
-    std::vector<uint32_t> pixels;
-    int width = 0, height = 0;
-    uint32_t at(int x, int y) const {
-        return pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF;
-    }
-};
-
-// What the screen shows over the window's rectangle: the window with the
-// popups above it, read through the screen's device context.
-Shot shotOf(HWND window) {
-    Shot s;
-    RECT r{};
-    GetWindowRect(window, &r);
-    s.width = r.right - r.left;
-    s.height = r.bottom - r.top;
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = s.width;
-    bi.bmiHeader.biHeight = -s.height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HGDIOBJ old = SelectObject(memory, dib);
-    EXPECT_TRUE(BitBlt(memory, 0, 0, s.width, s.height, screen, r.left, r.top, SRCCOPY));
-    const auto* p = static_cast<const uint32_t*>(bits);
-    s.pixels.assign(p, p + size_t(s.width) * size_t(s.height));
-    SelectObject(memory, old);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    DeleteObject(dib);
-    return s;
+    programX11::settleProgram(10);
 }
 
 } // namespace
@@ -127,52 +61,30 @@ Shot shotOf(HWND window) {
 TEST(ToolkitPanelX11Session, APanelOverTheFrameShowsTakesAClickAndLeavesNoTrace) {
     if (!std::getenv("TOOLKIT_PANEL_SESSION"))
         GTEST_SKIP() << "only as the session of the toolkit panel test";
-    ASSERT_STREQ(platWindowBackendName(), "x11");
-    platSetProgramFileName(KT_PROGRAM_PATH);
-    ASSERT_EQ(gdiplusStartup(), Gdiplus::Ok);
-    char pattern[] = "/tmp/qpanel-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
-    setenv("XDG_DATA_HOME", folder.c_str(), 1);
-    installProgramHooks();
-    registerActionCatalogue();
-    registerStrokeEvents();
-    registerBrushAction();
-    TpAppRunner runner;
-    initPaintCoreAtStartup(runner);
-    TpStartupOptions& options = TpStartupOptions::instance();
-    options.windowWidth = 640;
-    options.windowHeight = 480;
-    TpApplication* application = TpApplication::instance();
-    application->init();
-    ASSERT_TRUE(application->run());
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qpanel"));
+    const std::string& folder = program.folder();
+    ASSERT_NO_FATAL_FAILURE(program.launch());
     {
-        auto& controller =
-            *dynamic_cast<TpWinSketchWindowController*>(application->getWindowController());
-        HWND frameWindow = controller.mainWindow();
-        ASSERT_NE(frameWindow, nullptr);
+        HWND frameWindow = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&frameWindow));
         settlePanel();
         RECT frame{};
         GetWindowRect(frameWindow, &frame);
-        MONITORINFO monitor{};
-        monitor.cbSize = sizeof monitor;
-        ASSERT_TRUE(
-            GetMonitorInfoW(MonitorFromWindow(frameWindow, MONITOR_DEFAULTTONEAREST), &monitor));
-        EXPECT_GE(frame.left, monitor.rcWork.left);
-        EXPECT_GE(frame.top, monitor.rcWork.top);
-        EXPECT_LE(frame.right, monitor.rcWork.right);
-        EXPECT_LE(frame.bottom, monitor.rcWork.bottom);
+        RECT workArea{};
+        ASSERT_TRUE(programX11::workAreaOf(frameWindow, &workArea));
+        EXPECT_GE(frame.left, workArea.left);
+        EXPECT_GE(frame.top, workArea.top);
+        EXPECT_LE(frame.right, workArea.right);
+        EXPECT_LE(frame.bottom, workArea.bottom);
         // The pointer rests away from where the panel goes.
         platX11FakeMotion(frame.right - 20, frame.bottom - 20);
         settlePanel();
         // View > Fit to View (Ctrl+0): the canvas, as large as the view,
         // shrinks into it with a margin.
-        platX11FakeKey(VK_CONTROL, true);
-        platX11FakeKey('0', true);
-        platX11FakeKey('0', false);
-        platX11FakeKey(VK_CONTROL, false);
+        programX11::pressChord({VK_CONTROL, '0'});
         settlePanel();
-        const Shot before = shotOf(frameWindow);
+        const programX11::WindowPixels before = programX11::screenPixelsOverWindow(frameWindow);
         ASSERT_GT(before.width, 0);
         // The view around the canvas is one grey; the canvas keeps its white.
         RECT client{};
@@ -194,7 +106,7 @@ TEST(ToolkitPanelX11Session, APanelOverTheFrameShowsTakesAClickAndLeavesNoTrace)
         }
 
         // Over the frame at (100, 120) from its top left, 180 x 110.
-        const int H = monitor.rcWork.bottom - monitor.rcWork.top;
+        const int H = workArea.bottom - workArea.top;
         const int left = frame.left + 100, top = frame.top + 120;
         kt::RefPtr<ClickPanel> panel(new ClickPanel);
         panel->setGeometry(ktUI::Rectangle(left, H - (top + 110), 180, 110));
@@ -204,7 +116,7 @@ TEST(ToolkitPanelX11Session, APanelOverTheFrameShowsTakesAClickAndLeavesNoTrace)
         auto* native = dynamic_cast<ktUI::WinPanelWindow*>(panel->implementation());
         ASSERT_NE(native, nullptr);
         EXPECT_EQ(GetWindow(native->hwnd(), GW_OWNER), frameWindow);
-        const Shot shown = shotOf(frameWindow);
+        const programX11::WindowPixels shown = programX11::screenPixelsOverWindow(frameWindow);
         const int px = 100, py = 120;
         EXPECT_EQ(shown.at(px + 90, py + 55), 0xC83C3Cu) << "the panel's colour in its middle";
         EXPECT_EQ(shown.at(px + 1, py + 1), before.at(px + 1, py + 1))
@@ -212,20 +124,17 @@ TEST(ToolkitPanelX11Session, APanelOverTheFrameShowsTakesAClickAndLeavesNoTrace)
         EXPECT_EQ(shown.at(px + 178, py), 0xA8A8A8u) << "the square corner's outline";
 
         // A real click in the panel.
-        platX11FakeMotion(left + 90, top + 55);
-        pumpPanelSession();
-        platX11FakeButton(1, true);
-        platX11FakeButton(1, false);
+        programX11::clickScreenPoint(left + 90, top + 55);
         settlePanel();
         EXPECT_EQ(panel->clicks, 1);
-        const Shot clicked = shotOf(frameWindow);
+        const programX11::WindowPixels clicked = programX11::screenPixelsOverWindow(frameWindow);
         EXPECT_EQ(clicked.at(px + 90, py + 55), 0x28B43Cu) << "the click turned it green";
 
         // Hidden, the frame shows what it showed before.
         platX11FakeMotion(frame.right - 20, frame.bottom - 20);
         panel->hide();
         settlePanel();
-        const Shot after = shotOf(frameWindow);
+        const programX11::WindowPixels after = programX11::screenPixelsOverWindow(frameWindow);
         ASSERT_EQ(after.pixels.size(), before.pixels.size());
         int changed = 0;
         // The brush's hover dab at the resting pointer is drawn afresh.
@@ -235,27 +144,14 @@ TEST(ToolkitPanelX11Session, APanelOverTheFrameShowsTakesAClickAndLeavesNoTrace)
                 if (std::abs(x - restX) > 24 || std::abs(y - restY) > 24)
                     changed += after.at(x, y) != before.at(x, y);
         EXPECT_EQ(changed, 0) << "the hidden panel left a trace";
-        if (::testing::Test::HasFailure()) {
-            platSnapshotWindowToPng(frameWindow, folder + "/after.png");
-            std::printf("snapshot kept in %s\n", folder.c_str());
-        }
+        programX11::keepSnapshotOnFailure(frameWindow, folder, "after.png");
         panel = nullptr;
     }
-    const bool failed = ::testing::Test::HasFailure();
-    application->shutdown();
-    TpStartupOptions::instance() = TpStartupOptions();
-    platSetProgramFileName(nullptr);
-    gdiplusShutdown();
-    if (!failed)
-        std::filesystem::remove_all(folder);
+    program.stop();
 }
 
 TEST(ToolkitPanelX11, APanelOverTheFrameShowsTakesAClickAndLeavesNoTrace) {
-    ASSERT_STREQ(platWindowBackendName(), "x11") << "this test needs an X display";
-    PlatformTestSupport::HelperProcess session(
+    programX11::expectSessionPasses(
         "ToolkitPanelX11Session.APanelOverTheFrameShowsTakesAClickAndLeavesNoTrace",
-        {"TOOLKIT_PANEL_SESSION=1"});
-    ASSERT_TRUE(session.started());
-    EXPECT_TRUE(session.finish()) << session.output();
-    EXPECT_NE(session.output().find("[  PASSED  ] 1 test"), std::string::npos) << session.output();
+        "TOOLKIT_PANEL_SESSION");
 }

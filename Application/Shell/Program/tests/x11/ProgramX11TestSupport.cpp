@@ -1,0 +1,258 @@
+#include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
+
+#include "Application/Actions/TpActionCatalogue.h"
+#include "Application/BrushTool/TpBrushAction.h"
+#include "Application/BrushTool/TpStrokeEvents.h"
+#include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Shell/Program/TpAppRunner.h"
+#include "Application/Shell/Program/TpApplication.h"
+#include "Application/Shell/Program/TpProgramHooks.h"
+#include "Application/Shell/Program/TpStartupOptions.h"
+#include "Application/Shell/Win32/TpWin32MessageRouting.h"
+
+#include "Components/Base/OS/Win32/ktGdiplusImages.h"
+#include "Components/Platform/Dialogs/AutoAnswers.h"
+#include "Components/Platform/Dialogs/FileDialogs.h"
+#include "Components/Platform/GDI/Gdi.h"
+#include "Components/Platform/Resources/Resources.h"
+#include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/Messages.h"
+#include "Components/Platform/Window/Monitors.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
+#include "Components/Platform/tests/HelperProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <unistd.h>
+
+namespace programX11 {
+
+void pumpProgram(bool* quitSeen) {
+    platSyncDisplay();
+    MSG msg;
+    for (int i = 0; i < 2000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        if (msg.message == WM_QUIT) {
+            if (quitSeen)
+                *quitSeen = true;
+            continue;
+        }
+        if (routeKeyboardMessage(&msg))
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+void settleProgram(int turns) {
+    for (int i = 0; i < turns; ++i) {
+        pumpProgram();
+        ::usleep(5000);
+    }
+}
+
+void pressChord(std::initializer_list<UINT> keys, bool pumpEachKey) {
+    for (UINT key : keys) {
+        platX11FakeKey(key, true);
+        if (pumpEachKey)
+            pumpProgram();
+    }
+    for (auto it = std::rbegin(keys); it != std::rend(keys); ++it) {
+        platX11FakeKey(*it, false);
+        if (pumpEachKey)
+            pumpProgram();
+    }
+}
+
+void clickScreenPoint(int x, int y) {
+    platX11FakeMotion(x, y);
+    pumpProgram();
+    platX11FakeButton(1, true);
+    platX11FakeButton(1, false);
+}
+
+void clickCentreOf(const RECT& r) {
+    clickScreenPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+void dragAlongRow(int y, int fromX, int toX) {
+    platX11FakeMotion(fromX, y);
+    pumpProgram();
+    platX11FakeButton(1, true);
+    pumpProgram();
+    for (int x = fromX; x <= toX; x += 8) {
+        platX11FakeMotion(x, y);
+        pumpProgram();
+    }
+    platX11FakeButton(1, false);
+}
+
+POINT clientCentreOnScreen(HWND window) {
+    RECT client;
+    GetClientRect(window, &client);
+    POINT centre{client.right / 2, client.bottom / 2};
+    ClientToScreen(window, &centre);
+    return centre;
+}
+
+bool workAreaOf(HWND window, RECT* area) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor))
+        return false;
+    *area = monitor.rcWork;
+    return true;
+}
+
+WindowPixels screenPixelsOver(const RECT& r) {
+    WindowPixels s;
+    s.width = r.right - r.left;
+    s.height = r.bottom - r.top;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = s.width;
+    bi.bmiHeader.biHeight = -s.height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(memory, dib);
+    EXPECT_TRUE(BitBlt(memory, 0, 0, s.width, s.height, screen, r.left, r.top, SRCCOPY));
+    const auto* p = static_cast<const uint32_t*>(bits);
+    s.pixels.reserve(size_t(s.width) * size_t(s.height));
+    for (size_t i = 0; i < size_t(s.width) * size_t(s.height); ++i)
+        s.pixels.push_back(p[i] & 0xFFFFFF);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(dib);
+    return s;
+}
+
+WindowPixels screenPixelsOverWindow(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return screenPixelsOver(r);
+}
+
+WindowPixels storedPixelsOf(HWND window) {
+    WindowPixels s;
+    EXPECT_TRUE(platSnapshotWindow(window, &s.pixels, &s.width, &s.height));
+    return s;
+}
+
+WindowPixels displayedPixelsOf(HWND window) {
+    WindowPixels s;
+    EXPECT_TRUE(platReadNativeWindow(window, &s.pixels, &s.width, &s.height));
+    return s;
+}
+
+int brightnessOf(uint32_t bgra) {
+    return int(bgra & 0xFF) + int((bgra >> 8) & 0xFF) + int((bgra >> 16) & 0xFF);
+}
+
+void expectStrokeAlongRowOnly(const WindowPixels& before, const WindowPixels& after,
+                              const RECT& frame, int row, int fromX, int toX) {
+    ASSERT_EQ(after.pixels.size(), before.pixels.size());
+    // Window pixels of the screen row, away from the stroke's ends.
+    const int y = row - frame.top;
+    int inked = 0, along = 0;
+    for (int x = fromX + 20 - frame.left; x <= toX - 20 - frame.left; x += 4) {
+        ++along;
+        inked += brightnessOf(after.at(x, y)) + 60 < brightnessOf(before.at(x, y));
+    }
+    EXPECT_GT(along, 40);
+    EXPECT_EQ(inked, along) << "the stroke darkens the canvas along its path";
+    // Away from the stroke the window shows what it showed.
+    int moved = 0;
+    for (int wy = 0; wy < before.height; ++wy)
+        for (int wx = 0; wx < before.width; ++wx) {
+            const int sx = wx + frame.left, sy = wy + frame.top;
+            if (std::abs(sy - row) < 40 && sx > fromX - 40 && sx < toX + 40)
+                continue;
+            moved += after.at(wx, wy) != before.at(wx, wy);
+        }
+    EXPECT_EQ(moved, 0) << "the window changed away from the stroke";
+}
+
+void keepSnapshotOnFailure(HWND window, const std::string& folder, const char* name) {
+    if (!::testing::Test::HasFailure())
+        return;
+    platSnapshotWindowToPng(window, folder + "/" + name);
+    std::printf("snapshot kept in %s\n", folder.c_str());
+}
+
+void expectSessionPasses(const char* sessionTest, const char* enablingVariable) {
+    ASSERT_STREQ(platWindowBackendName(), "x11") << "this test needs an X display";
+    PlatformTestSupport::HelperProcess session(sessionTest, {std::string(enablingVariable) + "=1"});
+    ASSERT_TRUE(session.started());
+    EXPECT_TRUE(session.finish()) << session.output();
+    EXPECT_NE(session.output().find("[  PASSED  ] 1 test"), std::string::npos) << session.output();
+}
+
+ProgramSession::ProgramSession() = default;
+
+ProgramSession::~ProgramSession() {
+    if (!stopped_)
+        stop();
+}
+
+void ProgramSession::prepare(const char* folderPrefix) {
+    ASSERT_STREQ(platWindowBackendName(), "x11") << "this test needs an X display";
+    platSetProgramFileName(KT_PROGRAM_PATH);
+    ASSERT_EQ(gdiplusStartup(), Gdiplus::Ok);
+    stopped_ = false;
+    std::string pattern = std::string("/tmp/") + folderPrefix + "-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    setenv("XDG_DATA_HOME", folder_.c_str(), 1);
+}
+
+void ProgramSession::launch(const std::function<void()>& beforeRun) {
+    installProgramHooks();
+    registerActionCatalogue();
+    registerStrokeEvents();
+    registerBrushAction();
+    if (beforeRun)
+        beforeRun();
+    runner_ = std::make_unique<TpAppRunner>();
+    initPaintCoreAtStartup(*runner_);
+    TpStartupOptions& options = TpStartupOptions::instance();
+    options.windowWidth = 640;
+    options.windowHeight = 480;
+    application_ = TpApplication::instance();
+    application_->init();
+    ASSERT_TRUE(application_->run());
+}
+
+TpWinSketchWindowController& ProgramSession::controller() const {
+    return *dynamic_cast<TpWinSketchWindowController*>(application_->getWindowController());
+}
+
+void ProgramSession::findMainWindow(HWND* window) const {
+    *window = controller().mainWindow();
+    ASSERT_NE(*window, nullptr);
+}
+
+void ProgramSession::stop() {
+    if (stopped_)
+        return;
+    stopped_ = true;
+    const bool failed = ::testing::Test::HasFailure();
+    if (application_)
+        application_->shutdown();
+    TpStartupOptions::instance() = TpStartupOptions();
+    platSetAutoAnswerRulesText("");
+    platSetFileDialogRulesText("");
+    platSetProgramFileName(nullptr);
+    gdiplusShutdown();
+    if (!failed && !folder_.empty())
+        std::filesystem::remove_all(folder_);
+}
+
+} // namespace programX11

@@ -1,0 +1,111 @@
+// What the tests that drive the running program on a real X server share:
+// turns of the program's loop, keys and clicks through XTest, the window's
+// and the screen's pixels, and the program started and stopped in a
+// scratch folder of its own.
+#pragma once
+
+#include "Components/Platform/Window/Windows.h"
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TpApplication;
+class TpAppRunner;
+class TpWinSketchWindowController;
+
+namespace programX11 {
+
+// One turn of the program's loop: keys through the keyboard router (the
+// accelerators among them), then the window procedures. A quit message
+// is noted in *quitSeen when it is given.
+void pumpProgram(bool* quitSeen = nullptr);
+
+// Turns of the loop with a short pause after each, so that what the server
+// sends back in between is handled too.
+void settleProgram(int turns);
+
+// Presses the keys in order and lets them go in reverse, as a hand would;
+// with pumpEachKey the loop turns after every press and release.
+void pressChord(std::initializer_list<UINT> keys, bool pumpEachKey = false);
+
+// The pointer to the screen point, a turn of the loop, then a left click.
+void clickScreenPoint(int x, int y);
+void clickCentreOf(const RECT& r);
+
+// A left-button drag along a row of the screen, in steps of 8 pixels.
+void dragAlongRow(int y, int fromX, int toX);
+
+// The centre of the window's client area, in screen coordinates.
+POINT clientCentreOnScreen(HWND window);
+
+// The work area of the monitor the window is on; false when none is.
+bool workAreaOf(HWND window, RECT* area);
+
+struct WindowPixels {
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+// What the screen shows over the rectangle, read through the screen's
+// device context, as 0xRRGGBB (the screen keeps no alpha).
+WindowPixels screenPixelsOver(const RECT& r);
+// The same over the window's rectangle: the window with the popups above
+// it.
+WindowPixels screenPixelsOverWindow(HWND window);
+// The window as its backing store holds it.
+WindowPixels storedPixelsOf(HWND window);
+// The window as the display shows it.
+WindowPixels displayedPixelsOf(HWND window);
+
+// The sum of the three colour channels of a BGRA pixel.
+int brightnessOf(uint32_t bgra);
+
+// A stroke dragged along a screen row from fromX to toX: between the two
+// window pictures it darkens the canvas all along the row (short of its
+// ends) and changes nothing away from it. frame is the window's rectangle
+// on the screen.
+void expectStrokeAlongRowOnly(const WindowPixels& before, const WindowPixels& after,
+                              const RECT& frame, int row, int fromX, int toX);
+
+// When the running test has failed, the window's picture is written into
+// the folder as the named PNG and the folder is said.
+void keepSnapshotOnFailure(HWND window, const std::string& folder, const char* name);
+
+// Runs the named session test in a process of its own, with the variable
+// that lets it run set, and expects it to pass.
+void expectSessionPasses(const char* sessionTest, const char* enablingVariable);
+
+// The program started with a 640 x 480 window in a scratch folder that is
+// its data home, and stopped again; the folder goes unless the test failed.
+class ProgramSession {
+public:
+    ProgramSession();
+    ~ProgramSession();
+
+    // The backend, the program's file name, GDI+ and the scratch folder
+    // /tmp/<folderPrefix>-XXXXXX. Use under ASSERT_NO_FATAL_FAILURE.
+    void prepare(const char* folderPrefix);
+    // The program's hooks and registrations; beforeRun runs after them,
+    // before the paint core starts. Use under ASSERT_NO_FATAL_FAILURE.
+    void launch(const std::function<void()>& beforeRun = {});
+    void stop();
+
+    const std::string& folder() const { return folder_; }
+    TpApplication* application() const { return application_; }
+    TpWinSketchWindowController& controller() const;
+    // The main window. Use under ASSERT_NO_FATAL_FAILURE.
+    void findMainWindow(HWND* window) const;
+
+private:
+    std::string folder_;
+    std::unique_ptr<TpAppRunner> runner_;
+    TpApplication* application_ = nullptr;
+    bool stopped_ = true;
+};
+
+} // namespace programX11
