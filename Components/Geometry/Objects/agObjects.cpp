@@ -21,6 +21,7 @@
 #include "Components/Geometry/Objects/agSrfsList.h"
 #include "Components/Geometry/Objects/agSurfaceClass.h"
 #include "Components/Geometry/Objects/agTedge.h"
+#include "Components/Geometry/Objects/agTribezier.h"
 #include "Components/Geometry/Objects/agXccHeader.h"
 
 #include <cstring>
@@ -44,6 +45,7 @@ constexpr Registration kRegistrations[] = {
     {AG_MESHVERTEX_ID, ag_meshvertex_register},
     {AG_MESHEDGE_ID, ag_meshedge_register},
     {AG_MESHFACE_ID, ag_meshface_register},
+    {AG_TRIBEZIER_ID, ag_tribezier_register},
     {AG_SURFACE_ID, ag_surface_register},
     {AG_COMPACT_SURFACE_ID, ag_compact_surface_register},
     {AG_COMPACT_SPLINE_ID, ag_compact_spline_register},
