@@ -22,6 +22,7 @@
 #include "Components/Geometry/Objects/agSurfaceClass.h"
 #include "Components/Geometry/Objects/agTedge.h"
 #include "Components/Geometry/Objects/agTribezier.h"
+#include "Components/Geometry/Objects/agTssMesh.h"
 #include "Components/Geometry/Objects/agXccHeader.h"
 
 #include <cstring>
@@ -61,6 +62,7 @@ constexpr Registration kRegistrations[] = {
     {AG_ASSEMBLY_ID, ag_assembly_register},
     {AG_XFF_HEADER_ID, ag_xff_header_register},
     {AG_PLATE_ID, ag_plate_register},
+    {AG_TSS_MESH_ID, ag_tss_mesh_register},
 };
 
 } // namespace

@@ -215,6 +215,7 @@ TEST(ObjectStreams, HarnessSeedsReadAsSoundObjects) {
         {"mesh-edge.bin", AG_MESHEDGE_ID, 2},
         {"mesh-face.bin", AG_MESHFACE_ID, 2},
         {"tribezier-cubic.bin", AG_TRIBEZIER_ID, 0},
+        {"tss-mesh-two-triangles.bin", AG_TSS_MESH_ID, 0},
     };
     for (const auto& s : seeds) {
         SCOPED_TRACE(s.file);
