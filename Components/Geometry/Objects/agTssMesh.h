@@ -112,6 +112,13 @@ int ag_tss_split_edge_cb(const AG_TSS_CONTEXT* context, AG_TSS_MESH* mesh, AG_TS
                          AG_TSS_POINT_CB cb, void* user);
 int ag_tss_split_edge(const AG_TSS_CONTEXT* context, AG_TSS_MESH* mesh, AG_TSS_POLYGON* polygon,
                       AG_TSS_EDGE* edge, AG_TEDGE* te, const double* uv, double s, double t);
+/// The same split with the new vertex at the precomputed point grid[row]
+/// + 3 column (rows of 3-D points), object in both new end records, s and
+/// t from the edge's start, (u, v) given (moved across the seam for the
+/// twin) and both new edges off the boundary. 0.
+int ag_tss_split_edge_grid(void* object, AG_TSS_MESH* mesh, AG_TSS_POLYGON* polygon,
+                           AG_TSS_EDGE* edge, const double* uv, int row, int column,
+                           const double* const* grid);
 /// Moves the loop's edges from first to last into a new polygon one level
 /// deeper than polygon (whose own level grows too); the caller has made
 /// the edges that close both loops. The new polygon, or null.

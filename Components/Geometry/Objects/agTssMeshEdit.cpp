@@ -74,6 +74,56 @@ bool tssSurfacePoint(const AG_TSS_CONTEXT* c, double u, double v, double* P) {
     return c != nullptr && c->surface != nullptr && ag_srf_eval_point(u, v, c->surface, P) == 0;
 }
 
+// Splits edge (A to B) of polygon at a new vertex at P: a new edge from the
+// vertex takes over the edge's end, which moves to the vertex with the end
+// record rec. With a twin (B to A), the twin is split the same way with
+// twinRec (null: the twin's parameters are unknown and the result is 1,
+// the first half done). interior: both new edges are off the boundary,
+// else each keeps its original's flag.
+int tssSplitAt(AG_TSS_MESH* mesh, AG_TSS_POLYGON* polygon, AG_TSS_EDGE* edge, const double* P,
+               const AG_TSS_END& rec, const AG_TSS_END* twinRec, bool interior) {
+    AG_TSS_VERTEX* V = ag_tss_new_vertex(mesh);
+    AG_TSS_EDGE* N = V != nullptr ? ag_tss_new_edge(mesh) : nullptr;
+    if (N == nullptr)
+        return 1;
+    ag_tss_vertex_set_position(V, P);
+    ag_tss_add_vertex(mesh, V);
+    ag_tss_add_edge(mesh, N);
+    tssLoopInsertAfter(edge, N);
+    polygon->edge_count++;
+    N->owner = polygon;
+    ag_tss_edge_set_vertex(N, 0, V);
+    N->ends[0] = rec;
+    ag_tss_edge_copy_end(edge, 1, N, 1);
+    ag_tss_edge_set_vertex(edge, 1, V);
+    edge->ends[1] = rec;
+    N->boundary = interior ? 0 : edge->boundary;
+
+    AG_TSS_EDGE* T = edge->twin;
+    if (T == nullptr)
+        return 0;
+    if (twinRec == nullptr)
+        return 1;
+    AG_TSS_EDGE* D = ag_tss_new_edge(mesh);
+    if (D == nullptr)
+        return 1;
+    ag_tss_add_edge(mesh, D);
+    AG_TSS_POLYGON* Q = T->owner;
+    tssLoopInsertAfter(T, D);
+    if (Q != nullptr)
+        Q->edge_count++;
+    D->owner = Q;
+    ag_tss_edge_set_vertex(D, 0, V);
+    D->ends[0] = *twinRec;
+    ag_tss_edge_copy_end(T, 1, D, 1);
+    ag_tss_edge_set_vertex(T, 1, V);
+    T->ends[1] = *twinRec;
+    D->boundary = interior ? 0 : T->boundary;
+    ag_tss_edge_set_twins(edge, D);
+    ag_tss_edge_set_twins(N, T);
+    return 0;
+}
+
 } // namespace
 
 void ag_tss_polygon_add_edge(AG_TSS_POLYGON* polygon, AG_TSS_EDGE* edge, AG_TSS_EDGE* before) {
@@ -381,53 +431,28 @@ int ag_tss_split_edge_cb(const AG_TSS_CONTEXT* context, AG_TSS_MESH* mesh, AG_TS
     } else {
         tssSurfacePoint(context, uv[0], uv[1], P);
     }
-    AG_TSS_VERTEX* V = ag_tss_new_vertex(mesh);
-    AG_TSS_EDGE* N = V != nullptr ? ag_tss_new_edge(mesh) : nullptr;
-    if (N == nullptr)
-        return 1;
-    ag_tss_vertex_set_position(V, P);
-    ag_tss_add_vertex(mesh, V);
-    ag_tss_add_edge(mesh, N);
     const AG_TSS_END record{te != nullptr ? static_cast<void*>(te) : ctxObject, uv[0], uv[1], s, t};
-    tssLoopInsertAfter(edge, N);
-    polygon->edge_count++;
-    N->owner = polygon;
-    ag_tss_edge_set_vertex(N, 0, V);
-    N->ends[0] = record;
-    ag_tss_edge_copy_end(edge, 1, N, 1);
-    ag_tss_edge_set_vertex(edge, 1, V);
-    edge->ends[1] = record;
-    N->boundary = edge->boundary;
-
-    AG_TSS_EDGE* T = edge->twin;
-    if (T == nullptr)
-        return 0;
     AG_TSS_END twinRecord{te != nullptr ? static_cast<void*>(te->twin) : ctxObject, uv[0], uv[1], s,
                           t};
-    if (edge->boundary) {
-        // Along a trimming edge the twin's parameters come from the twin
-        // trimming edge's own parameter curve; no lookup of that parameter
-        // exists in this library, so the split stops after the first half.
-        return 1;
-    }
-    ag_tss_seam_flip(ctxObject, &twinRecord.u);
-    AG_TSS_EDGE* D = ag_tss_new_edge(mesh);
-    if (D == nullptr)
-        return 1;
-    ag_tss_add_edge(mesh, D);
-    AG_TSS_POLYGON* Q = T->owner;
-    tssLoopInsertAfter(T, D);
-    if (Q != nullptr)
-        Q->edge_count++;
-    D->owner = Q;
-    ag_tss_edge_set_vertex(D, 0, V);
-    D->ends[0] = twinRecord;
-    ag_tss_edge_copy_end(T, 1, D, 1);
-    ag_tss_edge_set_vertex(T, 1, V);
-    T->ends[1] = twinRecord;
-    D->boundary = T->boundary;
-    ag_tss_edge_set_twins(edge, D);
-    ag_tss_edge_set_twins(N, T);
+    // Along a trimming edge the twin's parameters come from the twin
+    // trimming edge's own parameter curve; no lookup of that parameter
+    // exists in this library, so such a split stops after the first half.
+    const bool twinKnown = !edge->boundary;
+    if (twinKnown)
+        ag_tss_seam_flip(ctxObject, &twinRecord.u);
+    return tssSplitAt(mesh, polygon, edge, P, record, twinKnown ? &twinRecord : nullptr, false);
+}
+
+int ag_tss_split_edge_grid(void* object, AG_TSS_MESH* mesh, AG_TSS_POLYGON* polygon,
+                           AG_TSS_EDGE* edge, const double* uv, int row, int column,
+                           const double* const* grid) {
+    if (mesh == nullptr || polygon == nullptr || edge == nullptr || uv == nullptr ||
+        grid == nullptr || row < 0 || column < 0)
+        return 0;
+    const AG_TSS_END record{object, uv[0], uv[1], edge->ends[0].s, edge->ends[0].t};
+    AG_TSS_END twinRecord = record;
+    ag_tss_seam_flip(object, &twinRecord.u);
+    tssSplitAt(mesh, polygon, edge, grid[row] + 3 * column, record, &twinRecord, true);
     return 0;
 }
 

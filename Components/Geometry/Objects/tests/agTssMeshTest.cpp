@@ -360,6 +360,34 @@ TEST(AgTssMesh, SplitEdgeWithTwin) {
     ag_free(&srf);
 }
 
+TEST(AgTssMesh, SplitEdgeAtAGridPoint) {
+    Built b = twoTriangles();
+    AG_TSS_EDGE* diagonal = b.E[0][2];
+    diagonal->boundary = 1;
+    diagonal->twin->boundary = 1;
+    diagonal->ends[0].s = 0.25;
+    diagonal->ends[0].t = 0.5;
+    const double row0[6] = {0, 0, 0, 1, 1, 1}, row1[6] = {2, 2, 2, 7, 8, 9};
+    const double* grid[2] = {row0, row1};
+    const double uv[2] = {0.5, 0.5};
+    EXPECT_EQ(ag_tss_split_edge_grid(nullptr, b.mesh, b.P[0], diagonal, uv, 1, 1, grid), 0);
+    EXPECT_EQ(b.mesh->vertex_count, 5);
+    EXPECT_EQ(b.mesh->edge_count, 8);
+    AG_TSS_VERTEX* V = diagonal->end;
+    EXPECT_EQ(V->P[0], 7);
+    EXPECT_EQ(V->P[2], 9);
+    AG_TSS_EDGE* N = diagonal->pnext;
+    AG_TSS_EDGE* D = diagonal->twin;
+    for (AG_TSS_EDGE* e : {N, D}) {
+        EXPECT_EQ(e->boundary, 0);
+        EXPECT_EQ(e->ends[0].s, 0.25);
+        EXPECT_EQ(e->ends[0].t, 0.5);
+        EXPECT_EQ(e->ends[0].u, 0.5);
+    }
+    EXPECT_EQ(ag_check(b.mesh), 0);
+    ag_free(&b.mesh);
+}
+
 TEST(AgTssMesh, CollapseOfTheSharedEdgeRemovesBothTriangles) {
     Built b = twoTriangles();
     AG_TSS_EDGE* diagonal = b.E[0][2];
