@@ -12,14 +12,16 @@
 // cells, two triangles each) loses 10 % of its edges by 1,664 collapses of
 // cell diagonals (each removes the diagonal, its twin and both triangles).
 // Every collapse scans all edges of the mesh for ends at the removed
-// vertex; the reference is that scan alone: a plain loop over an array of
-// 99,846 vertex pairs, once per collapse. Ratio near 1 shows that the
-// collapse costs what its scan costs: the quadratic term of collapsing a
-// fixed share of a mesh.
+// vertex; the reference is that scan alone over compact data: a plain loop
+// over an array of 99,846 vertex pairs, once per collapse. The ratio shows
+// what the collapse's own scan costs beside the cheapest possible one: the
+// quadratic term of collapsing a fixed share of a mesh.
 //
 // Counters: ratio (reference time / library time, above 1: the library is
-// faster). Measured on the shared build machine (release): evaluation about
-// 0.5 at degree 3 and 0.3 at degree 6, collapse about 0.9.
+// faster). Measured on the shared build machine under load (release):
+// evaluation about 1.9 at degree 3 and 0.95 at degree 6; collapse about
+// 0.055 (each collapse walks the linked edge ring, 152-byte records spread
+// over the pool blocks, where the reference streams 8 bytes per edge).
 
 #include "Components/Geometry/Kernel/agKernel.h"
 #include "Components/Geometry/Objects/agObjects.h"
