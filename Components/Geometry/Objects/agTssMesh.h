@@ -94,6 +94,19 @@ double ag_tss_polygon_min_v(const AG_TSS_POLYGON* polygon);
 int ag_tss_polygon_is_convex(const AG_TSS_POLYGON* polygon);
 /// 1 when (a, b) lies inside the loop (odd crossings of a ray), else 0.
 int ag_tss_point_in_polygon(const AG_TSS_POLYGON* polygon, double a, double b);
+/// Whether (a, b) may become an interior vertex of polygon: inside the
+/// context's face (when there is one), off every edge start in the plane
+/// and in space, crossing the loop once towards the farthest edge
+/// midpoint, and seeing every edge counter-clockwise under at least 0.05
+/// degrees in the plane and in space. 1 with the surface point in P, else
+/// 0.
+int ag_tss_interior_point_ok(const AG_TSS_CONTEXT* context, const AG_TSS_POLYGON* polygon,
+                             const double* ab, double* P);
+/// A new list of one curve per polygon, one straight piece per edge, from
+/// vertex position to vertex position (mode 2: (u, v) to (u, v), in the
+/// plane). A degenerate plane edge becomes a circle of radius 0.001 about
+/// its start; a degenerate space edge is left out. Null for a null mesh.
+AG_CRVS_LIST* ag_tss_to_curves(int mode, AG_TSS_MESH* mesh);
 /// Among the start u (coord 0) or v (1) of every edge, the value closest to
 /// x (the first found wins ties); 0 for a mesh without polygons.
 double ag_tss_nearest_coord(int coord, double x, const AG_TSS_MESH* mesh);

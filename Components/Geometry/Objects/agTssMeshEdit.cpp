@@ -3,7 +3,11 @@
 #include "Components/Geometry/Kernel/agChecks.h"
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agCircle.h"
+#include "Components/Geometry/Kernel/agCurve.h"
+#include "Components/Geometry/Kernel/agCurveEdit.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agServices.h"
 #include "Components/Geometry/Kernel/agSurface.h"
 #include "Components/Geometry/Kernel/agVector.h"
 
@@ -573,4 +577,118 @@ int ag_tss_polygon_order_edges(AG_TSS_POLYGON* polygon, AG_TSS_EDGE** out) {
     if (out != nullptr)
         *out = last;
     return tssL1(tssEndUv(last), tssStartUv(first)) > kTssEps ? -1 : chains;
+}
+
+int ag_tss_interior_point_ok(const AG_TSS_CONTEXT* context, const AG_TSS_POLYGON* polygon,
+                             const double* ab, double* P) {
+    if (context == nullptr || polygon == nullptr || polygon->first_edge == nullptr ||
+        ab == nullptr || P == nullptr)
+        return 0;
+    if (context->face != nullptr) {
+        int cls = 0, error = 0;
+        if (ag_services.face_classify_uv == nullptr)
+            return 0;
+        ag_services.face_classify_uv(context->face, ab[0], ab[1], 1e-6, &cls, &error);
+        if (cls != 3 || error != 0)
+            return 0;
+    }
+    if (!tssSurfacePoint(context, ab[0], ab[1], P))
+        return 0;
+    const double delta = tssDelta();
+    const AG_TSS_EDGE* e = polygon->first_edge;
+    double M[2] = {0, 0}, far = -1.0;
+    for (int k = 0; k < polygon->edge_count; ++k, e = e->pnext) {
+        if (e->start != nullptr && ag_v_dist2(e->start->P, P, 3) < 1e-12)
+            return 0;
+        if (tssL1(tssStartUv(e), ab) < kTssEps)
+            return 0;
+        const double mid[2] = {(e->ends[0].u + e->ends[1].u) / 2,
+                               (e->ends[0].v + e->ends[1].v) / 2};
+        const double d = tssL1(mid, ab);
+        if (d > far) {
+            far = d;
+            M[0] = mid[0];
+            M[1] = mid[1];
+        }
+    }
+    // The segment through the farthest midpoint must cross the loop once.
+    const double mirror[2] = {2 * M[0] - ab[0], 2 * M[1] - ab[1]};
+    int meets = 0;
+    e = polygon->first_edge;
+    for (int k = 0; k < polygon->edge_count; ++k, e = e->pnext) {
+        double s, t, s2, t2;
+        const int r =
+            ag_seg_intersect_2d(tssStartUv(e), tssEndUv(e), ab, mirror, delta, &s, &t, &s2, &t2);
+        if (r == 2)
+            return 0;
+        meets += r;
+    }
+    if (meets != 1)
+        return 0;
+    // Every edge must be seen counter-clockwise under at least 0.05
+    // degrees, in the parameter plane and in space.
+    const double minSine = std::sin(0.05 * 3.14159265358979323846 / 180.0);
+    e = polygon->first_edge;
+    for (int k = 0; k < polygon->edge_count; ++k, e = e->pnext) {
+        const double d0[2] = {e->ends[0].u - ab[0], e->ends[0].v - ab[1]};
+        const double d1[2] = {e->ends[1].u - ab[0], e->ends[1].v - ab[1]};
+        const double l0 = std::hypot(d0[0], d0[1]), l1 = std::hypot(d1[0], d1[1]);
+        if (l0 < kTssEps || l1 < kTssEps || (d0[0] * d1[1] - d0[1] * d1[0]) / (l0 * l1) < minSine)
+            return 0;
+        if (e->start == nullptr || e->end == nullptr)
+            return 0;
+        double D0[3], D1[3], C[3];
+        ag_v_sub(e->start->P, P, D0, 3);
+        ag_v_sub(e->end->P, P, D1, 3);
+        const double L0 = ag_v_len(D0, 3), L1 = ag_v_len(D1, 3);
+        ag_v_cross(D0, D1, C);
+        if (L0 < 1e-6 || L1 < 1e-6 || ag_v_len(C, 3) / (L0 * L1) < minSine)
+            return 0;
+    }
+    return 1;
+}
+
+AG_CRVS_LIST* ag_tss_to_curves(int mode, AG_TSS_MESH* mesh) {
+    if (mesh == nullptr)
+        return nullptr;
+    AG_CRVS_LIST* list = ag_crvs_list_new(nullptr);
+    if (list == nullptr)
+        return nullptr;
+    const bool plane = mode == 2;
+    const int dim = plane ? 2 : 3;
+    AG_TSS_POLYGON* p = mesh->polygons;
+    for (int i = 0; i < mesh->polygon_count && p != nullptr; ++i, p = p->next) {
+        AG_CURVE* curve = nullptr;
+        AG_TSS_EDGE* e = p->first_edge;
+        for (int k = 0; k < p->edge_count && e != nullptr; ++k, e = e->pnext) {
+            double A[3] = {0, 0, 0}, B[3] = {0, 0, 0};
+            if (plane) {
+                A[0] = e->ends[0].u, A[1] = e->ends[0].v;
+                B[0] = e->ends[1].u, B[1] = e->ends[1].v;
+            } else if (e->start != nullptr && e->end != nullptr) {
+                ag_v_copy(e->start->P, A, 3);
+                ag_v_copy(e->end->P, B, 3);
+            }
+            AG_SPLINE* piece = nullptr;
+            if (ag_v_dist(A, B, dim) >= 1e-6) {
+                piece = ag_spline_line(A, B, dim);
+            } else if (plane) {
+                // A degenerate edge in the parameter plane shows as a small
+                // circle about its start.
+                int status = 0;
+                piece = ag_spline_circle(A, 0.001, nullptr, 2, &status);
+            }
+            // A degenerate edge in space has no plane for its circle and
+            // is left out of the curve.
+            if (piece == nullptr)
+                continue;
+            if (curve == nullptr)
+                curve = ag_curve_from_spline(piece);
+            else
+                ag_curve_append_spline(curve, piece);
+        }
+        if (curve != nullptr)
+            ag_crvs_list_append(list, curve);
+    }
+    return list;
 }

@@ -1,5 +1,7 @@
 #include "Components/Geometry/Objects/agTssMesh.h"
 
+#include "Components/Geometry/Kernel/agServices.h"
+
 #include "Components/Geometry/Objects/tests/agObjectsTestSupport.h"
 #include "Components/Geometry/Objects/tests/agSurfaceFakes.h"
 
@@ -459,6 +461,78 @@ TEST(AgTssMesh, PointInPolygon) {
     EXPECT_EQ(ag_tss_nearest_coord(0, 0.4, split.mesh), 0.5);
     ag_free(&square.mesh);
     ag_free(&split.mesh);
+}
+
+// Classifies as inside (3) the points of [0.1, 0.9]^2, as outside (1)
+// the others; an error for a point at u = 0.5 exactly.
+void fakeFaceClassify(AG_FACE*, double u, double v, double, int* cls, int* error) {
+    *error = u == 0.5 ? 1 : 0;
+    *cls = u > 0.1 && u < 0.9 && v > 0.1 && v < 0.9 ? 3 : 1;
+}
+
+TEST(AgTssMesh, InteriorPointCandidates) {
+    AG_SURFACE* srf = plane();
+    Built b = build(kSquare, {{0, 1, 2, 3}}, srf);
+    AG_TSS_CONTEXT ctx{};
+    ASSERT_EQ(ag_tss_context_init(srf, &ctx), 0);
+    const struct {
+        const char* name;
+        UV ab;
+        int ok;
+    } cases[] = {
+        {"centre", {0.5, 0.5}, 1},       {"off centre", {0.3, 0.6}, 1},
+        {"on an edge start", {0, 0}, 0}, {"edge seen under less than 0.05 degrees", {0.5, 1e-5}, 0},
+        {"outside", {1.5, 0.5}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        double P[3] = {-1, -1, -1};
+        EXPECT_EQ(ag_tss_interior_point_ok(&ctx, b.P[0], c.ab.data(), P), c.ok);
+        if (c.ok) {
+            EXPECT_NEAR(P[0], c.ab[0], 1e-15);
+            EXPECT_NEAR(P[1], c.ab[1], 1e-15);
+        }
+    }
+    // On a face the trimming decides first.
+    auto* face = static_cast<AG_FACE*>(ag_create(AG_FACE_ID));
+    face->srf = srf;
+    auto saved = ag_services.face_classify_uv;
+    ag_services.face_classify_uv = fakeFaceClassify;
+    ASSERT_EQ(ag_tss_context_init(face, &ctx), 0);
+    EXPECT_EQ(ctx.surface, srf);
+    const UV onFace[3] = {{0.3, 0.6}, {0.05, 0.5}, {0.5, 0.5}};
+    const int want[3] = {1, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        double P[3];
+        EXPECT_EQ(ag_tss_interior_point_ok(&ctx, b.P[0], onFace[i].data(), P), want[i]) << i;
+    }
+    ag_services.face_classify_uv = saved;
+    face->srf = nullptr;
+    ag_free(&face);
+    ag_free(&b.mesh);
+    ag_free(&srf);
+}
+
+TEST(AgTssMesh, CurvesOfThePolygons) {
+    Built b = twoTriangles();
+    // A degenerate edge: its end moved onto its start.
+    b.E[1][1]->ends[1].u = b.E[1][1]->ends[0].u;
+    b.E[1][1]->ends[1].v = b.E[1][1]->ends[0].v;
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        AG_CRVS_LIST* list = ag_tss_to_curves(mode, b.mesh);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->n, 2);
+        auto* first = static_cast<AG_CURVE*>(list->crvs0->ob);
+        auto* second = static_cast<AG_CURVE*>(list->crvs0->next->ob);
+        EXPECT_EQ(first->dim, mode == 2 ? 2 : 3);
+        EXPECT_EQ(first->nbs, 3);
+        // In space the vertices still differ; in the plane the degenerate
+        // edge is a small circle.
+        EXPECT_EQ(second->nbs, 3);
+        ag_free(&list);
+    }
+    ag_free(&b.mesh);
 }
 
 TEST(AgTssMesh, SeamFlip) {
