@@ -339,6 +339,14 @@ TEST(AgTribezier, StreamRoundTripAndRefusals) {
         EXPECT_EQ(agobjtest::readBytes(bytes, static_cast<long>(cut)), nullptr);
         EXPECT_EQ(alloc.live(), 0);
     }
+    // A net value that is not a finite number is refused.
+    for (double bad : {std::nan(""), HUGE_VAL}) {
+        agobjtest::ByteWriter w;
+        w.name("AG_TRIBEZIER").i32(1).i32(1).i32(0).i32(0).f64(0).f64(bad).f64(1);
+        agobjtest::CountingAlloc alloc;
+        EXPECT_EQ(agobjtest::readBytes(w.bytes), nullptr);
+        EXPECT_EQ(alloc.live(), 0);
+    }
     // A patch of dimension 0 is not written.
     t->dim = 0;
     EXPECT_TRUE(agobjtest::bytesOf(t).empty());
