@@ -524,8 +524,17 @@ struct AG_TSS_MESH {
     AG_BOX* box;
 };
 
-/// Tessellation parameters; the two arrays are owned.
+/// Tessellation settings. The fields hold the values a new record gets
+/// (ag_tss_params_new); nothing in the library reads them yet, so they
+/// carry no names beyond their order. The two arrays at the end are owned,
+/// each with its count.
 struct AG_TSS_PARAMS {
+    int setting0;       ///< 1
+    int setting1[2];    ///< 2, 5
+    int setting2[2];    ///< 2, 5
+    double setting3[2]; ///< 0.001, 0.1
+    int setting4[2];    ///< 100, 5
+    double setting5;    ///< 0.99
     int nu;
     double* u;
     int nv;

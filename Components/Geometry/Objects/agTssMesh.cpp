@@ -700,3 +700,38 @@ void ag_tss_renumber(AG_TSS_MESH* mesh) {
     for (i = 0; i < mesh->vertex_count && v != nullptr; ++i, v = v->next)
         v->index = i;
 }
+
+AG_TSS_PARAMS* ag_tss_params_new() {
+    auto* p = static_cast<AG_TSS_PARAMS*>(ag_alloc(sizeof(AG_TSS_PARAMS)));
+    if (p == nullptr)
+        return nullptr;
+    *p = AG_TSS_PARAMS{};
+    p->setting0 = 1;
+    p->setting1[0] = p->setting2[0] = 2;
+    p->setting1[1] = p->setting2[1] = 5;
+    p->setting3[0] = 0.001;
+    p->setting3[1] = 0.1;
+    p->setting4[0] = 100;
+    p->setting4[1] = 5;
+    p->setting5 = 0.99;
+    return p;
+}
+
+void ag_tss_ring_pop(void** ring) {
+    // Every ring element starts with its next and prev links.
+    struct Links {
+        Links* next;
+        Links* prev;
+    };
+    if (ring == nullptr || *ring == nullptr)
+        return;
+    auto* first = static_cast<Links*>(*ring);
+    if (first->next == first) {
+        *ring = nullptr;
+        return;
+    }
+    first->prev->next = first->next;
+    first->next->prev = first->prev;
+    *ring = first->next;
+    first->next = first->prev = first;
+}

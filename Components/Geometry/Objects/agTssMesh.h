@@ -24,6 +24,14 @@ AG_CLASS_RECORD** ag_tss_mesh_register(AG_CLASS_RECORD** table);
 /// null when storage cannot be had.
 AG_TSS_MESH* ag_tss_mesh_new(int polygonBlock, int edgeBlock, int vertexBlock);
 
+/// A settings record with its initial values (see AG_TSS_PARAMS); freed
+/// by ag_tss_params_free. Null when storage cannot be had.
+AG_TSS_PARAMS* ag_tss_params_new();
+/// Takes the head element out of a ring of polygons, edges or vertices
+/// (it becomes a ring of one); the head moves to its next, or to null when
+/// it was alone.
+void ag_tss_ring_pop(void** ring);
+
 // Elements from the pools, initialised and not yet in any ring; null when
 // storage cannot be had.
 AG_TSS_POLYGON* ag_tss_new_polygon(AG_TSS_MESH* mesh);
@@ -65,6 +73,12 @@ void ag_tss_vertex_set_position(AG_TSS_VERTEX* vertex, const double* P);
 void ag_tss_object_split(void* object, AG_FACE** face, AG_SURFACE** surface);
 /// True when a's start and b's end (u, v) differ by at most 1e-10 in each.
 bool ag_tss_edges_meet(const AG_TSS_EDGE* a, const AG_TSS_EDGE* b);
+
+/// Both ends' (u, v) into uv0 and uv1; when both end objects are the same
+/// trimming edge, that edge, the s and t of both ends and the edge's
+/// along-boundary flag as the result; otherwise null, zeros and 0.
+int ag_tss_edge_tedge_params(const AG_TSS_EDGE* edge, AG_TEDGE** te, double* s0, double* t0,
+                             double* s1, double* t1, double* uv0, double* uv1);
 
 /// The surface or face a mesh lies on, with its face (null for a surface)
 /// and surface.

@@ -692,3 +692,36 @@ AG_CRVS_LIST* ag_tss_to_curves(int mode, AG_TSS_MESH* mesh) {
     }
     return list;
 }
+
+int ag_tss_edge_tedge_params(const AG_TSS_EDGE* edge, AG_TEDGE** te, double* s0, double* t0,
+                             double* s1, double* t1, double* uv0, double* uv1) {
+    AG_TEDGE* found = nullptr;
+    double st[4] = {0, 0, 0, 0};
+    int result = 0;
+    if (edge != nullptr) {
+        if (uv0 != nullptr) {
+            uv0[0] = edge->ends[0].u;
+            uv0[1] = edge->ends[0].v;
+        }
+        if (uv1 != nullptr) {
+            uv1[0] = edge->ends[1].u;
+            uv1[1] = edge->ends[1].v;
+        }
+        void* ob = edge->ends[0].object;
+        if (ob != nullptr && ob == edge->ends[1].object && ag_class_id(ob) == AG_TEDGE_ID) {
+            found = static_cast<AG_TEDGE*>(ob);
+            st[0] = edge->ends[0].s;
+            st[1] = edge->ends[0].t;
+            st[2] = edge->ends[1].s;
+            st[3] = edge->ends[1].t;
+            result = edge->boundary;
+        }
+    }
+    if (te != nullptr)
+        *te = found;
+    double* outs[4] = {s0, t0, s1, t1};
+    for (int i = 0; i < 4; ++i)
+        if (outs[i] != nullptr)
+            *outs[i] = st[i];
+    return result;
+}

@@ -535,6 +535,56 @@ TEST(AgTssMesh, CurvesOfThePolygons) {
     ag_free(&b.mesh);
 }
 
+TEST(AgTssMesh, ParamsStartWithTheirDefaults) {
+    agobjtest::CountingAlloc alloc;
+    AG_TSS_PARAMS* p = ag_tss_params_new();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->setting0, 1);
+    EXPECT_EQ(p->setting1[0], 2);
+    EXPECT_EQ(p->setting2[1], 5);
+    EXPECT_EQ(p->setting3[0], 0.001);
+    EXPECT_EQ(p->setting4[0], 100);
+    EXPECT_EQ(p->setting5, 0.99);
+    EXPECT_EQ(p->nu, 0);
+    EXPECT_EQ(p->u, nullptr);
+    ag_tss_params_free(&p);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(alloc.live(), 0);
+}
+
+TEST(AgTssMesh, RingPopAndTrimmingEdgeParameters) {
+    Built b = build({{0, 0}, {1, 0}, {1, 1}}, {{0, 1, 2}});
+    void* ring = b.mesh->vertices;
+    ag_tss_ring_pop(&ring);
+    EXPECT_EQ(ring, b.V[1]);
+    EXPECT_EQ(b.V[0]->next, b.V[0]);
+    EXPECT_EQ(b.V[2]->next, b.V[1]);
+    void* alone = b.V[0];
+    ag_tss_ring_pop(&alone);
+    EXPECT_EQ(alone, nullptr);
+
+    auto* te = static_cast<AG_TEDGE*>(ag_create(AG_TEDGE_ID));
+    AG_TSS_EDGE* e = b.E[0][0];
+    e->boundary = 1;
+    ag_tss_edge_set_end(e, 0, te, 0, 0, 0.1, 0.2);
+    ag_tss_edge_set_end(e, 1, te, 1, 0, 0.3, 0.4);
+    AG_TEDGE* got = nullptr;
+    double s0, t0, s1, t1, uv0[2], uv1[2];
+    EXPECT_EQ(ag_tss_edge_tedge_params(e, &got, &s0, &t0, &s1, &t1, uv0, uv1), 1);
+    EXPECT_EQ(got, te);
+    EXPECT_EQ(s0, 0.1);
+    EXPECT_EQ(t1, 0.4);
+    EXPECT_EQ(uv1[0], 1);
+    // Ends on different objects name no trimming edge.
+    e->ends[1].object = nullptr;
+    EXPECT_EQ(ag_tss_edge_tedge_params(e, &got, &s0, &t0, &s1, &t1, uv0, uv1), 0);
+    EXPECT_EQ(got, nullptr);
+    EXPECT_EQ(s0, 0);
+    EXPECT_EQ(uv1[0], 1);
+    ag_free(&te);
+    ag_free(&b.mesh);
+}
+
 TEST(AgTssMesh, SeamFlip) {
     AG_SURFACE* closed = plane(1);
     AG_SURFACE* open = plane(0);
