@@ -90,10 +90,28 @@ struct AG_TSS_CONTEXT {
 /// Fills the context from object (see ag_tss_object_split) and clears the
 /// surface's current-patch hint; -1 when object is neither.
 int ag_tss_context_init(void* object, AG_TSS_CONTEXT* context);
+/// Nothing to release; 0.
+int ag_tss_context_done(AG_TSS_CONTEXT* context);
 /// The surface point at (u, v); -1 when it cannot be had.
 int ag_tss_eval_point(const AG_TSS_CONTEXT* context, double u, double v, double* P);
 /// A caller's point evaluator: (user word, u, v, out point), 0 on success.
 using AG_TSS_POINT_CB = int (*)(void* user, double u, double v, double* P);
+/// A caller's point and unit normal evaluator: (user word, u, v, quadrant,
+/// out point, out normal), 0 on success.
+using AG_TSS_NORMAL_CB = int (*)(void* user, double u, double v, int quadrant, double* P,
+                                 double* N);
+/// The point through cb when given, else the surface's.
+int ag_tss_eval_point_cb(const AG_TSS_CONTEXT* context, double u, double v, double* P,
+                         AG_TSS_POINT_CB cb, void* user);
+/// The surface point and first partials at (u, v).
+int ag_tss_eval_deriv(const AG_TSS_CONTEXT* context, double u, double v, double* P, double* Su,
+                      double* Sv);
+/// The point and unit normal from the quadrant, through cb when given,
+/// else the surface's.
+int ag_tss_eval_normal_cb(const AG_TSS_CONTEXT* context, double u, double v, int quadrant,
+                          double* P, double* N, AG_TSS_NORMAL_CB cb, void* user);
+int ag_tss_eval_normal(const AG_TSS_CONTEXT* context, double u, double v, int quadrant, double* P,
+                       double* N);
 
 // Planar queries on a polygon's (u, v) end records. A polygon without
 // edges gives zeros.
@@ -102,6 +120,11 @@ using AG_TSS_POINT_CB = int (*)(void* user, double u, double v, double* P);
 void ag_tss_polygon_centroid(const AG_TSS_POLYGON* polygon, double* uv);
 void ag_tss_polygon_uv_box(const AG_TSS_POLYGON* polygon, double* umin, double* umax, double* vmin,
                            double* vmax);
+/// The (u, v) box widened by the start points of the parameter-curve
+/// pieces of the boundary edges' trimming edges that start within each
+/// edge; the number of edges.
+int ag_tss_polygon_uv_box_exact(const AG_TSS_POLYGON* polygon, double* umin, double* umax,
+                                double* vmin, double* vmax);
 double ag_tss_polygon_min_u(const AG_TSS_POLYGON* polygon);
 double ag_tss_polygon_min_v(const AG_TSS_POLYGON* polygon);
 /// 0 when some pair of consecutive edges turns clockwise, else 1.

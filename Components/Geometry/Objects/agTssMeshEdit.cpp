@@ -8,6 +8,7 @@
 #include "Components/Geometry/Kernel/agCurveEdit.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agServices.h"
+#include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agSurface.h"
 #include "Components/Geometry/Kernel/agVector.h"
 
@@ -227,8 +228,40 @@ int ag_tss_context_init(void* object, AG_TSS_CONTEXT* context) {
     return 0;
 }
 
+int ag_tss_context_done(AG_TSS_CONTEXT*) {
+    return 0;
+}
+
 int ag_tss_eval_point(const AG_TSS_CONTEXT* context, double u, double v, double* P) {
     return tssSurfacePoint(context, u, v, P) ? 0 : -1;
+}
+
+int ag_tss_eval_point_cb(const AG_TSS_CONTEXT* context, double u, double v, double* P,
+                         AG_TSS_POINT_CB cb, void* user) {
+    if (cb != nullptr)
+        return cb(user, u, v, P);
+    return ag_tss_eval_point(context, u, v, P);
+}
+
+int ag_tss_eval_deriv(const AG_TSS_CONTEXT* context, double u, double v, double* P, double* Su,
+                      double* Sv) {
+    if (context == nullptr || context->surface == nullptr)
+        return -1;
+    return ag_srf_eval_deriv(u, v, context->surface, P, Su, Sv);
+}
+
+int ag_tss_eval_normal_cb(const AG_TSS_CONTEXT* context, double u, double v, int quadrant,
+                          double* P, double* N, AG_TSS_NORMAL_CB cb, void* user) {
+    if (cb != nullptr)
+        return cb(user, u, v, quadrant, P, N);
+    return ag_tss_eval_normal(context, u, v, quadrant, P, N);
+}
+
+int ag_tss_eval_normal(const AG_TSS_CONTEXT* context, double u, double v, int quadrant, double* P,
+                       double* N) {
+    if (context == nullptr || context->surface == nullptr)
+        return -1;
+    return ag_srf_point_normal(u, v, context->surface, quadrant, P, N);
 }
 
 void ag_tss_polygon_centroid(const AG_TSS_POLYGON* polygon, double* uv) {
@@ -282,6 +315,51 @@ void ag_tss_polygon_uv_box(const AG_TSS_POLYGON* polygon, double* umin, double* 
     for (int i = 0; i < 4; ++i)
         if (outs[i] != nullptr)
             *outs[i] = box[i];
+}
+
+int ag_tss_polygon_uv_box_exact(const AG_TSS_POLYGON* polygon, double* umin, double* umax,
+                                double* vmin, double* vmax) {
+    double box[4];
+    ag_tss_polygon_uv_box(polygon, &box[0], &box[1], &box[2], &box[3]);
+    if (polygon == nullptr || polygon->first_edge == nullptr) {
+        ag_tss_polygon_uv_box(nullptr, umin, umax, vmin, vmax);
+        return 0;
+    }
+    // A boundary edge follows its trimming edge's parameter curve, which
+    // may bulge beyond the straight (u, v) chord: the start points of the
+    // curve's pieces within the edge widen the box.
+    const AG_TSS_EDGE* e = polygon->first_edge;
+    for (int k = 0; k < polygon->edge_count; ++k, e = e->pnext) {
+        void* ob = e->ends[0].object;
+        if (!e->boundary || ob == nullptr || ag_class_id(ob) != AG_TEDGE_ID)
+            continue;
+        void* pedge = static_cast<AG_TEDGE*>(ob)->pedge;
+        const int id = pedge != nullptr ? ag_class_id(pedge) : 0;
+        AG_SPLINE* bs = nullptr;
+        int pieces = 0;
+        if (id == AG_CURVE_ID) {
+            bs = static_cast<AG_CURVE*>(pedge)->bs0;
+            pieces = static_cast<AG_CURVE*>(pedge)->nbs;
+        } else if (id == AG_SPLINE_ID) {
+            bs = static_cast<AG_SPLINE*>(pedge);
+            pieces = 1;
+        }
+        for (int i = 0; i < pieces && bs != nullptr; ++i, bs = bs->next) {
+            const double knot = bs->node0 != nullptr && bs->node0->t != nullptr ? *bs->node0->t : 0;
+            double uv[3] = {0, 0, 0};
+            if (knot < e->ends[0].s || knot >= e->ends[1].s || ag_spline_end_point(bs, 0, uv) != 0)
+                continue;
+            box[0] = std::fmin(box[0], uv[0]);
+            box[1] = std::fmax(box[1], uv[0]);
+            box[2] = std::fmin(box[2], uv[1]);
+            box[3] = std::fmax(box[3], uv[1]);
+        }
+    }
+    double* outs[4] = {umin, umax, vmin, vmax};
+    for (int i = 0; i < 4; ++i)
+        if (outs[i] != nullptr)
+            *outs[i] = box[i];
+    return polygon->edge_count;
 }
 
 double ag_tss_polygon_min_u(const AG_TSS_POLYGON* polygon) {

@@ -1,5 +1,7 @@
 #include "Components/Geometry/Objects/agTssMesh.h"
 
+#include "Components/Geometry/Kernel/agCircle.h"
+#include "Components/Geometry/Kernel/agCurveEdit.h"
 #include "Components/Geometry/Kernel/agServices.h"
 
 #include "Components/Geometry/Objects/tests/agObjectsTestSupport.h"
@@ -581,6 +583,59 @@ TEST(AgTssMesh, RingPopAndTrimmingEdgeParameters) {
     EXPECT_EQ(got, nullptr);
     EXPECT_EQ(s0, 0);
     EXPECT_EQ(uv1[0], 1);
+    ag_free(&te);
+    ag_free(&b.mesh);
+}
+
+int pointAndNormal(void*, double u, double v, int, double* P, double* N) {
+    P[0] = u, P[1] = v, P[2] = 1;
+    N[0] = N[1] = 0, N[2] = -1;
+    return 0;
+}
+
+TEST(AgTssMesh, EvaluationThroughTheContextOrACallback) {
+    AG_SURFACE* srf = plane();
+    AG_TSS_CONTEXT ctx{};
+    ASSERT_EQ(ag_tss_context_init(srf, &ctx), 0);
+    double P[3], Su[3], Sv[3], N[3];
+    ASSERT_EQ(ag_tss_eval_point_cb(&ctx, 0.25, 0.5, P, nullptr, nullptr), 0);
+    EXPECT_NEAR(P[0], 0.25, 1e-15);
+    ASSERT_EQ(ag_tss_eval_point_cb(&ctx, 0.25, 0.5, P, pointAtHalf, nullptr), 0);
+    EXPECT_EQ(P[2], 0.5);
+    ASSERT_EQ(ag_tss_eval_deriv(&ctx, 0.25, 0.5, P, Su, Sv), 0);
+    EXPECT_NEAR(Su[0], 1, 1e-15);
+    EXPECT_NEAR(Sv[1], 1, 1e-15);
+    ASSERT_EQ(ag_tss_eval_normal_cb(&ctx, 0.25, 0.5, 1, P, N, pointAndNormal, nullptr), 0);
+    EXPECT_EQ(N[2], -1);
+    EXPECT_EQ(ag_tss_context_done(&ctx), 0);
+    AG_TSS_CONTEXT none{};
+    EXPECT_EQ(ag_tss_context_init(nullptr, &none), -1);
+    EXPECT_EQ(ag_tss_eval_point(&none, 0, 0, P), -1);
+    ag_free(&srf);
+}
+
+TEST(AgTssMesh, ExactBoxFollowsTheTrimmingCurve) {
+    Built b = build({{0, 0}, {1, 0}, {0.5, 1}}, {{0, 1, 2}});
+    // The bottom edge runs along a trimming curve that dips to v = -0.2.
+    const double A[2] = {0, 0}, M[2] = {0.5, -0.2}, B[2] = {1, 0};
+    AG_CURVE* pcurve = ag_curve_from_spline(ag_spline_line_on(0, 1, A, M, 2));
+    ag_curve_append_spline(pcurve, ag_spline_line_on(1, 2, M, B, 2));
+    auto* te = static_cast<AG_TEDGE*>(ag_create(AG_TEDGE_ID));
+    te->pedge = pcurve;
+    AG_TSS_EDGE* bottom = b.E[0][0];
+    bottom->boundary = 1;
+    bottom->ends[0].object = bottom->ends[1].object = te;
+    bottom->ends[1].s = 2;
+    double box[4];
+    ag_tss_polygon_uv_box(b.P[0], &box[0], &box[1], &box[2], &box[3]);
+    EXPECT_EQ(box[2], 0);
+    EXPECT_EQ(ag_tss_polygon_uv_box_exact(b.P[0], &box[0], &box[1], &box[2], &box[3]), 3);
+    EXPECT_NEAR(box[2], -0.2, 1e-15);
+    EXPECT_EQ(box[3], 1);
+    // Pieces that start beyond the edge's end do not count.
+    bottom->ends[1].s = 1;
+    ag_tss_polygon_uv_box_exact(b.P[0], &box[0], &box[1], &box[2], &box[3]);
+    EXPECT_EQ(box[2], 0);
     ag_free(&te);
     ag_free(&b.mesh);
 }
