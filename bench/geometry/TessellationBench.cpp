@@ -88,8 +88,7 @@ TriSetup triSetup(int n) {
 }
 
 // The reference: the Bernstein sum and its first partials divided by n.
-void bernsteinSum(const TriSetup& s, int n, double u, double v, double* P, double* Su,
-                  double* Sv) {
+void bernsteinSum(const TriSetup& s, int n, double u, double v, double* P, double* Su, double* Sv) {
     const double w = 1.0 - u - v;
     double pu[8], pv[8], pw[8];
     pu[0] = pv[0] = pw[0] = 1.0;
