@@ -5,7 +5,9 @@
 class ktTool;
 struct ImageBox;
 class ilImage;
+class TpBrushParameters;
 struct TpMMPresetCommand;
+struct TpPenEvent;
 namespace ktString {
 class IString;
 }
@@ -92,6 +94,18 @@ struct TpToolServices {
     /// Whether the current brush preset is the pseudo-brush of that name
     /// ("floodFill", "floodFillAll"); null: no preset library, so never.
     bool (*isCurrentPresetPseudoBrush)(const char* name) = nullptr;
+
+    // The brush and its pads ----------------------------------------------------
+    /// The brush parameters strokes are painted with now; null: no brush,
+    /// so the shape tools paint nothing.
+    const TpBrushParameters* (*currentBrushParameters)() = nullptr;
+    /// Sets or clears the application's steady-stroke flag, which every
+    /// brush stroke reads as it begins; null: no brush.
+    void (*setSteadyStroke)(bool on) = nullptr;
+    /// The brush resize pad and the colour pad are offered a press on the
+    /// canvas; true when the pad took it. Null: no such pad.
+    bool (*brushPadTakesDown)(const TpPenEvent& event) = nullptr;
+    bool (*colorPadTakesDown)(const TpPenEvent& event) = nullptr;
 
     // The guides ----------------------------------------------------------------
     /// The snap guide shown now (ruler, ellipse or French curve), or null;
