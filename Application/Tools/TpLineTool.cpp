@@ -16,9 +16,9 @@ void TpLineTool::handlePenDown(const TpPenEvent& event) {
 void TpLineTool::handlePenDrag(const TpPenEvent& event) {
     if (!layerTakesPaint() || stackInProxy() || !acceptPenMove(event))
         return;
-    const ImageBox before = boxBetween(anchor, endPoint);
+    const ImageBox before = previewBox();
     axisConstrainedPoint(event, anchor, endPoint);
-    invalidateRect(before);
+    invalidatePreviewMove(before);
 }
 
 void TpLineTool::handlePenUp(const TpPenEvent& event) {

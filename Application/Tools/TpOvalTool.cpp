@@ -36,13 +36,17 @@ void TpOvalTool::handlePenDown(const TpPenEvent& event) {
 void TpOvalTool::handlePenDrag(const TpPenEvent& event) {
     if (!layerTakesPaint() || stackInProxy() || !acceptPenMove(event))
         return;
-    // The preview spans the corner and its mirror image through the centre.
-    const TpViewPoint mirror = {2.0f * anchor.x - endPoint.x, 2.0f * anchor.y - endPoint.y};
-    const ImageBox before = boxBetween(endPoint, mirror);
+    const ImageBox before = previewBox();
     endPoint = {event.pixelX(), event.pixelY()};
     if (squaresOval(event))
         constrainToSquare(endPoint);
-    invalidateRect(before);
+    invalidatePreviewMove(before);
+}
+
+ImageBox TpOvalTool::previewBox() const {
+    // The outline spans the corner and its mirror image through the centre.
+    const TpViewPoint mirror = {2.0f * anchor.x - endPoint.x, 2.0f * anchor.y - endPoint.y};
+    return boxBetween(endPoint, mirror);
 }
 
 void TpOvalTool::handlePenUp(const TpPenEvent& event) {
@@ -82,7 +86,11 @@ void TpOvalTool::handlePenUp(const TpPenEvent& event) {
     anchor = endPoint = releasePoint = TpViewPoint();
     seekBox_[0] = seekBox_[1] = seekBox_[2] = seekBox_[3] = 0;
     seekStart_ = false;
-    if (!visible)
+    // The stroke's redraws showed the preview still under way; the whole
+    // view goes without it now.
+    if (visible)
+        redrawView();
+    else
         invalidatePointsBounds(points.get(), count);
     setBusy(false);
 }

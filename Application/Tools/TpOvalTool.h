@@ -36,6 +36,7 @@ public:
 
 protected:
     void clearShape() override;
+    ImageBox previewBox() const override;
 
 private:
     /// The layer box the stroke must start in: y minimum, y maximum, x

@@ -51,17 +51,17 @@ void TpPolylineTool::handlePenDown(const TpPenEvent& event) {
 void TpPolylineTool::handlePenDrag(const TpPenEvent& event) {
     if (stackInProxy() || vertices_.empty() || !isBusy() || !acceptPenMove(event))
         return;
-    const ImageBox before = boxBetween(anchor, endPoint);
+    const ImageBox before = previewBox();
     axisConstrainedPoint(event, anchor, endPoint);
-    invalidateRect(before);
+    invalidatePreviewMove(before);
 }
 
 void TpPolylineTool::handlePenMove(const TpPenEvent& event) {
     if (vertices_.empty() || !acceptPenMove(event))
         return;
-    const ImageBox before = boxBetween(anchor, endPoint);
+    const ImageBox before = previewBox();
     endPoint = {event.pixelX(), event.pixelY()};
-    invalidateRect(before);
+    invalidatePreviewMove(before);
 }
 
 void TpPolylineTool::handlePenUp(const TpPenEvent&) {

@@ -25,11 +25,11 @@ void TpRectangleTool::handlePenDown(const TpPenEvent& event) {
 void TpRectangleTool::handlePenDrag(const TpPenEvent& event) {
     if (!layerTakesPaint() || stackInProxy() || !acceptPenMove(event))
         return;
-    const ImageBox before = boxBetween(anchor, endPoint);
+    const ImageBox before = previewBox();
     endPoint = {event.pixelX(), event.pixelY()};
     if (squaresShape(event))
         constrainToSquare(endPoint);
-    invalidateRect(before);
+    invalidatePreviewMove(before);
 }
 
 void TpRectangleTool::handlePenUp(const TpPenEvent& event) {
@@ -42,7 +42,11 @@ void TpRectangleTool::handlePenUp(const TpPenEvent& event) {
     const float outline[10] = {a.x, a.y, a.x, r.y, r.x, r.y, r.x, a.y, a.x, a.y};
     const bool visible = commitClosedShape(outline, 5);
     anchor = endPoint = releasePoint = TpViewPoint();
-    if (!visible)
+    // The stroke's redraws showed the preview still under way; the whole
+    // view goes without it now.
+    if (visible)
+        redrawView();
+    else
         invalidatePointsBounds(outline, 5);
     setBusy(false);
 }

@@ -129,6 +129,18 @@ ImageBox TpShapeToolBase::boxBetween(const TpViewPoint& a, const TpViewPoint& b)
         static_cast<int32_t>(std::fabs(b.x - a.x)), static_cast<int32_t>(std::fabs(b.y - a.y)), 0);
 }
 
+ImageBox TpShapeToolBase::previewBox() const {
+    return boxBetween(anchor, endPoint);
+}
+
+void TpShapeToolBase::invalidatePreviewMove(const ImageBox& before) {
+    const ImageBox after = previewBox();
+    const int32_t x0 = std::min(before.x, after.x), y0 = std::min(before.y, after.y);
+    const int32_t x1 = std::max(before.x + before.nx, after.x + after.nx);
+    const int32_t y1 = std::max(before.y + before.ny, after.y + after.ny);
+    invalidateRect(ImageBox(x0, y0, 0, x1 - x0, y1 - y0, 0));
+}
+
 void TpShapeToolBase::redrawView() {
     if (toolServices().redrawWholeView)
         toolServices().redrawWholeView();

@@ -66,6 +66,13 @@ protected:
     bool acceptPenMove(const TpPenEvent& event);
     /// The box spanned by two view points, truncated to whole pixels.
     static ImageBox boxBetween(const TpViewPoint& a, const TpViewPoint& b);
+    /// The box of the preview's moving part: between `anchor` and
+    /// `endPoint` (the oval's spans the corner and its mirror image).
+    virtual ImageBox previewBox() const;
+    /// Redraws the preview's box as it was before a move and as it is now:
+    /// the view repaints only the boxes it is given, so the new place is
+    /// drawn at once and the old one is erased.
+    void invalidatePreviewMove(const ImageBox& before);
     /// Paints a closed shape's points: straight away when they all lie on
     /// the visible canvas (`busy` cleared first), else with the stack's
     /// display switched off meanwhile, then the points' box redrawn. The
