@@ -68,11 +68,13 @@ void TpOvalTool::handlePenUp(const TpPenEvent& event) {
         seekBox_[3] = x - ox + w;
         float cx = anchor.x, cy = anchor.y;
         paint.viewToLayer(&cx, &cy, PaintManager::kCurrent, PaintManager::kCurrent);
-        if (symmetryMirrorX) {
+        // Each mirror halves the canvas across its own axis: the mirror in y
+        // at the horizontal midline, the mirror in x at the vertical one.
+        if (symmetryMirrorY) {
             const int32_t midline = y + h / 2 - oy;
             seekBox_[cy < static_cast<float>(midline) ? 1 : 0] = midline;
         }
-        if (symmetryMirrorY) {
+        if (symmetryMirrorX) {
             const int32_t midline = x + w / 2 - ox;
             seekBox_[cx < static_cast<float>(midline) ? 3 : 2] = midline;
         }

@@ -7,10 +7,9 @@
 /// oval through the last dragged corner with the brush.
 ///
 /// While a symmetry mirror is on the stroke starts inside the canvas half
-/// that holds the centre, at the first point (in 2-degree steps from angle
-/// 0) that lies strictly inside it; an oval with no point there paints
-/// nothing.
-/// Ownership: the tool manager. Threads: UI thread.
+/// (across the mirror's axis) that holds the centre, at the first point (in 2-degree steps from
+/// angle 0) that lies strictly inside it; an oval with no point there paints nothing. Ownership:
+/// the tool manager. Threads: UI thread.
 class TpOvalTool : public TpShapeToolBase {
 public:
     static constexpr int kId = 19;

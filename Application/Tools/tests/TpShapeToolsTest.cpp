@@ -219,7 +219,8 @@ TEST_F(ShapeTools, TheOvalRunsEveryTwoDegreesAboutItsCentre) {
 }
 
 // The canvas is 100 x 100 with the view on it unturned, so layer and view
-// pixels agree: the first mirror cuts at y = 50, the second at x = 50.
+// pixels agree: the mirror in y (across the horizontal midline) cuts at
+// y = 50, the mirror in x at x = 50.
 TEST_F(ShapeTools, UnderAMirrorTheOvalStartsInsideItsHalf) {
     struct Case {
         const char* name;
@@ -229,14 +230,15 @@ TEST_F(ShapeTools, UnderAMirrorTheOvalStartsInsideItsHalf) {
     };
     const Case cases[] = {
         {"no mirror", false, false, {90, 30}, {110, 40}, 0},
-        {"wholly inside the half under the midline", true, false, {50, 20}, {70, 30}, 0},
+        {"wholly inside the half under the midline", false, true, {50, 20}, {70, 30}, 0},
         // At 0 degrees the outline lies off the canvas, back on it after 60.
-        {"off the canvas at first", true, false, {90, 30}, {110, 40}, 62},
+        {"off the canvas at first", false, true, {90, 30}, {110, 40}, 62},
         // The half above begins strictly above the midline.
-        {"centre on the midline", true, false, {50, 50}, {70, 60}, 2},
-        {"left half", false, true, {30, 30}, {50, 40}, 2},
+        {"centre on the midline", false, true, {50, 50}, {70, 60}, 2},
+        {"left half", true, false, {30, 30}, {50, 40}, 2},
+        {"right half", true, false, {70, 30}, {90, 40}, 0},
         {"both mirrors", true, true, {30, 30}, {50, 40}, 2},
-        {"wholly off its half", true, false, {50, 75}, {250, 275}, -1},
+        {"wholly off its half", false, true, {50, 75}, {250, 275}, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
