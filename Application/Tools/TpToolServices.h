@@ -14,8 +14,9 @@ class IString;
 
 /// What the tool manager and the tools ask of the subsystems built above
 /// them: the canvas view, the lagoon, the tool palette and tool pane, the
-/// brush pane, the guides, the selection tools, the layer-transform,
-/// polyline and warp tools, the brush presets, and the command dispatcher.
+/// brush pane, the brush with its pads, the guides, the selection tools,
+/// the layer-transform, polyline and warp tools, the brush presets, and the
+/// command dispatcher.
 /// Each of those subsystems fills its entries once at start-up (the program
 /// installs them); an entry left null means the object is not there, and
 /// the caller takes the case the entry's comment names (no view, no lagoon,
