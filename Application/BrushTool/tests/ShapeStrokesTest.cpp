@@ -14,6 +14,7 @@
 #include "Components/PaintCore/Manager/PntUndoDatabase.h"
 #include "Components/PaintCore/Manager/PntUndoOper.h"
 #include "Components/PaintCore/Memory/ImageBox.h"
+#include "Components/Platform/Window/Messages.h"
 
 #include "BrushTestSupport.h"
 
@@ -152,6 +153,19 @@ TEST(TpShapeStrokes, APolylinePaintsItsVerticesInOrder) {
     shapes.expectPainted({}, {{30, 10}, {50, 30}});
     ShapeStrokes::tools().commitCropAndPolyline();
     shapes.expectPainted({{30, 10}, {50, 30}, {10, 10}, {50, 50}}, {{30, 30}, {10, 50}});
+}
+
+TEST(TpShapeStrokes, AQuickSecondTapPaintsTheFirstVertexAsADot) {
+    ShapeStrokes shapes(64, 64);
+    platUseVirtualClock(true, 9000);
+    ShapeStrokes::choose(TpToolCommand::kPolyline);
+    for (const auto& tap : {std::pair<float, float>{30, 30}, {36, 36}}) {
+        ASSERT_TRUE(shapeToolPenDown(ShapeStrokes::tools(), ShapeStrokes::event(tap, 0)));
+        ShapeStrokes::tools().penUp.emit(ShapeStrokes::event(tap, 0));
+        platAdvanceVirtualClock(300);
+    }
+    platUseVirtualClock(false);
+    shapes.expectPainted({{30, 30}}, {{36, 36}, {33, 33}, {30, 34}});
 }
 
 TEST(TpShapeStrokes, AShapeOffTheVisibleCanvasIsPaintedWholeAsOneUndoStep) {
