@@ -49,6 +49,7 @@
 #include "Application/FileIO/ImageFileInfo.h"
 #include "Application/FileIO/ktImageFileManager.h"
 #include "Application/InkDocuments/ktKestraImporter.h"
+#include "Application/Tools/TpShapeTools.h"
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/TpToolCommands.h"
 #include "Application/Tools/TpToolServices.h"
@@ -409,6 +410,17 @@ void fillToolServices(TpToolServices& services) {
         return View::current() && TpSketchToolManager::exists() &&
                TpSketchToolManager::instance().isCurrentTool(id);
     };
+    // The brush the shape tools paint with and the steady-stroke flag the
+    // smooth tool drives; the pads as the canvas view offers them presses.
+    services.currentBrushParameters = [] { return &currentBrushParameters(); };
+    services.setSteadyStroke = &setSteadyStrokeFlag;
+    services.brushPadTakesDown = [](const TpPenEvent& event) {
+        return penReceivers().brushPadDown && penReceivers().brushPadDown(event);
+    };
+    services.colorPadTakesDown = [](const TpPenEvent& event) {
+        return penReceivers().colorPadDown && penReceivers().colorPadDown(event);
+    };
+    installShapeToolServices(services);
 
     TpMenuCommandHooks& menu = TpSketchMenuCommands::hooks();
     menu.suspendToolAndGuides = [] {
@@ -578,12 +590,25 @@ void installProgramHooks() {
         if (TpSketchViewController* view = TpSketchViewController::current())
             view->isNub() = on;
     };
-    canvasHooks().setLagoonLeftHanded = [](bool on) { userPreferenceBool(u"Left Handed", false) = on; };
+    canvasHooks().setLagoonLeftHanded = [](bool on) {
+        userPreferenceBool(u"Left Handed", false) = on;
+    };
     // The canvas tools, built when the first canvas view is, or when the
     // current layer changes before that (they read the layer's state). Each
     // tool library registers the makers of its tools.
     registerBrushTools();
+    registerShapeTools();
     fillToolServices(toolServices());
+    TpPenReceivers& receivers = penReceivers();
+    receivers.shapeToolDown = [](const TpPenEvent& event) {
+        return shapeToolPenDown(TpSketchToolManager::instance(), event);
+    };
+    receivers.shapeToolDrag = [](const TpPenEvent& event) {
+        return shapeToolPenDrag(TpSketchToolManager::instance(), event);
+    };
+    receivers.polylineHover = [](const TpPenEvent& event) {
+        polylineHover(TpSketchToolManager::instance(), event);
+    };
     paintHostHooks().ensureToolManager = [] { (void)TpSketchToolManager::instance(); };
     // The layers changed: no layer pane or layers editor to refresh yet.
 
