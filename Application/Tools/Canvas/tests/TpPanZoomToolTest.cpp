@@ -56,6 +56,8 @@ protected:
         tool().puck().setOffset(0, 0);
         tool().puck().setRotateEnabled(false);
         tool().puck().setCloseEnabled(true);
+        // The tool outlives the tests: its puck starts as never shown.
+        tool().puck().setRegion(0);
         setTransform(1.0f, 0.0f, 0.0f);
     }
     void TearDown() override {
