@@ -1,5 +1,7 @@
 #include "Application/Tools/TpHotkeyHandler.h"
 
+#include "Application/Tools/TpHeldToolKeys.h"
+
 namespace {
 
 TpHotkeyHandler* gInstance = nullptr;
@@ -33,10 +35,11 @@ void TpHotkeyHandler::beginHold(int32_t id) {
         endHold(heldId_);
     holding_ = true;
     heldId_ = id;
+    beginHeldToolKey(id);
 }
 
 void TpHotkeyHandler::endHold(int32_t id) {
-    if (holding_ && id == heldId_) {
+    if (holding_ && id == heldId_ && endHeldToolKey(id)) {
         holding_ = false;
         heldId_ = -1;
     }
