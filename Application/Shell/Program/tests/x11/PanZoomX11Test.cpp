@@ -2,9 +2,12 @@
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Shell/Program/tests/DocumentPixels.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
+#include "Application/Tools/Canvas/TpPanZoomPuck.h"
+#include "Application/Tools/Canvas/TpPanZoomTool.h"
 #include "Application/Tools/TpSketchToolManager.h"
 
 #include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/Menus.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/Window/Windows.h"
 
@@ -120,8 +123,74 @@ TEST(PanZoomX11Session, HoldingSpaceShowsThePuckAndADragMovesTheCanvas) {
         const programX11::WindowPixels after = programX11::displayedPixelsOf(window);
         programX11::expectStrokeAlongRowOnly(resting, after, frame, row, centre.x - 120,
                                              centre.x + 120);
-        EXPECT_GT(opaquePixels(*controller.document()), painted + 100);
+        const int painted2 = opaquePixels(*controller.document());
+        EXPECT_GT(painted2, painted + 100);
         programX11::keepSnapshotOnFailure(window, program.folder(), "after.png");
+
+        // Tools > "Zoom/Rotate/Move Canvas (Spacebar)" makes the tool current:
+        // its puck shows at the pointer; a tap on the puck's close button, 45
+        // pixels right of and above its centre, gives the canvas back to the
+        // brush and the puck goes.
+        const POINT rest{centre.x, centre.y + 40};
+        const RECT restBox{rest.x - 160, rest.y - 160, rest.x + 160, rest.y + 160};
+        platX11FakeMotion(rest.x, rest.y);
+        settle();
+        const programX11::WindowPixels brushAtRest = programX11::displayedPixelsOf(window);
+        const int restPainted = opaquePixels(*controller.document());
+        HMENU bar = GetMenu(window);
+        int toolsIndex = -1;
+        for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+            char16_t title[32] = {};
+            GetMenuStringW(bar, UINT(i), title, 32, MF_BYPOSITION);
+            if (std::u16string(title) == u"&Tools")
+                toolsIndex = i;
+        }
+        ASSERT_GE(toolsIndex, 0);
+        RECT title;
+        ASSERT_TRUE(GetMenuItemRect(window, bar, UINT(toolsIndex), &title));
+        programX11::clickCentreOf(title);
+        settle();
+        HMENU toolsMenu = GetSubMenu(bar, toolsIndex);
+        int panZoomItem = -1;
+        for (int i = 0; i < GetMenuItemCount(toolsMenu); ++i)
+            if (GetMenuItemID(toolsMenu, i) == 502u)
+                panZoomItem = i;
+        ASSERT_GE(panZoomItem, 0);
+        char16_t label[64] = {};
+        GetMenuStringW(toolsMenu, UINT(panZoomItem), label, 64, MF_BYPOSITION);
+        EXPECT_EQ(std::u16string(label), u"Zoom/Rotate/Move Canvas (Spacebar)");
+        RECT item;
+        ASSERT_TRUE(GetMenuItemRect(window, toolsMenu, UINT(panZoomItem), &item));
+        programX11::clickCentreOf(item);
+        settle();
+        EXPECT_TRUE(tools.isCurrentTool(5));
+        platX11FakeMotion(rest.x, rest.y);
+        settle();
+        const programX11::WindowPixels chosen = programX11::displayedPixelsOf(window);
+        EXPECT_GT(changedPixels(brushAtRest, chosen, frame, restBox, true), 2000)
+            << "the puck shows at the pointer";
+
+        // The puck came from the menu and stopped where the pointer reached
+        // its edge: the close button is aimed at from its centre (view y up).
+        auto* panZoom = dynamic_cast<TpPanZoomTool*>(tools.findTool(5));
+        ASSERT_NE(panZoom, nullptr);
+        const TpPuck& puck = panZoom->puck();
+        ASSERT_TRUE(puck.isShown());
+        const int closeX = rest.x + (puck.centreX() - puck.penX()) + 45;
+        const int closeY = rest.y - (puck.centreY() - puck.penY()) - 45;
+        platX11FakeMotion(closeX, closeY);
+        settle();
+        programX11::clickScreenPoint(closeX, closeY);
+        settle();
+        EXPECT_TRUE(tools.isCurrentTool(0));
+        platX11FakeMotion(rest.x, rest.y);
+        settle();
+        const programX11::WindowPixels closed = programX11::displayedPixelsOf(window);
+        // The brush's hover dab may fall a pixel apart; the puck is thousands.
+        EXPECT_LT(changedPixels(brushAtRest, closed, frame, restBox, true), 50)
+            << "the puck went with the tool";
+        EXPECT_EQ(opaquePixels(*controller.document()), restPainted) << "the tap painted nothing";
+        programX11::keepSnapshotOnFailure(window, program.folder(), "closed.png");
     }
     program.stop();
 }
