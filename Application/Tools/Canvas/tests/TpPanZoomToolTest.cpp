@@ -1,6 +1,7 @@
 #include "Application/Tools/Canvas/TpCanvasLabel.h"
 #include "Application/Tools/Canvas/TpPanZoomPuck.h"
 #include "Application/Tools/Canvas/TpPanZoomTool.h"
+#include "Application/Tools/Canvas/TpTransformLayerTool.h"
 
 #include "CanvasToolsTestSupport.h"
 
@@ -40,7 +41,9 @@ public:
     void SetUp() override {
         registerCanvasTools();
         TpSketchToolManager::setToolFactory(0, &makeStandIn<0>);
-        TpSketchToolManager::setToolFactory(4, &makeStandIn<4>);
+        TpSketchToolManager::setToolFactory(4, [](TpSketchToolManager* manager) -> TpTool* {
+            return new TpTransformLayerTool(manager);
+        });
         TpSketchToolManager::setToolFactory(2, &makeStandIn<2>);
     }
 };
