@@ -14,10 +14,9 @@ bool lendsATool(int32_t type) {
 
 } // namespace
 
-void beginHeldToolKey(int32_t type) {
-    if (!lendsATool(type) || !TpSketchToolManager::exists())
+void beginHeldToolKey(TpSketchToolManager& tools, int32_t type) {
+    if (!lendsATool(type))
         return;
-    TpSketchToolManager& tools = TpSketchToolManager::instance();
     if (type == kTransformKey) {
         tools.commitPendingEdits();
         tools.suspendCurrentTool();
@@ -30,10 +29,9 @@ void beginHeldToolKey(int32_t type) {
     tools.refreshHover();
 }
 
-bool endHeldToolKey(int32_t type) {
-    if (!lendsATool(type) || !TpSketchToolManager::exists())
+bool endHeldToolKey(TpSketchToolManager& tools, int32_t type) {
+    if (!lendsATool(type))
         return true;
-    TpSketchToolManager& tools = TpSketchToolManager::instance();
     if (const ktTool* lent = tools.temporaryTool(); lent && lent->isActive())
         return false; // the drag under way finishes first
     tools.endTemporaryToolForKey(type);

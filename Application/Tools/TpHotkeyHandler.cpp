@@ -1,6 +1,7 @@
 #include "Application/Tools/TpHotkeyHandler.h"
 
 #include "Application/Tools/TpHeldToolKeys.h"
+#include "Application/Tools/TpSketchToolManager.h"
 
 namespace {
 
@@ -35,11 +36,13 @@ void TpHotkeyHandler::beginHold(int32_t id) {
         endHold(heldId_);
     holding_ = true;
     heldId_ = id;
-    beginHeldToolKey(id);
+    if (TpSketchToolManager::exists())
+        beginHeldToolKey(TpSketchToolManager::instance(), id);
 }
 
 void TpHotkeyHandler::endHold(int32_t id) {
-    if (holding_ && id == heldId_ && endHeldToolKey(id)) {
+    if (holding_ && id == heldId_ &&
+        (!TpSketchToolManager::exists() || endHeldToolKey(TpSketchToolManager::instance(), id))) {
         holding_ = false;
         heldId_ = -1;
     }
