@@ -49,7 +49,7 @@
 #include "Application/FileIO/ImageFileInfo.h"
 #include "Application/FileIO/ktImageFileManager.h"
 #include "Application/InkDocuments/ktKestraImporter.h"
-#include "Application/Tools/Canvas/TpPanZoomTool.h"
+#include "Application/Tools/Canvas/TpCanvasTools.h"
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/TpToolCommands.h"
 #include "Application/Tools/TpToolServices.h"

@@ -554,24 +554,3 @@ void TpPanZoomTool::showRotationMarker(bool show) {
     else
         view->moveOverlay(rotationMarker_.get(), at, true);
 }
-
-// Registration -------------------------------------------------------------------------
-
-namespace {
-
-TpTool* makePanZoomTool(TpSketchToolManager* tools) {
-    return new TpPanZoomTool(tools);
-}
-
-TpGestureTool* gestureToolById(int32_t toolId) {
-    if (!TpSketchToolManager::exists())
-        return nullptr;
-    return dynamic_cast<TpGestureTool*>(TpSketchToolManager::instance().findTool(toolId));
-}
-
-} // namespace
-
-void registerCanvasTools() {
-    TpSketchToolManager::setToolFactory(TpPanZoomTool::kId, &makePanZoomTool);
-    actionHooks().gestureTool = &gestureToolById;
-}

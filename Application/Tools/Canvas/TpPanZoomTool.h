@@ -122,7 +122,3 @@ private:
     int32_t zoomAxis_ = 0;
     ilImageRef rotationMarker_;
 };
-
-/// Registers the canvas tools' makers with the tool manager and answers the
-/// actions' requests for gesture tools by id.
-void registerCanvasTools();

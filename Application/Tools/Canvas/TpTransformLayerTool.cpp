@@ -237,6 +237,18 @@ void TpTransformLayerTool::beginGesture(TpPuckOffsets* offsets) {
     scaleX_ = scaleY_ = baseScaleX_ = baseScaleY_ = 1.0f;
     moveX_ = moveY_ = 0.0f;
     lastX_ = lastY_ = 0.0f;
+    if (pendingRestore_) {
+        // An undo or redo while another tool was current left this state.
+        pendingRestore_ = false;
+        TpSketchViewController* controller = TpSketchViewController::current();
+        const bool held = controller && controller->holdUpdates(true);
+        transformPaint().setCurrentLayer(pendingLayer_, PaintManager::kCurrent, false, true);
+        if (controller)
+            controller->holdUpdates(held);
+        applyMatrix(committedMatrix_, translateX_, translateY_);
+        centreFromLayer();
+        return;
+    }
     centreValid_ = false;
     translateX_ = translateY_ = 0.0f;
     committedMatrix_.setIdentity();
@@ -628,6 +640,10 @@ void TpTransformLayerTool::computeEditOrigin() {
     PaintManager& paint = transformPaint();
     paint.getLayerOffsetF(&editOffsetX_, &editOffsetY_, kCurrentLayer, PaintManager::kCurrent);
     centreValid_ = true;
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    paint.getLayerBounds(&x, &y, &w, &h, true, kCurrentLayer, PaintManager::kCurrent, false);
+    commitCentreX_ = float(x) + float(w) / 2.0f;
+    commitCentreY_ = float(y) + float(h) / 2.0f;
 }
 
 void TpTransformLayerTool::centreFromLayer() {
@@ -668,7 +684,7 @@ void TpTransformLayerTool::endTransform() {
     if (ktUndo::Group* group = newUndoGroup("TransformLayerCommit")) {
         new TpBlockRedrawCommand(group, true, true);
         new TpTransformLayerCommand(group, "TransformLayerCommand", committedMatrix_, translateX_,
-                                    translateY_, 0.0f, 0.0f);
+                                    translateY_, commitCentreX_, commitCentreY_);
         new TpBlockRedrawCommand(group, false, true);
     }
     moveCurrentLayerTo(editOffsetX_ + translateX_, editOffsetY_ + translateY_, false);
@@ -679,7 +695,90 @@ void TpTransformLayerTool::endTransform() {
 }
 
 bool TpTransformLayerTool::hasPendingTransform() const {
+    if (pendingRestore_)
+        return true;
     if (!action_)
         return false;
     return translateX_ != 0.0f || translateY_ != 0.0f || !committedMatrix_.isIdentity();
+}
+
+bool TpTransformLayerTool::restart() {
+    (void)deactivate();
+    return activate();
+}
+
+void TpTransformLayerTool::applyMatrix(const TpAffineMatrix& matrix, float tx, float ty) {
+    committedMatrix_ = matrix;
+    translateX_ = tx;
+    translateY_ = ty;
+    rotation_ = baseRotation_ = 0.0f;
+    scaleX_ = scaleY_ = baseScaleX_ = baseScaleY_ = 1.0f;
+    moveX_ = moveY_ = 0.0f;
+    if (!centreValid_) {
+        // The edit's origin from where the layer stands now: its centre then
+        // was the commit centre.
+        PaintManager& paint = transformPaint();
+        float ox = 0.0f, oy = 0.0f;
+        paint.getLayerOffsetF(&ox, &oy, kCurrentLayer, PaintManager::kCurrent);
+        int32_t x = 0, y = 0, w = 0, h = 0;
+        paint.getLayerBounds(&x, &y, &w, &h, true, kCurrentLayer, PaintManager::kCurrent, false);
+        editOffsetX_ = ox + commitCentreX_ - (float(x) + float(w) / 2.0f);
+        editOffsetY_ = oy + commitCentreY_ - (float(y) + float(h) / 2.0f);
+        centreValid_ = true;
+    }
+    moveCurrentLayerTo(editOffsetX_ + translateX_, editOffsetY_ + translateY_, false);
+    redrawCanvasOfCurrentStack();
+}
+
+bool TpTransformLayerTool::undoStep(TpTransformLayerCommand& command) {
+    if (command.imageMode()) {
+        commitCentreX_ = command.extra(0);
+        commitCentreY_ = command.extra(1);
+        centreValid_ = false;
+    }
+    ktToolManager* tools = manager();
+    if (!tools || !tools->isCurrentTool(kId)) {
+        pendingRestore_ = true;
+        pendingLayer_ = command.layerPosition();
+        committedMatrix_ = command.oldMatrix();
+        translateX_ = command.oldPair(0);
+        translateY_ = command.oldPair(1);
+        return true;
+    }
+    transformPaint().setCurrentLayer(command.layerPosition(), PaintManager::kCurrent, false, true);
+    applyMatrix(command.oldMatrix(), command.oldPair(0), command.oldPair(1));
+    if (command.oldMatrix().isIdentity() && command.oldPair(0) == 0.0f &&
+        command.oldPair(1) == 0.0f)
+        centreValid_ = false;
+    else
+        centreFromLayer();
+    return true;
+}
+
+bool TpTransformLayerTool::redoStep(TpTransformLayerCommand& command) {
+    ktToolManager* tools = manager();
+    if (!tools || !tools->isCurrentTool(kId)) {
+        if (command.imageMode())
+            return true;
+        pendingRestore_ = true;
+        pendingLayer_ = command.layerPosition();
+        committedMatrix_ = command.newMatrix();
+        translateX_ = command.newPair(0);
+        translateY_ = command.newPair(1);
+        return true;
+    }
+    if (command.imageMode()) {
+        // The commit redone while the tool is current: a fresh edit.
+        centreValid_ = false;
+        committedMatrix_.setIdentity();
+        translateX_ = translateY_ = 0.0f;
+        return true;
+    }
+    transformPaint().setCurrentLayer(command.layerPosition(), PaintManager::kCurrent, false, true);
+    if (command.oldMatrix().isIdentity() && command.oldPair(0) == 0.0f &&
+        command.oldPair(1) == 0.0f)
+        computeEditOrigin();
+    applyMatrix(command.newMatrix(), command.newPair(0), command.newPair(1));
+    centreFromLayer();
+    return true;
 }

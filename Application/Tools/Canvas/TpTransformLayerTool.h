@@ -14,6 +14,7 @@
 
 class EventCompressHelper;
 class TpTransformLayerAction;
+class TpTransformLayerCommand;
 class TpTransformPuck;
 namespace ktRTB {
 class Connection;
@@ -117,8 +118,20 @@ public:
     TpTransformLayerAction* action() const { return action_; }
     ilImage* centreMarker() const { return centreMarker_.get(); }
 
-    /// A move recorded and not yet written into the layer.
+    /// A move recorded and not yet written into the layer, or a state that
+    /// an undo or redo left for the next activation.
     bool hasPendingTransform() const;
+    /// Applies what the edit holds and starts a fresh one: deactivation then
+    /// activation. Answers the activation's result.
+    bool restart();
+    /// Undo and redo of a recorded step (or of the commit): the layer goes
+    /// to the state before or after it; when the tool is not current the
+    /// state waits for its next activation.
+    bool undoStep(TpTransformLayerCommand& command);
+    bool redoStep(TpTransformLayerCommand& command);
+    /// Makes a recorded state current: the matrix and the translation.
+    void applyMatrix(const TpAffineMatrix& matrix, float tx, float ty);
+    bool pendingRestore() const { return pendingRestore_; }
 
 private:
     void onManagerPenDown(const TpPenEvent& event);
@@ -176,5 +189,8 @@ private:
     float translateX_ = 0.0f, translateY_ = 0.0f;
     bool centreValid_ = false;
     float editOffsetX_ = 0.0f, editOffsetY_ = 0.0f;
+    float commitCentreX_ = 0.0f, commitCentreY_ = 0.0f;
+    bool pendingRestore_ = false;
+    int32_t pendingLayer_ = 0;
     ilImageRef centreMarker_;
 };

@@ -1,4 +1,5 @@
 #include "Application/Tools/Canvas/TpCanvasLabel.h"
+#include "Application/Tools/Canvas/TpCanvasTools.h"
 #include "Application/Tools/Canvas/TpPanZoomPuck.h"
 #include "Application/Tools/Canvas/TpPanZoomTool.h"
 #include "Application/Tools/Canvas/TpTransformLayerTool.h"

@@ -3,6 +3,7 @@
 
 #include "CanvasToolsTestSupport.h"
 
+#include "Application/Actions/TpTransformLayerCommand.h"
 #include "Application/Document/TpCanvasCursor.h"
 #include "Application/Tools/TpSketchToolManager.h"
 
@@ -260,4 +261,103 @@ TEST_F(TransformLayerToolTest, TheCloseButtonLeavesForTheToolBelowOrTheBrush) {
         EXPECT_EQ(tools().currentTool()->id(), c.after);
         EXPECT_FALSE(tool().isConnected());
     }
+}
+
+namespace {
+
+// Moves the layer by (20, 10) with a drag on the puck's outer ring and lifts
+// the pen; the tool stays current.
+void moveLayerByDrag() {
+    TpSketchToolManager& tools = TpSketchToolManager::instance();
+    tools.penMove.emit(TpPenEvent(200, 150, 0.0f, 0u, TpPenEvent::Pen));
+    tools.penMove.emit(TpPenEvent(255, 150, 0.0f, 0u, TpPenEvent::Pen));
+    tools.penDown.emit(TpPenEvent(255, 150, 0.5f, 0u, TpPenEvent::Pen));
+    tools.penDrag.emit(TpPenEvent(275, 160, 0.5f, 0u, TpPenEvent::Pen));
+    tools.penUp.emit(TpPenEvent(275, 160, 0.5f, 0u, TpPenEvent::Pen));
+}
+
+} // namespace
+
+TEST_F(TransformLayerToolTest, UndoingTheOnlyMoveWhileCurrentPutsTheLayerBackAndRedoMovesItAgain) {
+    float x0 = 0, y0 = 0;
+    layerOffset(x0, y0);
+    tools().setCurrentTool(TpTransformLayerTool::kId);
+    TpTransformLayerTool& t = tool();
+    moveLayerByDrag();
+    TpAffineMatrix identity;
+    TpTransformLayerCommand step(nullptr, "TransformLayerCommand", identity, 0.0f, 0.0f, identity,
+                                 20.0f, 10.0f);
+    ASSERT_TRUE(t.undoStep(step));
+    float x = 0, y = 0;
+    layerOffset(x, y);
+    EXPECT_EQ(x, x0);
+    EXPECT_EQ(y, y0);
+    EXPECT_FALSE(t.hasPendingTransform());
+    ASSERT_TRUE(t.redoStep(step));
+    layerOffset(x, y);
+    EXPECT_EQ(x, x0 + 20.0f);
+    EXPECT_EQ(y, y0 + 10.0f);
+    EXPECT_TRUE(t.hasPendingTransform());
+    tools().setCurrentTool(0);
+    layerOffset(x, y);
+    EXPECT_EQ(x, x0 + 20.0f);
+}
+
+TEST_F(TransformLayerToolTest, AnUndoWhileAnotherToolIsCurrentWaitsForTheNextActivation) {
+    float x0 = 0, y0 = 0;
+    layerOffset(x0, y0);
+    tools().setCurrentTool(TpTransformLayerTool::kId);
+    TpTransformLayerTool& t = tool();
+    moveLayerByDrag();
+    tools().setCurrentTool(0); // the move is written into the layer
+    TpAffineMatrix identity;
+    // The commit undone: the moved state waits; the tool manager brings the
+    // tool back, which re-enters it.
+    TpTransformLayerCommand commit(nullptr, "TransformLayerCommand", identity, 20.0f, 10.0f, 0.0f,
+                                   0.0f);
+    ASSERT_TRUE(t.undoStep(commit));
+    EXPECT_TRUE(t.pendingRestore());
+    EXPECT_TRUE(t.hasPendingTransform());
+    ASSERT_TRUE(tools().resumeAfterUndo());
+    EXPECT_TRUE(tools().isCurrentTool(TpTransformLayerTool::kId));
+    EXPECT_FALSE(t.pendingRestore());
+    EXPECT_EQ(t.translateX(), 20.0f);
+    // The step undone now, with the tool current: the layer goes back.
+    TpTransformLayerCommand step(nullptr, "TransformLayerCommand", identity, 0.0f, 0.0f, identity,
+                                 20.0f, 10.0f);
+    ASSERT_TRUE(t.undoStep(step));
+    float x = 0, y = 0;
+    layerOffset(x, y);
+    EXPECT_EQ(x, x0);
+    EXPECT_EQ(y, y0);
+}
+
+TEST_F(TransformLayerToolTest, CommittingAWaitingTransformLeavesTheToolDisconnected) {
+    float x0 = 0, y0 = 0;
+    layerOffset(x0, y0);
+    TpTransformLayerTool& t = tool();
+    tools().setCurrentTool(0);
+    TpAffineMatrix identity;
+    // A redo while the brush is current leaves a moved state waiting.
+    TpTransformLayerCommand step(nullptr, "TransformLayerCommand", identity, 0.0f, 0.0f, identity,
+                                 20.0f, 10.0f);
+    ASSERT_TRUE(t.redoStep(step));
+    ASSERT_TRUE(t.hasPendingTransform());
+    tools().commitPendingEdits();
+    EXPECT_FALSE(t.isConnected()) << "a stroke of the brush would also drive the transform";
+    EXPECT_FALSE(t.hasPendingTransform());
+    EXPECT_TRUE(tools().isCurrentTool(0));
+}
+
+TEST_F(TransformLayerToolTest, RedoingTheCommitWhileCurrentStartsAFreshEdit) {
+    tools().setCurrentTool(TpTransformLayerTool::kId);
+    TpTransformLayerTool& t = tool();
+    moveLayerByDrag();
+    ASSERT_TRUE(t.hasPendingTransform());
+    TpAffineMatrix identity;
+    TpTransformLayerCommand commit(nullptr, "TransformLayerCommand", identity, 20.0f, 10.0f, 0.0f,
+                                   0.0f);
+    ASSERT_TRUE(t.redoStep(commit));
+    EXPECT_FALSE(t.hasPendingTransform());
+    EXPECT_EQ(t.translateX(), 0.0f);
 }
