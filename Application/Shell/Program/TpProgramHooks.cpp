@@ -49,6 +49,7 @@
 #include "Application/FileIO/ImageFileInfo.h"
 #include "Application/FileIO/ktImageFileManager.h"
 #include "Application/InkDocuments/ktKestraImporter.h"
+#include "Application/Tools/Canvas/TpCanvasTools.h"
 #include "Application/Tools/TpShapeTools.h"
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/TpToolCommands.h"
@@ -598,6 +599,7 @@ void installProgramHooks() {
     // tool library registers the makers of its tools.
     registerBrushTools();
     registerShapeTools();
+    registerCanvasTools();
     fillToolServices(toolServices());
     TpPenReceivers& receivers = penReceivers();
     receivers.shapeToolDown = [](const TpPenEvent& event) {
