@@ -2,12 +2,16 @@
 
 #include "Application/Input/TpMouseMgr.h"
 #include "Application/Input/Win32/TpPointerInput.h"
+#include "Application/Input/Win32/TpWintabInput.h"
 #include "Application/Shell/Win32/TpWin32InputFactory.h"
 
 void installInputDevices() {
     TpWin32InputFactory factory = TpWin32InputFactory::current();
     factory.mouse = [](TpWin32Window& window) -> std::unique_ptr<TpInputDevice> {
         return std::make_unique<TpMouseMgr>(window);
+    };
+    factory.wintab = [](TpWin32Window& window) -> std::unique_ptr<TpInputDevice> {
+        return std::make_unique<TpWintabInput>(window);
     };
     factory.pointer = [](TpWin32Window& window) -> std::unique_ptr<TpInputDevice> {
         return std::make_unique<TpPointerInput>(window);

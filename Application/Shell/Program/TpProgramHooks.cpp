@@ -307,6 +307,18 @@ void discardPendingTabletInput() {
             device->discardPendingInput();
 }
 
+// The tablet reset: the canvas window's tablet library input closes its
+// context and opens a new one (a tablet plugged in or its driver
+// restarted since).
+void restartCanvasTabletInput() {
+    auto* controller = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
+    TpWin32SketchView* view = controller ? controller->window() : nullptr;
+    if (!view)
+        return;
+    view->wintabInput().stop();
+    (void)view->wintabInput().start();
+}
+
 // The current canvas view's controller answers the view questions of the
 // canvas commands; without a view they do nothing.
 void fillViewHooks(TpActionHooks& hooks) {
@@ -561,8 +573,8 @@ void installProgramHooks() {
     installCanvasPaintHostHooks();
     canvasHooks().canRotateCanvas = &canRotateCanvas;
     canvasHooks().discardPendingInput = &discardPendingTabletInput;
-    // Every window's input objects: the mouse manager and the pen through
-    // pointer messages.
+    // Every window's input objects: the mouse manager, the pen through
+    // pointer messages, the tablet library and the ink collector.
     installInputDevices();
     // The layout of the window and its corner lagoon: the view keeps the
     // states; the main window goes to full screen and back. The lagoon's
@@ -578,7 +590,9 @@ void installProgramHooks() {
         if (TpSketchViewController* view = TpSketchViewController::current())
             view->isNub() = on;
     };
-    canvasHooks().setLagoonLeftHanded = [](bool on) { userPreferenceBool(u"Left Handed", false) = on; };
+    canvasHooks().setLagoonLeftHanded = [](bool on) {
+        userPreferenceBool(u"Left Handed", false) = on;
+    };
     // The canvas tools, built when the first canvas view is, or when the
     // current layer changes before that (they read the layer's state). Each
     // tool library registers the makers of its tools.
@@ -613,6 +627,7 @@ void installProgramHooks() {
     window.openNews = &openNews;
     window.isDesignerAvailable = &isDesignerAvailable;
     window.openInDesigner = &openInDesigner;
+    window.restartTabletInput = &restartCanvasTabletInput;
 
     TpAutoUpdate::setCheckThreadFactory(&TpThreadedTaskCheckUpdate::create);
     TpAutoUpdate::setPreferencesLock(&TpApplication::instance()->preferencesLock());

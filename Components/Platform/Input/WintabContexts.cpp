@@ -384,7 +384,9 @@ HCTX WTOpenA(HWND window, LOGCONTEXTA* context, BOOL enable) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    if (s.test.failingOpens > 0) {
+    if (s.test.opensBeforeFailing > 0) {
+        --s.test.opensBeforeFailing;
+    } else if (s.test.failingOpens > 0) {
         --s.test.failingOpens;
         return nullptr;
     }
@@ -512,4 +514,13 @@ void platWintabResetTestTablet() {
 int platWintabOpenContexts() {
     std::lock_guard guard(PlatWin::lock());
     return static_cast<int>(wintabState().contexts.size());
+}
+
+bool platWintabContextDescription(HCTX context, LOGCONTEXTA* description) {
+    std::lock_guard guard(PlatWin::lock());
+    Context* c = contextOf(context);
+    if (!c || !description)
+        return false;
+    *description = c->lc;
+    return true;
 }

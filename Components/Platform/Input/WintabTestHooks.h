@@ -18,7 +18,9 @@ struct PlatWintabTestTablet {
     UINT tipCursor = 1;
     /// What the pen's three buttons do (CSR_SYSBTNMAP), for every cursor.
     BYTE buttonMap[3] = {SBN_LCLICK, SBN_RCLICK, SBN_MCLICK};
-    /// The next this many WTOpenA calls fail.
+    /// After `opensBeforeFailing` more WTOpenA calls succeeded, the next
+    /// `failingOpens` fail.
+    int opensBeforeFailing = 0;
     int failingOpens = 0;
 };
 
@@ -28,3 +30,6 @@ void platWintabSetTestTablet(const PlatWintabTestTablet& tablet);
 void platWintabResetTestTablet();
 /// The number of contexts open now.
 int platWintabOpenContexts();
+/// The description of an open context as it was opened; false for a
+/// handle that names none.
+bool platWintabContextDescription(HCTX context, LOGCONTEXTA* description);
