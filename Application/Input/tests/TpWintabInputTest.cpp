@@ -282,4 +282,206 @@ TEST_F(WintabInput, PacketsBecomePenEventsWithTheirFractionAndMappedPressure) {
     EXPECT_TRUE(queueEmpty()) << "every packet read is flushed";
 }
 
+TEST_F(WintabInput, TheEraserEndFlipsTheInputAndTheTipUnflipsIt) {
+    ASSERT_TRUE(wintab().start());
+    PlatPenDeviceSpec spec;
+    spec.name = "Test stylus eraser";
+    spec.pressureMax = kPressureMax;
+    spec.eraser = true;
+    eraser_ = platDeclarePenDevice(spec);
+    hoverInto();
+    penAt(20, 20, 0, 0, eraser_);
+    penAt(20, 20, 900, kPlatPenTip, eraser_);
+    penAt(21, 20, 0, 0, eraser_);
+    platInjectPenProximity(eraser_, false, 121, 120);
+    penAt(30, 30, 0, 0);
+    pump();
+    std::vector<std::string> kinds;
+    for (const std::string& c : window().only({"flip", "unflip", "down", "up"}))
+        kinds.push_back(c.substr(0, c.find(' ')));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"flip", "down", "up", "unflip"}));
+}
+
+TEST_F(WintabInput, CursorZeroIsRefusedUntilAPressureInsideItsRangeThenOncePerContextSet) {
+    PlatWintabTestTablet tablet;
+    tablet.tipCursor = 0;
+    platWintabSetTestTablet(tablet);
+    ASSERT_TRUE(wintab().start());
+    hoverInto();
+    EXPECT_TRUE(ktWintabDevice::isPacketFilterArmed());
+    struct Step {
+        int pressure;
+        bool down;
+    };
+    // Strictly between the minimum and the maximum less one.
+    const Step steps[] = {
+        {0, false}, {kPressureMax - 1, false}, {kPressureMax, false}, {1, true}, {0, true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.pressure);
+        window().calls.clear();
+        penAt(40, 40, step.pressure);
+        pump();
+        EXPECT_EQ(wintab().isPenDown(), step.down);
+    }
+    EXPECT_FALSE(ktWintabDevice::isPacketFilterArmed());
+    penAt(40, 40, 0, 0);
+    pump();
+    // Closing the contexts arms the filter again for the next ones.
+    wintab().stop();
+    EXPECT_TRUE(ktWintabDevice::isPacketFilterArmed());
+}
+
+TEST_F(WintabInput, OnlyTheLeftEquivalentButtonDraws) {
+    struct Case {
+        const char* what;
+        BYTE tipAction;
+        unsigned buttons;
+        bool draws;
+    };
+    const Case cases[] = {
+        {"the tip as a left click", SBN_LCLICK, kPlatPenTip, true},
+        {"the tip as a left drag", SBN_LDRAG, kPlatPenTip, true},
+        {"the tip as a right click", SBN_RCLICK, kPlatPenTip, false},
+        {"the tip as a middle click", SBN_MCLICK, kPlatPenTip, false},
+        {"the barrel button alone", SBN_LCLICK, kPlatPenBarrel, false},
+        {"the tip with the barrel", SBN_LCLICK, kPlatPenTip | kPlatPenBarrel, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlatWintabTestTablet tablet;
+        tablet.buttonMap[0] = c.tipAction;
+        platWintabSetTestTablet(tablet);
+        ASSERT_TRUE(wintab().start());
+        hoverInto();
+        penAt(50, 50, 800, c.buttons);
+        penAt(60, 50, 800, c.buttons);
+        penAt(60, 50, 0, 0);
+        pump();
+        EXPECT_EQ(window().only({"down"}).size(), c.draws ? 1u : 0u);
+        EXPECT_FALSE(wintab().isPenDown());
+        wintab().stop();
+        advance(100);
+    }
+}
+
+TEST_F(WintabInput, PacketsWhileThePointerIsOutsideAreFlushedUnread) {
+    ASSERT_TRUE(wintab().start());
+    platInjectMouseMove(900, 900);
+    pump();
+    ASSERT_FALSE(window().isMouseInside());
+    platInjectPen(pen_, 900, 900, 500, 0, 0, kPlatPenTip);
+    platInjectPen(pen_, 910, 900, 500, 0, 0, kPlatPenTip);
+    EXPECT_FALSE(queueEmpty());
+    pump();
+    EXPECT_TRUE(queueEmpty());
+    EXPECT_TRUE(window().only({"down", "drag"}).empty());
+    EXPECT_FALSE(wintab().isPenDown());
+}
+
+TEST_F(WintabInput, FlushingTakesOlderPacketsAndRepairsAReversedRange) {
+    ASSERT_TRUE(wintab().start());
+    for (int i = 0; i < 4; ++i)
+        platInjectPen(pen_, 900 + i, 900, 10 * i, 0, 0, 0);
+    const HWND hwnd = window().getHwnd();
+    MSG m{hwnd, WT_PACKET, 3, reinterpret_cast<LPARAM>(wintab().context()), 0, {}};
+    UINT oldest = 0, newest = 0;
+    wintab().device().flushQueue(m, false);
+    ASSERT_TRUE(WTQueuePacketsEx(wintab().context(), &oldest, &newest));
+    EXPECT_EQ(oldest, 3u) << "the older ones went, the message's own stays";
+    wintab().device().flushQueue(m, false);
+    ASSERT_TRUE(WTQueuePacketsEx(wintab().context(), &oldest, &newest));
+    EXPECT_EQ(oldest, 3u) << "nothing older is left";
+    wintab().device().flushQueue(m, true);
+    ASSERT_TRUE(WTQueuePacketsEx(wintab().context(), &oldest, &newest));
+    EXPECT_EQ(oldest, 4u);
+    // A message older than the queue: the ends are swapped, and said so.
+    m.wParam = 1;
+    testing::internal::CaptureStdout();
+    wintab().device().flushQueue(m, true);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "flushQueue: old > new (654)\n");
+    EXPECT_TRUE(queueEmpty());
+    drain();
+}
+
+TEST_F(WintabInput, TheTabletPenDownDropsTheMouseClickHeldBack) {
+    ASSERT_TRUE(wintab().start());
+    hoverInto();
+    // The system's mouse copy of the touch arrives first and is held.
+    platInjectMouseButton(1, true, 150, 150);
+    pump();
+    EXPECT_TRUE(static_cast<TpMouseMgr&>(window().mouseManager()).isDeferring());
+    penAt(50, 50, 1000);
+    pump();
+    EXPECT_FALSE(static_cast<TpMouseMgr&>(window().mouseManager()).isDeferring());
+    platInjectMouseMove(160, 150);
+    penAt(60, 50, 1000);
+    penAt(60, 50, 0, 0);
+    platInjectMouseButton(1, false, 160, 150);
+    pump();
+    advance(100);
+    const auto pen = penEvents();
+    ASSERT_EQ(pen.size(), 3u) << "one stroke, the tablet's";
+    for (const auto& [kind, event] : pen) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(event.device, uint32_t(TpPenEvent::Pen));
+    }
+    EXPECT_EQ(pen[0].first, "down");
+    EXPECT_EQ(pen[2].first, "up");
+}
+
+TEST_F(WintabInput, PendingPressedPacketsAreDiscardedUpToTheFirstReleasedOne) {
+    EXPECT_FALSE(wintab().discardPressedPackets()) << "inactive";
+    ASSERT_TRUE(wintab().start());
+    hoverInto();
+    for (int i = 0; i < 3; ++i)
+        penAt(50 + i, 50, 700);
+    penAt(60, 50, 0, 0);
+    penAt(61, 50, 700);
+    EXPECT_TRUE(wintab().discardPressedPackets());
+    EXPECT_FALSE(wintab().discardPressedPackets()) << "a released packet is next";
+    pump();
+    EXPECT_EQ(window().only({"down"}).size(), 1u) << "only the last touch draws";
+    EXPECT_EQ(penEvents().front().second.x, 61.0f);
+}
+
+TEST_F(WintabInput, SuspendedContextsGetNoPacketsAndTheEnteredWindowTakesThemOver) {
+    ASSERT_TRUE(wintab().start());
+    NotingWindow other;
+    ASSERT_TRUE(other.make(700, 100, 300, 300));
+    auto& otherWintab = static_cast<TpWintabInput&>(other.wintabInput());
+    ASSERT_TRUE(otherWintab.start());
+    hoverInto();
+    other.calls.clear();
+    penAt(50, 50, 700);
+    penAt(50, 50, 0, 0);
+    pump();
+    EXPECT_EQ(window().only({"down"}).size(), 1u) << "the entered window's context is on top";
+    EXPECT_TRUE(other.only({"down"}).empty());
+
+    // Suspended, the pen reaches the window only as the mouse.
+    auto tabletDowns = [&] {
+        int n = 0;
+        for (const auto& [kind, event] : penEvents())
+            n += kind == "down" && event.device == uint32_t(TpPenEvent::Pen);
+        return n;
+    };
+    wintab().suspend();
+    window().calls.clear();
+    window().events.clear();
+    advance(100);
+    penAt(50, 50, 700);
+    penAt(50, 50, 0, 0);
+    pump();
+    advance(100);
+    EXPECT_EQ(tabletDowns(), 0) << "suspended";
+    wintab().resume();
+    advance(100);
+    penAt(50, 50, 700);
+    penAt(50, 50, 0, 0);
+    pump();
+    EXPECT_EQ(tabletDowns(), 1);
+    otherWintab.stop();
+}
+
 } // namespace
