@@ -53,8 +53,11 @@ struct CachedAnswer {
 
 CachedAnswer xp, vista, seven, eight, eightOne, tablet;
 
+// No pen digitiser is detected yet: only a test says there is one.
+bool gPenDigitizer = false;
+
 bool penDigitizerPresent() {
-    return false;
+    return gPenDigitizer;
 }
 
 } // namespace
@@ -64,6 +67,11 @@ void setWindowsVersion(unsigned major, unsigned minor) {
     version().minor = minor;
     for (CachedAnswer* a : {&xp, &vista, &seven, &eight, &eightOne, &tablet})
         *a = CachedAnswer();
+}
+
+void setPenDigitizerPresent(bool present) {
+    gPenDigitizer = present;
+    tablet = CachedAnswer();
 }
 
 bool isWindowsVersionAtLeast(unsigned major, unsigned minor) {

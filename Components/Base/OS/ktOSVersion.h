@@ -27,5 +27,8 @@ bool isWindows8OrLater();
 /// 6.3 or later.
 bool isWindows81OrLater();
 /// XP or later and a pen digitiser is present; no pen is detected yet, so
-/// false.
+/// false unless configured.
 bool isTabletPC();
+/// Configures whether a pen digitiser counts as present (tests of the ink
+/// input); the cached Tablet PC answer is computed again afterwards.
+void setPenDigitizerPresent(bool present);
