@@ -3,6 +3,7 @@
 #include "Application/Input/TpMouseMgr.h"
 #include "Application/Input/TpPressureCurves.h"
 #include "Application/Input/tests/InputTestSupport.h"
+#include "Application/Shell/Win32/TpDeviceEventHandler.h"
 
 #include "Components/PaintCore/Manager/PressureCurve.h"
 #include "Components/Platform/Input/PenTestHooks.h"
@@ -482,6 +483,71 @@ TEST_F(WintabInput, SuspendedContextsGetNoPacketsAndTheEnteredWindowTakesThemOve
     pump();
     EXPECT_EQ(tabletDowns(), 1);
     otherWintab.stop();
+}
+
+// A receiver that is not a canvas window (a toolkit window): its own
+// answer decides whether packets are taken, and the events go to it.
+class PanelReceiver : public TpDeviceEventHandler {
+public:
+    HWND window = nullptr;
+    bool accepting = false;
+    std::vector<std::string> calls;
+    HWND windowHandle() const override { return window; }
+    void onPenDown(const TpPenEvent& e) override { note("down", e); }
+    void onPenDrag(const TpPenEvent& e) override { note("drag", e); }
+    void onPenUp(const TpPenEvent& e) override { note("up", e); }
+    void onPenFlipped() override { calls.push_back("flip"); }
+    bool acceptsTabletPackets() override { return accepting; }
+
+private:
+    void note(const char* what, const TpPenEvent& e) {
+        calls.push_back(std::string(what) + " " + std::to_string(int(e.x)) + "," +
+                        std::to_string(int(e.y)));
+    }
+};
+
+// The receiver's window procedure hands its packets to its input.
+TpWintabInput* gPanelInput = nullptr;
+LRESULT panelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WT_PACKET && gPanelInput) {
+        gPanelInput->onPacket(wParam, lParam);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+TEST_F(WintabInput, AReceiverDecidesWhetherPacketsAreTakenAndGetsTheEvents) {
+    WNDCLASSEXW wc{};
+    wc.lpfnWndProc = panelProc;
+    wc.lpszClassName = u"WintabPanelReceiver";
+    RegisterClassExW(&wc);
+    // Over the canvas-like window, in the same place.
+    PanelReceiver panel;
+    panel.window = CreateWindowExW(0, u"WintabPanelReceiver", u"", WS_POPUP | WS_VISIBLE, 100, 100,
+                                   400, 300, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(panel.window, nullptr);
+    TpWintabInput input(&panel);
+    gPanelInput = &input;
+    ASSERT_TRUE(input.start());
+    EXPECT_EQ(input.device().ownerWindow(), panel.window);
+    penAt(30, 40, 800);
+    penAt(30, 40, 0, 0);
+    pump();
+    EXPECT_TRUE(panel.calls.empty()) << "not taking packets";
+    UINT oldest = 0, newest = 0;
+    EXPECT_FALSE(WTQueuePacketsEx(input.context(), &oldest, &newest)) << "flushed";
+    panel.accepting = true;
+    advance(100);
+    penAt(30, 40, 800);
+    penAt(35, 40, 800);
+    penAt(35, 40, 0, 0);
+    pump();
+    // Client height 300: y counts from the bottom.
+    EXPECT_EQ(panel.calls, (std::vector<std::string>{"down 30,260", "drag 35,260", "up 35,260"}));
+    EXPECT_TRUE(window().only({"down", "drag"}).empty()) << "the other window hears nothing";
+    input.stop();
+    gPanelInput = nullptr;
+    DestroyWindow(panel.window);
 }
 
 } // namespace
