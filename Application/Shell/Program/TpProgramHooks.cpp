@@ -309,6 +309,18 @@ void discardPendingTabletInput() {
             device->discardPendingInput();
 }
 
+// The tablet reset: the canvas window's tablet library input closes its
+// context and opens a new one (a tablet plugged in or its driver
+// restarted since).
+void restartCanvasTabletInput() {
+    auto* controller = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
+    TpWin32SketchView* view = controller ? controller->window() : nullptr;
+    if (!view)
+        return;
+    view->wintabInput().stop();
+    (void)view->wintabInput().start();
+}
+
 // The current canvas view's controller answers the view questions of the
 // canvas commands; without a view they do nothing.
 void fillViewHooks(TpActionHooks& hooks) {
@@ -574,8 +586,8 @@ void installProgramHooks() {
     installCanvasPaintHostHooks();
     canvasHooks().canRotateCanvas = &canRotateCanvas;
     canvasHooks().discardPendingInput = &discardPendingTabletInput;
-    // Every window's input objects: the mouse manager and the pen through
-    // pointer messages.
+    // Every window's input objects: the mouse manager, the pen through
+    // pointer messages, the tablet library and the ink collector.
     installInputDevices();
     // The layout of the window and its corner lagoon: the view keeps the
     // states; the main window goes to full screen and back. The lagoon's
@@ -640,6 +652,7 @@ void installProgramHooks() {
     window.openNews = &openNews;
     window.isDesignerAvailable = &isDesignerAvailable;
     window.openInDesigner = &openInDesigner;
+    window.restartTabletInput = &restartCanvasTabletInput;
 
     TpAutoUpdate::setCheckThreadFactory(&TpThreadedTaskCheckUpdate::create);
     TpAutoUpdate::setPreferencesLock(&TpApplication::instance()->preferencesLock());
