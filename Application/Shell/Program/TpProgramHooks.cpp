@@ -32,6 +32,7 @@
 #include "Application/Shell/Win32/TpWinUpdateMonitor.h"
 #include "Application/Shell/Win32/TpWinWeb.h"
 #include "Application/Online/TpThreadedTaskCheckUpdate.h"
+#include "Application/Panes/TpPaneMgr.h"
 #include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/TpAutoUpdate.h"
@@ -578,7 +579,9 @@ void installProgramHooks() {
         if (TpSketchViewController* view = TpSketchViewController::current())
             view->isNub() = on;
     };
-    canvasHooks().setLagoonLeftHanded = [](bool on) { userPreferenceBool(u"Left Handed", false) = on; };
+    canvasHooks().setLagoonLeftHanded = [](bool on) {
+        userPreferenceBool(u"Left Handed", false) = on;
+    };
     // The canvas tools, built when the first canvas view is, or when the
     // current layer changes before that (they read the layer's state). Each
     // tool library registers the makers of its tools.
@@ -640,7 +643,8 @@ void attachToolkitHost() {
     if (!factory || !frame)
         return;
     if (!factory->mainWindow()) {
-        kt::RefPtr<ktUI::FakeMainWindow> main(new ktUI::FakeMainWindow);
+        // The panes' main window: it takes the panes with it when it goes.
+        kt::RefPtr<ktUI::FakeMainWindow> main = makePaneMainWindow();
         factory->setMainWindow(main.get());
     }
     factory->fakeMainWindow()->attachHostWindow(frame);
