@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace PaneTest {
 
 namespace {
@@ -84,10 +87,14 @@ PaneScene::~PaneScene() {
 }
 
 void PaneScene::pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+    // A few turns with short pauses, so that timers due now fire too.
+    for (int turn = 0; turn < 3; ++turn) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(12));
     }
 }
 
