@@ -68,6 +68,11 @@ void TpPanEditableTextItem::beginEditing(ktUI::Timer*) {
     editBox_->setFontSize(float(editFontSize_));
     editing_ = true;
     editBox_->setGeometry(rect);
+    // The box rewrites its text when it updates, which drops a selection:
+    // it is shown and updated first, so that taking the focus, last,
+    // leaves the whole text selected for typing over.
+    editBox_->setVisible(true);
+    editBox_->update();
     // Taking the focus activates the box's window first, which can move the
     // focus away and back: the item listens once the box has it, so that
     // only a real loss ends the edit.
@@ -82,8 +87,6 @@ void TpPanEditableTextItem::beginEditing(ktUI::Timer*) {
                    ktRTB::makeFunction<bool, TpPanEditableTextItem>(
                        this, &TpPanEditableTextItem::onEditBoxEditEnded),
                    connections);
-    editBox_->setVisible(true);
-    editBox_->update();
 }
 
 void TpPanEditableTextItem::onEditBoxFocusChanged(ktUI::EditBox*, bool hasFocus) {

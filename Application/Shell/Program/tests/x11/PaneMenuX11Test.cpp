@@ -1,7 +1,10 @@
-// Pane popup menus on a real X server over the running program: a menu
-// opened by a real click over a pane closes when another X client takes
-// the focus and when a click lands outside it, leaving the screen as it
-// was.
+// Pane popup menus and in-place renaming on a real X server over the
+// running program: a menu opened by a real click over a pane closes when
+// another X client takes the focus and when a click lands outside it,
+// leaving the screen as it was; a real double click on an editable name,
+// typing and Enter rename it.
+#include "Application/Panes/TpPanEditableTextItem.h"
+#include "Application/Panes/TpPanTextItemRep.h"
 #include "Application/Panes/TpPane.h"
 #include "Application/Panes/TpPaneController.h"
 #include "Application/Panes/TpPanePopupMenu.h"
@@ -12,7 +15,12 @@
 #include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/Window/Windows.h"
 #include "Components/UI/Win32/ktUIWinPanelWindow.h"
+#include "Components/Base/Utility/ktRTBFunction.h"
 #include "Components/UI/ktUIColor.h"
+#include "Components/UI/ktUIEditBox.h"
+#include "Components/UI/ktUIImage.h"
+#include "Components/UI/ktUIImageDrawing.h"
+#include "Components/UI/ktUIRootWindowLayout.h"
 #include "Components/UI/ktUIMouseEvent.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +74,51 @@ public:
 
     kt::RefPtr<TpPanePopupMenu> menu;
     ktLinear::Point2d position{0.0, 0.0};
+};
+
+/// A pane in grey holding one editable name, to which it hands its pointer
+/// events; its edit box is made when the name is first edited.
+class NamePane : public TpPane {
+public:
+    NamePane() {
+        setColor(new ktUI::Color(210, 210, 210, 255));
+        setLayered(true);
+        setGeometry(ktUI::Rectangle(0, 0, kPaneW, kPaneH));
+    }
+    void addName(ktUI::EditBox* box) {
+        name = new TpPanEditableTextItem("NamePane.Name", box, this);
+        name->setGeometry(ktUI::Rectangle(10, 10, 180, 24));
+        // Pure black is the layered panels' colour key, which shows through.
+        name->setTextColor(new ktUI::Color(40, 40, 40, 255));
+        name->setText(u"Layer one");
+        rootLayout()->append(name.get());
+        invalidate(true, ktUI::Rectangle());
+    }
+    bool onPress(ktUI::MouseEvent& event) override { return forward(event); }
+    bool onDoublePress(ktUI::MouseEvent& event) override { return forward(event); }
+    bool defaultPosition(ktLinear::Point2d& p) override {
+        p = position;
+        return true;
+    }
+
+    kt::RefPtr<TpPanEditableTextItem> name;
+    ktLinear::Point2d position{0.0, 0.0};
+
+private:
+    bool forward(ktUI::MouseEvent& event) {
+        ktUI::WindowLayoutItem* item = itemAt(event.position());
+        return item && item == name.get() && item->handleMouse(event);
+    }
+};
+
+/// Renames the item to whatever the edit reported.
+struct Renamer {
+    void onEdited(TpPanEditableTextItem* item, ktString::IString& text) {
+        ++edits;
+        item->setText(text);
+    }
+    int edits = 0;
+    ktRTB::Signal tracking;
 };
 
 class Controller : public TpPaneController {
@@ -232,4 +285,87 @@ TEST(PaneMenuX11Session, MenusCloseOnFocusLossAndOutsideClicks) {
 TEST(PaneMenuX11, MenusCloseOnFocusLossAndOutsideClicks) {
     programX11::expectSessionPasses("PaneMenuX11Session.MenusCloseOnFocusLossAndOutsideClicks",
                                     "PANE_MENU_SESSION");
+}
+
+TEST(PaneMenuX11Session, ANameIsRenamedInPlace) {
+    if (!std::getenv("PANE_NAME_SESSION"))
+        GTEST_SKIP() << "only as the session of the pane name test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qpanename"));
+    const std::string& folder = program.folder();
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        HWND frameWindow = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&frameWindow));
+        settle();
+        RECT frame{};
+        GetWindowRect(frameWindow, &frame);
+        RECT work{};
+        ASSERT_TRUE(programX11::workAreaOf(frameWindow, &work));
+        const int H = work.bottom - work.top;
+        platX11FakeMotion(frame.right - 20, frame.bottom - 20);
+        settle();
+        kt::RefPtr<NamePane> pane(new NamePane);
+        pane->position = {double(frame.left + 150), double(H - (frame.top + 100 + kPaneH))};
+        Controller controller(pane.get());
+        ASSERT_TRUE(controller.show());
+        kt::RefPtr<ktUI::EditBox> box(new ktUI::EditBox("NamePane.EditBox", pane.get()));
+        pane->addName(box.get());
+        settle();
+        const RECT paneRect = rectOf(pane.get());
+        Renamer renamer;
+        ktRTB::connect(pane->name->textEdited,
+                       ktRTB::makeFunction<TpPanEditableTextItem*, ktString::IString&, Renamer>(
+                           &renamer, &Renamer::onEdited),
+                       renamer.tracking);
+        // The name lies 10 to 34 above the pane's bottom edge.
+        const int nameX = paneRect.left + 60, nameY = paneRect.bottom - 22;
+        platX11FakeMotion(nameX, nameY);
+        programX11::pumpProgram();
+        for (int click = 0; click < 2; ++click) {
+            platX11FakeButton(1, true);
+            platX11FakeButton(1, false);
+            programX11::pumpProgram();
+        }
+        settle();
+        ASSERT_TRUE(pane->name->isEditing());
+        for (UINT key : {UINT('I'), UINT('N'), UINT('K')})
+            programX11::pressChord({key}, true);
+        programX11::pressChord({VK_RETURN}, true);
+        settle();
+        EXPECT_FALSE(pane->name->isEditing());
+        EXPECT_EQ(renamer.edits, 1);
+        EXPECT_EQ(pane->name->text(), ktString::IString(u"ink")) << pane->name->text().asUTF8();
+        platX11FakeMotion(frame.right - 20, frame.bottom - 20);
+        settle();
+        // The pane shows the new name as the text look draws it.
+        const RECT nameRect{paneRect.left + 10, paneRect.bottom - 34, paneRect.left + 190,
+                            paneRect.bottom - 10};
+        const programX11::WindowPixels shown = programX11::screenPixelsOver(nameRect);
+        std::vector<uint32_t> canvas(180 * 24, 0xFFD2D2D2u);
+        kt::RefPtr<ktUI::Image> target = ktUI::imageFromPixels(180, 24, canvas.data());
+        kt::RefPtr<ktUI::Image> text =
+            pane->name->textRep()->renderText(u"ink", 180, 24, pane->name->textRep()->fontSize());
+        ASSERT_TRUE(text.get() != nullptr);
+        (void)ktUI::drawImageAt(target.get(), text.get(), 0, 0);
+        int mismatched = 0, inked = 0;
+        for (int y = 0; y < 24; ++y) {
+            for (int x = 0; x < 180; ++x) {
+                const uint32_t want = canvas[size_t(23 - y) * 180 + x] & 0xFFFFFF;
+                mismatched += shown.at(x, y) != want;
+                inked += want != 0xD2D2D2;
+            }
+        }
+        EXPECT_GT(inked, 20);
+        EXPECT_EQ(mismatched, 0);
+        programX11::keepSnapshotOnFailure(frameWindow, folder, "renamed.png");
+        pane->close();
+        pane = nullptr;
+    }
+    program.stop();
+}
+
+TEST(PaneMenuX11, ANameIsRenamedInPlace) {
+    programX11::expectSessionPasses("PaneMenuX11Session.ANameIsRenamedInPlace",
+                                    "PANE_NAME_SESSION");
 }
