@@ -76,8 +76,8 @@ public:
     ktLinear::Point2d position{0.0, 0.0};
 };
 
-/// A pane in grey holding one editable name, to which it hands its pointer
-/// events; its edit box is made when the name is first edited.
+/// A pane in grey holding one editable name in black, to which it hands its
+/// pointer events; its edit box exists before the pane opens.
 class NamePane : public TpPane {
 public:
     NamePane() {
@@ -88,8 +88,7 @@ public:
     void addName(ktUI::EditBox* box) {
         name = new TpPanEditableTextItem("NamePane.Name", box, this);
         name->setGeometry(ktUI::Rectangle(10, 10, 180, 24));
-        // Pure black is the layered panels' colour key, which shows through.
-        name->setTextColor(new ktUI::Color(40, 40, 40, 255));
+        name->setTextColor(new ktUI::Color(0, 0, 0, 255));
         name->setText(u"Layer one");
         rootLayout()->append(name.get());
         invalidate(true, ktUI::Rectangle());
@@ -308,9 +307,11 @@ TEST(PaneMenuX11Session, ANameIsRenamedInPlace) {
         kt::RefPtr<NamePane> pane(new NamePane);
         pane->position = {double(frame.left + 150), double(H - (frame.top + 100 + kPaneH))};
         Controller controller(pane.get());
-        ASSERT_TRUE(controller.show());
+        // The edit box and its native controls window exist as the pane opens;
+        // clicks on the pane still reach it where no control lies.
         kt::RefPtr<ktUI::EditBox> box(new ktUI::EditBox("NamePane.EditBox", pane.get()));
         pane->addName(box.get());
+        ASSERT_TRUE(controller.show());
         settle();
         const RECT paneRect = rectOf(pane.get());
         Renamer renamer;
