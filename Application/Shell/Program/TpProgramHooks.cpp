@@ -32,6 +32,7 @@
 #include "Application/Shell/Win32/TpWinUpdateMonitor.h"
 #include "Application/Shell/Win32/TpWinWeb.h"
 #include "Application/Online/TpThreadedTaskCheckUpdate.h"
+#include "Application/Panes/TpPaneMgr.h"
 #include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/TpAutoUpdate.h"
@@ -680,7 +681,8 @@ void attachToolkitHost() {
     if (!factory || !frame)
         return;
     if (!factory->mainWindow()) {
-        kt::RefPtr<ktUI::FakeMainWindow> main(new ktUI::FakeMainWindow);
+        // The panes' main window: it takes the panes with it when it goes.
+        kt::RefPtr<ktUI::FakeMainWindow> main = makePaneMainWindow();
         factory->setMainWindow(main.get());
     }
     factory->fakeMainWindow()->attachHostWindow(frame);
