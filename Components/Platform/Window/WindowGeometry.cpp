@@ -150,6 +150,10 @@ void deactivateAll(HWND old) {
 
 } // namespace
 
+void PlatWin::deactivateFromDisplay(HWND window) {
+    deactivateAll(window);
+}
+
 void PlatWin::activateNext(Window* leaving) {
     State& s = state();
     if (s.active == leaving->handle)

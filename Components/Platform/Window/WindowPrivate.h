@@ -201,6 +201,9 @@ void activate(HWND window, WORD how, bool fromDisplay);
 /// A window of this thread is no longer visible or alive: pass activation
 /// on to the next visible top-level window.
 void activateNext(Window* leaving);
+/// The display gave the keyboard focus to another client: the window, when
+/// it is the active one, is active no more (WM_ACTIVATE with WA_INACTIVE).
+void deactivateFromDisplay(HWND window);
 
 /// Called by the queue when the calling thread ends: its windows go
 /// without messages.

@@ -810,6 +810,19 @@ private:
             if (hwnd && ev.xfocus.mode == NotifyNormal && GetActiveWindow() != hwnd)
                 activate(hwnd, WA_ACTIVE, true);
             return;
+        case FocusOut: {
+            // Focus that went to another client's window ends the
+            // activation; focus moving between windows of ours is told by
+            // their FocusIn.
+            if (!hwnd || ev.xfocus.mode != NotifyNormal || GetActiveWindow() != hwnd)
+                return;
+            ::Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(display_, &focus, &revert);
+            if (focus != 0 && focus != PointerRoot && windows_.count(focus) == 0)
+                deactivateFromDisplay(hwnd);
+            return;
+        }
         case LeaveNotify:
             // A grab that ends with the pointer elsewhere leaves the window
             // too (the pointer went out while the window held it).

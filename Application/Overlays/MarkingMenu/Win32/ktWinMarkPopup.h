@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Components/Platform/Base/Base.h"
+#include "Components/Platform/GDI/DibTypes.h"
 
 #include <memory>
 #include <string>
