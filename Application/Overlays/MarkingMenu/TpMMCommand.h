@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+/// The command id that stands for no command in lists of eight commands.
+inline constexpr int32_t kMMNoCommand = 9999;
+
 /// One command as the command catalogue hands it to a marking menu: the id
 /// a pick returns, the tooltip and the three image names. The catalogue
 /// shares its records by reference count (`retain`, `release`); a marking

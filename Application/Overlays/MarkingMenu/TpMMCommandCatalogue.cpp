@@ -26,8 +26,6 @@ ktString::IString localised(const ktString::IString& text) {
     return ktResourceManager::instance()->localizedString(text);
 }
 
-constexpr int32_t kNoCommand = 9999;
-
 } // namespace
 
 void TpMMCommandCatalogue::build() {
@@ -97,7 +95,7 @@ bool TpMMCommandCatalogue::hasCommand(int32_t commandId) {
 bool TpMMCommandCatalogue::isCatalogueCommand(int32_t commandId) {
     if (commandId >= 500 && commandId < 683)
         return true;
-    return commandId > kNoCommand && hasCommand(commandId);
+    return commandId > kMMNoCommand && hasCommand(commandId);
 }
 
 void TpMMCommandCatalogue::listCommands(std::map<int32_t, Listed>& out) {
@@ -144,7 +142,7 @@ bool TpMMCommandCatalogue::defaultBrushImages(int32_t commandId, ktString::IStri
 }
 
 void TpMMCommandCatalogue::registerPresetCommand(const TpMMPresetCommand& command) {
-    if (command.commandId == 0 || command.commandId == kNoCommand)
+    if (command.commandId == 0 || command.commandId == kMMNoCommand)
         return;
     auto it = tables().commands.find(command.commandId);
     if (it != tables().commands.end() && it->second.label == command.label &&
@@ -166,7 +164,7 @@ void TpMMCommandCatalogue::syncPresetCommands() {
     std::map<int32_t, TpMMPresetCommand> presets;
     tables().presetSource(presets);
     for (const auto& [id, preset] : presets)
-        if (id > kNoCommand)
+        if (id > kMMNoCommand)
             registerPresetCommand(preset);
 }
 

@@ -5,6 +5,7 @@
 #include "Components/Base/Utility/ktString.h"
 
 #include <cstdint>
+#include <string>
 
 namespace Gdiplus {
 class Bitmap;
@@ -22,6 +23,11 @@ void prepareHeadless();
 /// The 0xRRGGBB of a BGRA snapshot pixel.
 inline uint32_t rgbOf(uint32_t bgra) {
     return bgra & 0xFFFFFFu;
+}
+
+/// The text, for comparisons with literals.
+inline std::u16string text(const ktString::IString& s) {
+    return s.asWChar();
 }
 
 } // namespace markMenuTest

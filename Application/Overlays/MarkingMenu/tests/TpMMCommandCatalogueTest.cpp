@@ -2,12 +2,16 @@
 #include "Application/Overlays/MarkingMenu/TpMMCommandCatalogue.h"
 #include "Application/Tools/TpMMPresetCommand.h"
 
+#include "Application/Overlays/MarkingMenu/tests/MarkMenuTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <vector>
 
 namespace {
+
+using markMenuTest::text;
 
 TpMMPresetCommand preset(int32_t id, const char16_t* label, const char16_t* image) {
     TpMMPresetCommand c;
@@ -21,10 +25,6 @@ TpMMPresetCommand preset(int32_t id, const char16_t* label, const char16_t* imag
 std::map<int32_t, TpMMPresetCommand> gUserPresets;
 void userPresets(std::map<int32_t, TpMMPresetCommand>& out) {
     out = gUserPresets;
-}
-
-std::u16string text(const ktString::IString& s) {
-    return s.asWChar();
 }
 
 } // namespace
@@ -103,6 +103,7 @@ TEST(TpMMCommandCatalogue, UnknownIdsShowTheFirstDefaultBrushOnceItIsRegistered)
 }
 
 TEST(TpMMCommandCatalogue, PresetCommandsComeAndGo) {
+    TpMMCommandCatalogue::build();
     EXPECT_TRUE(TpMMCommandCatalogue::isCatalogueCommand(500));
     EXPECT_TRUE(TpMMCommandCatalogue::isCatalogueCommand(682));
     EXPECT_FALSE(TpMMCommandCatalogue::isCatalogueCommand(683));
