@@ -1,9 +1,11 @@
-#include "Application/Tools/TpToolCommands.h"
+#include "Application/Overlays/MarkingMenu/TpMM.h"
 
-#include "ToolTestSupport.h"
+#include "Application/Tools/tests/ToolTestSupport.h"
 
 #include "Application/Actions/TpActionHooks.h"
 #include "Application/Tools/TpToolServices.h"
+
+#include "Components/Base/Utility/ktColor.h"
 
 #include <gtest/gtest.h>
 
@@ -146,8 +148,9 @@ TEST_F(ToolCommands, ToolRowsSwitchToolsAndShapeTheBrush) {
         TestToolManager m;
         if (c.setup)
             c.setup(m);
+        TpMM dispatcher(&m);
         toolLog().clear();
-        EXPECT_TRUE(runToolCommand(m, c.command));
+        dispatcher.executeCommand(c.command);
         EXPECT_EQ(toolLog(), c.done);
         EXPECT_TRUE(m.isCurrentTool(c.current));
         EXPECT_EQ(m.activeDrawingTool() ? m.activeDrawingTool()->id() : -1, c.shapeActive);
@@ -158,25 +161,131 @@ TEST_F(ToolCommands, OtherIdsAndNestedCommandsDoNothing) {
     installCommandServices();
     gSelectionHeld = true;
     TestToolManager m;
+    TpMM dispatcher(&m);
     toolLog().clear();
-    // A layer-label colour, the brush pane, and ids that name nothing:
-    // not even the pending selection is committed.
-    for (int id : {641, 513, 0, -5, 10001})
-        EXPECT_FALSE(runToolCommand(m, id)) << id;
+    // Ids that name nothing: not even the pending selection is committed.
+    for (int id : {0, -5})
+        dispatcher.executeCommand(id);
     EXPECT_TRUE(toolLog().empty());
+    // A layer-label colour only commits; undo leaves the selection alone.
+    dispatcher.executeCommand(641);
+    EXPECT_EQ(toolLog(), Log{"commit 2"});
 
     // The lasso's activation asks for the selection tool: dropped.
-    static TestToolManager* manager;
-    static bool nestedRan;
-    manager = &m;
-    nestedRan = true;
-    m.standIn(8)->onActivate = [] { nestedRan = runToolCommand(*manager, 506); };
+    static TpMM* running;
+    running = &dispatcher;
+    m.standIn(8)->onActivate = [] { running->executeCommand(506); };
     gSelectionHeld = false;
-    EXPECT_TRUE(runToolCommand(m, 503));
-    EXPECT_FALSE(nestedRan);
+    dispatcher.executeCommand(503);
     EXPECT_TRUE(m.isCurrentTool(8));
     // Once it ended, commands run again.
     m.standIn(8)->onActivate = nullptr;
-    EXPECT_TRUE(runToolCommand(m, 506));
+    dispatcher.executeCommand(506);
     EXPECT_TRUE(m.isCurrentTool(2));
+}
+
+TEST_F(ToolCommands, AFailedCommandLeavesTheDispatcherFree) {
+    installCommandServices();
+    TestToolManager m;
+    TpMM dispatcher(&m);
+    m.standIn(8)->onActivate = [] { throw 7; };
+    EXPECT_THROW(dispatcher.executeCommand(503), int);
+    m.standIn(8)->onActivate = nullptr;
+    dispatcher.executeCommand(506);
+    EXPECT_TRUE(m.isCurrentTool(2));
+}
+
+TEST_F(ToolCommands, BrushCommandsChooseTheirBrush) {
+    installCommandServices();
+    TestToolManager m;
+    TpMM dispatcher(&m);
+    struct Case {
+        int command;
+        const char* brush;
+    };
+    // A default brush command takes its brush index; a preset its own id.
+    for (const Case& c : {Case{509, "brush 5"}, Case{514, "brush 0"}, Case{10001, "brush 10001"}}) {
+        SCOPED_TRACE(c.command);
+        m.setCurrentTool(5);
+        toolLog().clear();
+        dispatcher.executeCommand(c.command);
+        ASSERT_FALSE(toolLog().empty());
+        EXPECT_EQ(toolLog().front(), c.brush);
+        EXPECT_TRUE(m.isCurrentTool(0));
+    }
+}
+
+TEST_F(ToolCommands, GuidesToggleOneAtATime) {
+    installCommandServices();
+    TestToolManager m;
+    TpMM dispatcher(&m);
+    ktTool* ruler = m.findTool(13);
+    ktTool* ellipse = m.findTool(14);
+    dispatcher.executeCommand(604);
+    EXPECT_TRUE(ruler->isActive());
+    dispatcher.executeCommand(604);
+    EXPECT_FALSE(ruler->isActive());
+    dispatcher.executeCommand(605);
+    gShownGuide = ellipse;
+    dispatcher.executeCommand(604);
+    EXPECT_TRUE(ruler->isActive());
+    EXPECT_FALSE(ellipse->isActive());
+}
+
+TEST(TpMM, CommandsThatLeavePendingEditsAlone) {
+    for (int key : {500, 501, 504, 513, 532, 533, 534, 535, 538, 539, 559, 574, 578, 583, 682}) {
+        SCOPED_TRACE(key);
+        EXPECT_FALSE(TpMM::commitsPendingEdits(key));
+    }
+    for (int key : {502, 506, 536, 537, 540, 573, 584, 641, 10000}) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(TpMM::commitsPendingEdits(key));
+    }
+}
+
+namespace {
+
+ktColor gBrushColour;
+bool gLagoon[3];
+
+} // namespace
+
+TEST_F(ToolCommands, ColoursAndLagoonModes) {
+    installCommandServices();
+    actionHooks().setBrushColor = [](const ktColor& c) { gBrushColour = c; };
+    actionHooks().hasViewController = [] { return true; };
+    actionHooks().setLagoonLayout = [](bool nub, bool full, bool left) {
+        gLagoon[0] = nub;
+        gLagoon[1] = full;
+        gLagoon[2] = left;
+    };
+    actionHooks().lagoonLayout = [](bool& nub, bool& full, bool& left) {
+        nub = true;
+        full = true;
+        left = false;
+        return true;
+    };
+    TestToolManager m;
+    TpMM dispatcher(&m);
+    dispatcher.executeCommand(564);
+    EXPECT_TRUE(gBrushColour == ktColor(1.0f, 160.0f / 255.0f, 0.0f, 1.0f));
+    dispatcher.executeCommand(629);
+    ktColor orchard;
+    orchard.setBytes(166, 188, 64, 255);
+    EXPECT_TRUE(gBrushColour == orchard);
+    dispatcher.executeCommand(584);
+    EXPECT_EQ(gBrushColour.alpha, 0.0f);
+    struct Case {
+        int key;
+        bool nub, full, left;
+    };
+    for (const Case& c : {Case{574, false, false, false}, Case{577, true, false, true},
+                          Case{580, true, true, false}, Case{582, true, true, true},
+                          Case{583, true, true, false}}) {
+        SCOPED_TRACE(c.key);
+        dispatcher.executeCommand(c.key);
+        EXPECT_EQ(gLagoon[0], c.nub);
+        EXPECT_EQ(gLagoon[1], c.full);
+        EXPECT_EQ(gLagoon[2], c.left);
+    }
 }
