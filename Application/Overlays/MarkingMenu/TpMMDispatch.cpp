@@ -191,10 +191,16 @@ void TpMM::dispatch(int32_t id, int32_t key) {
         }
     };
     TpSketchMenuCommands* menu = menuCommands();
-    // Main-menu commands run only once the application runs.
+    // Some main-menu commands run only once the application runs (its
+    // command object exists); the others run through the handlers, which
+    // keep no state, at any time.
     const auto withMenu = [menu](void (TpSketchMenuCommands::*handler)()) {
         if (menu)
             (menu->*handler)();
+    };
+    static TpSketchMenuCommands stateless;
+    const auto always = [menu](void (TpSketchMenuCommands::*handler)()) {
+        ((menu ? menu : &stateless)->*handler)();
     };
     ktColor colour;
     bool isNub = false, isFullScreen = false, isLeftHanded = false;
@@ -237,10 +243,10 @@ void TpMM::dispatch(int32_t id, int32_t key) {
     case 507:
         m.suspendCurrentTool();
         m.closeGuides();
-        withMenu(&TpSketchMenuCommands::selectAll);
+        always(&TpSketchMenuCommands::selectAll);
         return;
     case 508:
-        withMenu(&TpSketchMenuCommands::deselect);
+        always(&TpSketchMenuCommands::deselect);
         return;
     case 513:
         perform(new TpDisplayEditorsAction(2));
@@ -268,8 +274,8 @@ void TpMM::dispatch(int32_t id, int32_t key) {
         withMenu(&TpSketchMenuCommands::copy);
         return;
     case 536:
-        withMenu(&TpSketchMenuCommands::selectAll);
-        withMenu(&TpSketchMenuCommands::copyMerged);
+        always(&TpSketchMenuCommands::selectAll);
+        always(&TpSketchMenuCommands::copyMerged);
         return;
     case 537:
         withMenu(&TpSketchMenuCommands::paste);
@@ -296,7 +302,7 @@ void TpMM::dispatch(int32_t id, int32_t key) {
         perform(new TpSaveFileAction);
         return;
     case 544:
-        withMenu(&TpSketchMenuCommands::addImage);
+        always(&TpSketchMenuCommands::addImage);
         return;
     case 545:
         withMenu(&TpSketchMenuCommands::brightnessContrast);
@@ -314,22 +320,22 @@ void TpMM::dispatch(int32_t id, int32_t key) {
         withMenu(&TpSketchMenuCommands::invert);
         return;
     case 550:
-        withMenu(&TpSketchMenuCommands::rotateCCW);
+        always(&TpSketchMenuCommands::rotateCCW);
         return;
     case 551:
-        withMenu(&TpSketchMenuCommands::rotateCW);
+        always(&TpSketchMenuCommands::rotateCW);
         return;
     case 552:
-        withMenu(&TpSketchMenuCommands::mirrorCanvas);
+        always(&TpSketchMenuCommands::mirrorCanvas);
         return;
     case 553:
-        withMenu(&TpSketchMenuCommands::flipCanvasVertically);
+        always(&TpSketchMenuCommands::flipCanvasVertically);
         return;
     case 554:
-        withMenu(&TpSketchMenuCommands::mirrorLayer);
+        always(&TpSketchMenuCommands::mirrorLayer);
         return;
     case 555:
-        withMenu(&TpSketchMenuCommands::flipLayerVertically);
+        always(&TpSketchMenuCommands::flipLayerVertically);
         return;
     case 559:
     case 622:
@@ -355,7 +361,7 @@ void TpMM::dispatch(int32_t id, int32_t key) {
         return;
     case 606:
     case 607:
-        withMenu(key == 606 ? &TpSketchMenuCommands::symmetryX : &TpSketchMenuCommands::symmetryY);
+        always(key == 606 ? &TpSketchMenuCommands::symmetryX : &TpSketchMenuCommands::symmetryY);
         if (ktTool* symmetry = m.findTool(15); symmetry && symmetry->isActive())
             m.selectBrushTool();
         return;

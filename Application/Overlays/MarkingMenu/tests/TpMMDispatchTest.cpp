@@ -1,4 +1,7 @@
 #include "Application/Overlays/MarkingMenu/TpMM.h"
+#include "Application/Overlays/MarkingMenu/TpMMHooks.h"
+
+#include "Application/Document/TpSketchMenuCommands.h"
 
 #include "Application/Tools/tests/ToolTestSupport.h"
 
@@ -288,4 +291,99 @@ TEST_F(ToolCommands, ColoursAndLagoonModes) {
         EXPECT_EQ(gLagoon[1], c.full);
         EXPECT_EQ(gLagoon[2], c.left);
     }
+}
+
+namespace {
+
+bool gMenuObject = false;
+
+// The main menu's handlers and the views, logging what reaches them.
+void installMenuAndViewHooks() {
+    TpMenuCommandHooks& menu = TpSketchMenuCommands::hooks();
+    menu = TpMenuCommandHooks();
+    menu.selectAll = [] { toolLog().push_back("select all"); };
+    menu.isCurrentLayerEditable = [] { return true; };
+    menu.requestPaste = [] { toolLog().push_back("paste"); };
+    menu.cropToSelection = [] { toolLog().push_back("crop to selection"); };
+    menu.setCurrentTool = [](int32_t id) {
+        toolLog().push_back("menu tool " + std::to_string(id));
+    };
+    menu.showAddImage = [] { toolLog().push_back("add image"); };
+    menu.showAdjustment = [](int32_t kind) {
+        toolLog().push_back("adjustment " + std::to_string(kind));
+    };
+    TpActionHooks& hooks = actionHooks();
+    hooks.actualSize = [](bool) { toolLog().push_back("actual size"); };
+    hooks.zoomToFit = [] { toolLog().push_back("fit"); };
+    hooks.isPaletteUIEnabled = [] { return true; };
+    hooks.hasEditor = [](TpEditorWindow) { return true; };
+    hooks.isEditorShown = [](TpEditorWindow) { return false; };
+    hooks.showEditor = [](TpEditorWindow, bool) { toolLog().push_back("editor"); };
+    markingMenuHooks().menuCommands = [] {
+        static TpSketchMenuCommands commands;
+        return gMenuObject ? &commands : nullptr;
+    };
+    markingMenuHooks().showNotificationPane = [] { toolLog().push_back("notifications"); };
+    markingMenuHooks().layerPaneCommand = [](int32_t key) {
+        toolLog().push_back("layer " + std::to_string(key));
+    };
+}
+
+} // namespace
+
+TEST_F(ToolCommands, MenuAndViewKeysReachTheirHandlers) {
+    installCommandServices();
+    installMenuAndViewHooks();
+    struct Case {
+        int key;
+        bool menuObject;
+        Log done; // what reached the handlers, the stand-ins' log left out
+    };
+    const std::vector<Case> cases = {
+        {500, false, {"actual size"}},
+        {501, false, {"fit"}},
+        {504, false, {"editor"}},
+        {513, false, {"editor"}},
+        {559, false, {"editor"}},
+        {622, false, {"editor"}},
+        {507, false, {"select all"}},
+        {536, false, {"select all"}},
+        {544, false, {"add image"}},
+        {537, true, {"paste"}},
+        {537, false, {}},
+        {539, true, {"crop to selection"}},
+        {539, false, {}},
+        {540, true, {"menu tool 16"}},
+        {545, true, {"adjustment 0"}},
+        {546, true, {"adjustment 1"}},
+        {547, true, {"adjustment 2"}},
+        {545, false, {}},
+        {682, false, {"notifications"}},
+        {590, true, {}}, // the layer pane is off
+        {586, true, {}},
+        {527, true, {}},
+    };
+    TestToolManager m;
+    TpMM dispatcher(&m);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.key << (c.menuObject ? " with" : " without") << " the menu object");
+        gMenuObject = c.menuObject;
+        toolLog().clear();
+        dispatcher.executeCommand(c.key);
+        Log reached;
+        for (const std::string& line : toolLog())
+            if (line.rfind("activate", 0) != 0 && line.rfind("deactivate", 0) != 0 &&
+                line.rfind("commit", 0) != 0 && line.rfind("built", 0) != 0)
+                reached.push_back(line);
+        EXPECT_EQ(reached, c.done);
+    }
+    // With the pane interface on, other keys go to the layer pane.
+    gPaneInUse = true;
+    toolLog().clear();
+    dispatcher.executeCommand(590);
+    EXPECT_EQ(toolLog(), Log{"layer 590"});
+    gMenuObject = false;
+    TpSketchMenuCommands::hooks() = TpMenuCommandHooks();
+    markingMenuHooks() = TpMMHooks();
 }
