@@ -3,6 +3,7 @@
 #include "Application/Overlays/MarkingMenu/ktMarkRender.h"
 
 #include "Components/Platform/Base/Base.h"
+#include "Components/Platform/GDI/DibTypes.h"
 
 /// Draws a marking menu with GDI+ into a device context it borrows. A menu
 /// point (x, y) lands on window pixel (originX + x, originY - y). Colours
