@@ -55,6 +55,14 @@ private:
     bool& flag_;
 };
 
+using MenuHandler = void (TpSketchMenuCommands::*)();
+
+// Out of line, so that the optimiser does not look through the handler
+// pointer into the handler object.
+[[gnu::noinline]] void callMenuHandler(TpSketchMenuCommands& object, MenuHandler handler) {
+    (object.*handler)();
+}
+
 bool colourOf(int32_t key, ktColor& colour) {
     struct Entry {
         int32_t key;
@@ -194,13 +202,13 @@ void TpMM::dispatch(int32_t id, int32_t key) {
     // Some main-menu commands run only once the application runs (its
     // command object exists); the others run through the handlers, which
     // keep no state, at any time.
-    const auto withMenu = [menu](void (TpSketchMenuCommands::*handler)()) {
+    const auto withMenu = [menu](MenuHandler handler) {
         if (menu)
-            (menu->*handler)();
+            callMenuHandler(*menu, handler);
     };
     static TpSketchMenuCommands stateless;
-    const auto always = [menu](void (TpSketchMenuCommands::*handler)()) {
-        ((menu ? menu : &stateless)->*handler)();
+    const auto always = [menu](MenuHandler handler) {
+        callMenuHandler(menu ? *menu : stateless, handler);
     };
     ktColor colour;
     bool isNub = false, isFullScreen = false, isLeftHanded = false;

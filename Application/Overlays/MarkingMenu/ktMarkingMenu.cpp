@@ -4,6 +4,8 @@
 #include "Application/Overlays/MarkingMenu/Win32/ktWinMarkImageItem.h"
 #include "Application/Overlays/MarkingMenu/Win32/ktWinMarkMenu.h"
 
+#include <cstddef>
+
 const std::array<int32_t, 8> ktMarkingMenu::kPositions = {4, 2, 0, 14, 12, 10, 8, 6};
 
 namespace {
