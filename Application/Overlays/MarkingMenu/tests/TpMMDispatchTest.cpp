@@ -309,6 +309,8 @@ void installMenuAndViewHooks() {
         toolLog().push_back("menu tool " + std::to_string(id));
     };
     menu.showAddImage = [] { toolLog().push_back("add image"); };
+    menu.isSymmetryToolActive = [] { return false; };
+    menu.activateSymmetryTool = [] { toolLog().push_back("symmetry"); };
     menu.showAdjustment = [](int32_t kind) {
         toolLog().push_back("adjustment " + std::to_string(kind));
     };
@@ -359,6 +361,8 @@ TEST_F(ToolCommands, MenuAndViewKeysReachTheirHandlers) {
         {547, true, {"adjustment 2"}},
         {545, false, {}},
         {682, false, {"notifications"}},
+        {606, false, {"symmetry"}},
+        {607, false, {"symmetry"}},
         {590, true, {}}, // the layer pane is off
         {586, true, {}},
         {527, true, {}},
