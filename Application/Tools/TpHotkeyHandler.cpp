@@ -1,5 +1,8 @@
 #include "Application/Tools/TpHotkeyHandler.h"
 
+#include "Application/Tools/TpHeldToolKeys.h"
+#include "Application/Tools/TpSketchToolManager.h"
+
 namespace {
 
 TpHotkeyHandler* gInstance = nullptr;
@@ -33,10 +36,13 @@ void TpHotkeyHandler::beginHold(int32_t id) {
         endHold(heldId_);
     holding_ = true;
     heldId_ = id;
+    if (TpSketchToolManager::exists())
+        beginHeldToolKey(TpSketchToolManager::instance(), id);
 }
 
 void TpHotkeyHandler::endHold(int32_t id) {
-    if (holding_ && id == heldId_) {
+    if (holding_ && id == heldId_ &&
+        (!TpSketchToolManager::exists() || endHeldToolKey(TpSketchToolManager::instance(), id))) {
         holding_ = false;
         heldId_ = -1;
     }

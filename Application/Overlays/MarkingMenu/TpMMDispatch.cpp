@@ -9,7 +9,6 @@
 #include "Application/Actions/TpChangeColorAction.h"
 #include "Application/Actions/TpDisplayEditorsAction.h"
 #include "Application/Actions/TpFileActions.h"
-#include "Application/Actions/TpLastBrushAction.h"
 #include "Application/Actions/TpNubAction.h"
 #include "Application/Actions/TpRedoAction.h"
 #include "Application/Actions/TpToolIds.h"
@@ -20,6 +19,7 @@
 #include "Application/Overlays/MarkingMenu/TpMMCommandCatalogue.h"
 #include "Application/Overlays/MarkingMenu/TpMMHooks.h"
 #include "Application/Tools/TpSketchToolManager.h"
+#include "Application/Tools/TpToolCommands.h"
 #include "Application/Tools/TpToolServices.h"
 #include "Application/Tools/ktTool.h"
 
@@ -165,21 +165,6 @@ void TpMM::executeCommand(int32_t commandId) {
 
 void TpMM::dispatch(int32_t id, int32_t key) {
     TpSketchToolManager& m = tools();
-    const auto switchTo = [&m](int toolId) {
-        m.suspendCurrentTool();
-        m.closeGuides();
-        m.setCurrentTool(toolId);
-    };
-    const auto shapeMode = [&m](int toolId) {
-        m.closeSnapGuide();
-        if (paneInterfaceOn() && toolServices().leaveFloodFill)
-            toolServices().leaveFloodFill();
-        m.suspendCurrentTool();
-        if (ktTool* shape = m.findTool(toolId)) {
-            (void)shape->activate();
-            m.setCurrentTool(TpToolId::kBrush);
-        }
-    };
     const auto toggleGuide = [&m](int toolId) {
         ktTool* guide = m.findTool(toolId);
         if (!guide)
@@ -220,6 +205,9 @@ void TpMM::dispatch(int32_t id, int32_t key) {
         setLagoonMode(isNub, isFullScreen, isLeftHanded);
         return;
     }
+    // The tool switches, brush swaps, flood fills and shape modes.
+    if (applyToolCommand(m, key))
+        return;
     switch (key) {
     case 500:
         perform(new TpActualSizeAction);
@@ -227,26 +215,8 @@ void TpMM::dispatch(int32_t id, int32_t key) {
     case 501:
         perform(new TpZoomToFitAction);
         return;
-    case 502:
-        switchTo(TpToolId::kPanZoom);
-        return;
-    case 503:
-        switchTo(TpToolId::kLasso);
-        return;
     case 504:
         perform(new TpDisplayEditorsAction(1));
-        return;
-    case 505: {
-        const ktTool* current = m.currentTool();
-        const int currentId = current ? current->id() : -1;
-        const bool painting = currentId == TpToolId::kBrush || currentId == TpToolId::kFloodFill ||
-                              currentId == TpToolId::kFloodFillAll;
-        perform(new TpLastBrushAction(painting));
-        m.setCurrentTool(painting ? m.brushToolIdForCurrentPreset() : TpToolId::kBrush);
-        return;
-    }
-    case 506:
-        switchTo(TpToolId::kRectangleSelection);
         return;
     case 507:
         m.suspendCurrentTool();
@@ -258,14 +228,6 @@ void TpMM::dispatch(int32_t id, int32_t key) {
         return;
     case 513:
         perform(new TpDisplayEditorsAction(2));
-        return;
-    case 522:
-        perform(new TpChangeBrushAction(12));
-        m.setCurrentTool(TpToolId::kFloodFill);
-        return;
-    case 523:
-        perform(new TpChangeBrushAction(13));
-        m.setCurrentTool(TpToolId::kFloodFillAll);
         return;
     case 532:
         perform(new TpUndoAction);
@@ -355,9 +317,6 @@ void TpMM::dispatch(int32_t id, int32_t key) {
     case 587:
         perform(new TpFilePrevAction(1));
         return;
-    case 589:
-        switchTo(TpToolId::kTransformLayer);
-        return;
     case 604:
         toggleGuide(13);
         return;
@@ -373,32 +332,6 @@ void TpMM::dispatch(int32_t id, int32_t key) {
         if (ktTool* symmetry = m.findTool(15); symmetry && symmetry->isActive())
             m.selectBrushTool();
         return;
-    case 608:
-        shapeMode(TpToolId::kLine);
-        return;
-    case 609:
-        shapeMode(TpToolId::kRectangle);
-        return;
-    case 610:
-        shapeMode(TpToolId::kOval);
-        return;
-    case 611:
-        shapeMode(TpToolId::kPolyline);
-        return;
-    case 638:
-        shapeMode(TpToolId::kSmooth);
-        return;
-    case 612: {
-        const bool pane = paneInterfaceOn();
-        if (pane && toolServices().leaveFloodFill)
-            toolServices().leaveFloodFill();
-        m.closeSnapGuide();
-        m.suspendCurrentTool();
-        m.setCurrentTool(TpToolId::kBrush);
-        if (pane && toolServices().highlightToolPaneButton)
-            toolServices().highlightToolPaneButton(TpToolId::kBrush, true);
-        return;
-    }
     case 682:
         if (markingMenuHooks().showNotificationPane)
             markingMenuHooks().showNotificationPane();
