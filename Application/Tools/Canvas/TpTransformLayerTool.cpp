@@ -728,12 +728,13 @@ void TpTransformLayerTool::enterProxy() {
 void TpTransformLayerTool::preview(const TpAffineMatrix& matrix) {
     PaintManager& paint = transformPaint();
     if (inProxy_) {
+        // The matrix turns and scales about the pivot, the centre of the
+        // layer's bounds, which is where the paint core turns and scales a
+        // layer: only the turn, the scales and the edit's translation are
+        // handed on.
         CanvasTransform shown = TpLayerMatrices::decompose(matrix);
-        // The matrix turns and scales about the stack origin; the layer's
-        // own pivot goes there.
-        paint.setLayerPosition(0.0f, 0.0f, 1, kCurrentLayer, PaintManager::kCurrent);
-        shown.tx += translateX_ + moveX_;
-        shown.ty += translateY_ + moveY_;
+        shown.tx = translateX_ + moveX_;
+        shown.ty = translateY_ + moveY_;
         (void)paint.applyLayerTransform(shown, 0, nullptr, PaintManager::kCurrent);
     } else {
         moveCurrentLayerTo(editOffsetX_ + translateX_ + moveX_, editOffsetY_ + translateY_ + moveY_,
@@ -804,9 +805,11 @@ void TpTransformLayerTool::commit() {
         new TpTransformLayerCommand(group, "TransformLayerCommand", committedMatrix_, translateX_,
                                     translateY_, commitCentreX_, commitCentreY_);
     }
+    // The paint core turns and scales about the layer's centre, the pivot
+    // of the matrix: what is left to add is the edit's translation.
     CanvasTransform final = TpLayerMatrices::decompose(committedMatrix_);
-    const float ox = final.tx + translateX_;
-    const float oy = final.ty + translateY_;
+    const float ox = translateX_;
+    const float oy = translateY_;
     const bool resample = final.rotation != 0.0f || final.sx != 1.0f || final.sy != 1.0f;
     if (resample) {
         final.tx = final.ty = 0.0f;
