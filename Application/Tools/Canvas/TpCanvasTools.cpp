@@ -13,6 +13,10 @@ TpTool* makePanZoomTool(TpSketchToolManager* tools) {
     return new TpPanZoomTool(tools);
 }
 
+TpTool* makeTransformLayerTool(TpSketchToolManager* tools) {
+    return new TpTransformLayerTool(tools);
+}
+
 ktTool* canvasToolById(int32_t toolId) {
     return TpSketchToolManager::exists() ? TpSketchToolManager::instance().findTool(toolId)
                                          : nullptr;
@@ -30,6 +34,7 @@ TpTransformLayerTool* transformLayerTool() {
 
 void registerCanvasTools() {
     TpSketchToolManager::setToolFactory(TpPanZoomTool::kId, &makePanZoomTool);
+    TpSketchToolManager::setToolFactory(TpTransformLayerTool::kId, &makeTransformLayerTool);
     TpActionHooks& hooks = actionHooks();
     hooks.gestureTool = &gestureToolById;
     hooks.undoLayerTransform = [](TpTransformLayerCommand& command) {

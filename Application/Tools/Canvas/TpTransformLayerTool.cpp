@@ -1,6 +1,7 @@
 #include "Application/Tools/Canvas/TpTransformLayerTool.h"
 
 #include "Application/Tools/Canvas/TpCanvasLabel.h"
+#include "Application/Tools/Canvas/TpLayerMatrices.h"
 #include "Application/Tools/Canvas/TpTransformPuck.h"
 
 #include "Application/Actions/TpBlockRedrawCommand.h"
@@ -16,10 +17,14 @@
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/TpViewCoordinates.h"
 
+#include "Components/Base/OS/ktWaitCursor.h"
 #include "Components/Base/Utility/ktColor.h"
+#include "Components/PaintCore/Layers/LayerStack.h"
 #include "Components/PaintCore/Layers/LayerTransform.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Memory/ImageBox.h"
+#include "Components/PaintCore/PaintOps/PaintImageQueries.h"
+#include "Components/PaintCore/Stores/ilSmartImage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -237,6 +242,8 @@ void TpTransformLayerTool::beginGesture(TpPuckOffsets* offsets) {
     scaleX_ = scaleY_ = baseScaleX_ = baseScaleY_ = 1.0f;
     moveX_ = moveY_ = 0.0f;
     lastX_ = lastY_ = 0.0f;
+    inProxy_ = false;
+    previewMatrix_.setIdentity();
     if (pendingRestore_) {
         // An undo or redo while another tool was current left this state.
         pendingRestore_ = false;
@@ -252,13 +259,15 @@ void TpTransformLayerTool::beginGesture(TpPuckOffsets* offsets) {
     centreValid_ = false;
     translateX_ = translateY_ = 0.0f;
     committedMatrix_.setIdentity();
+    rotationMatrix_.setIdentity();
+    scaleMatrix_.setIdentity();
     committedScaleX_ = committedScaleY_ = 1.0f;
 }
 
 void TpTransformLayerTool::endGesture() {
     if (puck_)
         puck_->hide();
-    endTransform();
+    endTransform(true);
 }
 
 void TpTransformLayerTool::penDown(float x, float y) {
@@ -291,7 +300,7 @@ void TpTransformLayerTool::penDown(float x, float y) {
     mode_ = mode;
     lastX_ = x;
     lastY_ = y;
-    if (!centreValid_ && mode_ != None)
+    if (!centreValid_ && mode_ != None && !inProxy_)
         computeEditOrigin();
     switch (mode_) {
     case Move:
@@ -418,16 +427,14 @@ void TpTransformLayerTool::beginMove(float x, float y) {
     viewToCurrentStack(x, y);
     gestureStartX_ = x;
     gestureStartY_ = y;
-    transformPaint().setNavigating(true);
-    moveX_ = moveY_ = 0.0f;
-    previewMove();
+    beginTransform(false);
 }
 
 void TpTransformLayerTool::dragMove(float x, float y) {
     viewToCurrentStack(x, y);
     moveX_ = x - gestureStartX_;
     moveY_ = y - gestureStartY_;
-    previewMove();
+    preview(committedMatrix_);
 }
 
 void TpTransformLayerTool::beginRotate(float x, float y) {
@@ -435,7 +442,7 @@ void TpTransformLayerTool::beginRotate(float x, float y) {
     gestureStartX_ = x;
     gestureStartY_ = y;
     rotation_ = 0.0f;
-    centreFromLayer();
+    beginTransform(true);
     showValueLabel(true);
     showCentreMarker(true);
 }
@@ -443,10 +450,12 @@ void TpTransformLayerTool::beginRotate(float x, float y) {
 void TpTransformLayerTool::dragRotate(float x, float y) {
     viewToCurrentStack(x, y);
     dragRotation(x, y);
+    updateRotationPreview();
     showValueLabel(true);
 }
 
 void TpTransformLayerTool::endRotate() {
+    endStep();
     baseRotation_ += rotation_;
     while (baseRotation_ >= 360.0f)
         baseRotation_ -= 360.0f;
@@ -461,12 +470,10 @@ void TpTransformLayerTool::beginScale(float x, float y) {
     viewToCurrentStack(x, y);
     gestureStartX_ = x;
     gestureStartY_ = y;
-    centreFromLayer();
-    int32_t bx = 0, by = 0, bw = 0, bh = 0;
-    transformPaint().getLayerBounds(&bx, &by, &bw, &bh, true, kCurrentLayer, PaintManager::kCurrent,
-                                    false);
-    layerWidth_ = float(bw);
-    layerHeight_ = float(bh);
+    beginTransform(true);
+    // The limits hold for the total scale: the recorded steps' and this one.
+    const CanvasTransform committed = TpLayerMatrices::decompose(committedMatrix_);
+    setCommittedScale(committed.sx, committed.sy);
     showValueLabel(true);
     showCentreMarker(true);
 }
@@ -474,10 +481,12 @@ void TpTransformLayerTool::beginScale(float x, float y) {
 void TpTransformLayerTool::dragScale(float x, float y) {
     viewToCurrentStack(x, y);
     computeScale(x, y);
+    updateScalePreview();
     showValueLabel(true);
 }
 
 void TpTransformLayerTool::endScale() {
+    endStep();
     baseScaleX_ *= scaleX_;
     baseScaleY_ *= scaleY_;
     showCentreMarker(false);
@@ -654,44 +663,231 @@ void TpTransformLayerTool::centreFromLayer() {
     pivotY_ = float(y + (h >> 1));
 }
 
-void TpTransformLayerTool::previewMove() {
-    moveCurrentLayerTo(editOffsetX_ + translateX_ + moveX_, editOffsetY_ + translateY_ + moveY_,
-                       true);
+void TpTransformLayerTool::growCanvasBounds(int32_t& x, int32_t& y, int32_t& width,
+                                            int32_t& height) {
+    auto grow = [](int32_t& at, int32_t& size) {
+        if (size >= 5120)
+            return;
+        const int32_t margin = size < 2048 ? 512 : 256;
+        at -= margin;
+        size += 2 * margin;
+    };
+    grow(x, width);
+    grow(y, height);
+}
+
+void TpTransformLayerTool::commitFilters(float scaleX, int32_t& first, int32_t& second) {
+    first = scaleX < 0.5f ? 2 : 1;
+    second = scaleX < 2.0f ? 1 : 2;
+}
+
+void TpTransformLayerTool::beginTransform(bool proxy) {
+    PaintManager& paint = transformPaint();
+    if (proxy && !inProxy_) {
+        takeSnapshot();
+        // Content far off the canvas would make every preview and the
+        // resampling slow: it goes, but only once the snapshot keeps it for
+        // the undo of the edit.
+        if (snapshot_) {
+            int32_t x = 0, y = 0, w = 0, h = 0;
+            paint.getCanvasBounds(&x, &y, &w, &h, PaintManager::kCurrent);
+            growCanvasBounds(x, y, w, h);
+            const int32_t position = paint.getCurrentLayerIndex(PaintManager::kCurrent);
+            paint.clearLayerRect(ImageBox(x, y, 0, w, h, 1),
+                                 paint.getLayerHandle(position, PaintManager::kCurrent), false);
+        }
+        int32_t bx = 0, by = 0, bw = 0, bh = 0;
+        paint.getLayerBounds(&bx, &by, &bw, &bh, true, kCurrentLayer, PaintManager::kCurrent,
+                             false);
+        layerWidth_ = float(bw);
+        layerHeight_ = float(bh);
+        centreFromLayer();
+        enterProxy();
+    }
+    paint.setNavigating(true);
+    moveX_ = moveY_ = 0.0f;
+    preview(committedMatrix_);
+}
+
+void TpTransformLayerTool::enterProxy() {
+    PaintManager& paint = transformPaint();
+    if (paint.isInProxy(PaintManager::kCurrent))
+        (void)paint.exitProxy(PaintManager::kCurrent);
+    // The matrices are about the layer as it stood when the edit began.
+    if (centreValid_)
+        moveCurrentLayerTo(editOffsetX_, editOffsetY_, false);
+    centreFromLayer();
+    ProxyOptions options;
+    options.mode = 0;
+    options.arg = 1;
+    int32_t position = paint.getCurrentLayerIndex(PaintManager::kCurrent);
+    paint.enterProxy(&options, 1, &position, PaintManager::kCurrent);
+    inProxy_ = true;
+}
+
+void TpTransformLayerTool::preview(const TpAffineMatrix& matrix) {
+    PaintManager& paint = transformPaint();
+    if (inProxy_) {
+        // The matrix turns and scales about the pivot, the centre of the
+        // layer's bounds, which is where the paint core turns and scales a
+        // layer: only the turn, the scales and the edit's translation are
+        // handed on.
+        CanvasTransform shown = TpLayerMatrices::decompose(matrix);
+        shown.tx = translateX_ + moveX_;
+        shown.ty = translateY_ + moveY_;
+        (void)paint.applyLayerTransform(shown, 0, nullptr, PaintManager::kCurrent);
+    } else {
+        moveCurrentLayerTo(editOffsetX_ + translateX_ + moveX_, editOffsetY_ + translateY_ + moveY_,
+                           true);
+    }
+    previewMatrix_ = matrix;
+}
+
+void TpTransformLayerTool::updateRotationPreview() {
+    int32_t ox = 0, oy = 0;
+    transformPaint().getStackOrigin(&ox, &oy, PaintManager::kCurrent);
+    rotationMatrix_ = TpLayerMatrices::rotationAbout(float(ox) + pivotX_, float(oy) + pivotY_,
+                                                     rotation_ + baseRotation_);
+    preview(TpLayerMatrices::product(rotationMatrix_, scaleMatrix_));
+}
+
+void TpTransformLayerTool::updateScalePreview() {
+    int32_t ox = 0, oy = 0;
+    transformPaint().getStackOrigin(&ox, &oy, PaintManager::kCurrent);
+    scaleMatrix_ = TpLayerMatrices::scalingAbout(float(ox) + pivotX_, float(oy) + pivotY_,
+                                                 baseScaleX_ * scaleX_, baseScaleY_ * scaleY_);
+    preview(TpLayerMatrices::product(rotationMatrix_, scaleMatrix_));
 }
 
 void TpTransformLayerTool::endStep() {
     transformPaint().setNavigating(false);
     redrawCanvasOfCurrentStack();
-    if (moveX_ == 0.0f && moveY_ == 0.0f)
+    if (moveX_ == 0.0f && moveY_ == 0.0f && committedMatrix_ == previewMatrix_)
         return;
-    if (ktUndo::Group* group = newUndoGroup("TransformLayer"))
-        new TpTransformLayerCommand(group, "TransformLayerCommand", committedMatrix_, translateX_,
-                                    translateY_, committedMatrix_, translateX_ + moveX_,
-                                    translateY_ + moveY_);
+    if (ktUndo::Group* group = newUndoGroup("TransformLayer")) {
+        auto* command = new TpTransformLayerCommand(
+            group, "TransformLayerCommand", committedMatrix_, translateX_, translateY_,
+            previewMatrix_, translateX_ + moveX_, translateY_ + moveY_);
+        // The first step after the proxy was entered carries the pixels from
+        // before the edit, for its undo.
+        if (snapshot_) {
+            command->setImage(snapshot_.get(), snapshotX_, snapshotY_);
+            snapshot_.reset();
+        }
+    }
+    committedMatrix_ = previewMatrix_;
     translateX_ += moveX_;
     translateY_ += moveY_;
     moveX_ = moveY_ = 0.0f;
 }
 
-void TpTransformLayerTool::endTransform() {
-    if (translateX_ == 0.0f && translateY_ == 0.0f) {
+void TpTransformLayerTool::endTransform(bool commitEdit) {
+    PaintManager& paint = transformPaint();
+    if (paint.isInProxy(PaintManager::kCurrent))
+        (void)paint.exitProxy(PaintManager::kCurrent);
+    inProxy_ = false;
+    if (!commitEdit)
+        return;
+    if (translateX_ == 0.0f && translateY_ == 0.0f && committedMatrix_.isIdentity()) {
+        restoreSnapshot();
         centreValid_ = false;
         return;
     }
-    // The moves were shown by moving the layer itself: the commit only puts
-    // them into the undo history as one group, with the view held while it
-    // is undone or redone.
-    if (ktUndo::Group* group = newUndoGroup("TransformLayerCommit")) {
+    commit();
+}
+
+void TpTransformLayerTool::commit() {
+    ktWaitCursor wait;
+    PaintManager& paint = transformPaint();
+    ktUndo::Group* group = newUndoGroup("TransformLayerCommit");
+    if (group) {
         new TpBlockRedrawCommand(group, true, true);
         new TpTransformLayerCommand(group, "TransformLayerCommand", committedMatrix_, translateX_,
                                     translateY_, commitCentreX_, commitCentreY_);
-        new TpBlockRedrawCommand(group, false, true);
     }
-    moveCurrentLayerTo(editOffsetX_ + translateX_, editOffsetY_ + translateY_, false);
-    transformPaint().redrawCurrentStack();
-    translateX_ = translateY_ = 0.0f;
+    // The paint core turns and scales about the layer's centre, the pivot
+    // of the matrix: what is left to add is the edit's translation.
+    CanvasTransform final = TpLayerMatrices::decompose(committedMatrix_);
+    const float ox = translateX_;
+    const float oy = translateY_;
+    const bool resample = final.rotation != 0.0f || final.sx != 1.0f || final.sy != 1.0f;
+    if (resample) {
+        final.tx = final.ty = 0.0f;
+        final.update();
+        int32_t first = 1, second = 1;
+        commitFilters(final.sx, first, second);
+        // The paint core's own record of the pixels joins the group.
+        setOpenUndoGroup(group);
+        int32_t position = paint.getCurrentLayerIndex(PaintManager::kCurrent);
+        paint.commitLayerTransform(final, 1, &position, first, second, PaintManager::kCurrent,
+                                   false);
+        setOpenUndoGroupQuietly(nullptr);
+    } else {
+        moveCurrentLayerTo(editOffsetX_, editOffsetY_, false);
+    }
+    float lx = 0.0f, ly = 0.0f;
+    paint.getLayerOffsetF(&lx, &ly, kCurrentLayer, PaintManager::kCurrent);
+    moveCurrentLayerTo(lx + ox, ly + oy, false);
+    if (group)
+        new TpBlockRedrawCommand(group, false, true);
+    if (resample)
+        setOpenUndoGroup(nullptr);
+    paint.redrawCurrentStack();
+    rotation_ = baseRotation_ = 0.0f;
+    scaleX_ = scaleY_ = baseScaleX_ = baseScaleY_ = 1.0f;
     moveX_ = moveY_ = 0.0f;
+    translateX_ = translateY_ = 0.0f;
+    committedMatrix_.setIdentity();
+    previewMatrix_.setIdentity();
+    rotationMatrix_.setIdentity();
+    scaleMatrix_.setIdentity();
     centreValid_ = false;
+}
+
+void TpTransformLayerTool::takeSnapshot() {
+    snapshot_.reset();
+    PaintManager& paint = transformPaint();
+    paint.getLayerOffsetF(&snapshotX_, &snapshotY_, kCurrentLayer, PaintManager::kCurrent);
+    ilImage* image = paint.getCurrentLayerImage(PaintManager::kCurrent);
+    if (!image)
+        return;
+    // Whatever kind of image the layer holds, the copy is a paged one of
+    // its data: the clearing that follows must never lose pixels that no
+    // undo could bring back.
+    ilImageRef copy(new ilSmartImage(image->getFillValue()));
+    const ImageBox data = imageDataBounds(image);
+    if (!data.isEmpty() && copy->copyRegionFrom(data.x, data.y, 0, data.nx, data.ny, 1, image,
+                                                data.x, data.y, 0, nullptr, true) != 0)
+        return;
+    snapshot_ = copy;
+}
+
+void TpTransformLayerTool::restoreSnapshot() {
+    if (!snapshot_)
+        return;
+    PaintManager& paint = transformPaint();
+    const ilImageRef kept = snapshot_;
+    snapshot_.reset();
+    ilImage* image = paint.getCurrentLayerImage(PaintManager::kCurrent);
+    if (image) {
+        const ImageBox keep = imageDataBounds(kept.get());
+        const ImageBox now = imageDataBounds(image);
+        ImageBox all = now;
+        if (all.isEmpty())
+            all = keep;
+        else if (!keep.isEmpty())
+            all.unite(now, keep);
+        if (!all.isEmpty())
+            image->fillRegion(all.x, all.y, 0, all.nx, all.ny, 1, image->getFillValue().samples,
+                              nullptr, &keep);
+        if (auto* paged = dynamic_cast<ilSmartImage*>(image))
+            paged->trimEmptyPages();
+        if (!keep.isEmpty())
+            (void)image->copyRegionFrom(keep.x, keep.y, 0, keep.nx, keep.ny, 1, kept.get(), keep.x,
+                                        keep.y, 0, nullptr, true);
+    }
+    moveCurrentLayerTo(snapshotX_, snapshotY_, false);
+    redrawCanvasOfCurrentStack();
 }
 
 bool TpTransformLayerTool::hasPendingTransform() const {
@@ -714,19 +910,43 @@ void TpTransformLayerTool::applyMatrix(const TpAffineMatrix& matrix, float tx, f
     rotation_ = baseRotation_ = 0.0f;
     scaleX_ = scaleY_ = baseScaleX_ = baseScaleY_ = 1.0f;
     moveX_ = moveY_ = 0.0f;
-    if (!centreValid_) {
-        // The edit's origin from where the layer stands now: its centre then
-        // was the commit centre.
-        PaintManager& paint = transformPaint();
-        float ox = 0.0f, oy = 0.0f;
-        paint.getLayerOffsetF(&ox, &oy, kCurrentLayer, PaintManager::kCurrent);
-        int32_t x = 0, y = 0, w = 0, h = 0;
-        paint.getLayerBounds(&x, &y, &w, &h, true, kCurrentLayer, PaintManager::kCurrent, false);
-        editOffsetX_ = ox + commitCentreX_ - (float(x) + float(w) / 2.0f);
-        editOffsetY_ = oy + commitCentreY_ - (float(y) + float(h) / 2.0f);
-        centreValid_ = true;
+    rotationMatrix_.setIdentity();
+    scaleMatrix_.setIdentity();
+    if (matrix.isIdentity()) {
+        if (inProxy_) {
+            endTransform(false);
+            restoreSnapshot();
+        }
+        if (!centreValid_) {
+            // The edit's origin from where the layer stands now: its centre
+            // then was the commit centre.
+            PaintManager& paint = transformPaint();
+            float ox = 0.0f, oy = 0.0f;
+            paint.getLayerOffsetF(&ox, &oy, kCurrentLayer, PaintManager::kCurrent);
+            int32_t x = 0, y = 0, w = 0, h = 0;
+            paint.getLayerBounds(&x, &y, &w, &h, true, kCurrentLayer, PaintManager::kCurrent,
+                                 false);
+            editOffsetX_ = ox + commitCentreX_ - (float(x) + float(w) / 2.0f);
+            editOffsetY_ = oy + commitCentreY_ - (float(y) + float(h) / 2.0f);
+            centreValid_ = true;
+        }
+    } else {
+        const CanvasTransform parts = TpLayerMatrices::decompose(matrix);
+        baseRotation_ = parts.rotation;
+        baseScaleX_ = parts.sx;
+        baseScaleY_ = parts.sy;
+        if (!inProxy_)
+            enterProxy();
+        // The next gesture builds on this state: both factors are rebuilt
+        // from it, or a turn after an undone scale would bring back the
+        // scale that was undone.
+        int32_t sx = 0, sy = 0;
+        transformPaint().getStackOrigin(&sx, &sy, PaintManager::kCurrent);
+        const float px = float(sx) + pivotX_, py = float(sy) + pivotY_;
+        rotationMatrix_ = TpLayerMatrices::rotationAbout(px, py, baseRotation_);
+        scaleMatrix_ = TpLayerMatrices::scalingAbout(px, py, baseScaleX_, baseScaleY_);
     }
-    moveCurrentLayerTo(editOffsetX_ + translateX_, editOffsetY_ + translateY_, false);
+    preview(committedMatrix_);
     redrawCanvasOfCurrentStack();
 }
 
@@ -745,7 +965,17 @@ bool TpTransformLayerTool::undoStep(TpTransformLayerCommand& command) {
         translateY_ = command.oldPair(1);
         return true;
     }
-    transformPaint().setCurrentLayer(command.layerPosition(), PaintManager::kCurrent, false, true);
+    if (!inProxy_)
+        transformPaint().setCurrentLayer(command.layerPosition(), PaintManager::kCurrent, false,
+                                         true);
+    // The step that entered the proxy holds the pixels from before it.
+    ilImageRef image;
+    float ix = 0.0f, iy = 0.0f;
+    if (command.getImage(image, ix, iy)) {
+        snapshot_ = image;
+        snapshotX_ = ix;
+        snapshotY_ = iy;
+    }
     applyMatrix(command.oldMatrix(), command.oldPair(0), command.oldPair(1));
     if (command.oldMatrix().isIdentity() && command.oldPair(0) == 0.0f &&
         command.oldPair(1) == 0.0f)
@@ -768,13 +998,20 @@ bool TpTransformLayerTool::redoStep(TpTransformLayerCommand& command) {
         return true;
     }
     if (command.imageMode()) {
-        // The commit redone while the tool is current: a fresh edit.
+        // The commit redone while the tool is current: a fresh edit; the
+        // paint core's own record in the group redoes the pixels.
+        if (inProxy_)
+            endTransform(false);
         centreValid_ = false;
         committedMatrix_.setIdentity();
+        rotationMatrix_.setIdentity();
+        scaleMatrix_.setIdentity();
         translateX_ = translateY_ = 0.0f;
         return true;
     }
-    transformPaint().setCurrentLayer(command.layerPosition(), PaintManager::kCurrent, false, true);
+    if (!inProxy_)
+        transformPaint().setCurrentLayer(command.layerPosition(), PaintManager::kCurrent, false,
+                                         true);
     if (command.oldMatrix().isIdentity() && command.oldPair(0) == 0.0f &&
         command.oldPair(1) == 0.0f)
         computeEditOrigin();

@@ -129,9 +129,26 @@ public:
     /// state waits for its next activation.
     bool undoStep(TpTransformLayerCommand& command);
     bool redoStep(TpTransformLayerCommand& command);
-    /// Makes a recorded state current: the matrix and the translation.
+    /// Makes a recorded state current: the matrix and the translation. The
+    /// turn and scale factors the next gestures build on are rebuilt from
+    /// the state, about the pivot.
     void applyMatrix(const TpAffineMatrix& matrix, float tx, float ty);
     bool pendingRestore() const { return pendingRestore_; }
+
+    /// The canvas bounds a turn or scale keeps content in: an axis below
+    /// 5120 pixels grows by 512 pixels on each side when below 2048, else
+    /// by 256; a longer axis is kept.
+    static void growCanvasBounds(int32_t& x, int32_t& y, int32_t& width, int32_t& height);
+    /// The resampling filters of a commit for the final horizontal scale:
+    /// the smoother second filter only from 2 up, the first one only below
+    /// 0.5.
+    static void commitFilters(float scaleX, int32_t& first, int32_t& second);
+    bool inProxy() const { return inProxy_; }
+    const TpAffineMatrix& committedMatrix() const { return committedMatrix_; }
+    const TpAffineMatrix& previewMatrix() const { return previewMatrix_; }
+    /// The layer's pixels from before the edit's first turn or scale, while
+    /// the tool holds them.
+    ilImage* snapshot() const { return snapshot_.get(); }
 
 private:
     void onManagerPenDown(const TpPenEvent& event);
@@ -162,9 +179,16 @@ private:
     // undo step; the activation's end writes the translation.
     void computeEditOrigin();
     void centreFromLayer();
-    void previewMove();
+    void beginTransform(bool proxy);
+    void enterProxy();
+    void preview(const TpAffineMatrix& matrix);
+    void updateRotationPreview();
+    void updateScalePreview();
     void endStep();
-    void endTransform();
+    void endTransform(bool commit);
+    void commit();
+    void takeSnapshot();
+    void restoreSnapshot();
 
     ktRTB::Connection* connections_[5] = {};
     ktRTB::Connection* compressorConnections_[3] = {};
@@ -176,6 +200,12 @@ private:
     int32_t mode_ = None;
     int32_t scaleAxis_ = 0;
     TpAffineMatrix committedMatrix_;
+    TpAffineMatrix previewMatrix_;
+    TpAffineMatrix rotationMatrix_;
+    TpAffineMatrix scaleMatrix_;
+    bool inProxy_ = false;
+    ilImageRef snapshot_;
+    float snapshotX_ = 0.0f, snapshotY_ = 0.0f;
     float lastX_ = 0.0f, lastY_ = 0.0f;
     float rotation_ = 0.0f;
     float baseRotation_ = 0.0f;

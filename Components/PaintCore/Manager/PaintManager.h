@@ -798,7 +798,9 @@ public:
     void releaseProxyComposite(int32_t stack);
     bool isProxyCompositeHeld(int32_t stack);
     void setProxyHint(int32_t, int32_t) {}
-    /// The transform shown on the listed layers (positions); answers 0.
+    /// The transform shown on the listed layers (positions); without a list,
+    /// on the layers in proxy mode (resampled from their kept pixels, no
+    /// undo record). Answers 0.
     int32_t applyLayerTransform(const CanvasTransform& transform, int32_t count,
                                 const int32_t* positions, int32_t stack);
     int32_t previewLayerTransform(int32_t minifyFilter, int32_t magnifyFilter, int32_t stack,

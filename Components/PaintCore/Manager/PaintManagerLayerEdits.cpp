@@ -104,7 +104,8 @@ int32_t PaintManager::addLayer(const AddLayerRecord& record) {
 }
 
 int32_t PaintManager::createTextLayer(LayerTextObj* text, int32_t x, int32_t y) {
-    ilImageRef image(new ilMemoryImg(ilSize(1, 1, 1, 4), DataType::UChar, DimensionOrder::Interleaved));
+    ilImageRef image(
+        new ilMemoryImg(ilSize(1, 1, 1, 4), DataType::UChar, DimensionOrder::Interleaved));
     AddLayerRecord record;
     record.image = image.get();
     record.option3 = true;
@@ -401,8 +402,7 @@ void PaintManager::clearLayerInSelection(int32_t layerHandle) {
     afterEdit();
 }
 
-void PaintManager::flipLayer(bool horizontal, bool vertical, bool withOffset,
-                             int32_t layerHandle) {
+void PaintManager::flipLayer(bool horizontal, bool vertical, bool withOffset, int32_t layerHandle) {
     Layer* layer = nullptr;
     LayerStack* s = stackAndLayer(*this, layerHandle, &layer);
     if ((!horizontal && !vertical) || !s)
@@ -524,6 +524,14 @@ int32_t PaintManager::applyLayerTransform(const CanvasTransform& transform, int3
     if (!s)
         return 0;
     s->getPaintOps();
+    if (!positions || count <= 0) {
+        // Without a list the transform is shown on the layers in proxy mode,
+        // resampled afresh from their kept pixels; outside proxy mode there
+        // is nothing to show it on.
+        if (s->isInProxy())
+            s->previewTransformList(&transform, 0, 0);
+        return 0;
+    }
     for (int32_t i = 0; positions && i < count; ++i) {
         Layer* layer = s->findLayer(positions[i]);
         if (!layer)

@@ -5,10 +5,15 @@
 
 #include "Application/Actions/TpTransformLayerCommand.h"
 #include "Application/Document/TpCanvasCursor.h"
+#include "Application/Tools/Canvas/TpLayerMatrices.h"
 #include "Application/Tools/TpSketchToolManager.h"
+#include "Application/Tools/TpViewCoordinates.h"
 
 #include "Components/PaintCore/Layers/LayerStack.h"
+#include "Components/PaintCore/Layers/CanvasTransform.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
+#include "Components/PaintCore/Memory/PixelValue.h"
+#include "Components/PaintCore/Memory/ilImage.h"
 
 #include <gtest/gtest.h>
 
@@ -360,4 +365,187 @@ TEST_F(TransformLayerToolTest, RedoingTheCommitWhileCurrentStartsAFreshEdit) {
     ASSERT_TRUE(t.redoStep(commit));
     EXPECT_FALSE(t.hasPendingTransform());
     EXPECT_EQ(t.translateX(), 0.0f);
+}
+
+namespace {
+
+// Whether the current layer holds ink at the canvas point.
+bool inkAt(int32_t x, int32_t y) {
+    PaintManager& paint = thePaintManager();
+    ilImage* image = paint.getCurrentLayerImage(PaintManager::kCurrent);
+    if (!image)
+        return false;
+    float ox = 0, oy = 0;
+    paint.getLayerOffsetF(&ox, &oy, -2, PaintManager::kCurrent);
+    PixelValue value;
+    image->getPixel(x - int32_t(std::lround(ox)), y - int32_t(std::lround(oy)), 0, value);
+    return value.maxChannel() > 128.0;
+}
+
+TpPenEvent penAtCanvas(float x, float y, float pressure) {
+    currentStackToView(x, y);
+    return TpPenEvent(x, y, pressure, 0u, TpPenEvent::Pen);
+}
+
+// A gesture of the tool between two canvas points, started on the part of
+// the puck `puckDx` view pixels right of its centre (35: the turning ring,
+// 10: the inner disc).
+void gestureOnPuck(float fromX, float fromY, float toX, float toY, int puckDx) {
+    TpSketchToolManager& tools = TpSketchToolManager::instance();
+    const TpPenEvent start = penAtCanvas(fromX, fromY, 0.5f);
+    tools.penMove.emit(
+        TpPenEvent(start.pixelX() - float(puckDx), start.pixelY(), 0.0f, 0u, TpPenEvent::Pen));
+    tools.penMove.emit(TpPenEvent(start.pixelX(), start.pixelY(), 0.0f, 0u, TpPenEvent::Pen));
+    tools.penDown.emit(start);
+    if (fromX != toX || fromY != toY)
+        tools.penDrag.emit(penAtCanvas(toX, toY, 0.5f));
+    tools.penUp.emit(penAtCanvas(toX, toY, 0.5f));
+}
+
+// A bar 20 x 4 pixels: (20, 30) to (39, 33), its centre (30, 32).
+void paintBar(LayerStack* stack) {
+    const uint8_t ink[4] = {0, 0, 255, 255};
+    stack->currentLayer->colorImage->fillRegion(20, 30, 0, 20, 4, 1, ink, nullptr, nullptr);
+}
+
+} // namespace
+
+// A quarter turn: while the pen drags the layer is in proxy mode and the
+// pixels are untouched; leaving the tool resamples them once, the bar
+// standing upright about the same centre.
+TEST_F(TransformLayerToolTest, AQuarterTurnIsPreviewedOnTheProxyAndResampledWhenTheToolEnds) {
+    paintBar(canvas.stack);
+    tools().setCurrentTool(TpTransformLayerTool::kId);
+    TpTransformLayerTool& t = tool();
+    // From right of the centre to below it: 90 degrees.
+    gestureOnPuck(70.0f, 32.0f, 30.0f, 72.0f, 35);
+    EXPECT_EQ(t.mode(), TpTransformLayerTool::None);
+    EXPECT_TRUE(t.inProxy());
+    EXPECT_TRUE(thePaintManager().isInProxy(PaintManager::kCurrent));
+    EXPECT_NEAR(t.baseRotation(), 90.0f, 0.01f);
+    EXPECT_FALSE(t.committedMatrix().isIdentity());
+    EXPECT_TRUE(t.hasPendingTransform());
+    tools().setCurrentTool(0);
+    EXPECT_FALSE(thePaintManager().isInProxy(PaintManager::kCurrent));
+    struct Probe {
+        const char* what;
+        int32_t x, y;
+        bool ink;
+    };
+    const Probe probes[] = {
+        {"the centre", 30, 32, true},         {"above it, on the upright bar", 31, 24, true},
+        {"below it", 31, 40, true},           {"the bar's old left end", 21, 31, false},
+        {"its old right end", 38, 31, false},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.what);
+        EXPECT_EQ(inkAt(p.x, p.y), p.ink);
+    }
+    EXPECT_FALSE(t.hasPendingTransform());
+}
+
+// Doubling from the inner disc: the bar is 40 pixels long after the commit,
+// about its centre.
+TEST_F(TransformLayerToolTest, AScaleFromTheInnerDiscIsResampledAboutTheLayerCentre) {
+    paintBar(canvas.stack);
+    tools().setCurrentTool(TpTransformLayerTool::kId);
+    TpTransformLayerTool& t = tool();
+    // 1.005 to the power 139 is 2.0.
+    gestureOnPuck(30.0f, 32.0f, 169.0f, 32.0f, 10);
+    EXPECT_NEAR(t.scaleX(), 2.0f, 0.01f);
+    tools().setCurrentTool(0);
+    struct Probe {
+        const char* what;
+        int32_t x, y;
+        bool ink;
+    };
+    const Probe probes[] = {
+        {"the centre", 30, 32, true},
+        {"ten pixels left of the old end", 12, 32, true},
+        {"ten pixels right of the old end", 47, 32, true},
+        {"past the new left end", 7, 32, false},
+        {"past the new right end", 53, 32, false},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.what);
+        EXPECT_EQ(inkAt(p.x, p.y), p.ink);
+    }
+}
+
+// A tap on the turning ring enters the proxy, clearing what lies far off
+// the canvas, but records nothing: leaving the tool gives every pixel back,
+// also those far off the canvas.
+TEST_F(TransformLayerToolTest, ATapOnTheTurningRingRecordsNothingAndTheEndRestoresFarOffContent) {
+    paintBar(canvas.stack);
+    const uint8_t ink[4] = {0, 0, 255, 255};
+    canvas.stack->currentLayer->colorImage->fillRegion(-1000, 10, 0, 4, 4, 1, ink, nullptr,
+                                                       nullptr);
+    ASSERT_TRUE(inkAt(-999, 11));
+    tools().setCurrentTool(TpTransformLayerTool::kId);
+    TpTransformLayerTool& t = tool();
+    gestureOnPuck(70.0f, 32.0f, 70.0f, 32.0f, 35);
+    EXPECT_TRUE(t.inProxy());
+    EXPECT_NE(t.snapshot(), nullptr) << "the pixels are kept before the clearing";
+    EXPECT_FALSE(inkAt(-999, 11)) << "what lies far off the canvas is not resampled";
+    EXPECT_FALSE(t.hasPendingTransform());
+    tools().setCurrentTool(0);
+    EXPECT_TRUE(inkAt(-999, 11)) << "the content far off the canvas is back";
+    EXPECT_TRUE(inkAt(21, 31));
+    EXPECT_TRUE(inkAt(38, 31));
+    EXPECT_EQ(t.snapshot(), nullptr);
+}
+
+// Undoing a scale while the tool is current rebuilds the factors from the
+// restored state: the next turn shows no trace of the undone scale.
+TEST_F(TransformLayerToolTest, ATurnAfterAnUndoneScaleKeepsTheRestoredScale) {
+    paintBar(canvas.stack);
+    tools().setCurrentTool(TpTransformLayerTool::kId);
+    TpTransformLayerTool& t = tool();
+    gestureOnPuck(30.0f, 32.0f, 169.0f, 32.0f, 10);
+    const TpAffineMatrix scaled = t.committedMatrix();
+    ASSERT_NEAR(TpLayerMatrices::decompose(scaled).sx, 2.0f, 0.01f);
+    TpAffineMatrix identity;
+    TpTransformLayerCommand step(nullptr, "TransformLayerCommand", identity, 0.0f, 0.0f, scaled,
+                                 0.0f, 0.0f);
+    ASSERT_TRUE(t.undoStep(step));
+    EXPECT_TRUE(t.committedMatrix().isIdentity());
+    gestureOnPuck(70.0f, 32.0f, 30.0f, 72.0f, 35);
+    const CanvasTransform turned = TpLayerMatrices::decompose(t.committedMatrix());
+    EXPECT_NEAR(turned.sx, 1.0f, 1e-4f);
+    EXPECT_NEAR(turned.sy, 1.0f, 1e-4f);
+    EXPECT_NEAR(std::fabs(turned.rotation), 90.0f, 0.01f);
+    tools().setCurrentTool(0);
+}
+
+TEST(TransformLayerEdit, TheCanvasBoxGrowsByAxisLength) {
+    struct Case {
+        int32_t size;
+        int32_t at, grown;
+    };
+    const Case cases[] = {{1000, -512, 2024}, {3000, -256, 3512}, {6000, 0, 6000},
+                          {2048, -256, 2560}, {5119, -256, 5631}, {5120, 0, 5120}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        int32_t x = 0, y = 0, w = c.size, h = 64;
+        TpTransformLayerTool::growCanvasBounds(x, y, w, h);
+        EXPECT_EQ(x, c.at);
+        EXPECT_EQ(w, c.grown);
+        EXPECT_EQ(y, -512);
+        EXPECT_EQ(h, 64 + 1024);
+    }
+}
+
+TEST(TransformLayerEdit, TheCommitFiltersFollowTheFinalScale) {
+    struct Case {
+        float scale;
+        int32_t first, second;
+    };
+    const Case cases[] = {{0.4f, 2, 1}, {1.5f, 1, 1}, {3.0f, 1, 2}, {0.5f, 1, 1}, {2.0f, 1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        int32_t first = 0, second = 0;
+        TpTransformLayerTool::commitFilters(c.scale, first, second);
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(second, c.second);
+    }
 }
