@@ -411,7 +411,7 @@ void TpWin32SketchWindow::onCommand(int32_t id, int32_t) {
     }
     if (isHotkeyCommand(id)) {
         if (TpWinHotkeyHandler* handler = TpWinHotkeyHandler::instance())
-            handler->runCommand(id);
+            handler->menuCommand(id);
         return;
     }
     if (id >= ids::kRecentFirst && id < ids::kRecentFirst + ids::kRecentCount) {

@@ -51,7 +51,7 @@ void TpWinEyeDropper::setIdleHook(std::function<void()> hook) {
     idleHook() = std::move(hook);
 }
 
-bool TpWinEyeDropper::pick(ktColor& out) {
+bool TpWinEyeDropper::pick(ktColor& out, float, float) {
     TpWin32Window* view = gCanvasWindow ? gCanvasWindow() : nullptr;
     HWND viewWindow = view ? view->getHwnd() : nullptr;
     HINSTANCE module =
@@ -119,7 +119,7 @@ bool TpWinEyeDropper::pick(ktColor& out) {
         lastColor = color;
         ktColor c;
         c.setBytes(GetRValue(color), GetGValue(color), GetBValue(color), 255);
-        preview(c);
+        previewColor(c);
     };
 
     MSG msg;
@@ -158,14 +158,14 @@ bool TpWinEyeDropper::pick(ktColor& out) {
                 break;
             case WM_KEYDOWN:
             case WM_SYSKEYDOWN:
-                if (msg.wParam == VK_MENU && altMode)
-                    altUp = false;
+                if (msg.wParam == VK_MENU && temporary)
+                    holdKeyReleased = false;
                 break;
             case WM_KEYUP:
             case WM_SYSKEYUP:
                 if (msg.wParam == VK_MENU) {
-                    if (altMode)
-                        altUp = true;
+                    if (temporary)
+                        holdKeyReleased = true;
                     done = true;
                 }
                 break;

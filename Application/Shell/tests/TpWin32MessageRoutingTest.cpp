@@ -19,16 +19,16 @@ class RecordingHotkeys : public TpWinHotkeyHandler {
 public:
     std::vector<std::string> calls;
     bool busy = false;
-    void trigger(int32_t id) override { calls.push_back("trigger " + std::to_string(id)); }
-    void beginHold(int32_t id) override {
+    void commandKey(int32_t id) override { calls.push_back("trigger " + std::to_string(id)); }
+    void holdBegin(int32_t id) override {
         calls.push_back("begin " + std::to_string(id));
-        TpWinHotkeyHandler::beginHold(id);
+        TpWinHotkeyHandler::holdBegin(id);
     }
-    void endHold(int32_t id) override {
+    void holdEnd(int32_t id) override {
         calls.push_back("end " + std::to_string(id));
-        TpWinHotkeyHandler::endHold(id);
+        TpWinHotkeyHandler::holdEnd(id);
     }
-    bool isCanvasBusy() const override { return busy; }
+    bool isToolBusy() const override { return busy; }
 };
 
 class Target : public TpWin32Window {
@@ -315,7 +315,7 @@ TEST_F(RouterTest, CommandNumbersMapToHotkeys) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         clear();
-        hotkeys.runCommand(c.command);
+        hotkeys.menuCommand(c.command);
         if (c.hotkey)
             EXPECT_EQ(hotkeys.calls,
                       std::vector<std::string>{"trigger " + std::to_string(c.hotkey)});
