@@ -160,7 +160,7 @@ private:
 class RecordingHotkeys : public TpWinHotkeyHandler {
 public:
     std::vector<std::string> calls;
-    void commandKey(int32_t id) override { calls.push_back("trigger " + std::to_string(id)); }
+    void commandKey(int32_t id) override { calls.push_back("command " + std::to_string(id)); }
     void holdBegin(int32_t id) override {
         calls.push_back("begin " + std::to_string(id));
         TpWinHotkeyHandler::holdBegin(id);
@@ -260,12 +260,12 @@ TEST_F(X11Shell, RealKeysReachTheHotkeysThroughTheRouter) {
     hold('9');
     EXPECT_GE(hotkeys.calls.size(), 2u) << "no auto-repeat seen";
     for (const std::string& c : hotkeys.calls)
-        EXPECT_EQ(c, "trigger 16");
+        EXPECT_EQ(c, "command 16");
     hotkeys.calls.clear();
     platX11FakeKey(VK_OEM_4, true);
     platX11FakeKey(VK_OEM_4, false);
     routedLoop();
-    EXPECT_EQ(hotkeys.calls, (std::vector<std::string>{"trigger 20"}));
+    EXPECT_EQ(hotkeys.calls, (std::vector<std::string>{"command 20"}));
 
     // Alt held alone begins its hold once its timer has run.
     hotkeys.calls.clear();
