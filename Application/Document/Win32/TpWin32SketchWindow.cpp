@@ -402,6 +402,16 @@ void TpWin32SketchWindow::runHookedCommand(int32_t id) {
     }
 }
 
+void TpWin32SketchWindow::onMinimize() {
+    if (TpWinHotkeyHandler* handler = TpWinHotkeyHandler::instance())
+        (void)handler->cancelHold();
+}
+
+void TpWin32SketchWindow::onDeactivateApp() {
+    if (TpWinHotkeyHandler* handler = TpWinHotkeyHandler::instance())
+        (void)handler->cancelHold();
+}
+
 void TpWin32SketchWindow::onCommand(int32_t id, int32_t) {
     TpSketchWindowController* controller = TpSketchWindowController::current();
     if (id >= ids::kCatalogueFirst && id <= ids::kCatalogueLast) {

@@ -34,6 +34,7 @@
 #include "Application/Online/TpThreadedTaskCheckUpdate.h"
 #include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Shell/Program/TpApplication.h"
+#include "Application/Shell/Program/TpScrollPickFillHooks.h"
 #include "Application/Shell/TpAutoUpdate.h"
 #include "Application/Shell/TpLocaleManager.h"
 #include "Application/Shell/TpShellHooks.h"
@@ -584,6 +585,7 @@ void installProgramHooks() {
     // tool library registers the makers of its tools.
     registerBrushTools();
     fillToolServices(toolServices());
+    installScrollPickFillHooks();
     paintHostHooks().ensureToolManager = [] { (void)TpSketchToolManager::instance(); };
     // The layers changed: no layer pane or layers editor to refresh yet.
 

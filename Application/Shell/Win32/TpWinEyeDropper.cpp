@@ -90,14 +90,23 @@ bool TpWinEyeDropper::pick(ktColor& out, float, float) {
     COLORREF lastColor = 0;
     float scaleX = gScaleX > 0 ? gScaleX : 1.0f, scaleY = gScaleY > 0 ? gScaleY : 1.0f;
 
-    // Screen pixel of a message position (overlay client coordinates for
-    // mouse messages, screen coordinates for pointer messages).
+    // Screen pixel of a message position (client coordinates of the
+    // message's window for mouse messages, screen coordinates for pointer
+    // messages). A release queued before the overlay took the capture is
+    // addressed to the window under the pointer then, in its coordinates.
     auto position = [&](const MSG& msg, bool pointer) {
         double x = GET_X_LPARAM(msg.lParam), y = GET_Y_LPARAM(msg.lParam);
         bool scale = true;
         if (!pointer) {
-            x += vx;
-            y += vy;
+            POINT local{static_cast<LONG>(x), static_cast<LONG>(y)};
+            if (msg.hwnd && msg.hwnd != overlay && IsWindow(msg.hwnd)) {
+                ClientToScreen(msg.hwnd, &local);
+                x = local.x;
+                y = local.y;
+            } else {
+                x += vx;
+                y += vy;
+            }
         } else {
             scale = isWindows81OrLater();
         }
