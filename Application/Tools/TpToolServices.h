@@ -204,6 +204,19 @@ struct TpToolServices {
     /// The brush editor's first slider (0..255 for the fill pseudo-brushes);
     /// false without an editor.
     bool (*firstBrushSliderValue)(float& value) = nullptr;
+
+    // The brush editor's parameter slots and the canvas status text ------------------
+    /// The value of a slot of the current brush (0 size; opacity and slant
+    /// by brush type); false without a brush.
+    bool (*brushParameterValue)(int32_t slot, float& value) = nullptr;
+    /// Sets a slot of the current brush and has its views follow.
+    void (*setBrushParameterValue)(int32_t slot, float value) = nullptr;
+    /// The media type of the current brush; -1 without one.
+    int32_t (*currentBrushType)() = nullptr;
+    /// Shows a text on the canvas's message overlay, or hides it; null: no
+    /// overlay.
+    void (*showCanvasStatus)(const ktString::IString& text) = nullptr;
+    void (*hideCanvasStatus)() = nullptr;
 };
 
 /// The process-wide table, all entries null until filled.
