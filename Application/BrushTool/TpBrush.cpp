@@ -68,6 +68,22 @@ TpLSVBase* canvasOverlays() {
     return view ? view->canvasView() : nullptr;
 }
 
+// The overlay picture held becomes the image: where the view shows the old
+// picture, the new one takes its place.
+void swapOverlayPicture(ilImageRef& held, const ilImageRef& image) {
+    if (held && held.get() != image.get())
+        if (TpLSVBase* view = canvasOverlays(); view && view->hasOverlay(held.get()))
+            (void)view->replaceOverlayImage(held.get(), image.get(), false);
+    held = image;
+}
+
+// The view stops showing the overlay picture held, which is let go.
+void removeOverlayPicture(ilImageRef& held) {
+    if (TpLSVBase* view = canvasOverlays(); view && held && view->hasOverlay(held.get()))
+        (void)view->removeOverlay(held.get(), true, true);
+    held.reset();
+}
+
 // The current stack's zoom (1 without a stack).
 float currentViewScale() {
     const CanvasTransform* transform = thePaintManager().getStackTransform(PaintManager::kCurrent);
@@ -641,18 +657,13 @@ void TpBrush::updateRope() {
     float bx = lastX_, by = lastY_;
     currentStackToView(bx, by);
     drawBrushRope(image.get(), kRopeHalf + penViewX_ - bx, kRopeHalf + penViewY_ - by, ropeBox_);
-    if (ropeImage_ && ropeImage_.get() != image.get())
-        if (TpLSVBase* view = canvasOverlays(); view && view->hasOverlay(ropeImage_.get()))
-            (void)view->replaceOverlayImage(ropeImage_.get(), image.get(), false);
-    ropeImage_ = image;
+    swapOverlayPicture(ropeImage_, image);
 }
 
 void TpBrush::hideRope() {
     if (!ropeImage_)
         return;
-    if (TpLSVBase* view = canvasOverlays(); view && view->hasOverlay(ropeImage_.get()))
-        (void)view->removeOverlay(ropeImage_.get(), true, true);
-    ropeImage_.reset();
+    removeOverlayPicture(ropeImage_);
     ropeBox_[2] = ropeBox_[3] = 0;
 }
 
@@ -910,18 +921,11 @@ void TpBrush::updateOutline() {
     outlineSquish_ = brush.squish;
     outlineAngle_ = brush.angle;
     drawBrushOutlineRings(image.get(), radius, brush.squish, brush.angle);
-    if (outlineImage_ && outlineImage_.get() != image.get())
-        if (TpLSVBase* view = canvasOverlays(); view && view->hasOverlay(outlineImage_.get()))
-            (void)view->replaceOverlayImage(outlineImage_.get(), image.get(), false);
-    outlineImage_ = image;
+    swapOverlayPicture(outlineImage_, image);
 }
 
 void TpBrush::hideOutline() {
-    if (!outlineImage_)
-        return;
-    if (TpLSVBase* view = canvasOverlays(); view && view->hasOverlay(outlineImage_.get()))
-        (void)view->removeOverlay(outlineImage_.get(), true, true);
-    outlineImage_.reset();
+    removeOverlayPicture(outlineImage_);
 }
 
 bool brushWantsOutline(const TpBrushParameters& brush, const BrushOutlinePreferences& preferences,

@@ -276,21 +276,27 @@ ilImageRef brushShapeImage(const IString& textureType) {
     auto* pixels = static_cast<uint8_t*>(copy->getBuffer());
     if (!pixels)
         return ilImageRef();
-    const PixelLayout layout(DataType::UChar, DimensionOrder::Interleaved, shape ? 1 : 4);
-    std::vector<uint8_t> grey;
-    uint8_t* target = pixels;
     if (shape) {
-        grey.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-        target = grey.data();
-    }
-    if (image->readRegion(0, 0, 0, width, height, 1, target, 0, 0, 0, width, height, 1, &layout) !=
-        0)
-        return ilImageRef();
-    if (shape)
-        for (size_t i = 0; i < grey.size(); ++i) {
+        // The shape's first channel, spread over grey opaque pixels.
+        const ilImageRef first = firstChannelOf(image);
+        auto* firstImage = dynamic_cast<ilDKMemoryImg*>(first.get());
+        const bool sameSize =
+            firstImage && firstImage->getWidth() == width && firstImage->getHeight() == height;
+        const auto* grey =
+            sameSize ? static_cast<const uint8_t*>(firstImage->getBuffer()) : nullptr;
+        if (!grey)
+            return ilImageRef();
+        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+        for (size_t i = 0; i < count; ++i) {
             pixels[4 * i] = pixels[4 * i + 1] = pixels[4 * i + 2] = grey[i];
             pixels[4 * i + 3] = 255;
         }
+        return held;
+    }
+    const PixelLayout layout(DataType::UChar, DimensionOrder::Interleaved, 4);
+    if (image->readRegion(0, 0, 0, width, height, 1, pixels, 0, 0, 0, width, height, 1, &layout) !=
+        0)
+        return ilImageRef();
     return held;
 }
 

@@ -15,14 +15,61 @@ using ktString::IString;
 
 namespace {
 
-// A name without folders: anything else could reach outside the folders.
-bool isBareTextureName(const IString& name) {
-    return !name.isEmpty() && name.find(u'/') == IString::npos &&
-           name.find(u'\\') == IString::npos && name != IString(u".") && name != IString(u"..");
+// The last texture made into a paint source, by its name and type, kept so
+// that every stroke of a replay neither reads the file again nor looks for
+// it on the disk.
+struct TextureSourceCache {
+    IString name;
+    bool shape = false;
+    ResourceRef<ImagePaintObj> source;
+};
+
+TextureSourceCache& textureSourceCache() {
+    static TextureSourceCache cache;
+    return cache;
 }
 
-// The first channel of the picture, whatever its channels, as a picture of
-// its own.
+bool isShapeTextureType(const IString& type) {
+    return type.compareNoCase(IString(u"shape")) == 0;
+}
+
+// A shape texture shapes the stamp with its first channel (the paint's
+// first source); any other paints its colours (the second source).
+ResourceRef<ImagePaintObj> textureSourceOf(ilImage* picture, bool shape) {
+    ilImageRef firstChannel;
+    if (shape) {
+        firstChannel = firstChannelOf(picture);
+        if (!firstChannel)
+            return ResourceRef<ImagePaintObj>();
+        picture = firstChannel.get();
+    }
+    return ResourceRef<ImagePaintObj>(new ImagePaintObj(picture));
+}
+
+void useTextureSource(PaintParams& paint, ImagePaintObj* source, bool shape) {
+    if (shape)
+        paint.setSource1(source);
+    else
+        paint.setSource2(source);
+}
+
+IString textureFilePath(const IString& name) {
+    TpCustomBrushManager* folders = TpCustomBrushManager::instance();
+    if (!folders || !ktOS::isBareFileName(name))
+        return IString();
+    for (const IString& folder :
+         {folders->installedTextureFolder(), folders->userTextureFolder()}) {
+        if (folder.isEmpty())
+            continue;
+        const IString path = ktOS::joinPath(folder, name);
+        if (ktOS::exists(path.asWChar()))
+            return path;
+    }
+    return IString();
+}
+
+} // namespace
+
 ilImageRef firstChannelOf(ilImage* image) {
     image->validate();
     const int32_t width = image->getWidth();
@@ -41,35 +88,6 @@ ilImageRef firstChannelOf(ilImage* image) {
     return held;
 }
 
-// The last texture made into a paint source, kept so that every stroke of a
-// replay does not read the file again.
-struct TextureSourceCache {
-    IString path;
-    ResourceRef<ImagePaintObj> source;
-};
-
-TextureSourceCache& textureSourceCache() {
-    static TextureSourceCache cache;
-    return cache;
-}
-
-IString textureFilePath(const IString& name) {
-    TpCustomBrushManager* folders = TpCustomBrushManager::instance();
-    if (!folders || !isBareTextureName(name))
-        return IString();
-    for (const IString& folder :
-         {folders->installedTextureFolder(), folders->userTextureFolder()}) {
-        if (folder.isEmpty())
-            continue;
-        const IString path = ktOS::joinPath(folder, name);
-        if (ktOS::exists(path.asWChar()))
-            return path;
-    }
-    return IString();
-}
-
-} // namespace
-
 ilImageRef loadBrushTexture(const IString& name) {
     const IString path = textureFilePath(name);
     ilImageRef image;
@@ -81,37 +99,28 @@ ilImageRef loadBrushTexture(const IString& name) {
 }
 
 void setBrushTextureSource(const TpBrushParameters& parameters, PaintParams& paint) {
-    const IString path = textureFilePath(parameters.customBrushName);
-    if (path.isEmpty())
-        return;
-    const bool shape = parameters.customBrushType.compareNoCase(IString(u"shape")) == 0;
+    const IString& name = parameters.customBrushName;
+    const bool shape = isShapeTextureType(parameters.customBrushType);
     TextureSourceCache& cache = textureSourceCache();
-    IString key = path;
-    key.append(shape ? u"#shape" : u"#colour");
-    if (cache.path != key || !cache.source.get()) {
-        const ilImageRef picture = loadBrushTexture(parameters.customBrushName);
+    if (!cache.source.get() || cache.shape != shape || cache.name != name) {
+        const ilImageRef picture = loadBrushTexture(name);
         if (!picture)
             return;
-        const ilImageRef source = shape ? firstChannelOf(picture.get()) : picture;
-        if (!source)
+        ResourceRef<ImagePaintObj> source = textureSourceOf(picture.get(), shape);
+        if (!source.get())
             return;
-        cache.source = ResourceRef<ImagePaintObj>(new ImagePaintObj(source.get()));
-        cache.path = key;
+        cache.source = source;
+        cache.name = name;
+        cache.shape = shape;
     }
-    if (shape)
-        paint.setSource1(cache.source.get());
-    else
-        paint.setSource2(cache.source.get());
+    useTextureSource(paint, cache.source.get(), shape);
 }
 
 void setBrushTextureSource(PaintParams& paint, ilImage* image, const IString& type) {
     if (!image)
         return;
-    if (type.compareNoCase(IString(u"shape")) != 0) {
-        paint.setSource2(ResourceRef<ImagePaintObj>(new ImagePaintObj(image)).get());
-        return;
-    }
-    const ilImageRef shape = firstChannelOf(image);
-    if (shape)
-        paint.setSource1(ResourceRef<ImagePaintObj>(new ImagePaintObj(shape.get())).get());
+    const bool shape = isShapeTextureType(type);
+    const ResourceRef<ImagePaintObj> source = textureSourceOf(image, shape);
+    if (source.get())
+        useTextureSource(paint, source.get(), shape);
 }

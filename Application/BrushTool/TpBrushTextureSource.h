@@ -29,5 +29,10 @@ void setBrushTextureSource(const TpBrushParameters& parameters, PaintParams& pai
 /// picture itself as source 2. Nothing for a null picture.
 void setBrushTextureSource(PaintParams& paint, ilImage* image, const ktString::IString& type);
 
+/// A new one-channel memory picture (`ilDKMemoryImg`, rows packed) of the
+/// image's first channel, whatever its channels; null for an empty image
+/// or one that cannot be read.
+ilImageRef firstChannelOf(ilImage* image);
+
 /// The texture file's picture, or null.
 ilImageRef loadBrushTexture(const ktString::IString& name);

@@ -79,6 +79,18 @@ ImageBox turnedBox(const ImageBox& box, float degrees, float centreX, float cent
     return out;
 }
 
+void clampZoomScale(float& scale) {
+    if (std::isnan(scale)) {
+        scale = 1.0f;
+        return;
+    }
+    scale = std::clamp(scale, 0.05f, 30.0f);
+    scale = float(std::trunc(double(scale) * 10000.0) * 0.0001);
+    scale = std::clamp(scale, 0.05f, 30.0f);
+    if (scale > 0.999f && scale < 1.001f)
+        scale = 1.0f;
+}
+
 int32_t roundHalfAway(float value) {
     return value > 0.0f ? int32_t(value + 0.5f) : -int32_t(0.5f - value);
 }

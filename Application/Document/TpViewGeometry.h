@@ -53,6 +53,12 @@ Placement fitted(float x, float y, float width, float height, float rotation, in
 /// side for the rounding of the turn. Unturned, the box itself.
 ImageBox turnedBox(const ImageBox& box, float degrees, float centreX, float centreY);
 
+/// Keeps a zoom in [0.05, 30] with four decimals (toward zero), and snaps
+/// a zoom within 0.001 of 1 to exactly 1 (100 %). NaN gives 1. The clamp
+/// comes before the decimals are cut so that the product never leaves the
+/// range of a whole number, however long a zoom drag runs.
+void clampZoomScale(float& scale);
+
 /// Half away from zero, as whole numbers.
 int32_t roundHalfAway(float value);
 

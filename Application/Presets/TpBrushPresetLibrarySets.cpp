@@ -118,7 +118,7 @@ bool TpBrushPresetLibrary::exportGroup(int32_t groupIndex, const IString& path) 
     TpCustomBrushManager* textures = TpCustomBrushManager::instance();
     for (int32_t pos = 0; textures && pos < g->count(); ++pos) {
         const IString& name = g->memberAt(pos)->parameters.customBrushName;
-        if (!TpBrushPresetIconManager::isBareFileName(name))
+        if (!ktOS::isBareFileName(name))
             continue;
         IString file = ktOS::joinPath(textures->userTextureFolder(), name);
         if (!ktOS::exists(file.asWChar()))

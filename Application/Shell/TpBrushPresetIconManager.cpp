@@ -228,11 +228,6 @@ void TpBrushPresetIconManager::markingMenuStateFileNamesForPath(const IString& p
     iconStateFileNames(name, normal, hover, pressed);
 }
 
-bool TpBrushPresetIconManager::isBareFileName(const IString& name) {
-    return !name.isEmpty() && name.find(u'/') == IString::npos &&
-           name.find(u'\\') == IString::npos && name != IString(u".") && name != IString(u"..");
-}
-
 // Loading and the cache ---------------------------------------------------------
 
 ilImageRef TpBrushPresetIconManager::readIconFile(const IString& path) {
@@ -253,7 +248,7 @@ ilImageRef TpBrushPresetIconManager::loadIcon(const IString& name) {
     if (isResourceIconName(name)) {
         if (ktResourceManager* resources = ktResourceManager::instance())
             icon = resources->loadImage(name);
-    } else if (isBareFileName(name)) {
+    } else if (ktOS::isBareFileName(name)) {
         // Icon names come from preset files; one with a folder in it would
         // read pictures from anywhere on the disk.
         IString path;
@@ -329,7 +324,7 @@ bool TpBrushPresetIconManager::listUserIcons(std::vector<ktOS::Filename>& icons,
 bool TpBrushPresetIconManager::copyInstalledIcons(const IString& name) {
     const IString installed = installedIconFolder();
     const IString user = userIconFolder();
-    if (installed.isEmpty() || user.isEmpty() || !isBareFileName(name))
+    if (installed.isEmpty() || user.isEmpty() || !ktOS::isBareFileName(name))
         return false;
     IString states[3];
     iconStateFileNames(name, states[0], states[1], states[2]);
@@ -343,7 +338,7 @@ bool TpBrushPresetIconManager::copyInstalledIcons(const IString& name) {
 }
 
 bool TpBrushPresetIconManager::saveTextureIcon(ilImage* image, const IString& fileName) {
-    if (!image || !isBareFileName(fileName))
+    if (!image || !ktOS::isBareFileName(fileName))
         return false;
     const IString folder = textureIconFolder();
     ktImageFileService* service = ktImageFileService::installed();
@@ -358,7 +353,7 @@ bool TpBrushPresetIconManager::deleteTextureIcons(const IString& texturePath) {
         return false;
     IString base;
     iconBaseName(texturePath, base);
-    if (!isBareFileName(base))
+    if (!ktOS::isBareFileName(base))
         return false;
     const IString folder = textureIconFolder();
     if (folder.isEmpty())

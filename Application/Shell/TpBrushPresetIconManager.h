@@ -87,10 +87,6 @@ public:
     /// empty path or one whose base name is not a bare file name.
     bool deleteTextureIcons(const ktString::IString& texturePath);
 
-    /// A name that can be joined to a folder without leaving it: not
-    /// empty, no '/' or '\\', not "." or "..".
-    static bool isBareFileName(const ktString::IString& name);
-
     /// A name of the program's own icon pictures: "palette_" in any case.
     static bool isResourceIconName(const ktString::IString& name);
     /// 40 x 40, 36 x 36, 80 x 80 and 72 x 72 only.

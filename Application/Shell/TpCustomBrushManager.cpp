@@ -36,7 +36,7 @@ void TpCustomBrushManager::publish(TpCustomBrushManager* manager) {
 
 bool TpCustomBrushManager::findTextureFile(const IString& name, IString& path) {
     path = IString();
-    if (!TpBrushPresetIconManager::isBareFileName(name))
+    if (!ktOS::isBareFileName(name))
         return false;
     const IString installed = installedTextureFolder();
     if (!installed.isEmpty()) {
@@ -65,7 +65,7 @@ ilImageRef TpCustomBrushManager::loadTexture(const IString& name) {
 }
 
 bool TpCustomBrushManager::saveTexture(ilImage* image, const IString& name) {
-    if (!image || !TpBrushPresetIconManager::isBareFileName(name))
+    if (!image || !ktOS::isBareFileName(name))
         return false;
     const IString user = userTextureFolder();
     ktImageFileService* service = ktImageFileService::installed();
@@ -75,7 +75,7 @@ bool TpCustomBrushManager::saveTexture(ilImage* image, const IString& name) {
 }
 
 void TpCustomBrushManager::deleteTexture(const IString& name) {
-    if (!TpBrushPresetIconManager::isBareFileName(name))
+    if (!ktOS::isBareFileName(name))
         return;
     const IString user = userTextureFolder();
     if (!user.isEmpty())
@@ -85,8 +85,8 @@ void TpCustomBrushManager::deleteTexture(const IString& name) {
 bool TpCustomBrushManager::copyTextureFile(const IString& sourceName, const IString& targetName,
                                            const IString& targetFolder,
                                            const IString& sourceFolder) {
-    if (!TpBrushPresetIconManager::isBareFileName(sourceName) ||
-        !TpBrushPresetIconManager::isBareFileName(targetName) || targetFolder.isEmpty())
+    if (!ktOS::isBareFileName(sourceName) || !ktOS::isBareFileName(targetName) ||
+        targetFolder.isEmpty())
         return false;
     const IString source = ktOS::joinPath(sourceFolder, sourceName);
     if (!ktOS::exists(source.asWChar()))

@@ -1,6 +1,7 @@
 #include "Application/Tools/TpHotkeyHandler.h"
 
 #include "Application/Actions/TpToolIds.h"
+#include "Application/Tools/TpHeldToolKeys.h"
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/TpToolServices.h"
 #include "Application/Tools/ktTool.h"
@@ -117,22 +118,14 @@ void TpHotkeyHandler::holdBegin(int32_t type) {
     TpSketchToolManager* manager = tools();
     if (!manager)
         return;
-    if (type == kTransformHold) {
-        manager->commitPendingEdits();
-        manager->suspendCurrentTool();
-        manager->closeGuides();
-    } else if (type == kSpaceHold) {
-        manager->suspendCurrentTool();
-    }
     holding_ = true;
     heldType_ = type;
-    if (isLendingType(type)) {
+    if (type == kAltHold)
         manager->beginTemporaryToolForKey(type);
-        if (type != kAltHold)
-            manager->refreshHover();
-    } else {
+    else if (isLendingType(type))
+        beginHeldToolKey(*manager, type); // Space and V
+    else
         heldKeyDown(type);
-    }
 }
 
 void TpHotkeyHandler::holdEnd(int32_t type) {
@@ -147,14 +140,24 @@ void TpHotkeyHandler::holdEnd(int32_t type) {
         // A lent tool in the middle of its operation stays lent.
         if (isToolBusy())
             return;
-        if (holding_ && heldType_ == type) {
-            if (manager)
-                manager->endTemporaryToolForKey(type);
+        const bool held = holding_ && heldType_ == type;
+        if (held) {
             holding_ = false;
             heldType_ = kNoType;
         }
-        if (type != kAltHold && manager)
+        if (type == kAltHold) {
+            if (held && manager)
+                manager->endTemporaryToolForKey(type);
+        } else if (manager) {
+            // Space and V end their tool and bring back the drawing tool
+            // put aside, refreshing the hover themselves; a hold cancelled
+            // before still brings the drawing tool back.
+            if (held) {
+                (void)endHeldToolKey(*manager, type);
+                return;
+            }
             manager->restoreSuspendedTool();
+        }
     }
     if (manager)
         manager->refreshHover();

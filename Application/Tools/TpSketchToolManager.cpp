@@ -184,7 +184,18 @@ void TpSketchToolManager::commitPendingEdits(bool refresh) {
         if (ktTool* tool = findTool(id))
             (void)tool->activate();
     };
-    restartIf(TpToolId::kTransformLayer, services.hasPendingTransform);
+    // A layer transform that waits while another tool is current applies
+    // its state by an activation and leaves again: restarted, it would stay
+    // connected beside the current tool and follow its strokes.
+    if (toolAnswers(services.hasPendingTransform, findTool(TpToolId::kTransformLayer)) &&
+        !isCurrentTool(TpToolId::kTransformLayer)) {
+        if (ktTool* tool = findTool(TpToolId::kTransformLayer))
+            (void)tool->activate();
+        if (ktTool* tool = findTool(TpToolId::kTransformLayer))
+            (void)tool->deactivate();
+    } else {
+        restartIf(TpToolId::kTransformLayer, services.hasPendingTransform);
+    }
     restartIf(TpToolId::kPolyline, services.polylineHoldsPoints);
     if (toolAnswers(services.hasPendingWarp, findTool(TpToolId::kWarp)) &&
         services.applyPendingWarp)

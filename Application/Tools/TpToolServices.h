@@ -5,6 +5,7 @@
 class ktTool;
 struct ImageBox;
 class ilImage;
+class TpBrushParameters;
 class TpEyeDropper;
 struct TpMMPresetCommand;
 struct TpPenEvent;
@@ -16,8 +17,9 @@ class IString;
 
 /// What the tool manager and the tools ask of the subsystems built above
 /// them: the canvas view, the lagoon, the tool palette and tool pane, the
-/// brush pane, the guides, the selection tools, the layer-transform,
-/// polyline and warp tools, the brush presets, and the command dispatcher.
+/// brush pane, the brush with its pads, the guides, the selection tools,
+/// the layer-transform, polyline and warp tools, the brush presets, and the
+/// command dispatcher.
 /// Each of those subsystems fills its entries once at start-up (the program
 /// installs them); an entry left null means the object is not there, and
 /// the caller takes the case the entry's comment names (no view, no lagoon,
@@ -96,6 +98,18 @@ struct TpToolServices {
     /// Whether the current brush preset is the pseudo-brush of that name
     /// ("floodFill", "floodFillAll"); null: no preset library, so never.
     bool (*isCurrentPresetPseudoBrush)(const char* name) = nullptr;
+
+    // The brush and its pads ----------------------------------------------------
+    /// The brush parameters strokes are painted with now; null: no brush,
+    /// so the shape tools paint nothing.
+    const TpBrushParameters* (*currentBrushParameters)() = nullptr;
+    /// Sets or clears the application's steady-stroke flag, which every
+    /// brush stroke reads as it begins; null: no brush.
+    void (*setSteadyStroke)(bool on) = nullptr;
+    /// The brush resize pad and the colour pad are offered a press on the
+    /// canvas; true when the pad took it. Null: no such pad.
+    bool (*brushPadTakesDown)(const TpPenEvent& event) = nullptr;
+    bool (*colorPadTakesDown)(const TpPenEvent& event) = nullptr;
 
     // The guides ----------------------------------------------------------------
     /// The snap guide shown now (ruler, ellipse or French curve), or null;

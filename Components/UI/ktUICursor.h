@@ -54,7 +54,8 @@ public:
     /// then the first entry's width, height and hotspot (14 little-endian
     /// bytes). False for anything else, a shorter header included; else the
     /// hotspot and size are filled and the answer is whether the picture is
-    /// at least 1 x 1 with the hotspot inside it.
+    /// at least 1 x 1 with the hotspot inside it. The platform's reader of
+    /// cursor files keeps to the same rules.
     static bool readFileHeader(const uint8_t* bytes, size_t count, ktLinear::Point2d& hotspot,
                                ktLinear::Pair2d& size);
 

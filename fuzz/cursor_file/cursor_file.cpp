@@ -1,4 +1,4 @@
-// The platform's cursor and icon file reader over any bytes. Properties: a
+// The platform's cursor file reader over any bytes. Properties: a
 // read picture is 1 to kCursorMaxSide pixels a side with one pixel value
 // per pixel, its hot spot lies inside it, and its colours never exceed
 // their alpha (multiplied by alpha); a refused file leaves the output alone.

@@ -2,7 +2,10 @@
 // header in memory and as a ".cur" file on disk. Properties: an answer of
 // valid means a picture of at least 1 x 1 holding its hotspot; the file
 // gives the same answer, hotspot and size as the bytes; a header of another
-// kind leaves the given hotspot and size alone.
+// kind leaves the given hotspot and size alone; a file the platform's
+// cursor reader shows passes the header check with the same hot spot, and
+// one the header check refuses the platform refuses too.
+#include "Components/Platform/Window/CursorFile.h"
 #include "Components/UI/ktUICursor.h"
 #include "fuzz/support/FuzzSupport.h"
 
@@ -23,6 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 14 || !isCursorHeader) {
         KT_FUZZ_CHECK(!valid);
         KT_FUZZ_CHECK(hotspot.x == -1 && extent.x == -1);
+    }
+
+    PlatCursorImage image;
+    const bool shown = platReadCursorFile(data, size, &image) == CursorFileCheck::Ok;
+    KT_FUZZ_CHECK(!shown || valid);
+    if (shown && image.width == extent.x && image.height == extent.y) {
+        KT_FUZZ_CHECK(image.hotX == hotspot.x && image.hotY == hotspot.y);
     }
 
     const std::string path = ktFuzz::scratchFolder() + "/input.cur";

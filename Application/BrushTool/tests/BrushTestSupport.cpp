@@ -3,6 +3,7 @@
 #include "Application/BrushTool/BrushOverlayArt.h"
 #include "Application/BrushTool/TpBrush.h"
 #include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/Tools/TpShapeTools.h"
 #include "Application/Tools/TpSketchToolManager.h"
 
 #include "Components/PaintCore/Brushes/BrushLibrary.h"
@@ -73,7 +74,10 @@ BrushCanvas::BrushCanvas(int32_t w, int32_t h) : width(w), height(h) {
     stack->addLayer(nullptr, nullptr, false, false, 0, false, 0, -2, false, 0, 0, false);
     layer = stack->currentLayer;
 
+    // The tool manager is made once per process: every tool a test may
+    // switch to is registered before the first one.
     registerBrushTools();
+    registerShapeTools();
     view_ = std::make_unique<TpSketchViewController>();
     view_->setViewSize(w, h);
 }

@@ -130,3 +130,24 @@ TEST_F(TpBrushTextureSource, ShapesTakeTheFirstChannelAsSourceOneOthersSourceTwo
     EXPECT_EQ(paint.source1, nullptr);
     EXPECT_EQ(paint.source2, nullptr);
 }
+
+TEST_F(TpBrushTextureSource, ATextureIsLookedForOnlyWhenItsNameOrTypeChanges) {
+    writeTexture(folders_->installed_ / "Kept.tif", 16, 4, 55);
+    TpBrushParameters brush;
+    brush.customBrushName = IString(u"Kept.tif");
+    brush.customBrushType = IString(u"texture");
+    PaintParams first;
+    setBrushTextureSource(brush, first);
+    ASSERT_NE(first.source2, nullptr);
+    // With the file gone, the same name and type paint with what was read.
+    fs::remove(folders_->installed_ / "Kept.tif");
+    PaintParams again;
+    setBrushTextureSource(brush, again);
+    EXPECT_EQ(again.source2, first.source2);
+    // Another type is looked for afresh, and is missing now.
+    brush.customBrushType = IString(u"shape");
+    PaintParams shape;
+    setBrushTextureSource(brush, shape);
+    EXPECT_EQ(shape.source1, nullptr);
+    EXPECT_EQ(shape.source2, nullptr);
+}

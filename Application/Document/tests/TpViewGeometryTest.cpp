@@ -120,3 +120,32 @@ TEST(TpViewGeometry, RoundingAndTheDisplayScale) {
 }
 
 } // namespace
+
+TEST(TpViewGeometry, ZoomScalesStayInRangeWithFourDecimalsAndSnapTo100Percent) {
+    struct Case {
+        float in, out;
+    };
+    const Case cases[] = {
+        {1.5f, 1.5f},
+        {0.9995f, 1.0f},
+        {1.0009f, 1.0f},
+        {0.998f, 0.998f},
+        {31.0f, 30.0f},
+        {0.01f, 0.05f},
+        {0.0f, 0.05f},
+        {-2.0f, 0.05f},
+        {1.23456f, 1.2345f},
+        {std::pow(1.005f, 100.0f), 1.6466f},
+        // A long zoom drag: the product passes any whole number's range.
+        {3.0e30f, 30.0f},
+        {INFINITY, 30.0f},
+        {-INFINITY, 0.05f},
+        {NAN, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.in);
+        float scale = c.in;
+        TpViewGeometry::clampZoomScale(scale);
+        EXPECT_NEAR(scale, c.out, 1e-6f);
+    }
+}

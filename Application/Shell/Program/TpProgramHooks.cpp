@@ -50,6 +50,8 @@
 #include "Application/FileIO/ImageFileInfo.h"
 #include "Application/FileIO/ktImageFileManager.h"
 #include "Application/InkDocuments/ktKestraImporter.h"
+#include "Application/Tools/Canvas/TpCanvasTools.h"
+#include "Application/Tools/TpShapeTools.h"
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/TpToolCommands.h"
 #include "Application/Tools/TpToolServices.h"
@@ -308,6 +310,18 @@ void discardPendingTabletInput() {
             device->discardPendingInput();
 }
 
+// The tablet reset: the canvas window's tablet library input closes its
+// context and opens a new one (a tablet plugged in or its driver
+// restarted since).
+void restartCanvasTabletInput() {
+    auto* controller = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
+    TpWin32SketchView* view = controller ? controller->window() : nullptr;
+    if (!view)
+        return;
+    view->wintabInput().stop();
+    (void)view->wintabInput().start();
+}
+
 // The current canvas view's controller answers the view questions of the
 // canvas commands; without a view they do nothing.
 void fillViewHooks(TpActionHooks& hooks) {
@@ -410,6 +424,17 @@ void fillToolServices(TpToolServices& services) {
         return View::current() && TpSketchToolManager::exists() &&
                TpSketchToolManager::instance().isCurrentTool(id);
     };
+    // The brush the shape tools paint with and the steady-stroke flag the
+    // smooth tool drives; the pads as the canvas view offers them presses.
+    services.currentBrushParameters = [] { return &currentBrushParameters(); };
+    services.setSteadyStroke = &setSteadyStrokeFlag;
+    services.brushPadTakesDown = [](const TpPenEvent& event) {
+        return penReceivers().brushPadDown && penReceivers().brushPadDown(event);
+    };
+    services.colorPadTakesDown = [](const TpPenEvent& event) {
+        return penReceivers().colorPadDown && penReceivers().colorPadDown(event);
+    };
+    installShapeToolServices(services);
 
     TpMenuCommandHooks& menu = TpSketchMenuCommands::hooks();
     menu.suspendToolAndGuides = [] {
@@ -562,8 +587,8 @@ void installProgramHooks() {
     installCanvasPaintHostHooks();
     canvasHooks().canRotateCanvas = &canRotateCanvas;
     canvasHooks().discardPendingInput = &discardPendingTabletInput;
-    // Every window's input objects: the mouse manager and the pen through
-    // pointer messages.
+    // Every window's input objects: the mouse manager, the pen through
+    // pointer messages, the tablet library and the ink collector.
     installInputDevices();
     // The layout of the window and its corner lagoon: the view keeps the
     // states; the main window goes to full screen and back. The lagoon's
@@ -579,12 +604,26 @@ void installProgramHooks() {
         if (TpSketchViewController* view = TpSketchViewController::current())
             view->isNub() = on;
     };
-    canvasHooks().setLagoonLeftHanded = [](bool on) { userPreferenceBool(u"Left Handed", false) = on; };
+    canvasHooks().setLagoonLeftHanded = [](bool on) {
+        userPreferenceBool(u"Left Handed", false) = on;
+    };
     // The canvas tools, built when the first canvas view is, or when the
     // current layer changes before that (they read the layer's state). Each
     // tool library registers the makers of its tools.
     registerBrushTools();
+    registerShapeTools();
+    registerCanvasTools();
     fillToolServices(toolServices());
+    TpPenReceivers& receivers = penReceivers();
+    receivers.shapeToolDown = [](const TpPenEvent& event) {
+        return shapeToolPenDown(TpSketchToolManager::instance(), event);
+    };
+    receivers.shapeToolDrag = [](const TpPenEvent& event) {
+        return shapeToolPenDrag(TpSketchToolManager::instance(), event);
+    };
+    receivers.polylineHover = [](const TpPenEvent& event) {
+        polylineHover(TpSketchToolManager::instance(), event);
+    };
     installScrollPickFillHooks();
     paintHostHooks().ensureToolManager = [] { (void)TpSketchToolManager::instance(); };
     // The layers changed: no layer pane or layers editor to refresh yet.
@@ -615,6 +654,7 @@ void installProgramHooks() {
     window.openNews = &openNews;
     window.isDesignerAvailable = &isDesignerAvailable;
     window.openInDesigner = &openInDesigner;
+    window.restartTabletInput = &restartCanvasTabletInput;
 
     TpAutoUpdate::setCheckThreadFactory(&TpThreadedTaskCheckUpdate::create);
     TpAutoUpdate::setPreferencesLock(&TpApplication::instance()->preferencesLock());

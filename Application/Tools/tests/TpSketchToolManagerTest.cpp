@@ -176,9 +176,11 @@ TEST_F(SketchToolManager, PendingEditsAreCommittedEachOnItsOwnInOrder) {
     };
     const Case cases[] = {
         {"nothing pending", {}, {}},
+        // The layer transform is not current: it is activated to apply its
+        // state and deactivated again, so it ends disconnected.
         {"everything pending",
          {{2}, {8}, {16}, {}, {4}, {20}, {23}},
-         {"commit 2 refresh", "commit 8 refresh", "commit 16 refresh", "deactivate 4", "activate 4",
+         {"commit 2 refresh", "commit 8 refresh", "commit 16 refresh", "activate 4", "deactivate 4",
           "deactivate 20", "activate 20", "warp 23"}},
         // Each step asks its own tool only: the lasso's transform state does
         // not commit the selection tool, nor the selection the lasso.
@@ -200,6 +202,18 @@ TEST_F(SketchToolManager, PendingEditsAreCommittedEachOnItsOwnInOrder) {
         toolLog().clear();
         m.commitPendingEdits(true);
         EXPECT_EQ(toolLog(), c.done);
+    }
+
+    // A current layer transform is restarted: deactivated, then activated.
+    {
+        TestToolManager m;
+        m.setCurrentTool(4);
+        gPending = Pending();
+        gPending.transform = {4};
+        toolLog().clear();
+        m.commitPendingEdits(true);
+        EXPECT_EQ(toolLog(), (Log{"deactivate 4", "activate 4"}));
+        gPending = Pending();
     }
 
     // Without the services nothing is pending.

@@ -344,6 +344,11 @@ bool isReservedDeviceName(const Filename& name) {
     return (stem == IString(u"COM") || stem == IString(u"LPT")) && digit >= u'1' && digit <= u'9';
 }
 
+bool isBareFileName(const IString& name) {
+    return !name.isEmpty() && name.find(u'/') == IString::npos &&
+           name.find(u'\\') == IString::npos && name != IString(u".") && name != IString(u"..");
+}
+
 bool pathDrive(const char* path, char* buffer, std::size_t bufferSize) {
     return partOf(path, &Filename::drive, buffer, bufferSize);
 }

@@ -139,6 +139,10 @@ char* tempDirectoryA();
 /// COM9 or LPT1 to LPT9; the extension does not matter (nul.txt is
 /// reserved). Offered to callers; nothing rejects such names on its own.
 bool isReservedDeviceName(const Filename& name);
+/// True for a name that can be joined to a folder without leaving it: not
+/// empty, no '/' or '\\', not "." or "..". Names read from files pass
+/// through it before they reach a folder.
+bool isBareFileName(const ktString::IString& name);
 
 /// Parts of an 8-bit path (system encoding in and out), copied with the
 /// terminator into a buffer of bufferSize bytes. False, with an empty

@@ -18,13 +18,6 @@ using ktXML::equalsIgnoreCase;
 
 namespace {
 
-/// A name of a file in one folder: no separator, not "." or "..".
-bool isPlainFileName(const IString& name) {
-    if (name.isEmpty() || name == IString(u".") || name == IString(u".."))
-        return false;
-    return name.find(u'/') == IString::npos && name.find(u'\\') == IString::npos;
-}
-
 bool isSimpleValueName(const IString& name) {
     return equalsIgnoreCase(name, u"string") || equalsIgnoreCase(name, u"integer") ||
            equalsIgnoreCase(name, u"real") || equalsIgnoreCase(name, u"true") ||
@@ -169,7 +162,7 @@ bool ContentHandler::handleEndElement(const IString&, const IString& localName, 
             // Side files are written as plain names beside the document; a
             // name that climbs out of that folder or names another one is
             // outside input steering a path, and is refused.
-            if (service && context_ && isPlainFileName(imagePath_)) {
+            if (service && context_ && ktOS::isBareFileName(imagePath_)) {
                 ktString::CString format;
                 service->readImage(image, ktOS::joinPath(context_->folder, imagePath_), format,
                                    nullptr);

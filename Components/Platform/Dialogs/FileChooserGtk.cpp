@@ -18,7 +18,6 @@
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace PlatFileChooser {
@@ -79,16 +78,6 @@ void addPattern(GtkFileFilter* filter, const std::string& pattern) {
                    [](unsigned char c) { return char(std::toupper(c)); });
     if (upper != pattern)
         gtk_file_filter_add_pattern(filter, upper.c_str());
-}
-
-bool isDirectory(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
 }
 
 struct Run {
@@ -204,7 +193,7 @@ Outcome run(const OPENFILENAMEW& ofn, bool open, const std::string& title, std::
                              : std::string();
     std::string name = ofn.lpstrFile ? platToUtf8(ofn.lpstrFile) : std::string();
     if (size_t slash = name.find_last_of('/'); slash != std::string::npos) {
-        folder = slash == 0 ? "/" : name.substr(0, slash);
+        folder = parentOf(name);
         name = name.substr(slash + 1);
     }
     DWORD index = ofn.nFilterIndex;

@@ -21,6 +21,13 @@ enum class Outcome {
     Unavailable ///< GTK could not start (no display for it)
 };
 
+/// The file system's answers both dialogs' checks take: whether the path
+/// is a folder, whether anything is there, and the folder a path names a
+/// file of ("." for a bare name, "/" at the root).
+bool isDirectory(const std::string& path);
+bool exists(const std::string& path);
+std::string parentOf(const std::string& path);
+
 /// Runs the chooser; on Chosen `filterIndex` (1-based) holds the filter in
 /// use when the file was chosen, 0 when the dialog has none.
 Outcome run(const OPENFILENAMEW& ofn, bool open, const std::string& title, std::string* path,

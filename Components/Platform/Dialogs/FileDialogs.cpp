@@ -12,7 +12,32 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace PlatFileChooser {
+
+bool isDirectory(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string parentOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace PlatFileChooser
+
 namespace {
+
+using PlatFileChooser::exists;
+using PlatFileChooser::isDirectory;
+using PlatFileChooser::parentOf;
 
 using PlatAutoAnswers::AutoAnswerRules;
 using PlatAutoAnswers::lower;
@@ -54,23 +79,6 @@ std::string findRule(const std::string& kind, const std::string& subject, std::s
 
 void logLine(const std::string& line) {
     fileDialogRules().log(line);
-}
-
-bool isDirectory(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-std::string parentOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // Gives the caller the chosen path: in lpstrFile when it fits, with the

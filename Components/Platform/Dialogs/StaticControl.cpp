@@ -2,6 +2,7 @@
 // bitmaps, icons and owner-drawn panels.
 #include "Components/Platform/Dialogs/DialogsPrivate.h"
 
+#include "Components/Platform/Imaging/GdiplusPrivate.h"
 #include "Components/Platform/Imaging/ImagingPrivate.h"
 #include "Components/Platform/Resources/Resources.h"
 #include "Components/Platform/Window/Monitors.h"
@@ -109,7 +110,7 @@ void loadStaticIcon(HWND window, Static* s) {
         for (size_t i = 0; i < count; ++i) {
             uint8_t* p = out + i * 4;
             for (int c = 0; c < 3; ++c)
-                p[c] = static_cast<uint8_t>((p[c] * p[3] + 127) / 255);
+                p[c] = Gdiplus::premul(p[c], p[3]);
         }
     s->icon = dib;
     s->iconSize = SIZE{picture.width, picture.height};

@@ -755,23 +755,26 @@ BOOL GetIconInfo(HICON icon, ICONINFO* info) {
 }
 
 BOOL DestroyIcon(HICON icon) {
+    // The icon leaves the table in one look; its object stays allocated
+    // (so no new object takes its handle) until the display has forgotten
+    // what it built for a cursor made from it.
+    Icon* detached = nullptr;
     {
-        std::lock_guard lock(objectsMutex());
-        if (!findAs<Icon>(icon, Type::Icon))
+        Table& t = table();
+        std::lock_guard lock(t.mutex);
+        auto it = icon ? t.objects.find(icon) : t.objects.end();
+        if (it == t.objects.end() || it->second->type != Type::Icon)
             return FALSE;
+        detached = static_cast<Icon*>(it->second);
+        t.objects.erase(it);
     }
-    // A cursor made from the icon may be showing, and the display keeps
-    // what it built for it by handle, which a later icon may reuse.
     platForgetCursor(reinterpret_cast<HCURSOR>(icon));
-    std::lock_guard lock(objectsMutex());
-    Icon* i = findAs<Icon>(icon, Type::Icon);
-    if (!i)
-        return FALSE;
-    if (i->color)
-        DeleteObject(i->color);
-    if (i->mask)
-        DeleteObject(i->mask);
-    return DeleteObject(icon);
+    if (detached->color)
+        DeleteObject(detached->color);
+    if (detached->mask)
+        DeleteObject(detached->mask);
+    delete detached;
+    return TRUE;
 }
 
 bool platIconPixels(HICON icon, std::vector<uint32_t>* argb, int* width, int* height, int* hotX,

@@ -1,5 +1,6 @@
 #include "Components/Platform/GDI/PackedDib.h"
 
+#include "Components/Platform/Base/LittleEndianPrivate.h"
 #include <bit>
 #include <cstring>
 #include <new>
@@ -7,14 +8,6 @@
 #include "Components/Platform/GDI/DibTypes.h"
 
 namespace {
-
-uint16_t le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // One channel of a bit-field pixel scaled to 8 bits.
 struct MaskChannel {
@@ -89,7 +82,7 @@ DibCheck platCheckPackedDib(const void* block, size_t blockSize, PackedDibLayout
     if (blockSize < 4)
         return DibCheck::TooSmallForHeader;
     PackedDibLayout l;
-    l.headerSize = le32(p);
+    l.headerSize = platLe32(p);
     switch (l.headerSize) {
     case 12:
     case 40:
@@ -108,21 +101,21 @@ DibCheck platCheckPackedDib(const void* block, size_t blockSize, PackedDibLayout
     uint16_t planes = 0;
     uint32_t clrUsed = 0;
     if (l.headerSize == 12) {
-        l.width = le16(p + 4);
-        rawHeight = le16(p + 6);
-        planes = le16(p + 8);
-        l.bitCount = le16(p + 10);
+        l.width = platLe16(p + 4);
+        rawHeight = platLe16(p + 6);
+        planes = platLe16(p + 8);
+        l.bitCount = platLe16(p + 10);
         l.compression = BI_RGB;
         l.colorEntrySize = 3;
     } else {
-        l.width = static_cast<int32_t>(le32(p + 4));
-        rawHeight = static_cast<int32_t>(le32(p + 8));
-        planes = le16(p + 12);
-        l.bitCount = le16(p + 14);
-        l.compression = le32(p + 16);
-        l.xPelsPerMeter = static_cast<int32_t>(le32(p + 24));
-        l.yPelsPerMeter = static_cast<int32_t>(le32(p + 28));
-        clrUsed = le32(p + 32);
+        l.width = static_cast<int32_t>(platLe32(p + 4));
+        rawHeight = static_cast<int32_t>(platLe32(p + 8));
+        planes = platLe16(p + 12);
+        l.bitCount = platLe16(p + 14);
+        l.compression = platLe32(p + 16);
+        l.xPelsPerMeter = static_cast<int32_t>(platLe32(p + 24));
+        l.yPelsPerMeter = static_cast<int32_t>(platLe32(p + 28));
+        clrUsed = platLe32(p + 32);
     }
     if (l.width <= 0)
         return DibCheck::BadWidth;
@@ -192,16 +185,16 @@ DibCheck platCheckPackedDib(const void* block, size_t blockSize, PackedDibLayout
 
     if (l.compression == BI_BITFIELDS) {
         if (l.headerSize >= 52) {
-            l.redMask = le32(p + 40);
-            l.greenMask = le32(p + 44);
-            l.blueMask = le32(p + 48);
+            l.redMask = platLe32(p + 40);
+            l.greenMask = platLe32(p + 44);
+            l.blueMask = platLe32(p + 48);
         } else {
-            l.redMask = le32(p + l.headerSize);
-            l.greenMask = le32(p + l.headerSize + 4);
-            l.blueMask = le32(p + l.headerSize + 8);
+            l.redMask = platLe32(p + l.headerSize);
+            l.greenMask = platLe32(p + l.headerSize + 4);
+            l.blueMask = platLe32(p + l.headerSize + 8);
         }
         if (l.headerSize >= 56)
-            l.alphaMask = le32(p + 52);
+            l.alphaMask = platLe32(p + 52);
     }
 
     if (fileBitsOffset) {
@@ -220,7 +213,7 @@ DibCheck platCheckPackedDib(const void* block, size_t blockSize, PackedDibLayout
     const uint64_t stride = ((rowBits + 31) / 32) * 4;
     l.rowStride = static_cast<size_t>(stride);
     if (compressed) {
-        uint32_t sizeImage = l.headerSize == 12 ? 0 : le32(p + 20);
+        uint32_t sizeImage = l.headerSize == 12 ? 0 : platLe32(p + 20);
         if (sizeImage > available)
             return DibCheck::PixelsPastBlock;
         // A file's rows end with the file; a packed block must say where.
@@ -371,7 +364,7 @@ bool readCore(const uint8_t* table, const uint8_t* bits, const PackedDibLayout& 
                 putIndex(d, s[x]);
                 break;
             case 16: {
-                uint32_t v = le16(s + x * 2);
+                uint32_t v = platLe16(s + x * 2);
                 d[0] = blue(v);
                 d[1] = green(v);
                 d[2] = red(v);
@@ -385,7 +378,7 @@ bool readCore(const uint8_t* table, const uint8_t* bits, const PackedDibLayout& 
                 d[3] = 255;
                 break;
             default: { // 32
-                uint32_t v = le32(s + x * 4);
+                uint32_t v = platLe32(s + x * 4);
                 d[0] = blue(v);
                 d[1] = green(v);
                 d[2] = red(v);

@@ -2,6 +2,7 @@
 // checked against the file before any pixel is read.
 #include "Components/Platform/Imaging/ImagingPrivate.h"
 
+#include "Components/Platform/Base/LittleEndianPrivate.h"
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -12,10 +13,6 @@
 namespace PlatImaging {
 
 namespace {
-
-uint32_t le32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 void put16(std::vector<uint8_t>& v, size_t at, uint32_t x) {
     v[at] = uint8_t(x);
@@ -37,7 +34,7 @@ Gdiplus::Status decodeBmp(const uint8_t* data, size_t size, Decoded& out) {
     constexpr size_t FileHeader = 14;
     if (size < FileHeader + 12 || data[0] != 'B' || data[1] != 'M')
         return Gdiplus::GenericError;
-    uint32_t offBits = le32(data + 10);
+    uint32_t offBits = platLe32(data + 10);
     if (offBits < FileHeader + 12)
         return Gdiplus::GenericError;
     PackedDibLayout layout;

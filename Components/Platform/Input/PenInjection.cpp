@@ -20,6 +20,7 @@ int platDeclarePenDevice(const PlatPenDeviceSpec& spec) {
     d.pressureMax = spec.pressureMax;
     const double resolution = spec.resolution > 0 ? spec.resolution : kDefaultResolution;
     d.himetricPerPixelX = d.himetricPerPixelY = 100.0 * kInjectedDotsPerPixel / resolution;
+    d.dotsPerMm = resolution;
     return PlatPen::addDevice(d);
 }
 

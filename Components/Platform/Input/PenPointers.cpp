@@ -2,6 +2,7 @@
 
 #include "Components/Platform/Base/ErrorCodes.h"
 #include "Components/Platform/Input/Pointer.h"
+#include "Components/Platform/Input/WintabPrivate.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/MessageQueuePrivate.h"
 #include "Components/Platform/Window/WindowBackendPrivate.h"
@@ -229,6 +230,7 @@ int addDevice(const Device& device) {
     p->device = pens().nextDevice++;
     p->id = static_cast<UINT32>(p->device + 1) & 0xFFFF;
     const int id = p->device;
+    PlatWintab::deviceAdded(id, device);
     pens().pointers.push_back(std::move(p));
     return id;
 }
@@ -250,6 +252,7 @@ void removeDevice(int device) {
     out.y = y;
     deliver(out);
     std::lock_guard guard(PlatWin::lock());
+    PlatWintab::deviceRemoved(device);
     auto& list = pens().pointers;
     list.erase(std::remove_if(list.begin(), list.end(),
                               [device](const auto& p) { return p->device == device; }),
@@ -263,6 +266,9 @@ void deliver(const Sample& s) {
     if (!p)
         return;
     const int device = p->device;
+    // The tablet facade reads the same samples, before the pointer
+    // messages are made of them.
+    PlatWintab::penSample(s);
     p->lastX = s.x;
     p->lastY = s.y;
     if (s.kind != SampleKind::Leave)

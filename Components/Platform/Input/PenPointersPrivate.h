@@ -32,6 +32,8 @@ struct Device {
     /// HIMETRIC units (0.01 mm on the device) per screen pixel.
     double himetricPerPixelX = 10;
     double himetricPerPixelY = 10;
+    /// The device's dots per millimetre (its axes' resolution).
+    double dotsPerMm = 100;
     bool hasTilt = true;
 };
 

@@ -3,6 +3,7 @@
 #include "Components/Platform/Base/ErrorCodes.h"
 #include "Components/Platform/Input/Dwm.h"
 #include "Components/Platform/Input/Pointer.h"
+#include "Components/Platform/Input/Wintab.h"
 #include "Components/Platform/Resources/SystemModulesPrivate.h"
 #include "Components/Platform/Shell/Mapi.h"
 
@@ -29,6 +30,18 @@ const EntryPoint kUser32Entries[] = {
     {"GetPointerPenInfo", entry(&GetPointerPenInfo)},
     {"GetPointerFramePenInfoHistory", entry(&GetPointerFramePenInfoHistory)},
     {"SkipPointerFrameMessages", entry(&SkipPointerFrameMessages)},
+};
+
+const EntryPoint kWintabEntries[] = {
+    {"WTInfoA", entry(&WTInfoA)},
+    {"WTOpenA", entry(&WTOpenA)},
+    {"WTClose", entry(&WTClose)},
+    {"WTDataPeek", entry(&WTDataPeek)},
+    {"WTDataGet", entry(&WTDataGet)},
+    {"WTQueuePacketsEx", entry(&WTQueuePacketsEx)},
+    {"WTEnable", entry(&WTEnable)},
+    {"WTOverlap", entry(&WTOverlap)},
+    {"WTQueueSizeSet", entry(&WTQueueSizeSet)},
 };
 
 const EntryPoint kDwmapiEntries[] = {
@@ -59,6 +72,7 @@ const SystemModule kModules[] = {
         u"MAPI32.DLL", [] { return !platMailTool().empty(); }, kMapiEntries),
     describeModule(u"User32.dll", always, kUser32Entries),
     describeModule(u"Dwmapi.dll", always, kDwmapiEntries),
+    describeModule(u"Wintab32.dll", always, kWintabEntries),
 };
 
 // A module's handle is the address of its entry: never a pack's.
@@ -80,7 +94,10 @@ bool platIsSystemModule(HMODULE module) {
 }
 
 HMODULE LoadLibraryW(LPCWSTR name) {
-    const std::u16string wanted = platAsciiLower(name ? name : u"");
+    std::u16string wanted = platAsciiLower(name ? name : u"");
+    // A name without an extension means a library, as the system reads it.
+    if (!wanted.empty() && wanted.find(u'.') == std::u16string::npos)
+        wanted += u".dll";
     for (const SystemModule& m : kModules) {
         if (wanted == platAsciiLower(m.name) && m.available())
             return handleOf(m);

@@ -1,6 +1,8 @@
 #include "Components/Platform/Window/CursorFile.h"
 
+#include "Components/Platform/Base/LittleEndianPrivate.h"
 #include "Components/Platform/GDI/PackedDib.h"
+#include "Components/Platform/Imaging/GdiplusPrivate.h"
 #include "Components/Platform/Imaging/ImagingPrivate.h"
 
 #include <algorithm>
@@ -8,20 +10,13 @@
 
 namespace {
 
-uint16_t cursorFileU16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t cursorFileU32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
 uint32_t cursorFileU32BE(const uint8_t* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
 uint32_t premultipliedArgb(uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
-    auto mul = [a](uint8_t c) { return uint32_t((c * a + 127) / 255); };
-    return (uint32_t(a) << 24) | (mul(r) << 16) | (mul(g) << 8) | mul(b);
+    return (uint32_t(a) << 24) | (uint32_t(Gdiplus::premul(r, a)) << 16) |
+           (uint32_t(Gdiplus::premul(g, a)) << 8) | Gdiplus::premul(b, a);
 }
 
 CursorFileCheck readPngPicture(const uint8_t* data, size_t size, PlatCursorImage* out) {
@@ -52,7 +47,7 @@ CursorFileCheck readPngPicture(const uint8_t* data, size_t size, PlatCursorImage
 CursorFileCheck readDibPicture(const uint8_t* data, size_t size, PlatCursorImage* out) {
     if (size < 40)
         return CursorFileCheck::BadPicture;
-    const int32_t doubled = static_cast<int32_t>(cursorFileU32(data + 8));
+    const int32_t doubled = static_cast<int32_t>(platLe32(data + 8));
     if (doubled <= 1 || doubled % 2 != 0)
         return CursorFileCheck::BadPicture;
     std::vector<uint8_t> block(data, data + size);
@@ -99,9 +94,13 @@ const char* platCursorFileCheckText(CursorFileCheck check) {
     case CursorFileCheck::TooSmall:
         return "the file is shorter than a cursor directory";
     case CursorFileCheck::NotACursorFile:
-        return "the file is not a cursor or icon file";
+        return "the file is not a cursor file";
     case CursorFileCheck::NoPictures:
         return "the directory holds no pictures";
+    case CursorFileCheck::SeveralPictures:
+        return "the directory holds more than one picture";
+    case CursorFileCheck::HotSpotOutside:
+        return "the picture's size is empty or its hot spot lies outside it";
     case CursorFileCheck::EntriesPastEnd:
         return "the directory's entries run past the end of the file";
     case CursorFileCheck::PicturePastEnd:
@@ -117,28 +116,23 @@ const char* platCursorFileCheckText(CursorFileCheck check) {
 CursorFileCheck platReadCursorFile(const uint8_t* bytes, size_t size, PlatCursorImage* out) {
     if (!bytes || size < 6)
         return CursorFileCheck::TooSmall;
-    const uint16_t type = cursorFileU16(bytes + 2);
-    if (cursorFileU16(bytes) != 0 || (type != 1 && type != 2))
+    const uint16_t type = platLe16(bytes + 2);
+    if (platLe16(bytes) != 0 || type != 2)
         return CursorFileCheck::NotACursorFile;
-    const size_t count = cursorFileU16(bytes + 4);
+    const size_t count = platLe16(bytes + 4);
     if (count == 0)
         return CursorFileCheck::NoPictures;
-    if (6 + count * 16 > size)
+    if (count > 1)
+        return CursorFileCheck::SeveralPictures;
+    if (6 + 16 > size)
         return CursorFileCheck::EntriesPastEnd;
-    // The largest picture; the first of equal ones.
-    size_t best = 0;
-    int bestArea = -1;
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t* e = bytes + 6 + i * 16;
-        const int w = e[0] ? e[0] : 256, h = e[1] ? e[1] : 256;
-        if (w * h > bestArea) {
-            bestArea = w * h;
-            best = i;
-        }
-    }
-    const uint8_t* entry = bytes + 6 + best * 16;
-    const uint32_t length = cursorFileU32(entry + 8);
-    const uint32_t offset = cursorFileU32(entry + 12);
+    const uint8_t* entry = bytes + 6;
+    const int entryWidth = entry[0], entryHeight = entry[1];
+    const int hotX = platLe16(entry + 4), hotY = platLe16(entry + 6);
+    if (entryWidth < 1 || entryHeight < 1 || hotX >= entryWidth || hotY >= entryHeight)
+        return CursorFileCheck::HotSpotOutside;
+    const uint32_t length = platLe32(entry + 8);
+    const uint32_t offset = platLe32(entry + 12);
     if (offset > size || length > size - offset || length == 0)
         return CursorFileCheck::PicturePastEnd;
     const uint8_t* picture = bytes + offset;
@@ -149,13 +143,8 @@ CursorFileCheck platReadCursorFile(const uint8_t* bytes, size_t size, PlatCursor
         png ? readPngPicture(picture, length, &image) : readDibPicture(picture, length, &image);
     if (read != CursorFileCheck::Ok)
         return read;
-    if (type == 2) {
-        image.hotX = std::min<int>(cursorFileU16(entry + 4), image.width - 1);
-        image.hotY = std::min<int>(cursorFileU16(entry + 6), image.height - 1);
-    } else {
-        image.hotX = image.width / 2;
-        image.hotY = image.height / 2;
-    }
+    image.hotX = std::min(hotX, image.width - 1);
+    image.hotY = std::min(hotY, image.height - 1);
     *out = std::move(image);
     return CursorFileCheck::Ok;
 }

@@ -7,6 +7,7 @@
 #include "Components/Platform/Resources/ResourceTemplates.h"
 #include "Components/Platform/Resources/Resources.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -135,12 +136,26 @@ HCURSOR LoadCursorFromFileW(LPCWSTR fileName) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
-    // Cursor files are small; a file past this size is not one.
+    // Cursor files are small; a file past this size is not one. The read
+    // is sized by the file, so a cursor of a few kilobytes costs a few
+    // kilobytes; a stream that cannot tell its size is read in steps.
     constexpr std::streamsize kMostBytes = 16 << 20;
+    constexpr std::streamsize kStep = 64 << 10;
     std::vector<uint8_t> bytes;
-    bytes.resize(size_t(kMostBytes) + 1);
-    in.read(reinterpret_cast<char*>(bytes.data()), kMostBytes + 1);
-    bytes.resize(size_t(in.gcount()));
+    in.seekg(0, std::ios::end);
+    const std::streamsize length = in ? std::streamsize(in.tellg()) : -1;
+    in.clear();
+    in.seekg(0, std::ios::beg);
+    std::streamsize wanted = length >= 0 ? std::min(length, kMostBytes + 1) : kStep;
+    while (wanted > 0 && in) {
+        const size_t at = bytes.size();
+        bytes.resize(at + size_t(wanted));
+        in.read(reinterpret_cast<char*>(bytes.data() + at), wanted);
+        bytes.resize(at + size_t(in.gcount()));
+        if (length >= 0 || bytes.size() > size_t(kMostBytes))
+            break;
+        wanted = std::min(kStep, kMostBytes + 1 - std::streamsize(bytes.size()));
+    }
     auto cursor = std::make_unique<HICON__>();
     if (bytes.size() > size_t(kMostBytes) ||
         platReadCursorFile(bytes.data(), bytes.size(), &cursor->image) != CursorFileCheck::Ok) {

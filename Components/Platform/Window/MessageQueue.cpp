@@ -40,6 +40,72 @@ struct InputEntry {
     uint64_t frameLast = 0;
 };
 
+// Queues fill and drain all the time (a pen posts a message per sample):
+// the blocks a queue lets go of are kept for the next, so a steady stream
+// of messages allocates nothing. A few sizes of block, a few of each.
+class QueueBlockPool {
+public:
+    void* take(size_t bytes) {
+        std::lock_guard guard(mutex_);
+        for (Slot& s : slots_)
+            if (s.bytes == bytes && !s.blocks.empty()) {
+                void* p = s.blocks.back();
+                s.blocks.pop_back();
+                return p;
+            }
+        return nullptr;
+    }
+    bool give(void* block, size_t bytes) {
+        std::lock_guard guard(mutex_);
+        for (Slot& s : slots_)
+            if (s.bytes == bytes) {
+                if (s.blocks.size() == kBlocksPerSize)
+                    return false;
+                s.blocks.push_back(block);
+                return true;
+            }
+        if (slots_.size() == kSizes)
+            return false;
+        slots_.push_back(Slot{bytes, {}});
+        slots_.back().blocks.reserve(kBlocksPerSize);
+        slots_.back().blocks.push_back(block);
+        return true;
+    }
+
+private:
+    static constexpr size_t kSizes = 8;
+    static constexpr size_t kBlocksPerSize = 64;
+    struct Slot {
+        size_t bytes;
+        std::vector<void*> blocks;
+    };
+    std::mutex mutex_;
+    std::vector<Slot> slots_;
+};
+
+// Leaked on purpose: queues of other threads may end after static
+// destruction.
+QueueBlockPool& queueBlockPool() {
+    static auto* pool = new QueueBlockPool;
+    return *pool;
+}
+
+template <class T> struct QueueAllocator {
+    using value_type = T;
+    QueueAllocator() = default;
+    template <class U> QueueAllocator(const QueueAllocator<U>&) {}
+    T* allocate(size_t n) {
+        if (void* p = queueBlockPool().take(n * sizeof(T)))
+            return static_cast<T*>(p);
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n) {
+        if (!queueBlockPool().give(p, n * sizeof(T)))
+            ::operator delete(p);
+    }
+    template <class U> bool operator==(const QueueAllocator<U>&) const { return true; }
+};
+
 struct Queue;
 
 struct Sent {
@@ -56,8 +122,8 @@ struct Queue {
     DWORD threadId = 0;
     std::mutex mutex;
     int wakeFd = -1;
-    std::deque<MSG> posted;
-    std::deque<InputEntry> input;
+    std::deque<MSG, QueueAllocator<MSG>> posted;
+    std::deque<InputEntry, QueueAllocator<InputEntry>> input;
     bool quitRequested = false;
     int quitCode = 0;
     std::vector<Timer> timers;

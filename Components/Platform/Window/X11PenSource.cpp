@@ -87,6 +87,7 @@ void Source::adopt(Device device, const std::vector<PlatPen::OverrideRule>& over
         d.pressureMax = device.pressure.number >= 0 ? device.pressure.max : 0;
         d.himetricPerPixelX = himetricPerPixel(device.x, screen.right - screen.left);
         d.himetricPerPixelY = himetricPerPixel(device.y, screen.bottom - screen.top);
+        d.dotsPerMm = device.x.resolution > 0 ? device.x.resolution / 1000.0 : kDefaultDotsPerMm;
         d.hasTilt = device.tiltX.number >= 0 || device.tiltY.number >= 0;
         device.penDevice = PlatPen::addDevice(d);
     }

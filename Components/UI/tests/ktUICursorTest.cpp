@@ -4,6 +4,9 @@
 #include "Components/UI/ktUIImage.h"
 #include "Components/UI/tests/ktUITestSupport.h"
 
+#include "Components/Platform/Window/CursorFile.h"
+#include "Components/Platform/tests/CursorFileTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -138,4 +141,56 @@ TEST(ktUICursor, ImageCursorHoldsItsImageAndDumpsItsFields) {
 
     cursor.reset();
     EXPECT_EQ(image->refCount(), 1);
+}
+
+// The toolkit checks a cursor file by its header; the platform reads the
+// whole file when it shows it. Both follow one set of rules, so every
+// header of a file that holds its picture is taken by both or by neither,
+// with the same hot spot and size.
+TEST(ktUICursor, TheHeaderCheckAndThePlatformReaderAgree) {
+    using namespace CursorFileTestSupport;
+    const std::vector<uint32_t> pixels(16, 0xFF102030);
+    const std::vector<uint8_t> picture = dibPicture(4, 4, 32, pixels);
+    auto file = [&](int type, std::vector<Entry> entries) { return cursorFile(type, entries); };
+    auto patched = [](std::vector<uint8_t> f, size_t at, uint8_t value) {
+        f[at] = value;
+        return f;
+    };
+    const std::vector<uint8_t> good = file(2, {{4, 4, 1, 2, picture}});
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"a cursor", good, true},
+        {"hot spot at the last pixel", file(2, {{4, 4, 3, 3, picture}}), true},
+        {"hot spot at the width", file(2, {{4, 4, 4, 0, picture}}), false},
+        {"hot spot at the height", file(2, {{4, 4, 0, 4, picture}}), false},
+        {"no width", patched(good, 6, 0), false},
+        {"no height", patched(good, 7, 0), false},
+        {"an icon", file(1, {{4, 4, 1, 2, picture}}), false},
+        {"type 3", patched(good, 2, 3), false},
+        {"reserved set", patched(good, 0, 1), false},
+        {"two pictures", file(2, {{4, 4, 1, 2, picture}, {4, 4, 1, 2, picture}}), false},
+        {"no pictures", patched(good, 4, 0), false},
+        {"short", std::vector<uint8_t>(good.begin(), good.begin() + 5), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ktLinear::Point2d hotspot(-1, -1);
+        ktLinear::Pair2d size(-1, -1);
+        const bool header =
+            ktUI::Cursor::readFileHeader(c.bytes.data(), c.bytes.size(), hotspot, size);
+        PlatCursorImage image;
+        const CursorFileCheck read = platReadCursorFile(c.bytes.data(), c.bytes.size(), &image);
+        EXPECT_EQ(header, c.taken);
+        EXPECT_EQ(read == CursorFileCheck::Ok, c.taken) << platCursorFileCheckText(read);
+        if (header && read == CursorFileCheck::Ok) {
+            EXPECT_EQ(hotspot.x, image.hotX);
+            EXPECT_EQ(hotspot.y, image.hotY);
+            EXPECT_EQ(size.x, image.width);
+            EXPECT_EQ(size.y, image.height);
+        }
+    }
 }

@@ -15,6 +15,7 @@
 #include "Application/Document/TpSketchDocumentManager.h"
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Document/Win32/TpSketchMenuIds.h"
+#include "Application/Document/Win32/TpSketchWindowHooks.h"
 #include "Application/Document/Win32/TpWin32SketchView.h"
 #include "Application/Document/Win32/TpWinSketchViewController.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
@@ -26,8 +27,10 @@
 #include "Application/Tools/ktTool.h"
 
 #include "Application/Input/TpPressureCurves.h"
+#include "Application/Input/Win32/TpWintabInput.h"
 
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
+#include "Components/Base/OS/ktOSVersion.h"
 #include "Components/Base/Values/ktPreferenceResetEventHandler.h"
 #include "Components/Base/Values/ktUserPreference.h"
 #include "Components/PaintCore/Manager/PressureCurve.h"
@@ -36,6 +39,8 @@
 #include "Components/Platform/Dialogs/AutoAnswers.h"
 #include "Components/Platform/Dialogs/FileDialogs.h"
 #include "Components/Platform/Input/PenTestHooks.h"
+#include "Components/Platform/Input/WintabTestHooks.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/Resources/Resources.h"
 #include "Components/Platform/Window/Messages.h"
 #include "Components/Platform/Window/Windows.h"
@@ -43,8 +48,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -142,6 +149,8 @@ protected:
         if (TpApplication* application = TpApplication::existing())
             application->shutdown();
         actionHooks().flipBrush = nullptr;
+        setWindowsVersion(10, 0);
+        platWintabResetTestTablet();
         TpWinSketchWindowController::setFrameWhenHeadless(false);
         TpWinSketchWindowController::setCanvasWindowWhenHeadless(false);
         TpStartupOptions::instance() = TpStartupOptions();
@@ -157,7 +166,11 @@ protected:
 
     /// A stroke of the device across the canvas window's client area, in
     /// client pixels: pressure runs linearly from `from` to `to`.
-    void stroke(int device, POINT start, POINT end, int from, int to, bool eraser = false) {
+    /// With `mouseFirst`, the system's mouse copy of the touch (a left
+    /// press at the pen) arrives just before the pen's own contact, and its
+    /// release after the lift.
+    void stroke(int device, POINT start, POINT end, int from, int to, bool eraser = false,
+                bool mouseFirst = false) {
         auto* controller =
             dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
         ASSERT_NE(controller, nullptr);
@@ -176,12 +189,18 @@ protected:
         pumpAll();
         platInjectPen(device, x - 2, y, 0, 0, 0, 0, eraser);
         pumpAll();
+        if (mouseFirst) {
+            platInjectMouseButton(1, true, int(x), int(y));
+            pumpAll();
+        }
         for (int i = 0; i <= steps; ++i) {
             at(i, &x, &y);
             platInjectPen(device, x, y, from + (to - from) * i / steps, 0, 0, kPlatPenTip, eraser);
             pumpAll();
         }
         platInjectPen(device, x, y, 0, 0, 0, 0, eraser);
+        if (mouseFirst)
+            platInjectMouseButton(1, false, int(x), int(y));
         platInjectPenProximity(device, false, x, y);
         pumpAll();
     }
@@ -326,4 +345,74 @@ TEST_F(TpPenInputEndToEnd, ThePressureMultiplierRebuildsTheCanvasPenCurve) {
     notifyPreferenceReset(8);
     EXPECT_EQ(userPreferenceFloat(u"Pen Pressure Multiplier", 1.0f), 1.0f);
     EXPECT_EQ(pointerPressureCurve()->maxRaw(), 1024);
+}
+
+TEST_F(TpPenInputEndToEnd, BeforeWindows8ThePenPaintsThroughTheTabletLibraryOnce) {
+    // A system before Windows 8: the canvas takes the tablet library.
+    setWindowsVersion(6, 1);
+    PlatPenDeviceSpec spec;
+    spec.name = "Test stylus";
+    spec.pressureMax = 1023;
+    pen_ = platDeclarePenDevice(spec);
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    ASSERT_TRUE(application->run());
+    auto* controller = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
+    ASSERT_NE(controller, nullptr);
+    TpWin32SketchView* view = controller->window();
+    ASSERT_FALSE(view->pointerInput().isActive());
+    ASSERT_TRUE(view->wintabInput().isActive());
+    ASSERT_NE(wintabPressureCurve(), nullptr);
+    EXPECT_EQ(wintabPressureCurve()->maxRaw(), 1023);
+    auto document = [] { return TpSketchDocumentManager::instance().current(); };
+    if (ktTool* tool = TpSketchToolManager::instance().currentTool())
+        (void)tool->activate();
+    TpBrushParameters brush = currentBrushParameters();
+    brush.minRadius = 1.0f;
+    brush.maxRadius = 9.0f;
+    brush.minOpacity = brush.maxOpacity = 1.0f;
+    setCurrentBrushParameters(brush);
+
+    const POINT from{60, 150}, to{340, 150};
+    stroke(pen_, from, to, 150, 1023);
+    const Picture painted = pictureOf(*document());
+    const auto [first, last] = painted.span();
+    ASSERT_GE(first, 0) << "the pen painted";
+    const int32_t length = last - first;
+    EXPECT_GT(length, 200);
+    const int thin = painted.coverage(first + length / 8);
+    const int thick = painted.coverage(last - length / 8);
+    EXPECT_GT(thin, 0);
+    EXPECT_GT(thick, thin + 4) << "the stroke widens as the pressure rises";
+
+    // The same stroke on a new canvas, with the system's mouse copy of the
+    // touch arriving first: the mouse manager holds it back and drops it
+    // when the tablet's own contact comes, so the picture is the same.
+    platSetAutoAnswerRulesText("messagebox \"Do you want to save*\" no\n");
+    HWND main = dynamic_cast<TpWinSketchWindowController*>(application->getWindowController())
+                    ->mainWindow();
+    SendMessageW(main, WM_COMMAND, WPARAM(TpSketchMenuIds::kNew), 0);
+    ASSERT_EQ(pictureOf(*document()).span().first, -1);
+    stroke(pen_, from, to, 150, 1023, false, true);
+    // Well past the 20 ms hold and the 50 ms quiet time after the lift.
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    pumpAll();
+    const Picture again = pictureOf(*document());
+    ASSERT_EQ(again.width, painted.width);
+    ASSERT_EQ(again.height, painted.height);
+    size_t coverageDiffers = 0;
+    for (size_t i = 3; i < again.rgba.size(); i += 4)
+        coverageDiffers += (again.rgba[i] != 0) != (painted.rgba[i] != 0);
+    EXPECT_EQ(coverageDiffers, 0u) << "no second stroke and no dot from the mouse";
+
+    // The tablet reset closes the context and opens a new one.
+    {
+        ScopedEnv reset("KLV_RESET_TABLET", "1");
+        ASSERT_NE(sketchWindowHooks().restartTabletInput, nullptr);
+        const HCTX before = static_cast<TpWintabInput&>(view->wintabInput()).context();
+        sketchWindowHooks().restartTabletInput();
+        EXPECT_TRUE(view->wintabInput().isActive());
+        EXPECT_NE(static_cast<TpWintabInput&>(view->wintabInput()).context(), before);
+        EXPECT_EQ(platWintabOpenContexts(), 1);
+    }
 }

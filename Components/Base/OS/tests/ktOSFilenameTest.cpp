@@ -199,6 +199,18 @@ TEST(ktOSFilename, RecognisesReservedDeviceNames) {
     }
 }
 
+TEST(ktOSFilename, BareFileNamesStayInTheirFolder) {
+    const std::pair<const char16_t*, bool> cases[] = {
+        {u"brush.png", true}, {u".hidden", true}, {u"...", true},    {u"a..b", true},
+        {u"", false},         {u".", false},      {u"..", false},    {u"dir/a.png", false},
+        {u"/a.png", false},   {u"a\\b", false},   {u"..\\x", false}, {u"../x", false},
+    };
+    for (const auto& [name, bare] : cases) {
+        SCOPED_TRACE(utf8(IString(name)));
+        EXPECT_EQ(ktOS::isBareFileName(IString(name)), bare);
+    }
+}
+
 TEST(ktOSFilename, EightBitPartsFitTheCallersBuffer) {
     char buffer[16];
     EXPECT_TRUE(ktOS::pathDirectory("/tmp/x.txt", buffer, sizeof buffer));

@@ -107,7 +107,8 @@ TEST_F(X11Cursor, AnIconMadeFromABitmapShowsAsACursor) {
 TEST_F(X11Cursor, ALargePictureShowsAsLargeAsTheServerAllows) {
     std::vector<uint32_t> pixels(size_t(300) * 300, 0xFF000000);
     HCURSOR cursor = LoadCursorFromFileW(
-        writeFile("huge.cur", cursorFile(2, {{300, 300, 10, 10, dibPicture(300, 300, 32, pixels)}}))
+        // An entry names at most 255 pixels; the picture may be larger.
+        writeFile("huge.cur", cursorFile(2, {{255, 255, 10, 10, dibPicture(300, 300, 32, pixels)}}))
             .c_str());
     ASSERT_NE(cursor, nullptr);
     SetCursor(cursor);

@@ -1061,12 +1061,14 @@ TEST_P(MainWindowX11, HoverDabGoesWhenThePointerLeaves) {
     platX11FakeMotion(c.left + 300, c.top + 300);
     settle(4);
     platX11FakeMotion(c.left + 302, c.top + 300);
-    settle(40);
-    EXPECT_GT(markedNear(clientPixels(window_), 302, 300), 0) << "no dab under the pointer";
+    EXPECT_TRUE(programX11::settleProgramUntil([&] {
+        return markedNear(clientPixels(window_), 302, 300) > 0;
+    })) << "no dab under the pointer";
 
     platX11FakeMotion(c.right + 200, c.bottom + 100);
-    settle(40);
-    EXPECT_EQ(markedNear(clientPixels(window_), 302, 300), 0) << "the dab stayed";
+    EXPECT_TRUE(programX11::settleProgramUntil([&] {
+        return markedNear(clientPixels(window_), 302, 300) == 0;
+    })) << "the dab stayed";
     EXPECT_EQ(document()->isModified(), false) << "a hover changed the picture";
 }
 
@@ -1106,7 +1108,11 @@ TEST_P(MainWindowX11, FaintBrushShowsItsOutlineWhileHovering) {
     platX11FakeMotion(c.left + 400, c.top + 300);
     settle(4);
     platX11FakeMotion(c.left + 402, c.top + 300);
-    settle(40);
+    programX11::settleProgramUntil([&] {
+        int ring = 0, in = 0;
+        darkAround(clientPixels(window_), 402, 300, ring, in);
+        return ring > static_cast<int>(3.0f * radius);
+    });
     if (const char* shot = std::getenv("QMW_SHOT"))
         platSnapshotWindowToPng(window_, shot);
     int onRing = 0, inside = 0;
@@ -1116,9 +1122,10 @@ TEST_P(MainWindowX11, FaintBrushShowsItsOutlineWhileHovering) {
     EXPECT_EQ(inside, 0);
 
     platX11FakeMotion(c.right + 200, c.bottom + 100);
-    settle(40);
-    darkAround(clientPixels(window_), 402, 300, onRing, inside);
-    EXPECT_EQ(onRing, 0) << "the ring stayed";
+    EXPECT_TRUE(programX11::settleProgramUntil([&] {
+        darkAround(clientPixels(window_), 402, 300, onRing, inside);
+        return onRing == 0;
+    })) << "the ring stayed";
     EXPECT_EQ(document()->isModified(), false) << "a hover changed the picture";
 }
 

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -51,6 +52,17 @@ void settleProgram(int turns) {
     for (int i = 0; i < turns; ++i) {
         pumpProgram();
         ::usleep(5000);
+    }
+}
+
+bool settleProgramUntil(const std::function<bool()>& done, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        settleProgram(4);
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
     }
 }
 

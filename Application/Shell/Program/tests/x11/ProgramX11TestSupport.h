@@ -28,6 +28,11 @@ void pumpProgram(bool* quitSeen = nullptr);
 // sends back in between is handled too.
 void settleProgram(int turns);
 
+// Turns of the loop until `done` holds or `seconds` have passed; true when
+// it held. What the screen shows lags the input on a busy machine, so a
+// test waits for the state it expects rather than for a fixed while.
+bool settleProgramUntil(const std::function<bool()>& done, double seconds = 5.0);
+
 // Presses the keys in order and lets them go in reverse, as a hand would;
 // with pumpEachKey the loop turns after every press and release.
 void pressChord(std::initializer_list<UINT> keys, bool pumpEachKey = false);

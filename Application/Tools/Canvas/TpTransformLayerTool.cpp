@@ -1,0 +1,784 @@
+#include "Application/Tools/Canvas/TpTransformLayerTool.h"
+
+#include "Application/Tools/Canvas/TpCanvasLabel.h"
+#include "Application/Tools/Canvas/TpTransformPuck.h"
+
+#include "Application/Actions/TpBlockRedrawCommand.h"
+#include "Application/Actions/TpTransformLayerAction.h"
+#include "Application/Actions/TpTransformLayerCommand.h"
+#include "Application/Actions/TpUndoBridge.h"
+#include "Application/Actions/ktActionManager.h"
+#include "Application/Document/TpCanvasCursor.h"
+#include "Application/Document/TpLSVBase.h"
+#include "Application/Document/TpSketchViewController.h"
+#include "Application/Shell/EventCompressHelper.h"
+#include "Application/Shell/Win32/TpWin32DrawImage.h"
+#include "Application/Tools/TpSketchToolManager.h"
+#include "Application/Tools/TpViewCoordinates.h"
+
+#include "Components/Base/Utility/ktColor.h"
+#include "Components/PaintCore/Layers/LayerTransform.h"
+#include "Components/PaintCore/Manager/PaintManager.h"
+#include "Components/PaintCore/Memory/ImageBox.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr int kPanZoomToolIdForTransform = 5;
+constexpr int kFloodFillToolIdForTransform = 6;
+constexpr int32_t kCurrentLayer = -2;
+// The largest side of a scaled layer, and the total scale's range.
+constexpr float kLargestSide = 6000.0f;
+constexpr float kSmallestScale = 0.1f;
+constexpr float kLargestScale = 4.0f;
+
+PaintManager& transformPaint() {
+    return thePaintManager();
+}
+
+void moveCurrentLayerTo(float x, float y, bool redraw) {
+    LayerTransform move;
+    move.transform.reset();
+    move.x = x;
+    move.y = y;
+    move.position = kCurrentLayer;
+    move.redraw = redraw;
+    transformPaint().moveLayer(move, PaintManager::kCurrent);
+}
+
+// The canvas is repainted from the stack: its box goes to the paint
+// manager's dirty region in canvas coordinates, whatever the view's zoom.
+void redrawCanvasOfCurrentStack() {
+    PaintManager& paint = transformPaint();
+    ImageBox canvas;
+    paint.getCanvasBox(&canvas, PaintManager::kCurrent);
+    paint.addDirtyRegion(canvas, PaintManager::kCurrent);
+    paint.redrawCurrentStack();
+}
+
+} // namespace
+
+TpTransformLayerTool::TpTransformLayerTool(ktToolManager* toolManager) : TpTool(toolManager) {
+    setTemporaryKey(3);
+}
+
+TpTransformLayerTool::~TpTransformLayerTool() {
+    delete action_;
+    action_ = nullptr;
+    if (centreMarker_)
+        showCentreMarker(false);
+}
+
+bool TpTransformLayerTool::isPuckSuppressed() const {
+    return !ktActionManager::instance().isPlaying() && suppressed_;
+}
+
+// Activation ------------------------------------------------------------------------
+
+bool TpTransformLayerTool::activate() {
+    TpSketchToolManager* tools = getSketchToolManager();
+    if (!tools)
+        return false;
+    if (!isConnected()) {
+        connections_[0] =
+            connectCallback(tools->penDown, this, &TpTransformLayerTool::onManagerPenDown);
+        connections_[1] =
+            connectCallback(tools->penDrag, this, &TpTransformLayerTool::onManagerPenDrag);
+        connections_[2] =
+            connectCallback(tools->penMove, this, &TpTransformLayerTool::onManagerPenMove);
+        connections_[3] = connectCallback(tools->penMoveOverOverlay, this,
+                                          &TpTransformLayerTool::onManagerPenMoveOverOverlay);
+        connections_[4] =
+            connectCallback(tools->penUp, this, &TpTransformLayerTool::onManagerPenUp);
+        setConnected(true);
+    }
+    delete action_;
+    action_ = new TpTransformLayerAction(true);
+    connectCompressor(false);
+    retiredCompressor_.reset();
+    compressor_ = std::make_unique<EventCompressHelper>(0.01);
+    connectCompressor(true);
+    action_->recordBegin(0.0f, 0.0f);
+    showModeImage(ktString::IString(u"modeIndicator_layer_transform.png"));
+    updateToolUI(true);
+    return true;
+}
+
+bool TpTransformLayerTool::deactivate() {
+    for (ktRTB::Connection*& connection : connections_)
+        disconnectCallback(connection);
+    setConnected(false);
+    connectCompressor(false);
+    // The tool may end from inside one of the helper's own signals.
+    retiredCompressor_ = std::move(compressor_);
+    if (TpTransformLayerAction* action = action_) {
+        action_ = nullptr;
+        TpPersistentLayerStackAction::close(action, isActive());
+    }
+    setInactive();
+    updateToolUI(false);
+    return true;
+}
+
+void TpTransformLayerTool::connectCompressor(bool on) {
+    for (ktRTB::Connection*& connection : compressorConnections_)
+        disconnectCallback(connection);
+    if (!on || !compressor_)
+        return;
+    compressorConnections_[0] =
+        connectCallback(compressor_->downSignal, this, &TpTransformLayerTool::onPenDown);
+    compressorConnections_[1] =
+        connectCallback(compressor_->dragSignal, this, &TpTransformLayerTool::onPenDrag);
+    compressorConnections_[2] =
+        connectCallback(compressor_->upSignal, this, &TpTransformLayerTool::onPenUp);
+}
+
+// Pen callbacks: everything is recorded ------------------------------------------------
+
+void TpTransformLayerTool::onManagerPenDown(const TpPenEvent& event) {
+    if (!suppressed_ && compressor_)
+        compressor_->penDown(event);
+}
+
+void TpTransformLayerTool::onManagerPenDrag(const TpPenEvent& event) {
+    if (compressor_)
+        compressor_->penDrag(event);
+}
+
+void TpTransformLayerTool::onManagerPenUp(const TpPenEvent& event) {
+    if (compressor_)
+        compressor_->penUp(event);
+}
+
+void TpTransformLayerTool::onManagerPenMove(const TpPenEvent& event) {
+    suppressed_ = false;
+    recordDrag(event.pixelX(), event.pixelY());
+    refreshCursor();
+}
+
+void TpTransformLayerTool::onManagerPenMoveOverOverlay(const TpPenEvent& event) {
+    suppressed_ = true;
+    recordDrag(event.pixelX(), event.pixelY());
+    refreshCursor();
+}
+
+void TpTransformLayerTool::recordDrag(float x, float y) {
+    if (action_)
+        action_->recordDrag(x, y);
+}
+
+void TpTransformLayerTool::onPenDown(const TpPenEvent& event) {
+    if (suppressed_ || !puck_)
+        return;
+    if (puck_->region() == -1) {
+        leaveThroughClose();
+        return;
+    }
+    if (action_)
+        action_->recordDown(event.pixelX(), event.pixelY());
+    refreshCursor();
+}
+
+void TpTransformLayerTool::onPenDrag(const TpPenEvent& event) {
+    if (TpSketchViewController* controller = TpSketchViewController::current())
+        controller->discardPendingInput();
+    recordDrag(event.pixelX(), event.pixelY());
+    refreshCursor();
+}
+
+void TpTransformLayerTool::onPenUp(const TpPenEvent& event) {
+    if (action_)
+        action_->recordUp(event.pixelX(), event.pixelY());
+    refreshCursor();
+}
+
+void TpTransformLayerTool::leaveThroughClose() {
+    ktToolManager* tools = manager();
+    if (!tools)
+        return;
+    if (tools->isTemporaryTool(kId)) {
+        tools->endTemporaryTool();
+        return;
+    }
+    // Going back to the pan/zoom tool would leave the layer for the view:
+    // the brush (or the fill it stands for) takes over instead.
+    if (ktTool* previous = tools->previousTool();
+        previous && previous->id() != kPanZoomToolIdForTransform) {
+        tools->switchToPreviousTool();
+        return;
+    }
+    TpSketchToolManager* sketch = getSketchToolManager();
+    tools->setCurrentTool(sketch && sketch->isFloodFillCurrent() ? kFloodFillToolIdForTransform
+                                                                 : TpSketchToolManager::kBrushTool);
+}
+
+// The action's execution ---------------------------------------------------------------
+
+void TpTransformLayerTool::beginGesture(TpPuckOffsets* offsets) {
+    if (!puck_)
+        puck_ = std::make_unique<TpTransformPuck>();
+    if (ktActionManager::instance().isPlaying()) {
+        puck_->setCloseEnabled(false);
+        if (offsets)
+            puck_->setOffset(offsets->x, offsets->y);
+    } else {
+        puck_->setCloseEnabled(!isTemporary());
+        // The recording keeps where the puck sat, for its replay.
+        if (offsets) {
+            offsets->x = puck_->offsetX();
+            offsets->y = puck_->offsetY();
+        }
+    }
+    suppressed_ = false;
+    rotation_ = baseRotation_ = 0.0f;
+    scaleX_ = scaleY_ = baseScaleX_ = baseScaleY_ = 1.0f;
+    moveX_ = moveY_ = 0.0f;
+    lastX_ = lastY_ = 0.0f;
+    if (pendingRestore_) {
+        // An undo or redo while another tool was current left this state.
+        pendingRestore_ = false;
+        TpSketchViewController* controller = TpSketchViewController::current();
+        const bool held = controller && controller->holdUpdates(true);
+        transformPaint().setCurrentLayer(pendingLayer_, PaintManager::kCurrent, false, true);
+        if (controller)
+            controller->holdUpdates(held);
+        applyMatrix(committedMatrix_, translateX_, translateY_);
+        centreFromLayer();
+        return;
+    }
+    centreValid_ = false;
+    translateX_ = translateY_ = 0.0f;
+    committedMatrix_.setIdentity();
+    committedScaleX_ = committedScaleY_ = 1.0f;
+}
+
+void TpTransformLayerTool::endGesture() {
+    if (puck_)
+        puck_->hide();
+    endTransform();
+}
+
+void TpTransformLayerTool::penDown(float x, float y) {
+    if (suppressed_ && !ktActionManager::instance().isPlaying())
+        return;
+    setActive();
+    if (!puck_)
+        return;
+    int32_t mode = None;
+    switch (puck_->region()) {
+    case 1:
+        mode = Scale;
+        break;
+    case 2:
+        mode = Rotate;
+        break;
+    case 3:
+        mode = Move;
+        break;
+    case 4:
+        mode = ScaleOneAxis;
+        scaleAxis_ = 0;
+        break;
+    default:
+        return; // nothing starts; the tool is busy until the pen comes up
+    }
+    puck_->hide();
+    if (!canTransform())
+        mode = None;
+    mode_ = mode;
+    lastX_ = x;
+    lastY_ = y;
+    if (!centreValid_ && mode_ != None)
+        computeEditOrigin();
+    switch (mode_) {
+    case Move:
+        beginMove(x, y);
+        break;
+    case Rotate:
+        beginRotate(x, y);
+        break;
+    case Scale:
+    case ScaleOneAxis:
+        beginScale(x, y);
+        break;
+    default:
+        break;
+    }
+}
+
+void TpTransformLayerTool::penDrag(float x, float y) {
+    if (!isActive()) {
+        hover(x, y);
+        return;
+    }
+    if (std::fabs(x - lastX_) < 1.0f && std::fabs(y - lastY_) < 1.0f)
+        return;
+    switch (mode_) {
+    case Move:
+        dragMove(x, y);
+        break;
+    case Rotate:
+        dragRotate(x, y);
+        break;
+    case Scale:
+    case ScaleOneAxis:
+        dragScale(x, y);
+        break;
+    default:
+        break;
+    }
+    lastX_ = x;
+    lastY_ = y;
+}
+
+void TpTransformLayerTool::penUp(float x, float y) {
+    if (isActive()) {
+        switch (mode_) {
+        case Move:
+            endStep();
+            break;
+        case Rotate:
+            endRotate();
+            break;
+        case Scale:
+        case ScaleOneAxis:
+            endScale();
+            break;
+        default:
+            break;
+        }
+        lastX_ = lastY_ = 0.0f;
+    }
+    setInactive();
+    mode_ = None;
+    // The puck comes back at the offset from the pen it had at pen-down.
+    hover(x, y);
+}
+
+void TpTransformLayerTool::hover(float x, float y) {
+    if (!puck_)
+        return;
+    const auto ix = int32_t(x + 0.5f);
+    const auto iy = int32_t(y + 0.5f);
+    // Over a layer that cannot be changed the puck goes.
+    if (puck_->isShown()) {
+        if (canTransform())
+            puck_->follow(ix, iy);
+        else
+            puck_->hide();
+    } else if (canTransform()) {
+        puck_->show(ix, iy);
+    }
+}
+
+bool TpTransformLayerTool::canTransform() const {
+    PaintManager& paint = transformPaint();
+    if (!paint.getCurrentStack())
+        return false;
+    const int32_t position = paint.getCurrentLayerIndex(PaintManager::kCurrent);
+    return !paint.isLayerLocked(position, PaintManager::kCurrent) &&
+           paint.isLayerVisible(position, PaintManager::kCurrent);
+}
+
+void TpTransformLayerTool::updateCursor(float, float) {
+    refreshCursor();
+}
+
+void TpTransformLayerTool::refreshCursor() {
+    int32_t kind = TpCanvasCursor::Arrow;
+    if (isActive()) {
+        switch (mode_) {
+        case Move:
+            kind = TpCanvasCursor::Move;
+            break;
+        case Rotate:
+            kind = TpCanvasCursor::Rotate;
+            break;
+        case Scale:
+        case ScaleOneAxis:
+            kind = TpCanvasCursor::Scale;
+            break;
+        default:
+            kind = TpCanvasCursor::Refusal;
+            break;
+        }
+    } else if (!canTransform()) {
+        kind = TpCanvasCursor::Refusal;
+    }
+    if (TpSketchViewController* controller = TpSketchViewController::current())
+        controller->setCursor(kind);
+}
+
+// Gestures ---------------------------------------------------------------------------------
+
+void TpTransformLayerTool::beginMove(float x, float y) {
+    viewToCurrentStack(x, y);
+    gestureStartX_ = x;
+    gestureStartY_ = y;
+    transformPaint().setNavigating(true);
+    moveX_ = moveY_ = 0.0f;
+    previewMove();
+}
+
+void TpTransformLayerTool::dragMove(float x, float y) {
+    viewToCurrentStack(x, y);
+    moveX_ = x - gestureStartX_;
+    moveY_ = y - gestureStartY_;
+    previewMove();
+}
+
+void TpTransformLayerTool::beginRotate(float x, float y) {
+    viewToCurrentStack(x, y);
+    gestureStartX_ = x;
+    gestureStartY_ = y;
+    rotation_ = 0.0f;
+    centreFromLayer();
+    showValueLabel(true);
+    showCentreMarker(true);
+}
+
+void TpTransformLayerTool::dragRotate(float x, float y) {
+    viewToCurrentStack(x, y);
+    dragRotation(x, y);
+    showValueLabel(true);
+}
+
+void TpTransformLayerTool::endRotate() {
+    baseRotation_ += rotation_;
+    while (baseRotation_ >= 360.0f)
+        baseRotation_ -= 360.0f;
+    while (baseRotation_ < 0.0f)
+        baseRotation_ += 360.0f;
+    showCentreMarker(false);
+    showValueLabel(false);
+}
+
+void TpTransformLayerTool::beginScale(float x, float y) {
+    scaleX_ = scaleY_ = 1.0f;
+    viewToCurrentStack(x, y);
+    gestureStartX_ = x;
+    gestureStartY_ = y;
+    centreFromLayer();
+    int32_t bx = 0, by = 0, bw = 0, bh = 0;
+    transformPaint().getLayerBounds(&bx, &by, &bw, &bh, true, kCurrentLayer, PaintManager::kCurrent,
+                                    false);
+    layerWidth_ = float(bw);
+    layerHeight_ = float(bh);
+    showValueLabel(true);
+    showCentreMarker(true);
+}
+
+void TpTransformLayerTool::dragScale(float x, float y) {
+    viewToCurrentStack(x, y);
+    computeScale(x, y);
+    showValueLabel(true);
+}
+
+void TpTransformLayerTool::endScale() {
+    baseScaleX_ *= scaleX_;
+    baseScaleY_ *= scaleY_;
+    showCentreMarker(false);
+    showValueLabel(false);
+}
+
+float TpTransformLayerTool::angleAt(float x, float y) const {
+    const float dx = x - (pivotX_ + translateX_);
+    const float dy = y - (pivotY_ + translateY_);
+    if (std::sqrt(dx * dx + dy * dy) < 5.0f)
+        return 0.0f;
+    return float(std::atan2(double(dx), double(dy)) * 57.29577951308232);
+}
+
+void TpTransformLayerTool::dragRotation(float px, float py) {
+    rotation_ = angleAt(gestureStartX_, gestureStartY_) - angleAt(px, py);
+    while (rotation_ >= 360.0f)
+        rotation_ -= 360.0f;
+    while (rotation_ <= -360.0f)
+        rotation_ += 360.0f;
+    normalizeRotation();
+}
+
+void TpTransformLayerTool::normalizeRotation() {
+    float total = rotation_ + baseRotation_;
+    while (total < -360.0f) {
+        rotation_ += 360.0f;
+        total += 360.0f;
+    }
+    while (total > 360.0f) {
+        rotation_ -= 360.0f;
+        total -= 360.0f;
+    }
+}
+
+void TpTransformLayerTool::computeScale(float px, float py) {
+    const float dx = px - gestureStartX_;
+    const float dy = py - gestureStartY_;
+    const float d = dx + dy;
+    const float factor = std::pow(1.005f, d);
+    if (mode_ == ScaleOneAxis) {
+        // The axis is fixed by the first step, with no threshold; the power
+        // stays the sum, so an upward drag also widens a horizontal scale.
+        if (scaleAxis_ == 0)
+            scaleAxis_ = std::fabs(dy) < std::fabs(dx) ? 1 : 2;
+        scaleX_ = scaleAxis_ == 1 ? factor : 1.0f;
+        scaleY_ = scaleAxis_ == 1 ? 1.0f : factor;
+    } else {
+        scaleX_ = scaleY_ = factor;
+    }
+    clampScale();
+}
+
+void TpTransformLayerTool::setCommittedScale(float x, float y) {
+    committedScaleX_ = x;
+    committedScaleY_ = y;
+}
+
+void TpTransformLayerTool::clampScale() {
+    const float cx = committedScaleX_ != 0.0f ? committedScaleX_ : 1.0f;
+    const float cy = committedScaleY_ != 0.0f ? committedScaleY_ : 1.0f;
+    float ax = cx * scaleX_;
+    float ay = cy * scaleY_;
+    bool limited = false;
+    if (layerWidth_ * ax > kLargestSide) {
+        ax = kLargestSide / layerWidth_;
+        limited = true;
+    }
+    if (layerHeight_ * ay > kLargestSide) {
+        ay = kLargestSide / layerHeight_;
+        limited = true;
+    }
+    const float gx = ax < kSmallestScale ? kSmallestScale : ax;
+    const float gy = ay < kSmallestScale ? kSmallestScale : ay;
+    if (limited || ax < kSmallestScale || ay < kSmallestScale || gx > kLargestScale ||
+        gy > kLargestScale) {
+        scaleX_ = std::min(gx, kLargestScale) / cx;
+        scaleY_ = std::min(gy, kLargestScale) / cy;
+    }
+    scaleX_ = std::max(scaleX_, 0.0f);
+    scaleY_ = std::max(scaleY_, 0.0f);
+    if (mode_ != ScaleOneAxis)
+        scaleX_ = scaleY_ = std::min(scaleX_, scaleY_);
+}
+
+// Labels and the centre marker ----------------------------------------------------------
+
+ktString::IString TpTransformLayerTool::valueLabelText() const {
+    char text[32];
+    if (mode_ == Rotate) {
+        // The layer turns counter-clockwise for positive degrees; the label
+        // shows clockwise degrees between -180 and 180, rounded half away
+        // from zero also for clockwise turns (90 clockwise reads 90, not 89).
+        int v = 360 - int(std::lround(rotation_ + baseRotation_));
+        while (v > 180)
+            v -= 360;
+        while (v < -180)
+            v += 360;
+        std::snprintf(text, sizeof text, "%d\xC2\xB0", v);
+    } else {
+        const float mean =
+            (committedScaleX_ * scaleX_ + committedScaleY_ * scaleY_) * 0.5f * 100.0f + 0.5f;
+        std::snprintf(text, sizeof text, "%d%%", int(mean));
+    }
+    return ktString::IString(text, ktString::UTF8);
+}
+
+void TpTransformLayerTool::showValueLabel(bool show) {
+    if (show && (mode_ == Rotate || mode_ == Scale || mode_ == ScaleOneAxis))
+        TpCanvasLabel::show(valueLabelText());
+    else
+        TpCanvasLabel::hide();
+}
+
+ilImageRef TpTransformLayerTool::makeCentreMarker() {
+    TpWin32DrawImage* image = TpWin32DrawImage::create(16, 16);
+    if (!image)
+        return {};
+    ilImageRef marker(image);
+    const ktColor white(1.0f, 1.0f, 1.0f, 1.0f);
+    const ktColor black(0.0f, 0.0f, 0.0f, 1.0f);
+    image->beginDrawing();
+    image->drawEllipse(8.0f, 8.0f, 3.0f, 1.0f, 0.0f, nullptr, &white, 1.0f, nullptr, 0);
+    image->drawEllipse(8.0f, 8.0f, 1.5f, 1.0f, 0.0f, nullptr, &black, 1.0f, nullptr, 0);
+    image->drawEllipse(8.0f, 8.0f, 5.5f, 1.0f, 0.0f, &white, nullptr, 1.0f, nullptr, 0);
+    image->drawEllipse(8.0f, 8.0f, 7.0f, 1.0f, 0.0f, &black, nullptr, 1.0f, nullptr, 0);
+    image->endDrawing();
+    return marker;
+}
+
+void TpTransformLayerTool::showCentreMarker(bool show) {
+    TpSketchViewController* controller = TpSketchViewController::current();
+    TpLSVBase* view = controller ? controller->canvasView() : nullptr;
+    if (!show) {
+        if (view && centreMarker_)
+            view->removeOverlay(centreMarker_.get(), true, true);
+        centreMarker_.reset();
+        return;
+    }
+    if (!view)
+        return;
+    if (!centreMarker_)
+        centreMarker_ = makeCentreMarker();
+    if (!centreMarker_)
+        return;
+    float x = pivotX_ + translateX_ + moveX_, y = pivotY_ + translateY_ + moveY_;
+    currentStackToView(x, y);
+    TpOverlayPosition at;
+    at.x = int32_t(x - 1.0f) - centreMarker_->getWidth() / 2;
+    at.y = int32_t(y - 1.0f) - centreMarker_->getHeight() / 2;
+    if (!view->hasOverlay(centreMarker_.get()))
+        view->addOverlay(centreMarker_.get(), at, true, 1.0f, true);
+    else
+        view->moveOverlay(centreMarker_.get(), at, true);
+}
+
+// The edit of moves -------------------------------------------------------------------------
+
+void TpTransformLayerTool::computeEditOrigin() {
+    PaintManager& paint = transformPaint();
+    paint.getLayerOffsetF(&editOffsetX_, &editOffsetY_, kCurrentLayer, PaintManager::kCurrent);
+    centreValid_ = true;
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    paint.getLayerBounds(&x, &y, &w, &h, true, kCurrentLayer, PaintManager::kCurrent, false);
+    commitCentreX_ = float(x) + float(w) / 2.0f;
+    commitCentreY_ = float(y) + float(h) / 2.0f;
+}
+
+void TpTransformLayerTool::centreFromLayer() {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    transformPaint().getLayerBounds(&x, &y, &w, &h, true, kCurrentLayer, PaintManager::kCurrent,
+                                    false);
+    pivotX_ = float(x + (w >> 1));
+    pivotY_ = float(y + (h >> 1));
+}
+
+void TpTransformLayerTool::previewMove() {
+    moveCurrentLayerTo(editOffsetX_ + translateX_ + moveX_, editOffsetY_ + translateY_ + moveY_,
+                       true);
+}
+
+void TpTransformLayerTool::endStep() {
+    transformPaint().setNavigating(false);
+    redrawCanvasOfCurrentStack();
+    if (moveX_ == 0.0f && moveY_ == 0.0f)
+        return;
+    if (ktUndo::Group* group = newUndoGroup("TransformLayer"))
+        new TpTransformLayerCommand(group, "TransformLayerCommand", committedMatrix_, translateX_,
+                                    translateY_, committedMatrix_, translateX_ + moveX_,
+                                    translateY_ + moveY_);
+    translateX_ += moveX_;
+    translateY_ += moveY_;
+    moveX_ = moveY_ = 0.0f;
+}
+
+void TpTransformLayerTool::endTransform() {
+    if (translateX_ == 0.0f && translateY_ == 0.0f) {
+        centreValid_ = false;
+        return;
+    }
+    // The moves were shown by moving the layer itself: the commit only puts
+    // them into the undo history as one group, with the view held while it
+    // is undone or redone.
+    if (ktUndo::Group* group = newUndoGroup("TransformLayerCommit")) {
+        new TpBlockRedrawCommand(group, true, true);
+        new TpTransformLayerCommand(group, "TransformLayerCommand", committedMatrix_, translateX_,
+                                    translateY_, commitCentreX_, commitCentreY_);
+        new TpBlockRedrawCommand(group, false, true);
+    }
+    moveCurrentLayerTo(editOffsetX_ + translateX_, editOffsetY_ + translateY_, false);
+    transformPaint().redrawCurrentStack();
+    translateX_ = translateY_ = 0.0f;
+    moveX_ = moveY_ = 0.0f;
+    centreValid_ = false;
+}
+
+bool TpTransformLayerTool::hasPendingTransform() const {
+    if (pendingRestore_)
+        return true;
+    if (!action_)
+        return false;
+    return translateX_ != 0.0f || translateY_ != 0.0f || !committedMatrix_.isIdentity();
+}
+
+bool TpTransformLayerTool::restart() {
+    (void)deactivate();
+    return activate();
+}
+
+void TpTransformLayerTool::applyMatrix(const TpAffineMatrix& matrix, float tx, float ty) {
+    committedMatrix_ = matrix;
+    translateX_ = tx;
+    translateY_ = ty;
+    rotation_ = baseRotation_ = 0.0f;
+    scaleX_ = scaleY_ = baseScaleX_ = baseScaleY_ = 1.0f;
+    moveX_ = moveY_ = 0.0f;
+    if (!centreValid_) {
+        // The edit's origin from where the layer stands now: its centre then
+        // was the commit centre.
+        PaintManager& paint = transformPaint();
+        float ox = 0.0f, oy = 0.0f;
+        paint.getLayerOffsetF(&ox, &oy, kCurrentLayer, PaintManager::kCurrent);
+        int32_t x = 0, y = 0, w = 0, h = 0;
+        paint.getLayerBounds(&x, &y, &w, &h, true, kCurrentLayer, PaintManager::kCurrent, false);
+        editOffsetX_ = ox + commitCentreX_ - (float(x) + float(w) / 2.0f);
+        editOffsetY_ = oy + commitCentreY_ - (float(y) + float(h) / 2.0f);
+        centreValid_ = true;
+    }
+    moveCurrentLayerTo(editOffsetX_ + translateX_, editOffsetY_ + translateY_, false);
+    redrawCanvasOfCurrentStack();
+}
+
+bool TpTransformLayerTool::undoStep(TpTransformLayerCommand& command) {
+    if (command.imageMode()) {
+        commitCentreX_ = command.extra(0);
+        commitCentreY_ = command.extra(1);
+        centreValid_ = false;
+    }
+    ktToolManager* tools = manager();
+    if (!tools || !tools->isCurrentTool(kId)) {
+        pendingRestore_ = true;
+        pendingLayer_ = command.layerPosition();
+        committedMatrix_ = command.oldMatrix();
+        translateX_ = command.oldPair(0);
+        translateY_ = command.oldPair(1);
+        return true;
+    }
+    transformPaint().setCurrentLayer(command.layerPosition(), PaintManager::kCurrent, false, true);
+    applyMatrix(command.oldMatrix(), command.oldPair(0), command.oldPair(1));
+    if (command.oldMatrix().isIdentity() && command.oldPair(0) == 0.0f &&
+        command.oldPair(1) == 0.0f)
+        centreValid_ = false;
+    else
+        centreFromLayer();
+    return true;
+}
+
+bool TpTransformLayerTool::redoStep(TpTransformLayerCommand& command) {
+    ktToolManager* tools = manager();
+    if (!tools || !tools->isCurrentTool(kId)) {
+        if (command.imageMode())
+            return true;
+        pendingRestore_ = true;
+        pendingLayer_ = command.layerPosition();
+        committedMatrix_ = command.newMatrix();
+        translateX_ = command.newPair(0);
+        translateY_ = command.newPair(1);
+        return true;
+    }
+    if (command.imageMode()) {
+        // The commit redone while the tool is current: a fresh edit.
+        centreValid_ = false;
+        committedMatrix_.setIdentity();
+        translateX_ = translateY_ = 0.0f;
+        return true;
+    }
+    transformPaint().setCurrentLayer(command.layerPosition(), PaintManager::kCurrent, false, true);
+    if (command.oldMatrix().isIdentity() && command.oldPair(0) == 0.0f &&
+        command.oldPair(1) == 0.0f)
+        computeEditOrigin();
+    applyMatrix(command.newMatrix(), command.newPair(0), command.newPair(1));
+    centreFromLayer();
+    return true;
+}
