@@ -9,6 +9,7 @@
 #include "Application/Document/TpCanvasCursor.h"
 #include "Application/Document/TpLSVBase.h"
 #include "Application/Document/TpSketchViewController.h"
+#include "Application/Tools/TpHotkeyHandler.h"
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/TpToolServices.h"
 #include "Application/Tools/TpViewCoordinates.h"
@@ -60,7 +61,6 @@ constexpr float kRopeHalf = 200.5f;
 constexpr int kSteadyTickMs = 33;
 
 bool gSteadyStrokeFlag = false;
-bool gDiagonalLineKeyHeld = false;
 
 // The view shows the overlays of the current stack; null without one.
 TpLSVBase* canvasOverlays() {
@@ -229,14 +229,6 @@ bool isSourceEmpty(const ImagePaintObj* source) {
 }
 
 } // namespace
-
-void setDiagonalLineKeyHeld(bool held) {
-    gDiagonalLineKeyHeld = held;
-}
-
-bool diagonalLineKeyHeld() {
-    return gDiagonalLineKeyHeld;
-}
 
 void setSteadyStrokeFlag(bool on) {
     gSteadyStrokeFlag = on;
@@ -467,9 +459,9 @@ void TpBrush::beginStroke(float x, float y, uint32_t modifiers) {
     lastX_ = anchorX_ = x;
     lastY_ = anchorY_ = y;
     hasHeld_ = false;
-    lineMode_ = (modifiers & TpPenEvent::ShiftModifier) != 0 || gDiagonalLineKeyHeld;
+    lineMode_ = (modifiers & TpPenEvent::ShiftModifier) != 0 || diagonalLineKeyHeld();
     anchorPlaced_ = false;
-    axisMode_ = gDiagonalLineKeyHeld ? 1 : 0;
+    axisMode_ = diagonalLineKeyHeld() ? 1 : 0;
 
     PaintManager& m = paintManager();
     m.flushPendingPaint();

@@ -210,10 +210,6 @@ struct BrushCaptureListener {
 };
 BrushCaptureListener& brushCaptureListener();
 
-/// Whether the diagonal-line key is held (the hotkey handler sets it): a
-/// stroke begun meanwhile is a straight line along a diagonal.
-void setDiagonalLineKeyHeld(bool held);
-bool diagonalLineKeyHeld();
 
 /// The application's steady-stroke flag (the smooth tool sets it while it
 /// is current): a stroke that begins while it or the "Enable Steady

@@ -225,6 +225,9 @@ public:
     /// The marking menu to open at the next pen down (cleared at every pen
     /// up); number 0..6.
     void requestMarkingMenu(int32_t number);
+    /// The next pen down reaches the tools again (the number stays for the
+    /// right button).
+    void withdrawMarkingMenuRequest() { markingMenuRequested_ = false; }
     bool isMarkingMenuRequested() const { return markingMenuRequested_; }
     int32_t markingMenuNumber() const { return markingMenuNumber_; }
 

@@ -1,10 +1,14 @@
 #include "Application/Tools/TpEyeDropper.h"
 
+#include "Application/Tools/TpToolServices.h"
+
 TpEyeDropper::~TpEyeDropper() = default;
 
-void TpEyeDropper::preview(const ktColor& color) {
+void TpEyeDropper::previewColor(const ktColor& color) {
     if (unavailable)
         return;
     lastPreview_ = color;
     ++previews_;
+    if (toolServices().previewPickedColor)
+        toolServices().previewPickedColor(color, this);
 }

@@ -5,11 +5,12 @@
 #include <cstdint>
 
 /// The screen colour picker. The platform's subclass runs the pick; this
-/// base keeps the flags the pick reads and shows the colours it previews.
-/// What a preview shows (the colour editor, the pads, the main window)
-/// comes with the tools.
+/// base keeps the flags the pick reads and shows the colours it previews
+/// in the colour editor, the colour pad and the lagoon (through the tool
+/// services).
 ///
-/// Ownership: the tool layer owns its picker.
+/// Ownership: a picker lives for one pick; the eye dropper tool makes and
+/// deletes it.
 /// Threads: UI thread.
 class TpEyeDropper {
 public:
@@ -18,18 +19,21 @@ public:
     TpEyeDropper(const TpEyeDropper&) = delete;
     TpEyeDropper& operator=(const TpEyeDropper&) = delete;
 
-    /// Runs the picker until the user chooses; true with the colour (alpha
-    /// 1) when one was picked.
-    virtual bool pick(ktColor& out) = 0;
+    /// Runs the picker until the user ends the pick; (x, y) is where the
+    /// pen went down (view pixels). True with the last sampled colour
+    /// (alpha 1) when at least one pixel was sampled.
+    virtual bool pick(ktColor& out, float x, float y) = 0;
     /// Shows a colour the pointer is over; nothing while `unavailable`.
-    virtual void preview(const ktColor& color);
+    virtual void previewColor(const ktColor& color);
 
-    /// The pick was started with Alt held: its release ends it.
-    bool altMode = false;
-    /// In Alt mode, set when Alt came up and cleared while it is down.
-    bool altUp = false;
-    /// Picking is not possible now: the unavailable cursor shows and
-    /// nothing is previewed.
+    /// The pick was started with the Alt key held (the tool is lent): the
+    /// release of Alt ends it.
+    bool temporary = false;
+    /// During a temporary pick, set when Alt came up and cleared when it
+    /// goes down again.
+    bool holdKeyReleased = false;
+    /// Picking is not possible now: the refusal cursor shows and nothing
+    /// is previewed.
     bool unavailable = false;
 
     /// The colour last previewed and how many previews were shown.

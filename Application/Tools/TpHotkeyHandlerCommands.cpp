@@ -1,6 +1,7 @@
-// The one-shot hotkeys that stand for the main menu's view and layer
-// commands. Each reaches the action or paint-core edit the menu item
-// names, so a key, the menu and a recording do the same thing.
+// The command table of the one-shot hotkeys. The view turns, layer and
+// panel changes reach what the view and the panes installed; the catalogue
+// commands go through the command entry, so a key, the menu and a marking
+// menu do the same thing.
 #include "Application/Tools/TpHotkeyHandler.h"
 
 #include "Application/Actions/TpActionHooks.h"
@@ -9,17 +10,35 @@
 #include "Application/Actions/TpNubAction.h"
 #include "Application/Actions/TpZoomToFitAction.h"
 #include "Application/Actions/ktActionManager.h"
+#include "Application/Tools/TpSketchToolManager.h"
+#include "Application/Tools/TpToolServices.h"
 
 #include "Components/PaintCore/Manager/PaintManager.h"
 
 namespace {
 
-constexpr int32_t kFitToView = 25;
-constexpr int32_t kActualSize = 26;
-constexpr int32_t kToggleNub = 27;
-constexpr int32_t kToggleFullScreen = 28;
-constexpr int32_t kNewLayer = 30;
-constexpr int32_t kMergeLayerDown = 31;
+// Catalogue ids of the commands the keys stand for.
+constexpr int32_t kLassoCommand = 503;
+constexpr int32_t kSwapBrushesCommand = 505;
+constexpr int32_t kSelectCommand = 506;
+constexpr int32_t kCropCommand = 540;
+constexpr int32_t kNextImageCommand = 585;
+constexpr int32_t kPreviousImageCommand = 587;
+constexpr int32_t kRulerCommand = 604;
+constexpr int32_t kEllipseCommand = 605;
+constexpr int32_t kSymmetryXCommand = 606;
+constexpr int32_t kSymmetryYCommand = 607;
+constexpr int32_t kFrenchCurveCommand = 637;
+
+void executeCatalogueCommand(int32_t commandId) {
+    if (toolServices().executeCommand)
+        toolServices().executeCommand(commandId);
+}
+
+void turnView(float degrees) {
+    if (toolServices().rotateView)
+        toolServices().rotateView(degrees);
+}
 
 void performNub(bool invertNub, bool invertFullScreen) {
     bool nub = false, fullScreen = false, leftHanded = false;
@@ -42,6 +61,8 @@ void addLayerAboveCurrent() {
     record.insertPosition = -2;
     if (paint.addLayer(record) >= 0)
         refreshLayerInterface();
+    if (toolServices().showFirstLayerRow)
+        toolServices().showFirstLayerRow();
 }
 
 void mergeCurrentLayerDown() {
@@ -56,29 +77,116 @@ void mergeCurrentLayerDown() {
     refreshLayerInterface();
 }
 
+void selectNeighbourLayer(bool above) {
+    if (toolServices().selectNeighbourLayer)
+        toolServices().selectNeighbourLayer(above);
+}
+
+// Page Up and Page Down leaf through the images of the folder; which way
+// Page Up goes is the document's preference.
+void leafImages(bool pageUp) {
+    bool pageUpIsPrevious = false;
+    bool (*preference)(bool&) = toolServices().documentPageUpIsPrevious;
+    if (!preference || !preference(pageUpIsPrevious))
+        return; // no document
+    executeCatalogueCommand(pageUp == pageUpIsPrevious ? kPreviousImageCommand : kNextImageCommand);
+}
+
 } // namespace
 
-void TpHotkeyHandler::trigger(int32_t id) {
-    if (isCanvasBusy())
-        return;
-    switch (id) {
-    case kFitToView:
+void TpHotkeyHandler::runCommand(int32_t type) {
+    TpSketchToolManager* manager = tools();
+    const TpToolServices& services = toolServices();
+    switch (type) {
+    case 16:
+        turnView(10.0f);
+        break;
+    case 17:
+        turnView(-10.0f);
+        break;
+    case 18:
+        turnView(-5.0f);
+        break;
+    case 19:
+        turnView(5.0f);
+        break;
+    case 20:
+    case 21:
+        if (services.stepBrushSize)
+            services.stepBrushSize(type == 21);
+        break;
+    case 22:
+    case 23:
+        if (manager)
+            manager->commitPendingEdits();
+        selectNeighbourLayer(type == 23);
+        break;
+    case 24:
+        executeCatalogueCommand(kLassoCommand);
+        break;
+    // Fit to View and Actual Size perform the actions their catalogue
+    // commands stand for: the command entry runs only the tool commands.
+    case 25:
         ktActionManager::instance().perform(new TpZoomToFitAction, true);
         break;
-    case kActualSize:
+    case 26:
         ktActionManager::instance().perform(new TpActualSizeAction, true);
         break;
-    case kToggleNub:
+    case 27:
         performNub(true, false);
         break;
-    case kToggleFullScreen:
+    case 28:
         performNub(false, true);
         break;
-    case kNewLayer:
+    case 30:
+        if (manager)
+            manager->commitPendingEdits();
         addLayerAboveCurrent();
         break;
-    case kMergeLayerDown:
+    case 31:
+        if (manager)
+            manager->commitPendingEdits();
         mergeCurrentLayerDown();
+        break;
+    case 33:
+    case 34:
+        leafImages(type == 33);
+        break;
+    case 35:
+        if (services.toggleFloatingPanels)
+            services.toggleFloatingPanels();
+        break;
+    case 36:
+        executeCatalogueCommand(kRulerCommand);
+        break;
+    case 37:
+        executeCatalogueCommand(kFrenchCurveCommand);
+        break;
+    case 38:
+        executeCatalogueCommand(kEllipseCommand);
+        break;
+    case 39:
+        executeCatalogueCommand(kSymmetryXCommand);
+        break;
+    case 40:
+        executeCatalogueCommand(kSymmetryYCommand);
+        break;
+    case 41:
+        executeCatalogueCommand(kCropCommand);
+        break;
+    case 42:
+        if (manager) {
+            manager->closeSnapGuide();
+            manager->commitPendingEdits();
+        }
+        break;
+    case 44:
+        executeCatalogueCommand(kSwapBrushesCommand);
+        if (manager)
+            manager->refreshHover();
+        break;
+    case 45:
+        executeCatalogueCommand(kSelectCommand);
         break;
     default:
         break;

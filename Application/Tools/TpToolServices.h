@@ -6,8 +6,11 @@ class ktTool;
 struct ImageBox;
 class ilImage;
 class TpBrushParameters;
+class TpEyeDropper;
 struct TpMMPresetCommand;
 struct TpPenEvent;
+struct TpScrollBarMessage;
+class ktColor;
 namespace ktString {
 class IString;
 }
@@ -154,6 +157,80 @@ struct TpToolServices {
     /// The warp tool holds a warp not yet applied, and applies it.
     bool (*hasPendingWarp)(ktTool* tool) = nullptr;
     void (*applyPendingWarp)(ktTool* tool) = nullptr;
+
+    // The hotkeys -----------------------------------------------------------------
+    /// The view turns by the degrees about its centre (the view refuses
+    /// while turning is unavailable, a stroke runs or the brush resize tool
+    /// is current); null: no view.
+    void (*rotateView)(float degrees) = nullptr;
+    /// The next pen down on the canvas opens marking menu `number` (0..6)
+    /// instead of reaching the tools; the request is withdrawn again (the
+    /// chosen number stays for the right button). Null: no view.
+    void (*requestMarkingMenu)(int32_t number) = nullptr;
+    void (*withdrawMarkingMenuRequest)() = nullptr;
+    /// The brush resize pad's hotkey slot is armed by the held type (4, 13
+    /// or 14), and disarmed; null: no pad.
+    void (*armBrushPad)(int32_t heldType) = nullptr;
+    void (*disarmBrushPad)() = nullptr;
+    /// The brush's size one step larger or smaller ([ and ]); null: no brush
+    /// resize tool.
+    void (*stepBrushSize)(bool larger) = nullptr;
+    /// The layer pane makes the layer above (or below) the current one
+    /// current; brings its first row into view. Null: no layer pane.
+    void (*selectNeighbourLayer)(bool above) = nullptr;
+    void (*showFirstLayerRow)() = nullptr;
+    /// False without an open document; with one, its preference "Page Up
+    /// Is Previous".
+    bool (*documentPageUpIsPrevious)(bool& previous) = nullptr;
+    /// Hides the visible floating panels and remembers them, or shows the
+    /// remembered ones again; null: no panels.
+    void (*toggleFloatingPanels)() = nullptr;
+    /// A selection tool (rectangle selection, lasso, crop) is being
+    /// dragged; false for another tool.
+    bool (*isSelectionDragging)(ktTool* tool) = nullptr;
+
+    // The scroll bars, the canvas cursor ----------------------------------------------
+    /// The view moves so that the bar shows the message's state; both bars
+    /// follow the current view. Null: no view.
+    void (*applyScrollBar)(const TpScrollBarMessage& message) = nullptr;
+    void (*updateScrollBars)() = nullptr;
+    /// The canvas shows the cursor of a kind (11 eye dropper, 13 refusal,
+    /// 14 flood fill); null: no view.
+    void (*setViewCursor)(int32_t kind) = nullptr;
+
+    // The colour picking and filling tools ------------------------------------------
+    /// A new screen picker (the platform's), owned by the caller; null: no
+    /// picker can be made.
+    TpEyeDropper* (*createPicker)() = nullptr;
+    /// The colour editor shows (or leaves) its picking state.
+    void (*colorEditorPicking)(bool on) = nullptr;
+    /// A colour the picker is over shows in the colour editor, the colour
+    /// pad (told the picker is its source) and the lagoon's indicator.
+    void (*previewPickedColor)(const ktColor& color, const void* source) = nullptr;
+    /// The colour pad takes pen input (or not); offers it a hover, a drag;
+    /// whether a pen event lies on it. Null: no colour pad.
+    void (*enableColorPad)(bool on) = nullptr;
+    bool (*colorPadHover)(const TpPenEvent& event) = nullptr;
+    void (*colorPadDrag)(const TpPenEvent& event) = nullptr;
+    bool (*colorPadContains)(const TpPenEvent& event) = nullptr;
+    /// The brush tool's current colour; false without a brush.
+    bool (*brushColor)(ktColor& color) = nullptr;
+    /// The brush editor's first slider (0..255 for the fill pseudo-brushes);
+    /// false without an editor.
+    bool (*firstBrushSliderValue)(float& value) = nullptr;
+
+    // The brush editor's parameter slots and the canvas status text ------------------
+    /// The value of a slot of the current brush (0 size; opacity and slant
+    /// by brush type); false without a brush.
+    bool (*brushParameterValue)(int32_t slot, float& value) = nullptr;
+    /// Sets a slot of the current brush and has its views follow.
+    void (*setBrushParameterValue)(int32_t slot, float value) = nullptr;
+    /// The media type of the current brush; -1 without one.
+    int32_t (*currentBrushType)() = nullptr;
+    /// Shows a text on the canvas's message overlay, or hides it; null: no
+    /// overlay.
+    void (*showCanvasStatus)(const ktString::IString& text) = nullptr;
+    void (*hideCanvasStatus)() = nullptr;
 };
 
 /// The process-wide table, all entries null until filled.

@@ -1,4 +1,5 @@
 #include "Application/BrushTool/TpBrush.h"
+#include "Application/Tools/TpHotkeyHandler.h"
 #include "Application/Tools/TpPenEvent.h"
 
 #include "BrushTestSupport.h"

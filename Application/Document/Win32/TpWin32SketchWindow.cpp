@@ -411,6 +411,16 @@ void resumeEditToolAfterUndo() {
 }
 } // namespace
 
+void TpWin32SketchWindow::onMinimize() {
+    if (TpWinHotkeyHandler* handler = TpWinHotkeyHandler::instance())
+        (void)handler->cancelHold();
+}
+
+void TpWin32SketchWindow::onDeactivateApp() {
+    if (TpWinHotkeyHandler* handler = TpWinHotkeyHandler::instance())
+        (void)handler->cancelHold();
+}
+
 void TpWin32SketchWindow::onCommand(int32_t id, int32_t) {
     TpSketchWindowController* controller = TpSketchWindowController::current();
     if (id >= ids::kCatalogueFirst && id <= ids::kCatalogueLast) {
@@ -420,7 +430,7 @@ void TpWin32SketchWindow::onCommand(int32_t id, int32_t) {
     }
     if (isHotkeyCommand(id)) {
         if (TpWinHotkeyHandler* handler = TpWinHotkeyHandler::instance())
-            handler->runCommand(id);
+            handler->menuCommand(id);
         return;
     }
     if (id >= ids::kRecentFirst && id < ids::kRecentFirst + ids::kRecentCount) {

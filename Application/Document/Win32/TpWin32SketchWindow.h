@@ -52,6 +52,9 @@ public:
     void onMouseWheel(LPARAM lParam, WPARAM wParam) override;
     void onEnable(bool enabled) override;
     void onAppMessage16() override;
+    /// A held hotkey whose key-up may never arrive here is given up.
+    void onMinimize() override;
+    void onDeactivateApp() override;
     LRESULT onAppMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     /// Sets the window title from the document's name and the zoom.

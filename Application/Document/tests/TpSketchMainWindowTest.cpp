@@ -69,7 +69,7 @@ void pump() {
 // Counts the commands that reach the hotkey handler.
 class CountingHotkeys : public TpWinHotkeyHandler {
 public:
-    void runCommand(int32_t command) override { ++counts[command]; }
+    void menuCommand(int32_t command) override { ++counts[command]; }
     std::map<int32_t, int> counts;
 };
 

@@ -144,7 +144,7 @@ void onAltHoldTimer() {
     altHoldTimer().stop();
     if (gAltPending) {
         gAltPending = false;
-        TpWinHotkeyHandler::instance()->beginHold(1);
+        TpWinHotkeyHandler::instance()->holdBegin(1);
     }
 }
 
@@ -198,7 +198,7 @@ bool routeKeyboardMessage(MSG* message) {
     if (up && id != kNone) {
         if (id == 1)
             stopAltPending();
-        hotkeys->endHold(id);
+        hotkeys->holdEnd(id);
         return true;
     }
 
@@ -218,7 +218,7 @@ bool routeKeyboardMessage(MSG* message) {
     bool autoRepeat = (message->lParam & (LPARAM(1) << 30)) != 0;
     if (!edit && autoRepeat && !repeatable)
         return true;
-    if (hotkeys->isCanvasBusy())
+    if (hotkeys->isToolBusy())
         return false;
     if (!down)
         return false;
@@ -233,11 +233,11 @@ bool routeKeyboardMessage(MSG* message) {
     if (!edit) {
         if (!altDown && id == kNone) {
             if (int32_t command = commandOfKey(key)) {
-                hotkeys->runCommand(command);
+                hotkeys->menuCommand(command);
                 return true;
             }
         } else if (id >= 16 && id <= 23) {
-            hotkeys->trigger(id);
+            hotkeys->commandKey(id);
             return true;
         }
     }
@@ -251,7 +251,7 @@ bool routeKeyboardMessage(MSG* message) {
             }
             return true;
         }
-        hotkeys->beginHold(id);
+        hotkeys->holdBegin(id);
         return true;
     }
     return false;

@@ -51,7 +51,7 @@ void TpWinEyeDropper::setIdleHook(std::function<void()> hook) {
     idleHook() = std::move(hook);
 }
 
-bool TpWinEyeDropper::pick(ktColor& out) {
+bool TpWinEyeDropper::pick(ktColor& out, float, float) {
     TpWin32Window* view = gCanvasWindow ? gCanvasWindow() : nullptr;
     HWND viewWindow = view ? view->getHwnd() : nullptr;
     HINSTANCE module =
@@ -90,14 +90,23 @@ bool TpWinEyeDropper::pick(ktColor& out) {
     COLORREF lastColor = 0;
     float scaleX = gScaleX > 0 ? gScaleX : 1.0f, scaleY = gScaleY > 0 ? gScaleY : 1.0f;
 
-    // Screen pixel of a message position (overlay client coordinates for
-    // mouse messages, screen coordinates for pointer messages).
+    // Screen pixel of a message position (client coordinates of the
+    // message's window for mouse messages, screen coordinates for pointer
+    // messages). A release queued before the overlay took the capture is
+    // addressed to the window under the pointer then, in its coordinates.
     auto position = [&](const MSG& msg, bool pointer) {
         double x = GET_X_LPARAM(msg.lParam), y = GET_Y_LPARAM(msg.lParam);
         bool scale = true;
         if (!pointer) {
-            x += vx;
-            y += vy;
+            POINT local{static_cast<LONG>(x), static_cast<LONG>(y)};
+            if (msg.hwnd && msg.hwnd != overlay && IsWindow(msg.hwnd)) {
+                ClientToScreen(msg.hwnd, &local);
+                x = local.x;
+                y = local.y;
+            } else {
+                x += vx;
+                y += vy;
+            }
         } else {
             scale = isWindows81OrLater();
         }
@@ -119,7 +128,7 @@ bool TpWinEyeDropper::pick(ktColor& out) {
         lastColor = color;
         ktColor c;
         c.setBytes(GetRValue(color), GetGValue(color), GetBValue(color), 255);
-        preview(c);
+        previewColor(c);
     };
 
     MSG msg;
@@ -158,14 +167,14 @@ bool TpWinEyeDropper::pick(ktColor& out) {
                 break;
             case WM_KEYDOWN:
             case WM_SYSKEYDOWN:
-                if (msg.wParam == VK_MENU && altMode)
-                    altUp = false;
+                if (msg.wParam == VK_MENU && temporary)
+                    holdKeyReleased = false;
                 break;
             case WM_KEYUP:
             case WM_SYSKEYUP:
                 if (msg.wParam == VK_MENU) {
-                    if (altMode)
-                        altUp = true;
+                    if (temporary)
+                        holdKeyReleased = true;
                     done = true;
                 }
                 break;

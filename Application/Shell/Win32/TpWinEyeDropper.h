@@ -26,7 +26,7 @@ public:
     TpWinEyeDropper() = default;
     ~TpWinEyeDropper() override;
 
-    bool pick(ktColor& out) override;
+    bool pick(ktColor& out, float x, float y) override;
 
     /// The window class of the overlay.
     static const char16_t* overlayClass();

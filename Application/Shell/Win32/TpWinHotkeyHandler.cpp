@@ -38,7 +38,7 @@ int32_t TpWinHotkeyHandler::hotkeyOfCommand(int32_t command) {
     return 0;
 }
 
-void TpWinHotkeyHandler::runCommand(int32_t command) {
+void TpWinHotkeyHandler::menuCommand(int32_t command) {
     if (int32_t hotkey = hotkeyOfCommand(command))
-        trigger(hotkey);
+        commandKey(hotkey);
 }

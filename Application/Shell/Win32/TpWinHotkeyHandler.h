@@ -23,7 +23,7 @@ public:
 
     /// Runs the hotkey of a command number (33127 to 33191, see the .cpp);
     /// other numbers do nothing.
-    virtual void runCommand(int32_t command);
+    virtual void menuCommand(int32_t command);
     /// The hotkey of a command number, or 0.
     static int32_t hotkeyOfCommand(int32_t command);
 };

@@ -19,16 +19,23 @@ class RecordingHotkeys : public TpWinHotkeyHandler {
 public:
     std::vector<std::string> calls;
     bool busy = false;
-    void trigger(int32_t id) override { calls.push_back("trigger " + std::to_string(id)); }
-    void beginHold(int32_t id) override {
+    void commandKey(int32_t id) override { calls.push_back("command " + std::to_string(id)); }
+    void holdBegin(int32_t id) override {
         calls.push_back("begin " + std::to_string(id));
-        TpWinHotkeyHandler::beginHold(id);
+        TpWinHotkeyHandler::holdBegin(id);
     }
-    void endHold(int32_t id) override {
+    void holdEnd(int32_t id) override {
         calls.push_back("end " + std::to_string(id));
-        TpWinHotkeyHandler::endHold(id);
+        TpWinHotkeyHandler::holdEnd(id);
     }
-    bool isCanvasBusy() const override { return busy; }
+    bool isToolBusy() const override { return busy; }
+    bool cancelHold() override {
+        const bool held = isHolding();
+        const bool swallow = TpWinHotkeyHandler::cancelHold();
+        if (held)
+            calls.push_back(swallow ? "cancel swallowing" : "cancel passing");
+        return swallow;
+    }
 };
 
 class Target : public TpWin32Window {
@@ -97,8 +104,8 @@ TEST_F(RouterTest, HoldKeysBeginAndEndWithTheirKey) {
     struct Case {
         UINT vk;
         int id;
-    } cases[] = {{VK_SPACE, 2}, {'V', 3},  {'B', 4},  {'D', 5},       {'1', 6},
-                 {'6', 11},     {'O', 13}, {VK_OEM_2, 14}};
+    } cases[] = {{VK_SPACE, 2}, {'V', 3},  {'B', 4},  {'D', 5},
+                 {'1', 6},      {'6', 11}, {'O', 13}, {VK_OEM_2, 14}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vk);
         clear();
@@ -127,10 +134,10 @@ TEST_F(RouterTest, RepeatingKeysTriggerOnEveryRepeatAndByAlt) {
     release(VK_MENU);
     std::vector<std::string> triggers;
     for (const std::string& c : hotkeys.calls)
-        if (c.rfind("trigger", 0) == 0)
+        if (c.rfind("command", 0) == 0)
             triggers.push_back(c);
-    EXPECT_EQ(triggers, (std::vector<std::string>{"trigger 16", "trigger 16", "trigger 20",
-                                                  "trigger 22", "trigger 23", "trigger 18"}));
+    EXPECT_EQ(triggers, (std::vector<std::string>{"command 16", "command 16", "command 20",
+                                                  "command 22", "command 23", "command 18"}));
     // Releases of the repeating keys reach the program.
     EXPECT_GE(std::count(passed.begin(), passed.end(), WM_KEYUP) +
                   std::count(passed.begin(), passed.end(), WM_SYSKEYUP),
@@ -147,16 +154,15 @@ TEST_F(RouterTest, CommandKeysRunTheirCommandsWithoutAlt) {
     struct Case {
         UINT vk;
         int hotkey;
-    } cases[] = {{VK_TAB, 35}, {'T', 35},     {VK_RETURN, 43}, {VK_ESCAPE, 42},
-                 {VK_PRIOR, 33}, {VK_NEXT, 34}, {'C', 41},      {'E', 38},
-                 {'F', 37},    {'L', 24},     {'M', 45},       {'R', 36},
-                 {'S', 44},    {'X', 39},     {'Y', 40}};
+    } cases[] = {{VK_TAB, 35},  {'T', 35}, {VK_RETURN, 43}, {VK_ESCAPE, 42}, {VK_PRIOR, 33},
+                 {VK_NEXT, 34}, {'C', 41}, {'E', 38},       {'F', 37},       {'L', 24},
+                 {'M', 45},     {'R', 36}, {'S', 44},       {'X', 39},       {'Y', 40}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vk);
         clear();
         press(c.vk);
         release(c.vk); // a key-up of a plain key: swallowed
-        EXPECT_EQ(hotkeys.calls, std::vector<std::string>{"trigger " + std::to_string(c.hotkey)});
+        EXPECT_EQ(hotkeys.calls, std::vector<std::string>{"command " + std::to_string(c.hotkey)});
         EXPECT_EQ(consumed.size(), 2u);
     }
     // With Alt held the letters run nothing.
@@ -168,7 +174,7 @@ TEST_F(RouterTest, CommandKeysRunTheirCommandsWithoutAlt) {
     release(VK_MENU);
     release(VK_SHIFT);
     for (const std::string& c : hotkeys.calls)
-        EXPECT_NE(c, "trigger 44");
+        EXPECT_NE(c, "command 44");
 }
 
 TEST_F(RouterTest, AltStartsItsHoldOnlyAfterTwentyMillisecondsAlone) {
@@ -284,7 +290,7 @@ TEST_F(RouterTest, AcceleratorsTranslateOnKeyDown) {
 TEST_F(RouterTest, AKeyThatEndsAHoldIsTakenUnlessItIsAToolLetter) {
     press('V');
     press('X');
-    EXPECT_EQ(hotkeys.calls, (std::vector<std::string>{"begin 3", "end 3"}));
+    EXPECT_EQ(hotkeys.calls, (std::vector<std::string>{"begin 3", "cancel swallowing"}));
     EXPECT_TRUE(passed.empty());
     release('X');
     release('V');
@@ -294,6 +300,36 @@ TEST_F(RouterTest, AKeyThatEndsAHoldIsTakenUnlessItIsAToolLetter) {
     EXPECT_EQ(passed, std::vector<UINT>{WM_KEYDOWN});
     release('A');
     release('V');
+}
+
+// After a hold that blocks other keys (Space) was cancelled by a key down,
+// the key is dropped unless it is one of the letters and keys the menus and
+// accelerators still need; after a hold that gives way (a marking-menu
+// digit) the key does what it always does.
+TEST_F(RouterTest, KeysAfterACancelledHoldAreDroppedOrPassed) {
+    struct Case {
+        UINT vk;
+        bool passes;
+    } cases[] = {{'A', true},      {'E', true},  {'I', true},  {'M', true},  {'N', true},
+                 {'O', true},      {'U', true},  {'W', true},  {'Y', true},  {VK_F4, true},
+                 {VK_OEM_2, true}, {'J', false}, {'K', false}, {'X', false}, {'T', false},
+                 {'9', false},     {'Z', false}, {'V', false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vk);
+        press(VK_SPACE);
+        clear();
+        press(c.vk);
+        EXPECT_EQ(hotkeys.calls, std::vector<std::string>{"cancel swallowing"});
+        EXPECT_EQ(passed, c.passes ? std::vector<UINT>{WM_KEYDOWN} : std::vector<UINT>{});
+        release(c.vk);
+        release(VK_SPACE);
+    }
+    press('1');
+    clear();
+    press('X');
+    EXPECT_EQ(hotkeys.calls, (std::vector<std::string>{"cancel passing", "command 39"}));
+    release('X');
+    release('1');
 }
 
 TEST_F(RouterTest, ABusyCanvasLetsKeysThrough) {
@@ -315,10 +351,10 @@ TEST_F(RouterTest, CommandNumbersMapToHotkeys) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         clear();
-        hotkeys.runCommand(c.command);
+        hotkeys.menuCommand(c.command);
         if (c.hotkey)
             EXPECT_EQ(hotkeys.calls,
-                      std::vector<std::string>{"trigger " + std::to_string(c.hotkey)});
+                      std::vector<std::string>{"command " + std::to_string(c.hotkey)});
         else
             EXPECT_TRUE(hotkeys.calls.empty());
     }

@@ -35,9 +35,9 @@ Halves* gCanvas = nullptr;
 class Recording : public TpWinEyeDropper {
 public:
     std::vector<ktColor> previews;
-    void preview(const ktColor& c) override {
+    void previewColor(const ktColor& c) override {
         previews.push_back(c);
-        TpWinEyeDropper::preview(c);
+        TpWinEyeDropper::previewColor(c);
     }
 };
 
@@ -93,7 +93,7 @@ TEST_F(EyeDropperTest, APickEndsOnAReleaseWithTheColourUnderThePointer) {
         [] { platInjectMouseButton(1, false, 280, 250); },
     });
     ktColor picked;
-    ASSERT_TRUE(picker.pick(picked));
+    ASSERT_TRUE(picker.pick(picked, 0.0f, 0.0f));
     EXPECT_TRUE(same(picked, 0, 0, 255));
     ASSERT_EQ(picker.previews.size(), 2u);
     EXPECT_TRUE(same(picker.previews[0], 255, 0, 0));
@@ -108,7 +108,7 @@ TEST_F(EyeDropperTest, ARightReleaseEndsItToo) {
     Recording picker;
     script({[] { platInjectMouseButton(2, false, 220, 220); }});
     ktColor picked;
-    ASSERT_TRUE(picker.pick(picked));
+    ASSERT_TRUE(picker.pick(picked, 0.0f, 0.0f));
     EXPECT_TRUE(same(picked, 255, 0, 0));
     // The pointer's move there came first and was previewed.
     EXPECT_EQ(picker.previews.size(), 1u);
@@ -116,13 +116,13 @@ TEST_F(EyeDropperTest, ARightReleaseEndsItToo) {
 
 TEST_F(EyeDropperTest, AnAltReleaseInAltModeKeepsTheLastColour) {
     Recording picker;
-    picker.altMode = true;
+    picker.temporary = true;
     platInjectKey(VK_MENU, true);
     pump();
     script({[] { platInjectMouseMove(270, 230); }, [] { platInjectKey(VK_MENU, false); }});
     ktColor picked;
-    ASSERT_TRUE(picker.pick(picked));
-    EXPECT_TRUE(picker.altUp);
+    ASSERT_TRUE(picker.pick(picked, 0.0f, 0.0f));
+    EXPECT_TRUE(picker.holdKeyReleased);
     EXPECT_TRUE(same(picked, 0, 0, 255));
 }
 
@@ -132,7 +132,7 @@ TEST_F(EyeDropperTest, UnavailablePickingPreviewsNothing) {
     script({[] { platInjectMouseMove(210, 250); },
             [] { platInjectMouseButton(1, false, 210, 250); }});
     ktColor picked;
-    EXPECT_TRUE(picker.pick(picked));
+    EXPECT_TRUE(picker.pick(picked, 0.0f, 0.0f));
     EXPECT_EQ(picker.previewCount(), 0);
     PlatCursorInfo info;
     ASSERT_TRUE(platCursorInfo(GetCursor(), &info) || GetCursor() == nullptr);

@@ -549,6 +549,14 @@ TEST_F(QuillmereNuvexEdition, BrushRecordingsPaintTheirExpectedPictures) {
          {{100, 150}, {250, 150}, {300, 220}, {300, 80}},
          {{200, 150}, {195, 155}, {205, 145}},
          1},
+        // Scroll-bar moves, a colour change and a red bar, then a fill
+        // beside the bar in the paint core's order (blue): the canvas is
+        // blue all round the red bar.
+        {"scroll_colour_fill.xml",
+         "scroll_colour_fill.png",
+         {{200, 150}, {20, 20}, {380, 280}, {200, 40}},
+         {},
+         2},
     };
     ASSERT_EQ(gdiplusStartup(), Gdiplus::Ok);
     for (const Case& c : cases) {

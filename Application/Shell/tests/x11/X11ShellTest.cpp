@@ -160,16 +160,16 @@ private:
 class RecordingHotkeys : public TpWinHotkeyHandler {
 public:
     std::vector<std::string> calls;
-    void trigger(int32_t id) override { calls.push_back("trigger " + std::to_string(id)); }
-    void beginHold(int32_t id) override {
+    void commandKey(int32_t id) override { calls.push_back("command " + std::to_string(id)); }
+    void holdBegin(int32_t id) override {
         calls.push_back("begin " + std::to_string(id));
-        TpWinHotkeyHandler::beginHold(id);
+        TpWinHotkeyHandler::holdBegin(id);
     }
-    void endHold(int32_t id) override {
+    void holdEnd(int32_t id) override {
         calls.push_back("end " + std::to_string(id));
-        TpWinHotkeyHandler::endHold(id);
+        TpWinHotkeyHandler::holdEnd(id);
     }
-    bool isCanvasBusy() const override { return false; }
+    bool isToolBusy() const override { return false; }
 };
 
 /// Delivers what the server sent as the main loop does, the router first.
@@ -196,7 +196,7 @@ TEST_F(X11Shell, TheEyeDropperPicksFromAnotherProgramsWindow) {
     class Picker : public TpWinEyeDropper {
     public:
         std::vector<ktColor>* seen = nullptr;
-        void preview(const ktColor& c) override { seen->push_back(c); }
+        void previewColor(const ktColor& c) override { seen->push_back(c); }
     } picker;
     picker.seen = &previews;
     int step = 0;
@@ -220,7 +220,7 @@ TEST_F(X11Shell, TheEyeDropperPicksFromAnotherProgramsWindow) {
         platSyncDisplay();
     });
     ktColor picked;
-    bool ok = picker.pick(picked);
+    bool ok = picker.pick(picked, 0.0f, 0.0f);
     TpWinEyeDropper::setIdleHook(nullptr);
     ASSERT_TRUE(ok);
     ktColor want;
@@ -260,12 +260,12 @@ TEST_F(X11Shell, RealKeysReachTheHotkeysThroughTheRouter) {
     hold('9');
     EXPECT_GE(hotkeys.calls.size(), 2u) << "no auto-repeat seen";
     for (const std::string& c : hotkeys.calls)
-        EXPECT_EQ(c, "trigger 16");
+        EXPECT_EQ(c, "command 16");
     hotkeys.calls.clear();
     platX11FakeKey(VK_OEM_4, true);
     platX11FakeKey(VK_OEM_4, false);
     routedLoop();
-    EXPECT_EQ(hotkeys.calls, (std::vector<std::string>{"trigger 20"}));
+    EXPECT_EQ(hotkeys.calls, (std::vector<std::string>{"command 20"}));
 
     // Alt held alone begins its hold once its timer has run.
     hotkeys.calls.clear();

@@ -1,0 +1,189 @@
+#include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/Document/TpSketchDocument.h"
+#include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Shell/Program/tests/DocumentPixels.h"
+#include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
+#include "Application/Tools/TpSketchToolManager.h"
+#include "Application/Tools/TpToolCommands.h"
+
+#include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/Menus.h"
+#include "Components/Platform/Window/Messages.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
+#include "Components/Platform/Window/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void settlePicks() {
+    programX11::settleProgram(10);
+}
+
+int redOf(uint32_t p) {
+    return int((p >> 16) & 0xFF);
+}
+int greenOf(uint32_t p) {
+    return int((p >> 8) & 0xFF);
+}
+int blueOf(uint32_t p) {
+    return int(p & 0xFF);
+}
+// Red, or the pencil's lighter red over white.
+bool isRed(uint32_t p) {
+    return redOf(p) > 170 && redOf(p) - greenOf(p) > 40 && redOf(p) - blueOf(p) > 40;
+}
+bool isLight(uint32_t p) {
+    return redOf(p) > 200 && greenOf(p) > 200 && blueOf(p) > 200;
+}
+
+// The reddest pixel of the window row between two window columns.
+int reddestColumn(const programX11::WindowPixels& shot, int y, int fromX, int toX) {
+    int best = -1, bestScore = -1000;
+    for (int x = fromX; x <= toX; ++x) {
+        const uint32_t p = shot.at(x, y);
+        const int score = redOf(p) - greenOf(p) - blueOf(p);
+        if (score > bestScore) {
+            bestScore = score;
+            best = x;
+        }
+    }
+    return best;
+}
+
+// How many pixels of the window row between two columns are red.
+int redPixelsAlong(const programX11::WindowPixels& shot, int y, int fromX, int toX) {
+    int red = 0;
+    for (int x = fromX; x <= toX; ++x)
+        red += isRed(shot.at(x, y));
+    return red;
+}
+
+// Opens the "Tools" menu of the window's bar with the mouse and clicks the
+// item of the command.
+void chooseToolsItem(HWND window, UINT command, const char16_t* expectedLabel) {
+    HMENU bar = GetMenu(window);
+    int toolsIndex = -1;
+    for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+        char16_t title[32] = {};
+        GetMenuStringW(bar, UINT(i), title, 32, MF_BYPOSITION);
+        if (std::u16string(title) == u"&Tools")
+            toolsIndex = i;
+    }
+    ASSERT_GE(toolsIndex, 0);
+    RECT title;
+    ASSERT_TRUE(GetMenuItemRect(window, bar, UINT(toolsIndex), &title));
+    programX11::clickCentreOf(title);
+    settlePicks();
+    HMENU tools = GetSubMenu(bar, toolsIndex);
+    int item = -1;
+    for (int i = 0; i < GetMenuItemCount(tools); ++i)
+        if (GetMenuItemID(tools, i) == command)
+            item = i;
+    ASSERT_GE(item, 0);
+    char16_t label[64] = {};
+    GetMenuStringW(tools, UINT(item), label, 64, MF_BYPOSITION);
+    EXPECT_EQ(std::u16string(label), expectedLabel);
+    RECT r;
+    ASSERT_TRUE(GetMenuItemRect(window, tools, UINT(item), &r));
+    programX11::clickCentreOf(r);
+    settlePicks();
+}
+
+} // namespace
+
+// The running program, in a process of its own: a red area is painted,
+// then with black current Alt is held and the area clicked: the eye dropper
+// picks red, and after Alt goes up the brush draws a red stroke. Then
+// "Tools" > "Flood Fill" and a click on the empty canvas fill it red.
+TEST(PickAndFillX11Session, AltPicksAColourAndTheFillPaintsWithIt) {
+    if (!std::getenv("PICK_AND_FILL_SESSION"))
+        GTEST_SKIP() << "only as the session of the pick and fill test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qpick"));
+    const std::string& folder = program.folder();
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        settlePicks();
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        RECT frame;
+        GetWindowRect(window, &frame);
+        platX11FakeMotion(centre.x, centre.y);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        settlePicks();
+        ASSERT_NE(controller.document(), nullptr);
+        TpSketchToolManager& tools = TpSketchToolManager::instance();
+        ASSERT_TRUE(tools.isCurrentTool(0));
+
+        // A red area (three strokes side by side), then black again.
+        setCurrentPaintColor(ktColor(1.0f, 0.0f, 0.0f, 1.0f));
+        const int areaRow = centre.y - 60;
+        for (int dy = -2; dy <= 2; dy += 2) {
+            programX11::dragAlongRow(areaRow + dy, centre.x - 100, centre.x + 100);
+            settlePicks();
+        }
+        setCurrentPaintColor(ktColor(0.0f, 0.0f, 0.0f, 1.0f));
+        platX11FakeMotion(centre.x, centre.y + 150);
+        settlePicks();
+        const programX11::WindowPixels painted = programX11::displayedPixelsOf(window);
+        ASSERT_GT(painted.width, 0);
+        const int areaY = areaRow - frame.top;
+        const int pickX =
+            reddestColumn(painted, areaY, centre.x - 60 - frame.left, centre.x + 60 - frame.left);
+        programX11::keepSnapshotOnFailure(window, folder, "painted.png");
+        ASSERT_TRUE(isRed(painted.at(pickX, areaY)))
+            << "the red area shows; the reddest is " << std::hex << painted.at(pickX, areaY);
+
+        // Alt held over the canvas lends the eye dropper; a click picks.
+        platX11FakeKey(VK_MENU, true);
+        settlePicks();
+        EXPECT_TRUE(tools.isTemporaryTool(9));
+        programX11::clickScreenPoint(pickX + frame.left, areaRow);
+        settlePicks();
+        platX11FakeKey(VK_MENU, false);
+        settlePicks();
+        EXPECT_TRUE(tools.isCurrentTool(0));
+        EXPECT_EQ(tools.temporaryTool(), nullptr);
+
+        // The brush draws with the picked colour.
+        const int strokeRow = centre.y + 10;
+        const int strokeY = strokeRow - frame.top;
+        const int fromX = centre.x - 100 - frame.left, toX = centre.x + 100 - frame.left;
+        EXPECT_EQ(redPixelsAlong(painted, strokeY, fromX, toX), 0);
+        programX11::dragAlongRow(strokeRow, centre.x - 120, centre.x + 120);
+        platX11FakeMotion(centre.x, centre.y + 150);
+        settlePicks();
+        const programX11::WindowPixels stroked = programX11::displayedPixelsOf(window);
+        EXPECT_GT(redPixelsAlong(stroked, strokeY, fromX, toX), 150)
+            << "the stroke after the pick is red";
+        programX11::keepSnapshotOnFailure(window, folder, "picked.png");
+
+        // Tools > Flood Fill, then a tap on the empty canvas below.
+        ASSERT_NO_FATAL_FAILURE(
+            chooseToolsItem(window, UINT(TpToolCommand::kFloodFill), u"Flood Fill"));
+        EXPECT_TRUE(tools.isCurrentTool(6));
+        const int emptyRow = centre.y + 80;
+        const int emptyY = emptyRow - frame.top;
+        const int probeX = centre.x + 40 - frame.left;
+        EXPECT_TRUE(isLight(stroked.at(probeX, emptyY))) << "the canvas there is empty";
+        programX11::clickScreenPoint(centre.x, emptyRow);
+        platX11FakeMotion(centre.x, centre.y + 150);
+        settlePicks();
+        const programX11::WindowPixels filled = programX11::displayedPixelsOf(window);
+        EXPECT_TRUE(isRed(filled.at(probeX, emptyY))) << "the fill reached the probe";
+        EXPECT_TRUE(isRed(filled.at(centre.x - 80 - frame.left, centre.y + 40 - frame.top)));
+        programX11::keepSnapshotOnFailure(window, folder, "filled.png");
+    }
+    program.stop();
+}
+
+TEST(PickAndFillX11, AltPicksAColourAndTheFillPaintsWithIt) {
+    programX11::expectSessionPasses("PickAndFillX11Session.AltPicksAColourAndTheFillPaintsWithIt",
+                                    "PICK_AND_FILL_SESSION");
+}
