@@ -56,22 +56,21 @@ LPCDLGTEMPLATEW asTemplate(const std::vector<uint8_t>& bytes) {
 /// The standard form: an edit, two check boxes, a radio group, OK and
 /// Cancel.
 std::vector<uint8_t> standardForm(uint32_t id = 100) {
-    return form({
-                    control(u"Edit", 10, u"", 10, 10, 60, 14, WS_TABSTOP | WS_BORDER),
-                    control(u"Button", 11, u"&Check", 10, 30, 60, 10,
-                            BS_AUTOCHECKBOX | WS_TABSTOP),
-                    control(u"Button", 12, u"Disabled", 10, 42, 60, 10,
-                            BS_AUTOCHECKBOX | WS_TABSTOP | WS_DISABLED),
-                    control(u"Button", 20, u"One", 80, 10, 40, 10,
-                            BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP),
-                    control(u"Button", 21, u"Two", 80, 22, 40, 10, BS_AUTORADIOBUTTON),
-                    control(u"Button", 22, u"Three", 80, 34, 40, 10, BS_AUTORADIOBUTTON),
-                    control(u"Button", IDOK, u"OK", 90, 100, 50, 14,
-                            BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP),
-                    control(u"Button", IDCANCEL, u"Cancel", 145, 100, 50, 14,
-                            BS_PUSHBUTTON | WS_TABSTOP),
-                },
-                id);
+    return form(
+        {
+            control(u"Edit", 10, u"", 10, 10, 60, 14, WS_TABSTOP | WS_BORDER),
+            control(u"Button", 11, u"&Check", 10, 30, 60, 10, BS_AUTOCHECKBOX | WS_TABSTOP),
+            control(u"Button", 12, u"Disabled", 10, 42, 60, 10,
+                    BS_AUTOCHECKBOX | WS_TABSTOP | WS_DISABLED),
+            control(u"Button", 20, u"One", 80, 10, 40, 10,
+                    BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP),
+            control(u"Button", 21, u"Two", 80, 22, 40, 10, BS_AUTORADIOBUTTON),
+            control(u"Button", 22, u"Three", 80, 34, 40, 10, BS_AUTORADIOBUTTON),
+            control(u"Button", IDOK, u"OK", 90, 100, 50, 14,
+                    BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP),
+            control(u"Button", IDCANCEL, u"Cancel", 145, 100, 50, 14, BS_PUSHBUTTON | WS_TABSTOP),
+        },
+        id);
 }
 
 struct DialogSeen {
@@ -238,7 +237,7 @@ TEST_F(DialogTest, TemplateFromThePackIsLaidOutInFixedDialogUnits) {
     ASSERT_NE(dialog, nullptr);
     RECT client;
     GetClientRect(dialog, &client);
-    EXPECT_EQ(client.right, 300); // 200 units * 6 / 4
+    EXPECT_EQ(client.right, 300);  // 200 units * 6 / 4
     EXPECT_EQ(client.bottom, 130); // 80 units * 13 / 8
     HWND ok = GetDlgItem(dialog, IDOK);
     RECT r;
@@ -345,10 +344,14 @@ TEST_F(DialogTest, ItemIntegers) {
         BOOL ok;
         UINT value;
     } cases[] = {
-        {u"42", FALSE, TRUE, 42},       {u"  -17 ", TRUE, TRUE, static_cast<UINT>(-17)},
-        {u"-17", FALSE, FALSE, 0},      {u"12abc", TRUE, FALSE, 0},
-        {u"", TRUE, FALSE, 0},          {u"4294967295", FALSE, TRUE, 4294967295u},
-        {u"4294967296", FALSE, FALSE, 0}, {u"2147483648", TRUE, FALSE, 0},
+        {u"42", FALSE, TRUE, 42},
+        {u"  -17 ", TRUE, TRUE, static_cast<UINT>(-17)},
+        {u"-17", FALSE, FALSE, 0},
+        {u"12abc", TRUE, FALSE, 0},
+        {u"", TRUE, FALSE, 0},
+        {u"4294967295", FALSE, TRUE, 4294967295u},
+        {u"4294967296", FALSE, FALSE, 0},
+        {u"2147483648", TRUE, FALSE, 0},
         {u"-2147483648", TRUE, TRUE, 0x80000000u},
     };
     for (const Case& c : cases) {
@@ -499,6 +502,53 @@ TEST_F(DialogTest, TooltipShowsAfterTheRestAndHidesOnLeave) {
     DestroyWindow(tip);
 }
 
+TEST_F(DialogTest, TrackingTooltipShowsOnRequestWhereItIsPut) {
+    HWND owner = popup(100, 100, 300, 200);
+    HWND tip =
+        CreateWindowExW(WS_EX_TOPMOST, u"tooltips_class32", u"",
+                        WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, nullptr, nullptr);
+    ASSERT_NE(tip, nullptr);
+    TOOLINFOW ti;
+    ti.uFlags = TTF_IDISHWND | TTF_TRACK | TTF_ABSOLUTE;
+    ti.hwnd = owner;
+    ti.uId = reinterpret_cast<UINT_PTR>(tip);
+    ti.lpszText = const_cast<LPWSTR>(u"Undo");
+    ASSERT_TRUE(SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)));
+    // The pointer resting on the owner shows nothing: a tracking tip waits
+    // to be asked.
+    platInjectMouseMove(150, 150);
+    pump();
+    platAdvanceVirtualClock(600);
+    pump();
+    EXPECT_FALSE(IsWindowVisible(tip));
+
+    SendMessageW(tip, TTM_TRACKPOSITION, 0, MAKELPARAM(40, 30));
+    SendMessageW(tip, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&ti));
+    EXPECT_TRUE(IsWindowVisible(tip));
+    RECT shown;
+    GetWindowRect(tip, &shown);
+    EXPECT_EQ(shown.left, 40);
+    EXPECT_EQ(shown.top, 30);
+    const LONG shortWidth = shown.right - shown.left;
+    // A longer text widens it; a new position moves it.
+    ti.lpszText = const_cast<LPWSTR>(u"Merge With Below (Ctrl+E)");
+    SendMessageW(tip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
+    SendMessageW(tip, TTM_TRACKPOSITION, 0, MAKELPARAM(70, 90));
+    SendMessageW(tip, TTM_UPDATE, 0, 0);
+    GetWindowRect(tip, &shown);
+    EXPECT_EQ(shown.left, 70);
+    EXPECT_EQ(shown.top, 90);
+    EXPECT_GT(shown.right - shown.left, shortWidth);
+    WCHAR text[40];
+    GetWindowTextW(tip, text, 40);
+    EXPECT_EQ(std::u16string(text), u"Merge With Below (Ctrl+E)");
+    SendMessageW(tip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&ti));
+    EXPECT_FALSE(IsWindowVisible(tip));
+    DestroyWindow(tip);
+    DestroyWindow(owner);
+}
+
 TEST_F(DialogTest, ColoursAndOwnerDrawingComeFromTheParent) {
     static HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
     static std::vector<UINT> drawn;
@@ -525,7 +575,7 @@ TEST_F(DialogTest, ColoursAndOwnerDrawingComeFromTheParent) {
     int w = 0, h = 0;
     ASSERT_TRUE(platSnapshotWindow(dialog, &pixels, &w, &h));
     auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y * w + x)] & 0xFFFFFF; };
-    EXPECT_EQ(at(20, 20), 0xFF0000u); // the static's background: the parent's brush
+    EXPECT_EQ(at(20, 20), 0xFF0000u);  // the static's background: the parent's brush
     EXPECT_EQ(at(100, 20), 0x000000u); // the owner-drawn button
     DestroyWindow(dialog);
 }
@@ -540,8 +590,7 @@ PageLog* gPages = nullptr;
 
 INT_PTR pageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
     if (message == WM_INITDIALOG)
-        SetWindowLongPtrW(page, DWLP_USER,
-                          reinterpret_cast<const PROPSHEETPAGEW*>(lParam)->lParam);
+        SetWindowLongPtrW(page, DWLP_USER, reinterpret_cast<const PROPSHEETPAGEW*>(lParam)->lParam);
     if (message == WM_NOTIFY && gPages) {
         auto* n = reinterpret_cast<const PSHNOTIFY*>(lParam);
         int index = static_cast<int>(GetWindowLongPtrW(page, DWLP_USER));
@@ -556,11 +605,11 @@ INT_PTR pageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
 } // namespace
 
 TEST_F(DialogTest, PropertySheetNotifiesItsPages) {
-    std::vector<uint8_t> one = form({control(u"Edit", 10, u"", 5, 5, 50, 14, WS_TABSTOP)}, 201,
-                                    WS_CHILD);
-    std::vector<uint8_t> two = form({control(u"Button", 11, u"Box", 5, 5, 50, 10,
-                                             BS_AUTOCHECKBOX | WS_TABSTOP)},
-                                    202, WS_CHILD);
+    std::vector<uint8_t> one =
+        form({control(u"Edit", 10, u"", 5, 5, 50, 14, WS_TABSTOP)}, 201, WS_CHILD);
+    std::vector<uint8_t> two =
+        form({control(u"Button", 11, u"Box", 5, 5, 50, 10, BS_AUTOCHECKBOX | WS_TABSTOP)}, 202,
+             WS_CHILD);
     PROPSHEETPAGEW pages[2];
     for (int i = 0; i < 2; ++i) {
         pages[i].dwFlags = PSP_DLGINDIRECT;
@@ -596,7 +645,8 @@ TEST_F(DialogTest, PropertySheetNotifiesItsPages) {
     platSetDialogIdleHook(nullptr);
     log.notes.clear();
     EXPECT_EQ(PropertySheetW(&header), 0);
-    EXPECT_EQ(log.notes, (std::vector<N>{{0, PSN_SETACTIVE}, {0, PSN_QUERYCANCEL}, {0, PSN_RESET}}));
+    EXPECT_EQ(log.notes,
+              (std::vector<N>{{0, PSN_SETACTIVE}, {0, PSN_QUERYCANCEL}, {0, PSN_RESET}}));
     EXPECT_TRUE(hasLine("auto-answer: propertysheet \"Preferences\" -> Cancel (as Esc)"));
 
     // A page that refuses the cancel keeps the sheet; the automatic answer
