@@ -25,6 +25,14 @@
 //                     holding that same prefix (SRC) and blends the layers
 //                     above it.
 // Speed only: pixman divides by 255 and we by 256, so the pixels differ.
+// Figures (release, medians of three rounds, this build and the one before
+// it run in turn on a shared machine at load 14-16): FullRecomposite at
+// opacity 100 % 0.74-0.77 (before 0.67-0.75), at 50 % 0.63-0.72 (before
+// 0.64-0.74), multiply 2.8-3.1; BelowAfterChange 0.67-0.74 (before
+// 0.56-0.63). A full rebuild now runs a block of pages at a time and writes
+// its snapshots into the pages of those it replaces; what is left of our
+// time is mostly filling new composite pages with the paper and copying
+// (about half), a tenth page faults, and under a tenth blending.
 // About 1.5 GB of memory; the page cache budget is raised so that nothing
 // is paged out.
 

@@ -26,6 +26,10 @@ ilImageRef snapshotOf(ilImage* image) {
     return copy;
 }
 
+// Spares kept at most: a full rebuild of a deep stack stores a few
+// snapshots; more spares would only hold memory.
+constexpr size_t kMaxPrefixSpares = 4;
+
 } // namespace
 
 bool LayerPrefixCache::lookup(const std::vector<int32_t>& ids, int32_t* lastId,
@@ -50,11 +54,12 @@ bool LayerPrefixCache::lookup(const std::vector<int32_t>& ids, int32_t* lastId,
 void LayerPrefixCache::offer(const std::vector<int32_t>& ids, ilImage* image) {
     if (!image)
         return;
-    if (ilImage* stored = reserve(ids))
+    const ImageBox box = imageDataBounds(image);
+    if (ilImage* stored = reserve(ids, box))
         copyDataBox(stored, image);
 }
 
-ilImage* LayerPrefixCache::reserve(const std::vector<int32_t>& ids) {
+ilImage* LayerPrefixCache::reserve(const std::vector<int32_t>& ids, const ImageBox& box) {
     if (ids.size() <= 2)
         return nullptr;
     for (const LayerPrefixCacheEntry& e : entries_) {
@@ -63,15 +68,41 @@ ilImage* LayerPrefixCache::reserve(const std::vector<int32_t>& ids) {
         if (gap == 1 || gap == 2)
             return nullptr;
     }
-    entries_.push_back(LayerPrefixCacheEntry{ids, ilImageRef(new ilSmartImage(nullptr))});
+    ilImageRef image;
+    if (!box.isEmpty() && !spares_.empty()) {
+        const auto same =
+            std::find_if(spares_.begin(), spares_.end(),
+                         [&box](const LayerPrefixCacheEntry& s) { return s.box == box; });
+        if (same != spares_.end()) {
+            image = same->image;
+            spares_.erase(same);
+        } else {
+            // No spare fits: the canvas or the layers' extent changed, and
+            // the oldest spare is the least likely to fit again.
+            spares_.erase(spares_.begin());
+        }
+    }
+    if (!image)
+        image = ilImageRef(new ilSmartImage(nullptr));
+    entries_.push_back(LayerPrefixCacheEntry{ids, std::move(image), box});
     return entries_.back().image.get();
 }
 
+void LayerPrefixCache::retire(LayerPrefixCacheEntry& entry) {
+    if (entry.box.isEmpty() || !entry.image || entry.image->refCount != 1 ||
+        spares_.size() >= kMaxPrefixSpares)
+        return;
+    spares_.push_back(LayerPrefixCacheEntry{{}, std::move(entry.image), entry.box});
+}
+
 void LayerPrefixCache::dropContaining(const std::vector<int32_t>& ids) {
-    std::erase_if(entries_, [&ids](const LayerPrefixCacheEntry& e) {
-        return std::any_of(e.ids.begin(), e.ids.end(), [&ids](int32_t id) {
+    std::erase_if(entries_, [this, &ids](LayerPrefixCacheEntry& e) {
+        const bool holds = std::any_of(e.ids.begin(), e.ids.end(), [&ids](int32_t id) {
             return std::find(ids.begin(), ids.end(), id) != ids.end();
         });
+        if (holds)
+            retire(e);
+        return holds;
     });
 }
 
@@ -80,7 +111,13 @@ void LayerPrefixCache::dropLayer(int32_t id) {
 }
 
 void LayerPrefixCache::clear() {
+    for (LayerPrefixCacheEntry& e : entries_)
+        retire(e);
     entries_.clear();
+}
+
+void LayerPrefixCache::releaseSpares() {
+    spares_.clear();
 }
 
 LayerPrefixCache& LayerPrefixCache::assign(const LayerPrefixCache& other) {
@@ -88,7 +125,7 @@ LayerPrefixCache& LayerPrefixCache::assign(const LayerPrefixCache& other) {
         return *this;
     clear();
     for (const LayerPrefixCacheEntry& e : other.entries_)
-        entries_.push_back(LayerPrefixCacheEntry{e.ids, snapshotOf(e.image.get())});
+        entries_.push_back(LayerPrefixCacheEntry{e.ids, snapshotOf(e.image.get()), ImageBox()});
     return *this;
 }
 

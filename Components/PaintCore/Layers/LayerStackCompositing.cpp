@@ -39,6 +39,23 @@ ResourceRef<PaintOps> overOps(ilImage* image) {
     return ops;
 }
 
+// The smallest box of whole pages holding box and span (an empty one
+// holds nothing).
+ImageBox compositePageSpan(const ImageBox& box, const ImageBox& span, int32_t page) {
+    if (box.nx <= 0 || box.ny <= 0)
+        return span;
+    const auto down = [page](int32_t v) { return v - (((v % page) + page) % page); };
+    int32_t x0 = down(box.x), y0 = down(box.y);
+    int32_t x1 = down(box.x + box.nx - 1) + page, y1 = down(box.y + box.ny - 1) + page;
+    if (span.nx > 0 && span.ny > 0) {
+        x0 = std::min(x0, span.x);
+        y0 = std::min(y0, span.y);
+        x1 = std::max(x1, span.x + span.nx);
+        y1 = std::max(y1, span.y + span.ny);
+    }
+    return ImageBox(x0, y0, 0, x1 - x0, y1 - y0, 1);
+}
+
 void shrinkWrapped(ilImageRef& image) {
     if (ilSmartImage* smart = smartImageOf(image.get()))
         smart->shrinkWrap(false);
@@ -163,31 +180,40 @@ void LayerStack::compositeBelow(ilImageRef& out) {
         LayerBlendStep step;
         std::vector<int32_t> prefix;
         ilImage* snapshot = nullptr;
+        ImageBox snapshotBox;
     };
     std::vector<PendingLayer> pending;
     for (; layer && done.size() < ids.size(); layer = layer->above) {
         done.push_back(layer->getResourceId());
         if (contributesToComposite(layer))
-            pending.push_back({prepareLayerBlend(layer), done});
+            pending.push_back({prepareLayerBlend(layer), done, nullptr, ImageBox()});
         clearShapeContentMark(layer);
     }
-    for (PendingLayer& p : pending)
-        p.snapshot = compositeCache.reserve(p.prefix);
     const bool composited = !pending.empty();
 
     ResourceRef<PaintOps> ops = overOps(out.get());
-    const ImageBox all = imageDataBounds(out.get());
-    const bool allInside =
-        std::all_of(pending.begin(), pending.end(), [&all](const PendingLayer& p) {
-            return p.step.box.nx <= 0 || p.step.box.ny <= 0 || all.contains(p.step.landing());
-        });
+    // The pixels a full rebuild touches: the pages the composite holds (a
+    // cached prefix copied in; the paper is the image's fill value and takes
+    // none) and those each layer lands on, in whole pages. The snapshot
+    // after a layer holds what the layers so far touched, in whole pages
+    // (outside them the composite is the paper, which lookup leaves alone);
+    // being known before anything is drawn, that box lets the cache hand
+    // back the pages of an earlier snapshot of the same box.
+    constexpr int32_t kPage = 128, kBlockWidth = 4 * kPage, kBlockHeight = kPage;
+    ImageBox all = compositePageSpan(imageDataBounds(out.get()), ImageBox(), kPage);
+    for (PendingLayer& p : pending) {
+        if (p.step.box.nx > 0 && p.step.box.ny > 0)
+            all = compositePageSpan(p.step.landing(), all, kPage);
+        p.snapshot = compositeCache.reserve(p.prefix, all);
+        p.snapshotBox = all;
+    }
+    const bool allInside = !all.isEmpty();
     if (allInside) {
         // A block of pages at a time through every layer: the block stays in
         // the processor's cache while the layers pass over it, and the cache
         // entries copy it from there, instead of each layer walking the
         // whole composite through memory. Each pixel still sees the layers
         // in order, so the result is the same.
-        constexpr int32_t kPage = 128, kBlockWidth = 4 * kPage, kBlockHeight = kPage;
         const int32_t x0 = all.x - (((all.x % kPage) + kPage) % kPage);
         const int32_t y0 = all.y - (((all.y % kPage) + kPage) % kPage);
         for (int32_t by = y0; by < all.y + all.ny; by += kBlockHeight) {
@@ -196,9 +222,12 @@ void LayerStack::compositeBelow(ilImageRef& out) {
                     ImageBox::intersect(ImageBox(bx, by, 0, kBlockWidth, kBlockHeight, 1), all);
                 for (const PendingLayer& p : pending) {
                     blendLayerStep(ops.get(), p.step, &block);
-                    if (p.snapshot)
-                        p.snapshot->copyRegionFrom(block.x, block.y, 0, block.nx, block.ny, 1,
-                                                   out.get(), block.x, block.y, 0, nullptr, true);
+                    if (!p.snapshot)
+                        continue;
+                    const ImageBox part = ImageBox::intersect(block, p.snapshotBox);
+                    if (part.nx > 0 && part.ny > 0)
+                        p.snapshot->copyRegionFrom(part.x, part.y, 0, part.nx, part.ny, 1,
+                                                   out.get(), part.x, part.y, 0, nullptr, true);
                 }
             }
         }

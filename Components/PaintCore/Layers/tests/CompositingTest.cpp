@@ -2,6 +2,7 @@
 
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -406,5 +407,59 @@ TEST_F(CompositingTest, BlockCompositeEqualsLayerByLayerBlendsOfTheEffectiveImag
         const LayerPrefixCacheEntry& entry = stack->compositeCache.entry(e);
         SCOPED_TRACE("cache entry of " + std::to_string(entry.ids.size()) + " layers");
         expectSame(entry.image.get(), after[entry.ids.size() - 1]);
+    }
+}
+
+TEST_F(CompositingTest, RebuildIntoKeptSnapshotsEqualsRebuildIntoNewOnes) {
+    // Translucent layers inside the canvas; a change to the 2nd drops both
+    // snapshots, and the next full rebuild writes into their pages. The
+    // composite and the snapshots (over and beyond the canvas) must be
+    // those of a rebuild into new images.
+    std::vector<Layer*> layers;
+    for (int i = 0; i < 7; ++i) {
+        layers.push_back(noiseLayer(ImageBox(i * 20, i * 12, 0, 70, 60, 1), uint32_t(40 + i)));
+        layers.back()->setOpacity(0.5f);
+    }
+    emptyCurrentLayer();
+    ilImageRef first;
+    stack->compositeBelow(first);
+    ASSERT_EQ(stack->compositeCache.entryCount(), 2);
+    std::vector<ilImage*> firstImages = {stack->compositeCache.entry(0).image.get(),
+                                         stack->compositeCache.entry(1).image.get()};
+
+    fillNoise(layers[1]->colorImage.get(), ImageBox(20, 12, 0, 70, 60, 1), 99);
+    stack->markLayerChanged(layers[1]);
+    const ImageBox around(-10, -10, 0, kWidth + 20, kHeight + 20, 1);
+    auto pixelsOf = [&around](ilImage* image) {
+        std::vector<uint32_t> pixels;
+        for (int32_t y = around.y; y < around.y + around.ny; ++y)
+            for (int32_t x = around.x; x < around.x + around.nx; ++x)
+                pixels.push_back(pixelAt(image, x, y));
+        return pixels;
+    };
+    std::vector<std::vector<uint32_t>> builds[2];
+    for (int fresh = 0; fresh < 2; ++fresh) {
+        SCOPED_TRACE(fresh ? "into new images" : "into kept snapshots");
+        if (fresh) {
+            stack->compositeCache.clear();
+            stack->compositeCache.releaseSpares();
+        }
+        ilImageRef below;
+        stack->compositeBelow(below);
+        ASSERT_TRUE(below);
+        ASSERT_EQ(stack->compositeCache.entryCount(), 2);
+        builds[fresh].push_back(pixelsOf(below.get()));
+        for (int32_t e = 0; e < 2; ++e) {
+            ilImage* image = stack->compositeCache.entry(e).image.get();
+            const bool kept =
+                std::find(firstImages.begin(), firstImages.end(), image) != firstImages.end();
+            EXPECT_EQ(kept, !fresh);
+            builds[fresh].push_back(pixelsOf(image));
+        }
+    }
+    ASSERT_EQ(builds[0].size(), builds[1].size());
+    for (size_t i = 0; i < builds[0].size(); ++i) {
+        SCOPED_TRACE(i == 0 ? "composite" : "snapshot");
+        EXPECT_TRUE(builds[0][i] == builds[1][i]);
     }
 }

@@ -115,6 +115,60 @@ TEST(LayerPrefixCache, ACopyHoldsNewImagesUnderTheCopiedIds) {
     EXPECT_TRUE(source.lookup({A, B, C, D}, &last, out.get()));
 }
 
+TEST(LayerPrefixCache, DroppedSnapshotsAreReusedOnlyForTheSameBoxAndWhenNoOneElseHoldsThem) {
+    const ImageBox canvas(0, 0, 0, 300, 200, 1);
+    const ImageBox other(0, 0, 0, 400, 200, 1);
+    struct Case {
+        const char* name;
+        bool heldElsewhere;
+        ImageBox next;
+        bool releaseSpares;
+        bool reused;
+    } cases[] = {
+        {"same box", false, canvas, false, true},
+        {"held by a caller", true, canvas, false, false},
+        {"canvas resized", false, other, false, false},
+        {"no box given", false, ImageBox(), false, false},
+        {"spares released", false, canvas, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayerPrefixCache cache;
+        ilImage* first = cache.reserve({A, B, C}, canvas);
+        ASSERT_NE(first, nullptr);
+        fillBox(first, canvas, 3u);
+        ilImageRef holder(c.heldElsewhere ? first : nullptr);
+        cache.clear();
+        if (c.releaseSpares)
+            cache.releaseSpares();
+        ilImage* second = cache.reserve({A, B, X}, c.next);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second == first, c.reused);
+        // Another box lets the spares of the old one go.
+        if (c.next != canvas && !c.next.isEmpty()) {
+            EXPECT_EQ(cache.spareCount(), 0);
+        }
+        if (c.heldElsewhere) {
+            EXPECT_EQ(pixelAt(holder.get(), 1, 1), 3u);
+        }
+    }
+
+    // A change that drops an entry keeps its image as well, and the
+    // rewritten snapshot is what lookup gives back.
+    LayerPrefixCache cache;
+    ilImage* first = cache.reserve({A, B, C}, canvas);
+    fillBox(first, canvas, 3u);
+    cache.dropLayer(B);
+    ilImage* second = cache.reserve({A, X, C}, canvas);
+    EXPECT_EQ(second, first);
+    fillBox(second, canvas, 9u);
+    ilImageRef out(new ilSmartImage(zeroPixelRGBA));
+    int32_t last = 0;
+    ASSERT_TRUE(cache.lookup({A, X, C, D}, &last, out.get()));
+    EXPECT_EQ(pixelAt(out.get(), 299, 199), 9u);
+    EXPECT_EQ(pixelAt(out.get(), 300, 199), 0u);
+}
+
 namespace {
 
 class StackPrefixCacheTest : public LayersTest {};
