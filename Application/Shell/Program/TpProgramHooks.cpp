@@ -16,11 +16,15 @@
 #include "Application/Document/TpSketchMenuCommands.h"
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Document/TpSketchWindowController.h"
+#include "Application/Document/TpViewGeometry.h"
 #include "Application/Document/Win32/TpSketchWindowHooks.h"
 #include "Application/Dialogs/TpRtfConverter.h"
 #include "Application/Document/Win32/TpWin32SketchView.h"
 #include "Application/Document/Win32/TpWinSketchViewController.h"
+#include "Application/Input/TouchInputRegistry.h"
 #include "Application/Input/TpInputDevices.h"
+#include "Application/Input/TransformTracker.h"
+#include "Application/Input/Win32/TpWinGestureNotificationCenter.h"
 #include "Application/Shell/TpMailManager.h"
 #include "Application/Shell/TpAboutBoxController.h"
 #include "Application/Shell/TpActionsController.h"
@@ -586,6 +590,12 @@ void installProgramHooks() {
     installCanvasPaintHostHooks();
     canvasHooks().canRotateCanvas = &canRotateCanvas;
     canvasHooks().discardPendingInput = &discardPendingTabletInput;
+    // Two-finger gestures: a pen stroke holds them; their transforms keep
+    // to the view's zoom limits and go to the main window.
+    canvasHooks().suspendGestures = [] { TouchInputRegistry::instance().suspendGestures(); };
+    canvasHooks().resumeGestures = [] { TouchInputRegistry::instance().resumeGestures(); };
+    TransformTracker::zoomClamp() = &TpViewGeometry::clampZoomScale;
+    TpWinGestureNotificationCenter::mainWindow() = &mainWindowHandle;
     // Every window's input objects: the mouse manager, the pen through
     // pointer messages, the tablet library and the ink collector.
     installInputDevices();
