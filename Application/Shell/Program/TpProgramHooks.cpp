@@ -25,6 +25,7 @@
 #include "Application/Input/TpInputDevices.h"
 #include "Application/Input/TransformTracker.h"
 #include "Application/Input/Win32/TpWinGestureNotificationCenter.h"
+#include "Application/Input/Win32/TpWinWindowsTouchDevice.h"
 #include "Application/Shell/TpMailManager.h"
 #include "Application/Shell/TpAboutBoxController.h"
 #include "Application/Shell/TpActionsController.h"
@@ -596,6 +597,26 @@ void installProgramHooks() {
     canvasHooks().resumeGestures = [] { TouchInputRegistry::instance().resumeGestures(); };
     TransformTracker::zoomClamp() = &TpViewGeometry::clampZoomScale;
     TpWinGestureNotificationCenter::mainWindow() = &mainWindowHandle;
+    // A lone finger on the canvas is a pen of its own kind.
+    touchPenHooks().screenToView = [](float& x, float& y) {
+        TpSketchViewController* view = TpSketchViewController::current();
+        if (view)
+            view->screenToView(x, y);
+        return view != nullptr;
+    };
+    touchPenHooks().penDown = [](const TpPenEvent& event) {
+        if (TpSketchViewController* view = TpSketchViewController::current())
+            view->penDown(event);
+    };
+    touchPenHooks().penUp = [](const TpPenEvent& event) {
+        if (TpSketchViewController* view = TpSketchViewController::current())
+            view->penUp(event);
+    };
+    touchPenHooks().penDrag = [](const TpPenEvent& event) {
+        auto* view = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
+        if (view && view->window())
+            view->window()->onPenDrag(event);
+    };
     // Every window's input objects: the mouse manager, the pen through
     // pointer messages, the tablet library and the ink collector.
     installInputDevices();
