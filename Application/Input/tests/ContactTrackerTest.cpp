@@ -47,7 +47,7 @@ TEST(ContactTracker, TrustsAFingerHeldStillUntilItLifts) {
           {padFinger(M, 16, 0.03), false},
           {padFinger(M, 16, 0.05), false},
           {padFinger(M, 16, 0.07), false},
-          {padFinger(M, 16, 0.10), true}}},
+          {padFinger(M, 16, 0.12), true}}},
         {"a move of an unknown finger is not trusted", {{padFinger(M, 10, 0.0), false}}},
     };
     for (const Case& test : cases) {
