@@ -617,14 +617,29 @@ LRESULT TpWin32SketchWindow::onAppMessage(UINT message, WPARAM wParam, LPARAM lP
         return 0;
     }
     // The touch device's gesture answers go to the canvas view.
+    // The transform blocks hold offsetX, offsetY, zoom, rotation (degrees),
+    // centreX, centreY. The begin's block is filled here, on the UI thread,
+    // with the view's transform about its middle and whether it may turn,
+    // so the gesture never reads the view while it changes.
     case WM_APP + 11:
-        if (TpSketchViewController* view = TpSketchViewController::current())
+        if (TpSketchViewController* view = TpSketchViewController::current()) {
             view->beginGestureTransform();
+            if (lParam) {
+                auto* v = reinterpret_cast<float*>(lParam);
+                float centreX = 0.0f;
+                float centreY = 0.0f;
+                view->getViewTransform(v[2], v[3], centreX, centreY, v[0], v[1]);
+                v[4] = float(view->viewWidth()) / 2.0f;
+                v[5] = float(view->viewHeight()) / 2.0f;
+                v[6] =
+                    canvasHooks().canRotateCanvas && canvasHooks().canRotateCanvas() ? 1.0f : 0.0f;
+            }
+        }
         return 0;
     case WM_APP + 12:
         if (TpSketchViewController* view = TpSketchViewController::current(); view && lParam) {
             const auto* v = reinterpret_cast<const float*>(lParam);
-            view->applyGestureTransform(v[0], v[1], v[2], v[3], v[4], v[5]);
+            view->applyGestureTransform(v[2], v[0], v[1], v[3], v[4], v[5]);
         }
         return 0;
     case WM_APP + 13:

@@ -514,11 +514,31 @@ TEST_F(TpSketchMainWindowTest, GestureMessagesReachTheCanvasView) {
     build();
     TpSketchViewController* view = TpSketchViewController::current();
     ASSERT_NE(view, nullptr);
-    const float values[6] = {3.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    const float values[6] = {0.0f, 0.0f, 3.0f, 0.0f, 0.0f, 0.0f};
     SendMessageW(window(), WM_APP + 11, 0, 0);
     SendMessageW(window(), WM_APP + 12, 0, reinterpret_cast<LPARAM>(values));
     SendMessageW(window(), WM_APP + 13, 0, 0);
     EXPECT_FLOAT_EQ(view->zoom(), 3.0f);
     SendMessageW(window(), WM_APP + 14, 0, 0);
     EXPECT_LT(view->zoom(), 3.0f) << "fitted into the view again";
+}
+
+TEST_F(TpSketchMainWindowTest, GestureBeginHandsBackTheViewTransform) {
+    build();
+    TpSketchViewController* view = TpSketchViewController::current();
+    ASSERT_NE(view, nullptr);
+    ASSERT_GT(view->viewWidth(), 0);
+    view->setView(2.5f, 12.0f, -7.0f, 0.0f, 0.0f, 0.0f);
+    float zoom = 0.0f, rotation = 0.0f, cx = 0.0f, cy = 0.0f, offsetX = 0.0f, offsetY = 0.0f;
+    view->getViewTransform(zoom, rotation, cx, cy, offsetX, offsetY);
+    float block[7] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
+    SendMessageW(window(), WM_APP + 11, 0, reinterpret_cast<LPARAM>(block));
+    EXPECT_EQ(block[0], offsetX);
+    EXPECT_EQ(block[1], offsetY);
+    EXPECT_EQ(block[2], 2.5f);
+    EXPECT_EQ(block[3], rotation);
+    EXPECT_EQ(block[4], float(view->viewWidth()) / 2.0f);
+    EXPECT_EQ(block[5], float(view->viewHeight()) / 2.0f);
+    EXPECT_TRUE(block[6] == 0.0f || block[6] == 1.0f);
+    SendMessageW(window(), WM_APP + 13, 0, 0);
 }

@@ -18,11 +18,16 @@
 #include "Application/Document/TpSketchMenuCommands.h"
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Document/TpSketchWindowController.h"
+#include "Application/Document/TpViewGeometry.h"
 #include "Application/Document/Win32/TpSketchWindowHooks.h"
 #include "Application/Dialogs/TpRtfConverter.h"
 #include "Application/Document/Win32/TpWin32SketchView.h"
 #include "Application/Document/Win32/TpWinSketchViewController.h"
+#include "Application/Input/TouchInputRegistry.h"
 #include "Application/Input/TpInputDevices.h"
+#include "Application/Input/TransformTracker.h"
+#include "Application/Input/Win32/TpWinGestureNotificationCenter.h"
+#include "Application/Input/Win32/TpWinWindowsTouchDevice.h"
 #include "Application/Shell/TpMailManager.h"
 #include "Application/Shell/TpAboutBoxController.h"
 #include "Application/Shell/TpActionsController.h"
@@ -588,6 +593,32 @@ void installProgramHooks() {
     installCanvasPaintHostHooks();
     canvasHooks().canRotateCanvas = &canRotateCanvas;
     canvasHooks().discardPendingInput = &discardPendingTabletInput;
+    // Two-finger gestures: a pen stroke holds them; their transforms keep
+    // to the view's zoom limits and go to the main window.
+    canvasHooks().suspendGestures = [] { TouchInputRegistry::instance().suspendGestures(); };
+    canvasHooks().resumeGestures = [] { TouchInputRegistry::instance().resumeGestures(); };
+    TransformTracker::zoomClamp() = &TpViewGeometry::clampZoomScale;
+    TpWinGestureNotificationCenter::mainWindow() = &mainWindowHandle;
+    // A lone finger on the canvas is a pen of its own kind.
+    touchPenHooks().screenToView = [](float& x, float& y) {
+        TpSketchViewController* view = TpSketchViewController::current();
+        if (view)
+            view->screenToView(x, y);
+        return view != nullptr;
+    };
+    touchPenHooks().penDown = [](const TpPenEvent& event) {
+        if (TpSketchViewController* view = TpSketchViewController::current())
+            view->penDown(event);
+    };
+    touchPenHooks().penUp = [](const TpPenEvent& event) {
+        if (TpSketchViewController* view = TpSketchViewController::current())
+            view->penUp(event);
+    };
+    touchPenHooks().penDrag = [](const TpPenEvent& event) {
+        auto* view = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
+        if (view && view->window())
+            view->window()->onPenDrag(event);
+    };
     // Every window's input objects: the mouse manager, the pen through
     // pointer messages, the tablet library and the ink collector.
     installInputDevices();
