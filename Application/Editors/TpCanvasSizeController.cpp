@@ -1,10 +1,9 @@
 #include "Application/Editors/TpCanvasSizeController.h"
 
 #include "Application/Document/TpSketchUnits.h"
+#include "Application/Editors/TpSizeDialogText.h"
 #include "Application/Shell/Win32/TpWinWeb.h"
 #include "Components/Base/OS/ktMessageBox.h"
-#include "Components/Base/OS/ktNumberFormat.h"
-#include "Components/Base/OS/ktResourceManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,16 +11,6 @@
 using ktString::IString;
 
 namespace {
-
-IString canvasSizeText(const char16_t* key) {
-    return ktResourceManager::instance()->localizedString(IString(key));
-}
-
-IString canvasByteSize(double bytes) {
-    ktNumberFormat format;
-    format.kind = ktNumberFormat::ByteSize;
-    return format.format(bytes);
-}
 
 // Keypad code of the step from one grid cell to a neighbouring one.
 int32_t keypadCode(int32_t rowStep, int32_t columnStep) {
@@ -58,14 +47,7 @@ float TpCanvasSizeController::fromPixels(float pixels, int32_t currentSide, int3
 IString TpCanvasSizeController::formatValueInUnit(float value, int32_t unit) const {
     if (unit >= kUnitPixels && unit <= kUnitMm)
         return TpSketchUnits::formatLength(value, unit);
-    if (unit != kUnitPercent)
-        return IString();
-    ktNumberFormat format;
-    format.decimals = 2;
-    format.trimZeros = true;
-    IString text = format.format(value);
-    text += IString(u"%");
-    return text;
+    return unit == kUnitPercent ? TpSizeDialogText::percent(value) : IString();
 }
 
 bool TpCanvasSizeController::validateSize(bool widthEdited, bool heightEdited) {
@@ -112,11 +94,7 @@ IString TpCanvasSizeController::rangeMessage(int32_t currentSide, int32_t unit,
     const IString low = formatValueInUnit(fromPixels(kMinSide, currentSide, unit), unit);
     const IString high =
         formatValueInUnit(fromPixels(static_cast<float>(limit), currentSide, unit), unit);
-    IString text;
-    text.format(canvasSizeText(u"A value between %S and %S is required. The nearest value was "
-                               u"substituted."),
-                low.asWChar(), high.asWChar());
-    return text;
+    return TpSizeDialogText::range(low, high);
 }
 
 void TpCanvasSizeController::reset() {
@@ -165,7 +143,8 @@ bool TpCanvasSizeController::sideCommitted(bool width, float value) {
     bool errorShown = false;
     if (!validateSize(width, !width)) {
         updateNewSize();
-        const IString title = canvasSizeText(width ? u"Invalid Width" : u"Invalid Height");
+        const IString title =
+            TpSizeDialogText::localized(width ? u"Invalid Width" : u"Invalid Height");
         const IString text = width ? rangeMessage(currentWidth, widthUnit, limit)
                                    : rangeMessage(currentHeight, heightUnit, limit);
         if (width)
@@ -256,8 +235,9 @@ void TpCanvasSizeController::updateCurrentSize() {
         formatValueInUnit(fromPixels(static_cast<float>(currentWidth), currentWidth, wUnit), wUnit);
     const IString height = formatValueInUnit(
         fromPixels(static_cast<float>(currentHeight), currentHeight, hUnit), hUnit);
-    showCurrentSize(width, height,
-                    canvasByteSize(static_cast<double>(currentWidth) * currentHeight * 4.0));
+    showCurrentSize(
+        width, height,
+        TpSizeDialogText::byteSize(static_cast<double>(currentWidth) * currentHeight * 4.0));
 }
 
 void TpCanvasSizeController::updateNewSize() {
@@ -266,7 +246,7 @@ void TpCanvasSizeController::updateNewSize() {
 }
 
 void TpCanvasSizeController::updateMemorySize() {
-    showNewMemorySize(canvasByteSize(static_cast<double>(newWidth) * newHeight * 4.0));
+    showNewMemorySize(TpSizeDialogText::byteSize(static_cast<double>(newWidth) * newHeight * 4.0));
 }
 
 void TpCanvasSizeController::updateAnchorArrows() {
