@@ -99,12 +99,8 @@ struct ToolCommandScope {
 
 } // namespace
 
-bool runToolCommand(TpSketchToolManager& tools, int32_t commandId) {
+bool applyToolCommand(TpSketchToolManager& tools, int32_t commandId) {
     using namespace TpToolCommand;
-    if (gToolCommandRunning || !isToolCommandId(commandId))
-        return false;
-    const ToolCommandScope running;
-    tools.commitPendingEdits(true);
     switch (commandId) {
     case kPanZoom:
         switchToTool(tools, TpToolId::kPanZoom);
@@ -152,7 +148,10 @@ bool runToolCommand(TpSketchToolManager& tools, int32_t commandId) {
     }
 }
 
-void executeToolCommand(int32_t commandId) {
-    if (isToolCommandId(commandId))
-        (void)runToolCommand(TpSketchToolManager::instance(), commandId);
+bool runToolCommand(TpSketchToolManager& tools, int32_t commandId) {
+    if (gToolCommandRunning || !isToolCommandId(commandId))
+        return false;
+    const ToolCommandScope running;
+    tools.commitPendingEdits(true);
+    return applyToolCommand(tools, commandId);
 }

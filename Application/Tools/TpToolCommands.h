@@ -6,7 +6,8 @@ class TpSketchToolManager;
 
 /// The commands of the command catalogue that switch tools, by catalogue
 /// id. The menus carry these ids; the command entry
-/// (`toolServices().executeCommand`) runs them.
+/// (`toolServices().executeCommand`, the marking-menu tool's dispatcher)
+/// runs them.
 namespace TpToolCommand {
 /// Switch to the pan/zoom, lasso, selection and layer-transform tools.
 constexpr int32_t kPanZoom = 502;
@@ -29,10 +30,10 @@ constexpr int32_t kFreeDrawing = 612;
 constexpr int32_t kSteadyStroke = 638;
 } // namespace TpToolCommand
 
-/// Runs a tool command on the manager, after committing the tools' pending
-/// edits; false, doing nothing, for an id that is no tool command and for a
-/// command asked for while one runs (from inside its actions). Brush
-/// changes go through the action manager, so a recording keeps them.
+/// Does what a tool command stands for on the manager, and nothing else (no
+/// commit of pending edits): false for an id that is no tool command. Brush
+/// changes go through the action manager, so a recording keeps them. The
+/// command dispatcher runs its tool rows with it.
 ///
 /// "Switch to tool t" puts the drawing tools aside, closes the guides and
 /// makes t current. A shape mode closes the snap guide, leaves a flood-fill
@@ -41,9 +42,10 @@ constexpr int32_t kSteadyStroke = 638;
 /// brush's strokes. Free drawing does the same without a shape tool and
 /// highlights the brush in the tool pane.
 /// Threads: UI thread.
-bool runToolCommand(TpSketchToolManager& tools, int32_t commandId);
+bool applyToolCommand(TpSketchToolManager& tools, int32_t commandId);
 
-/// The command entry for the tool commands, which the program installs as
-/// `toolServices().executeCommand`: `runToolCommand` on the process's tool
-/// manager. Other ids do nothing (not even a commit).
-void executeToolCommand(int32_t commandId);
+/// `applyToolCommand` after committing the tools' pending edits, one command
+/// at a time: false, doing nothing, for an id that is no tool command and
+/// for a command asked for while one runs. For the layers below the
+/// dispatcher (their tests) that run the tool rows alone.
+bool runToolCommand(TpSketchToolManager& tools, int32_t commandId);

@@ -7,6 +7,7 @@
 #include "Components/UI/ktUIRectangle.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -143,9 +144,11 @@ void fillRect(ImageBlender* blender, Color* color, const Rectangle& rectangle) {
     if (!blender || !color)
         return;
     const uint32_t pixel = color->toARGB();
-    blender->writePixels(truncateHalfUp(rectangle.x()), truncateHalfUp(rectangle.y()),
-                         truncateHalfUp(rectangle.width()), truncateHalfUp(rectangle.height()),
-                         &pixel);
+    // Rounded down, not toward zero: a rectangle starting left of or below
+    // the image must keep its far edge where it is, not gain a column or row.
+    const auto round = [](double v) { return static_cast<int>(std::floor(v + 0.5)); };
+    blender->writePixels(round(rectangle.x()), round(rectangle.y()), round(rectangle.width()),
+                         round(rectangle.height()), &pixel);
 }
 
 bool fillImageRect(Image* target, Color* color, const Rectangle& rectangle, bool replace) {

@@ -37,8 +37,8 @@ void blendImageAt(ImageBlender* blender, ::ilImage* source, int x, int y);
 /// zero) to (x + its x, y + its y).
 void drawImageRegion(ImageBlender* blender, ::ilImage* source, int x, int y,
                      const Rectangle& rectangle);
-/// Fills the rectangle (each coordinate + 0.5, truncated) with the colour's
-/// packed ARGB pixel.
+/// Fills the rectangle (each coordinate + 0.5, rounded down) with the
+/// colour's packed ARGB pixel.
 void fillRect(ImageBlender* blender, Color* color, const Rectangle& rectangle);
 /// fillRect into the target, replacing or compositing.
 bool fillImageRect(Image* target, Color* color, const Rectangle& rectangle, bool replace);

@@ -19,8 +19,9 @@ public:
     explicit InputEvent(int modifiers) : modifiers_(modifiers) {}
     ~InputEvent() override;
 
-    /// Writes the event to the trace log at the level (it shows only when
-    /// the log's level is at least that high).
+    /// Writes the event as one line on the general log's event channel
+    /// (kEventLogChannel), shown when logging and that channel are on; the
+    /// level asks for more detail where the kind has more to say.
     virtual void dump(int level) const = 0;
 
     int modifiers() const { return modifiers_; }

@@ -1,6 +1,7 @@
 #include "Components/UI/ktUIKeyEvent.h"
 
-#include "Components/Base/OS/ktTraceLog.h"
+#include "Components/Base/OS/ktLog.h"
+#include "Components/UI/ktUILogChannels.h"
 #include "Components/UI/ktUIHandler.h"
 
 #include <cctype>
@@ -159,18 +160,18 @@ bool KeyEvent::accept(Handler& handler) {
     return handler.handleKey(*this);
 }
 
-void KeyEvent::dump(int level) const {
+void KeyEvent::dump(int) const {
     const char* name = keyName(key_, false);
     if (text_.isEmpty()) {
-        ktTraceLog::instance().print(
-            level,
+        ktLog::log(
+            kEventLogChannel,
             "KeyEvent: press %s repeat %d text <none> name %s (%d) modifier %d modifiers %d\n",
             press_ ? "true" : "false", int(repeat_), name ? name : "(null)", key_, modifierKey_,
             modifiers());
         return;
     }
-    ktTraceLog::instance().print(
-        level,
+    ktLog::log(
+        kEventLogChannel,
         "KeyEvent: press %s repeat %d text '%s' (%d) name %s (%d) modifier %d modifiers %d\n",
         press_ ? "true" : "false", int(repeat_), text_.asUTF8(), int(text_.charAt(0)),
         name ? name : "(null)", key_, modifierKey_, modifiers());

@@ -1,6 +1,7 @@
 #include "Components/UI/ktUIMouseEvent.h"
 
-#include "Components/Base/OS/ktTraceLog.h"
+#include "Components/Base/OS/ktLog.h"
+#include "Components/UI/ktUILogChannels.h"
 #include "Components/UI/ktUIHandler.h"
 
 namespace ktUI {
@@ -19,9 +20,9 @@ bool MouseEvent::accept(Handler& handler) {
     return handler.handleMouse(*this);
 }
 
-void MouseEvent::dump(int level) const {
-    ktTraceLog::instance().print(
-        level,
+void MouseEvent::dump(int) const {
+    ktLog::log(
+        kEventLogChannel,
         "MouseEvent: %s local (%.1f, %.1f) window (%.1f, %.1f) screen (%.1f, %.1f) btn %d btns "
         "%d clickCount %d modifiers %d click %d:%d\n",
         kindWord(), position().x, position().y, windowPosition().x, windowPosition().y,

@@ -1,6 +1,7 @@
 #include "Components/UI/ktUINativeCommonControl.h"
 
-#include "Components/Base/OS/ktTraceLog.h"
+#include "Components/Base/OS/ktLog.h"
+#include "Components/UI/ktUILogChannels.h"
 #include "Components/UI/ktUIToolkitImpl.h"
 #include "Components/UI/ktUIWindow.h"
 
@@ -89,8 +90,8 @@ void NativeCommonControl::realizeIfVisible() {
 }
 
 void NativeCommonControl::onImplDestroyed(ToolkitImpl*) {
-    ktTraceLog::instance().print(3, "EditBox toolkit impl destroyed: %p\n",
-                                 static_cast<void*>(this));
+    ktLog::log(kToolkitLogChannel, "EditBox toolkit impl destroyed: %p\n",
+               static_cast<void*>(this));
     impl_ = nullptr;
     isRealized_ = false;
     implDestroyed.emit(this);

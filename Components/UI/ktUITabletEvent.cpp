@@ -1,6 +1,7 @@
 #include "Components/UI/ktUITabletEvent.h"
 
-#include "Components/Base/OS/ktTraceLog.h"
+#include "Components/Base/OS/ktLog.h"
+#include "Components/UI/ktUILogChannels.h"
 #include "Components/UI/ktUIHandler.h"
 
 namespace ktUI {
@@ -54,17 +55,16 @@ void TabletEvent::dump(int level) const {
     const char* device = printableName(deviceName(device_));
     const char* pointer = printableName(pointerName(pointer_));
     if (level < 4) {
-        ktTraceLog::instance().print(
-            level,
-            "TabletEvent: %s %s %s local (%.1f, %.1f) tilt (%d, %d) pressure %f rotation %f "
-            "accepted %s down %s modifiers %d clickCount %d click %d:%d\n",
-            phase, device, pointer, position().x, position().y, int(tilt_.x), int(tilt_.y),
-            pressure_, rotation_, accepted_ ? "true" : "false", down_ ? "true" : "false",
-            modifiers(), clickCount_, int(clickMarks[0]), int(clickMarks[1]));
+        ktLog::log(kEventLogChannel,
+                   "TabletEvent: %s %s %s local (%.1f, %.1f) tilt (%d, %d) pressure %f rotation %f "
+                   "accepted %s down %s modifiers %d clickCount %d click %d:%d\n",
+                   phase, device, pointer, position().x, position().y, int(tilt_.x), int(tilt_.y),
+                   pressure_, rotation_, accepted_ ? "true" : "false", down_ ? "true" : "false",
+                   modifiers(), clickCount_, int(clickMarks[0]), int(clickMarks[1]));
         return;
     }
-    ktTraceLog::instance().print(
-        level,
+    ktLog::log(
+        kEventLogChannel,
         "TabletEvent: %s %s %s local (%.1f, %.1f) window (%.1f, %.1f) screen (%.1f, %.1f) tilt "
         "(%d, %d) pressure %f rotation %f accepted %s down %s modifiers %d clickCount %d click "
         "%d:%d\n",

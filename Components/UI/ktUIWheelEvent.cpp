@@ -1,6 +1,7 @@
 #include "Components/UI/ktUIWheelEvent.h"
 
-#include "Components/Base/OS/ktTraceLog.h"
+#include "Components/Base/OS/ktLog.h"
+#include "Components/UI/ktUILogChannels.h"
 #include "Components/UI/ktUIHandler.h"
 
 namespace ktUI {
@@ -17,13 +18,12 @@ bool WheelEvent::accept(Handler& handler) {
     return handler.handleWheel(*this);
 }
 
-void WheelEvent::dump(int level) const {
-    ktTraceLog::instance().print(level,
-                                 "WheelEvent: delta %.3f vertical %s local (%.1f, %.1f) window "
-                                 "(%.1f, %.1f) screen (%.1f, %.1f) btns %d modifiers %d\n",
-                                 delta_, vertical_ ? "true" : "false", position().x, position().y,
-                                 windowPosition().x, windowPosition().y, screenPosition().x,
-                                 screenPosition().y, buttons(), modifiers());
+void WheelEvent::dump(int) const {
+    ktLog::log(kEventLogChannel,
+               "WheelEvent: delta %.3f vertical %s local (%.1f, %.1f) window "
+               "(%.1f, %.1f) screen (%.1f, %.1f) btns %d modifiers %d\n",
+               delta_, vertical_ ? "true" : "false", position().x, position().y, windowPosition().x,
+               windowPosition().y, screenPosition().x, screenPosition().y, buttons(), modifiers());
 }
 
 } // namespace ktUI

@@ -1,7 +1,8 @@
 #include "Components/UI/ktUIWindow.h"
 
 #include "Components/Base/Utility/ktLinearTolerance.h"
-#include "Components/Base/OS/ktTraceLog.h"
+#include "Components/Base/OS/ktLog.h"
+#include "Components/UI/ktUILogChannels.h"
 #include "Components/UI/ktUIDumpFile.h"
 #include "Components/UI/ktUIEntityVisitor.h"
 #include "Components/UI/ktUIRootWindowLayout.h"
@@ -247,8 +248,7 @@ void Window::attachImplementation(ToolkitWindowImpl* implementation) {
 void Window::implementationEnded(ToolkitImpl* implementation) {
     if (implementation != implementation_)
         return;
-    ktTraceLog::instance().print(3, "Window toolkit impl destroyed: %p\n",
-                                 static_cast<void*>(this));
+    ktLog::log(kToolkitLogChannel, "Window toolkit impl destroyed: %p\n", static_cast<void*>(this));
     implementation_ = nullptr;
     implementationDestroyed.emit(this);
 }

@@ -44,7 +44,8 @@ BenchSurface makeBenchSurface(bool rational) {
     return s;
 }
 
-// Basis functions and derivatives to k on span i of the full knots U.
+} // namespace
+
 void benchBasis(const std::vector<double>& U, int i, double t, int k, double (*out)[kSrfDeg + 1]) {
     constexpr int p = kSrfDeg;
     double ndu[p + 1][p + 1], left[p + 1], right[p + 1];
@@ -95,8 +96,8 @@ void benchBasis(const std::vector<double>& U, int i, double t, int k, double (*o
     }
 }
 
-int benchSpan(const std::vector<double>& U, double t) {
-    int lo = kSrfDeg, hi = kSrfCount;
+int benchSpan(const std::vector<double>& U, int count, double t) {
+    int lo = kSrfDeg, hi = count;
     if (t >= U[static_cast<size_t>(hi)])
         return hi - 1;
     while (hi - lo > 1) {
@@ -108,8 +109,6 @@ int benchSpan(const std::vector<double>& U, double t) {
     }
     return lo;
 }
-
-} // namespace
 
 const BenchSurface& benchSurface(bool rational) {
     static const BenchSurface poly = makeBenchSurface(false);
@@ -136,12 +135,13 @@ void benchParams(bool sorted, std::vector<double>& us, std::vector<double>& vs) 
     }
 }
 
-void plainSrfEval(const BenchSurface& s, double u, double v, int k, double* out) {
-    const int iu = benchSpan(s.knots, u), iv = benchSpan(s.knots, v);
+void plainTensorEval(const std::vector<double>& U, int count, const double* coef, bool rational,
+                     double u, double v, int k, double* out) {
+    const int iu = benchSpan(U, count, u), iv = benchSpan(U, count, v);
     double Nu[kSrfDeg + 1][kSrfDeg + 1], Nv[kSrfDeg + 1][kSrfDeg + 1];
-    benchBasis(s.knots, iu, u, k, Nu);
-    benchBasis(s.knots, iv, v, k, Nv);
-    const int G = s.rational ? 4 : 3;
+    benchBasis(U, iu, u, k, Nu);
+    benchBasis(U, iv, v, k, Nv);
+    const int G = rational ? 4 : 3;
     // Homogeneous partials A[a][b] (a + b <= k <= 2).
     double A[3][3][4] = {};
     for (int a = 0; a <= k; ++a)
@@ -149,15 +149,15 @@ void plainSrfEval(const BenchSurface& s, double u, double v, int k, double* out)
             for (int q = 0; q <= kSrfDeg; ++q) {
                 double row[4] = {0, 0, 0, 0};
                 for (int r = 0; r <= kSrfDeg; ++r) {
-                    const double* P = &s.coef[static_cast<size_t>(
-                        ((iv - kSrfDeg + q) * kSrfCount + iu - kSrfDeg + r) * G)];
+                    const double* P = &coef[static_cast<size_t>(
+                        ((iv - kSrfDeg + q) * count + iu - kSrfDeg + r) * G)];
                     for (int c = 0; c < G; ++c)
                         row[c] += Nu[a][r] * P[c];
                 }
                 for (int c = 0; c < G; ++c)
                     A[a][b][c] += Nv[b][q] * row[c];
             }
-    if (s.rational) {
+    if (rational) {
         // Quotient rule, entries by increasing order.
         const double w = A[0][0][3];
         double S[3][3][3];
@@ -186,6 +186,10 @@ void plainSrfEval(const BenchSurface& s, double u, double v, int k, double* out)
         for (int b = 0; b <= tot; ++b, ++e)
             for (int c = 0; c < 3; ++c)
                 out[e * 3 + c] = A[tot - b][b][c];
+}
+
+void plainSrfEval(const BenchSurface& s, double u, double v, int k, double* out) {
+    plainTensorEval(s.knots, kSrfCount, s.coef.data(), s.rational, u, v, k, out);
 }
 
 void sislSrfEval(const BenchSurface& s, double u, double v, int k, double* out, double* normal,

@@ -8,6 +8,7 @@
 // once.
 
 #include "bench/geometry/BenchCurves.h"
+#include "bench/geometry/BenchSurfaces.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +23,7 @@
 namespace {
 
 constexpr int kPatches = 8;
-constexpr int kDeg = 3;
+constexpr int kDeg = GeometryBench::kSrfDeg;
 constexpr int kCount = kPatches + kDeg; // control points per direction
 
 struct Surface {
@@ -76,97 +77,10 @@ const Surface& surface() {
     return s;
 }
 
-// Basis functions and derivatives up to k of degree p on span i (full knots U).
-void basis(const std::vector<double>& U, int i, double t, int k, double (*out)[kDeg + 1]) {
-    const int p = kDeg;
-    double ndu[p + 1][p + 1], left[p + 1], right[p + 1];
-    ndu[0][0] = 1;
-    for (int j = 1; j <= p; ++j) {
-        left[j] = t - U[static_cast<size_t>(i + 1 - j)];
-        right[j] = U[static_cast<size_t>(i + j)] - t;
-        double saved = 0;
-        for (int r = 0; r < j; ++r) {
-            ndu[j][r] = right[r + 1] + left[j - r];
-            const double temp = ndu[r][j - 1] / ndu[j][r];
-            ndu[r][j] = saved + right[r + 1] * temp;
-            saved = left[j - r] * temp;
-        }
-        ndu[j][j] = saved;
-    }
-    for (int j = 0; j <= p; ++j)
-        out[0][j] = ndu[j][p];
-    double a[2][p + 1];
-    for (int r = 0; r <= p; ++r) {
-        int s1 = 0, s2 = 1;
-        a[0][0] = 1;
-        for (int kk = 1; kk <= k; ++kk) {
-            double d = 0;
-            const int rk = r - kk, pk = p - kk;
-            if (r >= kk) {
-                a[s2][0] = a[s1][0] / ndu[pk + 1][rk];
-                d = a[s2][0] * ndu[rk][pk];
-            }
-            const int j1 = rk >= -1 ? 1 : -rk, j2 = r - 1 <= pk ? kk - 1 : p - r;
-            for (int j = j1; j <= j2; ++j) {
-                a[s2][j] = (a[s1][j] - a[s1][j - 1]) / ndu[pk + 1][rk + j];
-                d += a[s2][j] * ndu[rk + j][pk];
-            }
-            if (r <= pk) {
-                a[s2][kk] = -a[s1][kk - 1] / ndu[pk + 1][r];
-                d += a[s2][kk] * ndu[r][pk];
-            }
-            out[kk][r] = d;
-            std::swap(s1, s2);
-        }
-    }
-    int f = p;
-    for (int kk = 1; kk <= k; ++kk) {
-        for (int j = 0; j <= p; ++j)
-            out[kk][j] *= f;
-        f *= p - kk;
-    }
-}
-
-int spanOf(const std::vector<double>& U, double t) {
-    int lo = kDeg, hi = kCount;
-    if (t >= U[static_cast<size_t>(hi)])
-        return hi - 1;
-    while (hi - lo > 1) {
-        const int mid = (lo + hi) / 2;
-        if (t < U[static_cast<size_t>(mid)])
-            hi = mid;
-        else
-            lo = mid;
-    }
-    return lo;
-}
-
 // Plain tensor de Boor: S and partials to order k, 3 doubles each, in the
 // order S, Su, Sv, Suu, Suv, Svv.
 void plainSurface(const Surface& s, double u, double v, int k, double* out) {
-    const int iu = spanOf(s.knots, u), iv = spanOf(s.knots, v);
-    double Nu[kDeg + 1][kDeg + 1], Nv[kDeg + 1][kDeg + 1];
-    basis(s.knots, iu, u, k, Nu);
-    basis(s.knots, iv, v, k, Nv);
-    int e = 0;
-    for (int tot = 0; tot <= k; ++tot)
-        for (int j = 0; j <= tot; ++j, ++e) {
-            const int a = tot - j;
-            double acc[3] = {0, 0, 0};
-            for (int q = 0; q <= kDeg; ++q) {
-                double row[3] = {0, 0, 0};
-                for (int r = 0; r <= kDeg; ++r) {
-                    const double* P = &s.coef[static_cast<size_t>(
-                        ((iv - kDeg + q) * kCount + iu - kDeg + r) * 3)];
-                    for (int c = 0; c < 3; ++c)
-                        row[c] += Nu[a][r] * P[c];
-                }
-                for (int c = 0; c < 3; ++c)
-                    acc[c] += Nv[j][q] * row[c];
-            }
-            for (int c = 0; c < 3; ++c)
-                out[e * 3 + c] = acc[c];
-        }
+    GeometryBench::plainTensorEval(s.knots, kCount, s.coef.data(), false, u, v, k, out);
 }
 
 void sislSurface(const Surface& s, double u, double v, int k, double* out, int& h1, int& h2) {

@@ -19,6 +19,7 @@
 // byte-swap pass each way. Counters: ratio (reference time / class time).
 
 #include "bench/geometry/BenchCurves.h"
+#include "bench/geometry/BenchSurfaces.h"
 
 #include "Components/Geometry/Kernel/agKernel.h"
 #include "Components/Geometry/Objects/agObjects.h"
@@ -36,7 +37,7 @@
 
 namespace {
 
-constexpr int kDeg = 3;
+constexpr int kDeg = GeometryBench::kSrfDeg;
 
 // A clamped bicubic of n x n spans: its node grid, its flat arrays and the
 // columns of the last node of each knot run (for the patch evaluator).
@@ -52,56 +53,6 @@ struct BenchSurface {
 };
 
 BenchSurface* gEvalSurface = nullptr;
-
-void basisDers(const std::vector<double>& U, int i, double t, int k, double (*out)[kDeg + 1]) {
-    const int p = kDeg;
-    double ndu[p + 1][p + 1], left[p + 1], right[p + 1];
-    ndu[0][0] = 1;
-    for (int j = 1; j <= p; ++j) {
-        left[j] = t - U[static_cast<size_t>(i + 1 - j)];
-        right[j] = U[static_cast<size_t>(i + j)] - t;
-        double saved = 0;
-        for (int r = 0; r < j; ++r) {
-            ndu[j][r] = right[r + 1] + left[j - r];
-            const double temp = ndu[r][j - 1] / ndu[j][r];
-            ndu[r][j] = saved + right[r + 1] * temp;
-            saved = left[j - r] * temp;
-        }
-        ndu[j][j] = saved;
-    }
-    for (int j = 0; j <= p; ++j)
-        out[0][j] = ndu[j][p];
-    double a[2][p + 1];
-    for (int r = 0; r <= p; ++r) {
-        int s1 = 0, s2 = 1;
-        a[0][0] = 1;
-        for (int kk = 1; kk <= k; ++kk) {
-            double d = 0;
-            const int rk = r - kk, pk = p - kk;
-            if (r >= kk) {
-                a[s2][0] = a[s1][0] / ndu[pk + 1][rk];
-                d = a[s2][0] * ndu[rk][pk];
-            }
-            const int j1 = rk >= -1 ? 1 : -rk, j2 = r - 1 <= pk ? kk - 1 : p - r;
-            for (int j = j1; j <= j2; ++j) {
-                a[s2][j] = (a[s1][j] - a[s1][j - 1]) / ndu[pk + 1][rk + j];
-                d += a[s2][j] * ndu[rk + j][pk];
-            }
-            if (r <= pk) {
-                a[s2][kk] = -a[s1][kk - 1] / ndu[pk + 1][r];
-                d += a[s2][kk] * ndu[r][pk];
-            }
-            out[kk][r] = d;
-            std::swap(s1, s2);
-        }
-    }
-    int f = p;
-    for (int kk = 1; kk <= k; ++kk) {
-        for (int j = 0; j <= p; ++j)
-            out[kk][j] *= f;
-        f *= p - kk;
-    }
-}
 
 // Tensor sums on the span (iu, iv) of the full knot vector: derivative
 // (a, b) into out.
@@ -123,29 +74,12 @@ void tensor(const BenchSurface& s, int iu, int iv, const double (*Nu)[kDeg + 1],
 }
 
 int spanOf(const BenchSurface& s, double t) {
-    int lo = kDeg, hi = s.count;
-    if (t >= s.knots[static_cast<size_t>(hi)])
-        return hi - 1;
-    while (hi - lo > 1) {
-        const int mid = (lo + hi) / 2;
-        if (t < s.knots[static_cast<size_t>(mid)])
-            hi = mid;
-        else
-            lo = mid;
-    }
-    return lo;
+    return GeometryBench::benchSpan(s.knots, s.count, t);
 }
 
 // The plain loop: S and partials to order k in the caller's order.
 void plainEval(const BenchSurface& s, double u, double v, int k, double* out) {
-    const int iu = spanOf(s, u), iv = spanOf(s, v);
-    double Nu[kDeg + 1][kDeg + 1], Nv[kDeg + 1][kDeg + 1];
-    basisDers(s.knots, iu, u, k, Nu);
-    basisDers(s.knots, iv, v, k, Nv);
-    int e = 0;
-    for (int t = 0; t <= k; ++t)
-        for (int j = 0; j <= t; ++j, ++e)
-            tensor(s, iu, iv, Nu, Nv, t - j, j, out + 3 * e);
+    GeometryBench::plainTensorEval(s.knots, s.count, s.coef.data(), false, u, v, k, out);
 }
 
 // The patch evaluator the class calls: the patch is the one whose
@@ -155,8 +89,8 @@ int benchSpanEval(double u, double v, int uOrder, int, AG_SURFACE* srf, double**
     const int iu = s.spanOfValue[static_cast<size_t>(srf->node->u - s.values)];
     const int iv = s.spanOfValue[static_cast<size_t>(srf->node->v - s.values)];
     double Nu[kDeg + 1][kDeg + 1], Nv[kDeg + 1][kDeg + 1];
-    basisDers(s.knots, iu, u, uOrder, Nu);
-    basisDers(s.knots, iv, v, uOrder, Nv);
+    GeometryBench::benchBasis(s.knots, iu, u, uOrder, Nu);
+    GeometryBench::benchBasis(s.knots, iv, v, uOrder, Nv);
     int at = 0;
     for (int b = 0; b <= uOrder; ++b)
         for (int a = 0; a + b <= uOrder; ++a, ++at)

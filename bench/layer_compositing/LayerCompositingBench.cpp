@@ -38,6 +38,7 @@
 
 #include "Components/PaintCore/Layers/LayerStack.h"
 #include "Components/PaintCore/Memory/PaintCoreContext.h"
+#include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
 #include "Components/PaintCore/Memory/PaintCoreRandom.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
@@ -331,4 +332,12 @@ BENCHMARK(BelowAfterChange)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Page memory comes from the paint-core memory manager, as in the
+    // program.
+    PaintCoreMemoryManager::start();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+}

@@ -359,8 +359,7 @@ TEST_F(ktActionXMLDataFileTest, AFileBeyondTheParsersLimitsIsRefusedInTheProgram
     writeBytes(path("long.xml"), "<" + std::string(60000, 'r') + "/>");
     std::string message;
     EXPECT_FALSE(load(path("long.xml"), &message));
-    EXPECT_EQ(message,
-              "line 1: the document holds a text, name or value longer than the program reads");
+    EXPECT_EQ(message, "line 1: the document holds a name longer than the program reads");
 }
 
 TEST_F(ktActionXMLDataFileTest, AFailedSaveKeepsTheEarlierFile) {

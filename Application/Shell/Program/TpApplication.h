@@ -55,6 +55,8 @@ public:
     void shutdown();
 
     TpSketchWindowController* getWindowController() const { return windowController_.get(); }
+    /// The main menu's command object while the application runs, else null.
+    TpSketchMenuCommands* menuCommands() const { return commandHandler_.get(); }
     /// Rotation of the canvas is on at this start and the OpenGL driver
     /// allows it.
     bool canRotateCanvas() const;

@@ -1,5 +1,7 @@
 #include "Application/Shell/Program/TpProgramHooks.h"
 
+#include "Application/Shell/Program/TpMarkingMenuSetup.h"
+
 #include "Application/Actions/TpActionHooks.h"
 #include "Application/Actions/TpFileActions.h"
 #include "Application/Actions/ktActionManager.h"
@@ -33,6 +35,7 @@
 #include "Application/Shell/Win32/TpWinUpdateMonitor.h"
 #include "Application/Shell/Win32/TpWinWeb.h"
 #include "Application/Online/TpThreadedTaskCheckUpdate.h"
+#include "Application/Panes/TpPaneMgr.h"
 #include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/TpAutoUpdate.h"
@@ -53,7 +56,6 @@
 #include "Application/Tools/Canvas/TpCanvasTools.h"
 #include "Application/Tools/TpShapeTools.h"
 #include "Application/Tools/TpSketchToolManager.h"
-#include "Application/Tools/TpToolCommands.h"
 #include "Application/Tools/TpToolServices.h"
 
 #include "Components/Base/OS/ktMessageBox.h"
@@ -390,12 +392,11 @@ void fillViewHooks(TpActionHooks& hooks) {
     };
 }
 
-// What the tools ask of the canvas view, and the command entry of the
-// menus and hotkeys; the lagoon, panes, guides, selection and presets fill
-// their entries as they land.
+// What the tools ask of the canvas view; the marking menus give the command
+// entry of the menus and hotkeys, and the lagoon, panes, guides, selection
+// and presets fill their entries as they land.
 void fillToolServices(TpToolServices& services) {
     using View = TpSketchViewController;
-    services.executeCommand = &executeToolCommand;
     services.pointerPosition = [](float& x, float& y, float& scale) {
         View* view = View::current();
         if (!view || !view->pointerPosition(x, y))
@@ -625,6 +626,7 @@ void installProgramHooks() {
     receivers.polylineHover = [](const TpPenEvent& event) {
         polylineHover(TpSketchToolManager::instance(), event);
     };
+    installMarkingMenus();
     paintHostHooks().ensureToolManager = [] { (void)TpSketchToolManager::instance(); };
     // The layers changed: no layer pane or layers editor to refresh yet.
 
@@ -682,7 +684,8 @@ void attachToolkitHost() {
     if (!factory || !frame)
         return;
     if (!factory->mainWindow()) {
-        kt::RefPtr<ktUI::FakeMainWindow> main(new ktUI::FakeMainWindow);
+        // The panes' main window: it takes the panes with it when it goes.
+        kt::RefPtr<ktUI::FakeMainWindow> main = makePaneMainWindow();
         factory->setMainWindow(main.get());
     }
     factory->fakeMainWindow()->attachHostWindow(frame);

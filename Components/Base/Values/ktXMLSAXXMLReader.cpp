@@ -9,8 +9,6 @@
 #include <libxml/entities.h>
 #include <libxml/parserInternals.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <new>
 #include <string>
 
@@ -24,32 +22,15 @@ const char* asChars(const xmlChar* text) {
     return reinterpret_cast<const char*>(text);
 }
 
-/// Parser messages are formatted into 256 bytes; a longer one is cut at the
-/// start of a UTF-8 sequence so that the cut leaves no broken character.
-IString formatMessage(const char* format, va_list args) {
-    char buffer[256];
-    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    if (n < 0)
-        return IString();
-    size_t length = std::char_traits<char>::length(buffer);
-    if (static_cast<size_t>(n) > length) {
-        while (length > 0 && (static_cast<unsigned char>(buffer[length]) & 0xC0) == 0x80)
-            --length;
-        buffer[length] = '\0';
-    }
-    return fromUTF8(buffer);
-}
-
 std::string nameOf(const char* text) {
     return text ? std::string(text) : std::string("?");
 }
 
 /// What is wrong with the document, in the program's words, from the
-/// parser's last error. The parser's own texts name its functions and
-/// options ("use XML_PARSE_HUGE option"), which tell a user nothing; its
-/// message is looked at only to tell a nesting too deep from a text too
-/// long, which share one code.
-IString describeParserError(const xmlError& e, const IString& parserText) {
+/// parser's last error (its code and fields). The parser's own texts name
+/// its functions and options ("use XML_PARSE_HUGE option"), which tell a
+/// user nothing, so they are never shown.
+IString describeParserError(const xmlError& e) {
     std::string what;
     switch (e.code) {
     case XML_ERR_DOCUMENT_EMPTY:
@@ -110,12 +91,19 @@ IString describeParserError(const xmlError& e, const IString& parserText) {
         what = "a comment or section is not ended before the text ends";
         break;
     case XML_ERR_INTERNAL_ERROR:
-    case XML_ERR_NO_MEMORY:
+        // The parser raises its nesting limit as an internal error that
+        // carries the limit; its other internal errors carry none.
+        what = e.int1 > 0 ? "the elements are nested deeper than the program reads"
+                          : "the reader could not go on with the document (an internal error)";
+        break;
     case XML_ERR_NAME_TOO_LONG:
+        what = "the document holds a name longer than the program reads";
+        break;
+    case XML_ERR_NO_MEMORY:
+        what = "there was not enough memory to read the document";
+        break;
     case XML_ERR_ENTITY_LOOP:
-        what = std::string(parserText.asUTF8()).find("depth") != std::string::npos
-                   ? "the elements are nested deeper than the program reads"
-                   : "the document holds a text, name or value longer than the program reads";
+        what = "an entity refers back to itself";
         break;
     case XML_WAR_UNKNOWN_VERSION:
         what = "the document names an XML version other than 1.0";
@@ -240,11 +228,11 @@ bool SAXXMLReaderImpl::run(IParserCtxtFactory& factory) {
     return wellFormed && !stopped_;
 }
 
-IString SAXXMLReaderImpl::describe(const IString& parserText) const {
+IString SAXXMLReaderImpl::describe() const {
     // The parser records the error in its context before it calls back.
     if (!context_)
         return fromUTF8("the text is not well-formed XML");
-    return describeParserError(context_->lastError, parserText);
+    return describeParserError(context_->lastError);
 }
 
 SAXXMLReaderImpl* SAXXMLReaderImpl::self(void* userData) {
@@ -326,39 +314,29 @@ void SAXXMLReaderImpl::onProcessingInstruction(void* userData, const xmlChar* ta
         reader->stopped_ = true;
 }
 
-void SAXXMLReaderImpl::report(SAXXMLReaderImpl* reader, Receiver receive, const char* format,
-                              va_list args) {
+void SAXXMLReaderImpl::report(SAXXMLReaderImpl* reader, Receiver receive) {
     if (reader->stopped_ || !reader->errorHandler)
         return;
-    const IString message = reader->describe(formatMessage(format, args));
+    const IString message = reader->describe();
     const SAXLocatorImpl locator(reader->context_, reader->locator_);
     if (!(reader->errorHandler->*receive)(locator, message))
         reader->stopped_ = true;
 }
 
-void SAXXMLReaderImpl::onWarning(void* userData, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    report(self(userData), &SAXErrorHandler::warning, format, args);
-    va_end(args);
+void SAXXMLReaderImpl::onWarning(void* userData, const char*, ...) {
+    report(self(userData), &SAXErrorHandler::warning);
 }
 
-void SAXXMLReaderImpl::onError(void* userData, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    report(self(userData), &SAXErrorHandler::error, format, args);
-    va_end(args);
+void SAXXMLReaderImpl::onError(void* userData, const char*, ...) {
+    report(self(userData), &SAXErrorHandler::error);
 }
 
-void SAXXMLReaderImpl::onFatalError(void* userData, const char* format, ...) {
+void SAXXMLReaderImpl::onFatalError(void* userData, const char*, ...) {
     SAXXMLReaderImpl* reader = self(userData);
     if (reader->stopped_)
         return;
     if (reader->errorHandler) {
-        va_list args;
-        va_start(args, format);
-        const IString message = reader->describe(formatMessage(format, args));
-        va_end(args);
+        const IString message = reader->describe();
         const SAXLocatorImpl locator(reader->context_, reader->locator_);
         reader->errorHandler->fatalError(locator, message);
     }

@@ -74,11 +74,11 @@ private:
     static void onCharacters(void* userData, const xmlChar* bytes, int length);
     static void onIgnorableWhitespace(void* userData, const xmlChar* bytes, int length);
     static void onProcessingInstruction(void* userData, const xmlChar* target, const xmlChar* data);
-    // Hands a parser message to the error handler's warning or error
-    // receiver; a false answer stops the parse.
+    // Hands the parser's last complaint to the error handler's warning or
+    // error receiver; a false answer stops the parse. The parser's own
+    // message text (the callbacks' format) is not used.
     using Receiver = bool (SAXErrorHandler::*)(const SAXLocator&, const ktString::IString&);
-    static void report(SAXXMLReaderImpl* reader, Receiver receive, const char* format, va_list args)
-        __attribute__((format(printf, 3, 0)));
+    static void report(SAXXMLReaderImpl* reader, Receiver receive);
     static void onWarning(void* userData, const char* format, ...)
         __attribute__((format(printf, 2, 3)));
     static void onError(void* userData, const char* format, ...)
@@ -86,8 +86,8 @@ private:
     static void onFatalError(void* userData, const char* format, ...)
         __attribute__((format(printf, 2, 3)));
 
-    /// The parser's complaint in the program's words.
-    ktString::IString describe(const ktString::IString& parserText) const;
+    /// The parser's last complaint in the program's words.
+    ktString::IString describe() const;
 
     xmlParserCtxtPtr context_ = nullptr;
     xmlSAXLocatorPtr locator_ = nullptr;

@@ -236,6 +236,33 @@ void ag_length_cache_free(AG_LENGTH_CACHE** cache) {
     ag_dealloc(cache, sizeof(AG_LENGTH_CACHE));
 }
 
+namespace {
+
+constexpr double kCpointFreshCoordinate = 999.0;
+
+} // namespace
+
+AG_CPOINT* ag_cpoint_new(AG_CPOINT* next, AG_CPOINT* prev, int dim) {
+    if (dim < 1)
+        return nullptr;
+    double* P = ag_dbl_alloc(static_cast<size_t>(dim));
+    if (P == nullptr)
+        return nullptr;
+    auto* nd = static_cast<AG_CPOINT*>(ag_alloc(sizeof(AG_CPOINT)));
+    if (nd == nullptr) {
+        ag_dbl_free(&P, static_cast<size_t>(dim));
+        return nullptr;
+    }
+    for (int g = 0; g < dim; ++g)
+        P[g] = kCpointFreshCoordinate;
+    *nd = AG_CPOINT{next, prev, P};
+    if (next != nullptr)
+        next->prev = nd;
+    if (prev != nullptr)
+        prev->next = nd;
+    return nd;
+}
+
 AG_CP_LIST* ag_cp_list_new(AG_CP_LIST* next, AG_CP_LIST* prev, int count, int dim) {
     if (count < 0 || dim < 1)
         return nullptr;
@@ -247,21 +274,15 @@ AG_CP_LIST* ag_cp_list_new(AG_CP_LIST* next, AG_CP_LIST* prev, int count, int di
     list->dim = dim;
     AG_CPOINT* last = nullptr;
     for (int i = 0; i < count; ++i) {
-        auto* pt = static_cast<AG_CPOINT*>(ag_alloc(sizeof(AG_CPOINT)));
-        double* P = pt != nullptr ? ag_dbl_alloc(static_cast<size_t>(dim)) : nullptr;
-        if (P == nullptr) {
-            ag_dealloc(&pt, sizeof(AG_CPOINT));
+        AG_CPOINT* pt = ag_cpoint_new(nullptr, last, dim);
+        if (pt == nullptr) {
             ag_pt_node_list_free(&list->cp1, dim);
             ag_dealloc(&list, sizeof(AG_CP_LIST));
             return nullptr;
         }
-        std::memset(P, 0, sizeof(double) * static_cast<size_t>(dim));
-        pt->P = P;
-        pt->next = nullptr;
-        pt->prev = last;
-        if (last != nullptr)
-            last->next = pt;
-        else
+        // A new list's points start at the origin.
+        ag_v_zero(pt->P, dim);
+        if (last == nullptr)
             list->cp1 = pt;
         last = pt;
     }

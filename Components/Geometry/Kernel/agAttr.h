@@ -52,6 +52,11 @@ AG_LENGTH_SPAN* ag_length_span_add(AG_LENGTH_SPAN* after, AG_CNODE* node);
 void ag_length_cache_free(AG_LENGTH_CACHE** cache);
 
 // Control-point lists.
+/// A point node between prev and next (their back links set) with dim
+/// coordinates set to 999 (a value no computed point takes, so that an
+/// unfilled node shows); null for dim below 1 or when storage cannot be
+/// had.
+AG_CPOINT* ag_cpoint_new(AG_CPOINT* next, AG_CPOINT* prev, int dim);
 /// A new control-point list of count zeroed points of dim coordinates,
 /// linked between the lists next and prev (either may be null); null for a
 /// negative count, dim below 1 or when storage cannot be had.

@@ -1,5 +1,6 @@
 #include "Components/Geometry/Kernel/agChecks.h"
 
+#include "Components/Geometry/Kernel/agBox.h"
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agVector.h"
@@ -210,7 +211,8 @@ void ag_tss_params_free(AG_TSS_PARAMS** params) {
 
 namespace {
 
-void freeBlocks(AG_TSS_BLOCK** ring) {
+// Frees a ring of element blocks of elementSize bytes per element.
+void freeTssBlocks(AG_TSS_BLOCK** ring, size_t elementSize) {
     AG_TSS_BLOCK* first = *ring;
     if (first == nullptr)
         return;
@@ -218,8 +220,8 @@ void freeBlocks(AG_TSS_BLOCK** ring) {
         first->prev->next = nullptr;
     while (first != nullptr) {
         AG_TSS_BLOCK* next = first->next;
-        if (first->elements != nullptr)
-            ag_dealloc(&first->elements, 0); // element sizes differ per kind
+        ag_dealloc(&first->elements,
+                   elementSize * static_cast<size_t>(first->capacity > 0 ? first->capacity : 0));
         ag_dealloc(&first, sizeof(AG_TSS_BLOCK));
         first = next;
     }
@@ -232,13 +234,13 @@ void ag_tss_mesh_free(AG_TSS_MESH** mesh) {
     if (mesh == nullptr || *mesh == nullptr)
         return;
     AG_TSS_MESH* m = *mesh;
-    if (m->object != nullptr)
-        ag_free(&m->object);
-    if (m->data != nullptr) {
-        freeBlocks(&m->data->polygons);
-        freeBlocks(&m->data->edges);
-        freeBlocks(&m->data->vertices);
-        ag_dealloc(&m->data, sizeof(AG_TSS_DATA));
+    if (m->box != nullptr)
+        ag_box_free(&m->box, 3);
+    if (m->pools != nullptr) {
+        freeTssBlocks(&m->pools->polygons, sizeof(AG_TSS_POLYGON));
+        freeTssBlocks(&m->pools->edges, sizeof(AG_TSS_EDGE));
+        freeTssBlocks(&m->pools->vertices, sizeof(AG_TSS_VERTEX));
+        ag_dealloc(&m->pools, sizeof(AG_TSS_POOLS));
     }
     ag_dealloc(mesh, sizeof(AG_TSS_MESH));
 }

@@ -20,7 +20,9 @@ void ag_mat_affine_point(double* const* A, const double* P, double* out, int n, 
 int ag_mat_project_point(double* const* A, const double* P, double* out, int n, int rows);
 /// A point of n coordinates through the homogeneous matrix A of m + 1 rows
 /// of n + 1 entries, divided by the last row's value: m coordinates into
-/// out (which must not be P); -1 when that value is 0.
+/// out (which must not be P); -1 when that value is 0. The entry point
+/// under the name outside callers know; the library itself calls
+/// ag_mat_project_point, which this forwards to.
 int ag_point_transform(double* const* A, const double* P, double* out, int n, int m);
 /// 4 x 4 rotation by angle (radians) about the unit axis through the origin.
 void ag_mat_rotation(const double* axis, double angle, double* const* M);

@@ -429,30 +429,112 @@ struct AG_XFF_HEADER {
     void* nteBdp;
 };
 
-/// Block of tessellation elements; blocks of one kind form a ring.
+/// Block of tessellation elements; the blocks of one kind form a ring.
+/// Elements are taken in order and never given back one by one.
 struct AG_TSS_BLOCK {
     AG_TSS_BLOCK* next;
     AG_TSS_BLOCK* prev;
-    void* elements;
-    int count;
+    void* elements; ///< capacity elements of the block's kind
+    int capacity;
+    int free_count;  ///< elements not yet taken
+    void* next_free; ///< the next element to take, or null
 };
 
-/// Mesh data of a tessellation: three rings of element blocks.
-struct AG_TSS_DATA {
+/// The block pools of a tessellation mesh: block sizes (elements per new
+/// block) and one ring of blocks per kind, null until the first element of
+/// that kind is made.
+struct AG_TSS_POOLS {
+    int polygon_block;
+    int edge_block;
+    int vertex_block;
     AG_TSS_BLOCK* polygons;
     AG_TSS_BLOCK* edges;
     AG_TSS_BLOCK* vertices;
 };
 
-/// Tessellation mesh (class 33).
-struct AG_TSS_MESH {
-    int id;
-    void* object; ///< attached object, owned, or null
-    AG_TSS_DATA* data;
+struct AG_TSS_EDGE;
+struct AG_TSS_VERTEX;
+
+/// One end of a tessellation edge: the surface, face or trimming edge on
+/// which it was computed (not owned), its surface parameters, the
+/// parameter on the trimming edge's parameter curve and on its 3-D edge.
+struct AG_TSS_END {
+    void* object;
+    double u;
+    double v;
+    double s;
+    double t;
 };
 
-/// Tessellation parameters; the two arrays are owned.
+/// Polygon of a tessellation: a loop of directed edges in the (u, v)
+/// plane.
+struct AG_TSS_POLYGON {
+    AG_TSS_POLYGON* next;
+    AG_TSS_POLYGON* prev;
+    int level; ///< subdivision level
+    int index;
+    int edge_count;
+    AG_TSS_EDGE* first_edge;
+};
+
+/// Directed edge of a tessellation; its polygon lies on its left when the
+/// loop runs counter-clockwise.
+struct AG_TSS_EDGE {
+    AG_TSS_EDGE* next; ///< mesh edge ring
+    AG_TSS_EDGE* prev;
+    AG_TSS_EDGE* pnext; ///< the polygon's edge loop
+    AG_TSS_EDGE* pprev;
+    int index;
+    int boundary; ///< runs along a trimming edge of the face
+    AG_TSS_POLYGON* owner;
+    AG_TSS_EDGE* twin;
+    AG_TSS_VERTEX* start;
+    AG_TSS_VERTEX* end;
+    AG_TSS_END ends[2]; ///< start, end
+};
+
+/// Vertex of a tessellation with its 3-D position. The further fields are
+/// kept with their initial values for the refiners that use them.
+struct AG_TSS_VERTEX {
+    AG_TSS_VERTEX* next;
+    AG_TSS_VERTEX* prev;
+    int index;
+    AG_TSS_EDGE* edge; ///< an edge that starts or ends here
+    double P[3];
+    double extra[3];   ///< 0
+    double extra_far;  ///< -10000000.0
+    double extra2[2];  ///< 0
+    int extra_ints[2]; ///< 0
+};
+
+/// Tessellation mesh (class 33): counts kept equal to the lengths of the
+/// three circular rings, the highest subdivision level made, the owned
+/// pools every element comes from, and a box over the vertex positions
+/// (null until asked for).
+struct AG_TSS_MESH {
+    int id;
+    int polygon_count;
+    int edge_count;
+    int vertex_count;
+    int max_level;
+    AG_TSS_POLYGON* polygons;
+    AG_TSS_EDGE* edges;
+    AG_TSS_VERTEX* vertices;
+    AG_TSS_POOLS* pools;
+    AG_BOX* box;
+};
+
+/// Tessellation settings. The fields hold the values a new record gets
+/// (ag_tss_params_new); nothing in the library reads them yet, so they
+/// carry no names beyond their order. The two arrays at the end are owned,
+/// each with its count.
 struct AG_TSS_PARAMS {
+    int setting0;       ///< 1
+    int setting1[2];    ///< 2, 5
+    int setting2[2];    ///< 2, 5
+    double setting3[2]; ///< 0.001, 0.1
+    int setting4[2];    ///< 100, 5
+    double setting5;    ///< 0.99
     int nu;
     double* u;
     int nv;

@@ -118,7 +118,8 @@ int ag_clamp_flag(double* x, double lo, double hi);
 double ag_fmod(double a, double b);
 double ag_wrap(double x, double a, double b);
 void ag_wrap_param(double a, double b, double* t);
-/// The same wrap under the name the object classes use.
+/// The same wrap under the name outside callers know; the library itself
+/// calls ag_wrap_param.
 void ag_param_wrap(double a, double b, double* t);
 int ag_lerp_param(double a, double b, double* s);
 double ag_pow_int(double x, int k);

@@ -369,7 +369,7 @@ AG_CLASS_RECORD gMeshVertexRecord = [] {
     r.transform = [](void* ob, double* const* rows) {
         AG_MESHVERTEX* v = asVertex(ob);
         double X[3];
-        if (ag_point_transform(rows, v->coords, X, 3, 3) != 0)
+        if (ag_mat_project_point(rows, v->coords, X, 3, 3) != 0)
             return -1;
         return vertexMoveTo(v, X);
     };

@@ -146,3 +146,21 @@ struct AG_TEDL {
     AG_TEDGE* ote1;
     double t1;
 };
+
+/// Triangular Bezier patch (class 19) over the parameter triangle u, v >= 0,
+/// u + v <= 1. With w = 1 - u - v, the control point of the term
+/// n!/(i! j! l!) u^i v^j w^l (i + j + l = degree) lies at row r = i + j,
+/// position j, index r(r + 1)/2 + j; each point takes dim + rat doubles,
+/// the last one its weight (the others multiplied by it) when rat is set.
+/// The box is not computed while box_min[0] > box_max[0]. Owns P.
+struct AG_TRIBEZIER {
+    int id;
+    double* P;
+    double box_min[3];
+    double box_max[3];
+    unsigned degree : 8;
+    unsigned dim : 4;
+    unsigned rat : 1;
+    unsigned spare : 3;
+    unsigned char type;
+};

@@ -21,6 +21,8 @@
 #include "Components/Geometry/Objects/agSrfsList.h"
 #include "Components/Geometry/Objects/agSurfaceClass.h"
 #include "Components/Geometry/Objects/agTedge.h"
+#include "Components/Geometry/Objects/agTribezier.h"
+#include "Components/Geometry/Objects/agTssMesh.h"
 #include "Components/Geometry/Objects/agXccHeader.h"
 
 #include <cstring>
@@ -44,6 +46,7 @@ constexpr Registration kRegistrations[] = {
     {AG_MESHVERTEX_ID, ag_meshvertex_register},
     {AG_MESHEDGE_ID, ag_meshedge_register},
     {AG_MESHFACE_ID, ag_meshface_register},
+    {AG_TRIBEZIER_ID, ag_tribezier_register},
     {AG_SURFACE_ID, ag_surface_register},
     {AG_COMPACT_SURFACE_ID, ag_compact_surface_register},
     {AG_COMPACT_SPLINE_ID, ag_compact_spline_register},
@@ -59,6 +62,7 @@ constexpr Registration kRegistrations[] = {
     {AG_ASSEMBLY_ID, ag_assembly_register},
     {AG_XFF_HEADER_ID, ag_xff_header_register},
     {AG_PLATE_ID, ag_plate_register},
+    {AG_TSS_MESH_ID, ag_tss_mesh_register},
 };
 
 } // namespace

@@ -455,7 +455,7 @@ int plateTransform(void* ob, double* const* rows) {
         // All three points are mapped before any is stored, so a divisor of
         // 0 leaves the frame as it was.
         for (int q = 0; q < 3; ++q)
-            if (ag_point_transform(rows, Q[q], out[q], 3, 3) != 0)
+            if (ag_mat_project_point(rows, Q[q], out[q], 3, 3) != 0)
                 return -1;
         for (int q = 0; q < 3; ++q)
             ag_v_copy(out[q], Q[q], 3);

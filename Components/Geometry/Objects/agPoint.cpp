@@ -255,7 +255,7 @@ int pointTransform(void* ob, double* const* rows) {
     double* out = p->dim <= kOnStack ? local : ag_dbl_alloc(static_cast<size_t>(p->dim));
     if (out == nullptr)
         return -1;
-    const int r = ag_point_transform(rows, p->array, out, p->dim, p->dim);
+    const int r = ag_mat_project_point(rows, p->array, out, p->dim, p->dim);
     if (r == 0)
         ag_v_copy(out, p->array, p->dim);
     if (out != local)

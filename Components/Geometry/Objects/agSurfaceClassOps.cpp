@@ -383,9 +383,9 @@ int eval(double u, double v, void* ob, int quadrant, int k, double** out) {
         return -1;
     const double ulen = dom[2] - dom[0], vlen = dom[3] - dom[1];
     if (S->formu > 0)
-        ag_param_wrap(dom[0], dom[2], &u);
+        ag_wrap_param(dom[0], dom[2], &u);
     if (S->formv > 0)
-        ag_param_wrap(dom[1], dom[3], &v);
+        ag_wrap_param(dom[1], dom[3], &v);
     AG_SNODE* nd = srfLocate(S, u, v);
     const bool uKnot = std::fabs(u - *nd->u) <= kOpsKnotTol * ulen;
     const bool vKnot = std::fabs(v - *nd->v) <= kOpsKnotTol * vlen;

@@ -12,35 +12,12 @@
 
 namespace {
 
-constexpr double kFreshCoordinate = 999.0;
-
 void listsResetBox(AG_CP_LIST* list) {
     if (list->box != nullptr)
         ag_box_free(&list->box, list->dim);
 }
 
 } // namespace
-
-AG_CPOINT* ag_cpoint_new(AG_CPOINT* next, AG_CPOINT* prev, int dim) {
-    if (dim < 1)
-        return nullptr;
-    double* P = ag_dbl_alloc(static_cast<size_t>(dim));
-    if (P == nullptr)
-        return nullptr;
-    auto* nd = static_cast<AG_CPOINT*>(ag_alloc(sizeof(AG_CPOINT)));
-    if (nd == nullptr) {
-        ag_dbl_free(&P, static_cast<size_t>(dim));
-        return nullptr;
-    }
-    for (int g = 0; g < dim; ++g)
-        P[g] = kFreshCoordinate;
-    *nd = AG_CPOINT{next, prev, P};
-    if (next != nullptr)
-        next->prev = nd;
-    if (prev != nullptr)
-        prev->next = nd;
-    return nd;
-}
 
 void ag_cpoint_free(AG_CPOINT** node, int dim) {
     if (node == nullptr || *node == nullptr)

@@ -7,13 +7,12 @@
 /// lists, lists of them and surface point arrays, beyond the class
 /// records' own methods. Every node and value array comes from the
 /// library's allocation hook and goes back with its size.
-/// New lists come from the kernel's ag_cp_list_new, chains are freed by
+/// New lists and nodes come from the kernel's ag_cp_list_new and
+/// ag_cpoint_new, chains are freed by
 /// its ag_pt_node_list_free and lists of lists grow by the object classes'
 /// ag_cpl_list_append.
 /// Threads: one thread at a time.
 
-/// A node between prev and next (their back links set), coordinates 999.
-AG_CPOINT* ag_cpoint_new(AG_CPOINT* next, AG_CPOINT* prev, int dim);
 void ag_cpoint_free(AG_CPOINT** node, int dim);
 /// count new nodes between prev and next; the one after prev, or null (and
 /// prev linked to next) for count <= 0.

@@ -342,9 +342,9 @@ int ag_srf_locate_patch(AG_SURFACE* srf, double* u, double* v) {
     if (!finite2(*u, *v))
         return -1;
     if (srf->formu > 0)
-        ag_param_wrap(*srf->node0->u, *srf->noden->u, u);
+        ag_wrap_param(*srf->node0->u, *srf->noden->u, u);
     if (srf->formv > 0)
-        ag_param_wrap(*srf->node0->v, *srf->noden->v, v);
+        ag_wrap_param(*srf->node0->v, *srf->noden->v, v);
     return ag_srf_find_patch(*u, *v, srf);
 }
 

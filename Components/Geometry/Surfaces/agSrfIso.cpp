@@ -65,7 +65,7 @@ AG_SPLINE* isoExtract(bool fixedU, double t, AG_SURFACE* S, AG_SPLINE* out) {
     const double lo = fixedU ? *S->node0->u : *S->node0->v;
     const double hi = fixedU ? *S->noden->u : *S->noden->v;
     if ((fixedU ? S->formu : S->formv) != 0)
-        ag_param_wrap(lo, hi, &t);
+        ag_wrap_param(lo, hi, &t);
     if (fixedU)
         (void)ag_srf_find_patch(t, *S->node0->v, S);
     else

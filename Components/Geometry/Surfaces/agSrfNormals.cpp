@@ -95,9 +95,9 @@ int ag_srf_normal_from_partials(double u, double v, AG_SURFACE* srf, const doubl
     if (Suv == nullptr) {
         double uu = u, vv = v;
         if (srf->formu > 0)
-            ag_param_wrap(umin, umax, &uu);
+            ag_wrap_param(umin, umax, &uu);
         if (srf->formv > 0)
-            ag_param_wrap(vmin, vmax, &vv);
+            ag_wrap_param(vmin, vmax, &vv);
         double P[3], a[3], b[3], c[3], d[3], e[3];
         double* list[6] = {P, a, c, b, mixed, e};
         (void)d;

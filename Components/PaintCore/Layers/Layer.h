@@ -240,6 +240,13 @@ public:
     /// or for a mask or stencil layer its overlay colour scaled by its
     /// coverage. first and second go to prepareImage. No reference is given.
     ilImage* getEffectiveImage(const ImageBox* box, bool first, bool second);
+    /// What a blend of the layer reads: for a four-channel paint layer
+    /// whose only effect is an opacity below opaque, the colour image itself
+    /// and that opacity as a byte in *sourceOpacity, to be applied while
+    /// blending (PaintOps::setSourceOpacity) with the same pixels as the
+    /// effective image; otherwise getEffectiveImage(box, false, true) and
+    /// 255. No reference is given.
+    ilImage* getBlendSource(const ImageBox* box, int* sourceOpacity);
     /// Renders the effective image into a new scratch.
     void renderDisplayImage(const ImageBox* box);
     /// The same with stencil in place of the layer's own stencil (the

@@ -176,6 +176,20 @@ ilImage* Layer::getEffectiveImage(const ImageBox* box, bool first, bool second) 
     return effectiveScratch.get();
 }
 
+ilImage* Layer::getBlendSource(const ImageBox* box, int* sourceOpacity) {
+    *sourceOpacity = 255;
+    if (isPaintLayer() && opacity < kOpaque && colorImage && colorImage->getChannels() == 4) {
+        rebuildCombinedStencil();
+        if (!hasData(stencilImage.get()) && !hasData(combinedStencil.get())) {
+            effectiveScratch.reset();
+            prepareImage(false, true);
+            *sourceOpacity = opacityByte(opacity);
+            return colorImage.get();
+        }
+    }
+    return getEffectiveImage(box, false, true);
+}
+
 void Layer::renderInto(const ImageBox* box, PaintOps* target) {
     if (!target || !target->getTarget())
         return;

@@ -48,15 +48,23 @@ bool LayerPrefixCache::lookup(const std::vector<int32_t>& ids, int32_t* lastId,
 }
 
 void LayerPrefixCache::offer(const std::vector<int32_t>& ids, ilImage* image) {
-    if (ids.size() <= 2 || !image)
+    if (!image)
         return;
+    if (ilImage* stored = reserve(ids))
+        copyDataBox(stored, image);
+}
+
+ilImage* LayerPrefixCache::reserve(const std::vector<int32_t>& ids) {
+    if (ids.size() <= 2)
+        return nullptr;
     for (const LayerPrefixCacheEntry& e : entries_) {
         const size_t gap =
             e.ids.size() > ids.size() ? e.ids.size() - ids.size() : ids.size() - e.ids.size();
         if (gap == 1 || gap == 2)
-            return;
+            return nullptr;
     }
-    entries_.push_back(LayerPrefixCacheEntry{ids, snapshotOf(image)});
+    entries_.push_back(LayerPrefixCacheEntry{ids, ilImageRef(new ilSmartImage(nullptr))});
+    return entries_.back().image.get();
 }
 
 void LayerPrefixCache::dropContaining(const std::vector<int32_t>& ids) {

@@ -35,6 +35,10 @@ public:
     /// Stores a copy of the composite of ids, unless ids hold 2 layers or
     /// fewer or a stored entry's count differs from theirs by 1 or 2.
     void offer(const std::vector<int32_t>& ids, ilImage* image);
+    /// The same choice as offer, but the stored image starts empty and the
+    /// caller copies the composite into it (a part at a time): the image to
+    /// fill, or null when ids would not be stored.
+    ilImage* reserve(const std::vector<int32_t>& ids);
     /// Removes every entry that holds any of the ids.
     void dropContaining(const std::vector<int32_t>& ids);
     void dropLayer(int32_t id);

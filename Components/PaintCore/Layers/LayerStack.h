@@ -763,6 +763,22 @@ private:
     /// Composites one layer through ops (premultiplied over): its content
     /// box, or the canvas when its fill is not transparent.
     void compositeLayer(PaintOps* ops, Layer* layer);
+    /// One layer made ready to blend: what is read, which box of it, where
+    /// that box lands, and how it blends.
+    struct LayerBlendStep {
+        ilImage* source = nullptr; ///< not referenced: held by its layer
+        ImageBox box;              ///< in the source
+        int32_t dx = 0, dy = 0;    ///< where the box's corner lands
+        int32_t blendMode = 0;
+        int sourceOpacity = 255;
+        ImageBox landing() const { return ImageBox(dx, dy, 0, box.nx, box.ny, 1); }
+    };
+    /// Refreshes a shape layer, renders the layer's effective image where it
+    /// needs one and loads the pixels that will be read.
+    LayerBlendStep prepareLayerBlend(Layer* layer);
+    /// Blends the part of the step that lands inside clip through ops, or
+    /// the whole step without a clip.
+    static void blendLayerStep(PaintOps* ops, const LayerBlendStep& step, const ImageBox* clip);
     /// The render target, its PaintOps and blender over image.
     void bindRenderTarget(ilImage* image);
     void releaseRenderTarget();

@@ -2,6 +2,9 @@
 // of layers, and the dirty box that says what must be recomposited.
 #include "Components/PaintCore/Layers/LayerStack.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "Components/PaintCore/Layers/LayerPaintingPrivate.h"
 #include "Components/PaintCore/Layers/LayerStackPrivate.h"
 #include "Components/PaintCore/Layers/ShapeLayer.h"
@@ -46,7 +49,7 @@ void shrinkWrapped(ilImageRef& image) {
 // ---------------------------------------------------------------------------
 // One layer
 
-void LayerStack::compositeLayer(PaintOps* ops, Layer* layer) {
+LayerStack::LayerBlendStep LayerStack::prepareLayerBlend(Layer* layer) {
     // A shape layer renders its shapes first, so that its bounds are those
     // of what it shows now.
     if (ShapeLayer* shapes = asShapeLayer(layer))
@@ -66,25 +69,45 @@ void LayerStack::compositeLayer(PaintOps* ops, Layer* layer) {
                    : uint32_t(value.samples[0]) | uint32_t(value.samples[1]) << 8 |
                          uint32_t(value.samples[2]) << 16 | uint32_t(value.samples[3]) << 24;
     }
-    int32_t dx, dy;
-    ImageBox source;
+    LayerBlendStep step;
     if (fill == 0) {
-        dx = ox + bounds.x;
-        dy = oy + bounds.y;
-        source = ImageBox(bounds.x, bounds.y, 0, bounds.nx, bounds.ny, 1);
+        step.dx = ox + bounds.x;
+        step.dy = oy + bounds.y;
+        step.box = ImageBox(bounds.x, bounds.y, 0, bounds.nx, bounds.ny, 1);
     } else {
         const ImageBox canvas = getCanvasBounds();
-        dx = canvas.x;
-        dy = canvas.y;
-        source = ImageBox(canvas.x - ox, canvas.y - oy, 0, canvas.nx, canvas.ny, 1);
+        step.dx = canvas.x;
+        step.dy = canvas.y;
+        step.box = ImageBox(canvas.x - ox, canvas.y - oy, 0, canvas.nx, canvas.ny, 1);
     }
+    step.source = layer->getBlendSource(&step.box, &step.sourceOpacity);
+    if (ilSmartImage* smart = smartImageOf(step.source))
+        smart->loadRegion(&step.box);
+    step.blendMode = layer->getBlendMode();
+    return step;
+}
 
-    ilImage* effective = layer->getEffectiveImage(&source, false, true);
-    if (ilSmartImage* smart = smartImageOf(effective))
-        smart->loadRegion(&source);
-    ops->setBlendMode(layer->getBlendMode());
-    copyBoxTo(ops, dx, dy, effective, source);
+void LayerStack::blendLayerStep(PaintOps* ops, const LayerBlendStep& step, const ImageBox* clip) {
+    int32_t x = step.dx, y = step.dy;
+    ImageBox from = step.box;
+    if (clip) {
+        const ImageBox part = ImageBox::intersect(step.landing(), *clip);
+        if (part.nx <= 0 || part.ny <= 0)
+            return;
+        x = part.x;
+        y = part.y;
+        from = ImageBox(step.box.x + part.x - step.dx, step.box.y + part.y - step.dy, 0, part.nx,
+                        part.ny, 1);
+    }
+    ops->setBlendMode(step.blendMode);
+    ops->setSourceOpacity(step.sourceOpacity);
+    copyBoxTo(ops, x, y, step.source, from);
+    ops->setSourceOpacity(255);
     ops->setBlendMode(0);
+}
+
+void LayerStack::compositeLayer(PaintOps* ops, Layer* layer) {
+    blendLayerStep(ops, prepareLayerBlend(layer), nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -133,16 +156,62 @@ void LayerStack::compositeBelow(ilImageRef& out) {
         }
     }
 
-    ResourceRef<PaintOps> ops = overOps(out.get());
-    bool composited = false;
+    // Every layer still to go is made ready first (shape layers refreshed,
+    // effective images rendered), then the cache entries its prefixes will
+    // fill are chosen, as they would be offered one by one.
+    struct PendingLayer {
+        LayerBlendStep step;
+        std::vector<int32_t> prefix;
+        ilImage* snapshot = nullptr;
+    };
+    std::vector<PendingLayer> pending;
     for (; layer && done.size() < ids.size(); layer = layer->above) {
         done.push_back(layer->getResourceId());
-        if (contributesToComposite(layer)) {
-            compositeLayer(ops.get(), layer);
-            composited = true;
-            compositeCache.offer(done, out.get());
-        }
+        if (contributesToComposite(layer))
+            pending.push_back({prepareLayerBlend(layer), done});
         clearShapeContentMark(layer);
+    }
+    for (PendingLayer& p : pending)
+        p.snapshot = compositeCache.reserve(p.prefix);
+    const bool composited = !pending.empty();
+
+    ResourceRef<PaintOps> ops = overOps(out.get());
+    const ImageBox all = imageDataBounds(out.get());
+    const bool allInside =
+        std::all_of(pending.begin(), pending.end(), [&all](const PendingLayer& p) {
+            return p.step.box.nx <= 0 || p.step.box.ny <= 0 || all.contains(p.step.landing());
+        });
+    if (allInside) {
+        // A block of pages at a time through every layer: the block stays in
+        // the processor's cache while the layers pass over it, and the cache
+        // entries copy it from there, instead of each layer walking the
+        // whole composite through memory. Each pixel still sees the layers
+        // in order, so the result is the same.
+        constexpr int32_t kPage = 128, kBlockWidth = 4 * kPage, kBlockHeight = kPage;
+        const int32_t x0 = all.x - (((all.x % kPage) + kPage) % kPage);
+        const int32_t y0 = all.y - (((all.y % kPage) + kPage) % kPage);
+        for (int32_t by = y0; by < all.y + all.ny; by += kBlockHeight) {
+            for (int32_t bx = x0; bx < all.x + all.nx; bx += kBlockWidth) {
+                const ImageBox block =
+                    ImageBox::intersect(ImageBox(bx, by, 0, kBlockWidth, kBlockHeight, 1), all);
+                for (const PendingLayer& p : pending) {
+                    blendLayerStep(ops.get(), p.step, &block);
+                    if (p.snapshot)
+                        p.snapshot->copyRegionFrom(block.x, block.y, 0, block.nx, block.ny, 1,
+                                                   out.get(), block.x, block.y, 0, nullptr, true);
+                }
+            }
+        }
+    } else {
+        for (const PendingLayer& p : pending) {
+            blendLayerStep(ops.get(), p.step, nullptr);
+            if (p.snapshot) {
+                const ImageBox box = imageDataBounds(out.get());
+                if (!box.isEmpty())
+                    p.snapshot->copyRegionFrom(box.x, box.y, 0, box.nx, box.ny, 1, out.get(), box.x,
+                                               box.y, 0, nullptr, true);
+            }
+        }
     }
     if (composited || hit)
         shrinkWrapped(out);

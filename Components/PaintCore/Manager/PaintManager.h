@@ -942,8 +942,6 @@ private:
     int32_t redrawCountdown = 5;
     bool markerValid = false;
     int32_t markerX = 0, markerY = 0;
-    /// The last point the stroke got (layer pixels).
-    float lastFedX = 0, lastFedY = 0;
     PressureCurve* pressureCurve = nullptr;
     int32_t pressureMin = -1, pressureMax = -1;
     ilImageRef previewImage;

@@ -4,7 +4,6 @@
 #include "Components/PaintCore/Manager/PaintManager.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "Components/PaintCore/Brushes/BrushProfiles.h"
 #include "Components/PaintCore/Brushes/CurveInterpolate2D.h"
@@ -382,10 +381,6 @@ int32_t PaintManager::feedStroke(float x, float y, float radius, float opacity, 
         const float position[2] = {out[i].x, out[i].y};
         stroke->addPoint(position, out[i].radius, out[i].opacity, out[i].aspect, out[i].rotation);
     }
-    if (n > 0) {
-        lastFedX = out[n - 1].x;
-        lastFedY = out[n - 1].y;
-    }
     return n;
 }
 
@@ -393,22 +388,26 @@ void PaintManager::addStrokePoint(float x, float y, float radius, float opacity,
                                   float rotation, int32_t, int32_t) {
     if (!strokeActive || !stroke || !currentStack)
         return;
-    if (!std::isfinite(x) || !std::isfinite(y))
-        return;
     LayerStack* s = currentStack;
     if (!(radius >= 0.01f))
         radius = 0.01f;
     aspect = thickEnough(aspect, radius);
     const float viewX = x, viewY = y;
     s->viewToLayer(&x, &y, kCurrent);
+    // A sample the clipper would refuse (a position that is not a number)
+    // changes nothing at all.
+    if (!StrokeClipper::hasPosition({x, y, radius, opacity, aspect, rotation}))
+        return;
     stamp->setOpacity(opacity);
     if (feedStroke(x, y, radius, opacity, aspect, rotation) > 0 && strokeImpl)
         (void)strokeImpl->processPoints();
     if (hostTable.getDebugLevel && hostTable.getDebugLevel() == kMarkerDebugLevel) {
         writeMarker(s->paintOps.get());
         markerValid = true;
-        markerX = Pixel::truncateToInt(double(lastFedX));
-        markerY = Pixel::truncateToInt(double(lastFedY));
+        float lastX = 0, lastY = 0;
+        (void)strokeClipper.lastOutput(&lastX, &lastY);
+        markerX = Pixel::truncateToInt(double(lastX));
+        markerY = Pixel::truncateToInt(double(lastY));
     }
     --redrawCountdown;
     const ImageBox changed = changedBox(s);
@@ -457,9 +456,8 @@ void PaintManager::addStrokePoints(const float (*points)[2], int32_t count, floa
     aspect = thickEnough(aspect, radius);
     stamp->setOpacity(opacity);
     for (int32_t i = 0; i < count; ++i) {
+        // The clipper forgets a position that is not a number.
         float position[2] = {points[i][0], points[i][1]};
-        if (!std::isfinite(position[0]) || !std::isfinite(position[1]))
-            continue;
         currentStack->viewToLayer(&position[0], &position[1], kCurrent);
         (void)feedStroke(position[0], position[1], radius, opacity, aspect, rotation);
     }

@@ -129,8 +129,20 @@ int StrokeClipper::cornersBetween(Point a, Point b, Point corners[4]) const {
     return n;
 }
 
+bool StrokeClipper::hasPosition(const StrokeSample& sample) {
+    return std::isfinite(sample.x) && std::isfinite(sample.y);
+}
+
+bool StrokeClipper::lastOutput(float* x, float* y) const {
+    if (!everEmitted_)
+        return false;
+    *x = float(lastOut_.x);
+    *y = float(lastOut_.y);
+    return true;
+}
+
 int StrokeClipper::add(const StrokeSample& sample, StrokeSample out[kMaxOut]) {
-    if (!std::isfinite(sample.x) || !std::isfinite(sample.y))
+    if (!hasPosition(sample))
         return 0;
     if (!havePrevious_) {
         havePrevious_ = true;
@@ -138,7 +150,7 @@ int StrokeClipper::add(const StrokeSample& sample, StrokeSample out[kMaxOut]) {
         if (!inside(sample))
             return 0;
         out[0] = sample;
-        emitted_ = true;
+        emitted_ = everEmitted_ = true;
         lastOut_ = {sample.x, sample.y};
         return 1;
     }
@@ -173,7 +185,7 @@ int StrokeClipper::add(const StrokeSample& sample, StrokeSample out[kMaxOut]) {
             out[n++] = previous_;
         }
         out[n++] = toInside ? sample : cut(sample, exit);
-        emitted_ = true;
+        emitted_ = everEmitted_ = true;
         lastOut_ = {out[n - 1].x, out[n - 1].y};
     }
     previous_ = sample;

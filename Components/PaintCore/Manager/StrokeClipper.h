@@ -45,6 +45,11 @@ public:
     /// sample whose position is not finite (it is forgotten) and for a
     /// segment wholly outside the rectangle.
     int add(const StrokeSample& sample, StrokeSample out[kMaxOut]);
+    /// Whether add takes the sample at all: its position is finite.
+    static bool hasPosition(const StrokeSample& sample);
+    /// The last point handed to the stroke (layer pixels), kept from one
+    /// stroke to the next; false while nothing has been handed out yet.
+    bool lastOutput(float* x, float* y) const;
 
 private:
     struct Point {
@@ -76,5 +81,6 @@ private:
     bool havePrevious_ = false;
     /// Something reached the stroke; the last of it lies at lastOut_.
     bool emitted_ = false;
+    bool everEmitted_ = false;
     Point lastOut_{0, 0};
 };

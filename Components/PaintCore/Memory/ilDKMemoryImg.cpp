@@ -593,7 +593,10 @@ namespace {
 
 // Moves the pixels of a W x H buffer to their places in the turned H x W
 // buffer through a scratch copy; false, with nothing moved, when the scratch
-// cannot be had.
+// cannot be had. The copy is read in square blocks small enough that the
+// block's source rows stay in the first-level cache while each output row
+// of the block is written in one run: a pixel-by-pixel walk would write a
+// column of the output, one cache line per pixel.
 template <typename T> bool turnPixels(T* pixels, int32_t W, int32_t H, bool clockwise) {
     const int64_t n = int64_t(W) * H;
     if (n * int64_t(sizeof(T)) >= (int64_t(1) << 32))
@@ -602,13 +605,26 @@ template <typename T> bool turnPixels(T* pixels, int32_t W, int32_t H, bool cloc
     if (!scratch)
         return false;
     std::memcpy(scratch, pixels, size_t(n) * sizeof(T));
-    for (int32_t y = 0; y < H; ++y) {
-        const T* row = scratch + int64_t(y) * W;
-        for (int32_t x = 0; x < W; ++x) {
-            // The new image is H wide.
-            const int64_t to =
-                clockwise ? int64_t(x) * H + (H - 1 - y) : int64_t(W - 1 - x) * H + y;
-            pixels[to] = row[x];
+    constexpr int32_t kBlock = 16;
+    for (int32_t by = 0; by < H; by += kBlock) {
+        const int32_t ey = std::min(by + kBlock, H);
+        for (int32_t bx = 0; bx < W; bx += kBlock) {
+            const int32_t ex = std::min(bx + kBlock, W);
+            for (int32_t x = bx; x < ex; ++x) {
+                // Source column x is output row x (clockwise, read upwards)
+                // or row W - 1 - x (counter-clockwise); the new image is H
+                // wide.
+                const T* column = scratch + x;
+                if (clockwise) {
+                    T* row = pixels + int64_t(x) * H + (H - 1);
+                    for (int32_t y = by; y < ey; ++y)
+                        row[-y] = column[int64_t(y) * W];
+                } else {
+                    T* row = pixels + int64_t(W - 1 - x) * H;
+                    for (int32_t y = by; y < ey; ++y)
+                        row[y] = column[int64_t(y) * W];
+                }
+            }
         }
     }
     delete[] scratch;

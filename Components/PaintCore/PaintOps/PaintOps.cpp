@@ -455,6 +455,18 @@ void PaintOps::setBlendMode(int mode) {
     blendMode = mode;
 }
 
+int PaintOps::getSourceOpacity() {
+    return implementation ? implementation->getSourceOpacity() : sourceOpacity;
+}
+
+void PaintOps::setSourceOpacity(int opacity) {
+    if (implementation) {
+        implementation->setSourceOpacity(opacity);
+        return;
+    }
+    sourceOpacity = opacity < 0 ? 0 : (opacity > 255 ? 255 : opacity);
+}
+
 void PaintOps::copyPaintModeTo(PaintOps*) {}
 
 void PaintOps::resetChangedBounds() {

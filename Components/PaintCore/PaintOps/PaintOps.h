@@ -119,6 +119,13 @@ public:
     virtual int getPreserveTransparency();
     virtual int getBlendMode();
     virtual void setBlendMode(int mode);
+    /// A uniform opacity (0..255, 255 by default) that scales every channel
+    /// of the source, (s_j * opacity) >> 8, before a layer blend (the pair
+    /// (1, 7) without coverage), as if the source had been multiplied by
+    /// that grey first. Lets a translucent layer be blended straight from
+    /// its own pixels instead of through a scaled copy.
+    virtual int getSourceOpacity();
+    virtual void setSourceOpacity(int opacity);
     /// Does nothing here and never forwards; the implementation copies its
     /// mode parameter 1 and paint mode into other.
     virtual void copyPaintModeTo(PaintOps* other);
@@ -156,6 +163,7 @@ public:
     int eraseMode = 0;
     ImageBox stampClip{-2000, -2000, 0, 4000, 4000, 1};
     int blendMode = 0;
+    int sourceOpacity = 255;
     PaintOps* implementation = nullptr;
     int ownsImplementation = 0;
     ImageBox changedSinceRead{0, 0, 0, 0, 0, 1};

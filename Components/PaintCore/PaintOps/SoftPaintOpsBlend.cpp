@@ -61,6 +61,72 @@ void fillRows8(uint8_t* targetPixels, int stride, int x, int y, int width, int r
         std::memset(rowAt(targetPixels, stride, x, y, r), value, std::size_t(width));
 }
 
+// The layer blend of the mode over the rectangle, a uniform source for a
+// stride of 0. False when nothing was blended (a transparent uniform source
+// in normal mode, or an unknown mode).
+bool blendLayerModeRect(int mode, int x, int y, int width, int rows, uint32_t* targetPixels,
+                        int targetStride, const uint32_t* source, int sourceStride, int sourceX,
+                        int sourceY) {
+    uint32_t* t0 = rowAt(targetPixels, targetStride, x, y, 0);
+    if (sourceStride == 0) {
+        const uint32_t c = source[0];
+        switch (mode) {
+        case 0:
+            if (c == 0)
+                return false;
+            if (Pixel::alphaOf(c) == 255) {
+                for (int r = 0; r < rows; ++r)
+                    Pixel::fillPixelsForBlend(rowAt(targetPixels, targetStride, x, y, r), c, width);
+            } else {
+                Pixel::overPixelsUniformRect(t0, targetStride, c, width, rows);
+            }
+            break;
+        case 1:
+            Pixel::multiplyPixelsUniformRect(t0, targetStride, c, width, rows);
+            break;
+        case 2:
+            for (int r = 0; r < rows; ++r)
+                Pixel::addBlendColor(rowAt(targetPixels, targetStride, x, y, r), c, width);
+            break;
+        case 3:
+            Pixel::screenPixelsUniformRect(t0, targetStride, c, width, rows);
+            break;
+        case 4:
+            for (int r = 0; r < rows; ++r)
+                Pixel::overlayBlendColor(rowAt(targetPixels, targetStride, x, y, r), c, width);
+            break;
+        default:
+            return false;
+        }
+    } else {
+        const uint32_t* s0 = rowAt(source, sourceStride, sourceX, sourceY, 0);
+        switch (mode) {
+        case 0:
+            Pixel::overPixelsRect(t0, targetStride, s0, sourceStride, width, rows);
+            break;
+        case 1:
+            Pixel::multiplyPixelsRect(t0, targetStride, s0, sourceStride, width, rows);
+            break;
+        case 2:
+            for (int r = 0; r < rows; ++r)
+                Pixel::addBlendSpan(rowAt(targetPixels, targetStride, x, y, r),
+                                    rowAt(source, sourceStride, sourceX, sourceY, r), width);
+            break;
+        case 3:
+            Pixel::screenPixelsRect(t0, targetStride, s0, sourceStride, width, rows);
+            break;
+        case 4:
+            for (int r = 0; r < rows; ++r)
+                Pixel::overlayBlendSpan(rowAt(targetPixels, targetStride, x, y, r),
+                                        rowAt(source, sourceStride, sourceX, sourceY, r), width);
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void SoftPaintOps::modulateRows(int x, int y, int width, int rows, uint32_t* targetPixels,
@@ -161,65 +227,38 @@ void SoftPaintOps::blendMaskedColour(int x, int y, int width, int rows, uint32_t
 void SoftPaintOps::blendLayerMode(int x, int y, int width, int rows, uint32_t* targetPixels,
                                   int targetStride, const uint32_t* source, int sourceStride,
                                   int sourceX, int sourceY) {
-    uint32_t* t0 = rowAt(targetPixels, targetStride, x, y, 0);
     const int mode = getBlendMode();
-    if (sourceStride == 0) {
-        const uint32_t c = source[0];
-        switch (mode) {
-        case 0:
-            if (c == 0)
-                return;
-            if (Pixel::alphaOf(c) == 255) {
-                for (int r = 0; r < rows; ++r)
-                    Pixel::fillPixelsForBlend(rowAt(targetPixels, targetStride, x, y, r), c, width);
-            } else {
-                Pixel::overPixelsUniformRect(t0, targetStride, c, width, rows);
-            }
-            break;
-        case 1:
-            Pixel::multiplyPixelsUniformRect(t0, targetStride, c, width, rows);
-            break;
-        case 2:
-            for (int r = 0; r < rows; ++r)
-                Pixel::addBlendColor(rowAt(targetPixels, targetStride, x, y, r), c, width);
-            break;
-        case 3:
-            Pixel::screenPixelsUniformRect(t0, targetStride, c, width, rows);
-            break;
-        case 4:
-            for (int r = 0; r < rows; ++r)
-                Pixel::overlayBlendColor(rowAt(targetPixels, targetStride, x, y, r), c, width);
-            break;
-        default:
-            return;
-        }
+    const int opacity = getSourceOpacity();
+    bool blended = false;
+    if (opacity >= 255) {
+        blended = blendLayerModeRect(mode, x, y, width, rows, targetPixels, targetStride, source,
+                                     sourceStride, sourceX, sourceY);
+    } else if (sourceStride == 0) {
+        uint32_t c = source[0];
+        Pixel::modulatePixelsUniform(&c, uint32_t(opacity) * 0x01010101u, 1);
+        blended =
+            blendLayerModeRect(mode, x, y, width, rows, targetPixels, targetStride, &c, 0, 0, 0);
     } else {
-        const uint32_t* s0 = rowAt(source, sourceStride, sourceX, sourceY, 0);
-        switch (mode) {
-        case 0:
-            Pixel::overPixelsRect(t0, targetStride, s0, sourceStride, width, rows);
-            break;
-        case 1:
-            Pixel::multiplyPixelsRect(t0, targetStride, s0, sourceStride, width, rows);
-            break;
-        case 2:
-            for (int r = 0; r < rows; ++r)
-                Pixel::addBlendSpan(rowAt(targetPixels, targetStride, x, y, r),
-                                    rowAt(source, sourceStride, sourceX, sourceY, r), width);
-            break;
-        case 3:
-            Pixel::screenPixelsRect(t0, targetStride, s0, sourceStride, width, rows);
-            break;
-        case 4:
-            for (int r = 0; r < rows; ++r)
-                Pixel::overlayBlendSpan(rowAt(targetPixels, targetStride, x, y, r),
-                                        rowAt(source, sourceStride, sourceX, sourceY, r), width);
-            break;
-        default:
-            return;
+        // The source is scaled a piece of a row at a time in a buffer that
+        // stays in the first-level cache, then blended from there: the same
+        // pixels a scaled copy of the whole source would give, without
+        // writing that copy.
+        constexpr int kPiece = 256;
+        uint32_t scaled[kPiece];
+        const uint32_t k = uint32_t(opacity) * 0x01010101u;
+        for (int r = 0; r < rows; ++r) {
+            const uint32_t* s = rowAt(source, sourceStride, sourceX, sourceY, r);
+            for (int done = 0; done < width; done += kPiece) {
+                const int n = std::min(kPiece, width - done);
+                std::memcpy(scaled, s + done, std::size_t(n) * 4);
+                Pixel::modulatePixelsUniform(scaled, k, n);
+                blended |= blendLayerModeRect(mode, x + done, y + r, n, 1, targetPixels,
+                                              targetStride, scaled, n, 0, 0);
+            }
         }
     }
-    modulateRows(x, y, width, rows, targetPixels, targetStride);
+    if (blended)
+        modulateRows(x, y, width, rows, targetPixels, targetStride);
 }
 
 // Both pixel sizes 4. False: the rectangle goes to the kernel.

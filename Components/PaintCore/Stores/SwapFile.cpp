@@ -18,6 +18,21 @@
 
 namespace {
 
+// Channel j of each of the pixels into a plane of its own.
+void splitPlane(const uint8_t* pixels, int32_t count, int j, uint8_t* plane) {
+    for (int32_t k = 0; k < count; ++k)
+        plane[k] = pixels[4 * k + j];
+}
+
+// Fewer than one byte in 64 equal to the next: runs cannot pay for the
+// packets that would hold the rest.
+bool looksLikeNoise(const uint8_t* bytes, int32_t count) {
+    int32_t equal = 0;
+    for (int32_t k = 1; k < count; ++k)
+        equal += bytes[k] == bytes[k - 1];
+    return equal < count / 64;
+}
+
 // Slot records live as long as the process: pages still holding slots may
 // be destroyed during static destruction.
 FixedBlockPool& swapSlotPool() {
@@ -291,13 +306,21 @@ int32_t SwapFile::readPage(SwapSlot* slot, void* page) {
 
 int32_t SwapFile::packPage(const void* page, int32_t size) {
     const auto* in = static_cast<const uint8_t*>(page);
+    // A page whose first eighth (of its first plane) holds almost no pair
+    // of equal neighbours, noise such as a photograph or grain, would save
+    // nothing: it is stored raw without splitting or reading the rest.
+    const int32_t probe = size / 8;
     if (usePlanes_) {
         const int32_t pixels = size / 4;
         uint8_t* planes = planes_.get();
-        for (int32_t k = 0; k < pixels; ++k)
-            for (int j = 0; j < 4; ++j)
-                planes[j * pixels + k] = in[4 * k + j];
+        splitPlane(in, pixels, 0, planes);
+        if (looksLikeNoise(planes, std::min(probe, pixels)))
+            return size;
+        for (int j = 1; j < 4; ++j)
+            splitPlane(in, pixels, j, planes + j * pixels);
         in = planes;
+    } else if (looksLikeNoise(in, probe)) {
+        return size;
     }
     uint8_t* out = pack_.get();
     const int32_t n = size;

@@ -4,10 +4,15 @@
 
 namespace ktTiledImage {
 
+template <class T> typename TypedTileContainer<T>::Block TypedTileContainer<T>::makeBlock() {
+    return Block(new (std::nothrow) TypedTileNode<T>[kBlockNodes]);
+}
+
 template <class T> TileNode& TypedTileContainer<T>::nodeAt(int32_t index) {
-    Block& block = blocks_[size_t(index >> kBlockShift)];
+    const Place place = placeOf(index);
+    Block& block = blocks_[place.block];
     if (!block) {
-        block.reset(new (std::nothrow) TypedTileNode<T>[kBlockNodes]);
+        block = makeBlock();
         if (!block) {
             // Whatever an earlier failure left in the stand-in goes: it
             // stands for an empty position.
@@ -15,18 +20,20 @@ template <class T> TileNode& TypedTileContainer<T>::nodeAt(int32_t index) {
             return refusing_;
         }
     }
-    return block[size_t(index & (kBlockNodes - 1))];
+    return block[place.node];
 }
 
 template <class T> const TileNode& TypedTileContainer<T>::nodeAt(int32_t index) const {
     static const TypedTileNode<T> empty;
-    const Block& block = blocks_[size_t(index >> kBlockShift)];
-    return block ? block[size_t(index & (kBlockNodes - 1))] : empty;
+    const Place place = placeOf(index);
+    const Block& block = blocks_[place.block];
+    return block ? block[place.node] : empty;
 }
 
 template <class T> TileNode* TypedTileContainer<T>::existingNode(int32_t index) {
-    Block& block = blocks_[size_t(index >> kBlockShift)];
-    return block ? &block[size_t(index & (kBlockNodes - 1))] : nullptr;
+    const Place place = placeOf(index);
+    Block& block = blocks_[place.block];
+    return block ? &block[place.node] : nullptr;
 }
 
 template <class T> bool TypedTileContainer<T>::resize(const Rect& pixels) {
@@ -38,7 +45,7 @@ template <class T> bool TypedTileContainer<T>::resize(const Rect& pixels) {
     const int32_t size = range.isEmpty() ? 0 : range.width * range.height;
     std::vector<Block> blocks;
     try {
-        blocks.resize(size_t((int64_t(size) + kBlockNodes - 1) >> kBlockShift));
+        blocks.resize(placeOf(int64_t(size) + kBlockNodes - 1).block);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -62,14 +69,14 @@ template <class T> bool TypedTileContainer<T>::resize(const Rect& pixels) {
             const int32_t ty = range_.y + int32_t(from / range_.width);
             if (!kept.contains({tx, ty}))
                 continue;
-            const int32_t to = (ty - range.y) * range.width + (tx - range.x);
-            Block& target = blocks[size_t(to >> kBlockShift)];
+            const Place to = placeOf((ty - range.y) * range.width + (tx - range.x));
+            Block& target = blocks[to.block];
             if (!target) {
-                target.reset(new (std::nothrow) TypedTileNode<T>[kBlockNodes]);
+                target = makeBlock();
                 if (!target)
                     return false;
             }
-            target[size_t(to & (kBlockNodes - 1))].setTile(node.tileRef());
+            target[to.node].setTile(node.tileRef());
         }
     }
     blocks_.swap(blocks);

@@ -85,6 +85,16 @@ public:
 
 private:
     using Block = std::unique_ptr<TypedTileNode<T>[]>;
+    /// Where a position lives: its block and its node within the block.
+    struct Place {
+        size_t block;
+        size_t node;
+    };
+    static Place placeOf(int64_t index) {
+        return {size_t(index >> kBlockShift), size_t(index & (kBlockNodes - 1))};
+    }
+    /// A block of kBlockNodes nodes without tile; null without memory.
+    static Block makeBlock();
 
     int32_t size_ = 0;
     std::vector<Block> blocks_;

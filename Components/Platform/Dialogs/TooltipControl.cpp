@@ -4,7 +4,10 @@
 // button is pressed or the auto-pop delay passes. Tools with TTF_SUBCLASS
 // see the pointer by themselves: the window core hands every input message
 // its thread removes to relayInput. The same class draws the balloon tips
-// of edit controls.
+// of edit controls. A tool with TTF_TRACK is shown only on request
+// (TTM_TRACKACTIVATE), at the position last given (TTM_TRACKPOSITION): with
+// TTF_ABSOLUTE its top-left corner is exactly there, otherwise it sits below
+// and right of it; its size comes from its text when it is activated.
 #include "Components/Platform/Dialogs/DialogsPrivate.h"
 
 #include "Components/Platform/Dialogs/DialogTestHooks.h"
@@ -43,13 +46,16 @@ struct Tooltip : ControlState {
     std::vector<Tool> tools;
     int maxWidth = -1;
     bool active = true;
-    int current = -1;       ///< the tool under the pointer
+    int current = -1;        ///< the tool under the pointer
     bool suppressed = false; ///< a button went down on the current tool
     bool shown = false;
     UINT initial = 500;
     UINT autoPop = 5000;
     UINT reshow = 100;
     HFONT font = nullptr;
+    // Tracking tips.
+    int tracked = -1; ///< the tracking tool shown, by index
+    POINT trackAt;
     // Balloon tips.
     bool balloon = false;
     std::u16string title;
@@ -189,8 +195,8 @@ void showAt(HWND window, Tooltip& tip, const std::u16string& text, POINT at) {
     LONG width = size.cx + 2 * kPadding + 2, height = size.cy + 2 * kPadding + 2;
     MONITORINFO info;
     GetMonitorInfoW(MonitorFromPoint(at, MONITOR_DEFAULTTONEAREST), &info);
-    LONG x = std::clamp<LONG>(at.x, info.rcWork.left, std::max(info.rcWork.left,
-                                                              info.rcWork.right - width));
+    LONG x = std::clamp<LONG>(at.x, info.rcWork.left,
+                              std::max(info.rcWork.left, info.rcWork.right - width));
     LONG y = at.y;
     if (y + height > info.rcWork.bottom)
         y = std::max(info.rcWork.top, at.y - height - 24);
@@ -211,6 +217,24 @@ void showCurrent(HWND window, Tooltip& tip) {
     showAt(window, tip, t.text, POINT{cursor.x, cursor.y + 20});
     if (tip.autoPop)
         SetTimer(window, kAutoPopTimer, tip.autoPop, nullptr);
+}
+
+// Shows the tracked tool at the tracking position, sized to its text;
+// the caller keeps it on the screen.
+void showTracked(HWND window, Tooltip& tip) {
+    if (tip.tracked < 0 || tip.tracked >= static_cast<int>(tip.tools.size()))
+        return;
+    const Tool& t = tip.tools[static_cast<size_t>(tip.tracked)];
+    LONG titleHeight;
+    SIZE size = measure(window, tip, t.text, &titleHeight);
+    LONG width = size.cx + 2 * kPadding + 2, height = size.cy + 2 * kPadding + 2;
+    POINT at = tip.trackAt;
+    if (!(t.flags & TTF_ABSOLUTE))
+        at = POINT{at.x + 16, at.y + 16};
+    SetWindowTextW(window, t.text.c_str());
+    SetWindowPos(window, HWND_TOPMOST, at.x, at.y, width, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    tip.shown = true;
+    InvalidateRect(window, nullptr, TRUE);
 }
 
 // The pointer news of a relayed message.
@@ -281,9 +305,9 @@ void paint(HWND window, HDC dc, Tooltip& tip) {
 } // namespace
 
 HWND showBalloon(HWND owner, const EDITBALLOONTIP& tip, POINT screenAnchor) {
-    HWND window = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, u"",
-                                  WS_POPUP | TTS_BALLOON | TTS_NOPREFIX, 0, 0, 0, 0, owner,
-                                  nullptr, nullptr, nullptr);
+    HWND window =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, u"", WS_POPUP | TTS_BALLOON | TTS_NOPREFIX,
+                        0, 0, 0, 0, owner, nullptr, nullptr, nullptr);
     if (!window)
         return nullptr;
     Balloon b;
@@ -354,6 +378,12 @@ LRESULT tooltipProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             } else if (at < tip->current) {
                 --tip->current;
             }
+            if (at == tip->tracked) {
+                hide(window, *tip);
+                tip->tracked = -1;
+            } else if (at < tip->tracked) {
+                --tip->tracked;
+            }
             tip->tools.erase(tip->tools.begin() + at);
         }
         return 0;
@@ -390,6 +420,30 @@ LRESULT tooltipProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         ti->lpszText[n] = 0;
         return static_cast<LRESULT>(n);
     }
+    case TTM_TRACKACTIVATE: {
+        Tool t;
+        int at = readTool(lParam, &t, false) ? find(*tip, t.hwnd, t.id) : -1;
+        if (wParam && at >= 0 && (tip->tools[static_cast<size_t>(at)].flags & TTF_TRACK)) {
+            hide(window, *tip);
+            tip->tracked = at;
+            showTracked(window, *tip);
+        } else if (!wParam && (at < 0 || at == tip->tracked)) {
+            tip->tracked = -1;
+            hide(window, *tip);
+        }
+        return 0;
+    }
+    case TTM_TRACKPOSITION:
+        tip->trackAt = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (tip->tracked >= 0 && tip->shown)
+            showTracked(window, *tip);
+        return 0;
+    case TTM_UPDATE:
+        if (tip->tracked >= 0 && tip->shown)
+            showTracked(window, *tip);
+        else if (tip->shown)
+            InvalidateRect(window, nullptr, TRUE);
+        return 0;
     case TTM_UPDATETIPTEXTW:
     case TTM_NEWTOOLRECTW: {
         Tool t;
@@ -403,7 +457,9 @@ LRESULT tooltipProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             kept.text = t.text;
         else
             kept.rect = t.rect;
-        if (tip->shown && at == tip->current)
+        if (tip->shown && at == tip->tracked)
+            showTracked(window, *tip);
+        else if (tip->shown && at == tip->current)
             showCurrent(window, *tip);
         return 0;
     }
@@ -445,8 +501,9 @@ LRESULT tooltipProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case TTM_GETDELAYTIME:
-        return wParam == TTDT_AUTOPOP ? tip->autoPop
-                                      : wParam == TTDT_RESHOW ? tip->reshow : tip->initial;
+        return wParam == TTDT_AUTOPOP  ? tip->autoPop
+               : wParam == TTDT_RESHOW ? tip->reshow
+                                       : tip->initial;
     case TTM_RELAYEVENT:
         if (auto* msg = reinterpret_cast<const MSG*>(lParam))
             relay(window, *tip, *msg, false);

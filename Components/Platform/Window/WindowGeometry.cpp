@@ -150,6 +150,10 @@ void deactivateAll(HWND old) {
 
 } // namespace
 
+void PlatWin::deactivateFromDisplay(HWND window) {
+    deactivateAll(window);
+}
+
 void PlatWin::activateNext(Window* leaving) {
     State& s = state();
     if (s.active == leaving->handle)
@@ -192,6 +196,30 @@ void PlatWin::activate(HWND window, WORD how, bool fromDisplay) {
     send(top, WM_ACTIVATE, MAKEWPARAM(how, minimized ? 1 : 0), reinterpret_cast<LPARAM>(old));
 }
 
+namespace {
+
+/// Whether a layered top-level window lets the pointer through at a screen
+/// point: where its colour key or a zero per-pixel alpha leaves it unseen,
+/// a click belongs to whatever shows there.
+bool layeredPixelHidden(const Window* w, POINT screen) {
+    if (!(w->exStyle & WS_EX_LAYERED) || !(w->layerFlags & (LWA_COLORKEY | kLayerPerPixel)) ||
+        !w->store.pixels)
+        return false;
+    POINT o = storeOrigin(w);
+    int x = screen.x - o.x, y = screen.y - o.y;
+    if (x < 0 || y < 0 || x >= w->store.width || y >= w->store.height)
+        return false;
+    uint32_t p = w->store.pixels[static_cast<size_t>(y) * w->store.stride + x];
+    if ((w->layerFlags & kLayerPerPixel) && (p >> 24) == 0)
+        return true;
+    // COLORREF is 0x00BBGGRR; the store holds 0xAARRGGBB.
+    uint32_t k = w->layerKey;
+    uint32_t key = ((k & 0xFF) << 16) | (k & 0xFF00) | ((k >> 16) & 0xFF);
+    return (w->layerFlags & LWA_COLORKEY) && (p & 0xFFFFFF) == key;
+}
+
+} // namespace
+
 Window* PlatWin::windowAt(Window* start, POINT screen) {
     const std::vector<Window*>& list = start ? start->children : desktop()->children;
     for (Window* w : list) {
@@ -203,6 +231,8 @@ Window* PlatWin::windowAt(Window* start, POINT screen) {
         RECT r{o.x, o.y, o.x + (w->rect.right - w->rect.left),
                o.y + (w->rect.bottom - w->rect.top)};
         if (screen.x < r.left || screen.x >= r.right || screen.y < r.top || screen.y >= r.bottom)
+            continue;
+        if (isTopLevel(w) && layeredPixelHidden(w, screen))
             continue;
         POINT c = clientOrigin(w);
         RECT cr{c.x, c.y, c.x + (w->client.right - w->client.left),

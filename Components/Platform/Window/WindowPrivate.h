@@ -201,6 +201,11 @@ void activate(HWND window, WORD how, bool fromDisplay);
 /// A window of this thread is no longer visible or alive: pass activation
 /// on to the next visible top-level window.
 void activateNext(Window* leaving);
+/// The display gave the input focus to a window of another client: the
+/// active window, when it is this one, is deactivated (WM_NCACTIVATE,
+/// WM_ACTIVATE with WA_INACTIVE, WM_ACTIVATEAPP) and nothing of ours is
+/// active until one of our windows is activated again.
+void deactivateFromDisplay(HWND window);
 
 /// Called by the queue when the calling thread ends: its windows go
 /// without messages.

@@ -806,10 +806,35 @@ private:
             PlatInput::key(vk, ev.type == KeyPress, text, true);
             return;
         }
-        case FocusIn:
-            if (hwnd && ev.xfocus.mode == NotifyNormal && GetActiveWindow() != hwnd)
+        case FocusIn: {
+            if (!hwnd || ev.xfocus.mode != NotifyNormal || GetActiveWindow() == hwnd)
+                return;
+            // A focus change asked for earlier may arrive after a later one
+            // (a popup activated while its owner's focus was on the way):
+            // only the window that holds the focus now is activated.
+            ::Window focus = None;
+            int revert = 0;
+            XGetInputFocus(display_, &focus, &revert);
+            if (focus == ev.xfocus.window)
                 activate(hwnd, WA_ACTIVE, true);
             return;
+        }
+        case FocusOut: {
+            // The focus went to another client (an override-redirect popup
+            // that lost it hears of it this way only): our active window is
+            // no longer active. Focus moving to one of our own windows
+            // arrives there as FocusIn and activates that one instead.
+            if (!hwnd || ev.xfocus.mode != NotifyNormal || ev.xfocus.detail == NotifyInferior)
+                return;
+            ::Window focus = None;
+            int revert = 0;
+            XGetInputFocus(display_, &focus, &revert);
+            if (focus != None && focus != PointerRoot && windows_.count(focus))
+                return;
+            if (GetActiveWindow() == hwnd)
+                deactivateFromDisplay(hwnd);
+            return;
+        }
         case LeaveNotify:
             // A grab that ends with the pointer elsewhere leaves the window
             // too (the pointer went out while the window held it).

@@ -502,6 +502,53 @@ TEST_F(DialogTest, TooltipShowsAfterTheRestAndHidesOnLeave) {
     DestroyWindow(tip);
 }
 
+TEST_F(DialogTest, TrackingTooltipShowsOnRequestWhereItIsPut) {
+    HWND owner = popup(100, 100, 300, 200);
+    HWND tip =
+        CreateWindowExW(WS_EX_TOPMOST, u"tooltips_class32", u"",
+                        WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, nullptr, nullptr);
+    ASSERT_NE(tip, nullptr);
+    TOOLINFOW ti;
+    ti.uFlags = TTF_IDISHWND | TTF_TRACK | TTF_ABSOLUTE;
+    ti.hwnd = owner;
+    ti.uId = reinterpret_cast<UINT_PTR>(tip);
+    ti.lpszText = const_cast<LPWSTR>(u"Undo");
+    ASSERT_TRUE(SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)));
+    // The pointer resting on the owner shows nothing: a tracking tip waits
+    // to be asked.
+    platInjectMouseMove(150, 150);
+    pump();
+    platAdvanceVirtualClock(600);
+    pump();
+    EXPECT_FALSE(IsWindowVisible(tip));
+
+    SendMessageW(tip, TTM_TRACKPOSITION, 0, MAKELPARAM(40, 30));
+    SendMessageW(tip, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&ti));
+    EXPECT_TRUE(IsWindowVisible(tip));
+    RECT shown;
+    GetWindowRect(tip, &shown);
+    EXPECT_EQ(shown.left, 40);
+    EXPECT_EQ(shown.top, 30);
+    const LONG shortWidth = shown.right - shown.left;
+    // A longer text widens it; a new position moves it.
+    ti.lpszText = const_cast<LPWSTR>(u"Merge With Below (Ctrl+E)");
+    SendMessageW(tip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
+    SendMessageW(tip, TTM_TRACKPOSITION, 0, MAKELPARAM(70, 90));
+    SendMessageW(tip, TTM_UPDATE, 0, 0);
+    GetWindowRect(tip, &shown);
+    EXPECT_EQ(shown.left, 70);
+    EXPECT_EQ(shown.top, 90);
+    EXPECT_GT(shown.right - shown.left, shortWidth);
+    WCHAR text[40];
+    GetWindowTextW(tip, text, 40);
+    EXPECT_EQ(std::u16string(text), u"Merge With Below (Ctrl+E)");
+    SendMessageW(tip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&ti));
+    EXPECT_FALSE(IsWindowVisible(tip));
+    DestroyWindow(tip);
+    DestroyWindow(owner);
+}
+
 TEST_F(DialogTest, ColoursAndOwnerDrawingComeFromTheParent) {
     static HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
     static std::vector<UINT> drawn;

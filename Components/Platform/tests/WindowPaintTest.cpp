@@ -1,3 +1,5 @@
+#include "Components/Platform/GDI/DibSection.h"
+#include "Components/Platform/GDI/Gdi.h"
 #include "Components/Platform/Window/PlatRegion.h"
 #include "Components/Platform/tests/WindowTestSupport.h"
 
@@ -137,6 +139,64 @@ TEST_F(WindowPaint, LayeredAttributesNeedTheLayeredStyle) {
     EXPECT_EQ(key, RGB(0, 255, 0));
     EXPECT_EQ(alpha, 200);
     EXPECT_EQ(flags, LWA_ALPHA | LWA_COLORKEY);
+}
+
+TEST_F(WindowPaint, PointerPassesThroughWhereALayeredWindowIsUnseen) {
+    // Each layered window lies over a plain one; its left half is unseen
+    // (the key's colour, or no alpha), its right half opaque black.
+    HWND belowKeyed = popup(200, 200, 40, 20);
+    HWND keyed = popup(200, 200, 40, 20, u"RecordingWindow", 0, WS_EX_LAYERED);
+    HWND belowFaded = popup(300, 200, 40, 20);
+    HWND faded = popup(300, 200, 40, 20, u"RecordingWindow", 0, WS_EX_LAYERED);
+    pump();
+
+    HDC dc = GetDC(keyed);
+    HBRUSH green = CreateSolidBrush(RGB(0, 255, 0)), black = CreateSolidBrush(RGB(0, 0, 0));
+    RECT left{0, 0, 20, 20}, right{20, 0, 40, 20};
+    FillRect(dc, &left, green);
+    FillRect(dc, &right, black);
+    ReleaseDC(keyed, dc);
+    DeleteObject(green);
+    DeleteObject(black);
+    ASSERT_TRUE(SetLayeredWindowAttributes(keyed, RGB(0, 255, 0), 0, LWA_COLORKEY));
+
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = 40;
+    bi.bmiHeader.biWidth = 40;
+    bi.bmiHeader.biHeight = -20;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(dib, nullptr);
+    auto* pixels = static_cast<uint32_t*>(bits);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            pixels[y * 40 + x] = x < 20 ? 0x00000000u : 0xFF000000u;
+    HDC memory = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(memory, dib);
+    POINT origin{0, 0};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    ASSERT_TRUE(UpdateLayeredWindow(faded, nullptr, nullptr, nullptr, memory, &origin, 0, &blend,
+                                    ULW_ALPHA));
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+    DeleteObject(dib);
+
+    struct Case {
+        const char* what;
+        POINT at;
+        HWND want;
+    } cases[] = {
+        {"colour key", {205, 210}, belowKeyed},
+        {"black beside a colour key", {235, 210}, keyed},
+        {"no alpha", {305, 210}, belowFaded},
+        {"opaque black with alpha", {335, 210}, faded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(WindowFromPoint(c.at), c.want);
+    }
 }
 
 TEST(PlatRegion, UnionSubtractAndIntersectKeepRectanglesApart) {

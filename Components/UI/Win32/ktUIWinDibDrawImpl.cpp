@@ -103,10 +103,7 @@ int WinDibDrawImpl::present(HWND window, HDC dc, const RECT& rect, bool updateLa
         UpdateLayeredWindow(window, dc, &position, &size, source, &origin, 0, &blend, ULW_ALPHA);
         alphaDirty_ = false;
     } else {
-        if (alphaDirty_) {
-            alphaDirty_ = false;
-            winSetWindowAlpha(window, alpha_, true);
-        }
+        // Printing a layered panel: its pixels as they are.
         BitBlt(dc, rect.left, rect.top, w, h, source, rect.left, rect.top, SRCCOPY);
     }
     return int(GetLastError());

@@ -36,8 +36,8 @@ public:
 /// The drawing of a panel through a 32-bit bottom-up DIB section of the
 /// window's outer size: the toolkit image shares its memory (so its first
 /// row is the bottom row on screen), and GDI draws into it through a memory
-/// device context. Presented by BitBlt into an ordinary or colour-keyed
-/// layered window, or by UpdateLayeredWindow with per-pixel alpha.
+/// device context. Presented by BitBlt into an ordinary window, or by
+/// UpdateLayeredWindow with per-pixel alpha into a layered one.
 class WinDibDrawImpl : public IWinDrawImpl {
 public:
     WinDibDrawImpl();

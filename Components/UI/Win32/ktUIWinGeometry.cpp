@@ -116,14 +116,4 @@ void setLayeredPanelDefault(bool layered) {
     gLayeredPanelDefault = layered;
 }
 
-void winSetWindowAlpha(HWND window, int alpha, bool apply) {
-    if (!apply)
-        return;
-    SetWindowLongPtrW(window, GWL_EXSTYLE, GetWindowLongPtrW(window, GWL_EXSTYLE) | WS_EX_LAYERED);
-    if (alpha < 0)
-        SetLayeredWindowAttributes(window, 0, 0, LWA_COLORKEY);
-    else
-        SetLayeredWindowAttributes(window, 0, BYTE(alpha), LWA_ALPHA | LWA_COLORKEY);
-}
-
 } // namespace ktUI

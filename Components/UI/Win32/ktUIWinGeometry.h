@@ -50,8 +50,4 @@ uint32_t winARGB(const Color* color);
 bool isLayeredPanel(Window* window);
 void setLayeredPanelDefault(bool layered);
 
-/// With apply: makes the window layered with the colour key and the
-/// constant alpha (the key alone for a negative alpha).
-void winSetWindowAlpha(HWND window, int alpha, bool apply);
-
 } // namespace ktUI

@@ -407,11 +407,12 @@ void WinWindow::onPaint(HDC printDC) {
 int WinWindow::present(HDC dc, const RECT& rect) {
     if (!draw_->image)
         return 0;
-    const bool updateLayered = backgroundColor() == nullptr && !printing_;
-    if (updateLayered)
+    if (backgroundColor() == nullptr && !printing_)
         drawCustomBackground(draw_->deviceContext(), rect);
+    // A layered panel, with or without a background, shows by its per-pixel
+    // alpha: a colour key would also hide content drawn in the key's colour.
     const bool layered = isLayeredPanel(window_);
-    return draw_->present(hwnd_, dc, rect, updateLayered, layered);
+    return draw_->present(hwnd_, dc, rect, !printing_, layered);
 }
 
 void WinWindow::drawCustomBackground(HDC, const RECT&) {}

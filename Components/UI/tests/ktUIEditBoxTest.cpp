@@ -1,6 +1,7 @@
 #include "Components/UI/ktUIEditBox.h"
+#include "Components/UI/ktUILogChannels.h"
+#include "Components/UI/tests/ktUITestSupport.h"
 
-#include "Components/Base/OS/ktTraceLog.h"
 #include "Components/UI/ktUIColor.h"
 #include "Components/UI/ktUIFactory.h"
 #include "Components/UI/ktUIPanelWindow.h"
@@ -130,10 +131,6 @@ struct BoxOnPanel {
     BoxSignals signals;
 };
 
-void collectTraceLine(const char* text, void* context) {
-    static_cast<Log*>(context)->push_back(text);
-}
-
 int colorComponent(ktUI::Color* color, int index) {
     int c[4];
     color->components(c);
@@ -191,11 +188,11 @@ TEST(EditBox, ItsImplementationsEndIsTracedAndTheNextRealizationMakesAnother) {
     BoxOnPanel t;
     t.ownerRealized();
     Log lines;
-    ktTraceLog::instance().setSink(collectTraceLine, &lines);
-    ktTraceLog::instance().setLevel(3);
-    t.factory->impls.clear();
-    ktTraceLog::instance().setLevel(0);
-    ktTraceLog::instance().setSink(nullptr, nullptr);
+    {
+        UITest::LogCapture trace(ktUI::kToolkitLogChannel);
+        t.factory->impls.clear();
+        lines = trace.lines;
+    }
     char expected[64];
     std::snprintf(expected, sizeof expected, "EditBox toolkit impl destroyed: %p\n",
                   static_cast<void*>(t.box.get()));

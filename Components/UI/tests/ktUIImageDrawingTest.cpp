@@ -127,6 +127,35 @@ TEST(ktUIImageDrawing, FillsTheRoundedRectangleWithThePackedColour) {
         ASSERT_EQ(p, 0u);
 }
 
+TEST(ktUIImageDrawing, RectanglesPartlyOutsideKeepTheirFarEdges) {
+    kt::RefPtr<ktUI::Color> orange;
+    ktUI::makeColor(orange, 255, 128, 0, 255);
+    struct Case {
+        const char* what;
+        ktUI::Rectangle rect;
+        int x, y, w, h; // the rectangle as rounded, before clipping
+    };
+    const Case cases[] = {
+        {"whole columns left of the image", {-3, 1, 5, 2}, -3, 1, 5, 2},
+        {"a fraction left of the image", {-0.6, 0, 2, 1}, -1, 0, 2, 1},
+        {"a fraction that rounds to the first column", {-0.4, 0, 2, 1}, 0, 0, 2, 1},
+        {"below and left at once", {-2.6, -1.4, 4, 3}, -3, -1, 4, 3},
+        {"wholly left of the image", {-5, 0, 3, 2}, -5, 0, 3, 2},
+        {"past the right and top edges", {4.5, 3.5, 3, 3}, 5, 4, 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Canvas target(6, 5);
+        EXPECT_TRUE(ktUI::fillImageRect(target.image.get(), orange.get(), c.rect, true));
+        for (int y = 0; y < target.h; ++y)
+            for (int x = 0; x < target.w; ++x) {
+                const bool inside = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h;
+                ASSERT_EQ(target.at(x, y), inside ? 0xFFFF8000u : kBackground)
+                    << "at " << x << ", " << y;
+            }
+    }
+}
+
 TEST(ktUIImageDrawing, DrawsWholeImagesAndRegionsAtAPlace) {
     Canvas target(8, 6);
     Source source(3, 2);

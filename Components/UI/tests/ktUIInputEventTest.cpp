@@ -1,10 +1,11 @@
 #include "Components/Base/OS/ktOSStopwatch.h"
-#include "Components/Base/OS/ktTraceLog.h"
 #include "Components/UI/ktUIHandler.h"
 #include "Components/UI/ktUIKeyEvent.h"
 #include "Components/UI/ktUIMouseEvent.h"
 #include "Components/UI/ktUITabletEvent.h"
+#include "Components/UI/ktUILogChannels.h"
 #include "Components/UI/ktUIWheelEvent.h"
+#include "Components/UI/tests/ktUITestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,23 +19,6 @@ namespace {
 MouseEvent mouse(int button, int buttons, int clickCount = 0) {
     return MouseEvent({1, 2}, {3, 4}, {5, 6}, button, buttons, clickCount, 0);
 }
-
-void collectDumpLine(const char* text, void* context) {
-    static_cast<std::vector<std::string>*>(context)->push_back(text);
-}
-
-/// Captures the trace log at a level for the life of the object.
-struct TraceCapture {
-    explicit TraceCapture(int level) {
-        ktTraceLog::instance().setSink(collectDumpLine, &lines);
-        ktTraceLog::instance().setLevel(level);
-    }
-    ~TraceCapture() {
-        ktTraceLog::instance().setLevel(0);
-        ktTraceLog::instance().setSink(nullptr, nullptr);
-    }
-    std::vector<std::string> lines;
-};
 
 int64_t gEventCounter = 0;
 int64_t eventTestCounter() {
@@ -161,22 +145,28 @@ TEST(ktUIKeyEvent, NamesAndCodesBothWays) {
 }
 
 TEST(ktUIInputEvent, DumpsOfEachKind) {
-    TraceCapture trace(4);
     using ktUI::TabletEvent;
-    MouseEvent press({1, 2}, {3, 4}, {5.25, 6}, 1, 1, 2, ktUI::Modifier::Shift);
-    press.dump(4);
-    ktUI::WheelEvent wheel(-15, true, {1, 2}, {3, 4}, {5, 6}, 4, ktUI::Modifier::Ctrl);
-    wheel.dump(4);
-    ktUI::KeyEvent key(true, ktString::IString(u"a"), 65, 0, 0, 2);
-    key.dump(4);
-    ktUI::KeyEvent shift(false, ktString::IString(), 65543, 1, 1, 0);
-    shift.dump(4);
     TabletEvent pen(TabletEvent::Press, TabletEvent::Stylus, TabletEvent::Pen, {1, 2}, {3, 4},
                     {5, 6}, {10.7, -3.2}, 0.5, 90, false, 1, 0);
-    pen.dump(3);
-    pen.dump(4);
-    // Below the log's level nothing is written.
+    std::vector<std::string> lines;
+    {
+        UITest::LogCapture trace(ktUI::kEventLogChannel);
+        MouseEvent press({1, 2}, {3, 4}, {5.25, 6}, 1, 1, 2, ktUI::Modifier::Shift);
+        press.dump(4);
+        ktUI::WheelEvent wheel(-15, true, {1, 2}, {3, 4}, {5, 6}, 4, ktUI::Modifier::Ctrl);
+        wheel.dump(4);
+        ktUI::KeyEvent key(true, ktString::IString(u"a"), 65, 0, 0, 2);
+        key.dump(4);
+        ktUI::KeyEvent shift(false, ktString::IString(), 65543, 1, 1, 0);
+        shift.dump(4);
+        pen.dump(3);
+        pen.dump(4);
+        lines = trace.lines;
+    }
+    // With the channel off nothing is written.
+    UITest::LogCapture other(ktUI::kToolkitLogChannel);
     pen.dump(5);
+    EXPECT_TRUE(other.lines.empty());
     const std::vector<std::string> expected = {
         "MouseEvent: initialPress local (1.0, 2.0) window (3.0, 4.0) screen (5.2, 6.0) btn 1 btns "
         "1 clickCount 2 modifiers 1 click 0:0\n",
@@ -192,7 +182,7 @@ TEST(ktUIInputEvent, DumpsOfEachKind) {
         "screen (5.0, 6.0) tilt (10, -3) pressure 0.500000 rotation 90.000000 accepted false down "
         "true modifiers 0 clickCount 1 click 0:0\n",
     };
-    EXPECT_EQ(trace.lines, expected);
+    EXPECT_EQ(lines, expected);
 }
 
 TEST(ktUIInputEvent, AcceptDispatchesOnTheKind) {

@@ -1,5 +1,7 @@
 #include "Components/UI/tests/ktUITestSupport.h"
 
+#include <cstdio>
+
 #include "Components/UI/ktUICursor.h"
 #include "Components/UI/ktUIEntity.h"
 #include "Components/UI/ktUIFakeMainWindow.h"
@@ -13,6 +15,24 @@
 #include <algorithm>
 
 namespace UITest {
+
+LogCapture::LogCapture(const char* channel) : channel_(channel) {
+    setConsoleLogWriter(this);
+    ktLog::enableLogging();
+    ktLog::enableChannel(channel_);
+}
+
+LogCapture::~LogCapture() {
+    ktLog::disableChannel(channel_);
+    ktLog::disableLogging();
+    setConsoleLogWriter(nullptr);
+}
+
+void LogCapture::write(const char*, const char* format, va_list arguments) {
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    lines.push_back(text);
+}
 
 namespace {
 

@@ -6,6 +6,7 @@
 // implementation over the thread timers of the platform layer (so timers
 // run on its virtual clock).
 
+#include "Components/Base/OS/ktLog.h"
 #include "Components/Base/OS/ktTimer.h"
 #include "Components/UI/ktUIFactory.h"
 #include "Components/UI/ktUIPanelWindow.h"
@@ -18,6 +19,23 @@
 #include <vector>
 
 namespace UITest {
+
+/// Collects the lines written on one channel of the general log for its
+/// life: logging and the channel switched on, each line formatted with the
+/// C library's printf rules; both switched off and the writer removed at
+/// the end.
+class LogCapture : public ktLogWriter {
+public:
+    explicit LogCapture(const char* channel);
+    ~LogCapture() override;
+    void write(const char* channel, const char* format, va_list arguments) override;
+    void writeW(const char*, const char16_t*, va_list) override {}
+
+    std::vector<std::string> lines;
+
+private:
+    const char* channel_;
+};
 
 class RecordingFactory;
 

@@ -213,7 +213,7 @@ TEST_F(WinBinding, APanelPaintsItsShapeWithOnlyTheTopLeftCornerRounded) {
         int x, y;
         uint32_t argb;
     } probes[] = {
-        {"rounded top-left corner: colour key", 0, 0, 0},
+        {"rounded top-left corner: transparent", 0, 0, 0},
         {"square top-right corner: outline", 119, 0, outline},
         {"square bottom-left corner: outline", 0, 79, outline},
         // The outline's right and bottom lines lie on the buffer's edge.
@@ -226,14 +226,15 @@ TEST_F(WinBinding, APanelPaintsItsShapeWithOnlyTheTopLeftCornerRounded) {
         SCOPED_TRACE(probe.where);
         EXPECT_EQ(pixel(p, probe.x, probe.y), probe.argb) << std::hex << pixel(p, probe.x, probe.y);
     }
-    // With a background the panel goes through the colour key and alpha.
+    // With a background too the panel shows by its per-pixel alpha and the
+    // window alpha, never a colour key: the corner's pixel is transparent,
+    // not keyed.
     COLORREF key = 1;
     BYTE alpha = 0;
     DWORD flags = 0;
     ASSERT_TRUE(GetLayeredWindowAttributes(w->hwnd(), &key, &alpha, &flags));
-    EXPECT_EQ(key, 0u);
     EXPECT_EQ(alpha, 254);
-    EXPECT_EQ(flags, LWA_ALPHA | LWA_COLORKEY);
+    EXPECT_EQ(flags & LWA_COLORKEY, 0u);
 }
 
 TEST_F(WinBinding, OpacityBecomesTheWindowAlpha) {
@@ -293,7 +294,7 @@ TEST_F(WinBinding, PresentWaysFollowLayeringAndBackground) {
     } cases[] = {
         {"ordinary window", false, true, false},
         {"layered without background: per-pixel alpha", true, false, false},
-        {"layered with background: colour key and alpha", true, true, true},
+        {"layered with background: per-pixel alpha", true, true, false},
     };
     ktUI::setLayeredPanelDefault(false);
     for (const Case& c : cases) {

@@ -1,8 +1,8 @@
 #include "Components/UI/ktUIWindow.h"
 
-#include "Components/Base/OS/ktTraceLog.h"
 #include "Components/UI/ktUIDumpFile.h"
 #include "Components/UI/ktUIFakeMainWindow.h"
+#include "Components/UI/ktUILogChannels.h"
 #include "Components/UI/ktUIMessage.h"
 #include "Components/UI/ktUIPanelWindow.h"
 #include "Components/UI/ktUIRootWindowLayout.h"
@@ -102,10 +102,6 @@ struct GeometryListener : ktUI::Entity {
     std::vector<int> kinds;
     void heard(ktUI::Message& m) { kinds.push_back(m.kind()); }
 };
-
-void collectTraceText(const char* text, void* context) {
-    static_cast<std::vector<std::string>*>(context)->push_back(text);
-}
 
 } // namespace
 
@@ -227,10 +223,8 @@ TEST(ktUIWindow, ItemAtHitTestsTheRoundedPoint) {
 
 TEST(ktUIWindow, AfterItsImplementationEndsTheWindowCarriesOnAlone) {
     UITest::ScopedFactory factory;
-    ktTraceLog& trace = ktTraceLog::instance();
-    std::vector<std::string> lines;
-    trace.setSink(collectTraceText, &lines);
-    trace.setLevel(3);
+    UITest::LogCapture trace(ktUI::kToolkitLogChannel);
+    const std::vector<std::string>& lines = trace.lines;
 
     kt::RefPtr<TracingPanel> panel(new TracingPanel(factory.get()));
     panel->open();
@@ -260,9 +254,6 @@ TEST(ktUIWindow, AfterItsImplementationEndsTheWindowCarriesOnAlone) {
     EXPECT_FALSE(panel->workAreaSize(w, h));
     panel->hide();
     EXPECT_FALSE(panel->isShown());
-
-    trace.setLevel(0);
-    trace.setSink(nullptr, nullptr);
 }
 
 TEST(ktUIWindow, ConversionsAndRepaintsGoThroughTheImplementation) {

@@ -419,7 +419,9 @@ TEST_F(BridgeClientTest, ShortPixelFileGivesNoImageAndIsRemoved) {
 TEST_F(BridgeClientTest, HangingBridgeIsKilledAtTheTimeOut) {
     ::setenv("FAKE_BRIDGE_MODE", "hang", 1);
     ::setenv("FAKE_BRIDGE_COPY", path("request.copy").c_str(), 1);
-    setBridgeTimeout(500);
+    // Long enough for a sanitized bridge on a busy machine to start and note
+    // its process id before the client gives up on it.
+    setBridgeTimeout(3000);
     int width = 0, height = 0;
     EXPECT_FALSE(requestImageSize(text(imageFile(2, 2)), width, height));
     const pid_t pid = std::stoi(readFile(path("request.copy.pid")));

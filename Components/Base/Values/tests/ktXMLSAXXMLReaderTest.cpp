@@ -347,6 +347,8 @@ TEST(ktXMLSAXXMLReader, ComplaintsAreInTheProgramsWords) {
         const char* words;
     } cases[] = {
         {"nesting too deep", nested(300), "nested deeper than the program reads"},
+        {"name too long", "<" + std::string(60000, 'n') + "/>",
+         "a name longer than the program reads"},
         {"element ended by another", "<a>\n<b>\n</a>", "the element <b> is ended by </a>"},
         {"unknown entity", "<a>&nbsp;</a>", "the entity &nbsp; is not one the program knows"},
         {"control character", std::string("<a>\x01</a>"), "character that XML does not allow"},

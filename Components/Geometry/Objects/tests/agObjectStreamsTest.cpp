@@ -214,6 +214,8 @@ TEST(ObjectStreams, HarnessSeedsReadAsSoundObjects) {
         {"mesh-vertex-edges.bin", AG_MESHVERTEX_ID, 5},
         {"mesh-edge.bin", AG_MESHEDGE_ID, 2},
         {"mesh-face.bin", AG_MESHFACE_ID, 2},
+        {"tribezier-cubic.bin", AG_TRIBEZIER_ID, 0},
+        {"tss-mesh-two-triangles.bin", AG_TSS_MESH_ID, 0},
     };
     for (const auto& s : seeds) {
         SCOPED_TRACE(s.file);

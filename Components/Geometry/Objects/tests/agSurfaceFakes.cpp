@@ -614,7 +614,25 @@ std::vector<std::vector<double>> deBoor(const FlatSurface& f, double u, double v
     return out;
 }
 
+// A one-patch Bezier surface of zeroed control points on [0, 1] x [0, 1].
+AG_SURFACE* fakePatchAlloc(int dim, int stype, int mu, int mv, int ratu, int ratv) {
+    FlatSurface f;
+    f.dim = dim;
+    f.stype = stype;
+    f.mu = mu;
+    f.mv = mv;
+    f.ratu = ratu;
+    f.ratv = ratv;
+    for (int k = 0; k < 2 * mu; ++k)
+        f.uk.push_back(k < mu ? 0.0 : 1.0);
+    for (int k = 0; k < 2 * mv; ++k)
+        f.vk.push_back(k < mv ? 0.0 : 1.0);
+    f.P.assign(static_cast<size_t>((mu + 1) * (mv + 1) * f.width()), 0.0);
+    return build(f, true);
+}
+
 void installSurfaceFakes() {
+    ag_services.srf_patch_alloc = fakePatchAlloc;
     ag_services.snode_new = fakeSnodeNew;
     ag_services.srf_copy = fakeCopy;
     ag_services.srf_set_box = fakeSetBox;

@@ -3,6 +3,7 @@
 #include <pixman.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "Components/PaintCore/Memory/PaintCoreRandom.h"
@@ -319,4 +320,91 @@ TEST_F(CompositingTest, DirtyBoxTakesTheStrokeBox) {
     stack->originX = 3;
     EXPECT_EQ(stack->getDisplayDirtyBox(), ImageBox(-1, 3, 0, 42, 28, 1));
     EXPECT_EQ(stack->dirtyBox, ImageBox(-3, 4, 0, 105, 98, 1));
+}
+
+TEST_F(CompositingTest, BlockCompositeEqualsLayerByLayerBlendsOfTheEffectiveImages) {
+    // A canvas of several blocks of pages across and down, layers inside it
+    // in every blend mode, translucent and opaque, one filled over the whole
+    // plane: the below composite and its cache entries against the layers'
+    // effective images blended one after another over the paper.
+    core.dropStacks();
+    constexpr int32_t width = 700, height = 300;
+    core.resizeView(width, height);
+    stack = core.createStack(4);
+    struct Spec {
+        ImageBox box;
+        int32_t dx, dy;
+        float opacity;
+        int32_t mode;
+    };
+    const Spec specs[] = {
+        {ImageBox(0, 0, 0, width, height, 1), 0, 0, 0.5f, 0},
+        {ImageBox(10, 20, 0, 600, 200, 1), 5, 7, 1.0f, 1},
+        {ImageBox(100, 0, 0, 450, 300, 1), 0, 0, 0.3f, 2},
+        {ImageBox(0, 130, 0, 690, 40, 1), 3, 0, 0.75f, 3},
+        {ImageBox(300, 50, 0, 200, 250, 1), 0, -50, 0.6f, 4},
+        {ImageBox(0, 0, 0, 0, 0, 1), 0, 0, 0.4f, 0}, // filled, no pages
+        {ImageBox(520, 200, 0, 180, 100, 1), 0, 0, 0.9f, 0},
+    };
+    std::vector<Layer*> layers;
+    for (size_t i = 0; i < std::size(specs); ++i) {
+        const Spec& s = specs[i];
+        Layer* l;
+        if (s.box.nx > 0) {
+            l = noiseLayer(s.box, uint32_t(300 + i));
+        } else {
+            l = noiseLayer(ImageBox(0, 0, 0, 1, 1, 1), uint32_t(300 + i));
+            const uint8_t teal[4] = {0, 90, 90, 128};
+            l->colorImage->setFillValue(PixelValue(DataType::UChar, 4, teal));
+        }
+        l->setOffset(float(s.dx), float(s.dy));
+        l->setOpacity(s.opacity);
+        l->setBlendMode(s.mode);
+        layers.push_back(l);
+    }
+    emptyCurrentLayer();
+
+    ilImageRef below;
+    stack->compositeBelow(below);
+    ASSERT_TRUE(below);
+
+    // Layer by layer, through each layer's effective image (its opacity
+    // already in its pixels), onto a memory image of the paper.
+    ilImageRef reference(new ilDKMemoryImg(ilSize(width, height, 1, 4), DataType::UChar,
+                                           DimensionOrder::Interleaved));
+    fillBox(reference.get(), ImageBox(0, 0, 0, width, height, 1),
+            stack->getBackgroundColor().toRGBA32());
+    ResourceRef<PaintOps> ops(new PaintOps(reference.get(), 1));
+    ops->setBlendFunc(1, 7);
+    std::vector<std::vector<uint32_t>> after;
+    for (size_t i = 0; i < layers.size(); ++i) {
+        const Spec& s = specs[i];
+        const bool filled = s.box.nx == 0;
+        const ImageBox from = filled ? ImageBox(-s.dx, -s.dy, 0, width, height, 1) : s.box;
+        ilImage* effective = layers[i]->getEffectiveImage(&from, false, true);
+        ops->setBlendMode(s.mode);
+        ops->rect_copy(filled ? 0 : from.x + s.dx, filled ? 0 : from.y + s.dy, from.nx, from.ny,
+                       effective, from.x, from.y, nullptr, 1.0f, 1.0f);
+        std::vector<uint32_t> pixels(size_t(width) * height);
+        reference->readRegion(0, 0, 0, width, height, 1, pixels.data(), 0, 0, 0, width, height, 1,
+                              nullptr);
+        after.push_back(std::move(pixels));
+    }
+
+    auto expectSame = [&](ilImage* got, const std::vector<uint32_t>& want) {
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                ASSERT_EQ(pixelAt(got, x, y), want[size_t(y) * width + size_t(x)])
+                    << x << ", " << y;
+    };
+    {
+        SCOPED_TRACE("composite");
+        expectSame(below.get(), after.back());
+    }
+    ASSERT_EQ(stack->compositeCache.entryCount(), 2);
+    for (int32_t e = 0; e < 2; ++e) {
+        const LayerPrefixCacheEntry& entry = stack->compositeCache.entry(e);
+        SCOPED_TRACE("cache entry of " + std::to_string(entry.ids.size()) + " layers");
+        expectSame(entry.image.get(), after[entry.ids.size() - 1]);
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -95,4 +96,24 @@ TEST(StrokeClipper, ValuesAtACutAreTakenAlongTheSegment) {
     EXPECT_FLOAT_EQ(out[0].x, 110);
     EXPECT_FLOAT_EQ(out[0].radius, 7);
     EXPECT_FLOAT_EQ(out[0].opacity, 0.5f);
+}
+
+TEST(StrokeClipper, TheLastPointHandedOutOutlivesItsStroke) {
+    StrokeClipper clip = clipper();
+    StrokeSample out[StrokeClipper::kMaxOut];
+    float x = -1, y = -1;
+    EXPECT_FALSE(clip.lastOutput(&x, &y));
+    ASSERT_EQ(clip.add(sample(10, 20, 2), out), 1);
+    ASSERT_TRUE(clip.lastOutput(&x, &y));
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(10.0f, 20.0f));
+    ASSERT_EQ(clip.add(sample(210, 20, 2), out), 1);
+    // A refused sample, a segment wholly outside and a new stroke keep the
+    // exit point.
+    EXPECT_EQ(clip.add(sample(std::nanf(""), 20, 2), out), 0);
+    EXPECT_FALSE(StrokeClipper::hasPosition(sample(std::nanf(""), 20, 2)));
+    EXPECT_FALSE(StrokeClipper::hasPosition(sample(5, std::numeric_limits<float>::infinity(), 2)));
+    EXPECT_EQ(clip.add(sample(210, 90, 2), out), 0);
+    clip.begin(0, 0, 100, 100, 10);
+    ASSERT_TRUE(clip.lastOutput(&x, &y));
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(110.0f, 20.0f));
 }

@@ -65,6 +65,41 @@ TEST(ilDKMemoryImgPixels, QuarterTurnMovesPixels) {
     EXPECT_EQ(wordsOf(img), counter);
 }
 
+TEST(ilDKMemoryImgPixels, QuarterTurnsOfSizesAcrossTheBlocks) {
+    // Sizes on both sides of the blocks the turn copies in, against the
+    // turn's definition: clockwise, output (x, y) of the H x W result holds
+    // source (y, H - 1 - x); counter-clockwise, source (W - 1 - y, x).
+    struct Size {
+        int32_t w, h;
+    };
+    for (const Size size : {Size{1, 1}, Size{1, 17}, Size{17, 1}, Size{15, 16}, Size{16, 16},
+                            Size{17, 33}, Size{130, 5}, Size{128, 128}}) {
+        for (int channels : {1, 4}) {
+            for (bool clockwise : {true, false}) {
+                SCOPED_TRACE(testing::Message() << size.w << " x " << size.h << ", " << channels
+                                                << (clockwise ? " clockwise" : " counter"));
+                auto value = [](int32_t x, int32_t y) { return uint32_t(x * 977 + y * 131 + 7); };
+                Held img(makeImage(size.w, size.h, channels, value));
+                if (clockwise)
+                    img->rotate90();
+                else
+                    img->rotate270();
+                ASSERT_EQ(img->sizeX, size.h);
+                ASSERT_EQ(img->sizeY, size.w);
+                for (int32_t y = 0; y < size.w; ++y) {
+                    for (int32_t x = 0; x < size.h; ++x) {
+                        const uint32_t want =
+                            clockwise ? value(y, size.h - 1 - x) : value(size.w - 1 - y, x);
+                        const int64_t i = int64_t(y) * size.h + x;
+                        const uint32_t got = channels == 4 ? img.words()[i] : img.bytes()[i];
+                        ASSERT_EQ(got, channels == 4 ? want : want & 0xffu) << x << ", " << y;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(ilDKMemoryImgPixels, OtherChannelCountsAreLeftAlone) {
     std::vector<uint8_t> pixels(3 * 2 * 3, 0);
     for (size_t i = 0; i < pixels.size(); ++i)

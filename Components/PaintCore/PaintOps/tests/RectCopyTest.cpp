@@ -3,6 +3,7 @@
 #include "Components/PaintCore/Memory/PixelLayout.h"
 #include "Components/PaintCore/PaintOps/PaintOpsScalePrivate.h"
 #include "Components/PaintCore/PaintOps/tests/PaintOpsTestSupport.h"
+#include "Components/PaintCore/Pixel/PaintSpans.h"
 #include "Components/PaintCore/Pixel/PixelArithmetic.h"
 #include "Components/PaintCore/Stores/ilSmartImage.h"
 
@@ -701,4 +702,62 @@ TEST(RectCopy, SmartTargetHeldToABoxIsClippedToIt) {
             EXPECT_EQ(got[std::size_t(y * 8 + x)], held ? 0xff000000u : 0x11111111u)
                 << x << ", " << y;
         }
+}
+
+TEST(RectCopy, SourceOpacityBlendsAsASourceScaledFirst) {
+    // Every layer blend, from a source of its own pixels and from a uniform
+    // one (a paged source without data hands its fill), against the same
+    // blend of a source multiplied by the opacity beforehand. Widths across
+    // the pieces the scaling works in.
+    std::mt19937 random(57);
+    auto premultiplied = [&random] {
+        const uint32_t a = random() & 0xffu;
+        uint32_t v = a << 24;
+        for (int c = 0; c < 3; ++c)
+            v |= (a ? uint32_t(random()) % (a + 1) : 0u) << (8 * c);
+        return v;
+    };
+    const int rows = 3;
+    for (int mode = 0; mode <= 4; ++mode) {
+        for (int opacity : {0, 1, 128, 254}) {
+            const uint32_t k = uint32_t(opacity) * 0x01010101u;
+            for (int width : {1, 3, 255, 256, 257, 300}) {
+                SCOPED_TRACE("mode " + std::to_string(mode) + ", opacity " +
+                             std::to_string(opacity) + ", width " + std::to_string(width));
+                const size_t count = size_t(width) * rows;
+                std::unique_ptr<ilDKMemoryImg> source(newMemoryImage(width, rows, 4));
+                std::unique_ptr<ilDKMemoryImg> scaled(newMemoryImage(width, rows, 4));
+                std::generate_n(wordsOf(source.get()), count, premultiplied);
+                std::copy_n(wordsOf(source.get()), count, wordsOf(scaled.get()));
+                Pixel::modulatePixelsUniform(wordsOf(scaled.get()), k, int(count));
+                const uint32_t fill = premultiplied();
+                uint32_t scaledFill = fill;
+                Pixel::modulatePixelsUniform(&scaledFill, k, 1);
+                PagedTestImage uniform(4, 32, 32, 64, 64, true, fill);
+                PagedTestImage uniformScaled(4, 32, 32, 64, 64, true, scaledFill);
+                uniform.dataBounds = uniformScaled.dataBounds = ImageBox(0, 0, 0, 0, 0, 1);
+
+                struct Side {
+                    ilImage* source;
+                    int opacity;
+                };
+                auto blend = [&](const std::vector<uint32_t>& start, Side side) {
+                    std::unique_ptr<ilDKMemoryImg> target(newMemoryImage(width + 2, rows, 4));
+                    std::copy(start.begin(), start.end(), wordsOf(target.get()));
+                    SoftPaintOps ops(target.get());
+                    ops.setBlendFunc(1, 7);
+                    ops.setBlendMode(mode);
+                    ops.setSourceOpacity(side.opacity);
+                    EXPECT_EQ(ops.rect_copy(1, 0, width, rows, side.source, 0, 0, nullptr, 1, 1),
+                              0);
+                    return std::vector<uint32_t>(wordsOf(target.get()),
+                                                 wordsOf(target.get()) + start.size());
+                };
+                std::vector<uint32_t> start(size_t(width + 2) * rows);
+                std::generate(start.begin(), start.end(), premultiplied);
+                EXPECT_EQ(blend(start, {source.get(), opacity}), blend(start, {scaled.get(), 255}));
+                EXPECT_EQ(blend(start, {&uniform, opacity}), blend(start, {&uniformScaled, 255}));
+            }
+        }
+    }
 }

@@ -9,6 +9,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -159,6 +160,46 @@ TEST_F(SwapFileTest, RandomPageIsStoredRaw) {
     EXPECT_EQ(file.writePage(slot, page.data()), 65536);
     EXPECT_EQ(slot->storedLength, slot->pageSize);
     file.freeSlot(slot);
+}
+
+TEST_F(SwapFileTest, NoiseOverTheFirstEighthIsStoredRawNoiseLaterStillPacks) {
+    // Noise first: the packer stops looking after an eighth of the page.
+    // Noise at the end of a flat page: packed, and read back exactly, for
+    // both pixel sizes (four-byte pages are packed plane by plane).
+    struct Case {
+        const char* name;
+        int32_t bytesPerPixel;
+        bool noiseFirst;
+        bool packed;
+    };
+    const Case cases[] = {
+        {"1-byte, noise first", 1, true, false},
+        {"1-byte, noise last", 1, false, true},
+        {"4-byte, noise first", 4, true, false},
+        {"4-byte, noise last", 4, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SwapFile file;
+        configure(file, c.bytesPerPixel);
+        const int32_t size = 16384 * c.bytesPerPixel;
+        std::vector<uint8_t> page(static_cast<size_t>(size), 0x40);
+        const std::vector<uint8_t> noise = swapPageOf(size, 11, Pattern::Random);
+        // Four-byte pages: the first plane's first eighth is the first
+        // channel of the first half of the pixels, so the noise covers
+        // the first (or last) half of the rows.
+        const int32_t span = c.bytesPerPixel == 4 ? size / 2 : size / 8;
+        const int32_t from = c.noiseFirst ? 0 : size - span;
+        std::copy(noise.begin() + from, noise.begin() + from + span, page.begin() + from);
+        const int32_t length = file.packPage(page.data(), size);
+        EXPECT_EQ(length < size, c.packed);
+        SwapSlot* slot = file.newSlot();
+        ASSERT_GT(file.writePage(slot, page.data()), 0);
+        std::vector<uint8_t> back(static_cast<size_t>(size), 0xEE);
+        EXPECT_EQ(file.readPage(slot, back.data()), size);
+        EXPECT_EQ(back, page);
+        file.freeSlot(slot);
+    }
 }
 
 TEST_F(SwapFileTest, UnpackStopsAtTheEndOfThePage) {

@@ -1,0 +1,235 @@
+// The marking menu on a real X server: XTest presses, moves and releases
+// over a window of this process, and the pixels that the display shows.
+#include "Application/Overlays/MarkingMenu/Win32/ktWinMarkImageItem.h"
+#include "Application/Overlays/MarkingMenu/Win32/ktWinMarkMenu.h"
+#include "Application/Overlays/MarkingMenu/Win32/ktWinMarkPopup.h"
+#include "Application/Overlays/MarkingMenu/tests/MarkMenuTestSupport.h"
+
+#include "Components/Platform/GDI/Gdi.h"
+#include "Components/Platform/Imaging/Gdiplus.h"
+#include "Components/Platform/Window/Messages.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
+#include "Components/Platform/Window/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The window under the menu: vertical bands of four colours, so that a
+// copy of the screen shifted or missing shows at once.
+constexpr int kLeft = 200, kTop = 150, kWidth = 480, kHeight = 360;
+const COLORREF kBands[4] = {RGB(200, 40, 40), RGB(40, 160, 60), RGB(50, 70, 200),
+                            RGB(230, 200, 40)};
+
+ktWinMarkMenu* gMenu = nullptr;
+int gResult = -2;
+std::function<void(HWND, double)> gDuringPopup;
+Clock::time_point gOpened;
+
+LRESULT bandsProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window, &ps);
+        for (int x = 0, i = 0; x < kWidth; x += 24, ++i) {
+            RECT band{x, 0, x + 24, kHeight};
+            HBRUSH brush = CreateSolidBrush(kBands[i % 4]);
+            FillRect(dc, &band, brush);
+            DeleteObject(brush);
+        }
+        EndPaint(window, &ps);
+        return 0;
+    }
+    case WM_RBUTTONDOWN: {
+        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ClientToScreen(window, &p);
+        gOpened = Clock::now();
+        gResult = gMenu->popup(static_cast<float>(p.x), static_cast<float>(p.y), true);
+        return 0;
+    }
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+void duringPopup(HWND popup) {
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - gOpened).count();
+    if (ms > 10000.0) {
+        ADD_FAILURE() << "the popup did not end";
+        DestroyWindow(popup);
+        return;
+    }
+    if (gDuringPopup)
+        gDuringPopup(popup, ms);
+}
+
+void pump(int turns) {
+    for (int i = 0; i < turns; ++i) {
+        platSyncDisplay();
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+}
+
+// What the screen shows over the rectangle, as 0xRRGGBB.
+std::vector<uint32_t> screenPixels(const RECT& r) {
+    platSyncDisplay();
+    std::vector<uint32_t> out;
+    HDC screen = GetDC(nullptr);
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            const COLORREF c = GetPixel(screen, x, y);
+            out.push_back(static_cast<uint32_t>(GetRValue(c)) << 16 |
+                          static_cast<uint32_t>(GetGValue(c)) << 8 | GetBValue(c));
+        }
+    ReleaseDC(nullptr, screen);
+    return out;
+}
+
+class MarkingMenuX11 : public testing::Test {
+protected:
+    void SetUp() override {
+        if (std::string(platWindowBackendName()) != "x11")
+            GTEST_SKIP() << "needs an X server";
+        static ULONG_PTR token = 0;
+        if (!token) {
+            Gdiplus::GdiplusStartupInput input;
+            Gdiplus::GdiplusStartup(&token, &input, nullptr);
+            WNDCLASSEXW wc;
+            wc.lpfnWndProc = bandsProc;
+            wc.lpszClassName = u"MarkMenuBands";
+            RegisterClassExW(&wc);
+        }
+        ktWinMarkImageItem::setImageLoader(&markMenuTest::solidImageLoader);
+        menu.clampToScreen = false;
+        menu.addImageItem(u"F0F0F0/32", u"101010/32", u"808080/32", u"East", 10, 0);
+        menu.addImageItem(u"F0F000/32", u"00F0F0/32", u"808080/32", u"North", 40, 4);
+        gMenu = &menu;
+        gResult = -2;
+        window = CreateWindowExW(0, u"MarkMenuBands", u"bands", WS_POPUP | WS_VISIBLE, kLeft, kTop,
+                                 kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        UpdateWindow(window);
+        pump(10);
+        ktWinMarkPopup::setTurnHook(&duringPopup);
+    }
+    void TearDown() override {
+        ktWinMarkPopup::setTurnHook(nullptr);
+        gDuringPopup = nullptr;
+        gMenu = nullptr;
+        if (window)
+            DestroyWindow(window);
+        pump(3);
+    }
+
+    // A right press at the centre point through the X server.
+    void rightPressAt(POINT centre) {
+        platX11FakeMotion(centre.x, centre.y);
+        pump(2);
+        platX11FakeButton(2, true);
+        // The press opens the popup, whose loop runs inside this pump.
+        pump(4);
+    }
+
+    ktWinMarkMenu menu;
+    HWND window = nullptr;
+};
+
+} // namespace
+
+TEST_F(MarkingMenuX11, AFlickOverTheScreenChoosesAndLeavesItAsItWas) {
+    const POINT centre{kLeft + 200, kTop + 180};
+    const RECT under{centre.x - 100, centre.y - 100, centre.x + 100, centre.y + 100};
+    const std::vector<uint32_t> before = screenPixels(under);
+    ASSERT_EQ(before.size(), 40000u);
+
+    std::vector<uint32_t> shown;
+    int shownWidth = 0, shownHeight = 0;
+    RECT popupRect{};
+    bool flicked = false;
+    gDuringPopup = [&](HWND popup, double) {
+        if (flicked)
+            return;
+        // The popup's first picture: the screen beneath, no item yet.
+        UpdateWindow(popup);
+        platSyncDisplay();
+        GetWindowRect(popup, &popupRect);
+        platReadNativeWindow(popup, &shown, &shownWidth, &shownHeight);
+        // A quick stroke east and a release before the pen rests.
+        platX11FakeMotion(centre.x + 30, centre.y);
+        platX11FakeMotion(centre.x + 70, centre.y + 2);
+        platX11FakeButton(2, false);
+        flicked = true;
+    };
+    rightPressAt(centre);
+    pump(10);
+    EXPECT_TRUE(flicked);
+    EXPECT_EQ(gResult, 10);
+    EXPECT_EQ(popupRect.left, under.left);
+    EXPECT_EQ(popupRect.top, under.top);
+    ASSERT_EQ(shownWidth, 200);
+    ASSERT_EQ(shownHeight, 200);
+    // Away from its centre (where the rubber band starts) the popup showed
+    // exactly what lay beneath it.
+    int differing = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            if (std::abs(x - 100) < 6 && std::abs(y - 100) < 6)
+                continue;
+            differing += markMenuTest::rgbOf(shown[static_cast<size_t>(y) * 200 + x]) !=
+                         before[static_cast<size_t>(y) * 200 + x];
+        }
+    EXPECT_EQ(differing, 0);
+    // Once it has closed, the screen is what it was.
+    platX11FakeMotion(centre.x, centre.y + 150);
+    pump(10);
+    const std::vector<uint32_t> after = screenPixels(under);
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(MarkingMenuX11, AnotherClientTakingTheFocusClosesTheMenu) {
+    const std::string helper = std::string(KT_FOCUS_WINDOW) + " 1000 800 120 120 1200";
+    FILE* other = popen(helper.c_str(), "r");
+    ASSERT_NE(other, nullptr);
+    char line[16] = {};
+    ASSERT_NE(std::fgets(line, sizeof(line), other), nullptr);
+    EXPECT_EQ(std::string(line), "ready\n");
+    const POINT centre{kLeft + 200, kTop + 180};
+    bool moved = false;
+    double shownAt = -1.0;
+    gDuringPopup = [&](HWND, double ms) {
+        if (!moved) {
+            platX11FakeMotion(centre.x + 30, centre.y);
+            platX11FakeMotion(centre.x + 70, centre.y);
+            moved = true;
+        }
+        if (shownAt < 0.0 && menu.areItemsShown())
+            shownAt = ms;
+    };
+    rightPressAt(centre);
+    // The popup's loop has ended with the button still held: the menu was
+    // showing its items with east highlighted when the other program took
+    // the focus, and that item is the answer.
+    const double endedAt =
+        std::chrono::duration<double, std::milli>(Clock::now() - gOpened).count();
+    EXPECT_GE(shownAt, 0.0);
+    EXPECT_EQ(gResult, 10);
+    EXPECT_GE(endedAt, 1000.0);
+    EXPECT_LT(endedAt, 9000.0);
+    platX11FakeButton(2, false);
+    pump(5);
+    pclose(other);
+}

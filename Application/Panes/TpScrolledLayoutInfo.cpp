@@ -1,0 +1,3 @@
+#include "Application/Panes/TpScrolledLayoutInfo.h"
+
+TpScrolledLayoutInfo::~TpScrolledLayoutInfo() = default;

@@ -1,0 +1,152 @@
+#include "Application/Document/TpSketchDocument.h"
+#include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Overlays/MarkingMenu/Win32/ktWinMarkPopup.h"
+#include "Application/Shell/Program/tests/DocumentPixels.h"
+#include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
+#include "Application/Shell/TpVersionManager.h"
+
+#include "Components/Base/OS/Win32/ktWinResourceManager.h"
+#include "Components/Platform/Imaging/Gdiplus.h"
+#include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
+#include "Components/Platform/Window/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The user's menu file: menu 0 holds only Undo, in the east.
+const char kMenuFile[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<LagoonMMDefinition version=\"1.1\"><MM name=\"MM0\"><MMTooltip value=\"Mine\"/>"
+    "<MMCmd name=\"0\" value=\"0\"/><MMCmd name=\"1\" value=\"0\"/><MMCmd name=\"2\" value=\"0\"/>"
+    "<MMCmd name=\"3\" value=\"0\"/><MMCmd name=\"4\" value=\"532\"/><MMCmd name=\"5\" "
+    "value=\"0\"/>"
+    "<MMCmd name=\"6\" value=\"0\"/><MMCmd name=\"7\" value=\"0\"/></MM></LagoonMMDefinition>\n";
+
+struct MenuWatch {
+    POINT centre{};
+    uint32_t undoColour = 0; // 0xRRGGBB of the Undo picture 8 px right of its centre
+    bool itemSeen = false;
+    bool released = false;
+    Clock::time_point opened;
+};
+MenuWatch* gWatch = nullptr;
+
+// While the menu is open: wait for its items to show, see the Undo item in
+// the popup's pixels, then move east and let go.
+void watchMenu(HWND popup) {
+    MenuWatch& w = *gWatch;
+    if (w.released)
+        return;
+    if (Clock::now() - w.opened > std::chrono::seconds(10)) {
+        ADD_FAILURE() << "the Undo item never showed";
+        platX11FakeButton(2, false);
+        w.released = true;
+        return;
+    }
+    UpdateWindow(popup);
+    platSyncDisplay();
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    if (!platReadNativeWindow(popup, &pixels, &width, &height) || width != 200)
+        return;
+    // One east item in a compact menu: its 32-pixel picture spans 127..158
+    // across and 84..115 down.
+    if ((pixels[100 * 200 + 151] & 0xFFFFFF) != w.undoColour) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return;
+    }
+    w.itemSeen = true;
+    platX11FakeMotion(w.centre.x + 30, w.centre.y);
+    platX11FakeMotion(w.centre.x + 60, w.centre.y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    platX11FakeButton(2, false);
+    w.released = true;
+}
+
+} // namespace
+
+// The running program with a menu file of the user's: a stroke, then a
+// right press on the canvas opens marking menu 0 over it, and the move to
+// its Undo item takes the stroke away again. The file stays in the data
+// folder.
+TEST(MarkingMenuX11Session, TheCanvasMenuUndoesAStroke) {
+    if (!std::getenv("MARKING_MENU_SESSION"))
+        GTEST_SKIP() << "only as the session of the marking-menu test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qmm"));
+    const std::string data = TpVersionManager::instance()->dataFolder().asUTF8();
+    ASSERT_EQ(std::system(("mkdir -p '" + data + "'").c_str()), 0);
+    const std::string menuFile = data + "/LagoonMMDefinition.xml";
+    std::ofstream(menuFile) << kMenuFile;
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        programX11::settleProgram(8);
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        platX11FakeMotion(centre.x, centre.y);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        programX11::settleProgram(8);
+        ASSERT_NE(controller.document(), nullptr);
+
+        programX11::dragAlongRow(centre.y - 60, centre.x - 120, centre.x + 120);
+        programX11::settleProgram(8);
+        ASSERT_GT(opaquePixels(*controller.document()), 100);
+
+        MenuWatch watch;
+        watch.centre = POINT{centre.x, centre.y + 60};
+        auto* resources = static_cast<ktWinResourceManager*>(ktResourceManager::instance());
+        Gdiplus::Bitmap* undo = resources->loadDataImage(u"undo.png");
+        ASSERT_NE(undo, nullptr);
+        Gdiplus::Color c;
+        undo->GetPixel(24, 16, &c);
+        watch.undoColour = (uint32_t(c.GetR()) << 16) | (uint32_t(c.GetG()) << 8) | c.GetB();
+        delete undo;
+        gWatch = &watch;
+        ktWinMarkPopup::setTurnHook(&watchMenu);
+        platX11FakeMotion(watch.centre.x, watch.centre.y);
+        programX11::settleProgram(2);
+        watch.opened = Clock::now();
+        platX11FakeButton(2, true);
+        // The press opens the menu, whose loop runs inside these turns.
+        programX11::settleProgram(10);
+        ktWinMarkPopup::setTurnHook(nullptr);
+        gWatch = nullptr;
+        EXPECT_TRUE(watch.itemSeen);
+        EXPECT_TRUE(watch.released);
+        programX11::settleProgram(8);
+        EXPECT_EQ(opaquePixels(*controller.document()), 0) << "the stroke is still there";
+        // The window no longer shows the stroke either.
+        platX11FakeMotion(centre.x, centre.y + 150);
+        programX11::settleProgram(8);
+        const programX11::WindowPixels after = programX11::displayedPixelsOf(window);
+        RECT frame;
+        GetWindowRect(window, &frame);
+        const int row = centre.y - 60 - frame.top;
+        int dark = 0;
+        for (int x = centre.x - 100 - frame.left; x < centre.x + 100 - frame.left; ++x)
+            dark += programX11::brightnessOf(after.at(x, row)) < 300;
+        EXPECT_EQ(dark, 0);
+        programX11::keepSnapshotOnFailure(window, program.folder(), "after.png");
+        std::ifstream kept(menuFile);
+        EXPECT_TRUE(kept.good());
+    }
+    program.stop();
+}
+
+TEST(MarkingMenuX11, TheCanvasMenuUndoesAStroke) {
+    programX11::expectSessionPasses("MarkingMenuX11Session.TheCanvasMenuUndoesAStroke",
+                                    "MARKING_MENU_SESSION");
+}
