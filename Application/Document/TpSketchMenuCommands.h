@@ -26,6 +26,8 @@ struct TpMenuCommandHooks {
     /// (0 brightness/contrast, 1 hue/saturation, 2 colour balance).
     void (*showAddImage)() = nullptr;
     void (*showAdjustment)(int32_t kind) = nullptr;
+    /// The Canvas Size dialog, and the resize it asks for.
+    void (*showCanvasSize)() = nullptr;
     /// The symmetry tool: whether it is active, its refresh, its
     /// activation.
     bool (*isSymmetryToolActive)() = nullptr;

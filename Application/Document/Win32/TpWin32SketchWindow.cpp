@@ -307,6 +307,7 @@ void TpWin32SketchWindow::onInitMenu(HMENU menu) {
            commands.setCurrentTool != nullptr && TpSketchToolManager::exists() &&
                TpSketchToolManager::instance().findTool(TpSketchMenuCommands::kCropTool));
     enable(menu, ids::kAddImage, commands.showAddImage != nullptr);
+    enable(menu, ids::kCanvasSize, commands.showCanvasSize != nullptr);
     for (int32_t adjustment : {ids::kBrightnessContrast, ids::kHueSaturation, ids::kColorBalance})
         enable(menu, UINT(adjustment), commands.showAdjustment != nullptr);
     enable(menu, ids::kPreferences, hooks.showPreferences != nullptr);
@@ -503,6 +504,10 @@ void TpWin32SketchWindow::onCommand(int32_t id, int32_t) {
         break;
     case ids::kAddImage:
         commands_.addImage();
+        break;
+    case ids::kCanvasSize:
+        if (TpSketchMenuCommands::hooks().showCanvasSize)
+            TpSketchMenuCommands::hooks().showCanvasSize();
         break;
     case ids::kBrightnessContrast:
         commands_.brightnessContrast();

@@ -23,6 +23,7 @@
 #include "Application/Dialogs/TpRtfConverter.h"
 #include "Application/Document/Win32/TpWin32SketchView.h"
 #include "Application/Document/Win32/TpWinSketchViewController.h"
+#include "Application/Editors/Win32/TpSizeDialogCommands.h"
 #include "Application/Input/TouchInputRegistry.h"
 #include "Application/Input/TpInputDevices.h"
 #include "Application/Input/TransformTracker.h"
@@ -451,6 +452,7 @@ void fillToolServices(TpToolServices& services) {
     menu.setCurrentTool = [](int32_t toolId) {
         TpSketchToolManager::instance().setCurrentTool(toolId);
     };
+    menu.showCanvasSize = TpSizeDialogCommands::runCanvasSize;
 }
 
 // The brush's rope and outline rings are drawn like the program's other

@@ -9,7 +9,8 @@
 /// group boxes, owner-drawn buttons), "Static" (texts, frames, owner-drawn
 /// panels), "Edit" (single-line fields, numbers only with ES_NUMBER,
 /// read-only multi-line texts, balloon tips), "msctls_trackbar32" (sliders
-/// with ticks), "msctls_progress32" (progress bars) and "tooltips_class32" (tips of tools, shown
+/// with ticks), "ComboBox" (drop-down lists of texts, see below),
+/// "msctls_progress32" (progress bars) and "tooltips_class32" (tips of tools, shown
 /// after the pointer rests on them). They exist from the first window made; their class names are
 /// registered for every module.
 ///
@@ -31,6 +32,7 @@ inline constexpr const char16_t* TRACKBAR_CLASSW = u"msctls_trackbar32";
 inline constexpr const char16_t* TOOLTIPS_CLASSW = u"tooltips_class32";
 inline constexpr const char16_t* PROGRESS_CLASSW = u"msctls_progress32";
 inline constexpr const char16_t* WC_TABCONTROLW = u"SysTabControl32";
+inline constexpr const char16_t* WC_COMBOBOXW = u"ComboBox";
 
 // Common-control start-up (nothing to do here; the classes always exist).
 struct INITCOMMONCONTROLSEX {
@@ -328,3 +330,42 @@ struct PBRANGE {
     int iLow = 0;
     int iHigh = 0;
 };
+
+// Drop-down lists ("ComboBox"). The field shows the selected text; the
+// arrow, F4 or Alt+Down opens the list below it, which a click on a row
+// picks from and a click anywhere else closes. Up and Down (Left and Right)
+// step the selection, Home and End jump, a typed letter selects the next
+// text starting with it. Text searches ignore letter case. A change the user
+// makes is told to the parent with CBN_SELENDOK (a row picked or a key
+// pressed) and then CBN_SELCHANGE when the selection moved; selection by
+// message tells nothing. Only the list style exists: CBS_SIMPLE and
+// CBS_DROPDOWN behave as CBS_DROPDOWNLIST.
+inline constexpr DWORD CBS_SIMPLE = 0x0001;
+inline constexpr DWORD CBS_DROPDOWN = 0x0002;
+inline constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
+inline constexpr DWORD CBS_AUTOHSCROLL = 0x0040;
+inline constexpr DWORD CBS_SORT = 0x0100;
+inline constexpr DWORD CBS_HASSTRINGS = 0x0200;
+inline constexpr UINT CB_ADDSTRING = 0x0143;
+inline constexpr UINT CB_DELETESTRING = 0x0144;
+inline constexpr UINT CB_GETCOUNT = 0x0146;
+inline constexpr UINT CB_GETCURSEL = 0x0147;
+inline constexpr UINT CB_GETLBTEXT = 0x0148;
+inline constexpr UINT CB_GETLBTEXTLEN = 0x0149;
+inline constexpr UINT CB_INSERTSTRING = 0x014A;
+inline constexpr UINT CB_RESETCONTENT = 0x014B;
+inline constexpr UINT CB_FINDSTRING = 0x014C;
+inline constexpr UINT CB_SELECTSTRING = 0x014D;
+inline constexpr UINT CB_SETCURSEL = 0x014E;
+inline constexpr UINT CB_SHOWDROPDOWN = 0x014F;
+inline constexpr UINT CB_GETITEMDATA = 0x0150;
+inline constexpr UINT CB_SETITEMDATA = 0x0151;
+inline constexpr UINT CB_GETDROPPEDSTATE = 0x0157;
+inline constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
+inline constexpr LRESULT CB_OKAY = 0;
+inline constexpr LRESULT CB_ERR = -1;
+inline constexpr WORD CBN_SELCHANGE = 1;
+inline constexpr WORD CBN_DROPDOWN = 7;
+inline constexpr WORD CBN_CLOSEUP = 8;
+inline constexpr WORD CBN_SELENDOK = 9;
+inline constexpr WORD CBN_SELENDCANCEL = 10;

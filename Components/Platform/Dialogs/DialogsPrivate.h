@@ -163,6 +163,9 @@ LRESULT trackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT progressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT tooltipProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT tabControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT comboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+/// The open list of a drop-down list: a popup of the class "ComboLBox".
+LRESULT comboListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 /// The balloon tip an edit control shows now, or null.
 HWND balloonOf(HWND edit);

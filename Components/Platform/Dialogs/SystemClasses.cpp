@@ -41,6 +41,8 @@ void ensureSystemClasses() {
             {TOOLTIPS_CLASSW, tooltipProc, CS_DBLCLKS | CS_SAVEBITS, 8, IDC_ARROW, 0},
             {WC_TABCONTROLW, tabControlProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 8, IDC_ARROW,
              0},
+            {WC_COMBOBOXW, comboBoxProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 8, IDC_ARROW, 0},
+            {u"ComboLBox", comboListProc, CS_DBLCLKS | CS_SAVEBITS, 8, IDC_ARROW, 0},
         };
         for (const Entry& e : entries) {
             WNDCLASSEXW wc;

@@ -660,3 +660,164 @@ TEST_F(DialogTest, PropertySheetNotifiesItsPages) {
     header.nPages = 0;
     EXPECT_EQ(PropertySheetW(&header), -1);
 }
+
+namespace {
+
+std::u16string comboText(HWND combo, WPARAM index) {
+    const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, index, 0);
+    if (length == CB_ERR)
+        return u"<none>";
+    std::u16string text(static_cast<size_t>(length) + 1, u'#');
+    EXPECT_EQ(SendMessageW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data())),
+              length);
+    EXPECT_EQ(text.back(), 0);
+    text.pop_back();
+    return text;
+}
+
+LPARAM comboString(const char16_t* text) {
+    return reinterpret_cast<LPARAM>(text);
+}
+
+/// The drop-down notifications the dialog saw, in order.
+std::vector<WORD> comboNotes(const DialogSeen& seen, int id) {
+    std::vector<WORD> out;
+    for (const auto& [message, wParam] : seen.messages)
+        if (message == WM_COMMAND && LOWORD(wParam) == id)
+            out.push_back(HIWORD(wParam));
+    return out;
+}
+
+} // namespace
+
+TEST_F(DialogTest, ComboBoxSortsFindsAndKeepsItemData) {
+    std::vector<uint8_t> bytes =
+        form({control(u"ComboBox", 40, u"", 10, 10, 80, 60, CBS_DROPDOWNLIST | CBS_SORT),
+              control(u"ComboBox", 41, u"", 100, 10, 80, 60, CBS_DROPDOWNLIST)});
+    HWND dialog = modeless(bytes);
+    HWND sorted = GetDlgItem(dialog, 40);
+    HWND plain = GetDlgItem(dialog, 41);
+    seen.messages.clear();
+
+    for (const char16_t* unit : {u"mm", u"Inches", u"cm", u"pixels", u"percent"})
+        SendMessageW(sorted, CB_ADDSTRING, 0, comboString(unit));
+    const char16_t* order[] = {u"cm", u"Inches", u"mm", u"percent", u"pixels"};
+    ASSERT_EQ(SendMessageW(sorted, CB_GETCOUNT, 0, 0), 5);
+    for (WPARAM i = 0; i < 5; ++i)
+        EXPECT_EQ(comboText(sorted, i), order[i]) << i;
+    // Equal texts go after those already there.
+    EXPECT_EQ(SendMessageW(sorted, CB_ADDSTRING, 0, comboString(u"MM")), 3);
+
+    struct Find {
+        UINT message;
+        WPARAM start;
+        const char16_t* text;
+        LRESULT expected;
+    };
+    const Find finds[] = {
+        {CB_FINDSTRING, static_cast<WPARAM>(-1), u"IN", 1},
+        {CB_FINDSTRING, static_cast<WPARAM>(-1), u"p", 4},
+        {CB_FINDSTRING, 4, u"p", 5},
+        {CB_FINDSTRING, 5, u"p", 4}, // wraps around
+        {CB_FINDSTRING, static_cast<WPARAM>(-1), u"x", CB_ERR},
+        {CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), u"CM", 0},
+        {CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), u"c", CB_ERR},
+        {CB_FINDSTRINGEXACT, 2, u"mm", 3},
+    };
+    for (const Find& f : finds) {
+        SCOPED_TRACE(testing::Message() << (f.message == CB_FINDSTRING ? "prefix " : "exact ")
+                                        << static_cast<LONG_PTR>(f.start));
+        EXPECT_EQ(SendMessageW(sorted, f.message, f.start, comboString(f.text)), f.expected);
+    }
+
+    // Unsorted: insertion where asked, -1 at the end, past the end refused.
+    EXPECT_EQ(SendMessageW(plain, CB_ADDSTRING, 0, comboString(u"pixels/inch")), 0);
+    EXPECT_EQ(SendMessageW(plain, CB_INSERTSTRING, 0, comboString(u"pixels/mm")), 0);
+    EXPECT_EQ(
+        SendMessageW(plain, CB_INSERTSTRING, static_cast<WPARAM>(-1), comboString(u"pixels/cm")),
+        2);
+    EXPECT_EQ(SendMessageW(plain, CB_INSERTSTRING, 9, comboString(u"x")), CB_ERR);
+    EXPECT_EQ(comboText(plain, 1), u"pixels/inch");
+    EXPECT_EQ(comboText(plain, 3), u"<none>");
+
+    EXPECT_EQ(SendMessageW(plain, CB_SETITEMDATA, 2, 77), CB_OKAY);
+    EXPECT_EQ(SendMessageW(plain, CB_GETITEMDATA, 2, 0), 77);
+    EXPECT_EQ(SendMessageW(plain, CB_GETITEMDATA, 0, 0), 0);
+    EXPECT_EQ(SendMessageW(plain, CB_SETITEMDATA, 3, 1), CB_ERR);
+
+    EXPECT_EQ(SendMessageW(plain, CB_GETCURSEL, 0, 0), CB_ERR);
+    EXPECT_EQ(SendMessageW(plain, CB_SETCURSEL, 2, 0), 2);
+    // Inserting above the selection keeps the same row selected.
+    SendMessageW(plain, CB_INSERTSTRING, 0, comboString(u"dots"));
+    EXPECT_EQ(SendMessageW(plain, CB_GETCURSEL, 0, 0), 3);
+    EXPECT_EQ(SendMessageW(plain, CB_SETCURSEL, 7, 0), CB_ERR);
+    EXPECT_EQ(SendMessageW(plain, CB_GETCURSEL, 0, 0), CB_ERR);
+    EXPECT_EQ(SendMessageW(plain, CB_RESETCONTENT, 0, 0), CB_OKAY);
+    EXPECT_EQ(SendMessageW(plain, CB_GETCOUNT, 0, 0), 0);
+    // Selection by message tells the parent nothing.
+    EXPECT_TRUE(comboNotes(seen, 40).empty());
+    EXPECT_TRUE(comboNotes(seen, 41).empty());
+    DestroyWindow(dialog);
+}
+
+TEST_F(DialogTest, ComboBoxKeysAndDropDownListNotify) {
+    std::vector<uint8_t> bytes =
+        form({control(u"ComboBox", 40, u"", 10, 10, 80, 60, CBS_DROPDOWNLIST | WS_TABSTOP)});
+    HWND dialog = modeless(bytes);
+    HWND combo = GetDlgItem(dialog, 40);
+    for (const char16_t* unit : {u"percent", u"pixels", u"inches", u"cm", u"mm"})
+        SendMessageW(combo, CB_ADDSTRING, 0, comboString(unit));
+    SendMessageW(combo, CB_SETCURSEL, 1, 0);
+    SetFocus(combo);
+    seen.messages.clear();
+
+    key(dialog, VK_DOWN);
+    EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(comboNotes(seen, 40), (std::vector<WORD>{CBN_SELENDOK, CBN_SELCHANGE}));
+    key(dialog, 'M'); // the first text starting with m after the selection
+    EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 4);
+    key(dialog, 'P'); // wraps to the top
+    EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 0);
+    key(dialog, VK_UP); // already the first: nothing
+    EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 0);
+
+    // A click on the field opens the list below it; a click on a row picks it.
+    RECT field;
+    GetWindowRect(combo, &field);
+    seen.messages.clear();
+    platInjectMouseButton(1, true, field.left + 5, field.top + 5);
+    platInjectMouseButton(1, false, field.left + 5, field.top + 5);
+    pump();
+    ASSERT_TRUE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
+    HWND list = GetCapture();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(IsWindowVisible(list));
+    RECT listRect;
+    GetWindowRect(list, &listRect);
+    EXPECT_EQ(listRect.top, field.bottom);
+    const LONG rowHeight = (listRect.bottom - listRect.top - 2) / 5;
+    const LONG rowY = listRect.top + 1 + 3 * rowHeight + rowHeight / 2; // "cm"
+    platInjectMouseMove(listRect.left + 10, rowY);
+    platInjectMouseButton(1, true, listRect.left + 10, rowY);
+    platInjectMouseButton(1, false, listRect.left + 10, rowY);
+    pump();
+    EXPECT_FALSE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_FALSE(IsWindow(list));
+    EXPECT_EQ(comboText(combo, static_cast<WPARAM>(SendMessageW(combo, CB_GETCURSEL, 0, 0))),
+              u"cm");
+    EXPECT_EQ(comboNotes(seen, 40),
+              (std::vector<WORD>{CBN_DROPDOWN, CBN_CLOSEUP, CBN_SELENDOK, CBN_SELCHANGE}));
+
+    // A click anywhere else closes it and changes nothing.
+    EXPECT_TRUE(SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0));
+    ASSERT_TRUE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
+    seen.messages.clear();
+    platInjectMouseButton(1, true, field.right + 150, field.top + 150);
+    platInjectMouseButton(1, false, field.right + 150, field.top + 150);
+    pump();
+    EXPECT_FALSE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_EQ(comboText(combo, static_cast<WPARAM>(SendMessageW(combo, CB_GETCURSEL, 0, 0))),
+              u"cm");
+    EXPECT_EQ(comboNotes(seen, 40), (std::vector<WORD>{CBN_CLOSEUP, CBN_SELENDCANCEL}));
+    DestroyWindow(dialog);
+}

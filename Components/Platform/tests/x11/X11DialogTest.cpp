@@ -6,7 +6,10 @@
 #include "Components/Platform/Resources/ResourceTemplates.h"
 #include "Components/Platform/tests/WindowTestSupport.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace WindowTestSupport;
 
@@ -115,4 +118,112 @@ TEST_F(X11Dialog, ADialogWaitsForItsUserAndTakesRealKeys) {
                                       nullptr, proc, 0),
               5);
     EXPECT_EQ(typed, u"hi");
+}
+
+namespace {
+
+// Lets the server deliver what was faked and the windows repaint.
+void settleX11(int rounds = 10) {
+    for (int i = 0; i < rounds; ++i) {
+        platSyncDisplay();
+        pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+uint32_t snapshotColour(int sysColor) {
+    const COLORREF c = GetSysColor(sysColor);
+    return 0xFF000000u | (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) |
+           uint32_t(GetBValue(c));
+}
+
+void clickX11(int x, int y) {
+    platX11FakeMotion(x, y);
+    platX11FakeButton(1, true);
+    platX11FakeButton(1, false);
+    settleX11();
+}
+
+} // namespace
+
+TEST_F(X11Dialog, DropDownListOpensUnderItsFieldAndPicksTheRowClicked) {
+    PlatTemplates::Dialog d;
+    d.id = 78;
+    d.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    d.fontSize = 8;
+    d.fontFace = u"MS Shell Dlg";
+    d.caption = u"Units";
+    d.x = 40;
+    d.y = 40;
+    d.cx = 160;
+    d.cy = 90;
+    PlatTemplates::DialogControl combo;
+    combo.className = u"ComboBox";
+    combo.id = 10;
+    combo.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST;
+    combo.x = 5;
+    combo.y = 5;
+    combo.cx = 100;
+    combo.cy = 60;
+    d.controls = {combo};
+    std::vector<uint8_t> bytes = PlatTemplates::writeDialog(d);
+    static std::vector<WORD> notes;
+    auto proc = [](HWND, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
+        if (message == WM_COMMAND && LOWORD(wParam) == 10)
+            notes.push_back(HIWORD(wParam));
+        return message == WM_INITDIALOG;
+    };
+    notes.clear();
+    HWND dialog = CreateDialogIndirectParamW(
+        nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), nullptr, proc, 0);
+    ASSERT_NE(dialog, nullptr);
+    HWND field = GetDlgItem(dialog, 10);
+    for (const char16_t* unit : {u"percent", u"pixels", u"inches", u"cm", u"mm"})
+        SendMessageW(field, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(unit));
+    SendMessageW(field, CB_SETCURSEL, 1, 0);
+    ShowWindow(dialog, SW_SHOW);
+    settleX11();
+
+    RECT f;
+    GetWindowRect(field, &f);
+    std::vector<uint32_t> before;
+    int fieldWidth = 0;
+    int fieldHeight = 0;
+    ASSERT_TRUE(platSnapshotWindow(field, &before, &fieldWidth, &fieldHeight));
+    clickX11(f.left + 10, (f.top + f.bottom) / 2);
+    ASSERT_TRUE(SendMessageW(field, CB_GETDROPPEDSTATE, 0, 0));
+    HWND list = GetCapture();
+    ASSERT_NE(list, nullptr);
+    RECT l;
+    GetWindowRect(list, &l);
+    EXPECT_EQ(l.top, f.bottom);
+    const int rowHeight = (l.bottom - l.top - 2) / 5;
+
+    // The pointer over the fourth row lights that row and no other.
+    const int rowY = l.top + 1 + 3 * rowHeight + rowHeight / 2;
+    platX11FakeMotion(l.left + 20, rowY);
+    settleX11();
+    std::vector<uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(platSnapshotWindow(list, &pixels, &width, &height));
+    ASSERT_EQ(height, l.bottom - l.top);
+    const auto at = [&](int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; };
+    const int x = width - 4; // right of any text
+    for (int row = 0; row < 5; ++row) {
+        SCOPED_TRACE(row);
+        const int y = 1 + row * rowHeight + rowHeight / 2;
+        EXPECT_EQ(at(x, y), snapshotColour(row == 3 ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    }
+
+    // The click picks it: the list goes, the field shows the row chosen.
+    notes.clear();
+    clickX11(l.left + 20, rowY);
+    EXPECT_FALSE(SendMessageW(field, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_EQ(SendMessageW(field, CB_GETCURSEL, 0, 0), 3);
+    EXPECT_EQ(notes, (std::vector<WORD>{CBN_CLOSEUP, CBN_SELENDOK, CBN_SELCHANGE}));
+    std::vector<uint32_t> after;
+    ASSERT_TRUE(platSnapshotWindow(field, &after, &width, &height));
+    EXPECT_NE(after, before) << "the field shows the text chosen";
+    DestroyWindow(dialog);
 }
