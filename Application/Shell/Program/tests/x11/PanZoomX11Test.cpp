@@ -22,31 +22,6 @@ void settle() {
     programX11::settleProgram(8);
 }
 
-// The darkest of the window's pixels along a short piece of a screen row.
-int darkestAlong(const programX11::WindowPixels& picture, const RECT& frame, int row, int fromX,
-                 int toX) {
-    int darkest = 3 * 255;
-    for (int x = fromX; x <= toX; ++x)
-        darkest = std::min(darkest,
-                           programX11::brightnessOf(picture.at(x - frame.left, row - frame.top)));
-    return darkest;
-}
-
-// How many window pixels differ between two pictures inside a screen box
-// (inside true) or outside it.
-int changedPixels(const programX11::WindowPixels& a, const programX11::WindowPixels& b,
-                  const RECT& frame, const RECT& box, bool inside) {
-    int changed = 0;
-    for (int wy = 0; wy < a.height; ++wy)
-        for (int wx = 0; wx < a.width; ++wx) {
-            const int sx = wx + frame.left, sy = wy + frame.top;
-            const bool in = sx >= box.left && sx < box.right && sy >= box.top && sy < box.bottom;
-            if (in == inside)
-                changed += a.at(wx, wy) != b.at(wx, wy);
-        }
-    return changed;
-}
-
 } // namespace
 
 // The running program: Space held lends the pan/zoom tool, whose puck shows
@@ -82,8 +57,12 @@ TEST(PanZoomX11Session, HoldingSpaceShowsThePuckAndADragMovesTheCanvas) {
         settle();
         const programX11::WindowPixels before = programX11::displayedPixelsOf(window);
         ASSERT_GT(before.width, 0);
-        ASSERT_LT(darkestAlong(before, frame, strokeRow, centre.x - 80, centre.x - 40), 500);
-        ASSERT_GT(darkestAlong(before, frame, strokeRow, centre.x + 40, centre.x + 80), 700);
+        ASSERT_LT(
+            programX11::darkestAlongRow(before, frame, strokeRow, centre.x - 80, centre.x - 40),
+            500);
+        ASSERT_GT(
+            programX11::darkestAlongRow(before, frame, strokeRow, centre.x + 40, centre.x + 80),
+            700);
 
         // Space down: the puck shows around the pointer and nowhere else.
         platX11FakeKey(VK_SPACE, true);
@@ -92,18 +71,20 @@ TEST(PanZoomX11Session, HoldingSpaceShowsThePuckAndADragMovesTheCanvas) {
         EXPECT_TRUE(tools.isTemporaryTool(5));
         const programX11::WindowPixels lent = programX11::displayedPixelsOf(window);
         const RECT puckBox{centre.x - 72, centre.y - 72, centre.x + 72, centre.y + 72};
-        EXPECT_GT(changedPixels(before, lent, frame, puckBox, true), 2000)
+        EXPECT_GT(programX11::changedPixels(before, lent, frame, puckBox, true), 2000)
             << "the puck shows under the pointer";
-        EXPECT_EQ(changedPixels(before, lent, frame, puckBox, false), 0);
+        EXPECT_EQ(programX11::changedPixels(before, lent, frame, puckBox, false), 0);
 
         // A drag from the puck's ring, 120 pixels to the right: the stroke
         // moves with it.
         programX11::dragAlongRow(centre.y, centre.x + 50, centre.x + 170);
         settle();
         const programX11::WindowPixels moved = programX11::displayedPixelsOf(window);
-        EXPECT_GT(darkestAlong(moved, frame, strokeRow, centre.x - 80, centre.x - 60), 700)
+        EXPECT_GT(
+            programX11::darkestAlongRow(moved, frame, strokeRow, centre.x - 80, centre.x - 60), 700)
             << "the stroke left its place";
-        EXPECT_LT(darkestAlong(moved, frame, strokeRow, centre.x + 40, centre.x + 80), 500)
+        EXPECT_LT(
+            programX11::darkestAlongRow(moved, frame, strokeRow, centre.x + 40, centre.x + 80), 500)
             << "the stroke shows where the drag took it";
         EXPECT_EQ(opaquePixels(*controller.document()), painted) << "the picture is untouched";
         programX11::keepSnapshotOnFailure(window, program.folder(), "moved.png");
@@ -167,7 +148,7 @@ TEST(PanZoomX11Session, HoldingSpaceShowsThePuckAndADragMovesTheCanvas) {
         platX11FakeMotion(rest.x, rest.y);
         settle();
         const programX11::WindowPixels chosen = programX11::displayedPixelsOf(window);
-        EXPECT_GT(changedPixels(brushAtRest, chosen, frame, restBox, true), 2000)
+        EXPECT_GT(programX11::changedPixels(brushAtRest, chosen, frame, restBox, true), 2000)
             << "the puck shows at the pointer";
 
         // The puck came from the menu and stopped where the pointer reached
@@ -187,7 +168,7 @@ TEST(PanZoomX11Session, HoldingSpaceShowsThePuckAndADragMovesTheCanvas) {
         settle();
         const programX11::WindowPixels closed = programX11::displayedPixelsOf(window);
         // The brush's hover dab may fall a pixel apart; the puck is thousands.
-        EXPECT_LT(changedPixels(brushAtRest, closed, frame, restBox, true), 50)
+        EXPECT_LT(programX11::changedPixels(brushAtRest, closed, frame, restBox, true), 50)
             << "the puck went with the tool";
         EXPECT_EQ(opaquePixels(*controller.document()), restPainted) << "the tap painted nothing";
         programX11::keepSnapshotOnFailure(window, program.folder(), "closed.png");

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -166,6 +167,26 @@ WindowPixels displayedPixelsOf(HWND window) {
 
 int brightnessOf(uint32_t bgra) {
     return int(bgra & 0xFF) + int((bgra >> 8) & 0xFF) + int((bgra >> 16) & 0xFF);
+}
+
+int darkestAlongRow(const WindowPixels& picture, const RECT& frame, int row, int fromX, int toX) {
+    int darkest = 3 * 255;
+    for (int x = fromX; x <= toX; ++x)
+        darkest = std::min(darkest, brightnessOf(picture.at(x - frame.left, row - frame.top)));
+    return darkest;
+}
+
+int changedPixels(const WindowPixels& a, const WindowPixels& b, const RECT& frame, const RECT& box,
+                  bool inside) {
+    int changed = 0;
+    for (int wy = 0; wy < a.height; ++wy)
+        for (int wx = 0; wx < a.width; ++wx) {
+            const int sx = wx + frame.left, sy = wy + frame.top;
+            const bool in = sx >= box.left && sx < box.right && sy >= box.top && sy < box.bottom;
+            if (in == inside)
+                changed += a.at(wx, wy) != b.at(wx, wy);
+        }
+    return changed;
 }
 
 void expectStrokeAlongRowOnly(const WindowPixels& before, const WindowPixels& after,

@@ -70,6 +70,15 @@ WindowPixels displayedPixelsOf(HWND window);
 // The sum of the three colour channels of a BGRA pixel.
 int brightnessOf(uint32_t bgra);
 
+// The darkest brightness of the window's pixels along a piece of a screen
+// row (the window's frame in screen coordinates).
+int darkestAlongRow(const WindowPixels& picture, const RECT& frame, int row, int fromX, int toX);
+
+// How many window pixels differ between two pictures inside a screen box
+// (inside true) or outside it.
+int changedPixels(const WindowPixels& a, const WindowPixels& b, const RECT& frame, const RECT& box,
+                  bool inside);
+
 // A stroke dragged along a screen row from fromX to toX: between the two
 // window pictures it darkens the canvas all along the row (short of its
 // ends) and changes nothing away from it. frame is the window's rectangle

@@ -23,31 +23,6 @@ void settleTransform() {
     programX11::settleProgram(8);
 }
 
-// The darkest of the window's pixels along a short piece of a screen row.
-int darkestOnRow(const programX11::WindowPixels& picture, const RECT& frame, int row, int fromX,
-                 int toX) {
-    int darkest = 3 * 255;
-    for (int x = fromX; x <= toX; ++x)
-        darkest = std::min(darkest,
-                           programX11::brightnessOf(picture.at(x - frame.left, row - frame.top)));
-    return darkest;
-}
-
-// How many window pixels differ between two pictures inside a screen box
-// (inside true) or outside it.
-int differingPixels(const programX11::WindowPixels& a, const programX11::WindowPixels& b,
-                    const RECT& frame, const RECT& box, bool inside) {
-    int changed = 0;
-    for (int wy = 0; wy < a.height; ++wy)
-        for (int wx = 0; wx < a.width; ++wx) {
-            const int sx = wx + frame.left, sy = wy + frame.top;
-            const bool in = sx >= box.left && sx < box.right && sy >= box.top && sy < box.bottom;
-            if (in == inside)
-                changed += a.at(wx, wy) != b.at(wx, wy);
-        }
-    return changed;
-}
-
 // Clicks the menu bar's title, then the item with the command id in its
 // menu; the item's text is handed back.
 void clickMenuItem(HWND window, const std::u16string& titleText, UINT command,
@@ -118,8 +93,12 @@ TEST(TransformLayerX11Session, HoldingVMovesTheLayerAndUndoPutsItBack) {
         settleTransform();
         const programX11::WindowPixels before = programX11::displayedPixelsOf(window);
         ASSERT_GT(before.width, 0);
-        ASSERT_LT(darkestOnRow(before, frame, strokeRow, centre.x - 80, centre.x - 40), 500);
-        ASSERT_GT(darkestOnRow(before, frame, strokeRow, centre.x + 40, centre.x + 80), 700);
+        ASSERT_LT(
+            programX11::darkestAlongRow(before, frame, strokeRow, centre.x - 80, centre.x - 40),
+            500);
+        ASSERT_GT(
+            programX11::darkestAlongRow(before, frame, strokeRow, centre.x + 40, centre.x + 80),
+            700);
 
         // V down: the puck shows around the pointer and nowhere else.
         TpSketchToolManager& tools = TpSketchToolManager::instance();
@@ -128,9 +107,9 @@ TEST(TransformLayerX11Session, HoldingVMovesTheLayerAndUndoPutsItBack) {
         settleTransform();
         const programX11::WindowPixels lent = programX11::displayedPixelsOf(window);
         const RECT puckBox{centre.x - 72, centre.y - 72, centre.x + 72, centre.y + 72};
-        EXPECT_GT(differingPixels(before, lent, frame, puckBox, true), 2000)
+        EXPECT_GT(programX11::changedPixels(before, lent, frame, puckBox, true), 2000)
             << "the puck shows under the pointer";
-        EXPECT_EQ(differingPixels(before, lent, frame, puckBox, false), 0);
+        EXPECT_EQ(programX11::changedPixels(before, lent, frame, puckBox, false), 0);
 
         // A drag from the puck's outer ring, 120 pixels to the right, with V
         // released after it: the stroke moved with the drag and stays there.
@@ -141,9 +120,11 @@ TEST(TransformLayerX11Session, HoldingVMovesTheLayerAndUndoPutsItBack) {
         platX11FakeMotion(centre.x, centre.y + 170);
         settleTransform();
         const programX11::WindowPixels moved = programX11::displayedPixelsOf(window);
-        EXPECT_GT(darkestOnRow(moved, frame, strokeRow, centre.x - 80, centre.x - 60), 700)
+        EXPECT_GT(
+            programX11::darkestAlongRow(moved, frame, strokeRow, centre.x - 80, centre.x - 60), 700)
             << "the stroke left its place";
-        EXPECT_LT(darkestOnRow(moved, frame, strokeRow, centre.x + 40, centre.x + 80), 500)
+        EXPECT_LT(
+            programX11::darkestAlongRow(moved, frame, strokeRow, centre.x + 40, centre.x + 80), 500)
             << "the stroke shows where the drag took it";
         // A move by a fraction of a pixel spreads the stroke's edges a little;
         // a cut or a second stroke would change far more.
@@ -159,18 +140,24 @@ TEST(TransformLayerX11Session, HoldingVMovesTheLayerAndUndoPutsItBack) {
         platX11FakeMotion(centre.x, centre.y + 170);
         settleTransform();
         const programX11::WindowPixels resumed = programX11::displayedPixelsOf(window);
-        EXPECT_LT(darkestOnRow(resumed, frame, strokeRow, centre.x + 40, centre.x + 80), 500)
+        EXPECT_LT(
+            programX11::darkestAlongRow(resumed, frame, strokeRow, centre.x + 40, centre.x + 80),
+            500)
             << "the move waits in the tool";
         ASSERT_NO_FATAL_FAILURE(clickMenuItem(window, u"&Edit", 33014u, &text));
         platX11FakeMotion(centre.x, centre.y + 170);
         settleTransform();
         const programX11::WindowPixels undone = programX11::displayedPixelsOf(window);
-        EXPECT_LT(darkestOnRow(undone, frame, strokeRow, centre.x - 80, centre.x - 40), 500)
+        EXPECT_LT(
+            programX11::darkestAlongRow(undone, frame, strokeRow, centre.x - 80, centre.x - 40),
+            500)
             << "the stroke is back where it was painted";
-        EXPECT_GT(darkestOnRow(undone, frame, strokeRow, centre.x + 40, centre.x + 80), 700)
+        EXPECT_GT(
+            programX11::darkestAlongRow(undone, frame, strokeRow, centre.x + 40, centre.x + 80),
+            700)
             << "and gone from where the drag took it";
         const RECT strokeBand{frame.left, strokeRow - 20, frame.right, strokeRow + 20};
-        EXPECT_EQ(differingPixels(before, undone, frame, strokeBand, true), 0)
+        EXPECT_EQ(programX11::changedPixels(before, undone, frame, strokeBand, true), 0)
             << "the stroke's row shows as before the move";
         programX11::keepSnapshotOnFailure(window, program.folder(), "undone.png");
 
@@ -202,7 +189,7 @@ TEST(TransformLayerX11Session, HoldingVMovesTheLayerAndUndoPutsItBack) {
         platX11FakeMotion(rest.x, rest.y);
         settleTransform();
         const programX11::WindowPixels chosen = programX11::displayedPixelsOf(window);
-        EXPECT_GT(differingPixels(brushAtRest, chosen, frame, restBox, true), 2000)
+        EXPECT_GT(programX11::changedPixels(brushAtRest, chosen, frame, restBox, true), 2000)
             << "the puck shows at the pointer";
         programX11::keepSnapshotOnFailure(window, program.folder(), "chosen.png");
     }
