@@ -220,10 +220,12 @@ bool layeredPixelHidden(const Window* w, POINT screen) {
 
 } // namespace
 
-Window* PlatWin::windowAt(Window* start, POINT screen) {
+Window* PlatWin::windowAt(Window* start, POINT screen, const std::vector<Window*>* skip) {
     const std::vector<Window*>& list = start ? start->children : desktop()->children;
     for (Window* w : list) {
         if (!(w->style & WS_VISIBLE) || (w->style & WS_MINIMIZE))
+            continue;
+        if (skip && std::find(skip->begin(), skip->end(), w) != skip->end())
             continue;
         if (isTopLevel(w) && (w->exStyle & WS_EX_TRANSPARENT) && (w->exStyle & WS_EX_LAYERED))
             continue;
@@ -239,7 +241,7 @@ Window* PlatWin::windowAt(Window* start, POINT screen) {
                 c.y + (w->client.bottom - w->client.top)};
         if (screen.x >= cr.left && screen.x < cr.right && screen.y >= cr.top &&
             screen.y < cr.bottom)
-            if (Window* inner = windowAt(w, screen))
+            if (Window* inner = windowAt(w, screen, skip))
                 return inner;
         return w;
     }

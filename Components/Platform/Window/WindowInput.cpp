@@ -33,6 +33,10 @@ Target route(POINT screen) {
         t.window = w->handle;
     }
     if (!t.captured) {
+        // A child that lets the pointer through (a group box, a label) hands
+        // the point to what lies beneath it: a sibling under it, or else its
+        // parent.
+        std::vector<Window*> passed;
         for (int guardCount = 0; t.window && guardCount < 64; ++guardCount) {
             t.hit =
                 SendMessageW(t.window, WM_NCHITTEST, 0,
@@ -41,7 +45,13 @@ Target route(POINT screen) {
                 break;
             std::lock_guard guard(lock());
             Window* w = find(t.window);
-            t.window = w && (w->style & WS_CHILD) ? w->parent->handle : nullptr;
+            if (!w || !(w->style & WS_CHILD)) {
+                t.window = nullptr;
+                break;
+            }
+            passed.push_back(w);
+            Window* under = windowAt(nullptr, screen, &passed);
+            t.window = under ? under->handle : w->parent->handle;
         }
     }
     std::lock_guard guard(lock());

@@ -227,8 +227,10 @@ void menuKeyCommand(HWND window, LPARAM character);
 int menuBarHeight(const Window* w);
 
 /// Hit testing without messages: the deepest visible, enabled-or-not
-/// window at the screen point under `start` (null: every top-level).
-Window* windowAt(Window* start, POINT screen);
+/// window at the screen point under `start` (null: every top-level),
+/// passing over the windows in `skip` (child windows that answered
+/// HTTRANSPARENT), so what lies beneath them is found.
+Window* windowAt(Window* start, POINT screen, const std::vector<Window*>* skip = nullptr);
 
 /// The dialog class and the control classes of the dialogs module,
 /// registered before the first class lookup.

@@ -1,3 +1,4 @@
+#include "Components/Platform/Dialogs/Controls.h"
 #include "Components/Platform/Resources/Resources.h"
 #include "Components/Platform/Window/Accelerators.h"
 #include "Components/Platform/Window/Menus.h"
@@ -340,6 +341,35 @@ TEST_F(WindowInput, DoubleClicksNeedTheClassStyleAndTheTime) {
     clicks(10, 600);
     EXPECT_EQ(messages(withStyle, buttons),
               (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}));
+}
+
+// A group box lets clicks through to the controls inside it, whichever of
+// them lies on top, and a click on the box's own empty area reaches the
+// window that holds it.
+TEST_F(WindowInput, ClicksPassThroughAGroupBoxToWhatLiesBeneath) {
+    HWND holder = popup(0, 0, 200, 200);
+    HWND box = child(holder, 10, 10, 180, 180, 1, u"BUTTON", BS_GROUPBOX);
+    HWND inside = child(holder, 50, 50, 40, 40, 2);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(inside, nullptr);
+    pump();
+    struct Case {
+        int x, y;
+        HWND want;
+    };
+    for (const Case& c : {Case{60, 60, inside}, Case{150, 150, holder}}) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        recorder().entries.clear();
+        platInjectMouseButton(1, true, c.x, c.y);
+        platInjectMouseButton(1, false, c.x, c.y);
+        pump();
+        EXPECT_EQ(messages(c.want, {WM_LBUTTONDOWN}), (std::vector<UINT>{WM_LBUTTONDOWN}));
+        for (HWND other : {holder, inside}) {
+            if (other != c.want) {
+                EXPECT_TRUE(messages(other, {WM_LBUTTONDOWN}).empty());
+            }
+        }
+    }
 }
 
 TEST_F(WindowInput, CaptureRoutesTheMouseAndReportsItsLoss) {
