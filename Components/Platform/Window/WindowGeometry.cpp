@@ -209,13 +209,7 @@ bool layeredPixelHidden(const Window* w, POINT screen) {
     int x = screen.x - o.x, y = screen.y - o.y;
     if (x < 0 || y < 0 || x >= w->store.width || y >= w->store.height)
         return false;
-    uint32_t p = w->store.pixels[static_cast<size_t>(y) * w->store.stride + x];
-    if ((w->layerFlags & kLayerPerPixel) && (p >> 24) == 0)
-        return true;
-    // COLORREF is 0x00BBGGRR; the store holds 0xAARRGGBB.
-    uint32_t k = w->layerKey;
-    uint32_t key = ((k & 0xFF) << 16) | (k & 0xFF00) | ((k >> 16) & 0xFF);
-    return (w->layerFlags & LWA_COLORKEY) && (p & 0xFFFFFF) == key;
+    return layeredPixelUnseen(*w, w->store.pixels[static_cast<size_t>(y) * w->store.stride + x]);
 }
 
 } // namespace

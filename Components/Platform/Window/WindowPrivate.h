@@ -100,6 +100,20 @@ struct Window {
 /// ULW_ALPHA), kept beside the LWA_ flags.
 inline constexpr DWORD kLayerPerPixel = 0x80000000;
 
+/// Whether a pixel of a layered window's store (0xAARRGGBB) leaves the
+/// window unseen there: zero alpha when it shows with per-pixel alpha, or
+/// its colour key when it has one. What shows on screen and where the
+/// pointer goes through both follow this one rule.
+inline bool layeredPixelUnseen(const Window& w, uint32_t pixel) {
+    if ((w.layerFlags & kLayerPerPixel) && (pixel >> 24) == 0)
+        return true;
+    if (!(w.layerFlags & LWA_COLORKEY))
+        return false;
+    const uint32_t key = (uint32_t(GetRValue(w.layerKey)) << 16) |
+                         (uint32_t(GetGValue(w.layerKey)) << 8) | GetBValue(w.layerKey);
+    return (pixel & 0xFFFFFF) == key;
+}
+
 /// The process-wide state of the window core.
 struct State {
     std::recursive_mutex mutex;

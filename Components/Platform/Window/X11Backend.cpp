@@ -889,15 +889,9 @@ private:
     void applyShape(Window* w) {
         auto* n = static_cast<Native*>(w->native);
         std::vector<XRectangle> rects;
-        uint32_t key = (uint32_t(GetRValue(w->layerKey)) << 16) |
-                       (uint32_t(GetGValue(w->layerKey)) << 8) | GetBValue(w->layerKey);
-        bool keyed = (w->layerFlags & LWA_COLORKEY) != 0;
-        bool perPixel = (w->layerFlags & kLayerPerPixel) != 0;
         // Without a compositor, per-pixel alpha shows as a shape: the pixels
         // with any coverage.
-        auto hidden = [&](uint32_t p) {
-            return (keyed && (p & 0xFFFFFF) == key) || (perPixel && (p >> 24) == 0);
-        };
+        auto hidden = [w](uint32_t p) { return layeredPixelUnseen(*w, p); };
         for (int y = 0; y < w->store.height; ++y) {
             const uint32_t* row = w->store.pixels + static_cast<size_t>(y) * w->store.stride;
             int x = 0;
