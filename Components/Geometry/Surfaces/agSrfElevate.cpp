@@ -385,11 +385,7 @@ int elevateBezierU(AG_SURFACE* S) {
         return 0;
     const int m = S->mu;
     const size_t width = static_cast<size_t>(srfWidth(S));
-    AG_SNODE* first = S->node0;
-    while (first->uprev != nullptr)
-        first = first->uprev;
-    while (first->vprev != nullptr)
-        first = first->vprev;
+    AG_SNODE* first = elevateCorner(S);
     AG_SNODE* last = first;
     while (last->unext != nullptr)
         last = last->unext;
