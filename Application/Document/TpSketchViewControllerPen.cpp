@@ -1,6 +1,7 @@
 // The road of a pen event from the canvas window to the tools: the
 // receivers that see it first, the refusal on text layers, then the tool
 // manager's signals.
+#include "Application/Actions/TpToolIds.h"
 #include "Application/Document/TpSketchViewController.h"
 
 #include "Application/Document/TpCanvasCursor.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr int kBrushResizeTool = 11;
 constexpr int kFloodFillTool = 6;
 constexpr int kFloodFillAllTool = 7;
 
@@ -63,7 +63,7 @@ void TpSketchViewController::penDown(const TpPenEvent& event) {
     // The pads see no press on a text layer, nor while the brush resize
     // tool is lent.
     bool padTook = false;
-    if (!currentLayerIsText() && !tools.isTemporaryTool(kBrushResizeTool)) {
+    if (!currentLayerIsText() && !tools.isTemporaryTool(TpToolId::kBrushResize)) {
         if (!floodFillCurrent(tools) && r.brushPadDown)
             padTook = r.brushPadDown(event);
         if (!padTook && r.colorPadDown)
@@ -95,7 +95,7 @@ void TpSketchViewController::penDrag(const TpPenEvent& event) {
     if (r.symmetryDrag && r.symmetryDrag(event))
         return;
     bool padTook = false;
-    if (!currentLayerIsText() && !tools.isTemporaryTool(kBrushResizeTool)) {
+    if (!currentLayerIsText() && !tools.isTemporaryTool(TpToolId::kBrushResize)) {
         if (!floodFillCurrent(tools) && r.brushPadDrag)
             padTook = r.brushPadDrag(event);
         if (!padTook && r.colorPadDrag)

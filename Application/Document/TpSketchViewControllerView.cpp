@@ -1,5 +1,6 @@
 // The view transform of the canvas: settings, turns, fits, gestures,
 // scroll bars and the mapping between the screen and the view.
+#include "Application/Actions/TpToolIds.h"
 #include "Application/Document/TpSketchViewController.h"
 
 #include "Application/Document/TpCanvasHooks.h"
@@ -17,9 +18,6 @@
 namespace {
 
 bool gNavigating = false;
-
-// The brush resize tool turns the view's puck, never the view.
-constexpr int kResizeTool = 11;
 
 // The current stack's paint manager, when it has a current stack.
 PaintManager* stackManager() {
@@ -116,7 +114,7 @@ void TpSketchViewController::afterViewChange() {
 }
 
 void TpSketchViewController::rotateView(bool positive, float degrees) {
-    if (!canRotate() || strokeActive() || toolManager().isCurrentTool(kResizeTool))
+    if (!canRotate() || strokeActive() || toolManager().isCurrentTool(TpToolId::kBrushResize))
         return;
     const CanvasTransform t = currentTransform();
     float rotation = std::fmod(t.rotation + (positive ? degrees : -degrees), 360.0f);

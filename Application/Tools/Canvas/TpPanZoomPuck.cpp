@@ -1,3 +1,4 @@
+#include "Application/Actions/TpToolIds.h"
 #include "Application/Tools/Canvas/TpPanZoomPuck.h"
 
 #include "Application/Tools/Canvas/TpPuckOwner.h"
@@ -9,7 +10,6 @@ namespace {
 
 constexpr int32_t kPanZoomRings[] = {39, 62};
 constexpr PuckCloseTab kPanZoomCloseTab{99, 126, 115, 8};
-constexpr int kPanZoomToolId = 5;
 // The turning cap starts this far below the centre (unscaled pixels).
 constexpr int32_t kRotateCap = 17;
 
@@ -32,7 +32,7 @@ void TpPanZoomPuck::setRotateEnabled(bool on) {
 }
 
 bool TpPanZoomPuck::isSuppressed() const {
-    return isToolPuckSuppressed(kPanZoomToolId);
+    return isToolPuckSuppressed(TpToolId::kPanZoom);
 }
 
 void TpPanZoomPuck::hitTest() {

@@ -1,3 +1,4 @@
+#include "Application/Actions/TpToolIds.h"
 #include "Application/Tools/Canvas/TpPanZoomTool.h"
 
 #include "Application/Tools/Canvas/TpCanvasLabel.h"
@@ -32,9 +33,6 @@ namespace {
 // Set while a pan, zoom or turn of the view by this tool runs, so that the
 // paint manager's navigating mode is switched once per drag.
 bool gPanZoomNavigating = false;
-
-constexpr int kTransformLayerToolId = 4;
-constexpr int kFloodFillToolId = 6;
 
 CanvasTransform currentViewTransform() {
     if (thePaintManager().getCurrentStack())
@@ -231,12 +229,12 @@ void TpPanZoomTool::leaveThroughClose() {
     // Going back to the layer transform would start a transform nobody
     // asked for: the brush (or the fill it stands for) takes over instead.
     if (ktTool* previous = tools->previousTool();
-        previous && previous->id() != kTransformLayerToolId) {
+        previous && previous->id() != TpToolId::kTransformLayer) {
         tools->switchToPreviousTool();
         return;
     }
     TpSketchToolManager* sketch = getSketchToolManager();
-    tools->setCurrentTool(sketch && sketch->isFloodFillCurrent() ? kFloodFillToolId
+    tools->setCurrentTool(sketch && sketch->isFloodFillCurrent() ? TpToolId::kFloodFill
                                                                  : TpSketchToolManager::kBrushTool);
 }
 

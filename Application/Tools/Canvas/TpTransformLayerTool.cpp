@@ -1,3 +1,4 @@
+#include "Application/Actions/TpToolIds.h"
 #include "Application/Tools/Canvas/TpTransformLayerTool.h"
 
 #include "Application/Tools/Canvas/TpCanvasLabel.h"
@@ -32,8 +33,6 @@
 
 namespace {
 
-constexpr int kPanZoomToolIdForTransform = 5;
-constexpr int kFloodFillToolIdForTransform = 6;
 constexpr int32_t kCurrentLayer = -2;
 // The largest side of a scaled layer, and the total scale's range.
 constexpr float kLargestSide = 6000.0f;
@@ -211,12 +210,12 @@ void TpTransformLayerTool::leaveThroughClose() {
     // Going back to the pan/zoom tool would leave the layer for the view:
     // the brush (or the fill it stands for) takes over instead.
     if (ktTool* previous = tools->previousTool();
-        previous && previous->id() != kPanZoomToolIdForTransform) {
+        previous && previous->id() != TpToolId::kPanZoom) {
         tools->switchToPreviousTool();
         return;
     }
     TpSketchToolManager* sketch = getSketchToolManager();
-    tools->setCurrentTool(sketch && sketch->isFloodFillCurrent() ? kFloodFillToolIdForTransform
+    tools->setCurrentTool(sketch && sketch->isFloodFillCurrent() ? TpToolId::kFloodFill
                                                                  : TpSketchToolManager::kBrushTool);
 }
 

@@ -1,3 +1,4 @@
+#include "Application/Actions/TpToolIds.h"
 #include "Application/Tools/Canvas/TpTransformPuck.h"
 
 #include "Application/Tools/Canvas/TpPuckOwner.h"
@@ -12,9 +13,6 @@ namespace {
 
 constexpr int32_t kTransformRings[] = {23, 47, 62};
 constexpr PuckCloseTab kTransformCloseTab{99, 126, 115, 8};
-constexpr int kTransformLayerTool = 4;
-constexpr int kSelectionTool = 2;
-constexpr int kLassoTool = 8;
 
 } // namespace
 
@@ -28,7 +26,7 @@ bool TpTransformPuck::isSuppressed() const {
     if (!TpSketchToolManager::exists())
         return false;
     const TpSketchToolManager& tools = TpSketchToolManager::instance();
-    for (int id : {kTransformLayerTool, kSelectionTool, kLassoTool})
+    for (int id : {TpToolId::kTransformLayer, TpToolId::kRectangleSelection, TpToolId::kLasso})
         if (tools.isCurrentTool(id))
             return isToolPuckSuppressed(id);
     return false;
