@@ -1,11 +1,13 @@
 #include "Application/Guides/TpGuidePainter.h"
 
 #include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/Document/TpSketchViewController.h"
 #include "Application/Shell/Win32/ViewerParms.h"
 
 #include "Components/Base/Values/TpBrushParameters.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Manager/StrokeSettings.h"
+#include "Components/PaintCore/Memory/PaintCoreContext.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/PaintOps/PaintManagerQueries.h"
 #include "Components/PaintCore/PaintOps/PaintParams.h"
@@ -116,6 +118,25 @@ void paintPasses(PaintManager& m, int32_t width, int32_t height,
 
 } // namespace
 
+PaintManager& guidePaintManager() {
+    if (auto* installed = dynamic_cast<PaintManager*>(&paintCoreContext()))
+        return *installed;
+    return thePaintManager();
+}
+
+void guideViewSize(int& width, int& height) {
+    width = height = 0;
+    TpSketchViewController* controller = TpSketchViewController::current();
+    if (!controller)
+        return;
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    controller->viewportRect(x, y, w, h);
+    if (w <= 0 || h <= 0)
+        controller->viewSize(w, h);
+    width = w;
+    height = h;
+}
+
 const TpBrushParameters& guideBrushParameters() {
     static const TpBrushParameters brush(1, 0, 0, false, false, false, 0, 1.4f, 1.4f, 0.35f, 0.4f,
                                          1, 0, 1, false, false, 1, 0);
@@ -145,7 +166,7 @@ bool TpGuidePainter::paintOnce(ilImage* target, const std::vector<GuidePass>& pa
                                bool leaveProxy) {
     if (!target)
         return false;
-    PaintManager& m = thePaintManager();
+    PaintManager& m = guidePaintManager();
     if (leaveProxy && m.isInProxy(PaintManager::kCurrent))
         (void)m.exitProxy(PaintManager::kCurrent);
     const SavedPaintState saved = savePaintState(m);
@@ -171,7 +192,7 @@ TpGuidePainter::~TpGuidePainter() {
 
 void TpGuidePainter::reset() {
     if (stack_ >= 0) {
-        PaintManager& m = thePaintManager();
+        PaintManager& m = guidePaintManager();
         if (m.isValidStack(stack_)) {
             const bool undo = m.setUndoSuspended(true);
             m.deleteStack(stack_);
@@ -184,7 +205,7 @@ void TpGuidePainter::reset() {
 
 bool TpGuidePainter::paint(ilImageRef& target, int32_t width, int32_t height,
                            const std::vector<GuidePass>& passes) {
-    PaintManager& m = thePaintManager();
+    PaintManager& m = guidePaintManager();
     const SavedPaintState saved = savePaintState(m);
     if (!target || stack_ < 0 || !m.isValidStack(stack_)) {
         ilImageRef image = target ? target : newGuideImage(width, height);

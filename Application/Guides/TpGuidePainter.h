@@ -7,8 +7,17 @@
 #include <memory>
 #include <vector>
 
+class PaintManager;
 class TpBrushParameters;
 struct ViewerParms;
+
+/// The paint manager installed as the paint core's context (the process's,
+/// or a test's).
+PaintManager& guidePaintManager();
+
+/// The canvas window's viewport size (the view's size where no window
+/// tells it); 0 x 0 without a canvas view.
+void guideViewSize(int& width, int& height);
 
 /// The fixed brush every guide line is painted with, built once: never the
 /// user's brush.

@@ -1,6 +1,7 @@
 #include "Application/Guides/TpGuideTool.h"
 
 #include "Application/Guides/IRulerManipulator.h"
+#include "Application/Guides/TpGuidePainter.h"
 
 #include "Application/Actions/TpToolIds.h"
 #include "Application/Document/TpSketchViewController.h"
@@ -50,11 +51,7 @@ bool TpGuideTool::isPanZoomCurrent() const {
 }
 
 void TpGuideTool::readViewSize(int& width, int& height) {
-    width = height = 0;
-    if (TpSketchViewController* controller = TpSketchViewController::current()) {
-        int32_t x = 0, y = 0;
-        controller->viewportRect(x, y, width, height);
-    }
+    guideViewSize(width, height);
     frame_.setHeight(height);
 }
 
@@ -90,6 +87,7 @@ void TpGuideTool::onCompressedDown(const TpPenEvent& event) {
             consumed_ = true;
             return;
         }
+        frame_.roundedPenPixel(event, grabX_, grabY_);
         handle->beginDrag(event);
         lastTapTime = now;
         handle->setState(2);
@@ -161,7 +159,7 @@ void TpGuideTool::onViewResizedSignal() {
 
 void TpGuideTool::beginManipulationCommon() {
     manipulating_ = true;
-    PaintManager& m = thePaintManager();
+    PaintManager& m = guidePaintManager();
     m.flushPendingPaint();
     if (!gGuideNavigating) {
         m.setNavigating(true);
@@ -174,13 +172,13 @@ void TpGuideTool::endManipulationCommon() {
     redrawAfterManipulation();
     refreshView();
     if (gGuideNavigating) {
-        thePaintManager().setNavigating(false);
+        guidePaintManager().setNavigating(false);
         gGuideNavigating = false;
     }
 }
 
 void TpGuideTool::refreshView() {
-    PaintManager& m = thePaintManager();
+    PaintManager& m = guidePaintManager();
     if (m.getCurrentStack() && m.isInProxy(PaintManager::kCurrent))
         (void)m.exitProxy(PaintManager::kCurrent);
     if (TpSketchViewController* controller = TpSketchViewController::current())
@@ -203,7 +201,7 @@ void TpGuideTool::leaveShownState() {
     if (manipulating_) {
         manipulating_ = false;
         if (gGuideNavigating) {
-            thePaintManager().setNavigating(false);
+            guidePaintManager().setNavigating(false);
             gGuideNavigating = false;
         }
     }

@@ -75,6 +75,8 @@ protected:
     void leaveShownState();
 
     GuideFrame frame_;
+    /// The rounded pen pixel of the last grab (guide frame).
+    int grabX_ = 0, grabY_ = 0;
     int active_ = 0;
     bool consumed_ = false;
     bool drawing_ = false;

@@ -15,11 +15,7 @@ void rendererViewSize(int& width, int& height) {
         height = gOverrideHeight;
         return;
     }
-    width = height = 0;
-    if (TpSketchViewController* controller = TpSketchViewController::current()) {
-        int32_t x = 0, y = 0;
-        controller->viewportRect(x, y, width, height);
-    }
+    guideViewSize(width, height);
 }
 
 } // namespace

@@ -47,6 +47,10 @@ void TpRulerManipulator::setImageLoader(ImageLoader loader) {
     gHandleLoader = loader ? loader : &loadHandlePicture;
 }
 
+ilImageRef TpRulerManipulator::loadImage(const ktString::IString& name, int factor) {
+    return gHandleLoader(name, factor);
+}
+
 TpRulerManipulator::TpRulerManipulator(IRulerManipulatorHandler* handler) : handler_(handler) {}
 
 TpRulerManipulator::~TpRulerManipulator() {

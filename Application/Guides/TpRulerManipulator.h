@@ -20,6 +20,8 @@ public:
     /// loader of plain images in place (null restores the resource pack).
     using ImageLoader = ilImageRef (*)(const ktString::IString& name, int factor);
     static void setImageLoader(ImageLoader loader);
+    /// A picture through the loader in force.
+    static ilImageRef loadImage(const ktString::IString& name, int factor);
 
     explicit TpRulerManipulator(IRulerManipulatorHandler* handler);
     ~TpRulerManipulator() override;

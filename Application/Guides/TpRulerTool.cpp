@@ -2,6 +2,7 @@
 
 #include "Application/Guides/TpPaintCoreRulerRenderer.h"
 #include "Application/Guides/TpRulerHandles.h"
+#include "Application/Guides/TpRulerManipulator.h"
 
 #include "Application/Document/TpLSVBase.h"
 #include "Application/Document/TpSketchViewController.h"
@@ -32,9 +33,9 @@ TpLSVBase* rulerView() {
     return controller ? controller->canvasView() : nullptr;
 }
 
+// Through the handles' loader, so that tests give plain pictures.
 ilImageRef loadSlice() {
-    ktResourceManager* resources = ktResourceManager::instance();
-    return resources ? resources->loadImage(ktString::IString(u"ruler_slice.png")) : ilImageRef();
+    return TpRulerManipulator::loadImage(ktString::IString(u"ruler_slice.png"), 1);
 }
 
 // The perpendicular offset of a point by d on the handles' side (sin a,
@@ -104,11 +105,7 @@ IRulerManipulator* TpRulerTool::handleAt(int index) const {
 }
 
 void TpRulerTool::viewSize(int& width, int& height) const {
-    width = height = 0;
-    if (TpSketchViewController* controller = TpSketchViewController::current()) {
-        int32_t x = 0, y = 0;
-        controller->viewportRect(x, y, width, height);
-    }
+    guideViewSize(width, height);
 }
 
 // Geometry ----------------------------------------------------------------------
@@ -227,10 +224,7 @@ void TpRulerTool::redrawAfterManipulation() {
 }
 
 void TpRulerTool::moveTo(Point p) {
-    IRulerManipulator* handle = handleAt(active_);
-    auto* grabbed = dynamic_cast<TpRulerManipulator*>(handle);
-    const Point grab = grabbed ? grabbed->grabPosition() : p;
-    const int tx = p.x - grab.x + grabAnchor_.x, ty = p.y - grab.y + grabAnchor_.y;
+    const int tx = p.x - grabX_ + grabAnchor_.x, ty = p.y - grabY_ + grabAnchor_.y;
     const float dx = std::trunc(float(tx) - cx_), dy = std::trunc(float(ty) - cy_);
     x1_ += dx;
     x2_ += dx;
@@ -242,12 +236,10 @@ void TpRulerTool::moveTo(Point p) {
 }
 
 void TpRulerTool::rotateTo(Point p) {
-    auto* grabbed = dynamic_cast<TpRulerManipulator*>(handleAt(active_));
-    if (!grabbed || (active_ != 1 && active_ != 2))
+    if (active_ != 1 && active_ != 2)
         return;
-    const Point grab = grabbed->grabPosition();
-    const float tx = float(p.x - grab.x + grabAnchor_.x);
-    const float ty = float(p.y - grab.y + grabAnchor_.y);
+    const float tx = float(p.x - grabX_ + grabAnchor_.x);
+    const float ty = float(p.y - grabY_ + grabAnchor_.y);
     const float ox1 = x1_, oy1 = y1_, ox2 = x2_, oy2 = y2_;
     if (active_ == 1) {
         x1_ = tx;
@@ -423,7 +415,7 @@ ktString::IString TpRulerTool::readoutFor(int sx, int sy, float degrees) {
 
 void TpRulerTool::drawReadout() {
     float sx = cx_, sy = frame_.flipY(cy_);
-    PaintManager& m = thePaintManager();
+    PaintManager& m = guidePaintManager();
     if (m.getCurrentStack())
         m.viewToStack(&sx, &sy, PaintManager::kCurrent);
     const float degrees = float(std::atan(double(slope_)) * kRadiansToDegrees);
