@@ -184,8 +184,7 @@ void stripTurn(benchmark::State& state) {
     ours();
     const int tw = turned ? turned->getWidth() : 1, th = turned ? turned->getHeight() : 1;
     std::vector<uint32_t> target(size_t(tw) * size_t(th), 0u);
-    pixman_image_t* src =
-        pixman_image_create_bits(PIXMAN_a8b8g8r8, sw, sh, pixels.data(), sw * 4);
+    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8b8g8r8, sw, sh, pixels.data(), sw * 4);
     pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8b8g8r8, tw, th, target.data(), tw * 4);
     pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
     const int left = -int(double(sh) * std::sin(radians)) - 1;

@@ -18,13 +18,13 @@ using guidetest::setClock;
 
 namespace {
 
-using Point = IRulerManipulatorHandler::Point;
+using HandlePoint = IRulerManipulatorHandler::Point;
 
 TpRulerManipulator* handle(const TpRulerTool& ruler, int index) {
     return dynamic_cast<TpRulerManipulator*>(ruler.handleAt(index));
 }
 
-Point at(const TpRulerTool& ruler, int index) {
+HandlePoint at(const TpRulerTool& ruler, int index) {
     return ruler.handleAt(index)->position();
 }
 
@@ -257,7 +257,7 @@ TEST(TpRulerTool, StraighteningAShortShallowRulerSpreadsItToTheMinimumLength) {
     Pen pen{scope, ruler, false};
     // The short ruler's move handle overlaps the end's handle and comes
     // first: the end's handle is pressed on its outer part.
-    Point h1 = at(ruler, 1);
+    HandlePoint h1 = at(ruler, 1);
     h1.x -= 13;
     setClock(300.0);
     EXPECT_TRUE(pen.down(float(h1.x), float(h1.y)));
@@ -300,7 +300,7 @@ TEST(TpRulerTool, HandleDragsMoveTurnClampAndClose) {
         TpRulerTool ruler(scope.tools);
         ASSERT_TRUE(ruler.activate());
         Pen pen{scope, ruler};
-        const Point from = at(ruler, c.handle);
+        const HandlePoint from = at(ruler, c.handle);
         EXPECT_TRUE(pen.down(float(from.x), float(from.y)));
         EXPECT_TRUE(ruler.isManipulating() || c.handle == 3);
         pen.drag(c.toX, c.toY);
@@ -342,7 +342,7 @@ TEST(TpRulerTool, ARepeatedRoundedDragChangesNothingAndPanZoomGetsThePen) {
     auto* panZoom = new PanZoomStandIn(scope.tools);
     scope.tools->registerTool(panZoom);
     scope.tools->setCurrentTool(5);
-    const Point move = at(ruler, 0);
+    const HandlePoint move = at(ruler, 0);
     EXPECT_FALSE(pen.down(float(move.x), float(move.y)));
     EXPECT_EQ(ruler.activeHandle(), TpRulerTool::kHandles);
 }
