@@ -1,5 +1,6 @@
 #include "Application/Guides/TpRulerTool.h"
 
+#include "Application/Guides/TpGuideImages.h"
 #include "Application/Guides/TpPaintCoreRulerRenderer.h"
 #include "Application/Guides/TpRulerHandles.h"
 #include "Application/Guides/TpRulerManipulator.h"
@@ -43,47 +44,6 @@ ilImageRef loadSlice() {
 IRulerManipulatorHandler::Point offsetPoint(float x, float y, double a, double d) {
     const double px = std::trunc(x), py = std::trunc(y);
     return {int(std::trunc(px + std::sin(a) * d)), int(std::trunc(py - std::cos(a) * d))};
-}
-
-// A byte copy of a 4-channel memory image.
-ilImageRef memoryCopy(ilImage* source) {
-    if (!source)
-        return {};
-    auto* from = dynamic_cast<ilDKMemoryImg*>(source);
-    const int32_t w = source->getWidth(), h = source->getHeight();
-    ilImageRef copy = newGuideImage(w, h);
-    auto* to = dynamic_cast<ilDKMemoryImg*>(copy.get());
-    if (!from || !to || !from->getBuffer() || !to->getBuffer())
-        return copy;
-    std::memcpy(to->getBuffer(), from->getBuffer(), size_t(w) * size_t(h) * 4u);
-    return copy;
-}
-
-// Puts `src` under what `dst` holds at (x, y) (y up): each destination
-// byte gains the source's times what the destination leaves uncovered
-// (premultiplied colour, factors 1 − destination alpha and 1).
-void compositeUnder(ilDKMemoryImg* dst, ilDKMemoryImg* src, int32_t x, int32_t y) {
-    if (!dst || !src || !dst->getBuffer() || !src->getBuffer())
-        return;
-    const int32_t dw = dst->getWidth(), dh = dst->getHeight();
-    const int32_t sw = src->getWidth(), sh = src->getHeight();
-    auto* d = static_cast<uint8_t*>(dst->getBuffer());
-    const auto* s = static_cast<const uint8_t*>(src->getBuffer());
-    for (int32_t row = 0; row < sh; ++row) {
-        const int32_t ty = y + row;
-        if (ty < 0 || ty >= dh)
-            continue;
-        for (int32_t col = 0; col < sw; ++col) {
-            const int32_t tx = x + col;
-            if (tx < 0 || tx >= dw)
-                continue;
-            uint8_t* dp = d + (size_t(ty) * size_t(dw) + size_t(tx)) * 4u;
-            const uint8_t* sp = s + (size_t(row) * size_t(sw) + size_t(col)) * 4u;
-            const int uncovered = 255 - dp[3];
-            for (int c = 0; c < 4; ++c)
-                dp[c] = uint8_t(std::min(255, dp[c] + (sp[c] * uncovered + 127) / 255));
-        }
-    }
 }
 
 } // namespace
@@ -333,7 +293,7 @@ void TpRulerTool::drawRulerImage() {
     if (!painter_.paint(full_, w, h, passes))
         return; // no stack could be made: the picture shown stays
     if (!manipulating_) {
-        thin_ = memoryCopy(full_.get());
+        thin_ = guideImageCopy(full_.get());
         addStrip();
     }
     TpLSVBase* view = rulerView();
@@ -395,7 +355,7 @@ void TpRulerTool::addStrip() {
     const int rw = rotated->getWidth(), rh = rotated->getHeight();
     const int left = (int(fw) - rw) / 2 + offX;
     const int top = (int(fh) - rh) / 2 + offY;
-    compositeUnder(full, rotated, left, frame_.overlayBottom(top, rh));
+    compositeGuideImageUnder(full, rotated, left, frame_.overlayBottom(top, rh));
 }
 
 ktString::IString TpRulerTool::readoutFor(int sx, int sy, float degrees) {

@@ -32,6 +32,8 @@ ilImageRef plainPicture(const ktString::IString& name, int) {
         w = h = 32;
     else if (n == u"ruler_slice.png")
         w = 20, h = 199;
+    else if (n == u"ellipse.png")
+        w = h = 1500;
     if (w == 0)
         return {};
     auto* image =
