@@ -78,7 +78,7 @@ AG_SURFACE* revolve(const Profile& p, int stype, bool profileInU) {
     return s;
 }
 
-AG_SURFACE* bilinear(std::initializer_list<double> pts, int stype) {
+AG_SURFACE* planeNet(std::initializer_list<double> pts, int stype) {
     Flat f;
     f.dim = 3;
     f.mu = f.mv = 1;
@@ -198,7 +198,7 @@ TEST(SurfaceAnalytic, RecognisesExactSurfaces) {
     }
     {
         SCOPED_TRACE("planes");
-        AG_SURFACE* p = bilinear({0, 0, 1, 2, 0, 1, 1, 3, 1, 3, 3, 1}, 1);
+        AG_SURFACE* p = planeNet({0, 0, 1, 2, 0, 1, 1, 3, 1, 3, 3, 1}, 1);
         ASSERT_EQ(ag_srf_analytic_type(p), 1);
         auto* d = static_cast<AG_PLANE_DATA*>(ag_srf_analytic_data(p, nullptr));
         EXPECT_EQ(d->parallelogram, 1);
@@ -206,14 +206,14 @@ TEST(SurfaceAnalytic, RecognisesExactSurfaces) {
         EXPECT_EQ(d->gram[0], 4.0);
         EXPECT_EQ(d->gram[3], 2.0 * 2.0 - 4.0 * 10.0);
         agalgtest::freeSrf(p);
-        AG_SURFACE* q = bilinear({0, 0, 0, 2, 0, 0, 0, 3, 0, 5, 4, 0}, 21);
+        AG_SURFACE* q = planeNet({0, 0, 0, 2, 0, 0, 0, 3, 0, 5, 4, 0}, 21);
         ASSERT_EQ(ag_srf_analytic_type(q), 21);
         d = static_cast<AG_PLANE_DATA*>(ag_srf_analytic_data(q, nullptr));
         EXPECT_EQ(d->gram[3], 0.0);
         EXPECT_NEAR(std::fabs(d->normal[2]), 1, 1e-15);
         agalgtest::freeSrf(q);
         // P(0, 0) = P(1, 0): the frame comes from the opposite corner.
-        AG_SURFACE* t = bilinear({0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 2, 0}, 1);
+        AG_SURFACE* t = planeNet({0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 2, 0}, 1);
         ASSERT_EQ(ag_srf_analytic_type(t), 1);
         d = static_cast<AG_PLANE_DATA*>(ag_srf_analytic_data(t, nullptr));
         EXPECT_EQ(d->origin[0], 0.0);
@@ -233,7 +233,7 @@ TEST(SurfaceAnalytic, RejectsNetsOffTheirShape) {
         {"sphere mid point 5e-7 off", nullptr, 4},
         {"cylinder of five spans", nullptr, 0},
         {"cone with equal radii", revolve(line(2, 0, 2, 1), 3, true), 0},
-        {"twisted plane", bilinear({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 1}, 1), 0},
+        {"twisted plane", planeNet({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 1}, 1), 0},
         {"sphere net typed as torus", revolve(quarterArcs(0, 0, 1, -M_PI / 2, 2), 5, false), 0},
         {"other types unchanged", revolve(line(2, 0, 2, 1), 7, true), 7},
     };
