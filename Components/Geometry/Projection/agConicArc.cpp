@@ -124,7 +124,9 @@ AG_SPLINE* arcApprox(AG_CONIC_APPROX* rec, double t1, double t2, int depth, int*
     double P0[3] = {}, P2[3] = {}, M[3] = {}, T0[3] = {}, T2[3] = {}, Tm[3] = {};
     const double tm = (t1 + t2) / 2;
     if (rec->eval(t1, rec->data, P0, T0) != 0 || rec->eval(t2, rec->data, P2, T2) != 0 ||
-        rec->eval(tm, rec->data, M, Tm) != 0) {
+        rec->eval(tm, rec->data, M, Tm) != 0 || !arcFinite(P0, dim) || !arcFinite(P2, dim) ||
+        !arcFinite(M, dim) || !arcFinite(T0, dim) || !arcFinite(T2, dim)) {
+        // A value that cannot be used is a failed evaluation.
         *status = 1;
         return nullptr;
     }

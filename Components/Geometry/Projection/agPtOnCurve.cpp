@@ -36,13 +36,20 @@ bool ptOnAtEnd(AG_SPLINE* S, const double* P, double x, double* t) {
     double E[16];
     if (ag_eval_point(*last->t, S, E) < 0)
         return false;
-    if (ag_v_dist2(E, P, S->dim) > x * x)
+    if (!(ag_v_dist2(E, P, S->dim) <= x * x))
         return false;
     *t = *last->t;
     return true;
 }
 
 constexpr int kBernStack = 44;
+
+bool ptOnFinite(const double* P, int dim) {
+    for (int i = 0; i < dim; ++i)
+        if (!std::isfinite(P[i]))
+            return false;
+    return true;
+}
 
 } // namespace
 
@@ -178,6 +185,8 @@ int ag_pt_on_line_span(AG_SPLINE* S, const double* P, double* t, double x) {
     if (S == nullptr || S->node0 == nullptr || S->node0->next == nullptr)
         return 0;
     const int dim = S->dim;
+    if (P == nullptr || !ptOnFinite(P, dim))
+        return 0;
     double P0[16], P1[16];
     const double w0 = ptOnRead(S, S->node0, P0);
     const double w1 = ptOnRead(S, S->node0->next, P1);
@@ -200,6 +209,8 @@ int ag_pt_on_span(AG_SPLINE* S, const double* P, double* t, double x2) {
     if (S == nullptr || S->node0 == nullptr || S->noden == nullptr || S->m < 1 || S->m > 40)
         return 0;
     const int dim = S->dim, m = S->m;
+    if (P == nullptr || !ptOnFinite(P, dim))
+        return 0;
     const double t0 = *S->node0->t, t1 = *S->noden->t;
     double B[16], E[16], d[16];
     if (ag_eval_point(t0, S, B) < 0 || ag_eval_point(t1, S, E) < 0)
@@ -245,6 +256,8 @@ int ag_pt_on_conic_span(AG_SPLINE* S, AG_CONIC_SPAN* rec, const double* P, doubl
     if (std::fabs(Dt) < ff * gg * AG_SQRT_EPS || std::fabs(Dt) < AG_EPS10)
         return ag_pt_on_span(S, P, t, x * x);
     const int dim = S->dim;
+    if (P == nullptr || !ptOnFinite(P, dim))
+        return 0;
     double v[3] = {0, 0, 0};
     for (int i = 0; i < dim; ++i)
         v[i] = P[i] - D[4 + i];
@@ -289,7 +302,7 @@ int ag_pt_on_spline(AG_SPLINE* bs, const double* P, double* t, double x, int* fl
         return 0;
     const int dim = bs->dim;
     const double x2 = x * x;
-    if (!ptOnNear(bs, P, x2, dim))
+    if (!ptOnFinite(P, dim) || !(x >= 0) || !ptOnNear(bs, P, x2, dim))
         return 0;
     AG_CNODE* saved = bs->node;
     double B[16];
@@ -327,7 +340,7 @@ int ag_pt_on_spline(AG_SPLINE* bs, const double* P, double* t, double x, int* fl
 int ag_pt_on_curve(AG_CURVE* crv, const double* P, double* t, double x, int* flag) {
     if (flag != nullptr)
         *flag = 0;
-    if (crv == nullptr || crv->bs0 == nullptr || P == nullptr)
+    if (crv == nullptr || crv->bs0 == nullptr || P == nullptr || !ptOnFinite(P, crv->dim))
         return 0;
     if (!ptOnNear(crv, P, x * x, crv->dim))
         return 0;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -234,6 +235,16 @@ TEST(ConicArc, ApproximationOfCurves) {
     EXPECT_LT(worstResidual(bs, [](const double* X) { return ag_v_len(X, 2) - 2; }), 1e-12);
     ag_spline_free(&bs);
 
+    Track nan{[](double t, double* P, double* T) {
+        P[0] = t;
+        P[1] = t > 0.5 ? std::nan("") : 0.0;
+        T[0] = 1;
+        T[1] = 0;
+    }};
+    rec.data = &nan;
+    EXPECT_EQ(ag_conic_approx(&rec), nullptr);
+    EXPECT_EQ(status, 1);
+    rec.data = &circle;
     circle.fail = true;
     EXPECT_EQ(ag_conic_approx(&rec), nullptr);
     EXPECT_EQ(status, 1);
@@ -248,4 +259,44 @@ TEST(ConicArc, ApproximationOfCurves) {
     rec.data = &wrong;
     EXPECT_EQ(ag_conic_approx(&rec), nullptr);
     EXPECT_EQ(status, 2);
+}
+
+TEST(ConicArc, RefusesCarelessInput) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double P0[] = {0, 0}, P1[] = {1, 1}, P2[] = {2, 0}, Bad[] = {nan, 0}, Zero[] = {0, 0};
+    int status = 0;
+    struct Case {
+        const char* name;
+        std::function<AG_SPLINE*()> make;
+    } cases[] = {
+        {"zero weight",
+         [&] { return ag_conic_arc_weight(P0, P1, P2, 0.0, nullptr, nullptr, 2, -1); }},
+        {"negative weight",
+         [&] { return ag_conic_arc_weight(P0, P1, P2, -1.0, nullptr, nullptr, 2, -1); }},
+        {"NaN weight",
+         [&] { return ag_conic_arc_weight(P0, P1, P2, nan, nullptr, nullptr, 2, -1); }},
+        {"NaN point",
+         [&] { return ag_conic_arc_weight(P0, Bad, P2, 1.0, nullptr, nullptr, 2, -1); }},
+        {"equal knots",
+         [&] {
+             const double k = 1.0;
+             return ag_conic_arc_weight(P0, P1, P2, 1.0, &k, &k, 2, -1);
+         }},
+        {"rho 1", [&] { return ag_conic_arc_rho(P0, P1, P2, 1.0, 2); }},
+        {"rho NaN", [&] { return ag_conic_arc_rho(P0, P1, P2, nan, 2); }},
+        {"NaN shoulder", [&] { return ag_conic_arc_shoulder(P0, P1, P2, Bad, 2); }},
+        {"zero parabola axis", [&] { return ag_parabola_arc_pts(P0, P1, Zero, 1.0, P0, P2, 2); }},
+        {"zero focal length", [&] { return ag_parabola_arc_pts(P0, P1, P2, 0.0, P0, P2, 2); }},
+        {"equal hyperbola parameters", [&] { return ag_hyperbola_arc(P0, P1, P2, 0.5, 0.5, 2); }},
+        {"empty ellipse", [&] { return ag_ellipse_arc_split(P0, P1, P2, 1.0, 1.0, 2, &status); }},
+        {"NaN angle", [&] { return ag_ellipse_arc_split(P0, P1, P2, 0.0, nan, 2, &status); }},
+        {"zero ellipse axes", [&] { return ag_ellipse_arc(P0, Zero, Zero, 0.0, 1.0, 2, &status); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AG_SPLINE* bs = c.make();
+        EXPECT_EQ(bs, nullptr);
+        if (bs != nullptr)
+            ag_spline_free(&bs);
+    }
 }

@@ -67,6 +67,20 @@ TEST(PointConstructions, BestFitPlane) {
     EXPECT_LT(rms, 1e-12);
     EXPECT_NEAR(std::fabs(ag_v_dot(normal, n, 3)), 1, 1e-12);
 
+    // The same plane far from the origin and large: the same normal.
+    std::vector<std::vector<double>> far = pts;
+    for (auto& P : far)
+        for (int k = 0; k < 3; ++k)
+            P[static_cast<size_t>(k)] = 250 * P[static_cast<size_t>(k)] + (k == 0 ? 3e4 : -7e3);
+    std::vector<const double*> farPtr;
+    for (const auto& P : far)
+        farPtr.push_back(P.data());
+    const double farRms = ag_points_plane_fit(static_cast<int>(farPtr.size()), farPtr.data(),
+                                              centroid, normal, &flag);
+    EXPECT_EQ(flag, 0);
+    EXPECT_LT(farRms, 1e-9);
+    EXPECT_NEAR(std::fabs(ag_v_dot(normal, n, 3)), 1, 1e-12);
+
     // A point 1 off on each side of the plane z = 0: RMS distance 1 / sqrt(3)
     // with a wide spread; a node chain and a point list give the same.
     AG_CP_LIST* list = ag_cp_list_new(nullptr, nullptr, 6, 3);

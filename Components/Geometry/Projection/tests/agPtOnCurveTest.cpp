@@ -179,6 +179,11 @@ TEST(PointOnCurve, SpanTestsAtTheirEdges) {
     EXPECT_EQ(ag_pt_on_line_span(seg, far, &t, 1e-6), 0);
     EXPECT_EQ(t, 1.0);
     EXPECT_EQ(ag_pt_on_line_span(seg, near, &t, 1e-6), 1);
+    // A point with a NaN coordinate is on nothing.
+    const double bad[] = {std::nan(""), 0};
+    int none = 0;
+    EXPECT_EQ(ag_pt_on_spline(seg, bad, &t, 1e-6, &none), 0);
+    EXPECT_EQ(ag_pt_on_span(seg, bad, &t, 1e-12), 0);
     ag_spline_free(&seg);
 
     // Above and below the plane of a 3-D conic span by less than x: both on.
