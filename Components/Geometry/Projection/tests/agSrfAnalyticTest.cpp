@@ -290,6 +290,14 @@ TEST(SurfaceAnalytic, DescriptionIsCachedOnce) {
     EXPECT_EQ(ag_srf_analytic_type(s), 4);
     EXPECT_EQ(ag_srf_analytic_runs, before + 2);
 
+    // A surface evaluated by a custom evaluator gets no analytic treatment.
+    AG_SURFACE* custom = revolve(quarterArcs(0, 0, 1.5, -M_PI / 2, 2), 4, false);
+    ag_attr_set(&custom->attr, ag_alloc(16), AG_ATTR_SRF_CUSTOM_EVAL, 16, 2);
+    const long runs = ag_srf_analytic_runs;
+    EXPECT_EQ(ag_srf_analytic_type(custom), 0);
+    EXPECT_EQ(ag_srf_analytic_runs, runs);
+    agalgtest::freeSrf(custom);
+
     // Deriving without the cache, and a surface of revolution's own nodes.
     AG_SRF_ANALYTIC out;
     ASSERT_EQ(ag_srf_analytic_derive(s, &out), 1);
