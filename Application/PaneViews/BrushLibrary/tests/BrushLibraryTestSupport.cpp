@@ -19,7 +19,9 @@ const char16_t* const kGeneratedIcons[] = {u"Pencil_Sharp", u"Soft_Airbrush", u"
 
 HookLog* gHookLog = nullptr;
 
-void prepareIconFolders() {
+} // namespace
+
+void useProgramFiles() {
     static bool prepared = false;
     if (prepared)
         return;
@@ -31,8 +33,6 @@ void prepareIconFolders() {
     platSetProgramFileName(KT_PROGRAM_FILE);
     EXPECT_EQ(gdiplusStartup(), Gdiplus::Ok);
 }
-
-} // namespace
 
 std::string utf8(const ktString::IString& text) {
     return text.toCString().asChar();
@@ -70,7 +70,7 @@ TpBrushGroupInfoList makeGroupRecords(std::initializer_list<int> brushCounts) {
 }
 
 CountingIcons::CountingIcons() {
-    prepareIconFolders();
+    useProgramFiles();
     publish(this);
 }
 

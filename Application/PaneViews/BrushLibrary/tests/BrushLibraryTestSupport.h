@@ -17,6 +17,10 @@
 
 namespace BrushLibTest {
 
+/// The program beside the tests: its resource pack and its installed icon
+/// folder; the user's folders in a scratch folder of the test run.
+void useProgramFiles();
+
 /// `count` records with ids first, first + 1, ..., labels "Brush <id>" and
 /// the three state icons of the generated preset icons, in turn (the fourth
 /// name empty).

@@ -8,6 +8,8 @@
 
 #include "Application/Panes/TpMultiStateGenericItemRep.h"
 #include "Application/Panes/TpPanEditableTextItem.h"
+#include "Components/PaintCore/Memory/ilImage.h"
+#include "Components/UI/ktUIImage.h"
 #include "Components/UI/ktUIMouseEvent.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +159,15 @@ TEST(TpBrushGroupLayout, TitleRowAndSeparator) {
     EXPECT_EQ(right, 20);
     EXPECT_EQ(bottom, 0);
     EXPECT_EQ(imageOf(group->separatorRep()), "library_separator.png");
+    useProgramFiles();
+    for (ktUI::WindowLayoutItemRep* rep : {line->rep(), button->rep()}) {
+        SCOPED_TRACE(rep->name().asChar());
+        ktUI::Image* picture = static_cast<TpPaneGenericItemRep*>(rep)->currentImage();
+        ASSERT_NE(picture, nullptr);
+        ASSERT_NE(picture->ilImage(), nullptr);
+        EXPECT_EQ(picture->ilImage()->getWidth(), rep == line->rep() ? 720 : 25);
+        EXPECT_EQ(picture->ilImage()->getHeight(), rep == line->rep() ? 2 : 25);
+    }
 }
 
 TEST(TpBrushGroupLayout, RebuildHidesAndShowsRowsInPlace) {
@@ -245,6 +256,7 @@ TEST(TpBrushGroupContainer, SelectionHidesTheSeparatorsAroundIt) {
 }
 
 TEST(TpBrushGroupLayout, SelectedBackgroundFollowsTheRowCount) {
+    useProgramFiles();
     struct Case {
         std::vector<int> brushCounts; // the group, rebuilt in turn
         int set;
@@ -266,6 +278,16 @@ TEST(TpBrushGroupLayout, SelectedBackgroundFollowsTheRowCount) {
         }
         EXPECT_EQ(group->background()->currentSet(), c.set);
         EXPECT_EQ(imageOf(group->background()), c.image);
+        // The band is the size of a group of one or two rows.
+        ktUI::Image* band = group->background()->currentImage();
+        if (c.set == 0) {
+            EXPECT_EQ(band, nullptr);
+        } else {
+            ASSERT_NE(band, nullptr);
+            ASSERT_NE(band->ilImage(), nullptr);
+            EXPECT_EQ(band->ilImage()->getWidth(), 760);
+            EXPECT_EQ(band->ilImage()->getHeight(), c.set == 1 ? 113 : 153);
+        }
         group->setSelected(false);
         EXPECT_EQ(group->background()->currentSet(), 0);
         EXPECT_FALSE(group->menuButton()->isVisible());
