@@ -245,7 +245,7 @@ bool TpBrushGroupLayout::onMouse(ktUI::MouseEvent& event) {
     ktUI::Rectangle button;
     if (!pane || !findItemRect(pane, menuButton_, button))
         return false;
-    if (!button.contains(event.windowPosition()))
+    if (!button.contains(event.position()))
         return false;
     ktLinear::Point2d screen = event.screenPosition();
     (void)pane->toScreen(screen);

@@ -50,9 +50,10 @@ public:
     /// Shows (true) or hides the separator, redrawing it when that changed.
     void setSeparatorShown(bool shown);
 
-    /// A press on the group itself (not on one of its items) selects it;
-    /// on the menu button it then opens the group marking menu. Handled only
-    /// when a command was chosen there.
+    /// A press on the group itself (not on one of its items; the position
+    /// in the pane's coordinates) selects it; on the menu button it then
+    /// opens the group marking menu. Handled only when a command was chosen
+    /// there.
     bool onMouse(ktUI::MouseEvent& event) override;
 
     int groupIndex() const { return groupIndex_; }
