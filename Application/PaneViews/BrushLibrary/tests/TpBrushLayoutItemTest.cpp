@@ -6,6 +6,7 @@
 #include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Components/PaintCore/Memory/ilImage.h"
 #include "Components/UI/ktUIImage.h"
+#include "Components/UI/ktUIMessage.h"
 #include "Components/UI/ktUIMouseEvent.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,16 @@ ktUI::Image* drawnIn(TpBrushItemImageRep* rep, int state) {
     rep->setState(state);
     return rep->currentImage();
 }
+
+/// Counts the label changes an item announces.
+class LabelWatcher : public ktUI::Entity {
+public:
+    void onMessage(ktUI::Message& message) {
+        if (message.kind() == ktUI::MessageKind::Label)
+            ++labels;
+    }
+    int labels = 0;
+};
 
 } // namespace
 
@@ -143,6 +154,14 @@ TEST(TpBrushLayoutItem, AssignRefillsTheSlotAndItsIcons) {
     ASSERT_NE(drawnIn(rep, 0), nullptr);
     EXPECT_EQ(icons.loadsOf(utf8(records[1].imageNames[0]).c_str()), before + 1);
     EXPECT_NE(utf8(firstName), utf8(records[1].imageNames[0]));
+
+    // Refilling with the same label announces nothing; a new one does.
+    kt::RefPtr<LabelWatcher> watcher(new LabelWatcher);
+    item->connectMessages(watcher.get(), &LabelWatcher::onMessage);
+    item->assign(records[1]);
+    EXPECT_EQ(watcher->labels, 0);
+    item->assign(records[0]);
+    EXPECT_EQ(watcher->labels, 1);
 }
 
 TEST(TpBrushLayoutItem, OnlyAReleaseSelectsThePreset) {
