@@ -3,7 +3,6 @@
 #include "Application/PaneViews/BrushLibrary/tests/BrushLibraryTestSupport.h"
 
 #include "Application/BrushTool/TpBrushPresetSource.h"
-#include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Components/PaintCore/Memory/ilImage.h"
 #include "Components/UI/ktUIImage.h"
 #include "Components/UI/ktUIMessage.h"
@@ -34,6 +33,33 @@ public:
             ++labels;
     }
     int labels = 0;
+};
+
+/// A preset library that names every id "Preset <id>" (ids below 0 have no
+/// name) and has nothing else.
+class NamedPresets : public TpBrushPresetSource {
+public:
+    bool hasPreset(int32_t id) const override { return id >= 0; }
+    TpBrushParameters getParameters(int32_t) const override { return TpBrushParameters(); }
+    TpBrushParameters getDefaultParameters(int32_t) const override { return TpBrushParameters(); }
+    ktString::IString displayName(int32_t id) const override {
+        ktString::IString name;
+        if (id >= 0)
+            (void)name.format("Preset %d", int(id));
+        return name;
+    }
+    void iconNames(int32_t, ktString::IString&, ktString::IString&,
+                   ktString::IString&) const override {}
+    int32_t groupCount() const override { return 0; }
+    ktString::IString groupName(int32_t) const override { return {}; }
+    int32_t presetCount(int32_t) const override { return 0; }
+    int32_t cmdIdAt(int32_t, int32_t) const override { return 0; }
+    int32_t groupIndexOf(int32_t) const override { return -1; }
+    int32_t quickGroupCount() const override { return 0; }
+    int32_t quickGroupAt(int32_t) const override { return 0; }
+    bool isFloodFill(int32_t) const override { return false; }
+    bool isFloodFillAll(int32_t) const override { return false; }
+    void setTextureName(int32_t, const ktString::IString&) override {}
 };
 
 } // namespace
@@ -194,17 +220,23 @@ TEST(TpBrushLayoutItem, OnlyAReleaseSelectsThePreset) {
 }
 
 TEST(TpBrushLayoutItem, RefreshLabelReadsTheLibraryName) {
-    TpBrushPresetLibrary library;
-    library.resetToDefaults();
-    ASSERT_GT(library.groupCount(), 0);
-    ASSERT_GT(library.presetCount(0), 0);
-    const int32_t id = library.cmdIdAt(0, 0);
-    library.renamePreset(id, u"Renamed In The Library");
-    installBrushPresetSource(&library);
-    kt::RefPtr<TpBrushLayoutItem> item(new TpBrushLayoutItem("Slot", id));
-    item->setLabel(u"Old");
-    item->refreshLabel();
-    EXPECT_EQ(utf8(item->label()), utf8(library.displayName(id)));
-    EXPECT_EQ(utf8(item->label()), "Renamed In The Library");
+    NamedPresets presets;
+    installBrushPresetSource(&presets);
+    struct Case {
+        int32_t id;
+        const char* label;
+    } cases[] = {{10003, "Preset 10003"}, {-1, ""}, {42, "Preset 42"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        kt::RefPtr<TpBrushLayoutItem> item(new TpBrushLayoutItem("Slot", c.id));
+        item->setLabel(u"Old");
+        item->refreshLabel();
+        EXPECT_EQ(utf8(item->label()), c.label);
+    }
     installBrushPresetSource(nullptr);
+    // Without a library to ask, the label stays.
+    kt::RefPtr<TpBrushLayoutItem> item(new TpBrushLayoutItem("Slot", 10003));
+    item->setLabel(u"Kept");
+    item->refreshLabel();
+    EXPECT_EQ(utf8(item->label()), "Kept");
 }
