@@ -20,11 +20,13 @@
 #include "Components/UI/ktUIDockAttribute.h"
 #include "Components/UI/ktUIEditBox.h"
 #include "Components/UI/ktUIFactory.h"
+#include "Components/UI/ktUIMouseEvent.h"
 #include "Components/UI/ktUIResizeBar.h"
 #include "Components/UI/ktUIRootWindowLayout.h"
 #include "Components/UI/ktUIWindowDockStyle.h"
 #include "Components/UI/ktUIWindowStyle.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -641,4 +643,128 @@ ktUI::Rectangle TpBrushPane::columnRect() {
     if (librarySide_ == 1)
         return ktUI::Rectangle(g.x(), g.y(), 83, g.height());
     return ktUI::Rectangle(g.x() + g.width() - 83, g.y(), 83, g.height());
+}
+
+TpBrushLineLayout* TpBrushPane::lineOf(ktUI::WindowLayoutItem* item) const {
+    for (TpBrushLineLayout* line : brushLines_)
+        for (int i = 0; i < line->itemCount(); ++i)
+            if (line->itemAt(i) == item)
+                return line;
+    return nullptr;
+}
+
+void TpBrushPane::markBrush(int32_t presetId, int state) {
+    if (presetId < 0)
+        return;
+    for (TpBrushLineLayout* line : brushLines_)
+        for (int i = 0; i < line->itemCount(); ++i)
+            if (line->itemAt(i)->presetId() == presetId && line->itemAt(i)->rep())
+                line->itemAt(i)->rep()->setState(state);
+    if (groupContainer_)
+        if (TpBrushLayoutItem* item = groupContainer_->findItem(presetId))
+            if (item->rep())
+                item->rep()->setState(state);
+}
+
+void TpBrushPane::selectBrush(int32_t presetId, bool force) {
+    if (!built_ || (presetId == currentBrush_ && !force))
+        return;
+    markBrush(currentBrush_, 0);
+    currentBrush_ = presetId;
+    markBrush(presetId, 2);
+    if (groupContainer_ && groupContainer_->findItem(presetId))
+        groupContainer_->selectGroupOf(presetId);
+    invalidateItem(nullptr, false, true);
+}
+
+void TpBrushPane::reloadLines() {
+    if (!built_)
+        return;
+    TpBrushItemInfoList quick;
+    provider_->quickAccessBrushes(quick, true);
+    lineContainer_->assignAll(quick);
+}
+
+void TpBrushPane::rebuildLibrary() {
+    if (!built_ || !groupContainer_)
+        return;
+    busy_ = true;
+    TpBrushGroupInfoList sets;
+    (void)provider_->brushSets(sets);
+    groupContainer_->rebuild(sets);
+    const int height = groupContainer_->contentHeight(false);
+    (void)scrolled_->setContentSize(groupContainer_, TpBrushGroupContainer::groupWidth(), height);
+    if (scrollBar_)
+        scrollBar_->setContentLength(height);
+    busy_ = false;
+}
+
+void TpBrushPane::refreshAll() {
+    if (!built_)
+        return;
+    reloadLines();
+    rebuildLibrary();
+    selectBrush(currentBrush_, true);
+}
+
+void TpBrushPane::openLibrarySet(int32_t setIndex) {
+    if (groupContainer_)
+        groupContainer_->selectGroupAt(setIndex);
+}
+
+bool TpBrushPane::onPress(ktUI::MouseEvent& event) {
+    if (TpPane::onPress(event))
+        return true;
+    if (busy_)
+        return true;
+    pressedItem_ = nullptr;
+    scrollLine_ = nullptr;
+    ktUI::WindowLayoutItem* item = itemAt(event.position());
+    if (item && item == libraryToggle_) {
+        toggleLibrary();
+        libraryToggle_->setLabel(libraryShown_ ? u"Hide Brush Library" : u"Show Brush Library");
+        redraw();
+        return true;
+    }
+    if (auto* brush = dynamic_cast<TpBrushLayoutItem*>(item); brush && brush->presetId() >= 0) {
+        pressedItem_ = brush;
+        scrollLine_ = lineOf(brush);
+        pressY_ = event.position().y;
+        return true;
+    }
+    // What the pane does not handle itself goes to the item (a group's own
+    // press, its menu button).
+    return item ? item->onMouse(event) : false;
+}
+
+bool TpBrushPane::onMove(ktUI::MouseEvent& event, bool dragging) {
+    return TpPane::onMove(event, dragging);
+}
+
+bool TpBrushPane::onRelease(ktUI::MouseEvent& event) {
+    TpBrushLayoutItem* item = pressedItem_;
+    TpBrushLineLayout* line = scrollLine_;
+    pressedItem_ = nullptr;
+    scrollLine_ = nullptr;
+    if (!item)
+        return TpPane::onRelease(event);
+    const double moved = event.position().y - pressY_;
+    if (std::abs(moved) < 15.0) {
+        item->selectPreset();
+        return true;
+    }
+    ktUI::Rectangle view;
+    if (line && scrolled_->itemRect(line, view)) {
+        // Dragging up shows the rows below: the view moves down the content
+        // (y up), by the move rounded to whole rows, within the column.
+        const double rows = std::round(moved / kRowHeight);
+        double y = view.y() - rows * kRowHeight;
+        const double lowest = 0.0;
+        const double highest = std::max(0.0, double(line->length()) - view.height());
+        y = std::clamp(y, lowest, highest);
+        (void)scrolled_->scrollItem(line,
+                                    ktUI::Rectangle(view.x(), y, view.width(), view.height()));
+        redraw();
+    }
+    return true;
 }

@@ -85,6 +85,28 @@ public:
     /// The column's place and size, without the library.
     ktUI::Rectangle columnRect();
 
+    // Brushes shown.
+    /// Shows the brush's icons pressed (and the others no longer); with
+    /// force also when it already was the current brush. Its set's group
+    /// is selected in the library.
+    void selectBrush(int32_t presetId, bool force);
+    /// Refills the column's icons and rebuilds the library from the data
+    /// provider, then marks the current brush again.
+    void refreshAll();
+    void reloadLines();
+    void rebuildLibrary();
+    /// Selects the library's group of the set.
+    void openLibrarySet(int32_t setIndex);
+    int32_t currentBrush() const { return currentBrush_; }
+
+    // The pointer. A press and release on a brush icon within 15 pixels
+    // chooses its brush; in the column a longer drag scrolls the column by
+    // whole rows. A press on the library toggle opens or closes the
+    // library.
+    bool onPress(ktUI::MouseEvent& event) override;
+    bool onRelease(ktUI::MouseEvent& event) override;
+    bool onMove(ktUI::MouseEvent& event, bool dragging) override;
+
     bool isBuilt() const { return built_; }
     bool isLibraryShown() const { return libraryShown_; }
     int librarySide() const { return librarySide_; }
@@ -106,6 +128,8 @@ private:
     void buildLibrary();
     void resetLayoutPositions();
     void onResizeStarted() {}
+    TpBrushLineLayout* lineOf(ktUI::WindowLayoutItem* item) const;
+    void markBrush(int32_t presetId, int state);
 
     IQuickAccessBrushesDataProvider* provider_ = nullptr;
     std::unique_ptr<IQuickAccessBrushesDataProvider> ownProvider_;
@@ -144,4 +168,11 @@ private:
     int columns_ = 0;
     bool libraryShown_ = false;
     int librarySide_ = 1;
+    int32_t currentBrush_ = -1;
+    bool busy_ = false;
+    /// The icon under the last press, the column it lies in (for a drag
+    /// scroll) and the pointer's height then.
+    TpBrushLayoutItem* pressedItem_ = nullptr;
+    TpBrushLineLayout* scrollLine_ = nullptr;
+    double pressY_ = 0.0;
 };

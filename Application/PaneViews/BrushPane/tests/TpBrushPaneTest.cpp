@@ -4,6 +4,15 @@
 
 #include "Application/PaneViews/BrushPane/TpBrushPane.h"
 
+#include "Application/Actions/TpActionHooks.h"
+#include "Application/BrushTool/TpBrushPresetSource.h"
+#include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushLayoutItem.h"
+#include "Application/PaneViews/BrushPane/TpBrushPaneController.h"
+#include "Application/Presets/TpBrushPresetLibrary.h"
+#include "Components/UI/ktUIMouseEvent.h"
+#include "Components/UI/ktUIWindowLayoutItemRep.h"
+
 #include "Application/PaneViews/BrushLibrary/TpBrushGroupContainer.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushLineContainerLayout.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushLineLayout.h"
@@ -26,7 +35,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <cmath>
 #include <thread>
 
@@ -315,4 +326,123 @@ TEST(TpBrushPane, DockLook) {
         EXPECT_EQ(pane->bottomBarRep()->currentSet(), c.titleSet);
         EXPECT_EQ(pane->closeButton()->isVisible(), c.closeShown);
     }
+}
+
+namespace {
+
+/// The controller over the default library, with brush changes reaching
+/// the brush selection as the program has them.
+class ControllerScope {
+public:
+    ControllerScope() : library(TpBrushPresetLibrary::instance()) {
+        library.resetToDefaults();
+        installBrushPresetSource(&library);
+        actionHooks().selectBrush = [](uint32_t id) { selectBrush(int32_t(id)); };
+        TpModelessDialogManager& places = TpModelessDialogManager::instance();
+        savedDock = places.getBrushPaletteDockPosition();
+        places.setBrushPaletteDockPosition(0);
+        controller = std::make_unique<TpBrushPaneController>();
+    }
+    ~ControllerScope() {
+        controller->hide();
+        controller.reset();
+        TpModelessDialogManager::instance().setBrushPaletteDockPosition(savedDock);
+        actionHooks().selectBrush = nullptr;
+        installBrushPresetSource(nullptr);
+        resetBrushSelection();
+        library.resetToDefaults();
+    }
+    TpBrushPresetLibrary& library;
+    std::unique_ptr<TpBrushPaneController> controller;
+    int savedDock = 0;
+};
+
+ktUI::MouseEvent paneEvent(TpPane* pane, double x, double y, int button, int buttons) {
+    const Rect f = frameOf(pane);
+    return ktUI::MouseEvent({x, y}, {x, f.height() - y}, {f.x() + x, f.y() + y}, button, buttons, 1,
+                            0);
+}
+
+} // namespace
+
+TEST(TpBrushPaneController, AClickOnAnIconChangesTheBrushAndADragScrolls) {
+    BrushPaneScene scene;
+    ControllerScope scope;
+    TpBrushPaneController& controller = *scope.controller;
+    ASSERT_TRUE(controller.show());
+    pumpBrushPane();
+    TpBrushPane* pane = controller.pane();
+    ASSERT_TRUE(pane->isBuilt());
+    EXPECT_TRUE(TpModelessDialogManager::instance().isBrushPaletteVisible());
+    TpBrushLineLayout* left = pane->brushLines()[0];
+    ASSERT_GT(left->itemCount(), 5);
+    Rect slot;
+    TpBrushLayoutItem* second = left->itemAt(1);
+    ASSERT_TRUE(findItemRect(pane, second, slot));
+    struct Case {
+        const char* what;
+        double travel; // upward, in pixels, between press and release
+        bool chooses;
+        int scrolledRows;
+    } cases[] = {
+        {"a click", 0, true, 0},
+        {"a small slip", -14, true, 0},
+        {"a drag up of 15 pixels", 15, false, 0},
+        {"a drag up of one row and a half", 61, false, 2},
+        {"a drag down past the top", -200, false, -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetBrushSelection();
+        Rect before;
+        ASSERT_TRUE(pane->scrolledLayouts()->itemRect(left, before));
+        const double x = slot.x() + 20, y = slot.y() + 20;
+        ktUI::MouseEvent press = paneEvent(pane, x, y, 1, 1);
+        EXPECT_TRUE(pane->onPress(press));
+        ktUI::MouseEvent release = paneEvent(pane, x, y + c.travel, 1, 0);
+        EXPECT_TRUE(pane->onRelease(release));
+        if (c.chooses) {
+            EXPECT_EQ(currentBrushId(), second->presetId());
+            EXPECT_EQ(pane->currentBrush(), second->presetId());
+            EXPECT_EQ(second->rep()->state(), 2) << "the chosen brush shows pressed";
+        } else {
+            EXPECT_NE(currentBrushId(), second->presetId());
+        }
+        Rect after;
+        ASSERT_TRUE(pane->scrolledLayouts()->itemRect(left, after));
+        const double expected = std::clamp(before.y() - c.scrolledRows * 40.0, 0.0,
+                                           double(left->length()) - before.height());
+        EXPECT_EQ(after.y(), expected);
+        EXPECT_EQ(int(after.y()) % 40, 0);
+        // Put the column back at its top rows for the next case.
+        (void)pane->scrolledLayouts()->scrollItem(left, left->topRect());
+    }
+}
+
+TEST(TpBrushPaneController, MovingStoresTheColumnAlone) {
+    BrushPaneScene scene;
+    ControllerScope scope;
+    TpBrushPaneController& controller = *scope.controller;
+    ASSERT_TRUE(controller.show());
+    pumpBrushPane();
+    TpBrushPane* pane = controller.pane();
+    TpModelessDialogManager& places = TpModelessDialogManager::instance();
+    for (bool libraryOpen : {false, true}) {
+        SCOPED_TRACE(libraryOpen ? "library open" : "library closed");
+        if (libraryOpen != pane->isLibraryShown())
+            pane->toggleLibrary();
+        const Rect column = pane->columnRect();
+        EXPECT_TRUE(controller.moveBy(30, -20));
+        int32_t x = 0, y = 0, w = 0, h = 0;
+        places.getBrushPalettePosition(x, y);
+        places.getBrushPaletteSize(w, h);
+        EXPECT_EQ(x, int32_t(column.x()) + 30);
+        EXPECT_EQ(y, int32_t(column.y()) - 20);
+        EXPECT_EQ(w, 83);
+        EXPECT_EQ(h, int32_t(column.height()));
+        EXPECT_EQ(places.getBrushPaletteDockPosition(), 0) << "floating";
+    }
+    controller.hide();
+    EXPECT_FALSE(TpModelessDialogManager::instance().isBrushPaletteVisible());
+    EXPECT_FALSE(pane->isLibraryShown()) << "hiding closes the library first";
 }
