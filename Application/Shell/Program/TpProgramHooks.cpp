@@ -43,6 +43,7 @@
 #include "Application/Panes/TpPaneMgr.h"
 #include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Shell/Program/TpApplication.h"
+#include "Application/Shell/Program/TpGuideHooks.h"
 #include "Application/Shell/Program/TpScrollPickFillHooks.h"
 #include "Application/Shell/TpAutoUpdate.h"
 #include "Application/Shell/TpLocaleManager.h"
@@ -655,6 +656,7 @@ void installProgramHooks() {
     registerShapeTools();
     registerCanvasTools();
     fillToolServices(toolServices());
+    installGuideHooks();
     TpPenReceivers& receivers = penReceivers();
     receivers.shapeToolDown = [](const TpPenEvent& event) {
         return shapeToolPenDown(TpSketchToolManager::instance(), event);
