@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+struct CanvasTransform;
 class EventCompressHelper;
 class TpClipboard;
 class TpPuck;
@@ -205,6 +206,9 @@ public:
     void previewTransform(const TpAffineMatrix& m);
     void previewCurrentTransform() { previewTransform(transform_); }
     void commitTransform();
+    /// The paint core's transform of the floating layer for a matrix: its
+    /// turn and scales about the layer's centre, then the move.
+    CanvasTransform layerTransformOf(const TpAffineMatrix& m) const;
     void clear();
     void copyLayerSelection();
     void copyMergedSelection();
@@ -279,6 +283,8 @@ protected:
     bool lastWasResize_ = false;
     float lastPenX_ = 0.0f, lastPenY_ = 0.0f;
     bool forceReselect_ = true;
+    /// The centre of the floating layer's bounds when it was made (canvas).
+    float floatCentreX_ = 0.0f, floatCentreY_ = 0.0f;
 
 private:
     void onManagerPenDown(const TpPenEvent& event);

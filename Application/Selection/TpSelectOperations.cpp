@@ -218,6 +218,9 @@ void TpSelect::addFloatingLayer(ilImage* image, int32_t x, int32_t y) {
     paint.setLayerName(kFloatingLayerName, paint.getCurrentLayerIndex(kOpStack), kOpStack);
     moveCurrentLayerToOffset(float(x), float(y));
     paint.setLayerBlendMode(blend, handle);
+    const ImageBox data = image ? imageDataBounds(image) : ImageBox();
+    floatCentreX_ = float(x + data.x + data.nx / 2);
+    floatCentreY_ = float(y + data.y + data.ny / 2);
 }
 
 int32_t TpSelect::selectLayerBelowFloating() {
@@ -347,7 +350,7 @@ void TpSelect::commitTransform() {
     ktWaitCursor wait;
     PaintManager& paint = opsPaint();
     proxyStep(undoGroup_, false);
-    CanvasTransform t = TpAffineMatrix::toCanvasTransform(transform_);
+    CanvasTransform t = layerTransformOf(transform_);
     const float ox = t.tx, oy = t.ty;
     t.tx = t.ty = 0.0f;
     t.update();
@@ -361,9 +364,24 @@ void TpSelect::commitTransform() {
     moveCurrentLayerToOffset(lx + ox, ly + oy);
 }
 
+CanvasTransform TpSelect::layerTransformOf(const TpAffineMatrix& m) const {
+    // The paint core turns and scales a layer about the centre of its
+    // bounds and then moves it: the move is where the matrix takes that
+    // centre, less the centre.
+    CanvasTransform t = TpAffineMatrix::toCanvasTransform(m);
+    int32_t ox = 0, oy = 0;
+    opsPaint().getStackOrigin(&ox, &oy, kOpStack);
+    const float cx = floatCentreX_ + float(ox), cy = floatCentreY_ + float(oy);
+    float mx = cx, my = cy;
+    m.apply(mx, my);
+    t.tx = mx - cx;
+    t.ty = my - cy;
+    return t;
+}
+
 void TpSelect::previewTransform(const TpAffineMatrix& m) {
     PaintManager& paint = opsPaint();
-    CanvasTransform t = TpAffineMatrix::toCanvasTransform(m);
+    const CanvasTransform t = layerTransformOf(m);
     if (!paint.isInProxy(kOpStack)) {
         ProxyOptions options;
         options.mode = 0;
@@ -371,15 +389,17 @@ void TpSelect::previewTransform(const TpAffineMatrix& m) {
         int32_t position = paint.getCurrentLayerIndex(kOpStack);
         paint.enterProxy(&options, 1, &position, kOpStack);
     }
-    moveCurrentLayerToOffset(0.0f, 0.0f);
-    const bool slow = gLastPreviewSeconds > 0.5;
     std::unique_ptr<ktWaitCursor> wait;
-    if (slow)
+    if (gLastPreviewSeconds > 0.5)
         wait = std::make_unique<ktWaitCursor>();
     ktOS::Stopwatch watch;
     (void)watch.start();
     (void)paint.applyLayerTransform(t, 0, nullptr, kOpStack);
     gLastPreviewSeconds = watch.stop();
+    ImageBox canvas;
+    paint.getCanvasBox(&canvas, kOpStack);
+    paint.addDirtyRegion(canvas, kOpStack);
+    paint.redrawCurrentStack();
 }
 
 // Select all, clear

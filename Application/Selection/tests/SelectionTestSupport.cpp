@@ -97,6 +97,11 @@ void SelectionTest::paintBox(const ImageBox& box, uint32_t value) {
     canvastest::fillBox(paint().getCurrentStack()->currentLayer->colorImage.get(), box, value);
 }
 
+uint32_t SelectionTest::compositePixel(int32_t x, int32_t y) const {
+    const ilImageRef composite = paint().renderStackImage(PaintManager::kCurrent, false);
+    return composite ? canvastest::pixelAt(composite.get(), x, y) : 0u;
+}
+
 int32_t SelectionTest::layerCount() const {
     return paint().getLayerCount(PaintManager::kCurrent);
 }

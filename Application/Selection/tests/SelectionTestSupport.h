@@ -46,6 +46,8 @@ protected:
     /// Paints a box of the current layer.
     void paintBox(const ImageBox& box, uint32_t value);
     int32_t layerCount() const;
+    /// A pixel of the stack's composite (as the view shows the canvas).
+    uint32_t compositePixel(int32_t x, int32_t y) const;
 
     std::unique_ptr<TpSelect> tool;
     MemoryClipboard clipboard;

@@ -183,7 +183,12 @@ TEST_F(TpSelectTest, ClearEmptiesExactlyTheSelectionAndUndoBringsItBack) {
             const bool inside = x >= 10 && x < 30 && y >= 10 && y < 20;
             ASSERT_EQ(after[size_t(y) * 64 + size_t(x)], inside ? 0u : kInk) << x << "," << y;
         }
+    // The first undo floats the pixels again where they were; the second
+    // drops the selection.
     undo();
+    EXPECT_TRUE(tool->isFloating());
+    EXPECT_EQ(compositePixel(15, 15), kInk);
+    EXPECT_EQ(compositePixel(35, 15), kInk);
     undo();
     EXPECT_EQ(canvasPixels(), before);
 }
