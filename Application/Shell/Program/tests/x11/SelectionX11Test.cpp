@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -34,12 +35,31 @@ void dragBetween(POINT from, POINT to) {
     programX11::pumpProgram();
 }
 
-// The window's picture with the pointer off the window, so that no cursor
-// picture of a tool shows on the canvas.
+// The window's picture with the pointer resting on the empty end of the
+// menu bar, where every tool leaves the standard arrow: no cursor picture of
+// a tool shows on the canvas.
 programX11::WindowPixels pictureWithPointerAway(HWND window, const RECT& frame) {
-    platX11FakeMotion(frame.right + 60, frame.bottom + 60);
+    platX11FakeMotion(frame.right - 20, frame.top + 8);
     settleSelection();
     return programX11::displayedPixelsOf(window);
+}
+
+// Where two pictures differ outside a screen box, for a failure message.
+std::string changesOutside(const programX11::WindowPixels& a, const programX11::WindowPixels& b,
+                           const RECT& frame, const RECT& box) {
+    std::string where;
+    int listed = 0;
+    for (int y = 0; y < a.height && y < b.height && listed < 10; ++y)
+        for (int x = 0; x < a.width && x < b.width && listed < 10; ++x) {
+            const int sx = frame.left + x, sy = frame.top + y;
+            if (sx >= box.left && sx < box.right && sy >= box.top && sy < box.bottom)
+                continue;
+            if (a.at(x, y) != b.at(x, y)) {
+                where += " (" + std::to_string(sx) + "," + std::to_string(sy) + ")";
+                ++listed;
+            }
+        }
+    return where;
 }
 
 } // namespace
@@ -106,7 +126,7 @@ TEST(SelectionX11Session, ClearEmptiesTheDraggedRectangleAndUndoBringsItBack) {
                       700)
                 << "row " << row;
         EXPECT_EQ(programX11::changedPixels(before, cleared, frame, outer, false), 0)
-            << "nothing changed outside the rectangle";
+            << "nothing changed outside the rectangle:" << changesOutside(before, cleared, frame, outer);
         programX11::keepSnapshotOnFailure(window, program.folder(), "cleared.png");
 
         // Ctrl+Z: the cleared pixels are back (floating again, inside their
