@@ -184,10 +184,20 @@ void TpSelect::onBegin() {
 
 void TpSelect::onEnd() {
     pivotValid_ = false;
-    if (state_ == Floating || state_ == FloatingDragged)
+    // What the tool holds is committed as one undo step, as a commit
+    // command would: the merge's paint records must not each become a step
+    // of their own.
+    const bool floating = state_ == Floating || state_ == FloatingDragged;
+    const bool plain = state_ == Plain || state_ == PlainDragged;
+    const bool ownGroup = (floating || plain) && !undoGroup_;
+    if (ownGroup)
+        beginUndoGroup("Commit");
+    if (floating)
         dropFloatingSelection();
-    else if (state_ == Plain || state_ == PlainDragged)
+    else if (plain)
         dropPlainSelection();
+    if (ownGroup)
+        endUndoGroup();
     resetSelection();
 }
 

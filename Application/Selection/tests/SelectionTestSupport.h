@@ -19,8 +19,9 @@ namespace selectiontest {
 class MemoryClipboard : public TpClipboard {
 public:
     bool copyImage(ilImage* image) override;
-    ilImageRef pasteImage() override { return toPaste; }
-    bool canPaste() override { return bool(toPaste); }
+    /// The picture set for pasting, else the last one copied.
+    ilImageRef pasteImage() override { return toPaste ? toPaste : copied; }
+    bool canPaste() override { return bool(pasteImage()); }
 
     ilImageRef copied;
     ilImageRef toPaste;

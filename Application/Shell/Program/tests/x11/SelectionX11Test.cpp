@@ -126,7 +126,8 @@ TEST(SelectionX11Session, ClearEmptiesTheDraggedRectangleAndUndoBringsItBack) {
                       700)
                 << "row " << row;
         EXPECT_EQ(programX11::changedPixels(before, cleared, frame, outer, false), 0)
-            << "nothing changed outside the rectangle:" << changesOutside(before, cleared, frame, outer);
+            << "nothing changed outside the rectangle:"
+            << changesOutside(before, cleared, frame, outer);
         programX11::keepSnapshotOnFailure(window, program.folder(), "cleared.png");
 
         // Ctrl+Z: the cleared pixels are back (floating again, inside their
