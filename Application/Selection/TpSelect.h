@@ -207,7 +207,7 @@ public:
     void previewCurrentTransform() { previewTransform(transform_); }
     void commitTransform();
     /// The paint core's transform of the floating layer for a matrix: its
-    /// turn and scales about the layer's centre, then the move.
+    /// turn and scales about the layer's pivot, then the move.
     CanvasTransform layerTransformOf(const TpAffineMatrix& m) const;
     void clear();
     void copyLayerSelection();
@@ -283,8 +283,6 @@ protected:
     bool lastWasResize_ = false;
     float lastPenX_ = 0.0f, lastPenY_ = 0.0f;
     bool forceReselect_ = true;
-    /// The centre of the floating layer's bounds when it was made (canvas).
-    float floatCentreX_ = 0.0f, floatCentreY_ = 0.0f;
 
 private:
     void onManagerPenDown(const TpPenEvent& event);

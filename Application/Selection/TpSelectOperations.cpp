@@ -218,9 +218,6 @@ void TpSelect::addFloatingLayer(ilImage* image, int32_t x, int32_t y) {
     paint.setLayerName(kFloatingLayerName, paint.getCurrentLayerIndex(kOpStack), kOpStack);
     moveCurrentLayerToOffset(float(x), float(y));
     paint.setLayerBlendMode(blend, handle);
-    const ImageBox data = image ? imageDataBounds(image) : ImageBox();
-    floatCentreX_ = float(x + data.x + data.nx / 2);
-    floatCentreY_ = float(y + data.y + data.ny / 2);
 }
 
 int32_t TpSelect::selectLayerBelowFloating() {
@@ -365,13 +362,14 @@ void TpSelect::commitTransform() {
 }
 
 CanvasTransform TpSelect::layerTransformOf(const TpAffineMatrix& m) const {
-    // The paint core turns and scales a layer about the centre of its
-    // bounds and then moves it: the move is where the matrix takes that
-    // centre, less the centre.
+    // The paint core turns and scales a layer about the layer's pivot and
+    // then moves it: the move is where the matrix takes the pivot, less the
+    // pivot.
     CanvasTransform t = TpAffineMatrix::toCanvasTransform(m);
-    int32_t ox = 0, oy = 0;
-    opsPaint().getStackOrigin(&ox, &oy, kOpStack);
-    const float cx = floatCentreX_ + float(ox), cy = floatCentreY_ + float(oy);
+    PaintManager& paint = opsPaint();
+    float cx = 0.0f, cy = 0.0f;
+    bool placed = false;
+    paint.getLayerPosition(&cx, &cy, &placed, paint.getCurrentLayerIndex(kOpStack), kOpStack);
     float mx = cx, my = cy;
     m.apply(mx, my);
     t.tx = mx - cx;
