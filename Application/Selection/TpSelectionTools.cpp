@@ -66,8 +66,17 @@ void registerSelectionTools() {
     TpSketchToolManager::setToolFactory(TpLassoSelect::kId, &makeLassoSelect);
     TpSketchToolManager::setToolFactory(TpRectCrop::kId, &makeRectCrop);
 
-    actionHooks().selectionTool = [](int32_t toolId) -> TpSelectionTool* {
+    TpActionHooks& hooks = actionHooks();
+    hooks.selectionTool = [](int32_t toolId) -> TpSelectionTool* {
         return findSelectionTool(toolId);
+    };
+    // Add Image pastes its picture as a floating selection.
+    hooks.pasteFloatingImage = [](ilImage* image) {
+        TpSelect* tool = image ? menuSelectionTool() : nullptr;
+        if (!tool)
+            return false;
+        tool->paste(image);
+        return tool->isFloating();
     };
 
     TpToolServices& services = toolServices();

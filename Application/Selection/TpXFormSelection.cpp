@@ -231,7 +231,8 @@ void TpXFormScaleSelection::computeScale(float dx, float dy) {
 }
 
 void TpXFormScaleSelection::clampScale() {
-    const float lim = std::fmin(6400.0f / std::fmax(sizeW_, 1.0f), 6400.0f / std::fmax(sizeH_, 1.0f));
+    const float lim =
+        std::fmin(6400.0f / std::fmax(sizeW_, 1.0f), 6400.0f / std::fmax(sizeH_, 1.0f));
     float ax = 1.0f, ay = 1.0f, degrees = 0.0f, tx = 0.0f, ty = 0.0f;
     TpAffineMatrix::decompose(startTransform_, ax, ay, degrees, tx, ty);
     if (mode_ == 3) {
@@ -377,8 +378,8 @@ bool TpXFormRotateSelection::drag(float x, float y) {
     float ox = 0.0f, oy = 0.0f;
     stackOriginOf(ox, oy);
     if (tool_.transformMode())
-        tool_.previewTransform(
-            TpAffineMatrix::rotationAbout(pivotX_ + ox, pivotY_ + oy, angle_) * startTransform_);
+        tool_.previewTransform(TpAffineMatrix::rotationAbout(pivotX_ + ox, pivotY_ + oy, angle_) *
+                               startTransform_);
     if (shape_) {
         std::unique_ptr<TpSelectionShape> outline = shape_->clone();
         outline->rotateAbout(pivotX_, pivotY_, angle_);

@@ -9,6 +9,10 @@
 // Counters: ours_ms, reference_ms, ratio = reference time / ours (above 1:
 // we are faster). One untimed warm-up run of each side, then each
 // iteration runs ours and the reference straight after it; 5 repetitions.
+//
+// Measured (release build, shared 8-core machine): ours 2.79 s, cairo
+// 13.2 ms, ratio 0.0047. The paint core's polygon fill of the mask, not the
+// selection tool, is the cost: a large lasso's lift waits on it.
 
 #include <benchmark/benchmark.h>
 

@@ -48,10 +48,10 @@ TEST_F(TpXFormSelectionTest, ScalingPicksItsAxisAfterItsThresholdAndGrowsByTheTr
     };
     const float f8 = std::pow(1.005f, 8.0f);
     const Case cases[] = {
-        {3, 4, 4, 0, f8, f8},                  // 8 units: no axis yet, dx + dy counts
-        {3, 8, 4, 1, f8, f8},                  // 12 units: x counts alone
+        {3, 4, 4, 0, f8, f8}, // 8 units: no axis yet, dx + dy counts
+        {3, 8, 4, 1, f8, f8}, // 12 units: x counts alone
         {3, -2, 9, 2, std::pow(1.005f, 9.0f), std::pow(1.005f, 9.0f)},
-        {4, 1, 0.5f, 0, 1, 1},                 // one axis: nothing before 2 units
+        {4, 1, 0.5f, 0, 1, 1}, // one axis: nothing before 2 units
         {4, 2, 1, 1, std::pow(1.005f, 2.0f), 1},
         {4, 0.5f, -3, 2, 1, std::pow(1.005f, -3.0f)},
     };
@@ -223,8 +223,8 @@ TEST_F(TpXFormSelectionTest, AScaledFloatingSelectionDropsScaledAboutItsCentre) 
     };
     // The box doubled about (30.5, 30.5): 9.5 .. 49.5 on both axes, give
     // or take the resampling's pixel at the edges.
-    const Probe probes[] = {{11, 30, true}, {47, 30, true}, {30, 11, true}, {30, 47, true},
-                            {7, 30, false},  {52, 30, false}, {30, 7, false}, {30, 52, false}};
+    const Probe probes[] = {{11, 30, true}, {47, 30, true},  {30, 11, true}, {30, 47, true},
+                            {7, 30, false}, {52, 30, false}, {30, 7, false}, {30, 52, false}};
     for (const Probe& p : probes) {
         SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
         EXPECT_EQ(compositePixel(p.x, p.y) >> 24 == 0xFF, p.inked);
