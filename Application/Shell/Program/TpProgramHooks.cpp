@@ -453,6 +453,7 @@ void fillToolServices(TpToolServices& services) {
         TpSketchToolManager::instance().setCurrentTool(toolId);
     };
     menu.showCanvasSize = TpSizeDialogCommands::runCanvasSize;
+    menu.showImageSize = TpSizeDialogCommands::runImageSize;
 }
 
 // The brush's rope and outline rings are drawn like the program's other
