@@ -11,6 +11,7 @@
 #include "Application/ColorLibrary/NuvexColorLibrary.h"
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/TpSketchDocumentManager.h"
+#include "Application/Document/TpSketchMenuCommands.h"
 #include "Application/Document/Win32/TpSketchMenuIds.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Shell/Program/TpAppRunner.h"
@@ -24,6 +25,9 @@
 #include "Components/Base/Utility/ktUndoManager.h"
 #include "Components/PaintCore/Memory/ilImage.h"
 #include "Components/Platform/Dialogs/AutoAnswers.h"
+#include "Components/Platform/Dialogs/Controls.h"
+#include "Components/Platform/Dialogs/DialogTestHooks.h"
+#include "Components/Platform/Dialogs/Dialogs.h"
 #include "Components/Platform/Dialogs/FileDialogs.h"
 #include "Components/Platform/Resources/Resources.h"
 #include "Components/Platform/Window/Messages.h"
@@ -33,6 +37,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -199,5 +205,66 @@ TEST_F(TpTestPlayback, TheRecordingMenuPlaysSavesAndLoadsStrokesThatRepeat) {
     platSetFileDialogRulesText("");
     platSetAutoAnswerRulesText("");
     TpWinSketchWindowController::setFrameWhenHeadless(false);
+    platSetProgramFileName(nullptr);
+}
+
+// The Canvas Size and Image Size dialogs run from the menu over two played
+// strokes: the canvas grows to the right of its old left column, then is
+// resampled to half. The picture equals the one that the checked-in
+// recording of the same two actions leaves (the program's test-playback
+// test saves that one from the recording alone).
+TEST_F(TpTestPlayback, SizeDialogsLeaveThePictureTheirRecordingDoes) {
+    platSetProgramFileName(KT_PROGRAM_PATH);
+    TpStartupOptions& options = TpStartupOptions::instance();
+    options.testRecordingPath = IString(
+        (std::string(KT_TEST_DATA_DIR) + "/red_and_blue_strokes.xml").c_str(), ktString::UTF8);
+    options.canvasWidth = 400;
+    options.canvasHeight = 300;
+    options.playbackSpeed = 100.0f;
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    ASSERT_TRUE(application->run());
+    ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
+    // Without a frame the dialogs have no owner, as in a headless run.
+    ASSERT_NE(dynamic_cast<TpWinSketchWindowController*>(application->getWindowController()),
+              nullptr);
+    TpSketchDocument* document = TpSketchDocumentManager::instance().current();
+    ASSERT_NE(document, nullptr);
+
+    std::vector<uint32_t> templates;
+    platSetDialogIdleHook([&](HWND dialog, uint32_t id) {
+        templates.push_back(id);
+        const auto click = [dialog](int item) {
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(item, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, item)));
+        };
+        if (id == 2500) {
+            SetDlgItemTextW(dialog, 1003, u"500");
+            click(1011); // the left column, mid height
+        } else if (id == 2600) {
+            SetDlgItemTextW(dialog, 1001, u"250"); // the height follows
+        }
+        click(IDOK);
+    });
+    const TpMenuCommandHooks& menu = TpSketchMenuCommands::hooks();
+    ASSERT_NE(menu.showCanvasSize, nullptr);
+    ASSERT_NE(menu.showImageSize, nullptr);
+    menu.showCanvasSize();
+    EXPECT_EQ(document->canvasWidth(), 500);
+    menu.showImageSize();
+    platSetDialogIdleHook(nullptr);
+    EXPECT_EQ(templates, (std::vector<uint32_t>{2500, 2600}));
+    EXPECT_EQ(document->canvasWidth(), 250);
+    EXPECT_EQ(document->canvasHeight(), 150);
+
+    const fs::path saved = base_ / "sized.png";
+    ASSERT_TRUE(document->save(IString(saved.c_str(), ktString::UTF8)));
+    const auto bytesOf = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_TRUE(bytesOf(saved) == bytesOf(fs::path(KT_TEST_DATA_DIR) / "canvas_image_size.png"))
+        << "the dialogs' picture differs from the recording's";
+
     platSetProgramFileName(nullptr);
 }
