@@ -231,6 +231,11 @@ TEST_F(TpTestPlayback, SizeDialogsLeaveThePictureTheirRecordingDoes) {
     TpSketchDocument* document = TpSketchDocumentManager::instance().current();
     ASSERT_NE(document, nullptr);
 
+    // A quit left in this thread's queue by an earlier test's shutdown
+    // would end a modal loop at once.
+    MSG stale;
+    while (PeekMessageW(&stale, nullptr, 0, 0, PM_REMOVE)) {
+    }
     std::vector<uint32_t> templates;
     platSetDialogIdleHook([&](HWND dialog, uint32_t id) {
         templates.push_back(id);
