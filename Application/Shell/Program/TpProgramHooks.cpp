@@ -1,6 +1,7 @@
 #include "Application/Shell/Program/TpProgramHooks.h"
 
 #include "Application/Shell/Program/TpMarkingMenuSetup.h"
+#include "Application/Shell/Program/TpBrushPaneSetup.h"
 
 #include "Application/Actions/TpActionHooks.h"
 #include "Application/Actions/TpFileActions.h"
@@ -666,6 +667,7 @@ void installProgramHooks() {
         polylineHover(TpSketchToolManager::instance(), event);
     };
     installMarkingMenus();
+    installBrushPane();
     installScrollPickFillHooks();
     paintHostHooks().ensureToolManager = [] { (void)TpSketchToolManager::instance(); };
     // The layers changed: no layer pane or layers editor to refresh yet.
@@ -732,6 +734,9 @@ void attachToolkitHost() {
 }
 
 void releaseToolkitHost() {
+    // The panes end their native windows, and the controls inside them,
+    // while the frame that owns those windows still lives.
+    getPaneManager()->destroyAllPanes();
     if (ktUI::WinFactory* factory = ktUI::WinFactory::instance())
         factory->releaseHostBinding();
 }
