@@ -1,6 +1,7 @@
 #include "Application/Shell/Program/TpProgramHooks.h"
 
 #include "Application/Shell/Program/TpMarkingMenuSetup.h"
+#include "Application/Shell/Program/TpBrushPaneSetup.h"
 
 #include "Application/Actions/TpActionHooks.h"
 #include "Application/Actions/TpFileActions.h"
@@ -671,6 +672,7 @@ void installProgramHooks() {
         polylineHover(TpSketchToolManager::instance(), event);
     };
     installMarkingMenus();
+    installBrushPane();
     installScrollPickFillHooks();
     paintHostHooks().ensureToolManager = [] { (void)TpSketchToolManager::instance(); };
     // The layers changed: no layer pane or layers editor to refresh yet.
@@ -737,6 +739,9 @@ void attachToolkitHost() {
 }
 
 void releaseToolkitHost() {
+    // The panes end their native windows, and the controls inside them,
+    // while the frame that owns those windows still lives.
+    getPaneManager()->destroyAllPanes();
     if (ktUI::WinFactory* factory = ktUI::WinFactory::instance())
         factory->releaseHostBinding();
 }
