@@ -1,0 +1,117 @@
+#pragma once
+
+#include "Application/Panes/TpPaneController.h"
+#include "Components/PaintCore/Memory/ilImageRef.h"
+
+#include <cstdint>
+
+class TpLayerPane;
+class TpLayersEditorControllerProxy;
+
+/// The one way between the rest of the program and the layer pane: it
+/// shows and hides the pane (keeping "Layers Editor Visible" and "Layers
+/// Editor Position"), refreshes it after layer changes, answers the rows'
+/// questions about the stack and carries their requests to the layers
+/// editor logic, which records them as actions.
+/// Lifetime: a process-wide singleton (getLayerPaneController).
+/// Threads: UI thread only.
+class TpLayerPaneController : public TpPaneController {
+public:
+    TpLayerPaneController();
+    ~TpLayerPaneController() override;
+
+    bool show() override;
+    void hide() override;
+    void onCloseRequested() override;
+    void onMoved() override { savePosition(); }
+    ktUI::Window* window() override;
+    /// The layer pane, made on first use.
+    TpLayerPane* pane();
+
+    void savePosition();
+    void applyVisibilityPreference();
+
+    // Refreshing.
+    void showLayer(bool force);
+    void blockUpdate(bool block, bool refresh);
+    bool isUpdateBlocked() const;
+    bool shouldSkipRefresh();
+    void refreshLayerCount();
+    bool isViewUpdateHeld();
+    void syncScale();
+
+    // Geometry of the rows.
+    int rowWidth() const;
+    int rowHeight() const;
+    int32_t listedLayerCount();
+    int32_t layerCount();
+    int32_t tempSelectionIndex();
+    bool hasManyMarkedLayers();
+
+    // Layer state by position.
+    int32_t currentLayerIndex();
+    bool isCurrentLayer(int32_t position);
+    bool isTextLayer(int32_t position);
+    int32_t colorLabel(int32_t position);
+    bool isLayerLocked(int32_t position);
+    bool isLayerHidden(int32_t position);
+    bool isTransparencyLocked(int32_t position);
+    int32_t currentBlendMode();
+    float currentOpacity();
+
+    // Requests.
+    void selectLayer(int32_t position);
+    void selectLayerAbove();
+    void selectLayerBelow();
+    void addLayer();
+    uint32_t beginOpacityChange();
+    void setOpacity(float opacity, bool final);
+    void resetLayersEditor();
+    ilImageRef renderThumbnail(int32_t position, bool highlighted, bool dropAbove, bool dropBelow);
+    void setColorLabel(int32_t position, int32_t label);
+    void setBlendOperation(int32_t command);
+    void selectRow(int32_t position);
+    void recordVisibility(bool hide, int32_t position);
+    void recordTransparencyLock(int32_t position);
+    void recordTransparencyUnlock(int32_t position);
+    void importImageCommand();
+    void addTextLayerCommand();
+    void clearCommand();
+    bool performOperation(int32_t command, int32_t position, const char* text);
+
+    // Enable tests of the layer commands.
+    bool canDeleteLayer();
+    bool canMergeDown();
+    bool canMergeAll();
+
+    // The selection tool around pane gestures.
+    void commitSelection();
+    void updateSelectionTool(int32_t position, bool force);
+
+    TpLayersEditorControllerProxy* editor() const { return editor_; }
+
+private:
+    void recordRowOperation(int32_t command, int32_t position);
+
+    TpLayersEditorControllerProxy* editor_ = nullptr;
+};
+
+/// The controller, made on first use and destroyed at exit.
+TpLayerPaneController* getLayerPaneController();
+/// The controller when it exists, else null.
+TpLayerPaneController* existingLayerPaneController();
+
+/// What the layer pane asks of the program above it: the marking-menu
+/// tool's command runner (import image, text layer) and the selection
+/// tool's four operations. Null entries do nothing.
+struct TpLayerPaneHooks {
+    void (*executeCommand)(int32_t command) = nullptr;
+    bool (*hasSelection)() = nullptr;
+    void (*commitSelection)() = nullptr;
+    void (*dropFloatingSelection)() = nullptr;
+    void (*retargetSelection)() = nullptr;
+    void (*updateToolCursor)() = nullptr;
+    void (*clearLayer)() = nullptr;
+    bool (*isViewUpdateHeld)() = nullptr;
+};
+TpLayerPaneHooks& layerPaneHooks();
