@@ -35,7 +35,12 @@ void TpLayerDoubleStateLayoutItem::setOffRep(ktUI::WindowLayoutItemRep* rep) {
 
 void TpLayerDoubleStateLayoutItem::setState(int state) {
     state_ = state;
-    setRep(state != 0 ? offRep_.get() : onRep_.get());
+    ktUI::WindowLayoutItemRep* next = state != 0 ? offRep_.get() : onRep_.get();
+    // The look taking over shows what the pointer does now (over or not),
+    // not what it did when that look was last shown.
+    if (next && rep() && next != rep() && !rep()->isDisabled())
+        next->setState(rep()->state());
+    setRep(next);
 }
 
 bool TpLayerDoubleStateLayoutItem::onMouse(ktUI::MouseEvent& event) {

@@ -418,6 +418,11 @@ void TpLayerPane::visitUpdate(ktUI::WindowUpdateContext& context, ktUI::WindowLa
     TpPane::visitUpdate(context, item);
 }
 
+bool TpLayerPane::drawLayout(ktUI::WindowUpdateContext& context, ktUI::WindowLayout* layout) {
+    (void)drawItemDirtyParts(context, layout);
+    return true;
+}
+
 // --- Pointer -------------------------------------------------------------------
 
 bool TpLayerPane::isDragHandle(ktUI::WindowLayoutItem* item) {

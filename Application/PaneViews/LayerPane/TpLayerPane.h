@@ -37,6 +37,9 @@ public:
     bool onMove(ktUI::MouseEvent& event, bool dragging) override;
     bool onPaneWheel(ktUI::WheelEvent& event) override;
     bool defaultPosition(ktLinear::Point2d& position) override;
+    /// Layouts draw their own look too (the title, the rows' pictures, the
+    /// slider's track): through the pane's item drawing.
+    bool drawLayout(ktUI::WindowUpdateContext& context, ktUI::WindowLayout* layout) override;
     void invalidateItem(ktUI::WindowLayoutItem* item, bool updateNow, bool wholePane) override;
 
     TpLayerPaneController* controller();

@@ -294,6 +294,34 @@ bool TpLayerPaneController::performOperation(int32_t command, int32_t position, 
     return done;
 }
 
+void TpLayerPaneController::executeOperation(int32_t command) {
+    switch (command) {
+    case 590:
+        addLayer();
+        return;
+    case 613:
+    case 614:
+    case 615:
+    case 616:
+        setBlendOperation(command);
+        return;
+    case 592:
+    case 595:
+    case 596:
+    case 597:
+    case 598:
+    case 599:
+    case 600:
+    case 601:
+        commitSelection();
+        recordRowOperation(command, command == 592 || command == 599 ? -1 : currentLayerIndex());
+        updateSelectionTool(currentLayerIndex(), false);
+        return;
+    default:
+        return;
+    }
+}
+
 // --- Enable tests ---------------------------------------------------------------
 
 bool TpLayerPaneController::canDeleteLayer() {

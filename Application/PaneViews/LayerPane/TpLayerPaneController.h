@@ -78,6 +78,10 @@ public:
     void addTextLayerCommand();
     void clearCommand();
     bool performOperation(int32_t command, int32_t position, const char* text);
+    /// A layer command from a menu or a key, recorded on the current layer:
+    /// 590 add, 592 delete, 595-601 lock, hide, duplicate and transparency
+    /// lock, 613-616 blend modes; others are left to their owners.
+    void executeOperation(int32_t command);
 
     // Enable tests of the layer commands.
     bool canDeleteLayer();

@@ -43,6 +43,7 @@
 #include "Application/Panes/TpPaneMgr.h"
 #include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Shell/Program/TpApplication.h"
+#include "Application/Shell/Program/TpLayerPaneSetup.h"
 #include "Application/Shell/Program/TpScrollPickFillHooks.h"
 #include "Application/Shell/TpAutoUpdate.h"
 #include "Application/Shell/TpLocaleManager.h"
@@ -659,9 +660,9 @@ void installProgramHooks() {
         polylineHover(TpSketchToolManager::instance(), event);
     };
     installMarkingMenus();
+    installLayerPane();
     installScrollPickFillHooks();
     paintHostHooks().ensureToolManager = [] { (void)TpSketchToolManager::instance(); };
-    // The layers changed: no layer pane or layers editor to refresh yet.
 
     TpLocaleManager::setPreferencesWriter(&writeApplicationPreferences);
 
