@@ -213,6 +213,25 @@ void TpLayerLayout::renderThumbnail(bool highlighted) {
     rep()->setImage(picture ? new ktUI::Image(picture.get(), 1.0f) : nullptr);
 }
 
+kt::RefPtr<ktUI::Image> TpLayerLayout::dragImage() {
+    TpLayerPaneController* controller = getLayerPaneController();
+    controller->syncScale();
+    ilImageRef picture = controller->renderThumbnail(position_, false, false, false);
+    return picture ? kt::RefPtr<ktUI::Image>(new ktUI::Image(picture.get(), 1.0f))
+                   : kt::RefPtr<ktUI::Image>();
+}
+
+void TpLayerLayout::beginDrag() {
+    renderThumbnail(true);
+    list_->invalidateRow(this);
+}
+
+void TpLayerLayout::endDrag() {
+    if (moveHandle_->rep())
+        moveHandle_->rep()->setState(ktUI::WindowLayoutItemRep::Normal);
+    list_->pane()->invalidateItem(moveHandle_, true, false);
+}
+
 void TpLayerLayout::showOpacity(float opacity, bool invalidate) {
     opacityFill_->setSize(15, int(opacity * 64.0f));
     opacityMark_->setPosition(0, int(opacity * 59.0f));

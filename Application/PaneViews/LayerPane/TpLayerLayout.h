@@ -10,6 +10,7 @@ class TpLayerLayoutItem;
 class TpLayersLayout;
 
 namespace ktUI {
+class Image;
 class MouseEvent;
 class WindowUpdateContext;
 } // namespace ktUI
@@ -30,6 +31,11 @@ public:
     /// current row's tools, the toggles' states and the opacity.
     void refresh(bool force);
     void renderThumbnail(bool highlighted);
+    /// The row's picture for the drag cursor.
+    kt::RefPtr<ktUI::Image> dragImage();
+    /// A drag by the move handle: the picture highlighted while it lasts.
+    void beginDrag();
+    void endDrag();
     /// The fill 15 x trunc(f x 64) and its mark at y trunc(f x 59).
     void showOpacity(float opacity, bool invalidate);
     bool isCurrentRow() const;

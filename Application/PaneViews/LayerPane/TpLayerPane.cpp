@@ -7,12 +7,16 @@
 #include "Application/PaneViews/LayerPane/TpLayerLayoutItem.h"
 #include "Application/PaneViews/LayerPane/TpLayerPaneController.h"
 #include "Application/PaneViews/LayerPane/TpLayerPaneTitleLayout.h"
+#include "Application/PaneViews/LayerPane/TpLayersEditorController.h"
 #include "Application/PaneViews/LayerPane/TpLayersLayout.h"
 #include "Application/Shell/TpModelessDialogManager.h"
 #include "Components/Base/OS/ktWaitCursor.h"
 #include "Components/Base/Utility/ktRTBFunction.h"
 #include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
 #include "Components/UI/ktUIColor.h"
+#include "Components/UI/ktUICursor.h"
+#include "Components/UI/ktUIImage.h"
+#include "Components/UI/ktUITimer.h"
 #include "Components/UI/ktUIFactory.h"
 #include "Components/UI/ktUIGenericLayoutItemRep.h"
 #include "Components/UI/ktUIMouseEvent.h"
@@ -50,15 +54,60 @@ bool itemIsWithin(ktUI::WindowLayoutItem* tree, ktUI::WindowLayoutItem* item) {
     return false;
 }
 
+/// The drag shared by every layer pane.
+struct DragState {
+    bool opacityEditable = true;
+    int startY = -1;
+    int32_t dropTarget = -1;
+    int scrollOffset = 0;
+    ktUI::Rectangle startWindow;
+    bool scrollingUp = false;
+    bool scrollingDown = false;
+};
+
+DragState& dragState() {
+    static DragState state;
+    return state;
+}
+
+/// The position a row dragged by delta pixels (upward positive) from the
+/// current position c lands on: past half a row (34) and short of a whole
+/// one (68) the next position; each further whole row one more.
+int32_t dropTargetFor(double delta, int32_t c) {
+    const int step = TpLayerPane::rowHeight() + 2;
+    const int half = step / 2;
+    const bool near = std::abs(delta) > half && std::abs(delta) < step;
+    const int32_t k = int32_t(delta / step);
+    if (delta > 0)
+        return near ? c + k + 1 : c + k;
+    return near ? c + k - 1 : c + k;
+}
+
 bool hasWindow(const ktUI::Rectangle& r) {
     return r.width() > 0 && r.height() > 0;
 }
 
 } // namespace
 
-TpLayerPane::TpLayerPane() = default;
+TpLayerPane::TpLayerPane()
+    : autoScrollTimer_(new ktUI::Timer(0.1)), reorderTimer_(new ktUI::Timer(0.0)) {
+    ktRTB::connect(
+        autoScrollTimer_->timeout,
+        ktRTB::makeFunction<ktUI::Timer*, TpLayerPane>(this, &TpLayerPane::onAutoScrollTimer),
+        connections);
+    ktRTB::connect(
+        reorderTimer_->timeout,
+        ktRTB::makeFunction<ktUI::Timer*, TpLayerPane>(this, &TpLayerPane::onReorderTimer),
+        connections);
+}
 
-TpLayerPane::~TpLayerPane() = default;
+TpLayerPane::~TpLayerPane() {
+    previewCursor_ = nullptr;
+    if (reorderTimer_)
+        reorderTimer_->stop();
+    if (autoScrollTimer_)
+        autoScrollTimer_->stop();
+}
 
 TpLayerPaneController* TpLayerPane::controller() {
     return dynamic_cast<TpLayerPaneController*>(TpPane::controller());
@@ -467,34 +516,252 @@ bool TpLayerPane::leaveItem(ktUI::MouseEvent* event, ktUI::WindowLayoutItem* ite
 bool TpLayerPane::onPress(ktUI::MouseEvent& event) {
     if (pressCloseButton(event))
         return true;
-    ktUI::WindowLayoutItem* item = itemAt(event.position());
-    pressed_ = item;
+    ktUI::WindowLayoutItem* item = hoverItem();
     if (!item)
-        return false;
-    if (item == scrollBar_ || item == resizeBar_ || isHoverCandidate(item)) {
-        (void)item->handleMouse(event);
+        item = itemAt(event.position());
+    pressed_ = item;
+    if (item && (item == resizeBar_ || itemIsWithin(scrollBar_, item))) {
+        (void)(item == resizeBar_ ? resizeBar_->handleMouse(event)
+                                  : scrollBar_->handleMouse(event));
         invalidate(true, ktUI::Rectangle());
         return true;
     }
-    return false;
+    if (item) {
+        bool acted = false;
+        if (item->rep() && item->rep()->state() != ktUI::WindowLayoutItemRep::Pressed &&
+            item->rep()->state() != ktUI::WindowLayoutItemRep::Disabled) {
+            item->rep()->setState(ktUI::WindowLayoutItemRep::Pressed);
+            acted = true;
+        }
+        acted = item->handleMouse(event) || acted;
+        if (acted)
+            invalidateItem(item, true, false);
+    }
+    TpLayerPaneController* c = getLayerPaneController();
+    TpLayerLayout* row = layerList_ ? layerList_->currentRow() : nullptr;
+    const std::string name = item ? item->name().asChar() : "";
+    if (name == "opacity_slider") {
+        c->commitSelection();
+        opacityDragging_ = true;
+        dragState().opacityEditable =
+            c->beginOpacityChange() == TpLayersEditorController::kOpacityStarted;
+        if (!dragState().opacityEditable)
+            return false;
+        const float f = sliderFraction(event.position());
+        if (f >= 0)
+            c->setOpacity(f, false);
+    } else if (name == "move_layer") {
+        c->commitSelection();
+        rowDragging_ = true;
+        if (row) {
+            row->beginDrag();
+            DragState& d = dragState();
+            d.startY = rowCentreY(row);
+            d.dropTarget = -1;
+            d.scrollOffset = 0;
+            layerList_->visibleRect(d.startWindow);
+            if (!previewCursor_) {
+                const ktLinear::Point2d hot = dragHotSpot(event.position(), row);
+                kt::RefPtr<ktUI::Image> image = row->dragImage();
+                if (image) {
+                    previewCursor_ =
+                        new ktUI::Cursor(ktString::IString(u"LayerPane.Preview"), image.get(), hot);
+                    setCursor(previewCursor_.get());
+                }
+            }
+        }
+    } else {
+        return item != nullptr;
+    }
+    if (row)
+        c->updateSelectionTool(row->layerPosition(), true);
+    return true;
 }
 
 bool TpLayerPane::onRelease(ktUI::MouseEvent& event) {
     ktUI::WindowLayoutItem* item = pressed_;
     pressed_ = nullptr;
-    if (item == resizeBar_) {
-        (void)item->handleMouse(event);
+    if (item == resizeBar_ || (item && itemIsWithin(scrollBar_, item))) {
+        (void)(item == resizeBar_ ? resizeBar_->handleMouse(event)
+                                  : scrollBar_->handleMouse(event));
         return true;
+    }
+    TpLayerPaneController* c = getLayerPaneController();
+    TpLayerLayout* row = layerList_ ? layerList_->currentRow() : nullptr;
+    DragState& d = dragState();
+    if (opacityDragging_) {
+        opacityDragging_ = false;
+        if (!d.opacityEditable)
+            return false;
+        const float v = c->currentOpacity();
+        if (v >= 0)
+            c->setOpacity(v, true);
+        c->resetLayersEditor();
+        return true;
+    }
+    if (rowDragging_) {
+        rowDragging_ = false;
+        if (row) {
+            if (ktUI::Factory* factory = ktUI::Factory::instance())
+                setCursor(factory->cursor(0));
+            row->endDrag();
+            d.startY = -1;
+            d.scrollingUp = d.scrollingDown = false;
+            autoScrollTimer_->stop();
+            if (d.dropTarget > 0 && d.dropTarget != layerList_->currentPosition())
+                reorderTimer_->start();
+        }
+        previewCursor_ = nullptr;
+        return true;
+    }
+    if (ktUI::WindowLayoutItem* hovered = hoverItem()) {
+        if (hovered->rep() && hovered->rep()->state() != ktUI::WindowLayoutItemRep::Normal &&
+            hovered->rep()->state() != ktUI::WindowLayoutItemRep::Disabled) {
+            hovered->rep()->setState(ktUI::WindowLayoutItemRep::Normal);
+            invalidateItem(hovered, true, false);
+        }
     }
     return false;
 }
 
 bool TpLayerPane::onMove(ktUI::MouseEvent& event, bool dragging) {
-    if (dragging && pressed_ == resizeBar_) {
+    if (pressed_ == resizeBar_ && dragging) {
         (void)resizeBar_->handleMouse(event);
         return true;
     }
-    return false;
+    if (pressed_ && dragging && itemIsWithin(scrollBar_, pressed_)) {
+        (void)scrollBar_->handleMouse(event);
+        return true;
+    }
+    if (!dragging) {
+        ktUI::WindowLayoutItem* hovered = hoverItem();
+        if (hovered && std::string(hovered->name().asChar()) == "move_layer")
+            if (ktUI::Factory* factory = ktUI::Factory::instance())
+                setCursor(factory->cursor(3));
+        return false;
+    }
+    TpLayerPaneController* c = getLayerPaneController();
+    DragState& d = dragState();
+    if (opacityDragging_) {
+        if (!d.opacityEditable)
+            return false;
+        const float f = sliderFraction(event.position());
+        if (f >= 0)
+            c->setOpacity(f, false);
+    }
+    if (!rowDragging_)
+        return true;
+    const double y = event.position().y;
+    ktUI::Rectangle frameRect;
+    frame(frameRect);
+    if (y > frameRect.height()) {
+        if (!d.scrollingUp) {
+            d.scrollingUp = true;
+            d.scrollingDown = false;
+            autoScrollTimer_->stop();
+            autoScrollTimer_->start();
+        }
+        return true;
+    }
+    if (y < 0) {
+        if (!d.scrollingDown) {
+            d.scrollingDown = true;
+            d.scrollingUp = false;
+            autoScrollTimer_->stop();
+            autoScrollTimer_->start();
+        }
+        return true;
+    }
+    if (d.scrollingUp || d.scrollingDown) {
+        d.scrollingUp = d.scrollingDown = false;
+        autoScrollTimer_->stop();
+    }
+    d.dropTarget = dropTargetFor(y - d.startY + d.scrollOffset, layerList_->currentPosition());
+    d.dropTarget = std::clamp(d.dropTarget, int32_t(TpLayersLayout::minPosition()),
+                              int32_t(std::max(1, layerList_->maxPosition())));
+    layerList_->showDropMarker(d.dropTarget);
+    return true;
+}
+
+void TpLayerPane::onAutoScrollTimer(ktUI::Timer*) {
+    DragState& d = dragState();
+    autoScrollTimer_->stop();
+    syncScrollBar();
+    relayout();
+    invalidate(true, ktUI::Rectangle());
+    bool moved = false;
+    if (d.scrollingUp) {
+        if (layerList_->scrollRowTowardTop()) {
+            d.dropTarget += 1;
+            moved = true;
+        } else {
+            d.scrollingUp = false;
+        }
+    }
+    if (d.scrollingDown) {
+        if (layerList_->scrollRowTowardBottom()) {
+            d.dropTarget -= 1;
+            moved = true;
+        } else {
+            d.scrollingDown = false;
+        }
+    }
+    if (!moved) {
+        d.scrollingUp = d.scrollingDown = false;
+        return;
+    }
+    if (rowDragging_)
+        autoScrollTimer_->start();
+    else
+        d.scrollingUp = d.scrollingDown = false;
+    if (hasWindow(d.startWindow)) {
+        ktUI::Rectangle shown;
+        layerList_->visibleRect(shown);
+        d.scrollOffset = int(shown.y() - d.startWindow.y());
+    }
+    syncScrollBar();
+    invalidate(true, ktUI::Rectangle());
+}
+
+void TpLayerPane::onReorderTimer(ktUI::Timer*) {
+    reorderTimer_->stop();
+    DragState& d = dragState();
+    getLayerPaneController()->reorderLayer(layerList_->currentPosition(), d.dropTarget);
+    rebuild(false, true);
+    d.dropTarget = -1;
+}
+
+int32_t TpLayerPane::dropTarget() {
+    return dragState().dropTarget;
+}
+
+float TpLayerPane::sliderFraction(const ktLinear::Point2d& pointer) {
+    ktUI::WindowLayoutItem* slider = hoverItem();
+    TpLayerLayout* row = layerList_ ? layerList_->currentRow() : nullptr;
+    if (!row)
+        return -1.0f;
+    if (!slider || std::string(slider->name().asChar()) != "opacity_slider")
+        slider = row->opacitySlider();
+    ktUI::Rectangle rect;
+    if (!findItemRect(this, slider, rect) || rect.height() <= 0)
+        return -1.0f;
+    const float f = std::clamp(float((pointer.y - rect.y()) / rect.height()), 0.0f, 1.0f);
+    row->showOpacity(f, true);
+    return f;
+}
+
+int TpLayerPane::rowCentreY(ktUI::WindowLayoutItem* row) {
+    ktUI::Rectangle rect;
+    if (!findItemRect(this, row, rect))
+        return -1;
+    return int(rect.y() + rect.height() / 2);
+}
+
+ktLinear::Point2d TpLayerPane::dragHotSpot(const ktLinear::Point2d& pointer,
+                                           ktUI::WindowLayoutItem* row) {
+    ktUI::Rectangle rect;
+    (void)findItemRect(this, row, rect);
+    return ktLinear::Point2d{pointer.x - rect.x(), rect.y() + rect.height() - pointer.y};
 }
 
 bool TpLayerPane::onPaneWheel(ktUI::WheelEvent& event) {

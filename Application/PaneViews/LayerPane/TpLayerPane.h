@@ -9,8 +9,10 @@ class TpLayersLayout;
 class TpPaneScrollBar;
 
 namespace ktUI {
+class Cursor;
 class ResizeBar;
 class ScrollBar;
+class Timer;
 } // namespace ktUI
 
 /// The floating pane that lists the layers of the open document: from the
@@ -55,6 +57,23 @@ public:
     void relayout();
     bool rowScreenPosition(int32_t position, int& x, int& y);
     bool isClippedInList(ktUI::WindowLayoutItem* item);
+    /// The pointer's height on the hovered slider, 0 at its bottom to 1 at
+    /// its top, shown on the current row at once; -1 without a slider under
+    /// the pointer or without a current row.
+    float sliderFraction(const ktLinear::Point2d& pointer);
+    int rowCentreY(ktUI::WindowLayoutItem* row);
+    /// The pointer's offset from the row's upper-left corner, measured
+    /// downward as images are.
+    ktLinear::Point2d dragHotSpot(const ktLinear::Point2d& pointer, ktUI::WindowLayoutItem* row);
+    void onAutoScrollTimer(ktUI::Timer* timer);
+    void onReorderTimer(ktUI::Timer* timer);
+
+    bool isOpacityDragging() const { return opacityDragging_; }
+    bool isRowDragging() const { return rowDragging_; }
+    /// The position a dragged row would move to; -1 when none.
+    static int32_t dropTarget();
+    ktUI::Timer* autoScrollTimer() const { return autoScrollTimer_.get(); }
+    ktUI::Timer* reorderTimer() const { return reorderTimer_.get(); }
 
     TpLayersLayout* layerList() const { return layerList_; }
     TpLayerPaneFooterLayout* footer() const { return footer_; }
@@ -81,4 +100,9 @@ private:
     TpPaneScrollBar* scrollBar_ = nullptr;
     ktUI::ResizeBar* resizeBar_ = nullptr;
     ktUI::WindowLayoutItem* pressed_ = nullptr;
+    kt::RefPtr<ktUI::Timer> autoScrollTimer_;
+    kt::RefPtr<ktUI::Timer> reorderTimer_;
+    kt::RefPtr<ktUI::Cursor> previewCursor_;
+    bool opacityDragging_ = false;
+    bool rowDragging_ = false;
 };

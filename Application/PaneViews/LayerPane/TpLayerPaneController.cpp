@@ -7,6 +7,7 @@
 #include "Application/Panes/TpPaneMgr.h"
 #include "Application/PaneViews/LayerPane/TpLayerPane.h"
 #include "Application/PaneViews/LayerPane/TpLayersEditorControllerProxy.h"
+#include "Application/PaneViews/LayerPane/TpLayersEditorOperationAction.h"
 #include "Application/PaneViews/LayerPane/TpLayersLayout.h"
 #include "Application/Shell/TpModelessDialogManager.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
@@ -200,6 +201,21 @@ float TpLayerPaneController::currentOpacity() {
 
 void TpLayerPaneController::selectLayer(int32_t position) {
     editor_->selectLayer(position);
+}
+
+void TpLayerPaneController::reorderLayer(int32_t from, int32_t to) {
+    ktActionManager::instance().perform(new TpReorderLayersAction(from, to), true);
+}
+
+void TpLayerPaneController::moveLayerNow(int32_t from, int32_t to) {
+    if (from == to)
+        return;
+    const int32_t stack = editor_->stackHandle();
+    blockUpdate(true, false);
+    (void)paint().setCurrentLayer(from, stack, false, true);
+    paint().moveCurrentLayer(from < to ? to + 1 : to);
+    blockUpdate(false, false);
+    editor_->refresh(true, false);
 }
 
 void TpLayerPaneController::selectLayerAbove() {

@@ -61,6 +61,10 @@ public:
 
     // Requests.
     void selectLayer(int32_t position);
+    /// Records and performs the move of a layer ("ReorderLayers").
+    void reorderLayer(int32_t from, int32_t to);
+    /// The move itself: the layer at from ends at to; nothing when equal.
+    void moveLayerNow(int32_t from, int32_t to);
     void selectLayerAbove();
     void selectLayerBelow();
     void addLayer();

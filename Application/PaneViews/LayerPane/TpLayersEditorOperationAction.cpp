@@ -66,9 +66,36 @@ void TpChangeLayerAction::setParameters(ktDictionary* parameters) {
     (void)readInt(*parameters, u"oldLayerIndex", oldLayerIndex);
 }
 
+TpReorderLayersAction::TpReorderLayersAction() = default;
+TpReorderLayersAction::TpReorderLayersAction(int32_t source, int32_t destination)
+    : sourceLayerIndex(source), destinationLayerIndex(destination) {}
+TpReorderLayersAction::~TpReorderLayersAction() = default;
+
+bool TpReorderLayersAction::perform() {
+    if (sourceLayerIndex == -1)
+        return false;
+    if (isPaneUIEnabled())
+        getLayerPaneController()->moveLayerNow(sourceLayerIndex, destinationLayerIndex);
+    return true;
+}
+
+ktDictionary* TpReorderLayersAction::getParameters() {
+    ktDictionary* parameters = startDictionary(ktAction::getParameters());
+    writeInt(*parameters, u"sourceLayerIndex", sourceLayerIndex);
+    writeInt(*parameters, u"destinationLayerIndex", destinationLayerIndex);
+    return parameters;
+}
+
+void TpReorderLayersAction::setParameters(ktDictionary* parameters) {
+    ktAction::setParameters(parameters);
+    (void)readInt(*parameters, u"sourceLayerIndex", sourceLayerIndex);
+    (void)readInt(*parameters, u"destinationLayerIndex", destinationLayerIndex);
+}
+
 void registerLayerPaneActions() {
     ktActionRegistry& registry = ktActionRegistry::instance();
     (void)registry.registerFactory("LayersEditorOperation",
                                    &makeCatalogueAction<TpLayersEditorOperationAction>);
     (void)registry.registerFactory("ChangeLayer", &makeCatalogueAction<TpChangeLayerAction>);
+    (void)registry.registerFactory("ReorderLayers", &makeCatalogueAction<TpReorderLayersAction>);
 }

@@ -51,5 +51,24 @@ public:
     int32_t oldLayerIndex = 0;
 };
 
+/// Moves a layer to another position, recorded: "ReorderLayers" with
+/// "sourceLayerIndex" and "destinationLayerIndex" (ints, -1).
+class TpReorderLayersAction : public ktAction {
+public:
+    TpReorderLayersAction();
+    TpReorderLayersAction(int32_t source, int32_t destination);
+    ~TpReorderLayersAction() override;
+
+    /// False without a source; with the pane interface on, the layer pane
+    /// moves the layer; true otherwise.
+    bool perform() override;
+    const char* getName() const override { return "ReorderLayers"; }
+    ktDictionary* getParameters() override;
+    void setParameters(ktDictionary* parameters) override;
+
+    int32_t sourceLayerIndex = -1;
+    int32_t destinationLayerIndex = -1;
+};
+
 /// Enters the layer pane's recorded actions into the action registry.
 void registerLayerPaneActions();

@@ -13,6 +13,10 @@
 #include "Application/Document/TpSketchDocumentManager.h"
 #include "Application/Document/Win32/TpSketchMenuIds.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/PaneViews/LayerPane/TpLayerLayout.h"
+#include "Application/PaneViews/LayerPane/TpLayerPane.h"
+#include "Application/PaneViews/LayerPane/TpLayerPaneController.h"
+#include "Application/PaneViews/LayerPane/TpLayersLayout.h"
 #include "Application/Shell/Program/TpAppRunner.h"
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/Program/TpProgramHooks.h"
@@ -22,6 +26,7 @@
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
 #include "Components/Base/Utility/ktUndoGroup.h"
 #include "Components/Base/Utility/ktUndoManager.h"
+#include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Memory/ilImage.h"
 #include "Components/Platform/Dialogs/AutoAnswers.h"
 #include "Components/Platform/Dialogs/FileDialogs.h"
@@ -199,5 +204,42 @@ TEST_F(TpTestPlayback, TheRecordingMenuPlaysSavesAndLoadsStrokesThatRepeat) {
     platSetFileDialogRulesText("");
     platSetAutoAnswerRulesText("");
     TpWinSketchWindowController::setFrameWhenHeadless(false);
+    platSetProgramFileName(nullptr);
+}
+
+TEST_F(TpTestPlayback, RecordedLayerCommandsKeepTheLayerPaneInStepWithTheStack) {
+    // Two layers added and the top one's opacity halved, as the pane
+    // records them; the pane, open during the playback, follows each.
+    platSetProgramFileName(KT_PROGRAM_PATH);
+    TpStartupOptions& options = TpStartupOptions::instance();
+    options.testRecordingPath = IString(
+        (std::string(KT_TEST_DATA_DIR) + "/layer_pane_operations.xml").c_str(), ktString::UTF8);
+    options.canvasWidth = 400;
+    options.canvasHeight = 300;
+    options.playbackSpeed = 100.0f;
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    TpLayerPaneController* layers = getLayerPaneController();
+    ASSERT_TRUE(layers->show());
+    ASSERT_TRUE(application->run());
+    ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
+
+    PaintManager& paint = thePaintManager();
+    ASSERT_EQ(paint.getLayerCount(PaintManager::kCurrent), 3);
+    EXPECT_FLOAT_EQ(paint.getLayerOpacity(3, PaintManager::kCurrent), 0.5f);
+    TpLayersLayout* list = layers->pane()->layerList();
+    EXPECT_EQ(list->builtCount(), 3);
+    for (int32_t p = 1; p <= 3; ++p) {
+        SCOPED_TRACE(p);
+        TpLayerLayout* row = list->rowFor(p);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(int(row->position().y), (p - 1) * 67);
+        EXPECT_EQ(row->state(), p == 3 ? 1 : 0);
+    }
+    EXPECT_EQ(int(list->rowFor(3)->opacityFill()->size().y), 32) << "half the track";
+    ktUI::Rectangle frame;
+    layers->pane()->frame(frame);
+    EXPECT_EQ(int(frame.height()), 3 * 67 - 1 + 99);
+    layers->hide();
     platSetProgramFileName(nullptr);
 }
