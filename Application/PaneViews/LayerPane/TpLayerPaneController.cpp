@@ -321,6 +321,13 @@ void TpLayerPaneController::executeOperation(int32_t command) {
     case 616:
         setBlendOperation(command);
         return;
+    case 593:
+    case 594:
+    case 621:
+        commitSelection();
+        recordRowOperation(command, -1);
+        updateSelectionTool(currentLayerIndex(), false);
+        return;
     case 592:
     case 595:
     case 596:

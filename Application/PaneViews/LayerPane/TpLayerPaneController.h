@@ -83,8 +83,9 @@ public:
     void clearCommand();
     bool performOperation(int32_t command, int32_t position, const char* text);
     /// A layer command from a menu or a key, recorded on the current layer:
-    /// 590 add, 592 delete, 595-601 lock, hide, duplicate and transparency
-    /// lock, 613-616 blend modes; others are left to their owners.
+    /// 590 add, 592 delete, 593 and 594 merges, 595-601 lock, hide,
+    /// duplicate and transparency lock, 613-616 blend modes, 621 rasterize;
+    /// others are left to their owners.
     void executeOperation(int32_t command);
 
     // Enable tests of the layer commands.

@@ -5,6 +5,7 @@
 #include "Application/Actions/TpLayerTransparencyAction.h"
 #include "Application/Actions/TpLockLayerCommand.h"
 #include "Application/Actions/TpPreserveTransparencyCommand.h"
+#include "Application/Actions/TpUndoBridge.h"
 #include "Application/Actions/ktActionManager.h"
 #include "Application/PaneViews/LayerPane/TpLayersEditorOperationAction.h"
 #include "Components/Base/OS/ktResourceManager.h"
@@ -139,6 +140,28 @@ bool TpLayersEditorController::performOperation(int32_t command, int32_t positio
     case 601:
         (void)setPreserveTransparency(command == 600, target);
         break;
+    case 593:
+        mergeDownLayers();
+        break;
+    case 594:
+        mergeAllLayers();
+        break;
+    case 621:
+        rasterizeTextLayer();
+        return true;
+    case 639:
+    case 640:
+    case 641:
+    case 642:
+    case 643:
+    case 644:
+    case 645:
+    case 646:
+        if (paint.getLayerColorLabel(target, stackHandle_) != command - 639) {
+            paint.setLayerColorLabel(command - 639, target, stackHandle_);
+            markDocumentModified();
+        }
+        break;
     case 613:
     case 614:
     case 615:
@@ -155,6 +178,67 @@ bool TpLayersEditorController::performOperation(int32_t command, int32_t positio
     }
     refresh(true, false);
     return true;
+}
+
+void TpLayersEditorController::beginMerge() {
+    blockUpdate(true, true);
+    setOpenUndoGroup(newUndoGroup("Merge Layers"));
+}
+
+void TpLayersEditorController::endMerge() {
+    setOpenUndoGroup(nullptr);
+    blockUpdate(false, true);
+}
+
+void TpLayersEditorController::mergeDownLayers() {
+    PaintManager& paint = thePaintManager();
+    beginMerge();
+    const int32_t c = paint.getCurrentLayerIndex(stackHandle_);
+    // Hidden layers give nothing to the merge: their pixels go first.
+    if (!paint.isLayerVisible(c, stackHandle_))
+        paint.clearCurrentLayer(stackHandle_);
+    if (c >= 2 && !paint.isLayerVisible(c - 1, stackHandle_)) {
+        (void)paint.setCurrentLayer(c - 1, stackHandle_, false, true);
+        paint.clearCurrentLayer(stackHandle_);
+        (void)paint.setCurrentLayer(c, stackHandle_, false, true);
+    }
+    paint.mergeLayerDown(
+        paint.getLayerHandle(paint.getCurrentLayerIndex(stackHandle_), stackHandle_));
+    if (isTextLayerAt(paint.getCurrentLayerIndex(stackHandle_)))
+        rasterizeTextLayer();
+    endMerge();
+}
+
+void TpLayersEditorController::mergeAllLayers() {
+    PaintManager& paint = thePaintManager();
+    beginMerge();
+    for (int32_t n = paint.getLayerCount(stackHandle_); n >= 1; --n) {
+        if (paint.isLayerVisible(n, stackHandle_))
+            continue;
+        (void)paint.setCurrentLayer(n, stackHandle_, false, true);
+        paint.deleteCurrentLayer(stackHandle_);
+    }
+    paint.mergeAllLayers(stackHandle_);
+    const int32_t current = paint.getCurrentLayerIndex(stackHandle_);
+    paint.setLayerAttachedImage(nullptr, paint.getLayerHandle(current, stackHandle_), stackHandle_);
+    paint.setLayerVisible(true, current, stackHandle_, 1);
+    paint.setLayerLocked(false, current, stackHandle_);
+    (void)refreshLayerCount();
+    if (isTextLayerAt(current))
+        rasterizeTextLayer();
+    endMerge();
+}
+
+void TpLayersEditorController::rasterizeTextLayer() {
+    PaintManager& paint = thePaintManager();
+    blockUpdate(true, true);
+    if (paint.isUndoEnabled())
+        (void)paint.recordLayerStackUndo(paint.getCurrentStackHandle(), true);
+    // A plain paint layer showing its thumbnail and its name: no text flag.
+    paint.setLayerFlags(0xA1,
+                        paint.getLayerHandle(paint.getCurrentLayerIndex(PaintManager::kCurrent),
+                                             PaintManager::kCurrent));
+    blockUpdate(false, true);
 }
 
 void TpLayersEditorController::requestBlendMode(int32_t command) {

@@ -57,9 +57,20 @@ public:
     /// Records one layer command with the position and text.
     void recordOperation(int32_t command, int32_t position, const char* text);
     /// Performs a layer command on the paint manager: 590 add, 592 delete,
-    /// 595/596 lock, 597/598 hide, 599 duplicate, 600/601 transparency
-    /// lock, 613-616 blend modes. False for a command it does not know.
+    /// 593 merge down, 594 merge all, 595/596 lock, 597/598 hide, 599
+    /// duplicate, 600/601 transparency lock, 613-616 blend modes, 621
+    /// rasterize, 639-646 colour labels. False for a command it does not
+    /// know (591 and 603 open dialogs when executed, not here).
     bool performOperation(int32_t command, int32_t position, const char* text);
+    /// Merges the current layer into the one below as one undo step
+    /// "Merge Layers"; hidden layers are cleared first, so they give
+    /// nothing. A text result becomes a paint layer.
+    void mergeDownLayers();
+    /// Deletes the hidden layers, then merges the rest into one visible,
+    /// unlocked layer; one undo step "Merge Layers" restores all.
+    void mergeAllLayers();
+    /// The current layer becomes a plain paint layer (flag word 0xA1).
+    void rasterizeTextLayer();
     /// The blend-mode command of the current layer, recorded (613 normal,
     /// 614 add, 615 multiply, 616 screen); the document becomes modified.
     void requestBlendMode(int32_t command);
@@ -100,6 +111,9 @@ public:
     ilImageRef renderPaneRow(int32_t row, bool highlighted, bool dropAbove, bool dropBelow);
 
 private:
+    void beginMerge();
+    void endMerge();
+
     int32_t stackHandle_ = -2;
     int32_t blockCount_ = 0;
     int32_t nextLayerNumber_ = 0;
