@@ -9,6 +9,7 @@
 #include "Components/Base/Utility/ktRTBFunction.h"
 #include "Components/UI/ktUIImage.h"
 #include "Components/UI/ktUIMouseEvent.h"
+#include "Components/UI/ktUIRectangle.h"
 #include "Components/UI/ktUIWindowLayoutItemRep.h"
 
 #include <string>
@@ -270,12 +271,29 @@ bool TpLayerLayout::onMouse(ktUI::MouseEvent& event) {
     int32_t p = position_;
     if (hasTemp && list_->currentPosition() < p)
         p = p - 1;
-    (void)list_->selectLayerAt(p);
+    const bool changed = list_->selectLayerAt(p);
     if (hasTemp)
         controller->blockUpdate(true, true);
-    // The row's marking menu comes with the layer commands; a press
-    // anywhere on the row chooses the layer.
-    controller->updateSelectionTool(p, false);
+    ktUI::Rectangle rect;
+    const double rowX =
+        findItemRect(list_->pane(), this, rect) ? event.position().x - rect.x() : 0.0;
+    if (rowX <= size().x - 45) {
+        // The left part of the row opens the layer operations menu where
+        // the pen is.
+        ktLinear::Point2d at = event.screenPosition();
+        (void)list_->pane()->toScreen(at);
+        const int32_t chosen =
+            controller->showRowMenu(position_, float(at.x), float(at.y), !changed);
+        if (chosen < 1) {
+            controller->updateSelectionTool(p, false);
+        } else {
+            if (!hasTemp)
+                controller->showLayer(false);
+            controller->updateSelectionTool(p, true);
+        }
+    } else {
+        controller->updateSelectionTool(p, false);
+    }
     if (hasTemp)
         controller->blockUpdate(false, true);
     return true;
@@ -325,7 +343,13 @@ void TpLayerLayout::onLockToggled(bool on) {
 void TpLayerLayout::onColorLabelPointer(ktUI::MouseEvent& event) {
     if (!event.isInitialPress())
         return;
-    // The colour label menu comes with the layer commands.
-    getLayerPaneController()->commitSelection();
-    getLayerPaneController()->updateSelectionTool(position_, false);
+    TpLayerPaneController* controller = getLayerPaneController();
+    controller->commitSelection();
+    ktLinear::Point2d at = event.screenPosition();
+    (void)list_->pane()->toScreen(at);
+    if (controller->showColorLabelMenu(position_, float(at.x), float(at.y)) > 0) {
+        setColorLabelImage(controller->colorLabel(position_));
+        controller->showLayer(false);
+    }
+    controller->updateSelectionTool(position_, false);
 }

@@ -48,6 +48,14 @@ TpLayerPaneController* existingLayerPaneController() {
 
 TpLayerPaneController::TpLayerPaneController() {
     editor_ = new TpLayersEditorControllerProxy;
+    // The layer operations menu: duplicate, add, delete, hide, rename, lock,
+    // rasterize and edit text, on the ring items 6, 4, 2, 8, 0, 10, 12, 14.
+    static const int kLayerItems[8] = {6, 4, 2, 8, 0, 10, 12, 14};
+    static const int32_t kLayerCommands[8] = {599, 590, 592, 597, 591, 595, 621, 603};
+    for (int i = 0; i < 8; ++i) {
+        layerMenu_[kLayerItems[i]] = kLayerCommands[i];
+        layerMenuEnabled_[kLayerItems[i]] = true;
+    }
     (void)pane();
 }
 
@@ -343,6 +351,71 @@ void TpLayerPaneController::executeOperation(int32_t command) {
     default:
         return;
     }
+}
+
+// --- Marking menus -------------------------------------------------------------
+
+namespace {
+
+/// The ring item showing each colour label 0..7.
+constexpr int kLabelItems[8] = {4, 2, 0, 14, 12, 10, 8, 6};
+
+} // namespace
+
+void TpLayerPaneController::prepareLayerMenu(int32_t position) {
+    const int32_t stack = editor_->stackHandle();
+    const int32_t current = currentLayerIndex();
+    const uint32_t flags = paint().getLayerFlags(paint().getLayerHandle(current, stack), stack);
+    const bool unlocked = !isLayerLocked(position);
+    const bool visible = !isLayerHidden(position);
+    layerMenuEnabled_[14] = unlocked && visible &&
+                            paint().getLayerPreserveTransparency(position, stack) != 1 &&
+                            (flags & kPaneTextLayerFlag) != 0;
+    if (flags & kPaneTextLayerFlag)
+        layerMenuEnabled_[12] = unlocked;
+    layerMenuEnabled_[2] = paint().getLayerCount(PaintManager::kCurrent) > 1 && unlocked;
+    layerMenu_[10] = unlocked ? 595 : 596;
+    layerMenu_[8] = visible ? 597 : 598;
+}
+
+void TpLayerPaneController::prepareColorLabelMenu(int32_t position) {
+    const int32_t label = colorLabel(position);
+    for (int k = 0; k < 8; ++k)
+        colorMenu_[kLabelItems[k]] = k == label ? 639 + k : 647 + k;
+}
+
+int32_t TpLayerPaneController::showRowMenu(int32_t position, float x, float y, bool menuFlag) {
+    prepareLayerMenu(position);
+    const TpLayerPaneHooks& hooks = layerPaneHooks();
+    if (!hooks.runMarkingMenu)
+        return -1;
+    const int32_t choice = hooks.runMarkingMenu(layerMenu_, layerMenuEnabled_, x, y, menuFlag);
+    if (choice > 0)
+        executeOperation(choice);
+    return choice;
+}
+
+int32_t TpLayerPaneController::showColorLabelMenu(int32_t position, float x, float y) {
+    prepareColorLabelMenu(position);
+    const TpLayerPaneHooks& hooks = layerPaneHooks();
+    if (!hooks.runMarkingMenu)
+        return -1;
+    bool enabled[16];
+    for (int i = 0; i < 16; ++i)
+        enabled[i] = colorMenu_[i] != 0;
+    int32_t choice = hooks.runMarkingMenu(colorMenu_, enabled, x, y, false);
+    // An unselected label's look carries the label's own command.
+    if (choice >= 647 && choice <= 654)
+        choice -= 8;
+    if (choice >= 639 && choice <= 646)
+        recordColorLabel(choice, position);
+    return choice;
+}
+
+void TpLayerPaneController::recordColorLabel(int32_t command, int32_t position) {
+    recordRowOperation(command, position);
+    if (layerPaneHooks().updateToolCursor)
+        layerPaneHooks().updateToolCursor();
 }
 
 // --- Enable tests ---------------------------------------------------------------

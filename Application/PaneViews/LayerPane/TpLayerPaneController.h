@@ -88,6 +88,23 @@ public:
     /// others are left to their owners.
     void executeOperation(int32_t command);
 
+    // The row's two marking menus: sixteen ring items (even numbers used),
+    // each a command id (0 none) and an enabled flag.
+    /// The layer operations menu made ready for the layer at the position.
+    void prepareLayerMenu(int32_t position);
+    /// The colour label menu made ready for the layer's label.
+    void prepareColorLabelMenu(int32_t position);
+    int32_t layerMenuCommand(int item) const { return layerMenu_[item]; }
+    bool layerMenuEnabled(int item) const { return layerMenuEnabled_[item]; }
+    int32_t colorMenuCommand(int item) const { return colorMenu_[item]; }
+    /// The layer operations menu (a text layer's too) at a screen point:
+    /// the chosen command is executed and answered; below 1 for none.
+    int32_t showRowMenu(int32_t position, float x, float y, bool menuFlag);
+    /// The colour label menu: a chosen label is recorded (639-646) and
+    /// answered; -1 for none.
+    int32_t showColorLabelMenu(int32_t position, float x, float y);
+    void recordColorLabel(int32_t command, int32_t position);
+
     // Enable tests of the layer commands.
     bool canDeleteLayer();
     bool canMergeDown();
@@ -103,6 +120,9 @@ private:
     void recordRowOperation(int32_t command, int32_t position);
 
     TpLayersEditorControllerProxy* editor_ = nullptr;
+    int32_t layerMenu_[16] = {};
+    bool layerMenuEnabled_[16] = {};
+    int32_t colorMenu_[16] = {};
 };
 
 /// The controller, made on first use and destroyed at exit.
@@ -122,5 +142,9 @@ struct TpLayerPaneHooks {
     void (*updateToolCursor)() = nullptr;
     void (*clearLayer)() = nullptr;
     bool (*isViewUpdateHeld)() = nullptr;
+    /// Shows a marking menu of sixteen ring items (command ids, 0 none;
+    /// enabled flags) at a screen point; the chosen command or -1.
+    int32_t (*runMarkingMenu)(const int32_t commands[16], const bool enabled[16], float x, float y,
+                              bool showOnClick) = nullptr;
 };
 TpLayerPaneHooks& layerPaneHooks();

@@ -3,6 +3,8 @@
 #include "Application/Actions/TpActionHooks.h"
 #include "Application/Overlays/MarkingMenu/TpMM.h"
 #include "Application/Overlays/MarkingMenu/TpMMHooks.h"
+#include "Application/Overlays/MarkingMenu/TpMarkingMenu.h"
+#include "Application/Overlays/MarkingMenu/Win32/ktWinMarkMenu.h"
 #include "Application/Panes/TpPaneMgr.h"
 #include "Application/PaneViews/LayerPane/TpLayerPaneController.h"
 #include "Application/PaneViews/LayerPane/TpLayersEditorOperationAction.h"
@@ -19,6 +21,20 @@ bool layerPaneShown() {
 void refreshLayerPane() {
     if (TpLayerPaneController* controller = existingLayerPaneController())
         controller->showLayer(false);
+}
+
+/// The pane's marking menus: a menu of the catalogue's commands on the
+/// given ring items, shown at the screen point until one is picked.
+int32_t runPaneMarkingMenu(const int32_t commands[16], const bool enabled[16], float x, float y,
+                           bool showOnClick) {
+    TpMarkingMenu menu(nullptr, 0, 0, 0, 0, 0, 0, 0, 0);
+    for (int item = 0; item < 16; ++item) {
+        if (commands[item] == 0)
+            continue;
+        menu.setCommandId(item, commands[item]);
+        menu.setItemEnabled(item, enabled[item]);
+    }
+    return menu.markMenu().popup(x, y, showOnClick);
 }
 
 } // namespace
@@ -73,6 +89,7 @@ void installLayerPane() {
 
     TpLayerPaneHooks& pane = layerPaneHooks();
     pane.executeCommand = &TpMM::executeCommandOfTool;
+    pane.runMarkingMenu = &runPaneMarkingMenu;
     pane.isViewUpdateHeld = [] {
         bool (*held)() = paintHostHooks().areViewUpdatesHeld;
         return held && held();

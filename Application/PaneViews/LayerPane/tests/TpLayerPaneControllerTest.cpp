@@ -178,3 +178,68 @@ TEST_F(TpLayerPaneControllerTest, RecordedLayerCommandsReplayOnTheStack) {
     TpLayersEditorOperationAction none;
     EXPECT_FALSE(none.perform()) << "no operation: refused";
 }
+
+namespace {
+
+int gMenuRuns = 0;
+int gChosenItem = -1;
+int32_t chooseItem(const int32_t commands[16], const bool enabled[16], float, float, bool) {
+    ++gMenuRuns;
+    return gChosenItem >= 0 && enabled[gChosenItem] ? commands[gChosenItem] : -1;
+}
+
+} // namespace
+
+TEST_F(TpLayerPaneControllerTest, TheLayerMenuOffersWhatTheLayerAllows) {
+    newCanvas(32, 32, 2);
+    TpLayerPaneController* c = getLayerPaneController();
+    struct Item {
+        int item;
+        int32_t command;
+    } order[] = {{6, 599}, {4, 590}, {2, 592}, {8, 597}, {0, 591}, {10, 595}, {12, 621}, {14, 603}};
+    c->prepareLayerMenu(2);
+    for (const Item& i : order) {
+        SCOPED_TRACE(i.item);
+        EXPECT_EQ(c->layerMenuCommand(i.item), i.command);
+    }
+    EXPECT_TRUE(c->layerMenuEnabled(2)) << "delete";
+    EXPECT_FALSE(c->layerMenuEnabled(14)) << "edit text: not a text layer";
+
+    paint().setLayerLocked(true, 2, kStack);
+    paint().setLayerVisible(false, 2, kStack, 1);
+    c->prepareLayerMenu(2);
+    EXPECT_EQ(c->layerMenuCommand(10), 596) << "Unlock Layer";
+    EXPECT_EQ(c->layerMenuCommand(8), 598) << "Show Layer";
+    EXPECT_FALSE(c->layerMenuEnabled(2)) << "Delete Layer disabled";
+
+    // Choosing "Unlock Layer" in the menu unlocks it.
+    layerPaneHooks().runMarkingMenu = &chooseItem;
+    gChosenItem = 10;
+    EXPECT_EQ(c->showRowMenu(2, 10, 10, false), 596);
+    EXPECT_FALSE(paint().isLayerLocked(2, kStack));
+    layerPaneHooks().runMarkingMenu = nullptr;
+}
+
+TEST_F(TpLayerPaneControllerTest, TheColourLabelMenuMarksTheLabelAndRecordsTheChoice) {
+    showPane(2);
+    TpLayerPaneController* c = getLayerPaneController();
+    paint().setLayerColorLabel(3, 1, kStack);
+    c->prepareColorLabelMenu(1);
+    EXPECT_EQ(c->colorMenuCommand(14), 642) << "label 3, selected";
+    const int unselected[7][2] = {{4, 647},  {2, 648}, {0, 649}, {12, 651},
+                                  {10, 652}, {8, 653}, {6, 654}};
+    for (const auto& u : unselected)
+        EXPECT_EQ(c->colorMenuCommand(u[0]), u[1]) << "item " << u[0];
+
+    layerPaneHooks().runMarkingMenu = &chooseItem;
+    gChosenItem = 0;
+    ktActionManager::instance().startRecording();
+    EXPECT_EQ(c->showColorLabelMenu(1, 5, 5), 641);
+    EXPECT_EQ(paint().getLayerColorLabel(1, kStack), 2);
+    ASSERT_EQ(recordedNames(), std::vector<std::string>{"LayersEditorOperation"});
+    EXPECT_EQ(dynamic_cast<TpLayersEditorOperationAction*>(
+                  ktActionManager::instance().recordedActions()[0])
+                  ->operation,
+              641);
+    layerPaneHooks().runMarkingMenu = nullptr;
+}
