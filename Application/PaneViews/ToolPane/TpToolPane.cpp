@@ -13,6 +13,7 @@
 #include "Components/UI/ktUIFactory.h"
 #include "Components/UI/ktUIMouseEvent.h"
 #include "Components/UI/ktUIRootWindowLayout.h"
+#include "Components/UI/ktUIWindowUpdateContext.h"
 #include "Components/UI/ktUIWindowDockStyle.h"
 #include "Components/UI/ktUIWindowLayout.h"
 #include "Components/UI/ktUIWindowLayoutItemRep.h"
@@ -210,7 +211,17 @@ void TpToolPane::drawLayoutBackground(ktUI::WindowUpdateContext& context,
     int l = 0, t = 0, r = 0, b = 0;
     layout->getMargins(l, t, r, b);
     const double w = layout->size().x, h = layout->size().y;
-    image->tileImage(picture.get(), ktUI::Rectangle(l + 18, b, w - (l + r) - 36, h - (t + b)));
+    const ktUI::Rectangle strip(l + 18, b, w - (l + r) - 36, h - (t + b));
+    // Only where the update repaints: the buttons elsewhere stay as drawn.
+    if (context.dirtyRects.size() == 0) {
+        image->tileImage(picture.get(), strip);
+        return;
+    }
+    for (int i = 0; i < context.dirtyRects.size(); ++i) {
+        ktUI::Rectangle part;
+        if (strip.intersect(context.dirtyRects[i], part) && part.width() > 0 && part.height() > 0)
+            image->tileImage(picture.get(), part);
+    }
 }
 
 ktUI::WindowLayoutItem* TpToolPane::findButton(int buttonId) {

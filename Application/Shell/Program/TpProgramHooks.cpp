@@ -44,6 +44,7 @@
 #include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/Program/TpLayerPaneSetup.h"
+#include "Application/Shell/Program/TpToolPaneSetup.h"
 #include "Application/Shell/Program/TpScrollPickFillHooks.h"
 #include "Application/Shell/TpAutoUpdate.h"
 #include "Application/Shell/TpLocaleManager.h"
@@ -661,6 +662,7 @@ void installProgramHooks() {
     };
     installMarkingMenus();
     installLayerPane();
+    installToolPane();
     installScrollPickFillHooks();
     paintHostHooks().ensureToolManager = [] { (void)TpSketchToolManager::instance(); };
 

@@ -1,0 +1,55 @@
+#include "Application/Shell/Program/TpToolPaneSetup.h"
+
+#include "Application/Actions/TpActionHooks.h"
+#include "Application/Overlays/MarkingMenu/TpMM.h"
+#include "Application/PaneViews/ToolPane/TpToolPaneController.h"
+#include "Application/Shell/TpModelessDialogManager.h"
+#include "Application/Tools/TpToolServices.h"
+
+namespace {
+
+bool toolPaneShown() {
+    TpToolPaneController* controller = existingToolPaneController();
+    return controller && controller->isVisible();
+}
+
+} // namespace
+
+void installToolPane() {
+    toolPaneHooks().executeCommand = &TpMM::executeCommandOfTool;
+
+    TpToolServices& services = toolServices();
+    services.syncToolPaneButton = [](int32_t toolId, bool on) {
+        if (TpToolPaneController* controller = existingToolPaneController())
+            controller->syncToolButton(toolId, on);
+    };
+    services.highlightToolPaneButton = services.syncToolPaneButton;
+
+    TpActionHooks& hooks = actionHooks();
+    static bool (*const previousHas)(TpEditorWindow) = hooks.hasEditor;
+    static bool (*const previousShown)(TpEditorWindow) = hooks.isEditorShown;
+    static void (*const previousShow)(TpEditorWindow, bool) = hooks.showEditor;
+    hooks.hasEditor = [](TpEditorWindow editor) {
+        return editor == TpEditorWindow::ToolPane || (previousHas && previousHas(editor));
+    };
+    hooks.isEditorShown = [](TpEditorWindow editor) {
+        if (editor == TpEditorWindow::ToolPane)
+            return toolPaneShown();
+        return previousShown && previousShown(editor);
+    };
+    hooks.showEditor = [](TpEditorWindow editor, bool show) {
+        if (editor != TpEditorWindow::ToolPane) {
+            if (previousShow)
+                previousShow(editor, show);
+            return;
+        }
+        if (show)
+            (void)getToolPaneController()->show();
+        else
+            getToolPaneController()->hide();
+    };
+
+    TpModelessDialogManager::DialogShows shows = TpModelessDialogManager::dialogShows();
+    shows.toolPane = [] { (void)getToolPaneController()->show(); };
+    TpModelessDialogManager::setDialogShows(shows);
+}
