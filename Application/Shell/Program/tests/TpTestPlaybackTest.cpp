@@ -243,3 +243,40 @@ TEST_F(TpTestPlayback, RecordedLayerCommandsKeepTheLayerPaneInStepWithTheStack) 
     layers->hide();
     platSetProgramFileName(nullptr);
 }
+
+TEST_F(TpTestPlayback, RecordedReorderAndMergeReplayAsOneUndoStepEach) {
+    // Three layers; the top one, in multiply mode, moved to the bottom; the
+    // top layer hidden; then everything merged: the hidden layer is deleted
+    // first and one "Merge Layers" step undoes the whole merge.
+    platSetProgramFileName(KT_PROGRAM_PATH);
+    TpStartupOptions& options = TpStartupOptions::instance();
+    options.testRecordingPath =
+        IString((std::string(KT_TEST_DATA_DIR) + "/layer_pane_merge.xml").c_str(), ktString::UTF8);
+    options.canvasWidth = 400;
+    options.canvasHeight = 300;
+    options.playbackSpeed = 100.0f;
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    TpLayerPaneController* layers = getLayerPaneController();
+    ASSERT_TRUE(layers->show());
+    ASSERT_TRUE(application->run());
+    ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
+
+    PaintManager& paint = thePaintManager();
+    EXPECT_EQ(paint.getLayerCount(PaintManager::kCurrent), 1);
+    EXPECT_EQ(layers->pane()->layerList()->builtCount(), 1) << "the pane follows";
+    TpSketchDocument* document = TpSketchDocumentManager::instance().current();
+    ASSERT_NE(document, nullptr);
+    ktUndo::Manager* undo = document->undoManager();
+    ASSERT_NE(undo, nullptr);
+    EXPECT_STREQ(undo->groupAt(undo->groupCount(false) - 1)->name(), "Merge Layers");
+    ktActionManager::instance().perform(new TpUndoAction, true);
+    ASSERT_EQ(paint.getLayerCount(PaintManager::kCurrent), 3);
+    // The multiply layer went to the bottom; the hidden top is back.
+    EXPECT_EQ(paint.getLayerBlendMode(paint.getLayerHandle(1, PaintManager::kCurrent),
+                                      PaintManager::kCurrent),
+              1);
+    EXPECT_FALSE(paint.isLayerVisible(3, PaintManager::kCurrent));
+    layers->hide();
+    platSetProgramFileName(nullptr);
+}
