@@ -12,6 +12,11 @@
 //                           items inside it.
 // Warm-up, interleaving and the ratio come from bench/BesideReference.h:
 // ratio = pixman's time / ours (above 1: we are faster).
+// Measured on the shared build machine (release, three repetitions): the
+// full update 0.83 ms against pixman's 0.11 ms (ratio 0.14), the one-row
+// update 0.68 ms against 0.02 ms (ratio 0.03): a pass costs nearly the
+// same whatever is dirty, its fixed part (the walk over every item and the
+// present of the panel) outweighing the pixels drawn.
 
 #include "Application/Panes/TpPaneMgr.h"
 #include "Application/PaneViews/LayerPane/TpLayerLayout.h"

@@ -209,10 +209,12 @@ void TpToolPaneController::setUndoRedoEnabled(bool undo, bool redo) {
 }
 
 void TpToolPaneController::connectUndoState() {
-    if (undoManager_)
-        return;
     ktUndo::Manager* manager =
         actionHooks().documentUndoManager ? actionHooks().documentUndoManager() : nullptr;
+    if (manager == undoManager_)
+        return;
+    // Another document became current: follow its history instead.
+    onUndoStateChanged(false);
     if (!manager)
         return;
     undoManager_ = manager;

@@ -33,7 +33,8 @@ public:
     /// Free with it.
     void syncToolButton(int32_t toolId, bool active);
     void setUndoRedoEnabled(bool undo, bool redo);
-    /// Follows the current document's undo state from now on.
+    /// Follows the current document's undo state from now on (nothing when
+    /// it does already).
     void connectUndoState();
     void onUndoStateChanged(bool alive);
     bool isBusy() const { return busy_; }

@@ -1,9 +1,11 @@
 #include "Application/Shell/Program/TpToolPaneSetup.h"
 
 #include "Application/Actions/TpActionHooks.h"
+#include "Application/Document/TpSketchMenuCommands.h"
 #include "Application/Overlays/MarkingMenu/TpMM.h"
 #include "Application/PaneViews/ToolPane/TpToolPaneController.h"
 #include "Application/Shell/TpModelessDialogManager.h"
+#include "Application/Shell/TpPaintHostCallbacks.h"
 #include "Application/Tools/TpToolServices.h"
 
 namespace {
@@ -16,7 +18,21 @@ bool toolPaneShown() {
 } // namespace
 
 void installToolPane() {
-    toolPaneHooks().executeCommand = &TpMM::executeCommandOfTool;
+    TpToolPaneHooks& pane = toolPaneHooks();
+    pane.executeCommand = &TpMM::executeCommandOfTool;
+    pane.symmetryX = &TpSketchMenuCommands::isSymmetryXOn;
+    pane.symmetryY = &TpSketchMenuCommands::isSymmetryYOn;
+
+    // A new or opened document makes a stack, whose layers-changed report
+    // is the moment to follow that document's undo state.
+    static void (*const previousRefresh)() = paintHostHooks().refreshLayerPane;
+    paintHostHooks().refreshLayerPane = [] {
+        if (previousRefresh)
+            previousRefresh();
+        if (TpToolPaneController* controller = existingToolPaneController();
+            controller && controller->isVisible())
+            controller->connectUndoState();
+    };
 
     TpToolServices& services = toolServices();
     services.syncToolPaneButton = [](int32_t toolId, bool on) {
