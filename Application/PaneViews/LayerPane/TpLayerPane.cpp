@@ -735,6 +735,10 @@ int32_t TpLayerPane::dropTarget() {
     return dragState().dropTarget;
 }
 
+bool TpLayerPane::isAutoScrolling() {
+    return dragState().scrollingUp || dragState().scrollingDown;
+}
+
 float TpLayerPane::sliderFraction(const ktLinear::Point2d& pointer) {
     ktUI::WindowLayoutItem* slider = hoverItem();
     TpLayerLayout* row = layerList_ ? layerList_->currentRow() : nullptr;

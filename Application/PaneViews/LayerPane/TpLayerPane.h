@@ -72,6 +72,8 @@ public:
     bool isRowDragging() const { return rowDragging_; }
     /// The position a dragged row would move to; -1 when none.
     static int32_t dropTarget();
+    /// A dragged row scrolls the list toward its top or its bottom.
+    static bool isAutoScrolling();
     ktUI::Timer* autoScrollTimer() const { return autoScrollTimer_.get(); }
     ktUI::Timer* reorderTimer() const { return reorderTimer_.get(); }
 

@@ -126,3 +126,38 @@ TEST_F(TpLayerPaneGestureTest, DraggingTheMoveHandleMarksAndMovesToTheDropPositi
         getLayerPaneController()->hide();
     }
 }
+
+TEST_F(TpLayerPaneGestureTest, DraggingPastTheTopScrollsTheListARowPerTick) {
+    newCanvas(32, 32, 10);
+    paint().setCurrentLayer(3, kDragStack, false, true);
+    TpLayerPaneController* c = getLayerPaneController();
+    c->show();
+    c->showLayer(true);
+    PaneTest::PaneScene::pump();
+    TpLayerPane* pane = c->pane();
+    TpLayersLayout* list = pane->layerList();
+    pane->scrollToFraction(1.0); // the bottom rows in view, the current one among them
+    ktUI::Rectangle shown;
+    list->visibleRect(shown);
+    ASSERT_EQ(int(shown.y()), 0);
+
+    const POINT start = pointIn(currentRow()->moveHandle(), 12, 12);
+    drag(start, POINT{start.x, -20}, false);
+    ASSERT_TRUE(pane->isRowDragging());
+    EXPECT_TRUE(TpLayerPane::isAutoScrolling()) << "past the top: scrolling starts";
+    // Each tick of the 0.1 s timer moves the window one row up and the
+    // target one position up (the timer may have ticked on its own while
+    // the drag was delivered, so the steps are measured from here).
+    list->visibleRect(shown);
+    const int y0 = int(shown.y());
+    const int32_t before = TpLayerPane::dropTarget();
+    ASSERT_LT(y0 + 66, list->rowsHeight(0) - int(shown.height())) << "room to scroll";
+    pane->onAutoScrollTimer(pane->autoScrollTimer());
+    list->visibleRect(shown);
+    EXPECT_EQ(int(shown.y()), y0 + 66);
+    EXPECT_EQ(TpLayerPane::dropTarget(), before + 1);
+    // Back inside the pane: scrolling stops.
+    PaneTest::PaneScene::send(pane, WM_MOUSEMOVE, MK_LBUTTON, start.x, start.y);
+    EXPECT_FALSE(TpLayerPane::isAutoScrolling());
+    PaneTest::PaneScene::send(pane, WM_LBUTTONUP, 0, start.x, start.y);
+}
