@@ -43,6 +43,7 @@
 #include "Application/Panes/TpPaneMgr.h"
 #include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Shell/Program/TpApplication.h"
+#include "Application/Shell/Program/TpGuideHooks.h"
 #include "Application/Shell/Program/TpLayerPaneSetup.h"
 #include "Application/Shell/Program/TpToolPaneSetup.h"
 #include "Application/Shell/Program/TpScrollPickFillHooks.h"
@@ -61,6 +62,7 @@
 #include "Application/FileIO/ImageFileInfo.h"
 #include "Application/FileIO/ktImageFileManager.h"
 #include "Application/InkDocuments/ktKestraImporter.h"
+#include "Application/Selection/TpSelectionTools.h"
 #include "Application/Tools/Canvas/TpCanvasTools.h"
 #include "Application/Tools/TpShapeTools.h"
 #include "Application/Tools/TpSketchToolManager.h"
@@ -657,6 +659,8 @@ void installProgramHooks() {
     registerShapeTools();
     registerCanvasTools();
     fillToolServices(toolServices());
+    installGuideHooks();
+    registerSelectionTools();
     TpPenReceivers& receivers = penReceivers();
     receivers.shapeToolDown = [](const TpPenEvent& event) {
         return shapeToolPenDown(TpSketchToolManager::instance(), event);
