@@ -137,15 +137,17 @@ TEST(LayerPaneX11Session, ThePaneShowsTheRowsAndItsEyeHidesTheLayer) {
         EXPECT_EQ(placed.right, frame.right - 10);
         EXPECT_NEAR(placed.top, (frame.top + frame.bottom) / 2.0 - (66 + 99) / 2.0, 1.0);
 
-        // A stroke on the top layer, away from the pane.
-        platX11FakeMotion(centre.x - 150, centre.y + 120);
-        settle();
-        const programX11::WindowPixels blank = programX11::storedPixelsOf(window);
+        // A stroke on the top layer, away from the pane. The pointer rests
+        // beside the stroke for both pictures: the brush's hover mark under
+        // it is no change away from the stroke.
         const int row = centre.y - 40;
         const int fromX = centre.x - 260, toX = centre.x - 60;
+        platX11FakeMotion(centre.x - 150, row + 25);
+        settle();
+        const programX11::WindowPixels blank = programX11::storedPixelsOf(window);
         programX11::dragAlongRow(row, fromX, toX);
         settle();
-        platX11FakeMotion(centre.x - 150, centre.y + 120);
+        platX11FakeMotion(centre.x - 150, row + 25);
         settle();
         const programX11::WindowPixels stroked = programX11::storedPixelsOf(window);
         programX11::expectStrokeAlongRowOnly(blank, stroked, frame, row, fromX, toX);
