@@ -28,6 +28,7 @@
 #include "Components/Base/Utility/ktUndoManager.h"
 #include "Components/PaintCore/Layers/CanvasTransform.h"
 #include "Components/PaintCore/Layers/LayerTransform.h"
+#include "Components/PaintCore/Layers/LayerStack.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Memory/ilImage.h"
 #include "Components/PaintCore/PaintOps/PaintImageQueries.h"
@@ -39,6 +40,9 @@
 namespace {
 
 constexpr int32_t kOpStack = PaintManager::kCurrent;
+// Every layer flag bit and the paper's (0x8000): all contributing layers
+// over the paper colour.
+constexpr int32_t kAllLayersOverPaper = int32_t(~0u);
 constexpr int32_t kCurrentLayerPosition = -2;
 
 TpClipboard* gSelectClipboard = nullptr;
@@ -521,16 +525,16 @@ void TpSelect::copyMergedSelection() {
     ktWaitCursor wait;
     if (!hasSelection())
         return;
-    PaintManager& paint = opsPaint();
-    int32_t ox = 0, oy = 0;
-    paint.getStackOrigin(&ox, &oy, kOpStack);
-    TpSketchViewController* controller = TpSketchViewController::current();
-    TpLayerStackView* view = controller ? controller->layerStackView() : nullptr;
-    ilImage* display = view ? view->displayImage() : nullptr;
+    // The layers merged over the paper in canvas pixels, whatever the
+    // view's zoom, turn or overlays: the view's picture is none of those.
+    LayerStack* stack = opsPaint().getStack(kOpStack);
+    ilImageRef merged;
+    if (stack)
+        (void)stack->flattenLayers(merged, kAllLayersOverPaper);
     bool copied = false;
-    if (display) {
+    if (merged) {
         ilImageRef copy(new ilSmartImage(nullptr));
-        if (copy->copyRegionFrom(0, 0, 0, box_.nx, box_.ny, 1, display, box_.x + ox, box_.y + oy, 0,
+        if (copy->copyRegionFrom(0, 0, 0, box_.nx, box_.ny, 1, merged.get(), box_.x, box_.y, 0,
                                  nullptr, true) == 0)
             copied = clipboard() && clipboard()->copyImage(copy.get());
     }

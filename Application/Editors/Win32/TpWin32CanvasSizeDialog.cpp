@@ -1,5 +1,6 @@
 #include "Application/Editors/Win32/TpWin32CanvasSizeDialog.h"
 
+#include "Application/Editors/Win32/TpSizeDialogButtons.h"
 #include "Application/Editors/Win32/TpWinCanvasSizeController.h"
 #include "Components/Platform/GDI/Gdi.h"
 #include "Components/Platform/Window/Monitors.h"
@@ -38,20 +39,9 @@ INT_PTR TpWin32CanvasSizeDialog::onInitDialog() {
 }
 
 INT_PTR TpWin32CanvasSizeDialog::onCommand(int32_t code, int32_t id) {
+    if (answerSizeDialogButton(getHwnd(), controller_, id))
+        return 1;
     switch (id) {
-    case IDOK:
-        if (!controller_ || controller_->onOk())
-            EndDialog(getHwnd(), IDOK);
-        return 1;
-    case IDCANCEL:
-        if (controller_)
-            controller_->onCancel();
-        EndDialog(getHwnd(), IDCANCEL);
-        return 1;
-    case 9:
-        if (controller_)
-            controller_->onHelp();
-        return 1;
     case 1003:
     case 1005:
         if (!controller_)

@@ -1,5 +1,6 @@
 #include "Application/Editors/Win32/TpWin32ImageSizeDialog.h"
 
+#include "Application/Editors/Win32/TpSizeDialogButtons.h"
 #include "Application/Editors/Win32/TpWinImageSizeController.h"
 
 namespace {
@@ -30,20 +31,9 @@ INT_PTR TpWin32ImageSizeDialog::onInitDialog() {
 }
 
 INT_PTR TpWin32ImageSizeDialog::onCommand(int32_t code, int32_t id) {
+    if (answerSizeDialogButton(getHwnd(), controller_, id))
+        return 1;
     switch (id) {
-    case IDOK:
-        if (!controller_ || controller_->onOk())
-            EndDialog(getHwnd(), IDOK);
-        return 1;
-    case IDCANCEL:
-        if (controller_)
-            controller_->onCancel();
-        EndDialog(getHwnd(), IDCANCEL);
-        return 1;
-    case 9:
-        if (controller_)
-            controller_->onHelp();
-        return 1;
     case Ids::kKeepProportionsBox:
         if (!controller_)
             return 0;

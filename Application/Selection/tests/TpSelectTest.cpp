@@ -7,6 +7,7 @@
 
 #include "Application/Actions/TpSelectActionBase.h"
 
+#include "Components/PaintCore/Layers/CanvasTransform.h"
 #include "Components/PaintCore/Layers/Layer.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
@@ -241,6 +242,29 @@ TEST_F(TpSelectTest, ARefusedClipboardKeepsTheFloatingSelection) {
     clipboard.refuse = false;
     tool->copyLayer();
     ASSERT_TRUE(clipboard.copied);
+}
+
+// Copy Merged copies the canvas's merged pixels under the selection, not
+// the view's picture: at a zoom of 2 the view shows other pixels there.
+TEST_F(TpSelectTest, CopyMergedCopiesTheCanvasPixelsWhateverTheZoom) {
+    paintBox(ImageBox(10, 10, 0, 20, 20, 1), kInk);
+    useTool(TpRectSelect::kId);
+    gesture({5, 5, 25, 25});
+    ASSERT_TRUE(tool->hasSelection());
+    const ImageBox box = tool->box();
+    CanvasTransform zoomed;
+    zoomed.sx = zoomed.sy = 2.0f;
+    paint().setStackTransform(zoomed, PaintManager::kCurrent);
+    tool->copyMerged();
+    ASSERT_TRUE(clipboard.copied);
+    EXPECT_EQ(clipboard.copied->getWidth(), box.nx);
+    EXPECT_EQ(clipboard.copied->getHeight(), box.ny);
+    for (int32_t y = 0; y < box.ny; y += 3)
+        for (int32_t x = 0; x < box.nx; x += 3) {
+            const bool ink = box.x + x >= 10 && box.x + x < 30 && box.y + y >= 10 && box.y + y < 30;
+            const uint32_t pixel = canvastest::pixelAt(clipboard.copied.get(), x, y);
+            EXPECT_EQ(pixel == kInk, ink) << x << ", " << y << ": " << std::hex << pixel;
+        }
 }
 
 TEST_F(TpSelectTest, CutThenPasteFloatsTheCutPixelsAgain) {
