@@ -435,7 +435,9 @@ ktColor TpSketchLagoon::currentColor() const {
         return std::clamp(static_cast<float>((packed >> shift) & 0xFF) * (1.0f / 255.0f), 0.0f,
                           1.0f);
     };
-    return ktColor(byte(16), byte(8), byte(0), byte(24));
+    // The packing's own order: red and blue change places in the display's.
+    const bool blueFirst = displayByteOrder();
+    return ktColor(byte(blueFirst ? 16 : 0), byte(8), byte(blueFirst ? 0 : 16), byte(24));
 }
 
 void TpSketchLagoon::setCurrentTool(const ktString::IString& imageName) {
