@@ -399,10 +399,16 @@ void TpSketchLagoon::redraw() {
     if (!viewController_)
         return;
     TpLayerStackView* view = viewController_->layerStackView();
+    drawnIn_ = view;
     if (!view)
         return;
     view->setLagoonImage(
         picture, TpOverlayPosition{static_cast<int32_t>(offsetX_), static_cast<int32_t>(offsetY_)});
+}
+
+void TpSketchLagoon::followView() {
+    if (viewController_ && viewController_->layerStackView() != drawnIn_)
+        redraw();
 }
 
 bool TpSketchLagoon::hitTest(int32_t x, int32_t y) {

@@ -15,6 +15,7 @@ class ilImage;
 class TpColorIndicatorLagoonOverlay;
 class TpLagoonCompositor;
 class TpMMLagoonOverlay;
+class TpLayerStackView;
 class TpSketchViewController;
 class TpToolIndicatorLagoonOverlay;
 class ktWinHotSpotOverlay;
@@ -107,6 +108,9 @@ public:
     /// After the marking-menu definitions were edited.
     void reloadMarkingMenus();
     void redraw();
+    /// Redraws when the view controller shows another canvas view than the
+    /// one the picture went to (a picture made or opened since).
+    void followView();
     void connectUndoState();
     void onUndoStateChanged(bool alive);
 
@@ -180,6 +184,7 @@ private:
     int32_t hoveredHotSpot_ = kNone;
     int32_t deferredCommand_ = 0;
     TpSketchViewController* viewController_;
+    TpLayerStackView* drawnIn_ = nullptr;
     bool leftHanded_ = false;
     bool nubMode_ = false;
     bool showHotSpots_ = false;

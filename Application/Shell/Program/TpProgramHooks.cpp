@@ -1,5 +1,6 @@
 #include "Application/Shell/Program/TpProgramHooks.h"
 
+#include "Application/Shell/Program/TpLagoonSetup.h"
 #include "Application/Shell/Program/TpMarkingMenuSetup.h"
 
 #include "Application/Actions/TpActionHooks.h"
@@ -624,22 +625,14 @@ void installProgramHooks() {
     // Every window's input objects: the mouse manager, the pen through
     // pointer messages, the tablet library and the ink collector.
     installInputDevices();
-    // The layout of the window and its corner lagoon: the view keeps the
-    // states; the main window goes to full screen and back. The lagoon's
-    // own form follows when it exists.
+    // The layout of the window: the main window goes to full screen and
+    // back (the lagoon's form is wired with the lagoon).
     canvasHooks().setFullScreen = [](bool on) {
         if (TpSketchViewController* view = TpSketchViewController::current())
             view->isFullScreen() = on;
         if (TpApplication* application = TpApplication::existing())
             if (TpSketchWindowController* controller = application->getWindowController())
                 (void)controller->setFullScreen(on);
-    };
-    canvasHooks().setLagoonNub = [](bool on) {
-        if (TpSketchViewController* view = TpSketchViewController::current())
-            view->isNub() = on;
-    };
-    canvasHooks().setLagoonLeftHanded = [](bool on) {
-        userPreferenceBool(u"Left Handed", false) = on;
     };
     // The canvas tools, built when the first canvas view is, or when the
     // current layer changes before that (they read the layer's state). Each
@@ -659,6 +652,7 @@ void installProgramHooks() {
         polylineHover(TpSketchToolManager::instance(), event);
     };
     installMarkingMenus();
+    installLagoon();
     installScrollPickFillHooks();
     paintHostHooks().ensureToolManager = [] { (void)TpSketchToolManager::instance(); };
     // The layers changed: no layer pane or layers editor to refresh yet.
