@@ -56,23 +56,20 @@ TpSketchLagoon* existingLagoon() {
 
 } // namespace
 
+void lagoonFollowsViewSize() {
+    if (TpSketchLagoon* lagoon = existingLagoon())
+        lagoon->updateFromView();
+    else
+        (void)currentLagoon(true);
+}
+
 TpSketchLagoon* programLagoon() {
     return existingLagoon();
 }
 
 void installLagoon() {
     TpCanvasHooks& canvas = canvasHooks();
-    const auto previousResized = canvas.viewResized;
-    static decltype(canvas.viewResized) chainedResized = nullptr;
-    chainedResized = previousResized;
-    canvas.viewResized = [](int32_t width, int32_t height) {
-        if (chainedResized)
-            chainedResized(width, height);
-        if (TpSketchLagoon* lagoon = existingLagoon())
-            lagoon->updateFromView();
-        else
-            (void)currentLagoon(true);
-    };
+    canvas.viewResized = [](int32_t, int32_t) { lagoonFollowsViewSize(); };
     canvas.viewControllerGoing = [](TpSketchViewController* view) {
         if (view == gLagoonOwner) {
             gLagoon.reset();

@@ -8,6 +8,9 @@
 /// controller. Called once at start-up.
 void installLagoon();
 
+/// The lagoon takes the view's new size (made first when there is none).
+void lagoonFollowsViewSize();
+
 class TpSketchLagoon;
 /// The lagoon of the current view controller, or null while there is none.
 TpSketchLagoon* programLagoon();
