@@ -46,7 +46,7 @@ ktString::IString percentText(const char16_t* format, float value) {
 
 } // namespace
 
-TpColorIndicator::TpColorIndicator(const TpViewPoint& position, int32_t id)
+TpColorIndicator::TpColorIndicator(const TpViewPosition& position, int32_t id)
     : TpView(position, id) {}
 
 TpColorIndicator::~TpColorIndicator() = default;

@@ -16,7 +16,7 @@ class IColorChangedListener;
 /// Threads: UI thread.
 class TpColorIndicator : public TpView {
 public:
-    TpColorIndicator(const TpViewPoint& position, int32_t id);
+    TpColorIndicator(const TpViewPosition& position, int32_t id);
     ~TpColorIndicator() override;
 
     /// Radius 25 about the puck's centre (47, 47).

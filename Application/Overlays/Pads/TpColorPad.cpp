@@ -39,7 +39,7 @@ void TpColorPad::destroyInstance() {
     delete pad;
 }
 
-TpColorPad::TpColorPad() : TpPadView(TpViewPoint{192, 192}, -1) {
+TpColorPad::TpColorPad() : TpPadView(TpViewPosition{192, 192}, -1) {
     const ktIntPoint stored = positionPreference();
     x_ = stored.x;
     y_ = stored.y;
@@ -84,10 +84,10 @@ void TpColorPad::releaseImages() {
     TpPadView::releaseImages();
 }
 
-void TpColorPad::setPosition(const TpViewPoint& p) {
+void TpColorPad::setPosition(const TpViewPosition& p) {
     indicator_->setPosition(p);
-    palette_->setPosition(TpViewPoint{p.x + (width() - palette_->width()) / 2,
-                                      p.y + (height() - palette_->height()) / 2});
+    palette_->setPosition(TpViewPosition{p.x + (width() - palette_->width()) / 2,
+                                         p.y + (height() - palette_->height()) / 2});
     x_ = p.x;
     y_ = p.y;
     positionPreference() = ktIntPoint{p.x, p.y};

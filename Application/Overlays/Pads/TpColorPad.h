@@ -30,7 +30,7 @@ public:
     void onPreferencesReset(int32_t mask) override;
     bool onPenDown(const TpPenEvent& event) override;
     void releaseImages() override;
-    void setPosition(const TpViewPoint& position) override;
+    void setPosition(const TpViewPosition& position) override;
     void onShownChanged(bool shown) override;
     void onOverlayImageChanged(ilImage* image) override;
     std::vector<ktString::IString> padImageNames() override;

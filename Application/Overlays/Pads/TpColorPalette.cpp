@@ -25,7 +25,7 @@ constexpr int32_t kFallbackSide = 135;
 
 } // namespace
 
-TpColorPalette::TpColorPalette(const TpViewPoint& position, int32_t id)
+TpColorPalette::TpColorPalette(const TpViewPosition& position, int32_t id)
     : TpViewGroup(position, id), fadeTimer_(std::make_unique<ktTimer>(10, nullptr, true)) {
     picker_ = new TpImageView(position, 1);
     picker_->setImageNames({u"color_palette_picker.png", u"color_palette_picker_over.png"});
@@ -335,8 +335,8 @@ void TpColorPalette::releaseImages() {
     TpViewGroup::releaseImages();
 }
 
-void TpColorPalette::setPosition(const TpViewPoint& position) {
-    picker_->setPosition(TpViewPoint{position.x + (width() - picker_->width()) / 2, position.y});
+void TpColorPalette::setPosition(const TpViewPosition& position) {
+    picker_->setPosition(TpViewPosition{position.x + (width() - picker_->width()) / 2, position.y});
     TpView::setPosition(position);
 }
 

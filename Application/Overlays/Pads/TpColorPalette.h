@@ -27,7 +27,7 @@ public:
         float y = 0;
     };
 
-    TpColorPalette(const TpViewPoint& position, int32_t id);
+    TpColorPalette(const TpViewPosition& position, int32_t id);
     ~TpColorPalette() override;
 
     bool hitTest(const TpPenEvent& event) override;
@@ -36,7 +36,7 @@ public:
     bool onPenDown(const TpPenEvent& event) override;
     bool onPenUp(const TpPenEvent& event) override;
     void releaseImages() override;
-    void setPosition(const TpViewPoint& position) override;
+    void setPosition(const TpViewPosition& position) override;
     int32_t width() override;
     int32_t height() override;
     void render() override;

@@ -7,7 +7,7 @@
 
 #include "Components/Base/OS/ktResourceManager.h"
 
-TpImageView::TpImageView(const TpViewPoint& position, int32_t id) : TpView(position, id) {}
+TpImageView::TpImageView(const TpViewPosition& position, int32_t id) : TpView(position, id) {}
 
 TpImageView::~TpImageView() = default;
 

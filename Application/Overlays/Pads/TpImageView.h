@@ -13,7 +13,7 @@ class OnClickListener;
 /// Threads: UI thread.
 class TpImageView : public TpView {
 public:
-    TpImageView(const TpViewPoint& position, int32_t id);
+    TpImageView(const TpViewPosition& position, int32_t id);
     ~TpImageView() override;
 
     /// The normal picture's resource name, then optionally the rolled-over

@@ -17,9 +17,9 @@ constexpr int32_t kPuckSide = 95;
 
 } // namespace
 
-TpPadView::TpPadView(const TpViewPoint& position) : TpPadView(position, -1) {}
+TpPadView::TpPadView(const TpViewPosition& position) : TpPadView(position, -1) {}
 
-TpPadView::TpPadView(const TpViewPoint& position, int32_t id)
+TpPadView::TpPadView(const TpViewPosition& position, int32_t id)
     : TpViewGroup(position, id), eventCompressor_(std::make_unique<EventCompressHelper>(0.01)) {
     connectPenEvents(true);
     if (TpSketchViewController* view = TpSketchViewController::current()) {
@@ -195,7 +195,7 @@ void TpPadView::handlePenDrag(const TpPenEvent& event) {
     const int32_t dy = py - lastPenY_;
     if (state_ == 4 && !hotkeyMode_) {
         if (moving_) {
-            setPosition(clampToCanvas(TpViewPoint{x_ + dx, y_ + dy}));
+            setPosition(clampToCanvas(TpViewPosition{x_ + dx, y_ + dy}));
             onMoved(event);
             handled_ = true;
         }
@@ -249,7 +249,7 @@ void TpPadView::connectPenEvents(bool connect) {
 void TpPadView::toggleShown() {
     if (!isShown()) {
         (void)loadImages();
-        const TpViewPoint place = defaultPlacement();
+        const TpViewPosition place = defaultPlacement();
         composeImages(state_);
         setPosition(place);
     }
@@ -316,12 +316,12 @@ void TpPadView::applyOpacity(float effective) {
                                           effective, true);
 }
 
-TpViewPoint TpPadView::clampToCanvas(const TpViewPoint& p) {
+TpViewPosition TpPadView::clampToCanvas(const TpViewPosition& p) {
     const TpSketchViewController* view = TpSketchViewController::current();
     const int32_t w = width(), h = height();
     const int32_t canvasWidth = view ? view->logicalWidth() : 0;
     const int32_t canvasHeight = view ? view->logicalHeight() : 0;
-    TpViewPoint out = p;
+    TpViewPosition out = p;
     if (out.x <= 0)
         out.x = 0;
     else if (out.x >= canvasWidth - w)
@@ -333,23 +333,23 @@ TpViewPoint TpPadView::clampToCanvas(const TpViewPoint& p) {
     return out;
 }
 
-TpViewPoint TpPadView::keepOnCanvas() {
+TpViewPosition TpPadView::keepOnCanvas() {
     padDiagnostic("Before: %d, %d\n", x_, y_);
-    const TpViewPoint kept = clampToCanvas(position());
+    const TpViewPosition kept = clampToCanvas(position());
     padDiagnostic("After: %d, %d\n", kept.x, kept.y);
     setPosition(kept);
     render();
     return kept;
 }
 
-TpViewPoint TpPadView::defaultPlacement() {
+TpViewPosition TpPadView::defaultPlacement() {
     const TpSketchViewController* view = TpSketchViewController::current();
     const int32_t s = std::max(1, static_cast<int32_t>(displayScale()));
     const int32_t iw = images_[1] ? images_[1]->getWidth() / s : kPuckSide;
     const int32_t ih = images_[1] ? images_[1]->getHeight() / s : kPuckSide;
     const int32_t canvasWidth = view ? view->logicalWidth() : 0;
     const int32_t canvasHeight = view ? view->logicalHeight() : 0;
-    TpViewPoint p = position();
+    TpViewPosition p = position();
     if (p.x < -(iw / 2) || p.x > canvasWidth - iw / 2)
         p.x = 92;
     if (p.y < -(ih / 2) || p.y > canvasHeight - ih / 2)

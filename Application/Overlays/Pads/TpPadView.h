@@ -29,8 +29,8 @@ public:
     static constexpr int32_t kOutside = 2;
     static constexpr int32_t kCloseButton = 3;
 
-    explicit TpPadView(const TpViewPoint& position);
-    TpPadView(const TpViewPoint& position, int32_t id);
+    explicit TpPadView(const TpViewPosition& position);
+    TpPadView(const TpViewPosition& position, int32_t id);
     ~TpPadView() override;
 
     bool hitTest(const TpPenEvent& event) override;
@@ -61,9 +61,9 @@ public:
     virtual void composeImages(int32_t state) { (void)state; }
 
     bool loadImages();
-    TpViewPoint defaultPlacement();
-    TpViewPoint clampToCanvas(const TpViewPoint& p);
-    TpViewPoint keepOnCanvas();
+    TpViewPosition defaultPlacement();
+    TpViewPosition clampToCanvas(const TpViewPosition& p);
+    TpViewPosition keepOnCanvas();
     static int32_t regionAt(int32_t a, int32_t b);
 
     bool isHotkeyMode() const { return hotkeyMode_; }

@@ -3,7 +3,8 @@
 #include "Application/Document/TpLayerStackView.h"
 #include "Application/Document/TpSketchViewController.h"
 
-TpView::TpView(const TpViewPoint& position, int32_t id) : x_(position.x), y_(position.y), id_(id) {}
+TpView::TpView(const TpViewPosition& position, int32_t id)
+    : x_(position.x), y_(position.y), id_(id) {}
 
 TpView::~TpView() = default;
 
@@ -35,7 +36,7 @@ void TpView::update() {
     render();
 }
 
-void TpView::setPosition(const TpViewPoint& position) {
+void TpView::setPosition(const TpViewPosition& position) {
     x_ = position.x;
     y_ = position.y;
 }
@@ -63,8 +64,8 @@ bool TpView::setEnabled(bool enabled) {
     return previous;
 }
 
-TpViewPoint TpView::center() {
-    return TpViewPoint{x_ + width() / 2, y_ + height() / 2};
+TpViewPosition TpView::center() {
+    return TpViewPosition{x_ + width() / 2, y_ + height() / 2};
 }
 
 void TpView::setPressed(bool pressed) {
@@ -93,6 +94,12 @@ int32_t TpView::synchronizeOverlay(int32_t& shownImage, const std::array<ilImage
     const auto imageOf = [&](int32_t state) {
         return state >= 0 && state < 5 ? images[static_cast<size_t>(state)].get() : nullptr;
     };
+    if (canvas != drawnIn_) {
+        // Another canvas view (a picture made or opened since) holds none
+        // of this view's images yet.
+        drawnIn_ = canvas;
+        shownImage = 0;
+    }
     if (canvas) {
         if (shownImage == 0) {
             if (ilImage* image = imageOf(state_)) {

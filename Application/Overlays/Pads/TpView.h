@@ -13,10 +13,10 @@ class TpLayerStackView;
 
 /// A point of an on-canvas view in canvas-view units (x from the left, y
 /// upward from the bottom), absolute rather than relative to a parent.
-struct TpViewPoint {
+struct TpViewPosition {
     int32_t x = 0;
     int32_t y = 0;
-    bool operator==(const TpViewPoint&) const = default;
+    bool operator==(const TpViewPosition&) const = default;
 };
 
 /// The base of the views that float over the canvas (the pads and their
@@ -32,7 +32,7 @@ class TpView : public ktPreferenceResetEventHandler {
 public:
     static constexpr int32_t kPressedFlag = 0x4000;
 
-    TpView(const TpViewPoint& position, int32_t id);
+    TpView(const TpViewPosition& position, int32_t id);
     virtual ~TpView();
     TpView(const TpView&) = delete;
     TpView& operator=(const TpView&) = delete;
@@ -52,7 +52,7 @@ public:
     virtual void releaseImages() {}
     /// Brings the view's image on the canvas in step with its state.
     virtual void update();
-    virtual void setPosition(const TpViewPoint& position);
+    virtual void setPosition(const TpViewPosition& position);
     virtual int32_t width() { return -1; }
     virtual int32_t height() { return -1; }
     virtual void render() {}
@@ -70,13 +70,15 @@ public:
     bool isEnabled() const { return enabled_; }
     float effectiveOpacity() const { return opacity_ * enableFactor_; }
     float opacity() const { return opacity_; }
-    TpViewPoint position() const { return TpViewPoint{x_, y_}; }
-    TpViewPoint center();
+    TpViewPosition position() const { return TpViewPosition{x_, y_}; }
+    TpViewPosition center();
     int32_t id() const { return id_; }
     void setId(int32_t id) { id_ = id; }
     TpViewGroup* parent() const { return parent_; }
     void setParent(TpViewGroup* parent) { parent_ = parent; }
     bool isPressed() const { return (flags_ & kPressedFlag) != 0; }
+    /// The canvas view its overlay went to last (null: none yet).
+    TpLayerStackView* drawnIn() const { return drawnIn_; }
     void setPressed(bool pressed);
     bool isVisible() const { return visible_ && isShown(); }
     void setVisible(bool visible) { visible_ = visible; }
@@ -111,4 +113,6 @@ protected:
     float enableFactor_ = 1.0f;
     bool visible_ = true;
     int32_t flags_ = 0;
+    /// The canvas view the overlay went to last.
+    TpLayerStackView* drawnIn_ = nullptr;
 };

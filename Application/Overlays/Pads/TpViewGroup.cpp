@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-TpViewGroup::TpViewGroup(const TpViewPoint& position, int32_t id) : TpView(position, id) {}
+TpViewGroup::TpViewGroup(const TpViewPosition& position, int32_t id) : TpView(position, id) {}
 
 TpViewGroup::~TpViewGroup() {
     for (TpView* child : children_)
@@ -49,12 +49,12 @@ void TpViewGroup::update() {
         child->update();
 }
 
-void TpViewGroup::setPosition(const TpViewPoint& position) {
+void TpViewGroup::setPosition(const TpViewPosition& position) {
     const int32_t dx = position.x - x_;
     const int32_t dy = position.y - y_;
     for (TpView* child : children_) {
-        const TpViewPoint at = child->position();
-        child->setPosition(TpViewPoint{at.x + dx, at.y + dy});
+        const TpViewPosition at = child->position();
+        child->setPosition(TpViewPosition{at.x + dx, at.y + dy});
     }
     TpView::setPosition(position);
 }

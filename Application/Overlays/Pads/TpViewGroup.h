@@ -10,7 +10,7 @@
 /// Ownership: owns its children. Threads: UI thread.
 class TpViewGroup : public TpView {
 public:
-    TpViewGroup(const TpViewPoint& position, int32_t id);
+    TpViewGroup(const TpViewPosition& position, int32_t id);
     ~TpViewGroup() override;
 
     bool onHover(const TpPenEvent& event) override;
@@ -19,7 +19,7 @@ public:
     bool onPenUp(const TpPenEvent& event) override;
     void releaseImages() override;
     void update() override;
-    void setPosition(const TpViewPoint& position) override;
+    void setPosition(const TpViewPosition& position) override;
     void onShownChanged(bool shown) override;
 
     /// Takes ownership.

@@ -2,6 +2,7 @@
 
 #include "Application/Shell/Program/TpLagoonSetup.h"
 #include "Application/Shell/Program/TpMarkingMenuSetup.h"
+#include "Application/Shell/Program/TpPadsSetup.h"
 
 #include "Application/Actions/TpActionHooks.h"
 #include "Application/Actions/TpFileActions.h"
@@ -653,6 +654,7 @@ void installProgramHooks() {
     };
     installMarkingMenus();
     installLagoon();
+    installPads();
     installScrollPickFillHooks();
     paintHostHooks().ensureToolManager = [] { (void)TpSketchToolManager::instance(); };
     // The layers changed: no layer pane or layers editor to refresh yet.

@@ -50,7 +50,7 @@ struct Canvas {
 // A pad with the colour puck's pictures whose hotkey can be armed.
 class TestPad : public TpPadView {
 public:
-    TestPad() : TpPadView(TpViewPoint{100, 100}) { eventCompressor().setCompressing(false); }
+    TestPad() : TpPadView(TpViewPosition{100, 100}) { eventCompressor().setCompressing(false); }
     std::vector<ktString::IString> padImageNames() override {
         return {u"color_puck_base.png", u"color_puck_over.png"};
     }
@@ -79,27 +79,27 @@ TEST(TpPadView, RegionsOfThePuck) {
 TEST(TpPadView, ShownAtItsPlaceDraggedByTheRimAndClosed) {
     Canvas canvas;
     TestPad pad;
-    pad.setPosition(TpViewPoint{192, 32767});
+    pad.setPosition(TpViewPosition{192, 32767});
     pad.toggleShown();
     EXPECT_TRUE(pad.isShown());
     EXPECT_EQ(pad.width(), 95);
-    EXPECT_EQ(pad.position(), (TpViewPoint{192, 700 - 95 - 42}));
+    EXPECT_EQ(pad.position(), (TpViewPosition{192, 700 - 95 - 42}));
 
     // The rim drags the pad, kept on the canvas on each axis.
-    const TpViewPoint start = pad.position();
+    const TpViewPosition start = pad.position();
     EXPECT_TRUE(pad.onPenDown(at(start.x + 76.0f, start.y + 49.0f)));
     EXPECT_EQ(pad.state(), 4);
     EXPECT_TRUE(pad.onPenDrag(at(start.x + 86.0f, start.y + 39.0f)));
-    EXPECT_EQ(pad.position(), (TpViewPoint{start.x + 10, start.y - 10}));
+    EXPECT_EQ(pad.position(), (TpViewPosition{start.x + 10, start.y - 10}));
     EXPECT_TRUE(pad.onPenDrag(at(start.x + 3000.0f, start.y + 5000.0f)));
-    EXPECT_EQ(pad.position(), (TpViewPoint{1000 - 95, 700 - 95}));
+    EXPECT_EQ(pad.position(), (TpViewPosition{1000 - 95, 700 - 95}));
     EXPECT_TRUE(pad.onPenDrag(at(-4000.0f, -4000.0f)));
-    EXPECT_EQ(pad.position(), (TpViewPoint{0, 0}));
+    EXPECT_EQ(pad.position(), (TpViewPosition{0, 0}));
     EXPECT_TRUE(pad.onPenUp(at(-4000.0f, -4000.0f)));
     EXPECT_FALSE(pad.isMoving());
 
     // The close button hides it only when the pen comes up on it.
-    pad.setPosition(TpViewPoint{300, 300});
+    pad.setPosition(TpViewPosition{300, 300});
     EXPECT_TRUE(pad.onPenDown(at(382.0f, 384.0f)));
     EXPECT_TRUE(pad.onPenUp(at(300.0f, 300.0f)));
     EXPECT_TRUE(pad.isShown());
@@ -123,7 +123,7 @@ TEST(TpPadView, ACompressedDragIsAnsweredFromThePress) {
     TestPad pad;
     pad.eventCompressor().setCompressing(true);
     pad.toggleShown();
-    const TpViewPoint p = pad.position();
+    const TpViewPosition p = pad.position();
     // The drag waits for the compressor's timer: the pad still answers that
     // it holds the pen, and a drag without its press is not its own.
     EXPECT_FALSE(pad.onPenDrag(at(p.x + 80.0f, p.y + 49.0f)));
@@ -138,8 +138,8 @@ TEST(TpPadView, KeptOnTheCanvasSaysWhereItWas) {
     Canvas canvas;
     TestPad pad;
     pad.toggleShown();
-    pad.setPosition(TpViewPoint{990, -20});
-    EXPECT_EQ(pad.keepOnCanvas(), (TpViewPoint{905, 0}));
+    pad.setPosition(TpViewPosition{990, -20});
+    EXPECT_EQ(pad.keepOnCanvas(), (TpViewPosition{905, 0}));
     EXPECT_EQ(gLines, (std::vector<std::string>{"Before: 990, -20\n", "After: 905, 0\n"}));
 }
 
@@ -149,7 +149,7 @@ TEST(TpColorIndicator, DragThresholdSaturationStepsAndTap) {
     EXPECT_EQ(TpColorIndicator::scaledDragThreshold(2.0f), 32);
 
     Canvas canvas;
-    TpColorIndicator indicator(TpViewPoint{0, 0}, 1);
+    TpColorIndicator indicator(TpViewPosition{0, 0}, 1);
     indicator.setState(1);
     (void)indicator.loadImages();
     ASSERT_NE(indicator.swatch(), nullptr);
@@ -190,7 +190,7 @@ TEST(TpColorPad, TapOpensThePaletteAndColoursFlowOnce) {
     pad.eventCompressor().setCompressing(false);
     pad.toggleShown();
     ASSERT_TRUE(pad.isShown());
-    EXPECT_EQ(pad.position(), (TpViewPoint{192, 563}));
+    EXPECT_EQ(pad.position(), (TpViewPosition{192, 563}));
     EXPECT_TRUE(userPreferenceBool(u"Color Pad Visibility", true));
 
     // The controller passes on colours of others, not its own.
@@ -208,7 +208,7 @@ TEST(TpColorPad, TapOpensThePaletteAndColoursFlowOnce) {
     EXPECT_EQ(pixels[47 * 95 + 47], 0xFF00FF00u);
 
     // A tap on the swatch opens the palette with its colour.
-    const TpViewPoint p = pad.position();
+    const TpViewPosition p = pad.position();
     EXPECT_TRUE(pad.onPenDown(at(p.x + 47.0f, p.y + 47.0f)));
     EXPECT_TRUE(pad.onPenUp(at(p.x + 47.0f, p.y + 47.0f)));
     EXPECT_TRUE(pad.palette()->isShown());
@@ -268,7 +268,7 @@ TEST(TpColorPalette, PickAtReleaseAndFadeOnTicks) {
         std::vector<ktColor> picked;
         int closed = 0;
     } listener;
-    TpColorPalette palette(TpViewPoint{0, 0}, 2);
+    TpColorPalette palette(TpViewPosition{0, 0}, 2);
     palette.setListener(&listener);
     palette.setColor(ktColor(1.0f, 1.0f, 1.0f, 1.0f));
     palette.setShown(true);

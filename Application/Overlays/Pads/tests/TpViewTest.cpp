@@ -12,7 +12,7 @@ namespace {
 class Probe : public TpView {
 public:
     Probe(int32_t x, int32_t y, std::vector<std::string>* log, const char* name)
-        : TpView(TpViewPoint{x, y}, 0), log_(log), name_(name) {
+        : TpView(TpViewPosition{x, y}, 0), log_(log), name_(name) {
         setState(1);
     }
     bool hitTest(const TpPenEvent& e) override {
@@ -40,7 +40,7 @@ private:
 
 class Group : public TpViewGroup {
 public:
-    Group() : TpViewGroup(TpViewPoint{0, 0}, 0) {}
+    Group() : TpViewGroup(TpViewPosition{0, 0}, 0) {}
     bool hitTest(const TpPenEvent&) override { return true; }
 };
 
@@ -92,9 +92,9 @@ TEST(TpViewGroup, TopmostFirstWithCaptureAndMovesChildren) {
     EXPECT_TRUE(group.onPenDown(penAt(2, 2)));
     EXPECT_EQ(log, std::vector<std::string>{"under:down"});
 
-    group.setPosition(TpViewPoint{10, -5});
-    EXPECT_EQ(under->position(), (TpViewPoint{10, -5}));
-    EXPECT_EQ(over->position(), (TpViewPoint{15, 0}));
+    group.setPosition(TpViewPosition{10, -5});
+    EXPECT_EQ(under->position(), (TpViewPosition{10, -5}));
+    EXPECT_EQ(over->position(), (TpViewPosition{15, 0}));
     EXPECT_EQ(group.findChild(0), under);
     EXPECT_FALSE(group.removeChildAt(2));
     EXPECT_TRUE(group.removeChild(under));
@@ -102,7 +102,7 @@ TEST(TpViewGroup, TopmostFirstWithCaptureAndMovesChildren) {
 }
 
 TEST(TpImageView, HitToleranceTwoLeftThreeElsewhere) {
-    TpImageView view(TpViewPoint{100, 200}, 1);
+    TpImageView view(TpViewPosition{100, 200}, 1);
     view.setState(1);
     // Without pictures the view has no size and is hit from -2 to 3 across
     // and -3 to 3 up.
