@@ -4,6 +4,7 @@
 #include "Application/Document/TpCanvasHooks.h"
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Document/Win32/TpSketchWindowHooks.h"
+#include "Application/Overlays/Pads/TpBrushResizePad.h"
 #include "Application/Overlays/Pads/TpColorPad.h"
 #include "Application/Overlays/Pads/TpColorPadController.h"
 #include "Application/Shell/Program/TpLagoonSetup.h"
@@ -39,6 +40,9 @@ void followCanvasView() {
         pad->composeImages(pad->state());
         pad->update();
     }
+    TpBrushResizePad* brushPad = TpBrushResizePad::existing();
+    if (brushPad && brushPad->isShown() && brushPad->drawnIn() != TpView::canvasView())
+        brushPad->update();
 }
 
 // Once the first canvas view has its size: the pad joins the controller
@@ -53,6 +57,12 @@ void restoreColorPadOnce() {
     TpColorPad& pad = TpColorPad::instance();
     pad.setColor(TpSketchViewController::current()->lagoonColor());
     pad.restoreState();
+    TpBrushResizePad::instance().syncVisibility();
+}
+
+TpBrushResizePad* liveBrushPad() {
+    TpBrushResizePad* pad = TpBrushResizePad::existing();
+    return pad && TpSketchViewController::current() ? pad : nullptr;
 }
 
 } // namespace
@@ -72,7 +82,28 @@ void installPads() {
         return pad && pad->onPenUp(event);
     };
 
+    receivers.brushPadDown = [](const TpPenEvent& event) {
+        TpBrushResizePad* pad = liveBrushPad();
+        return pad && pad->onPenDown(event);
+    };
+    receivers.brushPadDrag = [](const TpPenEvent& event) {
+        TpBrushResizePad* pad = liveBrushPad();
+        return pad && pad->onPenDrag(event);
+    };
+    receivers.brushPadUp = [](const TpPenEvent& event) {
+        TpBrushResizePad* pad = liveBrushPad();
+        return pad && pad->onPenUp(event);
+    };
+
     TpToolServices& services = toolServices();
+    services.armBrushPad = [](int32_t) {
+        if (TpBrushResizePad* pad = liveBrushPad())
+            pad->beginHotkeyMode();
+    };
+    services.disarmBrushPad = [] {
+        if (TpBrushResizePad* pad = liveBrushPad())
+            pad->endHotkeyMode();
+    };
     services.enableColorPad = [](bool on) {
         if (TpColorPad* pad = liveColorPad())
             (void)pad->setEnabled(on);
@@ -101,6 +132,14 @@ void installPads() {
         if (TpSketchViewController::current())
             TpColorPad::instance().toggleShown();
     };
+    window.toggleBrushPuck = [] {
+        if (TpSketchViewController::current())
+            TpBrushResizePad::instance().toggleShown();
+    };
+    window.isBrushPuckShown = [] {
+        TpBrushResizePad* pad = liveBrushPad();
+        return pad && pad->isShown();
+    };
     window.isColorPuckShown = [] {
         TpColorPad* pad = liveColorPad();
         return pad && pad->isShown();
@@ -112,5 +151,8 @@ void installPads() {
         TpColorPad* pad = liveColorPad();
         if (pad && pad->isShown())
             (void)pad->keepOnCanvas();
+        TpBrushResizePad* brushPad = liveBrushPad();
+        if (brushPad && brushPad->isShown())
+            (void)brushPad->keepOnCanvas();
     };
 }

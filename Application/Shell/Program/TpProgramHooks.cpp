@@ -1,5 +1,6 @@
 #include "Application/Shell/Program/TpProgramHooks.h"
 
+#include "Application/Shell/Program/TpBrushResizeSetup.h"
 #include "Application/Shell/Program/TpLagoonSetup.h"
 #include "Application/Shell/Program/TpMarkingMenuSetup.h"
 #include "Application/Shell/Program/TpPadsSetup.h"
@@ -641,6 +642,7 @@ void installProgramHooks() {
     registerBrushTools();
     registerShapeTools();
     registerCanvasTools();
+    installBrushResize();
     fillToolServices(toolServices());
     TpPenReceivers& receivers = penReceivers();
     receivers.shapeToolDown = [](const TpPenEvent& event) {
