@@ -62,6 +62,10 @@ struct TpActionHooks {
     void (*setDocumentModified)(bool modified) = nullptr;
     /// Sets or clears the document's mark that an undo is running.
     void (*setDocumentUndoing)(bool undoing) = nullptr;
+    /// Runs after every undo or redo step, however it was asked for (menu,
+    /// marking menu, key, recording): brings back the tool of an edit the
+    /// step left pending.
+    void (*afterUndoStep)() = nullptr;
     /// The main window controller, which runs the file and document
     /// commands; null while none exists.
     TpFileCommandTarget* (*windowController)() = nullptr;

@@ -7,7 +7,9 @@
 #include "Components/Base/OS/ktWaitCursor.h"
 #include "Components/Base/Utility/ktUndoManager.h"
 
-void runUndoStep(TpUndoDirection direction) {
+namespace {
+
+void stepUndoManager(TpUndoDirection direction) {
     ktWaitCursor wait;
     const TpActionHooks& hooks = actionHooks();
     ktUndo::Manager* manager = hooks.documentUndoManager ? hooks.documentUndoManager() : nullptr;
@@ -27,4 +29,14 @@ void runUndoStep(TpUndoDirection direction) {
     blockLayerInterfaceUpdates(false);
     if (changed && paintCoreUndoHooks().refreshCurrentStack)
         paintCoreUndoHooks().refreshCurrentStack(true, true);
+}
+
+} // namespace
+
+void runUndoStep(TpUndoDirection direction) {
+    stepUndoManager(direction);
+    // Also when there was nothing to step: a tool whose edit is pending
+    // comes back on every undo request, as it always has.
+    if (const auto after = actionHooks().afterUndoStep)
+        after();
 }

@@ -4,6 +4,7 @@
 #include "Application/BrushTool/TpBrushSelection.h"
 #include "Application/Shell/TpBrushPresetIconManager.h"
 #include "Application/Tools/TpToolServices.h"
+#include "Components/Base/OS/ScopedResourceScale.h"
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/PaintCore/Memory/PixelLayout.h"
 #include "Components/PaintCore/Memory/ScaledImage.h"
@@ -45,15 +46,6 @@ ilImageRef indicatorImageOf(const IndicatorPixels& pixels) {
         return ilImageRef();
     std::copy(pixels.bytes.begin(), pixels.bytes.end(), bytes);
     return held;
-}
-
-// The icon's name at the double scale: "@2x" before the last '.'.
-IString doubledIconName(const IString& name) {
-    IString doubled = name;
-    const uint32_t dot = name.rfind(u'.');
-    if (dot != IString::npos)
-        doubled.insert(dot, u"@2x");
-    return doubled;
 }
 
 } // namespace
@@ -197,7 +189,7 @@ void refreshBrushModeIndicator() {
     TpBrushPresetIconManager* icons = TpBrushPresetIconManager::instance();
     ilImageRef composed[2];
     for (int scale = 0; scale < 2 && icons && resources; ++scale) {
-        ilImageRef picture = icons->loadIcon(scale ? doubledIconName(normal) : normal);
+        ilImageRef picture = icons->loadIcon(scale ? doubleResolutionName(normal) : normal);
         if (!picture && scale)
             picture = icons->loadIcon(normal);
         const ilImageRef frame = resources->loadImage(

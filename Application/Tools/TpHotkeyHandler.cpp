@@ -167,8 +167,13 @@ bool TpHotkeyHandler::cancelHold() {
     if (!holding_)
         return false;
     const int32_t type = heldType_;
-    if (TpSketchToolManager* manager = tools())
+    if (TpSketchToolManager* manager = tools()) {
         manager->endTemporaryTool();
+        // The key-up that would bring back a drawing tool put aside by
+        // Space or V may never come (the window lost the keyboard).
+        if (isLendingType(type) && type != kAltHold)
+            manager->restoreSuspendedTool();
+    }
     holding_ = false;
     heldType_ = kNoType;
     // Without its key-up action a cancelled hold would leave the pad armed,

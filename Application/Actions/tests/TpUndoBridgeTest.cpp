@@ -247,6 +247,22 @@ TEST_F(TpUndoBridgeTest, UndoAndRedoWithNothingToDoAnswerTrue) {
     EXPECT_TRUE(db().calls.empty());
 }
 
+TEST_F(TpUndoBridgeTest, EveryUndoOrRedoRequestEndsWithTheAfterStepHook) {
+    static int after;
+    after = 0;
+    actionHooks().afterUndoStep = [] { ++after; };
+    ASSERT_TRUE(paintRecord(2));
+    TpUndoAction undo;
+    TpRedoAction redo;
+    EXPECT_TRUE(undo.perform());
+    EXPECT_EQ(after, 1);
+    EXPECT_TRUE(redo.perform());
+    EXPECT_EQ(after, 2);
+    EXPECT_TRUE(redo.perform()); // nothing left to redo
+    EXPECT_EQ(after, 3);
+    actionHooks().afterUndoStep = nullptr;
+}
+
 TEST_F(TpUndoBridgeTest, TheCallbackIsInstalledThroughThePaintCore) {
     EXPECT_TRUE(installPaintCoreUndoCallback());
     EXPECT_EQ(db().installed, &paintCoreUndoCallback);

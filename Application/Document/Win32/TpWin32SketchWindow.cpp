@@ -403,15 +403,6 @@ void TpWin32SketchWindow::runHookedCommand(int32_t id) {
     }
 }
 
-// An undo or redo that leaves a selection, crop or layer transform pending
-// brings its tool back, so the restored state can be seen and worked on.
-namespace {
-void resumeEditToolAfterUndo() {
-    if (TpSketchToolManager::exists())
-        (void)TpSketchToolManager::instance().resumeAfterUndo();
-}
-} // namespace
-
 void TpWin32SketchWindow::onMinimize() {
     if (TpWinHotkeyHandler* handler = TpWinHotkeyHandler::instance())
         (void)handler->cancelHold();
@@ -468,11 +459,9 @@ void TpWin32SketchWindow::onCommand(int32_t id, int32_t) {
     // Edit.
     case ids::kUndo:
         perform(new TpUndoAction);
-        resumeEditToolAfterUndo();
         break;
     case ids::kRedo:
         perform(new TpRedoAction);
-        resumeEditToolAfterUndo();
         break;
     case ids::kCut:
         commands_.cut();

@@ -26,21 +26,6 @@ TpInkInput::~TpInkInput() {
     collector_.reset();
 }
 
-HWND TpInkInput::windowHandle() const {
-    if (handler_)
-        return handler_->windowHandle();
-    return window_ ? window_->getHwnd() : nullptr;
-}
-
-int32_t TpInkInput::clientHeight() const {
-    if (handler_) {
-        RECT r{};
-        GetClientRect(handler_->windowHandle(), &r);
-        return r.bottom - r.top;
-    }
-    return window_ ? window_->height() : 0;
-}
-
 bool TpInkInput::start() {
     if (active_ || !isTabletPC())
         return active_;

@@ -51,8 +51,6 @@ public:
     ktInkHelper* helper() const { return helper_.get(); }
 
 private:
-    HWND windowHandle() const;
-    int32_t clientHeight() const;
     void penDrag(const TpPenEvent& event);
 
     std::unique_ptr<ktInkCollector> collector_;

@@ -124,9 +124,12 @@ void TpPointerInput::sendHistory(UINT32 pointerId) {
     UINT32 readEntries = entries, readPointers = pointers;
     if (callGetPointerFramePenInfoHistory(pointerId, &readEntries, &readPointers, buffer) &&
         readEntries <= entries && readPointers <= pointers && readPointers > 0) {
-        // Rows run newest first; they are sent oldest first, thinned.
+        // Rows run newest first; they are sent oldest first, thinned. The
+        // thinning counts from the newest row so the pen's latest place is
+        // always among those sent: the frame's rows are gone afterwards.
         const UINT32 step = historyStep(readEntries);
-        for (int64_t row = int64_t(readEntries) - 1; row >= 0; row -= step) {
+        const int64_t oldest = int64_t((readEntries - 1) / step) * step;
+        for (int64_t row = oldest; row >= 0; row -= step) {
             for (UINT32 p = 0; p < readPointers; ++p) {
                 const POINTER_PEN_INFO& record = buffer[size_t(row) * readPointers + p];
                 if (record.pointerInfo.pointerId == pointerId)

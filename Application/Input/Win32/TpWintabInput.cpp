@@ -24,21 +24,6 @@ TpWintabInput::~TpWintabInput() {
     device_.closeAll();
 }
 
-HWND TpWintabInput::windowHandle() const {
-    if (handler_)
-        return handler_->windowHandle();
-    return window_ ? window_->getHwnd() : nullptr;
-}
-
-int32_t TpWintabInput::clientHeight() const {
-    if (handler_) {
-        RECT r{};
-        GetClientRect(handler_->windowHandle(), &r);
-        return r.bottom - r.top;
-    }
-    return window_ ? window_->height() : 0;
-}
-
 bool TpWintabInput::start() {
     // A second start would forget the open context.
     if (active_)

@@ -46,9 +46,6 @@ public:
     HCTX context() const { return context_; }
 
 private:
-    HWND windowHandle() const;
-    int32_t clientHeight() const;
-
     ktWintabDevice device_;
     HCTX context_ = nullptr;
 };

@@ -142,12 +142,12 @@ TEST_F(TpPointerInputTest, AnUpdatesHistoryIsSentOldestFirstAndThinned) {
         int skips;
     };
     const std::vector<Case> cases = {
-        {10, 1, {9, 7, 5, 3, 1}, 1},
+        {10, 1, {8, 6, 4, 2, 0}, 1}, // the newest row is always sent
         {5, 1, {4, 3, 2, 1, 0}, 1},
         {17, 1, {16, 12, 8, 4, 0}, 1},
         {65, 1, {64, 48, 32, 16, 0}, 1},
         {3, 2, {2, 1, 0}, 1}, // the other pointer's records are not this pen's
-        {200, 1, {199, 183, 167, 151, 135, 119, 103, 87, 71, 55, 39, 23, 7}, 1},
+        {200, 1, {192, 176, 160, 144, 128, 112, 96, 80, 64, 48, 32, 16, 0}, 1},
         {0, 1, {}, 0},                   // nothing to send
         {100000, 1, {}, 1},              // beyond any pen's history: dropped
         {0xFFFFFFFF, 0xFFFFFFFF, {}, 1}, // the product would overflow

@@ -2,21 +2,13 @@
 
 #include "Application/Document/TpSketchViewController.h"
 
+#include "Components/Base/OS/ScopedResourceScale.h"
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/PaintCore/Memory/ScaledImage.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 
 ktString::IString highResolutionName(const ktString::IString& name) {
-    const char16_t* text = name.asWChar();
-    int32_t dot = -1;
-    for (uint32_t i = 0; i < name.length(); ++i)
-        if (text[i] == u'.')
-            dot = static_cast<int32_t>(i);
-    if (dot <= 0)
-        return name;
-    ktString::IString out(name);
-    out.insert(static_cast<uint32_t>(dot), u"@2x");
-    return out;
+    return doubleResolutionName(name);
 }
 
 bool isHighResolutionDisplay() {

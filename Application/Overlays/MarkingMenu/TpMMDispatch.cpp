@@ -231,11 +231,9 @@ void TpMM::dispatch(int32_t id, int32_t key) {
         return;
     case 532:
         perform(new TpUndoAction);
-        (void)m.resumeAfterUndo();
         return;
     case 533:
         perform(new TpRedoAction);
-        (void)m.resumeAfterUndo();
         return;
     case 534:
         withMenu(&TpSketchMenuCommands::clear);

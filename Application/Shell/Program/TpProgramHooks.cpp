@@ -548,6 +548,13 @@ void installProgramHooks() {
     hooks.documentUndoManager = &documentUndoManager;
     hooks.setDocumentModified = &setDocumentModified;
     hooks.setDocumentUndoing = &setDocumentUndoing;
+    // An undo or redo that leaves a selection, crop or layer transform
+    // pending brings its tool back, so the restored state can be seen and
+    // worked on.
+    hooks.afterUndoStep = [] {
+        if (TpSketchToolManager::exists())
+            (void)TpSketchToolManager::instance().resumeAfterUndo();
+    };
     hooks.windowController = &windowController;
     hooks.resizeCanvasDisplay = &resizeCanvasDisplay;
     hooks.isCurrentLayerEditable = &isCurrentLayerEditable;

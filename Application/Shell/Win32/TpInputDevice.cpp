@@ -81,3 +81,18 @@ void TpInputDevice::inkStrokeEnd(LPARAM) {}
 bool TpInputDevice::onPointerMessage(UINT, WPARAM, LPARAM) {
     return false;
 }
+
+HWND TpInputDevice::windowHandle() const {
+    if (handler_)
+        return handler_->windowHandle();
+    return window_ ? window_->getHwnd() : nullptr;
+}
+
+int32_t TpInputDevice::clientHeight() const {
+    if (handler_) {
+        RECT r{};
+        GetClientRect(handler_->windowHandle(), &r);
+        return r.bottom - r.top;
+    }
+    return window_ ? window_->height() : 0;
+}

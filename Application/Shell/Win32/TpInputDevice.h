@@ -97,6 +97,12 @@ public:
     virtual bool onPointerMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
 protected:
+    /// The window whose client area the source's points are measured in:
+    /// the handler's, else the window's (null without either).
+    HWND windowHandle() const;
+    /// That client area's height, which turns y downward into y upward.
+    int32_t clientHeight() const;
+
     TpDeviceEventHandler* handler_ = nullptr;
     TpWin32Window* window_ = nullptr;
     bool active_ = false;

@@ -100,10 +100,8 @@ bool TpPanZoomTool::activate() {
             connectCallback(tools->penMoveOverOverlay, this, &TpPanZoomTool::onPenMoveOverOverlay);
         setConnected(true);
     }
-    connectCompressor(false);
-    retiredCompressor_.reset();
-    compressor_ = std::make_unique<EventCompressHelper>(0.01);
-    connectCompressor(true);
+    compressor_.start(this, connections, &TpPanZoomTool::onCompressedDown,
+                      &TpPanZoomTool::onCompressedDrag, &TpPanZoomTool::onCompressedUp);
     delete action_;
     action_ = new TpPanZoomAction(true);
     action_->recordBegin(0.0f, 0.0f);
@@ -117,10 +115,7 @@ bool TpPanZoomTool::deactivate() {
     for (ktRTB::Connection*& connection : connections_)
         disconnectCallback(connection);
     setConnected(false);
-    connectCompressor(false);
-    // The tool may end from inside one of the compressor's own signals (the
-    // close button): the helper is let go only after that emission.
-    retiredCompressor_ = std::move(compressor_);
+    compressor_.stop();
     if (TpPanZoomAction* action = action_) {
         action_ = nullptr;
         TpPersistentLayerStackAction::close(action, isActive());
@@ -128,19 +123,6 @@ bool TpPanZoomTool::deactivate() {
     setInactive();
     updateToolUI(false);
     return true;
-}
-
-void TpPanZoomTool::connectCompressor(bool on) {
-    for (ktRTB::Connection*& connection : compressorConnections_)
-        disconnectCallback(connection);
-    if (!on || !compressor_)
-        return;
-    compressorConnections_[0] =
-        connectCallback(compressor_->downSignal, this, &TpPanZoomTool::onCompressedDown);
-    compressorConnections_[1] =
-        connectCallback(compressor_->dragSignal, this, &TpPanZoomTool::onCompressedDrag);
-    compressorConnections_[2] =
-        connectCallback(compressor_->upSignal, this, &TpPanZoomTool::onCompressedUp);
 }
 
 void TpPanZoomTool::updateCursor(float, float) {
@@ -167,18 +149,16 @@ void TpPanZoomTool::updateCursor(float, float) {
 // Pen callbacks: everything is recorded ------------------------------------------------
 
 void TpPanZoomTool::onPenDown(const TpPenEvent& event) {
-    if (!isPuckSuppressed() && compressor_)
-        compressor_->penDown(event);
+    if (!isPuckSuppressed())
+        compressor_.penDown(event);
 }
 
 void TpPanZoomTool::onPenDrag(const TpPenEvent& event) {
-    if (compressor_)
-        compressor_->penDrag(event);
+    compressor_.penDrag(event);
 }
 
 void TpPanZoomTool::onPenUp(const TpPenEvent& event) {
-    if (compressor_)
-        compressor_->penUp(event);
+    compressor_.penUp(event);
 }
 
 void TpPanZoomTool::onPenMove(const TpPenEvent& event) {

@@ -4,6 +4,7 @@
 
 #include "Application/Actions/TpGestureTool.h"
 #include "Application/Tools/TpTool.h"
+#include "Application/Tools/Canvas/TpToolPenCompressor.h"
 
 #include "Components/Base/Utility/ktString.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"
@@ -11,7 +12,6 @@
 #include <cstdint>
 #include <memory>
 
-class EventCompressHelper;
 class TpPanZoomAction;
 class TpPanZoomPuck;
 class TpSketchToolManager;
@@ -84,7 +84,6 @@ private:
     void onCompressedDown(const TpPenEvent& event);
     void onCompressedDrag(const TpPenEvent& event);
     void onCompressedUp(const TpPenEvent& event);
-    void connectCompressor(bool on);
     void leaveThroughClose();
 
     void beginZoom(float x, float y);
@@ -102,12 +101,7 @@ private:
     void showRotationMarker(bool show);
 
     ktRTB::Connection* connections_[5] = {};
-    ktRTB::Connection* compressorConnections_[3] = {};
-    std::unique_ptr<EventCompressHelper> compressor_;
-    /// The helper of the last activation: the tool may end from inside one
-    /// of its signals (the close button), so it goes only at the next
-    /// activation or with the tool.
-    std::unique_ptr<EventCompressHelper> retiredCompressor_;
+    TpToolPenCompressor compressor_;
     std::unique_ptr<TpPanZoomPuck> puck_;
     TpPanZoomAction* action_ = nullptr;
     bool suppressed_ = false;

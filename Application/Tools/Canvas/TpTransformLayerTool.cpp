@@ -101,10 +101,8 @@ bool TpTransformLayerTool::activate() {
     }
     delete action_;
     action_ = new TpTransformLayerAction(true);
-    connectCompressor(false);
-    retiredCompressor_.reset();
-    compressor_ = std::make_unique<EventCompressHelper>(0.01);
-    connectCompressor(true);
+    compressor_.start(this, connections, &TpTransformLayerTool::onPenDown,
+                      &TpTransformLayerTool::onPenDrag, &TpTransformLayerTool::onPenUp);
     action_->recordBegin(0.0f, 0.0f);
     showModeImage(ktString::IString(u"modeIndicator_layer_transform.png"));
     updateToolUI(true);
@@ -115,9 +113,7 @@ bool TpTransformLayerTool::deactivate() {
     for (ktRTB::Connection*& connection : connections_)
         disconnectCallback(connection);
     setConnected(false);
-    connectCompressor(false);
-    // The tool may end from inside one of the helper's own signals.
-    retiredCompressor_ = std::move(compressor_);
+    compressor_.stop();
     if (TpTransformLayerAction* action = action_) {
         action_ = nullptr;
         TpPersistentLayerStackAction::close(action, isActive());
@@ -127,34 +123,19 @@ bool TpTransformLayerTool::deactivate() {
     return true;
 }
 
-void TpTransformLayerTool::connectCompressor(bool on) {
-    for (ktRTB::Connection*& connection : compressorConnections_)
-        disconnectCallback(connection);
-    if (!on || !compressor_)
-        return;
-    compressorConnections_[0] =
-        connectCallback(compressor_->downSignal, this, &TpTransformLayerTool::onPenDown);
-    compressorConnections_[1] =
-        connectCallback(compressor_->dragSignal, this, &TpTransformLayerTool::onPenDrag);
-    compressorConnections_[2] =
-        connectCallback(compressor_->upSignal, this, &TpTransformLayerTool::onPenUp);
-}
-
 // Pen callbacks: everything is recorded ------------------------------------------------
 
 void TpTransformLayerTool::onManagerPenDown(const TpPenEvent& event) {
-    if (!suppressed_ && compressor_)
-        compressor_->penDown(event);
+    if (!suppressed_)
+        compressor_.penDown(event);
 }
 
 void TpTransformLayerTool::onManagerPenDrag(const TpPenEvent& event) {
-    if (compressor_)
-        compressor_->penDrag(event);
+    compressor_.penDrag(event);
 }
 
 void TpTransformLayerTool::onManagerPenUp(const TpPenEvent& event) {
-    if (compressor_)
-        compressor_->penUp(event);
+    compressor_.penUp(event);
 }
 
 void TpTransformLayerTool::onManagerPenMove(const TpPenEvent& event) {

@@ -5,6 +5,7 @@
 #include "Application/Actions/TpAffineMatrix.h"
 #include "Application/Actions/TpGestureTool.h"
 #include "Application/Tools/TpTool.h"
+#include "Application/Tools/Canvas/TpToolPenCompressor.h"
 
 #include "Components/Base/Utility/ktString.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"
@@ -12,7 +13,6 @@
 #include <cstdint>
 #include <memory>
 
-class EventCompressHelper;
 class TpTransformLayerAction;
 class TpTransformLayerCommand;
 class TpTransformPuck;
@@ -159,7 +159,6 @@ private:
     void onPenDown(const TpPenEvent& event);
     void onPenDrag(const TpPenEvent& event);
     void onPenUp(const TpPenEvent& event);
-    void connectCompressor(bool on);
     void recordDrag(float x, float y);
     void leaveThroughClose();
 
@@ -191,9 +190,7 @@ private:
     void restoreSnapshot();
 
     ktRTB::Connection* connections_[5] = {};
-    ktRTB::Connection* compressorConnections_[3] = {};
-    std::unique_ptr<EventCompressHelper> compressor_;
-    std::unique_ptr<EventCompressHelper> retiredCompressor_;
+    TpToolPenCompressor compressor_;
     TpTransformLayerAction* action_ = nullptr;
     std::unique_ptr<TpTransformPuck> puck_;
     bool suppressed_ = false;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,6 +134,23 @@ TEST_F(HotkeyHandler, AHeldSpaceBlocksVButIsEndedByIt) {
     EXPECT_EQ(lentId(), -1) << "the cancelled Space hold ended its tool";
     EXPECT_FALSE(handler.isHolding());
     EXPECT_EQ(tools->standIn(0)->isActive(), true);
+}
+
+TEST_F(HotkeyHandler, CancellingSpaceOrVBringsBackTheDrawingToolPutAside) {
+    for (int32_t type : {2, 3}) {
+        SCOPED_TRACE(type);
+        ASSERT_TRUE(tools->findTool(17)->activate());
+        handler.holdBegin(type);
+        ASSERT_FALSE(tools->standIn(17)->isActive());
+        EXPECT_TRUE(handler.cancelHold());
+        EXPECT_TRUE(tools->standIn(17)->isActive()) << "no key-up is needed";
+        // A key-up that still comes changes nothing.
+        toolLog().clear();
+        handler.holdEnd(type);
+        EXPECT_TRUE(tools->standIn(17)->isActive());
+        EXPECT_EQ(std::count(toolLog().begin(), toolLog().end(), "activate 17"), 0);
+        (void)tools->findTool(17)->deactivate();
+    }
 }
 
 TEST_F(HotkeyHandler, AHeldAltGivesWayToSpace) {

@@ -14,6 +14,15 @@ ScopedResourceScale::~ScopedResourceScale() {
     ktResourceManager::instance()->setImageScaleMode(previous_);
 }
 
+IString doubleResolutionName(const IString& name) {
+    const uint32_t dot = name.rfind(u'.');
+    if (dot == IString::npos || dot == 0)
+        return name;
+    IString doubled = name;
+    doubled.insert(dot, u"@2x");
+    return doubled;
+}
+
 ilImageRef& loadResourceImage(ilImageRef& holder, const IString& name, float scale) {
     return loadResourceImage(*ktResourceManager::instance(), holder, name, scale);
 }
@@ -21,11 +30,8 @@ ilImageRef& loadResourceImage(ilImageRef& holder, const IString& name, float sca
 ilImageRef& loadResourceImage(ktResourceManager& manager, ilImageRef& holder, const IString& name,
                               float scale) {
     if (scale != 1.0f) {
-        const uint32_t dot = name.rfind(u'.');
-        if (dot != IString::npos) {
-            IString doubled = name.substr(0, dot);
-            doubled += IString(u"@2x");
-            doubled += name.substr(dot);
+        const IString doubled = doubleResolutionName(name);
+        if (doubled != name) {
             holder = manager.loadImage(doubled);
             if (holder)
                 return holder;

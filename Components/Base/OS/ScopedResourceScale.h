@@ -21,6 +21,11 @@ private:
     int previous_;
 };
 
+/// The double-resolution variant of a picture's name: "@2x" before the last
+/// dot ("arrow_up.png" gives "arrow_up@2x.png"). A name without a dot, or
+/// whose only dot leads it, has no such variant and comes back as it is.
+ktString::IString doubleResolutionName(const ktString::IString& name);
+
 /// Fills the holder with the named image resource for a display scale.
 /// At scale 1 the name is loaded as it stands; at any other scale the
 /// double-resolution picture is tried first ("@2x" before the last dot:

@@ -71,6 +71,8 @@ void LayerStack::removeAllLayers() {
     }
     currentLayer = nullptr;
     compositeCache.clear();
+    // With no layers left nothing can reuse a canvas-sized spare.
+    compositeCache.releaseSpares();
     backgroundCache.reset();
     aboveComposite.reset();
     belowComposite.reset();

@@ -1115,7 +1115,7 @@ inline bool MemoryManager::pushCached(int pool, PCoreTinyBlockAllocator* owner, 
     return true;
 }
 
-bool MemoryManager::release(void* p) {
+MemoryManager::Release MemoryManager::tryRelease(void* p) {
     // The common case, kept short: a unit of a primary pool whose chunk this
     // thread has seen goes into its cache, which has room and already counts
     // units of that pool.
@@ -1127,9 +1127,9 @@ bool MemoryManager::release(void* p) {
         const std::uintptr_t offset = address - m.lo;
         if (offset < m.span && (offset & m.mask) == 0) {
             if (m.mask + 1 >= kMarkedUnitSize && isMarkedFree(p, m.pool))
-                return false;
+                return Release::Refused;
             if (pushCached(m.index, m.pool, p))
-                return true;
+                return Release::Taken;
         }
     }
 
@@ -1149,22 +1149,22 @@ bool MemoryManager::release(void* p) {
             if (offset < span)
                 memoFor(address) = {hit.base, span, unitMask_[j], pool, j};
             if (unitMask_[j] + 1 >= kMarkedUnitSize && isMarkedFree(p, pool))
-                return false;
+                return Release::Refused;
             if (pushCached(j, pool, p))
-                return true;
+                return Release::Taken;
         }
     }
 
     if (!p)
-        return false;
+        return Release::Foreign;
     if (!isStarted()) {
         std::free(p);
-        return true;
+        return Release::Taken;
     }
     if (pool && pool->poolIndex() >= 0)
-        return releaseToPool(pool, hit.base, p);
+        return releaseToPool(pool, hit.base, p) ? Release::Taken : Release::Refused;
     if (!hit.block && !pool)
-        return false;
+        return Release::Foreign;
     Locked guard(lock_);
     // Whatever is refused below lies inside the manager's memory (an address
     // inside a unit, a unit already free): it is not taken back, and the
@@ -1172,8 +1172,12 @@ bool MemoryManager::release(void* p) {
     // A page of the page pool goes back to the page pool, even the first
     // one of its chunk, whose address is also the block's.
     if (pool)
-        return pagePool_ && pagePool_->release(p);
-    return releaseToBlocks(p, false);
+        return pagePool_ && pagePool_->release(p) ? Release::Taken : Release::Refused;
+    return releaseToBlocks(p, false) ? Release::Taken : Release::Refused;
+}
+
+bool MemoryManager::release(void* p) {
+    return tryRelease(p) == Release::Taken;
 }
 
 bool MemoryManager::holds(const void* p) const {

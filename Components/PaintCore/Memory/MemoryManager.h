@@ -73,6 +73,11 @@ public:
     /// two apart with holds() and must never hand the manager's memory to
     /// free(). Before start: C free and true.
     bool release(void* p);
+    /// release, telling a refusal (the memory is the manager's: never free()
+    /// it) from memory the manager does not hold (the caller frees it on the
+    /// C heap) with one address lookup instead of release and holds.
+    enum class Release { Taken, Refused, Foreign };
+    Release tryRelease(void* p);
     /// p lies in memory of the manager's pools or blocks (whether handed
     /// out or not). Lock-free.
     bool holds(const void* p) const;

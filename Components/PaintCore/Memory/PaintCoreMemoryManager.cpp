@@ -36,7 +36,7 @@ void* hookReallocate(void* p, std::size_t size) {
 // of the manager that it refused, which must never reach free().
 bool hookRelease(void* p, int /*extra*/) {
     MemoryManager* m = active();
-    return m->release(p) || m->holds(p);
+    return m->tryRelease(p) != MemoryManager::Release::Foreign;
 }
 #endif
 

@@ -56,7 +56,7 @@ void* allocateAligned(std::size_t size, std::size_t alignment) noexcept {
         if (void* p = m->allocate(std::max(size, alignment))) {
             if (reinterpret_cast<std::uintptr_t>(p) % alignment == 0)
                 return p;
-            if (!m->release(p) && !m->holds(p))
+            if (m->tryRelease(p) == MemoryManager::Release::Foreign)
                 std::free(p);
         }
     }
@@ -73,7 +73,7 @@ void releaseAny(void* p) noexcept {
     // manager must never reach free(), not even when the manager refuses it
     // (an address inside a unit, a unit deleted twice).
     if (MemoryManager* m = releasing())
-        if (m->release(p) || m->holds(p))
+        if (m->tryRelease(p) != MemoryManager::Release::Foreign)
             return;
     std::free(p);
 }

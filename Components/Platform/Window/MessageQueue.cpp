@@ -537,67 +537,69 @@ void becomeDisplayThread() {
     gDisplayThread.compare_exchange_strong(expected, GetCurrentThreadId());
 }
 
-bool postInput(DWORD thread, const MSG& msg, const std::u16string& text, bool textKnown,
-               bool coalesceMoves) {
+namespace {
+
+// The input queue of a thread; the calling thread's own is made on demand.
+std::shared_ptr<Queue> inputQueueOf(DWORD thread) {
     std::shared_ptr<Queue> q = thread == GetCurrentThreadId() ? tQueue.queue : queueOf(thread);
     if (!q && thread == GetCurrentThreadId()) {
         ownQueue();
         q = tQueue.queue;
     }
+    return q;
+}
+
+// Appends the entry unless joinNewest folds it into the newest waiting one
+// (under the queue's lock); false when the queue is full.
+template <typename JoinNewest>
+bool pushInput(DWORD thread, InputEntry&& entry, JoinNewest joinNewest) {
+    std::shared_ptr<Queue> q = inputQueueOf(thread);
     if (!q)
         return false;
     {
         std::lock_guard lock(q->mutex);
-        if (coalesceMoves && !q->input.empty()) {
-            MSG& last = q->input.back().msg;
-            if (last.hwnd == msg.hwnd && last.message == msg.message && last.wParam == msg.wParam) {
-                last = msg;
-                q->wake();
-                return true;
-            }
+        const bool joined = !q->input.empty() && joinNewest(q->input.back());
+        if (!joined) {
+            if (q->input.size() >= kPostedLimit)
+                return false;
+            q->input.push_back(std::move(entry));
         }
-        if (q->input.size() >= kPostedLimit)
-            return false;
-        InputEntry e;
-        e.msg = msg;
-        e.text = text;
-        e.textKnown = textKnown;
-        q->input.push_back(std::move(e));
     }
     q->wake();
     return true;
 }
 
-bool postPointerInput(DWORD thread, const MSG& msg, uint64_t frame) {
-    std::shared_ptr<Queue> q = thread == GetCurrentThreadId() ? tQueue.queue : queueOf(thread);
-    if (!q && thread == GetCurrentThreadId()) {
-        ownQueue();
-        q = tQueue.queue;
-    }
-    if (!q)
-        return false;
-    {
-        std::lock_guard lock(q->mutex);
-        if (msg.message == WM_POINTERUPDATE && !q->input.empty()) {
-            // The same pointer's update in the same state still waits: this
-            // frame joins it, as its newest.
-            InputEntry& last = q->input.back();
-            if (last.frameLast && last.msg.hwnd == msg.hwnd && last.msg.message == msg.message &&
-                last.msg.wParam == msg.wParam) {
-                last.msg = msg;
-                last.frameLast = frame;
-                return true;
-            }
-        }
-        if (q->input.size() >= kPostedLimit)
+} // namespace
+
+bool postInput(DWORD thread, const MSG& msg, const std::u16string& text, bool textKnown,
+               bool coalesceMoves) {
+    InputEntry e;
+    e.msg = msg;
+    e.text = text;
+    e.textKnown = textKnown;
+    return pushInput(thread, std::move(e), [&msg, coalesceMoves](InputEntry& last) {
+        if (!coalesceMoves || last.msg.hwnd != msg.hwnd || last.msg.message != msg.message ||
+            last.msg.wParam != msg.wParam)
             return false;
-        InputEntry e;
-        e.msg = msg;
-        e.frameFirst = e.frameLast = frame;
-        q->input.push_back(std::move(e));
-    }
-    q->wake();
-    return true;
+        last.msg = msg;
+        return true;
+    });
+}
+
+bool postPointerInput(DWORD thread, const MSG& msg, uint64_t frame) {
+    InputEntry e;
+    e.msg = msg;
+    e.frameFirst = e.frameLast = frame;
+    return pushInput(thread, std::move(e), [&msg, frame](InputEntry& last) {
+        // The same pointer's update in the same state still waits: this
+        // frame joins it, as its newest.
+        if (msg.message != WM_POINTERUPDATE || !last.frameLast || last.msg.hwnd != msg.hwnd ||
+            last.msg.message != msg.message || last.msg.wParam != msg.wParam)
+            return false;
+        last.msg = msg;
+        last.frameLast = frame;
+        return true;
+    });
 }
 
 void dropWindowMessages(DWORD thread, HWND window) {

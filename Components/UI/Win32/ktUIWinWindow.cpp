@@ -340,9 +340,14 @@ void WinWindow::invalidate(bool erase, const Rectangle& rectangle) {
     needsRedraw_ = true;
     if (rectangle.width() < 1.0 || rectangle.height() < 1.0) {
         dirtyRects_.clear();
+        wholeDirty_ = true;
         InvalidateRect(hwnd_, nullptr, erase);
         return;
     }
+    // A rectangle after a whole-window request adds nothing to it; kept, it
+    // would narrow the next frame to itself.
+    if (wholeDirty_)
+        return;
     RECT r = winClientRECTFromRect(rectangle, hwnd_);
     r.left -= 1;
     r.top -= 1;
@@ -366,7 +371,10 @@ void WinWindow::prepareFrame() {
     Image* image = draw_->image.get();
     if (!image)
         return;
-    const bool whole = dirtyRects_.size() == 0;
+    const bool whole = wholeDirty_ || dirtyRects_.size() == 0;
+    wholeDirty_ = false;
+    if (whole)
+        dirtyRects_.clear();
     if (HDC dc = draw_->deviceContext()) {
         Color* key = winColorKey();
         if (whole) {

@@ -50,6 +50,8 @@ public:
     HWND toolTips() const { return toolTips_; }
     const ktDynArrayOf<Rectangle>& dirtyRects() const { return dirtyRects_; }
     bool needsRedraw() const { return needsRedraw_; }
+    /// The next frame repaints the whole window (dirtyRects() is then empty).
+    bool wholeDirty() const { return wholeDirty_; }
 
     /// The host moved: nothing (answers false); panels follow through the
     /// toolkit's docking.
@@ -116,6 +118,7 @@ protected:
     bool deleteOnFinalMessage_;
     bool trackingLeave_ = false;
     bool needsRedraw_ = true;
+    bool wholeDirty_ = true;
     bool printing_ = false;
     bool modalDone_ = false;
     int modalResult_ = -1;

@@ -262,13 +262,22 @@ TEST_F(WinBinding, InvalidationKeepsRectanglesUntilAnEmptyOneAsksForEverything) 
     w->invalidate(false, Rect(50, 50, 5, 5));
     EXPECT_TRUE(w->needsRedraw());
     EXPECT_EQ(w->dirtyRects().size(), 2);
+    EXPECT_FALSE(w->wholeDirty());
     w->invalidate(false, Rect(30, 30, 0, 40));
     EXPECT_EQ(w->dirtyRects().size(), 0);
+    EXPECT_TRUE(w->wholeDirty());
+    // A rectangle after the whole-window request leaves it whole.
+    w->invalidate(false, Rect(10, 10, 20, 20));
+    EXPECT_EQ(w->dirtyRects().size(), 0);
+    EXPECT_TRUE(w->wholeDirty());
     RECT update{};
     EXPECT_TRUE(GetUpdateRect(w->hwnd(), &update, FALSE));
     EXPECT_EQ(update.right - update.left, 100);
     pump();
     EXPECT_FALSE(w->needsRedraw());
+    EXPECT_FALSE(w->wholeDirty());
+    w->invalidate(false, Rect(10, 10, 20, 20));
+    EXPECT_EQ(w->dirtyRects().size(), 1);
 }
 
 TEST_F(WinBinding, MovingALayeredPanelDoesNotRepaintButResizingDoes) {

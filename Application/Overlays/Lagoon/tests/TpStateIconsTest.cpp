@@ -37,7 +37,7 @@ TEST(TpHighResolutionImages, DoubleResolutionNames) {
         const char16_t* doubled;
     };
     for (const Case& c : {Case{u"undo.png", u"undo@2x.png"}, Case{u"a.b.png", u"a.b@2x.png"},
-                          Case{u".png", u".png"}, Case{u"", u""},
+                          Case{u".png", u".png"}, Case{u"", u""}, Case{u"plain", u"plain"},
                           Case{u"MM_brush_new_disabled.png", u"MM_brush_new_disabled@2x.png"}}) {
         SCOPED_TRACE(ktString::IString(c.name).asUTF8());
         EXPECT_EQ(std::u16string(highResolutionName(c.name).asWChar()), c.doubled);

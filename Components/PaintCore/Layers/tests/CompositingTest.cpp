@@ -462,4 +462,10 @@ TEST_F(CompositingTest, RebuildIntoKeptSnapshotsEqualsRebuildIntoNewOnes) {
         SCOPED_TRACE(i == 0 ? "composite" : "snapshot");
         EXPECT_TRUE(builds[0][i] == builds[1][i]);
     }
+    // Removing every layer lets the kept snapshots go as well.
+    stack->markLayerChanged(layers[1]);
+    ASSERT_GT(stack->compositeCache.spareCount(), 0);
+    stack->removeAllLayers();
+    EXPECT_EQ(stack->compositeCache.entryCount(), 0);
+    EXPECT_EQ(stack->compositeCache.spareCount(), 0);
 }

@@ -67,7 +67,8 @@ TEST(MemoryManager, RoutesEachRequestSizeToPoolBlockOrHeap) {
         EXPECT_EQ(m.holderOf(p), r.holder);
         EXPECT_EQ(granted, r.granted);
         EXPECT_EQ(m.blockSizeOf(p), r.blockSize);
-        EXPECT_EQ(m.release(p), r.holder != Holder::None);
+        EXPECT_EQ(m.tryRelease(p), r.holder != Holder::None ? MemoryManager::Release::Taken
+                                                            : MemoryManager::Release::Foreign);
         if (r.holder == Holder::None)
             std::free(p);
     }
@@ -84,6 +85,7 @@ TEST(MemoryManager, AnAddressInsideAUnitIsNeverTakenBack) {
         // reaches free().
         EXPECT_FALSE(m.release(p + 1));
         EXPECT_TRUE(m.holds(p + 1));
+        EXPECT_EQ(m.tryRelease(p + 1), MemoryManager::Release::Refused);
         char* q = static_cast<char*>(m.allocate(size));
         EXPECT_NE(q, p + 1);
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(q) % 16, 0u);
@@ -151,7 +153,7 @@ TEST(MemoryManager, AUnitGivenBackTwiceIsRefusedTheSecondTime) {
             ASSERT_NE(p, nullptr);
             std::memset(p, 0x5A, size); // data that is no free mark
             EXPECT_TRUE(m.release(p));
-            EXPECT_FALSE(m.release(p));
+            EXPECT_EQ(m.tryRelease(p), MemoryManager::Release::Refused);
             EXPECT_TRUE(m.holds(p));
             void* a = m.allocate(size);
             void* b = m.allocate(size);
