@@ -2,7 +2,10 @@
 
 #include "Application/Overlays/Lagoon/TpCanvasMessage.h"
 #include "Application/Overlays/Pads/TpPadDiagnostics.h"
+#include "Application/Overlays/Lagoon/TpHighResolutionImages.h"
 #include "Application/Overlays/Pads/TpPadImages.h"
+
+#include "Components/Base/OS/ScopedResourceScale.h"
 #include "Application/Overlays/Pads/TpViewListeners.h"
 
 #include "Components/Base/OS/ktResourceManager.h"
@@ -204,7 +207,7 @@ void TpColorIndicator::showSplit(const ktColor& before, const ktColor& after) {
 bool TpColorIndicator::loadImages() {
     if (images_[1])
         return false;
-    const TpPadImages::ScopedResourceScale scale;
+    const ScopedResourceScale scale(isHighResolutionDisplay());
     swatchMask_ = TpPadImages::loadMask(u"color_puck_indicator_mask.png");
     swatchImage_ = TpPadImages::pictureLike(swatchMask_.get());
     fillSwatch(currentColor_);

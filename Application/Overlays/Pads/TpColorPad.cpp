@@ -4,7 +4,10 @@
 #include "Application/Overlays/Pads/TpColorIndicator.h"
 #include "Application/Overlays/Pads/TpColorPadController.h"
 #include "Application/Overlays/Pads/TpColorPalette.h"
+#include "Application/Overlays/Lagoon/TpHighResolutionImages.h"
 #include "Application/Overlays/Pads/TpPadImages.h"
+
+#include "Components/Base/OS/ScopedResourceScale.h"
 
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/Base/Values/ktUserPreference.h"
@@ -113,7 +116,7 @@ std::vector<ktString::IString> TpColorPad::padImageNames() {
 void TpColorPad::composeImages(int32_t state) {
     (void)loadImages();
     if (!frameImage_ || !frameOverImage_) {
-        const TpPadImages::ScopedResourceScale scale;
+        const ScopedResourceScale scale(isHighResolutionDisplay());
         frameImage_ = ktResourceManager::instance()->loadImage(u"color_puck.png");
         frameOverImage_ = ktResourceManager::instance()->loadImage(u"color_puck_over.png");
     }

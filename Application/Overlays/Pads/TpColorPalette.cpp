@@ -4,7 +4,10 @@
 #include "Application/Document/TpLayerStackView.h"
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Overlays/Pads/TpImageView.h"
+#include "Application/Overlays/Lagoon/TpHighResolutionImages.h"
 #include "Application/Overlays/Pads/TpPadImages.h"
+
+#include "Components/Base/OS/ScopedResourceScale.h"
 #include "Application/Overlays/Pads/TpViewListeners.h"
 
 #include "Components/Base/OS/ktResourceManager.h"
@@ -134,7 +137,7 @@ bool TpColorPalette::loadImages() {
     if (images_[1])
         return false;
     {
-        const TpPadImages::ScopedResourceScale scale;
+        const ScopedResourceScale scale(isHighResolutionDisplay());
         ktResourceManager* resources = ktResourceManager::instance();
         backgroundMask_ = TpPadImages::loadMask(u"color_palette_bkg_mask.png");
         composite_ = TpPadImages::pictureLike(backgroundMask_.get());

@@ -2,7 +2,10 @@
 
 #include "Application/Document/TpCanvasCursor.h"
 #include "Application/Document/TpSketchViewController.h"
+#include "Application/Overlays/Lagoon/TpHighResolutionImages.h"
 #include "Application/Overlays/Pads/TpPadImages.h"
+
+#include "Components/Base/OS/ScopedResourceScale.h"
 #include "Application/Overlays/Pads/TpViewListeners.h"
 
 #include "Components/Base/OS/ktResourceManager.h"
@@ -14,7 +17,7 @@ TpImageView::~TpImageView() = default;
 bool TpImageView::loadImages() {
     if (images_[1])
         return false;
-    const TpPadImages::ScopedResourceScale scale;
+    const ScopedResourceScale scale(isHighResolutionDisplay());
     if (imageNames_.empty())
         return false;
     ktResourceManager* resources = ktResourceManager::instance();

@@ -1,6 +1,5 @@
 #include "Application/Overlays/Pads/TpPadImages.h"
 
-#include "Application/Overlays/Lagoon/TpHighResolutionImages.h"
 #include "Application/Overlays/Lagoon/TpLagoonOverlay.h"
 
 #include "Components/Base/OS/ktResourceManager.h"
@@ -70,15 +69,6 @@ void blendOverAt(ilImage* target, ilImage* source, int32_t x, int32_t y) {
     ImageBlender blender(target);
     blender.setBlendMode(1);
     TpLagoonOverlay::blendClipped(blender, source, x, y, target->getWidth(), target->getHeight());
-}
-
-ScopedResourceScale::ScopedResourceScale()
-    : previous_(ktResourceManager::instance()->imageScaleMode()) {
-    ktResourceManager::instance()->setImageScaleMode(isHighResolutionDisplay() ? 1 : 0);
-}
-
-ScopedResourceScale::~ScopedResourceScale() {
-    ktResourceManager::instance()->setImageScaleMode(previous_);
 }
 
 } // namespace TpPadImages

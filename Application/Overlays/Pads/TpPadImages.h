@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-/// Picture helpers shared by the pads: masks from pictures, swatches filled
-/// through masks, and the resource scale chosen while pictures load.
+/// Picture helpers shared by the pads: masks from pictures and swatches
+/// filled through masks.
 /// Threads: UI thread.
 namespace TpPadImages {
 
@@ -26,18 +26,5 @@ void clear(ilImage* picture);
 void blendOver(ilImage* target, ilImage* source);
 /// Blends the source with its lower-left corner at (x, y), clipped.
 void blendOverAt(ilImage* target, ilImage* source, int32_t x, int32_t y);
-
-/// While it lives the resource manager loads double-resolution pictures
-/// when the display asks for them.
-class ScopedResourceScale {
-public:
-    ScopedResourceScale();
-    ~ScopedResourceScale();
-    ScopedResourceScale(const ScopedResourceScale&) = delete;
-    ScopedResourceScale& operator=(const ScopedResourceScale&) = delete;
-
-private:
-    int32_t previous_;
-};
 
 } // namespace TpPadImages

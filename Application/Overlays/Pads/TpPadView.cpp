@@ -4,7 +4,10 @@
 #include "Application/Document/TpLayerStackView.h"
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Overlays/Pads/TpPadDiagnostics.h"
+#include "Application/Overlays/Lagoon/TpHighResolutionImages.h"
 #include "Application/Overlays/Pads/TpPadImages.h"
+
+#include "Components/Base/OS/ScopedResourceScale.h"
 #include "Application/Shell/EventCompressHelper.h"
 #include "Application/Tools/TpSketchToolManager.h"
 
@@ -272,7 +275,7 @@ bool TpPadView::loadImages() {
     const std::vector<ktString::IString> names = padImageNames();
     if (names.empty())
         return false;
-    const TpPadImages::ScopedResourceScale scale;
+    const ScopedResourceScale scale(isHighResolutionDisplay());
     ktResourceManager* resources = ktResourceManager::instance();
     images_[0].reset();
     baseImage_ = resources->loadImage(names[0]);
