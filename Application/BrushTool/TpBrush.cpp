@@ -458,6 +458,11 @@ void TpBrush::onPenUnflipped() {
 // Strokes ---------------------------------------------------------------------------
 
 void TpBrush::beginStroke(float x, float y, uint32_t modifiers) {
+    // A shown guide takes every sample onto itself before anything else
+    // reads it.
+    const TpToolServices& guides = toolServices();
+    if (guides.snapStrokePoint)
+        guides.snapStrokePoint(x, y);
     hideOutline();
     endSteadying();
     steadyStroke_ = false;
@@ -483,8 +488,18 @@ void TpBrush::beginStroke(float x, float y, uint32_t modifiers) {
     m.flushPendingPaint();
     PaintParams paint = *m.getPaintParams();
     StrokeSettings settings = *m.getStrokeSettings();
-    // A straight line is laid in straight segments.
+    // A straight line is laid in straight segments; a shown guide chooses
+    // how its strokes are laid.
     settings.interpolation = lineMode_ ? 0 : 1;
+    settings.guideCurve = nullptr;
+    if (!lineMode_ && guides.guideStrokeSettings) {
+        int32_t kind = settings.interpolation;
+        void* curve = nullptr;
+        if (guides.guideStrokeSettings(kind, curve)) {
+            settings.interpolation = kind;
+            settings.guideCurve = curve;
+        }
+    }
 
     const TpBrushParameters& brush = currentBrushParameters();
     ktColor colour = color();
@@ -567,6 +582,8 @@ void TpBrush::prepareStampImage(float x, float y, int32_t mode, float maxRadius)
 }
 
 void TpBrush::continueStroke(float x, float y, float pressure) {
+    if (const TpToolServices& guides = toolServices(); guides.snapStrokePoint)
+        guides.snapStrokePoint(x, y);
     bool skip = false;
     if (steadyStroke_) {
         if (std::trunc(penViewX_) == std::trunc(x) && std::trunc(penViewY_) == std::trunc(y))

@@ -21,6 +21,8 @@
 namespace {
 
 TpLayerStackView::StackRenderer gRenderer = &TpLayerStackView::renderThroughPaintManager;
+// The selection outline the views draw (null: none).
+TpLayerStackView::OutlineSource gOutlineSource = nullptr;
 
 // The colour of the view where the stack renders nothing (no renderer, no
 // stack): the grey around a canvas.
@@ -369,6 +371,10 @@ void TpLayerStackView::addPicture(ilImage* image, int32_t x, int32_t y, float op
     frame_.items.push_back(std::move(item));
 }
 
+void TpLayerStackView::setSelectionOutlineSource(OutlineSource source) {
+    gOutlineSource = source;
+}
+
 const TpCanvasFrame& TpLayerStackView::paint(const ImageBox& box) {
     renderCanvas(box);
     ++paints_;
@@ -405,6 +411,23 @@ const TpCanvasFrame& TpLayerStackView::paint(const ImageBox& box) {
             item.line.points.assign(points.get(), points.get() + size_t(count) * 2);
             item.line.closed = closed;
             frame_.items.push_back(std::move(item));
+        }
+    }
+    // The selection outline: white and black dashes that swap as the
+    // patterns advance, so the line marches and shows on any colour.
+    if (gOutlineSource) {
+        std::vector<float> outline;
+        if (gOutlineSource(outline) && outline.size() >= 4) {
+            const uint32_t colours[2] = {0xFFFFFFFFu, 0xFF000000u};
+            for (int i = 0; i < 2; ++i) {
+                TpCanvasFrame::Item item;
+                item.isLine = true;
+                item.line.points = outline;
+                item.line.closed = true;
+                item.line.colour = colours[i];
+                item.line.stipple = stipple_[i];
+                frame_.items.push_back(std::move(item));
+            }
         }
     }
     addPicture(puckOutline_.get(), puckPosition_.x, puckPosition_.y, 1.0f);

@@ -160,6 +160,13 @@ public:
 
     // The selection outline's marching dashes.
 
+    /// Where the selection outline comes from: fills the points (view
+    /// pixels, y up, x y pairs) and answers true when an outline shows.
+    /// Null: no outline. The view draws it closed, twice: white dashes of
+    /// the first pattern and black ones of the second.
+    using OutlineSource = bool (*)(std::vector<float>& points);
+    static void setSelectionOutlineSource(OutlineSource source);
+
     /// Rotates both 16-bit patterns left by one bit and moves the phase on
     /// (0..11).
     void advanceSelectionStipple();

@@ -45,7 +45,8 @@ bool EventCompressHelper::penDrag(const TpPenEvent& event) {
     if (!timer_) {
         int ms = static_cast<int>(std::lround(interval_ * 1000.0));
         timer_ = std::make_unique<ktTimer>(ms, nullptr, true);
-        ktRTB::connect(timer_->fired, ktRTB::makeFunction(this, &EventCompressHelper::deliverNewest),
+        ktRTB::connect(timer_->fired,
+                       ktRTB::makeFunction(this, &EventCompressHelper::deliverNewest),
                        connections_);
         timer_->start();
     }
@@ -87,6 +88,18 @@ void EventCompressHelper::deliverNewest() {
     clearQueue();
     TpPenEvent delivered = copy->event;
     dragSignal.emit(delivered);
+}
+
+void EventCompressHelper::discardPending() {
+    if (timer_) {
+        timer_->stop();
+        timer_.reset();
+    }
+    if (lastDelivered_) {
+        lastDelivered_->unref();
+        lastDelivered_ = nullptr;
+    }
+    clearQueue();
 }
 
 void EventCompressHelper::flush() {

@@ -46,6 +46,10 @@ public:
     ktRTB::SignalOf<const TpPenEvent&> dragSignal;
     ktRTB::SignalOf<const TpPenEvent&> upSignal;
 
+    /// Forgets the queued drags and stops the timer without delivering
+    /// anything (the receiver's handles are going away).
+    void discardPending();
+
     void setCompressing(bool on) { compressing_ = on; }
     bool isCompressing() const { return compressing_; }
     double interval() const { return interval_; }

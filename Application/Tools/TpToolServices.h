@@ -115,6 +115,13 @@ struct TpToolServices {
     /// The snap guide shown now (ruler, ellipse or French curve), or null;
     /// null entry: no guide is ever shown.
     ktTool* (*activeSnapTool)() = nullptr;
+    /// The shown snap guide moves a stroke sample (view pixels, y up) onto
+    /// itself, however far away it lies; null, or no guide shown: the point
+    /// stays.
+    void (*snapStrokePoint)(float& x, float& y) = nullptr;
+    /// The stroke interpolation kind and guide curve the shown guide asks
+    /// strokes for; false (kind and curve untouched) when none is shown.
+    bool (*guideStrokeSettings)(int32_t& kind, void*& curve) = nullptr;
 
     // The selection tools (rectangle selection, lasso, crop) --------------------
     /// What a selection tool holds; each answers false for another tool.

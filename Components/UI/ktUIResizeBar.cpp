@@ -6,9 +6,9 @@
 
 namespace ktUI {
 
-ResizeBar::ResizeBar(Window* window, WindowLayoutItem* target, int side, int thickness)
-    : WindowLayoutItem("resizeBar"), window_(window), target_(target), side_(side),
-      thickness_(thickness) {
+ResizeBar::ResizeBar(Window* window, WindowLayoutItem* target, int side, int thickness,
+                     const ktString::CString& name)
+    : WindowLayoutItem(name), window_(window), target_(target), side_(side), thickness_(thickness) {
     setSize(thickness, thickness);
     if (target_)
         target_->connectMessages(this, &ResizeBar::onTargetMessage);

@@ -19,7 +19,10 @@ class ResizeBar : public WindowLayoutItem {
 public:
     enum Side : int { Top = 0, Bottom = 1, Left = 2, Right = 3 };
 
-    ResizeBar(Window* window, WindowLayoutItem* target, int side, int thickness);
+    /// Named "resizeBar" unless given a name (panes find their bars by
+    /// name).
+    ResizeBar(Window* window, WindowLayoutItem* target, int side, int thickness,
+              const ktString::CString& name = "resizeBar");
     ~ResizeBar() override;
 
     ktRTB::SignalOf<> resizeStarted;

@@ -3,8 +3,12 @@
 
 #include "Application/Document/TpSketchMenuCommands.h"
 #include "Application/Document/TpSketchViewController.h"
+#include "Application/Document/Win32/TpWinSketchViewController.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Document/Win32/TpWin32SketchView.h"
 #include "Application/Input/Win32/TpPointerApi.h"
+#include "Application/Input/Win32/TpWinWacomTouchDevice.h"
+#include "Application/Input/Win32/TpWinWindowsTouchDevice.h"
 #include "Application/Shell/Win32/TpWinEyeDropper.h"
 #include "Application/Shell/Program/TpStartupOptions.h"
 #include "Application/Shell/TpAutoUpdate.h"
@@ -230,9 +234,36 @@ bool TpApplication::run() {
         setFileToOpen(path);
     }
     TpModelessDialogManager::instance().restoreDialogs();
-    // FIXME: touch devices, the brush library's interface reset and the
-    // notifications come with their subsystems.
+    startTouchDevices();
+    // FIXME: the brush library's interface reset and the notifications come
+    // with their subsystems.
     return true;
+}
+
+void TpApplication::createTouchDevices() {
+    auto* platform = dynamic_cast<TpWinSketchWindowController*>(windowController_.get());
+    auto* view =
+        platform ? dynamic_cast<TpWinSketchViewController*>(platform->viewController()) : nullptr;
+    if (view && view->window())
+        windowsTouch_ = std::make_unique<TpWinWindowsTouchDevice>(view->window());
+    wacomTouch_ = std::make_unique<TpWinWacomTouchDevice>();
+}
+
+void TpApplication::startTouchDevices() {
+    createTouchDevices();
+    if (windowsTouch_ && windowsTouch_->start())
+        return;
+    if (wacomTouch_)
+        (void)wacomTouch_->start();
+}
+
+void TpApplication::deleteTouchDevices() {
+    if (windowsTouch_)
+        windowsTouch_->stop();
+    windowsTouch_.reset();
+    if (wacomTouch_)
+        wacomTouch_->stop();
+    wacomTouch_.reset();
 }
 
 void TpApplication::shutdown() {
@@ -252,6 +283,9 @@ void TpApplication::shutdown() {
         if (TpMailManager* mail = TpMailManager::instance())
             mail->removeTemporaryFolder();
         releaseToolkitHost();
+        // The touch screen's device filters the canvas window's messages:
+        // it goes before the window.
+        deleteTouchDevices();
         windowController_.reset();
         if (commandHandler_) {
             commandHandler_->clearExchangeFolder();

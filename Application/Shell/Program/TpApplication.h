@@ -9,6 +9,8 @@
 #include <mutex>
 
 class TpSketchMenuCommands;
+class TpWinWacomTouchDevice;
+class TpWinWindowsTouchDevice;
 
 /// The one application object: it registers the application-wide
 /// preferences, loads the per-user settings files at start-up (copying the
@@ -77,10 +79,19 @@ private:
     TpApplication();
     ~TpApplication();
 
+    /// The canvas window's touch devices: the system's touch screen, then
+    /// the pen tablet's touch surface; each is started in that order until
+    /// one starts (the other stays idle).
+    void createTouchDevices();
+    void startTouchDevices();
+    void deleteTouchDevices();
+
     std::mutex lock_;
     bool runStarted_ = false;
     std::unique_ptr<TpSketchMenuCommands> commandHandler_;
     std::unique_ptr<TpSketchWindowController> windowController_;
+    std::unique_ptr<TpWinWindowsTouchDevice> windowsTouch_;
+    std::unique_ptr<TpWinWacomTouchDevice> wacomTouch_;
     float* penPressureMultiplier_;
     float* steadyStrokeSmoothness_;
     bool* leftHanded_;

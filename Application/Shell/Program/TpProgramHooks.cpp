@@ -46,6 +46,7 @@
 #include "Application/Panes/TpPaneMgr.h"
 #include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Shell/Program/TpApplication.h"
+#include "Application/Shell/Program/TpGuideHooks.h"
 #include "Application/Shell/Program/TpScrollPickFillHooks.h"
 #include "Application/Shell/TpAutoUpdate.h"
 #include "Application/Shell/TpLocaleManager.h"
@@ -62,6 +63,7 @@
 #include "Application/FileIO/ImageFileInfo.h"
 #include "Application/FileIO/ktImageFileManager.h"
 #include "Application/InkDocuments/ktKestraImporter.h"
+#include "Application/Selection/TpSelectionTools.h"
 #include "Application/Tools/Canvas/TpCanvasTools.h"
 #include "Application/Tools/TpShapeTools.h"
 #include "Application/Tools/TpSketchToolManager.h"
@@ -651,6 +653,8 @@ void installProgramHooks() {
     registerCanvasTools();
     installBrushResize();
     fillToolServices(toolServices());
+    installGuideHooks();
+    registerSelectionTools();
     TpPenReceivers& receivers = penReceivers();
     receivers.shapeToolDown = [](const TpPenEvent& event) {
         return shapeToolPenDown(TpSketchToolManager::instance(), event);

@@ -71,10 +71,9 @@ void ag_attr_free_value(int key, void** value, size_t size) {
     }
     case AG_ATTR_REVOLUTION: {
         auto* rev = static_cast<AG_REVOLUTION_CACHE*>(*value);
-        if (rev->profile != nullptr && rev->nprofile > 0)
-            ag_dbl_free(&rev->profile, static_cast<size_t>(rev->nprofile));
-        if (rev->axis != nullptr && rev->naxis > 0)
-            ag_dbl_free(&rev->axis, static_cast<size_t>(rev->naxis));
+        for (int k = 0; k < 2; ++k)
+            if (rev->nodes[k] != nullptr && rev->count[k] > 0)
+                ag_dealloc(&rev->nodes[k], sizeof(AG_CNODE) * static_cast<size_t>(rev->count[k]));
         ag_dealloc(value, size);
         break;
     }

@@ -22,13 +22,12 @@ void* ag_attr_take(AG_ATTR** list, int key);
 void ag_attr_free_value(int key, void** value, size_t size);
 void ag_attr_free_all(AG_ATTR** list);
 
-/// The record of a cached surface of revolution (attribute key 37): it owns
-/// its two arrays.
+/// The head of a cached surface-of-revolution description (attribute key
+/// 37): the record owns the node storage of its two row splines, released
+/// before the record itself.
 struct AG_REVOLUTION_CACHE {
-    double* profile;
-    int nprofile;
-    double* axis;
-    int naxis;
+    AG_CNODE* nodes[2];
+    int count[2]; ///< nodes in each block
 };
 
 // Custom evaluators of B-splines (attribute key 23).

@@ -34,16 +34,6 @@ bool unit3(const double* a, double* out) {
     return ag_v_normalize(out, 3) != 0;
 }
 
-// Midpoint of the closest points of the lines P + s U and Q + t V; true
-// when they meet within the point tolerance.
-bool linesClosestMid(const double* P, const double* U, const double* Q, const double* V,
-                     double* out, int n) {
-    double A[3], B[3], d = 0;
-    ag_lines_closest(P, U, Q, V, &d, A, B, n);
-    ag_v_midpoint(A, B, out, n);
-    return d <= AG_TOL_PT;
-}
-
 void setStatus(int* status, int value) {
     if (status != nullptr)
         *status = value;
@@ -117,6 +107,14 @@ AG_SPLINE* arcThrough(const double (*E)[3], int count, const double* C, int dim,
 // ---------------------------------------------------------------------------
 // Circle constructions
 
+int ag_lines_closest_mid(const double* P, const double* U, const double* Q, const double* V,
+                         double* out, int n) {
+    double A[3], B[3], d = 0;
+    const int parallel = ag_lines_closest(P, U, Q, V, &d, A, B, n);
+    ag_v_midpoint(A, B, out, n);
+    return parallel == 0 && d < AG_TOL_PT ? 1 : 0;
+}
+
 void ag_circle_arc_apex(const double* P, const double* Q, const double* R, double* apex,
                         double* weight, int* status) {
     setStatus(status, 0);
@@ -132,7 +130,7 @@ void ag_circle_arc_apex(const double* P, const double* Q, const double* R, doubl
     ag_v_cross(e2, n, c);
     if (!unit3(c, tP))
         return;
-    linesClosestMid(P, tP, Q, tQ, apex, 3);
+    ag_lines_closest_mid(P, tP, Q, tQ, apex, 3);
     const double d = ag_v_dist(apex, R, 3);
     if (d < AG_TOL_PT2) {
         int s = 0;
@@ -172,7 +170,7 @@ int ag_circle_3pts(const double* P, const double* Q, const double* R, int dim, d
     ag_v_midpoint(p, q, M1, 3);
     ag_v_midpoint(q, s, M2, 3);
     double centre[3];
-    const bool meet = linesClosestMid(M1, d1, M2, d2, centre, 3);
+    const bool meet = 0 != ag_lines_closest_mid(M1, d1, M2, d2, centre, 3);
     ag_v_copy(centre, C, dim);
     *r = ag_v_dist(centre, q, 3);
     return meet ? 0 : 4;

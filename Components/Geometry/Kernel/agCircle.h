@@ -19,6 +19,11 @@
 /// curves owned by the caller. No state; one thread at a time.
 
 // Circle constructions.
+/// Midpoint of the closest points of the lines P + s U and Q + t V (unit
+/// directions) into out: 1 when they are not parallel and meet within the
+/// point tolerance, else 0.
+int ag_lines_closest_mid(const double* P, const double* U, const double* Q, const double* V,
+                         double* out, int n);
 /// Apex (meeting point of the end tangents, 3-D) and middle weight of the
 /// circular arc from P to Q about R. Degenerate ends leave both untouched;
 /// an apex on the centre reports (1141, 1, 904, 1), weight 1, status 1.

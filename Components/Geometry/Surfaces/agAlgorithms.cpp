@@ -4,6 +4,7 @@
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agServices.h"
 #include "Components/Geometry/Kernel/agSrfFromCurves.h"
+#include "Components/Geometry/Projection/agSrfAnalytic.h"
 #include "Components/Geometry/Projection/agSrfKnotRegular.h"
 #include "Components/Geometry/Surfaces/agPointLists.h"
 #include "Components/Geometry/Surfaces/agSrfBuild.h"
@@ -134,6 +135,11 @@ int ag_srf_iso_row_blend(const int* counts, AG_SNODE* first, int flags, const do
     return ag_row_deboor(t, counts[1], knots, work, counts[0], kind != 0 ? 1 : 0, out, dim);
 }
 
+static int algAnalyticType(void* srf) {
+    auto* S = static_cast<AG_SURFACE*>(srf);
+    return S != nullptr && S->id == AG_SURFACE_ID ? ag_srf_analytic_type(S) : 0;
+}
+
 void ag_algorithms_register_services() {
     AG_SERVICES& s = ag_services;
     s.srf_find_patch = algFindPatch;
@@ -148,6 +154,7 @@ void ag_algorithms_register_services() {
     s.shell_from_face = ag_shell_from_face;
     s.snode_new = algSnodeNew;
     s.srf_span_eval = algSpanEval;
+    s.srf_analytic_type = algAnalyticType;
     s.srf_is_bilinear_plane = ag_srf_is_bilinear_plane;
     s.srf_bilinear_point = ag_srf_bilinear_point;
     s.srf_make_rational = algMakeRational;

@@ -485,6 +485,10 @@ void ag_srf_patch_point_deriv(double u, double v, AG_SURFACE* srf, double* P, do
     (void)ag_srf_patch_eval(u, v, 1, 1, srf, list);
 }
 
+int ag_srf_has_custom_eval(AG_SURFACE* srf) {
+    return srf != nullptr && srfHasCustomEval(srf) ? 1 : 0;
+}
+
 int ag_srf_is_bilinear_plane(AG_SURFACE* srf) {
     if (srf == nullptr || srf->id != AG_SURFACE_ID)
         return 0;

@@ -72,6 +72,8 @@ void ag_srf_rational_derivs(int ku, int kv, double** rows, int dim);
 /// A one-patch plane (type 1 or 21) of degree 1, polynomial, with no
 /// custom evaluator.
 int ag_srf_is_bilinear_plane(AG_SURFACE* srf);
+/// 1 when the surface is evaluated by a custom evaluator.
+int ag_srf_has_custom_eval(AG_SURFACE* srf);
 /// 1 inside the patch (within the parameter tolerance), 0 outside (the
 /// extrapolated point still written) or for an empty interval (nothing
 /// written).

@@ -1,6 +1,7 @@
 #include "Components/Platform/Input/PenTestHooks.h"
 
 #include "Components/Platform/Input/PenPointersPrivate.h"
+#include "Components/Platform/Input/TouchPointersPrivate.h"
 #include "Components/Platform/Window/WindowBackendPrivate.h"
 
 namespace {
@@ -60,4 +61,27 @@ std::string platPenSourceName() {
 std::vector<PlatPenDeviceEntry> platPenSourceDevices() {
     std::lock_guard guard(PlatWin::lock());
     return PlatWin::backend().penDevices();
+}
+
+int platDeclareTouchDevice(const std::string& name, double himetricPerPixel) {
+    return PlatTouch::addDevice(name, himetricPerPixel);
+}
+
+void platRemoveTouchDevice(int device) {
+    PlatTouch::removeDevice(device);
+}
+
+void platInjectTouch(int device, int contact, int phase, double x, double y, double width,
+                     double height) {
+    PlatTouch::Contact c;
+    c.device = device;
+    c.contact = contact;
+    c.phase = phase == 0   ? PlatTouch::Phase::Begin
+              : phase == 2 ? PlatTouch::Phase::End
+                           : PlatTouch::Phase::Update;
+    c.x = x;
+    c.y = y;
+    c.width = width;
+    c.height = height;
+    PlatTouch::deliver(c);
 }

@@ -1,4 +1,5 @@
 #include "Components/Platform/Input/PenPointersPrivate.h"
+#include "Components/Platform/Input/TouchPointersPrivate.h"
 
 #include "Components/Platform/Base/ErrorCodes.h"
 #include "Components/Platform/Input/Pointer.h"
@@ -425,11 +426,12 @@ using namespace PlatPen;
 
 BOOL GetPointerType(UINT32 pointerId, POINTER_INPUT_TYPE* pointerType) {
     std::lock_guard guard(PlatWin::lock());
-    if (!pointerType || !byId(pointerId)) {
+    const bool pen = byId(pointerId) != nullptr;
+    if (!pointerType || (!pen && !PlatTouch::isTouchPointer(pointerId))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    *pointerType = PT_PEN;
+    *pointerType = pen ? PT_PEN : PT_TOUCH;
     return TRUE;
 }
 
@@ -446,9 +448,12 @@ BOOL GetPointerPenInfo(UINT32 pointerId, POINTER_PEN_INFO* penInfo) {
     return TRUE;
 }
 
-BOOL GetPointerTouchInfo(UINT32, POINTER_TOUCH_INFO*) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
+BOOL GetPointerTouchInfo(UINT32 pointerId, POINTER_TOUCH_INFO* touchInfo) {
+    if (!PlatTouch::touchInfo(pointerId, touchInfo)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return TRUE;
 }
 
 BOOL GetPointerFramePenInfoHistory(UINT32 pointerId, UINT32* entriesCount, UINT32* pointerCount,

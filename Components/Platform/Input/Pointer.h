@@ -148,8 +148,9 @@ BOOL GetPointerType(UINT32 pointerId, POINTER_INPUT_TYPE* pointerType);
 /// of its messages was retrieved (also when the frame was overwritten by
 /// newer ones while its message waited).
 BOOL GetPointerPenInfo(UINT32 pointerId, POINTER_PEN_INFO* penInfo);
-/// Touch contacts are not reported as pointers yet: FALSE with
-/// ERROR_INVALID_PARAMETER.
+/// The touch frame of the finger pointer's most recently retrieved
+/// message. FALSE with ERROR_INVALID_PARAMETER for an id that names no
+/// finger (or one whose frames are long gone).
 BOOL GetPointerTouchInfo(UINT32 pointerId, POINTER_TOUCH_INFO* touchInfo);
 /// The frames of the pointer's most recently retrieved message, newest
 /// first, one pointer per frame. Without a buffer the counts are answered

@@ -2,6 +2,7 @@
 
 #include "Components/Platform/Base/ErrorCodes.h"
 #include "Components/Platform/Input/PenPointersPrivate.h"
+#include "Components/Platform/Input/TouchPointersPrivate.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/MessageQueuePrivate.h"
 #include "Components/Platform/Window/WindowBackendPrivate.h"
@@ -467,8 +468,10 @@ bool retrieve(Queue& q, MSG* msg, HWND window, UINT filterMin, UINT filterMax, U
             return true;
         tLastMessage = *msg;
         if (found.isInput) {
-            if (found.input.frameLast)
+            if (found.input.frameLast) {
                 PlatPen::retrieved(*msg, found.input.frameFirst, found.input.frameLast);
+                PlatTouch::retrieved(*msg, found.input.frameLast);
+            }
             PlatWin::applyKeyStateOf(*msg);
             tLastKeyText = found.input.text;
             tLastKeyTextKnown = found.input.textKnown;

@@ -1,6 +1,7 @@
 #include "Components/Platform/Window/Monitors.h"
 
 #include "Components/Platform/Base/ErrorCodes.h"
+#include "Components/Platform/Input/TouchPointersPrivate.h"
 #include "Components/Platform/Window/WindowBackendPrivate.h"
 #include "Components/Platform/Window/WindowPrivate.h"
 
@@ -169,6 +170,12 @@ BOOL EnumDisplayMonitors(HDC, const RECT* clip, MONITORENUMPROC proc, LPARAM dat
     return TRUE;
 }
 
+namespace {
+// The digitizer metric's bits: ready, and several contacts at once.
+constexpr int kDigitizerReady = 0x80;
+constexpr int kDigitizerMultiInput = 0x40;
+} // namespace
+
 int GetSystemMetrics(int index) {
     {
         std::lock_guard guard(lock());
@@ -209,6 +216,10 @@ int GetSystemMetrics(int index) {
     }
     case SM_CMONITORS:
         return static_cast<int>(monitorList().size());
+    case SM_DIGITIZER:
+        // A ready digitizer that takes several fingers, when a direct-touch
+        // device is there.
+        return PlatTouch::anyDevice() ? kDigitizerReady | kDigitizerMultiInput : 0;
     case SM_CXMAXIMIZED:
     case SM_CYMAXIMIZED: {
         std::vector<MonitorDesc> list = monitorList();

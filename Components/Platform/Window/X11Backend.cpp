@@ -151,7 +151,7 @@ public:
             n->xic = XCreateIC(im_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
                                XNClientWindow, n->xwin, XNFocusWindow, n->xwin, nullptr);
         if (xiOpcode_)
-            PlatX11Pen::selectPenEvents(display_, n->xwin, penIds_, {});
+            PlatX11Pen::selectPenEvents(display_, n->xwin, penIds_, {}, pens_.touchIds());
         XFlush(display_);
     }
 
@@ -613,6 +613,7 @@ private:
             pens_.adopt(std::move(d), overrides_, screen);
         std::vector<int> previous = penIds_;
         penIds_ = pens_.penIds();
+        const std::vector<int> touchIds = pens_.touchIds();
         std::vector<::Window> xwins;
         {
             std::lock_guard guard(lock());
@@ -620,7 +621,7 @@ private:
                 xwins.push_back(entry.first);
         }
         for (::Window xwin : xwins)
-            PlatX11Pen::selectPenEvents(display_, xwin, penIds_, previous);
+            PlatX11Pen::selectPenEvents(display_, xwin, penIds_, previous, touchIds);
         XFlush(display_);
     }
 

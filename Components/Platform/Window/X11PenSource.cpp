@@ -78,6 +78,19 @@ Source::~Source() {
 
 void Source::adopt(Device device, const std::vector<PlatPen::OverrideRule>& overrides,
                    const RECT& screen) {
+    if (device.directTouch) {
+        // A touch screen spans the screen: its units per pixel follow from
+        // its x axis, its HIMETRIC units from that axis's resolution.
+        const double range = device.x.max - device.x.min;
+        const int pixels = screen.right - screen.left;
+        device.pixelsPerUnit = range > 0 && pixels > 0 ? pixels / range : 0;
+        device.touchDevice =
+            PlatTouch::addDevice(device.description.name, himetricPerPixel(device.x, pixels));
+        std::lock_guard guard(entriesMutex_);
+        entries_.push_back(PlatPenDeviceEntry{device.description.name, "touch"});
+        devices_.push_back(std::move(device));
+        return;
+    }
     device.kind = PlatPen::classify(device.description, overrides);
     if (device.kind != PlatPen::Kind::Other) {
         PlatPen::Device d;
@@ -100,9 +113,12 @@ void Source::adopt(Device device, const std::vector<PlatPen::OverrideRule>& over
 }
 
 void Source::clear() {
-    for (const Device& d : devices_)
+    for (const Device& d : devices_) {
         if (d.penDevice)
             PlatPen::removeDevice(d.penDevice);
+        if (d.touchDevice)
+            PlatTouch::removeDevice(d.touchDevice);
+    }
     devices_.clear();
     std::lock_guard guard(entriesMutex_);
     entries_.clear();
@@ -115,7 +131,37 @@ Device* Source::find(int xid) {
     return nullptr;
 }
 
+bool Source::handleTouch(int evtype, const void* event) {
+    const auto& e = *static_cast<const XIDeviceEvent*>(event);
+    Device* d = nullptr;
+    for (Device& candidate : devices_)
+        if (candidate.xid == e.deviceid && candidate.touchDevice)
+            d = &candidate;
+    if (!d)
+        return false;
+    PlatTouch::Contact c;
+    c.device = d->touchDevice;
+    c.contact = e.detail;
+    c.phase = evtype == XI_TouchBegin ? PlatTouch::Phase::Begin
+              : evtype == XI_TouchEnd ? PlatTouch::Phase::End
+                                      : PlatTouch::Phase::Update;
+    c.x = e.root_x;
+    c.y = e.root_y;
+    double major = 0, minor = 0;
+    if (valuatorValue(e.valuators, d->touchMajor.number, &major)) {
+        if (!valuatorValue(e.valuators, d->touchMinor.number, &minor))
+            minor = major;
+        c.width = major * d->pixelsPerUnit;
+        c.height = minor * d->pixelsPerUnit;
+    }
+    c.time = static_cast<DWORD>(e.time);
+    PlatTouch::deliver(c);
+    return true;
+}
+
 bool Source::handle(int evtype, const void* event, PlatPen::Sample* sample) {
+    if (evtype == XI_TouchBegin || evtype == XI_TouchUpdate || evtype == XI_TouchEnd)
+        return handleTouch(evtype, event);
     PlatPen::Sample s;
     if (evtype == XI_Motion || evtype == XI_ButtonPress || evtype == XI_ButtonRelease) {
         const auto& e = *static_cast<const XIDeviceEvent*>(event);
@@ -183,7 +229,15 @@ bool Source::coreFromPen(Time time, int rootX, int rootY) const {
 std::vector<int> Source::penIds() const {
     std::vector<int> ids;
     for (const Device& d : devices_)
-        if (d.penDevice)
+        if (d.penDevice || d.touchDevice)
+            ids.push_back(d.xid);
+    return ids;
+}
+
+std::vector<int> Source::touchIds() const {
+    std::vector<int> ids;
+    for (const Device& d : devices_)
+        if (d.touchDevice)
             ids.push_back(d.xid);
     return ids;
 }
@@ -209,6 +263,11 @@ std::vector<Device> queryDevices(Display* display) {
         d.description.pointer = true;
         std::vector<std::pair<std::string, Axis>> axes;
         for (int c = 0; c < di.num_classes; ++c) {
+            if (di.classes[c]->type == XITouchClass) {
+                const auto* t = reinterpret_cast<const XITouchClassInfo*>(di.classes[c]);
+                d.directTouch = t->mode == XIDirectTouch;
+                continue;
+            }
             if (di.classes[c]->type != XIValuatorClass)
                 continue;
             const auto* v = reinterpret_cast<const XIValuatorClassInfo*>(di.classes[c]);
@@ -238,6 +297,13 @@ std::vector<Device> queryDevices(Display* display) {
         d.pressure = axisFor("Abs Pressure", 2);
         d.tiltX = axisFor("Abs Tilt X", 3);
         d.tiltY = axisFor("Abs Tilt Y", 4);
+        if (d.directTouch) {
+            // A touch screen's position axes are its multi-touch ones.
+            if (Axis x = axisFor("Abs MT Position X", -1); x.number >= 0)
+                d.x = x;
+            d.touchMajor = axisFor("Abs MT Touch Major", -1);
+            d.touchMinor = axisFor("Abs MT Touch Minor", -1);
+        }
         out.push_back(std::move(d));
     }
     XIFreeDeviceInfo(info);
@@ -245,17 +311,26 @@ std::vector<Device> queryDevices(Display* display) {
 }
 
 void selectPenEvents(Display* display, ::Window window, const std::vector<int>& devices,
-                     const std::vector<int>& previous) {
+                     const std::vector<int>& previous, const std::vector<int>& touchDevices) {
     std::vector<XIEventMask> masks;
     unsigned char on[XIMaskLen(XI_LASTEVENT)] = {};
+    unsigned char touchOn[XIMaskLen(XI_LASTEVENT)] = {};
     unsigned char off[XIMaskLen(XI_LASTEVENT)] = {};
-    for (int type : {XI_Motion, XI_ButtonPress, XI_ButtonRelease, XI_Enter, XI_Leave})
+    for (int type : {XI_Motion, XI_ButtonPress, XI_ButtonRelease, XI_Enter, XI_Leave}) {
         XISetMask(on, type);
+        XISetMask(touchOn, type);
+    }
+    // Touch events are selected all three together, or not at all.
+    for (int type : {XI_TouchBegin, XI_TouchUpdate, XI_TouchEnd})
+        XISetMask(touchOn, type);
     for (int id : previous)
         if (std::find(devices.begin(), devices.end(), id) == devices.end())
             masks.push_back(XIEventMask{id, static_cast<int>(sizeof off), off});
-    for (int id : devices)
-        masks.push_back(XIEventMask{id, static_cast<int>(sizeof on), on});
+    for (int id : devices) {
+        const bool touch =
+            std::find(touchDevices.begin(), touchDevices.end(), id) != touchDevices.end();
+        masks.push_back(XIEventMask{id, static_cast<int>(sizeof on), touch ? touchOn : on});
+    }
     if (!masks.empty())
         XISelectEvents(display, window, masks.data(), static_cast<int>(masks.size()));
 }

@@ -6,6 +6,7 @@
 #include "Components/Platform/Input/PenDevicesPrivate.h"
 #include "Components/Platform/Input/PenPointersPrivate.h"
 #include "Components/Platform/Input/PenTestHooks.h"
+#include "Components/Platform/Input/TouchPointersPrivate.h"
 
 #include <array>
 #include <mutex>
@@ -40,6 +41,14 @@ struct Device {
     Axis x, y, pressure, tiltX, tiltY;
     /// The translation's device (pens and erasers), else 0.
     int penDevice = 0;
+    /// A direct-touch device (a touch screen): its fingers become touch
+    /// pointers (the touch translation's device), their contact size from
+    /// the touch major and minor axes when the device has them.
+    bool directTouch = false;
+    int touchDevice = 0;
+    Axis touchMajor, touchMinor;
+    /// Screen pixels per device unit, for the contact size.
+    double pixelsPerUnit = 0;
     // XI2 reports only the valuators that changed: the last values are kept.
     double pressureValue = 0;
     double tiltXValue = 0;
@@ -65,12 +74,16 @@ public:
     /// Whether a core pointer event with that time and root position is the
     /// server's copy of a pen event this source took.
     bool coreFromPen(Time time, int rootX, int rootY) const;
-    /// The XI2 ids of the pens and erasers.
+    /// The XI2 ids of the pens, erasers and touch screens.
     std::vector<int> penIds() const;
+    /// The XI2 ids of the touch screens.
+    std::vector<int> touchIds() const;
     std::vector<PlatPenDeviceEntry> entries() const;
 
 private:
     Device* find(int xid);
+    /// XI_TouchBegin, XI_TouchUpdate, XI_TouchEnd of a touch screen.
+    bool handleTouch(int evtype, const void* event);
     struct Recent {
         Time time = 0;
         int x = 0;
@@ -91,8 +104,9 @@ unsigned penButtonBit(int xButton);
 /// valuators (XIQueryDevice), keyboards left out.
 std::vector<Device> queryDevices(Display* display);
 /// Selects the motion, button and crossing events of the devices on the
-/// window; an empty list clears what was selected for `previous`.
+/// window, and the touch events of those also in `touchDevices`; an empty
+/// list clears what was selected for `previous`.
 void selectPenEvents(Display* display, ::Window window, const std::vector<int>& devices,
-                     const std::vector<int>& previous);
+                     const std::vector<int>& previous, const std::vector<int>& touchDevices = {});
 
 } // namespace PlatX11Pen

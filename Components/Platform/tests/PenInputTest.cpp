@@ -332,6 +332,70 @@ TEST_F(PenPointers, TheWindowOfAContactKeepsThePenUntilTheLift) {
     EXPECT_EQ(messages(other, kinds), (std::vector<UINT>{WM_POINTERENTER, WM_POINTERUPDATE}));
 }
 
+// Fingers of an injected touch screen: each is a touch pointer of its own,
+// from its touch to its lift, and its frames say where it was at each
+// message, also when the window reads them late.
+TEST_F(PenPointers, FingersAreTouchPointersWithTheirOwnFrames) {
+    struct Frame {
+        UINT message;
+        WORD flags;
+        UINT32 id;
+        LONG x;
+        LONG contactWidth;
+    };
+    std::vector<Frame> frames;
+    recorder().handler = [&frames](HWND, UINT m, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+        if (m < WM_POINTERUPDATE || m > WM_POINTERLEAVE)
+            return std::nullopt;
+        const UINT32 id = GET_POINTERID_WPARAM(wParam);
+        POINTER_INPUT_TYPE type = 0;
+        POINTER_TOUCH_INFO info;
+        if (GetPointerType(id, &type) && type == PT_TOUCH && GetPointerTouchInfo(id, &info))
+            frames.push_back(Frame{m, GET_POINTER_MESSAGE_FLAGS_WPARAM(wParam), id,
+                                   info.pointerInfo.ptPixelLocation.x,
+                                   info.rcContact.right - info.rcContact.left});
+        return 0;
+    };
+    EXPECT_EQ(GetSystemMetrics(SM_DIGITIZER), 0);
+    const int screen = platDeclareTouchDevice("Test screen", 26.458);
+    EXPECT_EQ(GetSystemMetrics(SM_DIGITIZER), 0x80 | 0x40) << "ready, several fingers";
+    platInjectTouch(screen, 7, 1, 150, 150); // a move before any touch: dropped
+    platInjectTouch(screen, 7, 0, 150, 150, 10, 8);
+    platInjectTouch(screen, 9, 0, 200, 160);
+    platInjectTouch(screen, 7, 1, 155.5, 150);
+    platInjectTouch(screen, 7, 2, 156, 150);
+    platInjectTouch(screen, 9, 2, 201, 160);
+    platInjectTouch(screen, 5, 0, 50, 50); // outside the window: not reported
+    pump();
+    constexpr WORD kTouch = POINTER_MESSAGE_FLAG_CONFIDENCE | POINTER_MESSAGE_FLAG_INRANGE |
+                            POINTER_MESSAGE_FLAG_INCONTACT | POINTER_MESSAGE_FLAG_FIRSTBUTTON;
+    constexpr WORD kPrimary = POINTER_MESSAGE_FLAG_PRIMARY;
+    constexpr WORD kNew = POINTER_MESSAGE_FLAG_NEW;
+    constexpr WORD kLift = POINTER_MESSAGE_FLAG_CONFIDENCE;
+    ASSERT_EQ(frames.size(), 5u);
+    const UINT32 first = frames[0].id, second = frames[1].id;
+    EXPECT_NE(first, second);
+    const std::vector<Frame> want = {
+        {WM_POINTERDOWN, kTouch | kPrimary | kNew, first, 150, 10},
+        {WM_POINTERDOWN, kTouch | kNew, second, 200, 0},
+        {WM_POINTERUPDATE, kTouch | kPrimary, first, 155, 10},
+        {WM_POINTERUP, kLift | kPrimary, first, 156, 10},
+        {WM_POINTERUP, kLift, second, 201, 0},
+    };
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(frames[i].message, want[i].message);
+        EXPECT_EQ(frames[i].flags, want[i].flags);
+        EXPECT_EQ(frames[i].id, want[i].id);
+        EXPECT_EQ(frames[i].x, want[i].x);
+        EXPECT_EQ(frames[i].contactWidth, want[i].contactWidth);
+    }
+    POINTER_PEN_INFO penInfo;
+    EXPECT_FALSE(GetPointerPenInfo(first, &penInfo)) << "a finger is no pen";
+    platRemoveTouchDevice(screen);
+    EXPECT_EQ(GetSystemMetrics(SM_DIGITIZER), 0);
+}
+
 TEST(PointerModules, UserAndDwmModulesGiveTheirEntryPoints) {
     HMODULE user = LoadLibraryW(u"user32.DLL");
     ASSERT_NE(user, nullptr);

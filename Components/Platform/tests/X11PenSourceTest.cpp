@@ -188,3 +188,63 @@ TEST_F(X11PenSource, TheSideButtonThatXMakesTheRightButtonIsTheBarrel) {
 }
 
 } // namespace
+
+namespace {
+
+// A touch screen's XI2 touch events become touch pointers of the window
+// under the finger, their contact size from the touch major and minor axes
+// (device units scaled to the screen's pixels).
+TEST_F(X11PenSource, ATouchScreensFingersBecomeTouchPointers) {
+    PlatX11Pen::Device touch;
+    touch.xid = 20;
+    touch.description = {"ELAN Touchscreen", true, {"Abs MT Position X", "Abs MT Position Y"}};
+    touch.directTouch = true;
+    touch.x = {0, 0, 19200, 0}; // 10 units per pixel across 1920 pixels
+    touch.y = {1, 0, 10800, 0};
+    touch.touchMajor = {2, 0, 255, 0};
+    touch.touchMinor = {3, 0, 255, 0};
+    source.adopt(touch, {}, screen);
+    EXPECT_EQ(source.entries().back().kind, "touch");
+    EXPECT_EQ(source.touchIds(), (std::vector<int>{20}));
+    EXPECT_EQ(GetSystemMetrics(SM_DIGITIZER), 0x80 | 0x40);
+
+    struct Seen {
+        UINT message;
+        LONG x;
+        LONG width;
+        LONG height;
+    };
+    std::vector<Seen> fingers;
+    recorder().handler = [&fingers](HWND, UINT m, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+        POINTER_TOUCH_INFO info;
+        if (m >= WM_POINTERUPDATE && m <= WM_POINTERLEAVE &&
+            GetPointerTouchInfo(GET_POINTERID_WPARAM(wParam), &info))
+            fingers.push_back(Seen{m, info.pointerInfo.ptPixelLocation.x,
+                                   info.rcContact.right - info.rcContact.left,
+                                   info.rcContact.bottom - info.rcContact.top});
+        return std::nullopt;
+    };
+    Event begin, update, end, mouse;
+    build(begin, XI_TouchBegin, 20, 450.5, 250, 7, {{2, 80}, {3, 60}}, 0, 100);
+    build(update, XI_TouchUpdate, 20, 460, 250, 7, {}, 0, 110);
+    build(end, XI_TouchEnd, 20, 461, 250, 7, {}, 0, 120);
+    build(mouse, XI_TouchBegin, 13, 450, 250, 8, {}, 0, 130);
+    EXPECT_TRUE(source.handle(XI_TouchBegin, &begin.e));
+    EXPECT_TRUE(source.handle(XI_TouchUpdate, &update.e));
+    EXPECT_TRUE(source.handle(XI_TouchEnd, &end.e));
+    EXPECT_FALSE(source.handle(XI_TouchBegin, &mouse.e)) << "not a touch screen";
+    pump();
+    ASSERT_EQ(fingers.size(), 3u);
+    EXPECT_EQ(fingers[0].message, UINT(WM_POINTERDOWN));
+    EXPECT_EQ(fingers[0].x, 450);
+    EXPECT_EQ(fingers[0].width, 8);
+    EXPECT_EQ(fingers[0].height, 6);
+    EXPECT_EQ(fingers[1].message, UINT(WM_POINTERUPDATE));
+    EXPECT_EQ(fingers[1].width, 8) << "the size reported last";
+    EXPECT_EQ(fingers[2].message, UINT(WM_POINTERUP));
+    EXPECT_EQ(fingers[2].x, 461);
+    source.clear();
+    EXPECT_EQ(GetSystemMetrics(SM_DIGITIZER), 0);
+}
+
+} // namespace

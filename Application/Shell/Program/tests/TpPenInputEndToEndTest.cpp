@@ -145,6 +145,8 @@ protected:
         for (int d : {pen_, eraser_})
             if (d)
                 platRemovePenDevice(d);
+        if (touch_)
+            platRemoveTouchDevice(touch_);
         pumpAll();
         if (TpApplication* application = TpApplication::existing())
             application->shutdown();
@@ -211,6 +213,7 @@ protected:
     std::optional<ScopedEnv> recordingMenu_;
     int pen_ = 0;
     int eraser_ = 0;
+    int touch_ = 0;
 };
 
 } // namespace penEndToEnd
@@ -422,4 +425,69 @@ TEST_F(TpPenInputEndToEnd, BeforeWindows8ThePenPaintsThroughTheTabletLibraryOnce
         EXPECT_NE(static_cast<TpWintabInput&>(view->wintabInput()).context(), before);
         EXPECT_EQ(platWintabOpenContexts(), 1);
     }
+}
+
+// A touch screen's fingers on the canvas: a lone finger that moves draws
+// like a pen; two fingers that spread apart zoom the view in, through the
+// gesture recognisers' threads and the main window's answers.
+TEST_F(TpPenInputEndToEnd, ALoneFingerDrawsAndTwoSpreadingFingersZoomTheView) {
+    // 96 pixels per inch: 40 mm are about 151 pixels.
+    touch_ = platDeclareTouchDevice("Test touch screen", 26.458);
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    ASSERT_TRUE(application->run());
+    auto document = [] { return TpSketchDocumentManager::instance().current(); };
+    ASSERT_NE(document(), nullptr);
+    if (ktTool* tool = TpSketchToolManager::instance().currentTool())
+        (void)tool->activate();
+    TpBrushParameters brush = currentBrushParameters();
+    brush.minRadius = brush.maxRadius = 4.0f;
+    brush.minOpacity = brush.maxOpacity = 1.0f;
+    setCurrentBrushParameters(brush);
+
+    auto* controller = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
+    ASSERT_NE(controller, nullptr);
+    POINT origin{0, 0};
+    ClientToScreen(controller->window()->getHwnd(), &origin);
+    auto touch = [&](int finger, int phase, double x, double y) {
+        platInjectTouch(touch_, finger, phase, origin.x + x, origin.y + y);
+        pumpAll();
+    };
+
+    // One finger across the canvas.
+    touch(1, 0, 60, 150);
+    for (int i = 1; i <= 40; ++i)
+        touch(1, 1, 60 + 7.0 * i, 150);
+    touch(1, 2, 340, 150);
+    const Picture painted = pictureOf(*document());
+    const auto [first, last] = painted.span();
+    ASSERT_GE(first, 0) << "the finger painted";
+    EXPECT_GT(last - first, 200);
+
+    // A gesture finger lifted within 150 ms belongs to the next gesture:
+    // the two fingers come well after the stroke.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const float before = controller->zoom();
+    touch(2, 0, 200, 200);
+    touch(3, 0, 400, 200);
+    for (int i = 1; i <= 20; ++i) {
+        touch(2, 1, 200 - 5.0 * i, 200);
+        touch(3, 1, 400 + 5.0 * i, 200);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // The recognisers answer from their threads: wait for the view.
+    for (int i = 0; i < 400 && controller->zoom() < before * 1.5f; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pumpAll();
+    }
+    touch(2, 2, 100, 200);
+    touch(3, 2, 500, 200);
+    for (int i = 0; i < 40; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pumpAll();
+    }
+    EXPECT_GT(controller->zoom(), before * 1.5f) << "the fingers went from 200 to 400 pixels apart";
+    EXPECT_LT(controller->zoom(), before * 2.5f);
+    const Picture after = pictureOf(*document());
+    EXPECT_EQ(after.span(), painted.span()) << "the gesture painted nothing";
 }

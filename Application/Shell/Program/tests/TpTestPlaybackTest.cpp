@@ -32,7 +32,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +45,11 @@ using PlatformTestSupport::ScopedEnv;
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string slurpFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class TpTestPlayback : public testing::Test {
 protected:
@@ -200,4 +208,48 @@ TEST_F(TpTestPlayback, TheRecordingMenuPlaysSavesAndLoadsStrokesThatRepeat) {
     platSetAutoAnswerRulesText("");
     TpWinSketchWindowController::setFrameWhenHeadless(false);
     platSetProgramFileName(nullptr);
+}
+
+TEST_F(TpTestPlayback, ASelectionCutPastedAndMovedMakesThePictureAndUndoesToBlank) {
+    // A red line along y = 150; its middle (x 180 to 240) selected and cut,
+    // pasted back centred on the view (at x 169) and moved by (20, 10) by
+    // its puck's outer ring: it ends at x 189 to 249, 10 pixels higher.
+    const std::string picture = (base_ / "selection.png").string();
+    TpStartupOptions& options = TpStartupOptions::instance();
+    options.testRecordingPath = IString(
+        (std::string(KT_TEST_DATA_DIR) + "/selection_cut_paste_move.xml").c_str(), ktString::UTF8);
+    options.testSaveImagePath = IString(picture.c_str(), ktString::UTF8);
+    options.canvasWidth = 400;
+    options.canvasHeight = 300;
+    options.playbackSpeed = 100.0f;
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    (void)application->run();
+    ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
+    ASSERT_TRUE(fs::exists(picture));
+    const std::string expected = std::string(KT_TEST_DATA_DIR) + "/selection_cut_paste_move.png";
+    if (std::getenv("KT_WRITE_REFERENCE_PICTURES"))
+        fs::copy_file(picture, expected, fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(slurpFile(picture) == slurpFile(expected))
+        << "the picture differs from the expected one";
+
+    TpSketchDocument* document = TpSketchDocumentManager::instance().current();
+    ASSERT_NE(document, nullptr);
+    const ilImageRef composite = document->compositeImage();
+    ASSERT_TRUE(composite);
+    auto alphaAt = [&](int32_t x, int32_t y) {
+        uint8_t pixel[4] = {};
+        composite->readRegion(x, y, 0, 1, 1, 1, pixel, x, y, 0, 1, 1, 1, nullptr);
+        return int(pixel[3]);
+    };
+    EXPECT_EQ(alphaAt(170, 150), 255) << "left of the selection the line stays";
+    EXPECT_EQ(alphaAt(185, 150), 0) << "the cut left a hole the move did not cover";
+    EXPECT_EQ(alphaAt(215, 145), 0) << "the piece left its place";
+    EXPECT_EQ(alphaAt(230, 160), 255) << "the moved piece";
+
+    ktUndo::Manager* undo = document->undoManager();
+    ASSERT_NE(undo, nullptr);
+    for (int steps = 0; undo->canUndo() && steps < 50; ++steps)
+        ktActionManager::instance().perform(new TpUndoAction, true);
+    EXPECT_EQ(opaquePixels(*document), 0) << "undone to the blank canvas";
 }

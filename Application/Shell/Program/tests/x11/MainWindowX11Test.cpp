@@ -602,12 +602,12 @@ TEST_P(MainWindowX11, ItemsThatCannotWorkYetAreGreyed) {
         int32_t id;
         bool greyed;
     } cases[] = {
-        {TpSketchMenuIds::kSelectAll, true},
-        {TpSketchMenuIds::kCut, true},
-        {TpSketchMenuIds::kPaste, true},
+        {TpSketchMenuIds::kSelectAll, false},
+        {TpSketchMenuIds::kCut, false},
+        {TpSketchMenuIds::kPaste, false},
         {TpSketchMenuIds::kPreferences, true},
         {TpSketchMenuIds::kUndo, false},
-        {TpSketchMenuIds::kCrop, true},
+        {TpSketchMenuIds::kCrop, false},
         {TpSketchMenuIds::kBrightnessContrast, true},
         {TpSketchMenuIds::kInvert, false},
         {TpSketchMenuIds::kColorPuck, false},

@@ -1,0 +1,274 @@
+#include "Application/PaneViews/BrushLibrary/TpBrushPaletteController.h"
+
+#include "Application/Actions/TpChangeBrushAction.h"
+#include "Application/Actions/ktActionManager.h"
+#include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushLibraryHooks.h"
+#include "Application/Presets/TpBrushPresetGroup.h"
+#include "Application/Presets/TpBrushPresetLibrary.h"
+#include "Application/Tools/TpSketchToolManager.h"
+#include "Components/Base/OS/ktMessageBox.h"
+
+namespace {
+
+/// Presets below this id are the program's own and cannot be deleted.
+constexpr int32_t kFirstUserBrushId = 23;
+
+TpBrushPresetLibrary& paletteLibrary() {
+    return TpBrushPresetLibrary::instance();
+}
+
+void performBrushChange(int32_t id) {
+    ktActionManager::instance().perform(new TpChangeBrushAction(static_cast<uint32_t>(id)), true);
+}
+
+bool markingMenusUsePreset(int32_t id) {
+    auto uses = brushLibraryHooks().markingMenusUse;
+    return uses && uses(id);
+}
+
+bool askPaletteQuestion(const char16_t* question) {
+    return showMessageBox(question, u"", ktMessageBox::IconInformation,
+                          ktMessageBox::ButtonsOKCancel, ktMessageBox::ResultOK,
+                          u"") == ktMessageBox::ResultOK;
+}
+
+void tellPalette(const char16_t* message, const char16_t* detail) {
+    (void)showMessageBox(message, detail, ktMessageBox::IconInformation, ktMessageBox::ButtonsOK,
+                         ktMessageBox::ResultOK, u"");
+}
+
+void tellImportFailed() {
+    tellPalette(u"Custom brush imports failure.",
+                u"Either the brush already exists in the palette or the file is not a valid "
+                u"brush file.");
+}
+
+} // namespace
+
+TpBrushPaletteController::TpBrushPaletteController() {
+    addPreferenceResetHandler(this);
+    currentBrushId_ = ::currentBrushId();
+    currentSet_ = paletteLibrary().groupIndexOf(currentBrushId_);
+}
+
+TpBrushPaletteController::~TpBrushPaletteController() {
+    removePreferenceResetHandler(this);
+}
+
+bool TpBrushPaletteController::canInteract() {
+    return isBrushInputSuspended() == 0;
+}
+
+void TpBrushPaletteController::setCurrentBrush(int32_t id, int32_t set, bool select) {
+    if (select && paletteLibrary().hasPreset(id))
+        selectBrush(id);
+    currentBrushId_ = id;
+    currentSet_ = set;
+}
+
+bool TpBrushPaletteController::isBrushMovable(int32_t id) {
+    return paletteLibrary().hasPreset(id) && paletteLibrary().canDragOut(id);
+}
+
+bool TpBrushPaletteController::isCurrentBrushMovable() {
+    return isBrushMovable(currentBrushId_);
+}
+
+void TpBrushPaletteController::selectBrush(int32_t id) {
+    TpBrushPresetLibrary& library = paletteLibrary();
+    const int tool = library.isFloodFill(id) ? 6 : library.isFloodFillAll(id) ? 7 : 0;
+    TpSketchToolManager& tools = TpSketchToolManager::instance();
+    tools.commitPendingEdits();
+    performBrushChange(id);
+    tools.setCurrentTool(tool);
+}
+
+void TpBrushPaletteController::leaveFloodFill() {
+    const int32_t id = ::currentBrushId();
+    if (paletteLibrary().isFloodFill(id) || paletteLibrary().isFloodFillAll(id))
+        selectBrush(0);
+}
+
+bool TpBrushPaletteController::ensureEditableSet(int32_t& index) {
+    TpBrushPresetLibrary& library = paletteLibrary();
+    if (library.isGroupIndex(index) && !library.isFull(index))
+        return true;
+    index = currentSet_ < 0 ? -1 : currentSet_;
+    if (!library.insertGroup(u"", index, false))
+        return false;
+    ++index;
+    return true;
+}
+
+bool TpBrushPaletteController::deleteBrush() {
+    if (!askPaletteQuestion(u"Are you sure you want to delete this brush?"))
+        return false;
+    TpBrushPresetLibrary& library = paletteLibrary();
+    const int32_t id = ::currentBrushId();
+    const int32_t next = library.nextSelection(id, -1);
+    if (!library.deletePreset(id))
+        return true;
+    currentSet_ = library.groupIndexOf(next);
+    performBrushChange(next);
+    refreshView(true);
+    return true;
+}
+
+bool TpBrushPaletteController::copyBrush() {
+    int32_t target = currentSet_;
+    if (!ensureEditableSet(target))
+        return false;
+    int32_t copy = 0;
+    if (!paletteLibrary().copyPresetTo(::currentBrushId(), copy, target, -1, true, false))
+        return true;
+    performBrushChange(copy);
+    refreshView(true);
+    return true;
+}
+
+bool TpBrushPaletteController::newBrushSet() {
+    const int32_t index = currentSet_ < 0 ? -1 : currentSet_;
+    if (paletteLibrary().insertGroup(u"", index, false))
+        refreshView(true);
+    return true;
+}
+
+bool TpBrushPaletteController::deleteBrushSet() {
+    if (!askPaletteQuestion(u"Are you sure you want to delete this brush set?"))
+        return false;
+    TpBrushPresetLibrary& library = paletteLibrary();
+    if (!library.isGroupIndex(currentSet_))
+        return false;
+    const int32_t next = library.nextSelection(::currentBrushId(), currentSet_);
+    if (!library.deleteGroup(currentSet_))
+        return false;
+    currentSet_ = library.groupIndexOf(next);
+    performBrushChange(next);
+    refreshView(true);
+    return true;
+}
+
+bool TpBrushPaletteController::importBrushSet() {
+    ktString::IString path;
+    if (!chooseImportFile(path, kBrushSetArchive))
+        return false;
+    const int32_t index = currentSet_ < 0 ? -1 : currentSet_;
+    if (!paletteLibrary().importGroupsAfter(path, index)) {
+        tellImportFailed();
+        return false;
+    }
+    currentSet_ = index + 1;
+    return true;
+}
+
+bool TpBrushPaletteController::exportBrushSet() {
+    TpBrushPresetLibrary& library = paletteLibrary();
+    if (!library.isGroupIndex(currentSet_) || library.presetCount(currentSet_) == 0) {
+        tellPalette(u"This brush set is empty. No brushes are exported.", u"");
+        return false;
+    }
+    ktString::IString path;
+    if (!chooseExportFile(path, kBrushSetArchive))
+        return false;
+    return library.exportGroupTo(currentSet_, path);
+}
+
+bool TpBrushPaletteController::runCommand(int32_t command) {
+    switch (command) {
+    case kDeleteBrush:
+        return deleteBrush();
+    case kCopyBrush:
+        return copyBrush();
+    case kNewBrushSet:
+        return newBrushSet();
+    case kDeleteBrushSet:
+        return deleteBrushSet();
+    case kImportBrushSet:
+        return importBrushSet();
+    case kExportBrushSet:
+        return exportBrushSet();
+    default:
+        return false;
+    }
+}
+
+bool TpBrushPaletteController::canNewBrushSet() {
+    return !paletteLibrary().isFull(-1);
+}
+
+bool TpBrushPaletteController::canImportBrushSet() {
+    return !paletteLibrary().isFull(-1);
+}
+
+bool TpBrushPaletteController::canExportBrushSet() {
+    return paletteLibrary().isGroupIndex(currentSet_);
+}
+
+bool TpBrushPaletteController::canRenameBrushSet() {
+    return paletteLibrary().isGroupIndex(currentSet_);
+}
+
+bool TpBrushPaletteController::canDeleteBrushSet() {
+    TpBrushPresetLibrary& library = paletteLibrary();
+    if (!library.isGroupIndex(currentSet_))
+        return false;
+    for (int32_t pos = 0; pos < library.presetCount(currentSet_); ++pos) {
+        const int32_t id = library.cmdIdAt(currentSet_, pos);
+        if (id < kFirstUserBrushId || markingMenusUsePreset(id))
+            return false;
+    }
+    return true;
+}
+
+bool TpBrushPaletteController::canDeleteBrush() {
+    const int32_t id = ::currentBrushId();
+    return paletteLibrary().hasPreset(id) && id >= kFirstUserBrushId && !markingMenusUsePreset(id);
+}
+
+bool TpBrushPaletteController::canCopyBrush() {
+    TpBrushPresetLibrary& library = paletteLibrary();
+    const int32_t id = ::currentBrushId();
+    if (library.isFloodFill(id) || library.isFloodFillAll(id) || library.isBlur(id) ||
+        library.isSharpen(id))
+        return false;
+    return !library.isFull(currentSet_) || !library.isFull(-1);
+}
+
+bool TpBrushPaletteController::canNewBrush() {
+    return !paletteLibrary().isCompletelyFull() && canCopyBrush();
+}
+
+bool TpBrushPaletteController::canRunCommand(int32_t command) {
+    switch (command) {
+    case kNewBrush:
+        return canNewBrush();
+    case kDeleteBrush:
+        return canDeleteBrush();
+    case kCopyBrush:
+        return canCopyBrush();
+    case kNewBrushSet:
+        return canNewBrushSet();
+    case kDeleteBrushSet:
+        return canDeleteBrushSet();
+    case kRenameBrushSet:
+        return canRenameBrushSet();
+    case kImportBrushSet:
+        return canImportBrushSet();
+    case kExportBrushSet:
+        return canExportBrushSet();
+    default:
+        return false;
+    }
+}
+
+void TpBrushPaletteController::onPreferencesReset(int32_t kinds) {
+    if ((kinds & 1) == 0)
+        return;
+    TpBrushPresetLibrary& library = paletteLibrary();
+    library.resetToDefaults();
+    if (auto reload = brushLibraryHooks().reloadMarkingMenuBrushes)
+        reload();
+    const int32_t id = ::currentBrushId();
+    performBrushChange(library.hasPreset(id) ? id : 0);
+}

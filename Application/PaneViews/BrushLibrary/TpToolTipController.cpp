@@ -1,0 +1,3 @@
+#include "Application/PaneViews/BrushLibrary/TpToolTipController.h"
+
+TpToolTipController::~TpToolTipController() = default;

@@ -1,0 +1,3 @@
+#include "Application/PaneViews/BrushPane/IQuickAccessBrushesDataProvider.h"
+
+IQuickAccessBrushesDataProvider::~IQuickAccessBrushesDataProvider() = default;

@@ -1,0 +1,770 @@
+#include "Application/PaneViews/BrushPane/TpBrushPane.h"
+
+#include "Application/PaneViews/BrushLibrary/TpBrushGroupContainer.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushItemImageRep.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushLayoutItem.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushLibraryLayout.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushLineContainerLayout.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushLineLayout.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushMainLayout.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushPaletteLayout.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushPreviewLayout.h"
+#include "Application/PaneViews/BrushPane/TpQuickAccessBrushes.h"
+#include "Application/Panes/TpMultiStateGenericItemRep.h"
+#include "Application/Panes/TpPanEditableTextItem.h"
+#include "Application/Panes/TpPaneScrollBar.h"
+#include "Application/Panes/TpPaneScrolledLayoutManager.h"
+#include "Application/Shell/TpModelessDialogManager.h"
+#include "Components/UI/Win32/ktUIWinGeometry.h"
+#include "Components/UI/ktUIColor.h"
+#include "Components/UI/ktUIDockAttribute.h"
+#include "Components/UI/ktUIEditBox.h"
+#include "Components/UI/ktUIFactory.h"
+#include "Components/UI/ktUIMouseEvent.h"
+#include "Components/UI/ktUIResizeBar.h"
+#include "Components/UI/ktUIRootWindowLayout.h"
+#include "Components/UI/ktUIWindowDockStyle.h"
+#include "Components/UI/ktUIWindowStyle.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+/// Stored places of the pane that were never set.
+constexpr int32_t kUnsetPlace = 32767;
+
+/// The set names and picture stems of the title and foot bars, in the
+/// order of their image sets: two columns floating, docked left, docked
+/// right; then the same for one column.
+const char* const kBarSetNames[6] = {"float2", "leftDocked2", "rightDocked2",
+                                     "float",  "leftDocked",  "rightDocked"};
+const char* const kBarSetSuffixes[6] = {"",    "_left_docked",    "_right_docked",
+                                        "_1c", "_1c_left_docked", "_1c_right_docked"};
+
+ktString::IString paneArtName(const std::string& name) {
+    return ktString::IString(ktString::CString(name.c_str()), ktString::UTF8);
+}
+
+TpPaneGenericItemRep* paneLook(const char* name, const std::string& normal, const std::string& over,
+                               const std::string& pressed, const std::string& disabled) {
+    auto* look = new TpPaneGenericItemRep(name);
+    look->setStateImageNames(paneArtName(normal), paneArtName(over), paneArtName(pressed),
+                             paneArtName(disabled));
+    return look;
+}
+
+TpPaneGenericItemRep* paneLookOf(const char* name, const std::string& picture) {
+    return paneLook(name, picture, picture, picture, picture);
+}
+
+/// The six looks of a bar: normal and disabled the plain picture, over and
+/// pressed its "_over" picture; set 0 selected.
+TpMultiStateGenericItemRep* barLooks(const char* name, const char* stem) {
+    auto* looks = new TpMultiStateGenericItemRep(name);
+    for (int i = 0; i < 6; ++i) {
+        const std::string plain = std::string(stem) + kBarSetSuffixes[i] + ".png";
+        const std::string over = std::string(stem) + kBarSetSuffixes[i] + "_over.png";
+        looks->addStateSet(paneLook(kBarSetNames[i], plain, over, over, plain));
+    }
+    looks->selectStateSet(0);
+    return looks;
+}
+
+ktUI::GenericLayoutItemRep* colourLook(const char* name, int r, int g, int b, int a) {
+    auto* look = new ktUI::GenericLayoutItemRep(name);
+    kt::RefPtr<ktUI::Color> colour(new ktUI::Color(r, g, b, a));
+    look->setColors(colour.get(), colour.get(), colour.get(), colour.get());
+    return look;
+}
+
+int fixedHeightOf(ktUI::WindowLayoutItem* item) {
+    if (!item)
+        return 0;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    item->getMargins(left, top, right, bottom);
+    return int(item->size().y) + top + bottom;
+}
+
+} // namespace
+
+TpBrushPane::TpBrushPane() : scrolled_(new TpPaneScrolledLayoutManager) {}
+
+TpBrushPane::~TpBrushPane() {
+    brushLines_.clear();
+}
+
+void TpBrushPane::initialize() {
+    TpPane::initialize();
+    setColor(nullptr);
+    if (!provider_) {
+        ownProvider_ = std::make_unique<TpQuickAccessBrushes>();
+        provider_ = ownProvider_.get();
+    }
+    mainLayout_ = new TpBrushMainLayout;
+    rootLayout()->append(mainLayout_);
+    buildPalette();
+    buildLibrary();
+    mainLayout_->update();
+    rootLayout()->update();
+    ktUI::Rectangle place;
+    (void)savedGeometry(place);
+    setGeometry(place);
+    style()->topLeftRadius = 4;
+    style()->bottomLeftRadius = 0;
+    style()->topRightRadius = 4;
+    style()->bottomRightRadius = 0;
+    dockStyle()->addMainWindowTarget(ktUI::DockMode::Inside, 12);
+    built_ = true;
+}
+
+void TpBrushPane::buildPalette() {
+    paletteLayout_ = new TpBrushPaletteLayout;
+    mainLayout_->append(paletteLayout_.get());
+
+    auto* container =
+        new ktUI::WindowLayout("containerWithResizeBar", ktUI::WindowLayout::Horizontal);
+    container->setRep(colourLook("ContainerWithResizeBarRep", 242, 242, 242, 255));
+
+    bottomBar_ = new ktUI::ResizeBar(this, paletteLayout_.get(), ktUI::ResizeBar::Bottom, 13,
+                                     "BottomResizeBar");
+    bottomBarRep_ = barLooks("BottomResizeBarRep", "palette_bottom_resize_bar");
+    bottomBar_->setRep(bottomBarRep_.get());
+    paletteLayout_->append(bottomBar_);
+    paletteLayout_->append(container);
+
+    leftBar_ = new ktUI::ResizeBar(this, container, ktUI::ResizeBar::Left, 1, "LeftResizeBar");
+    leftBar_->setRep(colourLook("LeftResizeBarRep", 214, 213, 213, 255));
+    leftBar_->setSizeLimits(42, 83);
+    container->append(leftBar_);
+
+    auto* column = new ktUI::WindowLayout("container", ktUI::WindowLayout::Vertical);
+    column->setRep(colourLook("BackgroundRep", 214, 213, 213, 255));
+    container->append(column);
+
+    TpBrushItemInfoList quick;
+    provider_->quickAccessBrushes(quick, false);
+    lineContainer_ = new TpBrushLineContainerLayout(quick, 2);
+    columns_ = lineContainer_->lineCount();
+    auto* tile = paneLookOf("LineContainerRep", "palette_body.png");
+    tile->setImageMode(ktUI::GenericLayoutItemRep::Tile);
+    lineContainer_->setRep(tile);
+    column->append(lineContainer_);
+
+    const int columnWidth = 41 * columns_ - 1;
+    toggleContainer_ = new ktUI::WindowLayout("ToggleContainer", ktUI::WindowLayout::Horizontal);
+    toggleContainer_->setSize(columnWidth, kRowHeight);
+    toggleContainer_->setMargins(0, 0, 0, 0);
+    toggleContainer_->setRep(paneLookOf("TogglesBackgroundRep", "palette_icon_bar.png"));
+    column->append(toggleContainer_);
+    propertyToggle_ = new ktUI::WindowLayoutItem("PropertyToggle");
+    propertyToggle_->setSize(30, 21);
+    propertyToggle_->setPosition(5, 9);
+    propertyToggle_->setLabel(u"Show Brush Properties");
+    propertyToggle_->setRep(paneLook(
+        "PropertyToggleRep", "palette_property_toggle.png", "palette_property_toggle_over.png",
+        "palette_property_toggle_press.png", "palette_property_toggle.png"));
+    toggleContainer_->append(propertyToggle_);
+    libraryToggle_ = new ktUI::WindowLayoutItem("LibToggle");
+    libraryToggle_->setSize(30, 21);
+    libraryToggle_->setPosition(46, 9);
+    libraryToggle_->setLabel(u"Show Brush Library");
+    libraryToggle_->setRep(
+        paneLook("LibToggleRep", "palette_library_toggle.png", "palette_library_toggle_over.png",
+                 "palette_library_toggle_press.png", "palette_library_toggle.png"));
+    toggleContainer_->append(libraryToggle_);
+
+    rightBar_ = new ktUI::ResizeBar(this, container, ktUI::ResizeBar::Right, 1, "RightResizeBar");
+    rightBar_->setRep(colourLook("RightResizeBarRep", 214, 213, 213, 255));
+    rightBar_->setSizeLimits(42, 83);
+    container->append(rightBar_);
+
+    // The title bar, the pane's grip, with the close button at its right.
+    const int paneWidth = 41 * columns_ + 1;
+    titleLayout_ = new ktUI::WindowLayout("BrushPane.Title", ktUI::WindowLayout::Horizontal);
+    titleLayout_->setInteractive(true);
+    titleRep_ = barLooks("TitleBarRep", "palette_title_bar");
+    titleLayout_->setRep(titleRep_.get());
+    paletteLayout_->append(titleLayout_);
+    titleLayout_->setSize(paneWidth, 18);
+    columnToggle_ = new ktUI::WindowLayoutItem("columnToggle");
+    columnToggle_->setVisible(false);
+    columnToggle_->setSize(13, 13);
+    columnToggleRep_ = new TpMultiStateGenericItemRep("ColumnNumAdjustItemRep");
+    columnToggleRep_->addStateSet(
+        paneLook("2c_to_1c", "palette_2c_to_1c_toggle.png", "palette_2c_to_1c_toggle_over.png",
+                 "palette_2c_to_1c_toggle_over.png", "palette_2c_to_1c_toggle.png"));
+    columnToggleRep_->addStateSet(
+        paneLook("1c_to_2c", "palette_1c_to_2c_toggle.png", "palette_1c_to_2c_toggle_over.png",
+                 "palette_1c_to_2c_toggle_over.png", "palette_1c_to_2c_toggle.png"));
+    columnToggleRep_->selectStateSet(0);
+    columnToggle_->setRep(columnToggleRep_.get());
+    titleLayout_->append(columnToggle_);
+    columnToggle_->setPosition(7, 2);
+    titleLayout_->append(closeButton());
+    closeButton()->setPosition(columnWidth - 18, 2);
+
+    lineContainer_->copyLines(brushLines_);
+    for (TpBrushLineLayout* line : brushLines_)
+        scrolled_->add(line, TpBrushLineLayout::itemSizeOf(), line->length(), line->topRect());
+    const int visible = int(brushLines_[0]->topRect().height());
+    scrolled_->add(lineContainer_, columnWidth, visible,
+                   ktUI::Rectangle(0, 0, columnWidth, visible));
+
+    bottomBar_->setSizeLimits(kRowHeight + paletteFixedHeight(),
+                              brushLines_[0]->length() + paletteFixedHeight());
+    ktRTB::connect(bottomBar_->resizeStarted,
+                   ktRTB::makeFunction(this, &TpBrushPane::onResizeStarted), connections);
+    ktRTB::connect(bottomBar_->resized,
+                   ktRTB::makeFunction<int, TpBrushPane>(this, &TpBrushPane::setPaneHeight),
+                   connections);
+    ktRTB::connect(bottomBar_->resizeEnded, ktRTB::makeFunction(this, &TpBrushPane::snapPaneHeight),
+                   connections);
+}
+
+void TpBrushPane::buildLibrary() {
+    const int contentHeight = contentPaneHeight();
+    libraryContainer_ref_ =
+        new ktUI::WindowLayout("LibraryContainer", ktUI::WindowLayout::Horizontal);
+    libraryContainer_ = libraryContainer_ref_.get();
+    const bool layered = ktUI::isLayeredPanel(nullptr);
+    libraryContainer_->setRep(layered ? colourLook("LibraryContainerRep", 0, 0, 0, 0)
+                                      : colourLook("LibraryContainerRep", 255, 255, 255, 255));
+    mainLayout_->append(libraryContainer_);
+
+    library_ = new TpBrushLibraryLayout;
+    library_->setOrientation(ktUI::WindowLayout::Vertical);
+    library_->setSize(kLibraryOuterWidth, contentHeight);
+    library_->setMargins(0, 17, 0, 8);
+    library_->setRep(colourLook("LibraryRep", 0, 0, 0, 0));
+    libraryContainer_->append(library_);
+
+    operationStrip_ = new ktUI::WindowLayout("BrushOperationArea", ktUI::WindowLayout::Horizontal);
+    operationStrip_->setMargins(0, 0, 0, 0);
+    operationStrip_->setSize(kLibraryOuterWidth, 8);
+    operationStrip_->setRep(paneLookOf("BrushOperationBkRep", "library_bottom_bar.png"));
+    library_->append(operationStrip_);
+
+    libraryBody_ = new ktUI::WindowLayout("LibraryWithoutBottom", ktUI::WindowLayout::Vertical);
+    libraryBody_->setSize(kLibraryOuterWidth, contentHeight - 8);
+    libraryBody_->setRep(colourLook("LibraryBackgroundRep", 214, 213, 213, 255));
+    library_->append(libraryBody_);
+
+    if (layered) {
+        editBox_ = new ktUI::EditBox("Editor", this);
+        editBox_->setGeometry(ktUI::Rectangle(0, 0, 1, 1));
+        editBox_->setFontSize(18);
+    }
+
+    scrollContainer_ = new ktUI::WindowLayout("ScrollContainer", ktUI::WindowLayout::Horizontal);
+    scrollContainer_->setMargins(1, 0, 1, 0);
+    libraryBody_->append(scrollContainer_);
+    TpBrushGroupInfoList sets;
+    (void)provider_->brushSets(sets);
+    groupContainer_ =
+        new TpBrushGroupContainer("BrushGroupContainer", sets, 633, this, editBox_.get());
+    groupContainer_->setRep(colourLook("BrushGroupContainerBkRep", 239, 239, 239, 255));
+    scrollContainer_->append(groupContainer_);
+    scrollBar_ = new TpPaneScrollBar(this, "BrushPane.ScrollBar", ktUI::WindowLayout::Vertical);
+    scrollBar_->setMargins(0, 0, 0, 0);
+    scrollBar_->setLineStep(kRowHeight);
+    scrollContainer_->append(scrollBar_);
+
+    previewPanel_ =
+        new ktUI::WindowLayout("PreviewAndTestContainer", ktUI::WindowLayout::Horizontal);
+    previewPanel_->setMargins(1, 1, 1, 0);
+    previewPanel_->setRep(paneLookOf("PreviewAndTestContainerRep", "library_preview_bg.png"));
+    libraryBody_->append(previewPanel_);
+    auto* previewRow = new ktUI::WindowLayout("PreviewContainer", ktUI::WindowLayout::Horizontal);
+    previewRow->setSize(776, 124);
+    previewPanel_->append(previewRow);
+    auto* texts =
+        new ktUI::WindowLayout("StampAndBrushNameContainer", ktUI::WindowLayout::Vertical);
+    texts->setMargins(22, 0, 0, 0);
+    texts->setSize(340, 124);
+    previewRow->append(texts);
+
+    kt::RefPtr<ktUI::Color> grey(new ktUI::Color(92, 91, 91, 255));
+    kt::RefPtr<ktUI::Color> black(new ktUI::Color(0, 0, 0, 255));
+    groupNameItem_ = new TpPanEditableTextItem("BrushGroupName", editBox_.get(), this);
+    groupNameItem_->setSize(300, 18);
+    groupNameItem_->setMargins(0, 0, 0, 12);
+    groupNameItem_->setEditFontSize(14);
+    groupNameItem_->setTextSize(8);
+    groupNameItem_->setTextColor(grey.get());
+    texts->append(groupNameItem_);
+    nameItem_ = new TpPanEditableTextItem("BrushName", editBox_.get(), this);
+    nameItem_->setSize(300, 27);
+    nameItem_->setMargins(0, 0, 0, 0);
+    nameItem_->setEditFontSize(22);
+    nameItem_->setTextSize(13);
+    nameItem_->setTextColor(black.get());
+    texts->append(nameItem_);
+    stampItem_ = new TpBrushLayoutItem("BrushStamp", -1);
+    stampItem_->setInteractive(false);
+    stampItem_->setMargins(0, 0, 0, 0);
+    stampItem_->setSize(40, 40);
+    stampItem_->setRep(new TpBrushItemImageRep("StampRep"));
+    texts->append(stampItem_);
+    typeNameItem_ = new TpPanEditableTextItem("BrushTypeName", editBox_.get(), this);
+    typeNameItem_->setInteractive(false);
+    typeNameItem_->setSize(300, 18);
+    typeNameItem_->setMargins(0, 0, 0, 0);
+    typeNameItem_->setEditFontSize(13);
+    typeNameItem_->setTextSize(8);
+    typeNameItem_->setTextColor(grey.get());
+    texts->append(typeNameItem_);
+    preview_ = new TpBrushPreviewLayout(306, 118);
+    previewRow->append(preview_);
+    preview_->setPosition(776 - 416, 3);
+    preview_->setSize(306, 118);
+
+    groupContainer_->update();
+    scrollContainer_->update();
+    libraryBody_->update();
+
+    const int visibleSets = visiblePaneHeight() - libraryFixedHeight();
+    const int setsHeight = groupContainer_->contentHeight(false);
+    scrollBar_->setLength(visibleSets);
+    scrollBar_->setContentLength(setsHeight);
+    const int groupsWidth = TpBrushGroupContainer::groupWidth();
+    scrolled_->add(groupContainer_, groupsWidth, setsHeight,
+                   ktUI::Rectangle(0, (contentHeight - visiblePaneHeight()) + (setsHeight - 633),
+                                   groupsWidth, visibleSets));
+
+    library_->update();
+    libraryContainer_->update();
+    scrolled_->add(libraryContainer_, kLibraryOuterWidth, contentHeight,
+                   ktUI::Rectangle(0, 0, 0, visiblePaneHeight()));
+
+    previewPanel_->unsetPosition();
+    scrollContainer_->unsetPosition();
+    scrollContainer_->unsetSize();
+    library_->unsetPosition();
+    library_->unsetSize();
+    libraryBody_->unsetPosition();
+    libraryBody_->unsetSize();
+    library_->update();
+}
+
+void TpBrushPane::didRealize(ktUI::Window* window) {
+    TpPane::didRealize(window);
+    if (editBox_) {
+        editBox_->setVisible(false);
+        (void)editBox_->setFocus(false);
+    }
+}
+
+bool TpBrushPane::placePane() {
+    if (!TpPane::placePane())
+        return false;
+    if (editBox_) {
+        editBox_->setVisible(false);
+        (void)editBox_->setFocus(false);
+    }
+    ktUI::Rectangle place;
+    frame(place);
+    setPaneHeight(int(place.height()));
+    return true;
+}
+
+int TpBrushPane::dockSide() {
+    return TpModelessDialogManager::instance().getBrushPaletteDockPosition();
+}
+
+bool TpBrushPane::savedGeometry(ktUI::Rectangle& geometry) {
+    const TpModelessDialogManager& places = TpModelessDialogManager::instance();
+    int32_t x = kUnsetPlace, y = kUnsetPlace, w = kUnsetPlace, h = kUnsetPlace;
+    places.getBrushPalettePosition(x, y);
+    places.getBrushPaletteSize(w, h);
+    if (!(x == kUnsetPlace && y == kUnsetPlace) && !(w == kUnsetPlace && h == kUnsetPlace)) {
+        geometry = ktUI::Rectangle(x, y, 83, h);
+        return true;
+    }
+    ktUI::Rectangle host;
+    ktUI::Factory* factory = ktUI::Factory::instance();
+    if (ktUI::Window* main = factory ? factory->mainWindow() : nullptr)
+        main->frame(host);
+    const int height = visiblePaneHeight();
+    geometry = ktUI::Rectangle(host.x(), host.y() + host.height() - height - 160, 83, height);
+    return true;
+}
+
+bool TpBrushPane::isDragHandle(ktUI::WindowLayoutItem* item) {
+    return item && item == titleLayout_;
+}
+
+bool TpBrushPane::drawLayout(ktUI::WindowUpdateContext& context, ktUI::WindowLayout* layout) {
+    if (!layout->rep() || layout->isRoot())
+        return false;
+    return drawItemDirtyParts(context, layout);
+}
+
+void TpBrushPane::hide() {
+    hideLibrary();
+    TpPane::hide();
+}
+
+int TpBrushPane::paletteFixedHeight() const {
+    return fixedHeightOf(titleLayout_) + fixedHeightOf(toggleContainer_) +
+           fixedHeightOf(bottomBar_);
+}
+
+int TpBrushPane::libraryFixedHeight() const {
+    return fixedHeightOf(previewPanel_) + fixedHeightOf(operationStrip_) + 17 + 8;
+}
+
+int TpBrushPane::contentPaneHeight() const {
+    return (brushLines_.empty() ? 0 : brushLines_[0]->length()) + paletteFixedHeight();
+}
+
+int TpBrushPane::visiblePaneHeight() const {
+    return (brushLines_.empty() ? 4 * kRowHeight : int(brushLines_[0]->topRect().height())) +
+           paletteFixedHeight();
+}
+
+void TpBrushPane::setPaneHeight(int height) {
+    // The place before the trees are laid out again: laying out the root
+    // sizes the window to its content.
+    ktUI::Rectangle g;
+    frame(g);
+    const int grid = height - paletteFixedHeight();
+    for (ktUI::ResizeBar* bar : {leftBar_, rightBar_})
+        if (bar)
+            bar->setSize(bar->size().x, double(grid + kRowHeight));
+    int change = 0;
+    for (TpBrushLineLayout* line : brushLines_) {
+        ktUI::Rectangle r;
+        if (!scrolled_->itemRect(line, r))
+            continue;
+        const int d = int(std::trunc(grid - r.height()));
+        if (d == 0)
+            continue;
+        change = d;
+        int top = int(std::trunc(r.y() - d));
+        if (top < 0) {
+            (void)scrolled_->resizeItem(line,
+                                        ktUI::Rectangle(r.x(), 0, r.width(), r.y() + r.height()));
+            top = 0;
+        }
+        (void)scrolled_->resizeItem(line, ktUI::Rectangle(r.x(), top, r.width(), grid));
+        line->setSize(r.width(), double(grid));
+    }
+    lineContainer_->unsetSize();
+    lineContainer_->update();
+    {
+        ktUI::Rectangle r;
+        (void)scrolled_->itemRect(lineContainer_, r);
+        const ktLinear::Pair2d measured = lineContainer_->size();
+        (void)scrolled_->setContentSize(lineContainer_, int(measured.x), int(measured.y));
+        (void)scrolled_->resizeItem(lineContainer_,
+                                    ktUI::Rectangle(r.x(), 0, r.width(), measured.y));
+        lineContainer_->setSize(r.width(), measured.y);
+    }
+    if (library_ && change != 0) {
+        ktUI::Rectangle r;
+        if (scrolled_->itemRect(groupContainer_, r)) {
+            int top = int(std::trunc(r.y() - change));
+            if (top < 0) {
+                (void)scrolled_->resizeItem(
+                    groupContainer_, ktUI::Rectangle(r.x(), 0, r.width(), r.y() + r.height()));
+                top = 0;
+            }
+            (void)scrolled_->resizeItem(
+                groupContainer_, ktUI::Rectangle(r.x(), top, r.width(), r.height() + change));
+            groupContainer_->setSize(r.width(), r.height() + change);
+            scrollBar_->setLength(int(std::trunc(r.height() + change)));
+        }
+    }
+    if (library_) {
+        previewPanel_->unsetPosition();
+        operationStrip_->unsetPosition();
+        scrollContainer_->unsetPosition();
+        scrollContainer_->unsetSize();
+        library_->unsetPosition();
+        library_->unsetSize();
+        libraryBody_->unsetPosition();
+        libraryBody_->unsetSize();
+        library_->update();
+        ktUI::Rectangle r;
+        (void)scrolled_->itemRect(libraryContainer_, r);
+        libraryContainer_->unsetPosition();
+        libraryContainer_->unsetSize();
+        libraryContainer_->update();
+        const ktLinear::Pair2d measured = libraryContainer_->size();
+        (void)scrolled_->setContentSize(libraryContainer_, int(measured.x), int(measured.y));
+        (void)scrolled_->resizeItem(libraryContainer_,
+                                    ktUI::Rectangle(r.x(), 0, r.width(), measured.y));
+        libraryContainer_->setSize(r.width(), measured.y);
+    }
+    resetLayoutPositions();
+    setGeometry(ktUI::Rectangle(g.x(), g.y() - (height - g.height()), g.width(), height));
+    redraw();
+}
+
+void TpBrushPane::snapPaneHeight() {
+    if (brushLines_.empty())
+        return;
+    ktUI::Rectangle first;
+    (void)scrolled_->itemRect(brushLines_[0], first);
+    const int rows = int(std::trunc((first.height() + 20) / kRowHeight));
+    setPaneHeight(rows * kRowHeight + paletteFixedHeight());
+    for (TpBrushLineLayout* line : brushLines_) {
+        ktUI::Rectangle r;
+        if (!scrolled_->itemRect(line, r))
+            continue;
+        const double y = std::trunc((r.y() + 20) / kRowHeight) * kRowHeight;
+        (void)scrolled_->scrollItem(line, ktUI::Rectangle(r.x(), y, r.width(), r.height()));
+    }
+    redraw();
+}
+
+void TpBrushPane::resetLayoutPositions() {
+    ktDynArrayOf<ktUI::WindowLayoutItem*> keep;
+    keep.pushBack(lineContainer_);
+    keep.pushBack(toggleContainer_);
+    keep.pushBack(titleLayout_);
+    if (libraryContainer_)
+        keep.pushBack(libraryContainer_);
+    uninitPosAndSize(rootLayout(), keep);
+    rootLayout()->update();
+}
+
+void TpBrushPane::showLibrary() {
+    if (libraryShown_ || !library_)
+        return;
+    libraryShown_ = true;
+    ktUI::Rectangle g;
+    frame(g);
+    libraryContainer_->setVisible(true);
+    ktUI::Rectangle r;
+    (void)scrolled_->itemRect(libraryContainer_, r);
+    const double x = librarySide_ == 1 ? 1.0 : 0.0;
+    if (r.x() != x)
+        (void)scrolled_->scrollItem(libraryContainer_,
+                                    ktUI::Rectangle(x, r.y(), r.width(), r.height()));
+    (void)scrolled_->resizeItem(libraryContainer_,
+                                ktUI::Rectangle(x, r.y(), kLibraryWidth, r.height()));
+    libraryContainer_->setSize(double(kLibraryWidth), r.height());
+    library_->setPosition(librarySide_ == 1 ? -1.0 : 0.0, library_->position().y);
+    resetLayoutPositions();
+    const double left = librarySide_ == 1 ? g.x() : g.x() - kLibraryWidth;
+    setGeometry(ktUI::Rectangle(left, g.y(), g.width() + kLibraryWidth, g.height()));
+    redraw();
+}
+
+void TpBrushPane::hideLibrary() {
+    if (!libraryShown_ || !library_)
+        return;
+    libraryShown_ = false;
+    ktUI::Rectangle g;
+    frame(g);
+    ktUI::Rectangle r;
+    (void)scrolled_->itemRect(libraryContainer_, r);
+    const double x = librarySide_ == 1 ? r.x() : double(kLibraryWidth);
+    (void)scrolled_->resizeItem(libraryContainer_, ktUI::Rectangle(x, r.y(), 0, r.height()));
+    libraryContainer_->setSize(0.0, r.height());
+    libraryContainer_->setVisible(false);
+    resetLayoutPositions();
+    const double left = librarySide_ == 1 ? g.x() : g.x() + kLibraryWidth;
+    setGeometry(ktUI::Rectangle(left, g.y(), g.width() - kLibraryWidth, g.height()));
+    redraw();
+}
+
+void TpBrushPane::toggleLibrary() {
+    if (libraryShown_) {
+        hideLibrary();
+        return;
+    }
+    ktUI::Rectangle g, host;
+    frame(g);
+    ktUI::Factory* factory = ktUI::Factory::instance();
+    if (ktUI::Window* main = factory ? factory->mainWindow() : nullptr)
+        main->frame(host);
+    const int side = g.x() + g.width() / 2 > host.x() + host.width() / 2 ? 0 : 1;
+    if (side != librarySide_ && library_) {
+        kt::RefPtr<ktUI::WindowLayout> keep(libraryContainer_);
+        (void)mainLayout_->remove(libraryContainer_);
+        if (side == 1) {
+            mainLayout_->append(libraryContainer_);
+            (void)scrolled_->resizeItem(libraryContainer_, ktUI::Rectangle(1, 0, 0, g.height()));
+        } else {
+            mainLayout_->prepend(libraryContainer_);
+            (void)scrolled_->resizeItem(libraryContainer_,
+                                        ktUI::Rectangle(kLibraryWidth, 0, 0, g.height()));
+        }
+        librarySide_ = side;
+    }
+    showLibrary();
+}
+
+bool TpBrushPane::handleDockChange(ktUI::DockAttribute* attribute, bool docked) {
+    applyDockLook(attribute ? attribute->sides : 0, docked);
+    return true;
+}
+
+void TpBrushPane::applyDockLook(int side, bool docked) {
+    const int oneColumn = columns_ == 1 ? 3 : 0;
+    int set = -1;
+    int radii[4] = {4, 0, 4, 0}; // top-left, bottom-left, top-right, bottom-right
+    if (!docked) {
+        set = 0;
+        for (ktUI::ResizeBar* bar : {leftBar_, rightBar_})
+            if (bar)
+                bar->setRep(colourLook(bar == leftBar_ ? "LeftResizeBarRep" : "RightResizeBarRep",
+                                       214, 213, 213, 255));
+    } else if (side == 4) {
+        set = 1;
+        radii[0] = 0;
+    } else if (side == 8) {
+        set = 2;
+        radii[2] = 0;
+    }
+    if (set >= 0) {
+        if (titleRep_)
+            titleRep_->selectStateSet(set + oneColumn);
+        if (bottomBarRep_)
+            bottomBarRep_->selectStateSet(set + oneColumn);
+        style()->topLeftRadius = radii[0];
+        style()->bottomLeftRadius = radii[1];
+        style()->topRightRadius = radii[2];
+        style()->bottomRightRadius = radii[3];
+    }
+    if (closeButton())
+        closeButton()->setVisible(!docked);
+    invalidate(true, ktUI::Rectangle());
+}
+
+ktUI::Rectangle TpBrushPane::columnRect() {
+    ktUI::Rectangle g;
+    frame(g);
+    if (!libraryShown_)
+        return g;
+    if (librarySide_ == 1)
+        return ktUI::Rectangle(g.x(), g.y(), 83, g.height());
+    return ktUI::Rectangle(g.x() + g.width() - 83, g.y(), 83, g.height());
+}
+
+TpBrushLineLayout* TpBrushPane::lineOf(ktUI::WindowLayoutItem* item) const {
+    for (TpBrushLineLayout* line : brushLines_)
+        for (int i = 0; i < line->itemCount(); ++i)
+            if (line->itemAt(i) == item)
+                return line;
+    return nullptr;
+}
+
+void TpBrushPane::markBrush(int32_t presetId, int state) {
+    if (presetId < 0)
+        return;
+    for (TpBrushLineLayout* line : brushLines_)
+        for (int i = 0; i < line->itemCount(); ++i)
+            if (line->itemAt(i)->presetId() == presetId && line->itemAt(i)->rep())
+                line->itemAt(i)->rep()->setState(state);
+    if (groupContainer_)
+        if (TpBrushLayoutItem* item = groupContainer_->findItem(presetId))
+            if (item->rep())
+                item->rep()->setState(state);
+}
+
+void TpBrushPane::selectBrush(int32_t presetId, bool force) {
+    if (!built_ || (presetId == currentBrush_ && !force))
+        return;
+    markBrush(currentBrush_, 0);
+    currentBrush_ = presetId;
+    markBrush(presetId, 2);
+    if (groupContainer_ && groupContainer_->findItem(presetId))
+        groupContainer_->selectGroupOf(presetId);
+    invalidateItem(nullptr, false, true);
+}
+
+void TpBrushPane::reloadLines() {
+    if (!built_)
+        return;
+    TpBrushItemInfoList quick;
+    provider_->quickAccessBrushes(quick, true);
+    lineContainer_->assignAll(quick);
+}
+
+void TpBrushPane::rebuildLibrary() {
+    if (!built_ || !groupContainer_)
+        return;
+    busy_ = true;
+    TpBrushGroupInfoList sets;
+    (void)provider_->brushSets(sets);
+    groupContainer_->rebuild(sets);
+    const int height = groupContainer_->contentHeight(false);
+    (void)scrolled_->setContentSize(groupContainer_, TpBrushGroupContainer::groupWidth(), height);
+    if (scrollBar_)
+        scrollBar_->setContentLength(height);
+    busy_ = false;
+}
+
+void TpBrushPane::refreshAll() {
+    if (!built_)
+        return;
+    reloadLines();
+    rebuildLibrary();
+    selectBrush(currentBrush_, true);
+}
+
+void TpBrushPane::openLibrarySet(int32_t setIndex) {
+    if (groupContainer_)
+        groupContainer_->selectGroupAt(setIndex);
+}
+
+bool TpBrushPane::onPress(ktUI::MouseEvent& event) {
+    if (TpPane::onPress(event))
+        return true;
+    if (busy_)
+        return true;
+    pressedItem_ = nullptr;
+    scrollLine_ = nullptr;
+    ktUI::WindowLayoutItem* item = itemAt(event.position());
+    if (item && item == libraryToggle_) {
+        toggleLibrary();
+        libraryToggle_->setLabel(libraryShown_ ? u"Hide Brush Library" : u"Show Brush Library");
+        redraw();
+        return true;
+    }
+    if (auto* brush = dynamic_cast<TpBrushLayoutItem*>(item); brush && brush->presetId() >= 0) {
+        pressedItem_ = brush;
+        scrollLine_ = lineOf(brush);
+        pressY_ = event.position().y;
+        return true;
+    }
+    // What the pane does not handle itself goes to the item (a group's own
+    // press, its menu button).
+    return item ? item->onMouse(event) : false;
+}
+
+bool TpBrushPane::onMove(ktUI::MouseEvent& event, bool dragging) {
+    return TpPane::onMove(event, dragging);
+}
+
+bool TpBrushPane::onRelease(ktUI::MouseEvent& event) {
+    TpBrushLayoutItem* item = pressedItem_;
+    TpBrushLineLayout* line = scrollLine_;
+    pressedItem_ = nullptr;
+    scrollLine_ = nullptr;
+    if (!item)
+        return TpPane::onRelease(event);
+    const double moved = event.position().y - pressY_;
+    if (std::abs(moved) < 15.0) {
+        item->selectPreset();
+        return true;
+    }
+    ktUI::Rectangle view;
+    if (line && scrolled_->itemRect(line, view)) {
+        // Dragging up shows the rows below: the view moves down the content
+        // (y up), by the move rounded to whole rows, within the column.
+        const double rows = std::round(moved / kRowHeight);
+        double y = view.y() - rows * kRowHeight;
+        const double lowest = 0.0;
+        const double highest = std::max(0.0, double(line->length()) - view.height());
+        y = std::clamp(y, lowest, highest);
+        (void)scrolled_->scrollItem(line,
+                                    ktUI::Rectangle(view.x(), y, view.width(), view.height()));
+        redraw();
+    }
+    return true;
+}

@@ -1,0 +1,157 @@
+#include "Application/PaneViews/BrushPane/TpBrushPaneController.h"
+
+#include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushLibraryHooks.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushPaletteControllerProxy.h"
+#include "Application/PaneViews/BrushPane/TpBrushMM.h"
+#include "Application/PaneViews/BrushPane/TpBrushPane.h"
+#include "Application/Panes/TpPaneMgr.h"
+#include "Application/Presets/TpBrushPresetLibrary.h"
+#include "Application/Shell/TpModelessDialogManager.h"
+#include "Components/UI/ktUIFactory.h"
+#include "Components/UI/ktUITimer.h"
+
+#include <cmath>
+
+namespace {
+
+TpBrushPaneController* gLiveBrushPaneController = nullptr;
+
+void fillBrushPaneHooks() {
+    TpBrushLibraryHooks& hooks = brushLibraryHooks();
+    hooks.selectBrushPreset = [](int32_t id) { gLiveBrushPaneController->changeBrush(id); };
+    hooks.renameGroup = [](int32_t index, const ktString::IString& name) {
+        return gLiveBrushPaneController->renameSet(index, name);
+    };
+    hooks.popupGroupMenu = [](int32_t x, int32_t y) {
+        return gLiveBrushPaneController->popupBrushMenu(x, y);
+    };
+    hooks.scheduleLibraryRefresh = [] { gLiveBrushPaneController->scheduleSetChange(); };
+    hooks.paletteController = [] { return gLiveBrushPaneController->paletteController(); };
+    hooks.refreshAll = [] { gLiveBrushPaneController->pane()->refreshAll(); };
+    hooks.applyVisibility = [] { gLiveBrushPaneController->applyVisibility(); };
+    hooks.redrawPane = [] { gLiveBrushPaneController->pane()->redraw(); };
+}
+
+} // namespace
+
+TpBrushPaneController::TpBrushPaneController() {
+    TpBrushPane* brushPane = pane();
+    brushPane->setController(this);
+    brushPane->setDataProvider(this);
+    palette_ = std::make_unique<TpBrushPaletteControllerProxy>();
+    brushMenu_ = new TpBrushMM;
+    setChangeTimer_ = new ktUI::Timer(0.05);
+    ktRTB::connect(setChangeTimer_->timeout,
+                   ktRTB::makeFunction<ktUI::Timer*, TpBrushPaneController>(
+                       this, &TpBrushPaneController::onSetChangeTimer),
+                   connections);
+    gLiveBrushPaneController = this;
+    fillBrushPaneHooks();
+}
+
+TpBrushPaneController::~TpBrushPaneController() {
+    if (gLiveBrushPaneController == this) {
+        gLiveBrushPaneController = nullptr;
+        brushLibraryHooks() = TpBrushLibraryHooks{};
+    }
+    setChangeTimer_->stop();
+    palette_.reset();
+}
+
+TpBrushPane* TpBrushPaneController::pane() const {
+    return getPaneManager()->pane<TpBrushPane>(TpPaneMgr::BrushPane);
+}
+
+ktUI::Window* TpBrushPaneController::window() {
+    return pane();
+}
+
+bool TpBrushPaneController::show() {
+    const bool shown = TpPaneController::show();
+    TpModelessDialogManager::instance().setBrushPaletteVisible(true);
+    followCurrentBrush();
+    return shown;
+}
+
+void TpBrushPaneController::hide() {
+    TpPaneController::hide();
+    TpModelessDialogManager::instance().setBrushPaletteVisible(false);
+}
+
+void TpBrushPaneController::onCloseRequested() {
+    hide();
+}
+
+void TpBrushPaneController::onMoved() {
+    storePlacement();
+}
+
+void TpBrushPaneController::quickAccessBrushes(TpBrushItemInfoList& records, bool refresh) {
+    records_.quickAccessBrushes(records, refresh);
+}
+
+bool TpBrushPaneController::brushSets(TpBrushGroupInfoList& records) {
+    return records_.brushSets(records);
+}
+
+void TpBrushPaneController::changeBrush(int32_t presetId) {
+    const int32_t set = TpBrushPresetLibrary::instance().groupIndexOf(presetId);
+    palette_->setCurrentBrush(presetId, set, false);
+    TpBrushPaletteController::selectBrush(presetId);
+    followCurrentBrush();
+}
+
+void TpBrushPaneController::followCurrentBrush() {
+    pane()->selectBrush(currentBrushId(), false);
+}
+
+bool TpBrushPaneController::renameSet(int32_t setIndex, const ktString::IString& name) {
+    TpBrushPresetLibrary& library = TpBrushPresetLibrary::instance();
+    if (!library.isGroupIndex(setIndex) || !library.acceptsDrop(setIndex))
+        return false;
+    return library.renameGroup(setIndex, name);
+}
+
+void TpBrushPaneController::scheduleSetChange() {
+    setChangeTimer_->start();
+}
+
+void TpBrushPaneController::onSetChangeTimer(ktUI::Timer*) {
+    setChangeTimer_->stop();
+    const int32_t set = palette_->currentSet();
+    TpBrushPane* brushPane = pane();
+    brushPane->rebuildLibrary();
+    brushPane->selectBrush(currentBrushId(), true);
+    palette_->setCurrentSet(set);
+    brushPane->openLibrarySet(set);
+}
+
+int32_t TpBrushPaneController::popupBrushMenu(int32_t x, int32_t y) {
+    return brushMenu_->popup(*palette_, x, y);
+}
+
+void TpBrushPaneController::storePlacement() {
+    TpBrushPane* brushPane = getPaneManager()->paneAt(TpPaneMgr::BrushPane) ? pane() : nullptr;
+    if (!brushPane || brushPane->isRepositioning())
+        return;
+    const ktUI::Rectangle r = brushPane->columnRect();
+    TpModelessDialogManager& places = TpModelessDialogManager::instance();
+    places.setBrushPalettePosition(int32_t(std::trunc(r.x())), int32_t(std::trunc(r.y())));
+    places.setBrushPaletteSize(int32_t(std::trunc(r.width())), int32_t(std::trunc(r.height())));
+    ktUI::Factory* factory = ktUI::Factory::instance();
+    ktUI::Window* main = factory ? factory->mainWindow() : nullptr;
+    places.setBrushPaletteDockPosition(main ? brushPane->dockSideTo(main) : 0);
+}
+
+void TpBrushPaneController::applyVisibility() {
+    if (TpModelessDialogManager::instance().isBrushPaletteVisible())
+        (void)show();
+    else
+        hide();
+}
+
+TpBrushPaneController& getBrushPaneController() {
+    static TpBrushPaneController controller;
+    return controller;
+}

@@ -1,0 +1,250 @@
+// The ruler on the running program: key R shows the dotted line with its
+// handles across the canvas, a drag of the move handle carries it, a
+// freehand drag is painted on the line whatever path the pen takes, and
+// Ctrl+Z takes the stroke back.
+
+#include "Application/BrushTool/Model/BrushDefinitions.h"
+#include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/Document/TpSketchDocument.h"
+#include "Application/Document/TpSketchViewController.h"
+#include "Application/Document/Win32/TpWin32SketchView.h"
+#include "Application/Document/Win32/TpWinSketchViewController.h"
+#include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Guides/TpRulerTool.h"
+#include "Application/Guides/TpSnapTool.h"
+#include "Application/Shell/Program/tests/DocumentPixels.h"
+#include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
+#include "Application/Tools/TpSketchToolManager.h"
+
+#include "Components/Base/Values/TpBrushParameters.h"
+#include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
+#include "Components/Platform/Window/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void settle() {
+    programX11::settleProgram(8);
+}
+
+HWND rulerCanvasWindow() {
+    auto* view = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
+    return view && view->window() ? view->window()->getHwnd() : nullptr;
+}
+
+// Screen point of a view point counted from the canvas window's top left.
+POINT onScreen(HWND canvas, float x, float y) {
+    POINT p{LONG(std::lround(x)), LONG(std::lround(y))};
+    ClientToScreen(canvas, &p);
+    return p;
+}
+
+uint32_t pixelAt(const programX11::WindowPixels& picture, const RECT& frame, POINT p) {
+    return picture.at(int(p.x - frame.left), int(p.y - frame.top));
+}
+
+// The brush's red, also where the ruler's picture lies over it.
+bool isReddish(uint32_t p) {
+    const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+    return r - g > 60 && r - b > 60;
+}
+
+// The handles' blue.
+bool isBlue(uint32_t p) {
+    const int r = int((p >> 16) & 0xFF), b = int(p & 0xFF);
+    return b - r > 80;
+}
+
+// Some pixel within r of the point passes the test.
+bool anyNear(const programX11::WindowPixels& picture, const RECT& frame, POINT p, int r,
+             bool (*test)(uint32_t)) {
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx)
+            if (test(pixelAt(picture, frame, POINT{p.x + dx, p.y + dy})))
+                return true;
+    return false;
+}
+
+// Some pixel within r of the point differs between the pictures.
+bool changedNear(const programX11::WindowPixels& a, const programX11::WindowPixels& b,
+                 const RECT& frame, POINT p, int r) {
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx) {
+            const POINT q{p.x + dx, p.y + dy};
+            if (pixelAt(a, frame, q) != pixelAt(b, frame, q))
+                return true;
+        }
+    return false;
+}
+
+// The darkest pixel within r of the point (sum of the channels).
+int darkestNear(const programX11::WindowPixels& picture, const RECT& frame, POINT p, int r) {
+    int darkest = 3 * 255;
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx)
+            darkest = std::min(darkest, programX11::brightnessOf(
+                                            pixelAt(picture, frame, POINT{p.x + dx, p.y + dy})));
+    return darkest;
+}
+
+void pressAt(POINT p) {
+    platX11FakeMotion(int(p.x), int(p.y));
+    programX11::pumpProgram();
+    platX11FakeButton(1, true);
+    programX11::pumpProgram();
+}
+
+// With the button down, in steps of 6 pixels.
+void moveTo(POINT from, POINT to) {
+    const int steps = int(std::max(std::abs(to.x - from.x), std::abs(to.y - from.y)) / 6 + 1);
+    for (int i = 1; i <= steps; ++i) {
+        platX11FakeMotion(int(from.x + (to.x - from.x) * i / steps),
+                          int(from.y + (to.y - from.y) * i / steps));
+        programX11::pumpProgram();
+    }
+}
+
+void release() {
+    platX11FakeButton(1, false);
+    settle();
+}
+
+TpRulerTool* ruler() {
+    return dynamic_cast<TpRulerTool*>(TpSketchToolManager::instance().findTool(TpRulerTool::kId));
+}
+
+} // namespace
+
+TEST(RulerX11Session, KeyRShowsTheRulerWhichMovesAndStraightensStrokes) {
+    if (!std::getenv("RULER_SESSION"))
+        GTEST_SKIP() << "only as the session of the ruler test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qruler"));
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        settle();
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        RECT frame;
+        GetWindowRect(window, &frame);
+        platX11FakeMotion(centre.x, centre.y);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        settle();
+        ASSERT_NE(controller.document(), nullptr);
+        TpBrushParameters red = brushTemplate(1);
+        red.minRadius = red.maxRadius = 2.0f;
+        red.minOpacity = red.maxOpacity = 1.0f;
+        red.profile = 4;
+        setCurrentBrushParameters(red);
+        setCurrentPaintColor(ktColor(1.0f, 0.0f, 0.0f, 1.0f));
+        const HWND canvas = rulerCanvasWindow();
+        ASSERT_NE(canvas, nullptr);
+        RECT client;
+        GetClientRect(canvas, &client);
+        const float w = float(client.right), h = float(client.bottom);
+        // The pointer rests in the lower-left corner, away from the ruler.
+        const POINT park = onScreen(canvas, 12.0f, h - 12.0f);
+        platX11FakeMotion(int(park.x), int(park.y));
+        settle();
+        const programX11::WindowPixels blank = programX11::displayedPixelsOf(window);
+
+        // R: the ruler shows through the middle of the view, falling to
+        // the right at 45 degrees, with its handles above the line.
+        programX11::pressChord({'R'});
+        settle();
+        ASSERT_NE(ruler(), nullptr);
+        ASSERT_TRUE(ruler()->isActive());
+        const float mx = float(int(w) >> 1), my = float(int(h) >> 1);
+        const programX11::WindowPixels shown = programX11::displayedPixelsOf(window);
+        for (float t : {-140.0f, -90.0f, -30.0f, 30.0f, 90.0f, 140.0f}) {
+            const POINT onLine = onScreen(canvas, mx + t, my + t);
+            EXPECT_LT(darkestNear(shown, frame, onLine, 3), 700)
+                << "no guide dot near the line at " << t;
+            // The handles and the ruler picture lie on the upper right side
+            // of the line; below it the canvas shows as it was.
+            const POINT below = onScreen(canvas, mx + t - 40.0f, my + t + 40.0f);
+            EXPECT_FALSE(changedNear(blank, shown, frame, below, 2))
+                << "the view changed below the line at " << t;
+        }
+        // The move handle 40 pixels from the centre, square to the line.
+        const POINT moveHandle = onScreen(canvas, mx + 28.0f, my - 28.0f);
+        EXPECT_TRUE(anyNear(shown, frame, moveHandle, 10, &isBlue));
+        EXPECT_FALSE(anyNear(blank, frame, moveHandle, 10, &isBlue));
+        programX11::keepSnapshotOnFailure(window, program.folder(), "shown.png");
+
+        // A drag of the move handle 50 pixels down carries the line along.
+        pressAt(moveHandle);
+        moveTo(moveHandle, POINT{moveHandle.x, moveHandle.y + 50});
+        release();
+        platX11FakeMotion(int(park.x), int(park.y));
+        settle();
+        const programX11::WindowPixels moved = programX11::displayedPixelsOf(window);
+        for (float t : {-90.0f, 0.0f, 90.0f}) {
+            // Below the old line, where the new one now runs.
+            const POINT newLine = onScreen(canvas, mx + t, my + 50.0f + t);
+            EXPECT_FALSE(changedNear(blank, shown, frame, newLine, 2));
+            EXPECT_TRUE(changedNear(blank, moved, frame, newLine, 2))
+                << "the line is not 50 pixels lower at " << t;
+            EXPECT_LT(darkestNear(moved, frame, newLine, 3), 700);
+        }
+        EXPECT_TRUE(anyNear(moved, frame, POINT{moveHandle.x, moveHandle.y + 50}, 8, &isBlue));
+        programX11::keepSnapshotOnFailure(window, program.folder(), "moved.png");
+
+        // A freehand drag along a row crossing the line: the stroke lies on
+        // the line between the feet of its ends, not along the row.
+        const float row = my + 50.0f;
+        const POINT from = onScreen(canvas, mx - 60.0f, row);
+        const POINT to = onScreen(canvas, mx + 60.0f, row);
+        const int before = opaquePixels(*controller.document());
+        pressAt(from);
+        moveTo(from, to);
+        release();
+        platX11FakeMotion(int(park.x), int(park.y));
+        settle();
+        const programX11::WindowPixels stroke = programX11::displayedPixelsOf(window);
+        const int painted = opaquePixels(*controller.document());
+        EXPECT_GT(painted, before + 200);
+        // The feet of the row's ends lie 30 pixels either side of where the
+        // row crosses the line.
+        for (float t : {-25.0f, 0.0f, 25.0f})
+            EXPECT_TRUE(
+                anyNear(stroke, frame, onScreen(canvas, mx + t, my + 50.0f + t), 3, &isReddish))
+                << "no red on the line at " << t;
+        for (float dx : {-55.0f, 55.0f})
+            EXPECT_FALSE(changedNear(moved, stroke, frame, onScreen(canvas, mx + dx, row), 3))
+                << "paint along the pen's row at " << dx;
+        programX11::keepSnapshotOnFailure(window, program.folder(), "stroke.png");
+
+        // Ctrl+Z takes the stroke back.
+        programX11::pressChord({VK_CONTROL, 'Z'});
+        settle();
+        platX11FakeMotion(int(park.x), int(park.y));
+        settle();
+        const programX11::WindowPixels undone = programX11::displayedPixelsOf(window);
+        for (float t : {-25.0f, 0.0f, 25.0f}) {
+            const POINT onLine = onScreen(canvas, mx + t, my + 50.0f + t);
+            EXPECT_FALSE(anyNear(undone, frame, onLine, 3, &isReddish))
+                << "the stroke is still there at " << t;
+            EXPECT_FALSE(changedNear(moved, undone, frame, onLine, 3));
+        }
+        // The brush's hover dab at the parked pointer may count on either
+        // side; the stroke's pixels are gone.
+        EXPECT_LT(opaquePixels(*controller.document()), painted - 200);
+        programX11::keepSnapshotOnFailure(window, program.folder(), "undone.png");
+    }
+    program.stop();
+}
+
+TEST(RulerX11, KeyRShowsTheRulerWhichMovesAndStraightensStrokes) {
+    programX11::expectSessionPasses(
+        "RulerX11Session.KeyRShowsTheRulerWhichMovesAndStraightensStrokes", "RULER_SESSION");
+}

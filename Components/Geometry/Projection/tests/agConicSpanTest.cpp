@@ -1,0 +1,187 @@
+#include "Components/Geometry/Projection/agConicSpan.h"
+#include "Components/Geometry/Projection/tests/agConicTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace agconictest;
+
+namespace {
+
+const double kH = std::sqrt(2.0) / 2;
+
+struct SplineHolder {
+    AG_SPLINE* bs;
+    explicit SplineHolder(AG_SPLINE* s) : bs(s) {}
+    ~SplineHolder() { ag_spline_free(&bs); }
+};
+
+} // namespace
+
+TEST(ConicSpan, ClosedFormCases) {
+    const double P0[] = {1, 0, 0}, P1[] = {1, 1, 0}, P2[] = {0, 1, 0};
+    const double round[] = {1, kH, 1}, flat[] = {1, 1, 1};
+    for (int dim : {2, 3}) {
+        SCOPED_TRACE(dim);
+        SplineHolder circle(quadSpan(dim, P0, P1, P2, round));
+        ASSERT_NE(circle.bs, nullptr);
+        AG_CONIC_SPAN rec{};
+        EXPECT_EQ(ag_spline_span_conic(circle.bs, &rec), AG_CTYPE_CIRCLE);
+        double C[3] = {9, 9, 9}, r = 0, N[3];
+        ASSERT_EQ(ag_spline_span_circle(circle.bs, &rec, C, &r, N), 1);
+        EXPECT_NEAR(C[0], 0, 1e-15);
+        EXPECT_NEAR(C[1], 0, 1e-15);
+        EXPECT_NEAR(r, 1, 1e-15);
+        EXPECT_EQ(N[2], dim == 2 ? -1.0 : 1.0);
+        EXPECT_EQ(ag_spline_span_parabola(circle.bs, &rec, C, C, N, nullptr), 0);
+
+        SplineHolder para(quadSpan(dim, P0, P1, P2, flat));
+        EXPECT_EQ(ag_spline_span_conic_type(para.bs), AG_CTYPE_PARABOLA);
+        const double Q0[] = {-1, 1, 0}, Q1[] = {0, -1, 0}, Q2[] = {1, 1, 0};
+        SplineHolder yx2(quadSpan(dim, Q0, Q1, Q2, nullptr));
+        AG_CONIC_DESC desc{};
+        int status = 7;
+        ASSERT_EQ(ag_spline_span_conic_desc(yx2.bs, &desc, &status), AG_CTYPE_PARABOLA);
+        EXPECT_EQ(status, 0);
+        EXPECT_NEAR(desc.parabola.vertex[0], 0, 1e-15);
+        EXPECT_NEAR(desc.parabola.vertex[1], 0, 1e-15);
+        EXPECT_NEAR(desc.parabola.focus[0], 0, 1e-15);
+        EXPECT_NEAR(desc.parabola.focus[1], 0.25, 1e-15);
+        EXPECT_EQ(desc.spline, yx2.bs);
+    }
+}
+
+TEST(ConicSpan, PlacedEllipsesAndHyperbolas) {
+    std::mt19937 rng(1234);
+    std::uniform_real_distribution<double> U(-1.0, 1.0);
+    for (int trial = 0; trial < 40; ++trial) {
+        const int dim = trial % 2 == 0 ? 3 : 2;
+        const Placed p = randomPlaced(rng, dim);
+        SCOPED_TRACE(trial);
+        const double scale = p.a + ag_v_len(p.c.data(), 3);
+        const double tol = 1e-12 * scale;
+        {
+            const double s1 = 3 * U(rng), s2 = s1 + 0.3 + 1.2 * (U(rng) + 1);
+            SplineHolder arc(ellipseArc(p, s1, s2));
+            AG_CONIC_DESC d{};
+            ASSERT_EQ(ag_spline_span_conic_desc(arc.bs, &d, nullptr), AG_CTYPE_ELLIPSE);
+            const auto& E = d.ellipse;
+            EXPECT_NEAR(E.a, p.a, tol);
+            EXPECT_NEAR(E.b, p.b, tol);
+            EXPECT_LT(dist(E.centre, p.c, dim), tol);
+            const double f = std::sqrt(p.a * p.a - p.b * p.b);
+            const bool plus = dist(E.vertex1, p.at(1, 0), dim) < dist(E.vertex1, p.at(-1, 0), dim);
+            const double s = plus ? 1.0 : -1.0;
+            EXPECT_LT(dist(E.vertex1, p.at(s, 0), dim), tol);
+            EXPECT_LT(dist(E.focus1, p.at(s * f / p.a, 0), dim), tol);
+            EXPECT_LT(dist(E.focus2, p.at(-s * f / p.a, 0), dim), tol);
+            EXPECT_LT(
+                std::fmin(dist(E.vertex2, p.at(0, 1), dim), dist(E.vertex2, p.at(0, -1), dim)),
+                tol);
+            // The major vertex lies on the end point's side of the centre.
+            double P2[3] = {};
+            ag_v_copy(arc.bs->noden->next->Pw, P2, dim);
+            double toEnd[3] = {}, toV[3] = {};
+            ag_v_sub(P2, E.centre, toEnd, dim);
+            ag_v_sub(E.vertex1, E.centre, toV, dim);
+            EXPECT_GT(ag_v_dot(toEnd, toV, dim), 0);
+        }
+        {
+            const double s1 = U(rng), s2 = s1 + 0.3 + (U(rng) + 1);
+            SplineHolder arc(hyperbolaArc(p, s1, s2));
+            AG_CONIC_DESC d{};
+            ASSERT_EQ(ag_spline_span_conic_desc(arc.bs, &d, nullptr), AG_CTYPE_HYPERBOLA);
+            const auto& H = d.hyperbola;
+            EXPECT_NEAR(H.a, p.a, tol);
+            EXPECT_LT(dist(H.centre, p.c, dim), tol);
+            EXPECT_LT(dist(H.vertex, p.at(1, 0), dim), tol);
+            EXPECT_LT(dist(H.focus, p.at(std::sqrt(p.a * p.a + p.b * p.b) / p.a, 0), dim), tol);
+            const bool up = dist(H.corner1, p.at(1, 1), dim) < dist(H.corner1, p.at(1, -1), dim);
+            EXPECT_LT(dist(H.corner1, p.at(1, up ? 1 : -1), dim), tol);
+            EXPECT_LT(dist(H.corner2, p.at(1, up ? -1 : 1), dim), tol);
+        }
+    }
+}
+
+TEST(ConicSpan, RefusesCarelessInput) {
+    const double P0[] = {1, 0, 0}, P1[] = {1, 1, 0}, P2[] = {0, 1, 0}, Pm[] = {0.5, 0.5, 0};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        const double* Q1;
+        double w1;
+        bool poison;
+    } cases[] = {
+        {"collinear", Pm, 1.0, false},    {"coincident", P0, 1.0, false},
+        {"zero weight", P1, 0.0, false},  {"negative weight", P1, -0.5, false},
+        {"NaN coordinate", P1, kH, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double w[] = {1, c.w1 == 0.0 ? 1.0 : c.w1, 1};
+        SplineHolder s(quadSpan(3, P0, c.Q1, P2, w));
+        ASSERT_NE(s.bs, nullptr);
+        if (c.w1 <= 0.0)
+            s.bs->node0->next->Pw[3] = c.w1;
+        if (c.poison)
+            s.bs->node0->next->Pw[1] = nan;
+        AG_CONIC_SPAN rec{};
+        EXPECT_EQ(ag_spline_span_conic(s.bs, &rec), 0);
+        AG_CONIC_DESC d{};
+        d.type = 9;
+        EXPECT_EQ(ag_spline_span_conic_desc(s.bs, &d, nullptr), 0);
+        EXPECT_EQ(d.type, 0);
+        double C[3], r, N[3];
+        EXPECT_EQ(ag_spline_span_circle(s.bs, nullptr, C, &r, N), 0);
+    }
+    // Degree 1 is a line with nothing else filled; a cubic is no conic.
+    const double line[] = {0, 0, 0, 1, 1, 1}, knots1[] = {0, 1};
+    int st = 0;
+    SplineHolder seg(ag_spline_from_data(1, 1, knots1, 3, line, 3, 0, &st));
+    AG_CONIC_SPAN rec{};
+    rec.spline = nullptr;
+    EXPECT_EQ(ag_spline_span_conic(seg.bs, &rec), AG_CTYPE_LINE);
+    EXPECT_EQ(rec.spline, nullptr);
+    const double cub[] = {0, 0, 0, 1, 1, 0, 2, 1, 0, 3, 0, 0}, knots3[] = {0, 0, 0, 1, 1, 1};
+    SplineHolder cubic(ag_spline_from_data(3, 1, knots3, 3, cub, 3, 0, &st));
+    EXPECT_EQ(ag_spline_span_conic(cubic.bs, &rec), 0);
+    EXPECT_EQ(ag_spline_span_conic(nullptr, &rec), 0);
+}
+
+TEST(ConicSpan, RecordOfAnotherSpanIsRecomputed) {
+    // Two quarter circles of radius 1 meeting at (0, 1): about (0, 0), then
+    // about (-1, 1); the record made for the first must not serve the second.
+    const double pts[] = {1, 0, 1, 1, 1, kH, 0, 1, 1, 0, 2, kH, -1, 2, 1};
+    const double knots[] = {0, 0, 1, 1, 2, 2};
+    int st = 0;
+    SplineHolder s(ag_spline_from_data(2, 3, knots, 3, pts, 2, 1, &st));
+    ASSERT_NE(s.bs, nullptr) << st;
+    AG_CONIC_SPAN rec{};
+    s.bs->node = s.bs->node0;
+    double C[3], r = 0, N[3];
+    ASSERT_EQ(ag_spline_span_circle(s.bs, &rec, C, &r, N), 1);
+    EXPECT_NEAR(r, 1, 1e-14);
+    s.bs->node = s.bs->node0->next->next;
+    ASSERT_EQ(ag_spline_span_circle(s.bs, &rec, C, &r, N), 1);
+    EXPECT_NEAR(r, 1, 1e-14);
+    EXPECT_NEAR(C[0], -1, 1e-14);
+    EXPECT_NEAR(C[1], 1, 1e-14);
+}
+
+TEST(ConicSpan, ChordRectangleHoldsTheArc) {
+    const double P0[] = {1, 0, 0}, P1[] = {1, 1, 0}, P2[] = {0, 1, 0}, w[] = {1, kH, 1};
+    SplineHolder s(quadSpan(3, P0, P1, P2, w));
+    double O[3], cd[3], bi[3], chord, sag, N[3];
+    ASSERT_EQ(ag_arc_rect(s.bs, O, cd, bi, &chord, &sag, N), 1);
+    EXPECT_NEAR(chord, std::sqrt(2.0), 1e-15);
+    EXPECT_NEAR(sag, 1 - kH, 1e-15);
+    EXPECT_NEAR(bi[0], kH, 1e-15);
+    EXPECT_NEAR(bi[1], kH, 1e-15);
+    EXPECT_NEAR(std::fabs(N[2]), 1, 1e-15);
+    const double P1flat[] = {0.5, 0.5, 0};
+    SplineHolder flat(quadSpan(3, P0, P1flat, P2, w));
+    EXPECT_EQ(ag_arc_rect(flat.bs, O, cd, bi, &chord, &sag, N), 0);
+    EXPECT_EQ(ag_arc_rect(nullptr, O, cd, bi, &chord, &sag, N), 0);
+}
