@@ -23,6 +23,7 @@
 #include "Components/Base/Values/ktUserPreference.h"
 #include "Components/PaintCore/Brushes/ImagePaintObj.h"
 #include "Components/PaintCore/Memory/PaintCoreRandom.h"
+#include "Components/PaintCore/Memory/ilImageFill.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Memory/HsvConversion.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
@@ -576,8 +577,7 @@ void TpBrush::prepareStampImage(float x, float y, int32_t mode, float maxRadius)
     auto* image =
         new ilDKMemoryImg(ilSize(size, size, 1, 4), DataType::UChar, DimensionOrder::Interleaved);
     ilImageRef fresh(image);
-    const uint8_t zero[4] = {0, 0, 0, 0};
-    (void)image->fillRegion(0, 0, 0, size, size, 1, zero, nullptr, nullptr);
+    (void)fillWholeImage(image, 0);
     m.setStampImage(fresh, kCurrent);
 }
 

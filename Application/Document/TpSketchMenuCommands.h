@@ -28,6 +28,8 @@ struct TpMenuCommandHooks {
     void (*showAdjustment)(int32_t kind) = nullptr;
     /// The Canvas Size dialog, and the resize it asks for.
     void (*showCanvasSize)() = nullptr;
+    /// The Image Size dialog, and the resample it asks for.
+    void (*showImageSize)() = nullptr;
     /// The symmetry tool: whether it is active, its refresh, its
     /// activation.
     bool (*isSymmetryToolActive)() = nullptr;

@@ -39,6 +39,7 @@ constexpr int32_t kCropToSelection = 33030;
 constexpr int32_t kCrop = 33031;
 constexpr int32_t kAddImage = 33032;
 constexpr int32_t kCanvasSize = 33046;
+constexpr int32_t kImageSize = 33047;
 constexpr int32_t kBrightnessContrast = 33033;
 constexpr int32_t kHueSaturation = 33034;
 constexpr int32_t kColorBalance = 33035;

@@ -308,6 +308,7 @@ void TpWin32SketchWindow::onInitMenu(HMENU menu) {
                TpSketchToolManager::instance().findTool(TpSketchMenuCommands::kCropTool));
     enable(menu, ids::kAddImage, commands.showAddImage != nullptr);
     enable(menu, ids::kCanvasSize, commands.showCanvasSize != nullptr);
+    enable(menu, ids::kImageSize, commands.showImageSize != nullptr);
     for (int32_t adjustment : {ids::kBrightnessContrast, ids::kHueSaturation, ids::kColorBalance})
         enable(menu, UINT(adjustment), commands.showAdjustment != nullptr);
     enable(menu, ids::kPreferences, hooks.showPreferences != nullptr);
@@ -497,6 +498,10 @@ void TpWin32SketchWindow::onCommand(int32_t id, int32_t) {
     case ids::kCanvasSize:
         if (TpSketchMenuCommands::hooks().showCanvasSize)
             TpSketchMenuCommands::hooks().showCanvasSize();
+        break;
+    case ids::kImageSize:
+        if (TpSketchMenuCommands::hooks().showImageSize)
+            TpSketchMenuCommands::hooks().showImageSize();
         break;
     case ids::kBrightnessContrast:
         commands_.brightnessContrast();

@@ -8,5 +8,8 @@ namespace TpSizeDialogCommands {
 
 /// Canvas Size: nothing when the dialog is cancelled or the size stays.
 void runCanvasSize();
+/// Image Size: nothing when the dialog is cancelled or the size and the
+/// resolution stay.
+void runImageSize();
 
 } // namespace TpSizeDialogCommands

@@ -19,6 +19,7 @@
 #include "Components/UI/ktUIColor.h"
 #include "Components/UI/ktUIDockAttribute.h"
 #include "Components/UI/ktUIEditBox.h"
+#include "Components/UI/ktUIToolkitImpl.h"
 #include "Components/UI/ktUIFactory.h"
 #include "Components/UI/ktUIMouseEvent.h"
 #include "Components/UI/ktUIResizeBar.h"
@@ -353,6 +354,17 @@ void TpBrushPane::didRealize(ktUI::Window* window) {
         editBox_->setVisible(false);
         (void)editBox_->setFocus(false);
     }
+}
+
+void TpBrushPane::close() {
+    // The layouts' text items share the set name editor, so it may outlive
+    // the pane: its native window is ended here, with the pane's.
+    if (editBox_) {
+        if (ktUI::ToolkitControlImpl* native = editBox_->impl())
+            native->controlGone();
+        editBox_.reset();
+    }
+    TpPane::close();
 }
 
 bool TpBrushPane::placePane() {

@@ -58,6 +58,9 @@ public:
     bool drawLayout(ktUI::WindowUpdateContext& context, ktUI::WindowLayout* layout) override;
     bool handleDockChange(ktUI::DockAttribute* attribute, bool docked) override;
     void hide() override;
+    /// The set name editor is a native window owned by the pane: it goes
+    /// with it.
+    void close() override;
 
     /// Heights of the parts that do not scroll: title, toggle strip and
     /// foot bar of the column; preview panel, foot strip and margins of the

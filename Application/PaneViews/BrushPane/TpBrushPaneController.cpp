@@ -36,9 +36,7 @@ void fillBrushPaneHooks() {
 } // namespace
 
 TpBrushPaneController::TpBrushPaneController() {
-    TpBrushPane* brushPane = pane();
-    brushPane->setController(this);
-    brushPane->setDataProvider(this);
+    (void)pane();
     palette_ = std::make_unique<TpBrushPaletteControllerProxy>();
     brushMenu_ = new TpBrushMM;
     setChangeTimer_ = new ktUI::Timer(0.05);
@@ -60,7 +58,15 @@ TpBrushPaneController::~TpBrushPaneController() {
 }
 
 TpBrushPane* TpBrushPaneController::pane() const {
-    return getPaneManager()->pane<TpBrushPane>(TpPaneMgr::BrushPane);
+    TpBrushPane* brushPane = getPaneManager()->pane<TpBrushPane>(TpPaneMgr::BrushPane);
+    // The panes go with the main window and a new one is made on the next
+    // request: it answers to this controller as the first did.
+    if (brushPane->controller() != this) {
+        auto* self = const_cast<TpBrushPaneController*>(this);
+        brushPane->setController(self);
+        brushPane->setDataProvider(self);
+    }
+    return brushPane;
 }
 
 ktUI::Window* TpBrushPaneController::window() {

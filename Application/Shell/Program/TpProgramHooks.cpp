@@ -1,5 +1,6 @@
 #include "Application/Shell/Program/TpProgramHooks.h"
 
+#include "Application/Shell/Program/TpBrushPaneSetup.h"
 #include "Application/Shell/Program/TpBrushResizeSetup.h"
 #include "Application/Shell/Program/TpLagoonSetup.h"
 #include "Application/Shell/Program/TpMarkingMenuSetup.h"
@@ -82,6 +83,7 @@
 #include "Components/PaintCore/Layers/Layer.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
+#include "Components/PaintCore/Memory/ilImageFill.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/Platform/Window/Messages.h"
 #include "Components/Platform/Window/Windows.h"
@@ -178,11 +180,10 @@ bool flattenLayeredFile(const IString& path, const ktString::CString& format, in
             auto* image = new ilDKMemoryImg(ilSize(width, height, 1, channels), DataType::UChar,
                                             DimensionOrder::Interleaved);
             ilImageRef flat(image);
-            const uint8_t zero[4] = {0, 0, 0, 0};
             if (image->validate() == 0 && image->getBuffer()) {
                 // The part of the merged layer from the origin that fits the
                 // picture's size; transparent where the layer ends sooner.
-                (void)image->fillRegion(0, 0, 0, width, height, 1, zero, nullptr, nullptr);
+                (void)fillWholeImage(image, 0);
                 (void)image->copyRegionFrom(0, 0, 0, width, height, 1, layerImage, 0, 0, 0, nullptr,
                                             true);
                 out = flat;
@@ -458,6 +459,7 @@ void fillToolServices(TpToolServices& services) {
         TpSketchToolManager::instance().setCurrentTool(toolId);
     };
     menu.showCanvasSize = TpSizeDialogCommands::runCanvasSize;
+    menu.showImageSize = TpSizeDialogCommands::runImageSize;
 }
 
 // The brush's rope and outline rings are drawn like the program's other
@@ -668,6 +670,7 @@ void installProgramHooks() {
     installMarkingMenus();
     installLagoon();
     installPads();
+    installBrushPane();
     installScrollPickFillHooks();
     paintHostHooks().ensureToolManager = [] { (void)TpSketchToolManager::instance(); };
     // The layers changed: no layer pane or layers editor to refresh yet.
@@ -734,6 +737,9 @@ void attachToolkitHost() {
 }
 
 void releaseToolkitHost() {
+    // The panes end their native windows, and the controls inside them,
+    // while the frame that owns those windows still lives.
+    getPaneManager()->destroyAllPanes();
     if (ktUI::WinFactory* factory = ktUI::WinFactory::instance())
         factory->releaseHostBinding();
 }

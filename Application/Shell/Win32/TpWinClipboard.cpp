@@ -4,6 +4,7 @@
 #include "Components/PaintCore/PaintOps/PaintImageQueries.h"
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
+#include "Components/PaintCore/Memory/ilImageFill.h"
 #include "Components/PaintCore/PaintOps/ImageBlender.h"
 #include "Components/PaintCore/Stores/ilOXRImage.h"
 #include "Components/Platform/Clipboard/Clipboard.h"
@@ -28,8 +29,7 @@ ilImageRef TpWinClipboard::flattenedOnWhite(ilImage* image) {
         return ilImageRef();
     ilImageRef flat(new ilDKMemoryImg(ilSize(bounds.nx, bounds.ny, 1, 4), DataType::UChar,
                                       DimensionOrder::Interleaved));
-    const unsigned char white[4] = {255, 255, 255, 255};
-    flat->fillRegion(0, 0, 0, bounds.nx, bounds.ny, 1, white, nullptr, nullptr);
+    fillWholeImage(flat.get(), 0xFFFFFFFFu);
     ResourceRef<ImageBlender> blender(new ImageBlender(flat.get()));
     blender->setBlendMode(1); // over
     blender->copyRect(0, 0, bounds.nx, bounds.ny, image, 0, 0, nullptr);

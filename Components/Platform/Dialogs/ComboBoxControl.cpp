@@ -84,6 +84,19 @@ LONG comboRowHeight(HWND combo) {
     return std::max<LONG>(size.cy + 2, 12);
 }
 
+// The closed field: one row with the border and the text's inset. The
+// template's height is what the list may drop to, not the field's.
+LONG comboFieldHeight(HWND combo) {
+    return comboRowHeight(combo) + 6;
+}
+
+void comboFitField(HWND combo) {
+    RECT r;
+    GetWindowRect(combo, &r);
+    SetWindowPos(combo, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void comboCloseList(HWND combo, ComboBox& c) {
     if (!c.list)
         return;
@@ -224,6 +237,11 @@ LRESULT comboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return DLGC_WANTARROWS | DLGC_WANTCHARS | (c->list ? DLGC_WANTALLKEYS : 0);
     case WM_SETFONT:
         c->font = reinterpret_cast<HFONT>(wParam);
+        comboFitField(window);
+        return 0;
+    case WM_WINDOWPOSCHANGING:
+        if (auto* pos = reinterpret_cast<WINDOWPOS*>(lParam); pos && !(pos->flags & SWP_NOSIZE))
+            pos->cy = comboFieldHeight(window);
         return 0;
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(c->font);

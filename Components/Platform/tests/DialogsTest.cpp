@@ -796,6 +796,16 @@ TEST_F(DialogTest, ComboBoxKeysAndDropDownListNotify) {
     GetWindowRect(list, &listRect);
     EXPECT_EQ(listRect.top, field.bottom);
     const LONG rowHeight = (listRect.bottom - listRect.top - 2) / 5;
+    // The field is one row high whatever height the template or a move
+    // gives it; that height only bounds the list.
+    EXPECT_EQ(field.bottom - field.top, rowHeight + 6);
+    SetWindowPos(combo, nullptr, 0, 0, 90, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT moved;
+    GetWindowRect(combo, &moved);
+    EXPECT_EQ(moved.bottom - moved.top, rowHeight + 6);
+    EXPECT_EQ(moved.right - moved.left, 90);
+    SetWindowPos(combo, nullptr, 0, 0, field.right - field.left, 60,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     const LONG rowY = listRect.top + 1 + 3 * rowHeight + rowHeight / 2; // "cm"
     platInjectMouseMove(listRect.left + 10, rowY);
     platInjectMouseButton(1, true, listRect.left + 10, rowY);

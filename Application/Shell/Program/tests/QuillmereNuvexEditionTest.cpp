@@ -367,9 +367,9 @@ TEST_F(QuillmereNuvexEdition, ATextLayerRecordingDrawsBothRunsInTheirStyles) {
     // "Bold" in bold red Liberation Sans at 40 points, then " blue" in
     // italic blue DejaVu Serif at 30 points, read from the recording's rich
     // text onto the current layer and drawn from its lower-left corner.
-    const ProgramRun r = run({"/TESTRECORDING=" + data("two_run_text.xml"),
-                              "/TESTSAVEIMAGE=text.png", "/CANVASX=400", "/CANVASY=300",
-                              "/Speed=100"});
+    const ProgramRun r =
+        run({"/TESTRECORDING=" + data("two_run_text.xml"), "/TESTSAVEIMAGE=text.png",
+             "/CANVASX=400", "/CANVASY=300", "/Speed=100"});
     ASSERT_EQ(r.status, 0) << r.err;
     const fs::path saved = home / "work" / "text.png";
     EXPECT_TRUE(slurp(saved) == slurp(data("two_run_text.png")))
@@ -584,4 +584,19 @@ TEST_F(QuillmereNuvexEdition, BrushRecordingsPaintTheirExpectedPictures) {
         fs::remove(saved);
     }
     gdiplusShutdown();
+}
+
+// Two strokes, the canvas grown to the right, then resampled to half: the
+// played recording saves the picture that the two dialogs leave.
+TEST_F(QuillmereNuvexEdition, ACanvasAndImageSizeRecordingSavesTheDialogsPicture) {
+    const ProgramRun r =
+        run({"/TESTRECORDING=" + data("canvas_image_size.xml"), "/TESTSAVEIMAGE=sized.png",
+             "/CANVASX=400", "/CANVASY=300", "/Speed=100"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(pngSize(home / "work" / "sized.png", width, height));
+    EXPECT_EQ(width, 250u);
+    EXPECT_EQ(height, 150u);
+    EXPECT_TRUE(slurp(home / "work" / "sized.png") == slurp(data("canvas_image_size.png")))
+        << "the picture differs from the dialogs' one";
 }

@@ -23,6 +23,7 @@
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/Program/TpProgramHooks.h"
 #include "Application/Shell/Program/TpStartupOptions.h"
+#include "Application/Shell/TpModelessDialogManager.h"
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/ktTool.h"
 
@@ -166,6 +167,12 @@ protected:
         fs::remove_all(base_);
     }
 
+    /// The brush pane docks over the canvas's left edge, where the strokes
+    /// start; these runs keep it hidden so that the pen reaches the canvas.
+    static void hideBrushPaneAtStart() {
+        TpModelessDialogManager::instance().setBrushPaletteVisible(false);
+    }
+
     /// A stroke of the device across the canvas window's client area, in
     /// client pixels: pressure runs linearly from `from` to `to`.
     /// With `mouseFirst`, the system's mouse copy of the touch (a left
@@ -223,6 +230,7 @@ using namespace penEndToEnd;
 TEST_F(TpPenInputEndToEnd, PressureWidensTheStrokeTheEraserErasesAndPlaybackRepaints) {
     TpApplication* application = TpApplication::instance();
     application->init();
+    hideBrushPaneAtStart();
     ASSERT_TRUE(application->run());
     auto* windows = dynamic_cast<TpWinSketchWindowController*>(application->getWindowController());
     ASSERT_NE(windows, nullptr);
@@ -322,6 +330,7 @@ TEST_F(TpPenInputEndToEnd, PressureWidensTheStrokeTheEraserErasesAndPlaybackRepa
     options.playbackSpeed = 100.0f;
     application = TpApplication::instance();
     application->init();
+    hideBrushPaneAtStart();
     ASSERT_TRUE(application->run());
     ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
     ASSERT_NE(document(), nullptr);
@@ -342,6 +351,7 @@ TEST_F(TpPenInputEndToEnd, PressureWidensTheStrokeTheEraserErasesAndPlaybackRepa
 TEST_F(TpPenInputEndToEnd, ThePressureMultiplierRebuildsTheCanvasPenCurve) {
     TpApplication* application = TpApplication::instance();
     application->init();
+    hideBrushPaneAtStart();
     ASSERT_TRUE(application->run());
     TpSketchViewController* view = TpSketchViewController::current();
     ASSERT_NE(view, nullptr);
@@ -366,6 +376,7 @@ TEST_F(TpPenInputEndToEnd, BeforeWindows8ThePenPaintsThroughTheTabletLibraryOnce
     pen_ = platDeclarePenDevice(spec);
     TpApplication* application = TpApplication::instance();
     application->init();
+    hideBrushPaneAtStart();
     ASSERT_TRUE(application->run());
     auto* controller = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
     ASSERT_NE(controller, nullptr);
@@ -435,6 +446,7 @@ TEST_F(TpPenInputEndToEnd, ALoneFingerDrawsAndTwoSpreadingFingersZoomTheView) {
     touch_ = platDeclareTouchDevice("Test touch screen", 26.458);
     TpApplication* application = TpApplication::instance();
     application->init();
+    hideBrushPaneAtStart();
     ASSERT_TRUE(application->run());
     auto document = [] { return TpSketchDocumentManager::instance().current(); };
     ASSERT_NE(document(), nullptr);

@@ -19,6 +19,10 @@
 #include "Application/Shell/Program/TpStartupOptions.h"
 #include "Application/Shell/Program/tests/DocumentPixels.h"
 
+#include "Application/Document/TpSketchMenuCommands.h"
+#include "Components/Platform/Dialogs/Dialogs.h"
+#include "Components/Platform/Dialogs/DialogTestHooks.h"
+#include "Components/Platform/Dialogs/Controls.h"
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
 #include "Components/Base/Utility/ktUndoGroup.h"
 #include "Components/Base/Utility/ktUndoManager.h"
@@ -252,4 +256,70 @@ TEST_F(TpTestPlayback, ASelectionCutPastedAndMovedMakesThePictureAndUndoesToBlan
     for (int steps = 0; undo->canUndo() && steps < 50; ++steps)
         ktActionManager::instance().perform(new TpUndoAction, true);
     EXPECT_EQ(opaquePixels(*document), 0) << "undone to the blank canvas";
+}
+
+// The Canvas Size and Image Size dialogs run from the menu over two played
+// strokes: the canvas grows to the right of its old left column, then is
+// resampled to half. The picture equals the one that the checked-in
+// recording of the same two actions leaves (the program's test-playback
+// test saves that one from the recording alone).
+TEST_F(TpTestPlayback, SizeDialogsLeaveThePictureTheirRecordingDoes) {
+    platSetProgramFileName(KT_PROGRAM_PATH);
+    TpStartupOptions& options = TpStartupOptions::instance();
+    options.testRecordingPath = IString(
+        (std::string(KT_TEST_DATA_DIR) + "/red_and_blue_strokes.xml").c_str(), ktString::UTF8);
+    options.canvasWidth = 400;
+    options.canvasHeight = 300;
+    options.playbackSpeed = 100.0f;
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    ASSERT_TRUE(application->run());
+    ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
+    // Without a frame the dialogs have no owner, as in a headless run.
+    ASSERT_NE(dynamic_cast<TpWinSketchWindowController*>(application->getWindowController()),
+              nullptr);
+    TpSketchDocument* document = TpSketchDocumentManager::instance().current();
+    ASSERT_NE(document, nullptr);
+
+    // A quit left in this thread's queue by an earlier test's shutdown
+    // would end a modal loop at once.
+    MSG stale;
+    while (PeekMessageW(&stale, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    std::vector<uint32_t> templates;
+    platSetDialogIdleHook([&](HWND dialog, uint32_t id) {
+        templates.push_back(id);
+        const auto click = [dialog](int item) {
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(item, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, item)));
+        };
+        if (id == 2500) {
+            SetDlgItemTextW(dialog, 1003, u"500");
+            click(1011); // the left column, mid height
+        } else if (id == 2600) {
+            SetDlgItemTextW(dialog, 1001, u"250"); // the height follows
+        }
+        click(IDOK);
+    });
+    const TpMenuCommandHooks& menu = TpSketchMenuCommands::hooks();
+    ASSERT_NE(menu.showCanvasSize, nullptr);
+    ASSERT_NE(menu.showImageSize, nullptr);
+    menu.showCanvasSize();
+    EXPECT_EQ(document->canvasWidth(), 500);
+    menu.showImageSize();
+    platSetDialogIdleHook(nullptr);
+    EXPECT_EQ(templates, (std::vector<uint32_t>{2500, 2600}));
+    EXPECT_EQ(document->canvasWidth(), 250);
+    EXPECT_EQ(document->canvasHeight(), 150);
+
+    const fs::path saved = base_ / "sized.png";
+    ASSERT_TRUE(document->save(IString(saved.c_str(), ktString::UTF8)));
+    const auto bytesOf = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_TRUE(bytesOf(saved) == bytesOf(fs::path(KT_TEST_DATA_DIR) / "canvas_image_size.png"))
+        << "the dialogs' picture differs from the recording's";
+
+    platSetProgramFileName(nullptr);
 }

@@ -17,34 +17,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-void fakeKey(UINT vk) {
-    platX11FakeKey(vk, true);
-    platX11FakeKey(vk, false);
-}
-
-void fakeClickOn(HWND item) {
-    RECT r;
-    GetWindowRect(item, &r);
-    platX11FakeMotion((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    platX11FakeButton(1, true);
-    platX11FakeButton(1, false);
-}
-
-// The menu bar's item of that title, by position.
-int barIndexOf(HMENU bar, const std::u16string& wanted) {
-    for (int i = 0; i < GetMenuItemCount(bar); ++i) {
-        char16_t title[32] = {};
-        GetMenuStringW(bar, UINT(i), title, 32, MF_BYPOSITION);
-        if (std::u16string(title) == wanted)
-            return i;
-    }
-    return -1;
-}
-
-} // namespace
-
 // The running program: Image > "Canvas Size..." chosen with the mouse; in
 // the dialog a new width typed, a unit chosen in its list, the top-left
 // anchor clicked and OK pressed. The canvas takes the new size, and Ctrl+Z
@@ -84,37 +56,19 @@ TEST(CanvasSizeX11Session, MenuDialogResizesTheCanvas) {
                 sideColour = pixels[size_t(h / 2) * size_t(w) + size_t(w / 2)];
             // The width field has the focus: its text replaced by typing.
             SetFocus(GetDlgItem(dialog, 1003));
-            fakeKey(VK_END);
+            programX11::tapKey(VK_END);
             for (int i = 0; i < 8; ++i)
-                fakeKey(VK_BACK);
+                programX11::tapKey(VK_BACK);
             for (char digit : std::to_string(wanted))
-                fakeKey(UINT(digit));
+                programX11::tapKey(UINT(digit));
             // The width list: inches, one row below pixels.
-            fakeKey(VK_TAB);
-            fakeKey(VK_DOWN);
-            fakeClickOn(GetDlgItem(dialog, 1008));
-            fakeClickOn(GetDlgItem(dialog, IDOK));
+            programX11::tapKey(VK_TAB);
+            programX11::tapKey(VK_DOWN);
+            programX11::clickItemCentre(GetDlgItem(dialog, 1008));
+            programX11::clickItemCentre(GetDlgItem(dialog, IDOK));
             platSyncDisplay();
         });
-        HMENU bar = GetMenu(window);
-        const int image = barIndexOf(bar, u"&Image");
-        ASSERT_GE(image, 0);
-        RECT title;
-        ASSERT_TRUE(GetMenuItemRect(window, bar, UINT(image), &title));
-        programX11::clickCentreOf(title);
-        programX11::settleProgram(8);
-        HMENU imageMenu = GetSubMenu(bar, image);
-        int item = -1;
-        for (int i = 0; i < GetMenuItemCount(imageMenu); ++i) {
-            char16_t label[64] = {};
-            GetMenuStringW(imageMenu, UINT(i), label, 64, MF_BYPOSITION);
-            if (std::u16string(label) == u"Canvas Si&ze...")
-                item = i;
-        }
-        ASSERT_GE(item, 0);
-        RECT itemRect;
-        ASSERT_TRUE(GetMenuItemRect(window, imageMenu, UINT(item), &itemRect));
-        programX11::clickCentreOf(itemRect);
+        ASSERT_TRUE(programX11::chooseMenuItem(window, u"&Image", u"Canvas Si&ze..."));
         programX11::settleProgramUntil(
             [&] { return controller.document()->canvasWidth() != width0; }, 10.0);
         platSetDialogIdleHook(nullptr);

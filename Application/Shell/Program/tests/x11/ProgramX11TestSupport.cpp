@@ -16,10 +16,12 @@
 
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
 #include "Components/Platform/Dialogs/AutoAnswers.h"
+#include "Components/Platform/Dialogs/Dialogs.h"
 #include "Components/Platform/Dialogs/FileDialogs.h"
 #include "Components/Platform/GDI/Gdi.h"
 #include "Components/Platform/Resources/Resources.h"
 #include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/Menus.h"
 #include "Components/Platform/Window/Messages.h"
 #include "Components/Platform/Window/Monitors.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
@@ -93,6 +95,63 @@ void clickScreenPoint(int x, int y) {
 
 void clickCentreOf(const RECT& r) {
     clickScreenPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+bool chooseMenuItem(HWND window, const std::u16string& barTitle, const std::u16string& itemLabel) {
+    HMENU bar = GetMenu(window);
+    const auto indexOf = [](HMENU menu, const std::u16string& wanted) {
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            char16_t label[64] = {};
+            GetMenuStringW(menu, UINT(i), label, 64, MF_BYPOSITION);
+            if (std::u16string(label) == wanted)
+                return i;
+        }
+        return -1;
+    };
+    const int title = indexOf(bar, barTitle);
+    RECT titleRect;
+    if (title < 0 || !GetMenuItemRect(window, bar, UINT(title), &titleRect))
+        return false;
+    clickCentreOf(titleRect);
+    settleProgram(8);
+    HMENU popup = GetSubMenu(bar, title);
+    const int item = indexOf(popup, itemLabel);
+    RECT itemRect;
+    if (item < 0 || !GetMenuItemRect(window, popup, UINT(item), &itemRect))
+        return false;
+    clickCentreOf(itemRect);
+    return true;
+}
+
+void tapKey(UINT virtualKey) {
+    platX11FakeKey(virtualKey, true);
+    platX11FakeKey(virtualKey, false);
+}
+
+void clickItemCentre(HWND item) {
+    RECT r;
+    GetWindowRect(item, &r);
+    platX11FakeMotion((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    platX11FakeButton(1, true);
+    platX11FakeButton(1, false);
+}
+
+bool pumpDialogUntil(HWND dialog, const std::function<bool()>& done, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        platSyncDisplay();
+        MSG msg;
+        for (int i = 0; i < 2000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i)
+            if (!IsDialogMessageW(dialog, &msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        ::usleep(5000);
+    }
 }
 
 void dragAlongRow(int y, int fromX, int toX) {

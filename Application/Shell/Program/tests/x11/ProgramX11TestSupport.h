@@ -41,6 +41,17 @@ void pressChord(std::initializer_list<UINT> keys, bool pumpEachKey = false);
 void clickScreenPoint(int x, int y);
 void clickCentreOf(const RECT& r);
 
+// The main menu's popup of that bar title opened by a click and its item
+// of that label clicked; false when either is missing.
+bool chooseMenuItem(HWND window, const std::u16string& barTitle, const std::u16string& itemLabel);
+
+// Inside a modal dialog's hook, whose loop is not running: a key tapped or
+// the item's centre clicked through XTest, and the dialog's messages
+// delivered until `done` holds or `seconds` have passed.
+void tapKey(UINT virtualKey);
+void clickItemCentre(HWND item);
+bool pumpDialogUntil(HWND dialog, const std::function<bool()>& done, double seconds = 3.0);
+
 // A left-button drag along a row of the screen, in steps of 8 pixels.
 void dragAlongRow(int y, int fromX, int toX);
 

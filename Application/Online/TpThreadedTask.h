@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Components/Base/Utility/ktThreadAsyncTask.h"
+#include "Components/Base/Utility/ktUtilTaskProgress.h"
+
+class TpThreadedTaskWithProgress;
+
+/// Carries one job to the worker thread with the progress record that the
+/// job and the UI thread share (its fields are atomic).
+/// Ownership: counted; the runner and the framework's polling hold it.
+class TpThreadedTask : public ktThread::AsyncTask {
+public:
+    /// The record starts empty in state 3, cancellable as the job says.
+    explicit TpThreadedTask(TpThreadedTaskWithProgress* job);
+    ~TpThreadedTask() override;
+
+    /// On the worker: the job's work with the record.
+    void run() override;
+
+    int32_t state() const { return progress_.state(); }
+    bool wantsProgressDialog() const;
+    float progress() const { return progress_.value(); }
+    void cancel() { progress_.cancel(); }
+    bool isCancelled() const { return progress_.isCancelled(); }
+    bool hasRange() const { return progress_.hasRange(); }
+    bool isCancellable() const { return progress_.canCancel(); }
+
+private:
+    ktUtil::TaskProgress progress_;
+    TpThreadedTaskWithProgress* job_;
+};

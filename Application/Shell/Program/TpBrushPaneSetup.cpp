@@ -1,0 +1,57 @@
+#include "Application/Shell/Program/TpBrushPaneSetup.h"
+
+#include "Application/Actions/TpActionHooks.h"
+#include "Application/Overlays/MarkingMenu/TpMMHooks.h"
+#include "Application/PaneViews/BrushPane/TpBrushPane.h"
+#include "Application/PaneViews/BrushPane/TpBrushPaneController.h"
+#include "Application/Panes/TpPaneMgr.h"
+#include "Application/Shell/TpModelessDialogManager.h"
+
+namespace {
+
+/// The pane exists once something asked for it; a brush changed before
+/// that has nothing to refresh.
+bool brushPaneMade() {
+    return getPaneManager()->paneAt(TpPaneMgr::BrushPane) != nullptr;
+}
+
+bool brushPaneShown() {
+    return brushPaneMade() && getBrushPaneController().isVisible();
+}
+
+/// A brush change refreshes the pane where it shows; a request to attach it
+/// shows it.
+void showOrRefreshBrushPane(bool attachToSketchWindow, bool /*keepEditor*/) {
+    if (attachToSketchWindow) {
+        (void)getBrushPaneController().show();
+        return;
+    }
+    if (brushPaneShown())
+        getBrushPaneController().followCurrentBrush();
+}
+
+} // namespace
+
+void installBrushPane() {
+    if (!TpModelessDialogManager::isPaneUIEnabled())
+        return;
+    TpModelessDialogManager::DialogShows shows;
+    shows.brushPane = [] { (void)getBrushPaneController().show(); };
+    TpModelessDialogManager::setDialogShows(shows);
+
+    TpActionHooks& hooks = actionHooks();
+    hooks.showBrushPane = &showOrRefreshBrushPane;
+    hooks.hasEditor = [](TpEditorWindow editor) { return editor == TpEditorWindow::BrushPane; };
+    hooks.isEditorShown = [](TpEditorWindow editor) {
+        return editor == TpEditorWindow::BrushPane && brushPaneShown();
+    };
+    hooks.showEditor = [](TpEditorWindow editor, bool show) {
+        if (editor != TpEditorWindow::BrushPane)
+            return;
+        if (show)
+            (void)getBrushPaneController().show();
+        else if (brushPaneMade())
+            getBrushPaneController().hide();
+    };
+    markingMenuHooks().showBrushPane = [] { (void)getBrushPaneController().show(); };
+}
