@@ -106,6 +106,10 @@ void TpModelessDialogManager::setDialogShows(const DialogShows& shows) {
     gShows = shows;
 }
 
+TpModelessDialogManager::DialogShows TpModelessDialogManager::dialogShows() {
+    return gShows;
+}
+
 TpModelessDialogManager& TpModelessDialogManager::instance() {
     static std::unique_ptr<TpModelessDialogManager> manager(new TpModelessDialogManager);
     return *manager;

@@ -36,6 +36,8 @@ public:
         void (*nuvexLibrary)() = nullptr;
     };
     static void setDialogShows(const DialogShows& shows);
+    /// The calls set so far, so that each subsystem fills in its own.
+    static DialogShows dialogShows();
 
     static TpModelessDialogManager& instance();
     ~TpModelessDialogManager();

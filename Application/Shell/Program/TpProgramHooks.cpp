@@ -48,6 +48,8 @@
 #include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/Program/TpGuideHooks.h"
+#include "Application/Shell/Program/TpLayerPaneSetup.h"
+#include "Application/Shell/Program/TpToolPaneSetup.h"
 #include "Application/Shell/Program/TpScrollPickFillHooks.h"
 #include "Application/Shell/TpAutoUpdate.h"
 #include "Application/Shell/TpLocaleManager.h"
@@ -671,9 +673,10 @@ void installProgramHooks() {
     installLagoon();
     installPads();
     installBrushPane();
+    installLayerPane();
+    installToolPane();
     installScrollPickFillHooks();
     paintHostHooks().ensureToolManager = [] { (void)TpSketchToolManager::instance(); };
-    // The layers changed: no layer pane or layers editor to refresh yet.
 
     TpLocaleManager::setPreferencesWriter(&writeApplicationPreferences);
 

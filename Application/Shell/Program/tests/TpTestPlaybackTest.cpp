@@ -20,6 +20,11 @@
 #include "Application/Shell/Program/tests/DocumentPixels.h"
 
 #include "Application/Document/TpSketchMenuCommands.h"
+#include "Application/PaneViews/LayerPane/TpLayerLayout.h"
+#include "Application/PaneViews/LayerPane/TpLayerPane.h"
+#include "Application/PaneViews/LayerPane/TpLayerPaneController.h"
+#include "Application/PaneViews/LayerPane/TpLayersLayout.h"
+#include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/Platform/Dialogs/Dialogs.h"
 #include "Components/Platform/Dialogs/DialogTestHooks.h"
 #include "Components/Platform/Dialogs/Controls.h"
@@ -321,5 +326,79 @@ TEST_F(TpTestPlayback, SizeDialogsLeaveThePictureTheirRecordingDoes) {
     EXPECT_TRUE(bytesOf(saved) == bytesOf(fs::path(KT_TEST_DATA_DIR) / "canvas_image_size.png"))
         << "the dialogs' picture differs from the recording's";
 
+    platSetProgramFileName(nullptr);
+}
+
+TEST_F(TpTestPlayback, RecordedLayerCommandsKeepTheLayerPaneInStepWithTheStack) {
+    // Two layers added and the top one's opacity halved, as the pane
+    // records them; the pane, open during the playback, follows each.
+    platSetProgramFileName(KT_PROGRAM_PATH);
+    TpStartupOptions& options = TpStartupOptions::instance();
+    options.testRecordingPath = IString(
+        (std::string(KT_TEST_DATA_DIR) + "/layer_pane_operations.xml").c_str(), ktString::UTF8);
+    options.canvasWidth = 400;
+    options.canvasHeight = 300;
+    options.playbackSpeed = 100.0f;
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    TpLayerPaneController* layers = getLayerPaneController();
+    ASSERT_TRUE(layers->show());
+    ASSERT_TRUE(application->run());
+    ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
+
+    PaintManager& paint = thePaintManager();
+    ASSERT_EQ(paint.getLayerCount(PaintManager::kCurrent), 3);
+    EXPECT_FLOAT_EQ(paint.getLayerOpacity(3, PaintManager::kCurrent), 0.5f);
+    TpLayersLayout* list = layers->pane()->layerList();
+    EXPECT_EQ(list->builtCount(), 3);
+    for (int32_t p = 1; p <= 3; ++p) {
+        SCOPED_TRACE(p);
+        TpLayerLayout* row = list->rowFor(p);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(int(row->position().y), (p - 1) * 67);
+        EXPECT_EQ(row->state(), p == 3 ? 1 : 0);
+    }
+    EXPECT_EQ(int(list->rowFor(3)->opacityFill()->size().y), 32) << "half the track";
+    ktUI::Rectangle frame;
+    layers->pane()->frame(frame);
+    EXPECT_EQ(int(frame.height()), 3 * 67 - 1 + 99);
+    layers->hide();
+    platSetProgramFileName(nullptr);
+}
+
+TEST_F(TpTestPlayback, RecordedReorderAndMergeReplayAsOneUndoStepEach) {
+    // Three layers; the top one, in multiply mode, moved to the bottom; the
+    // top layer hidden; then everything merged: the hidden layer is deleted
+    // first and one "Merge Layers" step undoes the whole merge.
+    platSetProgramFileName(KT_PROGRAM_PATH);
+    TpStartupOptions& options = TpStartupOptions::instance();
+    options.testRecordingPath =
+        IString((std::string(KT_TEST_DATA_DIR) + "/layer_pane_merge.xml").c_str(), ktString::UTF8);
+    options.canvasWidth = 400;
+    options.canvasHeight = 300;
+    options.playbackSpeed = 100.0f;
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    TpLayerPaneController* layers = getLayerPaneController();
+    ASSERT_TRUE(layers->show());
+    ASSERT_TRUE(application->run());
+    ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
+
+    PaintManager& paint = thePaintManager();
+    EXPECT_EQ(paint.getLayerCount(PaintManager::kCurrent), 1);
+    EXPECT_EQ(layers->pane()->layerList()->builtCount(), 1) << "the pane follows";
+    TpSketchDocument* document = TpSketchDocumentManager::instance().current();
+    ASSERT_NE(document, nullptr);
+    ktUndo::Manager* undo = document->undoManager();
+    ASSERT_NE(undo, nullptr);
+    EXPECT_STREQ(undo->groupAt(undo->groupCount(false) - 1)->name(), "Merge Layers");
+    ktActionManager::instance().perform(new TpUndoAction, true);
+    ASSERT_EQ(paint.getLayerCount(PaintManager::kCurrent), 3);
+    // The multiply layer went to the bottom; the hidden top is back.
+    EXPECT_EQ(paint.getLayerBlendMode(paint.getLayerHandle(1, PaintManager::kCurrent),
+                                      PaintManager::kCurrent),
+              1);
+    EXPECT_FALSE(paint.isLayerVisible(3, PaintManager::kCurrent));
+    layers->hide();
     platSetProgramFileName(nullptr);
 }

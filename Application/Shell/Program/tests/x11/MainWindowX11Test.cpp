@@ -20,6 +20,7 @@
 #include "Application/Shell/TpGLDriverCheck.h"
 #include "Application/Document/Win32/TpSketchWindowHooks.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
+#include "Application/Shell/TpModelessDialogManager.h"
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/ktTool.h"
 
@@ -359,6 +360,8 @@ protected:
     // a user starts it).
     void start(int width = 1000, int height = 700) {
         TpStartupOptions::instance() = TpStartupOptions();
+        // No tool pane over the canvas and its bars these tests look at.
+        TpModelessDialogManager::instance().setToolPaletteVisible(false);
         application_ = TpApplication::instance();
         application_->init();
         ASSERT_TRUE(application_->run());

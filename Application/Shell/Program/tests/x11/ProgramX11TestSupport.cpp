@@ -1,5 +1,7 @@
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 
+#include "Application/Shell/TpModelessDialogManager.h"
+
 #include "Application/Actions/TpActionCatalogue.h"
 #include "Application/BrushTool/TpBrushAction.h"
 #include "Application/BrushTool/TpStrokeEvents.h"
@@ -333,6 +335,10 @@ void ProgramSession::launch(const std::function<void()>& beforeRun) {
     registerActionCatalogue();
     registerStrokeEvents();
     registerBrushAction();
+    // The window starts bare: the tool pane, shown at start-up by default,
+    // would lie over the canvas the sessions click on. A session that
+    // wants it asks for it in beforeRun.
+    TpModelessDialogManager::instance().setToolPaletteVisible(false);
     if (beforeRun)
         beforeRun();
     runner_ = std::make_unique<TpAppRunner>();

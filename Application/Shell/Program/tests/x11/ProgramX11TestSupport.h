@@ -120,7 +120,8 @@ public:
     // /tmp/<folderPrefix>-XXXXXX. Use under ASSERT_NO_FATAL_FAILURE.
     void prepare(const char* folderPrefix);
     // The program's hooks and registrations; beforeRun runs after them,
-    // before the paint core starts. Use under ASSERT_NO_FATAL_FAILURE.
+    // before the paint core starts. The tool pane is not shown at start-up
+    // unless beforeRun asks for it. Use under ASSERT_NO_FATAL_FAILURE.
     void launch(const std::function<void()>& beforeRun = {});
     void stop();
 

@@ -1,0 +1,386 @@
+#include "Application/PaneViews/LayerPane/TpLayersEditorController.h"
+
+#include "Application/Actions/TpActionHooks.h"
+#include "Application/Actions/TpHideLayerCommand.h"
+#include "Application/Actions/TpLayerTransparencyAction.h"
+#include "Application/Actions/TpLockLayerCommand.h"
+#include "Application/Actions/TpPreserveTransparencyCommand.h"
+#include "Application/Actions/TpUndoBridge.h"
+#include "Application/Actions/ktActionManager.h"
+#include "Application/PaneViews/LayerPane/TpLayersEditorOperationAction.h"
+#include "Components/Base/OS/ktResourceManager.h"
+#include "Components/Base/OS/ktWaitCursor.h"
+#include "Components/PaintCore/Manager/PaintManager.h"
+#include "Components/PaintCore/Memory/ilDKMemoryImg.h"
+#include "Components/PaintCore/PaintOps/ImageBlender.h"
+#include "Components/UI/ktUIColor.h"
+#include "Components/UI/ktUIImageDrawing.h"
+#include "Components/UI/ktUIRectangle.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kEditorTextLayerFlag = 0x4;
+constexpr uint32_t kEditorAuxiliaryLayerFlag = 0x40;
+const char* const kTempSelectionName = "tempSelectionLayerName";
+
+ilImageRef newRowImage(int width, int height) {
+    const ilSize size(width, height, 1, 4);
+    ilImageRef made(new ilDKMemoryImg(size, DataType::UChar, DimensionOrder::Interleaved));
+    auto* memory = static_cast<ilDKMemoryImg*>(made.get());
+    memory->validate();
+    if (memory->getBuffer())
+        std::memset(memory->getBuffer(), 0, size_t(width) * size_t(height) * 4);
+    return made;
+}
+
+ktUI::Color* rowColor(int which) {
+    // The hidden row's grey, the current row's border blue.
+    static kt::RefPtr<ktUI::Color> colors[2] = {
+        kt::RefPtr<ktUI::Color>(new ktUI::Color(222, 222, 222, 255)),
+        kt::RefPtr<ktUI::Color>(new ktUI::Color(118, 166, 202, 255))};
+    return colors[which].get();
+}
+
+void markDocumentModified() {
+    if (actionHooks().setDocumentModified)
+        actionHooks().setDocumentModified(true);
+}
+
+} // namespace
+
+TpLayersEditorController::TpLayersEditorController() {
+    (void)refreshLayerCount();
+}
+
+TpLayersEditorController::~TpLayersEditorController() = default;
+
+void TpLayersEditorController::updateCursor() {}
+
+void TpLayersEditorController::blockUpdate(bool block, bool refreshAfter) {
+    blockCount_ = block ? blockCount_ + 1 : std::max(0, blockCount_ - 1);
+    if (blockCount_ == 0 && refreshAfter)
+        refresh(true, false);
+}
+
+bool TpLayersEditorController::isRefreshSuppressed() {
+    if (!isVisible() || blockCount_ != 0)
+        return true;
+    PaintManager& paint = thePaintManager();
+    return stackHandle_ != PaintManager::kCurrent && paint.getCurrentStackHandle() != stackHandle_;
+}
+
+int32_t TpLayersEditorController::refreshLayerCount() {
+    nextLayerNumber_ = thePaintManager().getLayerCount(stackHandle_);
+    return nextLayerNumber_;
+}
+
+void TpLayersEditorController::selectLayer(int32_t position) {
+    blockCount_ = 0;
+    ktWaitCursor wait;
+    const int32_t current = thePaintManager().getCurrentLayerIndex(stackHandle_);
+    if (position != current)
+        ktActionManager::instance().perform(new TpChangeLayerAction(true, position, current), true);
+}
+
+void TpLayersEditorController::selectLayerAbove() {
+    PaintManager& paint = thePaintManager();
+    const int32_t current = paint.getCurrentLayerIndex(stackHandle_);
+    if (current < paint.getLayerCount(stackHandle_))
+        selectLayer(current + 1);
+}
+
+void TpLayersEditorController::selectLayerBelow() {
+    const int32_t current = thePaintManager().getCurrentLayerIndex(stackHandle_);
+    if (current > 1)
+        selectLayer(current - 1);
+}
+
+void TpLayersEditorController::addLayer() {
+    recordOperation(590, -1, "");
+}
+
+void TpLayersEditorController::recordOperation(int32_t command, int32_t position,
+                                               const char* text) {
+    ktActionManager::instance().perform(
+        new TpLayersEditorOperationAction(command, position,
+                                          ktString::IString(text, ktString::UTF8)),
+        true);
+}
+
+bool TpLayersEditorController::performOperation(int32_t command, int32_t position, const char*) {
+    PaintManager& paint = thePaintManager();
+    const int32_t target = position > 0 ? position : paint.getCurrentLayerIndex(stackHandle_);
+    switch (command) {
+    case 590: {
+        ktWaitCursor wait;
+        if (!paint.addEmptyLayer(stackHandle_, false))
+            return false;
+        // The new layer's row starts its picture afresh.
+        paint.setLayerMarked(false, paint.getCurrentLayerIndex(stackHandle_), stackHandle_);
+        break;
+    }
+    case 592:
+        paint.deleteCurrentLayer(stackHandle_);
+        break;
+    case 595:
+    case 596:
+        (void)lockLayer(command == 595, target);
+        break;
+    case 597:
+    case 598:
+        (void)hideLayer(command == 597, target);
+        break;
+    case 599:
+        paint.duplicateCurrentLayer(true, PaintManager::kCurrent);
+        break;
+    case 600:
+    case 601:
+        (void)setPreserveTransparency(command == 600, target);
+        break;
+    case 593:
+        mergeDownLayers();
+        break;
+    case 594:
+        mergeAllLayers();
+        break;
+    case 621:
+        rasterizeTextLayer();
+        return true;
+    case 639:
+    case 640:
+    case 641:
+    case 642:
+    case 643:
+    case 644:
+    case 645:
+    case 646:
+        if (paint.getLayerColorLabel(target, stackHandle_) != command - 639) {
+            paint.setLayerColorLabel(command - 639, target, stackHandle_);
+            markDocumentModified();
+        }
+        break;
+    case 613:
+    case 614:
+    case 615:
+    case 616: {
+        static const int32_t modes[4] = {0, 2, 1, 3};
+        paint.setLayerBlendMode(modes[command - 613],
+                                paint.getLayerHandle(target, PaintManager::kCurrent));
+        paint.refreshCurrentStack(true, true);
+        paint.redrawCurrentStack();
+        break;
+    }
+    default:
+        return false;
+    }
+    refresh(true, false);
+    return true;
+}
+
+void TpLayersEditorController::beginMerge() {
+    blockUpdate(true, true);
+    setOpenUndoGroup(newUndoGroup("Merge Layers"));
+}
+
+void TpLayersEditorController::endMerge() {
+    setOpenUndoGroup(nullptr);
+    blockUpdate(false, true);
+}
+
+void TpLayersEditorController::mergeDownLayers() {
+    PaintManager& paint = thePaintManager();
+    beginMerge();
+    const int32_t c = paint.getCurrentLayerIndex(stackHandle_);
+    // Hidden layers give nothing to the merge: their pixels go first.
+    if (!paint.isLayerVisible(c, stackHandle_))
+        paint.clearCurrentLayer(stackHandle_);
+    if (c >= 2 && !paint.isLayerVisible(c - 1, stackHandle_)) {
+        (void)paint.setCurrentLayer(c - 1, stackHandle_, false, true);
+        paint.clearCurrentLayer(stackHandle_);
+        (void)paint.setCurrentLayer(c, stackHandle_, false, true);
+    }
+    paint.mergeLayerDown(
+        paint.getLayerHandle(paint.getCurrentLayerIndex(stackHandle_), stackHandle_));
+    if (isTextLayerAt(paint.getCurrentLayerIndex(stackHandle_)))
+        rasterizeTextLayer();
+    endMerge();
+}
+
+void TpLayersEditorController::mergeAllLayers() {
+    PaintManager& paint = thePaintManager();
+    beginMerge();
+    for (int32_t n = paint.getLayerCount(stackHandle_); n >= 1; --n) {
+        if (paint.isLayerVisible(n, stackHandle_))
+            continue;
+        (void)paint.setCurrentLayer(n, stackHandle_, false, true);
+        paint.deleteCurrentLayer(stackHandle_);
+    }
+    paint.mergeAllLayers(stackHandle_);
+    const int32_t current = paint.getCurrentLayerIndex(stackHandle_);
+    paint.setLayerAttachedImage(nullptr, paint.getLayerHandle(current, stackHandle_), stackHandle_);
+    paint.setLayerVisible(true, current, stackHandle_, 1);
+    paint.setLayerLocked(false, current, stackHandle_);
+    (void)refreshLayerCount();
+    if (isTextLayerAt(current))
+        rasterizeTextLayer();
+    endMerge();
+}
+
+void TpLayersEditorController::rasterizeTextLayer() {
+    PaintManager& paint = thePaintManager();
+    blockUpdate(true, true);
+    if (paint.isUndoEnabled())
+        (void)paint.recordLayerStackUndo(paint.getCurrentStackHandle(), true);
+    // A plain paint layer showing its thumbnail and its name: no text flag.
+    paint.setLayerFlags(0xA1,
+                        paint.getLayerHandle(paint.getCurrentLayerIndex(PaintManager::kCurrent),
+                                             PaintManager::kCurrent));
+    blockUpdate(false, true);
+}
+
+void TpLayersEditorController::requestBlendMode(int32_t command) {
+    recordOperation(command, thePaintManager().getCurrentLayerIndex(stackHandle_), "");
+    markDocumentModified();
+    updateCursor();
+}
+
+uint32_t TpLayersEditorController::beginOpacityChange() {
+    PaintManager& paint = thePaintManager();
+    const int32_t current = paint.getCurrentLayerIndex(stackHandle_);
+    if (paint.isLayerLocked(current, stackHandle_) || !paint.isLayerVisible(current, stackHandle_))
+        return kOpacityRefused;
+    if (paint.getLayerPreserveTransparency(current, stackHandle_) != 0)
+        return kOpacityRefused | kTransparencyLocked;
+    opacityStart_ = currentOpacity();
+    opacityEditing_ = true;
+    return kOpacityStarted;
+}
+
+void TpLayersEditorController::setOpacity(float opacity, bool final) {
+    const float f = std::clamp(opacity, 0.0f, 1.0f);
+    PaintManager& paint = thePaintManager();
+    const int32_t current = paint.getCurrentLayerIndex(stackHandle_);
+    if (final) {
+        if (f != opacityStart_) {
+            ktActionManager::instance().perform(
+                new TpLayerTransparencyAction(f, opacityStart_, current), true);
+            opacityStart_ = f;
+        }
+    } else {
+        paint.setLayerOpacity(f, current, stackHandle_);
+        markDocumentModified();
+    }
+    refresh(false, false);
+}
+
+float TpLayersEditorController::currentOpacity() {
+    PaintManager& paint = thePaintManager();
+    return paint.getLayerOpacity(paint.getCurrentLayerIndex(stackHandle_), stackHandle_);
+}
+
+int32_t TpLayersEditorController::visibleLayerCount() {
+    PaintManager& paint = thePaintManager();
+    const int32_t count = paint.getLayerCount(stackHandle_);
+    int32_t listed = 0;
+    for (int32_t p = 1; p <= count; ++p) {
+        const char* name = paint.getLayerName(p, stackHandle_);
+        if (name && std::strcmp(name, kTempSelectionName) == 0)
+            continue;
+        if (paint.getLayerFlags(paint.getLayerHandle(p, stackHandle_), stackHandle_) &
+            kEditorAuxiliaryLayerFlag)
+            continue;
+        ++listed;
+    }
+    return listed;
+}
+
+int32_t TpLayersEditorController::temporarySelectionLayerPosition() {
+    PaintManager& paint = thePaintManager();
+    const int32_t count = paint.getLayerCount(stackHandle_);
+    for (int32_t p = 1; p <= count; ++p) {
+        const char* name = paint.getLayerName(p, stackHandle_);
+        if (name && std::strcmp(name, kTempSelectionName) == 0)
+            return p;
+    }
+    return -1;
+}
+
+bool TpLayersEditorController::isCurrentRow(int32_t row) {
+    const int32_t current = thePaintManager().getCurrentLayerIndex(stackHandle_);
+    return temporarySelectionLayerPosition() < 1 ? row == current : current == row + 1;
+}
+
+bool TpLayersEditorController::isTextLayerAt(int32_t position) {
+    PaintManager& paint = thePaintManager();
+    const int32_t handle = paint.getLayerHandle(position, PaintManager::kCurrent);
+    return handle >= 0 &&
+           (paint.getLayerFlags(handle, PaintManager::kCurrent) & kEditorTextLayerFlag);
+}
+
+ilImageRef TpLayersEditorController::renderPaneRow(int32_t row, bool highlighted, bool dropAbove,
+                                                   bool dropBelow) {
+    PaintManager& paint = thePaintManager();
+    const int32_t handle = paint.getLayerHandle(row, stackHandle_);
+    if (handle < 0)
+        return ilImageRef();
+    const int s = scaleFactor_;
+    const int w = rowWidth(), h = rowHeight();
+    const bool hidden = !paint.isLayerVisible(row, stackHandle_);
+    const bool current = isCurrentRow(row);
+    ilImageRef picture = newRowImage(w, h);
+    ImageBlender blender(picture.get());
+
+    // Background first: a hidden row is flat grey, any other the row art.
+    blender.setBlendMode(0);
+    if (hidden) {
+        ktUI::fillRect(&blender, rowColor(0), ktUI::Rectangle(0, 0, w, h));
+    } else {
+        ilImageRef art = ktResourceManager::instance()->loadImage(u"LayerEditorBackground.png");
+        if (art)
+            ktUI::blendImageAt(&blender, art.get(), 0, 0);
+    }
+
+    // The layer's thumbnail, centred in the part left of the row's tools.
+    ilImageRef thumbnail;
+    {
+        ktWaitCursor wait;
+        (void)paint.getLayerThumbnailUpdated(thumbnail, handle, stackHandle_, float(s));
+    }
+    if (thumbnail) {
+        const int tw = std::min(int(thumbnail->getWidth()), current ? 120 * s : w);
+        const int th = std::min(int(thumbnail->getHeight()), h);
+        const int x = std::max(0, (120 * s - 15 * s - tw) >> 1);
+        const int y = std::max(0, (66 * s - th) >> 1);
+        ilImageRef copy = newRowImage(tw, th);
+        ImageBlender copier(copy.get());
+        copier.setBlendMode(0);
+        (void)copier.copyRect(0, 0, tw, th, thumbnail.get(), 0, 0, nullptr);
+        if (hidden) {
+            // Faded to a fifth: every channel of the premultiplied pixels.
+            auto* bytes =
+                static_cast<uint8_t*>(static_cast<ilDKMemoryImg*>(copy.get())->getBuffer());
+            for (size_t i = 0, n = size_t(tw) * size_t(th) * 4; bytes && i < n; ++i)
+                bytes[i] = uint8_t(bytes[i] * 51 / 255);
+        }
+        blender.setBlendMode(1);
+        ktUI::blendImageAt(&blender, copy.get(), x, y);
+    }
+
+    blender.setBlendMode(0);
+    if (current || highlighted) {
+        ktUI::Color* blue = rowColor(1);
+        ktUI::fillRect(&blender, blue, ktUI::Rectangle(0, 0, w, s));
+        ktUI::fillRect(&blender, blue, ktUI::Rectangle(0, h - s, w, s));
+        ktUI::fillRect(&blender, blue, ktUI::Rectangle(0, 0, s, h));
+        ktUI::fillRect(&blender, blue, ktUI::Rectangle(w - s, 0, s, h));
+    }
+    // The drop marker: a band along the edge the dragged row would land on.
+    if (dropAbove)
+        ktUI::fillRect(&blender, rowColor(1), ktUI::Rectangle(0, 64 * s, 150 * s, 2 * s));
+    else if (dropBelow)
+        ktUI::fillRect(&blender, rowColor(1), ktUI::Rectangle(0, 0, 150 * s, 2 * s));
+    return picture;
+}

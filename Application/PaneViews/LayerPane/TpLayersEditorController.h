@@ -1,0 +1,123 @@
+#pragma once
+
+#include "Components/Base/Values/ktPreferenceResetEventHandler.h"
+#include "Components/PaintCore/Memory/ilImageRef.h"
+
+#include <cstdint>
+
+/// The portable logic of the layers editor: it turns requests on layers
+/// into recorded actions, keeps the update block count and the opacity
+/// edit, answers which rows the list shows, and composes the row pictures.
+/// Everything that needs a window (where a row is on the screen, whether
+/// the editor is shown, redrawing the rows) is left to a subclass, which
+/// binds the logic to a pane or a dialog.
+///
+/// Positions are the paint manager's, 1-based from the bottom of the stack.
+/// The stack handle defaults to -2, the current stack.
+/// Threads: UI thread only.
+class TpLayersEditorController : public ktPreferenceResetEventHandler {
+public:
+    TpLayersEditorController();
+    virtual ~TpLayersEditorController();
+    TpLayersEditorController(const TpLayersEditorController&) = delete;
+    TpLayersEditorController& operator=(const TpLayersEditorController&) = delete;
+
+    /// The window hooks the subclass fills.
+    /// The lower-left corner of a layer's row on the screen; false when it
+    /// is not shown.
+    virtual bool rowScreenPosition(int32_t position, int& x, int& y) = 0;
+    virtual bool isVisible() = 0;
+    /// Redraws the rows.
+    virtual void refresh(bool relayout, bool force) = 0;
+    /// Applies the cursor the editor wants; nothing here.
+    virtual void updateCursor();
+
+    int32_t stackHandle() const { return stackHandle_; }
+    void setStackHandle(int32_t handle) { stackHandle_ = handle; }
+
+    /// The block count + 1 (block) or - 1, never below 0; when it is 0
+    /// afterwards and refresh is set, refresh (true, false).
+    void blockUpdate(bool block, bool refresh);
+    bool isUpdateBlocked() const { return blockCount_ > 0; }
+    int32_t blockCount() const { return blockCount_; }
+    void setBlockCount(int32_t count) { blockCount_ = count; }
+    /// Not shown, blocked, or the paint manager's current stack is not the
+    /// one the editor works on.
+    bool isRefreshSuppressed();
+    /// The next layer number becomes the stack's layer count, answered.
+    int32_t refreshLayerCount();
+
+    /// Makes the position current as a recorded layer change (the block
+    /// count goes to 0 first); nothing when it is current already.
+    void selectLayer(int32_t position);
+    void selectLayerAbove();
+    void selectLayerBelow();
+    /// Records the layer command 590 (a new layer above the current one).
+    void addLayer();
+    /// Records one layer command with the position and text.
+    void recordOperation(int32_t command, int32_t position, const char* text);
+    /// Performs a layer command on the paint manager: 590 add, 592 delete,
+    /// 593 merge down, 594 merge all, 595/596 lock, 597/598 hide, 599
+    /// duplicate, 600/601 transparency lock, 613-616 blend modes, 621
+    /// rasterize, 639-646 colour labels. False for a command it does not
+    /// know (591 and 603 open dialogs when executed, not here).
+    bool performOperation(int32_t command, int32_t position, const char* text);
+    /// Merges the current layer into the one below as one undo step
+    /// "Merge Layers"; hidden layers are cleared first, so they give
+    /// nothing. A text result becomes a paint layer.
+    void mergeDownLayers();
+    /// Deletes the hidden layers, then merges the rest into one visible,
+    /// unlocked layer; one undo step "Merge Layers" restores all.
+    void mergeAllLayers();
+    /// The current layer becomes a plain paint layer (flag word 0xA1).
+    void rasterizeTextLayer();
+    /// The blend-mode command of the current layer, recorded (613 normal,
+    /// 614 add, 615 multiply, 616 screen); the document becomes modified.
+    void requestBlendMode(int32_t command);
+
+    /// Opacity edits: begin answers kOpacityStarted, or kOpacityRefused
+    /// (locked or hidden layer), or kOpacityRefused | kTransparencyLocked.
+    enum : uint32_t { kOpacityRefused = 0, kOpacityStarted = 1, kTransparencyLocked = 0x10000 };
+    uint32_t beginOpacityChange();
+    /// Clamped to 0..1. final: a recorded opacity change when it differs
+    /// from the start value, which it then becomes; otherwise the layer
+    /// takes it at once without undo and the document becomes modified.
+    void setOpacity(float opacity, bool final);
+    /// Ends the opacity edit.
+    void reset() { opacityEditing_ = false; }
+    bool isOpacityEditing() const { return opacityEditing_; }
+    float opacityStart() const { return opacityStart_; }
+    /// The current layer's opacity; -1 without a stack.
+    float currentOpacity();
+
+    /// The stack's layer count less the temporary selection layer and the
+    /// auxiliary layers (flag 0x40).
+    int32_t visibleLayerCount();
+    /// The position of the layer named "tempSelectionLayerName", or -1.
+    int32_t temporarySelectionLayerPosition();
+    /// Whether the row shows the current layer (one row lower while a
+    /// temporary selection layer sits under the current one).
+    bool isCurrentRow(int32_t row);
+    bool isTextLayerAt(int32_t position);
+
+    int scaleFactor() const { return scaleFactor_; }
+    void setScaleFactor(int scale) { scaleFactor_ = scale < 1 ? 1 : scale; }
+    int rowWidth() const { return 150 * scaleFactor_; }
+    int rowHeight() const { return 66 * scaleFactor_; }
+
+    /// The pane's row picture of a position: background, the layer's
+    /// thumbnail, the hidden fade, the current row's border and the drop
+    /// marker; none when the position has no layer.
+    ilImageRef renderPaneRow(int32_t row, bool highlighted, bool dropAbove, bool dropBelow);
+
+private:
+    void beginMerge();
+    void endMerge();
+
+    int32_t stackHandle_ = -2;
+    int32_t blockCount_ = 0;
+    int32_t nextLayerNumber_ = 0;
+    bool opacityEditing_ = false;
+    float opacityStart_ = 0.0f;
+    int scaleFactor_ = 1;
+};

@@ -1,0 +1,101 @@
+#include "Application/PaneViews/LayerPane/TpLayersEditorOperationAction.h"
+
+#include "Application/Actions/TpActionCatalogue.h"
+#include "Application/Actions/TpActionParameters.h"
+#include "Application/Actions/TpChangeLayerCommand.h"
+#include "Application/Panes/TpPaneMgr.h"
+#include "Application/PaneViews/LayerPane/TpLayerPaneController.h"
+#include "Components/Base/Values/ktActionRegistry.h"
+
+using namespace TpActionParameters;
+
+TpLayersEditorOperationAction::TpLayersEditorOperationAction() = default;
+TpLayersEditorOperationAction::TpLayersEditorOperationAction(int32_t op, int32_t index,
+                                                             const ktString::IString& text)
+    : operation(op), layerIndex(index), textRtf(text) {}
+TpLayersEditorOperationAction::~TpLayersEditorOperationAction() = default;
+
+bool TpLayersEditorOperationAction::perform() {
+    if (operation == -1)
+        return false;
+    if (!isPaneUIEnabled())
+        return true;
+    return getLayerPaneController()->performOperation(operation, layerIndex, textRtf.asUTF8());
+}
+
+ktDictionary* TpLayersEditorOperationAction::getParameters() {
+    ktDictionary* parameters = startDictionary(ktAction::getParameters());
+    writeInt(*parameters, u"operation", operation);
+    writeInt(*parameters, u"layerIndex", layerIndex);
+    writeString(*parameters, u"textRtf", textRtf);
+    return parameters;
+}
+
+void TpLayersEditorOperationAction::setParameters(ktDictionary* parameters) {
+    ktAction::setParameters(parameters);
+    (void)readInt(*parameters, u"operation", operation);
+    (void)readInt(*parameters, u"layerIndex", layerIndex);
+    readString(*parameters, u"textRtf", textRtf);
+}
+
+TpChangeLayerAction::TpChangeLayerAction() = default;
+TpChangeLayerAction::TpChangeLayerAction(bool make, int32_t index, int32_t old)
+    : makeCurrent(make), layerIndex(index), oldLayerIndex(old) {}
+TpChangeLayerAction::~TpChangeLayerAction() = default;
+
+bool TpChangeLayerAction::perform() {
+    if (layerIndex == -1)
+        return false;
+    if (makeCurrent)
+        (void)changeLayer(oldLayerIndex, layerIndex, nullptr);
+    return true;
+}
+
+ktDictionary* TpChangeLayerAction::getParameters() {
+    ktDictionary* parameters = startDictionary(ktAction::getParameters());
+    writeBool(*parameters, u"makeCurrent", makeCurrent);
+    writeInt(*parameters, u"layerIndex", layerIndex);
+    writeInt(*parameters, u"oldLayerIndex", oldLayerIndex);
+    return parameters;
+}
+
+void TpChangeLayerAction::setParameters(ktDictionary* parameters) {
+    ktAction::setParameters(parameters);
+    (void)readBool(*parameters, u"makeCurrent", makeCurrent);
+    (void)readInt(*parameters, u"layerIndex", layerIndex);
+    (void)readInt(*parameters, u"oldLayerIndex", oldLayerIndex);
+}
+
+TpReorderLayersAction::TpReorderLayersAction() = default;
+TpReorderLayersAction::TpReorderLayersAction(int32_t source, int32_t destination)
+    : sourceLayerIndex(source), destinationLayerIndex(destination) {}
+TpReorderLayersAction::~TpReorderLayersAction() = default;
+
+bool TpReorderLayersAction::perform() {
+    if (sourceLayerIndex == -1)
+        return false;
+    if (isPaneUIEnabled())
+        getLayerPaneController()->moveLayerNow(sourceLayerIndex, destinationLayerIndex);
+    return true;
+}
+
+ktDictionary* TpReorderLayersAction::getParameters() {
+    ktDictionary* parameters = startDictionary(ktAction::getParameters());
+    writeInt(*parameters, u"sourceLayerIndex", sourceLayerIndex);
+    writeInt(*parameters, u"destinationLayerIndex", destinationLayerIndex);
+    return parameters;
+}
+
+void TpReorderLayersAction::setParameters(ktDictionary* parameters) {
+    ktAction::setParameters(parameters);
+    (void)readInt(*parameters, u"sourceLayerIndex", sourceLayerIndex);
+    (void)readInt(*parameters, u"destinationLayerIndex", destinationLayerIndex);
+}
+
+void registerLayerPaneActions() {
+    ktActionRegistry& registry = ktActionRegistry::instance();
+    (void)registry.registerFactory("LayersEditorOperation",
+                                   &makeCatalogueAction<TpLayersEditorOperationAction>);
+    (void)registry.registerFactory("ChangeLayer", &makeCatalogueAction<TpChangeLayerAction>);
+    (void)registry.registerFactory("ReorderLayers", &makeCatalogueAction<TpReorderLayersAction>);
+}

@@ -1,0 +1,245 @@
+#include "Application/PaneViews/LayerPane/tests/LayerPaneTestSupport.h"
+
+#include "Application/PaneViews/LayerPane/TpLayersEditorControllerProxy.h"
+#include "Components/Base/Utility/ktUndoManager.h"
+
+#include <string>
+
+using layerpanetest::LayerPaneTest;
+
+namespace {
+
+constexpr int32_t kStack = PaintManager::kCurrent;
+
+class TpLayerPaneControllerTest : public LayerPaneTest {
+protected:
+    void setFlagBits(int32_t position, uint32_t bits) {
+        const int32_t handle = paint().getLayerHandle(position, kStack);
+        paint().setLayerFlags(paint().getLayerFlags(handle, kStack) | bits, handle);
+    }
+    std::vector<std::string> recordedNames() {
+        std::vector<std::string> names;
+        const ktDynArrayOf<ktAction*>& recorded = ktActionManager::instance().recordedActions();
+        for (int i = 0; i < recorded.size(); ++i)
+            names.push_back(recorded[i]->getName());
+        return names;
+    }
+};
+
+} // namespace
+
+TEST_F(TpLayerPaneControllerTest, OnlyTheLastOfNestedUnblocksRefreshesThePane) {
+    TpLayerPane* pane = showPane(3);
+    TpLayerPaneController* c = getLayerPaneController();
+    c->blockUpdate(true, true);
+    c->blockUpdate(true, true);
+    ASSERT_TRUE(paint().addEmptyLayer(kStack, false));
+    c->showLayer(false);
+    EXPECT_EQ(pane->layerList()->builtCount(), 3) << "blocked: no rebuild";
+    c->blockUpdate(false, true);
+    EXPECT_TRUE(c->isUpdateBlocked());
+    EXPECT_EQ(pane->layerList()->builtCount(), 3);
+    c->blockUpdate(false, true);
+    EXPECT_FALSE(c->isUpdateBlocked());
+    EXPECT_EQ(pane->layerList()->builtCount(), 4) << "the last unblock refreshes";
+    // Never below zero.
+    c->blockUpdate(false, false);
+    EXPECT_EQ(c->editor()->blockCount(), 0);
+}
+
+TEST_F(TpLayerPaneControllerTest, AFinalOpacityIsClampedAndRecordedOnlyWhenItChanged) {
+    showPane(2);
+    TpLayerPaneController* c = getLayerPaneController();
+    paint().setLayerOpacity(0.4f, 2, kStack);
+    ASSERT_EQ(c->beginOpacityChange(), TpLayersEditorController::kOpacityStarted);
+    const int32_t groups = undoManager->groupCount(false);
+
+    c->setOpacity(0.7f, false);
+    EXPECT_FLOAT_EQ(paint().getLayerOpacity(2, kStack), 0.7f) << "live, without undo";
+    EXPECT_EQ(undoManager->groupCount(false), groups);
+
+    ktActionManager::instance().startRecording();
+    c->setOpacity(1.3f, true);
+    EXPECT_FLOAT_EQ(paint().getLayerOpacity(2, kStack), 1.0f);
+    EXPECT_EQ(undoManager->groupCount(false), groups + 1);
+    c->setOpacity(1.0f, true);
+    EXPECT_EQ(undoManager->groupCount(false), groups + 1) << "equal to the start: nothing";
+    EXPECT_EQ(recordedNames(), std::vector<std::string>{"LayerTransparency"});
+    undo();
+    EXPECT_FLOAT_EQ(paint().getLayerOpacity(2, kStack), 0.4f);
+}
+
+TEST_F(TpLayerPaneControllerTest, AnOpacityEditIsRefusedOnLockedHiddenOrTransparencyLockedLayers) {
+    showPane(1);
+    TpLayerPaneController* c = getLayerPaneController();
+    struct Case {
+        const char* what;
+        void (*apply)(PaintManager&);
+        uint32_t answer;
+    } cases[] = {
+        {"locked", [](PaintManager& p) { p.setLayerLocked(true, 1, kStack); },
+         TpLayersEditorController::kOpacityRefused},
+        {"hidden", [](PaintManager& p) { p.setLayerVisible(false, 1, kStack, 1); },
+         TpLayersEditorController::kOpacityRefused},
+        {"transparency locked",
+         [](PaintManager& p) { p.setLayerPreserveTransparency(1, 1, kStack); },
+         TpLayersEditorController::kTransparencyLocked},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        c->resetLayersEditor();
+        paint().setLayerLocked(false, 1, kStack);
+        paint().setLayerVisible(true, 1, kStack, 1);
+        paint().setLayerPreserveTransparency(0, 1, kStack);
+        k.apply(paint());
+        EXPECT_EQ(c->beginOpacityChange(), k.answer);
+        EXPECT_FALSE(c->editor()->isOpacityEditing());
+    }
+}
+
+TEST_F(TpLayerPaneControllerTest, TheSameColourLabelChangesNothing) {
+    showPane(2);
+    TpLayerPaneController* c = getLayerPaneController();
+    paint().setLayerColorLabel(3, 1, kStack);
+    const int32_t before = modified;
+    c->setColorLabel(1, 3);
+    EXPECT_EQ(modified, before);
+    c->setColorLabel(1, 5);
+    EXPECT_EQ(paint().getLayerColorLabel(1, kStack), 5);
+    EXPECT_EQ(modified, before + 1);
+}
+
+TEST_F(TpLayerPaneControllerTest, MergingDownNeedsAnUnlockedNonTextLayerBelow) {
+    struct Case {
+        const char* what;
+        int layers;
+        int32_t current;
+        int32_t lockedAt, textAt;
+        bool canMerge;
+    } cases[] = {
+        {"middle layer", 3, 2, 0, 0, true},          {"bottom layer", 3, 1, 0, 0, false},
+        {"single layer", 1, 1, 0, 0, false},         {"above a text layer", 3, 3, 0, 2, false},
+        {"above a locked layer", 3, 3, 2, 0, false}, {"locked itself", 3, 3, 3, 0, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        newCanvas(32, 32, k.layers);
+        if (k.lockedAt)
+            paint().setLayerLocked(true, k.lockedAt, kStack);
+        if (k.textAt)
+            setFlagBits(k.textAt, 0x4);
+        paint().setCurrentLayer(k.current, kStack, false, true);
+        EXPECT_EQ(getLayerPaneController()->canMergeDown(), k.canMerge);
+        EXPECT_EQ(getLayerPaneController()->canMergeAll(), k.layers > 1);
+    }
+}
+
+TEST_F(TpLayerPaneControllerTest, ATemporarySelectionLayerIsNotListedAndShiftsTheCurrentRow) {
+    newCanvas(32, 32, 4);
+    paint().setLayerName("tempSelectionLayerName", 3, kStack);
+    paint().setCurrentLayer(4, kStack, false, true);
+    TpLayerPaneController* c = getLayerPaneController();
+    EXPECT_EQ(c->tempSelectionIndex(), 3);
+    EXPECT_EQ(c->listedLayerCount(), 3);
+    EXPECT_TRUE(c->isCurrentLayer(3));
+    EXPECT_FALSE(c->isCurrentLayer(4));
+    // An auxiliary layer is not listed either.
+    setFlagBits(1, 0x40);
+    EXPECT_EQ(c->listedLayerCount(), 2);
+}
+
+TEST_F(TpLayerPaneControllerTest, RecordedLayerCommandsReplayOnTheStack) {
+    showPane(2);
+    TpLayerPaneController* c = getLayerPaneController();
+    ktActionManager::instance().startRecording();
+    c->addLayer();
+    c->recordVisibility(true, 1);
+    c->setBlendOperation(615);
+    ktActionManager::instance().stopRecording();
+    EXPECT_EQ(paint().getLayerCount(kStack), 3);
+    EXPECT_FALSE(paint().isLayerVisible(1, kStack));
+    EXPECT_EQ(paint().getLayerBlendMode(paint().getLayerHandle(3, kStack), kStack), 1);
+    EXPECT_EQ(c->pane()->layerList()->builtCount(), 3) << "the pane follows";
+    const std::vector<std::string> names(3, "LayersEditorOperation");
+    EXPECT_EQ(recordedNames(), names);
+
+    // Each recorded command carries what replays it.
+    struct Want {
+        int32_t operation, layerIndex;
+    } wants[] = {{590, -1}, {597, 1}, {615, 3}};
+    const ktDynArrayOf<ktAction*>& recorded = ktActionManager::instance().recordedActions();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        auto* op = dynamic_cast<TpLayersEditorOperationAction*>(recorded[i]);
+        ASSERT_NE(op, nullptr);
+        EXPECT_EQ(op->operation, wants[i].operation);
+        EXPECT_EQ(op->layerIndex, wants[i].layerIndex);
+    }
+    TpLayersEditorOperationAction none;
+    EXPECT_FALSE(none.perform()) << "no operation: refused";
+}
+
+namespace {
+
+int gMenuRuns = 0;
+int gChosenItem = -1;
+int32_t chooseItem(const int32_t commands[16], const bool enabled[16], float, float, bool) {
+    ++gMenuRuns;
+    return gChosenItem >= 0 && enabled[gChosenItem] ? commands[gChosenItem] : -1;
+}
+
+} // namespace
+
+TEST_F(TpLayerPaneControllerTest, TheLayerMenuOffersWhatTheLayerAllows) {
+    newCanvas(32, 32, 2);
+    TpLayerPaneController* c = getLayerPaneController();
+    struct Item {
+        int item;
+        int32_t command;
+    } order[] = {{6, 599}, {4, 590}, {2, 592}, {8, 597}, {0, 591}, {10, 595}, {12, 621}, {14, 603}};
+    c->prepareLayerMenu(2);
+    for (const Item& i : order) {
+        SCOPED_TRACE(i.item);
+        EXPECT_EQ(c->layerMenuCommand(i.item), i.command);
+    }
+    EXPECT_TRUE(c->layerMenuEnabled(2)) << "delete";
+    EXPECT_FALSE(c->layerMenuEnabled(14)) << "edit text: not a text layer";
+
+    paint().setLayerLocked(true, 2, kStack);
+    paint().setLayerVisible(false, 2, kStack, 1);
+    c->prepareLayerMenu(2);
+    EXPECT_EQ(c->layerMenuCommand(10), 596) << "Unlock Layer";
+    EXPECT_EQ(c->layerMenuCommand(8), 598) << "Show Layer";
+    EXPECT_FALSE(c->layerMenuEnabled(2)) << "Delete Layer disabled";
+
+    // Choosing "Unlock Layer" in the menu unlocks it.
+    layerPaneHooks().runMarkingMenu = &chooseItem;
+    gChosenItem = 10;
+    EXPECT_EQ(c->showRowMenu(2, 10, 10, false), 596);
+    EXPECT_FALSE(paint().isLayerLocked(2, kStack));
+    layerPaneHooks().runMarkingMenu = nullptr;
+}
+
+TEST_F(TpLayerPaneControllerTest, TheColourLabelMenuMarksTheLabelAndRecordsTheChoice) {
+    showPane(2);
+    TpLayerPaneController* c = getLayerPaneController();
+    paint().setLayerColorLabel(3, 1, kStack);
+    c->prepareColorLabelMenu(1);
+    EXPECT_EQ(c->colorMenuCommand(14), 642) << "label 3, selected";
+    const int unselected[7][2] = {{4, 647},  {2, 648}, {0, 649}, {12, 651},
+                                  {10, 652}, {8, 653}, {6, 654}};
+    for (const auto& u : unselected)
+        EXPECT_EQ(c->colorMenuCommand(u[0]), u[1]) << "item " << u[0];
+
+    layerPaneHooks().runMarkingMenu = &chooseItem;
+    gChosenItem = 0;
+    ktActionManager::instance().startRecording();
+    EXPECT_EQ(c->showColorLabelMenu(1, 5, 5), 641);
+    EXPECT_EQ(paint().getLayerColorLabel(1, kStack), 2);
+    ASSERT_EQ(recordedNames(), std::vector<std::string>{"LayersEditorOperation"});
+    EXPECT_EQ(dynamic_cast<TpLayersEditorOperationAction*>(
+                  ktActionManager::instance().recordedActions()[0])
+                  ->operation,
+              641);
+    layerPaneHooks().runMarkingMenu = nullptr;
+}

@@ -1,0 +1,97 @@
+#include "Application/Shell/Program/TpLayerPaneSetup.h"
+
+#include "Application/Actions/TpActionHooks.h"
+#include "Application/Overlays/MarkingMenu/TpMM.h"
+#include "Application/Overlays/MarkingMenu/TpMMHooks.h"
+#include "Application/Overlays/MarkingMenu/TpMarkingMenu.h"
+#include "Application/Overlays/MarkingMenu/Win32/ktWinMarkMenu.h"
+#include "Application/Panes/TpPaneMgr.h"
+#include "Application/PaneViews/LayerPane/TpLayerPaneController.h"
+#include "Application/PaneViews/LayerPane/TpLayersEditorOperationAction.h"
+#include "Application/Shell/TpModelessDialogManager.h"
+#include "Application/Shell/TpPaintHostCallbacks.h"
+
+namespace {
+
+bool layerPaneShown() {
+    TpLayerPaneController* controller = existingLayerPaneController();
+    return controller && controller->isVisible();
+}
+
+void refreshLayerPane() {
+    if (TpLayerPaneController* controller = existingLayerPaneController())
+        controller->showLayer(false);
+}
+
+/// The pane's marking menus: a menu of the catalogue's commands on the
+/// given ring items, shown at the screen point until one is picked.
+int32_t runPaneMarkingMenu(const int32_t commands[16], const bool enabled[16], float x, float y,
+                           bool showOnClick) {
+    TpMarkingMenu menu(nullptr, 0, 0, 0, 0, 0, 0, 0, 0);
+    for (int item = 0; item < 16; ++item) {
+        if (commands[item] == 0)
+            continue;
+        menu.setCommandId(item, commands[item]);
+        menu.setItemEnabled(item, enabled[item]);
+    }
+    return menu.markMenu().popup(x, y, showOnClick);
+}
+
+} // namespace
+
+void installLayerPane() {
+    registerLayerPaneActions();
+
+    TpActionHooks& hooks = actionHooks();
+    hooks.blockLayerPaneUpdate = [](bool block, bool refresh) {
+        if (TpLayerPaneController* controller = existingLayerPaneController())
+            controller->blockUpdate(block, refresh);
+    };
+    hooks.isLayerPaneShown = &layerPaneShown;
+    hooks.refreshLayerPane = &refreshLayerPane;
+    hooks.setLayerPaneCurrent = [](int32_t position) {
+        if (TpLayerPaneController* controller = existingLayerPaneController())
+            controller->selectRow(position);
+    };
+    // "DisplayEditors" with the layer pane: other editors answer elsewhere.
+    static bool (*const previousHas)(TpEditorWindow) = hooks.hasEditor;
+    static bool (*const previousShown)(TpEditorWindow) = hooks.isEditorShown;
+    static void (*const previousShow)(TpEditorWindow, bool) = hooks.showEditor;
+    hooks.hasEditor = [](TpEditorWindow editor) {
+        return editor == TpEditorWindow::LayerPane || (previousHas && previousHas(editor));
+    };
+    hooks.isEditorShown = [](TpEditorWindow editor) {
+        if (editor == TpEditorWindow::LayerPane)
+            return layerPaneShown();
+        return previousShown && previousShown(editor);
+    };
+    hooks.showEditor = [](TpEditorWindow editor, bool show) {
+        if (editor != TpEditorWindow::LayerPane) {
+            if (previousShow)
+                previousShow(editor, show);
+            return;
+        }
+        if (show)
+            (void)getLayerPaneController()->show();
+        else
+            getLayerPaneController()->hide();
+    };
+
+    paintHostHooks().refreshLayerPane = &refreshLayerPane;
+
+    TpModelessDialogManager::DialogShows shows = TpModelessDialogManager::dialogShows();
+    shows.layerPane = [] { (void)getLayerPaneController()->show(); };
+    TpModelessDialogManager::setDialogShows(shows);
+
+    markingMenuHooks().layerPaneCommand = [](int32_t command) {
+        getLayerPaneController()->executeOperation(command);
+    };
+
+    TpLayerPaneHooks& pane = layerPaneHooks();
+    pane.executeCommand = &TpMM::executeCommandOfTool;
+    pane.runMarkingMenu = &runPaneMarkingMenu;
+    pane.isViewUpdateHeld = [] {
+        bool (*held)() = paintHostHooks().areViewUpdatesHeld;
+        return held && held();
+    };
+}

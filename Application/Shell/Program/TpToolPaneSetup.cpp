@@ -1,0 +1,71 @@
+#include "Application/Shell/Program/TpToolPaneSetup.h"
+
+#include "Application/Actions/TpActionHooks.h"
+#include "Application/Document/TpSketchMenuCommands.h"
+#include "Application/Overlays/MarkingMenu/TpMM.h"
+#include "Application/PaneViews/ToolPane/TpToolPaneController.h"
+#include "Application/Shell/TpModelessDialogManager.h"
+#include "Application/Shell/TpPaintHostCallbacks.h"
+#include "Application/Tools/TpToolServices.h"
+
+namespace {
+
+bool toolPaneShown() {
+    TpToolPaneController* controller = existingToolPaneController();
+    return controller && controller->isVisible();
+}
+
+} // namespace
+
+void installToolPane() {
+    TpToolPaneHooks& pane = toolPaneHooks();
+    pane.executeCommand = &TpMM::executeCommandOfTool;
+    pane.symmetryX = &TpSketchMenuCommands::isSymmetryXOn;
+    pane.symmetryY = &TpSketchMenuCommands::isSymmetryYOn;
+
+    // A new or opened document makes a stack, whose layers-changed report
+    // is the moment to follow that document's undo state.
+    static void (*const previousRefresh)() = paintHostHooks().refreshLayerPane;
+    paintHostHooks().refreshLayerPane = [] {
+        if (previousRefresh)
+            previousRefresh();
+        if (TpToolPaneController* controller = existingToolPaneController();
+            controller && controller->isVisible())
+            controller->connectUndoState();
+    };
+
+    TpToolServices& services = toolServices();
+    services.syncToolPaneButton = [](int32_t toolId, bool on) {
+        if (TpToolPaneController* controller = existingToolPaneController())
+            controller->syncToolButton(toolId, on);
+    };
+    services.highlightToolPaneButton = services.syncToolPaneButton;
+
+    TpActionHooks& hooks = actionHooks();
+    static bool (*const previousHas)(TpEditorWindow) = hooks.hasEditor;
+    static bool (*const previousShown)(TpEditorWindow) = hooks.isEditorShown;
+    static void (*const previousShow)(TpEditorWindow, bool) = hooks.showEditor;
+    hooks.hasEditor = [](TpEditorWindow editor) {
+        return editor == TpEditorWindow::ToolPane || (previousHas && previousHas(editor));
+    };
+    hooks.isEditorShown = [](TpEditorWindow editor) {
+        if (editor == TpEditorWindow::ToolPane)
+            return toolPaneShown();
+        return previousShown && previousShown(editor);
+    };
+    hooks.showEditor = [](TpEditorWindow editor, bool show) {
+        if (editor != TpEditorWindow::ToolPane) {
+            if (previousShow)
+                previousShow(editor, show);
+            return;
+        }
+        if (show)
+            (void)getToolPaneController()->show();
+        else
+            getToolPaneController()->hide();
+    };
+
+    TpModelessDialogManager::DialogShows shows = TpModelessDialogManager::dialogShows();
+    shows.toolPane = [] { (void)getToolPaneController()->show(); };
+    TpModelessDialogManager::setDialogShows(shows);
+}

@@ -1,0 +1,235 @@
+// The layer pane over the running program on a real X server: shown at
+// start-up because "Layers Editor Visible" is set, beside the main window's
+// right edge, as high as the rows of a three-layer document, its title,
+// footer, rows and tools drawn from the program's own art; a real click on
+// a row's eye hides that layer (the stroke on it leaves the canvas) and
+// Ctrl+Z shows it again, the eye following each time.
+#include "Application/Document/TpSketchDocument.h"
+#include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Panes/TpPanLayoutItem.h"
+#include "Application/PaneViews/LayerPane/TpLayerBlendControl.h"
+#include "Application/PaneViews/LayerPane/TpLayerLayout.h"
+#include "Application/PaneViews/LayerPane/TpLayerLayoutItem.h"
+#include "Application/PaneViews/LayerPane/TpLayerPane.h"
+#include "Application/PaneViews/LayerPane/TpLayerPaneController.h"
+#include "Application/PaneViews/LayerPane/TpLayerPaneTitleLayout.h"
+#include "Application/PaneViews/LayerPane/TpLayersLayout.h"
+#include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
+#include "Application/Shell/TpModelessDialogManager.h"
+
+#include "Components/Base/OS/ktResourceManager.h"
+#include "Components/PaintCore/Manager/PaintManager.h"
+#include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
+#include "Components/Platform/Window/Windows.h"
+#include "Components/UI/Win32/ktUIWinPanelWindow.h"
+#include "Components/UI/ktUIImage.h"
+#include "Components/UI/ktUIImageDrawing.h"
+#include "Components/UI/ktUIRectangle.h"
+#include "Components/UI/ktUIResizeBar.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+void settle() {
+    programX11::settleProgram(10);
+}
+
+RECT paneScreenRect(TpLayerPane* pane) {
+    RECT r{};
+    if (auto* native = dynamic_cast<ktUI::WinPanelWindow*>(pane->implementation()))
+        GetWindowRect(native->hwnd(), &r);
+    return r;
+}
+
+/// The item's rectangle in the pane, from the pane's top left (screen rows
+/// grow downward, the toolkit's upward).
+RECT itemRectFromTop(TpLayerPane* pane, ktUI::WindowLayoutItem* item) {
+    ktUI::Rectangle r;
+    EXPECT_TRUE(findItemRect(pane, item, r));
+    ktUI::Rectangle frame;
+    pane->frame(frame);
+    const int top = int(frame.height() - (r.y() + r.height()));
+    return RECT{int(r.x()), top, int(r.x() + r.width()), top + int(r.height())};
+}
+
+/// How many pixels of the named picture, where it is opaque, differ from
+/// what the screen shows over the item's rectangle (the picture's lower
+/// left at the item's lower left, as the pane draws it).
+int opaqueMismatches(const programX11::WindowPixels& shown, const RECT& at, const char16_t* name) {
+    ilImageRef art = ktResourceManager::instance()->loadImage(name);
+    EXPECT_TRUE(art.get() != nullptr) << "the pack has the picture";
+    if (!art)
+        return -1;
+    const int w = int(art->getWidth()), h = int(art->getHeight());
+    std::vector<uint32_t> canvas(size_t(w) * size_t(h), 0);
+    kt::RefPtr<ktUI::Image> target = ktUI::imageFromPixels(w, h, canvas.data());
+    kt::RefPtr<ktUI::Image> picture(new ktUI::Image(art.get(), 1.0f));
+    (void)ktUI::drawImageAt(target.get(), picture.get(), 0, 0);
+    int bad = 0, opaque = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            // Picture rows count from the bottom.
+            const uint32_t want = canvas[size_t(h - 1 - y) * size_t(w) + size_t(x)];
+            if ((want >> 24) != 0xFF)
+                continue;
+            ++opaque;
+            const int sx = at.left + x, sy = at.bottom - h + y;
+            // The frame's outline and round corners lie over the edges.
+            if (sx < 6 || sy < 6 || sx >= shown.width - 6 || sy >= shown.height - 6)
+                continue;
+            if (shown.at(sx, sy) != (want & 0xFFFFFFu))
+                ++bad;
+        }
+    }
+    EXPECT_GT(opaque, 0) << "the picture has opaque pixels to compare";
+    return bad;
+}
+
+} // namespace
+
+TEST(LayerPaneX11Session, ThePaneShowsTheRowsAndItsEyeHidesTheLayer) {
+    if (!std::getenv("LAYER_PANE_SESSION"))
+        GTEST_SKIP() << "only as the session of the layer pane test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qlayerpane"));
+    const std::string& folder = program.folder();
+    ASSERT_NO_FATAL_FAILURE(program.launch([] {
+        TpModelessDialogManager::instance().setLayersEditorVisible(true);
+        TpModelessDialogManager::instance().setLayersEditorPosition(32767, 32767);
+    }));
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        settle();
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        platX11FakeMotion(centre.x - 150, centre.y + 120);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        settle();
+        ASSERT_NE(controller.document(), nullptr);
+        TpLayerPaneController* layers = existingLayerPaneController();
+        ASSERT_NE(layers, nullptr) << "shown at start-up";
+        ASSERT_TRUE(layers->isVisible());
+
+        // A three-layer document: two layers added through the pane's
+        // controller, the top one current.
+        PaintManager& paint = thePaintManager();
+        while (paint.getLayerCount(PaintManager::kCurrent) < 3)
+            layers->addLayer();
+        settle();
+        ASSERT_EQ(paint.getLayerCount(PaintManager::kCurrent), 3);
+        TpLayerPane* pane = layers->pane();
+
+        // Opened beside the main window's right edge, centred on it for the
+        // one layer of the new document (66 + 99 high), then grown downward
+        // by a row for each layer: 169 x 299, its top where it opened.
+        RECT frame{};
+        GetWindowRect(window, &frame);
+        const RECT placed = paneScreenRect(pane);
+        EXPECT_EQ(placed.right - placed.left, 169);
+        EXPECT_EQ(placed.bottom - placed.top, 3 * 67 - 1 + 99);
+        EXPECT_EQ(placed.right, frame.right - 10);
+        EXPECT_NEAR(placed.top, (frame.top + frame.bottom) / 2.0 - (66 + 99) / 2.0, 1.0);
+
+        // A stroke on the top layer, away from the pane. The pointer rests
+        // beside the stroke for both pictures: the brush's hover mark under
+        // it is no change away from the stroke.
+        const int row = centre.y - 40;
+        const int fromX = centre.x - 260, toX = centre.x - 60;
+        platX11FakeMotion(centre.x - 150, row + 25);
+        settle();
+        const programX11::WindowPixels blank = programX11::storedPixelsOf(window);
+        programX11::dragAlongRow(row, fromX, toX);
+        settle();
+        platX11FakeMotion(centre.x - 150, row + 25);
+        settle();
+        const programX11::WindowPixels stroked = programX11::storedPixelsOf(window);
+        programX11::expectStrokeAlongRowOnly(blank, stroked, frame, row, fromX, toX);
+
+        // What the pane shows: every part where its art is opaque.
+        TpLayersLayout* list = pane->layerList();
+        TpLayerLayout* top = list->rowFor(3);
+        ASSERT_NE(top, nullptr);
+        TpLayerPaneFooterLayout* footer = pane->footer();
+        struct Part {
+            ktUI::WindowLayoutItem* item;
+            const char16_t* art;
+        } parts[] = {
+            {footer->addLayerButton(), u"layer_control_addbutton.png"},
+            {footer->textButton(), u"layer_control_textbutton.png"},
+            {footer->importButton(), u"layer_control_importbutton.png"},
+            {footer->clearButton(), u"layer_control_clearbutton.png"},
+            {footer->blendControl()->previousButton(), u"layer_blending_previous.png"},
+            {footer->blendControl()->nextButton(), u"layer_blending_next.png"},
+            {list->rowFor(1)->eye(), u"LayerEye.png"},
+            {list->rowFor(2)->eye(), u"LayerEye.png"},
+            {top->eye(), u"LayerEye.png"},
+            {list->rowFor(1)->colorLabel(), u"layer_mm_label_nocolor.png"},
+            // At opacity 1 the fill covers the whole track, the mark on top.
+            {top->opacityMark(), u"PosBlue.png"},
+            {top->lock(), u"LayerUnlockTrans.png"},
+            {top->moveHandle(), u"LayerMove.png"},
+            {pane->resizeBar(), u"layer_bottom_resize_bar.png"},
+        };
+        const programX11::WindowPixels shown = programX11::screenPixelsOver(placed);
+        ASSERT_EQ(shown.width, 169);
+        for (const Part& part : parts) {
+            SCOPED_TRACE(std::string(ktString::IString(part.art).asUTF8()));
+            EXPECT_EQ(opaqueMismatches(shown, itemRectFromTop(pane, part.item), part.art), 0);
+        }
+        // The title: its middle slice tiled across, away from the close
+        // button and the round corners.
+        const RECT title = itemRectFromTop(pane, pane->title());
+        EXPECT_EQ(title.top, 0);
+        for (int x = 10; x < 140; x += 13)
+            EXPECT_EQ(shown.at(x, 9), 0x5B6F86u) << x;
+        const RECT fill = itemRectFromTop(pane, top->opacityFill());
+        EXPECT_EQ(fill.bottom - fill.top, 64);
+        for (int y = fill.top + 8; y < fill.bottom; y += 9)
+            EXPECT_EQ(shown.at(fill.left + 7, y), 0x8FB4D8u) << y;
+        // The top row is current: its picture has the blue border.
+        const RECT topRow = itemRectFromTop(pane, top);
+        EXPECT_EQ(shown.at(topRow.left + 60, topRow.top), 0x76A6CAu);
+        programX11::keepSnapshotOnFailure(window, folder, "pane-main.png");
+
+        // A real click on the top row's eye hides the layer: the stroke goes.
+        const RECT eye = itemRectFromTop(pane, top->eye());
+        programX11::clickScreenPoint(placed.left + (eye.left + eye.right) / 2,
+                                     placed.top + (eye.top + eye.bottom) / 2);
+        platX11FakeMotion(centre.x - 150, centre.y + 120);
+        settle();
+        EXPECT_FALSE(paint.isLayerVisible(3, PaintManager::kCurrent));
+        const programX11::WindowPixels hidden = programX11::storedPixelsOf(window);
+        const RECT strokeBox{fromX + 10, row - 3, toX - 10, row + 3};
+        EXPECT_GT(programX11::changedPixels(stroked, hidden, frame, strokeBox, true), 50)
+            << "the stroke left the canvas";
+        EXPECT_EQ(programX11::changedPixels(blank, hidden, frame, strokeBox, true), 0)
+            << "as before it was drawn";
+        const programX11::WindowPixels closedEye = programX11::screenPixelsOver(placed);
+        EXPECT_EQ(opaqueMismatches(closedEye, eye, u"LayerEyeClose.png"), 0);
+
+        // Ctrl+Z shows it again and the eye follows.
+        programX11::pressChord({VK_CONTROL, 'Z'});
+        programX11::settleProgramUntil(
+            [&] { return paint.isLayerVisible(3, PaintManager::kCurrent); }, 5.0);
+        settle();
+        EXPECT_TRUE(paint.isLayerVisible(3, PaintManager::kCurrent));
+        const programX11::WindowPixels back = programX11::storedPixelsOf(window);
+        EXPECT_EQ(programX11::changedPixels(stroked, back, frame, strokeBox, true), 0);
+        const programX11::WindowPixels openEye = programX11::screenPixelsOver(placed);
+        EXPECT_EQ(opaqueMismatches(openEye, eye, u"LayerEye.png"), 0);
+        programX11::keepSnapshotOnFailure(window, folder, "pane-after.png");
+    }
+    program.stop();
+}
+
+TEST(LayerPaneX11, ThePaneShowsTheRowsAndItsEyeHidesTheLayer) {
+    programX11::expectSessionPasses("LayerPaneX11Session.ThePaneShowsTheRowsAndItsEyeHidesTheLayer",
+                                    "LAYER_PANE_SESSION");
+}
