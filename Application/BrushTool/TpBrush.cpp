@@ -325,6 +325,8 @@ bool TpBrush::activate() {
     }
     if (!action_)
         action_ = new TpBrushAction(true);
+    if (toolServices().enableColorPad)
+        toolServices().enableColorPad(true);
     updateCursor(0.0f, 0.0f);
     return true;
 }
@@ -347,6 +349,8 @@ void TpBrush::release() {
 
 bool TpBrush::deactivate() {
     release();
+    if (toolServices().enableColorPad)
+        toolServices().enableColorPad(false);
     return true;
 }
 
@@ -370,6 +374,12 @@ bool TpBrush::canStartStroke(float, float) const {
 }
 
 void TpBrush::onPenDown(const TpPenEvent& event) {
+    // The colour pad was offered the press first; on it, it is the pad's.
+    const TpToolServices& services = toolServices();
+    if (services.colorPadContains && services.colorPadContains(event)) {
+        penDownAccepted_ = false;
+        return;
+    }
     penDownAccepted_ = true;
     const float x = event.pixelX();
     const float y = event.pixelY();
@@ -403,6 +413,12 @@ void TpBrush::onPenUp(const TpPenEvent& event) {
 }
 
 void TpBrush::onPenMove(const TpPenEvent& event) {
+    // Over the colour pad the pad shows its own state and cursor.
+    const TpToolServices& services = toolServices();
+    if (services.colorPadHover && services.colorPadHover(event)) {
+        hideOutline();
+        return;
+    }
     updateCursor(0.0f, 0.0f);
     if (!currentLayerPaintable())
         return;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class TpSketchViewController;
+
 /// The receivers that see a pen event on the canvas before the tools do, in
 /// the order the canvas view controller offers it to them. They belong to
 /// subsystems above the canvas (the lagoon and pads, the eye dropper, the
@@ -80,6 +82,9 @@ struct TpCanvasHooks {
     void (*setFullScreen)(bool on) = nullptr;
     void (*setLagoonLeftHanded)(bool on) = nullptr;
     void (*setLagoonNub)(bool on) = nullptr;
+    /// The view controller is being deleted: what follows it (the lagoon)
+    /// lets it go first.
+    void (*viewControllerGoing)(TpSketchViewController* controller) = nullptr;
     /// Whether the ink input runs (the brush cursor preference 2 hides the
     /// cursor then).
     bool (*isInkInputActive)() = nullptr;

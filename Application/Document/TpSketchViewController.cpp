@@ -63,6 +63,8 @@ TpSketchViewController::TpSketchViewController()
 }
 
 TpSketchViewController::~TpSketchViewController() {
+    if (canvasHooks().viewControllerGoing)
+        canvasHooks().viewControllerGoing(this);
     stopTooltipTimer();
     if (gCurrent == this) {
         gCurrent = nullptr;

@@ -1,14 +1,18 @@
 #include "Application/Tools/TpBrushResizeTool.h"
 
+#include "Application/Actions/TpBrushResizeAction.h"
+#include "Application/Actions/ktActionManager.h"
 #include "Application/Tools/TpHotkeyHandler.h"
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/TpToolServices.h"
 
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/Base/OS/ktTimer.h"
+#include "Components/Base/Values/ktUserPreference.h"
 #include "Components/Base/Utility/ktString.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -54,6 +58,15 @@ int32_t slantSlot(int32_t type) {
     default:
         return -1;
     }
+}
+
+float slotSpan(int32_t slot) {
+    return toolServices().brushParameterSpan ? toolServices().brushParameterSpan(slot) : 0.0f;
+}
+
+void setSlot(int32_t slot, float value) {
+    if (toolServices().setBrushParameterValue)
+        toolServices().setBrushParameterValue(slot, value);
 }
 
 float slotValue(int32_t slot) {
@@ -107,7 +120,10 @@ void TpBrushResizeTool::registerTool() {
     };
 }
 
-TpBrushResizeTool::~TpBrushResizeTool() = default;
+TpBrushResizeTool::~TpBrushResizeTool() {
+    delete action_;
+    action_ = nullptr;
+}
 
 float TpBrushResizeTool::steppedSize(float size, bool larger) {
     float step = 100.0f;
@@ -144,8 +160,14 @@ void TpBrushResizeTool::stepSize(bool larger) {
 }
 
 void TpBrushResizeTool::onStatusTimer() {
-    if (statusTimer_)
+    // The timer goes with its one tick: none is left for the end of the
+    // process, when the tools outlive the message queue its ticks come
+    // through.
+    if (statusTimer_) {
         statusTimer_->stop();
+        statusTimer_.reset();
+        statusConnection_ = nullptr;
+    }
     showStatus(false);
 }
 
@@ -171,4 +193,179 @@ void TpBrushResizeTool::showStatus(bool show) {
     }
     if (services.showCanvasStatus)
         services.showCanvasStatus(text);
+}
+
+// The gesture ------------------------------------------------------------------------
+
+bool TpBrushResizeTool::activate() {
+    TpSketchToolManager* tools = getSketchToolManager();
+    if (!tools)
+        return false;
+    if (!isConnected()) {
+        connections_[0] = connectCallback(tools->penDown, this, &TpBrushResizeTool::onPenDown);
+        connections_[1] = connectCallback(tools->penDrag, this, &TpBrushResizeTool::onPenDrag);
+        connections_[2] = connectCallback(tools->penUp, this, &TpBrushResizeTool::onPenUp);
+        connections_[3] =
+            connectCallback(tools->penMoveOverOverlay, this, &TpBrushResizeTool::onPenDrag);
+        setConnected(true);
+    }
+    activeType_ = brushType();
+    // Kept as the tool has always said it, one line per activation.
+    std::printf("brush type %d\n", activeType_);
+    std::fflush(stdout);
+    if (!action_) {
+        action_ = new TpBrushResizeAction(true);
+        float x = 0, y = 0, scale = 1;
+        if (toolServices().pointerPosition)
+            (void)toolServices().pointerPosition(x, y, scale);
+        action_->recordBegin(x * scale, y * scale);
+    }
+    setActive();
+    return true;
+}
+
+bool TpBrushResizeTool::deactivate() {
+    for (ktRTB::Connection*& connection : connections_)
+        disconnectCallback(connection);
+    setConnected(false);
+    if (TpBrushResizeAction* action = action_) {
+        action_ = nullptr;
+        action->recordEnd(0.0f, 0.0f);
+        ktActionManager::instance().perform(action, false);
+    }
+    downX_ = downY_ = 0;
+    setInactive();
+    return true;
+}
+
+void TpBrushResizeTool::beginGesture(TpPuckOffsets* puck) {
+    (void)puck;
+    directionDecided_ = false;
+    sizeMode_ = false;
+    opacityMode_ = false;
+}
+
+void TpBrushResizeTool::onPenDown(const TpPenEvent& event) {
+    if (action_)
+        action_->recordDown(event.pixelX(), event.pixelY());
+}
+
+void TpBrushResizeTool::onPenDrag(const TpPenEvent& event) {
+    recordDrag(event.pixelX(), event.pixelY());
+}
+
+void TpBrushResizeTool::recordDrag(float x, float y) {
+    if (isActive() && action_)
+        action_->recordDrag(x, y);
+}
+
+void TpBrushResizeTool::onPenUp(const TpPenEvent& event) {
+    if (action_)
+        action_->recordUp(event.pixelX(), event.pixelY());
+    if (ktToolManager* tools = getSketchToolManager())
+        tools->endTemporaryTool();
+}
+
+void TpBrushResizeTool::beginAdjust(float x, float y) {
+    downX_ = prevX_ = lastX_ = x;
+    downY_ = prevY_ = lastY_ = y;
+    eraserSelected_ = false;
+    directionDecided_ = false;
+    sizeMode_ = false;
+    opacityMode_ = false;
+}
+
+void TpBrushResizeTool::adjustTo(float x, float y) {
+    if (std::abs(x - lastX_) < 1.0f && std::abs(y - lastY_) < 1.0f)
+        return;
+    if (!userPreferenceBool(u"Enable Brush Resize Opacity", false)) {
+        directionDecided_ = true;
+        sizeMode_ = true;
+        opacityMode_ = false;
+    } else if (!directionDecided_) {
+        const float dx = std::abs(x - downX_);
+        const float dy = std::abs(y - downY_);
+        if (dx < 5.0f && dy < 5.0f)
+            return;
+        directionDecided_ = true;
+        sizeMode_ = dx > dy;
+        opacityMode_ = !sizeMode_;
+    }
+    applyStep(x, y);
+    lastX_ = x;
+    lastY_ = y;
+}
+
+void TpBrushResizeTool::applyStep(float x, float y) {
+    const float dx = x - prevX_;
+    const float dy = y - prevY_;
+    route(dx / 5.0f, dy / 5.0f);
+    showStatus(true);
+    prevX_ = x;
+    prevY_ = y;
+}
+
+void TpBrushResizeTool::route(float a, float b) {
+    const float d = std::abs(b) <= std::abs(a) ? a : b;
+    const int32_t type = activeType_ >= 0 ? activeType_ : brushType();
+    const int32_t held = TpHotkeyHandler::instance()->heldType();
+    if (held == 13) {
+        opacityMode_ = opacityChanged_ = brushHasOpacity(type);
+        if (opacityChanged_)
+            changeOpacity(d);
+        sizeMode_ = false;
+    } else if (held == 14) {
+        if (slantSlot(type) >= 0)
+            changeSlant(d);
+        opacityMode_ = sizeMode_ = opacityChanged_ = false;
+    } else if (sizeMode_) {
+        changeSize(d);
+    } else if (opacityMode_) {
+        opacityChanged_ = brushHasOpacity(type);
+        if (opacityChanged_)
+            changeOpacity(d);
+    }
+}
+
+void TpBrushResizeTool::changeSize(float d) {
+    sizeMode_ = true;
+    opacityMode_ = false;
+    const float s = slotValue(0);
+    const float r = slotSpan(0);
+    float gain = 1.3f;
+    if (r > 20.0f) {
+        if (s <= 3.0f)
+            gain = 0.1f;
+        else if (s < 0.2f * r)
+            gain = 0.1f + std::clamp((s - 3.0f) / (0.2f * r), 0.0f, 1.0f) * (1.5f - 0.1f);
+        else
+            gain = 1.5f;
+    }
+    const float next = s + 2.0f * gain * (r / kMaxBrushSize) * d;
+    setSlot(0, std::min(std::max(next, kMinBrushSize), kMaxBrushSize));
+}
+
+void TpBrushResizeTool::changeOpacity(float d) {
+    sizeMode_ = false;
+    opacityMode_ = true;
+    const int32_t slot = opacitySlot(activeType_ >= 0 ? activeType_ : brushType());
+    const float next = slotValue(slot) + 0.02f * slotSpan(slot) * d;
+    setSlot(slot, std::min(std::max(next, 0.01f), 1.0f));
+}
+
+void TpBrushResizeTool::changeSlant(float d) {
+    const int32_t slot = slantSlot(activeType_ >= 0 ? activeType_ : brushType());
+    if (slot < 0)
+        return;
+    const float next = slotValue(slot) + 2.0f * d;
+    setSlot(slot, std::max(std::min(next, 360.0f), 0.0f));
+}
+
+void TpBrushResizeTool::endAdjust(float x, float y) {
+    (void)x;
+    (void)y;
+    showStatus(false);
+    directionDecided_ = false;
+    sizeMode_ = false;
+    opacityMode_ = false;
 }

@@ -230,6 +230,9 @@ struct TpToolServices {
     /// The value of a slot of the current brush (0 size; opacity and slant
     /// by brush type); false without a brush.
     bool (*brushParameterValue)(int32_t slot, float& value) = nullptr;
+    /// The range of a slot (its largest value less its smallest); 0 without
+    /// a brush.
+    float (*brushParameterSpan)(int32_t slot) = nullptr;
     /// Sets a slot of the current brush and has its views follow.
     void (*setBrushParameterValue)(int32_t slot, float value) = nullptr;
     /// The media type of the current brush; -1 without one.

@@ -1,7 +1,10 @@
 #include "Application/Shell/Program/TpProgramHooks.h"
 
-#include "Application/Shell/Program/TpMarkingMenuSetup.h"
 #include "Application/Shell/Program/TpBrushPaneSetup.h"
+#include "Application/Shell/Program/TpBrushResizeSetup.h"
+#include "Application/Shell/Program/TpLagoonSetup.h"
+#include "Application/Shell/Program/TpMarkingMenuSetup.h"
+#include "Application/Shell/Program/TpPadsSetup.h"
 
 #include "Application/Actions/TpActionHooks.h"
 #include "Application/Actions/TpFileActions.h"
@@ -637,9 +640,8 @@ void installProgramHooks() {
     // Every window's input objects: the mouse manager, the pen through
     // pointer messages, the tablet library and the ink collector.
     installInputDevices();
-    // The layout of the window and its corner lagoon: the view keeps the
-    // states; the main window goes to full screen and back. The lagoon's
-    // own form follows when it exists.
+    // The layout of the window: the main window goes to full screen and
+    // back (the lagoon's form is wired with the lagoon).
     canvasHooks().setFullScreen = [](bool on) {
         if (TpSketchViewController* view = TpSketchViewController::current())
             view->isFullScreen() = on;
@@ -647,19 +649,13 @@ void installProgramHooks() {
             if (TpSketchWindowController* controller = application->getWindowController())
                 (void)controller->setFullScreen(on);
     };
-    canvasHooks().setLagoonNub = [](bool on) {
-        if (TpSketchViewController* view = TpSketchViewController::current())
-            view->isNub() = on;
-    };
-    canvasHooks().setLagoonLeftHanded = [](bool on) {
-        userPreferenceBool(u"Left Handed", false) = on;
-    };
     // The canvas tools, built when the first canvas view is, or when the
     // current layer changes before that (they read the layer's state). Each
     // tool library registers the makers of its tools.
     registerBrushTools();
     registerShapeTools();
     registerCanvasTools();
+    installBrushResize();
     fillToolServices(toolServices());
     installGuideHooks();
     registerSelectionTools();
@@ -674,6 +670,8 @@ void installProgramHooks() {
         polylineHover(TpSketchToolManager::instance(), event);
     };
     installMarkingMenus();
+    installLagoon();
+    installPads();
     installBrushPane();
     installLayerPane();
     installToolPane();

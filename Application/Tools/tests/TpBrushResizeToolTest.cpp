@@ -6,6 +6,7 @@
 
 #include "Components/Base/OS/ktTimer.h"
 #include "Components/Base/Utility/ktString.h"
+#include "Components/Base/Values/ktUserPreference.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,51 @@ TEST_F(BrushResizeTool, AStepSetsTheSizeShowsItAndHidesItWhenItsTimerRuns) {
     EXPECT_EQ(tool.statusTimer()->interval(), 1000u);
     tool.statusTimer()->fired.emit();
     EXPECT_FALSE(gStatusShown);
-    EXPECT_FALSE(tool.statusTimer()->isRunning());
+    EXPECT_EQ(tool.statusTimer(), nullptr) << "no timer is left for the end of the process";
+    tool.stepSize(true);
+    ASSERT_NE(tool.statusTimer(), nullptr) << "the next step makes one again";
+    EXPECT_TRUE(tool.statusTimer()->isRunning());
+}
+
+TEST_F(BrushResizeTool, DragsChangeSizeOrOpacityByTheirFirstDirection) {
+    toolServices().brushParameterSpan = [](int32_t slot) { return slot == 0 ? 10.0f : 1.0f; };
+    struct Case {
+        bool opacityPreference;
+        float toX, toY;
+        float size, opacity; // after the drag
+    };
+    // Span 10 (at most 20: gain 1.3): size + 2 x 1.3 x (10 / 255) x d, d the
+    // larger move / 5; opacity + 0.02 x 1 x d.
+    const float k = 2.0f * 1.3f * (10.0f / 255.0f);
+    const Case cases[] = {
+        {false, 100.5f, 100.5f, 10.0f, 0.5f},                // within a pixel: nothing
+        {false, 150.0f, 100.0f, 10.0f + k * 10.0f, 0.5f},    // sideways: size
+        {false, 100.0f, 150.0f, 10.0f + k * 10.0f, 0.5f},    // up, preference off: size
+        {true, 103.0f, 104.0f, 10.0f, 0.5f},                 // within 5: undecided
+        {true, 150.0f, 110.0f, 10.0f + k * 10.0f, 0.5f},     // mostly sideways: size
+        {true, 110.0f, 150.0f, 10.0f, 0.5f + 0.02f * 10.0f}, // mostly up: opacity
+        {true, 130.0f, 130.0f, 10.0f, 0.5f + 0.02f * 6.0f},  // equal: opacity
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.toX << ", " << c.toY << " opacity pref " << c.opacityPreference);
+        gSlots = {{0, 10.0f}, {1, 0.5f}};
+        userPreferenceBool(u"Enable Brush Resize Opacity", false) = c.opacityPreference;
+        tool.beginGesture(nullptr);
+        tool.beginAdjust(100.0f, 100.0f);
+        tool.adjustTo(c.toX, c.toY);
+        EXPECT_NEAR(gSlots[0], c.size, 1e-4);
+        EXPECT_NEAR(gSlots[1], c.opacity, 1e-4);
+        tool.endAdjust(c.toX, c.toY);
+        EXPECT_FALSE(gStatusShown);
+    }
+    userPreferenceBool(u"Enable Brush Resize Opacity", false) = false;
+    // dx and dy of one size: dx.
+    gSlots = {{0, 10.0f}, {1, 0.5f}};
+    tool.beginAdjust(0.0f, 0.0f);
+    tool.adjustTo(-20.0f, 20.0f);
+    EXPECT_NEAR(gSlots[0], 10.0f - k * 4.0f, 1e-4);
+    toolServices().brushParameterSpan = nullptr;
 }
 
 TEST_F(BrushResizeTool, TheStatusTextFollowsTheHeldKey) {

@@ -176,12 +176,18 @@ uint64_t systemMilliseconds() {
 
 void completeSends(Queue& q);
 
+// Set once the thread's queue has ended: objects destroyed after it (a
+// timer held by a process-wide object that goes at exit) find no queue
+// rather than a freed one. A plain flag, never destroyed itself.
+thread_local bool tQueueEnded = false;
+
 // Removes the thread's queue from the registry when the thread ends, so that
 // later posts to it fail as posts to a thread without a queue do; the
 // thread's windows go, and senders waiting on it get 0.
 struct QueueHolder {
     std::shared_ptr<Queue> queue;
     ~QueueHolder() {
+        tQueueEnded = true;
         if (!queue)
             return;
         PlatWin::threadEnded(queue->threadId);
@@ -902,6 +908,9 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {
 }
 
 BOOL KillTimer(HWND window, UINT_PTR id) {
+    // With the queue gone its timers went with it.
+    if (tQueueEnded)
+        return FALSE;
     if (window) {
         std::lock_guard lock(PlatWin::lock());
         if (!PlatWin::findOrFail(window))

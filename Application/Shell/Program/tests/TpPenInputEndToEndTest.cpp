@@ -245,6 +245,13 @@ TEST_F(TpPenInputEndToEnd, PressureWidensTheStrokeTheEraserErasesAndPlaybackRepa
     if (ktTool* tool = TpSketchToolManager::instance().currentTool())
         (void)tool->activate();
 
+    // The pads over the canvas keep out of the strokes' way.
+    TpSketchWindowHooks& pucks = sketchWindowHooks();
+    if (pucks.isColorPuckShown && pucks.isColorPuckShown())
+        pucks.toggleColorPuck();
+    if (pucks.isBrushPuckShown && pucks.isBrushPuckShown())
+        pucks.toggleBrushPuck();
+
     // A brush whose size follows the pressure.
     TpBrushParameters brush = currentBrushParameters();
     brush.minRadius = 1.0f;

@@ -18,6 +18,7 @@
 #include "Application/Shell/Program/TpProgramHooks.h"
 #include "Application/Shell/Program/TpStartupOptions.h"
 #include "Application/Shell/TpGLDriverCheck.h"
+#include "Application/Document/Win32/TpSketchWindowHooks.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 #include "Application/Shell/TpModelessDialogManager.h"
 #include "Application/Tools/TpSketchToolManager.h"
@@ -194,6 +195,21 @@ struct Pixels {
 
 // The main window's client area as the window's backing store holds it
 // (the OpenGL path reads its frames back into it).
+// The main window of the running test, and the corner lagoon's box in its
+// client pixels (the lagoon's buttons follow the undo state and the tool,
+// so pictures of the canvas leave it out).
+HWND gMainWindow = nullptr;
+
+bool inLagoonBox(int x, int y) {
+    if (!gMainWindow)
+        return false;
+    const RECT box = programX11::lagoonBoxOnScreen();
+    POINT origin{0, 0};
+    ClientToScreen(gMainWindow, &origin);
+    const int sx = x + origin.x, sy = y + origin.y;
+    return sx >= box.left && sx < box.right && sy >= box.top && sy < box.bottom;
+}
+
 Pixels clientPixels(HWND window) {
     Pixels all;
     EXPECT_TRUE(platSnapshotWindow(window, &all.data, &all.width, &all.height));
@@ -291,6 +307,8 @@ void expectPatternShown(const Pixels& shown, const Placement& at, int w, int h) 
         for (int x = 0; x < shown.width; ++x) {
             const int cx = x - int(at.left), cy = y - int(at.top);
             const bool onCanvas = cx >= 0 && cy >= 0 && cx < w && cy < h;
+            if (inLagoonBox(x, y))
+                continue;
             const uint32_t want = onCanvas ? rgb(patternAt(cx, cy, w, h)) : 0x808080u;
             inside += onCanvas;
             if (rgb(shown.at(x, y)) != want && ++wrong == 1) {
@@ -361,6 +379,14 @@ protected:
         if (width > 0)
             SetWindowPos(window_, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
         settle(20);
+        gMainWindow = window_;
+        // The pads over the canvas keep out of these pictures and strokes.
+        TpSketchWindowHooks& pucks = sketchWindowHooks();
+        if (pucks.isColorPuckShown && pucks.isColorPuckShown())
+            pucks.toggleColorPuck();
+        if (pucks.isBrushPuckShown && pucks.isBrushPuckShown())
+            pucks.toggleBrushPuck();
+        settle(4);
     }
 
     void TearDown() override {
@@ -370,6 +396,7 @@ protected:
             application_->shutdown();
             application_ = nullptr;
         }
+        gMainWindow = nullptr;
         TpStartupOptions::instance() = TpStartupOptions();
         // A test that turned the canvas's scroll bars on leaves them off.
         userPreferenceBool(u"UseScrollBar", false) = false;
@@ -586,7 +613,7 @@ TEST_P(MainWindowX11, ItemsThatCannotWorkYetAreGreyed) {
         {TpSketchMenuIds::kCrop, false},
         {TpSketchMenuIds::kBrightnessContrast, true},
         {TpSketchMenuIds::kInvert, false},
-        {TpSketchMenuIds::kColorPuck, true},
+        {TpSketchMenuIds::kColorPuck, false},
         {TpSketchMenuIds::kDefaultLayout, true},
     };
     for (const auto& c : cases) {
@@ -758,7 +785,7 @@ TEST_P(MainWindowX11, ViewAndLayerKeysDoWhatTheirMenuItemsSay) {
         int left = shown.width, right = -1, top = shown.height, bottom = -1;
         for (int y = 0; y < shown.height; ++y)
             for (int x = 0; x < shown.width; ++x)
-                if (rgb(shown.at(x, y)) != 0x808080u) {
+                if (rgb(shown.at(x, y)) != 0x808080u && !inLagoonBox(x, y)) {
                     left = std::min(left, x);
                     right = std::max(right, x);
                     top = std::min(top, y);

@@ -73,7 +73,11 @@ TEST(PanZoomX11Session, HoldingSpaceShowsThePuckAndADragMovesTheCanvas) {
         const RECT puckBox{centre.x - 72, centre.y - 72, centre.x + 72, centre.y + 72};
         EXPECT_GT(programX11::changedPixels(before, lent, frame, puckBox, true), 2000)
             << "the puck shows under the pointer";
-        EXPECT_EQ(programX11::changedPixels(before, lent, frame, puckBox, false), 0);
+        // Away from it only the lagoon's tool indicator follows the tool.
+        const RECT lagoon = programX11::lagoonBoxOnScreen();
+        EXPECT_EQ(programX11::changedPixels(before, lent, frame, puckBox, false) -
+                      programX11::changedPixels(before, lent, frame, lagoon, true),
+                  0);
 
         // A drag from the puck's ring, 120 pixels to the right: the stroke
         // moves with it.

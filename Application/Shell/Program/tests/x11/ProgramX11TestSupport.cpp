@@ -5,7 +5,11 @@
 #include "Application/Actions/TpActionCatalogue.h"
 #include "Application/BrushTool/TpBrushAction.h"
 #include "Application/BrushTool/TpStrokeEvents.h"
+#include "Application/Document/Win32/TpWin32SketchView.h"
+#include "Application/Document/Win32/TpWinSketchViewController.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Overlays/Lagoon/TpSketchLagoon.h"
+#include "Application/Shell/Program/TpLagoonSetup.h"
 #include "Application/Shell/Program/TpAppRunner.h"
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/Program/TpProgramHooks.h"
@@ -250,6 +254,21 @@ int changedPixels(const WindowPixels& a, const WindowPixels& b, const RECT& fram
     return changed;
 }
 
+RECT lagoonBoxOnScreen() {
+    TpSketchLagoon* lagoon = programLagoon();
+    auto* view = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
+    if (!lagoon || !view || !view->window())
+        return RECT{0, 0, 0, 0};
+    HWND canvas = view->window()->getHwnd();
+    RECT client;
+    GetClientRect(canvas, &client);
+    POINT origin{0, 0};
+    ClientToScreen(canvas, &origin);
+    const int left = origin.x + lagoon->offsetX();
+    const int bottom = origin.y + client.bottom - lagoon->offsetY();
+    return RECT{left, bottom - lagoon->height(), left + lagoon->width(), bottom};
+}
+
 void expectStrokeAlongRowOnly(const WindowPixels& before, const WindowPixels& after,
                               const RECT& frame, int row, int fromX, int toX) {
     ASSERT_EQ(after.pixels.size(), before.pixels.size());
@@ -262,12 +281,16 @@ void expectStrokeAlongRowOnly(const WindowPixels& before, const WindowPixels& af
     }
     EXPECT_GT(along, 40);
     EXPECT_EQ(inked, along) << "the stroke darkens the canvas along its path";
-    // Away from the stroke the window shows what it showed.
+    // Away from the stroke the window shows what it showed, but for the
+    // lagoon, whose undo button follows the undo state.
+    const RECT lagoon = lagoonBoxOnScreen();
     int moved = 0;
     for (int wy = 0; wy < before.height; ++wy)
         for (int wx = 0; wx < before.width; ++wx) {
             const int sx = wx + frame.left, sy = wy + frame.top;
             if (std::abs(sy - row) < 40 && sx > fromX - 40 && sx < toX + 40)
+                continue;
+            if (sx >= lagoon.left && sx < lagoon.right && sy >= lagoon.top && sy < lagoon.bottom)
                 continue;
             moved += after.at(wx, wy) != before.at(wx, wy);
         }

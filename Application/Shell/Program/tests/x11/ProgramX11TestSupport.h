@@ -90,10 +90,14 @@ int darkestAlongRow(const WindowPixels& picture, const RECT& frame, int row, int
 int changedPixels(const WindowPixels& a, const WindowPixels& b, const RECT& frame, const RECT& box,
                   bool inside);
 
+// The corner lagoon's box on the screen (empty without one): its undo
+// button and tool indicator follow the undo state and the current tool.
+RECT lagoonBoxOnScreen();
+
 // A stroke dragged along a screen row from fromX to toX: between the two
 // window pictures it darkens the canvas all along the row (short of its
-// ends) and changes nothing away from it. frame is the window's rectangle
-// on the screen.
+// ends) and changes nothing away from it but the lagoon. frame is the
+// window's rectangle on the screen.
 void expectStrokeAlongRowOnly(const WindowPixels& before, const WindowPixels& after,
                               const RECT& frame, int row, int fromX, int toX);
 

@@ -1,4 +1,5 @@
 #include "Application/Document/TpSketchDocument.h"
+#include "Application/Document/Win32/TpSketchWindowHooks.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Selection/TpSelect.h"
 #include "Application/Shell/Program/tests/DocumentPixels.h"
@@ -44,6 +45,28 @@ programX11::WindowPixels pictureWithPointerAway(HWND window, const RECT& frame) 
     return programX11::displayedPixelsOf(window);
 }
 
+// The colour and brush pads greyed or lit by the current tool would change
+// the picture away from the selection: hidden, as the Window menu hides them.
+void hidePads() {
+    TpSketchWindowHooks& hooks = sketchWindowHooks();
+    ASSERT_TRUE(hooks.isColorPuckShown && hooks.toggleColorPuck);
+    ASSERT_TRUE(hooks.isBrushPuckShown && hooks.toggleBrushPuck);
+    if (hooks.isColorPuckShown())
+        hooks.toggleColorPuck();
+    if (hooks.isBrushPuckShown())
+        hooks.toggleBrushPuck();
+    settleSelection();
+}
+
+// Pixels that differ outside the box and outside the corner lagoon, whose
+// tool indicator and undo button follow the tool and the undo state.
+int changedAwayFrom(const programX11::WindowPixels& a, const programX11::WindowPixels& b,
+                    const RECT& frame, const RECT& box) {
+    const RECT lagoon = programX11::lagoonBoxOnScreen();
+    return programX11::changedPixels(a, b, frame, box, false) -
+           programX11::changedPixels(a, b, frame, lagoon, true);
+}
+
 // Where two pictures differ outside a screen box, for a failure message.
 std::string changesOutside(const programX11::WindowPixels& a, const programX11::WindowPixels& b,
                            const RECT& frame, const RECT& box) {
@@ -85,6 +108,9 @@ TEST(SelectionX11Session, ClearEmptiesTheDraggedRectangleAndUndoBringsItBack) {
         programX11::pressChord({VK_CONTROL, 'N'});
         settleSelection();
         ASSERT_NE(controller.document(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(hidePads());
+        ASSERT_FALSE(sketchWindowHooks().isColorPuckShown());
+        ASSERT_FALSE(sketchWindowHooks().isBrushPuckShown());
 
         // A dark band of strokes, 100 pixels high.
         for (int row = centre.y - 50; row <= centre.y + 50; row += 3)
@@ -125,7 +151,7 @@ TEST(SelectionX11Session, ClearEmptiesTheDraggedRectangleAndUndoBringsItBack) {
             ASSERT_GT(programX11::darkestAlongRow(cleared, frame, row, inner.left, inner.right - 1),
                       700)
                 << "row " << row;
-        EXPECT_EQ(programX11::changedPixels(before, cleared, frame, outer, false), 0)
+        EXPECT_EQ(changedAwayFrom(before, cleared, frame, outer), 0)
             << "nothing changed outside the rectangle:"
             << changesOutside(before, cleared, frame, outer);
         programX11::keepSnapshotOnFailure(window, program.folder(), "cleared.png");
@@ -137,7 +163,9 @@ TEST(SelectionX11Session, ClearEmptiesTheDraggedRectangleAndUndoBringsItBack) {
         const programX11::WindowPixels undone = pictureWithPointerAway(window, frame);
         EXPECT_EQ(programX11::changedPixels(before, undone, frame, inner, true), 0)
             << "the rectangle shows its pixels again";
-        EXPECT_EQ(programX11::changedPixels(before, undone, frame, outer, false), 0);
+        EXPECT_EQ(changedAwayFrom(before, undone, frame, outer), 0)
+            << "nothing changed outside the rectangle:"
+            << changesOutside(before, undone, frame, outer);
         programX11::keepSnapshotOnFailure(window, program.folder(), "undone.png");
     }
     program.stop();

@@ -109,7 +109,11 @@ TEST(TransformLayerX11Session, HoldingVMovesTheLayerAndUndoPutsItBack) {
         const RECT puckBox{centre.x - 72, centre.y - 72, centre.x + 72, centre.y + 72};
         EXPECT_GT(programX11::changedPixels(before, lent, frame, puckBox, true), 2000)
             << "the puck shows under the pointer";
-        EXPECT_EQ(programX11::changedPixels(before, lent, frame, puckBox, false), 0);
+        // Away from it only the lagoon's tool indicator follows the tool.
+        const RECT lagoon = programX11::lagoonBoxOnScreen();
+        EXPECT_EQ(programX11::changedPixels(before, lent, frame, puckBox, false) -
+                      programX11::changedPixels(before, lent, frame, lagoon, true),
+                  0);
 
         // A drag from the puck's outer ring, 120 pixels to the right, with V
         // released after it: the stroke moved with the drag and stays there.

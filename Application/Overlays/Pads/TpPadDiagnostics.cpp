@@ -1,0 +1,30 @@
+#include "Application/Overlays/Pads/TpPadDiagnostics.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+TpPadDiagnosticSink gPadSink = nullptr;
+
+} // namespace
+
+void padDiagnostic(const char* format, ...) {
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (gPadSink) {
+        gPadSink(line);
+        return;
+    }
+    std::fputs(line, stdout);
+    std::fflush(stdout);
+}
+
+TpPadDiagnosticSink setPadDiagnosticSink(TpPadDiagnosticSink sink) {
+    TpPadDiagnosticSink previous = gPadSink;
+    gPadSink = sink;
+    return previous;
+}

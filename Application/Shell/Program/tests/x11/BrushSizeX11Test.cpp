@@ -1,0 +1,167 @@
+#include "Application/Document/TpSketchDocument.h"
+#include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Overlays/Pads/TpBrushResizePad.h"
+#include "Application/Shell/Program/tests/DocumentPixels.h"
+#include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
+
+#include "Application/Document/Win32/TpWin32SketchView.h"
+#include "Application/Document/Win32/TpWinSketchViewController.h"
+#include "Application/Tools/TpSketchToolManager.h"
+
+#include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
+#include "Components/Platform/Window/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+void settle() {
+    programX11::settleProgram(8);
+}
+
+// How many rows of the window's column are darkened by a stroke drawn
+// along a row near `row`: its width on the screen.
+int strokeWidthAt(const programX11::WindowPixels& picture, const RECT& frame, int column, int row) {
+    int dark = 0;
+    for (int y = row - 30; y <= row + 30; ++y)
+        dark += programX11::brightnessOf(picture.at(column - frame.left, y - frame.top)) < 600;
+    return dark;
+}
+
+} // namespace
+
+// The running program: a stroke with the starting brush, then ] pressed
+// three times, then another stroke: the second is wider on the screen, and
+// the size's text showed on the canvas meanwhile.
+TEST(BrushSizeX11Session, BracketsWidenTheNextStroke) {
+    if (!std::getenv("BRUSH_SIZE_SESSION"))
+        GTEST_SKIP() << "only as the session of the brush size test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qbrushsize"));
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        settle();
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        RECT frame;
+        GetWindowRect(window, &frame);
+        platX11FakeMotion(centre.x, centre.y + 150);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        settle();
+        ASSERT_NE(controller.document(), nullptr);
+
+        programX11::dragAlongRow(centre.y - 80, centre.x - 150, centre.x + 150);
+        platX11FakeMotion(centre.x, centre.y + 150);
+        settle();
+        const programX11::WindowPixels first = programX11::displayedPixelsOf(window);
+        const int thin = strokeWidthAt(first, frame, centre.x, centre.y - 80);
+        ASSERT_GT(thin, 0) << "the first stroke shows";
+
+        for (int i = 0; i < 3; ++i) {
+            programX11::pressChord({VK_OEM_6});
+            programX11::settleProgram(2);
+        }
+        const programX11::WindowPixels stepped = programX11::displayedPixelsOf(window);
+        const RECT top{frame.left, frame.top, frame.right, centre.y - 120};
+        EXPECT_GT(programX11::changedPixels(first, stepped, frame, top, true), 100)
+            << "the size's text shows near the top of the canvas";
+
+        programX11::dragAlongRow(centre.y + 40, centre.x - 150, centre.x + 150);
+        platX11FakeMotion(centre.x, centre.y + 150);
+        settle();
+        const programX11::WindowPixels second = programX11::displayedPixelsOf(window);
+        const int wide = strokeWidthAt(second, frame, centre.x, centre.y + 40);
+        EXPECT_GT(wide, thin + 2) << "widths " << thin << " then " << wide;
+        programX11::keepSnapshotOnFailure(window, program.folder(), "strokes.png");
+    }
+    program.stop();
+}
+
+// The running program: the brush resize puck shows at its default place;
+// a drag from its centre to the right lends the brush resize tool, shows
+// the size on the canvas while it lasts, and the next stroke is wider.
+TEST(BrushSizeX11Session, ThePuckWidensTheNextStroke) {
+    if (!std::getenv("BRUSH_SIZE_SESSION"))
+        GTEST_SKIP() << "only as the session of the brush size test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qbrushpuck"));
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        settle();
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        RECT frame;
+        GetWindowRect(window, &frame);
+        platX11FakeMotion(centre.x, centre.y + 150);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        settle();
+        ASSERT_NE(controller.document(), nullptr);
+        TpBrushResizePad* pad = TpBrushResizePad::existing();
+        ASSERT_NE(pad, nullptr);
+        ASSERT_TRUE(pad->isShown());
+        auto* view = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
+        ASSERT_TRUE(view && view->window());
+        RECT client;
+        GetClientRect(view->window()->getHwnd(), &client);
+        POINT origin{0, 0};
+        ClientToScreen(view->window()->getHwnd(), &origin);
+        EXPECT_EQ(pad->position().x, 92);
+        EXPECT_EQ(pad->position().y, client.bottom - 95 - 42);
+
+        programX11::dragAlongRow(centre.y - 80, centre.x - 150, centre.x + 150);
+        platX11FakeMotion(centre.x, centre.y + 150);
+        settle();
+        const programX11::WindowPixels first = programX11::displayedPixelsOf(window);
+        const int thin = strokeWidthAt(first, frame, centre.x, centre.y - 80);
+        ASSERT_GT(thin, 0);
+
+        // From the puck's centre, 120 pixels to the right, the text showing
+        // meanwhile.
+        const POINT from{origin.x + pad->position().x + 46,
+                         origin.y + client.bottom - 1 - (pad->position().y + 49)};
+        platX11FakeMotion(from.x, from.y);
+        programX11::settleProgram(2);
+        platX11FakeButton(1, true);
+        programX11::settleProgram(2);
+        EXPECT_TRUE(TpSketchToolManager::instance().isTemporaryTool(11)) << "the tool is lent";
+        for (int x = 4; x <= 120; x += 4) {
+            platX11FakeMotion(from.x + x, from.y);
+            programX11::settleProgram(1);
+        }
+        programX11::settleProgram(3);
+        const programX11::WindowPixels during = programX11::displayedPixelsOf(window);
+        const RECT top{frame.left, frame.top, frame.right, centre.y - 120};
+        EXPECT_GT(programX11::changedPixels(first, during, frame, top, true), 100)
+            << "the size's text shows near the top of the canvas";
+        platX11FakeButton(1, false);
+        settle();
+        EXPECT_FALSE(TpSketchToolManager::instance().isTemporaryTool(11)) << "given back";
+        EXPECT_TRUE(TpSketchToolManager::instance().isCurrentTool(0));
+
+        programX11::dragAlongRow(centre.y + 40, centre.x - 150, centre.x + 150);
+        platX11FakeMotion(centre.x, centre.y + 150);
+        settle();
+        const programX11::WindowPixels second = programX11::displayedPixelsOf(window);
+        const int wide = strokeWidthAt(second, frame, centre.x, centre.y + 40);
+        EXPECT_GT(wide, thin + 2) << "widths " << thin << " then " << wide;
+        programX11::keepSnapshotOnFailure(window, program.folder(), "puck.png");
+    }
+    program.stop();
+}
+
+TEST(BrushSizeX11, ThePuckWidensTheNextStroke) {
+    programX11::expectSessionPasses("BrushSizeX11Session.ThePuckWidensTheNextStroke",
+                                    "BRUSH_SIZE_SESSION");
+}
+
+TEST(BrushSizeX11, BracketsWidenTheNextStroke) {
+    programX11::expectSessionPasses("BrushSizeX11Session.BracketsWidenTheNextStroke",
+                                    "BRUSH_SIZE_SESSION");
+}

@@ -1,0 +1,240 @@
+#include "Application/Document/TpSketchDocument.h"
+#include "Application/Document/Win32/TpWin32SketchView.h"
+#include "Application/Document/Win32/TpWinSketchViewController.h"
+#include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Overlays/Lagoon/TpLagoonOverlay.h"
+#include "Application/Overlays/Pads/TpColorIndicator.h"
+#include "Application/Overlays/Pads/TpColorPad.h"
+#include "Application/Overlays/Lagoon/TpSketchLagoon.h"
+#include "Application/Shell/Program/TpLagoonSetup.h"
+#include "Application/Shell/Program/tests/DocumentPixels.h"
+#include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
+
+#include "Components/PaintCore/Memory/ilImage.h"
+#include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/Menus.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
+#include "Components/Platform/Window/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+void settle() {
+    programX11::settleProgram(8);
+}
+
+// Where the canvas view's pixel (x, y upward) lies on the screen and in the
+// main window's picture.
+struct ViewPlace {
+    POINT origin{};
+    int height = 0;
+    RECT frame{};
+    int windowX(int x) const { return origin.x - frame.left + x; }
+    int windowY(int y) const { return origin.y - frame.top + height - 1 - y; }
+    POINT screen(int x, int y) const { return POINT{origin.x + x, origin.y + height - 1 - y}; }
+    // The screen box of a view rectangle.
+    RECT box(int x, int y, int w, int h) const {
+        return RECT{origin.x + x, origin.y + height - y - h, origin.x + x + w,
+                    origin.y + height - y};
+    }
+};
+
+ViewPlace placeOfView(HWND main) {
+    auto* view = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
+    HWND canvas = view && view->window() ? view->window()->getHwnd() : nullptr;
+    ViewPlace place;
+    EXPECT_NE(canvas, nullptr);
+    if (!canvas)
+        return place;
+    RECT client;
+    GetClientRect(canvas, &client);
+    ClientToScreen(canvas, &place.origin);
+    place.height = client.bottom;
+    GetWindowRect(main, &place.frame);
+    return place;
+}
+
+uint8_t byteOf(uint32_t p, int c) {
+    return uint8_t(p >> (8 * c));
+}
+
+// Window > Color Puck, by clicks on the menu bar and the item.
+void chooseColorPuck(HWND window) {
+    HMENU bar = GetMenu(window);
+    int windowIndex = -1;
+    for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+        char16_t title[32] = {};
+        GetMenuStringW(bar, UINT(i), title, 32, MF_BYPOSITION);
+        if (std::u16string(title) == u"&Window")
+            windowIndex = i;
+    }
+    ASSERT_GE(windowIndex, 0);
+    RECT title;
+    ASSERT_TRUE(GetMenuItemRect(window, bar, UINT(windowIndex), &title));
+    programX11::clickCentreOf(title);
+    settle();
+    HMENU menu = GetSubMenu(bar, windowIndex);
+    int item = -1;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i)
+        if (GetMenuItemID(menu, i) == 33050u)
+            item = i;
+    ASSERT_GE(item, 0);
+    RECT box;
+    ASSERT_TRUE(GetMenuItemRect(window, menu, UINT(item), &box));
+    programX11::clickCentreOf(box);
+    settle();
+}
+
+// A left-button drag between two screen points in steps of 4 pixels.
+void dragBetween(POINT from, POINT to) {
+    platX11FakeMotion(from.x, from.y);
+    programX11::settleProgram(2);
+    platX11FakeButton(1, true);
+    programX11::settleProgram(2);
+    const int steps = std::max(std::abs(to.x - from.x), std::abs(to.y - from.y)) / 4 + 1;
+    for (int i = 1; i <= steps; ++i) {
+        platX11FakeMotion(from.x + (to.x - from.x) * i / steps,
+                          from.y + (to.y - from.y) * i / steps);
+        programX11::settleProgram(1);
+    }
+    programX11::settleProgram(3);
+    platX11FakeButton(1, false);
+    programX11::settleProgram(3);
+}
+
+} // namespace
+
+// The running program: the colour pad shows at its default place as it
+// composes itself over the canvas; Window > Color Puck hides and shows it;
+// a drag on its rim moves it and repaints only its old and new places; a
+// drag up then sideways on its swatch makes a grey then a red of the
+// current black, and the next stroke paints in it.
+TEST(ColorPadX11Session, ThePadShowsMovesAndChangesTheColour) {
+    if (!std::getenv("COLOR_PAD_SESSION"))
+        GTEST_SKIP() << "only as the session of the colour pad test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qcolorpad"));
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        settle();
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        platX11FakeMotion(centre.x, centre.y + 100);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        settle();
+        ASSERT_NE(controller.document(), nullptr);
+        TpColorPad* pad = TpColorPad::existing();
+        ASSERT_NE(pad, nullptr);
+        ASSERT_TRUE(pad->isShown()) << "shown at start-up as its preference says";
+        const ViewPlace place = placeOfView(window);
+        EXPECT_EQ(pad->position().x, 192);
+        EXPECT_EQ(pad->position().y, place.height - 95 - 42);
+        const RECT padBox = place.box(pad->position().x, pad->position().y, 95, 95);
+        const programX11::WindowPixels shown = programX11::displayedPixelsOf(window);
+
+        // Hidden from the menu: the canvas beneath.
+        ASSERT_NO_FATAL_FAILURE(chooseColorPuck(window));
+        EXPECT_FALSE(pad->isShown());
+        const programX11::WindowPixels hidden = programX11::displayedPixelsOf(window);
+        EXPECT_EQ(programX11::changedPixels(shown, hidden, place.frame, padBox, false), 0);
+        // What showed there was the pad's picture over the canvas.
+        std::vector<uint32_t> picture(95 * 95);
+        std::memcpy(picture.data(), TpLagoonOverlay::pixelsOf(pad->imageOfState(1)),
+                    picture.size() * 4);
+        int wrong = 0, covered = 0;
+        for (int y = 0; y < 95; ++y)
+            for (int x = 0; x < 95; ++x) {
+                const uint32_t over = picture[size_t(y) * 95 + size_t(x)];
+                const int wx = place.windowX(pad->position().x + x);
+                const int wy = place.windowY(pad->position().y + y);
+                const uint32_t beneath = hidden.at(wx, wy);
+                const uint32_t got = shown.at(wx, wy);
+                covered += byteOf(over, 3) > 128;
+                for (int c = 0; c < 3; ++c) {
+                    const int want = byteOf(over, c) +
+                                     (byteOf(beneath, c) * (255 - byteOf(over, 3)) + 127) / 255;
+                    if (std::abs(int(byteOf(got, c)) - want) > 3) {
+                        if (++wrong < 4)
+                            ADD_FAILURE() << "pad pixel (" << x << ", " << y << ") shows "
+                                          << std::hex << got << " over " << beneath;
+                        break;
+                    }
+                }
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(covered, 1500) << "the puck's rim and swatch are there";
+        programX11::keepSnapshotOnFailure(window, program.folder(), "hidden.png");
+
+        // Shown again from the menu: the same picture as at first.
+        ASSERT_NO_FATAL_FAILURE(chooseColorPuck(window));
+        EXPECT_TRUE(pad->isShown());
+        platX11FakeMotion(centre.x, centre.y + 100);
+        settle();
+        const programX11::WindowPixels again = programX11::displayedPixelsOf(window);
+        EXPECT_EQ(programX11::changedPixels(shown, again, place.frame, padBox, true), 0);
+
+        // A drag on the rim moves it by the pen's travel; only its old and
+        // new places change.
+        const TpViewPosition before = pad->position();
+        const POINT rim = place.screen(before.x + 46 + 36, before.y + 49);
+        dragBetween(rim, POINT{rim.x + 160, rim.y + 40});
+        platX11FakeMotion(centre.x, centre.y + 100);
+        settle();
+        const TpViewPosition after = pad->position();
+        EXPECT_EQ(after.x, before.x + 160);
+        EXPECT_EQ(after.y, before.y - 40);
+        const programX11::WindowPixels moved = programX11::displayedPixelsOf(window);
+        const RECT both{padBox.left, padBox.top, padBox.right + 160, padBox.bottom + 40};
+        // The brush's hover dab at the resting pointer may come and go.
+        const RECT dab{centre.x - 12, centre.y + 100 - 12, centre.x + 12, centre.y + 100 + 12};
+        EXPECT_EQ(programX11::changedPixels(again, moved, place.frame, both, false) -
+                      programX11::changedPixels(again, moved, place.frame, dab, true),
+                  0);
+        EXPECT_GT(programX11::changedPixels(again, moved, place.frame, both, true), 1000);
+        programX11::keepSnapshotOnFailure(window, program.folder(), "moved.png");
+
+        // Up on the swatch: lighter; then sideways: more saturated. Each
+        // drag's release makes it the current colour.
+        const POINT swatch = place.screen(after.x + 47, after.y + 47);
+        dragBetween(swatch, POINT{swatch.x, swatch.y - 116});
+        settle();
+        const ktColor grey = pad->indicator()->currentColorValue();
+        EXPECT_GT(grey.red, 0.15f) << "the luminance rose";
+        EXPECT_NEAR(grey.red, grey.green, 0.01f);
+        dragBetween(swatch, POINT{swatch.x + 216, swatch.y});
+        settle();
+        const ktColor picked = pad->indicator()->currentColorValue();
+        EXPECT_GT(picked.red, picked.green + 0.1f) << "the saturation rose";
+        // The colour change reached the application: the lagoon shows it.
+        ASSERT_NE(programLagoon(), nullptr);
+        const ktColor paint = programLagoon()->currentColor();
+        EXPECT_NEAR(paint.red, picked.red, 0.01f);
+        EXPECT_NEAR(paint.green, picked.green, 0.01f);
+
+        // The next stroke paints in it.
+        const int row = centre.y + 60;
+        programX11::dragAlongRow(row, centre.x - 150, centre.x + 150);
+        platX11FakeMotion(centre.x, centre.y + 160);
+        settle();
+        ASSERT_GT(opaquePixels(*controller.document()), 100);
+        const programX11::WindowPixels stroke = programX11::displayedPixelsOf(window);
+        const uint32_t middle = stroke.at(centre.x - place.frame.left, row - place.frame.top);
+        EXPECT_GT(int(byteOf(middle, 2)), int(byteOf(middle, 1)) + 15)
+            << std::hex << "the stroke shows " << middle;
+        programX11::keepSnapshotOnFailure(window, program.folder(), "stroke.png");
+    }
+    program.stop();
+}
+
+TEST(ColorPadX11, ThePadShowsMovesAndChangesTheColour) {
+    programX11::expectSessionPasses("ColorPadX11Session.ThePadShowsMovesAndChangesTheColour",
+                                    "COLOR_PAD_SESSION");
+}
