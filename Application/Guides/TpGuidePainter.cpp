@@ -7,6 +7,7 @@
 #include "Components/Base/Values/TpBrushParameters.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Manager/StrokeSettings.h"
+#include "Components/PaintCore/Memory/ilImageFill.h"
 #include "Components/PaintCore/Memory/PaintCoreContext.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/PaintOps/PaintManagerQueries.h"
@@ -90,7 +91,6 @@ void paintPasses(PaintManager& m, int32_t width, int32_t height,
         m.setPaintParams(paint, false);
         if (first || stroke.spacingBias != pass.spacing) {
             stroke.spacingBias = pass.spacing;
-            stroke.interpolation = 0;
             m.setStrokeSettings(stroke);
         }
         if (first)
@@ -157,8 +157,7 @@ ilImageRef newGuideImage(int32_t width, int32_t height) {
     auto* image = new ilDKMemoryImg(ilSize(width, height, 1, 4), DataType::UChar,
                                     DimensionOrder::Interleaved);
     ilImageRef ref(image);
-    const uint8_t zero[4] = {0, 0, 0, 0};
-    (void)image->fillRegion(0, 0, 0, width, height, 1, zero, nullptr, nullptr);
+    (void)fillWholeImage(image, 0);
     return ref;
 }
 

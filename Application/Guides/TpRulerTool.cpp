@@ -381,14 +381,9 @@ void TpRulerTool::drawReadout() {
     const float degrees = float(std::atan(double(slope_)) * kRadiansToDegrees);
     readout_ = readoutFor(int(sx), int(sy), degrees);
     if (!label_) {
-        ktString::IString sizing(u"x, y = (+1234, +1234). ");
-        ktResourceManager* resources = ktResourceManager::instance();
-        ktString::IString angle(u"Angle");
-        if (resources)
-            angle = resources->localize(angle, ktString::IString(u"Localizable"));
-        sizing.append(angle);
-        sizing.append(ktString::IString(u"= 999\u00b0"));
-        ilImage* made = renderLabelImage(nullptr, sizing, 1.0f);
+        // Sized once for the widest read-out: six-character coordinates and
+        // a signed two-digit angle, in the text's own form.
+        ilImage* made = renderLabelImage(nullptr, readoutFor(-88888, -88888, -88.0f), 1.0f);
         label_ = ilImageRef(made);
         labelDraw_ = dynamic_cast<TpDrawImage*>(made);
     }
