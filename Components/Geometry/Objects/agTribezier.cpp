@@ -1,6 +1,7 @@
 #include "Components/Geometry/Objects/agTribezier.h"
 
 #include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agPool.h"
 #include "Components/Geometry/Kernel/agServices.h"
 #include "Components/Geometry/Kernel/agVector.h"
@@ -53,21 +54,9 @@ int triIndex(int r, int j) {
     return r * (r + 1) / 2 + j;
 }
 
-// Binomial coefficient as a double (exact while it fits 53 bits).
-double triBinom(int n, int k) {
-    if (k < 0 || k > n)
-        return 0.0;
-    if (k > n - k)
-        k = n - k;
-    double c = 1.0;
-    for (int i = 1; i <= k; ++i)
-        c = c * static_cast<double>(n - k + i) / static_cast<double>(i);
-    return c;
-}
-
 // The trinomial coefficient n!/(i! j! l!), l = n - i - j.
 double triMulti(int n, int i, int j) {
-    return triBinom(n, i) * triBinom(n - i, j);
+    return ag_binomial(n, i) * ag_binomial(n - i, j);
 }
 
 // Scratch doubles: on the stack up to kTriStackDoubles, else from the
@@ -726,8 +715,8 @@ AG_SURFACE* ag_tribezier_to_surface(AG_TRIBEZIER* tb) {
             ag_v_zero(Q, w);
             for (int p = 0; p <= a; ++p)
                 for (int q = 0; q <= b && p + q <= n; ++q) {
-                    const double f =
-                        triBinom(a, p) / triBinom(n, p) * triBinom(b, q) / triBinom(n, q);
+                    const double f = ag_binomial(a, p) / ag_binomial(n, p) * ag_binomial(b, q) /
+                                     ag_binomial(n, q);
                     ag_v_add_scaled(Q, f,
                                     c + (static_cast<size_t>(p) * side + static_cast<size_t>(q)) *
                                             static_cast<size_t>(w),

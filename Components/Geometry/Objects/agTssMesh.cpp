@@ -669,6 +669,7 @@ void ag_tss_add_vertex(AG_TSS_MESH* mesh, AG_TSS_VERTEX* vertex) {
         return;
     tssRingAppend(&mesh->vertices, vertex);
     mesh->vertex_count++;
+    agobj::markBoxStale(mesh->box); // the kept box no longer holds every vertex
 }
 
 void ag_tss_remove_polygon(AG_TSS_POLYGON* polygon, AG_TSS_MESH* mesh) {
@@ -682,8 +683,10 @@ void ag_tss_remove_edge(AG_TSS_EDGE* edge, AG_TSS_MESH* mesh) {
 }
 
 void ag_tss_remove_vertex(AG_TSS_VERTEX* vertex, AG_TSS_MESH* mesh) {
-    if (mesh != nullptr)
-        tssRingRemove(&mesh->vertices, vertex, &mesh->vertex_count);
+    if (mesh == nullptr)
+        return;
+    tssRingRemove(&mesh->vertices, vertex, &mesh->vertex_count);
+    agobj::markBoxStale(mesh->box);
 }
 
 void ag_tss_renumber(AG_TSS_MESH* mesh) {
