@@ -370,15 +370,6 @@ void TpPadView::releaseImages() {
     onOverlayImageChanged(nullptr);
     TpViewGroup::releaseImages();
     composeImages(state_);
-    if (isShown() && images_[static_cast<size_t>(state_)]) {
-        if (TpLayerStackView* canvas = canvasView()) {
-            const float scale = displayScale();
-            (void)canvas->addOverlay(images_[static_cast<size_t>(state_)].get(),
-                                     TpOverlayPosition{rounded(static_cast<float>(x_) * scale),
-                                                       rounded(static_cast<float>(y_) * scale)},
-                                     true, effectiveOpacity(), true);
-            shownImage_ = state_;
-        }
-    }
+    // The next render adds the overlay of the new pictures and reports it.
     update();
 }
