@@ -184,8 +184,6 @@ public:
     static void resetOutlineRedraws();
     /// The outline's rounded bounds (canvas); empty without points.
     ImageBox outlineBounds() const;
-    /// A display point nudged off the canvas edge, y then flipped.
-    void toOutlineViewPoint(float& x, float& y) const;
     void startOutlineTimer();
     void stopOutlineTimer();
     bool outlineTimerRunning() const { return timerRunning_; }

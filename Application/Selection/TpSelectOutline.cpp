@@ -26,11 +26,6 @@ ImageBox gPreviousOutlineBox{0, 0, 0, 0, 0, 1};
 bool gOutlineRedrawn = false;
 ImageBox gLastOutlineRedraw{0, 0, 0, 0, 0, 1};
 
-int32_t outlineViewHeight() {
-    TpSketchViewController* controller = TpSketchViewController::current();
-    return controller ? controller->viewHeight() : 0;
-}
-
 } // namespace
 
 const ImageBox& TpSelect::lastOutlineRedraw() {
@@ -41,22 +36,6 @@ void TpSelect::resetOutlineRedraws() {
     gPreviousOutlineBox = ImageBox(0, 0, 0, 0, 0, 1);
     gOutlineRedrawn = false;
     gLastOutlineRedraw = ImageBox(0, 0, 0, 0, 0, 1);
-}
-
-void TpSelect::toOutlineViewPoint(float& x, float& y) const {
-    int32_t bx = 0, by = 0, bnx = 0, bny = 0;
-    thePaintManager().getCanvasBounds(&bx, &by, &bnx, &bny, PaintManager::kCurrent);
-    // Dashes along the canvas edge would be cut in half by it: they are
-    // drawn one pixel inside.
-    if (float(bx - 1) <= x && x <= float(bx))
-        x = float(bx + 1);
-    else if (float(bx + bnx - 1) <= x && x <= float(bx + bnx + 1))
-        x = float(bx + bnx - 2);
-    if (float(by - 1) <= y && y <= float(by))
-        y = float(by + 1);
-    else if (float(by + bny - 1) <= y && y <= float(by + bny + 1))
-        y = float(by + bny - 2);
-    y = float(outlineViewHeight()) - y;
 }
 
 bool TpSelect::getOutlineInView(std::vector<float>& out) const {
