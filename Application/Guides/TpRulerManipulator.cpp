@@ -7,6 +7,7 @@
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Tools/TpPenEvent.h"
 
+#include "Components/Base/OS/ScopedResourceScale.h"
 #include "Components/Base/OS/ktResourceManager.h"
 
 #include <string>
@@ -18,11 +19,8 @@ ilImageRef loadHandlePicture(const ktString::IString& name, int factor) {
     if (!resources)
         return {};
     // Other drawing passes set the scale mode too: it is put back.
-    const int previous = resources->imageScaleMode();
-    resources->setImageScaleMode(factor >= 2 ? 1 : 0);
-    ilImageRef image = resources->loadImage(name);
-    resources->setImageScaleMode(previous);
-    return image;
+    const ScopedResourceScale scale(factor >= 2);
+    return resources->loadImage(name);
 }
 
 TpRulerManipulator::ImageLoader gHandleLoader = &loadHandlePicture;

@@ -2,27 +2,7 @@
 
 #include "Application/Shell/TpBrushPresetIconManager.h"
 
-#include "Components/Base/OS/ktResourceManager.h"
-
-namespace {
-
-// The resource manager's image set for the duration of one load.
-class ResourceScaleScope {
-public:
-    explicit ResourceScaleScope(int mode)
-        : resources_(ktResourceManager::instance()), saved_(resources_->imageScaleMode()) {
-        resources_->setImageScaleMode(mode);
-    }
-    ~ResourceScaleScope() { resources_->setImageScaleMode(saved_); }
-    ResourceScaleScope(const ResourceScaleScope&) = delete;
-    ResourceScaleScope& operator=(const ResourceScaleScope&) = delete;
-
-private:
-    ktResourceManager* resources_;
-    int saved_;
-};
-
-} // namespace
+#include "Components/Base/OS/ScopedResourceScale.h"
 
 TpStateIcons::TpStateIcons(int32_t id, int32_t x, int32_t y, const ktString::IString& name0,
                            const ktString::IString& name1, const ktString::IString& name2,
@@ -53,7 +33,7 @@ ilImage* TpStateIcons::image(int32_t state) {
         return nullptr;
     const size_t i = static_cast<size_t>(state);
     if (reload_[i]) {
-        const ResourceScaleScope scope(scale_ > 1.0f ? 1 : 0);
+        const ScopedResourceScale scope(scale_ > 1.0f);
         TpBrushPresetIconManager* icons = TpBrushPresetIconManager::instance();
         images_[i] = icons ? icons->loadIcon(names_[i]) : ilImageRef();
         reload_[i] = false;

@@ -3,6 +3,7 @@
 #include "Application/Document/TpLayerStackView.h"
 #include "Application/Document/TpSketchViewController.h"
 
+#include "Components/Base/OS/ScopedResourceScale.h"
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/Base/Utility/ktRTBFunction.h"
 #include "Components/PaintCore/Memory/PaintCoreContext.h"
@@ -21,11 +22,8 @@ ilImageRef loadFromResources(const char16_t* name, int32_t scale) {
         return {};
     // The doubled pictures are asked for through the manager's scale mode,
     // which other drawing passes set too: it is put back afterwards.
-    const int previous = resources->imageScaleMode();
-    resources->setImageScaleMode(scale >= 2 ? 1 : 0);
-    ilImageRef image = resources->loadImage(ktString::IString(name));
-    resources->setImageScaleMode(previous);
-    return image;
+    const ScopedResourceScale doubled(scale >= 2);
+    return resources->loadImage(ktString::IString(name));
 }
 
 TpPuck::ImageLoader gLoader = &loadFromResources;
