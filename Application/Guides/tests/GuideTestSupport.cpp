@@ -1,6 +1,6 @@
 #include "GuideTestSupport.h"
 
-#include "Application/Guides/TpRulerManipulator.h"
+#include "Application/Guides/TpGuideManipulator.h"
 #include "Application/Guides/TpSnapTool.h"
 #include "Application/Shell/TpPaintHostCallbacks.h"
 
@@ -68,7 +68,7 @@ GuideScope::GuideScope(int32_t viewWidth, int32_t viewHeight)
     LayerStack::screenWidth = LayerStack::screenHeight = 0;
     setToolClock(&testClock);
     gClock = 100.0;
-    TpRulerManipulator::setImageLoader(&plainPicture);
+    TpGuideManipulator::setImageLoader(&plainPicture);
     TpSketchToolManager::clearToolFactories();
 
     previousRenderer_ = TpLayerStackView::setStackRenderer(&renderNothing);
@@ -112,7 +112,7 @@ GuideScope::~GuideScope() {
     TpLayerStackView::setStackRenderer(previousRenderer_);
     paintHostHooks().createLayerStackView = nullptr;
     setToolClock(nullptr);
-    TpRulerManipulator::setImageLoader(nullptr);
+    TpGuideManipulator::setImageLoader(nullptr);
 }
 
 TpPenEvent GuideScope::penAtTop(float x, float yFromTop) const {
