@@ -106,14 +106,17 @@ void TpGuideManipulator::placeElement(bool add) {
     }
 }
 
-void TpGuideManipulator::show() {
+void TpGuideManipulator::setElementOpacity(float opacity, bool force) {
     if (TpLSVBase* view = handleView(); view && element_ != 0)
-        (void)view->setOverlayOpacity(element_, 1.0f, false);
+        (void)view->setOverlayOpacity(element_, opacity, force);
+}
+
+void TpGuideManipulator::show() {
+    setElementOpacity(1.0f, false);
 }
 
 void TpGuideManipulator::hide() {
-    if (TpLSVBase* view = handleView(); view && element_ != 0)
-        (void)view->setOverlayOpacity(element_, 0.0f, false);
+    setElementOpacity(0.0f, false);
 }
 
 void TpGuideManipulator::setPosition(Point p) {

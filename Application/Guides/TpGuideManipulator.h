@@ -62,6 +62,8 @@ protected:
     /// Turned copies of the three pictures (null ones show the plain
     /// picture); the element shows the current state's at once.
     void setTurnedImages(ilImageRef normal, ilImageRef hover, ilImageRef pressed);
+    /// The element's opacity; `force` redraws even when it did not change.
+    void setElementOpacity(float opacity, bool force);
     /// Stores the position without moving the element.
     void storePosition(Point p) { position_ = p; }
 

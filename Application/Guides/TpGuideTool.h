@@ -56,6 +56,8 @@ public:
     void labelPosition(int& x, int& y) const;
     /// Shows or hides the read-out (view navigation, drawing).
     virtual void setReadoutVisible(bool visible);
+    /// Writes the read-out again (after the view moved) while shown.
+    virtual void updateReadout() = 0;
 
 protected:
     // The guide's own drawing: the dimmed form while the user draws, the

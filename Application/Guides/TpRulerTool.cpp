@@ -483,11 +483,3 @@ bool TpRulerTool::deactivate() {
     rotatedStrip_.reset();
     return true;
 }
-
-// Registration -------------------------------------------------------------------------
-
-void registerGuideTools() {
-    TpSketchToolManager::setToolFactory(
-        TpRulerTool::kId,
-        [](TpSketchToolManager* manager) -> TpTool* { return new TpRulerTool(manager); });
-}

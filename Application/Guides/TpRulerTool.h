@@ -70,7 +70,7 @@ public:
     ilImage* shownImage() const { return shown_.get(); }
     ilImage* stripImage() const { return strip_.get(); }
     /// Updates the read-out (after zoom and scroll steps).
-    void updateReadout();
+    void updateReadout() override;
 
     /// "x, y = (%5i, %5i). Angle = %2.0f°".
     static ktString::IString readoutFor(int sx, int sy, float degrees);
@@ -105,7 +105,3 @@ private:
     int viewBoxWidth_ = 0, viewBoxHeight_ = 0;
     ktString::IString readout_;
 };
-
-/// Registers the ruler's maker with the tool manager (the program calls it
-/// at start-up).
-void registerGuideTools();
