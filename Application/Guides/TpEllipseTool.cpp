@@ -45,8 +45,10 @@ TpEllipseTool::TpEllipseTool(TpSketchToolManager* manager) : TpGuideTool(manager
 }
 
 TpEllipseTool::~TpEllipseTool() {
+    // The tool manager goes at the process's end, after the panes a
+    // deactivation would tell: the guide is put away without them.
     if (isActive())
-        (void)deactivate();
+        hide(false);
 }
 
 IRulerManipulator* TpEllipseTool::handleAt(int index) const {
@@ -481,6 +483,11 @@ bool TpEllipseTool::activate() {
 }
 
 bool TpEllipseTool::deactivate() {
+    hide(true);
+    return true;
+}
+
+void TpEllipseTool::hide(bool tellPanes) {
     leaveShownState();
     hideAxis();
     for (auto& handle : handles_)
@@ -492,8 +499,9 @@ bool TpEllipseTool::deactivate() {
     thin_.reset();
     setInactive();
     TpSnapTool::clearActive();
+    if (!tellPanes)
+        return;
     if (TpSketchViewController* controller = TpSketchViewController::current())
         controller->redraw();
     updateToolUI(false);
-    return true;
 }

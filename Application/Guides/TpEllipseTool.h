@@ -92,6 +92,9 @@ protected:
     void redrawAfterManipulation() override;
 
 private:
+    /// Takes the guide away; `tellPanes` redraws the view and shows the
+    /// tool off in the tool panes.
+    void hide(bool tellPanes);
     void layoutHandles();
     void redrawImage();
     void placeImage();

@@ -32,8 +32,10 @@ void redrawSymmetryView() {
 TpSymmetryTool::TpSymmetryTool(TpSketchToolManager* manager) : TpTool(manager) {}
 
 TpSymmetryTool::~TpSymmetryTool() {
+    // The tool manager goes at the process's end, after the panes a
+    // deactivation would tell: the guide is put away without them.
     if (isActive())
-        (void)deactivate();
+        hide(false);
     painter_.reset();
 }
 
@@ -123,6 +125,11 @@ bool TpSymmetryTool::activate() {
 }
 
 bool TpSymmetryTool::deactivate() {
+    hide(true);
+    return true;
+}
+
+void TpSymmetryTool::hide(bool tellPanes) {
     disconnectCallback(penUpConnection_);
     disconnectCallback(hoverConnection_);
     disconnectCallback(resizedConnection_);
@@ -131,10 +138,11 @@ bool TpSymmetryTool::deactivate() {
     if (TpLSVBase* view = symmetryView(); view && axes_)
         (void)view->removeOverlay(axes_.get(), true, true);
     setInactive();
+    if (!tellPanes)
+        return;
     if (TpSketchViewController* controller = TpSketchViewController::current())
         controller->redraw();
     updateToolUI(false);
-    return true;
 }
 
 void TpSymmetryTool::refresh(bool redraw) {

@@ -61,6 +61,9 @@ public:
     TpSymmetryCloseManipulator* closeHandle() const { return close_.get(); }
 
 private:
+    /// Takes the axes and handle away; `tellPanes` redraws the view and
+    /// shows the tool off in the tool panes.
+    void hide(bool tellPanes);
     void paintAxes();
     void placeCloseHandle();
     void setAxesOpacity(float opacity);
