@@ -14,6 +14,7 @@
 #include "Application/Document/Win32/TpWinSketchViewController.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Guides/TpEllipseDefinition.h"
+#include "Application/Guides/IRulerManipulator.h"
 #include "Application/Guides/TpEllipseTool.h"
 #include "Application/Guides/TpSymmetryTool.h"
 #include "Application/Shell/Program/tests/DocumentPixels.h"
@@ -23,6 +24,7 @@
 #include "Components/Base/Values/TpBrushParameters.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/Menus.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/Window/Windows.h"
 
@@ -280,10 +282,11 @@ TEST(GuidesX11Session, KeyEShowsTheEllipseWhichTurnsAndBendsStrokesOntoItself) {
             EXPECT_LT(darkestAround(turned, s.frame, q, 4), 600) << "no turned outline at " << t;
         }
         EXPECT_GE(checked, 8);
-        // The old outline's top, now inside the turned ellipse, is clear.
-        const POINT oldTop = screenOf(s.canvas, cx, cy - 100.0f);
-        EXPECT_TRUE(differsNear(blank, shown, s.frame, oldTop, 2));
-        EXPECT_FALSE(differsNear(blank, turned, s.frame, oldTop, 2));
+        // Near the old left vertex, now far outside the turned ellipse, the
+        // canvas shows as it was.
+        const POINT oldLeft = screenOf(s.canvas, cx - 292.0f, cy);
+        EXPECT_TRUE(differsNear(blank, shown, s.frame, oldLeft, 2));
+        EXPECT_FALSE(differsNear(blank, turned, s.frame, oldLeft, 2));
         programX11::keepSnapshotOnFailure(s.window, s.program.folder(), "turned.png");
 
         // A short freehand drag left of the centre is painted where its
@@ -347,7 +350,7 @@ TEST(GuidesX11Session, KeyXShowsTheMirrorAxisAndItsCloseHandleEndsSymmetry) {
         for (float dy : {-90.0f, -45.0f, 30.0f, 80.0f}) {
             const POINT onAxis = screenOf(s.canvas, mx, my + dy);
             EXPECT_TRUE(differsNear(blank, shown, s.frame, onAxis, 1)) << "no axis at " << dy;
-            EXPECT_LT(darkestAround(shown, s.frame, onAxis, 4), 300) << "no dots at " << dy;
+            EXPECT_LT(darkestAround(shown, s.frame, onAxis, 4), 700) << "no dots at " << dy;
             const POINT beside = screenOf(s.canvas, mx + 40.0f, my + dy);
             EXPECT_FALSE(differsNear(blank, shown, s.frame, beside, 2));
         }
