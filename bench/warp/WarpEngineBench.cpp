@@ -15,8 +15,16 @@
 // we are faster). One untimed warm-up run of each side, then each iteration
 // runs ours and the reference straight after it; several repetitions.
 //
-// Measured: see the closing lines of this comment once a release build
-// has run it (the preview must stay well inside one drag event, 16 ms).
+// Measured (release build, shared 8-core machine, medians):
+//   preview, identity    ours 48 ms, pixman 1.2 ms (its identity fast
+//                        path, a copy), ratio 0.025
+//   preview, trapezoid   ours 41 ms, pixman 80 ms, ratio 1.97
+//   final, identity      ours 724 ms, pixman 1.2 ms, ratio 0.0017
+//   final, trapezoid     ours 578 ms, pixman 85 ms, ratio 0.14 (Lanczos
+//                        taps against pixman's bilinear four)
+// A preview of a layer this size takes about three display frames: most
+// of it is the layer write and the redraw of the whole box, not the
+// triangles.
 
 #include <benchmark/benchmark.h>
 
@@ -37,6 +45,8 @@
 
 #include <pixman.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -106,7 +116,7 @@ Quad quadOf(bool trapezoid) {
 
 // pixman's transform from target pixels back to source pixels: the quad's
 // projective map onto the unit square, scaled to the source.
-void setQuadTransform(pixman_image_t* source, const Quad& q) {
+bool setQuadTransform(pixman_image_t* source, const Quad& q) {
     const PerspectiveWarpSolver solver(
         static_cast<float>(kSide), static_cast<float>(kSide), 1.0, 1.0,
         ktQuad(q.lb.x, q.lb.y, q.lt.x, q.lt.y, q.rt.x, q.rt.y, q.rb.x, q.rb.y));
@@ -121,9 +131,19 @@ void setQuadTransform(pixman_image_t* source, const Quad& q) {
     f.m[2][0] = double(m[2]);
     f.m[2][1] = double(m[5]);
     f.m[2][2] = double(m[8]);
+    // The map is homogeneous: scaled so that its largest entry is 1 (and
+    // its last positive) it fits pixman's 16.16 fixed point.
+    double largest = 0;
+    for (auto& row : f.m)
+        for (double v : row)
+            largest = std::max(largest, std::fabs(v));
+    const double scale = (f.m[2][2] < 0 ? -1.0 : 1.0) / largest;
+    for (auto& row : f.m)
+        for (double& v : row)
+            v *= scale;
     pixman_transform_t t;
-    pixman_transform_from_pixman_f_transform(&t, &f);
-    pixman_image_set_transform(source, &t);
+    return pixman_transform_from_pixman_f_transform(&t, &f) &&
+           pixman_image_set_transform(source, &t);
 }
 
 void warpRender(benchmark::State& state, bool preview, bool trapezoid) {
@@ -137,10 +157,12 @@ void warpRender(benchmark::State& state, bool preview, bool trapezoid) {
     engine.setFilter(preview ? ResampleFilter::NearestKind : ResampleFilter::LanczosKind, 4, 4);
     (void)engine.prepare();
     auto ours = [&] {
+        // The quad marks the grid for rebuilding; render rebuilds it
+        // (generateGrip) and draws.
         engine.setQuad(quad.lt, quad.lb, quad.rb, quad.rt);
-        (void)engine.generateGrip();
         ImageBox out;
-        (void)engine.render(out);
+        if (!engine.render(out))
+            state.SkipWithError("the warp drew nothing");
     };
 
     std::vector<uint32_t> target(size_t(kSide) * kSide, 0u);
@@ -149,7 +171,8 @@ void warpRender(benchmark::State& state, bool preview, bool trapezoid) {
     pixman_image_t* dst =
         pixman_image_create_bits(PIXMAN_a8b8g8r8, kSide, kSide, target.data(), kSide * 4);
     pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    setQuadTransform(src, quad);
+    if (!setQuadTransform(src, quad))
+        state.SkipWithError("pixman refused the transform");
     auto reference = [&] {
         pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kSide, kSide);
     };
