@@ -22,9 +22,7 @@
 //   final, identity      ours 724 ms, pixman 1.2 ms, ratio 0.0017
 //   final, trapezoid     ours 578 ms, pixman 85 ms, ratio 0.14 (Lanczos
 //                        taps against pixman's bilinear four)
-// A preview of a layer this size takes about three display frames: most
-// of it is the layer write and the redraw of the whole box, not the
-// triangles.
+// A preview of a layer this size takes about three display frames.
 
 #include <benchmark/benchmark.h>
 
