@@ -67,6 +67,7 @@
 #include "Application/FileIO/ktImageFileManager.h"
 #include "Application/InkDocuments/ktKestraImporter.h"
 #include "Application/Selection/TpSelectionTools.h"
+#include "Application/Selection/Warp/TpWarpTool.h"
 #include "Application/Tools/Canvas/TpCanvasTools.h"
 #include "Application/Tools/TpShapeTools.h"
 #include "Application/Tools/TpSketchToolManager.h"
@@ -659,6 +660,7 @@ void installProgramHooks() {
     fillToolServices(toolServices());
     installGuideHooks();
     registerSelectionTools();
+    TpWarpTool::registerTool();
     TpPenReceivers& receivers = penReceivers();
     receivers.shapeToolDown = [](const TpPenEvent& event) {
         return shapeToolPenDown(TpSketchToolManager::instance(), event);
