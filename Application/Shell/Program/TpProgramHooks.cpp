@@ -2,6 +2,7 @@
 
 #include "Application/Shell/Program/TpBrushPaneSetup.h"
 #include "Application/Shell/Program/TpBrushResizeSetup.h"
+#include "Application/Shell/Program/TpThreadedJobSetup.h"
 #include "Application/Shell/Program/TpLagoonSetup.h"
 #include "Application/Shell/Program/TpMarkingMenuSetup.h"
 #include "Application/Shell/Program/TpPadsSetup.h"
@@ -657,6 +658,7 @@ void installProgramHooks() {
     registerShapeTools();
     registerCanvasTools();
     installBrushResize();
+    installThreadedJobs();
     fillToolServices(toolServices());
     installGuideHooks();
     registerSelectionTools();
