@@ -4,6 +4,7 @@
 #include "Application/BrushTool/Model/BrushLabels.h"
 #include "Application/Editors/TpBrushEditorPort.h"
 #include "Application/Editors/TpTextureIconMaker.h"
+#include "Application/Presets/TpBrushPresetLibrary.h"
 
 using ktString::IString;
 
@@ -536,4 +537,26 @@ void TpBrushEditorController::showCaptureModeMessage(int32_t reason) {
 
 void TpBrushEditorController::updateNuvexLibraryState() {
     port_->setColorlessBlenderState(isNuvexTip() && isColorlessBlenderTip());
+}
+
+namespace {
+
+bool askEditorPortToReplace(void* context, const IString& path) {
+    return static_cast<TpBrushEditorPort*>(context)->mayReplaceFile(path);
+}
+
+} // namespace
+
+bool TpBrushEditorController::exportBrush(const IString& path) {
+    if (path.isEmpty())
+        return false;
+    return TpBrushPresetLibrary::exportBrush(port_->displayName(currentBrushId_), edited_,
+                                             defaults_, path, &askEditorPortToReplace, port_);
+}
+
+bool TpBrushEditorController::exportBrushFile(const IString& path) {
+    if (path.isEmpty())
+        return false;
+    return TpBrushPresetLibrary::exportBrushTo(port_->displayName(currentBrushId_), edited_,
+                                               defaults_, path, &askEditorPortToReplace, port_);
 }

@@ -114,6 +114,10 @@ public:
     /// Removes the item of that text when there.
     virtual void removeTextureKindItem(const ktString::IString& text) = 0;
     virtual int32_t selectedTextureKind() const = 0;
+    /// Writes the brush as a single-brush file: an archive for a "zip"
+    /// path, else XML with the texture copied beside it. False when nothing
+    /// was written.
+    virtual bool exportBrush(const ktString::IString& path);
 
     /// Fills the ranges and lists once, when the window is made.
     void initControls();
@@ -170,6 +174,9 @@ public:
     static const char16_t* captureModeMessage(int32_t reason);
 
     void updateNuvexLibraryState();
+    /// `exportBrush`, through the sandbox folder when the platform confines
+    /// the program.
+    bool exportBrushFile(const ktString::IString& path);
 
     int32_t currentBrushId() const { return currentBrushId_; }
     const TpBrushParameters& editedParameters() const { return edited_; }

@@ -61,6 +61,9 @@ public:
     virtual void refreshStampRenderer() = 0;
     /// A warning box with one OK button.
     virtual void showWarning(const ktString::IString& text) = 0;
+    /// Asks whether an existing, different file at the path may be
+    /// replaced.
+    virtual bool mayReplaceFile(const ktString::IString& path) = 0;
     /// The text through the program's string table.
     virtual ktString::IString localized(const char16_t* english) = 0;
 

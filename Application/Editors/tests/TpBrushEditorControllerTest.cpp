@@ -4,10 +4,13 @@
 #include "Application/BrushTool/Model/BrushDefinitions.h"
 #include "Application/Editors/TpBrushEditorPort.h"
 #include "Application/Editors/TpTextureIconMaker.h"
+#include "Components/Base/OS/ktZIPFile.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,7 @@ public:
     void refreshStampRenderer() override { ++stampRefreshes; }
     void showWarning(const IString& text) override { warnings.push_back(brushText(text)); }
     IString localized(const char16_t* english) override { return IString(english); }
+    bool mayReplaceFile(const IString&) override { return false; }
 
     int32_t current = 1;
     int32_t floodFillId = -1;
@@ -690,4 +694,24 @@ TEST(TpBrushEditorController, CancelledCaptureReloadsTheBrush) {
     EXPECT_EQ(f.port.captureModes.back(), 0);
     EXPECT_EQ(f.editor.editedParameters().maxRadius, 77.0f);
     EXPECT_EQ(f.editor.shownValues["maxRadius"], 77.0f);
+}
+
+TEST(TpBrushEditorController, ExportWithoutTextureHoldsOnlyTheXml) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(testing::TempDir()) / "brush_editor_export";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "out");
+    TpBrushParameters p = customBrush();
+    p.customBrushName = IString();
+    EditorFixture f(kCustomId, p);
+    EXPECT_FALSE(f.editor.exportBrushFile(IString()));
+    const std::string archive = (dir / "Soft Round.zip").string();
+    ASSERT_TRUE(f.editor.exportBrushFile(IString(archive.c_str(), ktString::UTF8)));
+    std::unique_ptr<ktZIPFile> zip(ktZIPFile::open(IString(archive.c_str(), ktString::UTF8)));
+    ASSERT_TRUE(zip && zip->extractAll(IString((dir / "out").c_str(), ktString::UTF8)));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir / "out"))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"Soft Round.xml"});
+    fs::remove_all(dir);
 }
