@@ -33,6 +33,7 @@
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
 #include "Components/Base/Utility/ktUndoGroup.h"
 #include "Components/Base/Utility/ktUndoManager.h"
+#include "Components/Base/Values/ktPreferenceResetEventHandler.h"
 #include "Components/PaintCore/Memory/ilImage.h"
 #include "Components/Platform/Dialogs/AutoAnswers.h"
 #include "Components/Platform/Dialogs/FileDialogs.h"
@@ -455,3 +456,54 @@ INSTANTIATE_TEST_SUITE_P(UiThreadAndJobs, TpTestPlaybackLargeCanvas, testing::Va
                          [](const testing::TestParamInfo<bool>& param) {
                              return std::string(param.param ? "Jobs" : "UiThread");
                          });
+
+// A recorded text layer: the recording alone makes a text layer in the
+// middle of the canvas, and the same text typed into the text dialog (in
+// the preference style, Liberation Sans 36 points black) makes the same
+// picture.
+TEST_F(TpTestPlayback, RecordedTextLayerMakesThePictureTheDialogDoes) {
+    platSetProgramFileName(KT_PROGRAM_PATH);
+    TpStartupOptions& options = TpStartupOptions::instance();
+    options.testRecordingPath =
+        IString((std::string(KT_TEST_DATA_DIR) + "/text_layer.xml").c_str(), ktString::UTF8);
+    options.canvasWidth = 400;
+    options.canvasHeight = 300;
+    options.playbackSpeed = 100.0f;
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    ASSERT_TRUE(application->run());
+    ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
+    PaintManager& paint = thePaintManager();
+    ASSERT_EQ(paint.getLayerCount(PaintManager::kCurrent), 2);
+    EXPECT_NE(paint.getLayerFlags(paint.getLayerHandle(2, PaintManager::kCurrent),
+                                  PaintManager::kCurrent) &
+                  0x4,
+              0u);
+    TpSketchDocument* document = TpSketchDocumentManager::instance().current();
+    ASSERT_NE(document, nullptr);
+    const fs::path played = base_ / "played.png";
+    ASSERT_TRUE(document->save(IString(played.c_str(), ktString::UTF8)));
+
+    ktActionManager::instance().perform(new TpUndoAction, true);
+    ASSERT_EQ(paint.getLayerCount(PaintManager::kCurrent), 1);
+    MSG stale;
+    while (PeekMessageW(&stale, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    notifyPreferenceReset(8); // the preference style
+    platSetDialogIdleHook([](HWND dialog, uint32_t) {
+        HWND edit = GetDlgItem(dialog, 1018);
+        for (char16_t c : std::u16string(u"Quill"))
+            SendMessageW(edit, WM_CHAR, c, 0);
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    getLayerPaneController()->executeOperation(602);
+    platSetDialogIdleHook(nullptr);
+    ASSERT_EQ(paint.getLayerCount(PaintManager::kCurrent), 2);
+    const fs::path typed = base_ / "typed.png";
+    ASSERT_TRUE(document->save(IString(typed.c_str(), ktString::UTF8)));
+    const std::string playedBytes = slurpFile(played.string());
+    EXPECT_GT(playedBytes.size(), 100u);
+    EXPECT_TRUE(playedBytes == slurpFile(typed.string()))
+        << "the typed text's picture differs from the recording's";
+    platSetProgramFileName(nullptr);
+}
