@@ -26,6 +26,7 @@
 #include "Application/Document/TpViewGeometry.h"
 #include "Application/Document/Win32/TpSketchWindowHooks.h"
 #include "Application/Dialogs/TpRtfConverter.h"
+#include "Application/Dialogs/TpPaintCoreInfoController.h"
 #include "Application/Dialogs/TpSaveOptionController.h"
 #include <memory>
 #include "Application/Document/Win32/TpWin32SketchView.h"
@@ -268,6 +269,11 @@ bool askSaveOptions(const char16_t* formatName) {
     if (!options || options->windowController() != windowController)
         options.reset(createSaveOptionController(windowController));
     return options && options->showOptions(IString(formatName));
+}
+
+void showPaintCoreWindow() {
+    TpApplication* application = TpApplication::instance();
+    showPaintCoreInfo(application ? application->getWindowController() : nullptr);
 }
 
 void sendMail() {
@@ -717,6 +723,7 @@ void installProgramHooks() {
     TpSketchWindowHooks& window = sketchWindowHooks();
     window.sendMail = &sendMail;
     window.saveOptions = &askSaveOptions;
+    window.showPaintCoreInfo = &showPaintCoreWindow;
     window.print = &printDocument;
     window.pageSetup = &pageSetup;
     window.showAbout = &showAboutBox;
