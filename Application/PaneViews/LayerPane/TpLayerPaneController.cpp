@@ -358,6 +358,9 @@ void TpLayerPaneController::executeOperation(int32_t command) {
     case 590:
         addLayer();
         return;
+    case 591:
+        editor_->renameCurrentLayer();
+        return;
     case 602:
         if (TpSketchToolManager::exists()) {
             TpSketchToolManager::instance().suspendCurrentTool();
