@@ -3,12 +3,14 @@
 // the undo history and the layer.
 
 #include "Application/Actions/TpActionCatalogue.h"
+#include "Application/Actions/TpActionHooks.h"
 #include "Application/Actions/TpUndoAction.h"
 #include "Application/Actions/ktActionManager.h"
 #include "Application/BrushTool/TpBrushAction.h"
 #include "Application/BrushTool/TpStrokeEvents.h"
 #include "Application/ColorLibrary/NuvexColorEntry.h"
 #include "Application/ColorLibrary/NuvexColorLibrary.h"
+#include "Application/Document/TpDocumentJobHooks.h"
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/TpSketchDocumentManager.h"
 #include "Application/Document/Win32/TpSketchMenuIds.h"
@@ -403,6 +405,57 @@ TEST_F(TpTestPlayback, RecordedReorderAndMergeReplayAsOneUndoStepEach) {
     layers->hide();
     platSetProgramFileName(nullptr);
 }
+
+namespace {
+
+// The playback of a large two-layer canvas turned and resampled, with the
+// layer work as background jobs (the program's own set-up) or, as the
+// program did it before it had them, right on the UI thread.
+class TpTestPlaybackLargeCanvas : public TpTestPlayback,
+                                  public testing::WithParamInterface<bool> {};
+
+} // namespace
+
+// A stroke, a new layer and a stroke on it, the 4000 x 2400 canvas (two
+// layers: large enough for the progress dialog, which a test playback does
+// without) turned to the right and resampled to 600 x 1000: the picture
+// saved is the one the same work saves on the UI thread, byte for byte.
+TEST_P(TpTestPlaybackLargeCanvas, TurnedAndResampledPictureIsTheSameWithOrWithoutJobs) {
+    const bool jobs = GetParam();
+    if (!jobs) {
+        documentJobHooks() = TpDocumentJobHooks();
+        actionHooks().scaleLayersJob = nullptr;
+        actionHooks().rotateLayersJob = nullptr;
+    }
+    const std::string picture = (base_ / "large.png").string();
+    TpStartupOptions& options = TpStartupOptions::instance();
+    options.testRecordingPath = IString(
+        (std::string(KT_TEST_DATA_DIR) + "/large_rotate_resize.xml").c_str(), ktString::UTF8);
+    options.testSaveImagePath = IString(picture.c_str(), ktString::UTF8);
+    options.canvasWidth = 4000;
+    options.canvasHeight = 2400;
+    options.playbackSpeed = 100.0f;
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    (void)application->run();
+    ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
+    TpSketchDocument* document = TpSketchDocumentManager::instance().current();
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->canvasWidth(), 600);
+    EXPECT_EQ(document->canvasHeight(), 1000);
+    EXPECT_GT(opaquePixels(*document), 50) << "the strokes are in the picture";
+    ASSERT_TRUE(fs::exists(picture));
+    const std::string expected = std::string(KT_TEST_DATA_DIR) + "/large_rotate_resize.png";
+    if (!jobs && std::getenv("KT_WRITE_REFERENCE_PICTURES"))
+        fs::copy_file(picture, expected, fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(slurpFile(picture) == slurpFile(expected))
+        << "the picture differs from the one made on the UI thread";
+}
+
+INSTANTIATE_TEST_SUITE_P(UiThreadAndJobs, TpTestPlaybackLargeCanvas, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& param) {
+                             return std::string(param.param ? "Jobs" : "UiThread");
+                         });
 
 // A recorded text layer: the recording alone makes a text layer in the
 // middle of the canvas, and the same text typed into the text dialog (in
