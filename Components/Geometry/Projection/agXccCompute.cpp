@@ -271,12 +271,14 @@ void ag_xcc_span_pair(AG_CRV_TREE_NODE* A, AG_CRV_TREE_NODE* B, AG_XCC_HEADER* x
     } else {
         *flag = 2;
     }
-    // The curves own the span copies.
-    ag_curve_free(&cA);
-    ag_curve_free(&cB);
-    if (cA == nullptr)
+    // A curve owns its span copy; a copy no curve took is freed alone.
+    if (cA != nullptr)
+        ag_curve_free(&cA);
+    else
         ag_spline_free(&SA);
-    if (cB == nullptr)
+    if (cB != nullptr)
+        ag_curve_free(&cB);
+    else
         ag_spline_free(&SB);
 }
 

@@ -18,6 +18,7 @@
 #include "Components/Geometry/Projection/agCcxPair.h"
 #include "Components/Geometry/Projection/agCcxSpecial.h"
 #include "Components/Geometry/Projection/agConicSpan.h"
+#include "Components/Geometry/Projection/agXccCompute.h"
 #include "Components/Geometry/Projection/agXccData.h"
 
 #include <algorithm>
@@ -424,7 +425,7 @@ void xccEndSamples(AG_SPLINE* S, AG_SPLINE* Y, XccLocal& L, double eps, int swap
 
 // The general method for a span pair that the closed forms cannot take (a
 // span typed as a circle that is not one): both spans become curves of
-// their own and the points of the light intersection become data points.
+// their own, untyped, intersected with the same tolerance.
 void xccGeneralPair(AG_SPLINE* S, AG_SPLINE* C, AG_XCC_HEADER* xcc, int swap, int* flag) {
     const int ctS = S->ctype, ctC = C->ctype;
     AG_SPLINE* links[2][2] = {{S->next, S->prev}, {C->next, C->prev}};
@@ -434,28 +435,21 @@ void xccGeneralPair(AG_SPLINE* S, AG_SPLINE* C, AG_XCC_HEADER* xcc, int swap, in
     AG_CURVE* cS = ag_curve_from_spline(S);
     AG_CURVE* cC = ag_curve_from_spline(C);
     if (cS != nullptr && cC != nullptr) {
-        AG_CCX_PAIR pair{swap != 0 ? cC : cS, swap != 0 ? cS : cC, nullptr};
+        AG_XCC_HEADER local{AG_XCC_HEADER_ID, xcc->eps, swap != 0 ? cC : cS, swap != 0 ? cS : cC,
+                            nullptr};
         int status = 0;
-        ag_ccx_compute(&pair, &status);
+        ag_xcc_compute(&local, &status);
         if (status != 0)
             *flag = 1;
         AG_CCXD* cursor = xcc->ccxd0;
-        if (pair.pts != nullptr) {
-            const AG_CCX_NODE* n = pair.pts;
-            do {
-                double A[3] = {}, B[3] = {};
-                ag_spline_point_at(n->a, swap != 0 ? C : S, A);
-                ag_spline_point_at(n->b, swap != 0 ? S : C, B);
-                AG_CCXD* p = ag_ccxd_new(nullptr, nullptr, n->a, n->b, A, B,
-                                         ag_v_dist(A, B, S->dim), 0, S->dim);
-                if (p != nullptr) {
-                    p->from = p->to = n->ovl != 0 ? 0 : 1;
-                    ag_xcc_insert(xcc, &cursor, &p);
-                }
-                n = n->next;
-            } while (n != pair.pts);
+        while (local.ccxd0 != nullptr) {
+            AG_CCXD* p = local.ccxd0;
+            local.ccxd0 = p->next != p ? p->next : nullptr;
+            p->prev->next = p->next;
+            p->next->prev = p->prev;
+            p->next = p->prev = p;
+            ag_xcc_insert(xcc, &cursor, &p);
         }
-        ag_ccx_ring_free(&pair.pts);
     } else {
         *flag = 1;
     }
