@@ -11,7 +11,7 @@ TEST(PtNear, DistancesAgainstTheToleranceFloor) {
     std::vector<V3> ctl;
     for (int i = 0; i < 7; ++i)
         ctl.push_back({double(i), std::sin(i), 0});
-    Curve c = cubic(ctl, 2);
+    Curve c = cubicCurve(ctl, 2);
     const double tol = 1e-4;
     // Offsets along the normal at an interior parameter.
     double P[3] = {}, D[3] = {};
@@ -42,7 +42,7 @@ TEST(PtNear, DistancesAgainstTheToleranceFloor) {
     }
     // A point at a span end is an end of both neighbouring spans; the
     // result holds the knot.
-    const V3 K = at(c.get(), 2.0);
+    const V3 K = pointAt(c.get(), 2.0);
     AG_PT_NEAR r{};
     EXPECT_EQ(ag_spline_point_near(K.data(), c->bs0, 0.0, &r), 1);
     EXPECT_EQ(r.near_end, 1);
@@ -54,11 +54,11 @@ TEST(PtNear, CurvesOfSeveralSplinesAndHints) {
     std::vector<V3> ctl;
     for (int i = 0; i < 8; ++i)
         ctl.push_back({double(i), std::cos(0.7 * i), 0});
-    Curve c = cubic(ctl, 2);
+    Curve c = cubicCurve(ctl, 2);
     const double cut = 2.0;
     ASSERT_EQ(ag_curve_split_at_params(c.get(), 1e-10, 1, &cut), 0);
     ASSERT_EQ(c->nbs, 2);
-    const V3 Q = at(c.get(), 3.5);
+    const V3 Q = pointAt(c.get(), 3.5);
     AG_PT_NEAR r{};
     EXPECT_EQ(ag_curve_point_near(Q.data(), c.get(), nullptr, 1e-6, &r), 1);
     EXPECT_NEAR(r.foot_t, 3.5, 1e-9);

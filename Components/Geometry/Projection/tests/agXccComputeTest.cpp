@@ -46,7 +46,7 @@ Curve randomCubic(std::mt19937& rng, int dim, int count) {
     std::vector<V3> ctl;
     for (int i = 0; i < count; ++i)
         ctl.push_back({0.6 * i + 0.3 * U(rng), 1.5 * U(rng), dim == 3 ? 0.02 * U(rng) : 0.0});
-    return cubic(ctl, dim);
+    return cubicCurve(ctl, dim);
 }
 
 // Counting allocation hooks for the stopped search.
@@ -77,7 +77,7 @@ TEST(XccCompute, RandomCubicPairsMatchBruteForce) {
         SCOPED_TRACE(k);
         Curve A = randomCubic(rng, 2, 7);
         Curve B = randomCubic(rng, 2, 6);
-        const auto brute = bruteForce(A.get(), B.get(), 1500);
+        const auto brute = bruteCrossings(A.get(), B.get(), 1500);
         int status = -1;
         const std::vector<XPoint> pts = compute(A.get(), B.get(), 1e-6, &status);
         EXPECT_EQ(status, 0);
@@ -98,9 +98,9 @@ TEST(XccCompute, TwentyCrossingsTouchAndOverlap) {
         wave.push_back({0.5 * i, i % 2 == 0 ? 1.0 : -1.0, 0});
     for (int i = 0; i < 8; ++i)
         slope.push_back({-0.2 + 12.4 * i / 7.0, -0.1 + 0.02 * i, 0});
-    Curve A = cubic(wave, 2);
-    Curve B = cubic(slope, 2);
-    const auto brute = bruteForce(A.get(), B.get(), 3000);
+    Curve A = cubicCurve(wave, 2);
+    Curve B = cubicCurve(slope, 2);
+    const auto brute = bruteCrossings(A.get(), B.get(), 3000);
     const std::vector<XPoint> pts = compute(A.get(), B.get(), 1e-6);
     ASSERT_EQ(pts.size(), 20u);
     for (size_t i = 0; i < pts.size(); ++i) {
@@ -109,15 +109,15 @@ TEST(XccCompute, TwentyCrossingsTouchAndOverlap) {
         EXPECT_EQ(pts[i].to, 1);
     }
     // A parabola touching a flat cubic: reported once.
-    Curve P =
-        cubic({{0, 0.16, 0}, {1.0 / 3, 0.16 - 0.8 / 3, 0}, {2.0 / 3, -0.04, 0}, {1, 0.36, 0}}, 2);
-    Curve F = cubic({{-1, 0, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, 2);
+    Curve P = cubicCurve(
+        {{0, 0.16, 0}, {1.0 / 3, 0.16 - 0.8 / 3, 0}, {2.0 / 3, -0.04, 0}, {1, 0.36, 0}}, 2);
+    Curve F = cubicCurve({{-1, 0, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, 2);
     const std::vector<XPoint> touch = compute(P.get(), F.get(), 1e-6);
     ASSERT_EQ(touch.size(), 1u);
     EXPECT_NEAR(touch[0].s, 0.4, 1e-6);
     // A copy of the wave's first part lying on the wave: an overlap pair.
-    Curve part = cubic({{0, 1, 0}, {0.5, -1, 0}, {1, 1, 0}, {1.5, -1, 0}}, 2);
-    Curve whole = cubic({{0, 1, 0}, {0.5, -1, 0}, {1, 1, 0}, {1.5, -1, 0}}, 2);
+    Curve part = cubicCurve({{0, 1, 0}, {0.5, -1, 0}, {1, 1, 0}, {1.5, -1, 0}}, 2);
+    Curve whole = cubicCurve({{0, 1, 0}, {0.5, -1, 0}, {1, 1, 0}, {1.5, -1, 0}}, 2);
     const std::vector<XPoint> same = compute(part.get(), whole.get(), 1e-6);
     ASSERT_EQ(same.size(), 2u);
     EXPECT_EQ(same[0].from, -1);
@@ -127,8 +127,8 @@ TEST(XccCompute, TwentyCrossingsTouchAndOverlap) {
 }
 
 TEST(XccCompute, HeaderCasesAndTheToleranceFloor) {
-    Curve A = cubic({{0, 0, 0}, {1, 1, 0}, {2, -1, 0}, {3, 0, 0}}, 2);
-    Curve B = cubic({{0, 0.5, 0}, {1, -1, 0}, {2, 1, 0}, {3, 0.5, 0}}, 2);
+    Curve A = cubicCurve({{0, 0, 0}, {1, 1, 0}, {2, -1, 0}, {3, 0, 0}}, 2);
+    Curve B = cubicCurve({{0, 0.5, 0}, {1, -1, 0}, {2, 1, 0}, {3, 0.5, 0}}, 2);
     for (double eps : {-1.0, 0.0}) {
         SCOPED_TRACE(eps);
         AG_XCC_HEADER h{AG_XCC_HEADER_ID, eps, A.get(), B.get(), nullptr};
@@ -142,14 +142,14 @@ TEST(XccCompute, HeaderCasesAndTheToleranceFloor) {
     int status = -1;
     EXPECT_TRUE(compute(A.get(), A.get(), 1e-6, &status).empty());
     EXPECT_EQ(status, 0);
-    Curve far = cubic({{10, 10, 0}, {11, 11, 0}, {12, 10, 0}, {13, 10, 0}}, 2);
+    Curve far = cubicCurve({{10, 10, 0}, {11, 11, 0}, {12, 10, 0}, {13, 10, 0}}, 2);
     EXPECT_TRUE(compute(A.get(), far.get(), 1e-6, &status).empty());
     // Curves of different dimensions.
-    Curve C3 = cubic({{0, 0, 0}, {1, 1, 0}, {2, -1, 0}, {3, 0, 0}}, 3);
+    Curve C3 = cubicCurve({{0, 0, 0}, {1, 1, 0}, {2, -1, 0}, {3, 0, 0}}, 3);
     compute(A.get(), C3.get(), 1e-6, &status);
     EXPECT_EQ(status, 4);
     // NaN in a control point: a defined answer, no crash.
-    Curve bad = cubic({{0, 0.5, 0}, {1, -1, 0}, {2, 1, 0}, {3, 0.5, 0}}, 2);
+    Curve bad = cubicCurve({{0, 0.5, 0}, {1, -1, 0}, {2, 1, 0}, {3, 0.5, 0}}, 2);
     bad->bs0->node0->next->Pw[1] = std::nan("");
     ag_box_reset(bad->bs0);
     ag_curve_box_reset(bad.get());
@@ -162,8 +162,8 @@ TEST(XccCompute, PointsInsideTheDistanceBandAreKept) {
     // each other but farther than eps squared, so a comparison of the
     // squared box distance with eps itself would drop the pair.
     const double eps = 0.01, gap = 0.6 * eps;
-    Curve A = cubic({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}, 2);
-    Curve B = cubic({{2, gap, 0}, {2, 1, 0}, {2, 2, 0}, {2, 3, 0}, {2, 4, 0}}, 2);
+    Curve A = cubicCurve({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}, 2);
+    Curve B = cubicCurve({{2, gap, 0}, {2, 1, 0}, {2, 2, 0}, {2, 3, 0}, {2, 4, 0}}, 2);
     const std::vector<XPoint> pts = compute(A.get(), B.get(), eps);
     ASSERT_EQ(pts.size(), 1u);
     EXPECT_NEAR(pts[0].dist, gap, 1e-12);
@@ -175,8 +175,8 @@ TEST(XccCompute, SpanSearchStopsOnInterruptAndFreesEverything) {
     // boxes to subdivide; the interrupt hook stops it at its first poll.
     const double lift = 0.25 - 1.0 / 3;
     const double kTol = 0.03;
-    Curve A = cubic({{0, 0, 0}, {1, 2, 0}, {2, -2, 0}, {3, 0, 0}}, 2);
-    Curve B = cubic({{0, 0.25, 0}, {1, 2 + lift, 0}, {2, -2 + lift, 0}, {3, 0.25, 0}}, 2);
+    Curve A = cubicCurve({{0, 0, 0}, {1, 2, 0}, {2, -2, 0}, {3, 0, 0}}, 2);
+    Curve B = cubicCurve({{0, 0.25, 0}, {1, 2 + lift, 0}, {2, -2 + lift, 0}, {3, 0.25, 0}}, 2);
     // Without the interrupt the search runs to its end (and the splines
     // keep the boxes it made them compute).
     AG_CCXD* ring = nullptr;

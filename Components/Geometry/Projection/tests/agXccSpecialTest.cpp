@@ -80,8 +80,8 @@ TEST(XccSpecial, SegmentPairsAndTheirOverlapCodes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Curve A = segment(c.A0, c.A1, 2, 0.0, c.tA1);
-        Curve B = segment(c.B0, c.B1, 2);
+        Curve A = segmentCurve(c.A0, c.A1, 2, 0.0, c.tA1);
+        Curve B = segmentCurve(c.B0, c.B1, 2);
         int handled = 0, flag = 0;
         const std::vector<Point> pts = special(A.get(), B.get(), 1e-6, &handled, &flag);
         EXPECT_EQ(handled, 1);
@@ -91,8 +91,8 @@ TEST(XccSpecial, SegmentPairsAndTheirOverlapCodes) {
             EXPECT_NEAR(pts[i].s, c.s[i], 1e-12);
             EXPECT_EQ(pts[i].from, c.from[i]);
             EXPECT_EQ(pts[i].to, c.to[i]);
-            EXPECT_LE(dist(at(A.get(), pts[i].s), pts[i].A), 1e-12);
-            EXPECT_LE(dist(at(B.get(), pts[i].t), pts[i].B), 1e-12);
+            EXPECT_LE(distance(pointAt(A.get(), pts[i].s), pts[i].A), 1e-12);
+            EXPECT_LE(distance(pointAt(B.get(), pts[i].t), pts[i].B), 1e-12);
         }
     }
 }
@@ -109,8 +109,8 @@ TEST(XccSpecial, LinesAgainstCirclesAndSplinesAgainstLines) {
         const V3 foot{Z[0] - off * d[1], Z[1] + off * d[0], 0};
         const V3 P{foot[0] - 3 * r * d[0], foot[1] - 3 * r * d[1], 0};
         const V3 Q{foot[0] + 3 * r * d[0], foot[1] + 3 * r * d[1], 0};
-        Curve L = segment(P, Q, 2);
-        Curve C = circle(Z, r, 2);
+        Curve L = segmentCurve(P, Q, 2);
+        Curve C = circleCurve(Z, r, 2);
         const double h = std::sqrt(r * r - off * off);
         const std::vector<V3> want{{foot[0] - h * d[0], foot[1] - h * d[1], 0},
                                    {foot[0] + h * d[0], foot[1] + h * d[1], 0}};
@@ -121,10 +121,10 @@ TEST(XccSpecial, LinesAgainstCirclesAndSplinesAgainstLines) {
             const std::vector<Point> pts = special(X, Y, 1e-6);
             ASSERT_EQ(pts.size(), 2u);
             for (const Point& p : pts) {
-                const double e = std::min(dist(p.A, want[0]), dist(p.A, want[1]));
+                const double e = std::min(distance(p.A, want[0]), distance(p.A, want[1]));
                 EXPECT_LE(e, 1e-12);
-                EXPECT_LE(dist(at(X, p.s), p.A), 1e-12);
-                EXPECT_LE(dist(at(Y, p.t), p.B), 1e-12);
+                EXPECT_LE(distance(pointAt(X, p.s), p.A), 1e-12);
+                EXPECT_LE(distance(pointAt(Y, p.t), p.B), 1e-12);
                 EXPECT_EQ(p.from, 1);
                 EXPECT_EQ(p.to, 1);
             }
@@ -135,9 +135,9 @@ TEST(XccSpecial, LinesAgainstCirclesAndSplinesAgainstLines) {
     std::vector<V3> wave;
     for (int i = 0; i < 9; ++i)
         wave.push_back({0.5 * i, i % 2 == 0 ? 1.0 : -1.0, 0});
-    Curve W = cubic(wave, 2);
-    Curve axis = segment({-1, 0.05, 0}, {6, 0.05, 0}, 2);
-    const auto brute = bruteForce(W.get(), axis.get(), 2000);
+    Curve W = cubicCurve(wave, 2);
+    Curve axis = segmentCurve({-1, 0.05, 0}, {6, 0.05, 0}, 2);
+    const auto brute = bruteCrossings(W.get(), axis.get(), 2000);
     const std::vector<Point> pts = special(W.get(), axis.get(), 1e-6);
     ASSERT_EQ(pts.size(), brute.size());
     for (size_t i = 0; i < pts.size(); ++i) {
@@ -148,17 +148,17 @@ TEST(XccSpecial, LinesAgainstCirclesAndSplinesAgainstLines) {
 }
 
 TEST(XccSpecial, PairsItDoesNotHandleAndCircleTypedSpansThatAreNot) {
-    Curve A = cubic({{0, 0, 0}, {1, 1, 0}, {2, -1, 0}, {3, 0, 0}}, 2);
-    Curve B = cubic({{0, 0.5, 0}, {1, -1, 0}, {2, 1, 0}, {3, 0.5, 0}}, 2);
+    Curve A = cubicCurve({{0, 0, 0}, {1, 1, 0}, {2, -1, 0}, {3, 0, 0}}, 2);
+    Curve B = cubicCurve({{0, 0.5, 0}, {1, -1, 0}, {2, 1, 0}, {3, 0.5, 0}}, 2);
     int handled = -1;
     EXPECT_TRUE(special(A.get(), B.get(), 1e-6, &handled).empty());
     EXPECT_EQ(handled, 0);
     // A quadratic marked as a circle that is a parabola goes to the
     // general method; its points still arrive.
     const double P0[2] = {-1, 1}, P1[2] = {0, -2}, P2[2] = {1, 1};
-    Curve Q = wrap(agconictest::quadSpan(2, P0, P1, P2, nullptr));
+    Curve Q = wrapSpline(agconictest::quadSpan(2, P0, P1, P2, nullptr));
     Q->bs0->ctype = AG_CTYPE_CIRCLE;
-    Curve L = cubic({{-2, 0, 0}, {-1, 0, 0}, {1, 0, 0}, {2, 0, 0}}, 2);
+    Curve L = cubicCurve({{-2, 0, 0}, {-1, 0, 0}, {1, 0, 0}, {2, 0, 0}}, 2);
     int flag = -1;
     const std::vector<Point> pts = special(L.get(), Q.get(), 1e-6, &handled, &flag);
     EXPECT_EQ(handled, 1);
@@ -170,10 +170,10 @@ TEST(XccSpecial, PairsItDoesNotHandleAndCircleTypedSpansThatAreNot) {
 }
 
 TEST(XccSpecial, PointOnSplineRecords) {
-    Curve C = cubic({{0, 0, 0}, {1, 1, 0}, {2, 1, 0}, {3, 0, 0}}, 2);
+    Curve C = cubicCurve({{0, 0, 0}, {1, 1, 0}, {2, 1, 0}, {3, 0, 0}}, 2);
     AG_SPLINE* bs = C->bs0;
     AG_POINT_ON_CURVE r{};
-    const V3 on = at(C.get(), 0.4);
+    const V3 on = pointAt(C.get(), 0.4);
     ag_point_on_spline(on.data(), bs, &r);
     EXPECT_EQ(r.perp, 1);
     EXPECT_NEAR(r.dT, 0.0, 1e-12);
@@ -187,7 +187,7 @@ TEST(XccSpecial, PointOnSplineRecords) {
     EXPECT_EQ(r.s, 1.0);
     EXPECT_NEAR(r.dS, std::sqrt(2.0), 1e-12);
     // A span lying on a line has no interior candidates.
-    Curve straight = cubic({{0, 0, 0}, {1, 1, 0}, {2, 2, 0}, {3, 3, 0}}, 2);
+    Curve straight = cubicCurve({{0, 0, 0}, {1, 1, 0}, {2, 2, 0}, {3, 3, 0}}, 2);
     double out[16];
     const double L0[3] = {0, 0, 0}, D[3] = {1, 1, 0};
     EXPECT_EQ(ag_span_line_candidates(straight->bs0, L0, D, out), -1);
