@@ -200,3 +200,62 @@ TEST(XccCompute, SpanSearchStopsOnInterruptAndFreesEverything) {
     EXPECT_EQ(gPolls, 1);
     EXPECT_EQ(gLive, before);
 }
+
+TEST(XccCompute, SpanPairCases) {
+    struct Case {
+        const char* name;
+        std::vector<V3> a, b;
+        double tol;
+        std::vector<double> s;
+        std::vector<int> from, to;
+    } cases[] = {
+        // Meeting only at A's start, the polygons on opposite sides.
+        {"common start, opposite polygons",
+         {{0, 0, 0}, {1, 1, 0}, {2, 1, 0}, {3, 0, 0}},
+         {{0, 0, 0}, {-1, -1, 0}, {-2, -1, 0}, {-3, 0, 0}},
+         1e-6,
+         {0},
+         {-1},
+         {1}},
+        {"common end, opposite polygons",
+         {{0, 0, 0}, {1, 1, 0}, {2, 1, 0}, {3, 0, 0}},
+         {{3, 0, 0}, {4, -1, 0}, {5, -1, 0}, {6, 0, 0}},
+         1e-6,
+         {1},
+         {1},
+         {-1}},
+        {"a reversed copy",
+         {{0, 0, 0}, {1, 1, 0}, {2, 1, 0}, {3, 0, 0}},
+         {{3, 0, 0}, {2, 1, 0}, {1, 1, 0}, {0, 0, 0}},
+         1e-6,
+         {0, 1},
+         {-1, 0},
+         {0, -1}},
+        // Boxes 1.5 x tol apart: nothing.
+        {"boxes apart",
+         {{0, 0, 0}, {1, 1, 0}, {2, 1, 0}, {3, 0, 0}},
+         {{0, 1.0015, 0}, {1, 2, 0}, {2, 2, 0}, {3, 1.0015, 0}},
+         1e-3,
+         {},
+         {},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Curve A = cubicCurve(c.a, 2);
+        Curve B = cubicCurve(c.b, 2);
+        AG_CCXD* ring = nullptr;
+        int status = -1;
+        ag_bez_pair_intersect(A->bs0, B->bs0, c.tol, &ring, &status);
+        EXPECT_EQ(status, 0);
+        AG_XCC_HEADER h{AG_XCC_HEADER_ID, c.tol, A.get(), B.get(), ring};
+        const std::vector<XPoint> pts = points(&h);
+        ASSERT_EQ(pts.size(), c.s.size());
+        for (size_t i = 0; i < pts.size(); ++i) {
+            EXPECT_NEAR(pts[i].s, c.s[i], 1e-12);
+            EXPECT_EQ(pts[i].from, c.from[i]);
+            EXPECT_EQ(pts[i].to, c.to[i]);
+        }
+        ag_xpt_ring_free(&h.ccxd0);
+    }
+}
