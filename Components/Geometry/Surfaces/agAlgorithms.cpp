@@ -5,6 +5,7 @@
 #include "Components/Geometry/Kernel/agServices.h"
 #include "Components/Geometry/Kernel/agSrfFromCurves.h"
 #include "Components/Geometry/Projection/agSrfAnalytic.h"
+#include "Components/Geometry/Projection/agSrfPointUv.h"
 #include "Components/Geometry/Projection/agSrfKnotRegular.h"
 #include "Components/Geometry/Surfaces/agPointLists.h"
 #include "Components/Geometry/Surfaces/agSrfBuild.h"
@@ -211,5 +212,6 @@ void ag_algorithms_register_services() {
     s.srf_project_local = ag_srf_project_local_service;
     s.srf_closest_uv = ag_srf_closest_uv_service;
     s.prtree_free = ag_prtree_free_service;
+    s.srf_point_uv = ag_srf_point_uv_service;
     s.bezier_srf_point_on = algBezierPointOn;
 }
