@@ -1,6 +1,7 @@
 #include "Components/Geometry/Projection/agSrfPointUv.h"
 
 #include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agProject.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Projection/agConicSpan.h"
@@ -356,6 +357,43 @@ int ag_torus_point_uv(AG_SURFACE* srf, const double* P, double* u, double* v, do
                : 0;
 }
 
+int ag_revolution_point_uv(AG_SURFACE* srf, const double* P, double* u, double* v, double tol,
+                           int* status, AG_SRF_REV_DATA* rec) {
+    const AG_SRF_REV_DATA* cached = uvRecord<AG_SRF_REV_DATA>(srf, 6, status, P);
+    if (cached == nullptr || u == nullptr || v == nullptr)
+        return 0;
+    if (rec != nullptr && rec->srf != srf && ag_srf_rev_data_derive(srf, rec) == 0)
+        return 0;
+    const AG_SRF_REV_DATA& r = rec != nullptr ? *rec : *cached;
+    double w[3], h[3], M[3];
+    ag_v_sub(P, r.centre, w, 3);
+    const double t = ag_v_dot(w, r.axis, 3);
+    ag_v_add_scaled(w, -t, r.axis, h, 3);
+    const double d = ag_v_len(h, 3);
+    for (int i = 0; i < 3; ++i)
+        M[i] = r.centre[i] + d * r.ref[i] + t * r.axis[i];
+    // The profile runs in v (direction 1) or in u; the point turned into
+    // the profile's half-plane lies on it.
+    const bool profileV = r.direction == 1;
+    AG_SPLINE* profile = const_cast<AG_SPLINE*>(profileV ? &r.vrow.bs : &r.urow.bs);
+    double s = 0, X[3];
+    int flag = 0;
+    if (ag_spline_closest_param(profile, M, &s, &flag) == 0 || ag_eval_point(s, profile, X) < 0 ||
+        ag_v_dist(X, M, 3) > tol)
+        return 0;
+    double a = 0;
+    if (d < ag_sqrt_eps) {
+        AG_ARC_DESC first;
+        ag_arc_desc_from_span(&r.conics[0], &first);
+        a = first.t0;
+    } else if (uvAngle(r.conics, r.spans, r.centre, r.radius, h, d, &a, tol) == 0) {
+        return 0;
+    }
+    *u = profileV ? a : s;
+    *v = profileV ? s : a;
+    return 1;
+}
+
 int ag_bilinear_point_uv(AG_SURFACE* srf, const double* P, double* u, double* v, double tol) {
     if (u == nullptr || v == nullptr)
         return 0;
@@ -508,6 +546,10 @@ int ag_analytic_point_uv_local(AG_SURFACE* srf, double* P, double* u, double* v,
         return ag_torus_point_uv(srf, P, u, v, tol, status);
     case 21:
         return ag_bilinear_point_uv(srf, P, u, v, tol);
+    case 6:
+        if (ag_revolution_point_uv(srf, P, u, v, tol, status, nullptr) != 0)
+            return 1;
+        break;
     default:
         break;
     }
@@ -537,6 +579,10 @@ int ag_analytic_point_uv_global(AG_SURFACE* srf, const double* P, double* u, dou
         return ag_torus_point_uv(srf, P, u, v, tol, status);
     case 21:
         return ag_bilinear_point_uv(srf, P, u, v, tol);
+    case 6:
+        if (ag_revolution_point_uv(srf, P, u, v, tol, status, nullptr) != 0)
+            return 1;
+        break;
     default:
         break;
     }

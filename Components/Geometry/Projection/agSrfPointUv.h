@@ -3,13 +3,15 @@
 #include "Components/Geometry/Kernel/agRecords.h"
 
 struct AG_CONIC_SPAN;
+struct AG_SRF_REV_DATA;
 
 /// Point to (u, v) on analytic surfaces: a 3-D point known to lie on a
-/// plane, cylinder, cone, sphere, torus or bilinear quadrilateral gets its
+/// plane, cylinder, cone, sphere, torus, surface of revolution or bilinear
+/// quadrilateral gets its
 /// parameters in closed form from the surface's cached analytic
 /// description instead of by iteration. Two dispatchers choose by the
 /// analytic type and fall back to numeric projection for every other
-/// surface (surfaces of revolution included).
+/// surface.
 ///
 /// Every routine: (surface, P, out u, out v, tol, status) -> non-zero when
 /// P lies on the surface within tol and (u, v) was written inside the
@@ -61,6 +63,10 @@ int ag_sphere_point_uv(AG_SURFACE* srf, const double* P, double* u, double* v, d
                        int* status);
 int ag_torus_point_uv(AG_SURFACE* srf, const double* P, double* u, double* v, double tol,
                       int* status);
+/// A surface of revolution, with the caller's description record (derived
+/// anew when it describes another surface); null uses the cached one.
+int ag_revolution_point_uv(AG_SURFACE* srf, const double* P, double* u, double* v, double tol,
+                           int* status, AG_SRF_REV_DATA* rec);
 /// Any bilinear patch (the first, or the current one of a larger surface):
 /// 1 found, 2..5 a collapsed corner, 0 not found (u, v then 1e15 when no
 /// root existed).

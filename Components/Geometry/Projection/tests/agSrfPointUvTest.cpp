@@ -94,6 +94,13 @@ AG_SURFACE* uvPlane(std::initializer_list<double> pts, int stype, double u0 = 0,
 
 using UvRoutine = int (*)(AG_SURFACE*, const double*, double*, double*, double, int*);
 
+int uvRevolution(AG_SURFACE* s, const double* P, double* u, double* v, double tol, int* status) {
+    return ag_revolution_point_uv(s, P, u, v, tol, status, nullptr);
+}
+
+// A quadratic profile that is neither a line nor a circle.
+const UvProfile kUvBulge{2, 1, {0, 0, 1, 1}, {1, 2, 1.5}, {0, 1, 2}, {1, 1, 1}};
+
 } // namespace
 
 TEST(SrfPointUv, ClosedFormsInvertChosenParameters) {
@@ -116,6 +123,8 @@ TEST(SrfPointUv, ClosedFormsInvertChosenParameters) {
          ag_sphere_point_uv},
         {"torus", uvRevolve(uvArcs(3, 0, 1, 0, 4), 5, false), 5, ag_torus_point_uv},
         {"torus, tube in u", uvRevolve(uvArcs(3, 0, 1, 0, 4), 5, true), 5, ag_torus_point_uv},
+        {"revolution, profile in v", uvRevolve(kUvBulge, 6, false), 6, uvRevolution},
+        {"revolution, profile in u", uvRevolve(kUvBulge, 6, true), 6, uvRevolution},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
