@@ -26,7 +26,7 @@ double testClock() {
 ilImageRef plainPicture(const ktString::IString& name, int) {
     const std::u16string n(name.asWChar());
     int32_t w = 0, h = 0;
-    if (n.rfind(u"Ellipse_", 0) == 0)
+    if (n.rfind(u"Ellipse_", 0) == 0 || n.rfind(u"French_Curve_", 0) == 0)
         w = h = 42;
     else if (n.rfind(u"Ruler_Handle", 0) == 0 || n.rfind(u"CloseTool", 0) == 0)
         w = h = 32;
