@@ -2,6 +2,7 @@
 
 #include "Application/Shell/Program/TpBrushPaneSetup.h"
 #include "Application/Shell/Program/TpBrushResizeSetup.h"
+#include "Application/Shell/Program/TpThreadedJobSetup.h"
 #include "Application/Shell/Program/TpLagoonSetup.h"
 #include "Application/Shell/Program/TpMarkingMenuSetup.h"
 #include "Application/Shell/Program/TpPadsSetup.h"
@@ -27,6 +28,7 @@
 #include "Application/Dialogs/TpRtfConverter.h"
 #include "Application/Document/Win32/TpWin32SketchView.h"
 #include "Application/Document/Win32/TpWinSketchViewController.h"
+#include "Application/Editors/TpBrushPreviewPainter.h"
 #include "Application/Editors/Win32/TpSizeDialogCommands.h"
 #include "Application/Input/TouchInputRegistry.h"
 #include "Application/Input/TpInputDevices.h"
@@ -655,9 +657,12 @@ void installProgramHooks() {
     // current layer changes before that (they read the layer's state). Each
     // tool library registers the makers of its tools.
     registerBrushTools();
+    // The brush pane's previews paint the current brush's sample stroke.
+    installBrushPreviewPainter();
     registerShapeTools();
     registerCanvasTools();
     installBrushResize();
+    installThreadedJobs();
     fillToolServices(toolServices());
     installGuideHooks();
     registerSelectionTools();
