@@ -258,9 +258,17 @@ TEST_F(WarpManipTest, EdgesShowTheirStateAndTheMarkerStaysMidView) {
     const Case cases[] = {{0, ktColor(0.1f, 0.1f, 0.1f, 1.0f)},
                           {1, ktColor(0.4f, 0.6f, 0.6f, 1.0f)},
                           {2, ktColor(0.5f, 0.7f, 0.7f, 1.0f)}};
+    PaintManager& paint = thePaintManager();
+    const int32_t stack = paint.getCurrentStackHandle();
+    const bool undoSuspended = paint.undoSuspended;
+    const int32_t stacks = paint.getStackCount();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         manip->setActiveGrip(10, c.state);
+        // Drawing the outline leaves the painting state as it was.
+        EXPECT_EQ(paint.getCurrentStackHandle(), stack);
+        EXPECT_EQ(paint.undoSuspended, undoSuspended);
+        EXPECT_EQ(paint.getStackCount(), stacks);
         EXPECT_EQ(pixelAt(ex, ey), packColorForDisplay(c.colour));
         // Only an idle edge has the white line beside it.
         const uint32_t white = packColorForDisplay(ktColor(1.0f, 1.0f, 1.0f, 1.0f));
