@@ -70,6 +70,7 @@
 #include "Application/InkDocuments/ktKestraImporter.h"
 #include "Application/Selection/TpSelectionTools.h"
 #include "Application/Selection/Warp/TpWarpTool.h"
+#include "Application/Selection/Warp/WarpManip.h"
 #include "Application/Tools/Canvas/TpCanvasTools.h"
 #include "Application/Tools/TpShapeTools.h"
 #include "Application/Tools/TpSketchToolManager.h"
@@ -666,6 +667,7 @@ void installProgramHooks() {
     installGuideHooks();
     registerSelectionTools();
     TpWarpTool::registerTool();
+    WarpManip::registerWithTool();
     TpPenReceivers& receivers = penReceivers();
     receivers.shapeToolDown = [](const TpPenEvent& event) {
         return shapeToolPenDown(TpSketchToolManager::instance(), event);
