@@ -26,6 +26,8 @@
 #include "Application/Document/TpViewGeometry.h"
 #include "Application/Document/Win32/TpSketchWindowHooks.h"
 #include "Application/Dialogs/TpRtfConverter.h"
+#include "Application/Dialogs/TpSaveOptionController.h"
+#include <memory>
 #include "Application/Document/Win32/TpWin32SketchView.h"
 #include "Application/Document/Win32/TpWinSketchViewController.h"
 #include "Application/Editors/TpBrushPreviewPainter.h"
@@ -254,6 +256,19 @@ bool saveDocumentCopy(const IString& path) {
 bool documentIsSnapshot() {
     TpSketchDocument* document = currentDocument();
     return document && document->isSnapshot();
+}
+
+// The format's options before a save. One controller for the run, so the
+// quality chosen last is offered again; made anew only when the window
+// controller it shows over is another.
+bool askSaveOptions(const char16_t* formatName) {
+    static std::unique_ptr<TpSaveOptionController> options;
+    TpApplication* application = TpApplication::instance();
+    TpSketchWindowController* windowController =
+        application ? application->getWindowController() : nullptr;
+    if (!options || options->windowController() != windowController)
+        options.reset(createSaveOptionController(windowController));
+    return options && options->showOptions(IString(formatName));
 }
 
 void sendMail() {
@@ -703,6 +718,7 @@ void installProgramHooks() {
     // beeps).
     TpSketchWindowHooks& window = sketchWindowHooks();
     window.sendMail = &sendMail;
+    window.saveOptions = &askSaveOptions;
     window.print = &printDocument;
     window.pageSetup = &pageSetup;
     window.showAbout = &showAboutBox;
