@@ -30,7 +30,6 @@
 #include <memory>
 #include "Application/Document/Win32/TpWin32SketchView.h"
 #include "Application/Document/Win32/TpWinSketchViewController.h"
-#include "Application/Editors/TpBrushPreviewPainter.h"
 #include "Application/Editors/Win32/TpSizeDialogCommands.h"
 #include "Application/Input/TouchInputRegistry.h"
 #include "Application/Input/TpInputDevices.h"
@@ -672,8 +671,6 @@ void installProgramHooks() {
     // current layer changes before that (they read the layer's state). Each
     // tool library registers the makers of its tools.
     registerBrushTools();
-    // The brush pane's previews paint the current brush's sample stroke.
-    installBrushPreviewPainter();
     registerShapeTools();
     registerCanvasTools();
     installBrushResize();
