@@ -220,6 +220,8 @@ struct TpToolServices {
     bool (*colorPadHover)(const TpPenEvent& event) = nullptr;
     void (*colorPadDrag)(const TpPenEvent& event) = nullptr;
     bool (*colorPadContains)(const TpPenEvent& event) = nullptr;
+    /// Whether a pen event lies on the shown brush resize pad. Null: none.
+    bool (*brushPadContains)(const TpPenEvent& event) = nullptr;
     /// The brush tool's current colour; false without a brush.
     bool (*brushColor)(ktColor& color) = nullptr;
     /// The brush editor's first slider (0..255 for the fill pseudo-brushes);

@@ -82,6 +82,12 @@ void installPads() {
         return pad && pad->onPenUp(event);
     };
 
+    receivers.padCovers = [](const TpPenEvent& event) {
+        TpColorPad* colorPad = liveColorPad();
+        TpBrushResizePad* brushPad = liveBrushPad();
+        return (colorPad && colorPad->isEnabled() && colorPad->containsPoint(event)) ||
+               (brushPad && brushPad->isEnabled() && brushPad->containsPoint(event));
+    };
     receivers.brushPadDown = [](const TpPenEvent& event) {
         TpBrushResizePad* pad = liveBrushPad();
         return pad && pad->onPenDown(event);
@@ -118,6 +124,10 @@ void installPads() {
     };
     services.colorPadContains = [](const TpPenEvent& event) {
         TpColorPad* pad = liveColorPad();
+        return pad && pad->containsPoint(event);
+    };
+    services.brushPadContains = [](const TpPenEvent& event) {
+        TpBrushResizePad* pad = liveBrushPad();
         return pad && pad->containsPoint(event);
     };
 

@@ -113,7 +113,7 @@ TEST(BrushSizeX11Session, ThePuckWidensTheNextStroke) {
         POINT origin{0, 0};
         ClientToScreen(view->window()->getHwnd(), &origin);
         EXPECT_EQ(pad->position().x, 92);
-        EXPECT_EQ(pad->position().y, client.bottom - 95 - 42);
+        EXPECT_EQ(pad->position().y, 42);
 
         programX11::dragAlongRow(centre.y - 80, centre.x - 150, centre.x + 150);
         platX11FakeMotion(centre.x, centre.y + 150);

@@ -3,6 +3,7 @@
 #include "Application/Document/Win32/TpWinSketchViewController.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Overlays/Lagoon/TpLagoonOverlay.h"
+#include "Application/Overlays/Pads/TpBrushResizePad.h"
 #include "Application/Overlays/Pads/TpColorIndicator.h"
 #include "Application/Overlays/Pads/TpColorPad.h"
 #include "Application/Overlays/Lagoon/TpSketchLagoon.h"
@@ -64,8 +65,11 @@ uint8_t byteOf(uint32_t p, int c) {
     return uint8_t(p >> (8 * c));
 }
 
-// Window > Color Puck, by clicks on the menu bar and the item.
-void chooseColorPuck(HWND window) {
+constexpr UINT kColorPuckItem = 33050;
+constexpr UINT kBrushPuckItem = 33051;
+
+// An item of the Window menu, by clicks on the menu bar and the item.
+void chooseWindowItem(HWND window, UINT id) {
     HMENU bar = GetMenu(window);
     int windowIndex = -1;
     for (int i = 0; i < GetMenuItemCount(bar); ++i) {
@@ -82,7 +86,7 @@ void chooseColorPuck(HWND window) {
     HMENU menu = GetSubMenu(bar, windowIndex);
     int item = -1;
     for (int i = 0; i < GetMenuItemCount(menu); ++i)
-        if (GetMenuItemID(menu, i) == 33050u)
+        if (GetMenuItemID(menu, i) == id)
             item = i;
     ASSERT_GE(item, 0);
     RECT box;
@@ -106,6 +110,42 @@ void dragBetween(POINT from, POINT to) {
     programX11::settleProgram(3);
     platX11FakeButton(1, false);
     programX11::settleProgram(3);
+}
+
+void chooseColorPuck(HWND window) {
+    chooseWindowItem(window, kColorPuckItem);
+}
+
+// How many pixels of a puck's box at view place (x, y) differ from its
+// picture laid over what shows there without it; opaque counts the
+// picture's mostly opaque pixels.
+int puckPixelsAmiss(ilImage* image, int x, int y, const ViewPlace& place,
+                    const programX11::WindowPixels& shown, const programX11::WindowPixels& hidden,
+                    int* opaque) {
+    std::vector<uint32_t> picture(95 * 95);
+    std::memcpy(picture.data(), TpLagoonOverlay::pixelsOf(image), picture.size() * 4);
+    int wrong = 0;
+    *opaque = 0;
+    for (int row = 0; row < 95; ++row)
+        for (int column = 0; column < 95; ++column) {
+            const uint32_t over = picture[size_t(row) * 95 + size_t(column)];
+            const int wx = place.windowX(x + column);
+            const int wy = place.windowY(y + row);
+            const uint32_t beneath = hidden.at(wx, wy);
+            const uint32_t got = shown.at(wx, wy);
+            *opaque += byteOf(over, 3) > 128;
+            for (int c = 0; c < 3; ++c) {
+                const int want =
+                    byteOf(over, c) + (byteOf(beneath, c) * (255 - byteOf(over, 3)) + 127) / 255;
+                if (std::abs(int(byteOf(got, c)) - want) > 3) {
+                    if (++wrong < 4)
+                        ADD_FAILURE() << "puck pixel (" << column << ", " << row << ") shows "
+                                      << std::hex << got << " over " << beneath;
+                    break;
+                }
+            }
+        }
+    return wrong;
 }
 
 } // namespace
@@ -136,7 +176,7 @@ TEST(ColorPadX11Session, ThePadShowsMovesAndChangesTheColour) {
         ASSERT_TRUE(pad->isShown()) << "shown at start-up as its preference says";
         const ViewPlace place = placeOfView(window);
         EXPECT_EQ(pad->position().x, 192);
-        EXPECT_EQ(pad->position().y, place.height - 95 - 42);
+        EXPECT_EQ(pad->position().y, 42);
         const RECT padBox = place.box(pad->position().x, pad->position().y, 95, 95);
         const programX11::WindowPixels shown = programX11::displayedPixelsOf(window);
 
@@ -146,30 +186,10 @@ TEST(ColorPadX11Session, ThePadShowsMovesAndChangesTheColour) {
         const programX11::WindowPixels hidden = programX11::displayedPixelsOf(window);
         EXPECT_EQ(programX11::changedPixels(shown, hidden, place.frame, padBox, false), 0);
         // What showed there was the pad's picture over the canvas.
-        std::vector<uint32_t> picture(95 * 95);
-        std::memcpy(picture.data(), TpLagoonOverlay::pixelsOf(pad->imageOfState(1)),
-                    picture.size() * 4);
-        int wrong = 0, covered = 0;
-        for (int y = 0; y < 95; ++y)
-            for (int x = 0; x < 95; ++x) {
-                const uint32_t over = picture[size_t(y) * 95 + size_t(x)];
-                const int wx = place.windowX(pad->position().x + x);
-                const int wy = place.windowY(pad->position().y + y);
-                const uint32_t beneath = hidden.at(wx, wy);
-                const uint32_t got = shown.at(wx, wy);
-                covered += byteOf(over, 3) > 128;
-                for (int c = 0; c < 3; ++c) {
-                    const int want = byteOf(over, c) +
-                                     (byteOf(beneath, c) * (255 - byteOf(over, 3)) + 127) / 255;
-                    if (std::abs(int(byteOf(got, c)) - want) > 3) {
-                        if (++wrong < 4)
-                            ADD_FAILURE() << "pad pixel (" << x << ", " << y << ") shows "
-                                          << std::hex << got << " over " << beneath;
-                        break;
-                    }
-                }
-            }
-        EXPECT_EQ(wrong, 0);
+        int covered = 0;
+        EXPECT_EQ(puckPixelsAmiss(pad->imageOfState(1), pad->position().x, pad->position().y, place,
+                                  shown, hidden, &covered),
+                  0);
         EXPECT_GT(covered, 1500) << "the puck's rim and swatch are there";
         programX11::keepSnapshotOnFailure(window, program.folder(), "hidden.png");
 
@@ -237,4 +257,126 @@ TEST(ColorPadX11Session, ThePadShowsMovesAndChangesTheColour) {
 TEST(ColorPadX11, ThePadShowsMovesAndChangesTheColour) {
     programX11::expectSessionPasses("ColorPadX11Session.ThePadShowsMovesAndChangesTheColour",
                                     "COLOR_PAD_SESSION");
+}
+
+// The running program on a profile of its own that has never stored the
+// pucks' places: both show at the bottom of the canvas, their lower edges
+// 42 above its lower edge, the brush puck at x 92 and the colour puck at
+// x 192, whole. A drag on a puck's rim is the puck's alone: it moves the
+// puck and paints nothing on the canvas along the pen's way.
+TEST(ColorPadX11Session, ThePucksStartAtTheirPlaceAndTheirRimsTakeThePen) {
+    if (!std::getenv("PUCK_PLACE_SESSION"))
+        GTEST_SKIP() << "only as the session of the pucks' place test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qpuckplace"));
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        settle();
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        const POINT rest{centre.x, centre.y - 100};
+        platX11FakeMotion(rest.x, rest.y);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        settle();
+        ASSERT_NE(controller.document(), nullptr);
+        TpColorPad* colorPad = TpColorPad::existing();
+        TpBrushResizePad* brushPad = TpBrushResizePad::existing();
+        ASSERT_TRUE(colorPad && brushPad);
+        ASSERT_TRUE(colorPad->isShown());
+        ASSERT_TRUE(brushPad->isShown());
+        const ViewPlace place = placeOfView(window);
+        const programX11::WindowPixels shown = programX11::displayedPixelsOf(window);
+        ASSERT_NO_FATAL_FAILURE(chooseColorPuck(window));
+        ASSERT_NO_FATAL_FAILURE(chooseWindowItem(window, kBrushPuckItem));
+        platX11FakeMotion(rest.x, rest.y);
+        settle();
+        ASSERT_FALSE(colorPad->isShown() || brushPad->isShown());
+        const programX11::WindowPixels hidden = programX11::displayedPixelsOf(window);
+
+        // Each puck's picture shows whole over the canvas at its place.
+        struct Puck {
+            const char* name;
+            TpPadView* pad;
+            int x;
+        };
+        for (const Puck& puck : {Puck{"brush", brushPad, 92}, Puck{"colour", colorPad, 192}}) {
+            SCOPED_TRACE(puck.name);
+            int opaque = 0;
+            EXPECT_EQ(puckPixelsAmiss(puck.pad->imageOfState(1), puck.x, 42, place, shown, hidden,
+                                      &opaque),
+                      0);
+            EXPECT_GT(opaque, 1500) << "the puck's rim is there";
+            const RECT box = place.box(puck.x, 42, 95, 95);
+            EXPECT_GT(programX11::changedPixels(shown, hidden, place.frame, box, true), 1500);
+        }
+        const RECT pucks = place.box(92, 42, 195, 95);
+        // The brush's hover dab at the resting pointer may come and go.
+        const RECT dab{rest.x - 12, rest.y - 12, rest.x + 12, rest.y + 12};
+        EXPECT_EQ(programX11::changedPixels(shown, hidden, place.frame, pucks, false) -
+                      programX11::changedPixels(shown, hidden, place.frame, dab, true),
+                  0)
+            << "nothing but the pucks came and went";
+        programX11::keepSnapshotOnFailure(window, program.folder(), "placed.png");
+
+        // Shown again, and dragged by the colour puck's rim, from its left
+        // (where it lies over the lagoon's box) and from its top, away from
+        // the brush puck.
+        ASSERT_NO_FATAL_FAILURE(chooseColorPuck(window));
+        ASSERT_NO_FATAL_FAILURE(chooseWindowItem(window, kBrushPuckItem));
+        platX11FakeMotion(rest.x, rest.y);
+        settle();
+        ASSERT_TRUE(colorPad->isShown() && brushPad->isShown());
+        struct Drag {
+            const char* name;
+            TpPadView* pad;
+            int rimX, rimY; // relative to the puck
+            int dx, dy;     // screen travel
+        };
+        for (const Drag& drag : {Drag{"colour puck's left rim", colorPad, 46 - 38, 49, 150, 0},
+                                 Drag{"colour puck's upper rim", colorPad, 46, 49 + 38, 0, -150},
+                                 Drag{"brush puck's upper rim", brushPad, 46, 49 + 38, 0, -150}}) {
+            SCOPED_TRACE(drag.name);
+            const TpViewPosition before = drag.pad->position();
+            const programX11::WindowPixels still = programX11::displayedPixelsOf(window);
+            const int paintedBefore = opaquePixels(*controller.document());
+            const POINT from = place.screen(before.x + drag.rimX, before.y + drag.rimY);
+            dragBetween(from, POINT{from.x + drag.dx, from.y + drag.dy});
+            platX11FakeMotion(rest.x, rest.y);
+            settle();
+            const TpViewPosition after = drag.pad->position();
+            EXPECT_EQ(after.x, before.x + drag.dx);
+            EXPECT_EQ(after.y, before.y - drag.dy);
+            EXPECT_EQ(opaquePixels(*controller.document()), paintedBefore) << "nothing was painted";
+            // The pen's way outside the old and the new place still shows
+            // the canvas as it was.
+            const programX11::WindowPixels moved = programX11::displayedPixelsOf(window);
+            const auto inPuck = [](TpViewPosition p, int x, int y) {
+                return x >= p.x - 3 && x < p.x + 98 && y >= p.y - 3 && y < p.y + 98;
+            };
+            int amiss = 0, seen = 0;
+            for (int step = 0; step <= 150; ++step) {
+                const int x = before.x + drag.rimX + drag.dx * step / 150;
+                const int y = before.y + drag.rimY - drag.dy * step / 150;
+                if (inPuck(before, x, y) || inPuck(after, x, y))
+                    continue;
+                ++seen;
+                for (int across = -3; across <= 3; ++across) {
+                    const int wx = place.windowX(x + (drag.dy ? across : 0));
+                    const int wy = place.windowY(y + (drag.dx ? across : 0));
+                    amiss += still.at(wx, wy) != moved.at(wx, wy);
+                }
+            }
+            EXPECT_GT(seen, 40);
+            EXPECT_EQ(amiss, 0) << "a stroke along the pen's way";
+            programX11::keepSnapshotOnFailure(window, program.folder(), "rim-drag.png");
+        }
+    }
+    program.stop();
+}
+
+TEST(ColorPadX11, ThePucksStartAtTheirPlaceAndTheirRimsTakeThePen) {
+    programX11::expectSessionPasses(
+        "ColorPadX11Session.ThePucksStartAtTheirPlaceAndTheirRimsTakeThePen", "PUCK_PLACE_SESSION");
 }
