@@ -12,6 +12,7 @@
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 
 #include "Components/PaintCore/Memory/ilImage.h"
+#include "Components/Platform/tests/HelperProcess.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/Menus.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
@@ -21,6 +22,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -379,4 +381,86 @@ TEST(ColorPadX11Session, ThePucksStartAtTheirPlaceAndTheirRimsTakeThePen) {
 TEST(ColorPadX11, ThePucksStartAtTheirPlaceAndTheirRimsTakeThePen) {
     programX11::expectSessionPasses(
         "ColorPadX11Session.ThePucksStartAtTheirPlaceAndTheirRimsTakeThePen", "PUCK_PLACE_SESSION");
+}
+
+// Two runs of the program on one profile. The first drags the colour puck
+// by its rim 120 pixels right and 60 up and hides the brush puck from the
+// Window menu; the second shows the colour puck at that place and no brush
+// puck until the menu brings it back, at its own place.
+TEST(ColorPadX11Session, ThePucksPlaceAndVisibilitySurviveARestart) {
+    const char* folder = std::getenv("PUCK_RESTART_FOLDER");
+    const char* run = std::getenv("PUCK_RESTART_RUN");
+    if (!folder || !run)
+        GTEST_SKIP() << "only as a session of the pucks' restart test";
+    const bool first = std::string(run) == "first";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepareIn(folder));
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        settle();
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        const POINT rest{centre.x, centre.y - 100};
+        platX11FakeMotion(rest.x, rest.y);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        settle();
+        ASSERT_NE(controller.document(), nullptr);
+        TpColorPad* colorPad = TpColorPad::existing();
+        TpBrushResizePad* brushPad = TpBrushResizePad::existing();
+        ASSERT_TRUE(colorPad && brushPad);
+        const ViewPlace place = placeOfView(window);
+        const TpViewPosition moved{192 + 120, 42 + 60};
+        if (first) {
+            ASSERT_TRUE(colorPad->isShown() && brushPad->isShown());
+            const POINT rim = place.screen(192 + 84, 42 + 49);
+            dragBetween(rim, POINT{rim.x + 120, rim.y - 60});
+            ASSERT_NO_FATAL_FAILURE(chooseWindowItem(window, kBrushPuckItem));
+            platX11FakeMotion(rest.x, rest.y);
+            settle();
+            EXPECT_EQ(colorPad->position(), moved);
+            EXPECT_FALSE(brushPad->isShown());
+        } else {
+            const programX11::WindowPixels started = programX11::displayedPixelsOf(window);
+            ASSERT_NO_FATAL_FAILURE(chooseColorPuck(window));
+            ASSERT_NO_FATAL_FAILURE(chooseWindowItem(window, kBrushPuckItem));
+            platX11FakeMotion(rest.x, rest.y);
+            settle();
+            ASSERT_FALSE(colorPad->isShown());
+            ASSERT_TRUE(brushPad->isShown());
+            const programX11::WindowPixels swapped = programX11::displayedPixelsOf(window);
+            // The colour puck showed at the place it was dragged to.
+            int opaque = 0;
+            EXPECT_EQ(puckPixelsAmiss(colorPad->imageOfState(1), moved.x, moved.y, place, started,
+                                      swapped, &opaque),
+                      0);
+            EXPECT_GT(opaque, 1500);
+            // The brush puck was not there before the menu showed it.
+            const RECT brushBox = place.box(92, 42, 95, 95);
+            EXPECT_EQ(brushPad->position(), (TpViewPosition{92, 42}));
+            EXPECT_GT(programX11::changedPixels(started, swapped, place.frame, brushBox, true),
+                      1500);
+            programX11::keepSnapshotOnFailure(window, program.folder(), "restarted.png");
+        }
+    }
+    program.stop();
+}
+
+TEST(ColorPadX11, ThePucksPlaceAndVisibilitySurviveARestart) {
+    ASSERT_STREQ(platWindowBackendName(), "x11") << "this test needs an X display";
+    std::string folder = "/tmp/qpuckrestart-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    for (const char* run : {"first", "second"}) {
+        SCOPED_TRACE(run);
+        PlatformTestSupport::HelperProcess session(
+            "ColorPadX11Session.ThePucksPlaceAndVisibilitySurviveARestart",
+            {"PUCK_RESTART_FOLDER=" + folder, std::string("PUCK_RESTART_RUN=") + run});
+        ASSERT_TRUE(session.started());
+        EXPECT_TRUE(session.finish()) << session.output();
+        EXPECT_NE(session.output().find("[  PASSED  ] 1 test"), std::string::npos)
+            << session.output();
+    }
+    if (!HasFailure())
+        std::filesystem::remove_all(folder);
 }
