@@ -179,6 +179,11 @@ struct TpToolServices {
     /// or 14), and disarmed; null: no pad.
     void (*armBrushPad)(int32_t heldType) = nullptr;
     void (*disarmBrushPad)() = nullptr;
+    /// While the brush resize tool changes the brush, its pad steps out of
+    /// the way (half its opacity per step, down to clear), and comes back
+    /// enabled and opaque when the change ends. Null: no pad.
+    void (*dimBrushPad)() = nullptr;
+    void (*restoreBrushPad)() = nullptr;
     /// The brush's size one step larger or smaller ([ and ]); null: no brush
     /// resize tool.
     void (*stepBrushSize)(bool larger) = nullptr;

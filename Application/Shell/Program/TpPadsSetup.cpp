@@ -106,6 +106,14 @@ void installPads() {
         if (TpBrushResizePad* pad = liveBrushPad())
             pad->beginHotkeyMode();
     };
+    services.dimBrushPad = [] {
+        if (TpBrushResizePad* pad = liveBrushPad())
+            pad->dimForStep();
+    };
+    services.restoreBrushPad = [] {
+        if (TpBrushResizePad* pad = liveBrushPad())
+            pad->restoreAfterAdjust();
+    };
     services.disarmBrushPad = [] {
         if (TpBrushResizePad* pad = liveBrushPad())
             pad->endHotkeyMode();

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdlib>
 
 namespace {
@@ -140,8 +142,28 @@ TEST(BrushSizeX11Session, ThePuckWidensTheNextStroke) {
         const RECT top{frame.left, frame.top, frame.right, centre.y - 120};
         EXPECT_GT(programX11::changedPixels(first, during, frame, top, true), 100)
             << "the size's text shows near the top of the canvas";
+        // The puck fades out of the way while the size changes: its grey
+        // rim is gone all round.
+        const RECT puckBox{
+            origin.x + pad->position().x, origin.y + client.bottom - pad->position().y - 95,
+            origin.x + pad->position().x + 95, origin.y + client.bottom - pad->position().y};
+        int rimGone = 0;
+        for (int i = 0; i < 16; ++i) {
+            const double a = i * 3.14159265 / 8;
+            const int sx = from.x + int(std::lround(38 * std::cos(a)));
+            const int sy = from.y + int(std::lround(38 * std::sin(a)));
+            rimGone += first.at(sx - frame.left, sy - frame.top) !=
+                       during.at(sx - frame.left, sy - frame.top);
+        }
+        EXPECT_EQ(rimGone, 16) << "the puck's rim still shows while resizing";
         platX11FakeButton(1, false);
         settle();
+        // After the release it fades back in, whole as before.
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return pad->opacity() == 1.0f; }));
+        settle();
+        const programX11::WindowPixels back = programX11::displayedPixelsOf(window);
+        EXPECT_EQ(programX11::changedPixels(first, back, frame, puckBox, true), 0)
+            << "the puck came back as it was";
         EXPECT_FALSE(TpSketchToolManager::instance().isTemporaryTool(11)) << "given back";
         EXPECT_TRUE(TpSketchToolManager::instance().isCurrentTool(0));
 
