@@ -6,6 +6,8 @@
 #include "Application/Overlays/Pads/TpBrushResizePad.h"
 #include "Application/Overlays/Pads/TpColorIndicator.h"
 #include "Application/Overlays/Pads/TpColorPad.h"
+#include "Application/Overlays/Pads/TpColorPalette.h"
+#include "Application/Overlays/Pads/TpImageView.h"
 #include "Application/Overlays/Lagoon/TpSketchLagoon.h"
 #include "Application/Shell/Program/TpLagoonSetup.h"
 #include "Application/Shell/Program/tests/DocumentPixels.h"
@@ -463,4 +465,128 @@ TEST(ColorPadX11, ThePucksPlaceAndVisibilitySurviveARestart) {
     }
     if (!HasFailure())
         std::filesystem::remove_all(folder);
+}
+
+// The running program: a tap on the colour puck's swatch opens the colour
+// wheel over the puck, showing its picture; a tap on the right of its hue
+// ring picks pure red, which the next stroke paints in; when the pointer
+// leaves, the wheel fades and the puck shows again as before.
+TEST(ColorPadX11Session, TheWheelOpensPicksAndCloses) {
+    if (!std::getenv("COLOR_WHEEL_SESSION"))
+        GTEST_SKIP() << "only as the session of the colour wheel test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qcolorwheel"));
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        settle();
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        const POINT rest{centre.x, centre.y - 100};
+        platX11FakeMotion(rest.x, rest.y);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        settle();
+        ASSERT_NE(controller.document(), nullptr);
+        TpColorPad* pad = TpColorPad::existing();
+        ASSERT_TRUE(pad && pad->isShown());
+        TpColorPalette* wheel = pad->palette();
+        ASSERT_NE(wheel, nullptr);
+        EXPECT_FALSE(wheel->isShown());
+        const ViewPlace place = placeOfView(window);
+        const programX11::WindowPixels closed = programX11::displayedPixelsOf(window);
+
+        // A tap on the swatch: the wheel, centred over the puck.
+        const TpViewPosition p = pad->position();
+        const POINT swatch = place.screen(p.x + 47, p.y + 47);
+        platX11FakeMotion(swatch.x, swatch.y);
+        programX11::settleProgram(2);
+        platX11FakeButton(1, true);
+        programX11::settleProgram(2);
+        platX11FakeButton(1, false);
+        settle();
+        ASSERT_TRUE(wheel->isShown());
+        const TpViewPosition w = wheel->position();
+        EXPECT_EQ(w.x, p.x + (95 - 150) / 2);
+        EXPECT_EQ(w.y, p.y + (95 - 175) / 2);
+        const programX11::WindowPixels open = programX11::displayedPixelsOf(window);
+        std::vector<uint32_t> picture(150 * 175);
+        std::memcpy(picture.data(), TpLagoonOverlay::pixelsOf(wheel->composite()),
+                    picture.size() * 4);
+        ASSERT_NE(wheel->picker(), nullptr);
+        const TpViewPosition pickerBox = wheel->picker()->position();
+        const TpViewPosition pickerSize{wheel->picker()->width(), wheel->picker()->height()};
+        int opaque = 0, wrong = 0;
+        for (int row = 0; row < 175; ++row)
+            for (int column = 0; column < 150; ++column) {
+                const uint32_t over = picture[size_t(row) * 150 + size_t(column)];
+                if (byteOf(over, 3) != 255)
+                    continue;
+                // The picker button is a picture of its own over the wheel.
+                const int vx = w.x + column, vy = w.y + row;
+                if (vx >= pickerBox.x && vx < pickerBox.x + pickerSize.x && vy >= pickerBox.y &&
+                    vy < pickerBox.y + pickerSize.y)
+                    continue;
+                ++opaque;
+                const uint32_t got = open.at(place.windowX(w.x + column), place.windowY(w.y + row));
+                for (int c = 0; c < 3; ++c)
+                    if (std::abs(int(byteOf(got, c)) - int(byteOf(over, c))) > 3) {
+                        if (++wrong < 4)
+                            ADD_FAILURE() << "wheel pixel (" << column << ", " << row << ") shows "
+                                          << std::hex << got << " for " << over;
+                        break;
+                    }
+            }
+        EXPECT_GT(opaque, 5000) << "the wheel's ring and disc are there";
+        EXPECT_EQ(wrong, 0);
+        programX11::keepSnapshotOnFailure(window, program.folder(), "wheel.png");
+
+        // A tap on the right of the hue ring: red.
+        const POINT red = place.screen(w.x + 75 + 46, w.y + 87);
+        platX11FakeMotion(red.x, red.y);
+        programX11::settleProgram(2);
+        platX11FakeButton(1, true);
+        programX11::settleProgram(2);
+        platX11FakeButton(1, false);
+        settle();
+        ASSERT_NE(programLagoon(), nullptr);
+        const ktColor picked = programLagoon()->currentColor();
+        EXPECT_GT(picked.red, 0.9f);
+        EXPECT_LT(picked.green, 0.1f);
+        EXPECT_LT(picked.blue, 0.1f);
+
+        // The pointer leaves: the wheel fades and closes; the puck shows
+        // its new colour in the old frame.
+        platX11FakeMotion(rest.x, rest.y);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return !wheel->isShown(); }));
+        settle();
+        const programX11::WindowPixels after = programX11::displayedPixelsOf(window);
+        const RECT wheelBox = place.box(w.x, w.y, 150, 175);
+        const RECT swatchBox = place.box(p.x + 20, p.y + 20, 55, 55);
+        EXPECT_EQ(programX11::changedPixels(closed, after, place.frame, wheelBox, true) -
+                      programX11::changedPixels(closed, after, place.frame, swatchBox, true),
+                  0)
+            << "the wheel left nothing behind";
+        const uint32_t middle = after.at(place.windowX(p.x + 47), place.windowY(p.y + 47));
+        EXPECT_GT(int(byteOf(middle, 2)), 200) << std::hex << middle;
+        EXPECT_LT(int(byteOf(middle, 1)), 60) << std::hex << middle;
+
+        // The next stroke paints in red.
+        const int row = centre.y + 60;
+        programX11::dragAlongRow(row, centre.x - 150, centre.x + 150);
+        platX11FakeMotion(rest.x, rest.y);
+        settle();
+        ASSERT_GT(opaquePixels(*controller.document()), 100);
+        const programX11::WindowPixels stroke = programX11::displayedPixelsOf(window);
+        const uint32_t painted = stroke.at(centre.x - place.frame.left, row - place.frame.top);
+        EXPECT_GT(int(byteOf(painted, 2)), int(byteOf(painted, 1)) + 100)
+            << std::hex << "the stroke shows " << painted;
+        programX11::keepSnapshotOnFailure(window, program.folder(), "stroke.png");
+    }
+    program.stop();
+}
+
+TEST(ColorPadX11, TheWheelOpensPicksAndCloses) {
+    programX11::expectSessionPasses("ColorPadX11Session.TheWheelOpensPicksAndCloses",
+                                    "COLOR_WHEEL_SESSION");
 }
