@@ -6,6 +6,8 @@
 
 #include "Application/Document/Win32/TpWin32SketchView.h"
 #include "Application/Document/Win32/TpWinSketchViewController.h"
+#include "Application/PaneViews/ToolPane/TpToolPaneController.h"
+#include "Application/Shell/TpModelessDialogManager.h"
 #include "Application/Tools/TpSketchToolManager.h"
 
 #include "Components/Platform/Window/Input.h"
@@ -186,4 +188,58 @@ TEST(BrushSizeX11, ThePuckWidensTheNextStroke) {
 TEST(BrushSizeX11, BracketsWidenTheNextStroke) {
     programX11::expectSessionPasses("BrushSizeX11Session.BracketsWidenTheNextStroke",
                                     "BRUSH_SIZE_SESSION");
+}
+
+// The running program with the tool pane at its first place, low in the
+// main window: ] shows the size's text near the lower edge of the canvas,
+// centred, and nothing near its upper edge.
+TEST(BrushSizeX11Session, WithTheToolPaneLowTheTextShowsNearTheBottom) {
+    if (!std::getenv("BRUSH_SIZE_SESSION"))
+        GTEST_SKIP() << "only as the session of the brush size test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qsizetext"));
+    ASSERT_NO_FATAL_FAILURE(
+        program.launch([] { TpModelessDialogManager::instance().setToolPaletteVisible(true); }));
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        settle();
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        platX11FakeMotion(centre.x + 200, centre.y);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        settle();
+        ASSERT_NE(controller.document(), nullptr);
+        TpToolPaneController* pane = existingToolPaneController();
+        ASSERT_TRUE(pane && pane->isVisible());
+        auto* view = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
+        ASSERT_TRUE(view && view->window());
+        HWND canvas = view->window()->getHwnd();
+        RECT client;
+        GetClientRect(canvas, &client);
+        POINT origin{0, 0};
+        ClientToScreen(canvas, &origin);
+        RECT frame;
+        GetWindowRect(window, &frame);
+
+        const programX11::WindowPixels before = programX11::storedPixelsOf(window);
+        programX11::pressChord({VK_OEM_6});
+        programX11::settleProgram(4);
+        const programX11::WindowPixels stepped = programX11::storedPixelsOf(window);
+        const int middle = origin.x + client.right / 2;
+        const RECT low{middle - 60, origin.y + client.bottom - 20 - 30, middle + 60,
+                       origin.y + client.bottom - 20};
+        const RECT high{middle - 60, origin.y + 20, middle + 60, origin.y + 50};
+        EXPECT_GT(programX11::changedPixels(before, stepped, frame, low, true), 100)
+            << "the size's text shows near the bottom of the canvas";
+        EXPECT_EQ(programX11::changedPixels(before, stepped, frame, high, true), 0)
+            << "and not near its top";
+        programX11::keepSnapshotOnFailure(window, program.folder(), "text.png");
+    }
+    program.stop();
+}
+
+TEST(BrushSizeX11, WithTheToolPaneLowTheTextShowsNearTheBottom) {
+    programX11::expectSessionPasses(
+        "BrushSizeX11Session.WithTheToolPaneLowTheTextShowsNearTheBottom", "BRUSH_SIZE_SESSION");
 }
