@@ -90,6 +90,14 @@ struct TpActionHooks {
     /// with the selection tool in use; false when nothing could take it.
     bool (*pasteFloatingImage)(ilImage* image) = nullptr;
 
+    // Long canvas work ------------------------------------------------------------
+    /// Runs the layer work of a canvas scale (`scaleLayers`), resp. of a
+    /// quarter turn (`rotateLayers`), as a background job that shows the
+    /// progress dialog for a large layered canvas; the turn answers whether
+    /// the layers were turned. Null runs the work here.
+    void (*scaleLayersJob)(float sx, float sy, int32_t stack) = nullptr;
+    bool (*rotateLayersJob)(bool clockwise) = nullptr;
+
     // The layer user interface -------------------------------------------------
     /// Whether the palette interface, resp. the pane interface, is in use.
     bool (*isPaletteUIEnabled)() = nullptr;

@@ -190,9 +190,14 @@ bool scaleCanvas(const ImageBox& oldBox, float oldResolution, int32_t oldUnit,
     if (changed) {
         wasHeld = hooks.holdDisplay ? hooks.holdDisplay(true) : false;
         setOpenUndoGroup(group);
-        ktUtil::TaskProgress progress;
-        scaleLayers(float(newBox.nx) / float(oldBox.nx), float(newBox.ny) / float(oldBox.ny),
-                    kCurrent, &progress);
+        const float sx = float(newBox.nx) / float(oldBox.nx);
+        const float sy = float(newBox.ny) / float(oldBox.ny);
+        if (hooks.scaleLayersJob) {
+            hooks.scaleLayersJob(sx, sy, kCurrent);
+        } else {
+            ktUtil::TaskProgress progress;
+            scaleLayers(sx, sy, kCurrent, &progress);
+        }
         markDocumentModified();
     }
     const bool result = command->doIt();
@@ -334,11 +339,16 @@ bool rotateCanvas(bool clockwise) {
     setOpenUndoGroup(group);
     auto* command = new TpRotateCommand(group, clockwise);
     ktWaitCursor wait;
-    // The turn runs here on the UI thread; it has no way to fail.
-    ktUtil::TaskProgress progress;
-    rotateLayers(clockwise, &progress);
+    bool turned = true;
+    if (const auto job = actionHooks().rotateLayersJob) {
+        turned = job(clockwise);
+    } else {
+        ktUtil::TaskProgress progress;
+        rotateLayers(clockwise, &progress);
+    }
     markDocumentModified();
-    const bool result = command->doIt();
+    // Layers that were not turned keep the canvas as it was.
+    const bool result = turned && command->doIt();
     setOpenUndoGroup(nullptr);
     return result;
 }

@@ -1,6 +1,7 @@
 #include "Application/Document/TpSketchDocument.h"
 
 #include "Application/Actions/TpResolutionUnit.h"
+#include "Application/Document/TpDocumentJobHooks.h"
 #include "Application/FileIO/ImageFileInfo.h"
 #include "Application/FileIO/ktGdiplusFileIO.h"
 #include "Application/FileIO/ktImageFileManager.h"
@@ -221,12 +222,26 @@ bool TpSketchDocument::saveCopyAs(const IString& path) {
         info.width = composite->getWidth();
         info.height = composite->getHeight();
         fillResolution(info, resolution_, unit_);
-        return ktImageFileManager::instance()->save(composite.get(), stack_, &info, path, extension,
-                                                    false, nullptr);
+        return writeFile(composite.get(), &info, path, extension, false);
     }
     // The flat formats get the composite as it is (PNG straight alpha,
     // JPEG flattened over white).
+    return writeFile(composite.get(), nullptr, path, ktGdiplusFileIO::formatOfExtension(extension),
+                     true);
+}
+
+bool TpSketchDocument::writeFile(ilImage* image, ImageFileInfo* info, const IString& path,
+                                 const CString& format, bool flat) {
+    lastSaveCancelled_ = false;
+    if (const auto job = documentJobHooks().saveFile) {
+        bool succeeded = false;
+        const int32_t state = job(image, stack_, info, path, format, flat, succeeded);
+        lastSaveCancelled_ = state == 2;
+        return state == 0 && succeeded;
+    }
+    if (!flat)
+        return ktImageFileManager::instance()->save(image, stack_, info, path, format, false,
+                                                    nullptr);
     ktGdiplusFileIO writer;
-    return writer.writeImage(composite.get(), path, ktGdiplusFileIO::formatOfExtension(extension),
-                             false, 0);
+    return writer.writeImage(image, path, format, false, 0);
 }

@@ -128,8 +128,14 @@ public:
     /// Writes the document to the path; its own file name, format and
     /// changes stay as they were either way.
     bool saveCopyAs(const ktString::IString& path);
+    /// Whether the last save ended because the user cancelled it (it then
+    /// counts as failed, with the earlier file as it was).
+    bool lastSaveCancelled() const { return lastSaveCancelled_; }
 
 private:
+    bool writeFile(ilImage* image, ImageFileInfo* info, const ktString::IString& path,
+                   const ktString::CString& format, bool flat);
+
     void deleteLayerStack();
 
     ktOS::Filename path_;
@@ -138,6 +144,7 @@ private:
     bool readOnly_ = false;
     bool template_ = false;
     bool snapshot_ = false;
+    bool lastSaveCancelled_ = false;
     ImageFileInfo info_;
     ktUndo::Manager* undo_ = nullptr;
     int32_t stack_ = -1;

@@ -4,6 +4,7 @@
 #include "Application/Actions/TpFileActions.h"
 #include "Application/Actions/TpResolutionUnit.h"
 #include "Application/Actions/ktActionManager.h"
+#include "Application/Document/TpDocumentJobHooks.h"
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/TpLayerStackView.h"
 #include "Application/Document/TpSketchDocumentManager.h"
@@ -217,7 +218,7 @@ bool TpSketchWindowController::saveAs(TpSaveFileAsAction* action) {
     if (!mayFlatten(action, path))
         return false;
     const bool saved = action->saveAsCopy ? doc->saveCopyAs(path) : doc->save(path);
-    if (!saved && !isPlaying())
+    if (!saved && !doc->lastSaveCancelled() && !isPlaying())
         tellSaveFailed(path);
     if (saved && !action->saveAsCopy) {
         addRecentFile(path);
@@ -250,7 +251,7 @@ bool TpSketchWindowController::save(TpSaveFileAction* action) {
     if (!mayFlatten(action, own))
         return false;
     const bool saved = doc->save(own);
-    if (!saved && !isPlaying())
+    if (!saved && !doc->lastSaveCancelled() && !isPlaying())
         tellSaveFailed(own);
     if (saved) {
         addRecentFile(own);
@@ -316,6 +317,7 @@ bool TpSketchWindowController::openDocument(const IString& path, bool readOnly, 
     ilImageRef picture;
     ImageFileInfo info;
     bool fileReadOnly = false;
+    bool cancelled = false;
     if (handle >= 0 && penInk) {
         // A pen-ink document becomes a new picture of the open one's size
         // (a new canvas's without one), its first layer painted into a
@@ -337,14 +339,21 @@ bool TpSketchWindowController::openDocument(const IString& path, bool readOnly, 
         (void)ktImageFileManager::instance()->importPenInk(picture, path, handle, format, 1.0f,
                                                            0.0f);
     } else if (handle >= 0) {
-        (void)ktImageFileManager::instance()->load(picture, path, handle, ktString::CString(),
-                                                   fileReadOnly, &info, nullptr);
+        if (const auto job = documentJobHooks().openFile) {
+            cancelled = job(picture, path, handle, ktString::CString(), fileReadOnly, &info) == 2;
+            if (cancelled)
+                picture.reset();
+        } else {
+            (void)ktImageFileManager::instance()->load(picture, path, handle, ktString::CString(),
+                                                       fileReadOnly, &info, nullptr);
+        }
     }
     if (!picture) {
         discardStack(handle);
         if (manager.isValidStack(previous))
             manager.setCurrentStack(previous);
-        if (!quiet && !isPlaying())
+        // A cancel is the user's own choice, not a failure to tell about.
+        if (!quiet && !cancelled && !isPlaying())
             tellOpenFailed(path);
         return false;
     }

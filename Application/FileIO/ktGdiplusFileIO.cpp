@@ -130,6 +130,12 @@ bool ktGdiplusFileIO::readDocument(const ktString::IString& fileName, ktLayeredD
     auto* memory = dynamic_cast<ilMemoryImg*>(image.get());
     if (!memory || memory->channels != 4 || !memory->getBuffer())
         return fail("the picture has no pixels in memory");
+    // The codec decodes in one call, so the extent is known only now; half
+    // the work is done, the copy into the layers is the other half.
+    if (progress) {
+        progress->setRange(ktUtil::ProgressRange(memory->sizeX, memory->sizeY, 1));
+        progress->setValue(0.5f);
+    }
     ktLayeredDocument out;
     out.width = memory->sizeX;
     out.height = memory->sizeY;

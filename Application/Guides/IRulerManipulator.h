@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Application/Guides/IRulerManipulatorHandler.h"
+#include "Application/Guides/IGuideHandleHost.h"
 
 struct TpPenEvent;
 
@@ -11,7 +11,7 @@ struct TpPenEvent;
 /// Threads: UI thread.
 class IRulerManipulator {
 public:
-    using Point = IRulerManipulatorHandler::Point;
+    using Point = IGuideHandleHost::Point;
     virtual ~IRulerManipulator() = default;
 
     /// Loads the pictures and adds the overlay element.

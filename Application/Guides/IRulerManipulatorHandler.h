@@ -1,17 +1,12 @@
 #pragma once
 
-class GuideFrame;
+#include "Application/Guides/IGuideHandleHost.h"
 
 /// What the ruler's handles ask of the ruler. Points are view pixels in
 /// the guide's frame (y down).
 /// Threads: UI thread.
-class IRulerManipulatorHandler {
+class IRulerManipulatorHandler : public IGuideHandleHost {
 public:
-    struct Point {
-        int x = 0, y = 0;
-    };
-    virtual ~IRulerManipulatorHandler() = default;
-
     virtual Point centre() const = 0;
     virtual void beginManipulation() = 0;
     virtual void endManipulation() = 0;
@@ -21,9 +16,4 @@ public:
     virtual void close() = 0;
     virtual void straighten() = 0;
     virtual void centreInView() = 0;
-    /// The frame the handles turn their corners into overlay positions
-    /// with.
-    virtual const GuideFrame& frame() const = 0;
-    /// The canvas window's size the handles stay inside.
-    virtual void viewSize(int& width, int& height) const = 0;
 };

@@ -101,7 +101,7 @@ void paintPasses(PaintManager& m, int32_t width, int32_t height,
         const size_t count = pass.points.size() / 2;
         const auto add = [&](size_t i) {
             const float x = pass.points[2 * i], y = pass.points[2 * i + 1];
-            if (m.canGrowCanvas(x, y))
+            if (pass.anywhere || m.canGrowCanvas(x, y))
                 m.addStrokePoint(x, y, pass.size, pass.value, 1.0f, 0.0f, 1, 0);
         };
         for (size_t i = 0; i < count; ++i)

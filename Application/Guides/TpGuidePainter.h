@@ -39,6 +39,9 @@ struct GuidePass {
     float value = 0.4f;
     std::vector<float> points; ///< x, y pairs
     bool closed = false;
+    /// Every sample is added, also beyond the target's edge: a line whose
+    /// ends lie outside the window still crosses it.
+    bool anywhere = false;
 };
 
 /// Guides paint their lines with the paint core itself, as real strokes of

@@ -4,7 +4,10 @@
 #include "Application/Guides/TpGuidePainter.h"
 
 #include "Application/Actions/TpToolIds.h"
+#include "Application/Document/TpLSVBase.h"
 #include "Application/Document/TpSketchViewController.h"
+#include "Application/Shell/TpDrawImage.h"
+#include "Application/Shell/TpDrawImageText.h"
 #include "Application/Shell/EventCompressHelper.h"
 #include "Application/Tools/TpSketchToolManager.h"
 
@@ -218,4 +221,62 @@ void TpGuideTool::leaveShownState() {
     active_ = handleCount();
     consumed_ = false;
     compressor_->discardPending();
+}
+
+// The read-out ------------------------------------------------------------------
+
+namespace {
+
+TpLSVBase* labelView() {
+    TpSketchViewController* controller = TpSketchViewController::current();
+    return controller ? controller->canvasView() : nullptr;
+}
+
+} // namespace
+
+void TpGuideTool::drawLabel(const ktString::IString& text, const ktString::IString& sizing) {
+    if (!label_) {
+        ilImage* made = renderLabelImage(nullptr, sizing, 1.0f);
+        label_ = ilImageRef(made);
+        labelDraw_ = dynamic_cast<TpDrawImage*>(made);
+    }
+    if (labelDraw_)
+        (void)renderLabelImage(labelDraw_, text, 1.0f);
+    int w = 0, h = 0;
+    readViewSize(w, h);
+    const int lw = label_ ? label_->getWidth() : 0, lh = label_ ? label_->getHeight() : 0;
+    const float bottom = float(h - 20);
+    labelX_ = int(float(w / 2) - 1.0f) - lw / 2;
+    labelY_ = int(bottom - 1.0f) - lh;
+    TpLSVBase* view = labelView();
+    if (view && label_ && view->hasOverlay(label_.get())) {
+        int x = 0, y = 0;
+        labelPosition(x, y);
+        (void)view->moveOverlay(label_.get(), TpOverlayPosition{x, y}, true);
+        (void)view->replaceOverlayImage(label_.get(), label_.get(), true);
+    }
+}
+
+void TpGuideTool::labelPosition(int& x, int& y) const {
+    x = labelX_;
+    y = frame_.overlayBottom(labelY_, label_ ? label_->getHeight() : 0);
+}
+
+void TpGuideTool::addLabelOverlay(bool immediate) {
+    TpLSVBase* view = labelView();
+    if (!view || !label_ || view->hasOverlay(label_.get()))
+        return;
+    int x = 0, y = 0;
+    labelPosition(x, y);
+    (void)view->addOverlay(label_.get(), TpOverlayPosition{x, y}, immediate, 1.0f, true);
+}
+
+void TpGuideTool::removeLabelOverlay() {
+    if (TpLSVBase* view = labelView(); view && label_)
+        (void)view->removeOverlay(label_.get(), true, true);
+}
+
+void TpGuideTool::setReadoutVisible(bool visible) {
+    if (TpLSVBase* view = labelView(); view && label_)
+        (void)view->setOverlayOpacityOf(label_.get(), visible ? 1.0f : 0.0f, true);
 }

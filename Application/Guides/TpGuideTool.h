@@ -5,9 +5,13 @@
 
 #include "Application/Tools/TpTool.h"
 
+#include "Components/Base/Utility/ktString.h"
+#include "Components/PaintCore/Memory/ilImageRef.h"
+
 #include <memory>
 
 class EventCompressHelper;
+class TpDrawImage;
 class IRulerManipulator;
 class TpSketchToolManager;
 namespace ktRTB {
@@ -46,13 +50,21 @@ public:
     virtual int handleCount() const = 0;
     virtual IRulerManipulator* handleAt(int index) const = 0;
 
+    /// The read-out's label (null before the first show).
+    ilImage* labelImage() const { return label_.get(); }
+    /// The read-out's overlay corner (y up).
+    void labelPosition(int& x, int& y) const;
+    /// Shows or hides the read-out (view navigation, drawing).
+    virtual void setReadoutVisible(bool visible);
+    /// Writes the read-out again (after the view moved) while shown.
+    virtual void updateReadout() = 0;
+
 protected:
     // The guide's own drawing: the dimmed form while the user draws, the
     // read-out, the guide picture's opacity, a full redraw after a size
     // change.
     virtual void enterDrawingMode() = 0;
     virtual void leaveDrawingMode() = 0;
-    virtual void setReadoutVisible(bool visible) = 0;
     virtual void setGuideOpacity(float opacity) = 0;
     virtual void onViewResized() = 0;
     /// A handle began or ended a drag: the guide draws its cheaper form
@@ -67,6 +79,14 @@ protected:
     static void refreshView();
     /// The canvas window's size (0 x 0 without a view); renews the frame.
     void readViewSize(int& width, int& height);
+
+    /// Renders the read-out's text into the label, which is made once wide
+    /// enough for `sizing`, and places it centred 20 pixels above the
+    /// window's bottom edge; a label already shown moves there.
+    void drawLabel(const ktString::IString& text, const ktString::IString& sizing);
+    /// Adds the label's overlay at its place; removes it.
+    void addLabelOverlay(bool immediate);
+    void removeLabelOverlay();
 
     /// Connects the pen-up, hover and view-resized signals unless connected.
     void connectShownSignals();
@@ -83,6 +103,10 @@ protected:
     bool manipulating_ = false;
 
 private:
+    ilImageRef label_;
+    TpDrawImage* labelDraw_ = nullptr;
+    int labelX_ = 0, labelY_ = 0;
+
     void onCompressedDown(const TpPenEvent& event);
     void onCompressedDrag(const TpPenEvent& event);
     void onCompressedUp(const TpPenEvent& event);

@@ -4,7 +4,7 @@
 #include "Application/Guides/TpEllipseDefinition.h"
 #include "Application/Guides/TpGuideImages.h"
 #include "Application/Guides/TpGuidePainter.h"
-#include "Application/Guides/TpRulerManipulator.h"
+#include "Application/Guides/TpGuideManipulator.h"
 
 #include "Application/Shell/TpDrawImageText.h"
 
@@ -20,7 +20,7 @@ TpPaintCoreEllipseRenderer::~TpPaintCoreEllipseRenderer() = default;
 
 void TpPaintCoreEllipseRenderer::loadTexture() {
     texture_.reset();
-    texture_ = TpRulerManipulator::loadImage(definition_->imageName(), 1);
+    texture_ = TpGuideManipulator::loadImage(definition_->imageName(), 1);
 }
 
 ilImageRef TpPaintCoreEllipseRenderer::render() {

@@ -1,74 +1,16 @@
 #pragma once
 
-#include "Application/Guides/IRulerManipulator.h"
+#include "Application/Guides/IRulerManipulatorHandler.h"
+#include "Application/Guides/TpGuideManipulator.h"
 
-#include "Components/Base/Utility/ktString.h"
-#include "Components/PaintCore/Memory/ilImageRef.h"
-
-#include <cstdint>
-
-/// The common handle: three pictures (normal, hover, pressed; the hover
-/// picture is the normal name with "_over" before ".png" and also shows
-/// pressed), an overlay element at the picture's top-left corner, and the
-/// drag bookkeeping that passes a drag on only when the rounded pen pixel
-/// moved. Each kind of handle names its picture and fills the hooks.
-/// Ownership: owned by the guide; the handler is not owned.
-/// Threads: UI thread.
-class TpRulerManipulator : public IRulerManipulator {
+/// A handle of the ruler: the common handle that also knows the ruler's
+/// own operations.
+/// Ownership: owned by the ruler while it is shown. Threads: UI thread.
+class TpRulerManipulator : public TpGuideManipulator {
 public:
-    /// Loads a picture by name at a display factor (1 or 2); tests put a
-    /// loader of plain images in place (null restores the resource pack).
-    using ImageLoader = ilImageRef (*)(const ktString::IString& name, int factor);
-    static void setImageLoader(ImageLoader loader);
-    /// A picture through the loader in force.
-    static ilImageRef loadImage(const ktString::IString& name, int factor);
-
-    explicit TpRulerManipulator(IRulerManipulatorHandler* handler);
-    ~TpRulerManipulator() override;
-
-    void create() override;
-    void destroy() override;
-    void show() override;
-    void hide() override;
-    void setPosition(Point p) override;
-    Point position() const override { return position_; }
-    bool hitTest(const TpPenEvent& event) const override;
-    void beginDrag(const TpPenEvent& event) override;
-    void drag(const TpPenEvent& event) override;
-    void endDrag(const TpPenEvent& event) override;
-    void setState(int state) override;
-    int width() const override { return width_; }
-    int height() const { return height_; }
-    int state() const { return state_; }
-    /// The rounded pen pixel where the last drag began.
-    Point grabPosition() const { return grabPosition_; }
-    /// The picture shown now (null before `create`).
-    ilImage* shownImage() const { return images_[state_].get(); }
-
-    virtual Point topLeft() const;
-    virtual ktString::IString normalImageName() const = 0;
-    virtual ktString::IString hoverImageName() const;
-    virtual ktString::IString pressedImageName() const;
+    explicit TpRulerManipulator(IRulerManipulatorHandler* handler)
+        : TpGuideManipulator(handler), handler_(handler) {}
 
 protected:
-    virtual void onBeginDrag(const TpPenEvent&) {}
-    virtual void onDrag(const TpPenEvent&) {}
-    virtual void onEndDrag(const TpPenEvent&) {}
-
     IRulerManipulatorHandler* handler_;
-    Point grabPosition_;
-    Point lastDragPosition_;
-
-private:
-    void placeElement(bool add);
-
-    Point position_;
-    ilImageRef images_[3];
-    int32_t element_ = 0;
-    int state_ = 0;
-    int width_ = 42;
-    int height_ = 42;
 };
-
-/// "Name.png" → "Name_over.png".
-ktString::IString hoverNameOf(const ktString::IString& normal);

@@ -7,7 +7,6 @@
 
 #include "Application/Document/TpLSVBase.h"
 #include "Application/Document/TpSketchViewController.h"
-#include "Application/Shell/TpDrawImage.h"
 #include "Application/Shell/TpDrawImageText.h"
 #include "Application/Tools/TpSketchToolManager.h"
 
@@ -380,43 +379,14 @@ void TpRulerTool::drawReadout() {
         m.viewToStack(&sx, &sy, PaintManager::kCurrent);
     const float degrees = float(std::atan(double(slope_)) * kRadiansToDegrees);
     readout_ = readoutFor(int(sx), int(sy), degrees);
-    if (!label_) {
-        // Sized once for the widest read-out: six-character coordinates and
-        // a signed two-digit angle, in the text's own form.
-        ilImage* made = renderLabelImage(nullptr, readoutFor(-88888, -88888, -88.0f), 1.0f);
-        label_ = ilImageRef(made);
-        labelDraw_ = dynamic_cast<TpDrawImage*>(made);
-    }
-    if (labelDraw_)
-        (void)renderLabelImage(labelDraw_, readout_, 1.0f);
-    int w = 0, h = 0;
-    readViewSize(w, h);
-    const int lw = label_ ? label_->getWidth() : 0, lh = label_ ? label_->getHeight() : 0;
-    const float bottom = float(h - 20);
-    labelX_ = int(float(w / 2) - 1.0f) - lw / 2;
-    labelY_ = int(bottom - 1.0f) - lh;
-    TpLSVBase* view = rulerView();
-    if (view && label_ && view->hasOverlay(label_.get())) {
-        int x = 0, y = 0;
-        labelPosition(x, y);
-        (void)view->moveOverlay(label_.get(), TpOverlayPosition{x, y}, true);
-        (void)view->replaceOverlayImage(label_.get(), label_.get(), true);
-    }
-}
-
-void TpRulerTool::labelPosition(int& x, int& y) const {
-    x = labelX_;
-    y = frame_.overlayBottom(labelY_, label_ ? label_->getHeight() : 0);
+    // Sized for the widest read-out: six-character coordinates and a signed
+    // two-digit angle, in the text's own form.
+    drawLabel(readout_, readoutFor(-88888, -88888, -88.0f));
 }
 
 void TpRulerTool::updateReadout() {
     if (isActive())
         drawReadout();
-}
-
-void TpRulerTool::setReadoutVisible(bool visible) {
-    if (TpLSVBase* view = rulerView(); view && label_)
-        (void)view->setOverlayOpacityOf(label_.get(), visible ? 1.0f : 0.0f, true);
 }
 
 void TpRulerTool::setGuideOpacity(float opacity) {
@@ -475,12 +445,8 @@ bool TpRulerTool::activate() {
     if (TpLSVBase* view = rulerView()) {
         if (shown_)
             (void)view->addOverlay(shown_.get(), TpOverlayPosition{0, 0}, false, 1.0f, true);
-        if (label_) {
-            int x = 0, y = 0;
-            labelPosition(x, y);
-            (void)view->addOverlay(label_.get(), TpOverlayPosition{x, y}, false, 1.0f, true);
-        }
     }
+    addLabelOverlay(false);
     handles_[0] = std::make_unique<TpRulerMoveManipulator>(this);
     handles_[1] = std::make_unique<TpRulerRotateManipulator>(this);
     handles_[2] = std::make_unique<TpRulerRotateManipulator>(this);
@@ -505,9 +471,8 @@ bool TpRulerTool::deactivate() {
     if (TpLSVBase* view = rulerView()) {
         if (shown_)
             (void)view->removeOverlay(shown_.get(), true, true);
-        if (label_)
-            (void)view->removeOverlay(label_.get(), true, true);
     }
+    removeLabelOverlay();
     shown_ = full_;
     setInactive();
     TpSnapTool::clearActive();
@@ -517,12 +482,4 @@ bool TpRulerTool::deactivate() {
     strip_.reset();
     rotatedStrip_.reset();
     return true;
-}
-
-// Registration -------------------------------------------------------------------------
-
-void registerGuideTools() {
-    TpSketchToolManager::setToolFactory(
-        TpRulerTool::kId,
-        [](TpSketchToolManager* manager) -> TpTool* { return new TpRulerTool(manager); });
 }

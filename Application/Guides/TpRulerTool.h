@@ -9,7 +9,6 @@
 
 #include <memory>
 
-class TpDrawImage;
 class TpRulerManipulator;
 
 /// The ruler, tool 13 ("RulerTool"): a straight snap guide across the
@@ -67,17 +66,11 @@ public:
     int minimumLength() const { return minLength_; }
     /// The read-out's text as shown now.
     const ktString::IString& readoutText() const { return readout_; }
-    /// The picture shown on the canvas (full or thin), the label, the strip.
+    /// The picture shown on the canvas (full or thin), the strip.
     ilImage* shownImage() const { return shown_.get(); }
-    ilImage* labelImage() const { return label_.get(); }
     ilImage* stripImage() const { return strip_.get(); }
-    /// The read-out's overlay corner (y up) and the label's top-left (y
-    /// down).
-    void labelPosition(int& x, int& y) const;
-    /// Updates the read-out (after zoom and scroll steps), shows or hides it
-    /// (view navigation).
-    void updateReadout();
-    void setReadoutVisible(bool visible) override;
+    /// Updates the read-out (after zoom and scroll steps).
+    void updateReadout() override;
 
     /// "x, y = (%5i, %5i). Angle = %2.0f°".
     static ktString::IString readoutFor(int sx, int sy, float degrees);
@@ -108,13 +101,7 @@ private:
     bool firstShow_ = true;
     std::unique_ptr<TpRulerManipulator> handles_[kHandles];
     TpGuidePainter painter_;
-    ilImageRef full_, thin_, strip_, rotatedStrip_, label_, shown_;
-    TpDrawImage* labelDraw_ = nullptr;
-    int labelX_ = 0, labelY_ = 0;
+    ilImageRef full_, thin_, strip_, rotatedStrip_, shown_;
     int viewBoxWidth_ = 0, viewBoxHeight_ = 0;
     ktString::IString readout_;
 };
-
-/// Registers the ruler's maker with the tool manager (the program calls it
-/// at start-up).
-void registerGuideTools();

@@ -187,6 +187,24 @@ public:
     /// a failed export leaves no partial file (and an earlier file there
     /// untouched). False when anything could not be written.
     bool exportGroup(int32_t groupIndex, const ktString::IString& path);
+    /// Asked before an export replaces an existing, different file at the
+    /// path; false keeps the file and fails the export.
+    using ReplaceQuestion = bool (*)(void* context, const ktString::IString& path);
+    /// A single-brush file of the record (with its default set) under the
+    /// name: an archive when the extension is "zip" in any case, holding
+    /// "<base>.xml" and the brush's texture when it has one; otherwise the
+    /// XML at the path with the texture copied beside it as "<base>.tif"
+    /// (the file names that copy). The archive is built under a temporary
+    /// name and its XML in a private work folder. False when anything could
+    /// not be written or a replacement was declined.
+    static bool exportBrush(const ktString::IString& name, const TpBrushParameters& parameters,
+                            const TpBrushParameters& defaults, const ktString::IString& path,
+                            ReplaceQuestion mayReplace, void* context);
+    /// `exportBrush` straight to the path, or through the sandbox folder
+    /// when the platform confines the program.
+    static bool exportBrushTo(const ktString::IString& name, const TpBrushParameters& parameters,
+                              const TpBrushParameters& defaults, const ktString::IString& path,
+                              ReplaceQuestion mayReplace, void* context);
     /// Reads a brush set file (an archive when the extension is "zip" in
     /// any case, else XML) as new groups with new ids; each preset's texture
     /// is copied into the user's textures under a new name and its default

@@ -11,6 +11,9 @@
 #include "Components/Base/OS/ktZIPFile.h"
 #include "Components/Base/Values/ktAtomicFile.h"
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -132,6 +135,106 @@ bool TpBrushPresetLibrary::exportGroup(int32_t groupIndex, const IString& path) 
         return false;
     archive.reset();
     return target.commit();
+}
+
+namespace {
+
+// The texture of that name: the user's copy, else the installed one; empty
+// when neither exists or the name is no bare file name.
+IString brushTextureSource(const IString& name) {
+    TpCustomBrushManager* textures = TpCustomBrushManager::instance();
+    if (!textures || !ktOS::isBareFileName(name))
+        return IString();
+    IString file = ktOS::joinPath(textures->userTextureFolder(), name);
+    if (!ktOS::exists(file.asWChar()))
+        file = ktOS::joinPath(textures->installedTextureFolder(), name);
+    return ktOS::exists(file.asWChar()) ? file : IString();
+}
+
+bool sameFileContent(const IString& a, const IString& b) {
+    std::ifstream one(a.asUTF8(), std::ios::binary), two(b.asUTF8(), std::ios::binary);
+    if (!one || !two)
+        return false;
+    std::istreambuf_iterator<char> end;
+    return std::equal(std::istreambuf_iterator<char>(one), end, std::istreambuf_iterator<char>(two),
+                      end);
+}
+
+} // namespace
+
+bool TpBrushPresetLibrary::exportBrushTo(const IString& name, const TpBrushParameters& parameters,
+                                         const TpBrushParameters& defaults, const IString& path,
+                                         ReplaceQuestion mayReplace, void* context) {
+    if (path.isEmpty())
+        return false;
+    TpSandboxService* sandbox = TpWinSandboxService::instance();
+    if (!sandbox || !sandbox->beginSandboxAccess())
+        return exportBrush(name, parameters, defaults, path, mayReplace, context);
+    const IString staged = sandbox->sandboxPath(path);
+    if (!exportBrush(name, parameters, defaults, staged, mayReplace, context))
+        return false;
+    const bool copied = !ktOS::copyFile(staged.asWChar(), path.asWChar(), true).isError();
+    if (copied)
+        (void)ktOS::deleteFile(staged.asWChar());
+    return copied;
+}
+
+bool TpBrushPresetLibrary::exportBrush(const IString& name, const TpBrushParameters& parameters,
+                                       const TpBrushParameters& defaults, const IString& path,
+                                       ReplaceQuestion mayReplace, void* context) {
+    if (path.isEmpty())
+        return false;
+    const ktOS::Filename target(path);
+    const IString base = target.baseName();
+    TpBrushPresetIO writer(false);
+    const IString texture = parameters.customBrushName.isEmpty()
+                                ? IString()
+                                : brushTextureSource(parameters.customBrushName);
+    if (target.extension().compareNoCase(IString(u"zip")) != 0) {
+        if (texture.isEmpty())
+            return writer.saveBrush(name, parameters, defaults, path);
+        // The texture goes beside the XML under the XML's own name, so the
+        // pair travels together; an unrelated file of that name is only
+        // replaced when the user agrees.
+        IString textureName = base;
+        textureName.append(u".tif");
+        const IString copy = ktOS::joinPath(target.directory(), textureName);
+        if (ktOS::exists(copy.asWChar()) && !sameFileContent(texture, copy) &&
+            (!mayReplace || !mayReplace(context, copy)))
+            return false;
+        ktAtomicFile placed;
+        if (!placed.begin(copy, false))
+            return false;
+        if (ktOS::copyFile(texture.asUTF8(), placed.temporaryPath().asChar(), true).isError() ||
+            !placed.commit())
+            return false;
+        TpBrushParameters renamed = parameters;
+        renamed.customBrushName = textureName;
+        return writer.saveBrush(name, renamed, defaults, path);
+    }
+    ktAtomicFile placed;
+    if (!placed.begin(path, false))
+        return false;
+    std::unique_ptr<ktZIPFile> archive(
+        ktZIPFile::open(IString(placed.temporaryPath().asChar(), ktString::UTF8)));
+    if (!archive || !archive->create())
+        return false;
+    // The XML is written where nobody else can place a file or a link under
+    // its name: a folder made new for this export.
+    BrushSetWorkFolder work;
+    if (!work.isMade())
+        return false;
+    IString xmlName = base;
+    xmlName.append(u".xml");
+    const IString xml = ktOS::joinPath(work.path(), xmlName);
+    if (!writer.saveBrush(name, parameters, defaults, xml) || !archive->addFile(xml))
+        return false;
+    if (!texture.isEmpty() && !archive->addFile(texture))
+        return false;
+    if (!archive->close())
+        return false;
+    archive.reset();
+    return placed.commit();
 }
 
 bool TpBrushPresetLibrary::adoptImportedPresets(int32_t firstGroup, const IString& sourceFolder) {

@@ -14,6 +14,22 @@
 // resampling, beside pixman's bilinear pixman_image_composite32 of the same
 // pixels by the same turn into a target of the turned bounds.
 //
+// Ellipse/mode 0, 1: the ellipse guide's picture for an ellipse of 600 x 200
+// and of 2000 x 1500 (turned 30 degrees): its closed dotted outline (217
+// points) painted by the paint core, in mode 0 over the ellipse graphic
+// (1500 x 1500) scaled to the axes and turned, in mode 1 alone. The
+// reference is cairo's closed path over the same points, continuous then
+// dashed, and in mode 0 the same graphic drawn scaled and turned under it
+// through a cairo pattern matrix with the bilinear filter.
+//
+// Ellipse/texture: the ellipse graphic scaled to a 600 x 200 ellipse and
+// turned by 30 degrees with the image library's filtered resampling, beside
+// pixman's bilinear composite with the same scale and turn into a target
+// of the turned bounds.
+//
+// Symmetry/axes: both symmetry axes over a 1920 x 1080 window painted by the
+// symmetry guide (its kept stack), beside cairo's two dotted lines.
+//
 // ratio = reference time / ours (above 1: we are faster). Each side has an
 // untimed warm-up run, then every iteration runs ours and the reference
 // straight after it; several repetitions.
@@ -26,6 +42,10 @@
 #include "Application/Document/TpLayerStackView.h"
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Guides/GuideFrame.h"
+#include "Application/Guides/TpEllipseDefinition.h"
+#include "Application/Guides/TpGuideManipulator.h"
+#include "Application/Guides/TpPaintCoreEllipseRenderer.h"
+#include "Application/Guides/TpSymmetryTool.h"
 #include "Application/Guides/TpGuidePainter.h"
 #include "Application/Guides/TpPaintCoreRulerRenderer.h"
 #include "Application/Shell/TpDrawImageText.h"
@@ -34,6 +54,7 @@
 #include "Components/PaintCore/Brushes/BrushLibrary.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
+#include "Components/PaintCore/PaintOps/PaintManagerQueries.h"
 
 #include <cairo.h>
 #include <pixman.h>
@@ -196,6 +217,161 @@ void stripTurn(benchmark::State& state) {
     pixman_image_unref(src);
 }
 
+// The ellipse graphic as both sides draw it: random premultiplied pixels
+// of its real size.
+std::vector<uint32_t>& ellipseGraphicPixels() {
+    static std::vector<uint32_t> pixels =
+        BenchComparison::randomPremultipliedPixels(size_t(1500) * 1500, 17u);
+    return pixels;
+}
+
+ilImageRef benchEllipseGraphic(const ktString::IString&, int) {
+    auto* image =
+        new ilDKMemoryImg(ilSize(1500, 1500, 1, 4), DataType::UChar, DimensionOrder::Interleaved);
+    ilImageRef ref(image);
+    ilDKMemoryImg source(ellipseGraphicPixels().data(), ilSize(1500, 1500, 1, 4), DataType::UChar,
+                         DimensionOrder::Interleaved);
+    source.ref();
+    (void)image->copyRegionFrom(0, 0, 0, 1500, 1500, 1, &source, 0, 0, 0, nullptr, true);
+    return ref;
+}
+
+// A definition of the given semi-axes centred in its image, turned.
+void shapeEllipse(TpEllipseDefinition& d, float a, float b, float degrees) {
+    d.setWidthVertex({1000.0f - a, 1000.0f});
+    d.setHeightVertex({1000.0f, 1000.0f + b});
+    d.refreshDerived();
+    d.setRotation(degrees);
+}
+
+void ellipseRender(benchmark::State& state) {
+    const int mode = int(state.range(0));
+    const float a = float(state.range(1)) / 2, b = float(state.range(2)) / 2;
+    GuideBench bench(2600, 2000);
+    TpGuideManipulator::setImageLoader(&benchEllipseGraphic);
+    TpEllipseDefinition definition;
+    shapeEllipse(definition, a, b, 30.0f);
+    TpPaintCoreEllipseRenderer renderer(&definition);
+    renderer.setMode(mode);
+    (void)renderer.render();
+    const int w = definition.imageWidth(), h = definition.imageHeight();
+    std::vector<float> outline;
+    definition.outline(outline);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(surface);
+    cairo_surface_t* graphic = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(ellipseGraphicPixels().data()), CAIRO_FORMAT_ARGB32, 1500,
+        1500, 1500 * 4);
+    auto reference = [&] {
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        if (mode == 0) {
+            cairo_save(cr);
+            cairo_translate(cr, w / 2.0, h / 2.0);
+            cairo_rotate(cr, -30.0 * M_PI / 180.0);
+            cairo_scale(cr, 2.0 * a / 1300.0, 2.0 * b / 1300.0);
+            cairo_translate(cr, -750.0, -750.0);
+            cairo_set_source_surface(cr, graphic, 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+            cairo_paint(cr);
+            cairo_restore(cr);
+        }
+        cairo_set_line_width(cr, 2.0 * kSize);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        for (int pass = 0; pass < 2; ++pass) {
+            const double dots[2] = {0.0, 6.5 * 2.0 * kSize};
+            cairo_set_dash(cr, pass ? dots : nullptr, pass ? 2 : 0, 0.0);
+            cairo_set_source_rgba(cr, pass ? 0 : 1, pass ? 0 : 1, pass ? 0 : 1, 0.4);
+            cairo_move_to(cr, outline[0], outline[1]);
+            for (size_t i = 2; i + 1 < outline.size(); i += 2)
+                cairo_line_to(cr, outline[i], outline[i + 1]);
+            cairo_close_path(cr);
+            cairo_stroke(cr);
+        }
+        cairo_set_dash(cr, nullptr, 0, 0.0);
+        cairo_surface_flush(surface);
+    };
+    BenchComparison::runBesideReference(
+        state, [&] { (void)renderer.render(); }, reference);
+    cairo_surface_destroy(graphic);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    TpGuideManipulator::setImageLoader(nullptr);
+}
+
+void ellipseTexture(benchmark::State& state) {
+    std::vector<uint32_t>& pixels = ellipseGraphicPixels();
+    ilDKMemoryImg graphic(pixels.data(), ilSize(1500, 1500, 1, 4), DataType::UChar,
+                          DimensionOrder::Interleaved);
+    graphic.ref();
+    constexpr double kDegrees = 30.0;
+    const double radians = kDegrees * M_PI / 180.0;
+    const float sx = 600.0f / 1300.0f, sy = 200.0f / 1300.0f;
+    ilImageRef turned;
+    auto ours = [&] {
+        float ox = 0, oy = 0;
+        turned =
+            ilImageRef(transformImage(&graphic, sx, sy, float(radians), 750.0f, 750.0f, ox, oy));
+    };
+    ours();
+    const int tw = turned ? turned->getWidth() : 1, th = turned ? turned->getHeight() : 1;
+    std::vector<uint32_t> target(size_t(tw) * size_t(th), 0u);
+    pixman_image_t* src =
+        pixman_image_create_bits(PIXMAN_a8b8g8r8, 1500, 1500, pixels.data(), 1500 * 4);
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8b8g8r8, tw, th, target.data(), tw * 4);
+    pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    // Target → source: back to the target's centre, unturn, unscale, to the
+    // graphic's centre.
+    pixman_f_transform_t f;
+    pixman_f_transform_init_identity(&f);
+    pixman_f_transform_translate(&f, nullptr, -tw / 2.0, -th / 2.0);
+    pixman_f_transform_rotate(&f, nullptr, std::cos(radians), std::sin(radians));
+    pixman_f_transform_scale(&f, nullptr, 1.0 / sx, 1.0 / sy);
+    pixman_f_transform_translate(&f, nullptr, 750.0, 750.0);
+    pixman_transform_t t;
+    pixman_transform_from_pixman_f_transform(&t, &f);
+    pixman_image_set_transform(src, &t);
+    BenchComparison::runBesideReference(state, ours, [&] {
+        pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, tw, th);
+    });
+    pixman_image_unref(dst);
+    pixman_image_unref(src);
+}
+
+void symmetryAxes(benchmark::State& state) {
+    const int w = int(state.range(0)), h = int(state.range(1));
+    GuideBench bench(w, h);
+    symmetryMirrorX = symmetryMirrorY = true;
+    TpSymmetryTool tool(nullptr);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(surface);
+    const std::vector<float> across{0.0f, float(h) / 2, float(w), float(h) / 2};
+    const std::vector<float> down{float(w) / 2, 0.0f, float(w) / 2, float(h)};
+    BenchComparison::runBesideReference(
+        state, [&] { tool.refresh(false); },
+        [&] {
+            cairoGuideLine(cr, across, false);
+            // The second axis over the first, without clearing.
+            const double dots[2] = {0.0, 6.5 * 2.0 * kSize};
+            cairo_set_source_rgba(cr, 1, 1, 1, 0.4);
+            cairo_move_to(cr, down[0], down[1]);
+            cairo_line_to(cr, down[2], down[3]);
+            cairo_stroke(cr);
+            cairo_set_dash(cr, dots, 2, 0.0);
+            cairo_set_source_rgba(cr, 0, 0, 0, 0.4);
+            cairo_move_to(cr, down[0], down[1]);
+            cairo_line_to(cr, down[2], down[3]);
+            cairo_stroke(cr);
+            cairo_set_dash(cr, nullptr, 0, 0.0);
+            cairo_surface_flush(surface);
+        });
+    symmetryMirrorX = symmetryMirrorY = false;
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
 } // namespace
 
 BENCHMARK(paintTemporary)
@@ -213,6 +389,21 @@ BENCHMARK(paintKept)
 BENCHMARK(stripTurn)
     ->Args({1920, 1080})
     ->Args({3840, 2160})
+    ->UseManualTime()
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(ellipseRender)
+    ->Args({0, 600, 200})
+    ->Args({1, 600, 200})
+    ->Args({0, 2000, 1500})
+    ->Args({1, 2000, 1500})
+    ->UseManualTime()
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ellipseTexture)->UseManualTime()->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(symmetryAxes)
+    ->Args({1920, 1080})
     ->UseManualTime()
     ->Repetitions(5)
     ->Unit(benchmark::kMillisecond);

@@ -1,6 +1,6 @@
 #include "GuideTestSupport.h"
 
-#include "Application/Guides/TpRulerManipulator.h"
+#include "Application/Guides/TpGuideManipulator.h"
 #include "Application/Guides/TpSnapTool.h"
 #include "Application/Shell/TpPaintHostCallbacks.h"
 
@@ -26,7 +26,7 @@ double testClock() {
 ilImageRef plainPicture(const ktString::IString& name, int) {
     const std::u16string n(name.asWChar());
     int32_t w = 0, h = 0;
-    if (n.rfind(u"Ellipse_Drag_Handle", 0) == 0)
+    if (n.rfind(u"Ellipse_", 0) == 0)
         w = h = 42;
     else if (n.rfind(u"Ruler_Handle", 0) == 0 || n.rfind(u"CloseTool", 0) == 0)
         w = h = 32;
@@ -68,7 +68,7 @@ GuideScope::GuideScope(int32_t viewWidth, int32_t viewHeight)
     LayerStack::screenWidth = LayerStack::screenHeight = 0;
     setToolClock(&testClock);
     gClock = 100.0;
-    TpRulerManipulator::setImageLoader(&plainPicture);
+    TpGuideManipulator::setImageLoader(&plainPicture);
     TpSketchToolManager::clearToolFactories();
 
     previousRenderer_ = TpLayerStackView::setStackRenderer(&renderNothing);
@@ -112,7 +112,7 @@ GuideScope::~GuideScope() {
     TpLayerStackView::setStackRenderer(previousRenderer_);
     paintHostHooks().createLayerStackView = nullptr;
     setToolClock(nullptr);
-    TpRulerManipulator::setImageLoader(nullptr);
+    TpGuideManipulator::setImageLoader(nullptr);
 }
 
 TpPenEvent GuideScope::penAtTop(float x, float yFromTop) const {
@@ -132,6 +132,26 @@ bool GuideScope::overlayOf(ilImage* image, int32_t& x, int32_t& y, float& opacit
 
 size_t GuideScope::overlayCount() const {
     return view->overlays().size();
+}
+
+bool GuidePen::down(float x, float y) {
+    if (ownClock)
+        advanceClock(1.0);
+    return guide.penDown(scope.penAtTop(x, y));
+}
+
+bool GuidePen::drag(float x, float y) {
+    return guide.penDrag(scope.penAtTop(x, y));
+}
+
+void GuidePen::up(float x, float y) {
+    scope.tools->penUp.emit(scope.penAtTop(x, y));
+}
+
+float opacityOf(const GuideScope& scope, ilImage* image) {
+    int32_t x = 0, y = 0;
+    float opacity = -1.0f;
+    return scope.overlayOf(image, x, y, opacity) ? opacity : -1.0f;
 }
 
 int32_t coveredPixels(ilImage* image, int32_t x, int32_t y, int32_t w, int32_t h, int threshold) {

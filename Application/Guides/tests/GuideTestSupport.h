@@ -6,6 +6,7 @@
 // pictures as plain images of their real sizes, and a clock the test sets.
 
 #include "Application/Document/TpLayerStackView.h"
+#include "Application/Guides/TpSnapTool.h"
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Tools/TpPenEvent.h"
 #include "Application/Tools/TpSketchToolManager.h"
@@ -56,6 +57,21 @@ private:
     ilImageRef displayImage_;
     TpLayerStackView::StackRenderer previousRenderer_ = nullptr;
 };
+
+/// The pen pressing, dragging to and lifting at view points counted from
+/// the top; unless told otherwise each press comes a second after the one
+/// before, so no two make a double tap.
+struct GuidePen {
+    GuideScope& scope;
+    TpSnapTool& guide;
+    bool ownClock = true;
+    bool down(float x, float y);
+    bool drag(float x, float y);
+    void up(float x, float y);
+};
+
+/// The opacity of the overlay showing the image; -1 when none shows it.
+float opacityOf(const GuideScope& scope, ilImage* image);
 
 /// Counts the pixels of a 4-channel image whose alpha is above the
 /// threshold, inside a box (x, y up, w, h).

@@ -686,6 +686,9 @@ void TpBrushPane::selectBrush(int32_t presetId, bool force) {
     markBrush(presetId, 2);
     if (groupContainer_ && groupContainer_->findItem(presetId))
         groupContainer_->selectGroupOf(presetId);
+    // The library's preview shows the sample stroke of the brush in use.
+    if (preview_)
+        preview_->invalidate();
     invalidateItem(nullptr, false, true);
 }
 

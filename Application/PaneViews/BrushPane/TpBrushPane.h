@@ -120,6 +120,8 @@ public:
     TpBrushLineContainerLayout* lineContainer() const { return lineContainer_; }
     TpBrushGroupContainer* groupContainer() const { return groupContainer_; }
     TpBrushPreviewLayout* preview() const { return preview_; }
+    /// The button that opens and closes the library.
+    ktUI::WindowLayoutItem* libraryToggle() const { return libraryToggle_; }
     ktUI::ResizeBar* bottomBar() const { return bottomBar_; }
     TpMultiStateGenericItemRep* titleRep() const { return titleRep_.get(); }
     TpMultiStateGenericItemRep* bottomBarRep() const { return bottomBarRep_.get(); }

@@ -8,6 +8,7 @@
 #include "Application/PaneViews/LayerPane/TpLayerPane.h"
 #include "Application/PaneViews/LayerPane/TpLayersEditorControllerProxy.h"
 #include "Application/PaneViews/LayerPane/TpLayersEditorOperationAction.h"
+#include "Application/Tools/TpSketchToolManager.h"
 #include "Application/PaneViews/LayerPane/TpLayersLayout.h"
 #include "Application/Shell/TpModelessDialogManager.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
@@ -322,6 +323,18 @@ void TpLayerPaneController::executeOperation(int32_t command) {
     switch (command) {
     case 590:
         addLayer();
+        return;
+    case 602:
+        if (TpSketchToolManager::exists()) {
+            TpSketchToolManager::instance().suspendCurrentTool();
+            TpSketchToolManager::instance().closeGuides();
+        }
+        editor_->addTextLayer();
+        return;
+    case 603:
+        if (TpSketchToolManager::exists())
+            TpSketchToolManager::instance().closeGuides();
+        editor_->editTextLayer();
         return;
     case 613:
     case 614:

@@ -1,6 +1,10 @@
 #include "Application/PaneViews/LayerPane/TpLayersEditorController.h"
 
 #include "Application/Actions/TpActionHooks.h"
+#include "Application/Actions/TpEditTextLayerAction.h"
+#include "Application/Dialogs/TpEditTextLayerController.h"
+#include "Application/Dialogs/TpRtfConverter.h"
+#include "Application/Document/TpSketchViewController.h"
 #include "Application/Actions/TpHideLayerCommand.h"
 #include "Application/Actions/TpLayerTransparencyAction.h"
 #include "Application/Actions/TpLockLayerCommand.h"
@@ -8,8 +12,11 @@
 #include "Application/Actions/TpUndoBridge.h"
 #include "Application/Actions/ktActionManager.h"
 #include "Application/PaneViews/LayerPane/TpLayersEditorOperationAction.h"
+#include "Application/Shell/TpDrawImageText.h"
+#include "Application/Tools/TpSketchToolManager.h"
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/Base/OS/ktWaitCursor.h"
+#include "Components/PaintCore/Layers/LayerTextObj.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/PaintOps/ImageBlender.h"
@@ -110,7 +117,8 @@ void TpLayersEditorController::recordOperation(int32_t command, int32_t position
         true);
 }
 
-bool TpLayersEditorController::performOperation(int32_t command, int32_t position, const char*) {
+bool TpLayersEditorController::performOperation(int32_t command, int32_t position,
+                                                const char* text) {
     PaintManager& paint = thePaintManager();
     const int32_t target = position > 0 ? position : paint.getCurrentLayerIndex(stackHandle_);
     switch (command) {
@@ -149,6 +157,10 @@ bool TpLayersEditorController::performOperation(int32_t command, int32_t positio
     case 621:
         rasterizeTextLayer();
         return true;
+    case 602:
+        if (!createTextLayerFromRtf(text))
+            return false;
+        break;
     case 639:
     case 640:
     case 641:
@@ -178,6 +190,93 @@ bool TpLayersEditorController::performOperation(int32_t command, int32_t positio
     }
     refresh(true, false);
     return true;
+}
+
+bool TpLayersEditorController::createTextLayerFromRtf(const char* rtf) {
+    if (!rtf || !*rtf)
+        return false;
+    ResourceRef<LayerTextObj> text(getRtfConverter()->textObjectFromRtf(rtf, std::strlen(rtf)));
+    if (!text || text->runCount == 0)
+        return false;
+    TpSketchViewController* view = TpSketchViewController::current();
+    const float scale = view ? view->displayScale() : 1.0f;
+    TpEditTextLayerController* textController = getEditTextLayerController();
+    float newX = 0, newY = 0;
+    textController->getNewTextPosition(newX, newY);
+    PaintManager& paint = thePaintManager();
+    if (paint.createTextLayer(text.get(), static_cast<int32_t>(newX), static_cast<int32_t>(newY)) <
+        0)
+        return false;
+    TpEditTextLayerController::setCurrentTextObject(text.get());
+    int32_t width = 0, height = 0;
+    (void)renderTextObject(text.get(), width, height, nullptr, nullptr);
+    text->setPixelOffset(width, height);
+    // The text sits in the middle of the canvas at the view's scale, so it
+    // shows at its point size on the screen.
+    int32_t x0 = 0, y0 = 0, canvasWidth = 0, canvasHeight = 0;
+    paint.getCanvasBounds(&x0, &y0, &canvasWidth, &canvasHeight, stackHandle_);
+    const int32_t dx = (canvasWidth - static_cast<int32_t>(static_cast<float>(width) * scale)) >> 1;
+    const int32_t dy =
+        (canvasHeight - static_cast<int32_t>(static_cast<float>(height) * scale)) >> 1;
+    const float centre[2] = {static_cast<float>(x0) + static_cast<float>(canvasWidth) / 2.0f,
+                             static_cast<float>(y0) + static_cast<float>(canvasHeight) / 2.0f};
+    text->setPosition(centre);
+    text->setScale(scale, scale);
+    LayerTransformInt move;
+    move.x = x0 + dx;
+    move.y = y0 + dy;
+    move.position = PaintManager::kCurrent;
+    move.freePlacement = true;
+    paint.moveLayerInt(move, stackHandle_);
+    ::rasterizeTextLayer(PaintManager::kCurrent);
+    paint.redrawCurrentStack();
+    return true;
+}
+
+void TpLayersEditorController::addTextLayer() {
+    blockUpdate(true, true);
+    ResourceRef<LayerTextObj> text;
+    // OK without a text object (the text could not be read back) counts as
+    // Cancel: no layer and nothing recorded.
+    if (getEditTextLayerController()->editTextLayer(text) && text && text->runCount > 0) {
+        const ktString::IString rtf = getRtfConverter()->rtfFromTextObject(text.get());
+        recordOperation(602, -1, rtf.asUTF8());
+        refresh(true, false);
+        if (TpSketchToolManager::exists())
+            TpSketchToolManager::instance().setCurrentTool(4);
+    }
+    blockUpdate(false, true);
+}
+
+void TpLayersEditorController::editTextLayer() {
+    PaintManager& paint = thePaintManager();
+    const int32_t current = paint.getCurrentLayerIndex(stackHandle_);
+    if (!isTextLayerAt(current))
+        return;
+    LayerTextObj* layerText = paint.getLayerTextObj(PaintManager::kCurrent);
+    if (!layerText)
+        return;
+    ResourceRef<LayerTextObj> edited(new LayerTextObj(*layerText));
+    if (!getEditTextLayerController()->editTextLayer(edited) || !edited)
+        return;
+    float scaleX = 1, scaleY = 1;
+    edited->getScale(&scaleX, &scaleY);
+    const float rotation = edited->getRotation();
+    edited->setScale(1, 1);
+    edited->setRotation(0);
+    int32_t width = 0, height = 0;
+    (void)renderTextObject(edited.get(), width, height, nullptr, nullptr);
+    edited->setPixelOffset(width, height);
+    edited->setScale(scaleX, scaleY);
+    edited->setRotation(rotation);
+    if (TpSketchToolManager::exists())
+        TpSketchToolManager::instance().commitPendingEdits(true);
+    ResourceRef<LayerTextObj> before(new LayerTextObj(*layerText));
+    ktActionManager::instance().perform(new TpEditTextLayerAction(before.get(), edited.get()),
+                                        true);
+    refresh(true, false);
+    if (TpSketchToolManager::exists())
+        TpSketchToolManager::instance().setCurrentTool(4);
 }
 
 void TpLayersEditorController::beginMerge() {

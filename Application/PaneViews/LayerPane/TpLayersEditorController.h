@@ -59,8 +59,9 @@ public:
     /// Performs a layer command on the paint manager: 590 add, 592 delete,
     /// 593 merge down, 594 merge all, 595/596 lock, 597/598 hide, 599
     /// duplicate, 600/601 transparency lock, 613-616 blend modes, 621
-    /// rasterize, 639-646 colour labels. False for a command it does not
-    /// know (591 and 603 open dialogs when executed, not here).
+    /// rasterize, 602 a text layer from the rich text, 639-646 colour
+    /// labels. False for a command it does not know (591 and 603 open
+    /// dialogs when executed, not here).
     bool performOperation(int32_t command, int32_t position, const char* text);
     /// Merges the current layer into the one below as one undo step
     /// "Merge Layers"; hidden layers are cleared first, so they give
@@ -71,6 +72,14 @@ public:
     void mergeAllLayers();
     /// The current layer becomes a plain paint layer (flag word 0xA1).
     void rasterizeTextLayer();
+    /// Runs the text dialog on a new text; a text given back is recorded
+    /// as command 602 with its rich text, and the layer transform tool
+    /// becomes current. Cancel (or OK without a text) records nothing.
+    void addTextLayer();
+    /// Edits a copy of the current text layer's text in the dialog and
+    /// records the change ("EditTextLayer"); nothing for another layer or
+    /// on Cancel.
+    void editTextLayer();
     /// The blend-mode command of the current layer, recorded (613 normal,
     /// 614 add, 615 multiply, 616 screen); the document becomes modified.
     void requestBlendMode(int32_t command);
@@ -111,6 +120,9 @@ public:
     ilImageRef renderPaneRow(int32_t row, bool highlighted, bool dropAbove, bool dropBelow);
 
 private:
+    /// A text layer from rich text, centred on the canvas; false when the
+    /// text gives no text object.
+    bool createTextLayerFromRtf(const char* rtf);
     void beginMerge();
     void endMerge();
 

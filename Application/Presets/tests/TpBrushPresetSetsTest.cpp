@@ -374,3 +374,104 @@ TEST_F(TpBrushPresetSets, ImportedDefaultSetsEqualTheCurrentSets) {
         ASSERT_TRUE(library.deleteGroup(before));
     }
 }
+
+namespace {
+
+struct ReplaceLog {
+    bool answer = false;
+    std::vector<std::string> asked;
+};
+
+bool answerReplace(void* context, const IString& path) {
+    auto* log = static_cast<ReplaceLog*>(context);
+    log->asked.push_back(utf8(path));
+    return log->answer;
+}
+
+TpBrushParameters exportedBrush(const char* texture) {
+    TpBrushParameters p;
+    p.mediaType = 23;
+    p.maxRadius = 33.0f;
+    p.customBrushType = text("shape");
+    p.customBrushName = text(texture);
+    return p;
+}
+
+} // namespace
+
+TEST_F(TpBrushPresetSets, SingleBrushArchivesHoldTheXmlAndTheTexture) {
+    struct Case {
+        const char* texture;
+        std::set<std::string> entries;
+    } cases[] = {
+        {"", {"Mine.xml"}},
+        {"mine.tif", {"Mine.xml", "mine.tif"}},
+        {"Web.tif", {"Mine.xml", "Web.tif"}},
+        {"gone.tif", {"Mine.xml"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.texture);
+        fs::remove(dir / "Mine.ZIP");
+        const TpBrushParameters brush = exportedBrush(c.texture);
+        ASSERT_TRUE(TpBrushPresetLibrary::exportBrushTo(text("My Brush"), brush, brush,
+                                                        at("Mine.ZIP"), nullptr, nullptr));
+        EXPECT_EQ(entriesOf(dir / "Mine.ZIP"), c.entries);
+        fs::remove_all(dir / "unpacked_Mine");
+        EXPECT_TRUE(temporaryLeftovers().empty());
+    }
+    // Read back by the library's import: one new group with the brush, its
+    // texture copied in under a new name.
+    const TpBrushParameters brush = exportedBrush("mine.tif");
+    ASSERT_TRUE(TpBrushPresetLibrary::exportBrushTo(text("My Brush"), brush, brush, at("Back.zip"),
+                                                    nullptr, nullptr));
+    TpBrushPresetLibrary library;
+    ASSERT_TRUE(library.importGroups(at("Back.zip")));
+    ASSERT_EQ(library.groupCount(), 1);
+    ASSERT_EQ(library.presetCount(0), 1);
+    const TpBrushParameters back = library.parametersAt(0, 0);
+    EXPECT_EQ(back.maxRadius, 33.0f);
+    EXPECT_TRUE(isNewTextureName(back.customBrushName)) << utf8(back.customBrushName);
+    EXPECT_EQ(contentOf(folders->user / utf8(back.customBrushName)), "user texture");
+    EXPECT_FALSE(
+        TpBrushPresetLibrary::exportBrushTo(text("x"), brush, brush, IString(), nullptr, nullptr));
+}
+
+TEST_F(TpBrushPresetSets, SingleBrushXmlCopiesTheTextureBesideIt) {
+    const TpBrushParameters brush = exportedBrush("mine.tif");
+    ReplaceLog log;
+    ASSERT_TRUE(TpBrushPresetLibrary::exportBrush(text("My Brush"), brush, brush, at("Pen.xml"),
+                                                  &answerReplace, &log));
+    EXPECT_EQ(contentOf(dir / "Pen.tif"), "user texture");
+    EXPECT_NE(contentOf(dir / "Pen.xml").find("Pen.tif"), std::string::npos);
+    // The same texture again: nothing to ask.
+    ASSERT_TRUE(TpBrushPresetLibrary::exportBrush(text("My Brush"), brush, brush, at("Pen.xml"),
+                                                  &answerReplace, &log));
+    EXPECT_TRUE(log.asked.empty());
+
+    // Another file of that name is replaced only when the user agrees.
+    std::ofstream(dir / "Pen.tif", std::ios::trunc) << "someone else's picture";
+    fs::remove(dir / "Pen.xml");
+    EXPECT_FALSE(TpBrushPresetLibrary::exportBrush(text("My Brush"), brush, brush, at("Pen.xml"),
+                                                   &answerReplace, &log));
+    ASSERT_EQ(log.asked.size(), 1u);
+    EXPECT_EQ(log.asked[0], (dir / "Pen.tif").string());
+    EXPECT_EQ(contentOf(dir / "Pen.tif"), "someone else's picture");
+    EXPECT_FALSE(fs::exists(dir / "Pen.xml"));
+    log.answer = true;
+    ASSERT_TRUE(TpBrushPresetLibrary::exportBrush(text("My Brush"), brush, brush, at("Pen.xml"),
+                                                  &answerReplace, &log));
+    EXPECT_EQ(contentOf(dir / "Pen.tif"), "user texture");
+
+    // Read back: the XML and its texture import as one brush.
+    TpBrushPresetLibrary library;
+    ASSERT_TRUE(library.importGroups(at("Pen.xml")));
+    ASSERT_EQ(library.presetCount(0), 1);
+    EXPECT_EQ(contentOf(folders->user / utf8(library.parametersAt(0, 0).customBrushName)),
+              "user texture");
+
+    // Without a texture only the XML is written.
+    ASSERT_TRUE(TpBrushPresetLibrary::exportBrush(
+        text("Plain"), exportedBrush(""), exportedBrush(""), at("Plain.xml"), nullptr, nullptr));
+    EXPECT_TRUE(fs::exists(dir / "Plain.xml"));
+    EXPECT_FALSE(fs::exists(dir / "Plain.tif"));
+}

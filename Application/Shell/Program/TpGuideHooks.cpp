@@ -1,16 +1,34 @@
 #include "Application/Shell/Program/TpGuideHooks.h"
 
 #include "Application/Document/TpCanvasHooks.h"
+#include "Application/Document/TpSketchMenuCommands.h"
+#include "Application/Guides/GuideTools.h"
 #include "Application/Guides/TpGuidePainter.h"
-#include "Application/Guides/TpRulerTool.h"
+#include "Application/Guides/TpGuideTool.h"
 #include "Application/Guides/TpSnapTool.h"
+#include "Application/Guides/TpSymmetryTool.h"
 #include "Application/Overlays/Lagoon/TpHighResolutionImages.h"
+#include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/TpToolServices.h"
+
+#include "Components/PaintCore/PaintOps/PaintManagerQueries.h"
 
 namespace {
 
-TpRulerTool* shownRuler() {
-    return dynamic_cast<TpRulerTool*>(TpSnapTool::activeSnapTool());
+TpGuideTool* shownGuide() {
+    return dynamic_cast<TpGuideTool*>(TpSnapTool::activeSnapTool());
+}
+
+TpSymmetryTool* symmetryTool() {
+    if (!TpSketchToolManager::exists())
+        return nullptr;
+    return dynamic_cast<TpSymmetryTool*>(
+        TpSketchToolManager::instance().findTool(TpSymmetryTool::kId));
+}
+
+TpSymmetryTool* shownSymmetry() {
+    TpSymmetryTool* tool = symmetryTool();
+    return tool && tool->isActive() ? tool : nullptr;
 }
 
 } // namespace
@@ -43,15 +61,42 @@ void installGuideHooks() {
         TpSnapTool* guide = TpSnapTool::activeSnapTool();
         return guide && guide->penDrag(event);
     };
+    receivers.symmetryDown = [](const TpPenEvent& event) {
+        TpSymmetryTool* symmetry = shownSymmetry();
+        return symmetry && symmetry->penDown(event);
+    };
+    receivers.symmetryDrag = [](const TpPenEvent& event) {
+        TpSymmetryTool* symmetry = shownSymmetry();
+        return symmetry && symmetry->penDrag(event);
+    };
+    TpMenuCommandHooks& menu = TpSketchMenuCommands::hooks();
+    menu.isSymmetryToolActive = [] { return shownSymmetry() != nullptr; };
+    menu.refreshSymmetryTool = [] {
+        if (TpSymmetryTool* symmetry = shownSymmetry())
+            symmetry->refresh(true);
+    };
+    menu.activateSymmetryTool = [] {
+        // A flag switched off while the guide is hidden leaves it hidden.
+        if (!symmetryMirrorX && !symmetryMirrorY)
+            return;
+        if (TpSymmetryTool* symmetry = symmetryTool())
+            (void)symmetry->activate();
+    };
     TpCanvasHooks& canvas = canvasHooks();
     canvas.navigationStarted = [] {
-        if (TpRulerTool* ruler = shownRuler())
-            ruler->setReadoutVisible(false);
+        if (TpGuideTool* guide = shownGuide())
+            guide->setReadoutVisible(false);
+        if (TpSymmetryTool* symmetry = shownSymmetry())
+            symmetry->setAxesVisible(false);
     };
     canvas.navigationEnded = [] {
-        if (TpRulerTool* ruler = shownRuler()) {
-            ruler->updateReadout();
-            ruler->setReadoutVisible(true);
+        if (TpGuideTool* guide = shownGuide()) {
+            guide->updateReadout();
+            guide->setReadoutVisible(true);
+        }
+        if (TpSymmetryTool* symmetry = shownSymmetry()) {
+            symmetry->refresh(true);
+            symmetry->setAxesVisible(true);
         }
     };
 }

@@ -2,6 +2,7 @@
 
 #include "Application/Shell/Program/TpBrushPaneSetup.h"
 #include "Application/Shell/Program/TpBrushResizeSetup.h"
+#include "Application/Shell/Program/TpThreadedJobSetup.h"
 #include "Application/Shell/Program/TpLagoonSetup.h"
 #include "Application/Shell/Program/TpMarkingMenuSetup.h"
 #include "Application/Shell/Program/TpPadsSetup.h"
@@ -27,6 +28,7 @@
 #include "Application/Dialogs/TpRtfConverter.h"
 #include "Application/Document/Win32/TpWin32SketchView.h"
 #include "Application/Document/Win32/TpWinSketchViewController.h"
+#include "Application/Editors/TpBrushPreviewPainter.h"
 #include "Application/Editors/Win32/TpSizeDialogCommands.h"
 #include "Application/Input/TouchInputRegistry.h"
 #include "Application/Input/TpInputDevices.h"
@@ -67,6 +69,7 @@
 #include "Application/FileIO/ktImageFileManager.h"
 #include "Application/InkDocuments/ktKestraImporter.h"
 #include "Application/Selection/TpSelectionTools.h"
+#include "Application/Selection/Warp/TpWarpTool.h"
 #include "Application/Tools/Canvas/TpCanvasTools.h"
 #include "Application/Tools/TpShapeTools.h"
 #include "Application/Tools/TpSketchToolManager.h"
@@ -653,12 +656,16 @@ void installProgramHooks() {
     // current layer changes before that (they read the layer's state). Each
     // tool library registers the makers of its tools.
     registerBrushTools();
+    // The brush pane's previews paint the current brush's sample stroke.
+    installBrushPreviewPainter();
     registerShapeTools();
     registerCanvasTools();
     installBrushResize();
+    installThreadedJobs();
     fillToolServices(toolServices());
     installGuideHooks();
     registerSelectionTools();
+    TpWarpTool::registerTool();
     TpPenReceivers& receivers = penReceivers();
     receivers.shapeToolDown = [](const TpPenEvent& event) {
         return shapeToolPenDown(TpSketchToolManager::instance(), event);

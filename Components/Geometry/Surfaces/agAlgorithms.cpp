@@ -18,6 +18,7 @@
 #include "Components/Geometry/Surfaces/agSrfIso.h"
 #include "Components/Geometry/Surfaces/agSrfKnots.h"
 #include "Components/Geometry/Surfaces/agSrfOrient.h"
+#include "Components/Geometry/Surfaces/agSrfProject.h"
 #include "Components/Geometry/Surfaces/agSrfPrivate.h"
 #include "Components/Geometry/Surfaces/agSrfStructure.h"
 
@@ -190,4 +191,6 @@ void ag_algorithms_register_services() {
     s.srf_normalize_v_knots = ag_srf_normalize_v_knots;
     s.srf_limit_u_multiplicity = ag_srf_limit_u_multiplicity;
     s.srf_limit_v_multiplicity = ag_srf_limit_v_multiplicity;
+    s.srf_project_local = ag_srf_project_local_service;
+    s.srf_closest_uv = ag_srf_closest_uv_service;
 }

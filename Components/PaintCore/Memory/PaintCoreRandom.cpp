@@ -11,3 +11,7 @@ int32_t paintCoreRand() {
 void seedPaintCoreRand(uint32_t seed) {
     shared.seed(seed);
 }
+
+uint32_t paintCoreRandState() {
+    return shared.state();
+}

@@ -34,3 +34,6 @@ private:
 int32_t paintCoreRand();
 /// Restarts the shared generator (tests and replays).
 void seedPaintCoreRand(uint32_t seed);
+/// The shared generator's state, which `seedPaintCoreRand` puts back: a
+/// drawing that must not disturb the canvas's sequence keeps it aside.
+uint32_t paintCoreRandState();

@@ -28,12 +28,22 @@ std::string checkLine(const std::vector<std::string>& words, const std::string& 
         return "unknown message-box answer " + words[2];
     if (kind == "dialog" || kind == "propertysheet") {
         std::string answer = lower(words[2]);
-        bool number = !answer.empty() && answer.find_first_not_of("0123456789") == std::string::npos &&
+        bool number = !answer.empty() &&
+                      answer.find_first_not_of("0123456789") == std::string::npos &&
                       answer.size() <= 5 && std::stoul(answer) <= 0xFFFF;
-        if (!number && (!messageBoxAnswers().count(answer) || answer == "default" ||
-                        answer == "notshown"))
-            return "unknown dialog answer " + words[2] + " (a button: ok, cancel, yes, no, ... or "
+        if (!number &&
+            (!messageBoxAnswers().count(answer) || answer == "default" || answer == "notshown"))
+            return "unknown dialog answer " + words[2] +
+                   " (a button: ok, cancel, yes, no, ... or "
                    "a control identifier)";
+    }
+    if (kind == "colorchooser") {
+        const std::string answer = lower(words[2]);
+        if (answer != "cancel" &&
+            (answer.size() != 6 ||
+             answer.find_first_not_of("0123456789abcdef") != std::string::npos))
+            return "unknown colour-chooser answer " + words[2] +
+                   " (cancel or rrggbb in hexadecimal)";
     }
     rules->push_back({lower(words[0]), lower(words[1]), lower(words[2]), where});
     return {};

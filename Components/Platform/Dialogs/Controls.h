@@ -198,6 +198,78 @@ struct EDITBALLOONTIP {
     INT ttiIcon = 0;
 };
 static_assert(sizeof(EDITBALLOONTIP) == 32);
+
+// Rich edits: the class "RichEdit20A" (also "RichEdit20W"), there once
+// "Riched20.dll" is loaded. A multi-line text whose characters each carry
+// a face, a size in twips, effects and a colour. Paragraphs end with a
+// carriage return. Streams exchange the content as rich text (the subset
+// of font table, colour table, character formatting and characters) or
+// as plain text; undo (Ctrl+Z) takes back the typing and formatting.
+inline constexpr const char16_t* RICHEDIT_CLASSW = u"RichEdit20W";
+inline constexpr const char16_t* RICHEDIT_CLASSA = u"RichEdit20A";
+inline constexpr DWORD ES_NOHIDESEL = 0x0100;
+inline constexpr DWORD ES_SAVESEL = 0x8000;
+inline constexpr UINT EM_EXGETSEL = WM_USER + 52;
+inline constexpr UINT EM_EXSETSEL = WM_USER + 55;
+inline constexpr UINT EM_GETCHARFORMAT = WM_USER + 58;
+inline constexpr UINT EM_GETEVENTMASK = WM_USER + 59;
+inline constexpr UINT EM_SETCHARFORMAT = WM_USER + 68;
+inline constexpr UINT EM_SETEVENTMASK = WM_USER + 69;
+inline constexpr UINT EM_STREAMIN = WM_USER + 73;
+inline constexpr UINT EM_STREAMOUT = WM_USER + 74;
+inline constexpr WORD EN_SELCHANGE = 0x0702;
+inline constexpr DWORD ENM_CHANGE = 0x00000001;
+inline constexpr DWORD ENM_SELCHANGE = 0x00080000;
+inline constexpr WPARAM SCF_DEFAULT = 0x0000;
+inline constexpr WPARAM SCF_SELECTION = 0x0001;
+inline constexpr WPARAM SCF_ALL = 0x0004;
+inline constexpr WPARAM SF_TEXT = 0x0001;
+inline constexpr WPARAM SF_RTF = 0x0002;
+inline constexpr WPARAM SFF_SELECTION = 0x8000;
+inline constexpr DWORD CFM_BOLD = 0x00000001;
+inline constexpr DWORD CFM_ITALIC = 0x00000002;
+inline constexpr DWORD CFM_UNDERLINE = 0x00000004;
+inline constexpr DWORD CFM_STRIKEOUT = 0x00000008;
+inline constexpr DWORD CFM_CHARSET = 0x08000000;
+inline constexpr DWORD CFM_FACE = 0x20000000;
+inline constexpr DWORD CFM_COLOR = 0x40000000;
+inline constexpr DWORD CFM_SIZE = 0x80000000;
+inline constexpr DWORD CFE_BOLD = 0x0001;
+inline constexpr DWORD CFE_ITALIC = 0x0002;
+inline constexpr DWORD CFE_UNDERLINE = 0x0004;
+inline constexpr DWORD CFE_STRIKEOUT = 0x0008;
+inline constexpr DWORD CFE_AUTOCOLOR = 0x40000000;
+struct CHARFORMATW {
+    UINT cbSize = sizeof(CHARFORMATW);
+    DWORD dwMask = 0;
+    DWORD dwEffects = 0;
+    LONG yHeight = 0; ///< twips
+    LONG yOffset = 0;
+    COLORREF crTextColor = 0;
+    BYTE bCharSet = 0;
+    BYTE bPitchAndFamily = 0;
+    WCHAR szFaceName[32] = {};
+};
+static_assert(sizeof(CHARFORMATW) == 92);
+struct CHARRANGE {
+    LONG cpMin = 0;
+    LONG cpMax = 0;
+};
+/// Hands the next piece of a stream: in, fill `buffer` with at most `size`
+/// bytes; out, take `size` bytes. `*done` is what was moved; non-zero
+/// answers stop the stream.
+using EDITSTREAMCALLBACK = DWORD (*)(DWORD_PTR cookie, BYTE* buffer, LONG size, LONG* done);
+struct EDITSTREAM {
+    DWORD_PTR dwCookie = 0;
+    DWORD dwError = 0;
+    EDITSTREAMCALLBACK pfnCallback = nullptr;
+};
+/// EN_SELCHANGE through WM_NOTIFY.
+struct SELCHANGE {
+    NMHDR nmhdr;
+    CHARRANGE chrg;
+    WORD seltyp = 0;
+};
 inline constexpr INT TTI_NONE = 0;
 inline constexpr INT TTI_INFO = 1;
 inline constexpr INT TTI_WARNING = 2;

@@ -3,6 +3,7 @@
 // first window made, so a class lookup by name from any module finds them
 // while a program may still register classes of the same names.
 #include "Components/Platform/Dialogs/DialogsPrivate.h"
+#include "Components/Platform/Dialogs/RichEditPrivate.h"
 
 #include "Components/Platform/Window/Cursors.h"
 #include "Components/Platform/Window/Monitors.h"
@@ -35,12 +36,10 @@ void ensureSystemClasses() {
             {WC_BUTTONW, buttonProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 8, IDC_ARROW, 0},
             {WC_STATICW, staticProc, CS_DBLCLKS, 8, IDC_ARROW, 0},
             {WC_EDITW, editProc, CS_DBLCLKS, 8, IDC_IBEAM, 0},
-            {TRACKBAR_CLASSW, trackbarProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 8, IDC_ARROW,
-             0},
+            {TRACKBAR_CLASSW, trackbarProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 8, IDC_ARROW, 0},
             {PROGRESS_CLASSW, progressProc, CS_HREDRAW | CS_VREDRAW, 8, IDC_ARROW, 0},
             {TOOLTIPS_CLASSW, tooltipProc, CS_DBLCLKS | CS_SAVEBITS, 8, IDC_ARROW, 0},
-            {WC_TABCONTROLW, tabControlProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 8, IDC_ARROW,
-             0},
+            {WC_TABCONTROLW, tabControlProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 8, IDC_ARROW, 0},
             {WC_COMBOBOXW, comboBoxProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 8, IDC_ARROW, 0},
             {u"ComboLBox", comboListProc, CS_DBLCLKS | CS_SAVEBITS, 8, IDC_ARROW, 0},
         };
@@ -56,6 +55,24 @@ void ensureSystemClasses() {
             RegisterClassExW(&wc);
         }
     });
+}
+
+bool registerRichEditClasses() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ensureSystemClasses();
+        for (const char16_t* name : {RICHEDIT_CLASSA, RICHEDIT_CLASSW}) {
+            WNDCLASSEXW wc;
+            wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
+            wc.lpfnWndProc = richEditProc;
+            wc.cbWndExtra = 8;
+            wc.hInstance = systemModule();
+            wc.hCursor = LoadCursorW(nullptr, IDC_IBEAM);
+            wc.lpszClassName = name;
+            RegisterClassExW(&wc);
+        }
+    });
+    return true;
 }
 
 void releaseControlState(HWND window) {

@@ -4,6 +4,7 @@
 #include "Components/Platform/Input/Dwm.h"
 #include "Components/Platform/Input/Pointer.h"
 #include "Components/Platform/Input/Wintab.h"
+#include "Components/Platform/Dialogs/RichEditPrivate.h"
 #include "Components/Platform/Resources/SystemModulesPrivate.h"
 #include "Components/Platform/Shell/Mapi.h"
 
@@ -67,12 +68,19 @@ constexpr SystemModule describeModule(const char16_t* name, bool (*available)(),
     return SystemModule{name, available, entries, N};
 }
 
+// A module that only brings window classes.
+constexpr SystemModule describeClassModule(const char16_t* name, bool (*available)()) {
+    return SystemModule{name, available, nullptr, 0};
+}
+
 const SystemModule kModules[] = {
     describeModule(
         u"MAPI32.DLL", [] { return !platMailTool().empty(); }, kMapiEntries),
     describeModule(u"User32.dll", always, kUser32Entries),
     describeModule(u"Dwmapi.dll", always, kDwmapiEntries),
     describeModule(u"Wintab32.dll", always, kWintabEntries),
+    // Loading the rich edit library registers its control classes.
+    describeClassModule(u"Riched20.dll", PlatDlg::registerRichEditClasses),
 };
 
 // A module's handle is the address of its entry: never a pack's.

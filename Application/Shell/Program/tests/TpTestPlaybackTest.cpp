@@ -3,12 +3,14 @@
 // the undo history and the layer.
 
 #include "Application/Actions/TpActionCatalogue.h"
+#include "Application/Actions/TpActionHooks.h"
 #include "Application/Actions/TpUndoAction.h"
 #include "Application/Actions/ktActionManager.h"
 #include "Application/BrushTool/TpBrushAction.h"
 #include "Application/BrushTool/TpStrokeEvents.h"
 #include "Application/ColorLibrary/NuvexColorEntry.h"
 #include "Application/ColorLibrary/NuvexColorLibrary.h"
+#include "Application/Document/TpDocumentJobHooks.h"
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/TpSketchDocumentManager.h"
 #include "Application/Document/Win32/TpSketchMenuIds.h"
@@ -31,6 +33,7 @@
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
 #include "Components/Base/Utility/ktUndoGroup.h"
 #include "Components/Base/Utility/ktUndoManager.h"
+#include "Components/Base/Values/ktPreferenceResetEventHandler.h"
 #include "Components/PaintCore/Memory/ilImage.h"
 #include "Components/Platform/Dialogs/AutoAnswers.h"
 #include "Components/Platform/Dialogs/FileDialogs.h"
@@ -400,5 +403,107 @@ TEST_F(TpTestPlayback, RecordedReorderAndMergeReplayAsOneUndoStepEach) {
               1);
     EXPECT_FALSE(paint.isLayerVisible(3, PaintManager::kCurrent));
     layers->hide();
+    platSetProgramFileName(nullptr);
+}
+
+namespace {
+
+// The playback of a large two-layer canvas turned and resampled, with the
+// layer work as background jobs (the program's own set-up) or, as the
+// program did it before it had them, right on the UI thread.
+class TpTestPlaybackLargeCanvas : public TpTestPlayback,
+                                  public testing::WithParamInterface<bool> {};
+
+} // namespace
+
+// A stroke, a new layer and a stroke on it, the 4000 x 2400 canvas (two
+// layers: large enough for the progress dialog, which a test playback does
+// without) turned to the right and resampled to 600 x 1000: the picture
+// saved is the one the same work saves on the UI thread, byte for byte.
+TEST_P(TpTestPlaybackLargeCanvas, TurnedAndResampledPictureIsTheSameWithOrWithoutJobs) {
+    const bool jobs = GetParam();
+    if (!jobs) {
+        documentJobHooks() = TpDocumentJobHooks();
+        actionHooks().scaleLayersJob = nullptr;
+        actionHooks().rotateLayersJob = nullptr;
+    }
+    const std::string picture = (base_ / "large.png").string();
+    TpStartupOptions& options = TpStartupOptions::instance();
+    options.testRecordingPath = IString(
+        (std::string(KT_TEST_DATA_DIR) + "/large_rotate_resize.xml").c_str(), ktString::UTF8);
+    options.testSaveImagePath = IString(picture.c_str(), ktString::UTF8);
+    options.canvasWidth = 4000;
+    options.canvasHeight = 2400;
+    options.playbackSpeed = 100.0f;
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    (void)application->run();
+    ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
+    TpSketchDocument* document = TpSketchDocumentManager::instance().current();
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->canvasWidth(), 600);
+    EXPECT_EQ(document->canvasHeight(), 1000);
+    EXPECT_GT(opaquePixels(*document), 50) << "the strokes are in the picture";
+    ASSERT_TRUE(fs::exists(picture));
+    const std::string expected = std::string(KT_TEST_DATA_DIR) + "/large_rotate_resize.png";
+    if (!jobs && std::getenv("KT_WRITE_REFERENCE_PICTURES"))
+        fs::copy_file(picture, expected, fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(slurpFile(picture) == slurpFile(expected))
+        << "the picture differs from the one made on the UI thread";
+}
+
+INSTANTIATE_TEST_SUITE_P(UiThreadAndJobs, TpTestPlaybackLargeCanvas, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& param) {
+                             return std::string(param.param ? "Jobs" : "UiThread");
+                         });
+
+// A recorded text layer: the recording alone makes a text layer in the
+// middle of the canvas, and the same text typed into the text dialog (in
+// the preference style, Liberation Sans 36 points black) makes the same
+// picture.
+TEST_F(TpTestPlayback, RecordedTextLayerMakesThePictureTheDialogDoes) {
+    platSetProgramFileName(KT_PROGRAM_PATH);
+    TpStartupOptions& options = TpStartupOptions::instance();
+    options.testRecordingPath =
+        IString((std::string(KT_TEST_DATA_DIR) + "/text_layer.xml").c_str(), ktString::UTF8);
+    options.canvasWidth = 400;
+    options.canvasHeight = 300;
+    options.playbackSpeed = 100.0f;
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    ASSERT_TRUE(application->run());
+    ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
+    PaintManager& paint = thePaintManager();
+    ASSERT_EQ(paint.getLayerCount(PaintManager::kCurrent), 2);
+    EXPECT_NE(paint.getLayerFlags(paint.getLayerHandle(2, PaintManager::kCurrent),
+                                  PaintManager::kCurrent) &
+                  0x4,
+              0u);
+    TpSketchDocument* document = TpSketchDocumentManager::instance().current();
+    ASSERT_NE(document, nullptr);
+    const fs::path played = base_ / "played.png";
+    ASSERT_TRUE(document->save(IString(played.c_str(), ktString::UTF8)));
+
+    ktActionManager::instance().perform(new TpUndoAction, true);
+    ASSERT_EQ(paint.getLayerCount(PaintManager::kCurrent), 1);
+    MSG stale;
+    while (PeekMessageW(&stale, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    notifyPreferenceReset(8); // the preference style
+    platSetDialogIdleHook([](HWND dialog, uint32_t) {
+        HWND edit = GetDlgItem(dialog, 1018);
+        for (char16_t c : std::u16string(u"Quill"))
+            SendMessageW(edit, WM_CHAR, c, 0);
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    getLayerPaneController()->executeOperation(602);
+    platSetDialogIdleHook(nullptr);
+    ASSERT_EQ(paint.getLayerCount(PaintManager::kCurrent), 2);
+    const fs::path typed = base_ / "typed.png";
+    ASSERT_TRUE(document->save(IString(typed.c_str(), ktString::UTF8)));
+    const std::string playedBytes = slurpFile(played.string());
+    EXPECT_GT(playedBytes.size(), 100u);
+    EXPECT_TRUE(playedBytes == slurpFile(typed.string()))
+        << "the typed text's picture differs from the recording's";
     platSetProgramFileName(nullptr);
 }

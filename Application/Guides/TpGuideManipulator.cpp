@@ -1,4 +1,4 @@
-#include "Application/Guides/TpRulerManipulator.h"
+#include "Application/Guides/TpGuideManipulator.h"
 
 #include "Application/Guides/GuideFrame.h"
 #include "Application/Guides/TpGuidePainter.h"
@@ -11,6 +11,7 @@
 #include "Components/Base/OS/ktResourceManager.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -23,7 +24,7 @@ ilImageRef loadHandlePicture(const ktString::IString& name, int factor) {
     return resources->loadImage(name);
 }
 
-TpRulerManipulator::ImageLoader gHandleLoader = &loadHandlePicture;
+TpGuideManipulator::ImageLoader gHandleLoader = &loadHandlePicture;
 
 TpLSVBase* handleView() {
     TpSketchViewController* controller = TpSketchViewController::current();
@@ -41,30 +42,30 @@ ktString::IString hoverNameOf(const ktString::IString& normal) {
     return ktString::IString(name.c_str());
 }
 
-void TpRulerManipulator::setImageLoader(ImageLoader loader) {
+void TpGuideManipulator::setImageLoader(ImageLoader loader) {
     gHandleLoader = loader ? loader : &loadHandlePicture;
 }
 
-ilImageRef TpRulerManipulator::loadImage(const ktString::IString& name, int factor) {
+ilImageRef TpGuideManipulator::loadImage(const ktString::IString& name, int factor) {
     return gHandleLoader(name, factor);
 }
 
-TpRulerManipulator::TpRulerManipulator(IRulerManipulatorHandler* handler) : handler_(handler) {}
+TpGuideManipulator::TpGuideManipulator(IGuideHandleHost* host) : host_(host) {}
 
-TpRulerManipulator::~TpRulerManipulator() {
+TpGuideManipulator::~TpGuideManipulator() {
     // Only the base's own destroy can run here: a subclass is gone already.
-    TpRulerManipulator::destroy();
+    TpGuideManipulator::destroy();
 }
 
-ktString::IString TpRulerManipulator::hoverImageName() const {
+ktString::IString TpGuideManipulator::hoverImageName() const {
     return hoverNameOf(normalImageName());
 }
 
-ktString::IString TpRulerManipulator::pressedImageName() const {
+ktString::IString TpGuideManipulator::pressedImageName() const {
     return hoverImageName();
 }
 
-void TpRulerManipulator::create() {
+void TpGuideManipulator::create() {
     const int factor = guideDisplayFactor();
     images_[0] = gHandleLoader(normalImageName(), factor);
     images_[1] = gHandleLoader(hoverImageName(), factor);
@@ -77,7 +78,7 @@ void TpRulerManipulator::create() {
     placeElement(true);
 }
 
-void TpRulerManipulator::destroy() {
+void TpGuideManipulator::destroy() {
     if (element_ != 0) {
         if (TpLSVBase* view = handleView())
             (void)view->removeOverlayElement(element_, false, true);
@@ -85,74 +86,87 @@ void TpRulerManipulator::destroy() {
     }
     for (ilImageRef& image : images_)
         image.reset();
+    for (ilImageRef& image : turned_)
+        image.reset();
 }
 
-void TpRulerManipulator::placeElement(bool add) {
+void TpGuideManipulator::placeElement(bool add) {
     TpLSVBase* view = handleView();
     if (!view)
         return;
     const Point corner = topLeft();
     TpOverlayPosition at;
     at.x = corner.x;
-    at.y = handler_->frame().overlayBottom(corner.y, height_);
+    at.y = host_->frame().overlayBottom(corner.y, height_);
     if (add) {
-        if (images_[state_])
-            element_ = view->addOverlay(images_[state_].get(), at, false, 1.0f, true);
+        if (const ilImageRef& picture = pictureFor(state_))
+            element_ = view->addOverlay(picture.get(), at, false, 1.0f, true);
     } else if (element_ != 0) {
         (void)view->moveOverlayElement(element_, at, false);
     }
 }
 
-void TpRulerManipulator::show() {
+void TpGuideManipulator::setElementOpacity(float opacity, bool force) {
     if (TpLSVBase* view = handleView(); view && element_ != 0)
-        (void)view->setOverlayOpacity(element_, 1.0f, false);
+        (void)view->setOverlayOpacity(element_, opacity, force);
 }
 
-void TpRulerManipulator::hide() {
-    if (TpLSVBase* view = handleView(); view && element_ != 0)
-        (void)view->setOverlayOpacity(element_, 0.0f, false);
+void TpGuideManipulator::show() {
+    setElementOpacity(1.0f, false);
 }
 
-void TpRulerManipulator::setPosition(Point p) {
+void TpGuideManipulator::hide() {
+    setElementOpacity(0.0f, false);
+}
+
+void TpGuideManipulator::setPosition(Point p) {
     position_ = p;
     placeElement(false);
 }
 
-IRulerManipulator::Point TpRulerManipulator::topLeft() const {
+IRulerManipulator::Point TpGuideManipulator::topLeft() const {
     return Point{position_.x - width_ / 2, position_.y - height_ / 2};
 }
 
-bool TpRulerManipulator::hitTest(const TpPenEvent& event) const {
+bool TpGuideManipulator::hitTest(const TpPenEvent& event) const {
     float px = 0.0f, py = 0.0f;
-    handler_->frame().penPixel(event, px, py);
+    host_->frame().penPixel(event, px, py);
     const int hw = width_ / 2, hh = height_ / 2;
     return float(position_.x - hw) <= px && px <= float(position_.x + hw) &&
            float(position_.y - hh) <= py && py <= float(position_.y + hh);
 }
 
-void TpRulerManipulator::beginDrag(const TpPenEvent& event) {
-    handler_->frame().roundedPenPixel(event, grabPosition_.x, grabPosition_.y);
+void TpGuideManipulator::beginDrag(const TpPenEvent& event) {
+    host_->frame().roundedPenPixel(event, grabPosition_.x, grabPosition_.y);
     lastDragPosition_ = grabPosition_;
     onBeginDrag(event);
 }
 
-void TpRulerManipulator::drag(const TpPenEvent& event) {
+void TpGuideManipulator::drag(const TpPenEvent& event) {
     Point r;
-    handler_->frame().roundedPenPixel(event, r.x, r.y);
+    host_->frame().roundedPenPixel(event, r.x, r.y);
     if (r.x == lastDragPosition_.x && r.y == lastDragPosition_.y)
         return;
     lastDragPosition_ = r;
     onDrag(event);
 }
 
-void TpRulerManipulator::endDrag(const TpPenEvent& event) {
+void TpGuideManipulator::endDrag(const TpPenEvent& event) {
     onEndDrag(event);
 }
 
-void TpRulerManipulator::setState(int state) {
+void TpGuideManipulator::setState(int state) {
     if (state < 0 || state > 2 || state == state_)
         return;
     state_ = state;
-    if (TpLSVBase* view = handleView(); view && element_ != 0 && images_[state])
-        (void)view->setOverlayElementImage(element_, images_[state].get(), true);
+    if (TpLSVBase* view = handleView(); view && element_ != 0 && pictureFor(state))
+        (void)view->setOverlayElementImage(element_, pictureFor(state).get(), true);
+}
+
+void TpGuideManipulator::setTurnedImages(ilImageRef normal, ilImageRef hover, ilImageRef pressed) {
+    turned_[0] = std::move(normal);
+    turned_[1] = std::move(hover);
+    turned_[2] = std::move(pressed);
+    if (TpLSVBase* view = handleView(); view && element_ != 0 && pictureFor(state_))
+        (void)view->setOverlayElementImage(element_, pictureFor(state_).get(), true);
 }

@@ -1,0 +1,6 @@
+#include "Application/Document/TpDocumentJobHooks.h"
+
+TpDocumentJobHooks& documentJobHooks() {
+    static TpDocumentJobHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,221 @@
+#include "Application/Editors/TpBrushPreviewPainter.h"
+
+#include "Application/BrushTool/Model/BrushDefinitions.h"
+#include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/Document/TpLayerStackView.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushLibraryHooks.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushPreviewLayout.h"
+#include "Application/Shell/TpPaintHostCallbacks.h"
+#include "Components/PaintCore/Brushes/BrushLibrary.h"
+#include "Components/PaintCore/Manager/PaintManager.h"
+#include "Components/PaintCore/Manager/StrokeSettings.h"
+#include "Components/PaintCore/Memory/PaintCoreRandom.h"
+#include "Components/PaintCore/Memory/ilImage.h"
+#include "Components/PaintCore/PaintOps/PaintParams.h"
+#include "Components/UI/ktUIImage.h"
+#include "Components/UI/ktUIWindowLayoutItemRep.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+void usePreviewPainterHost() {
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    installBrushLibrary();
+    installPaintHostCallbacks();
+    paintHostHooks().createLayerStackView = &TpLayerStackView::create;
+    thePaintManager().hostCallbacks() = applicationPaintHostCallbacks();
+    thePaintManager().bgrOrder = true;
+    thePaintManager().init();
+}
+
+constexpr int kWidth = 254;
+constexpr int kHeight = 93;
+
+/// The brush pane's preview, painted by the real painter with the brush
+/// and colour given; its pixels as read back (rows as the picture holds
+/// them).
+struct PreviewPicture {
+    PreviewPicture(const TpBrushParameters& brush, const ktColor& color) {
+        usePreviewPainterHost();
+        installBrushPreviewPainter();
+        setCurrentBrushParameters(brush);
+        setCurrentPaintColor(color);
+        preview = new TpBrushPreviewLayout(kWidth, kHeight);
+        preview->invalidate();
+        read();
+    }
+    ~PreviewPicture() { brushLibraryHooks().makeStrokePainter = nullptr; }
+    void read() {
+        pixels.assign(kWidth * kHeight * 4, 0);
+        ktUI::Image* image = preview->rep() ? preview->rep()->image() : nullptr;
+        ASSERT_NE(image, nullptr);
+        ASSERT_NE(image->ilImage(), nullptr);
+        image->ilImage()->readRegion(0, 0, 0, kWidth, kHeight, 1, pixels.data(), 0, 0, 0, kWidth,
+                                     kHeight, 1, nullptr);
+    }
+    const uint8_t* at(int x, int y) const { return &pixels[(y * kWidth + x) * 4]; }
+    /// Darkest channel of the three colours.
+    int darkness(int x, int y) const {
+        const uint8_t* p = at(x, y);
+        return 255 - std::min({int(p[0]), int(p[1]), int(p[2])});
+    }
+    /// Rows of column x at least this dark.
+    int paintedRows(int x, int threshold) const {
+        int n = 0;
+        for (int y = 0; y < kHeight; ++y)
+            n += darkness(x, y) >= threshold;
+        return n;
+    }
+    kt::RefPtr<TpBrushPreviewLayout> preview;
+    std::vector<uint8_t> pixels;
+};
+
+TpBrushParameters roundBrush(float minRadius, float maxRadius) {
+    TpBrushParameters p = brushTemplate(2);
+    p.minRadius = minRadius;
+    p.maxRadius = maxRadius;
+    p.minOpacity = 1.0f;
+    p.maxOpacity = 1.0f;
+    return p;
+}
+
+const ktColor kBlack(0.0f, 0.0f, 0.0f, 1.0f);
+const ktColor kWhite(1.0f, 1.0f, 1.0f, 1.0f);
+
+} // namespace
+
+TEST(TpBrushPreviewPainter, SamplePathsFollowTheWaveAndThePressure) {
+    TpBrushPreviewPainter painter(200, 40, -1);
+    struct Case {
+        int i;
+        float x, y, pressure;
+    } cases[] = {
+        {0, 0, 0, 0}, {50, 50, 16, 0.70710677f}, {100, 100, 0, 1}, {150, 150, -16, 0.70710677f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.i);
+        const float* p = painter.horizontalPoint(c.i);
+        EXPECT_EQ(p[0], c.x);
+        EXPECT_NEAR(p[1], c.y, 1e-4);
+        EXPECT_NEAR(p[2], c.pressure, 1e-6);
+    }
+    EXPECT_NEAR(painter.verticalPoint(20)[2], 1.0f, 1e-6);
+    EXPECT_NEAR(painter.circlePoint(0)[0], 120.0f, 1e-4);
+    EXPECT_NEAR(painter.circlePoint(90)[1], 40.0f, 1e-4);
+    painter.resize(10, 4);
+    EXPECT_EQ(painter.width(), 10);
+    EXPECT_NEAR(painter.horizontalPoint(5)[2], 1.0f, 1e-6);
+    EXPECT_EQ(TpBrushPreviewPainter::dabSize(1), 24.0f);
+    // Without a stack nothing is drawn and nothing fails.
+    painter.render();
+    painter.renderDab(1);
+}
+
+TEST(TpBrushPreviewPainter, StrokeIsThickestInTheMiddleAndLargeBrushesAreCapped) {
+    struct Case {
+        const char* name;
+        float minRadius, maxRadius;
+        int minMiddle, maxMiddle; // painted rows at the middle column
+        int maxEnds;              // painted rows near either end
+    } cases[] = {
+        {"pressure shapes the stroke", 1.0f, 10.0f, 16, 24, 6},
+        {"a 200 radius shows as 40, the minimum scaled by 0.2", 50.0f, 200.0f, 70, 82, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PreviewPicture picture(roundBrush(c.minRadius, c.maxRadius), kBlack);
+        const int middle = picture.paintedRows(kWidth / 2, 128);
+        EXPECT_GE(middle, c.minMiddle);
+        EXPECT_LE(middle, c.maxMiddle);
+        EXPECT_LE(picture.paintedRows(3, 128), c.maxEnds);
+        EXPECT_EQ(picture.darkness(kWidth / 2, 0), 0); // paper at the top edge
+    }
+}
+
+TEST(TpBrushPreviewPainter, WhitePaintShowsOnBlackUnlessItIsAMarker) {
+    struct Case {
+        const char* name;
+        bool marker;
+        ktColor color;
+        int cornerDarkness;
+    } cases[] = {
+        {"white paint", false, kWhite, 255},
+        {"white marker", true, kWhite, 0},
+        {"black paint", false, kBlack, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TpBrushParameters brush = roundBrush(2, 8);
+        brush.useMarkerBlend = c.marker;
+        PreviewPicture picture(brush, c.color);
+        EXPECT_EQ(picture.darkness(2, 2), c.cornerDarkness);
+    }
+}
+
+TEST(TpBrushPreviewPainter, LeavesTheCanvasAsItWas) {
+    usePreviewPainterHost();
+    PaintManager& manager = thePaintManager();
+    const int32_t document = manager.createStack(nullptr);
+    ASSERT_GE(document, 0);
+    setCurrentBrushParameters(roundBrush(3, 12));
+    const PaintParams paintBefore = *manager.getPaintParams();
+    const StrokeSettings strokeBefore = *manager.getStrokeSettings();
+    const bool suspendedBefore = manager.undoSuspended;
+    seedPaintCoreRand(77);
+    const uint32_t randomBefore = paintCoreRandState();
+    {
+        PreviewPicture picture(roundBrush(3, 12), ktColor(0.8f, 0.1f, 0.1f, 1.0f));
+        // The layout made its stack current for a moment; the painter must
+        // hand the document back.
+        manager.setCurrentStack(document);
+        picture.preview->invalidate();
+        EXPECT_EQ(manager.getCurrentStackHandle(), document);
+        EXPECT_EQ(manager.undoSuspended, suspendedBefore);
+        EXPECT_EQ(manager.getPaintParams()->radiusMax, paintBefore.radiusMax);
+        EXPECT_EQ(manager.getPaintParams()->opacityMin, paintBefore.opacityMin);
+        EXPECT_EQ(manager.getStrokeSettings()->spacingBias, strokeBefore.spacingBias);
+        EXPECT_EQ(manager.getStrokeSettings()->paintMode, strokeBefore.paintMode);
+        EXPECT_EQ(paintCoreRandState(), randomBefore);
+    }
+    manager.setUndoSuspended(true);
+    manager.deleteStack(document);
+    manager.setUndoSuspended(suspendedBefore);
+}
+
+TEST(TpBrushPreviewPainter, JitteryBrushesPreviewTheSameEveryTime) {
+    TpBrushParameters brush = roundBrush(2, 9);
+    brush.spacingNoise = 5.0f;
+    brush.opacityJitter = 0.8f;
+    brush.radiusJitter = 0.8f;
+    PreviewPicture picture(brush, kBlack);
+    const std::vector<uint8_t> first = picture.pixels;
+    for (int i = 0; i < 13; ++i)
+        (void)paintCoreRand(); // the canvas drew meanwhile
+    picture.preview->invalidate();
+    picture.read();
+    // The same stamps land in the same places; only the paint core's
+    // rounding between display passes may differ by a step or two.
+    int worst = 0;
+    for (size_t i = 0; i < first.size(); ++i)
+        worst = std::max(worst, std::abs(int(first[i]) - int(picture.pixels[i])));
+    EXPECT_LE(worst, 4);
+}
+
+TEST(TpBrushPreviewPainter, FloodFillShowsLinesFilledFromTheMiddle) {
+    TpBrushParameters fill = defaultBrushParameters(10);
+    fill.metaParameters[ktString::IString(u"tolerance")].value = 40.0f;
+    PreviewPicture picture(fill, ktColor(0.0f, 0.0f, 1.0f, 1.0f));
+    // The middle takes the colour (blue), the frame's outside stays paper.
+    const uint8_t* middle = picture.at(kWidth / 2 + 3, kHeight / 2 + 3);
+    const bool blue = (middle[0] > 200 && middle[2] < 60) || (middle[2] > 200 && middle[0] < 60);
+    EXPECT_TRUE(blue) << int(middle[0]) << " " << int(middle[1]) << " " << int(middle[2]);
+    EXPECT_LT(middle[1], 60);
+    EXPECT_EQ(picture.darkness(2, 2), 0);
+}

@@ -1,0 +1,19 @@
+#include "Application/Guides/GuideTools.h"
+
+#include "Application/Guides/TpEllipseTool.h"
+#include "Application/Guides/TpRulerTool.h"
+#include "Application/Guides/TpSymmetryTool.h"
+
+#include "Application/Tools/TpSketchToolManager.h"
+
+void registerGuideTools() {
+    TpSketchToolManager::setToolFactory(
+        TpRulerTool::kId,
+        [](TpSketchToolManager* manager) -> TpTool* { return new TpRulerTool(manager); });
+    TpSketchToolManager::setToolFactory(
+        TpEllipseTool::kId,
+        [](TpSketchToolManager* manager) -> TpTool* { return new TpEllipseTool(manager); });
+    TpSketchToolManager::setToolFactory(
+        TpSymmetryTool::kId,
+        [](TpSketchToolManager* manager) -> TpTool* { return new TpSymmetryTool(manager); });
+}

@@ -1,0 +1,181 @@
+#include "Application/Guides/TpSymmetryTool.h"
+
+#include "Application/Guides/TpSymmetryManipulator.h"
+
+#include "GuideTestSupport.h"
+
+#include "Components/PaintCore/PaintOps/PaintManagerQueries.h"
+
+#include <gtest/gtest.h>
+
+using guidetest::coveredPixels;
+using guidetest::GuideScope;
+using guidetest::opacityOf;
+
+namespace {
+
+// Symmetric drawing switched on for a test and off again after it.
+struct Flags {
+    Flags(bool x, bool y) {
+        symmetryMirrorX = x;
+        symmetryMirrorY = y;
+    }
+    ~Flags() { symmetryMirrorX = symmetryMirrorY = false; }
+};
+
+// The canvas middle in view pixels (y up), where the axes cross.
+void canvasMiddle(GuideScope& scope, int& x, int& y) {
+    int32_t cx = 0, cy = 0, w = 0, h = 0;
+    scope.manager.getCanvasBounds(&cx, &cy, &w, &h, PaintManager::kCurrent);
+    float mx = float(cx + w / 2), my = float(cy + h / 2);
+    scope.manager.stackToView(&mx, &my, PaintManager::kCurrent);
+    x = int(mx);
+    y = int(my);
+}
+
+// Painted pixels of the axes in a band 5 pixels wide about a column or a
+// row, and elsewhere.
+int32_t column(ilImage* axes, int x, int height) {
+    return coveredPixels(axes, x - 2, 0, 5, height);
+}
+int32_t row(ilImage* axes, int y, int width) {
+    return coveredPixels(axes, 0, y - 2, width, 5);
+}
+
+} // namespace
+
+TEST(TpSymmetryTool, EachFlagShowsTheCentreLineItMirrorsAcross) {
+    struct Case {
+        const char* name;
+        bool x, y;
+        bool vertical, horizontal;
+    };
+    const Case cases[] = {
+        {"X: left and right mirror across the vertical line", true, false, true, false},
+        {"Y: top and bottom mirror across the horizontal line", false, true, false, true},
+        {"both", true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuideScope scope(1000, 800);
+        Flags flags(c.x, c.y);
+        TpSymmetryTool tool(scope.tools);
+        ASSERT_TRUE(tool.activate());
+        ilImage* axes = tool.axesImage();
+        ASSERT_NE(axes, nullptr);
+        EXPECT_EQ(axes->getWidth(), 1000);
+        EXPECT_EQ(axes->getHeight(), 800);
+        EXPECT_FLOAT_EQ(opacityOf(scope, axes), 1.0f);
+        int mx = 0, my = 0;
+        canvasMiddle(scope, mx, my);
+        ASSERT_GT(mx, 100);
+        ASSERT_GT(my, 100);
+        EXPECT_EQ(column(axes, mx, 800) > 300, c.vertical);
+        EXPECT_EQ(row(axes, my, 1000) > 300, c.horizontal);
+        // Nothing else: away from both centre lines the image is empty.
+        EXPECT_EQ(coveredPixels(axes, 0, 0, mx - 5, my - 5), 0);
+        EXPECT_EQ(coveredPixels(axes, mx + 5, my + 5, 1000 - mx - 5, 800 - my - 5), 0);
+        // The axes were painted with the flags off and the flags are back.
+        EXPECT_EQ(symmetryMirrorX, c.x);
+        EXPECT_EQ(symmetryMirrorY, c.y);
+        // Not the shown snap guide: strokes are not bent.
+        EXPECT_EQ(TpSnapTool::activeSnapTool(), nullptr);
+        EXPECT_TRUE(tool.deactivate());
+        EXPECT_EQ(scope.overlayCount(), 0u);
+    }
+}
+
+TEST(TpSymmetryTool, SwitchingTheFlagsOffRepaintsAndThenHidesTheGuide) {
+    GuideScope scope(1000, 800);
+    Flags flags(true, true);
+    TpSymmetryTool tool(scope.tools);
+    ASSERT_TRUE(tool.activate());
+    int mx = 0, my = 0;
+    canvasMiddle(scope, mx, my);
+    symmetryMirrorY = false;
+    tool.refresh(true);
+    ASSERT_TRUE(tool.isActive());
+    EXPECT_GT(column(tool.axesImage(), mx, 800), 300);
+    // The horizontal line is gone: left of the vertical one nothing shows.
+    EXPECT_EQ(coveredPixels(tool.axesImage(), 0, 0, mx - 5, 800), 0);
+    symmetryMirrorX = false;
+    tool.refresh(true);
+    EXPECT_FALSE(tool.isActive());
+    EXPECT_EQ(scope.overlayCount(), 0u);
+}
+
+TEST(TpSymmetryTool, ThePressOnTheCloseHandleEndsSymmetryOtherPressesDimTheAxes) {
+    GuideScope scope(1000, 800);
+    Flags flags(true, false);
+    TpSymmetryTool tool(scope.tools);
+    ASSERT_TRUE(tool.activate());
+    ASSERT_NE(tool.closeHandle(), nullptr);
+    EXPECT_EQ(tool.closeHandle()->position().x, 950);
+    EXPECT_EQ(tool.closeHandle()->position().y, 725);
+    ilImage* axes = tool.axesImage();
+    EXPECT_FALSE(tool.penDown(scope.penAtTop(300, 300)));
+    EXPECT_FLOAT_EQ(opacityOf(scope, axes), 0.15f);
+    EXPECT_FALSE(tool.penDrag(scope.penAtTop(320, 300)));
+    scope.tools->penUp.emit(scope.penAtTop(320, 300));
+    EXPECT_FLOAT_EQ(opacityOf(scope, axes), 1.0f);
+    // Hovering lights the handle.
+    ilImage* normal = tool.closeHandle()->shownImage();
+    scope.tools->penMove.emit(scope.penAtTop(950, 725));
+    EXPECT_NE(tool.closeHandle()->shownImage(), normal);
+    // (950, 75) y up is the handle.
+    EXPECT_TRUE(tool.penDown(TpPenEvent(950.0f, 75.0f, 1.0f, 0u, TpPenEvent::Pen)));
+    EXPECT_FALSE(symmetryMirrorX);
+    EXPECT_FALSE(symmetryMirrorY);
+    EXPECT_FALSE(tool.isActive());
+    EXPECT_EQ(scope.overlayCount(), 0u);
+}
+
+TEST(TpSymmetryTool, HiddenAxesKeepTheHandleAndBlurAndSharpenModesSurvive) {
+    struct Case {
+        const char* name;
+        bool blur, sharpen;
+    };
+    for (const Case& c : {Case{"blur", true, false}, Case{"sharpen", false, true}}) {
+        SCOPED_TRACE(c.name);
+        GuideScope scope(1000, 800);
+        Flags flags(false, true);
+        scope.manager.setBlurMode(c.blur, false);
+        scope.manager.setSharpenMode(c.sharpen, false);
+        TpSymmetryTool tool(scope.tools);
+        ASSERT_TRUE(tool.activate());
+        EXPECT_EQ(scope.manager.getBlurMode(), c.blur);
+        EXPECT_EQ(scope.manager.getSharpenMode(), c.sharpen);
+        tool.setAxesVisible(false);
+        EXPECT_FLOAT_EQ(opacityOf(scope, tool.axesImage()), 0.0f);
+        EXPECT_FLOAT_EQ(opacityOf(scope, tool.closeHandle()->shownImage()), 1.0f);
+        tool.refresh(true);
+        tool.setAxesVisible(true);
+        EXPECT_FLOAT_EQ(opacityOf(scope, tool.axesImage()), 1.0f);
+        EXPECT_EQ(scope.manager.getBlurMode(), c.blur);
+        EXPECT_EQ(scope.manager.getSharpenMode(), c.sharpen);
+        scope.manager.setBlurMode(false, false);
+        scope.manager.setSharpenMode(false, false);
+    }
+}
+
+TEST(TpSymmetryTool, AResizedWindowGetsNewAxesAndTheHandleMoves) {
+    GuideScope scope(1000, 800);
+    Flags flags(true, false);
+    TpSymmetryTool tool(scope.tools);
+    ASSERT_TRUE(tool.activate());
+    ilImage* before = tool.axesImage();
+    scope.controller.setViewSize(700, 500);
+    scope.tools->viewResized.emit();
+    ilImage* after = tool.axesImage();
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after->getWidth(), 700);
+    EXPECT_EQ(after->getHeight(), 500);
+    EXPECT_FLOAT_EQ(opacityOf(scope, after), 1.0f);
+    EXPECT_EQ(opacityOf(scope, before), -1.0f);
+    EXPECT_EQ(tool.closeHandle()->position().x, 650);
+    EXPECT_EQ(tool.closeHandle()->position().y, 425);
+    int mx = 0, my = 0;
+    canvasMiddle(scope, mx, my);
+    EXPECT_GT(column(after, mx, 500), 200);
+}

@@ -1,0 +1,256 @@
+// A freehand recording that traces the upper part of the ellipse 10 to 18
+// pixels outside it, played by the test playback with the ellipse shown
+// (View > Ellipse, command 605): the stroke lies on the ellipse's outline,
+// and one undo takes it away; played without the ellipse it stays off it. With Symmetry X on, the
+// saved picture holds the stroke and its mirror image across the vertical centre line, and nothing
+// of the axis shown over the canvas.
+
+#include "Application/Actions/TpActionCatalogue.h"
+#include "Application/Actions/TpUndoAction.h"
+#include "Application/Actions/ktActionManager.h"
+#include "Application/BrushTool/TpBrushAction.h"
+#include "Application/BrushTool/TpStrokeEvents.h"
+#include "Application/Document/TpSketchDocument.h"
+#include "Application/Document/TpSketchDocumentManager.h"
+#include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Document/Win32/TpSketchMenuIds.h"
+#include "Application/Guides/TpEllipseDefinition.h"
+#include "Application/Guides/TpEllipseTool.h"
+#include "Application/Guides/TpSymmetryTool.h"
+#include "Application/Shell/Program/TpAppRunner.h"
+#include "Application/Shell/Program/TpApplication.h"
+#include "Application/Shell/Program/TpProgramHooks.h"
+#include "Application/Shell/Program/TpStartupOptions.h"
+#include "Application/Shell/Program/tests/DocumentPixels.h"
+#include "Application/Tools/TpSketchToolManager.h"
+
+#include "Components/Base/OS/Win32/ktGdiplusImages.h"
+#include "Components/PaintCore/Manager/PaintManager.h"
+#include "Components/PaintCore/Memory/ilImage.h"
+#include "Components/PaintCore/PaintOps/PaintManagerQueries.h"
+#include "Components/Platform/Resources/Resources.h"
+#include "Components/Platform/Window/Messages.h"
+#include "Components/Platform/Window/Windows.h"
+#include "Components/Platform/tests/PlatformTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+using ktString::IString;
+using PlatformTestSupport::ScopedEnv;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t kEllipseCommand = 605;
+constexpr float kGuideRecordedRadius = 3.0f;
+
+class GuidePlayback : public testing::Test {
+protected:
+    void SetUp() override {
+        base_ = fs::path(testing::TempDir()) / ("guide_playback_" + std::to_string(::getpid()));
+        fs::remove_all(base_);
+        fs::create_directories(base_);
+        data_.emplace("XDG_DATA_HOME", base_.c_str());
+        ASSERT_EQ(gdiplusStartup(), Gdiplus::Ok);
+        platSetProgramFileName(KT_PROGRAM_PATH);
+        installProgramHooks();
+        registerActionCatalogue();
+        registerStrokeEvents();
+        registerBrushAction();
+        initPaintCoreAtStartup(runner_);
+    }
+    void TearDown() override {
+        if (TpApplication* application = TpApplication::existing())
+            application->shutdown();
+        TpStartupOptions::instance() = TpStartupOptions();
+        ktActionManager::instance().clearRecording();
+        TpWinSketchWindowController::setFrameWhenHeadless(false);
+        platSetProgramFileName(nullptr);
+        gdiplusShutdown();
+        data_.reset();
+        fs::remove_all(base_);
+    }
+
+    TpAppRunner runner_;
+    fs::path base_;
+    std::optional<ScopedEnv> data_;
+};
+
+TpEllipseTool* playedEllipse() {
+    return dynamic_cast<TpEllipseTool*>(
+        TpSketchToolManager::instance().findTool(TpEllipseTool::kId));
+}
+
+// The ellipse's outline in canvas coordinates, finely sampled: its window
+// points (y down) mapped through the current stack's view transform.
+std::vector<std::pair<double, double>> outlineOnCanvas(const TpEllipseTool& guide) {
+    PaintManager& manager = thePaintManager();
+    const TpEllipseDefinition& d = *guide.definition();
+    std::vector<std::pair<double, double>> points;
+    for (int i = 0; i <= 3600; ++i) {
+        const double t = i * M_PI / 1800.0;
+        const TpEllipseDefinition::Point c = d.centre();
+        const TpEllipseDefinition::Point p = TpEllipseDefinition::turned(
+            {float(c.x + d.semiAxisA() * std::cos(t)), float(c.y + d.semiAxisB() * std::sin(t))},
+            -d.rotation(), d.rotationCentre());
+        float x = p.x, y = guide.frame().flipY(p.y);
+        manager.viewToStack(&x, &y, PaintManager::kCurrent);
+        points.emplace_back(x, y);
+    }
+    return points;
+}
+
+std::vector<uint8_t> guidePicturePixels(ilImage& picture) {
+    const int32_t w = picture.getWidth(), h = picture.getHeight();
+    std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
+    picture.readRegion(0, 0, 0, w, h, 1, pixels.data(), 0, 0, 0, w, h, 1, nullptr);
+    return pixels;
+}
+
+// The painted pixels farther than `limit` from the outline (from the
+// pixel's nearest point), and all painted pixels.
+void farFromOutline(ilImage& picture, const std::vector<std::pair<double, double>>& outline,
+                    double limit, int& far, int& painted) {
+    const int32_t w = picture.getWidth(), h = picture.getHeight();
+    const std::vector<uint8_t> pixels = guidePicturePixels(picture);
+    far = painted = 0;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            if (pixels[(size_t(y) * size_t(w) + size_t(x)) * 4 + 3] == 0)
+                continue;
+            ++painted;
+            const double px = x + 0.5, py = y + 0.5;
+            double nearest = 1e30;
+            for (const auto& [ox, oy] : outline)
+                nearest = std::min(nearest, std::hypot(px - ox, py - oy));
+            if (nearest - 0.5 > limit)
+                ++far;
+        }
+}
+
+} // namespace
+
+TEST_F(GuidePlayback, AFreehandRecordingIsPaintedOnTheEllipseAndOneUndoTakesItBack) {
+    struct Case {
+        const char* name;
+        bool showEllipse;
+    };
+    for (const Case c : {Case{"no ellipse", false}, Case{"ellipse shown", true}}) {
+        SCOPED_TRACE(c.name);
+        TpWinSketchWindowController::setFrameWhenHeadless(true);
+        TpStartupOptions& options = TpStartupOptions::instance();
+        options.windowWidth = 400;
+        options.windowHeight = 300;
+        TpApplication* application = TpApplication::instance();
+        application->init();
+        ASSERT_TRUE(application->run());
+        auto* controller =
+            dynamic_cast<TpWinSketchWindowController*>(application->getWindowController());
+        ASSERT_NE(controller, nullptr);
+        HWND window = controller->mainWindow();
+        ASSERT_NE(window, nullptr);
+        if (c.showEllipse) {
+            // The View menu's item.
+            SendMessageW(window, WM_COMMAND, WPARAM(kEllipseCommand), 0);
+            ASSERT_NE(playedEllipse(), nullptr);
+            ASSERT_TRUE(playedEllipse()->isActive());
+        }
+        options.testRecordingPath =
+            IString((std::string(KT_TEST_DATA_DIR) + "/ellipse_arc_freehand_stroke.xml").c_str(),
+                    ktString::UTF8);
+        options.canvasWidth = 400;
+        options.canvasHeight = 300;
+        options.playbackSpeed = 100.0f;
+        (void)options.runTestRecording();
+        ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
+        if (!c.showEllipse) {
+            // Shown only now, to tell where its outline would have been.
+            SendMessageW(window, WM_COMMAND, WPARAM(kEllipseCommand), 0);
+            ASSERT_NE(playedEllipse(), nullptr);
+        }
+        TpSketchDocument* document = TpSketchDocumentManager::instance().current();
+        ASSERT_NE(document, nullptr);
+        const ilImageRef picture = document->compositeImage();
+        ASSERT_TRUE(picture);
+        int far = 0, painted = 0;
+        farFromOutline(*picture.get(), outlineOnCanvas(*playedEllipse()),
+                       kGuideRecordedRadius + 1.0, far, painted);
+        EXPECT_GT(painted, 100);
+        if (c.showEllipse)
+            EXPECT_EQ(far, 0) << "of " << painted << " painted pixels";
+        else
+            EXPECT_GT(far, painted / 2);
+
+        ktActionManager::instance().perform(new TpUndoAction, true);
+        EXPECT_EQ(opaquePixels(*document), 0);
+        playedEllipse()->close();
+        application->shutdown();
+        TpStartupOptions::instance() = TpStartupOptions();
+        ktActionManager::instance().clearRecording();
+    }
+}
+
+TEST_F(GuidePlayback, WithSymmetryXTheSavedPictureHoldsTheMirroredStrokeAndNoAxis) {
+    TpWinSketchWindowController::setFrameWhenHeadless(true);
+    TpStartupOptions& options = TpStartupOptions::instance();
+    options.windowWidth = 400;
+    options.windowHeight = 300;
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    ASSERT_TRUE(application->run());
+    auto* controller =
+        dynamic_cast<TpWinSketchWindowController*>(application->getWindowController());
+    ASSERT_NE(controller, nullptr);
+    HWND window = controller->mainWindow();
+    ASSERT_NE(window, nullptr);
+    options.testRecordingPath = IString(
+        (std::string(KT_TEST_DATA_DIR) + "/wavy_freehand_stroke.xml").c_str(), ktString::UTF8);
+    options.canvasWidth = 400;
+    options.canvasHeight = 300;
+    options.playbackSpeed = 100.0f;
+    // The menu item switches symmetric drawing on and shows the axis; the
+    // recording's new canvas then shows it again.
+    SendMessageW(window, WM_COMMAND, WPARAM(TpSketchMenuIds::kSymmetryX), 0);
+    ASSERT_TRUE(symmetryMirrorX);
+    const auto* symmetry = dynamic_cast<const TpSymmetryTool*>(
+        TpSketchToolManager::instance().findTool(TpSymmetryTool::kId));
+    ASSERT_NE(symmetry, nullptr);
+    EXPECT_TRUE(symmetry->isActive());
+    (void)options.runTestRecording();
+    ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
+    TpSketchDocument* document = TpSketchDocumentManager::instance().current();
+    ASSERT_NE(document, nullptr);
+    const ilImageRef picture = document->compositeImage();
+    ASSERT_TRUE(picture);
+    const int32_t w = picture->getWidth(), h = picture->getHeight();
+    const std::vector<uint8_t> pixels = guidePicturePixels(*picture.get());
+    const auto at = [&](int32_t x, int32_t y) { return &pixels[(size_t(y) * w + x) * 4]; };
+    int solid = 0, unmirrored = 0, grey = 0;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t* p = at(x, y);
+            if (p[3] < 128)
+                continue;
+            ++solid;
+            // Across the vertical centre line: x' = w - 1 - x.
+            if (at(w - 1 - x, y)[3] == 0)
+                ++unmirrored;
+            // The axis is white with black dots; the brush is red.
+            const int r = std::max(p[0], p[2]), g = p[1];
+            if (r - g < 40)
+                ++grey;
+        }
+    EXPECT_GT(solid, 200);
+    EXPECT_EQ(unmirrored, 0) << "of " << solid;
+    EXPECT_EQ(grey, 0) << "axis pixels in the picture";
+    symmetryMirrorX = symmetryMirrorY = false;
+    application->shutdown();
+    TpStartupOptions::instance() = TpStartupOptions();
+    ktActionManager::instance().clearRecording();
+}

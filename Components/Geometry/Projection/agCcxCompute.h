@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Components/Geometry/Kernel/agRecords.h"
+
+struct AG_CCX_PAIR;
+struct AG_CRV_TREE_NODE;
+
+/// The light curve/curve intersection: intersects the two curves of an
+/// `AG_CCX_PAIR` with the library's point tolerance and leaves a ring of
+/// nodes sorted by the parameter on crvA (ties by crvB), without repeats.
+/// Lines, circles and one-span conics are answered in closed form; other
+/// pairs are compared by descending the lazy subdivision trees of both
+/// curves and intersecting leaf span pairs, closed forms first, then a
+/// bounded subdivision of the two spans with Newton refinement.
+///
+/// Status of `ag_ccx_compute`: 0 normal; 1 the form of a curve cannot be
+/// computed; 2 the closed forms raised their flag; 3 the span-pair search
+/// raised its flag (a conic that was not one, or a span pair whose search
+/// ran out of its step bound, as for two coincident curved stretches). The
+/// nodes found so far stay in the ring. The caller passes an empty ring
+/// and owns it afterwards.
+/// Threads: one thread at a time.
+
+/// Pending pair of tree nodes; pushing raises both nodes' `refs`, popping
+/// lowers them.
+struct AG_TREE_PAIR {
+    AG_TREE_PAIR* next;
+    AG_CRV_TREE_NODE* A;
+    AG_CRV_TREE_NODE* B;
+};
+
+void ag_ccx_compute(AG_CCX_PAIR* pair, int* status);
+/// The general path. treeA and treeB may be null (no trees kept); when they
+/// point at a null tree, the tree built is stored there when keep is at
+/// least 1. Kept trees are reused and not released.
+void ag_ccx_subdivide(AG_CCX_PAIR* pair, AG_CRV_TREE_NODE** treeA, AG_CRV_TREE_NODE** treeB,
+                      int keepA, int keepB, int* flag);
+/// Removes repeated nodes (overlap starts survive) and sorts the ring by a,
+/// then b, leaving overlap pairs in place.
+void ag_ccx_nodes_tidy(AG_CCX_PAIR* pair);
+/// Intersects the spans of two leaves into the pair's ring in order; flag 1
+/// when the closed forms raised their flag, 2 when the span search did.
+void ag_ccx_span_pair(AG_CRV_TREE_NODE* leafA, AG_CRV_TREE_NODE* leafB, AG_CCX_PAIR* pair, int dim,
+                      int* flag);
+/// 0 when memory runs out.
+int ag_tree_pair_push(AG_CRV_TREE_NODE* A, AG_CRV_TREE_NODE* B, AG_TREE_PAIR** stack);
+/// 1 when a pair was popped, 0 when the stack is empty (both outputs null).
+int ag_tree_pair_pop(AG_TREE_PAIR** stack, AG_CRV_TREE_NODE** A, AG_CRV_TREE_NODE** B);

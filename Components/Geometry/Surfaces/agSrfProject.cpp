@@ -1,0 +1,559 @@
+#include "Components/Geometry/Surfaces/agSrfProject.h"
+
+#include "Components/Geometry/Kernel/agBox.h"
+#include "Components/Geometry/Kernel/agClass.h"
+#include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agPool.h"
+#include "Components/Geometry/Kernel/agProject.h"
+#include "Components/Geometry/Kernel/agRoots.h"
+#include "Components/Geometry/Kernel/agSort.h"
+#include "Components/Geometry/Kernel/agSurface.h"
+#include "Components/Geometry/Kernel/agTolerance.h"
+#include "Components/Geometry/Kernel/agVector.h"
+#include "Components/Geometry/Objects/agObjectRecords.h"
+#include "Components/Geometry/Projection/agSrfIter.h"
+#include "Components/Geometry/Surfaces/agSrfCut.h"
+#include "Components/Geometry/Surfaces/agSrfEval.h"
+#include "Components/Geometry/Surfaces/agSrfForms.h"
+#include "Components/Geometry/Surfaces/agSrfIso.h"
+#include "Components/Geometry/Surfaces/agSrfNormals.h"
+#include "Components/Geometry/Surfaces/agSrfPrivate.h"
+#include "Components/Geometry/Surfaces/agSrfStructure.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace agalg;
+
+namespace {
+
+// Up to this many patches the search tables live on the stack.
+constexpr int kProjStackPatches = 25;
+// Passes of the alternating iso-curve projection.
+constexpr int kProjIsoPasses = 16;
+
+bool projFinite3(const double* P) {
+    return P != nullptr && std::isfinite(P[0]) && std::isfinite(P[1]) && std::isfinite(P[2]);
+}
+
+bool projSurface(AG_SURFACE* S) {
+    return srfUsable(S) && S->dim == 3;
+}
+
+// The parameter of the point of an iso curve closest to P, and that point.
+bool projIsoFoot(AG_SPLINE* iso, const double* P, double* t, double* X) {
+    if (iso == nullptr)
+        return false;
+    int flag = 0;
+    double s = *t;
+    if (ag_spline_closest_param(iso, P, &s, &flag) == 0 || !std::isfinite(s))
+        return false;
+    if (ag_eval_point(s, iso, X) < 0)
+        return false;
+    *t = s;
+    return true;
+}
+
+// Reusable iso curves of one patch in both directions.
+struct ProjIsoPair {
+    AG_SPLINE* alongV = nullptr; // u fixed
+    AG_SPLINE* alongU = nullptr; // v fixed
+    ~ProjIsoPair() {
+        ag_free(&alongV);
+        ag_free(&alongU);
+    }
+    ProjIsoPair() = default;
+    ProjIsoPair(const ProjIsoPair&) = delete;
+    ProjIsoPair& operator=(const ProjIsoPair&) = delete;
+    // The foot on the iso curve at u (dir 0) or v (dir 1) = x; writes the
+    // other parameter to *t and the point to X.
+    bool foot(AG_SURFACE* B, int dir, double x, const double* P, double* t, double* X) {
+        AG_SPLINE*& slot = dir == 0 ? alongV : alongU;
+        AG_SPLINE* c = dir == 0 ? ag_srf_iso_u(x, B, slot) : ag_srf_iso_v(x, B, slot);
+        if (c != slot) {
+            ag_free(&slot);
+            slot = c;
+        }
+        return projIsoFoot(c, P, t, X);
+    }
+};
+
+// The patch solution on the Bezier patch B: start values from the iso
+// curves, the local iteration, and the alternating iso-curve projection
+// where that does not converge. false only when no start was found.
+bool projPatchSolve(AG_SURFACE* B, const double* P, double* uv, double* d2) {
+    double d[4];
+    if (ag_domain(B, d) != 0)
+        return false;
+    const double ua = d[0], va = d[1], ub = d[2], vb = d[3];
+    ProjIsoPair iso;
+    double best = -1;
+    for (int dir = 0; dir < 2; ++dir) {
+        const int m = dir == 0 ? B->mu : B->mv;
+        const double a = dir == 0 ? ua : va, b = dir == 0 ? ub : vb;
+        for (int i = 0; i < m; ++i) {
+            const double s = m == 1 ? 0.0 : (i == m - 1 ? 1.0 : static_cast<double>(i) / (m - 1));
+            const double x = a + s * (b - a);
+            double t = dir == 0 ? va : ua, X[3];
+            if (!iso.foot(B, dir, x, P, &t, X))
+                continue;
+            const double dd = ag_v_dist2(X, P, 3);
+            if (best < 0 || dd < best) {
+                best = dd;
+                uv[0] = dir == 0 ? x : t;
+                uv[1] = dir == 0 ? t : x;
+            }
+        }
+    }
+    if (best < 0) {
+        uv[0] = 0.5 * (ua + ub);
+        uv[1] = 0.5 * (va + vb);
+    }
+    // The iteration finds a point where P - S is normal to the surface,
+    // which may be farther than the best iso-curve foot (a saddle, or a
+    // minimum inside while the nearest point is on a side): the nearer of
+    // the two stands.
+    const double startUv[2] = {uv[0], uv[1]};
+    auto keepNearer = [&](double dd) {
+        if (best >= 0 && dd > best) {
+            uv[0] = startUv[0];
+            uv[1] = startUv[1];
+            dd = best;
+        }
+        *d2 = dd;
+        return true;
+    };
+    double u = uv[0], v = uv[1], Q[3];
+    if (ag_srf_project_local(B, P, &u, &v, Q, -ag_tol_point) != 0) {
+        uv[0] = u;
+        uv[1] = v;
+        return keepNearer(ag_v_dist2(Q, P, 3));
+    }
+    // Alternating projection onto the iso curves through the point where
+    // the iteration stopped.
+    double s = std::clamp(u, ua, ub), t = std::clamp(v, va, vb), X[3], prev[3];
+    bool have = false, moved = false;
+    const double tol2 = ag_tol_point * ag_tol_point / 4;
+    for (int pass = 0; pass < kProjIsoPasses; ++pass) {
+        double tt = t, ss = s;
+        if (!iso.foot(B, 0, s, P, &tt, X) || !iso.foot(B, 1, tt, P, &ss, X))
+            break;
+        s = ss;
+        t = tt;
+        moved = true;
+        if (have && ag_v_dist2(X, prev, 3) <= tol2)
+            break;
+        ag_v_copy(X, prev, 3);
+        have = true;
+    }
+    if (!moved) {
+        if (ag_srf_point(s, t, B, X) < 0) {
+            if (best < 0)
+                return false;
+            if (ag_srf_point(uv[0], uv[1], B, X) < 0)
+                return false;
+            s = uv[0];
+            t = uv[1];
+        }
+    }
+    uv[0] = s;
+    uv[1] = t;
+    return keepNearer(ag_v_dist2(X, P, 3));
+}
+
+// The first knot above the domain start and the last below its end in u
+// (dir 0) or v (dir 1); the ends themselves for a one-span direction.
+void projEndSpans(AG_SURFACE* S, int dir, double lo, double hi, double* k1, double* kn) {
+    *k1 = hi;
+    *kn = lo;
+    int guard = 0;
+    for (AG_SNODE* nd = S->node0; nd != nullptr && guard < 100000; ++guard) {
+        const double k = dir == 0 ? *nd->u : *nd->v;
+        if (k > lo) {
+            *k1 = k;
+            break;
+        }
+        nd = dir == 0 ? nd->unext : nd->vnext;
+    }
+    guard = 0;
+    for (AG_SNODE* nd = S->noden; nd != nullptr && guard < 100000; ++guard) {
+        const double k = dir == 0 ? *nd->u : *nd->v;
+        if (k < hi) {
+            *kn = k;
+            break;
+        }
+        nd = dir == 0 ? nd->uprev : nd->vprev;
+    }
+}
+
+// Squared distance from P to the control box of the current patch.
+double projPatchBoxDist(AG_SURFACE* S, const double* P) {
+    double lo[3], hi[3];
+    AG_BOX box{lo, hi};
+    if (ag_srf_patch_box(S, &box) == nullptr)
+        return 0;
+    return ag_box_point_dist2(&box, P, 3);
+}
+
+// The tables of the global search: on the stack up to the limit, else
+// from the allocation hook.
+struct ProjTables {
+    AG_SNODE* stackNodes[kProjStackPatches];
+    double stackDist[kProjStackPatches];
+    int stackIndex[kProjStackPatches];
+    AG_SNODE** nodes = stackNodes;
+    double* dist = stackDist;
+    int* index = stackIndex;
+    int n = 0;
+    bool heap = false;
+    explicit ProjTables(int count) : n(count) {
+        if (count <= kProjStackPatches)
+            return;
+        heap = true;
+        nodes = static_cast<AG_SNODE**>(ag_alloc(sizeof(AG_SNODE*) * static_cast<size_t>(n)));
+        dist = static_cast<double*>(ag_alloc(sizeof(double) * static_cast<size_t>(n)));
+        index = static_cast<int*>(ag_alloc(sizeof(int) * static_cast<size_t>(n)));
+    }
+    bool ok() const { return nodes != nullptr && dist != nullptr && index != nullptr; }
+    ~ProjTables() {
+        if (!heap)
+            return;
+        ag_dealloc(&nodes, sizeof(AG_SNODE*) * static_cast<size_t>(n));
+        ag_dealloc(&dist, sizeof(double) * static_cast<size_t>(n));
+        ag_dealloc(&index, sizeof(int) * static_cast<size_t>(n));
+    }
+    ProjTables(const ProjTables&) = delete;
+    ProjTables& operator=(const ProjTables&) = delete;
+};
+
+// Records the lower-left corner of every non-empty patch, column by
+// column; the count recorded.
+int projPatchCorners(AG_SURFACE* S, AG_SNODE** out, int n) {
+    const double uEnd = *S->noden->u, vEnd = *S->noden->v;
+    int k = 0;
+    for (AG_SNODE* cu = S->node0; cu != nullptr && cu->unext != nullptr && *cu->u < uEnd;
+         cu = cu->unext) {
+        if (!(*cu->unext->u > *cu->u))
+            continue;
+        for (AG_SNODE* cv = cu; cv != nullptr && cv->vnext != nullptr && *cv->v < vEnd;
+             cv = cv->vnext) {
+            if (!(*cv->vnext->v > *cv->v))
+                continue;
+            if (k == n)
+                return k;
+            out[k++] = cv;
+        }
+    }
+    return k;
+}
+
+// The global search over the patches: 1 with the best (u, v), else 0.
+int projGlobalSearch(AG_SURFACE* S, const double* P, double* uv, int* err) {
+    const int nu = ag_srf_num_spans_u(S), nv = ag_srf_num_spans_v(S);
+    if (nu <= 0 || nv <= 0 || nu > (1 << 15) || nv > (1 << 15))
+        return 0;
+    ProjTables tab(nu * nv);
+    if (!tab.ok())
+        return 0;
+    const int n = projPatchCorners(S, tab.nodes, tab.n);
+    for (int i = 0; i < n; ++i) {
+        S->node = tab.nodes[i];
+        tab.dist[i] = projPatchBoxDist(S, P);
+    }
+    ag_sort_index(tab.dist, tab.index, n);
+    AG_SURFACE* work = ag_srf_new_bezier(S->mu, S->mv, S->ratu, S->ratv, S->dim);
+    if (work == nullptr)
+        return 0;
+    double best = -1, bestUv[2] = {0, 0};
+    AG_SNODE* bestNode = nullptr;
+    for (int i = 0; i < n; ++i) {
+        const int p = tab.index[i];
+        if (best >= 0 && tab.dist[p] > best)
+            break;
+        S->node = tab.nodes[p];
+        int e = 0;
+        AG_SURFACE* B = ag_srf_patch_bezier(S, work, &e);
+        if (B == nullptr) {
+            if (e != 0 && err != nullptr)
+                *err = e;
+            continue;
+        }
+        B->node = B->node0;
+        if (best >= 0 && projPatchBoxDist(B, P) > best)
+            continue;
+        double puv[2], d2 = 0;
+        if (!projPatchSolve(B, P, puv, &d2))
+            continue;
+        if (best < 0 || d2 < best) {
+            best = d2;
+            bestUv[0] = puv[0];
+            bestUv[1] = puv[1];
+            bestNode = tab.nodes[p];
+        }
+    }
+    ag_srf_free(&work);
+    if (bestNode == nullptr)
+        return 0;
+    S->node = bestNode;
+    uv[0] = bestUv[0];
+    uv[1] = bestUv[1];
+    return 1;
+}
+
+} // namespace
+
+int ag_srf_closest_uv(AG_SURFACE* S, const double* P, double* uv, int* err) {
+    if (err != nullptr)
+        *err = 0;
+    if (!projSurface(S) || !projFinite3(P) || uv == nullptr)
+        return 0;
+    double d[4];
+    if (ag_domain(S, d) != 0 || !(d[0] < d[2]) || !(d[1] < d[3]))
+        return 0;
+    double found[2];
+    if (projGlobalSearch(S, P, found, err) == 0)
+        return 0;
+    AG_SNODE* corner = S->node;
+    // Refinement on the whole surface; kept only when strictly closer.
+    double u = found[0], v = found[1], Sl[3], Sg[3];
+    if (ag_srf_project_local(S, P, &u, &v, Sl, -1) != 0 &&
+        ag_srf_point(found[0], found[1], S, Sg) >= 0) {
+        double a[3], b[3];
+        ag_v_sub(Sl, Sg, a, 3);
+        for (int i = 0; i < 3; ++i)
+            b[i] = 2 * P[i] - Sl[i] - Sg[i];
+        if (ag_v_dot(a, b, 3) > 0) {
+            found[0] = u;
+            found[1] = v;
+        }
+    }
+    S->node = corner;
+    // Snap onto the sides within ten machine epsilons of the end spans.
+    for (int k = 0; k < 2; ++k) {
+        const double lo = d[k], hi = d[k + 2];
+        double k1, kn;
+        projEndSpans(S, k, lo, hi, &k1, &kn);
+        double x = std::clamp(found[k], lo, hi);
+        if (x < lo + ag_eps10 * (k1 - lo))
+            x = lo;
+        else if (x > hi - ag_eps10 * (hi - kn))
+            x = hi;
+        uv[k] = x;
+    }
+    return 1;
+}
+
+int ag_srf_project_in_box(AG_SURFACE* S, const double* P, double* u, double* v, const double* lo,
+                          const double* hi, double* Q, double tol) {
+    if (!projSurface(S) || !projFinite3(P) || u == nullptr || v == nullptr || lo == nullptr ||
+        hi == nullptr || !finite2(*u, *v) || !finite2(lo[0], lo[1]) || !finite2(hi[0], hi[1]) ||
+        lo[0] > hi[0] || lo[1] > hi[1])
+        return 0;
+    double uv[2] = {std::clamp(*u, lo[0], hi[0]), std::clamp(*v, lo[1], hi[1])};
+    double Sp[3], Su[3], Sv[3], foot[3];
+    AG_SRF_ITER it;
+    ag_srf_iter_init(&it, S, uv, Sp, Su, Sv, nullptr, lo, hi);
+    const int k = ag_srf_project_pt(P, &it, foot, tol);
+    *u = uv[0];
+    *v = uv[1];
+    if (k <= 0)
+        return 0;
+    if (Q != nullptr)
+        ag_v_copy(Sp, Q, 3);
+    return 1;
+}
+
+int ag_srf_project_local(AG_SURFACE* S, const double* P, double* u, double* v, double* Q,
+                         double tol) {
+    double d[4];
+    if (!projSurface(S) || ag_domain(S, d) != 0)
+        return 0;
+    const double lo[2] = {d[0], d[1]}, hi[2] = {d[2], d[3]};
+    return ag_srf_project_in_box(S, P, u, v, lo, hi, Q, tol);
+}
+
+double ag_srf_normal_dist_local(AG_SURFACE* S, const double* P, double* Q, double* u, double* v,
+                                double tol, int* status) {
+    int local = 0;
+    int& st = status != nullptr ? *status : local;
+    double q[3], N[3];
+    double* foot = Q != nullptr ? Q : q;
+    if (ag_srf_project_local(S, P, u, v, foot, tol) == 0) {
+        st = 1;
+        return 0;
+    }
+    const int r = ag_srf_point_unit_normal(*u, *v, S, foot, N);
+    if (r != 0 && r != 1) {
+        st = 2;
+        return 0;
+    }
+    st = r == 1 ? 3 : 0;
+    double w[3];
+    ag_v_sub(P, foot, w, 3);
+    return ag_v_dot(w, N, 3);
+}
+
+double ag_srf_normal_line_dist(const double* P, AG_SURFACE* S, const double* uv, double* Q,
+                               double* N) {
+    double q[3], n[3];
+    double* Qp = Q != nullptr ? Q : q;
+    double* Np = N != nullptr ? N : n;
+    if (P == nullptr || uv == nullptr || S == nullptr)
+        return 0;
+    const int r = ag_srf_point_normal(uv[0], uv[1], S, 0, Qp, Np);
+    if (r < 0 && ag_srf_eval_point(uv[0], uv[1], S, Qp) < 0)
+        return 0;
+    double w[3];
+    ag_v_sub(P, Qp, w, 3);
+    if (r < 0)
+        return ag_v_len(w, 3);
+    double c[3];
+    ag_v_cross(w, Np, c);
+    return ag_v_len(c, 3);
+}
+
+int ag_srfs_normal_foot(const double* P, AG_SRFS_LIST* list, double* Q, double* N, double tol) {
+    if (list == nullptr || P == nullptr || Q == nullptr || N == nullptr || list->n <= 0)
+        return 0;
+    AG_SRFS* link = list->srfs0;
+    for (int i = 0; i < list->n && link != nullptr; ++i, link = link->next) {
+        auto* S = static_cast<AG_SURFACE*>(link->ob);
+        double uv[2];
+        int err = 0;
+        if (ag_srf_closest_uv(S, P, uv, &err) == 0 || err != 0)
+            continue;
+        const int r = ag_srf_point_unit_normal(uv[0], uv[1], S, Q, N);
+        if (r != 0 && r != 1)
+            continue;
+        double D[3];
+        ag_v_sub(P, Q, D, 3);
+        const double l = ag_v_len(D, 3);
+        if (l <= ag_tol_point)
+            return 1;
+        ag_v_scale(1.0 / l, D, D, 3);
+        if (ag_v_dist(D, N, 3) <= tol)
+            return 1;
+        double M[3];
+        ag_v_negate(N, M, 3);
+        if (ag_v_dist(D, M, 3) <= tol)
+            return 1;
+    }
+    return 0;
+}
+
+namespace {
+
+// X(t), X'(t), X''(t) of the curve that the 2-D curve C traces on S.
+struct ProjCurveOnSrf {
+    void* C;
+    AG_SURFACE* S;
+    const double* P;
+    bool eval(double t, double* X, double* X1, double* X2) const {
+        double c[3], c1[3], c2[3];
+        if (ag_eval_deriv2(t, C, c, c1, c2) < 0)
+            return false;
+        double s[3], su[3], sv[3], suu[3], suv[3], svv[3];
+        if (ag_srf_point_deriv2(c[0], c[1], S, s, su, sv, suu, suv, svv) < 0)
+            return false;
+        for (int i = 0; i < 3; ++i) {
+            X[i] = s[i];
+            X1[i] = su[i] * c1[0] + sv[i] * c1[1];
+            X2[i] = suu[i] * c1[0] * c1[0] + 2 * suv[i] * c1[0] * c1[1] + svv[i] * c1[1] * c1[1] +
+                    su[i] * c2[0] + sv[i] * c2[1];
+        }
+        return projFinite3(X) && projFinite3(X1) && projFinite3(X2);
+    }
+    // f / |X'|, the function whose root Brent's method brackets.
+    static double scaled(double t, void* data) {
+        const auto* self = static_cast<const ProjCurveOnSrf*>(data);
+        double X[3], X1[3], X2[3], w[3];
+        if (!self->eval(t, X, X1, X2))
+            return 0;
+        ag_v_sub(self->P, X, w, 3);
+        const double l = ag_v_len(X1, 3);
+        return l > 0 ? ag_v_dot(w, X1, 3) / l : 0;
+    }
+};
+
+} // namespace
+
+int ag_srf_curve_closest_t(void* C, AG_SURFACE* S, const double* P, double tol, double* t,
+                           double* R) {
+    if (C == nullptr || !projSurface(S) || !projFinite3(P) || t == nullptr || !std::isfinite(*t) ||
+        ag_dim(C) != 2)
+        return -1;
+    double dom[2];
+    if (ag_domain(C, dom) != 0)
+        return -1;
+    ProjCurveOnSrf cs{C, S, P};
+    double x = std::clamp(*t, dom[0], dom[1]);
+    double damping = 0.0625;
+    bool havePos = false, haveNeg = false;
+    double tPos = 0, tNeg = 0, fPos = 0, fNeg = 0;
+    int result = -1;
+    for (int pass = 0; pass < 9; ++pass, damping *= 2) {
+        double X[3], X1[3], X2[3], w[3];
+        if (!cs.eval(x, X, X1, X2))
+            return -1;
+        ag_v_sub(P, X, w, 3);
+        const double f = ag_v_dot(w, X1, 3);
+        const double fp = ag_v_dot(w, X2, 3) - ag_v_dot(X1, X1, 3);
+        const double l1 = ag_v_len(X1, 3);
+        if (f >= 0 && !havePos) {
+            havePos = true;
+            tPos = x;
+            fPos = l1 > 0 ? f / l1 : 0;
+        }
+        if (f <= 0 && !haveNeg) {
+            haveNeg = true;
+            tNeg = x;
+            fNeg = l1 > 0 ? f / l1 : 0;
+        }
+        if (havePos && haveNeg) {
+            x = tPos == tNeg
+                    ? tPos
+                    : ag_root_brent(tPos, tNeg, fPos, fNeg, tol, ProjCurveOnSrf::scaled, &cs);
+            result = 0;
+            break;
+        }
+        if (fp == 0)
+            break;
+        const double step = -damping * f / fp;
+        const double next = std::clamp(x + step, dom[0], dom[1]);
+        if (next != x) {
+            x = next;
+            continue;
+        }
+        if ((x == dom[0] && step < 0) || (x == dom[1] && step > 0))
+            result = 1;
+        else
+            // A standstill away from the ends: converged when the step is
+            // short in space (the parameter step alone says nothing).
+            result = l1 * std::fabs(step) < tol ? 0 : -1;
+        break;
+    }
+    if (result < 0 || !std::isfinite(x))
+        return -1;
+    double X1[3], X2[3], X[3];
+    if (!cs.eval(x, X, X1, X2))
+        return -1;
+    *t = x;
+    if (R != nullptr)
+        ag_v_copy(X, R, 3);
+    return result;
+}
+
+int ag_srf_project_local_service(AG_SURFACE* S, const double* P, double* uv) {
+    if (uv == nullptr)
+        return 0;
+    double u = uv[0], v = uv[1];
+    const int r = ag_srf_project_local(S, P, &u, &v, nullptr, -ag_tol_point);
+    uv[0] = u;
+    uv[1] = v;
+    return r;
+}
+
+int ag_srf_closest_uv_service(AG_SURFACE* S, const double* P, double* uv, int* err) {
+    return ag_srf_closest_uv(S, P, uv, err);
+}

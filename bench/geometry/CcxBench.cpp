@@ -1,0 +1,351 @@
+// Light curve/curve intersection (ag_ccx_compute) on four pairs:
+//   0 a segment against a full circle (2-D), 1 a segment against an
+//   elliptic arc (2-D), 2 two full circles (2-D), 3 two cubic splines with
+//   20 crossings (a 20-span wave against a 5-span near-flat curve).
+// Beside it, on the same curves, SISL's s1857 (curve/curve intersection)
+// and, for the first three, the closed forms a caller would write by hand
+// (a quadratic in the line parameter, the radical line of two circles), each
+// giving the same points and curve parameters. Before timing, the counts and
+// the parameters of the three are compared once (SISL's within 1e-7, the
+// closed forms' within 1e-9); the run aborts when they disagree. Each round
+// intersects the pair 16 times on every side, interleaved.
+// Counters: lib_pairs_s, sisl_pairs_s, closed_pairs_s and the ratios
+// ratio_sisl, ratio_closed (reference time / library time; above 1 the
+// library is faster). Measured (release, shared machine): against SISL
+// about 20 (segment/circle), 7 (segment/ellipse arc), 33 (two circles) and
+// 1.06 (the 20-crossing cubics); against the hand-written closed forms
+// 0.04-0.06 (the library confirms every candidate on both curves and
+// builds a sorted ring). SISL's s1857 reports 19 of the 20 crossings of the
+// cubic pair (it misses the second crossing inside the wave's first span,
+// which the tests confirm by a dense polyline refined by Newton), so SISL's
+// points are checked to be among ours rather than equal in number.
+
+#include "Components/Geometry/Kernel/agKernel.h"
+#include "Components/Geometry/Objects/agObjects.h"
+#include "Components/Geometry/Projection/agCcxCompute.h"
+#include "Components/Geometry/Projection/agCcxPair.h"
+#include "Components/Geometry/Surfaces/agAlgorithms.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sisl.h>
+#include <vector>
+
+namespace {
+
+constexpr int kCcxPairsPerRound = 16;
+
+void ccxBenchStart() {
+    static const bool started = [] {
+        ag_objects_install();
+        ag_library_init();
+        ag_algorithms_register_services();
+        return true;
+    }();
+    (void)started;
+}
+
+// The spline as a SISL curve: the full clamped knot vector (the kernel
+// leaves the outer pair out) and homogeneous control points when rational.
+SISLCurve* ccxToSisl(AG_SPLINE* bs) {
+    const int m = bs->m, n = bs->n, dim = bs->dim;
+    std::vector<double> knots;
+    AG_CNODE* nd = ag_spline_first_node(bs);
+    for (int i = 0; i < n + 2 * m - 1 && nd != nullptr; ++i, nd = nd->next)
+        knots.push_back(*nd->t);
+    knots.insert(knots.begin(), knots.front());
+    knots.push_back(knots.back());
+    std::vector<double> coef;
+    nd = bs->node0;
+    for (int i = 0; i < n + m; ++i, nd = nd->next) {
+        const double w = bs->rat != 0 ? nd->Pw[dim] : 1.0;
+        for (int k = 0; k < dim; ++k)
+            coef.push_back(bs->rat == AG_RAT_HOMOGENEOUS ? nd->Pw[k] : nd->Pw[k] * w);
+        if (bs->rat != 0)
+            coef.push_back(w);
+    }
+    return newCurve(n + m, m + 1, knots.data(), coef.data(), bs->rat != 0 ? 2 : 1, dim, 1);
+}
+
+struct CcxCase {
+    AG_CURVE* A = nullptr;
+    AG_CURVE* B = nullptr;
+    SISLCurve* sA = nullptr;
+    SISLCurve* sB = nullptr;
+    // Closed form: (a, b) pairs into the vector; null for the cubic pair.
+    std::function<void(std::vector<double>&)> closed;
+};
+
+AG_CURVE* ccxWave(int points, double amp, double dx, double y0, double slope) {
+    std::vector<double> knots, pts;
+    const int n = points - 3;
+    for (int i = 0; i < 3; ++i)
+        knots.push_back(0);
+    for (int i = 1; i < n; ++i)
+        knots.push_back(i);
+    for (int i = 0; i < 3; ++i)
+        knots.push_back(n);
+    for (int i = 0; i < points; ++i) {
+        pts.push_back(dx * i - (amp == 0 ? 0.2 : 0.0));
+        pts.push_back(amp != 0 ? (i % 2 == 0 ? amp : -amp) : y0 + slope * i);
+    }
+    int status = 0;
+    return ag_curve_from_spline(
+        ag_spline_from_data(3, n, knots.data(), 2, pts.data(), 2, 0, &status));
+}
+
+// Parameter on a full circle made by the kernel from the point's angle:
+// four quarter pieces of equal knot length from the circle's start point,
+// turning one way; on each piece (middle weight cos(pi / 4)) the half-angle
+// tangent from the piece's middle is linear in the parameter. The start
+// angle, the turning sense and the domain are read once when the case is
+// made.
+struct CcxCircleFrame {
+    double Z[2] = {}, start = 0, sense = 1, t0 = 0, t1 = 1;
+};
+
+CcxCircleFrame ccxCircleFrame(AG_CURVE* c, const double* Z) {
+    CcxCircleFrame f;
+    f.Z[0] = Z[0];
+    f.Z[1] = Z[1];
+    double dom[2], P[3] = {}, Q[3] = {};
+    ag_curve_domain(c, dom);
+    f.t0 = dom[0];
+    f.t1 = dom[1];
+    ag_curve_point_at(dom[0], c, P);
+    ag_curve_point_at(dom[0] + 0.125 * (dom[1] - dom[0]), c, Q);
+    f.start = std::atan2(P[1] - Z[1], P[0] - Z[0]);
+    const double next = std::atan2(Q[1] - Z[1], Q[0] - Z[0]);
+    f.sense = std::sin(next - f.start) >= 0 ? 1.0 : -1.0;
+    return f;
+}
+
+double ccxCircleParam(const CcxCircleFrame& f, const double* P) {
+    double ang = f.sense * (std::atan2(P[1] - f.Z[1], P[0] - f.Z[0]) - f.start);
+    ang = std::fmod(ang, 2 * M_PI);
+    if (ang < 0)
+        ang += 2 * M_PI;
+    const int q = std::min(3, static_cast<int>(ang / (M_PI / 2)));
+    const double psi = ang - q * (M_PI / 2) - M_PI / 4;
+    const double u = 0.5 * (std::tan(psi / 2) / std::tan(M_PI / 8) + 1);
+    return f.t0 + (f.t1 - f.t0) / 4 * (q + u);
+}
+
+CcxCase ccxMakeCase(int which) {
+    CcxCase c;
+    const double Z1[2] = {0.3, -0.2};
+    const double r1 = 1.7;
+    double N[3] = {0, 0, 1};
+    int st = 0;
+    switch (which) {
+    case 0: {
+        const double P[2] = {-3, -1}, Q[2] = {3, 0.6};
+        c.A = ag_curve_from_spline(ag_spline_line_on(0, 1, P, Q, 2));
+        c.B = ag_curve_from_spline(ag_spline_circle(Z1, r1, N, 2, &st));
+        c.closed = [P, Q, Z1, r1, fB = ccxCircleFrame(c.B, Z1)](std::vector<double>& out) {
+            const double ex = Q[0] - P[0], ey = Q[1] - P[1], qx = P[0] - Z1[0], qy = P[1] - Z1[1];
+            const double a = ex * ex + ey * ey, b = 2 * (ex * qx + ey * qy),
+                         cc = qx * qx + qy * qy - r1 * r1;
+            const double disc = std::sqrt(b * b - 4 * a * cc);
+            for (double u : {(-b - disc) / (2 * a), (-b + disc) / (2 * a)}) {
+                const double X[2] = {P[0] + u * ex, P[1] + u * ey};
+                out.push_back(u);
+                out.push_back(ccxCircleParam(fB, X));
+            }
+        };
+        break;
+    }
+    case 1: {
+        // The ellipse (2 cos s, sin s) for s in [-1.2, 1.2] as one rational
+        // quadratic; the line x = 1.5 + 0.1 y.
+        const double h = 1.2;
+        const double P0[3] = {2 * std::cos(h), -std::sin(h), 1};
+        const double P1[3] = {2 / std::cos(h), 0, std::cos(h)};
+        const double P2[3] = {2 * std::cos(h), std::sin(h), 1};
+        const double pts[9] = {P0[0], P0[1], P0[2], P1[0], P1[1], P1[2], P2[0], P2[1], P2[2]};
+        c.B = ag_curve_from_spline(ag_spline_from_data(2, 1, nullptr, 3, pts, 2, 1, &st));
+        const double L0[2] = {1.4, -1}, L1[2] = {1.6, 1};
+        c.A = ag_curve_from_spline(ag_spline_line_on(0, 1, L0, L1, 2));
+        c.closed = [L0, L1, h](std::vector<double>& out) {
+            // (x / 2)^2 + y^2 = 1 along the line, then the rational
+            // parameter of the arc from the angle.
+            const double ex = L1[0] - L0[0], ey = L1[1] - L0[1];
+            const double a = ex * ex / 4 + ey * ey, b = 2 * (L0[0] * ex / 4 + L0[1] * ey),
+                         cc = L0[0] * L0[0] / 4 + L0[1] * L0[1] - 1;
+            const double disc = std::sqrt(b * b - 4 * a * cc);
+            for (double u : {(-b - disc) / (2 * a), (-b + disc) / (2 * a)}) {
+                const double x = L0[0] + u * ex, y = L0[1] + u * ey;
+                const double s = std::atan2(y, x / 2);
+                out.push_back(u);
+                out.push_back(0.5 * (std::tan(s / 2) / std::tan(h / 2) + 1));
+            }
+        };
+        break;
+    }
+    case 2: {
+        const double Z2[2] = {1.5, 0.7};
+        const double r2 = 1.1;
+        c.A = ag_curve_from_spline(ag_spline_circle(Z1, r1, N, 2, &st));
+        c.B = ag_curve_from_spline(ag_spline_circle(Z2, r2, N, 2, &st));
+        c.closed = [Z1, Z2, r1, r2, fA = ccxCircleFrame(c.A, Z1),
+                    fB = ccxCircleFrame(c.B, Z2)](std::vector<double>& out) {
+            const double vx = Z2[0] - Z1[0], vy = Z2[1] - Z1[1];
+            const double d2 = vx * vx + vy * vy, d = std::sqrt(d2);
+            const double x = (d2 + r1 * r1 - r2 * r2) / (2 * d), h = std::sqrt(r1 * r1 - x * x);
+            for (double sgn : {-1.0, 1.0}) {
+                const double X[2] = {Z1[0] + (x * vx - sgn * h * vy) / d,
+                                     Z1[1] + (x * vy + sgn * h * vx) / d};
+                out.push_back(ccxCircleParam(fA, X));
+                out.push_back(ccxCircleParam(fB, X));
+            }
+        };
+        break;
+    }
+    default:
+        c.A = ccxWave(21, 1.0, 0.5, 0, 0);
+        c.B = ccxWave(8, 0.0, 12.4 / 7.0, -0.1, 0.02);
+        break;
+    }
+    if (c.A == nullptr || c.B == nullptr) {
+        std::fprintf(stderr, "intersection benchmark curves not built\n");
+        std::abort();
+    }
+    c.sA = ccxToSisl(c.A->bs0);
+    c.sB = ccxToSisl(c.B->bs0);
+    return c;
+}
+
+void ccxOurs(const CcxCase& c, std::vector<double>& out) {
+    AG_CCX_PAIR pair{c.A, c.B, nullptr};
+    int status = 0;
+    ag_ccx_compute(&pair, &status);
+    if (pair.pts != nullptr) {
+        const AG_CCX_NODE* n = pair.pts;
+        do {
+            out.push_back(n->a);
+            out.push_back(n->b);
+            n = n->next;
+        } while (n != pair.pts);
+    }
+    ag_ccx_ring_free(&pair.pts);
+}
+
+void ccxSisl(const CcxCase& c, std::vector<double>& out) {
+    int jpt = 0, jcrv = 0, stat = 0;
+    double *g1 = nullptr, *g2 = nullptr;
+    SISLIntcurve** wcurve = nullptr;
+    s1857(c.sA, c.sB, 1e-12, 1e-9, &jpt, &g1, &g2, &jcrv, &wcurve, &stat);
+    for (int i = 0; i < jpt; ++i) {
+        out.push_back(g1[i]);
+        out.push_back(g2[i]);
+    }
+    std::free(g1);
+    std::free(g2);
+    if (wcurve != nullptr)
+        freeIntcrvlist(wcurve, jcrv);
+}
+
+// (a, b) pairs sorted by a.
+std::vector<double> ccxSorted(std::vector<double> v) {
+    std::vector<std::pair<double, double>> p;
+    for (size_t i = 0; i + 1 < v.size(); i += 2)
+        p.emplace_back(v[i], v[i + 1]);
+    std::sort(p.begin(), p.end());
+    std::vector<double> out;
+    for (const auto& q : p) {
+        out.push_back(q.first);
+        out.push_back(q.second);
+    }
+    return out;
+}
+
+// Every reference point is one of ours (within tol); with `same` the counts
+// agree too.
+void ccxAgree(const char* what, const std::vector<double>& ours, const std::vector<double>& ref,
+              double tol, bool same) {
+    const std::vector<double> a = ccxSorted(ours), b = ccxSorted(ref);
+    bool ok = !same || a.size() == b.size();
+    for (size_t j = 0; ok && j < b.size(); j += 2) {
+        bool found = false;
+        for (size_t i = 0; !found && i < a.size(); i += 2)
+            found = std::fabs(a[i] - b[j]) <= tol && std::fabs(a[i + 1] - b[j + 1]) <= tol;
+        ok = found;
+    }
+    if (!ok) {
+        std::fprintf(stderr, "curve/curve intersection disagrees with %s (%zu against %zu)\n", what,
+                     a.size() / 2, b.size() / 2);
+        std::abort();
+    }
+    static bool told = false;
+    if (a.size() != b.size() && !told) {
+        told = true;
+        std::fprintf(stderr, "%s found %zu of the %zu crossings\n", what, b.size() / 2,
+                     a.size() / 2);
+    }
+}
+
+void BM_CcxCompute(benchmark::State& state) {
+    ccxBenchStart();
+    CcxCase c = ccxMakeCase(static_cast<int>(state.range(0)));
+    {
+        std::vector<double> ours, sisl, closed;
+        ccxOurs(c, ours);
+        ccxSisl(c, sisl);
+        ccxAgree("SISL s1857", ours, sisl, 1e-7, false);
+        if (c.closed) {
+            c.closed(closed);
+            ccxAgree("the closed form", ours, closed, 1e-9, true);
+        }
+    }
+    using Clock = std::chrono::steady_clock;
+    double libSec = 0, sislSec = 0, closedSec = 0;
+    std::vector<double> buf;
+    buf.reserve(64);
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        for (int k = 0; k < kCcxPairsPerRound; ++k) {
+            buf.clear();
+            ccxOurs(c, buf);
+            benchmark::DoNotOptimize(buf.data());
+        }
+        auto t1 = Clock::now();
+        for (int k = 0; k < kCcxPairsPerRound; ++k) {
+            buf.clear();
+            ccxSisl(c, buf);
+            benchmark::DoNotOptimize(buf.data());
+        }
+        auto t2 = Clock::now();
+        if (c.closed) {
+            for (int k = 0; k < kCcxPairsPerRound; ++k) {
+                buf.clear();
+                c.closed(buf);
+                benchmark::DoNotOptimize(buf.data());
+            }
+        }
+        auto t3 = Clock::now();
+        libSec += std::chrono::duration<double>(t1 - t0).count();
+        sislSec += std::chrono::duration<double>(t2 - t1).count();
+        closedSec += std::chrono::duration<double>(t3 - t2).count();
+    }
+    const double pairs = double(state.iterations()) * kCcxPairsPerRound;
+    state.counters["lib_pairs_s"] = pairs / libSec;
+    state.counters["sisl_pairs_s"] = pairs / sislSec;
+    state.counters["ratio_sisl"] = sislSec / libSec;
+    if (c.closed) {
+        state.counters["closed_pairs_s"] = pairs / closedSec;
+        state.counters["ratio_closed"] = closedSec / libSec;
+    }
+    freeCurve(c.sA);
+    freeCurve(c.sB);
+    ag_curve_free(&c.A);
+    ag_curve_free(&c.B);
+}
+BENCHMARK(BM_CcxCompute)->ArgName("pair")->DenseRange(0, 3)->Repetitions(3);
+
+} // namespace
