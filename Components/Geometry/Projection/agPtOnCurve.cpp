@@ -11,6 +11,7 @@
 #include "Components/Geometry/Projection/agConicSpan.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
