@@ -336,6 +336,16 @@ void ProgramSession::prepare(const char* folderPrefix) {
     setenv("XDG_DATA_HOME", folder_.c_str(), 1);
 }
 
+void ProgramSession::prepareIn(const std::string& folder) {
+    ASSERT_STREQ(platWindowBackendName(), "x11") << "this test needs an X display";
+    platSetProgramFileName(KT_PROGRAM_PATH);
+    ASSERT_EQ(gdiplusStartup(), Gdiplus::Ok);
+    stopped_ = false;
+    keepFolder_ = true;
+    folder_ = folder;
+    setenv("XDG_DATA_HOME", folder_.c_str(), 1);
+}
+
 void ProgramSession::launch(const std::function<void()>& beforeRun) {
     installProgramHooks();
     registerActionCatalogue();
@@ -378,7 +388,7 @@ void ProgramSession::stop() {
     platSetFileDialogRulesText("");
     platSetProgramFileName(nullptr);
     gdiplusShutdown();
-    if (!failed && !folder_.empty())
+    if (!failed && !keepFolder_ && !folder_.empty())
         std::filesystem::remove_all(folder_);
 }
 
