@@ -374,9 +374,11 @@ bool TpBrush::canStartStroke(float, float) const {
 }
 
 void TpBrush::onPenDown(const TpPenEvent& event) {
-    // The colour pad was offered the press first; on it, it is the pad's.
+    // The pads were offered the press first; on one of them, it is that
+    // pad's (a drag on its rim moves it and must not paint as well).
     const TpToolServices& services = toolServices();
-    if (services.colorPadContains && services.colorPadContains(event)) {
+    if ((services.colorPadContains && services.colorPadContains(event)) ||
+        (services.brushPadContains && services.brushPadContains(event))) {
         penDownAccepted_ = false;
         return;
     }

@@ -21,6 +21,10 @@ struct TpPenReceivers {
     bool (*lagoonDrag)(const TpPenEvent& event) = nullptr;
     bool (*lagoonUp)(const TpPenEvent& event) = nullptr;
     bool (*lagoonHover)(const TpPenEvent& event) = nullptr;
+    /// Whether a shown, enabled pad lies under the event. The pads are
+    /// drawn over the lagoon and their default places overlap its box, so
+    /// a press there is left to the pad rather than to the lagoon.
+    bool (*padCovers)(const TpPenEvent& event) = nullptr;
     /// The eye dropper while it picks: its press and drag handlers are
     /// called directly and end the routing.
     bool (*eyeDropperPicking)() = nullptr;

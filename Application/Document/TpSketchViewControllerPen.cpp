@@ -44,7 +44,8 @@ void TpSketchViewController::penDown(const TpPenEvent& event) {
         return;
     const TpPenReceivers& r = penReceivers();
     TpSketchToolManager& tools = toolManager();
-    if (r.lagoonDown && r.lagoonDown(event))
+    const bool onPad = r.padCovers && r.padCovers(event);
+    if (!onPad && r.lagoonDown && r.lagoonDown(event))
         return;
     if (r.eyeDropperPicking && r.eyeDropperPicking()) {
         if (r.eyeDropperDown)

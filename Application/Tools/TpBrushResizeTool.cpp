@@ -297,6 +297,8 @@ void TpBrushResizeTool::adjustTo(float x, float y) {
 }
 
 void TpBrushResizeTool::applyStep(float x, float y) {
+    if (const auto dim = toolServices().dimBrushPad)
+        dim();
     const float dx = x - prevX_;
     const float dy = y - prevY_;
     route(dx / 5.0f, dy / 5.0f);
@@ -365,6 +367,8 @@ void TpBrushResizeTool::endAdjust(float x, float y) {
     (void)x;
     (void)y;
     showStatus(false);
+    if (const auto restore = toolServices().restoreBrushPad)
+        restore();
     directionDecided_ = false;
     sizeMode_ = false;
     opacityMode_ = false;

@@ -179,6 +179,11 @@ struct TpToolServices {
     /// or 14), and disarmed; null: no pad.
     void (*armBrushPad)(int32_t heldType) = nullptr;
     void (*disarmBrushPad)() = nullptr;
+    /// While the brush resize tool changes the brush, its pad steps out of
+    /// the way (half its opacity per step, down to clear), and comes back
+    /// enabled and opaque when the change ends. Null: no pad.
+    void (*dimBrushPad)() = nullptr;
+    void (*restoreBrushPad)() = nullptr;
     /// The brush's size one step larger or smaller ([ and ]); null: no brush
     /// resize tool.
     void (*stepBrushSize)(bool larger) = nullptr;
@@ -220,6 +225,8 @@ struct TpToolServices {
     bool (*colorPadHover)(const TpPenEvent& event) = nullptr;
     void (*colorPadDrag)(const TpPenEvent& event) = nullptr;
     bool (*colorPadContains)(const TpPenEvent& event) = nullptr;
+    /// Whether a pen event lies on the shown brush resize pad. Null: none.
+    bool (*brushPadContains)(const TpPenEvent& event) = nullptr;
     /// The brush tool's current colour; false without a brush.
     bool (*brushColor)(ktColor& color) = nullptr;
     /// The brush editor's first slider (0..255 for the fill pseudo-brushes);

@@ -6,10 +6,16 @@
 // running the same OVER chain of the same premultiplied pictures at the
 // same places. Counters: ours_ms, reference_ms and ratio = pixman's time /
 // ours (above 1: we are faster).
+//
+// The colour puck's picture composed again after its colour changed: the
+// 95 x 95 picture cleared, then the swatch and the frame drawn over it
+// (what the pad does for every new colour), beside pixman clearing the
+// same bytes and running the same two OVER composites.
 #include "Application/Overlays/Lagoon/TpColorIndicatorLagoonOverlay.h"
 #include "Application/Overlays/Lagoon/TpLagoonCompositor.h"
 #include "Application/Overlays/Lagoon/TpMMLagoonOverlay.h"
 #include "Application/Overlays/Lagoon/TpToolIndicatorLagoonOverlay.h"
+#include "Application/Overlays/Pads/TpPadImages.h"
 
 #include "bench/BesideReference.h"
 
@@ -165,6 +171,45 @@ void BM_LagoonHoverChange(benchmark::State& state) {
     pixman_image_unref(destination);
 }
 BENCHMARK(BM_LagoonHoverChange)->UseManualTime()->Repetitions(5)->Unit(benchmark::kMicrosecond);
+
+void BM_ColorPuckCompose(benchmark::State& state) {
+    ilImageRef target = TpLagoonOverlay::newPicture(95, 95);
+    ilImageRef swatch = disc(50, 0xFF2050A0);
+    ilImageRef swatchWhole = TpLagoonOverlay::newPicture(95, 95);
+    TpPadImages::blendOverAt(swatchWhole.get(), swatch.get(), 22, 23);
+    ilImageRef frame = disc(95, 0x90303030);
+    auto* framePixels = reinterpret_cast<uint32_t*>(TpLagoonOverlay::pixelsOf(frame.get()));
+    // A ring: the frame's middle left open for the swatch.
+    for (int32_t y = 0; y < 95; ++y)
+        for (int32_t x = 0; x < 95; ++x)
+            if ((x - 47) * (x - 47) + (y - 47) * (y - 47) < 26 * 26)
+                framePixels[y * 95 + x] = 0;
+    std::vector<uint32_t> reference(95 * 95);
+    pixman_image_t* destination =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, 95, 95, reference.data(), 95 * 4);
+    pixman_image_t* swatchImage = pixmanOf(swatchWhole.get());
+    pixman_image_t* frameImage = pixmanOf(frame.get());
+    BenchComparison::runBesideReference(
+        state,
+        [&] {
+            TpPadImages::clear(target.get());
+            TpPadImages::blendOver(target.get(), swatchWhole.get());
+            TpPadImages::blendOver(target.get(), frame.get());
+            benchmark::DoNotOptimize(TpLagoonOverlay::pixelsOf(target.get()));
+        },
+        [&] {
+            std::memset(reference.data(), 0, reference.size() * 4);
+            pixman_image_composite32(PIXMAN_OP_OVER, swatchImage, nullptr, destination, 0, 0, 0, 0,
+                                     0, 0, 95, 95);
+            pixman_image_composite32(PIXMAN_OP_OVER, frameImage, nullptr, destination, 0, 0, 0, 0,
+                                     0, 0, 95, 95);
+            benchmark::DoNotOptimize(reference.data());
+        });
+    pixman_image_unref(swatchImage);
+    pixman_image_unref(frameImage);
+    pixman_image_unref(destination);
+}
+BENCHMARK(BM_ColorPuckCompose)->UseManualTime()->Repetitions(5)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

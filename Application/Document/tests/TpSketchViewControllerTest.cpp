@@ -176,6 +176,16 @@ TEST_F(SketchViewControllerTest, PressesPassTheReceiversInOrderAndATakerEndsTheR
     }
 }
 
+// The pads are drawn over the lagoon: where one lies, the lagoon beneath
+// is passed over, even when it would take the press.
+TEST_F(SketchViewControllerTest, APadOverTheLagoonTakesThePressBeforeIt) {
+    penReceivers().padCovers = [](const TpPenEvent&) { return true; };
+    gTakers = {"lagoon", "colorPad"};
+    controller.penDown(event);
+    EXPECT_EQ(gTrace, (std::vector<std::string>{"suspendGestures", "picking", "snapGuide",
+                                                "symmetry", "brushPad", "colorPad", "penDown"}));
+}
+
 TEST_F(SketchViewControllerTest, DragsMovesAndReleasesTakeTheirRoads) {
     controller.penDrag(event);
     EXPECT_EQ(gTrace, (std::vector<std::string>{"lagoon", "picking", "snapGuide", "symmetry",

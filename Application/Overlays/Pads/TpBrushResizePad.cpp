@@ -2,7 +2,12 @@
 
 #include "Application/Tools/TpSketchToolManager.h"
 
+#include "Components/Base/OS/ktTimer.h"
+#include "Components/Base/Utility/ktRTBFunction.h"
 #include "Components/Base/Values/ktUserPreference.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -36,13 +41,67 @@ void TpBrushResizePad::destroyInstance() {
     delete pad;
 }
 
-TpBrushResizePad::TpBrushResizePad() : TpPadView(TpViewPosition{padPosition().x, padPosition().y}) {
+TpBrushResizePad::TpBrushResizePad()
+    : TpPadView(TpViewPosition{padPosition().x, padPosition().y}),
+      fadeTimer_(std::make_unique<ktTimer>(10, nullptr, true)) {
     (void)padVisible();
     addPreferenceResetHandler(this);
+    ktRTB::connect(fadeTimer_->fired, ktRTB::makeFunction(this, &TpBrushResizePad::fadeTick),
+                   connections_);
 }
 
 TpBrushResizePad::~TpBrushResizePad() {
     removePreferenceResetHandler(this);
+    fadeTimer_->fired.disconnectObject(this);
+    fadeTimer_.reset();
+}
+
+void TpBrushResizePad::handlePenDown(const TpPenEvent& event) {
+    TpPadView::handlePenDown(event);
+    // A press on the centre lends the resize tool: the pad steps aside.
+    if (handled_ && !hotkeyMode_ && pressRegion_ == kCentre && state_ == 3)
+        startFade(-0.45f);
+}
+
+void TpBrushResizePad::handlePenUp(const TpPenEvent& event) {
+    const bool pressed = !hotkeyMode_ && (state_ == 3 || state_ == 4);
+    TpPadView::handlePenUp(event);
+    if (pressed) {
+        // Back to its resting state, fading in after a centre press.
+        setVisible(true);
+        handled_ = true;
+        state_ = 1;
+        update();
+        startFade(0.5f);
+    }
+}
+
+void TpBrushResizePad::startFade(float step) {
+    if (std::abs(step) < 0.001f)
+        return;
+    fadeTimer_->stop();
+    fadeStep_ = step;
+    fadeTimer_->start();
+}
+
+void TpBrushResizePad::fadeTick() {
+    const float next = std::clamp(opacity() + fadeStep_, 0.0f, 1.0f);
+    setOpacity(next);
+    if (next == 0.0f || next == 1.0f)
+        fadeTimer_->stop();
+}
+
+bool TpBrushResizePad::isFading() const {
+    return fadeTimer_->isRunning();
+}
+
+void TpBrushResizePad::dimForStep() {
+    setOpacity(opacity() > 0.5f ? opacity() - 0.5f : 0.0f);
+}
+
+void TpBrushResizePad::restoreAfterAdjust() {
+    (void)setEnabled(true);
+    setOpacity(1.0f);
 }
 
 void TpBrushResizePad::onPreferencesReset(int32_t mask) {

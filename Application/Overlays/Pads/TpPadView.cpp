@@ -355,8 +355,12 @@ TpViewPosition TpPadView::defaultPlacement() {
     TpViewPosition p = position();
     if (p.x < -(iw / 2) || p.x > canvasWidth - iw / 2)
         p.x = 92;
+    // The default place leaves 42 units between the pad's lower edge and
+    // the canvas's, beside the lagoon in the lower corner. View
+    // coordinates count upward from the bottom, so that edge is y itself;
+    // counted from the top it would put the pad near the top edge.
     if (p.y < -(ih / 2) || p.y > canvasHeight - ih / 2)
-        p.y = canvasHeight - ih - 42;
+        p.y = 42;
     return p;
 }
 

@@ -82,6 +82,12 @@ void installPads() {
         return pad && pad->onPenUp(event);
     };
 
+    receivers.padCovers = [](const TpPenEvent& event) {
+        TpColorPad* colorPad = liveColorPad();
+        TpBrushResizePad* brushPad = liveBrushPad();
+        return (colorPad && colorPad->isEnabled() && colorPad->containsPoint(event)) ||
+               (brushPad && brushPad->isEnabled() && brushPad->containsPoint(event));
+    };
     receivers.brushPadDown = [](const TpPenEvent& event) {
         TpBrushResizePad* pad = liveBrushPad();
         return pad && pad->onPenDown(event);
@@ -99,6 +105,14 @@ void installPads() {
     services.armBrushPad = [](int32_t) {
         if (TpBrushResizePad* pad = liveBrushPad())
             pad->beginHotkeyMode();
+    };
+    services.dimBrushPad = [] {
+        if (TpBrushResizePad* pad = liveBrushPad())
+            pad->dimForStep();
+    };
+    services.restoreBrushPad = [] {
+        if (TpBrushResizePad* pad = liveBrushPad())
+            pad->restoreAfterAdjust();
     };
     services.disarmBrushPad = [] {
         if (TpBrushResizePad* pad = liveBrushPad())
@@ -118,6 +132,10 @@ void installPads() {
     };
     services.colorPadContains = [](const TpPenEvent& event) {
         TpColorPad* pad = liveColorPad();
+        return pad && pad->containsPoint(event);
+    };
+    services.brushPadContains = [](const TpPenEvent& event) {
+        TpBrushResizePad* pad = liveBrushPad();
         return pad && pad->containsPoint(event);
     };
 

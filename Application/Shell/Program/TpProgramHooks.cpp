@@ -32,7 +32,6 @@
 #include <memory>
 #include "Application/Document/Win32/TpWin32SketchView.h"
 #include "Application/Document/Win32/TpWinSketchViewController.h"
-#include "Application/Editors/TpBrushPreviewPainter.h"
 #include "Application/Editors/Win32/TpSizeDialogCommands.h"
 #include "Application/Input/TouchInputRegistry.h"
 #include "Application/Input/TpInputDevices.h"
@@ -75,6 +74,7 @@
 #include "Application/InkDocuments/ktKestraImporter.h"
 #include "Application/Selection/TpSelectionTools.h"
 #include "Application/Selection/Warp/TpWarpTool.h"
+#include "Application/Selection/Warp/WarpManip.h"
 #include "Application/Tools/Canvas/TpCanvasTools.h"
 #include "Application/Tools/TpShapeTools.h"
 #include "Application/Tools/TpSketchToolManager.h"
@@ -701,8 +701,6 @@ void installProgramHooks() {
     // current layer changes before that (they read the layer's state). Each
     // tool library registers the makers of its tools.
     registerBrushTools();
-    // The brush pane's previews paint the current brush's sample stroke.
-    installBrushPreviewPainter();
     registerShapeTools();
     registerCanvasTools();
     installBrushResize();
@@ -711,6 +709,7 @@ void installProgramHooks() {
     installGuideHooks();
     registerSelectionTools();
     TpWarpTool::registerTool();
+    WarpManip::registerWithTool();
     TpPenReceivers& receivers = penReceivers();
     receivers.shapeToolDown = [](const TpPenEvent& event) {
         return shapeToolPenDown(TpSketchToolManager::instance(), event);

@@ -2,11 +2,19 @@
 
 #include "Application/Actions/TpActionHooks.h"
 #include "Application/Document/TpSketchMenuCommands.h"
+#include "Application/Overlays/Lagoon/TpCanvasMessage.h"
 #include "Application/Overlays/MarkingMenu/TpMM.h"
 #include "Application/PaneViews/ToolPane/TpToolPaneController.h"
 #include "Application/Shell/TpModelessDialogManager.h"
 #include "Application/Shell/TpPaintHostCallbacks.h"
+#include "Application/Shell/Program/TpAppRunner.h"
 #include "Application/Tools/TpToolServices.h"
+
+#include "Components/Platform/Window/Windows.h"
+#include "Components/UI/ktUIRectangle.h"
+#include "Components/UI/ktUIWindow.h"
+
+#include <cmath>
 
 namespace {
 
@@ -15,9 +23,28 @@ bool toolPaneShown() {
     return controller && controller->isVisible();
 }
 
+// The canvas's value bubble sits near the canvas's upper edge, and near
+// its lower edge instead while the tool pane is shown with its top in the
+// lower half of the main window.
+bool bubbleNearBottom() {
+    TpToolPaneController* controller = existingToolPaneController();
+    if (!controller || !controller->isVisible())
+        return false;
+    ktUI::Window* pane = controller->window();
+    HWND host = mainWindowHandle();
+    RECT hostRect{};
+    if (!pane || !host || !GetWindowRect(host, &hostRect))
+        return false;
+    ktUI::Rectangle paneFrame;
+    pane->frame(paneFrame);
+    const double hostHeight = double(hostRect.bottom - hostRect.top);
+    return double(hostRect.top) + hostHeight / 2 < std::round(paneFrame.y());
+}
+
 } // namespace
 
 void installToolPane() {
+    TpCanvasMessage::placeNearBottom = &bubbleNearBottom;
     TpToolPaneHooks& pane = toolPaneHooks();
     pane.executeCommand = &TpMM::executeCommandOfTool;
     pane.symmetryX = &TpSketchMenuCommands::isSymmetryXOn;

@@ -83,7 +83,9 @@ TEST(TpPadView, ShownAtItsPlaceDraggedByTheRimAndClosed) {
     pad.toggleShown();
     EXPECT_TRUE(pad.isShown());
     EXPECT_EQ(pad.width(), 95);
-    EXPECT_EQ(pad.position(), (TpViewPosition{192, 700 - 95 - 42}));
+    // Its lower edge 42 above the canvas's (its top 563 from the canvas's
+    // top): view coordinates count upward.
+    EXPECT_EQ(pad.position(), (TpViewPosition{192, 42}));
 
     // The rim drags the pad, kept on the canvas on each axis.
     const TpViewPosition start = pad.position();
@@ -190,7 +192,7 @@ TEST(TpColorPad, TapOpensThePaletteAndColoursFlowOnce) {
     pad.eventCompressor().setCompressing(false);
     pad.toggleShown();
     ASSERT_TRUE(pad.isShown());
-    EXPECT_EQ(pad.position(), (TpViewPosition{192, 563}));
+    EXPECT_EQ(pad.position(), (TpViewPosition{192, 42}));
     EXPECT_TRUE(userPreferenceBool(u"Color Pad Visibility", true));
 
     // The controller passes on colours of others, not its own.

@@ -267,6 +267,42 @@ TEST_F(TpTestPlayback, ASelectionCutPastedAndMovedMakesThePictureAndUndoesToBlan
     EXPECT_EQ(opaquePixels(*document), 0) << "undone to the blank canvas";
 }
 
+// A stroke, then the warp tool's recorded drag of the right-bottom corner
+// of the layer's box, played headless: the saved picture is
+// the expected one, the warp is one undo step, and undoing every step gives
+// the blank canvas back.
+TEST_F(TpTestPlayback, ARecordedWarpOfACornerMakesThePictureAndUndoesToBlank) {
+    const std::string picture = (base_ / "warp.png").string();
+    TpStartupOptions& options = TpStartupOptions::instance();
+    options.testRecordingPath =
+        IString((std::string(KT_TEST_DATA_DIR) + "/warp_corner.xml").c_str(), ktString::UTF8);
+    options.testSaveImagePath = IString(picture.c_str(), ktString::UTF8);
+    options.canvasWidth = 400;
+    options.canvasHeight = 300;
+    options.playbackSpeed = 100.0f;
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    (void)application->run();
+    ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
+    ASSERT_TRUE(fs::exists(picture));
+    const std::string expected = std::string(KT_TEST_DATA_DIR) + "/warp_corner.png";
+    if (std::getenv("KT_WRITE_REFERENCE_PICTURES"))
+        fs::copy_file(picture, expected, fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(slurpFile(picture) == slurpFile(expected))
+        << "the picture differs from the expected one";
+
+    TpSketchDocument* document = TpSketchDocumentManager::instance().current();
+    ASSERT_NE(document, nullptr);
+    ktUndo::Manager* undo = document->undoManager();
+    ASSERT_NE(undo, nullptr);
+    ASSERT_EQ(undo->groupCount(false), 2);
+    EXPECT_STREQ(undo->groupAt(1)->name(), "WarpLayer");
+    EXPECT_EQ(undo->groupAt(1)->commandCount(), 1);
+    for (int steps = 0; undo->canUndo() && steps < 50; ++steps)
+        ktActionManager::instance().perform(new TpUndoAction, true);
+    EXPECT_EQ(opaquePixels(*document), 0) << "undone to the blank canvas";
+}
+
 // The Canvas Size and Image Size dialogs run from the menu over two played
 // strokes: the canvas grows to the right of its old left column, then is
 // resampled to half. The picture equals the one that the checked-in

@@ -15,7 +15,7 @@ namespace {
 
 // A clamped cubic over the given interior knots of [0, b] with the given
 // control points (3-D), or with zero points when none are given.
-AG_SPLINE* cubic(const std::vector<double>& interior, double b, const std::vector<double>* pts) {
+AG_SPLINE* c2Cubic(const std::vector<double>& interior, double b, const std::vector<double>* pts) {
     std::vector<double> knots = {0, 0, 0};
     knots.insert(knots.end(), interior.begin(), interior.end());
     knots.insert(knots.end(), {b, b, b});
@@ -44,7 +44,7 @@ struct PointChain {
 } // namespace
 
 TEST(C2Cubic, CoefficientsAtAClampedStartAndInside) {
-    AG_SPLINE* bs = cubic({1, 2, 3}, 4, nullptr);
+    AG_SPLINE* bs = c2Cubic({1, 2, 3}, 4, nullptr);
     ASSERT_NE(bs, nullptr);
     double a[3], b[3], g[3];
     int err = 0;
@@ -72,8 +72,8 @@ TEST(C2Cubic, InterpolationReproducesAKnownCubic) {
         std::vector<double> pts(static_cast<size_t>(3 * (n + 4)));
         for (double& x : pts)
             x = coord(rng);
-        AG_SPLINE* known = cubic(interior, b, &pts);
-        AG_SPLINE* fit = cubic(interior, b, nullptr);
+        AG_SPLINE* known = c2Cubic(interior, b, &pts);
+        AG_SPLINE* fit = c2Cubic(interior, b, nullptr);
         ASSERT_NE(known, nullptr);
         ASSERT_NE(fit, nullptr);
         double P[3], D0[3], Q[3], D1[3];

@@ -6,6 +6,8 @@
 
 #include "Application/Document/Win32/TpWin32SketchView.h"
 #include "Application/Document/Win32/TpWinSketchViewController.h"
+#include "Application/PaneViews/ToolPane/TpToolPaneController.h"
+#include "Application/Shell/TpModelessDialogManager.h"
 #include "Application/Tools/TpSketchToolManager.h"
 
 #include "Components/Platform/Window/Input.h"
@@ -13,6 +15,8 @@
 #include "Components/Platform/Window/Windows.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <cstdlib>
 
@@ -113,7 +117,7 @@ TEST(BrushSizeX11Session, ThePuckWidensTheNextStroke) {
         POINT origin{0, 0};
         ClientToScreen(view->window()->getHwnd(), &origin);
         EXPECT_EQ(pad->position().x, 92);
-        EXPECT_EQ(pad->position().y, client.bottom - 95 - 42);
+        EXPECT_EQ(pad->position().y, 42);
 
         programX11::dragAlongRow(centre.y - 80, centre.x - 150, centre.x + 150);
         platX11FakeMotion(centre.x, centre.y + 150);
@@ -140,8 +144,28 @@ TEST(BrushSizeX11Session, ThePuckWidensTheNextStroke) {
         const RECT top{frame.left, frame.top, frame.right, centre.y - 120};
         EXPECT_GT(programX11::changedPixels(first, during, frame, top, true), 100)
             << "the size's text shows near the top of the canvas";
+        // The puck fades out of the way while the size changes: its grey
+        // rim is gone all round.
+        const RECT puckBox{
+            origin.x + pad->position().x, origin.y + client.bottom - pad->position().y - 95,
+            origin.x + pad->position().x + 95, origin.y + client.bottom - pad->position().y};
+        int rimGone = 0;
+        for (int i = 0; i < 16; ++i) {
+            const double a = i * 3.14159265 / 8;
+            const int sx = from.x + int(std::lround(38 * std::cos(a)));
+            const int sy = from.y + int(std::lround(38 * std::sin(a)));
+            rimGone += first.at(sx - frame.left, sy - frame.top) !=
+                       during.at(sx - frame.left, sy - frame.top);
+        }
+        EXPECT_EQ(rimGone, 16) << "the puck's rim still shows while resizing";
         platX11FakeButton(1, false);
         settle();
+        // After the release it fades back in, whole as before.
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return pad->opacity() == 1.0f; }));
+        settle();
+        const programX11::WindowPixels back = programX11::displayedPixelsOf(window);
+        EXPECT_EQ(programX11::changedPixels(first, back, frame, puckBox, true), 0)
+            << "the puck came back as it was";
         EXPECT_FALSE(TpSketchToolManager::instance().isTemporaryTool(11)) << "given back";
         EXPECT_TRUE(TpSketchToolManager::instance().isCurrentTool(0));
 
@@ -164,4 +188,58 @@ TEST(BrushSizeX11, ThePuckWidensTheNextStroke) {
 TEST(BrushSizeX11, BracketsWidenTheNextStroke) {
     programX11::expectSessionPasses("BrushSizeX11Session.BracketsWidenTheNextStroke",
                                     "BRUSH_SIZE_SESSION");
+}
+
+// The running program with the tool pane at its first place, low in the
+// main window: ] shows the size's text near the lower edge of the canvas,
+// centred, and nothing near its upper edge.
+TEST(BrushSizeX11Session, WithTheToolPaneLowTheTextShowsNearTheBottom) {
+    if (!std::getenv("BRUSH_SIZE_SESSION"))
+        GTEST_SKIP() << "only as the session of the brush size test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qsizetext"));
+    ASSERT_NO_FATAL_FAILURE(
+        program.launch([] { TpModelessDialogManager::instance().setToolPaletteVisible(true); }));
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        settle();
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        platX11FakeMotion(centre.x + 200, centre.y);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        settle();
+        ASSERT_NE(controller.document(), nullptr);
+        TpToolPaneController* pane = existingToolPaneController();
+        ASSERT_TRUE(pane && pane->isVisible());
+        auto* view = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
+        ASSERT_TRUE(view && view->window());
+        HWND canvas = view->window()->getHwnd();
+        RECT client;
+        GetClientRect(canvas, &client);
+        POINT origin{0, 0};
+        ClientToScreen(canvas, &origin);
+        RECT frame;
+        GetWindowRect(window, &frame);
+
+        const programX11::WindowPixels before = programX11::storedPixelsOf(window);
+        programX11::pressChord({VK_OEM_6});
+        programX11::settleProgram(4);
+        const programX11::WindowPixels stepped = programX11::storedPixelsOf(window);
+        const int middle = origin.x + client.right / 2;
+        const RECT low{middle - 60, origin.y + client.bottom - 20 - 30, middle + 60,
+                       origin.y + client.bottom - 20};
+        const RECT high{middle - 60, origin.y + 20, middle + 60, origin.y + 50};
+        EXPECT_GT(programX11::changedPixels(before, stepped, frame, low, true), 100)
+            << "the size's text shows near the bottom of the canvas";
+        EXPECT_EQ(programX11::changedPixels(before, stepped, frame, high, true), 0)
+            << "and not near its top";
+        programX11::keepSnapshotOnFailure(window, program.folder(), "text.png");
+    }
+    program.stop();
+}
+
+TEST(BrushSizeX11, WithTheToolPaneLowTheTextShowsNearTheBottom) {
+    programX11::expectSessionPasses(
+        "BrushSizeX11Session.WithTheToolPaneLowTheTextShowsNearTheBottom", "BRUSH_SIZE_SESSION");
 }

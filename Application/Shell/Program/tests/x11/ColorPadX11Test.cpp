@@ -3,14 +3,18 @@
 #include "Application/Document/Win32/TpWinSketchViewController.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Overlays/Lagoon/TpLagoonOverlay.h"
+#include "Application/Overlays/Pads/TpBrushResizePad.h"
 #include "Application/Overlays/Pads/TpColorIndicator.h"
 #include "Application/Overlays/Pads/TpColorPad.h"
+#include "Application/Overlays/Pads/TpColorPalette.h"
+#include "Application/Overlays/Pads/TpImageView.h"
 #include "Application/Overlays/Lagoon/TpSketchLagoon.h"
 #include "Application/Shell/Program/TpLagoonSetup.h"
 #include "Application/Shell/Program/tests/DocumentPixels.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 
 #include "Components/PaintCore/Memory/ilImage.h"
+#include "Components/Platform/tests/HelperProcess.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/Menus.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
@@ -20,6 +24,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -64,8 +69,11 @@ uint8_t byteOf(uint32_t p, int c) {
     return uint8_t(p >> (8 * c));
 }
 
-// Window > Color Puck, by clicks on the menu bar and the item.
-void chooseColorPuck(HWND window) {
+constexpr UINT kColorPuckItem = 33050;
+constexpr UINT kBrushPuckItem = 33051;
+
+// An item of the Window menu, by clicks on the menu bar and the item.
+void chooseWindowItem(HWND window, UINT id) {
     HMENU bar = GetMenu(window);
     int windowIndex = -1;
     for (int i = 0; i < GetMenuItemCount(bar); ++i) {
@@ -82,7 +90,7 @@ void chooseColorPuck(HWND window) {
     HMENU menu = GetSubMenu(bar, windowIndex);
     int item = -1;
     for (int i = 0; i < GetMenuItemCount(menu); ++i)
-        if (GetMenuItemID(menu, i) == 33050u)
+        if (GetMenuItemID(menu, i) == id)
             item = i;
     ASSERT_GE(item, 0);
     RECT box;
@@ -106,6 +114,42 @@ void dragBetween(POINT from, POINT to) {
     programX11::settleProgram(3);
     platX11FakeButton(1, false);
     programX11::settleProgram(3);
+}
+
+void chooseColorPuck(HWND window) {
+    chooseWindowItem(window, kColorPuckItem);
+}
+
+// How many pixels of a puck's box at view place (x, y) differ from its
+// picture laid over what shows there without it; opaque counts the
+// picture's mostly opaque pixels.
+int puckPixelsAmiss(ilImage* image, int x, int y, const ViewPlace& place,
+                    const programX11::WindowPixels& shown, const programX11::WindowPixels& hidden,
+                    int* opaque) {
+    std::vector<uint32_t> picture(95 * 95);
+    std::memcpy(picture.data(), TpLagoonOverlay::pixelsOf(image), picture.size() * 4);
+    int wrong = 0;
+    *opaque = 0;
+    for (int row = 0; row < 95; ++row)
+        for (int column = 0; column < 95; ++column) {
+            const uint32_t over = picture[size_t(row) * 95 + size_t(column)];
+            const int wx = place.windowX(x + column);
+            const int wy = place.windowY(y + row);
+            const uint32_t beneath = hidden.at(wx, wy);
+            const uint32_t got = shown.at(wx, wy);
+            *opaque += byteOf(over, 3) > 128;
+            for (int c = 0; c < 3; ++c) {
+                const int want =
+                    byteOf(over, c) + (byteOf(beneath, c) * (255 - byteOf(over, 3)) + 127) / 255;
+                if (std::abs(int(byteOf(got, c)) - want) > 3) {
+                    if (++wrong < 4)
+                        ADD_FAILURE() << "puck pixel (" << column << ", " << row << ") shows "
+                                      << std::hex << got << " over " << beneath;
+                    break;
+                }
+            }
+        }
+    return wrong;
 }
 
 } // namespace
@@ -136,7 +180,7 @@ TEST(ColorPadX11Session, ThePadShowsMovesAndChangesTheColour) {
         ASSERT_TRUE(pad->isShown()) << "shown at start-up as its preference says";
         const ViewPlace place = placeOfView(window);
         EXPECT_EQ(pad->position().x, 192);
-        EXPECT_EQ(pad->position().y, place.height - 95 - 42);
+        EXPECT_EQ(pad->position().y, 42);
         const RECT padBox = place.box(pad->position().x, pad->position().y, 95, 95);
         const programX11::WindowPixels shown = programX11::displayedPixelsOf(window);
 
@@ -146,30 +190,10 @@ TEST(ColorPadX11Session, ThePadShowsMovesAndChangesTheColour) {
         const programX11::WindowPixels hidden = programX11::displayedPixelsOf(window);
         EXPECT_EQ(programX11::changedPixels(shown, hidden, place.frame, padBox, false), 0);
         // What showed there was the pad's picture over the canvas.
-        std::vector<uint32_t> picture(95 * 95);
-        std::memcpy(picture.data(), TpLagoonOverlay::pixelsOf(pad->imageOfState(1)),
-                    picture.size() * 4);
-        int wrong = 0, covered = 0;
-        for (int y = 0; y < 95; ++y)
-            for (int x = 0; x < 95; ++x) {
-                const uint32_t over = picture[size_t(y) * 95 + size_t(x)];
-                const int wx = place.windowX(pad->position().x + x);
-                const int wy = place.windowY(pad->position().y + y);
-                const uint32_t beneath = hidden.at(wx, wy);
-                const uint32_t got = shown.at(wx, wy);
-                covered += byteOf(over, 3) > 128;
-                for (int c = 0; c < 3; ++c) {
-                    const int want = byteOf(over, c) +
-                                     (byteOf(beneath, c) * (255 - byteOf(over, 3)) + 127) / 255;
-                    if (std::abs(int(byteOf(got, c)) - want) > 3) {
-                        if (++wrong < 4)
-                            ADD_FAILURE() << "pad pixel (" << x << ", " << y << ") shows "
-                                          << std::hex << got << " over " << beneath;
-                        break;
-                    }
-                }
-            }
-        EXPECT_EQ(wrong, 0);
+        int covered = 0;
+        EXPECT_EQ(puckPixelsAmiss(pad->imageOfState(1), pad->position().x, pad->position().y, place,
+                                  shown, hidden, &covered),
+                  0);
         EXPECT_GT(covered, 1500) << "the puck's rim and swatch are there";
         programX11::keepSnapshotOnFailure(window, program.folder(), "hidden.png");
 
@@ -237,4 +261,332 @@ TEST(ColorPadX11Session, ThePadShowsMovesAndChangesTheColour) {
 TEST(ColorPadX11, ThePadShowsMovesAndChangesTheColour) {
     programX11::expectSessionPasses("ColorPadX11Session.ThePadShowsMovesAndChangesTheColour",
                                     "COLOR_PAD_SESSION");
+}
+
+// The running program on a profile of its own that has never stored the
+// pucks' places: both show at the bottom of the canvas, their lower edges
+// 42 above its lower edge, the brush puck at x 92 and the colour puck at
+// x 192, whole. A drag on a puck's rim is the puck's alone: it moves the
+// puck and paints nothing on the canvas along the pen's way.
+TEST(ColorPadX11Session, ThePucksStartAtTheirPlaceAndTheirRimsTakeThePen) {
+    if (!std::getenv("PUCK_PLACE_SESSION"))
+        GTEST_SKIP() << "only as the session of the pucks' place test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qpuckplace"));
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        settle();
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        const POINT rest{centre.x, centre.y - 100};
+        platX11FakeMotion(rest.x, rest.y);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        settle();
+        ASSERT_NE(controller.document(), nullptr);
+        TpColorPad* colorPad = TpColorPad::existing();
+        TpBrushResizePad* brushPad = TpBrushResizePad::existing();
+        ASSERT_TRUE(colorPad && brushPad);
+        ASSERT_TRUE(colorPad->isShown());
+        ASSERT_TRUE(brushPad->isShown());
+        const ViewPlace place = placeOfView(window);
+        const programX11::WindowPixels shown = programX11::displayedPixelsOf(window);
+        ASSERT_NO_FATAL_FAILURE(chooseColorPuck(window));
+        ASSERT_NO_FATAL_FAILURE(chooseWindowItem(window, kBrushPuckItem));
+        platX11FakeMotion(rest.x, rest.y);
+        settle();
+        ASSERT_FALSE(colorPad->isShown() || brushPad->isShown());
+        const programX11::WindowPixels hidden = programX11::displayedPixelsOf(window);
+
+        // Each puck's picture shows whole over the canvas at its place.
+        struct Puck {
+            const char* name;
+            TpPadView* pad;
+            int x;
+        };
+        for (const Puck& puck : {Puck{"brush", brushPad, 92}, Puck{"colour", colorPad, 192}}) {
+            SCOPED_TRACE(puck.name);
+            int opaque = 0;
+            EXPECT_EQ(puckPixelsAmiss(puck.pad->imageOfState(1), puck.x, 42, place, shown, hidden,
+                                      &opaque),
+                      0);
+            EXPECT_GT(opaque, 1500) << "the puck's rim is there";
+            const RECT box = place.box(puck.x, 42, 95, 95);
+            EXPECT_GT(programX11::changedPixels(shown, hidden, place.frame, box, true), 1500);
+        }
+        const RECT pucks = place.box(92, 42, 195, 95);
+        // The brush's hover dab at the resting pointer may come and go.
+        const RECT dab{rest.x - 12, rest.y - 12, rest.x + 12, rest.y + 12};
+        EXPECT_EQ(programX11::changedPixels(shown, hidden, place.frame, pucks, false) -
+                      programX11::changedPixels(shown, hidden, place.frame, dab, true),
+                  0)
+            << "nothing but the pucks came and went";
+        programX11::keepSnapshotOnFailure(window, program.folder(), "placed.png");
+
+        // Shown again, and dragged by the colour puck's rim, from its left
+        // (where it lies over the lagoon's box) and from its top, away from
+        // the brush puck.
+        ASSERT_NO_FATAL_FAILURE(chooseColorPuck(window));
+        ASSERT_NO_FATAL_FAILURE(chooseWindowItem(window, kBrushPuckItem));
+        platX11FakeMotion(rest.x, rest.y);
+        settle();
+        ASSERT_TRUE(colorPad->isShown() && brushPad->isShown());
+        struct Drag {
+            const char* name;
+            TpPadView* pad;
+            int rimX, rimY; // relative to the puck
+            int dx, dy;     // screen travel
+        };
+        for (const Drag& drag : {Drag{"colour puck's left rim", colorPad, 46 - 38, 49, 150, 0},
+                                 Drag{"colour puck's upper rim", colorPad, 46, 49 + 38, 0, -150},
+                                 Drag{"brush puck's upper rim", brushPad, 46, 49 + 38, 0, -150}}) {
+            SCOPED_TRACE(drag.name);
+            const TpViewPosition before = drag.pad->position();
+            const programX11::WindowPixels still = programX11::displayedPixelsOf(window);
+            const int paintedBefore = opaquePixels(*controller.document());
+            const POINT from = place.screen(before.x + drag.rimX, before.y + drag.rimY);
+            dragBetween(from, POINT{from.x + drag.dx, from.y + drag.dy});
+            platX11FakeMotion(rest.x, rest.y);
+            settle();
+            const TpViewPosition after = drag.pad->position();
+            EXPECT_EQ(after.x, before.x + drag.dx);
+            EXPECT_EQ(after.y, before.y - drag.dy);
+            EXPECT_EQ(opaquePixels(*controller.document()), paintedBefore) << "nothing was painted";
+            // The pen's way outside the old and the new place still shows
+            // the canvas as it was.
+            const programX11::WindowPixels moved = programX11::displayedPixelsOf(window);
+            const auto inPuck = [](TpViewPosition p, int x, int y) {
+                return x >= p.x - 3 && x < p.x + 98 && y >= p.y - 3 && y < p.y + 98;
+            };
+            int amiss = 0, seen = 0;
+            for (int step = 0; step <= 150; ++step) {
+                const int x = before.x + drag.rimX + drag.dx * step / 150;
+                const int y = before.y + drag.rimY - drag.dy * step / 150;
+                if (inPuck(before, x, y) || inPuck(after, x, y))
+                    continue;
+                ++seen;
+                for (int across = -3; across <= 3; ++across) {
+                    const int wx = place.windowX(x + (drag.dy ? across : 0));
+                    const int wy = place.windowY(y + (drag.dx ? across : 0));
+                    amiss += still.at(wx, wy) != moved.at(wx, wy);
+                }
+            }
+            EXPECT_GT(seen, 40);
+            EXPECT_EQ(amiss, 0) << "a stroke along the pen's way";
+            programX11::keepSnapshotOnFailure(window, program.folder(), "rim-drag.png");
+        }
+    }
+    program.stop();
+}
+
+TEST(ColorPadX11, ThePucksStartAtTheirPlaceAndTheirRimsTakeThePen) {
+    programX11::expectSessionPasses(
+        "ColorPadX11Session.ThePucksStartAtTheirPlaceAndTheirRimsTakeThePen", "PUCK_PLACE_SESSION");
+}
+
+// Two runs of the program on one profile. The first drags the colour puck
+// by its rim 120 pixels right and 60 up and hides the brush puck from the
+// Window menu; the second shows the colour puck at that place and no brush
+// puck until the menu brings it back, at its own place.
+TEST(ColorPadX11Session, ThePucksPlaceAndVisibilitySurviveARestart) {
+    const char* folder = std::getenv("PUCK_RESTART_FOLDER");
+    const char* run = std::getenv("PUCK_RESTART_RUN");
+    if (!folder || !run)
+        GTEST_SKIP() << "only as a session of the pucks' restart test";
+    const bool first = std::string(run) == "first";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepareIn(folder));
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        settle();
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        const POINT rest{centre.x, centre.y - 100};
+        platX11FakeMotion(rest.x, rest.y);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        settle();
+        ASSERT_NE(controller.document(), nullptr);
+        TpColorPad* colorPad = TpColorPad::existing();
+        TpBrushResizePad* brushPad = TpBrushResizePad::existing();
+        ASSERT_TRUE(colorPad && brushPad);
+        const ViewPlace place = placeOfView(window);
+        const TpViewPosition moved{192 + 120, 42 + 60};
+        if (first) {
+            ASSERT_TRUE(colorPad->isShown() && brushPad->isShown());
+            const POINT rim = place.screen(192 + 84, 42 + 49);
+            dragBetween(rim, POINT{rim.x + 120, rim.y - 60});
+            ASSERT_NO_FATAL_FAILURE(chooseWindowItem(window, kBrushPuckItem));
+            platX11FakeMotion(rest.x, rest.y);
+            settle();
+            EXPECT_EQ(colorPad->position(), moved);
+            EXPECT_FALSE(brushPad->isShown());
+        } else {
+            const programX11::WindowPixels started = programX11::displayedPixelsOf(window);
+            ASSERT_NO_FATAL_FAILURE(chooseColorPuck(window));
+            ASSERT_NO_FATAL_FAILURE(chooseWindowItem(window, kBrushPuckItem));
+            platX11FakeMotion(rest.x, rest.y);
+            settle();
+            ASSERT_FALSE(colorPad->isShown());
+            ASSERT_TRUE(brushPad->isShown());
+            const programX11::WindowPixels swapped = programX11::displayedPixelsOf(window);
+            // The colour puck showed at the place it was dragged to.
+            int opaque = 0;
+            EXPECT_EQ(puckPixelsAmiss(colorPad->imageOfState(1), moved.x, moved.y, place, started,
+                                      swapped, &opaque),
+                      0);
+            EXPECT_GT(opaque, 1500);
+            // The brush puck was not there before the menu showed it.
+            const RECT brushBox = place.box(92, 42, 95, 95);
+            EXPECT_EQ(brushPad->position(), (TpViewPosition{92, 42}));
+            EXPECT_GT(programX11::changedPixels(started, swapped, place.frame, brushBox, true),
+                      1500);
+            programX11::keepSnapshotOnFailure(window, program.folder(), "restarted.png");
+        }
+    }
+    program.stop();
+}
+
+TEST(ColorPadX11, ThePucksPlaceAndVisibilitySurviveARestart) {
+    ASSERT_STREQ(platWindowBackendName(), "x11") << "this test needs an X display";
+    std::string folder = "/tmp/qpuckrestart-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    for (const char* run : {"first", "second"}) {
+        SCOPED_TRACE(run);
+        PlatformTestSupport::HelperProcess session(
+            "ColorPadX11Session.ThePucksPlaceAndVisibilitySurviveARestart",
+            {"PUCK_RESTART_FOLDER=" + folder, std::string("PUCK_RESTART_RUN=") + run});
+        ASSERT_TRUE(session.started());
+        EXPECT_TRUE(session.finish()) << session.output();
+        EXPECT_NE(session.output().find("[  PASSED  ] 1 test"), std::string::npos)
+            << session.output();
+    }
+    if (!HasFailure())
+        std::filesystem::remove_all(folder);
+}
+
+// The running program: a tap on the colour puck's swatch opens the colour
+// wheel over the puck, showing its picture; a tap on the right of its hue
+// ring picks pure red, which the next stroke paints in; when the pointer
+// leaves, the wheel fades and the puck shows again as before.
+TEST(ColorPadX11Session, TheWheelOpensPicksAndCloses) {
+    if (!std::getenv("COLOR_WHEEL_SESSION"))
+        GTEST_SKIP() << "only as the session of the colour wheel test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qcolorwheel"));
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        settle();
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        const POINT rest{centre.x, centre.y - 100};
+        platX11FakeMotion(rest.x, rest.y);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        settle();
+        ASSERT_NE(controller.document(), nullptr);
+        TpColorPad* pad = TpColorPad::existing();
+        ASSERT_TRUE(pad && pad->isShown());
+        TpColorPalette* wheel = pad->palette();
+        ASSERT_NE(wheel, nullptr);
+        EXPECT_FALSE(wheel->isShown());
+        const ViewPlace place = placeOfView(window);
+        const programX11::WindowPixels closed = programX11::displayedPixelsOf(window);
+
+        // A tap on the swatch: the wheel, centred over the puck.
+        const TpViewPosition p = pad->position();
+        const POINT swatch = place.screen(p.x + 47, p.y + 47);
+        platX11FakeMotion(swatch.x, swatch.y);
+        programX11::settleProgram(2);
+        platX11FakeButton(1, true);
+        programX11::settleProgram(2);
+        platX11FakeButton(1, false);
+        settle();
+        ASSERT_TRUE(wheel->isShown());
+        const TpViewPosition w = wheel->position();
+        EXPECT_EQ(w.x, p.x + (95 - 150) / 2);
+        EXPECT_EQ(w.y, p.y + (95 - 175) / 2);
+        const programX11::WindowPixels open = programX11::displayedPixelsOf(window);
+        std::vector<uint32_t> picture(150 * 175);
+        std::memcpy(picture.data(), TpLagoonOverlay::pixelsOf(wheel->composite()),
+                    picture.size() * 4);
+        ASSERT_NE(wheel->picker(), nullptr);
+        const TpViewPosition pickerBox = wheel->picker()->position();
+        const TpViewPosition pickerSize{wheel->picker()->width(), wheel->picker()->height()};
+        int opaque = 0, wrong = 0;
+        for (int row = 0; row < 175; ++row)
+            for (int column = 0; column < 150; ++column) {
+                const uint32_t over = picture[size_t(row) * 150 + size_t(column)];
+                if (byteOf(over, 3) != 255)
+                    continue;
+                // The picker button is a picture of its own over the wheel.
+                const int vx = w.x + column, vy = w.y + row;
+                if (vx >= pickerBox.x && vx < pickerBox.x + pickerSize.x && vy >= pickerBox.y &&
+                    vy < pickerBox.y + pickerSize.y)
+                    continue;
+                ++opaque;
+                const uint32_t got = open.at(place.windowX(w.x + column), place.windowY(w.y + row));
+                for (int c = 0; c < 3; ++c)
+                    if (std::abs(int(byteOf(got, c)) - int(byteOf(over, c))) > 3) {
+                        if (++wrong < 4)
+                            ADD_FAILURE() << "wheel pixel (" << column << ", " << row << ") shows "
+                                          << std::hex << got << " for " << over;
+                        break;
+                    }
+            }
+        EXPECT_GT(opaque, 5000) << "the wheel's ring and disc are there";
+        EXPECT_EQ(wrong, 0);
+        programX11::keepSnapshotOnFailure(window, program.folder(), "wheel.png");
+
+        // A tap on the right of the hue ring: red.
+        const POINT red = place.screen(w.x + 75 + 46, w.y + 87);
+        platX11FakeMotion(red.x, red.y);
+        programX11::settleProgram(2);
+        platX11FakeButton(1, true);
+        programX11::settleProgram(2);
+        platX11FakeButton(1, false);
+        settle();
+        ASSERT_NE(programLagoon(), nullptr);
+        const ktColor picked = programLagoon()->currentColor();
+        EXPECT_GT(picked.red, 0.9f);
+        EXPECT_LT(picked.green, 0.1f);
+        EXPECT_LT(picked.blue, 0.1f);
+
+        // The pointer leaves: the wheel fades and closes; the puck shows
+        // its new colour in the old frame.
+        platX11FakeMotion(rest.x, rest.y);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return !wheel->isShown(); }));
+        settle();
+        const programX11::WindowPixels after = programX11::displayedPixelsOf(window);
+        const RECT wheelBox = place.box(w.x, w.y, 150, 175);
+        const RECT swatchBox = place.box(p.x + 20, p.y + 20, 55, 55);
+        EXPECT_EQ(programX11::changedPixels(closed, after, place.frame, wheelBox, true) -
+                      programX11::changedPixels(closed, after, place.frame, swatchBox, true),
+                  0)
+            << "the wheel left nothing behind";
+        const uint32_t middle = after.at(place.windowX(p.x + 47), place.windowY(p.y + 47));
+        EXPECT_GT(int(byteOf(middle, 2)), 200) << std::hex << middle;
+        EXPECT_LT(int(byteOf(middle, 1)), 60) << std::hex << middle;
+
+        // The next stroke paints in red.
+        const int row = centre.y + 60;
+        programX11::dragAlongRow(row, centre.x - 150, centre.x + 150);
+        platX11FakeMotion(rest.x, rest.y);
+        settle();
+        ASSERT_GT(opaquePixels(*controller.document()), 100);
+        const programX11::WindowPixels stroke = programX11::displayedPixelsOf(window);
+        const uint32_t painted = stroke.at(centre.x - place.frame.left, row - place.frame.top);
+        EXPECT_GT(int(byteOf(painted, 2)), int(byteOf(painted, 1)) + 100)
+            << std::hex << "the stroke shows " << painted;
+        programX11::keepSnapshotOnFailure(window, program.folder(), "stroke.png");
+    }
+    program.stop();
+}
+
+TEST(ColorPadX11, TheWheelOpensPicksAndCloses) {
+    programX11::expectSessionPasses("ColorPadX11Session.TheWheelOpensPicksAndCloses",
+                                    "COLOR_WHEEL_SESSION");
 }

@@ -8,6 +8,7 @@
 #include "Application/Shell/Program/tests/DocumentPixels.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 
+#include "Components/Base/Values/ktUserPreference.h"
 #include "Components/PaintCore/Memory/ilImage.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
@@ -84,7 +85,12 @@ TEST(LagoonX11Session, TheLagoonShowsFoldsAnswersHoverAndUndoes) {
         GTEST_SKIP() << "only as the session of the lagoon test";
     programX11::ProgramSession program;
     ASSERT_NO_FATAL_FAILURE(program.prepare("qlagoon"));
-    ASSERT_NO_FATAL_FAILURE(program.launch());
+    // The pucks start beside the lagoon, over its box: they stay hidden, so
+    // that the box shows the lagoon alone.
+    ASSERT_NO_FATAL_FAILURE(program.launch([] {
+        userPreferenceBool(u"Color Pad Visibility", true) = false;
+        userPreferenceBool(u"Brush Resize Pad Visible", true) = false;
+    }));
     {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;

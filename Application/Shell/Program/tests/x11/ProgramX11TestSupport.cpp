@@ -282,8 +282,12 @@ void expectStrokeAlongRowOnly(const WindowPixels& before, const WindowPixels& af
     EXPECT_GT(along, 40);
     EXPECT_EQ(inked, along) << "the stroke darkens the canvas along its path";
     // Away from the stroke the window shows what it showed, but for the
-    // lagoon, whose undo button follows the undo state.
+    // lagoon, whose undo button follows the undo state, and the brush's
+    // hover dab under the resting pointer, drawn afresh after the stroke and
+    // free to fall a level apart.
     const RECT lagoon = lagoonBoxOnScreen();
+    POINT pointer{-1000, -1000};
+    (void)GetCursorPos(&pointer);
     int moved = 0;
     for (int wy = 0; wy < before.height; ++wy)
         for (int wx = 0; wx < before.width; ++wx) {
@@ -291,6 +295,8 @@ void expectStrokeAlongRowOnly(const WindowPixels& before, const WindowPixels& af
             if (std::abs(sy - row) < 40 && sx > fromX - 40 && sx < toX + 40)
                 continue;
             if (sx >= lagoon.left && sx < lagoon.right && sy >= lagoon.top && sy < lagoon.bottom)
+                continue;
+            if (std::abs(sx - pointer.x) <= 12 && std::abs(sy - pointer.y) <= 12)
                 continue;
             moved += after.at(wx, wy) != before.at(wx, wy);
         }
@@ -327,6 +333,16 @@ void ProgramSession::prepare(const char* folderPrefix) {
     std::string pattern = std::string("/tmp/") + folderPrefix + "-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
+    setenv("XDG_DATA_HOME", folder_.c_str(), 1);
+}
+
+void ProgramSession::prepareIn(const std::string& folder) {
+    ASSERT_STREQ(platWindowBackendName(), "x11") << "this test needs an X display";
+    platSetProgramFileName(KT_PROGRAM_PATH);
+    ASSERT_EQ(gdiplusStartup(), Gdiplus::Ok);
+    stopped_ = false;
+    keepFolder_ = true;
+    folder_ = folder;
     setenv("XDG_DATA_HOME", folder_.c_str(), 1);
 }
 
@@ -372,7 +388,7 @@ void ProgramSession::stop() {
     platSetFileDialogRulesText("");
     platSetProgramFileName(nullptr);
     gdiplusShutdown();
-    if (!failed && !folder_.empty())
+    if (!failed && !keepFolder_ && !folder_.empty())
         std::filesystem::remove_all(folder_);
 }
 

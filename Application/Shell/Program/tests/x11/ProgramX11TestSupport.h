@@ -119,6 +119,9 @@ public:
     // The backend, the program's file name, GDI+ and the scratch folder
     // /tmp/<folderPrefix>-XXXXXX. Use under ASSERT_NO_FATAL_FAILURE.
     void prepare(const char* folderPrefix);
+    // The same with a folder made beforehand, which stays when the program
+    // stops: a later session starts from what this one left there.
+    void prepareIn(const std::string& folder);
     // The program's hooks and registrations; beforeRun runs after them,
     // before the paint core starts. The tool pane is not shown at start-up
     // unless beforeRun asks for it. Use under ASSERT_NO_FATAL_FAILURE.
@@ -136,6 +139,7 @@ private:
     std::unique_ptr<TpAppRunner> runner_;
     TpApplication* application_ = nullptr;
     bool stopped_ = true;
+    bool keepFolder_ = false;
 };
 
 } // namespace programX11
