@@ -269,6 +269,73 @@ int ag_cyl_pair_test(const AG_CYLINDER_DATA* A, const AG_CYLINDER_DATA* B, doubl
     return 1;
 }
 
+int ag_cone_pair_coincide(int* status, AG_SURFACE* A, AG_SURFACE* B, double tol, double* dev) {
+    if (status != nullptr)
+        *status = 0;
+    if (ag_srf_analytic_type(A) != 3 || ag_srf_analytic_type(B) != 3 || !std::isfinite(tol))
+        return 0;
+    const auto* ca = static_cast<const AG_CONE_DATA*>(ag_srf_analytic_data(A, status));
+    const auto* cb = static_cast<const AG_CONE_DATA*>(ag_srf_analytic_data(B, status));
+    if (ca == nullptr || cb == nullptr)
+        return 0;
+    // Each cone seen from its larger end towards its smaller one.
+    double dA[3], dB[3];
+    const double sa[3] = {ca->C0[0] - ca->C1[0], ca->C0[1] - ca->C1[1], ca->C0[2] - ca->C1[2]};
+    const double sb[3] = {cb->C0[0] - cb->C1[0], cb->C0[1] - cb->C1[1], cb->C0[2] - cb->C1[2]};
+    const double hA = std::sqrt(apDot(sa, sa)), hB = std::sqrt(apDot(sb, sb));
+    if (!apUnit(sa, dA) || !apUnit(sb, dB) || !apFinite3(ca->C1) || !apFinite3(cb->C1) ||
+        !std::isfinite(ca->r0 + ca->r1 + cb->r0 + cb->r1))
+        return 0;
+    if (std::fabs(apDot(dA, dB)) < 1 - ag_sqrt_eps)
+        return 0;
+    const double b0[3] = {cb->C1[0] - ca->C1[0], cb->C1[1] - ca->C1[1], cb->C1[2] - ca->C1[2]};
+    const double b1[3] = {cb->C0[0] - ca->C1[0], cb->C0[1] - ca->C1[1], cb->C0[2] - ca->C1[2]};
+    double lo = apDot(b0, dA), hi = apDot(b1, dA);
+    if (lo > hi)
+        std::swap(lo, hi);
+    if (hi < -tol || lo > hA + tol)
+        return 0;
+    lo = std::max(lo, 0.0);
+    hi = std::min(hi, hA);
+    double worst = 0.0;
+    for (double x : {lo, hi}) {
+        double X[3], F[3];
+        apAlong(ca->C1, x, dA, X);
+        const double xb[3] = {X[0] - cb->C1[0], X[1] - cb->C1[1], X[2] - cb->C1[2]};
+        const double y = apDot(xb, dB);
+        apAlong(cb->C1, y, dB, F);
+        const double rA = ca->r1 + (ca->r0 - ca->r1) * x / hA;
+        const double rB = cb->r1 + (cb->r0 - cb->r1) * y / hB;
+        worst = std::max(worst, apDist(X, F) + std::fabs(rA - rB));
+    }
+    if (dev != nullptr)
+        *dev = worst;
+    return tol > worst ? 1 : 0;
+}
+
+int ag_torus_pair_coincide(AG_SURFACE* A, AG_SURFACE* B, int* status, double tol, double* dev) {
+    if (status != nullptr)
+        *status = 0;
+    if (ag_srf_analytic_type(A) != 5 || ag_srf_analytic_type(B) != 5 || !std::isfinite(tol))
+        return 0;
+    const auto* ta = static_cast<const AG_TORUS_DATA*>(ag_srf_analytic_data(A, status));
+    const auto* tb = static_cast<const AG_TORUS_DATA*>(ag_srf_analytic_data(B, status));
+    double aA[3], aB[3];
+    if (ta == nullptr || tb == nullptr || !apUnit(ta->axis, aA) || !apUnit(tb->axis, aB) ||
+        !apFinite3(ta->centre) || !apFinite3(tb->centre))
+        return 0;
+    for (const AG_TORUS_DATA* t : {ta, tb})
+        if (!(t->minor > 0.0) || !(t->minor < t->major) || !std::isfinite(t->major))
+            return 0;
+    if (std::fabs(apDot(aA, aB)) < 1 - ag_sqrt_eps)
+        return 0;
+    const double deviation = apDist(ta->centre, tb->centre) + std::fabs(ta->minor - tb->minor) +
+                             std::fabs(ta->major - tb->major);
+    if (dev != nullptr)
+        *dev = deviation;
+    return deviation < tol ? 1 : 0;
+}
+
 int ag_plane_cyl_test(const AG_PLANE_DATA* pl, const AG_CYLINDER_DATA* C, double tol, double* P,
                       double* Q, double* R, double* S, double* T, double* U, double* V) {
     double a[3], n[3];

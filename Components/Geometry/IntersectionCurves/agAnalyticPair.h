@@ -28,6 +28,14 @@ int ag_plane_pair_test(AG_SURFACE* A, AG_SURFACE* B, double tol, double* P, doub
 int ag_cyl_pair_test(const AG_CYLINDER_DATA* A, const AG_CYLINDER_DATA* B, double tol, double* P,
                      double* Q, double* R, double* S, double* T, double* U, double* V, double* dev);
 
+/// 1 when both surfaces are cones on one axis that agree along their common
+/// extent within tol (dev the larger of the axis offset plus radius
+/// difference at the two ends of that extent), else 0.
+int ag_cone_pair_coincide(int* status, AG_SURFACE* A, AG_SURFACE* B, double tol, double* dev);
+/// 1 when both surfaces are tori with parallel axes whose centres and radii
+/// agree within tol (dev the sum of the differences), else 0.
+int ag_torus_pair_coincide(AG_SURFACE* A, AG_SURFACE* B, int* status, double tol, double* dev);
+
 /// A plane and a finite cylinder. 0 apart; axis parallel to the plane: 3
 /// or 4 a tangent line P-Q along R, 5 two lines P-Q along R and S-T along
 /// U; otherwise V the axis' point on the plane (or the nearer end's foot)

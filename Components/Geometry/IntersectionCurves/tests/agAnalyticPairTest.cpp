@@ -1,4 +1,5 @@
 #include "Components/Geometry/IntersectionCurves/agAnalyticPair.h"
+#include "Components/Geometry/Projection/agSrfPoles.h"
 #include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,96 @@ void expectAt(const double* got, const std::vector<double>& want, const char* wh
         EXPECT_NEAR(got[k], want[static_cast<size_t>(k)], 1e-12) << what << " coordinate " << k;
 }
 
+// A profile in the (radius, height) half-plane turned a full turn about z.
+struct ApProfile {
+    int m, n;
+    std::vector<double> knots, rho, z, w;
+};
+
+ApProfile apArcs(double c, double zc, double r) {
+    const double h = std::sqrt(0.5);
+    ApProfile p{2, 7, {}, {}, {}, {}};
+    for (int k = 0; k <= 4; ++k)
+        p.knots.insert(p.knots.end(), {double(k), double(k)});
+    for (int k = 0; k <= 8; ++k) {
+        const double a = k * M_PI / 4, s = k % 2 == 1 ? 1 / h : 1.0;
+        p.rho.push_back(c + r * s * std::cos(a));
+        p.z.push_back(zc + r * s * std::sin(a));
+        p.w.push_back(k % 2 == 1 ? h : 1.0);
+    }
+    return p;
+}
+
+AG_SURFACE* apRevolve(const ApProfile& p, int stype) {
+    const ApProfile circle = apArcs(0, 0, 1);
+    Flat f;
+    f.rational = true;
+    f.mu = circle.m;
+    f.nu = circle.n;
+    f.mv = p.m;
+    f.nv = p.n;
+    f.U = circle.knots;
+    f.V = p.knots;
+    for (size_t j = 0; j < p.rho.size(); ++j)
+        for (size_t i = 0; i < circle.rho.size(); ++i)
+            f.P.insert(f.P.end(), {circle.rho[i] * p.rho[j], circle.z[i] * p.rho[j], p.z[j],
+                                   circle.w[i] * p.w[j]});
+    AG_SURFACE* s = build(f);
+    s->stype = stype;
+    ag_srf_set_poles(s);
+    return s;
+}
+
+// The cone from radius r0 at height z0 to r1 at z1 about the z axis.
+AG_SURFACE* apCone(double r0, double z0, double r1, double z1) {
+    return apRevolve({1, 1, {0, 1}, {r0, r1}, {z0, z1}, {1, 1}}, 3);
+}
+
 } // namespace
+
+TEST(agAnalyticPair, ConesAndToriOnOneAxis) {
+    struct Case {
+        const char* name;
+        AG_SURFACE* other;
+        int cone, torus;
+        double dev;
+    };
+    AG_SURFACE* cone = apCone(1, 0, 3, 2);
+    AG_SURFACE* torus = apRevolve(apArcs(3, 0, 1), 5);
+    ASSERT_EQ(ag_srf_analytic_type(cone), 3);
+    ASSERT_EQ(ag_srf_analytic_type(torus), 5);
+    const Case cases[] = {
+        {"the same cone", apCone(1, 0, 3, 2), 1, -1, 0},
+        {"a piece of the cone", apCone(1.5, 0.5, 2.5, 1.5), 1, -1, 0},
+        {"radii apart below the tolerance", apCone(1 + 1e-9, 0, 3 + 1e-9, 2), 1, -1, 1e-9},
+        {"shifted along the axis", apCone(1, 1, 3, 3), 0, -1, 1},
+        {"steeper", apCone(1, 0, 2, 2), 0, -1, 1},
+        {"the same torus", apRevolve(apArcs(3, 0, 1), 5), -1, 1, 0},
+        {"minor radius apart below the tolerance", apRevolve(apArcs(3, 0, 1 + 1e-9), 5), -1, 1,
+         1e-9},
+        {"shifted torus", apRevolve(apArcs(3, 0.5, 1), 5), -1, 0, 0.5},
+        {"wider torus", apRevolve(apArcs(3.5, 0, 1), 5), -1, 0, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int status = -1;
+        double dev = -1;
+        if (c.cone >= 0) {
+            EXPECT_EQ(ag_cone_pair_coincide(&status, cone, c.other, kApTol, &dev), c.cone);
+            // Only a cone answers the cone test.
+            EXPECT_EQ(ag_cone_pair_coincide(&status, torus, c.other, kApTol, nullptr), 0);
+        } else {
+            EXPECT_EQ(ag_torus_pair_coincide(torus, c.other, &status, kApTol, &dev), c.torus);
+            EXPECT_EQ(ag_torus_pair_coincide(cone, c.other, &status, kApTol, nullptr), 0);
+        }
+        EXPECT_EQ(status, 0);
+        EXPECT_NEAR(dev, c.dev, 1e-12);
+        AG_SURFACE* other = c.other;
+        freeSrf(other);
+    }
+    freeSrf(cone);
+    freeSrf(torus);
+}
 
 TEST(agAnalyticPair, PlanePairs) {
     const std::vector<double> floor = {0, 0, 0, 3, 0, 0, 0, 2, 0, 3, 2, 0};
