@@ -44,6 +44,9 @@ public:
     /// An angle measured in the guide's frame (clockwise on screen) as the
     /// image library turns pictures (counter-clockwise with y up).
     static float imageAngle(float degrees) { return -degrees; }
+    /// The direction of a vector in the guide's frame, in [0, 2π): straight
+    /// down is π/2 (1.5707964), straight up 3π/2 (4.712389).
+    static double directionOf(float vx, float vy);
 
 private:
     int32_t height_ = 0;

@@ -1,6 +1,7 @@
 #include "Application/Guides/GuideTools.h"
 
 #include "Application/Guides/TpEllipseTool.h"
+#include "Application/Guides/TpFrenchCurveTool.h"
 #include "Application/Guides/TpRulerTool.h"
 #include "Application/Guides/TpSymmetryTool.h"
 
@@ -13,6 +14,9 @@ void registerGuideTools() {
     TpSketchToolManager::setToolFactory(
         TpEllipseTool::kId,
         [](TpSketchToolManager* manager) -> TpTool* { return new TpEllipseTool(manager); });
+    TpSketchToolManager::setToolFactory(
+        TpFrenchCurveTool::kId,
+        [](TpSketchToolManager* manager) -> TpTool* { return new TpFrenchCurveTool(manager); });
     TpSketchToolManager::setToolFactory(
         TpSymmetryTool::kId,
         [](TpSketchToolManager* manager) -> TpTool* { return new TpSymmetryTool(manager); });

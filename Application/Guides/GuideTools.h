@@ -1,5 +1,5 @@
 #pragma once
 
-/// Registers the makers of the guide tools (ruler, ellipse, symmetry) with
+/// Registers the makers of the guide tools (ruler, ellipse, French curve, symmetry) with
 /// the tool manager; the program calls it at start-up.
 void registerGuideTools();

@@ -3,7 +3,6 @@
 #include "Application/Guides/GuideFrame.h"
 
 #include <cmath>
-#include <numbers>
 
 // Move -------------------------------------------------------------------------
 
@@ -51,17 +50,6 @@ void TpEllipseRotateManipulator::doubleTap() {
     handler_->resetRotation();
 }
 
-double TpEllipseRotateManipulator::directionOf(float vx, float vy) {
-    if (vx == 0.0f)
-        return vy >= 0.0f ? 1.5707964 : 4.712389;
-    double angle = std::atan(double(vy) / double(vx));
-    if (vx < 0.0f)
-        angle += std::numbers::pi;
-    if (angle < 0.0)
-        angle += 2.0 * std::numbers::pi;
-    return angle;
-}
-
 void TpEllipseRotateManipulator::onBeginDrag(const TpPenEvent&) {
     handler_->beginManipulation();
 }
@@ -70,7 +58,7 @@ void TpEllipseRotateManipulator::onDrag(const TpPenEvent& event) {
     float px = 0.0f, py = 0.0f;
     handler_->frame().penPixel(event, px, py);
     const IEllipseManipulatorHandler::PointF c = handler_->centre();
-    handler_->rotateTo(directionOf(px - c.x, py - c.y));
+    handler_->rotateTo(GuideFrame::directionOf(px - c.x, py - c.y));
 }
 
 void TpEllipseRotateManipulator::onEndDrag(const TpPenEvent&) {

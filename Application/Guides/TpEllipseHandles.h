@@ -34,10 +34,6 @@ public:
     ktString::IString normalImageName() const override;
     void doubleTap() override;
 
-    /// The direction of the point from the centre in the guide's frame,
-    /// in [0, 2π): a point straight below is π/2, straight above 3π/2.
-    static double directionOf(float vx, float vy);
-
 protected:
     void onBeginDrag(const TpPenEvent& event) override;
     void onDrag(const TpPenEvent& event) override;

@@ -4,12 +4,15 @@
 #include "Application/Guides/TpGuidePainter.h"
 
 #include "Application/Document/TpLSVBase.h"
+#include "Application/Shell/TpDrawImageText.h"
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Tools/TpPenEvent.h"
 
 #include "Components/Base/OS/ScopedResourceScale.h"
 #include "Components/Base/OS/ktResourceManager.h"
+#include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 
+#include <numbers>
 #include <string>
 #include <utility>
 
@@ -25,6 +28,30 @@ ilImageRef loadHandlePicture(const ktString::IString& name, int factor) {
 }
 
 TpGuideManipulator::ImageLoader gHandleLoader = &loadHandlePicture;
+
+// The picture turned about its centre and cut back to its own size.
+ilImageRef turnedHandlePicture(const ilImageRef& picture, float libraryDegrees) {
+    auto* source = dynamic_cast<ilDKMemoryImg*>(picture.get());
+    if (!source)
+        return {};
+    const int32_t w = source->getWidth(), h = source->getHeight();
+    float ox = 0.0f, oy = 0.0f;
+    ilImageRef turned(transformImage(source, 1.0f, 1.0f,
+                                     float(libraryDegrees * std::numbers::pi / 180.0),
+                                     float(w) / 2.0f, float(h) / 2.0f, ox, oy));
+    if (!turned)
+        return {};
+    const int32_t tw = turned->getWidth(), th = turned->getHeight();
+    if (tw == w && th == h)
+        return turned;
+    ilImageRef cut(
+        new ilDKMemoryImg(ilSize(w, h, 1, 4), DataType::UChar, DimensionOrder::Interleaved));
+    const uint8_t clear[4] = {0, 0, 0, 0};
+    (void)cut->fillRegion(0, 0, 0, w, h, 1, clear, nullptr, nullptr);
+    (void)cut->copyRegionFrom(0, 0, 0, w, h, 1, turned.get(), (tw - w) / 2, (th - h) / 2, 0,
+                              nullptr, true);
+    return cut;
+}
 
 TpLSVBase* handleView() {
     TpSketchViewController* controller = TpSketchViewController::current();
@@ -169,4 +196,26 @@ void TpGuideManipulator::setTurnedImages(ilImageRef normal, ilImageRef hover, il
     turned_[2] = std::move(pressed);
     if (TpLSVBase* view = handleView(); view && element_ != 0 && pictureFor(state_))
         (void)view->setOverlayElementImage(element_, pictureFor(state_).get(), true);
+}
+
+IRulerManipulator::Point TpGuideManipulator::clampedInView(Point p, int margin) const {
+    int w = 0, h = 0;
+    host_->viewSize(w, h);
+    const int hw = width_, hh = height_;
+    if (p.x < hw + margin)
+        p.x = hw + margin;
+    else if (p.x > w - hw - margin)
+        p.x = w - hw - margin;
+    if (p.y < hh + margin)
+        p.y = hh + margin;
+    else if (p.y > h - hh - margin)
+        p.y = h - hh - margin;
+    return p;
+}
+
+void TpGuideManipulator::turnPictures(float degrees) {
+    const float library = GuideFrame::imageAngle(degrees);
+    setTurnedImages(turnedHandlePicture(images_[0], library),
+                    turnedHandlePicture(images_[1], library),
+                    turnedHandlePicture(images_[2], library));
 }

@@ -64,6 +64,13 @@ protected:
     void setTurnedImages(ilImageRef normal, ilImageRef hover, ilImageRef pressed);
     /// The element's opacity; `force` redraws even when it did not change.
     void setElementOpacity(float opacity, bool force);
+    /// The point moved into [size + margin, extent − size − margin] on each
+    /// axis of the canvas window (the lower bound tested first).
+    Point clampedInView(Point p, int margin) const;
+    /// Shows the pictures turned by `degrees` in the guide's frame (a
+    /// clockwise angle on screen), each cut back to its own size so the
+    /// handle keeps its box and hit area.
+    void turnPictures(float degrees);
     /// Stores the position without moving the element.
     void storePosition(Point p) { position_ = p; }
 

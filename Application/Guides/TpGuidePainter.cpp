@@ -82,15 +82,18 @@ void paintPasses(PaintManager& m, int32_t width, int32_t height,
     PaintParams paint;
     StrokeSettings stroke;
     applyBrushParameters(brush, paint, stroke);
-    // Guide lines are laid in straight segments between their points.
+    // Guide lines are laid in straight segments between their points
+    // unless a pass asks for a smoothed line.
     stroke.interpolation = 0;
     bool first = true;
     for (const GuidePass& pass : passes) {
         paint.color =
             ktColor(pass.colour.red, pass.colour.green, pass.colour.blue, pass.colour.alpha);
         m.setPaintParams(paint, false);
-        if (first || stroke.spacingBias != pass.spacing) {
+        if (first || stroke.spacingBias != pass.spacing ||
+            stroke.interpolation != pass.interpolation) {
             stroke.spacingBias = pass.spacing;
+            stroke.interpolation = pass.interpolation;
             m.setStrokeSettings(stroke);
         }
         if (first)

@@ -42,6 +42,8 @@ struct GuidePass {
     /// Every sample is added, also beyond the target's edge: a line whose
     /// ends lie outside the window still crosses it.
     bool anywhere = false;
+    /// The stroke interpolation: 0 straight segments, 2 smoothed.
+    int32_t interpolation = 0;
 };
 
 /// Guides paint their lines with the paint core itself, as real strokes of

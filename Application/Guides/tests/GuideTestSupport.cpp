@@ -26,7 +26,7 @@ double testClock() {
 ilImageRef plainPicture(const ktString::IString& name, int) {
     const std::u16string n(name.asWChar());
     int32_t w = 0, h = 0;
-    if (n.rfind(u"Ellipse_", 0) == 0)
+    if (n.rfind(u"Ellipse_", 0) == 0 || n.rfind(u"French_Curve_", 0) == 0)
         w = h = 42;
     else if (n.rfind(u"Ruler_Handle", 0) == 0 || n.rfind(u"CloseTool", 0) == 0)
         w = h = 32;
@@ -34,6 +34,12 @@ ilImageRef plainPicture(const ktString::IString& name, int) {
         w = 20, h = 199;
     else if (n == u"ellipse.png")
         w = h = 1500;
+    else if (n == u"french_curve_1.png")
+        w = 1730, h = 637;
+    else if (n == u"french_curve_2.png")
+        w = 1305, h = 647;
+    else if (n == u"french_curve_3.png")
+        w = 1090, h = 662;
     if (w == 0)
         return {};
     auto* image =

@@ -4,6 +4,7 @@
 
 #include "Application/Actions/TpActionCatalogue.h"
 #include "Application/Actions/TpActionHooks.h"
+#include "Application/Actions/TpFileActions.h"
 #include "Application/Actions/TpUndoAction.h"
 #include "Application/Actions/ktActionManager.h"
 #include "Application/BrushTool/TpBrushAction.h"
@@ -596,4 +597,44 @@ TEST_F(TpTestPlayback, RecordedTextLayerMakesThePictureTheDialogDoes) {
     EXPECT_TRUE(playedBytes == slurpFile(typed.string()))
         << "the typed text's picture differs from the recording's";
     platSetProgramFileName(nullptr);
+}
+
+// With the document's file work as background jobs: a broken file opened
+// from the File menu's action is reported and leaves the open document, its
+// stack and its size as they were; a save into a folder that does not
+// exist fails, is not taken for a cancel, and leaves nothing behind.
+TEST_F(TpTestPlayback, ABrokenFileOrAMissingFolderFailsAndKeepsTheDocument) {
+    TpStartupOptions& options = TpStartupOptions::instance();
+    options.canvasWidth = 64;
+    options.canvasHeight = 48;
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    ASSERT_TRUE(application->run());
+    TpSketchWindowController* controller = application->getWindowController();
+    ASSERT_NE(controller, nullptr);
+    TpSketchDocument* document = TpSketchDocumentManager::instance().current();
+    ASSERT_NE(document, nullptr);
+    const int32_t stack = document->stackHandle();
+    const int32_t width = document->canvasWidth();
+
+    const fs::path broken = base_ / "broken.png";
+    std::ofstream(broken, std::ios::binary) << "\x89PNG\r\n\x1a\n and then nothing of a picture";
+    platSetAutoAnswerRulesText("messagebox * ok\n");
+    platClearAutoAnswerLog();
+    TpOpenFileAction open(ktOS::Filename(IString(broken.c_str(), ktString::UTF8)));
+    EXPECT_FALSE(controller->openFile(&open));
+    bool told = false;
+    for (const std::string& line : platAutoAnswerLog())
+        told = told || line.find("Couldn't open the file") != std::string::npos;
+    EXPECT_TRUE(told) << "the failure is reported";
+    EXPECT_EQ(TpSketchDocumentManager::instance().current(), document);
+    EXPECT_EQ(document->stackHandle(), stack);
+    EXPECT_EQ(document->canvasWidth(), width);
+    EXPECT_TRUE(thePaintManager().isValidStack(stack));
+
+    const fs::path missing = base_ / "missing" / "picture.tif";
+    EXPECT_FALSE(document->save(IString(missing.c_str(), ktString::UTF8)));
+    EXPECT_FALSE(document->lastSaveCancelled());
+    EXPECT_FALSE(fs::exists(base_ / "missing"));
+    platSetAutoAnswerRulesText("");
 }

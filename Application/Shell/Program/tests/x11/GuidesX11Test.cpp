@@ -1,7 +1,9 @@
 // The ellipse and symmetry guides on the running program. Key E shows the
 // ellipse with its graphic and handles, a drag of the rotate handle turns
 // it, a freehand drag is painted on its outline and Ctrl+Z takes it back.
-// Key X shows the vertical axis that left and right mirror across, a
+// Key F shows the French curve, a release on its switch handle shows the
+// next shape, a freehand drag beside the outline is painted on it and
+// Ctrl+Z takes it back. Key X shows the vertical axis that left and right mirror across, a
 // stroke on one side shows on the other, and a click on the close handle
 // hides the axis and unchecks View > Symmetry X.
 
@@ -15,7 +17,9 @@
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Guides/TpEllipseDefinition.h"
 #include "Application/Guides/IRulerManipulator.h"
+#include "Application/Guides/TpBSplineCurveDefinition.h"
 #include "Application/Guides/TpEllipseTool.h"
+#include "Application/Guides/TpFrenchCurveTool.h"
 #include "Application/Guides/TpSymmetryTool.h"
 #include "Application/Shell/Program/tests/DocumentPixels.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
@@ -34,6 +38,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -167,6 +172,22 @@ TpEllipseDefinition::Point outlinePoint(const TpEllipseDefinition& d, double deg
     const TpEllipseDefinition::Point local{float(c.x + d.semiAxisA() * std::cos(t)),
                                            float(c.y + d.semiAxisB() * std::sin(t))};
     return TpEllipseDefinition::turned(local, -d.rotation(), d.rotationCentre());
+}
+
+TpFrenchCurveTool* frenchCurveGuide() {
+    return dynamic_cast<TpFrenchCurveTool*>(
+        TpSketchToolManager::instance().findTool(TpFrenchCurveTool::kId));
+}
+
+// The French curve's outline in the canvas window's pixels (y down).
+std::vector<ICurveDefinition::CurvePoint> curveOutline(TpFrenchCurveTool& tool) {
+    std::vector<ICurveDefinition::CurvePoint> points;
+    tool.definition().samplePoints(points, 0.0f, false);
+    for (ICurveDefinition::CurvePoint& p : points) {
+        p.x += float(tool.centre().x);
+        p.y += float(tool.centre().y);
+    }
+    return points;
 }
 
 // The popup of the menu bar's item holding the command, opened by a click
@@ -324,6 +345,94 @@ TEST(GuidesX11, KeyEShowsTheEllipseWhichTurnsAndBendsStrokesOntoItself) {
     programX11::expectSessionPasses(
         "GuidesX11Session.KeyEShowsTheEllipseWhichTurnsAndBendsStrokesOntoItself",
         "ELLIPSE_SESSION");
+}
+
+TEST(GuidesX11Session, KeyFShowsTheFrenchCurveWhichSwitchesShapesAndBendsStrokes) {
+    if (!std::getenv("FRENCH_CURVE_SESSION"))
+        GTEST_SKIP() << "only as the session of the French-curve test";
+    GuideSession s;
+    ASSERT_NO_FATAL_FAILURE(s.start("qfrench"));
+    {
+        const programX11::WindowPixels blank = s.snapshot();
+        programX11::pressChord({'F'});
+        settleGuides();
+        s.parkPointer();
+        TpFrenchCurveTool* tool = frenchCurveGuide();
+        ASSERT_NE(tool, nullptr);
+        ASSERT_TRUE(tool->isActive());
+        EXPECT_EQ(tool->centre().x, int(s.w) / 2);
+        EXPECT_EQ(tool->shapeIndex(), 1);
+        const auto expectOutline = [&](const programX11::WindowPixels& shown, const char* what) {
+            int checked = 0;
+            const std::vector<ICurveDefinition::CurvePoint> outline = curveOutline(*tool);
+            for (size_t i = 0; i < outline.size(); i += 10) {
+                const ICurveDefinition::CurvePoint p = outline[i];
+                if (p.x < 8 || p.y < 8 || p.x > s.w - 8 || p.y > s.h - 8)
+                    continue;
+                ++checked;
+                const POINT q = screenOf(s.canvas, p.x, p.y);
+                EXPECT_TRUE(differsNear(blank, shown, s.frame, q, 2)) << what << " at " << i;
+                EXPECT_LT(darkestAround(shown, s.frame, q, 4), 650) << what << " at " << i;
+            }
+            EXPECT_GE(checked, 10) << what;
+        };
+        const programX11::WindowPixels shown = s.snapshot();
+        expectOutline(shown, "shape 2");
+        programX11::keepSnapshotOnFailure(s.window, s.program.folder(), "curve.png");
+
+        // A click released on the switch handle shows shape 3.
+        const IRulerManipulator::Point grip =
+            tool->handleAt(TpFrenchCurveTool::kSwitch)->position();
+        const POINT onSwitch = screenOf(s.canvas, float(grip.x), float(grip.y));
+        pressAtPoint(onSwitch);
+        releasePen();
+        s.parkPointer();
+        EXPECT_EQ(tool->shapeIndex(), 2);
+        const programX11::WindowPixels third = s.snapshot();
+        expectOutline(third, "shape 3");
+        EXPECT_GT(programX11::changedPixels(shown, third, s.frame, s.frame, true), 1000);
+        programX11::keepSnapshotOnFailure(s.window, s.program.folder(), "shape3.png");
+
+        // A freehand drag 15 pixels outside the outline's upper left part is
+        // painted on the outline.
+        const std::vector<ICurveDefinition::CurvePoint> outline = curveOutline(*tool);
+        const float cx = float(tool->centre().x), cy = float(tool->centre().y);
+        size_t corner = 0;
+        for (size_t i = 0; i < outline.size(); ++i)
+            if (-(outline[i].x - cx) - (outline[i].y - cy) >
+                -(outline[corner].x - cx) - (outline[corner].y - cy))
+                corner = i;
+        const auto outside = [&](size_t i) {
+            const float dx = outline[i].x - cx, dy = outline[i].y - cy;
+            const float l = std::hypot(dx, dy);
+            return screenOf(s.canvas, outline[i].x + 15.0f * dx / l, outline[i].y + 15.0f * dy / l);
+        };
+        const size_t from = corner >= 3 ? corner - 3 : 0,
+                     to = std::min(corner + 3, outline.size() - 1);
+        pressAtPoint(outside(from));
+        dragTo(outside(from), outside(to));
+        releasePen();
+        s.parkPointer();
+        const programX11::WindowPixels stroke = s.snapshot();
+        const POINT onCurve = screenOf(s.canvas, outline[corner].x, outline[corner].y);
+        EXPECT_TRUE(redNear(stroke, s.frame, onCurve, 4)) << "no red on the outline";
+        EXPECT_FALSE(redNear(stroke, s.frame, outside(corner), 3)) << "paint where the pen went";
+        programX11::keepSnapshotOnFailure(s.window, s.program.folder(), "stroke.png");
+
+        programX11::pressChord({VK_CONTROL, 'Z'});
+        settleGuides();
+        s.parkPointer();
+        const programX11::WindowPixels undone = s.snapshot();
+        EXPECT_FALSE(redNear(undone, s.frame, onCurve, 4)) << "the stroke is still there";
+        programX11::keepSnapshotOnFailure(s.window, s.program.folder(), "undone.png");
+    }
+    s.program.stop();
+}
+
+TEST(GuidesX11, KeyFShowsTheFrenchCurveWhichSwitchesShapesAndBendsStrokes) {
+    programX11::expectSessionPasses(
+        "GuidesX11Session.KeyFShowsTheFrenchCurveWhichSwitchesShapesAndBendsStrokes",
+        "FRENCH_CURVE_SESSION");
 }
 
 TEST(GuidesX11Session, KeyXShowsTheMirrorAxisAndItsCloseHandleEndsSymmetry) {

@@ -1,0 +1,3 @@
+#include "Application/Guides/TpBSplineDataProvider.h"
+
+TpBSplineDataProvider::~TpBSplineDataProvider() = default;
