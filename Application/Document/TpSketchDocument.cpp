@@ -242,6 +242,6 @@ bool TpSketchDocument::writeFile(ilImage* image, ImageFileInfo* info, const IStr
     if (!flat)
         return ktImageFileManager::instance()->save(image, stack_, info, path, format, false,
                                                     nullptr);
-    ktGdiplusFileIO writer;
-    return writer.writeImage(image, path, format, false, 0);
+    // The manager hands a JPEG quality asked for to this write.
+    return ktImageFileManager::instance()->writeImage(image, path, format, 0);
 }

@@ -154,6 +154,10 @@ bool TpSketchWindowController::chooseSaveFile(IString&) {
     return false;
 }
 
+bool TpSketchWindowController::askSaveOptions(const IString&) {
+    return true;
+}
+
 bool TpSketchWindowController::chooseOpenFile(IString&, bool&) {
     return false;
 }
@@ -216,6 +220,10 @@ bool TpSketchWindowController::saveAs(TpSaveFileAsAction* action) {
         path = action->fileToSave.string();
     }
     if (!mayFlatten(action, path))
+        return false;
+    // A recording plays without dialogs: the format's options stay as
+    // they are.
+    if (!isPlaying() && !askSaveOptions(path))
         return false;
     const bool saved = action->saveAsCopy ? doc->saveCopyAs(path) : doc->save(path);
     if (!saved && !doc->lastSaveCancelled() && !isPlaying())

@@ -124,6 +124,9 @@ protected:
     /// Asks whether the layers may be merged for a format that keeps one;
     /// true to go on.
     virtual bool askToFlatten(const ktString::IString& path);
+    /// The options of the file's format (the JPEG quality) asked before it
+    /// is written; false abandons the save. Here (no window) always true.
+    virtual bool askSaveOptions(const ktString::IString& path);
     /// The file chooser of the recordings (XML files).
     virtual bool chooseRecordingFile(bool save, ktString::IString& path);
     /// The main window's title and menus after the document or zoom

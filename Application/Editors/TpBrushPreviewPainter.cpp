@@ -151,7 +151,9 @@ void TpBrushPreviewPainter::draw(bool dab, int32_t dabIndex) {
     const PaintParams savedPaint = *manager.getPaintParams();
     const StrokeSettings savedStroke = *manager.getStrokeSettings();
     const int32_t savedStack = manager.getCurrentStackHandle();
+    const int32_t savedShapeMode = manager.getShapeMode();
     const bool wasSuspended = manager.setUndoSuspended(true);
+    const bool idleTimerWasRunning = manager.idleTimerId() >= 0;
     // The preview draws its random jitter from a fixed seed, so the same
     // brush shows the same picture, and hands the canvas its sequence back.
     const uint32_t savedRandom = paintCoreRandState();
@@ -191,8 +193,15 @@ void TpBrushPreviewPainter::draw(bool dab, int32_t dabIndex) {
         manager.currentStack = nullptr;
     }
     manager.setStrokeSettings(savedStroke);
-    manager.setPaintParams(savedPaint, false);
+    // Forced: the stamp and paint chain take the canvas brush whole again,
+    // whatever the preview left in them.
+    manager.setPaintParams(savedPaint, true);
+    manager.setShapeMode(savedShapeMode);
     (void)manager.setUndoSuspended(wasSuspended);
+    // The preview's strokes are no edit of the document: the host must not
+    // hear, once painting pauses, that its layers changed.
+    if (!idleTimerWasRunning && manager.idleTimerId() >= 0)
+        manager.stopIdleTimer();
     symmetryMirrorX = mirrorX;
     symmetryMirrorY = mirrorY;
     seedPaintCoreRand(savedRandom);

@@ -1,6 +1,5 @@
 #include "Application/Online/TpThreadedTaskSaveFile.h"
 
-#include "Application/FileIO/ktGdiplusFileIO.h"
 #include "Application/FileIO/ktImageFileManager.h"
 #include "Components/Base/OS/ktOSFileUtilities.h"
 
@@ -30,8 +29,9 @@ bool TpThreadedTaskSaveFile::write(ktUtil::TaskProgress* progress, const ktStrin
     if (!flat_)
         return ktImageFileManager::instance()->save(image_.get(), layerStack_, info_, path, format_,
                                                     flag_, progress);
-    ktGdiplusFileIO writer;
-    const bool written = writer.writeImage(image_.get(), path, format_, false, 0);
+    // Through the manager, which hands a JPEG quality asked for to this
+    // write.
+    const bool written = ktImageFileManager::instance()->writeImage(image_.get(), path, format_, 0);
     if (written && !progress->isCancelled())
         progress->setState(0);
     return written;

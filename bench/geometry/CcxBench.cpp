@@ -9,6 +9,23 @@
 // the parameters of the three are compared once (SISL's within 1e-7, the
 // closed forms' within 1e-9); the run aborts when they disagree. Each round
 // intersects the pair 16 times on every side, interleaved.
+// BM_XccCompute: the tolerance intersection (ag_xcc_compute, eps 1e-6)
+// beside the light one (ag_ccx_compute) and SISL's s1857 on four pairs:
+//   0 the 20-crossing cubics above, 1 a parabola touching a flat cubic,
+//   2 a cubic and its first span lying on it (an overlap), 3 two 3-D
+//   cubics crossing once at a shallow angle (0.02 rad, near-parallel).
+// Compared once before timing: the tolerance and light results give the
+// same parameters within 1e-9 on pairs 0, 1 and 3 (the light one is not
+// timed on the overlap, whose stretch it does not describe), and SISL's
+// points are among them within 1e-6 (its intersection curves are not
+// compared). Counters: xcc_pairs_s, ccx_pairs_s, sisl_pairs_s and
+// ratio_sisl, ratio_ccx (reference time / ag_xcc_compute time).
+// Measured (release, shared machine): ratio_sisl about 0.5 (crossings),
+// 0.74 (touch), 10 (overlap, found from the span ends) and 0.47
+// (near-parallel); ratio_ccx 0.5 (crossings: the tolerance search also
+// samples every stretch between neighbouring points for the overlap codes),
+// 0.84 (touch) and 0.89 (near-parallel).
+//
 // Counters: lib_pairs_s, sisl_pairs_s, closed_pairs_s and the ratios
 // ratio_sisl, ratio_closed (reference time / library time; above 1 the
 // library is faster). Measured (release, shared machine): against SISL
@@ -24,11 +41,14 @@
 #include "Components/Geometry/Objects/agObjects.h"
 #include "Components/Geometry/Projection/agCcxCompute.h"
 #include "Components/Geometry/Projection/agCcxPair.h"
+#include "Components/Geometry/Projection/agXccCompute.h"
+#include "Components/Geometry/Kernel/agXss.h"
 #include "Components/Geometry/Surfaces/agAlgorithms.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -347,5 +367,133 @@ void BM_CcxCompute(benchmark::State& state) {
     ag_curve_free(&c.B);
 }
 BENCHMARK(BM_CcxCompute)->ArgName("pair")->DenseRange(0, 3)->Repetitions(3);
+
+AG_CURVE* xcxCubic(const std::vector<std::array<double, 3>>& ctl, int dim) {
+    const int n = static_cast<int>(ctl.size()) - 3;
+    std::vector<double> knots, pts;
+    for (int i = 0; i < 3; ++i)
+        knots.push_back(0);
+    for (int i = 1; i < n; ++i)
+        knots.push_back(i);
+    for (int i = 0; i < 3; ++i)
+        knots.push_back(n);
+    for (const auto& p : ctl)
+        pts.insert(pts.end(), p.begin(), p.begin() + dim);
+    int status = 0;
+    return ag_curve_from_spline(
+        ag_spline_from_data(3, n, knots.data(), dim, pts.data(), dim, 0, &status));
+}
+
+CcxCase xcxMakeCase(int which) {
+    CcxCase c;
+    switch (which) {
+    case 0:
+        c = ccxMakeCase(3);
+        return c;
+    case 1:
+        c.A = xcxCubic(
+            {{0, 0.16, 0}, {1.0 / 3, 0.16 - 0.8 / 3, 0}, {2.0 / 3, -0.04, 0}, {1, 0.36, 0}}, 2);
+        c.B = xcxCubic({{-1, 0, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, 2);
+        break;
+    case 2:
+        c.A = xcxCubic({{0, 1, 0}, {0.5, -1, 0}, {1, 1, 0}, {1.5, -1, 0}}, 2);
+        c.B = xcxCubic({{0, 1, 0}, {0.5, -1, 0}, {1, 1, 0}, {1.5, -1, 0}}, 2);
+        break;
+    default: {
+        std::vector<std::array<double, 3>> a, b;
+        const double ang = 0.02;
+        for (int i = 0; i < 6; ++i) {
+            const std::array<double, 3> p{0.8 * i, 0.3 * std::sin(1.1 * i),
+                                          0.2 * std::cos(0.7 * i)};
+            a.push_back(p);
+            // Turned about the z axis through the middle control point.
+            const double x = p[0] - 2.0, y = p[1];
+            b.push_back({2.0 + x * std::cos(ang) - y * std::sin(ang),
+                         x * std::sin(ang) + y * std::cos(ang), p[2]});
+        }
+        c.A = xcxCubic(a, 3);
+        c.B = xcxCubic(b, 3);
+        break;
+    }
+    }
+    c.sA = ccxToSisl(c.A->bs0);
+    c.sB = ccxToSisl(c.B->bs0);
+    return c;
+}
+
+void xcxOurs(const CcxCase& c, std::vector<double>& out) {
+    AG_XCC_HEADER h{AG_XCC_HEADER_ID, 1e-6, c.A, c.B, nullptr};
+    int status = 0;
+    ag_xcc_compute(&h, &status);
+    if (h.ccxd0 != nullptr) {
+        const AG_CCXD* p = h.ccxd0;
+        do {
+            out.push_back(p->s);
+            out.push_back(p->t);
+            p = p->next;
+        } while (p != h.ccxd0);
+    }
+    ag_xpt_ring_free(&h.ccxd0);
+}
+
+void BM_XccCompute(benchmark::State& state) {
+    ccxBenchStart();
+    const int which = static_cast<int>(state.range(0));
+    CcxCase c = xcxMakeCase(which);
+    const bool light = which != 2;
+    {
+        std::vector<double> ours, ccx, sisl;
+        xcxOurs(c, ours);
+        ccxSisl(c, sisl);
+        ccxAgree("SISL s1857", ours, sisl, 1e-6, false);
+        if (light) {
+            ccxOurs(c, ccx);
+            ccxAgree("the light intersection", ours, ccx, 1e-9, true);
+        }
+    }
+    using Clock = std::chrono::steady_clock;
+    double libSec = 0, sislSec = 0, ccxSec = 0;
+    std::vector<double> buf;
+    buf.reserve(64);
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        for (int k = 0; k < kCcxPairsPerRound; ++k) {
+            buf.clear();
+            xcxOurs(c, buf);
+            benchmark::DoNotOptimize(buf.data());
+        }
+        auto t1 = Clock::now();
+        for (int k = 0; k < kCcxPairsPerRound; ++k) {
+            buf.clear();
+            ccxSisl(c, buf);
+            benchmark::DoNotOptimize(buf.data());
+        }
+        auto t2 = Clock::now();
+        if (light) {
+            for (int k = 0; k < kCcxPairsPerRound; ++k) {
+                buf.clear();
+                ccxOurs(c, buf);
+                benchmark::DoNotOptimize(buf.data());
+            }
+        }
+        auto t3 = Clock::now();
+        libSec += std::chrono::duration<double>(t1 - t0).count();
+        sislSec += std::chrono::duration<double>(t2 - t1).count();
+        ccxSec += std::chrono::duration<double>(t3 - t2).count();
+    }
+    const double pairs = double(state.iterations()) * kCcxPairsPerRound;
+    state.counters["xcc_pairs_s"] = pairs / libSec;
+    state.counters["sisl_pairs_s"] = pairs / sislSec;
+    state.counters["ratio_sisl"] = sislSec / libSec;
+    if (light) {
+        state.counters["ccx_pairs_s"] = pairs / ccxSec;
+        state.counters["ratio_ccx"] = ccxSec / libSec;
+    }
+    freeCurve(c.sA);
+    freeCurve(c.sB);
+    ag_curve_free(&c.A);
+    ag_curve_free(&c.B);
+}
+BENCHMARK(BM_XccCompute)->ArgName("pair")->DenseRange(0, 3)->Repetitions(3);
 
 } // namespace

@@ -208,4 +208,6 @@ BENCHMARK(finalTrapezoid)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
 
+// The outline benchmark of WarpOutlineBench.cpp joins these in one
+// program.
 BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 #include "Components/PaintCore/Layers/LayerTextObj.h"
 #include "Components/Platform/Dialogs/ColorDialogs.h"
 #include "Components/Platform/GDI/Gdi.h"
+#include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/Monitors.h"
 
 #include <algorithm>

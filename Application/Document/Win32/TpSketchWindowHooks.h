@@ -29,6 +29,9 @@ struct TpSketchWindowHooks {
     void (*openInDesigner)() = nullptr;
 
     // Dialogs and panes.
+    /// The options of a format ("JPEG", "PNG", ...) asked before a file of
+    /// it is saved; false abandons the save. Empty: saved as it is.
+    bool (*saveOptions)(const char16_t* formatName) = nullptr;
     /// The preferences dialog at its start page.
     void (*showPreferences)(int32_t startPage) = nullptr;
     void (*toggleColorPuck)() = nullptr;

@@ -3,12 +3,14 @@
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Document/Win32/TpFileBrowserController.h"
+#include "Application/Document/Win32/TpSketchWindowHooks.h"
 #include "Application/Document/Win32/TpWin32SketchWindow.h"
 #include "Application/Document/Win32/TpWinSketchViewController.h"
 
 #include "Components/Base/OS/Win32/ktWinFileDialog.h"
 #include "Components/Base/OS/ktOSFilename.h"
 #include "Components/Base/OS/ktResourceManager.h"
+#include "Application/FileIO/ktGdiplusFileIO.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
 
 #include <cstring>
@@ -116,6 +118,21 @@ bool TpWinSketchWindowController::chooseSaveFile(IString& path) {
     path = browser.selectedPath();
     lastFolder_ = ktOS::Filename(path).directory();
     return true;
+}
+
+bool TpWinSketchWindowController::askSaveOptions(const IString& path) {
+    const auto ask = sketchWindowHooks().saveOptions;
+    if (!ask)
+        return true;
+    const uint32_t dot = path.rfind(u'.');
+    const uint32_t slash = path.findLastOf(IString(u"/\\"));
+    if (dot == IString::npos || (slash != IString::npos && dot < slash))
+        return true;
+    const ktString::CString format =
+        ktGdiplusFileIO::formatOfExtension(ktString::CString(path.substr(dot).asUTF8()));
+    if (format.isEmpty())
+        return true;
+    return ask(IString(format, ktString::UTF8).asWChar());
 }
 
 bool TpWinSketchWindowController::chooseOpenFile(IString& path, bool& readOnly) {

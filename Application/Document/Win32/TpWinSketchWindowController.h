@@ -40,6 +40,7 @@ public:
 
 protected:
     bool chooseSaveFile(ktString::IString& path) override;
+    bool askSaveOptions(const ktString::IString& path) override;
     bool chooseOpenFile(ktString::IString& path, bool& readOnly) override;
     bool chooseRecordingFile(bool save, ktString::IString& path) override;
     void documentChanged() override;

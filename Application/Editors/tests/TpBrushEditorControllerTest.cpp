@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -238,8 +239,9 @@ TEST(TpBrushEditorController, EverySetterClampsStoresAppliesAndShows) {
     for (const ClampCase& c : kClampCases) {
         SCOPED_TRACE(c.name);
         const float mid = (c.lo + c.hi) / 2.0f;
-        const float tries[][2] = {
-            {c.lo - 1.0f, c.lo}, {c.hi + 100.0f, c.hi}, {mid, mid}, {c.lo, c.lo}, {c.hi, c.hi}};
+        const float tries[][2] = {{c.lo - 1.0f, c.lo}, {c.hi + 100.0f, c.hi},
+                                  {mid, mid},          {c.lo, c.lo},
+                                  {c.hi, c.hi},        {std::nanf(""), c.lo}};
         for (const auto& t : tries) {
             SCOPED_TRACE(t[0]);
             EditorFixture f(kCustomId, customBrush());

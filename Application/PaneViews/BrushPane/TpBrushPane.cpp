@@ -562,6 +562,8 @@ void TpBrushPane::showLibrary() {
     resetLayoutPositions();
     const double left = librarySide_ == 1 ? g.x() : g.x() - kLibraryWidth;
     setGeometry(ktUI::Rectangle(left, g.y(), g.width() + kLibraryWidth, g.height()));
+    if (preview_)
+        preview_->invalidate();
     redraw();
 }
 
@@ -686,8 +688,10 @@ void TpBrushPane::selectBrush(int32_t presetId, bool force) {
     markBrush(presetId, 2);
     if (groupContainer_ && groupContainer_->findItem(presetId))
         groupContainer_->selectGroupOf(presetId);
-    // The library's preview shows the sample stroke of the brush in use.
-    if (preview_)
+    // The library's preview shows the sample stroke of the brush in use;
+    // painting it borrows the paint manager, so only an open library's
+    // preview is painted now (opening the library paints it).
+    if (preview_ && libraryShown_)
         preview_->invalidate();
     invalidateItem(nullptr, false, true);
 }

@@ -9,6 +9,8 @@
 #include "Application/PaneViews/LayerPane/TpLayersEditorControllerProxy.h"
 #include "Application/PaneViews/LayerPane/TpLayersEditorOperationAction.h"
 #include "Application/Tools/TpSketchToolManager.h"
+#include "Components/Base/OS/ktMessageBox.h"
+#include "Components/Base/OS/ktResourceManager.h"
 #include "Application/PaneViews/LayerPane/TpLayersLayout.h"
 #include "Application/Shell/TpModelessDialogManager.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
@@ -319,10 +321,45 @@ bool TpLayerPaneController::performOperation(int32_t command, int32_t position, 
     return done;
 }
 
+bool TpLayerPaneController::confirmMerge(bool all) {
+    PaintManager& p = paint();
+    const int32_t stack = editor_->stackHandle();
+    auto ask = [](const char16_t* message, const char16_t* detail) {
+        ktResourceManager* resources = ktResourceManager::instance();
+        const ktString::IString text =
+            resources ? resources->localizedString(message) : ktString::IString(message);
+        const ktString::IString more =
+            resources ? resources->localizedString(detail) : ktString::IString(detail);
+        return !ktMessageBox::isCancel(showMessageBox(text, more, ktMessageBox::IconWarning,
+                                                      ktMessageBox::ButtonsOKCancel,
+                                                      ktMessageBox::ResultOK, ktString::IString()));
+    };
+    if (!all) {
+        const int32_t current = p.getCurrentLayerIndex(stack);
+        if (current <= 1)
+            return false;
+        if (p.isLayerVisible(current, stack) && p.isLayerVisible(current - 1, stack))
+            return true;
+        return ask(u"Warning: Merging hidden layer",
+                   u"The information on the hidden layer(s) will be lost.");
+    }
+    const int32_t count = p.getLayerCount(stack);
+    for (int32_t position = 1; position <= count; ++position)
+        if (p.isLayerLocked(position, stack) || !p.isLayerVisible(position, stack))
+            return ask(u"Warning: Merging locked/hidden layer",
+                       u"One or more layers are hidden and/or locked.\nInformation on hidden "
+                       u"layers will be lost.\nInformation on locked layers will be flattened "
+                       u"into the image.");
+    return true;
+}
+
 void TpLayerPaneController::executeOperation(int32_t command) {
     switch (command) {
     case 590:
         addLayer();
+        return;
+    case 591:
+        editor_->renameCurrentLayer();
         return;
     case 602:
         if (TpSketchToolManager::exists()) {
@@ -344,6 +381,9 @@ void TpLayerPaneController::executeOperation(int32_t command) {
         return;
     case 593:
     case 594:
+        if (!confirmMerge(command == 594))
+            return;
+        [[fallthrough]];
     case 621:
         commitSelection();
         recordRowOperation(command, -1);

@@ -86,6 +86,10 @@ public:
     /// 590 add, 592 delete, 593 and 594 merges, 595-601 lock, hide,
     /// duplicate and transparency lock, 613-616 blend modes, 621 rasterize;
     /// others are left to their owners.
+    /// Asks before a merge that loses hidden layers (merge down of a
+    /// hidden layer or onto one) or flattens locked ones (merge all);
+    /// false when the user cancels or there is nothing below to merge into.
+    bool confirmMerge(bool all);
     void executeOperation(int32_t command);
 
     // The row's two marking menus: sixteen ring items (even numbers used),

@@ -2,6 +2,8 @@
 
 #include "Application/Actions/TpActionHooks.h"
 #include "Application/Actions/TpEditTextLayerAction.h"
+#include "Application/Actions/TpRenameLayerAction.h"
+#include "Application/Dialogs/Win32/TpWin32LayerNameEditor.h"
 #include "Application/Dialogs/TpEditTextLayerController.h"
 #include "Application/Dialogs/TpRtfConverter.h"
 #include "Application/Document/TpSketchViewController.h"
@@ -16,9 +18,11 @@
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/Base/OS/ktWaitCursor.h"
+#include "Components/Base/Values/ktUserPreference.h"
 #include "Components/PaintCore/Layers/LayerTextObj.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
+#include "Components/PaintCore/Memory/ilMemoryImg.h"
 #include "Components/PaintCore/PaintOps/ImageBlender.h"
 #include "Components/UI/ktUIColor.h"
 #include "Components/UI/ktUIImageDrawing.h"
@@ -246,6 +250,40 @@ void TpLayersEditorController::addTextLayer() {
             TpSketchToolManager::instance().setCurrentTool(4);
     }
     blockUpdate(false, true);
+}
+
+void TpLayersEditorController::renameCurrentLayer() {
+    PaintManager& paint = thePaintManager();
+    const int32_t current = paint.getCurrentLayerIndex(stackHandle_);
+    const int32_t handle = paint.getLayerHandle(current, stackHandle_);
+    if (handle < 0)
+        return;
+    // The dialog edits a copy; the layer keeps its picture until the
+    // recorded change gives it the new one.
+    ilImageRef label;
+    if (ilImage* attached = paint.getLayerAttachedImage(handle, stackHandle_))
+        label = ilImageRef(new ilMemoryImg(attached, false));
+    else
+        label = newRowImage(150, 66);
+    int x = 0, y = 0;
+    (void)rowScreenPosition(current, x, y);
+    bool nameShown = true;
+    bool thumbnailShown = true;
+    if (paint.isLayerMarked(current, stackHandle_)) {
+        const uint32_t flags = paint.getLayerFlags(handle, stackHandle_);
+        nameShown = (flags & 0x80) != 0;
+        thumbnailShown = (flags & 0x20) != 0;
+    } else {
+        nameShown = userPreferenceBool(u"Display Layer Text Name", true);
+        thumbnailShown = userPreferenceBool(u"Display Layer Thumbnail", true);
+    }
+    const char* utf8 = paint.getLayerName(current, stackHandle_);
+    ktString::IString name(utf8 ? utf8 : "", ktString::UTF8);
+    if (runLayerNameEditor(&nameShown, &thumbnailShown, &name, label.get(), x, y))
+        ktActionManager::instance().perform(
+            new TpRenameLayerAction(nameShown, thumbnailShown, name, label.get(), current), true);
+    refresh(true, false);
+    paint.redrawCurrentStack();
 }
 
 void TpLayersEditorController::editTextLayer() {

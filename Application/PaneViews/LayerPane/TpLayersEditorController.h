@@ -76,6 +76,10 @@ public:
     /// as command 602 with its rich text, and the layer transform tool
     /// becomes current. Cancel (or OK without a text) records nothing.
     void addTextLayer();
+    /// The Name Layer dialog for the current layer at its row; OK records
+    /// the name, the two display switches and the label picture
+    /// ("RenameLayer").
+    void renameCurrentLayer();
     /// Edits a copy of the current text layer's text in the dialog and
     /// records the change ("EditTextLayer"); nothing for another layer or
     /// on Cancel.

@@ -16,10 +16,10 @@ TpLayersEditorOperationAction::TpLayersEditorOperationAction(int32_t op, int32_t
 TpLayersEditorOperationAction::~TpLayersEditorOperationAction() = default;
 
 bool TpLayersEditorOperationAction::perform() {
-    if (operation == -1)
+    // Without the pane nothing performs the command: a replay must hear
+    // that it was not done.
+    if (operation == -1 || !isPaneUIEnabled())
         return false;
-    if (!isPaneUIEnabled())
-        return true;
     return getLayerPaneController()->performOperation(operation, layerIndex, textRtf.asUTF8());
 }
 

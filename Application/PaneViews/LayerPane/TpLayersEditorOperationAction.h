@@ -9,7 +9,9 @@
 /// replays it: the command id (590..646), the layer position it acts on
 /// (-1 for the current layer) and, for a text layer, its RTF text.
 /// Registered as "LayersEditorOperation" with the parameters "operation",
-/// "layerIndex" (ints, -1) and "textRtf" (text, empty).
+/// "layerIndex" (ints, -1) and "textRtf" (text, empty). False without a
+/// command, with the pane interface off (nothing can perform it), or when
+/// the pane refuses it.
 /// Threads: UI thread.
 class TpLayersEditorOperationAction : public ktAction {
 public:

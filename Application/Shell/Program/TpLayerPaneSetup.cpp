@@ -1,12 +1,14 @@
 #include "Application/Shell/Program/TpLayerPaneSetup.h"
 
 #include "Application/Actions/TpActionHooks.h"
+#include "Application/Dialogs/Win32/TpWin32LayerTransparencyDialog.h"
 #include "Application/Overlays/MarkingMenu/TpMM.h"
 #include "Application/Overlays/MarkingMenu/TpMMHooks.h"
 #include "Application/Overlays/MarkingMenu/TpMarkingMenu.h"
 #include "Application/Overlays/MarkingMenu/Win32/ktWinMarkMenu.h"
 #include "Application/Panes/TpPaneMgr.h"
 #include "Application/PaneViews/LayerPane/TpLayerPaneController.h"
+#include "Application/PaneViews/LayerPane/TpLayersEditorControllerProxy.h"
 #include "Application/PaneViews/LayerPane/TpLayersEditorOperationAction.h"
 #include "Application/Shell/TpModelessDialogManager.h"
 #include "Application/Shell/TpPaintHostCallbacks.h"
@@ -85,6 +87,18 @@ void installLayerPane() {
 
     markingMenuHooks().layerPaneCommand = [](int32_t command) {
         getLayerPaneController()->executeOperation(command);
+    };
+
+    // The opacity slider dialog works through the pane's layers editor.
+    layerOpacityHooks().apply = [](float opacity, bool final) {
+        if (TpLayerPaneController* controller = existingLayerPaneController())
+            controller->editor()->setOpacity(opacity, final);
+    };
+    layerOpacityHooks().finish = [] {
+        if (TpLayerPaneController* controller = existingLayerPaneController()) {
+            controller->editor()->reset();
+            controller->showLayer(false);
+        }
     };
 
     TpLayerPaneHooks& pane = layerPaneHooks();

@@ -26,9 +26,10 @@
 #include "Application/Document/TpViewGeometry.h"
 #include "Application/Document/Win32/TpSketchWindowHooks.h"
 #include "Application/Dialogs/TpRtfConverter.h"
+#include "Application/Dialogs/TpSaveOptionController.h"
+#include <memory>
 #include "Application/Document/Win32/TpWin32SketchView.h"
 #include "Application/Document/Win32/TpWinSketchViewController.h"
-#include "Application/Editors/TpBrushPreviewPainter.h"
 #include "Application/Editors/Win32/TpSizeDialogCommands.h"
 #include "Application/Input/TouchInputRegistry.h"
 #include "Application/Input/TpInputDevices.h"
@@ -70,6 +71,7 @@
 #include "Application/InkDocuments/ktKestraImporter.h"
 #include "Application/Selection/TpSelectionTools.h"
 #include "Application/Selection/Warp/TpWarpTool.h"
+#include "Application/Selection/Warp/WarpManip.h"
 #include "Application/Tools/Canvas/TpCanvasTools.h"
 #include "Application/Tools/TpShapeTools.h"
 #include "Application/Tools/TpSketchToolManager.h"
@@ -253,6 +255,19 @@ bool saveDocumentCopy(const IString& path) {
 bool documentIsSnapshot() {
     TpSketchDocument* document = currentDocument();
     return document && document->isSnapshot();
+}
+
+// The format's options before a save. One controller for the run, so the
+// quality chosen last is offered again; made anew only when the window
+// controller it shows over is another.
+bool askSaveOptions(const char16_t* formatName) {
+    static std::unique_ptr<TpSaveOptionController> options;
+    TpApplication* application = TpApplication::instance();
+    TpSketchWindowController* windowController =
+        application ? application->getWindowController() : nullptr;
+    if (!options || options->windowController() != windowController)
+        options.reset(createSaveOptionController(windowController));
+    return options && options->showOptions(IString(formatName));
 }
 
 void sendMail() {
@@ -656,8 +671,6 @@ void installProgramHooks() {
     // current layer changes before that (they read the layer's state). Each
     // tool library registers the makers of its tools.
     registerBrushTools();
-    // The brush pane's previews paint the current brush's sample stroke.
-    installBrushPreviewPainter();
     registerShapeTools();
     registerCanvasTools();
     installBrushResize();
@@ -666,6 +679,7 @@ void installProgramHooks() {
     installGuideHooks();
     registerSelectionTools();
     TpWarpTool::registerTool();
+    WarpManip::registerWithTool();
     TpPenReceivers& receivers = penReceivers();
     receivers.shapeToolDown = [](const TpPenEvent& event) {
         return shapeToolPenDown(TpSketchToolManager::instance(), event);
@@ -701,6 +715,7 @@ void installProgramHooks() {
     // beeps).
     TpSketchWindowHooks& window = sketchWindowHooks();
     window.sendMail = &sendMail;
+    window.saveOptions = &askSaveOptions;
     window.print = &printDocument;
     window.pageSetup = &pageSetup;
     window.showAbout = &showAboutBox;

@@ -26,6 +26,8 @@ constexpr double kCcxTidyParam = 1e-10;
 constexpr int kCcxSpanSteps = 20000;
 constexpr int kCcxMaxDepth = 48;
 constexpr int kCcxNewtonLimit = 10;
+// The search asks the interrupt hook whether to stop this often.
+constexpr int kCcxPollSteps = 5000;
 
 using CcxCtl = std::array<double, 4>; // w x, w y, w z, w
 
@@ -122,81 +124,20 @@ struct CcxPieceJob {
     int depth;
 };
 
-// Subdivides both spans while their control boxes come within the point
-// tolerance; a pair of small pieces is refined by Newton on the exact spans
-// and a converged point goes into the ring. 0, or 2 when the step bound
-// ran out.
-int ccxSpanSearch(AG_SPLINE* SA, AG_SPLINE* SB, AG_CCX_PAIR* pair, AG_CCX_NODE** cursor) {
-    CcxPiece rootA, rootB;
-    if (!ccxPieceOf(SA, rootA) || !ccxPieceOf(SB, rootB))
-        return 0;
-    const double tol = ag_tol_point;
-    const double tol2 = ag_tol_point2;
-    const double stopA2 = std::max(1e-6 * rootA.diag2, tol2);
-    const double stopB2 = std::max(1e-6 * rootB.diag2, tol2);
-    const double rangeA[2] = {rootA.t0, rootA.t1};
-    const double rangeB[2] = {rootB.t0, rootB.t1};
-    const int dim = SA->dim;
-    std::vector<CcxPieceJob> stack;
-    stack.push_back(CcxPieceJob{rootA, rootB, 0});
-    int steps = 0;
-    while (!stack.empty()) {
-        if (++steps > kCcxSpanSteps)
-            return 2;
-        CcxPieceJob job = std::move(stack.back());
-        stack.pop_back();
-        if (ccxPieceGap2(job.A, job.B) > tol2)
-            continue;
-        const bool smallA = job.A.diag2 <= stopA2, smallB = job.B.diag2 <= stopB2;
-        if ((smallA && smallB) || job.depth >= kCcxMaxDepth) {
-            const double s0 = 0.5 * (job.A.t0 + job.A.t1), t0 = 0.5 * (job.B.t0 + job.B.t1);
-            double s = s0, t = t0;
-            int ok = ag_span_pair_newton1(SA, SB, kCcxNewtonLimit, rangeA, rangeB, s0, t0, &s, &t);
-            if (ok == 0) {
-                ok = ag_span_pair_newton2(SA, SB, kCcxNewtonLimit, rangeA, rangeB, s0, t0, &s, &t);
-            } else if (ccxNearlyTangent(SA, SB, s, t)) {
-                // Along a touch the curves stay within the tolerance over a
-                // stretch, so first-order solutions from different starts
-                // differ; the tangency solve brings them to the one point
-                // where the tangents agree.
-                double s2 = s, t2 = t;
-                if (ag_span_pair_newton2(SA, SB, kCcxNewtonLimit, rangeA, rangeB, s, t, &s2, &t2) !=
-                    0) {
-                    s = s2;
-                    t = t2;
-                }
-            }
-            if (ok != 0) {
-                double P[3] = {}, Q[3] = {};
-                ag_spline_point_at(s, SA, P);
-                ag_spline_point_at(t, SB, Q);
-                if (ag_v_dist2(P, Q, dim) <= tol * tol) {
-                    AG_CCX_NODE* node = ag_ccx_node_new(nullptr, nullptr, s, t, P, dim);
-                    if (node != nullptr)
-                        ag_ccx_insert(pair, cursor, node);
-                }
-            }
-            continue;
-        }
-        CcxPiece a[2], b[2];
-        int na = 1, nb = 1;
-        if (!smallA || job.A.diag2 >= job.B.diag2) {
-            job.A.split(a[0], a[1]);
-            na = 2;
-        } else {
-            a[0] = job.A;
-        }
-        if (!smallB || job.B.diag2 >= job.A.diag2) {
-            job.B.split(b[0], b[1]);
-            nb = 2;
-        } else {
-            b[0] = job.B;
-        }
-        for (int i = na - 1; i >= 0; --i)
-            for (int j = nb - 1; j >= 0; --j)
-                stack.push_back(CcxPieceJob{a[i], b[j], job.depth + 1});
-    }
-    return 0;
+// Every hit of the light intersection goes into the pair's ring.
+struct CcxHitSink {
+    AG_SPLINE* SA;
+    AG_CCX_PAIR* pair;
+    AG_CCX_NODE** cursor;
+};
+
+void ccxHit(double s, double t, void* data) {
+    auto* sink = static_cast<CcxHitSink*>(data);
+    double P[3] = {};
+    ag_spline_point_at(s, sink->SA, P);
+    AG_CCX_NODE* node = ag_ccx_node_new(nullptr, nullptr, s, t, P, sink->SA->dim);
+    if (node != nullptr)
+        ag_ccx_insert(sink->pair, sink->cursor, node);
 }
 
 // Span form of a leaf: the span as a one-span Bezier spline in plain
@@ -314,6 +255,78 @@ int ccxTidySortPass(AG_CCX_PAIR* pair, int dim) {
 
 } // namespace
 
+int ag_span_pair_search(AG_SPLINE* SA, AG_SPLINE* SB, double tol, AG_SPAN_HIT hit, void* data) {
+    CcxPiece rootA, rootB;
+    if (SA == nullptr || SB == nullptr || SA->dim != SB->dim || !ccxPieceOf(SA, rootA) ||
+        !ccxPieceOf(SB, rootB))
+        return 0;
+    if (!(tol > 0.0) || !std::isfinite(tol))
+        tol = ag_tol_point;
+    const double tol2 = tol * tol;
+    const double stopA2 = std::max(1e-6 * rootA.diag2, ag_tol_point2);
+    const double stopB2 = std::max(1e-6 * rootB.diag2, ag_tol_point2);
+    const double rangeA[2] = {rootA.t0, rootA.t1};
+    const double rangeB[2] = {rootB.t0, rootB.t1};
+    const int dim = SA->dim;
+    std::vector<CcxPieceJob> stack;
+    stack.push_back(CcxPieceJob{rootA, rootB, 0});
+    int steps = 0;
+    while (!stack.empty()) {
+        if (++steps > kCcxSpanSteps)
+            return 2;
+        if (steps % kCcxPollSteps == 0 && ag_interrupt_check() != nullptr)
+            return 3;
+        CcxPieceJob job = std::move(stack.back());
+        stack.pop_back();
+        if (ccxPieceGap2(job.A, job.B) > tol2)
+            continue;
+        const bool smallA = job.A.diag2 <= stopA2, smallB = job.B.diag2 <= stopB2;
+        if ((smallA && smallB) || job.depth >= kCcxMaxDepth) {
+            const double s0 = 0.5 * (job.A.t0 + job.A.t1), t0 = 0.5 * (job.B.t0 + job.B.t1);
+            double s = s0, t = t0;
+            int ok = ag_span_pair_newton1(SA, SB, kCcxNewtonLimit, rangeA, rangeB, s0, t0, &s, &t);
+            if (ok == 0) {
+                ok = ag_span_pair_newton2(SA, SB, kCcxNewtonLimit, rangeA, rangeB, s0, t0, &s, &t);
+            } else if (ccxNearlyTangent(SA, SB, s, t)) {
+                // Along a touch the curves stay within the tolerance over a
+                // stretch, so first-order solutions from different starts
+                // differ; the tangency solve brings them to the one point
+                // where the tangents agree.
+                double s2 = s, t2 = t;
+                if (ag_span_pair_newton2(SA, SB, kCcxNewtonLimit, rangeA, rangeB, s, t, &s2, &t2) !=
+                    0) {
+                    s = s2;
+                    t = t2;
+                }
+            }
+            double P[3] = {}, Q[3] = {};
+            ag_spline_point_at(s, SA, P);
+            ag_spline_point_at(t, SB, Q);
+            if (ag_v_dist2(P, Q, dim) <= tol2)
+                hit(s, t, data);
+            continue;
+        }
+        CcxPiece a[2], b[2];
+        int na = 1, nb = 1;
+        if (!smallA || job.A.diag2 >= job.B.diag2) {
+            job.A.split(a[0], a[1]);
+            na = 2;
+        } else {
+            a[0] = job.A;
+        }
+        if (!smallB || job.B.diag2 >= job.A.diag2) {
+            job.B.split(b[0], b[1]);
+            nb = 2;
+        } else {
+            b[0] = job.B;
+        }
+        for (int i = na - 1; i >= 0; --i)
+            for (int j = nb - 1; j >= 0; --j)
+                stack.push_back(CcxPieceJob{a[i], b[j], job.depth + 1});
+    }
+    return 0;
+}
+
 int ag_tree_pair_push(AG_CRV_TREE_NODE* A, AG_CRV_TREE_NODE* B, AG_TREE_PAIR** stack) {
     auto* p = static_cast<AG_TREE_PAIR*>(ag_alloc(sizeof(AG_TREE_PAIR)));
     if (p == nullptr)
@@ -353,6 +366,7 @@ void ag_ccx_span_pair(AG_CRV_TREE_NODE* leafA, AG_CRV_TREE_NODE* leafB, AG_CCX_P
         return;
     }
     AG_CCX_NODE* cursor = pair->pts;
+    CcxHitSink sink{SA, pair, &cursor};
     bool apart = false;
     if (!wholeA || !wholeB) {
         AG_BOX* bA = ag_box_of(SA);
@@ -367,7 +381,7 @@ void ag_ccx_span_pair(AG_CRV_TREE_NODE* leafA, AG_CRV_TREE_NODE* leafB, AG_CCX_P
             *flag = 1;
         ccxMergeRing(pair, &local.pts, &cursor);
         if (handled == 0 && SA->m <= AG_CCX_MAX_DEGREE && SB->m <= AG_CCX_MAX_DEGREE &&
-            ccxSpanSearch(SA, SB, pair, &cursor) != 0)
+            ag_span_pair_search(SA, SB, ag_tol_point, ccxHit, &sink) != 0)
             *flag = 2;
     }
     ag_spline_free(&SA);

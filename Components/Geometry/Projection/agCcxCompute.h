@@ -42,6 +42,15 @@ void ag_ccx_nodes_tidy(AG_CCX_PAIR* pair);
 /// when the closed forms raised their flag, 2 when the span search did.
 void ag_ccx_span_pair(AG_CRV_TREE_NODE* leafA, AG_CRV_TREE_NODE* leafB, AG_CCX_PAIR* pair, int dim,
                       int* flag);
+/// Called with every (s, t) where two one-span splines meet.
+using AG_SPAN_HIT = void (*)(double s, double t, void* data);
+/// Bounded subdivision of two one-span splines while their control boxes
+/// come within tol, each small pair of pieces refined by Newton on the
+/// exact spans; a converged pair within tol is handed to hit (repeats are
+/// the receiver's to merge). 0 done, 2 the step bound ran out, 3 the
+/// interrupt hook (asked every 5000 steps) said stop. tol <= 0 reads the
+/// point tolerance.
+int ag_span_pair_search(AG_SPLINE* SA, AG_SPLINE* SB, double tol, AG_SPAN_HIT hit, void* data);
 /// 0 when memory runs out.
 int ag_tree_pair_push(AG_CRV_TREE_NODE* A, AG_CRV_TREE_NODE* B, AG_TREE_PAIR** stack);
 /// 1 when a pair was popped, 0 when the stack is empty (both outputs null).

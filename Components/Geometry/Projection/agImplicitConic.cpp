@@ -7,6 +7,7 @@
 #include "Components/Geometry/Projection/agConicSpan.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 

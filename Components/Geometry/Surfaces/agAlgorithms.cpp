@@ -5,6 +5,7 @@
 #include "Components/Geometry/Kernel/agServices.h"
 #include "Components/Geometry/Kernel/agSrfFromCurves.h"
 #include "Components/Geometry/Projection/agSrfAnalytic.h"
+#include "Components/Geometry/Projection/agSrfPointUv.h"
 #include "Components/Geometry/Projection/agSrfKnotRegular.h"
 #include "Components/Geometry/Surfaces/agPointLists.h"
 #include "Components/Geometry/Surfaces/agSrfBuild.h"
@@ -19,6 +20,9 @@
 #include "Components/Geometry/Surfaces/agSrfKnots.h"
 #include "Components/Geometry/Surfaces/agSrfOrient.h"
 #include "Components/Geometry/Surfaces/agSrfProject.h"
+#include "Components/Geometry/Surfaces/agPatchClosest.h"
+#include "Components/Geometry/Surfaces/agSlab.h"
+#include "Components/Geometry/SurfaceIntersection/agPatchForms.h"
 #include "Components/Geometry/Surfaces/agSrfPrivate.h"
 #include "Components/Geometry/Surfaces/agSrfStructure.h"
 
@@ -77,6 +81,20 @@ int algSetBox(AG_SURFACE* srf) {
         return -1;
     ag_srf_box_update(srf);
     return srf->box != nullptr ? 0 : -1;
+}
+
+// Whether P lies on a one-patch surface within tol, with its (u, v).
+int algBezierPointOn(const double* P, AG_SURFACE* patch, double tol, double* uv, int* failure) {
+    AG_PATCH_FOOT res{};
+    int status = 0;
+    const int found = ag_patch_closest_point(P, patch, tol, &res, &status);
+    if (failure != nullptr)
+        *failure = status != 0 ? 1 : 0;
+    if (found != 0 && uv != nullptr) {
+        uv[0] = res.uv[0];
+        uv[1] = res.uv[1];
+    }
+    return found != 0 ? 1 : 0;
 }
 
 } // namespace
@@ -193,4 +211,7 @@ void ag_algorithms_register_services() {
     s.srf_limit_v_multiplicity = ag_srf_limit_v_multiplicity;
     s.srf_project_local = ag_srf_project_local_service;
     s.srf_closest_uv = ag_srf_closest_uv_service;
+    s.prtree_free = ag_prtree_free_service;
+    s.srf_point_uv = ag_srf_point_uv_service;
+    s.bezier_srf_point_on = algBezierPointOn;
 }

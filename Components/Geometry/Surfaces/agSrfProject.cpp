@@ -13,6 +13,7 @@
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Objects/agObjectRecords.h"
 #include "Components/Geometry/Projection/agSrfIter.h"
+#include "Components/Geometry/Projection/agSrfProjectBox.h"
 #include "Components/Geometry/Surfaces/agSrfCut.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agSrfForms.h"
@@ -159,7 +160,21 @@ bool projPatchSolve(AG_SURFACE* B, const double* P, double* uv, double* d2) {
     }
     uv[0] = s;
     uv[1] = t;
-    return keepNearer(ag_v_dist2(X, P, 3));
+    double dd = ag_v_dist2(X, P, 3);
+    // The tangent-plane iteration cannot converge where P is farther from
+    // the patch than its radius of curvature, and the alternating
+    // projection creeps; the second-order step finishes from where it
+    // stopped and is kept when it lands nearer.
+    double nuv[2], Y[3], N[3], r = 0;
+    if (ag_srf_project_box(B, P, uv, nullptr, nullptr, nuv, Y, N, &r) >= 0) {
+        const double dn = ag_v_dist2(Y, P, 3);
+        if (dn < dd) {
+            uv[0] = nuv[0];
+            uv[1] = nuv[1];
+            dd = dn;
+        }
+    }
+    return keepNearer(dd);
 }
 
 // The first knot above the domain start and the last below its end in u
@@ -317,8 +332,8 @@ int ag_srf_closest_uv(AG_SURFACE* S, const double* P, double* uv, int* err) {
     AG_SNODE* corner = S->node;
     // Refinement on the whole surface; kept only when strictly closer.
     double u = found[0], v = found[1], Sl[3], Sg[3];
-    if (ag_srf_project_local(S, P, &u, &v, Sl, -1) != 0 &&
-        ag_srf_point(found[0], found[1], S, Sg) >= 0) {
+    const bool refined = ag_srf_project_local(S, P, &u, &v, Sl, -1) != 0;
+    if (refined && ag_srf_point(found[0], found[1], S, Sg) >= 0) {
         double a[3], b[3];
         ag_v_sub(Sl, Sg, a, 3);
         for (int i = 0; i < 3; ++i)
@@ -326,6 +341,16 @@ int ag_srf_closest_uv(AG_SURFACE* S, const double* P, double* uv, int* err) {
         if (ag_v_dot(a, b, 3) > 0) {
             found[0] = u;
             found[1] = v;
+        }
+    } else {
+        // No convergence on the whole surface (P far beyond the radius of
+        // curvature): the second-order step, kept only when nearer.
+        double nuv[2], N[3], r = 0;
+        if (ag_srf_project_box(S, P, found, nullptr, nullptr, nuv, Sl, N, &r) >= 0 &&
+            ag_srf_point(found[0], found[1], S, Sg) >= 0 &&
+            ag_v_dist2(Sl, P, 3) < ag_v_dist2(Sg, P, 3)) {
+            found[0] = nuv[0];
+            found[1] = nuv[1];
         }
     }
     S->node = corner;

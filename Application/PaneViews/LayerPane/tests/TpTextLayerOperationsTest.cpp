@@ -157,3 +157,20 @@ TEST_F(TpTextLayerOperationsTest, EditTextLayerRecordsTheChangeAndUndoRestoresTh
     EXPECT_EQ(currentText(), "Before");
     EXPECT_NE(flagsOf(2) & 0x4, 0u);
 }
+
+// A replayed command says whether it was done: not without a command,
+// without its rich text, or with the pane interface off.
+TEST_F(TpTextLayerOperationsTest, ReplayedCommandsReportWhatWasNotDone) {
+    showPane(1);
+    TpLayersEditorOperationAction noCommand;
+    EXPECT_FALSE(noCommand.perform());
+    TpLayersEditorOperationAction noText(602, -1, ktString::IString());
+    EXPECT_FALSE(noText.perform());
+    ASSERT_EQ(setenv("KLV_HIDE_PANE_UI", "1", 1), 0);
+    TpLayersEditorOperationAction addLayer(590, -1, ktString::IString());
+    EXPECT_FALSE(addLayer.perform());
+    unsetenv("KLV_HIDE_PANE_UI");
+    EXPECT_EQ(paint().getLayerCount(kTextStack), 1);
+    EXPECT_TRUE(addLayer.perform());
+    EXPECT_EQ(paint().getLayerCount(kTextStack), 2);
+}

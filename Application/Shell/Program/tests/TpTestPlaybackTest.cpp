@@ -4,6 +4,7 @@
 
 #include "Application/Actions/TpActionCatalogue.h"
 #include "Application/Actions/TpActionHooks.h"
+#include "Application/Actions/TpFileActions.h"
 #include "Application/Actions/TpUndoAction.h"
 #include "Application/Actions/ktActionManager.h"
 #include "Application/BrushTool/TpBrushAction.h"
@@ -266,6 +267,42 @@ TEST_F(TpTestPlayback, ASelectionCutPastedAndMovedMakesThePictureAndUndoesToBlan
     EXPECT_EQ(opaquePixels(*document), 0) << "undone to the blank canvas";
 }
 
+// A stroke, then the warp tool's recorded drag of the right-bottom corner
+// of the layer's box, played headless: the saved picture is
+// the expected one, the warp is one undo step, and undoing every step gives
+// the blank canvas back.
+TEST_F(TpTestPlayback, ARecordedWarpOfACornerMakesThePictureAndUndoesToBlank) {
+    const std::string picture = (base_ / "warp.png").string();
+    TpStartupOptions& options = TpStartupOptions::instance();
+    options.testRecordingPath =
+        IString((std::string(KT_TEST_DATA_DIR) + "/warp_corner.xml").c_str(), ktString::UTF8);
+    options.testSaveImagePath = IString(picture.c_str(), ktString::UTF8);
+    options.canvasWidth = 400;
+    options.canvasHeight = 300;
+    options.playbackSpeed = 100.0f;
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    (void)application->run();
+    ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
+    ASSERT_TRUE(fs::exists(picture));
+    const std::string expected = std::string(KT_TEST_DATA_DIR) + "/warp_corner.png";
+    if (std::getenv("KT_WRITE_REFERENCE_PICTURES"))
+        fs::copy_file(picture, expected, fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(slurpFile(picture) == slurpFile(expected))
+        << "the picture differs from the expected one";
+
+    TpSketchDocument* document = TpSketchDocumentManager::instance().current();
+    ASSERT_NE(document, nullptr);
+    ktUndo::Manager* undo = document->undoManager();
+    ASSERT_NE(undo, nullptr);
+    ASSERT_EQ(undo->groupCount(false), 2);
+    EXPECT_STREQ(undo->groupAt(1)->name(), "WarpLayer");
+    EXPECT_EQ(undo->groupAt(1)->commandCount(), 1);
+    for (int steps = 0; undo->canUndo() && steps < 50; ++steps)
+        ktActionManager::instance().perform(new TpUndoAction, true);
+    EXPECT_EQ(opaquePixels(*document), 0) << "undone to the blank canvas";
+}
+
 // The Canvas Size and Image Size dialogs run from the menu over two played
 // strokes: the canvas grows to the right of its old left column, then is
 // resampled to half. The picture equals the one that the checked-in
@@ -506,4 +543,44 @@ TEST_F(TpTestPlayback, RecordedTextLayerMakesThePictureTheDialogDoes) {
     EXPECT_TRUE(playedBytes == slurpFile(typed.string()))
         << "the typed text's picture differs from the recording's";
     platSetProgramFileName(nullptr);
+}
+
+// With the document's file work as background jobs: a broken file opened
+// from the File menu's action is reported and leaves the open document, its
+// stack and its size as they were; a save into a folder that does not
+// exist fails, is not taken for a cancel, and leaves nothing behind.
+TEST_F(TpTestPlayback, ABrokenFileOrAMissingFolderFailsAndKeepsTheDocument) {
+    TpStartupOptions& options = TpStartupOptions::instance();
+    options.canvasWidth = 64;
+    options.canvasHeight = 48;
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    ASSERT_TRUE(application->run());
+    TpSketchWindowController* controller = application->getWindowController();
+    ASSERT_NE(controller, nullptr);
+    TpSketchDocument* document = TpSketchDocumentManager::instance().current();
+    ASSERT_NE(document, nullptr);
+    const int32_t stack = document->stackHandle();
+    const int32_t width = document->canvasWidth();
+
+    const fs::path broken = base_ / "broken.png";
+    std::ofstream(broken, std::ios::binary) << "\x89PNG\r\n\x1a\n and then nothing of a picture";
+    platSetAutoAnswerRulesText("messagebox * ok\n");
+    platClearAutoAnswerLog();
+    TpOpenFileAction open(ktOS::Filename(IString(broken.c_str(), ktString::UTF8)));
+    EXPECT_FALSE(controller->openFile(&open));
+    bool told = false;
+    for (const std::string& line : platAutoAnswerLog())
+        told = told || line.find("Couldn't open the file") != std::string::npos;
+    EXPECT_TRUE(told) << "the failure is reported";
+    EXPECT_EQ(TpSketchDocumentManager::instance().current(), document);
+    EXPECT_EQ(document->stackHandle(), stack);
+    EXPECT_EQ(document->canvasWidth(), width);
+    EXPECT_TRUE(thePaintManager().isValidStack(stack));
+
+    const fs::path missing = base_ / "missing" / "picture.tif";
+    EXPECT_FALSE(document->save(IString(missing.c_str(), ktString::UTF8)));
+    EXPECT_FALSE(document->lastSaveCancelled());
+    EXPECT_FALSE(fs::exists(base_ / "missing"));
+    platSetAutoAnswerRulesText("");
 }

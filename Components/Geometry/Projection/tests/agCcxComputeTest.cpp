@@ -17,8 +17,8 @@ namespace {
 // the node's point on both curves.
 void expectOnBoth(AG_CURVE* A, AG_CURVE* B, const std::vector<Node>& nodes, double tol) {
     for (size_t i = 0; i < nodes.size(); ++i) {
-        EXPECT_LE(dist(at(A, nodes[i].a), nodes[i].P), tol);
-        EXPECT_LE(dist(at(B, nodes[i].b), nodes[i].P), tol);
+        EXPECT_LE(distance(pointAt(A, nodes[i].a), nodes[i].P), tol);
+        EXPECT_LE(distance(pointAt(B, nodes[i].b), nodes[i].P), tol);
         if (i > 0) {
             EXPECT_LT(nodes[i - 1].a, nodes[i].a);
         }
@@ -31,9 +31,9 @@ void expectPoints(const std::vector<Node>& nodes, std::vector<V3> want, double t
     for (const Node& n : nodes) {
         size_t best = 0;
         for (size_t j = 1; j < want.size(); ++j)
-            if (dist(n.P, want[j]) < dist(n.P, want[best]))
+            if (distance(n.P, want[j]) < distance(n.P, want[best]))
                 best = j;
-        EXPECT_LE(dist(n.P, want[best]), tol);
+        EXPECT_LE(distance(n.P, want[best]), tol);
         want.erase(want.begin() + static_cast<long>(best));
     }
 }
@@ -51,8 +51,8 @@ TEST(CcxSpecial, CrossingSegmentsMeetWhereTheirLineEquationsAgree) {
         const double a0 = -0.2 - (U(rng) + 1), a1 = 0.2 + (U(rng) + 1);
         const double b0 = -0.2 - (U(rng) + 1), b1 = 0.2 + (U(rng) + 1);
         auto pt = [&](const V3& d, double s) { return V3{X[0] + s * d[0], X[1] + s * d[1], 0}; };
-        Curve A = segment(pt(d1, a0), pt(d1, a1), 2, 3.0, 7.0);
-        Curve B = segment(pt(d2, b0), pt(d2, b1), 2, -1.0, 1.0);
+        Curve A = segmentCurve(pt(d1, a0), pt(d1, a1), 2, 3.0, 7.0);
+        Curve B = segmentCurve(pt(d2, b0), pt(d2, b1), 2, -1.0, 1.0);
         // The crossing of n1.x = c1 and n2.x = c2, the implicit lines.
         const V3 P0 = pt(d1, a0), Q0 = pt(d2, b0);
         const double n1[2] = {-d1[1], d1[0]}, n2[2] = {-d2[1], d2[0]};
@@ -60,7 +60,7 @@ TEST(CcxSpecial, CrossingSegmentsMeetWhereTheirLineEquationsAgree) {
         const double det = n1[0] * n2[1] - n1[1] * n2[0];
         const V3 want{(c1 * n2[1] - c2 * n1[1]) / det, (n1[0] * c2 - n2[0] * c1) / det, 0};
         int status = -1;
-        const std::vector<Node> nodes = intersect(A.get(), B.get(), &status);
+        const std::vector<Node> nodes = ccxIntersect(A.get(), B.get(), &status);
         EXPECT_EQ(status, 0);
         expectPoints(nodes, {want}, 1e-12);
         expectOnBoth(A.get(), B.get(), nodes, 1e-12);
@@ -100,9 +100,9 @@ TEST(CcxSpecial, NearlyParallelAndCollinearSegments) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Curve A = segment(c.A0, c.A1, 2, 0.0, c.tA1);
-        Curve B = segment(c.B0, c.B1, 2);
-        const std::vector<Node> nodes = intersect(A.get(), B.get());
+        Curve A = segmentCurve(c.A0, c.A1, 2, 0.0, c.tA1);
+        Curve B = segmentCurve(c.B0, c.B1, 2);
+        const std::vector<Node> nodes = ccxIntersect(A.get(), B.get());
         ASSERT_EQ(nodes.size(), c.a.size());
         for (size_t i = 0; i < nodes.size(); ++i) {
             EXPECT_NEAR(nodes[i].a, c.a[i], 1e-12);
@@ -125,8 +125,8 @@ TEST(CcxSpecial, LinesAgainstCirclesMeetWhereTheDistanceIsTheRadius) {
         const double L = 3 * r;
         const V3 P{foot[0] - L * d[0], foot[1] - L * d[1], 0};
         const V3 Q{foot[0] + L * d[0], foot[1] + L * d[1], 0};
-        Curve A = segment(P, Q, 2);
-        Curve C = circle(Z, r, 2);
+        Curve A = segmentCurve(P, Q, 2);
+        Curve C = circleCurve(Z, r, 2);
         // |P + u (Q - P) - Z|^2 = r^2.
         const double ex = Q[0] - P[0], ey = Q[1] - P[1], qx = P[0] - Z[0], qy = P[1] - Z[1];
         const double qa = ex * ex + ey * ey, qb = 2 * (ex * qx + ey * qy),
@@ -145,15 +145,15 @@ TEST(CcxSpecial, LinesAgainstCirclesMeetWhereTheDistanceIsTheRadius) {
             SCOPED_TRACE(swap);
             AG_CURVE* X = swap != 0 ? C.get() : A.get();
             AG_CURVE* Y = swap != 0 ? A.get() : C.get();
-            const std::vector<Node> nodes = intersect(X, Y);
+            const std::vector<Node> nodes = ccxIntersect(X, Y);
             expectPoints(nodes, want, 1e-12);
             expectOnBoth(X, Y, nodes, 1e-12);
         }
     }
     // Through the centre and longer than the diameter: both ends of it.
-    Curve C = circle({0, 0, 0}, 1, 2);
-    Curve A = segment({-3, 0, 0}, {3, 0, 0}, 2);
-    expectPoints(intersect(A.get(), C.get()), {{-1, 0, 0}, {1, 0, 0}}, 1e-12);
+    Curve C = circleCurve({0, 0, 0}, 1, 2);
+    Curve A = segmentCurve({-3, 0, 0}, {3, 0, 0}, 2);
+    expectPoints(ccxIntersect(A.get(), C.get()), {{-1, 0, 0}, {1, 0, 0}}, 1e-12);
 }
 
 TEST(CcxSpecial, CirclesTouchOnceOrCrossTwice) {
@@ -171,8 +171,8 @@ TEST(CcxSpecial, CirclesTouchOnceOrCrossTwice) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Curve A = circle({0, 0, 0}, c.r1, 2);
-        Curve B = circle({c.d, 0, 0}, c.r2, 2);
+        Curve A = circleCurve({0, 0, 0}, c.r1, 2);
+        Curve B = circleCurve({c.d, 0, 0}, c.r2, 2);
         std::vector<V3> want;
         const double x = (c.d * c.d + c.r1 * c.r1 - c.r2 * c.r2) / (2 * c.d);
         const double h2 = c.r1 * c.r1 - x * x;
@@ -180,17 +180,17 @@ TEST(CcxSpecial, CirclesTouchOnceOrCrossTwice) {
             want.push_back({x, 0, 0});
         else if (c.count == 2)
             want = {{x, -std::sqrt(h2), 0}, {x, std::sqrt(h2), 0}};
-        const std::vector<Node> nodes = intersect(A.get(), B.get());
+        const std::vector<Node> nodes = ccxIntersect(A.get(), B.get());
         expectPoints(nodes, want, c.count == 1 ? 1e-6 : 1e-12);
         expectOnBoth(A.get(), B.get(), nodes, c.count == 1 ? 1e-6 : 1e-12);
     }
     // Coplanar circles in space with opposite normals take the same path.
     double Z1[3] = {0, 0, 1}, Z2[3] = {1, 0, 1}, N1[3] = {0, 0, 1}, N2[3] = {0, 0, -1};
     int st = 0;
-    Curve A = wrap(ag_spline_circle(Z1, 1, N1, 3, &st));
-    Curve B = wrap(ag_spline_circle(Z2, 1, N2, 3, &st));
+    Curve A = wrapSpline(ag_spline_circle(Z1, 1, N1, 3, &st));
+    Curve B = wrapSpline(ag_spline_circle(Z2, 1, N2, 3, &st));
     const double h = std::sqrt(0.75);
-    expectPoints(intersect(A.get(), B.get()), {{0.5, -h, 1}, {0.5, h, 1}}, 1e-12);
+    expectPoints(ccxIntersect(A.get(), B.get()), {{0.5, -h, 1}, {0.5, h, 1}}, 1e-12);
 }
 
 TEST(CcxSpecial, LinesAndSpansAgainstConicsSatisfyTheImplicitEquation) {
@@ -201,7 +201,7 @@ TEST(CcxSpecial, LinesAndSpansAgainstConicsSatisfyTheImplicitEquation) {
         SCOPED_TRACE(k);
         const agconictest::Placed p = agconictest::randomPlaced(rng, 2);
         const double s1 = -1.2 + 0.3 * U(rng), s2 = 1.2 + 0.3 * U(rng);
-        Curve E = wrap(agconictest::ellipseArc(p, s1, s2));
+        Curve E = wrapSpline(agconictest::ellipseArc(p, s1, s2));
         // Implicit equation of the ellipse in its frame, and the arc's range.
         auto local = [&](const V3& X) {
             const double dx = X[0] - p.c[0], dy = X[1] - p.c[1];
@@ -214,8 +214,8 @@ TEST(CcxSpecial, LinesAndSpansAgainstConicsSatisfyTheImplicitEquation) {
         const double th = 3 * U(rng);
         const V3 d{std::cos(th), std::sin(th), 0};
         const double L = 3 * p.a;
-        Curve Ln = segment({on[0] - L * d[0], on[1] - L * d[1], 0},
-                           {on[0] + L * d[0], on[1] + L * d[1], 0}, 2);
+        Curve Ln = segmentCurve({on[0] - L * d[0], on[1] - L * d[1], 0},
+                                {on[0] + L * d[0], on[1] + L * d[1], 0}, 2);
         // Closed form: (q + u e) in the frame on the unit circle.
         const auto q = local({on[0] - L * d[0], on[1] - L * d[1], 0});
         const auto q1 = local({on[0] + L * d[0], on[1] + L * d[1], 0});
@@ -231,7 +231,7 @@ TEST(CcxSpecial, LinesAndSpansAgainstConicsSatisfyTheImplicitEquation) {
             if (ang >= s1 + 1e-6 && ang <= s2 - 1e-6)
                 want.push_back(p.at(x, y));
         }
-        const std::vector<Node> nodes = intersect(Ln.get(), E.get());
+        const std::vector<Node> nodes = ccxIntersect(Ln.get(), E.get());
         expectPoints(nodes, want, 1e-12);
         expectOnBoth(Ln.get(), E.get(), nodes, 1e-12);
 
@@ -243,9 +243,9 @@ TEST(CcxSpecial, LinesAndSpansAgainstConicsSatisfyTheImplicitEquation) {
             const double rad = 1 + 0.6 * U(rng);
             ctl.push_back(p.at(rad * std::cos(ui), rad * std::sin(ui)));
         }
-        Curve S = cubic(ctl, 2);
-        const std::vector<Node> sn = intersect(S.get(), E.get());
-        const auto brute = bruteForce(S.get(), E.get(), 600);
+        Curve S = cubicCurve(ctl, 2);
+        const std::vector<Node> sn = ccxIntersect(S.get(), E.get());
+        const auto brute = bruteCrossings(S.get(), E.get(), 600);
         ASSERT_EQ(sn.size(), brute.size());
         for (size_t i = 0; i < sn.size(); ++i) {
             const auto xy = local(sn[i].P);
@@ -269,16 +269,16 @@ TEST(CcxSpecial, LinePiercingAConicPlaneMeetsItOnce) {
     p.n = {0, 0, 1};
     p.a = 2;
     p.b = 1;
-    Curve E = wrap(agconictest::ellipseArc(p, -1.0, 1.0));
+    Curve E = wrapSpline(agconictest::ellipseArc(p, -1.0, 1.0));
     const V3 on = p.at(1, 0);
-    Curve through = segment({on[0], on[1], -1}, {on[0], on[1], 1}, 3);
-    expectPoints(intersect(through.get(), E.get()), {on}, 1e-12);
-    Curve beside = segment({on[0] + 0.5, on[1], -1}, {on[0] + 0.5, on[1], 1}, 3);
-    EXPECT_TRUE(intersect(beside.get(), E.get()).empty());
+    Curve through = segmentCurve({on[0], on[1], -1}, {on[0], on[1], 1}, 3);
+    expectPoints(ccxIntersect(through.get(), E.get()), {on}, 1e-12);
+    Curve beside = segmentCurve({on[0] + 0.5, on[1], -1}, {on[0] + 0.5, on[1], 1}, 3);
+    EXPECT_TRUE(ccxIntersect(beside.get(), E.get()).empty());
     // In the conic's plane: two crossings.
-    Curve inPlane = segment({1.5, -2, 0}, {1.5, 2, 0}, 3);
+    Curve inPlane = segmentCurve({1.5, -2, 0}, {1.5, 2, 0}, 3);
     const double y = std::sqrt(1 - 0.75 * 0.75);
-    expectPoints(intersect(inPlane.get(), E.get()), {{1.5, -y, 0}, {1.5, y, 0}}, 1e-12);
+    expectPoints(ccxIntersect(inPlane.get(), E.get()), {{1.5, -y, 0}, {1.5, y, 0}}, 1e-12);
 }
 
 TEST(CcxSpecial, ACubicLyingOnAConicIsDeclined) {
@@ -287,8 +287,8 @@ TEST(CcxSpecial, ACubicLyingOnAConicIsDeclined) {
     AG_SPLINE* Q = agconictest::quadSpan(2, P0, P1, P2, nullptr);
     AG_CCX_PAIR pair{nullptr, nullptr, nullptr};
     std::vector<V3> ctl{{0, 0, 0}, {2.0 / 3, 4.0 / 3, 0}, {4.0 / 3, 4.0 / 3, 0}, {2, 0, 0}};
-    Curve S = cubic(ctl, 2);
-    Curve Qc = wrap(Q);
+    Curve S = cubicCurve(ctl, 2);
+    Curve Qc = wrapSpline(Q);
     pair.crvA = S.get();
     pair.crvB = Qc.get();
     int flag = 0;
@@ -297,37 +297,37 @@ TEST(CcxSpecial, ACubicLyingOnAConicIsDeclined) {
 }
 
 TEST(CcxCompute, CarelessInputGivesDefinedResults) {
-    Curve line = segment({0, 0, 0}, {1, 1, 0}, 2);
-    Curve other = segment({0, 1, 0}, {1, 0, 0}, 2);
+    Curve line = segmentCurve({0, 0, 0}, {1, 1, 0}, 2);
+    Curve other = segmentCurve({0, 1, 0}, {1, 0, 0}, 2);
     int status = -1;
     // The same object twice: nothing, status 0.
-    EXPECT_TRUE(intersect(line.get(), line.get(), &status).empty());
+    EXPECT_TRUE(ccxIntersect(line.get(), line.get(), &status).empty());
     EXPECT_EQ(status, 0);
     // A copy lying on it: one overlap.
-    Curve copy = segment({0, 0, 0}, {1, 1, 0}, 2);
-    const std::vector<Node> ov = intersect(line.get(), copy.get());
+    Curve copy = segmentCurve({0, 0, 0}, {1, 1, 0}, 2);
+    const std::vector<Node> ov = ccxIntersect(line.get(), copy.get());
     ASSERT_EQ(ov.size(), 2u);
     EXPECT_EQ(ov[0].ovl, 1);
     // A zero-length segment on the line and off it.
     const double pts[4] = {0.5, 0.5, 0.5, 0.5};
     int st = 0;
-    Curve dot = wrap(ag_spline_from_data(1, 1, nullptr, 2, pts, 2, 0, &st));
+    Curve dot = wrapSpline(ag_spline_from_data(1, 1, nullptr, 2, pts, 2, 0, &st));
     ASSERT_NE(dot, nullptr);
-    const std::vector<Node> onDot = intersect(line.get(), dot.get());
+    const std::vector<Node> onDot = ccxIntersect(line.get(), dot.get());
     for (const Node& n : onDot)
-        EXPECT_LE(dist(n.P, {0.5, 0.5, 0}), 1e-9);
+        EXPECT_LE(distance(n.P, {0.5, 0.5, 0}), 1e-9);
     // NaN in a control point: no crash, nothing claimed.
-    Curve bad = segment({0, 1, 0}, {1, 0, 0}, 2);
+    Curve bad = segmentCurve({0, 1, 0}, {1, 0, 0}, 2);
     bad->bs0->node0->Pw[0] = std::numeric_limits<double>::quiet_NaN();
     ag_box_reset(bad->bs0);
     ag_curve_box_reset(bad.get());
-    EXPECT_TRUE(intersect(line.get(), bad.get()).empty());
+    EXPECT_TRUE(ccxIntersect(line.get(), bad.get()).empty());
     // A null curve.
     AG_CCX_PAIR pair{line.get(), nullptr, nullptr};
     ag_ccx_compute(&pair, &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(pair.pts, nullptr);
-    EXPECT_EQ(intersect(line.get(), other.get()).size(), 1u);
+    EXPECT_EQ(ccxIntersect(line.get(), other.get()).size(), 1u);
 }
 
 TEST(CcxSpecial, SpansAboveDegree32AreDeclined) {
@@ -337,9 +337,9 @@ TEST(CcxSpecial, SpansAboveDegree32AreDeclined) {
         pts.push_back(std::sin(i * 0.3));
     }
     int st = 0;
-    Curve high = wrap(ag_spline_from_data(33, 1, nullptr, 2, pts.data(), 2, 0, &st));
+    Curve high = wrapSpline(ag_spline_from_data(33, 1, nullptr, 2, pts.data(), 2, 0, &st));
     ASSERT_NE(high, nullptr);
-    Curve C = circle({0.5, 0, 0}, 0.4, 2);
+    Curve C = circleCurve({0.5, 0, 0}, 0.4, 2);
     AG_CCX_PAIR pair{high.get(), C.get(), nullptr};
     int flag = 0;
     EXPECT_EQ(ag_ccx_special(high->bs0, C->bs0, &pair, &flag), 0);
@@ -350,7 +350,7 @@ TEST(CcxSpecial, SpansAboveDegree32AreDeclined) {
     EXPECT_EQ(ag_span_plane_params(high->bs0, Z, N, roots), -2);
     // The whole intersection still runs (without closed forms) and ends.
     int status = -1;
-    intersect(high.get(), C.get(), &status);
+    ccxIntersect(high.get(), C.get(), &status);
     EXPECT_NE(status, 1);
 }
 
@@ -360,12 +360,12 @@ TEST(CcxCompute, TwentyCrossingsOfTwoCubicSplinesMatchBruteForce) {
         wave.push_back({0.5 * i, i % 2 == 0 ? 1.0 : -1.0, 0});
     for (int i = 0; i < 8; ++i)
         slope.push_back({-0.2 + 12.4 * i / 7.0, -0.1 + 0.02 * i, 0});
-    Curve A = cubic(wave, 2);
-    Curve B = cubic(slope, 2);
-    const auto brute = bruteForce(A.get(), B.get(), 3000);
+    Curve A = cubicCurve(wave, 2);
+    Curve B = cubicCurve(slope, 2);
+    const auto brute = bruteCrossings(A.get(), B.get(), 3000);
     ASSERT_EQ(brute.size(), 20u);
     int status = -1;
-    const std::vector<Node> nodes = intersect(A.get(), B.get(), &status);
+    const std::vector<Node> nodes = ccxIntersect(A.get(), B.get(), &status);
     EXPECT_EQ(status, 0);
     ASSERT_EQ(nodes.size(), brute.size());
     for (size_t i = 0; i < nodes.size(); ++i) {
@@ -377,20 +377,20 @@ TEST(CcxCompute, TwentyCrossingsOfTwoCubicSplinesMatchBruteForce) {
 }
 
 TEST(CcxCompute, ApartCurvesAndMultiSplineCurves) {
-    Curve A = segment({0, 0, 0}, {1, 0, 0}, 2);
-    Curve far = circle({10, 10, 0}, 1, 2);
-    EXPECT_TRUE(intersect(A.get(), far.get()).empty());
+    Curve A = segmentCurve({0, 0, 0}, {1, 0, 0}, 2);
+    Curve far = circleCurve({10, 10, 0}, 1, 2);
+    EXPECT_TRUE(ccxIntersect(A.get(), far.get()).empty());
     // A curve of two splines (a wave cut in two) against a line-like cubic.
     std::vector<V3> wave;
     for (int i = 0; i < 9; ++i)
         wave.push_back({0.5 * i, i % 2 == 0 ? 1.0 : -1.0, 0});
-    Curve W = cubic(wave, 2);
-    Curve flat = cubic({{-1, 0.01, 0}, {1, 0.01, 0}, {3, 0.01, 0}, {5, 0.01, 0}}, 2);
-    const auto brute = bruteForce(W.get(), flat.get(), 2000);
+    Curve W = cubicCurve(wave, 2);
+    Curve flat = cubicCurve({{-1, 0.01, 0}, {1, 0.01, 0}, {3, 0.01, 0}, {5, 0.01, 0}}, 2);
+    const auto brute = bruteCrossings(W.get(), flat.get(), 2000);
     const double cut = 2.5;
     ASSERT_EQ(ag_curve_split_at_params(W.get(), 1e-10, 1, &cut), 0);
     ASSERT_EQ(W->nbs, 2);
-    const std::vector<Node> nodes = intersect(W.get(), flat.get());
+    const std::vector<Node> nodes = ccxIntersect(W.get(), flat.get());
     ASSERT_EQ(nodes.size(), brute.size());
     for (size_t i = 0; i < nodes.size(); ++i)
         EXPECT_NEAR(nodes[i].a, brute[i][0], 1e-9);

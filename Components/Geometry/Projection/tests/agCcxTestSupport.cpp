@@ -9,26 +9,26 @@ void CurveFree::operator()(AG_CURVE* c) const {
     ag_curve_free(&c);
 }
 
-Curve wrap(AG_SPLINE* bs) {
+Curve wrapSpline(AG_SPLINE* bs) {
     return Curve(bs != nullptr ? ag_curve_from_spline(bs) : nullptr);
 }
 
-Curve segment(const V3& P, const V3& Q, int dim, double t0, double t1) {
-    return wrap(ag_spline_line_on(t0, t1, P.data(), Q.data(), dim));
+Curve segmentCurve(const V3& P, const V3& Q, int dim, double t0, double t1) {
+    return wrapSpline(ag_spline_line_on(t0, t1, P.data(), Q.data(), dim));
 }
 
-Curve circle(const V3& C, double r, int dim) {
+Curve circleCurve(const V3& C, double r, int dim) {
     double N[3] = {0, 0, 1};
     int status = 0;
-    return wrap(ag_spline_circle(C.data(), r, N, dim, &status));
+    return wrapSpline(ag_spline_circle(C.data(), r, N, dim, &status));
 }
 
-Curve arc2d(const V3& C, double r, double s, double e) {
+Curve arc2dCurve(const V3& C, double r, double s, double e) {
     const double D[2] = {1, 0};
-    return wrap(ag_spline_arc_angles_2d(C.data(), r, D, s, e));
+    return wrapSpline(ag_spline_arc_angles_2d(C.data(), r, D, s, e));
 }
 
-Curve cubic(const std::vector<V3>& ctl, int dim) {
+Curve cubicCurve(const std::vector<V3>& ctl, int dim) {
     const int n = static_cast<int>(ctl.size()) - 3;
     std::vector<double> knots;
     for (int i = 0; i < 3; ++i)
@@ -41,10 +41,10 @@ Curve cubic(const std::vector<V3>& ctl, int dim) {
     for (const V3& p : ctl)
         pts.insert(pts.end(), p.begin(), p.begin() + dim);
     int status = 0;
-    return wrap(ag_spline_from_data(3, n, knots.data(), dim, pts.data(), dim, 0, &status));
+    return wrapSpline(ag_spline_from_data(3, n, knots.data(), dim, pts.data(), dim, 0, &status));
 }
 
-std::vector<Node> ringNodes(const AG_CCX_PAIR& pair) {
+std::vector<Node> ccxRingNodes(const AG_CCX_PAIR& pair) {
     std::vector<Node> out;
     if (pair.pts == nullptr)
         return out;
@@ -56,36 +56,36 @@ std::vector<Node> ringNodes(const AG_CCX_PAIR& pair) {
     return out;
 }
 
-std::vector<Node> intersect(AG_CURVE* A, AG_CURVE* B, int* status) {
+std::vector<Node> ccxIntersect(AG_CURVE* A, AG_CURVE* B, int* status) {
     AG_CCX_PAIR pair{A, B, nullptr};
     int st = 0;
     ag_ccx_compute(&pair, &st);
     if (status != nullptr)
         *status = st;
-    std::vector<Node> out = ringNodes(pair);
+    std::vector<Node> out = ccxRingNodes(pair);
     ag_ccx_ring_free(&pair.pts);
     return out;
 }
 
-V3 at(AG_CURVE* c, double t) {
+V3 pointAt(AG_CURVE* c, double t) {
     V3 P{};
     ag_curve_point_at(t, c, P.data());
     return P;
 }
 
-double dist(const V3& a, const V3& b) {
+double distance(const V3& a, const V3& b) {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
                      (a[2] - b[2]) * (a[2] - b[2]));
 }
 
-std::vector<std::array<double, 2>> bruteForce(AG_CURVE* A, AG_CURVE* B, int samples) {
+std::vector<std::array<double, 2>> bruteCrossings(AG_CURVE* A, AG_CURVE* B, int samples) {
     double dA[2], dB[2];
     ag_curve_domain(A, dA);
     ag_curve_domain(B, dB);
     auto sample = [&](AG_CURVE* c, const double* d) {
         std::vector<V3> P(static_cast<size_t>(samples) + 1);
         for (int i = 0; i <= samples; ++i)
-            P[static_cast<size_t>(i)] = at(c, d[0] + (d[1] - d[0]) * i / samples);
+            P[static_cast<size_t>(i)] = pointAt(c, d[0] + (d[1] - d[0]) * i / samples);
         return P;
     };
     const std::vector<V3> PA = sample(A, dA), PB = sample(B, dB);

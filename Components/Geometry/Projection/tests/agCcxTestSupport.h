@@ -22,12 +22,12 @@ struct CurveFree {
 };
 using Curve = std::unique_ptr<AG_CURVE, CurveFree>;
 
-Curve wrap(AG_SPLINE* bs);
-Curve segment(const V3& P, const V3& Q, int dim, double t0 = 0.0, double t1 = 1.0);
-Curve circle(const V3& C, double r, int dim);
-Curve arc2d(const V3& C, double r, double s, double e);
+Curve wrapSpline(AG_SPLINE* bs);
+Curve segmentCurve(const V3& P, const V3& Q, int dim, double t0 = 0.0, double t1 = 1.0);
+Curve circleCurve(const V3& C, double r, int dim);
+Curve arc2dCurve(const V3& C, double r, double s, double e);
 /// Clamped cubic through the given control points on [0, count - 3].
-Curve cubic(const std::vector<V3>& ctl, int dim);
+Curve cubicCurve(const std::vector<V3>& ctl, int dim);
 
 struct Node {
     double a, b;
@@ -37,13 +37,13 @@ struct Node {
 
 /// Runs the light intersection, returns its nodes in ring order and frees
 /// the ring.
-std::vector<Node> intersect(AG_CURVE* A, AG_CURVE* B, int* status = nullptr);
-std::vector<Node> ringNodes(const AG_CCX_PAIR& pair);
+std::vector<Node> ccxIntersect(AG_CURVE* A, AG_CURVE* B, int* status = nullptr);
+std::vector<Node> ccxRingNodes(const AG_CCX_PAIR& pair);
 
-V3 at(AG_CURVE* c, double t);
-double dist(const V3& a, const V3& b);
+V3 pointAt(AG_CURVE* c, double t);
+double distance(const V3& a, const V3& b);
 
 /// Crossings of A and B as (a, b) parameter pairs, sorted by a.
-std::vector<std::array<double, 2>> bruteForce(AG_CURVE* A, AG_CURVE* B, int samples);
+std::vector<std::array<double, 2>> bruteCrossings(AG_CURVE* A, AG_CURVE* B, int samples);
 
 } // namespace agccxtest

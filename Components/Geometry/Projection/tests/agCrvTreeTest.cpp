@@ -14,7 +14,7 @@ Curve fiveSpans() {
     std::vector<V3> ctl;
     for (int i = 0; i < 8; ++i)
         ctl.push_back({double(i), std::sin(1.3 * i) + 0.2 * i, 0});
-    return cubic(ctl, 2);
+    return cubicCurve(ctl, 2);
 }
 
 double spanStart(const AG_CRV_TREE_NODE* n) {
@@ -79,7 +79,7 @@ TEST(CrvTree, SpanBoxesContainTheirSpans) {
         ++leaves;
         const double t0 = *n->range->span->t, t1 = *n->range->span->next->t;
         for (int i = 0; i <= 1000; ++i) {
-            const V3 P = at(c.get(), t0 + (t1 - t0) * i / 1000);
+            const V3 P = pointAt(c.get(), t0 + (t1 - t0) * i / 1000);
             for (int k = 0; k < 2; ++k) {
                 EXPECT_GE(P[k], n->box->min[k] - 1e-12);
                 EXPECT_LE(P[k], n->box->max[k] + 1e-12);
@@ -94,7 +94,7 @@ TEST(CrvTree, ThreeSplinesSplitIntoTwoAndOneThatBecomesASpanRange) {
     std::vector<V3> ctl;
     for (int i = 0; i < 9; ++i)
         ctl.push_back({double(i), std::cos(i), 0});
-    Curve c = cubic(ctl, 2);
+    Curve c = cubicCurve(ctl, 2);
     const double cuts[2] = {2.0, 4.0};
     ASSERT_EQ(ag_curve_split_at_params(c.get(), 1e-10, 2, cuts), 0);
     ASSERT_EQ(c->nbs, 3);
@@ -137,7 +137,7 @@ TEST(CrvTree, AChildHeldByAPendingPairOutlivesItsRoot) {
 }
 
 TEST(CcxRing, OrderedInsertion) {
-    Curve A = segment({0, 0, 0}, {1, 0, 0}, 2);
+    Curve A = segmentCurve({0, 0, 0}, {1, 0, 0}, 2);
     AG_CCX_PAIR pair{A.get(), nullptr, nullptr};
     auto node = [](double a, double b = 0.0) {
         const double P[2] = {a, b};
@@ -145,7 +145,7 @@ TEST(CcxRing, OrderedInsertion) {
     };
     auto as = [&] {
         std::vector<double> out;
-        for (const Node& n : ringNodes(pair))
+        for (const Node& n : ccxRingNodes(pair))
             out.push_back(n.a);
         return out;
     };
@@ -182,14 +182,14 @@ TEST(CcxRing, OrderedInsertion) {
     E2->P[0] = 0.8;
     ag_ccx_insert_overlap(&pair, &cursor, S2, nullptr);
     EXPECT_EQ(as(), (std::vector<double>{0.1, 0.3, 0.8}));
-    const std::vector<Node> nodes = ringNodes(pair);
+    const std::vector<Node> nodes = ccxRingNodes(pair);
     EXPECT_EQ(nodes[1].ovl, 1);
     EXPECT_EQ(nodes[2].ovl, 0);
     ag_ccx_ring_free(&pair.pts);
 }
 
 TEST(CcxRing, TidyRemovesRepeatsAndSorts) {
-    Curve A = segment({0, 0, 0}, {1, 0, 0}, 2);
+    Curve A = segmentCurve({0, 0, 0}, {1, 0, 0}, 2);
     AG_CCX_PAIR pair{A.get(), nullptr, nullptr};
     const double a[] = {0.7, 0.2, 0.2 + 1e-11, 0.5, 0.5, 0.1};
     const double b[] = {0.0, 0.3, 0.3, 0.9, 0.4, 0.0};
@@ -198,7 +198,7 @@ TEST(CcxRing, TidyRemovesRepeatsAndSorts) {
         ag_ccx_pair_append(&pair, a[i], b[i], P, 2);
     }
     ag_ccx_nodes_tidy(&pair);
-    const std::vector<Node> n = ringNodes(pair);
+    const std::vector<Node> n = ccxRingNodes(pair);
     ASSERT_EQ(n.size(), 5u);
     const double wantA[] = {0.1, 0.2, 0.5, 0.5, 0.7};
     const double wantB[] = {0.0, 0.3, 0.4, 0.9, 0.0};
@@ -212,8 +212,8 @@ TEST(CcxRing, TidyRemovesRepeatsAndSorts) {
 TEST(CcxNewton, StraightCrossingsParallelsAndTouches) {
     const double range[2] = {0, 1};
     double s = 0, t = 0;
-    Curve A = segment({0, 0, 0}, {1, 0, 0}, 2);
-    Curve B = segment({0.3, -1, 0}, {0.3, 1, 0}, 2);
+    Curve A = segmentCurve({0, 0, 0}, {1, 0, 0}, 2);
+    Curve B = segmentCurve({0.3, -1, 0}, {0.3, 1, 0}, 2);
     // First order: onto the crossing in one step; the second step's
     // evaluation there confirms it.
     EXPECT_EQ(ag_span_pair_newton1(A->bs0, B->bs0, 2, range, range, 0.9, 0.1, &s, &t), 1);
@@ -224,14 +224,14 @@ TEST(CcxNewton, StraightCrossingsParallelsAndTouches) {
     EXPECT_EQ(ag_span_pair_newton2(A->bs0, B->bs0, 10, range, range, 0.9, 0.1, &s, &t), 0);
     EXPECT_EQ(s, 0.9);
     EXPECT_EQ(ag_span_pair_newton2(A->bs0, B->bs0, 10, range, range, 0.3, 0.5, &s, &t), 1);
-    Curve C = segment({0, 1, 0}, {1, 1, 0}, 2);
+    Curve C = segmentCurve({0, 1, 0}, {1, 1, 0}, 2);
     EXPECT_EQ(ag_span_pair_newton1(A->bs0, C->bs0, 10, range, range, 0.5, 0.5, &s, &t), 0);
     EXPECT_EQ(ag_span_pair_newton2(A->bs0, C->bs0, 10, range, range, 0.5, 0.5, &s, &t), 0);
     // A parabola y = (x - 0.4)^2 touching the x axis at x = 0.4.
-    Curve P =
-        cubic({{0, 0.16, 0}, {1.0 / 3, 0.16 - 0.8 / 3, 0}, {2.0 / 3, -0.04, 0}, {1, 0.36, 0}}, 2);
+    Curve P = cubicCurve(
+        {{0, 0.16, 0}, {1.0 / 3, 0.16 - 0.8 / 3, 0}, {2.0 / 3, -0.04, 0}, {1, 0.36, 0}}, 2);
     // Check the construction: P(x) = (x, (x - 0.4)^2).
-    const V3 mid = at(P.get(), 0.4);
+    const V3 mid = pointAt(P.get(), 0.4);
     ASSERT_NEAR(mid[1], 0.0, 1e-6);
     EXPECT_EQ(ag_span_pair_newton2(A->bs0, P->bs0, 10, range, range, 0.55, 0.25, &s, &t), 1);
     EXPECT_NEAR(s, 0.4, 1e-6);
@@ -239,7 +239,7 @@ TEST(CcxNewton, StraightCrossingsParallelsAndTouches) {
     EXPECT_EQ(ag_span_pair_newton1(A->bs0, P->bs0, 30, range, range, 0.45, 0.42, &s, &t), 1);
     EXPECT_NEAR(t, 0.4, 1e-3);
     // The whole intersection reports the touch once.
-    const std::vector<Node> nodes = intersect(A.get(), P.get());
+    const std::vector<Node> nodes = ccxIntersect(A.get(), P.get());
     ASSERT_EQ(nodes.size(), 1u);
     EXPECT_NEAR(nodes[0].b, 0.4, 1e-3);
 }

@@ -1,3 +1,5 @@
+#include "Components/Geometry/Kernel/agCircle.h"
+#include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Projection/agSrfIter.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
@@ -154,4 +156,32 @@ TEST(SrfIter, NewtonStepOfTheSecondOrderProjection) {
     EXPECT_EQ(bad.flag, 1);
     freeSrf(D);
     freeSrf(S);
+}
+
+TEST(SrfIter, SideDirectionsOfCurves) {
+    const double a[3] = {0, 0, 0}, b[3] = {4, 0, 0};
+    AG_SPLINE* line = ag_spline_line(a, b, 3);
+    ASSERT_NE(line, nullptr);
+    double D[3];
+    // Towards a point: the perpendicular part of the way to it.
+    const double P[3] = {1, 3, 4};
+    EXPECT_EQ(ag_crv_side_dir(line, 0.5, 1, P, D), 1);
+    EXPECT_NEAR(D[0], 0.0, 1e-15);
+    EXPECT_NEAR(D[1], 0.6, 1e-15);
+    EXPECT_NEAR(D[2], 0.8, 1e-15);
+    // A point on the line leaves nothing to point at.
+    const double on[3] = {2, 0, 0};
+    EXPECT_EQ(ag_crv_side_dir(line, 0.5, 1, on, D), 0);
+    // Without a point: some unit direction perpendicular to the line.
+    EXPECT_EQ(ag_crv_side_dir(line, 0.5, 0, nullptr, D), 1);
+    EXPECT_NEAR(D[0], 0.0, 1e-15);
+    EXPECT_NEAR(std::hypot(D[1], D[2]), 1.0, 1e-15);
+    ag_free(&line);
+    // A planar arc: its plane's normal.
+    const double p0[3] = {1, 0, 2}, p1[3] = {0, 1, 2}, p2[3] = {-1, 0, 2};
+    AG_SPLINE* arc = ag_spline_arc_3pt(p0, p1, p2, 3, nullptr);
+    ASSERT_NE(arc, nullptr);
+    EXPECT_EQ(ag_crv_side_dir(arc, 0.3, 0, nullptr, D), 1);
+    EXPECT_NEAR(std::fabs(D[2]), 1.0, 1e-12);
+    ag_free(&arc);
 }

@@ -356,6 +356,20 @@ TEST(SrfProject, CarelessInputFailsWithoutHanging) {
     EXPECT_EQ(ag_srf_project_local(S, P, &u, &v, nullptr, 0), 0);
     freeSrf(S);
 
+    // Nothing is left behind by a search over 30 patches, also when a
+    // patch iteration fails.
+    {
+        std::mt19937 rng(5);
+        AG_SURFACE* W = build(projWavy(rng, 5, 6, true));
+        AllocCounter counter;
+        const double far[3] = {9, -7, 5};
+        double w[2];
+        int e = 0;
+        EXPECT_EQ(ag_srf_closest_uv(W, far, w, &e), 1);
+        EXPECT_EQ(counter.live(), 0);
+        EXPECT_EQ(counter.sizeMismatches(), 0);
+        freeSrf(W);
+    }
     // All control points equal: the searches stop, (u, v) stays inside.
     Flat f;
     f.mu = f.mv = 3;

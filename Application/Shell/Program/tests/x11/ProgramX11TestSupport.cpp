@@ -282,8 +282,12 @@ void expectStrokeAlongRowOnly(const WindowPixels& before, const WindowPixels& af
     EXPECT_GT(along, 40);
     EXPECT_EQ(inked, along) << "the stroke darkens the canvas along its path";
     // Away from the stroke the window shows what it showed, but for the
-    // lagoon, whose undo button follows the undo state.
+    // lagoon, whose undo button follows the undo state, and the brush's
+    // hover dab under the resting pointer, drawn afresh after the stroke and
+    // free to fall a level apart.
     const RECT lagoon = lagoonBoxOnScreen();
+    POINT pointer{-1000, -1000};
+    (void)GetCursorPos(&pointer);
     int moved = 0;
     for (int wy = 0; wy < before.height; ++wy)
         for (int wx = 0; wx < before.width; ++wx) {
@@ -291,6 +295,8 @@ void expectStrokeAlongRowOnly(const WindowPixels& before, const WindowPixels& af
             if (std::abs(sy - row) < 40 && sx > fromX - 40 && sx < toX + 40)
                 continue;
             if (sx >= lagoon.left && sx < lagoon.right && sy >= lagoon.top && sy < lagoon.bottom)
+                continue;
+            if (std::abs(sx - pointer.x) <= 12 && std::abs(sy - pointer.y) <= 12)
                 continue;
             moved += after.at(wx, wy) != before.at(wx, wy);
         }

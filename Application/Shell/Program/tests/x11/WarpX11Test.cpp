@@ -1,0 +1,188 @@
+#include "Application/Document/TpSketchDocument.h"
+#include "Application/Document/Win32/TpSketchWindowHooks.h"
+#include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Selection/Warp/TpWarpTool.h"
+#include "Application/Selection/Warp/WarpGrip.h"
+#include "Application/Selection/Warp/WarpManip.h"
+#include "Application/Shell/Program/tests/DocumentPixels.h"
+#include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
+#include "Application/Tools/TpSketchToolManager.h"
+#include "Application/Tools/TpToolServices.h"
+
+#include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
+#include "Components/Platform/Window/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void settleWarp() {
+    programX11::settleProgram(8);
+}
+
+// A left-button drag between two screen points in steps.
+void warpDragBetween(POINT from, POINT to) {
+    platX11FakeMotion(from.x, from.y);
+    programX11::pumpProgram();
+    platX11FakeButton(1, true);
+    programX11::pumpProgram();
+    for (int i = 1; i <= 12; ++i) {
+        platX11FakeMotion(from.x + (to.x - from.x) * i / 12, from.y + (to.y - from.y) * i / 12);
+        programX11::pumpProgram();
+    }
+    platX11FakeButton(1, false);
+    programX11::pumpProgram();
+}
+
+// The window with the pointer resting on the empty end of the menu bar.
+programX11::WindowPixels warpPictureAway(HWND window, const RECT& frame) {
+    platX11FakeMotion(frame.right - 20, frame.top + 8);
+    settleWarp();
+    return programX11::displayedPixelsOf(window);
+}
+
+// Screen points of view points (view y grows upward): the pointer at a
+// known screen point tells where the view lies.
+struct ViewOnScreen {
+    POINT anchor{};
+    float viewX = 0, viewY = 0;
+    POINT toScreen(float x, float y) const {
+        return POINT{anchor.x + int(std::lround(x - viewX)),
+                     anchor.y - int(std::lround(y - viewY))};
+    }
+    RECT toScreen(const ImageBox& box) const {
+        const POINT a = toScreen(float(box.x), float(box.y + box.ny));
+        const POINT b = toScreen(float(box.x + box.nx), float(box.y));
+        return RECT{a.x, a.y, b.x, b.y};
+    }
+};
+
+RECT grown(const RECT& r, int by) {
+    return RECT{r.left - by, r.top - by, r.right + by, r.bottom + by};
+}
+
+RECT joined(const RECT& a, const RECT& b) {
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+}
+
+} // namespace
+
+// The running program: a dark band painted, the warp tool made current
+// puts grips on the corners of the layer's box; an XTest drag on the
+// top-right grip changes the window only around the quad, its grips and its
+// buttons, and the band shows warped; a click on the apply button takes the
+// grips and buttons away, keeps the warped band and gives the canvas back to
+// the brush.
+TEST(WarpX11Session, DraggingACornerGripChangesOnlyTheWarpAndApplyKeepsIt) {
+    if (!std::getenv("WARP_SESSION"))
+        GTEST_SKIP() << "only as the session of the warp test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qwarp"));
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        settleWarp();
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        RECT frame;
+        GetWindowRect(window, &frame);
+        platX11FakeMotion(centre.x, centre.y);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        settleWarp();
+        ASSERT_NE(controller.document(), nullptr);
+        TpSketchWindowHooks& hooks = sketchWindowHooks();
+        if (hooks.isColorPuckShown && hooks.isColorPuckShown())
+            hooks.toggleColorPuck();
+        if (hooks.isBrushPuckShown && hooks.isBrushPuckShown())
+            hooks.toggleBrushPuck();
+        settleWarp();
+
+        for (int row = centre.y - 30; row <= centre.y + 30; row += 3)
+            programX11::dragAlongRow(row, centre.x - 60, centre.x + 60);
+        settleWarp();
+        ASSERT_GT(opaquePixels(*controller.document()), 3000);
+
+        ViewOnScreen view;
+        view.anchor = POINT{centre.x, centre.y + 120};
+        platX11FakeMotion(view.anchor.x, view.anchor.y);
+        settleWarp();
+        float scale = 1;
+        ASSERT_TRUE(toolServices().pointerPosition);
+        ASSERT_TRUE(toolServices().pointerPosition(view.viewX, view.viewY, scale));
+
+        const programX11::WindowPixels band = warpPictureAway(window, frame);
+        // The warp tool (no command of the program's menus chooses it yet).
+        TpSketchToolManager& tools = TpSketchToolManager::instance();
+        tools.setCurrentTool(TpWarpTool::kId);
+        auto* tool = dynamic_cast<TpWarpTool*>(tools.findTool(TpWarpTool::kId));
+        ASSERT_NE(tool, nullptr);
+        auto* manip = dynamic_cast<WarpManip*>(tool->manipulator());
+        ASSERT_NE(manip, nullptr);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return manip->isEditing(); }));
+        const programX11::WindowPixels open = warpPictureAway(window, frame);
+        const RECT quadBefore = view.toScreen(manip->outline().viewBounds(true));
+
+        float gx = 0, gy = 0;
+        manip->grip(3)->position(gx, gy, false);
+        const POINT corner = view.toScreen(gx, gy);
+        ASSERT_GT(programX11::changedPixels(band, open, frame,
+                                            grown(RECT{corner.x, corner.y, corner.x, corner.y}, 6),
+                                            true),
+                  20)
+            << "the grip shows on the band's top-right corner";
+        const POINT pulled{corner.x + 40, corner.y - 30};
+        warpDragBetween(corner, pulled);
+        settleWarp();
+        const programX11::WindowPixels dragged = warpPictureAway(window, frame);
+        const RECT quadAfter = view.toScreen(manip->outline().viewBounds(true));
+        // The quad, its grips (7 + 4 pixels out) and the buttons (60 pixels
+        // beside the quad, 16 wide) before and after.
+        const RECT warpBox = joined(RECT{quadBefore.left - 90, quadBefore.top - 20,
+                                         quadBefore.right + 90, quadBefore.bottom + 20},
+                                    RECT{quadAfter.left - 90, quadAfter.top - 20,
+                                         quadAfter.right + 90, quadAfter.bottom + 20});
+        const RECT lagoon = programX11::lagoonBoxOnScreen();
+        EXPECT_EQ(programX11::changedPixels(open, dragged, frame, warpBox, false) -
+                      programX11::changedPixels(open, dragged, frame, lagoon, true),
+                  0)
+            << "only the warp's boxes change";
+        const RECT pulledGrip = grown(RECT{pulled.x, pulled.y, pulled.x, pulled.y}, 6);
+        EXPECT_GT(programX11::changedPixels(open, dragged, frame, pulledGrip, true), 20)
+            << "the grip follows the pen";
+        const RECT bandBox{centre.x - 60, centre.y - 30, centre.x + 60, centre.y + 30};
+        EXPECT_GT(programX11::changedPixels(open, dragged, frame, bandBox, true), 50)
+            << "the preview shows the band warped";
+        programX11::keepSnapshotOnFailure(window, program.folder(), "dragged.png");
+
+        // The apply button, 60 pixels right of the quad's bounds.
+        manip->grip(6)->position(gx, gy, false);
+        const POINT ok = view.toScreen(gx, gy);
+        platX11FakeMotion(ok.x, ok.y);
+        settleWarp();
+        programX11::clickScreenPoint(ok.x, ok.y);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return tools.isCurrentTool(0); }));
+        EXPECT_FALSE(manip->isEditing());
+        const programX11::WindowPixels applied = warpPictureAway(window, frame);
+        const RECT okBox = grown(RECT{ok.x, ok.y, ok.x, ok.y}, 10);
+        EXPECT_GT(programX11::changedPixels(dragged, applied, frame, okBox, true), 20)
+            << "the apply button went with the warp";
+        EXPECT_GT(programX11::changedPixels(dragged, applied, frame, pulledGrip, true), 20)
+            << "and so did the grips";
+        EXPECT_GT(programX11::changedPixels(band, applied, frame, bandBox, true), 50)
+            << "the warped band stays";
+        programX11::keepSnapshotOnFailure(window, program.folder(), "applied.png");
+    }
+    program.stop();
+}
+
+TEST(WarpX11, DraggingACornerGripChangesOnlyTheWarpAndApplyKeepsIt) {
+    programX11::expectSessionPasses(
+        "WarpX11Session.DraggingACornerGripChangesOnlyTheWarpAndApplyKeepsIt", "WARP_SESSION");
+}
