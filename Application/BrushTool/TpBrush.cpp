@@ -495,14 +495,6 @@ void TpBrush::beginStroke(float x, float y, uint32_t modifiers) {
     // how its strokes are laid.
     settings.interpolation = lineMode_ ? 0 : 1;
     settings.guideCurve = nullptr;
-    if (!lineMode_ && guides.guideStrokeSettings) {
-        int32_t kind = settings.interpolation;
-        void* curve = nullptr;
-        if (guides.guideStrokeSettings(kind, curve)) {
-            settings.interpolation = kind;
-            settings.guideCurve = curve;
-        }
-    }
 
     const TpBrushParameters& brush = currentBrushParameters();
     ktColor colour = color();
@@ -536,6 +528,18 @@ void TpBrush::beginStroke(float x, float y, uint32_t modifiers) {
     paint.color = colour;
     if (settings.paintMode == 4)
         paint.modeParam2 = paint.modeParam1 * 0.4f;
+
+    // The guide hands out a fresh copy of its curve that the stroke owns
+    // from here (the paint manager frees it on every path), so it is asked
+    // only once nothing above can turn the stroke away.
+    if (!lineMode_ && guides.guideStrokeSettings) {
+        int32_t kind = settings.interpolation;
+        void* curve = nullptr;
+        if (guides.guideStrokeSettings(kind, curve)) {
+            settings.interpolation = kind;
+            settings.guideCurve = curve;
+        }
+    }
 
     m.setShapeMode(0);
     m.setPaintParams(paint, true);

@@ -8,6 +8,10 @@ const char16_t* fileOf(int32_t kind, int32_t showBrushCursor, bool inkActive) {
         if (showBrushCursor == 0 || (showBrushCursor == 2 && inkActive))
             return u"empty.cur";
         return u"brush.cur";
+    case Select:
+        return u"cursor_select.cur";
+    case Lasso:
+        return u"cursor_lasso.cur";
     case Pan:
         return u"pan.cur";
     case Move:
@@ -18,6 +22,10 @@ const char16_t* fileOf(int32_t kind, int32_t showBrushCursor, bool inkActive) {
         return u"scale.cur";
     case Zoom:
         return u"zoom.cur";
+    case Resize:
+        return u"cursor_resize.cur";
+    case Crop:
+        return u"cursor_crop.cur";
     case EyeDropper:
         return u"eyedropper.cur";
     case Refusal:

@@ -7,12 +7,16 @@ namespace TpCanvasCursor {
 
 enum Kind : int32_t {
     Brush = 0,
+    Select = 1,
+    Lasso = 2,
     Pan = 3,
     Move = 4,
     Rotate = 5,
     Scale = 6,
     Zoom = 7,
+    Resize = 8,
     Arrow = 9,
+    Crop = 10,
     EyeDropper = 11,
     Refusal = 13,
     FloodFill = 14,

@@ -9,6 +9,11 @@
 #include "Application/Document/TpLSVBase.h"
 #include "Application/Document/TpSketchViewController.h"
 
+#include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agClass.h"
+#include "Components/Geometry/Kernel/agRecords.h"
+#include "Components/Geometry/Kernel/agSplineEdit.h"
+
 #include <cmath>
 
 namespace {
@@ -58,6 +63,23 @@ float TpFrenchCurveTool::rotation() const {
 
 float TpFrenchCurveTool::scale() const {
     return definition_->scale();
+}
+
+AG_SPLINE* TpFrenchCurveTool::guideCurve() const {
+    AG_SPLINE* copy = ag_spline_copy(definition_->spline(), nullptr, nullptr);
+    if (!copy)
+        return nullptr;
+    // Outline offsets (y down from the centre) to view pixels with y up:
+    // x' = cx + x, y' = (H - cy) - y.
+    double top[3] = {1, 0, double(centre_.x)};
+    double middle[3] = {0, -1, double(frame_.flipY(float(centre_.y)))};
+    double bottom[3] = {0, 0, 1};
+    double* const rows[3] = {top, middle, bottom};
+    if (ag_transform(copy, rows) != 0) {
+        (void)ag_free(&copy);
+        return nullptr;
+    }
+    return copy;
 }
 
 void TpFrenchCurveTool::snapPoint(float& x, float& y) {

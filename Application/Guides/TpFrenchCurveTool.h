@@ -35,6 +35,9 @@ public:
 
     // Snap guide: strokes along the outline.
     int32_t interpolationKind() const override { return 2; }
+    /// A fresh copy of the outline in view pixels with y up, the frame
+    /// stroke points come in; the caller owns it (freed with `ag_free`).
+    AG_SPLINE* guideCurve() const override;
     void snapPoint(float& x, float& y) override;
     void close() override;
     void updateReadout() override {}

@@ -2,6 +2,8 @@
 
 #include "Application/Selection/TpSelect.h"
 
+#include "Application/Document/TpCanvasCursor.h"
+
 /// The lasso selection tool, tool 8 ("LassoTool"): the pen draws a free
 /// outline, smoothed by the paint core, of at most 16382 points; the
 /// selection floats with the pixels inside the outline.
@@ -23,7 +25,7 @@ protected:
     ilImageRef extractSelection(int32_t& x, int32_t& y) override;
     /// The pixels under the selection mask; the box shrinks to them.
     ilImageRef copySelectedPixels(int32_t& x, int32_t& y) override;
-    int32_t ownCursor() const override { return 2; }
+    int32_t ownCursor() const override { return TpCanvasCursor::Lasso; }
 
 private:
     float lastX_ = 0.0f, lastY_ = 0.0f;

@@ -42,7 +42,7 @@ protected:
     void layoutButtons() override;
     bool hitsButton(float x, float y) const override;
     TpSelectActionBase* createAction() override;
-    int32_t ownCursor() const override { return 10; }
+    int32_t ownCursor() const override { return TpCanvasCursor::Crop; }
 
 private:
     void loadButtonImages();

@@ -2,6 +2,8 @@
 
 #include "Application/Selection/TpSelect.h"
 
+#include "Application/Document/TpCanvasCursor.h"
+
 /// The rectangle selection tool, tool 2 ("SelectTool"): the pen drags a
 /// rectangle from its down point; the selection floats.
 /// Ownership: the tool manager. Threads: UI thread.
@@ -25,5 +27,5 @@ protected:
     /// While the view is not turned the rectangle frees exactly its box:
     /// the polygon fill would shade its rows by their fractional coverage.
     void fillOutlineMask(const std::vector<float>& viewPoints) override;
-    int32_t ownCursor() const override { return 1; }
+    int32_t ownCursor() const override { return TpCanvasCursor::Select; }
 };

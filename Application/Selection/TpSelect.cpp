@@ -679,7 +679,7 @@ void TpSelect::refreshCursor(float x, float y) {
         case 9:
         case 10:
         case 11:
-            kind = 8;
+            kind = TpCanvasCursor::Resize;
             break;
         default:
             kind = TpCanvasCursor::Move;

@@ -362,7 +362,11 @@ TEST(TpCanvasCursor, KindsNameTheirCursorFiles) {
                  {FloodFill, u"floodfill.cur"},
                  {WarpMove, u"warpmove.cur"},
                  {WarpRotate, u"warprotate.cur"},
-                 {1, nullptr},
+                 {Select, u"cursor_select.cur"},
+                 {Lasso, u"cursor_lasso.cur"},
+                 {Resize, u"cursor_resize.cur"},
+                 {Crop, u"cursor_crop.cur"},
+                 {12, nullptr},
                  {-1, nullptr},
                  {99, nullptr}};
     for (const Case& c : cases) {

@@ -3,11 +3,20 @@
 #include "Application/Guides/TpBSplineCurveDefinition.h"
 #include "Application/Guides/TpFrenchCurveManipulator.h"
 
+#include "Components/Geometry/Kernel/agClass.h"
+#include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agRecords.h"
+#include "Components/PaintCore/Layers/Layer.h"
+#include "Components/PaintCore/Layers/LayerStack.h"
+
 #include "GuideTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -227,4 +236,157 @@ TEST(TpFrenchCurveTool, APressAwayFromTheHandlesShowsTheOutlineDimmed) {
     pen.up(100, 100);
     EXPECT_EQ(tool.shownImage(), full);
     EXPECT_FLOAT_EQ(opacityOf(scope, full), 1.0f);
+}
+
+namespace {
+
+/// The geometry library's live allocations while installed: every block
+/// handed out and not yet given back.
+struct GeometryAllocations {
+    GeometryAllocations() {
+        ag_get_alloc_hooks(&previousAlloc, &previousFree);
+        live = 0;
+        ag_set_alloc_hooks(
+            [](size_t bytes) -> void* {
+                void* p = std::calloc(1, bytes == 0 ? 1 : bytes);
+                if (p)
+                    ++live;
+                return p;
+            },
+            [](void** p, size_t) {
+                if (p && *p) {
+                    std::free(*p);
+                    *p = nullptr;
+                    --live;
+                }
+            });
+    }
+    ~GeometryAllocations() { ag_set_alloc_hooks(previousAlloc, previousFree); }
+    GeometryAllocations(const GeometryAllocations&) = delete;
+    GeometryAllocations& operator=(const GeometryAllocations&) = delete;
+
+    static inline long live = 0;
+    AG_ALLOC_HOOK previousAlloc = nullptr;
+    AG_FREE_HOOK previousFree = nullptr;
+};
+
+} // namespace
+
+TEST(TpFrenchCurveTool, TheGuideCurveIsAFreshCopyInTheStrokeFrame) {
+    GuideScope scope(1000, 800);
+    TpFrenchCurveTool tool(scope.tools);
+    ASSERT_TRUE(tool.activate());
+    AG_SPLINE* outline = tool.definition().spline();
+    AG_SPLINE* curve = tool.guideCurve();
+    ASSERT_NE(curve, nullptr);
+    ASSERT_NE(curve, outline);
+    ASSERT_EQ(curve->n, outline->n);
+    ASSERT_EQ(curve->m, outline->m);
+    // Offsets from the centre (500, 400), y down, become view pixels with y
+    // up in an 800-pixel-high window.
+    AG_CNODE* a = outline->node0;
+    AG_CNODE* b = curve->node0;
+    for (int i = 0; i < outline->n + outline->m; ++i, a = a->next, b = b->next) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(b->Pw[0], 500.0 + a->Pw[0], 1e-9);
+        EXPECT_NEAR(b->Pw[1], 400.0 - a->Pw[1], 1e-9);
+    }
+    // The copy is the caller's: changing it leaves the guide alone.
+    const double before = outline->node0->Pw[0];
+    curve->node0->Pw[0] += 50;
+    EXPECT_EQ(outline->node0->Pw[0], before);
+    ag_free(&curve);
+    EXPECT_TRUE(tool.deactivate());
+}
+
+TEST(TpFrenchCurveTool, StrokesFollowTheOutlineAndGiveEveryCurveBack) {
+    GuideScope scope(1000, 800);
+    TpFrenchCurveTool tool(scope.tools);
+    ASSERT_TRUE(tool.activate());
+    PaintManager& m = scope.manager;
+    ilImage* image = m.getCurrentLayerImage(PaintManager::kCurrent);
+    ASSERT_NE(image, nullptr);
+    PaintParams paint = *m.getPaintParams();
+    paint.color = ktColor(0, 0, 0, 1);
+    paint.radiusMin = paint.radiusMax = 2;
+    paint.opacityMin = paint.opacityMax = 1;
+    m.setPaintParams(paint, true);
+
+    // The outline in layer pixels, finely sampled.
+    std::vector<ICurveDefinition::CurvePoint> samples;
+    tool.definition().samplePoints(samples, 0.0f, false);
+    std::vector<std::array<float, 2>> outline;
+    for (const ICurveDefinition::CurvePoint& p : samples) {
+        float x = float(tool.centre().x) + p.x, y = 800.0f - (float(tool.centre().y) + p.y);
+        m.viewToLayer(&x, &y, PaintManager::kCurrent, PaintManager::kCurrent);
+        outline.push_back({x, y});
+    }
+    auto distanceToOutline = [&](float x, float y) {
+        double best = 1e30;
+        for (size_t i = 0; i + 1 < outline.size(); ++i) {
+            const double ax = outline[i][0], ay = outline[i][1];
+            const double dx = outline[i + 1][0] - ax, dy = outline[i + 1][1] - ay;
+            const double l2 = dx * dx + dy * dy;
+            double t = l2 > 0 ? ((x - ax) * dx + (y - ay) * dy) / l2 : 0.0;
+            t = std::max(0.0, std::min(1.0, t));
+            best = std::min(best, std::hypot(ax + t * dx - x, ay + t * dy - y));
+        }
+        return best;
+    };
+    auto stroke = [&](int32_t kind) {
+        StrokeSettings settings = *m.getStrokeSettings();
+        settings.interpolation = kind;
+        settings.guideCurve = tool.guideCurve();
+        m.setStrokeSettings(settings);
+        m.beginStroke();
+        // The pen runs well outside the outline (y up).
+        for (int i = 0; i <= 20; ++i)
+            m.addStrokePoint(300.0f + 20.0f * float(i), 700.0f, 2, 1, 1, 0);
+        m.endStroke();
+        EXPECT_FALSE(m.isStrokeActive());
+    };
+
+    Layer* layer = m.getStack(PaintManager::kCurrent)->currentLayer;
+    ASSERT_NE(layer, nullptr);
+    GeometryAllocations allocations;
+    // The library keeps a few work tables from its first walk along a
+    // curve; what must not grow is what each stroke leaves behind.
+    stroke(2);
+    const long settled = GeometryAllocations::live;
+    const struct {
+        const char* name;
+        bool visible, locked;
+        int32_t kind;
+        bool paints;
+    } cases[] = {{"refused on a hidden layer", false, false, 2, false},
+                 {"refused on a locked layer", true, true, 2, false},
+                 {"laid along the guide", true, false, 2, true},
+                 {"smoothed beside the guide", true, false, 3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        layer->visible = c.visible;
+        layer->locked = c.locked;
+        stroke(c.kind);
+        EXPECT_EQ(GeometryAllocations::live, settled) << "every curve handed out is given back";
+        if (!c.paints)
+            continue;
+        image = m.getCurrentLayerImage(PaintManager::kCurrent);
+        const int32_t w = std::min(image->getWidth(), 1000), h = std::min(image->getHeight(), 800);
+        std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
+        image->readRegion(0, 0, 0, w, h, 1, pixels.data(), 0, 0, 0, w, h, 1, nullptr);
+        int painted = 0;
+        double furthest = 0;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                if (pixels[(size_t(y) * size_t(w) + size_t(x)) * 4 + 3] != 0) {
+                    ++painted;
+                    furthest =
+                        std::max(furthest, distanceToOutline(float(x) + 0.5f, float(y) + 0.5f));
+                }
+        EXPECT_GT(painted, 100);
+        EXPECT_LE(furthest, 2.0 + 1.0 + 0.71) << "within the brush radius of the outline";
+    }
+    layer->visible = true;
+    layer->locked = false;
+    EXPECT_TRUE(tool.deactivate());
 }

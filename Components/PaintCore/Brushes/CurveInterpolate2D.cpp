@@ -15,6 +15,11 @@ const PaintHostCallbacks& host() {
 CurveInterpolate2D::CurveInterpolate2D(AG_SPLINE* guide) {
     if (host().ag_curve_from_spline && guide)
         curve_ = host().ag_curve_from_spline(guide);
+    // The interpolator adopts the guide; one it cannot wrap is freed here.
+    if (!curve_ && guide && host().ag_free) {
+        void* spline = guide;
+        host().ag_free(&spline);
+    }
     reset();
 }
 

@@ -4,7 +4,9 @@
 #include "Components/PaintCore/Manager/PaintManager.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "Components/Geometry/Kernel/agRecords.h"
 #include "Components/PaintCore/Brushes/BrushProfiles.h"
 #include "Components/PaintCore/Brushes/CurveInterpolate2D.h"
 #include "Components/PaintCore/Brushes/FltInterpolate2D.h"
@@ -33,6 +35,52 @@ constexpr int32_t kRedrawCountdown = 5;
 float mapRange(float x, float inLow, float inHigh, float outLow, float outHigh) {
     x = std::clamp(x, inLow, inHigh);
     return outLow + (x - inLow) / (inHigh - inLow) * (outHigh - outLow);
+}
+
+/// Holds a stroke's guide curve until an interpolator adopts it; a stroke
+/// that is refused or laid without the curve hands it back to the geometry
+/// library, so no path leaks the copy the guide gave out.
+class GuideCurveHold {
+public:
+    GuideCurveHold(void* curve, const PaintHostCallbacks& host) : curve_(curve), host_(host) {}
+    GuideCurveHold(const GuideCurveHold&) = delete;
+    GuideCurveHold& operator=(const GuideCurveHold&) = delete;
+    ~GuideCurveHold() {
+        if (curve_ && host_.ag_free)
+            host_.ag_free(&curve_);
+    }
+    AG_SPLINE* spline() const { return static_cast<AG_SPLINE*>(curve_); }
+    AG_SPLINE* release() { return static_cast<AG_SPLINE*>(std::exchange(curve_, nullptr)); }
+
+private:
+    void* curve_;
+    const PaintHostCallbacks& host_;
+};
+
+/// Moves every control point of the guide (each spline of its ring) from
+/// view to current-layer coordinates, the map the pen points go through, so
+/// projections of pen points land on the curve the user sees. The map is
+/// affine, so converting control points converts the curve; a weighted
+/// point is divided by its weight first and multiplied back.
+void guideCurveToLayer(const LayerStack& stack, AG_SPLINE* first) {
+    AG_SPLINE* spline = first;
+    do {
+        const int count = spline->n + spline->m;
+        AG_CNODE* node = spline->node0;
+        for (int i = 0; i < count && node; ++i, node = node->next) {
+            double* pw = node->Pw;
+            if (!pw || spline->dim < 2)
+                continue;
+            const double w = spline->rat && spline->dim >= 2 ? pw[spline->dim] : 1.0;
+            if (w == 0.0)
+                continue;
+            float x = float(pw[0] / w), y = float(pw[1] / w);
+            stack.viewToLayer(&x, &y, PaintManager::kCurrent);
+            pw[0] = double(x) * w;
+            pw[1] = double(y) * w;
+        }
+        spline = spline->next;
+    } while (spline && spline != first);
 }
 
 } // namespace
@@ -246,6 +294,9 @@ void PaintManager::finishStrokeEngine(PaintOps* ops) {
 }
 
 void PaintManager::beginStroke() {
+    // The stroke owns the guide's curve from here: the settings keep no
+    // pointer to a curve that this stroke frees or hands on.
+    GuideCurveHold guide(std::exchange(strokeSettings.guideCurve, nullptr), hostTable);
     LayerStack* s = currentStack;
     if (!s || strokeActive)
         return;
@@ -330,11 +381,15 @@ void PaintManager::beginStroke() {
         interpolator = new SmoothInterpolate2D(0.9f, 0.921f, 6);
         break;
     case 2:
-        // FIXME: guide curves join with the drawing guides' curves.
-        interpolator = new SmoothInterpolate2D(0.9f, 0.921f, 6);
+        if (guide.spline()) {
+            guideCurveToLayer(*s, guide.spline());
+            interpolator = new CurveInterpolate2D(guide.release());
+        } else {
+            interpolator = new SmoothInterpolate2D(0.9f, 0.921f, 6);
+        }
         break;
     case 3:
-        if (strokeSettings.guideCurve)
+        if (guide.spline())
             interpolator = new SmoothInterpolate2D(0.9f, 0.921f, 6);
         break;
     default:

@@ -1,7 +1,9 @@
 // A freehand recording that traces the upper part of the ellipse 10 to 18
 // pixels outside it, played by the test playback with the ellipse shown
 // (View > Ellipse, command 605): the stroke lies on the ellipse's outline,
-// and one undo takes it away; played without the ellipse it stays off it. With Symmetry X on, the
+// and one undo takes it away; played without the ellipse it stays off it.
+// Played with the French curve shown (View > French Curve, command 637)
+// instead, the same recording lies on the curve's outline. With Symmetry X on, the
 // saved picture holds the stroke and its mirror image across the vertical centre line, and nothing
 // of the axis shown over the canvas.
 
@@ -16,6 +18,8 @@
 #include "Application/Document/Win32/TpSketchMenuIds.h"
 #include "Application/Guides/TpEllipseDefinition.h"
 #include "Application/Guides/TpEllipseTool.h"
+#include "Application/Guides/TpBSplineCurveDefinition.h"
+#include "Application/Guides/TpFrenchCurveTool.h"
 #include "Application/Guides/TpSymmetryTool.h"
 #include "Application/Shell/Program/TpAppRunner.h"
 #include "Application/Shell/Program/TpApplication.h"
@@ -48,6 +52,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int32_t kEllipseCommand = 605;
+constexpr int32_t kFrenchCurveCommand = 637;
 constexpr float kGuideRecordedRadius = 3.0f;
 
 class GuidePlayback : public testing::Test {
@@ -102,6 +107,30 @@ std::vector<std::pair<double, double>> outlineOnCanvas(const TpEllipseTool& guid
         float x = p.x, y = guide.frame().flipY(p.y);
         manager.viewToStack(&x, &y, PaintManager::kCurrent);
         points.emplace_back(x, y);
+    }
+    return points;
+}
+
+TpFrenchCurveTool* playedFrenchCurve() {
+    return dynamic_cast<TpFrenchCurveTool*>(
+        TpSketchToolManager::instance().findTool(TpFrenchCurveTool::kId));
+}
+
+// The French curve's outline in canvas coordinates, finely sampled.
+std::vector<std::pair<double, double>> frenchCurveOnCanvas(const TpFrenchCurveTool& guide) {
+    std::vector<ICurveDefinition::CurvePoint> samples;
+    guide.definition().samplePoints(samples, 0.0f, false);
+    std::vector<std::pair<double, double>> points;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const ICurveDefinition::CurvePoint& a = samples[i];
+        const ICurveDefinition::CurvePoint& b = samples[(i + 1) % samples.size()];
+        for (int k = 0; k < 8; ++k) {
+            const float u = float(k) / 8.0f;
+            float x = float(guide.centre().x) + a.x + (b.x - a.x) * u;
+            float y = guide.frame().flipY(float(guide.centre().y) + a.y + (b.y - a.y) * u);
+            thePaintManager().viewToStack(&x, &y, PaintManager::kCurrent);
+            points.emplace_back(x, y);
+        }
     }
     return points;
 }
@@ -253,4 +282,63 @@ TEST_F(GuidePlayback, WithSymmetryXTheSavedPictureHoldsTheMirroredStrokeAndNoAxi
     application->shutdown();
     TpStartupOptions::instance() = TpStartupOptions();
     ktActionManager::instance().clearRecording();
+}
+
+TEST_F(GuidePlayback, AFreehandRecordingIsPaintedOnTheFrenchCurveAndOneUndoTakesItBack) {
+    struct Case {
+        const char* name;
+        bool showCurve;
+    };
+    for (const Case c : {Case{"no curve", false}, Case{"French curve shown", true}}) {
+        SCOPED_TRACE(c.name);
+        TpWinSketchWindowController::setFrameWhenHeadless(true);
+        TpStartupOptions& options = TpStartupOptions::instance();
+        options.windowWidth = 400;
+        options.windowHeight = 300;
+        TpApplication* application = TpApplication::instance();
+        application->init();
+        ASSERT_TRUE(application->run());
+        auto* controller =
+            dynamic_cast<TpWinSketchWindowController*>(application->getWindowController());
+        ASSERT_NE(controller, nullptr);
+        HWND window = controller->mainWindow();
+        ASSERT_NE(window, nullptr);
+        if (c.showCurve) {
+            SendMessageW(window, WM_COMMAND, WPARAM(kFrenchCurveCommand), 0);
+            ASSERT_NE(playedFrenchCurve(), nullptr);
+            ASSERT_TRUE(playedFrenchCurve()->isActive());
+        }
+        options.testRecordingPath =
+            IString((std::string(KT_TEST_DATA_DIR) + "/ellipse_arc_freehand_stroke.xml").c_str(),
+                    ktString::UTF8);
+        options.canvasWidth = 400;
+        options.canvasHeight = 300;
+        options.playbackSpeed = 100.0f;
+        (void)options.runTestRecording();
+        ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
+        if (!c.showCurve) {
+            // Shown only now, to tell where its outline would have been.
+            SendMessageW(window, WM_COMMAND, WPARAM(kFrenchCurveCommand), 0);
+            ASSERT_NE(playedFrenchCurve(), nullptr);
+        }
+        TpSketchDocument* document = TpSketchDocumentManager::instance().current();
+        ASSERT_NE(document, nullptr);
+        const ilImageRef picture = document->compositeImage();
+        ASSERT_TRUE(picture);
+        int far = 0, painted = 0;
+        farFromOutline(*picture.get(), frenchCurveOnCanvas(*playedFrenchCurve()),
+                       kGuideRecordedRadius + 1.0, far, painted);
+        EXPECT_GT(painted, 100);
+        if (c.showCurve)
+            EXPECT_EQ(far, 0) << "of " << painted << " painted pixels";
+        else
+            EXPECT_GT(far, painted / 2);
+
+        ktActionManager::instance().perform(new TpUndoAction, true);
+        EXPECT_EQ(opaquePixels(*document), 0);
+        playedFrenchCurve()->close();
+        application->shutdown();
+        TpStartupOptions::instance() = TpStartupOptions();
+        ktActionManager::instance().clearRecording();
+    }
 }

@@ -267,6 +267,60 @@ TEST_F(TpTestPlayback, ASelectionCutPastedAndMovedMakesThePictureAndUndoesToBlan
     EXPECT_EQ(opaquePixels(*document), 0) << "undone to the blank canvas";
 }
 
+TEST_F(TpTestPlayback, ASelectionScaledAndTurnedMakesThePictureAndUndoesToBlank) {
+    // The middle of a red line along y = 150 (x 180 to 240) is lifted,
+    // scaled to 150 % by the puck's inner disc and turned 30 degrees by its
+    // middle ring, both about the selection's centre (210, 150).
+    const std::string picture = (base_ / "scaled_turned.png").string();
+    TpStartupOptions& options = TpStartupOptions::instance();
+    options.testRecordingPath = IString(
+        (std::string(KT_TEST_DATA_DIR) + "/selection_scale_turn.xml").c_str(), ktString::UTF8);
+    options.testSaveImagePath = IString(picture.c_str(), ktString::UTF8);
+    options.canvasWidth = 400;
+    options.canvasHeight = 300;
+    options.playbackSpeed = 100.0f;
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    (void)application->run();
+    ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
+    ASSERT_TRUE(fs::exists(picture));
+    const std::string expected = std::string(KT_TEST_DATA_DIR) + "/selection_scale_turn.png";
+    if (std::getenv("KT_WRITE_REFERENCE_PICTURES"))
+        fs::copy_file(picture, expected, fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(slurpFile(picture) == slurpFile(expected))
+        << "the picture differs from the expected one";
+
+    TpSketchDocument* document = TpSketchDocumentManager::instance().current();
+    ASSERT_NE(document, nullptr);
+    ktUndo::Manager* undo = document->undoManager();
+    ASSERT_NE(undo, nullptr);
+    // The lift, the scale and the turn are one undo step each; the tool's
+    // deactivation drops the floating layer in a last one.
+    ASSERT_EQ(undo->groupCount(false), 5);
+    for (int32_t i : {2, 3}) {
+        SCOPED_TRACE(i);
+        EXPECT_STREQ(undo->groupAt(i)->name(), "Drag");
+    }
+    const ilImageRef composite = document->compositeImage();
+    ASSERT_TRUE(composite);
+    auto alphaAt = [&](int32_t x, int32_t y) {
+        uint8_t pixel[4] = {};
+        composite->readRegion(x, y, 0, 1, 1, 1, pixel, x, y, 0, 1, 1, 1, nullptr);
+        return int(pixel[3]);
+    };
+    // 30 canvas pixels from the centre along the turned piece and across
+    // the line from it.
+    EXPECT_EQ(alphaAt(210, 150), 255) << "the piece's centre stays";
+    EXPECT_EQ(alphaAt(236, 165), 255) << "the turned piece";
+    EXPECT_EQ(alphaAt(236, 135), 0) << "the other turn's side";
+    EXPECT_EQ(alphaAt(234, 150), 0) << "the lifted part of the line";
+    EXPECT_EQ(alphaAt(170, 150), 255) << "the line left of the selection";
+
+    for (int steps = 0; undo->canUndo() && steps < 50; ++steps)
+        ktActionManager::instance().perform(new TpUndoAction, true);
+    EXPECT_EQ(opaquePixels(*document), 0) << "undone to the blank canvas";
+}
+
 // A stroke, then the warp tool's recorded drag of the right-bottom corner
 // of the layer's box, played headless: the saved picture is
 // the expected one, the warp is one undo step, and undoing every step gives

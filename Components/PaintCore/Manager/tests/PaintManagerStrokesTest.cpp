@@ -1,5 +1,7 @@
 #include "Components/PaintCore/Manager/PaintManager.h"
 
+#include "Components/Geometry/Kernel/agRecords.h"
+
 #include "Components/PaintCore/Brushes/StampStrokeImpl.h"
 #include "Components/PaintCore/Brushes/Stroke.h"
 #include "Components/PaintCore/Manager/PntUndoStroke.h"
@@ -7,6 +9,8 @@
 #include "Components/PaintCore/Pixel/PixelArithmetic.h"
 #include "UndoTestSupport.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -282,6 +286,155 @@ TEST_F(PaintManagerStrokes, WildPointsEndTheirStroke) {
             manager.endStroke();
             EXPECT_GT(alpha(at(10, 20)), 200);
             EXPECT_GT(alpha(at(40, 40)), 200);
+        }
+    }
+}
+
+namespace {
+
+/// An open polyline laid out as the geometry library's degree-1 spline
+/// record, with curve services over it that count the frees: enough for
+/// the paint manager to lay a stroke along it.
+struct GuideLine {
+    explicit GuideLine(std::vector<std::array<double, 2>> corners) : points(std::move(corners)) {
+        nodes.resize(points.size());
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            nodes[i].Pw = points[i].data();
+            nodes[i].next = i + 1 < nodes.size() ? &nodes[i + 1] : nullptr;
+            nodes[i].prev = i > 0 ? &nodes[i - 1] : nullptr;
+        }
+        spline.id = AG_SPLINE_ID;
+        spline.next = spline.prev = &spline;
+        spline.dim = 2;
+        spline.m = 1;
+        spline.n = int(points.size()) - 1;
+        spline.node0 = nodes.data();
+    }
+    /// The services reach the line installed last (plain function entries
+    /// carry no state of their own).
+    static GuideLine& of(void*) { return *current; }
+    double length() const {
+        double total = 0;
+        for (size_t i = 1; i < points.size(); ++i)
+            total += std::hypot(points[i][0] - points[i - 1][0], points[i][1] - points[i - 1][1]);
+        return total;
+    }
+    /// The arc length of the nearest point of the line.
+    double project(const double* p) const {
+        double best = 1e300, at = 0, walked = 0;
+        for (size_t i = 1; i < points.size(); ++i) {
+            const double dx = points[i][0] - points[i - 1][0], dy = points[i][1] - points[i - 1][1];
+            const double len = std::hypot(dx, dy);
+            double u =
+                ((p[0] - points[i - 1][0]) * dx + (p[1] - points[i - 1][1]) * dy) / (len * len);
+            u = std::clamp(u, 0.0, 1.0);
+            const double d =
+                std::hypot(points[i - 1][0] + u * dx - p[0], points[i - 1][1] + u * dy - p[1]);
+            if (d < best) {
+                best = d;
+                at = walked + u * len;
+            }
+            walked += len;
+        }
+        return at;
+    }
+    void pointAt(double s, double* p, double* tangent) const {
+        for (size_t i = 1; i < points.size(); ++i) {
+            const double dx = points[i][0] - points[i - 1][0], dy = points[i][1] - points[i - 1][1];
+            const double len = std::hypot(dx, dy);
+            if (s <= len || i + 1 == points.size()) {
+                const double u = std::clamp(s / len, 0.0, 1.0);
+                p[0] = points[i - 1][0] + u * dx;
+                p[1] = points[i - 1][1] + u * dy;
+                tangent[0] = dx / len;
+                tangent[1] = dy / len;
+                return;
+            }
+            s -= len;
+        }
+    }
+    void install(PaintHostCallbacks& table) {
+        current = this;
+        table.ag_curve_from_spline = [](AG_SPLINE* s) { return reinterpret_cast<AG_CURVE*>(s); };
+        table.ag_curve_ends_meet = [](AG_CURVE*) { return 0; };
+        table.ag_curve_length = [](AG_CURVE* c, double, int*) { return of(c).length(); };
+        table.ag_length_to = [](void* c, double* point, double* t, double* s) {
+            *s = of(c).project(point);
+            if (t)
+                *t = *s;
+            return 0;
+        };
+        table.ag_curve_param_at_length = [](AG_CURVE* c, double s, double, double* p, double* t,
+                                            int*) {
+            double tangent[2];
+            of(c).pointAt(s, p, tangent);
+            *t = s;
+            return 1;
+        };
+        table.ag_eval_derivative = [](void* c, double t, double* d) {
+            double p[2];
+            of(c).pointAt(t, p, d);
+            return 0;
+        };
+        table.ag_free = [](void** c) -> void* {
+            ++of(*c).frees;
+            *c = nullptr;
+            return nullptr;
+        };
+    }
+
+    std::vector<std::array<double, 2>> points;
+    std::vector<AG_CNODE> nodes;
+    AG_SPLINE spline{};
+    int frees = 0;
+    static inline GuideLine* current = nullptr;
+};
+
+} // namespace
+
+TEST_F(PaintManagerStrokes, AGuideCurveLaysTheStrokeOnItInLayerCoordinates) {
+    layer->setOffset(0, 4);
+    // The guide runs along view row 20, the pen along row 34: the stamps
+    // follow the guide, at layer row 16 under the layer's offset.
+    GuideLine line(std::vector<std::array<double, 2>>{{8, 20}, {56, 20}});
+    line.install(manager.hostCallbacks());
+    StrokeSettings settings = *manager.getStrokeSettings();
+    settings.interpolation = 2;
+    settings.guideCurve = &line.spline;
+    manager.setStrokeSettings(settings);
+    stroke(12, 34, 50, 34);
+    EXPECT_EQ(line.points[0][1], 16.0) << "converted in place to layer coordinates";
+    EXPECT_EQ(line.points[1][0], 56.0);
+    EXPECT_GT(alpha(at(30, 16)), 200);
+    EXPECT_EQ(at(30, 30), 0u);
+    EXPECT_EQ(at(30, 20), 0u);
+    EXPECT_EQ(line.frees, 1) << "the stroke frees the curve it adopted, once";
+    EXPECT_EQ(manager.getStrokeSettings()->guideCurve, nullptr);
+}
+
+TEST_F(PaintManagerStrokes, AGuideCurveNotLaidAlongIsFreedOnce) {
+    const struct {
+        const char* name;
+        int32_t kind;
+        bool hidden;
+    } cases[] = {{"smoothed beside a guide", 3, false},
+                 {"straight", 0, false},
+                 {"refused on a hidden layer", 2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        layer->visible = !c.hidden;
+        GuideLine line(std::vector<std::array<double, 2>>{{8, 20}, {56, 20}});
+        line.install(manager.hostCallbacks());
+        StrokeSettings settings = *manager.getStrokeSettings();
+        settings.interpolation = c.kind;
+        settings.guideCurve = &line.spline;
+        manager.setStrokeSettings(settings);
+        stroke(12, 34, 50, 34);
+        EXPECT_EQ(line.frees, 1);
+        EXPECT_EQ(line.points[0][1], 20.0) << "a curve not laid along is left as it was";
+        EXPECT_EQ(manager.getStrokeSettings()->guideCurve, nullptr);
+        if (!c.hidden) {
+            EXPECT_GT(alpha(at(30, 34)), 200) << "painted along the pen";
         }
     }
 }

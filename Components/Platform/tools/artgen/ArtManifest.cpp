@@ -18,6 +18,26 @@ bool parsePositive(const std::string& text, int& value) {
     return true;
 }
 
+// "<x>,<y>": a cursor's hot spot, each 0 or more.
+bool parseHotSpot(const std::string& text, Art::Picture& p) {
+    const size_t comma = text.find(',');
+    if (comma == std::string::npos)
+        return false;
+    int x = 0, y = 0;
+    const std::string xs = text.substr(0, comma), ys = text.substr(comma + 1);
+    if (xs == "0")
+        x = 0;
+    else if (!parsePositive(xs, x))
+        return false;
+    if (ys == "0")
+        y = 0;
+    else if (!parsePositive(ys, y))
+        return false;
+    p.hotX = x;
+    p.hotY = y;
+    return true;
+}
+
 bool endsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() &&
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -122,12 +142,17 @@ bool readManifest(const std::string& path, Manifest& manifest, std::string& erro
                     p.doubled = true;
                 else if (w[k].rfind("states=", 0) == 0 && w[k].size() > 7)
                     p.states = w[k].substr(7);
+                else if (w[k].rfind("cursor=", 0) == 0 && parseHotSpot(w[k].substr(7), p))
+                    p.cursor = true;
                 else
                     return fail("unknown option " + w[k]);
             }
             if (!p.states.empty() && !manifest.stateSets.count(p.states))
                 return fail("no state set " + p.states);
             Destination& d = manifest.destinations.back();
+            if (p.cursor && (!d.pack || !endsWith(p.file, ".png") || p.hotX >= p.width ||
+                             p.hotY >= p.height || !p.states.empty()))
+                return fail("a cursor is one \".png\" of the pack with its hot spot inside it");
             if (!files.insert((d.pack ? "pack/" : d.folder + "/") + p.file).second)
                 return fail(p.file + " is drawn twice");
             d.pictures.push_back(p);

@@ -23,12 +23,15 @@
 ///       the plain state) before the extension, with the state's recipe
 ///       drawn under the picture's own.
 ///
-///   picture <file> <width> <height> [@2x] [states=<set>] : <recipe>
+///   picture <file> <width> <height> [@2x] [states=<set>] [cursor=<x>,<y>]
+///           : <recipe>
 ///       one picture (one per state with a set). A ".png" file is drawn in
 ///       colour; a ".tif" file is a brush texture: one grey channel holding
 ///       how much of the drawing covers each pixel (0 nothing, 255 all).
 ///       "@2x" adds the same picture drawn at twice the size, its file
 ///       named <name><suffix>@2x.<ext>.
+///       "cursor=<x>,<y>" (a ".png" into the pack) also makes the picture a
+///       cursor resource "<name>.cur" whose hot spot is that pixel.
 ///
 /// A recipe is a list of drawing steps separated by ";" (see ArtRecipes.h),
 /// drawn in order on a transparent canvas whose coordinates run from 0 to 1
@@ -46,6 +49,9 @@ struct Picture {
     bool doubled = false;
     std::string states; ///< the state set's name, or empty
     std::string recipe;
+    bool cursor = false;
+    int hotX = 0; ///< the cursor's hot spot (pixels), with `cursor`
+    int hotY = 0;
     std::string where; ///< "<manifest>:<line>" for messages
 };
 

@@ -204,6 +204,10 @@ int main(int argc, char** argv) {
                         drawn[p.file] = coverage;
                     if (d.pack)
                         packManifest += "data \"" + name + "\" \"" + name + "\"\n";
+                    if (d.pack && p.cursor && scale == 1)
+                        packManifest += "cursor \"" + name.substr(0, name.size() - 4) +
+                                        ".cur\" \"" + name + "\" " + std::to_string(p.hotX) + " " +
+                                        std::to_string(p.hotY) + "\n";
                 }
             }
         }

@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -85,6 +86,25 @@ std::string changesOutside(const programX11::WindowPixels& a, const programX11::
     return where;
 }
 
+// The cursor the X server shows now.
+struct ShownCursor {
+    std::vector<uint32_t> argb;
+    int width = 0, height = 0, hotX = 0, hotY = 0;
+    uint32_t at(int x, int y) const { return argb[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+ShownCursor shownCursor() {
+    settleSelection();
+    ShownCursor c;
+    EXPECT_TRUE(platX11CursorImage(&c.argb, &c.width, &c.height, &c.hotX, &c.hotY));
+    return c;
+}
+
+bool isDarkOpaque(uint32_t argb) {
+    return (argb >> 24) > 200 && ((argb >> 16) & 0xff) < 80 && ((argb >> 8) & 0xff) < 80 &&
+           (argb & 0xff) < 80;
+}
+
 } // namespace
 
 // The running program: strokes make a dark band; with the rectangle
@@ -127,6 +147,35 @@ TEST(SelectionX11Session, ClearEmptiesTheDraggedRectangleAndUndoBringsItBack) {
         ASSERT_NE(toolServices().executeCommand, nullptr);
         toolServices().executeCommand(506);
         ASSERT_TRUE(programX11::settleProgramUntil([&] { return tools.isCurrentTool(2); }));
+
+        // On the canvas away from any selection the tool's own cursor shows:
+        // the black cross on the middle pixel, the hot spot, and the small
+        // white box with its black edge at the lower right.
+        platX11FakeMotion(centre.x, centre.y + 120);
+        const ShownCursor own = shownCursor();
+        ASSERT_EQ(own.width, 32);
+        ASSERT_EQ(own.height, 32);
+        EXPECT_EQ(own.hotX, 15);
+        EXPECT_EQ(own.hotY, 15);
+        struct Expect {
+            int x, y;
+            const char* what;
+            int kind; // 0 black, 1 white, 2 clear
+        } marks[] = {{15, 15, "the cross's middle", 0}, {15, 6, "the cross's upright", 0},
+                     {6, 15, "the cross's bar", 0},     {25, 19, "the box's top edge", 0},
+                     {25, 25, "the box's inside", 1},   {4, 27, "nothing lower left", 2},
+                     {27, 4, "nothing upper right", 2}};
+        for (const Expect& e : marks) {
+            SCOPED_TRACE(e.what);
+            const uint32_t p = own.at(e.x, e.y);
+            if (e.kind == 0)
+                EXPECT_TRUE(isDarkOpaque(p)) << std::hex << p;
+            else if (e.kind == 1)
+                EXPECT_EQ(p, 0xffffffffu) << std::hex << p;
+            else
+                EXPECT_LT(p >> 24, 20u) << std::hex << p;
+        }
+
         const POINT corner0{centre.x - 40, centre.y - 20};
         const POINT corner1{centre.x + 40, centre.y + 20};
         dragBetween(corner0, corner1);
@@ -134,6 +183,12 @@ TEST(SelectionX11Session, ClearEmptiesTheDraggedRectangleAndUndoBringsItBack) {
         auto* select = dynamic_cast<TpSelect*>(tools.findTool(2));
         ASSERT_NE(select, nullptr);
         ASSERT_TRUE(programX11::settleProgramUntil([&] { return select->isFloating(); }));
+
+        // Over the floating selection its handles' puck shows under the
+        // plain arrow, not the tool's cross.
+        platX11FakeMotion(centre.x + 5, centre.y + 5);
+        const ShownCursor overHandles = shownCursor();
+        EXPECT_NE(overHandles.argb, own.argb) << "the arrow over the handles";
 
         // Delete is Edit > Clear's key.
         platX11FakeMotion(centre.x, centre.y + 150);

@@ -1,0 +1,271 @@
+#include "Components/Geometry/IntersectionCurves/agCritPoints.h"
+#include "Components/Geometry/IntersectionCurves/agSrfPointTest.h"
+#include "Components/Geometry/Kernel/agAttr.h"
+#include "Components/Geometry/Projection/agSrfAnalytic.h"
+#include "Components/Geometry/Projection/agSrfPoles.h"
+#include "Components/Geometry/Surfaces/agSrfNormals.h"
+#include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace agalgtest;
+
+namespace {
+
+using CrMap = std::function<std::array<double, 3>(double, double, double)>;
+
+struct CrProfile {
+    int m, n;
+    std::vector<double> knots, rho, z, w;
+};
+
+CrProfile crArcs(double c, double zc, double r, double a0, int quarters) {
+    const double h = std::sqrt(0.5);
+    CrProfile p{2, 2 * quarters - 1, {}, {}, {}, {}};
+    for (int k = 0; k <= quarters; ++k)
+        p.knots.insert(p.knots.end(), {double(k), double(k)});
+    for (int k = 0; k <= 2 * quarters; ++k) {
+        const double a = a0 + k * M_PI / 4, s = k % 2 == 1 ? 1 / h : 1.0;
+        p.rho.push_back(c + r * s * std::cos(a));
+        p.z.push_back(zc + r * s * std::sin(a));
+        p.w.push_back(k % 2 == 1 ? h : 1.0);
+    }
+    return p;
+}
+
+// The profile turned a full turn about z, then placed by map (a rigid
+// motion or a mirror).
+AG_SURFACE* crRevolve(const CrProfile& p, int stype, const CrMap& map = nullptr) {
+    const CrProfile circle = crArcs(0, 0, 1, 0, 4);
+    Flat f;
+    f.rational = true;
+    f.mu = circle.m;
+    f.nu = circle.n;
+    f.mv = p.m;
+    f.nv = p.n;
+    f.U = circle.knots;
+    f.V = p.knots;
+    for (size_t j = 0; j < p.rho.size(); ++j)
+        for (size_t i = 0; i < circle.rho.size(); ++i) {
+            std::array<double, 3> X = {circle.rho[i] * p.rho[j], circle.z[i] * p.rho[j], p.z[j]};
+            if (map)
+                X = map(X[0], X[1], X[2]);
+            f.P.insert(f.P.end(), {X[0], X[1], X[2], circle.w[i] * p.w[j]});
+        }
+    AG_SURFACE* s = build(f);
+    s->stype = stype;
+    ag_srf_set_poles(s);
+    return s;
+}
+
+AG_SURFACE* crSphere(double x, double y, double z, double r) {
+    return crRevolve(crArcs(0, 0, r, -M_PI / 2, 2), 4, [=](double a, double b, double c) {
+        return std::array<double, 3>{a + x, b + y, c + z};
+    });
+}
+
+AG_SURFACE* crCylinder(double r, const CrMap& map = nullptr) {
+    return crRevolve({1, 1, {0, 1}, {r, r}, {-3, 3}, {1, 1}}, 2, map);
+}
+
+AG_SURFACE* crTorus(double R, double r) {
+    return crRevolve(crArcs(R, 0, r, 0, 4), 5);
+}
+
+AG_SURFACE* crQuad(const std::vector<double>& corners) {
+    Flat f;
+    f.mu = f.mv = 1;
+    f.U = {0, 1};
+    f.V = {0, 1};
+    f.P = corners;
+    AG_SURFACE* s = build(f);
+    s->stype = 1;
+    return s;
+}
+
+using CrRoutine = int (*)(AG_SURFACE*, AG_SURFACE*, AG_CP_LIST*, AG_CP_LIST*, int*);
+
+struct CrPairs {
+    std::vector<std::array<double, 3>> A, B;
+    int kept = 0; ///< pairs whose points lie on their surfaces within 1e-7
+};
+
+// Runs a routine, keeps the pairs whose points lie on their surfaces
+// (the seeding filter), and checks that every kept pair is joined by a
+// segment normal to both surfaces.
+CrPairs crRun(CrRoutine routine, AG_SURFACE* A, AG_SURFACE* B) {
+    CrPairs out;
+    AG_CP_LIST* la = ag_cp_list_new(nullptr, nullptr, 0, 3);
+    AG_CP_LIST* lb = ag_cp_list_new(nullptr, nullptr, 0, 3);
+    int status = -1;
+    const int made = routine(A, B, la, lb, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(made, la->n);
+    EXPECT_EQ(la->n, lb->n);
+    for (AG_CPOINT *pa = la->cp1, *pb = lb->cp1; pa != nullptr && pb != nullptr;
+         pa = pa->next, pb = pb->next) {
+        out.A.push_back({pa->P[0], pa->P[1], pa->P[2]});
+        out.B.push_back({pb->P[0], pb->P[1], pb->P[2]});
+        double ua, va, ub, vb, da, db;
+        if (ag_srf_point_on_uv(A, pa->P, &ua, &va, 1e-7, &da, nullptr) == 0 ||
+            ag_srf_point_on_uv(B, pb->P, &ub, &vb, 1e-7, &db, nullptr) == 0)
+            continue;
+        ++out.kept;
+        double seg[3] = {pb->P[0] - pa->P[0], pb->P[1] - pa->P[1], pb->P[2] - pa->P[2]};
+        const double len = std::sqrt(seg[0] * seg[0] + seg[1] * seg[1] + seg[2] * seg[2]);
+        if (len < 1e-9)
+            continue; // touching: no segment
+        for (double& c : seg)
+            c /= len;
+        for (int side = 0; side < 2; ++side) {
+            double P[3], N[3];
+            EXPECT_EQ(side == 0 ? ag_srf_point_unit_normal(ua, va, A, P, N)
+                                : ag_srf_point_unit_normal(ub, vb, B, P, N),
+                      0);
+            const double cx = seg[1] * N[2] - seg[2] * N[1], cy = seg[2] * N[0] - seg[0] * N[2],
+                         cz = seg[0] * N[1] - seg[1] * N[0];
+            EXPECT_LT(std::sqrt(cx * cx + cy * cy + cz * cz), 1e-12) << "surface " << side;
+        }
+    }
+    void* obA = la;
+    void* obB = lb;
+    ag_free_object(&obA);
+    ag_free_object(&obB);
+    return out;
+}
+
+void crExpect(const std::array<double, 3>& got, const std::array<double, 3>& want) {
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(got[static_cast<size_t>(k)], want[static_cast<size_t>(k)], 1e-12);
+}
+
+} // namespace
+
+TEST(agCritPoints, CrossingCylindersGiveFourPairsNormalToBoth) {
+    AG_SURFACE* A = crCylinder(1);
+    // About the x axis through (0, 0.3, 2.5).
+    AG_SURFACE* B = crCylinder(0.5, [](double x, double y, double z) {
+        return std::array<double, 3>{z, y + 0.3, x + 2.5};
+    });
+    ASSERT_EQ(ag_srf_analytic_type(B), 2);
+    const CrPairs got = crRun(ag_crit_cylinder_cylinder, A, B);
+    ASSERT_EQ(got.A.size(), 4u);
+    EXPECT_EQ(got.kept, 4);
+    // Along n = z x x = y from the axes' closest points (0, 0, 2.5) and
+    // (0, 0.3, 2.5), signs (+,+), (+,-), (-,+), (-,-).
+    const double yA[4] = {1, 1, -1, -1}, yB[4] = {0.8, -0.2, 0.8, -0.2};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE("pair " + std::to_string(i));
+        crExpect(got.A[i], {0, yA[i], 2.5});
+        crExpect(got.B[i], {0, yB[i], 2.5});
+    }
+    // Parallel cylinders have no isolated stationary points.
+    AG_SURFACE* C = crCylinder(0.5, [](double x, double y, double z) {
+        return std::array<double, 3>{x + 3, y, z};
+    });
+    EXPECT_TRUE(crRun(ag_crit_cylinder_cylinder, A, C).A.empty());
+    freeSrf(A);
+    freeSrf(B);
+    freeSrf(C);
+}
+
+TEST(agCritPoints, SpherePairsAgainstClosedForms) {
+    AG_SURFACE* big = crSphere(0, 0, 0, 2);
+    AG_SURFACE* small = crSphere(5, 0, 0, 1);
+    AG_SURFACE* inner = crSphere(0, 0, 0, 1);
+    AG_SURFACE* cyl = crCylinder(1);
+    AG_SURFACE* floor = crQuad({0, 0, 0, 3, 0, 0, 0, 2, 0, 3, 2, 0});
+    AG_SURFACE* above = crSphere(1, 1, 5, 1);
+    AG_SURFACE* aside = crSphere(10, 1, 5, 1);
+    AG_SURFACE* torus = crTorus(3, 1);
+    AG_SURFACE* wall = crQuad({5, -5, -5, 5, 5, -5, 5, -5, 5, 5, 5, 5});
+    AG_SURFACE* onAxis = crSphere(0, 0, 2, 1);
+    AG_SURFACE* beside = crSphere(6, 0, 0, 1);
+    struct Case {
+        const char* name;
+        CrRoutine routine;
+        AG_SURFACE *A, *B;
+        std::vector<std::array<double, 3>> A_pts, B_pts;
+        int kept;
+    };
+    const Case cases[] = {
+        {"two spheres",
+         ag_crit_sphere_sphere,
+         big,
+         small,
+         {{-2, 0, 0}, {2, 0, 0}, {-2, 0, 0}, {2, 0, 0}},
+         {{4, 0, 0}, {4, 0, 0}, {6, 0, 0}, {6, 0, 0}},
+         4},
+        {"concentric spheres", ag_crit_sphere_sphere, big, inner, {}, {}, 0},
+        {"sphere beside a cylinder",
+         ag_crit_sphere_cylinder,
+         small,
+         cyl,
+         {{6, 0, 0}, {4, 0, 0}, {6, 0, 0}, {4, 0, 0}},
+         {{1, 0, 0}, {1, 0, 0}, {-1, 0, 0}, {-1, 0, 0}},
+         4},
+        {"sphere centred on the cylinder's axis", ag_crit_sphere_cylinder, onAxis, cyl, {}, {}, 0},
+        {"sphere over a plane patch",
+         ag_crit_sphere_plane,
+         above,
+         floor,
+         {{1, 1, 6}, {1, 1, 4}},
+         {{1, 1, 0}, {1, 1, 0}},
+         2},
+        // The feet lie on the unbounded plane, off the patch: the filter
+        // removes both candidates.
+        {"sphere beside a plane patch",
+         ag_crit_sphere_plane,
+         aside,
+         floor,
+         {{10, 1, 6}, {10, 1, 4}},
+         {{10, 1, 0}, {10, 1, 0}},
+         0},
+        {"torus and an upright plane", ag_crit_torus_plane, torus, wall, {}, {}, 4},
+        {"torus and its axis' plane", ag_crit_torus_plane, torus, floor, {}, {}, 0},
+        {"torus and a sphere beside it",
+         ag_crit_torus_sphere,
+         torus,
+         beside,
+         {{2, 0, 0},
+          {2, 0, 0},
+          {4, 0, 0},
+          {4, 0, 0},
+          {-4, 0, 0},
+          {-4, 0, 0},
+          {-2, 0, 0},
+          {-2, 0, 0}},
+         {{5, 0, 0}, {7, 0, 0}, {5, 0, 0}, {7, 0, 0}, {5, 0, 0}, {7, 0, 0}, {5, 0, 0}, {7, 0, 0}},
+         8},
+        {"sphere on the torus axis", ag_crit_torus_sphere, torus, onAxis, {}, {}, 0},
+        {"no sphere description", ag_crit_sphere_sphere, cyl, small, {}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CrPairs got = crRun(c.routine, c.A, c.B);
+        EXPECT_EQ(got.kept, c.kept);
+        if (c.A_pts.empty() && c.kept == 0) {
+            EXPECT_TRUE(got.A.empty());
+            continue;
+        }
+        if (c.A_pts.empty())
+            continue;
+        ASSERT_EQ(got.A.size(), c.A_pts.size());
+        for (size_t i = 0; i < c.A_pts.size(); ++i) {
+            SCOPED_TRACE("pair " + std::to_string(i));
+            crExpect(got.A[i], c.A_pts[i]);
+            crExpect(got.B[i], c.B_pts[i]);
+        }
+    }
+    for (AG_SURFACE* s :
+         {big, small, inner, cyl, floor, above, aside, torus, wall, onAxis, beside}) {
+        AG_SURFACE* t = s;
+        freeSrf(t);
+    }
+}
