@@ -75,6 +75,8 @@ constexpr int32_t kNews = 33070;
 constexpr int32_t kAbout = 33018;
 constexpr int32_t kUpdateMonitorCheck = 33117;
 constexpr int32_t kCheckForUpdates = 33182;
+/// The paint core's diagnostic window (shown only with "KLV_ACTION" set).
+constexpr int32_t kPaintCoreInfo = 33190;
 
 // Application (shown only when the sibling product is installed).
 constexpr int32_t kOpenInDesigner = 33187;

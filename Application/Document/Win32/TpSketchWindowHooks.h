@@ -16,6 +16,8 @@ struct TpSketchWindowHooks {
     void (*print)() = nullptr;
     void (*sendMail)() = nullptr;
     void (*showAbout)() = nullptr;
+    /// The paint core's diagnostic window, shown and refreshed.
+    void (*showPaintCoreInfo)() = nullptr;
     /// The loop parameters dialog over the playback settings.
     void (*showLoopParameters)(int32_t& loopCount, float& speed) = nullptr;
     void (*checkForUpdates)() = nullptr;

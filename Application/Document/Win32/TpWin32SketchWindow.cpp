@@ -130,6 +130,16 @@ HMENU TpWin32SketchWindow::buildMenu() {
             (void)DeleteMenu(bar, static_cast<UINT>(recording), MF_BYPOSITION);
     }
     const TpSketchWindowHooks& hooks = sketchWindowHooks();
+    // So is the paint core's diagnostic window, last in Help.
+    if (std::getenv("KLV_ACTION") && hooks.showPaintCoreInfo) {
+        const int help = popupHolding(bar, ids::kAbout);
+        if (HMENU popup = help >= 0 ? GetSubMenu(bar, help) : nullptr) {
+            const IString item =
+                ktResourceManager::instance()->localizedString(IString(u"PaintCore Info"));
+            (void)menuInsertItem(popup, static_cast<UINT>(GetMenuItemCount(popup)),
+                                 ids::kPaintCoreInfo, item.asWChar());
+        }
+    }
     if (hooks.isDesignerAvailable && hooks.isDesignerAvailable()) {
         // Before Help, which stays last.
         const int help = popupHolding(bar, ids::kAbout);
@@ -356,6 +366,9 @@ void TpWin32SketchWindow::runHookedCommand(int32_t id) {
         break;
     case ids::kAbout:
         run(hooks.showAbout);
+        break;
+    case ids::kPaintCoreInfo:
+        run(hooks.showPaintCoreInfo);
         break;
     case ids::kCheckForUpdates:
         run(hooks.checkForUpdates);

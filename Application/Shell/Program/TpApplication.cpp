@@ -1,6 +1,7 @@
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/Program/TpProgramHooks.h"
 
+#include "Application/Dialogs/TpPaintCoreInfoController.h"
 #include "Application/Document/TpSketchMenuCommands.h"
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Document/Win32/TpWinSketchViewController.h"
@@ -282,6 +283,8 @@ void TpApplication::shutdown() {
             TpSketchToolManager::instance().resetCurrentTool();
         if (TpMailManager* mail = TpMailManager::instance())
             mail->removeTemporaryFolder();
+        // The diagnostic window goes before the main window that owns it.
+        closePaintCoreInfo();
         releaseToolkitHost();
         // The touch screen's device filters the canvas window's messages:
         // it goes before the window.

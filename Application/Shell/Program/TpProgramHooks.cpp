@@ -26,7 +26,9 @@
 #include "Application/Document/TpViewGeometry.h"
 #include "Application/Document/Win32/TpSketchWindowHooks.h"
 #include "Application/Dialogs/TpRtfConverter.h"
+#include "Application/Dialogs/TpPaintCoreInfoController.h"
 #include "Application/Dialogs/TpSaveOptionController.h"
+#include "Application/Dialogs/TpSendMailOptionsController.h"
 #include <memory>
 #include "Application/Document/Win32/TpWin32SketchView.h"
 #include "Application/Document/Win32/TpWinSketchViewController.h"
@@ -43,6 +45,7 @@
 #include "Application/Shell/Win32/TpWinBrushPresetIconManager.h"
 #include "Application/Shell/Win32/TpWinCustomBrushManager.h"
 #include "Application/Shell/Win32/TpWinDesignerLauncher.h"
+#include "Application/Shell/Win32/TpWinMailManager.h"
 #include "Application/Shell/Win32/TpWinPrintManager.h"
 #include "Application/Shell/Win32/TpWinUpdateMonitor.h"
 #include "Application/Shell/Win32/TpWinWeb.h"
@@ -270,8 +273,35 @@ bool askSaveOptions(const char16_t* formatName) {
     return options && options->showOptions(IString(formatName));
 }
 
+// The mail's format. The files saved only to tell their sizes go at
+// once; the one that is sent stays for the mail program, which may read
+// it after the hand-off, until shutdown removes the attachment folder.
+int runMailOptions(IString& extension, IString& savedPath) {
+    TpApplication* application = TpApplication::instance();
+    std::unique_ptr<TpSendMailOptionsController> options(createSendMailOptionsController(
+        application ? application->getWindowController() : nullptr));
+    if (!options)
+        return 0;
+    const bool chosen = options->run();
+    if (chosen) {
+        extension = options->format;
+        if (!options->getPreparedFile(savedPath))
+            savedPath = IString();
+    } else {
+        options->format = IString();
+    }
+    options->discardUnusedFiles();
+    return chosen ? 1 : 0;
+}
+
+void showPaintCoreWindow() {
+    TpApplication* application = TpApplication::instance();
+    showPaintCoreInfo(application ? application->getWindowController() : nullptr);
+}
+
 void sendMail() {
-    if (TpMailManager* mail = TpMailManager::instance())
+    // The platform's manager publishes itself when first asked for.
+    if (TpMailManager* mail = TpWinMailManager::instance())
         (void)mail->sendCurrentSketch();
 }
 
@@ -708,7 +738,7 @@ void installProgramHooks() {
     shell.hasWindowController = &hasWindowController;
     shell.mainWindow = &mainWindowHandle;
     shell.documentIsSnapshot = &documentIsSnapshot;
-    // FIXME: the mail options dialog comes with the application dialogs.
+    shell.runMailOptions = &runMailOptions;
 
     // The main window's services; the preferences, the pucks, the lagoon
     // and the gestures join as their subsystems land (an empty entry
@@ -716,6 +746,7 @@ void installProgramHooks() {
     TpSketchWindowHooks& window = sketchWindowHooks();
     window.sendMail = &sendMail;
     window.saveOptions = &askSaveOptions;
+    window.showPaintCoreInfo = &showPaintCoreWindow;
     window.print = &printDocument;
     window.pageSetup = &pageSetup;
     window.showAbout = &showAboutBox;

@@ -1,5 +1,6 @@
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 
+#include <atomic>
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -28,7 +29,9 @@ const ilTypeNode ilDKMemoryImg::typeNode = {"ilDKMemoryImg", &ilMemoryImg::typeN
 static_assert(std::endian::native == std::endian::little, "pixel words are little-endian");
 
 namespace {
-int32_t liveInstances = 0;
+// Read by a diagnostic window on the UI thread while paint-core threads
+// make and drop images.
+std::atomic<int32_t> liveInstances{0};
 constexpr int kCountDebugLevel = 8111;
 } // namespace
 
@@ -64,13 +67,13 @@ ilDKMemoryImg::ilDKMemoryImg(ilImage* src) : ilMemoryImg(src, false) {
 void ilDKMemoryImg::constructed() {
     ++liveInstances;
     if (hostDebugLevel() == kCountDebugLevel)
-        std::printf("Creating ilDKMemoryImg, Count = %d\n", liveInstances);
+        std::printf("Creating ilDKMemoryImg, Count = %d\n", liveInstances.load());
 }
 
 ilDKMemoryImg::~ilDKMemoryImg() {
     --liveInstances;
     if (hostDebugLevel() == kCountDebugLevel)
-        std::printf("Destroying ilDKMemoryImg, Count = %d\n", liveInstances);
+        std::printf("Destroying ilDKMemoryImg, Count = %d\n", liveInstances.load());
     resampleY.reset();
     resampleX.reset();
 }

@@ -107,6 +107,10 @@ SmartImageCache* SmartImageCache::instance() {
     return gProcessCache;
 }
 
+SmartImageCache* SmartImageCache::existing() {
+    return gInstalled ? gInstalled : gProcessCache;
+}
+
 SmartImageCache* SmartImageCache::install(SmartImageCache* cache) {
     SmartImageCache* previous = gInstalled;
     gInstalled = cache;
@@ -761,8 +765,8 @@ bool SmartImageCache::idleScan() {
 
 void SmartImageCache::printStatistics() {
     oxrPrintf("Maximum Cache Size: %llu, Hits: %lld, Misses: %lld.\n",
-              static_cast<unsigned long long>(maxBytes), static_cast<long long>(hits),
-              static_cast<long long>(misses));
+              static_cast<unsigned long long>(maxBytes.load()), static_cast<long long>(hits.load()),
+              static_cast<long long>(misses.load()));
     oxrPrintf("In Memory Pages -- Big: %d, Small: %d, Locked: %d, Total Bytes %llu\n", bigCount,
               smallCount, lockedCount, static_cast<unsigned long long>(totalBytes));
     oxrPrintf("Dirty Pages on scan list: %d\n", scanCount);
@@ -799,4 +803,10 @@ void smartImageCacheAtExit() {
     for (const SwapFile* file : {&cache->bigSwapFile, &cache->smallSwapFile})
         if (file->isOpen())
             oxrPrintf("OXR: Swap file kept for examination: %s\n", file->path().c_str());
+}
+
+double SmartImageCache::hitRatio() const {
+    const double found = double(static_cast<uint32_t>(hits.load(std::memory_order_relaxed)));
+    const double missed = double(static_cast<uint32_t>(misses.load(std::memory_order_relaxed)));
+    return missed == 0.0 ? 1.0 : found / (found + missed);
 }

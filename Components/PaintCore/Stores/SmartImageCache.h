@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Components/PaintCore/Memory/MemoryReclaimer.h"
@@ -50,6 +51,10 @@ public:
 
     /// The installed cache, else the process-wide one (made on first call).
     static SmartImageCache* instance();
+    /// The cache instance() would give, without making one: null before
+    /// the first page was made. For readers on other threads, which must
+    /// not become a new cache's owner.
+    static SmartImageCache* existing();
     /// Makes cache the one instance() returns; null returns to the
     /// process-wide cache. Returns the cache installed before (null when
     /// none was). Tests only.
@@ -134,17 +139,21 @@ public:
     /// Stops eviction and deletes both swap files.
     void closeSwapFilesAtExit();
 
+    /// hits / (hits + misses); 1 before the first miss.
+    double hitRatio() const;
+
     /// The swap file whose last write failed, or null while writes succeed.
     const SwapFile* failingSwapFile() const;
 
     uint32_t signature = kAliveSignature;
     int32_t scanPending = 0;
-    /// The maximum of page bytes in memory.
-    uint64_t maxBytes = 0;
+    /// The maximum of page bytes in memory. The counters that a window of
+    /// the UI thread reads while paint-core threads work are atomic.
+    std::atomic<uint64_t> maxBytes{0};
     /// Bytes of page buffers held by pages in memory.
     uint64_t totalBytes = 0;
-    int64_t hits = 0;
-    int64_t misses = 0;
+    std::atomic<int64_t> hits{0};
+    std::atomic<int64_t> misses{0};
     int32_t scanCount = 0;
     SmartPage* scanHead = nullptr;
     int32_t bigCount = 0;
@@ -160,7 +169,7 @@ public:
     SwapFile bigSwapFile;
     SwapFile smallSwapFile;
     /// Smart images alive (kept by the smart image).
-    int32_t liveSmartImages = 0;
+    std::atomic<int32_t> liveSmartImages{0};
     /// Page-outs that failed to write and whose pages wait for a write to
     /// succeed.
     int32_t blockedPageOuts = 0;
