@@ -1,21 +1,45 @@
-// The main of a fuzz harness outside the fuzz preset: runs the harness once
-// over each file named on the command line, and over every file in each
-// folder named there (in name order). No fuzzing; fails when nothing ran.
+// The fuzz harnesses' main outside the fuzz preset: `fuzz_replay <harness>
+// <inputs...>` runs the named harness once over each file named on the
+// command line, and over every file in each folder named there (in name
+// order). No fuzzing; fails when the harness is unknown or nothing ran.
+#include "fuzz/support/FuzzHarnessTable.h"
 #include "fuzz/support/FuzzSupport.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+namespace {
+
+const ktFuzz::Harness* findHarness(const char* name) {
+    for (const ktFuzz::Harness* h = ktFuzz::kHarnesses; h->name; ++h)
+        if (std::strcmp(h->name, name) == 0)
+            return h;
+    return nullptr;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    if (LLVMFuzzerInitialize)
-        LLVMFuzzerInitialize(&argc, &argv);
+    const ktFuzz::Harness* harness = argc > 1 ? findHarness(argv[1]) : nullptr;
+    if (!harness) {
+        std::fprintf(stderr, "usage: %s <harness> <inputs...>; harnesses:", argv[0]);
+        for (const ktFuzz::Harness* h = ktFuzz::kHarnesses; h->name; ++h)
+            std::fprintf(stderr, " %s", h->name);
+        std::fprintf(stderr, "\n");
+        return 2;
+    }
+    // The harness sees its inputs as if it were the program's only argument
+    // list, as under libFuzzer.
+    argv[1] = argv[0];
+    --argc;
+    ++argv;
+    if (harness->initialize)
+        harness->initialize(&argc, &argv);
     std::vector<std::filesystem::path> inputs;
     for (int i = 1; i < argc; ++i) {
         const std::filesystem::path arg(argv[i]);
@@ -33,7 +57,7 @@ int main(int argc, char** argv) {
     for (const auto& path : inputs) {
         const std::string bytes = ktFuzz::readFile(path.string());
         ktFuzz::setCurrentInputName(path.string());
-        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        harness->testOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
     ktFuzz::setCurrentInputName(std::string());
     std::printf("%zu inputs replayed\n", inputs.size());
