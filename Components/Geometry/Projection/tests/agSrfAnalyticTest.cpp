@@ -1,4 +1,5 @@
 #include "Components/Geometry/Projection/agSrfAnalytic.h"
+#include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agSrfFromCurves.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
@@ -275,6 +276,62 @@ TEST(SurfaceAnalytic, RejectsNetsOffTheirShape) {
         EXPECT_EQ(status, 0);
         EXPECT_EQ(data != nullptr, c.type != 0 && c.type != 7);
         agalgtest::freeSrf(c.s);
+    }
+}
+
+// Moving a surface's control points moves the surface it is: a cached
+// description of the old one must not answer for it.
+TEST(SurfaceAnalytic, MovedSurfaceIsDescribedAfresh) {
+    struct Case {
+        const char* name;
+        int (*move)(AG_SURFACE* s);
+        double centre[3];
+        double radius;
+    };
+    const Case cases[] = {
+        {"translate",
+         [](AG_SURFACE* s) {
+             const double V[3] = {2, -1, 4};
+             return ag_translate(s, V);
+         },
+         {2, -1, 4},
+         1.5},
+        {"scale",
+         [](AG_SURFACE* s) {
+             const double P[3] = {1, 0, 0};
+             return ag_scale(s, P, 2.0);
+         },
+         {-1, 0, 0},
+         3.0},
+        {"mirror",
+         [](AG_SURFACE* s) {
+             const double P[3] = {0, 0, 5}, N[3] = {0, 0, 1};
+             return ag_mirror(s, P, N);
+         },
+         {0, 0, 10},
+         1.5},
+        {"transform",
+         [](AG_SURFACE* s) {
+             double r0[4] = {1, 0, 0, 0}, r1[4] = {0, 1, 0, 7}, r2[4] = {0, 0, 1, 0},
+                    r3[4] = {0, 0, 0, 1};
+             double* rows[4] = {r0, r1, r2, r3};
+             return ag_transform(s, rows);
+         },
+         {0, 7, 0},
+         1.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AG_SURFACE* s = revolve(quarterArcs(0, 0, 1.5, -M_PI / 2, 2), 4, false);
+        ASSERT_EQ(ag_srf_analytic_type(s), 4);
+        ASSERT_NE(ag_srf_analytic_data(s, nullptr), nullptr);
+        ASSERT_EQ(c.move(s), 0);
+        const auto* sphere = static_cast<AG_SPHERE_DATA*>(ag_srf_analytic_data(s, nullptr));
+        ASSERT_NE(sphere, nullptr);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(sphere->centre[k], c.centre[k], 1e-12) << k;
+        EXPECT_NEAR(sphere->radius, c.radius, 1e-12);
+        agalgtest::freeSrf(s);
     }
 }
 
