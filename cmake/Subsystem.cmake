@@ -59,9 +59,7 @@ function(kt_register_tests exe)
     endif()
     _kt_test_pch()
     target_precompile_headers(${exe} REUSE_FROM kt_test_pch)
-    if(CMAKE_BUILD_TYPE STREQUAL "Debug")
-        target_compile_options(${exe} PRIVATE -O0)
-    endif()
+    _kt_test_code_options(${exe})
     set(_command ${exe})
     set(_label unit)
     set(_env)
@@ -106,8 +104,22 @@ function(_kt_test_pch)
     add_library(kt_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/TestPch.cpp)
     target_link_libraries(kt_test_pch PRIVATE GTest::gtest GTest::gmock)
     target_precompile_headers(kt_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    _kt_test_code_options(kt_test_pch)
+endfunction()
+
+# Test code is compiled without optimisation; in the address-sanitized build
+# it also goes without use-after-scope checks and calls the sanitizer's
+# checking functions instead of inlining every check: generating that
+# inline code for -O0 test sources was most of the build's time, while the
+# code under test keeps every check. The precompiled header gets the same
+# options, or the compiler would refuse it.
+function(_kt_test_code_options target)
     if(CMAKE_BUILD_TYPE STREQUAL "Debug")
-        target_compile_options(kt_test_pch PRIVATE -O0)
+        target_compile_options(${target} PRIVATE -O0)
+    endif()
+    if(KT_SANITIZE STREQUAL "address" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -fno-sanitize-address-use-after-scope
+                               --param=asan-instrumentation-with-call-threshold=0)
     endif()
 endfunction()
 
