@@ -26,6 +26,7 @@
 #include "Application/Shell/Program/TpProgramHooks.h"
 #include "Application/Shell/Program/TpStartupOptions.h"
 #include "Application/Shell/Program/tests/DocumentPixels.h"
+#include "Application/Shell/Program/tests/HeadlessPlaybackFixture.h"
 #include "Application/Tools/TpSketchToolManager.h"
 
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
@@ -55,36 +56,9 @@ constexpr int32_t kEllipseCommand = 605;
 constexpr int32_t kFrenchCurveCommand = 637;
 constexpr float kGuideRecordedRadius = 3.0f;
 
-class GuidePlayback : public testing::Test {
+class GuidePlayback : public HeadlessPlaybackFixture {
 protected:
-    void SetUp() override {
-        base_ = fs::path(testing::TempDir()) / ("guide_playback_" + std::to_string(::getpid()));
-        fs::remove_all(base_);
-        fs::create_directories(base_);
-        data_.emplace("XDG_DATA_HOME", base_.c_str());
-        ASSERT_EQ(gdiplusStartup(), Gdiplus::Ok);
-        platSetProgramFileName(KT_PROGRAM_PATH);
-        installProgramHooks();
-        registerActionCatalogue();
-        registerStrokeEvents();
-        registerBrushAction();
-        initPaintCoreAtStartup(runner_);
-    }
-    void TearDown() override {
-        if (TpApplication* application = TpApplication::existing())
-            application->shutdown();
-        TpStartupOptions::instance() = TpStartupOptions();
-        ktActionManager::instance().clearRecording();
-        TpWinSketchWindowController::setFrameWhenHeadless(false);
-        platSetProgramFileName(nullptr);
-        gdiplusShutdown();
-        data_.reset();
-        fs::remove_all(base_);
-    }
-
-    TpAppRunner runner_;
-    fs::path base_;
-    std::optional<ScopedEnv> data_;
+    GuidePlayback() : HeadlessPlaybackFixture("guide_playback") {}
 };
 
 TpEllipseTool* playedEllipse() {

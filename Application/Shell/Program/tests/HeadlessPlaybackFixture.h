@@ -1,0 +1,65 @@
+// The fixture of tests that play a whole recorded session headless: a
+// scratch data folder of their own, the program's hooks, actions and paint
+// core set up as at start-up, and all of it put back afterwards.
+#pragma once
+
+#include "Application/Actions/TpActionCatalogue.h"
+#include "Application/Actions/ktActionManager.h"
+#include "Application/BrushTool/TpBrushAction.h"
+#include "Application/BrushTool/TpStrokeEvents.h"
+#include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Shell/Program/TpAppRunner.h"
+#include "Application/Shell/Program/TpApplication.h"
+#include "Application/Shell/Program/TpProgramHooks.h"
+#include "Application/Shell/Program/TpStartupOptions.h"
+
+#include "Components/Base/OS/Win32/ktGdiplusImages.h"
+#include "Components/Platform/Resources/Resources.h"
+#include "Components/Platform/tests/PlatformTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+class HeadlessPlaybackFixture : public testing::Test {
+protected:
+    /// folder names the scratch folder (made unique per process).
+    explicit HeadlessPlaybackFixture(const char* folder) : folder_(folder) {}
+
+    void SetUp() override {
+        base_ = std::filesystem::path(testing::TempDir()) /
+                (std::string(folder_) + "_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(base_);
+        std::filesystem::create_directories(base_);
+        data_.emplace("XDG_DATA_HOME", base_.c_str());
+        ASSERT_EQ(gdiplusStartup(), Gdiplus::Ok);
+        platSetProgramFileName(KT_PROGRAM_PATH);
+        installProgramHooks();
+        registerActionCatalogue();
+        registerStrokeEvents();
+        registerBrushAction();
+        initPaintCoreAtStartup(runner_);
+    }
+    void TearDown() override {
+        if (TpApplication* application = TpApplication::existing())
+            application->shutdown();
+        TpStartupOptions::instance() = TpStartupOptions();
+        ktActionManager::instance().clearRecording();
+        TpWinSketchWindowController::setFrameWhenHeadless(false);
+        platSetProgramFileName(nullptr);
+        gdiplusShutdown();
+        data_.reset();
+        std::filesystem::remove_all(base_);
+    }
+
+    TpAppRunner runner_;
+    std::filesystem::path base_;
+    std::optional<PlatformTestSupport::ScopedEnv> data_;
+
+private:
+    const char* folder_;
+};
