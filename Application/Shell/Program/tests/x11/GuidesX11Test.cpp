@@ -42,6 +42,13 @@
 
 namespace {
 
+using programX11::anyNear;
+using programX11::changedNear;
+using programX11::darkestNear;
+using programX11::moveTo;
+using programX11::pixelAt;
+using programX11::pressAt;
+
 void settleGuides() {
     programX11::settleProgram(8);
 }
@@ -58,57 +65,13 @@ POINT screenOf(HWND canvas, float x, float y) {
     return p;
 }
 
-uint32_t pixelOf(const programX11::WindowPixels& picture, const RECT& frame, POINT p) {
-    return picture.at(int(p.x - frame.left), int(p.y - frame.top));
-}
-
 bool isRed(uint32_t p) {
     const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
     return r - g > 60 && r - b > 60;
 }
 
 bool redNear(const programX11::WindowPixels& picture, const RECT& frame, POINT p, int r) {
-    for (int dy = -r; dy <= r; ++dy)
-        for (int dx = -r; dx <= r; ++dx)
-            if (isRed(pixelOf(picture, frame, POINT{p.x + dx, p.y + dy})))
-                return true;
-    return false;
-}
-
-bool differsNear(const programX11::WindowPixels& a, const programX11::WindowPixels& b,
-                 const RECT& frame, POINT p, int r) {
-    for (int dy = -r; dy <= r; ++dy)
-        for (int dx = -r; dx <= r; ++dx) {
-            const POINT q{p.x + dx, p.y + dy};
-            if (pixelOf(a, frame, q) != pixelOf(b, frame, q))
-                return true;
-        }
-    return false;
-}
-
-int darkestAround(const programX11::WindowPixels& picture, const RECT& frame, POINT p, int r) {
-    int darkest = 3 * 255;
-    for (int dy = -r; dy <= r; ++dy)
-        for (int dx = -r; dx <= r; ++dx)
-            darkest = std::min(darkest, programX11::brightnessOf(
-                                            pixelOf(picture, frame, POINT{p.x + dx, p.y + dy})));
-    return darkest;
-}
-
-void pressAtPoint(POINT p) {
-    platX11FakeMotion(int(p.x), int(p.y));
-    programX11::pumpProgram();
-    platX11FakeButton(1, true);
-    programX11::pumpProgram();
-}
-
-void dragTo(POINT from, POINT to) {
-    const int steps = int(std::max(std::abs(to.x - from.x), std::abs(to.y - from.y)) / 6 + 1);
-    for (int i = 1; i <= steps; ++i) {
-        platX11FakeMotion(int(from.x + (to.x - from.x) * i / steps),
-                          int(from.y + (to.y - from.y) * i / steps));
-        programX11::pumpProgram();
-    }
+    return anyNear(picture, frame, p, r, isRed);
 }
 
 void releasePen() {
@@ -271,13 +234,13 @@ TEST(GuidesX11Session, KeyEShowsTheEllipseWhichTurnsAndBendsStrokesOntoItself) {
                 continue;
             ++checked;
             const POINT q = screenOf(s.canvas, p.x, p.y);
-            EXPECT_TRUE(differsNear(blank, shown, s.frame, q, 2)) << "nothing at " << t;
-            EXPECT_LT(darkestAround(shown, s.frame, q, 4), 600) << "no outline at " << t;
+            EXPECT_TRUE(changedNear(blank, shown, s.frame, q, 2)) << "nothing at " << t;
+            EXPECT_LT(darkestNear(shown, s.frame, q, 4), 600) << "no outline at " << t;
         }
         EXPECT_GE(checked, 8);
         // Well inside the ellipse the canvas shows as it was.
         const POINT inside = screenOf(s.canvas, d.centre().x + 60.0f, d.centre().y + 30.0f);
-        EXPECT_FALSE(differsNear(blank, shown, s.frame, inside, 3));
+        EXPECT_FALSE(changedNear(blank, shown, s.frame, inside, 3));
         programX11::keepSnapshotOnFailure(s.window, s.program.folder(), "ellipse.png");
 
         // A drag of the rotate handle 30 degrees below the right turns the
@@ -287,8 +250,8 @@ TEST(GuidesX11Session, KeyEShowsTheEllipseWhichTurnsAndBendsStrokesOntoItself) {
         const float cx = d.centre().x, cy = d.centre().y;
         const POINT to =
             screenOf(s.canvas, cx + 200.0f * std::cos(M_PI / 6), cy + 200.0f * std::sin(M_PI / 6));
-        pressAtPoint(from);
-        dragTo(from, to);
+        pressAt(from);
+        moveTo(from, to);
         releasePen();
         s.parkPointer();
         EXPECT_NEAR(tool->rotation(), -30.0f, 0.6f);
@@ -300,14 +263,14 @@ TEST(GuidesX11Session, KeyEShowsTheEllipseWhichTurnsAndBendsStrokesOntoItself) {
                 continue;
             ++checked;
             const POINT q = screenOf(s.canvas, p.x, p.y);
-            EXPECT_LT(darkestAround(turned, s.frame, q, 4), 600) << "no turned outline at " << t;
+            EXPECT_LT(darkestNear(turned, s.frame, q, 4), 600) << "no turned outline at " << t;
         }
         EXPECT_GE(checked, 8);
         // Near the old left vertex, now far outside the turned ellipse, the
         // canvas shows as it was.
         const POINT oldLeft = screenOf(s.canvas, cx - 292.0f, cy);
-        EXPECT_TRUE(differsNear(blank, shown, s.frame, oldLeft, 2));
-        EXPECT_FALSE(differsNear(blank, turned, s.frame, oldLeft, 2));
+        EXPECT_TRUE(changedNear(blank, shown, s.frame, oldLeft, 2));
+        EXPECT_FALSE(changedNear(blank, turned, s.frame, oldLeft, 2));
         programX11::keepSnapshotOnFailure(s.window, s.program.folder(), "turned.png");
 
         // A short freehand drag left of the centre is painted where its
@@ -318,8 +281,8 @@ TEST(GuidesX11Session, KeyEShowsTheEllipseWhichTurnsAndBendsStrokesOntoItself) {
         tool->snapPoint(ex, ey);
         const POINT onOutline = screenOf(s.canvas, ex, s.h - ey);
         const int before = opaquePixels(*s.program.controller().document());
-        pressAtPoint(penFrom);
-        dragTo(penFrom, penTo);
+        pressAt(penFrom);
+        moveTo(penFrom, penTo);
         releasePen();
         s.parkPointer();
         const programX11::WindowPixels stroke = s.snapshot();
@@ -335,7 +298,7 @@ TEST(GuidesX11Session, KeyEShowsTheEllipseWhichTurnsAndBendsStrokesOntoItself) {
         s.parkPointer();
         const programX11::WindowPixels undone = s.snapshot();
         EXPECT_FALSE(redNear(undone, s.frame, onOutline, 4)) << "the stroke is still there";
-        EXPECT_FALSE(differsNear(turned, undone, s.frame, onOutline, 4));
+        EXPECT_FALSE(changedNear(turned, undone, s.frame, onOutline, 4));
         programX11::keepSnapshotOnFailure(s.window, s.program.folder(), "undone.png");
     }
     s.program.stop();
@@ -371,8 +334,8 @@ TEST(GuidesX11Session, KeyFShowsTheFrenchCurveWhichSwitchesShapesAndBendsStrokes
                     continue;
                 ++checked;
                 const POINT q = screenOf(s.canvas, p.x, p.y);
-                EXPECT_TRUE(differsNear(blank, shown, s.frame, q, 2)) << what << " at " << i;
-                EXPECT_LT(darkestAround(shown, s.frame, q, 4), 650) << what << " at " << i;
+                EXPECT_TRUE(changedNear(blank, shown, s.frame, q, 2)) << what << " at " << i;
+                EXPECT_LT(darkestNear(shown, s.frame, q, 4), 650) << what << " at " << i;
             }
             EXPECT_GE(checked, 10) << what;
         };
@@ -384,7 +347,7 @@ TEST(GuidesX11Session, KeyFShowsTheFrenchCurveWhichSwitchesShapesAndBendsStrokes
         const IRulerManipulator::Point grip =
             tool->handleAt(TpFrenchCurveTool::kSwitch)->position();
         const POINT onSwitch = screenOf(s.canvas, float(grip.x), float(grip.y));
-        pressAtPoint(onSwitch);
+        pressAt(onSwitch);
         releasePen();
         s.parkPointer();
         EXPECT_EQ(tool->shapeIndex(), 2);
@@ -409,8 +372,8 @@ TEST(GuidesX11Session, KeyFShowsTheFrenchCurveWhichSwitchesShapesAndBendsStrokes
         };
         const size_t from = corner >= 3 ? corner - 3 : 0,
                      to = std::min(corner + 3, outline.size() - 1);
-        pressAtPoint(outside(from));
-        dragTo(outside(from), outside(to));
+        pressAt(outside(from));
+        moveTo(outside(from), outside(to));
         releasePen();
         s.parkPointer();
         const programX11::WindowPixels stroke = s.snapshot();
@@ -458,10 +421,10 @@ TEST(GuidesX11Session, KeyXShowsTheMirrorAxisAndItsCloseHandleEndsSymmetry) {
         const programX11::WindowPixels shown = s.snapshot();
         for (float dy : {-90.0f, -45.0f, 30.0f, 80.0f}) {
             const POINT onAxis = screenOf(s.canvas, mx, my + dy);
-            EXPECT_TRUE(differsNear(blank, shown, s.frame, onAxis, 1)) << "no axis at " << dy;
-            EXPECT_LT(darkestAround(shown, s.frame, onAxis, 4), 700) << "no dots at " << dy;
+            EXPECT_TRUE(changedNear(blank, shown, s.frame, onAxis, 1)) << "no axis at " << dy;
+            EXPECT_LT(darkestNear(shown, s.frame, onAxis, 4), 700) << "no dots at " << dy;
             const POINT beside = screenOf(s.canvas, mx + 40.0f, my + dy);
-            EXPECT_FALSE(differsNear(blank, shown, s.frame, beside, 2));
+            EXPECT_FALSE(changedNear(blank, shown, s.frame, beside, 2));
         }
         programX11::keepSnapshotOnFailure(s.window, s.program.folder(), "axis.png");
 
@@ -469,8 +432,8 @@ TEST(GuidesX11Session, KeyXShowsTheMirrorAxisAndItsCloseHandleEndsSymmetry) {
         const float row = my - 40.0f;
         const POINT left = screenOf(s.canvas, mx - 120.0f, row);
         const POINT nearer = screenOf(s.canvas, mx - 70.0f, row);
-        pressAtPoint(left);
-        dragTo(left, nearer);
+        pressAt(left);
+        moveTo(left, nearer);
         releasePen();
         s.parkPointer();
         const programX11::WindowPixels stroke = s.snapshot();
@@ -487,17 +450,17 @@ TEST(GuidesX11Session, KeyXShowsTheMirrorAxisAndItsCloseHandleEndsSymmetry) {
         // bottom, hides the axis and paints nothing.
         const int painted = opaquePixels(*s.program.controller().document());
         const POINT close = screenOf(s.canvas, s.w - 50.0f, s.h - 75.0f);
-        EXPECT_TRUE(differsNear(blank, shown, s.frame, close, 3)) << "no close handle";
-        pressAtPoint(close);
+        EXPECT_TRUE(changedNear(blank, shown, s.frame, close, 3)) << "no close handle";
+        pressAt(close);
         releasePen();
         s.parkPointer();
         const programX11::WindowPixels closed = s.snapshot();
         for (float dy : {-90.0f, 30.0f}) {
             const POINT onAxis = screenOf(s.canvas, mx, my + dy);
-            EXPECT_FALSE(differsNear(blank, closed, s.frame, onAxis, 1))
+            EXPECT_FALSE(changedNear(blank, closed, s.frame, onAxis, 1))
                 << "the axis still shows at " << dy;
         }
-        EXPECT_FALSE(differsNear(blank, closed, s.frame, close, 3));
+        EXPECT_FALSE(changedNear(blank, closed, s.frame, close, 3));
         EXPECT_EQ(opaquePixels(*s.program.controller().document()), painted);
         programX11::keepSnapshotOnFailure(s.window, s.program.folder(), "closed.png");
         const int afterClose = checkMarkPixels(s.window, UINT(TpSketchMenuIds::kSymmetryX));

@@ -254,6 +254,54 @@ int changedPixels(const WindowPixels& a, const WindowPixels& b, const RECT& fram
     return changed;
 }
 
+uint32_t pixelAt(const WindowPixels& picture, const RECT& frame, POINT p) {
+    return picture.at(int(p.x - frame.left), int(p.y - frame.top));
+}
+
+bool anyNear(const WindowPixels& picture, const RECT& frame, POINT p, int r,
+             bool (*test)(uint32_t)) {
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx)
+            if (test(pixelAt(picture, frame, POINT{p.x + dx, p.y + dy})))
+                return true;
+    return false;
+}
+
+bool changedNear(const WindowPixels& a, const WindowPixels& b, const RECT& frame, POINT p, int r) {
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx) {
+            const POINT q{p.x + dx, p.y + dy};
+            if (pixelAt(a, frame, q) != pixelAt(b, frame, q))
+                return true;
+        }
+    return false;
+}
+
+int darkestNear(const WindowPixels& picture, const RECT& frame, POINT p, int r) {
+    int darkest = 3 * 255;
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx)
+            darkest =
+                std::min(darkest, brightnessOf(pixelAt(picture, frame, POINT{p.x + dx, p.y + dy})));
+    return darkest;
+}
+
+void pressAt(POINT p) {
+    platX11FakeMotion(int(p.x), int(p.y));
+    pumpProgram();
+    platX11FakeButton(1, true);
+    pumpProgram();
+}
+
+void moveTo(POINT from, POINT to) {
+    const int steps = int(std::max(std::abs(to.x - from.x), std::abs(to.y - from.y)) / 6 + 1);
+    for (int i = 1; i <= steps; ++i) {
+        platX11FakeMotion(int(from.x + (to.x - from.x) * i / steps),
+                          int(from.y + (to.y - from.y) * i / steps));
+        pumpProgram();
+    }
+}
+
 RECT lagoonBoxOnScreen() {
     TpSketchLagoon* lagoon = programLagoon();
     auto* view = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());

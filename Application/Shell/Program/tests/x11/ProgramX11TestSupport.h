@@ -94,6 +94,21 @@ int changedPixels(const WindowPixels& a, const WindowPixels& b, const RECT& fram
 // button and tool indicator follow the undo state and the current tool.
 RECT lagoonBoxOnScreen();
 
+// The pixel of a window picture at a screen point; frame is the window's
+// rectangle on the screen.
+uint32_t pixelAt(const WindowPixels& picture, const RECT& frame, POINT p);
+// Some pixel within r of the point passes the test.
+bool anyNear(const WindowPixels& picture, const RECT& frame, POINT p, int r,
+             bool (*test)(uint32_t));
+// Some pixel within r of the point differs between the pictures.
+bool changedNear(const WindowPixels& a, const WindowPixels& b, const RECT& frame, POINT p, int r);
+// The darkest pixel within r of the point (sum of the channels).
+int darkestNear(const WindowPixels& picture, const RECT& frame, POINT p, int r);
+// The pointer to the point, then the left button down.
+void pressAt(POINT p);
+// With the button down, from one point to the other in steps of 6 pixels.
+void moveTo(POINT from, POINT to);
+
 // A stroke dragged along a screen row from fromX to toX: between the two
 // window pictures it darkens the canvas all along the row (short of its
 // ends) and changes nothing away from it but the lagoon. frame is the

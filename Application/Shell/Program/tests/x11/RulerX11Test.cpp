@@ -30,6 +30,13 @@
 
 namespace {
 
+using programX11::anyNear;
+using programX11::changedNear;
+using programX11::darkestNear;
+using programX11::moveTo;
+using programX11::pixelAt;
+using programX11::pressAt;
+
 void settle() {
     programX11::settleProgram(8);
 }
@@ -46,10 +53,6 @@ POINT onScreen(HWND canvas, float x, float y) {
     return p;
 }
 
-uint32_t pixelAt(const programX11::WindowPixels& picture, const RECT& frame, POINT p) {
-    return picture.at(int(p.x - frame.left), int(p.y - frame.top));
-}
-
 // The brush's red, also where the ruler's picture lies over it.
 bool isReddish(uint32_t p) {
     const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
@@ -60,55 +63,6 @@ bool isReddish(uint32_t p) {
 bool isBlue(uint32_t p) {
     const int r = int((p >> 16) & 0xFF), b = int(p & 0xFF);
     return b - r > 80;
-}
-
-// Some pixel within r of the point passes the test.
-bool anyNear(const programX11::WindowPixels& picture, const RECT& frame, POINT p, int r,
-             bool (*test)(uint32_t)) {
-    for (int dy = -r; dy <= r; ++dy)
-        for (int dx = -r; dx <= r; ++dx)
-            if (test(pixelAt(picture, frame, POINT{p.x + dx, p.y + dy})))
-                return true;
-    return false;
-}
-
-// Some pixel within r of the point differs between the pictures.
-bool changedNear(const programX11::WindowPixels& a, const programX11::WindowPixels& b,
-                 const RECT& frame, POINT p, int r) {
-    for (int dy = -r; dy <= r; ++dy)
-        for (int dx = -r; dx <= r; ++dx) {
-            const POINT q{p.x + dx, p.y + dy};
-            if (pixelAt(a, frame, q) != pixelAt(b, frame, q))
-                return true;
-        }
-    return false;
-}
-
-// The darkest pixel within r of the point (sum of the channels).
-int darkestNear(const programX11::WindowPixels& picture, const RECT& frame, POINT p, int r) {
-    int darkest = 3 * 255;
-    for (int dy = -r; dy <= r; ++dy)
-        for (int dx = -r; dx <= r; ++dx)
-            darkest = std::min(darkest, programX11::brightnessOf(
-                                            pixelAt(picture, frame, POINT{p.x + dx, p.y + dy})));
-    return darkest;
-}
-
-void pressAt(POINT p) {
-    platX11FakeMotion(int(p.x), int(p.y));
-    programX11::pumpProgram();
-    platX11FakeButton(1, true);
-    programX11::pumpProgram();
-}
-
-// With the button down, in steps of 6 pixels.
-void moveTo(POINT from, POINT to) {
-    const int steps = int(std::max(std::abs(to.x - from.x), std::abs(to.y - from.y)) / 6 + 1);
-    for (int i = 1; i <= steps; ++i) {
-        platX11FakeMotion(int(from.x + (to.x - from.x) * i / steps),
-                          int(from.y + (to.y - from.y) * i / steps));
-        programX11::pumpProgram();
-    }
 }
 
 void release() {
