@@ -410,6 +410,18 @@ void ag_ccx_subdivide(AG_CCX_PAIR* pair, AG_CRV_TREE_NODE** treeA, AG_CRV_TREE_N
     };
     AG_CRV_TREE_NODE* rA = rootOf(pair->crvA, treeA, keepA);
     AG_CRV_TREE_NODE* rB = rootOf(pair->crvB, treeB, keepB);
+    auto leaf = [](AG_CRV_TREE_NODE* X, AG_CRV_TREE_NODE* Y, void* context) {
+        auto* p = static_cast<AG_CCX_PAIR*>(context);
+        int f = 0;
+        ag_ccx_span_pair(X, Y, p, p->crvA->dim, &f);
+        return f != 0 ? 1 : 0;
+    };
+    ag_tree_pair_walk(rA, rB, dim, ag_tol_point2, leaf, pair, 1, flag);
+}
+
+void ag_tree_pair_walk(AG_CRV_TREE_NODE* rA, AG_CRV_TREE_NODE* rB, int dim, double d2,
+                       int (*leaf)(AG_CRV_TREE_NODE* X, AG_CRV_TREE_NODE* Y, void* context),
+                       void* context, int shortFlag, int* flag) {
     AG_TREE_PAIR* stack = nullptr;
     if (rA == nullptr || rB == nullptr || ag_tree_pair_push(rA, rB, &stack) == 0) {
         ag_crv_tree_free(rA, dim);
@@ -419,18 +431,16 @@ void ag_ccx_subdivide(AG_CCX_PAIR* pair, AG_CRV_TREE_NODE** treeA, AG_CRV_TREE_N
     }
     AG_CRV_TREE_NODE *X = nullptr, *Y = nullptr;
     while (ag_tree_pair_pop(&stack, &X, &Y) != 0) {
-        if (ag_box_dist2(X->box, Y->box, dim) < ag_tol_point2) {
+        if (ag_box_dist2(X->box, Y->box, dim) < d2) {
             AG_CRV_TREE_NODE *xs[2] = {}, *ys[2] = {};
             int nx = 0, ny = 0;
             const int lx = ag_crv_tree_expand(X, &nx, xs, dim);
             const int ly = ag_crv_tree_expand(Y, &ny, ys, dim);
             if (lx < 0 || ly < 0) {
-                *flag = 1;
+                *flag = shortFlag;
             } else if (lx == 1 && ly == 1) {
-                int f = 0;
-                ag_ccx_span_pair(X, Y, pair, dim, &f);
-                if (f != 0)
-                    *flag = 1;
+                if (const int f = leaf(X, Y, context); f != 0)
+                    *flag = f;
             } else {
                 if (lx == 0 && ly == 0) {
                     if (ag_box_in_box(X->box, Y->box, dim) != 0) {
@@ -444,7 +454,7 @@ void ag_ccx_subdivide(AG_CCX_PAIR* pair, AG_CRV_TREE_NODE** treeA, AG_CRV_TREE_N
                 for (int i = 0; i < nx; ++i)
                     for (int j = 0; j < ny; ++j)
                         if (ag_tree_pair_push(xs[i], ys[j], &stack) == 0)
-                            *flag = 1;
+                            *flag = shortFlag;
             }
         }
         ag_crv_tree_free(X, dim);

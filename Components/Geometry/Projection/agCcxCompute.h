@@ -55,3 +55,13 @@ int ag_span_pair_search(AG_SPLINE* SA, AG_SPLINE* SB, double tol, AG_SPAN_HIT hi
 int ag_tree_pair_push(AG_CRV_TREE_NODE* A, AG_CRV_TREE_NODE* B, AG_TREE_PAIR** stack);
 /// 1 when a pair was popped, 0 when the stack is empty (both outputs null).
 int ag_tree_pair_pop(AG_TREE_PAIR** stack, AG_CRV_TREE_NODE** A, AG_CRV_TREE_NODE** B);
+/// The subdivision walk of two curve trees from their roots: pairs of
+/// nodes whose boxes lie closer than sqrt(d2) are expanded down to pairs of
+/// leaves, which go to leaf (a non-zero answer is stored in *flag); a leaf
+/// whose box lies inside the other node's is paired with that node whole.
+/// Trees are freed as the walk goes. When the walk cannot start (a root
+/// missing, no storage) both roots are freed and *flag is 1; storage
+/// running out later stores shortFlag and skips those pairs.
+void ag_tree_pair_walk(AG_CRV_TREE_NODE* rA, AG_CRV_TREE_NODE* rB, int dim, double d2,
+                       int (*leaf)(AG_CRV_TREE_NODE* X, AG_CRV_TREE_NODE* Y, void* context),
+                       void* context, int shortFlag, int* flag);

@@ -295,48 +295,15 @@ void ag_xcc_subdivide(AG_XCC_HEADER* xcc, int* flag) {
     AG_BOX* bB = ag_box_of(B);
     if (bA == nullptr || bB == nullptr || ag_box_dist2(bA, bB, dim) > d2)
         return;
+    auto leaf = [](AG_CRV_TREE_NODE* X, AG_CRV_TREE_NODE* Y, void* context) {
+        auto* header = static_cast<AG_XCC_HEADER*>(context);
+        int f = 0;
+        ag_xcc_span_pair(X, Y, header, static_cast<AG_CURVE*>(header->crvA)->dim, &f);
+        return f;
+    };
     AG_CRV_TREE_NODE* rA = ag_crv_tree_new(A);
     AG_CRV_TREE_NODE* rB = ag_crv_tree_new(B);
-    AG_TREE_PAIR* stack = nullptr;
-    if (rA == nullptr || rB == nullptr || ag_tree_pair_push(rA, rB, &stack) == 0) {
-        ag_crv_tree_free(rA, dim);
-        ag_crv_tree_free(rB, dim);
-        *flag = 1;
-        return;
-    }
-    AG_CRV_TREE_NODE *X = nullptr, *Y = nullptr;
-    while (ag_tree_pair_pop(&stack, &X, &Y) != 0) {
-        if (ag_box_dist2(X->box, Y->box, dim) < d2) {
-            AG_CRV_TREE_NODE *xs[2] = {}, *ys[2] = {};
-            int nx = 0, ny = 0;
-            const int lx = ag_crv_tree_expand(X, &nx, xs, dim);
-            const int ly = ag_crv_tree_expand(Y, &ny, ys, dim);
-            if (lx < 0 || ly < 0) {
-                *flag = 2;
-            } else if (lx == 1 && ly == 1) {
-                int f = 0;
-                ag_xcc_span_pair(X, Y, xcc, dim, &f);
-                if (f != 0)
-                    *flag = f;
-            } else {
-                if (lx == 0 && ly == 0) {
-                    if (ag_box_in_box(X->box, Y->box, dim) != 0) {
-                        nx = 1;
-                        xs[0] = X;
-                    } else if (ag_box_in_box(Y->box, X->box, dim) != 0) {
-                        ny = 1;
-                        ys[0] = Y;
-                    }
-                }
-                for (int i = 0; i < nx; ++i)
-                    for (int j = 0; j < ny; ++j)
-                        if (ag_tree_pair_push(xs[i], ys[j], &stack) == 0)
-                            *flag = 2;
-            }
-        }
-        ag_crv_tree_free(X, dim);
-        ag_crv_tree_free(Y, dim);
-    }
+    ag_tree_pair_walk(rA, rB, dim, d2, leaf, xcc, 2, flag);
 }
 
 void ag_xcc_spread_flags(AG_XCC_HEADER* xcc) {
