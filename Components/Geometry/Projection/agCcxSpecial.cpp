@@ -60,36 +60,6 @@ void ccxAppend(AG_CCX_PAIR* pair, double x, double y, int swap, const double* P,
         ag_ccx_pair_append(pair, x, y, P, dim);
 }
 
-// Every control datum finite and every weight positive.
-bool ccxUsableSpline(const AG_SPLINE* bs) {
-    if (bs == nullptr || bs->node0 == nullptr || bs->noden == nullptr || bs->dim < 2 ||
-        bs->dim > 3 || bs->m < 1 || bs->m > AG_CCX_MAX_DEGREE)
-        return false;
-    const int width = ag_spline_width(bs);
-    int count = 0;
-    for (const AG_CNODE* nd = bs->node0; nd != nullptr && count < bs->n + bs->m;
-         nd = nd->next, ++count) {
-        if (nd->Pw == nullptr || nd->t == nullptr || !std::isfinite(*nd->t))
-            return false;
-        for (int i = 0; i < width; ++i)
-            if (!std::isfinite(nd->Pw[i]))
-                return false;
-        if (bs->rat != 0 && !(nd->Pw[bs->dim] > 0.0))
-            return false;
-    }
-    return count == bs->n + bs->m;
-}
-
-// A spline marked as a line but holding several spans or a higher degree is
-// read as a general curve: the line routines take their ends from the first
-// two control points.
-int ccxKind(const AG_SPLINE* bs) {
-    const bool oneSegment = bs->m == 1 && bs->n == 1;
-    if (oneSegment && (bs->rat == 0 || bs->ctype == AG_CTYPE_LINE))
-        return AG_CTYPE_LINE;
-    return bs->ctype == AG_CTYPE_LINE ? AG_CTYPE_NONE : bs->ctype;
-}
-
 // Power-basis polynomial rows of one span: coordinate rows X_c (times the
 // weight when rational) minus Z_c times the weight, and the weight row W.
 struct CcxRows {
@@ -145,6 +115,32 @@ int ccxRootsMapped(const double* F, int d, double t0, double t1, double* roots) 
 }
 
 } // namespace
+
+bool ag_ccx_spline_usable(const AG_SPLINE* bs) {
+    if (bs == nullptr || bs->node0 == nullptr || bs->noden == nullptr || bs->dim < 2 ||
+        bs->dim > 3 || bs->m < 1 || bs->m > AG_CCX_MAX_DEGREE)
+        return false;
+    const int width = ag_spline_width(bs);
+    int count = 0;
+    for (const AG_CNODE* nd = bs->node0; nd != nullptr && count < bs->n + bs->m;
+         nd = nd->next, ++count) {
+        if (nd->Pw == nullptr || nd->t == nullptr || !std::isfinite(*nd->t))
+            return false;
+        for (int i = 0; i < width; ++i)
+            if (!std::isfinite(nd->Pw[i]))
+                return false;
+        if (bs->rat != 0 && !(nd->Pw[bs->dim] > 0.0))
+            return false;
+    }
+    return count == bs->n + bs->m;
+}
+
+int ag_ccx_spline_kind(const AG_SPLINE* bs) {
+    const bool oneSegment = bs->m == 1 && bs->n == 1;
+    if (oneSegment && (bs->rat == 0 || bs->ctype == AG_CTYPE_LINE))
+        return AG_CTYPE_LINE;
+    return bs->ctype == AG_CTYPE_LINE ? AG_CTYPE_NONE : bs->ctype;
+}
 
 void ag_bezier_to_power(double* c, int n) {
     for (int i = 1; i <= n; ++i)
@@ -628,7 +624,7 @@ int ag_ccx_special(AG_SPLINE* A, AG_SPLINE* B, AG_CCX_PAIR* pair, int* flag) {
     *flag = 0;
     if (A == nullptr || B == nullptr || pair == nullptr)
         return 0;
-    if (!ccxUsableSpline(A) || !ccxUsableSpline(B))
+    if (!ag_ccx_spline_usable(A) || !ag_ccx_spline_usable(B))
         return 0;
     A->node = A->node0;
     B->node = B->node0;
@@ -650,7 +646,7 @@ int ag_ccx_special(AG_SPLINE* A, AG_SPLINE* B, AG_CCX_PAIR* pair, int* flag) {
         }
         conic[i] = straight == 0;
     }
-    const int ka = ccxKind(A), kb = ccxKind(B);
+    const int ka = ag_ccx_spline_kind(A), kb = ag_ccx_spline_kind(B);
     int f = 0, result = 0;
     if (ka == AG_CTYPE_LINE) {
         if (kb == AG_CTYPE_LINE)

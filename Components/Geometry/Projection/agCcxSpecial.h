@@ -59,6 +59,14 @@ int ag_line_plane_pt(const double* P0, const double* D, const double* Q, const d
 /// 0 with s = (Q - P).N / (D.N); 1 when D.N is exactly 0.
 int ag_line_plane_param(const double* P, const double* D, const double* Q, const double* N,
                         double* s, int dim);
+/// Every control datum finite, every weight positive, dimension 2 or 3 and
+/// degree 1..AG_CCX_MAX_DEGREE: a spline the closed forms can read.
+bool ag_ccx_spline_usable(const AG_SPLINE* bs);
+/// The curve type the closed forms treat the spline as: a one-segment
+/// polynomial (or line-marked) spline is a line; a spline marked as a line
+/// but holding several spans or a higher degree is a general curve (the
+/// line routines take their ends from the first two control points).
+int ag_ccx_spline_kind(const AG_SPLINE* bs);
 /// The control data of a one-span spline from node0, rows of four doubles
 /// (dim plain coordinates, then the weight when rational). Rows of degree
 /// + 1; -1 above AG_CCX_MAX_DEGREE.

@@ -59,32 +59,6 @@ double xccT1(const AG_SPLINE* bs) {
     return *bs->noden->t;
 }
 
-bool xccUsable(const AG_SPLINE* bs) {
-    if (bs == nullptr || bs->node0 == nullptr || bs->noden == nullptr || bs->dim < 2 ||
-        bs->dim > 3 || bs->m < 1 || bs->m > AG_CCX_MAX_DEGREE)
-        return false;
-    const int width = ag_spline_width(bs);
-    int count = 0;
-    for (const AG_CNODE* nd = bs->node0; nd != nullptr && count < bs->n + bs->m;
-         nd = nd->next, ++count) {
-        if (nd->Pw == nullptr || nd->t == nullptr || !std::isfinite(*nd->t))
-            return false;
-        for (int i = 0; i < width; ++i)
-            if (!std::isfinite(nd->Pw[i]))
-                return false;
-        if (bs->rat != 0 && !(nd->Pw[bs->dim] > 0.0))
-            return false;
-    }
-    return count == bs->n + bs->m;
-}
-
-int xccKind(const AG_SPLINE* bs) {
-    const bool oneSegment = bs->m == 1 && bs->n == 1;
-    if (oneSegment && (bs->rat == 0 || bs->ctype == AG_CTYPE_LINE))
-        return AG_CTYPE_LINE;
-    return bs->ctype == AG_CTYPE_LINE ? AG_CTYPE_NONE : bs->ctype;
-}
-
 // Power-basis rows of one span: the coordinate rows (control point minus Z,
 // times the weight) and the weight row.
 struct XccRows {
@@ -943,9 +917,9 @@ int ag_xcc_special(AG_XCC_HEADER* xcc, int* flag) {
     auto* cB = static_cast<AG_CURVE*>(xcc->crvB);
     AG_SPLINE* A = cA->bs != nullptr ? cA->bs : cA->bs0;
     AG_SPLINE* B = cB->bs != nullptr ? cB->bs : cB->bs0;
-    if (!xccUsable(A) || !xccUsable(B))
+    if (!ag_ccx_spline_usable(A) || !ag_ccx_spline_usable(B))
         return 0;
-    const int a = xccKind(A), b = xccKind(B);
+    const int a = ag_ccx_spline_kind(A), b = ag_ccx_spline_kind(B);
     int f = 0;
     if (a == AG_CTYPE_LINE && b == AG_CTYPE_LINE)
         ag_xcc_line_line(A, B, xcc, 0, &f);
