@@ -372,38 +372,44 @@ namespace {
 /// One pass of the edge ramps over pairs of neighbouring lines (rows, or
 /// columns): `at(line, pos)` reads the mask, `raise(line, pos, v)` writes
 /// the ramp where it is above what is there.
-template <class Read, class Raise>
-void rampPass(int32_t firstLine, int32_t lastLine, int32_t firstPos, int32_t endPos, Read at,
-              Raise raise) {
+/// The edge ramps along one pair of neighbouring lines (rows, or columns),
+/// fed a position at a time: `at(line, pos)` reads the mask, `raise(line,
+/// pos, v)` writes the ramp where it is above what is there. Lines are
+/// independent, so the column pass can walk the rows in memory order and
+/// keep one of these per column.
+struct RampLine {
     // States: 0 neither line on, 1 the second only, 2 the first only, 3
     // both. A run is a stretch of state 1 or 2; its off line is the one not
     // on in it.
-    auto offLine = [](int32_t line, int32_t state) { return state == 1 ? line : line + 1; };
-    auto ramp = [&](int32_t line, int32_t start, int32_t end, int32_t p, int32_t q) {
+    int32_t g = 0, start = 0, e = 0, f = 0;
+
+    static int32_t offLine(int32_t line, int32_t state) { return state == 1 ? line : line + 1; }
+
+    template <class Raise>
+    static void ramp(int32_t line, int32_t start, int32_t end, int32_t p, int32_t q, Raise& raise) {
         for (int32_t pos = start; pos < end; ++pos) {
             const float t = float(pos + 1 - start) / float(end + 1 - start);
             raise(line, pos, int32_t(t * float(q) + (1.0f - t) * float(p)));
         }
-    };
-    for (int32_t line = firstLine; line <= lastLine; ++line) {
-        int32_t g = 0, start = firstPos, e = 0, f = 0;
-        for (int32_t pos = firstPos; pos < endPos; ++pos) {
-            const int32_t s = (at(line, pos) >= 1 ? 2 : 0) | (at(line + 1, pos) >= 1 ? 1 : 0);
-            const bool inRun = g == 1 || g == 2;
-            if ((s == 1 || s == 2) && s != g) {
-                start = pos;
-                e = g;
-                f = pos > firstPos ? at(offLine(line, s), pos - 1) : 0;
-            } else if (s == 3 && inRun) {
-                const int32_t off = offLine(line, g);
-                ramp(off, start, pos, f, at(off, pos));
-            } else if (s == 0 && inRun && (e == 3 || e == 3 - g)) {
-                ramp(offLine(line, g), start, pos, f, 0);
-            }
-            g = s;
-        }
     }
-}
+
+    template <class Read, class Raise>
+    void step(int32_t line, int32_t pos, int32_t firstPos, Read& at, Raise& raise) {
+        const int32_t s = (at(line, pos) >= 1 ? 2 : 0) | (at(line + 1, pos) >= 1 ? 1 : 0);
+        const bool inRun = g == 1 || g == 2;
+        if ((s == 1 || s == 2) && s != g) {
+            start = pos;
+            e = g;
+            f = pos > firstPos ? at(offLine(line, s), pos - 1) : 0;
+        } else if (s == 3 && inRun) {
+            const int32_t off = offLine(line, g);
+            ramp(off, start, pos, f, at(off, pos), raise);
+        } else if (s == 0 && inRun && (e == 3 || e == 3 - g)) {
+            ramp(offLine(line, g), start, pos, f, 0, raise);
+        }
+        g = s;
+    }
+};
 
 } // namespace
 
@@ -419,14 +425,26 @@ void SketchFloodFillOperation::rampEdges(const ImageBox& e) {
             if (v > *p)
                 *p = uint8_t(v > 255 ? 255 : v);
         };
-        rampPass(
-            e.y, e.y + e.ny - 2, e.x, e.x + e.nx,
-            [&](int32_t row, int32_t x) { return int32_t(maskAt(x, row)); },
-            [&](int32_t row, int32_t x, int32_t v) { raiseAt(x, row, v); });
-        rampPass(
-            e.x + 1, e.x + e.nx - 2, e.y, e.y + e.ny,
-            [&](int32_t column, int32_t y) { return int32_t(maskAt(column, y)); },
-            [&](int32_t column, int32_t y, int32_t v) { raiseAt(column, y, v); });
+        auto rowAt = [&](int32_t row, int32_t x) { return int32_t(maskAt(x, row)); };
+        auto rowRaise = [&](int32_t row, int32_t x, int32_t v) { raiseAt(x, row, v); };
+        for (int32_t row = e.y; row <= e.y + e.ny - 2; ++row) {
+            RampLine line;
+            line.start = e.x;
+            for (int32_t x = e.x; x < e.x + e.nx; ++x)
+                line.step(row, x, e.x, rowAt, rowRaise);
+        }
+        auto columnAt = [&](int32_t column, int32_t y) { return int32_t(maskAt(column, y)); };
+        auto columnRaise = [&](int32_t column, int32_t y, int32_t v) { raiseAt(column, y, v); };
+        const int32_t firstColumn = e.x + 1, lastColumn = e.x + e.nx - 2;
+        if (lastColumn >= firstColumn) {
+            std::vector<RampLine> columns(size_t(lastColumn - firstColumn + 1));
+            for (RampLine& line : columns)
+                line.start = e.y;
+            for (int32_t y = e.y; y < e.y + e.ny; ++y)
+                for (int32_t column = firstColumn; column <= lastColumn; ++column)
+                    columns[size_t(column - firstColumn)].step(column, y, e.y, columnAt,
+                                                               columnRaise);
+        }
     }
     ilImageRef ramps = newEmptyMask();
     (void)ramps->writeRegion(e.x, e.y, 0, e.nx, e.ny, 1, raised.data(), e.x, e.y, 0, e.nx, e.ny, 1,
