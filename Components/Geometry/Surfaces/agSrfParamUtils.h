@@ -15,9 +15,8 @@
 /// skipped). side: 1 from above, -1 from below, 0 none; with side 1 the
 /// surface is evaluated on the patch the curve runs into, with -1 on the
 /// patch it comes from, so both limits of a crease are reachable. -1 for k
-/// outside
-/// 0..2 or a failed evaluation (outputs then zero); else 1 when either
-/// evaluation reported a non-zero result, 0 otherwise.
+/// outside 0..2 or a failed evaluation (nothing written); else 1 when
+/// either evaluation reported a non-zero result, 0 otherwise.
 int ag_pcurve_srf_eval(double t, void* pc, AG_SURFACE* srf, int k, int side, double** out);
 /// The point S(C(t)) of a 2-D B-spline pc: 0, or 1 on any failure.
 int ag_pcurve_srf_point(double t, AG_SPLINE* pc, AG_SURFACE* srf, double* P);
