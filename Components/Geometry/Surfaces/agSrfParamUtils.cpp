@@ -2,6 +2,7 @@
 
 #include "Components/Geometry/Kernel/agAttr.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agLocate.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agVector.h"
@@ -106,7 +107,7 @@ int ag_pcurve_srf_point(double t, AG_SPLINE* pc, AG_SURFACE* srf, double* P) {
     if (pc == nullptr || srf == nullptr || pc->dim != 2 || P == nullptr)
         return 1;
     double uv[2];
-    if (ag_spline_eval_point(t, pc, uv) != 0)
+    if (ag_spline_locate_span(t, pc) == 0 || ag_spline_eval_point(t, pc, uv) != 0)
         return 1;
     if (ag_srf_locate_node(srf, &uv[0], &uv[1]) == nullptr)
         return 1;
@@ -117,7 +118,7 @@ int ag_pcurve_srf_point_deriv(double t, AG_SPLINE* pc, AG_SURFACE* srf, double* 
     if (pc == nullptr || srf == nullptr || pc->dim != 2 || P == nullptr || dP == nullptr)
         return 1;
     double uv[2], duv[2];
-    if (ag_spline_eval_deriv(t, pc, uv, duv) != 0)
+    if (ag_spline_locate_span(t, pc) == 0 || ag_spline_eval_deriv(t, pc, uv, duv) != 0)
         return 1;
     if (ag_srf_locate_node(srf, &uv[0], &uv[1]) == nullptr)
         return 1;

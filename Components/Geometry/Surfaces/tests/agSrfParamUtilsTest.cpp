@@ -3,6 +3,7 @@
 #include "Components/Geometry/Kernel/agAttr.h"
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agLocate.h"
 #include "Components/Geometry/Kernel/agPool.h"
 #include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
@@ -26,6 +27,7 @@ namespace {
 std::vector<double> puComposite(AG_SURFACE* S, AG_SPLINE* pc, double t) {
     double uv[2];
     std::vector<double> P(3);
+    EXPECT_NE(ag_spline_locate_span(t, pc), 0);
     EXPECT_EQ(ag_spline_eval_point(t, pc, uv), 0);
     EXPECT_GE(ag_srf_point(uv[0], uv[1], S, P.data()), 0);
     return P;
