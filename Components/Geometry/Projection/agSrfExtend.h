@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Components/Geometry/Kernel/agFfx.h"
+
+/// Moving a surface's end knots: outward the end span's polynomial goes on
+/// (a natural continuation), inward the end span is shortened; in both
+/// cases the surface is unchanged where both old and new domains hold it.
+/// Sides: 0 v = v min, 1 u = u max, 2 v = v max, 3 u = u min.
+/// Threads: one thread per surface.
+
+/// 1 done; 0 when x does not lie beyond the start of the last u span by
+/// more than the parameter tolerance (or the surface is unusable).
+int ag_srf_set_umax(AG_SURFACE* srf, double x);
+/// 1 done; 0 when x does not lie before the end of the first u span.
+int ag_srf_set_umin(AG_SURFACE* srf, double x);
+int ag_srf_set_vmax(AG_SURFACE* srf, double x);
+int ag_srf_set_vmin(AG_SURFACE* srf, double x);
+
+/// Moves each side out by its fraction of the domain's width (f0 side 0,
+/// f1 side 1, ...); a side whose move is refused stays. With copy set the
+/// work is done on a copy, which is returned; else srf itself. Null for a
+/// null surface or a failed copy.
+AG_SURFACE* ag_srf_extend_sides(AG_SURFACE* srf, int copy, double f0, double f1, double f2,
+                                double f3);

@@ -1,0 +1,145 @@
+#include "Components/Geometry/Projection/agSrfExtend.h"
+
+#include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Surfaces/agSrfCopy.h"
+#include "Components/Geometry/Surfaces/agSrfEval.h"
+#include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace agalgtest;
+
+namespace {
+
+using ExtSetter = int (*)(AG_SURFACE*, double);
+
+// The original's end patch continued past its domain: locate the nearest
+// boundary patch, then evaluate its polynomial there.
+void extExtrapolated(AG_SURFACE* O, double u, double v, double* P) {
+    ag_srf_find_patch(u, v, O);
+    double* list[1] = {P};
+    ag_srf_patch_eval(u, v, 0, 0, O, list);
+}
+
+bool extSame(const double* a, const double* b, double tol) {
+    for (int g = 0; g < 3; ++g)
+        if (std::fabs(a[g] - b[g]) > tol * (1 + std::fabs(b[g])))
+            return false;
+    return true;
+}
+
+} // namespace
+
+TEST(SrfExtend, EndKnotMovesContinueTheEndSpan) {
+    struct Side {
+        const char* name;
+        ExtSetter set;
+        int coord;   // index into the domain (u0 v0 u1 v1) that moves
+        double sign; // outward
+    };
+    const Side sides[] = {
+        {"v min", ag_srf_set_vmin, 1, -1},
+        {"u max", ag_srf_set_umax, 2, 1},
+        {"v max", ag_srf_set_vmax, 3, 1},
+        {"u min", ag_srf_set_umin, 0, -1},
+    };
+    std::mt19937 rng(118);
+    std::uniform_real_distribution<double> fr(0, 1);
+    for (bool rational : {false, true})
+        for (const Side& s : sides)
+            for (double amount : {0.3, -0.4}) {
+                SCOPED_TRACE(std::string(s.name) + (rational ? " rational " : " ") +
+                             std::to_string(amount));
+                const Flat f = randomFlat(rng, 3, 3, 2, 3, 2, rational);
+                AG_SURFACE* O = build(f);
+                AG_SURFACE* E = build(f);
+                ASSERT_NE(O, nullptr);
+                ASSERT_NE(E, nullptr);
+                double d[4];
+                ASSERT_EQ(ag_domain(O, d), 0);
+                // Outward by a share of the domain, or inward into the end span.
+                const bool inU = s.coord % 2 == 0;
+                const std::vector<double>& K = inU ? f.U : f.V;
+                const int m = inU ? f.mu : f.mv;
+                const double endSpan = s.sign > 0 ? K[K.size() - static_cast<size_t>(m) - 1]
+                                                  : K[static_cast<size_t>(m)];
+                const double x =
+                    amount > 0 ? d[s.coord] + s.sign * amount * (inU ? d[2] - d[0] : d[3] - d[1])
+                               : d[s.coord] + 0.4 * (endSpan - d[s.coord]);
+                ASSERT_EQ(s.set(E, x), 1);
+                double e[4];
+                ASSERT_EQ(ag_domain(E, e), 0);
+                for (int i = 0; i < 4; ++i)
+                    EXPECT_EQ(e[i], i == s.coord ? x : d[i]) << i;
+                // Unchanged where both domains hold the surface; the
+                // extension is the end span's own polynomial.
+                int bad = 0;
+                for (int k = 0; k < 1000; ++k) {
+                    const double u = e[0] + fr(rng) * (e[2] - e[0]);
+                    const double v = e[1] + fr(rng) * (e[3] - e[1]);
+                    double PE[3], PO[3];
+                    ASSERT_GE(ag_srf_point(u, v, E, PE), 0);
+                    const bool inside = u >= d[0] && u <= d[2] && v >= d[1] && v <= d[3];
+                    if (inside)
+                        ASSERT_GE(ag_srf_point(u, v, O, PO), 0);
+                    else
+                        extExtrapolated(O, u, v, PO);
+                    if (!extSame(PE, PO, inside ? 1e-12 : 1e-10) && ++bad < 4)
+                        ADD_FAILURE() << "(" << u << ", " << v << ")" << (inside ? " inside" : "");
+                }
+                // Refused at the end span's start: nothing moves.
+                const double a = s.sign > 0 ? K[K.size() - static_cast<size_t>(m) - 1]
+                                            : K[static_cast<size_t>(m)];
+                EXPECT_EQ(s.set(O, a + s.sign * 0.5e-10), 0);
+                ASSERT_EQ(ag_domain(O, e), 0);
+                for (int i = 0; i < 4; ++i)
+                    EXPECT_EQ(e[i], d[i]);
+                freeSrf(O);
+                freeSrf(E);
+            }
+}
+
+TEST(SrfExtend, ExtendSidesByFractions) {
+    std::mt19937 rng(5);
+    const Flat f = randomFlat(rng, 3, 2, 3, 2, 2, false);
+    AG_SURFACE* S = build(f);
+    ASSERT_NE(S, nullptr);
+    double d[4], e[4];
+    ASSERT_EQ(ag_domain(S, d), 0);
+    // Nothing to move.
+    EXPECT_EQ(ag_srf_extend_sides(S, 0, 0, 0, 0, 0), S);
+    ASSERT_EQ(ag_domain(S, e), 0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(e[i], d[i]);
+    // A copy moved out on every side; the original stays.
+    AG_SURFACE* C = ag_srf_extend_sides(S, 1, 0.1, 0.2, 0.3, 0.4);
+    ASSERT_NE(C, nullptr);
+    ASSERT_NE(C, S);
+    ASSERT_EQ(ag_domain(C, e), 0);
+    const double wu = d[2] - d[0], wv = d[3] - d[1];
+    EXPECT_DOUBLE_EQ(e[0], d[0] - 0.4 * wu);
+    EXPECT_DOUBLE_EQ(e[1], d[1] - 0.1 * wv);
+    EXPECT_DOUBLE_EQ(e[2], d[2] + 0.2 * wu);
+    EXPECT_DOUBLE_EQ(e[3], d[3] + 0.3 * wv);
+    double o[4];
+    ASSERT_EQ(ag_domain(S, o), 0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(o[i], d[i]);
+    std::uniform_real_distribution<double> fr(0, 1);
+    for (int k = 0; k < 200; ++k) {
+        const double u = d[0] + fr(rng) * wu, v = d[1] + fr(rng) * wv;
+        double PC[3], PS[3];
+        ASSERT_GE(ag_srf_point(u, v, C, PC), 0);
+        ASSERT_GE(ag_srf_point(u, v, S, PS), 0);
+        EXPECT_TRUE(extSame(PC, PS, 1e-12));
+    }
+    EXPECT_EQ(ag_srf_extend_sides(nullptr, 1, 0.1, 0.1, 0.1, 0.1), nullptr);
+    EXPECT_EQ(ag_srf_set_umax(S, NAN), 0);
+    freeSrf(C);
+    freeSrf(S);
+}
