@@ -1,11 +1,17 @@
 #include "Components/Geometry/Projection/agSrfExtend.h"
 
 #include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agLocate.h"
+#include "Components/Geometry/Kernel/agPool.h"
+#include "Components/Geometry/Kernel/agSpline.h"
+#include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agSrfFromCurves.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Projection/agSrfPoles.h"
 #include "Components/Geometry/Surfaces/agSrfCopy.h"
+#include "Components/Geometry/Surfaces/agSrfElevate.h"
+#include "Components/Geometry/Surfaces/agSrfIso.h"
 
 #include <cmath>
 #include <vector>
@@ -195,4 +201,189 @@ AG_SURFACE* ag_srf_extend_sides(AG_SURFACE* srf, int copy, double f0, double f1,
     ag_srf_set_vmin(S, d[1] - wv * f0);
     ag_srf_set_vmax(S, d[3] + wv * f2);
     return S;
+}
+
+namespace {
+
+// The boundary row of side k (from the low end of the running direction)
+// and the row next to it inward.
+bool stripRows(AG_SURFACE* S, int side, std::vector<AG_SNODE*>& edge,
+               std::vector<AG_SNODE*>& inner) {
+    const bool alongU = side == 0 || side == 2;
+    const int count = alongU ? S->nu + S->mu : S->nv + S->mv;
+    // Control points fill the grid from node0 on: the last column (row)
+    // lies mu - 1 (mv - 1) nodes beyond noden.
+    AG_SNODE* start = S->node0;
+    if (side == 1)
+        for (int i = 1; i < S->nu + S->mu && start != nullptr; ++i)
+            start = start->unext;
+    else if (side == 2)
+        for (int i = 1; i < S->nv + S->mv && start != nullptr; ++i)
+            start = start->vnext;
+    if (start == nullptr)
+        return false;
+    for (AG_SNODE* q = start; q != nullptr && static_cast<int>(edge.size()) < count;
+         q = alongU ? q->unext : q->vnext) {
+        AG_SNODE* in = side == 0   ? q->vnext
+                       : side == 1 ? q->uprev
+                       : side == 2 ? q->vprev
+                                   : q->unext;
+        if (q->Pw == nullptr || in == nullptr || in->Pw == nullptr)
+            return false;
+        edge.push_back(q);
+        inner.push_back(in);
+    }
+    return static_cast<int>(edge.size()) == count;
+}
+
+} // namespace
+
+AG_SURFACE* ag_srf_side_strip(AG_SURFACE* srf, int side, double x) {
+    if (!extUsable(srf) || srf->dim != 3 || side < 0 || side > 3 || !(x > 0.0) ||
+        !std::isfinite(x) || srf->ratu != 0 || srf->ratv != 0)
+        return nullptr;
+    double d[4];
+    if (ag_domain(srf, d) != 0)
+        return nullptr;
+    std::vector<AG_SNODE*> edge, inner;
+    if (!stripRows(srf, side, edge, inner))
+        return nullptr;
+    AG_SPLINE* C = side == 0   ? ag_srf_iso_v(d[1], srf, nullptr)
+                   : side == 1 ? ag_srf_iso_u(d[2], srf, nullptr)
+                   : side == 2 ? ag_srf_iso_v(d[3], srf, nullptr)
+                               : ag_srf_iso_u(d[0], srf, nullptr);
+    if (C == nullptr)
+        return nullptr;
+    AG_SPLINE* D = ag_spline_dup(C);
+    AG_SURFACE* strip = nullptr;
+    std::vector<AG_CNODE*> cn, dn;
+    for (AG_CNODE* q = C->node0; q != nullptr; q = q->next)
+        if (q->Pw != nullptr)
+            cn.push_back(q);
+    // A spline's control nodes may start before node0 (the clamped start).
+    for (AG_CNODE* q = C->node0 != nullptr ? C->node0->prev : nullptr; q != nullptr; q = q->prev)
+        if (q->Pw != nullptr)
+            cn.insert(cn.begin(), q);
+    if (D != nullptr) {
+        for (AG_CNODE* q = D->node0; q != nullptr; q = q->next)
+            if (q->Pw != nullptr)
+                dn.push_back(q);
+        for (AG_CNODE* q = D->node0 != nullptr ? D->node0->prev : nullptr; q != nullptr;
+             q = q->prev)
+            if (q->Pw != nullptr)
+                dn.insert(dn.begin(), q);
+    }
+    if (D != nullptr && cn.size() == edge.size() && dn.size() == edge.size()) {
+        for (size_t i = 0; i < edge.size(); ++i)
+            for (int g = 0; g < 3; ++g)
+                dn[i]->Pw[g] = edge[i]->Pw[g] - inner[i]->Pw[g];
+        // The mean length of the cross differences along the side scales
+        // them to the asked width.
+        double dd[2];
+        double mean = 0.0;
+        if (ag_domain(D, dd) == 0) {
+            for (int i = 0; i <= 10; ++i) {
+                const double t = dd[0] + i * (dd[1] - dd[0]) / 10.0;
+                double P[3];
+                ag_spline_locate_span(t, D);
+                if (ag_spline_eval_point(t, D, P) == 0)
+                    mean += std::sqrt(P[0] * P[0] + P[1] * P[1] + P[2] * P[2]);
+            }
+            mean /= 11.0;
+        }
+        if (mean > ag_tol_point) {
+            const double s = x / mean;
+            for (size_t i = 0; i < edge.size(); ++i)
+                for (int g = 0; g < 3; ++g)
+                    dn[i]->Pw[g] = cn[i]->Pw[g] + s * dn[i]->Pw[g];
+            ag_box_reset(D);
+            switch (side) {
+            case 0:
+                strip = ag_srf_ruled(D, C, d[1] - x, d[1], 1);
+                break;
+            case 1:
+                strip = ag_srf_ruled(C, D, d[2], d[2] + x, 0);
+                break;
+            case 2:
+                strip = ag_srf_ruled(C, D, d[3], d[3] + x, 1);
+                break;
+            default:
+                strip = ag_srf_ruled(D, C, d[0] - x, d[0], 0);
+                break;
+            }
+        }
+    }
+    ag_spline_free(&C);
+    if (D != nullptr)
+        ag_spline_free(&D);
+    return strip;
+}
+
+int ag_srf_attach_strip(AG_SURFACE** srf, int side, AG_SURFACE* T) {
+    if (T == nullptr)
+        return 1;
+    if (srf == nullptr || *srf == nullptr || side < 0 || side > 3) {
+        ag_srf_free(&T);
+        return 1;
+    }
+    AG_SURFACE* S = *srf;
+    T->ratu = S->ratu;
+    T->ratv = S->ratv;
+    auto raise = [](AG_SURFACE*& X, bool inU) {
+        AG_SURFACE* Y = inU ? ag_srf_elevate_u(X) : ag_srf_elevate_v(X);
+        if (Y == nullptr)
+            return false;
+        if (Y != X)
+            ag_srf_free(&X);
+        X = Y;
+        return true;
+    };
+    bool ok = true;
+    while (ok && T->mu < S->mu)
+        ok = raise(T, true);
+    while (ok && T->mv < S->mv)
+        ok = raise(T, false);
+    while (ok && S->mu < T->mu)
+        ok = raise(S, true);
+    while (ok && S->mv < T->mv)
+        ok = raise(S, false);
+    *srf = S;
+    if (!ok) {
+        ag_srf_free(&T);
+        return 1;
+    }
+    // The join consumes its second argument; when it is still there the
+    // two did not meet and nothing was joined.
+    if (side == 0 || side == 3) {
+        AG_SURFACE* second = S;
+        if (side == 0)
+            ag_srf_join_v(T, &second);
+        else
+            ag_srf_join_u(T, &second);
+        if (second != nullptr) {
+            ag_srf_free(&T);
+            return 1;
+        }
+        *srf = T;
+        return 0;
+    }
+    AG_SURFACE* second = T;
+    if (side == 1)
+        ag_srf_join_u(S, &second);
+    else
+        ag_srf_join_v(S, &second);
+    if (second != nullptr) {
+        ag_srf_free(&second);
+        return 1;
+    }
+    return 0;
+}
+
+int ag_srf_extend_ruled(AG_SURFACE** srf, int side, double x) {
+    if (srf == nullptr || *srf == nullptr)
+        return 1;
+    AG_SURFACE* T = ag_srf_side_strip(*srf, side, x);
+    if (T == nullptr)
+        return 1;
+    return ag_srf_attach_strip(srf, side, T);
 }

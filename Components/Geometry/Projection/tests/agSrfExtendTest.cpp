@@ -3,6 +3,7 @@
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Surfaces/agSrfCopy.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
+#include "Components/Geometry/Surfaces/agSrfGeneric.h"
 #include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -142,4 +143,82 @@ TEST(SrfExtend, ExtendSidesByFractions) {
     EXPECT_EQ(ag_srf_set_umax(S, NAN), 0);
     freeSrf(C);
     freeSrf(S);
+}
+
+TEST(SrfExtend, RuledStripContinuesEachSide) {
+    std::mt19937 rng(32118);
+    std::uniform_real_distribution<double> fr(0, 1);
+    // Quadrants of the one-sided evaluations at each side: (inside, strip).
+    const int quadrants[4][2] = {{1, 4}, {2, 1}, {4, 1}, {1, 2}};
+    for (int side = 0; side < 4; ++side) {
+        SCOPED_TRACE(side);
+        const Flat f = randomFlat(rng, 3, 3, 2, 2, 3, false);
+        AG_SURFACE* O = build(f);
+        AG_SURFACE* E = build(f);
+        ASSERT_NE(O, nullptr);
+        double d[4], e[4];
+        ASSERT_EQ(ag_domain(O, d), 0);
+        const double x = 0.5;
+        ASSERT_EQ(ag_srf_extend_ruled(&E, side, x), 0);
+        ASSERT_NE(E, nullptr);
+        ASSERT_EQ(ag_domain(E, e), 0);
+        const int moved = side == 0 ? 1 : side == 1 ? 2 : side == 2 ? 3 : 0;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(e[i], i == moved ? d[i] + (side == 0 || side == 3 ? -x : x) : d[i], 1e-12);
+        int bad = 0;
+        for (int k = 0; k < 1000; ++k) {
+            const double u = d[0] + fr(rng) * (d[2] - d[0]), v = d[1] + fr(rng) * (d[3] - d[1]);
+            double PE[3], PO[3];
+            ASSERT_GE(ag_srf_point(u, v, E, PE), 0);
+            ASSERT_GE(ag_srf_point(u, v, O, PO), 0);
+            if (!extSame(PE, PO, 1e-12) && ++bad < 4)
+                ADD_FAILURE() << "(" << u << ", " << v << ")";
+        }
+        // Across the side: the same points, parallel cross derivatives, and
+        // the far edge at the asked mean distance.
+        const bool alongU = side == 0 || side == 2;
+        double farMean = 0;
+        for (int i = 0; i <= 10; ++i) {
+            const double a = alongU ? d[0] + i * (d[2] - d[0]) / 10 : d[1] + i * (d[3] - d[1]) / 10;
+            const double u = alongU ? a : d[moved], v = alongU ? d[moved] : a;
+            double S0[2][3], S1[2][3], Sd[3][3];
+            double* in[3] = {S0[0], Sd[0], Sd[1]};
+            ASSERT_GE(ag_srf_eval(u, v, E, quadrants[side][0], 1, in), 0);
+            for (int g = 0; g < 3; ++g)
+                S0[1][g] = alongU ? Sd[1][g] : Sd[0][g];
+            double* out[3] = {S1[0], Sd[0], Sd[1]};
+            ASSERT_GE(ag_srf_eval(u, v, E, quadrants[side][1], 1, out), 0);
+            for (int g = 0; g < 3; ++g)
+                S1[1][g] = alongU ? Sd[1][g] : Sd[0][g];
+            EXPECT_TRUE(extSame(S0[0], S1[0], 1e-12));
+            double dot = 0, l0 = 0, l1 = 0;
+            for (int g = 0; g < 3; ++g) {
+                dot += S0[1][g] * S1[1][g];
+                l0 += S0[1][g] * S0[1][g];
+                l1 += S1[1][g] * S1[1][g];
+            }
+            EXPECT_NEAR(dot / std::sqrt(l0 * l1), 1.0, 1e-9);
+            const double fu = alongU ? a : e[moved], fv = alongU ? e[moved] : a;
+            double F[3];
+            ASSERT_GE(ag_srf_point(fu, fv, E, F), 0);
+            farMean += std::sqrt((F[0] - S0[0][0]) * (F[0] - S0[0][0]) +
+                                 (F[1] - S0[0][1]) * (F[1] - S0[0][1]) +
+                                 (F[2] - S0[0][2]) * (F[2] - S0[0][2]));
+        }
+        EXPECT_NEAR(farMean / 11, x, 1e-9);
+        freeSrf(O);
+        freeSrf(E);
+    }
+    // No strip: rational nets, no width, no side.
+    std::mt19937 r2(1);
+    AG_SURFACE* R = build(randomFlat(r2, 3, 2, 2, 1, 1, true));
+    AG_SURFACE* keep = R;
+    EXPECT_EQ(ag_srf_extend_ruled(&R, 1, 0.5), 1);
+    EXPECT_EQ(R, keep);
+    AG_SURFACE* P = build(randomFlat(r2, 3, 2, 2, 1, 1, false));
+    EXPECT_EQ(ag_srf_extend_ruled(&P, 1, 0.0), 1);
+    EXPECT_EQ(ag_srf_extend_ruled(&P, 4, 0.5), 1);
+    EXPECT_EQ(ag_srf_attach_strip(&P, 0, nullptr), 1);
+    freeSrf(R);
+    freeSrf(P);
 }
