@@ -8,10 +8,13 @@
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agSrfFromCurves.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
+#include "Components/Geometry/Projection/agSrfGridNav.h"
 #include "Components/Geometry/Projection/agSrfPoles.h"
+#include "Components/Geometry/Surfaces/agSrfBuild.h"
 #include "Components/Geometry/Surfaces/agSrfCopy.h"
 #include "Components/Geometry/Surfaces/agSrfElevate.h"
 #include "Components/Geometry/Surfaces/agSrfIso.h"
+#include "Components/Geometry/Surfaces/agSrfOrient.h"
 
 #include <cmath>
 #include <vector>
@@ -383,6 +386,241 @@ int ag_srf_extend_ruled(AG_SURFACE** srf, int side, double x) {
     if (srf == nullptr || *srf == nullptr)
         return 1;
     AG_SURFACE* T = ag_srf_side_strip(*srf, side, x);
+    if (T == nullptr)
+        return 1;
+    return ag_srf_attach_strip(srf, side, T);
+}
+
+namespace {
+
+// Turns a band so that side k becomes its u max side (undo reverses it).
+void bandTurn(AG_SURFACE* B, int side, bool undo) {
+    if (side == 0) {
+        if (!undo) {
+            ag_srf_swap_uv(B);
+            ag_srf_reverse_u(B);
+        } else {
+            ag_srf_reverse_u(B);
+            ag_srf_swap_uv(B);
+        }
+    } else if (side == 2) {
+        ag_srf_swap_uv(B);
+    } else if (side == 3) {
+        ag_srf_reverse_u(B);
+    }
+}
+
+// Homogeneous points of a one-span band: rows x (mu + 1) columns.
+struct BandNet {
+    int rows = 0, cols = 0, w = 0, dim = 0;
+    bool rational = false, plain = false;
+    std::vector<double> P;
+    double* at(int i, int j) { return &P[static_cast<size_t>((j * cols + i) * w)]; }
+};
+
+bool bandRead(AG_SURFACE* B, BandNet& net) {
+    net.dim = B->dim;
+    net.rational = B->ratu != 0 || B->ratv != 0;
+    net.plain = net.rational && B->ratu >= 0 && B->ratv >= 0;
+    net.w = net.dim + (net.rational ? 1 : 0);
+    net.cols = B->mu + 1;
+    net.rows = B->nv + B->mv;
+    net.P.assign(static_cast<size_t>(net.rows * net.cols * net.w), 0.0);
+    for (int j = 0; j < net.rows; ++j)
+        for (int i = 0; i < net.cols; ++i) {
+            AG_SNODE* nd = ag_srf_node_at(B, i, j);
+            if (nd == nullptr || nd->Pw == nullptr)
+                return false;
+            double* p = net.at(i, j);
+            const double wt = net.rational ? nd->Pw[net.dim] : 1.0;
+            for (int g = 0; g < net.dim; ++g)
+                p[g] = net.plain ? nd->Pw[g] * wt : nd->Pw[g];
+            if (net.rational)
+                p[net.dim] = wt;
+        }
+    return true;
+}
+
+void bandWrite(AG_SURFACE* B, BandNet& net) {
+    for (int j = 0; j < net.rows; ++j)
+        for (int i = 0; i < net.cols; ++i) {
+            AG_SNODE* nd = ag_srf_node_at(B, i, j);
+            const double* p = net.at(i, j);
+            const double wt = net.rational ? p[net.dim] : 1.0;
+            for (int g = 0; g < net.dim; ++g)
+                nd->Pw[g] = net.plain && wt != 0.0 ? p[g] / wt : p[g];
+            if (net.rational)
+                nd->Pw[net.dim] = wt;
+        }
+}
+
+// Mean length of the rows' control polygons in u.
+double bandLength(AG_SURFACE* B) {
+    BandNet net;
+    if (!bandRead(B, net))
+        return 0.0;
+    double sum = 0.0;
+    for (int j = 0; j < net.rows; ++j)
+        for (int i = 1; i < net.cols; ++i) {
+            double a[64], b[64], s = 0.0;
+            const double* p = net.at(i - 1, j);
+            const double* q = net.at(i, j);
+            const double wa = net.rational ? p[net.dim] : 1.0, wb = net.rational ? q[net.dim] : 1.0;
+            for (int g = 0; g < net.dim && g < 64; ++g) {
+                a[g] = p[g] / wa;
+                b[g] = q[g] / wb;
+                s += (a[g] - b[g]) * (a[g] - b[g]);
+            }
+            sum += std::sqrt(s);
+        }
+    return sum / net.rows;
+}
+
+// A new one-span surface of u degree m from the first m + 1 columns.
+AG_SURFACE* bandRebuild(AG_SURFACE* B, BandNet& net, int m) {
+    double d[4];
+    if (ag_domain(B, d) != 0)
+        return nullptr;
+    std::vector<double> U(static_cast<size_t>(m), d[0]);
+    U.insert(U.end(), static_cast<size_t>(m), d[2]);
+    std::vector<double> V;
+    for (int j = 1 - B->mv; j <= B->nv + B->mv - 1; ++j) {
+        AG_SNODE* nd = ag_srf_node_at(B, 0, j);
+        if (nd == nullptr || nd->v == nullptr)
+            return nullptr;
+        V.push_back(*nd->v);
+    }
+    std::vector<double> P, W;
+    for (int j = 0; j < net.rows; ++j)
+        for (int i = 0; i <= m; ++i) {
+            const double* p = net.at(i, j);
+            const double wt = net.rational ? p[net.dim] : 1.0;
+            for (int g = 0; g < net.dim; ++g)
+                P.push_back(p[g] / wt);
+            W.push_back(wt);
+        }
+    AG_SURFACE* R = ag_srf_from_full_knots(
+        net.dim, 0, m, B->mv, 1, B->nv, B->ratu != 0 ? 1 : 0, B->ratv != 0 ? 1 : 0, P.data(),
+        net.rational ? W.data() : nullptr, 0, 0, U.data(), V.data());
+    if (R != nullptr)
+        ag_srf_set_poles(R);
+    return R;
+}
+
+} // namespace
+
+AG_SURFACE* ag_srf_side_extension(AG_SURFACE* srf, int side, int n, double x) {
+    if (n == 0 || !extUsable(srf) || side < 0 || side > 3 || !std::isfinite(x))
+        return nullptr;
+    AG_SNODE* saved = srf->node;
+    AG_SURFACE* B = nullptr;
+    if (side == 0 || side == 3) {
+        srf->node = srf->node0;
+        B = side == 0 ? ag_srf_copy_spans(srf->nu, 1, srf) : ag_srf_copy_spans(1, srf->nv, srf);
+    } else if (side == 1) {
+        srf->node = ag_srf_node_at(srf, srf->nu - 1, 0);
+        B = srf->node != nullptr ? ag_srf_copy_spans(1, srf->nv, srf) : nullptr;
+    } else {
+        srf->node = ag_srf_node_at(srf, 0, srf->nv - 1);
+        B = srf->node != nullptr ? ag_srf_copy_spans(srf->nu, 1, srf) : nullptr;
+    }
+    srf->node = saved != nullptr ? saved : srf->node0;
+    if (B == nullptr)
+        return nullptr;
+    bandTurn(B, side, false);
+    double d[4];
+    if (ag_domain(B, d) != 0 || ag_srf_set_umax(B, 2.0 * d[2] - d[0]) != 1 ||
+        ag_srf_set_umin(B, d[2]) != 1) {
+        ag_srf_free(&B);
+        return nullptr;
+    }
+    const int mu = B->mu, an = n < 0 ? -n : n;
+    if (an < mu) {
+        BandNet net;
+        if (!bandRead(B, net)) {
+            ag_srf_free(&B);
+            return nullptr;
+        }
+        for (int r = 0; r < net.rows; ++r) {
+            auto P = [&](int k) { return net.at(k, r); };
+            // Inverse degree elevation anchored at the joint keeps the
+            // point and the first derivative there.
+            for (int j = mu; j >= an + 1; --j)
+                for (int k = 1; k <= j - 1; ++k) {
+                    const double a = double(k) / double(j - k);
+                    double* pk = P(k);
+                    const double* pp = P(k - 1);
+                    for (int g = 0; g < net.w; ++g)
+                        pk[g] = (1.0 + a) * pk[g] - a * pp[g];
+                }
+            if (n < 0)
+                for (int j = an; j <= mu - 1; ++j) {
+                    double* top = P(j + 1);
+                    const double* pj = P(j);
+                    for (int g = 0; g < net.w; ++g)
+                        top[g] = pj[g];
+                    for (int k = j; k >= 1; --k) {
+                        const double a = double(k) / double(j + 1);
+                        double* pk = P(k);
+                        const double* pp = P(k - 1);
+                        for (int g = 0; g < net.w; ++g)
+                            pk[g] = a * pp[g] + (1.0 - a) * pk[g];
+                    }
+                }
+        }
+        if (n < 0) {
+            bandWrite(B, net);
+            ag_box_reset(B);
+        } else {
+            AG_SURFACE* R = bandRebuild(B, net, an);
+            ag_srf_free(&B);
+            if (R == nullptr)
+                return nullptr;
+            B = R;
+        }
+    }
+    if (x > 0.0) {
+        double dd[4];
+        ag_domain(B, dd);
+        const double s = dd[0];
+        double lo = s, Llo = 0.0, hi = 0.0, Lhi = 0.0, e = dd[2];
+        bool haveHi = false;
+        for (int step = 1; step <= 10; ++step) {
+            const double L = bandLength(B);
+            if (!(L > 0.0))
+                break;
+            const double err = std::fabs(1.0 - std::fabs(x / L));
+            if (err < 1e-10 || (step >= 4 && err < 0.001))
+                break;
+            if (L >= x) {
+                hi = e;
+                Lhi = L;
+                haveHi = true;
+            } else {
+                lo = e;
+                Llo = L;
+            }
+            double next;
+            if (!haveHi) {
+                next = s + (e - s) * x / L;
+            } else {
+                if (Lhi - Llo < x * 1e-10)
+                    break;
+                next = lo + (hi - lo) * (x - Llo) / (Lhi - Llo);
+            }
+            if (ag_srf_set_umax(B, next) != 1)
+                break;
+            e = next;
+        }
+    }
+    bandTurn(B, side, true);
+    return B;
+}
+
+int ag_srf_extend_smooth(AG_SURFACE** srf, int side, int n, double x) {
+    if (srf == nullptr || *srf == nullptr)
+        return 1;
+    AG_SURFACE* T = ag_srf_side_extension(*srf, side, n, x);
     if (T == nullptr)
         return 1;
     return ag_srf_attach_strip(srf, side, T);

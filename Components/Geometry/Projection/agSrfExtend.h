@@ -35,3 +35,14 @@ AG_SURFACE* ag_srf_side_strip(AG_SURFACE* srf, int side, double x);
 int ag_srf_attach_strip(AG_SURFACE** srf, int side, AG_SURFACE* T);
 /// ag_srf_side_strip then ag_srf_attach_strip: 0 joined, 1 otherwise.
 int ag_srf_extend_ruled(AG_SURFACE** srf, int side, double x);
+
+/// The continuation patch of side k: the end span band across the side
+/// continued as its own polynomial, its degree across the side lowered to
+/// |n| when |n| is below the surface's (n < 0 then raises it back, so the
+/// geometry is that of degree |n| at the surface's degree), and, for
+/// x > 0, its length across the side fitted to about x. The patch joins
+/// the surface with C1 continuity. Null for n = 0, no surface, a side
+/// outside 0..3 or a failed step.
+AG_SURFACE* ag_srf_side_extension(AG_SURFACE* srf, int side, int n, double x);
+/// ag_srf_side_extension then ag_srf_attach_strip: 0 joined, 1 otherwise.
+int ag_srf_extend_smooth(AG_SURFACE** srf, int side, int n, double x);

@@ -1,6 +1,7 @@
 #include "Components/Geometry/Projection/agSrfExtend.h"
 
 #include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Projection/tests/agShapeTestSupport.h"
 #include "Components/Geometry/Surfaces/agSrfCopy.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agSrfGeneric.h"
@@ -221,4 +222,124 @@ TEST(SrfExtend, RuledStripContinuesEachSide) {
     EXPECT_EQ(ag_srf_attach_strip(&P, 0, nullptr), 1);
     freeSrf(R);
     freeSrf(P);
+}
+
+namespace {
+
+// Point and the partial across side k (v for sides 0 and 2, u else) from
+// the given quadrant.
+void extCross(AG_SURFACE* S, double u, double v, int side, int quadrant, double* P, double* D) {
+    double Su[3], Sv[3];
+    double* out[3] = {P, Su, Sv};
+    ASSERT_GE(ag_srf_eval(u, v, S, quadrant, 1, out), 0);
+    for (int g = 0; g < 3; ++g)
+        D[g] = side == 0 || side == 2 ? Sv[g] : Su[g];
+}
+
+} // namespace
+
+TEST(SrfExtend, ContinuationPatchesAcrossEachSide) {
+    std::mt19937 rng(56);
+    std::uniform_real_distribution<double> fr(0, 1);
+    const int quadrants[4][2] = {{1, 4}, {2, 1}, {4, 1}, {1, 2}};
+    for (int side = 0; side < 4; ++side)
+        for (int n : {3, 2, 1, -1}) {
+            SCOPED_TRACE(std::to_string(side) + " n " + std::to_string(n));
+            const Flat f = randomFlat(rng, 3, 3, 3, 2, 2, false);
+            AG_SURFACE* S = build(f);
+            ASSERT_NE(S, nullptr);
+            double d[4], p[4];
+            ASSERT_EQ(ag_domain(S, d), 0);
+            AG_SURFACE* T = ag_srf_side_extension(S, side, n, 0);
+            ASSERT_NE(T, nullptr);
+            ASSERT_EQ(ag_domain(T, p), 0);
+            const bool alongU = side == 0 || side == 2;
+            const int edge = side == 0 ? 1 : side == 1 ? 2 : side == 2 ? 3 : 0;
+            // The patch starts (or, below the surface, ends) at the side.
+            EXPECT_NEAR(side == 0 || side == 3 ? p[edge + 2] : p[edge - 2], d[edge], 1e-12);
+            EXPECT_EQ(alongU ? T->mv : T->mu, n > 0 ? n : 3);
+            for (int i = 0; i <= 6; ++i) {
+                const double a =
+                    alongU ? d[0] + i * (d[2] - d[0]) / 6 : d[1] + i * (d[3] - d[1]) / 6;
+                const double u = alongU ? a : d[edge], v = alongU ? d[edge] : a;
+                double P0[3], D0[3], P1[3], D1[3];
+                extCross(S, u, v, side, quadrants[side][0], P0, D0);
+                extCross(T, u, v, side, quadrants[side][1], P1, D1);
+                EXPECT_TRUE(extSame(P1, P0, 1e-12));
+                EXPECT_TRUE(extSame(D1, D0, 1e-9));
+            }
+            // Full degree: the end span's own polynomial; degree 1: straight
+            // across, the same at either degree.
+            for (int k = 0; k < 50; ++k) {
+                const double u = p[0] + fr(rng) * (p[2] - p[0]), v = p[1] + fr(rng) * (p[3] - p[1]);
+                double PT[3], PO[3];
+                ASSERT_GE(ag_srf_point(u, v, T, PT), 0);
+                if (n == 3) {
+                    extExtrapolated(S, u, v, PO);
+                    EXPECT_TRUE(extSame(PT, PO, 1e-10));
+                }
+                if (n == 1 || n == -1) {
+                    const double lo = alongU ? p[1] : p[0], hi = alongU ? p[3] : p[2];
+                    double A[3], B[3];
+                    ASSERT_GE(ag_srf_point(alongU ? u : lo, alongU ? lo : v, T, A), 0);
+                    ASSERT_GE(ag_srf_point(alongU ? u : hi, alongU ? hi : v, T, B), 0);
+                    const double s = ((alongU ? v : u) - lo) / (hi - lo);
+                    for (int g = 0; g < 3; ++g)
+                        PO[g] = A[g] + s * (B[g] - A[g]);
+                    EXPECT_TRUE(extSame(PT, PO, 1e-10));
+                }
+            }
+            freeSrf(T);
+            // Joined: the surface is kept and continues C1.
+            AG_SURFACE* E = build(f);
+            ASSERT_EQ(ag_srf_extend_smooth(&E, side, n, 0), 0);
+            double e[4];
+            ASSERT_EQ(ag_domain(E, e), 0);
+            int bad = 0;
+            for (int k = 0; k < 1000; ++k) {
+                const double u = d[0] + fr(rng) * (d[2] - d[0]), v = d[1] + fr(rng) * (d[3] - d[1]);
+                double PE[3], PO[3];
+                ASSERT_GE(ag_srf_point(u, v, E, PE), 0);
+                ASSERT_GE(ag_srf_point(u, v, S, PO), 0);
+                if (!extSame(PE, PO, 1e-12) && ++bad < 4)
+                    ADD_FAILURE() << "(" << u << ", " << v << ")";
+            }
+            for (int i = 0; i <= 6; ++i) {
+                const double a =
+                    alongU ? d[0] + i * (d[2] - d[0]) / 6 : d[1] + i * (d[3] - d[1]) / 6;
+                const double u = alongU ? a : d[edge], v = alongU ? d[edge] : a;
+                double P0[3], D0[3], P1[3], D1[3];
+                extCross(E, u, v, side, quadrants[side][0], P0, D0);
+                extCross(E, u, v, side, quadrants[side][1], P1, D1);
+                EXPECT_TRUE(extSame(P1, P0, 1e-12));
+                EXPECT_TRUE(extSame(D1, D0, 1e-9));
+            }
+            freeSrf(E);
+            freeSrf(S);
+        }
+}
+
+TEST(SrfExtend, ContinuationLengthFitOnAPlane) {
+    AG_SURFACE* plane = agshapes::bilinear({0, 0, 0, 2, 0, 0, 0, 3, 0, 2, 3, 0}, 1);
+    ASSERT_NE(plane, nullptr);
+    for (int side = 0; side < 4; ++side) {
+        SCOPED_TRACE(side);
+        AG_SURFACE* T = ag_srf_side_extension(plane, side, 1, 2.5);
+        ASSERT_NE(T, nullptr);
+        double p[4];
+        ASSERT_EQ(ag_domain(T, p), 0);
+        // The plane maps parameters linearly: the length across is 2.5.
+        double A[3], B[3];
+        const bool alongU = side == 0 || side == 2;
+        ag_srf_point(p[0], p[1], T, A);
+        ag_srf_point(alongU ? p[0] : p[2], alongU ? p[3] : p[1], T, B);
+        EXPECT_NEAR(std::sqrt((A[0] - B[0]) * (A[0] - B[0]) + (A[1] - B[1]) * (A[1] - B[1]) +
+                              (A[2] - B[2]) * (A[2] - B[2])),
+                    2.5, 1e-9);
+        freeSrf(T);
+    }
+    EXPECT_EQ(ag_srf_side_extension(plane, 0, 0, 1), nullptr);
+    EXPECT_EQ(ag_srf_side_extension(plane, 4, 1, 1), nullptr);
+    EXPECT_EQ(ag_srf_side_extension(nullptr, 0, 1, 1), nullptr);
+    freeSrf(plane);
 }
