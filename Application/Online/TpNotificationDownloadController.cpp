@@ -1,6 +1,7 @@
 #include "Application/Online/TpNotificationDownloadController.h"
 
-#include "Application/Online/TpNotificationInfo.h"
+#include "Application/Online/TpNotificationPaneController.h"
+#include "Components/Base/Utility/ktRefPtr.h"
 #include "Application/Online/TpThreadedTaskDownload.h"
 #include "Application/Shell/TpVersionManager.h"
 #include "Components/Base/Utility/ktRTBFunction.h"
@@ -129,5 +130,5 @@ void TpNotificationDownloadController::wait() {
 
 void TpNotificationDownloadController::onStateChanged(TpThreadedTaskDownload::DownloadState state) {
     if (state == TpThreadedTaskDownload::DownloadCompleted)
-        TpNotificationInfo::instance()->installDownloaded();
+        TpNotificationPaneController::onPackageDownloaded();
 }

@@ -3,6 +3,7 @@
 #include "Application/Online/TpNotificationCheckNewController.h"
 #include "Application/Online/TpNotificationContentHandler.h"
 #include "Application/Online/TpNotificationDownloadController.h"
+#include "Application/Online/TpNotificationPaneController.h"
 #include "Components/Base/OS/ktZIPFile.h"
 #include "Components/Base/Utility/ktRTBFunction.h"
 #include "Components/Base/Utility/ktThreadThread.h"
@@ -188,7 +189,7 @@ void TpNotificationInfo::onChecked() {
         seen = parsed->id == *lastId_;
     }
     if (!seen)
-        TpNotificationDownloadController::instance()->download(parsed->zipUrl, parsed->id);
+        TpNotificationPaneController::downloadPackage(parsed->zipUrl, parsed->id);
 }
 
 void TpNotificationInfo::installDownloaded() {
