@@ -153,6 +153,23 @@ TEST_F(NotificationFolder, DownloadStatesAndTheFileTheyLeave) {
     }
 }
 
+TEST_F(NotificationFolder, ATargetThatCannotBeMadeFailsAndSaysWhy) {
+    server.setPage("/doc", servedPage(200, "document"));
+    // The folder's place is taken by a file.
+    std::ofstream(notifications()) << "in the way";
+    Outcomes outcomes;
+    TpThreadedTaskDownload task(IString(server.url("/doc").c_str(), ktString::UTF8),
+                                pathString(notifications()), IString(u"_7"));
+    ktRTB::connect(task.stateChanged, ktRTB::makeFunction(&outcomes, &Outcomes::onState),
+                   outcomes.tracking);
+    EXPECT_FALSE(task.lastError().isError());
+    ASSERT_FALSE(task.start().isError());
+    ASSERT_FALSE(task.wait().isError());
+    EXPECT_EQ(outcomes.states, std::vector<int>{TpThreadedTaskDownload::DownloadFailed});
+    EXPECT_TRUE(task.lastError().isError());
+    EXPECT_EQ(fileText(notifications()), "in the way");
+}
+
 TEST(TpNotificationDownloadController, FileLayoutOfAPackage) {
     setNotificationDataFolder(IString(u"/data/user"));
     EXPECT_EQ(pathText(notificationFolder()), "/data/user/Notification");
@@ -217,10 +234,17 @@ TEST_F(NotificationFolder, AWholePackageIsInstalledForTheNextStart) {
     EXPECT_EQ(pathText(userPreferenceString(u"Notification Type")), "news");
     EXPECT_EQ(pathText(userPreferenceString(u"Notification End Time")), "2026-12-31 23:59:59");
 
+    EXPECT_EQ(downloads->id(), 42);
+    EXPECT_EQ(pathText(downloads->url()), url);
+
     // The same URL again in this run fetches nothing.
     downloads->download(IString(url.c_str(), ktString::UTF8), 42);
     downloads->wait();
     EXPECT_EQ(server.requests().size(), 1u);
+    // A cancel makes the controller idle again.
+    downloads->cancel();
+    EXPECT_EQ(downloads->id(), -1);
+    EXPECT_TRUE(downloads->url().isEmpty());
     setInstalled(-1, -1);
 }
 
