@@ -5,15 +5,20 @@
 // button) around a blank page. A real click on the close button ends it
 // and the start-up goes on; the run's check then asks the notification
 // service (a loopback server of the test) and installs the new
-// notification it offers for the next start. With "KLV_BLOCK_NOTIFICATION"
-// set no pane opens and the service hears nothing.
+// notification it offers for the next start; the lagoon's notification
+// button then opens the pane again on the page installed since. With
+// "KLV_BLOCK_NOTIFICATION" set no pane opens and the service hears nothing.
+#include "Application/Document/Win32/TpWin32SketchView.h"
+#include "Application/Document/Win32/TpWinSketchViewController.h"
 #include "Application/Online/TpLocaleLanguageManager.h"
 #include "Application/Online/TpNotificationCheckNewController.h"
 #include "Application/Online/TpNotificationDownloadController.h"
 #include "Application/Online/TpNotificationInfo.h"
 #include "Application/Online/TpNotificationPane.h"
 #include "Application/Online/TpNotificationPaneController.h"
+#include "Application/Overlays/Lagoon/TpSketchLagoon.h"
 #include "Application/Panes/TpPaneMgr.h"
+#include "Application/Shell/Program/TpLagoonSetup.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 #include "Application/Shell/TpVersionManager.h"
 #include "Application/Shell/Win32/TpWinWeb.h"
@@ -193,6 +198,21 @@ void storeActiveNotification(const fs::path& dataFolder, const std::string& serv
     TpWinWeb::instance()->readLinkSettings(ktString::IString(links.u16string().c_str()));
 }
 
+// A point of the canvas view (x right, y up from its bottom-left corner)
+// on the screen: the lagoon lies in that corner.
+POINT lagoonPoint(int x, int y) {
+    auto* view = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
+    HWND canvas = view && view->window() ? view->window()->getHwnd() : nullptr;
+    EXPECT_NE(canvas, nullptr);
+    POINT origin{0, 0};
+    RECT client{};
+    if (canvas) {
+        GetClientRect(canvas, &client);
+        ClientToScreen(canvas, &origin);
+    }
+    return POINT{origin.x + x, origin.y + client.bottom - 1 - y};
+}
+
 plat::test::LocalHttpServer::Page served(const std::string& body) {
     plat::test::LocalHttpServer::Page p;
     p.body = body;
@@ -275,6 +295,26 @@ TEST(NotificationX11Session, AnActiveNotificationOpensAtStartAndItsCloseButtonEn
     EXPECT_EQ(fileText(dataFolder / "Notification" / "43" / "spring.html"), "<p>spring</p>");
     EXPECT_EQ(utf8(TpNotificationInfo::instance()->link()),
               (dataFolder / "Notification" / "43" / "spring.html").string());
+
+    // The notification command, from the lagoon's notification button,
+    // opens the pane again, now on the page installed since.
+    TpSketchLagoon* lagoon = programLagoon();
+    ASSERT_NE(lagoon, nullptr);
+    lagoon->setNotificationAvailable(true);
+    programX11::settleProgram(10);
+    const POINT button = lagoonPoint(16, 16);
+    const std::vector<uint32_t> firstShot = gRun.shot;
+    gRun = ModalRun();
+    const UINT_PTR again = SetTimer(nullptr, 0, 40, &onPaneTimer);
+    programX11::clickScreenPoint(button.x, button.y);
+    ASSERT_TRUE(programX11::settleProgramUntil([] { return gRun.clicked; }, 20.0));
+    programX11::settleProgram(10);
+    KillTimer(nullptr, again);
+    EXPECT_EQ(getNotificationPane()->lastResult(), 1);
+    EXPECT_TRUE(gRun.shot == firstShot) << "the same frame as at start-up";
+    EXPECT_EQ(
+        utf8(getPaneManager()->pane<TpNotificationPane>(TpPaneMgr::NotificationPane)->loadedUrl()),
+        (dataFolder / "Notification" / "43" / "spring.html").string());
     program.stop();
     setNotificationLanguageManager(nullptr);
     TpWinWeb::instance()->readLinkSettings(ktString::IString(u"/nonexistent-folder"));
