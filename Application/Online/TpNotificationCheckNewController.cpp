@@ -28,6 +28,22 @@ public:
 
 } // namespace
 
+bool isPlaceholderServiceUrl(const IString& url) {
+    const uint32_t scheme = url.find(u"://");
+    if (scheme == IString::npos)
+        return false;
+    const uint32_t start = scheme + 3;
+    const uint32_t end = url.findFirstOf(IString(u"/:?#"), start);
+    IString host = url.substr(start, end == IString::npos ? IString::npos : end - start);
+    host.toLower();
+    while (!host.isEmpty() && host[host.length() - 1] == u'.')
+        host.erase(host.length() - 1);
+    const IString suffix(u".invalid");
+    return host.compare(IString(u"invalid")) == 0 ||
+           (host.length() > suffix.length() &&
+            host.substr(host.length() - suffix.length()).compare(suffix) == 0);
+}
+
 TpLocaleLanguageManager* notificationLanguageManager() {
     if (gLanguageOverride)
         return gLanguageOverride;
@@ -84,6 +100,10 @@ bool TpNotificationCheckNewController::parseDocument(const CString& document,
 }
 
 void TpNotificationCheckNewController::check() {
+    // A placeholder host can never answer; asking would only wait for the
+    // name service to say so.
+    if (isPlaceholderServiceUrl(url_))
+        return;
     std::unique_ptr<ktWinWeb> web(ktWeb::create(url_));
     CString document;
     if (!web || !web->readAll(document))

@@ -10,7 +10,8 @@ class TpNotificationContentHandler;
 /// Asks the notification service once whether it has a notification for
 /// this product and language, and reads the answer into a content handler.
 /// `done` is raised (on the calling thread) when an answer was read and
-/// parsed, whatever the parse found; a failed request raises nothing.
+/// parsed, whatever the parse found; a failed request raises nothing, and
+/// a service on a placeholder (".invalid") host is not asked at all.
 /// Ownership: reference-counted; the handler is not owned.
 /// Threads: the check thread.
 class TpNotificationCheckNewController : public kt::ReferenceCount {
@@ -52,6 +53,10 @@ ktString::IString notificationRequestUrl();
 inline constexpr char16_t kNotificationHostLink[] = u"notificationService";
 inline constexpr char16_t kNotificationBetaHostLink[] = u"notificationServiceBeta";
 inline constexpr char16_t kNotificationAlphaHostLink[] = u"notificationServiceAlpha";
+
+/// The URL's host lies in the ".invalid" domain, which never resolves: the
+/// service has not been configured.
+bool isPlaceholderServiceUrl(const ktString::IString& url);
 
 /// The process-wide language manager of the notification requests, made on
 /// first use and kept until exit.

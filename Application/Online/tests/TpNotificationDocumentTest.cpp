@@ -151,6 +151,27 @@ TEST(notificationRequestUrl, HostByServerChoiceAndTheLanguageTag) {
               0u);
 }
 
+TEST(notificationRequestUrl, PlaceholderHostsAreNeverAsked) {
+    struct {
+        const char* url;
+        bool placeholder;
+    } cases[] = {
+        {"https://notifications.quillmere.invalid/api/v2/?op=x", true},
+        {"http://NOTIFY.INVALID:8080/", true},
+        {"http://a.invalid./x", true},
+        {"http://invalid/x", true},
+        {"http://127.0.0.1:4000/api/v2/?op=GetNotifications", false},
+        {"https://invalid.example.org/", false},
+        {"https://example.org/a.invalid", false},
+        {"https://notinvalid/", false},
+        {"not a url", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(isPlaceholderServiceUrl(IString(c.url, ktString::UTF8)), c.placeholder);
+    }
+}
+
 TEST(TpNotificationInfo, TimesReadPieceByPieceAndNormalise) {
     struct {
         const char* text;
