@@ -49,7 +49,9 @@
 #include "Application/Shell/Win32/TpWinPrintManager.h"
 #include "Application/Shell/Win32/TpWinUpdateMonitor.h"
 #include "Application/Shell/Win32/TpWinWeb.h"
+#include "Application/Online/TpNotificationPaneController.h"
 #include "Application/Online/TpThreadedTaskCheckUpdate.h"
+#include "Application/Overlays/MarkingMenu/TpMMHooks.h"
 #include "Application/Panes/TpPaneMgr.h"
 #include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Shell/Program/TpApplication.h"
@@ -727,6 +729,7 @@ void installProgramHooks() {
     installLayerPane();
     installToolPane();
     installScrollPickFillHooks();
+    markingMenuHooks().showNotificationPane = [] { (void)getNotificationPane()->show(); };
     paintHostHooks().ensureToolManager = [] { (void)TpSketchToolManager::instance(); };
 
     TpLocaleManager::setPreferencesWriter(&writeApplicationPreferences);
