@@ -2,6 +2,8 @@
 #include "Application/Shell/Program/TpProgramHooks.h"
 
 #include "Application/Dialogs/TpPaintCoreInfoController.h"
+#include "Application/Dialogs/TpPenPressureController.h"
+#include "Application/Dialogs/TpSteadyStrokeController.h"
 #include "Application/Document/TpSketchMenuCommands.h"
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Document/Win32/TpWinSketchViewController.h"
@@ -283,8 +285,11 @@ void TpApplication::shutdown() {
             TpSketchToolManager::instance().resetCurrentTool();
         if (TpMailManager* mail = TpMailManager::instance())
             mail->removeTemporaryFolder();
-        // The diagnostic window goes before the main window that owns it.
+        // The diagnostic window and the pen dialogs go before the main
+        // window that owns them.
         closePaintCoreInfo();
+        deletePenPressureDialog();
+        deleteSteadyStrokeDialog();
         releaseToolkitHost();
         // The touch screen's device filters the canvas window's messages:
         // it goes before the window.
