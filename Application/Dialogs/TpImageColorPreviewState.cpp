@@ -12,6 +12,7 @@
 #include "Components/PaintCore/Stores/ColorAdjustParm.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -149,6 +150,21 @@ void TpImageColorPreviewState::compositeLayersBelow() {
     for (Layer* l = stack->bottomLayer; l && l != current; l = l->above)
         if (drawnInComposite(l) && !l->isMask)
             placeLayer(ops.get(), l, l->getBlendMode());
+}
+
+void TpImageColorPreviewState::setCapturedImages(ilImageRef layer, ilImageRef above,
+                                                 ilImageRef below, int32_t canvasWidth,
+                                                 int32_t canvasHeight) {
+    layerCopy_ = std::move(layer);
+    aboveImage_ = std::move(above);
+    belowImage_ = std::move(below);
+    aboveZoomed_.reset();
+    belowZoomed_.reset();
+    allAboveNormal_ = true;
+    canvasX_ = canvasY_ = 0;
+    canvasWidth_ = canvasWidth;
+    canvasHeight_ = canvasHeight;
+    fitToView();
 }
 
 void TpImageColorPreviewState::resize(int32_t width, int32_t height) {

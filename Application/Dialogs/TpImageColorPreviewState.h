@@ -39,6 +39,11 @@ public:
     void compositeLayersBelow();
     /// Scale to fit the canvas in the panel (0.1..4), centred.
     void fitToView();
+    /// What the captures read from the document, given directly: the
+    /// current layer, the composites above (all normal blending) and below
+    /// (null for none), each canvas-sized. For rendering without a document.
+    void setCapturedImages(ilImageRef layer, ilImageRef above, ilImageRef below,
+                           int32_t canvasWidth, int32_t canvasHeight);
 
     /// The picture the last render made: the composite with "Show All",
     /// else the adjusted layer alone.

@@ -95,6 +95,9 @@ struct HueRun {
 
 HueRun gHueRun;
 std::vector<uint8_t> gLayerBefore;
+RECT gFirstPlace{};
+RECT gSecondPlace{};
+RECT gFirstClient{};
 
 } // namespace
 
@@ -131,6 +134,8 @@ TEST(ImageColorX11Session, HueDragPreviewsAndOkAdjustsTheLayer) {
 
         platSetDialogIdleHook([](HWND dialog, uint32_t id) {
             gHueRun.templateId = id;
+            GetWindowRect(dialog, &gFirstPlace);
+            GetClientRect(dialog, &gFirstClient);
             char16_t text[64] = {};
             GetWindowTextW(dialog, text, 64);
             gHueRun.caption = text;
@@ -181,6 +186,7 @@ TEST(ImageColorX11Session, HueDragPreviewsAndOkAdjustsTheLayer) {
         // Cancel after a drag: the layer stays.
         static bool dragged = false;
         platSetDialogIdleHook([](HWND dialog, uint32_t) {
+            GetWindowRect(dialog, &gSecondPlace);
             auto* object =
                 static_cast<TpWin32ImageColorDialog*>(TpWin32Dialog::dialogFromHandle(dialog));
             if (object && object->page().getHwnd()) {
@@ -197,6 +203,21 @@ TEST(ImageColorX11Session, HueDragPreviewsAndOkAdjustsTheLayer) {
         programX11::settleProgram(20);
         platSetDialogIdleHook(nullptr);
         EXPECT_TRUE(dragged);
+        // The first opening: half the main window's client area, centred
+        // in it; the second opens where and as large as the first was.
+        RECT mainClient{};
+        GetClientRect(window, &mainClient);
+        EXPECT_EQ(gFirstClient.right, mainClient.right / 2);
+        EXPECT_EQ(gFirstClient.bottom, mainClient.bottom / 2);
+        POINT mainCentre{mainClient.right / 2, mainClient.bottom / 2};
+        ClientToScreen(window, &mainCentre);
+        EXPECT_NEAR((gFirstPlace.left + gFirstPlace.right) / 2, mainCentre.x, 2);
+        EXPECT_NEAR((gFirstPlace.top + gFirstPlace.bottom) / 2, mainCentre.y, 2);
+        EXPECT_EQ(gSecondPlace.left, gFirstPlace.left);
+        EXPECT_EQ(gSecondPlace.top, gFirstPlace.top);
+        EXPECT_EQ(gSecondPlace.right - gSecondPlace.left, gFirstPlace.right - gFirstPlace.left)
+            << "the dialog grew between openings";
+        EXPECT_EQ(gSecondPlace.bottom - gSecondPlace.top, gFirstPlace.bottom - gFirstPlace.top);
         EXPECT_EQ(currentLayerPixels(), gLayerBefore) << "Cancel changed the layer";
         programX11::keepSnapshotOnFailure(window, program.folder(), "imagecolor");
     }
