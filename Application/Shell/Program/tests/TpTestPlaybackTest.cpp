@@ -451,7 +451,8 @@ TEST_F(TpTestPlayback, TheImageColorDialogLeavesThePictureItsRecordingDoes) {
     std::vector<uint32_t> templates;
     platSetDialogIdleHook([&](HWND dialog, uint32_t id) {
         templates.push_back(id);
-        auto* object = static_cast<TpWin32ImageColorDialog*>(TpWin32Dialog::dialogFromHandle(dialog));
+        auto* object =
+            static_cast<TpWin32ImageColorDialog*>(TpWin32Dialog::dialogFromHandle(dialog));
         if (object && object->page().getHwnd()) {
             SetDlgItemTextW(object->page().getHwnd(), 7711, u"60");
             SetDlgItemTextW(object->page().getHwnd(), 7714, u"-30");
