@@ -3,6 +3,7 @@
 
 #include "Application/Dialogs/TpPaintCoreInfoController.h"
 #include "Application/Dialogs/TpPenPressureController.h"
+#include "Application/Dialogs/TpSplashController.h"
 #include "Application/Dialogs/TpSteadyStrokeController.h"
 #include "Application/Document/TpSketchMenuCommands.h"
 #include "Application/Document/TpSketchViewController.h"
@@ -230,6 +231,11 @@ bool TpApplication::run() {
     commandHandler_->newDocument();
     if (options.hasTestRecording())
         return TpStartupOptions::instance().runTestRecording();
+    // The start-up splash, over the main window; a run without a window
+    // (headless) goes on at once.
+    if (auto* platform = dynamic_cast<TpWinSketchWindowController*>(windowController_.get());
+        options.splash && platform && platform->mainWindow())
+        (void)showSplash(windowController_.get(), {TpSplashController::kStartupPage});
 
     if (!fileToOpen_.isEmpty()) {
         const IString path = fileToOpen_;
