@@ -33,6 +33,8 @@ constexpr int32_t kClear = 33019;
 constexpr int32_t kSelectAll = 33021;
 constexpr int32_t kDeselect = 33022;
 constexpr int32_t kPreferences = 33023;
+constexpr int32_t kStylusResponsiveness = 33024;
+constexpr int32_t kSteadyStrokeSettings = 33025;
 
 // Image.
 constexpr int32_t kCropToSelection = 33030;

@@ -36,6 +36,9 @@ struct TpSketchWindowHooks {
     bool (*saveOptions)(const char16_t* formatName) = nullptr;
     /// The preferences dialog at its start page.
     void (*showPreferences)(int32_t startPage) = nullptr;
+    /// The pen's "Stylus Responsiveness" and "Steady Stroke" dialogs.
+    void (*showPenPressure)() = nullptr;
+    void (*showSteadyStroke)() = nullptr;
     void (*toggleColorPuck)() = nullptr;
     bool (*isColorPuckShown)() = nullptr;
     void (*toggleBrushPuck)() = nullptr;

@@ -322,6 +322,8 @@ void TpWin32SketchWindow::onInitMenu(HMENU menu) {
     for (int32_t adjustment : {ids::kBrightnessContrast, ids::kHueSaturation, ids::kColorBalance})
         enable(menu, UINT(adjustment), commands.showAdjustment != nullptr);
     enable(menu, ids::kPreferences, hooks.showPreferences != nullptr);
+    enable(menu, ids::kStylusResponsiveness, hooks.showPenPressure != nullptr);
+    enable(menu, ids::kSteadyStrokeSettings, hooks.showSteadyStroke != nullptr);
     enable(menu, ids::kColorPuck, hooks.toggleColorPuck != nullptr);
     enable(menu, ids::kBrushPuck, hooks.toggleBrushPuck != nullptr);
     enable(menu, ids::kDefaultLayout, hooks.resetLayout != nullptr);
@@ -384,6 +386,12 @@ void TpWin32SketchWindow::runHookedCommand(int32_t id) {
         break;
     case ids::kBrushPuck:
         run(hooks.toggleBrushPuck);
+        break;
+    case ids::kStylusResponsiveness:
+        run(hooks.showPenPressure);
+        break;
+    case ids::kSteadyStrokeSettings:
+        run(hooks.showSteadyStroke);
         break;
     case ids::kPreferences:
         if (hooks.showPreferences)

@@ -29,6 +29,9 @@
 #include "Application/Dialogs/TpPaintCoreInfoController.h"
 #include "Application/Dialogs/TpSaveOptionController.h"
 #include "Application/Dialogs/TpSendMailOptionsController.h"
+#include "Application/Dialogs/TpPenPressureController.h"
+#include "Application/Dialogs/TpSteadyStrokeController.h"
+#include "Application/Dialogs/Win32/TpWinImageColorController.h"
 #include <memory>
 #include "Application/Document/Win32/TpWin32SketchView.h"
 #include "Application/Document/Win32/TpWinSketchViewController.h"
@@ -512,6 +515,7 @@ void fillToolServices(TpToolServices& services) {
     };
     menu.showCanvasSize = TpSizeDialogCommands::runCanvasSize;
     menu.showImageSize = TpSizeDialogCommands::runImageSize;
+    menu.showAdjustment = runImageColorCommand;
 }
 
 // The brush's rope and outline rings are drawn like the program's other
@@ -612,6 +616,7 @@ void installProgramHooks() {
             (void)TpSketchToolManager::instance().resumeAfterUndo();
     };
     hooks.windowController = &windowController;
+    hooks.refreshPenPressureDialog = &refreshPenPressureDialog;
     hooks.resizeCanvasDisplay = &resizeCanvasDisplay;
     hooks.isCurrentLayerEditable = &isCurrentLayerEditable;
     hooks.flattenLayeredFile = &flattenLayeredFile;
@@ -750,6 +755,8 @@ void installProgramHooks() {
     window.sendMail = &sendMail;
     window.saveOptions = &askSaveOptions;
     window.showPaintCoreInfo = &showPaintCoreWindow;
+    window.showPenPressure = [] { showPenPressureDialog(TpSketchWindowController::current()); };
+    window.showSteadyStroke = [] { showSteadyStrokeDialog(TpSketchWindowController::current()); };
     window.print = &printDocument;
     window.pageSetup = &pageSetup;
     window.showAbout = &showAboutBox;

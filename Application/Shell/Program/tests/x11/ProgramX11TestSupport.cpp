@@ -403,6 +403,8 @@ void ProgramSession::launch(const std::function<void()>& beforeRun) {
     // would lie over the canvas the sessions click on. A session that
     // wants it asks for it in beforeRun.
     TpModelessDialogManager::instance().setToolPaletteVisible(false);
+    // Nor does the splash hold the start up; a session that shows it asks.
+    TpStartupOptions::instance().splash = false;
     if (beforeRun)
         beforeRun();
     runner_ = std::make_unique<TpAppRunner>();
