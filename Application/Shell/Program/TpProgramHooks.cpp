@@ -1,6 +1,7 @@
 #include "Application/Shell/Program/TpProgramHooks.h"
 
 #include "Application/Shell/Program/TpBrushPaneSetup.h"
+#include "Application/Shell/Program/TpColorEditorSetup.h"
 #include "Application/Shell/Program/TpBrushResizeSetup.h"
 #include "Application/Shell/Program/TpThreadedJobSetup.h"
 #include "Application/Shell/Program/TpLagoonSetup.h"
@@ -726,6 +727,9 @@ void installProgramHooks() {
     installBrushPane();
     installLayerPane();
     installToolPane();
+    // After the panes, whose set-up replaces the editor and dialog tables
+    // that this one extends.
+    installColorEditor();
     installScrollPickFillHooks();
     paintHostHooks().ensureToolManager = [] { (void)TpSketchToolManager::instance(); };
 
