@@ -45,7 +45,7 @@ void TpColorEditorController::show(TpSketchWindowController* windowController) {
         return;
     // A window that could not be made is not tried again: the editor then
     // stays without one and every later call does nothing.
-    if (!gColorEditorDialogCreated) {
+    if (!gColorEditorDialogCreated || controller->dialogLost()) {
         gColorEditorDialogCreated = true;
         (void)controller->createDialog(windowController);
     }
@@ -97,6 +97,9 @@ void TpColorEditorController::previewColor(const ktColor&) {}
 void TpColorEditorController::eyeDropperOn() {}
 void TpColorEditorController::eyeDropperOff() {}
 bool TpColorEditorController::hasDialog() const {
+    return false;
+}
+bool TpColorEditorController::dialogLost() const {
     return false;
 }
 void TpColorEditorController::displayColor(const ktColor&) {}

@@ -56,6 +56,9 @@ public:
 protected:
     /// Whether a dialog object exists to show colours in.
     virtual bool hasDialog() const;
+    /// Whether the window was made once and has gone since (with the main
+    /// window that owned it); the next `show` makes a new one.
+    virtual bool dialogLost() const;
     /// The dialog shows the colour everywhere (wheel and swatch).
     virtual void displayColor(const ktColor& color);
     virtual bool createDialog(TpSketchWindowController* windowController);

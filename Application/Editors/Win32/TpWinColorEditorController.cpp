@@ -10,8 +10,14 @@ TpWinColorEditorController::TpWinColorEditorController() = default;
 // the object is deleted here.
 TpWinColorEditorController::~TpWinColorEditorController() = default;
 
+// The window goes with the main window that owns it; the dialog object
+// stays behind with a stale handle until the next `show` replaces it.
 bool TpWinColorEditorController::hasDialog() const {
-    return dialog_ && dialog_->getHwnd();
+    return dialog_ && dialog_->getHwnd() && IsWindow(dialog_->getHwnd());
+}
+
+bool TpWinColorEditorController::dialogLost() const {
+    return dialog_ && !hasDialog();
 }
 
 bool TpWinColorEditorController::isShown() const {
@@ -57,7 +63,7 @@ void TpWinColorEditorController::hideDialog() {
 }
 
 void TpWinColorEditorController::destroyDialog() {
-    if (hasDialog() && IsWindow(dialog_->getHwnd()))
+    if (hasDialog())
         DestroyWindow(dialog_->getHwnd());
 }
 

@@ -29,6 +29,7 @@ public:
 
 protected:
     bool hasDialog() const override;
+    bool dialogLost() const override;
     void displayColor(const ktColor& color) override;
     bool createDialog(TpSketchWindowController* windowController) override;
     void showDialog() override;
