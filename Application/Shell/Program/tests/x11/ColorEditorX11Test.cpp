@@ -12,6 +12,7 @@
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 #include "Application/Tools/TpSketchToolManager.h"
 
+#include "Components/Platform/tests/HelperProcess.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/Menus.h"
 #include "Components/Platform/Window/Monitors.h"
@@ -21,7 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -282,4 +285,93 @@ TEST(ColorEditorX11, TheEditorPicksColoursFromWheelCanvasAndPalette) {
     programX11::expectSessionPasses(
         "ColorEditorX11Session.TheEditorPicksColoursFromWheelCanvasAndPalette",
         "COLOR_EDITOR_SESSION");
+}
+
+// Two runs of the program on one profile. The first opens the editor,
+// picks blue on the ring and drags it from the swatch onto the palette's
+// third swatch, and quits with the editor open; the second shows the
+// editor at start-up at the same place with the blue swatch in its
+// palette.
+TEST(ColorEditorX11Session, PaletteSwatchesAndTheOpenEditorSurviveARestart) {
+    const char* folder = std::getenv("COLOR_EDITOR_RESTART_FOLDER");
+    const char* run = std::getenv("COLOR_EDITOR_RESTART_RUN");
+    if (!folder || !run)
+        GTEST_SKIP() << "only as a session of the colour editor's restart test";
+    const bool first = std::string(run) == "first";
+    const std::string placeFile = std::string(folder) + "/editor-place";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepareIn(folder));
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        settle();
+        if (first) {
+            EXPECT_EQ(existingColorEditorController(), nullptr) << "closed on a new profile";
+            ASSERT_NO_FATAL_FAILURE(chooseWindowMenuItem(window, kColorEditorItem));
+        }
+        programX11::settleProgramUntil([] {
+            return existingColorEditorController() && existingColorEditorController()->isShown();
+        });
+        TpWin32ColorEditorDialog* dialog = editorDialog();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(IsWindowVisible(dialog->getHwnd()));
+        HWND palette = dialog->paletteWindow()->getHwnd();
+        RECT frame;
+        GetWindowRect(dialog->getHwnd(), &frame);
+        if (first) {
+            HWND wheel = GetDlgItem(dialog->getHwnd(), TpWin32ColorEditorDialog::kWheelItem);
+            HWND swatch = GetDlgItem(dialog->getHwnd(), TpWin32ColorEditorDialog::kSwatchItem);
+            const float a = 240.0f * 3.14159265f / 180.0f;
+            const POINT blue =
+                screenPointOf(wheel, int(66 + 50 * std::cos(a)), int(66 - 50 * std::sin(a)));
+            programX11::clickScreenPoint(blue.x, blue.y);
+            programX11::settleProgramUntil([] { return paintColour().blue > 0.9f; });
+            RECT swatchBox;
+            GetWindowRect(swatch, &swatchBox);
+            dragScreen(POINT{(swatchBox.left + swatchBox.right) / 2,
+                             (swatchBox.top + swatchBox.bottom) / 2},
+                       screenPointOf(palette, 72 + 18, 18));
+            settle();
+            EXPECT_FALSE(dialog->paletteWindow()->palette().isEmpty(2));
+            FILE* out = std::fopen(placeFile.c_str(), "w");
+            ASSERT_NE(out, nullptr);
+            std::fprintf(out, "%ld %ld\n", long(frame.left), long(frame.top));
+            std::fclose(out);
+        } else {
+            const programX11::WindowPixels shown = pixelsOf(palette);
+            const uint32_t third = shown.at(72 + 18, 18);
+            EXPECT_GT(channelOf(third, 0), 200) << std::hex << third;
+            EXPECT_LT(channelOf(third, 16) + channelOf(third, 8), 60) << std::hex << third;
+            EXPECT_EQ(shown.at(18, 18), 0xD8D5D5u) << "the first swatch stayed empty";
+            long x = 0, y = 0;
+            FILE* in = std::fopen(placeFile.c_str(), "r");
+            ASSERT_NE(in, nullptr);
+            ASSERT_EQ(std::fscanf(in, "%ld %ld", &x, &y), 2);
+            std::fclose(in);
+            EXPECT_EQ(frame.left, x);
+            EXPECT_EQ(frame.top, y);
+            programX11::keepSnapshotOnFailure(dialog->getHwnd(), program.folder(), "restarted.png");
+        }
+    }
+    program.stop();
+}
+
+TEST(ColorEditorX11, PaletteSwatchesAndTheOpenEditorSurviveARestart) {
+    ASSERT_STREQ(platWindowBackendName(), "x11") << "this test needs an X display";
+    std::string folder = "/tmp/qcoloreditorrestart-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    for (const char* run : {"first", "second"}) {
+        SCOPED_TRACE(run);
+        PlatformTestSupport::HelperProcess session(
+            "ColorEditorX11Session.PaletteSwatchesAndTheOpenEditorSurviveARestart",
+            {"COLOR_EDITOR_RESTART_FOLDER=" + folder,
+             std::string("COLOR_EDITOR_RESTART_RUN=") + run});
+        ASSERT_TRUE(session.started());
+        EXPECT_TRUE(session.finish()) << session.output();
+        EXPECT_NE(session.output().find("[  PASSED  ] 1 test"), std::string::npos)
+            << session.output();
+    }
+    if (!HasFailure())
+        std::filesystem::remove_all(folder);
 }
