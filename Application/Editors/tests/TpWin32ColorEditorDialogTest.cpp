@@ -9,6 +9,7 @@
 #include "Components/Base/Values/ktUserPreference.h"
 #include "Components/Platform/GDI/Gdi.h"
 #include "Components/Platform/Resources/Resources.h"
+#include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/Window/Windows.h"
 
@@ -205,4 +206,51 @@ TEST_F(ColorEditorDialogTest, DragCursorsHaveTheirHotSpot) {
         if (info.hbmColor)
             DeleteObject(info.hbmColor);
     }
+}
+
+// A press on the palette bar outside its arrow resizes the palette while
+// the pointer moves with the button down: never below the fixed parts
+// (the bar then shows closed), never above the whole palette; the release
+// keeps the height the pointer left.
+TEST_F(ColorEditorDialogTest, PaletteBarDragResizesWithinItsLimits) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    const int fixed = dialog.fixedHeight();
+    const int full = TpWin32ColorEditorDialog::fullPaletteHeight();
+    ASSERT_GT(full, 180);
+    POINT origin{0, 0};
+    ClientToScreen(dialog.getHwnd(), &origin);
+    TpWinCollapseButton* bar = dialog.paletteBar();
+    const TpPenEvent pen(10.0f, 5.0f, 1.0f, 0, TpPenEvent::Mouse);
+    auto dragTo = [&](int windowHeight) {
+        // The window's height follows the pointer 30 pixels below the
+        // client area's top.
+        SetCursorPos(origin.x + 10, origin.y + windowHeight - 30);
+        bar->onPenDrag(pen);
+    };
+
+    report(TpWinCollapseButton::kResize);
+    ASSERT_TRUE(bar->isResizing());
+    dragTo(fixed - 50);
+    EXPECT_EQ(height(), fixed);
+    EXPECT_EQ(bar->state(), 3) << "shown closed at the minimum";
+    dragTo(fixed + full + 400);
+    EXPECT_EQ(height(), fixed + full);
+    EXPECT_EQ(bar->state(), 1);
+    dragTo(fixed + 100);
+    EXPECT_EQ(height(), fixed + 100);
+    bar->onPenUp(pen);
+    EXPECT_FALSE(bar->isResizing());
+    EXPECT_EQ(dialog.paletteHeightNow(), 100);
+    EXPECT_EQ(dialog.paletteWindow()->visibleHeight(), 100);
+    int w = 0, h = 0;
+    TpModelessDialogManager::instance().getColorEditorSize(w, h);
+    EXPECT_EQ(h, fixed + 100);
+    TpModelessDialogManager::instance().getColorEditorPaletteSize(w, h);
+    EXPECT_EQ(h, 180) << "the height before the drag";
+
+    // Pressed and released without a move: nothing changes.
+    report(TpWinCollapseButton::kResize);
+    bar->onPenUp(pen);
+    EXPECT_EQ(height(), fixed + 100);
+    EXPECT_EQ(dialog.paletteHeightNow(), 100);
 }
