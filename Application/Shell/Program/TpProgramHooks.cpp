@@ -1,6 +1,7 @@
 #include "Application/Shell/Program/TpProgramHooks.h"
 
 #include "Application/Shell/Program/TpBrushPaneSetup.h"
+#include "Application/Shell/Program/TpColorEditorSetup.h"
 #include "Application/Shell/Program/TpBrushResizeSetup.h"
 #include "Application/Shell/Program/TpThreadedJobSetup.h"
 #include "Application/Shell/Program/TpLagoonSetup.h"
@@ -733,6 +734,9 @@ void installProgramHooks() {
     installBrushPane();
     installLayerPane();
     installToolPane();
+    // After the panes, whose set-up replaces the editor and dialog tables
+    // that this one extends.
+    installColorEditor();
     installScrollPickFillHooks();
     markingMenuHooks().showNotificationPane = [] { (void)getNotificationPane()->show(); };
     paintHostHooks().ensureToolManager = [] { (void)TpSketchToolManager::instance(); };

@@ -580,6 +580,58 @@ TEST_F(DialogTest, ColoursAndOwnerDrawingComeFromTheParent) {
     DestroyWindow(dialog);
 }
 
+// A push-like check box with a picture shows the picture centred in place
+// of its text, checked or not; a new picture replaces it and the old one is
+// handed back.
+TEST_F(DialogTest, PushLikeButtonShowsItsPicture) {
+    auto proc = [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR {
+        return message == WM_INITDIALOG;
+    };
+    std::vector<uint8_t> bytes = form(
+        {control(u"Button", 42, u"Text", 10, 10, 40, 20, BS_CHECKBOX | BS_PUSHLIKE | BS_BITMAP)},
+        100, WS_POPUP | WS_VISIBLE);
+    HWND dialog = CreateDialogIndirectParamW(nullptr, asTemplate(bytes), nullptr, proc, 0);
+    HWND button = GetDlgItem(dialog, 42);
+    ASSERT_NE(button, nullptr);
+    auto solid = [](COLORREF color) {
+        HDC screen = GetDC(nullptr);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 8, 8);
+        HDC dc = CreateCompatibleDC(screen);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        RECT all{0, 0, 8, 8};
+        HBRUSH brush = CreateSolidBrush(color);
+        FillRect(dc, &all, brush);
+        DeleteObject(brush);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        ReleaseDC(nullptr, screen);
+        return bitmap;
+    };
+    HBITMAP blue = solid(RGB(0, 0, 255));
+    HBITMAP green = solid(RGB(0, 255, 0));
+    EXPECT_EQ(SendMessageW(button, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(blue)), 0);
+    RECT r;
+    GetClientRect(button, &r);
+    auto centre = [&]() {
+        UpdateWindow(dialog);
+        pump();
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        EXPECT_TRUE(platSnapshotWindow(button, &pixels, &w, &h));
+        return pixels.empty() ? 0u : pixels[size_t(h / 2 * w + w / 2)] & 0xFFFFFF;
+    };
+    EXPECT_EQ(centre(), 0x0000FFu);
+    SendMessageW(button, BM_SETCHECK, BST_CHECKED, 0);
+    EXPECT_EQ(centre(), 0x0000FFu) << "pressed, it still shows the picture";
+    EXPECT_EQ(SendMessageW(button, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(green)),
+              reinterpret_cast<LRESULT>(blue));
+    EXPECT_EQ(SendMessageW(button, BM_GETIMAGE, IMAGE_BITMAP, 0), reinterpret_cast<LRESULT>(green));
+    EXPECT_EQ(centre(), 0x00FF00u);
+    DestroyWindow(dialog);
+    DeleteObject(blue);
+    DeleteObject(green);
+}
+
 namespace {
 
 struct PageLog {

@@ -17,6 +17,9 @@
 #include "Application/Document/TpSketchDocumentManager.h"
 #include "Application/Document/Win32/TpSketchMenuIds.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Editors/TpColorEditorController.h"
+#include "Application/Editors/Win32/TpWin32ColorEditorDialog.h"
+#include "Application/Editors/Win32/TpWinColorEditorController.h"
 #include "Application/Shell/Program/TpAppRunner.h"
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/Program/TpProgramHooks.h"
@@ -695,4 +698,33 @@ TEST_F(TpTestPlayback, ABrokenFileOrAMissingFolderFailsAndKeepsTheDocument) {
     EXPECT_FALSE(document->lastSaveCancelled());
     EXPECT_FALSE(fs::exists(base_ / "missing"));
     platSetAutoAnswerRulesText("");
+}
+
+// A recording that opens the colour editor ("DisplayEditors" 4) and then
+// changes the colour: played back, the editor shows and its wheel holds
+// the recorded colour.
+TEST_F(TpTestPlayback, TheColourEditorOpensFromARecordingAndFollowsItsColour) {
+    platSetProgramFileName(KT_PROGRAM_PATH);
+    TpWinSketchWindowController::setFrameWhenHeadless(true);
+    TpStartupOptions& options = TpStartupOptions::instance();
+    options.testRecordingPath =
+        IString((std::string(KT_TEST_DATA_DIR) + "/colour_editor.xml").c_str(), ktString::UTF8);
+    options.canvasWidth = 400;
+    options.canvasHeight = 300;
+    options.playbackSpeed = 100.0f;
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    ASSERT_TRUE(application->run());
+    EXPECT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
+    auto* editor = dynamic_cast<TpWinColorEditorController*>(existingColorEditorController());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isShown());
+    ASSERT_NE(editor->dialog(), nullptr);
+    const ktLinear::Point3f hsv = editor->dialog()->hsv();
+    EXPECT_NEAR(hsv.x, 120.0f, 0.5f);
+    EXPECT_NEAR(hsv.y, 1.0f, 0.001f);
+    EXPECT_NEAR(hsv.z, 1.0f, 0.001f);
+    TpColorEditorController::hide();
+    TpWinSketchWindowController::setFrameWhenHeadless(false);
+    platSetProgramFileName(nullptr);
 }
