@@ -61,6 +61,7 @@ constexpr int32_t kColorPuck = 33050;
 constexpr int32_t kBrushPuck = 33051;
 constexpr int32_t kDefaultLayout = 33052;
 constexpr int32_t kShowLagoonHotspots = 33053;
+constexpr int32_t kBrushProperties = 33054;
 
 // Recording (shown only with "KLV_ACTION" set).
 constexpr int32_t kRecord = 33060;

@@ -324,6 +324,7 @@ void TpWin32SketchWindow::onInitMenu(HMENU menu) {
     enable(menu, ids::kPreferences, hooks.showPreferences != nullptr);
     enable(menu, ids::kColorPuck, hooks.toggleColorPuck != nullptr);
     enable(menu, ids::kBrushPuck, hooks.toggleBrushPuck != nullptr);
+    enable(menu, ids::kBrushProperties, hooks.toggleBrushEditor != nullptr);
     enable(menu, ids::kDefaultLayout, hooks.resetLayout != nullptr);
     enable(menu, ids::kShowLagoonHotspots,
            hooks.setLagoonHotSpotsShown != nullptr && hooks.lagoonHotSpotsShown != nullptr);
@@ -337,6 +338,7 @@ void TpWin32SketchWindow::onInitMenu(HMENU menu) {
     check(menu, ids::kSymmetryY, TpSketchMenuCommands::isSymmetryYOn());
     check(menu, ids::kColorPuck, hooks.isColorPuckShown && hooks.isColorPuckShown());
     check(menu, ids::kBrushPuck, hooks.isBrushPuckShown && hooks.isBrushPuckShown());
+    check(menu, ids::kBrushProperties, hooks.isBrushEditorShown && hooks.isBrushEditorShown());
     check(menu, ids::kShowLagoonHotspots, hooks.lagoonHotSpotsShown && hooks.lagoonHotSpotsShown());
     const ktActionManager* actions = ktActionManager::existing();
     const bool recording = actions && actions->isRecording();
@@ -384,6 +386,9 @@ void TpWin32SketchWindow::runHookedCommand(int32_t id) {
         break;
     case ids::kBrushPuck:
         run(hooks.toggleBrushPuck);
+        break;
+    case ids::kBrushProperties:
+        run(hooks.toggleBrushEditor);
         break;
     case ids::kPreferences:
         if (hooks.showPreferences)

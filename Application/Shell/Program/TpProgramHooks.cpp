@@ -1,5 +1,6 @@
 #include "Application/Shell/Program/TpProgramHooks.h"
 
+#include "Application/Shell/Program/TpBrushEditorSetup.h"
 #include "Application/Shell/Program/TpBrushPaneSetup.h"
 #include "Application/Shell/Program/TpBrushResizeSetup.h"
 #include "Application/Shell/Program/TpThreadedJobSetup.h"
@@ -726,6 +727,7 @@ void installProgramHooks() {
     installBrushPane();
     installLayerPane();
     installToolPane();
+    installBrushEditor();
     installScrollPickFillHooks();
     paintHostHooks().ensureToolManager = [] { (void)TpSketchToolManager::instance(); };
 
@@ -793,6 +795,7 @@ void attachToolkitHost() {
 }
 
 void releaseToolkitHost() {
+    releaseBrushEditor();
     // The panes end their native windows, and the controls inside them,
     // while the frame that owns those windows still lives.
     getPaneManager()->destroyAllPanes();
