@@ -260,6 +260,9 @@ void TpWin32BrushEditorDialog::setTicks(TpWin32Dialog* owner, int32_t trackbar) 
     owner->clearSliderTicks(trackbar, false);
     int32_t min = 0, max = 0;
     owner->getSliderRange(trackbar, min, max);
+    // Two positions or one leave no room between the ends.
+    if (max - min < 2)
+        return;
     if (min < 2)
         min = 0;
     for (int32_t i = 1; i <= 3; ++i)
