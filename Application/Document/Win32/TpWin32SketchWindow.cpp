@@ -327,6 +327,7 @@ void TpWin32SketchWindow::onInitMenu(HMENU menu) {
     enable(menu, ids::kSteadyStrokeSettings, hooks.showSteadyStroke != nullptr);
     enable(menu, ids::kColorPuck, hooks.toggleColorPuck != nullptr);
     enable(menu, ids::kBrushPuck, hooks.toggleBrushPuck != nullptr);
+    enable(menu, ids::kBrushProperties, hooks.toggleBrushEditor != nullptr);
     enable(menu, ids::kDefaultLayout, hooks.resetLayout != nullptr);
     const TpActionHooks& actionsHooks = actionHooks();
     enable(menu, ids::kColorEditor,
@@ -345,6 +346,7 @@ void TpWin32SketchWindow::onInitMenu(HMENU menu) {
     check(menu, ids::kSymmetryY, TpSketchMenuCommands::isSymmetryYOn());
     check(menu, ids::kColorPuck, hooks.isColorPuckShown && hooks.isColorPuckShown());
     check(menu, ids::kBrushPuck, hooks.isBrushPuckShown && hooks.isBrushPuckShown());
+    check(menu, ids::kBrushProperties, hooks.isBrushEditorShown && hooks.isBrushEditorShown());
     check(menu, ids::kShowLagoonHotspots, hooks.lagoonHotSpotsShown && hooks.lagoonHotSpotsShown());
     const ktActionManager* actions = ktActionManager::existing();
     const bool recording = actions && actions->isRecording();
@@ -398,6 +400,9 @@ void TpWin32SketchWindow::runHookedCommand(int32_t id) {
         break;
     case ids::kSteadyStrokeSettings:
         run(hooks.showSteadyStroke);
+        break;
+    case ids::kBrushProperties:
+        run(hooks.toggleBrushEditor);
         break;
     case ids::kPreferences:
         if (hooks.showPreferences)

@@ -1,5 +1,6 @@
 #include "Application/Shell/Program/TpProgramHooks.h"
 
+#include "Application/Shell/Program/TpBrushEditorSetup.h"
 #include "Application/Shell/Program/TpBrushPaneSetup.h"
 #include "Application/Shell/Program/TpColorEditorSetup.h"
 #include "Application/Shell/Program/TpBrushResizeSetup.h"
@@ -737,6 +738,7 @@ void installProgramHooks() {
     // After the panes, whose set-up replaces the editor and dialog tables
     // that this one extends.
     installColorEditor();
+    installBrushEditor();
     installScrollPickFillHooks();
     markingMenuHooks().showNotificationPane = [] { (void)getNotificationPane()->show(); };
     paintHostHooks().ensureToolManager = [] { (void)TpSketchToolManager::instance(); };
@@ -807,6 +809,7 @@ void attachToolkitHost() {
 }
 
 void releaseToolkitHost() {
+    releaseBrushEditor();
     // The panes end their native windows, and the controls inside them,
     // while the frame that owns those windows still lives.
     getPaneManager()->destroyAllPanes();
