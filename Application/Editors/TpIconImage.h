@@ -1,0 +1,16 @@
+#pragma once
+
+#include "Application/Overlays/Lagoon/TpStateIcons.h"
+
+/// The off-screen picture of a panel of small clickable icons (the brush
+/// palette, the colour library's groups): the panel draws it whole and a
+/// window shows it and forwards the pointer. Its state icons tell it when
+/// their state or place changes, which marks the picture for redrawing.
+/// Threads: UI thread only.
+class TpIconImage : public TpStateIconsOwner {
+public:
+    ~TpIconImage() override = default;
+    /// Marks the picture as needing a redraw.
+    virtual void invalidate() = 0;
+    void refresh() override { invalidate(); }
+};
