@@ -243,8 +243,8 @@ void TpBrushTablet::createHeaderIcons(int32_t x, int32_t y) {
     collapseIcon_ = new TpStateIcons(kFirstHeaderId + 2 * index_ + 1, iconX, iconY,
                                      u"palette_arrowUp.png", u"palette_arrowUp_over.png",
                                      u"palette_arrowUp.png", u"palette_arrowUp_disabled.png", 1);
-    expandIcon_->setOwner(this);
-    collapseIcon_->setOwner(this);
+    expandIcon_->setOwner(&iconOwner_);
+    collapseIcon_->setOwner(&iconOwner_);
 }
 
 ktString::IString TpBrushTablet::tooltipFor(int32_t id) {
@@ -283,7 +283,7 @@ bool TpBrushTablet::addIcon(int32_t id, const ktString::IString& normal,
     cellOrigin(originX_, originY_, icons_->lastIndex() + 1, cx, cy);
     auto* icon =
         new TpStateIcons(id, cx, cy, normal, over, pressed, u"", static_cast<float>(scale_));
-    icon->setOwner(this);
+    icon->setOwner(&iconOwner_);
     if (!icons_->add(icon))
         delete icon;
     return true;

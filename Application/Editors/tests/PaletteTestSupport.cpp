@@ -5,6 +5,8 @@
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/Platform/Resources/Resources.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace PaletteTest {
@@ -54,6 +56,29 @@ bool sameRegion(ilImage* target, int32_t x, int32_t y, ilImage* source, int32_t 
             if (pixelAt(target, x + column, y + row) !=
                 expected[static_cast<size_t>(row) * w + column])
                 return false;
+    return true;
+}
+
+bool composedOver(ilImage* target, int32_t x, int32_t y, ilImage* source, uint32_t backdrop) {
+    if (!source)
+        return false;
+    const int32_t w = source->getWidth();
+    const int32_t h = source->getHeight();
+    const std::vector<uint32_t> src = readPixels(source, 0, 0, w, h);
+    for (int32_t row = 0; row < h; ++row)
+        for (int32_t column = 0; column < w; ++column) {
+            const uint32_t s = src[static_cast<size_t>(row) * w + column];
+            const uint32_t got = pixelAt(target, x + column, y + row);
+            const int alpha = static_cast<int>(s >> 24);
+            for (int c = 0; c < 4; ++c) {
+                const int sc = static_cast<int>((s >> (8 * c)) & 0xFF);
+                const int dc = static_cast<int>((backdrop >> (8 * c)) & 0xFF);
+                const int want = std::min(255, sc + (dc * (255 - alpha) + 127) / 255);
+                const int have = static_cast<int>((got >> (8 * c)) & 0xFF);
+                if (std::abs(want - have) > 1)
+                    return false;
+            }
+        }
     return true;
 }
 

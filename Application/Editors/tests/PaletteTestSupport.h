@@ -23,6 +23,11 @@ uint32_t pixelAt(ilImage* image, int32_t x, int32_t y);
 bool sameRegion(ilImage* target, int32_t x, int32_t y, ilImage* source, int32_t sx, int32_t sy,
                 int32_t w, int32_t h);
 
+/// Whether the target's pixels at (x, y) are the whole source composed
+/// (premultiplied, source over) onto an opaque backdrop pixel, within one
+/// step a channel.
+bool composedOver(ilImage* target, int32_t x, int32_t y, ilImage* source, uint32_t backdrop);
+
 struct ToolTip {
     int x, y, width, height;
     std::string text;
