@@ -13,9 +13,11 @@
 #include "Application/Actions/TpPreserveTransparencyCommand.h"
 #include "Application/Actions/TpUndoBridge.h"
 #include "Application/Actions/ktActionManager.h"
+#include "Application/PaneViews/LayerPane/TpLayerPaneController.h"
 #include "Application/PaneViews/LayerPane/TpLayersEditorOperationAction.h"
 #include "Application/Shell/TpDrawImageText.h"
 #include "Application/Tools/TpSketchToolManager.h"
+#include "Components/Base/OS/ktMessageBox.h"
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/Base/OS/ktWaitCursor.h"
 #include "Components/Base/Values/ktUserPreference.h"
@@ -29,6 +31,7 @@
 #include "Components/UI/ktUIRectangle.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -63,6 +66,16 @@ void markDocumentModified() {
 } // namespace
 
 TpLayersEditorController::TpLayersEditorController() {
+    // Rename, delete, add, duplicate, hide, lock, merge down, merge all; and
+    // text layer, rasterize, transparency lock, the four blend modes (all
+    // but normal in their not-selected look) and edit text.
+    static const int32_t kInitial[2][8] = {{591, 592, 590, 599, 597, 595, 593, 594},
+                                           {602, 621, 600, 620, 619, 618, 613, 603}};
+    for (int menu = 0; menu < 2; ++menu)
+        for (int i = 0; i < 8; ++i) {
+            menus_[menu][2 * i] = kInitial[menu][i];
+            menuEnabled_[menu][2 * i] = true;
+        }
     (void)refreshLayerCount();
 }
 
@@ -312,9 +325,30 @@ void TpLayersEditorController::editTextLayer() {
     ResourceRef<LayerTextObj> before(new LayerTextObj(*layerText));
     ktActionManager::instance().perform(new TpEditTextLayerAction(before.get(), edited.get()),
                                         true);
+    placeTextLayerFromTextObject(current);
     refresh(true, false);
     if (TpSketchToolManager::exists())
         TpSketchToolManager::instance().setCurrentTool(4);
+}
+
+void TpLayersEditorController::placeTextLayerFromTextObject(int32_t position) {
+    PaintManager& paint = thePaintManager();
+    const int32_t handle = paint.getLayerHandle(position, stackHandle_);
+    const LayerTextObj* text = handle >= 0 ? paint.getLayerTextObj(handle) : nullptr;
+    if (!text)
+        return;
+    // The text's position is the centre of its drawn block; the block has
+    // just been drawn at the text's scale and rotation, so its size is the
+    // layer picture's.
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    paint.getLayerBounds(&x, &y, &width, &height, false, position, stackHandle_, false);
+    LayerTransformInt move;
+    move.x = static_cast<int32_t>(std::lround(text->positionX - static_cast<float>(width) / 2.0f));
+    move.y = static_cast<int32_t>(std::lround(text->positionY - static_cast<float>(height) / 2.0f));
+    move.position = position;
+    move.freePlacement = true;
+    paint.moveLayerInt(move, stackHandle_);
+    paint.redrawCurrentStack();
 }
 
 void TpLayersEditorController::beginMerge() {
@@ -369,19 +403,213 @@ void TpLayersEditorController::mergeAllLayers() {
 void TpLayersEditorController::rasterizeTextLayer() {
     PaintManager& paint = thePaintManager();
     blockUpdate(true, true);
+    // The layer-stack record keeps the flag word, so undo gives the text
+    // layer back.
     if (paint.isUndoEnabled())
-        (void)paint.recordLayerStackUndo(paint.getCurrentStackHandle(), true);
+        (void)paint.recordLayerStackUndo(stackHandle_, true);
     // A plain paint layer showing its thumbnail and its name: no text flag.
-    paint.setLayerFlags(0xA1,
-                        paint.getLayerHandle(paint.getCurrentLayerIndex(PaintManager::kCurrent),
-                                             PaintManager::kCurrent));
+    paint.setLayerFlags(
+        0xA1, paint.getLayerHandle(paint.getCurrentLayerIndex(stackHandle_), stackHandle_));
     blockUpdate(false, true);
+    (void)paint.updateLayerFlagBits(stackHandle_);
+    refresh(false, false);
 }
 
 void TpLayersEditorController::requestBlendMode(int32_t command) {
     recordOperation(command, thePaintManager().getCurrentLayerIndex(stackHandle_), "");
     markDocumentModified();
     updateCursor();
+}
+
+namespace {
+
+void refreshToolCursor() {
+    if (layerPaneHooks().updateToolCursor)
+        layerPaneHooks().updateToolCursor();
+}
+
+} // namespace
+
+void TpLayersEditorController::requestDeleteLayer() {
+    recordOperation(592, -1, "");
+}
+
+void TpLayersEditorController::requestLayerState(int32_t command) {
+    if (command < 595 || command > 601 || command == 599)
+        return;
+    recordOperation(command, thePaintManager().getCurrentLayerIndex(stackHandle_), "");
+    refreshToolCursor();
+}
+
+void TpLayersEditorController::requestDuplicateLayer() {
+    recordOperation(599, thePaintManager().getCurrentLayerIndex(stackHandle_), "");
+}
+
+void TpLayersEditorController::requestRasterizeTextLayer() {
+    if (isTextLayerAt(thePaintManager().getCurrentLayerIndex(stackHandle_)))
+        recordOperation(621, -1, "");
+}
+
+void TpLayersEditorController::requestReorder(int32_t source, int32_t destination) {
+    ktActionManager::instance().perform(new TpReorderLayersAction(source, destination), true);
+}
+
+bool TpLayersEditorController::confirmMerge(bool all) {
+    PaintManager& paint = thePaintManager();
+    auto ask = [](const char16_t* message, const char16_t* detail) {
+        ktResourceManager* resources = ktResourceManager::instance();
+        const ktString::IString text =
+            resources ? resources->localizedString(message) : ktString::IString(message);
+        const ktString::IString more =
+            resources ? resources->localizedString(detail) : ktString::IString(detail);
+        return !ktMessageBox::isCancel(showMessageBox(text, more, ktMessageBox::IconWarning,
+                                                      ktMessageBox::ButtonsOKCancel,
+                                                      ktMessageBox::ResultOK, ktString::IString()));
+    };
+    if (!all) {
+        const int32_t current = paint.getCurrentLayerIndex(stackHandle_);
+        if (current <= 1)
+            return false;
+        if (paint.isLayerVisible(current, stackHandle_) &&
+            paint.isLayerVisible(current - 1, stackHandle_))
+            return true;
+        return ask(u"Warning: Merging hidden layer",
+                   u"The information on the hidden layer(s) will be lost.");
+    }
+    const int32_t count = paint.getLayerCount(stackHandle_);
+    for (int32_t position = 1; position <= count; ++position)
+        if (paint.isLayerLocked(position, stackHandle_) ||
+            !paint.isLayerVisible(position, stackHandle_))
+            return ask(u"Warning: Merging locked/hidden layer",
+                       u"One or more layers are hidden and/or locked.\nInformation on hidden "
+                       u"layers will be lost.\nInformation on locked layers will be flattened "
+                       u"into the image.");
+    return true;
+}
+
+void TpLayersEditorController::mergeDown() {
+    if (confirmMerge(false))
+        recordOperation(593, -1, "");
+}
+
+void TpLayersEditorController::mergeAll() {
+    if (confirmMerge(true))
+        recordOperation(594, -1, "");
+}
+
+void TpLayersEditorController::moveLayer(int32_t source, int32_t destination) {
+    if (source == destination)
+        return;
+    PaintManager& paint = thePaintManager();
+    blockUpdate(true, true);
+    (void)paint.setCurrentLayer(source, stackHandle_, false, true);
+    // The paint core inserts before the position it is given, so a layer
+    // moving up names the place above its destination.
+    paint.moveCurrentLayer(source < destination ? destination + 1 : destination);
+    blockUpdate(false, true);
+    (void)paint.updateLayerFlagBits(stackHandle_);
+    refresh(false, false);
+}
+
+void TpLayersEditorController::executeOperation(int32_t command) {
+    thePaintManager().flushPendingPaint();
+    switch (command) {
+    case 590:
+        addLayer();
+        return;
+    case 591:
+        renameCurrentLayer();
+        return;
+    case 592:
+        requestDeleteLayer();
+        return;
+    case 593:
+        mergeDown();
+        return;
+    case 594:
+        mergeAll();
+        return;
+    case 599:
+        requestDuplicateLayer();
+        return;
+    case 595:
+    case 596:
+    case 597:
+    case 598:
+    case 600:
+    case 601:
+        requestLayerState(command);
+        return;
+    case 602:
+        if (TpSketchToolManager::exists()) {
+            TpSketchToolManager::instance().suspendCurrentTool();
+            TpSketchToolManager::instance().closeGuides();
+        }
+        addTextLayer();
+        return;
+    case 603:
+        if (TpSketchToolManager::exists())
+            TpSketchToolManager::instance().closeGuides();
+        editTextLayer();
+        return;
+    case 613:
+    case 614:
+    case 615:
+    case 616:
+        requestBlendMode(command);
+        return;
+    case 621:
+        requestRasterizeTextLayer();
+        return;
+    default:
+        return;
+    }
+}
+
+void TpLayersEditorController::updateMenu(Menu menu) {
+    PaintManager& paint = thePaintManager();
+    const int32_t p = paint.getCurrentLayerIndex(stackHandle_);
+    const int32_t handle = paint.getLayerHandle(p, stackHandle_);
+    const bool locked = paint.isLayerLocked(p, stackHandle_);
+    const bool visible = paint.isLayerVisible(p, stackHandle_);
+    int32_t* items = menus_[menu];
+    bool* enabled = menuEnabled_[menu];
+    if (menu == kLayerCommandsMenu) {
+        const int32_t n = paint.getLayerCount(PaintManager::kCurrent);
+        enabled[14] = n > 1;
+        enabled[2] = n > 1 && !locked;
+        enabled[12] = n > 1 && !locked && p > 1 && !paint.isLayerLocked(p - 1, stackHandle_) &&
+                      !isTextLayerAt(p - 1);
+        items[10] = locked ? 596 : 595;
+        items[8] = visible ? 597 : 598;
+        return;
+    }
+    const bool text = (paint.getLayerFlags(handle, stackHandle_) & kEditorTextLayerFlag) != 0;
+    const bool transparencyLocked = paint.getLayerPreserveTransparency(p, stackHandle_) == 1;
+    enabled[4] = !text;
+    items[4] = transparencyLocked ? 601 : 600;
+    enabled[14] = text && !locked && visible && !transparencyLocked;
+    enabled[2] = text && !locked;
+    // The selected blend mode shows in its highlighted look (613-616), the
+    // others in their plain one (617-620).
+    const int32_t mode = paint.getLayerBlendMode(handle, stackHandle_);
+    items[12] = mode == 0 ? 613 : 617;
+    items[10] = mode == 2 ? 614 : 618;
+    items[8] = mode == 1 ? 615 : 619;
+    items[6] = mode == 3 ? 616 : 620;
+}
+
+int32_t TpLayersEditorController::runMenu(Menu menu, float x, float y) {
+    updateMenu(menu);
+    const TpLayerPaneHooks& hooks = layerPaneHooks();
+    if (!hooks.runMarkingMenu)
+        return -1;
+    int32_t choice = hooks.runMarkingMenu(menus_[menu], menuEnabled_[menu], x, y, false);
+    if (choice >= 617 && choice <= 620)
+        choice -= 4;
+    if (choice > 0)
+        executeOperation(choice);
+    return choice > 0 ? choice : -1;
 }
 
 uint32_t TpLayersEditorController::beginOpacityChange() {
