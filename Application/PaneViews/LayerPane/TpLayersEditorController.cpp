@@ -16,6 +16,7 @@
 #include "Application/PaneViews/LayerPane/TpLayerPaneController.h"
 #include "Application/PaneViews/LayerPane/TpLayersEditorOperationAction.h"
 #include "Application/Shell/TpDrawImageText.h"
+#include "Application/Shell/Win32/TpWin32DrawImage.h"
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Components/Base/OS/ktMessageBox.h"
 #include "Components/Base/OS/ktResourceManager.h"
@@ -29,6 +30,7 @@
 #include "Components/UI/ktUIColor.h"
 #include "Components/UI/ktUIImageDrawing.h"
 #include "Components/UI/ktUIRectangle.h"
+#include "Components/Base/Utility/ktColor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +40,9 @@ namespace {
 
 constexpr uint32_t kEditorTextLayerFlag = 0x4;
 constexpr uint32_t kEditorAuxiliaryLayerFlag = 0x40;
+constexpr uint32_t kEditorThumbnailShown = 0x20;
+constexpr uint32_t kEditorNameShown = 0x80;
+constexpr const char16_t* kCaptionFont = u"Microsoft Sans Serif";
 const char* const kTempSelectionName = "tempSelectionLayerName";
 
 ilImageRef newRowImage(int width, int height) {
@@ -695,6 +700,18 @@ ilImageRef TpLayersEditorController::renderPaneRow(int32_t row, bool highlighted
     const int w = rowWidth(), h = rowHeight();
     const bool hidden = !paint.isLayerVisible(row, stackHandle_);
     const bool current = isCurrentRow(row);
+    // A layer drawn for the first time takes whether its row shows the
+    // name from the preferences; later its own flag word says.
+    uint32_t flags = paint.getLayerFlags(handle, stackHandle_);
+    if (!paint.isLayerMarked(row, stackHandle_)) {
+        flags &= ~uint32_t(kEditorThumbnailShown | kEditorNameShown);
+        if (userPreferenceBool(u"Display Layer Thumbnail", true))
+            flags |= kEditorThumbnailShown;
+        if (userPreferenceBool(u"Display Layer Text Name", true))
+            flags |= kEditorNameShown;
+        paint.setLayerFlags(flags, handle);
+        paint.setLayerMarked(true, row, stackHandle_);
+    }
     ilImageRef picture = newRowImage(w, h);
     ImageBlender blender(picture.get());
 
@@ -742,10 +759,83 @@ ilImageRef TpLayersEditorController::renderPaneRow(int32_t row, bool highlighted
         ktUI::fillRect(&blender, blue, ktUI::Rectangle(0, 0, s, h));
         ktUI::fillRect(&blender, blue, ktUI::Rectangle(w - s, 0, s, h));
     }
+    // Captions: the name along the bottom edge when the row shows it, the
+    // blend mode (none for normal) along the top. The captions go on
+    // together with the name: a row without its name shows neither.
+    if (flags & kEditorNameShown) {
+        const char* name = paint.getLayerName(row, stackHandle_);
+        ilImageRef overlay = newRowImage(w, h);
+        ImageBlender captions(overlay.get());
+        captions.setBlendMode(1);
+        if (ilImageRef caption = renderCaption(row, name ? name : ""))
+            ktUI::blendImageAt(&captions, caption.get(), 25 * s, 0);
+        static const char16_t* const kBlendCaptions[4] = {nullptr, u"Multiply", u"Add", u"Screen"};
+        const int32_t mode = paint.getLayerBlendMode(handle, stackHandle_);
+        if (mode >= 1 && mode <= 3) {
+            ktResourceManager* resources = ktResourceManager::instance();
+            const ktString::IString text = resources
+                                               ? resources->localizedString(kBlendCaptions[mode])
+                                               : ktString::IString(kBlendCaptions[mode]);
+            if (ilImageRef caption = renderCaption(row, text.asUTF8()))
+                ktUI::blendImageAt(&captions, caption.get(), 25 * s, h - 20 * s);
+        }
+        blender.setBlendMode(1);
+        ktUI::blendImageAt(&blender, overlay.get(), 0, 0);
+        blender.setBlendMode(0);
+    }
     // The drop marker: a band along the edge the dragged row would land on.
     if (dropAbove)
         ktUI::fillRect(&blender, rowColor(1), ktUI::Rectangle(0, 64 * s, 150 * s, 2 * s));
     else if (dropBelow)
         ktUI::fillRect(&blender, rowColor(1), ktUI::Rectangle(0, 0, 150 * s, 2 * s));
     return picture;
+}
+
+ktString::IString TpLayersEditorController::fitCaption(const ktString::IString& text,
+                                                       float boxWidth, float size) {
+    TpWin32DrawImage* probe = TpWin32DrawImage::create(8, 8);
+    if (!probe)
+        return text;
+    ilImageRef hold(probe);
+    const ktString::IString font(kCaptionFont);
+    float width = probe->measureTextSimple(text, size, font).width;
+    if (width <= boxWidth)
+        return text;
+    // A first cut in proportion to the overflow, then four characters at a
+    // time until the text and its "..." fit.
+    const int32_t length = static_cast<int32_t>(text.length());
+    int32_t keep = static_cast<int32_t>(static_cast<float>(length) * boxWidth / width) - 1;
+    keep = std::clamp(keep, 0, length);
+    ktString::IString cut =
+        ktString::IString(text.asWChar(), static_cast<uint32_t>(keep)) + ktString::IString(u"...");
+    width = probe->measureTextSimple(cut, size, font).width;
+    while (width > boxWidth && keep > 0) {
+        keep = std::max(0, keep - 4);
+        cut = ktString::IString(text.asWChar(), static_cast<uint32_t>(keep)) +
+              ktString::IString(u"...");
+        width = probe->measureTextSimple(cut, size, font).width;
+    }
+    return cut;
+}
+
+ilImageRef TpLayersEditorController::renderCaption(int32_t row, const char* utf8) {
+    const int s = scaleFactor_;
+    const int units = isCurrentRow(row) ? 118 - 25 - 4 + 8 : 150 - 25 - 4;
+    const int boxWidth = units * s;
+    TpWin32DrawImage* image = TpWin32DrawImage::create(boxWidth, 24 * s);
+    if (!image)
+        return ilImageRef();
+    ilImageRef held(image);
+    image->fillRegion(0, 0, 0, boxWidth, 24 * s, 1, nullptr, nullptr, nullptr);
+    const float size = 9.0f * static_cast<float>(s);
+    const ktString::IString text = fitCaption(ktString::IString(utf8 ? utf8 : "", ktString::UTF8),
+                                              static_cast<float>(boxWidth), size);
+    ktColor black;
+    black.setBytes(0, 0, 0, 255);
+    const ktString::IString font(kCaptionFont);
+    image->beginDrawing();
+    image->drawTextSimple(text, 2.0f * static_cast<float>(s), 2.0f * static_cast<float>(s), size,
+                          &black, 0, &font, nullptr);
+    image->endDrawing();
+    return held;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Components/Base/Utility/ktString.h"
 #include "Components/Base/Values/ktPreferenceResetEventHandler.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"
 
@@ -160,6 +161,13 @@ public:
     /// thumbnail, the hidden fade, the current row's border and the drop
     /// marker; none when the position has no layer.
     ilImageRef renderPaneRow(int32_t row, bool highlighted, bool dropAbove, bool dropBelow);
+    /// A caption picture of the row: the text in black, 9 s points, on a
+    /// clear box 24 s high and as wide as the row leaves for it (97 s on
+    /// the current row, whose tools take room; 121 s otherwise). A text too
+    /// wide is cut and ends in "..." so that it fits.
+    ilImageRef renderCaption(int32_t row, const char* utf8);
+    /// The text renderCaption draws for a box of the width, in pixels.
+    static ktString::IString fitCaption(const ktString::IString& text, float boxWidth, float size);
 
 private:
     /// A text layer from rich text, centred on the canvas; false when the
