@@ -4,6 +4,7 @@
 #include "Application/Actions/TpClearAction.h"
 #include "Application/Actions/TpDisplayEditorsAction.h"
 #include "Application/Actions/ktActionManager.h"
+#include "Application/Dialogs/TpLayersIntroController.h"
 #include "Application/Panes/TpPaneMgr.h"
 #include "Application/PaneViews/LayerPane/TpLayerPane.h"
 #include "Application/PaneViews/LayerPane/TpLayersEditorControllerProxy.h"
@@ -81,6 +82,9 @@ ktUI::Window* TpLayerPaneController::window() {
 bool TpLayerPaneController::show() {
     const bool shown = TpPaneController::show();
     TpModelessDialogManager::instance().setLayersEditorVisible(true);
+    // The first opening in a run (or the first after the preference
+    // changed) explains the layer tools.
+    (void)TpLayersIntroController::instance().showOnPaneOpening();
     return shown;
 }
 
