@@ -558,6 +558,45 @@ TEST_F(TpTestPlayback, RecordedReorderAndMergeReplayAsOneUndoStepEach) {
     platSetProgramFileName(nullptr);
 }
 
+TEST_F(TpTestPlayback, RecordedLayersEditorWorkReplaysToThePictureAndTheNames) {
+    // A text layer from its rich text, a new empty layer, the text layer
+    // chosen and merged down into the bottom layer, the empty layer chosen
+    // again and renamed "Sky": two layers, the text flattened into the
+    // bottom one, saved as the picture the recording was made with.
+    platSetProgramFileName(KT_PROGRAM_PATH);
+    const std::string picture = (base_ / "layers_editor.png").string();
+    TpStartupOptions& options = TpStartupOptions::instance();
+    options.testRecordingPath = IString(
+        (std::string(KT_TEST_DATA_DIR) + "/layers_editor_replay.zip").c_str(), ktString::UTF8);
+    options.testSaveImagePath = IString(picture.c_str(), ktString::UTF8);
+    options.canvasWidth = 400;
+    options.canvasHeight = 300;
+    options.playbackSpeed = 100.0f;
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    TpLayerPaneController* layers = getLayerPaneController();
+    ASSERT_TRUE(layers->show());
+    (void)application->run();
+    ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
+
+    PaintManager& paint = thePaintManager();
+    ASSERT_EQ(paint.getLayerCount(PaintManager::kCurrent), 2);
+    const char* top = paint.getLayerName(2, PaintManager::kCurrent);
+    EXPECT_STREQ(top ? top : "", "Sky");
+    EXPECT_EQ(paint.getCurrentLayerIndex(PaintManager::kCurrent), 2);
+    EXPECT_FALSE(paint.isTextLayer(1, PaintManager::kCurrent)) << "merged into a paint layer";
+    EXPECT_EQ(layers->pane()->layerList()->builtCount(), 2) << "the pane follows";
+
+    ASSERT_TRUE(fs::exists(picture));
+    const std::string expected = std::string(KT_TEST_DATA_DIR) + "/layers_editor_replay.png";
+    if (std::getenv("KT_WRITE_REFERENCE_PICTURES"))
+        fs::copy_file(picture, expected, fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(slurpFile(picture) == slurpFile(expected))
+        << "the picture differs from the expected one";
+    layers->hide();
+    platSetProgramFileName(nullptr);
+}
+
 namespace {
 
 // The playback of a large two-layer canvas turned and resampled, with the
