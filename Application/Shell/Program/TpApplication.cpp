@@ -1,4 +1,5 @@
 #include "Application/Shell/Program/TpApplication.h"
+#include "Application/Shell/Program/TpBrushPaletteSetup.h"
 #include "Application/Shell/Program/TpProgramHooks.h"
 
 #include "Application/Dialogs/TpPaintCoreInfoController.h"
@@ -285,6 +286,7 @@ void TpApplication::shutdown() {
             mail->removeTemporaryFolder();
         // The diagnostic window goes before the main window that owns it.
         closePaintCoreInfo();
+        closeBrushPalette();
         releaseToolkitHost();
         // The touch screen's device filters the canvas window's messages:
         // it goes before the window.

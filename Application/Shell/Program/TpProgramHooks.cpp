@@ -1,5 +1,6 @@
 #include "Application/Shell/Program/TpProgramHooks.h"
 
+#include "Application/Shell/Program/TpBrushPaletteSetup.h"
 #include "Application/Shell/Program/TpBrushPaneSetup.h"
 #include "Application/Shell/Program/TpBrushResizeSetup.h"
 #include "Application/Shell/Program/TpThreadedJobSetup.h"
@@ -726,6 +727,7 @@ void installProgramHooks() {
     installBrushPane();
     installLayerPane();
     installToolPane();
+    installBrushPalette();
     installScrollPickFillHooks();
     paintHostHooks().ensureToolManager = [] { (void)TpSketchToolManager::instance(); };
 
