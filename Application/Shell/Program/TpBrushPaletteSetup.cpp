@@ -4,6 +4,7 @@
 #include "Application/Actions/TpDisplayEditorsAction.h"
 #include "Application/Actions/ktActionManager.h"
 #include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/Editors/TpBrushEditorController.h"
 #include "Application/Editors/Win32/TpWin32BrushSetNameEditor.h"
 #include "Application/Editors/Win32/TpWinBrushPaletteController.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushLibraryHooks.h"
@@ -49,7 +50,15 @@ void followCurrentBrush() {
 
 void installBrushPalette() {
     // Both interfaces name brush sets with the same small dialog.
-    brushLibraryHooks().editBrushSetName = &editBrushSetName;
+    TpBrushLibraryHooks& library = brushLibraryHooks();
+    library.editBrushSetName = &editBrushSetName;
+    library.isBrushEditorShown = &isBrushEditorShown;
+    library.showBrushEditor = [](bool show) {
+        if (show)
+            showBrushEditor(nullptr);
+        else
+            hideBrushEditor();
+    };
     if (!TpModelessDialogManager::isPaletteUIEnabled())
         return;
     TpModelessDialogManager::DialogShows shows = TpModelessDialogManager::dialogShows();

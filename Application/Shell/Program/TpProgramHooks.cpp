@@ -1,7 +1,9 @@
 #include "Application/Shell/Program/TpProgramHooks.h"
 
+#include "Application/Shell/Program/TpBrushEditorSetup.h"
 #include "Application/Shell/Program/TpBrushPaletteSetup.h"
 #include "Application/Shell/Program/TpBrushPaneSetup.h"
+#include "Application/Shell/Program/TpColorEditorSetup.h"
 #include "Application/Shell/Program/TpBrushResizeSetup.h"
 #include "Application/Shell/Program/TpThreadedJobSetup.h"
 #include "Application/Shell/Program/TpLagoonSetup.h"
@@ -30,6 +32,9 @@
 #include "Application/Dialogs/TpPaintCoreInfoController.h"
 #include "Application/Dialogs/TpSaveOptionController.h"
 #include "Application/Dialogs/TpSendMailOptionsController.h"
+#include "Application/Dialogs/TpPenPressureController.h"
+#include "Application/Dialogs/TpSteadyStrokeController.h"
+#include "Application/Dialogs/Win32/TpWinImageColorController.h"
 #include <memory>
 #include "Application/Document/Win32/TpWin32SketchView.h"
 #include "Application/Document/Win32/TpWinSketchViewController.h"
@@ -50,7 +55,9 @@
 #include "Application/Shell/Win32/TpWinPrintManager.h"
 #include "Application/Shell/Win32/TpWinUpdateMonitor.h"
 #include "Application/Shell/Win32/TpWinWeb.h"
+#include "Application/Online/TpNotificationPaneController.h"
 #include "Application/Online/TpThreadedTaskCheckUpdate.h"
+#include "Application/Overlays/MarkingMenu/TpMMHooks.h"
 #include "Application/Panes/TpPaneMgr.h"
 #include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Shell/Program/TpApplication.h"
@@ -511,6 +518,7 @@ void fillToolServices(TpToolServices& services) {
     };
     menu.showCanvasSize = TpSizeDialogCommands::runCanvasSize;
     menu.showImageSize = TpSizeDialogCommands::runImageSize;
+    menu.showAdjustment = runImageColorCommand;
 }
 
 // The brush's rope and outline rings are drawn like the program's other
@@ -611,6 +619,7 @@ void installProgramHooks() {
             (void)TpSketchToolManager::instance().resumeAfterUndo();
     };
     hooks.windowController = &windowController;
+    hooks.refreshPenPressureDialog = &refreshPenPressureDialog;
     hooks.resizeCanvasDisplay = &resizeCanvasDisplay;
     hooks.isCurrentLayerEditable = &isCurrentLayerEditable;
     hooks.flattenLayeredFile = &flattenLayeredFile;
@@ -727,8 +736,13 @@ void installProgramHooks() {
     installBrushPane();
     installLayerPane();
     installToolPane();
+    // After the panes, whose set-up replaces the editor and dialog tables
+    // that this one extends.
+    installColorEditor();
+    installBrushEditor();
     installBrushPalette();
     installScrollPickFillHooks();
+    markingMenuHooks().showNotificationPane = [] { (void)getNotificationPane()->show(); };
     paintHostHooks().ensureToolManager = [] { (void)TpSketchToolManager::instance(); };
 
     TpLocaleManager::setPreferencesWriter(&writeApplicationPreferences);
@@ -749,6 +763,8 @@ void installProgramHooks() {
     window.sendMail = &sendMail;
     window.saveOptions = &askSaveOptions;
     window.showPaintCoreInfo = &showPaintCoreWindow;
+    window.showPenPressure = [] { showPenPressureDialog(TpSketchWindowController::current()); };
+    window.showSteadyStroke = [] { showSteadyStrokeDialog(TpSketchWindowController::current()); };
     window.print = &printDocument;
     window.pageSetup = &pageSetup;
     window.showAbout = &showAboutBox;
@@ -795,6 +811,7 @@ void attachToolkitHost() {
 }
 
 void releaseToolkitHost() {
+    releaseBrushEditor();
     // The panes end their native windows, and the controls inside them,
     // while the frame that owns those windows still lives.
     getPaneManager()->destroyAllPanes();
