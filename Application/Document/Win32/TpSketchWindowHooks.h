@@ -43,6 +43,10 @@ struct TpSketchWindowHooks {
     bool (*isColorPuckShown)() = nullptr;
     void (*toggleBrushPuck)() = nullptr;
     bool (*isBrushPuckShown)() = nullptr;
+    /// The floating "Brush Properties" editor: showing or hiding it, and
+    /// whether it shows.
+    void (*toggleBrushEditor)() = nullptr;
+    bool (*isBrushEditorShown)() = nullptr;
     /// The lagoon's hot spots: whether they show, and showing them or not.
     bool (*lagoonHotSpotsShown)() = nullptr;
     /// Puts the panes and palettes back where they start (the layout's

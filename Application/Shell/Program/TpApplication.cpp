@@ -1,4 +1,5 @@
 #include "Application/Shell/Program/TpApplication.h"
+#include "Application/Online/TpNotificationPaneController.h"
 #include "Application/Shell/Program/TpProgramHooks.h"
 
 #include "Application/Dialogs/TpPaintCoreInfoController.h"
@@ -244,8 +245,10 @@ bool TpApplication::run() {
     }
     TpModelessDialogManager::instance().restoreDialogs();
     startTouchDevices();
-    // FIXME: the brush library's interface reset and the notifications come
-    // with their subsystems.
+    // An active notification is shown before the user's work starts; the
+    // run's check for a new one follows.
+    (void)TpNotificationPaneController::start(&lock_);
+    // FIXME: the brush library's interface reset comes with its subsystem.
     return true;
 }
 
@@ -307,9 +310,11 @@ void TpApplication::shutdown() {
         }
     }
     unloadPointerApi();
-    // The update check's thread ends before the lock it shares goes.
+    // The update check's and the notifications' threads end before the
+    // lock they share goes.
     if (TpAutoUpdate* update = TpAutoUpdate::existing())
         update->stopChecks();
+    TpNotificationPaneController::stop();
     TpAutoUpdate::setPreferencesLock(nullptr);
     delete this;
 }

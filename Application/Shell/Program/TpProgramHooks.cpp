@@ -1,6 +1,8 @@
 #include "Application/Shell/Program/TpProgramHooks.h"
 
+#include "Application/Shell/Program/TpBrushEditorSetup.h"
 #include "Application/Shell/Program/TpBrushPaneSetup.h"
+#include "Application/Shell/Program/TpColorEditorSetup.h"
 #include "Application/Shell/Program/TpBrushResizeSetup.h"
 #include "Application/Shell/Program/TpThreadedJobSetup.h"
 #include "Application/Shell/Program/TpLagoonSetup.h"
@@ -52,7 +54,9 @@
 #include "Application/Shell/Win32/TpWinPrintManager.h"
 #include "Application/Shell/Win32/TpWinUpdateMonitor.h"
 #include "Application/Shell/Win32/TpWinWeb.h"
+#include "Application/Online/TpNotificationPaneController.h"
 #include "Application/Online/TpThreadedTaskCheckUpdate.h"
+#include "Application/Overlays/MarkingMenu/TpMMHooks.h"
 #include "Application/Panes/TpPaneMgr.h"
 #include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Shell/Program/TpApplication.h"
@@ -731,7 +735,12 @@ void installProgramHooks() {
     installBrushPane();
     installLayerPane();
     installToolPane();
+    // After the panes, whose set-up replaces the editor and dialog tables
+    // that this one extends.
+    installColorEditor();
+    installBrushEditor();
     installScrollPickFillHooks();
+    markingMenuHooks().showNotificationPane = [] { (void)getNotificationPane()->show(); };
     paintHostHooks().ensureToolManager = [] { (void)TpSketchToolManager::instance(); };
 
     TpLocaleManager::setPreferencesWriter(&writeApplicationPreferences);
@@ -800,6 +809,7 @@ void attachToolkitHost() {
 }
 
 void releaseToolkitHost() {
+    releaseBrushEditor();
     // The panes end their native windows, and the controls inside them,
     // while the frame that owns those windows still lives.
     getPaneManager()->destroyAllPanes();

@@ -17,6 +17,9 @@
 #include "Application/Document/TpSketchDocumentManager.h"
 #include "Application/Document/Win32/TpSketchMenuIds.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Editors/TpColorEditorController.h"
+#include "Application/Editors/Win32/TpWin32ColorEditorDialog.h"
+#include "Application/Editors/Win32/TpWinColorEditorController.h"
 #include "Application/Shell/Program/TpAppRunner.h"
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/Program/TpProgramHooks.h"
@@ -555,6 +558,45 @@ TEST_F(TpTestPlayback, RecordedReorderAndMergeReplayAsOneUndoStepEach) {
     platSetProgramFileName(nullptr);
 }
 
+TEST_F(TpTestPlayback, RecordedLayersEditorWorkReplaysToThePictureAndTheNames) {
+    // A text layer from its rich text, a new empty layer, the text layer
+    // chosen and merged down into the bottom layer, the empty layer chosen
+    // again and renamed "Sky": two layers, the text flattened into the
+    // bottom one, saved as the picture the recording was made with.
+    platSetProgramFileName(KT_PROGRAM_PATH);
+    const std::string picture = (base_ / "layers_editor.png").string();
+    TpStartupOptions& options = TpStartupOptions::instance();
+    options.testRecordingPath = IString(
+        (std::string(KT_TEST_DATA_DIR) + "/layers_editor_replay.zip").c_str(), ktString::UTF8);
+    options.testSaveImagePath = IString(picture.c_str(), ktString::UTF8);
+    options.canvasWidth = 400;
+    options.canvasHeight = 300;
+    options.playbackSpeed = 100.0f;
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    TpLayerPaneController* layers = getLayerPaneController();
+    ASSERT_TRUE(layers->show());
+    (void)application->run();
+    ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
+
+    PaintManager& paint = thePaintManager();
+    ASSERT_EQ(paint.getLayerCount(PaintManager::kCurrent), 2);
+    const char* top = paint.getLayerName(2, PaintManager::kCurrent);
+    EXPECT_STREQ(top ? top : "", "Sky");
+    EXPECT_EQ(paint.getCurrentLayerIndex(PaintManager::kCurrent), 2);
+    EXPECT_FALSE(paint.isTextLayer(1, PaintManager::kCurrent)) << "merged into a paint layer";
+    EXPECT_EQ(layers->pane()->layerList()->builtCount(), 2) << "the pane follows";
+
+    ASSERT_TRUE(fs::exists(picture));
+    const std::string expected = std::string(KT_TEST_DATA_DIR) + "/layers_editor_replay.png";
+    if (std::getenv("KT_WRITE_REFERENCE_PICTURES"))
+        fs::copy_file(picture, expected, fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(slurpFile(picture) == slurpFile(expected))
+        << "the picture differs from the expected one";
+    layers->hide();
+    platSetProgramFileName(nullptr);
+}
+
 namespace {
 
 // The playback of a large two-layer canvas turned and resampled, with the
@@ -695,4 +737,33 @@ TEST_F(TpTestPlayback, ABrokenFileOrAMissingFolderFailsAndKeepsTheDocument) {
     EXPECT_FALSE(document->lastSaveCancelled());
     EXPECT_FALSE(fs::exists(base_ / "missing"));
     platSetAutoAnswerRulesText("");
+}
+
+// A recording that opens the colour editor ("DisplayEditors" 4) and then
+// changes the colour: played back, the editor shows and its wheel holds
+// the recorded colour.
+TEST_F(TpTestPlayback, TheColourEditorOpensFromARecordingAndFollowsItsColour) {
+    platSetProgramFileName(KT_PROGRAM_PATH);
+    TpWinSketchWindowController::setFrameWhenHeadless(true);
+    TpStartupOptions& options = TpStartupOptions::instance();
+    options.testRecordingPath =
+        IString((std::string(KT_TEST_DATA_DIR) + "/colour_editor.xml").c_str(), ktString::UTF8);
+    options.canvasWidth = 400;
+    options.canvasHeight = 300;
+    options.playbackSpeed = 100.0f;
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    ASSERT_TRUE(application->run());
+    EXPECT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
+    auto* editor = dynamic_cast<TpWinColorEditorController*>(existingColorEditorController());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isShown());
+    ASSERT_NE(editor->dialog(), nullptr);
+    const ktLinear::Point3f hsv = editor->dialog()->hsv();
+    EXPECT_NEAR(hsv.x, 120.0f, 0.5f);
+    EXPECT_NEAR(hsv.y, 1.0f, 0.001f);
+    EXPECT_NEAR(hsv.z, 1.0f, 0.001f);
+    TpColorEditorController::hide();
+    TpWinSketchWindowController::setFrameWhenHeadless(false);
+    platSetProgramFileName(nullptr);
 }
