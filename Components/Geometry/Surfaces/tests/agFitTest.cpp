@@ -1,11 +1,14 @@
+#include "Components/Geometry/Kernel/agCircle.h"
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agKnotOps.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agServices.h"
 #include "Components/Geometry/Kernel/agSpline.h"
+#include "Components/Geometry/Kernel/agSrfFromCurves.h"
 #include "Components/Geometry/Surfaces/agFit.h"
 #include "Components/Geometry/Surfaces/agSpMat.h"
+#include "Components/Geometry/Surfaces/agSrfGeneric.h"
 #include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -906,4 +909,30 @@ TEST(FitCurves, PeriodicKnotRemovalRefits) {
     const std::vector<double> cp = fitControl(work.bs);
     for (int k = 0; k < m * dim; ++k)
         EXPECT_NEAR(cp[static_cast<size_t>(k)], cp[static_cast<size_t>(n * dim + k)], 1e-12);
+}
+
+TEST(FitCurves, OffsetStripOfAnArcIsFitted) {
+    // The kernel offsets a quarter circle of radius 2 outwards by 0.5 along
+    // a turning direction; the offset curve is fitted through the library's
+    // fitting entry and lies close to the circle of radius 2.5.
+    const double C0[3] = {0, 0, 0}, P0[3] = {2, 0, 0}, P1[3] = {0, 2, 0}, N[3] = {0, 0, -1};
+    int st = 0;
+    AG_SPLINE* arc = ag_spline_arc_normal(P0, P1, C0, N, 2, 3, &st);
+    ASSERT_NE(arc, nullptr);
+    const double out[3] = {5, 0, 0};
+    AG_SURFACE* s = ag_srf_offset_strip(arc, 0.5, 1, out);
+    ASSERT_NE(s, nullptr);
+    for (int i = 0; i <= 20; ++i) {
+        const double u = i / 20.0;
+        double P[3], Q[3];
+        double* o0[1] = {P};
+        double* o1[1] = {Q};
+        ASSERT_GE(ag_srf_eval(u, 0, s, 1, 0, o0), 0);
+        ASSERT_GE(ag_srf_eval(u, 1, s, 1, 0, o1), 0);
+        EXPECT_NEAR(std::hypot(P[0], P[1]), 2.0, 1e-12) << u;
+        EXPECT_NEAR(std::hypot(Q[0], Q[1]), 2.5, 1e-3) << u;
+        EXPECT_NEAR(Q[2], 0.0, 1e-12);
+    }
+    ag_free(&s);
+    ag_free(&arc);
 }
