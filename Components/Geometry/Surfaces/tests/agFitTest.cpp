@@ -936,3 +936,61 @@ TEST(FitCurves, OffsetStripOfAnArcIsFitted) {
     ag_free(&s);
     ag_free(&arc);
 }
+
+TEST(FitSystem, InterruptPolledEveryHundredthLeastSquaresRow) {
+    SplineHolder h(fitSpline(1, {0, 1, 2}, std::vector<double>(3, 0), 1));
+    FitHolder f;
+    int st = -1;
+    f.fit = ag_fit_create_one(h.bs, 1, &st);
+    ag_fit_sys_create(f.fit, &st);
+    ag_fit_reset_process_state();
+    AG_INTERRUPT_HOOK old = ag_set_interrupt_hook(fitStopNow);
+    std::vector<int> statuses;
+    for (int i = 0; i < 200; ++i) {
+        const double P = i, t = 0.01 * i;
+        ag_fit_point_lsq1(f.fit, &P, 0, &t, 1, &st);
+        if (st != 0)
+            statuses.push_back(i);
+    }
+    ag_set_interrupt_hook(old);
+    EXPECT_EQ(statuses, std::vector<int>({99, 199}));
+    EXPECT_EQ(ag_fit_lsq_row_count(), 200);
+}
+
+TEST(FitCurves, FailedAllocationsLoseNothing) {
+    // Every allocation of a constrained fit fails in turn: the fit reports
+    // failure, gives back all it took and leaves the spline as it was.
+    std::mt19937 rng(91);
+    const std::vector<double> start = fitRandomPoints(rng, 7, 2);
+    std::vector<double> data = fitRandomPoints(rng, 30, 2);
+    std::vector<double> params;
+    std::vector<double*> rows;
+    for (int i = 0; i < 30; ++i) {
+        params.push_back(4.0 * i / 29);
+        rows.push_back(&data[static_cast<size_t>(2 * i)]);
+    }
+    const double S[2] = {0, 0}, D[2] = {1, 1};
+    for (long n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        SplineHolder h(fitSpline(3, {0, 0, 0, 1, 2, 3, 4, 4, 4}, start, 2));
+        const std::vector<double> before = fitControl(h.bs);
+        int result = -1;
+        long live = 0;
+        {
+            AllocCounter alloc;
+            const long base = alloc.live();
+            alloc.failAt(n);
+            result = ag_spline_fit_ends(h.bs, 30, rows.data(), params.data(), S, D, nullptr,
+                                        nullptr, 0.5, 0.5);
+            ag_fit_reset_process_state();
+            live = alloc.live() - base;
+            EXPECT_EQ(alloc.sizeMismatches(), 0);
+        }
+        EXPECT_EQ(live, 0);
+        if (result == 0)
+            break; // every allocation got through
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(fitControl(h.bs), before);
+        ASSERT_LT(n, 500);
+    }
+}
