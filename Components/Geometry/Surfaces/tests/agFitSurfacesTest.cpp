@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -371,4 +372,71 @@ TEST(FitBlocks, ThroughAReferenceAndAttachedCurves) {
     ag_free(&curve);
     freeSrf(srf);
     freeSrf(ref);
+}
+
+namespace {
+// First points of the drawn Bezier polygons (x, y of a surface whose x is u
+// and y is v).
+std::vector<std::pair<double, double>>* gIsoStarts = nullptr;
+int isoCollect(int count, double* points) {
+    if (gIsoStarts != nullptr && count > 0) {
+        const double w = points[3] != 0 ? points[3] : 1;
+        gIsoStarts->emplace_back(points[0] / w, points[1] / w);
+    }
+    return 0;
+}
+} // namespace
+
+TEST(FitSurfaces, IsoCurvesInsideEverySpan) {
+    // A flat 2 x 3-span bicubic with x = u and y = v over [0, 2] x [0, 3].
+    Flat f = zeroBicubic(2, 3);
+    for (double& k : f.U)
+        k *= 2;
+    for (double& k : f.V)
+        k *= 3;
+    for (int i = 0; i < f.cu(); ++i)
+        for (int j = 0; j < f.cv(); ++j) {
+            // Greville abscissae reproduce the parameters.
+            double gu = 0, gv = 0;
+            for (int a = 0; a < 3; ++a) {
+                gu += f.U[static_cast<size_t>(i + a)] / 3;
+                gv += f.V[static_cast<size_t>(j + a)] / 3;
+            }
+            f.at(i, j)[0] = gu;
+            f.at(i, j)[1] = gv;
+        }
+    AG_SURFACE* srf = build(f);
+    ASSERT_NE(srf, nullptr);
+    std::vector<std::pair<double, double>> starts;
+    gIsoStarts = &starts;
+    AG_BEZIER_HOOK old = ag_set_bezier_hook(isoCollect);
+    ag_set_iso_count(1);
+    EXPECT_EQ(ag_srf_draw_isos(srf), 0);
+    ag_set_iso_count(0);
+    ag_set_bezier_hook(old);
+    gIsoStarts = nullptr;
+    // Curves of constant u start at v = 0; those of constant v at u = 0.
+    std::vector<double> us, vs;
+    for (const auto& p : starts) {
+        if (std::fabs(p.second) < 1e-12 && std::fabs(p.first) > 1e-12)
+            us.push_back(p.first);
+        else if (std::fabs(p.first) < 1e-12)
+            vs.push_back(p.second);
+    }
+    std::sort(us.begin(), us.end());
+    us.erase(std::unique(us.begin(), us.end(),
+                         [](double a, double b) { return std::fabs(a - b) < 1e-9; }),
+             us.end());
+    std::sort(vs.begin(), vs.end());
+    vs.erase(std::unique(vs.begin(), vs.end(),
+                         [](double a, double b) { return std::fabs(a - b) < 1e-9; }),
+             vs.end());
+    const std::vector<double> wantU = {0.5, 1, 1.5}, wantV = {0.5, 1, 1.5, 2, 2.5};
+    ASSERT_EQ(us.size(), wantU.size());
+    ASSERT_EQ(vs.size(), wantV.size());
+    for (size_t i = 0; i < us.size(); ++i)
+        EXPECT_NEAR(us[i], wantU[i], 1e-9);
+    for (size_t i = 0; i < vs.size(); ++i)
+        EXPECT_NEAR(vs[i], wantV[i], 1e-9);
+    freeSrf(srf);
 }
