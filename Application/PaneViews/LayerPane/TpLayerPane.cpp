@@ -560,7 +560,12 @@ bool TpLayerPane::onPress(ktUI::MouseEvent& event) {
             d.dropTarget = -1;
             d.scrollOffset = 0;
             layerList_->visibleRect(d.startWindow);
-            if (!previewCursor_) {
+            dragCursorShown_ = layerPaneHooks().showDragCursor && layerPaneHooks().showDragCursor();
+            if (dragCursorShown_) {
+                // The program's drag cursor is on the screen; the pane sets
+                // none of its own over it.
+                setCursor(nullptr);
+            } else if (!previewCursor_) {
                 const ktLinear::Point2d hot = dragHotSpot(event.position(), row);
                 kt::RefPtr<ktUI::Image> image = row->dragImage();
                 if (image) {
@@ -576,6 +581,15 @@ bool TpLayerPane::onPress(ktUI::MouseEvent& event) {
     if (row)
         c->updateSelectionTool(row->layerPosition(), true);
     return true;
+}
+
+bool TpLayerPane::updateCursor() {
+    // Every pointer move asks for the cursor again; the drag keeps the
+    // program's.
+    if (rowDragging_ && dragCursorShown_ && layerPaneHooks().showDragCursor &&
+        layerPaneHooks().showDragCursor())
+        return true;
+    return TpPane::updateCursor();
 }
 
 bool TpLayerPane::onRelease(ktUI::MouseEvent& event) {
@@ -601,6 +615,7 @@ bool TpLayerPane::onRelease(ktUI::MouseEvent& event) {
     }
     if (rowDragging_) {
         rowDragging_ = false;
+        dragCursorShown_ = false;
         if (row) {
             if (ktUI::Factory* factory = ktUI::Factory::instance())
                 setCursor(factory->cursor(0));

@@ -36,6 +36,8 @@ public:
     bool isDragHandle(ktUI::WindowLayoutItem* item) override;
     bool onPress(ktUI::MouseEvent& event) override;
     bool onRelease(ktUI::MouseEvent& event) override;
+    /// During a row drag with the program's drag cursor, that cursor again.
+    bool updateCursor() override;
     bool onMove(ktUI::MouseEvent& event, bool dragging) override;
     bool onPaneWheel(ktUI::WheelEvent& event) override;
     bool defaultPosition(ktLinear::Point2d& position) override;
@@ -107,4 +109,6 @@ private:
     kt::RefPtr<ktUI::Cursor> previewCursor_;
     bool opacityDragging_ = false;
     bool rowDragging_ = false;
+    /// The program's drag cursor shows for the row drag under way.
+    bool dragCursorShown_ = false;
 };

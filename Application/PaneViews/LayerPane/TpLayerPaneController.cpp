@@ -4,13 +4,12 @@
 #include "Application/Actions/TpClearAction.h"
 #include "Application/Actions/TpDisplayEditorsAction.h"
 #include "Application/Actions/ktActionManager.h"
+#include "Application/Dialogs/TpLayersIntroController.h"
 #include "Application/Panes/TpPaneMgr.h"
 #include "Application/PaneViews/LayerPane/TpLayerPane.h"
 #include "Application/PaneViews/LayerPane/TpLayersEditorControllerProxy.h"
 #include "Application/PaneViews/LayerPane/TpLayersEditorOperationAction.h"
 #include "Application/Tools/TpSketchToolManager.h"
-#include "Components/Base/OS/ktMessageBox.h"
-#include "Components/Base/OS/ktResourceManager.h"
 #include "Application/PaneViews/LayerPane/TpLayersLayout.h"
 #include "Application/Shell/TpModelessDialogManager.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
@@ -83,6 +82,9 @@ ktUI::Window* TpLayerPaneController::window() {
 bool TpLayerPaneController::show() {
     const bool shown = TpPaneController::show();
     TpModelessDialogManager::instance().setLayersEditorVisible(true);
+    // The first opening in a run (or the first after the preference
+    // changed) explains the layer tools.
+    (void)TpLayersIntroController::instance().showOnPaneOpening();
     return shown;
 }
 
@@ -219,14 +221,7 @@ void TpLayerPaneController::reorderLayer(int32_t from, int32_t to) {
 }
 
 void TpLayerPaneController::moveLayerNow(int32_t from, int32_t to) {
-    if (from == to)
-        return;
-    const int32_t stack = editor_->stackHandle();
-    blockUpdate(true, false);
-    (void)paint().setCurrentLayer(from, stack, false, true);
-    paint().moveCurrentLayer(from < to ? to + 1 : to);
-    blockUpdate(false, false);
-    editor_->refresh(true, false);
+    editor_->moveLayer(from, to);
 }
 
 void TpLayerPaneController::selectLayerAbove() {
@@ -322,35 +317,7 @@ bool TpLayerPaneController::performOperation(int32_t command, int32_t position, 
 }
 
 bool TpLayerPaneController::confirmMerge(bool all) {
-    PaintManager& p = paint();
-    const int32_t stack = editor_->stackHandle();
-    auto ask = [](const char16_t* message, const char16_t* detail) {
-        ktResourceManager* resources = ktResourceManager::instance();
-        const ktString::IString text =
-            resources ? resources->localizedString(message) : ktString::IString(message);
-        const ktString::IString more =
-            resources ? resources->localizedString(detail) : ktString::IString(detail);
-        return !ktMessageBox::isCancel(showMessageBox(text, more, ktMessageBox::IconWarning,
-                                                      ktMessageBox::ButtonsOKCancel,
-                                                      ktMessageBox::ResultOK, ktString::IString()));
-    };
-    if (!all) {
-        const int32_t current = p.getCurrentLayerIndex(stack);
-        if (current <= 1)
-            return false;
-        if (p.isLayerVisible(current, stack) && p.isLayerVisible(current - 1, stack))
-            return true;
-        return ask(u"Warning: Merging hidden layer",
-                   u"The information on the hidden layer(s) will be lost.");
-    }
-    const int32_t count = p.getLayerCount(stack);
-    for (int32_t position = 1; position <= count; ++position)
-        if (p.isLayerLocked(position, stack) || !p.isLayerVisible(position, stack))
-            return ask(u"Warning: Merging locked/hidden layer",
-                       u"One or more layers are hidden and/or locked.\nInformation on hidden "
-                       u"layers will be lost.\nInformation on locked layers will be flattened "
-                       u"into the image.");
-    return true;
+    return editor_->confirmMerge(all);
 }
 
 void TpLayerPaneController::executeOperation(int32_t command) {

@@ -150,5 +150,9 @@ struct TpLayerPaneHooks {
     /// enabled flags) at a screen point; the chosen command or -1.
     int32_t (*runMarkingMenu)(const int32_t commands[16], const bool enabled[16], float x, float y,
                               bool showOnClick) = nullptr;
+    /// A row drag begins: without layered panel windows (which show the
+    /// row's picture as the cursor) the program shows its "drag.cur"
+    /// cursor and answers true.
+    bool (*showDragCursor)() = nullptr;
 };
 TpLayerPaneHooks& layerPaneHooks();

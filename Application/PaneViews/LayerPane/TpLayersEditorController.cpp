@@ -13,9 +13,12 @@
 #include "Application/Actions/TpPreserveTransparencyCommand.h"
 #include "Application/Actions/TpUndoBridge.h"
 #include "Application/Actions/ktActionManager.h"
+#include "Application/PaneViews/LayerPane/TpLayerPaneController.h"
 #include "Application/PaneViews/LayerPane/TpLayersEditorOperationAction.h"
 #include "Application/Shell/TpDrawImageText.h"
+#include "Application/Shell/Win32/TpWin32DrawImage.h"
 #include "Application/Tools/TpSketchToolManager.h"
+#include "Components/Base/OS/ktMessageBox.h"
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/Base/OS/ktWaitCursor.h"
 #include "Components/Base/Values/ktUserPreference.h"
@@ -27,14 +30,19 @@
 #include "Components/UI/ktUIColor.h"
 #include "Components/UI/ktUIImageDrawing.h"
 #include "Components/UI/ktUIRectangle.h"
+#include "Components/Base/Utility/ktColor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
 
 constexpr uint32_t kEditorTextLayerFlag = 0x4;
 constexpr uint32_t kEditorAuxiliaryLayerFlag = 0x40;
+constexpr uint32_t kEditorThumbnailShown = 0x20;
+constexpr uint32_t kEditorNameShown = 0x80;
+constexpr const char16_t* kCaptionFont = u"Microsoft Sans Serif";
 const char* const kTempSelectionName = "tempSelectionLayerName";
 
 ilImageRef newRowImage(int width, int height) {
@@ -63,6 +71,16 @@ void markDocumentModified() {
 } // namespace
 
 TpLayersEditorController::TpLayersEditorController() {
+    // Rename, delete, add, duplicate, hide, lock, merge down, merge all; and
+    // text layer, rasterize, transparency lock, the four blend modes (all
+    // but normal in their not-selected look) and edit text.
+    static const int32_t kInitial[2][8] = {{591, 592, 590, 599, 597, 595, 593, 594},
+                                           {602, 621, 600, 620, 619, 618, 613, 603}};
+    for (int menu = 0; menu < 2; ++menu)
+        for (int i = 0; i < 8; ++i) {
+            menus_[menu][2 * i] = kInitial[menu][i];
+            menuEnabled_[menu][2 * i] = true;
+        }
     (void)refreshLayerCount();
 }
 
@@ -312,9 +330,30 @@ void TpLayersEditorController::editTextLayer() {
     ResourceRef<LayerTextObj> before(new LayerTextObj(*layerText));
     ktActionManager::instance().perform(new TpEditTextLayerAction(before.get(), edited.get()),
                                         true);
+    placeTextLayerFromTextObject(current);
     refresh(true, false);
     if (TpSketchToolManager::exists())
         TpSketchToolManager::instance().setCurrentTool(4);
+}
+
+void TpLayersEditorController::placeTextLayerFromTextObject(int32_t position) {
+    PaintManager& paint = thePaintManager();
+    const int32_t handle = paint.getLayerHandle(position, stackHandle_);
+    const LayerTextObj* text = handle >= 0 ? paint.getLayerTextObj(handle) : nullptr;
+    if (!text)
+        return;
+    // The text's position is the centre of its drawn block; the block has
+    // just been drawn at the text's scale and rotation, so its size is the
+    // layer picture's.
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    paint.getLayerBounds(&x, &y, &width, &height, false, position, stackHandle_, false);
+    LayerTransformInt move;
+    move.x = static_cast<int32_t>(std::lround(text->positionX - static_cast<float>(width) / 2.0f));
+    move.y = static_cast<int32_t>(std::lround(text->positionY - static_cast<float>(height) / 2.0f));
+    move.position = position;
+    move.freePlacement = true;
+    paint.moveLayerInt(move, stackHandle_);
+    paint.redrawCurrentStack();
 }
 
 void TpLayersEditorController::beginMerge() {
@@ -369,19 +408,213 @@ void TpLayersEditorController::mergeAllLayers() {
 void TpLayersEditorController::rasterizeTextLayer() {
     PaintManager& paint = thePaintManager();
     blockUpdate(true, true);
+    // The layer-stack record keeps the flag word, so undo gives the text
+    // layer back.
     if (paint.isUndoEnabled())
-        (void)paint.recordLayerStackUndo(paint.getCurrentStackHandle(), true);
+        (void)paint.recordLayerStackUndo(stackHandle_, true);
     // A plain paint layer showing its thumbnail and its name: no text flag.
-    paint.setLayerFlags(0xA1,
-                        paint.getLayerHandle(paint.getCurrentLayerIndex(PaintManager::kCurrent),
-                                             PaintManager::kCurrent));
+    paint.setLayerFlags(
+        0xA1, paint.getLayerHandle(paint.getCurrentLayerIndex(stackHandle_), stackHandle_));
     blockUpdate(false, true);
+    (void)paint.updateLayerFlagBits(stackHandle_);
+    refresh(false, false);
 }
 
 void TpLayersEditorController::requestBlendMode(int32_t command) {
     recordOperation(command, thePaintManager().getCurrentLayerIndex(stackHandle_), "");
     markDocumentModified();
     updateCursor();
+}
+
+namespace {
+
+void refreshToolCursor() {
+    if (layerPaneHooks().updateToolCursor)
+        layerPaneHooks().updateToolCursor();
+}
+
+} // namespace
+
+void TpLayersEditorController::requestDeleteLayer() {
+    recordOperation(592, -1, "");
+}
+
+void TpLayersEditorController::requestLayerState(int32_t command) {
+    if (command < 595 || command > 601 || command == 599)
+        return;
+    recordOperation(command, thePaintManager().getCurrentLayerIndex(stackHandle_), "");
+    refreshToolCursor();
+}
+
+void TpLayersEditorController::requestDuplicateLayer() {
+    recordOperation(599, thePaintManager().getCurrentLayerIndex(stackHandle_), "");
+}
+
+void TpLayersEditorController::requestRasterizeTextLayer() {
+    if (isTextLayerAt(thePaintManager().getCurrentLayerIndex(stackHandle_)))
+        recordOperation(621, -1, "");
+}
+
+void TpLayersEditorController::requestReorder(int32_t source, int32_t destination) {
+    ktActionManager::instance().perform(new TpReorderLayersAction(source, destination), true);
+}
+
+bool TpLayersEditorController::confirmMerge(bool all) {
+    PaintManager& paint = thePaintManager();
+    auto ask = [](const char16_t* message, const char16_t* detail) {
+        ktResourceManager* resources = ktResourceManager::instance();
+        const ktString::IString text =
+            resources ? resources->localizedString(message) : ktString::IString(message);
+        const ktString::IString more =
+            resources ? resources->localizedString(detail) : ktString::IString(detail);
+        return !ktMessageBox::isCancel(showMessageBox(text, more, ktMessageBox::IconWarning,
+                                                      ktMessageBox::ButtonsOKCancel,
+                                                      ktMessageBox::ResultOK, ktString::IString()));
+    };
+    if (!all) {
+        const int32_t current = paint.getCurrentLayerIndex(stackHandle_);
+        if (current <= 1)
+            return false;
+        if (paint.isLayerVisible(current, stackHandle_) &&
+            paint.isLayerVisible(current - 1, stackHandle_))
+            return true;
+        return ask(u"Warning: Merging hidden layer",
+                   u"The information on the hidden layer(s) will be lost.");
+    }
+    const int32_t count = paint.getLayerCount(stackHandle_);
+    for (int32_t position = 1; position <= count; ++position)
+        if (paint.isLayerLocked(position, stackHandle_) ||
+            !paint.isLayerVisible(position, stackHandle_))
+            return ask(u"Warning: Merging locked/hidden layer",
+                       u"One or more layers are hidden and/or locked.\nInformation on hidden "
+                       u"layers will be lost.\nInformation on locked layers will be flattened "
+                       u"into the image.");
+    return true;
+}
+
+void TpLayersEditorController::mergeDown() {
+    if (confirmMerge(false))
+        recordOperation(593, -1, "");
+}
+
+void TpLayersEditorController::mergeAll() {
+    if (confirmMerge(true))
+        recordOperation(594, -1, "");
+}
+
+void TpLayersEditorController::moveLayer(int32_t source, int32_t destination) {
+    if (source == destination)
+        return;
+    PaintManager& paint = thePaintManager();
+    blockUpdate(true, true);
+    (void)paint.setCurrentLayer(source, stackHandle_, false, true);
+    // The paint core inserts before the position it is given, so a layer
+    // moving up names the place above its destination.
+    paint.moveCurrentLayer(source < destination ? destination + 1 : destination);
+    blockUpdate(false, true);
+    (void)paint.updateLayerFlagBits(stackHandle_);
+    refresh(false, false);
+}
+
+void TpLayersEditorController::executeOperation(int32_t command) {
+    thePaintManager().flushPendingPaint();
+    switch (command) {
+    case 590:
+        addLayer();
+        return;
+    case 591:
+        renameCurrentLayer();
+        return;
+    case 592:
+        requestDeleteLayer();
+        return;
+    case 593:
+        mergeDown();
+        return;
+    case 594:
+        mergeAll();
+        return;
+    case 599:
+        requestDuplicateLayer();
+        return;
+    case 595:
+    case 596:
+    case 597:
+    case 598:
+    case 600:
+    case 601:
+        requestLayerState(command);
+        return;
+    case 602:
+        if (TpSketchToolManager::exists()) {
+            TpSketchToolManager::instance().suspendCurrentTool();
+            TpSketchToolManager::instance().closeGuides();
+        }
+        addTextLayer();
+        return;
+    case 603:
+        if (TpSketchToolManager::exists())
+            TpSketchToolManager::instance().closeGuides();
+        editTextLayer();
+        return;
+    case 613:
+    case 614:
+    case 615:
+    case 616:
+        requestBlendMode(command);
+        return;
+    case 621:
+        requestRasterizeTextLayer();
+        return;
+    default:
+        return;
+    }
+}
+
+void TpLayersEditorController::updateMenu(Menu menu) {
+    PaintManager& paint = thePaintManager();
+    const int32_t p = paint.getCurrentLayerIndex(stackHandle_);
+    const int32_t handle = paint.getLayerHandle(p, stackHandle_);
+    const bool locked = paint.isLayerLocked(p, stackHandle_);
+    const bool visible = paint.isLayerVisible(p, stackHandle_);
+    int32_t* items = menus_[menu];
+    bool* enabled = menuEnabled_[menu];
+    if (menu == kLayerCommandsMenu) {
+        const int32_t n = paint.getLayerCount(PaintManager::kCurrent);
+        enabled[14] = n > 1;
+        enabled[2] = n > 1 && !locked;
+        enabled[12] = n > 1 && !locked && p > 1 && !paint.isLayerLocked(p - 1, stackHandle_) &&
+                      !isTextLayerAt(p - 1);
+        items[10] = locked ? 596 : 595;
+        items[8] = visible ? 597 : 598;
+        return;
+    }
+    const bool text = (paint.getLayerFlags(handle, stackHandle_) & kEditorTextLayerFlag) != 0;
+    const bool transparencyLocked = paint.getLayerPreserveTransparency(p, stackHandle_) == 1;
+    enabled[4] = !text;
+    items[4] = transparencyLocked ? 601 : 600;
+    enabled[14] = text && !locked && visible && !transparencyLocked;
+    enabled[2] = text && !locked;
+    // The selected blend mode shows in its highlighted look (613-616), the
+    // others in their plain one (617-620).
+    const int32_t mode = paint.getLayerBlendMode(handle, stackHandle_);
+    items[12] = mode == 0 ? 613 : 617;
+    items[10] = mode == 2 ? 614 : 618;
+    items[8] = mode == 1 ? 615 : 619;
+    items[6] = mode == 3 ? 616 : 620;
+}
+
+int32_t TpLayersEditorController::runMenu(Menu menu, float x, float y) {
+    updateMenu(menu);
+    const TpLayerPaneHooks& hooks = layerPaneHooks();
+    if (!hooks.runMarkingMenu)
+        return -1;
+    int32_t choice = hooks.runMarkingMenu(menus_[menu], menuEnabled_[menu], x, y, false);
+    if (choice >= 617 && choice <= 620)
+        choice -= 4;
+    if (choice > 0)
+        executeOperation(choice);
+    return choice > 0 ? choice : -1;
 }
 
 uint32_t TpLayersEditorController::beginOpacityChange() {
@@ -467,6 +700,18 @@ ilImageRef TpLayersEditorController::renderPaneRow(int32_t row, bool highlighted
     const int w = rowWidth(), h = rowHeight();
     const bool hidden = !paint.isLayerVisible(row, stackHandle_);
     const bool current = isCurrentRow(row);
+    // A layer drawn for the first time takes whether its row shows the
+    // name from the preferences; later its own flag word says.
+    uint32_t flags = paint.getLayerFlags(handle, stackHandle_);
+    if (!paint.isLayerMarked(row, stackHandle_)) {
+        flags &= ~uint32_t(kEditorThumbnailShown | kEditorNameShown);
+        if (userPreferenceBool(u"Display Layer Thumbnail", true))
+            flags |= kEditorThumbnailShown;
+        if (userPreferenceBool(u"Display Layer Text Name", true))
+            flags |= kEditorNameShown;
+        paint.setLayerFlags(flags, handle);
+        paint.setLayerMarked(true, row, stackHandle_);
+    }
     ilImageRef picture = newRowImage(w, h);
     ImageBlender blender(picture.get());
 
@@ -514,10 +759,83 @@ ilImageRef TpLayersEditorController::renderPaneRow(int32_t row, bool highlighted
         ktUI::fillRect(&blender, blue, ktUI::Rectangle(0, 0, s, h));
         ktUI::fillRect(&blender, blue, ktUI::Rectangle(w - s, 0, s, h));
     }
+    // Captions: the name along the bottom edge when the row shows it, the
+    // blend mode (none for normal) along the top. The captions go on
+    // together with the name: a row without its name shows neither.
+    if (flags & kEditorNameShown) {
+        const char* name = paint.getLayerName(row, stackHandle_);
+        ilImageRef overlay = newRowImage(w, h);
+        ImageBlender captions(overlay.get());
+        captions.setBlendMode(1);
+        if (ilImageRef caption = renderCaption(row, name ? name : ""))
+            ktUI::blendImageAt(&captions, caption.get(), 25 * s, 0);
+        static const char16_t* const kBlendCaptions[4] = {nullptr, u"Multiply", u"Add", u"Screen"};
+        const int32_t mode = paint.getLayerBlendMode(handle, stackHandle_);
+        if (mode >= 1 && mode <= 3) {
+            ktResourceManager* resources = ktResourceManager::instance();
+            const ktString::IString text = resources
+                                               ? resources->localizedString(kBlendCaptions[mode])
+                                               : ktString::IString(kBlendCaptions[mode]);
+            if (ilImageRef caption = renderCaption(row, text.asUTF8()))
+                ktUI::blendImageAt(&captions, caption.get(), 25 * s, h - 20 * s);
+        }
+        blender.setBlendMode(1);
+        ktUI::blendImageAt(&blender, overlay.get(), 0, 0);
+        blender.setBlendMode(0);
+    }
     // The drop marker: a band along the edge the dragged row would land on.
     if (dropAbove)
         ktUI::fillRect(&blender, rowColor(1), ktUI::Rectangle(0, 64 * s, 150 * s, 2 * s));
     else if (dropBelow)
         ktUI::fillRect(&blender, rowColor(1), ktUI::Rectangle(0, 0, 150 * s, 2 * s));
     return picture;
+}
+
+ktString::IString TpLayersEditorController::fitCaption(const ktString::IString& text,
+                                                       float boxWidth, float size) {
+    TpWin32DrawImage* probe = TpWin32DrawImage::create(8, 8);
+    if (!probe)
+        return text;
+    ilImageRef hold(probe);
+    const ktString::IString font(kCaptionFont);
+    float width = probe->measureTextSimple(text, size, font).width;
+    if (width <= boxWidth)
+        return text;
+    // A first cut in proportion to the overflow, then four characters at a
+    // time until the text and its "..." fit.
+    const int32_t length = static_cast<int32_t>(text.length());
+    int32_t keep = static_cast<int32_t>(static_cast<float>(length) * boxWidth / width) - 1;
+    keep = std::clamp(keep, 0, length);
+    ktString::IString cut =
+        ktString::IString(text.asWChar(), static_cast<uint32_t>(keep)) + ktString::IString(u"...");
+    width = probe->measureTextSimple(cut, size, font).width;
+    while (width > boxWidth && keep > 0) {
+        keep = std::max(0, keep - 4);
+        cut = ktString::IString(text.asWChar(), static_cast<uint32_t>(keep)) +
+              ktString::IString(u"...");
+        width = probe->measureTextSimple(cut, size, font).width;
+    }
+    return cut;
+}
+
+ilImageRef TpLayersEditorController::renderCaption(int32_t row, const char* utf8) {
+    const int s = scaleFactor_;
+    const int units = isCurrentRow(row) ? 118 - 25 - 4 + 8 : 150 - 25 - 4;
+    const int boxWidth = units * s;
+    TpWin32DrawImage* image = TpWin32DrawImage::create(boxWidth, 24 * s);
+    if (!image)
+        return ilImageRef();
+    ilImageRef held(image);
+    image->fillRegion(0, 0, 0, boxWidth, 24 * s, 1, nullptr, nullptr, nullptr);
+    const float size = 9.0f * static_cast<float>(s);
+    const ktString::IString text = fitCaption(ktString::IString(utf8 ? utf8 : "", ktString::UTF8),
+                                              static_cast<float>(boxWidth), size);
+    ktColor black;
+    black.setBytes(0, 0, 0, 255);
+    const ktString::IString font(kCaptionFont);
+    image->beginDrawing();
+    image->drawTextSimple(text, 2.0f * static_cast<float>(s), 2.0f * static_cast<float>(s), size,
+                          &black, 0, &font, nullptr);
+    image->endDrawing();
+    return held;
 }

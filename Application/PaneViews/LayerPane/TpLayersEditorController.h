@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Components/Base/Utility/ktString.h"
 #include "Components/Base/Values/ktPreferenceResetEventHandler.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"
 
@@ -87,6 +88,44 @@ public:
     /// The blend-mode command of the current layer, recorded (613 normal,
     /// 614 add, 615 multiply, 616 screen); the document becomes modified.
     void requestBlendMode(int32_t command);
+    /// The recorded layer requests: delete (592) and duplicate (599) act on
+    /// the current layer; lock, hide and transparency lock (595-601) name
+    /// its position and let the tool refresh its cursor, since painting is
+    /// refused on locked and hidden layers.
+    void requestDeleteLayer();
+    void requestLayerState(int32_t command);
+    void requestDuplicateLayer();
+    /// Records 621 when the current layer is a text layer.
+    void requestRasterizeTextLayer();
+    /// Records the move of a layer ("ReorderLayers").
+    void requestReorder(int32_t source, int32_t destination);
+    /// Merge down (593) and merge all (594) after their warnings: nothing
+    /// when the user cancels or there is nothing below to merge into.
+    void mergeDown();
+    void mergeAll();
+    /// Asks before a merge that loses hidden layers (merge down of a
+    /// hidden layer or onto one) or flattens locked ones (merge all);
+    /// false when the user cancels or there is nothing below to merge into.
+    bool confirmMerge(bool all);
+    /// The layer at source ends at destination: the performing side of a
+    /// reorder. Equal positions do nothing.
+    void moveLayer(int32_t source, int32_t destination);
+    /// A command of the two marking menus or of a key: 590-603, 613-616
+    /// and 621 go to their requests; other ids are ignored.
+    void executeOperation(int32_t command);
+
+    /// The editor's two marking menus, each eight items on the even ring
+    /// places 0..14 of a sixteen-place ring (command 0: no item).
+    enum Menu { kLayerCommandsMenu = 0, kLayerPropertiesMenu = 1 };
+    /// Makes the items and their enabled states follow the current layer.
+    void updateMenu(Menu menu);
+    int32_t menuCommand(Menu menu, int item) const { return menus_[menu][item]; }
+    bool menuEnabled(Menu menu, int item) const { return menuEnabled_[menu][item]; }
+    /// Updates the menu, pops it up at the screen point through the layer
+    /// pane's marking-menu hook and executes the chosen command; answers
+    /// it, or -1 (no hook, or nothing chosen). A blend mode in its
+    /// not-selected look answers its own command (617-620 give 613-616).
+    int32_t runMenu(Menu menu, float x, float y);
 
     /// Opacity edits: begin answers kOpacityStarted, or kOpacityRefused
     /// (locked or hidden layer), or kOpacityRefused | kTransparencyLocked.
@@ -122,14 +161,26 @@ public:
     /// thumbnail, the hidden fade, the current row's border and the drop
     /// marker; none when the position has no layer.
     ilImageRef renderPaneRow(int32_t row, bool highlighted, bool dropAbove, bool dropBelow);
+    /// A caption picture of the row: the text in black, 9 s points, on a
+    /// clear box 24 s high and as wide as the row leaves for it (97 s on
+    /// the current row, whose tools take room; 121 s otherwise). A text too
+    /// wide is cut and ends in "..." so that it fits.
+    ilImageRef renderCaption(int32_t row, const char* utf8);
+    /// The text renderCaption draws for a box of the width, in pixels.
+    static ktString::IString fitCaption(const ktString::IString& text, float boxWidth, float size);
 
 private:
     /// A text layer from rich text, centred on the canvas; false when the
     /// text gives no text object.
     bool createTextLayerFromRtf(const char* rtf);
+    /// Moves the text layer at the position so that its drawn block is
+    /// centred on its text object's position; nothing without a text.
+    void placeTextLayerFromTextObject(int32_t position);
     void beginMerge();
     void endMerge();
 
+    int32_t menus_[2][16] = {};
+    bool menuEnabled_[2][16] = {};
     int32_t stackHandle_ = -2;
     int32_t blockCount_ = 0;
     int32_t nextLayerNumber_ = 0;

@@ -6,6 +6,7 @@
 #include "Application/Panes/TpPaneMgr.h"
 #include "Application/PaneViews/LayerPane/TpLayerPaneController.h"
 #include "Components/Base/Values/ktActionRegistry.h"
+#include "Components/PaintCore/Manager/PaintManager.h"
 
 using namespace TpActionParameters;
 
@@ -46,8 +47,18 @@ TpChangeLayerAction::~TpChangeLayerAction() = default;
 bool TpChangeLayerAction::perform() {
     if (layerIndex == -1)
         return false;
-    if (makeCurrent)
-        (void)changeLayer(oldLayerIndex, layerIndex, nullptr);
+    if (!makeCurrent)
+        return true;
+    PaintManager& paint = thePaintManager();
+    // A replay onto a stack without that layer is refused rather than
+    // leaving the current layer wherever the paint core would put it.
+    if (layerIndex < 1 || layerIndex > paint.getLayerCount(PaintManager::kCurrent))
+        return false;
+    // Undo must return to the layer that is current now. A recording may
+    // lack the old position or have been made on another current layer, so
+    // the recorded value is replaced by what this stack has.
+    oldLayerIndex = paint.getCurrentLayerIndex(PaintManager::kCurrent);
+    (void)changeLayer(oldLayerIndex, layerIndex, nullptr);
     return true;
 }
 

@@ -33,15 +33,16 @@ public:
 };
 
 /// Chooses the current layer, recorded: "ChangeLayer" with "makeCurrent"
-/// (true), "layerIndex" (-1) and "oldLayerIndex" (the requester's current
-/// position; 0 when a recording lacks it, which undo treats as none).
+/// (true), "layerIndex" (-1) and "oldLayerIndex" (the current position when
+/// it is performed, which undo returns to; 0 until then).
 class TpChangeLayerAction : public ktAction {
 public:
     TpChangeLayerAction();
     TpChangeLayerAction(bool makeCurrent, int32_t layerIndex, int32_t oldLayerIndex);
     ~TpChangeLayerAction() override;
 
-    /// False without a position; true otherwise, making it current (one
+    /// False without a position, or with makeCurrent and a position the
+    /// current stack does not have; true otherwise, making it current (one
     /// undo step) only with makeCurrent.
     bool perform() override;
     const char* getName() const override { return "ChangeLayer"; }

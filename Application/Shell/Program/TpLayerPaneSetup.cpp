@@ -12,6 +12,9 @@
 #include "Application/PaneViews/LayerPane/TpLayersEditorOperationAction.h"
 #include "Application/Shell/TpModelessDialogManager.h"
 #include "Application/Shell/TpPaintHostCallbacks.h"
+#include "Components/Base/OS/Win32/ktWinResourceManager.h"
+#include "Components/Platform/Window/Cursors.h"
+#include "Components/UI/Win32/ktUIWinGeometry.h"
 
 namespace {
 
@@ -104,6 +107,20 @@ void installLayerPane() {
     TpLayerPaneHooks& pane = layerPaneHooks();
     pane.executeCommand = &TpMM::executeCommandOfTool;
     pane.runMarkingMenu = &runPaneMarkingMenu;
+    pane.showDragCursor = [] {
+        // Layered panels show the dragged row's picture instead.
+        if (ktUI::isLayeredPanel(nullptr))
+            return false;
+        static HCURSOR drag = nullptr;
+        if (!drag)
+            if (auto* resources =
+                    dynamic_cast<ktWinResourceManager*>(ktResourceManager::instance()))
+                drag = resources->loadCursor(u"drag.cur");
+        if (!drag)
+            return false;
+        SetCursor(drag);
+        return true;
+    };
     pane.isViewUpdateHeld = [] {
         bool (*held)() = paintHostHooks().areViewUpdatesHeld;
         return held && held();

@@ -2,6 +2,7 @@
 // and undone through the program's undo manager.
 #include "Application/PaneViews/LayerPane/tests/LayerPaneTestSupport.h"
 
+#include "Application/PaneViews/LayerPane/TpLayersEditorControllerProxy.h"
 #include "Components/Base/Utility/ktUndoManager.h"
 #include "Components/PaintCore/Layers/Layer.h"
 #include "Components/PaintCore/Memory/ImageBox.h"
@@ -136,4 +137,21 @@ TEST_F(TpLayerOperationsTest, MergingATextLayerDownLeavesAPaintLayer) {
     paint().setLayerFlags(paint().getLayerFlags(only, kOpStack) | 0x4, only);
     ASSERT_TRUE(perform(621, -1));
     EXPECT_EQ(flagsOf(1), 0xA1u);
+}
+
+TEST_F(TpLayerOperationsTest, RasterizingATextLayerIsUndoneToTheTextLayer) {
+    newCanvas(32, 32, 2);
+    const int32_t top = paint().getLayerHandle(2, kOpStack);
+    paint().setLayerFlags(paint().getLayerFlags(top, kOpStack) | 0x4, top);
+    ASSERT_NE(flagsOf(2) & 0x4, 0u);
+    getLayerPaneController()->editor()->requestRasterizeTextLayer();
+    EXPECT_EQ(flagsOf(2), 0xA1u);
+    undo();
+    EXPECT_NE(flagsOf(2) & 0x4, 0u) << "the text layer is back";
+    // A paint layer is not rasterized: nothing is recorded.
+    ktActionManager::instance().startRecording();
+    getLayerPaneController()->editor()->requestRasterizeTextLayer();
+    paint().setCurrentLayer(1, kOpStack, false, true);
+    getLayerPaneController()->editor()->requestRasterizeTextLayer();
+    EXPECT_EQ(ktActionManager::instance().recordedActions().size(), 1);
 }

@@ -174,3 +174,23 @@ TEST_F(TpTextLayerOperationsTest, ReplayedCommandsReportWhatWasNotDone) {
     EXPECT_TRUE(addLayer.perform());
     EXPECT_EQ(paint().getLayerCount(kTextStack), 2);
 }
+
+// An edited text keeps its block centred where the text sits, however
+// much wider the new text draws.
+TEST_F(TpTextLayerOperationsTest, EditedTextStaysCentredOnItsPosition) {
+    showPane(1);
+    answerTextDialog(u"Ab", IDOK);
+    getLayerPaneController()->executeOperation(602);
+    LayerTextObj* text = paint().getLayerTextObj(PaintManager::kCurrent);
+    ASSERT_NE(text, nullptr);
+    const float centreX = text->positionX, centreY = text->positionY;
+    int32_t x = 0, y = 0, narrow = 0, h = 0;
+    paint().getLayerBounds(&x, &y, &narrow, &h, false, 2, kTextStack, false);
+    answerTextDialog(u"Ab and a good deal more", IDOK);
+    getLayerPaneController()->executeOperation(603);
+    int32_t wide = 0;
+    paint().getLayerBounds(&x, &y, &wide, &h, false, 2, kTextStack, false);
+    ASSERT_GT(wide, narrow + 20);
+    EXPECT_NEAR(float(x) + float(wide) / 2.0f, centreX, 1.0f);
+    EXPECT_NEAR(float(y) + float(h) / 2.0f, centreY, 1.0f);
+}

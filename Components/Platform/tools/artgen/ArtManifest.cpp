@@ -135,8 +135,9 @@ bool readManifest(const std::string& path, Manifest& manifest, std::string& erro
                             "<recipe>");
             p.file = w[1];
             if (p.file.empty() || p.file.find('/') != std::string::npos ||
-                (!endsWith(p.file, ".png") && !endsWith(p.file, ".tif")))
-                return fail("a picture is a bare \".png\" or \".tif\" file name");
+                (!endsWith(p.file, ".png") && !endsWith(p.file, ".tif") &&
+                 !endsWith(p.file, ".jpg")))
+                return fail("a picture is a bare \".png\", \".jpg\" or \".tif\" file name");
             for (size_t k = 4; k < w.size(); ++k) {
                 if (w[k] == "@2x")
                     p.doubled = true;

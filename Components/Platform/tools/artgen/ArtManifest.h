@@ -26,8 +26,10 @@
 ///   picture <file> <width> <height> [@2x] [states=<set>] [cursor=<x>,<y>]
 ///           : <recipe>
 ///       one picture (one per state with a set). A ".png" file is drawn in
-///       colour; a ".tif" file is a brush texture: one grey channel holding
-///       how much of the drawing covers each pixel (0 nothing, 255 all).
+///       colour; a ".jpg" file in colour flattened on white (a photograph-
+///       like picture, no alpha); a ".tif" file is a brush texture: one grey
+///       channel holding how much of the drawing covers each pixel (0
+///       nothing, 255 all).
 ///       "@2x" adds the same picture drawn at twice the size, its file
 ///       named <name><suffix>@2x.<ext>.
 ///       "cursor=<x>,<y>" (a ".png" into the pack) also makes the picture a

@@ -12,10 +12,12 @@
 #include "ArtRecipes.h"
 
 #include <cairo.h>
+#include <jpeglib.h>
 #include <tiffio.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -61,6 +63,50 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
 std::string pngBytes(cairo_surface_t* surface) {
     std::string bytes;
     cairo_surface_write_to_png_stream(surface, appendBytes, &bytes);
+    return bytes;
+}
+
+// A baseline JPEG of the drawing at quality 92, flattened on white (the
+// format keeps no alpha); empty when the encoder fails.
+std::string jpegBytes(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&info, &out, &outSize);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 92, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint32_t pixel;
+            std::memcpy(&pixel, data + static_cast<size_t>(y) * stride + x * 4, 4);
+            // Premultiplied ARGB over white.
+            const uint32_t a = pixel >> 24;
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t v = (pixel >> (16 - 8 * c)) & 0xFF;
+                row[static_cast<size_t>(x) * 3 + c] = static_cast<unsigned char>(v + 255 - a);
+            }
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string bytes(reinterpret_cast<const char*>(out), outSize);
+    std::free(out);
     return bytes;
 }
 
@@ -193,6 +239,9 @@ int main(int argc, char** argv) {
                             cairo_surface_destroy(surface);
                             return fail(p.where + ": cannot write " + name);
                         }
+                    } else if (p.file.size() > 4 &&
+                               p.file.compare(p.file.size() - 4, 4, ".jpg") == 0) {
+                        bytes = jpegBytes(surface);
                     } else {
                         bytes = pngBytes(surface);
                     }

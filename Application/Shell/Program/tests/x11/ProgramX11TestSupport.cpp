@@ -1,6 +1,7 @@
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 
 #include "Application/Shell/TpModelessDialogManager.h"
+#include "Components/Base/Values/ktUserPreference.h"
 
 #include "Application/Actions/TpActionCatalogue.h"
 #include "Application/BrushTool/TpBrushAction.h"
@@ -403,6 +404,11 @@ void ProgramSession::launch(const std::function<void()>& beforeRun) {
     // would lie over the canvas the sessions click on. A session that
     // wants it asks for it in beforeRun.
     TpModelessDialogManager::instance().setToolPaletteVisible(false);
+    // Nor does the splash hold the start up; a session that shows it asks.
+    TpStartupOptions::instance().splash = false;
+    // The layers introduction would cover the canvas and take the keys at
+    // the first opening of the layer pane: off unless a session asks.
+    userPreferenceBool(u"Display Layers Introduction", true) = false;
     if (beforeRun)
         beforeRun();
     runner_ = std::make_unique<TpAppRunner>();

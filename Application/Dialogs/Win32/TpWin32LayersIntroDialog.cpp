@@ -1,0 +1,82 @@
+#include "Application/Dialogs/Win32/TpWin32LayersIntroDialog.h"
+
+#include "Application/Dialogs/TpLayersIntroController.h"
+#include "Components/Base/OS/Win32/ktWinResourceManager.h"
+#include "Components/Base/Values/ktUserPreference.h"
+#include "Components/Platform/GDI/DibSection.h"
+#include "Components/Platform/GDI/Gdi.h"
+#include "Components/Platform/Window/Monitors.h"
+
+TpWin32LayersIntroDialog::TpWin32LayersIntroDialog(TpLayersIntroController* controller)
+    : controller_(controller) {}
+
+TpWin32LayersIntroDialog::~TpWin32LayersIntroDialog() {
+    if (picture_)
+        DeleteObject(picture_);
+}
+
+INT_PTR TpWin32LayersIntroDialog::onInitDialog() {
+    if (auto* resources = dynamic_cast<ktWinResourceManager*>(ktResourceManager::instance()))
+        picture_ = resources->loadDataHBITMAP(u"Layers_Intro.jpg");
+    layoutDialog();
+    return 1;
+}
+
+void TpWin32LayersIntroDialog::layoutDialog() {
+    // Without the picture the window keeps its template size.
+    BITMAP info{};
+    if (!picture_ || !GetObjectW(picture_, sizeof(info), &info))
+        return;
+    const int32_t w = info.bmWidth, h = info.bmHeight;
+    HWND close = getItem(kClose);
+    HWND box = getItem(kDontShow);
+    RECT closeRect{}, boxRect{};
+    GetWindowRect(close, &closeRect);
+    GetWindowRect(box, &boxRect);
+    const int32_t cw = closeRect.right - closeRect.left, ch = closeRect.bottom - closeRect.top;
+    const int32_t bw = boxRect.right - boxRect.left, bh = boxRect.bottom - boxRect.top;
+    const LONG units = GetDialogBaseUnits();
+    const int32_t mx = 3 * static_cast<int32_t>(units & 0xFFFF) / 4;
+    const int32_t my = 3 * static_cast<int32_t>((units >> 16) & 0xFFFF) / 8;
+    placeDialog(w + GetSystemMetrics(SM_CYDLGFRAME),
+                h + ch + 2 * my + GetSystemMetrics(SM_CYCAPTION));
+    MoveWindow(getItem(kPicture), 0, 0, w, h, TRUE);
+    MoveWindow(close, w - mx - cw, h + my, cw, ch, TRUE);
+    MoveWindow(box, mx, h + my + (ch - bh) / 2, bw, bh, TRUE);
+}
+
+void TpWin32LayersIntroDialog::placeDialog(int32_t width, int32_t height) {
+    HWND parent = getParentWindow();
+    RECT client{};
+    if (parent)
+        GetClientRect(parent, &client);
+    POINT at{260, client.top + 24};
+    if (client.bottom < at.y)
+        at.y = 0;
+    if (userPreferenceBool(u"Left Handed", false))
+        at.x = client.right - width - 260;
+    if (parent)
+        ClientToScreen(parent, &at);
+    SetWindowPos(getHwnd(), nullptr, at.x, at.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+INT_PTR TpWin32LayersIntroDialog::onDrawItem(DRAWITEMSTRUCT* item) {
+    if (!item || static_cast<int32_t>(item->CtlID) != kPicture || !picture_)
+        return 0;
+    HDC memory = CreateCompatibleDC(item->hDC);
+    HGDIOBJ previous = SelectObject(memory, picture_);
+    BitBlt(item->hDC, 0, 0, item->rcItem.right - item->rcItem.left,
+           item->rcItem.bottom - item->rcItem.top, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+    return 1;
+}
+
+INT_PTR TpWin32LayersIntroDialog::onCommand(int32_t, int32_t id) {
+    if (id == kClose) {
+        // A checked box means "do not show": the introduction turns off.
+        controller_->setShowIntro(!isChecked(kDontShow));
+        ShowWindow(getHwnd(), SW_HIDE);
+    }
+    return 0;
+}

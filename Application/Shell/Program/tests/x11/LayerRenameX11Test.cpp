@@ -1,0 +1,216 @@
+// Renaming a layer from its row in the layer pane, on a real X server: a
+// pen press on a row that is not current makes it current and opens the
+// layer operations menu under the pen; a stroke east picks "Rename
+// Layer...", Name Layer opens, typed text and OK rename the layer, and the
+// row's caption shows the new name's ink.
+#include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Overlays/MarkingMenu/Win32/ktWinMarkPopup.h"
+#include "Application/Panes/TpPanLayoutItem.h"
+#include "Application/PaneViews/LayerPane/TpLayerLayout.h"
+#include "Application/PaneViews/LayerPane/TpLayerPane.h"
+#include "Application/PaneViews/LayerPane/TpLayerPaneController.h"
+#include "Application/PaneViews/LayerPane/TpLayersEditorControllerProxy.h"
+#include "Application/PaneViews/LayerPane/TpLayersLayout.h"
+#include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
+#include "Application/Shell/TpModelessDialogManager.h"
+
+#include "Components/PaintCore/Manager/PaintManager.h"
+#include "Components/Platform/Dialogs/Controls.h"
+#include "Components/Platform/Dialogs/DialogTestHooks.h"
+#include "Components/Platform/Dialogs/Dialogs.h"
+#include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
+#include "Components/Platform/Window/Windows.h"
+#include "Components/UI/Win32/ktUIWinPanelWindow.h"
+#include "Components/UI/ktUIImage.h"
+#include "Components/UI/ktUIImageDrawing.h"
+#include "Components/UI/ktUIRectangle.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using RenameClock = std::chrono::steady_clock;
+
+constexpr int kRenameNameEdit = 1003;
+
+struct RenameWatch {
+    POINT press{};
+    RenameClock::time_point opened;
+    bool released = false;
+    uint32_t dialogTemplate = 0;
+    bool typed = false;
+};
+RenameWatch* gRename = nullptr;
+
+// While the row's menu is open: give it a moment to show, then stroke east
+// (the ring's first place, "Rename Layer...") and let go.
+void strokeToRename(HWND) {
+    RenameWatch& w = *gRename;
+    if (w.released || RenameClock::now() - w.opened < std::chrono::milliseconds(400))
+        return;
+    platX11FakeMotion(w.press.x + 30, w.press.y);
+    platX11FakeMotion(w.press.x + 70, w.press.y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    platX11FakeButton(1, false);
+    w.released = true;
+}
+
+// Name Layer: the whole name replaced by "Sky", then OK.
+void typeSky(HWND dialog, uint32_t id) {
+    using programX11::clickItemCentre;
+    using programX11::pumpDialogUntil;
+    gRename->dialogTemplate = id;
+    HWND edit = GetDlgItem(dialog, kRenameNameEdit);
+    pumpDialogUntil(
+        dialog, [] { return false; }, 0.3);
+    clickItemCentre(edit);
+    pumpDialogUntil(dialog, [&] { return GetFocus() == edit; });
+    programX11::pressChord({VK_CONTROL, 'A'});
+    programX11::pressChord({VK_SHIFT, 'S'});
+    programX11::tapKey('K');
+    programX11::tapKey('Y');
+    gRename->typed = pumpDialogUntil(dialog, [&] {
+        WCHAR now[64] = {};
+        GetWindowTextW(edit, now, 64);
+        return std::u16string(now) == u"Sky";
+    });
+    clickItemCentre(GetDlgItem(dialog, IDOK));
+    platSyncDisplay();
+}
+
+RECT renamePaneRect(TpLayerPane* pane) {
+    RECT r{};
+    if (auto* native = dynamic_cast<ktUI::WinPanelWindow*>(pane->implementation()))
+        GetWindowRect(native->hwnd(), &r);
+    return r;
+}
+
+// The item's rectangle in the pane, from the pane's top left.
+RECT renameItemRect(TpLayerPane* pane, ktUI::WindowLayoutItem* item) {
+    ktUI::Rectangle r;
+    EXPECT_TRUE(findItemRect(pane, item, r));
+    ktUI::Rectangle frame;
+    pane->frame(frame);
+    const int top = int(frame.height() - (r.y() + r.height()));
+    return RECT{int(r.x()), top, int(r.x() + r.width()), top + int(r.height())};
+}
+
+// The solid ink of a caption picture, as points from the row's top left
+// (the caption sits on the row's bottom edge, 25 pixels in).
+std::vector<POINT> captionInk(ilImage* caption, int rowHeight) {
+    const int w = int(caption->getWidth()), h = int(caption->getHeight());
+    std::vector<uint32_t> canvas(size_t(w) * size_t(h), 0);
+    kt::RefPtr<ktUI::Image> target = ktUI::imageFromPixels(w, h, canvas.data());
+    kt::RefPtr<ktUI::Image> picture(new ktUI::Image(caption, 1.0f));
+    (void)ktUI::drawImageAt(target.get(), picture.get(), 0, 0);
+    std::vector<POINT> ink;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            // Picture rows count from the bottom.
+            if ((canvas[size_t(h - 1 - y) * size_t(w) + size_t(x)] >> 24) >= 0xC0)
+                ink.push_back(POINT{25 + x, rowHeight - h + y});
+    return ink;
+}
+
+int darkAt(const programX11::WindowPixels& shown, const RECT& row, const std::vector<POINT>& ink) {
+    int dark = 0;
+    for (const POINT& p : ink)
+        dark += programX11::brightnessOf(shown.at(row.left + p.x, row.top + p.y)) < 300;
+    return dark;
+}
+
+} // namespace
+
+TEST(LayerRenameX11Session, ARowsMenuRenamesTheLayerAndTheRowShowsTheName) {
+    if (!std::getenv("LAYER_RENAME_SESSION"))
+        GTEST_SKIP() << "only as the session of the layer rename test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qrename"));
+    ASSERT_NO_FATAL_FAILURE(program.launch([] {
+        TpModelessDialogManager::instance().setLayersEditorVisible(true);
+        TpModelessDialogManager::instance().setLayersEditorPosition(32767, 32767);
+    }));
+    {
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        programX11::settleProgram(8);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        programX11::settleProgram(8);
+        TpLayerPaneController* layers = existingLayerPaneController();
+        ASSERT_NE(layers, nullptr);
+        PaintManager& paint = thePaintManager();
+        paint.setLayerName("Ground", 1, PaintManager::kCurrent);
+        layers->addLayer();
+        programX11::settleProgram(8);
+        ASSERT_EQ(paint.getLayerCount(PaintManager::kCurrent), 2);
+        ASSERT_EQ(paint.getCurrentLayerIndex(PaintManager::kCurrent), 2);
+
+        TpLayerPane* pane = layers->pane();
+        TpLayerLayout* bottom = pane->layerList()->rowFor(1);
+        ASSERT_NE(bottom, nullptr);
+        const RECT placed = renamePaneRect(pane);
+        const RECT row = renameItemRect(pane, bottom);
+        const int rowHeight = int(row.bottom - row.top);
+        ASSERT_EQ(rowHeight, 66);
+        // Where "Sky" will show once the row is current (its caption box is
+        // the current row's).
+        (void)paint.setCurrentLayer(1, PaintManager::kCurrent, false, true);
+        ilImageRef skyCaption = layers->editor()->renderCaption(1, "Sky");
+        (void)paint.setCurrentLayer(2, PaintManager::kCurrent, false, true);
+        ASSERT_TRUE(skyCaption);
+        const std::vector<POINT> ink = captionInk(skyCaption.get(), rowHeight);
+        ASSERT_GT(ink.size(), 8u) << "the caption has ink";
+        const programX11::WindowPixels before = programX11::screenPixelsOver(placed);
+        const int darkBefore = darkAt(before, row, ink);
+
+        RenameWatch watch;
+        watch.press = POINT{placed.left + row.left + 70, placed.top + row.top + 33};
+        gRename = &watch;
+        ktWinMarkPopup::setTurnHook(&strokeToRename);
+        platSetDialogIdleHook(&typeSky);
+        platX11FakeMotion(watch.press.x, watch.press.y);
+        programX11::settleProgram(2);
+        watch.opened = RenameClock::now();
+        platX11FakeButton(1, true);
+        programX11::settleProgramUntil(
+            [&] {
+                const char* name = paint.getLayerName(1, PaintManager::kCurrent);
+                return name && std::string(name) == "Sky";
+            },
+            10.0);
+        if (!watch.released)
+            platX11FakeButton(1, false);
+        ktWinMarkPopup::setTurnHook(nullptr);
+        platSetDialogIdleHook(nullptr);
+        gRename = nullptr;
+        programX11::settleProgram(8);
+
+        EXPECT_TRUE(watch.released) << "the row's menu opened";
+        EXPECT_EQ(watch.dialogTemplate, 2004u) << "Name Layer opened";
+        EXPECT_TRUE(watch.typed);
+        EXPECT_EQ(paint.getCurrentLayerIndex(PaintManager::kCurrent), 1);
+        const char* name = paint.getLayerName(1, PaintManager::kCurrent);
+        EXPECT_STREQ(name ? name : "", "Sky");
+
+        // The row now shows the name's ink where the caption draws it, which
+        // "Ground" did not cover.
+        const programX11::WindowPixels after = programX11::screenPixelsOver(placed);
+        EXPECT_EQ(darkAt(after, row, ink), int(ink.size()));
+        EXPECT_LT(darkBefore, int(ink.size()));
+        programX11::keepSnapshotOnFailure(window, program.folder(), "renamed.png");
+    }
+    program.stop();
+}
+
+TEST(LayerRenameX11, ARowsMenuRenamesTheLayerAndTheRowShowsTheName) {
+    programX11::expectSessionPasses(
+        "LayerRenameX11Session.ARowsMenuRenamesTheLayerAndTheRowShowsTheName",
+        "LAYER_RENAME_SESSION");
+}

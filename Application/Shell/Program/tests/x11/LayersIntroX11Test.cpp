@@ -1,0 +1,121 @@
+// The layers introduction over the running program on a real X server: the
+// first opening of the layer pane shows it 260 pixels in from the main
+// window's client edge, its picture drawn from the program's own art; a
+// real click on Close hides it, and opening the pane again in the same run
+// does not bring it back.
+#include "Application/Dialogs/Win32/TpWin32LayersIntroDialog.h"
+#include "Application/Dialogs/Win32/TpWinLayersIntroController.h"
+#include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/PaneViews/LayerPane/TpLayerPaneController.h"
+#include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
+#include "Application/Shell/TpModelessDialogManager.h"
+
+#include "Components/Base/OS/Win32/ktWinResourceManager.h"
+#include "Components/Base/Values/ktUserPreference.h"
+#include "Components/Platform/Dialogs/Dialogs.h"
+#include "Components/Platform/Imaging/Gdiplus.h"
+#include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
+#include "Components/Platform/Window/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+TpWin32LayersIntroDialog* introDialog() {
+    auto* intro = dynamic_cast<TpWinLayersIntroController*>(&TpLayersIntroController::instance());
+    return intro ? intro->dialog() : nullptr;
+}
+
+bool introShown() {
+    TpWin32LayersIntroDialog* dialog = introDialog();
+    return dialog && dialog->getHwnd() && IsWindowVisible(dialog->getHwnd());
+}
+
+} // namespace
+
+TEST(LayersIntroX11Session, TheFirstPaneOpeningShowsTheIntroductionOnce) {
+    if (!std::getenv("LAYERS_INTRO_SESSION"))
+        GTEST_SKIP() << "only as the session of the layers introduction test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qintro"));
+    ASSERT_NO_FATAL_FAILURE(program.launch([] {
+        userPreferenceBool(u"Display Layers Introduction", true) = true;
+        TpModelessDialogManager::instance().setLayersEditorVisible(true);
+        TpModelessDialogManager::instance().setLayersEditorPosition(32767, 32767);
+    }));
+    {
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        programX11::settleProgram(10);
+        ASSERT_TRUE(programX11::settleProgramUntil(&introShown, 5.0))
+            << "the pane opened at start-up and the introduction with it";
+        HWND dialog = introDialog()->getHwnd();
+
+        // 260 pixels in from the client's left edge, 24 below its top.
+        RECT client{}, placed{};
+        GetClientRect(window, &client);
+        POINT origin{0, 0};
+        ClientToScreen(window, &origin);
+        GetWindowRect(dialog, &placed);
+        EXPECT_EQ(placed.left, origin.x + 260);
+        EXPECT_EQ(placed.top, origin.y + 24);
+
+        // The picture item shows the art's picture pixel for pixel.
+        auto* resources = static_cast<ktWinResourceManager*>(ktResourceManager::instance());
+        Gdiplus::Bitmap* art = resources->loadDataImage(u"Layers_Intro.jpg");
+        ASSERT_NE(art, nullptr);
+        const int aw = int(art->GetWidth()), ah = int(art->GetHeight());
+        EXPECT_EQ(aw, 440);
+        HWND item = GetDlgItem(dialog, TpWin32LayersIntroDialog::kPicture);
+        std::vector<uint32_t> shown;
+        int w = 0, h = 0;
+        ASSERT_TRUE(platSnapshotWindow(item, &shown, &w, &h));
+        EXPECT_EQ(w, aw);
+        EXPECT_EQ(h, ah);
+        int compared = 0, wrong = 0;
+        for (int y = 0; y < std::min(h, ah); y += 3)
+            for (int x = 0; x < std::min(w, aw); x += 3) {
+                Gdiplus::Color c;
+                art->GetPixel(x, y, &c);
+                const uint32_t want =
+                    (uint32_t(c.GetR()) << 16) | (uint32_t(c.GetG()) << 8) | c.GetB();
+                ++compared;
+                wrong += (shown[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFFu) != want;
+            }
+        delete art;
+        EXPECT_GT(compared, 10000);
+        EXPECT_EQ(wrong, 0);
+        // Close sits below the picture's right end.
+        RECT closeRect{};
+        GetWindowRect(GetDlgItem(dialog, TpWin32LayersIntroDialog::kClose), &closeRect);
+        EXPECT_GT(closeRect.top, placed.top + ah);
+        EXPECT_LT(closeRect.right, placed.left + aw + 8);
+        programX11::keepSnapshotOnFailure(dialog, program.folder(), "intro.png");
+
+        // A real click on Close, the box left unchecked: hidden, still on.
+        programX11::clickItemCentre(GetDlgItem(dialog, TpWin32LayersIntroDialog::kClose));
+        EXPECT_TRUE(programX11::settleProgramUntil([] { return !introShown(); }, 5.0));
+        EXPECT_TRUE(userPreferenceBool(u"Display Layers Introduction", true));
+
+        // The pane closed and opened again: no introduction this time.
+        TpLayerPaneController* layers = existingLayerPaneController();
+        ASSERT_NE(layers, nullptr);
+        layers->hide();
+        programX11::settleProgram(6);
+        (void)layers->show();
+        programX11::settleProgram(10);
+        EXPECT_TRUE(layers->isVisible());
+        EXPECT_FALSE(introShown());
+    }
+    program.stop();
+}
+
+TEST(LayersIntroX11, TheFirstPaneOpeningShowsTheIntroductionOnce) {
+    programX11::expectSessionPasses(
+        "LayersIntroX11Session.TheFirstPaneOpeningShowsTheIntroductionOnce",
+        "LAYERS_INTRO_SESSION");
+}
