@@ -26,7 +26,9 @@ void setHueSaturationLightness(ColorAdjustParm& parm, float hue, float saturatio
     parm.setHueSaturationLightness(huePair, saturationPair, lightnessPair);
 }
 
-ColorAdjustParm adjustmentFor(int32_t kind, float p0, float p1, float p2, float p3) {
+} // namespace
+
+ColorAdjustParm imageColorAdjustment(int32_t kind, float p0, float p1, float p2, float p3) {
     ColorAdjustParm parm;
     switch (kind) {
     case kImageColorBrightnessContrast:
@@ -65,8 +67,6 @@ ColorAdjustParm adjustmentFor(int32_t kind, float p0, float p1, float p2, float 
     return parm;
 }
 
-} // namespace
-
 TpAdjustColorCommand::TpAdjustColorCommand(ktUndo::Group* group)
     : ktUndo::Command(group, nullptr) {}
 
@@ -87,7 +87,7 @@ bool adjustImageColor(int32_t kind, float p0, float p1, float p2, float p3) {
     const int32_t stack = paint.getCurrentStackHandle();
     const int32_t layer =
         paint.getLayerHandle(paint.getCurrentLayerIndex(PaintManager::kCurrent), stack);
-    const ColorAdjustParm parm = adjustmentFor(kind, p0, p1, p2, p3);
+    const ColorAdjustParm parm = imageColorAdjustment(kind, p0, p1, p2, p3);
     // The layer's record joins the open group through the undo callback.
     paint.applyColorAdjustment(layer, stack, &parm);
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class ColorAdjustParm;
+
 /// The application's part of an image colour adjustment: it changes
 /// nothing itself (the layer's pixels come back through the paint-core
 /// command of the same group) but names the step in the group "AdjustColor".
@@ -40,3 +42,7 @@ enum TpImageColorKind : int32_t {
 ///   - grayscale and invert take no values.
 /// False without an undo manager (nothing changes).
 bool adjustImageColor(int32_t kind, float p0, float p1, float p2, float p3);
+
+/// The paint core's parameters of `adjustImageColor` for the same values:
+/// what a live preview passes so that it shows what the step will do.
+ColorAdjustParm imageColorAdjustment(int32_t kind, float p0, float p1, float p2, float p3);

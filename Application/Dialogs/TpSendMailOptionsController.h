@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 
 class TpSketchDocument;
 class TpSketchWindowController;

@@ -208,3 +208,27 @@ private:
     const char16_t* metaParameterNames_[3] = {nullptr, nullptr, nullptr};
     ktString::IString metaParameterLabels_[3];
 };
+
+// The program's editor: made on first use and kept until
+// `destroyBrushEditor`. The window side defines them.
+
+/// A new editor of this platform over the live port; null when memory runs
+/// out. The caller owns it.
+TpBrushEditorController* createBrushEditorController();
+/// The editor, made on first use over the main window and loaded from the
+/// current brush; null when it cannot be made.
+TpBrushEditorController* getBrushEditorController();
+/// The editor when it was made, else null.
+TpBrushEditorController* existingBrushEditorController();
+/// Shows the editor (made over `parent`, an HWND, on first use; the main
+/// window when null) with the current brush loaded.
+void showBrushEditor(void* parent);
+/// Hides it (capture ends); the brush pane shows in its place.
+void hideBrushEditor();
+bool isBrushEditorShown();
+void destroyBrushEditor();
+/// After a brush change: an open capture is cancelled and the editor
+/// reloads the current brush.
+void refreshBrushEditor();
+/// The brush tool finished a capture from the canvas.
+void brushCaptureFinished();

@@ -162,6 +162,8 @@ void TpModelessDialogManager::restoreDialogs() {
     }
     if (isNuvexLibraryVisible())
         show(gShows.nuvexLibrary);
+    if (isColorEditorVisible())
+        show(gShows.colorEditor);
 }
 
 void TpModelessDialogManager::onPreferencesReset(int32_t kinds) {

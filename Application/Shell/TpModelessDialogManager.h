@@ -34,6 +34,7 @@ public:
         void (*toolPalette)() = nullptr;
         void (*toolPane)() = nullptr;
         void (*nuvexLibrary)() = nullptr;
+        void (*colorEditor)() = nullptr;
     };
     static void setDialogShows(const DialogShows& shows);
     /// The calls set so far, so that each subsystem fills in its own.
@@ -52,7 +53,7 @@ public:
 
     /// Shows the dialogs whose visibility preference is true: brush editor,
     /// layer pane and/or layers editor, brush palette and/or brush pane,
-    /// tool palette and/or tool pane, marker-colour library.
+    /// tool palette and/or tool pane, marker-colour library, colour editor.
     void restoreDialogs();
 
     /// Resets the groups whose flag bit (or bit 16) is set.

@@ -28,6 +28,9 @@ constexpr BuiltInLink kLinks[] = {
     {u"update", u"https://update.quillmere.invalid/revision.txt"},
     {u"updateCheck", u"https://update.quillmere.invalid/update.xml"},
     {u"updateCheckTest", u"https://update-test.quillmere.invalid/update.xml"},
+    {u"notificationService", u"https://notifications.quillmere.invalid/"},
+    {u"notificationServiceBeta", u"https://notifications-beta.quillmere.invalid/"},
+    {u"notificationServiceAlpha", u"https://notifications-alpha.quillmere.invalid/"},
 };
 
 // A page from the settings file must be a web address: anything else

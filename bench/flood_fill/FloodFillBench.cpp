@@ -1,6 +1,7 @@
 // Flood fills of a 4096 x 4096 layer of seeded noise: three quarters of the
 // pixels one colour, the rest that colour moved by up to 10 in each channel,
-// so that both tolerances fill most of the layer. At tolerance 0 and 0.1:
+// so that both tolerances fill most of the layer; and of a uniform layer of
+// that colour (the whole layer filled). At tolerance 0 and 0.1:
 //   ours        SketchFloodFillOperation fill + applyFill (the soft edge, or
 //               the basic fill it falls back to on a ragged mask)
 //   plain       FloodFillOperation, the exact span fill, on the same image
@@ -48,7 +49,8 @@ std::vector<uint32_t> noise() {
 }
 
 struct Scene {
-    Scene() : pixels(noise()) {
+    explicit Scene(bool uniform)
+        : pixels(uniform ? std::vector<uint32_t>(kPixels, kBase) : noise()) {
         SmartImageCache::instance()->setMaxSize(SmartImageCache::kMaxCacheBytes);
         layer = ilImageRef(new ilSmartImage(zeroPixelRGBA));
         layer->writeRegion(0, 0, 0, kSide, kSide, 1, pixels.data(), 0, 0, 0, kSide, kSide, 1,
@@ -56,8 +58,12 @@ struct Scene {
         magick = makeMagickFillScene(pixels.data(), kSide, kSide);
     }
 
-    static Scene& get() {
-        static Scene* scene = new Scene;
+    static Scene& get(bool uniform) {
+        static Scene* noisy = nullptr;
+        static Scene* flat = nullptr;
+        Scene*& scene = uniform ? flat : noisy;
+        if (!scene)
+            scene = new Scene(uniform);
         return *scene;
     }
 
@@ -73,7 +79,7 @@ double since(Clock::time_point t0) {
 }
 
 void Fill(benchmark::State& state) {
-    Scene& s = Scene::get();
+    Scene& s = Scene::get(state.range(1) != 0);
     const float tolerance = float(state.range(0)) / 10.0f;
     const ImageBox canvas(0, 0, 0, kSide, kSide, 1);
     const ktColor red(1, 0, 0, 1);
@@ -90,8 +96,7 @@ void Fill(benchmark::State& state) {
         {
             ilImageRef target(new ilSmartImage(s.layer.get()));
             const auto t0 = Clock::now();
-            FloodFillOperation fill(s.layer.get(), target.get(), 0, 0, tolerance,
-                                    red.toRGBA32());
+            FloodFillOperation fill(s.layer.get(), target.get(), 0, 0, tolerance, red.toRGBA32());
             fill.fill(kSide / 2, kSide / 2, 0, 0, kSide - 1, kSide - 1, false);
             plain += since(t0);
         }
@@ -108,6 +113,13 @@ void Fill(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(Fill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(Fill)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->ArgNames({"tolerance", "uniform"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 BENCHMARK_MAIN();

@@ -33,6 +33,8 @@ constexpr int32_t kClear = 33019;
 constexpr int32_t kSelectAll = 33021;
 constexpr int32_t kDeselect = 33022;
 constexpr int32_t kPreferences = 33023;
+constexpr int32_t kStylusResponsiveness = 33024;
+constexpr int32_t kSteadyStrokeSettings = 33025;
 
 // Image.
 constexpr int32_t kCropToSelection = 33030;
@@ -61,6 +63,9 @@ constexpr int32_t kColorPuck = 33050;
 constexpr int32_t kBrushPuck = 33051;
 constexpr int32_t kDefaultLayout = 33052;
 constexpr int32_t kShowLagoonHotspots = 33053;
+/// Shows or hides the colour editor window (recorded as "DisplayEditors").
+constexpr int32_t kColorEditor = 33054;
+constexpr int32_t kBrushProperties = 33055;
 
 // Recording (shown only with "KLV_ACTION" set).
 constexpr int32_t kRecord = 33060;

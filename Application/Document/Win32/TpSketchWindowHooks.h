@@ -36,10 +36,17 @@ struct TpSketchWindowHooks {
     bool (*saveOptions)(const char16_t* formatName) = nullptr;
     /// The preferences dialog at its start page.
     void (*showPreferences)(int32_t startPage) = nullptr;
+    /// The pen's "Stylus Responsiveness" and "Steady Stroke" dialogs.
+    void (*showPenPressure)() = nullptr;
+    void (*showSteadyStroke)() = nullptr;
     void (*toggleColorPuck)() = nullptr;
     bool (*isColorPuckShown)() = nullptr;
     void (*toggleBrushPuck)() = nullptr;
     bool (*isBrushPuckShown)() = nullptr;
+    /// The floating "Brush Properties" editor: showing or hiding it, and
+    /// whether it shows.
+    void (*toggleBrushEditor)() = nullptr;
+    bool (*isBrushEditorShown)() = nullptr;
     /// The lagoon's hot spots: whether they show, and showing them or not.
     bool (*lagoonHotSpotsShown)() = nullptr;
     /// Puts the panes and palettes back where they start (the layout's

@@ -1,6 +1,7 @@
 #include "Application/Document/Win32/TpWin32SketchWindow.h"
 
 #include "Application/Actions/TpActionHooks.h"
+#include "Application/Actions/TpDisplayEditorsAction.h"
 #include "Application/Actions/TpFileActions.h"
 #include "Application/Actions/TpRedoAction.h"
 #include "Application/Actions/TpUndoAction.h"
@@ -322,9 +323,17 @@ void TpWin32SketchWindow::onInitMenu(HMENU menu) {
     for (int32_t adjustment : {ids::kBrightnessContrast, ids::kHueSaturation, ids::kColorBalance})
         enable(menu, UINT(adjustment), commands.showAdjustment != nullptr);
     enable(menu, ids::kPreferences, hooks.showPreferences != nullptr);
+    enable(menu, ids::kStylusResponsiveness, hooks.showPenPressure != nullptr);
+    enable(menu, ids::kSteadyStrokeSettings, hooks.showSteadyStroke != nullptr);
     enable(menu, ids::kColorPuck, hooks.toggleColorPuck != nullptr);
     enable(menu, ids::kBrushPuck, hooks.toggleBrushPuck != nullptr);
+    enable(menu, ids::kBrushProperties, hooks.toggleBrushEditor != nullptr);
     enable(menu, ids::kDefaultLayout, hooks.resetLayout != nullptr);
+    const TpActionHooks& actionsHooks = actionHooks();
+    enable(menu, ids::kColorEditor,
+           actionsHooks.hasEditor && actionsHooks.hasEditor(TpEditorWindow::ColorEditor));
+    check(menu, ids::kColorEditor,
+          actionsHooks.isEditorShown && actionsHooks.isEditorShown(TpEditorWindow::ColorEditor));
     enable(menu, ids::kShowLagoonHotspots,
            hooks.setLagoonHotSpotsShown != nullptr && hooks.lagoonHotSpotsShown != nullptr);
     enable(menu, ids::kPageSetup, hooks.pageSetup != nullptr);
@@ -337,6 +346,7 @@ void TpWin32SketchWindow::onInitMenu(HMENU menu) {
     check(menu, ids::kSymmetryY, TpSketchMenuCommands::isSymmetryYOn());
     check(menu, ids::kColorPuck, hooks.isColorPuckShown && hooks.isColorPuckShown());
     check(menu, ids::kBrushPuck, hooks.isBrushPuckShown && hooks.isBrushPuckShown());
+    check(menu, ids::kBrushProperties, hooks.isBrushEditorShown && hooks.isBrushEditorShown());
     check(menu, ids::kShowLagoonHotspots, hooks.lagoonHotSpotsShown && hooks.lagoonHotSpotsShown());
     const ktActionManager* actions = ktActionManager::existing();
     const bool recording = actions && actions->isRecording();
@@ -384,6 +394,15 @@ void TpWin32SketchWindow::runHookedCommand(int32_t id) {
         break;
     case ids::kBrushPuck:
         run(hooks.toggleBrushPuck);
+        break;
+    case ids::kStylusResponsiveness:
+        run(hooks.showPenPressure);
+        break;
+    case ids::kSteadyStrokeSettings:
+        run(hooks.showSteadyStroke);
+        break;
+    case ids::kBrushProperties:
+        run(hooks.toggleBrushEditor);
         break;
     case ids::kPreferences:
         if (hooks.showPreferences)
@@ -559,6 +578,10 @@ void TpWin32SketchWindow::onCommand(int32_t id, int32_t) {
     case ids::kDefaultLayout:
         if (sketchWindowHooks().resetLayout)
             sketchWindowHooks().resetLayout();
+        break;
+    case ids::kColorEditor:
+        // Through the action, so that a recording shows and hides it too.
+        ktActionManager::instance().perform(new TpDisplayEditorsAction(4), true);
         break;
     // Recording.
     case ids::kRecord:

@@ -47,6 +47,26 @@ struct TpBrushLibraryHooks {
     /// The marking menus read their brush commands again (after a reset).
     void (*reloadMarkingMenuBrushes)() = nullptr;
 
+    // What the brush palette asks of the windows above it.
+    /// Runs the new brush dialog: true when confirmed, with whether the
+    /// brush is based on the current one, the kind of a new brush, or a
+    /// brush file to import. Empty: the dialog is not there and a new brush
+    /// is never made.
+    bool (*runNewBrushDialog)(bool& basedOnCurrent, int32_t& brushKind,
+                              ktString::IString& brushFile) = nullptr;
+    /// Asks for a brush set's name near the screen point: true when
+    /// confirmed, with the name typed. Empty: renaming is refused.
+    bool (*editBrushSetName)(TpBrushPaletteController& palette, ktString::IString& name, int32_t x,
+                             int32_t y) = nullptr;
+    /// The brush resize pad and the brush properties window.
+    bool (*isBrushResizePadShown)() = nullptr;
+    void (*toggleBrushResizePad)() = nullptr;
+    bool (*isBrushEditorShown)() = nullptr;
+    void (*showBrushEditor)(bool show) = nullptr;
+    /// Shows or hides the brush views (the action "DisplayEditors" for the
+    /// brushes).
+    void (*toggleBrushViews)() = nullptr;
+
     /// A stroke painter for pixelWidth x pixelHeight into the layer stack,
     /// owned by the caller.
     TpBrushStrokePainter* (*makeStrokePainter)(int32_t pixelWidth, int32_t pixelHeight,

@@ -8,6 +8,7 @@
 #include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Components/Base/OS/ktMessageBox.h"
+#include "Components/Base/Values/ktUserPreference.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ void tellImportFailed() {
 
 } // namespace
 
-TpBrushPaletteController::TpBrushPaletteController() {
+TpBrushPaletteController::TpBrushPaletteController()
+    : columnCount_(&userPreferenceInt(u"Brush Palette Width", 3)) {
     addPreferenceResetHandler(this);
     currentBrushId_ = ::currentBrushId();
     currentSet_ = paletteLibrary().groupIndexOf(currentBrushId_);
@@ -98,6 +100,105 @@ bool TpBrushPaletteController::ensureEditableSet(int32_t& index) {
     if (!library.insertGroup(u"", index, false))
         return false;
     ++index;
+    return true;
+}
+
+bool TpBrushPaletteController::collapseOtherSets(int32_t index) {
+    if (!userPreferenceBool(u"AutoCollapse", false))
+        return false;
+    TpBrushPresetLibrary& library = paletteLibrary();
+    bool changed = false;
+    for (int32_t i = 0; i < library.groupCount(); ++i)
+        if (i != index && !library.isCollapsed(i))
+            changed = library.setCollapsed(i, true) || changed;
+    return changed;
+}
+
+void TpBrushPaletteController::toggleBrushViews() {
+    if (auto toggle = brushLibraryHooks().toggleBrushViews)
+        toggle();
+}
+
+void TpBrushPaletteController::dropBrush(int32_t targetId, int32_t targetSet) {
+    TpBrushPresetLibrary& library = paletteLibrary();
+    int32_t toSet = targetSet;
+    if (targetSet == currentSet_) {
+        if (targetId == currentBrushId_)
+            return;
+        toSet = -1;
+    }
+    if (!isCurrentBrushMovable() || !library.movePreset(currentBrushId_, toSet, targetId))
+        return;
+    const int32_t reselect =
+        library.hasPreset(currentBrushId_) ? currentBrushId_ : ::currentBrushId();
+    currentBrushId_ = targetId;
+    currentSet_ = targetSet;
+    refreshView(true);
+    performBrushChange(reselect);
+}
+
+bool TpBrushPaletteController::newBrush() {
+    auto dialog = brushLibraryHooks().runNewBrushDialog;
+    bool basedOnCurrent = true;
+    int32_t kind = -1;
+    ktString::IString file;
+    if (!dialog || !dialog(basedOnCurrent, kind, file))
+        return true;
+    TpBrushPresetLibrary& library = paletteLibrary();
+    int32_t made = 0;
+    bool madeOne = false;
+    int32_t newSet = -1;
+    if (file.isEmpty()) {
+        int32_t target = currentSet_;
+        if (!ensureEditableSet(target))
+            return false;
+        if (basedOnCurrent) {
+            const int32_t source =
+                library.hasPreset(currentBrushId_) ? currentBrushId_ : ::currentBrushId();
+            madeOne = library.copyPresetTo(source, made, target, -1, false, false);
+        } else {
+            madeOne = library.addDiyPreset(target, kind, made);
+        }
+        newSet = target;
+    } else {
+        const int32_t set = currentSet_ < 0 ? -1 : currentSet_;
+        madeOne = library.importIntoGroup(file, set);
+        if (!madeOne)
+            tellImportFailed();
+    }
+    if (!madeOne)
+        return true;
+    currentBrushId_ = made;
+    performBrushChange(made);
+    if (newSet >= 0)
+        currentSet_ = newSet;
+    (void)library.setCollapsed(currentSet_, false);
+    (void)collapseOtherSets(currentSet_);
+    refreshView(true);
+    return true;
+}
+
+bool TpBrushPaletteController::renameBrushSet() {
+    TpBrushPresetLibrary& library = paletteLibrary();
+    if (!library.isGroupIndex(currentSet_))
+        return true;
+    int32_t x = 0;
+    int32_t y = 0;
+    menuAnchor(x, y);
+    ktString::IString name = library.groupName(currentSet_);
+    auto edit = brushLibraryHooks().editBrushSetName;
+    for (;;) {
+        if (!edit || !edit(*this, name, x, y))
+            return false;
+        name.trimLeft();
+        name.trimRight();
+        if (!name.isEmpty())
+            break;
+        tellPalette(u"The brush set name is already used or empty. Please rename it.", u"");
+    }
+    if (!library.renameGroup(currentSet_, name))
+        return false;
+    refreshView(true);
     return true;
 }
 
@@ -176,6 +277,10 @@ bool TpBrushPaletteController::exportBrushSet() {
 
 bool TpBrushPaletteController::runCommand(int32_t command) {
     switch (command) {
+    case kNewBrush:
+        return newBrush();
+    case kRenameBrushSet:
+        return renameBrushSet();
     case kDeleteBrush:
         return deleteBrush();
     case kCopyBrush:

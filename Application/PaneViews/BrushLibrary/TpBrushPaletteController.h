@@ -69,12 +69,22 @@ public:
     virtual bool isBrushMovable(int32_t id);
     virtual bool isCurrentBrushMovable();
 
+    /// Moves the current brush onto the place of the target brush, into
+    /// the target set when it is another; then the current brush is chosen
+    /// again (the applied brush when the move lost it).
+    virtual void dropBrush(int32_t targetId, int32_t targetSet);
+
     // Commands; each answers whether it was carried out (or refused in a
     // way that needs no further message).
+    /// Asks the new brush dialog for a brush based on the current one, of a
+    /// kind, or from a file, and makes it the current brush.
+    virtual bool newBrush();
     virtual bool deleteBrush();
     virtual bool copyBrush();
     virtual bool newBrushSet();
     virtual bool deleteBrushSet();
+    /// Asks for a new name of the current set until one is not blank.
+    virtual bool renameBrushSet();
     virtual bool importBrushSet();
     virtual bool exportBrushSet();
     /// Runs the command of the group marking menu; false for another id.
@@ -91,6 +101,14 @@ public:
     virtual bool canNewBrush();
     /// Whether the command of the group marking menu may run now.
     bool canRunCommand(int32_t command);
+
+    /// Columns of the brush palette (the user's "Brush Palette Width").
+    int32_t columnCount() const { return *columnCount_; }
+    /// With "AutoCollapse" on, every set but the index is folded; whether
+    /// the library changed.
+    bool collapseOtherSets(int32_t index);
+    /// Shows or hides the brush views.
+    static void toggleBrushViews();
 
     /// The library's set index (a negative one is -1).
     void setCurrentSet(int32_t index) { currentSet_ = index < 0 ? -1 : index; }
@@ -118,6 +136,7 @@ protected:
     void* viewObject_ = nullptr;
 
 private:
+    int32_t* columnCount_;
     int32_t currentBrushId_ = 0;
     int32_t currentSet_ = -1;
 };

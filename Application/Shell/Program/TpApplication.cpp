@@ -1,7 +1,11 @@
 #include "Application/Shell/Program/TpApplication.h"
+#include "Application/Online/TpNotificationPaneController.h"
 #include "Application/Shell/Program/TpProgramHooks.h"
 
 #include "Application/Dialogs/TpPaintCoreInfoController.h"
+#include "Application/Dialogs/TpPenPressureController.h"
+#include "Application/Dialogs/TpSplashController.h"
+#include "Application/Dialogs/TpSteadyStrokeController.h"
 #include "Application/Document/TpSketchMenuCommands.h"
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Document/Win32/TpWinSketchViewController.h"
@@ -228,6 +232,11 @@ bool TpApplication::run() {
     commandHandler_->newDocument();
     if (options.hasTestRecording())
         return TpStartupOptions::instance().runTestRecording();
+    // The start-up splash, over the main window; a run without a window
+    // (headless) goes on at once.
+    if (auto* platform = dynamic_cast<TpWinSketchWindowController*>(windowController_.get());
+        options.splash && platform && platform->mainWindow())
+        (void)showSplash(windowController_.get(), {TpSplashController::kStartupPage});
 
     if (!fileToOpen_.isEmpty()) {
         const IString path = fileToOpen_;
@@ -236,8 +245,10 @@ bool TpApplication::run() {
     }
     TpModelessDialogManager::instance().restoreDialogs();
     startTouchDevices();
-    // FIXME: the brush library's interface reset and the notifications come
-    // with their subsystems.
+    // An active notification is shown before the user's work starts; the
+    // run's check for a new one follows.
+    (void)TpNotificationPaneController::start(&lock_);
+    // FIXME: the brush library's interface reset comes with its subsystem.
     return true;
 }
 
@@ -283,8 +294,11 @@ void TpApplication::shutdown() {
             TpSketchToolManager::instance().resetCurrentTool();
         if (TpMailManager* mail = TpMailManager::instance())
             mail->removeTemporaryFolder();
-        // The diagnostic window goes before the main window that owns it.
+        // The diagnostic window and the pen dialogs go before the main
+        // window that owns them.
         closePaintCoreInfo();
+        deletePenPressureDialog();
+        deleteSteadyStrokeDialog();
         releaseToolkitHost();
         // The touch screen's device filters the canvas window's messages:
         // it goes before the window.
@@ -296,9 +310,11 @@ void TpApplication::shutdown() {
         }
     }
     unloadPointerApi();
-    // The update check's thread ends before the lock it shares goes.
+    // The update check's and the notifications' threads end before the
+    // lock they share goes.
     if (TpAutoUpdate* update = TpAutoUpdate::existing())
         update->stopChecks();
+    TpNotificationPaneController::stop();
     TpAutoUpdate::setPreferencesLock(nullptr);
     delete this;
 }

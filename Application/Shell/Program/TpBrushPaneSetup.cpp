@@ -35,7 +35,7 @@ void showOrRefreshBrushPane(bool attachToSketchWindow, bool /*keepEditor*/) {
 void installBrushPane() {
     if (!TpModelessDialogManager::isPaneUIEnabled())
         return;
-    TpModelessDialogManager::DialogShows shows;
+    TpModelessDialogManager::DialogShows shows = TpModelessDialogManager::dialogShows();
     shows.brushPane = [] { (void)getBrushPaneController().show(); };
     TpModelessDialogManager::setDialogShows(shows);
 

@@ -1,6 +1,8 @@
 #include "Application/Shell/Program/TpProgramHooks.h"
 
+#include "Application/Shell/Program/TpBrushEditorSetup.h"
 #include "Application/Shell/Program/TpBrushPaneSetup.h"
+#include "Application/Shell/Program/TpColorEditorSetup.h"
 #include "Application/Shell/Program/TpBrushResizeSetup.h"
 #include "Application/Shell/Program/TpThreadedJobSetup.h"
 #include "Application/Shell/Program/TpLagoonSetup.h"
@@ -29,6 +31,9 @@
 #include "Application/Dialogs/TpPaintCoreInfoController.h"
 #include "Application/Dialogs/TpSaveOptionController.h"
 #include "Application/Dialogs/TpSendMailOptionsController.h"
+#include "Application/Dialogs/TpPenPressureController.h"
+#include "Application/Dialogs/TpSteadyStrokeController.h"
+#include "Application/Dialogs/Win32/TpWinImageColorController.h"
 #include <memory>
 #include "Application/Document/Win32/TpWin32SketchView.h"
 #include "Application/Document/Win32/TpWinSketchViewController.h"
@@ -49,7 +54,9 @@
 #include "Application/Shell/Win32/TpWinPrintManager.h"
 #include "Application/Shell/Win32/TpWinUpdateMonitor.h"
 #include "Application/Shell/Win32/TpWinWeb.h"
+#include "Application/Online/TpNotificationPaneController.h"
 #include "Application/Online/TpThreadedTaskCheckUpdate.h"
+#include "Application/Overlays/MarkingMenu/TpMMHooks.h"
 #include "Application/Panes/TpPaneMgr.h"
 #include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Shell/Program/TpApplication.h"
@@ -510,6 +517,7 @@ void fillToolServices(TpToolServices& services) {
     };
     menu.showCanvasSize = TpSizeDialogCommands::runCanvasSize;
     menu.showImageSize = TpSizeDialogCommands::runImageSize;
+    menu.showAdjustment = runImageColorCommand;
 }
 
 // The brush's rope and outline rings are drawn like the program's other
@@ -610,6 +618,7 @@ void installProgramHooks() {
             (void)TpSketchToolManager::instance().resumeAfterUndo();
     };
     hooks.windowController = &windowController;
+    hooks.refreshPenPressureDialog = &refreshPenPressureDialog;
     hooks.resizeCanvasDisplay = &resizeCanvasDisplay;
     hooks.isCurrentLayerEditable = &isCurrentLayerEditable;
     hooks.flattenLayeredFile = &flattenLayeredFile;
@@ -726,7 +735,12 @@ void installProgramHooks() {
     installBrushPane();
     installLayerPane();
     installToolPane();
+    // After the panes, whose set-up replaces the editor and dialog tables
+    // that this one extends.
+    installColorEditor();
+    installBrushEditor();
     installScrollPickFillHooks();
+    markingMenuHooks().showNotificationPane = [] { (void)getNotificationPane()->show(); };
     paintHostHooks().ensureToolManager = [] { (void)TpSketchToolManager::instance(); };
 
     TpLocaleManager::setPreferencesWriter(&writeApplicationPreferences);
@@ -747,6 +761,8 @@ void installProgramHooks() {
     window.sendMail = &sendMail;
     window.saveOptions = &askSaveOptions;
     window.showPaintCoreInfo = &showPaintCoreWindow;
+    window.showPenPressure = [] { showPenPressureDialog(TpSketchWindowController::current()); };
+    window.showSteadyStroke = [] { showSteadyStrokeDialog(TpSketchWindowController::current()); };
     window.print = &printDocument;
     window.pageSetup = &pageSetup;
     window.showAbout = &showAboutBox;
@@ -793,6 +809,7 @@ void attachToolkitHost() {
 }
 
 void releaseToolkitHost() {
+    releaseBrushEditor();
     // The panes end their native windows, and the controls inside them,
     // while the frame that owns those windows still lives.
     getPaneManager()->destroyAllPanes();

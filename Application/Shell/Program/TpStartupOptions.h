@@ -50,6 +50,9 @@ public:
     int32_t windowWidth = kDefaultWidth;
     float playbackSpeed = 1.0f;
     int32_t loopCount = 1;
+    /// Whether a start with a window (no test recording) shows the
+    /// start-up splash; tests that drive the window turn it off.
+    bool splash = true;
 
     int32_t exitStatus = ExitOk;
 };

@@ -1,6 +1,8 @@
 #include "Application/Shell/Program/TpToolPaneSetup.h"
 
 #include "Application/Actions/TpActionHooks.h"
+#include "Application/Dialogs/TpSteadyStrokeController.h"
+#include "Application/Document/TpSketchWindowController.h"
 #include "Application/Document/TpSketchMenuCommands.h"
 #include "Application/Overlays/Lagoon/TpCanvasMessage.h"
 #include "Application/Overlays/MarkingMenu/TpMM.h"
@@ -49,6 +51,9 @@ void installToolPane() {
     pane.executeCommand = &TpMM::executeCommandOfTool;
     pane.symmetryX = &TpSketchMenuCommands::isSymmetryXOn;
     pane.symmetryY = &TpSketchMenuCommands::isSymmetryYOn;
+    pane.showSteadyStrokeDialog = [] {
+        showSteadyStrokeDialog(TpSketchWindowController::current());
+    };
 
     // A new or opened document makes a stack, whose layers-changed report
     // is the moment to follow that document's undo state.

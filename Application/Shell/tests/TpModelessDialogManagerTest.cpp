@@ -29,11 +29,11 @@ struct IntDefault {
 constexpr ktIntPoint kNone(32767, 32767);
 
 const PointDefault kPoints[] = {
-    {u"Brush Editor Position", kNone},    {u"Brush Palette Position", kNone},
-    {u"Brush Palette Size", kNone},       {u"Color Editor Position", kNone},
-    {u"Color Editor Size", kNone},        {u"Color Editor Palette Size", ktIntPoint(0, 180)},
-    {u"Nuvex Library Position", kNone},   {u"Tool Palette Position", kNone},
-    {u"Layers Editor Position", kNone},   {u"Image Color Editor Position", kNone},
+    {u"Brush Editor Position", kNone},   {u"Brush Palette Position", kNone},
+    {u"Brush Palette Size", kNone},      {u"Color Editor Position", kNone},
+    {u"Color Editor Size", kNone},       {u"Color Editor Palette Size", ktIntPoint(0, 180)},
+    {u"Nuvex Library Position", kNone},  {u"Tool Palette Position", kNone},
+    {u"Layers Editor Position", kNone},  {u"Image Color Editor Position", kNone},
     {u"Image Color Editor Size", kNone},
 };
 const BoolDefault kBools[] = {
@@ -112,6 +112,7 @@ TpModelessDialogManager::DialogShows recordingShows() {
     shows.toolPalette = [] { gShown.push_back("tool palette"); };
     shows.toolPane = [] { gShown.push_back("tool pane"); };
     shows.nuvexLibrary = [] { gShown.push_back("nuvex library"); };
+    shows.colorEditor = [] { gShown.push_back("color editor"); };
     return shows;
 }
 
@@ -147,7 +148,7 @@ TEST(TpModelessDialogManager, ResetTouchesOnlyTheGroupsOfItsFlags) {
         bool brush, colour, general;
     };
     const Case cases[] = {
-        {1, true, false, false}, {2, false, true, false},  {8, false, false, true},
+        {1, true, false, false},  {2, false, true, false}, {8, false, false, true},
         {4, false, false, false}, {15, true, true, true},  {16, true, true, true},
         {3, true, true, false},
     };
@@ -175,14 +176,22 @@ TEST(TpModelessDialogManager, RestoreShowsTheVisibleDialogsOfTheInterfacesInUse)
         std::vector<std::string> shown;
     };
     const Case cases[] = {
-        {"pane interface", nullptr, nullptr,
-         {"brush editor", "layer pane", "brush pane", "tool pane", "nuvex library"}},
-        {"palette interface", "1", "1",
-         {"brush editor", "layers editor", "brush palette", "tool palette", "nuvex library"}},
-        {"both", nullptr, "",
+        {"pane interface",
+         nullptr,
+         nullptr,
+         {"brush editor", "layer pane", "brush pane", "tool pane", "nuvex library",
+          "color editor"}},
+        {"palette interface",
+         "1",
+         "1",
+         {"brush editor", "layers editor", "brush palette", "tool palette", "nuvex library",
+          "color editor"}},
+        {"both",
+         nullptr,
+         "",
          {"brush editor", "layer pane", "layers editor", "brush palette", "brush pane",
-          "tool palette", "tool pane", "nuvex library"}},
-        {"neither", "", nullptr, {"brush editor", "nuvex library"}},
+          "tool palette", "tool pane", "nuvex library", "color editor"}},
+        {"neither", "", nullptr, {"brush editor", "nuvex library", "color editor"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,6 +203,7 @@ TEST(TpModelessDialogManager, RestoreShowsTheVisibleDialogsOfTheInterfacesInUse)
         m.setBrushPaletteVisible(true);
         m.setToolPaletteVisible(true);
         m.setNuvexLibraryVisible(true);
+        m.setColorEditorVisible(true);
         gShown.clear();
         m.restoreDialogs();
         EXPECT_EQ(gShown, c.shown);

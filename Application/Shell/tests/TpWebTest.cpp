@@ -39,9 +39,19 @@ std::string writeLinks(const std::string& name, const std::string& body) {
 TEST(TpWeb, EachKeyHasItsPageAndOtherKeysTheHomePage) {
     RecordingWeb web;
     const std::string home = IString(TpWeb::kHomePage).asUTF8();
-    const char16_t* ownKeys[] = {u"design", u"area", u"news", u"about nuvex", u"ask questions",
-                                 u"beta", u"application help document", u"update",
-                                 u"updateCheck", u"updateCheckTest"};
+    const char16_t* ownKeys[] = {u"design",
+                                 u"area",
+                                 u"news",
+                                 u"about nuvex",
+                                 u"ask questions",
+                                 u"beta",
+                                 u"application help document",
+                                 u"update",
+                                 u"updateCheck",
+                                 u"updateCheckTest",
+                                 u"notificationService",
+                                 u"notificationServiceBeta",
+                                 u"notificationServiceAlpha"};
     std::vector<std::string> pages;
     for (const char16_t* key : ownKeys) {
         SCOPED_TRACE(IString(key).asUTF8());
@@ -89,8 +99,8 @@ TEST(TpWeb, SettingsFileGivesPagesOfWebAddressesOnly) {
     EXPECT_EQ(link(web, u"news"), "https://news.example.org/q");
     EXPECT_EQ(link(web, u"update"), "http://up.example.org/u.xml");
     EXPECT_EQ(link(web, u"support"), "https://home.example.org/");
-    EXPECT_EQ(link(web, u"beta"), builtInBeta);  // not a web address
-    EXPECT_EQ(link(web, u"area"), builtInArea);  // not a text
+    EXPECT_EQ(link(web, u"beta"), builtInBeta); // not a web address
+    EXPECT_EQ(link(web, u"area"), builtInArea); // not a text
     EXPECT_EQ(link(web, u"News"), "https://home.example.org/");
 
     // A folder without the file: the built-in pages again.

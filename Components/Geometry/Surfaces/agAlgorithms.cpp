@@ -7,6 +7,8 @@
 #include "Components/Geometry/Projection/agSrfAnalytic.h"
 #include "Components/Geometry/Projection/agSrfPointUv.h"
 #include "Components/Geometry/Projection/agSrfKnotRegular.h"
+#include "Components/Geometry/Surfaces/agFit.h"
+#include "Components/Geometry/Surfaces/agFitSurfaces.h"
 #include "Components/Geometry/Surfaces/agPointLists.h"
 #include "Components/Geometry/Surfaces/agSrfBuild.h"
 #include "Components/Geometry/Surfaces/agSrfCut.h"
@@ -214,4 +216,6 @@ void ag_algorithms_register_services() {
     s.prtree_free = ag_prtree_free_service;
     s.srf_point_uv = ag_srf_point_uv_service;
     s.bezier_srf_point_on = algBezierPointOn;
+    s.spline_fit_points = ag_spline_fit_points_service;
+    s.iso_count = ag_get_iso_count;
 }

@@ -4,6 +4,7 @@
 #include "Components/PaintCore/Manager/PaintManager.h"
 
 #include <cmath>
+#include <vector>
 
 #include "Components/Base/Utility/ktUtilTaskProgress.h"
 #include "Components/PaintCore/Layers/Layer.h"
@@ -101,13 +102,16 @@ void PaintManager::previewColorAdjustment(ilImage* image, const ColorAdjustParm*
     if (!image || image->getWidth() < 1 || image->getHeight() < 1)
         return;
     const int32_t w = image->getWidth(), h = image->getHeight();
-    ResourceRef<PaintOps> ops(new PaintOps(image, 1));
     ilImageRef adjusted(new ilColorAdjustImg(ilSize(w, h, 1, image->getChannels()),
                                              DataType::UChar, DimensionOrder::Interleaved));
     (void)adjusted->copyRegionFrom(0, 0, 0, w, h, 1, image, 0, 0, 0, nullptr, true);
     static_cast<ilColorAdjustImg*>(adjusted.get())->apply(adjustment, nullptr);
-    ops->setBlendFunc(Pixel::kBlendOne, Pixel::kBlendZero);
-    (void)ops->rect_copy(0, 0, w, h, adjusted.get(), 0, 0, nullptr, 1.0f, 1.0f);
+    // The adjusted pixels exist only through the adjusting image's region
+    // reads (a plain copy of its store would give the input back): read
+    // them out, then write them over the image.
+    std::vector<uint8_t> pixels(size_t(w) * size_t(h) * size_t(image->getChannels()));
+    (void)adjusted->readRegion(0, 0, 0, w, h, 1, pixels.data(), 0, 0, 0, w, h, 1, nullptr);
+    (void)image->writeRegion(0, 0, 0, w, h, 1, pixels.data(), 0, 0, 0, w, h, 1, nullptr);
 }
 
 // ---------------------------------------------------------------------------

@@ -22,8 +22,7 @@ ilImageRef newEmptyMask() {
 }
 
 /// The source box through the blend functions into the same box of target.
-void blendBox(ilImage* target, ilImage* source, const ImageBox& box, int srcFactor,
-              int dstFactor) {
+void blendBox(ilImage* target, ilImage* source, const ImageBox& box, int srcFactor, int dstFactor) {
     if (box.nx <= 0 || box.ny <= 0)
         return;
     ResourceRef<PaintOps> ops(new PaintOps(target, 1));
@@ -59,13 +58,11 @@ SketchFloodFillOperation::SketchFloodFillOperation(const ImageBox& canvas,
     x1_ = outerR_ < canvasR_ ? outerR_ : canvasR_;
     y1_ = outerB_ < canvasB_ ? outerB_ : canvasB_;
     mask_ = newEmptyMask();
-    maskCursor_ = std::make_unique<TilePixelCursor>(mask_.get(), 0, 0, true);
 }
 
 SketchFloodFillOperation::~SketchFloodFillOperation() {
-    // The cursors give their tiles back before the mask goes.
+    // The cursor gives its tiles back before the source can go.
     sourceCursor_.reset();
-    maskCursor_.reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -93,7 +90,7 @@ int32_t SketchFloodFillOperation::fringeValue(int32_t d) {
     return m == 0 ? 1 : m;
 }
 
-int32_t SketchFloodFillOperation::distanceAt(int32_t x, int32_t y) {
+int32_t SketchFloodFillOperation::sourceDistanceAt(int32_t x, int32_t y) {
     const int32_t d = distance(seedValue_, sourceCursor_->read(x, y), singleChannel_);
     // Colour pixels within the tolerance count as the seed itself; bytes
     // keep their distance.
@@ -102,17 +99,75 @@ int32_t SketchFloodFillOperation::distanceAt(int32_t x, int32_t y) {
     return d;
 }
 
-uint8_t& SketchFloodFillOperation::maskAt(int32_t x, int32_t y) {
-    return *maskCursor_->pixel(x, y);
+void SketchFloodFillOperation::computeDistanceRow(int32_t row) {
+    uint8_t* out = &distances_[size_t(row) * size_t(distanceStride_)];
+    const int32_t y = workY_ + row;
+    const int32_t first = workX_ - 1, end = workX_ - 1 + distanceStride_;
+    const int32_t shift = sourceCursor_->pixelShift();
+    const int32_t tolerance = singleChannel_ ? -1 : tolerance_;
+    // A tile at a time: the cursor is asked once per tile, the pixels of
+    // the run are then read straight from it.
+    for (int32_t x = first; x < end;) {
+        int32_t run = 0;
+        const uint8_t* p = sourceCursor_->pixelRun(x, y, &run);
+        const int32_t runEnd = x + run < end ? x + run : end;
+        for (; x < runEnd; ++x, p += size_t(1) << shift) {
+            const uint32_t value = shift == 0 ? p[0] : TilePixelCursor::loadWord(p);
+            const int32_t d = distance(seedValue_, value, singleChannel_);
+            out[x - first] = uint8_t(d <= tolerance ? 0 : d);
+        }
+    }
+    distanceRowReady_[size_t(row)] = 1;
 }
 
-void SketchFloodFillOperation::setMask(int32_t x, int32_t y) {
-    const int32_t d = distanceAt(x, y);
-    maskAt(x, y) = uint8_t(d > tolerance_ ? fringeValue(d) : 255);
+void SketchFloodFillOperation::loadBoxMask() {
+    boxStride_ = right_ - left_ + 1;
+    const int32_t rows = bottom_ - top_ + 1;
+    boxMask_.assign(size_t(boxStride_) * size_t(rows), 0);
+    (void)mask_->readRegion(left_, top_, 0, boxStride_, rows, 1, boxMask_.data(), left_, top_, 0,
+                            boxStride_, rows, 1, nullptr);
+}
+
+void SketchFloodFillOperation::storeBoxMask() {
+    const int32_t rows = bottom_ - top_ + 1;
+    (void)mask_->writeRegion(left_, top_, 0, boxStride_, rows, 1, boxMask_.data(), left_, top_, 0,
+                             boxStride_, rows, 1, nullptr);
+}
+
+void SketchFloodFillOperation::dropBoxMask() {
+    boxMask_.clear();
+    boxMask_.shrink_to_fit();
+    boxStride_ = 0;
+}
+
+void SketchFloodFillOperation::startWorkBuffers(int32_t seedX, int32_t seedY) {
+    workX_ = seedX < x0_ ? seedX : x0_;
+    workY_ = seedY < y0_ ? seedY : y0_;
+    workColumns_ = (seedX > x1_ ? seedX : x1_) - workX_ + 1;
+    workRows_ = (seedY > y1_ ? seedY : y1_) - workY_ + 1;
+    distanceStride_ = workColumns_ + 2;
+    const size_t cells = size_t(workColumns_) * size_t(workRows_);
+    distances_.reset(new uint8_t[size_t(distanceStride_) * size_t(workRows_)]);
+    distanceRowReady_.assign(size_t(workRows_), 0);
+    workMask_.reset(new uint8_t[cells]());
+}
+
+// The reached box of the search's mask goes into the mask image; the rest
+// of the search box is 0 there already.
+void SketchFloodFillOperation::storeWorkMask() {
+    (void)mask_->writeRegion(left_, top_, 0, right_ - left_ + 1, bottom_ - top_ + 1, 1,
+                             workMask_.get(), workX_, workY_, 0, workColumns_, workRows_, 1,
+                             nullptr);
+    workMask_.reset();
+}
+
+void SketchFloodFillOperation::dropDistances() {
+    distances_.reset();
+    distanceRowReady_.clear();
+    workColumns_ = workRows_ = distanceStride_ = 0;
 }
 
 void SketchFloodFillOperation::clearWorkingRegion() {
-    maskCursor_->invalidate();
     if (x1_ < x0_ || y1_ < y0_ || imageDataBounds(mask_.get()).isEmpty())
         return;
     (void)mask_->fillRegion(x0_, y0_, 0, x1_ - x0_ + 1, y1_ - y0_ + 1, 1, nullptr, nullptr,
@@ -142,32 +197,39 @@ void SketchFloodFillOperation::fill(int32_t x, int32_t y, float tolerance, ilIma
     int32_t level = Pixel::roundHalfAway(tolerance * 255.0f);
     tolerance_ = level < 0 ? 0 : (level > 255 ? 255 : level);
     clearWorkingRegion();
+    startWorkBuffers(x, y);
     filled_ = true;
     basicFill_ = false;
 
     seeds_.clear();
     seeds_.emplace_back(x, y);
+    const ptrdiff_t dOff = 1 - ptrdiff_t(workX_), mOff = -ptrdiff_t(workX_);
     while (!seeds_.empty()) {
         const int32_t sx = seeds_.back().first, sy = seeds_.back().second;
         seeds_.pop_back();
-        setMask(sx, sy);
+        const uint8_t* dist = distanceRow(sy);
+        uint8_t* mask = workMaskRow(sy);
+        mask[sx + mOff] = maskValue(dist[sx + dOff]);
 
+        // Along the row both ways for as long as the distance keeps
+        // growing, or stays at the seed's.
         int32_t r = sx;
-        int32_t c = distanceAt(sx, sy), d = distanceAt(sx + 1, sy);
-        for (int32_t xp = sx + 1; xp <= x1_ && !filledAt(xp, sy) && continues(d, c); ++xp) {
-            setMask(xp, sy);
+        for (int32_t xp = sx + 1, c = dist[sx + dOff]; xp <= x1_; ++xp) {
+            const int32_t d = dist[xp + dOff];
+            if (mask[xp + mOff] != 0 || !continues(d, c))
+                break;
+            mask[xp + mOff] = maskValue(d);
             r = xp;
             c = d;
-            d = distanceAt(xp + 1, sy);
         }
         int32_t l = sx;
-        c = distanceAt(sx, sy);
-        d = distanceAt(sx - 1, sy);
-        for (int32_t xp = sx - 1; xp >= x0_ && !filledAt(xp, sy) && continues(d, c); --xp) {
-            setMask(xp, sy);
+        for (int32_t xp = sx - 1, c = dist[sx + dOff]; xp >= x0_; --xp) {
+            const int32_t d = dist[xp + dOff];
+            if (mask[xp + mOff] != 0 || !continues(d, c))
+                break;
+            mask[xp + mOff] = maskValue(d);
             l = xp;
             c = d;
-            d = distanceAt(xp - 1, sy);
         }
 
         left_ = l < left_ ? l : left_;
@@ -182,17 +244,22 @@ void SketchFloodFillOperation::fill(int32_t x, int32_t y, float tolerance, ilIma
             scanRow(l, r, sy - 1, sy);
     }
 
+    storeWorkMask();
     extendToCanvas();
+    loadBoxMask();
     if (!isSmooth()) {
         paintCorePrintf("Reverting to BasicFill!\n");
         makeBasicFill();
     }
+    dropBoxMask();
+    dropDistances();
     sourceCursor_.reset();
 }
 
 void SketchFloodFillOperation::scanRow(int32_t l, int32_t r, int32_t ny, int32_t cy) {
+    const uint8_t* mask = workMaskRow(ny);
     for (int32_t x = l; x <= r; ++x) {
-        if (!filledAt(x, ny))
+        if (mask[x - workX_] == 0)
             x = scanSegment(x, r, ny, cy);
     }
 }
@@ -201,18 +268,22 @@ void SketchFloodFillOperation::scanRow(int32_t l, int32_t r, int32_t ny, int32_t
 // cy: at the last column of the run where the distance along ny did not
 // grow and the pixel continues its neighbour in cy.
 int32_t SketchFloodFillOperation::scanSegment(int32_t a, int32_t end, int32_t ny, int32_t cy) {
-    while (!continues(distanceAt(a, ny), distanceAt(a, cy))) {
+    const ptrdiff_t dOff = 1 - ptrdiff_t(workX_), mOff = -ptrdiff_t(workX_);
+    const uint8_t* next = distanceRow(ny);
+    const uint8_t* current = distanceRow(cy);
+    const uint8_t* mask = workMaskRow(ny);
+    while (!continues(next[a + dOff], current[a + dOff])) {
         ++a;
-        if (a > end || filledAt(a, ny))
+        if (a > end || mask[a + mOff] != 0)
             return a;
     }
     int32_t start = a;
     bool open = true;
-    int32_t p = distanceAt(a, ny);
+    int32_t p = next[a + dOff];
     int32_t i = a + 1;
-    for (; i <= end && !filledAt(i, ny); ++i) {
-        const int32_t d = distanceAt(i, ny);
-        const bool g = continues(d, distanceAt(i, cy));
+    for (; i <= end && mask[i + mOff] == 0; ++i) {
+        const int32_t d = next[i + dOff];
+        const bool g = continues(d, current[i + dOff]);
         const bool h = continues(p, d);
         if (h && g) {
             start = i;
@@ -246,7 +317,6 @@ void SketchFloodFillOperation::extendToCanvas() {
         right_ = canvasR_;
     if (bottom_ >= outerB_)
         bottom_ = canvasB_;
-    maskCursor_->invalidate();
     const uint8_t full = 255;
     (void)mask_->fillRegion(left_, top_, 0, right_ - left_, bottom_ - top_, 1, &full, nullptr,
                             &reached);
@@ -284,16 +354,16 @@ bool SketchFloodFillOperation::isSmooth() {
 void SketchFloodFillOperation::makeBasicFill() {
     basicFill_ = true;
     for (int32_t y = top_; y <= bottom_; ++y) {
+        uint8_t* row = &maskAt(left_, y);
         for (int32_t x = left_; x <= right_; ++x) {
-            uint8_t& m = maskAt(x, y);
-            if (m != 0 && distanceAt(x, y) > tolerance_)
-                maskAt(x, y) = 0;
+            if (row[x - left_] != 0 && distanceAt(x, y) > tolerance_)
+                row[x - left_] = 0;
         }
     }
+    storeBoxMask();
     const ImageBox e(left_, top_, 0, right_ - left_, bottom_ - top_, 1);
     rampEdges(e);
     sourceCursor_->invalidate();
-    maskCursor_->invalidate();
     blurMask(e);
 }
 
@@ -302,62 +372,83 @@ namespace {
 /// One pass of the edge ramps over pairs of neighbouring lines (rows, or
 /// columns): `at(line, pos)` reads the mask, `raise(line, pos, v)` writes
 /// the ramp where it is above what is there.
-template <class Read, class Raise>
-void rampPass(int32_t firstLine, int32_t lastLine, int32_t firstPos, int32_t endPos, Read at,
-              Raise raise) {
+/// The edge ramps along one pair of neighbouring lines (rows, or columns),
+/// fed a position at a time: `at(line, pos)` reads the mask, `raise(line,
+/// pos, v)` writes the ramp where it is above what is there. Lines are
+/// independent, so the column pass can walk the rows in memory order and
+/// keep one of these per column.
+struct RampLine {
     // States: 0 neither line on, 1 the second only, 2 the first only, 3
     // both. A run is a stretch of state 1 or 2; its off line is the one not
     // on in it.
-    auto offLine = [](int32_t line, int32_t state) { return state == 1 ? line : line + 1; };
-    auto ramp = [&](int32_t line, int32_t start, int32_t end, int32_t p, int32_t q) {
+    int32_t g = 0, start = 0, e = 0, f = 0;
+
+    static int32_t offLine(int32_t line, int32_t state) { return state == 1 ? line : line + 1; }
+
+    template <class Raise>
+    static void ramp(int32_t line, int32_t start, int32_t end, int32_t p, int32_t q, Raise& raise) {
         for (int32_t pos = start; pos < end; ++pos) {
             const float t = float(pos + 1 - start) / float(end + 1 - start);
             raise(line, pos, int32_t(t * float(q) + (1.0f - t) * float(p)));
         }
-    };
-    for (int32_t line = firstLine; line <= lastLine; ++line) {
-        int32_t g = 0, start = firstPos, e = 0, f = 0;
-        for (int32_t pos = firstPos; pos < endPos; ++pos) {
-            const int32_t s = (at(line, pos) >= 1 ? 2 : 0) | (at(line + 1, pos) >= 1 ? 1 : 0);
-            const bool inRun = g == 1 || g == 2;
-            if ((s == 1 || s == 2) && s != g) {
-                start = pos;
-                e = g;
-                f = pos > firstPos ? at(offLine(line, s), pos - 1) : 0;
-            } else if (s == 3 && inRun) {
-                const int32_t off = offLine(line, g);
-                ramp(off, start, pos, f, at(off, pos));
-            } else if (s == 0 && inRun && (e == 3 || e == 3 - g)) {
-                ramp(offLine(line, g), start, pos, f, 0);
-            }
-            g = s;
-        }
     }
-}
+
+    template <class Read, class Raise>
+    void step(int32_t line, int32_t pos, int32_t firstPos, Read& at, Raise& raise) {
+        const int32_t s = (at(line, pos) >= 1 ? 2 : 0) | (at(line + 1, pos) >= 1 ? 1 : 0);
+        const bool inRun = g == 1 || g == 2;
+        if ((s == 1 || s == 2) && s != g) {
+            start = pos;
+            e = g;
+            f = pos > firstPos ? at(offLine(line, s), pos - 1) : 0;
+        } else if (s == 3 && inRun) {
+            const int32_t off = offLine(line, g);
+            ramp(off, start, pos, f, at(off, pos), raise);
+        } else if (s == 0 && inRun && (e == 3 || e == 3 - g)) {
+            ramp(offLine(line, g), start, pos, f, 0, raise);
+        }
+        g = s;
+    }
+};
 
 } // namespace
 
 void SketchFloodFillOperation::rampEdges(const ImageBox& e) {
     if (e.nx <= 0 || e.ny <= 0)
         return;
-    ilImageRef ramps = newEmptyMask();
+    // The ramps are raised in a flat copy of the box, then laid over the
+    // mask where they are above it.
+    std::vector<uint8_t> raised(size_t(e.nx) * size_t(e.ny), 0);
     {
-        TilePixelCursor out(ramps.get(), 0, 0, true);
         auto raiseAt = [&](int32_t x, int32_t y, int32_t v) {
-            uint8_t* p = out.pixel(x, y);
+            uint8_t* p = &raised[size_t(y - e.y) * size_t(e.nx) + size_t(x - e.x)];
             if (v > *p)
                 *p = uint8_t(v > 255 ? 255 : v);
         };
-        rampPass(
-            e.y, e.y + e.ny - 2, e.x, e.x + e.nx,
-            [&](int32_t row, int32_t x) { return int32_t(maskAt(x, row)); },
-            [&](int32_t row, int32_t x, int32_t v) { raiseAt(x, row, v); });
-        rampPass(
-            e.x + 1, e.x + e.nx - 2, e.y, e.y + e.ny,
-            [&](int32_t column, int32_t y) { return int32_t(maskAt(column, y)); },
-            [&](int32_t column, int32_t y, int32_t v) { raiseAt(column, y, v); });
+        auto rowAt = [&](int32_t row, int32_t x) { return int32_t(maskAt(x, row)); };
+        auto rowRaise = [&](int32_t row, int32_t x, int32_t v) { raiseAt(x, row, v); };
+        for (int32_t row = e.y; row <= e.y + e.ny - 2; ++row) {
+            RampLine line;
+            line.start = e.x;
+            for (int32_t x = e.x; x < e.x + e.nx; ++x)
+                line.step(row, x, e.x, rowAt, rowRaise);
+        }
+        auto columnAt = [&](int32_t column, int32_t y) { return int32_t(maskAt(column, y)); };
+        auto columnRaise = [&](int32_t column, int32_t y, int32_t v) { raiseAt(column, y, v); };
+        const int32_t firstColumn = e.x + 1, lastColumn = e.x + e.nx - 2;
+        if (lastColumn >= firstColumn) {
+            std::vector<RampLine> columns(size_t(lastColumn - firstColumn + 1));
+            for (RampLine& line : columns)
+                line.start = e.y;
+            for (int32_t y = e.y; y < e.y + e.ny; ++y)
+                for (int32_t column = firstColumn; column <= lastColumn; ++column)
+                    columns[size_t(column - firstColumn)].step(column, y, e.y, columnAt,
+                                                               columnRaise);
+        }
     }
-    maskCursor_->invalidate();
+    ilImageRef ramps = newEmptyMask();
+    (void)ramps->writeRegion(e.x, e.y, 0, e.nx, e.ny, 1, raised.data(), e.x, e.y, 0, e.nx, e.ny, 1,
+                             nullptr);
     blendBox(mask_.get(), ramps.get(), e, Pixel::kBlendOne, Pixel::kBlendOneMinusSrcAlpha);
 }
 
@@ -390,45 +481,58 @@ void SketchFloodFillOperation::applyFill(const ktColor& color, ilImage* target) 
     // seed's share is then its byte, or its alpha when the source was a
     // colour image.
     const bool single = out.pixelShift() == 0;
+    const int32_t bytes = single ? 1 : 4;
     const uint32_t seedByte = singleChannel_ ? (seedValue_ & 0xFF) : (seedValue_ >> 24);
+    uint32_t seedShare[4] = {0, 0, 0, 0}, fillShare[4] = {0, 0, 0, 0};
+    for (int32_t i = 0; i < bytes; ++i) {
+        seedShare[i] =
+            single ? seedByte
+                   : (singleChannel_ ? (seedValue_ & 0xFF) : (seedValue_ >> (8 * i)) & 0xFF);
+        fillShare[i] = single ? (packed >> 24) : (packed >> (8 * i)) & 0xFF;
+    }
+    loadBoxMask();
     for (int32_t y = top_; y <= bottom_; ++y) {
-        for (int32_t x = left_; x <= right_; ++x) {
-            const int32_t m = maskAt(x, y);
-            if (m == 0)
-                continue;
-            uint8_t* p = out.pixel(x, y);
-            if (single) {
-                if (m == 255) {
-                    p[0] = uint8_t(packed >> 24);
-                    continue;
-                }
-            } else if (m == 255) {
-                TilePixelCursor::storeWord(p, packed);
+        const uint8_t* row = &maskAt(left_, y);
+        for (int32_t x = left_; x <= right_;) {
+            if (row[x - left_] == 0) {
+                ++x;
                 continue;
             }
-            const float f = float(double(m) * kUnit);
-            const int32_t bytes = single ? 1 : 4;
-            for (int32_t i = 0; i < bytes; ++i) {
-                const uint32_t seed =
-                    single ? seedByte
-                           : (singleChannel_ ? (seedValue_ & 0xFF) : (seedValue_ >> (8 * i)) & 0xFF);
-                const uint32_t fillByte = single ? (packed >> 24) : (packed >> (8 * i)) & 0xFF;
-                float v = float(p[i]) - float(seed) * f;
-                if (v < 0.0f)
-                    v = 0.0f;
-                v = float(fillByte) * f + v;
-                if (v > 255.0f)
-                    v = 255.0f;
-                p[i] = uint8_t(int32_t(v));
+            // The rest of the target's tile along the row is stepped through
+            // directly.
+            int32_t run = 0;
+            uint8_t* p = out.pixelRun(x, y, &run);
+            const int32_t runEnd = x + run <= right_ + 1 ? x + run : right_ + 1;
+            for (; x < runEnd; ++x, p += bytes) {
+                const int32_t m = row[x - left_];
+                if (m == 0)
+                    continue;
+                if (m == 255) {
+                    if (single)
+                        p[0] = uint8_t(packed >> 24);
+                    else
+                        TilePixelCursor::storeWord(p, packed);
+                    continue;
+                }
+                const float f = float(double(m) * kUnit);
+                for (int32_t i = 0; i < bytes; ++i) {
+                    float v = float(p[i]) - float(seedShare[i]) * f;
+                    if (v < 0.0f)
+                        v = 0.0f;
+                    v = float(fillShare[i]) * f + v;
+                    if (v > 255.0f)
+                        v = 255.0f;
+                    p[i] = uint8_t(int32_t(v));
+                }
             }
         }
     }
+    dropBoxMask();
 }
 
 void SketchFloodFillOperation::applyTo(ilImage* image) {
     if (!filled_ || !image)
         return;
-    maskCursor_->invalidate();
     // Copied as it is: weighted by its own alpha a one-channel mask would
     // come out squared, and full coverage short of 255.
     blendBox(image, mask_.get(), getBounds(), Pixel::kBlendOne, Pixel::kBlendZero);

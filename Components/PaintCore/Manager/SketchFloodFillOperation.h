@@ -22,8 +22,11 @@ class TilePixelCursor;
 /// fringe pixel, the seed colour's share by the fill colour's.
 ///
 /// Pixels are 8-bit, packed 32-bit words (alpha in the top byte,
-/// premultiplied) or single bytes; the source and the mask are read and
-/// written through tile cursors, so nothing is copied.
+/// premultiplied) or single bytes; the source is read through a tile cursor.
+/// The search works in flat rows over the data and its margin: each source
+/// row's distances are worked out once, when the search first reaches the
+/// row, and the mask is grown in a plain buffer that goes into the mask
+/// image when the search ends.
 ///
 /// The arithmetic is single precision where it rounds (k = 1/255 as a
 /// float): the results match to the byte only without fused multiply-add.
@@ -43,8 +46,7 @@ public:
     /// coordinates (the offset then applies when writing), the basic fill
     /// always.
     SketchFloodFillOperation(const ImageBox& canvas, const ImageBox& fillBounds, int32_t offsetX,
-                             int32_t offsetY, bool singleChannel, bool sampleAll,
-                             bool forceBasic);
+                             int32_t offsetY, bool singleChannel, bool sampleAll, bool forceBasic);
     ~SketchFloodFillOperation() override;
 
     void fill(int32_t x, int32_t y, float tolerance, ilImage* source) override;
@@ -71,10 +73,40 @@ public:
     int32_t toleranceLevel() const { return tolerance_; }
 
 private:
-    int32_t distanceAt(int32_t x, int32_t y);
-    uint8_t& maskAt(int32_t x, int32_t y);
-    bool filledAt(int32_t x, int32_t y) { return maskAt(x, y) != 0; }
-    void setMask(int32_t x, int32_t y);
+    int32_t distanceAt(int32_t x, int32_t y) {
+        const uint32_t cx = uint32_t(x - workX_ + 1), cy = uint32_t(y - workY_);
+        if (cx < uint32_t(distanceStride_) && cy < uint32_t(workRows_)) {
+            if (!distanceRowReady_[cy])
+                computeDistanceRow(int32_t(cy));
+            return distances_[size_t(cy) * size_t(distanceStride_) + cx];
+        }
+        return sourceDistanceAt(x, y);
+    }
+    /// The distances of row y of the search box, indexed by x - workX_ + 1.
+    const uint8_t* distanceRow(int32_t y) {
+        const int32_t row = y - workY_;
+        if (!distanceRowReady_[size_t(row)])
+            computeDistanceRow(row);
+        return &distances_[size_t(row) * size_t(distanceStride_)];
+    }
+    /// The search's mask row y, indexed by x - workX_.
+    uint8_t* workMaskRow(int32_t y) {
+        return &workMask_[size_t(y - workY_) * size_t(workColumns_)];
+    }
+    uint8_t maskValue(int32_t d) const { return uint8_t(d > tolerance_ ? fringeValue(d) : 255); }
+    int32_t sourceDistanceAt(int32_t x, int32_t y);
+    void computeDistanceRow(int32_t row);
+    void startWorkBuffers(int32_t seedX, int32_t seedY);
+    void storeWorkMask();
+    void dropDistances();
+    /// The mask over the filled box, flat, while the fill's last passes
+    /// and `applyFill` run.
+    uint8_t& maskAt(int32_t x, int32_t y) {
+        return boxMask_[size_t(y - top_) * size_t(boxStride_) + size_t(x - left_)];
+    }
+    void loadBoxMask();
+    void storeBoxMask();
+    void dropBoxMask();
     void clearWorkingRegion();
     void scanRow(int32_t l, int32_t r, int32_t ny, int32_t cy);
     int32_t scanSegment(int32_t a, int32_t end, int32_t ny, int32_t cy);
@@ -93,7 +125,8 @@ private:
     bool sampleAll_;
     bool forceBasic_;
     ilImageRef mask_;
-    std::unique_ptr<TilePixelCursor> maskCursor_;
+    std::vector<uint8_t> boxMask_;
+    int32_t boxStride_ = 0;
     int32_t offsetX_, offsetY_;
     int32_t outerL_, outerT_, outerR_, outerB_;
     int32_t canvasL_, canvasT_, canvasR_, canvasB_;
@@ -102,4 +135,12 @@ private:
     bool filled_ = false;
     bool basicFill_ = false;
     std::vector<std::pair<int32_t, int32_t>> seeds_;
+    // The search box's buffers (the data and its margin on the canvas, and
+    // the seed): distances over its columns and one more on either side
+    // (the scans look one past their ends), the mask over the box itself.
+    int32_t workX_ = 0, workY_ = 0;
+    int32_t workColumns_ = 0, workRows_ = 0, distanceStride_ = 0;
+    std::unique_ptr<uint8_t[]> distances_;
+    std::vector<uint8_t> distanceRowReady_;
+    std::unique_ptr<uint8_t[]> workMask_;
 };

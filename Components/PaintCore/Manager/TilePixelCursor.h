@@ -35,6 +35,13 @@ public:
     /// goes into the slot before the current one (releasing what it held),
     /// which becomes current.
     uint8_t* pixel(int32_t x, int32_t y);
+    /// The address of pixel (x, y), and in `run` how many pixels from it
+    /// rightwards lie in the same tile: they can be stepped through
+    /// directly, `pixelShift` apart.
+    uint8_t* pixelRun(int32_t x, int32_t y, int32_t* run) {
+        *run = kTile - ((x - offsetX_) & (kTile - 1));
+        return pixel(x, y);
+    }
     /// The pixel right of (left of) the one last reached.
     uint8_t* next();
     uint8_t* previous();

@@ -18,6 +18,7 @@ struct Button : ControlState {
     bool pushed = false;   ///< drawn pressed (mouse held inside, or Space down)
     bool tracking = false; ///< the mouse was pressed on the button
     bool focused = false;
+    HBITMAP image = nullptr; ///< shown instead of the text (BM_SETIMAGE)
 };
 
 DWORD typeOf(HWND window) {
@@ -82,8 +83,7 @@ void click(HWND window) {
         return;
     switch (typeOf(window)) {
     case BS_AUTOCHECKBOX:
-        SendMessageW(window, BM_SETCHECK, b->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED,
-                     0);
+        SendMessageW(window, BM_SETCHECK, b->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0);
         break;
     case BS_AUTO3STATE:
         SendMessageW(window, BM_SETCHECK, (b->check + 1) % 3, 0);
@@ -151,10 +151,26 @@ void paint(HWND window, HDC dc, Button* b) {
             drawEdge(dc, r, true, true);
         RECT textRect{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
         if (down)
-            textRect = RECT{textRect.left + 1, textRect.top + 1, textRect.right + 1,
-                            textRect.bottom + 1};
-        SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-        drawText(dc, text, textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE, enabled);
+            textRect =
+                RECT{textRect.left + 1, textRect.top + 1, textRect.right + 1, textRect.bottom + 1};
+        if (b->image) {
+            // The picture centred, drawn with its own alpha over the face.
+            BITMAP bm{};
+            GetObjectW(b->image, sizeof(bm), &bm);
+            const int bh = bm.bmHeight < 0 ? -bm.bmHeight : bm.bmHeight;
+            HDC memory = CreateCompatibleDC(dc);
+            HGDIOBJ old = SelectObject(memory, b->image);
+            BLENDFUNCTION blend;
+            blend.AlphaFormat = bm.bmBitsPixel == 32 ? AC_SRC_ALPHA : 0;
+            AlphaBlend(dc, (textRect.left + textRect.right - bm.bmWidth) / 2,
+                       (textRect.top + textRect.bottom - bh) / 2, bm.bmWidth, bh, memory, 0, 0,
+                       bm.bmWidth, bh, blend);
+            SelectObject(memory, old);
+            DeleteDC(memory);
+        } else {
+            SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+            drawText(dc, text, textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE, enabled);
+        }
         if (b->focused) {
             RECT f{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
             frameColor(dc, f, COLOR_3DSHADOW);
@@ -268,7 +284,8 @@ LRESULT buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return HTTRANSPARENT;
         return DefWindowProcW(window, message, wParam, lParam);
     case BM_GETCHECK:
-        return (isCheck(type) || isRadio(type) || (GetWindowLongPtrW(window, GWL_STYLE) & BS_PUSHLIKE))
+        return (isCheck(type) || isRadio(type) ||
+                (GetWindowLongPtrW(window, GWL_STYLE) & BS_PUSHLIKE))
                    ? b->check
                    : BST_UNCHECKED;
     case BM_SETCHECK: {
@@ -290,6 +307,16 @@ LRESULT buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     }
+    case BM_SETIMAGE: {
+        if (wParam != IMAGE_BITMAP)
+            return 0;
+        HBITMAP previous = b->image;
+        b->image = reinterpret_cast<HBITMAP>(lParam);
+        InvalidateRect(window, nullptr, FALSE);
+        return reinterpret_cast<LRESULT>(previous);
+    }
+    case BM_GETIMAGE:
+        return wParam == IMAGE_BITMAP ? reinterpret_cast<LRESULT>(b->image) : 0;
     case BM_GETSTATE:
         return b->check | (b->pushed ? BST_PUSHED : 0) | (b->focused ? BST_FOCUS : 0);
     case BM_SETSTATE:

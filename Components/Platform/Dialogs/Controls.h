@@ -33,6 +33,8 @@ inline constexpr const char16_t* TOOLTIPS_CLASSW = u"tooltips_class32";
 inline constexpr const char16_t* PROGRESS_CLASSW = u"msctls_progress32";
 inline constexpr const char16_t* WC_TABCONTROLW = u"SysTabControl32";
 inline constexpr const char16_t* WC_COMBOBOXW = u"ComboBox";
+inline constexpr const char16_t* UPDOWN_CLASSW = u"msctls_updown32";
+inline constexpr const char16_t* WC_LISTBOXW = u"ListBox";
 
 // Common-control start-up (nothing to do here; the classes always exist).
 struct INITCOMMONCONTROLSEX {
@@ -66,6 +68,7 @@ struct DRAWITEMSTRUCT {
     RECT rcItem;
     ULONG_PTR itemData = 0;
 };
+inline constexpr UINT ODT_LISTBOX = 2;
 inline constexpr UINT ODT_BUTTON = 4;
 inline constexpr UINT ODT_STATIC = 5;
 inline constexpr UINT ODA_DRAWENTIRE = 0x0001;
@@ -77,6 +80,17 @@ inline constexpr UINT ODS_DISABLED = 0x0004;
 inline constexpr UINT ODS_CHECKED = 0x0008;
 inline constexpr UINT ODS_FOCUS = 0x0010;
 inline constexpr UINT ODS_DEFAULT = 0x0020;
+
+/// WM_MEASUREITEM: the owner answers the row height of an owner-drawn
+/// list (itemID -1 for the fixed height of every row).
+struct MEASUREITEMSTRUCT {
+    UINT CtlType = 0;
+    UINT CtlID = 0;
+    UINT itemID = 0;
+    UINT itemWidth = 0;
+    UINT itemHeight = 0;
+    ULONG_PTR itemData = 0;
+};
 
 // Clipboard-style edit messages.
 inline constexpr UINT WM_CUT = 0x0300;
@@ -98,6 +112,7 @@ inline constexpr DWORD BS_AUTORADIOBUTTON = 0x0009;
 inline constexpr DWORD BS_OWNERDRAW = 0x000B;
 inline constexpr DWORD BS_TYPEMASK = 0x000F;
 inline constexpr DWORD BS_LEFTTEXT = 0x0020;
+inline constexpr DWORD BS_BITMAP = 0x0080;
 inline constexpr DWORD BS_PUSHLIKE = 0x1000;
 inline constexpr DWORD BS_NOTIFY = 0x4000;
 inline constexpr UINT BM_GETCHECK = 0x00F0;
@@ -106,6 +121,10 @@ inline constexpr UINT BM_GETSTATE = 0x00F2;
 inline constexpr UINT BM_SETSTATE = 0x00F3;
 inline constexpr UINT BM_SETSTYLE = 0x00F4;
 inline constexpr UINT BM_CLICK = 0x00F5;
+/// A push-like button's picture (IMAGE_BITMAP only): drawn centred in place
+/// of its text; the answer is the previous one. The caller keeps the bitmap.
+inline constexpr UINT BM_GETIMAGE = 0x00F6;
+inline constexpr UINT BM_SETIMAGE = 0x00F7;
 inline constexpr UINT BST_UNCHECKED = 0x0000;
 inline constexpr UINT BST_CHECKED = 0x0001;
 inline constexpr UINT BST_INDETERMINATE = 0x0002;
@@ -311,6 +330,90 @@ inline constexpr WORD TB_THUMBTRACK = 5;
 inline constexpr WORD TB_TOP = 6;
 inline constexpr WORD TB_BOTTOM = 7;
 inline constexpr WORD TB_ENDTRACK = 8;
+
+// Up-down controls: two arrows that step a position inside a range (the
+// default range runs from 100 down to 0, so the up arrow lowers the
+// value; the up arrow always moves towards the upper end). Before a step
+// the parent hears UDN_DELTAPOS through WM_NOTIFY and may refuse it by
+// answering non-zero; after it, WM_VSCROLL (WM_HSCROLL with UDS_HORZ) with
+// SB_THUMBPOSITION and the position, and SB_ENDSCROLL when the press ends.
+// With UDS_SETBUDDYINT the buddy's text shows the position; with
+// UDS_ARROWKEYS the Up and Down keys in the buddy step it too.
+inline constexpr DWORD UDS_WRAP = 0x0001;
+inline constexpr DWORD UDS_SETBUDDYINT = 0x0002;
+inline constexpr DWORD UDS_ALIGNRIGHT = 0x0004;
+inline constexpr DWORD UDS_ALIGNLEFT = 0x0008;
+inline constexpr DWORD UDS_AUTOBUDDY = 0x0010;
+inline constexpr DWORD UDS_ARROWKEYS = 0x0020;
+inline constexpr DWORD UDS_HORZ = 0x0040;
+inline constexpr DWORD UDS_NOTHOUSANDS = 0x0080;
+inline constexpr UINT UDM_SETRANGE = WM_USER + 101; ///< lParam MAKELONG(upper, lower)
+inline constexpr UINT UDM_GETRANGE = WM_USER + 102; ///< answers MAKELONG(upper, lower)
+inline constexpr UINT UDM_SETPOS = WM_USER + 103;   ///< answers the previous position
+/// Answers MAKELONG(position, error): error non-zero when the buddy's
+/// text is no number inside the range.
+inline constexpr UINT UDM_GETPOS = WM_USER + 104;
+inline constexpr UINT UDM_SETBUDDY = WM_USER + 105; ///< answers the previous buddy
+inline constexpr UINT UDM_GETBUDDY = WM_USER + 106;
+inline constexpr UINT UDM_SETBASE = WM_USER + 109;
+inline constexpr UINT UDM_GETBASE = WM_USER + 110;
+inline constexpr UINT UDM_SETRANGE32 = WM_USER + 111; ///< wParam lower, lParam upper
+inline constexpr UINT UDM_GETRANGE32 = WM_USER + 112; ///< wParam int* lower, lParam int* upper
+inline constexpr UINT UDM_SETPOS32 = WM_USER + 113;
+inline constexpr UINT UDM_GETPOS32 = WM_USER + 114; ///< lParam BOOL* error (may be null)
+inline constexpr UINT UDN_DELTAPOS = static_cast<UINT>(-722);
+struct NMUPDOWN {
+    NMHDR hdr;
+    int iPos = 0;   ///< the position before the step
+    int iDelta = 0; ///< the proposed change
+};
+
+// List boxes: rows of texts (or, owner-drawn without LBS_HASSTRINGS, of
+// item values), one selected row at most, a vertical scroll bar when the
+// rows do not fit. LBS_OWNERDRAWFIXED asks the parent for the row height
+// once (WM_MEASUREITEM) and to draw every row (WM_DRAWITEM, ODT_LISTBOX).
+// Clicks and keys that change the selection send LBN_SELCHANGE with
+// LBS_NOTIFY; selection by message sends nothing.
+inline constexpr DWORD LBS_NOTIFY = 0x0001;
+inline constexpr DWORD LBS_SORT = 0x0002;
+inline constexpr DWORD LBS_NOREDRAW = 0x0004;
+inline constexpr DWORD LBS_OWNERDRAWFIXED = 0x0010;
+inline constexpr DWORD LBS_HASSTRINGS = 0x0040;
+inline constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x0100;
+inline constexpr DWORD LBS_WANTKEYBOARDINPUT = 0x0400;
+inline constexpr DWORD LBS_NOSEL = 0x4000;
+inline constexpr UINT LB_ADDSTRING = 0x0180;
+inline constexpr UINT LB_INSERTSTRING = 0x0181;
+inline constexpr UINT LB_DELETESTRING = 0x0182;
+inline constexpr UINT LB_RESETCONTENT = 0x0184;
+inline constexpr UINT LB_SETCURSEL = 0x0186;
+inline constexpr UINT LB_GETSEL = 0x0187;
+inline constexpr UINT LB_GETCURSEL = 0x0188;
+inline constexpr UINT LB_GETTEXT = 0x0189;
+inline constexpr UINT LB_GETTEXTLEN = 0x018A;
+inline constexpr UINT LB_GETCOUNT = 0x018B;
+inline constexpr UINT LB_SELECTSTRING = 0x018C;
+inline constexpr UINT LB_GETTOPINDEX = 0x018E;
+inline constexpr UINT LB_FINDSTRING = 0x018F;
+inline constexpr UINT LB_SETTOPINDEX = 0x0197;
+inline constexpr UINT LB_GETITEMRECT = 0x0198;
+inline constexpr UINT LB_GETITEMDATA = 0x0199;
+inline constexpr UINT LB_SETITEMDATA = 0x019A;
+inline constexpr UINT LB_SETITEMHEIGHT = 0x01A0;
+inline constexpr UINT LB_GETITEMHEIGHT = 0x01A1;
+inline constexpr UINT LB_FINDSTRINGEXACT = 0x01A2;
+inline constexpr UINT LB_INITSTORAGE = 0x01A8;
+/// Answers MAKELONG(row, outside): the nearest row to the client point in
+/// lParam, with a high word of 1 when the point lies outside the rows.
+inline constexpr UINT LB_ITEMFROMPOINT = 0x01A9;
+inline constexpr LRESULT LB_OKAY = 0;
+inline constexpr LRESULT LB_ERR = -1;
+inline constexpr LRESULT LB_ERRSPACE = -2;
+inline constexpr WORD LBN_SELCHANGE = 1;
+inline constexpr WORD LBN_DBLCLK = 2;
+inline constexpr WORD LBN_SELCANCEL = 3;
+inline constexpr WORD LBN_SETFOCUS = 4;
+inline constexpr WORD LBN_KILLFOCUS = 5;
 
 // Tooltips.
 inline constexpr DWORD TTS_ALWAYSTIP = 0x01;

@@ -164,6 +164,8 @@ LRESULT progressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT tooltipProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT tabControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT comboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT upDownProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT listBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT richEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 /// The open list of a drop-down list: a popup of the class "ComboLBox".
 LRESULT comboListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -42,6 +42,8 @@ void ensureSystemClasses() {
             {WC_TABCONTROLW, tabControlProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 8, IDC_ARROW, 0},
             {WC_COMBOBOXW, comboBoxProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 8, IDC_ARROW, 0},
             {u"ComboLBox", comboListProc, CS_DBLCLKS | CS_SAVEBITS, 8, IDC_ARROW, 0},
+            {UPDOWN_CLASSW, upDownProc, CS_HREDRAW | CS_VREDRAW, 8, IDC_ARROW, 0},
+            {WC_LISTBOXW, listBoxProc, CS_DBLCLKS, 8, IDC_ARROW, 0},
         };
         for (const Entry& e : entries) {
             WNDCLASSEXW wc;

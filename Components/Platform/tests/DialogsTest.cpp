@@ -8,6 +8,7 @@
 #include "Components/Platform/GDI/Gdi.h"
 #include "Components/Platform/Resources/ResourceTemplates.h"
 #include "Components/Platform/Resources/Resources.h"
+#include "Components/Platform/Window/ScrollBars.h"
 #include "Components/Platform/tests/WindowTestSupport.h"
 
 #include <string>
@@ -78,10 +79,13 @@ struct DialogSeen {
     bool endOnOk = true;
     bool endOnCancel = true;
     LRESULT notifyAnswer = 0;
+    std::vector<std::pair<int, int>> deltas; ///< UDN_DELTAPOS: position, delta
+    std::vector<UINT> drawnRows;             ///< WM_DRAWITEM of owner-drawn lists
+    UINT rowHeight = 0;                      ///< the answer to WM_MEASUREITEM, 0 none
 };
 DialogSeen* gSeen = nullptr;
 
-INT_PTR recordingDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR recordingDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!gSeen)
         return FALSE;
     switch (message) {
@@ -95,9 +99,24 @@ INT_PTR recordingDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         if (LOWORD(wParam) == IDCANCEL && gSeen->endOnCancel)
             EndDialog(dialog, IDCANCEL);
         return TRUE;
-    case WM_NOTIFY:
+    case WM_NOTIFY: {
+        const auto* head = reinterpret_cast<const NMHDR*>(lParam);
+        if (head && head->code == UDN_DELTAPOS) {
+            const auto* step = reinterpret_cast<const NMUPDOWN*>(lParam);
+            gSeen->deltas.push_back({step->iPos, step->iDelta});
+        }
         SetWindowLongW(dialog, DWL_MSGRESULT, static_cast<LONG>(gSeen->notifyAnswer));
         return TRUE;
+    }
+    case WM_MEASUREITEM:
+        if (!gSeen->rowHeight)
+            return FALSE;
+        reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = gSeen->rowHeight;
+        return TRUE;
+    case WM_DRAWITEM:
+        gSeen->drawnRows.push_back(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->itemID);
+        return TRUE;
+    case WM_VSCROLL:
     case WM_HSCROLL:
         gSeen->messages.push_back({message, wParam});
         return TRUE;
@@ -580,6 +599,58 @@ TEST_F(DialogTest, ColoursAndOwnerDrawingComeFromTheParent) {
     DestroyWindow(dialog);
 }
 
+// A push-like check box with a picture shows the picture centred in place
+// of its text, checked or not; a new picture replaces it and the old one is
+// handed back.
+TEST_F(DialogTest, PushLikeButtonShowsItsPicture) {
+    auto proc = [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR {
+        return message == WM_INITDIALOG;
+    };
+    std::vector<uint8_t> bytes = form(
+        {control(u"Button", 42, u"Text", 10, 10, 40, 20, BS_CHECKBOX | BS_PUSHLIKE | BS_BITMAP)},
+        100, WS_POPUP | WS_VISIBLE);
+    HWND dialog = CreateDialogIndirectParamW(nullptr, asTemplate(bytes), nullptr, proc, 0);
+    HWND button = GetDlgItem(dialog, 42);
+    ASSERT_NE(button, nullptr);
+    auto solid = [](COLORREF color) {
+        HDC screen = GetDC(nullptr);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 8, 8);
+        HDC dc = CreateCompatibleDC(screen);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        RECT all{0, 0, 8, 8};
+        HBRUSH brush = CreateSolidBrush(color);
+        FillRect(dc, &all, brush);
+        DeleteObject(brush);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        ReleaseDC(nullptr, screen);
+        return bitmap;
+    };
+    HBITMAP blue = solid(RGB(0, 0, 255));
+    HBITMAP green = solid(RGB(0, 255, 0));
+    EXPECT_EQ(SendMessageW(button, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(blue)), 0);
+    RECT r;
+    GetClientRect(button, &r);
+    auto centre = [&]() {
+        UpdateWindow(dialog);
+        pump();
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        EXPECT_TRUE(platSnapshotWindow(button, &pixels, &w, &h));
+        return pixels.empty() ? 0u : pixels[size_t(h / 2 * w + w / 2)] & 0xFFFFFF;
+    };
+    EXPECT_EQ(centre(), 0x0000FFu);
+    SendMessageW(button, BM_SETCHECK, BST_CHECKED, 0);
+    EXPECT_EQ(centre(), 0x0000FFu) << "pressed, it still shows the picture";
+    EXPECT_EQ(SendMessageW(button, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(green)),
+              reinterpret_cast<LRESULT>(blue));
+    EXPECT_EQ(SendMessageW(button, BM_GETIMAGE, IMAGE_BITMAP, 0), reinterpret_cast<LRESULT>(green));
+    EXPECT_EQ(centre(), 0x00FF00u);
+    DestroyWindow(dialog);
+    DeleteObject(blue);
+    DeleteObject(green);
+}
+
 namespace {
 
 struct PageLog {
@@ -829,5 +900,359 @@ TEST_F(DialogTest, ComboBoxKeysAndDropDownListNotify) {
     EXPECT_EQ(comboText(combo, static_cast<WPARAM>(SendMessageW(combo, CB_GETCURSEL, 0, 0))),
               u"cm");
     EXPECT_EQ(comboNotes(seen, 40), (std::vector<WORD>{CBN_CLOSEUP, CBN_SELENDCANCEL}));
+    DestroyWindow(dialog);
+}
+
+namespace {
+
+std::u16string windowText(HWND window) {
+    char16_t buffer[64] = {};
+    GetWindowTextW(window, buffer, 64);
+    return buffer;
+}
+
+std::u16string listText(HWND list, WPARAM index) {
+    const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, index, 0);
+    if (length == LB_ERR)
+        return u"<none>";
+    std::u16string text(static_cast<size_t>(length) + 1, u'#');
+    EXPECT_EQ(SendMessageW(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data())), length);
+    text.pop_back();
+    return text;
+}
+
+/// The middle of an up-down's upper (+1) or lower (-1) arrow, in screen
+/// pixels.
+POINT arrowPoint(HWND upDown, int arrow) {
+    RECT r;
+    GetWindowRect(upDown, &r);
+    const LONG quarter = (r.bottom - r.top) / 4;
+    return POINT{(r.left + r.right) / 2, arrow > 0 ? r.top + quarter : r.bottom - quarter};
+}
+
+} // namespace
+
+TEST_F(DialogTest, UpDownStepsItsBuddyInsideTheRange) {
+    std::vector<uint8_t> bytes =
+        form({control(u"Edit", 50, u"", 10, 10, 60, 14, WS_TABSTOP | WS_BORDER),
+              control(u"msctls_updown32", 51, u"", 0, 0, 10, 14,
+                      UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_WRAP),
+              control(u"msctls_updown32", 52, u"", 100, 10, 10, 20, 0)});
+    HWND dialog = modeless(bytes);
+    HWND edit = GetDlgItem(dialog, 50);
+    HWND upDown = GetDlgItem(dialog, 51);
+    HWND plain = GetDlgItem(dialog, 52);
+
+    // The automatic buddy is the control before it; the arrows take the
+    // right end of the buddy's place.
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageW(upDown, UDM_GETBUDDY, 0, 0)), edit);
+    RECT e, u;
+    GetWindowRect(edit, &e);
+    GetWindowRect(upDown, &u);
+    EXPECT_EQ(u.left, e.right);
+    EXPECT_EQ(u.top, e.top);
+    EXPECT_EQ(u.bottom, e.bottom);
+    EXPECT_EQ(SendMessageW(plain, UDM_GETBUDDY, 0, 0), 0);
+
+    // The default range runs from 100 down to 0.
+    EXPECT_EQ(SendMessageW(plain, UDM_GETRANGE, 0, 0), MAKELONG(0, 100));
+    int low = -1, high = -1;
+    SendMessageW(plain, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&low),
+                 reinterpret_cast<LPARAM>(&high));
+    EXPECT_EQ(low, 100);
+    EXPECT_EQ(high, 0);
+
+    SendMessageW(upDown, UDM_SETRANGE32, 0, 2000);
+    EXPECT_EQ(SendMessageW(upDown, UDM_SETPOS32, 0, 1234), 0);
+    EXPECT_EQ(windowText(edit), u"1,234");
+    EXPECT_EQ(SendMessageW(upDown, UDM_SETPOS32, 0, 5000), 1234); // clamped
+    EXPECT_EQ(SendMessageW(upDown, UDM_GETPOS32, 0, 0), 2000);
+    // The buddy's text is the position; text that is no number in range is
+    // an error and keeps the last position.
+    struct Read {
+        const char16_t* text;
+        int position;
+        BOOL error;
+    };
+    const Read reads[] = {
+        {u"17", 17, FALSE}, {u"1,500", 1500, FALSE}, {u"abc", 1500, TRUE},
+        {u"", 1500, TRUE},  {u"2001", 1500, TRUE},   {u"0", 0, FALSE},
+    };
+    for (const Read& r : reads) {
+        SCOPED_TRACE(testing::Message() << "read " << r.position << " error " << r.error);
+        SetWindowTextW(edit, r.text);
+        BOOL error = 2;
+        EXPECT_EQ(SendMessageW(upDown, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&error)),
+                  r.position);
+        EXPECT_EQ(error, r.error);
+        EXPECT_EQ(HIWORD(SendMessageW(upDown, UDM_GETPOS, 0, 0)), r.error ? 1 : 0);
+    }
+
+    // Keys in the buddy step it: Down from 0 wraps to the top (UDS_WRAP).
+    SetFocus(edit);
+    seen.messages.clear();
+    seen.deltas.clear();
+    key(dialog, VK_DOWN);
+    EXPECT_EQ(windowText(edit), u"2,000");
+    key(dialog, VK_UP);
+    EXPECT_EQ(windowText(edit), u"0");
+    EXPECT_EQ(seen.deltas, (std::vector<std::pair<int, int>>{{0, -1}, {2000, 1}}));
+    std::vector<std::pair<UINT, WPARAM>> scrolls;
+    for (const auto& m : seen.messages)
+        if (m.first == WM_VSCROLL)
+            scrolls.push_back(m);
+    EXPECT_EQ(scrolls, (std::vector<std::pair<UINT, WPARAM>>{
+                           {WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 2000)},
+                           {WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 2000)},
+                           {WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0)},
+                           {WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0)},
+                       }));
+    DestroyWindow(dialog);
+}
+
+TEST_F(DialogTest, UpDownArrowsAskTheParentFirstAndRepeatWhileHeld) {
+    std::vector<uint8_t> bytes =
+        form({control(u"Edit", 50, u"", 10, 10, 60, 14, WS_BORDER),
+              control(u"msctls_updown32", 51, u"", 72, 10, 12, 20, UDS_SETBUDDYINT)});
+    HWND dialog = modeless(bytes);
+    HWND edit = GetDlgItem(dialog, 50);
+    HWND upDown = GetDlgItem(dialog, 51);
+    SendMessageW(upDown, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0);
+    SendMessageW(upDown, UDM_SETPOS, 0, 50);
+    EXPECT_EQ(windowText(edit), u"50");
+
+    struct Press {
+        int arrow;      ///< +1 upper, -1 lower
+        LRESULT answer; ///< the parent's answer to UDN_DELTAPOS
+        int delta;      ///< what the parent is offered
+        int position;   ///< the position afterwards
+    };
+    // Default range 100 .. 0: the upper arrow moves towards 0.
+    const Press presses[] = {
+        {1, 0, -1, 49},
+        {-1, 0, 1, 51},
+        {1, 1, -1, 50}, // refused by the parent: no change
+        {-1, 1, 1, 50},
+    };
+    for (const Press& p : presses) {
+        SCOPED_TRACE(testing::Message() << "arrow " << p.arrow << " answer " << p.answer);
+        seen.deltas.clear();
+        seen.notifyAnswer = p.answer;
+        const POINT at = arrowPoint(upDown, p.arrow);
+        platInjectMouseButton(1, true, at.x, at.y);
+        platInjectMouseButton(1, false, at.x, at.y);
+        pump();
+        EXPECT_EQ(seen.deltas, (std::vector<std::pair<int, int>>{{50, p.delta}}));
+        EXPECT_EQ(SendMessageW(upDown, UDM_GETPOS32, 0, 0), p.position);
+        SendMessageW(upDown, UDM_SETPOS32, 0, 50);
+    }
+
+    // Held: one step at once, then repeats after the pause until release.
+    seen.notifyAnswer = 0;
+    seen.deltas.clear();
+    const POINT at = arrowPoint(upDown, -1);
+    platInjectMouseButton(1, true, at.x, at.y);
+    pump();
+    EXPECT_EQ(seen.deltas.size(), 1u);
+    platAdvanceVirtualClock(400);
+    pump();
+    platAdvanceVirtualClock(80);
+    pump();
+    platInjectMouseButton(1, false, at.x, at.y);
+    pump();
+    platAdvanceVirtualClock(1000);
+    pump();
+    EXPECT_EQ(seen.deltas, (std::vector<std::pair<int, int>>{{50, 1}, {51, 1}, {52, 1}}));
+    EXPECT_EQ(windowText(edit), u"53");
+    DestroyWindow(dialog);
+}
+
+TEST_F(DialogTest, ListBoxRowsSelectionSearchAndItemData) {
+    std::vector<uint8_t> bytes =
+        form({control(u"ListBox", 60, u"", 10, 10, 100, 40, LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP),
+              control(u"ListBox", 61, u"", 120, 10, 60, 40, LBS_SORT)});
+    HWND dialog = modeless(bytes);
+    HWND list = GetDlgItem(dialog, 60);
+    HWND sorted = GetDlgItem(dialog, 61);
+    for (const char16_t* name : {u"Default", u"pencil", u"Crayon", u"PENCIL", u"ink"})
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    for (const char16_t* name : {u"pencil", u"Crayon", u"ink"})
+        SendMessageW(sorted, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    EXPECT_EQ(listText(sorted, 0), u"Crayon");
+    EXPECT_EQ(listText(sorted, 2), u"pencil");
+    ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 5);
+    EXPECT_EQ(listText(list, 3), u"PENCIL"); // unsorted: the order given
+
+    struct Find {
+        UINT message;
+        WPARAM start;
+        const char16_t* text;
+        LRESULT expected;
+    };
+    const Find finds[] = {
+        {LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), u"Pencil", 1},
+        {LB_FINDSTRINGEXACT, 1, u"pencil", 3},
+        {LB_FINDSTRINGEXACT, 3, u"pencil", 1}, // wraps around
+        {LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), u"pen", LB_ERR},
+        {LB_FINDSTRING, static_cast<WPARAM>(-1), u"pen", 1},
+        {LB_FINDSTRING, static_cast<WPARAM>(-1), u"CRAY", 2},
+        {LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), u"", LB_ERR},
+    };
+    for (const Find& f : finds) {
+        SCOPED_TRACE(testing::Message() << (f.message == LB_FINDSTRING ? "prefix " : "exact ")
+                                        << static_cast<LONG_PTR>(f.start));
+        EXPECT_EQ(SendMessageW(list, f.message, f.start, reinterpret_cast<LPARAM>(f.text)),
+                  f.expected);
+    }
+
+    // Selection by message is silent; -1 clears it.
+    seen.messages.clear();
+    EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), LB_ERR);
+    EXPECT_EQ(SendMessageW(list, LB_SETCURSEL, 2, 0), 2);
+    EXPECT_EQ(SendMessageW(list, LB_GETSEL, 2, 0), 1);
+    EXPECT_EQ(SendMessageW(list, LB_GETSEL, 1, 0), 0);
+    // Rows inserted or deleted above the selection keep the same row
+    // selected; deleting the selected row leaves none.
+    EXPECT_EQ(SendMessageW(list, LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(u"chalk")), 0);
+    EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 3);
+    EXPECT_EQ(SendMessageW(list, LB_DELETESTRING, 0, 0), 5);
+    EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(SendMessageW(list, LB_DELETESTRING, 2, 0), 4);
+    EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), LB_ERR);
+    EXPECT_EQ(SendMessageW(list, LB_INSERTSTRING, 2, reinterpret_cast<LPARAM>(u"Crayon")), 2);
+    EXPECT_EQ(SendMessageW(list, LB_INSERTSTRING, 9, reinterpret_cast<LPARAM>(u"x")), LB_ERR);
+    EXPECT_EQ(SendMessageW(list, LB_DELETESTRING, 9, 0), LB_ERR);
+    EXPECT_EQ(SendMessageW(list, LB_SETCURSEL, 1, 0), 1);
+    EXPECT_EQ(SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0), LB_ERR);
+    EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), LB_ERR);
+
+    EXPECT_EQ(SendMessageW(list, LB_SETITEMDATA, 4, 99), LB_OKAY);
+    EXPECT_EQ(SendMessageW(list, LB_GETITEMDATA, 4, 0), 99);
+    EXPECT_EQ(SendMessageW(list, LB_SETITEMDATA, 5, 1), LB_ERR);
+    EXPECT_EQ(SendMessageW(list, LB_GETTEXTLEN, 5, 0), LB_ERR);
+    bool told = false;
+    for (const auto& m : seen.messages)
+        told |= m.first == WM_COMMAND && LOWORD(m.second) == 60;
+    EXPECT_FALSE(told);
+    DestroyWindow(dialog);
+}
+
+TEST_F(DialogTest, ListBoxClicksKeysAndScrollingNotify) {
+    std::vector<uint8_t> bytes =
+        form({control(u"ListBox", 60, u"", 10, 10, 100, 40, LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP)});
+    HWND dialog = modeless(bytes);
+    HWND list = GetDlgItem(dialog, 60);
+    for (int i = 0; i < 20; ++i) {
+        const std::u16string text = u"row " + std::u16string(1, static_cast<char16_t>(u'A' + i));
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    const LONG rowHeight = static_cast<LONG>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+    ASSERT_GT(rowHeight, 0);
+    RECT client;
+    GetClientRect(list, &client);
+    const int visible = static_cast<int>(client.bottom / rowHeight);
+    ASSERT_LT(visible, 20);
+    // The rows do not fit: the bar shows the rows as range, a page of rows.
+    SCROLLINFO info;
+    info.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(list, SB_VERT, &info));
+    EXPECT_EQ(info.nMax, 19);
+    EXPECT_EQ(info.nPage, static_cast<UINT>(visible));
+
+    // A click on the third row selects it and tells the parent.
+    POINT at{5, rowHeight * 2 + rowHeight / 2};
+    ClientToScreen(list, &at);
+    seen.messages.clear();
+    platInjectMouseButton(1, true, at.x, at.y);
+    platInjectMouseButton(1, false, at.x, at.y);
+    pump();
+    EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(GetFocus(), list);
+    auto notes = [&] {
+        std::vector<WORD> out;
+        for (const auto& [message, wParam] : seen.messages)
+            if (message == WM_COMMAND && LOWORD(wParam) == 60)
+                out.push_back(HIWORD(wParam));
+        return out;
+    };
+    EXPECT_EQ(notes(), (std::vector<WORD>{LBN_SELCHANGE}));
+
+    // Keys move the selection and scroll it into view; a key that does not
+    // move it tells nothing.
+    struct Key {
+        UINT vk;
+        int selected;
+        bool told;
+    };
+    const Key keys[] = {
+        {VK_DOWN, 3, true}, {VK_UP, 2, true},  {VK_END, 19, true}, {VK_DOWN, 19, false},
+        {VK_HOME, 0, true}, {VK_UP, 0, false}, {'R', 1, true}, // the next row starting with the
+                                                               // letter
+    };
+    for (const Key& k : keys) {
+        SCOPED_TRACE(testing::Message() << "key " << k.vk);
+        seen.messages.clear();
+        key(dialog, k.vk);
+        EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), k.selected);
+        EXPECT_EQ(notes().size(), k.told ? 1u : 0u);
+        const int top = static_cast<int>(SendMessageW(list, LB_GETTOPINDEX, 0, 0));
+        EXPECT_LE(top, k.selected);
+        EXPECT_GT(top + visible, k.selected);
+    }
+
+    // The bar scrolls the rows, never past the last whole page.
+    SendMessageW(list, WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), 20 - visible);
+    SendMessageW(list, WM_VSCROLL, SB_LINEUP, 0);
+    EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), 19 - visible);
+    EXPECT_EQ(SendMessageW(list, LB_ITEMFROMPOINT, 0, MAKELONG(5, rowHeight / 2)),
+              MAKELONG(19 - visible, 0));
+    EXPECT_EQ(HIWORD(SendMessageW(list, LB_ITEMFROMPOINT, 0, MAKELONG(500, 5))), 1);
+    DestroyWindow(dialog);
+}
+
+TEST_F(DialogTest, OwnerDrawnListBoxAsksItsParentForHeightAndRows) {
+    seen.rowHeight = 30;
+    std::vector<uint8_t> bytes =
+        form({control(u"ListBox", 60, u"", 10, 10, 100, 70,
+                      LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | WS_VSCROLL),
+              control(u"ListBox", 61, u"", 120, 10, 60, 70, LBS_OWNERDRAWFIXED)});
+    HWND dialog = modeless(bytes);
+    HWND list = GetDlgItem(dialog, 60);
+    HWND values = GetDlgItem(dialog, 61);
+    for (const char16_t* name : {u"Default", u"pencil", u"ink", u"crayon", u"oil"})
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    EXPECT_EQ(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0), 30);
+    RECT row;
+    ASSERT_EQ(SendMessageW(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&row)), LB_OKAY);
+    EXPECT_EQ(row.top, 30);
+    EXPECT_EQ(row.bottom, 60);
+    // Texts are kept with LBS_HASSTRINGS and found as usual.
+    EXPECT_EQ(SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                           reinterpret_cast<LPARAM>(u"INK")),
+              2);
+
+    // The visible rows are drawn by the parent, the partial last one too.
+    UpdateWindow(dialog);
+    seen.drawnRows.clear();
+    InvalidateRect(list, nullptr, TRUE);
+    UpdateWindow(list);
+    RECT client;
+    GetClientRect(list, &client);
+    std::vector<UINT> expected;
+    for (UINT i = 0; i < 5 && static_cast<LONG>(i) * 30 < client.bottom; ++i)
+        expected.push_back(i);
+    EXPECT_EQ(seen.drawnRows, expected);
+
+    // Without LBS_HASSTRINGS a row is its value: added, found and read
+    // back as the value.
+    EXPECT_EQ(SendMessageW(values, LB_ADDSTRING, 0, 1234), 0);
+    EXPECT_EQ(SendMessageW(values, LB_ADDSTRING, 0, 5678), 1);
+    EXPECT_EQ(SendMessageW(values, LB_GETITEMDATA, 1, 0), 5678);
+    EXPECT_EQ(SendMessageW(values, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), 5678), 1);
+    LPARAM value = 0;
+    EXPECT_EQ(SendMessageW(values, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(&value)),
+              static_cast<LRESULT>(sizeof(LPARAM)));
+    EXPECT_EQ(value, 1234);
     DestroyWindow(dialog);
 }

@@ -14,10 +14,17 @@ HWND brushSetDialogOwner() {
 
 // Filters are pairs of zero-ended texts ended by a second zero; written out
 // so that the embedded zeros are plain to see.
-constexpr char16_t kBrushSetReadFilter[] = u"Brush Sets (*.xml;*.zip)\0*.xml;*.zip\0\0";
-constexpr char16_t kBrushSetWriteFilter[] = u"Brush Sets (*.xml)\0*.xml\0\0";
+constexpr char16_t kBrushSetXmlFilter[] = u"XML Files (*.xml)\0*.xml\0\0";
+constexpr char16_t kBrushSetZipFilter[] = u"ZIP Files (*.zip)\0*.zip\0\0";
 
-bool runBrushSetDialog(ktString::IString& path, bool saving) {
+/// Kind 1 is a set's XML alone; every other kind is an archive. The
+/// proposed extension follows the kind, so that an archive is not saved
+/// under an XML name.
+bool isXmlKind(int kind) {
+    return kind == 1;
+}
+
+bool runBrushSetDialog(ktString::IString& path, int kind, bool saving) {
     std::vector<char16_t> file(4096, u'\0');
     if (saving) {
         const ktString::IString name(u"Custom Brush Set");
@@ -27,13 +34,13 @@ bool runBrushSetDialog(ktString::IString& path, bool saving) {
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = brushSetDialogOwner();
-    dialog.lpstrFilter = saving ? kBrushSetWriteFilter : kBrushSetReadFilter;
+    dialog.lpstrFilter = isXmlKind(kind) ? kBrushSetXmlFilter : kBrushSetZipFilter;
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = file.data();
     dialog.nMaxFile = static_cast<DWORD>(file.size());
     dialog.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR |
                    (saving ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST);
-    dialog.lpstrDefExt = saving ? u"xml" : nullptr;
+    dialog.lpstrDefExt = saving ? (isXmlKind(kind) ? u"xml" : u"zip") : nullptr;
     const BOOL chosen = saving ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
     if (!chosen)
         return false;
@@ -46,10 +53,10 @@ bool runBrushSetDialog(ktString::IString& path, bool saving) {
 TpWin32BrushPersistenceHandler::TpWin32BrushPersistenceHandler() = default;
 TpWin32BrushPersistenceHandler::~TpWin32BrushPersistenceHandler() = default;
 
-bool TpWin32BrushPersistenceHandler::chooseImportFile(ktString::IString& path, int) {
-    return runBrushSetDialog(path, false);
+bool TpWin32BrushPersistenceHandler::chooseImportFile(ktString::IString& path, int kind) {
+    return runBrushSetDialog(path, kind, false);
 }
 
-bool TpWin32BrushPersistenceHandler::chooseExportFile(ktString::IString& path, int) {
-    return runBrushSetDialog(path, true);
+bool TpWin32BrushPersistenceHandler::chooseExportFile(ktString::IString& path, int kind) {
+    return runBrushSetDialog(path, kind, true);
 }

@@ -3,8 +3,9 @@
 #include "Components/Base/Utility/ktString.h"
 
 /// The file dialogs of brush sets, owned by the brush pane's window: one
-/// to choose a set to read (brush-set archives or XML) and one to choose
-/// where to write a set ("Custom Brush Set", ".xml" by default).
+/// to choose a set to read and one to choose where to write a set
+/// ("Custom Brush Set"). Kind 1 offers XML files, any other kind ZIP
+/// archives, and the proposed extension follows the kind.
 /// Threads: UI thread only.
 class TpWin32BrushPersistenceHandler {
 public:

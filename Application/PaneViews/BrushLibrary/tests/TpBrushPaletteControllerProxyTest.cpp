@@ -101,32 +101,43 @@ TEST(TpBrushPaletteControllerProxy, FileChoosersAreThePanesDialogs) {
     FILE* f = fopen(existing.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     fclose(f);
+    // The answer of a save rule has no extension: the dialog adds the one
+    // it proposes, which follows the kind.
     struct Case {
         const char* rules;
         bool exporting;
+        int kind;
         bool chosen;
         std::string path;
+        const char* filters;
     } cases[] = {
-        {"openfile * ", false, true, existing},
-        {"openfile * cancel", false, false, ""},
-        {"savefile * ", true, true, folder + "/Mine.xml"},
-        {"savefile * cancel", true, false, ""},
+        {"openfile * ", false, TpBrushPaletteController::kBrushSetArchive, true, existing,
+         "filters: ZIP Files (*.zip); index 1"},
+        {"openfile * cancel", false, TpBrushPaletteController::kBrushSetArchive, false, "",
+         "filters: ZIP Files (*.zip); index 1"},
+        {"savefile * ", true, TpBrushPaletteController::kBrushSetArchive, true,
+         folder + "/Mine.zip", "filters: ZIP Files (*.zip); index 1"},
+        {"savefile * ", true, 1, true, folder + "/Mine.xml", "filters: XML Files (*.xml); index 1"},
+        {"savefile * cancel", true, 1, false, "", "filters: XML Files (*.xml); index 1"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.rules);
+        SCOPED_TRACE(testing::Message() << c.rules << " kind " << c.kind);
         std::string rule = c.rules;
         if (c.chosen)
             rule += c.exporting ? folder + "/Mine" : existing;
         ASSERT_TRUE(platSetFileDialogRulesText(rule + "\n"));
+        platClearFileDialogLog();
         PaneCalls pane;
         TpBrushPaletteControllerProxy proxy;
         ktString::IString path(u"untouched");
-        const bool chosen =
-            c.exporting ? proxy.chooseExportFile(path, TpBrushPaletteController::kBrushSetArchive)
-                        : proxy.chooseImportFile(path, TpBrushPaletteController::kBrushSetArchive);
+        const bool chosen = c.exporting ? proxy.chooseExportFile(path, c.kind)
+                                        : proxy.chooseImportFile(path, c.kind);
         EXPECT_EQ(chosen, c.chosen);
         EXPECT_EQ(utf8(path), c.chosen ? c.path : "untouched");
         EXPECT_EQ(pane.calls, std::vector<std::string>{"owner"}) << "the pane owns the dialog";
+        const std::vector<std::string> log = platFileDialogLog();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_NE(log[0].find(c.filters), std::string::npos) << log[0];
     }
     (void)platSetFileDialogRulesText("");
 }

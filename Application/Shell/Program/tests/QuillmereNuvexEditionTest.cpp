@@ -586,6 +586,17 @@ TEST_F(QuillmereNuvexEdition, BrushRecordingsPaintTheirExpectedPictures) {
     gdiplusShutdown();
 }
 
+// Two strokes, then one "ImageColor" step (hue and saturation): the
+// played recording saves the picture that the dialog leaves.
+TEST_F(QuillmereNuvexEdition, AnImageColorRecordingSavesTheDialogsPicture) {
+    const ProgramRun r =
+        run({"/TESTRECORDING=" + data("image_color.xml"), "/TESTSAVEIMAGE=coloured.png",
+             "/CANVASX=400", "/CANVASY=300", "/Speed=100"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(slurp(home / "work" / "coloured.png") == slurp(data("image_color.png")))
+        << "the picture differs from the dialog's one";
+}
+
 // Two strokes, the canvas grown to the right, then resampled to half: the
 // played recording saves the picture that the two dialogs leave.
 TEST_F(QuillmereNuvexEdition, ACanvasAndImageSizeRecordingSavesTheDialogsPicture) {

@@ -11,11 +11,15 @@
 #include "Application/BrushTool/TpStrokeEvents.h"
 #include "Application/ColorLibrary/NuvexColorEntry.h"
 #include "Application/ColorLibrary/NuvexColorLibrary.h"
+#include "Application/Dialogs/Win32/TpWin32ImageColorDialog.h"
 #include "Application/Document/TpDocumentJobHooks.h"
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/TpSketchDocumentManager.h"
 #include "Application/Document/Win32/TpSketchMenuIds.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Editors/TpColorEditorController.h"
+#include "Application/Editors/Win32/TpWin32ColorEditorDialog.h"
+#include "Application/Editors/Win32/TpWinColorEditorController.h"
 #include "Application/Shell/Program/TpAppRunner.h"
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/Program/TpProgramHooks.h"
@@ -424,6 +428,63 @@ TEST_F(TpTestPlayback, SizeDialogsLeaveThePictureTheirRecordingDoes) {
     platSetProgramFileName(nullptr);
 }
 
+// Image > Hue/Saturation... over two played strokes: hue 60 and saturation
+// -30 typed into the dialog, OK. The picture equals the one that the
+// checked-in recording of the strokes and that "ImageColor" step leaves
+// (the program's test-playback test saves that one from the recording
+// alone), and the step is one undo group.
+TEST_F(TpTestPlayback, TheImageColorDialogLeavesThePictureItsRecordingDoes) {
+    platSetProgramFileName(KT_PROGRAM_PATH);
+    TpStartupOptions& options = TpStartupOptions::instance();
+    options.testRecordingPath = IString(
+        (std::string(KT_TEST_DATA_DIR) + "/red_and_blue_strokes.xml").c_str(), ktString::UTF8);
+    options.canvasWidth = 400;
+    options.canvasHeight = 300;
+    options.playbackSpeed = 100.0f;
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    ASSERT_TRUE(application->run());
+    ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
+    TpSketchDocument* document = TpSketchDocumentManager::instance().current();
+    ASSERT_NE(document, nullptr);
+    const int groupsBefore = document->undoManager()->groupCount(false);
+
+    MSG stale;
+    while (PeekMessageW(&stale, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    std::vector<uint32_t> templates;
+    platSetDialogIdleHook([&](HWND dialog, uint32_t id) {
+        templates.push_back(id);
+        auto* object =
+            static_cast<TpWin32ImageColorDialog*>(TpWin32Dialog::dialogFromHandle(dialog));
+        if (object && object->page().getHwnd()) {
+            SetDlgItemTextW(object->page().getHwnd(), 7711, u"60");
+            SetDlgItemTextW(object->page().getHwnd(), 7714, u"-30");
+        }
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    });
+    const TpMenuCommandHooks& menu = TpSketchMenuCommands::hooks();
+    ASSERT_NE(menu.showAdjustment, nullptr);
+    menu.showAdjustment(1);
+    platSetDialogIdleHook(nullptr);
+    EXPECT_EQ(templates, (std::vector<uint32_t>{7700}));
+    EXPECT_EQ(document->undoManager()->groupCount(false), groupsBefore + 1);
+
+    const fs::path saved = base_ / "coloured.png";
+    ASSERT_TRUE(document->save(IString(saved.c_str(), ktString::UTF8)));
+    const auto bytesOf = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const fs::path expected = fs::path(KT_TEST_DATA_DIR) / "image_color.png";
+    if (std::getenv("KT_WRITE_REFERENCE_PICTURES"))
+        fs::copy_file(saved, expected, fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(bytesOf(saved) == bytesOf(expected))
+        << "the dialog's picture differs from the recording's";
+    platSetProgramFileName(nullptr);
+}
+
 TEST_F(TpTestPlayback, RecordedLayerCommandsKeepTheLayerPaneInStepWithTheStack) {
     // Two layers added and the top one's opacity halved, as the pane
     // records them; the pane, open during the playback, follows each.
@@ -725,4 +786,33 @@ TEST_F(TpTestPlayback, ABrokenFileOrAMissingFolderFailsAndKeepsTheDocument) {
     EXPECT_FALSE(document->lastSaveCancelled());
     EXPECT_FALSE(fs::exists(base_ / "missing"));
     platSetAutoAnswerRulesText("");
+}
+
+// A recording that opens the colour editor ("DisplayEditors" 4) and then
+// changes the colour: played back, the editor shows and its wheel holds
+// the recorded colour.
+TEST_F(TpTestPlayback, TheColourEditorOpensFromARecordingAndFollowsItsColour) {
+    platSetProgramFileName(KT_PROGRAM_PATH);
+    TpWinSketchWindowController::setFrameWhenHeadless(true);
+    TpStartupOptions& options = TpStartupOptions::instance();
+    options.testRecordingPath =
+        IString((std::string(KT_TEST_DATA_DIR) + "/colour_editor.xml").c_str(), ktString::UTF8);
+    options.canvasWidth = 400;
+    options.canvasHeight = 300;
+    options.playbackSpeed = 100.0f;
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    ASSERT_TRUE(application->run());
+    EXPECT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
+    auto* editor = dynamic_cast<TpWinColorEditorController*>(existingColorEditorController());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isShown());
+    ASSERT_NE(editor->dialog(), nullptr);
+    const ktLinear::Point3f hsv = editor->dialog()->hsv();
+    EXPECT_NEAR(hsv.x, 120.0f, 0.5f);
+    EXPECT_NEAR(hsv.y, 1.0f, 0.001f);
+    EXPECT_NEAR(hsv.z, 1.0f, 0.001f);
+    TpColorEditorController::hide();
+    TpWinSketchWindowController::setFrameWhenHeadless(false);
+    platSetProgramFileName(nullptr);
 }

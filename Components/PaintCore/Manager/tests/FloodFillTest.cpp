@@ -2,8 +2,11 @@
 // cursor they read and write through.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "Components/Base/Utility/ktColor.h"
 #include "Components/PaintCore/Manager/FloodFillOperation.h"
@@ -385,4 +388,130 @@ TEST(FloodFillOperation, AOneChannelImageTestsAndTakesTheAlpha) {
     fill.fill(2, 2, 0, 0, 9, 9, false);
     EXPECT_EQ(pixelAt(mask.get(), 7, 7), 0x40u);
     EXPECT_EQ(pixelAt(mask.get(), 8, 8), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// Whole results, byte for byte: the fill is rewritten for speed from time to
+// time, and nothing a painter sees may move. Each scene's mask over the
+// canvas and its margin, and the filled target, hash to the values the
+// per-pixel version of the fill gave.
+
+namespace {
+
+uint64_t fnv(uint64_t h, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        h ^= (v >> (8 * i)) & 0xFF;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+struct FillScene {
+    const char* name;
+    int32_t side;
+    int32_t noisePercent; ///< pixels moved off the base colour
+    int32_t spread;       ///< by up to this much per channel
+    bool disc;            ///< a soft-edged darker disc in the middle
+    bool singleChannel;
+    float tolerance;
+    bool forceBasic;
+    int32_t seedX, seedY;
+    uint64_t maskHash, targetHash;
+    bool basic; ///< whether the ragged mask fell back to the basic fill
+};
+
+std::vector<uint8_t> regionBytes(ilImage* image, const ImageBox& b, int32_t bytesPerPixel) {
+    std::vector<uint8_t> bytes(size_t(b.nx) * size_t(b.ny) * size_t(bytesPerPixel));
+    image->readRegion(b.x, b.y, 0, b.nx, b.ny, 1, bytes.data(), b.x, b.y, 0, b.nx, b.ny, 1,
+                      nullptr);
+    return bytes;
+}
+
+ilImageRef sceneImage(const FillScene& s) {
+    std::mt19937 random(uint32_t(s.side * 7 + s.noisePercent));
+    std::vector<uint32_t> pixels(size_t(s.side) * size_t(s.side));
+    const uint32_t base = 0xFF806040u;
+    for (int32_t y = 0; y < s.side; ++y) {
+        for (int32_t x = 0; x < s.side; ++x) {
+            uint32_t p = base;
+            if (s.disc) {
+                const double dx = x - s.side / 2, dy = y - s.side / 2;
+                const double r = std::sqrt(dx * dx + dy * dy) / (s.side / 4);
+                if (r < 1.2) {
+                    const int v = r < 1 ? 0 : int((r - 1) * 5 * 0x40);
+                    p = 0xFF000000u | uint32_t(v) | uint32_t(v) << 8 | uint32_t(v) << 16;
+                }
+            }
+            if (int32_t(random() % 100) < s.noisePercent) {
+                for (int c = 0; c < 32; c += 8) {
+                    int v = int((p >> c) & 0xFF) +
+                            int(random() % uint32_t(2 * s.spread + 1)) - s.spread;
+                    v = v < 0 ? 0 : (v > 255 ? 255 : v);
+                    if (c == 24 && s.spread < 40)
+                        v = 255;
+                    p = (p & ~(0xFFu << c)) | (uint32_t(v) << c);
+                }
+            }
+            pixels[size_t(y) * size_t(s.side) + size_t(x)] = s.singleChannel ? (p >> 8) & 0xFF : p;
+        }
+    }
+    ilImageRef image(new ilSmartImage(s.singleChannel ? zeroPixelGrey : zeroPixelRGBA));
+    if (s.singleChannel) {
+        std::vector<uint8_t> bytes(pixels.begin(), pixels.end());
+        image->writeRegion(0, 0, 0, s.side, s.side, 1, bytes.data(), 0, 0, 0, s.side, s.side, 1,
+                           nullptr);
+    } else {
+        image->writeRegion(0, 0, 0, s.side, s.side, 1, pixels.data(), 0, 0, 0, s.side, s.side, 1,
+                           nullptr);
+    }
+    return image;
+}
+
+} // namespace
+
+TEST(SketchFloodFillOperation, WholeResultsStayByteForByte) {
+    const FillScene scenes[] = {
+        {"smooth disc", 300, 0, 0, true, false, 0.0f, false, 150, 150,
+         0x21f6fa73fc42ba8cull, 0xb9d818cbca3df3ccull, false},
+        {"disc outside", 300, 0, 0, true, false, 0.0f, false, 5, 5,
+         0xe99bf0d4479a6f2cull, 0xf399064b6f135e98ull, false},
+        {"light noise", 300, 3, 6, false, false, 0.0f, false, 150, 150,
+         0xf6c96eafb300ac8aull, 0x4305c13346ea6dc8ull, false},
+        {"heavy noise", 300, 25, 10, false, false, 0.0f, false, 150, 150,
+         0x9edf97f468151779ull, 0xaca27c217946afcdull, true},
+        {"noise within tolerance", 300, 25, 10, true, false, 0.1f, false, 20, 20,
+         0xd45313beb5fb4650ull, 0x7ef4f4187ca37101ull, false},
+        {"translucent noise", 260, 30, 60, true, false, 0.05f, false, 130, 130,
+         0x48f95451cbc9030full, 0x3c1895c56e1af82full, false},
+        {"forced basic", 260, 2, 30, true, false, 0.0f, true, 130, 130,
+         0x34954d31a5dfe631ull, 0x93454610bf20881full, true},
+        {"one channel", 280, 10, 20, true, true, 0.02f, false, 140, 140,
+         0x979bf7c1bf27c3c4ull, 0x9c368811d67d5474ull, true},
+        {"one channel edge seed", 280, 10, 20, true, true, 0.0f, false, 0, 279,
+         0xcc0abf7e6b884d95ull, 0xabf8d2c23050c460ull, false},
+    };
+    for (const FillScene& s : scenes) {
+        SCOPED_TRACE(s.name);
+        ilImageRef image = sceneImage(s);
+        const ImageBox canvas = areaBox(0, 0, s.side, s.side);
+        SketchFloodFillOperation op(canvas, imageDataBounds(image.get()), 0, 0, s.singleChannel,
+                                    false, s.forceBasic);
+        op.fill(s.seedX, s.seedY, s.tolerance, image.get());
+        uint64_t mask = 1469598103934665603ull;
+        for (uint8_t v : regionBytes(op.mask(), areaBox(-3, -3, s.side + 8, s.side + 8), 1))
+            mask = fnv(mask, v);
+        const ImageBox b = op.getBounds();
+        mask = fnv(fnv(fnv(fnv(mask, uint32_t(b.x)), uint32_t(b.y)), uint32_t(b.nx)),
+                   uint32_t(b.ny));
+        ilImageRef target(new ilSmartImage(image.get()));
+        op.applyFill(ktColor(0.9f, 0.1f, 0.2f, 1.0f), target.get());
+        uint64_t filled = 1469598103934665603ull;
+        const int32_t n = s.singleChannel ? 1 : 4;
+        const std::vector<uint8_t> bytes = regionBytes(target.get(), canvas, n);
+        for (size_t i = 0; i < bytes.size(); i += size_t(n))
+            filled = fnv(filled, n == 1 ? bytes[i] : TilePixelCursor::loadWord(&bytes[i]));
+        EXPECT_EQ(mask, s.maskHash);
+        EXPECT_EQ(filled, s.targetHash);
+        EXPECT_EQ(op.usedBasicFill(), s.basic);
+    }
 }

@@ -196,6 +196,27 @@ TEST_F(PaintManagerEdits, PreviewOfAnEmptyImageChangesNothing) {
     EXPECT_EQ(image->getWidth(), 0);
 }
 
+// The preview writes the adjusted pixels back into the image it is given
+// (a memory image, as a dialog's panel uses), not the input again.
+TEST_F(PaintManagerEdits, PreviewAdjustsTheImageInPlace) {
+    ilImageRef memory(
+        new ilDKMemoryImg(ilSize(3, 2, 1, 4), DataType::UChar, DimensionOrder::Interleaved));
+    ilImageRef paged(new ilSmartImage(zeroPixelRGBA));
+    for (ilImage* image : {memory.get(), paged.get()}) {
+        const uint8_t pixel[4] = {25, 60, 229, 255};
+        image->fillRegion(0, 0, 0, 3, 2, 1, pixel, nullptr, nullptr);
+        ColorAdjustParm parm;
+        parm.setKind(ColorAdjustKind::Invert);
+        manager.previewColorAdjustment(image, &parm);
+        uint8_t out[4] = {};
+        image->readRegion(2, 1, 0, 1, 1, 1, out, 2, 1, 0, 1, 1, 1, nullptr);
+        EXPECT_EQ(out[0], 230);
+        EXPECT_EQ(out[1], 195);
+        EXPECT_EQ(out[2], 26);
+        EXPECT_EQ(out[3], 255);
+    }
+}
+
 TEST_F(PaintManagerEdits, RotatingTheCanvasTurnsAboutTheOldCentre) {
     // The 32 x 24 canvas: centre (16, 12), the turned one 24 x 32.
     const struct {

@@ -227,3 +227,110 @@ TEST_F(X11Dialog, DropDownListOpensUnderItsFieldAndPicksTheRowClicked) {
     EXPECT_NE(after, before) << "the field shows the text chosen";
     DestroyWindow(dialog);
 }
+
+TEST_F(X11Dialog, ListBoxLightsTheRowClickedAndUpDownArrowsStepTheirField) {
+    PlatTemplates::Dialog d;
+    d.id = 79;
+    d.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    d.fontSize = 8;
+    d.fontFace = u"MS Shell Dlg";
+    d.caption = u"Icons";
+    d.x = 40;
+    d.y = 40;
+    d.cx = 180;
+    d.cy = 90;
+    PlatTemplates::DialogControl list;
+    list.className = u"ListBox";
+    list.id = 10;
+    list.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY;
+    list.x = 5;
+    list.y = 5;
+    list.cx = 90;
+    list.cy = 60;
+    PlatTemplates::DialogControl edit;
+    edit.className = u"Edit";
+    edit.id = 11;
+    edit.style = WS_CHILD | WS_VISIBLE | WS_BORDER;
+    edit.x = 110;
+    edit.y = 5;
+    edit.cx = 50;
+    edit.cy = 14;
+    PlatTemplates::DialogControl arrows;
+    arrows.className = u"msctls_updown32";
+    arrows.id = 12;
+    arrows.style = WS_CHILD | WS_VISIBLE | UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT;
+    arrows.cx = 10;
+    arrows.cy = 14;
+    d.controls = {list, edit, arrows};
+    std::vector<uint8_t> bytes = PlatTemplates::writeDialog(d);
+    static std::vector<WORD> notes;
+    auto proc = [](HWND, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
+        if (message == WM_COMMAND && LOWORD(wParam) == 10)
+            notes.push_back(HIWORD(wParam));
+        return message == WM_INITDIALOG;
+    };
+    notes.clear();
+    HWND dialog = CreateDialogIndirectParamW(
+        nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), nullptr, proc, 0);
+    ASSERT_NE(dialog, nullptr);
+    HWND rows = GetDlgItem(dialog, 10);
+    for (const char16_t* name : {u"Default", u"pencil", u"crayon", u"ink", u"oil", u"chalk",
+                                 u"marker", u"airbrush", u"felt", u"gel", u"wax", u"pastel"})
+        SendMessageW(rows, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    HWND field = GetDlgItem(dialog, 11);
+    HWND upDown = GetDlgItem(dialog, 12);
+    SendMessageW(upDown, UDM_SETRANGE32, 0, 10);
+    SendMessageW(upDown, UDM_SETPOS32, 0, 5);
+    ShowWindow(dialog, SW_SHOW);
+    settleX11();
+
+    const LONG rowHeight = static_cast<LONG>(SendMessageW(rows, LB_GETITEMHEIGHT, 0, 0));
+    RECT r;
+    GetWindowRect(rows, &r);
+    POINT client{0, 0};
+    ClientToScreen(rows, &client);
+    clickX11(client.x + 10, client.y + 2 * rowHeight + rowHeight / 2);
+    EXPECT_EQ(SendMessageW(rows, LB_GETCURSEL, 0, 0), 2);
+    // The click also brings the focus (LBN_SETFOCUS first).
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back(), LBN_SELCHANGE);
+
+    std::vector<uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(platSnapshotWindow(rows, &pixels, &width, &height));
+    const auto at = [&](int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; };
+    RECT inner;
+    GetClientRect(rows, &inner);
+    const int x = static_cast<int>(client.x - r.left + inner.right - 6); // right of any text
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        const int y = static_cast<int>(client.y - r.top) + row * rowHeight + rowHeight / 2;
+        EXPECT_EQ(at(x, y), snapshotColour(row == 2 ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    }
+    // The rows do not fit: the scroll bar takes the right edge, left of
+    // it the rows end.
+    EXPECT_LT(inner.right, r.right - r.left - 8);
+
+    // The arrows sit at the field's right end; a click on the upper one
+    // steps the number up (range 0 .. 10) and the field shows it.
+    RECT a;
+    GetWindowRect(upDown, &a);
+    RECT f;
+    GetWindowRect(field, &f);
+    EXPECT_EQ(a.left, f.right);
+    std::vector<uint32_t> before;
+    ASSERT_TRUE(platSnapshotWindow(field, &before, &width, &height));
+    clickX11((a.left + a.right) / 2, a.top + 2);
+    char16_t text[16] = {};
+    GetWindowTextW(field, text, 16);
+    EXPECT_EQ(std::u16string(text), u"6");
+    std::vector<uint32_t> after;
+    ASSERT_TRUE(platSnapshotWindow(field, &after, &width, &height));
+    EXPECT_NE(after, before) << "the field shows the new number";
+    clickX11((a.left + a.right) / 2, a.bottom - 3);
+    clickX11((a.left + a.right) / 2, a.bottom - 3);
+    GetWindowTextW(field, text, 16);
+    EXPECT_EQ(std::u16string(text), u"4");
+    DestroyWindow(dialog);
+}

@@ -360,7 +360,9 @@ protected:
     // a user starts it).
     void start(int width = 1000, int height = 700) {
         TpStartupOptions::instance() = TpStartupOptions();
-        // No tool pane over the canvas and its bars these tests look at.
+        // No tool pane or splash over the canvas and its bars these tests
+        // look at.
+        TpStartupOptions::instance().splash = false;
         TpModelessDialogManager::instance().setToolPaletteVisible(false);
         application_ = TpApplication::instance();
         application_->init();

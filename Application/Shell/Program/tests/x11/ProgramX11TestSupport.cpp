@@ -404,6 +404,8 @@ void ProgramSession::launch(const std::function<void()>& beforeRun) {
     // would lie over the canvas the sessions click on. A session that
     // wants it asks for it in beforeRun.
     TpModelessDialogManager::instance().setToolPaletteVisible(false);
+    // Nor does the splash hold the start up; a session that shows it asks.
+    TpStartupOptions::instance().splash = false;
     // The layers introduction would cover the canvas and take the keys at
     // the first opening of the layer pane: off unless a session asks.
     userPreferenceBool(u"Display Layers Introduction", true) = false;

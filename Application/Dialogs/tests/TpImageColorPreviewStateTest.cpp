@@ -1,0 +1,151 @@
+#include "Application/Dialogs/TpImageColorController.h"
+#include "Application/Dialogs/TpImageColorPreviewState.h"
+
+#include "Components/PaintCore/Memory/ilMemoryImg.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace {
+
+// The values a dialog would hold, without a window.
+class PreviewValues : public TpImageColorController {
+public:
+    explicit PreviewValues(int32_t mode) : TpImageColorController(mode) {}
+    std::array<float, kParameterCount> values{};
+    bool preview = true;
+    bool showAll = true;
+
+    bool runDialog(TpSketchWindowController*) override { return false; }
+    void setBrightnessRange(int32_t, int32_t) override {}
+    void setContrastRange(int32_t, int32_t) override {}
+    void setHueRange(int32_t, int32_t) override {}
+    void setSaturationRange(int32_t, int32_t) override {}
+    void setLightnessRange(int32_t, int32_t) override {}
+    void setColorBalanceRange(int32_t, int32_t) override {}
+    void showBrightness(int32_t) override {}
+    void showContrast(int32_t) override {}
+    void showHue(int32_t) override {}
+    void showSaturation(int32_t) override {}
+    void showLightness(int32_t) override {}
+    void showCyanRed(int32_t) override {}
+    void showMagentaGreen(int32_t) override {}
+    void showYellowBlue(int32_t) override {}
+    float readBrightness() override { return values[kBrightness]; }
+    float readContrast() override { return values[kContrast]; }
+    float readHue() override { return values[kHue]; }
+    float readSaturation() override { return values[kSaturation]; }
+    float readLightness() override { return values[kLightness]; }
+    float readCyanRed() override { return values[kCyanRed]; }
+    float readMagentaGreen() override { return values[kMagentaGreen]; }
+    float readYellowBlue() override { return values[kYellowBlue]; }
+    bool isPreviewOn() override { return preview; }
+    bool isApplyHueToGrayOn() override { return false; }
+    bool isShowAllOn() override { return showAll; }
+};
+
+// A canvas-sized image of one BGRA colour, with another in the box.
+ilImageRef canvasImage(int32_t w, int32_t h, std::array<uint8_t, 4> colour,
+                       std::array<int32_t, 4> box = {0, 0, 0, 0},
+                       std::array<uint8_t, 4> inBox = {0, 0, 0, 0}) {
+    ilImageRef image(
+        new ilMemoryImg(ilSize(w, h, 1, 4), DataType::UChar, DimensionOrder::Interleaved));
+    image->fillRegion(0, 0, 0, w, h, 1, colour.data(), nullptr, nullptr);
+    if (box[2] > 0 && box[3] > 0)
+        image->fillRegion(box[0], box[1], 0, box[2], box[3], 1, inBox.data(), nullptr, nullptr);
+    return image;
+}
+
+std::array<uint8_t, 4> pixelOf(ilImage* image, int32_t x, int32_t y) {
+    std::array<uint8_t, 4> p{};
+    image->readRegion(x, y, 0, 1, 1, 1, p.data(), x, y, 0, 1, 1, 1, nullptr);
+    return p;
+}
+
+constexpr std::array<uint8_t, 4> kRed{20, 20, 230, 255}; // BGRA
+constexpr std::array<uint8_t, 4> kBlue{230, 20, 20, 255};
+constexpr std::array<uint8_t, 4> kClear{0, 0, 0, 0};
+
+} // namespace
+
+// The canvas fits the 800 x 600 panel centred: scale from the smaller
+// ratio, 0.1..4; a canvas much wider than the panel shows around its
+// centre at 0.1.
+TEST(TpImageColorPreviewState, FitsTheCanvasToThePanel) {
+    struct Case {
+        int32_t w, h;
+        float scale;
+    };
+    const Case cases[] = {{4000, 3000, 0.2f}, {100, 100, 4.0f}, {16000, 600, 0.1f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        PreviewValues values(TpImageColorController::kBrightnessContrast);
+        values.showAll = false;
+        values.preview = false;
+        TpImageColorPreviewState state(800, 600, -1, &values);
+        // A blue canvas with a red column through its centre.
+        state.setCapturedImages(canvasImage(c.w, c.h, kBlue, {c.w / 2 - 20, 0, 40, c.h}, kRed),
+                                ilImageRef(), ilImageRef(), c.w, c.h);
+        state.resize(800, 600);
+        EXPECT_FLOAT_EQ(state.scale(), c.scale);
+        state.render();
+        ilImage* shown = state.shownImage();
+        ASSERT_EQ(shown->getWidth(), 800);
+        EXPECT_EQ(pixelOf(shown, 400, 300), kRed) << "the canvas centre is the panel's";
+        const int32_t shownWidth = int32_t(float(c.w) * c.scale);
+        if (shownWidth < 800) {
+            // Beside the shown canvas the panel is empty.
+            EXPECT_EQ(pixelOf(shown, 400 - shownWidth / 2 - 3, 300), kClear);
+            EXPECT_EQ(pixelOf(shown, 400 - shownWidth / 2 + 3, 300), kBlue);
+        } else {
+            EXPECT_EQ(pixelOf(shown, 2, 300), kBlue) << "cropped: the canvas fills the panel";
+        }
+    }
+}
+
+// Lightness 0 previews as 0.01, the value the adjustment itself takes.
+TEST(TpImageColorPreviewState, LightnessZeroPreviewsAsOneHundredth) {
+    std::array<std::array<uint8_t, 4>, 2> seen{};
+    for (int i = 0; i < 2; ++i) {
+        PreviewValues values(TpImageColorController::kHueSaturation);
+        values.showAll = false;
+        values.values[TpImageColorController::kLightness] = i == 0 ? 0.0f : 0.01f;
+        values.values[TpImageColorController::kHue] = -40.0f;
+        TpImageColorPreviewState state(40, 30, -1, &values);
+        state.setCapturedImages(canvasImage(40, 30, kRed), ilImageRef(), ilImageRef(), 40, 30);
+        state.resize(40, 30);
+        state.render();
+        seen[size_t(i)] = pixelOf(state.shownImage(), 20, 15);
+    }
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_NE(seen[0], kRed) << "the hue did not turn";
+}
+
+// "Show All" puts the adjusted layer over the layers below and under the
+// layers above; "Preview" off shows the layer as it is.
+TEST(TpImageColorPreviewState, ShowAllComposesTheOtherLayers) {
+    PreviewValues values(TpImageColorController::kBrightnessContrast);
+    values.values[TpImageColorController::kBrightness] = -1.0f;
+    TpImageColorPreviewState state(40, 40, -1, &values);
+    // Below: blue paper. The layer: red on its left half, clear on the
+    // right. Above: a red square in the bottom-right corner.
+    state.setCapturedImages(canvasImage(40, 40, kClear, {0, 0, 20, 40}, kRed),
+                            canvasImage(40, 40, kClear, {30, 30, 10, 10}, kRed),
+                            canvasImage(40, 40, kBlue), 40, 40);
+    state.resize(40, 40);
+    state.render();
+    ilImage* shown = state.shownImage();
+    const std::array<uint8_t, 4> darkened = pixelOf(shown, 5, 5);
+    EXPECT_LT(darkened[2], kRed[2]) << "the layer is not adjusted";
+    EXPECT_EQ(pixelOf(shown, 25, 5), kBlue) << "the layer below shows through";
+    EXPECT_EQ(pixelOf(shown, 35, 35), kRed) << "the layer above covers";
+
+    values.preview = false;
+    state.render();
+    EXPECT_EQ(pixelOf(state.shownImage(), 5, 5), kRed);
+    values.showAll = false;
+    state.render();
+    EXPECT_EQ(pixelOf(state.shownImage(), 25, 5), kClear) << "the layer alone";
+    EXPECT_EQ(pixelOf(state.shownImage(), 35, 35), kClear);
+}

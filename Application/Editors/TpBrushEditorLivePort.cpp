@@ -1,0 +1,118 @@
+#include "Application/Editors/TpBrushEditorLivePort.h"
+
+#include "Application/Actions/TpActionHooks.h"
+#include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Presets/TpBrushPreset.h"
+#include "Application/Presets/TpBrushPresetLibrary.h"
+#include "Application/Tools/TpSketchToolManager.h"
+#include "Components/Base/OS/ktMessageBox.h"
+#include "Components/Base/OS/ktResourceManager.h"
+
+using ktString::IString;
+
+int32_t TpBrushEditorLivePort::currentBrushId() const {
+    return ::currentBrushId();
+}
+
+void TpBrushEditorLivePort::selectBrushPreset(int32_t id) {
+    selectBrush(id);
+}
+
+void TpBrushEditorLivePort::setCaptureMode(int32_t kind) {
+    setBrushInputSuspended(kind);
+}
+
+bool TpBrushEditorLivePort::hasPreset(int32_t id) const {
+    return TpBrushPresetLibrary::instance().hasPreset(id);
+}
+
+TpBrushParameters TpBrushEditorLivePort::parameters(int32_t id) const {
+    return TpBrushPresetLibrary::instance().getParameters(id);
+}
+
+TpBrushParameters TpBrushEditorLivePort::defaultParameters(int32_t id) const {
+    return TpBrushPresetLibrary::instance().getDefaultParameters(id);
+}
+
+void TpBrushEditorLivePort::storeParameters(int32_t id, const TpBrushParameters& parameters) {
+    if (TpBrushPreset* preset = TpBrushPresetLibrary::instance().presetById(id))
+        preset->setParameters(parameters);
+}
+
+IString TpBrushEditorLivePort::displayName(int32_t id) const {
+    return TpBrushPresetLibrary::instance().displayName(id);
+}
+
+bool TpBrushEditorLivePort::isFloodFill(int32_t id) const {
+    const TpBrushPresetLibrary& library = TpBrushPresetLibrary::instance();
+    return library.isFloodFill(id) || library.isFloodFillAll(id);
+}
+
+void TpBrushEditorLivePort::commitToolEdits() {
+    if (TpSketchToolManager::exists())
+        TpSketchToolManager::instance().commitPendingEdits();
+}
+
+void TpBrushEditorLivePort::suspendCurrentTool() {
+    if (TpSketchToolManager::exists())
+        TpSketchToolManager::instance().suspendCurrentTool();
+}
+
+IString TpBrushEditorLivePort::iconFile(const IString&) {
+    return IString();
+}
+
+IString TpBrushEditorLivePort::defaultIconFile(const TpBrushParameters&) {
+    return IString();
+}
+
+IString TpBrushEditorLivePort::textureIconFile(const IString&) {
+    return IString();
+}
+
+void TpBrushEditorLivePort::makeShapeIcons(const IString&) {}
+
+void TpBrushEditorLivePort::refreshPenPressureDialog() {
+    if (actionHooks().refreshPenPressureDialog)
+        actionHooks().refreshPenPressureDialog();
+}
+
+void TpBrushEditorLivePort::showBrushPane(bool attach, bool keepEditor) {
+    if (actionHooks().showBrushPane)
+        actionHooks().showBrushPane(attach, keepEditor);
+}
+
+void TpBrushEditorLivePort::updateBrushPalette(bool) {}
+
+void TpBrushEditorLivePort::setColorlessBlenderState(bool) {}
+
+void TpBrushEditorLivePort::refreshStampRenderer() {}
+
+void TpBrushEditorLivePort::showWarning(const IString& text) {
+    (void)showMessageBox(text, IString(), ktMessageBox::IconWarning, ktMessageBox::ButtonsOK,
+                         ktMessageBox::ResultOK, IString());
+}
+
+bool TpBrushEditorLivePort::mayReplaceFile(const IString& path) {
+    IString question = localized(u"The file already exists. Replace it?");
+    return showMessageBox(question, path, ktMessageBox::IconWarning, ktMessageBox::ButtonsYesNo,
+                          ktMessageBox::ResultNo, IString()) == ktMessageBox::ResultYes;
+}
+
+IString TpBrushEditorLivePort::localized(const char16_t* english) {
+    if (ktResourceManager* resources = ktResourceManager::instance())
+        return resources->localize(IString(english), IString(u"Localizable"));
+    return IString(english);
+}
+
+void* TpBrushEditorLivePort::mainWindow() const {
+    auto* controller =
+        dynamic_cast<TpWinSketchWindowController*>(TpSketchWindowController::current());
+    return controller ? static_cast<void*>(controller->mainWindow()) : nullptr;
+}
+
+TpBrushEditorLivePort& brushEditorLivePort() {
+    static TpBrushEditorLivePort port;
+    return port;
+}

@@ -1,0 +1,6 @@
+#include "Application/Editors/TpColorEditorHooks.h"
+
+TpColorEditorHooks& colorEditorHooks() {
+    static TpColorEditorHooks hooks;
+    return hooks;
+}

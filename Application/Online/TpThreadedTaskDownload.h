@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Components/Base/Utility/ktRTBSignal.h"
+#include "Components/Base/Utility/ktString.h"
+#include "Components/Base/Utility/ktThreadThread.h"
+#include "Components/Base/Utility/ktUtilError.h"
+
+#include <atomic>
+#include <mutex>
+
+/// Copies one document from a URL into a file of a local folder on a thread
+/// of its own, in chunks of `kChunkSize` bytes, and reports the outcome once
+/// through `stateChanged`, raised on that thread as the body's last step.
+///
+/// The bytes go to a temporary file beside the target, which is renamed onto
+/// the target only when the whole document arrived: a failed or cancelled
+/// download removes its temporary file and leaves an earlier file at the
+/// target as it was. The folder is made when it is missing.
+///
+/// Ownership: the user connects to `stateChanged`, starts the thread, and to
+/// end early calls `cancel`, then `wait`, disconnects and deletes the object.
+/// The destructor does not stop a running thread.
+/// Threads: `cancel` may be called from any thread; the cancel flag and the
+/// last error are shared through an atomic and a lock. The texts are fixed
+/// before the start.
+class TpThreadedTaskDownload : public ktThread::Thread {
+public:
+    enum DownloadState { DownloadFailed = 0, DownloadCancelled = 1, DownloadCompleted = 2 };
+
+    /// Bytes read and written at a time; a cancel is noticed after each.
+    static constexpr int32_t kChunkSize = 1024;
+
+    /// The folder receives the file named by the last path component of
+    /// `name`. Connects the body; does not start the thread.
+    TpThreadedTaskDownload(const ktString::IString& url, const ktString::IString& folder,
+                           const ktString::IString& name);
+    ~TpThreadedTaskDownload() override;
+
+    /// The thread body: `run`.
+    virtual void threadMain();
+    /// Fetches the document and emits the outcome.
+    virtual void run();
+
+    /// Asks the running download to stop after the chunk it is writing.
+    void cancel() { cancelRequested_ = true; }
+    bool isCancelRequested() const { return cancelRequested_.load(); }
+
+    /// The result of the last open or write of the file (code 0 when none
+    /// failed).
+    ktUtil::Error lastError() const;
+
+    /// The full path of the file the download makes.
+    ktString::IString targetPath() const;
+
+    /// Raised once with a `DownloadState`, on the download thread.
+    ktRTB::Signal stateChanged;
+
+private:
+    DownloadState fetch();
+    void setLastError(const ktUtil::Error& error);
+
+    ktRTB::Signal tracking_;
+    std::atomic<bool> cancelRequested_{false};
+    mutable std::mutex errorLock_;
+    ktUtil::Error lastError_;
+    ktString::IString url_;
+    ktString::IString folder_;
+    ktString::IString name_;
+};

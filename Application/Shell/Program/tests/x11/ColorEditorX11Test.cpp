@@ -1,0 +1,377 @@
+#include "Application/Document/TpSketchDocument.h"
+#include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Editors/TpColorEditorController.h"
+#include "Application/Editors/Win32/TpWin32ColorEditorDialog.h"
+#include "Application/Editors/Win32/TpWinColorEditorController.h"
+#include "Application/Editors/Win32/TpWinColorPaletteDibWindow.h"
+#include "Application/Editors/Win32/ktColorWheel.h"
+#include "Application/Editors/ktColorPalette.h"
+#include "Application/Overlays/Lagoon/TpSketchLagoon.h"
+#include "Application/Shell/Program/TpLagoonSetup.h"
+#include "Application/Shell/Program/tests/DocumentPixels.h"
+#include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
+#include "Application/Tools/TpSketchToolManager.h"
+
+#include "Components/Platform/tests/HelperProcess.h"
+#include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/Menus.h"
+#include "Components/Platform/Window/Monitors.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
+#include "Components/Platform/Window/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UINT kColorEditorItem = 33054;
+constexpr int kEyeDropperTool = 9;
+
+void settle() {
+    programX11::settleProgram(8);
+}
+
+// An item of the Window menu, by clicks on the menu bar and the item.
+void chooseWindowMenuItem(HWND window, UINT id) {
+    HMENU bar = GetMenu(window);
+    int windowIndex = -1;
+    for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+        char16_t title[32] = {};
+        GetMenuStringW(bar, UINT(i), title, 32, MF_BYPOSITION);
+        if (std::u16string(title) == u"&Window")
+            windowIndex = i;
+    }
+    ASSERT_GE(windowIndex, 0);
+    RECT title;
+    ASSERT_TRUE(GetMenuItemRect(window, bar, UINT(windowIndex), &title));
+    programX11::clickCentreOf(title);
+    settle();
+    HMENU menu = GetSubMenu(bar, windowIndex);
+    int item = -1;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i)
+        if (GetMenuItemID(menu, i) == id)
+            item = i;
+    ASSERT_GE(item, 0);
+    RECT box;
+    ASSERT_TRUE(GetMenuItemRect(window, menu, UINT(item), &box));
+    programX11::clickCentreOf(box);
+    settle();
+}
+
+TpWin32ColorEditorDialog* editorDialog() {
+    auto* controller = dynamic_cast<TpWinColorEditorController*>(existingColorEditorController());
+    return controller ? controller->dialog() : nullptr;
+}
+
+// A control's pixels as 0xRRGGBB, top row first.
+programX11::WindowPixels pixelsOf(HWND control) {
+    programX11::WindowPixels p = programX11::storedPixelsOf(control);
+    for (uint32_t& word : p.pixels)
+        word &= 0xFFFFFF;
+    return p;
+}
+
+int channelOf(uint32_t rgb, int shift) {
+    return int((rgb >> shift) & 0xFF);
+}
+
+POINT screenPointOf(HWND control, int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(control, &p);
+    return p;
+}
+
+// A press, a few moves and a release between two screen points.
+void dragScreen(POINT from, POINT to) {
+    platX11FakeMotion(from.x, from.y);
+    programX11::settleProgram(2);
+    platX11FakeButton(1, true);
+    programX11::settleProgram(2);
+    for (int i = 1; i <= 8; ++i) {
+        platX11FakeMotion(from.x + (to.x - from.x) * i / 8, from.y + (to.y - from.y) * i / 8);
+        programX11::settleProgram(1);
+    }
+    programX11::settleProgram(3);
+    platX11FakeButton(1, false);
+    programX11::settleProgram(3);
+}
+
+ktColor paintColour() {
+    TpSketchLagoon* lagoon = programLagoon();
+    return lagoon ? lagoon->currentColor() : ktColor();
+}
+
+// How many pixels of the wheel's disc differ from its picture by more than
+// a step, leaving out the hue marker's line along the given angle.
+int discPixelsAmiss(const programX11::WindowPixels& shown, float hueDegrees) {
+    std::vector<uint32_t> disc(132 * 132);
+    ktColorWheel::renderWheelPixels(disc.data(), 132, GetSysColor(COLOR_BTNFACE) & 0xFFFFFF);
+    const float a = hueDegrees * 3.14159265f / 180.0f;
+    int amiss = 0;
+    for (int y = 0; y < 132; ++y)
+        for (int x = 0; x < 132; ++x) {
+            // Near the marker's line from radius 32 to 66.
+            const float dx = float(x) - 66.0f, dy = 66.0f - float(y);
+            const float along = dx * std::cos(a) + dy * std::sin(a);
+            const float across = -dx * std::sin(a) + dy * std::cos(a);
+            if (along > 30.0f && std::fabs(across) < 2.5f)
+                continue;
+            const uint32_t want = disc[size_t(y) * 132 + size_t(x)];
+            const uint32_t got = shown.at(x, y);
+            // The face colour is swapped for the screen; compare channels.
+            const int wr = channelOf(want, 16), wg = channelOf(want, 8), wb = channelOf(want, 0);
+            if (std::abs(channelOf(got, 16) - wr) > 2 || std::abs(channelOf(got, 8) - wg) > 2 ||
+                std::abs(channelOf(got, 0) - wb) > 2)
+                ++amiss;
+        }
+    return amiss;
+}
+
+} // namespace
+
+// The running program: Window > "Color Editor" opens the editor beside the
+// canvas; its wheel shows the hue disc; a click on the ring's green makes
+// green the paint colour, shown in the swatch, and the next stroke paints
+// green; the eye dropper picks the stroke's colour back from the canvas
+// after red was chosen; the wheel's bar folds the disc away and the window
+// shrinks; a drag from the swatch onto the palette fills a swatch; the
+// menu item closes the editor again.
+TEST(ColorEditorX11Session, TheEditorPicksColoursFromWheelCanvasAndPalette) {
+    if (!std::getenv("COLOR_EDITOR_SESSION"))
+        GTEST_SKIP() << "only as the session of the colour editor test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qcoloreditor"));
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        settle();
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        settle();
+        ASSERT_NE(controller.document(), nullptr);
+
+        ASSERT_NO_FATAL_FAILURE(chooseWindowMenuItem(window, kColorEditorItem));
+        programX11::settleProgramUntil([] {
+            return existingColorEditorController() && existingColorEditorController()->isShown();
+        });
+        TpWin32ColorEditorDialog* dialog = editorDialog();
+        ASSERT_NE(dialog, nullptr);
+        HWND editor = dialog->getHwnd();
+        ASSERT_TRUE(IsWindowVisible(editor));
+        char16_t caption[16] = {};
+        GetWindowTextW(editor, caption, 16);
+        EXPECT_EQ(std::u16string(caption), u"Colors");
+        HWND wheel = GetDlgItem(editor, TpWin32ColorEditorDialog::kWheelItem);
+        HWND swatch = GetDlgItem(editor, TpWin32ColorEditorDialog::kSwatchItem);
+        ASSERT_TRUE(wheel && swatch && dialog->paletteWindow());
+        HWND palette = dialog->paletteWindow()->getHwnd();
+
+        // The disc as the wheel draws it, the marker at hue 0 (black).
+        programX11::settleProgramUntil([&] { return discPixelsAmiss(pixelsOf(wheel), 0) < 40; });
+        EXPECT_LT(discPixelsAmiss(pixelsOf(wheel), 0), 40);
+        programX11::keepSnapshotOnFailure(editor, program.folder(), "opened.png");
+
+        // Every swatch of a new profile is empty: its middle shows the
+        // empty colour.
+        const programX11::WindowPixels emptyPalette = pixelsOf(palette);
+        ASSERT_GE(emptyPalette.height, 30);
+        EXPECT_EQ(emptyPalette.at(18, 18), 0xD8D5D5u);
+
+        // A click on the ring at 120 degrees: green.
+        const float a = 120.0f * 3.14159265f / 180.0f;
+        const POINT green =
+            screenPointOf(wheel, int(66 + 50 * std::cos(a)), int(66 - 50 * std::sin(a)));
+        programX11::clickScreenPoint(green.x, green.y);
+        programX11::settleProgramUntil([] { return paintColour().green > 0.9f; });
+        ktColor paint = paintColour();
+        EXPECT_LT(paint.red, 0.1f);
+        EXPECT_GT(paint.green, 0.9f);
+        EXPECT_LT(paint.blue, 0.1f);
+        const uint32_t shownGreen = pixelsOf(swatch).at(4, 4);
+        EXPECT_EQ(channelOf(shownGreen, 8), 255) << "the swatch shows the new colour";
+        EXPECT_LT(channelOf(shownGreen, 16) + channelOf(shownGreen, 0), 12)
+            << std::hex << shownGreen;
+        EXPECT_TRUE(TpSketchToolManager::instance().isCurrentTool(0)) << "back to the brush";
+
+        // A stroke on the canvas, left of the editor, paints green.
+        const int row = centre.y + 60;
+        programX11::dragAlongRow(row, centre.x - 260, centre.x - 60);
+        platX11FakeMotion(centre.x - 150, centre.y + 150);
+        settle();
+        ASSERT_GT(opaquePixels(*controller.document()), 100);
+        const programX11::WindowPixels stroke = programX11::displayedPixelsOf(window);
+        RECT frame;
+        GetWindowRect(window, &frame);
+        const uint32_t middle = stroke.at(centre.x - 160 - frame.left, row - frame.top);
+        EXPECT_GT(channelOf(middle, 8), channelOf(middle, 16) + 60) << std::hex << middle;
+        programX11::keepSnapshotOnFailure(window, program.folder(), "stroke.png");
+
+        // Red from the sector disc, then the eye dropper takes the green
+        // back from the stroke.
+        const POINT red = screenPointOf(wheel, 66 + 20, 66);
+        programX11::clickScreenPoint(red.x, red.y);
+        programX11::settleProgramUntil([] { return paintColour().red > 0.9f; });
+        EXPECT_GT(paintColour().red, 0.9f);
+        EXPECT_LT(paintColour().green, 0.1f);
+        programX11::clickCentreOf([&] {
+            RECT r;
+            GetWindowRect(GetDlgItem(editor, TpWin32ColorEditorDialog::kEyeDropperItem), &r);
+            return r;
+        }());
+        programX11::settleProgramUntil(
+            [] { return TpSketchToolManager::instance().isCurrentTool(kEyeDropperTool); });
+        ASSERT_TRUE(TpSketchToolManager::instance().isCurrentTool(kEyeDropperTool));
+        EXPECT_TRUE(dialog->eyeDropperButton().isOn());
+        programX11::clickScreenPoint(centre.x - 160, row);
+        programX11::settleProgramUntil([] { return paintColour().green > 0.5f; });
+        // The stroke's soft edge lies over white: a light green.
+        paint = paintColour();
+        EXPECT_GT(paint.green, 0.9f);
+        EXPECT_GT(paint.green, paint.red + 0.3f);
+        EXPECT_GT(channelOf(pixelsOf(swatch).at(4, 4), 8), 128) << "the swatch shows the pick";
+        EXPECT_FALSE(dialog->eyeDropperButton().isOn()) << "the pick returned to the brush";
+
+        // The swatch's colour dragged onto the palette's first swatch.
+        RECT swatchBox;
+        GetWindowRect(swatch, &swatchBox);
+        const POINT from{(swatchBox.left + swatchBox.right) / 2,
+                         (swatchBox.top + swatchBox.bottom) / 2};
+        dragScreen(from, screenPointOf(palette, 18, 18));
+        settle();
+        const programX11::WindowPixels filled = pixelsOf(palette);
+        EXPECT_GT(channelOf(filled.at(18, 18), 8), 128) << std::hex << filled.at(18, 18);
+        EXPECT_GT(channelOf(filled.at(18, 18), 8), channelOf(filled.at(18, 18), 16) + 60);
+        EXPECT_FALSE(dialog->paletteWindow()->palette().isEmpty(0));
+        programX11::keepSnapshotOnFailure(editor, program.folder(), "palette.png");
+
+        // The wheel's bar folds the disc: the window is 138 pixels lower
+        // and the wheel shows the grey bar at its top.
+        RECT before;
+        GetWindowRect(editor, &before);
+        RECT barBox;
+        GetWindowRect(GetDlgItem(editor, TpWin32ColorEditorDialog::kWheelBarItem), &barBox);
+        platX11FakeMotion(barBox.left + 20, (barBox.top + barBox.bottom) / 2);
+        settle();
+        programX11::clickScreenPoint(barBox.left + 20, (barBox.top + barBox.bottom) / 2);
+        programX11::settleProgramUntil([] { return !ktColorWheel::isWheelShown(); });
+        EXPECT_FALSE(ktColorWheel::isWheelShown());
+        RECT after;
+        GetWindowRect(editor, &after);
+        EXPECT_EQ((before.bottom - before.top) - (after.bottom - after.top), 138);
+        settle();
+        const programX11::WindowPixels folded = pixelsOf(wheel);
+        EXPECT_EQ(folded.height, 110);
+        EXPECT_EQ(folded.at(8, 5), 0xFFFFFFu) << "the grey bar's white cell at the top";
+        EXPECT_EQ(folded.at(8, 105), 0x000000u) << "its black cell at the bottom";
+        programX11::keepSnapshotOnFailure(editor, program.folder(), "folded.png");
+
+        // The menu item again hides the editor.
+        ASSERT_NO_FATAL_FAILURE(chooseWindowMenuItem(window, kColorEditorItem));
+        programX11::settleProgramUntil([&] { return !IsWindowVisible(editor); });
+        EXPECT_FALSE(IsWindowVisible(editor));
+    }
+    program.stop();
+}
+
+TEST(ColorEditorX11, TheEditorPicksColoursFromWheelCanvasAndPalette) {
+    programX11::expectSessionPasses(
+        "ColorEditorX11Session.TheEditorPicksColoursFromWheelCanvasAndPalette",
+        "COLOR_EDITOR_SESSION");
+}
+
+// Two runs of the program on one profile. The first opens the editor,
+// picks blue on the ring and drags it from the swatch onto the palette's
+// third swatch, and quits with the editor open; the second shows the
+// editor at start-up at the same place with the blue swatch in its
+// palette.
+TEST(ColorEditorX11Session, PaletteSwatchesAndTheOpenEditorSurviveARestart) {
+    const char* folder = std::getenv("COLOR_EDITOR_RESTART_FOLDER");
+    const char* run = std::getenv("COLOR_EDITOR_RESTART_RUN");
+    if (!folder || !run)
+        GTEST_SKIP() << "only as a session of the colour editor's restart test";
+    const bool first = std::string(run) == "first";
+    const std::string placeFile = std::string(folder) + "/editor-place";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepareIn(folder));
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        settle();
+        if (first) {
+            EXPECT_EQ(existingColorEditorController(), nullptr) << "closed on a new profile";
+            ASSERT_NO_FATAL_FAILURE(chooseWindowMenuItem(window, kColorEditorItem));
+        }
+        programX11::settleProgramUntil([] {
+            return existingColorEditorController() && existingColorEditorController()->isShown();
+        });
+        TpWin32ColorEditorDialog* dialog = editorDialog();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(IsWindowVisible(dialog->getHwnd()));
+        HWND palette = dialog->paletteWindow()->getHwnd();
+        RECT frame;
+        GetWindowRect(dialog->getHwnd(), &frame);
+        if (first) {
+            HWND wheel = GetDlgItem(dialog->getHwnd(), TpWin32ColorEditorDialog::kWheelItem);
+            HWND swatch = GetDlgItem(dialog->getHwnd(), TpWin32ColorEditorDialog::kSwatchItem);
+            const float a = 240.0f * 3.14159265f / 180.0f;
+            const POINT blue =
+                screenPointOf(wheel, int(66 + 50 * std::cos(a)), int(66 - 50 * std::sin(a)));
+            programX11::clickScreenPoint(blue.x, blue.y);
+            programX11::settleProgramUntil([] { return paintColour().blue > 0.9f; });
+            RECT swatchBox;
+            GetWindowRect(swatch, &swatchBox);
+            dragScreen(POINT{(swatchBox.left + swatchBox.right) / 2,
+                             (swatchBox.top + swatchBox.bottom) / 2},
+                       screenPointOf(palette, 72 + 18, 18));
+            settle();
+            EXPECT_FALSE(dialog->paletteWindow()->palette().isEmpty(2));
+            FILE* out = std::fopen(placeFile.c_str(), "w");
+            ASSERT_NE(out, nullptr);
+            std::fprintf(out, "%ld %ld\n", long(frame.left), long(frame.top));
+            std::fclose(out);
+        } else {
+            const programX11::WindowPixels shown = pixelsOf(palette);
+            const uint32_t third = shown.at(72 + 18, 18);
+            EXPECT_GT(channelOf(third, 0), 200) << std::hex << third;
+            EXPECT_LT(channelOf(third, 16) + channelOf(third, 8), 60) << std::hex << third;
+            EXPECT_EQ(shown.at(18, 18), 0xD8D5D5u) << "the first swatch stayed empty";
+            long x = 0, y = 0;
+            FILE* in = std::fopen(placeFile.c_str(), "r");
+            ASSERT_NE(in, nullptr);
+            ASSERT_EQ(std::fscanf(in, "%ld %ld", &x, &y), 2);
+            std::fclose(in);
+            EXPECT_EQ(frame.left, x);
+            EXPECT_EQ(frame.top, y);
+            programX11::keepSnapshotOnFailure(dialog->getHwnd(), program.folder(), "restarted.png");
+        }
+    }
+    program.stop();
+}
+
+TEST(ColorEditorX11, PaletteSwatchesAndTheOpenEditorSurviveARestart) {
+    ASSERT_STREQ(platWindowBackendName(), "x11") << "this test needs an X display";
+    std::string folder = "/tmp/qcoloreditorrestart-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    for (const char* run : {"first", "second"}) {
+        SCOPED_TRACE(run);
+        PlatformTestSupport::HelperProcess session(
+            "ColorEditorX11Session.PaletteSwatchesAndTheOpenEditorSurviveARestart",
+            {"COLOR_EDITOR_RESTART_FOLDER=" + folder,
+             std::string("COLOR_EDITOR_RESTART_RUN=") + run});
+        ASSERT_TRUE(session.started());
+        EXPECT_TRUE(session.finish()) << session.output();
+        EXPECT_NE(session.output().find("[  PASSED  ] 1 test"), std::string::npos)
+            << session.output();
+    }
+    if (!HasFailure())
+        std::filesystem::remove_all(folder);
+}

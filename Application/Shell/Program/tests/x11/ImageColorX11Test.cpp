@@ -1,0 +1,230 @@
+#include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/Dialogs/Win32/TpWin32ImageColorDialog.h"
+#include "Application/Document/TpSketchDocument.h"
+#include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
+
+#include "Components/PaintCore/Manager/PaintManager.h"
+#include "Components/PaintCore/Memory/ilImage.h"
+#include "Components/PaintCore/PaintOps/PaintImageQueries.h"
+#include "Components/Platform/Dialogs/Controls.h"
+#include "Components/Platform/Dialogs/DialogTestHooks.h"
+#include "Components/Platform/Dialogs/Dialogs.h"
+#include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
+#include "Components/Platform/Window/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The current layer's pixels over its data box.
+std::vector<uint8_t> currentLayerPixels() {
+    ilImage* layer = thePaintManager().getCurrentLayerImage(PaintManager::kCurrent);
+    if (!layer)
+        return {};
+    const ImageBox box = imageDataBounds(layer);
+    std::vector<uint8_t> pixels(size_t(box.nx) * size_t(box.ny) * 4);
+    if (!pixels.empty())
+        layer->readRegion(box.x, box.y, 0, box.nx, box.ny, 1, pixels.data(), box.x, box.y, 0,
+                          box.nx, box.ny, 1, nullptr);
+    return pixels;
+}
+
+std::vector<uint32_t> itemPicture(HWND item) {
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    (void)platSnapshotWindow(item, &pixels, &w, &h);
+    for (uint32_t& p : pixels)
+        p &= 0xFFFFFF;
+    return pixels;
+}
+
+// A pixel whose red clearly leads (0xRRGGBB).
+bool reddish(uint32_t rgb) {
+    const int r = int(rgb >> 16 & 0xFF), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
+    return r > 150 && g < 90 && b < 90;
+}
+
+int countPixels(const std::vector<uint32_t>& pixels, bool (*test)(uint32_t)) {
+    int n = 0;
+    for (uint32_t p : pixels)
+        n += test(p);
+    return n;
+}
+
+// A thumb drag on a page slider from its middle, rightward, inside the
+// dialog's own loop: the field follows as the thumb moves.
+void dragSliderRight(HWND dialog, HWND slider, HWND field, int pixels) {
+    RECT r;
+    GetWindowRect(slider, &r);
+    const int y = (r.top + r.bottom) / 2, x0 = (r.left + r.right) / 2;
+    platX11FakeMotion(x0, y);
+    programX11::pumpDialogUntil(
+        dialog, [] { return false; }, 0.05);
+    platX11FakeButton(1, true);
+    programX11::pumpDialogUntil(
+        dialog, [] { return false; }, 0.05);
+    for (int x = x0; x <= x0 + pixels; x += 6) {
+        platX11FakeMotion(x, y);
+        programX11::pumpDialogUntil(
+            dialog, [] { return false; }, 0.02);
+    }
+    platX11FakeButton(1, false);
+    programX11::pumpDialogUntil(dialog, [&] {
+        char16_t text[16] = {};
+        GetWindowTextW(field, text, 16);
+        return std::u16string(text) != u"0";
+    });
+}
+
+struct HueRun {
+    uint32_t templateId = 0;
+    std::u16string caption;
+    std::u16string hueShown;
+    int redInPreviewBefore = 0;
+    int redInPreviewAfter = 0;
+    bool previewChanged = false;
+    bool layerUntouchedWhileOpen = false;
+    bool hueToGrayHidden = false;
+};
+
+HueRun gHueRun;
+std::vector<uint8_t> gLayerBefore;
+RECT gFirstPlace{};
+RECT gSecondPlace{};
+RECT gFirstClient{};
+
+} // namespace
+
+// The running program with a red stroke: Image > Hue/Saturation... by the
+// mouse, the hue slider dragged with XTest. The preview panel turns the red
+// of the stroke into another hue while the layer stays as it was; OK
+// changes the layer's pixels, Ctrl+Z gives them back exactly. Cancel after
+// a drag leaves the layer as it was.
+TEST(ImageColorX11Session, HueDragPreviewsAndOkAdjustsTheLayer) {
+    if (!std::getenv("IMAGE_COLOR_SESSION"))
+        GTEST_SKIP() << "only as the session of the image colour test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qimgcolor"));
+    ASSERT_NO_FATAL_FAILURE(program.launch([] {}));
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        programX11::settleProgram(8);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        programX11::settleProgram(8);
+        ASSERT_NE(controller.document(), nullptr);
+
+        TpBrushParameters brush = currentBrushParameters();
+        brush.minRadius = brush.maxRadius = 14.0f;
+        brush.minOpacity = brush.maxOpacity = 1.0f;
+        setCurrentBrushParameters(brush);
+        setCurrentPaintColor(ktColor(0.9f, 0.1f, 0.1f, 1.0f));
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        programX11::dragAlongRow(centre.y, centre.x - 150, centre.x + 150);
+        programX11::settleProgram(10);
+        gLayerBefore = currentLayerPixels();
+        ASSERT_FALSE(gLayerBefore.empty()) << "the stroke left nothing";
+
+        platSetDialogIdleHook([](HWND dialog, uint32_t id) {
+            gHueRun.templateId = id;
+            GetWindowRect(dialog, &gFirstPlace);
+            GetClientRect(dialog, &gFirstClient);
+            char16_t text[64] = {};
+            GetWindowTextW(dialog, text, 64);
+            gHueRun.caption = text;
+            auto* object =
+                static_cast<TpWin32ImageColorDialog*>(TpWin32Dialog::dialogFromHandle(dialog));
+            if (!object || !object->page().getHwnd()) {
+                EndDialog(dialog, IDCANCEL);
+                return;
+            }
+            HWND page = object->page().getHwnd();
+            HWND preview = GetDlgItem(dialog, TpWin32ImageColorDialog::kPreviewItem);
+            gHueRun.hueToGrayHidden =
+                !IsWindowVisible(GetDlgItem(dialog, TpWin32ImageColorDialog::kHueToGrayBox));
+            programX11::pumpDialogUntil(
+                dialog, [&] { return countPixels(itemPicture(preview), reddish) > 0; });
+            const std::vector<uint32_t> before = itemPicture(preview);
+            gHueRun.redInPreviewBefore = countPixels(before, reddish);
+            dragSliderRight(dialog, GetDlgItem(page, 7710), GetDlgItem(page, 7711), 40);
+            GetDlgItemTextW(page, 7711, text, 64);
+            gHueRun.hueShown = text;
+            programX11::pumpDialogUntil(dialog, [&] { return itemPicture(preview) != before; });
+            const std::vector<uint32_t> after = itemPicture(preview);
+            gHueRun.previewChanged = after != before;
+            gHueRun.redInPreviewAfter = countPixels(after, reddish);
+            gHueRun.layerUntouchedWhileOpen = currentLayerPixels() == gLayerBefore;
+            programX11::clickItemCentre(GetDlgItem(dialog, IDOK));
+            platSyncDisplay();
+        });
+        ASSERT_TRUE(programX11::chooseMenuItem(window, u"&Image", u"&Hue/Saturation..."));
+        programX11::settleProgramUntil([&] { return currentLayerPixels() != gLayerBefore; }, 10.0);
+        platSetDialogIdleHook(nullptr);
+        EXPECT_EQ(gHueRun.templateId, 7700u);
+        EXPECT_EQ(gHueRun.caption, u"Hue/Saturation");
+        EXPECT_TRUE(gHueRun.hueToGrayHidden);
+        EXPECT_NE(gHueRun.hueShown, u"0");
+        EXPECT_GT(gHueRun.redInPreviewBefore, 50) << "the preview did not show the stroke";
+        EXPECT_TRUE(gHueRun.previewChanged);
+        EXPECT_LT(gHueRun.redInPreviewAfter, gHueRun.redInPreviewBefore / 4)
+            << "the stroke kept its red in the preview";
+        EXPECT_TRUE(gHueRun.layerUntouchedWhileOpen) << "the preview wrote into the layer";
+        const std::vector<uint8_t> adjusted = currentLayerPixels();
+        EXPECT_NE(adjusted, gLayerBefore) << "OK left the layer as it was";
+
+        programX11::pressChord({VK_CONTROL, 'Z'});
+        programX11::settleProgramUntil([&] { return currentLayerPixels() == gLayerBefore; });
+        EXPECT_EQ(currentLayerPixels(), gLayerBefore) << "undo did not restore the pixels";
+
+        // Cancel after a drag: the layer stays.
+        static bool dragged = false;
+        platSetDialogIdleHook([](HWND dialog, uint32_t) {
+            GetWindowRect(dialog, &gSecondPlace);
+            auto* object =
+                static_cast<TpWin32ImageColorDialog*>(TpWin32Dialog::dialogFromHandle(dialog));
+            if (object && object->page().getHwnd()) {
+                HWND page = object->page().getHwnd();
+                dragSliderRight(dialog, GetDlgItem(page, 7704), GetDlgItem(page, 7705), 40);
+                char16_t text[16] = {};
+                GetDlgItemTextW(page, 7705, text, 16);
+                dragged = std::u16string(text) != u"0";
+            }
+            programX11::clickItemCentre(GetDlgItem(dialog, IDCANCEL));
+            platSyncDisplay();
+        });
+        ASSERT_TRUE(programX11::chooseMenuItem(window, u"&Image", u"&Brightness/Contrast..."));
+        programX11::settleProgram(20);
+        platSetDialogIdleHook(nullptr);
+        EXPECT_TRUE(dragged);
+        // The first opening: half the main window's client area, centred
+        // in it; the second opens where and as large as the first was.
+        RECT mainClient{};
+        GetClientRect(window, &mainClient);
+        EXPECT_EQ(gFirstClient.right, mainClient.right / 2);
+        EXPECT_EQ(gFirstClient.bottom, mainClient.bottom / 2);
+        POINT mainCentre{mainClient.right / 2, mainClient.bottom / 2};
+        ClientToScreen(window, &mainCentre);
+        EXPECT_NEAR((gFirstPlace.left + gFirstPlace.right) / 2, mainCentre.x, 2);
+        EXPECT_NEAR((gFirstPlace.top + gFirstPlace.bottom) / 2, mainCentre.y, 2);
+        EXPECT_EQ(gSecondPlace.left, gFirstPlace.left);
+        EXPECT_EQ(gSecondPlace.top, gFirstPlace.top);
+        EXPECT_EQ(gSecondPlace.right - gSecondPlace.left, gFirstPlace.right - gFirstPlace.left)
+            << "the dialog grew between openings";
+        EXPECT_EQ(gSecondPlace.bottom - gSecondPlace.top, gFirstPlace.bottom - gFirstPlace.top);
+        EXPECT_EQ(currentLayerPixels(), gLayerBefore) << "Cancel changed the layer";
+        programX11::keepSnapshotOnFailure(window, program.folder(), "imagecolor");
+    }
+    program.stop();
+}
+
+TEST(ImageColorX11, HueDragPreviewsAndOkAdjustsTheLayer) {
+    programX11::expectSessionPasses("ImageColorX11Session.HueDragPreviewsAndOkAdjustsTheLayer",
+                                    "IMAGE_COLOR_SESSION");
+}

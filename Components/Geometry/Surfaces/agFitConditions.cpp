@@ -1,0 +1,601 @@
+// Geometric conditions and energy terms of the fitting system, and the
+// samplers that place the energy terms along curves and surfaces.
+
+#include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agVector.h"
+#include "Components/Geometry/Surfaces/agFit.h"
+#include "Components/Geometry/Surfaces/agFitPrivate.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+void condStatus(int* status, int value) {
+    if (status != nullptr)
+        *status = value;
+}
+
+bool condUsable(const AG_FIT* fit, int block) {
+    return fit != nullptr && fit->sys != nullptr && block >= 0 && block < fit->nblocks;
+}
+
+// One row: x_c . D B_c summed over the coordinates (x given per coordinate),
+// right-hand side r, ended hard (w null) or as least squares.
+int condDotRow(AG_FIT* fit, int block, const double* param, const int* deriv, const double* x,
+               double r, const double* w) {
+    int st = 0;
+    ag_fit_row_dot(fit, 1, x, block, param, deriv, &st);
+    if (st != 0) {
+        ag_fit_row_reset(fit->sys, nullptr);
+        return 1;
+    }
+    ag_fit_rhs_add_scalar(fit, r);
+    if (w != nullptr)
+        ag_fit_end_lsq(fit, *w, &st);
+    else
+        ag_fit_end_hard(fit, &st);
+    return st;
+}
+
+// The first-derivative request along direction i of the block.
+void condDerivAlong(const AG_FIT_BLOCK* B, int i, int* deriv) {
+    for (int d = 0; d < B->ndir && d < 16; ++d)
+        deriv[d] = d == i ? 1 : 0;
+}
+
+void condPerp(AG_FIT* fit, int block, const double* param, const double* n, const double* w,
+              int* status) {
+    if (!condUsable(fit, block) || n == nullptr) {
+        condStatus(status, 1);
+        return;
+    }
+    if (fit->vector != 0) {
+        condStatus(status, -1);
+        return;
+    }
+    const AG_FIT_BLOCK* B = fit->blocks[block];
+    int worst = 0;
+    for (int i = 0; i < B->ndir; ++i) {
+        int deriv[16];
+        condDerivAlong(B, i, deriv);
+        const int st = condDotRow(fit, block, param, deriv, n, 0, w);
+        if (st > worst)
+            worst = st;
+    }
+    condStatus(status, worst);
+}
+
+void condParallel(AG_FIT* fit, int block, const double* param, const int* deriv, const double* v,
+                  const double* w, int* status) {
+    if (!condUsable(fit, block) || v == nullptr) {
+        condStatus(status, 1);
+        return;
+    }
+    if (fit->vector != 0) {
+        condStatus(status, -1);
+        return;
+    }
+    const int dim = fit->blocks[block]->dim;
+    double h = 0;
+    int big = 0;
+    for (int c = 0; c < dim; ++c) {
+        h += v[c] * v[c];
+        if (std::fabs(v[c]) > std::fabs(v[big]))
+            big = c;
+    }
+    condStatus(status, 0);
+    if (w == nullptr && h == 0)
+        return;
+    std::vector<double> x(static_cast<size_t>(dim));
+    int worst = 0;
+    for (int i = 0; i < dim; ++i) {
+        // The hard form leaves out the row of the largest component: the
+        // others already hold dim - 1 independent conditions.
+        if (w == nullptr && i == big)
+            continue;
+        for (int c = 0; c < dim; ++c)
+            x[static_cast<size_t>(c)] = v[c] * v[i] - (c == i ? h : 0.0);
+        const int st = condDotRow(fit, block, param, deriv, x.data(), 0, w);
+        if (st > worst)
+            worst = st;
+        if (st == 911)
+            break;
+    }
+    condStatus(status, worst);
+}
+
+// The unit perpendiculars of d in 2 or 3 dimensions; their count, or -3.
+int condPerpendiculars(const double* d, int dim, double p[2][3]) {
+    if (dim == 2) {
+        const double len = std::hypot(d[0], d[1]);
+        if (!(len > 0))
+            return 0;
+        p[0][0] = -d[1] / len;
+        p[0][1] = d[0] / len;
+        return 1;
+    }
+    if (dim == 3) {
+        double T[3];
+        if (ag_v_frame3(d, T, p[0], p[1]) == nullptr)
+            return 0;
+        return 2;
+    }
+    return -3;
+}
+
+void condOnLine(AG_FIT* fit, int block, const double* param, const double* Q, const double* d,
+                const double* w, int* status) {
+    if (!condUsable(fit, block) || Q == nullptr || d == nullptr) {
+        condStatus(status, 1);
+        return;
+    }
+    if (fit->vector != 0) {
+        condStatus(status, -1);
+        return;
+    }
+    const int dim = fit->blocks[block]->dim;
+    double p[2][3] = {};
+    const int np = condPerpendiculars(d, dim, p);
+    if (np < 0) {
+        condStatus(status, -3);
+        return;
+    }
+    int worst = 0;
+    for (int k = 0; k < np; ++k) {
+        double r = 0;
+        for (int c = 0; c < dim; ++c)
+            r += p[k][c] * Q[c];
+        const int st = condDotRow(fit, block, param, ag_fit_no_deriv, p[k], r, w);
+        if (st > worst)
+            worst = st;
+    }
+    condStatus(status, worst);
+}
+
+void condTangent(AG_FIT* fit, int block, double t, const double* d, const double* w, int* status) {
+    const void* obj = ag_fit_block_object(fit, block);
+    if (obj == nullptr || *static_cast<const int*>(obj) != AG_SPLINE_ID) {
+        condStatus(status, -2);
+        return;
+    }
+    if (!condUsable(fit, block) || d == nullptr) {
+        condStatus(status, 1);
+        return;
+    }
+    if (fit->vector != 0) {
+        condStatus(status, -1);
+        return;
+    }
+    const int dim = fit->blocks[block]->dim;
+    double p[2][3] = {};
+    const int np = condPerpendiculars(d, dim, p);
+    if (np < 0) {
+        condStatus(status, -3);
+        return;
+    }
+    const int first[1] = {1};
+    int worst = 0;
+    for (int k = 0; k < np; ++k) {
+        const int st = condDotRow(fit, block, &t, first, p[k], 0, w);
+        if (st > worst)
+            worst = st;
+    }
+    condStatus(status, worst);
+}
+
+} // namespace
+
+void ag_fit_dot_lsq(AG_FIT* fit, int block, const double* param, const int* deriv, const double* v,
+                    double w, int* status) {
+    if (!condUsable(fit, block) || v == nullptr) {
+        condStatus(status, 1);
+        return;
+    }
+    if (fit->vector != 0) {
+        condStatus(status, -1);
+        return;
+    }
+    condStatus(status, condDotRow(fit, block, param, deriv, v, 0, &w));
+}
+
+void ag_fit_dot_hard(AG_FIT* fit, int block, const double* param, const int* deriv, const double* v,
+                     int* status) {
+    if (!condUsable(fit, block) || v == nullptr) {
+        condStatus(status, 1);
+        return;
+    }
+    if (fit->vector != 0) {
+        condStatus(status, -1);
+        return;
+    }
+    condStatus(status, condDotRow(fit, block, param, deriv, v, 0, nullptr));
+}
+
+void ag_fit_perp_lsq(AG_FIT* fit, int block, const double* param, const double* n, double w,
+                     int* status) {
+    condPerp(fit, block, param, n, &w, status);
+}
+
+void ag_fit_perp_hard(AG_FIT* fit, int block, const double* param, const double* n, int* status) {
+    condPerp(fit, block, param, n, nullptr, status);
+}
+
+void ag_fit_parallel_lsq(AG_FIT* fit, int block, const double* param, const int* deriv,
+                         const double* v, double w, int* status) {
+    condParallel(fit, block, param, deriv, v, &w, status);
+}
+
+void ag_fit_parallel_hard(AG_FIT* fit, int block, const double* param, const int* deriv,
+                          const double* v, int* status) {
+    condParallel(fit, block, param, deriv, v, nullptr, status);
+}
+
+void ag_fit_on_plane_lsq(AG_FIT* fit, int block, const double* param, const double* Q,
+                         const double* r, double w, int* status) {
+    if (!condUsable(fit, block) || Q == nullptr || r == nullptr) {
+        condStatus(status, 1);
+        return;
+    }
+    if (fit->vector != 0) {
+        condStatus(status, -1);
+        return;
+    }
+    const double rq = ag_v_dot(r, Q, fit->blocks[block]->dim);
+    condStatus(status, condDotRow(fit, block, param, ag_fit_no_deriv, r, rq, &w));
+}
+
+void ag_fit_on_plane_hard(AG_FIT* fit, int block, const double* param, const double* Q,
+                          const double* r, int* status) {
+    if (!condUsable(fit, block) || Q == nullptr || r == nullptr) {
+        condStatus(status, 1);
+        return;
+    }
+    if (fit->vector != 0) {
+        condStatus(status, -1);
+        return;
+    }
+    const double rq = ag_v_dot(r, Q, fit->blocks[block]->dim);
+    condStatus(status, condDotRow(fit, block, param, ag_fit_no_deriv, r, rq, nullptr));
+}
+
+void ag_fit_on_line_lsq(AG_FIT* fit, int block, const double* param, const double* Q,
+                        const double* d, double w, int* status) {
+    condOnLine(fit, block, param, Q, d, &w, status);
+}
+
+void ag_fit_on_line_hard(AG_FIT* fit, int block, const double* param, const double* Q,
+                         const double* d, int* status) {
+    condOnLine(fit, block, param, Q, d, nullptr, status);
+}
+
+void ag_fit_tangent_lsq(AG_FIT* fit, int block, double t, const double* d, double w, int* status) {
+    condTangent(fit, block, t, d, &w, status);
+}
+
+void ag_fit_tangent_hard(AG_FIT* fit, int block, double t, const double* d, int* status) {
+    condTangent(fit, block, t, d, nullptr, status);
+}
+
+void ag_fit_diff_coefs(int k, double* const* points, double* coefs, double* dists, int dim) {
+    if (k < 0 || coefs == nullptr)
+        return;
+    if (points == nullptr) {
+        for (int i = 0; i <= k; ++i)
+            coefs[i] = ((i % 2) != 0 ? -1.0 : 1.0) * ag_binomial(k, i);
+    } else {
+        // Divided-difference weights over chord-length parameters; the
+        // point tolerance keeps coincident points apart.
+        std::vector<double> s(static_cast<size_t>(k + 1), 0.0);
+        for (int j = 0; j < k; ++j) {
+            const double d = ag_v_dist(points[j], points[j + 1], dim);
+            if (dists != nullptr)
+                dists[j] = d;
+            s[static_cast<size_t>(j + 1)] = s[static_cast<size_t>(j)] + d + AG_TOL_PT;
+        }
+        for (int i = 0; i <= k; ++i) {
+            double p = 1;
+            for (int j = 0; j <= k; ++j)
+                if (j != i)
+                    p *= s[static_cast<size_t>(i)] - s[static_cast<size_t>(j)];
+            coefs[i] = 1 / p;
+        }
+    }
+    double len = 0;
+    for (int i = 0; i <= k; ++i)
+        len += coefs[i] * coefs[i];
+    len = std::sqrt(len);
+    if (len > 0)
+        for (int i = 0; i <= k; ++i)
+            coefs[i] /= len;
+}
+
+void ag_fit_fair(AG_FIT* fit, int block, double w, int k, int chord, int* status) {
+    condStatus(status, 0);
+    if (w == 0)
+        return;
+    if (!condUsable(fit, block) || k < 1) {
+        condStatus(status, 1);
+        return;
+    }
+    const AG_FIT_BLOCK* B = fit->blocks[block];
+    if (B->ndir > 2 || B->ndir < 1) {
+        condStatus(status, 1);
+        return;
+    }
+    std::vector<double> coefs(static_cast<size_t>(k + 1));
+    std::vector<double*> pts(static_cast<size_t>(k + 1));
+    std::vector<int> idxStore(static_cast<size_t>(2 * (k + 1)));
+    std::vector<const int*> idx(static_cast<size_t>(k + 1));
+    std::vector<int> blocks(static_cast<size_t>(k + 1), block);
+    int worst = 0;
+    // One window of k + 1 control points stepping (d0, d1) from (o, i).
+    auto window = [&](int o, int i, int d0, int d1, double wt) {
+        for (int j = 0; j <= k; ++j) {
+            int* at = &idxStore[static_cast<size_t>(2 * j)];
+            at[0] = o + j * d0;
+            at[1] = i + j * d1;
+            idx[static_cast<size_t>(j)] = at;
+            pts[static_cast<size_t>(j)] = ag_fit_block_cp_at(B, at);
+            if (pts[static_cast<size_t>(j)] == nullptr)
+                return;
+        }
+        ag_fit_diff_coefs(k, chord != 0 ? pts.data() : nullptr, coefs.data(), nullptr, B->dim);
+        int st = 0;
+        ag_fit_combo_lsq(fit, k + 1, coefs.data(), blocks.data(), idx.data(), nullptr, wt, &st);
+        if (st > worst)
+            worst = st;
+    };
+    if (B->ndir == 1) {
+        const int N = B->count[0];
+        for (int s = 0; s + k < N; ++s)
+            window(s, 0, 1, 0, w / N);
+    } else {
+        const int N0 = B->count[0], N1 = B->count[1];
+        const double wt = w / (N0 * N1);
+        for (int o = 0; o < N0; ++o)
+            for (int i = 0; i < N1; ++i) {
+                if (i + k < N1)
+                    window(o, i, 0, 1, wt);
+                if (o + k < N0 && i + k < N1)
+                    window(o, i, 1, 1, wt);
+                if (o + k < N0)
+                    window(o, i, 1, 0, wt);
+            }
+    }
+    condStatus(status, worst);
+}
+
+namespace {
+
+// Distinct knots of the domain breakpoints knots[0..spans] into a new array.
+double* condDistinct(const double* knots, int spans, int* count) {
+    double* out = ag_fit_alloc<double>(static_cast<size_t>(spans + 1));
+    if (out == nullptr)
+        return nullptr;
+    int n = 0;
+    for (int i = 0; i <= spans; ++i)
+        if (n == 0 || knots[i] > out[n - 1])
+            out[n++] = knots[i];
+    *count = n;
+    return out;
+}
+
+int condPerSpan(int per, int spans, int degree, int nonzero) {
+    if (per > 0)
+        return per;
+    if (per == 0)
+        return (spans + degree - 1) / (nonzero > 0 ? nonzero : 1) + 1;
+    const int a = degree + per;
+    return a > 0 ? a : 1;
+}
+
+// Knot values of a spline's domain, indices 0..n.
+std::vector<double> condSplineKnots(const AG_SPLINE* bs) {
+    std::vector<double> k;
+    for (const AG_CNODE* nd = bs->node0; nd != nullptr; nd = nd->next) {
+        k.push_back(nd->t != nullptr ? *nd->t : 0.0);
+        if (nd == bs->noden)
+            break;
+    }
+    return k;
+}
+
+std::vector<double> condSurfaceKnots(const AG_SURFACE* srf, int dir) {
+    std::vector<double> k;
+    const int n = dir == 0 ? srf->nu : srf->nv;
+    const AG_SNODE* nd = srf->node0;
+    for (int i = 0; i <= n && nd != nullptr; ++i) {
+        const double* t = dir == 0 ? nd->u : nd->v;
+        k.push_back(t != nullptr ? *t : 0.0);
+        nd = dir == 0 ? nd->unext : nd->vnext;
+    }
+    return k;
+}
+
+void condSamplerSet(AG_SAMPLER* s, int d) {
+    const double a = s->kn[d][s->span[d]], b = s->kn[d][s->span[d] + 1];
+    s->step[d] = (b - a) / s->per[d];
+    s->t[d] = a + (s->j[d] + (s->mode == 1 ? 0.5 : 0.0)) * s->step[d];
+}
+
+} // namespace
+
+int ag_spline_sampler_init(const AG_SPLINE* bs, int per, AG_SAMPLER* s, int mode) {
+    if (s == nullptr)
+        return -1;
+    std::memset(s, 0, sizeof(AG_SAMPLER));
+    if (bs == nullptr || bs->n < 1 || (mode != 1 && mode != 2))
+        return -1;
+    const std::vector<double> k = condSplineKnots(bs);
+    if (static_cast<int>(k.size()) != bs->n + 1)
+        return -1;
+    s->kn[0] = condDistinct(k.data(), bs->n, &s->nk[0]);
+    s->cap[0] = bs->n + 1;
+    if (s->kn[0] == nullptr || s->nk[0] < 2) {
+        ag_sampler_release(s);
+        return -1;
+    }
+    s->ndir = 1;
+    s->mode = mode;
+    s->per[0] = condPerSpan(per, bs->n, bs->m, s->nk[0] - 1);
+    return 0;
+}
+
+int ag_spline_sampler_next(AG_SAMPLER* s) {
+    if (s == nullptr || s->done != 0 || s->kn[0] == nullptr)
+        return 0;
+    if (s->started == 0) {
+        s->started = 1;
+        condSamplerSet(s, 0);
+        return -1;
+    }
+    if (s->span[0] == s->nk[0] - 1) {
+        // Past the last part in mode 2: the domain end was the last sample.
+        s->done = 1;
+        return 0;
+    }
+    if (++s->j[0] < s->per[0]) {
+        condSamplerSet(s, 0);
+        return 1;
+    }
+    s->j[0] = 0;
+    if (++s->span[0] < s->nk[0] - 1) {
+        condSamplerSet(s, 0);
+        return -1;
+    }
+    if (s->mode == 2) {
+        s->t[0] = s->kn[0][s->nk[0] - 1];
+        return 1;
+    }
+    s->done = 1;
+    return 0;
+}
+
+int ag_srf_sampler_init(const AG_SURFACE* srf, int perU, int perV, AG_SAMPLER* s, int mode) {
+    if (s == nullptr)
+        return -1;
+    std::memset(s, 0, sizeof(AG_SAMPLER));
+    if (srf == nullptr || srf->nu < 1 || srf->nv < 1 || mode != 1)
+        return -1;
+    const std::vector<double> ku = condSurfaceKnots(srf, 0), kv = condSurfaceKnots(srf, 1);
+    if (static_cast<int>(ku.size()) != srf->nu + 1 || static_cast<int>(kv.size()) != srf->nv + 1)
+        return -1;
+    s->kn[0] = condDistinct(ku.data(), srf->nu, &s->nk[0]);
+    s->kn[1] = condDistinct(kv.data(), srf->nv, &s->nk[1]);
+    s->cap[0] = srf->nu + 1;
+    s->cap[1] = srf->nv + 1;
+    if (s->kn[0] == nullptr || s->kn[1] == nullptr || s->nk[0] < 2 || s->nk[1] < 2) {
+        ag_sampler_release(s);
+        return -1;
+    }
+    s->ndir = 2;
+    s->mode = mode;
+    s->per[0] = condPerSpan(perU, srf->nu, srf->mu, s->nk[0] - 1);
+    s->per[1] = condPerSpan(perV, srf->nv, srf->mv, s->nk[1] - 1);
+    return 0;
+}
+
+int ag_srf_sampler_next(AG_SAMPLER* s) {
+    if (s == nullptr || s->done != 0 || s->ndir != 2)
+        return 0;
+    if (s->started == 0) {
+        s->started = 1;
+        condSamplerSet(s, 0);
+        condSamplerSet(s, 1);
+        return -1;
+    }
+    // Inside a patch: v samples fastest, then u samples; then the next
+    // patch, v spans fastest.
+    if (++s->j[1] < s->per[1]) {
+        condSamplerSet(s, 1);
+        return 1;
+    }
+    s->j[1] = 0;
+    if (++s->j[0] < s->per[0]) {
+        condSamplerSet(s, 0);
+        condSamplerSet(s, 1);
+        return 1;
+    }
+    s->j[0] = 0;
+    if (++s->span[1] >= s->nk[1] - 1) {
+        s->span[1] = 0;
+        if (++s->span[0] >= s->nk[0] - 1) {
+            s->done = 1;
+            return 0;
+        }
+    }
+    condSamplerSet(s, 0);
+    condSamplerSet(s, 1);
+    return -1;
+}
+
+void ag_sampler_release(AG_SAMPLER* s) {
+    if (s == nullptr)
+        return;
+    for (int d = 0; d < 2; ++d)
+        if (s->kn[d] != nullptr)
+            ag_fit_dealloc(&s->kn[d], static_cast<size_t>(s->cap[d]));
+}
+
+void ag_fit_curve_bend(AG_FIT* fit, int block, double w, int* status) {
+    const void* obj = ag_fit_block_object(fit, block);
+    if (obj == nullptr || *static_cast<const int*>(obj) != AG_SPLINE_ID || fit->sys == nullptr) {
+        condStatus(status, 1);
+        return;
+    }
+    const auto* bs = static_cast<const AG_SPLINE*>(obj);
+    AG_SAMPLER s;
+    if (ag_spline_sampler_init(bs, 0, &s, 1) != 0) {
+        condStatus(status, 1);
+        return;
+    }
+    const int second[1] = {2};
+    int worst = 0;
+    const double wt = w / bs->m;
+    while (ag_spline_sampler_next(&s) != 0) {
+        int st = 0;
+        ag_fit_point_lsq(fit, 1, nullptr, block, s.t, second, wt, &st);
+        if (st > worst)
+            worst = st;
+        if (st == 911)
+            break;
+    }
+    ag_sampler_release(&s);
+    condStatus(status, worst);
+}
+
+void ag_fit_srf_bend(AG_FIT* fit, int block, double w, int* status) {
+    const void* obj = ag_fit_block_object(fit, block);
+    if (obj == nullptr || *static_cast<const int*>(obj) != AG_SURFACE_ID || fit->sys == nullptr) {
+        condStatus(status, 1);
+        return;
+    }
+    const auto* srf = static_cast<const AG_SURFACE*>(obj);
+    AG_SAMPLER s;
+    if (ag_srf_sampler_init(srf, 0, 0, &s, 1) != 0) {
+        condStatus(status, 1);
+        return;
+    }
+    const double wt = w / (srf->mu * srf->mv);
+    const int uu[2] = {2, 0}, uv[2] = {1, 1}, vv[2] = {0, 2};
+    int worst = 0;
+    bool stop = false;
+    while (!stop && ag_srf_sampler_next(&s) != 0) {
+        const int* req[3] = {uu, uv, vv};
+        const double wts[3] = {wt, 2 * wt, wt};
+        for (int r = 0; r < 3; ++r) {
+            int st = 0;
+            ag_fit_point_lsq(fit, 1, nullptr, block, s.t, req[r], wts[r], &st);
+            if (st > worst)
+                worst = st;
+            if (st == 911) {
+                stop = true;
+                break;
+            }
+        }
+    }
+    ag_sampler_release(&s);
+    condStatus(status, worst);
+}

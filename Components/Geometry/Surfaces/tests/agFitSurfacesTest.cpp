@@ -1,0 +1,246 @@
+#include "Components/Geometry/Surfaces/agFit.h"
+#include "Components/Geometry/Surfaces/agFitSurfaces.h"
+#include "Components/Geometry/Surfaces/agSrfGeneric.h"
+#include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+using namespace agalgtest;
+
+namespace {
+
+Flat planeFlat() {
+    Flat f;
+    f.dim = 3;
+    f.mu = f.mv = 1;
+    f.nu = f.nv = 1;
+    f.U = {0, 1};
+    f.V = {0, 1};
+    f.P = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+    return f;
+}
+
+// A bicubic with clamped uniform knots over [0, 1]^2 and a zero net.
+Flat zeroBicubic(int nu, int nv) {
+    Flat f;
+    f.dim = 3;
+    f.mu = f.mv = 3;
+    f.nu = nu;
+    f.nv = nv;
+    auto knots = [](int n) {
+        std::vector<double> k = {0, 0};
+        for (int i = 0; i <= n; ++i)
+            k.push_back(static_cast<double>(i) / n);
+        k.push_back(1);
+        k.push_back(1);
+        return k;
+    };
+    f.U = knots(nu);
+    f.V = knots(nv);
+    f.P.assign(static_cast<size_t>((nu + 3) * (nv + 3) * 3), 0.0);
+    return f;
+}
+
+double srfTestTarget(double u, double v) {
+    return 0.3 * std::sin(5 * u) * std::cos(4 * v) + 0.2 * std::exp(-8 * (u - 0.7) * (u - 0.7));
+}
+
+// Fits the surface's control net to the points at their parameters by
+// least squares with a little fairness; false when the solve fails.
+bool srfTestFit(AG_SURFACE* srf, const std::vector<double>& pts, const std::vector<double>& uv) {
+    int st = 0;
+    AG_FIT* fit = ag_fit_create_one(srf, 1, &st);
+    if (fit == nullptr)
+        return false;
+    ag_fit_sys_create(fit, &st);
+    const int count = static_cast<int>(uv.size() / 2);
+    for (int i = 0; i < count && st == 0; ++i)
+        ag_fit_point_lsq1(fit, &pts[static_cast<size_t>(3 * i)], 0, &uv[static_cast<size_t>(2 * i)],
+                          1, &st);
+    ag_fit_fair(fit, 0, 1e-6, 2, 0, &st);
+    ag_fit_solve(fit, &st);
+    ag_fit_free(&fit, nullptr);
+    return st == 0;
+}
+
+} // namespace
+
+TEST(FitSurfaces, PointsSampledOnASurfaceHaveNoDeviation) {
+    // A height field over a square: random heights, no folds.
+    std::mt19937 rng(61);
+    Flat hf = randomFlat(rng, 3, 3, 2, 3, 2, false);
+    for (int i = 0; i < hf.cu(); ++i)
+        for (int j = 0; j < hf.cv(); ++j) {
+            hf.at(i, j)[0] = static_cast<double>(i) / (hf.cu() - 1);
+            hf.at(i, j)[1] = static_cast<double>(j) / (hf.cv() - 1);
+            hf.at(i, j)[2] *= 0.3;
+        }
+    AG_SURFACE* srf = build(hf);
+    ASSERT_NE(srf, nullptr);
+    const Flat f = flatten(srf);
+    std::uniform_real_distribution<double> ur(f.U[2], f.U[f.U.size() - 3]);
+    std::uniform_real_distribution<double> vr(f.V[1], f.V[f.V.size() - 2]);
+    std::vector<double> uv, pts, guesses;
+    for (int i = 0; i < 40; ++i) {
+        const double u = ur(rng), v = vr(rng);
+        uv.insert(uv.end(), {u, v});
+        const auto d = deBoor(f, u, v, 0);
+        pts.insert(pts.end(), d[0].begin(), d[0].end());
+        guesses.insert(guesses.end(), {u + 0.01, v - 0.01});
+    }
+    std::vector<double> dist(40, -1);
+    int st = 1;
+    ag_srf_points_distance(srf, pts.data(), uv.data(), 40, 0, dist.data(), &st);
+    EXPECT_EQ(st, 0);
+    EXPECT_LT(*std::max_element(dist.begin(), dist.end()), 1e-12);
+    // From guesses off the foot, Newton steps find the points again.
+    ag_srf_points_distance(srf, pts.data(), guesses.data(), 40, 8, dist.data(), &st);
+    EXPECT_LT(*std::max_element(dist.begin(), dist.end()), 1e-12);
+    // k = 0 measures at the guesses as they are.
+    ag_srf_points_distance(srf, pts.data(), guesses.data(), 40, 0, dist.data(), &st);
+    EXPECT_GT(*std::max_element(dist.begin(), dist.end()), 1e-4);
+    // A surface against itself.
+    for (int i = 0; i < 10; ++i) {
+        double d = -1, nd = -1;
+        ag_srf_deviation(srf, &uv[static_cast<size_t>(2 * i)], srf, &d, &nd, &st);
+        ASSERT_EQ(st, 0);
+        EXPECT_LT(d, 1e-9);
+        EXPECT_LT(nd, 1e-6);
+    }
+    freeSrf(srf);
+}
+
+TEST(FitSurfaces, CheckedProjectionOnAPlane) {
+    AG_SURFACE* srf = build(planeFlat());
+    ASSERT_NE(srf, nullptr);
+    struct Case {
+        const char* name;
+        double P[3];
+        int status;
+    };
+    const Case cases[] = {{"on the plane", {0.3, 0.6, 0}, 0},
+                          {"above the plane", {0.3, 0.6, 2}, 0},
+                          {"beyond an edge", {1.5, 0.5, 0}, 1},
+                          {"beyond a corner, above", {-1, -1, 1}, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double Q[3] = {9, 9, 9}, uv[2] = {0.5, 0.5};
+        int st = -1;
+        ag_fit_project_check(Q, srf, uv, c.P, &st);
+        EXPECT_EQ(st, c.status);
+        if (c.status == 0) {
+            EXPECT_NEAR(Q[0], c.P[0], 1e-12);
+            EXPECT_NEAR(Q[1], c.P[1], 1e-12);
+            EXPECT_NEAR(Q[2], 0, 1e-12);
+        }
+    }
+    freeSrf(srf);
+}
+
+TEST(FitSurfaces, RefinementFollowsTheErrors) {
+    struct Case {
+        const char* name;
+        std::vector<double> errors;
+        std::vector<double> uv;
+        int uBudget;
+        int inserted;
+        double knot; // the new u knot, when one
+    };
+    const std::vector<Case> cases = {
+        {"no error", {0, 0}, {0.3, 0.5, 0.6, 0.5}, 1, 0, 0},
+        {"one error mid-span", {5, 0}, {0.375, 0.5, 0.6, 0.5}, 1, 1, 0.375},
+        {"mean near the span start", {5}, {0.26, 0.5}, 1, 1, 0.25 + 0.2 * 0.25},
+        {"budget as a percentage", {5, 5}, {0.1, 0.5, 0.6, 0.5}, -50, 2, 0.1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AG_SURFACE* srf = build(zeroBicubic(4, 1));
+        const int count = static_cast<int>(c.errors.size());
+        int total = -1;
+        EXPECT_EQ(
+            ag_srf_refine_by_error(srf, c.errors.data(), c.uv.data(), count, c.uBudget, 0, &total),
+            c.inserted);
+        EXPECT_EQ(total, c.inserted);
+        EXPECT_EQ(srf->nu, 4 + c.inserted);
+        if (c.inserted > 0) {
+            const Flat f = flatten(srf);
+            EXPECT_NE(std::find_if(f.U.begin(), f.U.end(),
+                                   [&](double k) { return std::fabs(k - c.knot) < 1e-12; }),
+                      f.U.end());
+        }
+        freeSrf(srf);
+    }
+}
+
+TEST(FitSurfaces, ErrorDrivenKnotsBringAFitWithinTolerance) {
+    // Samples of a smooth height field; a one-patch bicubic cannot follow
+    // it, refining where the errors are and fitting again can.
+    std::vector<double> pts, uv;
+    const int g = 24;
+    for (int i = 0; i < g; ++i)
+        for (int j = 0; j < g; ++j) {
+            const double u = (i + 0.5) / g, v = (j + 0.5) / g;
+            uv.insert(uv.end(), {u, v});
+            pts.insert(pts.end(), {u, v, srfTestTarget(u, v)});
+        }
+    const int count = g * g;
+    AG_SURFACE* srf = build(zeroBicubic(1, 1));
+    const double tol = 2e-3;
+    double first = 0, worst = 1;
+    for (int round = 0; round < 8 && worst > tol; ++round) {
+        ASSERT_TRUE(srfTestFit(srf, pts, uv));
+        std::vector<double> err(static_cast<size_t>(count));
+        int st = 0;
+        ag_srf_points_distance(srf, pts.data(), uv.data(), count, 0, err.data(), &st);
+        worst = *std::max_element(err.begin(), err.end());
+        if (round == 0)
+            first = worst;
+        if (worst > tol) {
+            int total = 0;
+            ASSERT_GT(ag_srf_refine_by_error(srf, err.data(), uv.data(), count, -50, -50, &total),
+                      0);
+        }
+    }
+    EXPECT_GT(first, 10 * tol);
+    EXPECT_LE(worst, tol);
+    freeSrf(srf);
+}
+
+TEST(FitSurfaces, DerivativeRequestsPickTheirSide) {
+    std::mt19937 rng(71);
+    AG_SURFACE* srf = build(randomFlat(rng, 3, 3, 3, 2, 2, false));
+    const Flat f = flatten(srf);
+    const double u = f.U[3], v = f.V[3]; // interior knots of both directions
+    const double h = 1e-7;
+    struct Case {
+        int du, dv;
+        double su, sv; // where the one-sided limit is approached from
+        int slot;      // K(K+1)/2 + dv
+    };
+    for (const Case& c : {Case{-1, -1, -h, -h, 4}, Case{1, 1, h, h, 4}, Case{-3, 0, -h, h, 6},
+                          Case{0, 3, h, h, 9}}) {
+        SCOPED_TRACE(testing::Message() << c.du << " " << c.dv);
+        const int req[2] = {c.du, c.dv};
+        const double at[2] = {u, v};
+        double out[3];
+        ASSERT_GE(ag_eval_request(at, srf, req, out), 0);
+        const int K = std::abs(c.du) + std::abs(c.dv);
+        const auto ref = deBoor(f, u + c.su, v + c.sv, K);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(
+                out[k], ref[static_cast<size_t>(c.slot)][static_cast<size_t>(k)],
+                1e-4 *
+                    std::max(1.0,
+                             std::fabs(ref[static_cast<size_t>(c.slot)][static_cast<size_t>(k)])));
+    }
+    const int tooHigh[2] = {8, 7};
+    const double at[2] = {u, v};
+    double out[3];
+    EXPECT_EQ(ag_eval_request(at, srf, tooHigh, out), -1);
+    freeSrf(srf);
+}

@@ -1,0 +1,57 @@
+// Building the colour editor's hue disc picture (ktColorWheel's
+// renderWheelPixels: every pixel the average of 4 x 4 samples, one atan2
+// and one HSV conversion per sample inside the disc) beside a plain loop
+// that writes the same square of words with one atan2 per pixel and the
+// ring's hue test. Both write n x n 32-bit words into the same buffer;
+// sizes 180 and 360 pixels. ratio = reference time / our time: the disc
+// does 16 samples per pixel where the reference does one, so a ratio
+// near 1/16 means the sampling costs no more than its count of atan2s.
+// The picture is made once per editor window, so this bounds the window's
+// first opening, not its painting.
+#include "Application/Editors/Win32/ktColorWheel.h"
+
+#include "bench/BesideReference.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+void plainAtanLoop(uint32_t* out, int n) {
+    const int h = n / 2;
+    for (int j = -h; j < h; ++j) {
+        uint32_t* row = out + size_t(h - 1 - j) * size_t(n);
+        for (int k = -h; k < h; ++k) {
+            const float a = std::atan2(float(j), float(k)) * 57.2957795f;
+            const bool ring = k * k + j * j >= h * h / 4 && k * k + j * j < h * h;
+            row[k + h] = ring ? 0xFF000000u | uint32_t(a < 0 ? a + 360.0f : a) : 0xFFF0F0F0u;
+        }
+    }
+}
+
+void BM_ColorWheelDisc(benchmark::State& state) {
+    const int n = int(state.range(0));
+    std::vector<uint32_t> pixels(size_t(n) * size_t(n));
+    BenchComparison::runBesideReference(
+        state,
+        [&] {
+            ktColorWheel::renderWheelPixels(pixels.data(), n, 0xF0F0F0);
+            benchmark::DoNotOptimize(pixels.data());
+        },
+        [&] {
+            plainAtanLoop(pixels.data(), n);
+            benchmark::DoNotOptimize(pixels.data());
+        });
+}
+
+} // namespace
+
+BENCHMARK(BM_ColorWheelDisc)
+    ->Arg(180)
+    ->Arg(360)
+    ->UseManualTime()
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);

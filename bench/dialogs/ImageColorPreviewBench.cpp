@@ -1,0 +1,193 @@
+// One frame of the image colour preview: a 4000 x 3000 layer shown in an
+// 800 x 600 panel between a layer below and a layer above ("Show All"),
+// brightness and contrast moved. Ours: the preview's render, whose
+// composites of the other layers are already scaled to the panel (they
+// are rebuilt only when the panel's size changes); it scales the layer
+// down, adjusts it through the paint core's colour adjustment and composes
+// it. The reference does the same work on the same bytes with a plain
+// loop: the nearest-pixel scale of the layer, a per-channel table for the
+// adjustment, then pixman: the scaled composite below copied (SRC), the
+// adjusted layer and the composite above blended OVER.
+// Each iteration runs ours and then the reference; a few untimed runs come
+// first; five repetitions.
+//
+// Counters: ms is ours, reference_ms the reference's, ratio the reference's
+// time over ours (above 1: we are faster).
+// Figures: FIXME: not measured yet (a release build of the benchmarks is
+// needed; the sanitized tree only compiles them).
+
+#include "Application/Dialogs/TpImageColorController.h"
+#include "Application/Dialogs/TpImageColorPreviewState.h"
+
+#include "Components/PaintCore/Memory/ilMemoryImg.h"
+
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kCanvasWidth = 4000;
+constexpr int32_t kCanvasHeight = 3000;
+constexpr int32_t kViewWidth = 800;
+constexpr int32_t kViewHeight = 600;
+
+using PreviewClock = std::chrono::steady_clock;
+
+double previewSecondsOf(const std::function<void()>& fn) {
+    const auto t0 = PreviewClock::now();
+    fn();
+    return std::chrono::duration<double>(PreviewClock::now() - t0).count();
+}
+
+// Brightness +0.2 and contrast +0.1 with the rest of the dialog still.
+class BenchValues : public TpImageColorController {
+public:
+    BenchValues() : TpImageColorController(kBrightnessContrast) {}
+    bool runDialog(TpSketchWindowController*) override { return false; }
+    void setBrightnessRange(int32_t, int32_t) override {}
+    void setContrastRange(int32_t, int32_t) override {}
+    void setHueRange(int32_t, int32_t) override {}
+    void setSaturationRange(int32_t, int32_t) override {}
+    void setLightnessRange(int32_t, int32_t) override {}
+    void setColorBalanceRange(int32_t, int32_t) override {}
+    void showBrightness(int32_t) override {}
+    void showContrast(int32_t) override {}
+    void showHue(int32_t) override {}
+    void showSaturation(int32_t) override {}
+    void showLightness(int32_t) override {}
+    void showCyanRed(int32_t) override {}
+    void showMagentaGreen(int32_t) override {}
+    void showYellowBlue(int32_t) override {}
+    float readBrightness() override { return 0.2f; }
+    float readContrast() override { return 0.1f; }
+    float readHue() override { return 0.0f; }
+    float readSaturation() override { return 0.0f; }
+    float readLightness() override { return 0.0f; }
+    float readCyanRed() override { return 0.0f; }
+    float readMagentaGreen() override { return 0.0f; }
+    float readYellowBlue() override { return 0.0f; }
+    bool isPreviewOn() override { return true; }
+    bool isApplyHueToGrayOn() override { return false; }
+    bool isShowAllOn() override { return true; }
+};
+
+// Premultiplied noise of the given coverage, the same bytes every run.
+std::vector<uint32_t> noisePixels(int32_t w, int32_t h, uint32_t seed, uint8_t alpha) {
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+    uint32_t x = seed;
+    for (uint32_t& p : pixels) {
+        x = x * 1664525u + 1013904223u;
+        const uint32_t b = (x >> 8 & 0xFF) * alpha / 255, g = (x >> 16 & 0xFF) * alpha / 255,
+                       r = (x >> 24) * alpha / 255;
+        p = b | g << 8 | r << 16 | uint32_t(alpha) << 24;
+    }
+    return pixels;
+}
+
+ilImageRef imageOf(std::vector<uint32_t>& pixels, int32_t w, int32_t h) {
+    ilImageRef image(
+        new ilMemoryImg(ilSize(w, h, 1, 4), DataType::UChar, DimensionOrder::Interleaved));
+    image->writeRegion(0, 0, 0, w, h, 1, pixels.data(), 0, 0, 0, w, h, 1, nullptr);
+    return image;
+}
+
+// Nearest-pixel scale of a canvas-sized buffer into the panel, centred.
+void scaleIntoPanel(const std::vector<uint32_t>& canvas, std::vector<uint32_t>& panel) {
+    const float s = std::min(float(kViewWidth) / kCanvasWidth, float(kViewHeight) / kCanvasHeight);
+    for (int32_t y = 0; y < kViewHeight; ++y) {
+        const int32_t sy = std::min(int32_t(float(y) / s), kCanvasHeight - 1);
+        for (int32_t x = 0; x < kViewWidth; ++x) {
+            const int32_t sx = std::min(int32_t(float(x) / s), kCanvasWidth - 1);
+            panel[size_t(y) * kViewWidth + size_t(x)] =
+                canvas[size_t(sy) * kCanvasWidth + size_t(sx)];
+        }
+    }
+}
+
+struct PreviewPixels {
+    std::vector<uint32_t> layer = noisePixels(kCanvasWidth, kCanvasHeight, 1, 255);
+    std::vector<uint32_t> above = noisePixels(kCanvasWidth, kCanvasHeight, 2, 96);
+    std::vector<uint32_t> below = noisePixels(kCanvasWidth, kCanvasHeight, 3, 255);
+};
+
+void BM_ImageColorPreviewFrame(benchmark::State& state) {
+    static PreviewPixels pixels;
+    BenchValues values;
+    TpImageColorPreviewState preview(kViewWidth, kViewHeight, -1, &values);
+    preview.setCapturedImages(imageOf(pixels.layer, kCanvasWidth, kCanvasHeight),
+                              imageOf(pixels.above, kCanvasWidth, kCanvasHeight),
+                              imageOf(pixels.below, kCanvasWidth, kCanvasHeight), kCanvasWidth,
+                              kCanvasHeight);
+    preview.resize(kViewWidth, kViewHeight);
+
+    // The reference's panel-sized composites are made once, as ours are.
+    std::vector<uint32_t> aboveZoomed(size_t(kViewWidth) * kViewHeight);
+    std::vector<uint32_t> belowZoomed(aboveZoomed.size());
+    std::vector<uint32_t> layerView(aboveZoomed.size());
+    std::vector<uint32_t> composed(aboveZoomed.size());
+    scaleIntoPanel(pixels.above, aboveZoomed);
+    scaleIntoPanel(pixels.below, belowZoomed);
+    std::array<uint8_t, 256> table{};
+    for (int i = 0; i < 256; ++i) {
+        const float v = (float(i) / 255.0f - 0.5f) * 1.1f + 0.5f + 0.2f;
+        table[size_t(i)] = uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+    }
+    const int stride = kViewWidth * 4;
+    pixman_image_t* layerImage = pixman_image_create_bits(PIXMAN_a8r8g8b8, kViewWidth, kViewHeight,
+                                                          layerView.data(), stride);
+    pixman_image_t* aboveImage = pixman_image_create_bits(PIXMAN_a8r8g8b8, kViewWidth, kViewHeight,
+                                                          aboveZoomed.data(), stride);
+    pixman_image_t* belowImage = pixman_image_create_bits(PIXMAN_a8r8g8b8, kViewWidth, kViewHeight,
+                                                          belowZoomed.data(), stride);
+    pixman_image_t* target =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, kViewWidth, kViewHeight, composed.data(), stride);
+
+    const auto ours = [&] {
+        preview.render();
+        benchmark::DoNotOptimize(preview.shownImage());
+    };
+    const auto reference = [&] {
+        scaleIntoPanel(pixels.layer, layerView);
+        for (uint32_t& p : layerView)
+            p = uint32_t(table[p & 0xFF]) | uint32_t(table[p >> 8 & 0xFF]) << 8 |
+                uint32_t(table[p >> 16 & 0xFF]) << 16 | (p & 0xFF000000u);
+        pixman_image_composite32(PIXMAN_OP_SRC, belowImage, nullptr, target, 0, 0, 0, 0, 0, 0,
+                                 kViewWidth, kViewHeight);
+        pixman_image_composite32(PIXMAN_OP_OVER, layerImage, nullptr, target, 0, 0, 0, 0, 0, 0,
+                                 kViewWidth, kViewHeight);
+        pixman_image_composite32(PIXMAN_OP_OVER, aboveImage, nullptr, target, 0, 0, 0, 0, 0, 0,
+                                 kViewWidth, kViewHeight);
+        benchmark::DoNotOptimize(composed.data());
+    };
+    for (int i = 0; i < 3; ++i) {
+        ours();
+        reference();
+    }
+    double oursTotal = 0, referenceTotal = 0;
+    for (auto _ : state) {
+        const double t = previewSecondsOf(ours);
+        state.SetIterationTime(t);
+        oursTotal += t;
+        referenceTotal += previewSecondsOf(reference);
+    }
+    const double n = double(state.iterations());
+    state.counters["ms"] = oursTotal / n * 1e3;
+    state.counters["reference_ms"] = referenceTotal / n * 1e3;
+    state.counters["ratio"] = referenceTotal / oursTotal;
+    for (pixman_image_t* image : {layerImage, aboveImage, belowImage, target})
+        pixman_image_unref(image);
+}
+
+} // namespace
+
+BENCHMARK(BM_ImageColorPreviewFrame)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
