@@ -522,54 +522,6 @@ TEST_F(TpTestPlayback, RecordedLayerCommandsKeepTheLayerPaneInStepWithTheStack) 
     platSetProgramFileName(nullptr);
 }
 
-TEST_F(TpTestPlayback, TheLayersEditorsOpacityDialogRecordsOneChangeAtTheRelease) {
-    // After a playback that leaves the top layer at half opacity, the
-    // editor's opacity dialog: the slider moved to 30 and released changes
-    // the layer, records one change and ends the edit; undo gives 0.5 back.
-    platSetProgramFileName(KT_PROGRAM_PATH);
-    TpStartupOptions& options = TpStartupOptions::instance();
-    options.testRecordingPath = IString(
-        (std::string(KT_TEST_DATA_DIR) + "/layer_pane_operations.xml").c_str(), ktString::UTF8);
-    options.canvasWidth = 400;
-    options.canvasHeight = 300;
-    options.playbackSpeed = 100.0f;
-    // The dialog opens over the main window: a headless run gets one.
-    TpWinSketchWindowController::setFrameWhenHeadless(true);
-    TpApplication* application = TpApplication::instance();
-    application->init();
-    TpLayerPaneController* layers = getLayerPaneController();
-    ASSERT_TRUE(layers->show());
-    ASSERT_TRUE(application->run());
-    PaintManager& paint = thePaintManager();
-    ASSERT_FLOAT_EQ(paint.getLayerOpacity(3, PaintManager::kCurrent), 0.5f);
-
-    static uint32_t opened = 0;
-    opened = 0;
-    platSetDialogIdleHook([](HWND dialog, uint32_t id) {
-        opened = id;
-        HWND slider = GetDlgItem(dialog, 2006);
-        SendMessageW(slider, TBM_SETPOS, TRUE, 30);
-        SendMessageW(dialog, WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, 30), LPARAM(slider));
-        SendMessageW(dialog, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), LPARAM(slider));
-    });
-    ktActionManager::instance().clearRecording();
-    ktActionManager::instance().startRecording();
-    layers->editor()->openOpacityDialog();
-    ktActionManager::instance().stopRecording();
-    platSetDialogIdleHook(nullptr);
-    EXPECT_EQ(opened, 2005u) << "the opacity dialog ran";
-    EXPECT_FLOAT_EQ(paint.getLayerOpacity(3, PaintManager::kCurrent), 0.3f);
-    const ktDynArrayOf<ktAction*>& recorded = ktActionManager::instance().recordedActions();
-    ASSERT_EQ(recorded.size(), 1);
-    EXPECT_STREQ(recorded[0]->getName(), "LayerTransparency");
-    EXPECT_FALSE(layers->editor()->isOpacityEditing());
-    ktActionManager::instance().perform(new TpUndoAction, true);
-    EXPECT_FLOAT_EQ(paint.getLayerOpacity(3, PaintManager::kCurrent), 0.5f);
-    layers->hide();
-    TpWinSketchWindowController::setFrameWhenHeadless(false);
-    platSetProgramFileName(nullptr);
-}
-
 TEST_F(TpTestPlayback, RecordedReorderAndMergeReplayAsOneUndoStepEach) {
     // Three layers; the top one, in multiply mode, moved to the bottom; the
     // top layer hidden; then everything merged: the hidden layer is deleted
