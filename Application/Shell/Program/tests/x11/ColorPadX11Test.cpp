@@ -74,28 +74,7 @@ constexpr UINT kBrushPuckItem = 33051;
 
 // An item of the Window menu, by clicks on the menu bar and the item.
 void chooseWindowItem(HWND window, UINT id) {
-    HMENU bar = GetMenu(window);
-    int windowIndex = -1;
-    for (int i = 0; i < GetMenuItemCount(bar); ++i) {
-        char16_t title[32] = {};
-        GetMenuStringW(bar, UINT(i), title, 32, MF_BYPOSITION);
-        if (std::u16string(title) == u"&Window")
-            windowIndex = i;
-    }
-    ASSERT_GE(windowIndex, 0);
-    RECT title;
-    ASSERT_TRUE(GetMenuItemRect(window, bar, UINT(windowIndex), &title));
-    programX11::clickCentreOf(title);
-    settle();
-    HMENU menu = GetSubMenu(bar, windowIndex);
-    int item = -1;
-    for (int i = 0; i < GetMenuItemCount(menu); ++i)
-        if (GetMenuItemID(menu, i) == id)
-            item = i;
-    ASSERT_GE(item, 0);
-    RECT box;
-    ASSERT_TRUE(GetMenuItemRect(window, menu, UINT(item), &box));
-    programX11::clickCentreOf(box);
+    ASSERT_TRUE(programX11::chooseMenuItemById(window, u"&Window", id));
     settle();
 }
 

@@ -100,30 +100,55 @@ void clickCentreOf(const RECT& r) {
     clickScreenPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
 }
 
-bool chooseMenuItem(HWND window, const std::u16string& barTitle, const std::u16string& itemLabel) {
+namespace {
+
+// The popup of that bar title opened by a click, its item found by `find`
+// and clicked.
+bool chooseMenuItemWhere(HWND window, const std::u16string& barTitle,
+                         const std::function<int(HMENU)>& find) {
     HMENU bar = GetMenu(window);
-    const auto indexOf = [](HMENU menu, const std::u16string& wanted) {
-        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-            char16_t label[64] = {};
-            GetMenuStringW(menu, UINT(i), label, 64, MF_BYPOSITION);
-            if (std::u16string(label) == wanted)
-                return i;
-        }
-        return -1;
-    };
-    const int title = indexOf(bar, barTitle);
+    int title = -1;
+    for (int i = 0; i < GetMenuItemCount(bar) && title < 0; ++i) {
+        char16_t label[64] = {};
+        GetMenuStringW(bar, UINT(i), label, 64, MF_BYPOSITION);
+        if (std::u16string(label) == barTitle)
+            title = i;
+    }
     RECT titleRect;
     if (title < 0 || !GetMenuItemRect(window, bar, UINT(title), &titleRect))
         return false;
     clickCentreOf(titleRect);
     settleProgram(8);
     HMENU popup = GetSubMenu(bar, title);
-    const int item = indexOf(popup, itemLabel);
+    const int item = find(popup);
     RECT itemRect;
     if (item < 0 || !GetMenuItemRect(window, popup, UINT(item), &itemRect))
         return false;
     clickCentreOf(itemRect);
     return true;
+}
+
+} // namespace
+
+bool chooseMenuItem(HWND window, const std::u16string& barTitle, const std::u16string& itemLabel) {
+    return chooseMenuItemWhere(window, barTitle, [&](HMENU popup) {
+        for (int i = 0; i < GetMenuItemCount(popup); ++i) {
+            char16_t label[64] = {};
+            GetMenuStringW(popup, UINT(i), label, 64, MF_BYPOSITION);
+            if (std::u16string(label) == itemLabel)
+                return i;
+        }
+        return -1;
+    });
+}
+
+bool chooseMenuItemById(HWND window, const std::u16string& barTitle, UINT id) {
+    return chooseMenuItemWhere(window, barTitle, [&](HMENU popup) {
+        for (int i = 0; i < GetMenuItemCount(popup); ++i)
+            if (GetMenuItemID(popup, i) == id)
+                return i;
+        return -1;
+    });
 }
 
 void tapKey(UINT virtualKey) {

@@ -44,6 +44,8 @@ void clickCentreOf(const RECT& r);
 // The main menu's popup of that bar title opened by a click and its item
 // of that label clicked; false when either is missing.
 bool chooseMenuItem(HWND window, const std::u16string& barTitle, const std::u16string& itemLabel);
+// The same for the item of that command id.
+bool chooseMenuItemById(HWND window, const std::u16string& barTitle, UINT id);
 
 // Inside a modal dialog's hook, whose loop is not running: a key tapped or
 // the item's centre clicked through XTest, and the dialog's messages
