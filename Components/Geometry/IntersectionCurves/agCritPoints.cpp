@@ -5,6 +5,7 @@
 #include "Components/Geometry/Projection/agSrfAnalytic.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
