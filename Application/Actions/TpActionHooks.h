@@ -220,6 +220,10 @@ struct TpActionHooks {
     void (*flipBrush)(bool toEraser) = nullptr;
     /// The views of the current brush follow it.
     void (*refreshBrushEditor)() = nullptr;
+    /// The floating brush editor: whether it shows, and showing or hiding
+    /// it over the main window.
+    bool (*isBrushEditorShown)() = nullptr;
+    void (*setBrushEditorShown)(bool show) = nullptr;
     void (*refreshBrushPalette)() = nullptr;
     void (*showBrushPane)(bool attachToSketchWindow, bool keepEditor) = nullptr;
     void (*refreshPenPressureDialog)() = nullptr;

@@ -20,6 +20,8 @@ bool TpChangeBrushAction::perform() {
         hooks.selectBrush(brushType);
     if (hooks.isPaneUIEnabled && hooks.isPaneUIEnabled() && hooks.showBrushPane)
         hooks.showBrushPane(false, false);
+    if (hooks.isPaletteUIEnabled && hooks.isPaletteUIEnabled() && hooks.refreshBrushPalette)
+        hooks.refreshBrushPalette();
     if (hooks.refreshBrushEditor)
         hooks.refreshBrushEditor();
     if (hooks.refreshPenPressureDialog)

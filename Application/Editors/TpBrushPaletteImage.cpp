@@ -67,8 +67,11 @@ void TpBrushPaletteImage::reset() {
 
 bool TpBrushPaletteImage::rebuild(bool reloadSettings) {
     if (reloadSettings) {
-        if (brushController_)
+        // Another column count needs the edit button's pictures or not.
+        if (brushController_ && columns_ != brushController_->columnCount()) {
             columns_ = brushController_->columnCount();
+            cachedScale_ = 0;
+        }
         loadPaletteImages();
         createMarkingMenu();
     }

@@ -301,8 +301,10 @@ ilImageRef TpBrushTablet::loadNamed(const ktString::IString& name, int32_t scale
 }
 
 void TpBrushTablet::loadImages() {
+    // A picture the pack lacks is looked for once a scale, not at every
+    // draw.
     const bool changed = scale_ != cachedScale_;
-    if (changed || !expandImages_[0]) {
+    if (changed) {
         expandImages_[0] = loadNamed(u"palette_arrowDown.png", scale_);
         expandImages_[1] = loadNamed(u"palette_arrowDown_over.png", scale_);
         expandImages_[2] = expandImages_[0];

@@ -164,7 +164,7 @@ void TpPaletteImage::loadImages() {
     const int32_t cached = cachedScale_;
     TpBrushTablet::loadImages();
     const bool changed = scale_ != cached;
-    if (changed || !barImages_[kMenu][0]) {
+    if (changed) {
         barImages_[kMenu][0] = loadNamed(u"CustomMMBlue.png", scale_);
         barImages_[kMenu][1] = barImages_[kMenu][0];
         barImages_[kMenu][2] = barImages_[kMenu][0];
@@ -178,7 +178,7 @@ void TpPaletteImage::loadImages() {
             barImages_[kEdit][2] = barImages_[kEdit][1];
         }
     }
-    if (changed || !background_)
+    if (changed)
         background_ = loadNamed(u"Brush_palette_background.png", scale_);
 }
 
@@ -329,6 +329,8 @@ void TpPaletteImage::reset() {
     spare_ = 10;
     tabletCapacity_ = 18;
     columns_ = 3;
+    // Everything is loaded afresh, whatever was loaded before.
+    cachedScale_ = 0;
     loadPaletteImages();
     createMarkingMenu();
 }

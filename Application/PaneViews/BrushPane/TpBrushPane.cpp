@@ -9,6 +9,7 @@
 #include "Application/PaneViews/BrushLibrary/TpBrushMainLayout.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushPaletteLayout.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushPreviewLayout.h"
+#include "Application/PaneViews/BrushPane/TpBrushPaneController.h"
 #include "Application/PaneViews/BrushPane/TpQuickAccessBrushes.h"
 #include "Application/Panes/TpMultiStateGenericItemRep.h"
 #include "Application/Panes/TpPanEditableTextItem.h"
@@ -161,7 +162,7 @@ void TpBrushPane::buildPalette() {
     propertyToggle_ = new ktUI::WindowLayoutItem("PropertyToggle");
     propertyToggle_->setSize(30, 21);
     propertyToggle_->setPosition(5, 9);
-    propertyToggle_->setLabel(u"Show Brush Properties");
+    propertyToggle_->setLabel(propertiesToggleLabel());
     propertyToggle_->setRep(paneLook(
         "PropertyToggleRep", "palette_property_toggle.png", "palette_property_toggle_over.png",
         "palette_property_toggle_press.png", "palette_property_toggle.png"));
@@ -741,8 +742,14 @@ bool TpBrushPane::onPress(ktUI::MouseEvent& event) {
     ktUI::WindowLayoutItem* item = itemAt(event.position());
     if (item && item == libraryToggle_) {
         toggleLibrary();
-        libraryToggle_->setLabel(libraryShown_ ? u"Hide Brush Library" : u"Show Brush Library");
+        libraryToggle_->setLabel(libraryToggleLabel());
         redraw();
+        return true;
+    }
+    if (item && item == propertyToggle_) {
+        if (auto* c = dynamic_cast<TpBrushPaneController*>(controller()))
+            c->toggleBrushEditor();
+        refreshPropertiesToggle();
         return true;
     }
     if (auto* brush = dynamic_cast<TpBrushLayoutItem*>(item); brush && brush->presetId() >= 0) {
@@ -786,4 +793,32 @@ bool TpBrushPane::onRelease(ktUI::MouseEvent& event) {
         redraw();
     }
     return true;
+}
+
+const char16_t* TpBrushPane::propertiesToggleLabel() {
+    return TpBrushPaneController::isBrushEditorShown() ? u"Hide Brush Properties"
+                                                       : u"Show Brush Properties";
+}
+
+const char16_t* TpBrushPane::libraryToggleLabel() const {
+    return libraryShown_ ? u"Hide Brush Library" : u"Show Brush Library";
+}
+
+bool TpBrushPane::onDoublePress(ktUI::MouseEvent& event) {
+    auto* brush = dynamic_cast<TpBrushLayoutItem*>(itemAt(event.position()));
+    if (!brush || brush->presetId() < 0)
+        return TpPane::onDoublePress(event);
+    // The second press still chooses the brush on its release, as a single
+    // press does; the editor then shows it.
+    (void)onPress(event);
+    if (auto* c = dynamic_cast<TpBrushPaneController*>(controller()))
+        c->showBrushEditorIfHidden();
+    return true;
+}
+
+void TpBrushPane::refreshPropertiesToggle() {
+    if (!propertyToggle_)
+        return;
+    propertyToggle_->setLabel(propertiesToggleLabel());
+    redraw();
 }

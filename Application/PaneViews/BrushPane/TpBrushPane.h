@@ -82,6 +82,13 @@ public:
     /// Hides an open library; otherwise opens it on the side with more
     /// room (to the left for a pane in the right half of the main window).
     void toggleLibrary();
+    /// The properties toggle's text: "Hide Brush Properties" while the
+    /// brush editor shows, else "Show Brush Properties".
+    static const char16_t* propertiesToggleLabel();
+    /// The library toggle's text.
+    const char16_t* libraryToggleLabel() const;
+    /// The properties toggle takes the text of the editor's state now.
+    void refreshPropertiesToggle();
     /// The dock look: title and foot pictures and corner radii for a pane
     /// docked to the left (side 4) or right (8) edge, or floating.
     void applyDockLook(int side, bool docked);
@@ -105,9 +112,11 @@ public:
     // The pointer. A press and release on a brush icon within 15 pixels
     // chooses its brush; in the column a longer drag scrolls the column by
     // whole rows. A press on the library toggle opens or closes the
-    // library.
+    // library, one on the properties toggle the brush editor; a double
+    // press on a brush icon shows the brush editor.
     bool onPress(ktUI::MouseEvent& event) override;
     bool onRelease(ktUI::MouseEvent& event) override;
+    bool onDoublePress(ktUI::MouseEvent& event) override;
     bool onMove(ktUI::MouseEvent& event, bool dragging) override;
 
     bool isBuilt() const { return built_; }
@@ -122,6 +131,8 @@ public:
     TpBrushPreviewLayout* preview() const { return preview_; }
     /// The button that opens and closes the library.
     ktUI::WindowLayoutItem* libraryToggle() const { return libraryToggle_; }
+    /// The button that shows and hides the brush editor.
+    ktUI::WindowLayoutItem* propertyToggle() const { return propertyToggle_; }
     ktUI::ResizeBar* bottomBar() const { return bottomBar_; }
     TpMultiStateGenericItemRep* titleRep() const { return titleRep_.get(); }
     TpMultiStateGenericItemRep* bottomBarRep() const { return bottomBarRep_.get(); }

@@ -1,5 +1,7 @@
 #include "Application/PaneViews/BrushPane/TpBrushPaneController.h"
 
+#include "Application/Actions/TpActionHooks.h"
+
 #include "Application/BrushTool/TpBrushSelection.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushLibraryHooks.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushPaletteControllerProxy.h"
@@ -160,4 +162,21 @@ void TpBrushPaneController::applyVisibility() {
 TpBrushPaneController& getBrushPaneController() {
     static TpBrushPaneController controller;
     return controller;
+}
+
+bool TpBrushPaneController::isBrushEditorShown() {
+    const TpActionHooks& hooks = actionHooks();
+    return hooks.isBrushEditorShown && hooks.isBrushEditorShown();
+}
+
+void TpBrushPaneController::showBrushEditorIfHidden() {
+    const TpActionHooks& hooks = actionHooks();
+    if (!isBrushEditorShown() && hooks.setBrushEditorShown)
+        hooks.setBrushEditorShown(true);
+}
+
+void TpBrushPaneController::toggleBrushEditor() {
+    const TpActionHooks& hooks = actionHooks();
+    if (hooks.setBrushEditorShown)
+        hooks.setBrushEditorShown(!isBrushEditorShown());
 }

@@ -52,6 +52,12 @@ public:
     void changeBrush(int32_t presetId);
     /// The pane follows the brush tool's current brush.
     void followCurrentBrush();
+    /// Shows the brush editor over the main window unless it shows.
+    void showBrushEditorIfHidden();
+    /// Hides the brush editor when it shows, else shows it.
+    void toggleBrushEditor();
+    /// Whether the brush editor shows.
+    static bool isBrushEditorShown();
     /// Renames the library's set; false for an index out of range or a set
     /// whose name is fixed.
     bool renameSet(int32_t setIndex, const ktString::IString& name);

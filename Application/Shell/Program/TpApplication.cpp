@@ -1,5 +1,6 @@
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Online/TpNotificationPaneController.h"
+#include "Application/Shell/Program/TpBrushPaletteSetup.h"
 #include "Application/Shell/Program/TpProgramHooks.h"
 
 #include "Application/Dialogs/TpPaintCoreInfoController.h"
@@ -299,6 +300,7 @@ void TpApplication::shutdown() {
         closePaintCoreInfo();
         deletePenPressureDialog();
         deleteSteadyStrokeDialog();
+        closeBrushPalette();
         releaseToolkitHost();
         // The touch screen's device filters the canvas window's messages:
         // it goes before the window.

@@ -24,6 +24,9 @@ bool brushPaneShown() {
 void showOrRefreshBrushPane(bool attachToSketchWindow, bool /*keepEditor*/) {
     if (attachToSketchWindow) {
         (void)getBrushPaneController().show();
+        // The brush editor went or came: the pane's toggle follows.
+        if (TpBrushPane* pane = getBrushPaneController().pane())
+            pane->refreshPropertiesToggle();
         return;
     }
     if (brushPaneShown())

@@ -1,6 +1,7 @@
 #include "Application/Shell/Program/TpProgramHooks.h"
 
 #include "Application/Shell/Program/TpBrushEditorSetup.h"
+#include "Application/Shell/Program/TpBrushPaletteSetup.h"
 #include "Application/Shell/Program/TpBrushPaneSetup.h"
 #include "Application/Shell/Program/TpColorEditorSetup.h"
 #include "Application/Shell/Program/TpBrushResizeSetup.h"
@@ -739,6 +740,7 @@ void installProgramHooks() {
     // that this one extends.
     installColorEditor();
     installBrushEditor();
+    installBrushPalette();
     installScrollPickFillHooks();
     markingMenuHooks().showNotificationPane = [] { (void)getNotificationPane()->show(); };
     paintHostHooks().ensureToolManager = [] { (void)TpSketchToolManager::instance(); };

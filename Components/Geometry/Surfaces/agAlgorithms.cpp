@@ -218,4 +218,5 @@ void ag_algorithms_register_services() {
     s.bezier_srf_point_on = algBezierPointOn;
     s.spline_fit_points = ag_spline_fit_points_service;
     s.iso_count = ag_get_iso_count;
+    s.srf_iso_net_draw = ag_srf_draw_isos;
 }

@@ -99,6 +99,12 @@ struct AG_FIT_DEP {
 
 AG_FIT* ag_fit_create(void* const* objects, int count, int mode, int* status);
 AG_FIT* ag_fit_create_one(void* object, int mode, int* status);
+/// Items of kind 1 are objects given blocks of their own, items of kind 2
+/// free-standing blocks used as they are (left to the caller to free).
+AG_FIT* ag_fit_create_mixed(void* const* items, const int* kinds, int count, int mode, int* status);
+/// Copies knots and control points into a target of the same shape (null
+/// when the shapes differ) or into a new free-standing block.
+AG_FIT_BLOCK* ag_fit_block_copy(const AG_FIT_BLOCK* block, AG_FIT_BLOCK* target);
 void ag_fit_block_from_spline(AG_FIT_BLOCK* block, AG_SPLINE* bs, int* status);
 void ag_fit_block_from_surface(AG_FIT_BLOCK* block, AG_SURFACE* srf, int* status);
 AG_FIT_BLOCK* ag_fit_block_new(int ndir, const int* degrees, const int* spans, int dim,
@@ -223,6 +229,9 @@ void ag_fit_block_support(const AG_FIT_BLOCK* block, double t, int side, int mos
                           int direction, int* status);
 void ag_fit_block_eval(const AG_FIT_BLOCK* block, const double* param, const int* deriv,
                        double* out, int* status);
+/// Sum over the directions of weight_i times the first partial derivative.
+void ag_fit_block_eval_dir(const AG_FIT_BLOCK* block, const double* param, const double* weights,
+                           double* out);
 double* ag_fit_block_cp_at(const AG_FIT_BLOCK* block, const int* index);
 void ag_fit_block_greville(AG_FIT_BLOCK* block);
 
@@ -249,6 +258,37 @@ void ag_fit_on_line_hard(AG_FIT* fit, int block, const double* param, const doub
                          const double* d, int* status);
 void ag_fit_tangent_lsq(AG_FIT* fit, int block, double t, const double* d, double w, int* status);
 void ag_fit_tangent_hard(AG_FIT* fit, int block, double t, const double* d, int* status);
+void ag_fit_normal_lsq(AG_FIT* fit, int block, const double* uv, const double* n, double w,
+                       int* status);
+void ag_fit_normal_hard(AG_FIT* fit, int block, const double* uv, const double* n, int* status);
+/// Adds x * sum_i direction_i (v . dB/dt_i) to the current row.
+void ag_fit_row_dir_deriv(AG_FIT* fit, double x, const double* v, const double* direction,
+                          int block, const double* param, int* status);
+void ag_fit_dir_normal_hard(AG_FIT* fit, int block, const double* param, const double* q,
+                            const double* r, int* status);
+void ag_fit_dir_parallel_hard(AG_FIT* fit, int block, const double* param, const double* q,
+                              const double* r, int* status);
+/// The block's point at the projection of P onto the reference surface
+/// equals P; status 1 when the projection fails or a row is refused.
+void ag_fit_through_lsq(AG_FIT* fit, int block, const double* P, AG_SURFACE* ref, double w,
+                        int* status);
+void ag_fit_through_hard(AG_FIT* fit, int block, const double* P, AG_SURFACE* ref, int* status);
+void ag_fit_through_normal_lsq(AG_FIT* fit, int block, const double* P, const double* n,
+                               AG_SURFACE* ref, double wn, double wp, int* status);
+void ag_fit_through_normal_hard(AG_FIT* fit, int block, const double* P, const double* n,
+                                AG_SURFACE* ref, int* status);
+/// The block's own point at (u, v) moved onto its projection on the target.
+void ag_fit_onto_surface_lsq(AG_FIT* fit, int block, const double* uv, AG_SURFACE* target, double w,
+                             int* status);
+void ag_fit_onto_surface_hard(AG_FIT* fit, int block, const double* uv, AG_SURFACE* target,
+                              int* status);
+/// Keeps the present offset C(t) - S(u, v) between a curve block and a
+/// surface block while both move; hard when w is null.
+void ag_fit_attach(AG_FIT* fit, int curveBlock, double t, int srfBlock, const double* uv,
+                   const double* w, int* status);
+/// The same against the mean of m surface points (uv: 2 m doubles).
+void ag_fit_attach_mean(AG_FIT* fit, int curveBlock, int m, double t, int srfBlock,
+                        const double* uv, const double* w, int* status);
 void ag_fit_diff_coefs(int k, double* const* points, double* coefs, double* dists, int dim);
 void ag_fit_fair(AG_FIT* fit, int block, double w, int k, int chord, int* status);
 void ag_fit_curve_bend(AG_FIT* fit, int block, double w, int* status);

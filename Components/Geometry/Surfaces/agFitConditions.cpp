@@ -1,11 +1,16 @@
 // Geometric conditions and energy terms of the fitting system, and the
 // samplers that place the energy terms along curves and surfaces.
 
+#include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Surfaces/agFit.h"
 #include "Components/Geometry/Surfaces/agFitPrivate.h"
+#include "Components/Geometry/Surfaces/agFitSurfaces.h"
+#include "Components/Geometry/Surfaces/agSrfGeneric.h"
+#include "Components/Geometry/Surfaces/agSrfNormals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -598,4 +603,278 @@ void ag_fit_srf_bend(AG_FIT* fit, int block, double w, int* status) {
     }
     ag_sampler_release(&s);
     condStatus(status, worst);
+}
+
+// ---------------------------------------------------------------------------
+// Conditions along parameter directions, through reference surfaces and
+// between blocks.
+
+namespace {
+
+// Ends the current row hard or as least squares.
+int condEnd(AG_FIT* fit, const double* w) {
+    int st = 0;
+    if (w != nullptr)
+        ag_fit_end_lsq(fit, *w, &st);
+    else
+        ag_fit_end_hard(fit, &st);
+    return st;
+}
+
+// Rows (1 / (|S_i| + tol)) n . dB/dt_i = 0 for the two directions of a
+// surface block; Su, Sv are the reference partials (null: unscaled).
+int condScaledNormalRows(AG_FIT* fit, int block, const double* uv, const double* n,
+                         const double* Su, const double* Sv, const double* w) {
+    const AG_FIT_BLOCK* B = fit->blocks[block];
+    int worst = 0;
+    for (int i = 0; i < 2 && i < B->ndir; ++i) {
+        const double* S = i == 0 ? Su : Sv;
+        const double scale =
+            S != nullptr ? 1 / (std::sqrt(ag_v_dot(S, S, B->dim)) + AG_TOL_PT) : 1.0;
+        int deriv[16] = {0};
+        deriv[i] = 1;
+        int st = 0;
+        ag_fit_row_dot(fit, scale, n, block, uv, deriv, &st);
+        if (st != 0) {
+            ag_fit_row_reset(fit->sys, nullptr);
+            worst = std::max(worst, 1);
+            continue;
+        }
+        worst = std::max(worst, condEnd(fit, w));
+    }
+    return worst;
+}
+
+// The projection of P onto the reference with its partials there.
+bool condProject(AG_SURFACE* ref, const double* P, double* uv, double* Su, double* Sv) {
+    int st = 1;
+    ag_fit_project_check(nullptr, ref, uv, P, &st);
+    if (st != 0)
+        return false;
+    if (Su == nullptr)
+        return true;
+    double S[3], N[3];
+    return ag_srf_point_frame(uv[0], uv[1], ref, S, Su, Sv, N) >= 0;
+}
+
+void condThrough(AG_FIT* fit, int block, const double* P, AG_SURFACE* ref, const double* w,
+                 int* status) {
+    double uv[2] = {0, 0};
+    if (!condUsable(fit, block) || P == nullptr || !condProject(ref, P, uv, nullptr, nullptr)) {
+        condStatus(status, 1);
+        return;
+    }
+    int st = 0;
+    if (w != nullptr)
+        ag_fit_point_lsq1(fit, P, block, uv, *w, &st);
+    else
+        ag_fit_point_hard1(fit, P, block, uv, &st);
+    condStatus(status, st != 0 ? 1 : 0);
+}
+
+void condThroughNormal(AG_FIT* fit, int block, const double* P, const double* n, AG_SURFACE* ref,
+                       const double* wn, const double* wp, int* status) {
+    if (!condUsable(fit, block) || P == nullptr || n == nullptr) {
+        condStatus(status, 1);
+        return;
+    }
+    if (fit->vector != 0) {
+        condStatus(status, -1);
+        return;
+    }
+    double uv[2] = {0, 0}, Su[3], Sv[3];
+    if (!condProject(ref, P, uv, Su, Sv)) {
+        condStatus(status, 1);
+        return;
+    }
+    int st = 0;
+    if (wp != nullptr)
+        ag_fit_point_lsq1(fit, P, block, uv, *wp, &st);
+    else
+        ag_fit_point_hard1(fit, P, block, uv, &st);
+    const int rows = condScaledNormalRows(fit, block, uv, n, Su, Sv, wn);
+    condStatus(status, st != 0 || rows != 0 ? 1 : 0);
+}
+
+void condOnto(AG_FIT* fit, int block, const double* uv, AG_SURFACE* target, const double* w,
+              int* status) {
+    void* own = ag_fit_block_object(fit, block);
+    if (!condUsable(fit, block) || uv == nullptr || own == nullptr ||
+        *static_cast<const int*>(own) != AG_SURFACE_ID) {
+        condStatus(status, 1);
+        return;
+    }
+    double P[3], Q[3], tuv[2] = {uv[0], uv[1]};
+    double* out[1] = {P};
+    int st = 1;
+    if (fit->blocks[block]->dim == 3 && ag_srf_eval(uv[0], uv[1], own, 1, 0, out) >= 0)
+        ag_fit_project_check(Q, target, tuv, P, &st);
+    if (st != 0) {
+        condStatus(status, 1);
+        return;
+    }
+    if (w != nullptr)
+        ag_fit_point_lsq1(fit, Q, block, uv, *w, &st);
+    else
+        ag_fit_point_hard1(fit, Q, block, uv, &st);
+    condStatus(status, st != 0 ? 1 : 0);
+}
+
+} // namespace
+
+void ag_fit_normal_lsq(AG_FIT* fit, int block, const double* uv, const double* n, double w,
+                       int* status) {
+    condPerp(fit, block, uv, n, &w, status);
+}
+
+void ag_fit_normal_hard(AG_FIT* fit, int block, const double* uv, const double* n, int* status) {
+    condPerp(fit, block, uv, n, nullptr, status);
+}
+
+void ag_fit_row_dir_deriv(AG_FIT* fit, double x, const double* v, const double* direction,
+                          int block, const double* param, int* status) {
+    if (!condUsable(fit, block) || v == nullptr || direction == nullptr) {
+        condStatus(status, 1);
+        return;
+    }
+    const AG_FIT_BLOCK* B = fit->blocks[block];
+    int worst = 0;
+    for (int i = 0; i < B->ndir; ++i) {
+        int deriv[16];
+        condDerivAlong(B, i, deriv);
+        int st = 0;
+        ag_fit_row_dot(fit, x * direction[i], v, block, param, deriv, &st);
+        worst = std::max(worst, st);
+    }
+    condStatus(status, worst);
+}
+
+void ag_fit_dir_normal_hard(AG_FIT* fit, int block, const double* param, const double* q,
+                            const double* r, int* status) {
+    if (!condUsable(fit, block) || q == nullptr || r == nullptr) {
+        condStatus(status, 1);
+        return;
+    }
+    double T[3], p[2][3];
+    if (ag_v_frame3(q, T, p[0], p[1]) == nullptr) {
+        condStatus(status, 1);
+        return;
+    }
+    int worst = 0;
+    for (int k = 0; k < 2; ++k) {
+        int st = 0;
+        ag_fit_row_dir_deriv(fit, 1, r, p[k], block, param, &st);
+        if (st != 0) {
+            ag_fit_row_reset(fit->sys, nullptr);
+            worst = std::max(worst, 1);
+            continue;
+        }
+        worst = std::max(worst, condEnd(fit, nullptr));
+    }
+    condStatus(status, worst);
+}
+
+void ag_fit_dir_parallel_hard(AG_FIT* fit, int block, const double* param, const double* q,
+                              const double* r, int* status) {
+    if (!condUsable(fit, block) || q == nullptr || r == nullptr) {
+        condStatus(status, 1);
+        return;
+    }
+    double T[3], p[2][3];
+    if (ag_v_frame3(r, T, p[0], p[1]) == nullptr) {
+        condStatus(status, 1);
+        return;
+    }
+    int worst = 0;
+    for (int k = 0; k < 2; ++k) {
+        int st = 0;
+        ag_fit_row_dir_deriv(fit, 1, p[k], q, block, param, &st);
+        if (st != 0) {
+            ag_fit_row_reset(fit->sys, nullptr);
+            worst = std::max(worst, 1);
+            continue;
+        }
+        worst = std::max(worst, condEnd(fit, nullptr));
+    }
+    condStatus(status, worst);
+}
+
+void ag_fit_through_lsq(AG_FIT* fit, int block, const double* P, AG_SURFACE* ref, double w,
+                        int* status) {
+    condThrough(fit, block, P, ref, &w, status);
+}
+
+void ag_fit_through_hard(AG_FIT* fit, int block, const double* P, AG_SURFACE* ref, int* status) {
+    condThrough(fit, block, P, ref, nullptr, status);
+}
+
+void ag_fit_through_normal_lsq(AG_FIT* fit, int block, const double* P, const double* n,
+                               AG_SURFACE* ref, double wn, double wp, int* status) {
+    condThroughNormal(fit, block, P, n, ref, &wn, &wp, status);
+}
+
+void ag_fit_through_normal_hard(AG_FIT* fit, int block, const double* P, const double* n,
+                                AG_SURFACE* ref, int* status) {
+    condThroughNormal(fit, block, P, n, ref, nullptr, nullptr, status);
+}
+
+void ag_fit_onto_surface_lsq(AG_FIT* fit, int block, const double* uv, AG_SURFACE* target, double w,
+                             int* status) {
+    condOnto(fit, block, uv, target, &w, status);
+}
+
+void ag_fit_onto_surface_hard(AG_FIT* fit, int block, const double* uv, AG_SURFACE* target,
+                              int* status) {
+    condOnto(fit, block, uv, target, nullptr, status);
+}
+
+void ag_fit_attach_mean(AG_FIT* fit, int curveBlock, int m, double t, int srfBlock,
+                        const double* uv, const double* w, int* status) {
+    void* C = ag_fit_block_object(fit, curveBlock);
+    void* S = ag_fit_block_object(fit, srfBlock);
+    if (fit == nullptr || fit->sys == nullptr || m < 1 || uv == nullptr || C == nullptr ||
+        S == nullptr || *static_cast<const int*>(C) != AG_SPLINE_ID ||
+        *static_cast<const int*>(S) != AG_SURFACE_ID ||
+        fit->blocks[curveBlock]->dim != fit->blocks[srfBlock]->dim) {
+        condStatus(status, 1);
+        return;
+    }
+    const int dim = fit->blocks[curveBlock]->dim;
+    // The present offset between the curve point and the mean of the
+    // surface points is kept: its value is the right-hand side.
+    std::vector<double> rhs(static_cast<size_t>(dim)), P(static_cast<size_t>(dim));
+    if (ag_eval_point(t, C, rhs.data()) < 0) {
+        condStatus(status, 1);
+        return;
+    }
+    const size_t terms = static_cast<size_t>(m) + 1;
+    std::vector<double> coefs(terms);
+    std::vector<int> blocks(terms);
+    std::vector<const double*> params(terms);
+    coefs[0] = 1;
+    blocks[0] = curveBlock;
+    params[0] = &t;
+    for (int j = 0; j < m; ++j) {
+        double* out[1] = {P.data()};
+        if (ag_srf_eval(uv[2 * j], uv[2 * j + 1], S, 1, 0, out) < 0) {
+            condStatus(status, 1);
+            return;
+        }
+        for (int k = 0; k < dim; ++k)
+            rhs[static_cast<size_t>(k)] -= P[static_cast<size_t>(k)] / m;
+        coefs[static_cast<size_t>(j) + 1] = -1.0 / m;
+        blocks[static_cast<size_t>(j) + 1] = srfBlock;
+        params[static_cast<size_t>(j) + 1] = &uv[2 * j];
+    }
+    if (w != nullptr)
+        ag_fit_multi_lsq(fit, m + 1, coefs.data(), blocks.data(), params.data(), nullptr,
+                         rhs.data(), *w, status);
+    else
+        ag_fit_multi_hard(fit, m + 1, coefs.data(), blocks.data(), params.data(), nullptr,
+                          rhs.data(), status);
+}
+
+void ag_fit_attach(AG_FIT* fit, int curveBlock, double t, int srfBlock, const double* uv,
+                   const double* w, int* status) {
+    ag_fit_attach_mean(fit, curveBlock, 1, t, srfBlock, uv, w, status);
 }

@@ -402,6 +402,111 @@ AG_FIT* ag_fit_create(void* const* objects, int count, int mode, int* status) {
     return fit;
 }
 
+AG_FIT* ag_fit_create_mixed(void* const* items, const int* kinds, int count, int mode,
+                            int* status) {
+    if (count < 1 || items == nullptr || kinds == nullptr || (mode != 0 && mode != 1)) {
+        fitSetStatus(status, 3);
+        return nullptr;
+    }
+    auto dimOf = [&](int i) {
+        if (kinds[i] == 2)
+            return static_cast<const AG_FIT_BLOCK*>(items[i])->dim;
+        const int id = *static_cast<const int*>(items[i]);
+        return id == AG_SPLINE_ID ? static_cast<AG_SPLINE*>(items[i])->dim
+                                  : static_cast<AG_SURFACE*>(items[i])->dim;
+    };
+    for (int i = 0; i < count; ++i) {
+        if (items[i] == nullptr || (kinds[i] != 1 && kinds[i] != 2)) {
+            fitSetStatus(status, 1);
+            return nullptr;
+        }
+        if (kinds[i] == 1) {
+            const int id = *static_cast<const int*>(items[i]);
+            if (id != AG_SPLINE_ID && id != AG_SURFACE_ID) {
+                fitSetStatus(status, 1);
+                return nullptr;
+            }
+        }
+    }
+    if (mode == 1)
+        for (int i = 1; i < count; ++i)
+            if (dimOf(i) != dimOf(0)) {
+                fitSetStatus(status, 2);
+                return nullptr;
+            }
+    fitSetStatus(status, 1);
+    auto* fit = ag_fit_alloc<AG_FIT>(1);
+    if (fit == nullptr)
+        return nullptr;
+    std::memset(fit, 0, sizeof(AG_FIT));
+    fit->vector = mode;
+    fit->blocks = ag_fit_alloc<AG_FIT_BLOCK*>(static_cast<size_t>(count));
+    if (fit->blocks == nullptr) {
+        ag_fit_free(&fit, nullptr);
+        return nullptr;
+    }
+    std::memset(fit->blocks, 0, sizeof(AG_FIT_BLOCK*) * static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        fit->nblocks = i + 1;
+        if (kinds[i] == 2) {
+            fit->blocks[i] = static_cast<AG_FIT_BLOCK*>(items[i]);
+            continue;
+        }
+        auto* block = ag_fit_alloc<AG_FIT_BLOCK>(1);
+        if (block == nullptr) {
+            fit->nblocks = i;
+            ag_fit_free(&fit, nullptr);
+            return nullptr;
+        }
+        int st = 1;
+        if (*static_cast<const int*>(items[i]) == AG_SPLINE_ID)
+            ag_fit_block_from_spline(block, static_cast<AG_SPLINE*>(items[i]), &st);
+        else
+            ag_fit_block_from_surface(block, static_cast<AG_SURFACE*>(items[i]), &st);
+        block->owned = 1;
+        fit->blocks[i] = block;
+        if (st != 0) {
+            ag_fit_free(&fit, nullptr);
+            return nullptr;
+        }
+    }
+    int st = 1;
+    ag_fit_init_unknowns(fit, &st);
+    if (st != 0) {
+        ag_fit_free(&fit, nullptr);
+        return nullptr;
+    }
+    fitSetStatus(status, 0);
+    return fit;
+}
+
+AG_FIT_BLOCK* ag_fit_block_copy(const AG_FIT_BLOCK* block, AG_FIT_BLOCK* target) {
+    if (block == nullptr)
+        return nullptr;
+    if (target == nullptr) {
+        int st = 1;
+        target = ag_fit_block_new(block->ndir, block->degree, block->spans, block->dim, &st);
+        if (target == nullptr)
+            return nullptr;
+    } else {
+        if (target->ndir != block->ndir || target->dim != block->dim)
+            return nullptr;
+        for (int d = 0; d < block->ndir; ++d)
+            if (target->degree[d] != block->degree[d] || target->spans[d] != block->spans[d])
+                return nullptr;
+    }
+    for (int d = 0; d < block->ndir; ++d) {
+        for (int k = 1 - block->degree[d]; k <= block->spans[d] + block->degree[d] - 1; ++k)
+            target->knots[d][k] = block->knots[d][k];
+        target->periodic[d] = block->periodic[d];
+    }
+    const int ncps = ag_fit_block_num_cps(block);
+    for (int q = 0; q < ncps; ++q)
+        std::memcpy(target->cps[q], block->cps[q],
+                    sizeof(double) * static_cast<size_t>(block->dim));
+    return target;
+}
+
 AG_FIT* ag_fit_create_one(void* object, int mode, int* status) {
     int st = 0;
     void* objects[1] = {object};

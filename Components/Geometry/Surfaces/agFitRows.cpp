@@ -434,6 +434,26 @@ void ag_fit_block_eval(const AG_FIT_BLOCK* block, const double* param, const int
     rowsStatus(status, 0);
 }
 
+void ag_fit_block_eval_dir(const AG_FIT_BLOCK* block, const double* param, const double* weights,
+                           double* out) {
+    if (block == nullptr || param == nullptr || weights == nullptr || out == nullptr ||
+        block->ndir > 15)
+        return;
+    for (int k = 0; k < block->dim; ++k)
+        out[k] = 0;
+    std::vector<double> d(static_cast<size_t>(block->dim));
+    for (int i = 0; i < block->ndir; ++i) {
+        int deriv[16] = {0};
+        deriv[i] = 1;
+        int st = 1;
+        ag_fit_block_eval(block, param, deriv, d.data(), &st);
+        if (st != 0)
+            continue;
+        for (int k = 0; k < block->dim; ++k)
+            out[k] += weights[i] * d[static_cast<size_t>(k)];
+    }
+}
+
 double* ag_fit_block_cp_at(const AG_FIT_BLOCK* block, const int* index) {
     if (block == nullptr || (block->ndir > 0 && index == nullptr))
         return nullptr;

@@ -1,5 +1,6 @@
 #include "Components/Geometry/Surfaces/agFitSurfaces.h"
 
+#include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agSort.h"
@@ -9,6 +10,7 @@
 #include "Components/Geometry/Surfaces/agSrfElevate.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agSrfGeneric.h"
+#include "Components/Geometry/Surfaces/agSrfIso.h"
 #include "Components/Geometry/Surfaces/agSrfKnots.h"
 #include "Components/Geometry/Surfaces/agSrfNormals.h"
 #include "Components/Geometry/Surfaces/agSrfProject.h"
@@ -278,4 +280,37 @@ void ag_set_iso_count(int k) {
 
 int ag_get_iso_count() {
     return gIsoCount;
+}
+
+int ag_srf_draw_isos(void* ob) {
+    if (ob == nullptr)
+        return -1;
+    AG_SURFACE* srf = nullptr;
+    const int id = *static_cast<const int*>(ob);
+    if (id == AG_SURFACE_ID)
+        srf = static_cast<AG_SURFACE*>(ob);
+    else if (id == AG_FACE_ID)
+        srf = static_cast<AG_SURFACE*>(static_cast<AG_FACE*>(ob)->srf);
+    if (srf == nullptr || srf->id != AG_SURFACE_ID)
+        return -1;
+    int result = 0;
+    const int k = gIsoCount;
+    for (int dir = 0; dir < 2; ++dir) {
+        const std::vector<double> t = srfFitDistinct(srf, dir);
+        if (t.size() < 2)
+            return -1;
+        for (size_t i = 0; i + 1 < t.size(); ++i)
+            for (int j = 0; j <= k; ++j) {
+                if (i == 0 && j == 0)
+                    continue; // the domain's own side
+                const double at = t[i] + j * (t[i + 1] - t[i]) / (k + 1);
+                AG_SPLINE* iso =
+                    dir == 0 ? ag_srf_iso_u(at, srf, nullptr) : ag_srf_iso_v(at, srf, nullptr);
+                if (iso == nullptr || ag_draw(iso) != 0)
+                    result = -1;
+                if (iso != nullptr)
+                    ag_free(&iso);
+            }
+    }
+    return result;
 }

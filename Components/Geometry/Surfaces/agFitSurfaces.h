@@ -41,3 +41,8 @@ int ag_eval_request(const double* param, void* ob, const int* deriv, double* out
 int ag_srf_raise_degree(AG_SURFACE* srf, int mu, int mv);
 void ag_set_iso_count(int k);
 int ag_get_iso_count();
+/// Draws a surface (or a face's surface) as its iso-parameter curves: at
+/// every knot and at the iso count's evenly spaced values inside every
+/// span, both directions, the domain's boundary curves left out. 0, or -1
+/// when the surface cannot be read or a curve could not be drawn.
+int ag_srf_draw_isos(void* ob);

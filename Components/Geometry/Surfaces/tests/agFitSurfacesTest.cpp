@@ -1,3 +1,6 @@
+#include "Components/Geometry/Kernel/agClass.h"
+#include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Surfaces/agFit.h"
 #include "Components/Geometry/Surfaces/agFitSurfaces.h"
 #include "Components/Geometry/Surfaces/agSrfGeneric.h"
@@ -6,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -242,5 +246,197 @@ TEST(FitSurfaces, DerivativeRequestsPickTheirSide) {
     const double at[2] = {u, v};
     double out[3];
     EXPECT_EQ(ag_eval_request(at, srf, tooHigh, out), -1);
+    freeSrf(srf);
+}
+
+TEST(FitBlocks, FreeStandingBlocksJoinACurve) {
+    // A free-standing block reproduces its own parameters after Greville
+    // placement, copies keep that, and in a mixed problem it can be joined
+    // to a curve: the curve's end meets the block's start exactly.
+    const int deg[2] = {2, 3}, spans[2] = {3, 2};
+    int st = -1;
+    AG_FIT_BLOCK* grid = ag_fit_block_new(2, deg, spans, 2, &st);
+    ASSERT_EQ(st, 0);
+    ag_fit_block_greville(grid);
+    AG_FIT_BLOCK* copy = ag_fit_block_copy(grid, nullptr);
+    ASSERT_NE(copy, nullptr);
+    for (double u : {0.0, 0.7, 2.2, 3.0})
+        for (double v : {0.0, 1.3, 2.0}) {
+            const double p[2] = {u, v};
+            double out[2];
+            ag_fit_block_eval(copy, p, nullptr, out, &st);
+            ASSERT_EQ(st, 0);
+            EXPECT_NEAR(out[0], u, 1e-14);
+            EXPECT_NEAR(out[1], v, 1e-14);
+            const double dir[2] = {2, -1};
+            ag_fit_block_eval_dir(copy, p, dir, out);
+            EXPECT_NEAR(out[0], 2, 1e-13);
+            EXPECT_NEAR(out[1], -1, 1e-13);
+        }
+    const int otherDeg[2] = {2, 2};
+    AG_FIT_BLOCK* other = ag_fit_block_new(2, otherDeg, spans, 2, &st);
+    EXPECT_EQ(ag_fit_block_copy(grid, other), nullptr); // shapes differ
+    ag_fit_block_free(&other, nullptr);
+    ag_fit_block_free(&copy, nullptr);
+    ag_fit_block_free(&grid, nullptr);
+
+    const int d1[1] = {3}, s1[1] = {2};
+    AG_FIT_BLOCK* tail = ag_fit_block_new(1, d1, s1, 2, &st);
+    std::vector<double> knots = {0, 0, 0, 1, 2, 2, 2}, zero(10, 0.0);
+    int bst = 0;
+    AG_SPLINE* curve = ag_spline_from_data(3, 2, knots.data(), 2, zero.data(), 2, 0, &bst);
+    ASSERT_NE(curve, nullptr);
+    void* items[2] = {curve, tail};
+    const int kinds[2] = {1, 2};
+    AG_FIT* fit = ag_fit_create_mixed(items, kinds, 2, 1, &st);
+    ASSERT_EQ(st, 0);
+    ag_fit_sys_create(fit, &st);
+    ASSERT_EQ(st, 0);
+    std::mt19937 rng(81);
+    std::uniform_real_distribution<double> val(-1, 1);
+    for (int b = 0; b < 2; ++b)
+        for (int i = 0; i < 12; ++i) {
+            const double t = 2.0 * i / 11, P[2] = {val(rng) + 3 * b, val(rng)};
+            ag_fit_point_lsq1(fit, P, b, &t, 1, &st);
+        }
+    const double coefs[2] = {1, -1};
+    const int blocks[2] = {0, 1};
+    const double te = 2, ts = 0;
+    const double* params[2] = {&te, &ts};
+    const double zero2[2] = {0, 0};
+    ag_fit_multi_hard(fit, 2, coefs, blocks, params, nullptr, zero2, &st);
+    EXPECT_EQ(st, 0);
+    ag_fit_solve(fit, &st);
+    ASSERT_EQ(st, 0);
+    double end[2], start[2];
+    ag_eval_point(2, curve, end);
+    ag_fit_block_eval(tail, &ts, nullptr, start, &st);
+    EXPECT_NEAR(end[0], start[0], 1e-12);
+    EXPECT_NEAR(end[1], start[1], 1e-12);
+    ag_fit_free(&fit, nullptr);
+    ag_fit_block_free(&tail, nullptr); // the caller's block outlives the problem
+    ag_free(&curve);
+}
+
+TEST(FitBlocks, ThroughAReferenceAndAttachedCurves) {
+    // A surface block pulled through a point of a reference plane, held
+    // near its net otherwise; a curve attached to it keeps its offset when
+    // the curve is moved.
+    AG_SURFACE* ref = build(planeFlat());
+    Flat lifted = planeFlat();
+    for (int k = 2; k < 12; k += 3)
+        lifted.P[static_cast<size_t>(k)] = 0.5;
+    AG_SURFACE* srf = build(lifted);
+    std::vector<double> knots = {0, 1}, pts = {0, 0, 1, 1, 1, 1};
+    int bst = 0;
+    AG_SPLINE* curve = ag_spline_from_data(1, 1, knots.data(), 3, pts.data(), 3, 0, &bst);
+    ASSERT_NE(curve, nullptr);
+    void* objs[2] = {srf, curve};
+    int st = -1;
+    AG_FIT* fit = ag_fit_create(objs, 2, 1, &st);
+    ASSERT_EQ(st, 0);
+    ag_fit_sys_create(fit, &st);
+    const double P[3] = {0.3, 0.6, 0};
+    ag_fit_through_hard(fit, 0, P, ref, &st);
+    EXPECT_EQ(st, 0);
+    const double far[3] = {3, 3, 0};
+    int farSt = 0;
+    ag_fit_through_hard(fit, 0, far, ref, &farSt);
+    EXPECT_EQ(farSt, 1); // no genuine foot point
+    const double t = 0.5, uv[2] = {0.8, 0.2};
+    double C0[3], S0[3];
+    ag_eval_point(t, curve, C0);
+    double* o[1] = {S0};
+    ag_srf_eval(uv[0], uv[1], srf, 1, 0, o);
+    ag_fit_attach(fit, 1, t, 0, uv, nullptr, &st);
+    EXPECT_EQ(st, 0);
+    const double moved[3] = {C0[0] + 0.1, C0[1] - 0.2, C0[2] + 0.3};
+    ag_fit_point_hard1(fit, moved, 1, &t, &st);
+    ag_fit_damp_block(fit, 0, 1, &st);
+    ag_fit_damp_block(fit, 1, 1, &st);
+    ag_fit_solve(fit, &st);
+    ASSERT_EQ(st, 0);
+    double Q[3], C1[3], S1[3];
+    double* q[1] = {Q};
+    ag_srf_eval(0.3, 0.6, srf, 1, 0, q);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(Q[k], P[k], 1e-12);
+    ag_eval_point(t, curve, C1);
+    double* s1[1] = {S1};
+    ag_srf_eval(uv[0], uv[1], srf, 1, 0, s1);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(C1[k], moved[k], 1e-12);
+        EXPECT_NEAR(C1[k] - S1[k], C0[k] - S0[k], 1e-12);
+    }
+    ag_fit_free(&fit, nullptr);
+    ag_free(&curve);
+    freeSrf(srf);
+    freeSrf(ref);
+}
+
+namespace {
+// First points of the drawn Bezier polygons (x, y of a surface whose x is u
+// and y is v).
+std::vector<std::pair<double, double>>* gIsoStarts = nullptr;
+int isoCollect(int count, double* points) {
+    if (gIsoStarts != nullptr && count > 0) {
+        const double w = points[3] != 0 ? points[3] : 1;
+        gIsoStarts->emplace_back(points[0] / w, points[1] / w);
+    }
+    return 0;
+}
+} // namespace
+
+TEST(FitSurfaces, IsoCurvesInsideEverySpan) {
+    // A flat 2 x 3-span bicubic with x = u and y = v over [0, 2] x [0, 3].
+    Flat f = zeroBicubic(2, 3);
+    for (double& k : f.U)
+        k *= 2;
+    for (double& k : f.V)
+        k *= 3;
+    for (int i = 0; i < f.cu(); ++i)
+        for (int j = 0; j < f.cv(); ++j) {
+            // Greville abscissae reproduce the parameters.
+            double gu = 0, gv = 0;
+            for (int a = 0; a < 3; ++a) {
+                gu += f.U[static_cast<size_t>(i + a)] / 3;
+                gv += f.V[static_cast<size_t>(j + a)] / 3;
+            }
+            f.at(i, j)[0] = gu;
+            f.at(i, j)[1] = gv;
+        }
+    AG_SURFACE* srf = build(f);
+    ASSERT_NE(srf, nullptr);
+    std::vector<std::pair<double, double>> starts;
+    gIsoStarts = &starts;
+    AG_BEZIER_HOOK old = ag_set_bezier_hook(isoCollect);
+    ag_set_iso_count(1);
+    EXPECT_EQ(ag_srf_draw_isos(srf), 0);
+    ag_set_iso_count(0);
+    ag_set_bezier_hook(old);
+    gIsoStarts = nullptr;
+    // Curves of constant u start at v = 0; those of constant v at u = 0.
+    std::vector<double> us, vs;
+    for (const auto& p : starts) {
+        if (std::fabs(p.second) < 1e-12 && std::fabs(p.first) > 1e-12)
+            us.push_back(p.first);
+        else if (std::fabs(p.first) < 1e-12)
+            vs.push_back(p.second);
+    }
+    std::sort(us.begin(), us.end());
+    us.erase(std::unique(us.begin(), us.end(),
+                         [](double a, double b) { return std::fabs(a - b) < 1e-9; }),
+             us.end());
+    std::sort(vs.begin(), vs.end());
+    vs.erase(std::unique(vs.begin(), vs.end(),
+                         [](double a, double b) { return std::fabs(a - b) < 1e-9; }),
+             vs.end());
+    const std::vector<double> wantU = {0.5, 1, 1.5}, wantV = {0.5, 1, 1.5, 2, 2.5};
+    ASSERT_EQ(us.size(), wantU.size());
+    ASSERT_EQ(vs.size(), wantV.size());
+    for (size_t i = 0; i < us.size(); ++i)
+        EXPECT_NEAR(us[i], wantU[i], 1e-9);
+    for (size_t i = 0; i < vs.size(); ++i)
+        EXPECT_NEAR(vs[i], wantV[i], 1e-9);
     freeSrf(srf);
 }

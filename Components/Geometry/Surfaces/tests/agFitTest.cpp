@@ -1,11 +1,14 @@
+#include "Components/Geometry/Kernel/agCircle.h"
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agKnotOps.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agServices.h"
 #include "Components/Geometry/Kernel/agSpline.h"
+#include "Components/Geometry/Kernel/agSrfFromCurves.h"
 #include "Components/Geometry/Surfaces/agFit.h"
 #include "Components/Geometry/Surfaces/agSpMat.h"
+#include "Components/Geometry/Surfaces/agSrfGeneric.h"
 #include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -906,4 +909,88 @@ TEST(FitCurves, PeriodicKnotRemovalRefits) {
     const std::vector<double> cp = fitControl(work.bs);
     for (int k = 0; k < m * dim; ++k)
         EXPECT_NEAR(cp[static_cast<size_t>(k)], cp[static_cast<size_t>(n * dim + k)], 1e-12);
+}
+
+TEST(FitCurves, OffsetStripOfAnArcIsFitted) {
+    // The kernel offsets a quarter circle of radius 2 outwards by 0.5 along
+    // a turning direction; the offset curve is fitted through the library's
+    // fitting entry and lies close to the circle of radius 2.5.
+    const double C0[3] = {0, 0, 0}, P0[3] = {2, 0, 0}, P1[3] = {0, 2, 0}, N[3] = {0, 0, -1};
+    int st = 0;
+    AG_SPLINE* arc = ag_spline_arc_normal(P0, P1, C0, N, 2, 3, &st);
+    ASSERT_NE(arc, nullptr);
+    const double out[3] = {5, 0, 0};
+    AG_SURFACE* s = ag_srf_offset_strip(arc, 0.5, 1, out);
+    ASSERT_NE(s, nullptr);
+    for (int i = 0; i <= 20; ++i) {
+        const double u = i / 20.0;
+        double P[3], Q[3];
+        double* o0[1] = {P};
+        double* o1[1] = {Q};
+        ASSERT_GE(ag_srf_eval(u, 0, s, 1, 0, o0), 0);
+        ASSERT_GE(ag_srf_eval(u, 1, s, 1, 0, o1), 0);
+        EXPECT_NEAR(std::hypot(P[0], P[1]), 2.0, 1e-12) << u;
+        EXPECT_NEAR(std::hypot(Q[0], Q[1]), 2.5, 1e-3) << u;
+        EXPECT_NEAR(Q[2], 0.0, 1e-12);
+    }
+    ag_free(&s);
+    ag_free(&arc);
+}
+
+TEST(FitSystem, InterruptPolledEveryHundredthLeastSquaresRow) {
+    SplineHolder h(fitSpline(1, {0, 1, 2}, std::vector<double>(3, 0), 1));
+    FitHolder f;
+    int st = -1;
+    f.fit = ag_fit_create_one(h.bs, 1, &st);
+    ag_fit_sys_create(f.fit, &st);
+    ag_fit_reset_process_state();
+    AG_INTERRUPT_HOOK old = ag_set_interrupt_hook(fitStopNow);
+    std::vector<int> statuses;
+    for (int i = 0; i < 200; ++i) {
+        const double P = i, t = 0.01 * i;
+        ag_fit_point_lsq1(f.fit, &P, 0, &t, 1, &st);
+        if (st != 0)
+            statuses.push_back(i);
+    }
+    ag_set_interrupt_hook(old);
+    EXPECT_EQ(statuses, std::vector<int>({99, 199}));
+    EXPECT_EQ(ag_fit_lsq_row_count(), 200);
+}
+
+TEST(FitCurves, FailedAllocationsLoseNothing) {
+    // Every allocation of a constrained fit fails in turn: the fit reports
+    // failure, gives back all it took and leaves the spline as it was.
+    std::mt19937 rng(91);
+    const std::vector<double> start = fitRandomPoints(rng, 7, 2);
+    std::vector<double> data = fitRandomPoints(rng, 30, 2);
+    std::vector<double> params;
+    std::vector<double*> rows;
+    for (int i = 0; i < 30; ++i) {
+        params.push_back(4.0 * i / 29);
+        rows.push_back(&data[static_cast<size_t>(2 * i)]);
+    }
+    const double S[2] = {0, 0}, D[2] = {1, 1};
+    for (long n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        SplineHolder h(fitSpline(3, {0, 0, 0, 1, 2, 3, 4, 4, 4}, start, 2));
+        const std::vector<double> before = fitControl(h.bs);
+        int result = -1;
+        long live = 0;
+        {
+            AllocCounter alloc;
+            const long base = alloc.live();
+            alloc.failAt(n);
+            result = ag_spline_fit_ends(h.bs, 30, rows.data(), params.data(), S, D, nullptr,
+                                        nullptr, 0.5, 0.5);
+            ag_fit_reset_process_state();
+            live = alloc.live() - base;
+            EXPECT_EQ(alloc.sizeMismatches(), 0);
+        }
+        EXPECT_EQ(live, 0);
+        if (result == 0)
+            break; // every allocation got through
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(fitControl(h.bs), before);
+        ASSERT_LT(n, 500);
+    }
 }

@@ -613,7 +613,7 @@ TEST_P(MainWindowX11, ItemsThatCannotWorkYetAreGreyed) {
         {TpSketchMenuIds::kPreferences, true},
         {TpSketchMenuIds::kUndo, false},
         {TpSketchMenuIds::kCrop, false},
-        {TpSketchMenuIds::kBrightnessContrast, true},
+        {TpSketchMenuIds::kBrightnessContrast, false},
         {TpSketchMenuIds::kInvert, false},
         {TpSketchMenuIds::kColorPuck, false},
         {TpSketchMenuIds::kDefaultLayout, true},

@@ -1,0 +1,100 @@
+#include "Application/Shell/Program/TpBrushPaletteSetup.h"
+
+#include "Application/Actions/TpActionHooks.h"
+#include "Application/Actions/TpDisplayEditorsAction.h"
+#include "Application/Actions/ktActionManager.h"
+#include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/Editors/TpBrushEditorController.h"
+#include "Application/Editors/Win32/TpWin32BrushSetNameEditor.h"
+#include "Application/Editors/Win32/TpWinBrushPaletteController.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushLibraryHooks.h"
+#include "Application/Presets/TpBrushPresetLibrary.h"
+#include "Application/Shell/Program/TpAppRunner.h"
+#include "Application/Shell/TpModelessDialogManager.h"
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<TpWinBrushPaletteController> gBrushPalette;
+
+/// The palette window, made over the main window on first use.
+TpWinBrushPaletteController& brushPalette() {
+    if (!gBrushPalette) {
+        gBrushPalette = std::make_unique<TpWinBrushPaletteController>(mainWindowHandle());
+        setBrushPaletteController(gBrushPalette.get());
+    }
+    return *gBrushPalette;
+}
+
+bool brushPaletteShown() {
+    return gBrushPalette && gBrushPalette->isViewVisible();
+}
+
+void showBrushPalette() {
+    TpWinBrushPaletteController& palette = brushPalette();
+    palette.show(0, 0, 0, 0, false);
+    palette.syncViewToCurrentBrush();
+}
+
+/// The palette marks the brush now chosen and its set.
+void followCurrentBrush() {
+    if (!brushPaletteShown())
+        return;
+    const int32_t id = currentBrushId();
+    gBrushPalette->setCurrentBrush(id, TpBrushPresetLibrary::instance().groupIndexOf(id), false);
+    gBrushPalette->syncViewToCurrentBrush();
+}
+
+} // namespace
+
+void installBrushPalette() {
+    // Both interfaces name brush sets with the same small dialog.
+    TpBrushLibraryHooks& library = brushLibraryHooks();
+    library.editBrushSetName = &editBrushSetName;
+    library.isBrushEditorShown = &isBrushEditorShown;
+    library.showBrushEditor = [](bool show) {
+        if (show)
+            showBrushEditor(nullptr);
+        else
+            hideBrushEditor();
+    };
+    if (!TpModelessDialogManager::isPaletteUIEnabled())
+        return;
+    TpModelessDialogManager::DialogShows shows = TpModelessDialogManager::dialogShows();
+    shows.brushPalette = &showBrushPalette;
+    TpModelessDialogManager::setDialogShows(shows);
+
+    TpActionHooks& hooks = actionHooks();
+    hooks.refreshBrushPalette = &followCurrentBrush;
+    static bool (*const previousHas)(TpEditorWindow) = hooks.hasEditor;
+    static bool (*const previousShown)(TpEditorWindow) = hooks.isEditorShown;
+    static void (*const previousShow)(TpEditorWindow, bool) = hooks.showEditor;
+    hooks.hasEditor = [](TpEditorWindow editor) {
+        return editor == TpEditorWindow::BrushPalette || (previousHas && previousHas(editor));
+    };
+    hooks.isEditorShown = [](TpEditorWindow editor) {
+        if (editor == TpEditorWindow::BrushPalette)
+            return brushPaletteShown();
+        return previousShown && previousShown(editor);
+    };
+    hooks.showEditor = [](TpEditorWindow editor, bool show) {
+        if (editor != TpEditorWindow::BrushPalette) {
+            if (previousShow)
+                previousShow(editor, show);
+            return;
+        }
+        if (show)
+            showBrushPalette();
+        else if (gBrushPalette)
+            gBrushPalette->hide();
+    };
+    brushLibraryHooks().toggleBrushViews = [] {
+        ktActionManager::instance().perform(new TpDisplayEditorsAction(2), true);
+    };
+}
+
+void closeBrushPalette() {
+    setBrushPaletteController(nullptr);
+    gBrushPalette.reset();
+}

@@ -1,0 +1,267 @@
+// The floating brush palette of the palette interface over the running
+// program on a real X server: the brushes' "DisplayEditors" command shows
+// it, the screen over it shows the palette as it composed itself (tablets
+// with their brush icons); a click with real input on a brush makes it the
+// current brush, shows it pressed, and the next stroke paints with it; a
+// drag with real input moves a brush into another set; a click on a set's
+// arrow folds it; and a set exported and imported again through the file
+// choosers comes back as one more tablet.
+#include "Application/Actions/TpDisplayEditorsAction.h"
+#include "Application/Actions/ktActionManager.h"
+#include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Editors/TpBrushPaletteImage.h"
+#include "Application/Editors/Win32/TpWin32BrushPaletteDialog.h"
+#include "Application/Editors/Win32/TpWin32BrushesDibWindow.h"
+#include "Application/Editors/Win32/TpWinBrushPaletteController.h"
+#include "Application/Presets/TpBrushPresetLibrary.h"
+#include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
+#include "Application/Shell/TpModelessDialogManager.h"
+
+#include "Components/Platform/Dialogs/FileDialogs.h"
+#include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/Monitors.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
+#include "Components/Platform/Window/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+void settlePalette() {
+    programX11::settleProgram(8);
+}
+
+TpWin32BrushesDibWindow* paletteWindow() {
+    auto* palette = dynamic_cast<TpWinBrushPaletteController*>(getBrushPaletteController());
+    return palette && palette->dialog() ? palette->dialog()->child() : nullptr;
+}
+
+/// The screen point of a palette point (the palette counts rows upward).
+POINT screenPointOf(TpWin32BrushesDibWindow* window, int32_t x, int32_t y) {
+    RECT box;
+    GetWindowRect(window->getHwnd(), &box);
+    return POINT{box.left + x, box.top + (window->image()->pixelHeight() - y)};
+}
+
+/// The screen point at the centre of the brush's icon.
+POINT iconCentre(TpWin32BrushesDibWindow* window, int32_t id) {
+    TpStateIcons* icon = window->image()->iconById(id);
+    EXPECT_NE(icon, nullptr) << id;
+    if (!icon)
+        return POINT{0, 0};
+    return screenPointOf(window, icon->x() + 20, icon->y() + 20);
+}
+
+/// Pixels that differ between two pictures of one window, over its first
+/// `rows` rows (all when negative).
+int differingPixels(const programX11::WindowPixels& a, const programX11::WindowPixels& b,
+                    int rows = -1) {
+    int differing = 0;
+    const int height =
+        rows < 0 ? std::min(a.height, b.height) : std::min({a.height, b.height, rows});
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < std::min(a.width, b.width); ++x)
+            if ((a.at(x, y) & 0xFFFFFFu) != (b.at(x, y) & 0xFFFFFFu))
+                ++differing;
+    return differing;
+}
+
+/// The screen over the palette window shows exactly what it composed (the
+/// palette of the factory sets is taller than the screen: its rows below
+/// the screen's foot are left out).
+void expectScreenShowsPalette(TpWin32BrushesDibWindow* window) {
+    RECT box;
+    GetWindowRect(window->getHwnd(), &box);
+    const int onScreen = GetSystemMetrics(SM_CYSCREEN) - box.top;
+    ASSERT_GT(onScreen, 300);
+    const programX11::WindowPixels drawn = programX11::storedPixelsOf(window->getHwnd());
+    const programX11::WindowPixels shown = programX11::screenPixelsOver(box);
+    ASSERT_EQ(drawn.width, window->image()->pixelWidth());
+    ASSERT_EQ(drawn.height, window->image()->pixelHeight());
+    ASSERT_EQ(shown.width, drawn.width);
+    ASSERT_EQ(shown.height, drawn.height);
+    EXPECT_EQ(differingPixels(drawn, shown, onScreen), 0)
+        << "the screen shows the palette as composed";
+}
+
+} // namespace
+
+TEST(BrushPaletteX11Session, ShownByItsCommandAClickChoosesABrushADragMovesOne) {
+    if (!std::getenv("BRUSH_PALETTE_SESSION"))
+        GTEST_SKIP() << "only as the session of the brush palette test";
+    setenv("KLV_SHOW_PALETTE_UI", "1", 1);
+    setenv("KLV_HIDE_PANE_UI", "1", 1);
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qbrushpalette"));
+    ASSERT_NO_FATAL_FAILURE(
+        program.launch([] { TpModelessDialogManager::instance().setBrushPaletteVisible(false); }));
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        settlePalette();
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        RECT frame;
+        GetWindowRect(window, &frame);
+        platX11FakeMotion(centre.x, centre.y);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        settlePalette();
+        ASSERT_NE(controller.document(), nullptr);
+        EXPECT_EQ(getBrushPaletteController(), nullptr) << "no palette before it is asked for";
+
+        // A short palette: the sets after the second folded.
+        TpBrushPresetLibrary& library = TpBrushPresetLibrary::instance();
+        ASSERT_GE(library.groupCount(), 3);
+        for (int32_t i = 2; i < library.groupCount(); ++i)
+            ASSERT_TRUE(library.setCollapsed(i, true));
+
+        // The brushes' "DisplayEditors" command shows the palette.
+        ktActionManager::instance().perform(new TpDisplayEditorsAction(2), true);
+        settlePalette();
+        TpBrushPaletteController* palette = getBrushPaletteController();
+        ASSERT_NE(palette, nullptr);
+        ASSERT_TRUE(palette->isViewVisible());
+        TpWin32BrushesDibWindow* brushes = paletteWindow();
+        ASSERT_NE(brushes, nullptr);
+        TpBrushPaletteImage* image = brushes->image();
+        ASSERT_EQ(image->tabletCount(), library.groupCount()) << "one tablet per set";
+        EXPECT_EQ(image->tabletAtIndex(1)->itemCount(), library.presetCount(1));
+        EXPECT_FALSE(image->tabletAtIndex(2)->isExpanded());
+        platX11FakeMotion(centre.x, centre.y + 100);
+        settlePalette();
+        ASSERT_NO_FATAL_FAILURE(expectScreenShowsPalette(brushes));
+        // The icons are there: each cell of the second set shows its brush,
+        // darker than the palette's light backdrop.
+        RECT box;
+        GetWindowRect(brushes->getHwnd(), &box);
+        const programX11::WindowPixels shown = programX11::screenPixelsOver(box);
+        for (int32_t pos = 0; pos < library.presetCount(1); ++pos) {
+            SCOPED_TRACE(pos);
+            const POINT p = iconCentre(brushes, library.cmdIdAt(1, pos));
+            EXPECT_LT(programX11::darkestNear(shown, box, p, 12), 500);
+        }
+        programX11::keepSnapshotOnFailure(brushes->getHwnd(), program.folder(), "palette.png");
+
+        // A first stroke with the brush the program started with.
+        const int rowA = centre.y - 100, rowB = centre.y + 100;
+        const int fromX = centre.x - 60, toX = centre.x + 160;
+        platX11FakeMotion(centre.x, centre.y);
+        settlePalette();
+        const programX11::WindowPixels start = programX11::displayedPixelsOf(window);
+        programX11::dragAlongRow(rowA, fromX, toX);
+        platX11FakeMotion(centre.x, centre.y);
+        settlePalette();
+        const programX11::WindowPixels first = programX11::displayedPixelsOf(window);
+        const int firstArea = programX11::changedPixels(
+            start, first, frame, RECT{fromX, rowA - 30, toX, rowA + 31}, true);
+        EXPECT_GT(firstArea, 0);
+
+        // A click on another brush of the second set chooses it and shows
+        // it pressed.
+        const int32_t before = currentBrushId();
+        int32_t chosen = -1;
+        for (int32_t pos = 0; pos < library.presetCount(1) && chosen < 0; ++pos)
+            if (library.cmdIdAt(1, pos) != before)
+                chosen = library.cmdIdAt(1, pos);
+        ASSERT_GE(chosen, 0);
+        const POINT chosenAt = iconCentre(brushes, chosen);
+        const programX11::WindowPixels unpressed = programX11::screenPixelsOver(box);
+        programX11::clickScreenPoint(chosenAt.x, chosenAt.y);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return currentBrushId() == chosen; }))
+            << "the click chose the brush under it";
+        EXPECT_EQ(palette->currentBrushId(), chosen);
+        EXPECT_EQ(image->iconById(chosen)->state(), 2) << "pressed";
+        platX11FakeMotion(centre.x, centre.y);
+        settlePalette();
+        GetWindowRect(brushes->getHwnd(), &box);
+        const programX11::WindowPixels pressed = programX11::screenPixelsOver(box);
+        EXPECT_TRUE(programX11::changedNear(unpressed, pressed, box, chosenAt, 15))
+            << "the chosen brush shows pressed";
+        ASSERT_NO_FATAL_FAILURE(expectScreenShowsPalette(brushes));
+
+        // The next stroke paints with it: a mark unlike the first brush's.
+        const programX11::WindowPixels second = programX11::displayedPixelsOf(window);
+        programX11::dragAlongRow(rowB, fromX, toX);
+        platX11FakeMotion(centre.x, centre.y);
+        settlePalette();
+        const programX11::WindowPixels after = programX11::displayedPixelsOf(window);
+        const int secondArea = programX11::changedPixels(
+            second, after, frame, RECT{fromX, rowB - 30, toX, rowB + 31}, true);
+        EXPECT_GT(secondArea, 0);
+        EXPECT_NE(secondArea, firstArea) << "the two brushes leave different marks";
+
+        // A drag of the chosen brush onto the first brush of the first set
+        // moves it there.
+        const int32_t target = library.cmdIdAt(0, 0);
+        const int32_t countBefore = library.presetCount(0);
+        ASSERT_LT(countBefore, library.maxCount(0)) << "the first set has room";
+        const POINT from = iconCentre(brushes, chosen);
+        const POINT to = iconCentre(brushes, target);
+        const programX11::WindowPixels beforeDrag = programX11::screenPixelsOver(box);
+        programX11::pressAt(from);
+        programX11::moveTo(from, to);
+        platX11FakeButton(1, false);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            return library.groupIndexOf(chosen) == 0;
+        })) << "the dragged brush went into the first set";
+        EXPECT_EQ(library.cmdIdAt(0, 0), chosen) << "in the place of the brush it was dropped on";
+        EXPECT_EQ(library.presetCount(0), countBefore + 1);
+        platX11FakeMotion(centre.x, centre.y);
+        settlePalette();
+        ASSERT_NO_FATAL_FAILURE(expectScreenShowsPalette(brushes));
+        GetWindowRect(brushes->getHwnd(), &box);
+        const programX11::WindowPixels afterDrag = programX11::screenPixelsOver(box);
+        EXPECT_GT(differingPixels(beforeDrag, afterDrag), 100) << "the sets show the move";
+        programX11::keepSnapshotOnFailure(brushes->getHwnd(), program.folder(), "dragged.png");
+
+        // A click on the second set's arrow folds it: the palette shrinks.
+        const int32_t tallBefore = image->pixelHeight();
+        TpStateIcons* arrow = image->tabletAtIndex(1)->headerIcon();
+        ASSERT_NE(arrow, nullptr);
+        const POINT arrowAt = screenPointOf(brushes, arrow->x() + 7, arrow->y() + 7);
+        programX11::clickScreenPoint(arrowAt.x, arrowAt.y);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return library.isCollapsed(1); }));
+        settlePalette();
+        EXPECT_LT(image->pixelHeight(), tallBefore);
+        RECT dialogClient;
+        GetClientRect(palette->isViewVisible() ? GetParent(brushes->getHwnd()) : nullptr,
+                      &dialogClient);
+        EXPECT_EQ(dialogClient.bottom - dialogClient.top, image->pixelHeight())
+            << "the window fits the folded palette";
+        ASSERT_NO_FATAL_FAILURE(expectScreenShowsPalette(brushes));
+
+        // A set exported and imported again through the choosers comes back
+        // once, as one more tablet.
+        const std::string archive = program.folder() + "/Exported Set";
+        ASSERT_TRUE(platSetFileDialogRulesText("savefile * \"" + archive + "\"\nopenfile * \"" +
+                                               archive + ".zip\"\n"));
+        palette->setCurrentSet(0);
+        const int32_t sets = library.groupCount();
+        EXPECT_TRUE(palette->runCommand(TpBrushPaletteController::kExportBrushSet));
+        ASSERT_TRUE(std::filesystem::exists(archive + ".zip")) << "saved as an archive";
+        EXPECT_TRUE(palette->runCommand(TpBrushPaletteController::kImportBrushSet));
+        palette->refreshView(true);
+        settlePalette();
+        EXPECT_EQ(library.groupCount(), sets + 1);
+        EXPECT_EQ(image->tabletCount(), sets + 1) << "the imported set shows as a tablet";
+        ASSERT_NO_FATAL_FAILURE(expectScreenShowsPalette(brushes));
+
+        // The command hides it again.
+        ktActionManager::instance().perform(new TpDisplayEditorsAction(2), true);
+        settlePalette();
+        EXPECT_FALSE(palette->isViewVisible());
+    }
+    program.stop();
+}
+
+TEST(BrushPaletteX11, ShownByItsCommandAClickChoosesABrushADragMovesOne) {
+    programX11::expectSessionPasses(
+        "BrushPaletteX11Session.ShownByItsCommandAClickChoosesABrushADragMovesOne",
+        "BRUSH_PALETTE_SESSION");
+}
