@@ -93,7 +93,7 @@ bool TpNotificationCheckNewController::parseDocument(const CString& document,
     QuietNotificationErrors errors;
     reader->contentHandler = &handler;
     reader->errorHandler = &errors;
-    const bool parsed = reader->parseString(IString(document, ktString::UTF8));
+    const bool parsed = reader->parseBytes(document);
     reader->contentHandler = nullptr;
     reader->errorHandler = nullptr;
     return parsed;

@@ -25,9 +25,9 @@ public:
     /// Fetches the answer, parses it, raises `done`.
     virtual void check();
 
-    /// Reads the document bytes into the handler, decoding them as UTF-8
-    /// (the service's encoding); false when no XML reader exists or the
-    /// document did not parse to its end.
+    /// Reads the document bytes into the handler, decoded as the document
+    /// declares (UTF-8 when it does not); false when no XML reader exists or
+    /// the document did not parse to its end.
     static bool parseDocument(const ktString::CString& document,
                               TpNotificationContentHandler& handler);
 

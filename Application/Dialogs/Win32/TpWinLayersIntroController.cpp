@@ -19,8 +19,12 @@ TpWinLayersIntroController::~TpWinLayersIntroController() {
 }
 
 void TpWinLayersIntroController::createDialog() {
-    if (dialog_->getHwnd())
+    // The window goes with the main window that owns it; a later main
+    // window gets a new one.
+    if (HWND window = dialog_->getHwnd(); window && IsWindow(window))
         return;
+    if (dialog_->getHwnd())
+        dialog_ = std::make_unique<TpWin32LayersIntroDialog>(this);
     auto* win = dynamic_cast<TpWinSketchWindowController*>(TpSketchWindowController::current());
     HWND parent = win ? win->mainWindow() : nullptr;
     if (!parent)
@@ -32,12 +36,12 @@ void TpWinLayersIntroController::createDialog() {
 void TpWinLayersIntroController::show() {
     // The main window may have come after the controller.
     createDialog();
-    if (HWND window = dialog_->getHwnd())
+    if (HWND window = dialog_->getHwnd(); window && IsWindow(window))
         ShowWindow(window, SW_SHOW);
 }
 
 void TpWinLayersIntroController::hide() {
-    if (HWND window = dialog_->getHwnd())
+    if (HWND window = dialog_->getHwnd(); window && IsWindow(window))
         ShowWindow(window, SW_HIDE);
 }
 
@@ -48,5 +52,5 @@ void TpWinLayersIntroController::destroyWindow() {
 
 bool TpWinLayersIntroController::isShown() const {
     HWND window = dialog_->getHwnd();
-    return window && IsWindowVisible(window);
+    return window && IsWindow(window) && IsWindowVisible(window);
 }

@@ -102,14 +102,20 @@ TEST(TpNotificationContentHandler, ReadsTheFirstNotificationUpToItsPackage) {
     }
 }
 
-TEST(TpNotificationContentHandler, TextIsDecodedAsUtf8AndKeptWhole) {
-    TpNotificationContentHandler handler;
-    (void)TpNotificationCheckNewController::parseDocument(
-        CString("<n><notification><type>caf\xc3\xa9</type>"
-                "<zipUrl>http://h/a.zip?x=1&amp;y=2</zipUrl></notification></n>"),
-        handler);
-    EXPECT_EQ(handler.type.compare(IString(u"caf\u00e9")), 0);
-    EXPECT_EQ(text8(handler.zipUrl), "http://h/a.zip?x=1&y=2");
+TEST(TpNotificationContentHandler, TextIsDecodedAsDeclaredAndKeptWhole) {
+    const char* documents[] = {
+        "<n><notification><type>caf\xc3\xa9</type>"
+        "<zipUrl>http://h/a.zip?x=1&amp;y=2</zipUrl></notification></n>",
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><n><notification><type>caf\xe9</type>"
+        "<zipUrl>http://h/a.zip?x=1&amp;y=2</zipUrl></notification></n>",
+    };
+    for (const char* document : documents) {
+        SCOPED_TRACE(document);
+        TpNotificationContentHandler handler;
+        (void)TpNotificationCheckNewController::parseDocument(CString(document), handler);
+        EXPECT_EQ(handler.type.compare(IString(u"caf\u00e9")), 0);
+        EXPECT_EQ(text8(handler.zipUrl), "http://h/a.zip?x=1&y=2");
+    }
 }
 
 TEST(notificationRequestUrl, HostByServerChoiceAndTheLanguageTag) {

@@ -4,6 +4,7 @@
 #include "Application/Actions/TpEditTextLayerAction.h"
 #include "Application/Actions/TpRenameLayerAction.h"
 #include "Application/Dialogs/Win32/TpWin32LayerNameEditor.h"
+#include "Application/Dialogs/Win32/TpWin32LayerTransparencyDialog.h"
 #include "Application/Dialogs/TpEditTextLayerController.h"
 #include "Application/Dialogs/TpRtfConverter.h"
 #include "Application/Document/TpSketchViewController.h"
@@ -644,6 +645,14 @@ void TpLayersEditorController::setOpacity(float opacity, bool final) {
         markDocumentModified();
     }
     refresh(false, false);
+}
+
+void TpLayersEditorController::openOpacityDialog() {
+    opacityStart_ = currentOpacity();
+    opacityEditing_ = true;
+    int x = 0, y = 0;
+    (void)rowScreenPosition(thePaintManager().getCurrentLayerIndex(stackHandle_), x, y);
+    showLayerOpacityDialog(x, y);
 }
 
 float TpLayersEditorController::currentOpacity() {

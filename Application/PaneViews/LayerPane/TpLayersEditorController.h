@@ -137,6 +137,9 @@ public:
     void setOpacity(float opacity, bool final);
     /// Ends the opacity edit.
     void reset() { opacityEditing_ = false; }
+    /// Runs the opacity slider dialog at the current row as an opacity edit
+    /// from the current opacity; no menu, key or button calls it.
+    void openOpacityDialog();
     bool isOpacityEditing() const { return opacityEditing_; }
     float opacityStart() const { return opacityStart_; }
     /// The current layer's opacity; -1 without a stack.

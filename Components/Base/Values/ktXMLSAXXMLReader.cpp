@@ -14,6 +14,7 @@
 
 namespace ktXML {
 
+using ktString::CString;
 using ktString::IString;
 
 namespace {
@@ -137,6 +138,13 @@ xmlParserCtxtPtr StringParserCtxtFactory::createContext() {
     return xmlCreateMemoryParserCtxt(bytes, static_cast<int>(length));
 }
 
+xmlParserCtxtPtr BytesParserCtxtFactory::createContext() {
+    const uint32_t length = bytes_->length();
+    if (length > 2147483647u)
+        return nullptr;
+    return xmlCreateMemoryParserCtxt(bytes_->asChar(), static_cast<int>(length));
+}
+
 // Before libxml2 has handed over its locator (an error at the very start),
 // the position is read from the context's current input.
 
@@ -172,6 +180,11 @@ bool SAXXMLReaderImpl::parse(const IString& fileName) {
 
 bool SAXXMLReaderImpl::parseString(const IString& text) {
     StringParserCtxtFactory factory(&text);
+    return run(factory);
+}
+
+bool SAXXMLReaderImpl::parseBytes(const CString& document) {
+    BytesParserCtxtFactory factory(&document);
     return run(factory);
 }
 

@@ -35,6 +35,10 @@ public:
     virtual bool parse(const ktString::IString& fileName) = 0;
     /// Parses the text, handed to the parser as UTF-8.
     virtual bool parseString(const ktString::IString& text) = 0;
+    /// Parses a document's bytes as they came (off the network, say),
+    /// decoded as its XML declaration or byte-order mark says, UTF-8 when
+    /// neither does.
+    virtual bool parseBytes(const ktString::CString& document) = 0;
 
     /// Not owned; set before parsing.
     SAXContentHandler* contentHandler = nullptr;

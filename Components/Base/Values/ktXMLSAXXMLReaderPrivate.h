@@ -37,6 +37,17 @@ private:
     const ktString::IString* text_;
 };
 
+/// A context reading a document's bytes from memory, decoded as its XML
+/// declaration or byte-order mark says (UTF-8 when neither does).
+class BytesParserCtxtFactory : public IParserCtxtFactory {
+public:
+    explicit BytesParserCtxtFactory(const ktString::CString* bytes) : bytes_(bytes) {}
+    xmlParserCtxtPtr createContext() override;
+
+private:
+    const ktString::CString* bytes_;
+};
+
 /// The position of a parse in progress, read from libxml2's locator.
 class SAXLocatorImpl : public SAXLocator {
 public:
@@ -60,6 +71,7 @@ public:
 
     bool parse(const ktString::IString& fileName) override;
     bool parseString(const ktString::IString& text) override;
+    bool parseBytes(const ktString::CString& document) override;
 
 private:
     bool run(IParserCtxtFactory& factory);

@@ -243,3 +243,22 @@ TEST_F(TpLayerPaneControllerTest, TheColourLabelMenuMarksTheLabelAndRecordsTheCh
               641);
     layerPaneHooks().runMarkingMenu = nullptr;
 }
+
+// The editor's opacity dialog starts an opacity edit from the current
+// layer's opacity; without a main window no dialog runs and the layer keeps
+// its opacity until the edit records a change.
+TEST_F(TpLayerPaneControllerTest, TheOpacityDialogStartsAnEditFromTheCurrentOpacity) {
+    showPane(2);
+    paint().setLayerOpacity(0.4f, 2, kStack);
+    TpLayersEditorController* editor = getLayerPaneController()->editor();
+    ktActionManager::instance().startRecording();
+    editor->openOpacityDialog();
+    EXPECT_TRUE(editor->isOpacityEditing());
+    EXPECT_FLOAT_EQ(editor->opacityStart(), 0.4f);
+    EXPECT_FLOAT_EQ(paint().getLayerOpacity(2, kStack), 0.4f);
+    editor->setOpacity(0.7f, true);
+    editor->reset();
+    ktActionManager::instance().stopRecording();
+    EXPECT_EQ(recordedNames(), std::vector<std::string>{"LayerTransparency"});
+    EXPECT_FALSE(editor->isOpacityEditing());
+}

@@ -30,6 +30,7 @@
 #include "Application/PaneViews/LayerPane/TpLayerLayout.h"
 #include "Application/PaneViews/LayerPane/TpLayerPane.h"
 #include "Application/PaneViews/LayerPane/TpLayerPaneController.h"
+#include "Application/PaneViews/LayerPane/TpLayersEditorControllerProxy.h"
 #include "Application/PaneViews/LayerPane/TpLayersLayout.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/Platform/Dialogs/Dialogs.h"

@@ -148,6 +148,33 @@ TEST(ktXMLSAXXMLReader, FileAndMemoryInputGiveTheSameEvents) {
     EXPECT_EQ(fromText.log, kEventsLog);
 }
 
+TEST(ktXMLSAXXMLReader, BytesAreDecodedAsTheDocumentDeclares) {
+    struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"utf-8 by default", "<a t=\"caf\xc3\xa9\">caf\xc3\xa9</a>"},
+        {"latin-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+                             "<a t=\"caf\xe9\">caf\xe9</a>"},
+        {"utf-16 by its mark", "\xff\xfe"},
+    };
+    for (char16_t unit : std::u16string(u"<a t=\"caf\u00e9\">caf\u00e9</a>")) {
+        cases[2].bytes.push_back(char(unit & 0xFF));
+        cases[2].bytes.push_back(char(unit >> 8));
+    }
+    auto reader = makeReader();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder events;
+        reader->contentHandler = &events;
+        EXPECT_TRUE(
+            reader->parseBytes(ktString::CString(c.bytes.data(), uint32_t(c.bytes.size()))));
+        const std::vector<std::string> want = {"startDocument", "start a {t=caf\u00e9}",
+                                               "text caf\u00e9", "end a", "endDocument"};
+        EXPECT_EQ(events.log, want);
+    }
+}
+
 TEST(ktXMLSAXXMLReader, AttributeLookupIgnoresCaseOnlyWithoutUri) {
     ktXML::SAXAttributesImpl attributes;
     attributes.add(IString(u"path"), IString(u"00000001.tif"));

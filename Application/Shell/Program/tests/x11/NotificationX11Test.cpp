@@ -2,7 +2,8 @@
 // an active notification stored in the user's preferences the program
 // opens the pane at start-up, before the user's work: the pane's picture
 // is exactly the program's frame art (grey bands, title bar and close
-// button) around a blank page. A real click on the close button ends it
+// button) around a blank page. Dragged by its title bar it follows the
+// pointer, and a real click on the close button ends it
 // and the start-up goes on; the run's check then asks the notification
 // service (a loopback server of the test) and installs the new
 // notification it offers for the next start; the lagoon's notification
@@ -73,6 +74,12 @@ HWND paneWindow() {
     return native ? native->hwnd() : nullptr;
 }
 
+// The drag of the title bar: from a point of it, right, in steps.
+constexpr int kTitleGrabX = 200;
+constexpr int kTitleGrabY = kBand + 10;
+constexpr int kDragX = 60;
+constexpr int kDragSteps = 6;
+
 // What the timer saw and did while the pane ran modally.
 struct ModalRun {
     int ticks = 0;
@@ -84,6 +91,9 @@ struct ModalRun {
     // Where the picture is also kept, to be looked at when the test fails
     // (the session's folder goes when it passes).
     std::string keepAs;
+    // Drag the pane by its title bar before closing it; where it went.
+    bool drag = false;
+    RECT moved{};
 };
 ModalRun gRun;
 
@@ -101,20 +111,36 @@ void onPaneTimer(HWND, UINT, UINT_PTR id, DWORD) {
     }
     if (!pane || !IsWindowVisible(pane) || gRun.clicked)
         return;
-    if (++gRun.shownTicks == 12) {
+    const int tick = ++gRun.shownTicks;
+    // With a drag asked for, the title bar is dragged kDragX pixels to the
+    // right first, a step each tick, and the close button is looked for
+    // where the pane went.
+    const int dragEnd = gRun.drag ? 16 + kDragSteps : 12;
+    if (tick == 12) {
         GetWindowRect(pane, &gRun.frame);
         EXPECT_TRUE(platSnapshotWindow(pane, &gRun.shot, &gRun.width, &gRun.height));
         if (!gRun.keepAs.empty())
             (void)platSnapshotWindowToPng(pane, gRun.keepAs);
-        platX11FakeMotion(gRun.frame.left + kCloseCentreX, gRun.frame.top + kCloseCentreY);
-        platSyncDisplay();
-    } else if (gRun.shownTicks == 18) {
+        if (gRun.drag)
+            platX11FakeMotion(gRun.frame.left + kTitleGrabX, gRun.frame.top + kTitleGrabY);
+    } else if (gRun.drag && tick == 15) {
+        platX11FakeButton(1, true);
+    } else if (gRun.drag && tick > 15 && tick <= 15 + kDragSteps) {
+        platX11FakeMotion(gRun.frame.left + kTitleGrabX + (tick - 15) * kDragX / kDragSteps,
+                          gRun.frame.top + kTitleGrabY);
+    } else if (gRun.drag && tick == dragEnd) {
+        platX11FakeButton(1, false);
+    }
+    if (tick == dragEnd + 3) {
+        GetWindowRect(pane, &gRun.moved);
+        platX11FakeMotion(gRun.moved.left + kCloseCentreX, gRun.moved.top + kCloseCentreY);
+    } else if (tick == dragEnd + 9) {
         platX11FakeButton(1, true);
         platX11FakeButton(1, false);
-        platSyncDisplay();
         gRun.clicked = true;
         KillTimer(nullptr, id);
     }
+    platSyncDisplay();
 }
 
 // The pane's expected picture, as 0xRRGGBB from its top left: the page
@@ -242,7 +268,7 @@ void offerNotification(plat::test::LocalHttpServer& server, const std::string& f
 
 } // namespace
 
-TEST(NotificationX11Session, AnActiveNotificationOpensAtStartAndItsCloseButtonEndsIt) {
+TEST(NotificationX11Session, AnActiveNotificationOpensAtStartMovesByItsTitleAndClosesByItsButton) {
     if (!std::getenv("NOTIFICATION_SESSION"))
         GTEST_SKIP() << "only as the session of the notification test";
     unsetenv("KLV_BLOCK_NOTIFICATION");
@@ -255,6 +281,7 @@ TEST(NotificationX11Session, AnActiveNotificationOpensAtStartAndItsCloseButtonEn
     fs::path dataFolder;
     gRun = ModalRun();
     gRun.keepAs = program.folder() + "/notification.png";
+    gRun.drag = true;
     const UINT_PTR timer = SetTimer(nullptr, 0, 40, &onPaneTimer);
     ASSERT_NO_FATAL_FAILURE(program.launch([&] {
         dataFolder = fs::path(utf8(TpVersionManager::instance()->dataFolder()));
@@ -264,6 +291,11 @@ TEST(NotificationX11Session, AnActiveNotificationOpensAtStartAndItsCloseButtonEn
     // launch returned: the modal run has ended.
     EXPECT_TRUE(gRun.clicked) << "the pane never showed";
     EXPECT_EQ(getNotificationPane()->lastResult(), 1) << "closed by its button";
+    // The title bar moved the pane with the pointer.
+    EXPECT_EQ(gRun.moved.left, gRun.frame.left + kDragX);
+    // Within a pixel: the pane is pulled under the point it was grabbed by,
+    // which its centred place may have left a rounding step away.
+    EXPECT_NEAR(gRun.moved.top, gRun.frame.top, 1);
     const std::vector<int> rows = differingRows(expectedPane());
     EXPECT_TRUE(rows.empty()) << rows.size() << " rows differ, the first " << rows.front();
     if (!rows.empty())
@@ -358,9 +390,10 @@ TEST(NotificationX11Session, BlockedNotificationsShowNothingAndAskNothing) {
     TpWinWeb::instance()->readLinkSettings(ktString::IString(u"/nonexistent-folder"));
 }
 
-TEST(NotificationX11, AnActiveNotificationOpensAtStartAndItsCloseButtonEndsIt) {
+TEST(NotificationX11, AnActiveNotificationOpensAtStartMovesByItsTitleAndClosesByItsButton) {
     programX11::expectSessionPasses(
-        "NotificationX11Session.AnActiveNotificationOpensAtStartAndItsCloseButtonEndsIt",
+        "NotificationX11Session."
+        "AnActiveNotificationOpensAtStartMovesByItsTitleAndClosesByItsButton",
         "NOTIFICATION_SESSION");
 }
 
