@@ -113,6 +113,14 @@ void TpSketchMenuCommands::crop() {
         hooks().setCurrentTool(kCropTool);
 }
 
+void TpSketchMenuCommands::warpLayer() {
+    // A selection or transform still open would otherwise be warped as it
+    // shows rather than as it ends.
+    commitPendingEdits();
+    if (hooks().setCurrentTool)
+        hooks().setCurrentTool(kWarpTool);
+}
+
 void TpSketchMenuCommands::addImage() {
     if (hooks().showAddImage)
         hooks().showAddImage();

@@ -51,6 +51,8 @@ class TpSketchMenuCommands {
 public:
     /// The crop tool's id.
     static constexpr int32_t kCropTool = 16;
+    /// The warp tool's id.
+    static constexpr int32_t kWarpTool = 23;
 
     TpSketchMenuCommands() = default;
     TpSketchMenuCommands(const TpSketchMenuCommands&) = delete;
@@ -87,6 +89,9 @@ public:
     void flipCanvasVertically();
     void mirrorLayer();
     void flipLayerVertically();
+    /// Commits the tools' pending edits and makes the warp tool current,
+    /// which puts its grips on the current layer.
+    void warpLayer();
     /// Toggle the mirror across the vertical (X) or horizontal (Y) centre
     /// line, then refresh the symmetry tool when it is active, else
     /// activate it.

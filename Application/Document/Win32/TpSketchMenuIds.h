@@ -53,6 +53,8 @@ constexpr int32_t kMirrorCanvas = 33040;
 constexpr int32_t kFlipCanvasVertically = 33041;
 constexpr int32_t kMirrorLayer = 33042;
 constexpr int32_t kFlipLayerVertically = 33043;
+/// Makes the warp tool current on the current layer.
+constexpr int32_t kWarpLayer = 33048;
 
 // View.
 constexpr int32_t kSymmetryX = 33044;

@@ -568,6 +568,9 @@ void TpWin32SketchWindow::onCommand(int32_t id, int32_t) {
     case ids::kFlipLayerVertically:
         commands_.flipLayerVertically();
         break;
+    case ids::kWarpLayer:
+        commands_.warpLayer();
+        break;
     case ids::kSymmetryX:
         commands_.symmetryX();
         break;

@@ -190,6 +190,60 @@ TEST(BrushSizeX11, BracketsWidenTheNextStroke) {
                                     "BRUSH_SIZE_SESSION");
 }
 
+// The running program: ] pressed five times widens the brush, a stroke,
+// then [ pressed three times and another stroke: the second is narrower on
+// the screen than the first.
+TEST(BrushSizeX11Session, LeftBracketNarrowsTheNextStroke) {
+    if (!std::getenv("BRUSH_SIZE_SESSION"))
+        GTEST_SKIP() << "only as the session of the brush size test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qbrushnarrow"));
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        settle();
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        RECT frame;
+        GetWindowRect(window, &frame);
+        platX11FakeMotion(centre.x, centre.y + 150);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        settle();
+        ASSERT_NE(controller.document(), nullptr);
+
+        for (int i = 0; i < 5; ++i) {
+            programX11::pressChord({VK_OEM_6});
+            programX11::settleProgram(2);
+        }
+        programX11::dragAlongRow(centre.y - 80, centre.x - 150, centre.x + 150);
+        platX11FakeMotion(centre.x, centre.y + 150);
+        settle();
+        const programX11::WindowPixels first = programX11::displayedPixelsOf(window);
+        const int wide = strokeWidthAt(first, frame, centre.x, centre.y - 80);
+        ASSERT_GT(wide, 4) << "the widened stroke shows";
+
+        for (int i = 0; i < 3; ++i) {
+            programX11::pressChord({VK_OEM_4});
+            programX11::settleProgram(2);
+        }
+        programX11::dragAlongRow(centre.y + 40, centre.x - 150, centre.x + 150);
+        platX11FakeMotion(centre.x, centre.y + 150);
+        settle();
+        const programX11::WindowPixels second = programX11::displayedPixelsOf(window);
+        const int narrow = strokeWidthAt(second, frame, centre.x, centre.y + 40);
+        EXPECT_GT(narrow, 0) << "the second stroke shows";
+        EXPECT_LT(narrow, wide - 2) << "widths " << wide << " then " << narrow;
+        programX11::keepSnapshotOnFailure(window, program.folder(), "narrowed.png");
+    }
+    program.stop();
+}
+
+TEST(BrushSizeX11, LeftBracketNarrowsTheNextStroke) {
+    programX11::expectSessionPasses("BrushSizeX11Session.LeftBracketNarrowsTheNextStroke",
+                                    "BRUSH_SIZE_SESSION");
+}
+
 // The running program with the tool pane at its first place, low in the
 // main window: ] shows the size's text near the lower edge of the canvas,
 // centred, and nothing near its upper edge.

@@ -186,3 +186,102 @@ TEST(WarpX11, DraggingACornerGripChangesOnlyTheWarpAndApplyKeepsIt) {
     programX11::expectSessionPasses(
         "WarpX11Session.DraggingACornerGripChangesOnlyTheWarpAndApplyKeepsIt", "WARP_SESSION");
 }
+
+// The running program: a dark band painted, Image > Warp Layer chosen with
+// the pointer puts the warp's grips on the band's corners; an XTest drag on
+// the top-right grip and a click on the apply button leave the band warped;
+// Ctrl+Z brings back the band as it was painted.
+TEST(WarpX11Session, TheImageMenuChoosesTheWarpAndUndoRestoresTheLayer) {
+    if (!std::getenv("WARP_SESSION"))
+        GTEST_SKIP() << "only as the session of the warp test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qwarpmenu"));
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        settleWarp();
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        RECT frame;
+        GetWindowRect(window, &frame);
+        platX11FakeMotion(centre.x, centre.y);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        settleWarp();
+        ASSERT_NE(controller.document(), nullptr);
+        TpSketchWindowHooks& hooks = sketchWindowHooks();
+        if (hooks.isColorPuckShown && hooks.isColorPuckShown())
+            hooks.toggleColorPuck();
+        if (hooks.isBrushPuckShown && hooks.isBrushPuckShown())
+            hooks.toggleBrushPuck();
+        settleWarp();
+
+        for (int row = centre.y - 30; row <= centre.y + 30; row += 3)
+            programX11::dragAlongRow(row, centre.x - 60, centre.x + 60);
+        settleWarp();
+        const int painted = opaquePixels(*controller.document());
+        ASSERT_GT(painted, 3000);
+
+        ViewOnScreen view;
+        view.anchor = POINT{centre.x, centre.y + 120};
+        platX11FakeMotion(view.anchor.x, view.anchor.y);
+        settleWarp();
+        float scale = 1;
+        ASSERT_TRUE(toolServices().pointerPosition);
+        ASSERT_TRUE(toolServices().pointerPosition(view.viewX, view.viewY, scale));
+        const programX11::WindowPixels band = warpPictureAway(window, frame);
+
+        TpSketchToolManager& tools = TpSketchToolManager::instance();
+        ASSERT_TRUE(programX11::chooseMenuItem(window, u"&Image", u"War&p Layer"));
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            return tools.isCurrentTool(TpWarpTool::kId);
+        })) << "the menu item makes the warp tool current";
+        auto* tool = dynamic_cast<TpWarpTool*>(tools.findTool(TpWarpTool::kId));
+        ASSERT_NE(tool, nullptr);
+        auto* manip = dynamic_cast<WarpManip*>(tool->manipulator());
+        ASSERT_NE(manip, nullptr);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return manip->isEditing(); }));
+        const programX11::WindowPixels open = warpPictureAway(window, frame);
+        float gx = 0, gy = 0;
+        manip->grip(3)->position(gx, gy, false);
+        const POINT corner = view.toScreen(gx, gy);
+        const RECT cornerBox = grown(RECT{corner.x, corner.y, corner.x, corner.y}, 6);
+        EXPECT_GT(programX11::changedPixels(band, open, frame, cornerBox, true), 20)
+            << "the grip shows on the band's top-right corner";
+        programX11::keepSnapshotOnFailure(window, program.folder(), "menu-open.png");
+
+        warpDragBetween(corner, POINT{corner.x + 40, corner.y - 30});
+        settleWarp();
+        manip->grip(6)->position(gx, gy, false);
+        const POINT ok = view.toScreen(gx, gy);
+        platX11FakeMotion(ok.x, ok.y);
+        settleWarp();
+        programX11::clickScreenPoint(ok.x, ok.y);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return tools.isCurrentTool(0); }));
+        settleWarp();
+        const programX11::WindowPixels warped = warpPictureAway(window, frame);
+        const RECT lagoon = programX11::lagoonBoxOnScreen();
+        const RECT canvasBox{centre.x - 200, centre.y - 150, centre.x + 200, centre.y + 150};
+        EXPECT_GT(programX11::changedPixels(band, warped, frame, canvasBox, true), 50)
+            << "the band shows warped";
+        EXPECT_NE(opaquePixels(*controller.document()), painted) << "the layer itself changed";
+        programX11::keepSnapshotOnFailure(window, program.folder(), "menu-warped.png");
+
+        programX11::pressChord({VK_CONTROL, 'Z'});
+        settleWarp();
+        const programX11::WindowPixels undone = warpPictureAway(window, frame);
+        // Anywhere in the window but the lagoon, whose redo button wakes.
+        EXPECT_EQ(programX11::changedPixels(band, undone, frame, RECT{}, false) -
+                      programX11::changedPixels(band, undone, frame, lagoon, true),
+                  0)
+            << "undo shows the band as painted";
+        EXPECT_EQ(opaquePixels(*controller.document()), painted);
+        programX11::keepSnapshotOnFailure(window, program.folder(), "menu-undone.png");
+    }
+    program.stop();
+}
+
+TEST(WarpX11, TheImageMenuChoosesTheWarpAndUndoRestoresTheLayer) {
+    programX11::expectSessionPasses(
+        "WarpX11Session.TheImageMenuChoosesTheWarpAndUndoRestoresTheLayer", "WARP_SESSION");
+}
