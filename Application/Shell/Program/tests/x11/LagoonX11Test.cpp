@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -74,6 +75,40 @@ uint8_t byteOf(uint32_t p, int c) {
     return uint8_t(p >> (8 * c));
 }
 
+// How the window shows a lagoon picture over what lies beneath it, counted
+// where the folded nub leaves the corner clear, so that the folded window
+// tells what lies beneath.
+struct Composition {
+    int compared = 0, wrong = 0, covered = 0;
+};
+
+Composition compareComposed(const LagoonPicture& over, const LagoonPicture& nub,
+                            const programX11::WindowPixels& beneath,
+                            const programX11::WindowPixels& shown, const ViewPlace& place) {
+    Composition result;
+    for (int y = 0; y < over.height; ++y)
+        for (int x = 0; x < over.width; ++x) {
+            if (byteOf(nub.at(x, y), 3) != 0)
+                continue;
+            const uint32_t lagoonPixel = over.at(x, y);
+            const uint32_t under = beneath.at(place.windowX(x), place.windowY(y));
+            const uint32_t got = shown.at(place.windowX(x), place.windowY(y));
+            ++result.compared;
+            result.covered += byteOf(lagoonPixel, 3) > 128;
+            for (int c = 0; c < 3; ++c) {
+                const int want = byteOf(lagoonPixel, c) +
+                                 (byteOf(under, c) * (255 - byteOf(lagoonPixel, 3)) + 127) / 255;
+                if (std::abs(int(byteOf(got, c)) - want) > 3) {
+                    if (++result.wrong < 4)
+                        ADD_FAILURE() << "lagoon pixel (" << x << ", " << y << ") shows "
+                                      << std::hex << got << " over " << under;
+                    break;
+                }
+            }
+        }
+    return result;
+}
+
 } // namespace
 
 // The running program: a new picture shows the lagoon in the lower-left
@@ -122,32 +157,54 @@ TEST(LagoonX11Session, TheLagoonShowsFoldsAnswersHoverAndUndoes) {
         const programX11::WindowPixels folded = programX11::displayedPixelsOf(window);
         programX11::keepSnapshotOnFailure(window, program.folder(), "nub.png");
 
+        ASSERT_EQ(nub.width, full.width);
+        ASSERT_EQ(nub.height, full.height);
+
         // Where the nub leaves the corner clear, the full lagoon's pixels are
         // its picture over what the folded window shows there.
-        int compared = 0, wrong = 0, covered = 0;
-        for (int y = 0; y < full.height; ++y)
-            for (int x = 0; x < full.width; ++x) {
-                if (byteOf(nub.at(x, y), 3) != 0)
+        const Composition atFirst = compareComposed(full, nub, folded, shown, place);
+        EXPECT_GT(atFirst.compared, 30000);
+        EXPECT_GT(atFirst.covered, 20000) << "the lagoon's panel is there";
+        EXPECT_EQ(atFirst.wrong, 0);
+
+        // The folded look: around the nub the new picture's paper shows,
+        // one colour throughout, and the nub's pixels are its picture over
+        // that paper.
+        const uint32_t paper = folded.at(place.windowX(full.width - 1), place.windowY(0));
+        int notPaper = 0, nubPixels = 0, wrongNub = 0;
+        int nubLeft = nub.width, nubRight = 0, nubBottom = nub.height, nubTop = 0;
+        for (int y = 0; y < nub.height; ++y)
+            for (int x = 0; x < nub.width; ++x) {
+                const uint32_t lagoonPixel = nub.at(x, y);
+                const uint32_t got = folded.at(place.windowX(x), place.windowY(y));
+                if (byteOf(lagoonPixel, 3) == 0) {
+                    notPaper += (got & 0xffffffu) != (paper & 0xffffffu);
                     continue;
-                const uint32_t over = full.at(x, y);
-                const uint32_t beneath = folded.at(place.windowX(x), place.windowY(y));
-                const uint32_t got = shown.at(place.windowX(x), place.windowY(y));
-                ++compared;
-                covered += byteOf(over, 3) > 128;
+                }
+                ++nubPixels;
+                nubLeft = std::min(nubLeft, x);
+                nubRight = std::max(nubRight, x + 1);
+                nubBottom = std::min(nubBottom, y);
+                nubTop = std::max(nubTop, y + 1);
                 for (int c = 0; c < 3; ++c) {
-                    const int want = byteOf(over, c) +
-                                     (byteOf(beneath, c) * (255 - byteOf(over, 3)) + 127) / 255;
+                    const int want =
+                        byteOf(lagoonPixel, c) +
+                        (byteOf(paper, c) * (255 - byteOf(lagoonPixel, 3)) + 127) / 255;
                     if (std::abs(int(byteOf(got, c)) - want) > 3) {
-                        if (++wrong < 4)
-                            ADD_FAILURE() << "lagoon pixel (" << x << ", " << y << ") shows "
-                                          << std::hex << got << " over " << beneath;
+                        if (++wrongNub < 4)
+                            ADD_FAILURE() << "nub pixel (" << x << ", " << y << ") shows "
+                                          << std::hex << got << " for " << lagoonPixel;
                         break;
                     }
                 }
             }
-        EXPECT_GT(compared, 30000);
-        EXPECT_GT(covered, 20000) << "the lagoon's panel is there";
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(notPaper, 0) << "the folded lagoon left more than its nub";
+        EXPECT_GT(nubPixels, 1000) << "the nub is there";
+        // Folded, the lagoon is a small button at the canvas's edge.
+        EXPECT_EQ(nubLeft, 0);
+        EXPECT_LE(nubRight - nubLeft, 48);
+        EXPECT_LE(nubTop - nubBottom, 64);
+        EXPECT_EQ(wrongNub, 0);
         const RECT box{place.origin.x, place.origin.y + place.height - 200, place.origin.x + 251,
                        place.origin.y + place.height};
         EXPECT_GT(programX11::changedPixels(shown, folded, place.frame, box, true), 10000);
@@ -159,6 +216,7 @@ TEST(LagoonX11Session, TheLagoonShowsFoldsAnswersHoverAndUndoes) {
         settle();
         const programX11::WindowPixels unfolded = programX11::displayedPixelsOf(window);
         EXPECT_EQ(programX11::changedPixels(shown, unfolded, place.frame, box, true), 0);
+        EXPECT_EQ(programX11::changedPixels(shown, unfolded, place.frame, box, false), 0);
 
         // Hovering MM2 rolls it over: only the lagoon's box changes.
         const POINT mm2 = place.screen(131, 87);
@@ -168,6 +226,15 @@ TEST(LagoonX11Session, TheLagoonShowsFoldsAnswersHoverAndUndoes) {
         const programX11::WindowPixels hovered = programX11::displayedPixelsOf(window);
         EXPECT_GT(programX11::changedPixels(unfolded, hovered, place.frame, box, true), 100);
         EXPECT_EQ(programX11::changedPixels(unfolded, hovered, place.frame, box, false), 0);
+        // What changed is the lagoon's own rolled-over picture, laid over the
+        // same canvas.
+        const LagoonPicture rolledOver = pictureOf(*lagoon);
+        ASSERT_EQ(rolledOver.pixels.size(), full.pixels.size());
+        int pictureChanges = 0;
+        for (size_t i = 0; i < full.pixels.size(); ++i)
+            pictureChanges += rolledOver.pixels[i] != full.pixels[i];
+        EXPECT_GT(pictureChanges, 100) << "the lagoon's picture did not roll over";
+        EXPECT_EQ(compareComposed(rolledOver, nub, folded, hovered, place).wrong, 0);
 
         // A stroke, then a tap on the undo button.
         programX11::dragAlongRow(centre.y - 60, centre.x - 100, centre.x + 100);
