@@ -1,15 +1,23 @@
 // Snapping pen points onto the French curves, per run of 100,000 points.
 //
-// Snap/shape: 100,000 pen points in view pixels, half within 20 pixels of
-// the outline and half anywhere in a box four times the outline's, snapped
-// by the guide's definition (the geometry library's projection onto the
-// closed cubic outline) for each of the three shapes at scale 12. The
-// reference does the same work the plain way over the same spline: the
-// nearest segment of a 10,000-point polyline sampled uniformly in the
-// parameter (built once, untimed), then 5 Gauss-Newton steps on the
-// parameter with the spline's own point and first derivative. Both sides'
-// distances are compared once before timing; the "disagree" counter holds
-// the points whose distances differ by more than 1e-6 pixel.
+// Snap/shape/reference: 100,000 pen points in view pixels, half within 20
+// pixels of the outline and half anywhere in a box four times the
+// outline's, snapped by the guide's definition (the geometry library's
+// projection onto the closed cubic outline) for each of the three shapes at
+// scale 12, beside one of two references doing the same work over the same
+// spline:
+//   reference 0, plain: the nearest segment of a 10,000-point polyline
+//     sampled uniformly in the parameter (built once, untimed), then 5
+//     Gauss-Newton steps on the parameter with the spline's own point and
+//     first derivative;
+//   reference 1, SISL: the same knots and control points as a SISL curve,
+//     s1953 for the closest points, the nearest of them refined by s1774.
+// Before timing, the distance of every pen point to its snapped point is
+// compared between the geometry library's projection (taken in double,
+// as the definition takes it before rounding its answer to float) and the
+// reference, and the definition's float answer with that projection; the
+// "disagree" counter holds the points off by more than 1e-6 pixel (or by
+// more than float rounding), and any such point fails the run.
 //
 // ratio = reference time / ours (above 1: we are faster). Each side has an
 // untimed warm-up run, then every iteration runs ours and the reference
@@ -23,9 +31,15 @@
 #include "Application/Guides/TpFrenchCurveDataProviders.h"
 
 #include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agRecords.h"
+#include "Components/Geometry/Kernel/agSpline.h"
+
+#include <sisl.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -98,6 +112,70 @@ struct PolylineSnap {
     std::vector<double> params;
 };
 
+/// SISL's projection over a SISL copy of the spline: every closest point
+/// s1953 finds, the nearest of them refined by s1774.
+struct SislSnap {
+    SislSnap(const AG_SPLINE* bs, double start, double end) : t0(start), t1(end) {
+        const int m = bs->m, n = bs->n, dim = bs->dim;
+        // SISL wants n + 2m + 1 knots, the end ones once more than ours.
+        AG_CNODE* nd = ag_spline_first_node(bs);
+        knots.push_back(*nd->t);
+        for (; nd != nullptr; nd = nd->next)
+            knots.push_back(*nd->t);
+        knots.push_back(knots.back());
+        const bool rational = bs->rat != 0;
+        int vertices = 0;
+        for (nd = bs->node0; nd != nullptr && vertices < n + m; nd = nd->next, ++vertices) {
+            const double w = rational ? nd->Pw[dim] : 1.0;
+            for (int k = 0; k < dim; ++k)
+                coef.push_back(nd->Pw[k] * w);
+            if (rational)
+                coef.push_back(w);
+        }
+        curve = newCurve(vertices, m + 1, knots.data(), coef.data(), rational ? 2 : 1, dim, 1);
+    }
+    ~SislSnap() {
+        if (curve)
+            freeCurve(curve);
+    }
+    SislSnap(const SislSnap&) = delete;
+    SislSnap& operator=(const SislSnap&) = delete;
+
+    SnapPoint at(double t) {
+        double p[2] = {0, 0};
+        int status = 0;
+        s1221(curve, 0, t, &hint, p, &status);
+        return {p[0], p[1]};
+    }
+    SnapPoint snap(SnapPoint q) {
+        double point[2] = {q.x, q.y};
+        int found = 0, curves = 0, status = 0;
+        double* params = nullptr;
+        SISLIntcurve** segments = nullptr;
+        s1953(curve, point, 2, 1e-15, 1e-6, &found, &params, &curves, &segments, &status);
+        double best = 1e300, guess = t0;
+        for (int i = 0; i < found; ++i) {
+            const SnapPoint p = at(params[i]);
+            const double d2 = (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y);
+            if (d2 < best) {
+                best = d2;
+                guess = params[i];
+            }
+        }
+        std::free(params);
+        if (segments)
+            freeIntcrvlist(segments, curves);
+        double t = guess;
+        s1774(curve, point, 2, 1e-9, t0, t1, guess, &t, &status);
+        return at(status < 0 ? guess : t);
+    }
+
+    SISLCurve* curve = nullptr;
+    double t0, t1;
+    int hint = 0;
+    std::vector<double> knots, coef;
+};
+
 void frenchCurveSnap(benchmark::State& state) {
     TpBSplineCurveDefinition definition;
     std::unique_ptr<TpBSplineDataProvider> shape = frenchCurveShape(int(state.range(0)));
@@ -107,6 +185,15 @@ void frenchCurveSnap(benchmark::State& state) {
     double domain[2] = {0, 0};
     (void)ag_domain(spline, domain);
     const PolylineSnap reference(spline, domain[0], domain[1]);
+    SislSnap sisl(spline, domain[0], domain[1]);
+    const bool useSisl = state.range(1) == 1;
+    if (useSisl && !sisl.curve) {
+        state.SkipWithError("SISL curve not built");
+        return;
+    }
+    const std::function<SnapPoint(SnapPoint)> referenceSnap = [&](SnapPoint q) {
+        return useSisl ? sisl.snap(q) : reference.snap(q);
+    };
 
     // Half the pen points near the outline, half anywhere around it.
     std::mt19937 random(7);
@@ -135,7 +222,7 @@ void frenchCurveSnap(benchmark::State& state) {
     };
     auto snapReference = [&] {
         for (int i = 0; i < kPenPoints; ++i)
-            theirs[i] = reference.snap(pen[i]);
+            theirs[i] = referenceSnap(pen[i]);
         benchmark::DoNotOptimize(theirs.data());
     };
 
@@ -143,14 +230,27 @@ void frenchCurveSnap(benchmark::State& state) {
     snapReference();
     int disagree = 0;
     for (int i = 0; i < kPenPoints; ++i) {
-        const double a = std::hypot(ours[i].x - pen[i].x, ours[i].y - pen[i].y);
-        const double b = std::hypot(theirs[i].x - pen[i].x, theirs[i].y - pen[i].y);
-        if (std::fabs(a - b) > 1e-6)
+        const double Q[3] = {pen[i].x, pen[i].y, 0.0};
+        double t = 0.0, P[3] = {0, 0, 0}, D[3] = {0, 0, 0};
+        if (ag_param_of_point(spline, Q, &t) != 0 || ag_eval_deriv(t, spline, P, D) != 0) {
             ++disagree;
+            continue;
+        }
+        const double a = std::hypot(P[0] - pen[i].x, P[1] - pen[i].y);
+        const double b = std::hypot(theirs[i].x - pen[i].x, theirs[i].y - pen[i].y);
+        // The definition's answer is the same point rounded to float.
+        const double rounding = 1e-6 * std::max(1.0, std::max(std::fabs(P[0]), std::fabs(P[1])));
+        if (std::fabs(a - b) > 1e-6 || std::fabs(ours[i].x - P[0]) > rounding ||
+            std::fabs(ours[i].y - P[1]) > rounding)
+            ++disagree;
+    }
+    state.counters["disagree"] = double(disagree);
+    if (disagree > 0) {
+        state.SkipWithError("snapped points disagree with the reference");
+        return;
     }
 
     BenchComparison::runBesideReference(state, snapOurs, snapReference);
-    state.counters["disagree"] = double(disagree);
     state.counters["snaps_per_s"] = benchmark::Counter(
         double(kPenPoints) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -158,7 +258,7 @@ void frenchCurveSnap(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(frenchCurveSnap)
-    ->DenseRange(0, 2)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->UseManualTime()
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);

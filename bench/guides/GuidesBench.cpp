@@ -30,6 +30,15 @@
 // Symmetry/axes: both symmetry axes over a 1920 x 1080 window painted by the
 // symmetry guide (its kept stack), beside cairo's two dotted lines.
 //
+// FrenchCurve/mode/scale: the French-curve guide's picture of its first
+// shape (the second outline) at scales 12 and 30, turned by 30 degrees: in
+// mode 0 (full) its closed dotted outline (201 points) over the template
+// picture (1305 x 647) zoomed to the outline and turned, in mode 1 (fast,
+// while a handle is dragged) the coarser outline (101 points) alone. The
+// reference is cairo's closed path over the same points, continuous then
+// dashed, and in mode 0 pixman's bilinear composite of the same template
+// pixels by the same zoom and turn under it.
+//
 // ratio = reference time / ours (above 1: we are faster). Each side has an
 // untimed warm-up run, then every iteration runs ours and the reference
 // straight after it; several repetitions.
@@ -42,8 +51,11 @@
 #include "Application/Document/TpLayerStackView.h"
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Guides/GuideFrame.h"
+#include "Application/Guides/TpBSplineCurveDefinition.h"
 #include "Application/Guides/TpEllipseDefinition.h"
+#include "Application/Guides/TpFrenchCurveDataProviders.h"
 #include "Application/Guides/TpGuideManipulator.h"
+#include "Application/Guides/TpPaintCoreCurveRenderer.h"
 #include "Application/Guides/TpPaintCoreEllipseRenderer.h"
 #include "Application/Guides/TpSymmetryTool.h"
 #include "Application/Guides/TpGuidePainter.h"
@@ -372,6 +384,121 @@ void symmetryAxes(benchmark::State& state) {
     cairo_surface_destroy(surface);
 }
 
+// The template picture of the French curve's second outline as both sides
+// draw it: random premultiplied pixels of its real size.
+constexpr int kTemplateWidth = 1305, kTemplateHeight = 647;
+
+std::vector<uint32_t>& templatePixels() {
+    static std::vector<uint32_t> pixels =
+        BenchComparison::randomPremultipliedPixels(size_t(kTemplateWidth) * kTemplateHeight, 23u);
+    return pixels;
+}
+
+ilImageRef benchTemplatePicture(const ktString::IString&, int) {
+    auto* image = new ilDKMemoryImg(ilSize(kTemplateWidth, kTemplateHeight, 1, 4), DataType::UChar,
+                                    DimensionOrder::Interleaved);
+    ilImageRef ref(image);
+    ilDKMemoryImg source(templatePixels().data(), ilSize(kTemplateWidth, kTemplateHeight, 1, 4),
+                         DataType::UChar, DimensionOrder::Interleaved);
+    source.ref();
+    (void)image->copyRegionFrom(0, 0, 0, kTemplateWidth, kTemplateHeight, 1, &source, 0, 0, 0,
+                                nullptr, true);
+    return ref;
+}
+
+void frenchCurvePaint(benchmark::State& state) {
+    const bool fast = state.range(0) == 1;
+    const float scale = float(state.range(1));
+    constexpr double kDegrees = 30.0;
+    const double radians = kDegrees * M_PI / 180.0;
+    GuideBench bench(1920, 1080);
+    TpGuideManipulator::setImageLoader(&benchTemplatePicture);
+    TpBSplineCurveDefinition definition;
+    TpFrenchCurve2DataProvider shape;
+    definition.setShape(&shape);
+    if (scale != definition.scale())
+        (void)definition.setScale(scale);
+    (void)definition.setRotation(float(radians));
+    TpPaintCoreCurveRenderer renderer(&definition);
+    renderer.setFastMode(fast);
+    ilImageRef first = renderer.render();
+    if (!first) {
+        state.SkipWithError("no French-curve picture");
+        TpGuideManipulator::setImageLoader(nullptr);
+        return;
+    }
+    const int w = first->getWidth(), h = first->getHeight();
+    // The same points in the same place as the renderer lays them (its
+    // origin at the picture's centre, here counted y down as cairo does).
+    std::vector<ICurveDefinition::CurvePoint> points;
+    definition.samplePoints(points, 0.0f, fast);
+    float mx = 0.0f, my = 0.0f;
+    for (const ICurveDefinition::CurvePoint& p : points) {
+        mx = std::max(mx, std::fabs(p.x));
+        my = std::max(my, std::fabs(p.y));
+    }
+    const double cx = double(int(2.0f * mx + 0.5f) / 2 + (w - int(2.0f * mx + 0.5f)) / 2);
+    const double cy = double(int(2.0f * my + 0.5f) / 2 + (h - int(2.0f * my + 0.5f)) / 2);
+    first.reset();
+
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(surface);
+    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kTemplateWidth, kTemplateHeight,
+                                                   templatePixels().data(), kTemplateWidth * 4);
+    pixman_image_t* dst = pixman_image_create_bits(
+        PIXMAN_a8r8g8b8, w, h, reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface)),
+        cairo_image_surface_get_stride(surface));
+    pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    const double zoom = double(definition.scale()) / double(definition.texturePixelsPerUnit());
+    // Target → template: from the picture's centre, unturn, unzoom, to the
+    // template's centre.
+    pixman_f_transform_t f;
+    pixman_f_transform_init_identity(&f);
+    pixman_f_transform_translate(&f, nullptr, -w / 2.0, -h / 2.0);
+    pixman_f_transform_rotate(&f, nullptr, std::cos(radians), std::sin(radians));
+    pixman_f_transform_scale(&f, nullptr, 1.0 / zoom, 1.0 / zoom);
+    pixman_f_transform_translate(&f, nullptr, kTemplateWidth / 2.0, kTemplateHeight / 2.0);
+    pixman_transform_t t;
+    pixman_transform_from_pixman_f_transform(&t, &f);
+    pixman_image_set_transform(src, &t);
+
+    auto reference = [&] {
+        cairo_surface_flush(surface);
+        if (fast) {
+            cairo_save(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+            cairo_paint(cr);
+            cairo_restore(cr);
+        } else {
+            pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, w, h);
+            cairo_surface_mark_dirty(surface);
+        }
+        cairo_set_line_width(cr, 2.0 * kSize);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        for (int pass = 0; pass < 2; ++pass) {
+            const double dots[2] = {0.0, 6.5 * 2.0 * kSize};
+            cairo_set_dash(cr, pass ? dots : nullptr, pass ? 2 : 0, 0.0);
+            cairo_set_source_rgba(cr, pass ? 0 : 1, pass ? 0 : 1, pass ? 0 : 1, 0.4);
+            cairo_move_to(cr, points[0].x + cx, points[0].y + cy);
+            for (size_t i = 1; i < points.size(); ++i)
+                cairo_line_to(cr, points[i].x + cx, points[i].y + cy);
+            cairo_close_path(cr);
+            cairo_stroke(cr);
+        }
+        cairo_set_dash(cr, nullptr, 0, 0.0);
+        cairo_surface_flush(surface);
+    };
+    BenchComparison::runBesideReference(
+        state, [&] { (void)renderer.render(); }, reference);
+    state.counters["width"] = double(w);
+    state.counters["height"] = double(h);
+    pixman_image_unref(dst);
+    pixman_image_unref(src);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    TpGuideManipulator::setImageLoader(nullptr);
+}
+
 } // namespace
 
 BENCHMARK(paintTemporary)
@@ -404,6 +531,12 @@ BENCHMARK(ellipseRender)
 BENCHMARK(ellipseTexture)->UseManualTime()->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(symmetryAxes)
     ->Args({1920, 1080})
+    ->UseManualTime()
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(frenchCurvePaint)
+    ->ArgsProduct({{0, 1}, {12, 30}})
     ->UseManualTime()
     ->Repetitions(5)
     ->Unit(benchmark::kMillisecond);
