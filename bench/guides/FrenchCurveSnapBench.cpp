@@ -16,8 +16,11 @@
 // compared between the geometry library's projection (taken in double,
 // as the definition takes it before rounding its answer to float) and the
 // reference, and the definition's float answer with that projection; the
-// "disagree" counter holds the points off by more than 1e-6 pixel (or by
-// more than float rounding), and any such point fails the run.
+// "disagree" counter holds the points where ours lies more than 1e-6 pixel
+// farther than the reference's (or its float answer more than float
+// rounding off the projection), and any such point fails the run; the
+// "reference_farther" counter holds the points where the reference settled
+// on a local minimum more than 1e-6 pixel farther than ours.
 //
 // ratio = reference time / ours (above 1: we are faster). Each side has an
 // untimed warm-up run, then every iteration runs ours and the reference
@@ -38,6 +41,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -228,7 +232,7 @@ void frenchCurveSnap(benchmark::State& state) {
 
     snapOurs();
     snapReference();
-    int disagree = 0;
+    int disagree = 0, referenceFarther = 0;
     for (int i = 0; i < kPenPoints; ++i) {
         const double Q[3] = {pen[i].x, pen[i].y, 0.0};
         double t = 0.0, P[3] = {0, 0, 0}, D[3] = {0, 0, 0};
@@ -241,9 +245,23 @@ void frenchCurveSnap(benchmark::State& state) {
         // The definition's answer is the same point rounded to float.
         const double rounding = 1e-6 * std::max(1.0, std::max(std::fabs(P[0]), std::fabs(P[1])));
         if (std::fabs(a - b) > 1e-6 || std::fabs(ours[i].x - P[0]) > rounding ||
-            std::fabs(ours[i].y - P[1]) > rounding)
+            std::fabs(ours[i].y - P[1]) > rounding) {
+            // A reference that settles on a farther local minimum has not
+            // found the closest point; ours is wrong only when it is farther.
+            if (b > a + 1e-6 && std::fabs(ours[i].x - P[0]) <= rounding &&
+                std::fabs(ours[i].y - P[1]) <= rounding) {
+                ++referenceFarther;
+                continue;
+            }
+            if (disagree < 5)
+                std::fprintf(stderr,
+                             "pen (%.9g, %.9g): ours (%.9g, %.9g) at %.9g, reference (%.9g, "
+                             "%.9g) at %.9g\n",
+                             pen[i].x, pen[i].y, P[0], P[1], a, theirs[i].x, theirs[i].y, b);
             ++disagree;
+        }
     }
+    state.counters["reference_farther"] = double(referenceFarther);
     state.counters["disagree"] = double(disagree);
     if (disagree > 0) {
         state.SkipWithError("snapped points disagree with the reference");
