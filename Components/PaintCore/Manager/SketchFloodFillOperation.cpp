@@ -91,12 +91,7 @@ int32_t SketchFloodFillOperation::fringeValue(int32_t d) {
 }
 
 int32_t SketchFloodFillOperation::sourceDistanceAt(int32_t x, int32_t y) {
-    const int32_t d = distance(seedValue_, sourceCursor_->read(x, y), singleChannel_);
-    // Colour pixels within the tolerance count as the seed itself; bytes
-    // keep their distance.
-    if (!singleChannel_ && d <= tolerance_)
-        return 0;
-    return d;
+    return seedDistance(sourceCursor_->read(x, y));
 }
 
 void SketchFloodFillOperation::computeDistanceRow(int32_t row) {
@@ -104,7 +99,6 @@ void SketchFloodFillOperation::computeDistanceRow(int32_t row) {
     const int32_t y = workY_ + row;
     const int32_t first = workX_ - 1, end = workX_ - 1 + distanceStride_;
     const int32_t shift = sourceCursor_->pixelShift();
-    const int32_t tolerance = singleChannel_ ? -1 : tolerance_;
     // A tile at a time: the cursor is asked once per tile, the pixels of
     // the run are then read straight from it.
     for (int32_t x = first; x < end;) {
@@ -112,9 +106,8 @@ void SketchFloodFillOperation::computeDistanceRow(int32_t row) {
         const uint8_t* p = sourceCursor_->pixelRun(x, y, &run);
         const int32_t runEnd = x + run < end ? x + run : end;
         for (; x < runEnd; ++x, p += size_t(1) << shift) {
-            const uint32_t value = shift == 0 ? p[0] : TilePixelCursor::loadWord(p);
-            const int32_t d = distance(seedValue_, value, singleChannel_);
-            out[x - first] = uint8_t(d <= tolerance ? 0 : d);
+            out[x - first] =
+                uint8_t(seedDistance(shift == 0 ? p[0] : TilePixelCursor::loadWord(p)));
         }
     }
     distanceRowReady_[size_t(row)] = 1;
@@ -369,9 +362,6 @@ void SketchFloodFillOperation::makeBasicFill() {
 
 namespace {
 
-/// One pass of the edge ramps over pairs of neighbouring lines (rows, or
-/// columns): `at(line, pos)` reads the mask, `raise(line, pos, v)` writes
-/// the ramp where it is above what is there.
 /// The edge ramps along one pair of neighbouring lines (rows, or columns),
 /// fed a position at a time: `at(line, pos)` reads the mask, `raise(line,
 /// pos, v)` writes the ramp where it is above what is there. Lines are

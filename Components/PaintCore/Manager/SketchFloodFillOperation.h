@@ -75,11 +75,8 @@ public:
 private:
     int32_t distanceAt(int32_t x, int32_t y) {
         const uint32_t cx = uint32_t(x - workX_ + 1), cy = uint32_t(y - workY_);
-        if (cx < uint32_t(distanceStride_) && cy < uint32_t(workRows_)) {
-            if (!distanceRowReady_[cy])
-                computeDistanceRow(int32_t(cy));
-            return distances_[size_t(cy) * size_t(distanceStride_) + cx];
-        }
+        if (cx < uint32_t(distanceStride_) && cy < uint32_t(workRows_))
+            return distanceRow(y)[cx];
         return sourceDistanceAt(x, y);
     }
     /// The distances of row y of the search box, indexed by x - workX_ + 1.
@@ -95,6 +92,13 @@ private:
     }
     uint8_t maskValue(int32_t d) const { return uint8_t(d > tolerance_ ? fringeValue(d) : 255); }
     int32_t sourceDistanceAt(int32_t x, int32_t y);
+    /// The distance of a source value from the seed as the search counts
+    /// it: colour pixels within the tolerance count as the seed itself;
+    /// bytes keep their distance.
+    int32_t seedDistance(uint32_t value) const {
+        const int32_t d = distance(seedValue_, value, singleChannel_);
+        return !singleChannel_ && d <= tolerance_ ? 0 : d;
+    }
     void computeDistanceRow(int32_t row);
     void startWorkBuffers(int32_t seedX, int32_t seedY);
     void storeWorkMask();
