@@ -17,11 +17,6 @@
 
 namespace {
 
-void condStatus(int* status, int value) {
-    if (status != nullptr)
-        *status = value;
-}
-
 bool condUsable(const AG_FIT* fit, int block) {
     return fit != nullptr && fit->sys != nullptr && block >= 0 && block < fit->nblocks;
 }
@@ -53,11 +48,11 @@ void condDerivAlong(const AG_FIT_BLOCK* B, int i, int* deriv) {
 void condPerp(AG_FIT* fit, int block, const double* param, const double* n, const double* w,
               int* status) {
     if (!condUsable(fit, block) || n == nullptr) {
-        condStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     if (fit->vector != 0) {
-        condStatus(status, -1);
+        ag_fit_status(status, -1);
         return;
     }
     const AG_FIT_BLOCK* B = fit->blocks[block];
@@ -69,17 +64,17 @@ void condPerp(AG_FIT* fit, int block, const double* param, const double* n, cons
         if (st > worst)
             worst = st;
     }
-    condStatus(status, worst);
+    ag_fit_status(status, worst);
 }
 
 void condParallel(AG_FIT* fit, int block, const double* param, const int* deriv, const double* v,
                   const double* w, int* status) {
     if (!condUsable(fit, block) || v == nullptr) {
-        condStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     if (fit->vector != 0) {
-        condStatus(status, -1);
+        ag_fit_status(status, -1);
         return;
     }
     const int dim = fit->blocks[block]->dim;
@@ -90,7 +85,7 @@ void condParallel(AG_FIT* fit, int block, const double* param, const int* deriv,
         if (std::fabs(v[c]) > std::fabs(v[big]))
             big = c;
     }
-    condStatus(status, 0);
+    ag_fit_status(status, 0);
     if (w == nullptr && h == 0)
         return;
     std::vector<double> x(static_cast<size_t>(dim));
@@ -108,7 +103,7 @@ void condParallel(AG_FIT* fit, int block, const double* param, const int* deriv,
         if (st == 911)
             break;
     }
-    condStatus(status, worst);
+    ag_fit_status(status, worst);
 }
 
 // The unit perpendiculars of d in 2 or 3 dimensions; their count, or -3.
@@ -133,18 +128,18 @@ int condPerpendiculars(const double* d, int dim, double p[2][3]) {
 void condOnLine(AG_FIT* fit, int block, const double* param, const double* Q, const double* d,
                 const double* w, int* status) {
     if (!condUsable(fit, block) || Q == nullptr || d == nullptr) {
-        condStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     if (fit->vector != 0) {
-        condStatus(status, -1);
+        ag_fit_status(status, -1);
         return;
     }
     const int dim = fit->blocks[block]->dim;
     double p[2][3] = {};
     const int np = condPerpendiculars(d, dim, p);
     if (np < 0) {
-        condStatus(status, -3);
+        ag_fit_status(status, -3);
         return;
     }
     int worst = 0;
@@ -156,28 +151,28 @@ void condOnLine(AG_FIT* fit, int block, const double* param, const double* Q, co
         if (st > worst)
             worst = st;
     }
-    condStatus(status, worst);
+    ag_fit_status(status, worst);
 }
 
 void condTangent(AG_FIT* fit, int block, double t, const double* d, const double* w, int* status) {
     const void* obj = ag_fit_block_object(fit, block);
     if (obj == nullptr || *static_cast<const int*>(obj) != AG_SPLINE_ID) {
-        condStatus(status, -2);
+        ag_fit_status(status, -2);
         return;
     }
     if (!condUsable(fit, block) || d == nullptr) {
-        condStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     if (fit->vector != 0) {
-        condStatus(status, -1);
+        ag_fit_status(status, -1);
         return;
     }
     const int dim = fit->blocks[block]->dim;
     double p[2][3] = {};
     const int np = condPerpendiculars(d, dim, p);
     if (np < 0) {
-        condStatus(status, -3);
+        ag_fit_status(status, -3);
         return;
     }
     const int first[1] = {1};
@@ -187,7 +182,7 @@ void condTangent(AG_FIT* fit, int block, double t, const double* d, const double
         if (st > worst)
             worst = st;
     }
-    condStatus(status, worst);
+    ag_fit_status(status, worst);
 }
 
 } // namespace
@@ -195,27 +190,27 @@ void condTangent(AG_FIT* fit, int block, double t, const double* d, const double
 void ag_fit_dot_lsq(AG_FIT* fit, int block, const double* param, const int* deriv, const double* v,
                     double w, int* status) {
     if (!condUsable(fit, block) || v == nullptr) {
-        condStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     if (fit->vector != 0) {
-        condStatus(status, -1);
+        ag_fit_status(status, -1);
         return;
     }
-    condStatus(status, condDotRow(fit, block, param, deriv, v, 0, &w));
+    ag_fit_status(status, condDotRow(fit, block, param, deriv, v, 0, &w));
 }
 
 void ag_fit_dot_hard(AG_FIT* fit, int block, const double* param, const int* deriv, const double* v,
                      int* status) {
     if (!condUsable(fit, block) || v == nullptr) {
-        condStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     if (fit->vector != 0) {
-        condStatus(status, -1);
+        ag_fit_status(status, -1);
         return;
     }
-    condStatus(status, condDotRow(fit, block, param, deriv, v, 0, nullptr));
+    ag_fit_status(status, condDotRow(fit, block, param, deriv, v, 0, nullptr));
 }
 
 void ag_fit_perp_lsq(AG_FIT* fit, int block, const double* param, const double* n, double w,
@@ -240,29 +235,29 @@ void ag_fit_parallel_hard(AG_FIT* fit, int block, const double* param, const int
 void ag_fit_on_plane_lsq(AG_FIT* fit, int block, const double* param, const double* Q,
                          const double* r, double w, int* status) {
     if (!condUsable(fit, block) || Q == nullptr || r == nullptr) {
-        condStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     if (fit->vector != 0) {
-        condStatus(status, -1);
+        ag_fit_status(status, -1);
         return;
     }
     const double rq = ag_v_dot(r, Q, fit->blocks[block]->dim);
-    condStatus(status, condDotRow(fit, block, param, ag_fit_no_deriv, r, rq, &w));
+    ag_fit_status(status, condDotRow(fit, block, param, ag_fit_no_deriv, r, rq, &w));
 }
 
 void ag_fit_on_plane_hard(AG_FIT* fit, int block, const double* param, const double* Q,
                           const double* r, int* status) {
     if (!condUsable(fit, block) || Q == nullptr || r == nullptr) {
-        condStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     if (fit->vector != 0) {
-        condStatus(status, -1);
+        ag_fit_status(status, -1);
         return;
     }
     const double rq = ag_v_dot(r, Q, fit->blocks[block]->dim);
-    condStatus(status, condDotRow(fit, block, param, ag_fit_no_deriv, r, rq, nullptr));
+    ag_fit_status(status, condDotRow(fit, block, param, ag_fit_no_deriv, r, rq, nullptr));
 }
 
 void ag_fit_on_line_lsq(AG_FIT* fit, int block, const double* param, const double* Q,
@@ -317,16 +312,16 @@ void ag_fit_diff_coefs(int k, double* const* points, double* coefs, double* dist
 }
 
 void ag_fit_fair(AG_FIT* fit, int block, double w, int k, int chord, int* status) {
-    condStatus(status, 0);
+    ag_fit_status(status, 0);
     if (w == 0)
         return;
     if (!condUsable(fit, block) || k < 1) {
-        condStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     const AG_FIT_BLOCK* B = fit->blocks[block];
     if (B->ndir > 2 || B->ndir < 1) {
-        condStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     std::vector<double> coefs(static_cast<size_t>(k + 1));
@@ -369,7 +364,7 @@ void ag_fit_fair(AG_FIT* fit, int block, double w, int k, int chord, int* status
                     window(o, i, 1, 0, wt);
             }
     }
-    condStatus(status, worst);
+    ag_fit_status(status, worst);
 }
 
 namespace {
@@ -547,13 +542,13 @@ void ag_sampler_release(AG_SAMPLER* s) {
 void ag_fit_curve_bend(AG_FIT* fit, int block, double w, int* status) {
     const void* obj = ag_fit_block_object(fit, block);
     if (obj == nullptr || *static_cast<const int*>(obj) != AG_SPLINE_ID || fit->sys == nullptr) {
-        condStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     const auto* bs = static_cast<const AG_SPLINE*>(obj);
     AG_SAMPLER s;
     if (ag_spline_sampler_init(bs, 0, &s, 1) != 0) {
-        condStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     const int second[1] = {2};
@@ -568,19 +563,19 @@ void ag_fit_curve_bend(AG_FIT* fit, int block, double w, int* status) {
             break;
     }
     ag_sampler_release(&s);
-    condStatus(status, worst);
+    ag_fit_status(status, worst);
 }
 
 void ag_fit_srf_bend(AG_FIT* fit, int block, double w, int* status) {
     const void* obj = ag_fit_block_object(fit, block);
     if (obj == nullptr || *static_cast<const int*>(obj) != AG_SURFACE_ID || fit->sys == nullptr) {
-        condStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     const auto* srf = static_cast<const AG_SURFACE*>(obj);
     AG_SAMPLER s;
     if (ag_srf_sampler_init(srf, 0, 0, &s, 1) != 0) {
-        condStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     const double wt = w / (srf->mu * srf->mv);
@@ -602,7 +597,7 @@ void ag_fit_srf_bend(AG_FIT* fit, int block, double w, int* status) {
         }
     }
     ag_sampler_release(&s);
-    condStatus(status, worst);
+    ag_fit_status(status, worst);
 }
 
 // ---------------------------------------------------------------------------
@@ -661,7 +656,7 @@ void condThrough(AG_FIT* fit, int block, const double* P, AG_SURFACE* ref, const
                  int* status) {
     double uv[2] = {0, 0};
     if (!condUsable(fit, block) || P == nullptr || !condProject(ref, P, uv, nullptr, nullptr)) {
-        condStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     int st = 0;
@@ -669,22 +664,22 @@ void condThrough(AG_FIT* fit, int block, const double* P, AG_SURFACE* ref, const
         ag_fit_point_lsq1(fit, P, block, uv, *w, &st);
     else
         ag_fit_point_hard1(fit, P, block, uv, &st);
-    condStatus(status, st != 0 ? 1 : 0);
+    ag_fit_status(status, st != 0 ? 1 : 0);
 }
 
 void condThroughNormal(AG_FIT* fit, int block, const double* P, const double* n, AG_SURFACE* ref,
                        const double* wn, const double* wp, int* status) {
     if (!condUsable(fit, block) || P == nullptr || n == nullptr) {
-        condStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     if (fit->vector != 0) {
-        condStatus(status, -1);
+        ag_fit_status(status, -1);
         return;
     }
     double uv[2] = {0, 0}, Su[3], Sv[3];
     if (!condProject(ref, P, uv, Su, Sv)) {
-        condStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     int st = 0;
@@ -693,7 +688,7 @@ void condThroughNormal(AG_FIT* fit, int block, const double* P, const double* n,
     else
         ag_fit_point_hard1(fit, P, block, uv, &st);
     const int rows = condScaledNormalRows(fit, block, uv, n, Su, Sv, wn);
-    condStatus(status, st != 0 || rows != 0 ? 1 : 0);
+    ag_fit_status(status, st != 0 || rows != 0 ? 1 : 0);
 }
 
 void condOnto(AG_FIT* fit, int block, const double* uv, AG_SURFACE* target, const double* w,
@@ -701,7 +696,7 @@ void condOnto(AG_FIT* fit, int block, const double* uv, AG_SURFACE* target, cons
     void* own = ag_fit_block_object(fit, block);
     if (!condUsable(fit, block) || uv == nullptr || own == nullptr ||
         *static_cast<const int*>(own) != AG_SURFACE_ID) {
-        condStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     double P[3], Q[3], tuv[2] = {uv[0], uv[1]};
@@ -710,14 +705,14 @@ void condOnto(AG_FIT* fit, int block, const double* uv, AG_SURFACE* target, cons
     if (fit->blocks[block]->dim == 3 && ag_srf_eval(uv[0], uv[1], own, 1, 0, out) >= 0)
         ag_fit_project_check(Q, target, tuv, P, &st);
     if (st != 0) {
-        condStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     if (w != nullptr)
         ag_fit_point_lsq1(fit, Q, block, uv, *w, &st);
     else
         ag_fit_point_hard1(fit, Q, block, uv, &st);
-    condStatus(status, st != 0 ? 1 : 0);
+    ag_fit_status(status, st != 0 ? 1 : 0);
 }
 
 } // namespace
@@ -734,7 +729,7 @@ void ag_fit_normal_hard(AG_FIT* fit, int block, const double* uv, const double* 
 void ag_fit_row_dir_deriv(AG_FIT* fit, double x, const double* v, const double* direction,
                           int block, const double* param, int* status) {
     if (!condUsable(fit, block) || v == nullptr || direction == nullptr) {
-        condStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     const AG_FIT_BLOCK* B = fit->blocks[block];
@@ -746,18 +741,18 @@ void ag_fit_row_dir_deriv(AG_FIT* fit, double x, const double* v, const double* 
         ag_fit_row_dot(fit, x * direction[i], v, block, param, deriv, &st);
         worst = std::max(worst, st);
     }
-    condStatus(status, worst);
+    ag_fit_status(status, worst);
 }
 
 void ag_fit_dir_normal_hard(AG_FIT* fit, int block, const double* param, const double* q,
                             const double* r, int* status) {
     if (!condUsable(fit, block) || q == nullptr || r == nullptr) {
-        condStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     double T[3], p[2][3];
     if (ag_v_frame3(q, T, p[0], p[1]) == nullptr) {
-        condStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     int worst = 0;
@@ -771,18 +766,18 @@ void ag_fit_dir_normal_hard(AG_FIT* fit, int block, const double* param, const d
         }
         worst = std::max(worst, condEnd(fit, nullptr));
     }
-    condStatus(status, worst);
+    ag_fit_status(status, worst);
 }
 
 void ag_fit_dir_parallel_hard(AG_FIT* fit, int block, const double* param, const double* q,
                               const double* r, int* status) {
     if (!condUsable(fit, block) || q == nullptr || r == nullptr) {
-        condStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     double T[3], p[2][3];
     if (ag_v_frame3(r, T, p[0], p[1]) == nullptr) {
-        condStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     int worst = 0;
@@ -796,7 +791,7 @@ void ag_fit_dir_parallel_hard(AG_FIT* fit, int block, const double* param, const
         }
         worst = std::max(worst, condEnd(fit, nullptr));
     }
-    condStatus(status, worst);
+    ag_fit_status(status, worst);
 }
 
 void ag_fit_through_lsq(AG_FIT* fit, int block, const double* P, AG_SURFACE* ref, double w,
@@ -836,7 +831,7 @@ void ag_fit_attach_mean(AG_FIT* fit, int curveBlock, int m, double t, int srfBlo
         S == nullptr || *static_cast<const int*>(C) != AG_SPLINE_ID ||
         *static_cast<const int*>(S) != AG_SURFACE_ID ||
         fit->blocks[curveBlock]->dim != fit->blocks[srfBlock]->dim) {
-        condStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     const int dim = fit->blocks[curveBlock]->dim;
@@ -844,7 +839,7 @@ void ag_fit_attach_mean(AG_FIT* fit, int curveBlock, int m, double t, int srfBlo
     // surface points is kept: its value is the right-hand side.
     std::vector<double> rhs(static_cast<size_t>(dim)), P(static_cast<size_t>(dim));
     if (ag_eval_point(t, C, rhs.data()) < 0) {
-        condStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     const size_t terms = static_cast<size_t>(m) + 1;
@@ -857,7 +852,7 @@ void ag_fit_attach_mean(AG_FIT* fit, int curveBlock, int m, double t, int srfBlo
     for (int j = 0; j < m; ++j) {
         double* out[1] = {P.data()};
         if (ag_srf_eval(uv[2 * j], uv[2 * j + 1], S, 1, 0, out) < 0) {
-            condStatus(status, 1);
+            ag_fit_status(status, 1);
             return;
         }
         for (int k = 0; k < dim; ++k)

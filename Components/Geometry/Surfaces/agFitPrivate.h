@@ -7,6 +7,12 @@
 
 /// Helpers shared by the fitting system's sources.
 
+/// Reports a status where the caller asked for one.
+inline void ag_fit_status(int* status, int value) {
+    if (status != nullptr)
+        *status = value;
+}
+
 /// n records of T from the allocation hook (null when n is 0 or too big).
 template <class T> T* ag_fit_alloc(size_t n) {
     if (n == 0 || n > SIZE_MAX / sizeof(T))

@@ -9,11 +9,6 @@
 
 namespace {
 
-void fitSetStatus(int* status, int value) {
-    if (status != nullptr)
-        *status = value;
-}
-
 // The four per-direction int arrays of a block share one allocation.
 bool fitBlockAllocDirs(AG_FIT_BLOCK* block, int ndir) {
     std::memset(block, 0, sizeof(AG_FIT_BLOCK));
@@ -76,13 +71,13 @@ int fitUnknownsPerCp(const AG_FIT* fit, int block) {
 
 void fitMarkCp(AG_FIT* fit, int block, const int* index, int mark, int* status) {
     if (!fitIndexValid(fit, block, index, false)) {
-        fitSetStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     const int u0 = ag_fit_cp_unknown(fit, block, index);
     for (int c = 0; c < fitUnknownsPerCp(fit, block); ++c)
         fit->mark[u0 + c] = mark;
-    fitSetStatus(status, 0);
+    ag_fit_status(status, 0);
 }
 
 // Fixes every control point whose index in direction dir lies in [lo, hi).
@@ -124,7 +119,7 @@ int ag_fit_block_num_cps(const AG_FIT_BLOCK* block) {
 }
 
 void ag_fit_block_from_spline(AG_FIT_BLOCK* block, AG_SPLINE* bs, int* status) {
-    fitSetStatus(status, 1);
+    ag_fit_status(status, 1);
     if (block == nullptr || bs == nullptr || !fitBlockAllocDirs(block, 1))
         return;
     block->dim = bs->dim;
@@ -159,11 +154,11 @@ void ag_fit_block_from_spline(AG_FIT_BLOCK* block, AG_SPLINE* bs, int* status) {
             ag_fit_block_release(block, nullptr);
             return;
         }
-    fitSetStatus(status, 0);
+    ag_fit_status(status, 0);
 }
 
 void ag_fit_block_from_surface(AG_FIT_BLOCK* block, AG_SURFACE* srf, int* status) {
-    fitSetStatus(status, 1);
+    ag_fit_status(status, 1);
     if (block == nullptr || srf == nullptr || srf->node0 == nullptr || !fitBlockAllocDirs(block, 2))
         return;
     block->dim = srf->dim;
@@ -213,12 +208,12 @@ void ag_fit_block_from_surface(AG_FIT_BLOCK* block, AG_SURFACE* srf, int* status
         }
         row = row != nullptr ? row->unext : nullptr;
     }
-    fitSetStatus(status, 0);
+    ag_fit_status(status, 0);
 }
 
 AG_FIT_BLOCK* ag_fit_block_new(int ndir, const int* degrees, const int* spans, int dim,
                                int* status) {
-    fitSetStatus(status, 1);
+    ag_fit_status(status, 1);
     if (ndir < 0 || ndir > 15 || dim < 1 || (ndir > 0 && (degrees == nullptr || spans == nullptr)))
         return nullptr;
     for (int d = 0; d < ndir; ++d)
@@ -260,12 +255,12 @@ AG_FIT_BLOCK* ag_fit_block_new(int ndir, const int* degrees, const int* spans, i
     std::memset(block->own, 0, sizeof(double) * ncps * static_cast<size_t>(dim));
     for (size_t i = 0; i < ncps; ++i)
         block->cps[i] = block->own + i * static_cast<size_t>(dim);
-    fitSetStatus(status, 0);
+    ag_fit_status(status, 0);
     return block;
 }
 
 void ag_fit_block_release(AG_FIT_BLOCK* block, int* status) {
-    fitSetStatus(status, 0);
+    ag_fit_status(status, 0);
     if (block == nullptr)
         return;
     const int n = block->ndir > 0 ? block->ndir : 1;
@@ -289,7 +284,7 @@ void ag_fit_block_release(AG_FIT_BLOCK* block, int* status) {
 }
 
 void ag_fit_block_free(AG_FIT_BLOCK** block, int* status) {
-    fitSetStatus(status, 0);
+    ag_fit_status(status, 0);
     if (block == nullptr || *block == nullptr)
         return;
     ag_fit_block_release(*block, status);
@@ -297,7 +292,7 @@ void ag_fit_block_free(AG_FIT_BLOCK** block, int* status) {
 }
 
 void ag_fit_init_unknowns(AG_FIT* fit, int* status) {
-    fitSetStatus(status, 1);
+    ag_fit_status(status, 1);
     if (fit == nullptr || fit->nblocks < 1)
         return;
     ag_fit_release_unknowns(fit, nullptr);
@@ -321,11 +316,11 @@ void ag_fit_init_unknowns(AG_FIT* fit, int* status) {
         return;
     for (int i = 0; i < total; ++i)
         fit->mark[i] = -2;
-    fitSetStatus(status, 0);
+    ag_fit_status(status, 0);
 }
 
 void ag_fit_release_unknowns(AG_FIT* fit, int* status) {
-    fitSetStatus(status, 0);
+    ag_fit_status(status, 0);
     if (fit == nullptr)
         return;
     if (fit->mark != nullptr)
@@ -339,13 +334,13 @@ void ag_fit_release_unknowns(AG_FIT* fit, int* status) {
 
 AG_FIT* ag_fit_create(void* const* objects, int count, int mode, int* status) {
     if (count < 1 || objects == nullptr || (mode != 0 && mode != 1)) {
-        fitSetStatus(status, 3);
+        ag_fit_status(status, 3);
         return nullptr;
     }
     for (int i = 0; i < count; ++i) {
         const int id = objects[i] != nullptr ? *static_cast<const int*>(objects[i]) : 0;
         if (id != AG_SPLINE_ID && id != AG_SURFACE_ID) {
-            fitSetStatus(status, 1);
+            ag_fit_status(status, 1);
             return nullptr;
         }
     }
@@ -357,11 +352,11 @@ AG_FIT* ag_fit_create(void* const* objects, int count, int mode, int* status) {
         };
         for (int i = 1; i < count; ++i)
             if (dimOf(objects[i]) != dimOf(objects[0])) {
-                fitSetStatus(status, 2);
+                ag_fit_status(status, 2);
                 return nullptr;
             }
     }
-    fitSetStatus(status, 1);
+    ag_fit_status(status, 1);
     auto* fit = ag_fit_alloc<AG_FIT>(1);
     if (fit == nullptr)
         return nullptr;
@@ -398,14 +393,14 @@ AG_FIT* ag_fit_create(void* const* objects, int count, int mode, int* status) {
         ag_fit_free(&fit, nullptr);
         return nullptr;
     }
-    fitSetStatus(status, 0);
+    ag_fit_status(status, 0);
     return fit;
 }
 
 AG_FIT* ag_fit_create_mixed(void* const* items, const int* kinds, int count, int mode,
                             int* status) {
     if (count < 1 || items == nullptr || kinds == nullptr || (mode != 0 && mode != 1)) {
-        fitSetStatus(status, 3);
+        ag_fit_status(status, 3);
         return nullptr;
     }
     auto dimOf = [&](int i) {
@@ -417,13 +412,13 @@ AG_FIT* ag_fit_create_mixed(void* const* items, const int* kinds, int count, int
     };
     for (int i = 0; i < count; ++i) {
         if (items[i] == nullptr || (kinds[i] != 1 && kinds[i] != 2)) {
-            fitSetStatus(status, 1);
+            ag_fit_status(status, 1);
             return nullptr;
         }
         if (kinds[i] == 1) {
             const int id = *static_cast<const int*>(items[i]);
             if (id != AG_SPLINE_ID && id != AG_SURFACE_ID) {
-                fitSetStatus(status, 1);
+                ag_fit_status(status, 1);
                 return nullptr;
             }
         }
@@ -431,10 +426,10 @@ AG_FIT* ag_fit_create_mixed(void* const* items, const int* kinds, int count, int
     if (mode == 1)
         for (int i = 1; i < count; ++i)
             if (dimOf(i) != dimOf(0)) {
-                fitSetStatus(status, 2);
+                ag_fit_status(status, 2);
                 return nullptr;
             }
-    fitSetStatus(status, 1);
+    ag_fit_status(status, 1);
     auto* fit = ag_fit_alloc<AG_FIT>(1);
     if (fit == nullptr)
         return nullptr;
@@ -476,7 +471,7 @@ AG_FIT* ag_fit_create_mixed(void* const* items, const int* kinds, int count, int
         ag_fit_free(&fit, nullptr);
         return nullptr;
     }
-    fitSetStatus(status, 0);
+    ag_fit_status(status, 0);
     return fit;
 }
 
@@ -511,12 +506,12 @@ AG_FIT* ag_fit_create_one(void* object, int mode, int* status) {
     int st = 0;
     void* objects[1] = {object};
     AG_FIT* fit = ag_fit_create(objects, 1, mode, &st);
-    fitSetStatus(status, st > 1 ? 2 : st);
+    ag_fit_status(status, st > 1 ? 2 : st);
     return fit;
 }
 
 void ag_fit_free(AG_FIT** pfit, int* status) {
-    fitSetStatus(status, 0);
+    ag_fit_status(status, 0);
     ag_fit_scratch_release();
     if (pfit == nullptr || *pfit == nullptr)
         return;
@@ -533,7 +528,7 @@ void ag_fit_free(AG_FIT** pfit, int* status) {
         ag_fit_dealloc(&fit->blocks, static_cast<size_t>(fit->nblocks > 0 ? fit->nblocks : 1));
     }
     ag_fit_dealloc(pfit, 1);
-    fitSetStatus(status, bad);
+    ag_fit_status(status, bad);
 }
 
 double* ag_fit_value(int unknown, AG_FIT* fit) {
@@ -620,11 +615,11 @@ int ag_fit_num_constraints(const AG_FIT* fit) {
 
 void ag_fit_fix_unknown(AG_FIT* fit, int block, const int* index, int* status) {
     if (!fitIndexValid(fit, block, index, true)) {
-        fitSetStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     fit->mark[ag_fit_unknown(fit, block, index)] = -1;
-    fitSetStatus(status, 0);
+    ag_fit_status(status, 0);
 }
 
 void ag_fit_fix_cp(AG_FIT* fit, int block, const int* index, int* status) {
@@ -637,27 +632,27 @@ void ag_fit_free_cp(AG_FIT* fit, int block, const int* index, int* status) {
 
 void ag_fit_fix_block(AG_FIT* fit, int block, int* status) {
     if (fit == nullptr || block < 0 || block >= fit->nblocks || fit->mark == nullptr) {
-        fitSetStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     for (int i = 0; i < fit->size[block]; ++i)
         fit->mark[fit->start[block] + i] = -1;
-    fitSetStatus(status, 0);
+    ag_fit_status(status, 0);
 }
 
 void ag_fit_param_unknown(AG_FIT* fit, int block, const int* index, int* status) {
     if (!fitIndexValid(fit, block, index, true)) {
-        fitSetStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     fit->mark[ag_fit_unknown(fit, block, index)] = -fit->nparams - 3;
     fit->nparams++;
-    fitSetStatus(status, 0);
+    ag_fit_status(status, 0);
 }
 
 void ag_fit_param_cp(AG_FIT* fit, int block, const int* index, int* status) {
     if (!fitIndexValid(fit, block, index, false)) {
-        fitSetStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     const int u0 = ag_fit_cp_unknown(fit, block, index);
@@ -665,13 +660,13 @@ void ag_fit_param_cp(AG_FIT* fit, int block, const int* index, int* status) {
         fit->mark[u0 + c] = -fit->nparams - 3;
         fit->nparams++;
     }
-    fitSetStatus(status, 0);
+    ag_fit_status(status, 0);
 }
 
 void ag_fit_fix_ends(AG_FIT* fit, int block, int s, int e, int* status) {
     if (fit == nullptr || block < 0 || block >= fit->nblocks || fit->mark == nullptr || s < 0 ||
         e < 0 || fit->blocks[block]->ndir < 1) {
-        fitSetStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     const AG_FIT_BLOCK* B = fit->blocks[block];
@@ -681,13 +676,13 @@ void ag_fit_fix_ends(AG_FIT* fit, int block, int s, int e, int* status) {
     }
     fitFixLayers(fit, block, 0, 0, s);
     fitFixLayers(fit, block, 0, B->count[0] - e, B->count[0]);
-    fitSetStatus(status, 0);
+    ag_fit_status(status, 0);
 }
 
 void ag_fit_fix_border(AG_FIT* fit, int block, int a, int b, int c, int d, int* status) {
     if (fit == nullptr || block < 0 || block >= fit->nblocks || fit->mark == nullptr ||
         fit->blocks[block]->ndir != 2 || a < 0 || b < 0 || c < 0 || d < 0) {
-        fitSetStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     const AG_FIT_BLOCK* B = fit->blocks[block];
@@ -700,7 +695,7 @@ void ag_fit_fix_border(AG_FIT* fit, int block, int a, int b, int c, int d, int* 
     fitFixLayers(fit, block, 0, C0 - b, C0);
     fitFixLayers(fit, block, 1, C1 - c, C1);
     fitFixLayers(fit, block, 0, 0, d);
-    fitSetStatus(status, 0);
+    ag_fit_status(status, 0);
 }
 
 void ag_fit_fix_border1(AG_FIT* fit, int block, int* status) {
@@ -710,7 +705,7 @@ void ag_fit_fix_border1(AG_FIT* fit, int block, int* status) {
 void ag_fit_fix_ends_all(AG_FIT* fit, int block, const int* depths, int* status) {
     if (fit == nullptr || block < 0 || block >= fit->nblocks || fit->mark == nullptr ||
         depths == nullptr) {
-        fitSetStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     const AG_FIT_BLOCK* B = fit->blocks[block];
@@ -721,7 +716,7 @@ void ag_fit_fix_ends_all(AG_FIT* fit, int block, const int* depths, int* status)
         fitFixLayers(fit, block, d, 0, k);
         fitFixLayers(fit, block, d, B->count[d] - k, B->count[d]);
     }
-    fitSetStatus(status, 0);
+    ag_fit_status(status, 0);
 }
 
 int ag_fit_index_next(int ndir, const int* counts, int* index, const int* mask) {
@@ -736,10 +731,10 @@ int ag_fit_index_next(int ndir, const int* counts, int* index, const int* mask) 
 }
 
 void ag_fit_tie(int a, int b, AG_FIT* fit, int* status) {
-    fitSetStatus(status, 0);
+    ag_fit_status(status, 0);
     if (fit == nullptr || fit->mark == nullptr || a < 0 || b < 0 || a >= fit->nunknowns ||
         b >= fit->nunknowns) {
-        fitSetStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     if (a == b)
@@ -772,13 +767,13 @@ void ag_fit_tie(int a, int b, AG_FIT* fit, int* status) {
         } else
             st = mj == -1 ? -5 : -6;
     }
-    fitSetStatus(status, st);
+    ag_fit_status(status, st);
 }
 
 void ag_fit_tie_unknowns(AG_FIT* fit, int blockA, const int* indexA, int blockB, const int* indexB,
                          int* status) {
     if (!fitIndexValid(fit, blockA, indexA, true) || !fitIndexValid(fit, blockB, indexB, true)) {
-        fitSetStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     ag_fit_tie(ag_fit_unknown(fit, blockA, indexA), ag_fit_unknown(fit, blockB, indexB), fit,
@@ -788,12 +783,12 @@ void ag_fit_tie_unknowns(AG_FIT* fit, int blockA, const int* indexA, int blockB,
 void ag_fit_tie_wrap(AG_FIT* fit, int block, int direction, int k, int* status) {
     if (fit == nullptr || block < 0 || block >= fit->nblocks || fit->mark == nullptr ||
         direction < 0 || direction >= fit->blocks[block]->ndir || k < 0) {
-        fitSetStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     const AG_FIT_BLOCK* B = fit->blocks[block];
     if (k > B->degree[direction] || k >= B->count[direction]) {
-        fitSetStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     int mask[16];
@@ -816,13 +811,13 @@ void ag_fit_tie_wrap(AG_FIT* fit, int block, int direction, int k, int* status) 
             }
         } while (ag_fit_index_next(B->ndir, B->count, ia, mask) != 0);
     }
-    fitSetStatus(status, worst != 0 ? 1 : 0);
+    ag_fit_status(status, worst != 0 ? 1 : 0);
 }
 
 void ag_fit_tie_periodic(AG_FIT* fit, int block, int direction, int* status) {
     if (fit == nullptr || block < 0 || block >= fit->nblocks || direction < 0 ||
         direction >= fit->blocks[block]->ndir) {
-        fitSetStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     ag_fit_tie_wrap(fit, block, direction, fit->blocks[block]->degree[direction], status);
@@ -831,7 +826,7 @@ void ag_fit_tie_periodic(AG_FIT* fit, int block, int direction, int* status) {
 void ag_fit_tie_pole(AG_FIT* fit, int block, int direction, int side, int* status) {
     if (fit == nullptr || block < 0 || block >= fit->nblocks || fit->mark == nullptr ||
         direction < 0 || direction >= fit->blocks[block]->ndir) {
-        fitSetStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     const AG_FIT_BLOCK* B = fit->blocks[block];
@@ -851,13 +846,13 @@ void ag_fit_tie_pole(AG_FIT* fit, int block, int direction, int side, int* statu
                 worst = st;
         }
     }
-    fitSetStatus(status, worst != 0 ? 1 : 0);
+    ag_fit_status(status, worst != 0 ? 1 : 0);
 }
 
 void ag_fit_tie_surface_form(AG_FIT* fit, int block, int* status) {
     const void* obj = ag_fit_block_object(fit, block);
     if (obj == nullptr || *static_cast<const int*>(obj) != AG_SURFACE_ID) {
-        fitSetStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     const auto* srf = static_cast<const AG_SURFACE*>(obj);
@@ -896,18 +891,18 @@ void ag_fit_tie_surface_form(AG_FIT* fit, int block, int* status) {
         ag_fit_tie_pole(fit, block, 1, 1, &st);
         keep();
     }
-    fitSetStatus(status, worst != 0 ? 1 : 0);
+    ag_fit_status(status, worst != 0 ? 1 : 0);
 }
 
 int ag_fit_free_near(AG_FIT* fit, int block, int side, double t, int most, int* status) {
     if (fit == nullptr || block < 0 || block >= fit->nblocks) {
-        fitSetStatus(status, 1);
+        ag_fit_status(status, 1);
         return 0;
     }
     int range[3] = {0, 0, 0}, st = 0;
     ag_fit_block_support(fit->blocks[block], t, side, most, range, 0, &st);
     if (st < 0) {
-        fitSetStatus(status, 1);
+        ag_fit_status(status, 1);
         return 0;
     }
     int idx[16] = {0};
@@ -915,6 +910,6 @@ int ag_fit_free_near(AG_FIT* fit, int block, int side, double t, int most, int* 
         idx[0] = i;
         ag_fit_free_cp(fit, block, idx, nullptr);
     }
-    fitSetStatus(status, 0);
+    ag_fit_status(status, 0);
     return range[2] - range[0] + 1;
 }

@@ -16,11 +16,6 @@ const int ag_fit_no_deriv[8] = {0, 0, 0, 0, 0, 0, 0, 0};
 
 namespace {
 
-void rowsStatus(int* status, int value) {
-    if (status != nullptr)
-        *status = value;
-}
-
 // Scratch of the basis evaluation, reused from row to row (one fitting
 // system at a time).
 struct RowsScratch {
@@ -201,7 +196,7 @@ int ag_fit_basis_terms(const AG_FIT_BLOCK* B, const double* param, const int* de
 
 void ag_fit_row_basis(AG_FIT* fit, double x, int block, const double* param, const int* deriv,
                       int coord, int* status) {
-    rowsStatus(status, 1);
+    ag_fit_status(status, 1);
     if (fit == nullptr || fit->sys == nullptr || block < 0 || block >= fit->nblocks)
         return;
     const AG_FIT_BLOCK* B = fit->blocks[block];
@@ -213,7 +208,7 @@ void ag_fit_row_basis(AG_FIT* fit, double x, int block, const double* param, con
     const int n = ag_fit_basis_terms(B, param, deriv, cps.data(), coefs.data(), cap);
     if (n < 0)
         return;
-    rowsStatus(status, 0);
+    ag_fit_status(status, 0);
     for (int i = 0; i < n; ++i) {
         const int u =
             fit->start[block] + (fit->vector != 0 ? cps[static_cast<size_t>(i)]
@@ -221,21 +216,21 @@ void ag_fit_row_basis(AG_FIT* fit, double x, int block, const double* param, con
         int st = 0;
         ag_fit_row_add(&st, fit, u, x * coefs[static_cast<size_t>(i)]);
         if (st != 0)
-            rowsStatus(status, st);
+            ag_fit_status(status, st);
     }
 }
 
 void ag_fit_row_dot(AG_FIT* fit, double x, const double* v, int block, const double* param,
                     const int* deriv, int* status) {
-    rowsStatus(status, 1);
+    ag_fit_status(status, 1);
     if (fit == nullptr || v == nullptr || block < 0 || block >= fit->nblocks)
         return;
-    rowsStatus(status, 0);
+    ag_fit_status(status, 0);
     for (int i = 0; i < fit->blocks[block]->dim; ++i) {
         int st = 0;
         ag_fit_row_basis(fit, x * v[i], block, param, deriv, i, &st);
         if (st != 0)
-            rowsStatus(status, st);
+            ag_fit_status(status, st);
     }
 }
 
@@ -243,7 +238,7 @@ namespace {
 
 void rowsPoint(AG_FIT* fit, double x, const double* value, int block, const double* param,
                const int* deriv, const double* w, int* status) {
-    rowsStatus(status, 1);
+    ag_fit_status(status, 1);
     if (fit == nullptr || fit->sys == nullptr || block < 0 || block >= fit->nblocks)
         return;
     const int rows = fit->vector != 0 ? 1 : fit->blocks[block]->dim;
@@ -253,7 +248,7 @@ void rowsPoint(AG_FIT* fit, double x, const double* value, int block, const doub
         ag_fit_row_basis(fit, x, block, param, deriv, i, &st);
         if (st != 0) {
             ag_fit_row_reset(fit->sys, nullptr);
-            rowsStatus(status, 1);
+            ag_fit_status(status, 1);
             return;
         }
         if (value != nullptr) {
@@ -271,12 +266,12 @@ void rowsPoint(AG_FIT* fit, double x, const double* value, int block, const doub
         if (st == 911)
             break;
     }
-    rowsStatus(status, worst);
+    ag_fit_status(status, worst);
 }
 
 void rowsScalar(AG_FIT* fit, double x, double r, int block, const double* param, const int* deriv,
                 int coord, const double* w, int* status) {
-    rowsStatus(status, 1);
+    ag_fit_status(status, 1);
     if (fit == nullptr || fit->sys == nullptr)
         return;
     int st = 0;
@@ -295,7 +290,7 @@ void rowsScalar(AG_FIT* fit, double x, double r, int block, const double* param,
 void rowsMulti(AG_FIT* fit, int count, const double* coefs, const int* blocks,
                const double* const* params, const int* const* derivs, const double* value,
                const double* w, int* status) {
-    rowsStatus(status, 1);
+    ag_fit_status(status, 1);
     if (fit == nullptr || fit->sys == nullptr || count < 1 || coefs == nullptr ||
         blocks == nullptr || params == nullptr || blocks[0] < 0 || blocks[0] >= fit->nblocks)
         return;
@@ -308,7 +303,7 @@ void rowsMulti(AG_FIT* fit, int count, const double* coefs, const int* blocks,
                              derivs != nullptr ? derivs[k] : nullptr, c, &st);
             if (st != 0) {
                 ag_fit_row_reset(fit->sys, nullptr);
-                rowsStatus(status, 1);
+                ag_fit_status(status, 1);
                 return;
             }
         }
@@ -327,7 +322,7 @@ void rowsMulti(AG_FIT* fit, int count, const double* coefs, const int* blocks,
         if (w != nullptr && st == 911)
             break;
     }
-    rowsStatus(status, worst);
+    ag_fit_status(status, worst);
 }
 
 } // namespace
@@ -378,7 +373,7 @@ void ag_fit_block_support(const AG_FIT_BLOCK* block, double t, int side, int mos
                           int direction, int* status) {
     if (block == nullptr || range == nullptr || direction < 0 || direction >= block->ndir ||
         most <= 0) {
-        rowsStatus(status, -2);
+        ag_fit_status(status, -2);
         return;
     }
     const int m = block->degree[direction];
@@ -394,7 +389,7 @@ void ag_fit_block_support(const AG_FIT_BLOCK* block, double t, int side, int mos
     while (hi >= lo && std::fabs(N[static_cast<size_t>(hi)]) < 1e-10)
         --hi;
     if (lo > hi) {
-        rowsStatus(status, -1);
+        ag_fit_status(status, -1);
         return;
     }
     while (hi - lo + 1 > most) {
@@ -410,12 +405,12 @@ void ag_fit_block_support(const AG_FIT_BLOCK* block, double t, int side, int mos
     range[0] = span + lo;
     range[1] = span + big;
     range[2] = span + hi;
-    rowsStatus(status, hi - lo + 1 < most ? 1 : 0);
+    ag_fit_status(status, hi - lo + 1 < most ? 1 : 0);
 }
 
 void ag_fit_block_eval(const AG_FIT_BLOCK* block, const double* param, const int* deriv,
                        double* out, int* status) {
-    rowsStatus(status, 1);
+    ag_fit_status(status, 1);
     if (block == nullptr || out == nullptr || block->rat != 0)
         return;
     const int cap = rowsMaxTerms(block);
@@ -431,7 +426,7 @@ void ag_fit_block_eval(const AG_FIT_BLOCK* block, const double* param, const int
         for (int k = 0; k < block->dim; ++k)
             out[k] += coefs[static_cast<size_t>(i)] * P[k];
     }
-    rowsStatus(status, 0);
+    ag_fit_status(status, 0);
 }
 
 void ag_fit_block_eval_dir(const AG_FIT_BLOCK* block, const double* param, const double* weights,

@@ -1,4 +1,5 @@
 #include "Components/Geometry/Surfaces/agFitSurfaces.h"
+#include "Components/Geometry/Surfaces/agFitPrivate.h"
 
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
@@ -22,11 +23,6 @@
 namespace {
 
 int gIsoCount = 0;
-
-void srfFitStatus(int* status, int value) {
-    if (status != nullptr)
-        *status = value;
-}
 
 // The distinct knot values of the domain in one direction.
 std::vector<double> srfFitDistinct(const AG_SURFACE* srf, int dir) {
@@ -107,7 +103,7 @@ int srfFitRefineDir(AG_SURFACE* srf, int dir, const double* errors, const double
 } // namespace
 
 void ag_fit_project_check(double* out, AG_SURFACE* srf, double* uv, const double* P, int* status) {
-    srfFitStatus(status, 1);
+    ag_fit_status(status, 1);
     if (srf == nullptr || uv == nullptr || P == nullptr || srf->dim != 3)
         return;
     int err = 0;
@@ -129,12 +125,12 @@ void ag_fit_project_check(double* out, AG_SURFACE* srf, double* uv, const double
         return;
     if (out != nullptr)
         ag_v_copy(S, out, 3);
-    srfFitStatus(status, 0);
+    ag_fit_status(status, 0);
 }
 
 void ag_srf_deviation(AG_SURFACE* A, const double* uv, AG_SURFACE* B, double* dist,
                       double* normalDev, int* status) {
-    srfFitStatus(status, 1);
+    ag_fit_status(status, 1);
     if (A == nullptr || B == nullptr || uv == nullptr || A->dim != 3)
         return;
     double P[3], NA[3], Su[3], Sv[3];
@@ -153,20 +149,20 @@ void ag_srf_deviation(AG_SURFACE* A, const double* uv, AG_SURFACE* B, double* di
             return;
         *normalDev = ag_v_dist(NA, NB, 3);
     }
-    srfFitStatus(status, 0);
+    ag_fit_status(status, 0);
 }
 
 void ag_srf_points_distance(AG_SURFACE* srf, const double* points, const double* uv, int count,
                             int k, double* dists, int* status) {
-    srfFitStatus(status, 0);
+    ag_fit_status(status, 0);
     if (srf == nullptr || points == nullptr || uv == nullptr || dists == nullptr || count < 0) {
-        srfFitStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     const int dim = srf->dim;
     double lo[2], hi[2];
     if (!srfFitDomain(srf, lo, hi)) {
-        srfFitStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     std::vector<double> S(static_cast<size_t>(dim)), Su(S), Sv(S), C(S);
@@ -176,7 +172,7 @@ void ag_srf_points_distance(AG_SURFACE* srf, const double* points, const double*
         double best = 1e10;
         for (int step = 0; step < k; ++step) {
             if (!srfFitPartials(srf, u, v, S.data(), Su.data(), Sv.data())) {
-                srfFitStatus(status, 1);
+                ag_fit_status(status, 1);
                 break;
             }
             ag_v_sub(S.data(), P, C.data(), dim);
@@ -187,7 +183,7 @@ void ag_srf_points_distance(AG_SURFACE* srf, const double* points, const double*
             double d[2];
             if (ag_solve2x2(d, a, b, -ag_v_dot(C.data(), Su.data(), dim), b, c,
                             -ag_v_dot(C.data(), Sv.data(), dim)) == 0) {
-                srfFitStatus(status, 1);
+                ag_fit_status(status, 1);
                 break;
             }
             u = std::clamp(u + d[0], lo[0], hi[0]);
@@ -198,7 +194,7 @@ void ag_srf_points_distance(AG_SURFACE* srf, const double* points, const double*
             ag_v_sub(S.data(), P, C.data(), dim);
             best = std::min(best, ag_v_dot(C.data(), C.data(), dim));
         } else {
-            srfFitStatus(status, 1);
+            ag_fit_status(status, 1);
         }
         dists[i] = std::sqrt(best);
     }

@@ -19,11 +19,6 @@ int gFitScratchSize = 0;
 // every hundredth.
 long gFitLsqRows = 0;
 
-void fitSysStatus(int* status, int value) {
-    if (status != nullptr)
-        *status = value;
-}
-
 // Systems of up to 25 free columns keep the normal block dense.
 constexpr int kFitDenseCap = 50;
 
@@ -144,7 +139,7 @@ bool fitSquareCase(AG_FIT_SYS* sys) {
 }
 
 void fitSolveWith(AG_FIT* fit, bool diag, int* status) {
-    fitSysStatus(status, 1);
+    ag_fit_status(status, 1);
     if (fit == nullptr || fit->sys == nullptr)
         return;
     AG_FIT_SYS* sys = fit->sys;
@@ -166,7 +161,7 @@ void fitSolveWith(AG_FIT* fit, bool diag, int* status) {
                 return;
     fitWriteBack(fit);
     fitResetBoxes(fit);
-    fitSysStatus(status, 0);
+    ag_fit_status(status, 0);
 }
 
 void fitDepReleaseRows(AG_FIT_DEP* dep) {
@@ -233,7 +228,7 @@ long ag_fit_lsq_row_count() {
 }
 
 void ag_fit_number_unknowns(AG_FIT* fit, int* status) {
-    fitSysStatus(status, 1);
+    ag_fit_status(status, 1);
     if (fit == nullptr || fit->mark == nullptr)
         return;
     int cols = 0;
@@ -248,11 +243,11 @@ void ag_fit_number_unknowns(AG_FIT* fit, int* status) {
         }
     }
     fit->ncols = cols;
-    fitSysStatus(status, 0);
+    ag_fit_status(status, 0);
 }
 
 void ag_fit_sys_free(AG_FIT_SYS** psys, int* status) {
-    fitSysStatus(status, 0);
+    ag_fit_status(status, 0);
     if (psys == nullptr || *psys == nullptr)
         return;
     AG_FIT_SYS* sys = *psys;
@@ -271,7 +266,7 @@ void ag_fit_sys_free(AG_FIT_SYS** psys, int* status) {
 }
 
 void ag_fit_sys_create(AG_FIT* fit, int* status) {
-    fitSysStatus(status, 1);
+    ag_fit_status(status, 1);
     if (fit == nullptr || fit->mark == nullptr || fit->sys != nullptr)
         return;
     int st = 1;
@@ -312,11 +307,11 @@ void ag_fit_sys_create(AG_FIT* fit, int* status) {
         }
     }
     ag_fit_sys_reset(sys, &st);
-    fitSysStatus(status, st);
+    ag_fit_status(status, st);
 }
 
 void ag_fit_sys_add_params(AG_FIT* fit, int* status) {
-    fitSysStatus(status, 1);
+    ag_fit_status(status, 1);
     if (fit == nullptr || fit->sys == nullptr || fit->sys->prow != nullptr)
         return;
     AG_FIT_SYS* sys = fit->sys;
@@ -327,11 +322,11 @@ void ag_fit_sys_add_params(AG_FIT* fit, int* status) {
     sys->pmat->nrows = sys->cap;
     sys->prow->block = 25;
     sys->prow->nrows = 1;
-    fitSysStatus(status, 0);
+    ag_fit_status(status, 0);
 }
 
 void ag_fit_sys_reset(AG_FIT_SYS* sys, int* status) {
-    fitSysStatus(status, 1);
+    ag_fit_status(status, 1);
     if (sys == nullptr)
         return;
     if (sys->mat->kind == 1 || sys->mat->dense == nullptr) {
@@ -353,7 +348,7 @@ void ag_fit_sys_reset(AG_FIT_SYS* sys, int* status) {
                 sizeof(double) * static_cast<size_t>(sys->cap) * static_cast<size_t>(sys->len));
     sys->nrows = sys->ncols;
     fitRowClear(sys);
-    fitSysStatus(status, 0);
+    ag_fit_status(status, 0);
 }
 
 void ag_fit_reset(AG_FIT* fit, int* status) {
@@ -361,11 +356,11 @@ void ag_fit_reset(AG_FIT* fit, int* status) {
 }
 
 void ag_fit_row_add(int* status, AG_FIT* fit, int unknown, double x) {
-    fitSysStatus(status, 0);
+    ag_fit_status(status, 0);
     if (x == 0)
         return;
     if (fit == nullptr || fit->sys == nullptr || unknown < 0 || unknown >= fit->nunknowns) {
-        fitSysStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     AG_FIT_SYS* sys = fit->sys;
@@ -386,14 +381,14 @@ void ag_fit_row_add(int* status, AG_FIT* fit, int unknown, double x) {
         }
         sys->bufval[pos] += x;
     } else {
-        fitSysStatus(status, 1);
+        ag_fit_status(status, 1);
     }
 }
 
 void ag_fit_row_add_at(AG_FIT* fit, double x, int block, const int* index, int* status) {
     const int u = ag_fit_unknown(fit, block, index);
     if (u < 0) {
-        fitSysStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     ag_fit_row_add(status, fit, u, x);
@@ -403,27 +398,27 @@ void ag_fit_row_add_cp(AG_FIT* fit, double x, const double* values, int block, c
                        int* status) {
     const int u = ag_fit_cp_unknown(fit, block, index);
     if (u < 0 || values == nullptr) {
-        fitSysStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     const int per = fit->vector != 0 ? 1 : fit->blocks[block]->dim;
-    fitSysStatus(status, 0);
+    ag_fit_status(status, 0);
     for (int i = 0; i < per; ++i)
         ag_fit_row_add(status, fit, u + i, x * values[i]);
 }
 
 void ag_fit_row_add_param(AG_FIT_SYS* sys, double x, int k, int* status) {
     if (sys == nullptr || sys->prow == nullptr || k < 0 || k >= sys->prow->n) {
-        fitSysStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     double* v = ag_spmat_ref(sys->prow, 0, k);
     if (v == nullptr) {
-        fitSysStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     *v -= x;
-    fitSysStatus(status, 0);
+    ag_fit_status(status, 0);
 }
 
 void ag_fit_rhs_add(AG_FIT* fit, const double* v) {
@@ -441,7 +436,7 @@ void ag_fit_rhs_add_scalar(AG_FIT* fit, double x) {
 
 void ag_fit_row_hard(AG_FIT_SYS* sys, int* status) {
     if (sys == nullptr) {
-        fitSysStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     int st = fitRowJudge(sys);
@@ -465,7 +460,7 @@ void ag_fit_row_hard(AG_FIT_SYS* sys, int* status) {
     fitRowClear(sys);
     if (fitPollStop())
         st = 911;
-    fitSysStatus(status, st);
+    ag_fit_status(status, st);
 }
 
 void ag_fit_end_hard(AG_FIT* fit, int* status) {
@@ -474,7 +469,7 @@ void ag_fit_end_hard(AG_FIT* fit, int* status) {
 
 void ag_fit_row_lsq(AG_FIT_SYS* sys, double w, int* status) {
     if (sys == nullptr) {
-        fitSysStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     int st = std::isfinite(w) ? fitRowJudge(sys) : 2;
@@ -482,7 +477,7 @@ void ag_fit_row_lsq(AG_FIT_SYS* sys, double w, int* status) {
         int* order = fitScratch(sys->nbuf);
         if (order == nullptr) {
             fitRowClear(sys);
-            fitSysStatus(status, 1);
+            ag_fit_status(status, 1);
             return;
         }
         ag_sort_index_int(sys->bufcol, order, sys->nbuf);
@@ -505,7 +500,7 @@ void ag_fit_row_lsq(AG_FIT_SYS* sys, double w, int* status) {
     fitRowClear(sys);
     if (st == 0 && ++gFitLsqRows % 100 == 0 && fitPollStop())
         st = 911;
-    fitSysStatus(status, st);
+    ag_fit_status(status, st);
 }
 
 void ag_fit_end_lsq(AG_FIT* fit, double w, int* status) {
@@ -513,18 +508,18 @@ void ag_fit_end_lsq(AG_FIT* fit, double w, int* status) {
 }
 
 void ag_fit_row_reset(AG_FIT_SYS* sys, int* status) {
-    fitSysStatus(status, 1);
+    ag_fit_status(status, 1);
     if (sys == nullptr)
         return;
     fitRowClear(sys);
-    fitSysStatus(status, 0);
+    ag_fit_status(status, 0);
 }
 
 namespace {
 
 void fitComboRows(AG_FIT* fit, int count, const double* coefs, const int* blocks,
                   const int* const* indices, const double* rhs, const double* w, int* status) {
-    fitSysStatus(status, 1);
+    ag_fit_status(status, 1);
     if (fit == nullptr || fit->sys == nullptr || count < 1 || coefs == nullptr ||
         blocks == nullptr || indices == nullptr)
         return;
@@ -536,7 +531,7 @@ void fitComboRows(AG_FIT* fit, int count, const double* coefs, const int* blocks
             const int u = ag_fit_cp_unknown(fit, blocks[i], indices[i]);
             if (u < 0 || (fit->vector == 0 && c >= fit->blocks[blocks[i]]->dim)) {
                 ag_fit_row_reset(fit->sys, nullptr);
-                fitSysStatus(status, 1);
+                ag_fit_status(status, 1);
                 return;
             }
             ag_fit_row_add(&st, fit, fit->vector != 0 ? u : u + c, coefs[i]);
@@ -556,7 +551,7 @@ void fitComboRows(AG_FIT* fit, int count, const double* coefs, const int* blocks
         if (w != nullptr && st == 911)
             break;
     }
-    fitSysStatus(status, worst);
+    ag_fit_status(status, worst);
 }
 
 } // namespace
@@ -572,11 +567,11 @@ void ag_fit_combo_hard(AG_FIT* fit, int count, const double* coefs, const int* b
 }
 
 void ag_fit_damp_block(AG_FIT* fit, int block, double w, int* status) {
-    fitSysStatus(status, 0);
+    ag_fit_status(status, 0);
     if (w == 0)
         return;
     if (fit == nullptr || fit->sys == nullptr || block < 0 || block >= fit->nblocks) {
-        fitSysStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     int worst = 0;
@@ -593,7 +588,7 @@ void ag_fit_damp_block(AG_FIT* fit, int block, double w, int* status) {
         if (st == 911)
             break;
     }
-    fitSysStatus(status, worst);
+    ag_fit_status(status, worst);
 }
 
 void ag_fit_solve(AG_FIT* fit, int* status) {
@@ -605,7 +600,7 @@ void ag_fit_solve_diag(AG_FIT* fit, int* status) {
 }
 
 void ag_fit_solve_params(AG_FIT* fit, AG_FIT_DEP** pdep, int* status) {
-    fitSysStatus(status, 1);
+    ag_fit_status(status, 1);
     if (pdep != nullptr)
         *pdep = nullptr;
     if (fit == nullptr || fit->sys == nullptr)
@@ -631,7 +626,7 @@ void ag_fit_solve_params(AG_FIT* fit, AG_FIT_DEP** pdep, int* status) {
             std::memset(v, 0, sizeof(double) * static_cast<size_t>(fit->len));
         }
     fitResetBoxes(fit);
-    fitSysStatus(status, 0);
+    ag_fit_status(status, 0);
     int np = fit->nparams;
     if (sys->pmat != nullptr)
         for (int c = 0; c < sys->ncols; ++c)
@@ -642,7 +637,7 @@ void ag_fit_solve_params(AG_FIT* fit, AG_FIT_DEP** pdep, int* status) {
         return;
     AG_FIT_DEP* dep = ag_fit_dep_new();
     if (dep == nullptr) {
-        fitSysStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     dep->vector = fit->vector;
@@ -689,7 +684,7 @@ void ag_fit_solve_params(AG_FIT* fit, AG_FIT_DEP** pdep, int* status) {
     }
     if (!ok) {
         ag_fit_dep_free(&dep, nullptr);
-        fitSysStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     int ignored = 0;
@@ -707,7 +702,7 @@ AG_FIT_DEP* ag_fit_dep_new() {
 }
 
 int ag_fit_dep_set_uniform(AG_FIT_DEP* dep, int size, int* status) {
-    fitSysStatus(status, 1);
+    ag_fit_status(status, 1);
     if (dep == nullptr || size < 0)
         return 0;
     if (size == 0)
@@ -717,12 +712,12 @@ int ag_fit_dep_set_uniform(AG_FIT_DEP* dep, int size, int* status) {
     const int groups = dep->vector == 1 ? dep->nparams : dep->nparams / size;
     if (!fitDepGroups(dep, groups, nullptr, dep->vector == 1 ? 1 : size))
         return 0;
-    fitSysStatus(status, 0);
+    ag_fit_status(status, 0);
     return dep->len;
 }
 
 void ag_fit_dep_set_sizes(AG_FIT_DEP* dep, int count, const int* sizes, int* status) {
-    fitSysStatus(status, 1);
+    ag_fit_status(status, 1);
     if (dep == nullptr || dep->vector == 1 || count < 0 || sizes == nullptr)
         return;
     int total = 0;
@@ -734,7 +729,7 @@ void ag_fit_dep_set_sizes(AG_FIT_DEP* dep, int count, const int* sizes, int* sta
     if (total > dep->nparams)
         return;
     if (fitDepGroups(dep, count, sizes, 1))
-        fitSysStatus(status, 0);
+        ag_fit_status(status, 0);
 }
 
 namespace {
@@ -758,17 +753,17 @@ bool fitDepGroupSpan(const AG_FIT_DEP* dep, int group, int* off, int* n) {
 void ag_fit_dep_get(const AG_FIT_DEP* dep, int group, double* out, int* status) {
     int off = 0, n = 0;
     if (out == nullptr || !fitDepGroupSpan(dep, group, &off, &n)) {
-        fitSysStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     std::memcpy(out, dep->values + off, sizeof(double) * static_cast<size_t>(n));
-    fitSysStatus(status, 0);
+    ag_fit_status(status, 0);
 }
 
 void ag_fit_dep_apply(AG_FIT_DEP* dep, int group, const double* delta, int* status) {
     int off = 0, n = 0;
     if (delta == nullptr || !fitDepGroupSpan(dep, group, &off, &n)) {
-        fitSysStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     for (int j = 0; j < n; ++j)
@@ -786,13 +781,13 @@ void ag_fit_dep_apply(AG_FIT_DEP* dep, int group, const double* delta, int* stat
                 *dep->target[col][i] += dep->coef[col][i] * delta[j];
         }
     }
-    fitSysStatus(status, 0);
+    ag_fit_status(status, 0);
 }
 
 void ag_fit_dep_set(AG_FIT_DEP* dep, int group, double* values, int* status) {
     int off = 0, n = 0;
     if (values == nullptr || !fitDepGroupSpan(dep, group, &off, &n)) {
-        fitSysStatus(status, 1);
+        ag_fit_status(status, 1);
         return;
     }
     for (int j = 0; j < n; ++j)
@@ -803,7 +798,7 @@ void ag_fit_dep_set(AG_FIT_DEP* dep, int group, double* values, int* status) {
 }
 
 void ag_fit_dep_free(AG_FIT_DEP** pdep, int* status) {
-    fitSysStatus(status, 0);
+    ag_fit_status(status, 0);
     if (pdep == nullptr || *pdep == nullptr)
         return;
     fitDepReleaseRows(*pdep);
