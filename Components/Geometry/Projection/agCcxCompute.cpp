@@ -140,26 +140,6 @@ void ccxHit(double s, double t, void* data) {
         ag_ccx_insert(sink->pair, sink->cursor, node);
 }
 
-// Span form of a leaf: the span as a one-span Bezier spline in plain
-// rational form; null when the span cannot be copied.
-AG_SPLINE* ccxLeafSpan(AG_CRV_TREE_NODE* leaf, bool* whole) {
-    AG_CRV_RANGE* r = leaf->range;
-    AG_SPLINE* bs = r->spline;
-    *whole = bs->n == 1;
-    AG_CNODE* saved = bs->node;
-    bs->node = r->span;
-    AG_SPLINE* S = ag_spline_span_bezier(bs, nullptr);
-    bs->node = saved;
-    if (S == nullptr)
-        return nullptr;
-    if (S->rat == AG_RAT_HOMOGENEOUS)
-        ag_spline_to_nonhomogeneous(S);
-    S->ctype = bs->ctype;
-    S->node = S->node0;
-    ag_box_reset(S);
-    return S;
-}
-
 // Moves the nodes of a local ring into the pair's ring in order; overlap
 // starts travel with their end node.
 void ccxMergeRing(AG_CCX_PAIR* pair, AG_CCX_NODE** local, AG_CCX_NODE** cursor) {
@@ -254,6 +234,23 @@ int ccxTidySortPass(AG_CCX_PAIR* pair, int dim) {
 }
 
 } // namespace
+
+AG_SPLINE* ag_ccx_leaf_span(AG_CRV_TREE_NODE* leaf) {
+    AG_CRV_RANGE* r = leaf->range;
+    AG_SPLINE* bs = r->spline;
+    AG_CNODE* saved = bs->node;
+    bs->node = r->span;
+    AG_SPLINE* S = ag_spline_span_bezier(bs, nullptr);
+    bs->node = saved;
+    if (S == nullptr)
+        return nullptr;
+    if (S->rat == AG_RAT_HOMOGENEOUS)
+        ag_spline_to_nonhomogeneous(S);
+    S->ctype = bs->ctype;
+    S->node = S->node0;
+    ag_box_reset(S);
+    return S;
+}
 
 int ag_span_pair_search(AG_SPLINE* SA, AG_SPLINE* SB, double tol, AG_SPAN_HIT hit, void* data) {
     CcxPiece rootA, rootB;
@@ -358,9 +355,9 @@ int ag_tree_pair_pop(AG_TREE_PAIR** stack, AG_CRV_TREE_NODE** A, AG_CRV_TREE_NOD
 void ag_ccx_span_pair(AG_CRV_TREE_NODE* leafA, AG_CRV_TREE_NODE* leafB, AG_CCX_PAIR* pair, int dim,
                       int* flag) {
     *flag = 0;
-    bool wholeA = false, wholeB = false;
-    AG_SPLINE* SA = ccxLeafSpan(leafA, &wholeA);
-    AG_SPLINE* SB = SA != nullptr ? ccxLeafSpan(leafB, &wholeB) : nullptr;
+    const bool wholeA = leafA->range->spline->n == 1, wholeB = leafB->range->spline->n == 1;
+    AG_SPLINE* SA = ag_ccx_leaf_span(leafA);
+    AG_SPLINE* SB = SA != nullptr ? ag_ccx_leaf_span(leafB) : nullptr;
     if (SA == nullptr || SB == nullptr) {
         ag_spline_free(&SA);
         return;

@@ -51,6 +51,10 @@ using AG_SPAN_HIT = void (*)(double s, double t, void* data);
 /// interrupt hook (asked every 5000 steps) said stop. tol <= 0 reads the
 /// point tolerance.
 int ag_span_pair_search(AG_SPLINE* SA, AG_SPLINE* SB, double tol, AG_SPAN_HIT hit, void* data);
+/// Span form of a curve tree's leaf: its span as a one-span Bezier spline
+/// in plain rational form, the caller's to free; null when the span cannot
+/// be copied.
+AG_SPLINE* ag_ccx_leaf_span(AG_CRV_TREE_NODE* leaf);
 /// 0 when memory runs out.
 int ag_tree_pair_push(AG_CRV_TREE_NODE* A, AG_CRV_TREE_NODE* B, AG_TREE_PAIR** stack);
 /// 1 when a pair was popped, 0 when the stack is empty (both outputs null).

@@ -92,23 +92,6 @@ bool xcxStaysNear(AG_SPLINE* A, AG_SPLINE* B, double s0, double s1, double tol) 
     return true;
 }
 
-AG_SPLINE* xcxLeafSpan(AG_CRV_TREE_NODE* leaf) {
-    AG_CRV_RANGE* r = leaf->range;
-    AG_SPLINE* bs = r->spline;
-    AG_CNODE* saved = bs->node;
-    bs->node = r->span;
-    AG_SPLINE* S = ag_spline_span_bezier(bs, nullptr);
-    bs->node = saved;
-    if (S == nullptr)
-        return nullptr;
-    if (S->rat == AG_RAT_HOMOGENEOUS)
-        ag_spline_to_nonhomogeneous(S);
-    S->ctype = bs->ctype;
-    S->node = S->node0;
-    ag_box_reset(S);
-    return S;
-}
-
 void xcxMerge(AG_XCC_HEADER* xcc, AG_CCXD** ring) {
     AG_CCXD* cursor = xcc->ccxd0;
     while (*ring != nullptr) {
@@ -234,8 +217,8 @@ void ag_xcc_free(AG_XCC_HEADER** xcc) {
 void ag_xcc_span_pair(AG_CRV_TREE_NODE* A, AG_CRV_TREE_NODE* B, AG_XCC_HEADER* xcc, int dim,
                       int* flag) {
     *flag = 0;
-    AG_SPLINE* SA = xcxLeafSpan(A);
-    AG_SPLINE* SB = SA != nullptr ? xcxLeafSpan(B) : nullptr;
+    AG_SPLINE* SA = ag_ccx_leaf_span(A);
+    AG_SPLINE* SB = SA != nullptr ? ag_ccx_leaf_span(B) : nullptr;
     if (SA == nullptr || SB == nullptr) {
         ag_spline_free(&SA);
         return;
