@@ -35,17 +35,11 @@ struct ComboList : ControlState {
     HWND combo = nullptr;
 };
 
-char16_t comboFold(char16_t c) {
-    if (c >= u'a' && c <= u'z')
-        return static_cast<char16_t>(c - u'a' + u'A');
-    return c;
-}
-
 // Letter case ignored: negative, 0 or positive as the texts order.
 int comboCompare(const std::u16string& a, const std::u16string& b, size_t count) {
     for (size_t i = 0; i < count; ++i) {
-        char16_t x = i < a.size() ? comboFold(a[i]) : 0;
-        char16_t y = i < b.size() ? comboFold(b[i]) : 0;
+        char16_t x = i < a.size() ? foldLetterCase(a[i]) : 0;
+        char16_t y = i < b.size() ? foldLetterCase(b[i]) : 0;
         if (x != y)
             return x < y ? -1 : 1;
         if (!x)
@@ -74,20 +68,10 @@ LRESULT comboFind(const ComboBox& c, WPARAM start, const char16_t* text, bool ex
     return CB_ERR;
 }
 
-LONG comboRowHeight(HWND combo) {
-    HDC dc = GetDC(combo);
-    HGDIOBJ old = selectControlFont(combo, dc);
-    SIZE size{0, 0};
-    GetTextExtentPoint32W(dc, u"Ay", 2, &size);
-    SelectObject(dc, old);
-    ReleaseDC(combo, dc);
-    return std::max<LONG>(size.cy + 2, 12);
-}
-
 // The closed field: one row with the border and the text's inset. The
 // template's height is what the list may drop to, not the field's.
 LONG comboFieldHeight(HWND combo) {
-    return comboRowHeight(combo) + 6;
+    return controlTextRowHeight(combo) + 6;
 }
 
 void comboFitField(HWND combo) {
@@ -117,7 +101,7 @@ void comboOpenList(HWND combo, ComboBox& c) {
     RECT field;
     GetWindowRect(combo, &field);
     const LONG rows = std::min<LONG>(static_cast<LONG>(c.items.size()), kComboMaxRowsShown);
-    const LONG height = rows * comboRowHeight(combo) + 2;
+    const LONG height = rows * controlTextRowHeight(combo) + 2;
     HWND list = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, u"ComboLBox", u"",
                                 WS_POPUP | WS_BORDER, field.left, field.bottom,
                                 field.right - field.left, height, combo, nullptr, nullptr, nullptr);
@@ -184,7 +168,7 @@ void comboListPaint(HWND list, HDC dc, HWND combo, const ComboBox& c) {
     RECT client;
     GetClientRect(list, &client);
     fillColor(dc, client, COLOR_WINDOW);
-    const LONG rowHeight = comboRowHeight(combo);
+    const LONG rowHeight = controlTextRowHeight(combo);
     HGDIOBJ old = selectControlFont(combo, dc);
     SetBkMode(dc, TRANSPARENT);
     for (size_t i = 0; i < c.items.size() && static_cast<LONG>(i) < kComboMaxRowsShown; ++i) {
@@ -206,7 +190,7 @@ int comboRowAt(HWND list, HWND combo, const ComboBox& c, POINT p) {
     GetClientRect(list, &client);
     if (p.x < client.left || p.x >= client.right || p.y < client.top || p.y >= client.bottom)
         return -1;
-    const int row = static_cast<int>((p.y - client.top) / comboRowHeight(combo));
+    const int row = static_cast<int>((p.y - client.top) / controlTextRowHeight(combo));
     return row < static_cast<int>(c.items.size()) ? row : -1;
 }
 

@@ -1,9 +1,12 @@
-// Helpers shared by the controls: colours from the parent, notifications
-// and the few edges and fills the controls draw.
+// Helpers shared by the controls: colours from the parent, notifications,
+// the few edges and fills the controls draw, text row heights and letter
+// case folding.
 #include "Components/Platform/Dialogs/DialogsPrivate.h"
 
 #include "Components/Platform/Window/Monitors.h"
 #include "Components/Platform/Window/Windows.h"
+
+#include <algorithm>
 
 namespace PlatDlg {
 
@@ -22,8 +25,7 @@ HBRUSH controlColors(HWND control, HDC dc, UINT message) {
 void notifyParent(HWND control, WORD code) {
     HWND parent = GetParent(control);
     if (parent)
-        SendMessageW(parent, WM_COMMAND,
-                     MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(control)), code),
+        SendMessageW(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(control)), code),
                      reinterpret_cast<LPARAM>(control));
 }
 
@@ -61,6 +63,22 @@ void drawEdge(HDC dc, const RECT& r, bool raised, bool doubleEdge) {
 HGDIOBJ selectControlFont(HWND control, HDC dc) {
     auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
     return SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+}
+
+LONG controlTextRowHeight(HWND control) {
+    HDC dc = GetDC(control);
+    HGDIOBJ old = selectControlFont(control, dc);
+    SIZE size{0, 0};
+    GetTextExtentPoint32W(dc, u"Ay", 2, &size);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return std::max<LONG>(size.cy + 2, 12);
+}
+
+char16_t foldLetterCase(char16_t c) {
+    if (c >= u'a' && c <= u'z')
+        return static_cast<char16_t>(c - u'a' + u'A');
+    return c;
 }
 
 } // namespace PlatDlg

@@ -155,6 +155,10 @@ void fillColor(HDC dc, const RECT& rect, int sysColor);
 /// The control's font selected into the context; answers the previous
 /// font to select back.
 HGDIOBJ selectControlFont(HWND control, HDC dc);
+/// The height of a text row in the control's font, at least 12.
+LONG controlTextRowHeight(HWND control);
+/// a-z as A-Z, for comparing list texts with letter case ignored.
+char16_t foldLetterCase(char16_t c);
 
 LRESULT buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT staticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -43,17 +43,11 @@ bool listKeepsValuesOnly(HWND window) {
     return (style & LBS_OWNERDRAWFIXED) && !(style & LBS_HASSTRINGS);
 }
 
-char16_t listFold(char16_t c) {
-    if (c >= u'a' && c <= u'z')
-        return static_cast<char16_t>(c - u'a' + u'A');
-    return c;
-}
-
 bool listSameIgnoringCase(const std::u16string& a, const std::u16string& b) {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (listFold(a[i]) != listFold(b[i]))
+        if (foldLetterCase(a[i]) != foldLetterCase(b[i]))
             return false;
     return true;
 }
@@ -66,29 +60,19 @@ bool listStartsIgnoringCase(const std::u16string& text, const std::u16string& pr
 int listCompareIgnoringCase(const std::u16string& a, const std::u16string& b) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        const char16_t x = listFold(a[i]);
-        const char16_t y = listFold(b[i]);
+        const char16_t x = foldLetterCase(a[i]);
+        const char16_t y = foldLetterCase(b[i]);
         if (x != y)
             return x < y ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-LONG listTextRowHeight(HWND window) {
-    HDC dc = GetDC(window);
-    HGDIOBJ old = selectControlFont(window, dc);
-    SIZE size{0, 0};
-    GetTextExtentPoint32W(dc, u"Ay", 2, &size);
-    SelectObject(dc, old);
-    ReleaseDC(window, dc);
-    return std::max<LONG>(size.cy + 2, 12);
-}
-
 // The row height: an owner-drawn list asks its parent once.
 LONG listRowHeight(HWND window, ListBox& l) {
     if (l.rowHeight > 0)
         return l.rowHeight;
-    l.rowHeight = listTextRowHeight(window);
+    l.rowHeight = controlTextRowHeight(window);
     if (listStyle(window) & LBS_OWNERDRAWFIXED) {
         MEASUREITEMSTRUCT m;
         m.CtlType = ODT_LISTBOX;
