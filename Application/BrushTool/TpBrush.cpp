@@ -119,12 +119,8 @@ bool currentLayerPaintable() {
     return (m.getLayerFlags(handle, kCurrent) & kTextLayerFlag) == 0;
 }
 
-IString localized(const char16_t* text) {
-    return ktResourceManager::instance()->localizedString(IString(text));
-}
-
 void warn(const char16_t* message, const char16_t* detail) {
-    (void)showMessageBox(localized(message), localized(detail), ktMessageBox::IconWarning,
+    (void)showMessageBox(ktResourceManager::localized(message), ktResourceManager::localized(detail), ktMessageBox::IconWarning,
                          ktMessageBox::ButtonsOK, ktMessageBox::ResultOK, IString());
 }
 
@@ -209,7 +205,7 @@ BrushCaptureListener& brushCaptureListener() {
 namespace {
 
 void refuseCapture(const char16_t* message) {
-    const IString text = localized(message);
+    const IString text = ktResourceManager::localized(message);
     if (brushCaptureListener().refused)
         brushCaptureListener().refused(text);
     else

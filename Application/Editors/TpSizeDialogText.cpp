@@ -8,7 +8,7 @@ using ktString::IString;
 namespace TpSizeDialogText {
 
 IString localized(const char16_t* key) {
-    return ktResourceManager::instance()->localizedString(IString(key));
+    return ktResourceManager::localized(key);
 }
 
 IString percent(float value) {

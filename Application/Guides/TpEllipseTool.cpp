@@ -26,13 +26,6 @@ TpLSVBase* ellipseView() {
     return controller ? controller->canvasView() : nullptr;
 }
 
-ktString::IString localized(const char16_t* text) {
-    ktString::IString s(text);
-    if (ktResourceManager* resources = ktResourceManager::instance())
-        s = resources->localize(s, ktString::IString(u"Localizable"));
-    return s;
-}
-
 IRulerManipulator::Point roundedHandlePoint(TpEllipseDefinition::Point p) {
     return {int(p.x + 0.5f), int(p.y + 0.5f)};
 }
@@ -368,11 +361,11 @@ ktString::IString TpEllipseTool::readoutFor(int sx, int sy, int degree, float ro
     char head[64];
     std::snprintf(head, sizeof head, "x, y = (%5i, %5i) ", sx, sy);
     ktString::IString text(head, ktString::UTF8);
-    text.append(localized(u"Ellipse"));
+    text.append(ktResourceManager::localized(u"Ellipse"));
     char middle[32];
     std::snprintf(middle, sizeof middle, " = %4i\u00b0 ", degree);
     text.append(ktString::IString(middle, ktString::UTF8));
-    text.append(localized(u"Rotation"));
+    text.append(ktResourceManager::localized(u"Rotation"));
     char tail[32];
     std::snprintf(tail, sizeof tail, " = %3.0f\u00b0", double(rotation));
     text.append(ktString::IString(tail, ktString::UTF8));
@@ -394,9 +387,9 @@ void TpEllipseTool::drawReadout() {
     const int degree = degreeOf(a, b, wv.x - centre.x > 0.0f);
     readout_ = readoutFor(int(sx), int(sy), degree, displayedRotation(definition_->rotation()));
     ktString::IString sizing(u"X, Y = (+1234, +1234)  ");
-    sizing.append(localized(u"Ellipse"));
+    sizing.append(ktResourceManager::localized(u"Ellipse"));
     sizing.append(ktString::IString(u" = (1234)  "));
-    sizing.append(localized(u"Rotation"));
+    sizing.append(ktResourceManager::localized(u"Rotation"));
     sizing.append(ktString::IString(u"= 999\u00b0"));
     drawLabel(readout_, sizing);
 }

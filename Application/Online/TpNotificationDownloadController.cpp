@@ -4,6 +4,7 @@
 #include "Components/Base/Utility/ktRefPtr.h"
 #include "Application/Online/TpThreadedTaskDownload.h"
 #include "Application/Shell/TpVersionManager.h"
+#include "Components/Base/OS/ktOSFilename.h"
 #include "Components/Base/Utility/ktRTBFunction.h"
 
 #include <memory>
@@ -20,18 +21,15 @@ bool isWebPackageUrl(const IString& url) {
     return lower.find(u"http://") == 0 || lower.find(u"https://") == 0;
 }
 
-IString joinedNotificationPath(const IString& folder, const IString& name) {
-    IString path = folder;
-    if (!path.isEmpty() && path[path.length() - 1] != u'/')
-        path.append(u'/');
-    path.append(name);
-    return path;
-}
-
 IString decimal(int value) {
     IString text;
     (void)text.format("%d", value);
     return text;
+}
+
+// A package is downloaded as "_<id>" beside the folder it unpacks into.
+IString packageFileName(int id) {
+    return IString(u"_").append(decimal(id));
 }
 
 } // namespace
@@ -45,15 +43,15 @@ IString notificationFolder() {
     if (data.isEmpty())
         if (TpVersionManager* versions = TpVersionManager::instance())
             data = versions->dataFolder();
-    return joinedNotificationPath(data, IString(u"Notification"));
+    return ktOS::joinPath(data, IString(u"Notification"));
 }
 
 IString notificationPackageFile(int id) {
-    return joinedNotificationPath(notificationFolder(), IString(u"_").append(decimal(id)));
+    return ktOS::joinPath(notificationFolder(), packageFileName(id));
 }
 
 IString notificationPackageFolder(int id) {
-    return joinedNotificationPath(notificationFolder(), decimal(id));
+    return ktOS::joinPath(notificationFolder(), decimal(id));
 }
 
 IString notificationPagePath(int id, const IString& url) {
@@ -63,7 +61,7 @@ IString notificationPagePath(int id, const IString& url) {
     if (dot != IString::npos)
         page = page.substr(0, dot);
     page.append(u".html");
-    return joinedNotificationPath(notificationPackageFolder(id), page);
+    return ktOS::joinPath(notificationPackageFolder(id), page);
 }
 
 TpNotificationDownloadController* TpNotificationDownloadController::instance() {
@@ -97,9 +95,7 @@ void TpNotificationDownloadController::download(const IString& url, int id) {
     cancelLocked();
     id_ = id;
     url_ = url;
-    IString name(u"_");
-    name.append(decimal(id));
-    task_ = std::make_unique<TpThreadedTaskDownload>(url, notificationFolder(), name);
+    task_ = std::make_unique<TpThreadedTaskDownload>(url, notificationFolder(), packageFileName(id));
     ktRTB::connect(task_->stateChanged,
                    ktRTB::makeFunction(this, &TpNotificationDownloadController::onStateChanged),
                    tracking_);

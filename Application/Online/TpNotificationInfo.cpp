@@ -195,9 +195,14 @@ void TpNotificationInfo::onChecked() {
 void TpNotificationInfo::installDownloaded() {
     const TpNotificationContentHandler* parsed = handler();
     const int id = parsed->id;
-    std::lock_guard<std::mutex> hold(lock());
-    if (id == *lastId_)
-        return;
+    // The preferences lock is held only to read and to store the record:
+    // unpacking a package can take long, and every preference read of the
+    // program waits on that lock.
+    {
+        std::lock_guard<std::mutex> hold(lock());
+        if (id == *lastId_)
+            return;
+    }
     const fs::path final = notificationFsPath(notificationPackageFolder(id));
     const fs::path fresh = freshPackageFolder(notificationFsPath(notificationFolder()), id);
     if (fresh.empty())
@@ -206,11 +211,15 @@ void TpNotificationInfo::installDownloaded() {
     bool unpacked = archive && archive->extractAll(IString(fresh.u16string().c_str()));
     archive.reset();
     std::error_code error;
-    if (unpacked) {
+    std::lock_guard<std::mutex> hold(lock());
+    // Another check may have installed this id while the package unpacked.
+    if (unpacked && id != *lastId_) {
         // An earlier unpacking of the same id gives way to the new one.
         fs::remove_all(final, error);
         fs::rename(fresh, final, error);
         unpacked = !error;
+    } else {
+        unpacked = false;
     }
     if (!unpacked) {
         fs::remove_all(fresh, error);

@@ -80,12 +80,6 @@ int32_t brushType() {
     return toolServices().currentBrushType ? toolServices().currentBrushType() : -1;
 }
 
-ktString::IString localized(const char16_t* text) {
-    ktResourceManager* resources = ktResourceManager::instance();
-    return resources ? resources->localizedString(ktString::IString(text))
-                     : ktString::IString(text);
-}
-
 // The localised label with its one number put where its format stands;
 // `decimals` is the format's (1 for "%4.1f", 2 for "%4.2f").
 ktString::IString formatted(const char16_t* label, const char16_t* token, int decimals,
@@ -95,7 +89,7 @@ ktString::IString formatted(const char16_t* label, const char16_t* token, int de
         std::snprintf(number, sizeof number, "%4.2f", value);
     else
         std::snprintf(number, sizeof number, "%4.1f", value);
-    std::u16string text(localized(label).asWChar());
+    std::u16string text(ktResourceManager::localized(label).asWChar());
     const std::u16string wide(number, number + std::char_traits<char>::length(number));
     const size_t at = text.find(token);
     if (at != std::u16string::npos)
@@ -184,7 +178,7 @@ void TpBrushResizeTool::showStatus(bool show) {
     if (held == 13 || opacityMode_) {
         const float opacity = brushHasOpacity(type) ? slotValue(opacitySlot(type)) : 1.0f;
         text = opacityChanged_ ? formatted(u"Opacity: %4.2f", u"%4.2f", 2, opacity)
-                               : localized(u"Cannot change opacity of this brush");
+                               : ktResourceManager::localized(u"Cannot change opacity of this brush");
     } else if (held == 14) {
         const int32_t slot = slantSlot(type);
         text = formatted(u"Slant: %4.1f", u"%4.1f", 1, slot >= 0 ? slotValue(slot) : 0.0f);

@@ -15,10 +15,6 @@ namespace {
 constexpr int32_t kLabelPencil = 0;
 constexpr int32_t kLabelDoItYourself = 23;
 
-IString localizedLabel(const char16_t* english) {
-    return ktResourceManager::instance()->localizedString(IString(english));
-}
-
 // Names of media types 0 to 13; 23 has its own.
 const char16_t* const kMediaTypeNames[] = {
     u"Pencil",       u"Ballpoint Pen", u"Paintbrush",  u"Airbrush",
@@ -90,9 +86,9 @@ IString pointText(const char* pattern, float value) {
 
 IString mediaTypeDisplayName(int32_t mediaType) {
     if (mediaType >= 0 && mediaType < static_cast<int32_t>(std::size(kMediaTypeNames)))
-        return localizedLabel(kMediaTypeNames[mediaType]);
+        return ktResourceManager::localized(kMediaTypeNames[mediaType]);
     if (mediaType == kLabelDoItYourself)
-        return localizedLabel(u"Do-It-Yourself Brush");
+        return ktResourceManager::localized(u"Do-It-Yourself Brush");
     return IString();
 }
 
@@ -103,7 +99,7 @@ const char16_t* metaParameterSlider(int32_t mediaType, int32_t slider, IString& 
     const SliderCell& cell = kSliders[mediaType][slider];
     if (!cell.key)
         return nullptr;
-    label = localizedLabel(cell.label);
+    label = ktResourceManager::localized(cell.label);
     return cell.key;
 }
 

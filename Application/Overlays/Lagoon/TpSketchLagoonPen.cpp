@@ -53,10 +53,6 @@ void prepareMenuForLagoon(int32_t index, TpMarkingMenu* menu, bool shown, bool l
         }
 }
 
-ktString::IString localized(const ktString::IString& text) {
-    return ktResourceManager::instance()->localizedString(text);
-}
-
 } // namespace
 
 void TpSketchLagoon::localPosition(const TpPenEvent& event, int32_t& x, int32_t& y) const {
@@ -221,13 +217,13 @@ void TpSketchLagoon::setHoveredHotSpot(int32_t index) {
     setHotSpotState(index, TpLagoonOverlay::kRolledOver);
     ktString::IString tip;
     if (index >= 0 && index < 7) {
-        tip = localized(savedMarkingMenu(ktString::IString(("MM" + std::to_string(index)).c_str(),
+        tip = ktResourceManager::localized(savedMarkingMenu(ktString::IString(("MM" + std::to_string(index)).c_str(),
                                                            ktString::UTF8))
                             .tooltip);
     } else if (index >= kNotification && index <= kRedo) {
         static const char16_t* const kTips[] = {u"Notification", u"Current Color", u"Current Tool",
                                                 u"Undo (Ctrl+Z)", u"Redo (Ctrl+Y)"};
-        tip = localized(kTips[index - kNotification]);
+        tip = ktResourceManager::localized(kTips[index - kNotification]);
     }
     if (viewController_) {
         if (tip.isEmpty())

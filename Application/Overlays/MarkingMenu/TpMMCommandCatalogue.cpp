@@ -22,10 +22,6 @@ CatalogueTables& tables() {
     return *t;
 }
 
-ktString::IString localised(const ktString::IString& text) {
-    return ktResourceManager::instance()->localizedString(text);
-}
-
 } // namespace
 
 void TpMMCommandCatalogue::build() {
@@ -37,7 +33,7 @@ void TpMMCommandCatalogue::build() {
         const CommandRow& row = kCommands[i];
         TpMMCommandEntry e;
         e.commandId = row.id;
-        e.label = localised(row.label);
+        e.label = ktResourceManager::localized(row.label);
         e.normalImage = row.normalImage;
         e.rolledOverImage = row.rolledOverImage;
         e.disabledImage = row.disabledImage;
@@ -47,7 +43,7 @@ void TpMMCommandCatalogue::build() {
         const BrushRow& row = kBrushes[i];
         TpMMCommandEntry e;
         e.commandId = row.id;
-        e.label = localised(row.label);
+        e.label = ktResourceManager::localized(row.label);
         e.normalImage = ktString::IString(row.stem).append(u".png");
         e.rolledOverImage = ktString::IString(row.stem).append(u"_over.png");
         t.defaultBrushes[row.id] = e;
@@ -81,7 +77,7 @@ TpMMCommand* TpMMCommandCatalogue::commandFor(int32_t commandId) {
         return nullptr;
     TpMMCommandEntry& e = it->second;
     if (!e.command) {
-        e.label = localised(e.label);
+        e.label = ktResourceManager::localized(e.label);
         e.setCommand(
             new TpMMCommand(commandId, e.label, e.normalImage, e.rolledOverImage, e.disabledImage));
     }

@@ -14,12 +14,6 @@ namespace {
 
 constexpr int kCentredText = 1;
 
-ktString::IString localized(const char16_t* text) {
-    ktResourceManager* resources = ktResourceManager::instance();
-    return resources ? resources->localizedString(ktString::IString(text))
-                     : ktString::IString(text);
-}
-
 TpPanImageItem* makeImageItem(const char* name, int width, int height, const char16_t* normal,
                               const char16_t* over, const char16_t* down,
                               const char16_t* disabled) {
@@ -34,13 +28,13 @@ TpPanImageItem* makeImageItem(const char* name, int width, int height, const cha
 ktString::IString blendModeName(int mode) {
     switch (mode) {
     case 1:
-        return localized(u"Multiply");
+        return ktResourceManager::localized(u"Multiply");
     case 2:
-        return localized(u"Add");
+        return ktResourceManager::localized(u"Add");
     case 3:
-        return localized(u"Screen");
+        return ktResourceManager::localized(u"Screen");
     default:
-        return localized(u"Normal");
+        return ktResourceManager::localized(u"Normal");
     }
 }
 
@@ -173,7 +167,7 @@ TpLayerPaneFooterLayout::TpLayerPaneFooterLayout(const ktString::CString& name, 
         TpPanImageItem* item =
             makeImageItem(b.name, 18, 18, b.images[0], b.images[1], b.images[2], b.images[0]);
         item->setMargins(gap, 0, gap, 0);
-        item->setLabel(localized(b.tip));
+        item->setLabel(ktResourceManager::localized(b.tip));
         ktRTB::connect(
             item->pressed,
             ktRTB::makeFunction<TpPanLayoutItem*, ktUI::MouseEvent&, TpLayerPaneFooterLayout>(

@@ -2,16 +2,6 @@
 
 #include "Components/Base/OS/ktResourceManager.h"
 
-namespace {
-
-ktString::IString localizedTip(const char16_t* english) {
-    ktResourceManager* resources = ktResourceManager::instance();
-    return resources ? resources->localizedString(ktString::IString(english))
-                     : ktString::IString(english);
-}
-
-} // namespace
-
 TpToolButtonTable::TpToolButtonTable() {
     addButton(0, 0x0B, 532, "palette_undo", u"Undo (Ctrl+Z)");
     addButton(1, 0x0B, 533, "palette_redo", u"Redo (Ctrl+Y)");
@@ -63,7 +53,7 @@ void TpToolButtonTable::addButton(int buttonId, int buttonFlags, int commandId,
     button->commandId = commandId;
     button->flags = buttonFlags;
     button->iconName = ktString::IString(iconName, ktString::UTF8);
-    button->tooltip = localizedTip(tooltip);
+    button->tooltip = ktResourceManager::localized(tooltip);
     byId_[buttonId] = button;
 }
 

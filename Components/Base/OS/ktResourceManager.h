@@ -45,6 +45,11 @@ public:
 
     /// The process-wide manager; the common path is one pointer test.
     static ktResourceManager* instance() { return instance_ ? instance_ : createInstance(); }
+    /// `localizedString` of the process-wide manager: the text the user
+    /// reads for a key of the "Localizable" table.
+    static ktString::IString localized(const ktString::IString& key) {
+        return instance()->localizedString(key);
+    }
 
     /// A drawing setting the manager only keeps: 0 normal images, 1
     /// double-resolution images. Panes set it for a drawing pass and restore
