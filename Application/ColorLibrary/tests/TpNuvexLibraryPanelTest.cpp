@@ -14,6 +14,7 @@
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/Memory/ktColorPixelValue.h"
 #include "Components/PaintCore/PaintOps/ImageBlender.h"
+#include "Application/Shell/Win32/TpWinBrushPresetIconManager.h"
 #include "Components/Platform/Resources/Resources.h"
 
 #include <gtest/gtest.h>
@@ -29,9 +30,12 @@ namespace {
 
 void panelPictures() {
     static bool done = false;
-    if (!done)
-        platSetProgramFileName(KT_PROGRAM_FILE);
+    if (done)
+        return;
     done = true;
+    platSetProgramFileName(KT_PROGRAM_FILE);
+    // State icons load their pictures through the published icon manager.
+    (void)TpWinBrushPresetIconManager::instance();
 }
 
 /// A portable controller over a test library; it counts refreshes.
