@@ -6,6 +6,30 @@
 
 #include "Application/Shell/TpModelessDialogManager.h"
 #include "Components/Base/Values/ktUserPreference.h"
+#include "Components/Platform/Window/Monitors.h"
+
+#include <algorithm>
+
+namespace {
+
+/// Whether a caption-high strip along the top of the rectangle lies whole
+/// on one monitor's work area: where the window manager draws the title bar
+/// outside the window's own rectangle, the window has no title bar of its
+/// own to look at.
+bool nuvexTopStripOnScreen(const RECT& rect) {
+    const LONG h = std::max(GetSystemMetrics(SM_CYCAPTION), 1);
+    const RECT strip{rect.left, rect.top, rect.right, rect.top + h};
+    HMONITOR monitor = MonitorFromRect(&strip, MONITOR_DEFAULTTONULL);
+    MONITORINFO info;
+    if (!monitor || !GetMonitorInfoW(monitor, &info))
+        return false;
+    const RECT cut{std::max(strip.left, info.rcWork.left), std::max(strip.top, info.rcWork.top),
+                   std::min(strip.right, info.rcWork.right),
+                   std::min(strip.bottom, info.rcWork.bottom)};
+    return cut.bottom - cut.top == h && cut.right - cut.left >= 2 * h;
+}
+
+} // namespace
 
 TpWin32NuvexLibraryDialog::TpWin32NuvexLibraryDialog(TpNuvexLibraryController* controller)
     : controller_(controller) {}
@@ -75,7 +99,11 @@ void TpWin32NuvexLibraryDialog::restorePosition() {
     int32_t y = 0;
     TpModelessDialogManager::instance().getNuvexLibraryPosition(x, y);
     RECT wanted{x, y, x + width, y + height};
-    if (!isTitleBarVisible(&wanted)) {
+    TITLEBARINFO title;
+    const bool ownTitleBar =
+        GetTitleBarInfo(hwnd_, &title) && title.rcTitleBar.bottom > title.rcTitleBar.top;
+    const bool visible = ownTitleBar ? isTitleBarVisible(&wanted) : nuvexTopStripOnScreen(wanted);
+    if (!visible) {
         // Near the top of the main window, on the side away from the hand.
         HWND owner = GetWindow(hwnd_, GW_OWNER);
         RECT client{};
