@@ -20,13 +20,14 @@ inline uint32_t nuvexPixel(uint8_t r, uint8_t g, uint8_t b) {
     return packColorForDisplay(ktColor(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f));
 }
 
-/// A new cleared 4-channel memory image, held.
-inline ilImageRef nuvexMemoryImage(int32_t width, int32_t height) {
+/// A new 4-channel memory image, held; cleared unless the caller writes
+/// every pixel itself.
+inline ilImageRef nuvexMemoryImage(int32_t width, int32_t height, bool clear = true) {
     auto* made = new ilDKMemoryImg(ilSize(std::max(width, 1), std::max(height, 1), 1, 4),
                                    DataType::UChar, DimensionOrder::Interleaved);
     ilImageRef held(made);
     made->validate();
-    if (void* bits = made->getBuffer())
+    if (void* bits = made->getBuffer(); bits && clear)
         std::memset(bits, 0, size_t(std::max(width, 1)) * size_t(std::max(height, 1)) * 4);
     return held;
 }

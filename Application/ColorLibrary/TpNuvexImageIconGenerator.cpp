@@ -4,6 +4,8 @@
 
 #include "Components/Base/OS/ScopedResourceScale.h"
 
+#include <algorithm>
+
 namespace {
 
 enum NuvexGeneratorSlot { kNuvexMask = 0, kNuvexFrame = 1, kNuvexRollover = 2, kNuvexPressed = 3 };
@@ -32,8 +34,11 @@ void TpNuvexImageIconGenerator::setScale(int32_t scale) {
     scale_ = scale;
     if (!byName_)
         return;
-    for (ilImageRef& image : images_)
-        image.reset();
+    for (int i = 0; i < 4; ++i) {
+        images_[i].reset();
+        planned_[i] = false;
+        plans_[i] = Plan();
+    }
 }
 
 void TpNuvexImageIconGenerator::load() {
@@ -44,24 +49,86 @@ void TpNuvexImageIconGenerator::load() {
             (void)loadResourceImage(images_[i], names_[i], static_cast<float>(scale_));
 }
 
-ilImageRef TpNuvexImageIconGenerator::tinted(ilImageRef& frame, uint32_t packed) {
+ilImageRef TpNuvexImageIconGenerator::tinted(int32_t slot, uint32_t packed) {
     load();
-    return tint(frame.get(), images_[kNuvexMask].get(), packed);
+    // The frame and mask stay the same for every swatch: what does not
+    // depend on the colour is worked out once.
+    if (!planned_[slot]) {
+        planned_[slot] = true;
+        if (!makePlan(images_[slot].get(), images_[kNuvexMask].get(), plans_[slot]))
+            plans_[slot] = Plan();
+    }
+    const Plan& plan = plans_[slot];
+    if (plan.frame.empty())
+        return ilImageRef();
+    ilImageRef made = nuvexMemoryImage(plan.width, plan.height, false);
+    uint32_t* out = nuvexPixels(made.get());
+    if (!out)
+        return ilImageRef();
+    tintWithPlan(plan, packed, out);
+    return made;
 }
 
 ilImageRef TpNuvexImageIconGenerator::normalImage(uint32_t packed) {
-    load();
-    return tinted(images_[kNuvexFrame], packed);
+    return tinted(kNuvexFrame, packed);
 }
 
 ilImageRef TpNuvexImageIconGenerator::rolloverImage(uint32_t packed) {
-    load();
-    return tinted(images_[kNuvexRollover], packed);
+    return tinted(kNuvexRollover, packed);
 }
 
 ilImageRef TpNuvexImageIconGenerator::pressedImage(uint32_t packed) {
-    load();
-    return tinted(images_[kNuvexPressed], packed);
+    return tinted(kNuvexPressed, packed);
+}
+
+bool TpNuvexImageIconGenerator::makePlan(ilImage* frame, ilImage* mask, Plan& plan) {
+    std::vector<uint32_t> maskPixels;
+    if (!mask || !nuvexReadPixels(frame, plan.frame) || !nuvexReadPixels(mask, maskPixels))
+        return false;
+    plan.width = frame->getWidth();
+    plan.height = frame->getHeight();
+    const int32_t mw = mask->getWidth();
+    const int32_t mh = mask->getHeight();
+    const size_t n = plan.frame.size();
+    plan.alpha.assign(n, 0);
+    plan.share.assign(n, 0.0f);
+    for (int32_t y = 0; y < plan.height; ++y) {
+        // A mask of another size: its rows from the same top edge, nothing
+        // beyond its edges.
+        const int32_t my = mh - (plan.height - y);
+        for (int32_t x = 0; x < plan.width; ++x) {
+            const size_t i = size_t(y) * size_t(plan.width) + size_t(x);
+            const uint32_t m =
+                (my >= 0 && my < mh && x < mw) ? maskPixels[size_t(my) * size_t(mw) + x] >> 24 : 0;
+            const float a = float(plan.frame[i] >> 24);
+            const float cover = m ? float(m) * (1.0f - a / 255.0f) : 0.0f;
+            const float sum = a + cover;
+            plan.alpha[i] = uint8_t(sum >= 255.0f ? 255.0f : sum);
+            plan.share[i] = cover / 255.0f;
+        }
+    }
+    return true;
+}
+
+void TpNuvexImageIconGenerator::tintWithPlan(const Plan& plan, uint32_t packed, uint32_t* out) {
+    const float c0 = float((packed >> 16) & 255);
+    const float c1 = float((packed >> 8) & 255);
+    const float c2 = float(packed & 255);
+    const size_t n = plan.frame.size();
+    const uint32_t* frame = plan.frame.data();
+    const uint8_t* alpha = plan.alpha.data();
+    const float* share = plan.share.data();
+    // Written so that the compiler can run it over several pixels at once:
+    // every value is at least 0, so the signed conversion truncates as the
+    // formula does.
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t f = frame[i];
+        const float k = share[i];
+        const int32_t r = int32_t(std::min(float((f >> 16) & 255) + k * c0, 255.0f));
+        const int32_t g = int32_t(std::min(float((f >> 8) & 255) + k * c1, 255.0f));
+        const int32_t b = int32_t(std::min(float(f & 255) + k * c2, 255.0f));
+        out[i] = uint32_t(alpha[i]) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+    }
 }
 
 void TpNuvexImageIconGenerator::tintRow(const uint32_t* frame, const uint32_t* mask, uint32_t* out,

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class ilImage;
 
@@ -50,12 +51,30 @@ public:
     static void tintRow(const uint32_t* frame, const uint32_t* mask, uint32_t* out, size_t n,
                         uint32_t packed);
 
+    /// A frame and mask made ready for any number of colours: the frame's
+    /// words, each pixel's new alpha and the share k of the colour it takes
+    /// (0 outside the mask, which leaves the pixel as it was).
+    struct Plan {
+        int32_t width = 0;
+        int32_t height = 0;
+        std::vector<uint32_t> frame;
+        std::vector<uint8_t> alpha;
+        std::vector<float> share;
+    };
+    /// False when either picture is missing or unreadable.
+    static bool makePlan(ilImage* frame, ilImage* mask, Plan& plan);
+    /// The plan's frame tinted with the colour into n = width x height words.
+    static void tintWithPlan(const Plan& plan, uint32_t packed, uint32_t* out);
+
 private:
     void load();
-    ilImageRef tinted(ilImageRef& frame, uint32_t packed);
+    ilImageRef tinted(int32_t slot, uint32_t packed);
 
     ktString::IString names_[4];
     ilImageRef images_[4];
+    /// Plans of the three frames over the mask, made on first use.
+    Plan plans_[4];
+    bool planned_[4] = {false, false, false, false};
     bool byName_ = true;
     int32_t scale_ = 1;
 };

@@ -245,6 +245,16 @@ TEST(NuvexImageIconGenerator, TintFillsTheMaskBehindTheFrame) {
     EXPECT_EQ(px[2], colour) << "the top row meets the mask";
     EXPECT_EQ(px[3], 0u);
     EXPECT_EQ(TpNuvexImageIconGenerator::tint(frame.get(), nullptr, colour).get(), nullptr);
+    // The generator's prepared frames give the same pixels as the formula.
+    ilImageRef ring = panelPixels({0x80102030u, 0x00000000u, 0x40202020u, 0xFF405060u}, 2, 2);
+    ilImageRef inside = panelPixels({0x00FFFFFFu, 0x80FFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}, 2, 2);
+    TpNuvexImageIconGenerator generator(inside.get(), ring.get(), ring.get(), nullptr, 1);
+    ilImageRef made = generator.normalImage(colour);
+    ilImageRef direct = TpNuvexImageIconGenerator::tint(ring.get(), inside.get(), colour);
+    ASSERT_NE(made.get(), nullptr);
+    EXPECT_EQ(std::vector<uint32_t>(panelWords(made.get()), panelWords(made.get()) + 4),
+              std::vector<uint32_t>(panelWords(direct.get()), panelWords(direct.get()) + 4));
+    EXPECT_EQ(generator.pressedImage(colour).get(), nullptr) << "no pressed frame given";
 }
 
 TEST_F(NuvexPanelTest, BarSegmentsShareTheWidthAndSegmentAtFindsThem) {
