@@ -61,6 +61,12 @@ public:
     /// "Illustration" in mode 1, "Design" in mode 2, else none.
     NuvexColorGroupNode* currentCategory() const;
     int32_t categoryMode() const { return categoryMode_; }
+    /// Shows the colour set of the mode (1 "Illustration", 2 "Design");
+    /// other values are ignored.
+    void setCategoryMode(int32_t mode) {
+        if (mode == 1 || mode == 2)
+            categoryMode_ = mode;
+    }
     NuvexColorGroupNode* findGroup(const ktString::IString& name) const;
     NuvexColorEntry* findEntryByName(const ktString::IString& presetName) const;
     /// The current category's entries and children first; with searchAll

@@ -76,6 +76,19 @@ void TpNuvexLibraryController::applyColor(const NuvexColorEntry& entry) {
         hooks.setCurrentTool(tool);
 }
 
+bool TpNuvexLibraryController::reapplyCurrentColor() {
+    NuvexColorEntry* entry = library_.currentEntry();
+    if (!entry)
+        return false;
+    const TpNuvexLibraryHooks& hooks = nuvexLibraryHooks();
+    ktColor brush;
+    if (hooks.brushColor && hooks.brushColor(brush) &&
+        brush.toRGBA32() == entry->color().toRGBA32())
+        return false;
+    applyColor(*entry);
+    return true;
+}
+
 void TpNuvexLibraryController::pickColor(int32_t item, int32_t tablet) {
     NuvexColorEntry* current = library_.currentEntry();
     if (!current || current->index() != item) {

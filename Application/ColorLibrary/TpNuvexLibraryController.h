@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Application/PaneViews/BrushLibrary/TpToolTipController.h"
 #include "Components/Base/Values/ktPreferenceResetEventHandler.h"
 
 #include <cstdint>
@@ -20,7 +21,7 @@ class NuvexColorLibrary;
 ///
 /// The process-wide controller is `getNuvexLibraryController`.
 /// Threads: the UI thread.
-class TpNuvexLibraryController : public ktPreferenceResetEventHandler {
+class TpNuvexLibraryController : public TpToolTipController, public ktPreferenceResetEventHandler {
 public:
     /// Registers the collapse preferences and the reset handler and restores
     /// the remembered pick ("InitialNuvexID", "InitialNuvexGroupID").
@@ -29,6 +30,9 @@ public:
     TpNuvexLibraryController(const TpNuvexLibraryController&) = delete;
     TpNuvexLibraryController& operator=(const TpNuvexLibraryController&) = delete;
 
+    /// The panel's tool tips (the window side shows them).
+    void addToolTip(int, int, int, int, const ktString::IString&) override {}
+    void clearToolTips() override {}
     virtual void closeWindow() {}
     /// Sets the "Nuvex Library Visible" preference; the window side also
     /// shows or hides the panel.
@@ -69,6 +73,13 @@ public:
 
     bool standardCollapsed() const { return *standardCollapsed_; }
     bool customCollapsed() const { return *customCollapsed_; }
+    void setStandardCollapsed(bool collapsed) { *standardCollapsed_ = collapsed; }
+    void setCustomCollapsed(bool collapsed) { *customCollapsed_ = collapsed; }
+    /// Applies the library's current colour again after the panel was
+    /// rebuilt, as a pick does, but only when the brush does not have that
+    /// colour already: folding a group or turning the wheel records no
+    /// colour change. False when nothing was applied.
+    bool reapplyCurrentColor();
 
     /// With the custom-colours bit (2): empties the custom colours, forgets a
     /// current custom colour and resets the collapse preferences.

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class ktColor;
+
 /// The calls of the marker-colour library into subsystems built above it or
 /// beside it: the tool manager, the brush presets and the resource texts.
 /// The program fills the entries at start-up; an empty entry takes the case
@@ -17,6 +19,8 @@ struct TpNuvexLibraryHooks {
     bool (*isFloodFillBrush)() = nullptr;
     /// Whether the current brush preset is the fill-all pseudo-brush.
     bool (*isFloodFillAllBrush)() = nullptr;
+    /// The brush's colour now; false when there is no brush to ask.
+    bool (*brushColor)(ktColor& color) = nullptr;
     /// The text of a DATA resource of the program; empty when missing.
     ktString::IString (*loadResourceText)(const ktString::IString& name) = nullptr;
 };

@@ -68,6 +68,8 @@ constexpr int32_t kShowLagoonHotspots = 33053;
 /// Shows or hides the colour editor window (recorded as "DisplayEditors").
 constexpr int32_t kColorEditor = 33054;
 constexpr int32_t kBrushProperties = 33055;
+/// Shows or hides the marker-colour library (recorded as "DisplayEditors").
+constexpr int32_t kNuvexLibrary = 33056;
 
 // Recording (shown only with "KLV_ACTION" set).
 constexpr int32_t kRecord = 33060;

@@ -334,6 +334,10 @@ void TpWin32SketchWindow::onInitMenu(HMENU menu) {
            actionsHooks.hasEditor && actionsHooks.hasEditor(TpEditorWindow::ColorEditor));
     check(menu, ids::kColorEditor,
           actionsHooks.isEditorShown && actionsHooks.isEditorShown(TpEditorWindow::ColorEditor));
+    enable(menu, ids::kNuvexLibrary,
+           actionsHooks.hasEditor && actionsHooks.hasEditor(TpEditorWindow::MarkerLibrary));
+    check(menu, ids::kNuvexLibrary,
+          actionsHooks.isEditorShown && actionsHooks.isEditorShown(TpEditorWindow::MarkerLibrary));
     enable(menu, ids::kShowLagoonHotspots,
            hooks.setLagoonHotSpotsShown != nullptr && hooks.lagoonHotSpotsShown != nullptr);
     enable(menu, ids::kPageSetup, hooks.pageSetup != nullptr);
@@ -585,6 +589,9 @@ void TpWin32SketchWindow::onCommand(int32_t id, int32_t) {
     case ids::kColorEditor:
         // Through the action, so that a recording shows and hides it too.
         ktActionManager::instance().perform(new TpDisplayEditorsAction(4), true);
+        break;
+    case ids::kNuvexLibrary:
+        ktActionManager::instance().perform(new TpDisplayEditorsAction(5), true);
         break;
     // Recording.
     case ids::kRecord:

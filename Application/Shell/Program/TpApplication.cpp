@@ -2,6 +2,7 @@
 #include "Application/Online/TpNotificationPaneController.h"
 #include "Application/Shell/Program/TpBrushPaletteSetup.h"
 #include "Application/Shell/Program/TpProgramHooks.h"
+#include "Application/Shell/Program/TpNuvexLibrarySetup.h"
 
 #include "Application/Dialogs/TpPaintCoreInfoController.h"
 #include "Application/Dialogs/TpPenPressureController.h"
@@ -301,6 +302,7 @@ void TpApplication::shutdown() {
         deletePenPressureDialog();
         deleteSteadyStrokeDialog();
         closeBrushPalette();
+        closeNuvexLibrary();
         releaseToolkitHost();
         // The touch screen's device filters the canvas window's messages:
         // it goes before the window.

@@ -9,6 +9,7 @@
 #include "Application/Shell/Program/TpLagoonSetup.h"
 #include "Application/Shell/Program/TpMarkingMenuSetup.h"
 #include "Application/Shell/Program/TpPadsSetup.h"
+#include "Application/Shell/Program/TpNuvexLibrarySetup.h"
 
 #include "Application/Actions/TpActionHooks.h"
 #include "Application/Actions/TpFileActions.h"
@@ -741,6 +742,7 @@ void installProgramHooks() {
     installColorEditor();
     installBrushEditor();
     installBrushPalette();
+    installNuvexLibrary();
     installScrollPickFillHooks();
     markingMenuHooks().showNotificationPane = [] { (void)getNotificationPane()->show(); };
     paintHostHooks().ensureToolManager = [] { (void)TpSketchToolManager::instance(); };

@@ -104,6 +104,8 @@ std::string resolveFamily(const std::u16string& face) {
     std::string lower = asciiLower(name);
     if (lower.empty() || lower == "arial" || lower == "ms shell dlg" || lower == "ms shell dlg 2")
         name = "Liberation Sans";
+    else if (lower == "impact")
+        name = "DejaVu Sans Condensed";
     std::string spelled;
     return familyExists(name, &spelled) ? spelled : std::string();
 }
@@ -675,6 +677,9 @@ std::string exactFontFamily(const std::u16string& name) {
         return {};
     if (asciiLower(utf8) == "arial")
         utf8 = "Liberation Sans";
+    // A bold condensed display face stands in for "Impact".
+    if (asciiLower(utf8) == "impact")
+        utf8 = "DejaVu Sans Condensed";
     std::string spelled;
     return familyExists(utf8, &spelled) ? spelled : std::string();
 }

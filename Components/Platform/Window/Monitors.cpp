@@ -4,8 +4,10 @@
 #include "Components/Platform/Input/TouchPointersPrivate.h"
 #include "Components/Platform/Window/WindowBackendPrivate.h"
 #include "Components/Platform/Window/WindowPrivate.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 
 using namespace PlatWin;
@@ -339,6 +341,16 @@ COLORREF GetSysColor(int index) {
     return kColors[index];
 }
 
+namespace {
+// X11 has no setting for the lines of a wheel notch: the usual 3, unless a
+// test sets another count.
+std::atomic<UINT> gWheelScrollLines{3};
+} // namespace
+
+void platSetWheelScrollLines(UINT lines) {
+    gWheelScrollLines = lines;
+}
+
 BOOL SystemParametersInfoW(UINT action, UINT, void* out, UINT) {
     if (!out)
         return FALSE;
@@ -363,7 +375,7 @@ BOOL SystemParametersInfoW(UINT action, UINT, void* out, UINT) {
         *static_cast<UINT*>(out) = 4;
         return TRUE;
     case SPI_GETWHEELSCROLLLINES:
-        *static_cast<UINT*>(out) = 3;
+        *static_cast<UINT*>(out) = gWheelScrollLines.load();
         return TRUE;
     default:
         return FALSE;

@@ -29,6 +29,9 @@ void platInjectMouseMove(int x, int y);
 void platInjectMouseButton(int button, bool down, int x, int y);
 /// A wheel turn in WHEEL_DELTA units (positive: away from the user).
 void platInjectMouseWheel(int delta, int x, int y, bool horizontal = false);
+/// What SystemParametersInfoW answers for SPI_GETWHEELSCROLLLINES (3, as X11
+/// has no such setting, until set here).
+void platSetWheelScrollLines(UINT lines);
 /// A key by its virtual key. A press of a key already down is an
 /// auto-repeat. The character of a key-down is that of a US keyboard with
 /// the current Shift and Caps Lock state, unless `text` (UTF-16) gives it.

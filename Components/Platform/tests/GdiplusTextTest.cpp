@@ -54,6 +54,12 @@ Ink inkOf(SectionCanvas& c) {
     return ink;
 }
 
+TEST_F(GdiplusText, ImpactIsACondensedFaceOfThePackages) {
+    FontFamily impact(u"Impact");
+    ASSERT_TRUE(impact.IsAvailable());
+    EXPECT_EQ(familyName(impact), u"DejaVu Sans Condensed");
+}
+
 TEST_F(GdiplusText, ArialIsLiberationSansWithItsDesignMetrics) {
     for (const char16_t* name : {u"Arial", u"arial"}) {
         FontFamily arial(name);
