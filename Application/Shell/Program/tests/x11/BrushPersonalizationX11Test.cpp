@@ -5,6 +5,8 @@
 #include "Application/Editors/Win32/TpWin32BrushPersonalizationDialog.h"
 #include "Application/Editors/Win32/TpWin32TransparentBackgroundImage.h"
 #include "Application/Editors/Win32/TpWinBrushEditorController.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushLibraryHooks.h"
+#include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 #include "Application/Shell/TpBrushPresetIconManager.h"
 #include "Application/Shell/Win32/TpWinBrushPresetIconManager.h"
@@ -12,6 +14,7 @@
 #include "Components/Platform/Dialogs/Controls.h"
 #include "Components/Platform/Dialogs/DialogTestHooks.h"
 #include "Components/Platform/Dialogs/Dialogs.h"
+#include "Components/Platform/Dialogs/FileDialogs.h"
 #include "Components/Platform/Imaging/Gdiplus.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/Monitors.h"
@@ -21,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -200,6 +204,37 @@ TEST(BrushPersonalizationX11Session, EditChoosesAnIconThatTheEditorShows) {
         EXPECT_TRUE(programX11::settleProgramUntil(
             [&] { return iconMatch(iconItem, newFile) > 0.9; }))
             << "the editor does not show the new icon (" << iconMatch(iconItem, newFile) << ")";
+
+        // Export... (shown for a do-it-yourself brush) clicked with the mouse
+        // writes an archive that the brush set import of the library reads
+        // back as one more brush.
+        TpBrushPresetLibrary& library = TpBrushPresetLibrary::instance();
+        ASSERT_TRUE(library.insertGroup(u"Mine", library.groupCount() - 1, false));
+        const int32_t mine = library.groupCount() - 1;
+        int32_t diy = -1;
+        ASSERT_TRUE(library.addDiyPreset(mine, 2, diy));
+        ASSERT_TRUE(brushLibraryHooks().selectBrushPreset);
+        brushLibraryHooks().selectBrushPreset(diy);
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return IsWindowVisible(GetDlgItem(editor, 1171)); }))
+            << "the do-it-yourself brush shows no Export";
+        const std::string archive = program.folder() + "/Exported Brush";
+        ASSERT_TRUE(platSetFileDialogRulesText("savefile * \"" + archive + "\"\n"));
+        programX11::clickItemCentre(GetDlgItem(editor, 1171));
+        EXPECT_TRUE(programX11::settleProgramUntil(
+            [&] { return std::filesystem::exists(archive + ".zip"); }, 10.0))
+            << "Export wrote no archive";
+        platSetFileDialogRulesText("");
+        int32_t brushes = 0;
+        for (int32_t i = 0; i < library.groupCount(); ++i)
+            brushes += library.presetCount(i);
+        const int32_t set = library.groupCount() - 1;
+        EXPECT_TRUE(library.importIntoGroup(IString((archive + ".zip").c_str(), ktString::UTF8),
+                                            set));
+        int32_t brushesAfter = 0;
+        for (int32_t i = 0; i < library.groupCount(); ++i)
+            brushesAfter += library.presetCount(i);
+        EXPECT_EQ(brushesAfter, brushes + 1) << "the archive did not read back as a brush";
         programX11::keepSnapshotOnFailure(editor, program.folder(), "editor.png");
     }
     program.stop();
