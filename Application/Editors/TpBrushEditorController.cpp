@@ -1,10 +1,15 @@
 #include "Application/Editors/TpBrushEditorController.h"
 
+#include <memory>
+
 #include "Application/BrushTool/Model/BrushCurves.h"
 #include "Application/BrushTool/Model/BrushLabels.h"
 #include "Application/Editors/TpBrushEditorPort.h"
+#include "Application/Editors/TpBrushPersonalizationController.h"
 #include "Application/Editors/TpTextureIconMaker.h"
 #include "Application/Presets/TpBrushPresetLibrary.h"
+#include "Application/Shell/TpBrushPresetIconManager.h"
+#include "Application/Document/TpSketchWindowController.h"
 
 using ktString::IString;
 
@@ -559,4 +564,42 @@ bool TpBrushEditorController::exportBrushFile(const IString& path) {
         return false;
     return TpBrushPresetLibrary::exportBrushTo(port_->displayName(currentBrushId_), edited_,
                                                defaults_, path, &askEditorPortToReplace, port_);
+}
+
+IString TpBrushEditorController::keepAllowedNameCharacters(const IString& text) {
+    IString kept;
+    for (uint32_t i = 0; i < text.length(); ++i) {
+        const char16_t c = text.asWChar()[i];
+        if (c >= 0x20 && c != 0x7F)
+            kept.append(c);
+    }
+    return kept;
+}
+
+void TpBrushEditorController::personalize() {
+    std::unique_ptr<TpBrushPersonalizationController> dialog(
+        createBrushPersonalizationController());
+    if (!dialog)
+        return;
+    dialog->name = port_->displayName(currentBrushId_);
+    dialog->iconName = edited_.personalizedIcon;
+    TpBrushPresetIconManager::iconNameForParameters(edited_, dialog->defaultIconName);
+    dialog->textureName = edited_.customBrushName;
+    dialog->useTextureAsIcon = edited_.useTextureIcon && !edited_.customBrushName.isEmpty();
+    if (!dialog->run(TpSketchWindowController::current()))
+        return;
+    const IString name = keepAllowedNameCharacters(dialog->name);
+    const bool useTexture = dialog->useTextureAsIcon && !edited_.customBrushName.isEmpty();
+    const bool nameChanged = !name.isEmpty() && name != edited_.personalizedName;
+    if (!nameChanged && dialog->iconName == edited_.personalizedIcon &&
+        useTexture == edited_.useTextureIcon)
+        return;
+    if (!name.isEmpty())
+        edited_.personalizedName = name;
+    edited_.personalizedIcon = dialog->iconName;
+    edited_.useTextureIcon = useTexture;
+    applyToCurrentBrush();
+    reloadControls(false);
+    port_->updateBrushPalette(true);
+    port_->showBrushPane(true, true);
 }

@@ -177,6 +177,12 @@ public:
     /// `exportBrush`, through the sandbox folder when the platform confines
     /// the program.
     bool exportBrushFile(const ktString::IString& path);
+    /// "Edit...": asks the brush's name and icon in the personalisation
+    /// dialog and applies what changed.
+    void personalize();
+    /// The name without the characters a brush name may not hold (control
+    /// characters).
+    static ktString::IString keepAllowedNameCharacters(const ktString::IString& text);
 
     int32_t currentBrushId() const { return currentBrushId_; }
     const TpBrushParameters& editedParameters() const { return edited_; }

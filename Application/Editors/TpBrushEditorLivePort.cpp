@@ -5,6 +5,7 @@
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Presets/TpBrushPreset.h"
 #include "Application/Presets/TpBrushPresetLibrary.h"
+#include "Application/Shell/TpBrushPresetIconManager.h"
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Components/Base/OS/ktMessageBox.h"
 #include "Components/Base/OS/ktResourceManager.h"
@@ -59,16 +60,22 @@ void TpBrushEditorLivePort::suspendCurrentTool() {
         TpSketchToolManager::instance().suspendCurrentTool();
 }
 
-IString TpBrushEditorLivePort::iconFile(const IString&) {
-    return IString();
+IString TpBrushEditorLivePort::iconFile(const IString& iconName) {
+    IString file;
+    TpBrushPresetIconManager::iconFileName(iconName, file);
+    return file;
 }
 
-IString TpBrushEditorLivePort::defaultIconFile(const TpBrushParameters&) {
-    return IString();
+IString TpBrushEditorLivePort::defaultIconFile(const TpBrushParameters& parameters) {
+    IString normal, hover, pressed;
+    TpBrushPresetIconManager::iconStateFileNamesForParameters(parameters, normal, hover, pressed);
+    return normal;
 }
 
-IString TpBrushEditorLivePort::textureIconFile(const IString&) {
-    return IString();
+IString TpBrushEditorLivePort::textureIconFile(const IString& textureName) {
+    IString normal, hover, pressed;
+    TpBrushPresetIconManager::iconStateFileNamesForPath(textureName, normal, hover, pressed);
+    return normal;
 }
 
 void TpBrushEditorLivePort::makeShapeIcons(const IString&) {}

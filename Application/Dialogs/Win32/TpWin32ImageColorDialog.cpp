@@ -72,7 +72,10 @@ void TpWin32ImageColorDialog::setRange(int32_t index, int32_t min, int32_t max) 
     const int32_t id = kSliders[index];
     const bool balance = index >= TpImageColorController::kCyanRed;
     page_.setSliderRange(id, sliderPositionFor(index, min), max);
-    page_.setSliderTicks(id, balance ? 11 : 5);
+    // The ranges run through zero: the ticks are counted from the real
+    // minimum so that they fall at the quarters (tenths) of the range and
+    // one marks the middle, instead of bunching in the positive half.
+    page_.setSliderTicksFromMin(id, balance ? 11 : 5);
 }
 
 void TpWin32ImageColorDialog::showValue(int32_t index, int32_t value) {

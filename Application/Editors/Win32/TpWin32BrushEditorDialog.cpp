@@ -2,6 +2,7 @@
 
 #include "Application/Editors/TpBrushEditorController.h"
 #include "Application/Editors/Win32/TpWin32BrushPreview.h"
+#include "Application/Editors/Win32/TpWin32TransparentBackgroundImage.h"
 #include "Application/Shell/TpModelessDialogManager.h"
 #include "Components/Base/OS/Win32/ktWinFileDialog.h"
 #include "Components/Base/OS/ktMessageBox.h"
@@ -29,6 +30,8 @@ constexpr int32_t kColorlessImage = 1042;
 
 // The main window's items.
 constexpr int32_t kPreviewItem = 1073;
+constexpr int32_t kBrushIconItem = 1172;
+constexpr int32_t kEditButton = 1002;
 constexpr int32_t kNameLabel = 1001;
 constexpr int32_t kPagePlaceholder = 1003;
 constexpr int32_t kResetButton = 1170;
@@ -562,6 +565,10 @@ INT_PTR TpWin32BrushEditorDialog::onCommand(int32_t code, int32_t id) {
         else
             exportBrush();
         return 1;
+    case kEditButton:
+        if (code == BN_CLICKED)
+            controller_->personalize();
+        return 1;
     case kColorlessBox:
         if (TpWin32Dialog* meta = page(ParameterPage))
             controller_->setColorlessBlender(meta->isChecked(kColorlessBox));
@@ -652,6 +659,8 @@ INT_PTR TpWin32BrushEditorDialog::onInitDialog() {
     preview_ = std::make_unique<TpWin32BrushPreview>();
     preview_->attachToDialogItem(hwnd_, kPreviewItem);
     preview_->render();
+    brushIcon_ = std::make_unique<TpWin32MediaTypeImage>();
+    brushIcon_->attachToDialogItem(hwnd_, kBrushIconItem);
     for (int32_t i = 0; i < kPageCount; ++i) {
         pages_[i] = std::make_unique<TpWin32Dialog>();
         TpWin32Dialog* parent = (i == ParameterPage || i == CustomPage) ? this : page(CustomPage);
@@ -659,6 +668,11 @@ INT_PTR TpWin32BrushEditorDialog::onInitDialog() {
             pages_[i].reset();
         else
             ShowWindow(pages_[i]->getHwnd(), SW_HIDE);
+    }
+    if (TpWin32Dialog* meta = page(ParameterPage)) {
+        colorlessBlenderImage_ = std::make_unique<TpWin32TransparentBackgroundImage>();
+        colorlessBlenderImage_->attachToDialogItem(meta->getHwnd(), kColorlessImage);
+        (void)colorlessBlenderImage_->setImage(ktString::IString(kColorlessBlenderPicture));
     }
     if (TpWin32Dialog* texture = page(TexturePage)) {
         shapeThumbnail_ = std::make_unique<TpWin32BrushPreview>();
@@ -685,7 +699,8 @@ void TpWin32BrushEditorDialog::onMove(int32_t, int32_t) {
 }
 
 INT_PTR TpWin32BrushEditorDialog::onDrawItem(DRAWITEMSTRUCT*) {
-    // The icon items show nothing of their own until an image is bound.
+    // The picture items paint themselves once bound; nothing else is
+    // owner-drawn here.
     return TRUE;
 }
 

@@ -6,6 +6,8 @@
 
 class TpBrushEditorController;
 class TpWin32BrushPreview;
+class TpWin32MediaTypeImage;
+class TpWin32TransparentBackgroundImage;
 
 /// The floating "Brush Properties" window (template 2013): a live preview
 /// stroke, the brush's name, and under it either the meta-parameter page
@@ -72,6 +74,14 @@ public:
 
     TpWin32Dialog* page(Page which) const { return pages_[which].get(); }
     TpWin32Dialog* currentPage() const { return currentPage_; }
+    /// The brush icon beside the name (item 1172), once the window exists.
+    TpWin32MediaTypeImage* brushIcon() const { return brushIcon_.get(); }
+    /// The colourless-blender picture of the meta-parameter page (1042).
+    TpWin32TransparentBackgroundImage* colorlessBlenderImage() const {
+        return colorlessBlenderImage_.get();
+    }
+    /// The picture shown beside "Colorless Blender mode".
+    static constexpr char16_t kColorlessBlenderPicture[] = u"palette_colorless_blender.png";
 
     // What the controller's view operations do.
     void renderPreview();
@@ -117,6 +127,8 @@ private:
     TpWin32Dialog* currentPage_ = nullptr;
     std::unique_ptr<TpWin32BrushPreview> preview_;
     std::unique_ptr<TpWin32BrushPreview> shapeThumbnail_;
+    std::unique_ptr<TpWin32MediaTypeImage> brushIcon_;
+    std::unique_ptr<TpWin32TransparentBackgroundImage> colorlessBlenderImage_;
     int32_t lastParameterCount_ = 3;
     bool lastColorlessShown_ = true;
     float parameterStep_[3] = {1.0f, 1.0f, 1.0f};

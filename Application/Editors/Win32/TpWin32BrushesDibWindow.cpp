@@ -5,12 +5,18 @@
 #include "Application/Editors/Win32/TpWinBrushPaletteController.h"
 #include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/Overlays/Lagoon/TpStateIcons.h"
+#include "Application/Shell/Win32/TpWinBrushPresetIconManager.h"
+#include "Components/Base/OS/Win32/ktGdiplusImages.h"
 #include "Components/Base/OS/Win32/ktDrawDib.h"
 #include "Components/Base/OS/ktMessageBox.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
+#include "Components/Platform/GDI/Gdi.h"
+#include "Components/Platform/Imaging/Gdiplus.h"
 #include "Components/Platform/Window/Cursors.h"
 
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -19,6 +25,19 @@ constexpr char16_t kBrushesWindowClass[] = u"TpBrushesDibWindow";
 /// Pointer points are rounded to whole points.
 int32_t palettePoint(float value) {
     return static_cast<int32_t>(value + 0.5f);
+}
+
+/// A cursor of the picture, hot in its middle; null when it cannot be made.
+HCURSOR cursorOfPicture(Gdiplus::Bitmap* picture) {
+    HBITMAP colour = picture ? gdiplusBitmapToHBITMAP(picture) : nullptr;
+    if (!colour)
+        return nullptr;
+    ICONINFO info;
+    info.fIcon = TRUE;
+    info.hbmColor = colour;
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(colour);
+    return icon;
 }
 
 } // namespace
@@ -30,8 +49,47 @@ TpWin32BrushesDibWindow::TpWin32BrushesDibWindow(TpWin32BrushPaletteDialog* dial
 }
 
 TpWin32BrushesDibWindow::~TpWin32BrushesDibWindow() {
+    destroyDragCursors();
     // The picture lets go of the pixels before the section goes.
     image_.reset();
+}
+
+void TpWin32BrushesDibWindow::destroyDragCursors() {
+    if (moveCursor_)
+        DestroyIcon(moveCursor_);
+    if (copyCursor_)
+        DestroyIcon(copyCursor_);
+    moveCursor_ = copyCursor_ = nullptr;
+}
+
+void TpWin32BrushesDibWindow::makeDragCursors() {
+    destroyDragCursors();
+    TpStateIcons* icon = image_->iconById(controller_->currentBrushId());
+    ilImage* brush = icon ? icon->image(0) : nullptr;
+    if (!brush)
+        return;
+    std::unique_ptr<Gdiplus::Bitmap> picture(ilImageToGdiplusBitmap(brush, false));
+    if (!picture)
+        return;
+    moveCursor_ = cursorOfPicture(picture.get());
+    // The copy cursor: the brush, a little smaller, on the copy plate whose
+    // plus sign stays in sight at the top right.
+    std::unique_ptr<Gdiplus::Bitmap> plate(
+        TpWinBrushPresetIconManager::instance()->loadIconPicture(u"palette_CopyBrush.png"));
+    if (!plate)
+        return;
+    const INT w = INT(plate->GetWidth()), h = INT(plate->GetHeight());
+    {
+        Gdiplus::Graphics graphics(plate.get());
+        graphics.DrawImage(picture.get(), 0, h / 4, w * 3 / 4, h * 3 / 4);
+    }
+    copyCursor_ = cursorOfPicture(plate.get());
+}
+
+HCURSOR TpWin32BrushesDibWindow::dragCursor() const {
+    if (!dragging_)
+        return nullptr;
+    return copying_ ? copyCursor_ : moveCursor_;
 }
 
 TpWin32BrushesDibWindow* TpWin32BrushesDibWindow::create(TpWin32BrushPaletteDialog* dialog,
@@ -152,6 +210,7 @@ void TpWin32BrushesDibWindow::onPenDown(const TpPenEvent& event) {
     // between icons leaves the current brush alone.
     if (image_->isItemId(id))
         controller_->setCurrentBrush(id, set, true);
+    makeDragCursors();
     pressed_ = true;
     pressX_ = x;
     pressY_ = y;
@@ -170,6 +229,8 @@ void TpWin32BrushesDibWindow::onPenDrag(const TpPenEvent& event) {
         std::abs(x - pressX_) + std::abs(y - pressY_) >= kDragDistance) {
         dragging_ = true;
         copying_ = (event.modifiers & TpPenEvent::ShiftModifier) != 0;
+        if (HCURSOR cursor = dragCursor())
+            SetCursor(cursor);
     }
 }
 
@@ -178,6 +239,8 @@ void TpWin32BrushesDibWindow::onPenUp(const TpPenEvent& event) {
     if (!pressed_)
         return;
     pressed_ = false;
+    if (dragging_)
+        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
     const int32_t x = palettePoint(event.x);
     const int32_t y = palettePoint(event.y);
     const int32_t id = image_->hitTest(x, y);
@@ -222,6 +285,8 @@ void TpWin32BrushesDibWindow::onDoubleClick(const TpPenEvent& event) {
 }
 
 bool TpWin32BrushesDibWindow::onSetCursor() {
-    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    // A drag keeps its cursor until the release.
+    HCURSOR cursor = dragCursor();
+    SetCursor(cursor ? cursor : LoadCursorW(nullptr, IDC_ARROW));
     return true;
 }

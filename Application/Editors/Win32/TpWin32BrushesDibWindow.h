@@ -44,6 +44,9 @@ public:
 
     TpBrushPaletteImage* image() const { return image_.get(); }
     bool isDragging() const { return dragging_; }
+    /// The cursor of a drag under way: the copy cursor while Shift made it
+    /// a copy, else the move cursor; null without a drag or a cursor.
+    HCURSOR dragCursor() const;
 
     /// Makes the window in the dialog at (x, y).
     static TpWin32BrushesDibWindow* create(TpWin32BrushPaletteDialog* dialog,
@@ -52,12 +55,18 @@ public:
 
 private:
     void pressCurrentBrush();
+    /// The move cursor from the current brush's icon and the copy cursor
+    /// from the copy plate with the icon on it (none without an icon).
+    void makeDragCursors();
+    void destroyDragCursors();
 
     TpWin32BrushPaletteDialog* dialog_;
     std::unique_ptr<TpBrushPaletteImage> image_;
     TpWinBrushPaletteController* controller_;
     bool dragging_ = false;
     bool copying_ = false;
+    HCURSOR moveCursor_ = nullptr;
+    HCURSOR copyCursor_ = nullptr;
     bool pressed_ = false;
     int32_t pressX_ = 0;
     int32_t pressY_ = 0;

@@ -2,6 +2,7 @@
 
 #include "Application/Editors/TpBrushEditorLivePort.h"
 #include "Application/Editors/Win32/TpWin32BrushEditorDialog.h"
+#include "Application/Editors/Win32/TpWin32TransparentBackgroundImage.h"
 #include "Application/Shell/TpModelessDialogManager.h"
 
 #include <new>
@@ -50,10 +51,9 @@ void TpWinBrushEditorController::setBrushName(const IString& text) {
         dialog_->setItemText(1001, text);
 }
 
-bool TpWinBrushEditorController::setBrushIcon(const IString&) {
-    // The icon item shows no picture yet: the editor falls back to the
-    // default icon, which shows nothing either.
-    return false;
+bool TpWinBrushEditorController::setBrushIcon(const IString& fileName) {
+    TpWin32MediaTypeImage* icon = dialog_ ? dialog_->brushIcon() : nullptr;
+    return icon && icon->setImage(fileName);
 }
 
 void TpWinBrushEditorController::showEditButton(bool visible) {

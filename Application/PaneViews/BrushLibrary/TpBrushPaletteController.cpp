@@ -370,6 +370,7 @@ bool TpBrushPaletteController::canRunCommand(int32_t command) {
 void TpBrushPaletteController::onPreferencesReset(int32_t kinds) {
     if ((kinds & 1) == 0)
         return;
+    resetUserPreference(u"Brush Palette Width");
     TpBrushPresetLibrary& library = paletteLibrary();
     library.resetToDefaults();
     if (auto reload = brushLibraryHooks().reloadMarkingMenuBrushes)

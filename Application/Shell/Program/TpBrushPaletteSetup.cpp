@@ -4,12 +4,15 @@
 #include "Application/Actions/TpDisplayEditorsAction.h"
 #include "Application/Actions/ktActionManager.h"
 #include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/Dialogs/TpNewCustomBrushController.h"
+#include "Application/Document/Win32/TpSketchWindowHooks.h"
 #include "Application/Editors/TpBrushEditorController.h"
 #include "Application/Editors/Win32/TpWin32BrushSetNameEditor.h"
 #include "Application/Editors/Win32/TpWinBrushPaletteController.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushLibraryHooks.h"
 #include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Shell/Program/TpAppRunner.h"
+#include "Application/Shell/Program/TpApplication.h"
 #include "Application/Shell/TpModelessDialogManager.h"
 
 #include <memory>
@@ -58,6 +61,21 @@ void installBrushPalette() {
             showBrushEditor(nullptr);
         else
             hideBrushEditor();
+    };
+    library.runNewBrushDialog = [](bool& basedOnCurrent, int32_t& kind, ktString::IString& file) {
+        TpApplication* application = TpApplication::existing();
+        return runNewCustomBrushDialog(application ? application->getWindowController() : nullptr,
+                                       basedOnCurrent, kind, file);
+    };
+    // The palette's resize button and its first showing work the brush
+    // puck through the main window's own toggle.
+    library.isBrushResizePadShown = [] {
+        auto shown = sketchWindowHooks().isBrushPuckShown;
+        return shown && shown();
+    };
+    library.toggleBrushResizePad = [] {
+        if (auto toggle = sketchWindowHooks().toggleBrushPuck)
+            toggle();
     };
     if (!TpModelessDialogManager::isPaletteUIEnabled())
         return;

@@ -96,6 +96,17 @@ void setPos(HWND window, Trackbar& t, LONG value, bool redraw) {
     }
 }
 
+// With TBS_AUTOTICKS the ticks of every frequency step are made when the
+// range or the frequency is set; they are ordinary ticks from then on, so
+// that TBM_CLEARTICS takes them away and a dialog can put its own.
+void makeAutoTicks(HWND window, Trackbar& t) {
+    if (!(GetWindowLongPtrW(window, GWL_STYLE) & TBS_AUTOTICKS))
+        return;
+    t.ticks.clear();
+    for (LONG v = t.min + t.frequency; v < t.max; v += t.frequency)
+        t.ticks.push_back(static_cast<DWORD>(v));
+}
+
 // A step made by the user: the new position, then the code.
 void step(HWND window, Trackbar& t, LONG delta, WORD code) {
     setPos(window, t, t.pos + delta, true);
@@ -119,9 +130,6 @@ void paint(HWND window, HDC dc, const Trackbar& t) {
         std::vector<LONG> marks{t.min, t.max};
         for (DWORD tick : t.ticks)
             marks.push_back(static_cast<LONG>(tick));
-        if ((style & TBS_AUTOTICKS) && t.frequency > 0)
-            for (LONG v = t.min; v <= t.max; v += t.frequency)
-                marks.push_back(v);
         for (LONG v : marks) {
             LONG p = pixelOf(window, t, v);
             RECT m = vert ? RECT{mid + 11, p, mid + 14, p + 1} : RECT{p, mid + 11, p + 1, mid + 14};
@@ -148,6 +156,9 @@ LRESULT trackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return result;
     bool redraw = wParam != 0;
     switch (message) {
+    case WM_CREATE:
+        makeAutoTicks(window, *t);
+        return 0;
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS;
     case WM_SETFONT:
@@ -165,21 +176,26 @@ LRESULT trackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         setPos(window, *t, static_cast<LONG>(lParam), redraw);
         return 0;
     case TBM_SETRANGE:
-        t->min = LOWORD(lParam);
-        t->max = HIWORD(lParam);
+        // The two halves are signed 16-bit numbers: ranges such as
+        // -150..150 are packed with MAKELONG and must read back negative.
+        t->min = static_cast<SHORT>(LOWORD(lParam));
+        t->max = static_cast<SHORT>(HIWORD(lParam));
         setPos(window, *t, t->pos, false);
+        makeAutoTicks(window, *t);
         if (redraw)
             InvalidateRect(window, nullptr, FALSE);
         return 0;
     case TBM_SETRANGEMIN:
         t->min = static_cast<LONG>(lParam);
         setPos(window, *t, t->pos, false);
+        makeAutoTicks(window, *t);
         if (redraw)
             InvalidateRect(window, nullptr, FALSE);
         return 0;
     case TBM_SETRANGEMAX:
         t->max = static_cast<LONG>(lParam);
         setPos(window, *t, t->pos, false);
+        makeAutoTicks(window, *t);
         if (redraw)
             InvalidateRect(window, nullptr, FALSE);
         return 0;
@@ -197,7 +213,9 @@ LRESULT trackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             InvalidateRect(window, nullptr, FALSE);
         return 0;
     case TBM_GETTIC:
-        return wParam < t->ticks.size() ? static_cast<LRESULT>(t->ticks[wParam]) : -1;
+        // Signed, as a 32-bit program reads it, for ranges below zero.
+        return wParam < t->ticks.size() ? static_cast<LRESULT>(static_cast<LONG>(t->ticks[wParam]))
+                                        : -1;
     case TBM_GETPTICS:
         return t->ticks.empty() ? 0 : reinterpret_cast<LRESULT>(t->ticks.data());
     case TBM_GETTICPOS:
@@ -209,6 +227,7 @@ LRESULT trackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return static_cast<LRESULT>(t->ticks.size()) + 2;
     case WM_USER + 20: // TBM_SETTICFREQ
         t->frequency = std::max<LONG>(1, static_cast<LONG>(wParam));
+        makeAutoTicks(window, *t);
         InvalidateRect(window, nullptr, FALSE);
         return 0;
     case TBM_SETPAGESIZE: {

@@ -456,6 +456,29 @@ TEST_F(DialogTest, SliderRangeTicksAndSteps) {
     EXPECT_EQ(SendMessageW(slider, TBM_GETNUMTICS, 0, 0), 2);
     EXPECT_EQ(SendMessageW(slider, TBM_SETLINESIZE, 0, 5), 1);
 
+    // A range packed with a negative minimum reads back signed, and the
+    // thumb is drawn where the position lies in it.
+    struct SignedRange {
+        int min, max, pos;
+        LONG thumbCentre; // along the 120-unit wide client
+    };
+    RECT client{};
+    GetClientRect(slider, &client);
+    const LONG from = 8, to = client.right - 8;
+    for (const SignedRange& c : {SignedRange{-150, 150, 150, to}, SignedRange{-150, 150, -150, from},
+                                 SignedRange{-150, 150, 0, (from + to) / 2},
+                                 SignedRange{-100, 100, -100, from}}) {
+        SendMessageW(slider, TBM_SETRANGE, TRUE, MAKELONG(c.min, c.max));
+        EXPECT_EQ(SendMessageW(slider, TBM_GETRANGEMIN, 0, 0), c.min);
+        EXPECT_EQ(SendMessageW(slider, TBM_GETRANGEMAX, 0, 0), c.max);
+        SendMessageW(slider, TBM_SETPOS, TRUE, c.pos);
+        EXPECT_EQ(SendMessageW(slider, TBM_GETPOS, 0, 0), c.pos);
+        RECT thumb{};
+        SendMessageW(slider, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+        EXPECT_EQ((thumb.left + thumb.right - 1) / 2, c.thumbCentre) << c.min << ".." << c.pos;
+    }
+    SendMessageW(slider, TBM_SETRANGE, TRUE, MAKELONG(1, 101));
+
     SendMessageW(slider, TBM_SETPOS, TRUE, 50);
     SetFocus(slider);
     seen.messages.clear();
@@ -464,6 +487,26 @@ TEST_F(DialogTest, SliderRangeTicksAndSteps) {
     ASSERT_EQ(seen.messages.size(), 2u);
     EXPECT_EQ(seen.messages[0], (std::pair<UINT, WPARAM>{WM_HSCROLL, TB_LINEDOWN}));
     EXPECT_EQ(seen.messages[1], (std::pair<UINT, WPARAM>{WM_HSCROLL, TB_ENDTRACK}));
+    DestroyWindow(dialog);
+}
+
+// Automatic ticks are made with the range and are ordinary ticks from then
+// on: clearing takes them away so a dialog can place its own few.
+TEST_F(DialogTest, SliderAutomaticTicksFollowTheRangeAndClear) {
+    std::vector<uint8_t> bytes = form(
+        {control(u"msctls_trackbar32", 30, u"", 10, 10, 120, 20, TBS_AUTOTICKS | WS_TABSTOP)});
+    HWND dialog = modeless(bytes);
+    HWND slider = GetDlgItem(dialog, 30);
+    EXPECT_EQ(SendMessageW(slider, TBM_GETNUMTICS, 0, 0), 101); // 0..100 at creation
+    SendMessageW(slider, TBM_SETRANGE, TRUE, MAKELONG(-10, 10));
+    EXPECT_EQ(SendMessageW(slider, TBM_GETNUMTICS, 0, 0), 21);
+    EXPECT_EQ(SendMessageW(slider, TBM_GETTIC, 0, 0), -9);
+    SendMessageW(slider, WM_USER + 20 /* TBM_SETTICFREQ */, 5, 0);
+    EXPECT_EQ(SendMessageW(slider, TBM_GETNUMTICS, 0, 0), 5);
+    SendMessageW(slider, TBM_CLEARTICS, TRUE, 0);
+    EXPECT_EQ(SendMessageW(slider, TBM_GETNUMTICS, 0, 0), 2);
+    EXPECT_TRUE(SendMessageW(slider, TBM_SETTIC, 0, 0));
+    EXPECT_EQ(SendMessageW(slider, TBM_GETNUMTICS, 0, 0), 3);
     DestroyWindow(dialog);
 }
 

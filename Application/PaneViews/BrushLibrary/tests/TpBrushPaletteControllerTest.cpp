@@ -284,3 +284,15 @@ TEST(TpBrushPaletteController, EveryMenuCommandRuns) {
     EXPECT_TRUE(palette.runCommand(TpBrushPaletteController::kNewBrush)) << "no dialog: nothing";
     EXPECT_FALSE(palette.runCommand(600));
 }
+
+// A reset of the brush preferences gives the palette its default width
+// again; a reset of other preferences leaves the width the user chose.
+TEST(TpBrushPaletteController, BrushPreferenceResetRestoresThePaletteWidth) {
+    PaletteScope scope;
+    TpBrushPaletteControllerProxy palette;
+    userPreferenceInt(u"Brush Palette Width", 3) = 5;
+    palette.onPreferencesReset(2);
+    EXPECT_EQ(palette.columnCount(), 5);
+    palette.onPreferencesReset(1);
+    EXPECT_EQ(palette.columnCount(), 3);
+}

@@ -18,6 +18,10 @@
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 #include "Application/Shell/TpModelessDialogManager.h"
 
+#include "Components/Base/OS/Win32/ktGdiplusImages.h"
+#include "Application/Overlays/Lagoon/TpStateIcons.h"
+#include "Components/Platform/Imaging/Gdiplus.h"
+
 #include "Components/Platform/Dialogs/FileDialogs.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/Monitors.h"
@@ -29,6 +33,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
@@ -88,6 +93,30 @@ void expectScreenShowsPalette(TpWin32BrushesDibWindow* window) {
     ASSERT_EQ(shown.height, drawn.height);
     EXPECT_EQ(differingPixels(drawn, shown, onScreen), 0)
         << "the screen shows the palette as composed";
+}
+
+/// The share of the picture's opaque pixels that the X cursor shows within
+/// 3 levels; 0 when the cursor is not of the picture's size.
+double cursorShowsPicture(Gdiplus::Bitmap* picture) {
+    std::vector<uint32_t> argb;
+    int w = 0, h = 0, hotX = 0, hotY = 0;
+    if (!platX11CursorImage(&argb, &w, &h, &hotX, &hotY) || w != int(picture->GetWidth()) ||
+        h != int(picture->GetHeight()))
+        return 0.0;
+    int opaque = 0, same = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            Gdiplus::Color want;
+            picture->GetPixel(x, y, &want);
+            if (want.GetA() != 255)
+                continue;
+            ++opaque;
+            const uint32_t got = argb[size_t(y) * size_t(w) + size_t(x)];
+            same += std::abs(int(got >> 16 & 0xFF) - int(want.GetR())) <= 3 &&
+                    std::abs(int(got >> 8 & 0xFF) - int(want.GetG())) <= 3 &&
+                    std::abs(int(got & 0xFF) - int(want.GetB())) <= 3;
+        }
+    return opaque ? double(same) / opaque : 0.0;
 }
 
 } // namespace
@@ -204,14 +233,23 @@ TEST(BrushPaletteX11Session, ShownByItsCommandAClickChoosesABrushADragMovesOne) 
         const POINT from = iconCentre(brushes, chosen);
         const POINT to = iconCentre(brushes, target);
         const programX11::WindowPixels beforeDrag = programX11::screenPixelsOver(box);
+        std::unique_ptr<Gdiplus::Bitmap> dragged(
+            ilImageToGdiplusBitmap(image->iconById(chosen)->image(0), false));
+        ASSERT_NE(dragged, nullptr);
         programX11::pressAt(from);
         programX11::moveTo(from, to);
+        // While the brush is dragged the pointer shows its icon.
+        programX11::settleProgram(4);
+        const double duringDrag = cursorShowsPicture(dragged.get());
         platX11FakeButton(1, false);
         ASSERT_TRUE(programX11::settleProgramUntil([&] {
             return library.groupIndexOf(chosen) == 0;
         })) << "the dragged brush went into the first set";
         EXPECT_EQ(library.cmdIdAt(0, 0), chosen) << "in the place of the brush it was dropped on";
         EXPECT_EQ(library.presetCount(0), countBefore + 1);
+        EXPECT_GT(duringDrag, 0.9) << "the drag cursor is not the brush's icon";
+        programX11::settleProgram(4);
+        EXPECT_LT(cursorShowsPicture(dragged.get()), 0.5) << "the release kept the drag cursor";
         platX11FakeMotion(centre.x, centre.y);
         settlePalette();
         ASSERT_NO_FATAL_FAILURE(expectScreenShowsPalette(brushes));
