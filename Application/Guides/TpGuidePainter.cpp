@@ -7,7 +7,6 @@
 #include "Components/Base/Values/TpBrushParameters.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Manager/StrokeSettings.h"
-#include "Components/PaintCore/Memory/ilImageFill.h"
 #include "Components/PaintCore/Memory/PaintCoreContext.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/PaintOps/PaintManagerQueries.h"
@@ -160,7 +159,8 @@ ilImageRef newGuideImage(int32_t width, int32_t height) {
     auto* image = new ilDKMemoryImg(ilSize(width, height, 1, 4), DataType::UChar,
                                     DimensionOrder::Interleaved);
     ilImageRef ref(image);
-    (void)fillWholeImage(image, 0);
+    // Validating makes the buffer, which starts cleared: transparent black.
+    (void)image->validate();
     return ref;
 }
 

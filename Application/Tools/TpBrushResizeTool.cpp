@@ -1,6 +1,8 @@
 #include "Application/Tools/TpBrushResizeTool.h"
 
 #include "Application/Actions/TpBrushResizeAction.h"
+#include "Application/Actions/TpChangeBrushAction.h"
+#include "Application/Actions/TpLastBrushAction.h"
 #include "Application/Actions/ktActionManager.h"
 #include "Application/Tools/TpHotkeyHandler.h"
 #include "Application/Tools/TpSketchToolManager.h"
@@ -10,6 +12,9 @@
 #include "Components/Base/OS/ktTimer.h"
 #include "Components/Base/Values/ktUserPreference.h"
 #include "Components/Base/Utility/ktString.h"
+#include "Components/PaintCore/Layers/CanvasTransform.h"
+#include "Components/PaintCore/Manager/PaintManager.h"
+#include "Components/PaintCore/Memory/ImageBox.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +25,8 @@ namespace {
 
 constexpr int kStatusMilliseconds = 1000;
 constexpr float kMinBrushSize = 0.1f;
+// The eraser's preset, which the pen's eraser end resizes.
+constexpr uint32_t kEraserPreset = 10;
 
 // Brush types that have an opacity, and their opacity slot.
 bool brushHasOpacity(int32_t type) {
@@ -228,6 +235,9 @@ bool TpBrushResizeTool::deactivate() {
         ktActionManager::instance().perform(action, false);
     }
     downX_ = downY_ = 0;
+    // The preview and the forced outline drawn while resizing go.
+    if (toolServices().redrawWholeView)
+        toolServices().redrawWholeView();
     setInactive();
     return true;
 }
@@ -263,7 +273,14 @@ void TpBrushResizeTool::onPenUp(const TpPenEvent& event) {
 void TpBrushResizeTool::beginAdjust(float x, float y) {
     downX_ = prevX_ = lastX_ = x;
     downY_ = prevY_ = lastY_ = y;
-    eraserSelected_ = false;
+    const TpToolServices& services = toolServices();
+    if (services.forceBrushOutline)
+        services.forceBrushOutline(true);
+    // Resizing with the eraser end changes the eraser, which is current
+    // until the pen comes up.
+    eraserSelected_ = services.isPenFlipped && services.isPenFlipped();
+    if (eraserSelected_)
+        ktActionManager::instance().perform(new TpChangeBrushAction(kEraserPreset), true);
     directionDecided_ = false;
     sizeMode_ = false;
     opacityMode_ = false;
@@ -296,6 +313,20 @@ void TpBrushResizeTool::applyStep(float x, float y) {
     const float dx = x - prevX_;
     const float dy = y - prevY_;
     route(dx / 5.0f, dy / 5.0f);
+    const TpToolServices& services = toolServices();
+    if (services.showBrushPreview)
+        services.showBrushPreview(downX_, downY_);
+    // A smaller brush leaves the larger preview's rim behind: the box the
+    // largest brush could cover about the pen-down point is drawn again.
+    if ((dx < 0.0f || dy < 0.0f) && services.invalidateViewBox) {
+        float s = 1.0f;
+        if (const CanvasTransform* transform =
+                thePaintManager().getStackTransform(PaintManager::kCurrent))
+            s = transform->sx;
+        const float w = slotSpan(0) + 5.0f;
+        services.invalidateViewBox(ImageBox(int32_t(downX_ - s * w), int32_t(downY_ - s * w), 0,
+                                            int32_t(s * 2.0f * w), int32_t(s * 2.0f * w), 1));
+    }
     showStatus(true);
     prevX_ = x;
     prevY_ = y;
@@ -361,8 +392,15 @@ void TpBrushResizeTool::endAdjust(float x, float y) {
     (void)x;
     (void)y;
     showStatus(false);
-    if (const auto restore = toolServices().restoreBrushPad)
-        restore();
+    const TpToolServices& services = toolServices();
+    if (services.forceBrushOutline)
+        services.forceBrushOutline(false);
+    if (services.restoreBrushPad)
+        services.restoreBrushPad();
+    if (eraserSelected_) {
+        ktActionManager::instance().perform(new TpLastBrushAction(true), true);
+        eraserSelected_ = false;
+    }
     directionDecided_ = false;
     sizeMode_ = false;
     opacityMode_ = false;

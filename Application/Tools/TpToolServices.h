@@ -248,6 +248,17 @@ struct TpToolServices {
     /// overlay.
     void (*showCanvasStatus)(const ktString::IString& text) = nullptr;
     void (*hideCanvasStatus)() = nullptr;
+
+    // The brush while the brush resize tool changes it ---------------------------------
+    /// Whether the pen's eraser end is down (the view's flipped state);
+    /// null: never.
+    bool (*isPenFlipped)() = nullptr;
+    /// The brush tool shows its outline whatever the preferences say (on),
+    /// or as they say (off); null: no brush tool.
+    void (*forceBrushOutline)(bool on) = nullptr;
+    /// The brush tool shows the current brush's dab and outline at a view
+    /// point, off the document; null: no brush tool.
+    void (*showBrushPreview)(float x, float y) = nullptr;
 };
 
 /// The process-wide table, all entries null until filled.

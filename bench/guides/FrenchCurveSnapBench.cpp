@@ -1,11 +1,11 @@
 // Snapping pen points onto the French curves, per run of 100,000 points.
 //
-// Snap/shape/reference: 100,000 pen points in view pixels, half within 20
-// pixels of the outline and half anywhere in a box four times the
-// outline's, snapped by the guide's definition (the geometry library's
-// projection onto the closed cubic outline) for each of the three shapes at
-// scale 12, beside one of two references doing the same work over the same
-// spline:
+// Snap/shape/reference: 100,000 pen points in view pixels (floats, as the
+// program's pen positions are), half within 20 pixels of the outline and
+// half anywhere in a box four times the outline's, snapped by the guide's
+// definition (the geometry library's projection onto the closed cubic
+// outline) for each of the three shapes at scale 12, beside one of two
+// references doing the same work over the same spline:
 //   reference 0, plain: the nearest segment of a 10,000-point polyline
 //     sampled uniformly in the parameter (built once, untimed), then 5
 //     Gauss-Newton steps on the parameter with the spline's own point and
@@ -205,14 +205,23 @@ void frenchCurveSnap(benchmark::State& state) {
     std::uniform_real_distribution<double> along(0.0, double(kPolylinePoints));
     std::uniform_real_distribution<double> near(-20.0, 20.0);
     std::uniform_real_distribution<double> farX(-2.0 * w, 2.0 * w), farY(-2.0 * h, 2.0 * h);
+    // Pen positions are floats in the program, and every side is given the
+    // same float position: near a centre of curvature of the outline the
+    // nearest point moves some thirty times as far as the pen point, so
+    // rounding only our side's input would part the answers by more than
+    // the agreement allows.
     std::vector<SnapPoint> pen(kPenPoints);
     for (int i = 0; i < kPenPoints; ++i) {
+        float x = 0.0f, y = 0.0f;
         if (i % 2 == 0) {
             const SnapPoint& p = reference.points[size_t(along(random)) % kPolylinePoints];
-            pen[i] = {p.x + near(random), p.y + near(random)};
+            x = float(p.x + near(random));
+            y = float(p.y + near(random));
         } else {
-            pen[i] = {farX(random), farY(random)};
+            x = float(farX(random));
+            y = float(farY(random));
         }
+        pen[i] = {x, y};
     }
 
     std::vector<SnapPoint> ours(kPenPoints), theirs(kPenPoints);

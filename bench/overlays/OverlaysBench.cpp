@@ -11,11 +11,31 @@
 // 95 x 95 picture cleared, then the swatch and the frame drawn over it
 // (what the pad does for every new colour), beside pixman clearing the
 // same bytes and running the same two OVER composites.
+//
+// The colour palette's refresh after a colour change, on pictures of its
+// size (150 x 175) made here with the masks' shapes: the two swatches
+// filled through their masks, the picture cleared, the background, the
+// current colour, the diamond and the hue ring drawn over it, then the two
+// markers (15 x 14) at their places: the calls `TpColorPalette::refresh`
+// makes. Beside pixman doing the same: two SRC composites of a solid
+// colour through an a8 mask, the clear, four OVER composites and two
+// placed OVER composites.
+//
+// Moving the colour puck across a 1920 x 1080 canvas view: the view (memory
+// backed, its canvas already drawn) moves the puck's overlay, invalidating
+// and repainting only the old and the new box, 60 steps of 24 pixels a run
+// (10 runs a repetition), beside the same view moving it with updates held
+// and then redrawing the whole view at each step; there ratio = the whole
+// redraws' time / ours.
+#include "Application/Document/TpLayerStackView.h"
 #include "Application/Overlays/Lagoon/TpColorIndicatorLagoonOverlay.h"
 #include "Application/Overlays/Lagoon/TpLagoonCompositor.h"
 #include "Application/Overlays/Lagoon/TpMMLagoonOverlay.h"
 #include "Application/Overlays/Lagoon/TpToolIndicatorLagoonOverlay.h"
 #include "Application/Overlays/Pads/TpPadImages.h"
+
+#include "Components/PaintCore/Memory/ilDKMemoryImg.h"
+#include "Components/PaintCore/Memory/ilPixelTypes.h"
 
 #include "bench/BesideReference.h"
 
@@ -210,6 +230,191 @@ void BM_ColorPuckCompose(benchmark::State& state) {
     pixman_image_unref(destination);
 }
 BENCHMARK(BM_ColorPuckCompose)->UseManualTime()->Repetitions(5)->Unit(benchmark::kMicrosecond);
+
+// A one-channel mask of the picture's size: 255 inside the disc of radius
+// r about (cx, cy), soft at its rim.
+ilImageRef maskDisc(int32_t w, int32_t h, float cx, float cy, float r) {
+    auto* image =
+        new ilDKMemoryImg(ilSize(w, h, 1, 1), DataType::UChar, DimensionOrder::Interleaved);
+    ilImageRef ref(image);
+    (void)image->validate();
+    auto* px = static_cast<uint8_t*>(image->getBuffer());
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const float dx = x + 0.5f - cx, dy = y + 0.5f - cy;
+            const float d = r - std::sqrt(dx * dx + dy * dy);
+            px[y * w + x] = uint8_t(d >= 1 ? 255 : d <= 0 ? 0 : int(d * 255));
+        }
+    image->markAltered(ilChange::Content);
+    return ref;
+}
+
+void BM_ColorPaletteRefresh(benchmark::State& state) {
+    constexpr int32_t w = 150, h = 175;
+    ilImageRef background = disc(150, 0xE0D0D0D0);
+    ilImageRef backgroundWhole = TpLagoonOverlay::newPicture(w, h);
+    TpPadImages::blendOverAt(backgroundWhole.get(), background.get(), 0, 12);
+    ilImageRef backgroundMask = maskDisc(w, h, 75.0f, 87.0f, 30.0f);
+    ilImageRef diamondMask = maskDisc(w, h, 75.0f, 87.0f, 34.0f);
+    ilImageRef current = TpPadImages::pictureLike(backgroundMask.get());
+    ilImageRef diamond = TpPadImages::pictureLike(diamondMask.get());
+    ilImageRef ring = disc(130, 0xFFC04080);
+    ilImageRef ringWhole = TpLagoonOverlay::newPicture(w, h);
+    TpPadImages::blendOverAt(ringWhole.get(), ring.get(), 10, 22);
+    {
+        // The ring's middle left open.
+        auto* px = reinterpret_cast<uint32_t*>(TpLagoonOverlay::pixelsOf(ringWhole.get()));
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                if ((x - 75) * (x - 75) + (y - 87) * (y - 87) < 52 * 52)
+                    px[y * w + x] = 0;
+    }
+    ilImageRef marker = TpLagoonOverlay::newPicture(15, 14);
+    {
+        auto* px = reinterpret_cast<uint32_t*>(TpLagoonOverlay::pixelsOf(marker.get()));
+        for (int32_t i = 0; i < 15 * 14; ++i)
+            px[i] =
+                (i % 15 == 0 || i % 15 == 14 || i < 15 || i >= 13 * 15) ? 0xFF000000u : 0x80FFFFFFu;
+    }
+    ilImageRef composite = TpPadImages::pictureLike(backgroundMask.get());
+    const ktColor colours[2] = {ktColor(0.8f, 0.2f, 0.1f, 1.0f), ktColor(0.1f, 0.5f, 0.9f, 1.0f)};
+    const int32_t markers[2][2] = {{116, 90}, {60, 80}};
+    int oursTurn = 0;
+
+    std::vector<uint32_t> target(size_t(w) * h), currentRef(size_t(w) * h),
+        diamondRef(size_t(w) * h);
+    pixman_image_t* destination =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, target.data(), w * 4);
+    pixman_image_t* currentImage =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, currentRef.data(), w * 4);
+    pixman_image_t* diamondImage =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, diamondRef.data(), w * 4);
+    pixman_image_t* backgroundImage = pixmanOf(backgroundWhole.get());
+    pixman_image_t* ringImage = pixmanOf(ringWhole.get());
+    pixman_image_t* markerImage = pixmanOf(marker.get());
+    // The same mask bytes, in rows padded to pixman's four-byte stride.
+    constexpr int32_t stride = (w + 3) / 4 * 4;
+    std::vector<uint32_t> backgroundMaskRows(size_t(stride) * h / 4),
+        diamondMaskRows(size_t(stride) * h / 4);
+    auto maskOf = [](ilImage* mask, std::vector<uint32_t>& rows) {
+        const auto* from =
+            static_cast<const uint8_t*>(static_cast<ilDKMemoryImg*>(mask)->getBuffer());
+        auto* to = reinterpret_cast<uint8_t*>(rows.data());
+        for (int32_t y = 0; y < h; ++y)
+            std::memcpy(to + size_t(y) * stride, from + size_t(y) * w, size_t(w));
+        return pixman_image_create_bits(PIXMAN_a8, w, h, rows.data(), stride);
+    };
+    pixman_image_t* backgroundMaskImage = maskOf(backgroundMask.get(), backgroundMaskRows);
+    pixman_image_t* diamondMaskImage = maskOf(diamondMask.get(), diamondMaskRows);
+    int referenceTurn = 0;
+    auto solid = [](const ktColor& c) {
+        const pixman_color_t colour{uint16_t(c.red * 65535.0f), uint16_t(c.green * 65535.0f),
+                                    uint16_t(c.blue * 65535.0f), uint16_t(c.alpha * 65535.0f)};
+        return pixman_image_create_solid_fill(&colour);
+    };
+    pixman_image_t* solids[2] = {solid(colours[0]), solid(colours[1])};
+    pixman_image_t* hue = solid(ktColor(1.0f, 0.0f, 0.0f, 1.0f));
+
+    BenchComparison::runBesideReference(
+        state,
+        [&] {
+            oursTurn ^= 1;
+            TpPadImages::fillMasked(current.get(), backgroundMask.get(), colours[oursTurn]);
+            TpPadImages::fillMasked(diamond.get(), diamondMask.get(), ktColor(1, 0, 0, 1));
+            TpPadImages::clear(composite.get());
+            TpPadImages::blendOver(composite.get(), backgroundWhole.get());
+            TpPadImages::blendOver(composite.get(), current.get());
+            TpPadImages::blendOver(composite.get(), diamond.get());
+            TpPadImages::blendOver(composite.get(), ringWhole.get());
+            for (const auto& m : markers)
+                TpPadImages::blendOverAt(composite.get(), marker.get(), m[0], m[1]);
+            benchmark::DoNotOptimize(TpLagoonOverlay::pixelsOf(composite.get()));
+        },
+        [&] {
+            referenceTurn ^= 1;
+            pixman_image_composite32(PIXMAN_OP_SRC, solids[referenceTurn], backgroundMaskImage,
+                                     currentImage, 0, 0, 0, 0, 0, 0, w, h);
+            pixman_image_composite32(PIXMAN_OP_SRC, hue, diamondMaskImage, diamondImage, 0, 0, 0, 0,
+                                     0, 0, w, h);
+            std::memset(target.data(), 0, target.size() * 4);
+            for (pixman_image_t* layer : {backgroundImage, currentImage, diamondImage, ringImage})
+                pixman_image_composite32(PIXMAN_OP_OVER, layer, nullptr, destination, 0, 0, 0, 0, 0,
+                                         0, w, h);
+            for (const auto& m : markers)
+                pixman_image_composite32(PIXMAN_OP_OVER, markerImage, nullptr, destination, 0, 0, 0,
+                                         0, m[0], h - m[1] - 14, 15, 14);
+            benchmark::DoNotOptimize(target.data());
+        });
+    for (pixman_image_t* image :
+         {destination, currentImage, diamondImage, backgroundImage, ringImage, markerImage,
+          backgroundMaskImage, diamondMaskImage, solids[0], solids[1], hue})
+        pixman_image_unref(image);
+}
+BENCHMARK(BM_ColorPaletteRefresh)->UseManualTime()->Repetitions(5)->Unit(benchmark::kMicrosecond);
+
+// The canvas as the stack drew it once: nothing changes under a moving pad.
+std::vector<uint8_t>& benchCanvas() {
+    static std::vector<uint8_t> pixels = [] {
+        std::vector<uint8_t> p(size_t(1920) * 1080 * 4);
+        for (size_t i = 0; i < p.size(); ++i)
+            p[i] = uint8_t((i * 2654435761u) >> 24);
+        return p;
+    }();
+    return pixels;
+}
+
+void canvasRenderer(void* buffer, int32_t width, int32_t height, int32_t, bool whole) {
+    if (whole && size_t(width) * size_t(height) * 4 == benchCanvas().size())
+        std::memcpy(buffer, benchCanvas().data(), benchCanvas().size());
+}
+
+void BM_ColorPuckMove(benchmark::State& state) {
+    const TpLayerStackView::StackRenderer previous =
+        TpLayerStackView::setStackRenderer(&canvasRenderer);
+    ilImageRef puck = disc(95, 0xC0406080);
+    TpLayerStackView* ours = new TpLayerStackView(1);
+    TpLayerStackView* whole = new TpLayerStackView(2);
+    for (TpLayerStackView* view : {ours, whole}) {
+        view->retain();
+        view->setMemorySize(1920, 1080);
+        view->setColorPadImage(puck.get());
+        (void)view->addOverlay(puck.get(), TpOverlayPosition{100, 500}, true, 1.0f, true);
+        view->redrawNow();
+    }
+    // 60 steps of 24 pixels across the view and back.
+    auto place = [](int step) { return TpOverlayPosition{100 + 24 * (step % 60), 500}; };
+    int oursStep = 0, wholeStep = 0;
+    BenchComparison::runBesideReference(
+        state,
+        [&] {
+            for (int i = 0; i < 60; ++i)
+                (void)ours->moveOverlay(puck.get(), place(++oursStep));
+            benchmark::DoNotOptimize(ours->paintCount());
+        },
+        [&] {
+            for (int i = 0; i < 60; ++i) {
+                whole->setDeferUpdates(true);
+                (void)whole->moveOverlay(puck.get(), place(++wholeStep));
+                whole->setDeferUpdates(false);
+                whole->redrawNow();
+            }
+            benchmark::DoNotOptimize(whole->paintCount());
+        });
+    state.counters["paints"] = double(ours->paintCount());
+    for (TpLayerStackView* view : {ours, whole}) {
+        (void)view->removeOverlay(puck.get(), true, false);
+        view->setColorPadImage(nullptr);
+        view->release();
+    }
+    TpLayerStackView::setStackRenderer(previous);
+}
+// A whole redraw takes tens of milliseconds: a fixed count of runs keeps
+// the interleaved reference from stretching the benchmark to minutes.
+BENCHMARK(BM_ColorPuckMove)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -186,6 +186,66 @@ TEST(TpBSplineCurveDefinition, SnappingFindsTheNearestPointOfTheOutline) {
     EXPECT_EQ(ny, 3.0f);
 }
 
+// A pen point 96 pixels inside the third outline, close to the centre of
+// curvature of the part nearest to it: there the nearest point moves about
+// thirty times as far as the pen point does, so the float pen position the
+// program holds snaps 1.8e-4 pixel away from where the unrounded position
+// would. The snap must be the nearest point to the float position itself.
+TEST(TpBSplineCurveDefinition, APointNearTheCentreOfCurvatureSnapsFromItsOwnFloatPosition) {
+    Shapes shapes;
+    TpBSplineCurveDefinition d;
+    d.setShape(&shapes.three);
+    ASSERT_FLOAT_EQ(d.scale(), 12.0f);
+    const double px = 228.032339, py = 132.832774;
+    float x = float(px), y = float(py);
+    const double qx = x, qy = y;
+    ASSERT_TRUE(d.snapPoint(x, y, 0.0f));
+
+    // The nearest outline point found independently: the best of a dense
+    // sampling, then bisection on the sign of (C(t) - Q) . C'(t).
+    auto nearest = [&](double ax, double ay, double P[3]) {
+        double domain[2] = {0, 0};
+        (void)ag_domain(d.spline(), domain);
+        const int count = 200000;
+        const double step = (domain[1] - domain[0]) / count;
+        double best = std::numeric_limits<double>::max(), bestT = domain[0];
+        for (int i = 0; i <= count; ++i) {
+            const double t = domain[0] + step * i;
+            double C[3] = {0, 0, 0}, T[3] = {0, 0, 0};
+            (void)ag_eval_deriv(t, d.spline(), C, T);
+            const double dist = std::hypot(C[0] - ax, C[1] - ay);
+            if (dist < best) {
+                best = dist;
+                bestT = t;
+            }
+        }
+        auto f = [&](double t) {
+            double C[3] = {0, 0, 0}, T[3] = {0, 0, 0};
+            (void)ag_eval_deriv(t, d.spline(), C, T);
+            return (C[0] - ax) * T[0] + (C[1] - ay) * T[1];
+        };
+        double lo = bestT - step, hi = bestT + step;
+        const bool rising = f(hi) > 0;
+        for (int i = 0; i < 100; ++i) {
+            const double mid = (lo + hi) / 2;
+            ((f(mid) > 0) == rising ? hi : lo) = mid;
+        }
+        double T[3] = {0, 0, 0};
+        (void)ag_eval_deriv(lo, d.spline(), P, T);
+    };
+    double N[3] = {0, 0, 0};
+    nearest(qx, qy, N);
+    EXPECT_NEAR(std::hypot(N[0] - qx, N[1] - qy), 95.9613724, 1e-6);
+    // Float rounding of the answer (half an ulp at 132) and nothing more.
+    EXPECT_NEAR(x, N[0], 1e-5);
+    EXPECT_NEAR(y, N[1], 1e-5);
+
+    // From the unrounded position the nearest point lies measurably apart.
+    double U[3] = {0, 0, 0};
+    nearest(px, py, U);
+    EXPECT_GT(std::hypot(U[0] - N[0], U[1] - N[1]), 1e-4);
+}
+
 TEST(TpBSplineCurveDefinition, HandlesSitOnTheFourSidesOfTheTurnedBox) {
     Shapes shapes;
     TpBSplineCurveDefinition d;

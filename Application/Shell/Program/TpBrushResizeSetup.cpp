@@ -1,6 +1,9 @@
 #include "Application/Shell/Program/TpBrushResizeSetup.h"
 
+#include "Application/BrushTool/TpBrush.h"
+#include "Application/BrushTool/TpBrushAction.h"
 #include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/Document/TpSketchViewController.h"
 #include "Application/Overlays/Lagoon/TpCanvasMessage.h"
 #include "Application/Tools/TpBrushResizeTool.h"
 #include "Application/Tools/TpToolServices.h"
@@ -93,4 +96,16 @@ void installBrushResize() {
         TpCanvasMessage::instance().show(text);
     };
     services.hideCanvasStatus = [] { TpCanvasMessage::instance().hide(); };
+    services.isPenFlipped = [] {
+        const TpSketchViewController* view = TpSketchViewController::current();
+        return view && view->isPenFlipped();
+    };
+    services.forceBrushOutline = [](bool on) {
+        if (TpBrush* brush = currentBrushTool())
+            (void)brush->setForceOutline(on);
+    };
+    services.showBrushPreview = [](float x, float y) {
+        if (TpBrush* brush = currentBrushTool())
+            brush->showPreview(x, y);
+    };
 }

@@ -2,17 +2,21 @@
 
 #include "ToolTestSupport.h"
 
+#include "Application/Actions/TpActionHooks.h"
 #include "Application/Tools/TpHotkeyHandler.h"
 
 #include "Components/Base/OS/ktTimer.h"
 #include "Components/Base/Utility/ktString.h"
 #include "Components/Base/Values/ktUserPreference.h"
+#include "Components/PaintCore/Memory/ImageBox.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace ToolTestSupport;
 
@@ -161,4 +165,66 @@ TEST_F(BrushResizeTool, TheStatusTextFollowsTheHeldKey) {
         EXPECT_EQ(gSlots, before) << "showing changes nothing";
         hotkeys.holdEnd(c.held);
     }
+}
+
+TEST_F(BrushResizeTool, TheEraserEndResizesTheEraserAndGivesTheBrushBackAtTheUp) {
+    static std::vector<std::string> calls;
+    static bool flipped = false;
+    calls.clear();
+    TpActionHooks& hooks = actionHooks();
+    hooks.selectBrush = [](uint32_t id) { calls.push_back("brush " + std::to_string(id)); };
+    hooks.isBrushToolABrush = [] { return true; };
+    hooks.selectLastBrush = [] { calls.push_back("last"); };
+    toolServices().isPenFlipped = [] { return flipped; };
+    for (const bool eraserEnd : {false, true}) {
+        SCOPED_TRACE(eraserEnd ? "eraser end" : "tip");
+        calls.clear();
+        flipped = eraserEnd;
+        tool.beginAdjust(100.0f, 100.0f);
+        const std::vector<std::string> none, atDown{"brush 10"}, atUp{"brush 10", "last"};
+        EXPECT_EQ(calls, eraserEnd ? atDown : none);
+        tool.adjustTo(140.0f, 100.0f);
+        flipped = false; // the pen may turn over before it comes up
+        tool.endAdjust(140.0f, 100.0f);
+        EXPECT_EQ(calls, eraserEnd ? atUp : none);
+        tool.endAdjust(140.0f, 100.0f);
+        EXPECT_EQ(calls.size(), eraserEnd ? 2u : 0u) << "a second up selects nothing";
+    }
+}
+
+TEST_F(BrushResizeTool, EachStepPreviewsTheBrushAtTheDownPointAndAShrinkRedrawsItsLargestBox) {
+    CurrentCanvas canvas(400, 300);
+    CurrentCanvas::setView(2.0f, 0.0f, 0.0f);
+    static std::vector<std::pair<float, float>> previews;
+    static std::vector<ImageBox> redrawn;
+    static std::vector<bool> outlineForced;
+    previews.clear();
+    redrawn.clear();
+    outlineForced.clear();
+    TpToolServices& s = toolServices();
+    s.brushParameterSpan = [](int32_t slot) { return slot == 0 ? 254.9f : 1.0f; };
+    s.showBrushPreview = [](float x, float y) { previews.emplace_back(x, y); };
+    s.invalidateViewBox = [](const ImageBox& box) { redrawn.push_back(box); };
+    s.forceBrushOutline = [](bool on) { outlineForced.push_back(on); };
+
+    tool.beginAdjust(100.0f, 80.0f);
+    EXPECT_EQ(outlineForced, std::vector<bool>{true});
+    tool.adjustTo(130.0f, 80.0f); // larger
+    ASSERT_EQ(previews.size(), 1u);
+    EXPECT_EQ(previews[0], std::make_pair(100.0f, 80.0f));
+    EXPECT_TRUE(redrawn.empty()) << "a larger brush covers the earlier preview";
+    tool.adjustTo(110.0f, 80.0f); // smaller
+    ASSERT_EQ(previews.size(), 2u);
+    EXPECT_EQ(previews[1], std::make_pair(100.0f, 80.0f));
+    // The span of the size and 5 about the down point, at the view's zoom 2.
+    ASSERT_EQ(redrawn.size(), 1u);
+    const float w = 254.9f + 5.0f;
+    EXPECT_EQ(redrawn[0].x, int32_t(100.0f - 2.0f * w));
+    EXPECT_EQ(redrawn[0].y, int32_t(80.0f - 2.0f * w));
+    EXPECT_EQ(redrawn[0].nx, int32_t(2.0f * 2.0f * w));
+    EXPECT_EQ(redrawn[0].ny, int32_t(2.0f * 2.0f * w));
+    tool.adjustTo(110.0f, 60.0f); // downwards only
+    EXPECT_EQ(redrawn.size(), 2u);
+    tool.endAdjust(110.0f, 60.0f);
+    EXPECT_EQ(outlineForced, (std::vector<bool>{true, false}));
 }

@@ -236,7 +236,10 @@ ilImage* SepILStampImpl::shiftMask(ilImage* mask, int32_t w, int32_t h, float x,
     const int32_t ax = int32_t((x - std::floor(x)) * 255.0f);
     const int32_t ay = int32_t((y - std::floor(y)) * 255.0f);
     const int32_t tw = w + 2;
-    std::vector<uint8_t> t(size_t(tw) * size_t(h + 2), 0);
+    // One buffer for every stamp of a stroke: tiny stamps come by the
+    // thousand, and an allocation each cost as much as the mixing.
+    std::vector<uint8_t>& t = shiftScratch_;
+    t.assign(size_t(tw) * size_t(h + 2), 0);
     const PixelLayout layout(DataType::UChar, DimensionOrder::Interleaved, 1);
     (void)mask->readRegion(0, 0, 0, w, h, 1, t.data(), -1, -1, 0, tw, h + 2, 1, &layout);
     if (!shiftedMask_ || shiftedMask_->getWidth() != w + 1 || shiftedMask_->getHeight() != h + 1)

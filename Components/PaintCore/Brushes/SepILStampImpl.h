@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Components/PaintCore/Brushes/ILStampImpl.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"
@@ -79,4 +80,6 @@ private:
     ilImage* constantOf_ = nullptr;
     ilImageRef scaledSource_;
     ilImageRef shiftedMask_;
+    /// The mask with a one-pixel border, read for the sub-pixel shift.
+    std::vector<uint8_t> shiftScratch_;
 };

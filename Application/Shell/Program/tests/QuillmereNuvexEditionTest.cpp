@@ -586,6 +586,35 @@ TEST_F(QuillmereNuvexEdition, BrushRecordingsPaintTheirExpectedPictures) {
     gdiplusShutdown();
 }
 
+// A recording the running program made under Xvfb: a stroke, a drag on
+// the brush puck's centre, a stroke, a drag with B held, a stroke. Played
+// headless it saves the stored picture, each stroke wider than the one
+// before (the rows a stroke covers at the canvas's column 640).
+TEST_F(QuillmereNuvexEdition, ABrushResizeRecordingPaintsEachStrokeWider) {
+    ASSERT_EQ(gdiplusStartup(), Gdiplus::Ok);
+    const ProgramRun r =
+        run({"/TESTRECORDING=" + data("brush_resize_strokes.xml"), "/TESTSAVEIMAGE=out.png",
+             "/CANVASX=1024", "/CANVASY=768", "/Speed=100"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const fs::path saved = home / "work" / "out.png";
+    EXPECT_TRUE(slurp(saved) == slurp(data("brush_resize_strokes.png")))
+        << "the picture differs from the expected one";
+    const std::vector<uint8_t> rgba = pngPixels(saved, 1024, 768);
+    ASSERT_EQ(rgba.size(), size_t(1024 * 768 * 4));
+    auto covered = [&rgba](int y0, int y1) {
+        int rows = 0;
+        for (int y = y0; y <= y1; ++y)
+            rows += rgba[(size_t(767 - y) * 1024 + 640) * 4 + 3] != 0;
+        return rows;
+    };
+    const int widths[3] = {covered(582, 642), covered(512, 572), covered(442, 502)};
+    EXPECT_GT(widths[0], 0);
+    EXPECT_GT(widths[1], widths[0] + 4) << widths[0] << " then " << widths[1];
+    EXPECT_GT(widths[2], widths[1] + 8) << widths[1] << " then " << widths[2];
+    EXPECT_EQ(covered(575, 580) + covered(505, 510), 0) << "the strokes stay apart";
+    gdiplusShutdown();
+}
+
 // Two strokes, then one "ImageColor" step (hue and saturation): the
 // played recording saves the picture that the dialog leaves.
 TEST_F(QuillmereNuvexEdition, AnImageColorRecordingSavesTheDialogsPicture) {

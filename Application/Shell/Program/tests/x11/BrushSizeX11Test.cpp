@@ -19,6 +19,8 @@
 #include <cmath>
 
 #include <cstdlib>
+#include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -296,4 +298,159 @@ TEST(BrushSizeX11Session, WithTheToolPaneLowTheTextShowsNearTheBottom) {
 TEST(BrushSizeX11, WithTheToolPaneLowTheTextShowsNearTheBottom) {
     programX11::expectSessionPasses(
         "BrushSizeX11Session.WithTheToolPaneLowTheTextShowsNearTheBottom", "BRUSH_SIZE_SESSION");
+}
+
+namespace {
+
+std::vector<uint8_t> documentPixels(const TpSketchDocument& document) {
+    const ilImageRef picture = document.compositeImage();
+    if (!picture)
+        return {};
+    const int32_t w = picture->getWidth(), h = picture->getHeight();
+    std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
+    picture->readRegion(0, 0, 0, w, h, 1, pixels.data(), 0, 0, 0, w, h, 1, nullptr);
+    return pixels;
+}
+
+} // namespace
+
+// The running program records a thin stroke, a drag on the brush puck's
+// centre, a wider stroke, a drag with B held, a wider one still. The
+// status text shows during the held-key drag. The strokes undone, the
+// recording played back paints the same strokes at the same widths; the
+// saved recording is copied to $BRUSH_RESIZE_RECORDING_OUT when that is set
+// (the headless playback test's recording was made so).
+TEST(BrushSizeX11Session, RecordedResizeDragsReplayToTheSamePicture) {
+    if (!std::getenv("BRUSH_SIZE_SESSION"))
+        GTEST_SKIP() << "only as the session of the brush size test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qbrushrecord"));
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        settle();
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        RECT frame;
+        GetWindowRect(window, &frame);
+        platX11FakeMotion(centre.x, centre.y + 150);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        settle();
+        TpSketchDocument* document = controller.document();
+        ASSERT_NE(document, nullptr);
+        TpBrushResizePad* pad = TpBrushResizePad::existing();
+        ASSERT_TRUE(pad && pad->isShown());
+        auto* view = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
+        ASSERT_TRUE(view && view->window());
+        RECT client;
+        GetClientRect(view->window()->getHwnd(), &client);
+        POINT origin{0, 0};
+        ClientToScreen(view->window()->getHwnd(), &origin);
+
+        // The recording is driven through the window controller (the menu bar
+        // of this build shows no Recording menu).
+        controller.startRecording();
+        settle();
+        const int rows[3] = {centre.y - 110, centre.y - 40, centre.y + 30};
+        programX11::dragAlongRow(rows[0], centre.x - 150, centre.x + 150);
+        settle();
+
+        // The puck's centre dragged 80 pixels to the right.
+        const POINT from{origin.x + pad->position().x + 46,
+                         origin.y + client.bottom - 1 - (pad->position().y + 49)};
+        platX11FakeMotion(from.x, from.y);
+        programX11::settleProgram(2);
+        platX11FakeButton(1, true);
+        programX11::settleProgram(2);
+        for (int x = 4; x <= 80; x += 4) {
+            platX11FakeMotion(from.x + x, from.y);
+            programX11::settleProgram(1);
+        }
+        platX11FakeButton(1, false);
+        settle();
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return pad->opacity() == 1.0f; }));
+        programX11::dragAlongRow(rows[1], centre.x - 150, centre.x + 150);
+        platX11FakeMotion(centre.x - 100, centre.y + 120);
+        settle();
+        const programX11::WindowPixels beforeKey = programX11::displayedPixelsOf(window);
+
+        // B held: a press anywhere on the canvas resizes instead of painting.
+        platX11FakeKey('B', true);
+        programX11::settleProgram(3);
+        platX11FakeButton(1, true);
+        programX11::settleProgram(2);
+        EXPECT_TRUE(TpSketchToolManager::instance().isTemporaryTool(11)) << "the tool is lent";
+        for (int x = 4; x <= 80; x += 4) {
+            platX11FakeMotion(centre.x - 100 + x, centre.y + 120);
+            programX11::settleProgram(1);
+        }
+        programX11::settleProgram(3);
+        const programX11::WindowPixels during = programX11::displayedPixelsOf(window);
+        const RECT top{frame.left, frame.top, frame.right, centre.y - 130};
+        EXPECT_GT(programX11::changedPixels(beforeKey, during, frame, top, true), 100)
+            << "the size's text shows near the top of the canvas during the drag";
+        platX11FakeButton(1, false);
+        programX11::settleProgram(2);
+        platX11FakeKey('B', false);
+        settle();
+        EXPECT_FALSE(TpSketchToolManager::instance().isTemporaryTool(11)) << "given back";
+        programX11::dragAlongRow(rows[2], centre.x - 150, centre.x + 150);
+        platX11FakeMotion(centre.x, centre.y + 150);
+        settle();
+        controller.stopRecording();
+        settle();
+
+        const programX11::WindowPixels painted = programX11::displayedPixelsOf(window);
+        int widths[3];
+        for (int i = 0; i < 3; ++i)
+            widths[i] = strokeWidthAt(painted, frame, centre.x, rows[i]);
+        EXPECT_GT(widths[0], 0);
+        EXPECT_GT(widths[1], widths[0] + 2) << "the puck widened the brush";
+        EXPECT_GT(widths[2], widths[1] + 2) << "the drag with B held widened it again";
+        programX11::keepSnapshotOnFailure(window, program.folder(), "recorded.png");
+
+        const std::string saved = program.folder() + "/brush_resize.xml";
+        ASSERT_TRUE(controller.saveRecording(ktString::IString(saved.c_str(), ktString::UTF8)));
+        if (const char* out = std::getenv("BRUSH_RESIZE_RECORDING_OUT"))
+            std::filesystem::copy_file(saved, out,
+                                       std::filesystem::copy_options::overwrite_existing);
+        const std::vector<uint8_t> live = documentPixels(*document);
+        ASSERT_FALSE(live.empty());
+
+        for (int i = 0; i < 3; ++i) {
+            programX11::pressChord({VK_CONTROL, 'Z'});
+            programX11::settleProgram(3);
+        }
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return opaquePixels(*document) == 0; }))
+            << "the three strokes are undone";
+        controller.playRecording();
+        // The player runs the recording through at once. Everything the live
+        // session painted is painted again; beyond it only the hover dab the
+        // player shows where the recorded pointer last rested (a disc of the
+        // brush's size) may still be in the picture.
+        settle();
+        const std::vector<uint8_t> played = documentPixels(*document);
+        ASSERT_EQ(played.size(), live.size());
+        size_t onlyLive = 0, onlyPlayed = 0, coloured = 0;
+        for (size_t i = 3; i < live.size(); i += 4) {
+            coloured += live[i] != 0;
+            onlyLive += live[i] != 0 && played[i] == 0;
+            onlyPlayed += live[i] == 0 && played[i] != 0;
+        }
+        EXPECT_GT(coloured, 1000u);
+        EXPECT_EQ(onlyLive, 0u);
+        EXPECT_LT(onlyPlayed, 800u);
+        settle();
+        const programX11::WindowPixels replayed = programX11::displayedPixelsOf(window);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(strokeWidthAt(replayed, frame, centre.x, rows[i]), widths[i]) << i;
+        programX11::keepSnapshotOnFailure(window, program.folder(), "replayed.png");
+    }
+    program.stop();
+}
+
+TEST(BrushSizeX11, RecordedResizeDragsReplayToTheSamePicture) {
+    programX11::expectSessionPasses("BrushSizeX11Session.RecordedResizeDragsReplayToTheSamePicture",
+                                    "BRUSH_SIZE_SESSION");
 }

@@ -233,6 +233,23 @@ TEST(ColorPadX11Session, ThePadShowsMovesAndChangesTheColour) {
         EXPECT_GT(int(byteOf(middle, 2)), int(byteOf(middle, 1)) + 15)
             << std::hex << "the stroke shows " << middle;
         programX11::keepSnapshotOnFailure(window, program.folder(), "stroke.png");
+
+        // A colour change is no step of the document's history: Ctrl+Z takes
+        // the stroke away (the paper shows again) and the colour stays.
+        programX11::pressChord({VK_CONTROL, 'Z'});
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return opaquePixels(*controller.document()) == 0; }));
+        platX11FakeMotion(centre.x, centre.y + 160);
+        settle();
+        const programX11::WindowPixels undone = programX11::displayedPixelsOf(window);
+        EXPECT_EQ(undone.at(centre.x - place.frame.left, row - place.frame.top),
+                  moved.at(centre.x - place.frame.left, row - place.frame.top))
+            << "the paper shows where the stroke was";
+        const ktColor kept = pad->indicator()->currentColorValue();
+        EXPECT_NEAR(kept.red, picked.red, 0.01f);
+        EXPECT_NEAR(kept.green, picked.green, 0.01f);
+        EXPECT_NEAR(programLagoon()->currentColor().red, picked.red, 0.01f);
+        programX11::keepSnapshotOnFailure(window, program.folder(), "undone.png");
     }
     program.stop();
 }
