@@ -227,6 +227,13 @@ INT_PTR sheetProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
                 notify(*s, static_cast<size_t>(s->current), PSN_HELP);
             return TRUE;
         default:
+            // A control the application put on the frame reports to the
+            // page shown, which owns what the control does.
+            if (s->current >= 0 && s->pages[static_cast<size_t>(s->current)].window) {
+                SendMessageW(s->pages[static_cast<size_t>(s->current)].window, WM_COMMAND, wParam,
+                             lParam);
+                return TRUE;
+            }
             return FALSE;
         }
     case WM_CLOSE:
