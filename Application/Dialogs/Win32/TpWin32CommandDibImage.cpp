@@ -27,7 +27,7 @@ TpWin32CommandDibImage::TpWin32CommandDibImage(TpLagoonEditorController& control
 void TpWin32CommandDibImage::onPaint() {
     updateBackground(gBackground, gLastMenuColour, gSample);
     ilImageRef picture = controller_.candidateImage(candidateIndex_);
-    compose(gBackground, picture.get());
+    compose(gBackground, picture.get(), true);
     TpWin32DibWindow::onPaint();
 }
 
@@ -47,7 +47,11 @@ TpWin32CommandDibImage* createCommandIcon(int32_t x, int32_t y, int32_t width, i
     if (!window)
         return nullptr;
     if (window->create(TpWin32LagoonDibImage::kClassName, parent, nullptr,
-                       RECT{x, y, x + width, y + height}, WS_CHILD | WS_VISIBLE, 0, u""))
+                       RECT{x, y, x + width, y + height}, WS_CHILD | WS_VISIBLE, 0, u"")) {
         TpWin32Window::setTabletPenServiceProperty(window->getHwnd(), false, false);
+        // Above the picture frame of the page that it sits in.
+        SetWindowPos(window->getHwnd(), HWND_TOP, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
     return window;
 }

@@ -53,7 +53,7 @@ void TpWin32LagoonDibImage::updateBackground(uint32_t& background, uint32_t& las
     background = pageColour();
 }
 
-void TpWin32LagoonDibImage::compose(uint32_t background, ilImage* picture) {
+void TpWin32LagoonDibImage::compose(uint32_t background, ilImage* picture, bool centred) {
     if (!dibImage_ || !dib_)
         return;
     const int32_t width = dib_->width();
@@ -66,7 +66,12 @@ void TpWin32LagoonDibImage::compose(uint32_t background, ilImage* picture) {
                             uint32_t(GetBValue(background));
     blender.writePixels(0, 0, width, height, &packed);
     blender.setBlendMode(1);
-    TpLagoonOverlay::blendClipped(blender, picture, 0, 0, width, height);
+    int32_t x = 0, y = 0;
+    if (centred && picture) {
+        x = (width - picture->getWidth()) / 2;
+        y = (height - picture->getHeight()) / 2;
+    }
+    TpLagoonOverlay::blendClipped(blender, picture, x, y, width, height);
 }
 
 void TpWin32LagoonDibImage::onPaint() {
@@ -98,7 +103,11 @@ TpWin32LagoonDibImage* createLagoonPreview(int32_t x, int32_t y, int32_t width, 
     if (!window)
         return nullptr;
     if (window->create(TpWin32LagoonDibImage::kClassName, parent, nullptr,
-                       RECT{x, y, x + width, y + height}, WS_CHILD | WS_VISIBLE, 0, u""))
+                       RECT{x, y, x + width, y + height}, WS_CHILD | WS_VISIBLE, 0, u"")) {
         TpWin32Window::setTabletPenServiceProperty(window->getHwnd(), false, false);
+        // Above the picture frame of the page that it sits in.
+        SetWindowPos(window->getHwnd(), HWND_TOP, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
     return window;
 }

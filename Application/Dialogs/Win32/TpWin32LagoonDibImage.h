@@ -37,8 +37,8 @@ protected:
     /// the last time.
     void updateBackground(uint32_t& background, uint32_t& lastMenuColour, bool& sample);
     /// Fills the DIB with the colour, then draws the picture over it from
-    /// its bottom-left corner.
-    void compose(uint32_t background, ilImage* picture);
+    /// its bottom-left corner, or centred.
+    void compose(uint32_t background, ilImage* picture, bool centred = false);
 
     TpLagoonEditorController& controller_;
     TpWin32PreferencesSheet* sheet_;

@@ -31,6 +31,14 @@ TpWin32MarkMenuImage::TpWin32MarkMenuImage(TpLagoonEditorController& controller,
       topColour_(static_cast<uint32_t>(GetSysColor(COLOR_MENU))), bottomColour_(topColour_),
       lastMenuColour_(topColour_) {}
 
+void TpWin32MarkMenuImage::onAttached() {
+    if (!hwnd_)
+        return;
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    SendMessageW(hwnd_, WM_SIZE, 0, MAKELPARAM(client.right, client.bottom));
+}
+
 void TpWin32MarkMenuImage::onPaint() {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd_, &ps);

@@ -17,6 +17,9 @@ class TpWin32MarkMenuImage : public TpWin32Window {
 public:
     TpWin32MarkMenuImage(TpLagoonEditorController& controller, TpWin32PreferencesSheet* sheet);
 
+    /// The button's size becomes the window's, so pointer positions are
+    /// measured from its bottom.
+    void onAttached() override;
     void onPaint() override;
     void onPenDown(const TpPenEvent& event) override;
     /// Selects the selected item's command in the list and repaints now.

@@ -19,6 +19,7 @@
 #include "Components/Platform/Resources/Resources.h"
 #include "Components/Platform/Window/Monitors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -290,9 +291,13 @@ void TpWin32PreferencesSheet::initLagoonPage(HWND page) {
     for (int32_t i = 0; i < 10; ++i) {
         if (!has(page, kIconFrames[i]) || commandImages_[static_cast<size_t>(i)])
             continue;
+        // As large as the frame allows, at most 48 pixels, the candidate's
+        // picture centred in it.
         const RECT frame = itemRect(page, kIconFrames[i]);
+        const int32_t side = std::max<int32_t>(
+            8, std::min<int32_t>({48, frame.right - frame.left - 2, frame.bottom - frame.top - 2}));
         commandImages_[static_cast<size_t>(i)].reset(
-            createCommandIcon(frame.left, frame.top, 48, 48, i, page, this, editor));
+            createCommandIcon(frame.left + 1, frame.top + 1, side, side, i, page, this, editor));
     }
 }
 

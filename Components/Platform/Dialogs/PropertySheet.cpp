@@ -81,9 +81,11 @@ bool makePage(Sheet& s, size_t index) {
     how.position = s.pageAt;
     PlatTemplates::Dialog blank;
     p.window = create(p.hasForm ? p.form : blank, how);
+    // Above the tab control, which lies under the whole page area: a page
+    // under it would be hidden by it.
     if (p.window)
         SetWindowPos(p.window, HWND_TOP, s.pageAt.x, s.pageAt.y, s.pageSize.cx, s.pageSize.cy,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+                     SWP_NOACTIVATE);
     return p.window != nullptr;
 }
 

@@ -201,10 +201,12 @@ TEST(PreferencesX11Session, TheSheetChecksAppliesAndKeepsSettings) {
                 SendMessageW(tab, kTabItemRect, 0, reinterpret_cast<LPARAM>(&t0));
                 SendMessageW(tab, kTabItemRect, 1, reinterpret_cast<LPARAM>(&t1));
                 const Picture tabs = snapshot(tab);
-                for (int y = t0.top + 2; y < t0.bottom - 2 && y < tabs.height; ++y)
-                    tabDifference += tabs.at(t0.left + 3, y) != tabs.at(t1.left + 3, y);
-                // "Display layers introduction screen" is on, "Add Image" off.
-                checkDifference = markDifference(GetDlgItem(page, 1007), GetDlgItem(page, 1073));
+                // The line under the tabs is open under the chosen one.
+                for (int y = t0.bottom - 2; y <= t0.bottom + 2 && y < tabs.height; ++y)
+                    for (int dx = 6; dx < 20; ++dx)
+                        tabDifference += tabs.at(t0.left + dx, y) != tabs.at(t1.left + dx, y);
+                // "Enable Rotate Canvas" is on, "Add Image" off.
+                checkDifference = markDifference(GetDlgItem(page, 1072), GetDlgItem(page, 1073));
                 // 0 typed as the undo count, then the field left.
                 HWND undo = GetDlgItem(page, 1010);
                 SetFocus(undo);
@@ -311,6 +313,7 @@ TEST(PreferencesX11Session, CancelKeepsAndResetAllEmptiesTheSwatch) {
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
         settle();
         // Cancel keeps what was there.
+        const bool introBefore = userPreferenceBool(u"Display Layers Introduction");
         ASSERT_TRUE(runPreferences(window, [](HWND sheet) {
             HWND page = currentPage(sheet);
             HWND undo = GetDlgItem(page, 1010);
@@ -322,7 +325,7 @@ TEST(PreferencesX11Session, CancelKeepsAndResetAllEmptiesTheSwatch) {
             pressSheetButton(sheet, IDCANCEL);
         }));
         EXPECT_EQ(userPreferenceUInt(u"Undo Queue Size"), 30u);
-        EXPECT_TRUE(userPreferenceBool(u"Display Layers Introduction"));
+        EXPECT_EQ(userPreferenceBool(u"Display Layers Introduction"), introBefore);
 
         // A swatch of the colour editor's palette filled with the paint
         // colour.
@@ -377,6 +380,13 @@ TEST(PreferencesX11Session, CancelKeepsAndResetAllEmptiesTheSwatch) {
         }));
         EXPECT_TRUE(asked);
         EXPECT_TRUE(dialog->paletteWindow()->palette().isEmpty(0));
+        // The full reset also hides the editor, as on a new profile: it is
+        // shown again to look at its palette.
+        if (!IsWindowVisible(dialog->getHwnd())) {
+            ASSERT_TRUE(programX11::chooseMenuItemById(window, u"&Window", kColorEditorItem));
+        }
+        programX11::settleProgramUntil([dialog] { return IsWindowVisible(dialog->getHwnd()); });
+        palette = dialog->paletteWindow()->getHwnd();
         programX11::settleProgramUntil(
             [&] { return snapshot(palette).at(18, 18) == empty.at(18, 18); });
         EXPECT_EQ(snapshot(palette).at(18, 18), empty.at(18, 18)) << "the swatch is empty again";
@@ -399,7 +409,12 @@ TEST(PreferencesX11Session, TheLagoonPageChangesTheLagoon) {
         GTEST_SKIP() << "only as the session of the lagoon page test";
     programX11::ProgramSession program;
     ASSERT_NO_FATAL_FAILURE(program.prepare("qpreflagoon"));
-    ASSERT_NO_FATAL_FAILURE(program.launch());
+    // The pucks start over the lagoon's box: they stay hidden, so that the
+    // box shows the lagoon alone.
+    ASSERT_NO_FATAL_FAILURE(program.launch([] {
+        userPreferenceBool(u"Color Pad Visibility", true) = false;
+        userPreferenceBool(u"Brush Resize Pad Visible", true) = false;
+    }));
     {
         HWND window = nullptr;
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
@@ -448,7 +463,8 @@ TEST(PreferencesX11Session, TheLagoonPageChangesTheLagoon) {
                 return TpPreferencesController::current()->lagoonEditor().selectedMenu() == 2;
             });
             spot2Chosen = previewPixel(preview, 131 + 14, 87);
-            // The first custom icon: the frame under the second row's first.
+            // The first custom icon: the window inside the second row's
+            // first frame.
             HWND icon = nullptr;
             RECT iconFrame{};
             GetWindowRect(GetDlgItem(page, 1051), &iconFrame);
@@ -456,7 +472,7 @@ TEST(PreferencesX11Session, TheLagoonPageChangesTheLagoon) {
                  child = GetWindow(child, GW_HWNDNEXT)) {
                 RECT r{};
                 GetWindowRect(child, &r);
-                if (r.left == iconFrame.left && r.top == iconFrame.top && r.right - r.left == 48)
+                if (r.left == iconFrame.left + 1 && r.top == iconFrame.top + 1)
                     icon = child;
             }
             if (!icon)
