@@ -6,6 +6,7 @@
 #include "Application/Overlays/MarkingMenu/Win32/ktWinMarkRender.h"
 
 #include "Components/Platform/GDI/Gdi.h"
+#include "Components/Platform/Window/Messages.h"
 #include "Components/Platform/Window/Monitors.h"
 
 #include <cmath>
@@ -31,12 +32,23 @@ TpWin32MarkMenuImage::TpWin32MarkMenuImage(TpLagoonEditorController& controller,
       topColour_(static_cast<uint32_t>(GetSysColor(COLOR_MENU))), bottomColour_(topColour_),
       lastMenuColour_(topColour_) {}
 
-void TpWin32MarkMenuImage::onAttached() {
-    if (!hwnd_)
-        return;
-    RECT client{};
-    GetClientRect(hwnd_, &client);
-    SendMessageW(hwnd_, WM_SIZE, 0, MAKELPARAM(client.right, client.bottom));
+bool TpWin32MarkMenuImage::createOver(HWND page, int32_t itemId) {
+    HWND item = GetDlgItem(page, itemId);
+    if (!item)
+        return false;
+    RECT r{};
+    GetWindowRect(item, &r);
+    MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
+    // A window of the program's own class: the page draws its buttons
+    // itself, so a button taken over would never be asked to paint.
+    static constexpr char16_t kClass[] = u"TpWin32MarkMenuImage";
+    registerWindowClass(kClass, nullptr, nullptr, nullptr, CS_VREDRAW | CS_HREDRAW);
+    ShowWindow(item, SW_HIDE);
+    if (!create(kClass, page, nullptr, r, WS_CHILD | WS_VISIBLE, 0, u""))
+        return false;
+    setTabletPenServiceProperty(hwnd_, false, false);
+    SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return true;
 }
 
 void TpWin32MarkMenuImage::onPaint() {
@@ -104,4 +116,18 @@ void TpWin32MarkMenuImage::refresh() {
         return;
     InvalidateRect(hwnd_, nullptr, FALSE);
     UpdateWindow(hwnd_);
+}
+
+void TpWin32MarkMenuImage::refreshSoon() {
+    // The page paints over its children when it is shown; the menu is drawn
+    // again after that.
+    if (hwnd_)
+        SetTimer(hwnd_, 1, 30, nullptr);
+}
+
+void TpWin32MarkMenuImage::onTimer(UINT_PTR id) {
+    if (id != 1)
+        return;
+    KillTimer(hwnd_, 1);
+    refresh();
 }

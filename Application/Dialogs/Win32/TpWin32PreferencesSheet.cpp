@@ -285,7 +285,7 @@ void TpWin32PreferencesSheet::initLagoonPage(HWND page) {
     }
     if (has(page, 1056) && !markMenuImage_) {
         markMenuImage_ = std::make_unique<TpWin32MarkMenuImage>(editor, this);
-        markMenuImage_->attachToDialogItem(page, 1056);
+        (void)markMenuImage_->createOver(page, 1056);
         markMenuImage_->refresh();
     }
     for (int32_t i = 0; i < 10; ++i) {
@@ -398,8 +398,11 @@ LRESULT TpWin32PreferencesSheet::onSetActive(HWND page) {
     showPage(id, page);
     if (resetButton_)
         ShowWindow(resetButton_, id == kLagoon ? SW_SHOW : SW_HIDE);
-    if (id == kLagoon)
+    if (id == kLagoon) {
         controller_.setLagoonChanged(true);
+        if (markMenuImage_)
+            markMenuImage_->refreshSoon();
+    }
     if (id != kFactoryDefaults && id >= 0)
         *bindings_.prefStartPage = id;
     return 0;

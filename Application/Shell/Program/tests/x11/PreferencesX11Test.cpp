@@ -485,7 +485,18 @@ TEST(PreferencesX11Session, TheLagoonPageChangesTheLagoon) {
             // An item of the menu preview, then "Undo" in the list.
             TpLagoonEditorController& editor = TpPreferencesController::current()->lagoonEditor();
             ktMarkMenu* menu = editor.currentMarkMenu();
-            HWND menuPreview = GetDlgItem(page, 1056);
+            // The menu preview: the window over the hidden button 1056.
+            RECT buttonRect{};
+            GetWindowRect(GetDlgItem(page, 1056), &buttonRect);
+            HWND menuPreview = nullptr;
+            for (HWND child = GetWindow(page, GW_CHILD); child;
+                 child = GetWindow(child, GW_HWNDNEXT)) {
+                RECT r{};
+                GetWindowRect(child, &r);
+                if (child != GetDlgItem(page, 1056) && r.left == buttonRect.left &&
+                    r.top == buttonRect.top && IsWindowVisible(child))
+                    menuPreview = child;
+            }
             if (!menu || menu->itemCount() < 2 || !menuPreview)
                 return;
             ktMarkItem* item = menu->itemAt(1);
