@@ -370,6 +370,8 @@ bool TpBrushPaletteController::canRunCommand(int32_t command) {
 void TpBrushPaletteController::onPreferencesReset(int32_t kinds) {
     if ((kinds & 1) == 0)
         return;
+    // The palette's width goes back with its brushes; the window is laid
+    // out again in the second pass of the reset.
     resetUserPreference(u"Brush Palette Width");
     TpBrushPresetLibrary& library = paletteLibrary();
     library.resetToDefaults();

@@ -119,8 +119,8 @@ public:
     /// While a flood-fill pseudo-brush is chosen, back to the first brush.
     static void leaveFloodFill();
 
-    /// With kind bit 0 (the brush palette and library): the factory brush
-    /// sets come back and the chosen brush is chosen again (the first one
+    /// With kind bit 0 (the brush palette and library): the palette's width
+    /// and the factory brush sets come back and the chosen brush is chosen again (the first one
     /// when it is gone).
     void onPreferencesReset(int32_t kinds) override;
 

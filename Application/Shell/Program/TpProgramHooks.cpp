@@ -10,6 +10,7 @@
 #include "Application/Shell/Program/TpMarkingMenuSetup.h"
 #include "Application/Shell/Program/TpPadsSetup.h"
 #include "Application/Shell/Program/TpNuvexLibrarySetup.h"
+#include "Application/Shell/Program/TpPreferencesSetup.h"
 
 #include "Application/Actions/TpActionHooks.h"
 #include "Application/Actions/TpFileActions.h"
@@ -778,6 +779,7 @@ void installProgramHooks() {
     window.isDesignerAvailable = &isDesignerAvailable;
     window.openInDesigner = &openInDesigner;
     window.restartTabletInput = &restartCanvasTabletInput;
+    installPreferences();
 
     TpAutoUpdate::setCheckThreadFactory(&TpThreadedTaskCheckUpdate::create);
     TpAutoUpdate::setPreferencesLock(&TpApplication::instance()->preferencesLock());

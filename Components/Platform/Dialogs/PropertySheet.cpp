@@ -81,9 +81,11 @@ bool makePage(Sheet& s, size_t index) {
     how.position = s.pageAt;
     PlatTemplates::Dialog blank;
     p.window = create(p.hasForm ? p.form : blank, how);
+    // Above the tab control, which lies under the whole page area: a page
+    // under it would be hidden by it.
     if (p.window)
         SetWindowPos(p.window, HWND_TOP, s.pageAt.x, s.pageAt.y, s.pageSize.cx, s.pageSize.cy,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+                     SWP_NOACTIVATE);
     return p.window != nullptr;
 }
 
@@ -227,6 +229,13 @@ INT_PTR sheetProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
                 notify(*s, static_cast<size_t>(s->current), PSN_HELP);
             return TRUE;
         default:
+            // A control the application put on the frame reports to the
+            // page shown, which owns what the control does.
+            if (s->current >= 0 && s->pages[static_cast<size_t>(s->current)].window) {
+                SendMessageW(s->pages[static_cast<size_t>(s->current)].window, WM_COMMAND, wParam,
+                             lParam);
+                return TRUE;
+            }
             return FALSE;
         }
     case WM_CLOSE:

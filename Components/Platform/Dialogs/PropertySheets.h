@@ -18,6 +18,8 @@
 /// - Cancel, Esc or the close box: PSN_QUERYCANCEL to the current page
 ///   (non-zero keeps the sheet open), then PSN_RESET to every page made
 ///   (lParam TRUE when the close box asked).
+/// Commands of controls that the application adds to the frame go to the
+/// page shown.
 /// Headless the sheet is answered like a dialog (Dialogs.h), by a rule of
 /// kind "propertysheet" keyed by the caption, else Cancel as Esc would.
 ///

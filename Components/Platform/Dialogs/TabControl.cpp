@@ -17,6 +17,10 @@ namespace {
 
 constexpr LONG kTabHeight = 21;
 
+// A tab's rectangle in the control's client coordinates (wParam the
+// index, lParam the RECT); the property-sheet tests click tabs through it.
+constexpr UINT kGetItemRect = 0x130A;
+
 struct Item {
     std::u16string text;
     LPARAM lParam = 0;
@@ -148,6 +152,14 @@ LRESULT tabControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         return TRUE;
     case TCM_GETCURSEL:
         return t->current;
+    case kGetItemRect: {
+        auto* r = reinterpret_cast<RECT*>(lParam);
+        const std::vector<RECT> rects = tabRects(window, *t);
+        if (!r || wParam >= rects.size())
+            return FALSE;
+        *r = rects[wParam];
+        return TRUE;
+    }
     case TCM_SETCURSEL: {
         int old = t->current;
         int index = static_cast<int>(wParam);

@@ -610,7 +610,7 @@ TEST_P(MainWindowX11, ItemsThatCannotWorkYetAreGreyed) {
         {TpSketchMenuIds::kSelectAll, false},
         {TpSketchMenuIds::kCut, false},
         {TpSketchMenuIds::kPaste, false},
-        {TpSketchMenuIds::kPreferences, true},
+        {TpSketchMenuIds::kPreferences, false},
         {TpSketchMenuIds::kUndo, false},
         {TpSketchMenuIds::kCrop, false},
         {TpSketchMenuIds::kBrightnessContrast, false},
