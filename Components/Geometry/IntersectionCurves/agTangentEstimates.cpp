@@ -1,10 +1,15 @@
 #include "Components/Geometry/IntersectionCurves/agTangentEstimates.h"
 
+#include "Components/Geometry/Kernel/agAttr.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agPowerForm.h"
 #include "Components/Geometry/Kernel/agPTree.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/SurfaceIntersection/agPatchForms.h"
+#include "Components/Geometry/Projection/agDerivGrid.h"
 #include "Components/Geometry/Surfaces/agSlab.h"
+#include "Components/Geometry/Surfaces/agSolvers.h"
+#include "Components/Geometry/Surfaces/agSrfPower.h"
 
 #include <algorithm>
 #include <cmath>
@@ -143,4 +148,141 @@ AG_PRTREE_NODE* ag_seg_seg_params(AG_PTREE_NODE* span, AG_PRTREE_NODE* patch, do
     *u = (1 - h) * patch->u0 + h * patch->u1;
     *v = (1 - g) * patch->v0 + g * patch->v1;
     return patch;
+}
+
+namespace {
+
+// Point and two derivatives of the span and of the patch.
+struct TouchEval {
+    double C[4] = {}, C1[4] = {}, C2[4] = {};
+    double S[3] = {}, Su[3] = {}, Sv[3] = {}, Suu[3] = {}, Suv[3] = {}, Svv[3] = {};
+};
+
+bool touchEval(AG_SPLINE* span, AG_SURFACE* patch, double t, double u, double v, TouchEval& e,
+               int nd) {
+    AG_OUT_NODE l0, l1, l2;
+    ag_out_list3_init(&l0, &l1, &l2, e.C, e.C1, e.C2);
+    if (ag_spline_eval_power(t, nd, span, &l0) < 0)
+        return false;
+    AG_DERIV_REC2 g{};
+    ag_deriv_grid2_init(&g.e[0], &g.e[1], &g.e[2], &g.e[3], &g.e[4], &g.e[5], e.S, e.Su, e.Sv,
+                        e.Suu, e.Suv, e.Svv);
+    ag_srf_eval_direct(u, v, nd, nd, patch, &g.e[0]);
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(e.C[i]) || !std::isfinite(e.S[i]))
+            return false;
+    return true;
+}
+
+double touchClamp(double x, const double* b, int* note) {
+    *note = 0;
+    if (x < b[0]) {
+        *note = -1;
+        return b[0];
+    }
+    if (x > b[1]) {
+        *note = 1;
+        return b[1];
+    }
+    return x;
+}
+
+// One round of the alternating closest-point steps: the foot of C(t) on
+// the patch's tangent plane, then the foot of S(u, v) on the span's
+// tangent line. False when a step cannot be taken.
+bool touchAlternate(AG_SPLINE* span, AG_SURFACE* patch, const double* tB, const double* uB,
+                    const double* vB, double* t, double* u, double* v) {
+    TouchEval e;
+    if (!touchEval(span, patch, *t, *u, *v, e, 1))
+        return false;
+    double D[3], duv[2];
+    ag_v_sub(e.C, e.S, D, 3);
+    const double a = ag_v_dot(e.Su, e.Su, 3), b = ag_v_dot(e.Su, e.Sv, 3);
+    const double d = ag_v_dot(e.Sv, e.Sv, 3);
+    if (ag_solve2x2(duv, a, b, ag_v_dot(D, e.Su, 3), b, d, ag_v_dot(D, e.Sv, 3)) != 1)
+        return false;
+    int note = 0;
+    *u = touchClamp(*u + duv[0], uB, &note);
+    *v = touchClamp(*v + duv[1], vB, &note);
+    if (!touchEval(span, patch, *t, *u, *v, e, 1))
+        return false;
+    const double cc = ag_v_dot(e.C1, e.C1, 3);
+    if (!(cc > 0))
+        return false;
+    ag_v_sub(e.S, e.C, D, 3);
+    *t = touchClamp(*t + ag_v_dot(D, e.C1, 3) / cc, tB, &note);
+    return std::isfinite(*t) && std::isfinite(*u) && std::isfinite(*v);
+}
+
+} // namespace
+
+int ag_ssx_newton3(AG_SPLINE* span, AG_SURFACE* patch, double tol, int maxIter, const double* tB,
+                   const double* uB, const double* vB, double* t, double* u, double* v,
+                   double* point) {
+    if (span == nullptr || patch == nullptr || tB == nullptr || uB == nullptr || vB == nullptr ||
+        t == nullptr || u == nullptr || v == nullptr || span->dim != 3 || patch->dim != 3 ||
+        !std::isfinite(*t) || !std::isfinite(*u) || !std::isfinite(*v) || !(tol > 0))
+        return 0;
+    double prevC[3] = {}, prevS[3] = {};
+    double prevStep = 0, lastStep = 0;
+    int prevNotes[3] = {2, 2, 2};
+    bool prevBound = false;
+    for (int it = 1; it <= maxIter; ++it) {
+        TouchEval e;
+        if (!touchEval(span, patch, *t, *u, *v, e, 2))
+            return 0;
+        if (it >= 3 && !prevBound && ag_v_dist(e.C, prevC, 3) <= AG_TOL_PT &&
+            ag_v_dist(e.S, prevS, 3) <= AG_TOL_PT && lastStep >= 0.25 * prevStep)
+            break;
+        ag_v_copy(e.C, prevC, 3);
+        ag_v_copy(e.S, prevS, 3);
+        double D[3], N[3], x[3], y[3];
+        ag_v_sub(e.C, e.S, D, 3);
+        ag_v_cross(e.Su, e.Sv, N);
+        double colT[3] = {ag_v_dot(e.C2, N, 3), ag_v_dot(e.C1, e.Su, 3), ag_v_dot(e.C1, e.Sv, 3)};
+        ag_v_cross(e.Suu, e.Sv, x);
+        ag_v_cross(e.Su, e.Suv, y);
+        double colU[3] = {ag_v_dot(e.C1, x, 3) + ag_v_dot(e.C1, y, 3),
+                          ag_v_dot(D, e.Suu, 3) - ag_v_dot(e.Su, e.Su, 3),
+                          ag_v_dot(D, e.Suv, 3) - ag_v_dot(e.Su, e.Sv, 3)};
+        ag_v_cross(e.Suv, e.Sv, x);
+        ag_v_cross(e.Su, e.Svv, y);
+        double colV[3] = {ag_v_dot(e.C1, x, 3) + ag_v_dot(e.C1, y, 3),
+                          ag_v_dot(D, e.Suv, 3) - ag_v_dot(e.Su, e.Sv, 3),
+                          ag_v_dot(D, e.Svv, 3) - ag_v_dot(e.Sv, e.Sv, 3)};
+        double R[3] = {-ag_v_dot(e.C1, N, 3), -ag_v_dot(D, e.Su, 3), -ag_v_dot(D, e.Sv, 3)};
+        double step[3] = {0, 0, 0}, det = 0;
+        const double t0 = *t, u0 = *u, v0 = *v;
+        ag_solve3_cramer(colT, colU, colV, R, step, &det);
+        if (det == 0.0) {
+            for (int r = 0; r < 5; ++r)
+                if (!touchAlternate(span, patch, tB, uB, vB, t, u, v))
+                    return 0;
+        } else {
+            *t += step[0];
+            *u += step[1];
+            *v += step[2];
+        }
+        int notes[3];
+        *t = touchClamp(*t, tB, &notes[0]);
+        *u = touchClamp(*u, uB, &notes[1]);
+        *v = touchClamp(*v, vB, &notes[2]);
+        if (!std::isfinite(*t + *u + *v))
+            return 0;
+        prevStep = lastStep;
+        lastStep = std::fabs(*t - t0) + std::fabs(*u - u0) + std::fabs(*v - v0);
+        const bool bound = notes[0] != 0 || notes[1] != 0 || notes[2] != 0;
+        if (it >= 4 && bound && lastStep < 100 * AG_TOL_T && notes[0] == prevNotes[0] &&
+            notes[1] == prevNotes[1] && notes[2] == prevNotes[2])
+            return -1;
+        prevBound = bound;
+        for (int i = 0; i < 3; ++i)
+            prevNotes[i] = notes[i];
+    }
+    TouchEval e;
+    if (!touchEval(span, patch, *t, *u, *v, e, 0))
+        return 0;
+    if (point != nullptr)
+        ag_v_copy(e.S, point, 3);
+    return ag_v_dist(e.C, e.S, 3) < tol ? 1 : 0;
 }

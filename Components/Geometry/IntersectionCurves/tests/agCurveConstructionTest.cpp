@@ -3,6 +3,8 @@
 #include "Components/Geometry/IntersectionCurves/agCplInterp.h"
 #include "Components/Geometry/IntersectionCurves/agTangentEstimates.h"
 #include "Components/Geometry/Kernel/agKernel.h"
+#include "Components/Geometry/Projection/tests/agShapeTestSupport.h"
+#include "Components/Geometry/SurfaceIntersection/agPatchForms.h"
 
 #include <gtest/gtest.h>
 
@@ -403,4 +405,52 @@ TEST(ArcRequest, StraightnessAndPlanarCubicAtAFraction) {
     const double near[2] = {1e-7, 0};
     ag_uv_cubic_at(0.5, U0, dir, near, dir, out);
     EXPECT_NEAR(out[0], 0.5e-7, 1e-22);
+}
+
+TEST(TangentEstimates, NewtonFindsWhereASpanTouchesAPatch) {
+    // The plane z = 0 over x in [0, 1], y in [-0.5, 0.5] as a power-form
+    // patch; spans z = (t - 0.5)^2 (touching at t = 0.5) and z = (t - 0.5)
+    // + 0.3 (t - 0.5)^2 (crossing; its tangent is parallel to the plane only
+    // at t = -1.17, outside the span) over x = t.
+    AG_SURFACE* plane = agshapes::bilinear({0, -0.5, 0, 1, -0.5, 0, 0, 0.5, 0, 1, 0.5, 0}, 0);
+    ASSERT_NE(plane, nullptr);
+    AG_PATCH_FORMS* forms = nullptr;
+    int status = 0;
+    ag_bispan_patch_forms(plane, &forms, &status);
+    ASSERT_NE(forms, nullptr);
+    AG_SURFACE* patch = ag_patch_forms_power(forms);
+    ASSERT_NE(patch, nullptr);
+    const double knots[4] = {0, 0, 1, 1};
+    struct Case {
+        const char* name;
+        double z[3];
+        int result;
+    } cases[] = {{"touching", {0.25, -0.25, 0.25}, 1}, {"crossing", {-0.425, -0.075, 0.575}, 0}};
+    const double B[2] = {0, 1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double pts[9] = {0, 0, c.z[0], 0.5, 0, c.z[1], 1, 0, c.z[2]};
+        int st = 0;
+        AG_SPLINE* bz = ag_spline_from_data(2, 1, knots, 3, pts, 3, 0, &st);
+        ASSERT_NE(bz, nullptr);
+        AG_SPLINE* second = nullptr;
+        AG_SPLINE* span = ag_spline_span_power(bz, nullptr, &second);
+        ASSERT_NE(span, nullptr);
+        double t = 0.3, u = 0.4, v = 0.6, P[3] = {9, 9, 9};
+        const int r = ag_ssx_newton3(span, patch, 1e-9, 20, B, B, B, &t, &u, &v, P);
+        if (c.result == 1) {
+            EXPECT_EQ(r, 1);
+            EXPECT_NEAR(t, 0.5, 1e-6);
+            EXPECT_NEAR(P[0], 0.5, 1e-6);
+            EXPECT_NEAR(P[2], 0, 1e-12);
+        } else {
+            EXPECT_LE(r, 0);
+        }
+        ag_spline_destroy(&span);
+        if (second != nullptr)
+            ag_spline_destroy(&second);
+        ag_spline_destroy(&bz);
+    }
+    ag_patch_forms_free(&forms);
+    ag_free(&plane);
 }
