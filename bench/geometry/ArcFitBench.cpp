@@ -191,8 +191,8 @@ void BM_PointListInterpolation(benchmark::State& state) {
             s1221(theirs, 0, t, &left, Q, &stat);
             for (int i = 0; i < 3; ++i)
                 if (!(std::fabs(P[i] - Q[i]) <= 1e-9)) {
-                    std::fprintf(stderr, "t = %g: coordinate %d is %.12g against SISL's %.12g\n",
-                                 t, i, P[i], Q[i]);
+                    std::fprintf(stderr, "t = %g: coordinate %d is %.12g against SISL's %.12g\n", t,
+                                 i, P[i], Q[i]);
                     std::abort();
                 }
         }

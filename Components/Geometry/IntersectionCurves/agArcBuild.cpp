@@ -33,8 +33,8 @@ struct buildHalfShape {
     int code = 0;
 };
 
-bool buildHalfShape3d(double a, double b, AG_ARC_EVAL_FN eval, void* data, double tol, AG_ARC_REQ* H,
-                 double* t, buildHalfShape& s, int* status) {
+bool buildHalfShape3d(double a, double b, AG_ARC_EVAL_FN eval, void* data, double tol,
+                      AG_ARC_REQ* H, double* t, buildHalfShape& s, int* status) {
     s.code = ag_tangent_lines_closest(H->P0, H->T0, H->P2, H->T2, s.X0, s.X2);
     double M[3], D[3];
     if (ag_arc_mid_plane(H->P0, s.X0, s.X2, H->P2, s.code, M, D) == 0)
@@ -69,7 +69,7 @@ int buildCheckProjection(AG_SPLINE* bs, const AG_ARC_REQ* H, double* X) {
 // The shared acceptance rule: 1 accept, 0 split; searchStatus is the
 // status a failed search reports.
 int buildCheckHalves(AG_SPLINE* bs, const AG_ARC_REQ* H1, const AG_ARC_REQ* H2, double within,
-                int searchStatus, int dim, int* status) {
+                     int searchStatus, int dim, int* status) {
     double X[3] = {0, 0, 0};
     if (buildCheckProjection(bs, H1, X) == 0)
         ag_arc_status(status, searchStatus);
@@ -194,8 +194,8 @@ AG_SPLINE* ag_arc_build_3d(double a, double b, AG_ARC_EVAL_FN eval, void* data, 
 }
 
 int ag_arc_split_3d(double a, double b, AG_ARC_EVAL_FN eval, void* data, double tol, double tmid,
-                    double* tA, double* tB, int kind, AG_ARC_REQ* H1, AG_ARC_REQ* H2,
-                    AG_SPLINE* bs, int* status) {
+                    double* tA, double* tB, int kind, AG_ARC_REQ* H1, AG_ARC_REQ* H2, AG_SPLINE* bs,
+                    int* status) {
     buildHalfShape s1, s2;
     int st = 0;
     if (!buildHalfShape3d(a, tmid, eval, data, tol, H1, tA, s1, &st)) {
@@ -326,8 +326,8 @@ int ag_arc_split_planar(double a, double b, AG_ARC_EVAL_FN eval, void* data, con
             if (dim == 2)
                 ag_conic_weight_2d(H->P0, H->T0, H->Pm, H->P2, H->T2, apexes[k], weights[k], &st);
             else
-                ag_conic_weight_3d(H->P0, H->T0, H->Pm, H->P2, H->T2, normal, apexes[k],
-                                   weights[k], &st);
+                ag_conic_weight_3d(H->P0, H->T0, H->Pm, H->P2, H->T2, normal, apexes[k], weights[k],
+                                   &st);
             if (st != 0) {
                 ag_arc_status(status, 3);
                 return 0;

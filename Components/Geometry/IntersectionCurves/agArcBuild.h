@@ -42,8 +42,8 @@ AG_SPLINE* ag_arc_build_3d(double a, double b, AG_ARC_EVAL_FN eval, void* data, 
 /// it in two at the request's tm. status 1 / 2 a half's shoulder not
 /// found, 3 a check projection failed.
 int ag_arc_split_3d(double a, double b, AG_ARC_EVAL_FN eval, void* data, double tol, double tmid,
-                    double* tA, double* tB, int kind, AG_ARC_REQ* H1, AG_ARC_REQ* H2,
-                    AG_SPLINE* bs, int* status);
+                    double* tA, double* tB, int kind, AG_ARC_REQ* H1, AG_ARC_REQ* H2, AG_SPLINE* bs,
+                    int* status);
 /// First conic over [a, b]; status 1 no shoulder point, 2 the conic weight
 /// could not be found.
 AG_SPLINE* ag_arc_build_planar(double a, double b, AG_ARC_EVAL_FN eval, void* data,

@@ -31,8 +31,7 @@ namespace {
 constexpr int fitKMaxDepth = 16;
 
 bool fitUsableInput(double a, double b, AG_ARC_EVAL_FN eval, double tol) {
-    return eval != nullptr && std::isfinite(a) && std::isfinite(b) && std::isfinite(tol) &&
-           tol > 0;
+    return eval != nullptr && std::isfinite(a) && std::isfinite(b) && std::isfinite(tol) && tol > 0;
 }
 
 bool fitFiniteVec(const double* v, int dim) {
@@ -52,7 +51,7 @@ void fitEvalEnd(AG_ARC_EVAL_FN eval, void* data, double t, double* P, double* T,
 }
 
 void fitRefine3d(double a, double b, AG_ARC_EVAL_FN eval, void* data, double tol, double tmid,
-              AG_ARC_REQ* req, AG_SPLINE* bs, int depth, int* status) {
+                 AG_ARC_REQ* req, AG_SPLINE* bs, int depth, int* status) {
     if (std::fabs(a - tmid) < AG_TOL_T || std::fabs(b - tmid) < AG_TOL_T)
         return;
     if (depth >= fitKMaxDepth) {
@@ -73,8 +72,8 @@ void fitRefine3d(double a, double b, AG_ARC_EVAL_FN eval, void* data, double tol
     H2.tm = &tm2;
     double tA = 0, tB = 0;
     int st = 0;
-    const int accepted = ag_arc_split_3d(a, b, eval, data, tol, tmid, &tA, &tB, req->kind, &H1,
-                                         &H2, bs, &st);
+    const int accepted =
+        ag_arc_split_3d(a, b, eval, data, tol, tmid, &tA, &tB, req->kind, &H1, &H2, bs, &st);
     if (st != 0) {
         ag_arc_status(status, 1);
         return;
@@ -97,8 +96,8 @@ void fitRefine3d(double a, double b, AG_ARC_EVAL_FN eval, void* data, double tol
 }
 
 void fitRefinePlanar(double a, double b, AG_ARC_EVAL_FN eval, void* data, const double* normal,
-                  double tol, double tmid, AG_ARC_REQ* req, AG_SPLINE* bs, int depth,
-                  int* status) {
+                     double tol, double tmid, AG_ARC_REQ* req, AG_SPLINE* bs, int depth,
+                     int* status) {
     if (bs == nullptr) {
         ag_arc_status(status, 4);
         return;
@@ -145,12 +144,13 @@ void fitRefinePlanar(double a, double b, AG_ARC_EVAL_FN eval, void* data, const 
 }
 
 AG_SPLINE* fitFit3d(double a, double b, AG_ARC_EVAL_FN eval, void* data, double tol, int depth,
-                 int* status) {
+                    int* status) {
     ag_arc_reversed_set(a > b ? 1 : 0);
     double Pa[3], Ta[3], Pb[3], Tb[3];
     fitEvalEnd(eval, data, a, Pa, Ta, 3);
     fitEvalEnd(eval, data, b, Pb, Tb, 3);
-    if (!fitFiniteVec(Pa, 3) || !fitFiniteVec(Pb, 3) || !fitFiniteVec(Ta, 3) || !fitFiniteVec(Tb, 3)) {
+    if (!fitFiniteVec(Pa, 3) || !fitFiniteVec(Pb, 3) || !fitFiniteVec(Ta, 3) ||
+        !fitFiniteVec(Tb, 3)) {
         ag_arc_status(status, 5);
         return nullptr;
     }
@@ -210,7 +210,7 @@ AG_SPLINE* fitFit3d(double a, double b, AG_ARC_EVAL_FN eval, void* data, double 
 }
 
 AG_SPLINE* fitFitPlanar(double a, double b, AG_ARC_EVAL_FN eval, void* data, const double* normal,
-                     double tol, int depth, int* status) {
+                        double tol, int depth, int* status) {
     const int dim = normal != nullptr ? 3 : 2;
     ag_arc_reversed_set(a > b ? 1 : 0);
     double Pa[3], Ta[3], Pb[3], Tb[3];
@@ -349,8 +349,8 @@ AG_SPLINE* ag_curve_fit_arcs_planar(double a, double b, AG_ARC_EVAL_FN eval, voi
     return fitFitPlanar(a, b, eval, data, normal, tol, 0, status);
 }
 
-void ag_arc_refine_3d(double a, double b, AG_ARC_EVAL_FN eval, void* data, double tol,
-                      double tmid, AG_ARC_REQ* req, AG_SPLINE* bs, int* status) {
+void ag_arc_refine_3d(double a, double b, AG_ARC_EVAL_FN eval, void* data, double tol, double tmid,
+                      AG_ARC_REQ* req, AG_SPLINE* bs, int* status) {
     if (bs == nullptr || req == nullptr || bs->node == nullptr) {
         ag_arc_status(status, 1);
         return;
@@ -358,9 +358,8 @@ void ag_arc_refine_3d(double a, double b, AG_ARC_EVAL_FN eval, void* data, doubl
     fitRefine3d(a, b, eval, data, tol, tmid, req, bs, 0, status);
 }
 
-void ag_arc_refine_planar(double a, double b, AG_ARC_EVAL_FN eval, void* data,
-                          const double* normal, double tol, double tmid, AG_ARC_REQ* req,
-                          AG_SPLINE* bs, int* status) {
+void ag_arc_refine_planar(double a, double b, AG_ARC_EVAL_FN eval, void* data, const double* normal,
+                          double tol, double tmid, AG_ARC_REQ* req, AG_SPLINE* bs, int* status) {
     if (bs == nullptr || req == nullptr || bs->node == nullptr) {
         ag_arc_status(status, 4);
         return;
@@ -441,10 +440,9 @@ AG_CURVE* ag_spline_to_arcs(AG_SPLINE* bs, AG_SURFACE* srf, double tol, double o
                     arcs = ag_spline_line(P, Q, 3);
             } else if (srf != nullptr) {
                 AG_SRF_CURVE_REC rec{work, srf, offset};
-                arcs = ag_curve_fit_arcs_3d(t0, t1,
-                                            offset == 0 ? ag_srf_curve_eval
-                                                        : ag_offset_srf_curve_eval,
-                                            &rec, tol, &st);
+                arcs = ag_curve_fit_arcs_3d(
+                    t0, t1, offset == 0 ? ag_srf_curve_eval : ag_offset_srf_curve_eval, &rec, tol,
+                    &st);
                 if (st != 0 && st != 8)
                     failed = true;
             } else {

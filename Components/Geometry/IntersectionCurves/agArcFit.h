@@ -53,13 +53,12 @@ AG_SPLINE* ag_curve_fit_arcs_planar(double a, double b, AG_ARC_EVAL_FN eval, voi
 /// the curve parameter of its shoulder. Status 1 split failed, 2 / 3 the
 /// first / second half failed, 4 the depth limit was reached (that arc is
 /// kept as it is).
-void ag_arc_refine_3d(double a, double b, AG_ARC_EVAL_FN eval, void* data, double tol,
-                      double tmid, AG_ARC_REQ* req, AG_SPLINE* bs, int* status);
+void ag_arc_refine_3d(double a, double b, AG_ARC_EVAL_FN eval, void* data, double tol, double tmid,
+                      AG_ARC_REQ* req, AG_SPLINE* bs, int* status);
 /// Status 4 no spline, 1 split failed, 2 a half failed, 5 the depth limit
 /// was reached.
-void ag_arc_refine_planar(double a, double b, AG_ARC_EVAL_FN eval, void* data,
-                          const double* normal, double tol, double tmid, AG_ARC_REQ* req,
-                          AG_SPLINE* bs, int* status);
+void ag_arc_refine_planar(double a, double b, AG_ARC_EVAL_FN eval, void* data, const double* normal,
+                          double tol, double tmid, AG_ARC_REQ* req, AG_SPLINE* bs, int* status);
 
 /// Arcs of a B-spline of dimension 2 or 3 (a 3-D one taken to lie in a
 /// plane normal to z), or with a surface of its (u, v) image in 3-D,
@@ -68,5 +67,4 @@ void ag_arc_refine_planar(double a, double b, AG_ARC_EVAL_FN eval, void* data,
 /// turning-point search failed (the fit goes on); 2 a span failed (the
 /// other spans' curve is returned) or nothing was produced (null); 3 the
 /// tolerance is not above 0 (null).
-AG_CURVE* ag_spline_to_arcs(AG_SPLINE* bs, AG_SURFACE* srf, double tol, double offset,
-                            int* status);
+AG_CURVE* ag_spline_to_arcs(AG_SPLINE* bs, AG_SURFACE* srf, double tol, double offset, int* status);

@@ -68,12 +68,12 @@ int ag_arc_shape_ratios(const double* X0, const double* X2, int code, const doub
     return ag_chord_cross_ratio(X0, X2, code, M, Pm, tol, sigma, alpha);
 }
 
-int ag_conic_shoulder_ratio(const double* P0, const double* apex, const double* P2,
-                            const double* S, double* ratio) {
+int ag_conic_shoulder_ratio(const double* P0, const double* apex, const double* P2, const double* S,
+                            double* ratio) {
     return ag_conic_shoulder(P0, apex, P2, S, ratio);
 }
 
-int ag_tangent_lines_closest(const double* P0, const double* T0, const double* P2,
-                             const double* T2, double* X0, double* X2) {
+int ag_tangent_lines_closest(const double* P0, const double* T0, const double* P2, const double* T2,
+                             double* X0, double* X2) {
     return ag_lines_closest_3d(P0, T0, P2, T2, X0, X2);
 }

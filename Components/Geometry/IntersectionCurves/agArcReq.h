@@ -83,10 +83,10 @@ int ag_arc_shape_ratios(const double* X0, const double* X2, int code, const doub
                         const double* Pm, double tol, double* sigma, double* alpha);
 /// w / (1 + w) of the conic P0, apex, P2 through the shoulder point S: 1,
 /// or 0 with 0.5.
-int ag_conic_shoulder_ratio(const double* P0, const double* apex, const double* P2,
-                            const double* S, double* ratio);
+int ag_conic_shoulder_ratio(const double* P0, const double* apex, const double* P2, const double* S,
+                            double* ratio);
 /// Closest points X0 = P0 + s T0 and X2 = P2 - u T2 of the end tangent
 /// lines (3-D): 1 meeting, 2 skew, 0 (both the chord midpoint) parallel,
 /// behind or lopsided.
-int ag_tangent_lines_closest(const double* P0, const double* T0, const double* P2,
-                             const double* T2, double* X0, double* X2);
+int ag_tangent_lines_closest(const double* P0, const double* T0, const double* P2, const double* T2,
+                             double* X0, double* X2);

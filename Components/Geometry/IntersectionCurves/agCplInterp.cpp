@@ -76,7 +76,8 @@ bool interpGivenCode(int code) {
 
 // A private chain of nodes over the list's points for the tridiagonal
 // solver, which reads only their coordinates.
-std::vector<AG_CNODE> interpDataChain(const std::vector<const double*>& pts, size_t from, size_t count) {
+std::vector<AG_CNODE> interpDataChain(const std::vector<const double*>& pts, size_t from,
+                                      size_t count) {
     std::vector<AG_CNODE> nodes(count);
     for (size_t i = 0; i < count; ++i) {
         nodes[i].Pw = const_cast<double*>(pts[from + i]);
@@ -278,8 +279,8 @@ AG_SPLINE* ag_cubic_rational_bezier(const double* P0, const double* P1, const do
                                     const double* P3, double w1, double w2, double t0, double t1,
                                     int dim) {
     if (P0 == nullptr || P1 == nullptr || P2 == nullptr || P3 == nullptr || dim < 1 ||
-        !std::isfinite(w1) || !std::isfinite(w2) || !(w1 > 0) || !(w2 > 0) ||
-        !std::isfinite(t0) || !std::isfinite(t1) || !(t1 > t0))
+        !std::isfinite(w1) || !std::isfinite(w2) || !(w1 > 0) || !(w2 > 0) || !std::isfinite(t0) ||
+        !std::isfinite(t1) || !(t1 > t0))
         return nullptr;
     AG_SPLINE* bs = ag_spline_alloc(dim, nullptr, nullptr, AG_CTYPE_NONE, 3, 1, AG_RAT_WEIGHTED, 0);
     if (bs == nullptr)

@@ -50,8 +50,8 @@ void ag_tangent_3pt(int which, const double* P0, const double* P1, const double*
         out[i] = (bb * a[static_cast<size_t>(i)] + aa * b[static_cast<size_t>(i)]) / den;
 }
 
-void ag_tangent_4pt(int end, const double* P0, const double* P1, const double* P2,
-                    const double* P3, double* out, int n, int* status) {
+void ag_tangent_4pt(int end, const double* P0, const double* P1, const double* P2, const double* P3,
+                    double* out, int n, int* status) {
     const double d1 = ag_v_dist(P1, P0, n), d2 = ag_v_dist(P2, P1, n), d3 = ag_v_dist(P3, P2, n);
     const double L = d1 + d2 + d3;
     if (!(L >= AG_EPS)) {
@@ -98,8 +98,7 @@ void ag_tangent_4pt(int end, const double* P0, const double* P1, const double* P
 
 AG_PRTREE_NODE* ag_seg_seg_params(AG_PTREE_NODE* span, AG_PRTREE_NODE* patch, double f, double* t,
                                   double* u, double* v) {
-    if (span == nullptr || patch == nullptr || span->capsule == nullptr ||
-        patch->slab == nullptr)
+    if (span == nullptr || patch == nullptr || span->capsule == nullptr || patch->slab == nullptr)
         return patch;
     const AG_PTREE_CAPSULE& seg = *span->capsule;
     const AG_SLAB& par = *patch->slab;

@@ -24,8 +24,8 @@ void ag_tangent_3pt(int which, const double* P0, const double* P1, const double*
 /// from P0 to P3 through P1 and P2 at their chord-length parameters.
 /// status 0; 1 all four points coincide (out zero); 2 two neighbours
 /// coincide and the three-point tangent of the others was used.
-void ag_tangent_4pt(int end, const double* P0, const double* P1, const double* P2,
-                    const double* P3, double* out, int n, int* status);
+void ag_tangent_4pt(int end, const double* P0, const double* P1, const double* P2, const double* P3,
+                    double* out, int n, int* status);
 /// Parameters (t on the span, u and v on the patch) where the flattened
 /// span (a segment) comes nearest to the flattened patch (a
 /// parallelogram), starting from the fraction f along the segment (a

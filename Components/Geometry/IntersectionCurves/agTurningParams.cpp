@@ -299,7 +299,8 @@ void ag_span_turn_params(AG_SPLINE* span, double* params, int* before, int* afte
 void ag_spline_turns_linear(const double* d, AG_SPLINE* bs, AG_TURN** ring) {
     *ring = nullptr;
     turnProjected p;
-    if (d == nullptr || bs == nullptr || bs->m != 1 || bs->node0 == nullptr || !turnProject(d, bs, p))
+    if (d == nullptr || bs == nullptr || bs->m != 1 || bs->node0 == nullptr ||
+        !turnProject(d, bs, p))
         return;
     const bool closed = ag_spline_form(bs) > 0;
     turnTurnList L{bs, {}};
@@ -481,8 +482,8 @@ void ag_spline_turning_params(const double* d, AG_SPLINE* bs, AG_TURN** ring, in
     } else if (turnFlatOrTurn(E) && !L.recs.empty()) {
         L.recs.back()->code_after = -3;
     } else if ((E == 1 && G == -1) || (E == -1 && G == 1)) {
-        AG_TURN* r = ag_turn_new(bs, E, -3, bs->node0, ag_knot(bs->node0), nullptr, nullptr,
-                                 nullptr);
+        AG_TURN* r =
+            ag_turn_new(bs, E, -3, bs->node0, ag_knot(bs->node0), nullptr, nullptr, nullptr);
         if (r != nullptr)
             L.recs.push_back(r);
     } else if (F != nullptr && !turnFlatOrTurn(F->code_after)) {

@@ -210,8 +210,8 @@ AG_SPLINE* ag_xarc_first(AG_SRF_EVAL_REQ* A, AG_SRF_EVAL_REQ* B, AG_XARC_REQ* re
 
 int ag_xarc_append(AG_SPLINE* bs, AG_SRF_EVAL_REQ* A, AG_SRF_EVAL_REQ* B, AG_XARC_REQ* req,
                    double tol, int* status) {
-    if (bs == nullptr || bs->m != 3 || bs->rat != AG_RAT_WEIGHTED || bs->dim != 3 ||
-        A == nullptr || B == nullptr || req == nullptr || !(tol > 0) || !std::isfinite(tol))
+    if (bs == nullptr || bs->m != 3 || bs->rat != AG_RAT_WEIGHTED || bs->dim != 3 || A == nullptr ||
+        B == nullptr || req == nullptr || !(tol > 0) || !std::isfinite(tol))
         return 0;
     XarcShape s;
     if (!xarcShape(A, B, req, tol, s, status))

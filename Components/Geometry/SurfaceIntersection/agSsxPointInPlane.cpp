@@ -35,8 +35,8 @@ void inPlaneEval(AG_SRF_EVAL_REQ* r) {
 
 } // namespace
 
-int ag_ssx_point_in_plane(AG_SRF_EVAL_REQ* A, AG_SRF_EVAL_REQ* B, const double* M,
-                          const double* D, double* P, double tol) {
+int ag_ssx_point_in_plane(AG_SRF_EVAL_REQ* A, AG_SRF_EVAL_REQ* B, const double* M, const double* D,
+                          double* P, double tol) {
     if (A == nullptr || B == nullptr || M == nullptr || D == nullptr || P == nullptr ||
         A->uv == nullptr || B->uv == nullptr || !(tol > 0) || !std::isfinite(tol))
         return -1;

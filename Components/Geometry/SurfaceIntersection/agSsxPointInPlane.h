@@ -10,5 +10,5 @@ struct AG_SRF_EVAL_REQ;
 /// iteration does not settle within 30 steps, meets a singular system or
 /// leaves either domain, -1 for unusable input (null requests, tol not
 /// above 0). Threads: one thread at a time.
-int ag_ssx_point_in_plane(AG_SRF_EVAL_REQ* A, AG_SRF_EVAL_REQ* B, const double* M,
-                          const double* D, double* P, double tol);
+int ag_ssx_point_in_plane(AG_SRF_EVAL_REQ* A, AG_SRF_EVAL_REQ* B, const double* M, const double* D,
+                          double* P, double tol);

@@ -38,8 +38,12 @@ int analyticEval(double t, void* data, double* P, double* T) {
 }
 
 Analytic helix(double r, double pitch) {
-    return {[=](double s) { return V3{r * std::cos(s), r * std::sin(s), pitch * s}; },
-            [=](double s) { return V3{-r * std::sin(s), r * std::cos(s), pitch}; }};
+    return {[=](double s) {
+                return V3{r * std::cos(s), r * std::sin(s), pitch * s};
+            },
+            [=](double s) {
+                return V3{-r * std::sin(s), r * std::cos(s), pitch};
+            }};
 }
 
 // An ellipse with semi-axes a, b in a plane tilted about the x axis.
@@ -54,8 +58,12 @@ Analytic ellipse(double a, double b, double tilt) {
 }
 
 Analytic cubic() {
-    return {[](double s) { return V3{s, s * s * s - 1.5 * s * s, 0.4 * s * s}; },
-            [](double s) { return V3{1, 3 * s * s - 3 * s, 0.8 * s}; }};
+    return {[](double s) {
+                return V3{s, s * s * s - 1.5 * s * s, 0.4 * s * s};
+            },
+            [](double s) {
+                return V3{1, 3 * s * s - 3 * s, 0.8 * s};
+            }};
 }
 
 V3 splinePoint(AG_SPLINE* bs, double t) {
@@ -199,8 +207,12 @@ TEST(ArcFit, ConicsComeOutExact) {
 
 TEST(ArcFit, StraightPiecesAndTheTraversalFlag) {
     // 3-D: one cubic span, inner points a third of the chord along it.
-    Analytic line{[](double s) { return V3{1 + 2 * s, 2 - s, 3 * s}; },
-                  [](double) { return V3{2, -1, 3}; }};
+    Analytic line{[](double s) {
+                      return V3{1 + 2 * s, 2 - s, 3 * s};
+                  },
+                  [](double) {
+                      return V3{2, -1, 3};
+                  }};
     int status = -1;
     AG_SPLINE* bs = ag_curve_fit_arcs_3d(0, 1, analyticEval, &line, 1e-4, &status);
     ASSERT_NE(bs, nullptr);
@@ -271,8 +283,12 @@ TEST(ArcFit, CarelessInputIsRefused) {
     EXPECT_EQ(ag_curve_fit_arcs_3d(0, 1, analyticEval, &still, 1e-3, &status), nullptr);
     EXPECT_EQ(status, 8);
     // A corner no arc can follow: the splitting stops at its depth limit.
-    Analytic corner{[](double s) { return V3{s, std::fabs(s - 0.3), 0}; },
-                    [](double s) { return V3{1, s < 0.3 ? -1.0 : 1.0, 0}; }};
+    Analytic corner{[](double s) {
+                        return V3{s, std::fabs(s - 0.3), 0};
+                    },
+                    [](double s) {
+                        return V3{1, s < 0.3 ? -1.0 : 1.0, 0};
+                    }};
     AG_SPLINE* bs = ag_curve_fit_arcs_3d(0, 1, analyticEval, &corner, 1e-9, &status);
     ASSERT_NE(bs, nullptr);
     EXPECT_EQ(status, 6);
@@ -317,8 +333,8 @@ TEST(TurningParams, RecordsOfLinesArcsAndCircles) {
         std::vector<std::array<double, 3>> out;
         AG_TURN* r = ring;
         while (r != nullptr) {
-            out.push_back({static_cast<double>(r->code_before),
-                           static_cast<double>(r->code_after), r->t});
+            out.push_back(
+                {static_cast<double>(r->code_before), static_cast<double>(r->code_after), r->t});
             r = r->next;
             if (r == ring)
                 break;
