@@ -1,4 +1,5 @@
 #include "Components/Geometry/Projection/tests/agCcxTestSupport.h"
+#include "Components/Geometry/Projection/agCcxCompute.h"
 
 #include <algorithm>
 #include <cmath>
