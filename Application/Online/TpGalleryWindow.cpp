@@ -99,6 +99,10 @@ TpGalleryWindow::TpGalleryWindow()
                    ktRTB::makeFunction<ktUI::Timer*, TpGalleryWindow>(this,
                                                                       &TpGalleryWindow::onTimer),
                    connections);
+    // No pane colour: the frame would fill the whole window with it at
+    // every paint, wiping what a partial update keeps. The shadows and
+    // strips cover the window themselves.
+    setColor(nullptr);
     setLayered(true);
     setGeometry(ktUI::Rectangle(0, 0, kWidth, kHeight));
 }
@@ -174,7 +178,10 @@ void TpGalleryWindow::build() {
 
     title_ = windowLayout("GalleryWindow.Title", 0, 0, 570, kMiddleWidth, 20);
     title_->setInteractive(true);
-    title_->setRep(windowLook("TitleRep", u"gallery_title_bg.png"));
+    TpPaneGenericItemRep* titleLook = windowLook("TitleRep", u"gallery_title_bg.png");
+    // The title bar's picture is a vertical band: tiled, it spans the width.
+    titleLook->setImageMode(ktUI::GenericLayoutItemRep::Tile);
+    title_->setRep(titleLook);
     title_->append(windowTextItem("TitleText", windowText(u"Quillmere Gallery (Verniq Vault)"), 10.0f,
                         grey.get(), 1, 20, 0, 750, 20));
     closeButton()->setPosition(770, 3);
