@@ -4,6 +4,7 @@
 #include "Application/Panes/TpPane.h"
 #include "Components/Base/Utility/ktDynArray.h"
 #include "Components/Base/Utility/ktRefPtr.h"
+#include "Components/UI/ktUIEditBox.h"
 #include "Components/UI/ktUIWindowLayout.h"
 
 #include <map>
@@ -19,7 +20,6 @@ class TpWorksItemLayout;
 class TpWorksLineGroupLayout;
 
 namespace ktUI {
-class EditBox;
 class ScrollBar;
 class Timer;
 } // namespace ktUI
@@ -97,7 +97,7 @@ public:
     TpPaneScrollBar* scrollBar() const { return scrollBar_; }
     TpPaneScrolledLayoutManager* scrolledLayouts() const { return scrolled_.get(); }
     TpPaneDropList* formatList() const { return dropList_; }
-    ktUI::EditBox* editor() const { return editor_; }
+    ktUI::EditBox* editor() const { return editor_.get(); }
     ktUI::WindowLayoutItem* okButton() const { return okButton_; }
     ktUI::WindowLayoutItem* deleteButton() const { return deleteButton_; }
     ktUI::WindowLayoutItem* optionsButton() const { return optionsButton_; }
@@ -145,7 +145,7 @@ private:
     ktUI::WindowLayout* savePanel_ = nullptr;
     ktUI::WindowLayoutItem* deleteButton_ = nullptr;
     ktUI::WindowLayout* editorLayout_ = nullptr;
-    ktUI::EditBox* editor_ = nullptr;
+    kt::RefPtr<ktUI::EditBox> editor_;
     TpPaneDropList* dropList_ = nullptr;
     ktUI::WindowLayout* optionsButton_ = nullptr;
     TpPanTextItem* optionsText_ = nullptr;
