@@ -363,13 +363,11 @@ void TpGalleryWindow::updateModeLabels() {
 }
 
 void TpGalleryWindow::onItemChanged(const IString& path, int kind) {
-    std::lock_guard<std::mutex> hold(lock_);
-    pending_.push_back(Notification{path, kind});
+    pending_.push(path, kind);
 }
 
 int TpGalleryWindow::pendingCount() {
-    std::lock_guard<std::mutex> hold(lock_);
-    return static_cast<int>(pending_.size());
+    return pending_.size();
 }
 
 IString TpGalleryWindow::editorText() const {
@@ -408,10 +406,7 @@ void TpGalleryWindow::didShow() {
     openPanel_->setVisible(mode_ != 1);
     savePanel_->setVisible(mode_ == 1);
     updateEditor();
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        pending_.clear();
-    }
+    pending_.clear();
     galleryController()->startWatching();
     timer_->start();
     invalidate(true, ktUI::Rectangle());
@@ -755,10 +750,7 @@ void TpGalleryWindow::onTimer(ktUI::Timer*) {
 void TpGalleryWindow::refreshItems() {
     // The notifications this refresh answers are taken out first: those
     // that arrive while it runs stay queued for the next tick.
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        pending_.clear();
-    }
+    (void)pending_.take();
     const IString remembered = selected_ ? selected_->name() : IString();
     selected_ = nullptr;
     pressed_ = nullptr;

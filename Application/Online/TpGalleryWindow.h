@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Application/Online/IGalleryDataProviderObserver.h"
+#include "Application/Online/TpGalleryNotificationQueue.h"
 #include "Application/Panes/TpPane.h"
 #include "Components/Base/Utility/ktDynArray.h"
 #include "Components/Base/Utility/ktRefPtr.h"
@@ -8,8 +9,6 @@
 #include "Components/UI/ktUIWindowLayout.h"
 
 #include <map>
-#include <mutex>
-#include <vector>
 
 class TpPanTextItem;
 class TpPaneDropList;
@@ -158,13 +157,8 @@ private:
     int mode_ = 1;
     ktString::IString resultPath_;
     kt::RefPtr<TpPaneScrolledLayoutManager> scrolled_;
-    struct Notification {
-        ktString::IString path;
-        int kind;
-    };
-    std::vector<Notification> pending_;
+    TpGalleryNotificationQueue pending_;
     kt::RefPtr<ktUI::Timer> timer_;
-    std::mutex lock_;
     bool firstShow_ = true;
     ktString::IString formatKey_;
     std::map<int, ktString::IString> formatByIndex_;

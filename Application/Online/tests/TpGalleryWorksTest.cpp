@@ -1,3 +1,4 @@
+#include "Application/Online/TpGalleryNotificationQueue.h"
 #include "Application/Online/TpGalleryWindow.h"
 #include "Application/Online/TpWorksItemInfoLayout.h"
 #include "Application/Online/TpWorksItemLayout.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 using ktString::IString;
 
@@ -160,4 +163,43 @@ TEST(TpGalleryWindow, CentredOnItsHost) {
         EXPECT_EQ(g.width(), 820);
         EXPECT_EQ(g.height(), 620);
     }
+}
+
+// The window's timer takes the queue before it refreshes; a provider's
+// thread keeps reporting meanwhile. Whatever arrives during a refresh is
+// in the next take: nothing is lost, nothing applied twice, order kept.
+TEST(TpGalleryNotificationQueue, ReportsDuringARefreshWaitForTheNext) {
+    TpGalleryNotificationQueue queue;
+    queue.push(IString(u"/v/before.png"), 0);
+    std::vector<TpGalleryNotificationQueue::Notification> first = queue.take();
+    ASSERT_EQ(first.size(), 1u);
+    // Reported while the refresh runs.
+    queue.push(IString(u"/v/during.png"), 1);
+    EXPECT_EQ(queue.size(), 1);
+    std::vector<TpGalleryNotificationQueue::Notification> next = queue.take();
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0].path, IString(u"/v/during.png"));
+    EXPECT_EQ(next[0].kind, 1);
+    EXPECT_EQ(queue.size(), 0);
+
+    constexpr int kReports = 5000;
+    std::thread provider([&] {
+        for (int i = 0; i < kReports; ++i)
+            queue.push(IString(u"/v/w.png"), i);
+    });
+    int seen = 0;
+    int last = -1;
+    bool ordered = true;
+    while (seen < kReports) {
+        for (const auto& n : queue.take()) {
+            ordered = ordered && n.kind == last + 1;
+            last = n.kind;
+            ++seen;
+        }
+        std::this_thread::yield();
+    }
+    provider.join();
+    EXPECT_EQ(seen, kReports);
+    EXPECT_TRUE(ordered);
+    EXPECT_EQ(queue.size(), 0);
 }
