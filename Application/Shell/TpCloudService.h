@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Application/Shell/TpGalleryFormatInfo.h"
+#include "Application/Shell/TpGalleryItemEvent.h"
+#include "Components/Base/Utility/ktDynArray.h"
 #include "Components/Base/Utility/ktString.h"
 #include "Components/Base/Values/ktPreferenceResetEventHandler.h"
 
@@ -8,8 +11,14 @@
 /// answers harmlessly (no name, not active, not the default location, no
 /// folder); a service overrides what it offers.
 ///
+/// The gallery asks the rest: whether the service may be used, its works
+/// (reported through a watch callback), their names, paths and thumbnails,
+/// and the formats it stores.
+///
 /// Ownership: the cloud services manager owns its services.
-/// Threads: UI thread.
+/// Threads: UI thread, except the thumbnail questions, which the gallery's
+/// thumbnail worker asks, and the watch callback, which the service calls
+/// on a thread of its own.
 class TpCloudService : public ktPreferenceResetEventHandler {
 public:
     virtual ~TpCloudService();
@@ -22,6 +31,66 @@ public:
     virtual bool isDefaultFileLocation() const { return false; }
     /// The local folder the service keeps in sync; empty when none.
     virtual ktString::IString localFolder() const { return ktString::IString(); }
+
+    /// Whether the service can be used at all.
+    virtual bool isAvailable() const { return true; }
+    /// Whether the gallery, not the system dialogs, serves open and save.
+    virtual bool isDefaultLocation() const { return true; }
+    /// Whether the service's local folder can be reached now.
+    virtual bool isDriveAvailable() const { return true; }
+
+    /// Where the thumbnail of a work is kept; false when the service keeps
+    /// none.
+    virtual bool thumbnailPath(const ktString::IString& itemPath, ktString::IString& out) {
+        (void)itemPath;
+        (void)out;
+        return false;
+    }
+    /// Whether a kept thumbnail still shows its work.
+    virtual bool isThumbnailCurrent(const ktString::IString& itemPath,
+                                    const ktString::IString& thumbnailPath) {
+        (void)itemPath;
+        (void)thumbnailPath;
+        return true;
+    }
+    /// Told after a thumbnail was written to its path.
+    virtual bool thumbnailStored(const ktString::IString& path) {
+        (void)path;
+        return true;
+    }
+
+    /// Called for every work found, changed or removed, with the context in
+    /// the event's provider field, on a thread of the service's.
+    using WatchCallback = void (*)(TpGalleryItemEvent event);
+    /// Reports every work as added, then every change until
+    /// `stopWatching`.
+    virtual void startWatching(WatchCallback callback, void* context) {
+        (void)callback;
+        (void)context;
+    }
+    /// No callback runs once this returns.
+    virtual void stopWatching() {}
+    /// Removes a work for good; false when it could not.
+    virtual bool deleteItem(const ktString::IString& path) {
+        (void)path;
+        return false;
+    }
+    /// 0 a valid new name, 1 not valid, 2 a work of that name exists.
+    virtual int checkName(const ktString::IString& name) {
+        (void)name;
+        return 1;
+    }
+    /// The full path a work of that name is stored at.
+    virtual ktString::IString pathForName(const ktString::IString& name) {
+        (void)name;
+        return ktString::IString();
+    }
+    /// Fills `formats` with the formats the service stores and answers
+    /// their keys in the order the format list offers them.
+    virtual ktDynArrayOf<ktString::IString> formats(TpGalleryFormatMap& formats) {
+        (void)formats;
+        return ktDynArrayOf<ktString::IString>();
+    }
 
 protected:
     TpCloudService() = default;

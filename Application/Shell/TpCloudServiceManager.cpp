@@ -1,6 +1,11 @@
 #include "Application/Shell/TpCloudServiceManager.h"
 
 #include "Application/Shell/TpCloudService.h"
+#include "Application/Shell/Win32/TpWinCloudServiceManager.h"
+
+namespace {
+TpCloudServiceManager* installed = nullptr;
+}
 
 TpCloudServiceManager::TpCloudServiceManager() = default;
 
@@ -15,4 +20,12 @@ void TpCloudServiceManager::services(ktDynArrayOf<TpCloudService*>& list) {
 
 TpCloudService* TpCloudServiceManager::cloudService() {
     return slots_[0].get();
+}
+
+TpCloudServiceManager* TpCloudServiceManager::current() {
+    return installed ? installed : TpWinCloudServiceManager::instance();
+}
+
+void TpCloudServiceManager::install(TpCloudServiceManager* manager) {
+    installed = manager;
 }

@@ -23,6 +23,14 @@ public:
     /// The service the document window and the preferences use, or null.
     virtual TpCloudService* cloudService();
 
+    /// The manager the program asks: the one `install` gave, else the
+    /// platform's.
+    static TpCloudServiceManager* current();
+    /// Puts another manager in the platform's place (null gives it back);
+    /// the caller keeps it alive while installed. Tests install a manager
+    /// of folder-backed services here.
+    static void install(TpCloudServiceManager* manager);
+
 protected:
     TpCloudServiceManager();
 

@@ -1,116 +1,105 @@
 #include "Application/Document/Win32/TpFileBrowserController.h"
 
-#include "Application/Document/TpSketchDocument.h"
-#include "Application/Document/TpSketchWindowController.h"
-#include "Application/Document/Win32/TpWinSketchWindowController.h"
-#include "Application/FileIO/ktImageFileManager.h"
+#include "Application/Document/Win32/TpFileBrowserControllerImpl.h"
+#include "Application/Document/Win32/TpWinSystemFileBrowserControllerImpl.h"
+#include "Application/Shell/TpCloudService.h"
+#include "Application/Shell/TpCloudServiceManager.h"
 
-#include "Components/Base/OS/Win32/ktWinFileDialog.h"
 #include "Components/Base/OS/ktOSFilename.h"
-#include "Components/Base/OS/ktResourceManager.h"
 
-#include <set>
-#include <string>
-
-using ktString::CString;
 using ktString::IString;
 
 namespace {
-
-IString localizedName(const IString& text) {
-    return ktResourceManager::instance()->localizedString(text);
+TpFileBrowserController::GalleryFactory galleryFactory = nullptr;
 }
 
-// A filter entry "name|patterns|" with its name localised.
-IString localizedEntry(const CString& entry) {
-    const IString text(entry, ktString::UTF8);
-    const uint32_t bar = text.find(u'|');
-    if (bar == IString::npos)
-        return text;
-    IString out = localizedName(text.substr(0, bar));
-    out += text.substr(bar);
-    return out;
-}
+TpFileBrowserController::TpFileBrowserController() = default;
 
-HWND owner() {
-    auto* controller =
-        dynamic_cast<TpWinSketchWindowController*>(TpSketchWindowController::current());
-    return controller ? controller->mainWindow() : nullptr;
-}
+TpFileBrowserController::~TpFileBrowserController() = default;
 
-} // namespace
+void TpFileBrowserController::setGalleryFactory(GalleryFactory factory) {
+    galleryFactory = factory;
+}
 
 IString TpFileBrowserController::openFilter() {
-    IString entries;
-    std::set<std::string> patterns;
-    for (const auto& plugin : ktImageFileManager::instance()->plugins()) {
-        if (!plugin->canRead())
-            continue;
-        for (const CString& entry : plugin->filterEntries)
-            entries += localizedEntry(entry);
-        for (const CString& extension : plugin->extensions)
-            patterns.insert(extension.asChar());
-    }
-    IString filter;
-    if (!patterns.empty()) {
-        std::string all;
-        for (const std::string& pattern : patterns)
-            all += (all.empty() ? "*" : ";*") + pattern;
-        filter.format(localizedName(IString(u"Image Files|%S|")),
-                      IString(all.c_str(), ktString::UTF8).asWChar());
-    }
-    filter += entries;
-    filter += localizedName(IString(u"All Files (*.*)|*.*||"));
-    return filter;
+    return TpWinSystemFileBrowserControllerImpl::openFilter();
 }
 
 IString TpFileBrowserController::saveFilter() {
-    IString filter;
-    for (const auto& plugin : ktImageFileManager::instance()->plugins())
-        if (plugin->canWrite() && plugin->enabled)
-            for (const CString& entry : plugin->filterEntries)
-                filter += localizedEntry(entry);
-    filter += IString(u"|");
-    return filter;
+    return TpWinSystemFileBrowserControllerImpl::saveFilter();
 }
 
 IString TpFileBrowserController::defaultExtension() {
-    return IString(TpSketchDocument::preferences().defaultSaveFormatIsTiff ? u"tif" : u"psd");
+    return TpWinSystemFileBrowserControllerImpl::defaultExtension();
+}
+
+bool TpFileBrowserController::galleryIsDefault() {
+    ktDynArrayOf<TpCloudService*> services;
+    TpCloudServiceManager::current()->services(services);
+    for (TpCloudService* service : services)
+        if (service && service->isAvailable() && service->isDefaultLocation())
+            return true;
+    return false;
+}
+
+TpFileBrowserControllerImpl* TpFileBrowserController::implementation(int index) {
+    if (index < 0 || index > 1)
+        return nullptr;
+    if (!implementations_[index]) {
+        if (index == 0)
+            implementations_[0] = std::make_unique<TpWinSystemFileBrowserControllerImpl>();
+        else if (galleryFactory)
+            implementations_[1].reset(galleryFactory());
+    }
+    return implementations_[index].get();
+}
+
+TpFileBrowserControllerImpl* TpFileBrowserController::current() {
+    if (choice_ == -1)
+        choice_ = galleryIsDefault() && galleryFactory ? 1 : 0;
+    return implementation(choice_);
+}
+
+bool TpFileBrowserController::run(bool open, bool copy) {
+    for (;;) {
+        TpFileBrowserControllerImpl* impl = current();
+        if (!impl)
+            return false;
+        impl->setInitialFolder(initialFolder_);
+        int result;
+        if (open) {
+            result = impl->browseForOpen();
+        } else {
+            impl->setFileName(fileName_);
+            result = impl->browseForSave(copy, nullptr);
+        }
+        if (result == TpFileBrowserControllerImpl::Chosen)
+            return true;
+        if (result != TpFileBrowserControllerImpl::UseSystemBrowser || choice_ == 0)
+            return false;
+        if (!open) {
+            const IString typed = impl->selectedPath();
+            if (!typed.isEmpty())
+                fileName_ = ktOS::Filename(typed).fileName();
+        }
+        choice_ = 0;
+    }
 }
 
 bool TpFileBrowserController::browseForOpen() {
-    ktWinFileDialog dialog(owner());
-    dialog.setFilter(openFilter());
-    dialog.setShowReadOnly(true);
-    if (!initialFolder_.isEmpty())
-        dialog.setInitialFolder(initialFolder_);
-    if (!dialog.show(true))
-        return false;
-    path_ = dialog.fileName();
-    readOnly_ = dialog.readOnlyChosen();
-    return !path_.isEmpty();
+    return run(true, false);
 }
 
 bool TpFileBrowserController::browseForSave(bool copy) {
-    ktWinFileDialog dialog(owner());
-    const IString filter = saveFilter();
-    dialog.setFilter(filter);
-    if (!initialFolder_.isEmpty())
-        dialog.setInitialFolder(initialFolder_);
-    IString extension = defaultExtension();
-    if (!fileName_.isEmpty()) {
-        const ktOS::Filename name(fileName_);
-        const IString given(name.extension());
-        if (!given.isEmpty())
-            extension = given;
-        dialog.setFileName(IString(name.baseName()));
-    }
-    dialog.setDefaultExtension(extension);
-    dialog.setFilterIndex(ktWinFileDialog::filterIndexFor(filter, extension));
-    if (copy)
-        dialog.setTitle(localizedName(IString(u"Save a Copy As")));
-    if (!dialog.show(false))
-        return false;
-    path_ = dialog.fileName();
-    return !path_.isEmpty();
+    return run(false, copy);
+}
+
+IString TpFileBrowserController::selectedPath() const {
+    const int index = choice_ < 0 ? 0 : choice_;
+    return implementations_[index] ? implementations_[index]->selectedPath() : IString();
+}
+
+bool TpFileBrowserController::readOnlyChosen() const {
+    const int index = choice_ < 0 ? 0 : choice_;
+    return implementations_[index] && implementations_[index]->readOnlyChosen();
 }

@@ -37,6 +37,7 @@
 #include "Application/Dialogs/TpPenPressureController.h"
 #include "Application/Dialogs/TpSteadyStrokeController.h"
 #include "Application/Dialogs/Win32/TpWinImageColorController.h"
+#include <cstdlib>
 #include <memory>
 #include "Application/Document/Win32/TpWin32SketchView.h"
 #include "Application/Document/Win32/TpWinSketchViewController.h"
@@ -58,6 +59,9 @@
 #include "Application/Shell/Win32/TpWinUpdateMonitor.h"
 #include "Application/Shell/Win32/TpWinWeb.h"
 #include "Application/Online/TpNotificationPaneController.h"
+#include "Application/Online/TpFolderCloudService.h"
+#include "Application/Online/TpGalleryFileBrowserControllerImpl.h"
+#include "Application/Shell/TpCloudServiceManager.h"
 #include "Application/Online/TpThreadedTaskCheckUpdate.h"
 #include "Application/Overlays/MarkingMenu/TpMMHooks.h"
 #include "Application/Panes/TpPaneMgr.h"
@@ -605,6 +609,19 @@ void installPenInkImporter() {
 
 } // namespace
 
+// The gallery serves open and save only when a cloud service is the
+// default location: none on this platform. "KLV_TEST_GALLERY_FOLDER" puts
+// a service over that folder in its place, for the tests that drive the
+// gallery in the running program.
+static void installGallery() {
+    TpGalleryFileBrowserControllerImpl::install();
+    const char* folder = std::getenv("KLV_TEST_GALLERY_FOLDER");
+    if (!folder || !*folder)
+        return;
+    static TpFolderCloudServiceManager services(IString(folder, ktString::UTF8));
+    TpCloudServiceManager::install(&services);
+}
+
 void installProgramHooks() {
     static ProgramRescue rescue;
     setCrashRescue(&rescue);
@@ -799,6 +816,8 @@ void installProgramHooks() {
     // The surface algorithms fill the kernel's service table, so surfaces
     // can be read, copied and evaluated.
     ag_algorithms_register_services();
+
+    installGallery();
 }
 
 void attachToolkitHost() {

@@ -1,0 +1,311 @@
+// The gallery in the running program, with a folder-backed cloud service
+// put in place of the platform's (none) by KLV_TEST_GALLERY_FOLDER. File >
+// Open (Ctrl+O) shows the gallery instead of the system dialog: its
+// frame, strips and buttons are the program's art, the folder's three
+// pictures show as framed thumbnails newest first, and OK is disabled
+// until a work is chosen. A real click on a work selects it (blue frame,
+// its name in the details strip, OK enabled); OK opens it on the canvas.
+// File > Save As shows the save panel; a typed name and Save write the
+// picture into the folder with the default format's extension, and the
+// next opening shows the new work first.
+#include "Application/Document/TpSketchDocument.h"
+#include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Online/TpGalleryWindow.h"
+#include "Application/Online/TpGalleryWindowController.h"
+#include "Application/Panes/TpPaneMgr.h"
+#include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
+
+#include "Components/Base/OS/ktResourceManager.h"
+#include "Components/PaintCore/Memory/PixelLayout.h"
+#include "Components/PaintCore/Memory/ilImage.h"
+#include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
+#include "Components/Platform/Window/Windows.h"
+#include "Components/UI/Win32/ktUIWinPanelWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kW = TpGalleryWindow::kWidth, kH = TpGalleryWindow::kHeight;
+// From the window's top left: the centre of grid cell i of the first row,
+// the OK and Cancel buttons' centres, a point of the title bar clear of its
+// text and the details strip's name row.
+POINT cellCentre(int i) {
+    return POINT{92 + 154 * i, 168};
+}
+constexpr POINT kOk{737, 569};
+constexpr POINT kCancel{622, 569};
+constexpr POINT kTitle{100, 20};
+constexpr int kNameTop = 45, kNameBottom = 59;
+
+struct Colour {
+    int r, g, b;
+    uint32_t rgb() const { return uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
+};
+constexpr Colour kBlue{40, 60, 220}, kGreen{30, 200, 60}, kRed{220, 30, 30};
+
+// A 24-bit BMP of one colour.
+void writeBmp(const fs::path& path, int w, int h, Colour c) {
+    const int row = (w * 3 + 3) / 4 * 4;
+    const uint32_t size = 54 + uint32_t(row) * h;
+    std::vector<uint8_t> b(size, 0);
+    auto put32 = [&](int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = uint8_t(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, size);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(w));
+    put32(22, uint32_t(h));
+    b[26] = 1;
+    b[28] = 24;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &b[54 + size_t(y) * row + size_t(x) * 3];
+            p[0] = uint8_t(c.b);
+            p[1] = uint8_t(c.g);
+            p[2] = uint8_t(c.r);
+        }
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
+}
+
+HWND galleryWindow() {
+    TpPane* pane = getPaneManager()->paneAt(TpPaneMgr::GalleryWindow);
+    auto* native = pane ? dynamic_cast<ktUI::WinPanelWindow*>(pane->implementation()) : nullptr;
+    return native ? native->hwnd() : nullptr;
+}
+
+// A pixel of the art picture (top-left origin) as 0xRRGGBB.
+uint32_t artPixel(const char16_t* name, int x, int yFromTop) {
+    ilImageRef art = ktResourceManager::instance()->loadImage(name);
+    if (!art)
+        return 0xFFFFFFFFu;
+    std::vector<uint8_t> rgba(size_t(art->getWidth()) * art->getHeight() * 4);
+    const PixelLayout layout(DataType::UChar, DimensionOrder::Interleaved, 4);
+    (void)art->readRegion(0, 0, 0, art->getWidth(), art->getHeight(), 1, rgba.data(), 0, 0, 0,
+                          art->getWidth(), art->getHeight(), 1, &layout);
+    const int y = art->getHeight() - 1 - yFromTop;
+    const uint8_t* p = &rgba[(size_t(y) * art->getWidth() + x) * 4];
+    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | uint32_t(p[0]);
+}
+
+// What the timer saw and did while the gallery ran modally.
+struct GalleryRun {
+    enum Step { Open, Save, Reopen } step = Open;
+    int ticks = 0;
+    int shownTicks = 0;
+    bool done = false;
+    std::vector<uint32_t> first; // the picture before anything was chosen
+    std::vector<uint32_t> chosen; // after the click on a work
+    int width = 0, height = 0;
+    std::string keepAs;
+};
+GalleryRun gRun;
+
+uint32_t at(const std::vector<uint32_t>& shot, POINT p) {
+    return shot.empty() ? 0 : shot[size_t(p.y) * kW + p.x] & 0xFFFFFF;
+}
+
+bool snapshot(HWND window, std::vector<uint32_t>& out) {
+    int w = 0, h = 0;
+    return platSnapshotWindow(window, &out, &w, &h) && w == kW && h == kH;
+}
+
+void click(const RECT& frame, POINT p) {
+    platX11FakeMotion(frame.left + p.x, frame.top + p.y);
+    platX11FakeButton(1, true);
+    platX11FakeButton(1, false);
+}
+
+// Runs inside the gallery's modal loop. Each step waits for the window to
+// show the state it needs, then acts with the real pointer and keyboard.
+// A run that never ends is cancelled, failing the test, so that the
+// session does not hang.
+void onGalleryTimer(HWND, UINT, UINT_PTR, DWORD) {
+    ++gRun.ticks;
+    HWND window = galleryWindow();
+    if (gRun.ticks > 600) {
+        if (window && IsWindowVisible(window))
+            TpGalleryWindowController::instance()->endModal(0);
+        return;
+    }
+    if (!window || !IsWindowVisible(window) || gRun.done)
+        return;
+    const int tick = ++gRun.shownTicks;
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    std::vector<uint32_t> shot;
+    if (!snapshot(window, shot))
+        return;
+    if (gRun.step == GalleryRun::Open) {
+        if (gRun.first.empty()) {
+            // The three thumbnails have arrived: the grid shows the newest.
+            if (at(shot, cellCentre(0)) != kBlue.rgb() || at(shot, cellCentre(2)) != kRed.rgb())
+                return;
+            gRun.first = shot;
+            if (!gRun.keepAs.empty())
+                (void)platSnapshotWindowToPng(window, gRun.keepAs);
+            click(frame, cellCentre(0));
+            return;
+        }
+        if (gRun.chosen.empty()) {
+            if (at(shot, kOk) == at(gRun.first, kOk))
+                return; // OK not enabled yet
+            gRun.chosen = shot;
+            if (!gRun.keepAs.empty())
+                (void)platSnapshotWindowToPng(window, gRun.keepAs + ".chosen.png");
+            click(frame, kOk);
+            gRun.done = true;
+        }
+        return;
+    }
+    if (gRun.step == GalleryRun::Save) {
+        // The editor holds the proposed name, all of it selected: typing
+        // replaces it.
+        if (tick == 10) {
+            gRun.first = shot;
+            for (UINT key : {'H', 'A', 'R', 'B', 'O', 'U', 'R'})
+                programX11::tapKey(key);
+        } else if (tick == 25) {
+            click(frame, kOk);
+            gRun.done = true;
+        }
+        return;
+    }
+    // Reopen: the saved work is the newest, the three others follow it.
+    if (at(shot, cellCentre(3)) != kRed.rgb())
+        return;
+    gRun.first = shot;
+    click(frame, kCancel);
+    gRun.done = true;
+}
+
+void runGallery(GalleryRun::Step step, std::initializer_list<UINT> chord) {
+    const std::string keep = gRun.keepAs;
+    gRun = GalleryRun();
+    gRun.step = step;
+    gRun.keepAs = keep;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 40, &onGalleryTimer);
+    programX11::pressChord(chord);
+    programX11::settleProgramUntil([] { return gRun.done; }, 30.0);
+    programX11::settleProgram(10);
+    KillTimer(nullptr, timer);
+}
+
+} // namespace
+
+TEST(GalleryX11Session, OpenShowsTheWorksOpensOneAndSaveAddsAWork) {
+    if (!std::getenv("GALLERY_SESSION"))
+        GTEST_SKIP() << "only as the session of the gallery test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qgallery"));
+    const fs::path vault = fs::path(program.folder()) / "vault";
+    fs::create_directories(vault);
+    const auto now = fs::file_time_type::clock::now();
+    const struct {
+        const char* name;
+        int w, h;
+        Colour c;
+        int age;
+    } works[] = {{"blue.bmp", 300, 300, kBlue, 100},
+                 {"green.bmp", 200, 400, kGreen, 200},
+                 {"red.bmp", 400, 300, kRed, 300}};
+    for (const auto& w : works) {
+        writeBmp(vault / w.name, w.w, w.h, w.c);
+        fs::last_write_time(vault / w.name, now - std::chrono::seconds(w.age));
+    }
+    setenv("KLV_TEST_GALLERY_FOLDER", vault.c_str(), 1);
+    gRun.keepAs = program.folder() + "/gallery.png";
+    ASSERT_NO_FATAL_FAILURE(program.launch([] {}));
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND frameWindow = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&frameWindow));
+        programX11::settleProgram(10);
+
+        runGallery(GalleryRun::Open, {VK_CONTROL, 'O'});
+        ASSERT_TRUE(gRun.done) << "the gallery never showed the works";
+        const std::vector<uint32_t>& shown = gRun.first;
+        // The works, newest first, framed in the normal look; the grid's
+        // background around them.
+        EXPECT_EQ(at(shown, cellCentre(1)), kGreen.rgb());
+        EXPECT_EQ(at(shown, POINT{16 + 9, 168}), 0xD8D8D8u) << "the normal frame";
+        EXPECT_EQ(at(shown, POINT{92 + 154 * 4, 168}), 0xF6F6F6u) << "no fourth work";
+        // The window's art: bands, title bar, bottom strip, Cancel, and OK
+        // disabled until a work is chosen.
+        EXPECT_EQ(at(shown, POINT{4, 300}), artPixel(u"gallery_border_left.png", 4, 300));
+        EXPECT_EQ(at(shown, POINT{400, 2}), artPixel(u"gallery_border_top.png", 385, 2));
+        EXPECT_EQ(at(shown, kTitle), artPixel(u"gallery_title_bg.png", 85, 5));
+        EXPECT_EQ(at(shown, POINT{300, 540}), artPixel(u"gallery_bottom_bg.png", 285, 10));
+        EXPECT_EQ(at(shown, POINT{kCancel.x - 40, kCancel.y - 13}),
+                  artPixel(u"gallery_cancel_normal.png", 7, 3));
+        EXPECT_EQ(at(shown, POINT{kOk.x - 40, kOk.y - 13}),
+                  artPixel(u"gallery_ok_disabled.png", 7, 3));
+        // Chosen: the selected frame, the work's name in the details strip
+        // and OK enabled.
+        const std::vector<uint32_t>& chosen = gRun.chosen;
+        EXPECT_EQ(at(chosen, POINT{16 + 3, 168}), 0x3F78C4u) << "the selected frame";
+        EXPECT_EQ(at(chosen, POINT{kOk.x - 40, kOk.y - 13}),
+                  artPixel(u"gallery_ok_normal.png", 7, 3));
+        int ink = 0;
+        for (int y = kNameTop; y <= kNameBottom; ++y)
+            for (int x = 300; x < 520; ++x)
+            {
+                const uint32_t px = chosen[size_t(y) * kW + x];
+                ink += int((px >> 16 & 0xFF) + (px >> 8 & 0xFF) + (px & 0xFF)) < 3 * 110;
+            }
+        EXPECT_GT(ink, 20) << "the work's name in the details strip";
+        // OK opened the work.
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] {
+                TpSketchDocument* doc = controller.document();
+                return doc && doc->path().string() == ktString::IString((vault / "blue.bmp").c_str(),
+                                                                      ktString::UTF8);
+            },
+            10.0));
+        programX11::settleProgram(10);
+        const POINT centre = programX11::clientCentreOnScreen(frameWindow);
+        const programX11::WindowPixels canvas =
+            programX11::screenPixelsOver(RECT{centre.x - 2, centre.y - 2, centre.x + 3, centre.y + 3});
+        EXPECT_EQ(canvas.at(2, 2) & 0xFFFFFF, kBlue.rgb()) << "the work on the canvas";
+
+        // Save As: the save panel; the typed name gets the default format's
+        // extension and the picture lands in the folder.
+        runGallery(GalleryRun::Save, {VK_CONTROL, VK_SHIFT, 'S'});
+        EXPECT_TRUE(gRun.done) << "the save panel never showed";
+        EXPECT_EQ(at(gRun.first, POINT{kOk.x - 40, kOk.y - 13}),
+                  artPixel(u"gallery_ok_normal.png", 7, 3))
+            << "Save is enabled with the proposed name";
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return fs::exists(vault / "harbour.tif"); }, 10.0))
+            << "the typed name saved into the folder";
+
+        // The next opening shows the new work first.
+        runGallery(GalleryRun::Reopen, {VK_CONTROL, 'O'});
+        EXPECT_TRUE(gRun.done) << "the saved work never showed";
+        EXPECT_EQ(at(gRun.first, cellCentre(0)), kBlue.rgb()) << "the saved picture";
+        EXPECT_EQ(at(gRun.first, cellCentre(1)), kBlue.rgb());
+        programX11::keepSnapshotOnFailure(frameWindow, program.folder(), "gallery");
+    }
+    program.stop();
+    unsetenv("KLV_TEST_GALLERY_FOLDER");
+}
+
+TEST(GalleryX11, OpenShowsTheWorksOpensOneAndSaveAddsAWork) {
+    programX11::expectSessionPasses("GalleryX11Session.OpenShowsTheWorksOpensOneAndSaveAddsAWork",
+                                    "GALLERY_SESSION");
+}
