@@ -45,6 +45,43 @@ int ag_trig_poly_roots(const double* P, int dP, const double* Q, int dQ, double*
         if (std::fabs(c * c - 1.0) > 1e-6)
             angles[count++] = 2 * M_PI - t;
     }
+    // acos loses half the digits near c = +-1, and a root of S shared by P
+    // and Q is double there: a few Newton steps on the equation itself give
+    // the digits back. A step is taken only while it stays small and the
+    // value falls, so the angles that belong to P - sin Q stay put.
+    auto eval = [&](double t, double* f, double* df) {
+        const double c = std::cos(t), s = std::sin(t);
+        double p = 0, dp = 0, q = 0, dq = 0;
+        for (int i = dP; i >= 0; --i) {
+            dp = dp * c + p;
+            p = p * c + P[i];
+        }
+        for (int i = dQ; i >= 0; --i) {
+            dq = dq * c + q;
+            q = q * c + Q[i];
+        }
+        *f = p + s * q;
+        *df = -s * dp + c * q - s * s * dq;
+    };
+    for (int i = 0; i < count; ++i) {
+        double t = angles[i], f, df;
+        eval(t, &f, &df);
+        for (int step = 0; step < 4 && f != 0.0 && df != 0.0; ++step) {
+            const double next = t - f / df;
+            double fn, dfn;
+            eval(next, &fn, &dfn);
+            if (!(std::fabs(next - t) < 1e-4) || !(std::fabs(fn) < std::fabs(f)))
+                break;
+            t = next;
+            f = fn;
+            df = dfn;
+        }
+        if (t < 0)
+            t += 2 * M_PI;
+        else if (t >= 2 * M_PI)
+            t -= 2 * M_PI;
+        angles[i] = t;
+    }
     std::sort(angles, angles + count);
     return count;
 }

@@ -99,7 +99,7 @@ struct CrPairs {
 // Runs a routine, keeps the pairs whose points lie on their surfaces
 // (the seeding filter), and checks that every kept pair is joined by a
 // segment normal to both surfaces.
-CrPairs crRun(CrRoutine routine, AG_SURFACE* A, AG_SURFACE* B) {
+CrPairs crRun(CrRoutine routine, AG_SURFACE* A, AG_SURFACE* B, double normalTol = 1e-12) {
     CrPairs out;
     AG_CP_LIST* la = ag_cp_list_new(nullptr, nullptr, 0, 3);
     AG_CP_LIST* lb = ag_cp_list_new(nullptr, nullptr, 0, 3);
@@ -130,7 +130,7 @@ CrPairs crRun(CrRoutine routine, AG_SURFACE* A, AG_SURFACE* B) {
                       0);
             const double cx = seg[1] * N[2] - seg[2] * N[1], cy = seg[2] * N[0] - seg[0] * N[2],
                          cz = seg[0] * N[1] - seg[1] * N[0];
-            EXPECT_LT(std::sqrt(cx * cx + cy * cy + cz * cz), 1e-12) << "surface " << side;
+            EXPECT_LT(std::sqrt(cx * cx + cy * cy + cz * cz), normalTol) << "surface " << side;
         }
     }
     void* obA = la;
@@ -266,6 +266,139 @@ TEST(agCritPoints, SpherePairsAgainstClosedForms) {
     for (AG_SURFACE* s :
          {big, small, inner, cyl, floor, above, aside, torus, wall, onAxis, beside}) {
         AG_SURFACE* t = s;
+        freeSrf(t);
+    }
+}
+
+namespace {
+
+AG_SURFACE* crCone(double r0, double z0, double r1, double z1, const CrMap& map = nullptr) {
+    return crRevolve({1, 1, {0, 1}, {r0, r1}, {z0, z1}, {1, 1}}, 3, map);
+}
+
+// Whether the kept pairs hold (a, b) within 1e-9.
+bool crHolds(AG_SURFACE* A, AG_SURFACE* B, const CrPairs& got, const std::array<double, 3>& a,
+             const std::array<double, 3>& b) {
+    for (size_t i = 0; i < got.A.size(); ++i) {
+        double da = 0, db = 0;
+        for (size_t k = 0; k < 3; ++k) {
+            da = std::max(da, std::fabs(got.A[i][k] - a[k]));
+            db = std::max(db, std::fabs(got.B[i][k] - b[k]));
+        }
+        double u, v, d;
+        if (da < 1e-9 && db < 1e-9 &&
+            ag_srf_point_on_uv(A, got.A[i].data(), &u, &v, 1e-7, &d, nullptr) != 0 &&
+            ag_srf_point_on_uv(B, got.B[i].data(), &u, &v, 1e-7, &d, nullptr) != 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Each construction against a configuration whose stationary pair is known
+// in closed form (a symmetry plane holds it, or it is built in): the pair is
+// among the kept candidates, and every kept pair is joined by a segment
+// normal to both surfaces.
+TEST(agCritPoints, ConeAndTorusPairsHoldTheirKnownStationaryPairs) {
+    const double h = std::sqrt(0.5);
+    const double s2 = std::sqrt(2.0);
+    // Frustum about z, radius 1 at z = 0 to 2 at z = 1 (apex at z = -1).
+    AG_SURFACE* frustum = crCone(1, 0, 2, 1);
+    ASSERT_EQ(ag_srf_analytic_type(frustum), 3);
+    AG_SURFACE* ball = crSphere(2.5, 0, 0, 0.5);
+    AG_SURFACE* ballOnAxis = crSphere(0, 0, 3, 0.5);
+    // About the y axis through (2.5, 0, 0).
+    AG_SURFACE* bar = crCylinder(0.5, [](double x, double y, double z) {
+        return std::array<double, 3>{x + 2.5, z, y};
+    });
+    AG_SURFACE* ring = crTorus(2, 0.5);
+    AG_SURFACE* lowRing = crRevolve(crArcs(2, -1, 0.5, 0, 4), 5);
+    // About the y axis through (4, 0, 0).
+    AG_SURFACE* post = crCylinder(0.5, [](double x, double y, double z) {
+        return std::array<double, 3>{x + 4, z, y};
+    });
+    // A torus about the y axis centred at (6, 0, 0), and one about z there.
+    AG_SURFACE* linked = crRevolve(crArcs(2, 0, 0.5, 0, 4), 5, [](double x, double y, double z) {
+        return std::array<double, 3>{x + 6, z, y};
+    });
+    AG_SURFACE* beside = crRevolve(crArcs(2, 0, 0.5, 0, 4), 5, [](double x, double y, double z) {
+        return std::array<double, 3>{x + 6, y, z};
+    });
+    // Half-angle 45 degrees about -x with its apex at (6, 0, 0).
+    AG_SURFACE* horn = crCone(1, 1, 3, 3, [](double x, double y, double z) {
+        return std::array<double, 3>{6 - z, y, x};
+    });
+    // A cone with its apex at the origin (half-angle 45 degrees) and a
+    // second one built so that its generator through P_B = (1, 0, 1) + 2 N
+    // (N = (1, 0, -1) / sqrt 2, the first cone's normal at (1, 0, 1)) runs
+    // along y with normal -N: the pair ((1, 0, 1), P_B) is stationary.
+    AG_SURFACE* coneA = crCone(0.5, 0.5, 1.5, 1.5);
+    const std::array<double, 3> PB = {1 + s2, 0, 1 - s2};
+    AG_SURFACE* coneB = crCone(1.5, 1.5, 2.5, 2.5, [&](double x, double y, double z) {
+        const double aB[3] = {0.5, h, -0.5}, rB[3] = {-0.5, h, 0.5};
+        double e2[3] = {aB[1] * rB[2] - aB[2] * rB[1], aB[2] * rB[0] - aB[0] * rB[2],
+                        aB[0] * rB[1] - aB[1] * rB[0]};
+        std::array<double, 3> out;
+        for (size_t k = 0; k < 3; ++k)
+            out[k] = PB[k] - 3 * (k == 1 ? 1.0 : 0.0) + x * rB[k] + y * e2[k] + z * aB[k];
+        return out;
+    });
+    ASSERT_EQ(ag_srf_analytic_type(coneB), 3);
+    struct Case {
+        const char* name;
+        CrRoutine routine;
+        AG_SURFACE *A, *B;
+        std::array<double, 3> a, b;
+        bool none;
+    };
+    const Case cases[] = {
+        {"sphere beside a frustum",
+         ag_crit_sphere_cone,
+         ball,
+         frustum,
+         {2.5 - 0.5 * h, 0, 0.5 * h},
+         {1.75, 0, 0.75},
+         false},
+        {"sphere on the cone's axis", ag_crit_sphere_cone, ballOnAxis, frustum, {}, {}, true},
+        {"cylinder across a frustum",
+         ag_crit_cylinder_cone,
+         bar,
+         frustum,
+         {2.5 - 0.5 * h, 0, 0.5 * h},
+         {1.75, 0, 0.75},
+         false},
+        {"torus and a cylinder across its plane",
+         ag_crit_torus_cylinder,
+         ring,
+         post,
+         {2.5, 0, 0},
+         {3.5, 0, 0},
+         false},
+        {"linked tori", ag_crit_torus_torus, ring, linked, {2.5, 0, 0}, {3.5, 0, 0}, false},
+        {"tori side by side", ag_crit_torus_torus, ring, beside, {2.5, 0, 0}, {3.5, 0, 0}, false},
+        {"torus and a cone across it",
+         ag_crit_torus_cone,
+         lowRing,
+         horn,
+         {2 + 0.5 * h, 0, -1 + 0.5 * h},
+         {4.5, 0, 1.5},
+         false},
+        {"two cones with skew generators", ag_crit_cone_cone, coneA, coneB, {1, 0, 1}, PB, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CrPairs got = crRun(c.routine, c.A, c.B, 1e-9);
+        if (c.none) {
+            EXPECT_TRUE(got.A.empty());
+            continue;
+        }
+        EXPECT_TRUE(crHolds(c.A, c.B, got, c.a, c.b))
+            << got.A.size() << " candidates, " << got.kept << " kept";
+    }
+    for (AG_SURFACE* srf : {frustum, ball, ballOnAxis, bar, ring, lowRing, post, linked, beside,
+                            horn, coneA, coneB}) {
+        AG_SURFACE* t = srf;
         freeSrf(t);
     }
 }
