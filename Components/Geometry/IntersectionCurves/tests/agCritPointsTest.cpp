@@ -1,4 +1,5 @@
 #include "Components/Geometry/IntersectionCurves/agCritPoints.h"
+#include "Components/Geometry/IntersectionCurves/agAnalyticSeeds.h"
 #include "Components/Geometry/IntersectionCurves/agSrfPointTest.h"
 #include "Components/Geometry/Kernel/agAttr.h"
 #include "Components/Geometry/Projection/agSrfAnalytic.h"
@@ -398,6 +399,153 @@ TEST(agCritPoints, ConeAndTorusPairsHoldTheirKnownStationaryPairs) {
     }
     for (AG_SURFACE* srf : {frustum, ball, ballOnAxis, bar, ring, lowRing, post, linked, beside,
                             horn, coneA, coneB}) {
+        AG_SURFACE* t = srf;
+        freeSrf(t);
+    }
+}
+
+namespace {
+
+// The patches' lower-left nodes of a surface, row by row along u (the
+// empty ones between repeated knots left out).
+std::vector<AG_SNODE*> crPatches(AG_SURFACE* s) {
+    std::vector<AG_SNODE*> out;
+    for (AG_SNODE* row = s->node0; row != nullptr && row->vnext != nullptr; row = row->vnext)
+        for (AG_SNODE* n = row; n != nullptr && n->unext != nullptr; n = n->unext)
+            if (*n->unext->u > *n->u && *n->vnext->v > *n->v)
+                out.push_back(n);
+    return out;
+}
+
+struct CrSeedRun {
+    int total = 0;
+    int status = 0;
+};
+
+// Seeds handed out over every patch pair.
+CrSeedRun crSeedsOverPatches(AG_SSX_WORK* work, int* id) {
+    CrSeedRun run;
+    for (AG_SNODE* na : crPatches(static_cast<AG_SURFACE*>(work->srfA)))
+        for (AG_SNODE* nb : crPatches(static_cast<AG_SURFACE*>(work->srfB))) {
+            AG_SSX_SPANA spanA{};
+            spanA.bispanA = na;
+            AG_SSX_SPAB entry{};
+            entry.owner = &spanA;
+            entry.bispanB = nb;
+            AG_SSX_SEED* ring = nullptr;
+            int st = 0;
+            const int n = ag_bispan_analytic_seeds(work, &entry, &ring, id, &st);
+            int inRing = 0;
+            if (ring != nullptr) {
+                AG_SSX_SEED* s = ring;
+                do {
+                    ++inRing;
+                    s = s->next;
+                } while (s != ring);
+            }
+            EXPECT_EQ(n, inRing);
+            run.total += n;
+            run.status |= st;
+            ag_cnorm_ring_free(&ring);
+        }
+    return run;
+}
+
+int crSeedCount(const AG_SSX_WORK& work) {
+    int n = 0;
+    if (work.holder != nullptr && work.holder->ring != nullptr) {
+        AG_SSX_SEED* s = work.holder->ring;
+        do {
+            ++n;
+            s = s->next;
+        } while (s != work.holder->ring);
+    }
+    return n;
+}
+
+} // namespace
+
+TEST(agCritPoints, SeedsPerPatchPair) {
+    AG_SURFACE* A = crCylinder(1);
+    AG_SURFACE* B = crCylinder(0.5, [](double x, double y, double z) {
+        return std::array<double, 3>{z, y + 0.3, x + 2.5};
+    });
+    AG_SSX_WORK work{};
+    work.srfA = A;
+    work.srfB = B;
+    int id = 10, status = -1;
+    ag_srf_pair_critical_points(&work, &id, &status);
+    EXPECT_EQ(status, 0);
+    ASSERT_NE(work.holder, nullptr);
+    EXPECT_EQ(work.holder->state, 1);
+    ASSERT_EQ(crSeedCount(work), 4);
+    EXPECT_EQ(id, 14);
+    // The first seed: (0, 1, 2.5) on A and (0, 0.8, 2.5) on B, at the
+    // quarter knot u = 1 of both (v = 0.5 along A's axis from -3 to 3 is
+    // 0.9166...).
+    const AG_SSX_SEED* s = work.holder->ring;
+    EXPECT_EQ(s->V_id, 11);
+    EXPECT_NEAR(s->Va[1], 1, 1e-12);
+    EXPECT_NEAR(s->Vb[1], 0.8, 1e-12);
+    EXPECT_NEAR(s->dist, 0.2, 1e-12);
+    EXPECT_NEAR(s->pVa[0], 1, 1e-12);
+    EXPECT_NEAR(s->pVb[0], 1, 1e-12);
+    EXPECT_EQ(s->uva[0], s->pVa[0]);
+    EXPECT_EQ(s->uvb[1], s->pVb[1]);
+    EXPECT_NEAR(std::fabs(s->Na[1]), 1, 1e-12);
+    EXPECT_NEAR(std::fabs(s->Nb[1]), 1, 1e-12);
+    EXPECT_EQ(s->samedir, s->Na[1] * s->Nb[1] > 0 ? 1 : 0);
+    // A second run adds nothing.
+    ag_srf_pair_critical_points(&work, &id, &status);
+    EXPECT_EQ(crSeedCount(work), 4);
+    EXPECT_EQ(id, 14);
+    // Every seed sits on the knot u = 1 or 3 of both surfaces, so each is
+    // handed to the two patches on either side in both: 4 x 2 x 2.
+    const CrSeedRun run = crSeedsOverPatches(&work, &id);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.total, 16);
+    ag_cnorm_holder_free(&work.holder);
+    freeSrf(A);
+    freeSrf(B);
+}
+
+TEST(agCritPoints, PairsWithoutSeeds) {
+    AG_SURFACE* big = crSphere(0, 0, 0, 2);
+    AG_SURFACE* inner = crSphere(0, 0, 0, 1);
+    AG_SURFACE* cyl = crCylinder(1);
+    AG_SURFACE* parallel = crCylinder(0.5, [](double x, double y, double z) {
+        return std::array<double, 3>{x + 3, y, z};
+    });
+    AG_SURFACE* floor = crQuad({0, 0, 0, 3, 0, 0, 0, 2, 0, 3, 2, 0});
+    AG_SURFACE* cone = crCone(1, 0, 2, 1);
+    struct Case {
+        const char* name;
+        AG_SURFACE *A, *B;
+        int state;
+    };
+    const Case cases[] = {
+        {"concentric spheres", big, inner, 1},
+        {"parallel cylinders", cyl, parallel, 1},
+        {"plane and cylinder", floor, cyl, -1},
+        {"plane and cone", cone, floor, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AG_SSX_WORK work{};
+        work.srfA = c.A;
+        work.srfB = c.B;
+        int id = 0, status = -1;
+        const CrSeedRun run = crSeedsOverPatches(&work, &id);
+        EXPECT_EQ(run.total, 0);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(id, 0);
+        ag_srf_pair_critical_points(&work, &id, &status);
+        ASSERT_NE(work.holder, nullptr);
+        EXPECT_EQ(work.holder->state, c.state);
+        EXPECT_EQ(crSeedCount(work), 0);
+        ag_cnorm_holder_free(&work.holder);
+    }
+    for (AG_SURFACE* srf : {big, inner, cyl, parallel, floor, cone}) {
         AG_SURFACE* t = srf;
         freeSrf(t);
     }
