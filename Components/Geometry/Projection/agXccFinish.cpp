@@ -268,3 +268,14 @@ int ag_spline_overlap_dev(AG_SPLINE* A, AG_SPLINE* B, double tol, double* maxdev
 int ag_spline_overlap_test(AG_SPLINE* A, AG_SPLINE* B, double tol, int* status) {
     return ag_spline_overlap_dev(A, B, tol, nullptr, status);
 }
+
+int ag_spline_pair_coincide(AG_SPLINE* A, AG_SPLINE* B, double tol, int* status) {
+    // Coincidence along the whole of A, then along the whole of B: a piece
+    // of one lying on a longer other is no coincidence of the pair.
+    int st = 0;
+    const int ab = ag_spline_overlap_test(A, B, tol, &st);
+    const int ba = ab != 0 && st == 0 ? ag_spline_overlap_test(B, A, tol, &st) : 0;
+    if (status != nullptr)
+        *status = st;
+    return st == 0 && ba == ab ? ab : 0;
+}

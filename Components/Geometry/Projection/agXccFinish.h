@@ -27,3 +27,7 @@ void ag_ccxd_open_ends(AG_XCC_HEADER* xcc);
 int ag_spline_overlap_test(AG_SPLINE* A, AG_SPLINE* B, double tol, int* status);
 /// The same, with the largest deviation seen.
 int ag_spline_overlap_dev(AG_SPLINE* A, AG_SPLINE* B, double tol, double* maxdev, int* status);
+/// +1 or -1 when the two splines coincide over the whole length of both
+/// within tol (running the same or the opposite way), else 0; status is
+/// the inner tests'.
+int ag_spline_pair_coincide(AG_SPLINE* A, AG_SPLINE* B, double tol, int* status);
