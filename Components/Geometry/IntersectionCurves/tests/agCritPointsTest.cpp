@@ -550,3 +550,40 @@ TEST(agCritPoints, PairsWithoutSeeds) {
         freeSrf(t);
     }
 }
+
+TEST(agCritPoints, CircleLineAndCirclePairHelpersAgainstClosedForms) {
+    // Circle of radius 2 about z, line along y through (4, 0, 0): the feet
+    // (2, 0, 0) and (-2, 0, 0), both onto (4, 0, 0), in angle order.
+    const double c[3] = {0, 0, 0}, e1[3] = {1, 0, 0}, e2[3] = {0, 1, 0}, q[3] = {4, 0, 0};
+    double X[24], Y[24];
+    ASSERT_EQ(ag_crit_circle_line(c, e1, e2, 2, q, e2, X, Y), 2);
+    crExpect({X[0], X[1], X[2]}, {2, 0, 0});
+    crExpect({Y[0], Y[1], Y[2]}, {4, 0, 0});
+    crExpect({X[3], X[4], X[5]}, {-2, 0, 0});
+    crExpect({Y[3], Y[4], Y[5]}, {4, 0, 0});
+    // Circle A (radius 2 about z) and circle B (radius 2 about y, centre
+    // (6, 0, 0)): the four common perpendiculars along the x axis are among
+    // the pairs, and every pair is normal to both circles.
+    const double nA[3] = {0, 0, 1}, cB[3] = {6, 0, 0}, nB[3] = {0, 1, 0};
+    double PA[192], PB[192];
+    const int n = ag_crit_circle_pair(c, nA, 2, cB, nB, 2, PA, PB);
+    const std::array<double, 2> want[4] = {{2, 4}, {-2, 4}, {2, 8}, {-2, 8}};
+    for (const auto& w : want) {
+        bool found = false;
+        for (int i = 0; i < n && !found; ++i)
+            found = std::fabs(PA[3 * i] - w[0]) < 1e-9 && std::fabs(PB[3 * i] - w[1]) < 1e-9 &&
+                    std::fabs(PA[3 * i + 1]) + std::fabs(PA[3 * i + 2]) < 1e-9 &&
+                    std::fabs(PB[3 * i + 1]) + std::fabs(PB[3 * i + 2]) < 1e-9;
+        EXPECT_TRUE(found) << w[0] << " " << w[1];
+    }
+    for (int i = 0; i < n; ++i) {
+        const double* a = PA + 3 * i;
+        const double* b = PB + 3 * i;
+        const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        // Tangents: nA x (a - cA) and nB x (b - cB).
+        const double tA[3] = {-a[1], a[0], 0};
+        const double tB[3] = {b[2], 0, -(b[0] - 6)};
+        EXPECT_LT(std::fabs(d[0] * tA[0] + d[1] * tA[1] + d[2] * tA[2]) / 2, 1e-7);
+        EXPECT_LT(std::fabs(d[0] * tB[0] + d[1] * tB[1] + d[2] * tB[2]) / 2, 1e-7);
+    }
+}
