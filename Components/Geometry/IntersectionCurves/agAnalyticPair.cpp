@@ -1,6 +1,7 @@
 #include "Components/Geometry/IntersectionCurves/agAnalyticPair.h"
 
 #include "Components/Geometry/Kernel/agTolerance.h"
+#include "Components/Geometry/SurfaceIntersection/agCirclePlane.h"
 #include "Components/Geometry/Surfaces/agSrfPrivate.h"
 
 #include <algorithm>
@@ -417,4 +418,194 @@ int ag_plane_cyl_test(const AG_PLANE_DATA* pl, const AG_CYLINDER_DATA* C, double
     apAlong(C->C0, apDot(fe, a), a, onAxis);
     apSet(V, foot);
     return apDist(foot, onAxis) > g ? 0 : kind;
+}
+
+int ag_cone_end_circle_test(const double* C, double rho, double tol, double s, double* M,
+                            const double* axis, const double* n, const double* O) {
+    double a[3], nn[3];
+    if (C == nullptr || M == nullptr || axis == nullptr || n == nullptr || O == nullptr ||
+        !apFinite3(C) || !apFinite3(O) || !apUnit(axis, a) || !apUnit(n, nn) ||
+        !std::isfinite(rho) || !std::isfinite(tol) || !std::isfinite(s))
+        return -1;
+    const double k = apDot(a, nn);
+    const double co[3] = {C[0] - O[0], C[1] - O[1], C[2] - O[2]};
+    const double f = apDot(co, nn);
+    if (std::fabs(k) > 1 - s * s / 2)
+        return f > tol ? 1 : f < -tol ? 2 : 0;
+    switch (ag_circle_plane_points(C, a, rho, O, nn, ag_sqrt_eps, tol, M, M + 3)) {
+    case 2:
+        return 5;
+    case 1:
+        return f > tol ? 4 : f < -tol ? 6 : -1;
+    default:
+        return f > tol ? 3 : f < -tol ? 7 : -1;
+    }
+}
+
+int ag_plane_cone_test(const AG_PLANE_DATA* pl, const AG_CONE_DATA* K, double tol, double* P,
+                       double* Q, double* R, double* S, double* T, double* U, double* V) {
+    double n[3], axis[3];
+    if (pl == nullptr || K == nullptr || !apFinite3(pl->origin) || !apUnit(pl->normal, n) ||
+        !apFinite3(K->C0) || !apFinite3(K->C1) || !apUnit(K->axis, axis) || !std::isfinite(K->r0) ||
+        !std::isfinite(K->r1) || !std::isfinite(K->height) || !(K->height > 0.0) || K->r0 < 0.0 ||
+        K->r1 < 0.0 || !std::isfinite(tol))
+        return -1;
+    if (K->r0 < tol && K->r1 < tol)
+        return -1;
+    // From the smaller end c towards the larger end c2.
+    const bool flip = K->r0 > K->r1;
+    const double* c = flip ? K->C1 : K->C0;
+    const double* c2 = flip ? K->C0 : K->C1;
+    const double rs = flip ? K->r1 : K->r0, rb = flip ? K->r0 : K->r1, h = K->height;
+    double d[3];
+    for (int k = 0; k < 3; ++k)
+        d[k] = flip ? -axis[k] : axis[k];
+    const bool senseUp = K->sense == 1;
+    const double co[3] = {c[0] - pl->origin[0], c[1] - pl->origin[1], c[2] - pl->origin[2]};
+    const double g = apDot(co, n), k = apDot(d, n);
+    // The unit direction from X to Y; false (the test fails) when shorter
+    // than tol.
+    auto direction = [&](const double* X, const double* Y, double* out) {
+        const double xy[3] = {Y[0] - X[0], Y[1] - X[1], Y[2] - X[2]};
+        return apUnit(xy, out, tol);
+    };
+    if (std::fabs(k) > ag_tol_angle_cos) {
+        double m = -g / k;
+        if (m < -tol || m > h + tol)
+            return 0;
+        m = std::clamp(m, 0.0, h);
+        apAlong(c, m, d, V);
+        return (m < tol && rs < tol) || (m > h - tol && rb < tol) ? 8 : 2;
+    }
+    double Mb[6], Ms[6];
+    const int ob = ag_cone_end_circle_test(c2, rb, tol, ag_tol_angle_sin, Mb, d, n, pl->origin);
+    int os;
+    if (rs >= tol) {
+        os = ag_cone_end_circle_test(c, rs, tol, ag_tol_angle_sin, Ms, d, n, pl->origin);
+        if (os < 3 || os > 7)
+            return -1;
+    } else if (g >= tol) {
+        os = 3;
+    } else if (g <= -tol) {
+        os = 7;
+    } else {
+        // The plane passes through the apex.
+        apSet(V, c);
+        if (ob == 3 || ob == 7)
+            return 8;
+        if (ob == 4 || ob == 6) {
+            double r[3];
+            if (!direction(c, Mb, r))
+                return -1;
+            apSet(P, c);
+            apSet(Q, Mb);
+            apSet(R, r);
+            return (ob == 4) != senseUp ? 5 : 6;
+        }
+        if (ob == 5) {
+            const double *p = Mb, *q = c, *s2 = c, *t = Mb + 3;
+            if (!senseUp) {
+                std::swap(p, q);
+                std::swap(s2, t);
+            }
+            double r[3], u[3];
+            if (!direction(p, q, r) || !direction(s2, t, u))
+                return -1;
+            apSet(P, p);
+            apSet(Q, q);
+            apSet(R, r);
+            apSet(S, s2);
+            apSet(T, t);
+            apSet(U, u);
+            return 7;
+        }
+        return -1;
+    }
+    if (ob < 3 || ob > 7)
+        return -1;
+    if (os == ob && (os == 3 || os == 7))
+        return 0;
+    if ((os == 4 && ob == 3) || (os == 6 && ob == 7)) {
+        apSet(V, Ms);
+        return 9;
+    }
+    if ((ob == 4 && os == 3) || (ob == 6 && os == 7)) {
+        apSet(V, Mb);
+        return 9;
+    }
+    if (os == ob && (os == 4 || os == 6)) {
+        double r[3];
+        if (!direction(Ms, Mb, r))
+            return -1;
+        apSet(P, Ms);
+        apSet(Q, Mb);
+        apSet(R, r);
+        return (ob == 4) != senseUp ? 5 : 6;
+    }
+    if (os == 5 && ob == 5) {
+        // Distance of a small-end point from the plane through the axis and
+        // a large-end point.
+        auto offMeridian = [&](const double* X, const double* Y, double* dist) {
+            const double cy[3] = {Y[0] - c[0], Y[1] - c[1], Y[2] - c[2]};
+            double m[3], mu[3];
+            apCross(d, cy, m);
+            if (!apUnit(m, mu, tol))
+                return false;
+            const double cx[3] = {X[0] - c[0], X[1] - c[1], X[2] - c[2]};
+            *dist = std::fabs(apDot(cx, mu));
+            return true;
+        };
+        double e0 = 0, e1 = 0;
+        if (!offMeridian(Ms, Mb, &e0) || !offMeridian(Ms + 3, Mb + 3, &e1))
+            return -1;
+        if (e0 < tol && e1 < tol) {
+            const double *p = Mb, *q = Ms, *s2 = Ms + 3, *t = Mb + 3;
+            if (!senseUp) {
+                std::swap(p, q);
+                std::swap(s2, t);
+            }
+            double r[3], u[3];
+            if (!direction(p, q, r) || !direction(s2, t, u))
+                return -1;
+            apSet(P, p);
+            apSet(Q, q);
+            apSet(R, r);
+            apSet(S, s2);
+            apSet(T, t);
+            apSet(U, u);
+            return 7;
+        }
+    }
+    // A conic: V on the axis where it meets the plane, else the mean of the
+    // ends' points on the plane.
+    const double m = k != 0.0 ? -g / k : HUGE_VAL;
+    if (std::fabs(k) > ag_tol_angle_sin && m > -ag_eps10 && m < h + ag_eps10) {
+        apAlong(c, std::clamp(m, 0.0, h), d, V);
+    } else {
+        double sum[3] = {0, 0, 0};
+        int count = 0;
+        bool meets = false;
+        auto take = [&](int o, const double* pts) {
+            const int used = o == 5 ? 2 : (o == 4 || o == 6) ? 1 : 0;
+            meets = meets || used > 0;
+            for (int i = 0; i < used; ++i) {
+                for (int j = 0; j < 3; ++j)
+                    sum[j] += pts[3 * i + j];
+                ++count;
+            }
+        };
+        take(os, Ms);
+        take(ob, Mb);
+        if (!meets || count < 2)
+            return -1;
+        const double mean[3] = {sum[0] / count, sum[1] / count, sum[2] / count};
+        apSet(V, mean);
+    }
+    const double slope = (rb - rs) / h;
+    const double N = (slope * slope + 1) * (1 - k * k);
+    if (N < 1 - ag_eps10)
+        return 1;
+    if (N > 1 + ag_eps10)
+        return 4;
+    return 3;
 }

@@ -42,3 +42,25 @@ int ag_torus_pair_coincide(AG_SURFACE* A, AG_SURFACE* B, int* status, double tol
 /// with 2 a circle, 1 an ellipse; -1 a degenerate line.
 int ag_plane_cyl_test(const AG_PLANE_DATA* pl, const AG_CYLINDER_DATA* C, double tol, double* P,
                       double* Q, double* R, double* S, double* T, double* U, double* V);
+
+/// An end circle of a cone (centre C, radius rho, on the cone's unit axis)
+/// against the plane through O with unit normal n, f the centre's signed
+/// distance from the plane. Parallel to the plane (|axis . n| > 1 - s^2 /
+/// 2): 1 above (f > tol), 2 below, 0 in the plane. Otherwise: 5 crossing
+/// (the two points in M[0..2] and M[3..5]), 4 touching from above or 6 from
+/// below (the point in both halves of M), 3 wholly above, 7 wholly below;
+/// -1 where the side cannot be told (a touching or missing circle whose
+/// centre lies within tol of the plane) or for careless data.
+int ag_cone_end_circle_test(const double* C, double rho, double tol, double s, double* M,
+                            const double* axis, const double* n, const double* O);
+
+/// A plane and a finite cone. -1 both radii below tol, a failed unit
+/// direction, or careless data; 0 apart (both ends wholly on one side);
+/// axis normal to the plane: 2 the circle about V, 8 the apex V; the plane
+/// through the apex: 8 touching there only, 5 or 6 one generator P-Q along
+/// R (the number follows the side against the cone's sense), 7 two
+/// generators P-Q along R and S-T along U; 9 an end circle touching the
+/// plane at V with the other end free; otherwise a conic about V: 1
+/// ellipse, 3 parabola, 4 hyperbola.
+int ag_plane_cone_test(const AG_PLANE_DATA* pl, const AG_CONE_DATA* K, double tol, double* P,
+                       double* Q, double* R, double* S, double* T, double* U, double* V);

@@ -1,5 +1,6 @@
 #include "Components/Geometry/Projection/agXccCompute.h"
 
+#include "Components/Geometry/Kernel/agAttr.h"
 #include "Components/Geometry/Kernel/agBox.h"
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agCurve.h"
@@ -104,7 +105,101 @@ void xcxMerge(AG_XCC_HEADER* xcc, AG_CCXD** ring) {
     }
 }
 
+// The unit direction from a span's end control point to the first other
+// control point away from it by at least the zero-length limit.
+bool xcxInward(AG_SPLINE* bs, int atEnd, double* d) {
+    const AG_CNODE* e = atEnd != 0 ? bs->noden : bs->node0;
+    double E[3] = {}, P[3] = {}, v[3] = {};
+    ag_spline_cp_point(bs, e, E);
+    for (int i = 1; i <= bs->m; ++i) {
+        const AG_CNODE* c = ag_cnode_step(bs->node0, atEnd != 0 ? bs->m - i : i);
+        if (c == nullptr)
+            return false;
+        ag_spline_cp_point(bs, c, P);
+        ag_v_sub(P, E, v, bs->dim);
+        if (ag_v_len(v, bs->dim) >= AG_EPS10)
+            return ag_v_unit_tol(v, d, bs->dim, AG_EPS10) != 0;
+    }
+    return false;
+}
+
 } // namespace
+
+int ag_polygon_side(const double* M, const double* n, AG_SPLINE* bs, int skip) {
+    if (M == nullptr || n == nullptr || bs == nullptr || bs->node0 == nullptr ||
+        ag_spline_has_custom_eval(bs) != 0)
+        return 0;
+    int answer = -2;
+    for (int i = 0; i <= bs->m; ++i) {
+        if ((skip == -1 && i == 0) || (skip == 1 && i == bs->m))
+            continue;
+        const AG_CNODE* c = ag_cnode_step(bs->node0, i);
+        if (c == nullptr)
+            break;
+        double P[3] = {}, v[3] = {};
+        ag_spline_cp_point(bs, c, P);
+        ag_v_sub(P, M, v, bs->dim);
+        const double x = ag_v_dot(v, n, bs->dim);
+        const int side = x > 0 ? 1 : (x < 0 ? -1 : 0);
+        if (answer == -2)
+            answer = side;
+        else if (side != answer)
+            answer = 0;
+        if (answer == 0)
+            break;
+    }
+    return answer;
+}
+
+int ag_span_span_common_end(AG_SPLINE* SA, AG_SPLINE* SB, AG_CCXD** ring, int* status) {
+    if (status != nullptr)
+        *status = 0;
+    if (SA == nullptr || SB == nullptr || ring == nullptr || SA->dim != SB->dim || SA->dim > 3)
+        return 0;
+    const int dim = SA->dim;
+    for (int ea = 0; ea < 2; ++ea)
+        for (int eb = 0; eb < 2; ++eb) {
+            double EA[3] = {}, EB[3] = {};
+            ag_spline_end_point(SA, ea, EA);
+            ag_spline_end_point(SB, eb, EB);
+            if (ag_v_dist(EA, EB, dim) > 0.01 * ag_tol_point)
+                continue;
+            double dA[3] = {}, dB[3] = {};
+            if (!xcxInward(SA, ea, dA) || !xcxInward(SB, eb, dB)) {
+                if (status != nullptr)
+                    *status = 1;
+                return 0;
+            }
+            double M[3] = {}, n[3] = {};
+            ag_v_midpoint(EA, EB, M, dim);
+            const double c = ag_v_dot(dA, dB, dim);
+            if (c > AG_SQRT_EPS)
+                ag_v_add(dA, dB, n, dim);
+            else if (c < 0)
+                ag_v_sub(dA, dB, n, dim);
+            else
+                return -1;
+            const int sA = ag_polygon_side(M, n, SA, ea == 0 ? -1 : 1);
+            const int sB = ag_polygon_side(M, n, SB, eb == 0 ? -1 : 1);
+            if (sA * sB >= 0)
+                return -1;
+            const double s = ea == 0 ? *SA->node0->t : *SA->noden->t;
+            const double t = eb == 0 ? *SB->node0->t : *SB->noden->t;
+            AG_CCXD* p =
+                ag_ccxd_new(nullptr, nullptr, s, t, EA, EB, ag_v_dist(EA, EB, dim), 0, dim);
+            if (p == nullptr) {
+                if (status != nullptr)
+                    *status = 2;
+                return 0;
+            }
+            p->at_s_knot = p->at_t_knot = 1;
+            p->from = ea == 0 ? -1 : 1;
+            p->to = ea == 0 ? 1 : -1;
+            *ring = p;
+            return 1;
+        }
+    return 0;
+}
 
 void ag_span_span_intersect(AG_SPLINE* SA, AG_SPLINE* SB, double tol, AG_CCXD** ring, int* status) {
     *status = 0;
@@ -117,6 +212,16 @@ void ag_span_span_intersect(AG_SPLINE* SA, AG_SPLINE* SB, double tol, AG_CCXD** 
     AG_BOX* bA = ag_box_of(SA);
     AG_BOX* bB = ag_box_of(SB);
     if (bA == nullptr || bB == nullptr || ag_box_overlap(bA, bB, 1.42 * tol, dim) == 0)
+        return;
+    // Spans that meet at a common end and leave it on opposite sides of a
+    // plane meet nowhere else: no search.
+    int st = 0;
+    const int common = ag_span_span_common_end(SA, SB, ring, &st);
+    if (st != 0) {
+        *status = 1;
+        return;
+    }
+    if (common == 1)
         return;
     const double a0 = *SA->node0->t, a1 = *SA->noden->t;
     const double b0 = *SB->node0->t, b1 = *SB->noden->t;

@@ -3,6 +3,7 @@
 #include "Components/Geometry/Kernel/agCurve.h"
 #include "Components/Geometry/Kernel/agCurveEdit.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agProject.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agVector.h"
@@ -267,4 +268,91 @@ int ag_spline_overlap_dev(AG_SPLINE* A, AG_SPLINE* B, double tol, double* maxdev
 
 int ag_spline_overlap_test(AG_SPLINE* A, AG_SPLINE* B, double tol, int* status) {
     return ag_spline_overlap_dev(A, B, tol, nullptr, status);
+}
+
+int ag_spline_pair_coincide(AG_SPLINE* A, AG_SPLINE* B, double tol, int* status) {
+    // Coincidence along the whole of A, then along the whole of B: a piece
+    // of one lying on a longer other is no coincidence of the pair.
+    int st = 0;
+    const int ab = ag_spline_overlap_test(A, B, tol, &st);
+    const int ba = ab != 0 && st == 0 ? ag_spline_overlap_test(B, A, tol, &st) : 0;
+    if (status != nullptr)
+        *status = st;
+    return st == 0 && ba == ab ? ab : 0;
+}
+
+namespace {
+
+// First knot of the first spline and last knot of the last one.
+bool finCurveDomain(void* crv, double* t0, double* t1) {
+    auto* c = static_cast<AG_CURVE*>(crv);
+    if (c == nullptr || c->bs0 == nullptr)
+        return false;
+    AG_SPLINE* last = c->bs0;
+    for (int i = 1; i < c->nbs && last->next != nullptr; ++i)
+        last = last->next;
+    *t0 = *c->bs0->node0->t;
+    *t1 = *last->noden->t;
+    return true;
+}
+
+} // namespace
+
+void ag_ccxd_thin_overlaps(AG_XCC_HEADER* xcc) {
+    if (xcc == nullptr || ag_xcc_count(xcc) < 3)
+        return;
+    double a0, a1, b0, b1;
+    if (!finCurveDomain(xcc->crvA, &a0, &a1) || !finCurveDomain(xcc->crvB, &b0, &b1))
+        return;
+    AG_CCXD* head = xcc->ccxd0;
+    AG_CCXD* p = head->next;
+    while (p != head->prev) {
+        AG_CCXD* next = p->next;
+        const AG_CCXD* pred = p->prev;
+        const bool inner =
+            std::fabs(p->s - a0) > ag_tol_param && std::fabs(p->s - a1) > ag_tol_param &&
+            std::fabs(p->t - b0) > ag_tol_param && std::fabs(p->t - b1) > ag_tol_param;
+        if (p->from == 0 && p->to == 0 && inner && next->from == 0 && next->md_A_to_B != 0 &&
+            next->md_B_to_A != 0 && pred->to == 0 && pred->md_A_to_B != 0 && pred->md_B_to_A != 0)
+            ag_ccxd_unlink_free(&p);
+        p = next;
+    }
+}
+
+void ag_ccxd_refine(AG_XCC_HEADER* xcc) {
+    if (xcc == nullptr || xcc->ccxd0 == nullptr)
+        return;
+    auto* ca = static_cast<AG_CURVE*>(xcc->crvA);
+    auto* cb = static_cast<AG_CURVE*>(xcc->crvB);
+    if (ca == nullptr || cb == nullptr || ca->bs0 == nullptr || cb->bs0 == nullptr ||
+        ca->dim != cb->dim || ca->dim > 3)
+        return;
+    AG_SPLINE* A = ca->bs0;
+    AG_SPLINE* B = cb->bs0;
+    const int dim = ca->dim;
+    AG_CCXD* p = xcc->ccxd0;
+    do {
+        for (int round = 0; round < 64 && p->dist > ag_tol_point; ++round) {
+            double t = p->t, s = p->s, PB[3] = {}, PA[3] = {};
+            int flag = 0;
+            if (ag_spline_closest_param(B, p->A, &t, &flag) == 0)
+                break;
+            ag_spline_point_at(t, B, PB);
+            if (ag_spline_closest_param(A, PB, &s, &flag) == 0)
+                break;
+            ag_spline_point_at(s, A, PA);
+            const double d = ag_v_dist(PA, PB, dim);
+            if (!(d < p->dist))
+                break;
+            const bool again = d < 0.75 * p->dist;
+            p->s = s;
+            p->t = t;
+            ag_v_copy(PA, p->A, dim);
+            ag_v_copy(PB, p->B, dim);
+            p->dist = d;
+            if (!again)
+                break;
+        }
+        p = p->next;
+    } while (p != xcc->ccxd0);
 }

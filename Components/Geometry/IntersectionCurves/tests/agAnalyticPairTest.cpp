@@ -1,4 +1,5 @@
 #include "Components/Geometry/IntersectionCurves/agAnalyticPair.h"
+#include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Projection/agSrfPoles.h"
 #include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
 
@@ -444,4 +445,331 @@ TEST(agAnalyticPair, PlaneAndCylinder) {
     const AG_CYLINDER_DATA C = apCyl({0, 0, -2}, {0, 0, 1}, 1, 4);
     double P[3], Q[3], R[3], S[3], T[3], U[3], V[3];
     EXPECT_EQ(ag_plane_cyl_test(&noNormal, &C, kApTol, P, Q, R, S, T, U, V), 0);
+}
+
+namespace {
+
+// The cone about the line through B along unit a, radius r0 at B and r1 at
+// height h.
+AG_CONE_DATA apConeData(std::vector<double> B, std::vector<double> a, double r0, double r1,
+                        double h, int sense = 1) {
+    AG_CONE_DATA c{};
+    for (int k = 0; k < 3; ++k) {
+        c.C0[k] = B[static_cast<size_t>(k)];
+        c.axis[k] = a[static_cast<size_t>(k)];
+        c.C1[k] = c.C0[k] + h * c.axis[k];
+    }
+    c.r0 = r0;
+    c.r1 = r1;
+    c.height = h;
+    c.sense = sense;
+    return c;
+}
+
+AG_PLANE_DATA apPlane(std::vector<double> O, std::vector<double> n) {
+    AG_PLANE_DATA p{};
+    const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (int k = 0; k < 3; ++k) {
+        p.origin[k] = O[static_cast<size_t>(k)];
+        p.normal[k] = n[static_cast<size_t>(k)] / l;
+    }
+    return p;
+}
+
+} // namespace
+
+TEST(agAnalyticPair, PlaneAndCone) {
+    const double s = std::sqrt(0.5);
+    // apex: radius 0 at the origin to 1 at z = 1 (half-angle 45 degrees);
+    // frustum: radius 1 at z = 0 to 2 at z = 1 (apex at z = -1).
+    const AG_CONE_DATA apex = apConeData({0, 0, 0}, {0, 0, 1}, 0, 1, 1);
+    const AG_CONE_DATA apexIn = apConeData({0, 0, 0}, {0, 0, 1}, 0, 1, 1, -1);
+    const AG_CONE_DATA frustum = apConeData({0, 0, 0}, {0, 0, 1}, 1, 2, 1);
+    const AG_CONE_DATA frustumIn = apConeData({0, 0, 0}, {0, 0, 1}, 1, 2, 1, -1);
+    struct Case {
+        const char* name;
+        AG_PLANE_DATA pl;
+        const AG_CONE_DATA* K;
+        int result;
+        std::vector<double> P, Q, R, S, T, U, V;
+    };
+    const Case cases[] = {
+        {"normal to the axis at the apex",
+         apPlane({0, 0, 0}, {0, 0, 1}),
+         &apex,
+         8,
+         {},
+         {},
+         {},
+         {},
+         {},
+         {},
+         {0, 0, 0}},
+        {"normal to the axis, a circle",
+         apPlane({3, 1, 0.5}, {0, 0, 1}),
+         &frustum,
+         2,
+         {},
+         {},
+         {},
+         {},
+         {},
+         {},
+         {0, 0, 0.5}},
+        {"normal to the axis, beyond the end",
+         apPlane({0, 0, 5}, {0, 0, -1}),
+         &frustum,
+         0,
+         {},
+         {},
+         {},
+         {},
+         {},
+         {},
+         {}},
+        {"through the apex along one generator",
+         apPlane({0, 0, 0}, {1, 0, -1}),
+         &apex,
+         5,
+         {0, 0, 0},
+         {1, 0, 1},
+         {s, 0, s},
+         {},
+         {},
+         {},
+         {0, 0, 0}},
+        {"through the apex along one generator, other side",
+         apPlane({0, 0, 0}, {-1, 0, 1}),
+         &apex,
+         6,
+         {0, 0, 0},
+         {1, 0, 1},
+         {s, 0, s},
+         {},
+         {},
+         {},
+         {0, 0, 0}},
+        {"through the apex and the axis",
+         apPlane({0, 0, 0}, {1, 0, 0}),
+         &apex,
+         7,
+         {0, 1, 1},
+         {0, 0, 0},
+         {0, -s, -s},
+         {0, 0, 0},
+         {0, -1, 1},
+         {0, -s, s},
+         {0, 0, 0}},
+        {"through the apex and the axis, inward normal",
+         apPlane({0, 0, 0}, {1, 0, 0}),
+         &apexIn,
+         7,
+         {0, 0, 0},
+         {0, 1, 1},
+         {0, s, s},
+         {0, -1, 1},
+         {0, 0, 0},
+         {0, s, -s},
+         {0, 0, 0}},
+        {"through the apex only",
+         apPlane({0, 0, 0}, {1, 0, 2}),
+         &apex,
+         8,
+         {},
+         {},
+         {},
+         {},
+         {},
+         {},
+         {0, 0, 0}},
+        {"through the frustum's axis",
+         apPlane({0, 0, 0}, {1, 0, 0}),
+         &frustum,
+         7,
+         {0, 2, 1},
+         {0, 1, 0},
+         {0, -s, -s},
+         {0, -1, 0},
+         {0, -2, 1},
+         {0, -s, s},
+         {}},
+        {"through the frustum's axis, inward normal",
+         apPlane({0, 0, 0}, {1, 0, 0}),
+         &frustumIn,
+         7,
+         {0, 1, 0},
+         {0, 2, 1},
+         {0, s, s},
+         {0, -2, 1},
+         {0, -1, 0},
+         {0, s, -s},
+         {}},
+        {"along a generator of the frustum",
+         apPlane({1, 0, 0}, {1, 0, -1}),
+         &frustum,
+         5,
+         {1, 0, 0},
+         {2, 0, 1},
+         {s, 0, s},
+         {},
+         {},
+         {},
+         {}},
+        {"touching the small end only",
+         apPlane({1, 0, 0}, {-0.6, 0, 0.8}),
+         &frustum,
+         9,
+         {},
+         {},
+         {},
+         {},
+         {},
+         {},
+         {1, 0, 0}},
+        {"parallel to the axis: hyperbola",
+         apPlane({0.5, 0, 0}, {1, 0, 0}),
+         &frustum,
+         4,
+         {},
+         {},
+         {},
+         {},
+         {},
+         {},
+         {0.5, 0, 0.5}},
+        {"slightly tilted: ellipse",
+         apPlane({0, 0, 0.5}, {-0.1, 0, 1}),
+         &frustum,
+         1,
+         {},
+         {},
+         {},
+         {},
+         {},
+         {},
+         {0, 0, 0.5}},
+        {"parallel to a generator: parabola",
+         apPlane({0, 0, 1.5}, {1, 0, 1}),
+         &frustum,
+         3,
+         {},
+         {},
+         {},
+         {},
+         {},
+         {},
+         {0.5, 0, 1}},
+        {"below both ends",
+         apPlane({0, 0, -5}, {0.1, 0, 1}),
+         &frustum,
+         0,
+         {},
+         {},
+         {},
+         {},
+         {},
+         {},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double P[3], Q[3], R[3], S[3], T[3], U[3], V[3];
+        ASSERT_EQ(ag_plane_cone_test(&c.pl, c.K, kApTol, P, Q, R, S, T, U, V), c.result);
+        expectAt(P, c.P, "P");
+        expectAt(Q, c.Q, "Q");
+        expectAt(R, c.R, "R");
+        expectAt(S, c.S, "S");
+        expectAt(T, c.T, "T");
+        expectAt(U, c.U, "U");
+        expectAt(V, c.V, "V");
+    }
+}
+
+TEST(agAnalyticPair, PlaneAndConeRefusesCarelessData) {
+    const AG_PLANE_DATA floor = apPlane({0, 0, 0.5}, {0.3, 0, 1});
+    const double nan = std::nan("");
+    struct Case {
+        const char* name;
+        AG_CONE_DATA K;
+    };
+    const Case cases[] = {
+        {"both radii below tol", apConeData({0, 0, 0}, {0, 0, 1}, 0, 0.5 * kApTol, 1)},
+        {"NaN radius", apConeData({0, 0, 0}, {0, 0, 1}, 1, nan, 1)},
+        {"negative radius", apConeData({0, 0, 0}, {0, 0, 1}, -1, 2, 1)},
+        {"zero axis", apConeData({0, 0, 0}, {0, 0, 0}, 1, 2, 1)},
+        {"zero height", apConeData({0, 0, 0}, {0, 0, 1}, 1, 2, 0)},
+        {"NaN centre", apConeData({nan, 0, 0}, {0, 0, 1}, 1, 2, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double P[3], Q[3], R[3], S[3], T[3], U[3], V[3];
+        EXPECT_EQ(ag_plane_cone_test(&floor, &c.K, kApTol, P, Q, R, S, T, U, V), -1);
+    }
+    const AG_CONE_DATA K = apConeData({0, 0, 0}, {0, 0, 1}, 1, 2, 1);
+    const AG_PLANE_DATA noNormal = apPlane({0, 0, 0}, {0, 0, 0});
+    double P[3], Q[3], R[3], S[3], T[3], U[3], V[3];
+    EXPECT_EQ(ag_plane_cone_test(&noNormal, &K, kApTol, P, Q, R, S, T, U, V), -1);
+    EXPECT_EQ(ag_plane_cone_test(nullptr, &K, kApTol, P, Q, R, S, T, U, V), -1);
+}
+
+// The end circles' own classes, including the circle parallel to the plane
+// and the centre on the plane with no point found.
+TEST(agAnalyticPair, ConeEndCircleAgainstPlane) {
+    const double O[3] = {0, 0, 0}, up[3] = {0, 0, 1}, side[3] = {1, 0, 0};
+    struct Case {
+        const char* name;
+        std::vector<double> C;
+        double rho;
+        const double* axis;
+        int result;
+        std::vector<double> M0, M1;
+    };
+    const Case cases[] = {
+        {"parallel above", {0, 0, 1}, 1, up, 1, {}, {}},
+        {"parallel below", {0, 0, -1}, 1, up, 2, {}, {}},
+        {"parallel in the plane", {0, 0, 0}, 1, up, 0, {}, {}},
+        {"upright, crossing",
+         {0, 0, 0.5},
+         1,
+         side,
+         5,
+         {0, -std::sqrt(0.75), 0},
+         {0, std::sqrt(0.75), 0}},
+        {"upright, touching from above", {0, 0, 1}, 1, side, 4, {0, 0, 0}, {0, 0, 0}},
+        {"upright, touching from below", {0, 0, -1}, 1, side, 6, {0, 0, 0}, {0, 0, 0}},
+        {"upright, above", {0, 0, 2}, 1, side, 3, {}, {}},
+        {"upright, below", {0, 0, -2}, 1, side, 7, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double M[6];
+        ASSERT_EQ(
+            ag_cone_end_circle_test(c.C.data(), c.rho, kApTol, ag_tol_angle_sin, M, c.axis, up, O),
+            c.result);
+        expectAt(M, c.M0, "M first");
+        expectAt(M + 3, c.M1, "M second");
+    }
+    double M[6];
+    const double C[3] = {0, 0, 0};
+    EXPECT_EQ(ag_cone_end_circle_test(C, 0, kApTol, ag_tol_angle_sin, M, side, up, O), -1);
+}
+
+// The plane through a frustum's axis, with the cone's record derived from
+// an exact rational surface.
+TEST(agAnalyticPair, PlaneThroughTheAxisOfADerivedCone) {
+    AG_SURFACE* cone = apCone(1, 0, 2, 1);
+    ASSERT_EQ(ag_srf_analytic_type(cone), 3);
+    int status = 0;
+    const auto* K = static_cast<const AG_CONE_DATA*>(ag_srf_analytic_data(cone, &status));
+    ASSERT_NE(K, nullptr);
+    const AG_PLANE_DATA pl = apPlane({0, 0, 0}, {1, 0, 0});
+    double P[3], Q[3], R[3], S[3], T[3], U[3], V[3];
+    const int result = ag_plane_cone_test(&pl, K, kApTol, P, Q, R, S, T, U, V);
+    ASSERT_EQ(result, 7);
+    // Both lines lie in the plane x = 0 on the cone x^2 + y^2 = (1 + z)^2.
+    for (const double* X : {P, Q, S, T}) {
+        EXPECT_NEAR(X[0], 0, 1e-12);
+        EXPECT_NEAR(std::fabs(X[1]), 1 + X[2], 1e-12);
+    }
+    freeSrf(cone);
 }

@@ -1,6 +1,10 @@
 #include "Components/Geometry/Projection/tests/agCcxTestSupport.h"
 #include "Components/Geometry/Projection/agCcxCompute.h"
 
+#include "Components/Geometry/Kernel/agCurve.h"
+#include "Components/Geometry/Kernel/agCurveEdit.h"
+#include "Components/Geometry/Projection/agCcxCompute.h"
+
 #include <algorithm>
 #include <cmath>
 

@@ -259,3 +259,80 @@ TEST(XccCompute, SpanPairCases) {
         ag_xpt_ring_free(&h.ccxd0);
     }
 }
+
+TEST(XccCompute, PolygonSidesAndTheCommonEndTest) {
+    Curve A = cubicCurve({{0, 0, 0}, {1, 1, 0}, {2, 1, 0}, {3, 0, 0}}, 2);
+    const double M[2] = {0, 0}, up[2] = {0, 1}, along[2] = {1, 0};
+    const double below[2] = {0, 2}, under[2] = {0, -1};
+    struct SideCase {
+        const char* name;
+        const double* M;
+        const double* n;
+        int skip;
+        int side;
+    };
+    const SideCase sides[] = {
+        {"above y = -1", under, up, 0, 1},
+        {"touching at the first and last points", M, up, 0, 0},
+        {"mixed across x = 0", M, along, 1, 0},
+        {"below the plane y = 2", below, up, 0, -1},
+    };
+    for (const SideCase& c : sides) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ag_polygon_side(c.M, c.n, A->bs0, c.skip), c.side);
+    }
+    struct EndCase {
+        const char* name;
+        std::vector<V3> b;
+        int answer, status;
+        double s;
+        int from, to;
+    };
+    const EndCase ends[] = {
+        {"opposite polygons at A's start",
+         {{0, 0, 0}, {-1, -1, 0}, {-2, -1, 0}, {-3, 0, 0}},
+         1,
+         0,
+         0,
+         -1,
+         1},
+        {"opposite polygons at A's end",
+         {{3, 0, 0}, {4, -1, 0}, {5, -1, 0}, {6, 0, 0}},
+         1,
+         0,
+         1,
+         1,
+         -1},
+        // Leaving the common end less than 90 degrees apart: undecided.
+        {"directions close together", {{0, 0, 0}, {1, 2, 0}, {2, 2, 0}, {3, 3, 0}}, -1, 0, 0, 0, 0},
+        // Opposite directions, but B's polygon comes back across the plane.
+        {"polygons not separated", {{0, 0, 0}, {-1, -1, 0}, {-2, 3, 0}, {1, 3, 0}}, -1, 0, 0, 0, 0},
+        {"no common end", {{0, 1, 0}, {1, 2, 0}, {2, 2, 0}, {3, 1, 0}}, 0, 0, 0, 0, 0},
+        {"a span that is one point", {{3, 0, 0}, {3, 0, 0}, {3, 0, 0}, {3, 0, 0}}, 0, 1, 0, 0, 0},
+    };
+    for (const EndCase& c : ends) {
+        SCOPED_TRACE(c.name);
+        Curve B = cubicCurve(c.b, 2);
+        AG_CCXD* ring = nullptr;
+        int status = -1;
+        EXPECT_EQ(ag_span_span_common_end(A->bs0, B->bs0, &ring, &status), c.answer);
+        EXPECT_EQ(status, c.status);
+        if (c.answer != 1) {
+            EXPECT_EQ(ring, nullptr);
+            continue;
+        }
+        ASSERT_NE(ring, nullptr);
+        EXPECT_EQ(ring->next, ring);
+        EXPECT_NEAR(ring->s, c.s, 1e-12);
+        EXPECT_EQ(ring->from, c.from);
+        EXPECT_EQ(ring->to, c.to);
+        ag_xpt_ring_free(&ring);
+    }
+    // The driver reports a one-point span at a common end as status 1.
+    Curve point = cubicCurve({{3, 0, 0}, {3, 0, 0}, {3, 0, 0}, {3, 0, 0}}, 2);
+    AG_CCXD* ring = nullptr;
+    int status = -1;
+    ag_span_span_intersect(A->bs0, point->bs0, 1e-6, &ring, &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(ring, nullptr);
+}

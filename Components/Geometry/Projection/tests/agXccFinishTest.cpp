@@ -82,3 +82,67 @@ TEST(XccFinish, ACuspRaisesTheBadFlag) {
     EXPECT_EQ(bad, 1);
     ag_xpt_ring_free(&h.ccxd0);
 }
+
+TEST(XccFinish, ThinningOverlapRunsKeepsTheirEnds) {
+    Curve A = segmentCurve({0, 0, 0}, {1, 0, 0}, 2);
+    Curve B = segmentCurve({0, 0, 0}, {1, 0, 0}, 2);
+    double a0 = *A->bs0->node0->t, a1 = *A->bs0->noden->t;
+    struct Case {
+        const char* name;
+        int breakAt; ///< index of the point whose from is 1, or -1
+        std::vector<double> kept;
+    };
+    const Case cases[] = {
+        {"one run", -1, {0, 1}},
+        {"a run broken at 0.5", 2, {0, 0.25, 0.5, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AG_XCC_HEADER h{AG_XCC_HEADER_ID, 1e-6, A.get(), B.get(), nullptr};
+        const double at[5] = {0, 0.25, 0.5, 0.75, 1};
+        for (int i = 0; i < 5; ++i) {
+            const double s = a0 + (a1 - a0) * at[i];
+            const double P[2] = {at[i], 0};
+            AG_CCXD* p = ag_ccxd_new(h.ccxd0, nullptr, s, s, P, P, 0.0, 0, 2);
+            if (h.ccxd0 == nullptr)
+                h.ccxd0 = p;
+            p->from = i == 0 ? -1 : (i == c.breakAt ? 1 : 0);
+            p->to = i == 4 ? -1 : 0;
+            p->md_A_to_B = p->md_B_to_A = 1;
+        }
+        ag_ccxd_thin_overlaps(&h);
+        ASSERT_EQ(ag_xcc_count(&h), static_cast<int>(c.kept.size()));
+        AG_CCXD* p = h.ccxd0;
+        for (double x : c.kept) {
+            EXPECT_NEAR(p->A[0], x, 1e-15);
+            p = p->next;
+        }
+        ag_xpt_ring_free(&h.ccxd0);
+    }
+}
+
+TEST(XccFinish, RefiningMovesAFarPointOntoTheCrossing) {
+    Curve A = segmentCurve({0, 0, 0}, {2, 0, 0}, 2);
+    Curve B = segmentCurve({1, -1, 0}, {1, 1, 0}, 2);
+    AG_XCC_HEADER h{AG_XCC_HEADER_ID, 1e-6, A.get(), B.get(), nullptr};
+    const double a0 = *A->bs0->node0->t, a1 = *A->bs0->noden->t;
+    const double b0 = *B->bs0->node0->t, b1 = *B->bs0->noden->t;
+    const double P[2] = {0.6, 0}, Q[2] = {1, 0.4};
+    h.ccxd0 = ag_ccxd_new(nullptr, nullptr, a0 + 0.3 * (a1 - a0), b0 + 0.7 * (b1 - b0), P, Q,
+                          std::hypot(0.4, 0.4), 0, 2);
+    // A point already within the point tolerance stays as it is.
+    const double R[2] = {1.5, 0};
+    AG_CCXD* near = ag_ccxd_new(nullptr, h.ccxd0, a0 + 0.75 * (a1 - a0), b0, R, R, 0.0, 0, 2);
+    ag_ccxd_refine(&h);
+    const AG_CCXD* p = h.ccxd0;
+    EXPECT_NEAR(p->A[0], 1, 1e-12);
+    EXPECT_NEAR(p->A[1], 0, 1e-12);
+    EXPECT_NEAR(p->B[0], 1, 1e-12);
+    EXPECT_NEAR(p->B[1], 0, 1e-12);
+    EXPECT_LT(p->dist, 1e-12);
+    EXPECT_NEAR(p->s, a0 + 0.5 * (a1 - a0), 1e-12);
+    EXPECT_NEAR(p->t, b0 + 0.5 * (b1 - b0), 1e-12);
+    EXPECT_EQ(near->A[0], 1.5);
+    EXPECT_EQ(near->t, b0);
+    ag_xpt_ring_free(&h.ccxd0);
+}
