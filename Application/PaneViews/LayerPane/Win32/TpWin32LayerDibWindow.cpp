@@ -116,7 +116,7 @@ void TpWin32LayerDibWindow::onPenDown(const TpPenEvent& event) {
     TpWinLayersEditorController* controller = dialog_->controller();
     const float x = float(int32_t(event.x + 0.5f));
     const float y = float(int32_t(event.y + 0.5f));
-    const float w = float(width()), h = float(height());
+    const float w = float(dialog_->rowWindowWidth()), h = float(dialog_->rowWindowHeight());
     const bool tools = TpSketchToolManager::exists();
     if (tools) {
         (void)TpSketchToolManager::instance().finishSelection();
@@ -150,7 +150,7 @@ void TpWin32LayerDibWindow::onMouseMove(const TpPenEvent& event) {
     if (dialog_->isDragging() || opacityDrag_)
         return;
     TpWinLayersEditorController* controller = dialog_->controller();
-    const float w = float(width()), h = float(height());
+    const float w = float(dialog_->rowWindowWidth()), h = float(dialog_->rowWindowHeight());
     bool current = thePaintManager().getCurrentLayerIndex(PaintManager::kCurrent) == layerPosition_;
     if (TpSketchToolManager::exists() && !TpSketchToolManager::instance().isSelectionIdle())
         current = false;
@@ -159,7 +159,7 @@ void TpWin32LayerDibWindow::onMouseMove(const TpPenEvent& event) {
 
 void TpWin32LayerDibWindow::onPenDrag(const TpPenEvent& event) {
     if (dialog_->isDragging()) {
-        POINT point{int32_t(event.x), height() - int32_t(event.y)};
+        POINT point{int32_t(event.x), dialog_->rowWindowHeight() - int32_t(event.y)};
         ClientToScreen(hwnd_, &point);
         dialog_->dragTo(point);
         dialog_->controller()->setCursorMode(2);
