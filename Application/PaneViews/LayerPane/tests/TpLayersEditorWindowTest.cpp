@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 using layerpanetest::LayerPaneTest;
 
@@ -308,4 +309,55 @@ TEST_F(TpLayersEditorWindowTest, WithoutThePaneTheFloatingEditorPerformsTheLayer
     EXPECT_EQ(paint().getLayerCount(kStack), 4) << "the editor added a layer";
     setLayersEditorController(nullptr);
     unsetenv("KLV_HIDE_PANE_UI");
+}
+
+namespace {
+
+/// Notes the pictures the editor asks for.
+class PictureLog : public TpWinLayersEditorController {
+public:
+    explicit PictureLog(HWND main) : TpWinLayersEditorController(main) {}
+    ilImageRef loadEditorImage(const ktString::IString& name) override {
+        names.push_back(name.asUTF8());
+        return TpWinLayersEditorController::loadEditorImage(name);
+    }
+    std::vector<std::string> names;
+};
+
+} // namespace
+
+TEST_F(TpLayersEditorWindowTest, ALabelDrawsTheLastTwoDigitsOfItsNumber) {
+    newCanvas(32, 32, 2);
+    PictureLog log(scene.host());
+    paint().setLayerName("Sky", 2, kStack);
+    struct Case {
+        int32_t number;
+        std::vector<std::string> digits;
+    } cases[] = {
+        {7, {"Number7Image.png"}},
+        {10, {"Number1Image.png", "Number0Image.png"}},
+        {123, {"Number2Image.png", "Number3Image.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        while (log.nextLayerNumber() < c.number)
+            log.makeLayerLabel(2, false);
+        log.names.clear();
+        log.makeLayerLabel(2, false);
+        std::vector<std::string> digits;
+        for (const std::string& n : log.names)
+            if (n.rfind("Number", 0) == 0)
+                digits.push_back(n);
+        EXPECT_EQ(digits, c.digits);
+        ASSERT_FALSE(log.names.empty());
+        EXPECT_EQ(log.names.front(), "TextLayerImage.png") << "a paint layer's plate";
+    }
+    // The digits are drawn: the label is dark where the last one stands.
+    ilImage* label = paint().getLayerAttachedImage(paint().getLayerHandle(2, kStack), kStack);
+    ASSERT_NE(label, nullptr);
+    int inked = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 94; x < 126; ++x)
+            inked += (at(label, x, y) >> 24) > 0x80;
+    EXPECT_GT(inked, 100);
 }
