@@ -41,9 +41,6 @@ namespace {
 
 constexpr uint32_t kEditorTextLayerFlag = 0x4;
 constexpr uint32_t kEditorAuxiliaryLayerFlag = 0x40;
-constexpr uint32_t kEditorThumbnailShown = 0x20;
-constexpr uint32_t kEditorNameShown = 0x80;
-constexpr const char16_t* kCaptionFont = u"Microsoft Sans Serif";
 const char* const kTempSelectionName = "tempSelectionLayerName";
 
 ilImageRef newRowImage(int width, int height) {
@@ -54,14 +51,6 @@ ilImageRef newRowImage(int width, int height) {
     if (memory->getBuffer())
         std::memset(memory->getBuffer(), 0, size_t(width) * size_t(height) * 4);
     return made;
-}
-
-ktUI::Color* rowColor(int which) {
-    // The hidden row's grey, the current row's border blue.
-    static kt::RefPtr<ktUI::Color> colors[2] = {
-        kt::RefPtr<ktUI::Color>(new ktUI::Color(222, 222, 222, 255)),
-        kt::RefPtr<ktUI::Color>(new ktUI::Color(118, 166, 202, 255))};
-    return colors[which].get();
 }
 
 void markDocumentModified() {
@@ -699,152 +688,45 @@ bool TpLayersEditorController::isTextLayerAt(int32_t position) {
            (paint.getLayerFlags(handle, PaintManager::kCurrent) & kEditorTextLayerFlag);
 }
 
-ilImageRef TpLayersEditorController::renderPaneRow(int32_t row, bool highlighted, bool dropAbove,
-                                                   bool dropBelow) {
+void TpLayersEditorController::setCursorMode(int mode) {
+    cursorMode_ = mode;
+    updateCursor();
+}
+
+void TpLayersEditorController::updateMoveHover(float x, float y, bool rowIsCurrent) {
+    const float d = float(rowWidth());
+    const bool overMove = rowIsCurrent && x > 119.0f / d && y < 0.5f &&
+                          thePaintManager().getLayerCount(PaintManager::kCurrent) > 1;
+    setCursorMode(overMove ? 1 : 0);
+}
+
+void TpLayersEditorController::rowToScreen(int32_t position, float x, float y, float& screenX,
+                                           float& screenY) {
+    int cornerX = 0, cornerY = 0;
+    (void)rowScreenPosition(position, cornerX, cornerY);
+    screenX = float(rowWidth()) * x + float(cornerX);
+    screenY = float(rowHeight()) * y + float(cornerY);
+}
+
+int32_t TpLayersEditorController::handlePenDown(int32_t position, float x, float y,
+                                                bool rowWasCurrent, int32_t& menuResult) {
     PaintManager& paint = thePaintManager();
-    const int32_t handle = paint.getLayerHandle(row, stackHandle_);
-    if (handle < 0)
-        return ilImageRef();
-    const int s = scaleFactor_;
-    const int w = rowWidth(), h = rowHeight();
-    const bool hidden = !paint.isLayerVisible(row, stackHandle_);
-    const bool current = isCurrentRow(row);
-    // A layer drawn for the first time takes whether its row shows the
-    // name from the preferences; later its own flag word says.
-    uint32_t flags = paint.getLayerFlags(handle, stackHandle_);
-    if (!paint.isLayerMarked(row, stackHandle_)) {
-        flags &= ~uint32_t(kEditorThumbnailShown | kEditorNameShown);
-        if (userPreferenceBool(u"Display Layer Thumbnail", true))
-            flags |= kEditorThumbnailShown;
-        if (userPreferenceBool(u"Display Layer Text Name", true))
-            flags |= kEditorNameShown;
-        paint.setLayerFlags(flags, handle);
-        paint.setLayerMarked(true, row, stackHandle_);
+    paint.flushPendingPaint();
+    updateMoveHover(x, y, true);
+    menuResult = -1;
+    const float d = float(rowWidth());
+    float screenX = 0, screenY = 0;
+    if (x > 119.0f / d) {
+        if (y < 0.5f)
+            return rowWasCurrent && paint.getLayerCount(PaintManager::kCurrent) > 1 ? kPressDrag
+                                                                                    : kPressNothing;
+        rowToScreen(position, x, y, screenX, screenY);
+        menuResult = runMenu(kLayerPropertiesMenu, screenX, screenY);
+        return kPressPropertiesMenu;
     }
-    ilImageRef picture = newRowImage(w, h);
-    ImageBlender blender(picture.get());
-
-    // Background first: a hidden row is flat grey, any other the row art.
-    blender.setBlendMode(0);
-    if (hidden) {
-        ktUI::fillRect(&blender, rowColor(0), ktUI::Rectangle(0, 0, w, h));
-    } else {
-        ilImageRef art = ktResourceManager::instance()->loadImage(u"LayerEditorBackground.png");
-        if (art)
-            ktUI::blendImageAt(&blender, art.get(), 0, 0);
-    }
-
-    // The layer's thumbnail, centred in the part left of the row's tools.
-    ilImageRef thumbnail;
-    {
-        ktWaitCursor wait;
-        (void)paint.getLayerThumbnailUpdated(thumbnail, handle, stackHandle_, float(s));
-    }
-    if (thumbnail) {
-        const int tw = std::min(int(thumbnail->getWidth()), current ? 120 * s : w);
-        const int th = std::min(int(thumbnail->getHeight()), h);
-        const int x = std::max(0, (120 * s - 15 * s - tw) >> 1);
-        const int y = std::max(0, (66 * s - th) >> 1);
-        ilImageRef copy = newRowImage(tw, th);
-        ImageBlender copier(copy.get());
-        copier.setBlendMode(0);
-        (void)copier.copyRect(0, 0, tw, th, thumbnail.get(), 0, 0, nullptr);
-        if (hidden) {
-            // Faded to a fifth: every channel of the premultiplied pixels.
-            auto* bytes =
-                static_cast<uint8_t*>(static_cast<ilDKMemoryImg*>(copy.get())->getBuffer());
-            for (size_t i = 0, n = size_t(tw) * size_t(th) * 4; bytes && i < n; ++i)
-                bytes[i] = uint8_t(bytes[i] * 51 / 255);
-        }
-        blender.setBlendMode(1);
-        ktUI::blendImageAt(&blender, copy.get(), x, y);
-    }
-
-    blender.setBlendMode(0);
-    if (current || highlighted) {
-        ktUI::Color* blue = rowColor(1);
-        ktUI::fillRect(&blender, blue, ktUI::Rectangle(0, 0, w, s));
-        ktUI::fillRect(&blender, blue, ktUI::Rectangle(0, h - s, w, s));
-        ktUI::fillRect(&blender, blue, ktUI::Rectangle(0, 0, s, h));
-        ktUI::fillRect(&blender, blue, ktUI::Rectangle(w - s, 0, s, h));
-    }
-    // Captions: the name along the bottom edge when the row shows it, the
-    // blend mode (none for normal) along the top. The captions go on
-    // together with the name: a row without its name shows neither.
-    if (flags & kEditorNameShown) {
-        const char* name = paint.getLayerName(row, stackHandle_);
-        ilImageRef overlay = newRowImage(w, h);
-        ImageBlender captions(overlay.get());
-        captions.setBlendMode(1);
-        if (ilImageRef caption = renderCaption(row, name ? name : ""))
-            ktUI::blendImageAt(&captions, caption.get(), 25 * s, 0);
-        static const char16_t* const kBlendCaptions[4] = {nullptr, u"Multiply", u"Add", u"Screen"};
-        const int32_t mode = paint.getLayerBlendMode(handle, stackHandle_);
-        if (mode >= 1 && mode <= 3) {
-            ktResourceManager* resources = ktResourceManager::instance();
-            const ktString::IString text = resources
-                                               ? resources->localizedString(kBlendCaptions[mode])
-                                               : ktString::IString(kBlendCaptions[mode]);
-            if (ilImageRef caption = renderCaption(row, text.asUTF8()))
-                ktUI::blendImageAt(&captions, caption.get(), 25 * s, h - 20 * s);
-        }
-        blender.setBlendMode(1);
-        ktUI::blendImageAt(&blender, overlay.get(), 0, 0);
-        blender.setBlendMode(0);
-    }
-    // The drop marker: a band along the edge the dragged row would land on.
-    if (dropAbove)
-        ktUI::fillRect(&blender, rowColor(1), ktUI::Rectangle(0, 64 * s, 150 * s, 2 * s));
-    else if (dropBelow)
-        ktUI::fillRect(&blender, rowColor(1), ktUI::Rectangle(0, 0, 150 * s, 2 * s));
-    return picture;
-}
-
-ktString::IString TpLayersEditorController::fitCaption(const ktString::IString& text,
-                                                       float boxWidth, float size) {
-    TpWin32DrawImage* probe = TpWin32DrawImage::create(8, 8);
-    if (!probe)
-        return text;
-    ilImageRef hold(probe);
-    const ktString::IString font(kCaptionFont);
-    float width = probe->measureTextSimple(text, size, font).width;
-    if (width <= boxWidth)
-        return text;
-    // A first cut in proportion to the overflow, then four characters at a
-    // time until the text and its "..." fit.
-    const int32_t length = static_cast<int32_t>(text.length());
-    int32_t keep = static_cast<int32_t>(static_cast<float>(length) * boxWidth / width) - 1;
-    keep = std::clamp(keep, 0, length);
-    ktString::IString cut =
-        ktString::IString(text.asWChar(), static_cast<uint32_t>(keep)) + ktString::IString(u"...");
-    width = probe->measureTextSimple(cut, size, font).width;
-    while (width > boxWidth && keep > 0) {
-        keep = std::max(0, keep - 4);
-        cut = ktString::IString(text.asWChar(), static_cast<uint32_t>(keep)) +
-              ktString::IString(u"...");
-        width = probe->measureTextSimple(cut, size, font).width;
-    }
-    return cut;
-}
-
-ilImageRef TpLayersEditorController::renderCaption(int32_t row, const char* utf8) {
-    const int s = scaleFactor_;
-    const int units = isCurrentRow(row) ? 118 - 25 - 4 + 8 : 150 - 25 - 4;
-    const int boxWidth = units * s;
-    TpWin32DrawImage* image = TpWin32DrawImage::create(boxWidth, 24 * s);
-    if (!image)
-        return ilImageRef();
-    ilImageRef held(image);
-    image->fillRegion(0, 0, 0, boxWidth, 24 * s, 1, nullptr, nullptr, nullptr);
-    const float size = 9.0f * static_cast<float>(s);
-    const ktString::IString text = fitCaption(ktString::IString(utf8 ? utf8 : "", ktString::UTF8),
-                                              static_cast<float>(boxWidth), size);
-    ktColor black;
-    black.setBytes(0, 0, 0, 255);
-    const ktString::IString font(kCaptionFont);
-    image->beginDrawing();
-    image->drawTextSimple(text, 2.0f * static_cast<float>(s), 2.0f * static_cast<float>(s), size,
-                          &black, 0, &font, nullptr);
-    image->endDrawing();
-    return held;
+    if (x >= 104.0f / d && rowWasCurrent && beginOpacityDrag())
+        return kPressOpacity;
+    rowToScreen(position, x, y, screenX, screenY);
+    menuResult = runMenu(kLayerCommandsMenu, screenX, screenY);
+    return kPressNothing;
 }

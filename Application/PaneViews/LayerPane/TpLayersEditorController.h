@@ -4,6 +4,9 @@
 #include "Components/Base/Values/ktPreferenceResetEventHandler.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"
 
+class ktColor;
+class ilImage;
+
 #include <cstdint>
 
 /// The portable logic of the layers editor: it turns requests on layers
@@ -155,6 +158,36 @@ public:
     bool isCurrentRow(int32_t row);
     bool isTextLayerAt(int32_t position);
 
+    /// What a press on a row means, with x and y fractions of the row (x
+    /// from the left, y from the top): in the right column, the upper half
+    /// (the move zone) answers kPressDrag when the row was current and the
+    /// stack has more than one layer (else kPressNothing), the lower half
+    /// runs the layer properties menu (kPressPropertiesMenu); the opacity
+    /// column of a current row starts an opacity drag (kPressOpacity);
+    /// every other press runs the layer commands menu (kPressNothing).
+    /// menuResult is the chosen command, or -1.
+    enum PressResult {
+        kPressNothing = 0,
+        kPressOpacity = 1,
+        kPressDrag = 2,
+        kPressPropertiesMenu = 3
+    };
+    int32_t handlePenDown(int32_t position, float x, float y, bool rowWasCurrent,
+                          int32_t& menuResult);
+    /// The pointing cursor over the move zone of the current row (x beyond
+    /// 119 / (150 s), upper half, more than one layer), else the arrow.
+    void updateMoveHover(float x, float y, bool rowIsCurrent);
+    /// 0 arrow, 1 pointing, 2 dragging a row.
+    int cursorMode() const { return cursorMode_; }
+    void setCursorMode(int mode);
+    /// Starts an opacity drag; false on a locked, hidden or
+    /// transparency-locked layer.
+    bool beginOpacityDrag() { return beginOpacityChange() == kOpacityStarted; }
+    void setOpacityFromDrag(float opacity, bool commit) { setOpacity(opacity, commit); }
+    /// The screen point of fractions of a layer's row (x from the left, y
+    /// from the top); the row's corner without a window.
+    virtual void rowToScreen(int32_t position, float x, float y, float& screenX, float& screenY);
+
     int scaleFactor() const { return scaleFactor_; }
     void setScaleFactor(int scale) { scaleFactor_ = scale < 1 ? 1 : scale; }
     int rowWidth() const { return 150 * scaleFactor_; }
@@ -164,6 +197,67 @@ public:
     /// thumbnail, the hidden fade, the current row's border and the drop
     /// marker; none when the position has no layer.
     ilImageRef renderPaneRow(int32_t row, bool highlighted, bool dropAbove, bool dropBelow);
+    /// The floating editor's row picture of a position: the layer's
+    /// thumbnail or label picture (faded to a fifth on a hidden row) over
+    /// the row background (flat grey when hidden), the lock, 3D and text
+    /// marks, on the current row its marking-menu marks, move handle,
+    /// opacity slider and border, the name and blend captions with a halo
+    /// of the row colour, and the drop lines asked for; none when the
+    /// position has no layer.
+    ilImageRef renderRow(int32_t row, bool dragged, bool dragMoved, bool lineAtTop,
+                         bool lineAtBottom);
+    /// The row colours by the first rule that holds: dragged and moved,
+    /// dragged, hidden, 3D, above a 3D layer, below one, plain; the current
+    /// row's border is always blue.
+    enum RowColor {
+        RowGrey,
+        RowClear,
+        RowBlue,
+        CurrentBorderBlue,
+        RowWhite,
+        RowLineGrey,
+        PressedBlue,
+        PressedBorder,
+        DraggedGrey,
+        DraggedBorder,
+        Row3D,
+        RowAbove3D,
+        RowBelow3D,
+        OpaqueBlack,
+        OpaqueWhite
+    };
+    static const ktColor& rowColor(RowColor which);
+    void rowColors(int32_t row, bool dragged, bool hidden, bool dragMoved, ktColor& fill,
+                   ktColor& border, ktColor& line);
+    /// Builds the layer's label picture (its kind, "Background", "3D Layer"
+    /// or a number drawn in digits) and keeps it with the layer; a layer
+    /// with the paint core's own name ("PaintLayer-...") takes the label's
+    /// text as its name. The number is the row's less one with
+    /// numberFromRow, else the next layer number, which then grows.
+    void makeLayerLabel(int32_t row, bool numberFromRow);
+    int32_t nextLayerNumber() const { return nextLayerNumber_; }
+    /// An editor picture by name; at a scale other than 1 its "@2x" form
+    /// (inserted before the last dot) first. None when missing.
+    virtual ilImageRef loadEditorImage(const ktString::IString& name);
+    ilImageRef digitImage(int n);
+    /// Kind 0 blue (at rest), 1 grey (hidden row), other yellow (dragged).
+    ilImageRef sliderImage(int kind);
+    ilImageRef sliderMarkImage(int kind);
+    ilImageRef moveHandleImage(bool dragged, bool moved);
+    /// None for a layer neither locked nor transparency-locked.
+    ilImageRef lockOverlayImage(bool locked, bool transparencyLocked);
+    /// Every channel of every pixel scaled by alpha (0..1).
+    static void fadeImage(ilImage* image, float alpha);
+    /// A copy resampled by the factor (nearest pixel).
+    static ilImageRef scaledCopy(ilImage* image, float factor);
+    /// The 17 x 17 masks of the drop lines' rounded ends: opaque black
+    /// triangles (diagonal included, rows counted upward) where x <= y
+    /// (upper left), x + y <= 16 (lower left), x + y >= 16 (upper right),
+    /// x >= y (lower right).
+    enum Corner { UpperLeft = 0, LowerLeft = 1, UpperRight = 2, LowerRight = 3 };
+    static ilImageRef makeCornerMask(Corner corner);
+    ilImage* cornerMask(Corner corner);
+
     /// A caption picture of the row: the text in black, 9 s points, on a
     /// clear box 24 s high and as wide as the row leaves for it (97 s on
     /// the current row, whose tools take room; 121 s otherwise). A text too
@@ -190,4 +284,6 @@ private:
     bool opacityEditing_ = false;
     float opacityStart_ = 0.0f;
     int scaleFactor_ = 1;
+    int cursorMode_ = 0;
+    ilImageRef cornerMasks_[4];
 };

@@ -5,6 +5,7 @@
 #include "Application/Actions/TpChangeLayerCommand.h"
 #include "Application/Panes/TpPaneMgr.h"
 #include "Application/PaneViews/LayerPane/TpLayerPaneController.h"
+#include "Application/PaneViews/LayerPane/Win32/TpWinLayersEditorController.h"
 #include "Components/Base/Values/ktActionRegistry.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 
@@ -17,11 +18,15 @@ TpLayersEditorOperationAction::TpLayersEditorOperationAction(int32_t op, int32_t
 TpLayersEditorOperationAction::~TpLayersEditorOperationAction() = default;
 
 bool TpLayersEditorOperationAction::perform() {
-    // Without the pane nothing performs the command: a replay must hear
-    // that it was not done.
-    if (operation == -1 || !isPaneUIEnabled())
+    // The pane performs the command, or without it the floating editor;
+    // without either nothing does, and a replay must hear that it was not
+    // done.
+    if (operation == -1)
         return false;
-    return getLayerPaneController()->performOperation(operation, layerIndex, textRtf.asUTF8());
+    if (isPaneUIEnabled())
+        return getLayerPaneController()->performOperation(operation, layerIndex, textRtf.asUTF8());
+    TpLayersEditorController* editor = getLayersEditorController();
+    return editor && editor->performOperation(operation, layerIndex, textRtf.asUTF8());
 }
 
 ktDictionary* TpLayersEditorOperationAction::getParameters() {
@@ -87,6 +92,8 @@ bool TpReorderLayersAction::perform() {
         return false;
     if (isPaneUIEnabled())
         getLayerPaneController()->moveLayerNow(sourceLayerIndex, destinationLayerIndex);
+    else if (TpLayersEditorController* editor = getLayersEditorController())
+        editor->moveLayer(sourceLayerIndex, destinationLayerIndex);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "Application/Shell/Program/TpApplication.h"
 #include "Application/Online/TpNotificationPaneController.h"
+#include "Application/Shell/Program/TpPaletteWindowsSetup.h"
 #include "Application/Shell/Program/TpBrushPaletteSetup.h"
 #include "Application/Shell/Program/TpProgramHooks.h"
 #include "Application/Shell/Program/TpNuvexLibrarySetup.h"
@@ -303,6 +304,7 @@ void TpApplication::shutdown() {
         deleteSteadyStrokeDialog();
         closeBrushPalette();
         closeNuvexLibrary();
+        closePaletteWindows();
         releaseToolkitHost();
         // The touch screen's device filters the canvas window's messages:
         // it goes before the window.

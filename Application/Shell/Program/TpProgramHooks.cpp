@@ -1,6 +1,7 @@
 #include "Application/Shell/Program/TpProgramHooks.h"
 
 #include "Application/Shell/Program/TpBrushEditorSetup.h"
+#include "Application/Shell/Program/TpPaletteWindowsSetup.h"
 #include "Application/Shell/Program/TpBrushPaletteSetup.h"
 #include "Application/Shell/Program/TpBrushPaneSetup.h"
 #include "Application/Shell/Program/TpColorEditorSetup.h"
@@ -761,6 +762,7 @@ void installProgramHooks() {
     installBrushEditor();
     installBrushPalette();
     installNuvexLibrary();
+    installPaletteWindows();
     installScrollPickFillHooks();
     markingMenuHooks().showNotificationPane = [] { (void)getNotificationPane()->show(); };
     paintHostHooks().ensureToolManager = [] { (void)TpSketchToolManager::instance(); };

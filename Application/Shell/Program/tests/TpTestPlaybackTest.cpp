@@ -2,6 +2,10 @@
 // start-up steps, its application object and the recording, then a look at
 // the undo history and the layer.
 
+#include "Application/Shell/Program/TpPaletteWindowsSetup.h"
+#include "Application/Shell/TpModelessDialogManager.h"
+#include "Application/Dialogs/TpToolPaletteController.h"
+#include "Application/PaneViews/LayerPane/Win32/TpWinLayersEditorController.h"
 #include "Application/Actions/TpActionCatalogue.h"
 #include "Application/Actions/TpActionHooks.h"
 #include "Application/Actions/TpFileActions.h"
@@ -519,6 +523,37 @@ TEST_F(TpTestPlayback, RecordedLayerCommandsKeepTheLayerPaneInStepWithTheStack) 
     layers->pane()->frame(frame);
     EXPECT_EQ(int(frame.height()), 3 * 67 - 1 + 99);
     layers->hide();
+    platSetProgramFileName(nullptr);
+}
+
+TEST_F(TpTestPlayback, RecordedDisplayEditorsReachThePaletteWindows) {
+    // In the palette interface alone, a recording asks for the layers
+    // editor (kind 1) and the tool palette (kind 3), then adds a layer
+    // through the editor's command.
+    ScopedEnv palette("KLV_SHOW_PALETTE_UI", "1");
+    ScopedEnv noPane("KLV_HIDE_PANE_UI", "1");
+    installPaletteWindows();
+    platSetProgramFileName(KT_PROGRAM_PATH);
+    TpStartupOptions& options = TpStartupOptions::instance();
+    options.testRecordingPath =
+        IString((std::string(KT_TEST_DATA_DIR) + "/palette_windows.xml").c_str(), ktString::UTF8);
+    options.canvasWidth = 400;
+    options.canvasHeight = 300;
+    options.playbackSpeed = 100.0f;
+    TpModelessDialogManager::instance().setToolPaletteVisible(false);
+    TpModelessDialogManager::instance().setLayersEditorVisible(false);
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    ASSERT_TRUE(application->run());
+    ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
+
+    // This run has no main window, so the windows are not made (the X
+    // server tests show them); their controllers are, and the editor
+    // performs the recorded command without the pane.
+    ASSERT_NE(getLayersEditorController(), nullptr) << "the recording asked for the editor";
+    ASSERT_NE(existingToolPaletteController(), nullptr) << "and for the tool palette";
+    PaintManager& paint = thePaintManager();
+    EXPECT_EQ(paint.getLayerCount(PaintManager::kCurrent), 2) << "the editor added the layer";
     platSetProgramFileName(nullptr);
 }
 

@@ -1,0 +1,125 @@
+#include "Application/Shell/Program/TpPaletteWindowsSetup.h"
+
+#include "Application/Actions/TpActionHooks.h"
+#include "Application/Dialogs/Win32/TpWin32ToolPaletteDialog.h"
+#include "Application/Dialogs/Win32/TpWinToolPaletteController.h"
+#include "Application/PaneViews/LayerPane/Win32/TpWin32LayersEditorDialog.h"
+#include "Application/PaneViews/LayerPane/Win32/TpWinLayersEditorController.h"
+#include "Application/Shell/Program/TpAppRunner.h"
+#include "Application/Shell/TpModelessDialogManager.h"
+#include "Application/Shell/TpPaintHostCallbacks.h"
+#include "Application/Tools/TpToolServices.h"
+
+#include "Components/Platform/Window/Windows.h"
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<TpWinLayersEditorController> gLayersEditor;
+
+/// The editor window, made over the main window on first use.
+TpWinLayersEditorController& layersEditor() {
+    if (!gLayersEditor) {
+        gLayersEditor = std::make_unique<TpWinLayersEditorController>(mainWindowHandle());
+        setLayersEditorController(gLayersEditor.get());
+    }
+    return *gLayersEditor;
+}
+
+bool layersEditorShown() {
+    return gLayersEditor && gLayersEditor->isVisible();
+}
+
+void refreshLayersEditor() {
+    if (gLayersEditor)
+        gLayersEditor->refresh(true, false);
+}
+
+TpWinToolPaletteController* toolPalette() {
+    return static_cast<TpWinToolPaletteController*>(getToolPaletteController());
+}
+
+bool toolPaletteShown() {
+    TpToolPaletteController* palette = existingToolPaletteController();
+    return palette && palette->isVisible();
+}
+
+} // namespace
+
+void installPaletteWindows() {
+    if (!TpModelessDialogManager::isPaletteUIEnabled())
+        return;
+    setToolPaletteFactory([]() -> TpToolPaletteController* {
+        return new TpWinToolPaletteController(mainWindowHandle());
+    });
+    toolServices().selectPaletteTool = [](int32_t toolId, bool on) {
+        if (TpToolPaletteController* palette = existingToolPaletteController())
+            palette->selectTool(toolId, on);
+    };
+
+    TpModelessDialogManager::DialogShows shows = TpModelessDialogManager::dialogShows();
+    shows.toolPalette = [] { toolPalette()->show(); };
+    shows.layersEditor = [] { layersEditor().show(); };
+    TpModelessDialogManager::setDialogShows(shows);
+
+    TpActionHooks& hooks = actionHooks();
+    hooks.shownLayersEditorWindow = []() -> HWND {
+        return layersEditorShown() ? gLayersEditor->dialog()->getHwnd() : nullptr;
+    };
+    hooks.blockLayersEditorUpdate = [](bool block, bool refresh) {
+        if (gLayersEditor)
+            gLayersEditor->blockUpdate(block, refresh);
+    };
+    hooks.refreshLayersEditor = &refreshLayersEditor;
+    paintHostHooks().refreshLayersEditor = &refreshLayersEditor;
+    // A new or opened document makes a stack, whose layers-changed report
+    // is the moment to follow that document's undo state.
+    static void (*const previousRefresh)() = paintHostHooks().refreshLayerPane;
+    paintHostHooks().refreshLayerPane = [] {
+        if (previousRefresh)
+            previousRefresh();
+        if (toolPaletteShown())
+            existingToolPaletteController()->connectUndoState();
+        refreshLayersEditor();
+    };
+
+    static bool (*const previousHas)(TpEditorWindow) = hooks.hasEditor;
+    static bool (*const previousShown)(TpEditorWindow) = hooks.isEditorShown;
+    static void (*const previousShow)(TpEditorWindow, bool) = hooks.showEditor;
+    hooks.hasEditor = [](TpEditorWindow editor) {
+        return editor == TpEditorWindow::ToolPalette || editor == TpEditorWindow::LayersEditor ||
+               (previousHas && previousHas(editor));
+    };
+    hooks.isEditorShown = [](TpEditorWindow editor) {
+        if (editor == TpEditorWindow::ToolPalette)
+            return toolPaletteShown();
+        if (editor == TpEditorWindow::LayersEditor)
+            return layersEditorShown();
+        return previousShown && previousShown(editor);
+    };
+    hooks.showEditor = [](TpEditorWindow editor, bool show) {
+        if (editor == TpEditorWindow::ToolPalette) {
+            if (show)
+                toolPalette()->show();
+            else if (TpToolPaletteController* palette = existingToolPaletteController())
+                palette->hide();
+            return;
+        }
+        if (editor == TpEditorWindow::LayersEditor) {
+            if (show)
+                layersEditor().show();
+            else if (gLayersEditor)
+                gLayersEditor->hide();
+            return;
+        }
+        if (previousShow)
+            previousShow(editor, show);
+    };
+}
+
+void closePaletteWindows() {
+    setLayersEditorController(nullptr);
+    gLayersEditor.reset();
+    deleteToolPaletteController();
+}

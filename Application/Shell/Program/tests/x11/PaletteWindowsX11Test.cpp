@@ -1,0 +1,333 @@
+// The floating windows of the palette interface over the running program
+// on a real X server: the tool palette shows at start-up with its strip on
+// the screen as it composed it (Free pressed, the group lines black); a
+// real click on Select makes the selection tool current and shows Select
+// pressed, a click on Line makes the line tool current and a drag draws a
+// line; the palette's Layers button shows the layers editor, whose rows
+// are on the screen as the editor drew them; a new layer adds a row, a
+// click on a row makes its layer current, an opacity drag on the current
+// row fades the layer's stroke on the canvas, and a row dragged below
+// another reorders the stack, which Ctrl+Z restores.
+#include "Application/Dialogs/TpToolPaletteController.h"
+#include "Application/Dialogs/TpToolsImage.h"
+#include "Application/Dialogs/Win32/TpWin32ToolPaletteDialog.h"
+#include "Application/Dialogs/Win32/TpWin32ToolsDibWindow.h"
+#include "Application/Dialogs/Win32/TpWinToolPaletteController.h"
+#include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Overlays/MarkingMenu/Win32/ktWinMarkPopup.h"
+#include "Application/PaneViews/LayerPane/Win32/TpWin32LayerDibWindow.h"
+#include "Application/PaneViews/LayerPane/Win32/TpWin32LayersEditorDialog.h"
+#include "Application/PaneViews/LayerPane/Win32/TpWinLayersEditorController.h"
+#include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
+#include "Application/Shell/TpModelessDialogManager.h"
+#include "Application/Tools/TpSketchToolManager.h"
+#include "Application/Tools/ktTool.h"
+
+#include "Components/PaintCore/Manager/PaintManager.h"
+#include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
+#include "Components/Platform/Window/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void settlePalettes() {
+    programX11::settleProgram(8);
+}
+
+bool toolActive(int32_t id) {
+    if (!TpSketchToolManager::exists())
+        return false;
+    ktTool* tool = TpSketchToolManager::instance().findTool(id);
+    return tool && tool->isActive();
+}
+
+int32_t currentToolId() {
+    if (!TpSketchToolManager::exists())
+        return -1;
+    ktTool* tool = TpSketchToolManager::instance().currentTool();
+    return tool ? tool->id() : -1;
+}
+
+/// Pixels where the screen over the window differs from the window's own
+/// pixels.
+int screenMismatches(HWND window) {
+    RECT box{};
+    GetWindowRect(window, &box);
+    const programX11::WindowPixels drawn = programX11::storedPixelsOf(window);
+    const programX11::WindowPixels shown = programX11::screenPixelsOver(box);
+    if (drawn.width != shown.width || drawn.height != shown.height)
+        return -1;
+    int differing = 0;
+    for (int y = 0; y < drawn.height; ++y)
+        for (int x = 0; x < drawn.width; ++x)
+            if ((drawn.at(x, y) & 0xFFFFFFu) != (shown.at(x, y) & 0xFFFFFFu))
+                ++differing;
+    return differing;
+}
+
+/// The screen point of a strip point (the strip counts rows upward).
+POINT stripPoint(HWND strip, int32_t x, int32_t y) {
+    RECT box{};
+    GetWindowRect(strip, &box);
+    return POINT{box.left + x, box.top + (40 - y)};
+}
+
+/// The screen point of fractions of a row window (x from the left, y from
+/// the top).
+POINT rowPoint(TpWin32LayerDibWindow* row, float fx, float fy) {
+    RECT box{};
+    GetWindowRect(row->getHwnd(), &box);
+    return POINT{box.left + int(float(box.right - box.left) * fx),
+                 box.top + int(float(box.bottom - box.top) * fy)};
+}
+
+bool gMenuReleased = false;
+
+/// The pressed button let go on the marking menu's first turn: a click.
+void releaseOnTurn(HWND) {
+    if (!gMenuReleased) {
+        gMenuReleased = true;
+        platX11FakeButton(1, false);
+    }
+}
+
+/// A click on a row outside its tools: the press opens the row's marking
+/// menu, whose loop sees the button let go and closes with no choice.
+void clickRow(POINT p) {
+    platX11FakeMotion(int(p.x), int(p.y));
+    programX11::settleProgram(2);
+    gMenuReleased = false;
+    ktWinMarkPopup::setTurnHook(&releaseOnTurn);
+    platX11FakeButton(1, true);
+    (void)programX11::settleProgramUntil([] { return gMenuReleased; });
+    if (!gMenuReleased)
+        platX11FakeButton(1, false);
+    ktWinMarkPopup::setTurnHook(nullptr);
+    programX11::settleProgram(4);
+}
+
+} // namespace
+
+TEST(PaletteWindowsX11Session, ToolPaletteAndLayersEditorWorkWithRealInput) {
+    if (!std::getenv("PALETTE_WINDOWS_SESSION"))
+        GTEST_SKIP() << "only as the session of the palette windows test";
+    setenv("KLV_SHOW_PALETTE_UI", "1", 1);
+    setenv("KLV_HIDE_PANE_UI", "1", 1);
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qpalettes"));
+    ASSERT_NO_FATAL_FAILURE(program.launch([] {
+        TpModelessDialogManager& places = TpModelessDialogManager::instance();
+        places.setToolPaletteVisible(true);
+        places.setToolPalettePosition(32767, 32767);
+        places.setLayersEditorVisible(false);
+        places.setLayersEditorPosition(32767, 32767);
+        places.setBrushPaletteVisible(false);
+    }));
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        settlePalettes();
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        const POINT away{centre.x + 250, centre.y + 180};
+        platX11FakeMotion(away.x, away.y);
+        settlePalettes();
+        ASSERT_NE(controller.document(), nullptr);
+        RECT frame{};
+        GetWindowRect(window, &frame);
+
+        // The palette is up, its strip on the screen as composed.
+        auto* palette = static_cast<TpWinToolPaletteController*>(existingToolPaletteController());
+        ASSERT_NE(palette, nullptr) << "shown at start-up";
+        ASSERT_TRUE(palette->isVisible());
+        TpWin32ToolsDibWindow* strip = palette->dialog()->strip();
+        ASSERT_NE(strip, nullptr);
+        HWND stripWindow = strip->getHwnd();
+        TpToolsImage* image = strip->image();
+        EXPECT_EQ(image->buttonById(12)->state(), TpToolsImage::kChecked) << "Free pressed";
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            return screenMismatches(stripWindow) == 0;
+        })) << "the screen shows the strip as composed";
+        RECT stripBox{};
+        GetWindowRect(stripWindow, &stripBox);
+        EXPECT_EQ(stripBox.right - stripBox.left, 924);
+        EXPECT_EQ(stripBox.bottom - stripBox.top, 40);
+        {
+            const programX11::WindowPixels shown = programX11::screenPixelsOver(stripBox);
+            for (int x : {80, 321, 522, 763})
+                for (int y = 2; y < 39; y += 6)
+                    EXPECT_EQ(shown.at(x, y) & 0xFFFFFFu, 0u) << "group line at " << x;
+        }
+        programX11::keepSnapshotOnFailure(window, program.folder(), "palette-start.png");
+
+        // A click on Select makes the selection tool current and shows the
+        // button pressed.
+        const programX11::WindowPixels beforeSelect = programX11::screenPixelsOver(stripBox);
+        const POINT select = stripPoint(stripWindow, 81 + 20, 20);
+        programX11::clickScreenPoint(select.x, select.y);
+        platX11FakeMotion(away.x, away.y);
+        ASSERT_TRUE(programX11::settleProgramUntil([] { return currentToolId() == 2; }))
+            << "Select makes the selection tool current";
+        EXPECT_EQ(image->buttonById(2)->state(), TpToolsImage::kChecked);
+        EXPECT_NE(image->buttonById(12)->state(), TpToolsImage::kChecked) << "Free let go";
+        ASSERT_TRUE(
+            programX11::settleProgramUntil([&] { return screenMismatches(stripWindow) == 0; }));
+        const programX11::WindowPixels afterSelect = programX11::screenPixelsOver(stripBox);
+        EXPECT_TRUE(programX11::changedNear(beforeSelect, afterSelect, stripBox, select, 15))
+            << "Select shows pressed";
+
+        // A click on Line makes the line tool current; a drag draws a line.
+        const POINT line = stripPoint(stripWindow, 603 + 20, 20);
+        programX11::clickScreenPoint(line.x, line.y);
+        platX11FakeMotion(away.x, away.y);
+        // The line shape draws with the brush: the line tool is active over
+        // it.
+        ASSERT_TRUE(programX11::settleProgramUntil([] { return toolActive(17); }))
+            << "Line makes the line tool current";
+        EXPECT_EQ(image->buttonById(13)->state(), TpToolsImage::kChecked);
+        EXPECT_NE(image->buttonById(2)->state(), TpToolsImage::kChecked);
+        const programX11::WindowPixels blank = programX11::displayedPixelsOf(window);
+        const int lineRow = centre.y - 120;
+        programX11::dragAlongRow(lineRow, centre.x - 150, centre.x + 150);
+        platX11FakeMotion(away.x, away.y);
+        settlePalettes();
+        const programX11::WindowPixels lined = programX11::displayedPixelsOf(window);
+        EXPECT_GT(programX11::changedPixels(
+                      blank, lined, frame,
+                      RECT{centre.x - 100, lineRow - 4, centre.x + 100, lineRow + 5}, true),
+                  150)
+            << "the line is drawn along the drag";
+        EXPECT_LT(
+            programX11::darkestAlongRow(lined, frame, lineRow, centre.x - 100, centre.x + 100),
+            300);
+        programX11::keepSnapshotOnFailure(window, program.folder(), "palette-line.png");
+
+        // Back to the brush through Free, then the Layers button shows the
+        // layers editor.
+        const POINT free = stripPoint(stripWindow, 523 + 20, 20);
+        programX11::clickScreenPoint(free.x, free.y);
+        ASSERT_TRUE(
+            programX11::settleProgramUntil([] { return currentToolId() == 0 && !toolActive(17); }));
+        EXPECT_EQ(getLayersEditorController(), nullptr) << "no editor before it is asked for";
+        const POINT layers = stripPoint(stripWindow, 764 + 20, 20);
+        programX11::clickScreenPoint(layers.x, layers.y);
+        platX11FakeMotion(away.x, away.y);
+        ASSERT_TRUE(programX11::settleProgramUntil([] {
+            TpLayersEditorController* editor = getLayersEditorController();
+            return editor && editor->isVisible();
+        })) << "Layers shows the layers editor";
+        auto* editor = static_cast<TpWinLayersEditorController*>(getLayersEditorController());
+        TpWin32LayersEditorDialog* dialog = editor->dialog();
+        PaintManager& paint = thePaintManager();
+        const int32_t before = paint.getLayerCount(PaintManager::kCurrent);
+        TpWin32LayerDibWindow* top = dialog->row(0);
+        ASSERT_TRUE(IsWindowVisible(top->getHwnd()));
+        EXPECT_EQ(top->layerPosition(), before);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            return screenMismatches(top->getHwnd()) == 0;
+        })) << "the row shows on the screen as the editor drew it";
+        programX11::keepSnapshotOnFailure(window, program.folder(), "editor-start.png");
+
+        // A new layer: a row of its own at the top, current.
+        programX11::pressChord({VK_CONTROL, 'L'});
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            return paint.getLayerCount(PaintManager::kCurrent) == before + 1 &&
+                   IsWindowVisible(dialog->row(before)->getHwnd());
+        })) << "a row for the new layer";
+        const int32_t added = before + 1;
+        EXPECT_EQ(dialog->row(0)->layerPosition(), added);
+        EXPECT_EQ(paint.getCurrentLayerIndex(PaintManager::kCurrent), added);
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return screenMismatches(dialog->row(0)->getHwnd()) == 0; }));
+
+        // A stroke on the new layer.
+        platX11FakeMotion(away.x, away.y);
+        settlePalettes();
+        const programX11::WindowPixels unstroked = programX11::displayedPixelsOf(window);
+        const int strokeRow = centre.y + 60;
+        programX11::dragAlongRow(strokeRow, centre.x - 150, centre.x + 150);
+        platX11FakeMotion(away.x, away.y);
+        settlePalettes();
+        const programX11::WindowPixels stroked = programX11::displayedPixelsOf(window);
+        const POINT onStroke{centre.x, strokeRow};
+        const int strokeDark = programX11::darkestNear(stroked, frame, onStroke, 3);
+        ASSERT_LT(strokeDark, programX11::darkestNear(unstroked, frame, onStroke, 3) - 150)
+            << "the stroke is on the canvas";
+
+        // A click on the lower row makes its layer current.
+        TpWin32LayerDibWindow* lower = dialog->row(1);
+        ASSERT_EQ(lower->layerPosition(), before);
+        const POINT lowerAt = rowPoint(lower, 0.3f, 0.5f);
+        clickRow(lowerAt);
+        platX11FakeMotion(away.x, away.y);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            return paint.getCurrentLayerIndex(PaintManager::kCurrent) == before;
+        })) << "the click makes the row's layer current";
+        // And back to the new layer by its row.
+        const POINT upperAt = rowPoint(dialog->row(0), 0.3f, 0.5f);
+        clickRow(upperAt);
+        platX11FakeMotion(away.x, away.y);
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return paint.getCurrentLayerIndex(PaintManager::kCurrent) == added; }));
+        settlePalettes();
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            return screenMismatches(dialog->row(0)->getHwnd()) == 0;
+        })) << "the current row's look is on the screen";
+
+        // An opacity drag down the current row's opacity column fades the
+        // stroke on the canvas.
+        TpWin32LayerDibWindow* current = dialog->row(0);
+        const POINT opacityTop = rowPoint(current, 110.0f / 152.0f, 0.1f);
+        const POINT opacityFoot = rowPoint(current, 110.0f / 152.0f, 0.98f);
+        programX11::pressAt(opacityTop);
+        programX11::moveTo(opacityTop, opacityFoot);
+        platX11FakeButton(1, false);
+        platX11FakeMotion(away.x, away.y);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            return paint.getLayerOpacity(added, PaintManager::kCurrent) < 0.2f;
+        })) << "the drag lowers the layer's opacity";
+        settlePalettes();
+        const programX11::WindowPixels faded = programX11::displayedPixelsOf(window);
+        EXPECT_GT(programX11::darkestNear(faded, frame, onStroke, 3), strokeDark + 150)
+            << "the stroke fades with its layer";
+        programX11::keepSnapshotOnFailure(window, program.folder(), "editor-opacity.png");
+        programX11::pressChord({VK_CONTROL, 'Z'});
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            return paint.getLayerOpacity(added, PaintManager::kCurrent) > 0.99f;
+        })) << "Ctrl+Z gives the opacity back";
+
+        // A drag of the current row's move zone below the lower row moves
+        // the layer down; Ctrl+Z puts it back.
+        const std::string upperName = paint.getLayerName(added, PaintManager::kCurrent);
+        const POINT grip = rowPoint(dialog->row(0), 136.0f / 152.0f, 0.25f);
+        const POINT below{grip.x, grip.y + dialog->rowPitch() + 10};
+        programX11::pressAt(grip);
+        programX11::moveTo(grip, below);
+        platX11FakeButton(1, false);
+        platX11FakeMotion(away.x, away.y);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            return upperName == paint.getLayerName(before, PaintManager::kCurrent);
+        })) << "the row's layer moved down";
+        settlePalettes();
+        EXPECT_EQ(dialog->row(1)->layerPosition(), before);
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return screenMismatches(dialog->row(1)->getHwnd()) == 0; }));
+        programX11::keepSnapshotOnFailure(window, program.folder(), "editor-moved.png");
+        programX11::pressChord({VK_CONTROL, 'Z'});
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            return upperName == paint.getLayerName(added, PaintManager::kCurrent);
+        })) << "Ctrl+Z puts the layer back";
+    }
+    program.stop();
+}
+
+TEST(PaletteWindowsX11, ToolPaletteAndLayersEditorWorkWithRealInput) {
+    programX11::expectSessionPasses(
+        "PaletteWindowsX11Session.ToolPaletteAndLayersEditorWorkWithRealInput",
+        "PALETTE_WINDOWS_SESSION");
+}
