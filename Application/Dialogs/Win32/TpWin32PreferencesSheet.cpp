@@ -17,6 +17,7 @@
 #include "Components/Base/Values/ktUserPreference.h"
 #include "Components/Platform/GDI/Gdi.h"
 #include "Components/Platform/Resources/Resources.h"
+#include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/Monitors.h"
 
 #include <algorithm>
