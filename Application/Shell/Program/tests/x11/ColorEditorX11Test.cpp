@@ -337,20 +337,7 @@ TEST(ColorEditorX11Session, PaletteSwatchesAndTheOpenEditorSurviveARestart) {
 }
 
 TEST(ColorEditorX11, PaletteSwatchesAndTheOpenEditorSurviveARestart) {
-    ASSERT_STREQ(platWindowBackendName(), "x11") << "this test needs an X display";
-    std::string folder = "/tmp/qcoloreditorrestart-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-    for (const char* run : {"first", "second"}) {
-        SCOPED_TRACE(run);
-        PlatformTestSupport::HelperProcess session(
-            "ColorEditorX11Session.PaletteSwatchesAndTheOpenEditorSurviveARestart",
-            {"COLOR_EDITOR_RESTART_FOLDER=" + folder,
-             std::string("COLOR_EDITOR_RESTART_RUN=") + run});
-        ASSERT_TRUE(session.started());
-        EXPECT_TRUE(session.finish()) << session.output();
-        EXPECT_NE(session.output().find("[  PASSED  ] 1 test"), std::string::npos)
-            << session.output();
-    }
-    if (!HasFailure())
-        std::filesystem::remove_all(folder);
+    programX11::expectSessionPassesAcrossARestart(
+        "ColorEditorX11Session.PaletteSwatchesAndTheOpenEditorSurviveARestart", "/tmp/qcoloreditorrestart-XXXXXX",
+        "COLOR_EDITOR_RESTART_FOLDER", "COLOR_EDITOR_RESTART_RUN");
 }

@@ -446,21 +446,9 @@ TEST(ColorPadX11Session, ThePucksPlaceAndVisibilitySurviveARestart) {
 }
 
 TEST(ColorPadX11, ThePucksPlaceAndVisibilitySurviveARestart) {
-    ASSERT_STREQ(platWindowBackendName(), "x11") << "this test needs an X display";
-    std::string folder = "/tmp/qpuckrestart-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-    for (const char* run : {"first", "second"}) {
-        SCOPED_TRACE(run);
-        PlatformTestSupport::HelperProcess session(
-            "ColorPadX11Session.ThePucksPlaceAndVisibilitySurviveARestart",
-            {"PUCK_RESTART_FOLDER=" + folder, std::string("PUCK_RESTART_RUN=") + run});
-        ASSERT_TRUE(session.started());
-        EXPECT_TRUE(session.finish()) << session.output();
-        EXPECT_NE(session.output().find("[  PASSED  ] 1 test"), std::string::npos)
-            << session.output();
-    }
-    if (!HasFailure())
-        std::filesystem::remove_all(folder);
+    programX11::expectSessionPassesAcrossARestart(
+        "ColorPadX11Session.ThePucksPlaceAndVisibilitySurviveARestart", "/tmp/qpuckrestart-XXXXXX",
+        "PUCK_RESTART_FOLDER", "PUCK_RESTART_RUN");
 }
 
 // The running program: a tap on the colour puck's swatch opens the colour

@@ -448,7 +448,16 @@ TEST(GuidesX11Session, KeyXShowsTheMirrorAxisAndItsCloseHandleEndsSymmetry) {
 
         // A click on the close handle, 50 from the right and 75 from the
         // bottom, hides the axis and paints nothing.
-        const int painted = opaquePixels(*s.program.controller().document());
+        // The stroke's last dabs can land a few turns after its release on a
+        // busy machine: the count is taken once it stops changing.
+        int painted = opaquePixels(*s.program.controller().document());
+        (void)programX11::settleProgramUntil([&] {
+            programX11::settleProgram(5);
+            const int now = opaquePixels(*s.program.controller().document());
+            const bool steady = now == painted;
+            painted = now;
+            return steady;
+        });
         const POINT close = screenOf(s.canvas, s.w - 50.0f, s.h - 75.0f);
         EXPECT_TRUE(changedNear(blank, shown, s.frame, close, 3)) << "no close handle";
         pressAt(close);

@@ -414,19 +414,7 @@ TEST(NuvexLibraryX11Session, AnOpenPanelComesBackAfterARestart) {
 }
 
 TEST(NuvexLibraryX11, AnOpenPanelComesBackAfterARestart) {
-    ASSERT_STREQ(platWindowBackendName(), "x11") << "this test needs an X display";
-    std::string folder = "/tmp/qnuvexrestart-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-    for (const char* run : {"first", "second"}) {
-        SCOPED_TRACE(run);
-        PlatformTestSupport::HelperProcess session(
-            "NuvexLibraryX11Session.AnOpenPanelComesBackAfterARestart",
-            {"NUVEX_RESTART_FOLDER=" + folder, std::string("NUVEX_RESTART_RUN=") + run});
-        ASSERT_TRUE(session.started());
-        EXPECT_TRUE(session.finish()) << session.output();
-        EXPECT_NE(session.output().find("[  PASSED  ] 1 test"), std::string::npos)
-            << session.output();
-    }
-    if (!HasFailure())
-        std::filesystem::remove_all(folder);
+    programX11::expectSessionPassesAcrossARestart(
+        "NuvexLibraryX11Session.AnOpenPanelComesBackAfterARestart", "/tmp/qnuvexrestart-XXXXXX",
+        "NUVEX_RESTART_FOLDER", "NUVEX_RESTART_RUN");
 }

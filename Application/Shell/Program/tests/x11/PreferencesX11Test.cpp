@@ -283,21 +283,9 @@ TEST(PreferencesX11Session, TheSheetChecksAppliesAndKeepsSettings) {
 }
 
 TEST(PreferencesX11, TheSheetChecksAppliesAndKeepsSettings) {
-    ASSERT_STREQ(platWindowBackendName(), "x11") << "this test needs an X display";
-    std::string folder = "/tmp/qpreferences-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-    for (const char* run : {"first", "second"}) {
-        SCOPED_TRACE(run);
-        PlatformTestSupport::HelperProcess session(
-            "PreferencesX11Session.TheSheetChecksAppliesAndKeepsSettings",
-            {"PREFERENCES_FOLDER=" + folder, std::string("PREFERENCES_RUN=") + run});
-        ASSERT_TRUE(session.started());
-        EXPECT_TRUE(session.finish()) << session.output();
-        EXPECT_NE(session.output().find("[  PASSED  ] 1 test"), std::string::npos)
-            << session.output();
-    }
-    if (!HasFailure())
-        std::filesystem::remove_all(folder);
+    programX11::expectSessionPassesAcrossARestart(
+        "PreferencesX11Session.TheSheetChecksAppliesAndKeepsSettings", "/tmp/qpreferences-XXXXXX",
+        "PREFERENCES_FOLDER", "PREFERENCES_RUN");
 }
 
 // Cancel after changes leaves every preference; "Reset" of the preference

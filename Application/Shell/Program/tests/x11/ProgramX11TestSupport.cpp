@@ -392,6 +392,25 @@ void expectSessionPasses(const char* sessionTest, const char* enablingVariable) 
     EXPECT_NE(session.output().find("[  PASSED  ] 1 test"), std::string::npos) << session.output();
 }
 
+void expectSessionPassesAcrossARestart(const char* sessionTest, const char* folderTemplate,
+                                       const char* folderVariable, const char* runVariable) {
+    ASSERT_STREQ(platWindowBackendName(), "x11") << "this test needs an X display";
+    std::string folder = folderTemplate;
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    for (const char* run : {"first", "second"}) {
+        SCOPED_TRACE(run);
+        PlatformTestSupport::HelperProcess session(
+            sessionTest, {std::string(folderVariable) + "=" + folder,
+                          std::string(runVariable) + "=" + run});
+        ASSERT_TRUE(session.started());
+        EXPECT_TRUE(session.finish()) << session.output();
+        EXPECT_NE(session.output().find("[  PASSED  ] 1 test"), std::string::npos)
+            << session.output();
+    }
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(folder);
+}
+
 ProgramSession::ProgramSession() = default;
 
 ProgramSession::~ProgramSession() {

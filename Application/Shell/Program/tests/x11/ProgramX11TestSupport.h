@@ -125,6 +125,12 @@ void keepSnapshotOnFailure(HWND window, const std::string& folder, const char* n
 // Runs the named session test in a process of its own, with the variable
 // that lets it run set, and expects it to pass.
 void expectSessionPasses(const char* sessionTest, const char* enablingVariable);
+// Runs the session twice in one scratch folder made from folderTemplate
+// ("/tmp/name-XXXXXX"), named by folderVariable, with runVariable "first"
+// then "second": what the first run stored must hold in the second. The
+// folder goes when both passed.
+void expectSessionPassesAcrossARestart(const char* sessionTest, const char* folderTemplate,
+                                       const char* folderVariable, const char* runVariable);
 
 // The program started with a 640 x 480 window in a scratch folder that is
 // its data home, and stopped again; the folder goes unless the test failed.
