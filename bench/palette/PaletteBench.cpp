@@ -156,3 +156,4 @@ void BM_ComposeBrushPalette(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_ComposeBrushPalette)->UseManualTime()->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();
