@@ -107,6 +107,15 @@ void makeAutoTicks(HWND window, Trackbar& t) {
         t.ticks.push_back(static_cast<DWORD>(v));
 }
 
+// After a new range: the position kept inside it and the automatic ticks
+// made again.
+void rangeChanged(HWND window, Trackbar& t, bool redraw) {
+    setPos(window, t, t.pos, false);
+    makeAutoTicks(window, t);
+    if (redraw)
+        InvalidateRect(window, nullptr, FALSE);
+}
+
 // A step made by the user: the new position, then the code.
 void step(HWND window, Trackbar& t, LONG delta, WORD code) {
     setPos(window, t, t.pos + delta, true);
@@ -180,24 +189,15 @@ LRESULT trackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         // -150..150 are packed with MAKELONG and must read back negative.
         t->min = static_cast<SHORT>(LOWORD(lParam));
         t->max = static_cast<SHORT>(HIWORD(lParam));
-        setPos(window, *t, t->pos, false);
-        makeAutoTicks(window, *t);
-        if (redraw)
-            InvalidateRect(window, nullptr, FALSE);
+        rangeChanged(window, *t, redraw);
         return 0;
     case TBM_SETRANGEMIN:
         t->min = static_cast<LONG>(lParam);
-        setPos(window, *t, t->pos, false);
-        makeAutoTicks(window, *t);
-        if (redraw)
-            InvalidateRect(window, nullptr, FALSE);
+        rangeChanged(window, *t, redraw);
         return 0;
     case TBM_SETRANGEMAX:
         t->max = static_cast<LONG>(lParam);
-        setPos(window, *t, t->pos, false);
-        makeAutoTicks(window, *t);
-        if (redraw)
-            InvalidateRect(window, nullptr, FALSE);
+        rangeChanged(window, *t, redraw);
         return 0;
     case TBM_SETTIC: {
         LONG v = static_cast<LONG>(lParam);
