@@ -447,17 +447,12 @@ TEST(GuidesX11Session, KeyXShowsTheMirrorAxisAndItsCloseHandleEndsSymmetry) {
         EXPECT_GT(checkedMark, uncheckedMark + 4) << "Symmetry X shows no check mark";
 
         // A click on the close handle, 50 from the right and 75 from the
-        // bottom, hides the axis and paints nothing.
-        // The stroke's last dabs can land a few turns after its release on a
-        // busy machine: the count is taken once it stops changing.
-        int painted = opaquePixels(*s.program.controller().document());
-        (void)programX11::settleProgramUntil([&] {
-            programX11::settleProgram(5);
-            const int now = opaquePixels(*s.program.controller().document());
-            const bool steady = now == painted;
-            painted = now;
-            return steady;
-        });
+        // bottom, hides the axis and paints nothing there. (The whole
+        // picture is not compared: the stroke's last dabs can land a few
+        // turns after its release on a busy machine.)
+        float closeX = float(s.w) - 50.0f, closeY = 75.0f; // y up
+        manager.viewToStack(&closeX, &closeY, PaintManager::kCurrent);
+        EXPECT_EQ(opaquePixelsNear(*s.program.controller().document(), closeX, closeY, 30.0f), 0);
         const POINT close = screenOf(s.canvas, s.w - 50.0f, s.h - 75.0f);
         EXPECT_TRUE(changedNear(blank, shown, s.frame, close, 3)) << "no close handle";
         pressAt(close);
@@ -470,7 +465,9 @@ TEST(GuidesX11Session, KeyXShowsTheMirrorAxisAndItsCloseHandleEndsSymmetry) {
                 << "the axis still shows at " << dy;
         }
         EXPECT_FALSE(changedNear(blank, closed, s.frame, close, 3));
-        EXPECT_EQ(opaquePixels(*s.program.controller().document()), painted);
+        programX11::settleProgram(5);
+        EXPECT_EQ(opaquePixelsNear(*s.program.controller().document(), closeX, closeY, 30.0f), 0)
+            << "the click on the close handle painted";
         programX11::keepSnapshotOnFailure(s.window, s.program.folder(), "closed.png");
         const int afterClose = checkMarkPixels(s.window, UINT(TpSketchMenuIds::kSymmetryX));
         EXPECT_LT(afterClose, checkedMark - 4) << "Symmetry X is still checked";
