@@ -70,40 +70,10 @@ void TpToolPaletteController::hide() {
 }
 
 int32_t TpToolPaletteController::buttonForTool(int32_t toolId) {
-    switch (toolId) {
-    case 0:
-    case 6:
-    case 7:
-        return kFree;
-    case 2:
-        return 2;
-    case 4:
-        return 7;
-    case 5:
-        return 5;
-    case 8:
-        return 3;
-    case 13:
-        return 8;
-    case 14:
-        return 9;
-    case 16:
-        return 4;
-    case 17:
-        return 13;
-    case 18:
-        return 14;
-    case 19:
-        return 16;
-    case 20:
-        return 15;
-    case 22:
-        return 21;
-    case 24:
-        return 23;
-    default:
+    // The palette has no warp button and no text-layer button.
+    if (toolId == 23 || toolId == 602)
         return -1;
-    }
+    return TpToolButtonTable::buttonForTool(toolId);
 }
 
 void TpToolPaletteController::selectTool(int32_t toolId, bool on) {
@@ -115,23 +85,10 @@ void TpToolPaletteController::selectTool(int32_t toolId, bool on) {
         setButtonChecked(11, hooks.symmetryY && hooks.symmetryY());
         return;
     }
-    const int32_t button = buttonForTool(toolId);
-    // A press being handled sets "Free" itself.
-    if (button == kFree && busy_)
-        return;
-    setButtonChecked(button, on);
-    const int flags = getToolButtonTable().flags(button);
-    const bool tool = flags & TpToolButtonTable::ToolButtonTool;
-    const bool shape = flags & TpToolButtonTable::ToolButtonShapeMode;
-    const bool guide = flags & TpToolButtonTable::ToolButtonGuide;
-    if (on) {
-        if (tool || (shape && button != kFree))
-            setButtonChecked(kFree, false);
-        else if (guide)
-            setButtonChecked(kFree, true);
-    } else if (!shape && (tool || guide)) {
-        setButtonChecked(kFree, true);
-    }
+    getToolButtonTable().showToolState(buttonForTool(toolId), on, busy_,
+                                       [this](int button, bool checked) {
+                                           setButtonChecked(button, checked);
+                                       });
 }
 
 void TpToolPaletteController::connectUndoState() {

@@ -89,3 +89,63 @@ const TpToolButtonTable& getToolButtonTable() {
     static const TpToolButtonTable table;
     return table;
 }
+
+int TpToolButtonTable::buttonForTool(int32_t toolId) {
+    switch (toolId) {
+    case 0:
+    case 6:
+    case 7:
+        return kFreeButtonId;
+    case 2:
+        return 2;
+    case 4:
+        return 7;
+    case 5:
+        return 5;
+    case 8:
+        return 3;
+    case 13:
+        return 8;
+    case 14:
+        return 9;
+    case 16:
+        return 4;
+    case 17:
+        return 13;
+    case 18:
+        return 14;
+    case 19:
+        return 16;
+    case 20:
+        return 15;
+    case 22:
+        return 21;
+    case 23:
+        return 22;
+    case 24:
+        return 23;
+    case 602:
+        return 6;
+    default:
+        return -1;
+    }
+}
+
+void TpToolButtonTable::showToolState(int button, bool active, bool busy,
+                                      const std::function<void(int, bool)>& setSelected) const {
+    if (button == kFreeButtonId && busy)
+        return;
+    setSelected(button, active);
+    const int f = flags(button);
+    const bool tool = f & ToolButtonTool;
+    const bool shape = f & ToolButtonShapeMode;
+    const bool guide = f & ToolButtonGuide;
+    if (active) {
+        if (tool || (shape && button != kFreeButtonId))
+            setSelected(kFreeButtonId, false);
+        else if (guide)
+            setSelected(kFreeButtonId, true);
+    } else if (!shape && (tool || guide)) {
+        setSelected(kFreeButtonId, true);
+    }
+}

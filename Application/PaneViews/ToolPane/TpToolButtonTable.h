@@ -2,6 +2,8 @@
 
 #include "Components/Base/Utility/ktString.h"
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -54,6 +56,19 @@ public:
     int flags(int buttonId) const;
     /// -1 for an id without a button.
     int commandOf(int buttonId) const;
+
+    /// The button showing a tool of the tool manager (0, 6 and 7 share
+    /// Free; 602, the add-text-layer command, has the text button); -1 for
+    /// a tool without one. The symmetry tool (15) has two buttons of its
+    /// own and answers -1 here.
+    static int buttonForTool(int32_t toolId);
+    /// Shows a tool's state on its `button` through `setSelected` and keeps
+    /// Free in step: switched on, a tool or a shape mode other than Free
+    /// unselects Free and a guide selects it; switched off, a tool or a
+    /// guide selects Free again. Nothing happens for Free while `busy`: the
+    /// press being handled sets Free itself.
+    void showToolState(int button, bool active, bool busy,
+                       const std::function<void(int, bool)>& setSelected) const;
 
 private:
     void addButton(int buttonId, int flags, int commandId, const char* iconName,

@@ -134,44 +134,7 @@ bool TpToolPaneController::onToolDoublePressed(int buttonId) {
 }
 
 int TpToolPaneController::buttonForTool(int32_t toolId) {
-    switch (toolId) {
-    case 0:
-    case 6:
-    case 7:
-        return 12;
-    case 2:
-        return 2;
-    case 4:
-        return 7;
-    case 5:
-        return 5;
-    case 8:
-        return 3;
-    case 13:
-        return 8;
-    case 14:
-        return 9;
-    case 16:
-        return 4;
-    case 17:
-        return 13;
-    case 18:
-        return 14;
-    case 19:
-        return 16;
-    case 20:
-        return 15;
-    case 22:
-        return 21;
-    case 23:
-        return 22;
-    case 24:
-        return 23;
-    case 602:
-        return 6;
-    default:
-        return -1;
-    }
+    return TpToolButtonTable::buttonForTool(toolId);
 }
 
 void TpToolPaneController::syncToolButton(int32_t toolId, bool active) {
@@ -182,22 +145,10 @@ void TpToolPaneController::syncToolButton(int32_t toolId, bool active) {
         toolPane->setToolSelected(11, hooks.symmetryY && hooks.symmetryY());
         return;
     }
-    const int button = buttonForTool(toolId);
-    if (button == TpToolButtonTable::kFreeButtonId && busy_)
-        return;
-    toolPane->setToolSelected(button, active);
-    const int flags = getToolButtonTable().flags(button);
-    const bool tool = flags & TpToolButtonTable::ToolButtonTool;
-    const bool shape = flags & TpToolButtonTable::ToolButtonShapeMode;
-    const bool guide = flags & TpToolButtonTable::ToolButtonGuide;
-    if (active) {
-        if (tool || (shape && button != TpToolButtonTable::kFreeButtonId))
-            toolPane->setToolSelected(TpToolButtonTable::kFreeButtonId, false);
-        else if (guide)
-            toolPane->setToolSelected(TpToolButtonTable::kFreeButtonId, true);
-    } else if (!shape && (tool || guide)) {
-        toolPane->setToolSelected(TpToolButtonTable::kFreeButtonId, true);
-    }
+    getToolButtonTable().showToolState(buttonForTool(toolId), active, busy_,
+                                       [toolPane](int button, bool selected) {
+                                           toolPane->setToolSelected(button, selected);
+                                       });
 }
 
 void TpToolPaneController::setUndoRedoEnabled(bool undo, bool redo) {
