@@ -12,6 +12,11 @@
 // iteration, three repetitions. Counters: Mpix/s is our output throughput;
 // ours_ms, reference_ms (pixman) and ratio = pixman's time / ours (above 1:
 // we are faster).
+//
+// Measured (release, shared machine at load 30+, so noisy): zoom-only
+// bilinear 0.09-0.22 (0.04-0.08 before spans along a source row read their
+// row pair once and the result went straight into the caller's buffer);
+// the 30 degree turn 1.4-1.8.
 
 #include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"

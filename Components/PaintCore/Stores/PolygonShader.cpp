@@ -110,6 +110,7 @@ PolygonShader::~PolygonShader() {
 bool PolygonShader::setImages(ilImage* source, const ImageBox& sourceBox, ilImage* target,
                               const ImageBox& targetBox) {
     releasePass();
+    bufferPixels_ = nullptr;
     sourceImage_ = ilImageRef(source);
     targetImage_ = ilImageRef(target);
     sourceBox_ = sourceBox;
@@ -145,6 +146,28 @@ bool PolygonShader::setImages(ilImage* source, const ImageBox& sourceBox, ilImag
         return true;
     }
     return false;
+}
+
+bool PolygonShader::setImagesToBuffer(ilImage* source, const ImageBox& sourceBox, uint8_t* pixels,
+                                      int32_t width, int32_t height) {
+    releasePass();
+    sourceImage_ = ilImageRef(source);
+    targetImage_ = ilImageRef();
+    sourceBox_ = sourceBox;
+    targetBox_ = ImageBox(0, 0, 0, std::max(width, 0), std::max(height, 0), 1);
+    tiled_ = memory_ = false;
+    bytesPerPixel_ = targetBytesPerPixel_ = 0;
+    bufferPixels_ = nullptr;
+    if (!source || !pixels || width <= 0 || height <= 0 ||
+        !source->isKindOf(&ilKTTiledImage::typeNode))
+        return false;
+    tiled_ = true;
+    tileSize_ = 128;
+    bytesPerPixel_ = targetBytesPerPixel_ = static_cast<ilKTTiledImage*>(source)->bytesPerPixel();
+    bufferPixels_ = pixels;
+    bufferWidth_ = width;
+    bufferHeight_ = height;
+    return true;
 }
 
 void PolygonShader::releasePass() {
@@ -204,10 +227,11 @@ void PolygonShader::setTarget(int32_t offsetX, int32_t offsetY, bool normalizedU
     }
 
     auto* source = static_cast<ilKTTiledImage*>(sourceImage_.get());
-    auto* target = static_cast<ilKTTiledImage*>(targetImage_.get());
     kt::RefPtr<ktTiledImage::Image> sourceStore = source->getTiledImage();
-    kt::RefPtr<ktTiledImage::Image> targetStore = target->getTiledImage();
-    if (!sourceStore || !targetStore)
+    kt::RefPtr<ktTiledImage::Image> targetStore;
+    if (!bufferPixels_)
+        targetStore = static_cast<ilKTTiledImage*>(targetImage_.get())->getTiledImage();
+    if (!sourceStore || (!bufferPixels_ && !targetStore))
         return;
     // The source is read only inside its tiles.
     const Rect sourceTiles = ktTiledImage::tileRectToPixels(sourceStore->container().range());
@@ -228,19 +252,24 @@ void PolygonShader::setTarget(int32_t offsetX, int32_t offsetY, bool normalizedU
     reader_->ref();
 
     const Rect targetRect{targetBox_.x, targetBox_.y, targetBox_.nx, targetBox_.ny};
-    // A grid that cannot be had leaves the old one: the walk below then
-    // covers only its tiles, and the rest is not drawn.
-    (void)targetStore->setBounds(targetRect);
-    ktTiledImage::TypedTileIteratorRect<ktTiledImage::Type> it(targetStore.get(), targetRect);
-    tileCols_ = it.tilesAcross();
-    tileRows_ = it.tilesDown();
     firstTileCol_ = ktTiledImage::tileIndexOf(targetBox_.x);
     firstTileRow_ = ktTiledImage::tileIndexOf(targetBox_.y);
-    for (; it.valid(); it.next()) {
-        ktTiledImage::TileNodeWriter& writer = tileWriters_.emplaceBack(&it.node());
-        // A tile that cannot be made filled has no pixels and is skipped.
-        if (writer.isWritable())
-            writer.node()->setTileKind(ktTiledImage::Tile::Filled, *targetStore, true);
+    if (bufferPixels_) {
+        tileCols_ = ktTiledImage::tileIndexOf(targetBox_.x + targetBox_.nx - 1) - firstTileCol_ + 1;
+        tileRows_ = ktTiledImage::tileIndexOf(targetBox_.y + targetBox_.ny - 1) - firstTileRow_ + 1;
+    } else {
+        // A grid that cannot be had leaves the old one: the walk below then
+        // covers only its tiles, and the rest is not drawn.
+        (void)targetStore->setBounds(targetRect);
+        ktTiledImage::TypedTileIteratorRect<ktTiledImage::Type> it(targetStore.get(), targetRect);
+        tileCols_ = it.tilesAcross();
+        tileRows_ = it.tilesDown();
+        for (; it.valid(); it.next()) {
+            ktTiledImage::TileNodeWriter& writer = tileWriters_.emplaceBack(&it.node());
+            // A tile that cannot be made filled has no pixels and is skipped.
+            if (writer.isWritable())
+                writer.node()->setTileKind(ktTiledImage::Tile::Filled, *targetStore, true);
+        }
     }
     clips_.resize(tileRows_ * tileCols_);
     for (int32_t r = 0; r < tileRows_; ++r)
@@ -248,14 +277,24 @@ void PolygonShader::setTarget(int32_t offsetX, int32_t offsetY, bool normalizedU
             TileClip& clip = clips_[r * tileCols_ + c];
             const int32_t tx = (firstTileCol_ + c) * tileSize_,
                           ty = (firstTileRow_ + r) * tileSize_;
+            const ImageBox tile =
+                ImageBox::intersect(targetBox_, ImageBox(tx, ty, 0, tileSize_, tileSize_, 1));
+            if (bufferPixels_) {
+                // The same blocks, written in the caller's rows.
+                clip.rowLength = bufferWidth_;
+                clip.originX = offsetX;
+                clip.originY = offsetY;
+                clip.box = ImageBox::intersect(
+                    tile, ImageBox(offsetX, offsetY, 0, bufferWidth_, bufferHeight_, 1));
+                continue;
+            }
             clip.rowLength = tileSize_;
             clip.originX = tx + offsetX;
             clip.originY = ty + offsetY;
             // Cut to the tile and to the block its origin addresses, so an
             // offset never moves a write out of the tile's pixels.
             clip.box = ImageBox::intersect(
-                ImageBox::intersect(targetBox_, ImageBox(tx, ty, 0, tileSize_, tileSize_, 1)),
-                ImageBox(clip.originX, clip.originY, 0, tileSize_, tileSize_, 1));
+                tile, ImageBox(clip.originX, clip.originY, 0, tileSize_, tileSize_, 1));
         }
     filterBegun_ = filter_->begin(pixels, readable.x, readable.y, readable.x + readable.nx,
                                   readable.y + readable.ny);
@@ -378,7 +417,8 @@ void PolygonShader::drawTiles(const TexVertex s[3], int32_t firstRow, int32_t la
     for (int32_t row = firstRow; row <= lastRow; ++row)
         for (int32_t col = colStart; col <= colEnd; ++col) {
             const int32_t index = row * tileCols_ + col;
-            rasterise<Wide>(s, tileWriters_[index].pixels(), clips_[index]);
+            rasterise<Wide>(s, bufferPixels_ ? bufferPixels_ : tileWriters_[index].pixels(),
+                            clips_[index]);
         }
 }
 

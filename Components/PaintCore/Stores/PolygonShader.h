@@ -69,6 +69,14 @@ public:
     /// any other pair, which is then not drawn into.
     bool setImages(ilImage* source, const ImageBox& sourceBox, ilImage* target,
                    const ImageBox& targetBox);
+    /// Tiled mode drawing into a caller's buffer instead of a tiled target:
+    /// `width` x `height` pixels of the source's size, rows `width` pixels
+    /// long, pixel (x, y) of the target box at row y, column x. The blocks
+    /// are those a tiled target of the buffer's size would have, so every
+    /// pixel gets the value it would get there; pixels no triangle covers
+    /// keep what the buffer held. The buffer must outlive the pass.
+    bool setImagesToBuffer(ilImage* source, const ImageBox& sourceBox, uint8_t* pixels,
+                           int32_t width, int32_t height);
     /// Prepares a pass: the filter (referenced) is begun on the source box,
     /// and the destination blocks are set up. The offsets shift where the
     /// target box lands in its blocks; nothing is ever written outside a
@@ -132,6 +140,8 @@ private:
     ktTiledImage::PixelReader* reader_ = nullptr;
     ktDynArrayOf<ktTiledImage::TileNodeWriter> tileWriters_;
     uint8_t* memoryPixels_ = nullptr;
+    uint8_t* bufferPixels_ = nullptr;
+    int32_t bufferWidth_ = 0, bufferHeight_ = 0;
     int32_t offsetX_ = 0, offsetY_ = 0;
     bool normalizedUV_ = false;
     ResampleFilter* filter_ = nullptr;

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Components/PaintCore/Stores/ResamplingPrivate.h"
 
 ResampleSource ResampleSource::tiled(const ktTiledImage::TypedPixelReader<unsigned int>* reader) {
@@ -28,6 +32,19 @@ ResampleSource ResampleSource::memory(const uint8_t* pixels, int64_t rowBytes,
     s.rowBytes_ = rowBytes;
     s.bpp_ = bytesPerPixel;
     return s;
+}
+
+int32_t ResampleSource::contiguousRun(int32_t x, int32_t y, int32_t count) const {
+    if (count <= 1 || pixels_)
+        return count;
+    const int32_t local = x - reader_->originX();
+    const int32_t inTile = ktTiledImage::TileSize - (local & ktTiledImage::TileMask);
+    const int32_t n = count < inTile ? count : inTile;
+    // A filled tile's row is in memory in order; a solid tile or a place
+    // without a tile answers its one value for every pixel.
+    if (n > 1 && pixelAddress(x + n - 1, y) == pixelAddress(x, y) + ptrdiff_t(n - 1) * bpp_)
+        return n;
+    return 1;
 }
 
 namespace {
@@ -190,9 +207,20 @@ struct BilinearAxis {
     uint32_t fraction;
 };
 
-BilinearAxis bilinearAxis(double u) {
+// floor for the positions a sample can take (beyond 2^30 the taps are cut
+// away anyway), without a library call.
+inline double floorOf(double d) {
+    if (!(d > -1.0e15 && d < 1.0e15))
+        return std::floor(d);
+    double t = double(int64_t(d));
+    if (t > d)
+        t -= 1.0;
+    return t;
+}
+
+inline BilinearAxis bilinearAxis(double u) {
     const double shifted = u + 0.5;
-    const double base = std::floor(shifted);
+    const double base = floorOf(shifted);
     const double f = (shifted - base) * 255.0;
     return {clampedInt(base), uint32_t(f >= 0.0 && f < 255.0 ? f : 0.0)};
 }
@@ -246,6 +274,77 @@ void BilinearFilter::sample32(uint32_t* out, double u, double v) const {
         s11 = tap32(ax.index, ay.index);
     }
     *out = blend256(blend256(s00, s01, ax.fraction), blend256(s10, s11, ax.fraction), ay.fraction);
+}
+
+void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, double du,
+                                  double dv) const {
+    constexpr int32_t kMaxRun = 4096;
+    if (dv != 0.0 || n < 8 || n > kMaxRun) {
+        SpanSampler<BilinearFilter>::sampleSpan32(out, n, u, v, du, dv);
+        return;
+    }
+    const BilinearAxis ay = bilinearAxis(v);
+    // The taps of the first and last pixel bound the rest (u moves one way);
+    // a pixel of margin covers the rounding of the running sum.
+    const int32_t first = bilinearAxis(u).index, last = bilinearAxis(u + du * (n - 1)).index;
+    const int32_t lo = std::min(first, last) - 2, hi = std::max(first, last) + 1;
+    if (hi - lo + 1 > 2 * kMaxRun + 8 || !blockInside(lo, ay.index - 1, hi, ay.index)) {
+        SpanSampler<BilinearFilter>::sampleSpan32(out, n, u, v, du, dv);
+        return;
+    }
+    const int32_t count = hi - lo + 1;
+    thread_local std::vector<uint32_t> pair;
+    pair.resize(size_t(count) * 2);
+    uint32_t* rows[2] = {pair.data(), pair.data() + count};
+    for (int r = 0; r < 2; ++r) {
+        const int32_t y = ay.index - 1 + r;
+        for (int32_t x = lo; x <= hi;) {
+            const int32_t run = sourceRun(x, y, hi - x + 1);
+            std::memcpy(rows[r] + (x - lo), pixelAddress(x, y), size_t(run) * 4);
+            if (run == 1 && x + 1 <= hi) {
+                // A tile without bytes of its own: its one value, pixel by
+                // pixel to the tile's end.
+                const uint32_t value = rows[r][x - lo];
+                int32_t k = x + 1;
+                while (k <= hi && pixelAddress(k, y) == pixelAddress(x, y))
+                    rows[r][k++ - lo] = value;
+                x = k;
+                continue;
+            }
+            x += run;
+        }
+    }
+#if defined(__SSE2__)
+    // The same truncations as blend256, four channels in 16-bit lanes: a
+    // pixel pair of each row at once, every partial sum at most 255 x 256.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i fy = _mm_set1_epi16(int16_t(ay.fraction));
+    const __m128i gy = _mm_set1_epi16(int16_t(256 - ay.fraction));
+    for (int32_t i = 0; i < n; ++i, u += du) {
+        const BilinearAxis ax = bilinearAxis(u);
+        const int32_t j = ax.index - lo - 1;
+        const __m128i top = _mm_unpacklo_epi8(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[0] + j)), zero);
+        const __m128i bottom = _mm_unpacklo_epi8(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[1] + j)), zero);
+        const int16_t f = int16_t(ax.fraction), g = int16_t(256 - ax.fraction);
+        const __m128i wx = _mm_set_epi16(f, f, f, f, g, g, g, g);
+        const __m128i t = _mm_mullo_epi16(top, wx), b = _mm_mullo_epi16(bottom, wx);
+        // Left pixel's products plus right pixel's, then >> 8.
+        const __m128i t0 = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_si128(t, 8)), 8);
+        const __m128i t1 = _mm_srli_epi16(_mm_add_epi16(b, _mm_srli_si128(b, 8)), 8);
+        const __m128i blended =
+            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t0, gy), _mm_mullo_epi16(t1, fy)), 8);
+        out[i] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(blended, zero)));
+    }
+#else
+    for (int32_t i = 0; i < n; ++i, u += du) {
+        const BilinearAxis ax = bilinearAxis(u);
+        const int32_t j = ax.index - lo;
+        out[i] = blend256(blend256(rows[0][j - 1], rows[0][j], ax.fraction),
+                          blend256(rows[1][j - 1], rows[1][j], ax.fraction), ay.fraction);
+    }
+#endif
 }
 
 // Bicubic.

@@ -31,6 +31,12 @@ public:
         return static_cast<const ktTiledImage::TypedPixelReader<unsigned char>*>(reader_)->pixel(x,
                                                                                                  y);
     }
+    /// How many pixels of row y, from x on and at most `count`, lie one after
+    /// another in memory from pixelAddress(x, y): all of them in a memory
+    /// buffer, up to the end of x's tile in a filled tile, 1 where the row
+    /// has no bytes of its own (a solid tile or none). Same bounds as
+    /// pixelAddress for x .. x + count - 1.
+    int32_t contiguousRun(int32_t x, int32_t y, int32_t count) const;
 
 private:
     const ktTiledImage::PixelReader* reader_ = nullptr;
@@ -121,6 +127,10 @@ protected:
     }
     /// The pixel at a position inside the bounds.
     const uint8_t* pixelAddress(int32_t x, int32_t y) const { return source_.pixelAddress(x, y); }
+    /// ResampleSource::contiguousRun of the source.
+    int32_t sourceRun(int32_t x, int32_t y, int32_t count) const {
+        return source_.contiguousRun(x, y, count);
+    }
 
     int32_t tapsX_ = 0;
     int32_t tapsY_ = 0;
@@ -178,6 +188,11 @@ public:
     bool setParams(int32_t, int32_t) override { return false; }
     void sample8(uint8_t* out, double u, double v) const override;
     void sample32(uint32_t* out, double u, double v) const override;
+    /// A span along a source row (dv 0, as every span of a zoom without a
+    /// turn is) reads its two rows once into a row pair and blends from
+    /// there: the same taps and arithmetic as sample32, pixel for pixel.
+    void sampleSpan32(uint32_t* out, int32_t n, double u, double v, double du,
+                      double dv) const override;
 };
 
 /// 4 x 4 taps of the Keys cubic (a = -0.75), sums in double, results

@@ -252,23 +252,27 @@ int32_t ilSmartImage::resampleRectToBuffer(float x, float y, float w, float h, u
                             dataBox);
     if (readBox.nx <= 0 || readBox.ny <= 0)
         return 0;
-    const ImageBox targetBox(0, 0, 0, width, height, 1);
     HeldFilter filter(chooseFilter());
     TexTriangleList triangles;
     makeRectTriangles(x, y, w, h, triangles);
 
-    ilImageRef target(new ilKTTiledImage(width, height, 1, 4, pixels));
+    // Only the read box is sampled (taps beyond it follow the edge rule), so
+    // only it is copied; the shader writes straight into the caller's rows.
     int32_t copied = 0;
-    ilKTTiledImage* tiledSource = tiledCopyOf(*this, dataBox, copied);
+    ilKTTiledImage* tiledSource = tiledCopyOf(*this, readBox, copied);
     if (!tiledSource)
         return copied;
-    shade(tiledSource, readBox, static_cast<ilKTTiledImage*>(target.get()), targetBox,
-          filter.filter, triangles);
+    auto* shader = new PolygonShader;
+    shader->ref();
+    if (shader->setImagesToBuffer(tiledSource, readBox, reinterpret_cast<uint8_t*>(pixels), width,
+                                  height)) {
+        shader->setTarget(0, 0, false, filter.filter);
+        shader->drawTriangles(triangles);
+        shader->finish();
+    }
+    shader->unref();
     tiledSource->unref();
-    // Drawing gave the tiles memory of their own: the result goes back into
-    // the caller's pixels.
-    return target->readRegion(0, 0, 0, width, height, 1, pixels, 0, 0, 0, width, height, 1,
-                              nullptr);
+    return 0;
 }
 
 int32_t ilSmartImage::resampleTriangles(const TexTriangleList& triangles, ilImage* target) {

@@ -352,3 +352,58 @@ TEST(PolygonShader, OffsetsStayInsideTheirTiles) {
         shader->finish();
     }
 }
+
+TEST(PolygonShader, BufferTargetEqualsATiledTarget) {
+    // Drawing into a caller's buffer must give every pixel the value a tiled
+    // target of the buffer's size gets, and leave uncovered pixels alone.
+    tiledtest::UnitSource units;
+    const int32_t sw = 700, sh = 530;
+    const auto bytes = tiledtest::randomBytes(size_t(sw) * sh * 4, 3);
+    struct Case {
+        double zoom;
+        int32_t filter;
+        bool threaded;
+    };
+    for (const Case& c : {Case{0.5, 1, false}, Case{0.7, 1, true}, Case{1.3, 1, false},
+                          Case{2.0, 1, true}, Case{2.0, 2, false}, Case{0.77, 0, false}}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << " filter " << c.filter);
+        const int32_t w = int32_t(sw * c.zoom) + 3, h = int32_t(sh * c.zoom) + 5;
+        // A rectangle of the source, placed zoomed with an offset, leaving
+        // a border of the target uncovered.
+        const double u0 = 7.0, v0 = 11.0, u1 = sw - 9.0, v1 = sh - 4.0;
+        auto at = [&](double u, double v) {
+            return vertex((u - u0) * c.zoom + 1.0, (v - v0) * c.zoom + 2.0, u, v);
+        };
+        TexTriangleList triangles;
+        triangles.pushBack({{at(u0, v0), at(u1, v0), at(u1, v1)}});
+        triangles.pushBack({{at(u1, v1), at(u0, v1), at(u0, v0)}});
+        std::vector<uint32_t> before(size_t(w) * h);
+        for (size_t i = 0; i < before.size(); ++i)
+            before[i] = uint32_t(i * 2654435761u);
+        std::vector<uint32_t> results[2];
+        for (int buffer = 0; buffer < 2; ++buffer) {
+            HeldRef<ResampleFilter> filter(makeResampleFilter(c.filter, 0));
+            filter->unref();
+            HeldRef<ilKTTiledImage> source(new ilKTTiledImage(sw, sh, 1, 4, bytes.data()));
+            HeldRef<ilKTTiledImage> target(new ilKTTiledImage(w, h, 1, 4, before.data()));
+            HeldRef<PolygonShader> shader(new PolygonShader);
+            std::vector<uint32_t> out = before;
+            const ImageBox sourceBox(0, 0, 0, sw, sh, 1);
+            if (buffer)
+                ASSERT_TRUE(shader->setImagesToBuffer(source.ptr, sourceBox,
+                                                      reinterpret_cast<uint8_t*>(out.data()), w, h));
+            else
+                ASSERT_TRUE(shader->setImages(source.ptr, sourceBox, target.ptr,
+                                              ImageBox(0, 0, 0, w, h, 1)));
+            shader->setThreaded(c.threaded);
+            shader->setProcessorCount(4);
+            shader->setTarget(0, 0, false, filter.ptr);
+            shader->drawTriangles(triangles);
+            shader->finish();
+            results[buffer] = buffer ? out : wordsOf(*target.ptr, w, h);
+        }
+        ASSERT_EQ(results[0], results[1]);
+        EXPECT_EQ(results[1][0], before[0]) << "an uncovered pixel was written";
+        EXPECT_NE(results[1][size_t(h / 2) * w + size_t(w / 2)], before[size_t(h / 2) * w + size_t(w / 2)]);
+    }
+}

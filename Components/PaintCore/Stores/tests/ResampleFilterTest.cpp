@@ -289,3 +289,56 @@ TEST(ResampleFilter, BilinearMatchesItsFormulaEverywhere) {
         }
     }
 }
+
+TEST(ResampleFilter, BilinearRowSpansEqualSampleBySample) {
+    // Spans along a source row take the row-pair path; every pixel must be
+    // what a sample of its own gives, over a memory source and a tiled one
+    // with filled, solid and missing tiles, inside and across the edges.
+    tiledtest::UnitSource units;
+    std::mt19937 rng(21);
+    const ktTiledImage::Rect rect{-140, -3, 420, 9};
+    tiledtest::Image4 image;
+    image.setBounds(rect);
+    ktTiledImage::prepareTiles(image, ktTiledImage::Rect{-140, -3, 266, 9},
+                               ktTiledImage::Tile::Filled, false);
+    const auto bytes = tiledtest::randomBytes(size_t(rect.width) * rect.height * 4, 8);
+    ktTiledImage::writeTiles(image, bytes.data(), ktTiledImage::Rect{-140, -3, 266, 9});
+    // Tiles from x 128 on are left alone: the image's fill reads there.
+    ktTiledImage::TypedPixelReader<unsigned int> reader(&image, rect);
+    MemorySource memory(300, 9, 4, -20, -3);
+    for (uint8_t& b : memory.bytes)
+        b = uint8_t(rng());
+    struct Source {
+        const char* name;
+        ResampleSource source;
+        int32_t x0, y0, x1, y1;
+    };
+    const Source sources[] = {
+        {"memory", memory.source(), -20, -3, 280, 6},
+        {"tiled", ResampleSource::tiled(&reader), -140, -3, 280, 6},
+    };
+    struct Span {
+        double u, du;
+        int32_t n;
+    };
+    const Span spans[] = {
+        {-10.3, 0.5, 120},       {-10.3, 2.0, 100},     {3.7, 1.0 / 1.3, 200}, {100.1, 0.7, 90},
+        {-139.0, 0.5, 60},       {250.0, 1.0, 40},      {270.2, -0.5, 80},     {-30.0, 1.0, 30},
+        {120.0, 1.0 / 1.3, 128}, {-5.0, 3.9e-3, 4096},
+    };
+    for (const Source& s : sources)
+        for (int32_t edge : {0, 1}) {
+            HeldFilter f(makeResampleFilter(1, edge));
+            ASSERT_TRUE(f->begin(s.source, s.x0, s.y0, s.x1, s.y1));
+            for (const Span& span : spans)
+                for (double v : {-3.2, -1.5, 0.25, 4.9, 5.7}) {
+                    std::vector<uint32_t> row(size_t(span.n), 0xEEEEEEEEu), single(row);
+                    f->sampleSpan32(row.data(), span.n, span.u, v, span.du, 0.0);
+                    double u = span.u;
+                    for (int32_t i = 0; i < span.n; ++i, u += span.du)
+                        f->sample32(&single[size_t(i)], u, v);
+                    ASSERT_EQ(row, single) << s.name << " edge " << edge << " u " << span.u
+                                           << " du " << span.du << " v " << v;
+                }
+        }
+}
