@@ -8,6 +8,10 @@
 // iteration, three repetitions (bench/BesideReference.h). Counters:
 // ours_ms, reference_ms and ratio = the reference's time / ours (above 1:
 // we are faster).
+//
+// Measured (release, shared machine at load 23-28): PNG 1.0, GIF 0.83 (0.14
+// and 0.09 while a lock in the kept format copied every pixel into a fresh
+// buffer).
 
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
 #include "Components/Platform/GlobalMemory/GlobalMemory.h"

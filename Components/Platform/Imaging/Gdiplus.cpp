@@ -564,7 +564,15 @@ Status Bitmap::LockBits(const Rect* rect, UINT flags, PixelFormat format, Bitmap
     uint8_t* scan0 = nullptr;
     ptrdiff_t stride = 0;
     std::unique_ptr<uint8_t[]> buffer;
-    if (flags & ImageLockModeUserInputBuf) {
+    // A lock in the format the pixels are kept in hands out the pixels
+    // themselves: reading and writing back would both be plain copies.
+    const bool direct = !(flags & ImageLockModeUserInputBuf) &&
+                        ((format == PixelFormat32bppARGB && d.store == Store::Straight) ||
+                         (format == PixelFormat32bppPARGB && d.store == Store::Premultiplied));
+    if (direct) {
+        scan0 = d.at(r.X, r.Y);
+        stride = d.stride;
+    } else if (flags & ImageLockModeUserInputBuf) {
         if (!data->Scan0 || size_t(std::abs(int64_t(data->Stride))) < rowBytes)
             return setStatus(InvalidParameter);
         scan0 = static_cast<uint8_t*>(data->Scan0);
@@ -586,12 +594,14 @@ Status Bitmap::LockBits(const Rect* rect, UINT flags, PixelFormat format, Bitmap
     d.lockRect = r;
     // Write-only locks start from the pixels too: what the caller leaves
     // alone comes back unchanged.
-    for (int32_t y = 0; y < r.Height; ++y)
-        d.readRow(r.Y + y, format, scan0 + y * stride);
+    if (!direct)
+        for (int32_t y = 0; y < r.Height; ++y)
+            d.readRow(r.Y + y, format, scan0 + y * stride);
     d.locked = true;
     d.lockFlags = flags;
     d.lockFormat = format;
     d.lockBuffer = std::move(buffer);
+    d.lockDirect = direct;
     d.lockScan0 = scan0;
     d.lockStride = stride;
     data->Width = UINT(r.Width);
@@ -609,7 +619,7 @@ Status Bitmap::UnlockBits(BitmapData* data) {
         return setStatus(InvalidParameter);
     if (!d.locked)
         return setStatus(WrongState);
-    if (d.lockFlags & ImageLockModeWrite)
+    if ((d.lockFlags & ImageLockModeWrite) && !d.lockDirect)
         for (int32_t y = 0; y < d.lockRect.Height; ++y)
             d.writeRow(d.lockRect.Y + y, d.lockFormat, d.lockScan0 + y * d.lockStride);
     d.locked = false;

@@ -53,6 +53,7 @@ struct ImageData {
     std::unique_ptr<uint8_t[]> lockBuffer;
     uint8_t* lockScan0 = nullptr;
     ptrdiff_t lockStride = 0;
+    bool lockDirect = false; ///< the lock hands out the pixels themselves
 
     bool valid() const { return scan0 != nullptr; }
     uint8_t* at(int32_t x, int32_t y) const { return scan0 + y * stride + ptrdiff_t(x) * 4; }
