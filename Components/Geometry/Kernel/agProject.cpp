@@ -16,6 +16,7 @@
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agVector.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -189,6 +190,79 @@ int ag_spline_closest_param_cb(AG_SPLINE* bs, AG_CANDIDATE_CB cb, void* data, co
 int ag_spline_closest_param(AG_SPLINE* bs, const double* P, double* t, int* flag) {
     double best = -2;
     return ag_spline_closest_param_cb(bs, ag_cb_default_candidates, nullptr, P, &best, t, flag);
+}
+
+namespace {
+
+// The squared distance from P to the spline's point at t when t is a
+// genuine foot of P: at a domain end, or with P - C(t) normal to the
+// tangent within the point tolerance. -1 otherwise.
+double filteredFootDist2(AG_SPLINE* bs, const double* P, double t, double t0, double t1,
+                         double* C) {
+    const int dim = bs->dim;
+    if (!std::isfinite(t) || t < t0 || t > t1)
+        return -1;
+    std::vector<double> D(static_cast<size_t>(dim));
+    if (ag_spline_deriv_at(t, bs, C, D.data()) < 0 || !finitePoint(C, dim))
+        return -1;
+    double along = 0, dd = 0, d2 = 0;
+    for (int i = 0; i < dim; ++i) {
+        const double r = P[i] - C[i];
+        along += r * D[static_cast<size_t>(i)];
+        dd += D[static_cast<size_t>(i)] * D[static_cast<size_t>(i)];
+        d2 += r * r;
+    }
+    const double span = t1 - t0;
+    const bool atEnd = t - t0 <= AG_TOL_T * span || t1 - t <= AG_TOL_T * span;
+    if (!atEnd && std::fabs(along) > AG_TOL_PT * std::sqrt(dd))
+        return -1;
+    return d2;
+}
+
+} // namespace
+
+int ag_spline_closest_param_filtered(AG_SPLINE* bs, const double* P, double start, double* t,
+                                     double* out) {
+    if (bs == nullptr || P == nullptr || t == nullptr || bs->node0 == nullptr ||
+        bs->noden == nullptr || bs->node0->t == nullptr || bs->noden->t == nullptr || bs->dim < 1 ||
+        bs->dim > 16 || !finitePoint(P, bs->dim))
+        return 0;
+    const int dim = bs->dim;
+    const double t0 = *bs->node0->t, t1 = *bs->noden->t;
+    // Two candidates: the local foot reached from the start, and the global
+    // closest point. Only genuine feet are kept; the nearer wins, and the
+    // local one on a tie, so that a walk along the curve does not jump
+    // between equally near branches.
+    double best = -1, bestT = 0;
+    std::vector<double> C(static_cast<size_t>(dim)), bestC(static_cast<size_t>(dim));
+    if (std::isfinite(start)) {
+        double x = std::min(std::max(start, t0), t1);
+        if (ag_crv_newton_param(bs, P, &x, 20) == 0) {
+            const double d2 = filteredFootDist2(bs, P, x, t0, t1, C.data());
+            if (d2 >= 0) {
+                best = d2;
+                bestT = x;
+                bestC = C;
+            }
+        }
+    }
+    double g = start;
+    int flag = 0;
+    if (ag_spline_closest_param(bs, P, &g, &flag) != 0) {
+        const double d2 = filteredFootDist2(bs, P, g, t0, t1, C.data());
+        if (d2 >= 0 && (best < 0 || std::sqrt(d2) < std::sqrt(best) - AG_TOL_PT)) {
+            best = d2;
+            bestT = g;
+            bestC = C;
+        }
+    }
+    if (best < 0)
+        return 0;
+    *t = bestT;
+    if (out != nullptr)
+        for (int i = 0; i < dim; ++i)
+            out[i] = bestC[static_cast<size_t>(i)];
+    return 1;
 }
 
 int ag_curve_closest_param_cb(AG_CURVE* curve, AG_CANDIDATE_CB cb, void* data, const double* P,

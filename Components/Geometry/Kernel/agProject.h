@@ -34,6 +34,14 @@ int ag_knot_interval_find(double t, int count, const double* knots);
 int ag_spline_closest_param(AG_SPLINE* bs, const double* P, double* t, int* flag);
 int ag_spline_closest_param_cb(AG_SPLINE* bs, AG_CANDIDATE_CB cb, void* data, const double* P,
                                double* best, double* t, int* flag);
+/// The closest point of a spline to P, kept only when it is a genuine foot
+/// (a domain end, or P - C(t) normal to the tangent within the point
+/// tolerance): the local foot reached from the start parameter and the
+/// global closest point are compared, the local one kept unless the other
+/// is nearer by more than the point tolerance. Writes t and the point (out
+/// may be null); 0 when neither is found.
+int ag_spline_closest_param_filtered(AG_SPLINE* bs, const double* P, double start, double* t,
+                                     double* out);
 int ag_curve_closest_param(AG_CURVE* curve, const double* P, double* t, int* flag);
 int ag_curve_closest_param_cb(AG_CURVE* curve, AG_CANDIDATE_CB cb, void* data, const double* P,
                               double* best, double* t, int* flag);

@@ -21,32 +21,10 @@ constexpr double kCcxSamePoint2 = 1e-6; // squared distance of one line crossing
 constexpr double kCcxSnap = 1e-10;      // parameter snapping to span ends
 constexpr int kCcxRowLen = 2 * AG_CCX_MAX_DEGREE + 1;
 
-// Plain control point k (from node0) into P (three doubles, third 0 in
-// 2-D); the weight is returned (1 when not rational).
-double ccxCtl(const AG_SPLINE* bs, int k, double* P) {
-    const AG_CNODE* nd = bs->node0;
-    for (int i = 0; i < k && nd != nullptr; ++i)
-        nd = nd->next;
-    P[0] = P[1] = P[2] = 0.0;
-    if (nd == nullptr || nd->Pw == nullptr)
-        return 1.0;
-    const double w = bs->rat != 0 ? nd->Pw[bs->dim] : 1.0;
-    for (int i = 0; i < bs->dim && i < 3; ++i)
-        P[i] = bs->rat == AG_RAT_HOMOGENEOUS ? nd->Pw[i] / w : nd->Pw[i];
-    return w;
-}
-
 // End control point of a one-span line: node0 or the following node.
 void ccxLineEnds(const AG_SPLINE* L, double* P0, double* P1) {
-    ccxCtl(L, 0, P0);
-    ccxCtl(L, 1, P1);
-}
-
-double ccxT0(const AG_SPLINE* bs) {
-    return *bs->node0->t;
-}
-double ccxT1(const AG_SPLINE* bs) {
-    return *bs->noden->t;
+    ag_span_ctl_point(L, 0, P0);
+    ag_span_ctl_point(L, 1, P1);
 }
 
 double ccxDist2(const double* a, const double* b) {
@@ -76,18 +54,8 @@ bool ccxRowsOf(const AG_SPLINE* S, const double* Z, CcxRows& r) {
     r.m = S->m;
     r.dim = S->dim;
     r.rational = S->rat != 0;
-    for (int i = 0; i <= r.m; ++i) {
-        double P[3];
-        double w = ccxCtl(S, i, P);
-        if (!r.rational)
-            w = 1.0;
-        for (int c = 0; c < 3; ++c)
-            r.X[c][i] = (P[c] - (Z != nullptr ? Z[c] : 0.0)) * w;
-        r.W[i] = w;
-    }
-    for (int c = 0; c < 3; ++c)
-        ag_bezier_to_power(r.X[c], r.m);
-    ag_bezier_to_power(r.W, r.m);
+    double* X[3] = {r.X[0], r.X[1], r.X[2]};
+    ag_span_power_rows(S, Z, X, r.W);
     return true;
 }
 
@@ -142,6 +110,43 @@ int ag_ccx_spline_kind(const AG_SPLINE* bs) {
     return bs->ctype == AG_CTYPE_LINE ? AG_CTYPE_NONE : bs->ctype;
 }
 
+double ag_span_ctl_point(const AG_SPLINE* bs, int k, double* P) {
+    const AG_CNODE* nd = bs->node0;
+    for (int i = 0; i < k && nd != nullptr; ++i)
+        nd = nd->next;
+    P[0] = P[1] = P[2] = 0.0;
+    if (nd == nullptr || nd->Pw == nullptr)
+        return 1.0;
+    const double w = bs->rat != 0 ? nd->Pw[bs->dim] : 1.0;
+    for (int i = 0; i < bs->dim && i < 3; ++i)
+        P[i] = bs->rat == AG_RAT_HOMOGENEOUS ? nd->Pw[i] / w : nd->Pw[i];
+    return w;
+}
+
+double ag_span_t0(const AG_SPLINE* bs) {
+    return *bs->node0->t;
+}
+
+double ag_span_t1(const AG_SPLINE* bs) {
+    return *bs->noden->t;
+}
+
+void ag_span_power_rows(const AG_SPLINE* S, const double* Z, double* const* X, double* W) {
+    const bool rational = S->rat != 0;
+    for (int i = 0; i <= S->m; ++i) {
+        double P[3];
+        double w = ag_span_ctl_point(S, i, P);
+        if (!rational)
+            w = 1.0;
+        for (int c = 0; c < 3; ++c)
+            X[c][i] = (P[c] - (Z != nullptr ? Z[c] : 0.0)) * w;
+        W[i] = w;
+    }
+    for (int c = 0; c < 3; ++c)
+        ag_bezier_to_power(X[c], S->m);
+    ag_bezier_to_power(W, S->m);
+}
+
 void ag_bezier_to_power(double* c, int n) {
     for (int i = 1; i <= n; ++i)
         for (int j = n; j >= i; --j)
@@ -156,7 +161,7 @@ int ag_span_ctl_rows(AG_SPLINE* S, double* rows) {
     const int width = S->dim + (S->rat != 0 ? 1 : 0);
     for (int i = 0; i <= S->m; ++i) {
         double P[3];
-        const double w = ccxCtl(S, i, P);
+        const double w = ag_span_ctl_point(S, i, P);
         for (int c = 0; c < S->dim; ++c)
             rows[4 * i + c] = P[c];
         if (width > S->dim)
@@ -192,12 +197,12 @@ int ag_line_frac_param(AG_SPLINE* L, double* f) {
     double u = *f;
     if (L->rat != 0) {
         double P[3];
-        const double w0 = ccxCtl(L, 0, P), w1 = ccxCtl(L, 1, P);
+        const double w0 = ag_span_ctl_point(L, 0, P), w1 = ag_span_ctl_point(L, 1, P);
         const double den = u * w0 + (1.0 - u) * w1;
         if (den != 0.0)
             u = u * w0 / den;
     }
-    const double t0 = ccxT0(L), t1 = *L->node0->next->t;
+    const double t0 = ag_span_t0(L), t1 = *L->node0->next->t;
     double t = t0 * (1.0 - u) + t1 * u;
     if (std::fabs(t - t0) <= kCcxSnap)
         t = t0;
@@ -274,8 +279,8 @@ void ag_x_line_line_parallel(AG_SPLINE* A, AG_SPLINE* B, AG_CCX_PAIR* pair) {
     ag_v_add_scaled(B0, -B0[k] / e[k], e, QB, 3);
     if (ccxDist2(QA, QB) > kCcxSamePoint2)
         return;
-    const double tA0 = ccxT0(A), tA1 = *A->node0->next->t;
-    const double tB0 = ccxT0(B), tB1 = *B->node0->next->t;
+    const double tA0 = ag_span_t0(A), tA1 = *A->node0->next->t;
+    const double tB0 = ag_span_t0(B), tB1 = *B->node0->next->t;
     const double bk = Bn[k] - B0[k];
     int c = 0;
     double f = (B0[k] - A0[k]) / dA[k];
@@ -344,7 +349,7 @@ int ag_span_sphere_params(AG_SPLINE* S, const double* Z, double r, double* roots
     ag_poly_add(F, dF, sq, dq, F, &dF);
     if (dF < 0 || ccxAbsSum(F, dF) <= ag_tol_point)
         return -1;
-    return ccxRootsMapped(F, dF, ccxT0(S), ccxT1(S), roots);
+    return ccxRootsMapped(F, dF, ag_span_t0(S), ag_span_t1(S), roots);
 }
 
 int ag_span_plane_params(AG_SPLINE* S, const double* Q, const double* N, double* roots) {
@@ -354,14 +359,14 @@ int ag_span_plane_params(AG_SPLINE* S, const double* Q, const double* N, double*
     double sum = 0.0;
     for (int i = 0; i <= S->m; ++i) {
         double P[3], r[3];
-        const double w = ccxCtl(S, i, P);
+        const double w = ag_span_ctl_point(S, i, P);
         ag_v_sub(P, Q, r, 3);
         d[i] = ag_v_dot(r, N, S->dim) * (S->rat != 0 ? w : 1.0);
         sum += std::fabs(d[i]);
     }
     if (!(sum > ag_tol_point))
         return -1;
-    return ag_bern_roots(d, S->m, ccxT0(S), 1, ccxT1(S), 1, roots);
+    return ag_bern_roots(d, S->m, ag_span_t0(S), 1, ag_span_t1(S), 1, roots);
 }
 
 int ag_line_sphere_pts(const double* Q, const double* D, const double* Z, double r, double* P1,
@@ -453,7 +458,7 @@ int ag_x_line_conic(AG_SPLINE* L, AG_SPLINE* Q, AG_CCX_PAIR* pair, int swap, int
     double roots[kCcxRowLen + 2];
     if (dim == 3 && std::fabs(ag_v_dot(d, rec.normal, 3)) > ag_tol_point) {
         double Q0[3];
-        ccxCtl(Q, 0, Q0);
+        ag_span_ctl_point(Q, 0, Q0);
         const int n = ag_span_plane_params(L, Q0, rec.normal, roots);
         if (n <= 0)
             return 1;
@@ -497,14 +502,14 @@ int ag_x_span_conic(AG_SPLINE* S, AG_SPLINE* Q, AG_CCX_PAIR* pair, int swap, int
     if (S->m == 1)
         return ag_x_line_conic(S, Q, pair, swap, flag);
     double Q1[3];
-    ccxCtl(Q, 1, Q1);
+    ag_span_ctl_point(Q, 1, Q1);
     double cand[kCcxRowLen + 2];
     int n = 0;
     bool offPlane = false;
     if (dim == 3) {
         for (int i = 0; i <= S->m && !offPlane; ++i) {
             double P[3], r[3];
-            ccxCtl(S, i, P);
+            ag_span_ctl_point(S, i, P);
             ag_v_sub(P, Q1, r, 3);
             offPlane = std::fabs(ag_v_dot(r, rec.normal, 3)) > ag_tol_point;
         }
@@ -525,7 +530,7 @@ int ag_x_span_conic(AG_SPLINE* S, AG_SPLINE* Q, AG_CCX_PAIR* pair, int swap, int
         double B0[AG_CCX_MAX_DEGREE + 1], B2[AG_CCX_MAX_DEGREE + 1], W[AG_CCX_MAX_DEGREE + 1];
         for (int i = 0; i <= m; ++i) {
             double P[3], r[3];
-            const double w = ccxCtl(S, i, P);
+            const double w = ag_span_ctl_point(S, i, P);
             ag_v_sub(P, Q1, r, 3);
             const double rf = ag_v_dot(r, f, dim), rg = ag_v_dot(r, g, dim);
             const double k = S->rat != 0 ? w : 1.0;
@@ -550,7 +555,7 @@ int ag_x_span_conic(AG_SPLINE* S, AG_SPLINE* Q, AG_CCX_PAIR* pair, int swap, int
         const int k = ag_poly_roots(F, dF, 0.0, 1, 1.0, 1, x);
         if (k < 0)
             return 0;
-        const double t0 = ccxT0(S), t1 = ccxT1(S);
+        const double t0 = ag_span_t0(S), t1 = ag_span_t1(S);
         for (int i = 0; i < k; ++i) {
             double t = t0 * (1.0 - x[i]) + t1 * x[i];
             if (std::fabs(t - t0) <= kCcxSnap)
@@ -561,8 +566,8 @@ int ag_x_span_conic(AG_SPLINE* S, AG_SPLINE* Q, AG_CCX_PAIR* pair, int swap, int
         }
     }
     double Qa[3], Qb[3];
-    ccxCtl(Q, 0, Qa);
-    ccxCtl(Q, Q->m, Qb);
+    ag_span_ctl_point(Q, 0, Qa);
+    ag_span_ctl_point(Q, Q->m, Qb);
     for (int i = 0; i < n; ++i) {
         double P[3] = {}, s = 0.0;
         ag_spline_point_at(cand[i], S, P);
@@ -635,9 +640,9 @@ int ag_ccx_special(AG_SPLINE* A, AG_SPLINE* B, AG_CCX_PAIR* pair, int* flag) {
         if (X->n != 1 || X->m != 2)
             continue;
         double P0[3], P1[3], P2[3];
-        ccxCtl(X, 0, P0);
-        ccxCtl(X, 1, P1);
-        ccxCtl(X, 2, P2);
+        ag_span_ctl_point(X, 0, P0);
+        ag_span_ctl_point(X, 1, P1);
+        ag_span_ctl_point(X, 2, P2);
         int ends = 0;
         const int straight = ag_quad_straight(P0, P1, P2, 3, &ends);
         if (ends != 0) {

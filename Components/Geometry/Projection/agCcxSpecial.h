@@ -23,6 +23,17 @@ struct AG_CCX_PAIR;
 /// Highest span degree the power-basis rows take.
 constexpr int AG_CCX_MAX_DEGREE = 32;
 
+/// Plain control point k from node0 into P (three doubles, the third 0 in
+/// 2-D); returns its weight (1 when not rational).
+double ag_span_ctl_point(const AG_SPLINE* bs, int k, double* P);
+/// The first and last knot of a spline's domain.
+double ag_span_t0(const AG_SPLINE* bs);
+double ag_span_t1(const AG_SPLINE* bs);
+/// Power-basis rows of one span in [0, 1]: X[c] (degree + 1 values each,
+/// three rows) the coordinate rows minus Z_c (Z may be null), times the
+/// weight when rational, and W the weight row.
+void ag_span_power_rows(const AG_SPLINE* S, const double* Z, double* const* X, double* W);
+
 /// 1 handled, 0 not handled. Makes node0 the current span of both splines.
 int ag_ccx_special(AG_SPLINE* A, AG_SPLINE* B, AG_CCX_PAIR* pair, int* flag);
 int ag_x_line_line(AG_SPLINE* A, AG_SPLINE* B, AG_CCX_PAIR* pair);

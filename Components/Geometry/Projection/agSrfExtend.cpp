@@ -1,9 +1,11 @@
 #include "Components/Geometry/Projection/agSrfExtend.h"
 
+#include "Components/Geometry/Kernel/agBox.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agLocate.h"
 #include "Components/Geometry/Kernel/agPool.h"
 #include "Components/Geometry/Kernel/agSpline.h"
+#include "Components/Geometry/Kernel/agSplineArith.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agSrfFromCurves.h"
@@ -13,10 +15,13 @@
 #include "Components/Geometry/Surfaces/agSrfBuild.h"
 #include "Components/Geometry/Surfaces/agSrfCopy.h"
 #include "Components/Geometry/Surfaces/agSrfElevate.h"
+#include "Components/Geometry/Surfaces/agSrfForms.h"
 #include "Components/Geometry/Surfaces/agSrfIso.h"
+#include "Components/Geometry/Surfaces/agSrfKnots.h"
 #include "Components/Geometry/Surfaces/agSrfOrient.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -241,9 +246,165 @@ bool stripRows(AG_SURFACE* S, int side, std::vector<AG_SNODE*>& edge,
 
 } // namespace
 
+namespace {
+
+// The control nodes of a spline in order (those before node0 first).
+std::vector<AG_CNODE*> stripControl(const AG_SPLINE* bs) {
+    std::vector<AG_CNODE*> out;
+    for (AG_CNODE* q = bs != nullptr ? ag_spline_first_node(bs) : nullptr; q != nullptr;
+         q = q->next)
+        if (q->Pw != nullptr)
+            out.push_back(q);
+    return out;
+}
+
+// A polynomial spline of dimension dim on C's knots whose control points
+// come from the surface rows: the homogeneous coordinates (weight false) or
+// the weights (weight true) of the nodes.
+AG_SPLINE* stripRowSpline(const AG_SURFACE* S, AG_SPLINE* C, const std::vector<AG_SNODE*>& row,
+                          bool weight) {
+    AG_SPLINE* R = ag_spline_alloc_like(C, weight ? 1 : 3, nullptr, nullptr, 0, 0, 0, 0.0);
+    const std::vector<AG_CNODE*> cn = stripControl(R);
+    if (R == nullptr || cn.size() != row.size()) {
+        if (R != nullptr)
+            ag_spline_free(&R);
+        return nullptr;
+    }
+    const bool homogeneous = S->ratu < 0 || S->ratv < 0;
+    for (size_t i = 0; i < row.size(); ++i) {
+        const double* P = row[i]->Pw;
+        const double w = P[3];
+        if (weight)
+            cn[i]->Pw[0] = w;
+        else
+            for (int g = 0; g < 3; ++g)
+                cn[i]->Pw[g] = homogeneous ? P[g] : P[g] * w;
+    }
+    ag_box_reset(R);
+    return R;
+}
+
+// The homogeneous rational spline num / den of two polynomial splines of
+// one knot structure.
+AG_SPLINE* stripQuotient(AG_SPLINE* num, AG_SPLINE* den) {
+    const std::vector<AG_CNODE*> a = stripControl(num), w = stripControl(den);
+    AG_SPLINE* R = ag_spline_alloc_like(num, 3, nullptr, nullptr, 0, AG_RAT_HOMOGENEOUS, 0, 0.0);
+    const std::vector<AG_CNODE*> r = stripControl(R);
+    if (R == nullptr || a.size() != w.size() || r.size() != a.size()) {
+        if (R != nullptr)
+            ag_spline_free(&R);
+        return nullptr;
+    }
+    for (size_t i = 0; i < r.size(); ++i) {
+        for (int g = 0; g < 3; ++g)
+            r[i]->Pw[g] = a[i]->Pw[g];
+        r[i]->Pw[3] = w[i]->Pw[0];
+    }
+    ag_box_reset(R);
+    return R;
+}
+
+// The ruled strip of a rational surface, built exactly: with E, I the
+// homogeneous boundary and inner rows and we, wi their weights (splines on
+// the boundary curve's knots), the cross difference is D = N / we^2 with
+// N = wi E - we I, and the moved boundary C + s D = (we E + s N) / we^2.
+// The strip runs from (E, we) to that moved boundary in homogeneous space.
+AG_SURFACE* stripRational(AG_SURFACE* S, int side, double x, const double* d,
+                          const std::vector<AG_SNODE*>& edge, const std::vector<AG_SNODE*>& inner) {
+    AG_SPLINE* C = side == 0   ? ag_srf_iso_v(d[1], S, nullptr)
+                   : side == 1 ? ag_srf_iso_u(d[2], S, nullptr)
+                   : side == 2 ? ag_srf_iso_v(d[3], S, nullptr)
+                               : ag_srf_iso_u(d[0], S, nullptr);
+    if (C == nullptr)
+        return nullptr;
+    AG_SPLINE* E = stripRowSpline(S, C, edge, false);
+    AG_SPLINE* I = stripRowSpline(S, C, inner, false);
+    AG_SPLINE* we = stripRowSpline(S, C, edge, true);
+    AG_SPLINE* wi = stripRowSpline(S, C, inner, true);
+    // The constant 1 on the same knots: its products give E and we on the
+    // knots and degree of the other products.
+    AG_SPLINE* one = stripRowSpline(S, C, edge, true);
+    for (AG_CNODE* q : stripControl(one))
+        q->Pw[0] = 1;
+    ag_spline_free(&C);
+    AG_SPLINE* wiE = nullptr;
+    AG_SPLINE* weI = nullptr;
+    AG_SPLINE* weE = nullptr;
+    AG_SPLINE* W = nullptr;
+    AG_SPLINE* E1 = nullptr;
+    AG_SPLINE* we1 = nullptr;
+    if (E != nullptr && I != nullptr && we != nullptr && wi != nullptr && one != nullptr) {
+        wiE = ag_spline_scalar_product(wi, E);
+        weI = ag_spline_scalar_product(we, I);
+        weE = ag_spline_scalar_product(we, E);
+        W = ag_spline_scalar_product(we, we);
+        E1 = ag_spline_scalar_product(one, E);
+        we1 = ag_spline_scalar_product(one, we);
+    }
+    AG_SURFACE* strip = nullptr;
+    const std::vector<AG_CNODE*> pa = stripControl(wiE), pb = stripControl(weI),
+                                 pe = stripControl(weE), pw = stripControl(W);
+    if (wiE != nullptr && weI != nullptr && weE != nullptr && W != nullptr && E1 != nullptr &&
+        we1 != nullptr && !pa.empty() && pa.size() == pb.size() && pa.size() == pe.size() &&
+        pa.size() == pw.size()) {
+        // N = wi E - we I in place of wi E.
+        for (size_t i = 0; i < pa.size(); ++i)
+            for (int g = 0; g < 3; ++g)
+                pa[i]->Pw[g] -= pb[i]->Pw[g];
+        ag_box_reset(wiE);
+        double dd[2], mean = 0.0;
+        bool ok = ag_domain(wiE, dd) == 0;
+        for (int i = 0; ok && i <= 10; ++i) {
+            const double t = dd[0] + i * (dd[1] - dd[0]) / 10.0;
+            double Nt[3], Wt[1];
+            ok = ag_eval_point(t, wiE, Nt) >= 0 && ag_eval_point(t, W, Wt) >= 0 && Wt[0] != 0;
+            if (ok)
+                mean += std::sqrt(Nt[0] * Nt[0] + Nt[1] * Nt[1] + Nt[2] * Nt[2]) / Wt[0];
+        }
+        mean /= 11.0;
+        if (ok && mean > ag_tol_point) {
+            // The boundary keeps the surface's own weights, so the strip
+            // joins it; the rulings stay straight (a line in homogeneous
+            // space is one in space) and leave the side along D.
+            AG_SPLINE* Cq = stripQuotient(E1, we1);
+            const double sc = x / mean;
+            for (size_t i = 0; i < pe.size(); ++i)
+                for (int g = 0; g < 3; ++g)
+                    pe[i]->Pw[g] += sc * pa[i]->Pw[g];
+            ag_box_reset(weE);
+            AG_SPLINE* Mq = stripQuotient(weE, W);
+            if (Cq != nullptr && Mq != nullptr) {
+                switch (side) {
+                case 0:
+                    strip = ag_srf_ruled(Mq, Cq, d[1] - x, d[1], 1);
+                    break;
+                case 1:
+                    strip = ag_srf_ruled(Cq, Mq, d[2], d[2] + x, 0);
+                    break;
+                case 2:
+                    strip = ag_srf_ruled(Cq, Mq, d[3], d[3] + x, 1);
+                    break;
+                default:
+                    strip = ag_srf_ruled(Mq, Cq, d[0] - x, d[0], 0);
+                    break;
+                }
+            }
+            if (Cq != nullptr)
+                ag_spline_free(&Cq);
+            if (Mq != nullptr)
+                ag_spline_free(&Mq);
+        }
+    }
+    for (AG_SPLINE** p : {&E, &I, &we, &wi, &one, &wiE, &weI, &weE, &W, &E1, &we1})
+        if (*p != nullptr)
+            ag_spline_free(p);
+    return strip;
+}
+
+} // namespace
+
 AG_SURFACE* ag_srf_side_strip(AG_SURFACE* srf, int side, double x) {
-    if (!extUsable(srf) || srf->dim != 3 || side < 0 || side > 3 || !(x > 0.0) ||
-        !std::isfinite(x) || srf->ratu != 0 || srf->ratv != 0)
+    if (!extUsable(srf) || srf->dim != 3 || side < 0 || side > 3 || !(x > 0.0) || !std::isfinite(x))
         return nullptr;
     double d[4];
     if (ag_domain(srf, d) != 0)
@@ -251,6 +412,8 @@ AG_SURFACE* ag_srf_side_strip(AG_SURFACE* srf, int side, double x) {
     std::vector<AG_SNODE*> edge, inner;
     if (!stripRows(srf, side, edge, inner))
         return nullptr;
+    if (srf->ratu != 0 || srf->ratv != 0)
+        return stripRational(srf, side, x, d, edge, inner);
     AG_SPLINE* C = side == 0   ? ag_srf_iso_v(d[1], srf, nullptr)
                    : side == 1 ? ag_srf_iso_u(d[2], srf, nullptr)
                    : side == 2 ? ag_srf_iso_v(d[3], srf, nullptr)
@@ -322,6 +485,59 @@ AG_SURFACE* ag_srf_side_strip(AG_SURFACE* srf, int side, double x) {
     return strip;
 }
 
+namespace {
+
+// Interior breakpoints of a surface in u (v) with their multiplicities.
+std::vector<std::pair<double, int>> attachInteriorKnots(const AG_SURFACE* X, bool inU) {
+    std::vector<std::pair<double, int>> out;
+    const double lo = inU ? *X->node0->u : *X->node0->v;
+    const double hi = inU ? *X->noden->u : *X->noden->v;
+    for (const AG_SNODE* nd = X->node0; nd != nullptr; nd = inU ? nd->unext : nd->vnext) {
+        const double t = inU ? *nd->u : *nd->v;
+        if (t >= hi)
+            break;
+        if (t <= lo)
+            continue;
+        if (!out.empty() && out.back().first == t)
+            ++out.back().second;
+        else
+            out.emplace_back(t, 1);
+    }
+    return out;
+}
+
+// Inserts into each surface the breakpoints (and multiplicities) of the
+// other along the side, which changes neither; false when an insertion is
+// refused.
+bool attachMatchKnots(AG_SURFACE* S, AG_SURFACE* T, bool inU) {
+    const double tol = 1e-12 * (1 + std::fabs(inU ? *S->noden->u : *S->noden->v));
+    const auto ks = attachInteriorKnots(S, inU), kt = attachInteriorKnots(T, inU);
+    auto multiplicity = [tol](const std::vector<std::pair<double, int>>& k, double t) {
+        for (const auto& e : k)
+            if (std::fabs(e.first - t) <= tol)
+                return e.second;
+        return 0;
+    };
+    // The insertion takes the multiplicity to reach and answers how many
+    // it inserted.
+    auto raise = [inU, tol](AG_SURFACE* X, double t, int have, int want) {
+        const int done =
+            inU ? ag_srf_insert_knot_u(t, want, X, tol) : ag_srf_insert_knot_v(t, want, X, tol);
+        return done == want - have;
+    };
+    for (const auto& e : kt)
+        if (const int have = multiplicity(ks, e.first); have < e.second)
+            if (!raise(S, e.first, have, e.second))
+                return false;
+    for (const auto& e : ks)
+        if (const int have = multiplicity(kt, e.first); have < e.second)
+            if (!raise(T, e.first, have, e.second))
+                return false;
+    return true;
+}
+
+} // namespace
+
 int ag_srf_attach_strip(AG_SURFACE** srf, int side, AG_SURFACE* T) {
     if (T == nullptr)
         return 1;
@@ -330,6 +546,13 @@ int ag_srf_attach_strip(AG_SURFACE** srf, int side, AG_SURFACE* T) {
         return 1;
     }
     AG_SURFACE* S = *srf;
+    // A rational strip comes homogeneous: its points are brought into the
+    // surface's stored form rather than relabelled.
+    const bool tRational = T->ratu != 0 || T->ratv != 0;
+    if (tRational && (S->ratu > 0 || S->ratv > 0))
+        ag_srf_to_nonhomogeneous(T);
+    else if (tRational && (S->ratu < 0 || S->ratv < 0))
+        ag_srf_to_homogeneous(T);
     T->ratu = S->ratu;
     T->ratv = S->ratv;
     auto raise = [](AG_SURFACE*& X, bool inU) {
@@ -350,6 +573,10 @@ int ag_srf_attach_strip(AG_SURFACE** srf, int side, AG_SURFACE* T) {
         ok = raise(S, true);
     while (ok && S->mv < T->mv)
         ok = raise(S, false);
+    // The two must share the knots along the side: a rational strip is
+    // built from spline products whose breakpoints have higher multiplicity.
+    if (ok)
+        ok = attachMatchKnots(S, T, side == 0 || side == 2);
     *srf = S;
     if (!ok) {
         ag_srf_free(&T);

@@ -25,12 +25,15 @@ AG_SURFACE* ag_srf_extend_sides(AG_SURFACE* srf, int copy, double f0, double f1,
 
 /// A ruled strip of width x (in parameter and, on average, in space)
 /// attached along side k: its rulings follow the boundary's cross
-/// differences of the control net outward. Null for a rational surface,
-/// a side outside 0..3, a width that is not positive, or a collapsed side
-/// (no cross direction to follow).
+/// differences of the control net outward. A rational surface gets an
+/// exact rational strip (its cross difference made of spline products, so
+/// of twice the degree along the side) that keeps the boundary's weights.
+/// Null for a side outside 0..3, a width that is not positive, or a
+/// collapsed side (no cross direction to follow).
 AG_SURFACE* ag_srf_side_strip(AG_SURFACE* srf, int side, double x);
-/// Joins strip T to *srf along side k (degrees raised to match first);
-/// 0 joined (*srf then holds the joined surface, T is consumed), 1 no
+/// Joins strip T to *srf along side k (degrees raised and the breakpoints
+/// along the side matched by knot insertion first; a rational strip is
+/// brought into the surface's stored form); 0 joined (*srf then holds the joined surface, T is consumed), 1 no
 /// strip or no join (*srf unchanged, T freed).
 int ag_srf_attach_strip(AG_SURFACE** srf, int side, AG_SURFACE* T);
 /// ag_srf_side_strip then ag_srf_attach_strip: 0 joined, 1 otherwise.

@@ -38,27 +38,6 @@ double xccEps(const AG_XCC_HEADER* xcc) {
     return xcc->eps > 0.0 && std::isfinite(xcc->eps) ? xcc->eps : ag_tol_point;
 }
 
-// Plain control point k from node0 (three doubles) and its weight.
-double xccCtl(const AG_SPLINE* bs, int k, double* P) {
-    const AG_CNODE* nd = bs->node0;
-    for (int i = 0; i < k && nd != nullptr; ++i)
-        nd = nd->next;
-    P[0] = P[1] = P[2] = 0.0;
-    if (nd == nullptr || nd->Pw == nullptr)
-        return 1.0;
-    const double w = bs->rat != 0 ? nd->Pw[bs->dim] : 1.0;
-    for (int i = 0; i < bs->dim && i < 3; ++i)
-        P[i] = bs->rat == AG_RAT_HOMOGENEOUS ? nd->Pw[i] / w : nd->Pw[i];
-    return w;
-}
-
-double xccT0(const AG_SPLINE* bs) {
-    return *bs->node0->t;
-}
-double xccT1(const AG_SPLINE* bs) {
-    return *bs->noden->t;
-}
-
 // Power-basis rows of one span: the coordinate rows (control point minus Z,
 // times the weight) and the weight row.
 struct XccRows {
@@ -72,49 +51,35 @@ void xccRows(const AG_SPLINE* S, const double* Z, XccRows& r) {
     for (auto& x : r.X)
         x.assign(static_cast<size_t>(r.m) + 1, 0.0);
     r.W.assign(static_cast<size_t>(r.m) + 1, 1.0);
-    for (int i = 0; i <= r.m; ++i) {
-        double P[3];
-        double w = xccCtl(S, i, P);
-        if (S->rat == 0)
-            w = 1.0;
-        for (int c = 0; c < 3; ++c)
-            r.X[c][static_cast<size_t>(i)] = (P[c] - (Z != nullptr ? Z[c] : 0.0)) * w;
-        r.W[static_cast<size_t>(i)] = w;
-    }
-    for (auto& x : r.X)
-        ag_bezier_to_power(x.data(), r.m);
-    ag_bezier_to_power(r.W.data(), r.m);
+    double* X[3] = {r.X[0].data(), r.X[1].data(), r.X[2].data()};
+    ag_span_power_rows(S, Z, X, r.W.data());
 }
 
 // Polynomial arithmetic on growing vectors (degree = size - 1; the zero
 // polynomial keeps one coefficient).
 XccPoly xccMul(const XccPoly& a, const XccPoly& b) {
     XccPoly out(a.size() + b.size() - 1, 0.0);
-    for (size_t i = 0; i < a.size(); ++i)
-        for (size_t j = 0; j < b.size(); ++j)
-            out[i + j] += a[i] * b[j];
+    ag_poly_mul(a.data(), static_cast<int>(a.size()) - 1, b.data(), static_cast<int>(b.size()) - 1,
+                out.data(), nullptr);
     return out;
 }
 XccPoly xccAdd(const XccPoly& a, const XccPoly& b, double sb = 1.0) {
     XccPoly out(std::max(a.size(), b.size()), 0.0);
-    for (size_t i = 0; i < a.size(); ++i)
-        out[i] += a[i];
-    for (size_t i = 0; i < b.size(); ++i)
-        out[i] += sb * b[i];
+    XccPoly scaled = b;
+    for (double& v : scaled)
+        v *= sb;
+    ag_poly_add(a.data(), static_cast<int>(a.size()) - 1, scaled.data(),
+                static_cast<int>(scaled.size()) - 1, out.data(), nullptr);
     return out;
 }
 XccPoly xccScale(const XccPoly& a, double s) {
-    XccPoly out = a;
-    for (double& v : out)
-        v *= s;
-    return out;
+    return xccAdd(XccPoly{0.0}, a, s);
 }
 XccPoly xccDeriv(const XccPoly& a) {
     if (a.size() <= 1)
         return XccPoly{0.0};
     XccPoly out(a.size() - 1);
-    for (size_t i = 1; i < a.size(); ++i)
-        out[i - 1] = static_cast<double>(i) * a[i];
+    ag_poly_deriv(a.data(), static_cast<int>(a.size()) - 1, out.data(), nullptr);
     return out;
 }
 double xccAbsSum(const XccPoly& a) {
@@ -380,7 +345,7 @@ void xccEndSamples(AG_SPLINE* S, AG_SPLINE* Y, XccLocal& L, double eps, int swap
     for (int which = 0; which < 2; ++which) {
         double P[3] = {};
         ag_spline_end_point(S, which, P);
-        const double x = which == 0 ? xccT0(S) : xccT1(S);
+        const double x = which == 0 ? ag_span_t0(S) : ag_span_t1(S);
         AG_POINT_ON_CURVE r{};
         ag_point_on_spline(P, Y, &r);
         if (r.perp != 0)
@@ -390,7 +355,7 @@ void xccEndSamples(AG_SPLINE* S, AG_SPLINE* Y, XccLocal& L, double eps, int swap
     for (int which = 0; which < 2; ++which) {
         double P[3] = {};
         ag_spline_end_point(Y, which, P);
-        const double y = which == 0 ? xccT0(Y) : xccT1(Y);
+        const double y = which == 0 ? ag_span_t0(Y) : ag_span_t1(Y);
         AG_POINT_ON_CURVE r{};
         ag_point_on_spline(P, S, &r);
         if (r.perp != 0)
@@ -448,7 +413,7 @@ void xccGeneralPair(AG_SPLINE* S, AG_SPLINE* C, AG_XCC_HEADER* xcc, int swap, in
 } // namespace
 
 void ag_roots_to_span(AG_SPLINE* S, double* roots, int count) {
-    const double t0 = xccT0(S), t1 = xccT1(S);
+    const double t0 = ag_span_t0(S), t1 = ag_span_t1(S);
     for (int i = 0; i < count; ++i)
         roots[i] = t0 * (1.0 - roots[i]) + t1 * roots[i];
 }
@@ -564,7 +529,8 @@ int ag_point_on_spline(const double* P, AG_SPLINE* bs, AG_POINT_ON_CURVE* rec) {
     bool passage = false;
     if (ag_spline_has_custom_eval(bs) != 0) {
         feet.assign(10, 0.0);
-        nFeet = std::max(0, ag_spline_perp_params(Pp, bs, xccT0(bs), xccT1(bs), feet.data(), 10));
+        nFeet = std::max(
+            0, ag_spline_perp_params(Pp, bs, ag_span_t0(bs), ag_span_t1(bs), feet.data(), 10));
     } else {
         const size_t room = 4 * static_cast<size_t>(bs->m) + 4;
         std::vector<double> touch(room);
@@ -600,11 +566,11 @@ int ag_point_on_spline(const double* P, AG_SPLINE* bs, AG_POINT_ON_CURVE* rec) {
     const double d0 = ag_v_dist(S0, Pp, 3), d1 = ag_v_dist(S1, Pp, 3);
     rec->at_knot = 1;
     if (d0 <= d1) {
-        rec->s = xccT0(bs);
+        rec->s = ag_span_t0(bs);
         ag_v_copy(S0, rec->S, 3);
         rec->dS = d0;
     } else {
-        rec->s = xccT1(bs);
+        rec->s = ag_span_t1(bs);
         ag_v_copy(S1, rec->S, 3);
         rec->dS = d1;
     }
@@ -617,7 +583,7 @@ void ag_span_circle_refine(double* u, AG_SPLINE* S, const double* centre, double
     if (S->dim == 3)
         ag_v_copy(normal, Nn, 3);
     double Z[3] = {centre[0], centre[1], S->dim == 3 ? centre[2] : 0.0};
-    const double t0 = xccT0(S), t1 = xccT1(S);
+    const double t0 = ag_span_t0(S), t1 = ag_span_t1(S);
     double x = *u, accepted = *u, prevG = 0.0, prevStep = 0.0;
     for (int it = 0; it < iterations; ++it) {
         double X[3] = {}, X1[3] = {}, X2[3] = {};
@@ -714,11 +680,11 @@ void ag_xcc_line_line(AG_SPLINE* X, AG_SPLINE* Y, AG_XCC_HEADER* xcc, int swap, 
     const double eps = xccEps(xcc), eps2 = eps * eps;
     XccLocal L{xcc, nullptr, {}, X->dim};
     double P0[3], P1[3], Q0[3], Q1[3];
-    xccCtl(X, 0, P0);
-    xccCtl(X, X->n + X->m - 1, P1);
-    xccCtl(Y, 0, Q0);
-    xccCtl(Y, Y->n + Y->m - 1, Q1);
-    const double sA0 = xccT0(X), sA1 = xccT1(X), tB0 = xccT0(Y), tB1 = xccT1(Y);
+    ag_span_ctl_point(X, 0, P0);
+    ag_span_ctl_point(X, X->n + X->m - 1, P1);
+    ag_span_ctl_point(Y, 0, Q0);
+    ag_span_ctl_point(Y, Y->n + Y->m - 1, Q1);
+    const double sA0 = ag_span_t0(X), sA1 = ag_span_t1(X), tB0 = ag_span_t0(Y), tB1 = ag_span_t1(Y);
     double w[3], a[3], c[3];
     ag_v_sub(P1, P0, w, 3);
     ag_v_sub(Q1, Q0, a, 3);
@@ -844,7 +810,7 @@ void ag_xcc_span_circle(AG_SPLINE* S, AG_SPLINE* C, AG_XCC_HEADER* xcc, int swap
     XccLocal L{xcc, nullptr, {}, S->dim};
     std::vector<double> cand(16 * static_cast<size_t>(S->m) + 8);
     const int n = ag_span_circle_candidates(S, Z, N, r, cand.data());
-    const double t0 = xccT0(S), t1 = xccT1(S);
+    const double t0 = ag_span_t0(S), t1 = ag_span_t1(S);
     for (int i = 0; i < n; ++i) {
         double u = cand[static_cast<size_t>(i)];
         ag_span_circle_refine(&u, S, Z, r, N, AG_SQRT_EPS, 6);

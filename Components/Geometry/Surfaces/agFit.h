@@ -282,6 +282,17 @@ void ag_fit_onto_surface_lsq(AG_FIT* fit, int block, const double* uv, AG_SURFAC
                              int* status);
 void ag_fit_onto_surface_hard(AG_FIT* fit, int block, const double* uv, AG_SURFACE* target,
                               int* status);
+/// As ag_fit_onto_surface_lsq with weight wp, then the target's unit normal
+/// n at the foot point held normal to the block's partials, each row scaled
+/// by 1 / (|S_i| + point tolerance) of the block's own partials, weight wn.
+/// Scalar mode (-1 in vector mode); 1 when the projection fails or a row is
+/// refused.
+void ag_fit_onto_surface_g1_lsq(AG_FIT* fit, int block, const double* uv, AG_SURFACE* target,
+                                double wp, double wn, int* status);
+/// The hard form: a point row when withPoint is non-zero, then n . dB/dt_i =
+/// 0 unscaled for every direction.
+void ag_fit_onto_surface_g1_hard(AG_FIT* fit, int block, const double* uv, AG_SURFACE* target,
+                                 int withPoint, int* status);
 /// Keeps the present offset C(t) - S(u, v) between a curve block and a
 /// surface block while both move; hard when w is null.
 void ag_fit_attach(AG_FIT* fit, int curveBlock, double t, int srfBlock, const double* uv,
@@ -310,16 +321,28 @@ struct AG_SAMPLER {
     int done;
     double t[2];    ///< the current sample
     double step[2]; ///< the current step, the quadrature weight
+    int fixed;      ///< direction held at one knot (surface modes 10-13), else -1
+    double fixedT;  ///< the knot it is held at
+    int nested;     ///< 1 while it holds one of the nesting levels
 };
 /// Samples per span: a > 0 as given, 0 automatic, -c the degree + c. Mode 1
-/// midpoints of equal parts, 2 part starts and the domain end. -1 when the
-/// spline cannot be sampled.
+/// midpoints of equal parts, 2 part starts and the domain end. A negative
+/// mode samples as its magnitude does and holds one of at most 10 nesting
+/// levels until ag_sampler_release. -1 when the spline cannot be sampled,
+/// the mode is unknown or every nesting level is taken.
 int ag_spline_sampler_init(const AG_SPLINE* bs, int per, AG_SAMPLER* s, int mode);
 /// -1 the first sample of a span, 1 a further sample of the same span, 0 done.
 int ag_spline_sampler_next(AG_SAMPLER* s);
+/// Modes as for splines over every patch (1 midpoints of an a x b grid, 2
+/// part starts with the domain ends), and along one side: 10 along u at the
+/// first v knot, 12 at the last; 11 along v at the first u knot, 13 at the
+/// last (midpoints; the held direction's step is 1).
 int ag_srf_sampler_init(const AG_SURFACE* srf, int perU, int perV, AG_SAMPLER* s, int mode);
+/// -1 the first sample of a patch, 1 a further sample of it, 0 done.
 int ag_srf_sampler_next(AG_SAMPLER* s);
 void ag_sampler_release(AG_SAMPLER* s);
+/// Frees every nesting level (tests only).
+void ag_sampler_reset_nesting();
 
 // --- curve fitting drivers ------------------------------------------------
 

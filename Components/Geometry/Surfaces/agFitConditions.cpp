@@ -414,10 +414,85 @@ std::vector<double> condSurfaceKnots(const AG_SURFACE* srf, int dir) {
     return k;
 }
 
+// The sampling rule itself: a negative mode is a nested sampler of the
+// same rule.
+int condBaseMode(int mode) {
+    return mode < 0 ? -mode : mode;
+}
+
+// Spans walked in direction d: one for a direction held at a knot.
+int condSamplerSpans(const AG_SAMPLER* s, int d) {
+    return s->fixed == d ? 1 : s->nk[d] - 1;
+}
+
+// Samples of the current span in direction d; in mode 2 the last span also
+// carries the domain end.
+int condSamplerCount(const AG_SAMPLER* s, int d) {
+    if (s->fixed == d)
+        return 1;
+    const bool withEnd = condBaseMode(s->mode) == 2 && s->span[d] == s->nk[d] - 2;
+    return s->per[d] + (withEnd ? 1 : 0);
+}
+
 void condSamplerSet(AG_SAMPLER* s, int d) {
+    if (s->fixed == d) {
+        // A held direction weighs every sample alike.
+        s->t[d] = s->fixedT;
+        s->step[d] = 1;
+        return;
+    }
     const double a = s->kn[d][s->span[d]], b = s->kn[d][s->span[d] + 1];
     s->step[d] = (b - a) / s->per[d];
-    s->t[d] = a + (s->j[d] + (s->mode == 1 ? 0.5 : 0.0)) * s->step[d];
+    if (s->j[d] >= s->per[d]) {
+        s->t[d] = b;
+        return;
+    }
+    const double offset = condBaseMode(s->mode) == 2 ? 0.0 : 0.5;
+    s->t[d] = a + (s->j[d] + offset) * s->step[d];
+}
+
+// Samplers started with a negative mode that are still alive.
+int gNestedSamplers = 0;
+constexpr int kMaxNestedSamplers = 10;
+
+// Takes a nesting level for a negative mode; false when all are in use.
+bool condSamplerNest(AG_SAMPLER* s, int mode) {
+    if (mode >= 0)
+        return true;
+    if (gNestedSamplers >= kMaxNestedSamplers)
+        return false;
+    ++gNestedSamplers;
+    s->nested = 1;
+    return true;
+}
+
+// Odometer over the samples: inside a patch the last direction runs
+// fastest, then the patches, again the last direction fastest.
+int condSamplerNext(AG_SAMPLER* s) {
+    if (s->started == 0) {
+        s->started = 1;
+        for (int d = 0; d < s->ndir; ++d)
+            condSamplerSet(s, d);
+        return -1;
+    }
+    for (int d = s->ndir - 1; d >= 0; --d) {
+        if (++s->j[d] < condSamplerCount(s, d)) {
+            for (int e = d; e < s->ndir; ++e)
+                condSamplerSet(s, e);
+            return 1;
+        }
+        s->j[d] = 0;
+    }
+    for (int d = s->ndir - 1; d >= 0; --d) {
+        if (++s->span[d] < condSamplerSpans(s, d)) {
+            for (int e = 0; e < s->ndir; ++e)
+                condSamplerSet(s, e);
+            return -1;
+        }
+        s->span[d] = 0;
+    }
+    s->done = 1;
+    return 0;
 }
 
 } // namespace
@@ -426,14 +501,16 @@ int ag_spline_sampler_init(const AG_SPLINE* bs, int per, AG_SAMPLER* s, int mode
     if (s == nullptr)
         return -1;
     std::memset(s, 0, sizeof(AG_SAMPLER));
-    if (bs == nullptr || bs->n < 1 || (mode != 1 && mode != 2))
+    s->fixed = -1;
+    const int base = condBaseMode(mode);
+    if (bs == nullptr || bs->n < 1 || (base != 1 && base != 2))
         return -1;
     const std::vector<double> k = condSplineKnots(bs);
     if (static_cast<int>(k.size()) != bs->n + 1)
         return -1;
     s->kn[0] = condDistinct(k.data(), bs->n, &s->nk[0]);
     s->cap[0] = bs->n + 1;
-    if (s->kn[0] == nullptr || s->nk[0] < 2) {
+    if (s->kn[0] == nullptr || s->nk[0] < 2 || !condSamplerNest(s, mode)) {
         ag_sampler_release(s);
         return -1;
     }
@@ -444,40 +521,19 @@ int ag_spline_sampler_init(const AG_SPLINE* bs, int per, AG_SAMPLER* s, int mode
 }
 
 int ag_spline_sampler_next(AG_SAMPLER* s) {
-    if (s == nullptr || s->done != 0 || s->kn[0] == nullptr)
+    if (s == nullptr || s->done != 0 || s->ndir != 1 || s->kn[0] == nullptr)
         return 0;
-    if (s->started == 0) {
-        s->started = 1;
-        condSamplerSet(s, 0);
-        return -1;
-    }
-    if (s->span[0] == s->nk[0] - 1) {
-        // Past the last part in mode 2: the domain end was the last sample.
-        s->done = 1;
-        return 0;
-    }
-    if (++s->j[0] < s->per[0]) {
-        condSamplerSet(s, 0);
-        return 1;
-    }
-    s->j[0] = 0;
-    if (++s->span[0] < s->nk[0] - 1) {
-        condSamplerSet(s, 0);
-        return -1;
-    }
-    if (s->mode == 2) {
-        s->t[0] = s->kn[0][s->nk[0] - 1];
-        return 1;
-    }
-    s->done = 1;
-    return 0;
+    return condSamplerNext(s);
 }
 
 int ag_srf_sampler_init(const AG_SURFACE* srf, int perU, int perV, AG_SAMPLER* s, int mode) {
     if (s == nullptr)
         return -1;
     std::memset(s, 0, sizeof(AG_SAMPLER));
-    if (srf == nullptr || srf->nu < 1 || srf->nv < 1 || mode != 1)
+    s->fixed = -1;
+    const int base = condBaseMode(mode);
+    if (srf == nullptr || srf->nu < 1 || srf->nv < 1 ||
+        (base != 1 && base != 2 && (base < 10 || base > 13)))
         return -1;
     const std::vector<double> ku = condSurfaceKnots(srf, 0), kv = condSurfaceKnots(srf, 1);
     if (static_cast<int>(ku.size()) != srf->nu + 1 || static_cast<int>(kv.size()) != srf->nv + 1)
@@ -486,7 +542,8 @@ int ag_srf_sampler_init(const AG_SURFACE* srf, int perU, int perV, AG_SAMPLER* s
     s->kn[1] = condDistinct(kv.data(), srf->nv, &s->nk[1]);
     s->cap[0] = srf->nu + 1;
     s->cap[1] = srf->nv + 1;
-    if (s->kn[0] == nullptr || s->kn[1] == nullptr || s->nk[0] < 2 || s->nk[1] < 2) {
+    if (s->kn[0] == nullptr || s->kn[1] == nullptr || s->nk[0] < 2 || s->nk[1] < 2 ||
+        !condSamplerNest(s, mode)) {
         ag_sampler_release(s);
         return -1;
     }
@@ -494,41 +551,20 @@ int ag_srf_sampler_init(const AG_SURFACE* srf, int perU, int perV, AG_SAMPLER* s
     s->mode = mode;
     s->per[0] = condPerSpan(perU, srf->nu, srf->mu, s->nk[0] - 1);
     s->per[1] = condPerSpan(perV, srf->nv, srf->mv, s->nk[1] - 1);
+    if (base >= 10) {
+        // 10, 12: along u at the first, last v knot; 11, 13: along v at the
+        // first, last u knot.
+        s->fixed = base % 2 == 0 ? 1 : 0;
+        const int d = s->fixed;
+        s->fixedT = base >= 12 ? s->kn[d][s->nk[d] - 1] : s->kn[d][0];
+    }
     return 0;
 }
 
 int ag_srf_sampler_next(AG_SAMPLER* s) {
     if (s == nullptr || s->done != 0 || s->ndir != 2)
         return 0;
-    if (s->started == 0) {
-        s->started = 1;
-        condSamplerSet(s, 0);
-        condSamplerSet(s, 1);
-        return -1;
-    }
-    // Inside a patch: v samples fastest, then u samples; then the next
-    // patch, v spans fastest.
-    if (++s->j[1] < s->per[1]) {
-        condSamplerSet(s, 1);
-        return 1;
-    }
-    s->j[1] = 0;
-    if (++s->j[0] < s->per[0]) {
-        condSamplerSet(s, 0);
-        condSamplerSet(s, 1);
-        return 1;
-    }
-    s->j[0] = 0;
-    if (++s->span[1] >= s->nk[1] - 1) {
-        s->span[1] = 0;
-        if (++s->span[0] >= s->nk[0] - 1) {
-            s->done = 1;
-            return 0;
-        }
-    }
-    condSamplerSet(s, 0);
-    condSamplerSet(s, 1);
-    return -1;
+    return condSamplerNext(s);
 }
 
 void ag_sampler_release(AG_SAMPLER* s) {
@@ -537,6 +573,14 @@ void ag_sampler_release(AG_SAMPLER* s) {
     for (int d = 0; d < 2; ++d)
         if (s->kn[d] != nullptr)
             ag_fit_dealloc(&s->kn[d], static_cast<size_t>(s->cap[d]));
+    if (s->nested != 0) {
+        s->nested = 0;
+        --gNestedSamplers;
+    }
+}
+
+void ag_sampler_reset_nesting() {
+    gNestedSamplers = 0;
 }
 
 void ag_fit_curve_bend(AG_FIT* fit, int block, double w, int* status) {
@@ -691,28 +735,45 @@ void condThroughNormal(AG_FIT* fit, int block, const double* P, const double* n,
     ag_fit_status(status, st != 0 || rows != 0 ? 1 : 0);
 }
 
-void condOnto(AG_FIT* fit, int block, const double* uv, AG_SURFACE* target, const double* w,
-              int* status) {
+// The block's own surface point at (u, v) (and its partials when Su is
+// given) projected onto the target: Q the checked foot point, tuv its
+// parameters there.
+bool condOntoProject(AG_FIT* fit, int block, const double* uv, AG_SURFACE* target, double* Q,
+                     double* tuv, double* Su, double* Sv) {
     void* own = ag_fit_block_object(fit, block);
     if (!condUsable(fit, block) || uv == nullptr || own == nullptr ||
-        *static_cast<const int*>(own) != AG_SURFACE_ID) {
-        ag_fit_status(status, 1);
-        return;
-    }
-    double P[3], Q[3], tuv[2] = {uv[0], uv[1]};
-    double* out[1] = {P};
+        *static_cast<const int*>(own) != AG_SURFACE_ID || fit->blocks[block]->dim != 3)
+        return false;
+    double P[3];
+    double* out[3] = {P, Su, Sv};
+    if (ag_srf_eval(uv[0], uv[1], own, 1, Su != nullptr ? 1 : 0, out) < 0)
+        return false;
+    tuv[0] = uv[0];
+    tuv[1] = uv[1];
     int st = 1;
-    if (fit->blocks[block]->dim == 3 && ag_srf_eval(uv[0], uv[1], own, 1, 0, out) >= 0)
-        ag_fit_project_check(Q, target, tuv, P, &st);
-    if (st != 0) {
+    ag_fit_project_check(Q, target, tuv, P, &st);
+    return st == 0;
+}
+
+void condOnto(AG_FIT* fit, int block, const double* uv, AG_SURFACE* target, const double* w,
+              int* status) {
+    double Q[3], tuv[2];
+    if (!condOntoProject(fit, block, uv, target, Q, tuv, nullptr, nullptr)) {
         ag_fit_status(status, 1);
         return;
     }
+    int st = 0;
     if (w != nullptr)
         ag_fit_point_lsq1(fit, Q, block, uv, *w, &st);
     else
         ag_fit_point_hard1(fit, Q, block, uv, &st);
     ag_fit_status(status, st != 0 ? 1 : 0);
+}
+
+// The target's unit normal at tuv; false when it has none.
+bool condTargetNormal(AG_SURFACE* target, const double* tuv, double* n) {
+    double S[3], Tu[3], Tv[3];
+    return ag_srf_point_frame(tuv[0], tuv[1], target, S, Tu, Tv, n) >= 0;
 }
 
 } // namespace
@@ -821,6 +882,44 @@ void ag_fit_onto_surface_lsq(AG_FIT* fit, int block, const double* uv, AG_SURFAC
 void ag_fit_onto_surface_hard(AG_FIT* fit, int block, const double* uv, AG_SURFACE* target,
                               int* status) {
     condOnto(fit, block, uv, target, nullptr, status);
+}
+
+void ag_fit_onto_surface_g1_lsq(AG_FIT* fit, int block, const double* uv, AG_SURFACE* target,
+                                double wp, double wn, int* status) {
+    if (condUsable(fit, block) && fit->vector != 0) {
+        ag_fit_status(status, -1);
+        return;
+    }
+    double Q[3], tuv[2], Su[3], Sv[3], n[3];
+    if (!condOntoProject(fit, block, uv, target, Q, tuv, Su, Sv) ||
+        !condTargetNormal(target, tuv, n)) {
+        ag_fit_status(status, 1);
+        return;
+    }
+    int st = 0;
+    ag_fit_point_lsq1(fit, Q, block, uv, wp, &st);
+    const int rows = condScaledNormalRows(fit, block, uv, n, Su, Sv, &wn);
+    ag_fit_status(status, st != 0 || rows != 0 ? 1 : 0);
+}
+
+void ag_fit_onto_surface_g1_hard(AG_FIT* fit, int block, const double* uv, AG_SURFACE* target,
+                                 int withPoint, int* status) {
+    if (condUsable(fit, block) && fit->vector != 0) {
+        ag_fit_status(status, -1);
+        return;
+    }
+    double Q[3], tuv[2], n[3];
+    if (!condOntoProject(fit, block, uv, target, Q, tuv, nullptr, nullptr) ||
+        !condTargetNormal(target, tuv, n)) {
+        ag_fit_status(status, 1);
+        return;
+    }
+    int st = 0;
+    if (withPoint != 0)
+        ag_fit_point_hard1(fit, Q, block, uv, &st);
+    int perp = 0;
+    ag_fit_perp_hard(fit, block, uv, n, &perp);
+    ag_fit_status(status, st != 0 || perp != 0 ? 1 : 0);
 }
 
 void ag_fit_attach_mean(AG_FIT* fit, int curveBlock, int m, double t, int srfBlock,

@@ -4,6 +4,7 @@
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agProject.h"
 #include "Components/Geometry/Kernel/agSort.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agVector.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -218,6 +220,49 @@ double** ag_rows_alloc(int rows, int per) {
 
 void ag_rows_free(double*** rows, int count, int per) {
     ag_dbl_rows_free(rows, count, per);
+}
+
+int ag_curve_match_params(AG_SPLINE* A, AG_SPLINE* B, int count, double*** rows, int* found) {
+    if (found != nullptr)
+        *found = 0;
+    if (rows != nullptr)
+        *rows = nullptr;
+    if (A == nullptr || B == nullptr || rows == nullptr || found == nullptr || count < 1 ||
+        A->dim != B->dim || A->dim < 1 || A->dim > 16 || A->node0 == nullptr ||
+        A->noden == nullptr || A->node0->t == nullptr || A->noden->t == nullptr)
+        return 1;
+    const double a0 = *A->node0->t, a1 = *A->noden->t;
+    const double step = count > 1 ? (a1 - a0) / (count - 1) : 0.0;
+    std::vector<double> pairs;
+    pairs.reserve(static_cast<size_t>(2 * count));
+    double P[16];
+    // Each search starts from the previous match, so the pairs follow B
+    // along instead of jumping between equally near branches.
+    double start = std::numeric_limits<double>::quiet_NaN();
+    for (int i = 0; i < count; ++i) {
+        // The last sample is the domain end itself, not a sum of steps.
+        const double ta = count > 1 && i == count - 1 ? a1 : a0 + i * step;
+        double tb = 0;
+        if (ag_eval_point(ta, A, P) < 0 ||
+            ag_spline_closest_param_filtered(B, P, start, &tb, nullptr) == 0)
+            continue;
+        pairs.push_back(ta);
+        pairs.push_back(tb);
+        start = tb;
+    }
+    const int n = static_cast<int>(pairs.size() / 2);
+    if (n == 0)
+        return 0;
+    double** out = ag_rows_alloc(n, 2);
+    if (out == nullptr)
+        return 1;
+    for (int i = 0; i < n; ++i) {
+        out[i][0] = pairs[static_cast<size_t>(2 * i)];
+        out[i][1] = pairs[static_cast<size_t>(2 * i + 1)];
+    }
+    *rows = out;
+    *found = n;
+    return 0;
 }
 
 int ag_eval_request(const double* param, void* ob, const int* deriv, double* out) {

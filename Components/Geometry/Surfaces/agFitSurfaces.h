@@ -32,6 +32,12 @@ int ag_srf_refine_by_error(AG_SURFACE* srf, const double* errors, const double* 
 /// both and clears the pointer.
 double** ag_rows_alloc(int rows, int per);
 void ag_rows_free(double*** rows, int count, int per);
+/// Pairs (parameter on A, parameter on B) of count equally spaced points of
+/// A's domain (both ends included) and their filtered closest points on B;
+/// rows (found x 2, from ag_rows_alloc, null when nothing was found) keep
+/// the samples whose projection succeeded, in order. 0, or 1 for unusable
+/// input or a failed allocation (nothing returned).
+int ag_curve_match_params(AG_SPLINE* A, AG_SPLINE* B, int count, double*** rows, int* found);
 /// The single derivative named by a derivative request (one entry per
 /// direction, negative from the left) of a curve or surface at the
 /// parameter, into out; -1 for other objects or a total order above 14.

@@ -221,6 +221,7 @@ void ag_fit_scratch_release() {
 void ag_fit_reset_process_state() {
     ag_fit_scratch_release();
     gFitLsqRows = 0;
+    ag_sampler_reset_nesting();
 }
 
 long ag_fit_lsq_row_count() {

@@ -5,6 +5,7 @@
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Surfaces/agPatchClosest.h"
+#include "Components/Geometry/Surfaces/agSrfCustomEval.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agSrfPrivate.h"
 #include "Components/Geometry/SurfaceIntersection/agPatchForms.h"
@@ -51,8 +52,10 @@ void ag_slab_free(AG_SLAB** slab) {
 }
 
 int ag_srf_slab(AG_SURFACE* patch, AG_SLAB* slab) {
-    if (slab == nullptr || !srfUsable(patch) || patch->dim != 3 || ag_srf_has_custom_eval(patch))
+    if (slab == nullptr || !srfUsable(patch) || patch->dim != 3)
         return -1;
+    if (ag_srf_has_custom_eval(patch) != 0)
+        return ag_srf_custom_frame(patch, slab) == 0 ? 0 : -1;
     const double d = 0.001 * ag_tol_point;
     double dom[4];
     if (ag_domain(patch, dom) != 0)

@@ -35,7 +35,7 @@ struct AG_CAPSULE {
 AG_SLAB* ag_slab_new();
 void ag_slab_free(AG_SLAB** slab);
 /// Fills the slab of a one-patch surface: 0, or -1 for a refused surface
-/// (custom evaluators give no slab here).
+/// (a custom surface is framed through its evaluator).
 int ag_srf_slab(AG_SURFACE* patch, AG_SLAB* slab);
 /// 1 when the squared distance from P to the parallelogram is at most
 /// (half + tol)^2. nearest (may be null) gets the nearest point of the

@@ -23,17 +23,22 @@ using AG_SRF_CUSTOM_BOX_FN = int (*)(AG_SURFACE* srf, int patchOnly, AG_BOX* box
 using AG_SRF_CUSTOM_COPY_FN = int (*)(AG_SURFACE* srf, AG_SURFACE* target, int flag);
 /// Release callback of the evaluator's own data (the record reference).
 using AG_SRF_CUSTOM_FREE_FN = void (*)(AG_SRF_CUSTOM_EVAL** rec);
+struct AG_SLAB;
+/// Fills the slab of the surface; 0, or 2 for a degenerate tangent plane.
+using AG_SRF_CUSTOM_FRAME_FN = int (*)(AG_SURFACE* srf, AG_SLAB* slab);
+/// Makes (curve null) or refills the iso-curve at u = x (dir 0) or v = x.
+using AG_SRF_CUSTOM_ISO_FN = AG_SPLINE* (*)(AG_SURFACE* srf, AG_SPLINE* curve, int dir, double x);
 
 /// The callback table in slot order; null where not provided. Slot 3 is
 /// unused; the iso-curve and frame slots are kept for evaluators that
 /// provide them.
 struct AG_SRF_CUSTOM_TABLE {
-    void* iso;
+    AG_SRF_CUSTOM_ISO_FN iso;
     AG_SRF_CUSTOM_EVAL_FN eval;
     AG_SRF_CUSTOM_COPY_FN copy;
     void* unused;
     AG_SRF_CUSTOM_BOX_FN box;
-    void* frame;
+    AG_SRF_CUSTOM_FRAME_FN frame;
     AG_SRF_CUSTOM_FREE_FN free;
 };
 
@@ -84,3 +89,81 @@ int ag_srf_custom_poles(AG_SURFACE* srf);
 /// evaluator, then forms, box and poles; the surface type becomes 0. 0,
 /// or -1 when the evaluator fails.
 int ag_srf_custom_refresh(AG_SURFACE* srf);
+
+/// Data of the spline evaluator an iso-curve of a custom surface carries:
+/// dir non-zero, the curve runs in u at v = x; else in v at u = x.
+struct AG_ISO_CUSTOM_DATA {
+    int dir;
+    double x;
+    AG_SURFACE* srf;
+};
+/// The iso-parameter spline of a custom surface at u = x (dir 0) or v = x
+/// (dir non-zero), evaluated through the surface's own evaluator: slot 0
+/// when set does everything; otherwise the plain iso-curve of the net
+/// (curve null) or the given curve (its attributes cleared) gets a spline
+/// evaluator over the surface, its control points re-sampled at their knots
+/// and its box. Null when the surface has no record or nothing can be made.
+AG_SPLINE* ag_srf_custom_iso(AG_SURFACE* srf, AG_SPLINE* curve, int dir, double x);
+/// The spline evaluator of such an iso-curve: orders (nd, 0) at (t, x) or
+/// (0, nd) at (x, t); 2 when the spline carries no iso data.
+int ag_iso_custom_eval(double t, int nd, AG_SPLINE* bs, double** out);
+/// Splits a one-patch custom surface at u = x (dir 0) or v = x: the
+/// control data as ag_srf_bezier_split_u/_v (srf keeps the upper part,
+/// other receives the lower one), other gets a duplicate of the record,
+/// and both are re-sampled. 1 when the surface has no record or the split
+/// is refused (nothing changed), -1 when re-sampling fails, else 0.
+int ag_srf_custom_split(AG_SURFACE* srf, int dir, double x, AG_SURFACE* other);
+
+/// A value of at most 3 coordinates computed at (u, v) of a surface; 0
+/// when it cannot be computed.
+using AG_SRF_FN = int (*)(AG_SURFACE* srf, double u, double v, void* data, double* out);
+/// Data of ag_srf_fn_local_coords: the origin, the unit normal and the dual
+/// axes of the tangent directions.
+struct AG_SRF_LOCAL_FRAME {
+    double origin[3];
+    double normal[3];
+    double a[3];
+    double b[3];
+};
+/// (a . (S - O), b . (S - O), n . (S - O)); 1.
+int ag_srf_fn_local_coords(AG_SURFACE* srf, double u, double v, void* data, double* out);
+/// (c, 1 - c^2) with c the axis (data, 3 doubles) dotted with the unit
+/// normal, the second not below 0; (0, 1) without a normal; 1.
+int ag_srf_fn_normal_angle(AG_SURFACE* srf, double u, double v, void* data, double* out);
+/// |S - P| (data: P); 0 with the value 0 when S cannot be evaluated.
+int ag_srf_fn_distance(AG_SURFACE* srf, double u, double v, void* data, double* out);
+
+/// The state of a sampling: n coordinates of fn's values (the surface
+/// point when fn is null) gathered into [lo, hi]; with check set a sample
+/// stops the sampling (answer 1) once a flagged coordinate's minimum falls
+/// below its lower bound or its maximum rises above its upper bound.
+struct AG_SRF_SAMPLING {
+    int n;
+    AG_SRF_FN fn;
+    void* data;
+    int first; ///< 1 while the box is empty
+    int check;
+    int failed; ///< set when a value could not be computed
+    double lo[3], hi[3];
+    int loFlag[3], hiFlag[3];
+    double loBound[3], hiBound[3];
+};
+void ag_srf_sample_add(AG_SRF_SAMPLING* b, const double* value);
+int ag_srf_sample_point(AG_SURFACE* srf, double u, double v, AG_SRF_SAMPLING* b);
+/// k + 1 positions from (r[0], r[1]) towards (r[2], r[3]), the line fixing
+/// one coordinate: 0 v = r[1], 1 u = r[2], 2 v = r[3], 3 u = r[0], 4 v at
+/// the middle, 5 u at the middle (others: the straight line between the
+/// corners). ends: 0 the first only, 1 the last only, 2 both, 3 neither.
+int ag_srf_sample_line(AG_SURFACE* srf, int line, const double* r, int k, int ends,
+                       AG_SRF_SAMPLING* b);
+/// The positions (i/k, j/k) of the rectangle r, those of the grid of k / 2
+/// left out when k > 2; growth: the largest change of a bound.
+int ag_srf_sample_grid(AG_SURFACE* srf, const double* r, int k, AG_SRF_SAMPLING* b, double* growth);
+/// The centre, the sides (6 steps), then grids of 4 and 8 steps; the box is
+/// enlarged by the last growth (or by max(growth, tol / 10) once a grid
+/// grew by at most tol / 2).
+int ag_srf_sample_rect(AG_SURFACE* srf, const double* r, double tol, AG_SRF_SAMPLING* b);
+/// The slab of the surface from its evaluator: slot 5 when set, else
+/// sampled over the domain around the tangent plane at its centre. 0, or 2
+/// for a degenerate tangent plane there.
+int ag_srf_custom_frame(AG_SURFACE* srf, AG_SLAB* slab);

@@ -3,7 +3,10 @@
 #include "Components/Geometry/Kernel/agAttr.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agPool.h"
 #include "Components/Geometry/Surfaces/agSrfBuild.h"
+#include "Components/Geometry/Surfaces/agSrfCustomEval.h"
+#include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agSrfPrivate.h"
 
 #include <vector>
@@ -97,10 +100,6 @@ AG_SURFACE* ag_srf_patch_bezier(AG_SURFACE* S, AG_SURFACE* B, int* err) {
     AG_SNODE* C = S->node != nullptr ? S->node : S->node0;
     if (C->unext == nullptr || C->vnext == nullptr || C->u == C->unext->u || C->v == C->vnext->v)
         return nullptr;
-    if (S->attr != nullptr && ag_attr_find(&S->attr, AG_ATTR_SRF_CUSTOM_EVAL) != nullptr) {
-        e = 2;
-        return nullptr;
-    }
     const int mu = S->mu, mv = S->mv, dim = S->dim;
     const bool rational = srfRational(S);
     const int G = dim + (rational ? 1 : 0);
@@ -157,6 +156,7 @@ AG_SURFACE* ag_srf_patch_bezier(AG_SURFACE* S, AG_SURFACE* B, int* err) {
                     line[static_cast<size_t>(j * G + g)];
     }
     const int rat = rational ? -1 : 0;
+    const bool made = B == nullptr;
     if (B == nullptr) {
         B = ag_srf_new_bezier_grid(dim, S->stype, mu, mv, rat, rat, S->nu == 1 ? S->formu : 0,
                                    S->nv == 1 ? S->formv : 0);
@@ -191,6 +191,13 @@ AG_SURFACE* ag_srf_patch_bezier(AG_SURFACE* S, AG_SURFACE* B, int* err) {
                 nd->Pw[g] = pts[static_cast<size_t>((j * (mu + 1) + i) * G + g)];
     }
     B->node = B->node0;
+    // A custom surface's patch evaluates through the same evaluator: the
+    // patch keeps the surface's own parameters.
+    if (ag_srf_has_custom_eval(S) != 0 && ag_srf_custom_eval_copy(S, B, 1) != 0) {
+        if (made)
+            ag_srf_free(&B);
+        return e = 2, nullptr;
+    }
     if (plain)
         ag_srf_to_nonhomogeneous(B);
     else if (!rational && B->box != nullptr)

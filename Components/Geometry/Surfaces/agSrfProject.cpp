@@ -91,7 +91,10 @@ bool projPatchSolve(AG_SURFACE* B, const double* P, double* uv, double* d2) {
     ProjIsoPair iso;
     double best = -1;
     for (int dir = 0; dir < 2; ++dir) {
-        const int m = dir == 0 ? B->mu : B->mv;
+        // A custom patch's net only approximates it: three iso-curves a
+        // direction give the start whatever its degrees.
+        const bool custom = ag_srf_has_custom_eval(B) != 0;
+        const int m = custom ? 3 : (dir == 0 ? B->mu : B->mv);
         const double a = dir == 0 ? ua : va, b = dir == 0 ? ub : vb;
         for (int i = 0; i < m; ++i) {
             const double s = m == 1 ? 0.0 : (i == m - 1 ? 1.0 : static_cast<double>(i) / (m - 1));

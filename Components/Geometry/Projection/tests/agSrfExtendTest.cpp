@@ -151,9 +151,12 @@ TEST(SrfExtend, RuledStripContinuesEachSide) {
     std::uniform_real_distribution<double> fr(0, 1);
     // Quadrants of the one-sided evaluations at each side: (inside, strip).
     const int quadrants[4][2] = {{1, 4}, {2, 1}, {4, 1}, {1, 2}};
-    for (int side = 0; side < 4; ++side) {
-        SCOPED_TRACE(side);
-        const Flat f = randomFlat(rng, 3, 3, 2, 2, 3, false);
+    // Rational nets are extended exactly in homogeneous form.
+    for (int run = 0; run < 8; ++run) {
+        const int side = run % 4;
+        const bool rational = run >= 4;
+        SCOPED_TRACE(testing::Message() << "side " << side << (rational ? " rational" : ""));
+        const Flat f = randomFlat(rng, 3, 3, 2, 2, 3, rational);
         AG_SURFACE* O = build(f);
         AG_SURFACE* E = build(f);
         ASSERT_NE(O, nullptr);
@@ -210,17 +213,12 @@ TEST(SrfExtend, RuledStripContinuesEachSide) {
         freeSrf(O);
         freeSrf(E);
     }
-    // No strip: rational nets, no width, no side.
+    // No strip: no width, no side.
     std::mt19937 r2(1);
-    AG_SURFACE* R = build(randomFlat(r2, 3, 2, 2, 1, 1, true));
-    AG_SURFACE* keep = R;
-    EXPECT_EQ(ag_srf_extend_ruled(&R, 1, 0.5), 1);
-    EXPECT_EQ(R, keep);
     AG_SURFACE* P = build(randomFlat(r2, 3, 2, 2, 1, 1, false));
     EXPECT_EQ(ag_srf_extend_ruled(&P, 1, 0.0), 1);
     EXPECT_EQ(ag_srf_extend_ruled(&P, 4, 0.5), 1);
     EXPECT_EQ(ag_srf_attach_strip(&P, 0, nullptr), 1);
-    freeSrf(R);
     freeSrf(P);
 }
 

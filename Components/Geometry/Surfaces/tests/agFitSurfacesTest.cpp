@@ -440,3 +440,167 @@ TEST(FitSurfaces, IsoCurvesInsideEverySpan) {
         EXPECT_NEAR(vs[i], wantV[i], 1e-9);
     freeSrf(srf);
 }
+
+namespace {
+
+// A bicubic block over [0, 1]^2 with x = u, y = v and the tilted height
+// z = 0.2 + 0.3 u.
+AG_SURFACE* tiltedBicubic() {
+    Flat f = zeroBicubic(1, 1);
+    for (int j = 0; j < f.cv(); ++j)
+        for (int i = 0; i < f.cu(); ++i) {
+            f.at(i, j)[0] = i / 3.0;
+            f.at(i, j)[1] = j / 3.0;
+            f.at(i, j)[2] = 0.2 + 0.1 * i;
+        }
+    return build(f);
+}
+
+// S and its partials at (u, v).
+void srfFrame(AG_SURFACE* srf, double u, double v, double* S, double* Su, double* Sv) {
+    double* out[3] = {S, Su, Sv};
+    ag_srf_eval(u, v, srf, 1, 1, out);
+}
+
+} // namespace
+
+TEST(FitBlocks, OntoASurfaceWithTangentContact) {
+    // The block is pulled onto the plane z = 0 at (0.5, 0.5) and made to
+    // touch it there: the point lands on the plane's foot and both partials
+    // lose their height.
+    AG_SURFACE* plane = build(planeFlat());
+    const double uv[2] = {0.5, 0.5};
+    for (int hard = 1; hard >= 0; --hard) {
+        SCOPED_TRACE(hard != 0 ? "hard" : "least squares");
+        AG_SURFACE* srf = tiltedBicubic();
+        int st = -1;
+        AG_FIT* fit = ag_fit_create_one(srf, 0, &st);
+        ASSERT_EQ(st, 0);
+        ag_fit_sys_create(fit, &st);
+        if (hard != 0)
+            ag_fit_onto_surface_g1_hard(fit, 0, uv, plane, 1, &st);
+        else
+            ag_fit_onto_surface_g1_lsq(fit, 0, uv, plane, 1e9, 1e9, &st);
+        EXPECT_EQ(st, 0);
+        ag_fit_damp_block(fit, 0, 1, &st);
+        ag_fit_solve(fit, &st);
+        ASSERT_EQ(st, 0);
+        ag_fit_free(&fit, nullptr);
+        double S[3], Su[3], Sv[3];
+        srfFrame(srf, uv[0], uv[1], S, Su, Sv);
+        const double tol = hard != 0 ? 1e-12 : 1e-7;
+        EXPECT_NEAR(S[0], 0.5, tol);
+        EXPECT_NEAR(S[1], 0.5, tol);
+        EXPECT_NEAR(S[2], 0, tol);
+        EXPECT_NEAR(Su[2], 0, tol);
+        EXPECT_NEAR(Sv[2], 0, tol);
+        // The block still spans its square: the partials are not crushed.
+        EXPECT_GT(Su[0], 0.5);
+        EXPECT_GT(Sv[1], 0.5);
+        freeSrf(srf);
+    }
+    // Without the point flag only the contact rows are added: the height
+    // stays, the partials flatten.
+    {
+        AG_SURFACE* srf = tiltedBicubic();
+        int st = -1;
+        AG_FIT* fit = ag_fit_create_one(srf, 0, &st);
+        ag_fit_sys_create(fit, &st);
+        ag_fit_onto_surface_g1_hard(fit, 0, uv, plane, 0, &st);
+        EXPECT_EQ(st, 0);
+        ag_fit_damp_block(fit, 0, 1, &st);
+        ag_fit_solve(fit, &st);
+        ASSERT_EQ(st, 0);
+        ag_fit_free(&fit, nullptr);
+        double S[3], Su[3], Sv[3];
+        srfFrame(srf, uv[0], uv[1], S, Su, Sv);
+        EXPECT_GT(S[2], 0.1);
+        EXPECT_NEAR(Su[2], 0, 1e-12);
+        freeSrf(srf);
+    }
+    // Refusals: vector mode (-1), a block point whose foot falls off a
+    // smaller target (1), a block that is not a surface (1).
+    Flat small = planeFlat();
+    for (double& x : small.P)
+        x *= 0.4;
+    AG_SURFACE* smallPlane = build(small);
+    AG_SURFACE* srf = tiltedBicubic();
+    int st = 0;
+    AG_FIT* vec = ag_fit_create_one(srf, 1, &st);
+    ag_fit_sys_create(vec, &st);
+    ag_fit_onto_surface_g1_lsq(vec, 0, uv, plane, 1, 1, &st);
+    EXPECT_EQ(st, -1);
+    ag_fit_onto_surface_g1_hard(vec, 0, uv, plane, 1, &st);
+    EXPECT_EQ(st, -1);
+    ag_fit_free(&vec, nullptr);
+    AG_FIT* fit = ag_fit_create_one(srf, 0, &st);
+    ag_fit_sys_create(fit, &st);
+    ag_fit_onto_surface_g1_hard(fit, 0, uv, smallPlane, 1, &st);
+    EXPECT_EQ(st, 1);
+    ag_fit_onto_surface_g1_lsq(fit, 0, uv, smallPlane, 1, 1, &st);
+    EXPECT_EQ(st, 1);
+    ag_fit_free(&fit, nullptr);
+    std::vector<double> knots = {0, 1}, pts = {0, 0, 0, 1, 1, 1};
+    AG_SPLINE* line = ag_spline_from_data(1, 1, knots.data(), 3, pts.data(), 3, 0, &st);
+    fit = ag_fit_create_one(line, 0, &st);
+    ag_fit_sys_create(fit, &st);
+    ag_fit_onto_surface_g1_hard(fit, 0, uv, plane, 1, &st);
+    EXPECT_EQ(st, 1);
+    ag_fit_free(&fit, nullptr);
+    ag_free(&line);
+    freeSrf(srf);
+    freeSrf(smallPlane);
+    freeSrf(plane);
+}
+
+TEST(FitSurfaces, MatchedParametersFollowOneBranch) {
+    int st = 0;
+    // A: (0, 0) to (0.4, 0) over [0, 1].
+    std::vector<double> ak = {0, 1}, ap = {0, 0, 0.4, 0};
+    AG_SPLINE* A = ag_spline_from_data(1, 1, ak.data(), 2, ap.data(), 2, 0, &st);
+    // B: a cubic along y = 0.3 with x = t / 2 over [0, 2].
+    std::vector<double> bk = {0, 0, 0, 2, 2, 2}, bp = {0, 0.3, 1.0 / 3, 0.3, 2.0 / 3, 0.3, 1, 0.3};
+    AG_SPLINE* B = ag_spline_from_data(3, 1, bk.data(), 2, bp.data(), 2, 0, &st);
+    // H: a hairpin whose two long branches are equally far from every
+    // point of A; parameters are arc length.
+    std::vector<double> hk = {0, 2, 4, 6}, hp = {0, 1, 2, 1, 2, -1, 0, -1};
+    AG_SPLINE* H = ag_spline_from_data(1, 3, hk.data(), 2, hp.data(), 2, 0, &st);
+    ASSERT_TRUE(A != nullptr && B != nullptr && H != nullptr);
+
+    double** rows = nullptr;
+    int found = -1;
+    ASSERT_EQ(ag_curve_match_params(A, B, 5, &rows, &found), 0);
+    ASSERT_EQ(found, 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_DOUBLE_EQ(rows[i][0], i / 4.0);
+        EXPECT_NEAR(rows[i][1], 0.8 * i / 4.0, 1e-9);
+    }
+    ag_rows_free(&rows, found, 2);
+    EXPECT_EQ(rows, nullptr);
+
+    ASSERT_EQ(ag_curve_match_params(A, H, 9, &rows, &found), 0);
+    ASSERT_EQ(found, 9);
+    const bool upper = rows[0][1] < 3;
+    for (int i = 0; i < 9; ++i) {
+        const double x = 0.4 * i / 8.0;
+        EXPECT_NEAR(rows[i][1], upper ? x : 6 - x, 1e-9) << i;
+    }
+    ag_rows_free(&rows, found, 2);
+
+    // One sample is A's start; careless calls return nothing.
+    ASSERT_EQ(ag_curve_match_params(A, B, 1, &rows, &found), 0);
+    ASSERT_EQ(found, 1);
+    EXPECT_NEAR(rows[0][1], 0, 1e-9);
+    ag_rows_free(&rows, found, 2);
+    std::vector<double> p3 = {0, 0, 0, 1, 1, 1};
+    AG_SPLINE* C3 = ag_spline_from_data(1, 1, ak.data(), 3, p3.data(), 3, 0, &st);
+    EXPECT_EQ(ag_curve_match_params(A, C3, 5, &rows, &found), 1);
+    EXPECT_EQ(ag_curve_match_params(A, B, 0, &rows, &found), 1);
+    EXPECT_EQ(ag_curve_match_params(nullptr, B, 5, &rows, &found), 1);
+    EXPECT_EQ(rows, nullptr);
+    EXPECT_EQ(found, 0);
+    ag_free(&C3);
+    ag_free(&H);
+    ag_free(&B);
+    ag_free(&A);
+}

@@ -994,3 +994,135 @@ TEST(FitCurves, FailedAllocationsLoseNothing) {
         ASSERT_LT(n, 500);
     }
 }
+
+namespace {
+
+struct Sample {
+    int ret;
+    double t0, t1;
+};
+
+std::vector<Sample> drawSamples(AG_SAMPLER& s, bool surface) {
+    std::vector<Sample> out;
+    for (int r; (r = surface ? ag_srf_sampler_next(&s) : ag_spline_sampler_next(&s)) != 0;)
+        out.push_back({r, s.t[0], surface ? s.t[1] : 0.0});
+    return out;
+}
+
+// A surface quadratic in u over the knots 0, 1, 1, 2 (a zero-length
+// middle span) and linear in v over 0, 1.
+AG_SURFACE* samplerSurface() {
+    Flat f;
+    f.mu = 2;
+    f.mv = 1;
+    f.nu = 3;
+    f.nv = 1;
+    f.U = {0, 0, 1, 1, 2, 2};
+    f.V = {0, 1};
+    f.P.assign(static_cast<size_t>(f.cu() * f.cv() * 3), 0.0);
+    for (int j = 0; j < f.cv(); ++j)
+        for (int i = 0; i < f.cu(); ++i) {
+            f.at(i, j)[0] = i;
+            f.at(i, j)[1] = j;
+        }
+    return build(f);
+}
+
+} // namespace
+
+TEST(FitSamplers, SplineAndSurfaceModesPlaceTheirSamples) {
+    // A quadratic with the double knot 1: spans [0, 1], [1, 1], [1, 2].
+    SplineHolder h(fitSpline(2, {0, 0, 1, 1, 2, 2}, std::vector<double>(5, 0), 1));
+    AG_SURFACE* srf = samplerSurface();
+    ASSERT_NE(srf, nullptr);
+    ASSERT_EQ(srf->nu, 3);
+    struct Case {
+        bool surface;
+        int perU, perV, mode;
+        std::vector<Sample> want;
+    };
+    const std::vector<Case> cases = {
+        {false, 2, 0, 1, {{-1, 0.25, 0}, {1, 0.75, 0}, {-1, 1.25, 0}, {1, 1.75, 0}}},
+        {false, 2, 0, 2, {{-1, 0, 0}, {1, 0.5, 0}, {-1, 1, 0}, {1, 1.5, 0}, {1, 2, 0}}},
+        {false, 1, 0, -2, {{-1, 0, 0}, {-1, 1, 0}, {1, 2, 0}}},
+        {true, 1, 2, 1, {{-1, 0.5, 0.25}, {1, 0.5, 0.75}, {-1, 1.5, 0.25}, {1, 1.5, 0.75}}},
+        // The part starts with the domain ends: every grid value once.
+        {true,
+         2,
+         1,
+         2,
+         {{-1, 0, 0},
+          {1, 0, 1},
+          {1, 0.5, 0},
+          {1, 0.5, 1},
+          {-1, 1, 0},
+          {1, 1, 1},
+          {1, 1.5, 0},
+          {1, 1.5, 1},
+          {1, 2, 0},
+          {1, 2, 1}}},
+        {true, 2, 3, 10, {{-1, 0.25, 0}, {1, 0.75, 0}, {-1, 1.25, 0}, {1, 1.75, 0}}},
+        {true, 1, 3, 12, {{-1, 0.5, 1}, {-1, 1.5, 1}}},
+        {true, 2, 2, 11, {{-1, 0, 0.25}, {1, 0, 0.75}}},
+        {true, 2, 2, -13, {{-1, 2, 0.25}, {1, 2, 0.75}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "surface " << c.surface << " mode " << c.mode);
+        AG_SAMPLER s;
+        const int r = c.surface ? ag_srf_sampler_init(srf, c.perU, c.perV, &s, c.mode)
+                                : ag_spline_sampler_init(h.bs, c.perU, &s, c.mode);
+        ASSERT_EQ(r, 0);
+        const std::vector<Sample> got = drawSamples(s, c.surface);
+        ag_sampler_release(&s);
+        ASSERT_EQ(got.size(), c.want.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].ret, c.want[i].ret) << i;
+            EXPECT_DOUBLE_EQ(got[i].t0, c.want[i].t0) << i;
+            EXPECT_DOUBLE_EQ(got[i].t1, c.want[i].t1) << i;
+        }
+    }
+    // Along a side the moving direction keeps its part length as the step,
+    // the held one weighs 1.
+    AG_SAMPLER s;
+    ASSERT_EQ(ag_srf_sampler_init(srf, 4, 3, &s, 11), 0);
+    ASSERT_EQ(ag_srf_sampler_next(&s), -1);
+    EXPECT_DOUBLE_EQ(s.step[0], 1.0);
+    EXPECT_DOUBLE_EQ(s.step[1], 1.0 / 3);
+    ag_sampler_release(&s);
+    // Unknown modes.
+    for (int mode : {0, 3, 9, 14})
+        EXPECT_EQ(ag_srf_sampler_init(srf, 1, 1, &s, mode), -1) << mode;
+    for (int mode : {0, 3, 10})
+        EXPECT_EQ(ag_spline_sampler_init(h.bs, 1, &s, mode), -1) << mode;
+    freeSrf(srf);
+}
+
+TEST(FitSamplers, NestedSamplersAreBoundedToTenLevels) {
+    ag_fit_reset_process_state();
+    SplineHolder h(fitSpline(1, {0, 1, 2}, std::vector<double>(3, 0), 1));
+    std::vector<AG_SAMPLER> levels(11);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(ag_spline_sampler_init(h.bs, 1, &levels[static_cast<size_t>(i)], -1), 0) << i;
+    EXPECT_EQ(ag_spline_sampler_init(h.bs, 1, &levels[10], -1), -1);
+    // A plain sampler takes no level; the refused one holds nothing.
+    AG_SAMPLER plain;
+    EXPECT_EQ(ag_spline_sampler_init(h.bs, 1, &plain, 1), 0);
+    ag_sampler_release(&plain);
+    EXPECT_EQ(levels[10].kn[0], nullptr);
+    // The innermost level samples like its magnitude while the outer ones
+    // are still walking; its release frees a level for the next one.
+    ASSERT_EQ(ag_spline_sampler_next(&levels[9]), -1);
+    EXPECT_DOUBLE_EQ(levels[9].t[0], 0.5);
+    ag_sampler_release(&levels[9]);
+    EXPECT_EQ(ag_spline_sampler_init(h.bs, 1, &levels[10], -1), 0);
+    ag_sampler_release(&levels[10]);
+    for (int i = 0; i < 9; ++i)
+        ag_sampler_release(&levels[static_cast<size_t>(i)]);
+    // Released twice frees nothing more.
+    ag_sampler_release(&levels[0]);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(ag_spline_sampler_init(h.bs, 1, &levels[static_cast<size_t>(i)], -2), 0) << i;
+    EXPECT_EQ(ag_spline_sampler_init(h.bs, 1, &levels[10], -2), -1);
+    for (int i = 0; i < 10; ++i)
+        ag_sampler_release(&levels[static_cast<size_t>(i)]);
+}

@@ -1,10 +1,16 @@
 #include "Components/Geometry/Surfaces/agSrfCustomEval.h"
 
 #include "Components/Geometry/Kernel/agBox.h"
+#include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Projection/tests/agShapeTestSupport.h"
+#include "Components/Geometry/Surfaces/agSlab.h"
 #include "Components/Geometry/Surfaces/agSrfCopy.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
+#include "Components/Geometry/Surfaces/agSrfForms.h"
+#include "Components/Geometry/Surfaces/agSrfIso.h"
+#include "Components/Geometry/Surfaces/agSrfProject.h"
 #include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -141,4 +147,262 @@ TEST(SrfCustomEval, FailingEvaluatorIsReportedOnce) {
     EXPECT_EQ(S->stype, 0);
     EXPECT_EQ(S->polev, 3);
     freeSrf(S);
+}
+
+namespace {
+
+// A one-patch formula surface F(u, v) = (u, v, 0.3 sin u cos v) over [0, 1]^2
+// on a bicubic net.
+bool gCePatchCollapse = false;
+void cePatchF(double u, double v, int a, int b, double* out) {
+    if (gCePatchCollapse) {
+        out[0] = out[1] = out[2] = 0;
+        return;
+    }
+    out[0] = a == 0 && b == 0 ? u : (a == 1 && b == 0 ? 1 : 0);
+    out[1] = a == 0 && b == 0 ? v : (a == 0 && b == 1 ? 1 : 0);
+    // d^a/du^a sin u = sin(u + a pi/2), likewise cos.
+    out[2] = 0.3 * std::sin(u + a * M_PI / 2) * std::cos(v + b * M_PI / 2);
+}
+
+int cePatchEval(double u, double v, int ku, int kv, AG_SURFACE*, double** list) {
+    const int K = ku > kv ? ku : kv;
+    int idx = 0;
+    for (int jv = 0; jv <= kv; ++jv)
+        for (int iu = 0; iu <= ku && iu <= K - jv; ++iu, ++idx)
+            if (list[idx] != nullptr)
+                cePatchF(u, v, iu, jv, list[idx]);
+    return 0;
+}
+
+AG_SURFACE* cePatchMake() {
+    Flat f;
+    f.U = {0, 0, 0, 1, 1, 1};
+    f.V = f.U;
+    f.P.assign(static_cast<size_t>(f.cu() * f.cv() * 3), 0.0);
+    AG_SURFACE* S = build(f);
+    AG_SRF_CUSTOM_EVAL* r =
+        ag_srf_custom_eval_new(S, 0.25, 3, nullptr, nullptr, cePatchEval, nullptr, ceFree);
+    if (ag_srf_custom_eval_attach(S, r) != 1 || ag_srf_custom_refresh(S) != 0)
+        return nullptr;
+    return S;
+}
+
+// Every control point equals the formula at its node's knots, and points
+// inside the domain evaluate to the formula.
+void ceExpectOnFormula(AG_SURFACE* S) {
+    for (AG_SNODE* c = S->node0; c != nullptr; c = c->unext)
+        for (AG_SNODE* n = c; n != nullptr; n = n->vnext) {
+            if (n->Pw == nullptr)
+                continue;
+            double F[3];
+            cePatchF(*n->u, *n->v, 0, 0, F);
+            for (int g = 0; g < 3; ++g)
+                EXPECT_DOUBLE_EQ(n->Pw[g], F[g]);
+        }
+    const double u0 = *S->node0->u, v0 = *S->node0->v, u1 = *S->noden->u, v1 = *S->noden->v;
+    for (double s : {0.0, 0.3, 1.0}) {
+        const double u = u0 + s * (u1 - u0), v = v1 - s * (v1 - v0);
+        double P[3], F[3];
+        ASSERT_GE(ag_srf_point(u, v, S, P), 0);
+        cePatchF(u, v, 0, 0, F);
+        for (int g = 0; g < 3; ++g)
+            EXPECT_NEAR(P[g], F[g], 1e-15);
+    }
+}
+
+} // namespace
+
+TEST(SrfCustomEval, IsoCurvesEvaluateOnTheFormula) {
+    gCeFail = false;
+    AG_SURFACE* S = ceMake();
+    ASSERT_NE(S, nullptr);
+    // Along u at v = 0.7, then along v at u = 1.3.
+    AG_SPLINE* cu = ag_srf_custom_iso(S, nullptr, 1, 0.7);
+    ASSERT_NE(cu, nullptr);
+    AG_SPLINE* cv = ag_srf_custom_iso(S, nullptr, 0, 1.3);
+    ASSERT_NE(cv, nullptr);
+    for (double t : {0.0, 0.45, 1.0, 2.6, 3.999}) {
+        SCOPED_TRACE(t);
+        double P[3], D[3], want[3], wantD[3];
+        double* out[2] = {P, D};
+        ASSERT_GE(ag_eval(t, cu, 1, 1, out), 0);
+        ceSphere(t, 0.7, 0, 0, want);
+        ceSphere(t, 0.7, 1, 0, wantD);
+        for (int g = 0; g < 3; ++g) {
+            EXPECT_NEAR(P[g], want[g], 1e-14);
+            EXPECT_NEAR(D[g], wantD[g], 1e-14);
+        }
+        const double tv = t / 2;
+        ASSERT_GE(ag_eval(tv, cv, 1, 1, out), 0);
+        ceSphere(1.3, tv, 0, 0, want);
+        ceSphere(1.3, tv, 0, 1, wantD);
+        for (int g = 0; g < 3; ++g) {
+            EXPECT_NEAR(P[g], want[g], 1e-14);
+            EXPECT_NEAR(D[g], wantD[g], 1e-14);
+        }
+    }
+    // The control points are the formula's samples at their knots.
+    for (AG_CNODE* n = cu->node0; n != nullptr; n = n->next) {
+        if (n->Pw == nullptr || n->t == nullptr)
+            continue;
+        double want[3];
+        ceSphere(*n->t, 0.7, 0, 0, want);
+        for (int g = 0; g < 3; ++g)
+            EXPECT_NEAR(n->Pw[g], want[g], 1e-14);
+    }
+    // A given curve is refilled for another value; its old evaluator goes.
+    ASSERT_EQ(ag_srf_custom_iso(S, cu, 1, 1.6), cu);
+    double P[3], want[3];
+    ASSERT_GE(ag_eval_point(2.2, cu, P), 0);
+    ceSphere(2.2, 1.6, 0, 0, want);
+    for (int g = 0; g < 3; ++g)
+        EXPECT_NEAR(P[g], want[g], 1e-14);
+    // A spline without iso data answers 2; a plain surface makes none.
+    AG_SURFACE* plain = agshapes::revolve(agshapes::arcs(0, 0, kCeR, -M_PI / 2, 2), 4, false);
+    EXPECT_EQ(ag_srf_custom_iso(plain, nullptr, 1, 0.5), nullptr);
+    AG_SPLINE* bare = ag_srf_iso_v(0.5, plain, nullptr);
+    ASSERT_NE(bare, nullptr);
+    double* out[1] = {P};
+    EXPECT_EQ(ag_iso_custom_eval(0.5, 0, bare, out), 2);
+    ag_free(&bare);
+    freeSrf(plain);
+    ag_free(&cu);
+    ag_free(&cv);
+    freeSrf(S);
+}
+
+TEST(SrfCustomEval, SplitKeepsTheFormulaOnBothParts) {
+    gCeFail = false;
+    gCeFreed = 0;
+    for (int dir = 0; dir < 2; ++dir) {
+        SCOPED_TRACE(dir);
+        AG_SURFACE* S = cePatchMake();
+        ASSERT_NE(S, nullptr);
+        ceExpectOnFormula(S);
+        AG_SURFACE* other = ag_srf_copy(S, nullptr);
+        ASSERT_NE(other, nullptr);
+        ASSERT_EQ(ag_srf_custom_split(S, dir, 0.4, other), 0);
+        // S keeps [0.4, 1] in the split direction, other [0, 0.4].
+        EXPECT_DOUBLE_EQ(dir == 0 ? *S->node0->u : *S->node0->v, 0.4);
+        EXPECT_DOUBLE_EQ(dir == 0 ? *other->noden->u : *other->noden->v, 0.4);
+        AG_SRF_CUSTOM_EVAL* ro = ag_srf_custom_eval_record(other);
+        ASSERT_NE(ro, nullptr);
+        EXPECT_EQ(ro->owner, other);
+        EXPECT_EQ(ro->value, 0.25);
+        EXPECT_NE(ro->table, ag_srf_custom_eval_record(S)->table);
+        ceExpectOnFormula(S);
+        ceExpectOnFormula(other);
+        // A split value outside the part is refused and changes nothing.
+        EXPECT_EQ(ag_srf_custom_split(S, dir, 0.2, other), 1);
+        EXPECT_DOUBLE_EQ(dir == 0 ? *S->node0->u : *S->node0->v, 0.4);
+        freeSrf(other);
+        freeSrf(S);
+    }
+    // The release callback ran once per original record.
+    EXPECT_EQ(gCeFreed, 2);
+    AG_SURFACE* plain = agshapes::revolve(agshapes::arcs(0, 0, kCeR, -M_PI / 2, 2), 4, false);
+    AG_SURFACE* other = ag_srf_copy(plain, nullptr);
+    EXPECT_EQ(ag_srf_custom_split(plain, 0, 0.5, other), 1);
+    freeSrf(other);
+    freeSrf(plain);
+}
+
+TEST(SrfCustomEval, ClosestPointsOnTheFormulaSphere) {
+    gCeFail = false;
+    AG_SURFACE* S = ceMake();
+    ASSERT_NE(S, nullptr);
+    // Points outside and inside the sphere along known directions project
+    // onto 2 P / |P|, at (theta / (pi/2), phi / (pi/2) + 1).
+    for (double th : {0.4, 1.9, 3.3, 5.7})
+        for (double ph : {-1.2, -0.3, 0.5, 1.1})
+            for (double r : {3.5, 1.2}) {
+                SCOPED_TRACE(testing::Message() << th << " " << ph << " " << r);
+                const double P[3] = {r * std::cos(ph) * std::cos(th),
+                                     r * std::cos(ph) * std::sin(th), r * std::sin(ph)};
+                double uv[2] = {0, 0};
+                int err = -1;
+                ASSERT_EQ(ag_srf_closest_uv(S, P, uv, &err), 1);
+                EXPECT_EQ(err, 0);
+                // Within the point tolerance the projection works to
+                // (a parameter step moves the point at least R cos phi).
+                EXPECT_NEAR(uv[0], th / (M_PI / 2), ag_tol_point);
+                EXPECT_NEAR(uv[1], ph / (M_PI / 2) + 1, ag_tol_point);
+                double Q[3];
+                ASSERT_GE(ag_srf_point(uv[0], uv[1], S, Q), 0);
+                for (int g = 0; g < 3; ++g)
+                    EXPECT_NEAR(Q[g], kCeR * P[g] / r, ag_tol_point);
+            }
+    // A patch taken out of it evaluates through the same formula, on the
+    // surface's own parameters.
+    S->node = S->node0;
+    int err = -1;
+    AG_SURFACE* B = ag_srf_patch_bezier(S, nullptr, &err);
+    ASSERT_NE(B, nullptr);
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(ag_srf_has_custom_eval(B), 1);
+    double P[3], want[3];
+    ASSERT_GE(ag_srf_point(0.3, 0.4, B, P), 0);
+    ceSphere(0.3, 0.4, 0, 0, want);
+    for (int g = 0; g < 3; ++g)
+        EXPECT_NEAR(P[g], want[g], 1e-15);
+    freeSrf(B);
+    freeSrf(S);
+}
+
+TEST(SrfCustomEval, SampledFrameHoldsTheSurface) {
+    gCeFail = false;
+    gCePatchCollapse = false;
+    AG_SURFACE* S = cePatchMake();
+    ASSERT_NE(S, nullptr);
+    AG_SLAB slab{};
+    ASSERT_EQ(ag_srf_custom_frame(S, &slab), 0);
+    // The frame is the tangent plane at the centre.
+    double C[3], Su[3], Sv[3];
+    cePatchF(0.5, 0.5, 1, 0, Su);
+    cePatchF(0.5, 0.5, 0, 1, Sv);
+    cePatchF(0.5, 0.5, 0, 0, C);
+    double n[3] = {Su[1] * Sv[2] - Su[2] * Sv[1], Su[2] * Sv[0] - Su[0] * Sv[2],
+                   Su[0] * Sv[1] - Su[1] * Sv[0]};
+    const double ln = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (int g = 0; g < 3; ++g)
+        EXPECT_NEAR(slab.normal[g], n[g] / ln, 1e-14);
+    // Every point of the surface lies in the slab, and the slab is not
+    // much larger than the surface needs.
+    double worstC = 1;
+    for (int i = 0; i <= 20; ++i)
+        for (int j = 0; j <= 20; ++j) {
+            double P[3], N[3], a[3], b[3];
+            cePatchF(i / 20.0, j / 20.0, 0, 0, P);
+            EXPECT_EQ(ag_rect_slab_contains(&slab, P, 1e-12, nullptr, nullptr), 1) << i << " " << j;
+            cePatchF(i / 20.0, j / 20.0, 1, 0, a);
+            cePatchF(i / 20.0, j / 20.0, 0, 1, b);
+            N[0] = a[1] * b[2] - a[2] * b[1];
+            N[1] = a[2] * b[0] - a[0] * b[2];
+            N[2] = a[0] * b[1] - a[1] * b[0];
+            const double l = std::sqrt(N[0] * N[0] + N[1] * N[1] + N[2] * N[2]);
+            const double c =
+                (N[0] * slab.normal[0] + N[1] * slab.normal[1] + N[2] * slab.normal[2]) / l;
+            worstC = std::fmin(worstC, c);
+        }
+    EXPECT_LT(slab.ext1, 1.3);
+    EXPECT_LT(slab.ext2, 1.3);
+    // The spread bounds the turn of the normals and stays below the stop.
+    EXPECT_GE(slab.cone, 1 - worstC * worstC - 1e-3);
+    EXPECT_LT(slab.cone, 0.25);
+    // The slab of a custom patch is this frame.
+    AG_SLAB viaSlab{};
+    ASSERT_EQ(ag_srf_slab(S, &viaSlab), 0);
+    EXPECT_EQ(viaSlab.ext1, slab.ext1);
+    EXPECT_EQ(viaSlab.cone, slab.cone);
+    // A collapsed evaluator has no tangent plane.
+    gCePatchCollapse = true;
+    EXPECT_EQ(ag_srf_custom_frame(S, &slab), 2);
+    gCePatchCollapse = false;
+    freeSrf(S);
+    // The sphere's normals turn past 30 degrees: the spread is 1.
+    AG_SURFACE* sphere = ceMake();
+    ASSERT_EQ(ag_srf_custom_frame(sphere, &slab), 0);
+    EXPECT_EQ(slab.cone, 1.0);
+    freeSrf(sphere);
 }
