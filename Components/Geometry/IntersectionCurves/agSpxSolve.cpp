@@ -7,9 +7,9 @@
 #include "Components/Geometry/Kernel/agSpanForms.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agVector.h"
+#include "Components/Geometry/Kernel/agXss.h"
 #include "Components/Geometry/Projection/agSpanPatchNewton.h"
 #include "Components/Geometry/Projection/agSrfPointRefine.h"
-#include "Components/Geometry/Projection/agXccData.h"
 #include "Components/Geometry/SurfaceIntersection/agPatchForms.h"
 #include "Components/Geometry/Surfaces/agPatchClosest.h"
 #include "Components/Geometry/Surfaces/agSlab.h"
@@ -45,14 +45,6 @@ long ag_spx_calls() {
 
 void ag_spx_reset_counter() {
     spsCalls = 0;
-}
-
-void ag_ccxd_ring_free(AG_CCXD** ring) {
-    while (ring != nullptr && *ring != nullptr) {
-        AG_CCXD* next = (*ring)->next != *ring ? (*ring)->next : nullptr;
-        ag_ccxd_unlink_free(ring);
-        *ring = next;
-    }
 }
 
 int ag_patch_point_test(const double* P, AG_PATCH_FORMS* forms, double tol, AG_SRF_POINT_TEST* rec,
@@ -303,7 +295,7 @@ void ag_span_patch_intersect_with_ends(AG_SPX_CTX* ctx, int* err) {
     AG_CCXD* rings[4] = {nullptr, nullptr, nullptr, nullptr};
     auto freeRings = [&] {
         for (AG_CCXD*& r : rings)
-            ag_ccxd_ring_free(&r);
+            ag_xpt_ring_free(&r);
     };
     for (int k = 0; k < 4; ++k)
         if (ag_spx_side_crossings(ctx, k, &rings[k], err) == 0 || *err != 0) {

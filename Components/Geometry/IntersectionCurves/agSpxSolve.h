@@ -48,8 +48,6 @@ void ag_span_patch_intersect_general(int* err, AG_SPX_CTX* ctx);
 /// on_surface and uv filled.
 int ag_patch_point_test(const double* P, AG_PATCH_FORMS* forms, double tol, AG_SRF_POINT_TEST* rec,
                         int* err);
-/// Frees a curve/curve crossing ring; the head ends null.
-void ag_ccxd_ring_free(AG_CCXD** ring);
 /// Counts one recursion call (of this search or of the curve/surface
 /// subdivision above it); every 500th asks the interrupt hook: 1 stop.
 int ag_spx_poll();

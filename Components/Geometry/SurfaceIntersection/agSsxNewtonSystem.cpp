@@ -3,46 +3,19 @@
 #include "Components/Geometry/Kernel/agFfx.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agVector.h"
+#include "Components/Geometry/Surfaces/agSolvers.h"
 
 #include <cmath>
 
-int ag_solve_small(int n, double* A, double* b, double* x) {
-    if (n < 1 || n > 8)
-        return 0;
-    double scale = 0;
-    for (int i = 0; i < n * n; ++i)
-        scale = std::fmax(scale, std::fabs(A[i]));
-    if (!(scale > 0) || !std::isfinite(scale))
-        return 0;
-    for (int k = 0; k < n; ++k) {
-        int p = k;
-        for (int i = k + 1; i < n; ++i)
-            if (std::fabs(A[i * n + k]) > std::fabs(A[p * n + k]))
-                p = i;
-        if (std::fabs(A[p * n + k]) <= 1e-13 * scale)
-            return 0;
-        if (p != k) {
-            for (int j = 0; j < n; ++j)
-                std::swap(A[k * n + j], A[p * n + j]);
-            std::swap(b[k], b[p]);
-        }
-        for (int i = k + 1; i < n; ++i) {
-            const double f = A[i * n + k] / A[k * n + k];
-            for (int j = k; j < n; ++j)
-                A[i * n + j] -= f * A[k * n + j];
-            b[i] -= f * b[k];
-        }
-    }
-    for (int k = n - 1; k >= 0; --k) {
-        double s = b[k];
-        for (int j = k + 1; j < n; ++j)
-            s -= A[k * n + j] * x[j];
-        x[k] = s / A[k * n + k];
-        if (!std::isfinite(x[k]))
-            return 0;
-    }
-    return 1;
+namespace {
+
+// The 3 x 3 system M y = r through the library's Gaussian elimination.
+int snsSolve3(double* M, double* r, double* y) {
+    double* rows[3] = {M, M + 3, M + 6};
+    return ag_solve_linear(rows, r, y, 3);
 }
+
+} // namespace
 
 int ag_ssx_newton_system(AG_DERIV_NODE* gB, AG_DERIV_NODE* gA, double* step) {
     for (int i = 0; i < 4; ++i)
@@ -81,7 +54,7 @@ int ag_ssx_newton_system(AG_DERIV_NODE* gB, AG_DERIV_NODE* gA, double* step) {
         }
         flat = spread < 1e-6;
     }
-    if (!flat && ag_solve_small(3, M, r, y) == 1) {
+    if (!flat && snsSolve3(M, r, y) == 1) {
         for (int c = 0; c < 4; ++c)
             step[c] = sign[c] * ag_v_dot(cols[c], y, 3);
         return 1;
@@ -111,7 +84,7 @@ int ag_ssx_newton_system(AG_DERIV_NODE* gB, AG_DERIV_NODE* gA, double* step) {
         for (int j = 0; j < 3; ++j)
             M2[i * 3 + j] += trace * N[i] * N[j];
     double z[3] = {};
-    if (ag_solve_small(3, M2, Dt, z) != 1)
+    if (snsSolve3(M2, Dt, z) != 1)
         return 0;
     for (int c = 0; c < 4; ++c)
         step[c] = sign[c] * ag_v_dot(cols[c], z, 3);

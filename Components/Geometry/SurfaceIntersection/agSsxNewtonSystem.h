@@ -13,7 +13,3 @@ struct AG_DERIV_NODE;
 /// when singular (step zero).
 /// Threads: any.
 int ag_ssx_newton_system(AG_DERIV_NODE* gridB, AG_DERIV_NODE* gridA, double* step);
-
-/// Solves the n x n system (n <= 8, rows of n doubles, row-major) by
-/// Gaussian elimination with partial pivoting: 1 solved, 0 singular.
-int ag_solve_small(int n, double* A, double* b, double* x);

@@ -535,6 +535,7 @@ TEST(agXcsGeneral, LinesAgainstPlaneSphereAndCylinder) {
          {1, 0.2, 0.3},
          {0.5 - std::sqrt(0.25 - 0.04) / 2, 0.5 + std::sqrt(0.25 - 0.04) / 2}},
         {"missing the cylinder", cylinder.s, {-1, 0.6, 0.3}, {1, 0.6, 0.3}, {}},
+        {"starting on the plane", plane.s, {0.5, 0.7, 0.25}, {1.5, 1.2, 1}, {0}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -550,6 +551,26 @@ TEST(agXcsGeneral, LinesAgainstPlaneSphereAndCylinder) {
             EXPECT_LT(agccxtest::distance(S, X), 1e-9);
         }
     }
+}
+
+TEST(agXcsGeneral, AStraightSpanBesideTheControlHullIsDroppedBeforeAnySolve) {
+    XgSrf S(xgPlaneZ(0.25, 1));
+    struct Case {
+        const char* name;
+        XgV3 P, Q;
+        int may;
+    } cases[] = {{"across", {0.2, 0.2, -1}, {0.8, 0.7, 1}, 1},
+                 {"beside, parallel to the plane", {0.2, 0.2, 0.26}, {0.8, 0.7, 0.26}, 0},
+                 {"beside the patch's side", {1.2, -1, 0}, {1.2, 2, 0.5}, 0},
+                 {"shorter than the point tolerance", {0.5, 0.5, 3}, {0.5, 0.5, 3 + 1e-12}, 1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto C = agccxtest::segmentCurve(k.P, k.Q, 3);
+        EXPECT_EQ(ag_line_span_patch_may_cross(1e-9, C->bs0, S.s), k.may);
+    }
+    // A cubic is never excluded this way.
+    auto K = agccxtest::cubicCurve({{0, 0, 3}, {1, 0, 3}, {2, 0, 3}, {3, 0, 3}}, 3);
+    EXPECT_EQ(ag_line_span_patch_may_cross(1e-9, K->bs0, S.s), 1);
 }
 
 TEST(agXcsGeneral, CubicThroughABicubicWithKnownCrossings) {
