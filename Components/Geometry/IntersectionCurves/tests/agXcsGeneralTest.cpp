@@ -3,6 +3,7 @@
 #include "Components/Geometry/IntersectionCurves/agPatchTree.h"
 #include "Components/Geometry/IntersectionCurves/agSpxSolve.h"
 #include "Components/Geometry/Kernel/agCurve.h"
+#include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agSpanForms.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agVector.h"
@@ -955,4 +956,21 @@ TEST(agXcsGeneral, CarelessInputIsRefused) {
     int e2 = 0;
     ag_xcs_intersect_general(nullptr, nullptr, nullptr, 0, 0, &e2);
     EXPECT_EQ(e2, 1);
+    // A surface collapsed to one point on the curve: refused or answered,
+    // never more than that point, and the search ends.
+    XgSrf D(build(xgGrid(3, 2, [](int, int) { return 0.0; })));
+    for (AG_SNODE* row = D.s->node0; row != nullptr; row = row->vnext)
+        for (AG_SNODE* c = row; c != nullptr; c = c->unext)
+            if (c->Pw != nullptr) {
+                c->Pw[0] = 1;
+                c->Pw[1] = 1;
+                c->Pw[2] = 0;
+            }
+    ag_box_reset(D.s);
+    auto L = agccxtest::segmentCurve({0, 0, 0}, {2, 2, 0}, 3);
+    int e3 = 0;
+    const auto hits = xcsRun(L.get(), D.s, 1e-9, &e3);
+    EXPECT_TRUE(e3 == 0 || e3 == 1) << e3;
+    for (const XcsHit& x : hits)
+        EXPECT_NEAR(x.t, 0.5, 1e-6);
 }
