@@ -16,6 +16,7 @@
 #include "Components/Geometry/SurfaceIntersection/agSsxPointInPlane.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agPTree.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Surfaces/agPatchClosest.h"
@@ -230,4 +231,17 @@ int ag_patch_closest_point(const double* P, AG_SURFACE* patch, double tol, AG_PA
             : 0;
     ag_patch_forms_free(&forms);
     return r;
+}
+
+double ag_slab_box_gap(const AG_PTREE_CAPSULE* span, const AG_SLAB* patch) {
+    if (span == nullptr || patch == nullptr)
+        return 0;
+    AG_CAPSULE cap{};
+    for (int i = 0; i < 3; ++i) {
+        cap.start[i] = span->p[i];
+        cap.dir[i] = span->dir[i];
+    }
+    cap.len = span->len;
+    cap.radius = span->rad;
+    return ag_slab_capsule_dist(&cap, patch);
 }

@@ -52,3 +52,9 @@ int ag_slabs_may_meet(const AG_SLAB* a, const AG_SLAB* b, double tol);
 /// result is res->found (0 with the status set when the search failed).
 int ag_patch_closest_point(const double* P, AG_SURFACE* patch, double tol, AG_PATCH_FOOT* res,
                            int* status);
+
+struct AG_PTREE_CAPSULE;
+/// Distance between a span piece's capsule (axis segment and radius) and a
+/// patch piece's slab less both thicknesses; 0 when they overlap (or
+/// either is missing).
+double ag_slab_box_gap(const AG_PTREE_CAPSULE* span, const AG_SLAB* patch);
