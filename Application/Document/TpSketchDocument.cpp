@@ -131,6 +131,15 @@ void TpSketchDocument::setResolution(float resolution, int32_t unit) {
 }
 
 ilImageRef TpSketchDocument::compositeImage() const {
+    // The brush's hover dab lives in a proxy of the current layer until the
+    // next redraw of the view ends; with no redraw between the last hover
+    // and this (a recording played without a window, then saved) the
+    // picture would get the dab. The composite is the document's alone.
+    PaintManager& manager = thePaintManager();
+    if (manager.isProxyExitPending()) {
+        (void)manager.exitProxy(PaintManager::kCurrent);
+        manager.hidePreviewDab();
+    }
     LayerStack* stack = stack_ >= 0 ? ktStackDocument::resolve(stack_) : nullptr;
     const ktStackDocument::Canvas canvas = stack
                                                ? ktStackDocument::canvasOf(*stack, width_, height_)

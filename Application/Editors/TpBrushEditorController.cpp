@@ -471,7 +471,7 @@ void TpBrushEditorController::setParameterValue(int32_t index, float value, bool
         refreshPreview();
 }
 
-void TpBrushEditorController::computeLinkRatios() {
+void TpBrushEditorController::beginSizeEdit() {
     radiusLinkRatio_ = 0.0f;
     opacityLinkRatio_ = 0.0f;
     linkSizes_ = true;
@@ -481,7 +481,7 @@ void TpBrushEditorController::computeLinkRatios() {
     opacityLinkRatio_ = linkRatio(edited_.minOpacity, edited_.maxOpacity, kOpacityLinkBound);
 }
 
-void TpBrushEditorController::clearLinkRatios() {
+void TpBrushEditorController::endSizeEdit() {
     radiusLinkRatio_ = 0.0f;
     opacityLinkRatio_ = 0.0f;
     linkSizes_ = false;

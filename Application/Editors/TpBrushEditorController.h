@@ -162,8 +162,8 @@ public:
     float parameterValue(int32_t index);
     float parameterRange(int32_t index);
     void setParameterValue(int32_t index, float value, bool refresh);
-    void computeLinkRatios();
-    void clearLinkRatios();
+    void beginSizeEdit();
+    void endSizeEdit();
 
     // Capture from the canvas.
     void setCaptureMode(int32_t kind);

@@ -149,9 +149,14 @@ void TpBrushResizeTool::stepSize(bool larger) {
     sizeMode_ = true;
     opacityMode_ = false;
     const float size = slotValue(0);
-    if (toolServices().setBrushParameterValue)
-        toolServices().setBrushParameterValue(0, steppedSize(size, larger));
+    const TpToolServices& services = toolServices();
+    if (services.beginBrushSizeEdit)
+        services.beginBrushSizeEdit();
+    if (services.setBrushParameterValue)
+        services.setBrushParameterValue(0, steppedSize(size, larger));
     showStatus(true);
+    if (services.endBrushSizeEdit)
+        services.endBrushSizeEdit();
     if (!statusTimer_) {
         statusTimer_ = std::make_unique<ktTimer>(kStatusMilliseconds, nullptr, false);
         statusConnection_ =
@@ -281,6 +286,8 @@ void TpBrushResizeTool::beginAdjust(float x, float y) {
     eraserSelected_ = services.isPenFlipped && services.isPenFlipped();
     if (eraserSelected_)
         ktActionManager::instance().perform(new TpChangeBrushAction(kEraserPreset), true);
+    if (services.beginBrushSizeEdit)
+        services.beginBrushSizeEdit();
     directionDecided_ = false;
     sizeMode_ = false;
     opacityMode_ = false;
@@ -391,8 +398,10 @@ void TpBrushResizeTool::changeSlant(float d) {
 void TpBrushResizeTool::endAdjust(float x, float y) {
     (void)x;
     (void)y;
-    showStatus(false);
     const TpToolServices& services = toolServices();
+    if (services.endBrushSizeEdit)
+        services.endBrushSizeEdit();
+    showStatus(false);
     if (services.forceBrushOutline)
         services.forceBrushOutline(false);
     if (services.restoreBrushPad)

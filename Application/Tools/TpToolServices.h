@@ -259,6 +259,11 @@ struct TpToolServices {
     /// The brush tool shows the current brush's dab and outline at a view
     /// point, off the document; null: no brush tool.
     void (*showBrushPreview)(float x, float y) = nullptr;
+    /// The brush editor's size edit: while it lasts, a custom brush's
+    /// smallest size and opacity follow their largest in proportion;
+    /// null: no brush editor.
+    void (*beginBrushSizeEdit)() = nullptr;
+    void (*endBrushSizeEdit)() = nullptr;
 };
 
 /// The process-wide table, all entries null until filled.

@@ -15,14 +15,20 @@
 // we are faster). One untimed warm-up run of each side, then each iteration
 // runs ours and the reference straight after it; several repetitions.
 //
-// Measured (release build, shared 8-core machine, medians):
-//   preview, identity    ours 48 ms, pixman 1.2 ms (its identity fast
-//                        path, a copy), ratio 0.025
-//   preview, trapezoid   ours 41 ms, pixman 80 ms, ratio 1.97
-//   final, identity      ours 724 ms, pixman 1.2 ms, ratio 0.0017
-//   final, trapezoid     ours 578 ms, pixman 85 ms, ratio 0.14 (Lanczos
-//                        taps against pixman's bilinear four)
-// A preview of a layer this size takes about three display frames.
+// The triangle batches run on a worker queue as in the program (one worker
+// per processor but one, the driving thread joining in), and so do the
+// fresh tiles of the result.
+//
+// Measured (release build, shared 8-core machine under a load of 20 to 40
+// from other builds, so absolute times are several times an idle run's;
+// medians of 5 repetitions, ratios of two runs):
+//   preview, identity    ratio 0.007-0.024 (pixman's identity fast path is
+//                        a plain copy of the 16 MB)
+//   preview, trapezoid   ratio 3.4-6.2 (1.97 before the batches used the
+//                        workers)
+//   final, identity      ratio 0.011 (the copy fast path again)
+//   final, trapezoid     ratio 0.38-0.47 (0.14 before; Lanczos's 16 taps a
+//                        pixel against pixman's bilinear four)
 
 #include <benchmark/benchmark.h>
 
@@ -40,6 +46,7 @@
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/Memory/ktQuad.h"
 #include "Components/PaintCore/Stores/ResampleFilter.h"
+#include "Components/Base/Utility/ktUtilWorkerTaskQueue.h"
 
 #include <pixman.h>
 
@@ -73,6 +80,8 @@ struct WarpCanvas {
         };
         table.createLayerStackView = [](int32_t, ViewerParms*) -> PaintHostView { return active; };
         table.getScreenSize = [](int32_t* w, int32_t* h) { *w = *h = 64; };
+        // The program's workers: the triangle batches spread over them.
+        ktUtil::ThreadedTaskQueue::install(new ktUtil::WorkerTaskQueue);
         installBrushLibrary();
         setWarpDiagnosticSink([](const std::string&) {});
         PaintManager& m = thePaintManager();

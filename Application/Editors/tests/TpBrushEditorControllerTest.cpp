@@ -387,27 +387,27 @@ TEST(TpBrushEditorController, LinkRatiosOfCustomBrushes) {
         p.minOpacity = c.minO;
         p.maxOpacity = c.maxO;
         EditorFixture f(kCustomId, p);
-        f.editor.computeLinkRatios();
+        f.editor.beginSizeEdit();
         EXPECT_FLOAT_EQ(f.editor.radiusLinkRatio(), c.radiusRatio);
         EXPECT_FLOAT_EQ(f.editor.opacityLinkRatio(), c.opacityRatio);
     }
     // Other brushes are never linked.
     EditorFixture pen(kPencilId, defaultBrushParameters(1));
-    pen.editor.computeLinkRatios();
+    pen.editor.beginSizeEdit();
     EXPECT_EQ(pen.editor.radiusLinkRatio(), 0.0f);
 }
 
 TEST(TpBrushEditorController, ResizeDragKeepsTheMinimumInProportion) {
     TpBrushParameters p = customBrush(); // 5 .. 20 radius, 0.3 .. 0.8 opacity
     EditorFixture f(kCustomId, p);
-    f.editor.computeLinkRatios();
+    f.editor.beginSizeEdit();
     f.editor.setParameterValue(0, 40.0f, false);
     EXPECT_EQ(f.port.records[kCustomId].maxRadius, 40.0f);
     EXPECT_FLOAT_EQ(f.port.records[kCustomId].minRadius, 10.0f);
     f.editor.setParameterValue(2, 0.4f, false);
     EXPECT_FLOAT_EQ(f.port.records[kCustomId].minOpacity, 0.15f);
     // Cleared: the minimum stays where it is.
-    f.editor.clearLinkRatios();
+    f.editor.endSizeEdit();
     f.editor.setParameterValue(0, 60.0f, false);
     EXPECT_FLOAT_EQ(f.port.records[kCustomId].minRadius, 10.0f);
 
@@ -415,7 +415,7 @@ TEST(TpBrushEditorController, ResizeDragKeepsTheMinimumInProportion) {
     p.minRadius = 0.1f;
     p.maxRadius = 50.0f;
     EditorFixture g(kCustomId, p);
-    g.editor.computeLinkRatios();
+    g.editor.beginSizeEdit();
     g.editor.setParameterValue(0, 100.0f, false);
     EXPECT_EQ(g.port.records[kCustomId].minRadius, 0.1f);
 }

@@ -637,25 +637,39 @@ void WarpEngine::drawTriangles(PolygonShader* shader) {
         out.v = double(t.y);
         return out;
     };
-    DrawCoordTrianglesTask* task = nullptr;
+    // Rows go in batches: row 0 on its own, then sixteen at a time.
+    std::vector<std::pair<int32_t, int32_t>> rowBatches;
     for (int32_t r = 0; r + 1 < R; ++r) {
-        if (!task) {
-            task = new DrawCoordTrianglesTask(shader);
-            task->triangles().reserve(2 * kRowsPerBatch * C);
-        }
-        for (int32_t c = 0; c + 1 < C; ++c) {
-            const TexVertex p00 = vertex(r, c), p01 = vertex(r, c + 1), p11 = vertex(r + 1, c + 1),
-                            p10 = vertex(r + 1, c);
-            task->triangles().pushBack(TexTriangle{{p00, p01, p11}});
-            task->triangles().pushBack(TexTriangle{{p00, p11, p10}});
-        }
-        if (r % kRowsPerBatch == 0) {
+        if (rowBatches.empty() || (r - 1) % kRowsPerBatch == 0)
+            rowBatches.emplace_back(r, r);
+        rowBatches.back().second = r;
+    }
+    // A queue with workers gets each batch cut into column pieces too, so
+    // that a coarse preview grid of few batches still keeps every worker
+    // busy; a piece keeps at least eight cells.
+    int32_t pieces = 1;
+    const int32_t threads = queue.threadCount();
+    if (threads > 1) {
+        const int32_t wanted = (3 * threads + int32_t(rowBatches.size()) - 1) /
+                               std::max<int32_t>(int32_t(rowBatches.size()), 1);
+        pieces = std::clamp(wanted, 1, std::max((C - 1) / 8, 1));
+    }
+    for (const auto& [firstRow, lastRow] : rowBatches) {
+        for (int32_t piece = 0; piece < pieces; ++piece) {
+            const int32_t c0 = int32_t(int64_t(C - 1) * piece / pieces);
+            const int32_t c1 = int32_t(int64_t(C - 1) * (piece + 1) / pieces);
+            auto* task = new DrawCoordTrianglesTask(shader);
+            task->triangles().reserve(2 * (lastRow - firstRow + 1) * (c1 - c0));
+            for (int32_t r = firstRow; r <= lastRow; ++r)
+                for (int32_t c = c0; c < c1; ++c) {
+                    const TexVertex p00 = vertex(r, c), p01 = vertex(r, c + 1),
+                                    p11 = vertex(r + 1, c + 1), p10 = vertex(r + 1, c);
+                    task->triangles().emplaceBack(TexTriangle{{p00, p01, p11}});
+                    task->triangles().emplaceBack(TexTriangle{{p00, p11, p10}});
+                }
             (void)queue.add(task);
-            task = nullptr;
         }
     }
-    if (task)
-        (void)queue.add(task);
     queue.finish();
     (void)queue.end();
     warpDiagnostic("totally drawCoordTriangles <%d, %d> time_cost: %f \n", R, C, watch.stop());

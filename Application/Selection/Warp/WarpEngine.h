@@ -97,7 +97,8 @@ public:
     bool render(ImageBox& out);
     /// Draws every cell of the mesh as two triangles with a shader that has
     /// its images and filter, in batches of 16 grid rows on the
-    /// threaded-task queue.
+    /// threaded-task queue (row 0 alone first); a queue of several threads
+    /// gets each batch in column pieces of at least eight cells.
     void drawTriangles(PolygonShader* shader);
     /// Commit: the layer's colour image becomes a new image holding only
     /// the result over the grid box (an untouched quad with the middle

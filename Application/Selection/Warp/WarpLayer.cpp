@@ -5,6 +5,9 @@
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Stores/ilSmartImage.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 LayerStack* warpCurrentStack() {
@@ -16,6 +19,30 @@ ImageBox smartBounds(ilSmartImage* image) {
     ImageBox box(0, 0, 0, 0, 0, 1);
     (void)image->getBounds(&box);
     return box;
+}
+
+// The parts of `outer` that `inner` does not cover: at most four boxes
+// (the bands above and below the overlap, then its left and right).
+std::vector<ImageBox> boxOutside(const ImageBox& outer, const ImageBox& inner) {
+    std::vector<ImageBox> parts;
+    if (outer.nx <= 0 || outer.ny <= 0)
+        return parts;
+    const int32_t ox1 = outer.x + outer.nx, oy1 = outer.y + outer.ny;
+    const int32_t ix0 = std::max(outer.x, inner.x), iy0 = std::max(outer.y, inner.y);
+    const int32_t ix1 = std::min(ox1, inner.x + inner.nx), iy1 = std::min(oy1, inner.y + inner.ny);
+    if (inner.nx <= 0 || inner.ny <= 0 || ix0 >= ix1 || iy0 >= iy1) {
+        parts.push_back(outer);
+        return parts;
+    }
+    auto add = [&parts](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        if (x1 > x0 && y1 > y0)
+            parts.emplace_back(x0, y0, 0, x1 - x0, y1 - y0, 1);
+    };
+    add(outer.x, outer.y, ox1, iy0);
+    add(outer.x, iy1, ox1, oy1);
+    add(outer.x, iy0, ix0, iy1);
+    add(ix1, iy0, ox1, iy1);
+    return parts;
 }
 
 } // namespace
@@ -55,8 +82,12 @@ ilImage* writeToCurrentLayer(ilImage* image, const ImageBox& box, const ImageBox
     if (bounds.nx <= 0 || bounds.ny <= 0)
         return nullptr;
     const PixelValue fill = color->getFillValue();
-    (void)color->fillRegion(clearBox.x, clearBox.y, 0, clearBox.nx, clearBox.ny, 1, fill.samples,
-                            nullptr, nullptr);
+    // The copy below overwrites its whole box: only the rest of the clear
+    // box needs the fill (a preview would otherwise clear and rewrite the
+    // whole layer at every drag event).
+    for (const ImageBox& part : boxOutside(clearBox, box))
+        (void)color->fillRegion(part.x, part.y, 0, part.nx, part.ny, 1, fill.samples, nullptr,
+                                nullptr);
     (void)color->copyRegionFrom(box.x, box.y, 0, box.nx, box.ny, 1, image, box.x, box.y, 0, nullptr,
                                 true);
     PaintManager& paint = thePaintManager();

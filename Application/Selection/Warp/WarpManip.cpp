@@ -195,6 +195,10 @@ void WarpManip::connectView(bool on) {
                        connections_);
         ktRTB::connect(controller->scaleChanged, ktRTB::makeFunction(this, &WarpManip::refresh),
                        connections_);
+        // The pan and zoom tools move the view without setting it anew:
+        // they tell the tool manager, whose signal every view change passes.
+        ktRTB::connect(controller->toolManager().viewChanged,
+                       ktRTB::makeFunction(this, &WarpManip::refresh), connections_);
     }
 }
 

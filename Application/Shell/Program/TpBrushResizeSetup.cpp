@@ -4,6 +4,7 @@
 #include "Application/BrushTool/TpBrushAction.h"
 #include "Application/BrushTool/TpBrushSelection.h"
 #include "Application/Document/TpSketchViewController.h"
+#include "Application/Editors/TpBrushEditorController.h"
 #include "Application/Overlays/Lagoon/TpCanvasMessage.h"
 #include "Application/Tools/TpBrushResizeTool.h"
 #include "Application/Tools/TpToolServices.h"
@@ -60,6 +61,12 @@ void setBrushValue(int32_t slot, float value) {
         brush.maxRadius = value;
         break;
     case BrushValue::Opacity:
+        // While the brush editor's size edit lasts, a custom brush's
+        // lightest opacity follows the strongest in proportion.
+        if (brush.mediaType == 23)
+            if (const TpBrushEditorController* editor = existingBrushEditorController())
+                if (editor->opacityLinkRatio() > 0.0f)
+                    brush.minOpacity = editor->opacityLinkRatio() * value;
         brush.maxOpacity = value;
         break;
     case BrushValue::Slant:
@@ -107,5 +114,15 @@ void installBrushResize() {
     services.showBrushPreview = [](float x, float y) {
         if (TpBrush* brush = currentBrushTool())
             brush->showPreview(x, y);
+    };
+    // The editor is not made for a resize: without one there is no size
+    // edit to hand over, and the pressure range keeps its proportion anyway.
+    services.beginBrushSizeEdit = [] {
+        if (TpBrushEditorController* editor = existingBrushEditorController())
+            editor->beginSizeEdit();
+    };
+    services.endBrushSizeEdit = [] {
+        if (TpBrushEditorController* editor = existingBrushEditorController())
+            editor->endSizeEdit();
     };
 }

@@ -228,3 +228,41 @@ TEST_F(BrushResizeTool, EachStepPreviewsTheBrushAtTheDownPointAndAShrinkRedrawsI
     tool.endAdjust(110.0f, 60.0f);
     EXPECT_EQ(outlineForced, (std::vector<bool>{true, false}));
 }
+
+// The brush editor's size edit brackets every change of a drag and every
+// [ or ] step: the size is written only while it is open.
+TEST_F(BrushResizeTool, TheBrushEditorsSizeEditIsOpenWhileTheSizeChanges) {
+    static std::vector<std::string> log;
+    static bool open = false;
+    log.clear();
+    open = false;
+    TpToolServices& s = toolServices();
+    s.brushParameterSpan = [](int32_t slot) { return slot == 0 ? 254.9f : 1.0f; };
+    s.beginBrushSizeEdit = [] {
+        log.push_back("begin");
+        open = true;
+    };
+    s.endBrushSizeEdit = [] {
+        log.push_back("end");
+        open = false;
+    };
+    s.setBrushParameterValue = [](int32_t slot, float value) {
+        log.push_back(open ? "set in edit" : "set outside");
+        gSlots[slot] = value;
+    };
+
+    tool.beginAdjust(100.0f, 80.0f);
+    tool.adjustTo(130.0f, 80.0f);
+    tool.adjustTo(150.0f, 80.0f);
+    tool.endAdjust(150.0f, 80.0f);
+    EXPECT_EQ(log, (std::vector<std::string>{"begin", "set in edit", "set in edit", "end"}));
+    EXPECT_GT(gSlots[0], 10.0f);
+
+    log.clear();
+    const float before = gSlots[0];
+    tool.stepSize(true);
+    EXPECT_EQ(log, (std::vector<std::string>{"begin", "set in edit", "end"}));
+    EXPECT_FLOAT_EQ(gSlots[0], before + 5.0f);
+    s.beginBrushSizeEdit = nullptr;
+    s.endBrushSizeEdit = nullptr;
+}

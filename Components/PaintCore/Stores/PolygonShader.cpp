@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "Components/Base/OS/ktOSSystemInfo.h"
+#include "Components/Base/Utility/ktUtilThreadedTask.h"
+#include "Components/Base/Utility/ktUtilThreadedTaskQueue.h"
 #include "Components/Base/Utility/ktThreadThread.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
@@ -52,6 +54,44 @@ struct SpanEdge {
         v += dv;
     }
 };
+
+// Makes a run of the target's tiles filled tiles holding the target's fill.
+class FillTilesTask : public ktUtil::ThreadedTask {
+public:
+    FillTilesTask(ktTiledImage::TileNode* const* nodes, size_t count,
+                  const ktTiledImage::Image& image)
+        : nodes_(nodes), count_(count), image_(image) {}
+    void run(int) override {
+        for (size_t i = 0; i < count_; ++i)
+            nodes_[i]->setTileKind(ktTiledImage::Tile::Filled, image_, true);
+    }
+
+private:
+    ktTiledImage::TileNode* const* nodes_;
+    size_t count_;
+    const ktTiledImage::Image& image_;
+};
+
+// A large target's fresh tiles are many megabytes touched for the first
+// time: the threaded-task queue's workers share them out when it has any.
+// Each node is made filled by exactly one task.
+void makeFilledTiles(const std::vector<ktTiledImage::TileNode*>& nodes,
+                     const ktTiledImage::Image& image) {
+    ktUtil::ThreadedTaskQueue& queue = ktUtil::ThreadedTaskQueue::instance();
+    const int32_t threads = queue.threadCount();
+    if (threads <= 1 || nodes.size() < 16) {
+        FillTilesTask(nodes.data(), nodes.size(), image).run(0);
+        return;
+    }
+    const size_t pieces = std::min(nodes.size() / 4, size_t(threads) * 2);
+    queue.begin();
+    for (size_t p = 0; p < pieces; ++p) {
+        const size_t from = nodes.size() * p / pieces, to = nodes.size() * (p + 1) / pieces;
+        (void)queue.add(new FillTilesTask(nodes.data() + from, to - from, image));
+    }
+    queue.finish();
+    (void)queue.end();
+}
 
 } // namespace
 
@@ -264,12 +304,14 @@ void PolygonShader::setTarget(int32_t offsetX, int32_t offsetY, bool normalizedU
         ktTiledImage::TypedTileIteratorRect<ktTiledImage::Type> it(targetStore.get(), targetRect);
         tileCols_ = it.tilesAcross();
         tileRows_ = it.tilesDown();
+        std::vector<ktTiledImage::TileNode*> toFill;
         for (; it.valid(); it.next()) {
             ktTiledImage::TileNodeWriter& writer = tileWriters_.emplaceBack(&it.node());
             // A tile that cannot be made filled has no pixels and is skipped.
             if (writer.isWritable())
-                writer.node()->setTileKind(ktTiledImage::Tile::Filled, *targetStore, true);
+                toFill.push_back(writer.node());
         }
+        makeFilledTiles(toFill, *targetStore);
     }
     clips_.resize(tileRows_ * tileCols_);
     for (int32_t r = 0; r < tileRows_; ++r)

@@ -461,6 +461,22 @@ void LanczosFilter::sums(double u, double v, int32_t channels, double out[4]) co
         wy[r] = cubicKernel(std::fabs((double(startY + r) - ay.t) * scaleY));
     for (int32_t ch = 0; ch < channels; ++ch)
         out[ch] = 0.0;
+    const int32_t left = ax.index + startX, top = ay.index + startY;
+    if (channels == 4 && blockInside(left, top, left + tapsX_ - 1, top + tapsY_ - 1)) {
+        // Every tap lies inside: no edge rule to ask per tap. The sums are
+        // formed in the same order as below, so the result is the same.
+        for (int32_t r = 0; r < tapsY_; ++r) {
+            double row[4] = {0.0, 0.0, 0.0, 0.0};
+            for (int32_t c = 0; c < tapsX_; ++c) {
+                const uint32_t p = load32(pixelAddress(left + c, top + r));
+                for (int32_t ch = 0; ch < 4; ++ch)
+                    row[ch] += wx[c] * double(channelOf(p, ch));
+            }
+            for (int32_t ch = 0; ch < 4; ++ch)
+                out[ch] += wy[r] * row[ch];
+        }
+        return;
+    }
     for (int32_t r = 0; r < tapsY_; ++r) {
         double row[4] = {0.0, 0.0, 0.0, 0.0};
         for (int32_t c = 0; c < tapsX_; ++c) {

@@ -7,6 +7,7 @@
 #include "Components/PaintCore/Layers/Layer.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
+#include "Components/Base/Utility/ktUtilWorkerTaskQueue.h"
 #include "Components/PaintCore/Stores/ResampleFilter.h"
 
 #include <gtest/gtest.h>
@@ -206,4 +207,38 @@ TEST_F(WarpRenderTest, DegenerateQuadOrMissingLayerDrawNothing) {
     EXPECT_FALSE(unsourced.render(out));
     EXPECT_TRUE(unsourced.finish(true));
     EXPECT_EQ(writeToCurrentLayer(nullptr, out, out), nullptr);
+}
+
+// With the program's workers the batches (cut into column pieces) run at
+// once on several threads: preview and final pictures are those the
+// calling thread draws alone.
+TEST_F(WarpRenderTest, BatchesOnWorkersDrawTheSamePictures) {
+    std::vector<uint32_t> previews[2], finals[2];
+    const std::vector<uint32_t> before = pixels();
+    for (int workers = 0; workers < 2; ++workers) {
+        ktUtil::WorkerTaskQueue queue(3);
+        if (workers == 1)
+            ktUtil::ThreadedTaskQueue::install(&queue);
+        {
+            WarpEngine engine;
+            (void)start(engine);
+            moveCorner(engine, 3, 60, 58);
+            moveCorner(engine, 1, 10, 4);
+            ImageBox out;
+            ASSERT_TRUE(engine.render(out));
+            previews[workers] = pixels();
+            // One-pixel cells: rows of some forty cells, cut into pieces.
+            engine.setCellSize(1);
+            commit(engine);
+            finals[workers] = pixels();
+        }
+        ktUtil::ThreadedTaskQueue::install(nullptr);
+        // A new canvas with the pattern for the next round.
+        TearDown();
+        SetUp();
+        ASSERT_EQ(pixels(), before);
+    }
+    EXPECT_NE(previews[0], before);
+    EXPECT_EQ(previews[1], previews[0]);
+    EXPECT_EQ(finals[1], finals[0]);
 }

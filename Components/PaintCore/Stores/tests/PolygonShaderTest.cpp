@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "Components/Base/Utility/ktUtilWorkerTaskQueue.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
 #include "Components/PaintCore/Stores/ilKTTiledImage.h"
@@ -406,4 +407,41 @@ TEST(PolygonShader, BufferTargetEqualsATiledTarget) {
         EXPECT_EQ(results[1][0], before[0]) << "an uncovered pixel was written";
         EXPECT_NE(results[1][size_t(h / 2) * w + size_t(w / 2)], before[size_t(h / 2) * w + size_t(w / 2)]);
     }
+}
+
+// A large target's fresh tiles are made on the threaded-task queue's workers
+// when it has any: the drawn picture, and the target's fill around the
+// triangle, are the same as when the calling thread makes them all.
+TEST(PolygonShader, TargetTilesMadeOnWorkersHoldTheSamePicture) {
+    tiledtest::UnitSource units;
+    const int32_t w = 1030, h = 700; // 9 x 6 tiles, the last ones partial
+    const auto bytes = tiledtest::randomBytes(size_t(w) * h * 4, 5);
+    const uint32_t fill = 0x11223344u;
+    std::vector<uint32_t> results[2];
+    for (int workers = 0; workers < 2; ++workers) {
+        ktUtil::WorkerTaskQueue queue(3);
+        if (workers == 1)
+            ktUtil::ThreadedTaskQueue::install(&queue);
+        HeldRef<ResampleFilter> filter(makeResampleFilter(1, 0));
+        filter->unref();
+        HeldRef<ilKTTiledImage> source(new ilKTTiledImage(w, h, 1, 4, bytes.data()));
+        HeldRef<ilKTTiledImage> target(
+            new ilKTTiledImage(w, h, 1, 4, PixelValue(DataType::UChar, 4, &fill)));
+        HeldRef<PolygonShader> shader(new PolygonShader);
+        ASSERT_TRUE(shader->setImages(source.ptr, ImageBox(0, 0, 0, w, h, 1), target.ptr,
+                                      ImageBox(0, 0, 0, w, h, 1)));
+        shader->setThreaded(false);
+        shader->setTarget(0, 0, false, filter.ptr);
+        shader->drawCoordTriangles(vertex(100, 50, 0, 0), vertex(900, 120, w, 0),
+                                   vertex(400, 650, w, h));
+        shader->finish();
+        ktUtil::ThreadedTaskQueue::install(nullptr);
+        results[workers] = wordsOf(*target.ptr, w, h);
+    }
+    EXPECT_EQ(results[0], results[1]);
+    // Corners far from the triangle keep the fill.
+    for (const auto& [x, y] : {std::pair{2, 2}, std::pair{w - 3, 2}, std::pair{2, h - 3},
+                               std::pair{w - 3, h - 3}})
+        EXPECT_EQ(results[1][size_t(y) * w + x], fill) << x << ", " << y;
+    EXPECT_NE(results[1][size_t(200) * w + 450], fill) << "the triangle is drawn";
 }

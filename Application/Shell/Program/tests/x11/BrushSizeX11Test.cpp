@@ -425,22 +425,26 @@ TEST(BrushSizeX11Session, RecordedResizeDragsReplayToTheSamePicture) {
         ASSERT_TRUE(programX11::settleProgramUntil([&] { return opaquePixels(*document) == 0; }))
             << "the three strokes are undone";
         controller.playRecording();
-        // The player runs the recording through at once. Everything the live
-        // session painted is painted again; beyond it only the hover dab the
-        // player shows where the recorded pointer last rested (a disc of the
-        // brush's size) may still be in the picture.
+        // The player runs the recording through at once: every pixel the
+        // live session painted is painted again and no other (the hover dab
+        // the player shows where the recorded pointer last rested is not
+        // the document's). Values may differ by the paint core's dither,
+        // whose one process-wide counter also moves with every redraw of the
+        // view, and the live session redrew far more often.
         settle();
         const std::vector<uint8_t> played = documentPixels(*document);
         ASSERT_EQ(played.size(), live.size());
-        size_t onlyLive = 0, onlyPlayed = 0, coloured = 0;
+        size_t onlyLive = 0, onlyPlayed = 0, coloured = 0, beyondDither = 0;
         for (size_t i = 3; i < live.size(); i += 4) {
             coloured += live[i] != 0;
             onlyLive += live[i] != 0 && played[i] == 0;
             onlyPlayed += live[i] == 0 && played[i] != 0;
+            beyondDither += std::abs(int(live[i]) - int(played[i])) > 3;
         }
         EXPECT_GT(coloured, 1000u);
         EXPECT_EQ(onlyLive, 0u);
-        EXPECT_LT(onlyPlayed, 800u);
+        EXPECT_EQ(onlyPlayed, 0u);
+        EXPECT_EQ(beyondDither, 0u);
         settle();
         const programX11::WindowPixels replayed = programX11::displayedPixelsOf(window);
         for (int i = 0; i < 3; ++i)

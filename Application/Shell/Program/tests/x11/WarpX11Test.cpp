@@ -285,3 +285,106 @@ TEST(WarpX11, TheImageMenuChoosesTheWarpAndUndoRestoresTheLayer) {
     programX11::expectSessionPasses(
         "WarpX11Session.TheImageMenuChoosesTheWarpAndUndoRestoresTheLayer", "WARP_SESSION");
 }
+
+// The running program: with the warp open on a dark band, Space held and a
+// drag of 120 pixels to the right on the pan puck's ring moves the canvas;
+// once Space is let go the band, its outline, its grips and its buttons show
+// 120 pixels further right exactly as they showed before the pan, and the
+// warp is still open.
+TEST(WarpX11Session, PanningWhileWarpingRedrawsTheOutlineAndGripsWithTheCanvas) {
+    if (!std::getenv("WARP_SESSION"))
+        GTEST_SKIP() << "only as the session of the warp test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qwarppan"));
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        settleWarp();
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        RECT frame;
+        GetWindowRect(window, &frame);
+        platX11FakeMotion(centre.x, centre.y);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        settleWarp();
+        ASSERT_NE(controller.document(), nullptr);
+        TpSketchWindowHooks& hooks = sketchWindowHooks();
+        if (hooks.isColorPuckShown && hooks.isColorPuckShown())
+            hooks.toggleColorPuck();
+        if (hooks.isBrushPuckShown && hooks.isBrushPuckShown())
+            hooks.toggleBrushPuck();
+        settleWarp();
+
+        // A band left of the middle, so that the moved picture stays in the
+        // window and clear of the lagoon.
+        const int bandX = centre.x - 160;
+        for (int row = centre.y - 30; row <= centre.y + 30; row += 3)
+            programX11::dragAlongRow(row, bandX - 60, bandX + 60);
+        settleWarp();
+        ASSERT_GT(opaquePixels(*controller.document()), 3000);
+
+        ViewOnScreen view;
+        view.anchor = POINT{centre.x, centre.y + 120};
+        platX11FakeMotion(view.anchor.x, view.anchor.y);
+        settleWarp();
+        float scale = 1;
+        ASSERT_TRUE(toolServices().pointerPosition);
+        ASSERT_TRUE(toolServices().pointerPosition(view.viewX, view.viewY, scale));
+
+        TpSketchToolManager& tools = TpSketchToolManager::instance();
+        tools.setCurrentTool(TpWarpTool::kId);
+        auto* tool = dynamic_cast<TpWarpTool*>(tools.findTool(TpWarpTool::kId));
+        ASSERT_NE(tool, nullptr);
+        auto* manip = dynamic_cast<WarpManip*>(tool->manipulator());
+        ASSERT_NE(manip, nullptr);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return manip->isEditing(); }));
+        const programX11::WindowPixels open = warpPictureAway(window, frame);
+        const RECT quad = view.toScreen(manip->outline().viewBounds(true));
+        // The quad with its grips and the buttons 60 pixels beside it.
+        const RECT warpBox{quad.left - 90, quad.top - 20, quad.right + 90, quad.bottom + 20};
+        float gx = 0, gy = 0;
+        manip->grip(3)->position(gx, gy, false);
+        const POINT corner = view.toScreen(gx, gy);
+
+        // Space held over an empty part of the canvas lends the pan tool; a
+        // drag from its puck's ring moves the canvas.
+        const POINT rest{centre.x + 140, centre.y + 60};
+        platX11FakeMotion(rest.x, rest.y);
+        settleWarp();
+        platX11FakeKey(VK_SPACE, true);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return tools.isTemporaryTool(5); }));
+        settleWarp();
+        programX11::dragAlongRow(rest.y, rest.x + 50, rest.x + 170);
+        settleWarp();
+        platX11FakeKey(VK_SPACE, false);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return !tools.isTemporaryTool(5); }));
+        EXPECT_TRUE(tools.isCurrentTool(TpWarpTool::kId));
+        EXPECT_TRUE(manip->isEditing()) << "the pan leaves the warp open";
+        const programX11::WindowPixels panned = warpPictureAway(window, frame);
+
+        // The warp's picture, moved as a whole: every pixel of the box
+        // shows 120 pixels to the right as it showed before.
+        int compared = 0, different = 0;
+        for (int y = warpBox.top; y < warpBox.bottom; ++y)
+            for (int x = warpBox.left; x < warpBox.right; ++x) {
+                const POINT from{x, y}, to{x + 120, y};
+                ++compared;
+                different += programX11::pixelAt(open, frame, from) !=
+                             programX11::pixelAt(panned, frame, to);
+            }
+        EXPECT_GT(compared, 10000);
+        EXPECT_EQ(different, 0) << "the band, outline, grips and buttons moved with the canvas";
+        // Where the grip was, the paper shows now.
+        const RECT oldGrip = grown(RECT{corner.x, corner.y, corner.x, corner.y}, 6);
+        EXPECT_GT(programX11::changedPixels(open, panned, frame, oldGrip, true), 20)
+            << "nothing of the grip stays at its old place";
+        programX11::keepSnapshotOnFailure(window, program.folder(), "pan-moved.png");
+    }
+    program.stop();
+}
+
+TEST(WarpX11, PanningWhileWarpingRedrawsTheOutlineAndGripsWithTheCanvas) {
+    programX11::expectSessionPasses(
+        "WarpX11Session.PanningWhileWarpingRedrawsTheOutlineAndGripsWithTheCanvas", "WARP_SESSION");
+}
