@@ -9,9 +9,12 @@
 #include "Components/PaintCore/Memory/ilMemoryImg.h"
 #include "Components/PaintCore/PaintOps/PaintOps.h"
 #include "Components/PaintCore/Pixel/BlendKernels.h"
+#include "Components/PaintCore/Stores/ColorAdjustCache.h"
 #include "Components/PaintCore/Stores/ColorAdjustParm.h"
+#include "Components/PaintCore/Stores/ilColorAdjustImg.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -54,7 +57,22 @@ TpImageColorPreviewState::TpImageColorPreviewState(int32_t viewWidth, int32_t vi
     compositeLayersBelow();
 }
 
-TpImageColorPreviewState::~TpImageColorPreviewState() = default;
+TpImageColorPreviewState::~TpImageColorPreviewState() {
+    forgetScaledLayer();
+}
+
+bool TpImageColorPreviewState::AdjustValues::operator==(const AdjustValues& o) const {
+    return mode == o.mode && std::equal(v, v + 4, o.v);
+}
+
+void TpImageColorPreviewState::forgetScaledLayer() {
+    layerZoomed_.reset();
+    layerAdjusted_.reset();
+    adjustedWith_ = AdjustValues();
+    if (adjustCache_)
+        adjustCache_->release();
+    adjustCache_ = nullptr;
+}
 
 LayerStack* TpImageColorPreviewState::documentStack() const {
     PaintManager& paint = thePaintManager();
@@ -90,6 +108,7 @@ void TpImageColorPreviewState::placeLayer(PaintOps* target, Layer* layer, int32_
 
 void TpImageColorPreviewState::captureCurrentLayer() {
     layerCopy_.reset();
+    forgetScaledLayer();
     LayerStack* stack = documentStack();
     if (!stack || !stack->currentLayer)
         return;
@@ -156,6 +175,7 @@ void TpImageColorPreviewState::setCapturedImages(ilImageRef layer, ilImageRef ab
                                                  ilImageRef below, int32_t canvasWidth,
                                                  int32_t canvasHeight) {
     layerCopy_ = std::move(layer);
+    forgetScaledLayer();
     aboveImage_ = std::move(above);
     belowImage_ = std::move(below);
     aboveZoomed_.reset();
@@ -182,9 +202,12 @@ void TpImageColorPreviewState::fitToView() {
     float s = std::min(static_cast<float>(viewWidth_) / static_cast<float>(canvasWidth_),
                        static_cast<float>(viewHeight_) / static_cast<float>(canvasHeight_));
     s = std::clamp(s, 0.1f, 4.0f);
+    const int32_t panX = (canvasWidth_ - viewWidth_) / 2, panY = (canvasHeight_ - viewHeight_) / 2;
+    if (s != scaleX_ || panX != panX_ || panY != panY_)
+        forgetScaledLayer();
     scaleX_ = scaleY_ = s;
-    panX_ = (canvasWidth_ - viewWidth_) / 2;
-    panY_ = (canvasHeight_ - viewHeight_) / 2;
+    panX_ = panX;
+    panY_ = panY;
 }
 
 void TpImageColorPreviewState::viewOrigin(int32_t& x0, int32_t& y0) const {
@@ -206,22 +229,45 @@ ilImageRef TpImageColorPreviewState::zoomed(ilImage* canvasImage) const {
     return out;
 }
 
+ilImage* TpImageColorPreviewState::scaledLayer() {
+    if (!layerCopy_ || !viewImage_)
+        return nullptr;
+    if (!layerZoomed_ || layerZoomed_->getWidth() != viewImage_->getWidth() ||
+        layerZoomed_->getHeight() != viewImage_->getHeight()) {
+        forgetScaledLayer();
+        layerZoomed_ = zoomed(layerCopy_.get());
+    }
+    return layerZoomed_.get();
+}
+
+ilImage* TpImageColorPreviewState::adjustedLayer(const AdjustValues& values) {
+    ilImage* source = scaledLayer();
+    if (!source)
+        return nullptr;
+    if (layerAdjusted_ && adjustedWith_ == values)
+        return layerAdjusted_.get();
+    if (!layerAdjusted_)
+        layerAdjusted_ = newPreviewImage(source->getWidth(), source->getHeight(), 0);
+    std::memcpy(static_cast<ilMemoryImg*>(layerAdjusted_.get())->getBuffer(),
+                static_cast<ilMemoryImg*>(source)->getBuffer(),
+                size_t(source->getWidth()) * size_t(source->getHeight()) * 4);
+    applyAdjustment(layerAdjusted_.get(), values);
+    adjustedWith_ = values;
+    return layerAdjusted_.get();
+}
+
 void TpImageColorPreviewState::render() {
     if (!viewImage_)
         return;
-    const uint8_t clear[4] = {0, 0, 0, 0};
-    (void)viewImage_->fillRegion(0, 0, 0, viewImage_->getWidth(), viewImage_->getHeight(), 1, clear,
-                                 nullptr, nullptr);
-    if (layerCopy_) {
-        int32_t x0 = 0, y0 = 0;
-        viewOrigin(x0, y0);
-        ResourceRef<PaintOps> ops(new PaintOps(viewImage_.get(), 1));
-        setPreviewCopy(ops.get());
-        (void)ops->rect_copy(0, 0, viewImage_->getWidth(), viewImage_->getHeight(),
-                             layerCopy_.get(), x0, y0, nullptr, scaleX_, scaleY_);
-    }
-    if (controller_ && controller_->isPreviewOn())
-        applyAdjustment(viewImage_.get());
+    AdjustValues values;
+    const bool adjust = controller_ && controller_->isPreviewOn() && currentValues(values);
+    ilImage* shownLayer = adjust ? adjustedLayer(values) : scaledLayer();
+    const size_t bytes = size_t(viewImage_->getWidth()) * size_t(viewImage_->getHeight()) * 4;
+    void* view = static_cast<ilMemoryImg*>(viewImage_.get())->getBuffer();
+    if (shownLayer)
+        std::memcpy(view, static_cast<ilMemoryImg*>(shownLayer)->getBuffer(), bytes);
+    else
+        std::memset(view, 0, bytes);
     composedImage_.reset();
     if (controller_ && controller_->isShowAllOn())
         composeWithLayers(viewImage_.get());
@@ -239,27 +285,60 @@ ilImage* TpImageColorPreviewState::shownImage() const {
     return composedImage_ ? composedImage_.get() : viewImage_.get();
 }
 
-void TpImageColorPreviewState::applyAdjustment(ilImage* image) {
+bool TpImageColorPreviewState::currentValues(AdjustValues& out) const {
     TpImageColorController& c = *controller_;
-    ColorAdjustParm parm;
+    out = AdjustValues();
+    out.mode = c.mode();
     switch (c.mode()) {
     case TpImageColorController::kBrightnessContrast:
-        parm = imageColorAdjustment(kImageColorBrightnessContrast, c.readBrightness(),
-                                    c.readContrast(), 0.0f, 0.0f);
+        out.v[0] = c.readBrightness();
+        out.v[1] = c.readContrast();
+        return true;
+    case TpImageColorController::kHueSaturation:
+        out.v[0] = c.readHue();
+        out.v[1] = c.readSaturation();
+        out.v[2] = c.readLightness();
+        return true;
+    case TpImageColorController::kColorBalance:
+        out.v[0] = c.readCyanRed();
+        out.v[1] = c.readMagentaGreen();
+        out.v[2] = c.readYellowBlue();
+        out.v[3] = c.isApplyHueToGrayOn() ? 1.0f : 0.0f;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TpImageColorPreviewState::applyAdjustment(ilImage* image, const AdjustValues& values) {
+    ColorAdjustParm parm;
+    switch (values.mode) {
+    case TpImageColorController::kBrightnessContrast:
+        parm = imageColorAdjustment(kImageColorBrightnessContrast, values.v[0], values.v[1], 0.0f,
+                                    0.0f);
         break;
     case TpImageColorController::kHueSaturation:
         // A lightness of exactly 0 is taken as 0.01 there too.
-        parm = imageColorAdjustment(kImageColorHueSaturation, c.readHue(), c.readSaturation(),
-                                    c.readLightness(), 0.0f);
+        parm = imageColorAdjustment(kImageColorHueSaturation, values.v[0], values.v[1],
+                                    values.v[2], 0.0f);
         break;
     case TpImageColorController::kColorBalance:
-        parm = imageColorAdjustment(kImageColorBalance, c.readCyanRed(), c.readMagentaGreen(),
-                                    c.readYellowBlue(), c.isApplyHueToGrayOn() ? 1.0f : 0.0f);
+        parm = imageColorAdjustment(kImageColorBalance, values.v[0], values.v[1], values.v[2],
+                                    values.v[3]);
         break;
     default:
         return;
     }
-    thePaintManager().previewColorAdjustment(image, &parm);
+    // As the paint manager's preview of an adjustment, but keeping the
+    // table of the scaled pixels' components for the next values: the
+    // adjusted image starts from those same pixels each time.
+    const int32_t w = image->getWidth(), h = image->getHeight();
+    ilImageRef adjusted(new ilColorAdjustImg(ilSize(w, h, 1, image->getChannels()),
+                                             DataType::UChar, DimensionOrder::Interleaved));
+    (void)adjusted->copyRegionFrom(0, 0, 0, w, h, 1, image, 0, 0, 0, nullptr, true);
+    static_cast<ilColorAdjustImg*>(adjusted.get())->apply(&parm, &adjustCache_);
+    (void)adjusted->readRegion(0, 0, 0, w, h, 1, static_cast<ilMemoryImg*>(image)->getBuffer(), 0,
+                               0, 0, w, h, 1, nullptr);
 }
 
 void TpImageColorPreviewState::composeWithLayers(ilImage* image) {

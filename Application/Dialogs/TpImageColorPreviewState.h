@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class ColorAdjustCache;
 class TpImageColorController;
 class Layer;
 class LayerStack;
@@ -15,6 +16,12 @@ class PaintOps;
 /// adjusted with the dialog's values and, with "Show All", put between the
 /// other layers' composites as the canvas would show it. The document is
 /// only read.
+///
+/// A slider's drag refreshes many times a second, so what does not change
+/// between refreshes is kept: the copy scaled to the panel (remade when the
+/// copy or the panel changes), the adjustment's table of the scaled pixels'
+/// hue, saturation and value (made once for them), and the adjusted pixels
+/// (made again only when a value of the dialog changes).
 ///
 /// Ownership: the preview window owns it. Threads: UI thread.
 class TpImageColorPreviewState {
@@ -66,7 +73,21 @@ private:
     void viewOrigin(int32_t& x0, int32_t& y0) const;
     /// The canvas-sized image scaled into a new panel-sized one.
     ilImageRef zoomed(ilImage* canvasImage) const;
-    void applyAdjustment(ilImage* image);
+    /// The values the dialog's adjustment takes now, and whether it has
+    /// one for its mode.
+    struct AdjustValues {
+        int32_t mode = -1;
+        float v[4] = {0, 0, 0, 0};
+        bool operator==(const AdjustValues& o) const;
+    };
+    bool currentValues(AdjustValues& out) const;
+    /// The layer's copy scaled to the panel, remade when missing or of
+    /// another size; remaking it forgets what was kept of the old one.
+    ilImage* scaledLayer();
+    /// The scaled copy adjusted with the values, kept until they change.
+    ilImage* adjustedLayer(const AdjustValues& values);
+    void forgetScaledLayer();
+    void applyAdjustment(ilImage* image, const AdjustValues& values);
     void composeWithLayers(ilImage* image);
     /// The layer's pixels drawn into the canvas-sized target under the
     /// blend mode.
@@ -83,6 +104,10 @@ private:
     ilImageRef viewImage_;
     ilImageRef composedImage_;
     ilImageRef layerCopy_;
+    ilImageRef layerZoomed_;
+    ilImageRef layerAdjusted_;
+    AdjustValues adjustedWith_;
+    ColorAdjustCache* adjustCache_ = nullptr;
     ilImageRef aboveImage_;
     ilImageRef aboveZoomed_;
     ilImageRef belowImage_;

@@ -6,8 +6,15 @@
 // sizes 180 and 360 pixels. ratio = reference time / our time: the disc
 // does 16 samples per pixel where the reference does one, so a ratio
 // near 1/16 means the sampling costs no more than its count of atan2s.
-// The picture is made once per editor window, so this bounds the window's
-// first opening, not its painting.
+// The picture is made once per size and face colour for the process, so
+// this bounds the first editor window's opening only.
+// BM_ColorWheelDiscKept: what every later window pays for its disc (the
+// kept picture copied into the window's buffer) beside the same plain loop
+// making the picture afresh, as a window that keeps nothing would.
+// Measured (release build, shared 8-core machine under a load of about
+// 36, 180 px, median of 5): BM_ColorWheelDiscKept ours 4.9 us, reference
+// 0.75 ms, ratio 152. BM_ColorWheelDisc (the first window's build) was
+// not measured again: it is unchanged.
 #include "Application/Editors/Win32/ktColorWheel.h"
 
 #include "bench/BesideReference.h"
@@ -16,6 +23,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -47,8 +55,31 @@ void BM_ColorWheelDisc(benchmark::State& state) {
         });
 }
 
+void BM_ColorWheelDiscKept(benchmark::State& state) {
+    const int n = int(state.range(0));
+    std::vector<uint32_t> pixels(size_t(n) * size_t(n));
+    (void)ktColorWheel::wheelPicture(n, 0xF0F0F0);
+    BenchComparison::runBesideReference(
+        state,
+        [&] {
+            const std::vector<uint32_t>& kept = ktColorWheel::wheelPicture(n, 0xF0F0F0);
+            std::memcpy(pixels.data(), kept.data(), kept.size() * sizeof(uint32_t));
+            benchmark::DoNotOptimize(pixels.data());
+        },
+        [&] {
+            plainAtanLoop(pixels.data(), n);
+            benchmark::DoNotOptimize(pixels.data());
+        });
+}
+
 } // namespace
 
+BENCHMARK(BM_ColorWheelDiscKept)
+    ->Arg(180)
+    ->Arg(360)
+    ->UseManualTime()
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColorWheelDisc)
     ->Arg(180)
     ->Arg(360)

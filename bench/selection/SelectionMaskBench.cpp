@@ -1,30 +1,40 @@
 // The outline of a lasso of 16382 points (the most a lasso keeps), a
-// star-shaped loop that covers most of a 4096 x 4096 canvas, made into the
-// stack's selection mask:
+// star-shaped loop that covers most of a 4096 x 4096 canvas, made into a
+// selection mask.
+// LassoOutlineToMask, the whole lift step:
 //   ours        PaintManager::selectAll then setSelectionPolygon, the two
 //               steps with which a lifted selection fills its mask
 //   reference   cairo: the same points as one closed path filled with the
 //               even-odd rule into an A8 surface of the canvas size, which
 //               is cleared first (as ours protects the whole mask first)
+// LassoPolygonFill, the polygon fill alone:
+//   ours        the paint core's scanline fill (ShapeFillRenderer) of the
+//               same points over their bounds into an 8-bit coverage mask
+//   reference   the same cairo fill as above
 // Counters: ours_ms, reference_ms, ratio = reference time / ours (above 1:
 // we are faster). One untimed warm-up run of each side, then each
 // iteration runs ours and the reference straight after it; 5 repetitions.
 //
-// Measured (release build, shared 8-core machine): ours 2.79 s, cairo
-// 13.2 ms, ratio 0.0047. The paint core's polygon fill of the mask, not the
-// selection tool, is the cost: a large lasso's lift waits on it.
+// Measured (release build, shared 8-core machine under a load of about
+// 30, medians of 5): LassoPolygonFill ours 78.9 ms, cairo 13.9 ms, ratio
+// 0.17; LassoOutlineToMask ours 1.34 s, cairo 20.7 ms, ratio 0.014 (it was
+// 2.79 s, 0.0047, with a fill that crossed every edge on every sample
+// line). What the whole step spends now is mostly the stack's selection
+// composite and paint mask, which expand the mask's constant pages.
 
 #include <benchmark/benchmark.h>
 
 #include "bench/BesideReference.h"
 
 #include "Components/PaintCore/Brushes/BrushLibrary.h"
+#include "Components/PaintCore/Brushes/ShapeFillRenderer.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -111,7 +121,53 @@ void LassoOutlineToMask(benchmark::State& state) {
         });
 }
 
+void cairoEvenOddFill(cairo_surface_t* surface, const std::vector<float>& points) {
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_move_to(cr, points[0], points[1]);
+    for (int i = 1; i < kPoints; ++i)
+        cairo_line_to(cr, points[2 * size_t(i)], points[2 * size_t(i) + 1]);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+}
+
+void LassoPolygonFill(benchmark::State& state) {
+    const std::vector<float> points = starOutline();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, kSide, kSide);
+    // The outline's bounds grown by 4, as the stack's lasso fill takes them.
+    float minX = kSide, minY = kSide, maxX = 0, maxY = 0;
+    for (int i = 0; i < kPoints; ++i) {
+        minX = std::min(minX, points[2 * size_t(i)]);
+        maxX = std::max(maxX, points[2 * size_t(i)]);
+        minY = std::min(minY, points[2 * size_t(i) + 1]);
+        maxY = std::max(maxY, points[2 * size_t(i) + 1]);
+    }
+    const ImageBox box(int32_t(minX) - 4, int32_t(minY) - 4, 0, int32_t(maxX) - int32_t(minX) + 8,
+                       int32_t(maxY) - int32_t(minY) + 8, 1);
+    BenchComparison::runBesideReference(
+        state,
+        [&] {
+            auto* edges = new ShapeEdge[kPoints];
+            for (int i = 0; i < kPoints; ++i) {
+                const int j = (i + 1) % kPoints;
+                edges[i] = {points[2 * size_t(i)], points[2 * size_t(i) + 1],
+                            points[2 * size_t(j)] - points[2 * size_t(i)],
+                            points[2 * size_t(j) + 1] - points[2 * size_t(i) + 1]};
+            }
+            ShapeFillRenderer renderer(edges, kPoints, box);
+            benchmark::DoNotOptimize(renderer.mask());
+        },
+        [&] { cairoEvenOddFill(surface, points); });
+    cairo_surface_destroy(surface);
+}
+
 } // namespace
 
+BENCHMARK(LassoPolygonFill)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(LassoOutlineToMask)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK_MAIN();

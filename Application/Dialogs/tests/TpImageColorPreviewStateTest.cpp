@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -148,4 +149,86 @@ TEST(TpImageColorPreviewState, ShowAllComposesTheOtherLayers) {
     state.render();
     EXPECT_EQ(pixelOf(state.shownImage(), 25, 5), kClear) << "the layer alone";
     EXPECT_EQ(pixelOf(state.shownImage(), 35, 35), kClear);
+}
+
+namespace {
+
+// Every pixel of the picture, for comparing two renders.
+std::vector<uint8_t> allPixels(ilImage* image) {
+    const int32_t w = image->getWidth(), h = image->getHeight();
+    std::vector<uint8_t> out(size_t(w) * size_t(h) * 4);
+    image->readRegion(0, 0, 0, w, h, 1, out.data(), 0, 0, 0, w, h, 1, nullptr);
+    return out;
+}
+
+// A layer with a few colours, so that each adjustment moves something.
+ilImageRef colouredLayer() {
+    ilImageRef layer = canvasImage(80, 60, kRed, {0, 0, 40, 30}, kBlue);
+    const std::array<uint8_t, 4> half{40, 90, 20, 128};
+    layer->fillRegion(40, 30, 0, 40, 30, 1, half.data(), nullptr, nullptr);
+    return layer;
+}
+
+} // namespace
+
+// What the preview keeps between renders (the scaled layer, the table of
+// its components, the adjusted pixels) never shows a stale picture: after
+// every change of values, of the preview switch, of the panel or of the captured layer the render
+// equals that of a new preview given the same values.
+TEST(TpImageColorPreviewState, KeptWorkGivesTheSamePictureAsAFreshPreview) {
+    for (int32_t mode : {TpImageColorController::kBrightnessContrast,
+                         TpImageColorController::kHueSaturation,
+                         TpImageColorController::kColorBalance}) {
+        SCOPED_TRACE(mode);
+        PreviewValues values(mode);
+        TpImageColorPreviewState kept(40, 30, -1, &values);
+        kept.setCapturedImages(colouredLayer(), ilImageRef(), ilImageRef(), 80, 60);
+        kept.resize(40, 30);
+        const auto freshPicture = [&] {
+            TpImageColorPreviewState fresh(40, 30, -1, &values);
+            fresh.setCapturedImages(colouredLayer(), ilImageRef(), ilImageRef(), 80, 60);
+            fresh.resize(40, 30);
+            fresh.render();
+            return allPixels(fresh.shownImage());
+        };
+        const float steps[][3] = {{0.3f, 0.2f, 0.1f}, {0.3f, 0.2f, 0.1f}, {-0.5f, 0.4f, -0.2f},
+                                  {0.0f, 0.0f, 0.0f}, {0.3f, 0.2f, 0.1f}};
+        std::vector<uint8_t> before;
+        for (const auto& step : steps) {
+            const int32_t first = mode == TpImageColorController::kBrightnessContrast
+                                      ? TpImageColorController::kBrightness
+                                  : mode == TpImageColorController::kHueSaturation
+                                      ? TpImageColorController::kHue
+                                      : TpImageColorController::kCyanRed;
+            for (int i = 0; i < 3; ++i)
+                if (first + i < TpImageColorController::kParameterCount)
+                    values.values[size_t(first + i)] = step[i] * (first == 0 ? 1.0f : 100.0f);
+            kept.render();
+            const std::vector<uint8_t> shown = allPixels(kept.shownImage());
+            EXPECT_EQ(shown, freshPicture()) << step[0];
+            before = shown;
+        }
+        // Preview off and on again; then another panel size.
+        values.preview = false;
+        kept.render();
+        EXPECT_EQ(allPixels(kept.shownImage()), freshPicture());
+        values.preview = true;
+        kept.render();
+        EXPECT_EQ(allPixels(kept.shownImage()), before);
+        kept.resize(20, 15);
+        kept.render();
+        TpImageColorPreviewState small(20, 15, -1, &values);
+        small.setCapturedImages(colouredLayer(), ilImageRef(), ilImageRef(), 80, 60);
+        small.resize(20, 15);
+        small.render();
+        EXPECT_EQ(allPixels(kept.shownImage()), allPixels(small.shownImage()));
+        // A new layer captured: its pixels, not the kept ones.
+        kept.setCapturedImages(canvasImage(80, 60, kBlue), ilImageRef(), ilImageRef(), 80, 60);
+        kept.render();
+        TpImageColorPreviewState blue(20, 15, -1, &values);
+        blue.setCapturedImages(canvasImage(80, 60, kBlue), ilImageRef(), ilImageRef(), 80, 60);
+        blue.resize(20, 15);
+        blue.render();
+        EXPECT_EQ(allPixels(kept.shownImage()), allPixels(blue.shownImage()));
+    }
 }

@@ -10,6 +10,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -145,6 +148,22 @@ void ktColorWheel::renderWheelPixels(uint32_t* out, int n, uint32_t face) {
                          static_cast<uint32_t>(sum[2] / 16);
         }
     }
+}
+
+const std::vector<uint32_t>& ktColorWheel::wheelPicture(int n, uint32_t face) {
+    static std::mutex guard;
+    static std::map<std::pair<int, uint32_t>, std::vector<uint32_t>> pictures;
+    const std::lock_guard<std::mutex> lock(guard);
+    const auto key = std::make_pair(n, face & 0xFFFFFFu);
+    auto it = pictures.find(key);
+    if (it == pictures.end()) {
+        std::vector<uint32_t> picture(static_cast<size_t>(std::max(n, 0)) *
+                                      static_cast<size_t>(std::max(n, 0)));
+        if (n > 0)
+            renderWheelPixels(picture.data(), n, face);
+        it = pictures.emplace(key, std::move(picture)).first;
+    }
+    return it->second;
 }
 
 int ktColorWheel::hitTest(int x, int y, int height, bool wheelShown) {
@@ -297,8 +316,7 @@ void ktColorWheel::buildBackground() {
     FillRect(backgroundDC_, &all, faceBrush);
     DeleteObject(faceBrush);
 
-    std::vector<uint32_t> disc(static_cast<size_t>(kWidth) * kWidth);
-    renderWheelPixels(disc.data(), kWidth, swapToRgb(face));
+    const std::vector<uint32_t>& disc = wheelPicture(kWidth, swapToRgb(face));
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = kWidth;

@@ -7,6 +7,7 @@
 #include "Components/Base/Utility/ktString.h"
 
 #include <cstdint>
+#include <vector>
 
 /// The colour picking control of the colour editor: a hue disc (an outer
 /// ring of every hue around six fixed sectors for the primary and
@@ -73,6 +74,10 @@ public:
     /// 4 x 4 samples: row-major from the top row, 0xFFRRGGBB words. `face`
     /// (0xRRGGBB) fills what lies outside the disc and between its parts.
     static void renderWheelPixels(uint32_t* out, int n, uint32_t face);
+    /// The same picture, made once per size and face colour for the
+    /// process and kept: every editor window after the first copies it.
+    /// Threads: any.
+    static const std::vector<uint32_t>& wheelPicture(int n, uint32_t face);
     /// The zone under a point of a control of height `height` (x from the
     /// left, y upward from the bottom, whole pixels).
     static int hitTest(int x, int y, int height, bool wheelShown);

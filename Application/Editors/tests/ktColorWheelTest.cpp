@@ -205,3 +205,19 @@ TEST(ktColorWheel, TypedNumbersAreClampedWrittenBackAndChosen) {
     EXPECT_EQ(ktColorWheel::clampChannel(128), 128);
     DestroyWindow(parent.getHwnd());
 }
+
+// The kept picture is the disc as drawn, one per size and face colour, and
+// the same one is handed out again.
+TEST(ktColorWheel, KeptDiscPictureIsMadeOncePerSizeAndFace) {
+    std::vector<uint32_t> drawn(132 * 132);
+    ktColorWheel::renderWheelPixels(drawn.data(), 132, kFace);
+    const std::vector<uint32_t>& kept = ktColorWheel::wheelPicture(132, kFace);
+    EXPECT_EQ(kept, drawn);
+    EXPECT_EQ(&ktColorWheel::wheelPicture(132, kFace), &kept);
+    const std::vector<uint32_t>& otherFace = ktColorWheel::wheelPicture(132, 0x202020);
+    EXPECT_NE(&otherFace, &kept);
+    EXPECT_NE(otherFace, kept);
+    const std::vector<uint32_t>& smaller = ktColorWheel::wheelPicture(24, kFace);
+    EXPECT_EQ(smaller.size(), 24u * 24u);
+    EXPECT_TRUE(ktColorWheel::wheelPicture(0, kFace).empty());
+}

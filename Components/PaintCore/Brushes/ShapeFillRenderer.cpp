@@ -26,7 +26,7 @@ constexpr uint32_t kFifth = 13108;
 // The average of five sample lines as a byte; a pixel in which both ends of
 // a span fell can sum above 5 x 255, and keeps full coverage.
 uint32_t averageOfFive(uint32_t sum) {
-    return std::min<uint32_t>((sum * kFifth) >> 16, 255);
+    return std::min<uint32_t>((std::min<uint32_t>(sum, 5 * 255) * kFifth) >> 16, 255);
 }
 
 // A byte buffer from the framework's allocator, freed at the end.
@@ -199,29 +199,67 @@ bool ShapeFillRenderer::intersect(float x1, float y1, float x2, float y2, float 
     out.clear();
     if (edgeCount_ == 0 || !inverseSlopes_)
         return false;
+    const bool horizontal = y1 == y2;
+    for (int32_t i = 0; i < edgeCount_; ++i)
+        addCrossing(i, horizontal, horizontal ? y1 : x1, horizontal ? x1 : y1, lo, hi, out);
+    return true;
+}
+
+void ShapeFillRenderer::addCrossing(int32_t i, bool horizontal, float line, float start, float lo,
+                                    float hi, std::vector<float>& out) const {
     // Along a horizontal line the edges are crossed in y and the crossing
     // lies in x; along a vertical line the other way round.
-    const bool horizontal = y1 == y2;
-    const float line = horizontal ? y1 : x1;
-    const float start = horizontal ? x1 : y1;
-    for (int32_t i = 0; i < edgeCount_; ++i) {
-        const ShapeEdge& e = edges_[i];
-        const float across = horizontal ? e.y : e.x, dAcross = horizontal ? e.dy : e.dx;
-        const float along = horizontal ? e.x : e.y, dAlong = horizontal ? e.dx : e.dy;
-        const float inverse = horizontal ? inverseSlopes_[i].dy : inverseSlopes_[i].dx;
-        const float end = across + dAcross;
-        if (!((line <= across && line >= end) || (across <= line && line <= end)))
-            continue;
-        const float t = line - across;
-        float c = t * inverse * dAlong + along;
-        c = c - start;
-        // A line along an edge meets it everywhere: only the edges that end
-        // on the line count there.
-        if (std::isnan(c))
-            continue;
-        out.push_back(std::clamp(c, lo, hi));
+    const ShapeEdge& e = edges_[i];
+    const float across = horizontal ? e.y : e.x, dAcross = horizontal ? e.dy : e.dx;
+    const float along = horizontal ? e.x : e.y, dAlong = horizontal ? e.dx : e.dy;
+    const float inverse = horizontal ? inverseSlopes_[i].dy : inverseSlopes_[i].dx;
+    const float end = across + dAcross;
+    if (!((line <= across && line >= end) || (across <= line && line <= end)))
+        return;
+    const float t = line - across;
+    float c = t * inverse * dAlong + along;
+    c = c - start;
+    // A line along an edge meets it everywhere: only the edges that end on
+    // the line count there.
+    if (std::isnan(c))
+        return;
+    out.push_back(std::clamp(c, lo, hi));
+}
+
+ShapeFillRenderer::ActiveEdges::ActiveEdges(const ShapeFillRenderer& renderer, bool horizontal)
+    : renderer_(renderer), horizontal_(horizontal) {
+    const int32_t n = renderer.inverseSlopes_ ? renderer.edgeCount_ : 0;
+    near_.resize(size_t(n));
+    far_.resize(size_t(n));
+    order_.reserve(size_t(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const ShapeEdge& e = renderer.edges_[i];
+        const float across = horizontal ? e.y : e.x;
+        const float end = across + (horizontal ? e.dy : e.dx);
+        near_[size_t(i)] = std::min(across, end);
+        far_[size_t(i)] = std::max(across, end);
+        // No line lies between the ends of an edge that is not a number.
+        if (!std::isnan(across) && !std::isnan(end))
+            order_.push_back(i);
     }
-    return true;
+    std::sort(order_.begin(), order_.end(),
+              [&](int32_t a, int32_t b) { return near_[size_t(a)] < near_[size_t(b)]; });
+}
+
+void ShapeFillRenderer::ActiveEdges::advance(float line) {
+    const float reach = line + kMargin, passed = line - kMargin;
+    while (next_ < order_.size() && near_[size_t(order_[next_])] <= reach)
+        active_.push_back(order_[next_++]);
+    active_.erase(std::remove_if(active_.begin(), active_.end(),
+                                 [&](int32_t i) { return far_[size_t(i)] < passed; }),
+                  active_.end());
+}
+
+void ShapeFillRenderer::ActiveEdges::crossings(float line, float start, float lo, float hi,
+                                               std::vector<float>& out) const {
+    out.clear();
+    for (int32_t i : active_)
+        renderer_.addCrossing(i, horizontal_, line, start, lo, hi, out);
 }
 
 void ShapeFillRenderer::accumulateSpans(const float* v, int32_t count, uint16_t* sums,
@@ -244,48 +282,103 @@ void ShapeFillRenderer::accumulateSpans(const float* v, int32_t count, uint16_t*
 
 template <typename Emit>
 void ShapeFillRenderer::samplePass(const ImageBox& box, bool rows, Emit emit) const {
+    if (edgeCount_ == 0 || !inverseSlopes_)
+        return;
     // Along rows the lines are horizontal and the pass runs down the box;
     // along columns the reverse.
     const int32_t length = rows ? box.nx : box.ny;
     const int32_t first = rows ? box.y : box.x;
     const int32_t count = rows ? box.ny : box.nx;
     const float lineStart = float(rows ? box.x : box.y);
-    const float lineEnd = float((rows ? box.x : box.y) + length - 1);
-    std::vector<uint8_t> line(size_t(length), 0);
-    std::vector<uint16_t> sums(size_t(length), 0);
+    const float hi = float(length - 1);
+    ActiveEdges edges(*this, rows);
+    // A row's coverage is kept as the partly covered end pixels of its spans
+    // (sums) and the runs of wholly covered pixels between them, marked
+    // where they start and end (runs): the runs are added up once per row
+    // rather than pixel by pixel on each of its five lines.
+    std::vector<uint32_t> sums(size_t(length), 0);
+    std::vector<int32_t> runs(size_t(length) + 1, 0);
+    std::vector<uint32_t> total(size_t(length), 0);
+    // The spans of the last line laid, which opens the next row: the line
+    // that closes a row counts for both rows it touches.
+    struct Span {
+        int32_t p0, p1;
+        uint8_t v0, v1;
+    };
+    std::vector<Span> lastLine;
     std::vector<float> crossings;
-    auto sample = [&](float t) {
-        return rows ? intersect(lineStart, t, lineEnd, t, 0.0f, float(length - 1), crossings)
-                    : intersect(t, lineStart, t, lineEnd, 0.0f, float(length - 1), crossings);
+    // The pixels the row's spans reach: only they are added up and emitted
+    // (the rest of the row is uncovered).
+    int32_t reachLo = length, reachHi = -1;
+    auto reach = [&](const Span& s) {
+        reachLo = std::min(reachLo, s.p0);
+        reachHi = std::max(reachHi, s.p1);
+    };
+    auto lay = [&](const float* v, size_t n) {
+        lastLine.clear();
+        for (size_t k = 0; k + 1 < n; k += 2) {
+            const float c0 = v[k], c1 = v[k + 1];
+            if (c1 - c0 < kNarrowestSpan)
+                continue;
+            const int32_t p0 = int32_t(c0), p1 = int32_t(c1);
+            const Span s{p0, p1, uint8_t(int32_t((1.0f - (c0 - float(p0))) * 255.0f)),
+                         uint8_t(int32_t((c1 - float(p1)) * 255.0f))};
+            sums[size_t(p0)] += s.v0;
+            sums[size_t(p1)] += s.v1;
+            if (p1 > p0 + 1) {
+                ++runs[size_t(p0) + 1];
+                --runs[size_t(p1)];
+            }
+            lastLine.push_back(s);
+            reach(s);
+        }
     };
     int32_t counter = 0;
     for (float t = float(first); t < float(first + count); t += 0.25f) {
-        if (sample(t)) {
+        edges.advance(t);
+        auto sample = [&](float at) { edges.crossings(at, lineStart, 0.0f, hi, crossings); };
+        sample(t);
+        sortCrossings(crossings.data(), int32_t(crossings.size()));
+        // An odd count is a line through a vertex: try again just off it.
+        for (int32_t k = 0; crossings.size() % 2 != 0 && k < 19; ++k) {
+            sample(float(double(t) + double(k - 10) * 0.001));
             sortCrossings(crossings.data(), int32_t(crossings.size()));
-            // An odd count is a line through a vertex: try again just off it.
-            for (int32_t k = 0; crossings.size() % 2 != 0 && k < 19; ++k) {
-                sample(float(double(t) + double(k - 10) * 0.001));
-                sortCrossings(crossings.data(), int32_t(crossings.size()));
-            }
-            if (crossings.size() % 2 != 0) {
-                if (rows)
-                    oxrPrintf("Odd number of Horizontal intersection points! %f, %d\n", double(t),
-                              int(crossings.size()));
-                else
-                    oxrPrintf("Odd number of Vertical intersection points! %f, %d, \n", double(t),
-                              int(crossings.size()));
-            } else {
-                std::fill(line.begin(), line.end(), 0);
-                accumulateSpans(crossings.data(), int32_t(crossings.size()), sums.data(),
-                                line.data());
-            }
+        }
+        if (crossings.size() % 2 != 0) {
+            if (rows)
+                oxrPrintf("Odd number of Horizontal intersection points! %f, %d\n", double(t),
+                          int(crossings.size()));
+            else
+                oxrPrintf("Odd number of Vertical intersection points! %f, %d, \n", double(t),
+                          int(crossings.size()));
+        } else {
+            lay(crossings.data(), crossings.size());
         }
         if (++counter == 5) {
-            emit(int32_t(t - float(first)) - 1, sums);
-            // The closing line also opens the next row.
-            for (size_t i = 0; i < sums.size(); ++i)
-                sums[i] = line[i];
-            std::fill(line.begin(), line.end(), 0);
+            if (reachLo <= reachHi) {
+                int32_t whole = 0;
+                for (int32_t i = reachLo; i <= reachHi; ++i) {
+                    whole += runs[size_t(i)];
+                    total[size_t(i)] = sums[size_t(i)] + uint32_t(whole) * 255u;
+                    sums[size_t(i)] = 0;
+                    runs[size_t(i)] = 0;
+                }
+                emit(int32_t(t - float(first)) - 1, total, reachLo, reachHi);
+            }
+            reachLo = length;
+            reachHi = -1;
+            // The closing line also opens the next row: its pixels as it
+            // covers them, a later span's end taking a shared pixel.
+            for (const Span& s : lastLine) {
+                sums[size_t(s.p0)] = s.v0;
+                sums[size_t(s.p1)] = s.v1;
+                if (s.p1 > s.p0 + 1) {
+                    ++runs[size_t(s.p0) + 1];
+                    --runs[size_t(s.p1)];
+                }
+                reach(s);
+            }
+            lastLine.clear();
             counter = 1;
         }
     }
@@ -295,11 +388,12 @@ void ShapeFillRenderer::fillRows(const ImageBox& box, uint8_t* out) const {
     if (box.nx <= 0 || box.ny <= 0)
         return;
     const int64_t w = box.nx;
-    samplePass(box, true, [&](int32_t row, const std::vector<uint16_t>& sums) {
-        uint8_t* r = out + int64_t(row) * w;
-        for (int64_t i = 0; i < w; ++i)
-            r[i] = uint8_t(averageOfFive(sums[size_t(i)]));
-    });
+    samplePass(box, true,
+               [&](int32_t row, const std::vector<uint32_t>& sums, int32_t lo, int32_t hi) {
+                   uint8_t* r = out + int64_t(row) * w;
+                   for (int32_t i = lo; i <= hi; ++i)
+                       r[i] = uint8_t(averageOfFive(sums[size_t(i)]));
+               });
 }
 
 int32_t ShapeFillRenderer::edgeClass(const uint8_t* b, int32_t pos, int32_t w, int32_t h) {
@@ -321,8 +415,9 @@ void ShapeFillRenderer::fillColumns(const ImageBox& box, uint8_t* buffer) const 
     if (box.nx <= 0 || box.ny <= 0)
         return;
     const int32_t w = box.nx, h = box.ny;
-    samplePass(box, false, [&](int32_t col, const std::vector<uint16_t>& sums) {
-        for (int32_t r = 0; r < h; ++r) {
+    samplePass(box, false, [&](int32_t col, const std::vector<uint32_t>& sums, int32_t lo,
+                               int32_t hi) {
+        for (int32_t r = lo; r <= hi; ++r) {
             const int32_t pos = col + r * w;
             const uint32_t v = averageOfFive(sums[size_t(r)]);
             if (v <= 2 || v >= 253)

@@ -73,6 +73,35 @@ public:
     /// 255 left and right, 2 above and below (or along a diagonal), 3 both.
     static int32_t edgeClass(const uint8_t* buffer, int32_t pos, int32_t w, int32_t h);
 
+    /// The edges that parallel sample lines can meet, kept while the lines
+    /// advance across the outline: the edges sorted by their near end, taken
+    /// in once the lines come within a margin of it and dropped once the
+    /// lines are past their far end by more than it (the retries just off a
+    /// vertex stay inside the margin). A line then meets only the few edges
+    /// it crosses instead of every edge of the outline.
+    class ActiveEdges {
+    public:
+        /// Edges across horizontal lines (rows) or vertical ones; an edge
+        /// whose span across the lines is not a number is never met.
+        ActiveEdges(const ShapeFillRenderer& renderer, bool horizontal);
+        /// Moves the lines to position line (never backwards).
+        void advance(float line);
+        /// As intersect, for a line within the margin of the last advance;
+        /// start is the line's start along it.
+        void crossings(float line, float start, float lo, float hi, std::vector<float>& out) const;
+        /// The margin either side of the advanced line.
+        static constexpr float kMargin = 0.02f;
+
+    private:
+        const ShapeFillRenderer& renderer_;
+        bool horizontal_;
+        std::vector<int32_t> order_;  ///< edges by their near end across the lines
+        std::vector<float> near_;     ///< per edge: its lower end across the lines
+        std::vector<float> far_;      ///< per edge: its upper end
+        size_t next_ = 0;             ///< the first edge of order_ not yet taken in
+        std::vector<int32_t> active_; ///< edges the lines may meet now
+    };
+
     int32_t edgeCount() const { return edgeCount_; }
     const ShapeEdge* edges() const { return edges_.get(); }
 
@@ -81,8 +110,14 @@ private:
         float dx, dy; ///< 1 / dx and 1 / dy of an edge (infinite for 0)
     };
     void setEdges(ShapeEdge* edges, int32_t count);
+    /// The crossing of edge i with a sample line, added to out when the line
+    /// meets it (intersect's rule).
+    void addCrossing(int32_t i, bool horizontal, float line, float start, float lo, float hi,
+                     std::vector<float>& out) const;
     /// One pass: sample lines a quarter pixel apart across the box, every
-    /// fifth closing a row (columns when !rows) through emit.
+    /// fifth closing a row (columns when !rows) through emit (row, sums,
+    /// lo, hi), given only the row's covered stretch lo..hi (a row with
+    /// nothing covered is not emitted).
     template <typename Emit> void samplePass(const ImageBox& box, bool rows, Emit emit) const;
 
     std::unique_ptr<ShapeEdge[]> edges_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -310,4 +312,121 @@ TEST(ShapeFillRenderer, RenderLimitsTheMaskToTheClipBox) {
     renderer.render(ops, shape.p);
     EXPECT_EQ(renderer.mask(), mask);
     ops->unref();
+}
+
+namespace {
+
+/// Outlines that stress the kept edges: a 37-ray star of many points, a
+/// zigzag crossing itself, a loop with repeated points and edges along the
+/// sample lines, and two overlapping loops.
+std::vector<std::vector<std::vector<Point>>> stressOutlines() {
+    std::vector<Point> star;
+    for (int i = 0; i < 1500; ++i) {
+        const double t = 2.0 * M_PI * i / 1500.0;
+        const double r = 20.0 + 9.0 * std::sin(37.0 * t);
+        star.emplace_back(float(32 + r * std::cos(t)), float(32 + r * std::sin(t)));
+    }
+    std::vector<Point> zigzag;
+    for (int i = 0; i < 40; ++i)
+        zigzag.emplace_back(float(3 + (i % 2) * 50) + 0.37f * float(i), 2.5f + 1.5f * float(i));
+    std::vector<Point> repeated = {{5, 5},   {5, 5},     {30, 5},   {30, 5},    {30.25f, 20},
+                                   {12, 20}, {12, 40.5}, {4, 40.5}, {4.75f, 5}, {5, 5}};
+    return {{star},
+            {zigzag},
+            {repeated},
+            {square(4.3f, 6.1f, 50.7f, 40.2f), square(20.2f, 3.3f, 60.6f, 58.9f)}};
+}
+
+/// The crossings of every sample line through all the edges, the whole
+/// outline scanned per line, as the reference for the kept edges.
+std::vector<float> allCrossings(const ShapeFillRenderer& r, bool rows, float line, float start,
+                                float hi) {
+    std::vector<float> out;
+    if (rows)
+        r.intersect(start, line, start + hi, line, 0.0f, hi, out);
+    else
+        r.intersect(line, start, line, start + hi, 0.0f, hi, out);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+/// The row pass as a plain scan of every edge on every sample line.
+std::vector<uint8_t> referenceRows(const ShapeFillRenderer& r, const ImageBox& box) {
+    std::vector<uint8_t> out(size_t(box.nx) * box.ny, 0);
+    std::vector<uint8_t> line(size_t(box.nx), 0);
+    std::vector<uint16_t> sums(size_t(box.nx), 0);
+    const float hi = float(box.nx - 1);
+    int counter = 0;
+    for (float t = float(box.y); t < float(box.y + box.ny); t += 0.25f) {
+        std::vector<float> c = allCrossings(r, true, t, float(box.x), hi);
+        for (int k = 0; c.size() % 2 != 0 && k < 19; ++k)
+            c = allCrossings(r, true, float(double(t) + double(k - 10) * 0.001), float(box.x), hi);
+        if (c.size() % 2 == 0) {
+            std::fill(line.begin(), line.end(), 0);
+            ShapeFillRenderer::accumulateSpans(c.data(), int32_t(c.size()), sums.data(),
+                                               line.data());
+        }
+        if (++counter == 5) {
+            const int row = int(t - float(box.y)) - 1;
+            for (int i = 0; i < box.nx; ++i)
+                out[size_t(row) * box.nx + i] = uint8_t(std::min((sums[i] * 13108u) >> 16, 255u));
+            for (int i = 0; i < box.nx; ++i)
+                sums[i] = line[i];
+            std::fill(line.begin(), line.end(), 0);
+            counter = 1;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ShapeFillRenderer, KeptEdgesMeetTheSameCrossingsAsEveryEdge) {
+    for (const auto& loops : stressOutlines()) {
+        int32_t count = 0;
+        ShapeEdge* edges = outline(loops, count);
+        ShapeFillRenderer r(edges, count, ImageBox(0, 0, 0, 0, 0, 1));
+        ASSERT_EQ(r.edgeCount(), count);
+        for (bool rows : {true, false}) {
+            ShapeFillRenderer::ActiveEdges kept(r, rows);
+            std::vector<float> got;
+            for (float t = -1.0f; t < 66.0f; t += 0.25f) {
+                kept.advance(t);
+                // The line itself and the retries just off it.
+                for (int k = -10; k <= 10; k += 2) {
+                    const float at = float(double(t) + double(k) * 0.001);
+                    kept.crossings(at, 0.0f, 0.0f, 64.0f, got);
+                    std::sort(got.begin(), got.end());
+                    ASSERT_EQ(got, allCrossings(r, rows, at, 0.0f, 64.0f))
+                        << (rows ? "row " : "column ") << at << " of an outline of " << count;
+                }
+            }
+        }
+    }
+}
+
+TEST(ShapeFillRenderer, RowPassMatchesAScanOfEveryEdge) {
+    const ImageBox box(-2, -1, 0, 68, 66, 1);
+    for (const auto& loops : stressOutlines()) {
+        int32_t count = 0;
+        ShapeEdge* edges = outline(loops, count);
+        ShapeFillRenderer r(edges, count, ImageBox(0, 0, 0, 0, 0, 1));
+        ASSERT_EQ(r.edgeCount(), count);
+        std::vector<uint8_t> rows(size_t(box.nx) * box.ny, 0);
+        r.fillRows(box, rows.data());
+        EXPECT_EQ(rows, referenceRows(r, box)) << "outline of " << count;
+    }
+}
+
+TEST(ShapeFillRenderer, AnEdgeOfNoNumberIsNeverMet) {
+    int32_t count = 0;
+    ShapeEdge* edges = outline({square(2.3f, 2.3f, 8.7f, 8.7f)}, count);
+    edges[1].dy = std::nanf("");
+    ShapeFillRenderer r(edges, count, ImageBox(0, 0, 0, 0, 0, 1));
+    ShapeFillRenderer::ActiveEdges kept(r, true);
+    std::vector<float> got;
+    kept.advance(5.0f);
+    kept.crossings(5.0f, 0.0f, 0.0f, 10.0f, got);
+    EXPECT_EQ(got, allCrossings(r, true, 5.0f, 0.0f, 10.0f));
+    EXPECT_EQ(got.size(), 1u);
 }

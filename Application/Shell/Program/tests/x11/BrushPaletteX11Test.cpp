@@ -258,6 +258,68 @@ TEST(BrushPaletteX11Session, ShownByItsCommandAClickChoosesABrushADragMovesOne) 
         EXPECT_GT(differingPixels(beforeDrag, afterDrag), 100) << "the sets show the move";
         programX11::keepSnapshotOnFailure(brushes->getHwnd(), program.folder(), "dragged.png");
 
+        // With Shift held the pointer shows the copy plate (its blue plus
+        // sign at the top right, the brush drawn smaller over the rest)
+        // instead of the brush's icon; the flag only chooses the cursor, so
+        // the release moves the brush into the other set as a plain drag
+        // does.
+        {
+            const int32_t copyTarget = library.cmdIdAt(1, 0);
+            const int32_t secondCount = library.presetCount(1);
+            const int32_t brushCount = library.presetCount(0);
+            ASSERT_LT(secondCount, library.maxCount(1)) << "the second set has room";
+            const POINT copyFrom = iconCentre(brushes, chosen);
+            const POINT copyTo = iconCentre(brushes, copyTarget);
+            platX11FakeKey(VK_SHIFT, true);
+            programX11::pumpProgram();
+            programX11::pressAt(copyFrom);
+            programX11::moveTo(copyFrom, copyTo);
+            programX11::settleProgram(4);
+            std::vector<uint32_t> argb;
+            int w = 0, h = 0, hotX = 0, hotY = 0;
+            const bool read = platX11CursorImage(&argb, &w, &h, &hotX, &hotY);
+            const double copyShowsIcon = cursorShowsPicture(dragged.get());
+            platX11FakeButton(1, false);
+            programX11::pumpProgram();
+            platX11FakeKey(VK_SHIFT, false);
+            ASSERT_TRUE(programX11::settleProgramUntil(
+                [&] { return library.presetCount(1) == secondCount + 1; }))
+                << "the drop put the brush into the second set";
+            EXPECT_EQ(library.groupIndexOf(chosen), 1) << "moved, as every drop does";
+            EXPECT_EQ(library.presetCount(0), brushCount - 1);
+            ASSERT_TRUE(read);
+            ASSERT_EQ(w, 40);
+            ASSERT_EQ(h, 40);
+            EXPECT_LT(copyShowsIcon, 0.9) << "not the move cursor";
+            // The plus sign: blue where its two strokes cross.
+            int blue = 0;
+            for (int y = 7; y <= 12; ++y)
+                for (int x = 26; x <= 31; ++x) {
+                    const uint32_t p = argb[size_t(y) * size_t(w) + size_t(x)];
+                    blue += (p >> 24) > 200 && (p & 0xFF) > 150 && ((p >> 16) & 0xFF) < 90;
+                }
+            EXPECT_GE(blue, 4) << "the copy plate's plus sign";
+            // The brush over the plate's lower left: the icon's own pixels,
+            // drawn at three quarters of its size.
+            int iconLike = 0, compared = 0;
+            for (int y = 10; y < 40; y += 2)
+                for (int x = 0; x < 30; x += 2) {
+                    Gdiplus::Color want;
+                    dragged->GetPixel(x * 4 / 3, (y - 10) * 4 / 3, &want);
+                    if (want.GetA() != 255)
+                        continue;
+                    ++compared;
+                    const uint32_t got = argb[size_t(y) * size_t(w) + size_t(x)];
+                    iconLike += std::abs(int(got >> 16 & 0xFF) - int(want.GetR())) <= 40 &&
+                                std::abs(int(got >> 8 & 0xFF) - int(want.GetG())) <= 40 &&
+                                std::abs(int(got & 0xFF) - int(want.GetB())) <= 40;
+                }
+            ASSERT_GT(compared, 20);
+            EXPECT_GT(iconLike * 10, compared * 6) << iconLike << " of " << compared;
+            programX11::settleProgram(4);
+            EXPECT_LT(cursorShowsPicture(dragged.get()), 0.5) << "the release kept the drag cursor";
+        }
+
         // A click on the second set's arrow folds it: the palette shrinks.
         const int32_t tallBefore = image->pixelHeight();
         TpStateIcons* arrow = image->tabletAtIndex(1)->headerIcon();

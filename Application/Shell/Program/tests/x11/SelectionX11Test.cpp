@@ -1,18 +1,28 @@
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/Win32/TpSketchWindowHooks.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/PaneViews/LayerPane/TpLayerPane.h"
+#include "Application/PaneViews/LayerPane/TpLayerPaneController.h"
+#include "Application/PaneViews/LayerPane/TpLayersLayout.h"
 #include "Application/Selection/TpSelect.h"
 #include "Application/Shell/Program/tests/DocumentPixels.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
+#include "Application/Shell/TpModelessDialogManager.h"
+#include "Application/Tools/Canvas/TpPuck.h"
+#include "Application/Tools/Canvas/TpSelectionPuck.h"
+#include "Application/Tools/Canvas/TpTransformPuck.h"
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/TpToolServices.h"
 
+#include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/Window/Windows.h"
+#include "Components/UI/Win32/ktUIWinPanelWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -103,6 +113,60 @@ ShownCursor shownCursor() {
 bool isDarkOpaque(uint32_t argb) {
     return (argb >> 24) > 200 && ((argb >> 16) & 0xff) < 80 && ((argb >> 8) & 0xff) < 80 &&
            (argb & 0xff) < 80;
+}
+
+// Some dark opaque pixel of the cursor within 1 pixel of (x, y).
+bool darkNear(const ShownCursor& c, int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int px = x + dx, py = y + dy;
+            if (px >= 0 && py >= 0 && px < c.width && py < c.height && isDarkOpaque(c.at(px, py)))
+                return true;
+        }
+    return false;
+}
+
+// The cursor is one of the canvas cursors the art draws: 32 x 32 with its
+// hot spot on the middle pixel.
+void expectCanvasCursorShape(const ShownCursor& c) {
+    EXPECT_EQ(c.width, 32);
+    EXPECT_EQ(c.height, 32);
+    EXPECT_EQ(c.hotX, 15);
+    EXPECT_EQ(c.hotY, 15);
+}
+
+// Pixels inside the screen box within 12 levels of the colour on every
+// channel (0xRRGGBB).
+int pixelsOfColour(const programX11::WindowPixels& picture, const RECT& frame, const RECT& box,
+                   uint32_t rgb) {
+    int n = 0;
+    for (int sy = box.top; sy < box.bottom; ++sy)
+        for (int sx = box.left; sx < box.right; ++sx) {
+            const int x = sx - frame.left, y = sy - frame.top;
+            if (x < 0 || y < 0 || x >= picture.width || y >= picture.height)
+                continue;
+            const uint32_t p = picture.at(x, y);
+            bool close = true;
+            for (int shift : {0, 8, 16})
+                close = close && std::abs(int((p >> shift) & 0xFF) - int((rgb >> shift) & 0xFF)) <= 12;
+            n += close;
+        }
+    return n;
+}
+
+RECT paneScreenRect(TpLayerPane* pane) {
+    RECT r{};
+    if (auto* native = dynamic_cast<ktUI::WinPanelWindow*>(pane->implementation()))
+        GetWindowRect(native->hwnd(), &r);
+    return r;
+}
+
+// The tool chosen as its command chooses it; the pointer then rests on the
+// canvas at the point.
+bool chooseTool(int32_t command, int32_t toolId) {
+    TpSketchToolManager& tools = TpSketchToolManager::instance();
+    toolServices().executeCommand(command);
+    return programX11::settleProgramUntil([&] { return tools.isCurrentTool(toolId); });
 }
 
 } // namespace
@@ -230,4 +294,203 @@ TEST(SelectionX11, ClearEmptiesTheDraggedRectangleAndUndoBringsItBack) {
     programX11::expectSessionPasses(
         "SelectionX11Session.ClearEmptiesTheDraggedRectangleAndUndoBringsItBack",
         "SELECTION_SESSION");
+}
+
+// The running program: each selection tool shows its own picture in the
+// lagoon's tool indicator and its own cursor on the canvas; pressing on a
+// side of the crop selection's puck shows the resize cursor; after a lift
+// the transform puck follows the pointer away from the selection, under
+// the arrow.
+TEST(SelectionX11Session, EachToolShowsItsIndicatorAndCursors) {
+    if (!std::getenv("SELECTION_SESSION"))
+        GTEST_SKIP() << "only as the session of the selection test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qselecttools"));
+    ASSERT_NO_FATAL_FAILURE(program.launch([] {
+        TpModelessDialogManager::instance().setLayersEditorVisible(true);
+        TpModelessDialogManager::instance().setLayersEditorPosition(32767, 32767);
+    }));
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        settleSelection();
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        RECT frame;
+        GetWindowRect(window, &frame);
+        platX11FakeMotion(centre.x, centre.y);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        settleSelection();
+        ASSERT_NE(controller.document(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(hidePads());
+        ASSERT_NE(toolServices().executeCommand, nullptr);
+        TpSketchToolManager& tools = TpSketchToolManager::instance();
+
+        // The indicator: each tool's picture colour shows in the lagoon
+        // while that tool is current, in more pixels than the lagoon holds
+        // of it with the brush tool current.
+        struct Indicator {
+            int32_t command, toolId;
+            uint32_t colour;
+            const char* what;
+        } indicators[] = {{506, 2, 0x3070d0, "the rectangle tool's dashed box"},
+                          {503, 8, 0xc04080, "the lasso's loop"},
+                          {540, 16, 0xd07020, "the crop tool's corners"}};
+        const RECT lagoon = programX11::lagoonBoxOnScreen();
+        ASSERT_LT(lagoon.left, lagoon.right);
+        platX11FakeMotion(frame.right - 20, frame.top + 8);
+        settleSelection();
+        const programX11::WindowPixels brushTool = programX11::displayedPixelsOf(window);
+        for (const Indicator& shown : indicators) {
+            SCOPED_TRACE(shown.what);
+            ASSERT_TRUE(chooseTool(shown.command, shown.toolId));
+            platX11FakeMotion(frame.right - 20, frame.top + 8);
+            settleSelection();
+            const int before = pixelsOfColour(brushTool, frame, lagoon, shown.colour);
+            programX11::WindowPixels picture;
+            ASSERT_TRUE(programX11::settleProgramUntil([&] {
+                picture = programX11::displayedPixelsOf(window);
+                return pixelsOfColour(picture, frame, lagoon, shown.colour) >= before + 12;
+            })) << pixelsOfColour(picture, frame, lagoon, shown.colour) << " against " << before;
+        }
+
+        // The cursors: over the empty canvas each tool shows its own, all
+        // with the hot spot in the middle; the rectangle tool's has the
+        // small white box, the lasso's a loop and the crop tool's the crop
+        // mark, each at the lower right of the cross.
+        const POINT away{centre.x - 100, centre.y + 100};
+        ASSERT_TRUE(chooseTool(506, 2));
+        platX11FakeMotion(away.x, away.y);
+        const ShownCursor select = shownCursor();
+        expectCanvasCursorShape(select);
+        ASSERT_TRUE(chooseTool(503, 8));
+        platX11FakeMotion(away.x + 1, away.y);
+        const ShownCursor lasso = shownCursor();
+        expectCanvasCursorShape(lasso);
+        EXPECT_TRUE(darkNear(lasso, 15, 15)) << "the cross";
+        EXPECT_TRUE(darkNear(lasso, 15, 6)) << "the cross's upright";
+        EXPECT_TRUE(darkNear(lasso, 25, 29)) << "the loop's foot";
+        EXPECT_TRUE(darkNear(lasso, 30, 24)) << "the loop's right side";
+        EXPECT_LT(lasso.at(25, 24) >> 24, 20u) << "the loop is open inside";
+        EXPECT_NE(lasso.argb, select.argb);
+        ASSERT_TRUE(chooseTool(540, 16));
+        platX11FakeMotion(away.x, away.y);
+        const ShownCursor crop = shownCursor();
+        expectCanvasCursorShape(crop);
+        EXPECT_TRUE(darkNear(crop, 15, 15)) << "the cross";
+        EXPECT_TRUE(darkNear(crop, 20, 24)) << "the mark's upright";
+        EXPECT_TRUE(darkNear(crop, 26, 29)) << "the mark's foot";
+        EXPECT_TRUE(darkNear(crop, 30, 22)) << "the mark's other corner";
+        EXPECT_NE(crop.argb, select.argb);
+        EXPECT_NE(crop.argb, lasso.argb);
+
+        // A crop selection: a plain one, whose puck resizes a side from its
+        // middle ring. The pointer rests inside it so that the puck shows.
+        auto* cropTool = dynamic_cast<TpSelect*>(tools.findTool(16));
+        ASSERT_NE(cropTool, nullptr);
+        dragBetween({centre.x - 120, centre.y - 80}, {centre.x + 120, centre.y + 80});
+        ASSERT_TRUE(
+            programX11::settleProgramUntil([&] { return cropTool->state() == TpSelect::Plain; }));
+        POINT rest{centre.x - 10, centre.y + 10};
+        platX11FakeMotion(rest.x, rest.y);
+        settleSelection();
+        platX11FakeMotion(rest.x + 2, rest.y);
+        TpPuck* puck = cropTool->selectionPuck();
+        ASSERT_NE(puck, nullptr);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return puck->isShown(); }));
+        rest.x += 2;
+        EXPECT_NE(shownCursor().argb, crop.argb) << "the arrow over the puck";
+        // The middle ring's right sector, in screen pixels (view rows count
+        // upward).
+        ASSERT_GE(puck->ringCount(), 3);
+        const int ring = (puck->ringRadius(0) + puck->ringRadius(1)) / 2;
+        const POINT puckCentre{rest.x + (puck->centreX() - puck->penX()),
+                               rest.y - (puck->centreY() - puck->penY())};
+        const POINT side{puckCentre.x + ring, puckCentre.y};
+        platX11FakeMotion(side.x, side.y);
+        settleSelection();
+        platX11FakeButton(1, true);
+        programX11::pumpProgram();
+        for (int i = 1; i <= 6; ++i) {
+            platX11FakeMotion(side.x + 4 * i, side.y);
+            programX11::pumpProgram();
+        }
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return cropTool->state() == TpSelect::PlainDragged; }));
+        const ShownCursor resize = shownCursor();
+        platX11FakeButton(1, false);
+        programX11::pumpProgram();
+        expectCanvasCursorShape(resize);
+        EXPECT_TRUE(darkNear(resize, 15, 15)) << "the arrow's middle";
+        EXPECT_TRUE(darkNear(resize, 10, 10)) << "the arrow's shaft";
+        EXPECT_TRUE(darkNear(resize, 22, 22)) << "the arrow's shaft";
+        EXPECT_TRUE(darkNear(resize, 5, 5)) << "one head";
+        EXPECT_TRUE(darkNear(resize, 26, 26)) << "the other head";
+        EXPECT_FALSE(darkNear(resize, 15, 5)) << "no cross";
+        ASSERT_TRUE(
+            programX11::settleProgramUntil([&] { return cropTool->state() == TpSelect::Plain; }));
+        // Escape the crop: Deselect.
+        programX11::pressChord({VK_CONTROL, 'D'});
+        settleSelection();
+
+        // A lift with the rectangle tool; then the pointer 120 pixels below
+        // the selection: the transform puck follows it there (its pixels
+        // show around the pointer) and the arrow shows over it, as it does
+        // over the selection.
+        ASSERT_TRUE(chooseTool(506, 2));
+        auto* select2 = dynamic_cast<TpSelect*>(tools.findTool(2));
+        ASSERT_NE(select2, nullptr);
+        for (int row = centre.y - 30; row <= centre.y + 30; row += 3)
+            programX11::dragAlongRow(row, centre.x - 60, centre.x + 60);
+        settleSelection();
+        TpLayerPaneController* layers = existingLayerPaneController();
+        ASSERT_NE(layers, nullptr);
+        ASSERT_TRUE(layers->isVisible());
+        const RECT paneBefore = paneScreenRect(layers->pane());
+        ASSERT_LT(paneBefore.top, paneBefore.bottom);
+        const programX11::WindowPixels paneShownBefore = programX11::screenPixelsOver(paneBefore);
+        dragBetween({centre.x - 40, centre.y - 20}, {centre.x + 40, centre.y + 20});
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return select2->isFloating(); }));
+
+        // The floating layer is the stack's second layer, but the layer pane
+        // keeps its one row: the same height, and its foot's pixels where
+        // they were (the row's thumbnail itself loses the lifted pixels).
+        settleSelection();
+        EXPECT_EQ(thePaintManager().getLayerCount(PaintManager::kCurrent), 2);
+        EXPECT_EQ(layers->listedLayerCount(), 1);
+        EXPECT_EQ(layers->pane()->layerList()->builtCount(), 1);
+        const RECT paneAfter = paneScreenRect(layers->pane());
+        EXPECT_EQ(paneAfter.bottom - paneAfter.top, paneBefore.bottom - paneBefore.top);
+        const programX11::WindowPixels paneShownAfter = programX11::screenPixelsOver(paneAfter);
+        ASSERT_EQ(paneShownAfter.pixels.size(), paneShownBefore.pixels.size());
+        int changedLow = 0;
+        for (int y = paneShownAfter.height - 20; y < paneShownAfter.height; ++y)
+            for (int x = 0; x < paneShownAfter.width; ++x)
+                changedLow += paneShownAfter.at(x, y) != paneShownBefore.at(x, y);
+        EXPECT_EQ(changedLow, 0) << "no row added to the pane";
+        const POINT below{centre.x, centre.y + 20 + 120};
+        const programX11::WindowPixels noPuck = pictureWithPointerAway(window, frame);
+        platX11FakeMotion(below.x, below.y - 6);
+        settleSelection();
+        platX11FakeMotion(below.x, below.y);
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return select2->transformPuck() && select2->transformPuck()->isShown(); }));
+        const ShownCursor belowCursor = shownCursor();
+        EXPECT_NE(belowCursor.argb, select.argb) << "not the cross while the puck is there";
+        const programX11::WindowPixels withPuck = programX11::displayedPixelsOf(window);
+        TpPuck* transform = select2->transformPuck();
+        const POINT drawnAt{below.x + (transform->centreX() - transform->penX()),
+                            below.y - (transform->centreY() - transform->penY())};
+        EXPECT_LT(std::abs(drawnAt.x - below.x) + std::abs(drawnAt.y - below.y), 200)
+            << "the puck keeps near the pointer";
+        EXPECT_TRUE(programX11::changedNear(noPuck, withPuck, frame, drawnAt, 20))
+            << "the puck is drawn there";
+        programX11::keepSnapshotOnFailure(window, program.folder(), "tools.png");
+    }
+    program.stop();
+}
+
+TEST(SelectionX11, EachToolShowsItsIndicatorAndCursors) {
+    programX11::expectSessionPasses("SelectionX11Session.EachToolShowsItsIndicatorAndCursors",
+                                    "SELECTION_SESSION");
 }
