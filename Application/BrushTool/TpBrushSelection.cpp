@@ -56,6 +56,8 @@ BrushSelectionState gSelection;
 // to the user's folder only: an installed texture's name gets a new name
 // there, so the installation is never written and the user's texture is
 // not hidden behind the installed one of the same name.
+CapturedTextureSaver gCapturedTextureSaver = nullptr;
+
 void saveCapturedTexture(const TpBrushParameters& painting) {
     TpCustomBrushManager* textures = TpCustomBrushManager::instance();
     const ilImageRef image = brushShapeImage(painting.customBrushType);
@@ -65,7 +67,10 @@ void saveCapturedTexture(const TpBrushParameters& painting) {
     const IString installedFolder = textures->installedTextureFolder();
     if (!installedFolder.isEmpty() && ktOS::exists(ktOS::joinPath(installedFolder, name).asWChar()))
         name = textures->newTextureName();
-    if (textures->saveTexture(image.get(), name) && name != painting.customBrushName)
+    const bool saved = gCapturedTextureSaver
+                           ? gCapturedTextureSaver(image.get(), name, painting.customBrushType)
+                           : textures->saveTexture(image.get(), name);
+    if (saved && name != painting.customBrushName)
         if (TpBrushPresetSource* source = brushPresetSource())
             source->setTextureName(painting.cmdId, name);
 }
@@ -196,7 +201,13 @@ void selectBrush(int32_t presetId) {
     (void)setCurrentBrushId(id);
     if (gSelection.flipped)
         return;
-    const TpBrushParameters& painting = current();
+    // The capture belongs to the brush painted with until now, under the
+    // texture name its preset holds now: the brush editor gives the preset a
+    // new name when a capture ends, while the copy painted with still names
+    // the old texture, which other brushes may share.
+    const TpBrushParameters painting = source->hasPreset(gSelection.active)
+                                           ? source->getParameters(gSelection.active)
+                                           : current();
     if (gSelection.imageCaptured && gSelection.anyMadeCurrent &&
         !painting.customBrushName.isEmpty()) {
         saveCapturedTexture(painting);
@@ -251,6 +262,10 @@ void setBrushImageCaptured(bool captured) {
 
 bool isBrushImageCaptured() {
     return gSelection.imageCaptured;
+}
+
+void setCapturedTextureSaver(CapturedTextureSaver saver) {
+    gCapturedTextureSaver = saver;
 }
 
 void resetBrushSelection() {

@@ -62,6 +62,13 @@ bool isEraserBrush(int32_t presetId);
 /// saved as the brush's texture at the next choice.
 void setBrushImageCaptured(bool captured);
 bool isBrushImageCaptured();
+/// Who keeps a captured texture: writes the picture as the user's texture
+/// of that name and makes its icons (type "texture" or "shape"); answers
+/// whether the texture was written. The brush editor installs it; null
+/// writes the texture file only.
+using CapturedTextureSaver = bool (*)(ilImage* image, const ktString::IString& name,
+                                      const ktString::IString& type);
+void setCapturedTextureSaver(CapturedTextureSaver saver);
 /// Back to the start: nothing chosen, the pencil template current (tests
 /// and a new session).
 void resetBrushSelection();

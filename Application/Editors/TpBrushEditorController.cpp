@@ -602,4 +602,6 @@ void TpBrushEditorController::personalize() {
     reloadControls(false);
     port_->updateBrushPalette(true);
     port_->showBrushPane(true, true);
+    // A marking-menu item of the brush shows its name and icon too.
+    port_->refreshMarkingMenuCommand(currentBrushId_);
 }

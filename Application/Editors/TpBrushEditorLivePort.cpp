@@ -2,8 +2,15 @@
 
 #include "Application/Actions/TpActionHooks.h"
 #include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/Editors/TpTextureIconMaker.h"
+#include "Application/Editors/Win32/TpWinBrushPaletteController.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushPaletteController.h"
+#include "Application/Panes/TpPaneMgr.h"
+#include "Components/PaintCore/Manager/PaintManager.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Overlays/MarkingMenu/TpMM.h"
 #include "Application/Presets/TpBrushPreset.h"
+#include "Application/Tools/TpMMPresetCommand.h"
 #include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Shell/TpBrushPresetIconManager.h"
 #include "Application/Tools/TpSketchToolManager.h"
@@ -78,7 +85,9 @@ IString TpBrushEditorLivePort::textureIconFile(const IString& textureName) {
     return normal;
 }
 
-void TpBrushEditorLivePort::makeShapeIcons(const IString&) {}
+void TpBrushEditorLivePort::makeShapeIcons(const IString& textureName) {
+    textureIconMaker().makeShapeIcons(textureName, currentPaintColor());
+}
 
 void TpBrushEditorLivePort::refreshPenPressureDialog() {
     if (actionHooks().refreshPenPressureDialog)
@@ -90,11 +99,34 @@ void TpBrushEditorLivePort::showBrushPane(bool attach, bool keepEditor) {
         actionHooks().showBrushPane(attach, keepEditor);
 }
 
-void TpBrushEditorLivePort::updateBrushPalette(bool) {}
+void TpBrushEditorLivePort::updateBrushPalette(bool) {
+    // The palette draws the brush's name and icon and words its edit
+    // button after the editor's state: both are read again when it redraws.
+    if (!isPaletteUIEnabled())
+        return;
+    if (TpBrushPaletteController* palette = getBrushPaletteController())
+        palette->refreshView(true);
+}
 
-void TpBrushEditorLivePort::setColorlessBlenderState(bool) {}
+void TpBrushEditorLivePort::setColorlessBlenderState(bool on) {
+    if (colorlessBlenderListener_)
+        colorlessBlenderListener_(on);
+}
 
-void TpBrushEditorLivePort::refreshStampRenderer() {}
+void TpBrushEditorLivePort::refreshStampRenderer() {
+    thePaintManager().refreshStampRenderer(getCurrentStackHandle());
+}
+
+void TpBrushEditorLivePort::refreshMarkingMenuCommand(int32_t id) {
+    TpBrushPresetLibrary& library = TpBrushPresetLibrary::instance();
+    const TpBrushPreset* preset = library.presetById(id);
+    TpMM* menus = TpMM::instance();
+    if (!preset || !menus)
+        return;
+    TpMMPresetCommand entry;
+    library.fillCommandEntry(*preset, entry, TpBrushPresetLibrary::CommandLabel::DisplayName);
+    menus->refreshCommand(entry);
+}
 
 void TpBrushEditorLivePort::showWarning(const IString& text) {
     (void)showMessageBox(text, IString(), ktMessageBox::IconWarning, ktMessageBox::ButtonsOK,

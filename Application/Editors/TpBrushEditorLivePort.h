@@ -5,8 +5,7 @@
 /// The brush editor's port onto the running program: the brush selection
 /// and its capture switch, the preset library's live and factory records,
 /// the tool manager, the brush pane, and the program's message boxes and
-/// string table. Neighbours that do not exist yet (an icon of a preset's
-/// own, the pen pressure dialog, the brush palette) answer nothing.
+/// string table.
 /// Lifetime: one for the process (`brushEditorLivePort`). Threads: UI thread.
 class TpBrushEditorLivePort : public TpBrushEditorPort {
 public:
@@ -30,12 +29,23 @@ public:
     void updateBrushPalette(bool editorShown) override;
     void setColorlessBlenderState(bool on) override;
     void refreshStampRenderer() override;
+    void refreshMarkingMenuCommand(int32_t id) override;
     void showWarning(const ktString::IString& text) override;
     bool mayReplaceFile(const ktString::IString& path) override;
     ktString::IString localized(const char16_t* english) override;
 
     /// The main window's handle (an HWND), null before it exists.
     void* mainWindow() const;
+
+    /// Who hears whether the brush is a colourless-blender nib: the
+    /// marker-colour library, which sits above the editors and so is
+    /// reached through the program's set-up. Null: nobody.
+    void setColorlessBlenderListener(void (*listener)(bool on)) {
+        colorlessBlenderListener_ = listener;
+    }
+
+private:
+    void (*colorlessBlenderListener_)(bool on) = nullptr;
 };
 
 TpBrushEditorLivePort& brushEditorLivePort();

@@ -59,6 +59,9 @@ public:
     virtual void setColorlessBlenderState(bool on) = 0;
     /// The paint core rebuilds the stamp renderer of the current stack.
     virtual void refreshStampRenderer() = 0;
+    /// The marking menus take the preset's command (its name and icons) as
+    /// the preset library gives it now.
+    virtual void refreshMarkingMenuCommand(int32_t id) = 0;
     /// A warning box with one OK button.
     virtual void showWarning(const ktString::IString& text) = 0;
     /// Asks whether an existing, different file at the path may be

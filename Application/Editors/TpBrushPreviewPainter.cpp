@@ -161,6 +161,14 @@ void TpBrushPreviewPainter::draw(bool dab, int32_t dabIndex) {
     // The canvas's mirrors would paint the sample twice.
     const bool mirrorX = symmetryMirrorX, mirrorY = symmetryMirrorY;
     symmetryMirrorX = symmetryMirrorY = false;
+    // The canvas's hover dab leaves its proxy at the canvas's next redraw;
+    // the preview's own redraw must neither take that exit for itself
+    // (the canvas would keep the dab in its picture) nor end the canvas's
+    // proxy early.
+    const bool blurWasOn = manager.getBlurMode(), sharpenWasOn = manager.getSharpenMode();
+    const bool proxyExitWasPending = manager.proxyExitPending;
+    const int32_t proxyExitHandle = manager.proxyExitHandle;
+    manager.proxyExitPending = false;
     if (savedStack != stackHandle_)
         manager.setCurrentStack(stackHandle_);
 
@@ -197,6 +205,16 @@ void TpBrushPreviewPainter::draw(bool dab, int32_t dabIndex) {
     // whatever the preview left in them.
     manager.setPaintParams(savedPaint, true);
     manager.setShapeMode(savedShapeMode);
+    // The blur and sharpen samples turn their filter on for the preview's
+    // stack; the canvas keeps the filter its own brush chose.
+    if (manager.getBlurMode() != blurWasOn || manager.getSharpenMode() != sharpenWasOn) {
+        manager.setBlurMode(false, true);
+        manager.setSharpenMode(false, true);
+        if (blurWasOn)
+            manager.setBlurMode(true, true);
+        if (sharpenWasOn)
+            manager.setSharpenMode(true, true);
+    }
     (void)manager.setUndoSuspended(wasSuspended);
     // The preview's strokes are no edit of the document: the host must not
     // hear, once painting pauses, that its layers changed.
@@ -205,6 +223,8 @@ void TpBrushPreviewPainter::draw(bool dab, int32_t dabIndex) {
     symmetryMirrorX = mirrorX;
     symmetryMirrorY = mirrorY;
     seedPaintCoreRand(savedRandom);
+    manager.proxyExitPending = proxyExitWasPending;
+    manager.proxyExitHandle = proxyExitHandle;
 }
 
 void TpBrushPreviewPainter::prepareBackground(const TpBrushParameters& brush, bool dab) {

@@ -350,3 +350,59 @@ TEST_F(TpBrushChoice, ACapturedTextureIsSavedAmongTheUsersNotOverTheInstalledOne
     }
     std::filesystem::remove_all(base);
 }
+
+namespace {
+
+struct SavedCapture {
+    std::string name, type;
+    int calls = 0;
+};
+SavedCapture gSavedCapture;
+
+bool rememberCapture(ilImage* image, const IString& name, const IString& type) {
+    ++gSavedCapture.calls;
+    gSavedCapture.name = name.asUTF8();
+    gSavedCapture.type = type.asUTF8();
+    return image != nullptr;
+}
+
+} // namespace
+
+// The brush editor renames the brush's texture when a capture ends; the
+// capture is kept under that new name (by the editor's saver, which also
+// makes the icons), never over the old texture other brushes may share.
+TEST_F(TpBrushChoice, ACaptureIsKeptUnderTheTextureNameThePresetHoldsNow) {
+    const std::filesystem::path base =
+        std::filesystem::path(testing::TempDir()) / "renamed_capture";
+    std::filesystem::remove_all(base);
+    {
+        CaptureTextureFolders folders(base);
+        { std::ofstream(folders.user / "Old.tif", std::ios::binary) << "shared texture"; }
+        presets.presets[2].customBrushName = IString(u"Old.tif");
+        presets.presets[2].customBrushType = IString(u"shape");
+        selectBrush(2);
+        TpBrush* brush = &canvas.brush();
+        brush->beginStroke(8.0f, 8.0f, 0);
+        brush->endStroke();
+        brushCaptureListener().taken = [] { setBrushInputSuspended(0); };
+        setBrushInputSuspended(2);
+        brush->captureFromCanvas(8.0f, 8.0f);
+        brushCaptureListener() = BrushCaptureListener();
+        ASSERT_TRUE(isBrushImageCaptured());
+
+        // What the editor does when the capture ends: a new name and kind,
+        // then the preset chosen again.
+        presets.presets[2].customBrushName = IString(u"New.tif");
+        presets.presets[2].customBrushType = IString(u"texture");
+        gSavedCapture = SavedCapture();
+        setCapturedTextureSaver(&rememberCapture);
+        selectBrush(2);
+        setCapturedTextureSaver(nullptr);
+        EXPECT_EQ(gSavedCapture.calls, 1);
+        EXPECT_EQ(gSavedCapture.name, "New.tif");
+        EXPECT_EQ(gSavedCapture.type, "texture");
+        EXPECT_EQ(fileBytes(folders.user / "Old.tif"), "shared texture");
+        EXPECT_FALSE(isBrushImageCaptured());
+    }
+    std::filesystem::remove_all(base);
+}

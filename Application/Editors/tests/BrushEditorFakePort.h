@@ -52,6 +52,7 @@ public:
     void updateBrushPalette(bool shown) override { paletteUpdates.push_back(shown); }
     void setColorlessBlenderState(bool on) override { colorlessState = on; }
     void refreshStampRenderer() override { ++stampRefreshes; }
+    void refreshMarkingMenuCommand(int32_t id) override { menuCommands.push_back(id); }
     void showWarning(const IString& text) override { warnings.push_back(brushEditorUtf8(text)); }
     IString localized(const char16_t* english) override { return IString(english); }
     bool mayReplaceFile(const IString&) override { return false; }
@@ -59,7 +60,7 @@ public:
     int32_t current = 1;
     int32_t floodFillId = -1;
     std::map<int32_t, TpBrushParameters> records, factory;
-    std::vector<int32_t> selected, captureModes;
+    std::vector<int32_t> selected, captureModes, menuCommands;
     std::vector<bool> paneShows, paletteUpdates;
     std::vector<std::string> shapeIcons, warnings;
     int commits = 0, suspends = 0, penRefreshes = 0, stampRefreshes = 0;

@@ -14,11 +14,15 @@
 #include "Components/PaintCore/PaintOps/PaintParams.h"
 #include "Components/UI/ktUIImage.h"
 #include "Components/UI/ktUIWindowLayoutItemRep.h"
+#include "Application/Shell/Win32/ViewerParms.h"
+#include "Components/PaintCore/Memory/ilDKMemoryImg.h"
+#include "Components/Platform/Imaging/Gdiplus.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -175,7 +179,12 @@ TEST(TpBrushPreviewPainter, LeavesTheCanvasAsItWas) {
         // The layout made its stack current for a moment; the painter must
         // hand the document back.
         manager.setCurrentStack(document);
+        // The canvas's hover dab waits for the canvas's next redraw to leave
+        // its proxy: the preview's own redraw must not take that exit.
+        manager.scheduleProxyExit(document);
         picture.preview->invalidate();
+        EXPECT_TRUE(manager.isProxyExitPending());
+        EXPECT_EQ(manager.proxyExitHandle, document);
         EXPECT_EQ(manager.getCurrentStackHandle(), document);
         EXPECT_EQ(manager.undoSuspended, suspendedBefore);
         EXPECT_EQ(manager.getPaintParams()->radiusMax, paintBefore.radiusMax);
@@ -218,4 +227,131 @@ TEST(TpBrushPreviewPainter, FloodFillShowsLinesFilledFromTheMiddle) {
     EXPECT_TRUE(blue) << int(middle[0]) << " " << int(middle[1]) << " " << int(middle[2]);
     EXPECT_LT(middle[1], 60);
     EXPECT_EQ(picture.darkness(2, 2), 0);
+}
+
+namespace {
+
+// The preview of a brush drawn by a painter of its own private stack while
+// a document is current, as the pixels of the stack's picture (rows as the
+// picture holds them, one 32-bit word per pixel).
+std::vector<uint32_t> previewWords(const TpBrushParameters& brush, const ktColor& color,
+                                   bool dab) {
+    usePreviewPainterHost();
+    PaintManager& manager = thePaintManager();
+    // Every picture starts from the same filters: none.
+    manager.setBlurMode(false, true);
+    manager.setSharpenMode(false, true);
+    setCurrentBrushParameters(brush);
+    setCurrentPaintColor(color);
+    const int32_t document = manager.createStack(nullptr);
+    const bool sharpening = manager.getSharpenMode();
+    ViewerParms parms;
+    parms.displayImage = ilImageRef(new ilDKMemoryImg(ilSize(kWidth, kHeight, 1, 4),
+                                                      DataType::UChar,
+                                                      DimensionOrder::Interleaved));
+    parms.displayImage->validate();
+    parms.height = kHeight;
+    const int32_t stack = manager.createStack(&parms);
+    PaintManager::AddLayerRecord record;
+    record.recordUndo = false;
+    (void)manager.addLayer(record);
+    manager.clearCurrentLayer(PaintManager::kCurrent);
+    manager.setCurrentStack(document);
+    std::vector<uint32_t> words(size_t(kWidth) * kHeight, 0u);
+    {
+        TpBrushPreviewPainter painter(kWidth, kHeight, stack);
+        if (dab)
+            painter.renderDab(1);
+        else
+            painter.render();
+        EXPECT_EQ(manager.getCurrentStackHandle(), document);
+        EXPECT_EQ(manager.getSharpenMode(), sharpening) << "the canvas's filter changed";
+        ilImageRef picture = manager.renderStackImage(stack, false);
+        if (picture)
+            picture->readRegion(0, 0, 0, kWidth, kHeight, 1, words.data(), 0, 0, 0, kWidth,
+                                kHeight, 1, nullptr);
+    }
+    const bool suspended = manager.setUndoSuspended(true);
+    manager.deleteStack(stack);
+    manager.setCurrentStack(document);
+    manager.deleteStack(document);
+    manager.setUndoSuspended(suspended);
+    return words;
+}
+
+bool pngEncoder(CLSID* clsid) {
+    UINT count = 0, size = 0;
+    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0)
+        return false;
+    std::vector<uint8_t> bytes(size);
+    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(bytes.data());
+    if (Gdiplus::GetImageEncoders(count, size, codecs) != Gdiplus::Ok)
+        return false;
+    for (UINT i = 0; i < count; ++i)
+        if (codecs[i].MimeType && std::u16string(codecs[i].MimeType) == u"image/png") {
+            *clsid = codecs[i].Clsid;
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
+// Three kinds of preview against checked-in pictures (the words stored as
+// they stand). KT_WRITE_REFERENCE_PICTURES writes them anew. FIXME: the
+// sharpen sample's picture differs between the first and the later
+// previews of a process (about 4 % of its pixels), so it has no picture
+// yet.
+TEST(TpBrushPreviewPainter, PreviewsMatchTheirReferencePictures) {
+    TpBrushParameters stroke = roundBrush(2, 10);
+    TpBrushParameters fill = defaultBrushParameters(10);
+    fill.metaParameters[ktString::IString(u"tolerance")].value = 40.0f;
+    TpBrushParameters dab = brushTemplate(23);
+    dab.minRadius = 4;
+    dab.maxRadius = 30;
+    dab.squish = 1.0f;
+    const struct {
+        const char* file;
+        TpBrushParameters brush;
+        ktColor color;
+        bool dab;
+    } cases[] = {
+        {"preview_stroke.png", stroke, ktColor(0.8f, 0.1f, 0.1f, 1.0f), false},
+        {"preview_dab.png", dab, kBlack, true},
+        {"preview_flood_fill.png", fill, ktColor(0.0f, 0.0f, 1.0f, 1.0f), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<uint32_t> words = previewWords(c.brush, c.color, c.dab);
+        const std::string reference = std::string(KT_TEST_DATA_DIR) + "/" + c.file;
+        const std::u16string path(reference.begin(), reference.end());
+        if (std::getenv("KT_WRITE_REFERENCE_PICTURES")) {
+            Gdiplus::Bitmap out(kWidth, kHeight, kWidth * 4, PixelFormat32bppARGB,
+                                reinterpret_cast<BYTE*>(words.data()));
+            CLSID png;
+            ASSERT_TRUE(pngEncoder(&png));
+            ASSERT_EQ(out.Save(reinterpret_cast<const WCHAR*>(path.c_str()), &png), Gdiplus::Ok);
+        }
+        Gdiplus::Bitmap picture(reinterpret_cast<const WCHAR*>(path.c_str()));
+        ASSERT_EQ(picture.GetLastStatus(), Gdiplus::Ok) << reference;
+        ASSERT_EQ(picture.GetWidth(), UINT(kWidth));
+        ASSERT_EQ(picture.GetHeight(), UINT(kHeight));
+        // Display passes may round a step or two apart; nothing more.
+        int differing = 0, painted = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                Gdiplus::Color shown;
+                picture.GetPixel(x, y, &shown);
+                const uint32_t want = shown.GetValue();
+                const uint32_t got = words[size_t(y) * kWidth + size_t(x)];
+                painted += (got & 0xFFFFFFu) != (words[0] & 0xFFFFFFu);
+                for (int shift = 0; shift < 32; shift += 8)
+                    if (std::abs(int(want >> shift & 255) - int(got >> shift & 255)) > 4) {
+                        ++differing;
+                        break;
+                    }
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(painted, 100) << "the preview shows nothing but its background";
+    }
 }

@@ -1,7 +1,15 @@
 #include "Application/Shell/Program/TpBrushEditorSetup.h"
 
 #include "Application/Actions/TpActionHooks.h"
+#include "Application/BrushTool/TpBrush.h"
 #include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/ColorLibrary/TpNuvexLibraryController.h"
+#include "Application/Editors/TpBrushEditorLivePort.h"
+#include "Application/Editors/TpBrushPreviewPainter.h"
+#include "Application/Editors/TpTextureIconMaker.h"
+#include "Application/Presets/TpBrushPresetLibrary.h"
+#include "Application/Shell/TpCustomBrushManager.h"
+#include "Components/Base/OS/ktOSFilename.h"
 #include "Application/Document/Win32/TpSketchWindowHooks.h"
 #include "Application/Editors/TpBrushEditorController.h"
 #include "Application/PaneViews/BrushPane/TpBrushPane.h"
@@ -27,6 +35,33 @@ void showOrHideBrushEditor(bool show) {
     followBrushEditorState();
 }
 
+// A preset's texture copied for a copy of the preset: its icons are made
+// with the copy, so the new brush shows its texture at once.
+bool importPresetTexture(const ktString::IString& name, const ktString::IString& type,
+                         ktString::IString& newName) {
+    TpCustomBrushManager* textures = TpCustomBrushManager::instance();
+    ktString::IString path;
+    if (!textures || !textures->findTextureFile(name, path))
+        return false;
+    newName = importCustomTexture(ktOS::Filename(path).directory(), name, type);
+    ktString::IString copied;
+    return textures->findTextureFile(newName, copied);
+}
+
+void brushCaptureTaken() {
+    if (existingBrushEditorController())
+        brushCaptureFinished();
+    else
+        setBrushInputSuspended(0);
+}
+
+void colorlessBlenderChanged(bool on) {
+    // The library hears it only once it exists: making it here would load
+    // the whole catalogue for a brush change.
+    if (TpNuvexLibraryController* library = existingNuvexLibraryController())
+        library->setColorlessBlender(on);
+}
+
 } // namespace
 
 void installBrushEditor() {
@@ -47,6 +82,13 @@ void installBrushEditor() {
         if (TpBrushEditorController* editor = existingBrushEditorController())
             editor->showCaptureModeMessage(TpBrushEditorController::SwitchBrush);
     };
+
+    // The brush pane's previews paint the current brush's sample stroke.
+    installBrushPreviewPainter();
+    brushCaptureListener().taken = &brushCaptureTaken;
+    setCapturedTextureSaver(&saveCustomTexture);
+    TpBrushPresetLibrary::setTextureImporter(&importPresetTexture);
+    brushEditorLivePort().setColorlessBlenderListener(&colorlessBlenderChanged);
 }
 
 void releaseBrushEditor() {

@@ -6,7 +6,11 @@
 #include "Application/Editors/Win32/TpWin32TransparentBackgroundImage.h"
 #include "Application/Editors/Win32/TpWinBrushEditorController.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushLibraryHooks.h"
+#include "Application/Overlays/MarkingMenu/TpMMCommand.h"
+#include "Application/Overlays/MarkingMenu/TpMMCommandCatalogue.h"
+#include "Application/Presets/TpBrushPreset.h"
 #include "Application/Presets/TpBrushPresetLibrary.h"
+#include "Application/Tools/TpMMPresetCommand.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 #include "Application/Shell/TpBrushPresetIconManager.h"
 #include "Application/Shell/Win32/TpWinBrushPresetIconManager.h"
@@ -204,6 +208,21 @@ TEST(BrushPersonalizationX11Session, EditChoosesAnIconThatTheEditorShows) {
         EXPECT_TRUE(programX11::settleProgramUntil(
             [&] { return iconMatch(iconItem, newFile) > 0.9; }))
             << "the editor does not show the new icon (" << iconMatch(iconItem, newFile) << ")";
+        // The marking menus' command of the brush follows: its icon is the
+        // new icon's marking-menu picture.
+        {
+            TpBrushPresetLibrary& presets = TpBrushPresetLibrary::instance();
+            const TpBrushPreset* personalised = presets.presetById(brushEditor->currentBrushId());
+            ASSERT_NE(personalised, nullptr);
+            TpMMPresetCommand expected;
+            presets.fillCommandEntry(*personalised, expected,
+                                     TpBrushPresetLibrary::CommandLabel::DisplayName);
+            const TpMMCommand* command = TpMMCommandCatalogue::lookup(expected.commandId);
+            ASSERT_NE(command, nullptr);
+            EXPECT_EQ(std::u16string(command->normalImage.asWChar()),
+                      std::u16string(expected.normalImage.asWChar()))
+                << "the marking menus keep the brush's old icon";
+        }
 
         // Export... (shown for a do-it-yourself brush) clicked with the mouse
         // writes an archive that the brush set import of the library reads

@@ -1,0 +1,129 @@
+// The brush library's preview over the running program on a real X server:
+// with the library open, its preview shows the sample stroke of the current brush (dark paint on paper); a
+// click on another brush of the column changes what the preview shows.
+#include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushLayoutItem.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushLineLayout.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushPreviewLayout.h"
+#include "Application/PaneViews/BrushPane/TpBrushPane.h"
+#include "Application/PaneViews/BrushPane/TpBrushPaneController.h"
+#include "Application/Panes/TpPane.h"
+#include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
+
+#include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
+#include "Components/Platform/Window/Windows.h"
+#include "Components/UI/Win32/ktUIWinPanelWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+HWND previewPaneWindow(TpBrushPane* pane) {
+    auto* native = dynamic_cast<ktUI::WinPanelWindow*>(pane->implementation());
+    return native ? native->hwnd() : nullptr;
+}
+
+/// The screen rectangle of a layout item of the pane.
+bool itemOnScreen(TpBrushPane* pane, HWND paneWindow, ktUI::WindowLayoutItem* item, RECT* out) {
+    ktUI::Rectangle slot;
+    if (!item || !findItemRect(pane, item, slot))
+        return false;
+    RECT box;
+    GetWindowRect(paneWindow, &box);
+    out->left = box.left + int(slot.x());
+    out->top = box.top + int(slot.y());
+    out->right = out->left + int(slot.width());
+    out->bottom = out->top + int(slot.height());
+    return true;
+}
+
+int darkPixels(const programX11::WindowPixels& picture) {
+    int dark = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            dark += programX11::brightnessOf(picture.at(x, y)) < 300;
+    return dark;
+}
+
+} // namespace
+
+TEST(BrushPreviewX11Session, TheLibraryPreviewShowsTheCurrentBrushsStroke) {
+    if (!std::getenv("BRUSH_PREVIEW_SESSION"))
+        GTEST_SKIP() << "only as the session of the brush preview test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qbrushpreview"));
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        programX11::settleProgram(8);
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        platX11FakeMotion(centre.x, centre.y);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        programX11::settleProgram(8);
+        ASSERT_NE(controller.document(), nullptr);
+
+        TpBrushPaneController& brushes = getBrushPaneController();
+        ASSERT_TRUE(brushes.isVisible());
+        TpBrushPane* pane = brushes.pane();
+        HWND paneWindow = previewPaneWindow(pane);
+        ASSERT_NE(paneWindow, nullptr);
+
+        // Open the library. FIXME: a real click on the pane's library
+        // toggle does not reach it yet, so the pane is asked directly.
+        pane->toggleLibrary();
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return pane->isLibraryShown(); }));
+        platX11FakeMotion(centre.x, centre.y + 200);
+        programX11::settleProgram(8);
+
+        RECT previewBox;
+        ASSERT_TRUE(itemOnScreen(pane, paneWindow, pane->preview(), &previewBox));
+        ASSERT_EQ(previewBox.right - previewBox.left, 306);
+        const programX11::WindowPixels first = programX11::screenPixelsOver(previewBox);
+        ASSERT_EQ(first.width, 306);
+        // A stroke on paper: dark paint, far more paper than paint.
+        const int firstDark = darkPixels(first);
+        EXPECT_GT(firstDark, 150) << "the preview shows the brush's stroke";
+        EXPECT_LT(firstDark, first.width * first.height / 2);
+        programX11::keepSnapshotOnFailure(paneWindow, program.folder(), "preview-first.png");
+
+        // Another brush of the column.
+        const int32_t before = currentBrushId();
+        ASSERT_FALSE(pane->brushLines().empty());
+        TpBrushLineLayout* column = pane->brushLines()[0];
+        TpBrushLayoutItem* other = nullptr;
+        for (int i = 0; i < int(column->itemCount()) && !other; ++i)
+            if (column->itemAt(i)->presetId() != before)
+                other = column->itemAt(i);
+        ASSERT_NE(other, nullptr);
+        RECT otherBox;
+        ASSERT_TRUE(itemOnScreen(pane, paneWindow, other, &otherBox));
+        programX11::clickCentreOf(otherBox);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            return currentBrushId() == other->presetId();
+        })) << "the click chose the brush under it";
+        platX11FakeMotion(centre.x, centre.y + 200);
+        programX11::settleProgram(8);
+
+        const programX11::WindowPixels second = programX11::screenPixelsOver(previewBox);
+        int changed = 0;
+        for (int y = 0; y < second.height; ++y)
+            for (int x = 0; x < second.width; ++x)
+                changed += (first.at(x, y) & 0xFFFFFFu) != (second.at(x, y) & 0xFFFFFFu);
+        EXPECT_GT(changed, 100) << "the preview follows the chosen brush";
+        EXPECT_GT(darkPixels(second) + changed, 150);
+        programX11::keepSnapshotOnFailure(paneWindow, program.folder(), "preview-second.png");
+    }
+    program.stop();
+}
+
+TEST(BrushPreviewX11, TheLibraryPreviewShowsTheCurrentBrushsStroke) {
+    programX11::expectSessionPasses(
+        "BrushPreviewX11Session.TheLibraryPreviewShowsTheCurrentBrushsStroke",
+        "BRUSH_PREVIEW_SESSION");
+}
