@@ -1011,6 +1011,7 @@ bool TpBrushPane::onMouse(ktUI::MouseEvent& event) {
     // The library is being rebuilt: its items are about to change.
     if (busy_)
         return false;
+    pointerScreen_ = event.screenPosition();
     return TpPane::onMouse(event);
 }
 

@@ -280,6 +280,8 @@ private:
     ktUI::WindowLayoutItem* dropTarget_ = nullptr;
     bool dropAfterLast_ = false;
     ktLinear::Point2d lastDragPoint_{0.0, 0.0};
+    /// The pointer's screen point at the last event.
+    ktLinear::Point2d pointerScreen_{0.0, 0.0};
 };
 
 /// Whether a dragged brush may land on the layout: always on a column of

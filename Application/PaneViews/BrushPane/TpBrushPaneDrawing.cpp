@@ -211,7 +211,9 @@ void TpBrushPane::postVisit(ktUI::ILayoutItemVisitContext& context) {
 bool TpBrushPane::constrainMove(double& dx, double& dy) {
     snapMoves_ = true;
     if (libraryShown_) {
-        const int travel = int(std::trunc(dragAnchor().x - pressScreen().x));
+        // The pointer's travel since the press (the grip's anchor stays
+        // behind while a move is held at an edge).
+        const int travel = int(std::trunc(pointerScreen_.x - pressScreen().x));
         if ((librarySide_ == 0 && travel < -8) || (librarySide_ == 1 && travel > 8))
             snapMoves_ = false;
     }

@@ -656,3 +656,67 @@ TEST(TpBrushPaneController, ChosenBrushesAreRecordedAndPlayBack) {
     actions.clearRecording();
     EXPECT_EQ(currentBrushId(), chosen.back());
 }
+
+TEST(TpBrushPane, TheColumnCountSetsTheWidthAndTheBars) {
+    BrushPaneScene scene;
+    OpenPane open;
+    TpBrushPane* pane = open.pane.get();
+    ASSERT_EQ(pane->columns(), 2);
+    EXPECT_FALSE(pane->columnToggle()->isVisible()) << "the toggle is never shown";
+    struct Case {
+        int columns;
+        int width;
+        int barSet;
+    } cases[] = {{1, 42, 3}, {2, 83, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.columns);
+        pane->toggleColumns();
+        EXPECT_EQ(pane->columns(), c.columns);
+        EXPECT_EQ(frameOf(pane).width(), c.width);
+        EXPECT_EQ(pane->titleLayout()->size().x, c.width);
+        EXPECT_EQ(pane->bottomBar()->size().x, c.width);
+        EXPECT_EQ(pane->closeButton()->position().x, c.width - 20);
+        EXPECT_EQ(pane->titleRep()->currentSet(), c.barSet);
+        EXPECT_EQ(pane->bottomBarRep()->currentSet(), c.barSet);
+    }
+}
+
+TEST(TpBrushPane, WithTheLibraryOpenADragTowardItMovesThePaneFreely) {
+    BrushPaneScene scene;
+    for (bool libraryOpen : {false, true}) {
+        SCOPED_TRACE(libraryOpen ? "library open" : "library closed");
+        OpenPane open(4);
+        TpBrushPane* pane = open.pane.get();
+        pane->setGeometry(Rect(scene.host().x(), frameOf(pane).y(), 83, frameOf(pane).height()));
+        pumpBrushPane();
+        if (libraryOpen)
+            pane->toggleLibrary();
+        const Rect start = frameOf(pane);
+        Rect title;
+        ASSERT_TRUE(findItemRect(pane, pane->titleLayout(), title));
+        // The pointer's screen point travels 12 to the right; the events
+        // carry it in the pane's coordinates of the moment.
+        const double screenX = start.x() + title.x() + 30, y = title.y() + 9;
+        auto at = [&](double travel, int button, int buttons) {
+            const Rect f = frameOf(pane);
+            const double localX = screenX + travel - f.x();
+            return ktUI::MouseEvent({localX, y}, {localX, f.height() - y},
+                                    {screenX + travel, f.y() + y}, button, buttons, 1, 0);
+        };
+        ktUI::MouseEvent press = at(0, 1, 1);
+        (void)pane->onMouse(press);
+        for (int step = 1; step <= 4; ++step) {
+            ktUI::MouseEvent move = at(3 * step, 0, 1);
+            (void)pane->onMouse(move);
+        }
+        ktUI::MouseEvent release = at(12, 1, 0);
+        (void)pane->onMouse(release);
+        pumpBrushPane();
+        const Rect end = frameOf(pane);
+        if (libraryOpen) {
+            EXPECT_EQ(end.x(), start.x() + 12) << "moved as far as the pointer";
+        } else {
+            EXPECT_LT(end.x(), start.x() + 12) << "held at the edge it is docked to";
+        }
+    }
+}
