@@ -407,3 +407,67 @@ TEST(BrushLibraryX11, DefaultLayoutPutsAMovedPaneBack) {
     programX11::expectSessionPasses("BrushLibraryX11Session.DefaultLayoutPutsAMovedPaneBack",
                                     "BRUSH_LAYOUT_SESSION");
 }
+
+TEST(BrushLibraryX11Session, ADoubleClickOnTheBrushNameRenamesTheBrush) {
+    if (!std::getenv("BRUSH_RENAME_SESSION"))
+        GTEST_SKIP() << "only as the session of the brush rename test";
+    LibraryScene scene;
+    ASSERT_NO_FATAL_FAILURE(openScene(scene, "qbrushname"));
+    {
+        TpBrushPane* pane = scene.pane;
+        const POINT rest = programX11::clientCentreOnScreen(scene.window);
+        platX11FakeMotion(rest.x, rest.y);
+        settleLibrary();
+        ASSERT_TRUE(clickLibraryToggle(pane, 83 + TpBrushPane::kLibraryWidth));
+        const int32_t current = currentBrushId();
+        ASSERT_TRUE(TpBrushPresetLibrary::instance().hasPreset(current));
+        RECT nameBox;
+        ASSERT_TRUE(itemOnScreen(pane, pane->nameItem(), &nameBox));
+        platX11FakeMotion(rest.x, rest.y + 200);
+        settleLibrary();
+        const programX11::WindowPixels before = programX11::screenPixelsOver(nameBox);
+
+        // A double click on the name puts the edit box over it.
+        const POINT on{nameBox.left + 20, (nameBox.top + nameBox.bottom) / 2};
+        platX11FakeMotion(on.x, on.y);
+        programX11::settleProgram(2);
+        for (int click = 0; click < 2; ++click) {
+            platX11FakeButton(1, true);
+            platX11FakeButton(1, false);
+        }
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return pane->nameItem()->isEditing(); }))
+            << "the name is being edited";
+        programX11::settleProgram(4);
+        programX11::pressChord({VK_CONTROL, 'A'}, true);
+        programX11::pressChord({VK_SHIFT, 'S'}, true);
+        programX11::pressChord({'K'}, true);
+        programX11::pressChord({'Y'}, true);
+        programX11::pressChord({VK_RETURN}, true);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            return TpBrushPresetLibrary::instance().displayName(current) == u"Sky";
+        })) << "the library's brush took the typed name";
+        EXPECT_EQ(pane->nameItem()->text(), ktString::IString(u"Sky"));
+        EXPECT_FALSE(pane->nameItem()->isEditing());
+        // The panel shows the new name where the old one was.
+        platX11FakeMotion(rest.x, rest.y + 200);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            return differing(before, programX11::screenPixelsOver(nameBox)) > 40;
+        })) << "the name's pixels changed";
+        const int darkest = programX11::darkestNear(
+            programX11::screenPixelsOverWindow(paneHwnd(pane)),
+            [&] {
+                RECT r;
+                GetWindowRect(paneHwnd(pane), &r);
+                return r;
+            }(),
+            POINT{nameBox.left + 12, (nameBox.top + nameBox.bottom) / 2}, 10);
+        EXPECT_LT(darkest, 300) << "the new name is drawn in dark text";
+        programX11::keepSnapshotOnFailure(scene.window, scene.program.folder(), "rename.png");
+    }
+    scene.program.stop();
+}
+
+TEST(BrushLibraryX11, ADoubleClickOnTheBrushNameRenamesTheBrush) {
+    programX11::expectSessionPasses(
+        "BrushLibraryX11Session.ADoubleClickOnTheBrushNameRenamesTheBrush", "BRUSH_RENAME_SESSION");
+}
