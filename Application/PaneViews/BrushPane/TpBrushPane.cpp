@@ -40,6 +40,9 @@
 
 namespace {
 
+/// The pane whose drop targets are being tested (one brush pane exists).
+TpBrushPane* gDropPane = nullptr;
+
 /// Stored places of the pane that were never set.
 constexpr int32_t kUnsetPlace = 32767;
 
@@ -111,6 +114,8 @@ TpBrushPane::TpBrushPane()
 }
 
 TpBrushPane::~TpBrushPane() {
+    if (gDropPane == this)
+        gDropPane = nullptr;
     redrawTimer_->stop();
     tooltipTimer_->stop();
     if (cursor() == dragCursor_.get())
@@ -930,9 +935,6 @@ bool TpBrushPane::enterItem(ktUI::MouseEvent* event, ktUI::WindowLayoutItem* ite
 }
 
 namespace {
-
-/// The pane whose drop targets are being tested (one brush pane exists).
-TpBrushPane* gDropPane = nullptr;
 
 bool withinTree(ktUI::WindowLayoutItem* tree, ktUI::WindowLayoutItem* item) {
     if (tree == item)

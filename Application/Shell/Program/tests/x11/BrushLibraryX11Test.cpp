@@ -439,14 +439,17 @@ TEST(BrushLibraryX11Session, ADoubleClickOnTheBrushNameRenamesTheBrush) {
             << "the name is being edited";
         programX11::settleProgram(4);
         programX11::pressChord({VK_CONTROL, 'A'}, true);
+        // A name the brush does not have yet.
+        const bool sky = TpBrushPresetLibrary::instance().displayName(current) != u"Sky";
+        const ktString::IString typed(sky ? u"Sky" : u"Sea");
         programX11::pressChord({VK_SHIFT, 'S'}, true);
-        programX11::pressChord({'K'}, true);
-        programX11::pressChord({'Y'}, true);
+        programX11::pressChord({UINT(sky ? 'K' : 'E')}, true);
+        programX11::pressChord({UINT(sky ? 'Y' : 'A')}, true);
         programX11::pressChord({VK_RETURN}, true);
         ASSERT_TRUE(programX11::settleProgramUntil([&] {
-            return TpBrushPresetLibrary::instance().displayName(current) == u"Sky";
+            return TpBrushPresetLibrary::instance().displayName(current) == typed;
         })) << "the library's brush took the typed name";
-        EXPECT_EQ(pane->nameItem()->text(), ktString::IString(u"Sky"));
+        EXPECT_EQ(pane->nameItem()->text(), typed);
         EXPECT_FALSE(pane->nameItem()->isEditing());
         // The panel shows the new name where the old one was.
         platX11FakeMotion(rest.x, rest.y + 200);
