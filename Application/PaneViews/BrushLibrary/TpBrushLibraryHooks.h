@@ -37,6 +37,9 @@ struct TpBrushLibraryHooks {
     void (*applyVisibility)() = nullptr;
     /// Repaints the pane.
     void (*redrawPane)() = nullptr;
+    /// Puts the pane back at the place its preferences give (its default
+    /// place after they were reset), shown or hidden as they say.
+    void (*resetPlacement)() = nullptr;
     /// The pane's window as the owner of file dialogs (a platform handle),
     /// null when it has none.
     void* (*dialogOwner)() = nullptr;

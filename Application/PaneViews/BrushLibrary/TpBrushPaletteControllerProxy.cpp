@@ -45,7 +45,11 @@ void TpBrushPaletteControllerProxy::onPreferencesResetDone(int32_t kinds) {
             hooks.applyVisibility();
     }
     if (kinds & 16) {
-        if (hooks.applyVisibility)
+        // The window layout goes back to its defaults: the pane to its
+        // default place, not only shown or hidden where it stands.
+        if (hooks.resetPlacement)
+            hooks.resetPlacement();
+        else if (hooks.applyVisibility)
             hooks.applyVisibility();
         if (hooks.redrawPane)
             hooks.redrawPane();

@@ -1,16 +1,19 @@
 #include "Application/PaneViews/BrushPane/TpBrushPane.h"
 
 #include "Application/PaneViews/BrushLibrary/TpBrushGroupContainer.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushGroupLayout.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushItemImageRep.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushLayoutItem.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushLibraryLayout.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushLineContainerLayout.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushLineLayout.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushMainLayout.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushPaletteController.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushPaletteLayout.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushPreviewLayout.h"
 #include "Application/PaneViews/BrushPane/TpBrushPaneController.h"
 #include "Application/PaneViews/BrushPane/TpQuickAccessBrushes.h"
+#include "Application/Panes/TpDragAndDropManager.h"
 #include "Application/Panes/TpMultiStateGenericItemRep.h"
 #include "Application/Panes/TpPanEditableTextItem.h"
 #include "Application/Panes/TpPaneScrollBar.h"
@@ -18,13 +21,17 @@
 #include "Application/Shell/TpModelessDialogManager.h"
 #include "Components/UI/Win32/ktUIWinGeometry.h"
 #include "Components/UI/ktUIColor.h"
+#include "Components/UI/ktUICursor.h"
 #include "Components/UI/ktUIDockAttribute.h"
 #include "Components/UI/ktUIEditBox.h"
 #include "Components/UI/ktUIToolkitImpl.h"
 #include "Components/UI/ktUIFactory.h"
+#include "Components/UI/ktUIImage.h"
 #include "Components/UI/ktUIMouseEvent.h"
 #include "Components/UI/ktUIResizeBar.h"
 #include "Components/UI/ktUIRootWindowLayout.h"
+#include "Components/UI/ktUITimer.h"
+#include "Components/UI/ktUIWheelEvent.h"
 #include "Components/UI/ktUIWindowDockStyle.h"
 #include "Components/UI/ktUIWindowStyle.h"
 
@@ -32,6 +39,9 @@
 #include <cmath>
 
 namespace {
+
+/// The pane whose drop targets are being tested (one brush pane exists).
+TpBrushPane* gDropPane = nullptr;
 
 /// Stored places of the pane that were never set.
 constexpr int32_t kUnsetPlace = 32767;
@@ -90,9 +100,27 @@ int fixedHeightOf(ktUI::WindowLayoutItem* item) {
 
 } // namespace
 
-TpBrushPane::TpBrushPane() : scrolled_(new TpPaneScrolledLayoutManager) {}
+TpBrushPane::TpBrushPane()
+    : scrolled_(new TpPaneScrolledLayoutManager), dragAndDrop_(new TpDragAndDropManager),
+      redrawTimer_(new ktUI::Timer(0.0)), tooltipTimer_(new ktUI::Timer(0.0)) {
+    ktRTB::connect(
+        redrawTimer_->timeout,
+        ktRTB::makeFunction<ktUI::Timer*, TpBrushPane>(this, &TpBrushPane::onRedrawTimer),
+        connections);
+    ktRTB::connect(
+        tooltipTimer_->timeout,
+        ktRTB::makeFunction<ktUI::Timer*, TpBrushPane>(this, &TpBrushPane::onTooltipTimer),
+        connections);
+}
 
 TpBrushPane::~TpBrushPane() {
+    if (gDropPane == this)
+        gDropPane = nullptr;
+    redrawTimer_->stop();
+    tooltipTimer_->stop();
+    if (cursor() == dragCursor_.get())
+        setCursor(nullptr);
+    dragCursor_.reset();
     brushLines_.clear();
 }
 
@@ -107,6 +135,7 @@ void TpBrushPane::initialize() {
     rootLayout()->append(mainLayout_);
     buildPalette();
     buildLibrary();
+    registerDropTargets(false);
     mainLayout_->update();
     rootLayout()->update();
     ktUI::Rectangle place;
@@ -270,6 +299,13 @@ void TpBrushPane::buildLibrary() {
     scrollBar_ = new TpPaneScrollBar(this, "BrushPane.ScrollBar", ktUI::WindowLayout::Vertical);
     scrollBar_->setMargins(0, 0, 0, 0);
     scrollBar_->setLineStep(kRowHeight);
+    for (ktRTB::SignalOf<ktUI::ScrollBar*, double>* moved :
+         {&scrollBar_->endPressed, &scrollBar_->homePressed, &scrollBar_->nextPagePressed,
+          &scrollBar_->prevPagePressed, &scrollBar_->wheelScrolled, &scrollBar_->thumbDragged})
+        ktRTB::connect(*moved,
+                       ktRTB::makeFunction<ktUI::ScrollBar*, double, TpBrushPane>(
+                           this, &TpBrushPane::scrollLibraryTo),
+                       connections);
     scrollContainer_->append(scrollBar_);
 
     previewPanel_ =
@@ -301,6 +337,10 @@ void TpBrushPane::buildLibrary() {
     nameItem_->setEditFontSize(22);
     nameItem_->setTextSize(13);
     nameItem_->setTextColor(black.get());
+    ktRTB::connect(nameItem_->textEdited,
+                   ktRTB::makeFunction<TpPanEditableTextItem*, ktString::IString&, TpBrushPane>(
+                       this, &TpBrushPane::onNameEdited),
+                   connections);
     texts->append(nameItem_);
     stampItem_ = new TpBrushLayoutItem("BrushStamp", -1);
     stampItem_->setInteractive(false);
@@ -682,10 +722,15 @@ void TpBrushPane::markBrush(int32_t presetId, int state) {
 }
 
 void TpBrushPane::selectBrush(int32_t presetId, bool force) {
-    if (!built_ || (presetId == currentBrush_ && !force))
+    if (!built_)
         return;
+    if (presetId == currentBrush_ && !force) {
+        showBrushInfo(currentBrush_);
+        return;
+    }
     markBrush(currentBrush_, 0);
     currentBrush_ = presetId;
+    showBrushInfo(presetId);
     markBrush(presetId, 2);
     if (groupContainer_ && groupContainer_->findItem(presetId))
         groupContainer_->selectGroupOf(presetId);
@@ -694,7 +739,101 @@ void TpBrushPane::selectBrush(int32_t presetId, bool force) {
     // preview is painted now (opening the library paints it).
     if (preview_ && libraryShown_)
         preview_->invalidate();
-    invalidateItem(nullptr, false, true);
+    invalidateItem(nullptr, force, true);
+}
+
+void TpBrushPane::showBrushInfo(int32_t presetId) {
+    if (!library_ || !groupContainer_ || !stampItem_)
+        return;
+    TpBrushLayoutItem* icon = groupContainer_->findItem(presetId);
+    if (!icon)
+        return;
+    TpBrushItemInfo stamp;
+    stamp.presetId = presetId;
+    if (auto* look = dynamic_cast<TpPaneGenericItemRep*>(icon->rep()))
+        for (int state = 0; state < 4; ++state)
+            stamp.imageNames[state] = look->stateImageName(state);
+    stampItem_->assign(stamp);
+    auto* owner = dynamic_cast<TpBrushPaneController*>(controller());
+    const ktString::IString separator(u": ");
+    typeNameItem_->setText(ktString::IString(brushTypeLabel()) + separator +
+                           (owner ? owner->brushTypeName(presetId) : ktString::IString()));
+    nameItem_->setText(icon->label());
+    groupNameItem_->setText(
+        ktString::IString(brushSetLabel()) + separator +
+        (owner ? owner->setName(groupContainer_->groupIndexOf(presetId)) : ktString::IString()));
+    for (ktUI::WindowLayoutItem* item : {static_cast<ktUI::WindowLayoutItem*>(stampItem_),
+                                         static_cast<ktUI::WindowLayoutItem*>(typeNameItem_),
+                                         static_cast<ktUI::WindowLayoutItem*>(nameItem_),
+                                         static_cast<ktUI::WindowLayoutItem*>(groupNameItem_)})
+        invalidateItem(item, false, false);
+}
+
+const char16_t* TpBrushPane::brushTypeLabel() {
+    return u"Brush Type";
+}
+
+const char16_t* TpBrushPane::brushSetLabel() {
+    return u"Brush Set";
+}
+
+void TpBrushPane::onNameEdited(TpPanEditableTextItem* item, ktString::IString& text) {
+    if (item != nameItem_ || text.isEmpty())
+        return;
+    nameItem_->setText(text);
+    if (auto* owner = dynamic_cast<TpBrushPaneController*>(controller()))
+        owner->renameBrush(currentBrush_, text);
+    refreshBrush(currentBrush_);
+    if (lineContainer_)
+        lineContainer_->refreshLabels();
+    if (groupContainer_)
+        groupContainer_->refreshLabel(currentBrush_);
+    redraw();
+}
+
+void TpBrushPane::refreshBrush(int32_t presetId) {
+    if (!built_ || presetId < 0)
+        return;
+    TpBrushItemInfoList records;
+    provider_->quickAccessBrushes(records, false);
+    TpBrushItemInfo record;
+    bool found = false;
+    for (int i = 0; i < records.size() && !found; ++i)
+        if (records[i].presetId == presetId) {
+            record = records[i];
+            found = true;
+        }
+    if (found) {
+        for (TpBrushLineLayout* line : brushLines_)
+            for (int i = 0; i < line->itemCount(); ++i)
+                if (line->itemAt(i)->presetId() == presetId)
+                    line->itemAt(i)->assign(record);
+    }
+    if (groupContainer_)
+        if (TpBrushLayoutItem* icon = groupContainer_->findItem(presetId)) {
+            if (!found) {
+                TpBrushGroupInfoList sets;
+                (void)provider_->brushSets(sets);
+                for (int s = 0; s < sets.size() && !found; ++s)
+                    for (int i = 0; i < sets[s].brushes.size() && !found; ++i)
+                        if (sets[s].brushes[i].presetId == presetId) {
+                            record = sets[s].brushes[i];
+                            found = true;
+                        }
+            }
+            if (found)
+                icon->assign(record);
+        }
+    if (presetId == currentBrush_)
+        markBrush(presetId, 2);
+    redraw();
+}
+
+void TpBrushPane::refreshPreview() {
+    if (!preview_)
+        return;
+    preview_->invalidate();
+    invalidateItem(preview_, true, false);
 }
 
 void TpBrushPane::reloadLines() {
@@ -709,13 +848,31 @@ void TpBrushPane::rebuildLibrary() {
     if (!built_ || !groupContainer_)
         return;
     busy_ = true;
+    const int before = groupContainer_->contentHeight(false);
     TpBrushGroupInfoList sets;
     (void)provider_->brushSets(sets);
     groupContainer_->rebuild(sets);
-    const int height = groupContainer_->contentHeight(false);
-    (void)scrolled_->setContentSize(groupContainer_, TpBrushGroupContainer::groupWidth(), height);
-    if (scrollBar_)
-        scrollBar_->setContentLength(height);
+    const int after = groupContainer_->contentHeight(false);
+    ktUI::Rectangle r;
+    (void)scrolled_->itemRect(groupContainer_, r);
+    (void)scrolled_->setContentSize(groupContainer_, TpBrushGroupContainer::groupWidth(), after);
+    // The sets above the view keep their place when sets grow or shrink
+    // (the content's foot is y = 0).
+    const double y = r.y() + (after - before);
+    if (y < 0)
+        (void)scrolled_->resizeItem(groupContainer_,
+                                    ktUI::Rectangle(r.x(), 0, r.width(), r.height() + r.y()));
+    (void)scrolled_->resizeItem(groupContainer_, ktUI::Rectangle(r.x(), 0, r.width(), r.height()));
+    if (y > 0)
+        (void)scrolled_->scrollItem(groupContainer_,
+                                    ktUI::Rectangle(r.x(), y, r.width(), r.height()));
+    if (scrollBar_) {
+        scrollBar_->setLength(int(r.height()));
+        scrollBar_->setContentLength(after);
+    }
+    syncScrollBar();
+    redraw();
+    registerDropTargets(true);
     busy_ = false;
 }
 
@@ -732,6 +889,134 @@ void TpBrushPane::openLibrarySet(int32_t setIndex) {
         groupContainer_->selectGroupAt(setIndex);
 }
 
+void TpBrushPane::scrollLibraryTo(ktUI::ScrollBar*, double value) {
+    if (!groupContainer_)
+        return;
+    ktUI::Rectangle r;
+    if (!scrolled_->itemRect(groupContainer_, r))
+        return;
+    const double content = groupContainer_->contentHeight(false);
+    const double y = content - (r.height() + (content - r.height()) * value);
+    (void)scrolled_->scrollItem(groupContainer_, ktUI::Rectangle(0, y, r.width(), r.height()));
+    // The whole pane: the scroll bar's own change may have made the
+    // window's picture anew, and a part alone would leave the rest blank.
+    invalidateItem(nullptr, true, true);
+    tooltipRefresh_ = true;
+}
+
+void TpBrushPane::syncScrollBar() {
+    if (!groupContainer_ || !scrollBar_)
+        return;
+    ktUI::Rectangle r;
+    if (!scrolled_->itemRect(groupContainer_, r))
+        return;
+    const double content = groupContainer_->contentHeight(false);
+    const double value =
+        r.height() != content ? ((content - r.y()) - r.height()) / (content - r.height()) : 0.0;
+    scrollBar_->setValue(value);
+}
+
+bool TpBrushPane::onPaneWheel(ktUI::WheelEvent& event) {
+    if (!scrollBar_ || !libraryShown_)
+        return false;
+    return scrollBar_->handleWheel(event);
+}
+
+bool TpBrushPane::enterItem(ktUI::MouseEvent* event, ktUI::WindowLayoutItem* item) {
+    if (TpPane::enterItem(event, item))
+        return true;
+    if (event && event->isDown() && !event->isInitialPress())
+        return true;
+    if (!item || !item->isInteractive() || !item->rep())
+        return true;
+    if (tooltipRefresh_)
+        tooltipTimer_->start();
+    return false;
+}
+
+namespace {
+
+bool withinTree(ktUI::WindowLayoutItem* tree, ktUI::WindowLayoutItem* item) {
+    if (tree == item)
+        return true;
+    if (!tree || !tree->isLayout())
+        return false;
+    auto* layout = static_cast<ktUI::WindowLayout*>(tree);
+    for (int i = 0; i < layout->childCount(); ++i)
+        if (withinTree(layout->childAt(i), item))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool acceptsBrushDrop(ktUI::WindowLayoutItem* target) {
+    if (dynamic_cast<TpBrushLineLayout*>(target))
+        return true;
+    auto* set = dynamic_cast<TpBrushGroupLayout*>(target);
+    if (!set)
+        return false;
+    auto* owner =
+        gDropPane ? dynamic_cast<TpBrushPaneController*>(gDropPane->controller()) : nullptr;
+    if (!owner)
+        return false;
+    const int32_t index = set->groupIndex();
+    const int32_t from = owner->paletteController() ? owner->paletteController()->currentSet() : -1;
+    return owner->setTakesBrushes(index) && owner->setReleasesBrushes(from) &&
+           !owner->isSetFull(index);
+}
+
+void TpBrushPane::registerDropTargets(bool rebuilt) {
+    gDropPane = this;
+    ktDynArrayOf<ktUI::WindowLayoutItem*> sets;
+    if (groupContainer_) {
+        ktDynArrayOf<TpBrushGroupLayout*> groups;
+        groupContainer_->collectGroups(groups);
+        for (TpBrushGroupLayout* group : groups)
+            if (group->isVisible())
+                sets.pushBack(group);
+    }
+    if (rebuilt) {
+        dragAndDrop_->setDroppableItems(payloadPrototype_.get(), groupTargetPrototype_.get(), sets);
+        return;
+    }
+    payloadPrototype_ = new TpBrushLayoutItem("Brush", -1);
+    lineTargetPrototype_ = new TpBrushLineLayout;
+    groupTargetPrototype_ = new TpBrushGroupLayout;
+    ktDynArrayOf<ktUI::WindowLayoutItem*> lines;
+    for (TpBrushLineLayout* line : brushLines_)
+        lines.pushBack(line);
+    dragAndDrop_->registerDroppable(
+        payloadPrototype_.get(), payloadPrototype_.get(), lineTargetPrototype_.get(), lines,
+        ktString::IString(u"palette_brush_drop_preview.png"), 0, 0, &acceptsBrushDrop);
+    dragAndDrop_->registerDroppable(
+        payloadPrototype_.get(), payloadPrototype_.get(), groupTargetPrototype_.get(), sets,
+        ktString::IString(u"palette_brush_insert_preview.png"), -5, 0, &acceptsBrushDrop);
+}
+
+bool TpBrushPane::isPaletteBrush(ktUI::WindowLayoutItem* item) {
+    if (!dynamic_cast<TpBrushLayoutItem*>(item))
+        return false;
+    ktUI::Rectangle r;
+    if (!findItemRect(this, item, r))
+        return false;
+    if (!libraryShown_)
+        return true;
+    return librarySide_ == 1 ? r.x() < 81 : r.x() >= kLibraryOuterWidth;
+}
+
+bool TpBrushPane::isLibraryBrush(ktUI::WindowLayoutItem* item) {
+    return dynamic_cast<TpBrushLayoutItem*>(item) && !isPaletteBrush(item);
+}
+
+bool TpBrushPane::onMouse(ktUI::MouseEvent& event) {
+    // The library is being rebuilt: its items are about to change.
+    if (busy_)
+        return false;
+    pointerScreen_ = event.screenPosition();
+    return TpPane::onMouse(event);
+}
+
 bool TpBrushPane::onPress(ktUI::MouseEvent& event) {
     if (TpPane::onPress(event))
         return true;
@@ -739,7 +1024,20 @@ bool TpBrushPane::onPress(ktUI::MouseEvent& event) {
         return true;
     pressedItem_ = nullptr;
     scrollLine_ = nullptr;
+    dragging_ = dragAccepted_ = false;
     ktUI::WindowLayoutItem* item = itemAt(event.position());
+    // A press anywhere but on the text being edited ends the edit.
+    if (editBox_ && !dynamic_cast<TpPanEditableTextItem*>(item) && event.isInitialPress() &&
+        event.button() == 1) {
+        editBox_->setVisible(false);
+        (void)editBox_->setFocus(false);
+    }
+    if (item && scrollBar_ && withinTree(scrollBar_, item)) {
+        pressedItem_ = nullptr;
+        scrollPressed_ = true;
+        (void)scrollBar_->handleMouse(event);
+        return true;
+    }
     if (item && item == libraryToggle_) {
         toggleLibrary();
         libraryToggle_->setLabel(libraryToggleLabel());
@@ -752,19 +1050,81 @@ bool TpBrushPane::onPress(ktUI::MouseEvent& event) {
         refreshPropertiesToggle();
         return true;
     }
+    if (item && item == columnToggle_) {
+        toggleColumns();
+        return true;
+    }
     if (auto* brush = dynamic_cast<TpBrushLayoutItem*>(item); brush && brush->presetId() >= 0) {
         pressedItem_ = brush;
-        scrollLine_ = lineOf(brush);
-        pressY_ = event.position().y;
+        pressY_ = std::trunc(event.position().y);
+        if (isPaletteBrush(brush)) {
+            scrollLine_ = lineOf(brush);
+            if (scrollLine_)
+                (void)scrolled_->itemRect(scrollLine_, scrollStartRect_);
+        } else {
+            // A library brush is chosen at once and may be dragged into a
+            // set or onto the column.
+            pressedItem_->selectPreset();
+            dragging_ = dragAndDrop_->beginDrag(brush);
+        }
         return true;
     }
     // What the pane does not handle itself goes to the item (a group's own
-    // press, its menu button).
+    // press, its menu button, a name to edit).
     return item ? item->onMouse(event) : false;
 }
 
-bool TpBrushPane::onMove(ktUI::MouseEvent& event, bool dragging) {
-    return TpPane::onMove(event, dragging);
+bool TpBrushPane::onMove(ktUI::MouseEvent& event, bool held) {
+    const bool result = TpPane::onMove(event, held);
+    if (!held)
+        return result;
+    if (scrollPressed_ && scrollBar_) {
+        (void)scrollBar_->handleMouse(event);
+        return true;
+    }
+    if (scrollLine_ && pressedItem_) {
+        scrollLinesTo(int(std::trunc(event.position().y)));
+        return true;
+    }
+    if (!dragging_ || !pressedItem_)
+        return result;
+    ktUI::Rectangle home;
+    const bool outside =
+        !findItemRect(this, pressedItem_, home) || !home.contains(event.position());
+    if (outside && !dragCursor_ && pressedItem_->rep())
+        if (ktUI::Image* image = pressedItem_->rep()->image()) {
+            const float scale = scaleFactor() > 0 ? scaleFactor() : 1.0f;
+            const ktLinear::Point2d hot{image->width() / (2.0 * scale),
+                                        image->height() / (2.0 * scale)};
+            dragCursor_ = new ktUI::Cursor(ktString::IString(u"BrushPane.Preview"), image, hot);
+            setCursor(dragCursor_.get());
+        }
+    lastDragPoint_ = event.position();
+    dragAccepted_ = dragAndDrop_->updateDropTarget(this, event);
+    redrawTimer_->start();
+    return true;
+}
+
+void TpBrushPane::scrollLinesTo(int y) {
+    if (!scrollLine_ || brushLines_.empty())
+        return;
+    int b = std::max(0, int(std::trunc(scrollStartRect_.y() - (y - pressY_))));
+    const int content = brushLines_[0]->length();
+    if (content < scrollStartRect_.height() + b)
+        b = std::max(0, int(content - scrollStartRect_.height()));
+    (void)scrolled_->scrollItem(scrollLine_,
+                                ktUI::Rectangle(scrollStartRect_.x(), b, scrollStartRect_.width(),
+                                                scrollStartRect_.height()));
+    redraw();
+}
+
+void TpBrushPane::endBrushDrag() {
+    if (ktUI::Factory* factory = ktUI::Factory::instance())
+        setCursor(factory->cursor(0));
+    dragCursor_.reset();
+    dragging_ = dragAccepted_ = false;
+    dragAndDrop_->endDrag();
+    redraw();
 }
 
 bool TpBrushPane::onRelease(ktUI::MouseEvent& event) {
@@ -772,26 +1132,55 @@ bool TpBrushPane::onRelease(ktUI::MouseEvent& event) {
     TpBrushLineLayout* line = scrollLine_;
     pressedItem_ = nullptr;
     scrollLine_ = nullptr;
-    if (!item)
-        return TpPane::onRelease(event);
-    const double moved = event.position().y - pressY_;
-    if (std::abs(moved) < 15.0) {
-        item->selectPreset();
+    if (scrollPressed_) {
+        scrollPressed_ = false;
+        if (scrollBar_)
+            (void)scrollBar_->handleMouse(event);
         return true;
     }
-    ktUI::Rectangle view;
-    if (line && scrolled_->itemRect(line, view)) {
-        // Dragging up shows the rows below: the view moves down the content
-        // (y up), by the move rounded to whole rows, within the column.
-        const double rows = std::round(moved / kRowHeight);
-        double y = view.y() - rows * kRowHeight;
-        const double lowest = 0.0;
-        const double highest = std::max(0.0, double(line->length()) - view.height());
-        y = std::clamp(y, lowest, highest);
-        (void)scrolled_->scrollItem(line,
-                                    ktUI::Rectangle(view.x(), y, view.width(), view.height()));
-        redraw();
+    if (dragging_) {
+        ktUI::WindowLayoutItem* target = dropTarget_;
+        ktUI::WindowLayoutItem* dropItem = dragAndDrop_->dropItem();
+        const bool accepted = dragAccepted_;
+        const bool afterLast = dropAfterLast_;
+        dropAfterLast_ = false;
+        dropTarget_ = nullptr;
+        auto* owner = dynamic_cast<TpBrushPaneController*>(controller());
+        auto* targetIcon = dynamic_cast<TpBrushLayoutItem*>(target);
+        if (owner && item && targetIcon && accepted) {
+            const int32_t dragged = item->presetId();
+            int32_t before = targetIcon->presetId();
+            if (dynamic_cast<TpBrushLineLayout*>(dropItem)) {
+                if (owner->moveQuickBrush(dragged, before)) {
+                    reloadLines();
+                    markBrush(before, 0);
+                    markBrush(dragged, 2);
+                }
+            } else if (auto* set = dynamic_cast<TpBrushGroupLayout*>(dropItem)) {
+                if (afterLast)
+                    before = -1;
+                if (owner->moveBrushToSet(dragged, set->groupIndex(), before)) {
+                    rebuildLibrary();
+                    reloadLines();
+                    selectBrush(dragged, true);
+                }
+            }
+        }
+        endBrushDrag();
+        return true;
     }
+    if (!item)
+        return TpPane::onRelease(event);
+    const int p = int(std::trunc(event.position().y));
+    const int travel = std::abs(p - int(pressY_));
+    if (line) {
+        const int rows = int(std::trunc((travel + 20) / kRowHeight)) * (p > pressY_ ? 1 : -1);
+        scrollLine_ = line;
+        scrollLinesTo(int(pressY_) + rows * kRowHeight);
+        scrollLine_ = nullptr;
+    }
+    if (travel < 15)
+        item->selectPreset();
     return true;
 }
 
@@ -805,7 +1194,19 @@ const char16_t* TpBrushPane::libraryToggleLabel() const {
 }
 
 bool TpBrushPane::onDoublePress(ktUI::MouseEvent& event) {
-    auto* brush = dynamic_cast<TpBrushLayoutItem*>(itemAt(event.position()));
+    ktUI::WindowLayoutItem* item = itemAt(event.position());
+    if (item && item == nameItem_) {
+        // Only a brush of the library has a name of its own to change.
+        auto* owner = dynamic_cast<TpBrushPaneController*>(controller());
+        if (owner && owner->isCurrentBrushPreset()) {
+            (void)nameItem_->onMouse(event);
+            invalidateItem(nameItem_, true, false);
+        }
+        return true;
+    }
+    if (item && (item == typeNameItem_ || item == groupNameItem_))
+        return true;
+    auto* brush = dynamic_cast<TpBrushLayoutItem*>(item);
     if (!brush || brush->presetId() < 0)
         return TpPane::onDoublePress(event);
     // The second press still chooses the brush on its release, as a single

@@ -14,14 +14,19 @@ class TpBrushLineContainerLayout;
 class TpBrushLineLayout;
 class TpBrushPaletteLayout;
 class TpBrushPreviewLayout;
+class TpDragAndDropManager;
 class TpMultiStateGenericItemRep;
 class TpPanEditableTextItem;
 class TpPaneScrollBar;
 class TpPaneScrolledLayoutManager;
 
 namespace ktUI {
+class Cursor;
 class EditBox;
+class ILayoutItemVisitContext;
 class ResizeBar;
+class ScrollBar;
+class Timer;
 } // namespace ktUI
 
 /// The brush pane: a column of quick-access brush icons under a title bar
@@ -57,6 +62,21 @@ public:
     /// The looks of the trees' layouts are drawn under their items.
     bool drawLayout(ktUI::WindowUpdateContext& context, ktUI::WindowLayout* layout) override;
     bool handleDockChange(ktUI::DockAttribute* attribute, bool docked) override;
+    /// With the library open, a drag of more than 8 pixels toward the
+    /// library's side moves the pane freely (no snapping or docking).
+    bool constrainMove(double& dx, double& dy) override;
+    bool onGeometryChanged(ktUI::Window* window) override;
+
+    // Drawing. Items inside a scrolled region (the icon columns, the sets,
+    // the library) are drawn cut to the region's view, so a row half
+    // scrolled out stops at the region's edge; a drag shows where the
+    // brush would land.
+    void visitUpdate(ktUI::WindowUpdateContext& context, ktUI::WindowLayoutItem* item) override;
+    void invalidateItem(ktUI::WindowLayoutItem* item, bool updateNow, bool wholePane) override;
+    void postVisit(ktUI::ILayoutItemVisitContext& context) override;
+    /// The first scrolled region, in the order they were registered, that
+    /// holds the item (not the item itself); false when none does.
+    bool findScrolledLayout(ktUI::WindowLayoutItem* item, ktUI::WindowLayout*& layout);
     void hide() override;
     /// The set name editor is a native window owned by the pane: it goes
     /// with it.
@@ -87,6 +107,9 @@ public:
     static const char16_t* propertiesToggleLabel();
     /// The library toggle's text.
     const char16_t* libraryToggleLabel() const;
+    /// The words before the type and set texts of the preview panel.
+    static const char16_t* brushTypeLabel();
+    static const char16_t* brushSetLabel();
     /// The properties toggle takes the text of the editor's state now.
     void refreshPropertiesToggle();
     /// The dock look: title and foot pictures and corner radii for a pane
@@ -107,6 +130,21 @@ public:
     void rebuildLibrary();
     /// Selects the library's group of the set.
     void openLibrarySet(int32_t setIndex);
+    /// The preview panel shows the brush: its stamp, type, name and set.
+    void showBrushInfo(int32_t presetId);
+    /// The preview's sample stroke is painted again (the colour or the
+    /// brush's parameters changed).
+    void refreshPreview();
+    /// The icons of the brush take its record again (name, pictures).
+    void refreshBrush(int32_t presetId);
+    /// One column of icons or two: the pane's width follows.
+    void toggleColumns();
+    void setColumnWidth(int width);
+    /// A brush icon of the column, or of the library.
+    bool isPaletteBrush(ktUI::WindowLayoutItem* item);
+    bool isLibraryBrush(ktUI::WindowLayoutItem* item);
+    /// The brush name of the preview panel was edited in place.
+    void onNameEdited(TpPanEditableTextItem* item, ktString::IString& text);
     int32_t currentBrush() const { return currentBrush_; }
 
     // The pointer. A press and release on a brush icon within 15 pixels
@@ -114,10 +152,17 @@ public:
     // whole rows. A press on the library toggle opens or closes the
     // library, one on the properties toggle the brush editor; a double
     // press on a brush icon shows the brush editor.
+    bool onMouse(ktUI::MouseEvent& event) override;
     bool onPress(ktUI::MouseEvent& event) override;
     bool onRelease(ktUI::MouseEvent& event) override;
     bool onDoublePress(ktUI::MouseEvent& event) override;
     bool onMove(ktUI::MouseEvent& event, bool dragging) override;
+    bool onPaneWheel(ktUI::WheelEvent& event) override;
+    bool enterItem(ktUI::MouseEvent* event, ktUI::WindowLayoutItem* item) override;
+    /// The library's sets scrolled to the scroll bar's value (0 the top, 1
+    /// the foot).
+    void scrollLibraryTo(ktUI::ScrollBar* bar, double value);
+    void syncScrollBar();
 
     bool isBuilt() const { return built_; }
     bool isLibraryShown() const { return libraryShown_; }
@@ -137,6 +182,19 @@ public:
     TpMultiStateGenericItemRep* titleRep() const { return titleRep_.get(); }
     TpMultiStateGenericItemRep* bottomBarRep() const { return bottomBarRep_.get(); }
     TpPaneScrolledLayoutManager* scrolledLayouts() const { return scrolled_.get(); }
+    TpDragAndDropManager* dragAndDrop() const { return dragAndDrop_.get(); }
+    TpPanEditableTextItem* nameItem() const { return nameItem_; }
+    TpPanEditableTextItem* typeNameItem() const { return typeNameItem_; }
+    TpPanEditableTextItem* groupNameItem() const { return groupNameItem_; }
+    TpBrushLayoutItem* stampItem() const { return stampItem_; }
+    ktUI::WindowLayoutItem* columnToggle() const { return columnToggle_; }
+    TpPaneScrollBar* scrollBar() const { return scrollBar_; }
+    ktUI::WindowLayout* scrollContainer() const { return scrollContainer_; }
+    ktUI::WindowLayout* previewPanel() const { return previewPanel_; }
+    ktUI::WindowLayout* operationStrip() const { return operationStrip_; }
+    /// A brush drag is under way, and a drop target takes it.
+    bool isDraggingBrush() const { return dragging_; }
+    ktUI::WindowLayoutItem* dropTarget() const { return dropTarget_; }
     const ktDynArrayOf<TpBrushLineLayout*>& brushLines() const { return brushLines_; }
 
 private:
@@ -146,6 +204,18 @@ private:
     void onResizeStarted() {}
     TpBrushLineLayout* lineOf(ktUI::WindowLayoutItem* item) const;
     void markBrush(int32_t presetId, int state);
+    void registerDropTargets(bool rebuilt);
+    void onRedrawTimer(ktUI::Timer* timer);
+    void onTooltipTimer(ktUI::Timer* timer);
+    /// Draws the part of the item that lies in the view of the scrolled
+    /// region L (pane coordinates of L's view given), within the walk's
+    /// dirty parts.
+    bool drawClipped(ktUI::WindowUpdateContext& context, ktUI::WindowLayoutItem* item,
+                     ktUI::WindowLayout* region);
+    void endBrushDrag();
+    /// The dragged column scrolled so the pointer's travel since the press
+    /// moves it as far (pane y).
+    void scrollLinesTo(int y);
 
     IQuickAccessBrushesDataProvider* provider_ = nullptr;
     std::unique_ptr<IQuickAccessBrushesDataProvider> ownProvider_;
@@ -191,4 +261,30 @@ private:
     TpBrushLayoutItem* pressedItem_ = nullptr;
     TpBrushLineLayout* scrollLine_ = nullptr;
     double pressY_ = 0.0;
+    ktUI::Rectangle scrollStartRect_;
+    bool scrollPressed_ = false;
+    kt::RefPtr<TpDragAndDropManager> dragAndDrop_;
+    kt::RefPtr<kt::ReferenceCount> payloadPrototype_;
+    kt::RefPtr<kt::ReferenceCount> lineTargetPrototype_;
+    kt::RefPtr<kt::ReferenceCount> groupTargetPrototype_;
+    kt::RefPtr<ktUI::Timer> redrawTimer_;
+    kt::RefPtr<ktUI::Timer> tooltipTimer_;
+    kt::RefPtr<ktUI::Cursor> dragCursor_;
+    bool dragging_ = false;
+    bool dragAccepted_ = false;
+    bool snapMoves_ = true;
+    bool tooltipRefresh_ = false;
+    bool firstUpdateDone_ = false;
+    /// The icon a drop would land before (or the set's last icon, with
+    /// dropAfterLast_), found while drawing the drag's feedback.
+    ktUI::WindowLayoutItem* dropTarget_ = nullptr;
+    bool dropAfterLast_ = false;
+    ktLinear::Point2d lastDragPoint_{0.0, 0.0};
+    /// The pointer's screen point at the last event.
+    ktLinear::Point2d pointerScreen_{0.0, 0.0};
 };
+
+/// Whether a dragged brush may land on the layout: always on a column of
+/// the quick-access brushes; on a set when the set takes brushes, is not
+/// full, and the set the brush comes from lets it go.
+bool acceptsBrushDrop(ktUI::WindowLayoutItem* target);

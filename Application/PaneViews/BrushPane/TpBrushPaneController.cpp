@@ -13,6 +13,7 @@
 #include "Components/UI/ktUIFactory.h"
 #include "Components/UI/ktUITimer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -33,6 +34,7 @@ void fillBrushPaneHooks() {
     hooks.refreshAll = [] { gLiveBrushPaneController->pane()->refreshAll(); };
     hooks.applyVisibility = [] { gLiveBrushPaneController->applyVisibility(); };
     hooks.redrawPane = [] { gLiveBrushPaneController->pane()->redraw(); };
+    hooks.resetPlacement = [] { gLiveBrushPaneController->resetPlacement(); };
 }
 
 } // namespace
@@ -119,6 +121,69 @@ bool TpBrushPaneController::renameSet(int32_t setIndex, const ktString::IString&
     if (!library.isGroupIndex(setIndex) || !library.acceptsDrop(setIndex))
         return false;
     return library.renameGroup(setIndex, name);
+}
+
+void TpBrushPaneController::renameBrush(int32_t presetId, const ktString::IString& name) {
+    TpBrushPresetLibrary::instance().renamePreset(presetId, name);
+}
+
+bool TpBrushPaneController::isCurrentBrushPreset() const {
+    return TpBrushPresetLibrary::instance().hasPreset(currentBrushId());
+}
+
+ktString::IString TpBrushPaneController::brushTypeName(int32_t presetId) const {
+    return TpBrushPresetLibrary::instance().typeName(presetId);
+}
+
+ktString::IString TpBrushPaneController::setName(int32_t setIndex) const {
+    const TpBrushPresetLibrary& library = TpBrushPresetLibrary::instance();
+    return library.isGroupIndex(setIndex) ? library.groupName(setIndex) : ktString::IString();
+}
+
+bool TpBrushPaneController::isSetFull(int32_t setIndex) const {
+    const TpBrushPresetLibrary& library = TpBrushPresetLibrary::instance();
+    if (setIndex != -1 && !library.isGroupIndex(setIndex))
+        return false;
+    return library.isFull(setIndex);
+}
+
+bool TpBrushPaneController::setTakesBrushes(int32_t setIndex) const {
+    const TpBrushPresetLibrary& library = TpBrushPresetLibrary::instance();
+    return library.isGroupIndex(setIndex) && library.acceptsDrop(setIndex);
+}
+
+bool TpBrushPaneController::setReleasesBrushes(int32_t setIndex) const {
+    const TpBrushPresetLibrary& library = TpBrushPresetLibrary::instance();
+    return library.isGroupIndex(setIndex) && library.allowsDragOut(setIndex);
+}
+
+bool TpBrushPaneController::moveQuickBrush(int32_t presetId, int32_t beforeId) {
+    TpBrushPresetLibrary& library = TpBrushPresetLibrary::instance();
+    const std::vector<int32_t>& quick = library.quickGroup();
+    if (presetId == beforeId)
+        return false;
+    if (std::find(quick.begin(), quick.end(), presetId) != quick.end())
+        return library.moveQuickBrush(presetId, beforeId);
+    // A brush from the library: the column keeps its number of places, so
+    // the brush takes the place of the one it was dropped on.
+    if (std::find(quick.begin(), quick.end(), beforeId) == quick.end())
+        return false;
+    return library.replaceInQuickGroup(presetId, beforeId);
+}
+
+bool TpBrushPaneController::moveBrushToSet(int32_t presetId, int32_t setIndex, int32_t beforeId) {
+    if (presetId == beforeId)
+        return false;
+    return TpBrushPresetLibrary::instance().movePreset(presetId, setIndex, beforeId);
+}
+
+void TpBrushPaneController::setColor() {
+    if (getPaneManager()->paneAt(TpPaneMgr::BrushPane) && isVisible())
+        pane()->refreshPreview();
+}
+
+void TpBrushPaneController::resetPlacement() {
+    resetPanePosition(this, pane(), TpModelessDialogManager::instance().isBrushPaletteVisible());
 }
 
 void TpBrushPaneController::scheduleSetChange() {

@@ -61,6 +61,30 @@ public:
     /// Renames the library's set; false for an index out of range or a set
     /// whose name is fixed.
     bool renameSet(int32_t setIndex, const ktString::IString& name);
+    /// Renames the library's brush.
+    void renameBrush(int32_t presetId, const ktString::IString& name);
+    /// Whether the library holds a brush of the current id (only such a
+    /// brush can be renamed in the pane).
+    bool isCurrentBrushPreset() const;
+    /// The brush's type and the set's name, empty when unknown.
+    ktString::IString brushTypeName(int32_t presetId) const;
+    ktString::IString setName(int32_t setIndex) const;
+    /// Whether the set cannot take one more brush (-1: the library cannot
+    /// take one more set); whether brushes may be dropped into, or moved
+    /// out of, the set.
+    bool isSetFull(int32_t setIndex) const;
+    bool setTakesBrushes(int32_t setIndex) const;
+    bool setReleasesBrushes(int32_t setIndex) const;
+    /// The brush takes the column's place of `beforeId`: moved there when it
+    /// is in the column already, else shown there instead of that brush.
+    bool moveQuickBrush(int32_t presetId, int32_t beforeId);
+    /// The brush moves into the set before `beforeId` (-1: at its end).
+    bool moveBrushToSet(int32_t presetId, int32_t setIndex, int32_t beforeId);
+    /// The current colour changed: the preview's sample stroke follows.
+    void setColor();
+    /// The pane goes back to the place its preferences give (its default
+    /// place once they were reset), shown as they say.
+    void resetPlacement();
     /// Rebuilds the library on the next turn of the loop, keeping the
     /// palette controller's current set.
     void scheduleSetChange();

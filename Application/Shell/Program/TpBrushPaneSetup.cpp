@@ -1,11 +1,13 @@
 #include "Application/Shell/Program/TpBrushPaneSetup.h"
 
 #include "Application/Actions/TpActionHooks.h"
+#include "Application/Document/Win32/TpSketchWindowHooks.h"
 #include "Application/Overlays/MarkingMenu/TpMMHooks.h"
 #include "Application/PaneViews/BrushPane/TpBrushPane.h"
 #include "Application/PaneViews/BrushPane/TpBrushPaneController.h"
 #include "Application/Panes/TpPaneMgr.h"
 #include "Application/Shell/TpModelessDialogManager.h"
+#include "Components/Base/Values/ktPreferenceResetEventHandler.h"
 
 namespace {
 
@@ -33,6 +35,17 @@ void showOrRefreshBrushPane(bool attachToSketchWindow, bool /*keepEditor*/) {
         getBrushPaneController().followCurrentBrush();
 }
 
+/// The views told of a colour change before the brush pane was.
+void (*gViewColorBeforeBrushPane)(TpColorView, const ktColor&, const void*) = nullptr;
+
+/// The preview's sample stroke is painted in the current colour.
+void brushPaneViewColor(TpColorView view, const ktColor& color, const void* source) {
+    if (view == TpColorView::BrushPane && brushPaneMade())
+        getBrushPaneController().setColor();
+    if (gViewColorBeforeBrushPane)
+        gViewColorBeforeBrushPane(view, color, source);
+}
+
 } // namespace
 
 void installBrushPane() {
@@ -57,4 +70,11 @@ void installBrushPane() {
             getBrushPaneController().hide();
     };
     markingMenuHooks().showBrushPane = [] { (void)getBrushPaneController().show(); };
+    if (hooks.setViewColor != &brushPaneViewColor) {
+        gViewColorBeforeBrushPane = hooks.setViewColor;
+        hooks.setViewColor = &brushPaneViewColor;
+    }
+    // Window > Default Layout: every pane and window goes back to its
+    // default place and visibility.
+    sketchWindowHooks().resetLayout = [] { notifyPreferenceReset(16); };
 }

@@ -5,9 +5,15 @@
 #include "Application/PaneViews/BrushPane/TpBrushPane.h"
 
 #include "Application/Actions/TpActionHooks.h"
+#include "Application/Actions/TpChangeBrushAction.h"
+#include "Application/Actions/ktActionManager.h"
+#include "Application/Actions/ktPlaybackResult.h"
 #include "Application/BrushTool/TpBrushPresetSource.h"
 #include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushGroupLayout.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushLayoutItem.h"
+#include "Application/Panes/TpPanEditableTextItem.h"
+#include "Components/Base/Values/ktPreferenceResetEventHandler.h"
 #include "Application/PaneViews/BrushPane/TpBrushPaneController.h"
 #include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Components/UI/ktUIMouseEvent.h"
@@ -40,6 +46,7 @@
 #include <memory>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -445,4 +452,271 @@ TEST(TpBrushPaneController, MovingStoresTheColumnAlone) {
     controller.hide();
     EXPECT_FALSE(TpModelessDialogManager::instance().isBrushPaletteVisible());
     EXPECT_FALSE(pane->isLibraryShown()) << "hiding closes the library first";
+}
+
+namespace {
+
+/// The pane's point at the middle of an item.
+ktLinear::Point2d middleOf(TpPane* pane, ktUI::WindowLayoutItem* item) {
+    Rect r;
+    EXPECT_TRUE(findItemRect(pane, item, r));
+    return {r.x() + r.width() / 2, r.y() + r.height() / 2};
+}
+
+/// A press on the icon, a move to the point (the pane paints its drop
+/// feedback meanwhile), a release there; whether a drop target showed.
+bool dragBrush(TpBrushPane* pane, TpBrushLayoutItem* icon, ktLinear::Point2d to) {
+    const ktLinear::Point2d from = middleOf(pane, icon);
+    ktUI::MouseEvent press = paneEvent(pane, from.x, from.y, 1, 1);
+    (void)pane->onPress(press);
+    ktUI::MouseEvent move = paneEvent(pane, to.x, to.y, 0, 1);
+    (void)pane->onMove(move, true);
+    pane->redraw();
+    pane->update();
+    pumpBrushPane();
+    const bool shown = pane->dropTarget() != nullptr;
+    ktUI::MouseEvent release = paneEvent(pane, to.x, to.y, 1, 0);
+    (void)pane->onRelease(release);
+    pumpBrushPane();
+    return shown;
+}
+
+std::vector<int32_t> setBrushes(const TpBrushPresetLibrary& library, int32_t set) {
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; i < library.presetCount(set); ++i)
+        ids.push_back(library.cmdIdAt(set, i));
+    return ids;
+}
+
+} // namespace
+
+TEST(TpBrushPaneController, DraggingALibraryBrushMovesItIntoASetOrTheColumn) {
+    BrushPaneScene scene;
+    ControllerScope scope;
+    TpBrushPresetLibrary& library = scope.library;
+    // Two sets of the user's own (the factory's take no brushes): three
+    // brushes to drag from, one to drop by.
+    int32_t from = -1, into = -1;
+    ASSERT_TRUE(library.addGroup(u"Dragged from", from, false));
+    ASSERT_TRUE(library.addGroup(u"Dropped into", into, false));
+    const int32_t source = library.cmdIdAt(0, 0);
+    for (int32_t set : {from, from, from, into}) {
+        int32_t id = 0;
+        ASSERT_TRUE(library.copyPresetTo(source, id, set, -1, true, false));
+    }
+    TpBrushPaneController& controller = *scope.controller;
+    ASSERT_TRUE(controller.show());
+    pumpBrushPane();
+    TpBrushPane* pane = controller.pane();
+    pane->refreshAll();
+    // The whole column, so the library's sets have room.
+    pane->setPaneHeight(pane->contentPaneHeight());
+    pane->toggleLibrary();
+    // The sets at the foot of the list into view.
+    pane->scrollLibraryTo(nullptr, 1.0);
+    pumpBrushPane();
+    auto iconOf = [&](int32_t id) { return pane->groupContainer()->findItem(id); };
+    auto groupLayout = [&](int32_t index) -> TpBrushGroupLayout* {
+        ktDynArrayOf<TpBrushGroupLayout*> groups;
+        pane->groupContainer()->collectGroups(groups);
+        for (TpBrushGroupLayout* g : groups)
+            if (g->isVisible() && g->groupIndex() == index)
+                return g;
+        return nullptr;
+    };
+
+    // Onto itself: no feedback, nothing moves.
+    const std::vector<int32_t> start = setBrushes(library, from);
+    ASSERT_EQ(start.size(), 3u);
+    EXPECT_FALSE(dragBrush(pane, iconOf(start[1]), middleOf(pane, iconOf(start[1]))));
+    EXPECT_EQ(setBrushes(library, from), start);
+
+    // Into the other set's free space after its last brush: appended there.
+    TpBrushGroupLayout* target = groupLayout(into);
+    ASSERT_NE(target, nullptr);
+    const int32_t resident = library.cmdIdAt(into, 0);
+    ktLinear::Point2d after = middleOf(pane, iconOf(resident));
+    after.x += 200;
+    EXPECT_TRUE(dragBrush(pane, iconOf(start[0]), after));
+    EXPECT_EQ(setBrushes(library, into), (std::vector<int32_t>{resident, start[0]}));
+    EXPECT_EQ(setBrushes(library, from), (std::vector<int32_t>{start[1], start[2]}));
+    EXPECT_EQ(pane->currentBrush(), start[0]) << "the moved brush stays chosen";
+
+    // Onto a brush of that set: put in front of it.
+    EXPECT_TRUE(dragBrush(pane, iconOf(start[1]), middleOf(pane, iconOf(resident))));
+    EXPECT_EQ(setBrushes(library, into), (std::vector<int32_t>{start[1], resident, start[0]}));
+
+    // A full set shows no feedback and takes nothing.
+    ASSERT_TRUE(library.setMaxCount(into, 3));
+    pane->rebuildLibrary();
+    pumpBrushPane();
+    EXPECT_FALSE(dragBrush(pane, iconOf(start[2]), middleOf(pane, iconOf(resident))));
+    EXPECT_EQ(setBrushes(library, into), (std::vector<int32_t>{start[1], resident, start[0]}));
+    EXPECT_EQ(setBrushes(library, from), (std::vector<int32_t>{start[2]}));
+
+    // Onto a column icon: the brush takes that place in the column.
+    TpBrushLayoutItem* slot = pane->brushLines()[0]->itemAt(2);
+    const int32_t replaced = slot->presetId();
+    ASSERT_NE(replaced, start[2]);
+    EXPECT_TRUE(dragBrush(pane, iconOf(start[2]), middleOf(pane, slot)));
+    EXPECT_EQ(library.quickGroup()[2], start[2]);
+    EXPECT_EQ(pane->brushLines()[0]->itemAt(2)->presetId(), start[2]);
+    EXPECT_FALSE(pane->isDraggingBrush());
+}
+
+TEST(TpBrushPaneController, ThePreviewPanelNamesTheBrushAndRenamesIt) {
+    BrushPaneScene scene;
+    ControllerScope scope;
+    TpBrushPaneController& controller = *scope.controller;
+    ASSERT_TRUE(controller.show());
+    pumpBrushPane();
+    TpBrushPane* pane = controller.pane();
+    const int32_t id = scope.library.cmdIdAt(1, 0);
+    controller.changeBrush(id);
+    const ktString::IString set = scope.library.groupName(1);
+    EXPECT_EQ(pane->nameItem()->text(), scope.library.displayName(id));
+    EXPECT_EQ(pane->groupNameItem()->text(), ktString::IString(u"Brush Set: ") + set);
+    EXPECT_EQ(pane->typeNameItem()->text(),
+              ktString::IString(u"Brush Type: ") + scope.library.typeName(id));
+    EXPECT_EQ(pane->stampItem()->presetId(), id);
+
+    struct Case {
+        const char16_t* typed;
+        const char16_t* kept;
+    } cases[] = {{u"Evening Wash", u"Evening Wash"}, {u"", u"Evening Wash"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed[0] ? "a new name" : "an empty name");
+        ktString::IString text(c.typed);
+        pane->onNameEdited(pane->nameItem(), text);
+        EXPECT_EQ(scope.library.displayName(id), ktString::IString(c.kept));
+        EXPECT_EQ(pane->nameItem()->text(), ktString::IString(c.kept));
+        EXPECT_EQ(pane->groupContainer()->findItem(id)->label(), ktString::IString(c.kept));
+    }
+}
+
+TEST(TpBrushPaneController, DefaultLayoutPutsAMovedPaneBack) {
+    BrushPaneScene scene;
+    ControllerScope scope;
+    TpBrushPaneController& controller = *scope.controller;
+    ASSERT_TRUE(controller.show());
+    pumpBrushPane();
+    TpBrushPane* pane = controller.pane();
+    // From wherever earlier moves left it, to the default place.
+    notifyPreferenceReset(16);
+    pumpBrushPane();
+    const Rect home = frameOf(pane);
+    ASSERT_TRUE(controller.moveBy(300, -120));
+    pumpBrushPane();
+    ASSERT_NE(frameOf(pane).x(), home.x());
+    notifyPreferenceReset(16);
+    pumpBrushPane();
+    const Rect back = frameOf(pane);
+    EXPECT_TRUE(controller.isVisible());
+    EXPECT_EQ(back.x(), home.x());
+    EXPECT_EQ(back.y() + back.height(), home.y() + home.height());
+    EXPECT_EQ(back.width(), 83);
+}
+
+// Choosing brushes in the column goes through recorded brush changes, so a
+// recording of two choices plays back to the same brushes.
+TEST(TpBrushPaneController, ChosenBrushesAreRecordedAndPlayBack) {
+    BrushPaneScene scene;
+    ControllerScope scope;
+    TpBrushPaneController& controller = *scope.controller;
+    ASSERT_TRUE(controller.show());
+    pumpBrushPane();
+    TpBrushPane* pane = controller.pane();
+    TpBrushLineLayout* left = pane->brushLines()[0];
+    ktActionManager& actions = ktActionManager::instance();
+    actions.startRecording();
+    std::vector<int32_t> chosen;
+    for (int i : {2, 1}) {
+        TpBrushLayoutItem* icon = left->itemAt(i);
+        const ktLinear::Point2d at = middleOf(pane, icon);
+        ktUI::MouseEvent press = paneEvent(pane, at.x, at.y, 1, 1);
+        ktUI::MouseEvent release = paneEvent(pane, at.x, at.y, 1, 0);
+        (void)pane->onPress(press);
+        (void)pane->onRelease(release);
+        chosen.push_back(icon->presetId());
+    }
+    actions.stopRecording();
+    std::vector<int32_t> recorded;
+    for (ktAction* action : actions.recordedActions())
+        if (auto* change = dynamic_cast<TpChangeBrushAction*>(action))
+            recorded.push_back(int32_t(change->brushType));
+    EXPECT_EQ(recorded, chosen);
+
+    // Played back from another brush, the last choice is current again.
+    controller.changeBrush(left->itemAt(0)->presetId());
+    ASSERT_NE(currentBrushId(), chosen.back());
+    ktPlaybackResult result;
+    actions.setSpeed(100);
+    EXPECT_TRUE(actions.play(result));
+    actions.setSpeed(1);
+    actions.clearRecording();
+    EXPECT_EQ(currentBrushId(), chosen.back());
+}
+
+TEST(TpBrushPane, TheColumnCountSetsTheWidthAndTheBars) {
+    BrushPaneScene scene;
+    OpenPane open;
+    TpBrushPane* pane = open.pane.get();
+    ASSERT_EQ(pane->columns(), 2);
+    EXPECT_FALSE(pane->columnToggle()->isVisible()) << "the toggle is never shown";
+    struct Case {
+        int columns;
+        int width;
+        int barSet;
+    } cases[] = {{1, 42, 3}, {2, 83, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.columns);
+        pane->toggleColumns();
+        EXPECT_EQ(pane->columns(), c.columns);
+        EXPECT_EQ(frameOf(pane).width(), c.width);
+        EXPECT_EQ(pane->titleLayout()->size().x, c.width);
+        EXPECT_EQ(pane->bottomBar()->size().x, c.width);
+        EXPECT_EQ(pane->closeButton()->position().x, c.width - 20);
+        EXPECT_EQ(pane->titleRep()->currentSet(), c.barSet);
+        EXPECT_EQ(pane->bottomBarRep()->currentSet(), c.barSet);
+    }
+}
+
+TEST(TpBrushPane, WithTheLibraryOpenADragTowardItMovesThePaneFreely) {
+    BrushPaneScene scene;
+    for (bool libraryOpen : {false, true}) {
+        SCOPED_TRACE(libraryOpen ? "library open" : "library closed");
+        OpenPane open(4);
+        TpBrushPane* pane = open.pane.get();
+        pane->setGeometry(Rect(scene.host().x(), frameOf(pane).y(), 83, frameOf(pane).height()));
+        pumpBrushPane();
+        if (libraryOpen)
+            pane->toggleLibrary();
+        const Rect start = frameOf(pane);
+        Rect title;
+        ASSERT_TRUE(findItemRect(pane, pane->titleLayout(), title));
+        // The pointer's screen point travels 12 to the right; the events
+        // carry it in the pane's coordinates of the moment.
+        const double screenX = start.x() + title.x() + 30, y = title.y() + 9;
+        auto at = [&](double travel, int button, int buttons) {
+            const Rect f = frameOf(pane);
+            const double localX = screenX + travel - f.x();
+            return ktUI::MouseEvent({localX, y}, {localX, f.height() - y},
+                                    {screenX + travel, f.y() + y}, button, buttons, 1, 0);
+        };
+        ktUI::MouseEvent press = at(0, 1, 1);
+        (void)pane->onMouse(press);
+        for (int step = 1; step <= 4; ++step) {
+            ktUI::MouseEvent move = at(3 * step, 0, 1);
+            (void)pane->onMouse(move);
+        }
+        ktUI::MouseEvent release = at(12, 1, 0);
+        (void)pane->onMouse(release);
+        pumpBrushPane();
+        const Rect end = frameOf(pane);
+        if (libraryOpen) {
+            EXPECT_EQ(end.x(), start.x() + 12) << "moved as far as the pointer";
+        } else {
+            EXPECT_LT(end.x(), start.x() + 12) << "held at the edge it is docked to";
+        }
+    }
 }

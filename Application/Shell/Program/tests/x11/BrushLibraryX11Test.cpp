@@ -1,0 +1,476 @@
+// The brush pane's library on a real X server: a click on the pane's
+// library toggle widens the pane by the library, which shows the brush
+// sets' icons and the current brush's name; a second click closes it again.
+// Scrolled sets stop at the edges of their view (the preview panel above
+// them and the foot strip below show only their own pictures). A library brush dragged onto a
+// column icon takes that place in the column, the drop frame showing while it hovers there. Window
+// > Default Layout puts a moved pane back.
+#include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushGroupContainer.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushGroupLayout.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushLayoutItem.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushLineLayout.h"
+#include "Application/PaneViews/BrushPane/TpBrushPane.h"
+#include "Application/PaneViews/BrushPane/TpBrushPaneController.h"
+#include "Application/Panes/TpPanEditableTextItem.h"
+#include "Application/Panes/TpPane.h"
+#include "Application/Panes/TpPaneScrolledLayoutManager.h"
+#include "Application/Presets/TpBrushPresetLibrary.h"
+#include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
+
+#include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
+#include "Components/Platform/Window/Windows.h"
+#include "Components/UI/Win32/ktUIWinPanelWindow.h"
+#include "Components/UI/ktUIResizeBar.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+void settleLibrary() {
+    programX11::settleProgram(8);
+}
+
+HWND paneHwnd(TpBrushPane* pane) {
+    auto* native = dynamic_cast<ktUI::WinPanelWindow*>(pane->implementation());
+    return native ? native->hwnd() : nullptr;
+}
+
+/// The item's rectangle on the screen (the pane counts its rows upward from
+/// its foot; the screen downward from its top).
+bool itemOnScreen(TpBrushPane* pane, ktUI::WindowLayoutItem* item, RECT* out) {
+    HWND window = paneHwnd(pane);
+    ktUI::Rectangle slot;
+    if (!window || !findItemRect(pane, item, slot))
+        return false;
+    RECT box;
+    GetWindowRect(window, &box);
+    out->left = box.left + int(slot.x());
+    out->right = out->left + int(slot.width());
+    out->bottom = box.bottom - int(slot.y());
+    out->top = out->bottom - int(slot.height());
+    return true;
+}
+
+POINT centreOf(const RECT& r) {
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+int paneWidth(TpBrushPane* pane) {
+    RECT box{};
+    if (HWND window = paneHwnd(pane))
+        GetWindowRect(window, &box);
+    return box.right - box.left;
+}
+
+/// Pixels of a screen box that are not the colour (0xRRGGBB).
+int pixelsUnlike(const RECT& r, uint32_t colour) {
+    const programX11::WindowPixels shot = programX11::screenPixelsOver(r);
+    int n = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            n += (shot.at(x, y) & 0xFFFFFFu) != colour;
+    return n;
+}
+
+/// Pixels the pane drew opaque that the screen shows otherwise.
+int opaqueDiffering(const programX11::WindowPixels& stored, const programX11::WindowPixels& shown) {
+    if (stored.width != shown.width || stored.height != shown.height)
+        return -1;
+    int n = 0;
+    for (size_t i = 0; i < stored.pixels.size(); ++i)
+        n += (stored.pixels[i] >> 24) == 0xFFu &&
+             (stored.pixels[i] & 0xFFFFFFu) != (shown.pixels[i] & 0xFFFFFFu);
+    return n;
+}
+
+int differing(const programX11::WindowPixels& a, const programX11::WindowPixels& b) {
+    if (a.width != b.width || a.height != b.height)
+        return -1;
+    int n = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        n += (a.pixels[i] & 0xFFFFFFu) != (b.pixels[i] & 0xFFFFFFu);
+    return n;
+}
+
+struct LibraryScene {
+    programX11::ProgramSession program;
+    HWND window = nullptr;
+    TpBrushPane* pane = nullptr;
+};
+
+void openScene(LibraryScene& scene, const char* folder) {
+    ASSERT_NO_FATAL_FAILURE(scene.program.prepare(folder));
+    ASSERT_NO_FATAL_FAILURE(scene.program.launch());
+    ASSERT_NO_FATAL_FAILURE(scene.program.findMainWindow(&scene.window));
+    settleLibrary();
+    programX11::pressChord({VK_CONTROL, 'N'});
+    settleLibrary();
+    scene.pane = getBrushPaneController().pane();
+    ASSERT_NE(scene.pane, nullptr);
+    ASSERT_TRUE(programX11::settleProgramUntil([&] {
+        HWND w = paneHwnd(scene.pane);
+        return w && IsWindowVisible(w);
+    }));
+}
+
+/// A click on the library toggle, then the wait for the pane's width.
+bool clickLibraryToggle(TpBrushPane* pane, int expectedWidth) {
+    RECT toggle;
+    if (!itemOnScreen(pane, pane->libraryToggle(), &toggle))
+        return false;
+    programX11::clickCentreOf(toggle);
+    return programX11::settleProgramUntil([&] { return paneWidth(pane) == expectedWidth; });
+}
+
+} // namespace
+
+TEST(BrushLibraryX11Session, TheToggleOpensTheLibrarySidewaysAndClosesIt) {
+    if (!std::getenv("BRUSH_LIBRARY_SESSION"))
+        GTEST_SKIP() << "only as the session of the brush library test";
+    LibraryScene scene;
+    ASSERT_NO_FATAL_FAILURE(openScene(scene, "qbrushlib"));
+    {
+        TpBrushPane* pane = scene.pane;
+        HWND paneWindow = paneHwnd(pane);
+        RECT closed;
+        GetWindowRect(paneWindow, &closed);
+        ASSERT_EQ(closed.right - closed.left, 83);
+        const POINT rest = programX11::clientCentreOnScreen(scene.window);
+        platX11FakeMotion(rest.x, rest.y);
+        settleLibrary();
+        // What the screen shows right of the column before the library.
+        const RECT beside{closed.right + 10, closed.top, closed.right + 700, closed.bottom};
+        const programX11::WindowPixels before = programX11::screenPixelsOver(beside);
+        // The column's rows below its view stop at the foot bar, which shows
+        // its own grey between its edges.
+        RECT bar;
+        ASSERT_TRUE(itemOnScreen(pane, pane->bottomBar(), &bar));
+        const RECT barInside{bar.left + 4, bar.top + 2, bar.right - 4, bar.bottom - 2};
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            return pixelsUnlike(barInside, 0xD6D5D5) == 0;
+        })) << "no brush icon is drawn over the column's foot bar";
+
+        ASSERT_TRUE(clickLibraryToggle(pane, 83 + TpBrushPane::kLibraryWidth))
+            << "the pane widened by the library";
+        EXPECT_TRUE(pane->isLibraryShown());
+        platX11FakeMotion(rest.x, rest.y + 150);
+        settleLibrary();
+        RECT open;
+        GetWindowRect(paneWindow, &open);
+        // In the main window's left half the library opens to the right: the
+        // column keeps its place.
+        EXPECT_EQ(open.left, closed.left);
+        EXPECT_EQ(open.top, closed.top);
+        EXPECT_EQ(open.bottom, closed.bottom);
+
+        // The screen shows the pane as it drew itself, the library now
+        // where the canvas was.
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            return opaqueDiffering(programX11::storedPixelsOf(paneWindow),
+                                   programX11::screenPixelsOver(open)) == 0;
+        })) << "the screen shows the pane's own picture";
+        const programX11::WindowPixels opened = programX11::screenPixelsOver(beside);
+        EXPECT_GT(differing(before, opened), 5000) << "the library covers the canvas";
+
+        // The current brush's icon in its set shows on the screen: darker
+        // than the set's background, and the same pixels the pane drew.
+        const int32_t current = currentBrushId();
+        TpBrushLayoutItem* icon = pane->groupContainer()->findItem(current);
+        ASSERT_NE(icon, nullptr);
+        RECT iconBox;
+        ASSERT_TRUE(itemOnScreen(pane, icon, &iconBox));
+        ASSERT_GE(iconBox.top, open.top);
+        ASSERT_LE(iconBox.bottom, open.bottom);
+        EXPECT_GT(pixelsUnlike(iconBox, 0xEFEFEF), 200) << "the set shows the brush's icon";
+        // And its name in the preview panel, in dark text.
+        EXPECT_EQ(pane->nameItem()->text(), TpBrushPresetLibrary::instance().displayName(current));
+        RECT nameBox;
+        ASSERT_TRUE(itemOnScreen(pane, pane->nameItem(), &nameBox));
+        // The name starts at the item's left.
+        const POINT nameStart{nameBox.left + 16, (nameBox.top + nameBox.bottom) / 2};
+        const int darkest = programX11::darkestNear(programX11::screenPixelsOverWindow(paneWindow),
+                                                    open, nameStart, 12);
+        EXPECT_LT(darkest, 300) << "the preview panel shows the brush's name";
+
+        // Scrolled down by the wheel, the sets pass under the preview panel
+        // and stop at its edge: the panel's free strip between its texts
+        // and its stroke shows its own background only.
+        platX11FakeMotion(centreOf(iconBox).x, centreOf(iconBox).y);
+        settleLibrary();
+        ktUI::Rectangle view;
+        ASSERT_TRUE(pane->scrolledLayouts()->itemRect(
+            static_cast<ktUI::WindowLayout*>(pane->groupContainer()), view));
+        const double topBefore = view.y();
+        for (int i = 0; i < 3; ++i) {
+            platX11FakeWheel(-1);
+            settleLibrary();
+        }
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            ktUI::Rectangle now;
+            return pane->scrolledLayouts()->itemRect(
+                       static_cast<ktUI::WindowLayout*>(pane->groupContainer()), now) &&
+                   now.y() < topBefore - 39;
+        })) << "the wheel scrolled the sets";
+        // The sets run on below their view, which ends on the library's
+        // foot strip: the strip shows its own grey only.
+        RECT foot;
+        ASSERT_TRUE(itemOnScreen(pane, pane->operationStrip(), &foot));
+        const RECT footInside{foot.left + 2, foot.top + 2, foot.right - 2, foot.bottom - 1};
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            return pixelsUnlike(footInside, 0xD6D5D5) == 0;
+        })) << "no set icon is drawn over the library's foot strip";
+        programX11::keepSnapshotOnFailure(scene.window, scene.program.folder(), "open.png");
+
+        // The second click closes the library: the column alone again, the
+        // canvas back beside it.
+        platX11FakeMotion(rest.x, rest.y);
+        settleLibrary();
+        ASSERT_TRUE(clickLibraryToggle(pane, 83)) << "the pane narrowed to its column";
+        EXPECT_FALSE(pane->isLibraryShown());
+        RECT again;
+        GetWindowRect(paneWindow, &again);
+        EXPECT_EQ(again.left, closed.left);
+        platX11FakeMotion(rest.x, rest.y);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            return differing(before, programX11::screenPixelsOver(beside)) < 50;
+        })) << "the canvas shows again where the library was";
+    }
+    scene.program.stop();
+}
+
+TEST(BrushLibraryX11, TheToggleOpensTheLibrarySidewaysAndClosesIt) {
+    programX11::expectSessionPasses(
+        "BrushLibraryX11Session.TheToggleOpensTheLibrarySidewaysAndClosesIt",
+        "BRUSH_LIBRARY_SESSION");
+}
+
+TEST(BrushLibraryX11Session, ALibraryBrushDraggedOntoTheColumnTakesThatPlace) {
+    if (!std::getenv("BRUSH_LIBRARY_DROP_SESSION"))
+        GTEST_SKIP() << "only as the session of the brush library drop test";
+    LibraryScene scene;
+    ASSERT_NO_FATAL_FAILURE(openScene(scene, "qbrushdrop"));
+    {
+        TpBrushPane* pane = scene.pane;
+        HWND paneWindow = paneHwnd(pane);
+        const POINT rest = programX11::clientCentreOnScreen(scene.window);
+        platX11FakeMotion(rest.x, rest.y);
+        settleLibrary();
+        ASSERT_TRUE(clickLibraryToggle(pane, 83 + TpBrushPane::kLibraryWidth));
+        settleLibrary();
+        RECT open;
+        GetWindowRect(paneWindow, &open);
+
+        // A brush of the library that the column does not show, wholly in
+        // view between the preview panel and the foot strip.
+        const std::vector<int32_t>& column = TpBrushPresetLibrary::instance().quickGroup();
+        RECT panel, foot;
+        ASSERT_TRUE(itemOnScreen(pane, pane->previewPanel(), &panel));
+        ASSERT_TRUE(itemOnScreen(pane, pane->operationStrip(), &foot));
+        TpBrushLayoutItem* dragged = nullptr;
+        RECT from{};
+        auto findDragged = [&] {
+            ktDynArrayOf<TpBrushGroupLayout*> groups;
+            pane->groupContainer()->collectGroups(groups);
+            const TpBrushPresetLibrary& library = TpBrushPresetLibrary::instance();
+            for (TpBrushGroupLayout* group : groups) {
+                if (!group->isVisible())
+                    continue;
+                const int32_t set = group->groupIndex();
+                for (int32_t i = 0; i < library.presetCount(set); ++i) {
+                    const int32_t brush = library.cmdIdAt(set, i);
+                    if (std::find(column.begin(), column.end(), brush) != column.end())
+                        continue;
+                    TpBrushLayoutItem* icon = group->findItem(brush);
+                    RECT r;
+                    if (icon && itemOnScreen(pane, icon, &r) && r.top >= panel.bottom &&
+                        r.bottom <= foot.top && r.left > open.left + 90) {
+                        dragged = icon;
+                        from = r;
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
+        // The sets' view is short: the wheel brings a whole row into it.
+        platX11FakeMotion(open.left + 400, foot.top - 10);
+        settleLibrary();
+        for (int notch = 0; notch < 12 && !findDragged(); ++notch) {
+            platX11FakeWheel(-1);
+            settleLibrary();
+        }
+        ASSERT_NE(dragged, nullptr) << "a library brush outside the column is in view";
+        const int32_t draggedId = dragged->presetId();
+        TpBrushLayoutItem* slot = pane->brushLines()[0]->itemAt(1);
+        RECT to;
+        ASSERT_TRUE(itemOnScreen(pane, slot, &to));
+        const int32_t replaced = slot->presetId();
+        const programX11::WindowPixels slotBefore = programX11::screenPixelsOver(to);
+
+        // Held over the column's icon, the pane frames it in blue.
+        programX11::pressAt(centreOf(from));
+        settleLibrary();
+        programX11::moveTo(centreOf(from), centreOf(to));
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return pane->dropTarget() == slot; }))
+            << "the column's icon is the drop target";
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            const programX11::WindowPixels now = programX11::screenPixelsOver(to);
+            int frame = 0;
+            for (int y = 0; y < now.height; ++y)
+                frame += (now.at(0, y) & 0xFFFFFFu) == 0x2F6AA8u;
+            return frame > now.height / 2;
+        })) << "the drop frame shows along the icon's left edge";
+        programX11::keepSnapshotOnFailure(scene.window, scene.program.folder(), "drop.png");
+
+        // Let go: the column shows the library brush in that place.
+        platX11FakeButton(1, false);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            return pane->brushLines()[0]->itemAt(1)->presetId() == draggedId;
+        })) << "the dropped brush took the column's place";
+        EXPECT_EQ(TpBrushPresetLibrary::instance().quickGroup()[1], draggedId);
+        EXPECT_NE(replaced, draggedId);
+        platX11FakeMotion(rest.x, rest.y + 200);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            const programX11::WindowPixels now = programX11::screenPixelsOver(to);
+            int frame = 0, changed = differing(slotBefore, now);
+            for (int y = 0; y < now.height; ++y)
+                frame += (now.at(0, y) & 0xFFFFFFu) == 0x2F6AA8u;
+            return frame == 0 && changed > 100;
+        })) << "the slot shows another icon and no drop frame";
+    }
+    scene.program.stop();
+}
+
+TEST(BrushLibraryX11, ALibraryBrushDraggedOntoTheColumnTakesThatPlace) {
+    programX11::expectSessionPasses(
+        "BrushLibraryX11Session.ALibraryBrushDraggedOntoTheColumnTakesThatPlace",
+        "BRUSH_LIBRARY_DROP_SESSION");
+}
+
+TEST(BrushLibraryX11Session, DefaultLayoutPutsAMovedPaneBack) {
+    if (!std::getenv("BRUSH_LAYOUT_SESSION"))
+        GTEST_SKIP() << "only as the session of the default layout test";
+    LibraryScene scene;
+    ASSERT_NO_FATAL_FAILURE(openScene(scene, "qdefaultlayout"));
+    {
+        TpBrushPane* pane = scene.pane;
+        HWND paneWindow = paneHwnd(pane);
+        const POINT rest = programX11::clientCentreOnScreen(scene.window);
+        platX11FakeMotion(rest.x, rest.y);
+        settleLibrary();
+        RECT home;
+        GetWindowRect(paneWindow, &home);
+        const programX11::WindowPixels atHome = programX11::screenPixelsOver(home);
+
+        // Dragged by its title bar into the canvas.
+        RECT title;
+        ASSERT_TRUE(itemOnScreen(pane, pane->titleLayout(), &title));
+        const POINT grip{title.left + 20, (title.top + title.bottom) / 2};
+        programX11::pressAt(grip);
+        settleLibrary();
+        programX11::moveTo(grip, POINT{grip.x + 240, grip.y + 90});
+        platX11FakeButton(1, false);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            RECT now;
+            GetWindowRect(paneWindow, &now);
+            return now.left > home.left + 150;
+        })) << "the pane followed the drag";
+        platX11FakeMotion(rest.x, rest.y);
+        settleLibrary();
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            return differing(atHome, programX11::screenPixelsOver(home)) > 1000;
+        })) << "the pane's old place shows the canvas";
+
+        // Window > Default Layout: back at its place, looking as it did.
+        ASSERT_TRUE(programX11::chooseMenuItem(scene.window, u"&Window", u"Default Layout"));
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            RECT now;
+            GetWindowRect(paneWindow, &now);
+            return now.left == home.left && now.top == home.top && IsWindowVisible(paneWindow);
+        })) << "the pane went back to its default place";
+        platX11FakeMotion(rest.x, rest.y);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            return differing(atHome, programX11::screenPixelsOver(home)) == 0;
+        })) << "the screen shows the pane at home as it was";
+        programX11::keepSnapshotOnFailure(scene.window, scene.program.folder(), "layout.png");
+    }
+    scene.program.stop();
+}
+
+TEST(BrushLibraryX11, DefaultLayoutPutsAMovedPaneBack) {
+    programX11::expectSessionPasses("BrushLibraryX11Session.DefaultLayoutPutsAMovedPaneBack",
+                                    "BRUSH_LAYOUT_SESSION");
+}
+
+TEST(BrushLibraryX11Session, ADoubleClickOnTheBrushNameRenamesTheBrush) {
+    if (!std::getenv("BRUSH_RENAME_SESSION"))
+        GTEST_SKIP() << "only as the session of the brush rename test";
+    LibraryScene scene;
+    ASSERT_NO_FATAL_FAILURE(openScene(scene, "qbrushname"));
+    {
+        TpBrushPane* pane = scene.pane;
+        const POINT rest = programX11::clientCentreOnScreen(scene.window);
+        platX11FakeMotion(rest.x, rest.y);
+        settleLibrary();
+        ASSERT_TRUE(clickLibraryToggle(pane, 83 + TpBrushPane::kLibraryWidth));
+        const int32_t current = currentBrushId();
+        ASSERT_TRUE(TpBrushPresetLibrary::instance().hasPreset(current));
+        RECT nameBox;
+        ASSERT_TRUE(itemOnScreen(pane, pane->nameItem(), &nameBox));
+        platX11FakeMotion(rest.x, rest.y + 200);
+        settleLibrary();
+        const programX11::WindowPixels before = programX11::screenPixelsOver(nameBox);
+
+        // A double click on the name puts the edit box over it.
+        const POINT on{nameBox.left + 20, (nameBox.top + nameBox.bottom) / 2};
+        platX11FakeMotion(on.x, on.y);
+        programX11::settleProgram(2);
+        for (int click = 0; click < 2; ++click) {
+            platX11FakeButton(1, true);
+            platX11FakeButton(1, false);
+        }
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return pane->nameItem()->isEditing(); }))
+            << "the name is being edited";
+        programX11::settleProgram(4);
+        programX11::pressChord({VK_CONTROL, 'A'}, true);
+        // A name the brush does not have yet.
+        const bool sky = TpBrushPresetLibrary::instance().displayName(current) != u"Sky";
+        const ktString::IString typed(sky ? u"Sky" : u"Sea");
+        programX11::pressChord({VK_SHIFT, 'S'}, true);
+        programX11::pressChord({UINT(sky ? 'K' : 'E')}, true);
+        programX11::pressChord({UINT(sky ? 'Y' : 'A')}, true);
+        programX11::pressChord({VK_RETURN}, true);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            return TpBrushPresetLibrary::instance().displayName(current) == typed;
+        })) << "the library's brush took the typed name";
+        EXPECT_EQ(pane->nameItem()->text(), typed);
+        EXPECT_FALSE(pane->nameItem()->isEditing());
+        // The panel shows the new name where the old one was.
+        platX11FakeMotion(rest.x, rest.y + 200);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            return differing(before, programX11::screenPixelsOver(nameBox)) > 40;
+        })) << "the name's pixels changed";
+        const int darkest = programX11::darkestNear(
+            programX11::screenPixelsOverWindow(paneHwnd(pane)),
+            [&] {
+                RECT r;
+                GetWindowRect(paneHwnd(pane), &r);
+                return r;
+            }(),
+            POINT{nameBox.left + 12, (nameBox.top + nameBox.bottom) / 2}, 10);
+        EXPECT_LT(darkest, 300) << "the new name is drawn in dark text";
+        programX11::keepSnapshotOnFailure(scene.window, scene.program.folder(), "rename.png");
+    }
+    scene.program.stop();
+}
+
+TEST(BrushLibraryX11, ADoubleClickOnTheBrushNameRenamesTheBrush) {
+    programX11::expectSessionPasses(
+        "BrushLibraryX11Session.ADoubleClickOnTheBrushNameRenamesTheBrush", "BRUSH_RENAME_SESSION");
+}
