@@ -39,6 +39,29 @@ int32_t roundHalfUp(double v) {
     return static_cast<int32_t>(std::floor(v + 0.5));
 }
 
+// A copy of the image's pixels that shares nothing with it: no reference
+// and no dependent link (a copy made by the memory picture's own copy
+// constructor stays linked to its source, whose end then reaches into the
+// copy), so the copy and the image may each end on their own thread.
+ilImageRef detachedCopy(ilImage* image) {
+    const int32_t width = image->getWidth();
+    const int32_t height = image->getHeight();
+    const int32_t channels = image->getChannels();
+    if (width <= 0 || height <= 0 || channels <= 0)
+        return ilImageRef();
+    auto* made = new ilDKMemoryImg(ilSize(width, height, 1, channels), DataType::UChar,
+                                   DimensionOrder::Interleaved);
+    ilImageRef held(made);
+    made->validate();
+    if (!made->getBuffer())
+        return ilImageRef();
+    const PixelLayout layout(DataType::UChar, DimensionOrder::Interleaved, channels);
+    if (image->readRegion(0, 0, 0, width, height, 1, made->getBuffer(), 0, 0, 0, width, height, 1,
+                          &layout) != 0)
+        return ilImageRef();
+    return held;
+}
+
 // A 4-channel memory picture of the image's pixels: the image itself when
 // it is one, else a copy (a grey picture becomes opaque grey pixels).
 ilImageRef asColourMemoryImage(ilImage* image) {
@@ -316,7 +339,7 @@ bool TpGalleryDataProvider::itemInfo(const IString& path, TpGalleryItem& out) {
     out.info = found->second.info;
     out.thumbnail.reset();
     if (ilImage* thumbnail = found->second.thumbnail.get())
-        out.thumbnail = ilImageRef(new ilDKMemoryImg(thumbnail));
+        out.thumbnail = detachedCopy(thumbnail);
     return true;
 }
 

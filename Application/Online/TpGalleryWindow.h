@@ -99,6 +99,7 @@ public:
     ktUI::EditBox* editor() const { return editor_.get(); }
     ktUI::WindowLayoutItem* okButton() const { return okButton_; }
     ktUI::WindowLayoutItem* deleteButton() const { return deleteButton_; }
+    ktUI::WindowLayout* goToLocalButton() const { return goToLocal_; }
     ktUI::WindowLayoutItem* optionsButton() const { return optionsButton_; }
     ktUI::WindowLayout* openPanel() const { return openPanel_; }
     ktUI::WindowLayout* savePanel() const { return savePanel_; }

@@ -166,3 +166,4 @@ void BM_RefreshOf200Works(benchmark::State& state) {
 BENCHMARK(BM_RefreshOf200Works)->UseManualTime()->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
+BENCHMARK_MAIN();

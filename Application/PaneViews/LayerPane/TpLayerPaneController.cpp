@@ -321,56 +321,7 @@ bool TpLayerPaneController::confirmMerge(bool all) {
 }
 
 void TpLayerPaneController::executeOperation(int32_t command) {
-    switch (command) {
-    case 590:
-        addLayer();
-        return;
-    case 591:
-        editor_->renameCurrentLayer();
-        return;
-    case 602:
-        if (TpSketchToolManager::exists()) {
-            TpSketchToolManager::instance().suspendCurrentTool();
-            TpSketchToolManager::instance().closeGuides();
-        }
-        editor_->addTextLayer();
-        return;
-    case 603:
-        if (TpSketchToolManager::exists())
-            TpSketchToolManager::instance().closeGuides();
-        editor_->editTextLayer();
-        return;
-    case 613:
-    case 614:
-    case 615:
-    case 616:
-        setBlendOperation(command);
-        return;
-    case 593:
-    case 594:
-        if (!confirmMerge(command == 594))
-            return;
-        [[fallthrough]];
-    case 621:
-        commitSelection();
-        recordRowOperation(command, -1);
-        updateSelectionTool(currentLayerIndex(), false);
-        return;
-    case 592:
-    case 595:
-    case 596:
-    case 597:
-    case 598:
-    case 599:
-    case 600:
-    case 601:
-        commitSelection();
-        recordRowOperation(command, command == 592 || command == 599 ? -1 : currentLayerIndex());
-        updateSelectionTool(currentLayerIndex(), false);
-        return;
-    default:
-        return;
-    }
+    editor_->executeOperation(command);
 }
 
 // --- Marking menus -------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "Application/Dialogs/Win32/TpWin32LayerTransparencyDialog.h"
 #include "Application/Dialogs/TpEditTextLayerController.h"
 #include "Application/Dialogs/TpRtfConverter.h"
+#include "Application/Document/TpLayerStackView.h"
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Actions/TpHideLayerCommand.h"
 #include "Application/Actions/TpLayerTransparencyAction.h"
@@ -20,6 +21,7 @@
 #include "Application/Shell/Win32/TpWin32DrawImage.h"
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Components/Base/OS/ktMessageBox.h"
+#include "Components/Base/OS/ktNumberFormat.h"
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/Base/OS/ktWaitCursor.h"
 #include "Components/Base/Values/ktUserPreference.h"
@@ -74,7 +76,7 @@ TpLayersEditorController::TpLayersEditorController() {
     (void)refreshLayerCount();
 }
 
-TpLayersEditorController::~TpLayersEditorController() = default;
+TpLayersEditorController::~TpLayersEditorController() { hideOpacityLabel(); }
 
 void TpLayersEditorController::updateCursor() {}
 
@@ -509,31 +511,8 @@ void TpLayersEditorController::moveLayer(int32_t source, int32_t destination) {
 void TpLayersEditorController::executeOperation(int32_t command) {
     thePaintManager().flushPendingPaint();
     switch (command) {
-    case 590:
-        addLayer();
-        return;
     case 591:
         renameCurrentLayer();
-        return;
-    case 592:
-        requestDeleteLayer();
-        return;
-    case 593:
-        mergeDown();
-        return;
-    case 594:
-        mergeAll();
-        return;
-    case 599:
-        requestDuplicateLayer();
-        return;
-    case 595:
-    case 596:
-    case 597:
-    case 598:
-    case 600:
-    case 601:
-        requestLayerState(command);
         return;
     case 602:
         if (TpSketchToolManager::exists()) {
@@ -553,12 +532,40 @@ void TpLayersEditorController::executeOperation(int32_t command) {
     case 616:
         requestBlendMode(command);
         return;
-    case 621:
-        requestRasterizeTextLayer();
+    case 593:
+    case 594:
+        if (!confirmMerge(command == 594))
+            return;
+        willChangeLayers();
+        recordOperation(command, -1, "");
+        didChangeLayers();
         return;
+    case 590:
+    case 592:
+    case 595:
+    case 596:
+    case 597:
+    case 598:
+    case 599:
+    case 600:
+    case 601:
+    case 621:
+        break;
     default:
         return;
     }
+    willChangeLayers();
+    if (command == 590)
+        addLayer();
+    else if (command == 592)
+        requestDeleteLayer();
+    else if (command == 599)
+        requestDuplicateLayer();
+    else if (command == 621)
+        requestRasterizeTextLayer();
+    else
+        requestLayerState(command);
+    didChangeLayers();
 }
 
 void TpLayersEditorController::updateMenu(Menu menu) {
@@ -616,6 +623,7 @@ uint32_t TpLayersEditorController::beginOpacityChange() {
         return kOpacityRefused | kTransparencyLocked;
     opacityStart_ = currentOpacity();
     opacityEditing_ = true;
+    showOpacityLabel();
     return kOpacityStarted;
 }
 
@@ -633,7 +641,89 @@ void TpLayersEditorController::setOpacity(float opacity, bool final) {
         paint.setLayerOpacity(f, current, stackHandle_);
         markDocumentModified();
     }
+    updateOpacityLabel();
     refresh(false, false);
+}
+
+void TpLayersEditorController::reset() {
+    hideOpacityLabel();
+    opacityEditing_ = false;
+}
+
+// --- The opacity label over the canvas -------------------------------------------
+
+bool (*TpLayersEditorController::opacityLabelNearBottom)() = nullptr;
+TpLayerStackView* (*TpLayersEditorController::opacityLabelView)() = nullptr;
+
+namespace {
+
+const char16_t* const kOpacitySuffix = u" (Opacity)";
+
+TpLayerStackView* labelView() {
+    if (TpLayersEditorController::opacityLabelView)
+        return TpLayersEditorController::opacityLabelView();
+    const TpSketchViewController* controller = TpSketchViewController::current();
+    return controller ? controller->layerStackView() : nullptr;
+}
+
+float labelScale() {
+    const TpSketchViewController* controller = TpSketchViewController::current();
+    return controller ? controller->displayScale() : 1.0f;
+}
+
+} // namespace
+
+ktString::IString TpLayersEditorController::opacityLabelText(float opacity) {
+    ktNumberFormat format;
+    format.kind = ktNumberFormat::Percent;
+    format.decimals = 0;
+    ktString::IString text = format.format(double(opacity) * 100.0);
+    text += ktString::IString(kOpacitySuffix);
+    return text;
+}
+
+TpOverlayPosition TpLayersEditorController::placeOpacityLabel(const ImageBox& view, int32_t width,
+                                                              int32_t height, bool nearBottom) {
+    const float cx = float(view.x) + float(view.nx) / 2.0f;
+    const float edge = nearBottom ? float(view.y + 20 + height) : float(view.y + view.ny - 20);
+    return TpOverlayPosition{int32_t(cx - 1.0f) - width / 2, int32_t(edge - 1.0f) - height};
+}
+
+void TpLayersEditorController::showOpacityLabel() {
+    if (!opacityLabel_) {
+        // Made once for the widest text, so every later value fits the box.
+        ktString::IString widest(u"100% ");
+        widest += ktString::IString(kOpacitySuffix);
+        opacityLabel_ = ilImageRef(renderLabelImage(nullptr, widest, labelScale()));
+        if (!opacityLabel_)
+            return;
+    }
+    updateOpacityLabel();
+}
+
+void TpLayersEditorController::updateOpacityLabel() {
+    auto* picture = dynamic_cast<TpWin32DrawImage*>(opacityLabel_.get());
+    if (!picture)
+        return;
+    (void)renderLabelImage(picture, opacityLabelText(currentOpacity()), labelScale());
+    TpLayerStackView* view = labelView();
+    if (!view)
+        return;
+    const TpOverlayPosition position =
+        placeOpacityLabel(view->viewBox(), picture->getWidth(), picture->getHeight(),
+                          opacityLabelNearBottom && opacityLabelNearBottom());
+    if (view->hasOverlay(picture))
+        (void)view->moveOverlay(picture, position, true);
+    else
+        (void)view->addOverlay(picture, position, true, 1.0f, true);
+}
+
+void TpLayersEditorController::hideOpacityLabel() {
+    if (!opacityLabel_)
+        return;
+    if (TpLayerStackView* view = labelView())
+        (void)view->removeOverlay(opacityLabel_.get(), true, true);
+    opacityLabel_.reset();
 }
 
 void TpLayersEditorController::openOpacityDialog() {

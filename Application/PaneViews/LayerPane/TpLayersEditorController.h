@@ -2,10 +2,13 @@
 
 #include "Components/Base/Utility/ktString.h"
 #include "Components/Base/Values/ktPreferenceResetEventHandler.h"
+#include "Components/PaintCore/Memory/ImageBox.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"
 
 class ktColor;
 class ilImage;
+class TpLayerStackView;
+struct TpOverlayPosition;
 
 #include <cstdint>
 
@@ -114,8 +117,16 @@ public:
     /// reorder. Equal positions do nothing.
     void moveLayer(int32_t source, int32_t destination);
     /// A command of the two marking menus or of a key: 590-603, 613-616
-    /// and 621 go to their requests; other ids are ignored.
+    /// and 621 go to their requests; other ids are ignored. The one
+    /// dispatcher of layer commands, the layer pane's and the floating
+    /// editor's alike.
     void executeOperation(int32_t command);
+    /// Around each layer change a command records (not around renames,
+    /// text dialogs or a cancelled merge): the layer pane ends a floating
+    /// selection first and fits the selection tool to the new current
+    /// layer afterwards. Nothing here.
+    virtual void willChangeLayers() {}
+    virtual void didChangeLayers() {}
 
     /// The editor's two marking menus, each eight items on the even ring
     /// places 0..14 of a sixteen-place ring (command 0: no item).
@@ -138,8 +149,8 @@ public:
     /// from the start value, which it then becomes; otherwise the layer
     /// takes it at once without undo and the document becomes modified.
     void setOpacity(float opacity, bool final);
-    /// Ends the opacity edit.
-    void reset() { opacityEditing_ = false; }
+    /// Ends the opacity edit and takes its label off the canvas.
+    void reset();
     /// Runs the opacity slider dialog at the current row as an opacity edit
     /// from the current opacity; no menu, key or button calls it.
     void openOpacityDialog();
@@ -192,6 +203,27 @@ public:
     void setScaleFactor(int scale) { scaleFactor_ = scale < 1 ? 1 : scale; }
     int rowWidth() const { return 150 * scaleFactor_; }
     int rowHeight() const { return 66 * scaleFactor_; }
+
+    /// The label over the canvas while an opacity is dragged: the opacity
+    /// in whole percent and " (Opacity)" in a framed box, centred 20
+    /// pixels inside the view's top edge, or its bottom edge while the tool
+    /// pane or palette lies in the lower half of the main window. Shown by
+    /// a drag's start, redrawn by each opacity it sets, removed by `reset`.
+    void showOpacityLabel();
+    /// Redraws the shown label with the current opacity; nothing when none
+    /// shows.
+    void updateOpacityLabel();
+    void hideOpacityLabel();
+    ilImage* opacityLabel() const { return opacityLabel_.get(); }
+    static ktString::IString opacityLabelText(float opacity);
+    /// The label's lower-left corner in a view box (y upward).
+    static TpOverlayPosition placeOpacityLabel(const ImageBox& view, int32_t width,
+                                               int32_t height, bool nearBottom);
+    /// Whether the label goes near the view's bottom edge (the tool pane or
+    /// palette shows in the lower half of the main window); empty: never.
+    static bool (*opacityLabelNearBottom)();
+    /// The view the label shows in; empty: the current view controller's.
+    static TpLayerStackView* (*opacityLabelView)();
 
     /// The pane's row picture of a position: background, the layer's
     /// thumbnail, the hidden fade, the current row's border and the drop
@@ -286,4 +318,5 @@ private:
     int scaleFactor_ = 1;
     int cursorMode_ = 0;
     ilImageRef cornerMasks_[4];
+    ilImageRef opacityLabel_;
 };

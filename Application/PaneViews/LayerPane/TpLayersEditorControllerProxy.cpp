@@ -39,3 +39,13 @@ void TpLayersEditorControllerProxy::updateCursor() {
     if (layerPaneHooks().updateToolCursor)
         layerPaneHooks().updateToolCursor();
 }
+
+void TpLayersEditorControllerProxy::willChangeLayers() {
+    if (TpLayerPaneController* controller = existingLayerPaneController())
+        controller->commitSelection();
+}
+
+void TpLayersEditorControllerProxy::didChangeLayers() {
+    if (TpLayerPaneController* controller = existingLayerPaneController())
+        controller->updateSelectionTool(controller->currentLayerIndex(), false);
+}

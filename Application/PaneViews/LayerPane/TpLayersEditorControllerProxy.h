@@ -16,4 +16,8 @@ public:
     /// The pane rebuilds its rows (without forcing).
     void refresh(bool relayout, bool force) override;
     void updateCursor() override;
+    /// A floating selection is ended before the change, and the selection
+    /// tool follows the current layer after it.
+    void willChangeLayers() override;
+    void didChangeLayers() override;
 };

@@ -540,17 +540,27 @@ ilImageRef TpLayersEditorController::renderPaneRow(int32_t row, bool highlighted
             ktUI::blendImageAt(&blender, art.get(), 0, 0);
     }
 
-    // The layer's thumbnail, centred in the part left of the row's tools.
+    // The layer's thumbnail, centred in the part left of the row's tools,
+    // or its label picture at the corner when the row shows no thumbnail.
     ilImageRef thumbnail;
-    {
+    const bool labelShown = !(flags & kEditorThumbnailShown);
+    if (labelShown) {
+        if (!paint.getLayerAttachedImage(handle, stackHandle_))
+            makeLayerLabel(row, false);
+        if (ilImage* label = paint.getLayerAttachedImage(handle, stackHandle_)) {
+            thumbnail = ilImageRef(label);
+            if (s != 1 && label->getHeight() > 0)
+                thumbnail = scaledCopy(label, float(s) * 60.0f / float(label->getHeight()));
+        }
+    } else {
         ktWaitCursor wait;
         (void)paint.getLayerThumbnailUpdated(thumbnail, handle, stackHandle_, float(s));
     }
     if (thumbnail) {
         const int tw = std::min(int(thumbnail->getWidth()), current ? 120 * s : w);
         const int th = std::min(int(thumbnail->getHeight()), h);
-        const int x = std::max(0, (120 * s - 15 * s - tw) >> 1);
-        const int y = std::max(0, (66 * s - th) >> 1);
+        const int x = labelShown ? 0 : std::max(0, (120 * s - 15 * s - tw) >> 1);
+        const int y = labelShown ? 0 : std::max(0, (66 * s - th) >> 1);
         ilImageRef copy = newRowPicture(tw, th);
         ImageBlender copier(copy.get());
         copier.setBlendMode(0);
@@ -565,6 +575,21 @@ ilImageRef TpLayersEditorController::renderPaneRow(int32_t row, bool highlighted
         blender.setBlendMode(1);
         ktUI::blendImageAt(&blender, copy.get(), x, y);
     }
+
+    // The state marks: the lock at the right (none on a 3D row, which has
+    // its own mark at the left), the text mark at the left, mid-height.
+    blender.setBlendMode(1);
+    if (!(flags & kRowThreeDFlag)) {
+        if (ilImageRef lock = lockOverlayImage(paint.isLayerLocked(row, stackHandle_),
+                                               paint.getLayerPreserveTransparency(row, stackHandle_) != 0))
+            ktUI::blendImageAt(&blender, lock.get(), w - int(lock->getWidth()) - 4 * s, 5 * s);
+    } else if (ilImageRef threeD = loadEditorImage(u"3DOverlayImage.png")) {
+        ktUI::blendImageAt(&blender, threeD.get(), 5 * s, 5 * s);
+    }
+    if (flags & kRowTextFlag)
+        if (ilImageRef textMark = loadEditorImage(u"TextOverlayImage.png"))
+            ktUI::blendImageAt(&blender, textMark.get(), 5 * s,
+                               int(std::trunc(double(h - int(textMark->getHeight())) / 2.0)));
 
     blender.setBlendMode(0);
     if (current || highlighted) {

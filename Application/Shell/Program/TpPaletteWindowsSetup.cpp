@@ -45,6 +45,20 @@ bool toolPaletteShown() {
     return palette && palette->isVisible();
 }
 
+// The layer opacity label leaves the canvas's upper edge for its lower one
+// while the tool palette is shown with its stored top in the lower half of
+// the main window.
+bool paletteInLowerHalf() {
+    if (!toolPaletteShown())
+        return false;
+    RECT host{};
+    if (!mainWindowHandle() || !GetWindowRect(mainWindowHandle(), &host))
+        return false;
+    int32_t x = 0, y = 0;
+    TpModelessDialogManager::instance().getToolPalettePosition(x, y);
+    return double(y) > double(host.top) + double(host.bottom - host.top) / 2;
+}
+
 } // namespace
 
 void installPaletteWindows() {
@@ -53,6 +67,10 @@ void installPaletteWindows() {
     setToolPaletteFactory([]() -> TpToolPaletteController* {
         return new TpWinToolPaletteController(mainWindowHandle());
     });
+    static bool (*const previousNearBottom)() = TpLayersEditorController::opacityLabelNearBottom;
+    TpLayersEditorController::opacityLabelNearBottom = [] {
+        return (previousNearBottom && previousNearBottom()) || paletteInLowerHalf();
+    };
     toolServices().selectPaletteTool = [](int32_t toolId, bool on) {
         if (TpToolPaletteController* palette = existingToolPaletteController())
             palette->selectTool(toolId, on);

@@ -6,6 +6,7 @@
 #include "Application/Document/TpSketchMenuCommands.h"
 #include "Application/Overlays/Lagoon/TpCanvasMessage.h"
 #include "Application/Overlays/MarkingMenu/TpMM.h"
+#include "Application/PaneViews/LayerPane/TpLayersEditorController.h"
 #include "Application/PaneViews/ToolPane/TpToolPaneController.h"
 #include "Application/Shell/TpModelessDialogManager.h"
 #include "Application/Shell/TpPaintHostCallbacks.h"
@@ -47,6 +48,7 @@ bool bubbleNearBottom() {
 
 void installToolPane() {
     TpCanvasMessage::placeNearBottom = &bubbleNearBottom;
+    TpLayersEditorController::opacityLabelNearBottom = &bubbleNearBottom;
     TpToolPaneHooks& pane = toolPaneHooks();
     pane.executeCommand = &TpMM::executeCommandOfTool;
     pane.symmetryX = &TpSketchMenuCommands::isSymmetryXOn;

@@ -1,5 +1,6 @@
 #include "Application/PaneViews/LayerPane/Win32/TpWinLayersEditorController.h"
 
+#include "Application/Dialogs/TpLayersIntroController.h"
 #include "Application/PaneViews/LayerPane/Win32/TpWin32LayersEditorDialog.h"
 #include "Application/Shell/TpModelessDialogManager.h"
 #include "Components/Base/OS/Win32/ktWinResourceManager.h"
@@ -108,6 +109,9 @@ void TpWinLayersEditorController::show() {
     dialog_->relayout();
     if (!IsWindowVisible(window))
         dialog_->placeWindow();
+    // The first opening in a run (or the first after the preference
+    // changed) explains the layer tools, as the layer pane's does.
+    (void)TpLayersIntroController::instance().showOnPaneOpening();
     ShowWindow(window, SW_SHOWNOACTIVATE);
     dialog_->relayout();
     TpModelessDialogManager::instance().setLayersEditorVisible(true);

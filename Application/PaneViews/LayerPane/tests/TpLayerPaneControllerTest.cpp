@@ -1,5 +1,6 @@
 #include "Application/PaneViews/LayerPane/tests/LayerPaneTestSupport.h"
 
+#include "Application/Document/TpLayerStackView.h"
 #include "Application/PaneViews/LayerPane/TpLayersEditorControllerProxy.h"
 #include "Components/Base/Utility/ktUndoManager.h"
 
@@ -67,6 +68,94 @@ TEST_F(TpLayerPaneControllerTest, AFinalOpacityIsClampedAndRecordedOnlyWhenItCha
     EXPECT_EQ(recordedNames(), std::vector<std::string>{"LayerTransparency"});
     undo();
     EXPECT_FLOAT_EQ(paint().getLayerOpacity(2, kStack), 0.4f);
+}
+
+namespace {
+
+TpLayerStackView* gLabelView = nullptr;
+bool gLabelNearBottom = false;
+
+} // namespace
+
+TEST_F(TpLayerPaneControllerTest, TheOpacityLabelTextAndPlace) {
+    struct TextCase {
+        float opacity;
+        const char* text;
+    } texts[] = {{0.0f, "0% (Opacity)"},
+                 {1.0f, "100% (Opacity)"},
+                 {0.254f, "25% (Opacity)"},
+                 {0.996f, "100% (Opacity)"},
+                 {0.5f, "50% (Opacity)"}};
+    for (const TextCase& k : texts)
+        EXPECT_EQ(std::string(TpLayersEditorController::opacityLabelText(k.opacity).asUTF8()), k.text)
+            << k.opacity;
+
+    // Centred; its top 20 pixels inside the view's upper edge (y upward), or
+    // its foot 20 pixels above the lower edge.
+    struct PlaceCase {
+        ImageBox view;
+        int32_t w, h;
+        bool nearBottom;
+        int32_t x, y;
+    } places[] = {
+        {ImageBox(0, 0, 0, 800, 600, 1), 150, 30, false, 324, 549},
+        {ImageBox(0, 0, 0, 800, 600, 1), 150, 30, true, 324, 19},
+        {ImageBox(10, 40, 0, 301, 200, 1), 101, 31, false, 109, 188},
+        {ImageBox(10, 40, 0, 301, 200, 1), 101, 31, true, 109, 59},
+    };
+    for (const PlaceCase& k : places) {
+        const TpOverlayPosition at =
+            TpLayersEditorController::placeOpacityLabel(k.view, k.w, k.h, k.nearBottom);
+        EXPECT_EQ(at.x, k.x);
+        EXPECT_EQ(at.y, k.y);
+    }
+}
+
+TEST_F(TpLayerPaneControllerTest, TheOpacityLabelShowsFromTheDragStartUntilTheReset) {
+    showPane(2);
+    TpLayerPaneController* c = getLayerPaneController();
+    TpLayersEditorController* e = c->editor();
+    gLabelView = new TpLayerStackView(3);
+    gLabelView->retain();
+    TpLayersEditorController::opacityLabelView = [] { return gLabelView; };
+    TpLayersEditorController::opacityLabelNearBottom = [] { return gLabelNearBottom; };
+    paint().setLayerOpacity(0.4f, 2, kStack);
+
+    // A refused start shows nothing.
+    paint().setLayerLocked(true, 2, kStack);
+    EXPECT_EQ(c->beginOpacityChange(), TpLayersEditorController::kOpacityRefused);
+    EXPECT_EQ(e->opacityLabel(), nullptr);
+    paint().setLayerLocked(false, 2, kStack);
+
+    ASSERT_EQ(c->beginOpacityChange(), TpLayersEditorController::kOpacityStarted);
+    ilImage* label = e->opacityLabel();
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(gLabelView->hasOverlay(label));
+    TpOverlayPosition at;
+    ASSERT_TRUE(gLabelView->overlayInfoOfImage(label, &at, nullptr, nullptr, nullptr));
+    EXPECT_EQ(at, TpLayersEditorController::placeOpacityLabel(
+                      gLabelView->viewBox(), label->getWidth(), label->getHeight(), false));
+
+    // Each value redraws the one label; the place follows the tool pane.
+    gLabelNearBottom = true;
+    c->setOpacity(0.7f, false);
+    EXPECT_EQ(e->opacityLabel(), label);
+    ASSERT_TRUE(gLabelView->overlayInfoOfImage(label, &at, nullptr, nullptr, nullptr));
+    EXPECT_EQ(at, TpLayersEditorController::placeOpacityLabel(
+                      gLabelView->viewBox(), label->getWidth(), label->getHeight(), true));
+    c->setOpacity(0.9f, true);
+    EXPECT_EQ(e->opacityLabel(), label);
+
+    c->resetLayersEditor();
+    EXPECT_EQ(e->opacityLabel(), nullptr);
+    EXPECT_FALSE(gLabelView->hasOverlay(label));
+    EXPECT_FALSE(e->isOpacityEditing());
+
+    TpLayersEditorController::opacityLabelView = nullptr;
+    TpLayersEditorController::opacityLabelNearBottom = nullptr;
+    gLabelNearBottom = false;
+    gLabelView->release();
+    gLabelView = nullptr;
 }
 
 TEST_F(TpLayerPaneControllerTest, AnOpacityEditIsRefusedOnLockedHiddenOrTransparencyLockedLayers) {

@@ -2,7 +2,9 @@
 // lines and their rounded ends, the label pictures and their names, the
 // doubled pictures), and its window over a real paint manager on the
 // headless screen (rows for a long stack and its scroll range, text layers
-// without rows, the drag targets by row pitch, the opacity title).
+// without rows, the drag targets by row pitch, the auto-scroll of a drag
+// on the virtual clock, the opacity title), and the layer pane's rows
+// (lock, text and 3D marks; the label picture).
 #include "Application/PaneViews/LayerPane/tests/LayerPaneTestSupport.h"
 
 #include "Application/PaneViews/LayerPane/Win32/TpWin32LayerDibWindow.h"
@@ -11,8 +13,10 @@
 #include "Components/Base/Utility/ktColor.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/Memory/ktColorPixelValue.h"
+#include "Components/Platform/Window/Messages.h"
 #include "Components/Platform/Window/ScrollBars.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -360,4 +364,161 @@ TEST_F(TpLayersEditorWindowTest, ALabelDrawsTheLastTwoDigitsOfItsNumber) {
         for (int x = 94; x < 126; ++x)
             inked += (at(label, x, y) >> 24) > 0x80;
     EXPECT_GT(inked, 100);
+}
+
+namespace {
+
+struct Box {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+    bool operator==(const Box&) const = default;
+};
+
+// The bounding box of the pixels that differ between two pictures.
+Box differences(ilImage* a, ilImage* b) {
+    Box box;
+    for (int y = 0; y < int(a->getHeight()); ++y)
+        for (int x = 0; x < int(a->getWidth()); ++x)
+            if (at(a, x, y) != at(b, x, y)) {
+                box.x0 = std::min(box.x0, x);
+                box.y0 = std::min(box.y0, y);
+                box.x1 = std::max(box.x1, x + 1);
+                box.y1 = std::max(box.y1, y + 1);
+            }
+    return box;
+}
+
+} // namespace
+
+TEST_F(TpLayersEditorWindowTest, PaneRowsMarkLockedTextAnd3DLayers) {
+    newCanvas(32, 32, 2);
+    TpWinLayersEditorController* e = makeEditor();
+    // A row whose thumbnail shows (the preference's default), marked so.
+    const int32_t handle = paint().getLayerHandle(1, kStack);
+    ilImageRef plain = e->renderPaneRow(1, false, false, false);
+    ASSERT_TRUE(plain);
+    const int W = int(plain->getWidth()), H = int(plain->getHeight());
+    ilImageRef lock = e->lockOverlayImage(true, false);
+    ilImageRef transparency = e->lockOverlayImage(false, true);
+    ilImageRef text = e->loadEditorImage(u"TextOverlayImage.png");
+    ilImageRef threeD = e->loadEditorImage(u"3DOverlayImage.png");
+    ASSERT_TRUE(lock && transparency && text && threeD);
+    auto within = [](const Box& d, int x, int y, ilImage* mark) {
+        return d.x1 > d.x0 && d.x0 >= x && d.y0 >= y && d.x1 <= x + int(mark->getWidth()) &&
+               d.y1 <= y + int(mark->getHeight());
+    };
+    const uint32_t flags = paint().getLayerFlags(handle, kStack);
+    struct Case {
+        const char* what;
+        bool locked, transparencyLocked;
+        uint32_t extraFlags;
+        ilImage* mark;
+        int x, y;
+    } cases[] = {
+        {"locked", true, false, 0, lock.get(), W - int(lock->getWidth()) - 4, 5},
+        {"transparency locked", false, true, 0, transparency.get(),
+         W - int(transparency->getWidth()) - 4, 5},
+        {"text", false, false, 0x4, text.get(), 5, (H - int(text->getHeight())) / 2},
+        {"3D and locked: the 3D mark only", true, false, 0x2, threeD.get(), 5, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        paint().setLayerLocked(c.locked, 1, kStack);
+        paint().setLayerPreserveTransparency(c.transparencyLocked ? 1 : 0, 1, kStack);
+        paint().setLayerFlags(flags | c.extraFlags, handle);
+        ilImageRef marked = e->renderPaneRow(1, false, false, false);
+        const Box d = differences(plain.get(), marked.get());
+        EXPECT_TRUE(within(d, c.x, c.y, c.mark))
+            << d.x0 << "," << d.y0 << " - " << d.x1 << "," << d.y1;
+    }
+    // A 3D layer keeps its lock: the flags go back first.
+    paint().setLayerFlags(flags, handle);
+    paint().setLayerLocked(false, 1, kStack);
+    paint().setLayerPreserveTransparency(0, 1, kStack);
+    EXPECT_FALSE(paint().isLayerLocked(1, kStack));
+    EXPECT_EQ(paint().getLayerPreserveTransparency(1, kStack), 0);
+    EXPECT_EQ(paint().getLayerFlags(handle, kStack), flags);
+    EXPECT_EQ(differences(plain.get(), e->renderPaneRow(1, false, false, false).get()), Box{});
+}
+
+TEST_F(TpLayersEditorWindowTest, APaneRowWithoutItsThumbnailShowsTheLabelPicture) {
+    newCanvas(32, 32, 2);
+    TpWinLayersEditorController* e = makeEditor();
+    const int32_t handle = paint().getLayerHandle(1, kStack);
+    ilImageRef thumbnailRow = e->renderPaneRow(1, false, false, false);
+    paint().setLayerFlags(paint().getLayerFlags(handle, kStack) & ~0x20u, handle);
+    ilImageRef labelRow = e->renderPaneRow(1, false, false, false);
+    ilImage* label = paint().getLayerAttachedImage(handle, kStack);
+    ASSERT_NE(label, nullptr) << "made on the first draw";
+    // The label stands at the row's corner: its opaque pixels are the row's.
+    int opaque = 0, same = 0;
+    for (int y = 0; y < int(label->getHeight()); ++y)
+        for (int x = 0; x < std::min(int(label->getWidth()), 150); ++x)
+            if ((at(label, x, y) >> 24) == 0xFF) {
+                ++opaque;
+                same += at(labelRow.get(), x, y) == at(label, x, y);
+            }
+    EXPECT_GT(opaque, 500);
+    EXPECT_GT(same, opaque * 9 / 10);
+    EXPECT_NE(differences(thumbnailRow.get(), labelRow.get()), Box{});
+}
+
+namespace {
+
+// Delivers what is due now, timers included, without waiting.
+void deliverDue() {
+    MSG msg;
+    for (int i = 0; i < 200 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+struct VirtualClock {
+    VirtualClock() { platUseVirtualClock(true, 1000); }
+    ~VirtualClock() { platUseVirtualClock(false); }
+};
+
+} // namespace
+
+TEST_F(TpLayersEditorWindowTest, ARowDraggedAboveTheListScrollsItOneRowEvery300Milliseconds) {
+    VirtualClock clock;
+    newCanvas(32, 32, 12);
+    TpWinLayersEditorController* e = makeEditor();
+    TpWin32LayersEditorDialog* d = e->dialog();
+    ASSERT_FALSE(d->isPixelScrolling());
+    (void)d->onVScroll(SB_BOTTOM, 0, nullptr);
+    ASSERT_EQ(d->topRow(), 4);
+    deliverDue();
+
+    // Layer 8 heads for the window's top edge and past it.
+    d->startDrag(8, 10.0f);
+    POINT above{40, -20};
+    ClientToScreen(d->getHwnd(), &above);
+    d->dragTo(above);
+    struct Step {
+        uint64_t ms;
+        int32_t topRow;
+    } steps[] = {{0, 4}, {299, 4}, {1, 3}, {300, 2}, {150, 2}, {150, 1}, {300, 0}, {300, 0}};
+    for (const Step& s : steps) {
+        platAdvanceVirtualClock(s.ms);
+        deliverDue();
+        EXPECT_EQ(d->topRow(), s.topRow) << "after " << platClockNow() - 1000 << " ms";
+    }
+    EXPECT_EQ(d->row(0)->layerPosition(), 12) << "the rows follow the scroll";
+
+    // Back inside the list: no more scrolling; the drop ends the timer.
+    (void)d->onVScroll(SB_LINEDOWN, 0, nullptr);
+    ASSERT_EQ(d->topRow(), 1);
+    POINT inside{40, d->rowPitch() + 10};
+    ClientToScreen(d->getHwnd(), &inside);
+    d->dragTo(inside);
+    platAdvanceVirtualClock(600);
+    deliverDue();
+    EXPECT_EQ(d->topRow(), 1);
+    d->endDrag();
+    POINT again = above;
+    d->dragTo(again);
+    platAdvanceVirtualClock(900);
+    deliverDue();
+    EXPECT_EQ(d->topRow(), 1) << "no drag, no scrolling";
 }

@@ -7,7 +7,11 @@
 // its name in the details strip, OK enabled); OK opens it on the canvas.
 // File > Save As shows the save panel; a typed name and Save write the
 // picture into the folder with the default format's extension, and the
-// next opening shows the new work first.
+// next opening shows the new work first. With twenty works (four lines,
+// more than the grid shows) wheel notches scroll the grid to the last
+// line; a chosen work's Delete, confirmed, takes it from the folder and
+// the grid; "Go to Local Browser" hands the open to the system dialog,
+// whose answer opens on the canvas.
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Online/TpGalleryWindow.h"
@@ -16,6 +20,8 @@
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 
 #include "Components/Base/OS/ktResourceManager.h"
+#include "Components/Platform/Dialogs/AutoAnswers.h"
+#include "Components/Platform/Dialogs/FileDialogs.h"
 #include "Components/PaintCore/Memory/PixelLayout.h"
 #include "Components/PaintCore/Memory/ilImage.h"
 #include "Components/Platform/Window/Input.h"
@@ -25,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -303,6 +310,218 @@ TEST(GalleryX11Session, OpenShowsTheWorksOpensOneAndSaveAddsAWork) {
     }
     program.stop();
     unsetenv("KLV_TEST_GALLERY_FOLDER");
+}
+
+namespace {
+
+constexpr int kManyWorks = 20;
+
+// Work i of the many: its own colour, the newest first.
+Colour manyColour(int i) {
+    return Colour{30 + 10 * i, 220 - 9 * i, 90 + (i * 37) % 120};
+}
+
+TpGalleryWindow* galleryPane() {
+    TpPane* pane = getPaneManager()->paneAt(TpPaneMgr::GalleryWindow);
+    return dynamic_cast<TpGalleryWindow*>(pane);
+}
+
+// An item's centre, from the window's top left.
+POINT itemCentre(TpGalleryWindow* pane, ktUI::WindowLayoutItem* item) {
+    ktUI::Rectangle r;
+    if (!pane || !item || !findItemRect(pane, item, r))
+        return POINT{-1, -1};
+    return POINT{int(r.x() + r.width() / 2), kH - int(r.y() + r.height() / 2)};
+}
+
+// Pixels of one colour in the works grid (between the details strip and
+// the bottom panel), and the centre of their box.
+int worksPixels(const std::vector<uint32_t>& shot, Colour c, POINT* centre = nullptr) {
+    int n = 0, x0 = kW, x1 = -1, y0 = kH, y1 = -1;
+    for (int y = 80; y < 520; ++y)
+        for (int x = 0; x < kW; ++x)
+            if ((shot[size_t(y) * kW + x] & 0xFFFFFFu) == c.rgb()) {
+                ++n;
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    if (centre && n)
+        *centre = POINT{(x0 + x1) / 2, (y0 + y1) / 2};
+    return n;
+}
+
+struct ManyRun {
+    enum Stage { Shown, Wheeled, Scrolled, Chosen, Deleted, Local, Done } stage = Shown;
+    int ticks = 0;
+    int wait = 0;
+    std::vector<uint32_t> first, wheeled, scrolled, deleted;
+    POINT last{-1, -1};
+    std::string keepAs;
+};
+ManyRun gMany;
+
+void onManyTimer(HWND, UINT, UINT_PTR, DWORD) {
+    ++gMany.ticks;
+    HWND window = galleryWindow();
+    TpGalleryWindow* pane = galleryPane();
+    if (gMany.ticks > 900) {
+        if (window && IsWindowVisible(window))
+            TpGalleryWindowController::instance()->endModal(0);
+        return;
+    }
+    if (!window || !IsWindowVisible(window) || !pane || gMany.stage == ManyRun::Done)
+        return;
+    if (gMany.wait > 0) {
+        --gMany.wait;
+        return;
+    }
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    std::vector<uint32_t> shot;
+    if (!snapshot(window, shot))
+        return;
+    const Colour newest = manyColour(0), last = manyColour(kManyWorks - 1);
+    switch (gMany.stage) {
+    case ManyRun::Shown:
+        // Every thumbnail of the first lines has come; the last line is
+        // out of sight below the grid.
+        if (at(shot, cellCentre(0)) != newest.rgb() || at(shot, cellCentre(4)) != manyColour(4).rgb())
+            return;
+        gMany.first = shot;
+        platX11FakeMotion(frame.left + cellCentre(2).x, frame.top + cellCentre(2).y);
+        (void)platX11FakeWheel(-1);
+        gMany.stage = ManyRun::Wheeled;
+        gMany.wait = 5;
+        return;
+    case ManyRun::Wheeled:
+        if (worksPixels(shot, newest) == worksPixels(gMany.first, newest))
+            return; // not moved yet
+        gMany.wheeled = shot;
+        (void)platX11FakeWheel(-8);
+        gMany.stage = ManyRun::Scrolled;
+        gMany.wait = 5;
+        return;
+    case ManyRun::Scrolled: {
+        POINT centre{};
+        if (worksPixels(shot, last, &centre) < 8000 || worksPixels(shot, newest) != 0) {
+            // Not at the bottom yet: more notches now and then.
+            if (gMany.ticks % 10 == 0)
+                (void)platX11FakeWheel(-2);
+            return;
+        }
+        gMany.scrolled = shot;
+        gMany.last = centre;
+        click(frame, centre);
+        gMany.stage = ManyRun::Chosen;
+        return;
+    }
+    case ManyRun::Chosen: {
+        if (!pane->selected())
+            return;
+        const POINT del = itemCentre(pane, pane->deleteButton());
+        click(frame, del);
+        gMany.stage = ManyRun::Deleted;
+        gMany.wait = 5;
+        return;
+    }
+    case ManyRun::Deleted:
+        if (worksPixels(shot, last) != 0)
+            return;
+        gMany.deleted = shot;
+        click(frame, itemCentre(pane, pane->goToLocalButton()));
+        gMany.stage = ManyRun::Local;
+        return;
+    case ManyRun::Local:
+    case ManyRun::Done:
+        return;
+    }
+}
+
+} // namespace
+
+TEST(GalleryX11Session, TheGridScrollsDeletesAndHandsOverToTheLocalBrowser) {
+    if (!std::getenv("GALLERY_MANY_SESSION"))
+        GTEST_SKIP() << "only as the session of the gallery's many-works test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qgallerymany"));
+    const fs::path vault = fs::path(program.folder()) / "vault";
+    const fs::path local = fs::path(program.folder()) / "local";
+    fs::create_directories(vault);
+    fs::create_directories(local);
+    const auto now = fs::file_time_type::clock::now();
+    for (int i = 0; i < kManyWorks; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "w%02d.bmp", i);
+        writeBmp(vault / name, 160, 120, manyColour(i));
+        fs::last_write_time(vault / name, now - std::chrono::seconds(100 + 10 * i));
+    }
+    const Colour kOutside{120, 40, 160};
+    writeBmp(local / "outside.bmp", 200, 200, kOutside);
+    setenv("KLV_TEST_GALLERY_FOLDER", vault.c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(program.launch([] {}));
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND frameWindow = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&frameWindow));
+        programX11::settleProgram(10);
+        platSetAutoAnswerRulesText("messagebox \"Are you sure*\" ok\n");
+        platSetFileDialogRulesText("openfile * " + (local / "outside.bmp").string() + "\n");
+        platClearFileDialogLog();
+
+        gMany = ManyRun();
+        const UINT_PTR timer = SetTimer(nullptr, 0, 40, &onManyTimer);
+        programX11::pressChord({VK_CONTROL, 'O'});
+        programX11::settleProgramUntil(
+            [&] {
+                TpSketchDocument* doc = controller.document();
+                return gMany.stage == ManyRun::Local && doc &&
+                       doc->path().string() ==
+                           ktString::IString((local / "outside.bmp").c_str(), ktString::UTF8);
+            },
+            60.0);
+        programX11::settleProgram(10);
+        KillTimer(nullptr, timer);
+
+        // Scrolling: one notch moves the grid, more bring the last line
+        // into sight and the first out of it.
+        ASSERT_FALSE(gMany.first.empty()) << "the gallery never showed the works";
+        EXPECT_EQ(worksPixels(gMany.first, manyColour(kManyWorks - 1)), 0)
+            << "the last line starts out of sight";
+        ASSERT_FALSE(gMany.wheeled.empty()) << "a wheel notch never moved the grid";
+        EXPECT_LT(worksPixels(gMany.wheeled, manyColour(0)), worksPixels(gMany.first, manyColour(0)));
+        ASSERT_FALSE(gMany.scrolled.empty()) << "the wheel never reached the last line";
+        EXPECT_GT(worksPixels(gMany.scrolled, manyColour(kManyWorks - 1)), 8000);
+        EXPECT_EQ(worksPixels(gMany.scrolled, manyColour(0)), 0);
+        // Delete, confirmed: the work leaves the grid and the folder.
+        ASSERT_FALSE(gMany.deleted.empty()) << "Delete never took the work away";
+        EXPECT_FALSE(fs::exists(vault / "w19.bmp"));
+        EXPECT_TRUE(fs::exists(vault / "w18.bmp"));
+        EXPECT_GT(worksPixels(gMany.deleted, manyColour(kManyWorks - 2)), 8000)
+            << "the others stay";
+        // Go to Local Browser: the system dialog answered, its file opened.
+        EXPECT_EQ(gMany.stage, ManyRun::Local);
+        EXPECT_FALSE(IsWindowVisible(galleryWindow()));
+        const std::vector<std::string> log = platFileDialogLog();
+        ASSERT_FALSE(log.empty()) << "no system open dialog";
+        EXPECT_NE(log.back().find("open file dialog"), std::string::npos) << log.back();
+        const POINT centre = programX11::clientCentreOnScreen(frameWindow);
+        const programX11::WindowPixels canvas = programX11::screenPixelsOver(
+            RECT{centre.x - 2, centre.y - 2, centre.x + 3, centre.y + 3});
+        EXPECT_EQ(canvas.at(2, 2) & 0xFFFFFF, kOutside.rgb()) << "the local file on the canvas";
+        programX11::keepSnapshotOnFailure(frameWindow, program.folder(), "gallery-many");
+        platSetAutoAnswerRulesText("");
+        platSetFileDialogRulesText("");
+    }
+    program.stop();
+    unsetenv("KLV_TEST_GALLERY_FOLDER");
+}
+
+TEST(GalleryX11, TheGridScrollsDeletesAndHandsOverToTheLocalBrowser) {
+    programX11::expectSessionPasses(
+        "GalleryX11Session.TheGridScrollsDeletesAndHandsOverToTheLocalBrowser",
+        "GALLERY_MANY_SESSION");
 }
 
 TEST(GalleryX11, OpenShowsTheWorksOpensOneAndSaveAddsAWork) {

@@ -2,7 +2,10 @@
 // first opening of the layer pane shows it 260 pixels in from the main
 // window's client edge, its picture drawn from the program's own art; a
 // real click on Close hides it, and opening the pane again in the same run
-// does not bring it back.
+// does not bring it back. The preference turned off and on again in the
+// preferences sheet (real clicks on its box and OK) re-arms it: the next
+// opening of the pane shows the picture again.
+#include "Application/Dialogs/TpPreferencesController.h"
 #include "Application/Dialogs/Win32/TpWin32LayersIntroDialog.h"
 #include "Application/Dialogs/Win32/TpWinLayersIntroController.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
@@ -12,7 +15,9 @@
 
 #include "Components/Base/OS/Win32/ktWinResourceManager.h"
 #include "Components/Base/Values/ktUserPreference.h"
+#include "Components/Platform/Dialogs/DialogTestHooks.h"
 #include "Components/Platform/Dialogs/Dialogs.h"
+#include "Components/Platform/Dialogs/PropertySheets.h"
 #include "Components/Platform/Imaging/Gdiplus.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
@@ -21,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -33,6 +39,62 @@ TpWin32LayersIntroDialog* introDialog() {
 bool introShown() {
     TpWin32LayersIntroDialog* dialog = introDialog();
     return dialog && dialog->getHwnd() && IsWindowVisible(dialog->getHwnd());
+}
+
+constexpr UINT kPreferencesItem = 33023;
+constexpr int kIntroductionBox = 1007;
+
+// Compares the picture item's screen pixels with the art, every third
+// pixel each way: the wrong ones, and how many were compared.
+int wrongPicturePixels(HWND dialog, int& compared) {
+    compared = 0;
+    auto* resources = static_cast<ktWinResourceManager*>(ktResourceManager::instance());
+    Gdiplus::Bitmap* art = resources->loadDataImage(u"Layers_Intro.jpg");
+    if (!art)
+        return -1;
+    const int aw = int(art->GetWidth()), ah = int(art->GetHeight());
+    std::vector<uint32_t> shown;
+    int w = 0, h = 0;
+    int wrong = 0;
+    if (platSnapshotWindow(GetDlgItem(dialog, TpWin32LayersIntroDialog::kPicture), &shown, &w,
+                           &h) &&
+        w == aw && h == ah) {
+        for (int y = 0; y < h; y += 3)
+            for (int x = 0; x < w; x += 3) {
+                Gdiplus::Color c;
+                art->GetPixel(x, y, &c);
+                const uint32_t want =
+                    (uint32_t(c.GetR()) << 16) | (uint32_t(c.GetG()) << 8) | c.GetB();
+                ++compared;
+                wrong += (shown[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFFu) != want;
+            }
+    } else {
+        wrong = -1;
+    }
+    delete art;
+    return wrong;
+}
+
+// Opens the preferences sheet from the Edit menu, clicks the General
+// page's introduction box and OK; false when the sheet never came.
+bool flipIntroductionInPreferences(HWND window) {
+    static bool seen = false;
+    seen = false;
+    platSetDialogIdleHook([](HWND sheet, uint32_t) {
+        platSetDialogIdleHook(nullptr);
+        seen = true;
+        HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+        programX11::clickItemCentre(GetDlgItem(page, kIntroductionBox));
+        programX11::pumpDialogUntil(sheet, [] { return false; }, 0.3);
+        programX11::clickItemCentre(GetDlgItem(sheet, IDOK));
+        programX11::pumpDialogUntil(sheet, [sheet] { return platDialogEnded(sheet); }, 5.0);
+    });
+    const bool chosen = programX11::chooseMenuItemById(window, u"&Edit", kPreferencesItem);
+    programX11::settleProgramUntil([] { return seen && !TpPreferencesController::current(); },
+                                   20.0);
+    platSetDialogIdleHook(nullptr);
+    programX11::settleProgram(8);
+    return chosen && seen;
 }
 
 } // namespace
@@ -69,26 +131,11 @@ TEST(LayersIntroX11Session, TheFirstPaneOpeningShowsTheIntroductionOnce) {
         Gdiplus::Bitmap* art = resources->loadDataImage(u"Layers_Intro.jpg");
         ASSERT_NE(art, nullptr);
         const int aw = int(art->GetWidth()), ah = int(art->GetHeight());
-        EXPECT_EQ(aw, 440);
-        HWND item = GetDlgItem(dialog, TpWin32LayersIntroDialog::kPicture);
-        std::vector<uint32_t> shown;
-        int w = 0, h = 0;
-        ASSERT_TRUE(platSnapshotWindow(item, &shown, &w, &h));
-        EXPECT_EQ(w, aw);
-        EXPECT_EQ(h, ah);
-        int compared = 0, wrong = 0;
-        for (int y = 0; y < std::min(h, ah); y += 3)
-            for (int x = 0; x < std::min(w, aw); x += 3) {
-                Gdiplus::Color c;
-                art->GetPixel(x, y, &c);
-                const uint32_t want =
-                    (uint32_t(c.GetR()) << 16) | (uint32_t(c.GetG()) << 8) | c.GetB();
-                ++compared;
-                wrong += (shown[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFFu) != want;
-            }
         delete art;
+        EXPECT_EQ(aw, 440);
+        int compared = 0;
+        EXPECT_EQ(wrongPicturePixels(dialog, compared), 0);
         EXPECT_GT(compared, 10000);
-        EXPECT_EQ(wrong, 0);
         // Close sits below the picture's right end.
         RECT closeRect{};
         GetWindowRect(GetDlgItem(dialog, TpWin32LayersIntroDialog::kClose), &closeRect);
@@ -110,6 +157,28 @@ TEST(LayersIntroX11Session, TheFirstPaneOpeningShowsTheIntroductionOnce) {
         programX11::settleProgram(10);
         EXPECT_TRUE(layers->isVisible());
         EXPECT_FALSE(introShown());
+
+        // Off in the preferences: the next opening shows nothing.
+        ASSERT_TRUE(flipIntroductionInPreferences(window));
+        EXPECT_FALSE(userPreferenceBool(u"Display Layers Introduction", true));
+        layers->hide();
+        programX11::settleProgram(6);
+        (void)layers->show();
+        programX11::settleProgram(10);
+        EXPECT_FALSE(introShown());
+
+        // On again: re-armed, the next opening shows the picture again.
+        ASSERT_TRUE(flipIntroductionInPreferences(window));
+        EXPECT_TRUE(userPreferenceBool(u"Display Layers Introduction", true));
+        layers->hide();
+        programX11::settleProgram(6);
+        (void)layers->show();
+        ASSERT_TRUE(programX11::settleProgramUntil(&introShown, 5.0)) << "re-armed";
+        programX11::settleProgram(6);
+        EXPECT_EQ(wrongPicturePixels(introDialog()->getHwnd(), compared), 0);
+        EXPECT_GT(compared, 10000);
+        programX11::keepSnapshotOnFailure(introDialog()->getHwnd(), program.folder(),
+                                          "intro-again.png");
     }
     program.stop();
 }

@@ -6,13 +6,22 @@
 // line; the palette's Layers button shows the layers editor, whose rows
 // are on the screen as the editor drew them; a new layer adds a row, a
 // click on a row makes its layer current, an opacity drag on the current
-// row fades the layer's stroke on the canvas, and a row dragged below
-// another reorders the stack, which Ctrl+Z restores.
+// row shows its label near the canvas's top edge while the pen is down and
+// fades the layer's stroke on the canvas, and a row dragged below another
+// reorders the stack, which Ctrl+Z restores. With the layers introduction
+// re-armed, the next opening of the editor by the palette's Layers button
+// shows the introduction's picture on the screen.
+#include "Application/Dialogs/TpLayersIntroController.h"
 #include "Application/Dialogs/TpToolPaletteController.h"
+#include "Application/Dialogs/Win32/TpWin32LayersIntroDialog.h"
+#include "Application/Dialogs/Win32/TpWinLayersIntroController.h"
 #include "Application/Dialogs/TpToolsImage.h"
 #include "Application/Dialogs/Win32/TpWin32ToolPaletteDialog.h"
 #include "Application/Dialogs/Win32/TpWin32ToolsDibWindow.h"
 #include "Application/Dialogs/Win32/TpWinToolPaletteController.h"
+#include "Application/Document/TpLayerStackView.h"
+#include "Application/Document/Win32/TpWin32SketchView.h"
+#include "Application/Document/Win32/TpWinSketchViewController.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Overlays/MarkingMenu/Win32/ktWinMarkPopup.h"
 #include "Application/PaneViews/LayerPane/Win32/TpWin32LayerDibWindow.h"
@@ -23,15 +32,21 @@
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/ktTool.h"
 
+#include "Components/Base/Values/ktUserPreference.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
+#include "Components/PaintCore/Memory/PixelLayout.h"
+#include "Components/PaintCore/Memory/ilImage.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/Window/Windows.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -109,6 +124,66 @@ void clickRow(POINT p) {
         platX11FakeButton(1, false);
     ktWinMarkPopup::setTurnHook(nullptr);
     programX11::settleProgram(4);
+}
+
+/// Where the opacity label shows on the screen: its opaque pixels (as
+/// 0xRRGGBB, with their screen points) and how many of them the screen
+/// shows; false while no label is on the canvas.
+struct LabelOnScreen {
+    RECT box{};
+    int opaque = 0;
+    int matching = 0;
+    std::string sample;
+};
+
+bool opacityLabelOnScreen(HWND mainWindow, TpLayersEditorController* editor,
+                          LabelOnScreen& found) {
+    found = LabelOnScreen();
+    ilImage* label = editor ? editor->opacityLabel() : nullptr;
+    auto* view = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
+    if (!label || !view || !view->window() || !view->layerStackView())
+        return false;
+    TpOverlayPosition at;
+    if (!view->layerStackView()->overlayInfoOfImage(label, &at, nullptr, nullptr, nullptr))
+        return false;
+    HWND canvas = view->window()->getHwnd();
+    RECT client{};
+    GetClientRect(canvas, &client);
+    POINT origin{0, 0};
+    ClientToScreen(canvas, &origin);
+    const int w = label->getWidth(), h = label->getHeight();
+    // The overlay's corner is its lower left, counted upward.
+    found.box = RECT{origin.x + at.x, origin.y + client.bottom - at.y - h,
+                     origin.x + at.x + w, origin.y + client.bottom - at.y};
+    std::vector<uint8_t> bgra(size_t(w) * size_t(h) * 4);
+    const PixelLayout layout(DataType::UChar, DimensionOrder::Interleaved, 4);
+    (void)label->readRegion(0, 0, 0, w, h, 1, bgra.data(), 0, 0, 0, w, h, 1, &layout);
+    // The main window as it holds itself, its canvas included.
+    RECT frame{};
+    GetWindowRect(mainWindow, &frame);
+    const programX11::WindowPixels displayed = programX11::storedPixelsOf(mainWindow);
+    const int left = found.box.left - frame.left, top = found.box.top - frame.top;
+    if (left < 0 || top < 0 || left + w > displayed.width || top + h > displayed.height)
+        return false;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = &bgra[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4];
+            if (p[3] != 0xFF)
+                continue;
+            ++found.opaque;
+            const uint32_t want = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+            const uint32_t got = displayed.at(left + x, top + y) & 0xFFFFFFu;
+            bool close = true;
+            for (int shift : {0, 8, 16})
+                close = close && std::abs(int((want >> shift) & 0xFF) - int((got >> shift) & 0xFF)) <= 4;
+            found.matching += close;
+            if (!close && found.sample.empty()) {
+                char text[96];
+                std::snprintf(text, sizeof text, "at %d,%d want %06x shown %06x", x, y, want, got);
+                found.sample = text;
+            }
+        }
+    return true;
 }
 
 } // namespace
@@ -286,11 +361,47 @@ TEST(PaletteWindowsX11Session, ToolPaletteAndLayersEditorWorkWithRealInput) {
         const POINT opacityFoot = rowPoint(current, 110.0f / 152.0f, 0.98f);
         programX11::pressAt(opacityTop);
         programX11::moveTo(opacityTop, opacityFoot);
+        // While the pen is down the opacity's label is on the canvas, the
+        // screen showing its pixels, centred 20 pixels below the canvas's
+        // top edge.
+        LabelOnScreen label;
+        EXPECT_TRUE(programX11::settleProgramUntil([&] {
+            return opacityLabelOnScreen(window, editor, label) && label.opaque > 500 &&
+                   label.matching > label.opaque * 95 / 100;
+        })) << "the label shows: " << label.matching << " of " << label.opaque << "; "
+            << label.sample;
+        {
+            auto* view = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
+            ASSERT_TRUE(view && view->window());
+            HWND canvas = view->window()->getHwnd();
+            RECT client{};
+            GetClientRect(canvas, &client);
+            POINT origin{0, 0};
+            ClientToScreen(canvas, &origin);
+            // 20 rows of canvas above it (its corner is one pixel in).
+            EXPECT_EQ(label.box.top, origin.y + 21);
+            EXPECT_LE(std::abs((label.box.left + label.box.right) / 2 -
+                               (origin.x + client.right / 2)),
+                      2);
+        }
+        programX11::keepSnapshotOnFailure(window, program.folder(), "editor-opacity-label.png");
+        const RECT labelBox = label.box;
         platX11FakeButton(1, false);
         platX11FakeMotion(away.x, away.y);
         ASSERT_TRUE(programX11::settleProgramUntil([&] {
             return paint.getLayerOpacity(added, PaintManager::kCurrent) < 0.2f;
         })) << "the drag lowers the layer's opacity";
+        EXPECT_TRUE(programX11::settleProgramUntil([&] {
+            if (editor->opacityLabel())
+                return false;
+            // The canvas is back where the label was: no label fill left.
+            const programX11::WindowPixels after = programX11::storedPixelsOf(window);
+            int fill = 0;
+            for (int y = labelBox.top; y < labelBox.bottom; ++y)
+                for (int x = labelBox.left; x < labelBox.right; ++x)
+                    fill += (after.at(x - frame.left, y - frame.top) & 0xFFFFFFu) == 0xDEE6EBu;
+            return fill < 20;
+        })) << "the release takes the label away";
         settlePalettes();
         const programX11::WindowPixels faded = programX11::displayedPixelsOf(window);
         EXPECT_GT(programX11::darkestNear(faded, frame, onStroke, 3), strokeDark + 150)
@@ -322,6 +433,30 @@ TEST(PaletteWindowsX11Session, ToolPaletteAndLayersEditorWorkWithRealInput) {
         ASSERT_TRUE(programX11::settleProgramUntil([&] {
             return upperName == paint.getLayerName(added, PaintManager::kCurrent);
         })) << "Ctrl+Z puts the layer back";
+
+        // The introduction turned on and re-armed (as the preferences
+        // sheet does when its box changes): the editor's next opening
+        // through the Layers button shows it.
+        editor->hide();
+        settlePalettes();
+        ASSERT_FALSE(editor->isVisible());
+        userPreferenceBool(u"Display Layers Introduction", true) = true;
+        TpLayersIntroController::instance().setIntroChanged(true);
+        programX11::clickScreenPoint(layers.x, layers.y);
+        platX11FakeMotion(away.x, away.y);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return editor->isVisible(); }));
+        auto* intro = dynamic_cast<TpWinLayersIntroController*>(&TpLayersIntroController::instance());
+        ASSERT_NE(intro, nullptr);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            return intro->dialog() && intro->dialog()->getHwnd() &&
+                   IsWindowVisible(intro->dialog()->getHwnd());
+        })) << "the introduction shows with the editor";
+        HWND picture = GetDlgItem(intro->dialog()->getHwnd(), TpWin32LayersIntroDialog::kPicture);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_TRUE(programX11::settleProgramUntil([&] { return screenMismatches(picture) == 0; }))
+            << "its picture is on the screen";
+        EXPECT_FALSE(TpLayersIntroController::instance().isIntroChanged()) << "shown once";
+        programX11::keepSnapshotOnFailure(window, program.folder(), "editor-intro.png");
     }
     program.stop();
 }
