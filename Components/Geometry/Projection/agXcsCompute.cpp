@@ -6,6 +6,7 @@
 #include "Components/Geometry/Kernel/agPowerForm.h"
 #include "Components/Geometry/Kernel/agRoots.h"
 #include "Components/Geometry/Kernel/agSpline.h"
+#include "Components/Geometry/Kernel/agSplineClass.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agVector.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -83,6 +85,8 @@ int xcControls(AG_SPLINE* span, double (*P)[3], double* w) {
     return n;
 }
 
+void xcSpanBox(AG_SPLINE* span, double* lo, double* hi);
+
 // Roots of a power-basis polynomial on [0, 1] mapped onto the span;
 // -1 when its coefficients add up to at most the point tolerance.
 int xcRoots(AG_SPLINE* span, const double* c, int d, double* out) {
@@ -100,9 +104,32 @@ int xcRoots(AG_SPLINE* span, const double* c, int d, double* out) {
     return n;
 }
 
-// G = F' W^k - F (W^k)' for the tangential candidates, and both lists.
+// Whether the power-basis F keeps beyond +-mu over [0, 1]: its Bernstein
+// coefficients bound it, so all of them above mu (or below -mu) leave no
+// point of the span within the tolerance band of the surface.
+bool xcBeyond(const double* F, int d, double mu) {
+    if (d < 0 || !(mu > 0.0))
+        return false;
+    bool above = true, below = true;
+    for (int j = 0; j <= d && (above || below); ++j) {
+        double b = 0.0;
+        for (int i = 0; i <= j; ++i)
+            b += ag_binomial(j, i) / ag_binomial(d, i) * F[i];
+        above = above && b > mu;
+        below = below && b < -mu;
+    }
+    return above || below;
+}
+
+// G = F' W^k - F (W^k)' for the tangential candidates, and both lists;
+// nothing when F stays beyond the band mu (0: no such test).
 void xcFinish(AG_SPLINE* span, const double* F, int dF, const double* Wk, int dW, double* trans,
-              int* ntrans, double* tang, int* ntang) {
+              int* ntrans, double* tang, int* ntang, double mu = 0.0) {
+    if (xcBeyond(F, dF, mu)) {
+        *ntrans = 0;
+        *ntang = 0;
+        return;
+    }
     double Fd[kXcLen] = {}, Wd[kXcLen] = {}, a[kXcLen] = {}, b[kXcLen] = {}, G[kXcLen] = {};
     int dFd = -1, dWd = -1, da = -1, db = -1, dG = -1;
     ag_poly_deriv(F, dF, Fd, &dFd);
@@ -127,8 +154,19 @@ void xcNone(int* ntrans, int* ntang) {
 
 } // namespace
 
-void ag_span_x_plane(AG_SPLINE* span, const double* O, const double* N, double* trans, int* ntrans,
-                     double* tang, int* ntang) {
+namespace {
+
+double xcMaxWeight(const double* w, int n) {
+    double m = 0.0;
+    for (int i = 0; i < n; ++i)
+        m = std::max(m, w[i]);
+    return m;
+}
+
+// Each candidate routine below takes the band half-width e (0 for none):
+// a span that keeps farther than e from the surface gives no candidates.
+void xcXPlane(AG_SPLINE* span, const double* O, const double* N, double* trans, int* ntrans,
+              double* tang, int* ntang, double e) {
     xcNone(ntrans, ntang);
     if (!xcSpanUsable(span))
         return;
@@ -144,11 +182,11 @@ void ag_span_x_plane(AG_SPLINE* span, const double* O, const double* N, double* 
     }
     xcToPower(d, m);
     xcToPower(W, m);
-    xcFinish(span, d, m, W, m, trans, ntrans, tang, ntang);
+    xcFinish(span, d, m, W, m, trans, ntrans, tang, ntang, e * xcMaxWeight(w, n));
 }
 
-void ag_span_x_cylinder(AG_SPLINE* span, const double* A, const double* D, double r,
-                        double* trans, int* ntrans, double* tang, int* ntang) {
+void xcXCylinder(AG_SPLINE* span, const double* A, const double* D, double r, double* trans,
+                 int* ntrans, double* tang, int* ntang, double e) {
     xcNone(ntrans, ntang);
     if (!xcSpanUsable(span))
         return;
@@ -176,7 +214,20 @@ void ag_span_x_cylinder(AG_SPLINE* span, const double* A, const double* D, doubl
     ag_poly_mul(W, m, W, m, W2, &dW2);
     ag_poly_scale(-r * r, W2, dW2, s, &ds);
     ag_poly_add(F, dF, s, ds, F, &dF);
-    xcFinish(span, F, dF, W2, dW2, trans, ntrans, tang, ntang);
+    const double wm = xcMaxWeight(w, n);
+    xcFinish(span, F, dF, W2, dW2, trans, ntrans, tang, ntang, (2.0 * r * e + e * e) * wm * wm);
+}
+
+} // namespace
+
+void ag_span_x_plane(AG_SPLINE* span, const double* O, const double* N, double* trans, int* ntrans,
+                     double* tang, int* ntang) {
+    xcXPlane(span, O, N, trans, ntrans, tang, ntang, 0.0);
+}
+
+void ag_span_x_cylinder(AG_SPLINE* span, const double* A, const double* D, double r,
+                        double* trans, int* ntrans, double* tang, int* ntang) {
+    xcXCylinder(span, A, D, r, trans, ntrans, tang, ntang, 0.0);
 }
 
 void ag_span_x_cone(AG_SPLINE* span, const double* A, const double* D, double a, double b,
@@ -218,8 +269,10 @@ void ag_span_x_cone(AG_SPLINE* span, const double* A, const double* D, double a,
     xcFinish(span, F, dF, W2, dW2, trans, ntrans, tang, ntang);
 }
 
-void ag_span_x_torus(AG_SPLINE* span, const double* Zc, const double* D, double R, double r,
-                     double* trans, int* ntrans, double* tang, int* ntang) {
+namespace {
+
+void xcXTorus(AG_SPLINE* span, const double* Zc, const double* D, double R, double r,
+              double* trans, int* ntrans, double* tang, int* ntang, double e) {
     xcNone(ntrans, ntang);
     if (!xcSpanUsable(span))
         return;
@@ -260,7 +313,19 @@ void ag_span_x_torus(AG_SPLINE* span, const double* Zc, const double* D, double 
     const double k = R * R - r * r;
     ag_poly_scale(k * k, W4, dW4, t1, &d1);
     ag_poly_add(F, dF, t1, d1, F, &dF);
-    xcFinish(span, F, dF, W4, dW4, trans, ntrans, tang, ntang);
+    double qmax = 0.0;
+    for (int i = 0; i < n; ++i)
+        qmax = std::max(qmax, ag_v_dist(P[i], Zc, 3));
+    const double wm = xcMaxWeight(w, n), s2 = (qmax + R) * (qmax + R);
+    xcFinish(span, F, dF, W4, dW4, trans, ntrans, tang, ntang,
+             (2.0 * r * e + e * e) * s2 * wm * wm * wm * wm);
+}
+
+} // namespace
+
+void ag_span_x_torus(AG_SPLINE* span, const double* Zc, const double* D, double R, double r,
+                     double* trans, int* ntrans, double* tang, int* ntang) {
+    xcXTorus(span, Zc, D, R, r, trans, ntrans, tang, ntang, 0.0);
 }
 
 namespace {
@@ -296,7 +361,8 @@ void ag_xcs_span_plane(AG_SPLINE* span, AG_XCS_HEADER* header, double* trans, in
         *flag = 1;
         return;
     }
-    ag_span_x_plane(span, static_cast<AG_PLANE_DATA*>(a)->origin, N, trans, ntrans, tang, ntang);
+    xcXPlane(span, static_cast<AG_PLANE_DATA*>(a)->origin, N, trans, ntrans, tang, ntang,
+             2.0 * header->eps);
     xcAddLists(span, header, trans, *ntrans, tang, *ntang, flag);
 }
 
@@ -313,7 +379,9 @@ void ag_xcs_span_cylinder(AG_SPLINE* span, AG_XCS_HEADER* header, double* trans,
         *flag = 1;
         return;
     }
-    ag_span_x_cylinder(span, static_cast<AG_CYLINDER_DATA*>(a)->C0, D, static_cast<AG_CYLINDER_DATA*>(a)->radius, trans, ntrans, tang, ntang);
+    xcXCylinder(span, static_cast<AG_CYLINDER_DATA*>(a)->C0, D,
+                static_cast<AG_CYLINDER_DATA*>(a)->radius, trans, ntrans, tang, ntang,
+                2.0 * header->eps);
     xcAddLists(span, header, trans, *ntrans, tang, *ntang, flag);
 }
 
@@ -353,7 +421,22 @@ void ag_xcs_span_sphere(AG_SPLINE* span, AG_XCS_HEADER* header, double* trans, i
     void* a = (xcAnalytic(header, flag));
     if (a == nullptr || !xcSpanUsable(span))
         return;
-    ag_span_point_roots(span, static_cast<AG_SPHERE_DATA*>(a)->centre, static_cast<AG_SPHERE_DATA*>(a)->radius, trans, ntrans, tang, ntang);
+    const double* Z = static_cast<AG_SPHERE_DATA*>(a)->centre;
+    const double r = static_cast<AG_SPHERE_DATA*>(a)->radius;
+    // The span's control hull lies in its box: a box wholly outside the
+    // sphere's band or wholly inside it meets nothing.
+    double lo[3], hi[3], near2 = 0.0, far2 = 0.0;
+    xcSpanBox(span, lo, hi);
+    for (int c = 0; c < 3; ++c) {
+        const double dn = Z[c] < lo[c] ? lo[c] - Z[c] : Z[c] > hi[c] ? Z[c] - hi[c] : 0.0;
+        const double df = std::max(std::fabs(Z[c] - lo[c]), std::fabs(hi[c] - Z[c]));
+        near2 += dn * dn;
+        far2 += df * df;
+    }
+    const double e = 2.0 * header->eps;
+    if (std::sqrt(near2) > r + e || std::sqrt(far2) < r - e)
+        return;
+    ag_span_point_roots(span, Z, r, trans, ntrans, tang, ntang);
     xcAddLists(span, header, trans, *ntrans, tang, *ntang, flag);
 }
 
@@ -370,8 +453,8 @@ void ag_xcs_span_torus(AG_SPLINE* span, AG_XCS_HEADER* header, double* trans, in
         *flag = 1;
         return;
     }
-    ag_span_x_torus(span, static_cast<AG_TORUS_DATA*>(a)->centre, D, static_cast<AG_TORUS_DATA*>(a)->major, static_cast<AG_TORUS_DATA*>(a)->minor, trans, ntrans, tang,
-                    ntang);
+    xcXTorus(span, static_cast<AG_TORUS_DATA*>(a)->centre, D, static_cast<AG_TORUS_DATA*>(a)->major,
+             static_cast<AG_TORUS_DATA*>(a)->minor, trans, ntrans, tang, ntang, 2.0 * header->eps);
     // Touching candidates lie where the span is closest to the spine
     // circle; the derivative's roots are polished on it.
     for (int i = 0; i < *ntang; ++i)
@@ -516,22 +599,33 @@ void ag_xcs_span_ends(AG_SPLINE* span, AG_XCS_HEADER* header, int* flag) {
     ag_xcs_add_at_params(span, header, 2, ends, 0, nullptr, flag);
 }
 
-void ag_xcs_knot_lines(AG_SPLINE* span, AG_XCS_HEADER* header, int* flag) {
-    *flag = 0;
-    auto* srf = static_cast<AG_SURFACE*>(header->srf);
+namespace {
+
+// The knot-line iso curves of a surface, extracted once for all the spans
+// of a curve, each with its box.
+struct XcIso {
+    AG_SPLINE* bs;
+    int dir; ///< 0: fixed u, 1: fixed v
+    double knot;
+    double lo[3], hi[3];
+};
+
+struct XcIsoSet {
+    std::vector<XcIso> isos;
+    bool built = false;
+    XcIsoSet() = default;
+    XcIsoSet(const XcIsoSet&) = delete;
+    XcIsoSet& operator=(const XcIsoSet&) = delete;
+    ~XcIsoSet() {
+        for (XcIso& c : isos)
+            ag_spline_free(&c.bs);
+    }
+};
+
+void xcIsoBuild(AG_SURFACE* srf, XcIsoSet* set) {
+    set->built = true;
     if (srf == nullptr || srf->node0 == nullptr || srf->noden == nullptr)
         return;
-    AG_CURVE crvA{}, crvB{};
-    crvA.id = crvB.id = AG_CURVE_ID;
-    crvA.dim = crvB.dim = 3;
-    crvA.nbs = crvB.nbs = 1;
-    crvB.bs0 = crvB.bs = span;
-    AG_XCC_HEADER* xcc = ag_xcc_new(&crvA, &crvB, header->eps, nullptr);
-    if (xcc == nullptr) {
-        *flag = 1;
-        return;
-    }
-    AG_SPLINE* iso = nullptr;
     for (int dir = 0; dir < 2; ++dir) {
         const int pole = dir == 0 ? srf->poleu : srf->polev;
         double* first = dir == 0 ? srf->node0->u : srf->node0->v;
@@ -545,43 +639,108 @@ void ag_xcs_knot_lines(AG_SPLINE* span, AG_XCS_HEADER* header, int* flag) {
                 continue;
             prev = knot;
             const bool atFirst = knot == first, atLast = knot == last;
+            // A side collapsed to a pole has no iso curve worth crossing.
             if (!((atFirst && (pole & 1) != 0) || (atLast && (pole & 2) != 0))) {
-                iso = dir == 0 ? ag_srf_iso_u(*knot, srf, nullptr) : ag_srf_iso_v(*knot, srf, nullptr);
+                AG_SPLINE* iso = dir == 0 ? ag_srf_iso_u(*knot, srf, nullptr)
+                                          : ag_srf_iso_v(*knot, srf, nullptr);
                 if (iso != nullptr) {
                     iso->ctype = iso->m == 1 ? AG_CTYPE_LINE : AG_CTYPE_CIRCLE;
-                    crvA.bs0 = crvA.bs = iso;
-                    crvA.dim = iso->dim;
-                    int f = 0;
-                    ag_xcc_special(xcc, &f);
-                    if (f != 0)
-                        *flag = 1;
-                    AG_CCXD* ring = xcc->ccxd0;
-                    if (ring != nullptr) {
-                        AG_CCXD* q = ring;
-                        do {
-                            const double s = q->s, t = q->t;
-                            int pf = 0;
-                            AG_XCS_POINT* p = dir == 0 ? ag_xcs_pt_new(t, *knot, s, span, srf, &pf)
-                                                       : ag_xcs_pt_new(t, s, *knot, span, srf, &pf);
-                            if (pf != 0)
-                                *flag = 2;
-                            if (p != nullptr && ag_xcs_ring_insert(p, header) == 0)
-                                ag_xcs_point_free(&p);
-                            q = q->next;
-                        } while (q != ring);
+                    XcIso c{iso, dir, *knot, {}, {}};
+                    if (ag_spline_box_get(iso, c.lo, c.hi) != 0) {
+                        for (int k = 0; k < 3; ++k) {
+                            c.lo[k] = -HUGE_VAL;
+                            c.hi[k] = HUGE_VAL;
+                        }
                     }
-                    ag_xpt_ring_free(&xcc->ccxd0);
-                    ag_spline_free(&iso);
+                    set->isos.push_back(c);
                 }
             }
             if (atLast)
                 break;
         }
     }
-    if (iso != nullptr)
-        ag_spline_free(&iso);
-    xcc->crvA = xcc->crvB = nullptr;
-    ag_xcc_free(&xcc);
+}
+
+void xcKnotLinesWith(AG_SPLINE* span, AG_XCS_HEADER* header, XcIsoSet* set, const double* lo,
+                     const double* hi, int* flag) {
+    *flag = 0;
+    auto* srf = static_cast<AG_SURFACE*>(header->srf);
+    if (!set->built)
+        xcIsoBuild(srf, set);
+    if (set->isos.empty())
+        return;
+    AG_CURVE crvA{}, crvB{};
+    crvA.id = crvB.id = AG_CURVE_ID;
+    crvA.dim = crvB.dim = 3;
+    crvA.nbs = crvB.nbs = 1;
+    crvB.bs0 = crvB.bs = span;
+    AG_XCC_HEADER* xcc = nullptr;
+    const double e = header->eps + ag_tol_point;
+    for (XcIso& c : set->isos) {
+        AG_BOX a{const_cast<double*>(lo), const_cast<double*>(hi)}, b{c.lo, c.hi};
+        if (lo != nullptr && ag_box_dist2(&a, &b, 3) > e * e)
+            continue;
+        if (xcc == nullptr) {
+            xcc = ag_xcc_new(&crvA, &crvB, header->eps, nullptr);
+            if (xcc == nullptr) {
+                *flag = 1;
+                return;
+            }
+        }
+        crvA.bs0 = crvA.bs = c.bs;
+        crvA.dim = c.bs->dim;
+        int f = 0;
+        ag_xcc_special(xcc, &f);
+        if (f != 0)
+            *flag = 1;
+        AG_CCXD* ring = xcc->ccxd0;
+        if (ring != nullptr) {
+            AG_CCXD* q = ring;
+            do {
+                const double s = q->s, t = q->t;
+                int pf = 0;
+                AG_XCS_POINT* p = c.dir == 0 ? ag_xcs_pt_new(t, c.knot, s, span, srf, &pf)
+                                             : ag_xcs_pt_new(t, s, c.knot, span, srf, &pf);
+                if (pf != 0)
+                    *flag = 2;
+                if (p != nullptr && ag_xcs_ring_insert(p, header) == 0)
+                    ag_xcs_point_free(&p);
+                q = q->next;
+            } while (q != ring);
+        }
+        ag_xpt_ring_free(&xcc->ccxd0);
+    }
+    if (xcc != nullptr) {
+        xcc->crvA = xcc->crvB = nullptr;
+        ag_xcc_free(&xcc);
+    }
+}
+
+// The span's control hull box.
+void xcSpanBox(AG_SPLINE* span, double* lo, double* hi) {
+    double P[AG_XCS_MAX_DEGREE + 1][3], w[AG_XCS_MAX_DEGREE + 1];
+    const int n = xcControls(span, P, w);
+    for (int c = 0; c < 3; ++c) {
+        lo[c] = HUGE_VAL;
+        hi[c] = -HUGE_VAL;
+    }
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < 3; ++c) {
+            lo[c] = std::min(lo[c], P[i][c]);
+            hi[c] = std::max(hi[c], P[i][c]);
+        }
+}
+
+} // namespace
+
+void ag_xcs_knot_lines(AG_SPLINE* span, AG_XCS_HEADER* header, int* flag) {
+    *flag = 0;
+    if (!xcSpanUsable(span))
+        return;
+    XcIsoSet set;
+    double lo[3], hi[3];
+    xcSpanBox(span, lo, hi);
+    xcKnotLinesWith(span, header, &set, lo, hi, flag);
 }
 
 namespace {
@@ -639,7 +798,9 @@ void xcMergeTouching(AG_XCS_HEADER* h) {
 
 } // namespace
 
-void ag_xcs_span_analytic(AG_SPLINE* span, AG_XCS_HEADER* header, int* flag) {
+namespace {
+
+void xcSpanAnalytic(AG_SPLINE* span, AG_XCS_HEADER* header, XcIsoSet* isos, int* flag) {
     *flag = 0;
     AG_XCS_HEADER local{AG_XCS_HEADER_ID, header->eps, header->crv, header->srf, nullptr};
     auto* srf = static_cast<AG_SURFACE*>(header->srf);
@@ -667,7 +828,9 @@ void ag_xcs_span_analytic(AG_SPLINE* span, AG_XCS_HEADER* header, int* flag) {
     }
     if (f != 0)
         *flag = 1;
-    ag_xcs_knot_lines(span, &local, &f);
+    double lo[3], hi[3];
+    xcSpanBox(span, lo, hi);
+    xcKnotLinesWith(span, &local, isos, lo, hi, &f);
     if (f != 0)
         *flag = 2;
     ag_xcs_span_ends(span, &local, &f);
@@ -683,6 +846,13 @@ void ag_xcs_span_analytic(AG_SPLINE* span, AG_XCS_HEADER* header, int* flag) {
     xcMergeTouching(&local);
     ag_xcs_ring_move(header, &local.xcsd0);
     ag_xcs_span_post(span, srf, &header->xcsd0, header->eps);
+}
+
+} // namespace
+
+void ag_xcs_span_analytic(AG_SPLINE* span, AG_XCS_HEADER* header, int* flag) {
+    XcIsoSet isos;
+    xcSpanAnalytic(span, header, &isos, flag);
 }
 
 void ag_xcs_spline_analytic(AG_SPLINE* bs, AG_XCS_HEADER* header, int* flag) {
@@ -701,6 +871,7 @@ void ag_xcs_spline_analytic(AG_SPLINE* bs, AG_XCS_HEADER* header, int* flag) {
     AG_BOX* sbox = ag_box_of(srf);
     const double e = header->eps + ag_tol_point;
     AG_SPLINE* copy = nullptr;
+    XcIsoSet isos;
     for (AG_CNODE* nd = bs->node0; nd != nullptr && nd != bs->noden; nd = nd->next) {
         if (nd->next == nullptr || nd->t == nullptr || nd->next->t == nullptr ||
             !(*nd->next->t > *nd->t))
@@ -729,7 +900,7 @@ void ag_xcs_spline_analytic(AG_SPLINE* bs, AG_XCS_HEADER* header, int* flag) {
         if (sbox != nullptr && ag_box_dist2(&cbox, sbox, 3) > e * e)
             continue;
         int f = 0;
-        ag_xcs_span_analytic(copy, header, &f);
+        xcSpanAnalytic(copy, header, &isos, &f);
         if (f != 0)
             *flag = f;
     }
