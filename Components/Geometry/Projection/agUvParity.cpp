@@ -5,6 +5,7 @@
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agTopology.h"
+#include "Components/Geometry/Projection/agXcsRecords.h"
 
 #include <algorithm>
 #include <cmath>
@@ -382,4 +383,159 @@ int ag_boundary_uv_parity(double a, double b, AG_TEDGE* first, int outer, int* t
         te = te->next;
     } while (te != nullptr && te != first);
     return (count + innerFlag) % 2;
+}
+
+// ---------------------------------------------------------------------------
+// Iso-line crossings of a face's boundaries.
+
+namespace {
+
+void upAdd(double x, AG_CP_LIST** list) {
+    if (list != nullptr)
+        ag_cp_list_add_sorted(x, list);
+}
+
+// The vertex at the end of bs on the line (coordinate k fixed at a).
+void upVertexCross(int k, double a, AG_SPLINE* bs, AG_TEDGE* te, AG_CP_LIST** cross,
+                   AG_CP_LIST** touch) {
+    const double tp = ag_tol_param;
+    double F[2], L[2];
+    upCtl(bs, bs->node0, F);
+    upCtl(bs, upLastCtl(bs), L);
+    if (std::fabs(L[k] - a) >= tp)
+        return;
+    if (std::fabs(F[k] - a) < tp) {
+        upAdd(F[1 - k], touch);
+        upAdd(L[1 - k], touch);
+        return;
+    }
+    const bool arrive = L[k] > F[k];
+    AG_TEDGE* curTe = te;
+    AG_SPLINE* cur = bs;
+    for (int guard = 0; guard < 100000; ++guard) {
+        AG_CURVE* pc = upPcurve(curTe);
+        AG_SPLINE* nx = cur->next;
+        if (nx == nullptr || nx == pc->bs0) {
+            curTe = curTe->next;
+            if (curTe == nullptr || upPcurve(curTe) == nullptr)
+                return;
+            nx = upPcurve(curTe)->bs0;
+        }
+        if (nx == bs || !upUsable(nx))
+            return;
+        double S[2], E[2];
+        upCtl(nx, nx->node0, S);
+        upCtl(nx, upLastCtl(nx), E);
+        cur = nx;
+        if (std::fabs(E[k] - a) < tp)
+            continue;
+        const bool leave = E[k] > L[k];
+        const bool run = std::fabs(S[1 - k] - L[1 - k]) >= tp;
+        // Values along the line: v for a vertical line, u for a horizontal
+        // one; the horizontal twin mirrors the order.
+        const double l = L[1 - k], s = S[1 - k];
+        const bool vert = k == 0;
+        if (arrive == leave) {
+            const bool high = vert ? arrive : !arrive;
+            upAdd(high ? std::max(l, s) : std::min(l, s), cross);
+        } else if (run) {
+            const bool both = vert ? (arrive ? l > s + tp : s > l + tp)
+                                   : (arrive ? s > l + tp : l > s + tp);
+            if (both) {
+                upAdd(l, cross);
+                upAdd(s, cross);
+            }
+        } else {
+            // The boundary touches the line and turns back.
+            upAdd(l, touch);
+            upAdd(s, touch);
+        }
+        return;
+    }
+}
+
+int upFaceCross(int k, double a, AG_BOUNDARY* first, AG_CP_LIST** cross, AG_CP_LIST** touch,
+                int* status) {
+    if (status != nullptr)
+        *status = 0;
+    if (first == nullptr || !std::isfinite(a))
+        return 0;
+    const double d = upTol(a);
+    AG_BOUNDARY* b = first;
+    do {
+        AG_BOX* box = ag_boundary_param_box(b);
+        if (box == nullptr || (box->min[k] - a <= d && a - box->max[k] <= d)) {
+            AG_TEDGE* te = b->te0;
+            if (te != nullptr) {
+                do {
+                    AG_CURVE* pc = upPcurve(te);
+                    if (pc != nullptr) {
+                        AG_SPLINE* bs = pc->bs0;
+                        do {
+                            if (upUsable(bs)) {
+                                double lo[2], hi[2];
+                                ag_spline_end_box2(bs, lo, hi);
+                                if (a > lo[k] + d && a < hi[k] - d) {
+                                    double x = 0.0, t = 0.0;
+                                    int st = 0;
+                                    const int found = k == 0 ? ag_spline_v_at_u(a, bs, &x, &t, &st)
+                                                             : ag_spline_u_at_v(a, bs, &x, &t, &st);
+                                    if (st != 0 && status != nullptr)
+                                        *status = 1;
+                                    if (found != 0)
+                                        upAdd(x, cross);
+                                } else if (std::fabs(a - lo[k]) <= d || std::fabs(a - hi[k]) <= d) {
+                                    upVertexCross(k, a, bs, te, cross, touch);
+                                }
+                            } else if (status != nullptr) {
+                                *status = 1;
+                            }
+                            bs = bs->next;
+                        } while (bs != nullptr && bs != pc->bs0);
+                    }
+                    te = te->next;
+                } while (te != nullptr && te != b->te0);
+            }
+        }
+        b = b->next;
+    } while (b != nullptr && b != first);
+    if (cross != nullptr)
+        ag_cross_list_clamp(first, 1 - k, *cross);
+    if (touch != nullptr)
+        ag_cross_list_clamp(first, 1 - k, *touch);
+    return 0;
+}
+
+} // namespace
+
+int ag_face_cross_u(double a, AG_BOUNDARY* first, AG_CP_LIST** cross, AG_CP_LIST** touch,
+                    int* status) {
+    return upFaceCross(0, a, first, cross, touch, status);
+}
+
+int ag_face_cross_v(double a, AG_BOUNDARY* first, AG_CP_LIST** cross, AG_CP_LIST** touch,
+                    int* status) {
+    return upFaceCross(1, a, first, cross, touch, status);
+}
+
+int ag_cross_list_clamp(AG_BOUNDARY* b, int index, AG_CP_LIST* list) {
+    if (b == nullptr || list == nullptr || b->owner == nullptr || b->owner->srf == nullptr)
+        return 0;
+    auto* srf = static_cast<AG_SURFACE*>(b->owner->srf);
+    if (srf->id != AG_SURFACE_ID || srf->node0 == nullptr || srf->noden == nullptr)
+        return 0;
+    const double lo = index == 0 ? *srf->node0->u : *srf->node0->v;
+    const double hi = index == 0 ? *srf->noden->u : *srf->noden->v;
+    int changed = 0;
+    // Every entry, a value of exactly 0.0 included.
+    for (AG_CPOINT* p = list->cp1; p != nullptr; p = p->next) {
+        if (p->P[0] < lo) {
+            p->P[0] = lo;
+            ++changed;
+        } else if (p->P[0] > hi) {
+            p->P[0] = hi;
+            ++changed;
+        }
+    }
+    return changed;
 }

@@ -36,3 +36,17 @@ int ag_boundary_vertex_parity(double a, double b, double o, AG_TEDGE* te, AG_SPL
 int ag_boundary_uv_parity(double a, double b, AG_TEDGE* first, int outer, int* tangential);
 /// 1/2, 1/4, 3/4, 1/8, ... for i = 2, 3, 4, 5, ...
 double ag_dyadic_fraction(int i);
+
+/// Every crossing of the line u = a (values v) or v = a (values u) with a
+/// face's boundaries, from the first boundary of its ring, added in
+/// ascending order to *cross (made on first use); vertices where the
+/// boundary touches the line and turns back, and pieces along the line,
+/// go to *touch when given. Values outside the surface's domain by
+/// rounding are clamped into it. *status 1 when a solver failed.
+int ag_face_cross_u(double a, AG_BOUNDARY* first, AG_CP_LIST** cross, AG_CP_LIST** touch,
+                    int* status);
+int ag_face_cross_v(double a, AG_BOUNDARY* first, AG_CP_LIST** cross, AG_CP_LIST** touch,
+                    int* status);
+/// Clamps every value of the list into the u (index 0) or v (1) range of
+/// the domain of the boundary's face's surface; the number changed.
+int ag_cross_list_clamp(AG_BOUNDARY* b, int index, AG_CP_LIST* list);

@@ -1,4 +1,6 @@
 #include "Components/Geometry/Projection/agUvParity.h"
+#include "Components/Geometry/Projection/agXcsRecords.h"
+#include "Components/Geometry/Surfaces/agSrfBuild.h"
 
 #include "Components/Geometry/Kernel/agKernel.h"
 #include "Components/Geometry/Kernel/agClass.h"
@@ -140,4 +142,79 @@ TEST(agUvParity, CarelessBoundaries) {
         b, ag_tedge_make(b, nullptr, ag_curve_from_spline(ag_spline_line_on(0, 1, P, Q, 2))));
     EXPECT_EQ(ag_boundary_uv_parity(1, 0.2, b->te0, 1, &tf), AG_UV_PARITY_FAIL);
     upFree(b);
+}
+
+namespace {
+
+std::vector<double> upValues(AG_CP_LIST* list) {
+    std::vector<double> out;
+    for (AG_CPOINT* p = list != nullptr ? list->cp1 : nullptr; p != nullptr; p = p->next)
+        out.push_back(p->P[0]);
+    return out;
+}
+
+void upFreeList(AG_CP_LIST*& list) {
+    void* ob = list;
+    if (ob != nullptr)
+        ag_free(&ob);
+    list = nullptr;
+}
+
+} // namespace
+
+// Iso-line crossings of the unit square: through the middle, along a side,
+// and an L-shaped face whose notch the line passes.
+TEST(agUvParity, IsoLineCrossings) {
+    AG_BOUNDARY* sq = upPolygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 0);
+    AG_CP_LIST* cross = nullptr;
+    AG_CP_LIST* touch = nullptr;
+    int st = -1;
+    ag_face_cross_u(0.5, sq, &cross, &touch, &st);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(upValues(cross), (std::vector<double>{0, 1}));
+    EXPECT_EQ(touch, nullptr);
+    upFreeList(cross);
+    ag_face_cross_v(0.25, sq, &cross, &touch, &st);
+    EXPECT_EQ(upValues(cross), (std::vector<double>{0, 1}));
+    upFreeList(cross);
+    // Along the side u = 0: the side goes to the touch list.
+    ag_face_cross_u(0.0, sq, &cross, &touch, &st);
+    EXPECT_EQ(upValues(touch), (std::vector<double>{0, 1}));
+    EXPECT_EQ(upValues(cross).size() % 2, 0u);
+    upFreeList(cross);
+    upFreeList(touch);
+    upFree(sq);
+    // An L: u = 0.5 crosses at 0 and 2; u = 1.5 at 0 and 1; through the
+    // inner corner u = 1 the count stays even.
+    AG_BOUNDARY* ell = upPolygon({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, 0);
+    ag_face_cross_u(0.5, ell, &cross, nullptr, &st);
+    EXPECT_EQ(upValues(cross), (std::vector<double>{0, 2}));
+    upFreeList(cross);
+    ag_face_cross_u(1.5, ell, &cross, nullptr, &st);
+    EXPECT_EQ(upValues(cross), (std::vector<double>{0, 1}));
+    upFreeList(cross);
+    ag_face_cross_u(1.0, ell, &cross, &touch, &st);
+    EXPECT_EQ(upValues(cross).size() % 2, 0u);
+    upFreeList(cross);
+    upFreeList(touch);
+    upFree(ell);
+}
+
+// Clamping reaches every entry, also past one of exactly 0.0.
+TEST(agUvParity, ClampReachesEveryEntry) {
+    const double corners[] = {0, 0.5, 0, 1, 0.5, 0, 0, 1, 0, 1, 1, 0};
+    const double U[] = {0, 1}, V[] = {0.5, 1};
+    AG_SURFACE* srf = ag_srf_from_full_knots(3, 1, 1, 1, 1, 1, 0, 0, corners, nullptr, 0, 0, U, V);
+    ASSERT_NE(srf, nullptr);
+    AG_BOUNDARY* b = upPolygon({{0, 0.5}, {1, 0.5}, {1, 1}, {0, 1}}, 0);
+    AG_FACE* face = ag_face_make(srf, b);
+    ASSERT_NE(face, nullptr);
+    AG_CP_LIST* list = nullptr;
+    for (double x : {0.0, 0.2, 0.7, 1.5})
+        ag_cp_list_add_sorted(x, &list);
+    EXPECT_EQ(ag_cross_list_clamp(face->ob, 1, list), 3);
+    EXPECT_EQ(upValues(list), (std::vector<double>{0.5, 0.5, 0.7, 1.0}));
+    upFreeList(list);
+    void* ob = face;
+    ag_free(&ob);
 }
