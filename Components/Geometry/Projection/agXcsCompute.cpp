@@ -589,7 +589,7 @@ void ag_xcs_add_at_params(AG_SPLINE* span, AG_XCS_HEADER* header, int n, const d
             if (f != 0)
                 *flag = 2;
             if (p != nullptr && ag_xcs_ring_insert(p, header) == 0)
-                ag_xcs_point_free(&p);
+                ag_xcs_pt_unlink_free(&p);
         }
     }
 }
@@ -704,7 +704,7 @@ void xcKnotLinesWith(AG_SPLINE* span, AG_XCS_HEADER* header, XcIsoSet* set, cons
                 if (pf != 0)
                     *flag = 2;
                 if (p != nullptr && ag_xcs_ring_insert(p, header) == 0)
-                    ag_xcs_point_free(&p);
+                    ag_xcs_pt_unlink_free(&p);
                 q = q->next;
             } while (q != ring);
         }
@@ -781,7 +781,7 @@ void xcMergeTouching(AG_XCS_HEADER* h) {
                         if (Y != keep) {
                             if (h->xcsd0 == Y)
                                 h->xcsd0 = keep;
-                            ag_xcs_point_free(&Y);
+                            ag_xcs_pt_unlink_free(&Y);
                         }
                         Y = next;
                     }
@@ -1167,7 +1167,7 @@ AG_XCS_POINT** ag_xcs_span_post(AG_SPLINE* span, AG_SURFACE* srf, AG_XCS_POINT**
             if (Q != *ring && S != *ring && Q->t > P->t && S->t > Q->t &&
                 ag_v_dist(P->C, Q->C, 3) < eps && ag_v_dist(Q->C, S->C, 3) < eps &&
                 Q->from == Q->to && Q->from == 0) {
-                ag_xcs_point_free(&Q);
+                ag_xcs_pt_unlink_free(&Q);
                 changed = true;
                 break;
             }

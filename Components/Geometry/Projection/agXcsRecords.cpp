@@ -72,7 +72,7 @@ void ag_xcs_points_free(AG_XCS_POINT** head) {
     *head = nullptr;
 }
 
-void ag_xcs_point_free(AG_XCS_POINT** point) {
+void ag_xcs_pt_unlink_free(AG_XCS_POINT** point) {
     if (point == nullptr || *point == nullptr)
         return;
     AG_XCS_POINT* p = *point;

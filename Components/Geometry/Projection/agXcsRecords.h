@@ -30,7 +30,9 @@ void ag_xcs_header_free(AG_XCS_HEADER** header);
 void ag_xcs_points_free(AG_XCS_POINT** head);
 /// Unlinks the point from its ring (its neighbours joined) and frees it;
 /// nothing for null. The caller moves a ring head that pointed at it.
-void ag_xcs_point_free(AG_XCS_POINT** point);
+/// (The general method's point module frees its own points the same way
+/// under the name ag_xcs_point_free.)
+void ag_xcs_pt_unlink_free(AG_XCS_POINT** point);
 /// A new point forming a ring of one, every code unset (-2 sides).
 AG_XCS_POINT* ag_xcs_point_alloc();
 

@@ -421,7 +421,7 @@ void xsRemove(AG_XCS_HEADER* h, AG_XCS_POINT* p) {
     } else if (h->xcsd0 == p) {
         h->xcsd0 = p->next;
     }
-    ag_xcs_point_free(&p);
+    ag_xcs_pt_unlink_free(&p);
 }
 
 bool xsEndCode(int c) {

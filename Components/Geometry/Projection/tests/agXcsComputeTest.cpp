@@ -553,7 +553,7 @@ TEST(agXcsRecords, HeadersPointsAndSortedLists) {
         a->prev = p;
     }
     AG_XCS_POINT* mid = a->next;
-    ag_xcs_point_free(&mid);
+    ag_xcs_pt_unlink_free(&mid);
     EXPECT_EQ(mid, nullptr);
     EXPECT_EQ(a->next->t, 3.0);
     EXPECT_EQ(a->next->next, a);
