@@ -9,6 +9,7 @@
 #include "Components/Geometry/Kernel/agSplineClass.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
+#include "Components/Geometry/IntersectionCurves/agXcsGeneral.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Kernel/agXss.h"
 #include "Components/Geometry/IntersectionCurves/agSrfPointTest.h"
@@ -915,8 +916,6 @@ void ag_xcs_compute(AG_XCS_HEADER* header, int* status) {
 
 void ag_xcs_compute_trees(AG_XCS_HEADER* header, int* status, void** curveTree,
                           void** surfaceTree) {
-    (void)curveTree;
-    (void)surfaceTree;
     int dummy = 0;
     if (status == nullptr)
         status = &dummy;
@@ -960,11 +959,15 @@ void ag_xcs_compute_trees(AG_XCS_HEADER* header, int* status, void** curveTree,
         } while (bs != nullptr && bs != bs0);
     }
     if (!processed && !(type == 1 || type == 2 || type == 3 || type == 4 || type == 5 || type == 21)) {
-        // The general subdivision method answers surfaces without an
-        // analytic description; until it is linked in, such a request
-        // reports that it was not handled.
-        *status = 2;
+        // Surfaces without an analytic description go to the general
+        // span/patch subdivision.
+        int f = 0;
+        ag_xcs_general(header, reinterpret_cast<AG_CRV_TREE_NODE**>(curveTree),
+                       reinterpret_cast<AG_PATCH_NODE**>(surfaceTree), curveTree != nullptr,
+                       surfaceTree != nullptr, &f);
         ag_xcs_boundary_sides(header);
+        if (f != 0)
+            *status = 2;
     }
     ag_xcs_ring_mark_ends(header);
 }

@@ -522,7 +522,9 @@ TEST(agXcsCompute, CarelessInput) {
 
 // A surface without an analytic description goes to the general method;
 // until that is linked in, the request says it was not handled.
-TEST(agXcsCompute, GeneralSurfaceIsNotHandledHere) {
+TEST(agXcsCompute, GeneralSurfacesGoToTheSubdivision) {
+    // A surface without an analytic description: every crossing the
+    // general method reports lies on the line and on the surface.
     std::mt19937 rng(77);
     agalgtest::Flat f = agalgtest::randomFlat(rng, 3, 3, 3, 1, 1, false);
     AG_SURFACE* s = agalgtest::build(f);
@@ -530,8 +532,13 @@ TEST(agXcsCompute, GeneralSurfaceIsNotHandledHere) {
     auto line = agccxtest::segmentCurve({-2, -2, -2}, {2, 2, 2}, 3);
     int status = -1;
     const auto got = xtRun(line.get(), s, &status);
-    EXPECT_EQ(status, 2);
-    EXPECT_TRUE(got.empty());
+    EXPECT_EQ(status, 0);
+    for (const XtHit& hit : got) {
+        double S[3];
+        ASSERT_GE(ag_srf_point(hit.uv[0], hit.uv[1], s, S), 0);
+        const V3 C = agccxtest::pointAt(line.get(), hit.t);
+        EXPECT_LT(agccxtest::distance(C, {S[0], S[1], S[2]}), 1e-6) << hit.t;
+    }
     agalgtest::freeSrf(s);
 }
 
