@@ -42,6 +42,11 @@ void ag_xcs_subdivide(AG_CRV_TREE_NODE* span, AG_PATCH_NODE* patch, int keepSpan
 void ag_xcs_bispan_solve(AG_SPX_CTX* ctx, int* err, AG_CRV_TREE_NODE* span, AG_PATCH_NODE* patch,
                          AG_SURFACE* srf);
 
+/// Folds a point found again into the one kept: the nearer of the two
+/// positions, the union of their knot, direction and tangency marks, and
+/// the sides the kept point lacks.
+void ag_xcs_point_absorb(AG_XCS_POINT* kept, const AG_XCS_POINT* merged);
+
 /// The same services under the names and argument orders of the
 /// curve/surface entry.
 void ag_xcs_general(AG_XCS_HEADER* h, AG_CRV_TREE_NODE** curveTree, AG_PATCH_NODE** surfaceTree,

@@ -1053,25 +1053,7 @@ int ag_xcs_ring_insert(AG_XCS_POINT* N, AG_XCS_HEADER* header) {
             dt < tp;
         if (near && std::fabs(W->uv[0] - N->uv[0]) < win.du &&
             std::fabs(W->uv[1] - N->uv[1]) < win.dv) {
-            if (W->dist > N->dist) {
-                W->t = N->t;
-                W->uv[0] = N->uv[0];
-                W->uv[1] = N->uv[1];
-                ag_v_copy(N->C, W->C, 3);
-                ag_v_copy(N->S, W->S, 3);
-                W->dist = N->dist;
-                W->at_t_knot = N->at_t_knot;
-            }
-            W->at_u_knot |= N->at_u_knot;
-            W->at_v_knot |= N->at_v_knot;
-            W->md_S_to_C |= N->md_S_to_C;
-            W->md_C_to_su |= N->md_C_to_su;
-            W->md_C_to_sv |= N->md_C_to_sv;
-            W->parallel |= N->parallel;
-            if (W->from == 0 && N->from != 0)
-                W->from = N->from;
-            if (W->to == 0 && N->to != 0)
-                W->to = N->to;
+            ag_xcs_point_absorb(W, N);
             return 0;
         }
         W = W->next;
