@@ -7,8 +7,6 @@
 #include "Application/Online/TpThreadedTaskSaveFile.h"
 #include "Application/Online/TpThreadedTaskScaleCanvas.h"
 
-#include "Components/Base/Utility/ktUtilWorkerTaskQueue.h"
-
 namespace {
 
 int32_t openFileJob(ilImageRef& image, const ktString::IString& path, int32_t stack,
@@ -46,19 +44,9 @@ bool rotateLayersJob(bool clockwise) {
     return job.succeeded();
 }
 
-// The batches of threaded tasks (the layer warp's triangle rows) run on one
-// set of workers for the program's life; at exit the built-in queue comes
-// back before the workers are joined.
-struct ProgramTaskQueue {
-    ProgramTaskQueue() { ktUtil::ThreadedTaskQueue::install(&queue); }
-    ~ProgramTaskQueue() { ktUtil::ThreadedTaskQueue::install(nullptr); }
-    ktUtil::WorkerTaskQueue queue;
-};
-
 } // namespace
 
 void installThreadedJobs() {
-    static ProgramTaskQueue taskQueue;
     TpDocumentJobHooks& document = documentJobHooks();
     document.openFile = &openFileJob;
     document.saveFile = &saveFileJob;

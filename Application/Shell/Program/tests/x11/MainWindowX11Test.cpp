@@ -616,7 +616,7 @@ TEST_P(MainWindowX11, ItemsThatCannotWorkYetAreGreyed) {
         {TpSketchMenuIds::kBrightnessContrast, false},
         {TpSketchMenuIds::kInvert, false},
         {TpSketchMenuIds::kColorPuck, false},
-        {TpSketchMenuIds::kDefaultLayout, true},
+        {TpSketchMenuIds::kDefaultLayout, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("item " + std::to_string(c.id));
