@@ -219,13 +219,13 @@ ilKTTiledImage* tiledCopyOf(ilSmartImage& image, const ImageBox& dataBox, int32_
     return copy;
 }
 
-// Draws the triangles from the source box of the tiled copy into the
-// target's box.
-void shade(ilKTTiledImage* source, const ImageBox& sourceBox, ilKTTiledImage* target,
-           const ImageBox& targetBox, ResampleFilter* filter, const TexTriangleList& triangles) {
+// Draws the triangles through the filter with a shader that `bind` gives
+// its source and target (false: nothing is drawn).
+template <class Bind>
+void shade(Bind bind, ResampleFilter* filter, const TexTriangleList& triangles) {
     auto* shader = new PolygonShader;
     shader->ref();
-    if (shader->setImages(source, sourceBox, target, targetBox)) {
+    if (bind(*shader)) {
         shader->setTarget(0, 0, false, filter);
         shader->drawTriangles(triangles);
         shader->finish();
@@ -262,15 +262,12 @@ int32_t ilSmartImage::resampleRectToBuffer(float x, float y, float w, float h, u
     ilKTTiledImage* tiledSource = tiledCopyOf(*this, readBox, copied);
     if (!tiledSource)
         return copied;
-    auto* shader = new PolygonShader;
-    shader->ref();
-    if (shader->setImagesToBuffer(tiledSource, readBox, reinterpret_cast<uint8_t*>(pixels), width,
-                                  height)) {
-        shader->setTarget(0, 0, false, filter.filter);
-        shader->drawTriangles(triangles);
-        shader->finish();
-    }
-    shader->unref();
+    shade(
+        [&](PolygonShader& shader) {
+            return shader.setImagesToBuffer(tiledSource, readBox,
+                                            reinterpret_cast<uint8_t*>(pixels), width, height);
+        },
+        filter.filter, triangles);
     tiledSource->unref();
     return 0;
 }
@@ -330,7 +327,11 @@ int32_t ilSmartImage::resampleTriangles(const TexTriangleList& triangles, ilImag
     ilKTTiledImage* tiledSource = tiledCopyOf(*this, dataBox, copied);
     if (!tiledSource)
         return copied;
-    shade(tiledSource, readBox, tiledTarget, targetBox, filter.filter, shifted);
+    shade(
+        [&](PolygonShader& shader) {
+            return shader.setImages(tiledSource, readBox, tiledTarget, targetBox);
+        },
+        filter.filter, shifted);
     tiledSource->unref();
     if (ilSmartImage* smart = asSmartImage(target))
         return tiledTarget->copyToSmartImage(smart, targetBox);

@@ -7,14 +7,26 @@
 #include <cstdint>
 #include <vector>
 
-/// Opaque pixels of the document's picture; -1 without one.
-inline int opaquePixels(const TpSketchDocument& document) {
+/// The document's picture as 4-byte pixels, rows from the bottom; false
+/// without one.
+inline bool documentPixels(const TpSketchDocument& document, std::vector<uint8_t>& pixels,
+                           int32_t& w, int32_t& h) {
     const ilImageRef picture = document.compositeImage();
     if (!picture)
-        return -1;
-    const int32_t w = picture->getWidth(), h = picture->getHeight();
-    std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
+        return false;
+    w = picture->getWidth();
+    h = picture->getHeight();
+    pixels.assign(size_t(w) * size_t(h) * 4, 0);
     picture->readRegion(0, 0, 0, w, h, 1, pixels.data(), 0, 0, 0, w, h, 1, nullptr);
+    return true;
+}
+
+/// Opaque pixels of the document's picture; -1 without one.
+inline int opaquePixels(const TpSketchDocument& document) {
+    std::vector<uint8_t> pixels;
+    int32_t w = 0, h = 0;
+    if (!documentPixels(document, pixels, w, h))
+        return -1;
     int opaque = 0;
     for (size_t i = 3; i < pixels.size(); i += 4)
         opaque += pixels[i] != 0;
@@ -24,12 +36,10 @@ inline int opaquePixels(const TpSketchDocument& document) {
 /// Opaque pixels of the document's picture within `radius` of the stack
 /// point (`x`, `y`); -1 without a picture.
 inline int opaquePixelsNear(const TpSketchDocument& document, float x, float y, float radius) {
-    const ilImageRef picture = document.compositeImage();
-    if (!picture)
+    std::vector<uint8_t> pixels;
+    int32_t w = 0, h = 0;
+    if (!documentPixels(document, pixels, w, h))
         return -1;
-    const int32_t w = picture->getWidth(), h = picture->getHeight();
-    std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
-    picture->readRegion(0, 0, 0, w, h, 1, pixels.data(), 0, 0, 0, w, h, 1, nullptr);
     int opaque = 0;
     for (int32_t py = 0; py < h; ++py)
         for (int32_t px = 0; px < w; ++px) {
