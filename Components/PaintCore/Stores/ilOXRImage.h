@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Components/PaintCore/Memory/ilImage.h"
@@ -11,7 +12,8 @@
 ///
 /// The class is defined in this header alone so that the in-memory images
 /// of the image library can derive from it without linking the stores.
-/// Threads: no lock; one thread at a time.
+/// Threads: no lock; one thread at a time per image (ids are handed out
+/// atomically).
 class ilOXRImage : public ilImage {
 public:
     static constexpr uint32_t AliveSignature = 0xa551354b;
@@ -80,7 +82,9 @@ public:
     ilImage* source = nullptr;
 
     /// Raised by every constructor; the first image gets 1. Never reset.
-    static inline int32_t nextImageId = 0;
+    /// Atomic because worker threads (the gallery's, the warp batches') make
+    /// images too, and two images must never share an id.
+    static inline std::atomic<int32_t> nextImageId{0};
 };
 
 /// The image as an ilOXRImage, or null (a type check, not a memory read).
