@@ -8,12 +8,23 @@
 //   magick      ImageMagick's FloodfillPaintImage with the matching fuzz
 // Counters: *_ms per fill, ours_mpix_s (layer pixels per second, millions),
 // ratio_vs_plain and ratio_vs_magick (their time / ours: above 1 we are
-// faster). Each fill writes into a fresh copy of the layer (copy-on-write
-// for ours, a clone for ImageMagick), made outside the timing.
+// faster), ours_cpu_mpix_s (the same over our thread's processor time: on a
+// shared machine the wall time also counts the time others held the
+// processor). Each fill writes into a fresh copy of the layer
+// (copy-on-write for ours, a clone for ImageMagick), made outside the
+// timing; one untimed round of each side runs first.
+// Figures (release, three repetitions of two interleaved rounds, on a
+// shared machine at load 20-24 where our thread got about a fifth of a
+// processor): uniform 385-516 Mpx/s of processor time, 53-98 Mpx/s wall,
+// 14-19 times the plain fill (before: 1.3-1.6); noisy at tolerance 0.1
+// 2.2-2.6 times the plain fill (before 0.93-1.21); noisy at tolerance 0
+// 0.46-0.81 (before 0.41-0.53: the basic fill's ramps and blur, which the
+// plain fill has not, are about half of ours there).
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -78,28 +89,50 @@ double since(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+/// The calling thread's processor time in seconds: on a shared machine the
+/// wall time of a fill also counts the time other work held the processor.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+double oursOnce(Scene& s, float tolerance, double* cpu) {
+    const ImageBox canvas(0, 0, 0, kSide, kSide, 1);
+    ilImageRef target(new ilSmartImage(s.layer.get()));
+    const double c0 = threadSeconds();
+    const auto t0 = Clock::now();
+    SketchFloodFillOperation fill(canvas, canvas, 0, 0, false, false, false);
+    fill.fill(kSide / 2, kSide / 2, tolerance, s.layer.get());
+    fill.applyFill(ktColor(1, 0, 0, 1), target.get());
+    const double wall = since(t0);
+    *cpu += threadSeconds() - c0;
+    return wall;
+}
+
+double plainOnce(Scene& s, float tolerance) {
+    ilImageRef target(new ilSmartImage(s.layer.get()));
+    const auto t0 = Clock::now();
+    FloodFillOperation fill(s.layer.get(), target.get(), 0, 0, tolerance,
+                            ktColor(1, 0, 0, 1).toRGBA32());
+    fill.fill(kSide / 2, kSide / 2, 0, 0, kSide - 1, kSide - 1, false);
+    return since(t0);
+}
+
 void Fill(benchmark::State& state) {
     Scene& s = Scene::get(state.range(1) != 0);
     const float tolerance = float(state.range(0)) / 10.0f;
-    const ImageBox canvas(0, 0, 0, kSide, kSide, 1);
-    const ktColor red(1, 0, 0, 1);
+    // One untimed round of each side first: the first fills of a scene
+    // meet pages not yet shared, collapsed or faulted in.
+    double cpu = 0;
+    (void)oursOnce(s, tolerance, &cpu);
+    (void)plainOnce(s, tolerance);
+    (void)timeMagickFill(s.magick, kSide / 2, kSide / 2, tolerance);
+    cpu = 0;
     double ours = 0, plain = 0, magick = 0;
     for (auto _ : state) {
-        {
-            ilImageRef target(new ilSmartImage(s.layer.get()));
-            const auto t0 = Clock::now();
-            SketchFloodFillOperation fill(canvas, canvas, 0, 0, false, false, false);
-            fill.fill(kSide / 2, kSide / 2, tolerance, s.layer.get());
-            fill.applyFill(red, target.get());
-            ours += since(t0);
-        }
-        {
-            ilImageRef target(new ilSmartImage(s.layer.get()));
-            const auto t0 = Clock::now();
-            FloodFillOperation fill(s.layer.get(), target.get(), 0, 0, tolerance, red.toRGBA32());
-            fill.fill(kSide / 2, kSide / 2, 0, 0, kSide - 1, kSide - 1, false);
-            plain += since(t0);
-        }
+        ours += oursOnce(s, tolerance, &cpu);
+        plain += plainOnce(s, tolerance);
         magick += timeMagickFill(s.magick, kSide / 2, kSide / 2, tolerance);
     }
     const double n = double(state.iterations());
@@ -107,6 +140,7 @@ void Fill(benchmark::State& state) {
     state.counters["plain_ms"] = 1e3 * plain / n;
     state.counters["magick_ms"] = 1e3 * magick / n;
     state.counters["ours_mpix_s"] = double(kPixels) * n / ours / 1e6;
+    state.counters["ours_cpu_mpix_s"] = double(kPixels) * n / cpu / 1e6;
     state.counters["ratio_vs_plain"] = plain / ours;
     state.counters["ratio_vs_magick"] = magick / ours;
 }

@@ -1,6 +1,7 @@
 #include "Components/PaintCore/Manager/SketchFloodFillOperation.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "Components/Base/Utility/ktColor.h"
 #include "Components/PaintCore/Manager/PaintCoreDiagnostics.h"
@@ -12,6 +13,7 @@
 #include "Components/PaintCore/PaintOps/PaintOps.h"
 #include "Components/PaintCore/Pixel/BlendKernels.h"
 #include "Components/PaintCore/Pixel/FloatRounding.h"
+#include "Components/PaintCore/Stores/SmartPage.h"
 #include "Components/PaintCore/Stores/ilSmartImage.h"
 
 namespace {
@@ -28,6 +30,94 @@ void blendBox(ilImage* target, ilImage* source, const ImageBox& box, int srcFact
     ResourceRef<PaintOps> ops(new PaintOps(target, 1));
     ops->setBlendFunc(srcFactor, dstFactor);
     (void)ops->rect_copy(box.x, box.y, box.nx, box.ny, source, box.x, box.y, nullptr, 1.0f, 1.0f);
+}
+
+/// Whether the page of a smart image holding pixel (x, y) is kept as one
+/// constant value (no pixels stored), and in value that value as the
+/// cursor reads it. Looked up as a page request looks it up, so that the
+/// answer is what a reader of the page gets; a page with pixels in memory
+/// answers false even when they are all alike.
+bool pageConstantAt(ilSmartImage* image, int32_t x, int32_t y, uint32_t* value) {
+    image->validate();
+    int32_t px, py;
+    pageOriginPair(x, y, px, py);
+    const SmartPageHandle* h = image->directory.pageAt(px, py, true);
+    if (!h || !h->page || h->page->state != SmartPage::StateConstant)
+        return false;
+    *value =
+        h->page->bytesPerPixel == 1 ? (h->page->constantValue & 0xFFu) : h->page->constantValue;
+    return true;
+}
+
+/// Eight bytes from p, in any order (only compared with zero).
+uint64_t load8(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+/// How many leading positions, up to n, are 0 in both a and b.
+int32_t zeroRun(const uint8_t* a, const uint8_t* b, int32_t n) {
+    int32_t i = 0;
+    while (i + 8 <= n && (load8(a + i) | load8(b + i)) == 0)
+        i += 8;
+    while (i < n && (a[i] | b[i]) == 0)
+        ++i;
+    return i;
+}
+
+/// How many positions ending at index 0 and counting down, up to n, are 0
+/// in both a and b.
+int32_t zeroRunBack(const uint8_t* a, const uint8_t* b, int32_t n) {
+    int32_t i = 0;
+    while (i + 8 <= n && (load8(a - i - 7) | load8(b - i - 7)) == 0)
+        i += 8;
+    while (i < n && (a[-i] | b[-i]) == 0)
+        ++i;
+    return i;
+}
+
+/// How many leading positions, up to n, are 0 in a, b and c.
+int32_t zeroRun(const uint8_t* a, const uint8_t* b, const uint8_t* c, int32_t n) {
+    int32_t i = 0;
+    while (i + 8 <= n && (load8(a + i) | load8(b + i) | load8(c + i)) == 0)
+        i += 8;
+    while (i < n && (a[i] | b[i] | c[i]) == 0)
+        ++i;
+    return i;
+}
+
+/// Whether the 128 x 128 block at p (rows stride apart) is all 255.
+bool isFullBlock(const uint8_t* p, size_t stride) {
+    for (int32_t row = 0; row < 128; ++row, p += stride) {
+        uint64_t all = ~uint64_t(0);
+        for (int32_t i = 0; i < 128; i += 8)
+            all &= load8(p + i);
+        if (all != ~uint64_t(0))
+            return false;
+    }
+    return true;
+}
+
+/// Adds the tile at (x, y) to the runs of whole tiles, joining it to the
+/// last run when it continues it along the band.
+void addFullTile(std::vector<ImageBox>& runs, int32_t x, int32_t y, int32_t tile) {
+    ImageBox* last = runs.empty() ? nullptr : &runs.back();
+    if (last && last->y == y && last->x + last->nx == x)
+        last->nx += tile;
+    else
+        runs.emplace_back(x, y, 0, tile, tile, 1);
+}
+
+/// The spikes among the positions 0..n-1 of b: more than half the range
+/// from both the position before (a) and the one after (c).
+int32_t countSpikes(const uint8_t* a, const uint8_t* b, const uint8_t* c, int32_t n) {
+    int32_t spikes = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t v = b[i];
+        spikes += (std::abs(v - int32_t(c[i])) > 128) & (std::abs(v - int32_t(a[i])) > 128);
+    }
+    return spikes;
 }
 
 } // namespace
@@ -94,23 +184,69 @@ int32_t SketchFloodFillOperation::sourceDistanceAt(int32_t x, int32_t y) {
     return seedDistance(sourceCursor_->read(x, y));
 }
 
+// The whole band of source tiles holding the row is worked out at once, a
+// tile at a time: the cursor then keeps its tile while it steps down the
+// band's rows, however wide the box. A tile kept as one constant value is
+// not read at all.
 void SketchFloodFillOperation::computeDistanceRow(int32_t row) {
-    uint8_t* out = &distances_[size_t(row) * size_t(distanceStride_)];
+    const int32_t tile = TilePixelCursor::kTile;
     const int32_t y = workY_ + row;
+    const int32_t bandTop = y - (y & (tile - 1));
+    const int32_t firstRow = bandTop > workY_ ? bandTop - workY_ : 0;
+    const int32_t endRow =
+        bandTop + tile - workY_ < workRows_ ? bandTop + tile - workY_ : workRows_;
     const int32_t first = workX_ - 1, end = workX_ - 1 + distanceStride_;
-    const int32_t shift = sourceCursor_->pixelShift();
-    // A tile at a time: the cursor is asked once per tile, the pixels of
-    // the run are then read straight from it.
     for (int32_t x = first; x < end;) {
-        int32_t run = 0;
-        const uint8_t* p = sourceCursor_->pixelRun(x, y, &run);
-        const int32_t runEnd = x + run < end ? x + run : end;
-        for (; x < runEnd; ++x, p += size_t(1) << shift) {
-            out[x - first] =
-                uint8_t(seedDistance(shift == 0 ? p[0] : TilePixelCursor::loadWord(p)));
+        const int32_t tileEnd =
+            x - (x & (tile - 1)) + tile < end ? x - (x & (tile - 1)) + tile : end;
+        uint32_t constant = 0;
+        if (sourceSmart_ && pageConstantAt(sourceSmart_, x, y, &constant)) {
+            const uint8_t d = uint8_t(seedDistance(constant));
+            for (int32_t r = firstRow; r < endRow; ++r)
+                std::memset(&distances_[size_t(r) * size_t(distanceStride_)] + (x - first), d,
+                            size_t(tileEnd - x));
+        } else {
+            for (int32_t r = firstRow; r < endRow; ++r)
+                computeDistanceRun(r, x, tileEnd);
         }
+        x = tileEnd;
     }
-    distanceRowReady_[size_t(row)] = 1;
+    for (int32_t r = firstRow; r < endRow; ++r)
+        distanceRowReady_[size_t(r)] = 1;
+}
+
+// The distances of row `row` from x to end, all within one source tile.
+void SketchFloodFillOperation::computeDistanceRun(int32_t row, int32_t x, int32_t end) {
+    uint8_t* out = &distances_[size_t(row) * size_t(distanceStride_)] + (x - (workX_ - 1));
+    const int32_t shift = sourceCursor_->pixelShift();
+    int32_t run = 0;
+    const uint8_t* p = sourceCursor_->pixelRun(x, workY_ + row, &run);
+    const int32_t count = end - x;
+    // A run of one value (a painted area, an untouched one) is worked out
+    // once; elsewhere a value like the one before reuses its distance.
+    uint32_t last = shift == 0 ? p[0] : TilePixelCursor::loadWord(p);
+    uint8_t lastDistance = uint8_t(seedDistance(last));
+    uint32_t differs = 0;
+    if (shift == 0) {
+        for (int32_t i = 0; i < count; ++i)
+            differs |= uint32_t(p[i] ^ p[0]);
+    } else {
+        for (int32_t i = 0; i < count; ++i)
+            differs |= TilePixelCursor::loadWord(p + 4 * size_t(i)) ^ last;
+    }
+    if (differs == 0) {
+        std::memset(out, lastDistance, size_t(count));
+        return;
+    }
+    const size_t step = size_t(1) << shift;
+    for (int32_t i = 0; i < count; ++i, p += step) {
+        const uint32_t v = shift == 0 ? p[0] : TilePixelCursor::loadWord(p);
+        if (v != last) {
+            last = v;
+            lastDistance = uint8_t(seedDistance(v));
+        }
+        out[i] = lastDistance;
+    }
 }
 
 void SketchFloodFillOperation::loadBoxMask() {
@@ -146,11 +282,36 @@ void SketchFloodFillOperation::startWorkBuffers(int32_t seedX, int32_t seedY) {
 }
 
 // The reached box of the search's mask goes into the mask image; the rest
-// of the search box is 0 there already.
+// of the search box is 0 there already. Whole pages the fill covers become
+// constant pages (no page memory), the rest is copied a band of pages at a
+// time.
 void SketchFloodFillOperation::storeWorkMask() {
-    (void)mask_->writeRegion(left_, top_, 0, right_ - left_ + 1, bottom_ - top_ + 1, 1,
-                             workMask_.get(), workX_, workY_, 0, workColumns_, workRows_, 1,
-                             nullptr);
+    const int32_t tile = kSmartPageSize;
+    std::vector<ImageBox> fullRuns;
+    auto copy = [&](int32_t x, int32_t y, int32_t nx, int32_t ny) {
+        if (nx > 0)
+            (void)mask_->writeRegion(x, y, 0, nx, ny, 1, workMask_.get(), workX_, workY_, 0,
+                                     workColumns_, workRows_, 1, nullptr);
+    };
+    for (int32_t ty = top_ - (top_ & (tile - 1)); ty <= bottom_; ty += tile) {
+        const int32_t y0 = ty > top_ ? ty : top_;
+        const int32_t y1 = ty + tile - 1 < bottom_ ? ty + tile - 1 : bottom_;
+        int32_t pending = left_;
+        if (y0 == ty && y1 - y0 + 1 == tile) {
+            for (int32_t tx = left_ - (left_ & (tile - 1)); tx + tile - 1 <= right_; tx += tile) {
+                if (tx < left_ ||
+                    !isFullBlock(workMaskRow(ty) + (tx - workX_), size_t(workColumns_)))
+                    continue;
+                copy(pending, y0, tx - pending, tile);
+                pending = tx + tile;
+                addFullTile(fullRuns, tx, ty, tile);
+            }
+        }
+        copy(pending, y0, right_ + 1 - pending, y1 - y0 + 1);
+    }
+    const uint8_t full = 255;
+    for (const ImageBox& run : fullRuns)
+        (void)mask_->fillRegion(run.x, run.y, 0, run.nx, run.ny, 1, &full, nullptr, nullptr);
     workMask_.reset();
 }
 
@@ -179,6 +340,7 @@ void SketchFloodFillOperation::fill(int32_t x, int32_t y, float tolerance, ilIma
     y = y < outerT_ ? outerT_ : (y > outerB_ ? outerB_ : y);
 
     sourceCursor_ = std::make_unique<TilePixelCursor>(source);
+    sourceSmart_ = ilSmartImage::asSmartImage(source);
     // The source decides how its pixels read: a mask layer filled from the
     // composite of all layers reads packed colours.
     singleChannel_ = sourceCursor_->pixelShift() == 0;
@@ -206,8 +368,20 @@ void SketchFloodFillOperation::fill(int32_t x, int32_t y, float tolerance, ilIma
 
         // Along the row both ways for as long as the distance keeps
         // growing, or stays at the seed's.
+        // From a pixel at the seed's distance every untouched pixel at it
+        // continues the row and takes 255: such stretches go whole.
         int32_t r = sx;
         for (int32_t xp = sx + 1, c = dist[sx + dOff]; xp <= x1_; ++xp) {
+            if (c == 0) {
+                const int32_t n = zeroRun(dist + xp + dOff, mask + xp + mOff, x1_ - xp + 1);
+                if (n > 0) {
+                    std::memset(mask + xp + mOff, 255, size_t(n));
+                    xp += n;
+                    r = xp - 1;
+                    if (xp > x1_)
+                        break;
+                }
+            }
             const int32_t d = dist[xp + dOff];
             if (mask[xp + mOff] != 0 || !continues(d, c))
                 break;
@@ -217,6 +391,16 @@ void SketchFloodFillOperation::fill(int32_t x, int32_t y, float tolerance, ilIma
         }
         int32_t l = sx;
         for (int32_t xp = sx - 1, c = dist[sx + dOff]; xp >= x0_; --xp) {
+            if (c == 0) {
+                const int32_t n = zeroRunBack(dist + xp + dOff, mask + xp + mOff, xp - x0_ + 1);
+                if (n > 0) {
+                    std::memset(mask + xp + mOff - (n - 1), 255, size_t(n));
+                    xp -= n;
+                    l = xp + 1;
+                    if (xp < x0_)
+                        break;
+                }
+            }
             const int32_t d = dist[xp + dOff];
             if (mask[xp + mOff] != 0 || !continues(d, c))
                 break;
@@ -244,16 +428,24 @@ void SketchFloodFillOperation::fill(int32_t x, int32_t y, float tolerance, ilIma
         paintCorePrintf("Reverting to BasicFill!\n");
         makeBasicFill();
     }
-    dropBoxMask();
+    // The flat mask stays for applyFill unless the basic fill's ramps and
+    // blur went into the mask image after it.
+    if (basicFill_)
+        dropBoxMask();
     dropDistances();
     sourceCursor_.reset();
+    sourceSmart_ = nullptr;
 }
 
 void SketchFloodFillOperation::scanRow(int32_t l, int32_t r, int32_t ny, int32_t cy) {
-    const uint8_t* mask = workMaskRow(ny);
+    const uint8_t* mask = workMaskRow(ny) - workX_;
     for (int32_t x = l; x <= r; ++x) {
-        if (mask[x - workX_] == 0)
-            x = scanSegment(x, r, ny, cy);
+        // Reached pixels are passed by, a stretch at a time.
+        const void* open = std::memchr(mask + x, 0, size_t(r - x + 1));
+        if (!open)
+            return;
+        x = int32_t(static_cast<const uint8_t*>(open) - mask);
+        x = scanSegment(x, r, ny, cy);
     }
 }
 
@@ -275,6 +467,19 @@ int32_t SketchFloodFillOperation::scanSegment(int32_t a, int32_t end, int32_t ny
     int32_t p = next[a + dOff];
     int32_t i = a + 1;
     for (; i <= end && mask[i + mOff] == 0; ++i) {
+        if (p == 0) {
+            // At the seed's distance in both rows every pixel continues
+            // both ways: the run goes on, its seed moving to its end.
+            const int32_t n =
+                zeroRun(next + i + dOff, current + i + dOff, mask + i + mOff, end - i + 1);
+            if (n > 0) {
+                i += n;
+                start = i - 1;
+                open = true;
+                if (i > end || mask[i + mOff] != 0)
+                    break;
+            }
+        }
         const int32_t d = next[i + dOff];
         const bool g = continues(d, current[i + dOff]);
         const bool h = continues(p, d);
@@ -317,27 +522,32 @@ void SketchFloodFillOperation::extendToCanvas() {
 
 // Spikes are pixels that differ by more than half the range from both
 // neighbours along a row or a column.
+//
+// Only the count matters, so both passes walk the rows in memory order: a
+// row against its own shifted copy, then each row against the rows above
+// and below it (a zero row above the first).
 bool SketchFloodFillOperation::isSmooth() {
     if (forceBasic_)
         return false;
+    const int32_t n = right_ - left_;
+    if (n <= 0 || bottom_ <= top_)
+        return true;
+    const std::vector<uint8_t> zeros(size_t(n) + 1, 0);
+    std::vector<uint8_t> before(size_t(n), 0);
     int32_t spikes = 0;
     for (int32_t y = top_; y < bottom_; ++y) {
-        int32_t a = 0;
-        for (int32_t x = left_; x < right_; ++x) {
-            const int32_t b = maskAt(x, y), c = maskAt(x + 1, y);
-            if (std::abs(b - c) > 128 && std::abs(b - a) > 128 && ++spikes > kSpikeLimit)
-                return false;
-            a = b;
-        }
+        const uint8_t* row = &maskAt(left_, y);
+        before[0] = 0;
+        std::memcpy(before.data() + 1, row, size_t(n - 1));
+        spikes += countSpikes(before.data(), row, row + 1, n);
+        if (spikes > kSpikeLimit)
+            return false;
     }
-    for (int32_t x = left_; x < right_; ++x) {
-        int32_t a = 0;
-        for (int32_t y = top_; y < bottom_; ++y) {
-            const int32_t b = maskAt(x, y), c = maskAt(x, y + 1);
-            if (std::abs(b - c) > 128 && std::abs(b - a) > 128 && ++spikes > kSpikeLimit)
-                return false;
-            a = b;
-        }
+    for (int32_t y = top_; y < bottom_; ++y) {
+        const uint8_t* above = y > top_ ? &maskAt(left_, y - 1) : zeros.data();
+        spikes += countSpikes(above, &maskAt(left_, y), &maskAt(left_, y + 1), n);
+        if (spikes > kSpikeLimit)
+            return false;
     }
     return true;
 }
@@ -480,43 +690,68 @@ void SketchFloodFillOperation::applyFill(const ktColor& color, ilImage* target) 
                    : (singleChannel_ ? (seedValue_ & 0xFF) : (seedValue_ >> (8 * i)) & 0xFF);
         fillShare[i] = single ? (packed >> 24) : (packed >> (8 * i)) & 0xFF;
     }
-    loadBoxMask();
-    for (int32_t y = top_; y <= bottom_; ++y) {
-        const uint8_t* row = &maskAt(left_, y);
-        for (int32_t x = left_; x <= right_;) {
-            if (row[x - left_] == 0) {
-                ++x;
+    if (boxStride_ == 0)
+        loadBoxMask();
+    // The box is worked through a target tile at a time. A whole tile the
+    // mask covers fully becomes one constant page of the colour, filled
+    // after the cursor has let go of its tiles (runs of such tiles along a
+    // band in one go); the rest is written pixel by pixel.
+    const int32_t tile = TilePixelCursor::kTile;
+    const int32_t ox = sampleAll_ ? offsetX_ : 0, oy = sampleAll_ ? offsetY_ : 0;
+    const bool constantTiles = ilSmartImage::asSmartImage(target) != nullptr;
+    std::vector<ImageBox> fullRuns;
+    for (int32_t ty = top_ - ((top_ - oy) & (tile - 1)); ty <= bottom_; ty += tile) {
+        const int32_t y0 = ty > top_ ? ty : top_;
+        const int32_t y1 = ty + tile - 1 < bottom_ ? ty + tile - 1 : bottom_;
+        for (int32_t tx = left_ - ((left_ - ox) & (tile - 1)); tx <= right_; tx += tile) {
+            const int32_t x0 = tx > left_ ? tx : left_;
+            const int32_t x1 = tx + tile - 1 < right_ ? tx + tile - 1 : right_;
+            if (constantTiles && x0 == tx && y0 == ty && x1 - x0 + 1 == tile &&
+                y1 - y0 + 1 == tile && isFullBlock(&maskAt(tx, ty), size_t(boxStride_))) {
+                addFullTile(fullRuns, tx, ty, tile);
                 continue;
             }
-            // The rest of the target's tile along the row is stepped through
-            // directly.
-            int32_t run = 0;
-            uint8_t* p = out.pixelRun(x, y, &run);
-            const int32_t runEnd = x + run <= right_ + 1 ? x + run : right_ + 1;
-            for (; x < runEnd; ++x, p += bytes) {
-                const int32_t m = row[x - left_];
-                if (m == 0)
+            for (int32_t y = y0; y <= y1; ++y) {
+                const uint8_t* row = &maskAt(left_, y);
+                int32_t x = x0;
+                while (x <= x1 && row[x - left_] == 0)
+                    ++x;
+                if (x > x1)
                     continue;
-                if (m == 255) {
-                    if (single)
-                        p[0] = uint8_t(packed >> 24);
-                    else
-                        TilePixelCursor::storeWord(p, packed);
-                    continue;
-                }
-                const float f = float(double(m) * kUnit);
-                for (int32_t i = 0; i < bytes; ++i) {
-                    float v = float(p[i]) - float(seedShare[i]) * f;
-                    if (v < 0.0f)
-                        v = 0.0f;
-                    v = float(fillShare[i]) * f + v;
-                    if (v > 255.0f)
-                        v = 255.0f;
-                    p[i] = uint8_t(int32_t(v));
+                uint8_t* p = out.pixel(x, y);
+                for (; x <= x1; ++x, p += bytes) {
+                    const int32_t m = row[x - left_];
+                    if (m == 0)
+                        continue;
+                    if (m == 255) {
+                        if (single)
+                            p[0] = uint8_t(packed >> 24);
+                        else
+                            TilePixelCursor::storeWord(p, packed);
+                        continue;
+                    }
+                    const float f = float(double(m) * kUnit);
+                    for (int32_t i = 0; i < bytes; ++i) {
+                        float v = float(p[i]) - float(seedShare[i]) * f;
+                        if (v < 0.0f)
+                            v = 0.0f;
+                        v = float(fillShare[i]) * f + v;
+                        if (v > 255.0f)
+                            v = 255.0f;
+                        p[i] = uint8_t(int32_t(v));
+                    }
                 }
             }
         }
     }
+    out.invalidate();
+    uint8_t value[4];
+    TilePixelCursor::storeWord(value, packed);
+    if (single)
+        value[0] = uint8_t(packed >> 24);
+    for (const ImageBox& run : fullRuns)
+        (void)target->fillRegion(run.x - ox, run.y - oy, 0, run.nx, run.ny, 1, value, nullptr,
+                                 nullptr);
     dropBoxMask();
 }
 

@@ -10,6 +10,7 @@
 #include "Components/PaintCore/Memory/ilImageRef.h"
 
 class TilePixelCursor;
+class ilSmartImage;
 
 /// The paint bucket's flood fill with a soft edge. `fill` grows the region
 /// from the seed into an 8-bit coverage mask (255 filled, 1..254 the fringe
@@ -23,10 +24,12 @@ class TilePixelCursor;
 ///
 /// Pixels are 8-bit, packed 32-bit words (alpha in the top byte,
 /// premultiplied) or single bytes; the source is read through a tile cursor.
-/// The search works in flat rows over the data and its margin: each source
-/// row's distances are worked out once, when the search first reaches the
-/// row, and the mask is grown in a plain buffer that goes into the mask
-/// image when the search ends.
+/// The search works in flat rows over the data and its margin: each band of
+/// source tiles has its distances worked out once, when the search first
+/// reaches one of its rows, and the mask is grown in a plain buffer that
+/// goes into the mask image when the search ends. Stretches at the seed's
+/// distance are filled and passed whole, and the fill's whole covered tiles
+/// go into the target as constant pages.
 ///
 /// The arithmetic is single precision where it rounds (k = 1/255 as a
 /// float): the results match to the byte only without fused multiply-add.
@@ -100,6 +103,7 @@ private:
         return !singleChannel_ && d <= tolerance_ ? 0 : d;
     }
     void computeDistanceRow(int32_t row);
+    void computeDistanceRun(int32_t row, int32_t x, int32_t end);
     void startWorkBuffers(int32_t seedX, int32_t seedY);
     void storeWorkMask();
     void dropDistances();
@@ -125,6 +129,8 @@ private:
     uint32_t seedValue_ = 0;
     float fillColor_[4] = {0, 0, 0, 0};
     std::unique_ptr<TilePixelCursor> sourceCursor_;
+    /// The source as a smart image while a fill runs (else null).
+    ilSmartImage* sourceSmart_ = nullptr;
     bool singleChannel_;
     bool sampleAll_;
     bool forceBasic_;

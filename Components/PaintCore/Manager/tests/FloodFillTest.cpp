@@ -489,6 +489,12 @@ TEST(SketchFloodFillOperation, WholeResultsStayByteForByte) {
          0x979bf7c1bf27c3c4ull, 0x9c368811d67d5474ull, true},
         {"one channel edge seed", 280, 10, 20, true, true, 0.0f, false, 0, 279,
          0xcc0abf7e6b884d95ull, 0xabf8d2c23050c460ull, false},
+        {"uniform pages", 600, 0, 0, false, false, 0.0f, false, 300, 300,
+         0xf57c423df06a6313ull, 0x324e823c90fbcf03ull, false},
+        {"pages around a disc", 700, 0, 0, true, false, 0.0f, false, 10, 690,
+         0x9209ee155f0137c4ull, 0x29207a812d92fb98ull, false},
+        {"light noise over pages", 520, 1, 30, true, false, 0.0f, false, 5, 5,
+         0x07f5ddec410221b9ull, 0xc0fc256c64867a60ull, false},
     };
     for (const FillScene& s : scenes) {
         SCOPED_TRACE(s.name);
@@ -513,5 +519,92 @@ TEST(SketchFloodFillOperation, WholeResultsStayByteForByte) {
         EXPECT_EQ(mask, s.maskHash);
         EXPECT_EQ(filled, s.targetHash);
         EXPECT_EQ(op.usedBasicFill(), s.basic);
+    }
+}
+
+// A fill of the composite lands in the layer at the layer's offset: every
+// covered pixel takes the colour, every uncovered one keeps its own, over
+// whole tiles and the tile edges the offset moves off the mask's pages.
+TEST(SketchFloodFillOperation, AFillOfTheCompositeLandsInTheLayerAtItsOffset) {
+    const FillScene scene{"offset", 600, 0, 0, true, false, 0.0f, false, 5, 5, 0, 0, false};
+    ilImageRef composite = sceneImage(scene);
+    const int32_t side = scene.side, ox = 37, oy = -50;
+    const ImageBox canvas = areaBox(0, 0, side, side);
+    const uint32_t layerColour = 0xFF102030u;
+    ilImageRef layer = colourImage(areaBox(-ox, -oy, side, side), layerColour);
+    SketchFloodFillOperation op(canvas, imageDataBounds(composite.get()), ox, oy, false, true,
+                                false);
+    op.fill(5, 5, 0.0f, composite.get());
+    const ktColor colour(0.9f, 0.1f, 0.2f, 1.0f);
+    op.applyFill(colour, layer.get());
+    const std::vector<uint8_t> mask = regionBytes(op.mask(), canvas, 1);
+    const std::vector<uint8_t> out = regionBytes(layer.get(), areaBox(-ox, -oy, side, side), 4);
+    int32_t covered = 0, kept = 0;
+    for (size_t i = 0; i < mask.size(); ++i) {
+        const uint32_t v = TilePixelCursor::loadWord(&out[4 * i]);
+        if (mask[i] == 255) {
+            ++covered;
+            ASSERT_EQ(v, colour.toRGBA32()) << "pixel " << i;
+        } else if (mask[i] == 0) {
+            ++kept;
+            ASSERT_EQ(v, layerColour) << "pixel " << i;
+        }
+    }
+    EXPECT_GT(covered, side * side / 2);
+    EXPECT_GT(kept, side * side / 20);
+}
+
+// A source kept in constant pages (a filled background with a patch painted
+// into it) fills exactly as the same pixels written out pixel by pixel:
+// mask, bounds and target, from a seed in the background and one in the
+// patch, at two tolerances.
+TEST(SketchFloodFillOperation, ConstantPagesFillAsTheirPixelsWrittenOut) {
+    const int32_t side = 700;
+    const ImageBox canvas = areaBox(0, 0, side, side);
+    const FillScene patch{"patch", 300, 5, 20, true, false, 0.0f, false, 0, 0, 0, 0, false};
+    ilImageRef painted = sceneImage(patch);
+    const std::vector<uint8_t> patchBytes = regionBytes(painted.get(), areaBox(0, 0, 300, 300), 4);
+    auto build = [&](bool constantPages) {
+        ilImageRef image(new ilSmartImage(zeroPixelRGBA));
+        std::vector<uint32_t> pixels(size_t(side) * size_t(side), 0xFF306090u);
+        for (int32_t y = 0; y < 300; ++y)
+            for (int32_t x = 0; x < 300; ++x)
+                pixels[size_t(y + 200) * size_t(side) + size_t(x + 150)] =
+                    TilePixelCursor::loadWord(&patchBytes[4 * (size_t(y) * 300 + size_t(x))]);
+        if (constantPages) {
+            fillBox(image.get(), canvas, 0xFF306090u);
+            image->writeRegion(150, 200, 0, 300, 300, 1, pixels.data(), 0, 0, 0, side, side, 1,
+                               nullptr);
+        } else {
+            image->writeRegion(0, 0, 0, side, side, 1, pixels.data(), 0, 0, 0, side, side, 1,
+                               nullptr);
+        }
+        return image;
+    };
+    ilImageRef constant = build(true), written = build(false);
+    ASSERT_EQ(regionBytes(constant.get(), canvas, 4), regionBytes(written.get(), canvas, 4));
+    ASSERT_TRUE(static_cast<ilSmartImage*>(constant.get())
+                    ->isRegionConstant(areaBox(0, 0, 128, 128), true));
+    const struct {
+        int32_t x, y;
+        float tolerance;
+    } seeds[] = {{10, 10, 0.0f}, {600, 650, 0.1f}, {300, 350, 0.0f}, {300, 350, 0.1f}};
+    for (const auto& seed : seeds) {
+        SCOPED_TRACE(testing::Message() << seed.x << "," << seed.y << " " << seed.tolerance);
+        std::vector<uint8_t> masks[2], targets[2];
+        ImageBox bounds[2];
+        for (int k = 0; k < 2; ++k) {
+            ilImage* source = k == 0 ? constant.get() : written.get();
+            SketchFloodFillOperation op(canvas, imageDataBounds(source), 0, 0, false, false, false);
+            op.fill(seed.x, seed.y, seed.tolerance, source);
+            masks[k] = regionBytes(op.mask(), areaBox(-3, -3, side + 8, side + 8), 1);
+            bounds[k] = op.getBounds();
+            ilImageRef target(new ilSmartImage(source));
+            op.applyFill(ktColor(0.9f, 0.1f, 0.2f, 1.0f), target.get());
+            targets[k] = regionBytes(target.get(), canvas, 4);
+        }
+        EXPECT_EQ(masks[0], masks[1]);
+        EXPECT_TRUE(bounds[0] == bounds[1]);
+        EXPECT_EQ(targets[0], targets[1]);
     }
 }
