@@ -373,9 +373,9 @@ void SketchFloodFillOperation::fill(int32_t x, int32_t y, float tolerance, ilIma
         int32_t r = sx;
         for (int32_t xp = sx + 1, c = dist[sx + dOff]; xp <= x1_; ++xp) {
             if (c == 0) {
-                const int32_t n = zeroRun(dist + xp + dOff, mask + xp + mOff, x1_ - xp + 1);
+                const int32_t n = zeroRun(dist + (xp + dOff), mask + (xp + mOff), x1_ - xp + 1);
                 if (n > 0) {
-                    std::memset(mask + xp + mOff, 255, size_t(n));
+                    std::memset(mask + (xp + mOff), 255, size_t(n));
                     xp += n;
                     r = xp - 1;
                     if (xp > x1_)
@@ -392,9 +392,9 @@ void SketchFloodFillOperation::fill(int32_t x, int32_t y, float tolerance, ilIma
         int32_t l = sx;
         for (int32_t xp = sx - 1, c = dist[sx + dOff]; xp >= x0_; --xp) {
             if (c == 0) {
-                const int32_t n = zeroRunBack(dist + xp + dOff, mask + xp + mOff, xp - x0_ + 1);
+                const int32_t n = zeroRunBack(dist + (xp + dOff), mask + (xp + mOff), xp - x0_ + 1);
                 if (n > 0) {
-                    std::memset(mask + xp + mOff - (n - 1), 255, size_t(n));
+                    std::memset(mask + (xp + mOff - (n - 1)), 255, size_t(n));
                     xp -= n;
                     l = xp + 1;
                     if (xp < x0_)
@@ -438,13 +438,13 @@ void SketchFloodFillOperation::fill(int32_t x, int32_t y, float tolerance, ilIma
 }
 
 void SketchFloodFillOperation::scanRow(int32_t l, int32_t r, int32_t ny, int32_t cy) {
-    const uint8_t* mask = workMaskRow(ny) - workX_;
+    const uint8_t* mask = workMaskRow(ny);
     for (int32_t x = l; x <= r; ++x) {
         // Reached pixels are passed by, a stretch at a time.
-        const void* open = std::memchr(mask + x, 0, size_t(r - x + 1));
+        const void* open = std::memchr(mask + (x - workX_), 0, size_t(r - x + 1));
         if (!open)
             return;
-        x = int32_t(static_cast<const uint8_t*>(open) - mask);
+        x = workX_ + int32_t(static_cast<const uint8_t*>(open) - mask);
         x = scanSegment(x, r, ny, cy);
     }
 }
@@ -471,7 +471,7 @@ int32_t SketchFloodFillOperation::scanSegment(int32_t a, int32_t end, int32_t ny
             // At the seed's distance in both rows every pixel continues
             // both ways: the run goes on, its seed moving to its end.
             const int32_t n =
-                zeroRun(next + i + dOff, current + i + dOff, mask + i + mOff, end - i + 1);
+                zeroRun(next + (i + dOff), current + (i + dOff), mask + (i + mOff), end - i + 1);
             if (n > 0) {
                 i += n;
                 start = i - 1;
