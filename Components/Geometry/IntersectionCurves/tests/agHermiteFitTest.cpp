@@ -227,6 +227,21 @@ TEST(agHermiteFit, QuarterCircleAtDepthZeroIsOneSegmentWithAFailureCode) {
     EXPECT_GT(deeper.out[0]->n, 1);
 }
 
+TEST(agHermiteFit, HandleFailureAtTheTopStillSplitsOnce) {
+    // A full turn: the chord vanishes, so the top interval has no handles
+    // (code 8); with depth limit 0 one level of splitting is still allowed.
+    HfCurve c = hfCircle(1);
+    const auto circle = c.eval;
+    c.eval = [circle](double t, double* P, double* D) { circle(t == 2 * M_PI ? 0 : t, P, D); };
+    c.tol = 1e-12;
+    HfFit fit;
+    hfRun(c, 0, 2 * M_PI, 0, 0, {3}, fit);
+    EXPECT_EQ(fit.result, 1);
+    ASSERT_NE(fit.out[0], nullptr);
+    EXPECT_EQ((fit.out[0]->n + 1) / 2, 2) << "n " << fit.out[0]->n << " m " << fit.out[0]->m;
+    EXPECT_DOUBLE_EQ(hfLastKnot(fit.out[0]), 2 * M_PI);
+}
+
 TEST(agHermiteFit, ClosedCurvesStayWithinToleranceWithFewPieces) {
     struct Case {
         const char* name;
