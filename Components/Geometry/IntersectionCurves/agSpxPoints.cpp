@@ -6,6 +6,7 @@
 #include "Components/Geometry/Kernel/agBox.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agPool.h"
 #include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agVector.h"

@@ -27,6 +27,7 @@
 #include "Components/Geometry/SurfaceIntersection/agPatchForms.h"
 #include "Components/Geometry/Surfaces/agSrfPrivate.h"
 #include "Components/Geometry/Surfaces/agSrfStructure.h"
+#include "Components/Geometry/IntersectionCurves/agProgress.h"
 
 using namespace agalg;
 
@@ -219,4 +220,5 @@ void ag_algorithms_register_services() {
     s.spline_fit_points = ag_spline_fit_points_service;
     s.iso_count = ag_get_iso_count;
     s.srf_iso_net_draw = ag_srf_draw_isos;
+    s.progress_check = ag_progress_check;
 }

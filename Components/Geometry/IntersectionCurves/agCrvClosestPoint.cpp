@@ -1,0 +1,671 @@
+#include "Components/Geometry/IntersectionCurves/agCrvClosestPoint.h"
+
+#include "Components/Geometry/Kernel/agCurve.h"
+#include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agSpline.h"
+#include "Components/Geometry/Kernel/agSplineEval.h"
+#include "Components/Geometry/Kernel/agTolerance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+double ccKnot(const AG_CNODE* n) {
+    return ag_knot(n);
+}
+
+double ccStart(const AG_SPLINE* bs) {
+    return ccKnot(bs->node0);
+}
+
+double ccEnd(const AG_SPLINE* bs) {
+    return ccKnot(bs->noden);
+}
+
+// The last node of a run of equal knots: where the real span starts.
+AG_CNODE* ccNorm(AG_CNODE* n) {
+    while (n != nullptr && n->next != nullptr && n->next->t != nullptr &&
+           ccKnot(n->next) == ccKnot(n))
+        n = n->next;
+    return n;
+}
+
+// The first node after n with a larger knot.
+AG_CNODE* ccUpper(AG_CNODE* n) {
+    AG_CNODE* m = n != nullptr ? n->next : nullptr;
+    while (m != nullptr && m->t != nullptr && ccKnot(m) <= ccKnot(n) && m->next != nullptr)
+        m = m->next;
+    return m;
+}
+
+// The span of bs holding t (the last span for t at the end).
+AG_CNODE* ccSpanOf(AG_SPLINE* bs, double t) {
+    const double end = ccEnd(bs);
+    AG_CNODE* n = ccNorm(bs->node0);
+    for (int guard = 0; n != nullptr && guard < 1 << 24; ++guard) {
+        AG_CNODE* up = ccUpper(n);
+        if (up == nullptr || ccKnot(up) > t || ccKnot(up) >= end)
+            break;
+        n = ccNorm(up);
+    }
+    return n;
+}
+
+AG_SPLINE* ccLastSpline(const AG_CURVE* c) {
+    return c->nbs > 1 && c->bs0->prev != nullptr ? c->bs0->prev : c->bs0;
+}
+
+bool ccIsFirst(const AG_CRV_CP_STATE* s) {
+    return s->spline == s->curve->bs0;
+}
+
+bool ccIsLast(const AG_CRV_CP_STATE* s) {
+    return s->spline == ccLastSpline(s->curve);
+}
+
+void ccSetSpan(AG_CRV_CP_STATE* s, AG_SPLINE* bs, AG_CNODE* n) {
+    s->spline = bs;
+    s->node = n;
+    s->a = ccKnot(n);
+    AG_CNODE* up = ccUpper(n);
+    s->b = up != nullptr ? ccKnot(up) : s->a;
+}
+
+// Code at the span's right end.
+int ccRightCode(const AG_CRV_CP_STATE* s) {
+    if (s->b < ccEnd(s->spline))
+        return AG_CP_RIGHT_KNOT;
+    return ccIsLast(s) ? AG_CP_CURVE_END : AG_CP_SPLINE_END;
+}
+
+int ccLeftCode(const AG_CRV_CP_STATE* s) {
+    if (s->a > ccStart(s->spline))
+        return AG_CP_LEFT_KNOT;
+    return ccIsFirst(s) ? AG_CP_CURVE_START : AG_CP_SPLINE_START;
+}
+
+bool ccMeet(AG_SPLINE* left, AG_SPLINE* right) {
+    double A[AG_CRV_CP_MAX_DIM], B[AG_CRV_CP_MAX_DIM];
+    if (ag_spline_end_point(left, 1, A) != 0 || ag_spline_end_point(right, 0, B) != 0)
+        return false;
+    double d2 = 0;
+    for (int i = 0; i < left->dim; ++i)
+        d2 += (A[i] - B[i]) * (A[i] - B[i]);
+    return d2 <= ag_tol_point * ag_tol_point;
+}
+
+// Moves a copy to t inside its span and evaluates it (code 0, or the end
+// code within the parameter tolerance of a span end).
+int ccMoveEval(AG_CRV_CP_STATE* s, double t) {
+    s->t = t;
+    if (t >= s->b - ag_tol_param) {
+        s->t = s->b;
+        s->code = ccRightCode(s);
+    } else if (t <= s->a + ag_tol_param) {
+        s->t = s->a;
+        s->code = ccLeftCode(s);
+    } else {
+        s->code = AG_CP_INSIDE;
+    }
+    return ag_cpstate_eval(s);
+}
+
+int ccDegree(const AG_CRV_CP_STATE* s) {
+    return std::max(1, s->spline->m);
+}
+
+using CcState = AG_CRV_CP_STATE;
+
+// Slope signs of the two sides of the state's position; a missing side
+// counts as rising away from the point.
+void ccViews(const CcState* s, CcState* L, CcState* R, bool* hasL, bool* hasR) {
+    *L = *s;
+    *R = *s;
+    *hasL = *hasR = true;
+    if (s->code == AG_CP_INSIDE)
+        return;
+    if (s->code >= AG_CP_RIGHT_KNOT)
+        *hasR = ag_cpstate_right_view(R) != 0;
+    else
+        *hasL = ag_cpstate_left_view(L) != 0;
+}
+
+int ccSlopeLeft(CcState* L, bool has) {
+    const double e = ag_sqrt_eps;
+    if (!has)
+        return -1;
+    if (L->fp > e)
+        return 1;
+    if (L->fp < -e)
+        return -1;
+    CcState probe = *L;
+    const int r = ag_cpstate_probe_left(&probe);
+    return r == -2 ? 0 : r;
+}
+
+int ccSlopeRight(CcState* R, bool has) {
+    const double e = ag_sqrt_eps;
+    if (!has)
+        return 1;
+    if (R->fp > e)
+        return 1;
+    if (R->fp < -e)
+        return -1;
+    CcState probe = *R;
+    const int r = ag_cpstate_probe_right(&probe);
+    return r == -2 ? 0 : r;
+}
+
+// The bracket [A, B] inside one span and its narrowing.
+struct CcBracket {
+    CcState A;
+    CcState B;
+};
+
+// A trial at t: 1 when it collapsed the bracket (converged at A), else 0.
+int ccTrial(CcBracket* br, double t) {
+    const double s = ag_sqrt_eps;
+    CcState X = br->A;
+    if (ccMoveEval(&X, t) < 0)
+        return -1;
+    const bool nearA = std::fabs(X.t - br->A.t) <= ag_tol_param;
+    const bool nearB = std::fabs(X.t - br->B.t) <= ag_tol_param;
+    if (nearA || nearB) {
+        CcState end = nearA ? br->A : br->B;
+        if (std::fabs(X.fp) < std::fabs(end.fp))
+            end.fp = X.fp;
+        if (X.f < end.f)
+            end.f = X.f;
+        br->A = br->B = end;
+        return 1;
+    }
+    if (X.fp < -s) {
+        br->A = X;
+    } else if (X.fp > s) {
+        br->B = X;
+    } else if (br->A.f < br->B.f - s) {
+        br->A = br->B = X;
+    } else if (br->B.f < br->A.f - s) {
+        br->A = X;
+    } else {
+        br->B = X;
+    }
+    return 0;
+}
+
+// 1 converged at A, 0 interpolate, 2 bisect, 3 flat search.
+int ccDecide(CcBracket* br) {
+    const double s = ag_sqrt_eps;
+    CcState& A = br->A;
+    CcState& B = br->B;
+    if (B.t - A.t < ag_tol_param || A.code >= AG_CP_RIGHT_KNOT ||
+        (B.code >= AG_CP_LEFT_KNOT && B.code <= AG_CP_CURVE_START)) {
+        B = A;
+        return 1;
+    }
+    if (A.f < B.f - s) {
+        if (A.fp >= -s) {
+            B = A;
+            return 1;
+        }
+        return B.fp > s ? 0 : 2;
+    }
+    if (B.f < A.f - s) {
+        if (B.fp <= s) {
+            A = B;
+            return 1;
+        }
+        return A.fp < -s ? 0 : 2;
+    }
+    if (std::fabs(A.fp) <= s && std::fabs(B.fp) <= s)
+        return 3;
+    if (std::fabs(A.fp) < s && B.f > A.f && B.fp > 0) {
+        B = A;
+        return 1;
+    }
+    if (std::fabs(B.fp) < s && B.f < A.f && A.fp < 0) {
+        A = B;
+        return 1;
+    }
+    return 2;
+}
+
+// Stationary point of the cubic Hermite interpolant of f inside (A, B),
+// or the midpoint.
+double ccCubicPoint(const CcBracket* br) {
+    const double d = br->A.t, e = br->B.t, L = e - d;
+    const double g = br->A.fp, h = br->B.fp, fd = br->A.f, fe = br->B.f;
+    const double mid = 0.5 * (d + e);
+    if (!(L > 0))
+        return mid;
+    const double A = (g + h) / L - 2 * (fe - fd) / (L * L);
+    const double b2 = (3 * (fe - fd) / L - 2 * g - h) / L;
+    if (std::fabs(A) < ag_sqrt_eps) {
+        // No cubic term: the interpolant is the parabola, whose vertex is
+        // exact for a quadratic f.
+        const double x = b2 > 0 ? -g / (2 * b2) : -1;
+        return x > 0 && x < L ? d + x : mid;
+    }
+    const double a3 = A / L;
+    const double Q = 4 * b2 * b2 - 12 * a3 * g;
+    if (Q < 0)
+        return mid;
+    const double r = std::sqrt(Q);
+    const double x1 = (-2 * b2 - r) / (6 * a3), x2 = (-2 * b2 + r) / (6 * a3);
+    if (x1 > 0 && x1 < L)
+        return d + x1;
+    if (x2 > 0 && x2 < L)
+        return d + x2;
+    return mid;
+}
+
+// Walks flat ground from A: 1 converged at A, 0 the bracket changed, -1
+// evaluation failure.
+int ccFlatSearch(CcBracket* br) {
+    const double s = ag_sqrt_eps;
+    const double w = br->B.t - br->A.t;
+    const double fA = br->A.f;
+    for (int k = 1; k <= 4; ++k) {
+        CcState X = br->A;
+        if (ccMoveEval(&X, br->A.t + 0.2 * w * k) < 0)
+            return -1;
+        if (X.fp > s) {
+            br->B = X;
+            return 0;
+        }
+        if (X.fp < -s) {
+            br->A = X;
+            return 0;
+        }
+        if (std::fabs(X.f - fA) > s) {
+            if (X.f < fA)
+                br->A = X;
+            else
+                br->B = X;
+            return 0;
+        }
+    }
+    br->B = br->A;
+    return 1;
+}
+
+// Marches through the span towards dir from s; fills the bracket.
+int ccMarch(const CcState* s, int dir, CcBracket* br) {
+    const double e = ag_sqrt_eps;
+    const double h = (s->b - s->a) / (2.0 * ccDegree(s));
+    CcState nearS = *s, farS = *s;
+    for (int guard = 0; guard < 4 * ccDegree(s) + 4; ++guard) {
+        const double t = nearS.t + dir * h;
+        const bool atEnd = dir > 0 ? t >= s->b - ag_tol_param : t <= s->a + ag_tol_param;
+        CcState X = nearS;
+        if (ccMoveEval(&X, atEnd ? (dir > 0 ? s->b : s->a) : t) < 0)
+            return -1;
+        const bool falls = dir > 0 ? X.fp < -e : X.fp > e;
+        if (atEnd) {
+            farS = X;
+            if (falls && X.f < nearS.f + ag_eps10)
+                nearS = X;
+            break;
+        }
+        if (falls && X.f <= nearS.f - ag_eps10) {
+            nearS = X;
+            continue;
+        }
+        farS = X;
+        break;
+    }
+    br->A = dir > 0 ? nearS : farS;
+    br->B = dir > 0 ? farS : nearS;
+    return 0;
+}
+
+} // namespace
+
+AG_CRV_CP_STATE* ag_cpstate_new(const double* P, double t, AG_CURVE* curve) {
+    if (P == nullptr || curve == nullptr || curve->bs0 == nullptr || curve->dim < 1 ||
+        curve->dim > AG_CRV_CP_MAX_DIM)
+        return nullptr;
+    auto* s = static_cast<AG_CRV_CP_STATE*>(ag_alloc(sizeof(AG_CRV_CP_STATE)));
+    if (s == nullptr)
+        return nullptr;
+    std::memset(static_cast<void*>(s), 0, sizeof(AG_CRV_CP_STATE));
+    std::memcpy(s->P, P, static_cast<size_t>(curve->dim) * sizeof(double));
+    s->t = t;
+    s->curve = curve;
+    s->spline = curve->bs0;
+    s->code = AG_CP_OUTSIDE;
+    return s;
+}
+
+void ag_cpstate_free(AG_CRV_CP_STATE** state) {
+    if (state != nullptr && *state != nullptr)
+        ag_dealloc(state, sizeof(AG_CRV_CP_STATE));
+}
+
+void ag_cpstate_copy(const AG_CRV_CP_STATE* from, AG_CRV_CP_STATE* to) {
+    *to = *from;
+}
+
+int ag_cpstate_locate(AG_CRV_CP_STATE* s) {
+    AG_SPLINE* first = s->curve->bs0;
+    AG_SPLINE* last = ccLastSpline(s->curve);
+    const double S = ccStart(first), E = ccEnd(last);
+    const double tp = ag_tol_param;
+    double t = s->t;
+    if (!std::isfinite(t) || t >= E + ag_sqrt_eps || t <= S - ag_sqrt_eps) {
+        s->code = AG_CP_OUTSIDE;
+        return s->code;
+    }
+    s->status = 0;
+    if (t >= E - tp) {
+        ccSetSpan(s, last, ccSpanOf(last, E));
+        s->t = E;
+        s->code = AG_CP_CURVE_END;
+        return s->code;
+    }
+    if (t <= S + tp) {
+        ccSetSpan(s, first, ccSpanOf(first, S));
+        s->t = S;
+        s->code = AG_CP_CURVE_START;
+        return s->code;
+    }
+    AG_SPLINE* bs = first;
+    for (int i = 0; i < std::max(1, s->curve->nbs) && ccEnd(bs) <= t; ++i)
+        bs = bs->next;
+    if (bs == nullptr || ccEnd(bs) <= t) {
+        s->code = AG_CP_OUTSIDE;
+        return s->code;
+    }
+    if (t >= ccEnd(bs) - tp) {
+        ccSetSpan(s, bs, ccSpanOf(bs, ccEnd(bs)));
+        s->t = ccEnd(bs);
+        s->code = AG_CP_SPLINE_END;
+        return s->code;
+    }
+    if (t <= ccStart(bs) + tp) {
+        ccSetSpan(s, bs, ccSpanOf(bs, ccStart(bs)));
+        s->t = ccStart(bs);
+        s->code = AG_CP_SPLINE_START;
+        return s->code;
+    }
+    ccSetSpan(s, bs, ccSpanOf(bs, t));
+    if (t >= s->b - tp) {
+        s->t = s->b;
+        s->code = AG_CP_RIGHT_KNOT;
+    } else if (t <= s->a + tp) {
+        s->t = s->a;
+        s->code = AG_CP_LEFT_KNOT;
+    } else {
+        s->code = AG_CP_INSIDE;
+    }
+    return s->code;
+}
+
+int ag_cpstate_eval(AG_CRV_CP_STATE* s) {
+    double X[AG_CRV_CP_MAX_DIM], D[AG_CRV_CP_MAX_DIM];
+    double* out[2] = {X, D};
+    s->spline->node = s->node;
+    const int r = ag_spline_eval(s->t, 1, s->spline, out);
+    if (r < 0) {
+        s->status = r;
+        return r;
+    }
+    double f = 0, fp = 0;
+    for (int i = 0; i < s->curve->dim; ++i) {
+        const double e = X[i] - s->P[i];
+        f += e * e;
+        fp += 2 * e * D[i];
+    }
+    if (!std::isfinite(f) || !std::isfinite(fp)) {
+        s->status = -1;
+        return -1;
+    }
+    s->f = f;
+    s->fp = fp;
+    s->status = 1;
+    return 0;
+}
+
+double ag_cpstate_dist(const AG_CRV_CP_STATE* s) {
+    return std::sqrt(s->f);
+}
+
+double ag_cpstate_param(const AG_CRV_CP_STATE* s) {
+    return s->t;
+}
+
+int ag_cpstate_probe_right(AG_CRV_CP_STATE* s) {
+    if (s->code >= AG_CP_RIGHT_KNOT)
+        return -2;
+    const double f0 = s->f;
+    if (ccMoveEval(s, s->t + (s->b - s->a) / (10.0 * ccDegree(s))) < 0)
+        return 0;
+    if (s->f > f0 + ag_sqrt_eps)
+        return 1;
+    if (s->f < f0 - ag_sqrt_eps)
+        return -1;
+    return 0;
+}
+
+int ag_cpstate_probe_left(AG_CRV_CP_STATE* s) {
+    if (s->code >= AG_CP_LEFT_KNOT && s->code <= AG_CP_CURVE_START)
+        return -2;
+    const double f0 = s->f;
+    if (ccMoveEval(s, s->t - (s->b - s->a) / (10.0 * ccDegree(s))) < 0)
+        return 0;
+    if (s->f > f0 + ag_sqrt_eps)
+        return -1;
+    if (s->f < f0 - ag_sqrt_eps)
+        return 1;
+    return 0;
+}
+
+int ag_cpstate_left_view(AG_CRV_CP_STATE* s) {
+    const bool evaluated = s->status == 1;
+    if (s->code == AG_CP_LEFT_KNOT) {
+        AG_CNODE* p = s->node->prev;
+        while (p != nullptr && p->t != nullptr && ccKnot(p) >= s->a)
+            p = p->prev;
+        if (p == nullptr || p->t == nullptr)
+            return 0;
+        ccSetSpan(s, s->spline, p);
+        s->t = s->b;
+        s->code = AG_CP_RIGHT_KNOT;
+    } else if (s->code == AG_CP_SPLINE_START) {
+        AG_SPLINE* prev = s->spline->prev;
+        if (prev == nullptr || prev == s->spline)
+            return 0;
+        if (ag_curve_form(s->curve) == -1 && !ccMeet(prev, s->spline))
+            return 0;
+        ccSetSpan(s, prev, ccSpanOf(prev, ccEnd(prev)));
+        s->t = ccEnd(prev);
+        s->code = AG_CP_SPLINE_END;
+    } else {
+        return s->code == AG_CP_CURVE_START ? 0 : 1;
+    }
+    if (evaluated)
+        ag_cpstate_eval(s);
+    return 1;
+}
+
+int ag_cpstate_right_view(AG_CRV_CP_STATE* s) {
+    const bool evaluated = s->status == 1;
+    if (s->code == AG_CP_RIGHT_KNOT) {
+        AG_CNODE* up = ccUpper(s->node);
+        if (up == nullptr)
+            return 0;
+        ccSetSpan(s, s->spline, ccNorm(up));
+        s->t = s->a;
+        s->code = AG_CP_LEFT_KNOT;
+    } else if (s->code == AG_CP_SPLINE_END) {
+        AG_SPLINE* next = s->spline->next;
+        if (next == nullptr || next == s->spline)
+            return 0;
+        if (ag_curve_form(s->curve) == -1 && !ccMeet(s->spline, next))
+            return 0;
+        ccSetSpan(s, next, ccSpanOf(next, ccStart(next)));
+        s->t = ccStart(next);
+        s->code = AG_CP_SPLINE_START;
+    } else {
+        return s->code == AG_CP_CURVE_END ? 0 : 1;
+    }
+    if (evaluated)
+        ag_cpstate_eval(s);
+    return 1;
+}
+
+int ag_cpstate_knot_test(AG_CRV_CP_STATE* s, double tStart, int* dir) {
+    CcState L{}, R{};
+    bool hasL = true, hasR = true;
+    ccViews(s, &L, &R, &hasL, &hasR);
+    const int sL = ccSlopeLeft(&L, hasL);
+    const int sR = ccSlopeRight(&R, hasR);
+    if (sL <= 0) {
+        if (sR != -1)
+            return 1;
+        *s = R;
+        *dir = 1;
+        return 0;
+    }
+    if (sR == -1) {
+        // A local maximum at the knot: back towards the start, or downhill.
+        const double e = ag_sqrt_eps;
+        const bool right = tStart > s->t + e || (!(tStart < s->t - e) && R.f <= L.f);
+        *s = right ? R : L;
+        *dir = right ? 1 : -1;
+        return 0;
+    }
+    *s = L;
+    *dir = -1;
+    return 0;
+}
+
+int ag_cpstate_descend(AG_CRV_CP_STATE* s, int dir) {
+    const double e = ag_sqrt_eps;
+    CcBracket br{*s, *s};
+    int marchDir = 0;
+    if (s->fp < -e || (std::fabs(s->fp) <= e && dir > 0))
+        marchDir = 1;
+    else if (s->fp > e || (std::fabs(s->fp) <= e && dir < 0))
+        marchDir = -1;
+    if (marchDir != 0 && ccMarch(s, marchDir, &br) != 0)
+        return 0;
+    for (int step = 0; step < 40; ++step) {
+        const int d = ccDecide(&br);
+        if (d == 1) {
+            *s = br.A;
+            return 1;
+        }
+        int r = 0;
+        if (d == 2) {
+            r = ccTrial(&br, 0.5 * (br.A.t + br.B.t));
+        } else if (d == 3) {
+            r = ccFlatSearch(&br);
+        } else {
+            const double before = br.B.t - br.A.t;
+            const double w = ccCubicPoint(&br);
+            r = ccTrial(&br, w);
+            if (r == 0 && br.B.t - br.A.t > 0.99 * before) {
+                // The interpolant kept landing near one end: try closer in.
+                const bool nearA = w - br.A.t < br.B.t - w;
+                const double width = br.B.t - br.A.t;
+                r = ccTrial(&br, nearA ? br.A.t + 0.1 * width : br.B.t - 0.1 * width);
+            }
+        }
+        if (r < 0)
+            break;
+        if (r == 1) {
+            *s = br.A;
+            return 1;
+        }
+    }
+    *s = br.A;
+    return 0;
+}
+
+int ag_crv_closest_point(const double* P, AG_CURVE* curve, double* t, double* dist) {
+    if (P == nullptr || t == nullptr || curve == nullptr || curve->bs0 == nullptr)
+        return -1;
+    for (int i = 0; i < curve->dim && i < AG_CRV_CP_MAX_DIM; ++i)
+        if (!std::isfinite(P[i]))
+            return -1;
+    if (!std::isfinite(*t))
+        return -1;
+    AG_CRV_CP_STATE* s = ag_cpstate_new(P, *t, curve);
+    if (s == nullptr)
+        return -1;
+    // A start outside the curve is clamped onto its domain: the views and
+    // slopes of an outside point mean nothing.
+    const double S = ccStart(curve->bs0), E = ccEnd(ccLastSpline(curve));
+    s->t = std::clamp(s->t, std::min(S, E), std::max(S, E));
+    const double tStart = s->t;
+    if (ag_cpstate_locate(s) == AG_CP_OUTSIDE || ag_cpstate_eval(s) < 0) {
+        ag_cpstate_free(&s);
+        return -1;
+    }
+    int spans = 0;
+    AG_SPLINE* bs = curve->bs0;
+    for (int i = 0; i < std::max(1, curve->nbs) && bs != nullptr; ++i, bs = bs->next)
+        spans += std::max(1, bs->n);
+    int result = -1;
+    for (int round = 0; round < 4 * spans + 8; ++round) {
+        int dir = 0;
+        if (ag_cpstate_knot_test(s, tStart, &dir) == 1) {
+            result = 1;
+            break;
+        }
+        const double tBefore = s->t, fBefore = s->f;
+        if (ag_cpstate_descend(s, dir) != 1)
+            break;
+        // A descent that ends where it began found no lower ground on the
+        // side the slope pointed to: the point is a minimum within the
+        // slope tolerance (this also ends any back-and-forth between the
+        // knot test and the descent).
+        if (std::fabs(s->t - tBefore) <= ag_tol_param && s->f >= fBefore - ag_eps10) {
+            result = 1;
+            break;
+        }
+    }
+    *t = s->t;
+    if (dist != nullptr)
+        *dist = ag_cpstate_dist(s);
+    ag_cpstate_free(&s);
+    return result;
+}
+
+int ag_spline_closest_point(const double* P, AG_SPLINE* bs, double* t, double* dist) {
+    if (bs == nullptr || P == nullptr || t == nullptr || bs->node0 == nullptr)
+        return -1;
+    AG_CURVE view{};
+    view.id = AG_CURVE_ID;
+    view.dim = bs->dim;
+    view.nbs = 1;
+    view.form = 0;
+    view.bs0 = bs;
+    view.bs = bs;
+    // The nearest of degree + 1 equally spaced samples starts the search.
+    const double a = ccStart(bs), b = ccEnd(bs);
+    const int m = std::max(1, bs->m);
+    double best = -1, start = a;
+    for (int i = 0; i <= m; ++i) {
+        const double u = i == m ? b : a + (b - a) * i / m;
+        AG_CRV_CP_STATE probe{};
+        if (bs->dim > AG_CRV_CP_MAX_DIM)
+            return -1;
+        std::memcpy(probe.P, P, static_cast<size_t>(bs->dim) * sizeof(double));
+        probe.curve = &view;
+        probe.t = u;
+        if (ag_cpstate_locate(&probe) == AG_CP_OUTSIDE || ag_cpstate_eval(&probe) < 0)
+            return -1;
+        if (best < 0 || probe.f < best) {
+            best = probe.f;
+            start = u;
+        }
+    }
+    double tt = start;
+    const int r = ag_crv_closest_point(P, &view, &tt, dist);
+    *t = tt;
+    return r == 1 ? 1 : 0;
+}

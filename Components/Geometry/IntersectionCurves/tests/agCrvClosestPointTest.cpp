@@ -1,0 +1,171 @@
+#include "Components/Geometry/IntersectionCurves/agCrvClosestPoint.h"
+
+#include "Components/Geometry/Kernel/agCurve.h"
+#include "Components/Geometry/Kernel/agCurveEdit.h"
+#include "Components/Geometry/Kernel/agPool.h"
+#include "Components/Geometry/Kernel/agSpline.h"
+#include "Components/Geometry/Kernel/agSplineEval.h"
+#include "Components/Geometry/Kernel/agTolerance.h"
+#include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+AG_SPLINE* ccSpline(int m, const std::vector<double>& knots, const std::vector<double>& pts) {
+    const int n = static_cast<int>(knots.size()) - 2 * m + 1;
+    int status = 0;
+    AG_SPLINE* bs = ag_spline_from_data(m, n, knots.data(), 3, pts.data(), 3, 0, &status);
+    EXPECT_EQ(status, 0);
+    return bs;
+}
+
+double ccDistAt(AG_CURVE* c, const double* P, double t) {
+    double X[3];
+    ag_curve_point_at(t, c, X);
+    return std::sqrt((X[0] - P[0]) * (X[0] - P[0]) + (X[1] - P[1]) * (X[1] - P[1]) +
+                     (X[2] - P[2]) * (X[2] - P[2]));
+}
+
+// Dense sampling refined by golden-section search: the global nearest
+// distance and its parameter.
+double ccReference(AG_CURVE* c, const double* P, double a, double b, double* tOut) {
+    const int N = 20000;
+    int best = 0;
+    double bd = 1e300;
+    for (int i = 0; i <= N; ++i) {
+        const double d = ccDistAt(c, P, a + (b - a) * i / N);
+        if (d < bd) {
+            bd = d;
+            best = i;
+        }
+    }
+    double lo = a + (b - a) * std::max(0, best - 1) / N,
+           hi = a + (b - a) * std::min(N, best + 1) / N;
+    for (int it = 0; it < 80; ++it) {
+        const double m1 = lo + 0.382 * (hi - lo), m2 = lo + 0.618 * (hi - lo);
+        if (ccDistAt(c, P, m1) < ccDistAt(c, P, m2))
+            hi = m2;
+        else
+            lo = m1;
+    }
+    *tOut = 0.5 * (lo + hi);
+    return std::min(bd, ccDistAt(c, P, *tOut));
+}
+
+} // namespace
+
+TEST(agCrvClosestPoint, RandomCubicSplinesAgainstDenseSampling) {
+    std::mt19937 rng(179);
+    std::uniform_real_distribution<double> U(-2, 2);
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        std::vector<double> knots = {0, 0, 0};
+        const int spans = 4 + k;
+        for (int i = 1; i < spans; ++i)
+            knots.push_back(i + (k % 2 == 1 && i == 2 ? 0.0 : 0.3 * (U(rng) / 2)));
+        if (k % 2 == 1)
+            knots.push_back(knots.back()); // a double knot
+        knots.insert(knots.end(), {double(spans), double(spans), double(spans)});
+        std::sort(knots.begin(), knots.end());
+        const int n = static_cast<int>(knots.size()) - 5;
+        std::vector<double> pts;
+        for (int i = 0; i < 3 * (n + 3); ++i)
+            pts.push_back(U(rng));
+        AG_CURVE* c = ag_curve_from_spline(ccSpline(3, knots, pts));
+        ASSERT_NE(c, nullptr);
+        for (int q = 0; q < 8; ++q) {
+            const double P[3] = {U(rng), U(rng), U(rng)};
+            double tref = 0;
+            const double dref = ccReference(c, P, 0, spans, &tref);
+            // Start from the nearest of a coarse sampling, so that the local
+            // search runs in the global minimum's basin.
+            double t = 0, bd = 1e300;
+            for (int i = 0; i <= 100; ++i) {
+                const double d = ccDistAt(c, P, spans * i / 100.0);
+                if (d < bd) {
+                    bd = d;
+                    t = spans * i / 100.0;
+                }
+            }
+            double dist = -1;
+            EXPECT_EQ(ag_crv_closest_point(P, c, &t, &dist), 1);
+            EXPECT_GE(t, 0);
+            EXPECT_LE(t, spans);
+            EXPECT_NEAR(dist, ccDistAt(c, P, t), 1e-12);
+            EXPECT_NEAR(dist, dref, 1e-9);
+        }
+        ag_curve_free(&c);
+    }
+}
+
+TEST(agCrvClosestPoint, EndsStartsAndCorners) {
+    // A straight cubic on [0, 3] along x with a point beside its middle.
+    AG_CURVE* line =
+        ag_curve_from_spline(ccSpline(3, {0, 0, 0, 3, 3, 3}, {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0}));
+    struct Case {
+        double P[3];
+        double start;
+        double t;
+    };
+    const Case cases[] = {
+        {{1.3, 2, 0}, 0.2, 1.3},  // the foot of the perpendicular
+        {{5, 1, 1}, 1.0, 3.0},    // beyond the end: the end
+        {{-4, 0, 1}, 2.0, 0.0},   // before the start: the start
+        {{1.3, 2, 0}, -5.0, 1.3}, // a start outside the curve is clamped
+        {{2.2, -1, 0}, 17.0, 2.2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.P[0] << " from " << c.start);
+        double t = c.start, dist = -1;
+        EXPECT_EQ(ag_crv_closest_point(c.P, line, &t, &dist), 1);
+        EXPECT_NEAR(t, c.t, ag_tol_param + 1e-12);
+        EXPECT_NEAR(dist, ccDistAt(line, c.P, c.t), 1e-12);
+    }
+    ag_curve_free(&line);
+
+    // Two B-splines meeting at a corner: the joint is the nearest point of a
+    // point outside the corner, reached from either side.
+    AG_CURVE* ell = ag_curve_from_spline(ccSpline(1, {0, 1}, {0, 0, 0, 1, 0, 0}));
+    ag_curve_append_spline(ell, ccSpline(1, {1, 2}, {1, 0, 0, 1, 1, 0}));
+    ASSERT_EQ(ell->nbs, 2);
+    for (double start : {0.2, 1.8, 1.0}) {
+        SCOPED_TRACE(start);
+        const double P[3] = {1.5, -0.5, 0};
+        double t = start, dist = -1;
+        EXPECT_EQ(ag_crv_closest_point(P, ell, &t, &dist), 1);
+        EXPECT_NEAR(t, 1, ag_tol_param + 1e-12);
+        EXPECT_NEAR(dist, std::sqrt(0.5), 1e-12);
+    }
+    // Along the second B-spline.
+    const double Q[3] = {1.4, 0.6, 0};
+    double t = 0.1, dist = -1;
+    EXPECT_EQ(ag_crv_closest_point(Q, ell, &t, &dist), 1);
+    EXPECT_NEAR(t, 1.6, 1e-9);
+    // Unusable input.
+    const double bad[3] = {std::nan(""), 0, 0};
+    EXPECT_EQ(ag_crv_closest_point(bad, ell, &t, &dist), -1);
+    ag_curve_free(&ell);
+}
+
+TEST(agCrvClosestPoint, SingleSplineStartsFromItsSamples) {
+    // A cubic arc-like span; the fitter's single-span use.
+    AG_SPLINE* bs = ccSpline(3, {0, 0, 0, 1, 1, 1}, {0, 0, 0, 1, 1, 0, 2, 1, 0, 3, 0, 0});
+    agalgtest::AllocCounter counter;
+    for (double x : {-1.0, 0.4, 1.5, 2.9, 4.0}) {
+        SCOPED_TRACE(x);
+        const double P[3] = {x, 2, 0.5};
+        AG_CURVE* view = ag_curve_wrap_spline(bs);
+        double tref = 0;
+        const double dref = ccReference(view, P, 0, 1, &tref);
+        double t = -1, dist = -1;
+        EXPECT_EQ(ag_spline_closest_point(P, bs, &t, &dist), 1);
+        EXPECT_NEAR(dist, dref, 1e-9);
+    }
+    EXPECT_EQ(counter.live(), 0);
+    ag_spline_free(&bs);
+}
