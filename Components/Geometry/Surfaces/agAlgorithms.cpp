@@ -7,6 +7,7 @@
 #include "Components/Geometry/Projection/agSrfAnalytic.h"
 #include "Components/Geometry/Projection/agSrfPointUv.h"
 #include "Components/Geometry/Projection/agSrfKnotRegular.h"
+#include "Components/Geometry/Projection/agTrimServices.h"
 #include "Components/Geometry/Surfaces/agFit.h"
 #include "Components/Geometry/Surfaces/agFitSurfaces.h"
 #include "Components/Geometry/Surfaces/agPointLists.h"
@@ -219,4 +220,5 @@ void ag_algorithms_register_services() {
     s.spline_fit_points = ag_spline_fit_points_service;
     s.iso_count = ag_get_iso_count;
     s.srf_iso_net_draw = ag_srf_draw_isos;
+    ag_trim_register_services();
 }
