@@ -10,6 +10,7 @@
 #include "Components/Geometry/Kernel/agKernel.h"
 #include "Components/Geometry/Objects/agObjects.h"
 #include "Components/Geometry/Projection/agBoundaryRings.h"
+#include "Components/Geometry/Projection/agFacePoint.h"
 #include "Components/Geometry/Projection/agUvParity.h"
 #include "Components/Geometry/Surfaces/agAlgorithms.h"
 #include "Components/Geometry/Surfaces/agPointLists.h"
@@ -55,6 +56,8 @@ void classifyFace(AG_FACE* face) {
         double u = 0, v = 0;
         int tangential = 0;
         (void)ag_face_interior_uv(face, &u, &v, 0.0, &tangential);
+        for (const auto& uv : fixed)
+            (void)ag_face_uv_inside(uv[0], uv[1], face->ob, &tangential);
         int status = 0;
         if (round == 0)
             (void)ag_face_make_mono(face, &status);

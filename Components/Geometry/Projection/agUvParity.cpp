@@ -143,7 +143,10 @@ int upSolve(int k, double a, AG_SPLINE* bs, double tol, double* other, double* t
                 return 0;
             }
             const double f = X[k] - a;
-            if (f == 0.0 || hi - lo <= 4e-16 * std::max(1.0, std::fabs(t)))
+            // The coordinate meets the line to rounding: the secant steps
+            // get there long before the bracket closes.
+            if (std::fabs(f) <= 2e-16 * std::max(1.0, std::fabs(a)) ||
+                hi - lo <= 4e-16 * std::max(1.0, std::fabs(t)))
                 break;
             if ((f < 0) == (flo < 0)) {
                 lo = t;

@@ -84,10 +84,13 @@ std::vector<Pt> sampleLoop(AG_BOUNDARY* b, int n) {
 }
 
 int polygonInside(const std::vector<Pt>& poly, double a, double b) {
+    // Plain pointer walk: the reference runs for thousands of points.
+    const double* p = poly.empty() ? nullptr : poly.front().data();
+    const size_t n = poly.size();
     int c = 0;
-    for (size_t i = 0; i < poly.size(); ++i) {
-        const Pt& P = poly[i];
-        const Pt& Q = poly[(i + 1) % poly.size()];
+    for (size_t i = 0; i < n; ++i) {
+        const double* P = p + 2 * i;
+        const double* Q = p + 2 * (i + 1 == n ? 0 : i + 1);
         if ((P[0] > a) != (Q[0] > a)) {
             const double v = P[1] + (a - P[0]) * (Q[1] - P[1]) / (Q[0] - P[0]);
             if (v > b)
