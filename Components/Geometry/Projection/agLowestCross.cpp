@@ -223,8 +223,9 @@ int ag_boundary_lowest_cross_v(double a, AG_BOUNDARY* b, double, double* best, A
 }
 
 int ag_tedge_is_smooth_seam(AG_TEDGE* te) {
-    return te != nullptr && te->twin != nullptr && te->twin != te && te->twin->owner == te->owner &&
-                   te->owner != nullptr && te->gcon != 0
+    // A cut through one face: gcon -2 and the twin in the same boundary.
+    return te != nullptr && te->gcon == -2 && te->twin != nullptr && te->twin != te &&
+                   te->owner != nullptr && te->twin->owner == te->owner
                ? 1
                : 0;
 }

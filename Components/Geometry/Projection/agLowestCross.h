@@ -30,6 +30,6 @@ int ag_boundary_lowest_cross_u(double a, AG_BOUNDARY* b, double tol, double* bes
 int ag_boundary_lowest_cross_v(double a, AG_BOUNDARY* b, double tol, double* best, AG_TEDGE** te,
                                double* t, int* hit, int* status);
 
-/// One side of a seam whose twin lies in the same boundary and that is not
-/// marked as a crease (gcon 0).
+/// One side of a cut through its face: gcon -2 and the twin in the same
+/// boundary (a stored class; a class still to compute is not -2).
 int ag_tedge_is_smooth_seam(AG_TEDGE* te);

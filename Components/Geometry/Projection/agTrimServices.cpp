@@ -4,6 +4,7 @@
 #include "Components/Geometry/Projection/agBoundaryRings.h"
 #include "Components/Geometry/Projection/agMonoPedges.h"
 #include "Components/Geometry/Projection/agUvParity.h"
+#include "Components/Geometry/Surfaces/agEdgeContinuity.h"
 #include "Components/Geometry/Surfaces/agTopologyBuild.h"
 
 AG_BOUNDARY* ag_srf_domain_boundary(AG_SURFACE* srf, int withEdges) {
@@ -54,4 +55,5 @@ void ag_trim_register_services() {
     s.face_iso_u_crossings = ag_face_iso_u_crossings;
     s.face_iso_v_crossings = ag_face_iso_v_crossings;
     s.tedge_iso_side = ag_tedge_iso_side;
+    ag_edge_continuity_register_services();
 }

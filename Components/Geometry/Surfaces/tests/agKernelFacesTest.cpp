@@ -6,6 +6,7 @@
 #include "Components/Geometry/Kernel/agFaceFromCurves.h"
 #include "Components/Geometry/Kernel/agLoops.h"
 #include "Components/Geometry/Kernel/agTopology.h"
+#include "Components/Geometry/Projection/agUvParity.h"
 #include "Components/Geometry/Projection/tests/agTrimTestSupport.h"
 #include "Components/Geometry/Surfaces/agTopologyBuild.h"
 
@@ -110,4 +111,30 @@ TEST(agKernelFaces, LoopNestingTree) {
     ag_dealloc(&root, sizeof(AG_LOOP_NODE));
     for (AG_BOUNDARY* b : bs)
         freeOb(b);
+}
+
+// Outer and inner boundaries go in by their orientation through the real
+// orientation entry: a counter-clockwise outer loop and a clockwise hole
+// are taken; the opposite turns are refused with 2.
+TEST(agKernelFaces, SetOuterAndAddInnerByOrientation) {
+    AG_FACE* f = ag_face_from_srf(planePatch(0, 10, 0, 10));
+    ASSERT_NE(f, nullptr);
+    AG_BOUNDARY* cw = polygonBoundary({{1, 1}, {1, 9}, {9, 9}, {9, 1}}, 0);
+    AG_BOUNDARY* before = f->ob;
+    EXPECT_EQ(ag_face_set_outer_boundary(f, cw), 2);
+    EXPECT_EQ(f->ob, before);
+    freeOb(cw);
+    AG_BOUNDARY* ccw = polygonBoundary({{1, 1}, {9, 1}, {9, 9}, {1, 9}}, 0);
+    EXPECT_EQ(ag_face_set_outer_boundary(f, ccw), 0);
+    EXPECT_EQ(f->ob, ccw);
+    AG_BOUNDARY* hole = polygonBoundary({{3, 3}, {3, 4}, {4, 4}, {4, 3}}, 1);
+    EXPECT_EQ(ag_face_add_inner_boundary(f, hole), 0);
+    EXPECT_EQ(f->ob->next, hole);
+    AG_BOUNDARY* wrong = polygonBoundary({{5, 5}, {6, 5}, {6, 6}, {5, 6}}, 1);
+    EXPECT_EQ(ag_face_add_inner_boundary(f, wrong), 2);
+    wrong->owner = nullptr; // a refused boundary stays the caller's
+    freeOb(wrong);
+    int tang = 0;
+    EXPECT_EQ(ag_boundary_uv_parity(3.5, 3.5, hole->te0, 0, &tang), 0);
+    freeOb(f);
 }
