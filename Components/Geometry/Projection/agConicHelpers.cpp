@@ -305,7 +305,7 @@ void ag_set_reverse_tangents(int flag) {
 }
 
 double ag_crv_plane_dist_cb(double t, void* record) {
-    auto* rec = static_cast<AG_PLANE_DIST_REC*>(record);
+    auto* rec = static_cast<AG_CRV_PLANE_DIST_REC*>(record);
     double C[3] = {0, 0, 0};
     rec->eval(t, rec->data, C, nullptr);
     double d[3] = {0, 0, 0};

@@ -14,7 +14,7 @@
 /// Curve evaluator of the plane-distance callback: 0 on success.
 using AG_CRV_EVAL_FN = int (*)(double t, void* data, double* P, double* D);
 
-struct AG_PLANE_DIST_REC {
+struct AG_CRV_PLANE_DIST_REC {
     double Q[3];
     double N[3]; ///< unit
     int dim;

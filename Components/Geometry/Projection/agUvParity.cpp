@@ -6,6 +6,7 @@
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Projection/agXcsRecords.h"
+#include "Components/Geometry/Surfaces/agPointLists.h"
 
 #include <algorithm>
 #include <cmath>
@@ -142,7 +143,10 @@ int upSolve(int k, double a, AG_SPLINE* bs, double tol, double* other, double* t
                 return 0;
             }
             const double f = X[k] - a;
-            if (f == 0.0 || hi - lo <= 4e-16 * std::max(1.0, std::fabs(t)))
+            // The coordinate meets the line to rounding: the secant steps
+            // get there long before the bracket closes.
+            if (std::fabs(f) <= 2e-16 * std::max(1.0, std::fabs(a)) ||
+                hi - lo <= 4e-16 * std::max(1.0, std::fabs(t)))
                 break;
             if ((f < 0) == (flo < 0)) {
                 lo = t;
@@ -297,7 +301,8 @@ int ag_tedge_ray_count(double a, double b, AG_TEDGE* te, int* tangential) {
         double lo[2], hi[2];
         ag_spline_end_box2(bs, lo, hi);
         if (!(b > hi[1])) {
-            const double o = ag_tol_param * std::max(1.0, std::fabs(lo[0] + hi[0]) / 2 + (hi[0] - lo[0]));
+            const double o =
+                ag_tol_param * std::max(1.0, std::fabs(lo[0] + hi[0]) / 2 + (hi[0] - lo[0]));
             if (lo[0] + o <= a && a <= hi[0] - o) {
                 if (b < lo[1]) {
                     ++count;
@@ -355,7 +360,8 @@ int ag_boundary_uv_parity(double a, double b, AG_TEDGE* first, int outer, int* t
         } while (bs != nullptr && bs != pc->bs0);
         te = te->next;
     } while (te != nullptr && te != first);
-    if (!any || std::hypot(firstStart[0] - prevEnd[0], firstStart[1] - prevEnd[1]) > 10 * ag_tol_point)
+    if (!any ||
+        std::hypot(firstStart[0] - prevEnd[0], firstStart[1] - prevEnd[1]) > 10 * ag_tol_point)
         return AG_UV_PARITY_FAIL;
     const int innerFlag = outer != 0 ? 0 : 1;
     double u0 = 0.0, u1 = 0.0;
@@ -439,8 +445,8 @@ void upVertexCross(int k, double a, AG_SPLINE* bs, AG_TEDGE* te, AG_CP_LIST** cr
             const bool high = vert ? arrive : !arrive;
             upAdd(high ? std::max(l, s) : std::min(l, s), cross);
         } else if (run) {
-            const bool both = vert ? (arrive ? l > s + tp : s > l + tp)
-                                   : (arrive ? s > l + tp : l > s + tp);
+            const bool both =
+                vert ? (arrive ? l > s + tp : s > l + tp) : (arrive ? s > l + tp : l > s + tp);
             if (both) {
                 upAdd(l, cross);
                 upAdd(s, cross);
@@ -538,4 +544,42 @@ int ag_cross_list_clamp(AG_BOUNDARY* b, int index, AG_CP_LIST* list) {
         }
     }
     return changed;
+}
+
+int ag_face_interior_uv(AG_FACE* face, double* u, double* v, double tol, int* tangential) {
+    if (tangential != nullptr)
+        *tangential = 0;
+    if (face == nullptr || face->ob == nullptr || u == nullptr || v == nullptr)
+        return 0;
+    AG_BOX* box = ag_boundary_param_box(face->ob);
+    if (box == nullptr || !std::isfinite(box->min[0]) || !std::isfinite(box->min[1]) ||
+        !std::isfinite(box->max[0]) || !std::isfinite(box->max[1]) ||
+        !(box->max[0] > box->min[0]) || !(box->max[1] > box->min[1]))
+        return 0;
+    int found = 0;
+    // pass 0: iso-u lines i = 2..16; pass 1: iso-v lines i = 2..128.
+    for (int pass = 0; pass < 2 && found == 0; ++pass) {
+        const int k = pass;
+        const int last = pass == 0 ? 16 : 128;
+        for (int i = 2; i <= last && found == 0; ++i) {
+            const double s = i <= 8 ? 0.98 : 1.0;
+            const double a = box->min[k] + ag_dyadic_fraction(i) * (box->max[k] - box->min[k]) * s;
+            AG_CP_LIST* list = nullptr;
+            int st = 0;
+            (void)(k == 0 ? ag_face_cross_u(a, face->ob, &list, nullptr, &st)
+                          : ag_face_cross_v(a, face->ob, &list, nullptr, &st));
+            if (st != 0 && tangential != nullptr)
+                *tangential = 1;
+            double p0[1] = {0.0}, p1[1] = {0.0};
+            if (list != nullptr && list->dim == 1 &&
+                ag_cp_list_widest_pair(list, p0, p1, tol) != 0) {
+                const double mid = 0.48 * p0[0] + 0.52 * p1[0];
+                *u = k == 0 ? a : mid;
+                *v = k == 0 ? mid : a;
+                found = 1;
+            }
+            ag_cp_list_free(&list);
+        }
+    }
+    return found;
 }

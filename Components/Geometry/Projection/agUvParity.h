@@ -50,3 +50,10 @@ int ag_face_cross_v(double a, AG_BOUNDARY* first, AG_CP_LIST** cross, AG_CP_LIST
 /// Clamps every value of the list into the u (index 0) or v (1) range of
 /// the domain of the boundary's face's surface; the number changed.
 int ag_cross_list_clamp(AG_BOUNDARY* b, int index, AG_CP_LIST* list);
+
+/// A point well inside the face: the middle (0.48 / 0.52) of the widest
+/// inside interval of an iso-u line through the first boundary's box (15
+/// lines at dyadic fractions), else of an iso-v line (127 lines), accepted
+/// when its squared width reaches tol. 1 found (u, v written), 0 not
+/// (outputs unchanged); *tangential 1 when a crossing solver failed.
+int ag_face_interior_uv(AG_FACE* face, double* u, double* v, double tol, int* tangential);

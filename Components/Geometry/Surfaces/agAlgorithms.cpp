@@ -7,6 +7,7 @@
 #include "Components/Geometry/Projection/agSrfAnalytic.h"
 #include "Components/Geometry/Projection/agSrfPointUv.h"
 #include "Components/Geometry/Projection/agSrfKnotRegular.h"
+#include "Components/Geometry/Projection/agTrimServices.h"
 #include "Components/Geometry/Surfaces/agFit.h"
 #include "Components/Geometry/Surfaces/agFitSurfaces.h"
 #include "Components/Geometry/Surfaces/agPointLists.h"
@@ -221,4 +222,5 @@ void ag_algorithms_register_services() {
     s.iso_count = ag_get_iso_count;
     s.srf_iso_net_draw = ag_srf_draw_isos;
     s.progress_check = ag_progress_check;
+    ag_trim_register_services();
 }

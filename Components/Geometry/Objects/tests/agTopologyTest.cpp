@@ -167,9 +167,14 @@ TEST(AgBoundary, OrientationByTheShoelaceSum) {
     EXPECT_EQ(ag_boundary_orientation(ccw.face->ob), 1);
     EXPECT_EQ(ag_boundary_orientation(cw.face->ob), -1);
     EXPECT_EQ(ag_boundary_orientation(nullptr), 0);
-    // The kernel's own orientation entry has another contract and is left
-    // to the trimming algorithms.
-    EXPECT_EQ(ag_services.boundary_orientation, nullptr);
+    // The kernel's own orientation entry has another contract (0
+    // counter-clockwise, 1 clockwise) and is left to the trimming
+    // algorithms: unset here, and where they fill it, it answers by its own
+    // convention on the same loops.
+    if (ag_services.boundary_orientation != nullptr) {
+        EXPECT_EQ(ag_services.boundary_orientation(ccw.face->ob), 0);
+        EXPECT_EQ(ag_services.boundary_orientation(cw.face->ob), 1);
+    }
     EXPECT_EQ(ag_check(ccw.face->ob), 0);
     EXPECT_EQ(ag_check(cw.face->ob), 11);
     cw.face->ob->btype = 1;

@@ -119,7 +119,7 @@ TEST(ConicHelpers, SurfaceCallbacks) {
     EXPECT_NEAR(P[1], 0.25, 1e-15);
     EXPECT_NEAR(T[0], 1.0, 1e-15);
 
-    AG_PLANE_DIST_REC pd{
+    AG_CRV_PLANE_DIST_REC pd{
         {1, 0, 0},
         {1, 0, 0},
         3,

@@ -1,0 +1,208 @@
+#include "Components/Geometry/Projection/agFacePoint.h"
+
+#include "Components/Geometry/Kernel/agBox.h"
+#include "Components/Geometry/Kernel/agCurveEdit.h"
+#include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agProject.h"
+#include "Components/Geometry/Kernel/agTolerance.h"
+#include "Components/Geometry/Kernel/agTopology.h"
+#include "Components/Geometry/Kernel/agVector.h"
+#include "Components/Geometry/Projection/agTedgeEval.h"
+#include "Components/Geometry/Projection/agUvParity.h"
+#include "Components/Geometry/Surfaces/agSrfEval.h"
+#include "Components/Geometry/Surfaces/agSrfProject.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+template <class T> std::vector<T*> fpMembers(T* first) {
+    std::vector<T*> out;
+    for (T* x = first; x != nullptr && out.size() < 10000000;) {
+        out.push_back(x);
+        x = x->next;
+        if (x == first)
+            break;
+    }
+    return out;
+}
+
+bool fpInBox(AG_BOUNDARY* b, double u, double v) {
+    AG_BOX* box = ag_boundary_param_box(b);
+    const double P[2] = {u, v};
+    return box != nullptr && ag_box_contains_point(P, box, 2) != 0;
+}
+
+AG_SURFACE* fpSurface(AG_FACE* face) {
+    auto* s = face != nullptr ? static_cast<AG_SURFACE*>(face->srf) : nullptr;
+    return s != nullptr && s->id == AG_SURFACE_ID ? s : nullptr;
+}
+
+} // namespace
+
+int ag_face_uv_inside(double u, double v, AG_BOUNDARY* first, int* tangential) {
+    if (tangential != nullptr)
+        *tangential = 0;
+    if (first == nullptr)
+        return 1;
+    if (!std::isfinite(u) || !std::isfinite(v))
+        return AG_UV_PARITY_FAIL;
+    int r = 0;
+    const std::vector<AG_BOUNDARY*> ring = fpMembers(first);
+    for (size_t i = 0; i < ring.size(); ++i) {
+        if (i > 0 && r <= 0)
+            break;
+        AG_BOUNDARY* b = ring[i];
+        if (!fpInBox(b, u, v)) {
+            if (i == 0)
+                return 0;
+            continue;
+        }
+        int tang = 0;
+        r = ag_boundary_uv_parity(u, v, b->te0, i == 0 ? 1 : 0, &tang);
+        if (tang != 0 && tangential != nullptr)
+            *tangential = 1;
+    }
+    return r;
+}
+
+int ag_face_contains_uv(AG_FACE* face, double u, double v, int* tangential) {
+    if (tangential != nullptr)
+        *tangential = 0;
+    if (face == nullptr)
+        return 0;
+    return ag_face_uv_inside(u, v, face->ob, tangential);
+}
+
+int ag_face_project_point(AG_FACE* face, const double* P, double* uv) {
+    AG_SURFACE* srf = fpSurface(face);
+    if (srf == nullptr || P == nullptr || uv == nullptr)
+        return 0;
+    int err = 0;
+    if (ag_srf_closest_uv(srf, P, uv, &err) == 0 || err != 0)
+        return 0;
+    int tang = 0;
+    const int in = ag_face_contains_uv(face, uv[0], uv[1], &tang);
+    if (in != 0)
+        return 1;
+    if (tang != 0)
+        return 0;
+    AG_TEDGE* best = nullptr;
+    double bestT = 0.0, bestD = 0.0;
+    for (AG_BOUNDARY* b : fpMembers(face->ob))
+        for (AG_TEDGE* te : fpMembers(b->te0)) {
+            auto* c = static_cast<AG_CURVE*>(ag_tedge_edge(te));
+            if (c == nullptr || c->id != AG_CURVE_ID)
+                continue;
+            double t = 0.0, Q[3];
+            int flag = 0;
+            if (ag_curve_closest_param(c, P, &t, &flag) < 0 || ag_eval_point(t, c, Q) < 0)
+                continue;
+            const double d = ag_v_dist2(P, Q, 3);
+            if (best == nullptr || d < bestD) {
+                best = te;
+                bestT = t;
+                bestD = d;
+            }
+        }
+    if (best == nullptr)
+        return 0;
+    int status = 0, zero = 0;
+    double uvA[2] = {uv[0], uv[1]};
+    ag_tedge_eval(bestT, 0, best, 0, nullptr, uvA, nullptr, nullptr, nullptr, &status, &zero);
+    if (status != 0 || zero != 0)
+        return 0;
+    uv[0] = uvA[0];
+    uv[1] = uvA[1];
+    return 1;
+}
+
+int ag_shell_closest_point(AG_SHELL* shell, const double* P, AG_FACE** face, double* uv,
+                           double* point, double* dist) {
+    if (dist != nullptr)
+        *dist = -1.0;
+    if (shell == nullptr || shell->face0 == nullptr || P == nullptr)
+        return 0;
+    const std::vector<AG_FACE*> ring = fpMembers(shell->face0);
+    size_t start = 0;
+    bool hinted = false;
+    if (face != nullptr && *face != nullptr)
+        for (size_t i = 0; i < ring.size(); ++i)
+            if (ring[i] == *face) {
+                start = i;
+                hinted = true;
+            }
+    if (!hinted && ring.size() > 1) {
+        double best = 0.0;
+        bool any = false;
+        for (size_t i = 0; i < ring.size(); ++i) {
+            AG_BOX* box = ag_box_of(ring[i]->srf);
+            if (box == nullptr)
+                continue;
+            double c[3];
+            ag_box_center(box, c, 3);
+            const double d = ag_v_dist2(c, P, 3);
+            if (!any || d < best) {
+                best = d;
+                start = i;
+                any = true;
+            }
+        }
+    }
+    bool have = false;
+    double bestD = 0.0;
+    for (size_t k = 0; k < ring.size(); ++k) {
+        AG_FACE* f = ring[(start + k) % ring.size()];
+        if (have) {
+            AG_BOX* box = ag_box_of(f->srf);
+            if (box != nullptr && ag_box_point_dist2(box, P, 3) > bestD * bestD)
+                continue;
+        }
+        double fuv[2] = {0, 0}, Q[3];
+        if (ag_face_project_point(f, P, fuv) == 0)
+            continue;
+        AG_SURFACE* srf = fpSurface(f);
+        if (srf == nullptr || ag_srf_point(fuv[0], fuv[1], srf, Q) < 0)
+            continue;
+        const double d = std::sqrt(ag_v_dist2(P, Q, 3));
+        if (!have || d < bestD) {
+            have = true;
+            bestD = d;
+            if (face != nullptr)
+                *face = f;
+            if (uv != nullptr) {
+                uv[0] = fuv[0];
+                uv[1] = fuv[1];
+            }
+            if (point != nullptr)
+                ag_v_copy(Q, point, 3);
+            if (dist != nullptr)
+                *dist = d;
+        }
+        if (d < ag_tol_point)
+            return 1;
+    }
+    return have ? 1 : 0;
+}
+
+int ag_curve_param_at_end(double t, AG_CURVE* curve) {
+    double d[2];
+    if (curve == nullptr || curve->id != AG_CURVE_ID || curve->bs0 == nullptr ||
+        ag_curve_domain(curve, d) != 0)
+        return 2;
+    if (t <= d[0] + ag_tol_param)
+        return -1;
+    if (t >= d[1] - ag_tol_param)
+        return 1;
+    return 0;
+}
+
+int ag_tedge_param_at_end(double t, AG_TEDGE* te) {
+    if (te == nullptr)
+        return 2;
+    void* c = ag_tedge_edge(te);
+    if (c == nullptr)
+        c = te->pedge;
+    return ag_curve_param_at_end(t, static_cast<AG_CURVE*>(c));
+}
