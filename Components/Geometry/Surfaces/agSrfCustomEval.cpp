@@ -63,12 +63,14 @@ void customInstall() {
     ag_srf_set_custom_eval_hook(customHookEval);
     ag_srf_set_custom_copy_hook(customHookCopy);
     ag_services.srf_custom_eval_free = customHookFree;
+    ag_services.srf_custom_box = ag_srf_custom_box;
 }
 
 void customUninstall() {
     ag_srf_set_custom_eval_hook(nullptr);
     ag_srf_set_custom_copy_hook(nullptr);
     ag_services.srf_custom_eval_free = nullptr;
+    ag_services.srf_custom_box = nullptr;
 }
 
 // The surface point (and nothing else) of a sample.
