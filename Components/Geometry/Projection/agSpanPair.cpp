@@ -15,6 +15,7 @@
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agVector.h"
+#include "Components/Geometry/Projection/agCcxSpecial.h"
 #include "Components/Geometry/Projection/agConicSpan.h"
 #include "Components/Geometry/Projection/agDerivAlgebra.h"
 #include "Components/Geometry/Projection/agXccCompute.h"
@@ -32,20 +33,6 @@ constexpr int kSppNewtonIterations = 10;
 constexpr double kSppTangentShare = 1e-4;
 long gSppSearchSteps = 0;
 
-double sppKnot0(AG_SPLINE* bs) {
-    return ag_knot(bs->node0);
-}
-double sppKnot1(AG_SPLINE* bs) {
-    return ag_knot(bs->noden);
-}
-
-double sppNorm1(const double* v, int dim) {
-    double s = 0.0;
-    for (int i = 0; i < dim; ++i)
-        s += std::fabs(v[i]);
-    return s;
-}
-
 // Point and derivatives up to order nd of a power-form span at t into
 // out[k * 4 .. k * 4 + dim - 1]; false when it cannot be evaluated.
 bool sppPowerEval(AG_SPLINE* bs, double t, int nd, double* out) {
@@ -56,10 +43,6 @@ bool sppPowerEval(AG_SPLINE* bs, double t, int nd, double* out) {
     return bs != nullptr && ag_spline_eval_power(t, nd, bs, e) >= 0;
 }
 
-double sppDot(const double* a, const double* b, int dim) {
-    return ag_v_dot(a, b, dim);
-}
-
 double sppCross2(const double* a, const double* b, int dim) {
     if (dim == 2) {
         const double c = a[0] * b[1] - a[1] * b[0];
@@ -67,7 +50,7 @@ double sppCross2(const double* a, const double* b, int dim) {
     }
     double c[3] = {};
     ag_v_cross(a, b, c);
-    return sppDot(c, c, 3);
+    return ag_v_dot(c, c, 3);
 }
 
 struct SppWindow {
@@ -83,19 +66,19 @@ SppWindow sppWindowOf(const AG_PTREE_NODE* node) {
     return SppWindow{node->t0 - pad, node->t1 + pad};
 }
 
-// Data point at (s, t), inserted with the duplicate tolerances; status 2
-// when it cannot be made.
-void sppAddSolved(AG_SPAN_PAIR* job, double s, double t, double ps, double pt, int* status) {
+// Data point at (s, t), inserted with the duplicate tolerances (a merged
+// one is freed); false when it cannot be made.
+bool sppAddPoint(AG_SPAN_PAIR* job, double s, double t, double ps, double pt) {
     int st = 0;
     AG_CCXD* p = ag_span_pair_ccxd(s, t, job, &st);
     if (p == nullptr || st != 0) {
         if (p != nullptr)
             ag_ccxd_unlink_free(&p);
-        *status = 2;
-        return;
+        return false;
     }
     if (ag_span_pair_insert(ps, pt, p, job) == 0)
         ag_ccxd_unlink_free(&p);
+    return true;
 }
 
 // Unit direction from E to the control point next to an end of bs (within
@@ -152,7 +135,8 @@ int ag_spans_same_polygon(AG_SPLINE* A, AG_SPLINE* B, double tol, int dir) {
         const double ra = wa[k - 1] * wa[k + 1] / (wa[k] * wa[k]);
         const double rb = wb[k - 1] * wb[k + 1] / (wb[k] * wb[k]);
         const double d = std::fabs(ra - rb);
-        if (!(d <= AG_SQRT_EPS || d <= 100.0 * AG_SQRT_EPS * std::max(std::fabs(ra), std::fabs(rb))))
+        if (!(d <= AG_SQRT_EPS ||
+              d <= 100.0 * AG_SQRT_EPS * std::max(std::fabs(ra), std::fabs(rb))))
             return 0;
     }
     return 1;
@@ -161,9 +145,9 @@ int ag_spans_same_polygon(AG_SPLINE* A, AG_SPLINE* B, double tol, int dir) {
 int ag_spline_param_end(AG_SPLINE* bs, double t) {
     if (bs == nullptr || bs->node0 == nullptr)
         return -2;
-    if (std::fabs(t - sppKnot0(bs)) <= ag_tol_param)
+    if (std::fabs(t - ag_span_t0(bs)) <= ag_tol_param)
         return -1;
-    if (std::fabs(t - sppKnot1(bs)) <= ag_tol_param)
+    if (std::fabs(t - ag_span_t1(bs)) <= ag_tol_param)
         return 1;
     return 0;
 }
@@ -171,7 +155,7 @@ int ag_spline_param_end(AG_SPLINE* bs, double t) {
 int ag_power_span_project(AG_SPLINE* power, const double* P, double* t) {
     if (power == nullptr || P == nullptr || t == nullptr || power->node0 == nullptr)
         return 0;
-    const double a = sppKnot0(power), b = sppKnot1(power);
+    const double a = ag_span_t0(power), b = ag_span_t1(power);
     std::vector<double> roots(4 * static_cast<size_t>(std::max(power->m, 1)) + 4);
     const int k = ag_spline_perp_roots(P, power, a, b, roots.data());
     double best = -1.0;
@@ -210,12 +194,12 @@ int ag_span_plane_roots(AG_SPLINE* power, const double* P, const double* N, doub
             x += (nd->Pw[k] - w * P[k]) * N[k];
         c[static_cast<size_t>(i)] = x;
     }
-    if (sppNorm1(c.data(), m + 1) == 0.0)
+    if (ag_v_len_l1(c.data(), m + 1) == 0.0)
         return -1;
     const int n = ag_poly_roots(c.data(), m, 0.0, 1, 1.0, 1, roots);
     if (n <= 0)
         return n < 0 ? 0 : n;
-    const double a = sppKnot0(power), b = sppKnot1(power);
+    const double a = ag_span_t0(power), b = ag_span_t1(power);
     if (power->ctype != AG_CTYPE_POWER01)
         for (int i = 0; i < n; ++i)
             roots[i] = a + (b - a) * roots[i];
@@ -238,7 +222,7 @@ AG_CCXD* ag_span_pair_ccxd(double s, double t, AG_SPAN_PAIR* job, int* status) {
     }
     const double p = ag_tol_param;
     int atS = 0, atT = 0, sideA = 1, sideB = 1;
-    const double a0 = sppKnot0(A), a1 = sppKnot1(A), b0 = sppKnot0(B), b1 = sppKnot1(B);
+    const double a0 = ag_span_t0(A), a1 = ag_span_t1(A), b0 = ag_span_t0(B), b1 = ag_span_t1(B);
     if (s <= a0 + p) {
         s = a0;
         atS = 1;
@@ -269,7 +253,7 @@ AG_CCXD* ag_span_pair_ccxd(double s, double t, AG_SPAN_PAIR* job, int* status) {
     }
     r->at_s_knot = atS;
     r->at_t_knot = atT;
-    const double c = sppDot(TA, TB, dim);
+    const double c = ag_v_dot(TA, TB, dim);
     const double e = 0.01 * AG_SQRT_EPS;
     r->parallel = c > 1.0 - e ? 1 : (c < e - 1.0 ? -1 : 0);
     if (atS == 0 && atT == 0) {
@@ -277,8 +261,8 @@ AG_CCXD* ag_span_pair_ccxd(double s, double t, AG_SPAN_PAIR* job, int* status) {
     } else {
         double g[3] = {};
         ag_v_sub(PA, PB, g, dim);
-        r->md_A_to_B = std::fabs(sppDot(g, TB, dim)) < AG_SQRT_EPS ? 1 : 0;
-        r->md_B_to_A = std::fabs(sppDot(g, TA, dim)) < AG_SQRT_EPS ? 1 : 0;
+        r->md_A_to_B = std::fabs(ag_v_dot(g, TB, dim)) < AG_SQRT_EPS ? 1 : 0;
+        r->md_B_to_A = std::fabs(ag_v_dot(g, TA, dim)) < AG_SQRT_EPS ? 1 : 0;
     }
     r->from = r->to = 0;
     return r;
@@ -342,16 +326,8 @@ void ag_span_pair_end_add(AG_SPAN_PAIR* job, int side, double x, int* status,
     auto add = [&](double other) {
         const double s = side == 1 ? x : other;
         const double t = side == 1 ? other : x;
-        int st = 0;
-        AG_CCXD* p = ag_span_pair_ccxd(s, t, job, &st);
-        if (p == nullptr || st != 0) {
-            if (p != nullptr)
-                ag_ccxd_unlink_free(&p);
-            *status = st != 0 ? st : 1;
-            return;
-        }
-        if (ag_span_pair_insert(ag_tol_param, ag_tol_param, p, job) == 0)
-            ag_ccxd_unlink_free(&p);
+        if (!sppAddPoint(job, s, t, ag_tol_param, ag_tol_param))
+            *status = 1;
     };
     if (R->at_knot != 0)
         add(R->s);
@@ -421,7 +397,7 @@ int ag_span_circle_ccxd(AG_SPLINE* span, AG_SPLINE* arc, AG_CCXD** ring, int swa
     }
     std::vector<double> cand(8 * static_cast<size_t>(span->m) + 2);
     const int n = ag_span_circle_candidates(span, centre, normal, radius, cand.data());
-    const double a = sppKnot0(span), b = sppKnot1(span);
+    const double a = ag_span_t0(span), b = ag_span_t1(span);
     for (int i = 0; i < n; ++i) {
         double u = cand[static_cast<size_t>(i)];
         ag_span_circle_refine(&u, span, centre, radius, normal, AG_SQRT_EPS, 6);
@@ -483,7 +459,7 @@ int ag_span_pair_sample(AG_SPLINE* A, double s, AG_SPLINE* B, double t, double t
     const int dim = A->dim;
     const bool f = ag_v_dist2(a, b, dim) <= tol * tol;
     const double c2 = sppCross2(a + 4, b + 4, dim);
-    const bool p = c2 <= 0.0001 * sppDot(a + 4, a + 4, dim) * sppDot(b + 4, b + 4, dim);
+    const bool p = c2 <= 0.0001 * ag_v_dot(a + 4, a + 4, dim) * ag_v_dot(b + 4, b + 4, dim);
     if (f && p)
         return 0;
     if (f)
@@ -532,7 +508,7 @@ int ag_span_pair_overlap_check(AG_SPAN_PAIR* job) {
         if (!sppNextLeg(A, ag, E, dA) || !sppNextLeg(B, bg, E, dB))
             return 0;
         ag_v_sub(dA, dB, n, dim);
-        const double l = sppNorm1(n, dim);
+        const double l = ag_v_len_l1(n, dim);
         if (l <= ag_tol_point)
             return 0;
         for (int i = 0; i < dim; ++i)
@@ -577,7 +553,7 @@ void ag_span_pair_from_to(AG_SPAN_PAIR* job) {
     if (A == nullptr)
         return;
     const double tol = job->tol;
-    first->from = (first->at_s_knot != 0 && first->s == sppKnot0(A)) ? -1 : 1;
+    first->from = (first->at_s_knot != 0 && first->s == ag_span_t0(A)) ? -1 : 1;
     for (AG_CCXD* p = first; p->next != first; p = p->next) {
         AG_CCXD* q = p->next;
         if (p->dist > tol || q->dist > tol) {
@@ -587,7 +563,7 @@ void ag_span_pair_from_to(AG_SPAN_PAIR* job) {
         }
         int apart = 1;
         double P[16], Q[16];
-        double u = pB != nullptr ? sppKnot0(pB) : 0.0;
+        double u = pB != nullptr ? ag_span_t0(pB) : 0.0;
         if (pA != nullptr && pB != nullptr && sppPowerEval(pA, 0.5 * (p->s + q->s), 0, P)) {
             ag_power_span_project(pB, P, &u);
             if (sppPowerEval(pB, u, 0, Q))
@@ -596,7 +572,7 @@ void ag_span_pair_from_to(AG_SPAN_PAIR* job) {
         p->to = q->from = apart;
     }
     AG_CCXD* last = first->prev;
-    last->to = (last->at_s_knot != 0 && last->s == sppKnot1(A)) ? -1 : 1;
+    last->to = (last->at_s_knot != 0 && last->s == ag_span_t1(A)) ? -1 : 1;
 }
 
 void ag_span_pair_remove(AG_SPAN_PAIR* job, AG_CCXD** pp) {
@@ -742,14 +718,15 @@ int ag_span_span_coincident(AG_SPAN_PAIR* job, int* status) {
     if (box == nullptr)
         return 0;
     const double g =
-        ((sppNorm1(box->min, A->dim) + sppNorm1(box->max, A->dim)) / 10000.0 + 1.0) * ag_tol_point;
-    double s1 = sppKnot0(A), s2 = sppKnot1(A), t1 = 0.0, t2 = 0.0;
+        ((ag_v_len_l1(box->min, A->dim) + ag_v_len_l1(box->max, A->dim)) / 10000.0 + 1.0) *
+        ag_tol_point;
+    double s1 = ag_span_t0(A), s2 = ag_span_t1(A), t1 = 0.0, t2 = 0.0;
     if (ag_spans_same_polygon(A, B, g, 1) != 0) {
-        t1 = sppKnot0(B);
-        t2 = sppKnot1(B);
+        t1 = ag_span_t0(B);
+        t2 = ag_span_t1(B);
     } else if (ag_spans_same_polygon(A, B, g, -1) != 0) {
-        t1 = sppKnot1(B);
-        t2 = sppKnot0(B);
+        t1 = ag_span_t1(B);
+        t2 = ag_span_t0(B);
     } else {
         return 0;
     }
@@ -786,10 +763,10 @@ void ag_span_span_core(AG_SPAN_PAIR* job, const AG_POINT_ON_CURVE* a, const AG_P
     }
     auto addEnds = [&]() {
         int st = 0;
-        ag_span_pair_end_add(job, 1, sppKnot0(A), &st, a);
-        ag_span_pair_end_add(job, 1, sppKnot1(A), &st, b);
-        ag_span_pair_end_add(job, 0, sppKnot0(B), &st, c);
-        ag_span_pair_end_add(job, 0, sppKnot1(B), &st, d);
+        ag_span_pair_end_add(job, 1, ag_span_t0(A), &st, a);
+        ag_span_pair_end_add(job, 1, ag_span_t1(A), &st, b);
+        ag_span_pair_end_add(job, 0, ag_span_t0(B), &st, c);
+        ag_span_pair_end_add(job, 0, ag_span_t1(B), &st, d);
         return st == 0;
     };
     int kA = 0, kB = 0;
@@ -835,27 +812,19 @@ void ag_span_span_core(AG_SPAN_PAIR* job, const AG_POINT_ON_CURVE* a, const AG_P
             AG_SPLINE* pB = ag_span_forms_power(job->B);
             double s = 0, t = 0, ps = 0, pt = 0;
             int within = 0, st = 0;
-            const int ok = pA != nullptr && pB != nullptr
-                               ? ag_span_pair_newton(pB, kSppNewtonIterations, sppKnot0(A), sppKnot1(A),
-                                                     sppKnot0(B), sppKnot1(B), job->ring->s,
-                                                     job->ring->t, &s, &t, job->tol, &within, &ps,
-                                                     &pt, &st, pA)
-                               : 0;
+            const int ok =
+                pA != nullptr && pB != nullptr
+                    ? ag_span_pair_newton(pB, kSppNewtonIterations, ag_span_t0(A), ag_span_t1(A),
+                                          ag_span_t0(B), ag_span_t1(B), job->ring->s, job->ring->t,
+                                          &s, &t, job->tol, &within, &ps, &pt, &st, pA)
+                    : 0;
             if (st != 0 || pA == nullptr || pB == nullptr) {
                 *status = 4;
                 return;
             }
-            if (ok != 0) {
-                int st2 = 0;
-                AG_CCXD* p = ag_span_pair_ccxd(s, t, job, &st2);
-                if (p == nullptr || st2 != 0) {
-                    if (p != nullptr)
-                        ag_ccxd_unlink_free(&p);
-                    *status = 5;
-                    return;
-                }
-                if (ag_span_pair_insert(ps, pt, p, job) == 0)
-                    ag_ccxd_unlink_free(&p);
+            if (ok != 0 && !sppAddPoint(job, s, t, ps, pt)) {
+                *status = 5;
+                return;
             }
         }
     }
@@ -923,7 +892,7 @@ int ag_capsule_pair_class(double tol, int dim, const AG_PTREE_CAPSULE* CB,
         return 0;
     if (CA->bend > 0.09 || CB->bend > 0.09)
         return 1;
-    const double c = sppDot(CA->dir, CB->dir, dim);
+    const double c = ag_v_dot(CA->dir, CB->dir, dim);
     const double q = (1.0 + c) * (1.0 - c);
     if (q > 2.0 * (CA->bend + CB->bend) + AG_SQRT_EPS)
         return d > ag_tol_point ? 3 : 2;
@@ -950,7 +919,7 @@ void ag_span_pair_tangent_step(const double* QB, const double* PA, int dim, int 
         *fail = 1;
         return;
     }
-    if (sppDot(uB, uA, dim) < 0)
+    if (ag_v_dot(uB, uA, dim) < 0)
         ag_v_scale(-1.0, uA, uA, dim);
     ag_v_add(uB, uA, s, dim);
     if (ag_v_unit_tol(s, d, dim, 0.0) == 0) {
@@ -959,7 +928,7 @@ void ag_span_pair_tangent_step(const double* QB, const double* PA, int dim, int 
     }
     double g[3] = {}, n[3] = {};
     ag_v_sub(Q, P, g, dim);
-    const double l = sppNorm1(g, dim);
+    const double l = ag_v_len_l1(g, dim);
     if (l <= ag_tol_point * AG_EPS)
         return;
     for (int i = 0; i < dim; ++i)
@@ -973,7 +942,7 @@ void ag_span_pair_tangent_step(const double* QB, const double* PA, int dim, int 
         double w[3] = {}, v[3] = {};
         ag_v_cross(d, n, w);
         ag_v_cross(w, d, v);
-        if (sppNorm1(v, 3) <= AG_EPS) {
+        if (ag_v_len_l1(v, 3) <= AG_EPS) {
             double T[3] = {}, N[3] = {}, Bv[3] = {};
             if (ag_v_frame3(d, T, N, Bv) == nullptr) {
                 *fail = 1;
@@ -1097,8 +1066,9 @@ int ag_span_pair_newton(AG_SPLINE* B, int N, double alo, double ahi, double blo,
         ag_v_sub(q, p, g, dim);
         const double* P1 = p + 4;
         const double* Q1 = q + 4;
-        const double a11 = sppDot(P1, P1, dim), a12 = sppDot(P1, Q1, dim), a22 = sppDot(Q1, Q1, dim);
-        const double r1 = sppDot(g, P1, dim), r2 = sppDot(g, Q1, dim);
+        const double a11 = ag_v_dot(P1, P1, dim), a12 = ag_v_dot(P1, Q1, dim),
+                     a22 = ag_v_dot(Q1, Q1, dim);
+        const double r1 = ag_v_dot(g, P1, dim), r2 = ag_v_dot(g, Q1, dim);
         const double det = a11 * a22 - a12 * a12;
         double ds = 0.0, dt = 0.0;
         // At a touch the plain step converges only linearly (a double
@@ -1163,8 +1133,8 @@ int ag_span_pair_newton(AG_SPLINE* B, int N, double alo, double ahi, double blo,
         *within = ag_v_dist2(q, p, dim) <= tol * tol ? 1 : 0;
     if (!stepped)
         return 0;
-    const double lp = sppDot(PL, PL, dim), lq = sppDot(QL, QL, dim);
-    const double gp = sppDot(gL, PL, dim), gq = sppDot(gL, QL, dim);
+    const double lp = ag_v_dot(PL, PL, dim), lq = ag_v_dot(QL, QL, dim);
+    const double gp = ag_v_dot(gL, PL, dim), gq = ag_v_dot(gL, QL, dim);
     const double e = (lp > 0.0 ? gp * gp / lp : 0.0) + (lq > 0.0 ? gq * gq / lq : 0.0);
     return e < tp2 ? 1 : 0;
 }
@@ -1185,18 +1155,19 @@ int ag_span_pair_newton_cross(AG_PTREE_NODE* NA, AG_PTREE_NODE* NB, AG_SPAN_PAIR
     const SppWindow wa = sppWindowOf(NA), wb = sppWindowOf(NB);
     double s = 0, t = 0, ps = 0, pt = 0;
     int within = 0, st = 0;
-    const int ok = ag_span_pair_newton(pB, kSppNewtonIterations, wa.lo, wa.hi, wb.lo, wb.hi, wa.mid(),
-                                       wb.mid(), &s, &t, job->tol, &within, &ps, &pt, &st, pA);
+    const int ok =
+        ag_span_pair_newton(pB, kSppNewtonIterations, wa.lo, wa.hi, wb.lo, wb.hi, wa.mid(),
+                            wb.mid(), &s, &t, job->tol, &within, &ps, &pt, &st, pA);
     if (st != 0)
         *status = 1;
     if (ok == 0)
         return 0;
-    sppAddSolved(job, s, t, ps, pt, status);
+    if (!sppAddPoint(job, s, t, ps, pt))
+        *status = 2;
     return ok;
 }
 
-int ag_span_pair_newton_flat(AG_PTREE_NODE* NB, AG_SPAN_PAIR* job, AG_PTREE_NODE* NA,
-                             int* status) {
+int ag_span_pair_newton_flat(AG_PTREE_NODE* NB, AG_SPAN_PAIR* job, AG_PTREE_NODE* NA, int* status) {
     *status = 0;
     AG_SPLINE* pA = ag_span_forms_power(job->A);
     AG_SPLINE* pB = ag_span_forms_power(job->B);
@@ -1205,15 +1176,15 @@ int ag_span_pair_newton_flat(AG_PTREE_NODE* NB, AG_SPAN_PAIR* job, AG_PTREE_NODE
         return 0;
     }
     const SppWindow wa = sppWindowOf(NA), wb = sppWindowOf(NB);
-    const double a0 = sppKnot0(pA), a1 = sppKnot1(pA), b0 = sppKnot0(pB), b1 = sppKnot1(pB);
+    const double a0 = ag_span_t0(pA), a1 = ag_span_t1(pA), b0 = ag_span_t0(pB), b1 = ag_span_t1(pB);
     bool have1 = false;
     double s1 = 0, t1 = 0;
     auto solve = [&](double sStart, double tStart, bool checkFirst) {
         double s = 0, t = 0, ps = 0, pt = 0;
         int within = 0, st = 0;
-        const int ok = ag_span_pair_newton(pB, kSppNewtonIterations, wa.lo, wa.hi, wb.lo, wb.hi,
-                                           sStart, tStart, &s, &t, job->tol, &within, &ps, &pt,
-                                           &st, pA);
+        const int ok =
+            ag_span_pair_newton(pB, kSppNewtonIterations, wa.lo, wa.hi, wb.lo, wb.hi, sStart,
+                                tStart, &s, &t, job->tol, &within, &ps, &pt, &st, pA);
         if (st != 0)
             *status = 1;
         if (ok == 0)
@@ -1224,7 +1195,8 @@ int ag_span_pair_newton_flat(AG_PTREE_NODE* NB, AG_SPAN_PAIR* job, AG_PTREE_NODE
             return ok;
         if (checkFirst && have1 && !(std::fabs(s - s1) >= ps && std::fabs(t - t1) >= pt))
             return ok;
-        sppAddSolved(job, s, t, ps, pt, status);
+        if (!sppAddPoint(job, s, t, ps, pt))
+            *status = 2;
         if (!checkFirst) {
             have1 = true;
             s1 = s;
@@ -1233,7 +1205,7 @@ int ag_span_pair_newton_flat(AG_PTREE_NODE* NB, AG_SPAN_PAIR* job, AG_PTREE_NODE
         return ok;
     };
     int answer = solve(wa.mid(), wb.mid(), false);
-    const bool same = sppDot(NA->capsule->dir, NB->capsule->dir, job->A->dim) > 0;
+    const bool same = ag_v_dot(NA->capsule->dir, NB->capsule->dir, job->A->dim) > 0;
     if (same) {
         solve(wa.hi, wb.hi, true);
         answer = solve(wa.lo, wb.lo, true);

@@ -25,10 +25,10 @@
 /// over the whole process. Threads: one thread at a time.
 
 struct AG_SPAN_PAIR {
-    double tol;        ///< distance tolerance of the job
-    AG_SPAN_FORMS* A;  ///< span A (s)
-    AG_SPAN_FORMS* B;  ///< span B (t)
-    AG_CCXD* ring;     ///< the points found; null on entry
+    double tol;       ///< distance tolerance of the job
+    AG_SPAN_FORMS* A; ///< span A (s)
+    AG_SPAN_FORMS* B; ///< span B (t)
+    AG_CCXD* ring;    ///< the points found; null on entry
 };
 
 /// Status 1 the common-end test failed, 2 the coincidence test failed,

@@ -138,18 +138,17 @@ int ag_span_span_common_end(AG_SPLINE* SA, AG_SPLINE* SB, AG_CCXD** ring, int* s
 
 namespace {
 
-// A holder whose rational form is a copy of a one-span spline.
+// A holder whose rational form is a copy of a one-span spline, keeping its
+// kind (a circular arc is answered in closed form).
 AG_SPAN_FORMS* xcxHolderOf(AG_SPLINE* S) {
-    AG_SPAN_FORMS* h = ag_span_forms_new(S->dim);
-    AG_SPLINE* c = h != nullptr ? ag_spline_copy_bezier(S, nullptr) : nullptr;
-    if (c == nullptr) {
+    AG_SPAN_REF ref{S, S->node0, 0};
+    int result = 0, flag = 0;
+    AG_SPAN_FORMS* h = ag_span_forms_of_span(&ref, nullptr, &result, &flag);
+    if (h == nullptr || h->rational == nullptr || flag != 0) {
         ag_span_forms_free(&h);
         return nullptr;
     }
-    c->ctype = S->ctype;
-    if (c->rat == AG_RAT_HOMOGENEOUS)
-        ag_spline_to_nonhomogeneous(c);
-    h->rational = c;
+    h->rational->ctype = S->ctype;
     return h;
 }
 

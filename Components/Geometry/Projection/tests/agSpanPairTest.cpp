@@ -255,17 +255,19 @@ TEST(SpanPair, CapsuleClasses) {
         AG_PTREE_CAPSULE a, b;
         int cls;
     } cases[] = {
-        {"apart", spCapsule({0, 0, 0}, {1, 0, 0}, 1, 0, 0), spCapsule({0, 1, 0}, {1, 0, 0}, 1, 0, 0), 0},
+        {"apart", spCapsule({0, 0, 0}, {1, 0, 0}, 1, 0, 0),
+         spCapsule({0, 1, 0}, {1, 0, 0}, 1, 0, 0), 0},
         {"a collapsed piece", spCapsule({0, 0, 0}, {1, 0, 0}, 1e-12, 0, 0),
          spCapsule({0, 0, 0}, {0, 1, 0}, 1, 0, 0), 0},
-        {"bent", spCapsule({0, 0, 0}, {1, 0, 0}, 1, 0.1, 0.1), spCapsule({0.5, -0.5, 0}, {0, 1, 0}, 1, 0, 0),
-         1},
-        {"crossing", spCapsule({0, 0, 0}, {1, 0, 0}, 1, 0, 0), spCapsule({0.5, -0.5, 0}, {0, 1, 0}, 1, 0, 0),
-         2},
-        {"crossing directions, gap above the point tolerance", spCapsule({0, 0, 0}, {1, 0, 0}, 1, 0, 0),
-         spCapsule({0.5, 1e-4, 0}, {0, 1, 0}, 1, 0, 0), 3},
-        {"parallel", spCapsule({0, 0, 0}, {1, 0, 0}, 1, 0, 0), spCapsule({0, 1e-4, 0}, {1, 0, 0}, 1, 0, 0),
+        {"bent", spCapsule({0, 0, 0}, {1, 0, 0}, 1, 0.1, 0.1),
+         spCapsule({0.5, -0.5, 0}, {0, 1, 0}, 1, 0, 0), 1},
+        {"crossing", spCapsule({0, 0, 0}, {1, 0, 0}, 1, 0, 0),
+         spCapsule({0.5, -0.5, 0}, {0, 1, 0}, 1, 0, 0), 2},
+        {"crossing directions, gap above the point tolerance",
+         spCapsule({0, 0, 0}, {1, 0, 0}, 1, 0, 0), spCapsule({0.5, 1e-4, 0}, {0, 1, 0}, 1, 0, 0),
          3},
+        {"parallel", spCapsule({0, 0, 0}, {1, 0, 0}, 1, 0, 0),
+         spCapsule({0, 1e-4, 0}, {1, 0, 0}, 1, 0, 0), 3},
         {"slightly bent, shallow angle", spCapsule({0, 0, 0}, {1, 0, 0}, 1, 0, 0.05),
          spCapsule({0, 0, 0}, {std::cos(0.2), std::sin(0.2), 0}, 1, 0, 0.05), 1},
     };
