@@ -7,6 +7,14 @@
 #include "Components/Geometry/Kernel/agSpanForms.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agVector.h"
+#include "Components/Geometry/Kernel/agCurve.h"
+#include "Components/Geometry/Kernel/agCurveEdit.h"
+#include "Components/Geometry/Kernel/agSpline.h"
+#include "Components/Geometry/Kernel/agSplineEdit.h"
+#include "Components/Geometry/Projection/agSrfAnalytic.h"
+#include "Components/Geometry/Projection/agXcsCompute.h"
+#include "Components/Geometry/Projection/agXcsRecords.h"
+#include "Components/Geometry/Objects/agObjectRecords.h"
 #include "Components/Geometry/Kernel/agXss.h"
 #include "Components/Geometry/Projection/agSpanPatchNewton.h"
 #include "Components/Geometry/Projection/agSrfPointRefine.h"
@@ -266,6 +274,48 @@ void ag_span_patch_intersect_general(int* err, AG_SPX_CTX* ctx) {
         ag_prtree_free(&pt);
 }
 
+void ag_span_patch_closed_form(AG_SPX_CTX* ctx, int* err) {
+    AG_SPLINE* K = ag_span_forms_rational(ctx->span);
+    AG_SURFACE* P = ag_patch_forms_rational(ctx->patch);
+    if (K == nullptr || P == nullptr) {
+        *err = 1;
+        return;
+    }
+    const int type = ag_srf_analytic_type(P);
+    if (type != 1 && type != 2 && type != 3 && type != 4 && type != 5 && type != 21)
+        return;
+    // The closed forms read the curve through a header: a curve of its own
+    // over a copy of the span.
+    AG_SPLINE* copy = ag_spline_copy_bezier(K, nullptr);
+    AG_CURVE* crv = copy != nullptr ? ag_curve_from_spline(copy) : nullptr;
+    if (crv == nullptr) {
+        ag_spline_free(&copy);
+        *err = 2;
+        return;
+    }
+    AG_XCS_HEADER h{AG_XCS_HEADER_ID, ctx->tol, crv, P, nullptr};
+    int flag = 0;
+    ag_xcs_span_analytic(K, &h, &flag);
+    if (flag != 0)
+        *err = flag == 1 ? 1 : 2;
+    // Every closed-form point becomes a point of the context (its flags
+    // from the context's own span and patch), merged with what is there.
+    while (*err == 0 && h.xcsd0 != nullptr) {
+        AG_XCS_POINT* q = h.xcsd0;
+        h.xcsd0 = q->next != q ? q->next : nullptr;
+        AG_XCS_POINT* n = ag_xcs_point_new(ctx, q->t, q->uv[0], q->uv[1]);
+        ag_xcs_pt_unlink_free(&q);
+        if (n == nullptr) {
+            *err = 2;
+            break;
+        }
+        if (ag_spx_point_insert(n, ctx) == 0)
+            ag_xcs_point_free(&n);
+    }
+    ag_xcs_points_free(&h.xcsd0);
+    ag_curve_free(&crv);
+}
+
 void ag_span_patch_intersect(AG_SPX_CTX* ctx, const AG_SRF_POINT_TEST* start,
                              const AG_SRF_POINT_TEST* end, AG_CCXD* side0, AG_CCXD* side1,
                              AG_CCXD* side2, AG_CCXD* side3, int closed, int* err) {
@@ -281,9 +331,11 @@ void ag_span_patch_intersect(AG_SPX_CTX* ctx, const AG_SRF_POINT_TEST* start,
             ag_spx_side_points(ctx, k, sides[k]);
     ag_spx_end_point(*K->node0->t, start, ctx);
     ag_spx_end_point(*K->noden->t, end, ctx);
-    // No closed forms of analytic patches live in this library yet: a
-    // closed-form request keeps the seeds only.
-    if (closed == 0) {
+    if (closed != 0) {
+        ag_span_patch_closed_form(ctx, err);
+        if (*err != 0)
+            return;
+    } else {
         ag_span_patch_intersect_general(err, ctx);
         if (*err != 0)
             return;

@@ -43,6 +43,11 @@ void ag_span_patch_intersect(AG_SPX_CTX* ctx, const AG_SRF_POINT_TEST* start,
                              const AG_SRF_POINT_TEST* end, AG_CCXD* side0, AG_CCXD* side1,
                              AG_CCXD* side2, AG_CCXD* side3, int closed, int* err);
 void ag_span_patch_intersect_general(int* err, AG_SPX_CTX* ctx);
+/// The closed-form branch: the span against the analytic surface of the
+/// patch (plane, cylinder, cone, sphere, torus), its points made the
+/// context's own and merged into its ring; nothing for other types. err 1
+/// no analytic description or unusable data, 2 points could not be made.
+void ag_span_patch_closed_form(AG_SPX_CTX* ctx, int* err);
 
 /// Whether P lies on the patch within tol: non-zero with the record's
 /// on_surface and uv filled.

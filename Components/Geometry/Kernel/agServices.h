@@ -24,6 +24,9 @@ struct AG_SERVICES {
 
     /// Releases the custom evaluator of a surface (attribute key 38).
     void (*srf_custom_eval_free)(void** value);
+    /// Box of a surface with a custom evaluator, whole (0) or current patch
+    /// (1), from the evaluator; 0 when filled.
+    int (*srf_custom_box)(AG_SURFACE* srf, int patchOnly, AG_BOX* box);
 
     // Surfaces. When srf_eval is null, two-parameter objects are evaluated
     // through their class record's two-parameter entry.

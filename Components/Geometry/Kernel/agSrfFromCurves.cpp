@@ -167,6 +167,11 @@ void ag_srf_box_update(AG_SURFACE* srf) {
         return;
     if (srf->box == nullptr && (srf->box = ag_box_new(srf->dim)) == nullptr)
         return;
+    // A custom surface's net only samples it: its evaluator bounds it.
+    if (ag_services.srf_custom_box != nullptr &&
+        ag_attr_find(&srf->attr, AG_ATTR_SRF_CUSTOM_EVAL) != nullptr &&
+        ag_services.srf_custom_box(srf, 0, srf->box) == 0)
+        return;
     const int d = srf->dim;
     const bool rational = srf->ratu != 0 || srf->ratv != 0;
     const bool homog = srf->ratu == AG_RAT_HOMOGENEOUS || srf->ratv == AG_RAT_HOMOGENEOUS;

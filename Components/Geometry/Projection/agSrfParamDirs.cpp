@@ -6,6 +6,7 @@
 #include "Components/Geometry/Kernel/agSurface.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agVector.h"
+#include "Components/Geometry/Kernel/agSurfacePrivate.h"
 #include "Components/Geometry/Projection/agDerivGrid.h"
 #include "Components/Geometry/Projection/agPtOnCurve.h"
 #include "Components/Geometry/Projection/agSrfEvalReq.h"
@@ -328,12 +329,7 @@ int ag_srf_pole_dir_uv(AG_SURFACE* srf, const double* P, const double* D, int se
             continue;
         // The distinct knots along the side, walked through the net.
         const bool alongU = side == 0 || side == 2;
-        std::vector<double> knots;
-        for (AG_SNODE* n = srf->node0; n != nullptr; n = alongU ? n->unext : n->vnext) {
-            const double k = alongU ? *n->u : *n->v;
-            if (knots.empty() || k > knots.back())
-                knots.push_back(k);
-        }
+        const std::vector<double> knots = agsrf::distinctKnots(srf, alongU ? 0 : 1);
         for (size_t s = 0; s + 1 < knots.size() && found == 0; ++s) {
             const double a = knots[s], b = knots[s + 1];
             if (b - a <= ag_tol_param)

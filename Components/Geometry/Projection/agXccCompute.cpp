@@ -8,15 +8,17 @@
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agPool.h"
-#include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Kernel/agPowerForm.h"
+#include "Components/Geometry/Kernel/agSpanForms.h"
 #include "Components/Geometry/Kernel/agSpline.h"
+#include "Components/Geometry/Kernel/agSplineEdit.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Kernel/agXss.h"
 #include "Components/Geometry/Projection/agCcxCompute.h"
 #include "Components/Geometry/Projection/agCrvTree.h"
+#include "Components/Geometry/Projection/agSpanPair.h"
 #include "Components/Geometry/Projection/agXccData.h"
 #include "Components/Geometry/Projection/agXccSpecial.h"
 
@@ -25,73 +27,6 @@
 #include <vector>
 
 namespace {
-
-struct XcxHit {
-    double s, t, dist;
-};
-
-// Collects hits, one per place: a hit whose points repeat a kept one within
-// the point tolerance keeps the nearer of the two.
-struct XcxHits {
-    AG_SPLINE* SA;
-    AG_SPLINE* SB;
-    std::vector<XcxHit> hits;
-    void add(double s, double t) {
-        double P[3] = {}, Q[3] = {};
-        ag_spline_point_at(s, SA, P);
-        ag_spline_point_at(t, SB, Q);
-        const double d = ag_v_dist(P, Q, 3);
-        for (XcxHit& h : hits) {
-            double P2[3] = {}, Q2[3] = {};
-            ag_spline_point_at(h.s, SA, P2);
-            ag_spline_point_at(h.t, SB, Q2);
-            if (ag_v_dist2(P, P2, 3) <= ag_tol_point2 && ag_v_dist2(Q, Q2, 3) <= ag_tol_point2) {
-                if (d < h.dist)
-                    h = XcxHit{s, t, d};
-                return;
-            }
-        }
-        hits.push_back(XcxHit{s, t, d});
-    }
-};
-
-void xcxHitCb(double s, double t, void* data) {
-    static_cast<XcxHits*>(data)->add(s, t);
-}
-
-// Same control polygon within g, forward (dir 1) or reversed (dir -1).
-bool xcxSamePolygon(AG_SPLINE* A, AG_SPLINE* B, double g, int dir) {
-    if (A->m != B->m || A->dim != B->dim || (A->rat != 0) != (B->rat != 0))
-        return false;
-    for (int i = 0; i <= A->m; ++i) {
-        const AG_CNODE* a = ag_cnode_step(A->node0, i);
-        const AG_CNODE* b = ag_cnode_step(B->node0, dir > 0 ? i : A->m - i);
-        if (a == nullptr || b == nullptr)
-            return false;
-        double P[3] = {}, Q[3] = {};
-        ag_spline_cp_point(A, a, P);
-        ag_spline_cp_point(B, b, Q);
-        if (ag_v_dist(P, Q, A->dim) > g)
-            return false;
-        if (A->rat != 0 && std::fabs(a->Pw[A->dim] - b->Pw[B->dim]) > g)
-            return false;
-    }
-    return true;
-}
-
-// Whether B stays within tol of A between parameters s0 and s1 of A.
-bool xcxStaysNear(AG_SPLINE* A, AG_SPLINE* B, double s0, double s1, double tol) {
-    for (int i = 1; i <= 5; ++i) {
-        double P[3] = {};
-        ag_spline_point_at(s0 + (s1 - s0) * i / 6.0, A, P);
-        AG_POINT_ON_CURVE r{};
-        ag_point_on_spline(P, B, &r);
-        const double d = std::min(r.dS, r.perp != 0 ? r.dT : r.dS);
-        if (!(d <= tol))
-            return false;
-    }
-    return true;
-}
 
 void xcxMerge(AG_XCC_HEADER* xcc, AG_CCXD** ring) {
     AG_CCXD* cursor = xcc->ccxd0;
@@ -201,100 +136,41 @@ int ag_span_span_common_end(AG_SPLINE* SA, AG_SPLINE* SB, AG_CCXD** ring, int* s
     return 0;
 }
 
+namespace {
+
+// A holder whose rational form is a copy of a one-span spline, keeping its
+// kind (a circular arc is answered in closed form).
+AG_SPAN_FORMS* xcxHolderOf(AG_SPLINE* S) {
+    AG_SPAN_REF ref{S, S->node0, 0};
+    int result = 0, flag = 0;
+    AG_SPAN_FORMS* h = ag_span_forms_of_span(&ref, nullptr, &result, &flag);
+    if (h == nullptr || h->rational == nullptr || flag != 0) {
+        ag_span_forms_free(&h);
+        return nullptr;
+    }
+    h->rational->ctype = S->ctype;
+    return h;
+}
+
+} // namespace
+
 void ag_span_span_intersect(AG_SPLINE* SA, AG_SPLINE* SB, double tol, AG_CCXD** ring, int* status) {
     *status = 0;
     *ring = nullptr;
     if (SA == nullptr || SB == nullptr || SA->dim != SB->dim)
         return;
-    if (!(tol > 0.0) || !std::isfinite(tol))
-        tol = ag_tol_point;
-    const int dim = SA->dim;
-    AG_BOX* bA = ag_box_of(SA);
-    AG_BOX* bB = ag_box_of(SB);
-    if (bA == nullptr || bB == nullptr || ag_box_overlap(bA, bB, 1.42 * tol, dim) == 0)
-        return;
-    // Spans that meet at a common end and leave it on opposite sides of a
-    // plane meet nowhere else: no search.
-    int st = 0;
-    const int common = ag_span_span_common_end(SA, SB, ring, &st);
+    AG_SPAN_PAIR job{tol, xcxHolderOf(SA), xcxHolderOf(SB), nullptr};
+    int st = job.A != nullptr && job.B != nullptr ? 0 : 3;
+    if (st == 0)
+        ag_span_span_intersect(&job, &st);
+    // A failed or stopped job hands back nothing.
     if (st != 0) {
-        *status = 1;
-        return;
+        ag_xpt_ring_free(&job.ring);
+        *status = st == 1 ? 1 : 2;
     }
-    if (common == 1)
-        return;
-    const double a0 = *SA->node0->t, a1 = *SA->noden->t;
-    const double b0 = *SB->node0->t, b1 = *SB->noden->t;
-    auto make = [&](double s, double t, int from, int to) {
-        double P[3] = {}, Q[3] = {};
-        ag_spline_point_at(s, SA, P);
-        ag_spline_point_at(t, SB, Q);
-        AG_CCXD* p = ag_ccxd_new(*ring, nullptr, s, t, P, Q, ag_v_dist(P, Q, 3), 0, dim);
-        if (p != nullptr) {
-            p->from = from;
-            p->to = to;
-            if (*ring == nullptr)
-                *ring = p;
-        }
-    };
-    // The same curve: the two ends of the overlap.
-    double g = 0.0;
-    for (int k = 0; k < dim; ++k)
-        g += std::fabs(bA->min[k]) + std::fabs(bA->max[k]);
-    g = (g / 10000.0 + 1.0) * ag_tol_point;
-    for (int dir : {1, -1}) {
-        if (xcxSamePolygon(SA, SB, g, dir)) {
-            make(a0, dir > 0 ? b0 : b1, -1, 0);
-            make(a1, dir > 0 ? b1 : b0, 0, -1);
-            return;
-        }
-    }
-    XcxHits hits{SA, SB, {}};
-    // What the four span ends say.
-    for (int side = 0; side < 2; ++side) {
-        AG_SPLINE* X = side == 0 ? SA : SB;
-        AG_SPLINE* Y = side == 0 ? SB : SA;
-        for (int which = 0; which < 2; ++which) {
-            double E[3] = {};
-            ag_spline_end_point(X, which, E);
-            const double x = which == 0 ? *X->node0->t : *X->noden->t;
-            AG_POINT_ON_CURVE r{};
-            ag_point_on_spline(E, Y, &r);
-            if (r.dS < tol)
-                side == 0 ? hits.add(x, r.s) : hits.add(r.s, x);
-            if (r.perp != 0 && r.dT < tol)
-                side == 0 ? hits.add(x, r.t) : hits.add(r.t, x);
-        }
-    }
-    std::sort(hits.hits.begin(), hits.hits.end(),
-              [](const XcxHit& p, const XcxHit& q) { return p.s < q.s; });
-    // Two places whose stretch between stays together: an overlap, nothing
-    // to search between them.
-    const bool overlap =
-        hits.hits.size() >= 2 && xcxStaysNear(SA, SB, hits.hits.front().s, hits.hits.back().s, tol);
-    if (!overlap) {
-        const int r = ag_span_pair_search(SA, SB, tol, xcxHitCb, &hits);
-        if (r != 0) {
-            *status = 2;
-            return;
-        }
-        std::sort(hits.hits.begin(), hits.hits.end(),
-                  [](const XcxHit& p, const XcxHit& q) { return p.s < q.s; });
-    }
-    const size_t n = hits.hits.size();
-    for (size_t i = 0; i < n; ++i) {
-        const XcxHit& h = hits.hits[i];
-        int from = 1, to = 1;
-        if (i == 0)
-            from = h.s <= a0 + ag_tol_param ? -1 : 1;
-        else
-            from = xcxStaysNear(SA, SB, hits.hits[i - 1].s, h.s, tol) ? 0 : 1;
-        if (i + 1 == n)
-            to = h.s >= a1 - ag_tol_param ? -1 : 1;
-        else
-            to = xcxStaysNear(SA, SB, h.s, hits.hits[i + 1].s, tol) ? 0 : 1;
-        make(h.s, h.t, from, to);
-    }
+    *ring = job.ring;
+    ag_span_forms_free(&job.A);
+    ag_span_forms_free(&job.B);
 }
 
 void ag_bez_pair_intersect(AG_SPLINE* SA, AG_SPLINE* SB, double tol, AG_CCXD** ring, int* status) {

@@ -262,7 +262,7 @@ int ag_srf_knot_line_points(AG_SURFACE* A, AG_SURFACE* B, double* points, int ca
 
 namespace {
 
-double xrPlaneDist(AG_PLANE_DIST_REC* r, double t) {
+double xrPlaneDist(AG_TE_PLANE_DIST_REC* r, double t) {
     double C[3] = {};
     if (ag_eval_point_left(t, r->curve, C) != 0)
         return NAN;
@@ -278,9 +278,9 @@ double xrPlaneDist(AG_PLANE_DIST_REC* r, double t) {
 } // namespace
 
 double ag_te_plane_dist_cb(double t, void* rec) {
-    return xrPlaneDist(static_cast<AG_PLANE_DIST_REC*>(rec), t);
+    return xrPlaneDist(static_cast<AG_TE_PLANE_DIST_REC*>(rec), t);
 }
 
 double ag_bs_plane_dist_cb(double t, void* rec) {
-    return xrPlaneDist(static_cast<AG_PLANE_DIST_REC*>(rec), t);
+    return xrPlaneDist(static_cast<AG_TE_PLANE_DIST_REC*>(rec), t);
 }

@@ -58,7 +58,7 @@ int ag_xcs_collect_points(double* points, int* count, int capacity, AG_XCS_HEADE
 /// Trimming curve in a surface's parameter plane against a plane: the
 /// curve (an AG_CURVE, or one AG_SPLINE for the B-spline callback), the
 /// surface, a point Q and a normal N. uv and S receive the last evaluation.
-struct AG_PLANE_DIST_REC {
+struct AG_TE_PLANE_DIST_REC {
     void* curve;
     AG_SURFACE* srf;
     double Q[3];

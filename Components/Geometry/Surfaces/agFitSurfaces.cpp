@@ -6,6 +6,7 @@
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agProject.h"
 #include "Components/Geometry/Kernel/agSort.h"
+#include "Components/Geometry/Kernel/agSurfacePrivate.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Surfaces/agSolvers.h"
@@ -26,23 +27,9 @@ namespace {
 
 int gIsoCount = 0;
 
-// The distinct knot values of the domain in one direction.
-std::vector<double> srfFitDistinct(const AG_SURFACE* srf, int dir) {
-    std::vector<double> k;
-    const int n = dir == 0 ? srf->nu : srf->nv;
-    const AG_SNODE* nd = srf->node0;
-    for (int i = 0; i <= n && nd != nullptr; ++i) {
-        const double* t = dir == 0 ? nd->u : nd->v;
-        if (t != nullptr && (k.empty() || *t > k.back()))
-            k.push_back(*t);
-        nd = dir == 0 ? nd->unext : nd->vnext;
-    }
-    return k;
-}
-
 bool srfFitDomain(const AG_SURFACE* srf, double* lo, double* hi) {
     for (int d = 0; d < 2; ++d) {
-        const std::vector<double> k = srfFitDistinct(srf, d);
+        const std::vector<double> k = agsrf::distinctKnots(srf, d);
         if (k.size() < 2)
             return false;
         lo[d] = k.front();
@@ -59,7 +46,7 @@ bool srfFitPartials(AG_SURFACE* srf, double u, double v, double* S, double* Su, 
 
 int srfFitRefineDir(AG_SURFACE* srf, int dir, const double* errors, const double* uv, int count,
                     int budget) {
-    const std::vector<double> t = srfFitDistinct(srf, dir);
+    const std::vector<double> t = agsrf::distinctKnots(srf, dir);
     const int spans = static_cast<int>(t.size()) - 1;
     if (spans < 1 || budget == 0)
         return 0;
@@ -337,7 +324,7 @@ int ag_srf_draw_isos(void* ob) {
     int result = 0;
     const int k = gIsoCount;
     for (int dir = 0; dir < 2; ++dir) {
-        const std::vector<double> t = srfFitDistinct(srf, dir);
+        const std::vector<double> t = agsrf::distinctKnots(srf, dir);
         if (t.size() < 2)
             return -1;
         for (size_t i = 0; i + 1 < t.size(); ++i)

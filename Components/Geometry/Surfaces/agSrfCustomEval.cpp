@@ -10,6 +10,7 @@
 #include "Components/Geometry/Kernel/agSrfFromCurves.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agVector.h"
+#include "Components/Geometry/Kernel/agSurfacePrivate.h"
 #include "Components/Geometry/Projection/agSrfPoles.h"
 #include "Components/Geometry/Surfaces/agSrfCopy.h"
 #include "Components/Geometry/Surfaces/agSrfElevate.h"
@@ -63,12 +64,14 @@ void customInstall() {
     ag_srf_set_custom_eval_hook(customHookEval);
     ag_srf_set_custom_copy_hook(customHookCopy);
     ag_services.srf_custom_eval_free = customHookFree;
+    ag_services.srf_custom_box = ag_srf_custom_box;
 }
 
 void customUninstall() {
     ag_srf_set_custom_eval_hook(nullptr);
     ag_srf_set_custom_copy_hook(nullptr);
     ag_services.srf_custom_eval_free = nullptr;
+    ag_services.srf_custom_box = nullptr;
 }
 
 // The surface point (and nothing else) of a sample.
@@ -188,25 +191,13 @@ int ag_srf_custom_box_sampled(AG_SURFACE* srf, int patchOnly, AG_BOX* box) {
         return 0;
     AG_SRF_SAMPLING all = pointSampling();
     std::vector<double> us, vs;
-    auto distinct = [](AG_SNODE* n, bool inU, std::vector<double>& out) {
-        for (; n != nullptr; n = inU ? n->unext : n->vnext) {
-            const double k = inU ? *n->u : *n->v;
-            if (out.empty() || k > out.back())
-                out.push_back(k);
-        }
-    };
     if (patchOnly != 0 && srf->node != nullptr && srf->node->unext != nullptr &&
         srf->node->vnext != nullptr) {
         us = {*srf->node->u, *srf->node->unext->u};
         vs = {*srf->node->v, *srf->node->vnext->v};
     } else {
-        distinct(srf->node0, true, us);
-        distinct(srf->node0, false, vs);
-        // Only the domain's knots: stop at noden's.
-        while (!us.empty() && us.back() > *srf->noden->u)
-            us.pop_back();
-        while (!vs.empty() && vs.back() > *srf->noden->v)
-            vs.pop_back();
+        us = agsrf::distinctKnots(srf, 0);
+        vs = agsrf::distinctKnots(srf, 1);
     }
     for (size_t i = 0; i + 1 < us.size(); ++i)
         for (size_t j = 0; j + 1 < vs.size(); ++j) {

@@ -1,5 +1,8 @@
 #include "Components/Geometry/Surfaces/agSrfCut.h"
 
+#include "Components/Geometry/Surfaces/agSrfCustomEval.h"
+#include "Components/Geometry/Surfaces/agSrfEval.h"
+
 #include "Components/Geometry/Kernel/agBox.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
@@ -339,6 +342,9 @@ AG_BOX* ag_srf_patch_box(AG_SURFACE* S, AG_BOX* box) {
     AG_BOX* b = box != nullptr ? box : ag_box_new(S->dim);
     if (b == nullptr)
         return nullptr;
+    // A custom patch's net only samples it: its evaluator bounds it.
+    if (ag_srf_has_custom_eval(S) != 0 && ag_srf_custom_box(S, 1, b) == 0)
+        return b;
     std::vector<double> P(static_cast<size_t>(S->dim));
     bool first = true;
     AG_SNODE* col = S->node;

@@ -1,5 +1,8 @@
 #include "Components/Geometry/Surfaces/agSrfElevate.h"
 
+#include "Components/Geometry/Surfaces/agSrfCustomEval.h"
+#include "Components/Geometry/Surfaces/agSrfEval.h"
+
 #include "Components/Geometry/Kernel/agAttr.h"
 #include "Components/Geometry/Kernel/agCompat.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
@@ -217,11 +220,17 @@ template <bool U> int elevateSplit(AG_SURFACE* A, double x, AG_SURFACE* B) {
 
 } // namespace
 
+// A custom surface is split by its evaluator's own split, which splits the
+// net with the record hidden and re-samples both parts.
 int ag_srf_bezier_split_u(AG_SURFACE* A, double x, AG_SURFACE* B) {
+    if (ag_srf_has_custom_eval(A) != 0)
+        return ag_srf_custom_split(A, 0, x, B) == 0 ? 1 : 0;
     return elevateSplit<true>(A, x, B);
 }
 
 int ag_srf_bezier_split_v(AG_SURFACE* A, double x, AG_SURFACE* B) {
+    if (ag_srf_has_custom_eval(A) != 0)
+        return ag_srf_custom_split(A, 1, x, B) == 0 ? 1 : 0;
     return elevateSplit<false>(A, x, B);
 }
 

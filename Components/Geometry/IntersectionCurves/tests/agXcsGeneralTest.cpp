@@ -974,3 +974,102 @@ TEST(agXcsGeneral, CarelessInputIsRefused) {
     for (const XcsHit& x : hits)
         EXPECT_NEAR(x.t, 0.5, 1e-6);
 }
+
+// --------------------------------------------------------------------------
+// The closed-form branch of the span/patch search against the general one.
+
+namespace {
+
+struct XgSpanHit {
+    double t, u, v;
+    int from, to;
+};
+
+// One span of the curve against the first patch of the surface, without
+// seeds, through the closed-form (closed 1) or the general branch.
+std::vector<XgSpanHit> xgSpanPatch(AG_CURVE* c, AG_SURFACE* s, int closed, int* err) {
+    AG_SPX_CTX ctx = xgCtx(c, s, 1e-9);
+    *err = 0;
+    ag_span_patch_intersect(&ctx, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, closed,
+                            err);
+    std::vector<XgSpanHit> out;
+    if (ctx.ring != nullptr) {
+        const AG_XCS_POINT* p = ctx.ring;
+        do {
+            out.push_back(XgSpanHit{p->t, p->uv[0], p->uv[1], p->from, p->to});
+            p = p->next;
+        } while (p != ctx.ring);
+    }
+    xgCtxFree(ctx);
+    return out;
+}
+
+} // namespace
+
+TEST(agSpxSolve, ClosedFormsAgreeWithTheGeneralSearch) {
+    // The plane's closed form takes a bilinear net.
+    XgSrf plane(build(xgGrid(1, 1, [](int, int) { return 0.25; })));
+    plane.s->stype = 1;
+    XgSrf sphere(xgSphere(1.0));
+    sphere.s->stype = 4;
+    XgSrf cylinder(xgCylinder(0.5));
+    cylinder.s->stype = 2;
+    // The first patch of the sphere and the cylinder is the quarter x, y > 0
+    // (the lower half for the sphere).
+    struct Case {
+        const char* name;
+        AG_SURFACE* s;
+        std::vector<XgV3> ctl; ///< a line or a cubic
+        size_t count;
+    };
+    const std::vector<Case> cases = {
+        {"a line across the plane", plane.s, {{0.3, 0.4, -1}, {0.6, 0.5, 1}}, 1},
+        {"a cubic across the plane twice",
+         plane.s,
+         {{0.2, 0.2, 0}, {0.4, 0.3, 1}, {0.6, 0.6, 1}, {0.8, 0.7, 0}},
+         2},
+        {"a line missing the patch of the plane", plane.s, {{1.3, 0.4, -1}, {1.6, 0.5, 1}}, 0},
+        {"a line into the sphere's lower quarter",
+         sphere.s,
+         {{0.2, 0.3, -2}, {0.3, 0.2, 0}},
+         1},
+        {"a line through the sphere's other quarters", sphere.s, {{-0.2, -0.3, -2}, {-0.3, 0.1, 2}}, 0},
+        {"a cubic through the cylinder's quarter",
+         cylinder.s,
+         {{0.1, 0.1, -1}, {0.9, 0.4, -0.5}, {0.9, 0.5, 0.5}, {0.1, 0.2, 1}},
+         2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto C = k.ctl.size() == 2 ? agccxtest::segmentCurve(k.ctl[0], k.ctl[1], 3)
+                                   : agccxtest::cubicCurve(k.ctl, 3);
+        int errClosed = -1, errGeneral = -1;
+        const auto closed = xgSpanPatch(C.get(), k.s, 1, &errClosed);
+        const auto general = xgSpanPatch(C.get(), k.s, 0, &errGeneral);
+        EXPECT_EQ(errClosed, 0);
+        EXPECT_EQ(errGeneral, 0);
+        EXPECT_EQ(general.size(), k.count);
+        if (closed.size() != general.size()) {
+            ADD_FAILURE() << closed.size() << " closed-form points, " << general.size()
+                          << " general ones";
+            continue;
+        }
+        for (size_t i = 0; i < closed.size(); ++i) {
+            EXPECT_NEAR(closed[i].t, general[i].t, 1e-9);
+            EXPECT_NEAR(closed[i].u, general[i].u, 1e-9);
+            EXPECT_NEAR(closed[i].v, general[i].v, 1e-9);
+            EXPECT_EQ(closed[i].from, general[i].from);
+            EXPECT_EQ(closed[i].to, general[i].to);
+            const XgV3 S = xgSrfPoint(k.s, closed[i].u, closed[i].v);
+            const XgV3 X = xgCrvPoint(C.get(), closed[i].t);
+            EXPECT_LT(agccxtest::distance(S, X), 1e-9);
+        }
+    }
+    // A surface without a closed form adds nothing through that branch.
+    XgSrf free(xgPlaneZ(0.25, 1));
+    auto L = agccxtest::segmentCurve({0.3, 0.4, -1}, {0.6, 0.5, 1}, 3);
+    int err = -1;
+    EXPECT_TRUE(xgSpanPatch(L.get(), free.s, 1, &err).empty());
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(xgSpanPatch(L.get(), free.s, 0, &err).size(), 1u);
+}

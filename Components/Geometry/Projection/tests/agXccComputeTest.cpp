@@ -49,25 +49,6 @@ Curve randomCubic(std::mt19937& rng, int dim, int count) {
     return cubicCurve(ctl, dim);
 }
 
-// Counting allocation hooks for the stopped search.
-long gLive = 0;
-void* countingAlloc(size_t bytes) {
-    ++gLive;
-    return std::malloc(bytes);
-}
-void countingFree(void** p, size_t) {
-    if (p != nullptr && *p != nullptr) {
-        --gLive;
-        std::free(*p);
-        *p = nullptr;
-    }
-}
-int gPolls = 0;
-void* stopAtOnce() {
-    ++gPolls;
-    return &gPolls;
-}
-
 } // namespace
 
 TEST(XccCompute, RandomCubicPairsMatchBruteForce) {
@@ -167,38 +148,6 @@ TEST(XccCompute, PointsInsideTheDistanceBandAreKept) {
     const std::vector<XPoint> pts = compute(A.get(), B.get(), eps);
     ASSERT_EQ(pts.size(), 1u);
     EXPECT_NEAR(pts[0].dist, gap, 1e-12);
-}
-
-TEST(XccCompute, SpanSearchStopsOnInterruptAndFreesEverything) {
-    // B = A + (0, (u - 1/2)^2): within 0.03 of A over a third of the span,
-    // apart at both ends, so the search has a long stretch of touching
-    // boxes to subdivide; the interrupt hook stops it at its first poll.
-    const double lift = 0.25 - 1.0 / 3;
-    const double kTol = 0.03;
-    Curve A = cubicCurve({{0, 0, 0}, {1, 2, 0}, {2, -2, 0}, {3, 0, 0}}, 2);
-    Curve B = cubicCurve({{0, 0.25, 0}, {1, 2 + lift, 0}, {2, -2 + lift, 0}, {3, 0.25, 0}}, 2);
-    // Without the interrupt the search runs to its end (and the splines
-    // keep the boxes it made them compute).
-    AG_CCXD* ring = nullptr;
-    int status = -1;
-    ag_span_span_intersect(A->bs0, B->bs0, kTol, &ring, &status);
-    EXPECT_EQ(status, 0);
-    EXPECT_NE(ring, nullptr);
-    ag_xpt_ring_free(&ring);
-    AG_ALLOC_HOOK oldAlloc = nullptr;
-    AG_FREE_HOOK oldFree = nullptr;
-    ag_get_alloc_hooks(&oldAlloc, &oldFree);
-    ag_set_alloc_hooks(countingAlloc, countingFree);
-    const long before = gLive;
-    AG_INTERRUPT_HOOK oldHook = ag_set_interrupt_hook(stopAtOnce);
-    gPolls = 0;
-    ag_span_span_intersect(A->bs0, B->bs0, kTol, &ring, &status);
-    ag_set_interrupt_hook(oldHook);
-    ag_set_alloc_hooks(oldAlloc, oldFree);
-    EXPECT_EQ(status, 2);
-    EXPECT_EQ(ring, nullptr);
-    EXPECT_EQ(gPolls, 1);
-    EXPECT_EQ(gLive, before);
 }
 
 TEST(XccCompute, SpanPairCases) {

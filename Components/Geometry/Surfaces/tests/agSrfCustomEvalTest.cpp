@@ -1,5 +1,6 @@
 #include "Components/Geometry/Surfaces/agSrfCustomEval.h"
 
+#include "Components/Geometry/Kernel/agAttr.h"
 #include "Components/Geometry/Kernel/agBox.h"
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
@@ -7,6 +8,8 @@
 #include "Components/Geometry/Projection/tests/agShapeTestSupport.h"
 #include "Components/Geometry/Surfaces/agSlab.h"
 #include "Components/Geometry/Surfaces/agSrfCopy.h"
+#include "Components/Geometry/Surfaces/agSrfCut.h"
+#include "Components/Geometry/Surfaces/agSrfElevate.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agSrfForms.h"
 #include "Components/Geometry/Surfaces/agSrfIso.h"
@@ -15,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 using namespace agalgtest;
@@ -405,4 +410,136 @@ TEST(SrfCustomEval, SampledFrameHoldsTheSurface) {
     ASSERT_EQ(ag_srf_custom_frame(sphere, &slab), 0);
     EXPECT_EQ(slab.cone, 1.0);
     freeSrf(sphere);
+}
+
+// Every operation with a custom-evaluator branch, one at a time on the
+// one-patch formula surface: what it makes evaluates through the formula,
+// or, where the operation drops attributes, through the net alone.
+TEST(SrfCustomEval, EachOperationHonoursTheFormula) {
+    gCeFail = false;
+    gCePatchCollapse = false;
+    auto extraAttr = [](AG_SURFACE* s) {
+        void* v = ag_alloc(64);
+        ASSERT_EQ(ag_attr_set(&s->attr, v, AG_ATTR_PLANE, 64, 1), 1);
+    };
+    struct Row {
+        const char* name;
+        std::function<void(AG_SURFACE*)> check;
+    };
+    const Row rows[] = {
+        {"copy into a surface with attributes of its own",
+         [&](AG_SURFACE* S) {
+             AG_SURFACE* dst = ag_srf_copy(S, nullptr);
+             ASSERT_NE(dst, nullptr);
+             ag_attr_free_all(&dst->attr);
+             extraAttr(dst);
+             ASSERT_EQ(ag_srf_copy(S, dst), dst);
+             EXPECT_EQ(ag_attr_find(&dst->attr, AG_ATTR_PLANE), nullptr);
+             ASSERT_NE(ag_srf_custom_eval_record(dst), nullptr);
+             EXPECT_EQ(ag_srf_custom_eval_record(dst)->owner, dst);
+             ceExpectOnFormula(dst);
+             freeSrf(dst);
+         }},
+        {"copy of a surface with another attribute",
+         [&](AG_SURFACE* S) {
+             extraAttr(S);
+             AG_SURFACE* C = ag_srf_copy(S, nullptr);
+             ASSERT_NE(C, nullptr);
+             EXPECT_EQ(ag_attr_find(&C->attr, AG_ATTR_PLANE), nullptr);
+             ceExpectOnFormula(C);
+             freeSrf(C);
+         }},
+        {"Bezier split along u",
+         [&](AG_SURFACE* S) {
+             AG_SURFACE* B = ag_srf_copy(S, nullptr);
+             ASSERT_EQ(ag_srf_bezier_split_u(S, 0.4, B), 1);
+             EXPECT_DOUBLE_EQ(*S->node0->u, 0.4);
+             EXPECT_DOUBLE_EQ(*B->noden->u, 0.4);
+             ASSERT_NE(ag_srf_custom_eval_record(B), nullptr);
+             ceExpectOnFormula(S);
+             ceExpectOnFormula(B);
+             freeSrf(B);
+         }},
+        {"Bezier split along v",
+         [&](AG_SURFACE* S) {
+             AG_SURFACE* B = ag_srf_copy(S, nullptr);
+             ASSERT_EQ(ag_srf_bezier_split_v(S, 0.7, B), 1);
+             EXPECT_DOUBLE_EQ(*S->node0->v, 0.7);
+             ceExpectOnFormula(S);
+             ceExpectOnFormula(B);
+             freeSrf(B);
+         }},
+        // The sphere's net reaches out to 2 sqrt 2 at its arcs' middle
+        // points; the formula stays within radius 2.
+        {"box of the current patch of the formula sphere",
+         [&](AG_SURFACE*) {
+             AG_SURFACE* Q = ceMake();
+             ASSERT_NE(Q, nullptr);
+             Q->node = Q->node0;
+             AG_BOX* box = ag_srf_patch_box(Q, nullptr);
+             ASSERT_NE(box, nullptr);
+             // The first patch: theta and phi over a quarter each.
+             const double lo[3] = {0, 0, -kCeR}, hi[3] = {kCeR, kCeR, 0};
+             for (int g = 0; g < 3; ++g) {
+                 EXPECT_LE(box->min[g], lo[g] + 1e-3);
+                 EXPECT_GE(box->max[g], hi[g] - 1e-3);
+                 EXPECT_GE(box->min[g], lo[g] - 0.05);
+                 EXPECT_LE(box->max[g], hi[g] + 0.05);
+             }
+             ag_box_free(&box, 3);
+             freeSrf(Q);
+         }},
+        {"box of the whole formula sphere",
+         [&](AG_SURFACE*) {
+             AG_SURFACE* Q = ceMake();
+             ASSERT_NE(Q, nullptr);
+             ag_box_reset(Q);
+             AG_BOX* box = ag_box_of(Q);
+             ASSERT_NE(box, nullptr);
+             for (int g = 0; g < 3; ++g) {
+                 EXPECT_LE(box->min[g], -kCeR + 1e-3);
+                 EXPECT_GE(box->max[g], kCeR - 1e-3);
+                 EXPECT_GE(box->min[g], -kCeR - 0.05);
+                 EXPECT_LE(box->max[g], kCeR + 0.05);
+             }
+             freeSrf(Q);
+         }},
+        {"Bezier patch",
+         [&](AG_SURFACE* S) {
+             S->node = S->node0;
+             int err = -1;
+             AG_SURFACE* P = ag_srf_patch_bezier(S, nullptr, &err);
+             EXPECT_EQ(err, 0);
+             ASSERT_NE(P, nullptr);
+             ceExpectOnFormula(P);
+             freeSrf(P);
+         }},
+        {"degree elevation drops the attributes",
+         [&](AG_SURFACE* S) {
+             AG_SURFACE* E = ag_srf_elevate_u(S);
+             ASSERT_NE(E, nullptr);
+             EXPECT_EQ(ag_srf_has_custom_eval(E), 0);
+             if (E != S)
+                 freeSrf(E);
+         }},
+        {"oriented slab",
+         [&](AG_SURFACE* S) {
+             S->node = S->node0;
+             AG_SLAB slab{};
+             ASSERT_EQ(ag_srf_slab(S, &slab), 0);
+             for (int i = 0; i <= 10; ++i)
+                 for (int j = 0; j <= 10; ++j) {
+                     double F[3];
+                     cePatchF(i / 10.0, j / 10.0, 0, 0, F);
+                     EXPECT_EQ(ag_rect_slab_contains(&slab, F, 1e-12, nullptr, nullptr), 1);
+                 }
+         }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        AG_SURFACE* S = cePatchMake();
+        ASSERT_NE(S, nullptr);
+        r.check(S);
+        freeSrf(S);
+    }
 }
