@@ -13,6 +13,7 @@
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/Memory/ilImage.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
+#include "Components/PaintCore/Pixel/PixelArithmetic.h"
 
 #include <cstring>
 #include <new>
@@ -151,6 +152,7 @@ ImageBox TpLayerStackView::viewBox() const {
 // Host view operations
 
 void TpLayerStackView::redrawNow() {
+    Pixel::DitherStateScope keepDither;
     PaintManager* manager = canvasPaintManager();
     if (!window_ && parms_ && parms_->displayDib) {
         ktDrawDib* dib = parms_->displayDib;

@@ -2,6 +2,7 @@
 
 #include "Components/Base/Utility/ktThreadAsyncTask.h"
 #include "Components/Base/Utility/ktUtilTaskProgress.h"
+#include "Components/PaintCore/Pixel/PixelArithmetic.h"
 
 class TpThreadedTaskWithProgress;
 
@@ -24,8 +25,15 @@ public:
     bool isCancelled() const { return progress_.isCancelled(); }
     bool hasRange() const { return progress_.hasRange(); }
     bool isCancellable() const { return progress_.canCancel(); }
+    /// The blend dither as the job left it, for the UI thread to go on
+    /// with once the job has finished.
+    const Pixel::PixelDitherState& ditherAfter() const { return dither_; }
 
 private:
     ktUtil::TaskProgress progress_;
     TpThreadedTaskWithProgress* job_;
+    // The job does the UI thread's document work while that thread waits:
+    // it blends on with the UI thread's dither, as the same work done on the
+    // UI thread would.
+    Pixel::PixelDitherState dither_;
 };

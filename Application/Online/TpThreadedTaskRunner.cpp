@@ -52,6 +52,7 @@ int32_t TpThreadedTaskRunner::run() {
                 ::usleep(100 * 1000);
         }
     }
+    Pixel::pixelDither = task_->ditherAfter();
     const int32_t state = task_->state();
     task_ = kt::RefPtr<TpThreadedTask>();
     return state;

@@ -19,6 +19,7 @@
 #include "Application/Input/Win32/TpWinWindowsTouchDevice.h"
 #include "Application/Shell/Win32/TpWinEyeDropper.h"
 #include "Application/Shell/Program/TpStartupOptions.h"
+#include "Application/Shell/Program/TpThreadedJobSetup.h"
 #include "Application/Shell/TpAutoUpdate.h"
 #include "Application/Shell/TpBrushPresetIconManager.h"
 #include "Application/Shell/TpGLDriverCheck.h"
@@ -184,6 +185,7 @@ void TpApplication::init() {
 
 bool TpApplication::run() {
     rotateCanvasAtStart_ = *rotateCanvasEnabled_;
+    startProgramTaskQueue();
     commandHandler_ = std::make_unique<TpSketchMenuCommands>();
 
     WindowControllerFactory factory = gWindowFactory ? gWindowFactory : &platformWindowController;
@@ -322,6 +324,8 @@ void TpApplication::shutdown() {
         update->stopChecks();
     TpNotificationPaneController::stop();
     TpAutoUpdate::setPreferencesLock(nullptr);
+    // The workers are joined here, not among the exit handlers.
+    stopProgramTaskQueue();
     delete this;
 }
 

@@ -7,6 +7,10 @@
 #include "Application/Online/TpThreadedTaskSaveFile.h"
 #include "Application/Online/TpThreadedTaskScaleCanvas.h"
 
+#include "Components/Base/Utility/ktUtilWorkerTaskQueue.h"
+
+#include <memory>
+
 namespace {
 
 int32_t openFileJob(ilImageRef& image, const ktString::IString& path, int32_t stack,
@@ -44,7 +48,32 @@ bool rotateLayersJob(bool clockwise) {
     return job.succeeded();
 }
 
+// Held by pointer and freed by the shutdown: a queue destroyed among the
+// process's exit handlers would join its workers there.
+std::unique_ptr<ktUtil::WorkerTaskQueue>& programTaskQueue() {
+    static auto* queue = new std::unique_ptr<ktUtil::WorkerTaskQueue>;
+    return *queue;
+}
+
 } // namespace
+
+void startProgramTaskQueue() {
+    std::unique_ptr<ktUtil::WorkerTaskQueue>& queue = programTaskQueue();
+    if (queue)
+        return;
+    queue = std::make_unique<ktUtil::WorkerTaskQueue>();
+    ktUtil::ThreadedTaskQueue::install(queue.get());
+}
+
+void stopProgramTaskQueue() {
+    std::unique_ptr<ktUtil::WorkerTaskQueue>& queue = programTaskQueue();
+    if (!queue)
+        return;
+    // The built-in queue is back before the workers are joined: a batch
+    // begun from here on runs on the calling thread.
+    ktUtil::ThreadedTaskQueue::install(nullptr);
+    queue.reset();
+}
 
 void installThreadedJobs() {
     TpDocumentJobHooks& document = documentJobHooks();

@@ -6,6 +6,7 @@
 #include "Components/Base/OS/Win32/ktWinResourceManager.h"
 #include "Components/Base/OS/ktOSVersion.h"
 #include "Components/Base/OS/ktTimer.h"
+#include "Components/PaintCore/Pixel/PixelArithmetic.h"
 #include "Components/Platform/GL/Wgl.h"
 #include "Components/Platform/Window/Accelerators.h"
 #include "Components/Platform/Window/Input.h"
@@ -552,9 +553,13 @@ LRESULT TpWin32Window::windowProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_ENABLE:
         w->onEnable(wParam != 0);
         return 0;
-    case WM_PAINT:
+    case WM_PAINT: {
+        // A window's paint only shows things: the document's blends keep
+        // their dither however often the screen is drawn.
+        Pixel::DitherStateScope keepDither;
         w->onPaint();
         return 0;
+    }
     case WM_CLOSE:
         w->onClose();
         return 0;

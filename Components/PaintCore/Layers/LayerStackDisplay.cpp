@@ -12,6 +12,7 @@
 #include "Components/PaintCore/PaintOps/PaintImageQueries.h"
 #include "Components/PaintCore/PaintOps/PaintManagerQueries.h"
 #include "Components/PaintCore/Pixel/PaintBatchDepth.h"
+#include "Components/PaintCore/Pixel/PixelArithmetic.h"
 #include "Components/PaintCore/Stores/ilSmartImage.h"
 
 using namespace layerpaint;
@@ -67,6 +68,8 @@ void LayerStack::compositeToDisplay(ilImageRef& aboveSlot, ilImageRef& belowSlot
                                     PaintOps* target) {
     if (displayHold > 0 || updateDirtyBox().isEmpty() || !currentLayer || !target)
         return;
+    // Showing the picture must not move the dither the document's blends take.
+    Pixel::DitherStateScope keepDither;
     updateScreenBuffer();
     if (!strokeOrWholeStroke()) {
         if (!aboveSlot)
@@ -194,6 +197,7 @@ void LayerStack::setBackgroundColor(const ktColor& color, bool rebuildBelow) {
 }
 
 ilImageRef& LayerStack::snapshotDisplay(ilImageRef& out, bool withOverlays) {
+    Pixel::DitherStateScope keepDither;
     getPaintOps();
     ilImageRef below, above;
     compositeBelow(below);
@@ -287,6 +291,7 @@ void LayerStack::setHostBuffer(void* buffer, int32_t width, int32_t height) {
 }
 
 ilImage* LayerStack::renderToBuffer(bool intoHostBuffer) {
+    Pixel::DitherStateScope keepDither;
     if (!scratchImage) {
         ensureScreenBuffer();
         bindRenderTarget(makeScreenBufferImage());

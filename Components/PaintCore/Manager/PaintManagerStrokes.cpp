@@ -25,6 +25,7 @@
 #include "Components/PaintCore/Memory/PaintCoreRandom.h"
 #include "Components/PaintCore/PaintOps/PaintManagerQueries.h"
 #include "Components/PaintCore/Pixel/FloatRounding.h"
+#include "Components/PaintCore/Pixel/PixelArithmetic.h"
 
 namespace {
 
@@ -313,6 +314,10 @@ void PaintManager::beginStroke() {
     updateFastPaint();
     if (!ops)
         return;
+    // Every stroke blends with the same dither sequence, so a recording
+    // played back paints the values the live session painted, whatever else
+    // (hover dabs, thumbnails, dialogs) blended in between.
+    Pixel::startStrokeDither();
 
     ops->setStamp(nullptr, nullptr);
     if (paintParams.source1)

@@ -4,10 +4,15 @@
 
 namespace Pixel {
 
-PixelDitherState pixelDither;
+thread_local PixelDitherState pixelDither;
 
 void resetPixelDitherState() {
     pixelDither = PixelDitherState{};
+}
+
+void startStrokeDither() {
+    pixelDither = PixelDitherState{};
+    pixelDither.ditherCounter = 1;
 }
 
 // The build keeps floating-point contraction off, so each float operation

@@ -19,10 +19,10 @@ namespace Pixel {
 /// Sums saturate at 255. Every result is an exact integer result and every
 /// vector implementation must reproduce it bit for bit.
 ///
-/// The functions are pure and constexpr. The process-wide rounding-bias
-/// tables and the ordered dither they carry live in `PixelDitherState` below.
-/// Threads: the dither state is unguarded; the blend engine runs on one
-/// thread at a time.
+/// The functions are pure and constexpr. The rounding-bias tables and the
+/// ordered dither they carry live in `PixelDitherState` below, one record per
+/// thread: a blend on a worker neither races with nor moves the dither of the
+/// thread that paints the document.
 
 inline constexpr uint32_t kLowPairMask = 0x00ff00ffu;
 inline constexpr uint32_t kHighPairMask = 0xff00ff00u;
@@ -167,12 +167,15 @@ int paintMode23Rate(float p);
 /// 0.05 (as a float), k = w * 4096 truncated; p of 0.95 or more gives 204.
 int paintMode4Rate(float p);
 
-/// Process-wide dither and rounding-bias state.
+/// Dither and rounding-bias state of one thread.
 ///
 /// `ditherCounter` moves on only after a blend actually used the dither
 /// (`ditherUsed`), so the sequence of dither values depends only on the number
-/// of dithered rectangle copies. The counter is never reset in the program;
-/// tests reset the whole record with resetPixelDitherState().
+/// of dithered rectangle copies. A stroke starts the sequence afresh
+/// (startStrokeDither()), and the view's redraws run inside a
+/// `DitherStateScope`, so a stroke blends with the same values whether the
+/// screen was redrawn a hundred times meanwhile (a live session) or never (a
+/// recording played without a window).
 struct PixelDitherState {
     uint32_t ditherCounter = 0;
     int ditherUsed = 0;
@@ -181,11 +184,32 @@ struct PixelDitherState {
     uint32_t byteBiasTable[4] = {0, 0x7fu, 0xffu, 0};
 };
 
-/// The one record of the process.
-extern PixelDitherState pixelDither;
+/// The record of the calling thread.
+extern thread_local PixelDitherState pixelDither;
 
-/// Back to the state at program start (counter 0, flag clear, slot 3 zero).
+/// Back to the state at thread start (counter 0, flag clear, slot 3 zero).
 void resetPixelDitherState();
+
+/// The state a stroke starts from: the tables as at thread start and the
+/// counter at 1, so that its first blend takes D = 128 (the start value 0
+/// would truncate every product of that blend, and a full dab would stop
+/// one step short of opaque).
+void startStrokeDither();
+
+/// Keeps the calling thread's dither state as it was at construction: work
+/// that only shows the picture (a redraw, a preview) blends inside one, so
+/// the values the document's own blends take do not depend on how often the
+/// screen was drawn.
+class DitherStateScope {
+public:
+    DitherStateScope() : saved_(pixelDither) {}
+    ~DitherStateScope() { pixelDither = saved_; }
+    DitherStateScope(const DitherStateScope&) = delete;
+    DitherStateScope& operator=(const DitherStateScope&) = delete;
+
+private:
+    PixelDitherState saved_;
+};
 
 /// D = reverseBits8(ditherCounter), without touching the flag.
 inline int currentDitherValue() {

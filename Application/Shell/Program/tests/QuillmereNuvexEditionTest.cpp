@@ -40,6 +40,15 @@ std::string data(const char* name) {
     return std::string(KT_TEST_DATA_DIR) + "/" + name;
 }
 
+/// Whether a saved picture is the checked-in one; with
+/// KT_WRITE_REFERENCE_PICTURES set, the saved picture becomes the
+/// checked-in one (after a deliberate change of the pictures).
+bool isReferencePicture(const fs::path& saved, const char* name) {
+    if (std::getenv("KT_WRITE_REFERENCE_PICTURES"))
+        fs::copy_file(saved, data(name), fs::copy_options::overwrite_existing);
+    return slurp(saved) == slurp(data(name));
+}
+
 /// A home of its own for each test: configuration, data, runtime and
 /// temporary folders under one temporary folder.
 class QuillmereNuvexEdition : public testing::Test {
@@ -222,7 +231,7 @@ TEST_F(QuillmereNuvexEdition, StrokeRecordingPaintsTheExpectedPicture) {
     ASSERT_TRUE(pngSize(saved, width, height));
     ASSERT_EQ(width, 400u);
     ASSERT_EQ(height, 300u);
-    EXPECT_TRUE(slurp(saved) == slurp(data("red_and_blue_strokes.png")))
+    EXPECT_TRUE(isReferencePicture(saved, "red_and_blue_strokes.png"))
         << "the picture differs from the expected one";
 
     ASSERT_EQ(gdiplusStartup(), Gdiplus::Ok);
@@ -310,7 +319,7 @@ TEST_F(QuillmereNuvexEdition, AFactoryTexturePresetPaintsWithItsInstalledTexture
     const ProgramRun r = run(arguments);
     ASSERT_EQ(r.status, 0) << r.err;
     const fs::path saved = home / "work" / "texture.png";
-    EXPECT_TRUE(slurp(saved) == slurp(data("texture_preset_stroke.png")))
+    EXPECT_TRUE(isReferencePicture(saved, "texture_preset_stroke.png"))
         << "the picture differs from the expected one";
 
     ASSERT_EQ(gdiplusStartup(), Gdiplus::Ok);
@@ -345,7 +354,7 @@ TEST_F(QuillmereNuvexEdition, ASteadiedRecordingTrailsThePen) {
              "/CANVASX=400", "/CANVASY=300", "/Speed=100"});
     ASSERT_EQ(r.status, 0) << r.err;
     const fs::path saved = home / "work" / "steady.png";
-    EXPECT_TRUE(slurp(saved) == slurp(data("steady_strokes.png")))
+    EXPECT_TRUE(isReferencePicture(saved, "steady_strokes.png"))
         << "the picture differs from the expected one";
 
     ASSERT_EQ(gdiplusStartup(), Gdiplus::Ok);
@@ -372,7 +381,7 @@ TEST_F(QuillmereNuvexEdition, ATextLayerRecordingDrawsBothRunsInTheirStyles) {
              "/CANVASX=400", "/CANVASY=300", "/Speed=100"});
     ASSERT_EQ(r.status, 0) << r.err;
     const fs::path saved = home / "work" / "text.png";
-    EXPECT_TRUE(slurp(saved) == slurp(data("two_run_text.png")))
+    EXPECT_TRUE(isReferencePicture(saved, "two_run_text.png"))
         << "the picture differs from the expected one";
 
     ASSERT_EQ(gdiplusStartup(), Gdiplus::Ok);
@@ -423,7 +432,7 @@ TEST_F(QuillmereNuvexEdition, ARecordingOpensAPenInkRecordingAsLayers) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("there are 3 layers in this document\n"), std::string::npos) << r.out;
     const fs::path saved = home / "work" / "pen.png";
-    EXPECT_TRUE(slurp(saved) == slurp(data("pen_ink_three_layers.png")))
+    EXPECT_TRUE(isReferencePicture(saved, "pen_ink_three_layers.png"))
         << "the picture differs from the expected one";
 }
 
@@ -565,7 +574,7 @@ TEST_F(QuillmereNuvexEdition, BrushRecordingsPaintTheirExpectedPictures) {
                                   "/CANVASX=400", "/CANVASY=300", "/Speed=100"});
         ASSERT_EQ(r.status, 0) << r.err;
         const fs::path saved = home / "work" / "out.png";
-        EXPECT_TRUE(slurp(saved) == slurp(data(c.picture)))
+        EXPECT_TRUE(isReferencePicture(saved, c.picture))
             << "the picture differs from the expected one";
         const std::vector<uint8_t> rgba = pngPixels(saved, 400, 300);
         ASSERT_EQ(rgba.size(), size_t(400 * 300 * 4));
@@ -597,7 +606,7 @@ TEST_F(QuillmereNuvexEdition, ABrushResizeRecordingPaintsEachStrokeWider) {
              "/CANVASX=1024", "/CANVASY=768", "/Speed=100"});
     ASSERT_EQ(r.status, 0) << r.err;
     const fs::path saved = home / "work" / "out.png";
-    EXPECT_TRUE(slurp(saved) == slurp(data("brush_resize_strokes.png")))
+    EXPECT_TRUE(isReferencePicture(saved, "brush_resize_strokes.png"))
         << "the picture differs from the expected one";
     const std::vector<uint8_t> rgba = pngPixels(saved, 1024, 768);
     ASSERT_EQ(rgba.size(), size_t(1024 * 768 * 4));
@@ -622,7 +631,7 @@ TEST_F(QuillmereNuvexEdition, AnImageColorRecordingSavesTheDialogsPicture) {
         run({"/TESTRECORDING=" + data("image_color.xml"), "/TESTSAVEIMAGE=coloured.png",
              "/CANVASX=400", "/CANVASY=300", "/Speed=100"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(slurp(home / "work" / "coloured.png") == slurp(data("image_color.png")))
+    EXPECT_TRUE(isReferencePicture(home / "work" / "coloured.png", "image_color.png"))
         << "the picture differs from the dialog's one";
 }
 
@@ -637,6 +646,6 @@ TEST_F(QuillmereNuvexEdition, ACanvasAndImageSizeRecordingSavesTheDialogsPicture
     ASSERT_TRUE(pngSize(home / "work" / "sized.png", width, height));
     EXPECT_EQ(width, 250u);
     EXPECT_EQ(height, 150u);
-    EXPECT_TRUE(slurp(home / "work" / "sized.png") == slurp(data("canvas_image_size.png")))
+    EXPECT_TRUE(isReferencePicture(home / "work" / "sized.png", "canvas_image_size.png"))
         << "the picture differs from the dialogs' one";
 }

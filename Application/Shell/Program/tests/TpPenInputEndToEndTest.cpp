@@ -24,6 +24,7 @@
 #include "Application/Shell/Program/TpProgramHooks.h"
 #include "Application/Shell/Program/TpStartupOptions.h"
 #include "Application/Shell/TpModelessDialogManager.h"
+#include "Application/Shell/Win32/TpWin32MessageRouting.h"
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/ktTool.h"
 
@@ -41,6 +42,7 @@
 #include "Components/Platform/Dialogs/FileDialogs.h"
 #include "Components/Platform/Input/PenTestHooks.h"
 #include "Components/Platform/Input/WintabTestHooks.h"
+#include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/Resources/Resources.h"
 #include "Components/Platform/Window/Messages.h"
@@ -104,6 +106,17 @@ Picture pictureOf(const TpSketchDocument& document) {
 void pumpAll() {
     MSG msg;
     for (int i = 0; i < 10000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+/// As the main loop does: the hotkeys take their keys first.
+void pumpWithHotkeys() {
+    MSG msg;
+    for (int i = 0; i < 10000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        if (routeKeyboardMessage(&msg))
+            continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
@@ -313,9 +326,8 @@ TEST_F(TpPenInputEndToEnd, PressureWidensTheStrokeTheEraserErasesAndPlaybackRepa
     ASSERT_TRUE(fs::exists(saved));
 
     // The recording, played by the test-playback option on a canvas of the
-    // same size, paints the same picture: the same pixels, each within the
-    // few steps the blend's dithering (whose state runs on from stroke to
-    // stroke) may move it.
+    // same size, paints the same picture, value for value: the stroke
+    // starts its dither afresh, whatever ran before it in either session.
     for (int d : {pen_, eraser_})
         platRemovePenDevice(d);
     pen_ = eraser_ = 0;
@@ -345,7 +357,132 @@ TEST_F(TpPenInputEndToEnd, PressureWidensTheStrokeTheEraserErasesAndPlaybackRepa
             coverageDiffers += (played.rgba[i] != 0) != (recorded.rgba[i] != 0);
     }
     EXPECT_EQ(coverageDiffers, 0u);
-    EXPECT_LE(largest, 4);
+    EXPECT_EQ(largest, 0);
+}
+
+// The eraser end with B held resizes the eraser, as the painter holds it,
+// and gives the chosen brush back when the pen comes up: the next eraser
+// stroke takes a wider band out of a painted line, and the tip paints at
+// the width it painted before the resize.
+TEST_F(TpPenInputEndToEnd, TheEraserEndResizesTheEraserAndTheTipKeepsItsBrush) {
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    hideBrushPaneAtStart();
+    ASSERT_TRUE(application->run());
+    // The program's own flip: the eraser preset while the eraser end is in
+    // use, the chosen preset after it.
+    actionHooks().flipBrush = [](bool toEraser) {
+        toEraser ? flipBrushToEraser() : flipBrushBack();
+    };
+    auto document = [] { return TpSketchDocumentManager::instance().current(); };
+    ASSERT_NE(document(), nullptr);
+    if (ktTool* tool = TpSketchToolManager::instance().currentTool())
+        (void)tool->activate();
+    TpSketchWindowHooks& pucks = sketchWindowHooks();
+    if (pucks.isColorPuckShown && pucks.isColorPuckShown())
+        pucks.toggleColorPuck();
+    if (pucks.isBrushPuckShown && pucks.isBrushPuckShown())
+        pucks.toggleBrushPuck();
+    auto* windows = dynamic_cast<TpWinSketchWindowController*>(application->getWindowController());
+    ASSERT_NE(windows, nullptr);
+    auto* controller = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
+    ASSERT_NE(controller, nullptr);
+    HWND canvas = controller->window()->getHwnd();
+    RECT client;
+    GetClientRect(canvas, &client);
+    ASSERT_GE(client.right, 560);
+    ASSERT_GE(client.bottom, 330);
+    const int32_t chosen = currentBrushId();
+
+    PlatPenDeviceSpec spec;
+    spec.name = "Test stylus";
+    spec.pressureMax = 1023;
+    pen_ = platDeclarePenDevice(spec);
+    PlatPenDeviceSpec eraserSpec = spec;
+    eraserSpec.name = "Test stylus eraser";
+    eraserSpec.eraser = true;
+    eraser_ = platDeclarePenDevice(eraserSpec);
+
+    // Lines of the tip across the canvas, in client rows; the canvas lies in
+    // the view at a scale of its own, so widths are read on the canvas.
+    const int32_t rows[3] = {150, 200, 250};
+    stroke(pen_, POINT{40, rows[0]}, POINT{520, rows[0]}, 1023, 1023);
+    const Picture line = pictureOf(*document());
+    const auto [first, last] = line.span();
+    ASSERT_GE(first, 0) << "the tip painted";
+    const int32_t middle = (first + last) / 2;
+    ASSERT_GT(line.coverage(middle), 0);
+    // The canvas row through the first line's middle, and its columns that
+    // hold no paint.
+    int32_t lineRow = 0;
+    while (lineRow < line.height && line.alpha(middle, lineRow) == 0)
+        ++lineRow;
+    lineRow += line.coverage(middle) / 2;
+    auto bareColumns = [&](const Picture& p) {
+        int n = 0;
+        for (int32_t x = first; x <= last; ++x)
+            n += p.alpha(x, lineRow) == 0;
+        return n;
+    };
+    ASSERT_EQ(bareColumns(line), 0);
+
+    // The eraser end across the line, then the tip again: the width the
+    // tip paints after a turn of the pen.
+    stroke(eraser_, POINT{160, rows[0] - 40}, POINT{160, rows[0] + 40}, 1023, 1023, true);
+    const Picture once = pictureOf(*document());
+    const int narrowGap = bareColumns(once);
+    ASSERT_GT(narrowGap, 0) << "the eraser end erased";
+    stroke(pen_, POINT{40, rows[1]}, POINT{520, rows[1]}, 1023, 1023);
+    const Picture second = pictureOf(*document());
+    const int tipWidth = second.coverage(middle) - once.coverage(middle);
+    ASSERT_GT(tipWidth, 0);
+    const float tipRadius = currentBrushParameters().maxRadius;
+    EXPECT_EQ(currentBrushId(), chosen);
+    EXPECT_EQ(activeBrushId(), chosen);
+
+    // B held, the eraser end pressed on the canvas and dragged 80 pixels to
+    // the right: the resize tool is lent for the drag, and sizes the eraser.
+    POINT origin{0, 0};
+    ClientToScreen(canvas, &origin);
+    const double x0 = origin.x + 300.25, y0 = origin.y + 300.5;
+    SetFocus(windows->mainWindow());
+    platInjectKey('B', true);
+    pumpWithHotkeys();
+    platInjectPenProximity(eraser_, true, x0 - 4, y0);
+    pumpWithHotkeys();
+    platInjectPen(eraser_, x0 - 2, y0, 0, 0, 0, 0, true);
+    pumpWithHotkeys();
+    platInjectPen(eraser_, x0, y0, 1023, 0, 0, kPlatPenTip, true);
+    pumpWithHotkeys();
+    EXPECT_TRUE(TpSketchToolManager::instance().isTemporaryTool(11)) << "the resize tool is lent";
+    EXPECT_EQ(activeBrushId(), kEraserPresetId) << "the eraser is the brush resized";
+    for (int dx = 4; dx <= 80; dx += 4) {
+        platInjectPen(eraser_, x0 + dx, y0, 1023, 0, 0, kPlatPenTip, true);
+        pumpWithHotkeys();
+    }
+    platInjectPen(eraser_, x0 + 80, y0, 0, 0, 0, 0, true);
+    pumpWithHotkeys();
+    platInjectPenProximity(eraser_, false, x0 + 80, y0);
+    pumpWithHotkeys();
+    platInjectKey('B', false);
+    pumpWithHotkeys();
+    EXPECT_FALSE(TpSketchToolManager::instance().isTemporaryTool(11)) << "given back";
+    EXPECT_EQ(currentBrushId(), chosen) << "the tip's choice is back at the pen-up";
+    EXPECT_EQ(pictureOf(*document()).rgba, second.rgba) << "the resize painted nothing";
+
+    // The eraser end again: a wider band; the tip again: its width.
+    stroke(eraser_, POINT{400, rows[0] - 40}, POINT{400, rows[0] + 40}, 1023, 1023, true);
+    const Picture twice = pictureOf(*document());
+    const int wideGap = bareColumns(twice) - narrowGap;
+    EXPECT_GT(wideGap, narrowGap + 4) << "the eraser grew";
+    stroke(pen_, POINT{40, rows[2]}, POINT{520, rows[2]}, 1023, 1023);
+    EXPECT_EQ(currentBrushId(), chosen);
+    EXPECT_EQ(activeBrushId(), chosen);
+    EXPECT_EQ(currentBrushParameters().maxRadius, tipRadius) << "the tip's size is untouched";
+    const Picture third = pictureOf(*document());
+    // Within the pixel a line's place under the view's scale may add.
+    EXPECT_NEAR(third.coverage(middle) - twice.coverage(middle), tipWidth, 1)
+        << "the tip paints at its size";
 }
 
 TEST_F(TpPenInputEndToEnd, ThePressureMultiplierRebuildsTheCanvasPenCurve) {

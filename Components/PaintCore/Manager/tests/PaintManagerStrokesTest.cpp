@@ -83,6 +83,56 @@ TEST_F(PaintManagerStrokes, AStrokePaintsTheLayerAndLeavesOneRecord) {
     EXPECT_GT(alpha(at(25, 20)), 200);
 }
 
+// A recording played back must paint what the live session painted: a
+// stroke blends with the same dither values whatever blended before it and
+// however often the view was redrawn while it ran (a live session redraws
+// far more often than a player).
+TEST_F(PaintManagerStrokes, AStrokeBlendsAlikeWhateverWasShownOrBlendedBefore) {
+    PaintParams params;
+    params.color = ktColor(0.2f, 0.6f, 0.9f, 1);
+    params.radiusMin = params.radiusMax = 5;
+    params.opacityMin = params.opacityMax = 0.37f;
+    manager.setPaintParams(params, true);
+    auto paint = [&](bool redrawing) {
+        manager.beginStroke();
+        const int steps = 16;
+        for (int i = 0; i <= steps; ++i) {
+            manager.addStrokePoint(8 + 40.0f * float(i) / steps, 12 + 30.0f * float(i) / steps, 5,
+                                   1, 1, 0);
+            if (redrawing)
+                manager.redrawCurrentStack();
+        }
+        manager.endStroke();
+        manager.redrawCurrentStack();
+    };
+    // Twice over itself: the second pass blends onto partly covered pixels,
+    // where the dither decides the rounding.
+    paint(false);
+    paint(false);
+    const std::vector<uint32_t> quiet = canvasPixels();
+    ASSERT_GT(alpha(quiet[size_t(27) * 64 + 28]), 0);
+    bool changed = false;
+    while (!handed.empty()) {
+        ASSERT_TRUE(list->undo(handed.back(), &changed));
+        handed.pop_back();
+    }
+    ASSERT_EQ(at(28, 27), 0u);
+
+    // Blends of other work moved the sequence on; the view is redrawn at
+    // every point.
+    Pixel::pixelDither.ditherCounter = 41;
+    Pixel::pixelDither.ditherUsed = 1;
+    paint(true);
+    Pixel::pixelDither.ditherCounter = 170;
+    paint(true);
+    EXPECT_NE(host.viewPixel(28, 27), 0xffffffffu) << "the redraws showed the strokes";
+    const std::vector<uint32_t> busy = canvasPixels();
+    size_t differing = 0;
+    for (size_t i = 0; i < busy.size(); ++i)
+        differing += busy[i] != quiet[i];
+    EXPECT_EQ(differing, 0u);
+}
+
 TEST_F(PaintManagerStrokes, HiddenOrLockedLayersAreNotPainted) {
     for (bool hidden : {true, false}) {
         SCOPED_TRACE(hidden ? "hidden" : "locked");

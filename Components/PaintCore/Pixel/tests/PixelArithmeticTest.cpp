@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <thread>
 
 using namespace Pixel;
 
@@ -281,4 +282,60 @@ TEST(PixelDither, ResetRestoresProgramStart) {
     EXPECT_EQ(pixelDither.ditherUsed, 0);
     EXPECT_EQ(pixelDither.scaleBiasTable[3], 0u);
     EXPECT_EQ(pixelDither.scaleBiasTable[1], 0x007f007fu);
+}
+
+TEST(PixelDither, AStrokeStartsAtTheMiddleValue) {
+    ResetDither reset;
+    pixelDither.ditherCounter = 77;
+    pixelDither.ditherUsed = 1;
+    pixelDither.mixBiasTable[3] = 9;
+    startStrokeDither();
+    advanceDitherCounter();
+    EXPECT_EQ(currentDitherValue(), 128) << "the stroke's first blend";
+    EXPECT_EQ(pixelDither.mixBiasTable[1], 0x001f001fu);
+    EXPECT_EQ(pixelDither.mixBiasTable[3], 0u);
+}
+
+// What only shows the picture blends inside a scope: afterwards the
+// document's next blend takes the dither it would have taken without it.
+TEST(PixelDither, AScopeGivesTheStateBackWhateverRanInside) {
+    ResetDither reset;
+    pixelDither.ditherCounter = 5;
+    pixelDither.ditherUsed = 1;
+    storeDitherAllBiases();
+    const PixelDitherState before = pixelDither;
+    {
+        DitherStateScope scope;
+        for (int i = 0; i < 70; ++i) {
+            advanceDitherCounter();
+            storeDitherAllBiases();
+            (void)takeDitherValue();
+        }
+        ASSERT_NE(pixelDither.ditherCounter, before.ditherCounter);
+    }
+    EXPECT_EQ(pixelDither.ditherCounter, before.ditherCounter);
+    EXPECT_EQ(pixelDither.ditherUsed, before.ditherUsed);
+    for (int slot = 0; slot < 4; ++slot) {
+        EXPECT_EQ(pixelDither.scaleBiasTable[slot], before.scaleBiasTable[slot]);
+        EXPECT_EQ(pixelDither.mixBiasTable[slot], before.mixBiasTable[slot]);
+        EXPECT_EQ(pixelDither.byteBiasTable[slot], before.byteBiasTable[slot]);
+    }
+}
+
+// A blend on another thread starts from its own fresh state and leaves the
+// painting thread's sequence where it was.
+TEST(PixelDither, EachThreadKeepsItsOwnSequence) {
+    ResetDither reset;
+    pixelDither.ditherCounter = 7;
+    uint32_t seenThere = 99;
+    std::thread worker([&] {
+        seenThere = pixelDither.ditherCounter;
+        for (int i = 0; i < 10; ++i) {
+            (void)takeDitherValue();
+            advanceDitherCounter();
+        }
+    });
+    worker.join();
+    EXPECT_EQ(seenThere, 0u);
+    EXPECT_EQ(pixelDither.ditherCounter, 7u);
 }

@@ -426,25 +426,26 @@ TEST(BrushSizeX11Session, RecordedResizeDragsReplayToTheSamePicture) {
             << "the three strokes are undone";
         controller.playRecording();
         // The player runs the recording through at once: every pixel the
-        // live session painted is painted again and no other (the hover dab
-        // the player shows where the recorded pointer last rested is not
-        // the document's). Values may differ by the paint core's dither,
-        // whose one process-wide counter also moves with every redraw of the
-        // view, and the live session redrew far more often.
+        // live session painted is painted again, with the same value, and
+        // no other (the hover dab the player shows where the recorded
+        // pointer last rested is not the document's). The live session
+        // redrew the view far more often than the player: the redraws do
+        // not move the dither the strokes blend with.
         settle();
         const std::vector<uint8_t> played = documentPixels(*document);
         ASSERT_EQ(played.size(), live.size());
-        size_t onlyLive = 0, onlyPlayed = 0, coloured = 0, beyondDither = 0;
+        size_t onlyLive = 0, onlyPlayed = 0, coloured = 0, otherValue = 0;
         for (size_t i = 3; i < live.size(); i += 4) {
             coloured += live[i] != 0;
             onlyLive += live[i] != 0 && played[i] == 0;
             onlyPlayed += live[i] == 0 && played[i] != 0;
-            beyondDither += std::abs(int(live[i]) - int(played[i])) > 3;
+            otherValue += live[i - 3] != played[i - 3] || live[i - 2] != played[i - 2] ||
+                          live[i - 1] != played[i - 1] || live[i] != played[i];
         }
         EXPECT_GT(coloured, 1000u);
         EXPECT_EQ(onlyLive, 0u);
         EXPECT_EQ(onlyPlayed, 0u);
-        EXPECT_EQ(beyondDither, 0u);
+        EXPECT_EQ(otherValue, 0u);
         settle();
         const programX11::WindowPixels replayed = programX11::displayedPixelsOf(window);
         for (int i = 0; i < 3; ++i)
