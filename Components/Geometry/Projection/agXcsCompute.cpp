@@ -3,6 +3,7 @@
 #include "Components/Geometry/Kernel/agBox.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agPool.h"
 #include "Components/Geometry/Kernel/agPowerForm.h"
 #include "Components/Geometry/Kernel/agRoots.h"
 #include "Components/Geometry/Kernel/agSpline.h"
