@@ -292,9 +292,9 @@ int ag_dir_between(const double* k, const double* m, const double* axis, const d
 
 namespace {
 
-constexpr int kEdgeOnFace = 4347;
+constexpr int kEbEdgeOnFace = 4347;
 
-double boxDiag2(void* srf) {
+double ebBoxDiag2(void* srf) {
     AG_BOX* b = srf != nullptr ? ag_box_of(srf) : nullptr;
     if (b == nullptr || b->min == nullptr || b->max == nullptr)
         return 0.0;
@@ -304,7 +304,7 @@ double boxDiag2(void* srf) {
     return d2;
 }
 
-bool planar(AG_SURFACE* srf) {
+bool ebPlanar(AG_SURFACE* srf) {
     const int type = ag_srf_analytic_type(srf);
     if (type == 1 || type == 21)
         return true;
@@ -314,7 +314,7 @@ bool planar(AG_SURFACE* srf) {
 
 // Equal normal curvatures (against the one normal n) along three tangent
 // directions: the surfaces agree to second order at the point.
-bool sameCurvature(AG_SURFACE* A, const double* uvA, AG_SURFACE* B, const double* uvB,
+bool ebSameCurvature(AG_SURFACE* A, const double* uvA, AG_SURFACE* B, const double* uvB,
                    const double* n, bool opposite) {
     double e1[3] = {1, 0, 0};
     if (std::fabs(n[0]) > 0.6)
@@ -340,9 +340,9 @@ bool sameCurvature(AG_SURFACE* A, const double* uvA, AG_SURFACE* B, const double
 void efxFail(int sub, int* result, int* status) {
     int local = 0;
     int* st = status != nullptr ? status : &local;
-    ag_status(kEdgeOnFace, sub, 904, 2, st);
+    ag_status(kEbEdgeOnFace, sub, 904, 2, st);
     if (*st == 0)
-        *st = kEdgeOnFace;
+        *st = kEbEdgeOnFace;
     if (result != nullptr)
         *result = 2;
 }
@@ -373,7 +373,7 @@ int ag_face_tangency(AG_FACE* faceB, const double* uvB, const double* nB, AG_FAC
         return 0;
     double c[3];
     ag_v_cross(nA, nB, c);
-    const double d2 = std::min(boxDiag2(faceA->srf), boxDiag2(faceB->srf));
+    const double d2 = std::min(ebBoxDiag2(faceA->srf), ebBoxDiag2(faceB->srf));
     if (ag_v_dot(c, c, 3) * d2 > 1e-12)
         return 0;
     const bool opposite = ag_v_dot(nA, nB, 3) < 0.0;
@@ -383,8 +383,8 @@ int ag_face_tangency(AG_FACE* faceB, const double* uvB, const double* nB, AG_FAC
     auto* B = static_cast<AG_SURFACE*>(faceB->srf);
     if (A == nullptr || B == nullptr)
         return sign;
-    if ((planar(A) && planar(B)) ||
-        (uvA != nullptr && uvB != nullptr && sameCurvature(A, uvA, B, uvB, nB, opposite)))
+    if ((ebPlanar(A) && ebPlanar(B)) ||
+        (uvA != nullptr && uvB != nullptr && ebSameCurvature(A, uvA, B, uvB, nB, opposite)))
         return 2 * sign;
     return sign;
 }

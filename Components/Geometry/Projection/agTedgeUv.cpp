@@ -10,7 +10,7 @@
 
 namespace {
 
-void* curveOf(AG_TEDGE* te) {
+void* tuCurveOf(AG_TEDGE* te) {
     if (te == nullptr)
         return nullptr;
     if (te->edge != nullptr)
@@ -18,11 +18,11 @@ void* curveOf(AG_TEDGE* te) {
     return te->twin != nullptr ? te->twin->edge : nullptr;
 }
 
-AG_FACE* faceOf(AG_TEDGE* te) {
+AG_FACE* tuFaceOf(AG_TEDGE* te) {
     return te != nullptr && te->owner != nullptr ? te->owner->owner : nullptr;
 }
 
-void fail(int sub, int* status) {
+void tuFail(int sub, int* status) {
     int local = 0;
     int* st = status != nullptr ? status : &local;
     ag_status(4351, sub, 904, 2, st);
@@ -32,8 +32,8 @@ void fail(int sub, int* status) {
 
 // (u, v) of P on the face's surface, started from the pedge at t when t
 // lies in its domain.
-bool uvOnFace(AG_TEDGE* te, double t, const double* P, double* uv, double* param) {
-    AG_FACE* face = faceOf(te);
+bool tuUvOnFace(AG_TEDGE* te, double t, const double* P, double* uv, double* param) {
+    AG_FACE* face = tuFaceOf(te);
     auto* srf = face != nullptr ? static_cast<AG_SURFACE*>(face->srf) : nullptr;
     if (srf == nullptr)
         return false;
@@ -58,7 +58,7 @@ bool uvOnFace(AG_TEDGE* te, double t, const double* P, double* uv, double* param
     return ag_srf_closest_uv(srf, P, uv, &err) != 0;
 }
 
-bool eval1(void* curve, double t, double* P, double* D) {
+bool tuEval1(void* curve, double t, double* P, double* D) {
     double* out[2] = {P, D};
     return curve != nullptr && ag_dim(curve) == 3 && ag_eval(t, curve, 1, 1, out) == 0;
 }
@@ -67,20 +67,20 @@ bool eval1(void* curve, double t, double* P, double* D) {
 
 int ag_tedge_eval_uv(double t, int side, AG_TEDGE* tedge, double* P, double* uvA, double* uvT,
                      double* pA, double* pT, int* status) {
-    void* curve = curveOf(tedge);
+    void* curve = tuCurveOf(tedge);
     double Q[3], D[3];
     double* out[2] = {Q, D};
     if (curve == nullptr || ag_dim(curve) != 3 || !std::isfinite(t) ||
         ag_eval(t, curve, side < 0 ? -1 : 1, 0, out) != 0) {
-        fail(1, status);
+        tuFail(1, status);
         return 1;
     }
     if (P != nullptr)
         ag_v_copy(Q, P, 3);
     double uv[2] = {AG_EFX_UNSET, AG_EFX_UNSET};
     double param = AG_EFX_UNSET;
-    if (faceOf(tedge) != nullptr && !uvOnFace(tedge, t, Q, uv, &param)) {
-        fail(2, status);
+    if (tuFaceOf(tedge) != nullptr && !tuUvOnFace(tedge, t, Q, uv, &param)) {
+        tuFail(2, status);
         return 2;
     }
     if (uvA != nullptr)
@@ -88,8 +88,8 @@ int ag_tedge_eval_uv(double t, int side, AG_TEDGE* tedge, double* P, double* uvA
     if (pA != nullptr)
         *pA = param;
     uv[0] = uv[1] = param = AG_EFX_UNSET;
-    if (faceOf(tedge->twin) != nullptr && !uvOnFace(tedge->twin, t, Q, uv, &param)) {
-        fail(3, status);
+    if (tuFaceOf(tedge->twin) != nullptr && !tuUvOnFace(tedge->twin, t, Q, uv, &param)) {
+        tuFail(3, status);
         return 3;
     }
     if (uvT != nullptr)
@@ -101,20 +101,20 @@ int ag_tedge_eval_uv(double t, int side, AG_TEDGE* tedge, double* P, double* uvA
 
 int ag_edge_edge_point_refine(AG_TEDGE* tedgeA, AG_TEDGE* tedgeB, double* tA, double* tB,
                               double* pA, double* pB, int* status) {
-    void* A = curveOf(tedgeA);
-    void* B = curveOf(tedgeB);
+    void* A = tuCurveOf(tedgeA);
+    void* B = tuCurveOf(tedgeB);
     double dA[2], dB[2];
     if (A == nullptr || B == nullptr || tA == nullptr || tB == nullptr ||
         ag_domain(A, dA) != 0 || ag_domain(B, dB) != 0 || !std::isfinite(*tA) ||
         !std::isfinite(*tB)) {
-        fail(4, status);
+        tuFail(4, status);
         return 1;
     }
     double s = std::clamp(*tA, dA[0], dA[1]), t = std::clamp(*tB, dB[0], dB[1]);
     double CA[3], DA[3], CB[3], DB[3];
     for (int it = 0; it < 40; ++it) {
-        if (!eval1(A, s, CA, DA) || !eval1(B, t, CB, DB)) {
-            fail(4, status);
+        if (!tuEval1(A, s, CA, DA) || !tuEval1(B, t, CB, DB)) {
+            tuFail(4, status);
             return 1;
         }
         double F[3];
@@ -143,8 +143,8 @@ int ag_edge_edge_point_refine(AG_TEDGE* tedgeA, AG_TEDGE* tedgeB, double* tA, do
         if (done)
             break;
     }
-    if (!eval1(A, s, CA, DA) || !eval1(B, t, CB, DB)) {
-        fail(4, status);
+    if (!tuEval1(A, s, CA, DA) || !tuEval1(B, t, CB, DB)) {
+        tuFail(4, status);
         return 1;
     }
     *tA = s;
