@@ -17,6 +17,7 @@
 #include "Components/Geometry/Surfaces/agSrfProject.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 

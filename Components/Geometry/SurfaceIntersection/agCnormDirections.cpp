@@ -2,6 +2,7 @@
 
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Projection/agDerivGrid.h"
+#include "Components/Geometry/Surfaces/agSolvers.h"
 
 #include <cmath>
 #include <limits>
@@ -57,49 +58,6 @@ bool cnUnit(double* v) {
     return true;
 }
 
-// The real directions (x, y) of e x^2 + g x y + f y^2 = 0: their count
-// (0, 1, 2), or -1 when the form is identically zero.
-int cnFormRoots(double e, double f, double g, double* x, double* y) {
-    if (e == 0.0 && f == 0.0 && g == 0.0)
-        return -1;
-    const double D = g * g - 4.0 * e * f;
-    const double scale = g * g + std::fabs(4.0 * e * f);
-    const double tol = std::sqrt(kCnEps);
-    if (D < -tol * scale)
-        return 0;
-    if (e == 0.0 && f == 0.0) {
-        // g x y = 0: the two axes.
-        x[0] = 1.0, y[0] = 0.0;
-        x[1] = 0.0, y[1] = 1.0;
-        return 2;
-    }
-    if (std::fabs(e) >= std::fabs(f)) {
-        // Roots of e r^2 + g r + f in r = x / y; e is not zero here.
-        if (D <= tol * scale) {
-            x[0] = x[1] = -g / (2.0 * e);
-            y[0] = y[1] = 1.0;
-            return 1;
-        }
-        const double s = std::sqrt(D);
-        const double q = -0.5 * (g + (g >= 0.0 ? s : -s));
-        x[0] = q / e;
-        x[1] = q != 0.0 ? f / q : 0.0;
-        y[0] = y[1] = 1.0;
-        return 2;
-    }
-    if (D <= tol * scale) {
-        y[0] = y[1] = -g / (2.0 * f);
-        x[0] = x[1] = 1.0;
-        return 1;
-    }
-    const double s = std::sqrt(D);
-    const double q = -0.5 * (g + (g >= 0.0 ? s : -s));
-    y[0] = q / f;
-    y[1] = q != 0.0 ? e / q : 0.0;
-    x[0] = x[1] = 1.0;
-    return 2;
-}
-
 } // namespace
 
 int ag_cnorm_directions(AG_DERIV_NODE* gridA, AG_DERIV_NODE* gridB, double* d1, double* d2,
@@ -141,10 +99,11 @@ int ag_cnorm_directions(AG_DERIV_NODE* gridA, AG_DERIV_NODE* gridB, double* d1, 
     }
     auto cut = [](double v) { return std::fabs(v) < 100.0 * kCnEps ? 0.0 : v; };
     const double e = cut(axxA - axxB), f = cut(ayyA - ayyB), g = cut(2.0 * (axyA - axyB));
-    double x[2], y[2];
-    const int count = cnFormRoots(e, f, g, x, y);
+    double r1[2], r2[2];
+    const int count = ag_quad_form_roots(e, g, f, std::sqrt(kCnEps), r1, r2);
     if (count <= 0)
         return count;
+    const double x[2] = {r1[0], r2[0]}, y[2] = {r1[1], r2[1]};
     for (int i = 0; i < count; ++i) {
         double* d = i == 0 ? d1 : d2;
         for (int k = 0; k < 3; ++k)
