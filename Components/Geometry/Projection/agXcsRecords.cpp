@@ -320,14 +320,14 @@ int ag_srf_contact_directions(const double* uvA, AG_SURFACE* srfA, const double*
         ag_status(4352, 1, 904, 2, st);
         if (*st == 0)
             *st = 4352;
-        return -2;
+        return -1;
     }
     double d1[3], d2[3];
     int s = 0;
     const int r = ag_cnorm_directions(A.grid, B.grid, d1, d2, &s);
     if (s != 0) {
         *st = s;
-        return -2;
+        return -1;
     }
     return r;
 }

@@ -72,7 +72,7 @@ double ag_bs_plane_dist_cb(double t, void* rec);
 
 /// The crossing directions of two surfaces touching at (u, v) on A and
 /// (u, v) on B, from their second-order derivatives: 0 an isolated contact,
-/// 1 or 2 crossing directions, -1 the two agree to second order there; -2
+/// 1 or 2 crossing directions, -1 the two agree to second order there; -1
 /// with the status word set when a surface could not be evaluated or a
 /// direction had no length.
 int ag_srf_contact_directions(const double* uvA, AG_SURFACE* srfA, const double* uvB,

@@ -133,6 +133,6 @@ TEST(agSrfContact, CoincidenceAtAContact) {
     // A parameter that cannot be evaluated sets the status.
     Srf a(heightPatch(0, 0, 0)), b(heightPatch(1, 0, -1));
     const double bad[2] = {NAN, 0.0};
-    EXPECT_EQ(ag_srf_contact_directions(bad, a.s, o, b.s, &status), -2);
+    EXPECT_EQ(ag_srf_contact_directions(bad, a.s, o, b.s, &status), -1);
     EXPECT_NE(status, 0);
 }
