@@ -81,6 +81,11 @@ struct AG_EDGE_PARTNER {
     int32_t code1;
     AG_TEDGE* te; ///< trimming edge of the other face, or null
     double t;     ///< parameter on that edge's 3-D edge
+    /// Tangency of the other face with the edge's own face and with the
+    /// face across the edge: 0 transversal, +-1 tangent, +-2 coincident,
+    /// 11111 unset.
+    int tangency[2];
+    int flag;
 };
 
 /// Point on a trimming edge; rings of them are sorted by t.

@@ -7,6 +7,10 @@
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Kernel/agXss.h"
+#include "Components/Geometry/Projection/agSrfAnalytic.h"
+#include "Components/Geometry/Projection/agTedgeUv.h"
+#include "Components/Geometry/Projection/agXccCompute.h"
+#include "Components/Geometry/Surfaces/agSrfNormals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -284,4 +288,244 @@ int ag_dir_between(const double* k, const double* m, const double* axis, const d
     if (std::fabs(c) < se)
         return ag_v_dot(m, n, 3) > 0.0 ? 1 : 0;
     return c > 0.0 ? 1 : 0;
+}
+
+namespace {
+
+constexpr int kEbEdgeOnFace = 4347;
+
+double ebBoxDiag2(void* srf) {
+    AG_BOX* b = srf != nullptr ? ag_box_of(srf) : nullptr;
+    if (b == nullptr || b->min == nullptr || b->max == nullptr)
+        return 0.0;
+    double d2 = 0.0;
+    for (int i = 0; i < 3; ++i)
+        d2 += (b->max[i] - b->min[i]) * (b->max[i] - b->min[i]);
+    return d2;
+}
+
+bool ebPlanar(AG_SURFACE* srf) {
+    const int type = ag_srf_analytic_type(srf);
+    if (type == 1 || type == 21)
+        return true;
+    double P[3], N[3];
+    return ag_srf_is_planar(srf, 1e-6, P, N) != 0;
+}
+
+// Equal normal curvatures (against the one normal n) along three tangent
+// directions: the surfaces agree to second order at the point.
+bool ebSameCurvature(AG_SURFACE* A, const double* uvA, AG_SURFACE* B, const double* uvB,
+                   const double* n, bool opposite) {
+    double e1[3] = {1, 0, 0};
+    if (std::fabs(n[0]) > 0.6)
+        e1[0] = 0, e1[1] = 1;
+    double t1[3], t2[3], t3[3];
+    ag_v_cross(n, e1, t1);
+    ag_v_normalize(t1, 3);
+    ag_v_cross(n, t1, t2);
+    for (int i = 0; i < 3; ++i)
+        t3[i] = t1[i] + t2[i];
+    ag_v_normalize(t3, 3);
+    for (const double* D : {t1, t2, t3}) {
+        double kA = 0.0, kB = 0.0;
+        int sa = 0, sb = 0;
+        ag_srf_dir_measure(uvA, D, 0, opposite ? 1 : 0, A, &kA, &sa);
+        ag_srf_dir_measure(uvB, D, 0, 0, B, &kB, &sb);
+        if (sa != 0 || sb != 0 || !(std::fabs(kA - kB) <= 1e-6))
+            return false;
+    }
+    return true;
+}
+
+void efxFail(int sub, int* result, int* status) {
+    int local = 0;
+    int* st = status != nullptr ? status : &local;
+    ag_status(kEbEdgeOnFace, sub, 904, 2, st);
+    if (*st == 0)
+        *st = kEbEdgeOnFace;
+    if (result != nullptr)
+        *result = 2;
+}
+
+void* efxCurve(AG_TEDGE* te) {
+    if (te == nullptr)
+        return nullptr;
+    return te->edge != nullptr ? te->edge : te->twin != nullptr ? te->twin->edge : nullptr;
+}
+
+AG_FACE* efxFace(AG_TEDGE* te) {
+    return te != nullptr && te->owner != nullptr ? te->owner->owner : nullptr;
+}
+
+void efxRingFree(AG_EDGE_POINT** ring) {
+    while (ring != nullptr && *ring != nullptr) {
+        AG_EDGE_POINT* p = *ring;
+        *ring = p->next != p ? p->next : nullptr;
+        ag_edge_point_free(&p);
+    }
+}
+
+} // namespace
+
+int ag_face_tangency(AG_FACE* faceB, const double* uvB, const double* nB, AG_FACE* faceA,
+                     const double* uvA, const double* nA) {
+    if (faceA == nullptr || faceB == nullptr || nA == nullptr || nB == nullptr)
+        return 0;
+    double c[3];
+    ag_v_cross(nA, nB, c);
+    const double d2 = std::min(ebBoxDiag2(faceA->srf), ebBoxDiag2(faceB->srf));
+    if (ag_v_dot(c, c, 3) * d2 > 1e-12)
+        return 0;
+    const bool opposite = ag_v_dot(nA, nB, 3) < 0.0;
+    const int sign =
+        (opposite ? -1 : 1) * ((faceA->flipnorm != 0) != (faceB->flipnorm != 0) ? -1 : 1);
+    auto* A = static_cast<AG_SURFACE*>(faceA->srf);
+    auto* B = static_cast<AG_SURFACE*>(faceB->srf);
+    if (A == nullptr || B == nullptr)
+        return sign;
+    if ((ebPlanar(A) && ebPlanar(B)) ||
+        (uvA != nullptr && uvB != nullptr && ebSameCurvature(A, uvA, B, uvB, nB, opposite)))
+        return 2 * sign;
+    return sign;
+}
+
+AG_EDGE_POINT* ag_efx_point_new(AG_EDGE_POINT** ring, AG_FACE* other) {
+    auto* p = static_cast<AG_EDGE_POINT*>(ag_alloc(sizeof(AG_EDGE_POINT)));
+    auto* s = static_cast<AG_EDGE_PARTNER*>(ag_alloc(sizeof(AG_EDGE_PARTNER)));
+    if (p == nullptr || s == nullptr) {
+        ag_dealloc(reinterpret_cast<void**>(&p), sizeof(AG_EDGE_POINT));
+        ag_dealloc(reinterpret_cast<void**>(&s), sizeof(AG_EDGE_PARTNER));
+        return nullptr;
+    }
+    const double u = AG_EFX_UNSET;
+    *p = AG_EDGE_POINT{nullptr, nullptr, 1, 0, {u, u, u}, {u, u, u}, {u, u}, {u, u}, u, u, u, s};
+    *s = AG_EDGE_PARTNER{s, s, other, {u, u}, 11111, 11111, nullptr, u, {11111, 11111}, 0};
+    if (ring == nullptr || *ring == nullptr) {
+        p->next = p->prev = p;
+        if (ring != nullptr)
+            *ring = p;
+    } else {
+        p->next = *ring;
+        p->prev = (*ring)->prev;
+        (*ring)->prev->next = p;
+        (*ring)->prev = p;
+    }
+    return p;
+}
+
+void ag_ffx_edge_on_face_bdry(AG_TEDGE* tedge, AG_FACE* faceB, double tol, AG_EDGE_POINT** out,
+                              int* result, int* status) {
+    if (result != nullptr)
+        *result = 0;
+    void* curve = efxCurve(tedge);
+    if (curve == nullptr || faceB == nullptr || out == nullptr)
+        return;
+    const bool owned = tedge->owner != nullptr;
+    AG_FACE* faceA = owned ? efxFace(tedge) : nullptr;
+    AG_FACE* twin = owned ? efxFace(tedge->twin) : nullptr;
+    double domA[2];
+    if (ag_domain(curve, domA) != 0)
+        return;
+    AG_EDGE_POINT* ring = nullptr;
+    auto stop = [&](int sub, AG_XCC_HEADER** xcc) {
+        ag_xcc_free(xcc);
+        efxRingFree(&ring);
+        efxFail(sub, result, status);
+    };
+    AG_BOUNDARY* bd = faceB->ob;
+    for (AG_BOUNDARY* b = bd; b != nullptr;) {
+        AG_TEDGE* te0 = b->te0;
+        for (AG_TEDGE* tb = te0; tb != nullptr;) {
+            void* cb = efxCurve(tb);
+            double domB[2];
+            if (cb != nullptr && ag_domain(cb, domB) == 0) {
+                AG_XCC_HEADER* xcc = ag_xcc_new(static_cast<AG_CURVE*>(curve),
+                                                static_cast<AG_CURVE*>(cb), tol, nullptr);
+                int st = 0;
+                if (xcc == nullptr) {
+                    stop(4, &xcc);
+                    return;
+                }
+                ag_xcc_compute(xcc, &st);
+                if (st != 0) {
+                    stop(4, &xcc);
+                    return;
+                }
+                ag_xcc_clean_ends(xcc);
+                AG_CCXD* c0 = xcc->ccxd0;
+                for (AG_CCXD* c = c0; c != nullptr;) {
+                    double sA = c->s, tB = c->t;
+                    double pA[3], pB[3];
+                    const bool atEnd = ebNear(sA, domA[0], domA[1], kEbParam) ||
+                                       ebNear(tB, domB[0], domB[1], kEbParam);
+                    if (c->dist < 1e-6 && atEnd) {
+                        ag_v_copy(c->A, pA, 3);
+                        ag_v_copy(c->B, pB, 3);
+                    } else if (ag_edge_edge_point_refine(tedge, tb, &sA, &tB, pA, pB, &st) != 0) {
+                        stop(4, &xcc);
+                        return;
+                    }
+                    if (ag_v_eq_tol(pA, pB, 1e-6, 3) != 0) {
+                        AG_EDGE_POINT* E = ag_efx_point_new(&ring, faceB);
+                        if (E == nullptr) {
+                            stop(4, &xcc);
+                            return;
+                        }
+                        AG_EDGE_PARTNER* F = E->partners;
+                        E->t = sA;
+                        ag_v_copy(pA, E->P, 3);
+                        if (owned && ag_tedge_eval_uv(sA, 1, tedge, nullptr, E->uv0, E->uv1,
+                                                      &E->t1, &E->t2, &st) != 0) {
+                            stop(5, &xcc);
+                            return;
+                        }
+                        F->te = tb;
+                        F->t = tB;
+                        F->flag = 0;
+                        if (ag_tedge_eval_uv(tB, 1, tb, nullptr, F->uv, nullptr, nullptr,
+                                             nullptr, &st) != 0) {
+                            stop(6, &xcc);
+                            return;
+                        }
+                        if (owned) {
+                            double Q[3], nB[3], nA[3], nT[3];
+                            auto* sB = static_cast<AG_SURFACE*>(faceB->srf);
+                            if (ag_srf_point_unit_normal(F->uv[0], F->uv[1], sB, Q, nB) < 0) {
+                                stop(1, &xcc);
+                                return;
+                            }
+                            if (faceA == nullptr ||
+                                ag_srf_point_unit_normal(E->uv0[0], E->uv0[1],
+                                                         static_cast<AG_SURFACE*>(faceA->srf), Q,
+                                                         nA) < 0) {
+                                stop(2, &xcc);
+                                return;
+                            }
+                            F->tangency[0] = ag_face_tangency(faceB, F->uv, nB, faceA, E->uv0, nA);
+                            if (twin != nullptr) {
+                                if (ag_srf_point_unit_normal(E->uv1[0], E->uv1[1],
+                                                             static_cast<AG_SURFACE*>(twin->srf),
+                                                             Q, nT) < 0) {
+                                    stop(3, &xcc);
+                                    return;
+                                }
+                                F->tangency[1] =
+                                    ag_face_tangency(faceB, F->uv, nB, twin, E->uv1, nT);
+                            }
+                        }
+                        // The curve/curve codes mark where the edge leaves
+                        // B's edge: a side without such a mark runs along it.
+                        F->code0 = c->from != 0 ? 100 : 4;
+                        F->code1 = c->to != 0 ? 100 : 4;
+                    }
+                    c = c->next != c0 ? c->next : nullptr;
+                }
+                ag_xcc_free(&xcc);
+            }
+            tb = tb->next != te0 ? tb->next : nullptr;
+        }
+        b = b->next != bd ? b->next : nullptr;
+    }
+    ag_efx_sort_merge(&ring);
+    *out = ring;
 }

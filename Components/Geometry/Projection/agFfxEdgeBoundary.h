@@ -35,3 +35,30 @@ int ag_dir_turn_order(const double* axis, int dim, const double* k1, const doubl
 int ag_dir_between(const double* k, const double* m, const double* axis, const double* n);
 /// Same (1), opposite (-1) or neither (0) within half a degree.
 int ag_v_dir_compare(const double* a, const double* b, int dim);
+
+/// Tangency of faces B and A at a common point from their surfaces' unit
+/// normals (without the faces' flips): 0 transversal (|nA x nB|^2 above
+/// 1e-12 over the smaller squared box diagonal), +-2 coinciding locally
+/// (both planar, or equal normal curvatures across the tangent plane within
+/// 1e-6), +-1 only tangent; the sign tells whether the faces' oriented
+/// normals agree.
+int ag_face_tangency(AG_FACE* faceB, const double* uvB, const double* nB, AG_FACE* faceA,
+                     const double* uvA, const double* nA);
+
+/// A new edge point (kind 1) with every coordinate and parameter at the
+/// unset marker and its face-side record for the other face (uv unset,
+/// region and tangency codes 11111, flag 0), linked at the end of *ring
+/// (ring may be null).
+AG_EDGE_POINT* ag_efx_point_new(AG_EDGE_POINT** ring, AG_FACE* other);
+
+/// Where a trimming edge lying in face B's surface meets and runs along
+/// B's boundary edges: the edge's curve crossed with every boundary edge
+/// curve of B (curve/curve tolerance tol), each accepted point an edge
+/// point with its face-side record for B (B's edge and parameter, (u, v)
+/// on B, the tangency codes with A and the twin face, region code 4 on a
+/// side that runs along B's edge, 100 otherwise), sorted by t and merged.
+/// *out gets the ring (null when none); *result ends 0, or 2 on failure
+/// (status 4347: 4 intersection or refinement, 5/6 edge evaluation on A/B,
+/// 1/2/3 normal of B/A/twin face), *out then untouched.
+void ag_ffx_edge_on_face_bdry(AG_TEDGE* tedge, AG_FACE* faceB, double tol, AG_EDGE_POINT** out,
+                              int* result, int* status);

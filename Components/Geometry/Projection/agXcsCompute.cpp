@@ -3,6 +3,7 @@
 #include "Components/Geometry/Kernel/agBox.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agPool.h"
 #include "Components/Geometry/Kernel/agPowerForm.h"
 #include "Components/Geometry/Kernel/agRoots.h"
 #include "Components/Geometry/Kernel/agSpline.h"
@@ -51,21 +52,6 @@ double xcT0(const AG_SPLINE* bs) {
 }
 double xcT1(const AG_SPLINE* bs) {
     return *bs->noden->t;
-}
-
-// Parameter range of a curve: first knot of its first B-spline to the
-// last knot of its last.
-bool xcCurveRange(const AG_CURVE* crv, double* t0, double* t1) {
-    if (crv == nullptr || crv->bs0 == nullptr || crv->bs0->node0 == nullptr)
-        return false;
-    const AG_SPLINE* last = crv->bs0;
-    while (last->next != nullptr && last->next != crv->bs0)
-        last = last->next;
-    if (last->noden == nullptr)
-        return false;
-    *t0 = xcT0(crv->bs0);
-    *t1 = xcT1(last);
-    return true;
 }
 
 bool xcSpanUsable(AG_SPLINE* span) {
@@ -589,7 +575,7 @@ void ag_xcs_add_at_params(AG_SPLINE* span, AG_XCS_HEADER* header, int n, const d
             AG_XCS_POINT* p = ag_xcs_pt_new(t, u, v, span, srf, &f);
             if (f != 0)
                 *flag = 2;
-            if (p != nullptr && ag_xcs_ring_insert(p, header) == 0)
+            if (p != nullptr && ag_xcs_pt_insert(p, header) == 0)
                 ag_xcs_pt_unlink_free(&p);
         }
     }
@@ -704,7 +690,7 @@ void xcKnotLinesWith(AG_SPLINE* span, AG_XCS_HEADER* header, XcIsoSet* set, cons
                                              : ag_xcs_pt_new(t, s, c.knot, span, srf, &pf);
                 if (pf != 0)
                     *flag = 2;
-                if (p != nullptr && ag_xcs_ring_insert(p, header) == 0)
+                if (p != nullptr && ag_xcs_pt_insert(p, header) == 0)
                     ag_xcs_pt_unlink_free(&p);
                 q = q->next;
             } while (q != ring);
@@ -845,7 +831,7 @@ void xcSpanAnalytic(AG_SPLINE* span, AG_XCS_HEADER* header, XcIsoSet* isos, int*
     if (f != 0)
         *flag = 4;
     xcMergeTouching(&local);
-    ag_xcs_ring_move(header, &local.xcsd0);
+    ag_xcs_move_pts(header, &local.xcsd0);
     ag_xcs_span_post(span, srf, &header->xcsd0, header->eps);
 }
 
@@ -969,169 +955,11 @@ void ag_xcs_compute_trees(AG_XCS_HEADER* header, int* status, void** curveTree,
         if (f != 0)
             *status = 2;
     }
-    ag_xcs_ring_mark_ends(header);
+    ag_xcs_mark_ends(header);
 }
 
 // ---------------------------------------------------------------------------
-// The header's ring.
-
-namespace {
-
-struct XcSrfRange {
-    double du = 0.0, dv = 0.0;
-};
-
-XcSrfRange xcWindows(AG_SURFACE* srf) {
-    XcSrfRange r;
-    if (srf != nullptr && srf->node0 != nullptr && srf->noden != nullptr) {
-        r.du = 0.01 * std::fabs(*srf->noden->u - *srf->node0->u);
-        r.dv = 0.01 * std::fabs(*srf->noden->v - *srf->node0->v);
-    }
-    return r;
-}
-
-// Reconciles one pair of end codes of two points at the same place.
-void xcReconcile(int* w, int* n) {
-    if (*w == 2 || *n == 2) {
-        *w = *n = 2;
-    } else if (*w == -2 || std::abs(*w) > 2) {
-        if (std::abs(*n) > 2 && *n == 4)
-            *n = *w;
-        else
-            *w = *n;
-    } else {
-        *n = *w;
-    }
-}
-
-} // namespace
-
-int ag_xcs_ring_insert(AG_XCS_POINT* N, AG_XCS_HEADER* header) {
-    if (N == nullptr || header == nullptr)
-        return 0;
-    AG_XCS_POINT*& R = header->xcsd0;
-    if (R == nullptr) {
-        N->next = N->prev = N;
-        R = N;
-        return 1;
-    }
-    const double tp = ag_tol_param;
-    const double t = N->t;
-    double t0 = 0.0, t1 = 0.0;
-    auto* crv = static_cast<AG_CURVE*>(header->crv);
-    const bool range = crv != nullptr && crv->id == AG_CURVE_ID && xcCurveRange(crv, &t0, &t1);
-    const bool closed = range && crv->form > 0;
-    const XcSrfRange win = xcWindows(static_cast<AG_SURFACE*>(header->srf));
-    auto samePlace = [&](const AG_XCS_POINT* W) {
-        if (!(std::fabs(W->uv[0] - N->uv[0]) < win.du && std::fabs(W->uv[1] - N->uv[1]) < win.dv))
-            return false;
-        if (std::fabs(W->t - t) < tp)
-            return true;
-        return closed && ((std::fabs(W->t - t0) < tp && std::fabs(t - t1) < tp) ||
-                          (std::fabs(W->t - t1) < tp && std::fabs(t - t0) < tp));
-    };
-    AG_XCS_POINT* W = R;
-    do {
-        if (samePlace(W)) {
-            xcReconcile(&W->from, &N->from);
-            xcReconcile(&W->to, &N->to);
-        }
-        W = W->next;
-    } while (W != R);
-    double speed = 0.0;
-    if (range) {
-        double P[3], D1[3];
-        if (ag_curve_deriv_at(t, crv, P, D1) == 0)
-            speed = ag_v_len(D1, 3);
-    }
-    W = R;
-    do {
-        const double dt = std::fabs(W->t - t);
-        const bool near =
-            (speed > 0.0 && dt < ag_tol_point / speed &&
-             (0.01 * W->dist > N->dist || 0.01 * N->dist > W->dist)) ||
-            dt < tp;
-        if (near && std::fabs(W->uv[0] - N->uv[0]) < win.du &&
-            std::fabs(W->uv[1] - N->uv[1]) < win.dv) {
-            ag_xcs_point_absorb(W, N);
-            return 0;
-        }
-        W = W->next;
-    } while (W != R);
-    auto linkBefore = [](AG_XCS_POINT* p, AG_XCS_POINT* at) {
-        p->next = at;
-        p->prev = at->prev;
-        at->prev->next = p;
-        at->prev = p;
-    };
-    AG_XCS_POINT* last = R->prev;
-    if (last->t < t - tp || (last->t < t && std::fabs(last->t - t) >= tp)) {
-        linkBefore(N, R);
-        return 1;
-    }
-    if (t < R->t - tp) {
-        linkBefore(N, R);
-        R = N;
-        return 1;
-    }
-    AG_XCS_POINT* F = R;
-    while (F != last && F->t < t && std::fabs(F->t - t) >= tp)
-        F = F->next;
-    auto equalT = [&](const AG_XCS_POINT* p) { return std::fabs(p->t - t) < tp; };
-    if (N->from == 2) {
-        while (F != last && equalT(F) && F->from != 2)
-            F = F->next;
-        if (N->to != 2)
-            while (F != last && equalT(F) && F->to == 2)
-                F = F->next;
-        if (F == last && equalT(F) && !(F->from == 2 && N->to == 2)) {
-            linkBefore(N, R);
-            return 1;
-        }
-    }
-    const bool onlyOne = R->next == R;
-    linkBefore(N, F);
-    if (F == R && equalT(F) && !(onlyOne && N->to != 2))
-        R = N;
-    else if (F == R && t < F->t)
-        R = N;
-    return 1;
-}
-
-void ag_xcs_ring_move(AG_XCS_HEADER* header, AG_XCS_POINT** ring) {
-    if (ring == nullptr)
-        return;
-    while (*ring != nullptr) {
-        AG_XCS_POINT* p = *ring;
-        if (p->next == p) {
-            *ring = nullptr;
-        } else {
-            *ring = p->next;
-            p->prev->next = p->next;
-            p->next->prev = p->prev;
-        }
-        p->next = p->prev = p;
-        if (ag_xcs_ring_insert(p, header) == 0)
-            ag_dealloc(&p, sizeof(AG_XCS_POINT));
-    }
-}
-
-void ag_xcs_ring_mark_ends(AG_XCS_HEADER* header) {
-    if (header == nullptr || header->xcsd0 == nullptr)
-        return;
-    double t0 = 0.0, t1 = 0.0;
-    auto* crv = static_cast<AG_CURVE*>(header->crv);
-    if (crv == nullptr || crv->id != AG_CURVE_ID || !xcCurveRange(crv, &t0, &t1))
-        return;
-    AG_XCS_POINT* p = header->xcsd0;
-    do {
-        if (std::fabs(p->t - t0) < ag_tol_param)
-            p->from = -2;
-        if (std::fabs(p->t - t1) < ag_tol_param)
-            p->to = -2;
-        p = p->next;
-    } while (p != header->xcsd0);
-}
+// The span post-step.
 
 AG_XCS_POINT** ag_xcs_span_post(AG_SPLINE* span, AG_SURFACE* srf, AG_XCS_POINT** ring, double eps) {
     (void)span;

@@ -86,12 +86,5 @@ void ag_xcs_boundary_sides(AG_XCS_HEADER* header);
 /// and carries side codes across a periodic seam.
 void ag_xcs_pts_tidy(AG_XCS_HEADER* header);
 
-/// Inserts a point into the header's ring in increasing t, merging it into
-/// a point at the same place (then answers 0 and the caller frees it).
-int ag_xcs_ring_insert(AG_XCS_POINT* point, AG_XCS_HEADER* header);
-/// Moves every point of *ring into the header; the ring ends empty.
-void ag_xcs_ring_move(AG_XCS_HEADER* header, AG_XCS_POINT** ring);
-/// from -2 on points at the curve's first parameter, to -2 at its last.
-void ag_xcs_ring_mark_ends(AG_XCS_HEADER* header);
 /// Drops the middle of three consecutive points lying together.
 AG_XCS_POINT** ag_xcs_span_post(AG_SPLINE* span, AG_SURFACE* srf, AG_XCS_POINT** ring, double eps);

@@ -8,7 +8,12 @@
 #include "Components/Geometry/Kernel/agSurface.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agVector.h"
+#include "Components/Geometry/IntersectionCurves/agSrfSameAnalytic.h"
+#include "Components/Geometry/Kernel/agAttr.h"
+#include "Components/Geometry/Projection/agDerivGrid.h"
 #include "Components/Geometry/Projection/agXcsCompute.h"
+#include "Components/Geometry/SurfaceIntersection/agCnormDirections.h"
+#include "Components/Geometry/Surfaces/agSrfNormals.h"
 #include "Components/Geometry/Surfaces/agSrfIso.h"
 
 #include <cmath>
@@ -283,4 +288,65 @@ double ag_te_plane_dist_cb(double t, void* rec) {
 
 double ag_bs_plane_dist_cb(double t, void* rec) {
     return xrPlaneDist(static_cast<AG_TE_PLANE_DIST_REC*>(rec), t);
+}
+
+namespace {
+
+// Second-order derivative grid of a surface at uv.
+struct XrGrid {
+    AG_DERIV_REC2 rec{};
+    AG_DERIV_NODE* grid = nullptr;
+    bool eval(AG_SURFACE* srf, const double* uv) {
+        grid = ag_deriv_rec2_init(&rec);
+        double N[3];
+        return srf != nullptr && uv != nullptr && std::isfinite(uv[0]) && std::isfinite(uv[1]) &&
+               ag_srf_point_frame2(uv[0], uv[1], srf, rec.d[0], rec.d[1], rec.d[2], rec.d[3],
+                                   rec.d[4], rec.d[5], N) >= 0;
+    }
+};
+
+bool xrCustomEval(AG_SURFACE* srf) {
+    return srf->attr != nullptr && ag_attr_find(&srf->attr, AG_ATTR_CUSTOM_EVAL) != nullptr;
+}
+
+} // namespace
+
+int ag_srf_contact_directions(const double* uvA, AG_SURFACE* srfA, const double* uvB,
+                              AG_SURFACE* srfB, int* status) {
+    int local = 0;
+    int* st = status != nullptr ? status : &local;
+    XrGrid A, B;
+    if (!A.eval(srfA, uvA) || !B.eval(srfB, uvB)) {
+        ag_status(4352, 1, 904, 2, st);
+        if (*st == 0)
+            *st = 4352;
+        return -1;
+    }
+    double d1[3], d2[3];
+    int s = 0;
+    const int r = ag_cnorm_directions(A.grid, B.grid, d1, d2, &s);
+    if (s != 0) {
+        *st = s;
+        return -1;
+    }
+    return r;
+}
+
+int ag_srf_contact_coincident(const double* uvA, AG_SURFACE* srfA, const double* uvB,
+                              AG_SURFACE* srfB, double tol, int* status) {
+    int local = 0;
+    int* st = status != nullptr ? status : &local;
+    if (srfA == nullptr || srfB == nullptr)
+        return 0;
+    const int same = ag_srf_same_analytic(srfA, srfB, tol, nullptr, st);
+    if (*st != 0)
+        return 0;
+    if (same != -1)
+        return same;
+    double P[3], N[3];
+    if (!xrCustomEval(srfA) && !xrCustomEval(srfB) && ag_srf_is_planar(srfA, tol, P, N) != 0 &&
+        ag_srf_cvs_in_plane(srfB, tol, P, N) != 0)
+        return 1;
+    const int r = ag_srf_contact_directions(uvA, srfA, uvB, srfB, st);
+    return r < 0 && *st == 0 ? r : 0;
 }

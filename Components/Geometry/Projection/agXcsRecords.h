@@ -69,3 +69,17 @@ struct AG_TE_PLANE_DIST_REC {
 /// (Q - S(C(t))) . N with C evaluated from the lower side.
 double ag_te_plane_dist_cb(double t, void* rec);
 double ag_bs_plane_dist_cb(double t, void* rec);
+
+/// The crossing directions of two surfaces touching at (u, v) on A and
+/// (u, v) on B, from their second-order derivatives: 0 an isolated contact,
+/// 1 or 2 crossing directions, -1 the two agree to second order there; -1
+/// with the status word set when a surface could not be evaluated or a
+/// direction had no length.
+int ag_srf_contact_directions(const double* uvA, AG_SURFACE* srfA, const double* uvB,
+                              AG_SURFACE* srfB, int* status);
+/// Whether two surfaces touching at the two (u, v) coincide there: both
+/// analytic and the same surface within tol (1, else 0), both planar in
+/// one plane within tol (1), or agreeing to second order (-1); 0 otherwise
+/// and after a status.
+int ag_srf_contact_coincident(const double* uvA, AG_SURFACE* srfA, const double* uvB,
+                              AG_SURFACE* srfB, double tol, int* status);

@@ -2,7 +2,9 @@
 
 #include "Components/Geometry/Kernel/agAttr.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Projection/agTedgeUv.h"
 #include "Components/Geometry/Projection/tests/agCcxTestSupport.h"
+#include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -137,4 +139,140 @@ TEST(agFfxEdgeBoundary, CleanEndsOfTwoSegments) {
     ASSERT_EQ(xcc.ccxd0, p2);
     EXPECT_EQ(p2->next, p2);
     ag_dealloc(&p2, sizeof(AG_CCXD));
+}
+
+namespace {
+
+// Face B: the square [0, 2]^2 of the plane z = 0 with its four sides as
+// trimming edges (counter-clockwise); face A: a plane face owning one edge
+// (the segment given), coplanar with B.
+struct EobScene {
+    AG_SURFACE* srfB;
+    AG_SURFACE* srfA;
+    AG_FACE faceB{}, faceA{};
+    AG_BOUNDARY loopB{}, loopA{};
+    AG_TEDGE sides[4]{};
+    AG_TEDGE edge{};
+    std::vector<agccxtest::Curve> curves;
+
+    static AG_SURFACE* quad(std::initializer_list<agccxtest::V3> c) {
+        agalgtest::Flat f;
+        f.mu = f.mv = 1;
+        f.U = {0, 1};
+        f.V = {0, 1};
+        for (const auto& p : c)
+            f.P.insert(f.P.end(), p.begin(), p.end());
+        return agalgtest::build(f);
+    }
+    EobScene(const agccxtest::V3& from, const agccxtest::V3& to) {
+        srfB = quad({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {2, 2, 0}});
+        srfA = quad({{-3, -3, 0}, {3, -3, 0}, {-3, 3, 0}, {3, 3, 0}});
+        faceB.srf = srfB;
+        faceA.srf = srfA;
+        faceB.ob = &loopB;
+        loopB.next = loopB.prev = &loopB;
+        loopB.owner = &faceB;
+        loopA.owner = &faceA;
+        const agccxtest::V3 corners[4] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
+        for (int i = 0; i < 4; ++i) {
+            curves.push_back(agccxtest::segmentCurve(corners[i], corners[(i + 1) % 4], 3));
+            sides[i].edge = curves.back().get();
+            sides[i].owner = &loopB;
+            sides[i].next = &sides[(i + 1) % 4];
+            sides[i].prev = &sides[(i + 3) % 4];
+        }
+        loopB.te0 = &sides[0];
+        curves.push_back(agccxtest::segmentCurve(from, to, 3));
+        edge.edge = curves.back().get();
+        edge.owner = &loopA;
+    }
+    ~EobScene() {
+        agalgtest::freeSrf(srfA);
+        agalgtest::freeSrf(srfB);
+    }
+    std::vector<AG_EDGE_POINT*> run(int* result, int* status) {
+        AG_EDGE_POINT* out = nullptr;
+        ag_ffx_edge_on_face_bdry(&edge, &faceB, 1e-9, &out, result, status);
+        return ebtMembers(out);
+    }
+};
+
+} // namespace
+
+// A coplanar edge crossing B's square through two sides: one point on
+// each, on the edge and on B's side, with B's edge and parameter, (u, v)
+// on B and a coincident tangency with A (no twin: second code unset).
+TEST(agFfxEdgeBoundary, EdgeOnFaceCrossesTwoSides) {
+    EobScene s({1, -1, 0}, {1, 3, 0});
+    int result = -1, status = 0;
+    auto pts = s.run(&result, &status);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(pts.size(), 2u);
+    const double ts[2] = {0.25, 0.75};
+    AG_TEDGE* edges[2] = {&s.sides[0], &s.sides[2]};
+    const double uvB[2][2] = {{0.5, 0.0}, {0.5, 1.0}};
+    for (int i = 0; i < 2; ++i) {
+        AG_EDGE_POINT* p = pts[static_cast<size_t>(i)];
+        EXPECT_NEAR(p->t, ts[i], 1e-12);
+        EXPECT_NEAR(p->P[0], 1.0, 1e-12);
+        EXPECT_NEAR(p->P[1], 2.0 * i, 1e-12);
+        AG_EDGE_PARTNER* F = p->partners;
+        ASSERT_NE(F, nullptr);
+        EXPECT_EQ(F->face, &s.faceB);
+        EXPECT_EQ(F->te, edges[i]);
+        EXPECT_NEAR(F->t, 0.5, 1e-12);
+        EXPECT_NEAR(F->uv[0], uvB[i][0], 1e-9);
+        EXPECT_NEAR(F->uv[1], uvB[i][1], 1e-9);
+        EXPECT_EQ(F->tangency[0], 2);
+        EXPECT_EQ(F->tangency[1], 11111);
+        // A crossing: no side runs along B's edge.
+        EXPECT_EQ(F->code0, 100);
+        EXPECT_EQ(F->code1, 100);
+        EXPECT_NEAR(p->uv0[0], 4.0 / 6.0, 1e-9); // (1 + 3) / 6 on A
+        EXPECT_EQ(p->uv1[0], AG_EFX_UNSET);
+    }
+    ebtFree(pts.empty() ? nullptr : pts[0]);
+}
+
+// Through B's corner (0, 0), where two of its sides meet at their ends:
+// the two records at the same t become one.
+TEST(agFfxEdgeBoundary, EdgeOnFaceThroughACornerGivesOnePoint) {
+    EobScene s({-1, -1, 0}, {1, 1, 0});
+    int result = -1, status = 0;
+    auto pts = s.run(&result, &status);
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(pts.size(), 1u);
+    EXPECT_NEAR(pts[0]->t, 0.5, 1e-12);
+    EXPECT_NEAR(pts[0]->P[0], 0.0, 1e-12);
+    EXPECT_NEAR(pts[0]->P[1], 0.0, 1e-12);
+    ebtFree(pts[0]);
+}
+
+// Along B's bottom side from the corner (0, 0) to the edge's end (1, 0):
+// the overlap's two ends, the side running along B's edge coded 4.
+TEST(agFfxEdgeBoundary, EdgeOnFaceAlongASideCodesTheOverlap) {
+    EobScene s({-1, 0, 0}, {1, 0, 0});
+    int result = -1, status = 0;
+    auto pts = s.run(&result, &status);
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(pts.size(), 2u);
+    EXPECT_NEAR(pts[0]->t, 0.5, 1e-12);
+    EXPECT_NEAR(pts[1]->t, 1.0, 1e-12);
+    EXPECT_EQ(pts[0]->partners->code1, 4);
+    EXPECT_EQ(pts[1]->partners->code0, 4);
+    EXPECT_NE(pts[0]->partners->code0, 4);
+    EXPECT_NE(pts[1]->partners->code1, 4);
+    ebtFree(pts[0]);
+}
+
+// An edge without a curve, or no face: nothing, result 0, out untouched.
+TEST(agFfxEdgeBoundary, EdgeOnFaceWithoutCurveDoesNothing) {
+    EobScene s({1, -1, 0}, {1, 3, 0});
+    s.edge.edge = nullptr;
+    AG_EDGE_POINT* out = reinterpret_cast<AG_EDGE_POINT*>(&s);
+    int result = -1, status = 0;
+    ag_ffx_edge_on_face_bdry(&s.edge, &s.faceB, 1e-9, &out, &result, &status);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(out, reinterpret_cast<AG_EDGE_POINT*>(&s));
 }
