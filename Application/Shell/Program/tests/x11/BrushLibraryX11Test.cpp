@@ -14,11 +14,17 @@
 #include "Application/PaneViews/BrushLibrary/TpBrushLineLayout.h"
 #include "Application/PaneViews/BrushPane/TpBrushPane.h"
 #include "Application/PaneViews/BrushPane/TpBrushPaneController.h"
+#include "Application/PaneViews/LayerPane/TpLayerPane.h"
+#include "Application/PaneViews/LayerPane/TpLayerPaneController.h"
+#include "Application/PaneViews/LayerPane/TpLayerPaneTitleLayout.h"
+#include "Application/PaneViews/ToolPane/TpToolPane.h"
+#include "Application/PaneViews/ToolPane/TpToolPaneController.h"
 #include "Application/Panes/TpPanEditableTextItem.h"
 #include "Application/Panes/TpPane.h"
 #include "Application/Panes/TpPaneScrolledLayoutManager.h"
 #include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
+#include "Application/Shell/TpModelessDialogManager.h"
 
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
@@ -31,6 +37,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -756,4 +763,133 @@ TEST(BrushLibraryX11Session, TheFootBarResizesThePaneByWholeRows) {
 TEST(BrushLibraryX11, TheFootBarResizesThePaneByWholeRows) {
     programX11::expectSessionPasses("BrushLibraryX11Session.TheFootBarResizesThePaneByWholeRows",
                                     "BRUSH_FOOT_SESSION");
+}
+
+// The default layout of the panes: the tool pane along the top, the brush
+// pane at the left and the layer pane at the right, each dragged away by its
+// handle, come back to their places with Window > Default Layout, the screen
+// showing each as it was (the layer pane, hidden in the default layout, when
+// it is shown again).
+TEST(BrushLibraryX11Session, DefaultLayoutPutsEveryMovedPaneBack) {
+    if (!std::getenv("PANES_LAYOUT_SESSION"))
+        GTEST_SKIP() << "only as the session of the panes' default layout test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qpaneslayout"));
+    ASSERT_NO_FATAL_FAILURE(program.launch([] {
+        TpModelessDialogManager::instance().setToolPaletteVisible(true);
+        TpModelessDialogManager::instance().setLayersEditorVisible(true);
+        TpModelessDialogManager::instance().setLayersEditorPosition(32767, 32767);
+    }));
+    {
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        settleLibrary();
+        const POINT rest = programX11::clientCentreOnScreen(window);
+        platX11FakeMotion(rest.x, rest.y);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        settleLibrary();
+        ASSERT_TRUE(programX11::settleProgramUntil([] {
+            return getToolPaneController()->pane() && existingLayerPaneController() &&
+                   getBrushPaneController().pane();
+        })) << "the three panes are made";
+        TpToolPaneController* tools = getToolPaneController();
+        TpLayerPaneController* layers = existingLayerPaneController();
+        struct Pane {
+            const char* name;
+            TpPane* pane;
+            ktUI::WindowLayoutItem* handle;
+            HWND hwnd;
+            RECT home;
+            programX11::WindowPixels look;
+        };
+        Pane panes[] = {
+            {"tool pane", tools->pane(), tools->pane()->leftGrip(), nullptr, RECT{}, {}},
+            {"brush pane",
+             getBrushPaneController().pane(),
+             getBrushPaneController().pane()->titleLayout(),
+             nullptr,
+             RECT{},
+             {}},
+            {"layer pane", layers->pane(), layers->pane()->title(), nullptr, RECT{}, {}},
+        };
+        RECT frame;
+        GetWindowRect(window, &frame);
+        for (Pane& p : panes) {
+            SCOPED_TRACE(p.name);
+            ASSERT_TRUE(programX11::settleProgramUntil([&] {
+                auto* native = dynamic_cast<ktUI::WinPanelWindow*>(p.pane->implementation());
+                p.hwnd = native ? native->hwnd() : nullptr;
+                return p.hwnd && IsWindowVisible(p.hwnd);
+            })) << "shown";
+            GetWindowRect(p.hwnd, &p.home);
+        }
+        // Where the layout puts them: the tool pane centred along the top,
+        // the brush pane at the left edge, the layer pane at the right.
+        EXPECT_NEAR((panes[0].home.left + panes[0].home.right) / 2.0,
+                    (frame.left + frame.right) / 2.0, 1.0);
+        EXPECT_LT(panes[0].home.top, panes[1].home.top);
+        EXPECT_EQ(panes[1].home.left, frame.left);
+        EXPECT_GT(panes[2].home.left, (frame.left + frame.right) / 2);
+        platX11FakeMotion(rest.x, rest.y);
+        settleLibrary();
+        for (Pane& p : panes)
+            p.look = programX11::screenPixelsOver(p.home);
+
+        // Each dragged by its handle toward the middle of the canvas.
+        const int shifts[][2] = {{-120, 160}, {220, 60}, {-200, 40}};
+        int i = 0;
+        for (Pane& p : panes) {
+            SCOPED_TRACE(p.name);
+            ktUI::Rectangle slot;
+            ASSERT_TRUE(findItemRect(p.pane, p.handle, slot));
+            const POINT grip{p.home.left + int(slot.x() + slot.width() / 2),
+                             p.home.bottom - int(slot.y() + slot.height() / 2)};
+            const POINT to{grip.x + shifts[i][0], grip.y + shifts[i][1]};
+            ++i;
+            dragSlowly(grip, to);
+            ASSERT_TRUE(programX11::settleProgramUntil([&] {
+                RECT now;
+                GetWindowRect(p.hwnd, &now);
+                return std::abs(now.left - p.home.left) > 30 || std::abs(now.top - p.home.top) > 30;
+            })) << "the pane followed the drag";
+        }
+        platX11FakeMotion(rest.x, rest.y);
+        settleLibrary();
+
+        ASSERT_TRUE(programX11::chooseMenuItem(window, u"&Window", u"Default Layout"));
+        platX11FakeMotion(rest.x, rest.y);
+        // The layer pane is hidden in the default layout; shown again, it
+        // is at its default place.
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return !IsWindowVisible(panes[2].hwnd); }))
+            << "the layer pane went with the default layout";
+        EXPECT_FALSE(TpModelessDialogManager::instance().isLayersEditorVisible());
+        (void)layers->show();
+        for (Pane& p : panes) {
+            SCOPED_TRACE(p.name);
+            ASSERT_TRUE(programX11::settleProgramUntil([&] {
+                RECT now;
+                GetWindowRect(p.hwnd, &now);
+                return now.left == p.home.left && now.top == p.home.top &&
+                       now.right == p.home.right && now.bottom == p.home.bottom &&
+                       IsWindowVisible(p.hwnd);
+            })) << "back at its place "
+                << p.home.left << "," << p.home.top << "-" << p.home.right << "," << p.home.bottom
+                << ", not " << [&] {
+                       RECT now;
+                       GetWindowRect(p.hwnd, &now);
+                       return std::to_string(now.left) + "," + std::to_string(now.top) + "-" +
+                              std::to_string(now.right) + "," + std::to_string(now.bottom);
+                   }();
+            ASSERT_TRUE(programX11::settleProgramUntil([&] {
+                return differing(p.look, programX11::screenPixelsOver(p.home)) == 0;
+            })) << "the screen shows it as it was";
+        }
+        programX11::keepSnapshotOnFailure(window, program.folder(), "panes.png");
+    }
+    program.stop();
+}
+
+TEST(BrushLibraryX11, DefaultLayoutPutsEveryMovedPaneBack) {
+    programX11::expectSessionPasses("BrushLibraryX11Session.DefaultLayoutPutsEveryMovedPaneBack",
+                                    "PANES_LAYOUT_SESSION");
 }
