@@ -169,6 +169,13 @@ void TpBrushPreviewPainter::draw(bool dab, int32_t dabIndex) {
     const bool proxyExitWasPending = manager.proxyExitPending;
     const int32_t proxyExitHandle = manager.proxyExitHandle;
     manager.proxyExitPending = false;
+    // The first filtered stroke since the paint core started rebuilds its
+    // filter source when it begins. The blur and sharpen samples build
+    // theirs from the sample they just drew: a rebuild at the stroke's
+    // start would make the first preview of a process differ from every
+    // later one. The canvas's own first stroke still rebuilds.
+    const bool firstStrokeWasPending = manager.firstStrokeSinceInit;
+    manager.firstStrokeSinceInit = false;
     if (savedStack != stackHandle_)
         manager.setCurrentStack(stackHandle_);
 
@@ -225,6 +232,7 @@ void TpBrushPreviewPainter::draw(bool dab, int32_t dabIndex) {
     seedPaintCoreRand(savedRandom);
     manager.proxyExitPending = proxyExitWasPending;
     manager.proxyExitHandle = proxyExitHandle;
+    manager.firstStrokeSinceInit = firstStrokeWasPending;
 }
 
 void TpBrushPreviewPainter::prepareBackground(const TpBrushParameters& brush, bool dab) {

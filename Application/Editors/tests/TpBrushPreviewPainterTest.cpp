@@ -12,6 +12,7 @@
 #include "Components/PaintCore/Memory/PaintCoreRandom.h"
 #include "Components/PaintCore/Memory/ilImage.h"
 #include "Components/PaintCore/PaintOps/PaintParams.h"
+#include "Components/PaintCore/Pixel/PixelArithmetic.h"
 #include "Components/UI/ktUIImage.h"
 #include "Components/UI/ktUIWindowLayoutItemRep.h"
 #include "Application/Shell/Win32/ViewerParms.h"
@@ -198,6 +199,56 @@ TEST(TpBrushPreviewPainter, LeavesTheCanvasAsItWas) {
     manager.setUndoSuspended(suspendedBefore);
 }
 
+// The canvas's hover dab waits in a proxy of the document for the end of
+// the document's redraw. The preview window's own redraw (its stack's end
+// of redraw, after the painter returned) must leave that exit alone: taken
+// there, it ends the document's proxy before the canvas drew the dab, or,
+// with the preview's stack current, is spent on it and leaves the dab in
+// the document's picture.
+TEST(TpBrushPreviewPainter, ThePreviewsRedrawLeavesTheCanvasDabToTheCanvas) {
+    usePreviewPainterHost();
+    PaintManager& manager = thePaintManager();
+    setCurrentBrushParameters(roundBrush(3, 12));
+    setCurrentPaintColor(kBlack);
+    const int32_t document = manager.createStack(nullptr);
+    ASSERT_GE(document, 0);
+    PaintManager::AddLayerRecord record;
+    record.recordUndo = false;
+    (void)manager.addLayer(record);
+    manager.clearCurrentLayer(PaintManager::kCurrent);
+    ViewerParms parms;
+    parms.displayImage = ilImageRef(new ilDKMemoryImg(
+        ilSize(kWidth, kHeight, 1, 4), DataType::UChar, DimensionOrder::Interleaved));
+    parms.displayImage->validate();
+    parms.height = kHeight;
+    const int32_t preview = manager.createStack(&parms);
+    (void)manager.addLayer(record);
+    for (const bool previewCurrent : {false, true}) {
+        SCOPED_TRACE(previewCurrent ? "the preview's stack current" : "the document current");
+        manager.setCurrentStack(document);
+        manager.previewDab(20, 20, 6, 1, 1, 0);
+        ASSERT_TRUE(manager.getStack(document)->isInProxy());
+        {
+            TpBrushPreviewPainter painter(kWidth, kHeight, preview);
+            painter.render();
+        }
+        if (previewCurrent)
+            manager.setCurrentStack(preview);
+        manager.endStackRedraw(preview);
+        EXPECT_TRUE(manager.getStack(document)->isInProxy()) << "the dab waits for the canvas";
+        EXPECT_TRUE(manager.isProxyExitPending());
+        manager.setCurrentStack(document);
+        manager.endStackRedraw(document);
+        EXPECT_FALSE(manager.getStack(document)->isInProxy()) << "the canvas's redraw ends it";
+        EXPECT_FALSE(manager.isProxyExitPending());
+    }
+    const bool suspended = manager.setUndoSuspended(true);
+    manager.deleteStack(preview);
+    manager.setCurrentStack(document);
+    manager.deleteStack(document);
+    manager.setUndoSuspended(suspended);
+}
+
 TEST(TpBrushPreviewPainter, JitteryBrushesPreviewTheSameEveryTime) {
     TpBrushParameters brush = roundBrush(2, 9);
     brush.spacingNoise = 5.0f;
@@ -234,8 +285,7 @@ namespace {
 // The preview of a brush drawn by a painter of its own private stack while
 // a document is current, as the pixels of the stack's picture (rows as the
 // picture holds them, one 32-bit word per pixel).
-std::vector<uint32_t> previewWords(const TpBrushParameters& brush, const ktColor& color,
-                                   bool dab) {
+std::vector<uint32_t> previewWords(const TpBrushParameters& brush, const ktColor& color, bool dab) {
     usePreviewPainterHost();
     PaintManager& manager = thePaintManager();
     // Every picture starts from the same filters: none.
@@ -246,9 +296,8 @@ std::vector<uint32_t> previewWords(const TpBrushParameters& brush, const ktColor
     const int32_t document = manager.createStack(nullptr);
     const bool sharpening = manager.getSharpenMode();
     ViewerParms parms;
-    parms.displayImage = ilImageRef(new ilDKMemoryImg(ilSize(kWidth, kHeight, 1, 4),
-                                                      DataType::UChar,
-                                                      DimensionOrder::Interleaved));
+    parms.displayImage = ilImageRef(new ilDKMemoryImg(
+        ilSize(kWidth, kHeight, 1, 4), DataType::UChar, DimensionOrder::Interleaved));
     parms.displayImage->validate();
     parms.height = kHeight;
     const int32_t stack = manager.createStack(&parms);
@@ -268,8 +317,8 @@ std::vector<uint32_t> previewWords(const TpBrushParameters& brush, const ktColor
         EXPECT_EQ(manager.getSharpenMode(), sharpening) << "the canvas's filter changed";
         ilImageRef picture = manager.renderStackImage(stack, false);
         if (picture)
-            picture->readRegion(0, 0, 0, kWidth, kHeight, 1, words.data(), 0, 0, 0, kWidth,
-                                kHeight, 1, nullptr);
+            picture->readRegion(0, 0, 0, kWidth, kHeight, 1, words.data(), 0, 0, 0, kWidth, kHeight,
+                                1, nullptr);
     }
     const bool suspended = manager.setUndoSuspended(true);
     manager.deleteStack(stack);
@@ -297,11 +346,8 @@ bool pngEncoder(CLSID* clsid) {
 
 } // namespace
 
-// Three kinds of preview against checked-in pictures (the words stored as
-// they stand). KT_WRITE_REFERENCE_PICTURES writes them anew. FIXME: the
-// sharpen sample's picture differs between the first and the later
-// previews of a process (about 4 % of its pixels), so it has no picture
-// yet.
+// Four kinds of preview against checked-in pictures (the words stored as
+// they stand). KT_WRITE_REFERENCE_PICTURES writes them anew.
 TEST(TpBrushPreviewPainter, PreviewsMatchTheirReferencePictures) {
     TpBrushParameters stroke = roundBrush(2, 10);
     TpBrushParameters fill = defaultBrushParameters(10);
@@ -310,15 +356,20 @@ TEST(TpBrushPreviewPainter, PreviewsMatchTheirReferencePictures) {
     dab.minRadius = 4;
     dab.maxRadius = 30;
     dab.squish = 1.0f;
+    // The paint core's blend dither goes on across previews, so values may
+    // round a step or two apart; the sharpen sample sharpens those steps of
+    // its soft sample too.
     const struct {
         const char* file;
         TpBrushParameters brush;
         ktColor color;
         bool dab;
+        int tolerance;
     } cases[] = {
-        {"preview_stroke.png", stroke, ktColor(0.8f, 0.1f, 0.1f, 1.0f), false},
-        {"preview_dab.png", dab, kBlack, true},
-        {"preview_flood_fill.png", fill, ktColor(0.0f, 0.0f, 1.0f, 1.0f), false},
+        {"preview_stroke.png", stroke, ktColor(0.8f, 0.1f, 0.1f, 1.0f), false, 4},
+        {"preview_dab.png", dab, kBlack, true, 4},
+        {"preview_flood_fill.png", fill, ktColor(0.0f, 0.0f, 1.0f, 1.0f), false, 4},
+        {"preview_sharpen.png", brushTemplate(13), kBlack, false, 6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -336,7 +387,6 @@ TEST(TpBrushPreviewPainter, PreviewsMatchTheirReferencePictures) {
         ASSERT_EQ(picture.GetLastStatus(), Gdiplus::Ok) << reference;
         ASSERT_EQ(picture.GetWidth(), UINT(kWidth));
         ASSERT_EQ(picture.GetHeight(), UINT(kHeight));
-        // Display passes may round a step or two apart; nothing more.
         int differing = 0, painted = 0;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
@@ -346,7 +396,8 @@ TEST(TpBrushPreviewPainter, PreviewsMatchTheirReferencePictures) {
                 const uint32_t got = words[size_t(y) * kWidth + size_t(x)];
                 painted += (got & 0xFFFFFFu) != (words[0] & 0xFFFFFFu);
                 for (int shift = 0; shift < 32; shift += 8)
-                    if (std::abs(int(want >> shift & 255) - int(got >> shift & 255)) > 4) {
+                    if (std::abs(int(want >> shift & 255) - int(got >> shift & 255)) >
+                        c.tolerance) {
                         ++differing;
                         break;
                     }
@@ -354,4 +405,27 @@ TEST(TpBrushPreviewPainter, PreviewsMatchTheirReferencePictures) {
         EXPECT_EQ(differing, 0);
         EXPECT_GT(painted, 100) << "the preview shows nothing but its background";
     }
+}
+
+// The first filtered stroke since the paint core started rebuilds its
+// filter source as it begins; the preview's sharpen sample builds its own
+// from the sample it drew. With the blend dither at the same place, the
+// sample looks the same whether or not the canvas has painted since, and
+// the canvas's first stroke still rebuilds.
+TEST(TpBrushPreviewPainter, TheSharpenSampleIsTheSameBeforeTheCanvasFirstStroke) {
+    usePreviewPainterHost();
+    PaintManager& manager = thePaintManager();
+    std::vector<uint32_t> pictures[2];
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "before the first stroke" : "after it");
+        manager.firstStrokeSinceInit = first;
+        Pixel::resetPixelDitherState();
+        pictures[first ? 0 : 1] = previewWords(brushTemplate(13), kBlack, false);
+        EXPECT_EQ(manager.firstStrokeSinceInit, first) << "the canvas's flag is its own";
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+    int painted = 0;
+    for (uint32_t word : pictures[0])
+        painted += (word & 0xFFFFFFu) != (pictures[0][0] & 0xFFFFFFu);
+    EXPECT_GT(painted, 1000) << "the sample shows";
 }

@@ -125,8 +125,12 @@ TpBrushPane::~TpBrushPane() {
 }
 
 void TpBrushPane::initialize() {
-    TpPane::initialize();
+    // No background colour of its own, given before the frame is built: the
+    // frame would otherwise be filled with the pane's default opaque black
+    // wherever no item covers it (the library's transparent margins) and, at
+    // each partial redraw, over the whole pane.
     setColor(nullptr);
+    TpPane::initialize();
     if (!provider_) {
         ownProvider_ = std::make_unique<TpQuickAccessBrushes>();
         provider_ = ownProvider_.get();
@@ -931,7 +935,49 @@ bool TpBrushPane::enterItem(ktUI::MouseEvent* event, ktUI::WindowLayoutItem* ite
         return true;
     if (tooltipRefresh_)
         tooltipTimer_->start();
-    return false;
+    if (isMarked(item) || item->rep()->state() == ktUI::WindowLayoutItemRep::Over)
+        return true;
+    item->rep()->setState(ktUI::WindowLayoutItemRep::Over);
+    invalidateHoverLook(item);
+    return true;
+}
+
+bool TpBrushPane::leaveItem(ktUI::MouseEvent* event, ktUI::WindowLayoutItem* item) {
+    if (!item)
+        return true;
+    if (item == titleLayout_ && event) {
+        ktUI::Rectangle title;
+        if (findItemRect(this, titleLayout_, title) && title.contains(event->position()))
+            return true;
+    }
+    if (item == columnToggle_ && event) {
+        ktUI::Rectangle title;
+        if (findItemRect(this, titleLayout_, title) && !title.contains(event->position()))
+            (void)leaveItem(event, titleLayout_);
+    }
+    if (TpPane::leaveItem(event, item))
+        return true;
+    if (!item->rep())
+        return false;
+    if (isMarked(item) || item->rep()->state() == ktUI::WindowLayoutItemRep::Normal)
+        return true;
+    item->rep()->setState(ktUI::WindowLayoutItemRep::Normal);
+    invalidateHoverLook(item);
+    return true;
+}
+
+bool TpBrushPane::isMarked(ktUI::WindowLayoutItem* item) const {
+    auto* brush = dynamic_cast<TpBrushLayoutItem*>(item);
+    return brush && currentBrush_ >= 0 && brush->presetId() == currentBrush_;
+}
+
+void TpBrushPane::invalidateHoverLook(ktUI::WindowLayoutItem* item) {
+    // An icon of the column is drawn with its whole grid (the grid's rows
+    // are clipped together at the foot bar).
+    if (isPaletteBrush(item) && lineContainer_)
+        invalidateItem(lineContainer_, true, false);
+    else
+        invalidateItem(item, true, false);
 }
 
 namespace {
@@ -1014,7 +1060,16 @@ bool TpBrushPane::onMouse(ktUI::MouseEvent& event) {
     if (busy_)
         return false;
     pointerScreen_ = event.screenPosition();
-    return TpPane::onMouse(event);
+    const bool taken = TpPane::onMouse(event);
+    // The foot bar resizes the pane: while the pointer is on it (the hover
+    // stays on it through a drag), presses, motions and the release go to it.
+    if (bottomBar_ && hoverItem() == bottomBar_ && event.clickCount() != 2) {
+        if (ktUI::Factory* factory = ktUI::Factory::instance())
+            setCursor(factory->cursor(ktUI::Cursor::UpDownResize));
+        (void)bottomBar_->onMouse(event);
+        return true;
+    }
+    return taken;
 }
 
 bool TpBrushPane::onPress(ktUI::MouseEvent& event) {
@@ -1069,6 +1124,9 @@ bool TpBrushPane::onPress(ktUI::MouseEvent& event) {
         }
         return true;
     }
+    // The foot bar hears the press from the pane's pointer handler.
+    if (item && item == bottomBar_)
+        return true;
     // What the pane does not handle itself goes to the item (a group's own
     // press, its menu button, a name to edit).
     return item ? item->onMouse(event) : false;

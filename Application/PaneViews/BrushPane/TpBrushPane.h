@@ -159,6 +159,7 @@ public:
     bool onMove(ktUI::MouseEvent& event, bool dragging) override;
     bool onPaneWheel(ktUI::WheelEvent& event) override;
     bool enterItem(ktUI::MouseEvent* event, ktUI::WindowLayoutItem* item) override;
+    bool leaveItem(ktUI::MouseEvent* event, ktUI::WindowLayoutItem* item) override;
     /// The library's sets scrolled to the scroll bar's value (0 the top, 1
     /// the foot).
     void scrollLibraryTo(ktUI::ScrollBar* bar, double value);
@@ -204,6 +205,9 @@ private:
     void onResizeStarted() {}
     TpBrushLineLayout* lineOf(ktUI::WindowLayoutItem* item) const;
     void markBrush(int32_t presetId, int state);
+    /// The current brush's icons keep their pressed look under the pointer.
+    bool isMarked(ktUI::WindowLayoutItem* item) const;
+    void invalidateHoverLook(ktUI::WindowLayoutItem* item);
     void registerDropTargets(bool rebuilt);
     void onRedrawTimer(ktUI::Timer* timer);
     void onTooltipTimer(ktUI::Timer* timer);

@@ -59,9 +59,11 @@ TpLayerPaneController::TpLayerPaneController() {
         layerMenuEnabled_[kLayerItems[i]] = true;
     }
     (void)pane();
+    addPreferenceResetHandler(this);
 }
 
 TpLayerPaneController::~TpLayerPaneController() {
+    removePreferenceResetHandler(this);
     delete editor_;
     editor_ = nullptr;
 }
@@ -104,6 +106,12 @@ void TpLayerPaneController::savePosition() {
     const ktUI::Rectangle g = paneGeometry();
     TpModelessDialogManager::instance().setLayersEditorPosition(int32_t(g.x()),
                                                                 int32_t(g.y() + g.height()));
+}
+
+void TpLayerPaneController::onPreferencesResetDone(int32_t) {
+    // The palette interface shows the floating layers editor instead.
+    if (TpModelessDialogManager::isPaneUIEnabled())
+        applyVisibilityPreference();
 }
 
 void TpLayerPaneController::applyVisibilityPreference() {

@@ -30,6 +30,9 @@ public:
 
     void savePosition();
     void applyVisibilityPreference();
+    /// After a preference reset (Window > Default Layout among them) the
+    /// pane follows its reset place and visibility.
+    void onPreferencesResetDone(int32_t kinds) override;
 
     // Refreshing.
     void showLayer(bool force);

@@ -482,7 +482,7 @@ void PaintManager::clearPaintSource2() {
 }
 
 void PaintManager::scheduleProxyExit(int32_t handle) {
-    proxyExitHandle = handle;
+    proxyExitHandle = handle == kCurrent ? currentHandle : handle;
     proxyExitPending = true;
 }
 

@@ -218,7 +218,10 @@ public:
     GenericFunction* getCustomProfile() const { return customProfile; }
     void clearPaintSources();
     void clearPaintSource2();
-    /// The next endStackRedraw ends the proxy mode of that stack.
+    /// The next endStackRedraw of that stack ends its proxy mode. The
+    /// current stack (kCurrent) is taken as it is now: the exit belongs to
+    /// the stack whose redraw must remove a dab, not to whichever stack is
+    /// current when some other view finishes drawing.
     void scheduleProxyExit(int32_t handle);
     bool isProxyExitPending() const { return proxyExitPending; }
     Stamp* getStamp() const { return stamp; }
@@ -540,8 +543,8 @@ public:
     /// Ends a proxy, takes the pending paint box into the dirty box and
     /// redraws.
     void flushPendingPaint();
-    /// The paint chain finished, the dirty boxes cleared; a scheduled proxy
-    /// exit is performed.
+    /// The paint chain finished, the dirty boxes cleared; a proxy exit
+    /// scheduled for this stack is performed (another stack's stays pending).
     void endStackRedraw(int32_t stack);
     /// A new image of the whole canvas composited for display or export.
     ilImageRef renderStackImage(int32_t stack, bool withOverlays);

@@ -276,13 +276,21 @@ void PaintManager::flushPendingPaint() {
 }
 
 void PaintManager::endStackRedraw(int32_t stack) {
-    if (LayerStack* s = resolveStack(&stack)) {
+    LayerStack* s = resolveStack(&stack);
+    if (s) {
         s->clearDirty();
         s->viewChanged = false;
     }
-    if (proxyExitPending) {
+    // A preview window's own stack redraws while the document's hover dab
+    // waits for the document's redraw: that exit is not the preview's to
+    // take (taken there, it would end the document's proxy early, or be
+    // spent on the preview's stack and leave the dab in the document).
+    if (proxyExitPending && s) {
         int32_t handle = proxyExitHandle;
-        managerpriv::endStackProxy(resolveStack(&handle));
+        LayerStack* owner = resolveStack(&handle);
+        if (owner && owner != s)
+            return;
+        managerpriv::endStackProxy(owner);
         proxyExitPending = false;
     }
 }

@@ -80,6 +80,47 @@ TEST_F(PaintManagerProxyView, APreviewDabShowsInAProxyUntilTheRedrawEnds) {
     EXPECT_TRUE(imageDataBounds(own).isEmpty());
 }
 
+TEST_F(PaintManagerProxyView, ADabLeavesOnlyAtTheEndOfItsOwnStacksRedraw) {
+    // Another view (a brush preview) with a stack of its own redraws while
+    // the dab waits; then, with that stack current, once more.
+    const struct {
+        const char* name;
+        bool otherCurrent;
+    } cases[] = {{"the document current", false}, {"the preview current", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager.setCurrentStack(handle);
+        manager.previewDab(20, 20, 4, 1, 1, 0);
+        ASSERT_TRUE(stack->isInProxy());
+        const int32_t other = newStack();
+        ASSERT_GE(other, 0);
+        manager.setCurrentStack(c.otherCurrent ? other : handle);
+        manager.endStackRedraw(other);
+        EXPECT_TRUE(stack->isInProxy()) << "the document's dab waits for its own redraw";
+        EXPECT_TRUE(manager.isProxyExitPending());
+        manager.endStackRedraw(-2);
+        EXPECT_EQ(stack->isInProxy(), c.otherCurrent) << "the current stack's redraw";
+        manager.endStackRedraw(handle);
+        EXPECT_FALSE(stack->isInProxy());
+        EXPECT_FALSE(manager.isProxyExitPending());
+        EXPECT_EQ(pixelAt(layer->colorImage.get(), 20, 20), 0u) << "the dab is gone";
+        manager.setCurrentStack(handle);
+        manager.deleteStack(other);
+    }
+}
+
+TEST_F(PaintManagerProxyView, AnExitWhoseStackWentIsDropped) {
+    const int32_t other = newStack();
+    addLayer(manager.getStack(other), makeLayer(0x1));
+    manager.previewDab(20, 20, 4, 1, 1, 0);
+    ASSERT_TRUE(manager.isProxyExitPending());
+    ASSERT_EQ(manager.proxyExitHandle, other);
+    manager.setCurrentStack(handle);
+    manager.deleteStack(other);
+    manager.endStackRedraw(handle);
+    EXPECT_FALSE(manager.isProxyExitPending());
+}
+
 TEST_F(PaintManagerProxyView, TheNextDabRedrawsWhereTheLastOneWas) {
     manager.previewDab(10, 10, 3, 1, 1, 0);
     const ImageBox first = stack->dirtyBox;

@@ -4,7 +4,9 @@
 // Scrolled sets stop at the edges of their view (the preview panel above
 // them and the foot strip below show only their own pictures). A library brush dragged onto a
 // column icon takes that place in the column, the drop frame showing while it hovers there. Window
-// > Default Layout puts a moved pane back.
+// > Default Layout puts a moved pane back. Icons show their hover look under the pointer, the
+// library's margins let the canvas show through, and the column's foot bar resizes the pane by
+// whole rows.
 #include "Application/BrushTool/TpBrushSelection.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushGroupContainer.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushGroupLayout.h"
@@ -12,22 +14,30 @@
 #include "Application/PaneViews/BrushLibrary/TpBrushLineLayout.h"
 #include "Application/PaneViews/BrushPane/TpBrushPane.h"
 #include "Application/PaneViews/BrushPane/TpBrushPaneController.h"
+#include "Application/PaneViews/LayerPane/TpLayerPane.h"
+#include "Application/PaneViews/LayerPane/TpLayerPaneController.h"
+#include "Application/PaneViews/LayerPane/TpLayerPaneTitleLayout.h"
+#include "Application/PaneViews/ToolPane/TpToolPane.h"
+#include "Application/PaneViews/ToolPane/TpToolPaneController.h"
 #include "Application/Panes/TpPanEditableTextItem.h"
 #include "Application/Panes/TpPane.h"
 #include "Application/Panes/TpPaneScrolledLayoutManager.h"
 #include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
+#include "Application/Shell/TpModelessDialogManager.h"
 
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/Window/Windows.h"
 #include "Components/UI/Win32/ktUIWinPanelWindow.h"
 #include "Components/UI/ktUIResizeBar.h"
+#include "Components/UI/ktUIWindowLayoutItemRep.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -96,6 +106,46 @@ int differing(const programX11::WindowPixels& a, const programX11::WindowPixels&
     for (size_t i = 0; i < a.pixels.size(); ++i)
         n += (a.pixels[i] & 0xFFFFFFu) != (b.pixels[i] & 0xFFFFFFu);
     return n;
+}
+
+/// Pixels of the screen box that differ from what the window stored there
+/// (the window's rectangle given), opaque or not.
+int storedDiffering(HWND window, const RECT& windowBox, const RECT& box) {
+    const programX11::WindowPixels stored = programX11::storedPixelsOf(window);
+    const programX11::WindowPixels shown = programX11::screenPixelsOver(box);
+    if (stored.width != windowBox.right - windowBox.left)
+        return -1;
+    int n = 0;
+    for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x)
+            n += (stored.at(box.left - windowBox.left + x, box.top - windowBox.top + y) &
+                  0xFFFFFFu) != (shown.at(x, y) & 0xFFFFFFu);
+    return n;
+}
+
+/// Pixels of the window's stored box that are not fully transparent.
+int storedUnseen(HWND window, const RECT& windowBox, const RECT& box) {
+    const programX11::WindowPixels stored = programX11::storedPixelsOf(window);
+    int n = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x)
+            n += (stored.at(x - windowBox.left, y - windowBox.top) >> 24) != 0;
+    return n;
+}
+
+/// A drag with the first button held, paced so that the program takes each
+/// motion before the next.
+void dragSlowly(POINT from, POINT to) {
+    programX11::pressAt(from);
+    programX11::settleProgram(10);
+    const int steps = std::max(std::abs(to.x - from.x), std::abs(to.y - from.y)) / 6 + 1;
+    for (int i = 1; i <= steps; ++i) {
+        platX11FakeMotion(int(from.x + (to.x - from.x) * i / steps),
+                          int(from.y + (to.y - from.y) * i / steps));
+        programX11::settleProgram(10);
+    }
+    platX11FakeButton(1, false);
+    programX11::settleProgram(10);
 }
 
 struct LibraryScene {
@@ -473,4 +523,373 @@ TEST(BrushLibraryX11Session, ADoubleClickOnTheBrushNameRenamesTheBrush) {
 TEST(BrushLibraryX11, ADoubleClickOnTheBrushNameRenamesTheBrush) {
     programX11::expectSessionPasses(
         "BrushLibraryX11Session.ADoubleClickOnTheBrushNameRenamesTheBrush", "BRUSH_RENAME_SESSION");
+}
+
+// The pointer over a brush icon, in the column and in the library, shows
+// the icon's hover look; the pointer gone, the icon looks as before. The
+// current brush keeps its chosen look under the pointer. The library's
+// margins above the preview panel and below the foot strip are see-through:
+// the canvas shows there as before the library opened.
+TEST(BrushLibraryX11Session, AnIconUnderThePointerShowsItsHoverLook) {
+    if (!std::getenv("BRUSH_HOVER_SESSION"))
+        GTEST_SKIP() << "only as the session of the brush hover test";
+    LibraryScene scene;
+    ASSERT_NO_FATAL_FAILURE(openScene(scene, "qbrushhover"));
+    {
+        TpBrushPane* pane = scene.pane;
+        HWND paneWindow = paneHwnd(pane);
+        const POINT rest = programX11::clientCentreOnScreen(scene.window);
+        platX11FakeMotion(rest.x, rest.y + 150);
+        settleLibrary();
+        RECT closed;
+        GetWindowRect(paneWindow, &closed);
+        const RECT beside{closed.right + 1, closed.top, closed.right + TpBrushPane::kLibraryWidth,
+                          closed.bottom};
+        const programX11::WindowPixels canvas = programX11::screenPixelsOver(beside);
+        ASSERT_TRUE(clickLibraryToggle(pane, 83 + TpBrushPane::kLibraryWidth));
+        platX11FakeMotion(rest.x, rest.y + 150);
+        settleLibrary();
+        RECT open, panel, foot;
+        GetWindowRect(paneWindow, &open);
+        ASSERT_TRUE(itemOnScreen(pane, pane->previewPanel(), &panel));
+        ASSERT_TRUE(itemOnScreen(pane, pane->operationStrip(), &foot));
+
+        // The margins: 17 rows above the preview panel (and its own top
+        // line), 8 below the foot strip, across the library.
+        const RECT top{beside.left + 1, open.top, beside.right - 1, open.top + 17};
+        const RECT bottom{beside.left + 1, open.bottom - 8, beside.right - 1, open.bottom};
+        EXPECT_EQ(panel.top, open.top + 18);
+        EXPECT_EQ(foot.bottom, open.bottom - 8);
+        for (const RECT& margin : {top, bottom}) {
+            SCOPED_TRACE(margin.top == open.top ? "top margin" : "bottom margin");
+            EXPECT_EQ(storedUnseen(paneWindow, open, margin), 0) << "the pane leaves it clear";
+            ASSERT_TRUE(programX11::settleProgramUntil([&] {
+                const programX11::WindowPixels now = programX11::screenPixelsOver(margin);
+                int amiss = 0;
+                for (int y = 0; y < now.height; ++y)
+                    for (int x = 0; x < now.width; ++x)
+                        amiss +=
+                            (now.at(x, y) & 0xFFFFFFu) !=
+                            (canvas.at(margin.left - beside.left + x, margin.top - beside.top + y) &
+                             0xFFFFFFu);
+                return amiss == 0;
+            })) << "the canvas shows through as before";
+        }
+        programX11::keepSnapshotOnFailure(scene.window, scene.program.folder(), "margins.png");
+        const int32_t current = currentBrushId();
+
+        // A column icon and a library icon of brushes other than the current
+        // one, wholly in view.
+        TpBrushLayoutItem* columnIcon = nullptr;
+        for (int i = 0; i < pane->brushLines()[0]->itemCount() && !columnIcon; ++i) {
+            TpBrushLayoutItem* icon = pane->brushLines()[0]->itemAt(i);
+            RECT r;
+            if (icon->presetId() >= 0 && icon->presetId() != current &&
+                itemOnScreen(pane, icon, &r) && r.bottom - r.top == 40)
+                columnIcon = icon;
+        }
+        ASSERT_NE(columnIcon, nullptr);
+        TpBrushLayoutItem* libraryIcon = nullptr;
+        {
+            ktDynArrayOf<TpBrushGroupLayout*> groups;
+            pane->groupContainer()->collectGroups(groups);
+            const TpBrushPresetLibrary& library = TpBrushPresetLibrary::instance();
+            for (TpBrushGroupLayout* group : groups) {
+                if (!group->isVisible() || libraryIcon)
+                    continue;
+                for (int32_t i = 0; i < library.presetCount(group->groupIndex()); ++i) {
+                    const int32_t brush = library.cmdIdAt(group->groupIndex(), i);
+                    TpBrushLayoutItem* icon = group->findItem(brush);
+                    RECT r;
+                    if (brush != current && icon && itemOnScreen(pane, icon, &r) &&
+                        r.top >= panel.bottom && r.bottom <= foot.top && r.left > open.left + 90) {
+                        libraryIcon = icon;
+                        break;
+                    }
+                }
+            }
+        }
+        if (!libraryIcon) {
+            // The sets' view is short: the wheel brings a whole row into it.
+            platX11FakeMotion(open.left + 400, foot.top - 10);
+            settleLibrary();
+            ktDynArrayOf<TpBrushGroupLayout*> groups;
+            for (int notch = 0; notch < 12 && !libraryIcon; ++notch) {
+                platX11FakeWheel(-1);
+                settleLibrary();
+                groups.clear();
+                pane->groupContainer()->collectGroups(groups);
+                for (TpBrushGroupLayout* group : groups) {
+                    const TpBrushPresetLibrary& library = TpBrushPresetLibrary::instance();
+                    for (int32_t i = 0; group->isVisible() && !libraryIcon &&
+                                        i < library.presetCount(group->groupIndex());
+                         ++i) {
+                        const int32_t brush = library.cmdIdAt(group->groupIndex(), i);
+                        TpBrushLayoutItem* icon = group->findItem(brush);
+                        RECT r;
+                        if (brush != current && icon && itemOnScreen(pane, icon, &r) &&
+                            r.top >= panel.bottom && r.bottom <= foot.top &&
+                            r.left > open.left + 90)
+                            libraryIcon = icon;
+                    }
+                }
+            }
+            platX11FakeMotion(rest.x, rest.y + 150);
+            settleLibrary();
+        }
+        ASSERT_NE(libraryIcon, nullptr) << "a library brush is in view";
+
+        // The pointer near the icon's foot, so that its tool tip shows below it.
+        const auto pointAt = [](const RECT& r) {
+            return POINT{(r.left + r.right) / 2, r.bottom - 4};
+        };
+        for (TpBrushLayoutItem* icon : {columnIcon, libraryIcon}) {
+            SCOPED_TRACE(icon == columnIcon ? "column icon" : "library icon");
+            RECT box;
+            ASSERT_TRUE(itemOnScreen(pane, icon, &box));
+            const programX11::WindowPixels plain = programX11::screenPixelsOver(box);
+            const POINT on = pointAt(box);
+            platX11FakeMotion(on.x, on.y);
+            ASSERT_TRUE(programX11::settleProgramUntil([&] {
+                return icon->rep()->state() == 1 &&
+                       differing(plain, programX11::screenPixelsOver(box)) > 40;
+            })) << "the icon shows its hover look";
+            // What shows is the pane's own picture of the hovered icon.
+            ASSERT_TRUE(programX11::settleProgramUntil(
+                [&] { return storedDiffering(paneWindow, open, box) == 0; }));
+            programX11::keepSnapshotOnFailure(scene.window, scene.program.folder(), "hover.png");
+            platX11FakeMotion(rest.x, rest.y + 150);
+            ASSERT_TRUE(programX11::settleProgramUntil([&] {
+                return icon->rep()->state() == 0 &&
+                       differing(plain, programX11::screenPixelsOver(box)) == 0;
+            })) << "the pointer gone, the icon looks as before";
+        }
+
+        // The current brush keeps its chosen look.
+        TpBrushLayoutItem* chosen = pane->brushLines()[0]->itemAt(0);
+        for (int i = 0; i < pane->brushLines()[0]->itemCount(); ++i)
+            if (pane->brushLines()[0]->itemAt(i)->presetId() == current)
+                chosen = pane->brushLines()[0]->itemAt(i);
+        ASSERT_EQ(chosen->presetId(), current);
+        RECT chosenBox;
+        ASSERT_TRUE(itemOnScreen(pane, chosen, &chosenBox));
+        const programX11::WindowPixels chosenLook = programX11::screenPixelsOver(chosenBox);
+        const POINT on = pointAt(chosenBox);
+        platX11FakeMotion(on.x, on.y);
+        programX11::settleProgram(6);
+        EXPECT_EQ(chosen->rep()->state(), 2);
+        EXPECT_EQ(differing(chosenLook, programX11::screenPixelsOver(chosenBox)), 0);
+    }
+    scene.program.stop();
+}
+
+TEST(BrushLibraryX11, AnIconUnderThePointerShowsItsHoverLook) {
+    programX11::expectSessionPasses("BrushLibraryX11Session.AnIconUnderThePointerShowsItsHoverLook",
+                                    "BRUSH_HOVER_SESSION");
+}
+
+// The column's foot bar dragged down grows the pane by whole rows of icons
+// (its top stays), the new row showing the column's next icons; dragged far
+// up it stops at one row.
+TEST(BrushLibraryX11Session, TheFootBarResizesThePaneByWholeRows) {
+    if (!std::getenv("BRUSH_FOOT_SESSION"))
+        GTEST_SKIP() << "only as the session of the brush foot bar test";
+    LibraryScene scene;
+    ASSERT_NO_FATAL_FAILURE(openScene(scene, "qbrushfoot"));
+    {
+        TpBrushPane* pane = scene.pane;
+        HWND paneWindow = paneHwnd(pane);
+        const POINT rest = programX11::clientCentreOnScreen(scene.window);
+        platX11FakeMotion(rest.x, rest.y);
+        settleLibrary();
+        RECT start;
+        GetWindowRect(paneWindow, &start);
+        const int fixed = pane->paletteFixedHeight();
+        ASSERT_EQ(start.bottom - start.top, 160 + fixed) << "four rows at first";
+        ASSERT_GE(pane->brushLines()[0]->length(), 5 * 40) << "the column has a fifth row";
+
+        // Down by 52 pixels: five rows (52 is nearer 40 than 80).
+        RECT bar;
+        ASSERT_TRUE(itemOnScreen(pane, pane->bottomBar(), &bar));
+        POINT grip{(bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2};
+        dragSlowly(grip, POINT{grip.x, grip.y + 52});
+        const auto height = [&] {
+            RECT now;
+            GetWindowRect(paneWindow, &now);
+            return int(now.bottom - now.top);
+        };
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return height() == 200 + fixed; }))
+            << "the pane snapped to five rows, not " << height() - fixed << "; the bar at "
+            << bar.left << "," << bar.top << "-" << bar.right << "," << bar.bottom << " in "
+            << start.left << "," << start.top << "-" << start.right << "," << start.bottom;
+        RECT grown;
+        GetWindowRect(paneWindow, &grown);
+        EXPECT_EQ(grown.top, start.top) << "the top stays";
+        EXPECT_EQ(grown.left, start.left);
+        platX11FakeMotion(rest.x, rest.y);
+        // The fifth row shows the column's icons where the canvas was.
+        TpBrushLayoutItem* fifth = pane->brushLines()[0]->itemAt(4);
+        RECT fifthBox;
+        ASSERT_TRUE(itemOnScreen(pane, fifth, &fifthBox));
+        EXPECT_GE(fifthBox.top, start.bottom - 13 - 40);
+        EXPECT_LE(fifthBox.bottom, grown.bottom - 13);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            return opaqueDiffering(programX11::storedPixelsOf(paneWindow),
+                                   programX11::screenPixelsOver(grown)) == 0;
+        })) << "the screen shows the grown pane's own picture";
+        EXPECT_GT(pixelsUnlike(fifthBox, 0xF2F2F2), 200) << "an icon shows in the new row";
+        RECT newBar;
+        ASSERT_TRUE(itemOnScreen(pane, pane->bottomBar(), &newBar));
+        EXPECT_EQ(newBar.bottom, grown.bottom) << "the foot bar moved down with the pane";
+        programX11::keepSnapshotOnFailure(scene.window, scene.program.folder(), "grown.png");
+
+        // Far up: one row is the least.
+        grip = POINT{(newBar.left + newBar.right) / 2, (newBar.top + newBar.bottom) / 2};
+        dragSlowly(grip, POINT{grip.x, grip.y - 300});
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return height() == 40 + fixed; }))
+            << "the pane stopped at one row, not " << height() - fixed;
+        RECT least;
+        GetWindowRect(paneWindow, &least);
+        EXPECT_EQ(least.top, start.top);
+        platX11FakeMotion(rest.x, rest.y);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            return opaqueDiffering(programX11::storedPixelsOf(paneWindow),
+                                   programX11::screenPixelsOver(least)) == 0;
+        }));
+    }
+    scene.program.stop();
+}
+
+TEST(BrushLibraryX11, TheFootBarResizesThePaneByWholeRows) {
+    programX11::expectSessionPasses("BrushLibraryX11Session.TheFootBarResizesThePaneByWholeRows",
+                                    "BRUSH_FOOT_SESSION");
+}
+
+// The default layout of the panes: the tool pane along the top, the brush
+// pane at the left and the layer pane at the right, each dragged away by its
+// handle, come back to their places with Window > Default Layout, the screen
+// showing each as it was (the layer pane, hidden in the default layout, when
+// it is shown again).
+TEST(BrushLibraryX11Session, DefaultLayoutPutsEveryMovedPaneBack) {
+    if (!std::getenv("PANES_LAYOUT_SESSION"))
+        GTEST_SKIP() << "only as the session of the panes' default layout test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qpaneslayout"));
+    ASSERT_NO_FATAL_FAILURE(program.launch([] {
+        TpModelessDialogManager::instance().setToolPaletteVisible(true);
+        TpModelessDialogManager::instance().setLayersEditorVisible(true);
+        TpModelessDialogManager::instance().setLayersEditorPosition(32767, 32767);
+    }));
+    {
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        settleLibrary();
+        const POINT rest = programX11::clientCentreOnScreen(window);
+        platX11FakeMotion(rest.x, rest.y);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        settleLibrary();
+        ASSERT_TRUE(programX11::settleProgramUntil([] {
+            return getToolPaneController()->pane() && existingLayerPaneController() &&
+                   getBrushPaneController().pane();
+        })) << "the three panes are made";
+        TpToolPaneController* tools = getToolPaneController();
+        TpLayerPaneController* layers = existingLayerPaneController();
+        struct Pane {
+            const char* name;
+            TpPane* pane;
+            ktUI::WindowLayoutItem* handle;
+            HWND hwnd;
+            RECT home;
+            programX11::WindowPixels look;
+        };
+        Pane panes[] = {
+            {"tool pane", tools->pane(), tools->pane()->leftGrip(), nullptr, RECT{}, {}},
+            {"brush pane",
+             getBrushPaneController().pane(),
+             getBrushPaneController().pane()->titleLayout(),
+             nullptr,
+             RECT{},
+             {}},
+            {"layer pane", layers->pane(), layers->pane()->title(), nullptr, RECT{}, {}},
+        };
+        RECT frame;
+        GetWindowRect(window, &frame);
+        for (Pane& p : panes) {
+            SCOPED_TRACE(p.name);
+            ASSERT_TRUE(programX11::settleProgramUntil([&] {
+                auto* native = dynamic_cast<ktUI::WinPanelWindow*>(p.pane->implementation());
+                p.hwnd = native ? native->hwnd() : nullptr;
+                return p.hwnd && IsWindowVisible(p.hwnd);
+            })) << "shown";
+            GetWindowRect(p.hwnd, &p.home);
+        }
+        // Where the layout puts them: the tool pane centred along the top,
+        // the brush pane at the left edge, the layer pane at the right.
+        EXPECT_NEAR((panes[0].home.left + panes[0].home.right) / 2.0,
+                    (frame.left + frame.right) / 2.0, 1.0);
+        EXPECT_LT(panes[0].home.top, panes[1].home.top);
+        EXPECT_EQ(panes[1].home.left, frame.left);
+        EXPECT_GT(panes[2].home.left, (frame.left + frame.right) / 2);
+        platX11FakeMotion(rest.x, rest.y);
+        settleLibrary();
+        for (Pane& p : panes)
+            p.look = programX11::screenPixelsOver(p.home);
+
+        // Each dragged by its handle toward the middle of the canvas.
+        const int shifts[][2] = {{-120, 160}, {220, 60}, {-200, 40}};
+        int i = 0;
+        for (Pane& p : panes) {
+            SCOPED_TRACE(p.name);
+            ktUI::Rectangle slot;
+            ASSERT_TRUE(findItemRect(p.pane, p.handle, slot));
+            const POINT grip{p.home.left + int(slot.x() + slot.width() / 2),
+                             p.home.bottom - int(slot.y() + slot.height() / 2)};
+            const POINT to{grip.x + shifts[i][0], grip.y + shifts[i][1]};
+            ++i;
+            dragSlowly(grip, to);
+            ASSERT_TRUE(programX11::settleProgramUntil([&] {
+                RECT now;
+                GetWindowRect(p.hwnd, &now);
+                return std::abs(now.left - p.home.left) > 30 || std::abs(now.top - p.home.top) > 30;
+            })) << "the pane followed the drag";
+        }
+        platX11FakeMotion(rest.x, rest.y);
+        settleLibrary();
+
+        ASSERT_TRUE(programX11::chooseMenuItem(window, u"&Window", u"Default Layout"));
+        platX11FakeMotion(rest.x, rest.y);
+        // The layer pane is hidden in the default layout; shown again, it
+        // is at its default place.
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return !IsWindowVisible(panes[2].hwnd); }))
+            << "the layer pane went with the default layout";
+        EXPECT_FALSE(TpModelessDialogManager::instance().isLayersEditorVisible());
+        (void)layers->show();
+        for (Pane& p : panes) {
+            SCOPED_TRACE(p.name);
+            ASSERT_TRUE(programX11::settleProgramUntil([&] {
+                RECT now;
+                GetWindowRect(p.hwnd, &now);
+                return now.left == p.home.left && now.top == p.home.top &&
+                       now.right == p.home.right && now.bottom == p.home.bottom &&
+                       IsWindowVisible(p.hwnd);
+            })) << "back at its place "
+                << p.home.left << "," << p.home.top << "-" << p.home.right << "," << p.home.bottom
+                << ", not " << [&] {
+                       RECT now;
+                       GetWindowRect(p.hwnd, &now);
+                       return std::to_string(now.left) + "," + std::to_string(now.top) + "-" +
+                              std::to_string(now.right) + "," + std::to_string(now.bottom);
+                   }();
+            ASSERT_TRUE(programX11::settleProgramUntil([&] {
+                return differing(p.look, programX11::screenPixelsOver(p.home)) == 0;
+            })) << "the screen shows it as it was";
+        }
+        programX11::keepSnapshotOnFailure(window, program.folder(), "panes.png");
+    }
+    program.stop();
+}
+
+TEST(BrushLibraryX11, DefaultLayoutPutsEveryMovedPaneBack) {
+    programX11::expectSessionPasses("BrushLibraryX11Session.DefaultLayoutPutsEveryMovedPaneBack",
+                                    "PANES_LAYOUT_SESSION");
 }
