@@ -31,6 +31,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -180,13 +181,14 @@ public:
                 int r = 0, g = 0, b = 0;
                 for (int dy = 0; dy < 2; ++dy)
                     for (int dx = 0; dx < 2; ++dx) {
-                        const uint32_t p = s.at(int(box.left) + 2 * x + dx, int(box.top) + 2 * y + dy);
+                        const uint32_t p =
+                            s.at(int(box.left) + 2 * x + dx, int(box.top) + 2 * y + dy);
                         r += red(p);
                         g += green(p);
                         b += blue(p);
                     }
-                out[size_t(y) * size_t(w) + size_t(x)] = 0xFF000000u | uint32_t(r / 4) << 16 |
-                                                         uint32_t(g / 4) << 8 | uint32_t(b / 4);
+                out[size_t(y) * size_t(w) + size_t(x)] =
+                    0xFF000000u | uint32_t(r / 4) << 16 | uint32_t(g / 4) << 8 | uint32_t(b / 4);
             }
         char file[96];
         std::snprintf(file, sizeof file, "%02d-%s.png", ++count_, name);
@@ -248,8 +250,8 @@ std::vector<PenPoint> ring(POINT centre, double radius) {
     std::vector<PenPoint> points;
     for (int i = 0; i <= 100; ++i) {
         const double a = 2 * M_PI * i / 96; // a little past the start: closed
-        points.push_back({centre.x + radius * std::cos(a), centre.y + radius * std::sin(a), 900, 0,
-                          0});
+        points.push_back(
+            {centre.x + radius * std::cos(a), centre.y + radius * std::sin(a), 900, 0, 0});
     }
     return points;
 }
@@ -412,14 +414,17 @@ void typeNumber(int value) {
 // loop.
 void dragInDialog(HWND dialog, POINT from, POINT to) {
     platX11FakeMotion(from.x, from.y);
-    programX11::pumpDialogUntil(dialog, [] { return false; }, 0.05);
+    programX11::pumpDialogUntil(
+        dialog, [] { return false; }, 0.05);
     platX11FakeButton(1, true);
     for (int i = 1; i <= 10; ++i) {
         platX11FakeMotion(from.x + (to.x - from.x) * i / 10, from.y + (to.y - from.y) * i / 10);
-        programX11::pumpDialogUntil(dialog, [] { return false; }, 0.03);
+        programX11::pumpDialogUntil(
+            dialog, [] { return false; }, 0.03);
     }
     platX11FakeButton(1, false);
-    programX11::pumpDialogUntil(dialog, [] { return false; }, 0.1);
+    programX11::pumpDialogUntil(
+        dialog, [] { return false; }, 0.1);
 }
 
 // ---------------------------------------------------------------------------
@@ -471,13 +476,15 @@ private:
         platX11FakeMotion(int(canvas_.right - 6), int(canvas_.bottom - 6));
         settle(6);
         WindowPixels last = screen();
-        (void)programX11::settleProgramUntil([&] {
-            settle(10);
-            WindowPixels now = screen();
-            const bool same = now.pixels == last.pixels;
-            last = std::move(now);
-            return same;
-        }, 5.0);
+        (void)programX11::settleProgramUntil(
+            [&] {
+                settle(10);
+                WindowPixels now = screen();
+                const bool same = now.pixels == last.pixels;
+                last = std::move(now);
+                return same;
+            },
+            5.0);
     }
     // The box of the canvas a stroke from `from` to `to` may ink.
     static RECT around(POINT from, POINT to, int margin) {
@@ -522,20 +529,22 @@ private:
         int listed = 0;
         for (int y = int(canvas_.top); y < int(canvas_.bottom) && listed < 12; ++y)
             for (int x = int(canvas_.left); x < int(canvas_.right) && listed < 12; ++x)
-                if ((x < canvas_.right - 140 || y < canvas_.bottom - 140) && a.at(x, y) != b.at(x, y)) {
+                if ((x < canvas_.right - 140 || y < canvas_.bottom - 140) &&
+                    a.at(x, y) != b.at(x, y)) {
                     char line[64];
-                    std::snprintf(line, sizeof line, " (%d,%d) %06x/%06x", x, y, a.at(x, y), b.at(x, y));
+                    std::snprintf(line, sizeof line, " (%d,%d) %06x/%06x", x, y, a.at(x, y),
+                                  b.at(x, y));
                     some += line;
                     ++listed;
                 }
-        return some + " " + std::to_string(n) + " pixels differ within (" + std::to_string(box.left) + "," +
-               std::to_string(box.top) + ")-(" + std::to_string(box.right) + "," +
-               std::to_string(box.bottom) + ")";
+        return some + " " + std::to_string(n) + " pixels differ within (" +
+               std::to_string(box.left) + "," + std::to_string(box.top) + ")-(" +
+               std::to_string(box.right) + "," + std::to_string(box.bottom) + ")";
     }
     // Waits until the screen inside the box differs from `before`.
     bool waitForChangeIn(const WindowPixels& before, const RECT& box, double seconds = 8.0) {
-        return programX11::settleProgramUntil(
-            [&] { return changedIn(before, screen(), box) > 0; }, seconds);
+        return programX11::settleProgramUntil([&] { return changedIn(before, screen(), box) > 0; },
+                                              seconds);
     }
 
     programX11::ProgramSession program_;
@@ -589,8 +598,8 @@ void Session::newCanvas() {
         seen.canvasSizeTemplate = id;
         // The keys reach a field only when the loop turns: each field is
         // typed into and read back before the focus moves on.
-        for (const auto& [field, value] : {std::pair{kCanvasWidthField, 2000},
-                                           std::pair{kCanvasHeightField, 1500}}) {
+        for (const auto& [field, value] :
+             {std::pair{kCanvasWidthField, 2000}, std::pair{kCanvasHeightField, 1500}}) {
             HWND edit = GetDlgItem(dialog, field);
             SetFocus(edit);
             typeNumber(value);
@@ -612,11 +621,14 @@ void Session::newCanvas() {
     EXPECT_EQ(seen.canvasSizeTemplate, 2500u);
     programX11::pressChord({VK_CONTROL, '0'});
     const RECT c = client();
-    ASSERT_TRUE(programX11::settleProgramUntil([&] {
-        const RECT box = canvasBox(screen(), c);
-        const double w = double(box.right - box.left), h = double(box.bottom - box.top);
-        return h > 300 && std::fabs(w / h - 4.0 / 3.0) < 0.02;
-    }, 10.0)) << "the canvas is not 4 : 3";
+    ASSERT_TRUE(programX11::settleProgramUntil(
+        [&] {
+            const RECT box = canvasBox(screen(), c);
+            const double w = double(box.right - box.left), h = double(box.bottom - box.top);
+            return h > 300 && std::fabs(w / h - 4.0 / 3.0) < 0.02;
+        },
+        10.0))
+        << "the canvas is not 4 : 3";
     canvas_ = canvasBox(screen(), c);
     park();
     tour_.picture("new-canvas", RECT{0, 0, kScreenWidth, kScreenHeight});
@@ -641,10 +653,13 @@ void Session::chooseBrush() {
     ASSERT_TRUE(chosen(at(screen(), pencil))) << "the pencil is not the current brush";
     ASSERT_FALSE(chosen(at(screen(), paintBrush)));
     programX11::clickScreenPoint(paintBrush.x + 10, paintBrush.y + 10);
-    ASSERT_TRUE(programX11::settleProgramUntil([&] {
-        const WindowPixels s = screen();
-        return chosen(at(s, paintBrush)) && !chosen(at(s, pencil));
-    }, 8.0)) << "the paint brush's cell does not show it chosen";
+    ASSERT_TRUE(programX11::settleProgramUntil(
+        [&] {
+            const WindowPixels s = screen();
+            return chosen(at(s, paintBrush)) && !chosen(at(s, pencil));
+        },
+        8.0))
+        << "the paint brush's cell does not show it chosen";
     tour_.picture("brush-pane", RECT{0, 0, 400, 400});
 }
 
@@ -665,14 +680,18 @@ void Session::chooseColour() {
     programX11::clickScreenPoint(ringPoint.x, ringPoint.y);
     RECT swatchBox;
     GetWindowRect(swatch, &swatchBox);
-    ASSERT_TRUE(programX11::settleProgramUntil([&] {
-        const WindowPixels s = screen();
-        return isBlueInk(at(s, POINT{swatchBox.left + 4, swatchBox.top + 4}));
-    }, 8.0)) << "the swatch does not show blue";
+    ASSERT_TRUE(programX11::settleProgramUntil(
+        [&] {
+            const WindowPixels s = screen();
+            return isBlueInk(at(s, POINT{swatchBox.left + 4, swatchBox.top + 4}));
+        },
+        8.0))
+        << "the swatch does not show blue";
     RECT editorBox;
     GetWindowRect(editor, &editorBox);
     tour_.picture("colour-editor",
-                  RECT{std::max(LONG(0), LONG(editorBox.left - 200)), std::max(LONG(0), LONG(editorBox.top - 40)),
+                  RECT{std::max(LONG(0), LONG(editorBox.left - 200)),
+                       std::max(LONG(0), LONG(editorBox.top - 40)),
                        std::min(LONG(kScreenWidth), LONG(editorBox.right + 200)),
                        std::min(LONG(kScreenHeight), LONG(editorBox.bottom + 40))});
     ASSERT_TRUE(programX11::chooseMenuItemById(window_, u"&Window", kColorEditorItem));
@@ -702,10 +721,11 @@ void Session::pressureStrokes() {
         EXPECT_GT(middle, 0) << "the stroke is blue";
         EXPECT_GT(middle, nearStart) << "the pressure's swell shows";
         EXPECT_GT(middle, nearEnd) << "the pressure's swell shows";
-        EXPECT_EQ(changedIn(before, after, RECT{canvas_.left + (canvas_.right - canvas_.left) * 7 / 10,
-                                                canvas_.top + 10, canvas_.right - 10,
-                                                canvas_.top + (canvas_.bottom - canvas_.top) / 2}),
-                  0)
+        EXPECT_EQ(
+            changedIn(before, after,
+                      RECT{canvas_.left + (canvas_.right - canvas_.left) * 7 / 10, canvas_.top + 10,
+                           canvas_.right - 10, canvas_.top + (canvas_.bottom - canvas_.top) / 2}),
+            0)
             << "ink far from the stroke";
     }
     afterStrokes_ = screen();
@@ -722,9 +742,9 @@ void Session::layerAndStroke() {
     park();
     ASSERT_TRUE(waitForChangeIn(before, around(from, to, 20)));
     afterLayer_ = screen();
-    EXPECT_GT(countIn(afterLayer_, RECT{from.x - 20, onCanvas(0, 0.45).y, from.x + 20, to.y},
-                      &isBlueInk),
-              20)
+    EXPECT_GT(
+        countIn(afterLayer_, RECT{from.x - 20, onCanvas(0, 0.45).y, from.x + 20, to.y}, &isBlueInk),
+        20)
         << "the new layer's stroke shows below the others";
     tour_.picture("new-layer-stroke", canvas_);
 }
@@ -806,8 +826,8 @@ void Session::ruler() {
     ASSERT_GT(to.x - from.x, 100) << "too little of the ruler's edge on the canvas";
     penStroke(pen_, swell(from, to, 80, 8.0));
     park();
-    programX11::settleProgramUntil(
-        [&] { return changedIn(withRuler, screen(), canvas_) > 50; }, 8.0);
+    programX11::settleProgramUntil([&] { return changedIn(withRuler, screen(), canvas_) > 50; },
+                                   8.0);
     afterRuler_ = screen();
     // Per column, the stroke's outer edge: its last newly inked pixel on
     // the open side (the ruler's body tints the other half).
@@ -845,7 +865,8 @@ void Session::ruler() {
     std::string points;
     for (const auto& [x, y] : middles) {
         astray += std::fabs(y - (slope * x + offset)) > 3.0;
-        points += " " + std::to_string(int(x)) + ":" + std::to_string(int(y - (slope * x + offset)));
+        points +=
+            " " + std::to_string(int(x)) + ":" + std::to_string(int(y - (slope * x + offset)));
     }
     EXPECT_LE(astray * 10, middles.size()) << "the stroke did not follow the ruler:" << points;
     EXPECT_NEAR(slope, 1.0, 0.05) << "the stroke is not along the ruler's edge";
@@ -877,8 +898,8 @@ void Session::floodFill() {
     settle(10);
     programX11::clickScreenPoint(centre.x, centre.y);
     park();
-    ASSERT_TRUE(programX11::settleProgramUntil([&] { return isBlueInk(at(screen(), centre)); },
-                                               8.0))
+    ASSERT_TRUE(
+        programX11::settleProgramUntil([&] { return isBlueInk(at(screen(), centre)); }, 8.0))
         << "the fill did not reach the ring's middle";
     afterFill_ = screen();
     const POINT outside{centre.x, LONG(centre.y + radius * 1.6)};
@@ -908,14 +929,17 @@ void Session::undoAndRedo() {
     tour_.picture("undone", canvas_);
     for (int i = 0; i < 2; ++i)
         programX11::pressChord({VK_CONTROL, 'Y'});
-    ASSERT_TRUE(programX11::settleProgramUntil([&] {
-        const WindowPixels s = screen();
-        // The ring is back, its inside empty again.
-        const POINT centre = onCanvas(0.78, 0.25);
-        return !isBlueInk(at(s, centre)) && changedIn(before, s, box) > 0 &&
-               changedOnCanvas(ringed_, s, kRedoTolerance) == 0;
-    }, 10.0)) << "two redos do not bring the ruler's stroke and the ring back: "
-              << differences(ringed_, screen());
+    ASSERT_TRUE(programX11::settleProgramUntil(
+        [&] {
+            const WindowPixels s = screen();
+            // The ring is back, its inside empty again.
+            const POINT centre = onCanvas(0.78, 0.25);
+            return !isBlueInk(at(s, centre)) && changedIn(before, s, box) > 0 &&
+                   changedOnCanvas(ringed_, s, kRedoTolerance) == 0;
+        },
+        10.0))
+        << "two redos do not bring the ruler's stroke and the ring back: "
+        << differences(ringed_, screen());
     tour_.picture("redone", canvas_);
 }
 
@@ -947,11 +971,11 @@ void Session::hueSaturation() {
     ASSERT_TRUE(programX11::chooseMenuItem(window_, u"&Image", u"&Hue/Saturation..."));
     const POINT from = onCanvas(0.35, 0.45), to = onCanvas(0.35, 0.5);
     const RECT layerStroke = around(from, to, 10);
-    programX11::settleProgramUntil(
-        [&] { return changedIn(before, screen(), layerStroke) > 0; }, 10.0);
+    programX11::settleProgramUntil([&] { return changedIn(before, screen(), layerStroke) > 0; },
+                                   10.0);
     platSetDialogIdleHook(nullptr);
-    EXPECT_TRUE(seen.hueDragged) << "the hue field shows " << std::string(seen.hueShown.begin(),
-                                                                          seen.hueShown.end());
+    EXPECT_TRUE(seen.hueDragged) << "the hue field shows "
+                                 << std::string(seen.hueShown.begin(), seen.hueShown.end());
     const WindowPixels after = screen();
     EXPECT_EQ(countIn(after, layerStroke, &isBlueInk), 0) << "the layer's stroke stayed blue";
     EXPECT_GT(countIn(after, layerStroke, &isInk), 20) << "the layer's stroke went away";
@@ -1008,7 +1032,8 @@ void Session::saveAndReopen() {
     // opacities, and the same composite picture.
     ktLayeredDocument fromPsd, fromTiff;
     ktString::CString error;
-    ASSERT_TRUE(ktPsd::read(ktString::IString(psd.c_str(), ktString::UTF8), fromPsd, nullptr, error))
+    ASSERT_TRUE(
+        ktPsd::read(ktString::IString(psd.c_str(), ktString::UTF8), fromPsd, nullptr, error))
         << error.asChar();
     ASSERT_TRUE(ktLayeredTiff::read(ktString::IString(tiff.c_str(), ktString::UTF8), fromTiff,
                                     nullptr, error))
@@ -1042,10 +1067,14 @@ void Session::saveAndReopen() {
     const RECT c = client();
     const POINT middle{(c.left + c.right) / 2, (c.top + c.bottom) / 2};
     const RECT empty{middle.x - 400, middle.y - 300, middle.x + 400, middle.y + 300};
-    ASSERT_TRUE(programX11::settleProgramUntil([&] {
-        const WindowPixels s = screen();
-        return countIn(s, empty, &isWhite) == (empty.right - empty.left) * (empty.bottom - empty.top);
-    }, 10.0)) << "File > New did not show an empty canvas";
+    ASSERT_TRUE(programX11::settleProgramUntil(
+        [&] {
+            const WindowPixels s = screen();
+            return countIn(s, empty, &isWhite) ==
+                   (empty.right - empty.left) * (empty.bottom - empty.top);
+        },
+        10.0))
+        << "File > New did not show an empty canvas";
     tour_.picture("saved-and-new", RECT{0, 0, kScreenWidth, kScreenHeight});
 
     ASSERT_TRUE(throughChooser({VK_CONTROL, 'O'}, psd));
@@ -1151,11 +1180,14 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
+        // The server tries display numbers until one is free and says so for
+        // each taken one: nothing a test log needs.
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         const std::string fd = std::to_string(fds[1]);
-        const std::string size = std::to_string(kScreenWidth) + "x" +
-                                 std::to_string(kScreenHeight) + "x24";
-        std::vector<std::string> args{"Xvfb",     "-displayfd",  fd, "-screen", "0", size,
-                                      "-nolisten", "tcp",        "-noreset"};
+        const std::string size =
+            std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+        std::vector<std::string> args{"Xvfb", "-displayfd", fd,    "-screen", "0",
+                                      size,   "-nolisten",  "tcp", "-noreset"};
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
