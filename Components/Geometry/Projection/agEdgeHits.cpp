@@ -2,6 +2,7 @@
 
 #include "Components/Geometry/Kernel/agCurveEdit.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Projection/agXcsRecords.h"
 
@@ -12,39 +13,6 @@
 namespace {
 
 AG_TEDGE gUnsetTedge{};
-
-template <class T> void ehLinkAfter(T* r, T* after) {
-    if (after == nullptr) {
-        r->next = r->prev = r;
-        return;
-    }
-    r->prev = after;
-    r->next = after->next;
-    after->next->prev = r;
-    after->next = r;
-}
-
-// Unlinks r; returns the next member or null when r was alone.
-template <class T> T* ehUnlink(T* r) {
-    T* next = r->next != r && r->next != nullptr ? r->next : nullptr;
-    if (next != nullptr) {
-        r->prev->next = r->next;
-        r->next->prev = r->prev;
-    }
-    r->next = r->prev = r;
-    return next;
-}
-
-template <class T> std::vector<T*> ehMembers(T* first) {
-    std::vector<T*> out;
-    for (T* x = first; x != nullptr && out.size() < 10000000;) {
-        out.push_back(x);
-        x = x->next;
-        if (x == first)
-            break;
-    }
-    return out;
-}
 
 bool ehHasBedge(const AG_HIT_SIDE* s) {
     return s != nullptr && s->bedge != nullptr && s->bedge != AG_HIT_UNSET_TEDGE;
@@ -64,7 +32,7 @@ template <class F> void ehRemoveIf(AG_EDGE_HIT** ring, F&& drop) {
     if (ring == nullptr || *ring == nullptr)
         return;
     AG_EDGE_HIT* head = nullptr;
-    for (AG_EDGE_HIT* h : ehMembers(*ring)) {
+    for (AG_EDGE_HIT* h : agring::members(*ring)) {
         if (drop(h)) {
             AG_EDGE_HIT* x = h;
             ag_edge_hit_free(&x);
@@ -92,7 +60,7 @@ AG_HIT_GROUP* ag_hit_group_new(AG_HIT_GROUP* after, void* key, AG_EDGE_HIT* hits
     auto* g = static_cast<AG_HIT_GROUP*>(ag_alloc(sizeof(AG_HIT_GROUP)));
     if (g == nullptr)
         return nullptr;
-    ehLinkAfter(g, after);
+    agring::linkAfter(g, after);
     g->key = key;
     g->hits = hits;
     return g;
@@ -104,7 +72,7 @@ AG_EDGE_HIT* ag_edge_hit_new(AG_EDGE_HIT* after, int level, const double* point,
     if (h == nullptr)
         return nullptr;
     std::memset(h, 0, sizeof(*h));
-    ehLinkAfter(h, after);
+    agring::linkAfter(h, after);
     h->src = nullptr;
     h->level = level;
     for (int k = 0; k < 3; ++k)
@@ -127,7 +95,7 @@ AG_HIT_SIDE* ag_hit_side_new(AG_HIT_SIDE* after, AG_FACE* face, const double* uv
     if (s == nullptr)
         return nullptr;
     std::memset(s, 0, sizeof(*s));
-    ehLinkAfter(s, after);
+    agring::linkAfter(s, after);
     s->face = face;
     s->uv[0] = uv != nullptr ? uv[0] : AG_HIT_UNSET;
     s->uv[1] = uv != nullptr ? uv[1] : AG_HIT_UNSET;
@@ -145,7 +113,7 @@ AG_HIT_SIDE* ag_hit_side_new(AG_HIT_SIDE* after, AG_FACE* face, const double* uv
 int ag_hit_side_free(AG_HIT_SIDE** side) {
     if (side == nullptr || *side == nullptr)
         return 0;
-    (void)ehUnlink(*side);
+    (void)agring::unlink(*side);
     ag_dealloc(side, sizeof(AG_HIT_SIDE));
     return 0;
 }
@@ -156,13 +124,13 @@ AG_EDGE_HIT* ag_edge_hit_free(AG_EDGE_HIT** hit) {
     AG_EDGE_HIT* h = *hit;
     if (h->src != nullptr)
         ag_xcs_pt_unlink_free(&h->src);
-    for (AG_HIT_SIDE* s : ehMembers(h->sides)) {
+    for (AG_HIT_SIDE* s : agring::members(h->sides)) {
         AG_HIT_SIDE* x = s;
         x->next = x->prev = x;
         ag_dealloc(&x, sizeof(AG_HIT_SIDE));
     }
     h->sides = nullptr;
-    (void)ehUnlink(h);
+    (void)agring::unlink(h);
     ag_dealloc(hit, sizeof(AG_EDGE_HIT));
     return nullptr;
 }
@@ -170,7 +138,7 @@ AG_EDGE_HIT* ag_edge_hit_free(AG_EDGE_HIT** hit) {
 void ag_edge_hit_ring_free(AG_EDGE_HIT** ring) {
     if (ring == nullptr)
         return;
-    for (AG_EDGE_HIT* h : ehMembers(*ring)) {
+    for (AG_EDGE_HIT* h : agring::members(*ring)) {
         AG_EDGE_HIT* x = h;
         ag_edge_hit_free(&x);
     }
@@ -181,14 +149,14 @@ void ag_hit_group_free(AG_HIT_GROUP** group) {
     if (group == nullptr || *group == nullptr)
         return;
     ag_edge_hit_ring_free(&(*group)->hits);
-    (void)ehUnlink(*group);
+    (void)agring::unlink(*group);
     ag_dealloc(group, sizeof(AG_HIT_GROUP));
 }
 
 void ag_hit_groups_free(AG_HIT_GROUPS** groups) {
     if (groups == nullptr || *groups == nullptr)
         return;
-    for (AG_HIT_GROUP* g : ehMembers((*groups)->first)) {
+    for (AG_HIT_GROUP* g : agring::members((*groups)->first)) {
         AG_HIT_GROUP* x = g;
         ag_hit_group_free(&x);
     }
@@ -199,7 +167,7 @@ void ag_edge_hits_from_xcs(AG_XCS_HEADER* xcs, AG_FACE* face, AG_EDGE_HIT** ring
     if (xcs == nullptr || ring == nullptr)
         return;
     const bool flipped = face != nullptr && face->flipnorm != 0;
-    for (AG_XCSD* p : ehMembers(xcs->xcsd0)) {
+    for (AG_XCSD* p : agring::members(xcs->xcsd0)) {
         AG_EDGE_HIT* last = *ring != nullptr ? (*ring)->prev : nullptr;
         const double uvs[4] = {AG_HIT_UNSET, AG_HIT_UNSET, AG_HIT_UNSET, AG_HIT_UNSET};
         AG_HIT_SIDE* side = ag_hit_side_new(
@@ -226,13 +194,13 @@ void ag_edge_hits_prune_level(AG_EDGE_HIT** ring, int limit) {
 void ag_edge_hits_clear_level(AG_EDGE_HIT** ring) {
     if (ring == nullptr)
         return;
-    for (AG_EDGE_HIT* h : ehMembers(*ring))
+    for (AG_EDGE_HIT* h : agring::members(*ring))
         h->level = 0;
 }
 
 void ag_edge_hits_pending_to_on(AG_EDGE_HIT* first) {
-    for (AG_EDGE_HIT* h : ehMembers(first))
-        for (AG_HIT_SIDE* s : ehMembers(h->sides)) {
+    for (AG_EDGE_HIT* h : agring::members(first))
+        for (AG_HIT_SIDE* s : agring::members(h->sides)) {
             if (s->before == 100)
                 s->before = 3;
             if (s->after == 100)
@@ -300,8 +268,8 @@ void ag_edge_hits_merge_equal(AG_EDGE_HIT** ring) {
 void ag_hit_sides_merge_equal(AG_EDGE_HIT** ring) {
     if (ring == nullptr)
         return;
-    for (AG_EDGE_HIT* h : ehMembers(*ring)) {
-        std::vector<AG_HIT_SIDE*> sides = ehMembers(h->sides);
+    for (AG_EDGE_HIT* h : agring::members(*ring)) {
+        std::vector<AG_HIT_SIDE*> sides = agring::members(h->sides);
         std::vector<bool> gone(sides.size(), false);
         for (size_t i = 0; i < sides.size(); ++i) {
             if (gone[i])
@@ -341,7 +309,7 @@ void ag_hit_sides_merge_equal(AG_EDGE_HIT** ring) {
 int ag_xcs_has_on_side(AG_XCS_HEADER* xcs) {
     if (xcs == nullptr)
         return 0;
-    for (AG_XCSD* p : ehMembers(xcs->xcsd0))
+    for (AG_XCSD* p : agring::members(xcs->xcsd0))
         if (p->from == 0 || p->to == 0)
             return 1;
     return 0;
