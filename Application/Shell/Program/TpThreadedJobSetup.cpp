@@ -9,8 +9,6 @@
 
 #include "Components/Base/Utility/ktUtilWorkerTaskQueue.h"
 
-#include <memory>
-
 namespace {
 
 int32_t openFileJob(ilImageRef& image, const ktString::IString& path, int32_t stack,
@@ -48,31 +46,27 @@ bool rotateLayersJob(bool clockwise) {
     return job.succeeded();
 }
 
-// Held by pointer and freed by the shutdown: a queue destroyed among the
-// process's exit handlers would join its workers there.
-std::unique_ptr<ktUtil::WorkerTaskQueue>& programTaskQueue() {
-    static auto* queue = new std::unique_ptr<ktUtil::WorkerTaskQueue>;
-    return *queue;
-}
+// Made by the start and freed by the shutdown, never among the process's
+// exit handlers (destroying the queue joins its workers).
+ktUtil::WorkerTaskQueue* gProgramTaskQueue = nullptr;
 
 } // namespace
 
 void startProgramTaskQueue() {
-    std::unique_ptr<ktUtil::WorkerTaskQueue>& queue = programTaskQueue();
-    if (queue)
+    if (gProgramTaskQueue)
         return;
-    queue = std::make_unique<ktUtil::WorkerTaskQueue>();
-    ktUtil::ThreadedTaskQueue::install(queue.get());
+    gProgramTaskQueue = new ktUtil::WorkerTaskQueue();
+    ktUtil::ThreadedTaskQueue::install(gProgramTaskQueue);
 }
 
 void stopProgramTaskQueue() {
-    std::unique_ptr<ktUtil::WorkerTaskQueue>& queue = programTaskQueue();
-    if (!queue)
+    if (!gProgramTaskQueue)
         return;
     // The built-in queue is back before the workers are joined: a batch
     // begun from here on runs on the calling thread.
     ktUtil::ThreadedTaskQueue::install(nullptr);
-    queue.reset();
+    delete gProgramTaskQueue;
+    gProgramTaskQueue = nullptr;
 }
 
 void installThreadedJobs() {
