@@ -11,7 +11,7 @@ void resetPixelDitherState() {
 }
 
 void startStrokeDither() {
-    pixelDither = PixelDitherState{};
+    resetPixelDitherState();
     pixelDither.ditherCounter = 1;
 }
 
