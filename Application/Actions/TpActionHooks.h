@@ -34,6 +34,13 @@ enum class TpEditorWindow {
     MarkerLibrary,
 };
 
+/// One editor window's answers to "DisplayEditors": whether it shows, and
+/// showing or hiding it. A window without an entry does not exist.
+struct TpEditorWindowEntry {
+    bool (*isShown)() = nullptr;
+    void (*show)(bool show) = nullptr;
+};
+
 /// The views that follow the current colour, each told with the object that
 /// asked for the change (so that the asker does not take its own change
 /// back).
@@ -201,6 +208,8 @@ struct TpActionHooks {
     LayerTextObj* (*textObjectFromRtf)(const ktString::IString& rtf) = nullptr;
 
     // Editor windows: whether one exists, whether it shows, show or hide.
+    // The program's windows answer through `registerEditorWindow`'s table;
+    // a test may fill these three directly.
     bool (*hasEditor)(TpEditorWindow editor) = nullptr;
     bool (*isEditorShown)(TpEditorWindow editor) = nullptr;
     void (*showEditor)(TpEditorWindow editor, bool show) = nullptr;
@@ -237,3 +246,8 @@ struct TpActionHooks {
 
 /// The process-wide table, all entries null until filled.
 TpActionHooks& actionHooks();
+
+/// Enters a window's answers in the editor window table (replacing the
+/// window's earlier entry) and points the action hooks' editor entries at
+/// that table.
+void registerEditorWindow(TpEditorWindow window, TpEditorWindowEntry entry);

@@ -85,28 +85,14 @@ void installBrushPalette() {
 
     TpActionHooks& hooks = actionHooks();
     hooks.refreshBrushPalette = &followCurrentBrush;
-    static bool (*const previousHas)(TpEditorWindow) = hooks.hasEditor;
-    static bool (*const previousShown)(TpEditorWindow) = hooks.isEditorShown;
-    static void (*const previousShow)(TpEditorWindow, bool) = hooks.showEditor;
-    hooks.hasEditor = [](TpEditorWindow editor) {
-        return editor == TpEditorWindow::BrushPalette || (previousHas && previousHas(editor));
-    };
-    hooks.isEditorShown = [](TpEditorWindow editor) {
-        if (editor == TpEditorWindow::BrushPalette)
-            return brushPaletteShown();
-        return previousShown && previousShown(editor);
-    };
-    hooks.showEditor = [](TpEditorWindow editor, bool show) {
-        if (editor != TpEditorWindow::BrushPalette) {
-            if (previousShow)
-                previousShow(editor, show);
-            return;
-        }
+    const auto showOrHideBrushPalette = [](bool show) {
         if (show)
             showBrushPalette();
         else if (gBrushPalette)
             gBrushPalette->hide();
     };
+    registerEditorWindow(TpEditorWindow::BrushPalette,
+                         {&brushPaletteShown, showOrHideBrushPalette});
     brushLibraryHooks().toggleBrushViews = [] {
         ktActionManager::instance().perform(new TpDisplayEditorsAction(2), true);
     };

@@ -57,18 +57,13 @@ void installBrushPane() {
 
     TpActionHooks& hooks = actionHooks();
     hooks.showBrushPane = &showOrRefreshBrushPane;
-    hooks.hasEditor = [](TpEditorWindow editor) { return editor == TpEditorWindow::BrushPane; };
-    hooks.isEditorShown = [](TpEditorWindow editor) {
-        return editor == TpEditorWindow::BrushPane && brushPaneShown();
-    };
-    hooks.showEditor = [](TpEditorWindow editor, bool show) {
-        if (editor != TpEditorWindow::BrushPane)
-            return;
+    const auto showOrHideBrushPane = [](bool show) {
         if (show)
             (void)getBrushPaneController().show();
         else if (brushPaneMade())
             getBrushPaneController().hide();
     };
+    registerEditorWindow(TpEditorWindow::BrushPane, {&brushPaneShown, showOrHideBrushPane});
     markingMenuHooks().showBrushPane = [] { (void)getBrushPaneController().show(); };
     if (hooks.setViewColor != &brushPaneViewColor) {
         gViewColorBeforeBrushPane = hooks.setViewColor;

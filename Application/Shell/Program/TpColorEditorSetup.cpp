@@ -13,14 +13,9 @@ namespace {
 
 constexpr int kEyeDropperToolId = 9;
 
-using EditorHas = bool (*)(TpEditorWindow);
-using EditorShow = void (*)(TpEditorWindow, bool);
 using ViewColorCall = void (*)(TpColorView, const ktColor&, const void*);
 using PreviewCall = void (*)(const ktColor&, const void*);
 
-EditorHas gPreviousHasEditor = nullptr;
-EditorHas gPreviousEditorShown = nullptr;
-EditorShow gPreviousShowEditor = nullptr;
 ViewColorCall gPreviousViewColor = nullptr;
 PreviewCall gPreviousPreview = nullptr;
 
@@ -28,24 +23,12 @@ void showColorEditor() {
     TpColorEditorController::show(TpSketchWindowController::current());
 }
 
-bool colorEditorHas(TpEditorWindow editor) {
-    return editor == TpEditorWindow::ColorEditor ||
-           (gPreviousHasEditor && gPreviousHasEditor(editor));
-}
-
-bool colorEditorShown(TpEditorWindow editor) {
-    if (editor != TpEditorWindow::ColorEditor)
-        return gPreviousEditorShown && gPreviousEditorShown(editor);
+bool colorEditorShown() {
     TpColorEditorController* controller = existingColorEditorController();
     return controller && controller->isShown();
 }
 
-void colorEditorShow(TpEditorWindow editor, bool show) {
-    if (editor != TpEditorWindow::ColorEditor) {
-        if (gPreviousShowEditor)
-            gPreviousShowEditor(editor, show);
-        return;
-    }
+void colorEditorShow(bool show) {
     if (show)
         showColorEditor();
     else
@@ -89,14 +72,7 @@ void toggleEyeDropperTool() {
 
 void installColorEditor() {
     TpActionHooks& hooks = actionHooks();
-    if (hooks.hasEditor != &colorEditorHas) {
-        gPreviousHasEditor = hooks.hasEditor;
-        gPreviousEditorShown = hooks.isEditorShown;
-        gPreviousShowEditor = hooks.showEditor;
-        hooks.hasEditor = &colorEditorHas;
-        hooks.isEditorShown = &colorEditorShown;
-        hooks.showEditor = &colorEditorShow;
-    }
+    registerEditorWindow(TpEditorWindow::ColorEditor, {&colorEditorShown, &colorEditorShow});
     if (hooks.setViewColor != &colorEditorViewColor) {
         gPreviousViewColor = hooks.setViewColor;
         hooks.setViewColor = &colorEditorViewColor;

@@ -58,29 +58,13 @@ void installLayerPane() {
         if (TpLayerPaneController* controller = existingLayerPaneController())
             controller->selectRow(position);
     };
-    // "DisplayEditors" with the layer pane: other editors answer elsewhere.
-    static bool (*const previousHas)(TpEditorWindow) = hooks.hasEditor;
-    static bool (*const previousShown)(TpEditorWindow) = hooks.isEditorShown;
-    static void (*const previousShow)(TpEditorWindow, bool) = hooks.showEditor;
-    hooks.hasEditor = [](TpEditorWindow editor) {
-        return editor == TpEditorWindow::LayerPane || (previousHas && previousHas(editor));
-    };
-    hooks.isEditorShown = [](TpEditorWindow editor) {
-        if (editor == TpEditorWindow::LayerPane)
-            return layerPaneShown();
-        return previousShown && previousShown(editor);
-    };
-    hooks.showEditor = [](TpEditorWindow editor, bool show) {
-        if (editor != TpEditorWindow::LayerPane) {
-            if (previousShow)
-                previousShow(editor, show);
-            return;
-        }
+    const auto showOrHideLayerPane = [](bool show) {
         if (show)
             (void)getLayerPaneController()->show();
         else
             getLayerPaneController()->hide();
     };
+    registerEditorWindow(TpEditorWindow::LayerPane, {&layerPaneShown, showOrHideLayerPane});
 
     paintHostHooks().refreshLayerPane = &refreshLayerPane;
 

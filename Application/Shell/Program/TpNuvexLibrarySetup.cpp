@@ -11,31 +11,12 @@
 
 namespace {
 
-using NuvexEditorHas = bool (*)(TpEditorWindow);
-using NuvexEditorShow = void (*)(TpEditorWindow, bool);
-
-NuvexEditorHas gNuvexPreviousHas = nullptr;
-NuvexEditorHas gNuvexPreviousShown = nullptr;
-NuvexEditorShow gNuvexPreviousShow = nullptr;
-
-bool nuvexLibraryHas(TpEditorWindow editor) {
-    return editor == TpEditorWindow::MarkerLibrary ||
-           (gNuvexPreviousHas && gNuvexPreviousHas(editor));
-}
-
-bool nuvexLibraryShown(TpEditorWindow editor) {
-    if (editor != TpEditorWindow::MarkerLibrary)
-        return gNuvexPreviousShown && gNuvexPreviousShown(editor);
+bool nuvexLibraryShown() {
     TpNuvexLibraryController* controller = existingNuvexLibraryController();
     return controller && controller->isVisible();
 }
 
-void nuvexLibraryShow(TpEditorWindow editor, bool show) {
-    if (editor != TpEditorWindow::MarkerLibrary) {
-        if (gNuvexPreviousShow)
-            gNuvexPreviousShow(editor, show);
-        return;
-    }
+void nuvexLibraryShow(bool show) {
     // The panel is made on first use, over the main window.
     TpNuvexLibraryController* controller = getNuvexLibraryController();
     if (show)
@@ -62,15 +43,7 @@ void installNuvexLibrary() {
         return TpBrushPresetLibrary::instance().isFloodFillAll(currentBrushId());
     };
 
-    TpActionHooks& hooks = actionHooks();
-    if (hooks.hasEditor != &nuvexLibraryHas) {
-        gNuvexPreviousHas = hooks.hasEditor;
-        gNuvexPreviousShown = hooks.isEditorShown;
-        gNuvexPreviousShow = hooks.showEditor;
-        hooks.hasEditor = &nuvexLibraryHas;
-        hooks.isEditorShown = &nuvexLibraryShown;
-        hooks.showEditor = &nuvexLibraryShow;
-    }
+    registerEditorWindow(TpEditorWindow::MarkerLibrary, {&nuvexLibraryShown, &nuvexLibraryShow});
 
     TpModelessDialogManager::DialogShows shows = TpModelessDialogManager::dialogShows();
     shows.nuvexLibrary = [] { getNuvexLibraryController()->show(); };

@@ -102,38 +102,21 @@ void installPaletteWindows() {
         refreshLayersEditor();
     };
 
-    static bool (*const previousHas)(TpEditorWindow) = hooks.hasEditor;
-    static bool (*const previousShown)(TpEditorWindow) = hooks.isEditorShown;
-    static void (*const previousShow)(TpEditorWindow, bool) = hooks.showEditor;
-    hooks.hasEditor = [](TpEditorWindow editor) {
-        return editor == TpEditorWindow::ToolPalette || editor == TpEditorWindow::LayersEditor ||
-               (previousHas && previousHas(editor));
+    const auto showOrHideToolPalette = [](bool show) {
+        if (show)
+            toolPalette()->show();
+        else if (TpToolPaletteController* palette = existingToolPaletteController())
+            palette->hide();
     };
-    hooks.isEditorShown = [](TpEditorWindow editor) {
-        if (editor == TpEditorWindow::ToolPalette)
-            return toolPaletteShown();
-        if (editor == TpEditorWindow::LayersEditor)
-            return layersEditorShown();
-        return previousShown && previousShown(editor);
+    registerEditorWindow(TpEditorWindow::ToolPalette, {&toolPaletteShown, showOrHideToolPalette});
+    const auto showOrHideLayersEditor = [](bool show) {
+        if (show)
+            layersEditor().show();
+        else if (gLayersEditor)
+            gLayersEditor->hide();
     };
-    hooks.showEditor = [](TpEditorWindow editor, bool show) {
-        if (editor == TpEditorWindow::ToolPalette) {
-            if (show)
-                toolPalette()->show();
-            else if (TpToolPaletteController* palette = existingToolPaletteController())
-                palette->hide();
-            return;
-        }
-        if (editor == TpEditorWindow::LayersEditor) {
-            if (show)
-                layersEditor().show();
-            else if (gLayersEditor)
-                gLayersEditor->hide();
-            return;
-        }
-        if (previousShow)
-            previousShow(editor, show);
-    };
+    registerEditorWindow(TpEditorWindow::LayersEditor,
+                         {&layersEditorShown, showOrHideLayersEditor});
 }
 
 void closePaletteWindows() {

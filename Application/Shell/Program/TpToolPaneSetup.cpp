@@ -75,29 +75,13 @@ void installToolPane() {
     };
     services.highlightToolPaneButton = services.syncToolPaneButton;
 
-    TpActionHooks& hooks = actionHooks();
-    static bool (*const previousHas)(TpEditorWindow) = hooks.hasEditor;
-    static bool (*const previousShown)(TpEditorWindow) = hooks.isEditorShown;
-    static void (*const previousShow)(TpEditorWindow, bool) = hooks.showEditor;
-    hooks.hasEditor = [](TpEditorWindow editor) {
-        return editor == TpEditorWindow::ToolPane || (previousHas && previousHas(editor));
-    };
-    hooks.isEditorShown = [](TpEditorWindow editor) {
-        if (editor == TpEditorWindow::ToolPane)
-            return toolPaneShown();
-        return previousShown && previousShown(editor);
-    };
-    hooks.showEditor = [](TpEditorWindow editor, bool show) {
-        if (editor != TpEditorWindow::ToolPane) {
-            if (previousShow)
-                previousShow(editor, show);
-            return;
-        }
+    const auto showOrHideToolPane = [](bool show) {
         if (show)
             (void)getToolPaneController()->show();
         else
             getToolPaneController()->hide();
     };
+    registerEditorWindow(TpEditorWindow::ToolPane, {&toolPaneShown, showOrHideToolPane});
 
     TpModelessDialogManager::DialogShows shows = TpModelessDialogManager::dialogShows();
     shows.toolPane = [] { (void)getToolPaneController()->show(); };
