@@ -273,13 +273,13 @@ int ag_tedge_cut_point(AG_TEDGE* E, double t, int dir, double tol, const double*
         return 0;
     const double t1 = E->revedge != 0 ? -t : t;
     double uvE[2];
-    if (ag_curve_point_at(t1, pedge, uvE) != 0)
+    if (ag_curve_point_at(t1, pedge, uvE) < 0)
         return 0;
     double uvX[2] = {uvE[0], uvE[1]};
     if (ag_srf_project_point(srf, X, 20, uvX) < 0)
         return 0;
     double S[3];
-    if (ag_srf_eval_point(uvX[0], uvX[1], srf, S) != 0)
+    if (ag_srf_eval_point(uvX[0], uvX[1], srf, S) < 0)
         return 0;
     const double boundE = agTedgePairBound(std::max(tol, E->e_tol));
     if (!(ag_v_dist2(X, S, 3) <= boundE))
@@ -288,7 +288,7 @@ int ag_tedge_cut_point(AG_TEDGE* E, double t, int dir, double tol, const double*
     if (ag_crv_project_point(pedge, uvX, 20, &s) != 0)
         return 0;
     double uvP[2], SP[3];
-    if (ag_curve_point_at(s, pedge, uvP) != 0 || ag_srf_eval_point(uvP[0], uvP[1], srf, SP) != 0)
+    if (ag_curve_point_at(s, pedge, uvP) < 0 || ag_srf_eval_point(uvP[0], uvP[1], srf, SP) < 0)
         return 0;
     const double boundP = agTedgePairBound(std::max(tol, E->pe_tol));
     if (!(ag_v_dist2(SP, S, 3) <= boundP) && !(ag_v_dist2(SP, X, 3) <= boundE + boundP))
@@ -330,7 +330,7 @@ bool agTedgePairEndsOf(AG_TEDGE* e, AgTedgePairEnds& out) {
     if (!agTedgePairDomain(out.c, out.d))
         return false;
     for (int k = 0; k < 2; ++k) {
-        if (ag_curve_point_tangent_at(out.d[k], out.c, out.P[k], out.T[k]) != 0)
+        if (ag_curve_point_tangent_at(out.d[k], out.c, out.P[k], out.T[k]) < 0)
             return false;
         for (double x : out.P[k])
             if (!std::isfinite(x))
@@ -359,7 +359,7 @@ bool agTedgePairFootOf(const double* P, const AgTedgePairEnds& other, double tol
     f.found = true;
     f.t = t;
     double T[3];
-    if (ag_curve_point_tangent_at(t, other.c, f.X, T) != 0)
+    if (ag_curve_point_tangent_at(t, other.c, f.X, T) < 0)
         return false;
     f.on = ag_v_eq_tol(f.X, P, tol, 3) != 0;
     if (!f.on)
@@ -386,7 +386,7 @@ bool agTedgePairAddCut(AG_TEDGE* E, const AgTedgePairEnds& ends, const AgTedgePa
                        const double* otherT, double tol, std::vector<AgTedgePairCut>& cuts,
                        int* status) {
     double Pf[3], Tf[3];
-    if (ag_curve_point_tangent_at(f.t, ends.c, Pf, Tf) != 0)
+    if (ag_curve_point_tangent_at(f.t, ends.c, Pf, Tf) < 0)
         return false;
     if (!(std::fabs(ag_v_dot(Tf, otherT, 3)) > 0.5))
         return false;
@@ -841,7 +841,7 @@ int ag_tedge_pedge_to_twin(AG_TEDGE* E, double tol, int* status) {
             }
             const double k = *knots[i];
             double X[3];
-            if (ag_curve_point_at(E->revedge != 0 ? -k : k, own, X) != 0) {
+            if (ag_curve_point_at(E->revedge != 0 ? -k : k, own, X) < 0) {
                 mapped = false;
                 break;
             }
@@ -849,7 +849,7 @@ int ag_tedge_pedge_to_twin(AG_TEDGE* E, double tol, int* status) {
             int flag = 0;
             double foot[3];
             if (ag_curve_closest_param(kEdge, X, &t, &flag) == 0 || flag != 0 ||
-                ag_curve_point_at(t, kEdge, foot) != 0 ||
+                ag_curve_point_at(t, kEdge, foot) < 0 ||
                 ag_v_dist(X, foot, 3) > std::max(tol, E->e_tol) + ag_tol_point) {
                 mapped = false;
                 break;
