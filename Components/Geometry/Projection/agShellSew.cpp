@@ -4,6 +4,8 @@
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agServices.h"
+#include "Components/Geometry/Kernel/agSplineEval.h"
+#include "Components/Geometry/Kernel/agSurface.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Projection/agTedgePair.h"
@@ -498,4 +500,231 @@ int ag_shells_build(int count, void** objects, int search, double tol, double to
         if (it.made && it.face != nullptr && it.face->owner == nullptr)
             ag_free(&it.face);
     return shellsWithFaces;
+}
+
+// ---------------------------------------------------------------------------
+// Grouping faces by their shared edges
+
+int ag_edge_normals_agree(AG_TEDGE* te, double angTol) {
+    AG_TEDGE* tw = te != nullptr ? te->twin : nullptr;
+    AG_FACE* fa = ag_tedge_face(te);
+    AG_FACE* fb = ag_tedge_face(tw);
+    void* edge =
+        te != nullptr && te->edge != nullptr ? te->edge : (tw != nullptr ? tw->edge : nullptr);
+    if (fa == nullptr || fb == nullptr || edge == nullptr ||
+        ag_class_id(fa->srf) != AG_SURFACE_ID || ag_class_id(fb->srf) != AG_SURFACE_ID)
+        return 0;
+    auto* sa = static_cast<AG_SURFACE*>(fa->srf);
+    auto* sb = static_cast<AG_SURFACE*>(fb->srf);
+    double d[2];
+    if (ag_domain(edge, d) != 0)
+        return 0;
+    double uva[2] = {0, 0}, uvb[2] = {0, 0};
+    for (int i = 0; i <= 10; ++i) {
+        const double t = d[0] + (d[1] - d[0]) * i / 10.0;
+        double X[3];
+        if (ag_curve_point_at(t, edge, X) < 0)
+            return 0;
+        // The first sample searches the whole surface; the others start
+        // from the previous sample's (u, v).
+        const int samples = i == 0 ? 20 : 0;
+        if (ag_srf_project_point(sa, X, samples, uva) < 0 ||
+            ag_srf_project_point(sb, X, samples, uvb) < 0)
+            return 0;
+        double na[3], nb[3];
+        if (ag_srf_unit_normal(uva[0], uva[1], sa, 1, na) < 0 ||
+            ag_srf_unit_normal(uvb[0], uvb[1], sb, 1, nb) < 0)
+            return 0;
+        double c = 0;
+        for (int k = 0; k < 3; ++k)
+            c += na[k] * nb[k];
+        if ((fa->flipnorm != 0) != (fb->flipnorm != 0))
+            c = -c;
+        const double s = std::sqrt(std::fabs(1.0 - c * c));
+        const double measure = c >= 0.0 ? s : 2.0 * 3.14159265358979323846 - s;
+        if (measure > angTol)
+            return 0;
+    }
+    return 1;
+}
+
+namespace {
+
+std::vector<AG_TEDGE*> agShellSewTedges(AG_FACE* face) {
+    std::vector<AG_TEDGE*> out;
+    if (face == nullptr || face->ob == nullptr)
+        return out;
+    AG_BOUNDARY* b = face->ob;
+    size_t nb = 0;
+    do {
+        if (b->te0 != nullptr) {
+            AG_TEDGE* te = b->te0;
+            size_t n = 0;
+            do {
+                out.push_back(te);
+                te = te->next;
+            } while (te != nullptr && te != b->te0 && ++n < kShellSewRingLimit);
+        }
+        b = b->next;
+    } while (b != nullptr && b != face->ob && ++nb < kShellSewRingLimit);
+    return out;
+}
+
+// Undoes a twin pair: each side keeps (or gets) its own 3-D curve.
+void agShellSewUnpair(AG_TEDGE* te) {
+    AG_TEDGE* tw = te->twin;
+    if (tw == nullptr)
+        return;
+    if (te->edge == nullptr && tw->edge != nullptr)
+        te->edge = ag_copy(tw->edge);
+    else if (tw->edge == nullptr && te->edge != nullptr)
+        tw->edge = ag_copy(te->edge);
+    te->twin = nullptr;
+    tw->twin = nullptr;
+    te->gcon = -1;
+    tw->gcon = -1;
+}
+
+} // namespace
+
+int ag_shell_try_face_g1(AG_SHELL* shell, double tol, int g1, double angTol, AG_FACE* face) {
+    if (shell == nullptr || face == nullptr || shell->face0 == nullptr)
+        return 0;
+    auto pairAll = [&]() {
+        int sum = 0;
+        for (AG_FACE* f : agShellSewFaces(shell)) {
+            int st = 0;
+            sum += ag_face_pair_edges(f, face, tol, tol, 0, 10, 0, nullptr, nullptr, &st);
+        }
+        return sum;
+    };
+    bool toggled = false;
+    if (pairAll() == 0) {
+        face->flipnorm = face->flipnorm != 0 ? 0 : 1;
+        toggled = true;
+        if (pairAll() == 0) {
+            face->flipnorm = face->flipnorm != 0 ? 0 : 1;
+            return 0;
+        }
+    }
+    int counted = 0;
+    for (AG_TEDGE* te : agShellSewTedges(face)) {
+        AG_TEDGE* tw = te->twin;
+        if (tw == nullptr || ag_tedge_face(tw) == face)
+            continue;
+        if (g1 != 0 && (te->edge != nullptr || tw->edge != nullptr) &&
+            ag_edge_normals_agree(te, angTol) == 0) {
+            agShellSewUnpair(te);
+            continue;
+        }
+        ++counted;
+    }
+    if (counted == 0) {
+        if (toggled)
+            face->flipnorm = face->flipnorm != 0 ? 0 : 1;
+        face->owner = nullptr;
+        return 0;
+    }
+    agShellSewLink(shell, face);
+    ag_shell_reorient(shell);
+    return counted;
+}
+
+int ag_faces_group(int count, void** objects, double tol, int g1, double angTol, int* flips,
+                   int* groups) {
+    if (count <= 0 || objects == nullptr || flips == nullptr || groups == nullptr)
+        return 0;
+    if (count == 1) {
+        flips[0] = 0;
+        groups[0] = 1;
+        return 1;
+    }
+    // Working faces over the objects' own surfaces.
+    std::vector<AG_FACE*> work(static_cast<size_t>(count), nullptr);
+    std::vector<int> flip0(static_cast<size_t>(count), 0);
+    for (int i = 0; i < count; ++i) {
+        AG_FACE* w = nullptr;
+        void* ob = objects[i];
+        if (ag_class_id(ob) == AG_SURFACE_ID) {
+            AG_SURFACE* copy = static_cast<AG_SURFACE*>(ag_copy(ob));
+            w = ag_face_from_srf(copy);
+            if (w == nullptr) {
+                ag_free(&copy);
+            } else {
+                ag_free(&w->srf);
+                w->srf = ob;
+            }
+        } else if (ag_class_id(ob) == AG_FACE_ID) {
+            w = ag_face_copy(static_cast<AG_FACE*>(ob), 1);
+            if (w != nullptr) {
+                ag_free(&w->srf);
+                w->srf = static_cast<AG_FACE*>(ob)->srf;
+            }
+        }
+        if (w == nullptr)
+            w = static_cast<AG_FACE*>(ag_create(AG_FACE_ID));
+        if (w != nullptr) {
+            w->next = w->prev = w;
+            w->owner = nullptr;
+            flip0[static_cast<size_t>(i)] = w->flipnorm;
+        }
+        work[static_cast<size_t>(i)] = w;
+        groups[i] = 0;
+        flips[i] = 0;
+    }
+    std::vector<AG_SHELL*> shells;
+    int group = 0;
+    size_t left = work.size();
+    for (size_t guard = 0; left > 0 && guard <= work.size(); ++guard) {
+        // A new group starts with the first face left.
+        size_t first = 0;
+        while (groups[first] != 0)
+            ++first;
+        ++group;
+        AG_SHELL* shell = ag_shell_new(nullptr, nullptr, nullptr, 0, nullptr);
+        shells.push_back(shell);
+        groups[first] = group;
+        --left;
+        if (shell != nullptr && work[first] != nullptr)
+            agShellSewLink(shell, work[first]);
+        bool joined = true;
+        for (size_t pass = 0; joined && left > 0 && pass < work.size(); ++pass) {
+            joined = false;
+            for (size_t i = 0; i < work.size(); ++i) {
+                AG_FACE* f = work[i];
+                if (groups[i] != 0 || f == nullptr || shell == nullptr)
+                    continue;
+                bool in = f->srf != nullptr && ag_shell_try_face_g1(shell, tol, g1, angTol, f) > 0;
+                if (!in && f->srf != nullptr) {
+                    for (AG_FACE* g : agShellSewFaces(shell))
+                        if (g->srf == f->srf) {
+                            f->flipnorm = g->flipnorm;
+                            agShellSewLink(shell, f);
+                            in = true;
+                            break;
+                        }
+                }
+                if (in) {
+                    groups[i] = group;
+                    flips[i] = f->flipnorm != flip0[i] ? 1 : 0;
+                    --left;
+                    joined = true;
+                }
+            }
+        }
+    }
+    // The objects' surfaces go back to them; everything made here is freed.
+    for (AG_FACE* w : work)
+        if (w != nullptr)
+            w->srf = nullptr;
+    // Faces in no shell are freed on their own, after the shells and theirs.
+    std::vector<AG_FACE*> loose;
+    for (AG_FACE* w : work)
+        if (w != nullptr && w->owner == nullptr)
+            loose.push_back(w);
+    for (AG_SHELL* s : shells)
+        ag_free(&s);
+    for (AG_FACE* w : loose)
+        ag_free(&w);
+    return group;
 }

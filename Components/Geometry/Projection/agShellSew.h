@@ -66,3 +66,21 @@ void ag_shell_reorient(AG_SHELL* shell);
 int ag_shells_build(int count, void** objects, int search, double tol, double tol2, int c, int d,
                     int firstOnly, AG_SHELL** shells, int* created, int* index, int* flipped,
                     int* cancelled, int (*cancel)(void*), void* cancelData, int* status);
+
+/// 1 when the normals of the two faces of a twinned edge agree along it:
+/// at eleven points of its 3-D curve the angle between them (a reversed
+/// normal counting as nearly 2 pi) stays within angTol.
+int ag_edge_normals_agree(AG_TEDGE* te, double angTol);
+/// Pairs the face with the shell's faces in either orientation (the face's
+/// `flipnorm` is toggled when only that pairs) and links it in. With g1 set
+/// only edges across which the normals agree stay paired; the others are
+/// unpaired again. The number of paired edges kept (0: the face is left
+/// out, as it was).
+int ag_shell_try_face_g1(AG_SHELL* shell, double tol, int g1, double angTol, AG_FACE* face);
+/// Groups count surfaces or faces into connected, consistently oriented
+/// sets without changing them: groups[i] the 1-based group of object i,
+/// flips[i] 1 when its orientation had to be reversed to match its group.
+/// A face sharing a surface object with a grouped face joins that group.
+/// Returns the number of groups (0 for no objects).
+int ag_faces_group(int count, void** objects, double tol, int g1, double angTol, int* flips,
+                   int* groups);

@@ -338,3 +338,99 @@ TEST(agShellSew, JoinSewsFacesAndShells) {
     EXPECT_EQ(count, 6);
     ag_free(&ob);
 }
+
+namespace {
+
+// A face over srf holding one tedge per (pedge, edge) pair given.
+AG_FACE* pairTestFaceOf(AG_SURFACE* srf,
+                        const std::vector<std::array<std::array<double, 3>, 2>>& edges) {
+    AG_TEDGE* ring = nullptr;
+    for (const auto& e : edges) {
+        const double a[2] = {e[0][0], e[0][1]}, b[2] = {e[1][0], e[1][1]};
+        AG_TEDGE* te = ag_tedge_new(ring, nullptr, nullptr,
+                                    ag_curve_line_on(0, 1, e[0].data(), e[1].data(), 3), 0, 0, -1,
+                                    1, ag_curve_line_on(0, 1, a, b, 2), 0, nullptr);
+        if (ring == nullptr)
+            ring = te;
+    }
+    return faceOf(srf, ag_boundary_new(nullptr, nullptr, nullptr, 0, ring));
+}
+
+} // namespace
+
+// Equal numbers of pairs in both orientations: the orientation with the
+// smaller gap wins, whichever it is; the face's own flag is left alone.
+TEST(agShellSew, OrientationTieGoesToTheSmallerGap) {
+    for (int flippedWins = 0; flippedWins < 2; ++flippedWins) {
+        SCOPED_TRACE(flippedWins);
+        const double za = flippedWins ? 0.0004 : 0.0, zb = flippedWins ? 0.0 : 0.0004;
+        AG_FACE* S = pairTestFaceOf(planePatch(0, 1, 0, 1),
+                                    {{{{0, 0, 0}, {1, 0, 0}}}, {{{0, 1, 0}, {1, 1, 0}}}});
+        // a runs against the shell's first edge (pairs as it is), b along
+        // the second (pairs only flipped).
+        AG_FACE* F = pairTestFaceOf(planePatch(0, 1, 0, 1),
+                                    {{{{1, 0, za}, {0, 0, za}}}, {{{0, 1, zb}, {1, 1, zb}}}});
+        AG_SHELL* shell = ag_shell_new(nullptr, nullptr, nullptr, 0, S);
+        double gap = 0;
+        int flip = -1, st = 0;
+        EXPECT_EQ(ag_shell_try_face(shell, 0.002, 0.001, 0, 5, &gap, &flip, nullptr, &st, F), 1);
+        EXPECT_EQ(flip, flippedWins);
+        EXPECT_EQ(F->flipnorm, 0);
+        EXPECT_NEAR(gap, 0.0, 1e-9);
+        ag_free(&shell);
+        freeOb(F);
+    }
+}
+
+// Shells whose boxes are apart do not join.
+TEST(agShellSew, ShellsApartDoNotJoin) {
+    AG_FACE* a = ag_face_from_srf(pairTestQuad({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    AG_FACE* b = ag_face_from_srf(pairTestQuad({5, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    AG_SHELL* A = ag_shell_new(nullptr, nullptr, nullptr, 0, a);
+    AG_SHELL* B = ag_shell_new(nullptr, nullptr, nullptr, 0, b);
+    int st = 0;
+    EXPECT_EQ(ag_shells_join(A, B, 0.002, &st), 0);
+    EXPECT_EQ(B->face0, b);
+    EXPECT_EQ(b->owner, B);
+    ag_free(&A);
+    ag_free(&B);
+}
+
+// Grouping: one object is one group; the cube's faces are one group with
+// the inward ones reported flipped; two cubes are two groups; a face that
+// shares its surface object with a grouped face joins that group. The
+// objects themselves are not changed.
+TEST(agShellSew, FacesGroup) {
+    std::vector<AG_FACE*> faces = pairTestCube(0);
+    std::vector<AG_FACE*> more = pairTestCube(3);
+    int flips[13], groups[13];
+    void* one = faces[0];
+    EXPECT_EQ(ag_faces_group(1, &one, 0.002, 0, 0.1, flips, groups), 1);
+    EXPECT_EQ(groups[0], 1);
+    EXPECT_EQ(flips[0], 0);
+
+    std::vector<void*> obs(faces.begin(), faces.end());
+    obs.insert(obs.end(), more.begin(), more.end());
+    // A face over the first cube face's own surface object, with an empty
+    // boundary: it shares no edge with anything.
+    AG_FACE* sharer = pairTestFaceOf(static_cast<AG_SURFACE*>(faces[0]->srf), {});
+    obs.push_back(sharer);
+    EXPECT_EQ(ag_faces_group(13, obs.data(), 0.002, 0, 0.1, flips, groups), 2);
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(groups[i], i < 6 ? 1 : 2) << i;
+        EXPECT_EQ(flips[i], (i % 6 == 1 || i % 6 == 3) ? 1 : 0) << i;
+    }
+    EXPECT_EQ(groups[12], 1);
+    EXPECT_EQ(flips[12], 0);
+    for (AG_FACE* f : faces) {
+        EXPECT_EQ(f->flipnorm, 0);
+        for (AG_TEDGE* te : pairTestTedges(f))
+            EXPECT_EQ(te->twin, nullptr);
+    }
+    sharer->srf = nullptr;
+    freeOb(sharer);
+    for (AG_FACE* f : faces)
+        freeOb(f);
+    for (AG_FACE* f : more)
+        freeOb(f);
+}
