@@ -434,3 +434,37 @@ TEST(agShellSew, FacesGroup) {
     for (AG_FACE* f : more)
         freeOb(f);
 }
+
+// A shell closed by a join whose orientation is still undecided fails the
+// object check: -99 while checking is on; with checking off the shell comes
+// back as it is. (With the kernel's shell classification installed the
+// orientation is decided and the join succeeds either way.)
+TEST(agShellSew, JoinCheckRejectsAnUndecidedClosedShell) {
+    std::vector<AG_FACE*> faces = pairTestCube(0);
+    std::vector<void*> obs(faces.begin(), faces.begin() + 5);
+    AG_SHELL* shells[5] = {};
+    int created[5], index[5], flipped[5], cancelled = 0, st = 0;
+    ASSERT_EQ(ag_shells_build(5, obs.data(), 0, 0.002, 0.001, 0, 10, 1, shells, created, index,
+                              flipped, &cancelled, nullptr, nullptr, &st),
+              1);
+    EXPECT_EQ(ag_shell_count_open(shells[0], 0), 4);
+    void* out = nullptr;
+    if (ag_services.shell_classify == nullptr) {
+        EXPECT_EQ(ag_join_objects(shells[0], faces[5], &out), -99);
+        EXPECT_EQ(out, nullptr);
+        ag_join_check_disable();
+        const int r = ag_join_objects(shells[0], faces[5], &out);
+        ag_conv_check(1);
+        ASSERT_EQ(r, 0);
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(ag_shell_count_open(static_cast<AG_SHELL*>(out), 0), 0);
+        EXPECT_NE(ag_check(out), 0);
+    } else {
+        EXPECT_EQ(ag_join_objects(shells[0], faces[5], &out), 0);
+        EXPECT_EQ(ag_check(out), 0);
+    }
+    EXPECT_EQ(ag_join_check_enabled(), 1);
+    ag_free(&out);
+    ag_free(&shells[0]);
+    freeOb(faces[5]);
+}
