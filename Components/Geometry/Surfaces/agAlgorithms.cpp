@@ -29,6 +29,7 @@
 #include "Components/Geometry/Surfaces/agSrfPrivate.h"
 #include "Components/Geometry/Surfaces/agSrfStructure.h"
 #include "Components/Geometry/IntersectionCurves/agProgress.h"
+#include "Components/Geometry/Surfaces/agJoin.h"
 
 using namespace agalg;
 
@@ -223,4 +224,5 @@ void ag_algorithms_register_services() {
     s.srf_iso_net_draw = ag_srf_draw_isos;
     s.progress_check = ag_progress_check;
     ag_trim_register_services();
+    ag_join_register_services();
 }
