@@ -454,8 +454,13 @@ TEST(SpanIntersect, LightIntersectionAgreesWithTheToleranceIntersection) {
         const bool touch = p.name.rfind("touch", 0) == 0;
         for (size_t i = 0; i < light.size(); ++i) {
             SCOPED_TRACE(i);
-            EXPECT_NEAR(light[i].a, ref[i].s, touch ? 1e-6 : 1e-9);
-            EXPECT_NEAR(light[i].b, ref[i].t, touch ? 1e-6 : 1e-9);
+            // A touch is found by the tangency solve, which lands on it; the
+            // tolerance intersection stops a few 1e-9 short.
+            EXPECT_NEAR(light[i].a, ref[i].s, touch ? 1e-8 : 1e-9);
+            EXPECT_NEAR(light[i].b, ref[i].t, touch ? 1e-8 : 1e-9);
+            if (touch) {
+                EXPECT_NEAR(light[i].a, 0.4, 1e-12);
+            }
             // An overlap runs from a node with ovl 1 to the next one; the
             // tolerance intersection marks its inside by codes 0.
             EXPECT_EQ(light[i].ovl != 0, ref[i].to == 0);
