@@ -10,27 +10,41 @@
 // closed forms' within 1e-9); the run aborts when they disagree. Each round
 // intersects the pair 16 times on every side, interleaved.
 // BM_XccCompute: the tolerance intersection (ag_xcc_compute, eps 1e-6)
-// beside the light one (ag_ccx_compute) and SISL's s1857 on four pairs:
+// beside the light one (ag_ccx_compute, whose span pairs go through the
+// capsule-tree span pair driver) and SISL's s1857 on four pairs:
 //   0 the 20-crossing cubics above, 1 a parabola touching a flat cubic,
-//   2 a cubic and its first span lying on it (an overlap), 3 two 3-D
-//   cubics crossing once at a shallow angle (0.02 rad, near-parallel).
+//   2 a cubic and a copy of it (an overlap), 3 two 3-D cubics crossing
+//   once at a shallow angle (0.02 rad, near-parallel).
 // Compared once before timing: the tolerance and light results give the
-// same parameters within 1e-9 on pairs 0, 1 and 3 (the light one is not
-// timed on the overlap, whose stretch it does not describe), and SISL's
-// points are among them within 1e-6 (its intersection curves are not
-// compared). Counters: xcc_pairs_s, ccx_pairs_s, sisl_pairs_s and
-// ratio_sisl, ratio_ccx (reference time / ag_xcc_compute time).
-// Measured (release, shared machine): ratio_sisl about 0.5 (crossings),
-// 0.74 (touch), 10 (overlap, found from the span ends) and 0.47
-// (near-parallel); ratio_ccx 0.5 (crossings: the tolerance search also
-// samples every stretch between neighbouring points for the overlap codes),
-// 0.84 (touch) and 0.89 (near-parallel).
+// same parameters within 1e-9 (1e-8 at the touch, where the light one
+// lands on the touching point and the tolerance one a few 1e-9 short of
+// it; on the overlap both give its two ends), and SISL's points are among
+// them within 1e-6 (its intersection curves are not compared). Counters:
+// xcc_pairs_s, ccx_pairs_s, sisl_pairs_s and ratio_sisl, ratio_ccx
+// (reference time / ag_xcc_compute time).
+// BM_SpanPairIntersect: the span pair driver alone (ag_span_pair_intersect:
+// end tests, capsule trees, Newton) beside SISL's s1857 on the same
+// one-span curves: 0 two quintic wiggles crossing four times, 1 a cubic
+// touching a straight cubic, 2 two cubics crossing once at about 50
+// degrees, 3 3-D quintics crossing once at 0.02 rad. Counts compared once
+// and SISL's parameters found among ours within 1e-6. Counters:
+// span_pairs_s, sisl_pairs_s, ratio_sisl (SISL time / driver time).
+// Last run (release, 3 repetitions, medians) on a shared machine at load
+// 33, so indicative only: BM_XccCompute ratio_sisl 0.66 (crossings), 0.49
+// (touch), 7.2 (overlap), 1.8 (near-parallel); ratio_ccx 0.42, 0.33, 1.9,
+// 0.61 (on crossings, touch and near-parallel pairs the light
+// intersection is 1.6 to 3 times as fast as the tolerance one, which also
+// samples every stretch between neighbouring points for the overlap codes;
+// on the overlap it takes about twice as long, every span pair of the copy
+// running its end tests); BM_SpanPairIntersect ratio_sisl 2.2 (wiggles), 1.8
+// (touch), 1.06 (one crossing), 4.1 (near-parallel 3-D).
 //
 // Counters: lib_pairs_s, sisl_pairs_s, closed_pairs_s and the ratios
 // ratio_sisl, ratio_closed (reference time / library time; above 1 the
 // library is faster). Measured (release, shared machine): against SISL
 // about 20 (segment/circle), 7 (segment/ellipse arc), 33 (two circles) and
-// 1.06 (the 20-crossing cubics); against the hand-written closed forms
+// 2.0 (the 20-crossing cubics, through the span pair driver; at load 33,
+// indicative only; 1.06 with the earlier box subdivision); against the hand-written closed forms
 // 0.04-0.06 (the library confirms every candidate on both curves and
 // builds a sorted ring). SISL's s1857 reports 19 of the 20 crossings of the
 // cubic pair (it misses the second crossing inside the wave's first span,
@@ -44,6 +58,7 @@
 #include "Components/Geometry/Projection/agXccCompute.h"
 #include "Components/Geometry/Kernel/agXss.h"
 #include "Components/Geometry/Surfaces/agAlgorithms.h"
+#include "Components/Geometry/Surfaces/agSpanIntersect.h"
 
 #include <benchmark/benchmark.h>
 
@@ -440,16 +455,15 @@ void BM_XccCompute(benchmark::State& state) {
     ccxBenchStart();
     const int which = static_cast<int>(state.range(0));
     CcxCase c = xcxMakeCase(which);
-    const bool light = which != 2;
     {
         std::vector<double> ours, ccx, sisl;
         xcxOurs(c, ours);
         ccxSisl(c, sisl);
         ccxAgree("SISL s1857", ours, sisl, 1e-6, false);
-        if (light) {
-            ccxOurs(c, ccx);
-            ccxAgree("the light intersection", ours, ccx, 1e-9, true);
-        }
+        ccxOurs(c, ccx);
+        // At the touch the light one lands on the touching point (0.4)
+        // and the tolerance one a few 1e-9 short of it.
+        ccxAgree("the light intersection", ours, ccx, which == 1 ? 1e-8 : 1e-9, true);
     }
     using Clock = std::chrono::steady_clock;
     double libSec = 0, sislSec = 0, ccxSec = 0;
@@ -469,12 +483,10 @@ void BM_XccCompute(benchmark::State& state) {
             benchmark::DoNotOptimize(buf.data());
         }
         auto t2 = Clock::now();
-        if (light) {
-            for (int k = 0; k < kCcxPairsPerRound; ++k) {
-                buf.clear();
-                ccxOurs(c, buf);
-                benchmark::DoNotOptimize(buf.data());
-            }
+        for (int k = 0; k < kCcxPairsPerRound; ++k) {
+            buf.clear();
+            ccxOurs(c, buf);
+            benchmark::DoNotOptimize(buf.data());
         }
         auto t3 = Clock::now();
         libSec += std::chrono::duration<double>(t1 - t0).count();
@@ -485,15 +497,135 @@ void BM_XccCompute(benchmark::State& state) {
     state.counters["xcc_pairs_s"] = pairs / libSec;
     state.counters["sisl_pairs_s"] = pairs / sislSec;
     state.counters["ratio_sisl"] = sislSec / libSec;
-    if (light) {
-        state.counters["ccx_pairs_s"] = pairs / ccxSec;
-        state.counters["ratio_ccx"] = ccxSec / libSec;
-    }
+    state.counters["ccx_pairs_s"] = pairs / ccxSec;
+    state.counters["ratio_ccx"] = ccxSec / libSec;
     freeCurve(c.sA);
     freeCurve(c.sB);
     ag_curve_free(&c.A);
     ag_curve_free(&c.B);
 }
 BENCHMARK(BM_XccCompute)->ArgName("pair")->DenseRange(0, 3)->Repetitions(3);
+
+// One-span Bezier curve of degree ctl.size() - 1 on [0, 1].
+AG_CURVE* spxBezier(const std::vector<std::array<double, 3>>& ctl, int dim) {
+    const int m = static_cast<int>(ctl.size()) - 1;
+    std::vector<double> knots(static_cast<size_t>(m), 0.0), pts;
+    knots.insert(knots.end(), static_cast<size_t>(m), 1.0);
+    for (const auto& p : ctl)
+        pts.insert(pts.end(), p.begin(), p.begin() + dim);
+    int status = 0;
+    return ag_curve_from_spline(
+        ag_spline_from_data(m, 1, knots.data(), dim, pts.data(), dim, 0, &status));
+}
+
+CcxCase spxMakeCase(int which) {
+    CcxCase c;
+    switch (which) {
+    case 0:
+        // Two quintic wiggles crossing four times.
+        c.A = spxBezier({{0, 0, 0}, {1, 3, 0}, {2, -3, 0}, {3, 3, 0}, {4, -3, 0}, {5, 0, 0}}, 2);
+        c.B =
+            spxBezier({{0, 0.1, 0}, {1, -3, 0}, {2, 3, 0}, {3, -3, 0}, {4, 3, 0}, {5, 0.2, 0}}, 2);
+        break;
+    case 1:
+        // A cubic touching a straight cubic.
+        c.A = spxBezier(
+            {{0, 0.16, 0}, {1.0 / 3, 0.16 - 0.8 / 3, 0}, {2.0 / 3, -0.04, 0}, {1, 0.36, 0}}, 2);
+        c.B = spxBezier({{-1, 0, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, 2);
+        break;
+    case 2:
+        // Two cubics crossing once, at about 50 degrees.
+        c.A = spxBezier({{0, 0, 0}, {1, 0.8, 0}, {2, -0.3, 0}, {3, 0.4, 0}}, 2);
+        c.B = spxBezier({{1.2, -1, 0}, {1.4, -0.2, 0}, {1.9, 0.4, 0}, {2.1, 1.2, 0}}, 2);
+        break;
+    default: {
+        // Quintic 3-D spans crossing once at a shallow angle (0.02 rad).
+        std::vector<std::array<double, 3>> a, b;
+        const double ang = 0.02;
+        for (int i = 0; i < 6; ++i) {
+            const std::array<double, 3> p{0.8 * i, 0.3 * std::sin(1.1 * i),
+                                          0.2 * std::cos(0.7 * i)};
+            a.push_back(p);
+            const double x = p[0] - 2.0, y = p[1];
+            b.push_back({2.0 + x * std::cos(ang) - y * std::sin(ang),
+                         x * std::sin(ang) + y * std::cos(ang), p[2]});
+        }
+        c.A = spxBezier(a, 3);
+        c.B = spxBezier(b, 3);
+        break;
+    }
+    }
+    if (c.A == nullptr || c.B == nullptr) {
+        std::fprintf(stderr, "span pair benchmark curves not built\n");
+        std::abort();
+    }
+    c.sA = ccxToSisl(c.A->bs0);
+    c.sB = ccxToSisl(c.B->bs0);
+    return c;
+}
+
+void spxOurs(const CcxCase& c, std::vector<double>& out) {
+    AG_CCX_PAIR pair{c.A, c.B, nullptr};
+    AG_SPAN_REF ra{c.A->bs0, c.A->bs0->node0, 0};
+    AG_SPAN_REF rb{c.B->bs0, c.B->bs0->node0, 0};
+    int err = 0;
+    ag_span_pair_intersect(&ra, &rb, &pair, c.A->dim, &err);
+    if (err != 0) {
+        std::fprintf(stderr, "span pair intersection failed (%d)\n", err);
+        std::abort();
+    }
+    if (pair.pts != nullptr) {
+        const AG_CCX_NODE* n = pair.pts;
+        do {
+            out.push_back(n->a);
+            out.push_back(n->b);
+            n = n->next;
+        } while (n != pair.pts);
+    }
+    ag_ccx_ring_free(&pair.pts);
+}
+
+// The span pair driver alone (ag_span_pair_intersect: end tests, capsule
+// trees, Newton) against SISL's s1857 on the same one-span curves.
+void BM_SpanPairIntersect(benchmark::State& state) {
+    ccxBenchStart();
+    CcxCase c = spxMakeCase(static_cast<int>(state.range(0)));
+    {
+        std::vector<double> ours, sisl;
+        spxOurs(c, ours);
+        ccxSisl(c, sisl);
+        ccxAgree("SISL s1857", ours, sisl, 1e-6, true);
+    }
+    using Clock = std::chrono::steady_clock;
+    double libSec = 0, sislSec = 0;
+    std::vector<double> buf;
+    buf.reserve(64);
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        for (int k = 0; k < kCcxPairsPerRound; ++k) {
+            buf.clear();
+            spxOurs(c, buf);
+            benchmark::DoNotOptimize(buf.data());
+        }
+        auto t1 = Clock::now();
+        for (int k = 0; k < kCcxPairsPerRound; ++k) {
+            buf.clear();
+            ccxSisl(c, buf);
+            benchmark::DoNotOptimize(buf.data());
+        }
+        auto t2 = Clock::now();
+        libSec += std::chrono::duration<double>(t1 - t0).count();
+        sislSec += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double pairs = double(state.iterations()) * kCcxPairsPerRound;
+    state.counters["span_pairs_s"] = pairs / libSec;
+    state.counters["sisl_pairs_s"] = pairs / sislSec;
+    state.counters["ratio_sisl"] = sislSec / libSec;
+    freeCurve(c.sA);
+    freeCurve(c.sB);
+    ag_curve_free(&c.A);
+    ag_curve_free(&c.B);
+}
+BENCHMARK(BM_SpanPairIntersect)->ArgName("pair")->DenseRange(0, 3)->Repetitions(3);
 
 } // namespace

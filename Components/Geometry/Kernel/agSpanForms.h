@@ -27,11 +27,12 @@ AG_SPLINE* ag_span_forms_power(AG_SPAN_FORMS* holder);
 AG_PTREE_NODE* ag_span_forms_tree(AG_SPAN_FORMS* holder, int* flag);
 
 /// A span of a spline to hold: the spline, the node where the span starts,
-/// and whether its box is wanted.
+/// whether its box is wanted and where it goes.
 struct AG_SPAN_REF {
     AG_SPLINE* bs;
     AG_CNODE* node;
     int wantBox;
+    AG_BOX* box = nullptr; ///< receives the span's box when wantBox is set (may be null)
 };
 AG_SPAN_FORMS* ag_span_forms_of_span(AG_SPAN_REF* ref, AG_BOX* box, int* result, int* flag);
 

@@ -12,6 +12,7 @@
 #include "Components/Geometry/Projection/agCcxPair.h"
 #include "Components/Geometry/Projection/agCcxSpecial.h"
 #include "Components/Geometry/Projection/agCrvTree.h"
+#include "Components/Geometry/Surfaces/agSpanIntersect.h"
 
 #include <algorithm>
 #include <array>
@@ -21,153 +22,6 @@
 namespace {
 
 constexpr double kCcxTidyParam = 1e-10;
-// Sub-span pairs one span pair may visit before its search gives up; two
-// coincident curved stretches would otherwise split without end.
-constexpr int kCcxSpanSteps = 20000;
-constexpr int kCcxMaxDepth = 48;
-constexpr int kCcxNewtonLimit = 10;
-// The search asks the interrupt hook whether to stop this often.
-constexpr int kCcxPollSteps = 5000;
-
-using CcxCtl = std::array<double, 4>; // w x, w y, w z, w
-
-// One sub-span: its homogeneous control points and parameter interval.
-struct CcxPiece {
-    std::vector<CcxCtl> P;
-    double t0 = 0.0, t1 = 1.0;
-    double lo[3] = {}, hi[3] = {};
-    double diag2 = 0.0;
-    void bound() {
-        for (size_t i = 0; i < P.size(); ++i) {
-            for (int c = 0; c < 3; ++c) {
-                const double x = P[i][c] / P[i][3];
-                if (i == 0 || x < lo[c])
-                    lo[c] = x;
-                if (i == 0 || x > hi[c])
-                    hi[c] = x;
-            }
-        }
-        diag2 = 0.0;
-        for (int c = 0; c < 3; ++c)
-            diag2 += (hi[c] - lo[c]) * (hi[c] - lo[c]);
-    }
-    void split(CcxPiece& left, CcxPiece& right) const {
-        const size_t n = P.size();
-        left.P.resize(n);
-        right.P.resize(n);
-        std::vector<CcxCtl> w = P;
-        for (size_t k = 0; k < n; ++k) {
-            left.P[k] = w[0];
-            right.P[n - 1 - k] = w[n - 1 - k];
-            for (size_t i = 0; i + 1 < n - k; ++i)
-                for (int c = 0; c < 4; ++c)
-                    w[i][c] = 0.5 * (w[i][c] + w[i + 1][c]);
-        }
-        const double mid = 0.5 * (t0 + t1);
-        left.t0 = t0;
-        left.t1 = mid;
-        right.t0 = mid;
-        right.t1 = t1;
-        left.bound();
-        right.bound();
-    }
-};
-
-double ccxPieceGap2(const CcxPiece& a, const CcxPiece& b) {
-    double d = 0.0;
-    for (int c = 0; c < 3; ++c) {
-        const double g = std::max(a.lo[c] - b.hi[c], b.lo[c] - a.hi[c]);
-        if (g > 0.0)
-            d += g * g;
-    }
-    return d;
-}
-
-bool ccxPieceOf(const AG_SPLINE* S, CcxPiece& p) {
-    p.P.assign(static_cast<size_t>(S->m) + 1, CcxCtl{});
-    const AG_CNODE* nd = S->node0;
-    for (int i = 0; i <= S->m; ++i, nd = nd->next) {
-        if (nd == nullptr || nd->Pw == nullptr)
-            return false;
-        const double w = S->rat != 0 ? nd->Pw[S->dim] : 1.0;
-        if (!std::isfinite(w) || !(w > 0.0))
-            return false;
-        CcxCtl& q = p.P[static_cast<size_t>(i)];
-        for (int c = 0; c < S->dim; ++c) {
-            q[c] = S->rat == AG_RAT_HOMOGENEOUS ? nd->Pw[c] : nd->Pw[c] * w;
-            if (!std::isfinite(q[c]))
-                return false;
-        }
-        q[3] = w;
-    }
-    p.t0 = *S->node0->t;
-    p.t1 = *S->noden->t;
-    p.bound();
-    return true;
-}
-
-// Unit tangents within about half a degree of each other.
-bool ccxNearlyTangent(AG_SPLINE* SA, AG_SPLINE* SB, double s, double t) {
-    double P[3] = {}, dA[3] = {}, dB[3] = {};
-    ag_spline_deriv_at(s, SA, P, dA);
-    ag_spline_deriv_at(t, SB, P, dB);
-    const double la = ag_v_len(dA, 3), lb = ag_v_len(dB, 3);
-    if (!(la > 0.0) || !(lb > 0.0))
-        return false;
-    double c[3];
-    ag_v_cross(dA, dB, c);
-    return ag_v_len(c, 3) <= 1e-2 * la * lb;
-}
-
-struct CcxPieceJob {
-    CcxPiece A, B;
-    int depth;
-};
-
-// Every hit of the light intersection goes into the pair's ring.
-struct CcxHitSink {
-    AG_SPLINE* SA;
-    AG_CCX_PAIR* pair;
-    AG_CCX_NODE** cursor;
-};
-
-void ccxHit(double s, double t, void* data) {
-    auto* sink = static_cast<CcxHitSink*>(data);
-    double P[3] = {};
-    ag_spline_point_at(s, sink->SA, P);
-    AG_CCX_NODE* node = ag_ccx_node_new(nullptr, nullptr, s, t, P, sink->SA->dim);
-    if (node != nullptr)
-        ag_ccx_insert(sink->pair, sink->cursor, node);
-}
-
-// Moves the nodes of a local ring into the pair's ring in order; overlap
-// starts travel with their end node.
-void ccxMergeRing(AG_CCX_PAIR* pair, AG_CCX_NODE** local, AG_CCX_NODE** cursor) {
-    while (*local != nullptr) {
-        AG_CCX_NODE* n = *local;
-        AG_CCX_NODE* after = n->next;
-        if (n->ovl != 0 && after != n) {
-            AG_CCX_NODE* rest = after->next != n ? after->next : nullptr;
-            n->prev->next = after->next;
-            after->next->prev = n->prev;
-            n->next = after;
-            after->prev = n;
-            after->next = n;
-            n->prev = after;
-            *local = rest;
-            ag_ccx_insert_overlap(pair, cursor, n, nullptr);
-        } else {
-            *local = after != n ? after : nullptr;
-            if (after != n) {
-                n->prev->next = after;
-                after->prev = n->prev;
-            }
-            n->next = n->prev = n;
-            ag_ccx_insert(pair, cursor, n);
-        }
-    }
-}
-
 bool ccxNear(const AG_CCX_NODE* x, const AG_CCX_NODE* y) {
     return std::fabs(x->a - y->a) <= kCcxTidyParam && std::fabs(x->b - y->b) <= kCcxTidyParam;
 }
@@ -252,78 +106,6 @@ AG_SPLINE* ag_ccx_leaf_span(AG_CRV_TREE_NODE* leaf) {
     return S;
 }
 
-int ag_span_pair_search(AG_SPLINE* SA, AG_SPLINE* SB, double tol, AG_SPAN_HIT hit, void* data) {
-    CcxPiece rootA, rootB;
-    if (SA == nullptr || SB == nullptr || SA->dim != SB->dim || !ccxPieceOf(SA, rootA) ||
-        !ccxPieceOf(SB, rootB))
-        return 0;
-    if (!(tol > 0.0) || !std::isfinite(tol))
-        tol = ag_tol_point;
-    const double tol2 = tol * tol;
-    const double stopA2 = std::max(1e-6 * rootA.diag2, ag_tol_point2);
-    const double stopB2 = std::max(1e-6 * rootB.diag2, ag_tol_point2);
-    const double rangeA[2] = {rootA.t0, rootA.t1};
-    const double rangeB[2] = {rootB.t0, rootB.t1};
-    const int dim = SA->dim;
-    std::vector<CcxPieceJob> stack;
-    stack.push_back(CcxPieceJob{rootA, rootB, 0});
-    int steps = 0;
-    while (!stack.empty()) {
-        if (++steps > kCcxSpanSteps)
-            return 2;
-        if (steps % kCcxPollSteps == 0 && ag_interrupt_check() != nullptr)
-            return 3;
-        CcxPieceJob job = std::move(stack.back());
-        stack.pop_back();
-        if (ccxPieceGap2(job.A, job.B) > tol2)
-            continue;
-        const bool smallA = job.A.diag2 <= stopA2, smallB = job.B.diag2 <= stopB2;
-        if ((smallA && smallB) || job.depth >= kCcxMaxDepth) {
-            const double s0 = 0.5 * (job.A.t0 + job.A.t1), t0 = 0.5 * (job.B.t0 + job.B.t1);
-            double s = s0, t = t0;
-            int ok = ag_span_pair_newton1(SA, SB, kCcxNewtonLimit, rangeA, rangeB, s0, t0, &s, &t);
-            if (ok == 0) {
-                ok = ag_span_pair_newton2(SA, SB, kCcxNewtonLimit, rangeA, rangeB, s0, t0, &s, &t);
-            } else if (ccxNearlyTangent(SA, SB, s, t)) {
-                // Along a touch the curves stay within the tolerance over a
-                // stretch, so first-order solutions from different starts
-                // differ; the tangency solve brings them to the one point
-                // where the tangents agree.
-                double s2 = s, t2 = t;
-                if (ag_span_pair_newton2(SA, SB, kCcxNewtonLimit, rangeA, rangeB, s, t, &s2, &t2) !=
-                    0) {
-                    s = s2;
-                    t = t2;
-                }
-            }
-            double P[3] = {}, Q[3] = {};
-            ag_spline_point_at(s, SA, P);
-            ag_spline_point_at(t, SB, Q);
-            if (ag_v_dist2(P, Q, dim) <= tol2)
-                hit(s, t, data);
-            continue;
-        }
-        CcxPiece a[2], b[2];
-        int na = 1, nb = 1;
-        if (!smallA || job.A.diag2 >= job.B.diag2) {
-            job.A.split(a[0], a[1]);
-            na = 2;
-        } else {
-            a[0] = job.A;
-        }
-        if (!smallB || job.B.diag2 >= job.A.diag2) {
-            job.B.split(b[0], b[1]);
-            nb = 2;
-        } else {
-            b[0] = job.B;
-        }
-        for (int i = na - 1; i >= 0; --i)
-            for (int j = nb - 1; j >= 0; --j)
-                stack.push_back(CcxPieceJob{a[i], b[j], job.depth + 1});
-    }
-    return 0;
-}
-
 int ag_tree_pair_push(AG_CRV_TREE_NODE* A, AG_CRV_TREE_NODE* B, AG_TREE_PAIR** stack) {
     auto* p = static_cast<AG_TREE_PAIR*>(ag_alloc(sizeof(AG_TREE_PAIR)));
     if (p == nullptr)
@@ -355,34 +137,17 @@ int ag_tree_pair_pop(AG_TREE_PAIR** stack, AG_CRV_TREE_NODE** A, AG_CRV_TREE_NOD
 void ag_ccx_span_pair(AG_CRV_TREE_NODE* leafA, AG_CRV_TREE_NODE* leafB, AG_CCX_PAIR* pair, int dim,
                       int* flag) {
     *flag = 0;
-    const bool wholeA = leafA->range->spline->n == 1, wholeB = leafB->range->spline->n == 1;
-    AG_SPLINE* SA = ag_ccx_leaf_span(leafA);
-    AG_SPLINE* SB = SA != nullptr ? ag_ccx_leaf_span(leafB) : nullptr;
-    if (SA == nullptr || SB == nullptr) {
-        ag_spline_free(&SA);
-        return;
-    }
-    AG_CCX_NODE* cursor = pair->pts;
-    CcxHitSink sink{SA, pair, &cursor};
-    bool apart = false;
-    if (!wholeA || !wholeB) {
-        AG_BOX* bA = ag_box_of(SA);
-        AG_BOX* bB = ag_box_of(SB);
-        apart = bA != nullptr && bB != nullptr && ag_box_dist2(bA, bB, dim) > ag_tol_point2;
-    }
-    if (!apart) {
-        AG_CCX_PAIR local{pair->crvA, pair->crvB, nullptr};
-        int f = 0;
-        const int handled = ag_ccx_special(SA, SB, &local, &f);
-        if (f != 0)
-            *flag = 1;
-        ccxMergeRing(pair, &local.pts, &cursor);
-        if (handled == 0 && SA->m <= AG_CCX_MAX_DEGREE && SB->m <= AG_CCX_MAX_DEGREE &&
-            ag_span_pair_search(SA, SB, ag_tol_point, ccxHit, &sink) != 0)
-            *flag = 2;
-    }
-    ag_spline_free(&SA);
-    ag_spline_free(&SB);
+    AG_CRV_RANGE* ra = leafA->range;
+    AG_CRV_RANGE* rb = leafB->range;
+    // A span of a curve of several spans is first checked against the other
+    // span's box; a lone span's box is the curve's, already compared.
+    const int boxes = ra->spline->n != 1 || rb->spline->n != 1 ? 1 : 0;
+    AG_SPAN_REF refA{ra->spline, ra->span != nullptr ? ra->span : ra->spline->node0, boxes};
+    AG_SPAN_REF refB{rb->spline, rb->span != nullptr ? rb->span : rb->spline->node0, boxes};
+    int err = 0;
+    ag_span_pair_intersect(&refA, &refB, pair, dim, &err);
+    if (err != 0)
+        *flag = err;
 }
 
 void ag_ccx_subdivide(AG_CCX_PAIR* pair, AG_CRV_TREE_NODE** treeA, AG_CRV_TREE_NODE** treeB,

@@ -10,13 +10,14 @@ struct AG_CRV_TREE_NODE;
 /// nodes sorted by the parameter on crvA (ties by crvB), without repeats.
 /// Lines, circles and one-span conics are answered in closed form; other
 /// pairs are compared by descending the lazy subdivision trees of both
-/// curves and intersecting leaf span pairs, closed forms first, then a
-/// bounded subdivision of the two spans with Newton refinement.
+/// curves and intersecting leaf span pairs, closed forms first, then the
+/// end tests and the capsule-tree walk of the span pair driver.
 ///
 /// Status of `ag_ccx_compute`: 0 normal; 1 the form of a curve cannot be
 /// computed; 2 the closed forms raised their flag; 3 the span-pair search
 /// raised its flag (a conic that was not one, or a span pair whose search
-/// ran out of its step bound, as for two coincident curved stretches). The
+/// failed, ran out of its step bound or was stopped by the interrupt hook;
+/// such a span pair adds nothing). The
 /// nodes found so far stay in the ring. The caller passes an empty ring
 /// and owns it afterwards.
 /// Threads: one thread at a time.
@@ -38,19 +39,11 @@ void ag_ccx_subdivide(AG_CCX_PAIR* pair, AG_CRV_TREE_NODE** treeA, AG_CRV_TREE_N
 /// Removes repeated nodes (overlap starts survive) and sorts the ring by a,
 /// then b, leaving overlap pairs in place.
 void ag_ccx_nodes_tidy(AG_CCX_PAIR* pair);
-/// Intersects the spans of two leaves into the pair's ring in order; flag 1
-/// when the closed forms raised their flag, 2 when the span search did.
+/// Intersects the spans of two leaves into the pair's ring in order through
+/// the span pair driver (`ag_span_pair_intersect`); flag 1 when its closed
+/// forms failed, 2 when its search did.
 void ag_ccx_span_pair(AG_CRV_TREE_NODE* leafA, AG_CRV_TREE_NODE* leafB, AG_CCX_PAIR* pair, int dim,
                       int* flag);
-/// Called with every (s, t) where two one-span splines meet.
-using AG_SPAN_HIT = void (*)(double s, double t, void* data);
-/// Bounded subdivision of two one-span splines while their control boxes
-/// come within tol, each small pair of pieces refined by Newton on the
-/// exact spans; a converged pair within tol is handed to hit (repeats are
-/// the receiver's to merge). 0 done, 2 the step bound ran out, 3 the
-/// interrupt hook (asked every 5000 steps) said stop. tol <= 0 reads the
-/// point tolerance.
-int ag_span_pair_search(AG_SPLINE* SA, AG_SPLINE* SB, double tol, AG_SPAN_HIT hit, void* data);
 /// Span form of a curve tree's leaf: its span as a one-span Bezier spline
 /// in plain rational form, the caller's to free; null when the span cannot
 /// be copied.

@@ -12,7 +12,7 @@ using namespace agalgtest;
 
 namespace {
 
-std::vector<double> splinePoint(AG_SPLINE* bs, double t) {
+std::vector<double> isoSplinePoint(AG_SPLINE* bs, double t) {
     std::vector<double> P(static_cast<size_t>(bs->dim));
     EXPECT_GE(ag_eval_point(t, bs, P.data()), 0);
     return P;
@@ -46,7 +46,7 @@ TEST(SurfaceIso, IsoCurvesLieOnTheSurface) {
             EXPECT_EQ(iso->m, S->mv);
             for (int k = 0; k <= 20; ++k) {
                 const double v = f.V.front() + (f.V.back() - f.V.front()) * k / 20.0;
-                EXPECT_TRUE(near(splinePoint(iso, v), srfPoint(S, u, v), 1e-12)) << u << " " << v;
+                EXPECT_TRUE(near(isoSplinePoint(iso, v), srfPoint(S, u, v), 1e-12)) << u << " " << v;
             }
             ag_spline_free(&iso);
         }
@@ -55,7 +55,7 @@ TEST(SurfaceIso, IsoCurvesLieOnTheSurface) {
             ASSERT_NE(iso, nullptr);
             for (int k = 0; k <= 20; ++k) {
                 const double u = f.U.front() + (f.U.back() - f.U.front()) * k / 20.0;
-                EXPECT_TRUE(near(splinePoint(iso, u), srfPoint(S, u, v), 1e-12)) << u << " " << v;
+                EXPECT_TRUE(near(isoSplinePoint(iso, u), srfPoint(S, u, v), 1e-12)) << u << " " << v;
             }
             ag_spline_free(&iso);
         }
@@ -89,7 +89,7 @@ TEST(SurfaceIso, FullKnotGivesAColumnAndEndsSnap) {
     AG_SPLINE* end = ag_srf_iso_u(2.0, S, nullptr);
     AG_SPLINE* snapped = ag_srf_iso_u(2.0 + 5e-11, S, nullptr);
     ASSERT_NE(snapped, nullptr);
-    EXPECT_TRUE(near(splinePoint(snapped, 0.5), splinePoint(end, 0.5), 0.0));
+    EXPECT_TRUE(near(isoSplinePoint(snapped, 0.5), isoSplinePoint(end, 0.5), 0.0));
     EXPECT_EQ(ag_srf_iso_u(2.0 + 1e-8, S, nullptr), nullptr);
     EXPECT_EQ(ag_srf_iso_v(-1e-8, S, nullptr), nullptr);
     ag_spline_free(&end);
@@ -119,8 +119,8 @@ TEST(SurfaceIso, RationalOnlyAcrossGivesAPolynomialCurve) {
     ASSERT_NE(isoV, nullptr);
     EXPECT_EQ(isoU->rat, 0);
     EXPECT_NE(isoV->rat, 0);
-    EXPECT_TRUE(near(splinePoint(isoU, 0.8), srfPoint(S, 0.3, 0.8), 1e-13));
-    EXPECT_TRUE(near(splinePoint(isoV, 0.8), srfPoint(S, 0.8, 0.3), 1e-13));
+    EXPECT_TRUE(near(isoSplinePoint(isoU, 0.8), srfPoint(S, 0.3, 0.8), 1e-13));
+    EXPECT_TRUE(near(isoSplinePoint(isoV, 0.8), srfPoint(S, 0.8, 0.3), 1e-13));
     ag_spline_free(&isoU);
     ag_spline_free(&isoV);
     freeSrf(S);
@@ -143,10 +143,10 @@ TEST(SurfaceIso, SidesAndBoundaries) {
     for (int k = 0; k <= 10; ++k) {
         const double u = f.U.front() + (f.U.back() - f.U.front()) * k / 10.0;
         EXPECT_TRUE(
-            near(splinePoint(s2, u), srfPoint(S, f.U.front() + f.U.back() - u, f.V.back()), 1e-12));
-        EXPECT_TRUE(near(splinePoint(s0, u), srfPoint(S, u, f.V.front()), 1e-12));
+            near(isoSplinePoint(s2, u), srfPoint(S, f.U.front() + f.U.back() - u, f.V.back()), 1e-12));
+        EXPECT_TRUE(near(isoSplinePoint(s0, u), srfPoint(S, u, f.V.front()), 1e-12));
         const double v = f.V.front() + (f.V.back() - f.V.front()) * k / 10.0;
-        EXPECT_TRUE(near(splinePoint(s3, v), srfPoint(S, f.U.front(), f.V.front() + f.V.back() - v),
+        EXPECT_TRUE(near(isoSplinePoint(s3, v), srfPoint(S, f.U.front(), f.V.front() + f.V.back() - v),
                          1e-12));
     }
     ag_spline_free(&s0);
