@@ -6,6 +6,7 @@
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Projection/agEdgeProbe.h"
 #include "Components/Geometry/Projection/agFacePoint.h"
+#include "Components/Geometry/Projection/agSrfPoles.h"
 #include "Components/Geometry/Projection/tests/agShapeTestSupport.h"
 #include "Components/Geometry/Projection/tests/agTrimTestSupport.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
@@ -364,4 +365,36 @@ TEST(agTedgeFaceHits, ContactClassOfPlanes) {
     freeOb(a);
     freeOb(b);
     freeOb(w);
+}
+
+// On a closed surface the seam edge is seen from both sides in 3-D; the
+// edge whose parameter-plane position lies across the seam (more than 0.2
+// of the range away) is ignored, so a point just inside the domain's
+// start is classified against the start side's edge.
+TEST(agFaceClassify, SeamEdgeSeenFromAcrossIsIgnored) {
+    AG_SURFACE* cyl = agshapes::revolve(agshapes::line(1, 0, 1, 2), 0, true);
+    ag_srf_set_forms(cyl);
+    ASSERT_NE(cyl->formv, 0);
+    AG_BOUNDARY* rect = ag_srf_rect_boundary(cyl, 1);
+    ASSERT_NE(rect, nullptr);
+    AG_FACE* face = faceOf(cyl, rect);
+    double d[4];
+    ASSERT_EQ(ag_domain(cyl, d), 0);
+    AG_TEDGE* side0 = rect->te0;
+    AG_TEDGE* side2 = side0->next->next;
+    ASSERT_EQ(side2->twin, side0);
+    const double range = d[3] - d[1];
+    for (int end = 0; end < 2; ++end) {
+        SCOPED_TRACE(end);
+        const double uv[2] = {0.5 * (d[0] + d[2]),
+                              end == 0 ? d[1] + 1e-4 * range : d[3] - 1e-4 * range};
+        int cls = 0, flag = -1;
+        double dist = 0;
+        AG_TEDGE* te = nullptr;
+        ag_face_classify_uv(face, uv, 0.1, &cls, nullptr, &te, nullptr, nullptr, &dist, &flag);
+        EXPECT_EQ(cls, 1);
+        EXPECT_GT(dist, 0.0);
+        EXPECT_EQ(te, end == 0 ? side0 : side2);
+    }
+    freeOb(face);
 }
