@@ -690,8 +690,11 @@ void ag_edge_overlap_hits(AG_TEDGE* E, AG_FACE* F, double tol, AG_EDGE_HIT** out
         if (ag_eval_point(t, C, P) < 0)
             return -1;
         (void)ag_srf_project_local(srf, P, &uv[0], &uv[1], nullptr, ag_tol_point);
-        int tang = 0;
-        return ag_face_contains_uv(F, uv[0], uv[1], &tang) > 0 ? 1 : 0;
+        // On the boundary within the tolerance counts as in the face, so
+        // an edge running along the boundary is one stretch.
+        int cls = 0, cf = 0;
+        ag_face_classify_uv(F, uv, tol, &cls, nullptr, nullptr, nullptr, nullptr, nullptr, &cf);
+        return cls >= -1 && cls != 4 ? 1 : 0;
     };
     auto addHit = [&](double t, const double* P, const double* uv, int before, int after) {
         AG_EDGE_HIT* last = *out != nullptr ? (*out)->prev : nullptr;
@@ -699,6 +702,13 @@ void ag_edge_overlap_hits(AG_TEDGE* E, AG_FACE* F, double tol, AG_EDGE_HIT** out
                                          before, after, AG_HIT_UNSET_TEDGE, AG_HIT_UNSET);
         if (s == nullptr)
             return;
+        int cls = 0, cf = 0;
+        AG_TEDGE* be = nullptr;
+        double bt = AG_HIT_UNSET, btt = 0.0, bd = 0.0;
+        ag_face_classify_uv(F, uv, tol, &cls, nullptr, &be, &bt, &btt, &bd, &cf);
+        s->bdist = bd;
+        s->bedge = cls == 1 || cls == -1 ? be : nullptr;
+        s->bt = cls == 1 || cls == -1 ? bt : AG_HIT_UNSET;
         AG_EDGE_HIT* h = ag_edge_hit_new(last, 2, P, nullptr, t, AG_HIT_UNSET, AG_HIT_UNSET, 0, s);
         if (h == nullptr) {
             ag_hit_side_free(&s);

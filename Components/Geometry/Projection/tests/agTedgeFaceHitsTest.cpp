@@ -293,7 +293,8 @@ TEST(agTedgeFaceHits, EdgesLyingInTheFace) {
         const auto hits = hitsTestRun(&ray.te, face);
         ASSERT_EQ(hits.size(), 2u);
         EXPECT_EQ(hits[0].t, 0.0);
-        EXPECT_NEAR(hits[1].t, 0.5, 1e-9);
+        // Where it leaves the face to within the point tolerance.
+        EXPECT_NEAR(hits[1].t, 0.5, 2e-6);
         EXPECT_GE(hits[0].after, 3);
         EXPECT_GE(hits[1].before, 3);
         EXPECT_EQ(hits[1].after, 0);
@@ -396,5 +397,32 @@ TEST(agFaceClassify, SeamEdgeSeenFromAcrossIsIgnored) {
         EXPECT_GT(dist, 0.0);
         EXPECT_EQ(te, end == 0 ? side0 : side2);
     }
+    freeOb(face);
+}
+
+// An edge lying along the face's boundary side: its ends come back on the
+// boundary, with the code for running within the face between them (not
+// a flicker of in and out along the boundary).
+TEST(agTedgeFaceHits, EdgeAlongTheBoundary) {
+    AG_FACE* face = hitsTestFace(false);
+    HitsTestRay ray({0.2, 0, 0}, {0.7, 0, 0});
+    AG_EDGE_HIT* ring = nullptr;
+    int fl = -1, st = -1;
+    ag_tedge_face_hits(&ray.te, face, 1e-9, &ring, &fl, &st);
+    EXPECT_EQ(st, 0);
+    ASSERT_NE(ring, nullptr);
+    ASSERT_EQ(ring->next->next, ring);
+    AG_EDGE_HIT* last = ring->next;
+    EXPECT_EQ(ring->t, 0.0);
+    EXPECT_EQ(last->t, 1.0);
+    EXPECT_EQ(ring->sides->before, 0);
+    EXPECT_GE(ring->sides->after, 3);
+    EXPECT_GE(last->sides->before, 3);
+    EXPECT_EQ(last->sides->after, 0);
+    for (AG_EDGE_HIT* h : {ring, last}) {
+        EXPECT_EQ(h->sides->bedge, face->ob->te0); // the bottom side
+        EXPECT_LE(std::fabs(h->sides->bdist), 1e-12);
+    }
+    ag_edge_hit_ring_free(&ring);
     freeOb(face);
 }
