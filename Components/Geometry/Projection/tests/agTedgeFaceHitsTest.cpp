@@ -426,3 +426,56 @@ TEST(agTedgeFaceHits, EdgeAlongTheBoundary) {
     ag_edge_hit_ring_free(&ring);
     freeOb(face);
 }
+
+// Hits that do not cross: their distances from the face's surface decide
+// whether the edge stays on one side of it (flag 2) or lies on it (1);
+// codes facing a hit on the surface become 3, facing one off it 2 x its
+// side.
+TEST(agTedgeFaceHits, OneSideOfTheSurface) {
+    AG_FACE* face = hitsTestFace(false);
+    HitsTestRay ray({0.1, 0.5, 0.2}, {0.9, 0.5, 0.2});
+    auto ringAt = [&](std::initializer_list<double> xs, double z) {
+        AG_EDGE_HIT* ring = nullptr;
+        for (double x : xs) {
+            const double P[3] = {x, 0.5, z}, uv[2] = {x, 0.5};
+            AG_HIT_SIDE* s = ag_hit_side_new(nullptr, face, uv, AG_HIT_UNSET_INT, AG_HIT_UNSET_INT,
+                                             3, 3, AG_HIT_UNSET_TEDGE, AG_HIT_UNSET);
+            AG_EDGE_HIT* h = ag_edge_hit_new(ring != nullptr ? ring->prev : nullptr, -999, P,
+                                             nullptr, (x - 0.1) / 0.8, AG_HIT_UNSET, AG_HIT_UNSET, 0,
+                                             s);
+            if (ring == nullptr)
+                ring = h;
+        }
+        return ring;
+    };
+    {
+        AG_EDGE_HIT* ring = ringAt({0.3, 0.6}, 0.2);
+        int flag = -1, st = -1;
+        ag_edge_hits_one_side(&ring, &ray.te, &flag, &st);
+        EXPECT_EQ(flag, 2);
+        EXPECT_NEAR(ring->sides->bdist, 0.2, 1e-9);
+        EXPECT_EQ(ring->sides->after, 2);
+        EXPECT_EQ(ring->next->sides->before, 2);
+        ag_edge_hit_ring_free(&ring);
+    }
+    {
+        HitsTestRay flat({0.1, 0.5, 0}, {0.9, 0.5, 0});
+        AG_EDGE_HIT* ring = ringAt({0.3, 0.6}, 0.0);
+        int flag = -1, st = -1;
+        ag_edge_hits_one_side(&ring, &flat.te, &flag, &st);
+        EXPECT_EQ(flag, 1);
+        EXPECT_EQ(ring->sides->after, 3);
+        ag_edge_hit_ring_free(&ring);
+    }
+    {
+        // A crossing code somewhere: not asked.
+        AG_EDGE_HIT* ring = ringAt({0.3, 0.6}, 0.2);
+        ring->sides->before = -1;
+        int flag = -1, st = -1;
+        ag_edge_hits_one_side(&ring, &ray.te, &flag, &st);
+        EXPECT_EQ(flag, 0);
+        EXPECT_EQ(ring->sides->bdist, AG_HIT_UNSET);
+        ag_edge_hit_ring_free(&ring);
+    }
+    freeOb(face);
+}
