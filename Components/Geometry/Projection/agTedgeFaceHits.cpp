@@ -948,6 +948,44 @@ void ag_edge_hits_overlap_pass(AG_FACE* F, double tol, int* flag, AG_TEDGE* E, i
     }
 }
 
+void ag_pole_edge_face_hits(int* code, int side, const double* P, AG_TEDGE* E, AG_FACE* F,
+                            double tol, AG_EDGE_HIT** ring, int* status) {
+    int localCode = 0;
+    int& cd = code != nullptr ? *code : localCode;
+    cd = 0;
+    if (status != nullptr)
+        *status = 0;
+    if (ring != nullptr)
+        *ring = nullptr;
+    (void)side;
+    (void)E;
+    AG_SURFACE* srf = tfhSurface(F);
+    if (srf == nullptr) {
+        cd = 91;
+        return;
+    }
+    if (P == nullptr)
+        return;
+    double uv[2] = {0, 0}, S[3];
+    int err = 0;
+    if (ag_srf_closest_uv(srf, P, uv, &err) == 0) {
+        if (err != 0)
+            cd = 92;
+        return;
+    }
+    if (ag_srf_point(uv[0], uv[1], srf, S) < 0 || ag_v_dist2(S, P, 3) > tol * tol)
+        return;
+    int cls = 0, cf = 0;
+    ag_face_classify_uv(F, uv, tol, &cls, nullptr, nullptr, nullptr, nullptr, nullptr, &cf);
+    if (cf == 2 || cls == 0 || cls == 4) {
+        cd = 92;
+        return;
+    }
+    if (cls == -3 || cls == -4)
+        return;
+    cd = 93;
+}
+
 void ag_tedge_face_hits(AG_TEDGE* E, AG_FACE* F, double tol, AG_EDGE_HIT** ring, int* flag,
                         int* status) {
     int localFlag = 0, localStatus = 0;
@@ -964,8 +1002,13 @@ void ag_tedge_face_hits(AG_TEDGE* E, AG_FACE* F, double tol, AG_EDGE_HIT** ring,
         return;
     }
     AG_CURVE* C = tfhCurve(ag_tedge_edge(E));
-    if (C == nullptr)
-        return; // an edge collapsed to a pole meets nothing here
+    if (C == nullptr) {
+        double P[3];
+        const int side = ag_q_te_sing(E, 0, P);
+        if (side != 0)
+            ag_pole_edge_face_hits(&fl, side, P, E, F, tol, ring, &st);
+        return;
+    }
     AG_EDGE_HIT* hits = nullptr;
     int lst = 0;
     if (ag_line_edge_plane_face_hits(E, F, &hits, &lst) != 0) {

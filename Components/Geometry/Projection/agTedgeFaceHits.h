@@ -58,3 +58,10 @@ void ag_edge_overlap_hits(AG_TEDGE* E, AG_FACE* F, double tol, AG_EDGE_HIT** out
 /// up).
 void ag_edge_hits_merge_overlap(AG_EDGE_HIT** overlap, AG_EDGE_HIT** ring, double tol, int* flag,
                                 int* status);
+/// E collapsed to the pole P of its surface (side 1..4 as the kernel's
+/// singular-edge query numbers them) against F: no hit when F does not
+/// pass through P or P lies outside F; *code 91 F has no surface, 92 P
+/// could not be placed or classified on F, 93 F passes through P (its
+/// crossing with the collapsed side is not computed here).
+void ag_pole_edge_face_hits(int* code, int side, const double* P, AG_TEDGE* E, AG_FACE* F,
+                            double tol, AG_EDGE_HIT** ring, int* status);

@@ -3,6 +3,7 @@
 #include "Components/Geometry/Kernel/agCircle.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agServices.h"
+#include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Projection/agEdgeProbe.h"
 #include "Components/Geometry/Projection/agFacePoint.h"
@@ -478,4 +479,49 @@ TEST(agTedgeFaceHits, OneSideOfTheSurface) {
         ag_edge_hit_ring_free(&ring);
     }
     freeOb(face);
+}
+
+// An edge collapsed to a cone's apex: a face that does not pass through
+// the apex, or has it outside its boundary, gives no hit; one through it
+// reports that its crossing with the collapsed side is not computed.
+TEST(agTedgeFaceHits, EdgeCollapsedToAPole) {
+    AG_SURFACE* cone = agshapes::revolve(agshapes::line(0, 0, 1, 1), 0, true);
+    ag_srf_set_forms(cone);
+    AG_BOUNDARY* rect = ag_srf_rect_boundary(cone, 1);
+    ASSERT_NE(rect, nullptr);
+    AG_FACE* coneFace = faceOf(cone, rect);
+    AG_TEDGE* pole = nullptr;
+    AG_TEDGE* te = rect->te0;
+    do {
+        if (te->edge == nullptr && te->twin == nullptr)
+            pole = te;
+        te = te->next;
+    } while (te != rect->te0);
+    ASSERT_NE(pole, nullptr);
+    double apex[3];
+    ASSERT_NE(ag_q_te_sing(pole, 0, apex), 0);
+    EXPECT_LT(ag_v_len(apex, 3), 1e-12);
+    AG_FACE* high = faceOf(agshapes::bilinear({-1, -1, 5, 1, -1, 5, -1, 1, 5, 1, 1, 5}, 0), nullptr);
+    AG_FACE* beside = faceOf(planePatch(-1, 2, -1, 2),
+                             hitsTestLoop({{0.5, 0.5}, {1, 0.5}, {1, 1}, {0.5, 1}}, 0));
+    AG_FACE* through = faceOf(planePatch(-1, 1, -1, 1), nullptr);
+    const struct {
+        const char* name;
+        AG_FACE* face;
+        int flag;
+    } rows[] = {{"far from the apex", high, 0}, {"apex outside the face", beside, 0},
+                {"through the apex", through, 93}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        AG_EDGE_HIT* ring = nullptr;
+        int flag = -1, st = -1;
+        ag_tedge_face_hits(pole, r.face, 1e-9, &ring, &flag, &st);
+        EXPECT_EQ(ring, nullptr);
+        EXPECT_EQ(flag, r.flag);
+        EXPECT_EQ(st, 0);
+    }
+    freeOb(high);
+    freeOb(beside);
+    freeOb(through);
+    freeOb(coneFace);
 }
