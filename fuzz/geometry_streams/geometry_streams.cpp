@@ -5,14 +5,16 @@
 // (for classes that cannot be compared, as the same bytes). A face that
 // reads is then classified: the parity of a few fixed parameter points
 // against each boundary, the crossings of a few iso-lines, an interior
-// point, and the same again once its parameter curves are made monotone;
-// none of it may crash, leak or hang.
+// point, each boundary's orientation, the class of the fixed points by
+// boundary distance, and the same again once its parameter curves are
+// made monotone; none of it may crash, leak or hang.
 #include "Components/Geometry/Kernel/agKernel.h"
 #include "Components/Geometry/Objects/agObjects.h"
 #include "Components/Geometry/Projection/agBoundaryRings.h"
 #include "Components/Geometry/Projection/agFacePoint.h"
 #include "Components/Geometry/Projection/agUvParity.h"
 #include "Components/Geometry/Surfaces/agAlgorithms.h"
+#include "Components/Geometry/Surfaces/agEdgeContinuity.h"
 #include "Components/Geometry/Surfaces/agPointLists.h"
 
 #include <cstdint>
@@ -38,6 +40,8 @@ void classifyFace(AG_FACE* face) {
                 (void)ag_boundary_uv_parity(uv[0], uv[1], b->te0, b->btype == 0 ? 1 : 0,
                                             &tangential);
             }
+            int err = 0;
+            (void)ag_boundary_orientation_probe(b, &err);
             b = b->next;
             if (b == face->ob)
                 break;
@@ -56,8 +60,13 @@ void classifyFace(AG_FACE* face) {
         double u = 0, v = 0;
         int tangential = 0;
         (void)ag_face_interior_uv(face, &u, &v, 0.0, &tangential);
-        for (const auto& uv : fixed)
+        for (const auto& uv : fixed) {
             (void)ag_face_uv_inside(uv[0], uv[1], face->ob, &tangential);
+            int cls = 0, flag = 0;
+            double dist = 0, point[3], t = 0, tt = 0;
+            AG_TEDGE* edge = nullptr;
+            ag_face_classify_uv(face, uv, 1e-6, &cls, point, &edge, &t, &tt, &dist, &flag);
+        }
         int status = 0;
         if (round == 0)
             (void)ag_face_make_mono(face, &status);

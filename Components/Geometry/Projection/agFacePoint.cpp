@@ -7,6 +7,7 @@
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Kernel/agVector.h"
+#include "Components/Geometry/Projection/agEdgeProbe.h"
 #include "Components/Geometry/Projection/agTedgeEval.h"
 #include "Components/Geometry/Projection/agUvParity.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
@@ -205,4 +206,121 @@ int ag_tedge_param_at_end(double t, AG_TEDGE* te) {
     if (c == nullptr)
         c = te->pedge;
     return ag_curve_param_at_end(t, static_cast<AG_CURVE*>(c));
+}
+
+void ag_face_classify_uv(AG_FACE* face, const double* uv, double tol, int* cls, double* point,
+                         AG_TEDGE** edge, double* t, double* tt, double* dist, int* flag) {
+    int localCls = 0, localFlag = 0;
+    int& c = cls != nullptr ? *cls : localCls;
+    int& fl = flag != nullptr ? *flag : localFlag;
+    fl = 0;
+    AG_SURFACE* srf = fpSurface(face);
+    double S[3];
+    if (srf == nullptr || uv == nullptr || !std::isfinite(uv[0]) || !std::isfinite(uv[1]) ||
+        ag_srf_point(uv[0], uv[1], srf, S) < 0) {
+        c = -4;
+        return;
+    }
+    if (!(tol >= 0.0))
+        tol = 0.0;
+    c = 0;
+    double dom[4] = {0, 0, 0, 0};
+    const bool closed = srf->formu != 0 || srf->formv != 0;
+    if (closed)
+        (void)ag_domain(srf, dom);
+    const double uRange = dom[2] - dom[0], vRange = dom[3] - dom[1];
+    bool have = false;
+    AG_EDGE_PROBE best{};
+    best.dist = 1e11;
+    for (AG_BOUNDARY* b : fpMembers(face->ob))
+        for (AG_TEDGE* te : fpMembers(b->te0)) {
+            void* c3 = ag_tedge_edge(te);
+            if (c3 == nullptr)
+                continue;
+            const AG_TEDGE* carrier = te->edge != nullptr ? te : te->twin;
+            double r = (carrier != nullptr ? carrier->e_tol : 0.0) + tol + ag_tol_point;
+            if (te->pedge != nullptr)
+                r += te->pe_tol;
+            AG_BOX* box = ag_box_of(c3);
+            if (box == nullptr || ag_box_near_point(box, S, r * r, 3) == 0)
+                continue;
+            AG_EDGE_PROBE pr{};
+            pr.te = te;
+            pr.u = uv[0];
+            pr.v = uv[1];
+            pr.tol = tol;
+            int st = 0;
+            ag_edge_probe(&pr, &st);
+            if (st != 0)
+                fl = 2;
+            if (pr.found == 0)
+                continue;
+            if (closed) {
+                auto* pc = static_cast<AG_CURVE*>(te->pedge);
+                double q[2];
+                if (pc != nullptr && ag_eval_point(pr.tt, pc, q) >= 0 &&
+                    !(std::fabs(uv[0] - q[0]) < 0.2 * uRange &&
+                      std::fabs(uv[1] - q[1]) < 0.2 * vRange))
+                    continue;
+            }
+            const double a = std::fabs(pr.dist), bd = std::fabs(best.dist);
+            if (!have || a < bd || (std::fabs(a - bd) < ag_sqrt_eps && pr.dist < 0.0 && best.dist > 0.0)) {
+                best = pr;
+                have = true;
+            }
+        }
+    if (have && best.dist < 1e10) {
+        if (point != nullptr)
+            ag_v_copy(best.C, point, 3);
+        if (edge != nullptr)
+            *edge = best.te;
+        if (t != nullptr)
+            *t = best.t;
+        if (tt != nullptr)
+            *tt = best.tt;
+        // Rounding of coordinates of the face's size and place: a point on
+        // the boundary to within it is never called outside.
+        AG_BOX* fbox = ag_box_of(srf);
+        double s = 0.0;
+        if (fbox != nullptr)
+            for (int k = 0; k < 3; ++k)
+                s += std::fabs(fbox->max[k] - fbox->min[k]) + std::fabs(fbox->min[k]);
+        s *= ag_eps;
+        const double d = best.dist;
+        if (d > tol)
+            c = 2;
+        else if (d >= -s)
+            c = 1;
+        else if (d >= -tol)
+            c = -1;
+        else
+            c = -2;
+        if (dist != nullptr)
+            *dist = d < -tol ? -1.0 : (d > tol ? 1.0 : d);
+        return;
+    }
+    int tang = 0;
+    const int r = ag_face_uv_inside(uv[0], uv[1], face->ob, &tang);
+    if (tang != 0)
+        fl = 3;
+    if (r == 1) {
+        c = 3;
+        if (dist != nullptr)
+            *dist = 1.0;
+    } else if (r == 0) {
+        c = -3;
+        if (dist != nullptr)
+            *dist = -1.0;
+    } else {
+        c = 4;
+        fl = 1;
+        if (dist != nullptr)
+            *dist = 0.0;
+    }
+}
+
+void ag_face_classify_uv_service(AG_FACE* face, double u, double v, double tol, int* cls,
+                                 int* flag) {
+    const double uv[2] = {u, v};
+    ag_face_classify_uv(face, uv, tol, cls, nullptr, nullptr, nullptr, nullptr, nullptr, flag);
 }

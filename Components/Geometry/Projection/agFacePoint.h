@@ -21,6 +21,22 @@ int ag_face_project_point(AG_FACE* face, const double* P, double* uv);
 /// point and the distance (-1 when none). 1 found, 0 not.
 int ag_shell_closest_point(AG_SHELL* shell, const double* P, AG_FACE** face, double* uv,
                            double* point, double* dist);
+/// Where (u, v) lies against the face's trimming by signed distance from
+/// its nearest boundary edge (positive inside): class 2 inside beyond the
+/// tolerance, 1 on the boundary (inside or within the rounding of the
+/// face's box), -1 just outside within the tolerance, -2 outside; with no
+/// edge within reach, by crossing parity: 3 inside, -3 outside, 4 (flag
+/// 1) not decidable. -4 when the surface cannot be evaluated. The point,
+/// edge, its two parameters and the distance (clamped to -1 and 1 beyond
+/// the tolerance) of the nearest edge go to the outputs, each may be null.
+/// *flag: 2 an edge probe failed, 3 a tangential crossing in the parity
+/// count, 1 with class 4.
+void ag_face_classify_uv(AG_FACE* face, const double* uv, double tol, int* cls, double* point,
+                         AG_TEDGE** edge, double* t, double* tt, double* dist, int* flag);
+/// The kernel's service form (class and flag only).
+void ag_face_classify_uv_service(AG_FACE* face, double u, double v, double tol, int* cls,
+                                 int* flag);
+
 /// -1 at the start (within the parameter tolerance), 1 at the end, 0
 /// between, 2 without a curve.
 int ag_curve_param_at_end(double t, AG_CURVE* curve);

@@ -1,6 +1,7 @@
 #include "Components/Geometry/Projection/agTedgeEval.h"
 
 #include "Components/Geometry/Kernel/agCurve.h"
+#include "Components/Geometry/Kernel/agCurveEdit.h"
 #include "Components/Geometry/Kernel/agFfx.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
@@ -9,6 +10,7 @@
 #include "Components/Geometry/Projection/agDerivAlgebra.h"
 #include "Components/Geometry/Projection/agDerivGrid.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
+#include "Components/Geometry/Surfaces/agSrfNormals.h"
 #include "Components/Geometry/Surfaces/agSrfProject.h"
 
 #include <array>
@@ -369,6 +371,113 @@ void ag_ssx_curve_derivs(AG_DERIV_NODE* Z1, AG_DERIV_NODE* Z2, AG_OUT_NODE* P, c
         p[2][d] = y[0] * Su1[d] + y[1] * Sv1[d] + Q1[d];
 }
 
+int ag_srf_uv_refine_on_curve(AG_SURFACE* srf, AG_CURVE* pedge, double* s, const double* X,
+                              const double* T, double* uv, double* work, double tol) {
+    if (srf == nullptr || pedge == nullptr || s == nullptr || X == nullptr || T == nullptr ||
+        !std::isfinite(*s))
+        return 0;
+    double dom[2];
+    if (ag_curve_domain(pedge, dom) != 0)
+        return 0;
+    if (!(tol > 0.0))
+        tol = ag_tol_point;
+    double x = std::fmin(std::fmax(*s, dom[0]), dom[1]);
+    double left = 0.0;
+    int met = 0;
+    for (int it = 0; it < 20; ++it) {
+        double q[2], dq[2], S[3], Su[3], Sv[3];
+        if (ag_eval_deriv(x, pedge, q, dq) < 0 || ag_srf_point_deriv(q[0], q[1], srf, S, Su, Sv) < 0)
+            return 0;
+        if (uv != nullptr) {
+            uv[0] = q[0];
+            uv[1] = q[1];
+        }
+        double d[3], D[3];
+        ag_v_sub(S, X, d, 3);
+        left = ag_v_len(d, 3);
+        *s = x;
+        if (left <= tol) {
+            met = 1;
+            break;
+        }
+        for (int k = 0; k < 3; ++k)
+            D[k] = dq[0] * Su[k] + dq[1] * Sv[k];
+        const double f = ag_v_dot(d, T, 3), df = ag_v_dot(D, T, 3);
+        if (!(std::fabs(df) > 0.0))
+            break;
+        const double next = std::fmin(std::fmax(x - f / df, dom[0]), dom[1]);
+        if (std::fabs(next - x) <= ag_tol_param * (1.0 + std::fabs(x))) {
+            x = next;
+            if (it > 0)
+                break;
+        }
+        x = next;
+    }
+    if (work != nullptr)
+        *work = left;
+    return met;
+}
+
+int ag_tedge_uv_pair_refine(AG_SURFACE* A, AG_SURFACE* B, double* uvA, double* uvB,
+                            const double* P, const double* T, double tol) {
+    if (A == nullptr || B == nullptr || uvA == nullptr || uvB == nullptr || P == nullptr ||
+        T == nullptr)
+        return 0;
+    if (!(tol > 0.0))
+        tol = ag_tol_point;
+    double dA[4], dB[4];
+    if (ag_domain(A, dA) != 0 || ag_domain(B, dB) != 0)
+        return 0;
+    for (int it = 0; it < 17; ++it) {
+        double SA[3], SuA[3], SvA[3], NA[3], SB[3], SuB[3], SvB[3], NB[3];
+        if (ag_srf_point_frame(uvA[0], uvA[1], A, SA, SuA, SvA, NA) < 0 ||
+            ag_srf_point_frame(uvB[0], uvB[1], B, SB, SuB, SvB, NB) < 0)
+            return 0;
+        if (ag_v_dist2(SA, SB, 3) <= tol * tol && it > 0)
+            return 1;
+        // The point where both tangent planes meet the plane normal to T.
+        const double M[3][3] = {{NA[0], NA[1], NA[2]}, {NB[0], NB[1], NB[2]}, {T[0], T[1], T[2]}};
+        const double r[3] = {ag_v_dot(NA, SA, 3), ag_v_dot(NB, SB, 3), ag_v_dot(T, P, 3)};
+        const double det = M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[2][1]) -
+                           M[0][1] * (M[1][0] * M[2][2] - M[1][2] * M[2][0]) +
+                           M[0][2] * (M[1][0] * M[2][1] - M[1][1] * M[2][0]);
+        if (!(std::fabs(det) > ag_eps))
+            return 0;
+        double Q[3];
+        for (int c = 0; c < 3; ++c) {
+            double Mc[3][3];
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    Mc[i][j] = j == c ? r[i] : M[i][j];
+            Q[c] = (Mc[0][0] * (Mc[1][1] * Mc[2][2] - Mc[1][2] * Mc[2][1]) -
+                    Mc[0][1] * (Mc[1][0] * Mc[2][2] - Mc[1][2] * Mc[2][0]) +
+                    Mc[0][2] * (Mc[1][0] * Mc[2][1] - Mc[1][1] * Mc[2][0])) /
+                   det;
+        }
+        for (int w = 0; w < 2; ++w) {
+            const double* S = w == 0 ? SA : SB;
+            const double* Su = w == 0 ? SuA : SuB;
+            const double* Sv = w == 0 ? SvA : SvB;
+            const double* d = w == 0 ? dA : dB;
+            double* uv = w == 0 ? uvA : uvB;
+            double e[3];
+            ag_v_sub(Q, S, e, 3);
+            const double a = ag_v_dot(Su, Su, 3), b = ag_v_dot(Su, Sv, 3), c = ag_v_dot(Sv, Sv, 3);
+            const double r0 = ag_v_dot(e, Su, 3), r1 = ag_v_dot(e, Sv, 3);
+            const double dt = a * c - b * b;
+            if (!(std::fabs(dt) > ag_eps * a * c))
+                return 0;
+            uv[0] = std::fmin(std::fmax(uv[0] + (r0 * c - r1 * b) / dt, d[0]), d[2]);
+            uv[1] = std::fmin(std::fmax(uv[1] + (r1 * a - r0 * b) / dt, d[1]), d[3]);
+        }
+    }
+    double SA[3], SB[3];
+    return ag_srf_point(uvA[0], uvA[1], A, SA) >= 0 && ag_srf_point(uvB[0], uvB[1], B, SB) >= 0 &&
+                   ag_v_dist2(SA, SB, 3) <= tol * tol
+               ? 1
+               : 0;
+}
+
 void ag_tedge_eval(double t, int k, AG_TEDGE* te, int method, AG_OUT_NODE* R, double* uvA,
                    double* uvB, double* paramA, double* paramB, int* status, int* zeroTangent) {
     int localStatus = 0, localFlag = 0;
@@ -439,21 +548,38 @@ void ag_tedge_eval(double t, int k, AG_TEDGE* te, int method, AG_OUT_NODE* R, do
             // Both faces' (u, v) at E(t), then the edge as a smooth one.
             if (!evalEdge())
                 return;
+            double Tu[3];
+            int tz = 0;
+            ag_v_unit_or_axis(Ed.at(1), Tu, 3, &tz);
+            double uvs[2][2] = {{0, 0}, {0, 0}};
+            bool have[2] = {false, false};
             for (int w = 0; w < 2; ++w) {
                 AG_TEDGE* s = w == 0 ? te : te->twin;
                 AG_SURFACE* S = surfaceOf(s);
                 AG_CURVE* c = pedgeOf(s);
-                double* uv = w == 0 ? uvA : uvB;
-                if (S == nullptr || c == nullptr || uv == nullptr)
+                if (S == nullptr || c == nullptr)
                     continue;
                 double prm = 0.0, P2[2];
                 if (ag_tedge_pedge_params(te, t, w == 0 ? &prm : nullptr,
                                           w == 1 ? &prm : nullptr) != 0 ||
                     ag_eval_point(prm, c, P2) < 0)
                     continue;
-                uv[0] = P2[0];
-                uv[1] = P2[1];
-                (void)ag_srf_project_local(S, Ed.at(0), &uv[0], &uv[1], nullptr, ag_tol_point);
+                uvs[w][0] = P2[0];
+                uvs[w][1] = P2[1];
+                (void)ag_srf_uv_refine_on_curve(S, c, &prm, Ed.at(0), Tu, uvs[w], nullptr,
+                                                ag_tol_point);
+                have[w] = true;
+            }
+            // The two (u, v) brought to one point of both surfaces.
+            if (have[0] && have[1])
+                (void)ag_tedge_uv_pair_refine(surfaceOf(te), surfaceOf(te->twin), uvs[0], uvs[1],
+                                              Ed.at(0), Tu, ag_tol_point);
+            for (int w = 0; w < 2; ++w) {
+                double* uv = w == 0 ? uvA : uvB;
+                if (uv != nullptr && have[w]) {
+                    uv[0] = uvs[w][0];
+                    uv[1] = uvs[w][1];
+                }
             }
             const int saved = te->gcon;
             te->gcon = 1;
@@ -475,6 +601,10 @@ void ag_tedge_eval(double t, int k, AG_TEDGE* te, int method, AG_OUT_NODE* R, do
                 st = 1;
                 return;
             }
+            double Tu[3], q[2];
+            int tz = 0;
+            ag_v_unit_or_axis(Ed.at(1), Tu, 3, &tz);
+            (void)ag_srf_uv_refine_on_curve(srf, pc, &s, Ed.at(0), Tu, q, nullptr, ag_tol_point);
             double*& pOut = am == 2 ? paramA : paramB;
             if (pOut != nullptr)
                 *pOut = s;
@@ -527,8 +657,17 @@ void ag_tedge_eval(double t, int k, AG_TEDGE* te, int method, AG_OUT_NODE* R, do
         if (!evalEdge())
             return;
         double s = 0.0, P2[2];
-        if (ag_tedge_pedge_params(te, t, am == 4 ? &s : nullptr, am == 5 ? &s : nullptr) != 0 ||
-            ag_eval_point(s, pc, P2) < 0) {
+        if (ag_tedge_pedge_params(te, t, am == 4 ? &s : nullptr, am == 5 ? &s : nullptr) != 0) {
+            st = 1;
+            return;
+        }
+        {
+            double Tu[3];
+            int tz = 0;
+            ag_v_unit_or_axis(Ed.at(1), Tu, 3, &tz);
+            (void)ag_srf_uv_refine_on_curve(srf, pc, &s, Ed.at(0), Tu, P2, nullptr, ag_tol_point);
+        }
+        if (ag_eval_point(s, pc, P2) < 0) {
             st = 1;
             return;
         }

@@ -50,3 +50,17 @@ int ag_srf_foot_derivs(AG_OUT_NODE* C, AG_DERIV_NODE* Z, AG_OUT_NODE* params, AG
 /// 1 for a singular system, 2 for k above 2.
 void ag_ssx_curve_derivs(AG_DERIV_NODE* Z1, AG_DERIV_NODE* Z2, AG_OUT_NODE* P, const double* q,
                          int k, int* status);
+
+/// Moves the pedge parameter *s (Newton steps on (S(c(s)) - X) . T, at
+/// most 20, clamped to the pedge's domain) until the surface point at the
+/// pedge's (u, v) meets X within tol; T is the unit tangent of the 3-D
+/// curve at X. uv gets the last (u, v), *work (may be null) the distance
+/// left. 1 met, 0 not.
+int ag_srf_uv_refine_on_curve(AG_SURFACE* srf, AG_CURVE* pedge, double* s, const double* X,
+                              const double* T, double* uv, double* work, double tol);
+/// Moves uvA on A and uvB on B to a common point of both surfaces near P
+/// in the plane through P normal to T (each step meets the two tangent
+/// planes and that plane; at most 17 steps, (u, v) kept in the domains).
+/// 1 when both surface points lie within tol of each other, else 0.
+int ag_tedge_uv_pair_refine(AG_SURFACE* A, AG_SURFACE* B, double* uvA, double* uvB,
+                            const double* P, const double* T, double tol);

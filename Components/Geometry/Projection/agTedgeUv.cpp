@@ -2,7 +2,10 @@
 
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agVector.h"
+#include "Components/Geometry/Projection/agTedgeClosest.h"
+#include "Components/Geometry/Projection/agTedgeEval.h"
 #include "Components/Geometry/Surfaces/agSrfProject.h"
 
 #include <algorithm>
@@ -58,6 +61,25 @@ bool tuUvOnFace(AG_TEDGE* te, double t, const double* P, double* uv, double* par
     return ag_srf_closest_uv(srf, P, uv, &err) != 0;
 }
 
+// (u, v) and pedge parameter on the own (which 0) or the twin's (1) face
+// as the trimming-edge evaluation matches them to the 3-D edge; false when
+// it cannot (no pedge, a parameter outside the curves).
+bool tuUvByEval(AG_TEDGE* te, double t, int which, double* uv, double* param) {
+    double q[2] = {AG_EFX_UNSET, AG_EFX_UNSET};
+    double prm = AG_EFX_UNSET;
+    int st = 0, zero = 0;
+    ag_tedge_eval(t, 0, te, 1, nullptr, which == 0 ? q : nullptr, which == 1 ? q : nullptr,
+                  which == 0 ? &prm : nullptr, which == 1 ? &prm : nullptr, &st, &zero);
+    if (st != 0 || zero != 0 || q[0] == AG_EFX_UNSET || !std::isfinite(q[0]) ||
+        !std::isfinite(q[1]))
+        return false;
+    uv[0] = q[0];
+    uv[1] = q[1];
+    if (param != nullptr)
+        *param = prm;
+    return true;
+}
+
 bool tuEval1(void* curve, double t, double* P, double* D) {
     double* out[2] = {P, D};
     return curve != nullptr && ag_dim(curve) == 3 && ag_eval(t, curve, 1, 1, out) == 0;
@@ -79,7 +101,8 @@ int ag_tedge_eval_uv(double t, int side, AG_TEDGE* tedge, double* P, double* uvA
         ag_v_copy(Q, P, 3);
     double uv[2] = {AG_EFX_UNSET, AG_EFX_UNSET};
     double param = AG_EFX_UNSET;
-    if (tuFaceOf(tedge) != nullptr && !tuUvOnFace(tedge, t, Q, uv, &param)) {
+    if (tuFaceOf(tedge) != nullptr && !tuUvByEval(tedge, t, 0, uv, &param) &&
+        !tuUvOnFace(tedge, t, Q, uv, &param)) {
         tuFail(2, status);
         return 2;
     }
@@ -88,7 +111,8 @@ int ag_tedge_eval_uv(double t, int side, AG_TEDGE* tedge, double* P, double* uvA
     if (pA != nullptr)
         *pA = param;
     uv[0] = uv[1] = param = AG_EFX_UNSET;
-    if (tuFaceOf(tedge->twin) != nullptr && !tuUvOnFace(tedge->twin, t, Q, uv, &param)) {
+    if (tuFaceOf(tedge->twin) != nullptr && !tuUvByEval(tedge, t, 1, uv, &param) &&
+        !tuUvOnFace(tedge->twin, t, Q, uv, &param)) {
         tuFail(3, status);
         return 3;
     }
@@ -112,6 +136,23 @@ int ag_edge_edge_point_refine(AG_TEDGE* tedgeA, AG_TEDGE* tedgeB, double* tA, do
     }
     double s = std::clamp(*tA, dA[0], dA[1]), t = std::clamp(*tB, dB[0], dB[1]);
     double CA[3], DA[3], CB[3], DB[3];
+    {
+        // The trimming edges' own closest points first; where they do not
+        // meet (curves running together), the plain iteration below.
+        double s1 = s, t1 = t, QA[3], QB[3];
+        int cst = 0;
+        ag_tedge_tedge_closest(tedgeA, tedgeB, &s1, &t1, QA, QB, &cst);
+        if (cst == 0 && ag_v_dist2(QA, QB, 3) <= ag_tol_point2 && tuEval1(A, s1, CA, DA) &&
+            tuEval1(B, t1, CB, DB) && ag_v_dist2(CA, CB, 3) <= ag_tol_point2) {
+            *tA = s1;
+            *tB = t1;
+            if (pA != nullptr)
+                ag_v_copy(CA, pA, 3);
+            if (pB != nullptr)
+                ag_v_copy(CB, pB, 3);
+            return 0;
+        }
+    }
     for (int it = 0; it < 40; ++it) {
         if (!tuEval1(A, s, CA, DA) || !tuEval1(B, t, CB, DB)) {
             tuFail(4, status);

@@ -2,9 +2,11 @@
 
 #include "Components/Geometry/Kernel/agServices.h"
 #include "Components/Geometry/Projection/agBoundaryRings.h"
+#include "Components/Geometry/Projection/agFacePoint.h"
 #include "Components/Geometry/Projection/agMonoPedges.h"
 #include "Components/Geometry/Projection/agUvParity.h"
 #include "Components/Geometry/Surfaces/agEdgeContinuity.h"
+#include "Components/Geometry/Surfaces/agShellOrient.h"
 #include "Components/Geometry/Surfaces/agTopologyBuild.h"
 
 AG_BOUNDARY* ag_srf_domain_boundary(AG_SURFACE* srf, int withEdges) {
@@ -56,4 +58,6 @@ void ag_trim_register_services() {
     s.face_iso_v_crossings = ag_face_iso_v_crossings;
     s.tedge_iso_side = ag_tedge_iso_side;
     ag_edge_continuity_register_services();
+    s.face_classify_uv = ag_face_classify_uv_service;
+    ag_shell_orient_register_services();
 }

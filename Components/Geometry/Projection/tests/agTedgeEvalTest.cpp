@@ -335,3 +335,58 @@ TEST(agTedgeEval, MatchedMethodsUseTheEdgeParameter) {
     EXPECT_NEAR(R[1][1], 0.3, 1e-12);
     freeOb(face);
 }
+
+// The pedge parameter moves until the surface point at the pedge's (u, v)
+// meets the 3-D point; two surfaces' (u, v) meet at their common point in
+// the plane normal to the tangent.
+TEST(agTedgeEval, PedgeAndPairRefinement) {
+    agalgtest::Flat f;
+    f.dim = 3;
+    f.mu = f.mv = 1;
+    f.nu = f.nv = 1;
+    f.U = {0, 1};
+    f.V = {0, 1};
+    f.P = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 1}; // z = u v
+    AG_SURFACE* saddle = agalgtest::build(f);
+    const double a[2] = {0, 0.5}, b[2] = {1, 0.5};
+    AG_CURVE* pc = ag_curve_line_on(0, 1, a, b, 2);
+    double X[3];
+    ag_srf_point(0.3, 0.5, saddle, X);
+    const double T[3] = {1 / std::sqrt(1.25), 0, 0.5 / std::sqrt(1.25)};
+    double s = 0.25, uv[2] = {0, 0}, left = 1;
+    EXPECT_EQ(ag_srf_uv_refine_on_curve(saddle, pc, &s, X, T, uv, &left, 1e-12), 1);
+    EXPECT_NEAR(s, 0.3, 1e-12);
+    EXPECT_NEAR(uv[0], 0.3, 1e-12);
+    EXPECT_NEAR(uv[1], 0.5, 1e-12);
+    EXPECT_LE(left, 1e-12);
+    s = 0.95;
+    const double far[3] = {5, 0, 0};
+    (void)ag_srf_uv_refine_on_curve(saddle, pc, &s, far, T, uv, nullptr, 1e-12);
+    EXPECT_LE(s, 1.0); // kept in the pedge's domain
+    ag_curve_free(&pc);
+    agalgtest::freeSrf(saddle);
+
+    AG_SURFACE* floor = planePatch(0, 1, 0, 1); // (u, v, 0)
+    agalgtest::Flat w;
+    w.dim = 3;
+    w.mu = w.mv = 1;
+    w.nu = w.nv = 1;
+    w.U = {0, 1};
+    w.V = {0, 1};
+    w.P = {0, 0.5, 0, 1, 0.5, 0, 0, 0.5, 1, 1, 0.5, 1}; // (u, 0.5, v)
+    AG_SURFACE* wall = agalgtest::build(w);
+    const double P[3] = {0.3, 0.5, 0}, Tx[3] = {1, 0, 0};
+    double uvA[2] = {0.35, 0.45}, uvB[2] = {0.25, 0.1};
+    EXPECT_EQ(ag_tedge_uv_pair_refine(floor, wall, uvA, uvB, P, Tx, 1e-12), 1);
+    EXPECT_NEAR(uvA[0], 0.3, 1e-12);
+    EXPECT_NEAR(uvA[1], 0.5, 1e-12);
+    EXPECT_NEAR(uvB[0], 0.3, 1e-12);
+    EXPECT_NEAR(uvB[1], 0.0, 1e-12);
+    // Parallel surfaces have no common line: no answer.
+    AG_SURFACE* again = planePatch(0, 1, 0, 1);
+    double uvC[2] = {0.5, 0.5}, uvD[2] = {0.5, 0.5};
+    EXPECT_EQ(ag_tedge_uv_pair_refine(floor, again, uvC, uvD, P, Tx, 1e-12), 0);
+    agalgtest::freeSrf(floor);
+    agalgtest::freeSrf(wall);
+    agalgtest::freeSrf(again);
+}

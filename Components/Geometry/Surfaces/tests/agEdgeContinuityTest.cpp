@@ -1,12 +1,19 @@
 #include "Components/Geometry/Surfaces/agEdgeContinuity.h"
 
 #include "Components/Geometry/Kernel/agCircle.h"
+#include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agServices.h"
+#include "Components/Geometry/Kernel/agVector.h"
+#include "Components/Geometry/Projection/tests/agShapeTestSupport.h"
 #include "Components/Geometry/Projection/tests/agTrimTestSupport.h"
+#include "Components/Geometry/Surfaces/agShellOrient.h"
+#include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agTopologyBuild.h"
 #include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace agtrimtest;
 
@@ -88,4 +95,78 @@ TEST(agEdgeContinuity, CreaseAndSmoothEdges) {
     freeOb(floor);
     freeOb(wall);
     freeOb(next);
+}
+
+// Two halves of a cylinder cut along a ruling meet tangent-continuously.
+TEST(agEdgeContinuity, CylinderHalvesAreSmooth) {
+    AG_SURFACE* cylA = agshapes::revolve(agshapes::line(1, 0, 1, 2), 0, true);
+    AG_SURFACE* cylB = agshapes::revolve(agshapes::line(1, 0, 1, 2), 0, true);
+    double d[4];
+    ASSERT_EQ(ag_domain(cylA, d), 0);
+    const double vm = 0.5 * (d[1] + d[3]);
+    const double a0[2] = {d[0], vm}, a1[2] = {d[2], vm};
+    double E0[3], E1[3];
+    ag_srf_point(a0[0], a0[1], cylA, E0);
+    ag_srf_point(a1[0], a1[1], cylA, E1);
+    AG_FACE* A = oneEdgeFace(cylA, a0, a1, E0, E1);
+    AG_FACE* B = oneEdgeFace(cylB, a1, a0, nullptr, nullptr);
+    AG_TEDGE* e = A->ob->te0;
+    AG_TEDGE* t = B->ob->te0;
+    // B's pedge runs against the shared 3-D edge.
+    t->revedge = 1;
+    auto* pc = static_cast<AG_CURVE*>(t->pedge);
+    t->pedge = ag_curve_line_on(-1, 0, a1, a0, 2);
+    ag_curve_free(&pc);
+    e->twin = t;
+    t->twin = e;
+    int err = -1;
+    EXPECT_EQ(ag_tedge_gcon_compute(e, &err), 1);
+    EXPECT_EQ(t->gcon, 1);
+    e->twin = t->twin = nullptr;
+    freeOb(A);
+    freeOb(B);
+}
+
+// Normal curvatures across a ruling: a cylinder against a plane bends
+// away one way, the swapped pair the other; two planes are alike.
+TEST(agEdgeContinuity, PairSideClassify) {
+    AG_SURFACE* cyl = agshapes::revolve(agshapes::line(1, 0, 1, 2), 0, true);
+    double d[4];
+    ASSERT_EQ(ag_domain(cyl, d), 0);
+    const double uvC[2] = {0.5 * (d[0] + d[2]), d[1] + 0.3 * (d[3] - d[1])};
+    const double uvP[2] = {0.5, 0.5};
+    double Su[3], Sv[3], P[3];
+    ag_srf_point_deriv(uvC[0], uvC[1], cyl, P, Su, Sv);
+    double T[3], W[3];
+    const double len = std::sqrt(ag_v_dot(Su, Su, 3)), wl = std::sqrt(ag_v_dot(Sv, Sv, 3));
+    for (int k = 0; k < 3; ++k) {
+        T[k] = Su[k] / len; // along the ruling
+        W[k] = Sv[k] / wl;
+    }
+    // The cylinder's tangent plane there, (u, v) = (0.5, 0.5) at P.
+    agalgtest::Flat f;
+    f.mu = f.mv = 1;
+    f.nu = f.nv = 1;
+    f.U = {0, 1};
+    f.V = {0, 1};
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i)
+            for (int k = 0; k < 3; ++k)
+                f.P.push_back(P[k] + (i - 0.5) * T[k] + (j - 0.5) * W[k]);
+    AG_SURFACE* plane = agalgtest::build(f);
+    int code = 0, code2 = 0, failed = -1;
+    ag_srf_pair_side_classify(T, 1, 1, uvC, cyl, 1, uvP, plane, &code, &code2, &failed);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(std::abs(code), 2);
+    EXPECT_EQ(code2, code);
+    int swapped = 0;
+    ag_srf_pair_side_classify(T, 1, 1, uvP, plane, 1, uvC, cyl, &swapped, &code2, &failed);
+    EXPECT_EQ(swapped, -code);
+    const double* X = T;
+    ag_srf_pair_side_classify(X, 1, 1, uvP, plane, 1, uvP, plane, &code, &code2, &failed);
+    EXPECT_EQ(code, 3);
+    ag_srf_pair_side_classify(X, 0, 1, uvP, plane, 1, uvP, plane, &code, &code2, &failed);
+    EXPECT_EQ(code, -3);
+    agalgtest::freeSrf(cyl);
+    agalgtest::freeSrf(plane);
 }
