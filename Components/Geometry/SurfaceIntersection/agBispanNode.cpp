@@ -133,6 +133,9 @@ AG_SPAN_FORMS* bispanNodeEdgeForm(AG_SURFACE* patch, int k) {
         return nullptr;
     }
     f->rational = curve;
+    // The holder keeps its capsule tree: the edge's pre-tests ask for it
+    // once per pair of leaves.
+    f->refs = 1;
     return f;
 }
 
