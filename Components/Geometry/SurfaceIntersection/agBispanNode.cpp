@@ -661,3 +661,57 @@ void ag_bispan_uv_locate(AG_SNODE* P, double u, double v, int* corner, int* side
     if (side != nullptr)
         *side = s;
 }
+
+int ag_bispans_at_uv(AG_SURFACE* srf, AG_SNODE* P, double u, double v, AG_SNODE** nodes,
+                     double* uv) {
+    if (srf == nullptr || P == nullptr || nodes == nullptr || uv == nullptr)
+        return 0;
+    int n = 0;
+    auto add = [&](AG_SNODE* N, double nu, double nv) {
+        nodes[n] = N;
+        uv[2 * n] = nu;
+        uv[2 * n + 1] = nv;
+        ++n;
+    };
+    add(P, u, v);
+    int corner = -1, side = -1;
+    ag_bispan_uv_locate(P, u, v, &corner, &side);
+    if (corner >= 0) {
+        // Around corner k: the bispans across the two sides meeting there
+        // (first, second) at their own corners, and the diagonal one,
+        // reached across the first neighbour's side on the second line.
+        static const int kSides[4][2] = {{3, 0}, {1, 0}, {1, 2}, {3, 2}};
+        static const int kCorners[4][3] = {{1, 3, 2}, {0, 2, 3}, {3, 1, 0}, {2, 0, 1}};
+        AG_SNODE* first = ag_bispan_neighbour(P, kSides[corner][0], srf);
+        AG_SNODE* second = ag_bispan_neighbour(P, kSides[corner][1], srf);
+        AG_SNODE* diagonal =
+            first != nullptr ? ag_bispan_neighbour(first, kSides[corner][1], srf) : nullptr;
+        const AG_SNODE* around[3] = {first, second, diagonal};
+        for (int i = 0; i < 3; ++i) {
+            if (around[i] == nullptr || around[i] == P)
+                continue;
+            double cu = u, cv = v;
+            ag_bispan_corner_uv(const_cast<AG_SNODE*>(around[i]), kCorners[corner][i], &cu, &cv);
+            add(const_cast<AG_SNODE*>(around[i]), cu, cv);
+        }
+    } else if (side >= 0) {
+        AG_SNODE* N = ag_bispan_neighbour(P, side, srf);
+        if (N != nullptr && N != P && N->unext != nullptr && N->vnext != nullptr) {
+            switch (side) {
+            case 0:
+                add(N, u, *N->vnext->v);
+                break;
+            case 1:
+                add(N, *N->u, v);
+                break;
+            case 2:
+                add(N, u, *N->v);
+                break;
+            default:
+                add(N, *N->unext->u, v);
+                break;
+            }
+        }
+    }
+    return n;
+}

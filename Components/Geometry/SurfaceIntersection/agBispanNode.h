@@ -114,3 +114,9 @@ int ag_bispan_leaf_count(AG_BISPAN_NODE* root);
 void ag_bispan_corner_uv(AG_SNODE* P, int k, double* u, double* v);
 void ag_bispan_side_mid(AG_SNODE* P, int k, double* u, double* v);
 void ag_bispan_uv_locate(AG_SNODE* P, double u, double v, int* corner, int* side);
+/// Every bispan of the surface holding (u, v) of the bispan at P (1, 2 or
+/// 4: the given one first, then those across a side or around a corner the
+/// point lies on, over seams), each with the point's (u, v) written with
+/// that bispan's own knots. nodes and uv (pairs) hold 4 entries.
+int ag_bispans_at_uv(AG_SURFACE* srf, AG_SNODE* P, double u, double v, AG_SNODE** nodes,
+                     double* uv);

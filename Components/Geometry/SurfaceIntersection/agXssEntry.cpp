@@ -205,3 +205,19 @@ void ag_xss_compute(AG_XSS_3D_HEADER* header, double tol, int reserved, int refi
     ag_xss_regroup(header->x_crvs);
     ag_xss_regroup(header->x_crvs_ov);
 }
+
+void ag_xss_data_init(AG_XSS_3D_HEADER* header, double eps, AG_SSX_WORK* work,
+                      AG_XSS_HEADER* segs) {
+    void* A = header != nullptr ? header->srfA : nullptr;
+    void* B = header != nullptr ? header->srfB : nullptr;
+    const double ftol = header != nullptr ? header->ftol : 0;
+    if (work != nullptr) {
+        *work = AG_SSX_WORK{};
+        work->srfA = A;
+        work->srfB = B;
+        work->eps = eps;
+        work->ftol = ftol;
+    }
+    if (segs != nullptr)
+        *segs = AG_XSS_HEADER{AG_XSS_HEADER_ID, A, B, eps, ftol, nullptr, nullptr, nullptr};
+}

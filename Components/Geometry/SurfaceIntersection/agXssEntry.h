@@ -33,3 +33,7 @@ void ag_xss_results_store(AG_XSS_3D_HEADER* header, AG_XSS_HEADER* segs, int cop
 /// Gathers the B-splines of every curve of the list into chains that meet
 /// end to end, one curve per chain (the list keeps its order otherwise).
 void ag_xss_regroup(AG_CRVS_LIST* list);
+/// Fills the general engine's working record and segment header for one
+/// run: the request's surfaces and fitting tolerance, eps, everything else
+/// empty.
+void ag_xss_data_init(AG_XSS_3D_HEADER* header, double eps, AG_SSX_WORK* work, AG_XSS_HEADER* segs);

@@ -278,3 +278,37 @@ TEST(BispanAddress, CornersSidesAndLocation) {
     }
     freeSrf(s);
 }
+
+TEST(BispanAddress, BispansHoldingAPoint) {
+    AG_SURFACE* s = bispanGrid(2, 2, 0, bispanFlat);
+    AG_SNODE* P00 = ag_bispan_first_corner(s);
+    AG_SNODE* P10 = ag_bispan_step_u(P00);
+    AG_SNODE* P01 = ag_bispan_step_v(P00);
+    AG_SNODE* P11 = ag_bispan_step_v(P10);
+    AG_SNODE* nodes[4] = {};
+    double uv[8] = {};
+    // The inner corner (1, 1): four bispans, each at its own corner.
+    ASSERT_EQ(ag_bispans_at_uv(s, P00, 1, 1, nodes, uv), 4);
+    EXPECT_EQ(nodes[0], P00);
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_TRUE(nodes[i] == P10 || nodes[i] == P01 || nodes[i] == P11);
+        EXPECT_EQ(uv[2 * i], 1.0);
+        EXPECT_EQ(uv[2 * i + 1], 1.0);
+    }
+    EXPECT_NE(nodes[1], nodes[2]);
+    EXPECT_NE(nodes[2], nodes[3]);
+    // On side 1 (not a corner): the one to the right as well.
+    ASSERT_EQ(ag_bispans_at_uv(s, P00, 1, 0.5, nodes, uv), 2);
+    EXPECT_EQ(nodes[1], P10);
+    EXPECT_EQ(uv[2], 1.0);
+    EXPECT_EQ(uv[3], 0.5);
+    // The surface's own corner: only itself, unless closed in u, where the
+    // last bispan of the row holds it at its corner 1 (u at the last knot).
+    EXPECT_EQ(ag_bispans_at_uv(s, P00, 0, 0, nodes, uv), 1);
+    s->formu = 1;
+    ASSERT_EQ(ag_bispans_at_uv(s, P00, 0, 0, nodes, uv), 2);
+    EXPECT_EQ(nodes[1], P10);
+    EXPECT_EQ(uv[2], 2.0);
+    EXPECT_EQ(uv[3], 0.0);
+    freeSrf(s);
+}
