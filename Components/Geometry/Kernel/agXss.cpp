@@ -52,7 +52,7 @@ AG_PSEG* ag_pseg_new(AG_PSEG* member, void* ssxd0, void* ssxd1, int i0, int i1, 
     auto* r = static_cast<AG_PSEG*>(ag_alloc(sizeof(AG_PSEG)));
     if (r == nullptr)
         return nullptr;
-    *r = AG_PSEG{nullptr, nullptr, ssxd0, ssxd1, i0, i1, p0, p1};
+    *r = AG_PSEG{nullptr, nullptr, ssxd0, ssxd1, i0, i1, p0, p1, 0, 0, 0, 0};
     linkBefore(r, member);
     return r;
 }

@@ -22,6 +22,12 @@ struct AG_PSEG {
     int i1;
     void* p0;
     void* p1;
+    /// Side codes of the segment's curve on A and B, from its first point
+    /// that is not a tangential start or end.
+    int lhsA;
+    int rhsA;
+    int lhsB;
+    int rhsB;
 };
 
 struct AG_CSEG {
