@@ -273,6 +273,11 @@ void ag_sweep_trace(AG_SWEEP_CTX* ctx, int* err, AG_ARC_EVAL_FN callback, void* 
             continue;
         void* record = s == 1 || ctx->branches == 1 ? recordPlus : recordMinus;
         for (int j = 0; j + 1 < ctx->nValid[b]; ++j) {
+            // Valid neighbours with a critical angle between them whose
+            // point is off a surface (or missing) are no piece: the curve
+            // leaves the surfaces there, or runs off to infinity.
+            if (ctx->valid[b][j + 1] != ctx->valid[b][j] + 1)
+                continue;
             const double a = ctx->angles[ctx->valid[b][j]];
             const double e = ctx->angles[ctx->valid[b][j + 1]];
             ctx->ends[0] = a;
@@ -358,9 +363,22 @@ void ag_sweep_lines(AG_SWEEP_CTX* ctx, AG_CURVE* curve, int firstOnly) {
         return;
     int order[4] = {0, 1, 2, 3};
     double keys[4];
-    for (int i = 0; i < n; ++i)
-        keys[i] = std::isfinite(ctx->knotAngles[i]) ? ctx->knotAngles[i] : 0.0;
+    const double turn = 2 * M_PI;
+    for (int i = 0; i < n; ++i) {
+        double a = std::isfinite(ctx->knotAngles[i]) ? std::fmod(ctx->knotAngles[i], turn) : 0.0;
+        if (a < 0)
+            a += turn;
+        keys[i] = a;
+    }
     ag_sort_index(keys, order, n);
+    // Points of one ruling share its angle; one seen just below a full turn
+    // and one just above 0 are the same angle, so the last goes first.
+    if (n >= 2 && keys[order[n - 1]] - keys[order[0]] > turn - 1e-6) {
+        const int last = order[n - 1];
+        for (int i = n - 1; i > 0; --i)
+            order[i] = order[i - 1];
+        order[0] = last;
+    }
     if (n >= 2)
         sweepAddLine(curve, &ctx->knotPts[3 * order[0]], &ctx->knotPts[3 * order[1]]);
     if (n == 4 && firstOnly == 0)

@@ -358,20 +358,34 @@ double distToCurves(const Pt& P, AG_CRVS_LIST* list) {
     double best = std::numeric_limits<double>::infinity();
     swtEachSpline(list, [&](AG_SPLINE* bs) {
         const double t0 = *bs->node0->t, t1 = *bs->noden->t;
+        auto dist = [&](double t) {
+            double X[3];
+            ag_eval_point(t, bs, X);
+            return swtLen(swtSub(P, swtArr(X)));
+        };
+        // The nearest of dense samples, then a golden-section search
+        // between its neighbours.
         const int count = 400;
-        double prev[3];
-        ag_eval_point(t0, bs, prev);
+        int at = 0;
+        double near = dist(t0);
         for (int i = 1; i <= count; ++i) {
-            double cur[3];
-            ag_eval_point(t0 + (t1 - t0) * i / count, bs, cur);
-            const Pt a = swtArr(prev), d = swtSub(swtArr(cur), a), v = swtSub(P, a);
-            const double L2 = swtDot(d, d);
-            double h = L2 > 0 ? swtDot(v, d) / L2 : 0;
-            h = std::clamp(h, 0.0, 1.0);
-            const Pt r = {v[0] - h * d[0], v[1] - h * d[1], v[2] - h * d[2]};
-            best = std::min(best, swtLen(r));
-            std::copy(cur, cur + 3, prev);
+            const double d = dist(t0 + (t1 - t0) * i / count);
+            if (d < near) {
+                near = d;
+                at = i;
+            }
         }
+        double lo = t0 + (t1 - t0) * std::max(0, at - 1) / count;
+        double hi = t0 + (t1 - t0) * std::min(count, at + 1) / count;
+        const double g = (std::sqrt(5.0) - 1) / 2;
+        for (int k = 0; k < 80; ++k) {
+            const double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
+            if (dist(x1) < dist(x2))
+                hi = x2;
+            else
+                lo = x1;
+        }
+        best = std::min(best, std::min(near, dist((lo + hi) / 2)));
     });
     return best;
 }
