@@ -52,3 +52,44 @@ int ag_cnqd_eval_cb(double t, void* record, double* P, double* T);
 /// half-angle.
 int ag_cycn_common_ruling(const double* O, const double* A, const double* OC, const double* WC,
                           double rho, double sinAlpha);
+
+// The two families' operations under their own names; both share the
+// code above.
+inline int ag_cncn_point(double theta, void* record, double* P, int s) {
+    return ag_cnqd_point(theta, record, P, s);
+}
+inline int ag_cycn_point(double theta, void* record, double* P, int s) {
+    return ag_cnqd_point(theta, record, P, s);
+}
+inline int ag_cncn_tangent(double theta, const AG_SWEEP_CONE_CONE* record, double* T, int s) {
+    return ag_cnqd_tangent(theta, record, T, s);
+}
+inline int ag_cycn_tangent(double theta, const AG_SWEEP_CYL_CONE* record, double* T, int s) {
+    return ag_cnqd_tangent(theta, record, T, s);
+}
+inline double ag_cncn_discriminant(double theta, const AG_SWEEP_CONE_CONE* record) {
+    return ag_cnqd_discriminant(theta, record);
+}
+inline double ag_cycn_discriminant(double theta, const AG_SWEEP_CYL_CONE* record) {
+    return ag_cnqd_discriminant(theta, record);
+}
+inline int ag_cncn_branch_angles(const AG_SWEEP_CONE_CONE* record, AG_SWEEP_CTX* ctx) {
+    return ag_cnqd_branch_angles(record, ctx);
+}
+inline int ag_cycn_branch_angles(const AG_SWEEP_CYL_CONE* record, AG_SWEEP_CTX* ctx) {
+    return ag_cnqd_branch_angles(record, ctx);
+}
+inline void ag_cncn_point_angles(const AG_SWEEP_CONE_CONE* record, const double* points, int n,
+                                 double* angles) {
+    ag_cnqd_point_angles(record, points, n, angles);
+}
+inline void ag_cycn_point_angles(const AG_SWEEP_CYL_CONE* record, const double* points, int n,
+                                 double* angles) {
+    ag_cnqd_point_angles(record, points, n, angles);
+}
+inline int ag_cncn_eval_cb(double t, void* record, double* P, double* T) {
+    return ag_cnqd_eval_cb(t, record, P, T);
+}
+inline int ag_cycn_eval_cb(double t, void* record, double* P, double* T) {
+    return ag_cnqd_eval_cb(t, record, P, T);
+}

@@ -53,3 +53,9 @@ void ag_xss_keep_circle_arcs(AG_XSS_3D_HEADER* header, AG_SPLINE* circle, int* s
 /// status was raised.
 int ag_xss_circle_output(AG_XSS_3D_HEADER* header, AG_SURFACE* first, AG_SURFACE* second,
                          const double* G, const double* E, double r, int* status);
+
+/// The sphere/sphere routine under the name the analytic pair dispatch
+/// knows it by.
+inline int ag_ssx_sphere_sphere(AG_XSS_3D_HEADER* header, int* status) {
+    return ag_x_sphere_sphere(header, status);
+}
