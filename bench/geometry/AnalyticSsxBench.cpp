@@ -8,8 +8,8 @@
 // surface (through the closed forms) is printed; a side that finds no
 // curve aborts the run. Counters: lib_pairs_s, sisl_pairs_s and ratio
 // (SISL time / library time; above 1 the library is faster).
-// Measured (release): not measured, the shared machine was at load 29 on 8
-// cores; one unrepeated run there gave about 12.
+// Measured (release, 5 repetitions, shared machine at load 11 on 8 cores):
+// ratio 16.3 (median; 15.5 to 17.3), about 900 pairs/s against SISL's 58.
 
 #include "Components/Geometry/IntersectionCurves/agSsxAnalyticSpecial.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
