@@ -1,6 +1,10 @@
 #include "Components/Geometry/IntersectionCurves/agSrfConstruct.h"
 
+#include "Components/Geometry/IntersectionCurves/agCplInterp.h"
+#include "Components/Geometry/IntersectionCurves/agTangentEstimates.h"
 #include "Components/Geometry/Kernel/agCurve.h"
+#include "Components/Geometry/Kernel/agKnotOps.h"
+#include "Components/Geometry/Kernel/agKnots.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agPool.h"
@@ -8,6 +12,7 @@
 #include "Components/Geometry/Kernel/agSrfFromCurves.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agVector.h"
+#include "Components/Geometry/Projection/agC2Cubic.h"
 #include "Components/Geometry/Projection/agSrfPoles.h"
 #include "Components/Geometry/Surfaces/agAlgorithms.h"
 #include "Components/Geometry/Surfaces/agSrfBuild.h"
@@ -269,5 +274,200 @@ AG_SURFACE* ag_srf_bilinear_bezier(const double* P00, const double* P01, const d
         ag_srf_set_poles(srf);
         ag_srf_set_forms(srf);
     }
+    return srf;
+}
+
+namespace {
+
+// The unit start tangent of data D[0 .. n - 1] read forwards, or zero.
+void srfSkinTangent(const std::vector<const double*>& D, int code, double* T) {
+    const int n = static_cast<int>(D.size());
+    ag_v_zero(T, 3);
+    if (n == 2) {
+        ag_v_sub(D[1], D[0], T, 3);
+        if (ag_v_len(T, 3) <= AG_TOL_PT || ag_v_normalize(T, 3) == 0)
+            ag_v_zero(T, 3);
+        return;
+    }
+    if (code != 0 && n >= 4) {
+        if (ag_v_dist(D[0], D[1], 3) + ag_v_dist(D[1], D[2], 3) + ag_v_dist(D[2], D[3], 3) <
+            AG_TOL_T)
+            return;
+        int st = 0;
+        ag_tangent_4pt(0, D[0], D[1], D[2], D[3], T, 3, &st);
+        if (st == 1)
+            ag_v_zero(T, 3);
+        return;
+    }
+    int flag = 0;
+    ag_tangent_3pt(0, D[0], D[1], D[2], T, 3, &flag);
+    if (flag != 0 || ag_v_normalize(T, 3) == 0) {
+        ag_v_sub(D[1], D[0], T, 3);
+        if (ag_v_len(T, 3) <= AG_TOL_PT || ag_v_normalize(T, 3) == 0)
+            ag_v_zero(T, 3);
+    }
+}
+
+const double* srfSkinListPoint(AG_CP_LIST* list, size_t j) {
+    if (list == nullptr)
+        return nullptr;
+    AG_CPOINT* p = list->cp1;
+    for (size_t k = 0; k < j && p != nullptr; ++k)
+        p = p->next;
+    return p != nullptr ? p->P : nullptr;
+}
+
+} // namespace
+
+AG_SURFACE* ag_srf_skin_curves(int a, AG_SPLINE* first, double x, AG_CP_LIST* startList,
+                               AG_CP_LIST* endList, int startCode, int endCode, int uniform,
+                               int* status) {
+    (void)x;
+    if (status != nullptr)
+        *status = 0;
+    auto fail = [&]() -> AG_SURFACE* {
+        if (status != nullptr)
+            *status = 1;
+        return nullptr;
+    };
+    const bool periodic = startCode == 2;
+    if (a < 2 || first == nullptr || (periodic && a < 4))
+        return fail();
+    std::vector<AG_SPLINE*> curves;
+    AG_SPLINE* s = first;
+    for (int i = 0; i < a; ++i, s = s->next) {
+        if (s == nullptr || s->dim != 3 || s->m != first->m || s->n != first->n ||
+            s->rat != first->rat || s->rat == AG_RAT_HOMOGENEOUS || s->node0 == nullptr)
+            return fail();
+        curves.push_back(s);
+    }
+    const size_t L = static_cast<size_t>(first->n + first->m);
+    std::vector<std::vector<const double*>> cps(curves.size());
+    for (size_t i = 0; i < curves.size(); ++i) {
+        cps[i] = std::vector<const double*>(srfConstructCps(curves[i]).size());
+        const std::vector<AG_CNODE*> nodes = srfConstructCps(curves[i]);
+        if (nodes.size() != L)
+            return fail();
+        for (size_t j = 0; j < L; ++j) {
+            if (nodes[j]->Pw == nullptr || !srfConstructFinite(nodes[j]->Pw))
+                return fail();
+            cps[i][j] = nodes[j]->Pw;
+        }
+    }
+    // One knot vector for every cross curve.
+    std::vector<double> knots{0.0};
+    for (size_t i = 1; i < curves.size(); ++i) {
+        double step = 1.0;
+        if (uniform == 0) {
+            double sum = 0;
+            for (size_t j = 0; j < L; ++j)
+                sum += ag_v_dist(cps[i - 1][j], cps[i][j], 3);
+            step = sum / static_cast<double>(L);
+        }
+        if (!(step > AG_TOL_T))
+            return fail();
+        knots.push_back(knots.back() + step);
+    }
+    const int spans = a - 1;
+    std::vector<AG_SPLINE*> cross;
+    auto freeCross = [&]() {
+        for (AG_SPLINE*& c : cross)
+            ag_spline_free(&c);
+    };
+    for (size_t j = 0; j < L; ++j) {
+        std::vector<const double*> D;
+        for (size_t i = 0; i < curves.size(); ++i)
+            D.push_back(cps[i][j]);
+        AG_SPLINE* c =
+            ag_spline_alloc(3, nullptr, nullptr, AG_CTYPE_NONE, 3, spans, 0, periodic ? 2 : 0);
+        if (c == nullptr) {
+            freeCross();
+            return fail();
+        }
+        c->form = periodic ? 2 : 0;
+        ag_knots_uniform(knots.front(), knots.back(), c);
+        AG_CNODE* nd = c->node0;
+        for (size_t k = 0; k < knots.size() && nd != nullptr; ++k, nd = nd->next)
+            *nd->t = knots[k];
+        cross.push_back(c);
+        // A collapsed row (all data within the point tolerance): a pole.
+        double run = 0;
+        for (size_t i = 1; i < D.size(); ++i)
+            run += ag_v_dist(D[i - 1], D[i], 3);
+        if ((j == 0 || j + 1 == L) && run <= AG_TOL_PT) {
+            for (AG_CNODE* q = c->node0; q != nullptr && q->Pw != nullptr; q = q->next)
+                ag_v_copy(D[0], q->Pw, 3);
+            continue;
+        }
+        int err = 0;
+        if (periodic) {
+            ag_spline_periodic_knots(c);
+            std::vector<AG_CPOINT> chain(static_cast<size_t>(spans));
+            for (size_t k = 0; k < chain.size(); ++k) {
+                chain[k].P = const_cast<double*>(D[k]);
+                chain[k].prev = k > 0 ? &chain[k - 1] : nullptr;
+                chain[k].next = k + 1 < chain.size() ? &chain[k + 1] : nullptr;
+            }
+            ag_spline_periodic_solve(c, chain.data(), &err);
+        } else {
+            double T0[3], T1[3];
+            srfSkinTangent(D, startCode, T0);
+            std::vector<const double*> R(D.rbegin(), D.rend());
+            srfSkinTangent(R, endCode, T1);
+            const double* S0 = srfSkinListPoint(startList, j);
+            const double* S1 = srfSkinListPoint(endList, j);
+            AG_CNODE* c0 = c->node0;
+            AG_CNODE* c1 = c0->next;
+            AG_CNODE* last = c0;
+            while (last->next != nullptr && last->next->Pw != nullptr)
+                last = last->next;
+            AG_CNODE* before = last->prev;
+            ag_v_copy(D.front(), c0->Pw, 3);
+            ag_v_copy(D.back(), last->Pw, 3);
+            const double l0 = ag_v_dist(D[0], D[1], 3) / 3;
+            const double l1 = ag_v_dist(D[D.size() - 1], D[D.size() - 2], 3) / 3;
+            for (int g = 0; g < 3; ++g) {
+                c1->Pw[g] = S0 != nullptr ? S0[g] : startCode == 3 ? D[0][g] : D[0][g] + l0 * T0[g];
+                before->Pw[g] =
+                    S1 != nullptr ? S1[g] : endCode == 3 ? D.back()[g] : D.back()[g] + l1 * T1[g];
+            }
+            if (spans > 1) {
+                std::vector<AG_CNODE> chain(static_cast<size_t>(spans - 1));
+                for (size_t k = 0; k < chain.size(); ++k) {
+                    chain[k].Pw = const_cast<double*>(D[k + 1]);
+                    chain[k].t = nullptr;
+                    chain[k].prev = k > 0 ? &chain[k - 1] : nullptr;
+                    chain[k].next = k + 1 < chain.size() ? &chain[k + 1] : nullptr;
+                }
+                c->node = c->node0;
+                ag_c2_solve_open(c, spans - 1, chain.data(), 1, 1, &err);
+            }
+        }
+        c->node = c->node0;
+        if (err != 0) {
+            freeCross();
+            return fail();
+        }
+    }
+    AG_SURFACE* srf = ag_srf_new_from_splines(3, first, cross.front());
+    if (srf == nullptr) {
+        freeCross();
+        return fail();
+    }
+    srf->stype = 0;
+    AG_SNODE* col = srf->node0;
+    for (size_t j = 0; j < L && col != nullptr; ++j, col = col->unext) {
+        AG_SNODE* nd = col;
+        for (AG_CNODE* q = cross[j]->node0; q != nullptr && q->Pw != nullptr && nd != nullptr;
+             q = q->next, nd = nd->vnext) {
+            ag_v_copy(q->Pw, nd->Pw, 3);
+            if (first->rat != 0)
+                nd->Pw[3] = cps[0][j][3];
+        }
+    }
+    freeCross();
+    ag_srf_set_poles(srf);
+    ag_srf_set_forms(srf);
+    ag_box_reset(srf);
     return srf;
 }

@@ -56,3 +56,20 @@ AG_SURFACE* ag_srf_plane_cover_box(const double* P, const double* N, const doubl
 /// P01 at (0, 1), P11 at (1, 1); poles and forms set.
 AG_SURFACE* ag_srf_bilinear_bezier(const double* P00, const double* P01, const double* P10,
                                    const double* P11);
+
+/// Cubic skinning surface through a compatible 3-D B-splines linked by
+/// next: for every control-point index j a cubic cross curve interpolates
+/// the curves' j-th control points. The cross curves share one knot vector
+/// (0, 1, ... with the uniform flag, else the mean chord lengths between
+/// consecutive curves), so each input curve is an iso curve of the result.
+/// Optional start and end lists give the second (second-to-last) control
+/// point of every cross curve. End codes: 2 periodic cross curves (start
+/// code; the last curve repeats the first), 3 zero end derivative, 0 the
+/// three-point tangent, others the four-point tangent (three-point with
+/// fewer than four curves). Rational input keeps the first curve's weights
+/// along every column. x is accepted for the compatible refit and not
+/// needed by the shared knots. Status 0; 1 an interpolation failed or the
+/// input is unusable (null).
+AG_SURFACE* ag_srf_skin_curves(int a, AG_SPLINE* first, double x, AG_CP_LIST* startList,
+                               AG_CP_LIST* endList, int startCode, int endCode, int uniform,
+                               int* status);

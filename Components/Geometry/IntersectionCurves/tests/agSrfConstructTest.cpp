@@ -381,3 +381,65 @@ TEST(agSrfConstruct, CarelessPrimitiveInputIsRefused) {
     EXPECT_EQ(ag_srf_cylinder(nan3, Z, 1.0, &status), nullptr);
     EXPECT_EQ(ag_srf_sphere(nan3, 1.0, &status), nullptr);
 }
+
+// Skinning through circles of one cone holds every section as an iso
+// curve; with end code 3 the cross curves leave and arrive with zero
+// derivative.
+TEST(agSrfConstruct, SkinningThroughConeSections) {
+    std::vector<AG_SPLINE*> circles;
+    for (int k = 1; k <= 4; ++k) {
+        double C[3] = {0, 0, static_cast<double>(k)}, N[3] = {0, 0, 1};
+        int st = 0;
+        AG_SPLINE* c = ag_spline_circle(C, 0.5 * k, N, 3, &st);
+        ASSERT_NE(c, nullptr);
+        if (!circles.empty())
+            ag_spline_reparam(c, *circles[0]->node0->t, *circles[0]->noden->t);
+        circles.push_back(c);
+    }
+    for (size_t k = 0; k < circles.size(); ++k) {
+        circles[k]->next = k + 1 < circles.size() ? circles[k + 1] : nullptr;
+        circles[k]->prev = k > 0 ? circles[k - 1] : nullptr;
+    }
+    for (int code : {1, 3}) {
+        int status = -1;
+        AG_SURFACE* s =
+            ag_srf_skin_curves(4, circles[0], 1e-6, nullptr, nullptr, code, code, 0, &status);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(s->mv, 3);
+        double u[2], v[2];
+        ag_srf_domain(s, u, v);
+        // The sections sit at the shared cross knots.
+        std::vector<double> vk;
+        for (AG_SNODE* nd = s->node0; nd != nullptr; nd = nd->vnext)
+            if (vk.empty() || *nd->v > vk.back())
+                vk.push_back(*nd->v);
+        ASSERT_EQ(vk.size(), 4u);
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i <= 24; ++i) {
+                const double t = u[0] + (u[1] - u[0]) * i / 24;
+                V3 C{};
+                ag_eval_point(t, circles[static_cast<size_t>(k)], C.data());
+                const V3 P = srfAt(s, t, vk[static_cast<size_t>(k)]);
+                EXPECT_LT(srfLen(P[0] - C[0], P[1] - C[1], P[2] - C[2]), 1e-9) << k;
+            }
+        if (code == 3)
+            for (double vv : {v[0], v[1]})
+                for (int i = 0; i <= 8; ++i) {
+                    V3 P{}, Su{}, Sv{};
+                    ag_srf_point_deriv(u[0] + (u[1] - u[0]) * i / 8, vv, s, P.data(), Su.data(),
+                                       Sv.data());
+                    EXPECT_LT(srfLen(Sv[0], Sv[1], Sv[2]), 1e-9);
+                }
+        ag_srf_free(&s);
+    }
+    int status = -1;
+    EXPECT_EQ(ag_srf_skin_curves(1, circles[0], 0, nullptr, nullptr, 1, 1, 0, &status), nullptr);
+    EXPECT_EQ(status, 1);
+    for (AG_SPLINE* c : circles) {
+        c->next = c;
+        c->prev = c;
+    }
+    for (AG_SPLINE*& c : circles)
+        ag_spline_free(&c);
+}
