@@ -3,6 +3,7 @@
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agPool.h"
+#include "Components/Geometry/Kernel/agProject.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Kernel/agXss.h"
 #include "Components/Geometry/Objects/agObjectRecords.h"
@@ -12,6 +13,7 @@
 #include "Components/Geometry/Surfaces/agSrfIso.h"
 #include "Components/Geometry/Surfaces/agSrfOrient.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -143,4 +145,66 @@ int ag_srf_seam_away(AG_SURFACE* srf, AG_CURVE* curve, double tol) {
     if (type == 5)
         return -1;
     return -2;
+}
+
+double ag_tedge_crv_dist(AG_TEDGE* te, AG_CURVE* curve) {
+    if (te == nullptr || curve == nullptr)
+        return -1;
+    double P[3];
+    if (te->edge != nullptr) {
+        double dom[2];
+        if (ag_domain(te->edge, dom) < 0 || ag_eval_point(0.5 * (dom[0] + dom[1]), te->edge, P) != 0)
+            return -1;
+    } else {
+        if (te->pedge == nullptr || te->owner == nullptr || te->owner->owner == nullptr ||
+            te->owner->owner->srf == nullptr)
+            return -1;
+        double dom[2], uv[3] = {0, 0, 0};
+        if (ag_domain(te->pedge, dom) < 0 || ag_eval_point(dom[0], te->pedge, uv) != 0 ||
+            ag_srf_point(uv[0], uv[1], static_cast<AG_SURFACE*>(te->owner->owner->srf), P) < 0)
+            return -1;
+    }
+    double t = 0, Q[3];
+    if (ag_crv_project_point(curve, P, 0, &t) != 0 || ag_eval_point(t, curve, Q) != 0)
+        return -1;
+    return ag_v_dist(P, Q, 3);
+}
+
+double ag_face_loop_crv_dist(AG_CURVE* curve, AG_FACE* face, double* bound, int* found) {
+    if (face == nullptr || face->ob == nullptr || face->ob->te0 == nullptr || bound == nullptr)
+        return -1;
+    double largest = 0;
+    AG_TEDGE* te = face->ob->te0;
+    do {
+        const double d = ag_tedge_crv_dist(te, curve);
+        if (d < 0)
+            return -1;
+        largest = std::max(largest, d);
+        if (largest > *bound)
+            return largest;
+        te = te->next;
+    } while (te != nullptr && te != face->ob->te0);
+    if (found != nullptr)
+        *found = 1;
+    *bound = largest;
+    return largest;
+}
+
+AG_FACE* ag_faces_loop_nearest_crv(AG_FACE* ring, AG_CURVE* curve) {
+    if (ring == nullptr || curve == nullptr)
+        return nullptr;
+    double lo[3], hi[3];
+    if (ag_box_get(curve, lo, hi) < 0)
+        return nullptr;
+    double bound = 1000 * ag_v_dist(lo, hi, 3);
+    AG_FACE* best = nullptr;
+    AG_FACE* f = ring;
+    do {
+        int found = 0;
+        ag_face_loop_crv_dist(curve, f, &bound, &found);
+        if (found != 0)
+            best = f;
+        f = f->next;
+    } while (f != nullptr && f != ring);
+    return best;
 }

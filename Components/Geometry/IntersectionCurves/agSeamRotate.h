@@ -29,3 +29,16 @@ int ag_crv_mean_point(double* out, AG_CURVE* curve, int n);
 /// side of the target T.
 void ag_srf_rotate_seam_to(const double* S, const double* A, const double* U, AG_SURFACE* srf,
                            const double* T);
+
+/// Distance from a trimming edge's sample point (the middle of its 3-D
+/// edge, or the surface point at the start of its parameter curve when it
+/// has none) to the curve; -1 when an evaluation or the projection fails.
+double ag_tedge_crv_dist(AG_TEDGE* te, AG_CURVE* curve);
+/// The largest edge distance of the face's first loop to the curve. It
+/// stops as soon as the running largest exceeds *bound (found untouched);
+/// otherwise it sets *found to 1 and lowers *bound to the value.
+double ag_face_loop_crv_dist(AG_CURVE* curve, AG_FACE* face, double* bound, int* found);
+/// The face of the ring whose first loop has the smallest largest edge
+/// distance to the curve, among faces within 1000 x the diagonal of the
+/// curve's box; null when none.
+AG_FACE* ag_faces_loop_nearest_crv(AG_FACE* ring, AG_CURVE* curve);

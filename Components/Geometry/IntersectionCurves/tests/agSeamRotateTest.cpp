@@ -1,4 +1,5 @@
 #include "Components/Geometry/IntersectionCurves/agSeamRotate.h"
+#include "Components/Geometry/IntersectionCurves/agSrfConstruct.h"
 #include "Components/Geometry/IntersectionCurves/agSrfRevolve.h"
 #include "Components/Geometry/Kernel/agKernel.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
@@ -104,4 +105,43 @@ TEST(agSeamRotate, CasesWithoutARotation) {
     ag_free(reinterpret_cast<void**>(&cross));
     ag_srf_free(&rev);
     ag_spline_free(&line);
+}
+
+// Of two square faces, the one whose outer loop runs along the curve is
+// the nearest; a curve far from both finds none.
+TEST(agSeamRotate, NearestFaceLoop) {
+    auto square = [](double z) {
+        const double P[3] = {0, 0, z}, Q[3] = {1, 0, z}, R[3] = {0, 1, z};
+        return ag_face_from_srf(ag_srf_plane_3pt(P, Q, R));
+    };
+    AG_FACE* a = square(0.0);
+    AG_FACE* b = square(5.0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    a->next = a->prev = b;
+    b->next = b->prev = a;
+    AG_CP_LIST* loop = ag_cp_list_new(nullptr, nullptr, 5, 3);
+    const double pts[5][3] = {{0, 0, 4.9}, {1, 0, 4.9}, {1, 1, 4.9}, {0, 1, 4.9}, {0, 0, 4.9}};
+    int k = 0;
+    for (AG_CPOINT* p = loop->cp1; p != nullptr; p = p->next, ++k)
+        for (int i = 0; i < 3; ++i)
+            p->P[i] = pts[k][i];
+    AG_CURVE* near = ag_curve_polyline(loop);
+    ASSERT_NE(near, nullptr);
+    EXPECT_EQ(ag_faces_loop_nearest_crv(a, near), b);
+    double bound = 1e9;
+    int found = 0;
+    EXPECT_NEAR(ag_face_loop_crv_dist(near, b, &bound, &found), 0.1, 1e-12);
+    EXPECT_EQ(found, 1);
+    EXPECT_NEAR(bound, 0.1, 1e-12);
+    const double F0[3] = {1e6, 0, 0}, F1[3] = {1e6 + 1e-3, 0, 0};
+    AG_CURVE* far = ag_curve_line(F0, F1, 3);
+    EXPECT_EQ(ag_faces_loop_nearest_crv(a, far), nullptr);
+    ag_free(reinterpret_cast<void**>(&far));
+    ag_free(reinterpret_cast<void**>(&near));
+    ag_free(reinterpret_cast<void**>(&loop));
+    a->next = a->prev = a;
+    b->next = b->prev = b;
+    ag_free(reinterpret_cast<void**>(&a));
+    ag_free(reinterpret_cast<void**>(&b));
 }
