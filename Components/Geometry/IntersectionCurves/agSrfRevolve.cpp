@@ -343,3 +343,156 @@ AG_SURFACE* ag_srf_torus_tol(const double* C, const double* Ax, double R, double
 AG_SURFACE* ag_srf_torus(const double* C, const double* Ax, double R, double r, int* status) {
     return ag_srf_torus_tol(C, Ax, R, r, 0.0, status);
 }
+
+AG_SURFACE* ag_srf_revolve_seam(AG_SPLINE* profile, const double* A, const double* U, double angle,
+                                int swap, int* status) {
+    revolveStatus(status, 0);
+    AG_REVOLVE_AXIS axis{};
+    AG_SPLINE* owned = nullptr;
+    AG_SPLINE* prof = revolveProfile(profile, &owned);
+    if (prof == nullptr || !revolveAxis(A, U, &axis) || !std::isfinite(angle)) {
+        ag_spline_free(&owned);
+        return nullptr;
+    }
+    const double step = 2.0943951023931953;
+    double p[3][2];
+    for (int k = 0; k < 3; ++k) {
+        p[k][0] = std::cos(angle + k * step);
+        p[k][1] = std::sin(angle + k * step);
+    }
+    int cst = 0;
+    AG_SPLINE* circle = swap != 0 ? ag_spline_circle_3pt_quartic(p[0], p[1], p[2], 2, &cst)
+                                  : ag_spline_circle_3pt_quartic(p[0], p[2], p[1], 2, &cst);
+    if (circle == nullptr) {
+        ag_spline_free(&owned);
+        revolveStatus(status, 1);
+        return nullptr;
+    }
+    if (swap != 0) {
+        const double t0 = *circle->node0->t;
+        ag_spline_reverse(circle);
+        ag_spline_shift_start(t0, circle);
+    }
+    AG_SURFACE* srf = revolveBuild(prof, circle, axis, swap, true);
+    ag_spline_free(&circle);
+    ag_spline_free(&owned);
+    return srf;
+}
+
+AG_SURFACE* ag_srf_sphere_zone_tol(const double* C, double r, const double* Ax, const double* P,
+                                   double b, double c, double d, double e, double tol, int* status) {
+    revolveStatus(status, 0);
+    if (!revolveFinite(C) || !revolveFinite(Ax) || !revolveFinite(P) || !std::isfinite(r) ||
+        !std::isfinite(b) || !std::isfinite(c) || !std::isfinite(d) || !std::isfinite(e) ||
+        !std::isfinite(tol))
+        return nullptr;
+    if (r < AG_EPS) {
+        revolveStatus(status, 1);
+        return nullptr;
+    }
+    double U[3], CP[3], W[3], D[3];
+    ag_v_copy(Ax, U, 3);
+    if (ag_v_normalize(U, 3) == 0) {
+        revolveStatus(status, 2);
+        return nullptr;
+    }
+    ag_v_sub(C, P, CP, 3);
+    ag_v_cross(CP, U, W);
+    for (int i = 0; i < 3; ++i)
+        D[i] = C[i] + U[i];
+    AG_SPLINE* arc = ag_v_normalize(W, 3) != 0 ? ag_spline_arc_angles_3d(C, W, r, D, b, c) : nullptr;
+    if (arc == nullptr) {
+        revolveStatus(status, 3);
+        return nullptr;
+    }
+    if (tol > 0) {
+        int fst = 0;
+        AG_SPLINE* approx = ag_spline_approx_tol(arc, tol, &fst);
+        ag_spline_free(&arc);
+        if (approx == nullptr || fst != 0) {
+            ag_spline_free(&approx);
+            revolveStatus(status, 4);
+            return nullptr;
+        }
+        arc = approx;
+    }
+    int rst = 0;
+    AG_SURFACE* srf = ag_srf_revolve_angles(arc, C, U, e, d, 1, tol, &rst);
+    ag_spline_free(&arc);
+    if (srf == nullptr) {
+        revolveStatus(status, 5);
+        return nullptr;
+    }
+    if (!(tol > 0))
+        srf->stype = 4;
+    return srf;
+}
+
+AG_SURFACE* ag_srf_sphere_zone(const double* C, double r, const double* Ax, const double* P,
+                               double b, double c, double d, double e, int* status) {
+    return ag_srf_sphere_zone_tol(C, r, Ax, P, b, c, d, e, 0.0, status);
+}
+
+AG_SURFACE* ag_srf_torus_zone_tol(const double* C, const double* Ax, double R, double r,
+                                  const double* P, double c, double d, double e, double f,
+                                  double tol, int* status) {
+    revolveStatus(status, 0);
+    if (!revolveFinite(C) || !revolveFinite(Ax) || !revolveFinite(P) || !std::isfinite(R) ||
+        !std::isfinite(r) || !std::isfinite(c) || !std::isfinite(d) || !std::isfinite(e) ||
+        !std::isfinite(f) || !std::isfinite(tol))
+        return nullptr;
+    if (R < AG_EPS || r < AG_EPS) {
+        revolveStatus(status, 1);
+        return nullptr;
+    }
+    double U[3], CP[3], W[3], V[3];
+    ag_v_copy(Ax, U, 3);
+    if (ag_v_normalize(U, 3) == 0) {
+        revolveStatus(status, 2);
+        return nullptr;
+    }
+    ag_v_sub(C, P, CP, 3);
+    ag_v_cross(U, CP, W);
+    ag_v_cross(U, W, V);
+    if (ag_v_normalize(V, 3) == 0 || ag_v_normalize(W, 3) == 0) {
+        revolveStatus(status, 3);
+        return nullptr;
+    }
+    double M[3], D[3];
+    for (int i = 0; i < 3; ++i) {
+        M[i] = C[i] + R * V[i];
+        D[i] = M[i] + V[i];
+    }
+    AG_SPLINE* arc = ag_spline_arc_angles_3d(M, W, r, D, e, f);
+    if (arc == nullptr) {
+        revolveStatus(status, 4);
+        return nullptr;
+    }
+    if (tol > 0) {
+        int fst = 0;
+        AG_SPLINE* approx = ag_spline_approx_tol(arc, tol, &fst);
+        ag_spline_free(&arc);
+        if (approx == nullptr || fst != 0) {
+            ag_spline_free(&approx);
+            revolveStatus(status, 5);
+            return nullptr;
+        }
+        arc = approx;
+    }
+    int rst = 0;
+    AG_SURFACE* srf = ag_srf_revolve_angles(arc, C, U, c, d, 1, tol, &rst);
+    ag_spline_free(&arc);
+    if (srf == nullptr) {
+        revolveStatus(status, 6);
+        return nullptr;
+    }
+    if (!(tol > 0))
+        srf->stype = 5;
+    return srf;
+}
+
+AG_SURFACE* ag_srf_torus_zone(const double* C, const double* Ax, double R, double r,
+                              const double* P, double c, double d, double e, double f,
+                              int* status) {
+    return ag_srf_torus_zone_tol(C, Ax, R, r, P, c, d, e, f, 0.0, status);
+}

@@ -48,3 +48,28 @@ AG_SURFACE* ag_srf_sphere(const double* C, double r, int* status);
 AG_SURFACE* ag_srf_torus_tol(const double* C, const double* Ax, double R, double r, double tol,
                              int* status);
 AG_SURFACE* ag_srf_torus(const double* C, const double* Ax, double R, double r, int* status);
+
+/// A full turn whose circle is one non-rational quartic of twelve spans
+/// through the unit circle's points at angle, angle + 2 pi / 3 and angle +
+/// 4 pi / 3; typed as a general revolution. Status 1 the circle failed.
+AG_SURFACE* ag_srf_revolve_seam(AG_SPLINE* profile, const double* A, const double* U, double angle,
+                                int swap, int* status);
+/// The zone of the sphere about C of radius r: its profile the arc in the
+/// plane of the axis Ax and the point P, from angle b to c measured from
+/// Ax; turned from angle e to d. Status 1 radius below epsilon, 2 zero
+/// axis, 3 profile arc failed, 4 approximation failed, 5 revolution failed.
+AG_SURFACE* ag_srf_sphere_zone_tol(const double* C, double r, const double* Ax, const double* P,
+                                   double b, double c, double d, double e, double tol, int* status);
+AG_SURFACE* ag_srf_sphere_zone(const double* C, double r, const double* Ax, const double* P,
+                               double b, double c, double d, double e, int* status);
+/// The zone of the torus about C with axis Ax and radii R, r: the tube arc
+/// in the plane of the axis and P from angle e to f (measured from the
+/// direction away from the axis), turned from angle c to d. Status 1 a
+/// radius below epsilon, 2 zero axis, 3 no radial direction, 4 tube arc
+/// failed, 5 approximation failed, 6 revolution failed.
+AG_SURFACE* ag_srf_torus_zone_tol(const double* C, const double* Ax, double R, double r,
+                                  const double* P, double c, double d, double e, double f,
+                                  double tol, int* status);
+AG_SURFACE* ag_srf_torus_zone(const double* C, const double* Ax, double R, double r,
+                              const double* P, double c, double d, double e, double f,
+                              int* status);

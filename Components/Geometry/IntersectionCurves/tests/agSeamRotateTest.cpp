@@ -13,7 +13,7 @@ namespace {
 
 // The angle about the z axis of the cylinder's seam (side u = u0 or v =
 // v0, whichever is closed).
-double seamAngle(AG_SURFACE* s) {
+double seamRotateAngle(AG_SURFACE* s) {
     double u[2], v[2], S[3];
     ag_srf_domain(s, u, v);
     if (s->formu != 0)
@@ -25,7 +25,7 @@ double seamAngle(AG_SURFACE* s) {
 
 // An arc of the circle of radius r at height z about the z axis, from
 // angle a to b (counter-clockwise from +x).
-AG_CURVE* seamArc(double r, double z, double a, double b) {
+AG_CURVE* seamRotateArc(double r, double z, double a, double b) {
     const double C[3] = {0, 0, z}, A[3] = {0, 0, 1}, D[3] = {1, 0, z};
     return ag_curve_arc_angles(C, A, r, D, a, b, 3);
 }
@@ -40,15 +40,15 @@ TEST(agSeamRotate, CylinderSeamMovesAwayFromAnArc) {
     int status = 0;
     AG_SURFACE* cyl = ag_srf_cylinder(P, Q, 1.0, &status);
     ASSERT_NE(cyl, nullptr);
-    const double seam = seamAngle(cyl);
-    AG_CURVE* arc = seamArc(1.0, 2.0, seam - 0.3, seam + 0.3);
+    const double seam = seamRotateAngle(cyl);
+    AG_CURVE* arc = seamRotateArc(1.0, 2.0, seam - 0.3, seam + 0.3);
     ASSERT_NE(arc, nullptr);
     const int side = cyl->formu != 0 ? 0 : 1;
     EXPECT_EQ(ag_srf_side_crossed(cyl, side, arc, 1e-6), 1);
     EXPECT_EQ(ag_srf_seam_away(cyl, arc, 1e-6), 1);
     EXPECT_EQ(ag_srf_side_crossed(cyl, side, arc, 1e-6), 0);
     // The seam now faces away from the arc's middle.
-    EXPECT_NEAR(std::fabs(std::remainder(seamAngle(cyl) - seam, 2 * M_PI)), M_PI, 1e-9);
+    EXPECT_NEAR(std::fabs(std::remainder(seamRotateAngle(cyl) - seam, 2 * M_PI)), M_PI, 1e-9);
     double u[2], v[2];
     ag_srf_domain(cyl, u, v);
     for (int i = 0; i <= 20; ++i)
@@ -73,24 +73,24 @@ TEST(agSeamRotate, CasesWithoutARotation) {
     int status = 0;
     AG_SURFACE* cyl = ag_srf_cylinder(P, Q, 1.0, &status);
     ASSERT_NE(cyl, nullptr);
-    const double seam0 = seamAngle(cyl);
+    const double seam0 = seamRotateAngle(cyl);
     const double A0[3] = {1.5 * std::cos(seam0), 1.5 * std::sin(seam0), 2.0},
                  A1[3] = {-A0[0], -A0[1], 2.0};
     AG_CURVE* chord = ag_curve_line(A0, A1, 3);
     ASSERT_NE(chord, nullptr);
     EXPECT_EQ(ag_srf_seam_away(cyl, chord, 1e-6), -1);
-    EXPECT_EQ(seamAngle(cyl), seam0);
+    EXPECT_EQ(seamRotateAngle(cyl), seam0);
     ag_free(reinterpret_cast<void**>(&chord));
     ag_srf_free(&cyl);
 
     const double C[3] = {0, 0, 0}, Z[3] = {0, 0, 1};
     AG_SURFACE* tor = ag_srf_torus(C, Z, 3.0, 1.0, &status);
     ASSERT_NE(tor, nullptr);
-    const double seam = seamAngle(tor);
-    AG_CURVE* outer = seamArc(4.0, 0.0, seam - 0.3, seam + 0.3);
-    const double before = seamAngle(tor);
+    const double seam = seamRotateAngle(tor);
+    AG_CURVE* outer = seamRotateArc(4.0, 0.0, seam - 0.3, seam + 0.3);
+    const double before = seamRotateAngle(tor);
     EXPECT_EQ(ag_srf_seam_away(tor, outer, 1e-6), -1);
-    EXPECT_EQ(seamAngle(tor), before);
+    EXPECT_EQ(seamRotateAngle(tor), before);
     ag_free(reinterpret_cast<void**>(&outer));
     ag_srf_free(&tor);
 
@@ -99,8 +99,8 @@ TEST(agSeamRotate, CasesWithoutARotation) {
     AG_SURFACE* rev = ag_srf_revolve(line, C, Z, 1, 0.0, &status);
     ASSERT_NE(rev, nullptr);
     ASSERT_EQ(rev->stype, 6);
-    const double rs = seamAngle(rev);
-    AG_CURVE* cross = seamArc(1.5, 1.5, rs - 0.3, rs + 0.3);
+    const double rs = seamRotateAngle(rev);
+    AG_CURVE* cross = seamRotateArc(1.5, 1.5, rs - 0.3, rs + 0.3);
     EXPECT_EQ(ag_srf_seam_away(rev, cross, 1e-6), -2);
     ag_free(reinterpret_cast<void**>(&cross));
     ag_srf_free(&rev);

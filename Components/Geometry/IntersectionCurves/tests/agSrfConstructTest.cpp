@@ -16,20 +16,20 @@ namespace {
 
 using V3 = std::array<double, 3>;
 
-const double kSrfPi = 3.14159265358979323846;
+const double kSrfConstructPi = 3.14159265358979323846;
 
-struct SrfDomain {
+struct SrfConstructDomain {
     double u[2];
     double v[2];
 };
 
-SrfDomain srfDomainOf(AG_SURFACE* s) {
-    SrfDomain d{};
+SrfConstructDomain srfConstructDomainOf(AG_SURFACE* s) {
+    SrfConstructDomain d{};
     ag_srf_domain(s, d.u, d.v);
     return d;
 }
 
-V3 srfAt(AG_SURFACE* s, double u, double v) {
+V3 srfConstructAt(AG_SURFACE* s, double u, double v) {
     V3 P{};
     EXPECT_EQ(ag_srf_point(u, v, s, P.data()), 1);
     return P;
@@ -37,23 +37,23 @@ V3 srfAt(AG_SURFACE* s, double u, double v) {
 
 // f(P) at an n x n grid of the surface's domain: the largest |f|.
 template <typename F>
-double srfWorst(AG_SURFACE* s, int n, F f) {
-    const SrfDomain d = srfDomainOf(s);
+double srfConstructWorst(AG_SURFACE* s, int n, F f) {
+    const SrfConstructDomain d = srfConstructDomainOf(s);
     double worst = 0;
     for (int i = 0; i <= n; ++i)
         for (int j = 0; j <= n; ++j) {
-            const V3 P = srfAt(s, d.u[0] + (d.u[1] - d.u[0]) * i / n,
+            const V3 P = srfConstructAt(s, d.u[0] + (d.u[1] - d.u[0]) * i / n,
                                d.v[0] + (d.v[1] - d.v[0]) * j / n);
             worst = std::max(worst, std::fabs(f(P)));
         }
     return worst;
 }
 
-double srfLen(double x, double y, double z) {
+double srfConstructLen(double x, double y, double z) {
     return std::sqrt(x * x + y * y + z * z);
 }
 
-std::vector<std::vector<double>> srfNet(AG_SURFACE* s) {
+std::vector<std::vector<double>> srfConstructNet(AG_SURFACE* s) {
     std::vector<std::vector<double>> out;
     const int w = s->dim + ((s->ratu != 0 || s->ratv != 0) ? 1 : 0);
     for (AG_SNODE* row = s->node0; row != nullptr; row = row->vnext)
@@ -63,7 +63,7 @@ std::vector<std::vector<double>> srfNet(AG_SURFACE* s) {
     return out;
 }
 
-AG_SPLINE* srfLine(V3 P, V3 Q) {
+AG_SPLINE* srfConstructLine(V3 P, V3 Q) {
     return ag_spline_line(P.data(), Q.data(), 3);
 }
 
@@ -73,14 +73,14 @@ AG_SPLINE* srfLine(V3 P, V3 Q) {
 // four sums; the curve form gives the kernel's net control point for
 // control point.
 TEST(agSrfConstruct, PointwiseSumOfTwoLines) {
-    AG_SPLINE* A = srfLine({0, 0, 0}, {2, 0, 0});
-    AG_SPLINE* B = srfLine({1, 1, 0}, {1, 2, 3});
+    AG_SPLINE* A = srfConstructLine({0, 0, 0}, {2, 0, 0});
+    AG_SPLINE* B = srfConstructLine({1, 1, 0}, {1, 2, 3});
     double O[3] = {1, 1, 0};
     AG_SURFACE* s = ag_srf_from_crv_pair(A, B, ag_srf_translational_cb, O);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->ratu, 0);
     EXPECT_EQ(s->ratv, 0);
-    const auto net = srfNet(s);
+    const auto net = srfConstructNet(s);
     ASSERT_EQ(net.size(), 4u);
     const double want[4][3] = {{0, 0, 0}, {2, 0, 0}, {0, 1, 3}, {2, 1, 3}};
     for (size_t k = 0; k < 4; ++k)
@@ -92,7 +92,7 @@ TEST(agSrfConstruct, PointwiseSumOfTwoLines) {
     AG_SURFACE* k = ag_srf_translational(A, B);
     ASSERT_NE(t, nullptr);
     ASSERT_NE(k, nullptr);
-    EXPECT_EQ(srfNet(t), srfNet(k));
+    EXPECT_EQ(srfConstructNet(t), srfConstructNet(k));
     EXPECT_EQ(ag_srf_translational_or_null(ca, nullptr), nullptr);
     EXPECT_EQ(ag_srf_from_crv_pair(nullptr, B, ag_srf_translational_cb, O), nullptr);
     ag_srf_free(&s);
@@ -112,17 +112,17 @@ TEST(agSrfConstruct, TranslationalCircleAlongLineIsACylinder) {
     int st = 0;
     AG_SPLINE* circle = ag_spline_circle(C, 1.5, N, 3, &st);
     ASSERT_NE(circle, nullptr);
-    AG_SPLINE* line = srfLine({0, 0, 0}, {0, 0, 4});
+    AG_SPLINE* line = srfConstructLine({0, 0, 0}, {0, 0, 4});
     AG_CURVE* ca = ag_curve_from_spline(ag_spline_dup(circle));
     AG_CURVE* cl = ag_curve_from_spline(ag_spline_dup(line));
     AG_SURFACE* s = ag_srf_translational(ca, cl);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->ratu, 1);
     EXPECT_EQ(s->ratv, 0);
-    EXPECT_LT(srfWorst(s, 31, [](const V3& P) { return std::hypot(P[0], P[1]) - 1.5; }), 1e-12);
+    EXPECT_LT(srfConstructWorst(s, 31, [](const V3& P) { return std::hypot(P[0], P[1]) - 1.5; }), 1e-12);
     AG_SURFACE* k = ag_srf_translational(circle, line);
     ASSERT_NE(k, nullptr);
-    EXPECT_EQ(srfNet(s), srfNet(k));
+    EXPECT_EQ(srfConstructNet(s), srfConstructNet(k));
     ag_srf_free(&s);
     ag_srf_free(&k);
     ag_free(reinterpret_cast<void**>(&ca));
@@ -150,7 +150,7 @@ TEST(agSrfConstruct, RuledSurfaceContainsItsCurves) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->mv, 1);
     EXPECT_EQ(a->next, b);
-    const SrfDomain d = srfDomainOf(s);
+    const SrfConstructDomain d = srfConstructDomainOf(s);
     EXPECT_EQ(d.v[0], 0.0);
     EXPECT_GT(d.v[1], 0.0);
     for (int k = 0; k <= 40; ++k) {
@@ -158,7 +158,7 @@ TEST(agSrfConstruct, RuledSurfaceContainsItsCurves) {
         V3 Pa{}, Pb{};
         ag_eval_point(t, a, Pa.data());
         ag_eval_point(t, b, Pb.data());
-        const V3 Sa = srfAt(s, t, d.v[0]), Sb = srfAt(s, t, d.v[1]);
+        const V3 Sa = srfConstructAt(s, t, d.v[0]), Sb = srfConstructAt(s, t, d.v[1]);
         for (int i = 0; i < 3; ++i) {
             EXPECT_NEAR(Sa[static_cast<size_t>(i)], Pa[static_cast<size_t>(i)], 1e-12);
             EXPECT_NEAR(Sb[static_cast<size_t>(i)], Pb[static_cast<size_t>(i)], 1e-12);
@@ -180,13 +180,13 @@ TEST(agSrfConstruct, PlanarAndBilinearPatches) {
     AG_SURFACE* s = ag_srf_plane_3pt(P, Q, R);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->stype, 1);
-    const SrfDomain d = srfDomainOf(s);
+    const SrfConstructDomain d = srfConstructDomainOf(s);
     EXPECT_DOUBLE_EQ(d.u[1] - d.u[0], 3.0);
     EXPECT_DOUBLE_EQ(d.v[1] - d.v[0], 2.0);
-    const V3 M = srfAt(s, 1.5, 0.5);
+    const V3 M = srfConstructAt(s, 1.5, 0.5);
     EXPECT_NEAR(M[0], 2.5, 1e-14);
     EXPECT_NEAR(M[1], 1.5, 1e-14);
-    const V3 far = srfAt(s, 3, 2);
+    const V3 far = srfConstructAt(s, 3, 2);
     EXPECT_NEAR(far[0], 4, 1e-14);
     EXPECT_NEAR(far[1], 3, 1e-14);
     ag_srf_free(&s);
@@ -207,10 +207,10 @@ TEST(agSrfConstruct, PlanarAndBilinearPatches) {
     const double lo[3] = {0, 0, 0}, hi[3] = {1, 2, 3}, O[3] = {0, 0, -5}, Nz[3] = {0, 0, 2};
     s = ag_srf_plane_cover_box(O, Nz, lo, hi);
     ASSERT_NE(s, nullptr);
-    const SrfDomain q = srfDomainOf(s);
+    const SrfConstructDomain q = srfConstructDomainOf(s);
     EXPECT_NEAR(q.u[1] - q.u[0], 9.0, 1e-12);
     EXPECT_NEAR(q.v[1] - q.v[0], 9.0, 1e-12);
-    const V3 centre = srfAt(s, 4.5, 4.5);
+    const V3 centre = srfConstructAt(s, 4.5, 4.5);
     EXPECT_NEAR(centre[0], 0.5, 1e-12);
     EXPECT_NEAR(centre[1], 1.0, 1e-12);
     EXPECT_NEAR(centre[2], -5.0, 1e-12);
@@ -224,7 +224,7 @@ TEST(agSrfConstruct, PlanarAndBilinearPatches) {
     const double A[3] = {1, 0, 0}, B[3] = {0, 2, 0}, rect[4] = {-1, 0, 1, 2}, tiny[3] = {1e-12, 0, 0};
     s = ag_srf_plane_rect(O, A, B, rect);
     ASSERT_NE(s, nullptr);
-    const V3 X = srfAt(s, 0.5, 1.5);
+    const V3 X = srfConstructAt(s, 0.5, 1.5);
     EXPECT_NEAR(X[0], 0.5, 1e-14);
     EXPECT_NEAR(X[1], 3.0, 1e-14);
     ag_srf_free(&s);
@@ -235,7 +235,7 @@ TEST(agSrfConstruct, PlanarAndBilinearPatches) {
     EXPECT_EQ(ag_srf_bilinear_bezier(a, b, nan3, e), nullptr);
     s = ag_srf_bilinear_bezier(a, c, b, e);
     ASSERT_NE(s, nullptr);
-    const V3 m = srfAt(s, 1, 0);
+    const V3 m = srfConstructAt(s, 1, 0);
     EXPECT_EQ(m, (V3{1, 0, 0}));
     ag_srf_free(&s);
 }
@@ -249,8 +249,8 @@ TEST(agSrfConstruct, ExactPrimitives) {
     ASSERT_NE(cyl, nullptr);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(cyl->stype, 2);
-    EXPECT_LT(srfWorst(cyl, 40, [](const V3& X) { return std::hypot(X[0], X[1]) - 2.0; }), 1e-12);
-    EXPECT_LT(srfWorst(cyl, 40, [](const V3& X) { return X[2] < -1e-12 || X[2] > 10 + 1e-12; }),
+    EXPECT_LT(srfConstructWorst(cyl, 40, [](const V3& X) { return std::hypot(X[0], X[1]) - 2.0; }), 1e-12);
+    EXPECT_LT(srfConstructWorst(cyl, 40, [](const V3& X) { return X[2] < -1e-12 || X[2] > 10 + 1e-12; }),
               0.5);
     EXPECT_EQ(ag_srf_analytic_type(cyl), 2);
     ag_srf_free(&cyl);
@@ -259,7 +259,7 @@ TEST(agSrfConstruct, ExactPrimitives) {
     AG_SURFACE* cone = ag_srf_cone_cyl(P, Q, 0.0, 3.0, &status);
     ASSERT_NE(cone, nullptr);
     EXPECT_EQ(cone->stype, 3);
-    EXPECT_LT(srfWorst(cone, 40, [](const V3& X) { return std::hypot(X[0], X[1]) - 0.3 * X[2]; }),
+    EXPECT_LT(srfConstructWorst(cone, 40, [](const V3& X) { return std::hypot(X[0], X[1]) - 0.3 * X[2]; }),
               1e-12);
     EXPECT_EQ(ag_srf_analytic_type(cone), 3);
     ag_srf_free(&cone);
@@ -268,9 +268,9 @@ TEST(agSrfConstruct, ExactPrimitives) {
     AG_SURFACE* sph = ag_srf_sphere(C, 1.5, &status);
     ASSERT_NE(sph, nullptr);
     EXPECT_EQ(sph->stype, 4);
-    EXPECT_LT(srfWorst(sph, 40,
+    EXPECT_LT(srfConstructWorst(sph, 40,
                        [&](const V3& X) {
-                           return srfLen(X[0] - C[0], X[1] - C[1], X[2] - C[2]) - 1.5;
+                           return srfConstructLen(X[0] - C[0], X[1] - C[1], X[2] - C[2]) - 1.5;
                        }),
               1e-12);
     EXPECT_EQ(ag_srf_analytic_type(sph), 4);
@@ -284,7 +284,7 @@ TEST(agSrfConstruct, ExactPrimitives) {
         const double rho = std::hypot(X[0] - C[0], X[1] - C[1]);
         return std::hypot(rho - 3.0, X[2] - C[2]) - 1.0;
     };
-    EXPECT_LT(srfWorst(tor, 40, torusDist), 1e-12);
+    EXPECT_LT(srfConstructWorst(tor, 40, torusDist), 1e-12);
     EXPECT_EQ(ag_srf_analytic_type(tor), 5);
     ag_srf_free(&tor);
 }
@@ -301,12 +301,12 @@ TEST(agSrfConstruct, PrimitivesWithinTolerance) {
     auto torusDist = [](const V3& X) {
         return std::hypot(std::hypot(X[0], X[1]) - 3.0, X[2]) - 1.0;
     };
-    EXPECT_LT(srfWorst(tor, 60, torusDist), 0.001);
+    EXPECT_LT(srfConstructWorst(tor, 60, torusDist), 0.001);
     ag_srf_free(&tor);
     AG_SURFACE* sph = ag_srf_sphere_tol(C, 2.0, 0.001, &status);
     ASSERT_NE(sph, nullptr);
     EXPECT_EQ(sph->stype, 0);
-    EXPECT_LT(srfWorst(sph, 60, [](const V3& X) { return srfLen(X[0], X[1], X[2]) - 2.0; }), 0.001);
+    EXPECT_LT(srfConstructWorst(sph, 60, [](const V3& X) { return srfConstructLen(X[0], X[1], X[2]) - 2.0; }), 0.001);
     ag_srf_free(&sph);
 }
 
@@ -314,32 +314,32 @@ TEST(agSrfConstruct, PrimitivesWithinTolerance) {
 // point give the cone and the torus of their closed-form dimensions.
 TEST(agSrfConstruct, RevolutionsOfLinesAndArcs) {
     const double A[3] = {1, 1, 1}, U[3] = {0, 0, 3};
-    AG_SPLINE* line = srfLine({2, 1, 1}, {4, 1, 3});
+    AG_SPLINE* line = srfConstructLine({2, 1, 1}, {4, 1, 3});
     int status = -1;
     AG_SURFACE* cone = ag_srf_revolve(line, A, U, 0, 0.0, &status);
     ASSERT_NE(cone, nullptr);
     EXPECT_EQ(cone->stype, 6);
-    EXPECT_LT(srfWorst(cone, 30,
+    EXPECT_LT(srfConstructWorst(cone, 30,
                        [](const V3& X) { return std::hypot(X[0] - 1, X[1] - 1) - (X[2] - 1) - 1; }),
               1e-12);
     // Unswapped: u follows the profile; the turn's knots (two chords of
     // each eighth of the unit circle) are scaled by the mean end radius
     // (of 1 and 3).
-    const SrfDomain d = srfDomainOf(cone);
-    EXPECT_NEAR(d.v[1] - d.v[0], 2.0 * 16 * std::sin(kSrfPi / 8), 1e-9);
+    const SrfConstructDomain d = srfConstructDomainOf(cone);
+    EXPECT_NEAR(d.v[1] - d.v[0], 2.0 * 16 * std::sin(kSrfConstructPi / 8), 1e-9);
     ag_srf_free(&cone);
     // A half turn from the profile.
-    AG_SURFACE* half = ag_srf_revolve_angles(line, A, U, 0, kSrfPi, 0, 0.0, &status);
+    AG_SURFACE* half = ag_srf_revolve_angles(line, A, U, 0, kSrfConstructPi, 0, 0.0, &status);
     ASSERT_NE(half, nullptr);
     EXPECT_EQ(status, 0);
-    EXPECT_LT(srfWorst(half, 30,
+    EXPECT_LT(srfConstructWorst(half, 30,
                        [](const V3& X) { return std::hypot(X[0] - 1, X[1] - 1) - (X[2] - 1) - 1; }),
               1e-12);
-    const SrfDomain h = srfDomainOf(half);
-    const V3 start = srfAt(half, h.u[0], h.v[0]);
+    const SrfConstructDomain h = srfConstructDomainOf(half);
+    const V3 start = srfConstructAt(half, h.u[0], h.v[0]);
     EXPECT_NEAR(start[0], 2, 1e-12);
     EXPECT_NEAR(start[1], 1, 1e-12);
-    const V3 end = srfAt(half, h.u[0], h.v[1]);
+    const V3 end = srfConstructAt(half, h.u[0], h.v[1]);
     EXPECT_NEAR(end[0], 0, 1e-12);
     EXPECT_NEAR(end[1], 1, 1e-12);
     ag_srf_free(&half);
@@ -352,7 +352,7 @@ TEST(agSrfConstruct, RevolutionsOfLinesAndArcs) {
     ASSERT_NE(arc, nullptr);
     AG_SURFACE* tor = ag_srf_revolve(arc, O, U, 1, 0.0, &status);
     ASSERT_NE(tor, nullptr);
-    EXPECT_LT(srfWorst(tor, 30,
+    EXPECT_LT(srfConstructWorst(tor, 30,
                        [](const V3& X) { return std::hypot(std::hypot(X[0], X[1]) - 3, X[2]) - 1; }),
               1e-12);
     ag_srf_free(&tor);
@@ -420,8 +420,8 @@ TEST(agSrfConstruct, SkinningThroughConeSections) {
                 const double t = u[0] + (u[1] - u[0]) * i / 24;
                 V3 C{};
                 ag_eval_point(t, circles[static_cast<size_t>(k)], C.data());
-                const V3 P = srfAt(s, t, vk[static_cast<size_t>(k)]);
-                EXPECT_LT(srfLen(P[0] - C[0], P[1] - C[1], P[2] - C[2]), 1e-9) << k;
+                const V3 P = srfConstructAt(s, t, vk[static_cast<size_t>(k)]);
+                EXPECT_LT(srfConstructLen(P[0] - C[0], P[1] - C[1], P[2] - C[2]), 1e-9) << k;
             }
         if (code == 3)
             for (double vv : {v[0], v[1]})
@@ -429,7 +429,7 @@ TEST(agSrfConstruct, SkinningThroughConeSections) {
                     V3 P{}, Su{}, Sv{};
                     ag_srf_point_deriv(u[0] + (u[1] - u[0]) * i / 8, vv, s, P.data(), Su.data(),
                                        Sv.data());
-                    EXPECT_LT(srfLen(Sv[0], Sv[1], Sv[2]), 1e-9);
+                    EXPECT_LT(srfConstructLen(Sv[0], Sv[1], Sv[2]), 1e-9);
                 }
         ag_srf_free(&s);
     }
@@ -442,4 +442,49 @@ TEST(agSrfConstruct, SkinningThroughConeSections) {
     }
     for (AG_SPLINE*& c : circles)
         ag_spline_free(&c);
+}
+
+// Zones lie on their sphere and torus and span the asked angles; the
+// quartic seam circle turns a line into the same cone as the exact turn.
+TEST(agSrfConstruct, ZonesAndQuarticTurns) {
+    int status = -1;
+    const double C[3] = {1, 2, 3}, Ax[3] = {0, 0, 2}, P[3] = {5, 2, 3};
+    AG_SURFACE* zone = ag_srf_sphere_zone(C, 2.0, Ax, P, 0.5, 2.0, 1.5, 0.0, &status);
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(zone->stype, 4);
+    double lo = 1e9, hi = -1e9;
+    const double worst = srfConstructWorst(zone, 30, [&](const V3& X) {
+        lo = std::min(lo, X[2] - C[2]);
+        hi = std::max(hi, X[2] - C[2]);
+        return srfConstructLen(X[0] - C[0], X[1] - C[1], X[2] - C[2]) - 2.0;
+    });
+    EXPECT_LT(worst, 1e-12);
+    // Polar angles 0.5 .. 2.0 from the axis: heights 2 cos 2 .. 2 cos 0.5.
+    EXPECT_NEAR(lo, 2 * std::cos(2.0), 1e-9);
+    EXPECT_NEAR(hi, 2 * std::cos(0.5), 1e-9);
+    ag_srf_free(&zone);
+
+    AG_SURFACE* tz = ag_srf_torus_zone(C, Ax, 3.0, 1.0, P, 0.0, 2.0, -1.0, 1.0, &status);
+    ASSERT_NE(tz, nullptr);
+    EXPECT_EQ(tz->stype, 5);
+    EXPECT_LT(srfConstructWorst(tz, 30,
+                       [&](const V3& X) {
+                           const double rho = std::hypot(X[0] - C[0], X[1] - C[1]);
+                           return std::hypot(rho - 3.0, X[2] - C[2]) - 1.0;
+                       }),
+              1e-12);
+    ag_srf_free(&tz);
+    EXPECT_EQ(ag_srf_torus_zone(C, Ax, 3.0, 1.0, C, 0.0, 2.0, -1.0, 1.0, &status), nullptr);
+    EXPECT_EQ(status, 3);
+
+    const double A[3] = {0, 0, 0}, U[3] = {0, 0, 1};
+    AG_SPLINE* line = srfConstructLine({1, 0, 0}, {3, 0, 2});
+    AG_SURFACE* q = ag_srf_revolve_seam(line, A, U, 0.3, 1, &status);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->stype, 6);
+    EXPECT_LT(srfConstructWorst(q, 30, [](const V3& X) { return std::hypot(X[0], X[1]) - (1 + X[2]); }),
+              1e-12);
+    ag_srf_free(&q);
+    ag_spline_free(&line);
 }

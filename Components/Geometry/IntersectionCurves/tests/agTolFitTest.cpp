@@ -16,7 +16,7 @@
 namespace {
 
 using V3 = std::array<double, 3>;
-using CurveFn = std::function<V3(double)>;
+using TolFitCurveFn = std::function<V3(double)>;
 
 struct TolFitList {
     AG_CP_LIST* cpl = nullptr;
@@ -34,14 +34,14 @@ struct TolFitList {
     TolFitList& operator=(const TolFitList&) = delete;
 };
 
-std::vector<V3> sampleCurve(const CurveFn& f, int n, double a, double b) {
+std::vector<V3> tolFitSample(const TolFitCurveFn& f, int n, double a, double b) {
     std::vector<V3> out;
     for (int k = 0; k < n; ++k)
         out.push_back(f(a + (b - a) * k / (n - 1)));
     return out;
 }
 
-std::vector<double> breaksOf(const AG_SPLINE* bs) {
+std::vector<double> tolFitBreaksOf(const AG_SPLINE* bs) {
     std::vector<double> out;
     for (AG_CNODE* nd = bs->node0; nd != nullptr; nd = nd->next) {
         if (nd == bs->node0 || nd->t != nd->prev->t)
@@ -52,19 +52,19 @@ std::vector<double> breaksOf(const AG_SPLINE* bs) {
     return out;
 }
 
-double dist(const V3& a, const V3& b) {
+double tolFitDist(const V3& a, const V3& b) {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
                      (a[2] - b[2]) * (a[2] - b[2]));
 }
 
 // Distance from P to a spline: the nearest of dense samples refined by
 // Newton's iteration on (C - P) . C'.
-struct Projector {
+struct TolFitProjector {
     AG_SPLINE* bs;
     std::vector<double> ts;
     std::vector<V3> pts;
-    explicit Projector(AG_SPLINE* s) : bs(s) {
-        const std::vector<double> br = breaksOf(s);
+    explicit TolFitProjector(AG_SPLINE* s) : bs(s) {
+        const std::vector<double> br = tolFitBreaksOf(s);
         const int n = 1500;
         for (int k = 0; k <= n; ++k) {
             const double t = br.front() + (br.back() - br.front()) * k / n;
@@ -77,10 +77,10 @@ struct Projector {
     double distance(const V3& P) const {
         size_t best = 0;
         for (size_t k = 1; k < pts.size(); ++k)
-            if (dist(pts[k], P) < dist(pts[best], P))
+            if (tolFitDist(pts[k], P) < tolFitDist(pts[best], P))
                 best = k;
         double t = ts[best];
-        double d = dist(pts[best], P);
+        double d = tolFitDist(pts[best], P);
         for (int it = 0; it < 8; ++it) {
             V3 C{}, D1{}, D2{};
             if (ag_eval_deriv2(t, bs, C.data(), D1.data(), D2.data()) != 0)
@@ -97,7 +97,7 @@ struct Projector {
             t = std::clamp(t - f / fp, ts.front(), ts.back());
             V3 Q{};
             ag_eval_point(t, bs, Q.data());
-            d = std::min(d, dist(Q, P));
+            d = std::min(d, tolFitDist(Q, P));
         }
         return d;
     }
@@ -107,19 +107,19 @@ struct Projector {
 // spline, from 2,000 samples of each. The way back projects onto the
 // interpolant through 3,000 samples of the original, which stands for it
 // far below any tolerance used here.
-double twoWayDistance(const CurveFn& f, double a, double b, AG_SPLINE* fit) {
-    Projector toFit(fit);
+double tolFitTwoWay(const TolFitCurveFn& f, double a, double b, AG_SPLINE* fit) {
+    TolFitProjector toFit(fit);
     double worst = 0;
-    for (const V3& P : sampleCurve(f, 2000, a, b))
+    for (const V3& P : tolFitSample(f, 2000, a, b))
         worst = std::max(worst, toFit.distance(P));
-    TolFitList dense(sampleCurve(f, 3000, a, b));
+    TolFitList dense(tolFitSample(f, 3000, a, b));
     int status = 0;
     AG_SPLINE* original = ag_cpl_interp_cubic(dense.cpl, nullptr, 1, nullptr, 1, 0, &status);
     EXPECT_NE(original, nullptr);
     if (original == nullptr)
         return 1e300;
-    Projector toOriginal(original);
-    const std::vector<double> br = breaksOf(fit);
+    TolFitProjector toOriginal(original);
+    const std::vector<double> br = tolFitBreaksOf(fit);
     for (int k = 0; k < 2000; ++k) {
         V3 Q{};
         ag_eval_point(br.front() + (br.back() - br.front()) * k / 1999.0, fit, Q.data());
@@ -129,7 +129,7 @@ double twoWayDistance(const CurveFn& f, double a, double b, AG_SPLINE* fit) {
     return worst;
 }
 
-const double kPi = 3.14159265358979323846;
+const double kTolFitPi = 3.14159265358979323846;
 
 } // namespace
 
@@ -144,13 +144,13 @@ TEST(agTolFit, OpenFitsStayWithinTolerance) {
             x = u(rng);
     struct Case {
         const char* name;
-        CurveFn f;
+        TolFitCurveFn f;
         double a, b;
         double x;
     } cases[] = {
-        {"circle", [](double s) { return V3{std::cos(s), std::sin(s), 0.0}; }, 0.0, 1.5 * kPi, 1e-3},
+        {"circle", [](double s) { return V3{std::cos(s), std::sin(s), 0.0}; }, 0.0, 1.5 * kTolFitPi, 1e-3},
         {"helix", [](double s) { return V3{2 * std::cos(s), 2 * std::sin(s), 0.3 * s}; }, 0.0,
-         4 * kPi, 1e-3},
+         4 * kTolFitPi, 1e-3},
         {"cubic",
          [c](double s) {
              V3 P{};
@@ -164,7 +164,7 @@ TEST(agTolFit, OpenFitsStayWithinTolerance) {
          -1.0, 1.0, 1e-4},
     };
     for (const Case& k : cases) {
-        TolFitList list(sampleCurve(k.f, 400, k.a, k.b));
+        TolFitList list(tolFitSample(k.f, 400, k.a, k.b));
         int status = -1;
         AG_SPLINE* fit = ag_cpl_fit_open(list.cpl, k.x, nullptr, 1, nullptr, 1, 0, &status);
         ASSERT_NE(fit, nullptr) << k.name;
@@ -173,9 +173,9 @@ TEST(agTolFit, OpenFitsStayWithinTolerance) {
         EXPECT_LT(ag_spline_num_spans(fit), 399) << k.name;
         // The ends are the data's ends.
         V3 P{};
-        ag_eval_point(breaksOf(fit).front(), fit, P.data());
-        EXPECT_LT(dist(P, k.f(k.a)), 1e-12) << k.name;
-        EXPECT_LT(twoWayDistance(k.f, k.a, k.b, fit), k.x) << k.name;
+        ag_eval_point(tolFitBreaksOf(fit).front(), fit, P.data());
+        EXPECT_LT(tolFitDist(P, k.f(k.a)), 1e-12) << k.name;
+        EXPECT_LT(tolFitTwoWay(k.f, k.a, k.b, fit), k.x) << k.name;
         ag_spline_destroy(&fit);
     }
 }
@@ -195,8 +195,8 @@ TEST(agTolFit, CollinearPointsGiveTwoSpans) {
 
 // A tolerance that no lean spline meets answers the interpolant itself.
 TEST(agTolFit, TinyToleranceGivesTheInterpolant) {
-    CurveFn wave = [](double s) { return V3{s, std::sin(7 * s), std::cos(3 * s)}; };
-    TolFitList list(sampleCurve(wave, 30, 0.0, 3.0));
+    TolFitCurveFn wave = [](double s) { return V3{s, std::sin(7 * s), std::cos(3 * s)}; };
+    TolFitList list(tolFitSample(wave, 30, 0.0, 3.0));
     int status = -1;
     AG_SPLINE* fit = ag_cpl_fit_open(list.cpl, 1e-13, nullptr, 1, nullptr, 1, 0, &status);
     ASSERT_NE(fit, nullptr);
@@ -204,14 +204,14 @@ TEST(agTolFit, TinyToleranceGivesTheInterpolant) {
     int istatus = -1;
     AG_SPLINE* R = ag_cpl_interp_cubic(list.cpl, nullptr, 1, nullptr, 1, 0, &istatus);
     ASSERT_NE(R, nullptr);
-    EXPECT_EQ(breaksOf(fit), breaksOf(R));
+    EXPECT_EQ(tolFitBreaksOf(fit), tolFitBreaksOf(R));
     ag_spline_destroy(&R);
     ag_spline_destroy(&fit);
 }
 
 TEST(agTolFit, PeriodicFitOfACircle) {
-    CurveFn circle = [](double s) { return V3{3 * std::cos(s), 3 * std::sin(s), 1.0}; };
-    std::vector<V3> pts = sampleCurve(circle, 121, 0.0, 2 * kPi);
+    TolFitCurveFn circle = [](double s) { return V3{3 * std::cos(s), 3 * std::sin(s), 1.0}; };
+    std::vector<V3> pts = tolFitSample(circle, 121, 0.0, 2 * kTolFitPi);
     pts.back() = pts.front();
     TolFitList list(pts);
     int status = -1;
@@ -220,7 +220,7 @@ TEST(agTolFit, PeriodicFitOfACircle) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(fit->form, 2);
     EXPECT_LT(ag_spline_num_spans(fit), 120);
-    EXPECT_LT(twoWayDistance(circle, 0.0, 2 * kPi, fit), 1e-3);
+    EXPECT_LT(tolFitTwoWay(circle, 0.0, 2 * kTolFitPi, fit), 1e-3);
     ag_spline_destroy(&fit);
 }
 
@@ -243,13 +243,13 @@ TEST(agTolFit, ApproximationSampleCountsAndFit) {
     ASSERT_NE(fit, nullptr);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(fit->m, 3);
-    CurveFn f = [S](double t) {
+    TolFitCurveFn f = [S](double t) {
         V3 P{};
         ag_eval_point(t, S, P.data());
         return P;
     };
     // Within the tolerance, give or take the chord between the samples.
-    EXPECT_LT(twoWayDistance(f, 0.0, 2.0, fit), 1.1e-3);
+    EXPECT_LT(tolFitTwoWay(f, 0.0, 2.0, fit), 1.1e-3);
     ag_spline_destroy(&fit);
     // A tolerance that is no number or not positive gives nothing.
     for (double x : {0.0, -1.0, std::nan("")}) {
@@ -273,7 +273,7 @@ TEST(agTolFit, SpacingValuesPlaceTheStartingKnots) {
                                        &status);
     ASSERT_NE(fit, nullptr);
     EXPECT_EQ(status, 0);
-    const std::vector<double> br = breaksOf(fit);
+    const std::vector<double> br = tolFitBreaksOf(fit);
     ASSERT_EQ(br.size(), 4u);
     const double t0 = br.front(), tn = br.back();
     EXPECT_NEAR(br[1], t0 + (tn - t0) / 6, 1e-12);
@@ -288,8 +288,8 @@ TEST(agTolFit, SpacingValuesPlaceTheStartingKnots) {
 }
 
 TEST(agTolFit, LeastSquaresFitWithinTolerance) {
-    CurveFn f = [](double s) { return V3{std::cos(s), std::sin(2 * s), 0.2 * s}; };
-    std::vector<V3> pts = sampleCurve(f, 200, 0.0, 3.0);
+    TolFitCurveFn f = [](double s) { return V3{std::cos(s), std::sin(2 * s), 0.2 * s}; };
+    std::vector<V3> pts = tolFitSample(f, 200, 0.0, 3.0);
     std::vector<double*> ptrs;
     for (V3& P : pts)
         ptrs.push_back(P.data());
@@ -300,13 +300,13 @@ TEST(agTolFit, LeastSquaresFitWithinTolerance) {
     ASSERT_NE(fit, nullptr);
     EXPECT_EQ(status, 0);
     EXPECT_LT(ag_spline_num_spans(fit), 100);
-    Projector p(fit);
+    TolFitProjector p(fit);
     for (const V3& P : pts)
         EXPECT_LT(p.distance(P), 1e-3);
     // The ends are imposed.
     V3 E{};
-    ag_eval_point(breaksOf(fit).back(), fit, E.data());
-    EXPECT_LT(dist(E, pts.back()), 1e-9);
+    ag_eval_point(tolFitBreaksOf(fit).back(), fit, E.data());
+    EXPECT_LT(tolFitDist(E, pts.back()), 1e-9);
     ag_spline_destroy(&fit);
 }
 
