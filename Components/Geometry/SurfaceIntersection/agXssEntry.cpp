@@ -1,5 +1,6 @@
 #include "Components/Geometry/SurfaceIntersection/agXssEntry.h"
 
+#include "Components/Geometry/IntersectionCurves/agSsxAnalyticSpecial.h"
 #include "Components/Geometry/IntersectionCurves/agCoplanarOverlap.h"
 #include "Components/Geometry/Kernel/agAttr.h"
 #include "Components/Geometry/Kernel/agBox.h"
@@ -57,10 +58,10 @@ bool xssEntryPlaneReached(AG_SURFACE* A, AG_BOX* boxB, double t) {
     return std::fabs(ag_v_dot(D, N, 3)) <= reach + AG_TOL_PT + t;
 }
 
-// The closed-form cases (plane, cylinder, cone, sphere, torus pairs) are
-// wired here by the library's analytic dispatch; 0 runs the other stages.
-int xssEntryAnalytic(AG_XSS_3D_HEADER*, double, int*) {
-    return 0;
+// The closed-form cases (plane, cylinder, cone, sphere pairs) answer through
+// the library's analytic dispatch; 0 runs the other stages.
+int xssEntryAnalytic(AG_XSS_3D_HEADER* header, double tol, int* status) {
+    return ag_ssx_analytic_special(header, tol, status);
 }
 
 // The general engine over bispan trees is wired here; until then a pair it

@@ -1,0 +1,473 @@
+#include "Components/Geometry/IntersectionCurves/agSrfConstruct.h"
+
+#include "Components/Geometry/IntersectionCurves/agCplInterp.h"
+#include "Components/Geometry/IntersectionCurves/agTangentEstimates.h"
+#include "Components/Geometry/Kernel/agCurve.h"
+#include "Components/Geometry/Kernel/agKnotOps.h"
+#include "Components/Geometry/Kernel/agKnots.h"
+#include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agPool.h"
+#include "Components/Geometry/Kernel/agSpline.h"
+#include "Components/Geometry/Kernel/agSrfFromCurves.h"
+#include "Components/Geometry/Kernel/agTolerance.h"
+#include "Components/Geometry/Kernel/agVector.h"
+#include "Components/Geometry/Projection/agC2Cubic.h"
+#include "Components/Geometry/Projection/agSrfPoles.h"
+#include "Components/Geometry/Surfaces/agAlgorithms.h"
+#include "Components/Geometry/Surfaces/agSrfBuild.h"
+#include "Components/Geometry/Surfaces/agSrfOrient.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+std::vector<AG_CNODE*> srfConstructCps(const AG_SPLINE* bs) {
+    std::vector<AG_CNODE*> out;
+    AG_CNODE* nd = bs->node0;
+    for (int i = 0; i < bs->n + bs->m && nd != nullptr; ++i, nd = nd->next)
+        out.push_back(nd);
+    return out;
+}
+
+bool srfConstructFinite(const double* P, int n = 3) {
+    if (P == nullptr)
+        return false;
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(P[i]))
+            return false;
+    return true;
+}
+
+// The four control points of a one-patch degree-1 surface: (u0, v0),
+// (u1, v0), (u1, v1), (u0, v1).
+void srfConstructCorners(AG_SURFACE* srf, const double* P00, const double* P10, const double* P11,
+                         const double* P01) {
+    AG_SNODE* a = srf->node0;
+    ag_v_copy(P00, a->Pw, 3);
+    ag_v_copy(P10, a->unext->Pw, 3);
+    ag_v_copy(P11, a->unext->vnext->Pw, 3);
+    ag_v_copy(P01, a->vnext->Pw, 3);
+}
+
+// A one-patch degree-1 surface on [0, du] x [0, dv] through the corners.
+AG_SURFACE* srfConstructPatch(const double* P00, const double* P10, const double* P11,
+                              const double* P01, double u0, double u1, double v0, double v1,
+                              int stype) {
+    AG_SURFACE* srf = ag_srf_new_bezier(1, 1, 0, 0, 3);
+    if (srf == nullptr)
+        return nullptr;
+    srf->stype = stype;
+    srfConstructCorners(srf, P00, P10, P11, P01);
+    if ((u0 != 0 || u1 != 1) && ag_srf_reparam_u(srf, u0, u1) == 0) {
+        ag_srf_free(&srf);
+        return nullptr;
+    }
+    if ((v0 != 0 || v1 != 1) && ag_srf_reparam_v(srf, v0, v1) == 0) {
+        ag_srf_free(&srf);
+        return nullptr;
+    }
+    ag_box_reset(srf);
+    return srf;
+}
+
+// Unit normal of the corner at B between the legs to A and C, or false.
+bool srfConstructCornerNormal(const double* A, const double* B, const double* C, double* N) {
+    double x[3], y[3];
+    ag_v_sub(C, B, x, 3);
+    ag_v_sub(A, B, y, 3);
+    ag_v_cross(x, y, N);
+    return ag_v_normalize(N, 3) != 0 && ag_v_len(x, 3) > AG_TOL_PT && ag_v_len(y, 3) > AG_TOL_PT;
+}
+
+} // namespace
+
+AG_SURFACE* ag_srf_from_crv_pair(AG_SPLINE* A, AG_SPLINE* B, AG_CRV_PAIR_CB cb, void* data) {
+    if (A == nullptr || B == nullptr || cb == nullptr)
+        return nullptr;
+    AG_SURFACE* srf = ag_srf_new_from_splines(3, A, B);
+    if (srf == nullptr)
+        return nullptr;
+    srf->ratu = A->rat != 0 ? 1 : 0;
+    srf->ratv = B->rat != 0 ? 1 : 0;
+    const std::vector<AG_CNODE*> as = srfConstructCps(A), bs = srfConstructCps(B);
+    AG_SNODE* row = srf->node0;
+    for (size_t j = 0; j < bs.size() && row != nullptr; ++j, row = row->vnext) {
+        AG_SNODE* nd = row;
+        for (size_t i = 0; i < as.size() && nd != nullptr; ++i, nd = nd->unext) {
+            cb(data, as[i]->Pw, bs[j]->Pw, nd->Pw);
+            if (A->rat != 0 && B->rat != 0)
+                nd->Pw[3] = as[i]->Pw[A->dim] * bs[j]->Pw[B->dim];
+            else if (A->rat != 0)
+                nd->Pw[3] = as[i]->Pw[A->dim];
+            else if (B->rat != 0)
+                nd->Pw[3] = bs[j]->Pw[B->dim];
+        }
+    }
+    ag_srf_set_poles(srf);
+    ag_srf_set_forms(srf);
+    ag_box_reset(srf);
+    return srf;
+}
+
+int ag_srf_translational_cb(void* data, const double* P, const double* Q, double* out) {
+    const auto* O = static_cast<const double*>(data);
+    for (int i = 0; i < 3; ++i)
+        out[i] = P[i] + Q[i] - O[i];
+    return 0;
+}
+
+AG_SURFACE* ag_srf_translational(AG_CURVE* A, AG_CURVE* B) {
+    if (A == nullptr || B == nullptr || A->nbs != 1 || B->nbs != 1 || A->bs0 == nullptr ||
+        B->bs0 == nullptr || A->bs0->dim != 3 || B->bs0->dim != 3 ||
+        A->bs0->rat == AG_RAT_HOMOGENEOUS || B->bs0->rat == AG_RAT_HOMOGENEOUS)
+        return nullptr;
+    double O[3];
+    ag_v_copy(B->bs0->node0->Pw, O, 3);
+    return ag_srf_from_crv_pair(A->bs0, B->bs0, ag_srf_translational_cb, O);
+}
+
+AG_SURFACE* ag_srf_translational_or_null(AG_CURVE* A, AG_CURVE* B) {
+    return A == nullptr || B == nullptr ? nullptr : ag_srf_translational(A, B);
+}
+
+AG_SURFACE* ag_srf_ruled_from_curves(int a, AG_SPLINE* first) {
+    if (a < 2 || first == nullptr)
+        return nullptr;
+    AG_SPLINE* s = first;
+    for (int i = 0; i < a; ++i, s = s->next)
+        if (s == nullptr || s->m != first->m || s->n != first->n || s->rat != first->rat)
+            return nullptr;
+    AG_SURFACE* srf = ag_srf_loft_sections(a, first);
+    if (srf == nullptr || first->rat == 0)
+        return srf;
+    // Weights that change from one curve to the next make v rational too.
+    s = first;
+    for (int i = 1; i < a && srf->ratv == 0; ++i, s = s->next) {
+        AG_CNODE* p = s->node0;
+        AG_CNODE* q = s->next->node0;
+        for (; p != nullptr && q != nullptr && p->Pw != nullptr && q->Pw != nullptr;
+             p = p->next, q = q->next)
+            if (q->Pw[s->dim] != p->Pw[s->dim]) {
+                srf->ratv = srf->ratu;
+                break;
+            }
+    }
+    return srf;
+}
+
+AG_SURFACE* ag_srf_plane_3pt(const double* P, const double* Q, const double* R) {
+    if (!srfConstructFinite(P) || !srfConstructFinite(Q) || !srfConstructFinite(R))
+        return nullptr;
+    const double a = ag_v_dist(P, Q, 3), b = ag_v_dist(P, R, 3);
+    if (!(a > AG_TOL_PT) || !(b > AG_TOL_PT))
+        return nullptr;
+    double S[3];
+    for (int i = 0; i < 3; ++i)
+        S[i] = Q[i] + R[i] - P[i];
+    return srfConstructPatch(P, Q, S, R, 0, a, 0, b, 1);
+}
+
+AG_SURFACE* ag_srf_bilinear_4pt(const double* P, const double* Q, const double* R,
+                                const double* S, double du, double dv) {
+    if (!srfConstructFinite(P) || !srfConstructFinite(Q) || !srfConstructFinite(R) ||
+        !srfConstructFinite(S) || !std::isfinite(du) || !std::isfinite(dv) || !(du > 0) ||
+        !(dv > 0))
+        return nullptr;
+    // In one plane: S within the point tolerance of the plane of P, Q, R,
+    // or P, Q, R collinear.
+    double x[3], y[3], N[3], w[3];
+    ag_v_sub(Q, P, x, 3);
+    ag_v_sub(R, P, y, 3);
+    ag_v_cross(x, y, N);
+    bool planar = true;
+    if (ag_v_normalize(N, 3) != 0 && ag_v_len(x, 3) > AG_TOL_PT && ag_v_len(y, 3) > AG_TOL_PT) {
+        ag_v_sub(S, P, w, 3);
+        planar = std::fabs(ag_v_dot(w, N, 3)) <= AG_TOL_PT;
+    }
+    int stype = 0;
+    if (planar) {
+        // Convex: the normals at the corners (those with two legs) agree.
+        const double* c[4] = {P, Q, R, S};
+        double first[3];
+        bool have = false;
+        for (int k = 0; k < 4; ++k) {
+            double Nk[3];
+            if (!srfConstructCornerNormal(c[(k + 3) % 4], c[k], c[(k + 1) % 4], Nk))
+                continue;
+            if (!have) {
+                ag_v_copy(Nk, first, 3);
+                have = true;
+            } else if (ag_v_dot(first, Nk, 3) < ag_tol_angle_cos) {
+                return nullptr;
+            }
+        }
+        stype = 21;
+    }
+    return srfConstructPatch(P, Q, R, S, 0, du, 0, dv, stype);
+}
+
+AG_SURFACE* ag_srf_quad_4pt(const double* P, const double* Q, const double* R, const double* S) {
+    if (P == nullptr || Q == nullptr || R == nullptr || S == nullptr)
+        return nullptr;
+    const double du = std::max(ag_v_dist(P, Q, 3), ag_v_dist(S, R, 3));
+    const double dv = std::max(ag_v_dist(Q, R, 3), ag_v_dist(P, S, 3));
+    AG_SURFACE* srf = ag_srf_bilinear_4pt(P, Q, R, S, du, dv);
+    if (srf != nullptr)
+        ag_srf_set_poles(srf);
+    return srf;
+}
+
+AG_SURFACE* ag_srf_plane_rect(const double* O, const double* A, const double* B,
+                              const double* rect) {
+    if (!srfConstructFinite(O) || !srfConstructFinite(A) || !srfConstructFinite(B) ||
+        !srfConstructFinite(rect, 4))
+        return nullptr;
+    if (ag_v_len(A, 3) < ag_sqrt_eps || ag_v_len(B, 3) < ag_sqrt_eps || !(rect[2] > rect[0]) ||
+        !(rect[3] > rect[1]))
+        return nullptr;
+    double c[4][3];
+    const double uv[4][2] = {{rect[0], rect[1]}, {rect[2], rect[1]}, {rect[2], rect[3]},
+                             {rect[0], rect[3]}};
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 3; ++i)
+            c[k][i] = O[i] + uv[k][0] * A[i] + uv[k][1] * B[i];
+    return srfConstructPatch(c[0], c[1], c[2], c[3], rect[0], rect[2], rect[1], rect[3], 1);
+}
+
+AG_SURFACE* ag_srf_plane_cover_box(const double* P, const double* N, const double* boxMin,
+                                   const double* boxMax) {
+    if (!srfConstructFinite(P) || !srfConstructFinite(N) || !srfConstructFinite(boxMin) ||
+        !srfConstructFinite(boxMax))
+        return nullptr;
+    double T[3], E1[3], E2[3];
+    if (ag_v_len(N, 3) < AG_EPS || ag_v_frame3(N, T, E1, E2) == nullptr)
+        return nullptr;
+    double M[3], d[3];
+    double s = 0;
+    for (int i = 0; i < 3; ++i) {
+        M[i] = 0.5 * (boxMin[i] + boxMax[i]);
+        s += std::fabs(boxMax[i] - boxMin[i]);
+    }
+    s *= 1.5;
+    ag_v_sub(M, P, d, 3);
+    const double h = ag_v_dot(d, T, 3);
+    double C[3], Q[3], R[3];
+    for (int i = 0; i < 3; ++i) {
+        const double centre = M[i] - h * T[i];
+        C[i] = centre - 0.5 * s * E1[i] - 0.5 * s * E2[i];
+        Q[i] = C[i] + s * E1[i];
+        R[i] = C[i] + s * E2[i];
+    }
+    return ag_srf_plane_3pt(C, Q, R);
+}
+
+AG_SURFACE* ag_srf_bilinear_bezier(const double* P00, const double* P01, const double* P10,
+                                   const double* P11) {
+    if (!srfConstructFinite(P00) || !srfConstructFinite(P01) || !srfConstructFinite(P10) ||
+        !srfConstructFinite(P11))
+        return nullptr;
+    AG_SURFACE* srf = srfConstructPatch(P00, P10, P11, P01, 0, 1, 0, 1, 0);
+    if (srf != nullptr) {
+        ag_srf_set_poles(srf);
+        ag_srf_set_forms(srf);
+    }
+    return srf;
+}
+
+namespace {
+
+// The unit start tangent of data D[0 .. n - 1] read forwards, or zero.
+void srfSkinTangent(const std::vector<const double*>& D, int code, double* T) {
+    const int n = static_cast<int>(D.size());
+    ag_v_zero(T, 3);
+    if (n == 2) {
+        ag_v_sub(D[1], D[0], T, 3);
+        if (ag_v_len(T, 3) <= AG_TOL_PT || ag_v_normalize(T, 3) == 0)
+            ag_v_zero(T, 3);
+        return;
+    }
+    if (code != 0 && n >= 4) {
+        if (ag_v_dist(D[0], D[1], 3) + ag_v_dist(D[1], D[2], 3) + ag_v_dist(D[2], D[3], 3) <
+            AG_TOL_T)
+            return;
+        int st = 0;
+        ag_tangent_4pt(0, D[0], D[1], D[2], D[3], T, 3, &st);
+        if (st == 1)
+            ag_v_zero(T, 3);
+        return;
+    }
+    int flag = 0;
+    ag_tangent_3pt(0, D[0], D[1], D[2], T, 3, &flag);
+    if (flag != 0 || ag_v_normalize(T, 3) == 0) {
+        ag_v_sub(D[1], D[0], T, 3);
+        if (ag_v_len(T, 3) <= AG_TOL_PT || ag_v_normalize(T, 3) == 0)
+            ag_v_zero(T, 3);
+    }
+}
+
+const double* srfSkinListPoint(AG_CP_LIST* list, size_t j) {
+    if (list == nullptr)
+        return nullptr;
+    AG_CPOINT* p = list->cp1;
+    for (size_t k = 0; k < j && p != nullptr; ++k)
+        p = p->next;
+    return p != nullptr ? p->P : nullptr;
+}
+
+} // namespace
+
+AG_SURFACE* ag_srf_skin_curves(int a, AG_SPLINE* first, double x, AG_CP_LIST* startList,
+                               AG_CP_LIST* endList, int startCode, int endCode, int uniform,
+                               int* status) {
+    (void)x;
+    if (status != nullptr)
+        *status = 0;
+    auto fail = [&]() -> AG_SURFACE* {
+        if (status != nullptr)
+            *status = 1;
+        return nullptr;
+    };
+    const bool periodic = startCode == 2;
+    if (a < 2 || first == nullptr || (periodic && a < 4))
+        return fail();
+    std::vector<AG_SPLINE*> curves;
+    AG_SPLINE* s = first;
+    for (int i = 0; i < a; ++i, s = s->next) {
+        if (s == nullptr || s->dim != 3 || s->m != first->m || s->n != first->n ||
+            s->rat != first->rat || s->rat == AG_RAT_HOMOGENEOUS || s->node0 == nullptr)
+            return fail();
+        curves.push_back(s);
+    }
+    const size_t L = static_cast<size_t>(first->n + first->m);
+    std::vector<std::vector<const double*>> cps(curves.size());
+    for (size_t i = 0; i < curves.size(); ++i) {
+        cps[i] = std::vector<const double*>(srfConstructCps(curves[i]).size());
+        const std::vector<AG_CNODE*> nodes = srfConstructCps(curves[i]);
+        if (nodes.size() != L)
+            return fail();
+        for (size_t j = 0; j < L; ++j) {
+            if (nodes[j]->Pw == nullptr || !srfConstructFinite(nodes[j]->Pw))
+                return fail();
+            cps[i][j] = nodes[j]->Pw;
+        }
+    }
+    // One knot vector for every cross curve.
+    std::vector<double> knots{0.0};
+    for (size_t i = 1; i < curves.size(); ++i) {
+        double step = 1.0;
+        if (uniform == 0) {
+            double sum = 0;
+            for (size_t j = 0; j < L; ++j)
+                sum += ag_v_dist(cps[i - 1][j], cps[i][j], 3);
+            step = sum / static_cast<double>(L);
+        }
+        if (!(step > AG_TOL_T))
+            return fail();
+        knots.push_back(knots.back() + step);
+    }
+    const int spans = a - 1;
+    std::vector<AG_SPLINE*> cross;
+    auto freeCross = [&]() {
+        for (AG_SPLINE*& c : cross)
+            ag_spline_free(&c);
+    };
+    for (size_t j = 0; j < L; ++j) {
+        std::vector<const double*> D;
+        for (size_t i = 0; i < curves.size(); ++i)
+            D.push_back(cps[i][j]);
+        AG_SPLINE* c =
+            ag_spline_alloc(3, nullptr, nullptr, AG_CTYPE_NONE, 3, spans, 0, periodic ? 2 : 0);
+        if (c == nullptr) {
+            freeCross();
+            return fail();
+        }
+        c->form = periodic ? 2 : 0;
+        ag_knots_uniform(knots.front(), knots.back(), c);
+        AG_CNODE* nd = c->node0;
+        for (size_t k = 0; k < knots.size() && nd != nullptr; ++k, nd = nd->next)
+            *nd->t = knots[k];
+        cross.push_back(c);
+        // A collapsed row (all data within the point tolerance): a pole.
+        double run = 0;
+        for (size_t i = 1; i < D.size(); ++i)
+            run += ag_v_dist(D[i - 1], D[i], 3);
+        if ((j == 0 || j + 1 == L) && run <= AG_TOL_PT) {
+            for (AG_CNODE* q = c->node0; q != nullptr && q->Pw != nullptr; q = q->next)
+                ag_v_copy(D[0], q->Pw, 3);
+            continue;
+        }
+        int err = 0;
+        if (periodic) {
+            ag_spline_periodic_knots(c);
+            std::vector<AG_CPOINT> chain(static_cast<size_t>(spans));
+            for (size_t k = 0; k < chain.size(); ++k) {
+                chain[k].P = const_cast<double*>(D[k]);
+                chain[k].prev = k > 0 ? &chain[k - 1] : nullptr;
+                chain[k].next = k + 1 < chain.size() ? &chain[k + 1] : nullptr;
+            }
+            ag_spline_periodic_solve(c, chain.data(), &err);
+        } else {
+            double T0[3], T1[3];
+            srfSkinTangent(D, startCode, T0);
+            std::vector<const double*> R(D.rbegin(), D.rend());
+            srfSkinTangent(R, endCode, T1);
+            const double* S0 = srfSkinListPoint(startList, j);
+            const double* S1 = srfSkinListPoint(endList, j);
+            AG_CNODE* c0 = c->node0;
+            AG_CNODE* c1 = c0->next;
+            AG_CNODE* last = c0;
+            while (last->next != nullptr && last->next->Pw != nullptr)
+                last = last->next;
+            AG_CNODE* before = last->prev;
+            ag_v_copy(D.front(), c0->Pw, 3);
+            ag_v_copy(D.back(), last->Pw, 3);
+            const double l0 = ag_v_dist(D[0], D[1], 3) / 3;
+            const double l1 = ag_v_dist(D[D.size() - 1], D[D.size() - 2], 3) / 3;
+            for (int g = 0; g < 3; ++g) {
+                c1->Pw[g] = S0 != nullptr ? S0[g] : startCode == 3 ? D[0][g] : D[0][g] + l0 * T0[g];
+                before->Pw[g] =
+                    S1 != nullptr ? S1[g] : endCode == 3 ? D.back()[g] : D.back()[g] + l1 * T1[g];
+            }
+            if (spans > 1) {
+                std::vector<AG_CNODE> chain(static_cast<size_t>(spans - 1));
+                for (size_t k = 0; k < chain.size(); ++k) {
+                    chain[k].Pw = const_cast<double*>(D[k + 1]);
+                    chain[k].t = nullptr;
+                    chain[k].prev = k > 0 ? &chain[k - 1] : nullptr;
+                    chain[k].next = k + 1 < chain.size() ? &chain[k + 1] : nullptr;
+                }
+                c->node = c->node0;
+                ag_c2_solve_open(c, spans - 1, chain.data(), 1, 1, &err);
+            }
+        }
+        c->node = c->node0;
+        if (err != 0) {
+            freeCross();
+            return fail();
+        }
+    }
+    AG_SURFACE* srf = ag_srf_new_from_splines(3, first, cross.front());
+    if (srf == nullptr) {
+        freeCross();
+        return fail();
+    }
+    srf->stype = 0;
+    AG_SNODE* col = srf->node0;
+    for (size_t j = 0; j < L && col != nullptr; ++j, col = col->unext) {
+        AG_SNODE* nd = col;
+        for (AG_CNODE* q = cross[j]->node0; q != nullptr && q->Pw != nullptr && nd != nullptr;
+             q = q->next, nd = nd->vnext) {
+            ag_v_copy(q->Pw, nd->Pw, 3);
+            if (first->rat != 0)
+                nd->Pw[3] = cps[0][j][3];
+        }
+    }
+    freeCross();
+    ag_srf_set_poles(srf);
+    ag_srf_set_forms(srf);
+    ag_box_reset(srf);
+    return srf;
+}

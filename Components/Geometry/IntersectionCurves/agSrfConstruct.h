@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Components/Geometry/Kernel/agRecords.h"
+
+/// Surfaces built from curves and points: the tensor product of two
+/// B-splines whose control points are combined pairwise by a callback, the
+/// translational surface of two curves, the ruled surface through a list of
+/// compatible curves, and one-patch planar and bilinear surfaces from
+/// corner points. Results are new 3-D surfaces owned by the caller; the
+/// inputs are never changed and nothing is left behind on a null.
+/// Threads: one thread at a time.
+
+/// Fills the new control point (three coordinates) from control point
+/// a of the first spline and b of the second (their Pw arrays).
+using AG_CRV_PAIR_CB = int (*)(void* data, const double* a, const double* b, double* out);
+
+/// u from A (degree, spans, knots, form), v from B; control point (i, j)
+/// from the callback on A's i-th and B's j-th control point; weight A's,
+/// B's or their product. Null when A or B is null (no callback made).
+AG_SURFACE* ag_srf_from_crv_pair(AG_SPLINE* A, AG_SPLINE* B, AG_CRV_PAIR_CB cb, void* data);
+
+/// Writes P + Q - origin (three coordinates); data is the origin.
+int ag_srf_translational_cb(void* data, const double* P, const double* Q, double* out);
+/// A swept along B: control point (i, j) = A_i + B_j - B_0. Curves of one
+/// B-spline each, 3-D; null otherwise.
+AG_SURFACE* ag_srf_translational(AG_CURVE* A, AG_CURVE* B);
+AG_SURFACE* ag_srf_translational_or_null(AG_CURVE* A, AG_CURVE* B);
+/// Degree-1 surface through a compatible 3-D B-splines linked by next
+/// (the kernel's loft through sections), rational in v as well when the
+/// weights change from one curve to the next. Null for fewer than two or
+/// incompatible curves.
+AG_SURFACE* ag_srf_ruled_from_curves(int a, AG_SPLINE* first);
+
+/// Parallelogram P, Q, Q + R - P, R; u and v are arc lengths along PQ and
+/// PR. Type plane. Null for a missing or non-finite point or a side of
+/// zero length.
+AG_SURFACE* ag_srf_plane_3pt(const double* P, const double* Q, const double* R);
+/// Bilinear patch with corners P (0, 0), Q (du, 0), R (du, dv), S (0, dv).
+/// Coplanar corners must make a convex quad (else null) and give type 21;
+/// others type 0. Null for non-finite input or du, dv not above 0.
+AG_SURFACE* ag_srf_bilinear_4pt(const double* P, const double* Q, const double* R,
+                                const double* S, double du, double dv);
+/// The bilinear patch with du, dv the longer of opposite sides, its
+/// collapsed sides flagged as poles.
+AG_SURFACE* ag_srf_quad_4pt(const double* P, const double* Q, const double* R, const double* S);
+/// O + u A + v B over rect = {u0, v0, u1, v1}; null when |A| or |B| is
+/// below the square root of epsilon or the rectangle is empty.
+AG_SURFACE* ag_srf_plane_rect(const double* O, const double* A, const double* B,
+                              const double* rect);
+/// A square in the plane through P normal to N, centred on the box's
+/// centre's projection, of side 1.5 x the L1 distance between the box's
+/// corners (min, max: three doubles each).
+AG_SURFACE* ag_srf_plane_cover_box(const double* P, const double* N, const double* boxMin,
+                                   const double* boxMax);
+/// Bilinear Bezier patch on [0, 1]^2 with P00 at (0, 0), P10 at (1, 0),
+/// P01 at (0, 1), P11 at (1, 1); poles and forms set.
+AG_SURFACE* ag_srf_bilinear_bezier(const double* P00, const double* P01, const double* P10,
+                                   const double* P11);
+
+/// Cubic skinning surface through a compatible 3-D B-splines linked by
+/// next: for every control-point index j a cubic cross curve interpolates
+/// the curves' j-th control points. The cross curves share one knot vector
+/// (0, 1, ... with the uniform flag, else the mean chord lengths between
+/// consecutive curves), so each input curve is an iso curve of the result.
+/// Optional start and end lists give the second (second-to-last) control
+/// point of every cross curve. End codes: 2 periodic cross curves (start
+/// code; the last curve repeats the first), 3 zero end derivative, 0 the
+/// three-point tangent, others the four-point tangent (three-point with
+/// fewer than four curves). Rational input keeps the first curve's weights
+/// along every column. x is accepted for the compatible refit and not
+/// needed by the shared knots. Status 0; 1 an interpolation failed or the
+/// input is unusable (null).
+AG_SURFACE* ag_srf_skin_curves(int a, AG_SPLINE* first, double x, AG_CP_LIST* startList,
+                               AG_CP_LIST* endList, int startCode, int endCode, int uniform,
+                               int* status);

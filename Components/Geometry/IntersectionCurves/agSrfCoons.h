@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Components/Geometry/Kernel/agRecords.h"
+
+/// Coons patches: surfaces that fill a loop of four boundary curves as the
+/// sum of the two ruled surfaces between opposite boundaries less the
+/// bilinear patch of the corners. In the result's parameter square c0 runs
+/// along v = v0 from (u0, v0) to (u1, v0), c1 along u = u1 from (u1, v0) to
+/// (u1, v1), c2 along v = v1 from (u0, v1) to (u1, v1), c3 along u = u0
+/// from (u0, v0) to (u0, v1). The boundary curves must be polynomial
+/// (not rational) 3-D B-splines; the inputs are never changed.
+/// Results are new surfaces owned by the caller, with pole flags and forms.
+/// Threads: one thread at a time.
+
+/// Four boundary curves in any order and orientation, one of which may be
+/// missing (a three-sided patch, one side collapsed to a pole). Null when
+/// two or more are missing, the curves do not close into a loop, or a
+/// curve is rational or not 3-D.
+AG_SURFACE* ag_srf_coons(AG_SPLINE* const* c);
+/// The u pair p (at v0) and q (at v1) and the v pair s (at u0) and r (at
+/// u1), each pair compatible, with corners that meet within the point
+/// tolerance (L1); otherwise null.
+AG_SURFACE* ag_srf_coons_compat(AG_SPLINE* p, AG_SPLINE* q, AG_SPLINE* s, AG_SPLINE* r);
+/// Boundary cubics from corner points P[0..3] and their normals N[0..3]
+/// (equal-leg cubics across the chords); the first failing boundary ends
+/// with null and its status, a failing patch with null and status 1.
+AG_SURFACE* ag_srf_coons_normals(const double* const* P, const double* const* N, int* status);

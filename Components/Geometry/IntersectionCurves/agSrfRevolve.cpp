@@ -1,0 +1,498 @@
+#include "Components/Geometry/IntersectionCurves/agSrfRevolve.h"
+
+#include "Components/Geometry/IntersectionCurves/agSrfConstruct.h"
+#include "Components/Geometry/IntersectionCurves/agTolFit.h"
+#include "Components/Geometry/Kernel/agCircle.h"
+#include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agPool.h"
+#include "Components/Geometry/Kernel/agPowerForm.h"
+#include "Components/Geometry/Kernel/agSpline.h"
+#include "Components/Geometry/Kernel/agSplineEdit.h"
+#include "Components/Geometry/Kernel/agVector.h"
+#include "Components/Geometry/Surfaces/agSrfOrient.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kRevolveTwoPi = 6.283185307179586;
+
+void revolveStatus(int* status, int v) {
+    if (status != nullptr)
+        *status = v;
+}
+
+bool revolveFinite(const double* P, int n = 3) {
+    if (P == nullptr)
+        return false;
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(P[i]))
+            return false;
+    return true;
+}
+
+// The profile's distinct domain ends.
+void revolveDomain(const AG_SPLINE* bs, double* a, double* b) {
+    *a = *bs->node0->t;
+    *b = *bs->noden->t;
+}
+
+// Largest distance of the profile's control points from the axis: a bound
+// on every radius of the surface.
+double revolveMaxRadius(AG_SPLINE* profile, const AG_REVOLVE_AXIS& axis) {
+    double r = 0;
+    for (AG_CNODE* nd = profile->node0; nd != nullptr && nd->Pw != nullptr; nd = nd->next)
+        r = std::max(r, ag_v_dist_to_line(nd->Pw, axis.A, axis.U, 3));
+    return r;
+}
+
+// The plane circle (or arc) replaced by its approximation within tol when
+// tol is positive. Null and the fit's status when that failed.
+AG_SPLINE* revolveApprox(AG_SPLINE* circle, double tol, int* fitStatus) {
+    *fitStatus = 0;
+    if (!(tol > 0))
+        return circle;
+    AG_SPLINE* approx = ag_spline_approx_tol(circle, tol, fitStatus);
+    ag_spline_free(&circle);
+    if (approx != nullptr && *fitStatus != 0)
+        ag_spline_free(&approx);
+    if (approx == nullptr && *fitStatus == 0)
+        *fitStatus = 1;
+    return approx;
+}
+
+// The common tail of the revolution builders: the surface of the profile
+// and the turn, typed, its turn's knots scaled to arc lengths at the
+// profile's typical radius, u and v exchanged when swap is set.
+AG_SURFACE* revolveBuild(AG_SPLINE* profile, AG_SPLINE* turn, AG_REVOLVE_AXIS& axis, int swap,
+                         bool exact) {
+    AG_SURFACE* srf = ag_srf_from_crv_pair(profile, turn, ag_srf_revolve_eval, &axis);
+    if (srf == nullptr)
+        return nullptr;
+    srf->stype = exact ? 6 : 0;
+    double a = 0, b = 0;
+    revolveDomain(profile, &a, &b);
+    double P[3], Q[3];
+    ag_eval_point(a, profile, P);
+    ag_eval_point(b, profile, Q);
+    double d = 0.5 * (ag_v_dist_to_line(P, axis.A, axis.U, 3) +
+                      ag_v_dist_to_line(Q, axis.A, axis.U, 3));
+    if (d < AG_TOL_T) {
+        ag_eval_point(0.5 * (a + b), profile, P);
+        d = ag_v_dist_to_line(P, axis.A, axis.U, 3);
+    }
+    if (d < AG_TOL_T)
+        d = (b - a) / kRevolveTwoPi;
+    if (d != 1.0 && d > 0) {
+        const double v0 = *srf->node0->v, v1 = *srf->noden->v;
+        ag_srf_reparam_v(srf, v0 * d, v1 * d);
+    }
+    if (swap != 0)
+        ag_srf_swap_uv(srf);
+    return srf;
+}
+
+// A profile usable by the revolution: 3-D, its control points as plain
+// coordinates (a homogeneous profile is converted on a copy, *owned set).
+AG_SPLINE* revolveProfile(AG_SPLINE* profile, AG_SPLINE** owned) {
+    *owned = nullptr;
+    if (profile == nullptr || profile->dim != 3 || profile->node0 == nullptr ||
+        profile->noden == nullptr)
+        return nullptr;
+    if (profile->rat != AG_RAT_HOMOGENEOUS)
+        return profile;
+    *owned = ag_spline_dup(profile);
+    if (*owned != nullptr)
+        ag_spline_to_nonhomogeneous(*owned);
+    return *owned;
+}
+
+bool revolveAxis(const double* A, const double* U, AG_REVOLVE_AXIS* axis) {
+    if (!revolveFinite(A) || !revolveFinite(U))
+        return false;
+    ag_v_copy(A, axis->A, 3);
+    ag_v_copy(U, axis->U, 3);
+    return ag_v_normalize(axis->U, 3) != 0;
+}
+
+} // namespace
+
+int ag_srf_revolve_eval(void* data, const double* p, const double* c, double* out) {
+    const auto* axis = static_cast<const AG_REVOLVE_AXIS*>(data);
+    double d[3], F[3], R[3], W[3];
+    ag_v_sub(p, axis->A, d, 3);
+    const double h = ag_v_dot(d, axis->U, 3);
+    for (int i = 0; i < 3; ++i)
+        F[i] = axis->A[i] + h * axis->U[i];
+    ag_v_sub(p, F, R, 3);
+    ag_v_cross(axis->U, R, W);
+    for (int i = 0; i < 3; ++i)
+        out[i] = F[i] + c[0] * W[i] + c[1] * R[i];
+    return 0;
+}
+
+AG_SURFACE* ag_srf_revolve(AG_SPLINE* profile, const double* A, const double* U, int swap,
+                           double tol, int* status) {
+    revolveStatus(status, 0);
+    AG_REVOLVE_AXIS axis{};
+    AG_SPLINE* owned = nullptr;
+    AG_SPLINE* prof = revolveProfile(profile, &owned);
+    if (prof == nullptr || !revolveAxis(A, U, &axis) || !std::isfinite(tol)) {
+        ag_spline_free(&owned);
+        return nullptr;
+    }
+    const double P1[2] = {1, 0}, Pa[2] = {0, 1}, Pb[2] = {0, -1};
+    int cst = 0;
+    AG_SPLINE* circle = swap != 0 ? ag_spline_circle_3pt(P1, Pb, Pa, 2, &cst)
+                                  : ag_spline_circle_3pt(P1, Pa, Pb, 2, &cst);
+    if (circle == nullptr) {
+        ag_spline_free(&owned);
+        revolveStatus(status, 1);
+        return nullptr;
+    }
+    // The tolerance holds for the surface: the unit circle is met the
+    // tighter, the farther the profile lies from the axis.
+    const double reach = std::max(1.0, revolveMaxRadius(prof, axis));
+    int fst = 0;
+    circle = revolveApprox(circle, tol / reach, &fst);
+    if (circle == nullptr) {
+        ag_spline_free(&owned);
+        revolveStatus(status, 2);
+        return nullptr;
+    }
+    AG_SURFACE* srf = revolveBuild(prof, circle, axis, swap, !(tol > 0));
+    ag_spline_free(&circle);
+    ag_spline_free(&owned);
+    return srf;
+}
+
+AG_SURFACE* ag_srf_revolve_angles(AG_SPLINE* profile, const double* A, const double* U,
+                                  double start, double end, int swap, double tol, int* status) {
+    revolveStatus(status, 0);
+    AG_REVOLVE_AXIS axis{};
+    AG_SPLINE* owned = nullptr;
+    AG_SPLINE* prof = revolveProfile(profile, &owned);
+    if (prof == nullptr || !revolveAxis(A, U, &axis) || !std::isfinite(tol) ||
+        !std::isfinite(start) || !std::isfinite(end)) {
+        ag_spline_free(&owned);
+        return nullptr;
+    }
+    const double O[2] = {0, 0}, D[2] = {0, 1};
+    AG_SPLINE* arc = ag_spline_arc_angles_2d(O, 1.0, D, start, end);
+    if (arc == nullptr) {
+        ag_spline_free(&owned);
+        revolveStatus(status, 1);
+        return nullptr;
+    }
+    const double reach = std::max(1.0, revolveMaxRadius(prof, axis));
+    int fst = 0;
+    arc = revolveApprox(arc, tol / reach, &fst);
+    if (arc == nullptr) {
+        ag_spline_free(&owned);
+        revolveStatus(status, fst);
+        return nullptr;
+    }
+    if (swap != 0) {
+        const double t0 = *arc->node0->t;
+        ag_spline_reverse(arc);
+        ag_spline_shift_start(t0, arc);
+    }
+    AG_SURFACE* srf = revolveBuild(prof, arc, axis, swap, !(tol > 0));
+    ag_spline_free(&arc);
+    ag_spline_free(&owned);
+    if (srf == nullptr)
+        revolveStatus(status, 2);
+    return srf;
+}
+
+AG_SURFACE* ag_srf_cone_cyl_tol(const double* P, const double* Q, double r1, double r2, double tol,
+                                int* status) {
+    revolveStatus(status, 0);
+    if (!revolveFinite(P) || !revolveFinite(Q) || !std::isfinite(r1) || !std::isfinite(r2) ||
+        !std::isfinite(tol))
+        return nullptr;
+    // Coinciding axis points leave the axis without a direction, whatever
+    // the radii; negative radii and two vanishing ones make no surface.
+    if (ag_v_dist(P, Q, 3) <= AG_TOL_PT) {
+        revolveStatus(status, 3);
+        return nullptr;
+    }
+    if (r1 < 0 || r2 < 0 || (r1 <= AG_TOL_PT && r2 <= AG_TOL_PT)) {
+        revolveStatus(status, 4);
+        return nullptr;
+    }
+    double d[3], T[3], E1[3], E2[3];
+    ag_v_sub(Q, P, d, 3);
+    if (ag_v_frame3(d, T, E1, E2) == nullptr) {
+        revolveStatus(status, 3);
+        return nullptr;
+    }
+    double A[3], B[3];
+    for (int i = 0; i < 3; ++i) {
+        A[i] = P[i] + r1 * E1[i];
+        B[i] = Q[i] + r2 * E1[i];
+    }
+    AG_SPLINE* line = ag_spline_line(A, B, 3);
+    if (line == nullptr)
+        return nullptr;
+    AG_SURFACE* srf = ag_srf_revolve(line, P, T, 1, tol, status);
+    ag_spline_free(&line);
+    if (srf != nullptr && !(tol > 0))
+        srf->stype = std::fabs(r1 - r2) < AG_TOL_PT ? 2 : 3;
+    return srf;
+}
+
+AG_SURFACE* ag_srf_cone_cyl(const double* P, const double* Q, double r1, double r2, int* status) {
+    return ag_srf_cone_cyl_tol(P, Q, r1, r2, 0.0, status);
+}
+
+AG_SURFACE* ag_srf_cylinder(const double* P, const double* Q, double r, int* status) {
+    return ag_srf_cone_cyl_tol(P, Q, r, r, 0.0, status);
+}
+
+AG_SURFACE* ag_srf_sphere_tol(const double* C, double r, double tol, int* status) {
+    revolveStatus(status, 0);
+    if (!revolveFinite(C) || !std::isfinite(r) || !std::isfinite(tol))
+        return nullptr;
+    if (r < AG_EPS) {
+        revolveStatus(status, 1);
+        return nullptr;
+    }
+    const double P[3] = {C[0] - r, C[1], C[2]}, M[3] = {C[0], C[1] + r, C[2]},
+                 Q[3] = {C[0] + r, C[1], C[2]};
+    int st = 0;
+    AG_SPLINE* arc = ag_spline_arc_3pt(P, M, Q, 3, &st);
+    if (arc == nullptr)
+        return nullptr;
+    if (tol > 0) {
+        int fst = 0;
+        AG_SPLINE* approx = ag_spline_approx_tol(arc, tol, &fst);
+        ag_spline_free(&arc);
+        if (approx == nullptr || fst != 0) {
+            ag_spline_free(&approx);
+            revolveStatus(status, 3);
+            return nullptr;
+        }
+        arc = approx;
+    }
+    const double X[3] = {1, 0, 0};
+    AG_SURFACE* srf = ag_srf_revolve(arc, C, X, 1, tol, status);
+    ag_spline_free(&arc);
+    if (srf != nullptr && !(tol > 0))
+        srf->stype = 4;
+    return srf;
+}
+
+AG_SURFACE* ag_srf_sphere(const double* C, double r, int* status) {
+    return ag_srf_sphere_tol(C, r, 0.0, status);
+}
+
+AG_SURFACE* ag_srf_torus_tol(const double* C, const double* Ax, double R, double r, double tol,
+                             int* status) {
+    revolveStatus(status, 0);
+    if (!revolveFinite(C) || !revolveFinite(Ax) || !std::isfinite(R) || !std::isfinite(r) ||
+        !std::isfinite(tol))
+        return nullptr;
+    if (R < AG_EPS || r < AG_EPS) {
+        revolveStatus(status, 1);
+        return nullptr;
+    }
+    double T[3], E1[3], E2[3];
+    if (ag_v_frame3(Ax, T, E1, E2) == nullptr) {
+        revolveStatus(status, 2);
+        return nullptr;
+    }
+    double M[3], P1[3], P2[3], P3[3];
+    for (int i = 0; i < 3; ++i) {
+        M[i] = C[i] + R * E1[i];
+        P1[i] = M[i] - r * T[i];
+        P2[i] = M[i] + r * E1[i];
+        P3[i] = M[i] + r * T[i];
+    }
+    int st = 0;
+    AG_SPLINE* tube = ag_spline_circle_3pt(P1, P2, P3, 3, &st);
+    if (tube == nullptr) {
+        revolveStatus(status, 3);
+        return nullptr;
+    }
+    if (tol > 0) {
+        int fst = 0;
+        AG_SPLINE* approx = ag_spline_approx_tol(tube, tol, &fst);
+        ag_spline_free(&tube);
+        if (approx == nullptr || fst != 0) {
+            ag_spline_free(&approx);
+            revolveStatus(status, 4);
+            return nullptr;
+        }
+        tube = approx;
+    }
+    int rst = 0;
+    AG_SURFACE* srf = ag_srf_revolve(tube, C, T, 1, tol, &rst);
+    ag_spline_free(&tube);
+    if (srf == nullptr) {
+        revolveStatus(status, 5);
+        return nullptr;
+    }
+    if (!(tol > 0))
+        srf->stype = 5;
+    return srf;
+}
+
+AG_SURFACE* ag_srf_torus(const double* C, const double* Ax, double R, double r, int* status) {
+    return ag_srf_torus_tol(C, Ax, R, r, 0.0, status);
+}
+
+AG_SURFACE* ag_srf_revolve_seam(AG_SPLINE* profile, const double* A, const double* U, double angle,
+                                int swap, int* status) {
+    revolveStatus(status, 0);
+    AG_REVOLVE_AXIS axis{};
+    AG_SPLINE* owned = nullptr;
+    AG_SPLINE* prof = revolveProfile(profile, &owned);
+    if (prof == nullptr || !revolveAxis(A, U, &axis) || !std::isfinite(angle)) {
+        ag_spline_free(&owned);
+        return nullptr;
+    }
+    const double step = 2.0943951023931953;
+    double p[3][2];
+    for (int k = 0; k < 3; ++k) {
+        p[k][0] = std::cos(angle + k * step);
+        p[k][1] = std::sin(angle + k * step);
+    }
+    int cst = 0;
+    AG_SPLINE* circle = swap != 0 ? ag_spline_circle_3pt_quartic(p[0], p[1], p[2], 2, &cst)
+                                  : ag_spline_circle_3pt_quartic(p[0], p[2], p[1], 2, &cst);
+    if (circle == nullptr) {
+        ag_spline_free(&owned);
+        revolveStatus(status, 1);
+        return nullptr;
+    }
+    if (swap != 0) {
+        const double t0 = *circle->node0->t;
+        ag_spline_reverse(circle);
+        ag_spline_shift_start(t0, circle);
+    }
+    AG_SURFACE* srf = revolveBuild(prof, circle, axis, swap, true);
+    ag_spline_free(&circle);
+    ag_spline_free(&owned);
+    return srf;
+}
+
+AG_SURFACE* ag_srf_sphere_zone_tol(const double* C, double r, const double* Ax, const double* P,
+                                   double b, double c, double d, double e, double tol, int* status) {
+    revolveStatus(status, 0);
+    if (!revolveFinite(C) || !revolveFinite(Ax) || !revolveFinite(P) || !std::isfinite(r) ||
+        !std::isfinite(b) || !std::isfinite(c) || !std::isfinite(d) || !std::isfinite(e) ||
+        !std::isfinite(tol))
+        return nullptr;
+    if (r < AG_EPS) {
+        revolveStatus(status, 1);
+        return nullptr;
+    }
+    double U[3], CP[3], W[3], D[3];
+    ag_v_copy(Ax, U, 3);
+    if (ag_v_normalize(U, 3) == 0) {
+        revolveStatus(status, 2);
+        return nullptr;
+    }
+    ag_v_sub(C, P, CP, 3);
+    ag_v_cross(CP, U, W);
+    for (int i = 0; i < 3; ++i)
+        D[i] = C[i] + U[i];
+    AG_SPLINE* arc = ag_v_normalize(W, 3) != 0 ? ag_spline_arc_angles_3d(C, W, r, D, b, c) : nullptr;
+    if (arc == nullptr) {
+        revolveStatus(status, 3);
+        return nullptr;
+    }
+    if (tol > 0) {
+        int fst = 0;
+        AG_SPLINE* approx = ag_spline_approx_tol(arc, tol, &fst);
+        ag_spline_free(&arc);
+        if (approx == nullptr || fst != 0) {
+            ag_spline_free(&approx);
+            revolveStatus(status, 4);
+            return nullptr;
+        }
+        arc = approx;
+    }
+    int rst = 0;
+    AG_SURFACE* srf = ag_srf_revolve_angles(arc, C, U, e, d, 1, tol, &rst);
+    ag_spline_free(&arc);
+    if (srf == nullptr) {
+        revolveStatus(status, 5);
+        return nullptr;
+    }
+    if (!(tol > 0))
+        srf->stype = 4;
+    return srf;
+}
+
+AG_SURFACE* ag_srf_sphere_zone(const double* C, double r, const double* Ax, const double* P,
+                               double b, double c, double d, double e, int* status) {
+    return ag_srf_sphere_zone_tol(C, r, Ax, P, b, c, d, e, 0.0, status);
+}
+
+AG_SURFACE* ag_srf_torus_zone_tol(const double* C, const double* Ax, double R, double r,
+                                  const double* P, double c, double d, double e, double f,
+                                  double tol, int* status) {
+    revolveStatus(status, 0);
+    if (!revolveFinite(C) || !revolveFinite(Ax) || !revolveFinite(P) || !std::isfinite(R) ||
+        !std::isfinite(r) || !std::isfinite(c) || !std::isfinite(d) || !std::isfinite(e) ||
+        !std::isfinite(f) || !std::isfinite(tol))
+        return nullptr;
+    if (R < AG_EPS || r < AG_EPS) {
+        revolveStatus(status, 1);
+        return nullptr;
+    }
+    double U[3], CP[3], W[3], V[3];
+    ag_v_copy(Ax, U, 3);
+    if (ag_v_normalize(U, 3) == 0) {
+        revolveStatus(status, 2);
+        return nullptr;
+    }
+    ag_v_sub(C, P, CP, 3);
+    ag_v_cross(U, CP, W);
+    ag_v_cross(U, W, V);
+    if (ag_v_normalize(V, 3) == 0 || ag_v_normalize(W, 3) == 0) {
+        revolveStatus(status, 3);
+        return nullptr;
+    }
+    double M[3], D[3];
+    for (int i = 0; i < 3; ++i) {
+        M[i] = C[i] + R * V[i];
+        D[i] = M[i] + V[i];
+    }
+    AG_SPLINE* arc = ag_spline_arc_angles_3d(M, W, r, D, e, f);
+    if (arc == nullptr) {
+        revolveStatus(status, 4);
+        return nullptr;
+    }
+    if (tol > 0) {
+        int fst = 0;
+        AG_SPLINE* approx = ag_spline_approx_tol(arc, tol, &fst);
+        ag_spline_free(&arc);
+        if (approx == nullptr || fst != 0) {
+            ag_spline_free(&approx);
+            revolveStatus(status, 5);
+            return nullptr;
+        }
+        arc = approx;
+    }
+    int rst = 0;
+    AG_SURFACE* srf = ag_srf_revolve_angles(arc, C, U, c, d, 1, tol, &rst);
+    ag_spline_free(&arc);
+    if (srf == nullptr) {
+        revolveStatus(status, 6);
+        return nullptr;
+    }
+    if (!(tol > 0))
+        srf->stype = 5;
+    return srf;
+}
+
+AG_SURFACE* ag_srf_torus_zone(const double* C, const double* Ax, double R, double r,
+                              const double* P, double c, double d, double e, double f,
+                              int* status) {
+    return ag_srf_torus_zone_tol(C, Ax, R, r, P, c, d, e, f, 0.0, status);
+}

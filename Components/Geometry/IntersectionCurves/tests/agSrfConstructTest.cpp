@@ -1,0 +1,490 @@
+#include "Components/Geometry/IntersectionCurves/agSrfConstruct.h"
+#include "Components/Geometry/IntersectionCurves/agSrfRevolve.h"
+#include "Components/Geometry/Kernel/agKernel.h"
+#include "Components/Geometry/Kernel/agSrfFromCurves.h"
+#include "Components/Geometry/Projection/agSrfAnalytic.h"
+#include "Components/Geometry/Surfaces/agSrfEval.h"
+#include "Components/Geometry/Surfaces/agSrfOrient.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using V3 = std::array<double, 3>;
+
+const double kSrfConstructPi = 3.14159265358979323846;
+
+struct SrfConstructDomain {
+    double u[2];
+    double v[2];
+};
+
+SrfConstructDomain srfConstructDomainOf(AG_SURFACE* s) {
+    SrfConstructDomain d{};
+    ag_srf_domain(s, d.u, d.v);
+    return d;
+}
+
+V3 srfConstructAt(AG_SURFACE* s, double u, double v) {
+    V3 P{};
+    EXPECT_EQ(ag_srf_point(u, v, s, P.data()), 1);
+    return P;
+}
+
+// f(P) at an n x n grid of the surface's domain: the largest |f|.
+template <typename F>
+double srfConstructWorst(AG_SURFACE* s, int n, F f) {
+    const SrfConstructDomain d = srfConstructDomainOf(s);
+    double worst = 0;
+    for (int i = 0; i <= n; ++i)
+        for (int j = 0; j <= n; ++j) {
+            const V3 P = srfConstructAt(s, d.u[0] + (d.u[1] - d.u[0]) * i / n,
+                               d.v[0] + (d.v[1] - d.v[0]) * j / n);
+            worst = std::max(worst, std::fabs(f(P)));
+        }
+    return worst;
+}
+
+double srfConstructLen(double x, double y, double z) {
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+std::vector<std::vector<double>> srfConstructNet(AG_SURFACE* s) {
+    std::vector<std::vector<double>> out;
+    const int w = s->dim + ((s->ratu != 0 || s->ratv != 0) ? 1 : 0);
+    for (AG_SNODE* row = s->node0; row != nullptr; row = row->vnext)
+        for (AG_SNODE* n = row; n != nullptr; n = n->unext)
+            if (n->Pw != nullptr)
+                out.emplace_back(n->Pw, n->Pw + w);
+    return out;
+}
+
+AG_SPLINE* srfConstructLine(V3 P, V3 Q) {
+    return ag_spline_line(P.data(), Q.data(), 3);
+}
+
+} // namespace
+
+// Two lines combined pointwise by A + B - B0: the parallelogram of the
+// four sums; the curve form gives the kernel's net control point for
+// control point.
+TEST(agSrfConstruct, PointwiseSumOfTwoLines) {
+    AG_SPLINE* A = srfConstructLine({0, 0, 0}, {2, 0, 0});
+    AG_SPLINE* B = srfConstructLine({1, 1, 0}, {1, 2, 3});
+    double O[3] = {1, 1, 0};
+    AG_SURFACE* s = ag_srf_from_crv_pair(A, B, ag_srf_translational_cb, O);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->ratu, 0);
+    EXPECT_EQ(s->ratv, 0);
+    const auto net = srfConstructNet(s);
+    ASSERT_EQ(net.size(), 4u);
+    const double want[4][3] = {{0, 0, 0}, {2, 0, 0}, {0, 1, 3}, {2, 1, 3}};
+    for (size_t k = 0; k < 4; ++k)
+        for (int i = 0; i < 3; ++i)
+            EXPECT_DOUBLE_EQ(net[k][static_cast<size_t>(i)], want[k][i]) << k;
+    AG_CURVE* ca = ag_curve_from_spline(ag_spline_dup(A));
+    AG_CURVE* cb = ag_curve_from_spline(ag_spline_dup(B));
+    AG_SURFACE* t = ag_srf_translational(ca, cb);
+    AG_SURFACE* k = ag_srf_translational(A, B);
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(srfConstructNet(t), srfConstructNet(k));
+    EXPECT_EQ(ag_srf_translational_or_null(ca, nullptr), nullptr);
+    EXPECT_EQ(ag_srf_from_crv_pair(nullptr, B, ag_srf_translational_cb, O), nullptr);
+    ag_srf_free(&s);
+    ag_srf_free(&t);
+    ag_srf_free(&k);
+    ag_free(reinterpret_cast<void**>(&ca));
+    ag_free(reinterpret_cast<void**>(&cb));
+    ag_spline_free(&A);
+    ag_spline_free(&B);
+}
+
+// A circle swept along a line is a cylinder: distance to the axis constant
+// at 1,000 samples; the rational circle's weights run along every row, and
+// the kernel's construction gives the same net.
+TEST(agSrfConstruct, TranslationalCircleAlongLineIsACylinder) {
+    double C[3] = {0, 0, 0}, N[3] = {0, 0, 1};
+    int st = 0;
+    AG_SPLINE* circle = ag_spline_circle(C, 1.5, N, 3, &st);
+    ASSERT_NE(circle, nullptr);
+    AG_SPLINE* line = srfConstructLine({0, 0, 0}, {0, 0, 4});
+    AG_CURVE* ca = ag_curve_from_spline(ag_spline_dup(circle));
+    AG_CURVE* cl = ag_curve_from_spline(ag_spline_dup(line));
+    AG_SURFACE* s = ag_srf_translational(ca, cl);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->ratu, 1);
+    EXPECT_EQ(s->ratv, 0);
+    EXPECT_LT(srfConstructWorst(s, 31, [](const V3& P) { return std::hypot(P[0], P[1]) - 1.5; }), 1e-12);
+    AG_SURFACE* k = ag_srf_translational(circle, line);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(srfConstructNet(s), srfConstructNet(k));
+    ag_srf_free(&s);
+    ag_srf_free(&k);
+    ag_free(reinterpret_cast<void**>(&ca));
+    ag_free(reinterpret_cast<void**>(&cl));
+    ag_spline_free(&circle);
+    ag_spline_free(&line);
+}
+
+// The ruled surface through two curves holds both as its iso curves and is
+// linear between them over [0, mean control-point distance].
+TEST(agSrfConstruct, RuledSurfaceContainsItsCurves) {
+    double C0[3] = {0, 0, 0}, C1[3] = {0.5, 0, 2}, N[3] = {0, 0, 1};
+    int st = 0;
+    AG_SPLINE* a = ag_spline_circle(C0, 1.0, N, 3, &st);
+    double N2[3] = {0, 0, 1};
+    AG_SPLINE* b = ag_spline_circle(C1, 2.0, N2, 3, &st);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    // Compatible: the same knots.
+    ag_spline_reparam(b, *a->node0->t, *a->noden->t);
+    a->next = b;
+    b->prev = a;
+    b->next = nullptr;
+    AG_SURFACE* s = ag_srf_ruled_from_curves(2, a);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->mv, 1);
+    EXPECT_EQ(a->next, b);
+    const SrfConstructDomain d = srfConstructDomainOf(s);
+    EXPECT_EQ(d.v[0], 0.0);
+    EXPECT_GT(d.v[1], 0.0);
+    for (int k = 0; k <= 40; ++k) {
+        const double t = *a->node0->t + (*a->noden->t - *a->node0->t) * k / 40;
+        V3 Pa{}, Pb{};
+        ag_eval_point(t, a, Pa.data());
+        ag_eval_point(t, b, Pb.data());
+        const V3 Sa = srfConstructAt(s, t, d.v[0]), Sb = srfConstructAt(s, t, d.v[1]);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(Sa[static_cast<size_t>(i)], Pa[static_cast<size_t>(i)], 1e-12);
+            EXPECT_NEAR(Sb[static_cast<size_t>(i)], Pb[static_cast<size_t>(i)], 1e-12);
+        }
+    }
+    a->next = a;
+    a->prev = a;
+    b->next = b;
+    b->prev = b;
+    ag_srf_free(&s);
+    ag_spline_free(&a);
+    ag_spline_free(&b);
+}
+
+TEST(agSrfConstruct, PlanarAndBilinearPatches) {
+    // Three points with PQ perpendicular to PR: a rectangle whose
+    // parameters are arc lengths.
+    const double P[3] = {1, 1, 0}, Q[3] = {4, 1, 0}, R[3] = {1, 3, 0};
+    AG_SURFACE* s = ag_srf_plane_3pt(P, Q, R);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->stype, 1);
+    const SrfConstructDomain d = srfConstructDomainOf(s);
+    EXPECT_DOUBLE_EQ(d.u[1] - d.u[0], 3.0);
+    EXPECT_DOUBLE_EQ(d.v[1] - d.v[0], 2.0);
+    const V3 M = srfConstructAt(s, 1.5, 0.5);
+    EXPECT_NEAR(M[0], 2.5, 1e-14);
+    EXPECT_NEAR(M[1], 1.5, 1e-14);
+    const V3 far = srfConstructAt(s, 3, 2);
+    EXPECT_NEAR(far[0], 4, 1e-14);
+    EXPECT_NEAR(far[1], 3, 1e-14);
+    ag_srf_free(&s);
+    // A bow-tie in one plane gives nothing; lifted off the plane it is a
+    // plain bilinear patch; a convex planar quad is a planar quad.
+    const double a[3] = {0, 0, 0}, b[3] = {1, 0, 0}, c[3] = {0, 1, 0}, e[3] = {1, 1, 0},
+                 lifted[3] = {0, 1, 0.5};
+    EXPECT_EQ(ag_srf_bilinear_4pt(a, b, c, e, 1, 1), nullptr);
+    s = ag_srf_bilinear_4pt(a, b, lifted, e, 1, 1);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->stype, 0);
+    ag_srf_free(&s);
+    s = ag_srf_bilinear_4pt(a, b, e, c, 1, 1);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->stype, 21);
+    ag_srf_free(&s);
+    // The covering square of a box (0, 0, 0)-(1, 2, 3) has side 9.
+    const double lo[3] = {0, 0, 0}, hi[3] = {1, 2, 3}, O[3] = {0, 0, -5}, Nz[3] = {0, 0, 2};
+    s = ag_srf_plane_cover_box(O, Nz, lo, hi);
+    ASSERT_NE(s, nullptr);
+    const SrfConstructDomain q = srfConstructDomainOf(s);
+    EXPECT_NEAR(q.u[1] - q.u[0], 9.0, 1e-12);
+    EXPECT_NEAR(q.v[1] - q.v[0], 9.0, 1e-12);
+    const V3 centre = srfConstructAt(s, 4.5, 4.5);
+    EXPECT_NEAR(centre[0], 0.5, 1e-12);
+    EXPECT_NEAR(centre[1], 1.0, 1e-12);
+    EXPECT_NEAR(centre[2], -5.0, 1e-12);
+    ag_srf_free(&s);
+    // P = Q: the side v = 0 is a pole.
+    s = ag_srf_quad_4pt(a, a, e, c);
+    ASSERT_NE(s, nullptr);
+    EXPECT_NE(s->polev & 1, 0);
+    ag_srf_free(&s);
+    // A plane over a parameter rectangle; short vectors give nothing.
+    const double A[3] = {1, 0, 0}, B[3] = {0, 2, 0}, rect[4] = {-1, 0, 1, 2}, tiny[3] = {1e-12, 0, 0};
+    s = ag_srf_plane_rect(O, A, B, rect);
+    ASSERT_NE(s, nullptr);
+    const V3 X = srfConstructAt(s, 0.5, 1.5);
+    EXPECT_NEAR(X[0], 0.5, 1e-14);
+    EXPECT_NEAR(X[1], 3.0, 1e-14);
+    ag_srf_free(&s);
+    EXPECT_EQ(ag_srf_plane_rect(O, tiny, B, rect), nullptr);
+    // Not a number gives nothing.
+    const double nan3[3] = {std::nan(""), 0, 0};
+    EXPECT_EQ(ag_srf_plane_3pt(nan3, Q, R), nullptr);
+    EXPECT_EQ(ag_srf_bilinear_bezier(a, b, nan3, e), nullptr);
+    s = ag_srf_bilinear_bezier(a, c, b, e);
+    ASSERT_NE(s, nullptr);
+    const V3 m = srfConstructAt(s, 1, 0);
+    EXPECT_EQ(m, (V3{1, 0, 0}));
+    ag_srf_free(&s);
+}
+
+// Exact primitives have their closed-form dimensions and are recognised by
+// the analytic descriptions.
+TEST(agSrfConstruct, ExactPrimitives) {
+    int status = -1;
+    const double P[3] = {0, 0, 0}, Q[3] = {0, 0, 10};
+    AG_SURFACE* cyl = ag_srf_cylinder(P, Q, 2.0, &status);
+    ASSERT_NE(cyl, nullptr);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(cyl->stype, 2);
+    EXPECT_LT(srfConstructWorst(cyl, 40, [](const V3& X) { return std::hypot(X[0], X[1]) - 2.0; }), 1e-12);
+    EXPECT_LT(srfConstructWorst(cyl, 40, [](const V3& X) { return X[2] < -1e-12 || X[2] > 10 + 1e-12; }),
+              0.5);
+    EXPECT_EQ(ag_srf_analytic_type(cyl), 2);
+    ag_srf_free(&cyl);
+
+    // A cone with its apex at P: radius grows linearly with height.
+    AG_SURFACE* cone = ag_srf_cone_cyl(P, Q, 0.0, 3.0, &status);
+    ASSERT_NE(cone, nullptr);
+    EXPECT_EQ(cone->stype, 3);
+    EXPECT_LT(srfConstructWorst(cone, 40, [](const V3& X) { return std::hypot(X[0], X[1]) - 0.3 * X[2]; }),
+              1e-12);
+    EXPECT_EQ(ag_srf_analytic_type(cone), 3);
+    ag_srf_free(&cone);
+
+    const double C[3] = {1, -2, 0.5};
+    AG_SURFACE* sph = ag_srf_sphere(C, 1.5, &status);
+    ASSERT_NE(sph, nullptr);
+    EXPECT_EQ(sph->stype, 4);
+    EXPECT_LT(srfConstructWorst(sph, 40,
+                       [&](const V3& X) {
+                           return srfConstructLen(X[0] - C[0], X[1] - C[1], X[2] - C[2]) - 1.5;
+                       }),
+              1e-12);
+    EXPECT_EQ(ag_srf_analytic_type(sph), 4);
+    ag_srf_free(&sph);
+
+    const double Ax[3] = {0, 0, 2};
+    AG_SURFACE* tor = ag_srf_torus(C, Ax, 3.0, 1.0, &status);
+    ASSERT_NE(tor, nullptr);
+    EXPECT_EQ(tor->stype, 5);
+    auto torusDist = [&](const V3& X) {
+        const double rho = std::hypot(X[0] - C[0], X[1] - C[1]);
+        return std::hypot(rho - 3.0, X[2] - C[2]) - 1.0;
+    };
+    EXPECT_LT(srfConstructWorst(tor, 40, torusDist), 1e-12);
+    EXPECT_EQ(ag_srf_analytic_type(tor), 5);
+    ag_srf_free(&tor);
+}
+
+TEST(agSrfConstruct, PrimitivesWithinTolerance) {
+    int status = -1;
+    const double C[3] = {0, 0, 0}, Ax[3] = {0, 0, 1};
+    AG_SURFACE* tor = ag_srf_torus_tol(C, Ax, 3.0, 1.0, 0.001, &status);
+    ASSERT_NE(tor, nullptr);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(tor->ratu, 0);
+    EXPECT_EQ(tor->ratv, 0);
+    EXPECT_EQ(tor->stype, 0);
+    auto torusDist = [](const V3& X) {
+        return std::hypot(std::hypot(X[0], X[1]) - 3.0, X[2]) - 1.0;
+    };
+    EXPECT_LT(srfConstructWorst(tor, 60, torusDist), 0.001);
+    ag_srf_free(&tor);
+    AG_SURFACE* sph = ag_srf_sphere_tol(C, 2.0, 0.001, &status);
+    ASSERT_NE(sph, nullptr);
+    EXPECT_EQ(sph->stype, 0);
+    EXPECT_LT(srfConstructWorst(sph, 60, [](const V3& X) { return srfConstructLen(X[0], X[1], X[2]) - 2.0; }), 0.001);
+    ag_srf_free(&sph);
+}
+
+// Revolutions of a line and of an arc about an axis through a general
+// point give the cone and the torus of their closed-form dimensions.
+TEST(agSrfConstruct, RevolutionsOfLinesAndArcs) {
+    const double A[3] = {1, 1, 1}, U[3] = {0, 0, 3};
+    AG_SPLINE* line = srfConstructLine({2, 1, 1}, {4, 1, 3});
+    int status = -1;
+    AG_SURFACE* cone = ag_srf_revolve(line, A, U, 0, 0.0, &status);
+    ASSERT_NE(cone, nullptr);
+    EXPECT_EQ(cone->stype, 6);
+    EXPECT_LT(srfConstructWorst(cone, 30,
+                       [](const V3& X) { return std::hypot(X[0] - 1, X[1] - 1) - (X[2] - 1) - 1; }),
+              1e-12);
+    // Unswapped: u follows the profile; the turn's knots (two chords of
+    // each eighth of the unit circle) are scaled by the mean end radius
+    // (of 1 and 3).
+    const SrfConstructDomain d = srfConstructDomainOf(cone);
+    EXPECT_NEAR(d.v[1] - d.v[0], 2.0 * 16 * std::sin(kSrfConstructPi / 8), 1e-9);
+    ag_srf_free(&cone);
+    // A half turn from the profile.
+    AG_SURFACE* half = ag_srf_revolve_angles(line, A, U, 0, kSrfConstructPi, 0, 0.0, &status);
+    ASSERT_NE(half, nullptr);
+    EXPECT_EQ(status, 0);
+    EXPECT_LT(srfConstructWorst(half, 30,
+                       [](const V3& X) { return std::hypot(X[0] - 1, X[1] - 1) - (X[2] - 1) - 1; }),
+              1e-12);
+    const SrfConstructDomain h = srfConstructDomainOf(half);
+    const V3 start = srfConstructAt(half, h.u[0], h.v[0]);
+    EXPECT_NEAR(start[0], 2, 1e-12);
+    EXPECT_NEAR(start[1], 1, 1e-12);
+    const V3 end = srfConstructAt(half, h.u[0], h.v[1]);
+    EXPECT_NEAR(end[0], 0, 1e-12);
+    EXPECT_NEAR(end[1], 1, 1e-12);
+    ag_srf_free(&half);
+    ag_spline_free(&line);
+    // A quarter circle about (3, 0, 0) turned about the z axis: a quarter
+    // of the torus of radii 3 and 1.
+    const double P0[3] = {4, 0, 0}, Pm[3] = {3 + std::sqrt(0.5), 0, std::sqrt(0.5)},
+                 P1[3] = {3, 0, 1}, O[3] = {0, 0, 0};
+    AG_SPLINE* arc = ag_spline_arc_3pt(P0, Pm, P1, 3, &status);
+    ASSERT_NE(arc, nullptr);
+    AG_SURFACE* tor = ag_srf_revolve(arc, O, U, 1, 0.0, &status);
+    ASSERT_NE(tor, nullptr);
+    EXPECT_LT(srfConstructWorst(tor, 30,
+                       [](const V3& X) { return std::hypot(std::hypot(X[0], X[1]) - 3, X[2]) - 1; }),
+              1e-12);
+    ag_srf_free(&tor);
+    ag_spline_free(&arc);
+}
+
+TEST(agSrfConstruct, CarelessPrimitiveInputIsRefused) {
+    int status = -1;
+    const double C[3] = {0, 0, 0}, Z[3] = {0, 0, 1}, zero[3] = {0, 0, 0};
+    EXPECT_EQ(ag_srf_sphere(C, 1e-20, &status), nullptr);
+    EXPECT_EQ(status, 1);
+    // Coinciding axis points, whether the radii agree or not.
+    EXPECT_EQ(ag_srf_cone_cyl(C, C, 1.0, 2.0, &status), nullptr);
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(ag_srf_cone_cyl(C, C, 1.0, 1.0, &status), nullptr);
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(ag_srf_cone_cyl(C, Z, 0.0, 0.0, &status), nullptr);
+    EXPECT_EQ(status, 4);
+    EXPECT_EQ(ag_srf_cone_cyl(C, Z, -1.0, 1.0, &status), nullptr);
+    EXPECT_EQ(status, 4);
+    EXPECT_EQ(ag_srf_torus(C, Z, 0.0, 1.0, &status), nullptr);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(ag_srf_torus(C, zero, 2.0, 1.0, &status), nullptr);
+    EXPECT_EQ(status, 2);
+    const double nan3[3] = {std::nan(""), 0, 0};
+    EXPECT_EQ(ag_srf_cylinder(nan3, Z, 1.0, &status), nullptr);
+    EXPECT_EQ(ag_srf_sphere(nan3, 1.0, &status), nullptr);
+}
+
+// Skinning through circles of one cone holds every section as an iso
+// curve; with end code 3 the cross curves leave and arrive with zero
+// derivative.
+TEST(agSrfConstruct, SkinningThroughConeSections) {
+    std::vector<AG_SPLINE*> circles;
+    for (int k = 1; k <= 4; ++k) {
+        double C[3] = {0, 0, static_cast<double>(k)}, N[3] = {0, 0, 1};
+        int st = 0;
+        AG_SPLINE* c = ag_spline_circle(C, 0.5 * k, N, 3, &st);
+        ASSERT_NE(c, nullptr);
+        if (!circles.empty())
+            ag_spline_reparam(c, *circles[0]->node0->t, *circles[0]->noden->t);
+        circles.push_back(c);
+    }
+    for (size_t k = 0; k < circles.size(); ++k) {
+        circles[k]->next = k + 1 < circles.size() ? circles[k + 1] : nullptr;
+        circles[k]->prev = k > 0 ? circles[k - 1] : nullptr;
+    }
+    for (int code : {1, 3}) {
+        int status = -1;
+        AG_SURFACE* s =
+            ag_srf_skin_curves(4, circles[0], 1e-6, nullptr, nullptr, code, code, 0, &status);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(s->mv, 3);
+        double u[2], v[2];
+        ag_srf_domain(s, u, v);
+        // The sections sit at the shared cross knots.
+        std::vector<double> vk;
+        for (AG_SNODE* nd = s->node0; nd != nullptr; nd = nd->vnext)
+            if (vk.empty() || *nd->v > vk.back())
+                vk.push_back(*nd->v);
+        ASSERT_EQ(vk.size(), 4u);
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i <= 24; ++i) {
+                const double t = u[0] + (u[1] - u[0]) * i / 24;
+                V3 C{};
+                ag_eval_point(t, circles[static_cast<size_t>(k)], C.data());
+                const V3 P = srfConstructAt(s, t, vk[static_cast<size_t>(k)]);
+                EXPECT_LT(srfConstructLen(P[0] - C[0], P[1] - C[1], P[2] - C[2]), 1e-9) << k;
+            }
+        if (code == 3)
+            for (double vv : {v[0], v[1]})
+                for (int i = 0; i <= 8; ++i) {
+                    V3 P{}, Su{}, Sv{};
+                    ag_srf_point_deriv(u[0] + (u[1] - u[0]) * i / 8, vv, s, P.data(), Su.data(),
+                                       Sv.data());
+                    EXPECT_LT(srfConstructLen(Sv[0], Sv[1], Sv[2]), 1e-9);
+                }
+        ag_srf_free(&s);
+    }
+    int status = -1;
+    EXPECT_EQ(ag_srf_skin_curves(1, circles[0], 0, nullptr, nullptr, 1, 1, 0, &status), nullptr);
+    EXPECT_EQ(status, 1);
+    for (AG_SPLINE* c : circles) {
+        c->next = c;
+        c->prev = c;
+    }
+    for (AG_SPLINE*& c : circles)
+        ag_spline_free(&c);
+}
+
+// Zones lie on their sphere and torus and span the asked angles; the
+// quartic seam circle turns a line into the same cone as the exact turn.
+TEST(agSrfConstruct, ZonesAndQuarticTurns) {
+    int status = -1;
+    const double C[3] = {1, 2, 3}, Ax[3] = {0, 0, 2}, P[3] = {5, 2, 3};
+    AG_SURFACE* zone = ag_srf_sphere_zone(C, 2.0, Ax, P, 0.5, 2.0, 1.5, 0.0, &status);
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(zone->stype, 4);
+    double lo = 1e9, hi = -1e9;
+    const double worst = srfConstructWorst(zone, 30, [&](const V3& X) {
+        lo = std::min(lo, X[2] - C[2]);
+        hi = std::max(hi, X[2] - C[2]);
+        return srfConstructLen(X[0] - C[0], X[1] - C[1], X[2] - C[2]) - 2.0;
+    });
+    EXPECT_LT(worst, 1e-12);
+    // Polar angles 0.5 .. 2.0 from the axis: heights 2 cos 2 .. 2 cos 0.5.
+    EXPECT_NEAR(lo, 2 * std::cos(2.0), 1e-9);
+    EXPECT_NEAR(hi, 2 * std::cos(0.5), 1e-9);
+    ag_srf_free(&zone);
+
+    AG_SURFACE* tz = ag_srf_torus_zone(C, Ax, 3.0, 1.0, P, 0.0, 2.0, -1.0, 1.0, &status);
+    ASSERT_NE(tz, nullptr);
+    EXPECT_EQ(tz->stype, 5);
+    EXPECT_LT(srfConstructWorst(tz, 30,
+                       [&](const V3& X) {
+                           const double rho = std::hypot(X[0] - C[0], X[1] - C[1]);
+                           return std::hypot(rho - 3.0, X[2] - C[2]) - 1.0;
+                       }),
+              1e-12);
+    ag_srf_free(&tz);
+    EXPECT_EQ(ag_srf_torus_zone(C, Ax, 3.0, 1.0, C, 0.0, 2.0, -1.0, 1.0, &status), nullptr);
+    EXPECT_EQ(status, 3);
+
+    const double A[3] = {0, 0, 0}, U[3] = {0, 0, 1};
+    AG_SPLINE* line = srfConstructLine({1, 0, 0}, {3, 0, 2});
+    AG_SURFACE* q = ag_srf_revolve_seam(line, A, U, 0.3, 1, &status);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->stype, 6);
+    EXPECT_LT(srfConstructWorst(q, 30, [](const V3& X) { return std::hypot(X[0], X[1]) - (1 + X[2]); }),
+              1e-12);
+    ag_srf_free(&q);
+    ag_spline_free(&line);
+}
