@@ -3,6 +3,7 @@
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/IntersectionCurves/tests/agSweepTestSupport.h"
 #include "Components/Geometry/Kernel/agXss.h"
 #include "Components/Geometry/Projection/agXcsRecords.h"
 #include "Components/Geometry/SurfaceIntersection/agXssEntry.h"
@@ -15,6 +16,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 using namespace agalgtest;
 
@@ -126,6 +128,32 @@ TEST(XssCompute, CoplanarPlanesGiveOverlapOutlineOnly) {
     EXPECT_EQ(five.curves, zero.curves);
     freeSrf(A);
     freeSrf(B);
+}
+
+// A sphere cut by a plane is answered by the closed-form stage: one circle
+// that lies on both surfaces, and no general run (which would fail here).
+TEST(XssCompute, SpherePlanePairGoesThroughTheAnalyticStage) {
+    const agsweeptest::Rigid at;
+    AG_SURFACE* sphere = agsweeptest::sphere(1.0, at);
+    agsweeptest::Rigid lifted;
+    lifted.t[2] = 0.5;
+    AG_SURFACE* plane = agsweeptest::rectangle(-2, 2, -2, 2, lifted);
+    AG_XSS_3D_HEADER* h = ag_xss_3d_header_new(sphere, plane, nullptr, nullptr, nullptr, 0.001);
+    int status = 0;
+    ag_xss_compute(h, 0, 0, 0, &status);
+    EXPECT_EQ(status, 0);
+    ASSERT_NE(h->x_crvs, nullptr);
+    ASSERT_GT(h->x_crvs->n, 0);
+    const std::vector<agsweeptest::Pt> samples = agsweeptest::curveSamples(h->x_crvs, 200);
+    ASSERT_FALSE(samples.empty());
+    for (const agsweeptest::Pt& P : samples) {
+        EXPECT_NEAR(agsweeptest::implicitDist(sphere, P), 0, 1e-9);
+        EXPECT_NEAR(agsweeptest::implicitDist(plane, P), 0, 1e-9);
+        EXPECT_NEAR(std::hypot(P[0], P[1]), std::sqrt(0.75), 1e-9);
+    }
+    ag_xss_3d_header_free(&h);
+    agsweeptest::freeSrf(sphere);
+    agsweeptest::freeSrf(plane);
 }
 
 TEST(XssCompute, GeneralPairFailsWithNothingAllocated) {
