@@ -139,8 +139,10 @@ void TpHotkeyHandler::runCommand(int32_t type) {
         performNub(false, true);
         break;
     case 30:
-        if (manager)
+        if (manager) {
             manager->commitPendingEdits();
+            manager->selectBrushForNewLayer();
+        }
         addLayerAboveCurrent();
         break;
     case 31:

@@ -110,6 +110,14 @@ void TpSketchToolManager::selectBrushTool() {
     setCurrentTool(brushToolIdForCurrentPreset());
 }
 
+void TpSketchToolManager::selectBrushForNewLayer() {
+    // Adding a text layer makes the layer transform tool current to place
+    // the text; left current over a new layer it would only move an empty
+    // layer, and the pen would seem to paint nothing.
+    if (isCurrentTool(TpToolId::kTransformLayer) && !isTemporaryTool(TpToolId::kTransformLayer))
+        selectBrushTool();
+}
+
 void TpSketchToolManager::bringBack(int id) {
     const TpActionHooks& hooks = actionHooks();
     const bool held = hooks.holdDisplay ? hooks.holdDisplay(true) : false;

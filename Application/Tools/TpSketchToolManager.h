@@ -73,6 +73,12 @@ public:
     /// 6 when the current brush preset is the "floodFill" pseudo-brush, 7
     /// for "floodFillAll", else 0 (the brush).
     int brushToolIdForCurrentPreset() const;
+    /// Before a new layer is added: a new layer is empty and made to be
+    /// painted on, so when the layer transform tool is the current tool
+    /// (not lent by its held key) the brush of the current preset takes
+    /// the canvas back, the transform tool applying what it held to the
+    /// layer it was moving. Nothing during a playback.
+    void selectBrushForNewLayer();
     /// After an undo or a redo: brings back the tool whose edit is still
     /// pending, in this order: the selection or else the lasso tool in its
     /// transform state (the current layer goes into proxy mode again and

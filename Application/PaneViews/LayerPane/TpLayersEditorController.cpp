@@ -120,6 +120,8 @@ void TpLayersEditorController::selectLayerBelow() {
 }
 
 void TpLayersEditorController::addLayer() {
+    if (TpSketchToolManager::exists())
+        TpSketchToolManager::instance().selectBrushForNewLayer();
     recordOperation(590, -1, "");
 }
 

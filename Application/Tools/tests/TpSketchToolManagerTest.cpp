@@ -333,6 +333,27 @@ TEST_F(SketchToolManager, TheBrushPresetChoosesBetweenBrushAndFloodFills) {
     }
 }
 
+TEST_F(SketchToolManager, ANewLayerTakesTheCanvasFromTheLayerTransformToolOnly) {
+    struct Case {
+        int current;
+        int lent; // -1: none
+        int after;
+    };
+    // The transform tool gives way to the brush; any other tool stays, and
+    // so does the transform tool lent by its held key.
+    const Case cases[] = {{4, -1, 0}, {0, -1, 0}, {2, -1, 2}, {6, -1, 6}, {0, 4, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.current) + " lent " + std::to_string(c.lent));
+        TestToolManager m;
+        m.setCurrentTool(c.current);
+        if (c.lent >= 0)
+            m.beginTemporaryTool(c.lent);
+        m.selectBrushForNewLayer();
+        EXPECT_TRUE(m.isCurrentTool(c.after));
+        EXPECT_EQ(m.currentTool()->id(), c.lent >= 0 ? c.current : c.after);
+    }
+}
+
 TEST_F(SketchToolManager, ResumingAfterUndoBringsBackThePendingEdit) {
     installPendingServices();
     static std::vector<bool> holds;

@@ -447,6 +447,19 @@ TEST_F(QuillmereNuvexEdition, TheShippedRecordingPlays) {
     EXPECT_EQ(height, 300u);
 }
 
+TEST_F(QuillmereNuvexEdition, TheShippedPainterSessionPlaysToItsPicture) {
+    // The painter's session recorded in the program's window (mouse and pen
+    // strokes, a layer added with Multiply at half opacity, a stroke on it)
+    // plays back headless to the picture its playback saved when it was
+    // recorded, byte for byte.
+    const ProgramRun r =
+        run({"/TESTRECORDING=" + std::string(KT_RECORDINGS_DIR) + "/painter_session.xml",
+             "/TESTSAVEIMAGE=session.png", "/CANVASX=400", "/CANVASY=300", "/Speed=100"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(isReferencePicture(home / "work" / "session.png", "painter_session.png"))
+        << "the picture differs from the one the recording was made with";
+}
+
 TEST_F(QuillmereNuvexEdition, APictureNamedWithoutExtensionIsSavedAsTiff) {
     const ProgramRun r = run({"/TESTRECORDING=" + data("undo_only.xml"), "/TESTSAVEIMAGE=plain",
                               "/CANVASX=64", "/CANVASY=48"});

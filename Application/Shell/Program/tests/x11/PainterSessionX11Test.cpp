@@ -1089,8 +1089,9 @@ void Session::saveAndReopen() {
 // A stroke on a new layer leaves the document changed; File > Exit asks whether to save,
 // "No" is clicked, and the program ends.
 void Session::quitAnsweringTheQuestion() {
-    // The reopened document's current layer is the text layer, which the
-    // pen moves: the stroke goes on a new layer, with the paint brush taken
+    // The reopened document's current layer is the text layer, and the
+    // layer transform tool that placed the text is still current: the new
+    // layer gives the canvas back to the brush; the paint brush is taken
     // again from the brush pane.
     ASSERT_TRUE(programX11::chooseMenuItem(window_, u"&Image", u"&New Layer\tCtrl+L"));
     settle(10);

@@ -1,0 +1,174 @@
+// A rectangle selection transformed and committed in the running program on
+// a real X server, as a painter does it: M takes the rectangle selection
+// tool, a drag selects a dark band, a drag from the middle of the puck that
+// follows the pen scales the lifted pixels by half again, a drag on the
+// puck's turning ring turns them by 30 degrees about their middle, and
+// Escape commits. The canvas then shows the band larger and turned: dark
+// where the turned, larger band lies, white where the band was but the
+// turned one is not.
+#include "Application/Document/TpSketchDocument.h"
+#include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Selection/TpSelect.h"
+#include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
+#include "Application/Tools/Canvas/TpTransformPuck.h"
+#include "Application/Tools/TpSketchToolManager.h"
+
+#include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
+#include "Components/Platform/Window/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void selectionTransformSettle() {
+    programX11::settleProgram(8);
+}
+
+// A left-button drag through the points, the loop turning at each.
+void selectionTransformDrag(POINT from, POINT to, int steps) {
+    platX11FakeMotion(from.x, from.y);
+    programX11::settleProgram(2);
+    platX11FakeButton(1, true);
+    programX11::settleProgram(2);
+    for (int i = 1; i <= steps; ++i) {
+        platX11FakeMotion(from.x + (to.x - from.x) * i / steps,
+                          from.y + (to.y - from.y) * i / steps);
+        programX11::settleProgram(1);
+    }
+    platX11FakeButton(1, false);
+    programX11::settleProgram(2);
+}
+
+// Where the puck's middle is on the screen while the pointer rests at `at`
+// (the puck keeps view pixels with y upward).
+POINT selectionTransformPuckCentre(const TpPuck& puck, POINT at) {
+    return POINT{at.x + (puck.centreX() - puck.penX()), at.y - (puck.centreY() - puck.penY())};
+}
+
+} // namespace
+
+TEST(SelectionTransformX11Session, ASelectionScaledAndTurnedIsCommittedOnTheCanvas) {
+    if (!std::getenv("SELECTION_TRANSFORM_SESSION"))
+        GTEST_SKIP() << "only as the session of the selection transform test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qselxform"));
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        selectionTransformSettle();
+        const POINT c = programX11::clientCentreOnScreen(window);
+        RECT frame;
+        GetWindowRect(window, &frame);
+        platX11FakeMotion(c.x, c.y + 180);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        selectionTransformSettle();
+        ASSERT_NE(controller.document(), nullptr);
+
+        // A dark band of 120 x 60 pixels about the middle.
+        for (int row = c.y - 30; row <= c.y + 30; row += 2)
+            programX11::dragAlongRow(row, c.x - 60, c.x + 60);
+        platX11FakeMotion(c.x, c.y + 180);
+        selectionTransformSettle();
+
+        // M: the rectangle selection tool; a drag around the band lifts it.
+        programX11::pressChord({'M'});
+        TpSketchToolManager& tools = TpSketchToolManager::instance();
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return tools.isCurrentTool(2); }));
+        auto* select = dynamic_cast<TpSelect*>(tools.findTool(2));
+        ASSERT_NE(select, nullptr);
+        selectionTransformDrag({c.x - 80, c.y - 50}, {c.x + 80, c.y + 50}, 16);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return select->isFloating(); }));
+        const TpPuck& puck = *select->transformPuck();
+
+        // The puck follows the pen over the selection; a drag from its
+        // middle 81 pixels to the right scales by 1.005^81, about 1.5.
+        const POINT rest{c.x + 20, c.y + 10};
+        platX11FakeMotion(rest.x, rest.y);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return puck.isShown(); }));
+        selectionTransformSettle();
+        const POINT middle = selectionTransformPuckCentre(puck, rest);
+        selectionTransformDrag(middle, {middle.x + 81, middle.y}, 20);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return select->isFloating(); }));
+
+        // A drag on the lower half of the turning ring (between 23 and 47
+        // pixels from the puck's middle), carried 30 degrees clockwise about
+        // the selection's middle.
+        const POINT rest2{c.x - 30, c.y + 10};
+        platX11FakeMotion(rest2.x, rest2.y);
+        selectionTransformSettle();
+        ASSERT_TRUE(puck.isShown());
+        const POINT middle2 = selectionTransformPuckCentre(puck, rest2);
+        const POINT ring{middle2.x, middle2.y + 35};
+        const double startAngle = std::atan2(double(ring.y - c.y), double(ring.x - c.x));
+        const double radius = std::hypot(double(ring.x - c.x), double(ring.y - c.y));
+        ASSERT_GT(radius, 20.0);
+        platX11FakeMotion(ring.x, ring.y);
+        programX11::settleProgram(2);
+        platX11FakeButton(1, true);
+        programX11::settleProgram(2);
+        for (int i = 1; i <= 30; ++i) {
+            const double a = startAngle + double(i) * M_PI / 180.0;
+            platX11FakeMotion(int(std::lround(c.x + radius * std::cos(a))),
+                              int(std::lround(c.y + radius * std::sin(a))));
+            programX11::settleProgram(1);
+        }
+        platX11FakeButton(1, false);
+        programX11::settleProgram(2);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return select->isFloating(); }));
+
+        // Escape commits; the pointer rests away from the band.
+        platX11FakeMotion(c.x, c.y + 200);
+        selectionTransformSettle();
+        programX11::pressChord({VK_ESCAPE});
+        ASSERT_TRUE(
+            programX11::settleProgramUntil([&] { return select->state() == TpSelect::None; }, 8.0))
+            << "Escape did not commit the selection";
+        // Back to the brush: its outline must not show over the probes.
+        platX11FakeMotion(c.x, c.y + 200);
+        selectionTransformSettle();
+        const programX11::WindowPixels shown = programX11::displayedPixelsOf(window);
+
+        // Probes about the middle: each point of the screen, taken back
+        // through the turn and the scale, falls inside or outside the
+        // 120 x 60 band; only points well inside or well outside are
+        // judged.
+        const double turn = 30.0 * M_PI / 180.0, scale = std::pow(1.005, 81.0);
+        int judged = 0, wrong = 0;
+        std::string misses;
+        for (int dy = -110; dy <= 110; dy += 5)
+            for (int dx = -130; dx <= 130; dx += 5) {
+                const double u = (dx * std::cos(turn) + dy * std::sin(turn)) / scale;
+                const double v = (-dx * std::sin(turn) + dy * std::cos(turn)) / scale;
+                const double inside = std::min(60.0 - std::fabs(u), 30.0 - std::fabs(v));
+                if (std::fabs(inside) < 8.0)
+                    continue;
+                const POINT p{c.x + dx, c.y + dy};
+                const int darkest = programX11::darkestNear(shown, frame, p, 2);
+                const bool dark = darkest < 3 * 255 - 150;
+                ++judged;
+                if (dark != (inside > 0)) {
+                    ++wrong;
+                    if (misses.size() < 400)
+                        misses += " (" + std::to_string(dx) + "," + std::to_string(dy) + ")" +
+                                  (inside > 0 ? "white" : "dark");
+                }
+            }
+        EXPECT_GT(judged, 500);
+        EXPECT_LE(wrong * 100, judged)
+            << "the band is not where it was scaled and turned:" << misses;
+    }
+    program.stop();
+}
+
+TEST(SelectionTransformX11, ASelectionScaledAndTurnedIsCommittedOnTheCanvas) {
+    programX11::expectSessionPasses(
+        "SelectionTransformX11Session.ASelectionScaledAndTurnedIsCommittedOnTheCanvas",
+        "SELECTION_TRANSFORM_SESSION");
+}
