@@ -20,6 +20,10 @@
 // 2.2-2.6 times the plain fill (before 0.93-1.21); noisy at tolerance 0
 // 0.46-0.81 (before 0.41-0.53: the basic fill's ramps and blur, which the
 // plain fill has not, are about half of ours there).
+// Later the ramps and blur run in the flat box mask (no ramp image, blend
+// or convolution-image copies): noisy at tolerance 0 0.64 (load 21, with
+// pages going to and from the swap file during the run: not a clean
+// figure).
 
 #include <benchmark/benchmark.h>
 

@@ -33,6 +33,14 @@
 // its snapshots into the pages of those it replaces; what is left of our
 // time is mostly filling new composite pages with the paper and copying
 // (about half), a tenth page faults, and under a tenth blending.
+// Later (release, load 14-26, so noisy): translucent normal, multiply and
+// screen layers scale their source inside the span kernel (one pass, no
+// scaled piece per row): FullRecomposite at 50 % 0.99-1.08 (0.57-0.95 just
+// before on the same machine), at 100 % 0.73-0.96, multiply 2.9-3.5. Our
+// steady-state processor time at 50 % is then about 80 ms of blending (the
+// ten sources read from memory), 18 ms of snapshot copies into the prefix
+// cache, 12 ms of paper, page records and the shrink-wrap scan, 5 ms into
+// the view.
 // About 1.5 GB of memory; the page cache budget is raised so that nothing
 // is paged out.
 

@@ -17,6 +17,12 @@
 // bilinear 0.09-0.22 (0.04-0.08 before spans along a source row read their
 // row pair once and the result went straight into the caller's buffer);
 // the 30 degree turn 1.4-1.8.
+// Later (load 21-23): the buffer drawing reads the image's pinned pages in
+// place instead of a tiled copy of the read box, and bilinear row spans
+// reuse their column taps (also for rows drifting by rounding and for
+// spans at the edge): zoom-only bilinear 0.20-0.29 without band threads,
+// 0.26-0.40 with them (from 0.13-0.16); the time left is the per-pixel
+// blend of the row pair and the row pair copies.
 
 #include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"

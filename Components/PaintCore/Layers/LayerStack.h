@@ -766,7 +766,10 @@ private:
     /// One layer made ready to blend: what is read, which box of it, where
     /// that box lands, and how it blends.
     struct LayerBlendStep {
-        ilImage* source = nullptr; ///< not referenced: held by its layer
+        /// Held: a layer's effective image is the one shared scratch, which
+        /// the next layer's rendering replaces while this step still waits
+        /// to be blended.
+        ilImageRef source;
         ImageBox box;              ///< in the source
         int32_t dx = 0, dy = 0;    ///< where the box's corner lands
         int32_t blendMode = 0;

@@ -98,7 +98,7 @@ LayerStack::LayerBlendStep LayerStack::prepareLayerBlend(Layer* layer) {
         step.box = ImageBox(canvas.x - ox, canvas.y - oy, 0, canvas.nx, canvas.ny, 1);
     }
     step.source = layer->getBlendSource(&step.box, &step.sourceOpacity);
-    if (ilSmartImage* smart = smartImageOf(step.source))
+    if (ilSmartImage* smart = smartImageOf(step.source.get()))
         smart->loadRegion(&step.box);
     step.blendMode = layer->getBlendMode();
     return step;
@@ -118,7 +118,7 @@ void LayerStack::blendLayerStep(PaintOps* ops, const LayerBlendStep& step, const
     }
     ops->setBlendMode(step.blendMode);
     ops->setSourceOpacity(step.sourceOpacity);
-    copyBoxTo(ops, x, y, step.source, from);
+    copyBoxTo(ops, x, y, step.source.get(), from);
     ops->setSourceOpacity(255);
     ops->setBlendMode(0);
 }

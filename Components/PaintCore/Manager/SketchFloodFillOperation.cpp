@@ -6,13 +6,14 @@
 #include "Components/Base/Utility/ktColor.h"
 #include "Components/PaintCore/Manager/PaintCoreDiagnostics.h"
 #include "Components/PaintCore/Manager/TilePixelCursor.h"
+#include "Components/PaintCore/Memory/ConvolutionFilters.h"
 #include "Components/PaintCore/Memory/ConvolutionKernel.h"
-#include "Components/PaintCore/Memory/ilConvolutionImg.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
 #include "Components/PaintCore/PaintOps/PaintImageQueries.h"
 #include "Components/PaintCore/PaintOps/PaintOps.h"
 #include "Components/PaintCore/Pixel/BlendKernels.h"
 #include "Components/PaintCore/Pixel/FloatRounding.h"
+#include "Components/PaintCore/Pixel/PaintSpans.h"
 #include "Components/PaintCore/Stores/SmartPage.h"
 #include "Components/PaintCore/Stores/ilSmartImage.h"
 
@@ -428,10 +429,8 @@ void SketchFloodFillOperation::fill(int32_t x, int32_t y, float tolerance, ilIma
         paintCorePrintf("Reverting to BasicFill!\n");
         makeBasicFill();
     }
-    // The flat mask stays for applyFill unless the basic fill's ramps and
-    // blur went into the mask image after it.
-    if (basicFill_)
-        dropBoxMask();
+    // The flat mask stays for applyFill: it holds what the mask image holds
+    // over the box, the basic fill's ramps and blur included.
     dropDistances();
     sourceCursor_.reset();
     sourceSmart_ = nullptr;
@@ -563,11 +562,10 @@ void SketchFloodFillOperation::makeBasicFill() {
                 row[x - left_] = 0;
         }
     }
-    storeBoxMask();
     const ImageBox e(left_, top_, 0, right_ - left_, bottom_ - top_, 1);
     rampEdges(e);
-    sourceCursor_->invalidate();
     blurMask(e);
+    storeBoxMask();
 }
 
 namespace {
@@ -646,23 +644,29 @@ void SketchFloodFillOperation::rampEdges(const ImageBox& e) {
                                                                columnRaise);
         }
     }
-    ilImageRef ramps = newEmptyMask();
-    (void)ramps->writeRegion(e.x, e.y, 0, e.nx, e.ny, 1, raised.data(), e.x, e.y, 0, e.nx, e.ny, 1,
-                             nullptr);
-    blendBox(mask_.get(), ramps.get(), e, Pixel::kBlendOne, Pixel::kBlendOneMinusSrcAlpha);
+    // Laid over the flat mask by the rule of a (ONE, ONE_MINUS_SRC_ALPHA)
+    // blend of one-channel images, row by row.
+    for (int32_t y = e.y; y < e.y + e.ny; ++y)
+        Pixel::overBytes(&maskAt(e.x, y), &raised[size_t(y - e.y) * size_t(e.nx)], e.nx);
 }
 
 void SketchFloodFillOperation::blurMask(const ImageBox& e) {
     if (e.nx <= 0 || e.ny <= 0)
         return;
-    ilImageRef work(new ilConvolutionImg(ilSize(e.nx, e.ny, 1, 1), DataType::UChar,
-                                         DimensionOrder::Interleaved));
-    auto* convolution = static_cast<ilConvolutionImg*>(work.get());
-    (void)convolution->copyRegionFrom(0, 0, 0, e.nx, e.ny, 1, mask_.get(), e.x, e.y, 0, nullptr,
-                                      true);
+    // The box's part of the flat mask through the convolution image's blur
+    // (the same filter over the same gap-free rows), and back. A box the
+    // convolution image would refuse (a billion pixels or more) stays as it
+    // is there too.
+    const size_t count = size_t(e.nx) * size_t(e.ny);
+    if (count >= (size_t(1) << 30))
+        return;
+    std::vector<uint8_t> in(count), out(count);
+    for (int32_t y = 0; y < e.ny; ++y)
+        std::memcpy(&in[size_t(y) * size_t(e.nx)], &maskAt(e.x, e.y + y), size_t(e.nx));
     const ConvolutionKernel blur(-1.0f, 1.5f, 1.0f / 3.0f);
-    convolution->convolve(&blur);
-    (void)mask_->copyRegionFrom(e.x, e.y, 0, e.nx, e.ny, 1, convolution, 0, 0, 0, nullptr, true);
+    stackedBoxBlur1(in.data(), e.nx, e.ny, blur.getSize(), out.data());
+    for (int32_t y = 0; y < e.ny; ++y)
+        std::memcpy(&maskAt(e.x, e.y + y), &out[size_t(y) * size_t(e.nx)], size_t(e.nx));
 }
 
 // ---------------------------------------------------------------------------

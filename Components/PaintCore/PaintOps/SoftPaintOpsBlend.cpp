@@ -238,6 +238,19 @@ void SoftPaintOps::blendLayerMode(int x, int y, int width, int rows, uint32_t* t
         Pixel::modulatePixelsUniform(&c, uint32_t(opacity) * 0x01010101u, 1);
         blended =
             blendLayerModeRect(mode, x, y, width, rows, targetPixels, targetStride, &c, 0, 0, 0);
+    } else if (mode == 0 || mode == 1 || mode == 3) {
+        // The opacity folded into the blend: each source channel scaled in
+        // the kernel's registers, as the scaled copy below would hold it.
+        const uint32_t* s0 = rowAt(source, sourceStride, sourceX, sourceY, 0);
+        uint32_t* t0 = rowAt(targetPixels, targetStride, x, y, 0);
+        const uint32_t k = uint32_t(opacity);
+        if (mode == 0)
+            Pixel::overScaledPixelsRect(t0, targetStride, s0, sourceStride, k, width, rows);
+        else if (mode == 1)
+            Pixel::multiplyScaledPixelsRect(t0, targetStride, s0, sourceStride, k, width, rows);
+        else
+            Pixel::screenScaledPixelsRect(t0, targetStride, s0, sourceStride, k, width, rows);
+        blended = true;
     } else {
         // The source is scaled a piece of a row at a time in a buffer that
         // stays in the first-level cache, then blended from there: the same

@@ -68,4 +68,18 @@ void maskedMixPixelsUniformRect(uint32_t* target, int targetStride, uint32_t col
                                           rows, bias);
 }
 
+void overScaledPixelsRect(uint32_t* target, int targetStride, const uint32_t* source,
+                          int sourceStride, uint32_t k, int width, int rows) {
+    pixelKernels().overScaledPixels(target, targetStride, source, sourceStride, k, width, rows);
+}
+void multiplyScaledPixelsRect(uint32_t* target, int targetStride, const uint32_t* source,
+                              int sourceStride, uint32_t k, int width, int rows) {
+    pixelKernels().multiplyScaledPixels(target, targetStride, source, sourceStride, k, width,
+                                        rows);
+}
+void screenScaledPixelsRect(uint32_t* target, int targetStride, const uint32_t* source,
+                            int sourceStride, uint32_t k, int width, int rows) {
+    pixelKernels().screenScaledPixels(target, targetStride, source, sourceStride, k, width, rows);
+}
+
 } // namespace Pixel

@@ -55,4 +55,15 @@ void maskedMixPixelsUniformRect(uint32_t* target, int targetStride, uint32_t col
                                 const uint8_t* mask, int maskStride, int width, int rows,
                                 uint32_t bias);
 
+/// over, multiply and screen of a source whose every channel is first
+/// scaled by the byte k: s_j becomes (s_j * k) >> 8 (a translucent layer at
+/// opacity byte k). The same bits as modulatePixelsUniform(k * 0x01010101)
+/// on a copy of the source rows, then the rectangle form above.
+void overScaledPixelsRect(uint32_t* target, int targetStride, const uint32_t* source,
+                          int sourceStride, uint32_t k, int width, int rows);
+void multiplyScaledPixelsRect(uint32_t* target, int targetStride, const uint32_t* source,
+                              int sourceStride, uint32_t k, int width, int rows);
+void screenScaledPixelsRect(uint32_t* target, int targetStride, const uint32_t* source,
+                            int sourceStride, uint32_t k, int width, int rows);
+
 } // namespace Pixel

@@ -59,6 +59,17 @@ struct PixelKernelTable {
                                    const uint8_t* mask, int maskStride, int width, int rows,
                                    uint32_t bias);
 
+    // over, multiply and screen with each source channel first scaled by
+    // the byte k, (s_j * k) >> 8 (a translucent layer's opacity): the same
+    // bits as modulatePixelsUniform on a copy of the source, then the span
+    // routine, without that copy.
+    void (*overScaledPixels)(uint32_t* target, int targetStride, const uint32_t* source,
+                             int sourceStride, uint32_t k, int width, int rows);
+    void (*multiplyScaledPixels)(uint32_t* target, int targetStride, const uint32_t* source,
+                                 int sourceStride, uint32_t k, int width, int rows);
+    void (*screenScaledPixels)(uint32_t* target, int targetStride, const uint32_t* source,
+                               int sourceStride, uint32_t k, int width, int rows);
+
     // How many rectangles this variant has blended (every entry above counts
     // one per call): proof for tests that the variant really ran.
     uint64_t (*callCount)();

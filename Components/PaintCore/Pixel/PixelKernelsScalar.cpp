@@ -119,6 +119,23 @@ void spanRowsUniform(uint32_t* target, int targetStride, uint32_t color, int wid
     }
 }
 
+// Each channel (s_j * k) >> 8 first, as modulatePixelsUniform scales it.
+template <uint32_t (*Op)(uint32_t, uint32_t)>
+void spanRowsScaled(uint32_t* target, int targetStride, const uint32_t* source, int sourceStride,
+                    uint32_t k, int width, int rows) {
+    noteCall();
+    const uint32_t kb = k & 0xffu;
+    for (int r = 0; r < rows; ++r) {
+        uint32_t* t = target + std::ptrdiff_t(r) * targetStride;
+        const uint32_t* s = source + std::ptrdiff_t(r) * sourceStride;
+        for (int i = 0; i < width; ++i) {
+            const uint32_t scaled =
+                perChannel(s[i], 0, [kb](uint32_t sc, uint32_t) { return (sc * kb) >> 8; });
+            t[i] = Op(t[i], scaled);
+        }
+    }
+}
+
 void maskedMixPixels(uint32_t* target, int targetStride, const uint32_t* source, int sourceStride,
                      const uint8_t* mask, int maskStride, int width, int rows, uint32_t bias) {
     noteCall();
@@ -153,6 +170,8 @@ const PixelKernelTable pixelKernelsScalar = {
     spanRows<multiply>, spanRowsUniform<multiply>,
     spanRows<screen>,   spanRowsUniform<screen>,
     maskedMixPixels,    maskedMixPixelsUniform,
+    spanRowsScaled<over>, spanRowsScaled<multiply>,
+    spanRowsScaled<screen>,
     Calls::count,
 };
 

@@ -249,6 +249,29 @@ template <class Lanes> struct SimdKernels {
         }
     };
 
+    // The source's channels scaled by the byte in every lane of k first:
+    // (s_j * k) >> 8 stays below 256, so the rule sees the very lanes a
+    // scaled copy of the source would widen to.
+    template <class Rule> struct SpanScaledBody {
+        V k;
+        void operator()(uint32_t* t, const uint32_t* s, const uint8_t*) const {
+            const V d = Lanes::load(t);
+            const V sv = Lanes::load(s);
+            const V sl = Lanes::template srli16<8>(Lanes::mullo16(Lanes::lo16(sv), k));
+            const V sh = Lanes::template srli16<8>(Lanes::mullo16(Lanes::hi16(sv), k));
+            Lanes::store(t, Lanes::pack16(Rule::apply(Lanes::lo16(d), sl),
+                                          Rule::apply(Lanes::hi16(d), sh)));
+        }
+    };
+
+    template <class Rule>
+    static void spanScaled(uint32_t* target, int targetStride, const uint32_t* source,
+                           int sourceStride, uint32_t k, int width, int rows) {
+        noteCall();
+        SpanScaledBody<Rule> body{Lanes::set1_16(uint16_t(k & 0xffu))};
+        rect(target, targetStride, source, sourceStride, nullptr, 0, width, rows, body);
+    }
+
     template <class Rule>
     static void span(uint32_t* target, int targetStride, const uint32_t* source, int sourceStride,
                      int width, int rows) {
@@ -328,6 +351,9 @@ template <class Lanes> struct SimdKernels {
             spanUniform<ScreenRule>,
             maskedMixPixels,
             maskedMixPixelsUniform,
+            spanScaled<OverRule>,
+            spanScaled<MultiplyRule>,
+            spanScaled<ScreenRule>,
             callCount,
         };
     }

@@ -151,6 +151,7 @@ bool PolygonShader::setImages(ilImage* source, const ImageBox& sourceBox, ilImag
                               const ImageBox& targetBox) {
     releasePass();
     bufferPixels_ = nullptr;
+    givenSource_ = ResampleSource();
     sourceImage_ = ilImageRef(source);
     targetImage_ = ilImageRef(target);
     sourceBox_ = sourceBox;
@@ -198,12 +199,36 @@ bool PolygonShader::setImagesToBuffer(ilImage* source, const ImageBox& sourceBox
     tiled_ = memory_ = false;
     bytesPerPixel_ = targetBytesPerPixel_ = 0;
     bufferPixels_ = nullptr;
+    givenSource_ = ResampleSource();
     if (!source || !pixels || width <= 0 || height <= 0 ||
         !source->isKindOf(&ilKTTiledImage::typeNode))
         return false;
     tiled_ = true;
     tileSize_ = 128;
     bytesPerPixel_ = targetBytesPerPixel_ = static_cast<ilKTTiledImage*>(source)->bytesPerPixel();
+    bufferPixels_ = pixels;
+    bufferWidth_ = width;
+    bufferHeight_ = height;
+    return true;
+}
+
+bool PolygonShader::setSourceToBuffer(const ResampleSource& source, const ImageBox& sourceBox,
+                                      uint8_t* pixels, int32_t width, int32_t height) {
+    releasePass();
+    sourceImage_ = ilImageRef();
+    targetImage_ = ilImageRef();
+    sourceBox_ = sourceBox;
+    targetBox_ = ImageBox(0, 0, 0, std::max(width, 0), std::max(height, 0), 1);
+    tiled_ = memory_ = false;
+    bytesPerPixel_ = targetBytesPerPixel_ = 0;
+    bufferPixels_ = nullptr;
+    givenSource_ = ResampleSource();
+    if (source.isEmpty() || !pixels || width <= 0 || height <= 0)
+        return false;
+    tiled_ = true;
+    tileSize_ = 128;
+    bytesPerPixel_ = targetBytesPerPixel_ = source.bytesPerPixel();
+    givenSource_ = source;
     bufferPixels_ = pixels;
     bufferWidth_ = width;
     bufferHeight_ = height;
@@ -266,19 +291,25 @@ void PolygonShader::setTarget(int32_t offsetX, int32_t offsetY, bool normalizedU
         return;
     }
 
-    auto* source = static_cast<ilKTTiledImage*>(sourceImage_.get());
-    kt::RefPtr<ktTiledImage::Image> sourceStore = source->getTiledImage();
+    kt::RefPtr<ktTiledImage::Image> sourceStore;
+    if (givenSource_.isEmpty())
+        sourceStore = static_cast<ilKTTiledImage*>(sourceImage_.get())->getTiledImage();
     kt::RefPtr<ktTiledImage::Image> targetStore;
     if (!bufferPixels_)
         targetStore = static_cast<ilKTTiledImage*>(targetImage_.get())->getTiledImage();
-    if (!sourceStore || (!bufferPixels_ && !targetStore))
+    if ((givenSource_.isEmpty() && !sourceStore) || (!bufferPixels_ && !targetStore))
         return;
-    // The source is read only inside its tiles.
-    const Rect sourceTiles = ktTiledImage::tileRectToPixels(sourceStore->container().range());
-    const ImageBox readable = ImageBox::intersect(sourceBox_, boxOf(sourceTiles));
+    // The source is read only inside its tiles (a given source: its box).
+    const ImageBox readable =
+        sourceStore ? ImageBox::intersect(
+                          sourceBox_,
+                          boxOf(ktTiledImage::tileRectToPixels(sourceStore->container().range())))
+                    : sourceBox_;
     const Rect readRect{readable.x, readable.y, std::max(readable.nx, 0), std::max(readable.ny, 0)};
     ResampleSource pixels;
-    if (bytesPerPixel_ == 4) {
+    if (!sourceStore) {
+        pixels = givenSource_;
+    } else if (bytesPerPixel_ == 4) {
         auto* reader =
             new ktTiledImage::TypedPixelReader<unsigned int>(sourceStore.get(), readRect);
         pixels = ResampleSource::tiled(reader);
@@ -289,7 +320,8 @@ void PolygonShader::setTarget(int32_t offsetX, int32_t offsetY, bool normalizedU
         pixels = ResampleSource::tiled(reader);
         reader_ = reader;
     }
-    reader_->ref();
+    if (reader_)
+        reader_->ref();
 
     const Rect targetRect{targetBox_.x, targetBox_.y, targetBox_.nx, targetBox_.ny};
     firstTileCol_ = ktTiledImage::tileIndexOf(targetBox_.x);

@@ -77,6 +77,11 @@ public:
     /// keep what the buffer held. The buffer must outlive the pass.
     bool setImagesToBuffer(ilImage* source, const ImageBox& sourceBox, uint8_t* pixels,
                            int32_t width, int32_t height);
+    /// The same into a caller's buffer, reading a source the caller keeps
+    /// readable for the pass (a smart image's pinned pages) instead of a
+    /// tiled image; taps are read only inside sourceBox.
+    bool setSourceToBuffer(const ResampleSource& source, const ImageBox& sourceBox,
+                           uint8_t* pixels, int32_t width, int32_t height);
     /// Prepares a pass: the filter (referenced) is begun on the source box,
     /// and the destination blocks are set up. The offsets shift where the
     /// target box lands in its blocks; nothing is ever written outside a
@@ -138,6 +143,8 @@ private:
     int32_t firstTileRow_ = 0, firstTileCol_ = 0;
     int32_t tileSize_ = 128;
     ktTiledImage::PixelReader* reader_ = nullptr;
+    /// The caller's source of setSourceToBuffer (empty otherwise).
+    ResampleSource givenSource_;
     ktDynArrayOf<ktTiledImage::TileNodeWriter> tileWriters_;
     uint8_t* memoryPixels_ = nullptr;
     uint8_t* bufferPixels_ = nullptr;

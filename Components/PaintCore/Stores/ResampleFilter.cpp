@@ -34,9 +34,25 @@ ResampleSource ResampleSource::memory(const uint8_t* pixels, int64_t rowBytes,
     return s;
 }
 
+ResampleSource ResampleSource::pages(const uint8_t* const* pages, int32_t across, int32_t originX,
+                                     int32_t originY, int32_t bytesPerPixel) {
+    ResampleSource s;
+    s.pages_ = pages;
+    s.across_ = across;
+    s.originX_ = originX;
+    s.originY_ = originY;
+    s.bpp_ = bytesPerPixel;
+    return s;
+}
+
 int32_t ResampleSource::contiguousRun(int32_t x, int32_t y, int32_t count) const {
     if (count <= 1 || pixels_)
         return count;
+    if (pages_) {
+        // Every page has its bytes: a row runs on to the page's edge.
+        const int32_t inPage = kPageSide - ((x - originX_) & kPageMask);
+        return count < inPage ? count : inPage;
+    }
     const int32_t local = x - reader_->originX();
     const int32_t inTile = ktTiledImage::TileSize - (local & ktTiledImage::TileMask);
     const int32_t n = count < inTile ? count : inTile;
@@ -279,25 +295,48 @@ void BilinearFilter::sample32(uint32_t* out, double u, double v) const {
 void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, double du,
                                   double dv) const {
     constexpr int32_t kMaxRun = 4096;
-    if (dv != 0.0 || n < 8 || n > kMaxRun) {
+    if (n < 8 || n > kMaxRun) {
         SpanSampler<BilinearFilter>::sampleSpan32(out, n, u, v, du, dv);
         return;
     }
     const BilinearAxis ay = bilinearAxis(v);
+    if (dv != 0.0) {
+        // A span that drifts across rows by a rounding's worth (the edges of
+        // a zoom's triangles are interpolated) reads one row pair all the
+        // same when its last pixel's row and fraction are its first's: the
+        // positions added up step by step only move one way, and so do the
+        // row and fraction they give.
+        double vLast = v;
+        for (int32_t i = 1; i < n; ++i)
+            vLast += dv;
+        const BilinearAxis last = bilinearAxis(vLast);
+        if (last.index != ay.index || last.fraction != ay.fraction) {
+            SpanSampler<BilinearFilter>::sampleSpan32(out, n, u, v, du, dv);
+            return;
+        }
+    }
     // The taps of the first and last pixel bound the rest (u moves one way);
     // a pixel of margin covers the rounding of the running sum.
     const int32_t first = bilinearAxis(u).index, last = bilinearAxis(u + du * (n - 1)).index;
     const int32_t lo = std::min(first, last) - 2, hi = std::max(first, last) + 1;
-    if (hi - lo + 1 > 2 * kMaxRun + 8 || !blockInside(lo, ay.index - 1, hi, ay.index)) {
+    if (hi - lo + 1 > 2 * kMaxRun + 8) {
         SpanSampler<BilinearFilter>::sampleSpan32(out, n, u, v, du, dv);
         return;
     }
+    // A span reaching past the source's edge takes its taps there by the
+    // edge rule, as the single sample does.
+    const bool inside = blockInside(lo, ay.index - 1, hi, ay.index);
     const int32_t count = hi - lo + 1;
     thread_local std::vector<uint32_t> pair;
     pair.resize(size_t(count) * 2);
     uint32_t* rows[2] = {pair.data(), pair.data() + count};
     for (int r = 0; r < 2; ++r) {
         const int32_t y = ay.index - 1 + r;
+        if (!inside) {
+            for (int32_t x = lo; x <= hi; ++x)
+                rows[r][x - lo] = tap32(x, y);
+            continue;
+        }
         for (int32_t x = lo; x <= hi;) {
             const int32_t run = sourceRun(x, y, hi - x + 1);
             std::memcpy(rows[r] + (x - lo), pixelAddress(x, y), size_t(run) * 4);
@@ -314,14 +353,41 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
             x += run;
         }
     }
+    // The columns' taps and fractions: every row of a zoom without a turn
+    // starts its spans at the same positions with the same step, so they are
+    // worked out once for a start, step and count, and reused while those
+    // stay the same (the same positions, added up the same way).
+    struct ColumnAxes {
+        double u = 0.0, du = 0.0;
+        int32_t n = -1;
+        std::vector<int32_t> index;
+        std::vector<uint32_t> fraction;
+    };
+    thread_local ColumnAxes columns;
+    if (columns.n != n || std::memcmp(&columns.u, &u, sizeof u) != 0 ||
+        std::memcmp(&columns.du, &du, sizeof du) != 0) {
+        columns.u = u;
+        columns.du = du;
+        columns.n = n;
+        columns.index.resize(size_t(n));
+        columns.fraction.resize(size_t(n));
+        double at = u;
+        for (int32_t i = 0; i < n; ++i, at += du) {
+            const BilinearAxis ax = bilinearAxis(at);
+            columns.index[size_t(i)] = ax.index;
+            columns.fraction[size_t(i)] = ax.fraction;
+        }
+    }
+    const int32_t* columnIndex = columns.index.data();
+    const uint32_t* columnFraction = columns.fraction.data();
 #if defined(__SSE2__)
     // The same truncations as blend256, four channels in 16-bit lanes: a
     // pixel pair of each row at once, every partial sum at most 255 x 256.
     const __m128i zero = _mm_setzero_si128();
     const __m128i fy = _mm_set1_epi16(int16_t(ay.fraction));
     const __m128i gy = _mm_set1_epi16(int16_t(256 - ay.fraction));
-    for (int32_t i = 0; i < n; ++i, u += du) {
-        const BilinearAxis ax = bilinearAxis(u);
+    for (int32_t i = 0; i < n; ++i) {
+        const BilinearAxis ax = {columnIndex[i], columnFraction[i]};
         const int32_t j = ax.index - lo - 1;
         const __m128i top = _mm_unpacklo_epi8(
             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[0] + j)), zero);
@@ -338,8 +404,8 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
         out[i] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(blended, zero)));
     }
 #else
-    for (int32_t i = 0; i < n; ++i, u += du) {
-        const BilinearAxis ax = bilinearAxis(u);
+    for (int32_t i = 0; i < n; ++i) {
+        const BilinearAxis ax = {columnIndex[i], columnFraction[i]};
         const int32_t j = ax.index - lo;
         out[i] = blend256(blend256(rows[0][j - 1], rows[0][j], ax.fraction),
                           blend256(rows[1][j - 1], rows[1][j], ax.fraction), ay.fraction);

@@ -16,14 +16,26 @@ public:
     static ResampleSource tiled(const ktTiledImage::TypedPixelReader<unsigned char>* reader);
     /// Pixel (x, y) at pixels + y x rowBytes + x x bytesPerPixel.
     static ResampleSource memory(const uint8_t* pixels, int64_t rowBytes, int32_t bytesPerPixel);
+    /// Pixels in 128 x 128 pages laid out row after row: page (i, j) of an
+    /// `across`-wide grid starting at pixel (originX, originY) is
+    /// pages[j x across + i], each page's rows 128 pixels long. Every page
+    /// of the bounds the filter is begun with must have its bytes (a page of
+    /// one value: a page-sized block of that value).
+    static ResampleSource pages(const uint8_t* const* pages, int32_t across, int32_t originX,
+                                int32_t originY, int32_t bytesPerPixel);
 
-    bool isEmpty() const { return !reader_ && !pixels_; }
+    bool isEmpty() const { return !reader_ && !pixels_ && !pages_; }
     int32_t bytesPerPixel() const { return bpp_; }
     /// The address of pixel (x, y); the caller keeps the position inside
     /// the bounds the filter was begun with.
     const uint8_t* pixelAddress(int32_t x, int32_t y) const {
         if (pixels_)
             return pixels_ + int64_t(y) * rowBytes_ + int64_t(x) * bpp_;
+        if (pages_) {
+            const int32_t lx = x - originX_, ly = y - originY_;
+            return pages_[(ly >> kPageShift) * across_ + (lx >> kPageShift)] +
+                   (ptrdiff_t(ly & kPageMask) * kPageSide + (lx & kPageMask)) * bpp_;
+        }
         if (bpp_ == 4)
             return reinterpret_cast<const uint8_t*>(
                 static_cast<const ktTiledImage::TypedPixelReader<unsigned int>*>(reader_)->pixel(
@@ -39,10 +51,15 @@ public:
     int32_t contiguousRun(int32_t x, int32_t y, int32_t count) const;
 
 private:
+    static constexpr int32_t kPageShift = 7, kPageSide = 1 << kPageShift,
+                             kPageMask = kPageSide - 1;
+
     const ktTiledImage::PixelReader* reader_ = nullptr;
     const uint8_t* pixels_ = nullptr;
     int64_t rowBytes_ = 0;
     int32_t bpp_ = 0;
+    const uint8_t* const* pages_ = nullptr;
+    int32_t across_ = 0, originX_ = 0, originY_ = 0;
 };
 
 /// A resampling filter: the source value at a continuous position (u, v),

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <deque>
+#include <utility>
 #include <vector>
 
 #include "Components/PaintCore/Memory/PolygonClip.h"
@@ -16,6 +19,9 @@
 #include "Components/PaintCore/Stores/ResampleFilter.h"
 #include "Components/PaintCore/Stores/ResamplingPrivate.h"
 #include "Components/PaintCore/Stores/SmartImagePlacement.h"
+#include "Components/PaintCore/Stores/SmartPage.h"
+#include "Components/PaintCore/Stores/SmartPageHandle.h"
+#include "Components/PaintCore/Stores/SmartPageList.h"
 #include "Components/PaintCore/Stores/ilKTTiledImage.h"
 
 namespace {
@@ -219,6 +225,87 @@ ilKTTiledImage* tiledCopyOf(ilSmartImage& image, const ImageBox& dataBox, int32_
     return copy;
 }
 
+// The pages under a box of a smart image, kept readable for one pass of
+// the shader that samples them in place: each page's bytes by address (a
+// page of one value: one page-sized block of that value, shared by every
+// such page of it), each page in memory pinned until the holder goes.
+class PlacementPinnedPages {
+public:
+    PlacementPinnedPages() = default;
+    PlacementPinnedPages(const PlacementPinnedPages&) = delete;
+    PlacementPinnedPages& operator=(const PlacementPinnedPages&) = delete;
+    ~PlacementPinnedPages() {
+        for (SmartPage* page : pinned_)
+            page->unpin();
+    }
+
+    /// False when some page of the box could not be brought into memory
+    /// (those held so far are let go with the holder).
+    bool hold(ilSmartImage& image, const ImageBox& box, int32_t bpp) {
+        bpp_ = bpp;
+        const auto down = [](int32_t v) {
+            return v - (((v % kSmartPageSize) + kSmartPageSize) % kSmartPageSize);
+        };
+        originX_ = down(box.x);
+        originY_ = down(box.y);
+        across_ = (down(box.x + box.nx - 1) - originX_) / kSmartPageSize + 1;
+        const int32_t rows = (down(box.y + box.ny - 1) - originY_) / kSmartPageSize + 1;
+        pages_.assign(size_t(across_) * size_t(rows), nullptr);
+        SmartPageList list;
+        list.build(image.directory, box.x, box.y, box.nx, box.ny, 0, false);
+        int32_t px, py;
+        while (SmartPageHandle* h = list.next(px, py)) {
+            const int32_t i = (px - originX_) / kSmartPageSize,
+                          j = (py - originY_) / kSmartPageSize;
+            if (i < 0 || i >= across_ || j < 0 || j >= rows)
+                continue;
+            if (!h->realize(SmartPageHandle::RealizeRead) || !h->page)
+                return false;
+            SmartPage* page = h->page;
+            const uint8_t*& slot = pages_[size_t(j) * size_t(across_) + size_t(i)];
+            if (page->state == SmartPage::StateInMemory) {
+                if (page->pinMarker != 255) {
+                    page->pin();
+                    pinned_.push_back(page);
+                }
+                slot = static_cast<const uint8_t*>(page->data);
+            } else if (page->state == SmartPage::StateConstant) {
+                slot = constantBlock(page->constantValue);
+            } else {
+                return false;
+            }
+        }
+        return std::none_of(pages_.begin(), pages_.end(),
+                            [](const uint8_t* p) { return p == nullptr; });
+    }
+
+    ResampleSource source() const {
+        return ResampleSource::pages(pages_.data(), across_, originX_, originY_, bpp_);
+    }
+
+private:
+    const uint8_t* constantBlock(uint32_t value) {
+        for (const auto& [v, block] : constants_)
+            if (v == value)
+                return block.data();
+        const size_t pixels = size_t(kSmartPageSize) * kSmartPageSize;
+        std::vector<uint8_t> block(pixels * size_t(bpp_));
+        if (bpp_ == 1) {
+            std::fill(block.begin(), block.end(), uint8_t(value));
+        } else {
+            for (size_t k = 0; k < pixels; ++k)
+                std::memcpy(block.data() + k * 4, &value, 4);
+        }
+        constants_.emplace_back(value, std::move(block));
+        return constants_.back().second.data();
+    }
+
+    int32_t bpp_ = 4, across_ = 0, originX_ = 0, originY_ = 0;
+    std::vector<const uint8_t*> pages_;
+    std::vector<SmartPage*> pinned_;
+    std::deque<std::pair<uint32_t, std::vector<uint8_t>>> constants_;
+};
+
 // Draws the triangles through the filter with a shader that `bind` gives
 // its source and target (false: nothing is drawn).
 template <class Bind>
@@ -256,8 +343,23 @@ int32_t ilSmartImage::resampleRectToBuffer(float x, float y, float w, float h, u
     TexTriangleList triangles;
     makeRectTriangles(x, y, w, h, triangles);
 
-    // Only the read box is sampled (taps beyond it follow the edge rule), so
-    // only it is copied; the shader writes straight into the caller's rows.
+    // Only the read box is sampled (taps beyond it follow the edge rule); the
+    // shader reads the image's own pages there, held in memory for the
+    // pass, and writes straight into the caller's rows.
+    {
+        PlacementPinnedPages held;
+        if (held.hold(*this, readBox, pixelSizeOf(this))) {
+            shade(
+                [&](PolygonShader& shader) {
+                    return shader.setSourceToBuffer(held.source(), readBox,
+                                                    reinterpret_cast<uint8_t*>(pixels), width,
+                                                    height);
+                },
+                filter.filter, triangles);
+            return 0;
+        }
+    }
+    // Pages that cannot all be in memory at once: a tiled copy of the box.
     int32_t copied = 0;
     ilKTTiledImage* tiledSource = tiledCopyOf(*this, readBox, copied);
     if (!tiledSource)

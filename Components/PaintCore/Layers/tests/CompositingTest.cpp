@@ -337,6 +337,7 @@ TEST_F(CompositingTest, BlockCompositeEqualsLayerByLayerBlendsOfTheEffectiveImag
         int32_t dx, dy;
         float opacity;
         int32_t mode;
+        bool masked = false; // a layer mask letting part of it through
     };
     const Spec specs[] = {
         {ImageBox(0, 0, 0, width, height, 1), 0, 0, 0.5f, 0},
@@ -346,6 +347,11 @@ TEST_F(CompositingTest, BlockCompositeEqualsLayerByLayerBlendsOfTheEffectiveImag
         {ImageBox(300, 50, 0, 200, 250, 1), 0, -50, 0.6f, 4},
         {ImageBox(0, 0, 0, 0, 0, 1), 0, 0, 0.4f, 0}, // filled, no pages
         {ImageBox(520, 200, 0, 180, 100, 1), 0, 0, 0.9f, 0},
+        {ImageBox(0, 0, 0, 650, 280, 1), 11, 3, 0.5f, 1},
+        {ImageBox(40, 10, 0, 600, 270, 1), -9, 0, 0.2f, 3},
+        {ImageBox(20, 30, 0, 500, 200, 1), 0, 4, 0.7f, 0, true},
+        {ImageBox(60, 0, 0, 560, 300, 1), 2, 0, 1.0f, 1, true},
+        {ImageBox(0, 60, 0, 700, 140, 1), 0, 0, 0.05f, 0},
     };
     std::vector<Layer*> layers;
     for (size_t i = 0; i < std::size(specs); ++i) {
@@ -357,6 +363,11 @@ TEST_F(CompositingTest, BlockCompositeEqualsLayerByLayerBlendsOfTheEffectiveImag
             l = noiseLayer(ImageBox(0, 0, 0, 1, 1, 1), uint32_t(300 + i));
             const uint8_t teal[4] = {0, 90, 90, 128};
             l->colorImage->setFillValue(PixelValue(DataType::UChar, 4, teal));
+        }
+        if (s.masked) {
+            fillBox(l->stencilImage.get(), ImageBox(0, 0, 0, width, height, 1), 0);
+            fillBox(l->stencilImage.get(), ImageBox(100, 40, 0, 300, 150, 1), 255);
+            fillBox(l->stencilImage.get(), ImageBox(250, 90, 0, 250, 100, 1), 77);
         }
         l->setOffset(float(s.dx), float(s.dy));
         l->setOpacity(s.opacity);
@@ -402,8 +413,9 @@ TEST_F(CompositingTest, BlockCompositeEqualsLayerByLayerBlendsOfTheEffectiveImag
         SCOPED_TRACE("composite");
         expectSame(below.get(), after.back());
     }
-    ASSERT_EQ(stack->compositeCache.entryCount(), 2);
-    for (int32_t e = 0; e < 2; ++e) {
+    // Snapshots after 3, 6, 9 and 12 layers.
+    ASSERT_EQ(stack->compositeCache.entryCount(), 4);
+    for (int32_t e = 0; e < 4; ++e) {
         const LayerPrefixCacheEntry& entry = stack->compositeCache.entry(e);
         SCOPED_TRACE("cache entry of " + std::to_string(entry.ids.size()) + " layers");
         expectSame(entry.image.get(), after[entry.ids.size() - 1]);

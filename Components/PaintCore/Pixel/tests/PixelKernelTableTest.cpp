@@ -4,6 +4,7 @@
 #include "Components/PaintCore/Pixel/BlendSpans.h"
 #include "Components/PaintCore/Pixel/PixelArithmetic.h"
 #include "Components/PaintCore/Pixel/PixelKernelVariantsPrivate.h"
+#include "Components/PaintCore/Pixel/PaintSpans.h"
 #include "Components/PaintCore/Pixel/tests/BlendModel.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,21 @@ std::vector<NamedEntry> entries() {
          [](const PixelKernelTable& k, Request& q) {
              k.maskedMixPixelsUniform(q.t(), q.targetStride, q.color, q.m(), q.maskStride, q.width,
                                       q.rows, q.bias);
+         }},
+        {"overScaledPixels",
+         [](const PixelKernelTable& k, Request& q) {
+             k.overScaledPixels(q.t(), q.targetStride, q.s(), q.sourceStride, q.bias & 0xff,
+                                q.width, q.rows);
+         }},
+        {"multiplyScaledPixels",
+         [](const PixelKernelTable& k, Request& q) {
+             k.multiplyScaledPixels(q.t(), q.targetStride, q.s(), q.sourceStride, q.bias & 0xff,
+                                    q.width, q.rows);
+         }},
+        {"screenScaledPixels",
+         [](const PixelKernelTable& k, Request& q) {
+             k.screenScaledPixels(q.t(), q.targetStride, q.s(), q.sourceStride, q.bias & 0xff,
+                                  q.width, q.rows);
          }},
     };
 }
@@ -275,5 +291,44 @@ TEST(PixelKernelTable, EnvironmentSwitchChoosesAtStartup) {
             EXPECT_STREQ(choosePixelKernels(v)->name, v);
         else
             EXPECT_EQ(choosePixelKernels(v), best);
+    }
+}
+
+// A scaled span is the span over a copy of the source scaled by
+// modulatePixelsUniform, on every variant, for every opacity byte below 255
+// (the layer blend's translucent case).
+TEST(PixelKernelTable, ScaledSpansEqualTheSpanOverAScaledCopy) {
+    using Scaled = void (*const PixelKernelTable::*)(uint32_t*, int, const uint32_t*, int,
+                                                     uint32_t, int, int);
+    using Plain = void (*const PixelKernelTable::*)(uint32_t*, int, const uint32_t*, int, int,
+                                                    int);
+    const struct {
+        const char* name;
+        Scaled scaled;
+        Plain plain;
+    } cases[] = {
+        {"over", &PixelKernelTable::overScaledPixels, &PixelKernelTable::overPixels},
+        {"multiply", &PixelKernelTable::multiplyScaledPixels, &PixelKernelTable::multiplyPixels},
+        {"screen", &PixelKernelTable::screenScaledPixels, &PixelKernelTable::screenPixels},
+    };
+    Random rnd(31);
+    for (int i = 0; i < pixelKernelVariantCount(); ++i) {
+        const PixelKernelTable* table = findPixelKernels(pixelKernelVariantName(i));
+        if (!table)
+            continue;
+        for (const auto& c : cases) {
+            for (uint32_t k = 0; k < 255; k += 3) {
+                const int width = 37, rows = 3, stride = 41;
+                const std::vector<uint32_t> source = rnd.words(size_t(stride) * rows);
+                std::vector<uint32_t> fused = rnd.words(size_t(stride) * rows);
+                std::vector<uint32_t> reference = fused;
+                std::vector<uint32_t> copy = source;
+                for (int r = 0; r < rows; ++r)
+                    modulatePixelsUniform(copy.data() + r * stride, k * 0x01010101u, width);
+                (table->*c.plain)(reference.data(), stride, copy.data(), stride, width, rows);
+                (table->*c.scaled)(fused.data(), stride, source.data(), stride, k, width, rows);
+                ASSERT_EQ(fused, reference) << table->name << " " << c.name << " k " << k;
+            }
+        }
     }
 }

@@ -381,8 +381,24 @@ TEST(PolygonShader, BufferTargetEqualsATiledTarget) {
         std::vector<uint32_t> before(size_t(w) * h);
         for (size_t i = 0; i < before.size(); ++i)
             before[i] = uint32_t(i * 2654435761u);
-        std::vector<uint32_t> results[2];
-        for (int buffer = 0; buffer < 2; ++buffer) {
+        // The source's 128 x 128 pages, as a smart image's pinned pages give
+        // them to the shader: the same pixels read in place.
+        const int32_t across = (sw + 127) / 128, down = (sh + 127) / 128;
+        std::vector<std::vector<uint32_t>> pageBytes(size_t(across) * down,
+                                                     std::vector<uint32_t>(128 * 128, 0u));
+        std::vector<const uint8_t*> pages;
+        for (int32_t j = 0; j < down; ++j)
+            for (int32_t i = 0; i < across; ++i) {
+                std::vector<uint32_t>& page = pageBytes[size_t(j) * across + i];
+                for (int32_t y = 0; y < 128 && j * 128 + y < sh; ++y)
+                    for (int32_t x = 0; x < 128 && i * 128 + x < sw; ++x)
+                        std::memcpy(&page[size_t(y) * 128 + x],
+                                    &bytes[(size_t(j * 128 + y) * sw + size_t(i * 128 + x)) * 4],
+                                    4);
+                pages.push_back(reinterpret_cast<const uint8_t*>(page.data()));
+            }
+        std::vector<uint32_t> results[3];
+        for (int buffer = 0; buffer < 3; ++buffer) {
             HeldRef<ResampleFilter> filter(makeResampleFilter(c.filter, 0));
             filter->unref();
             HeldRef<ilKTTiledImage> source(new ilKTTiledImage(sw, sh, 1, 4, bytes.data()));
@@ -390,7 +406,11 @@ TEST(PolygonShader, BufferTargetEqualsATiledTarget) {
             HeldRef<PolygonShader> shader(new PolygonShader);
             std::vector<uint32_t> out = before;
             const ImageBox sourceBox(0, 0, 0, sw, sh, 1);
-            if (buffer)
+            if (buffer == 2)
+                ASSERT_TRUE(shader->setSourceToBuffer(
+                    ResampleSource::pages(pages.data(), across, 0, 0, 4), sourceBox,
+                    reinterpret_cast<uint8_t*>(out.data()), w, h));
+            else if (buffer == 1)
                 ASSERT_TRUE(shader->setImagesToBuffer(source.ptr, sourceBox,
                                                       reinterpret_cast<uint8_t*>(out.data()), w, h));
             else
@@ -404,6 +424,7 @@ TEST(PolygonShader, BufferTargetEqualsATiledTarget) {
             results[buffer] = buffer ? out : wordsOf(*target.ptr, w, h);
         }
         ASSERT_EQ(results[0], results[1]);
+        ASSERT_EQ(results[0], results[2]) << "read in place from pages";
         EXPECT_EQ(results[1][0], before[0]) << "an uncovered pixel was written";
         EXPECT_NE(results[1][size_t(h / 2) * w + size_t(w / 2)], before[size_t(h / 2) * w + size_t(w / 2)]);
     }

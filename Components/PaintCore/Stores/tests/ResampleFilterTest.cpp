@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -313,9 +314,23 @@ TEST(ResampleFilter, BilinearRowSpansEqualSampleBySample) {
         ResampleSource source;
         int32_t x0, y0, x1, y1;
     };
+    // The memory source's pixels again in 128 x 128 pages from (-148, -3),
+    // the pages right of x 108 one block of a single value, as a smart
+    // image's constant pages are read.
+    std::vector<std::vector<uint8_t>> pageBytes(3, std::vector<uint8_t>(128 * 128 * 4, 0));
+    for (int32_t y = -3; y < 6; ++y)
+        for (int32_t x = -20; x < 108; ++x)
+            std::memcpy(&pageBytes[size_t((x + 148) / 128)][(size_t(y + 3) * 128 + size_t((x + 148) % 128)) * 4],
+                        &memory.at(x, y), 4);
+    const uint32_t constant = 0x80402010u;
+    for (size_t k = 0; k < 128 * 128; ++k)
+        std::memcpy(&pageBytes[2][k * 4], &constant, 4);
+    const uint8_t* pages[4] = {pageBytes[0].data(), pageBytes[1].data(), pageBytes[2].data(),
+                               pageBytes[2].data()};
     const Source sources[] = {
         {"memory", memory.source(), -20, -3, 280, 6},
         {"tiled", ResampleSource::tiled(&reader), -140, -3, 280, 6},
+        {"pages", ResampleSource::pages(pages, 4, -148, -3, 4), -20, -3, 300, 6},
     };
     struct Span {
         double u, du;
@@ -330,15 +345,19 @@ TEST(ResampleFilter, BilinearRowSpansEqualSampleBySample) {
         for (int32_t edge : {0, 1}) {
             HeldFilter f(makeResampleFilter(1, edge));
             ASSERT_TRUE(f->begin(s.source, s.x0, s.y0, s.x1, s.y1));
+            // Each span again at every row (the columns worked out once are
+            // reused), and with rows that drift by a rounding's worth, by
+            // enough to cross a row, or a turn's worth.
             for (const Span& span : spans)
-                for (double v : {-3.2, -1.5, 0.25, 4.9, 5.7}) {
-                    std::vector<uint32_t> row(size_t(span.n), 0xEEEEEEEEu), single(row);
-                    f->sampleSpan32(row.data(), span.n, span.u, v, span.du, 0.0);
-                    double u = span.u;
-                    for (int32_t i = 0; i < span.n; ++i, u += span.du)
-                        f->sample32(&single[size_t(i)], u, v);
-                    ASSERT_EQ(row, single) << s.name << " edge " << edge << " u " << span.u
-                                           << " du " << span.du << " v " << v;
-                }
+                for (double v : {-3.2, -1.5, 0.25, 4.9, 5.7, 1.99999999999})
+                    for (double dv : {0.0, 1e-13, -1e-13, 1e-9, 0.01}) {
+                        std::vector<uint32_t> row(size_t(span.n), 0xEEEEEEEEu), single(row);
+                        f->sampleSpan32(row.data(), span.n, span.u, v, span.du, dv);
+                        double u = span.u, w = v;
+                        for (int32_t i = 0; i < span.n; ++i, u += span.du, w += dv)
+                            f->sample32(&single[size_t(i)], u, w);
+                        ASSERT_EQ(row, single) << s.name << " edge " << edge << " u " << span.u
+                                               << " du " << span.du << " v " << v << " dv " << dv;
+                    }
         }
 }

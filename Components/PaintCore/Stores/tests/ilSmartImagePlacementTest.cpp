@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
+#include "Components/PaintCore/Stores/PolygonShader.h"
 #include "Components/PaintCore/Stores/ResampleFilter.h"
 #include "Components/PaintCore/Stores/SmartImagePlacement.h"
+#include "Components/PaintCore/Stores/ilKTTiledImage.h"
 #include "Components/PaintCore/Stores/tests/StoresTestSupport.h"
 #include "Components/PaintCore/Stores/tests/TiledImageTestSupport.h"
 
@@ -245,4 +248,61 @@ TEST_F(ilSmartImagePlacementTest, TurnedBufferDrawing) {
     EXPECT_EQ(buffer[size_t(bh / 2) * bw + bw / 2], colour);
     EXPECT_EQ(buffer[0], 0u);
     EXPECT_EQ(buffer[size_t(bh - 1) * bw + bw - 1], 0u);
+}
+
+// Drawing into a buffer reads the image's own pages in place: every pixel as
+// the same triangles give it from a tiled copy of the read box (the way it
+// was drawn before), over pages in memory, pages of one value and parts
+// never written, at each zoom and filter, with band threads and without.
+TEST_F(ilSmartImagePlacementTest, BufferDrawingReadsThePagesAsATiledCopyWould) {
+    Smart s;
+    (void)fillRandom(s.image, 300, 450, 9);
+    const uint32_t colour = 0xC0604020u;
+    ASSERT_EQ(s->fillRegion(256, 0, 0, 256, 384, 1, &colour, nullptr, nullptr), 0);
+    const std::vector<uint32_t> patch = randomWords(40 * 30, 10);
+    ASSERT_EQ(s->writeRegion(520, 400, 0, 40, 30, 1, const_cast<uint32_t*>(patch.data()), 520, 400,
+                             0, 40, 30, 1, nullptr),
+              0);
+    const float w = 600.0f, h = 450.0f;
+    for (int32_t filter : {0, 1, 2})
+        for (float zoom : {0.5f, 0.7f, 1.3f, 2.0f})
+            for (bool threaded : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "filter " << filter << " zoom " << zoom
+                                                << " threaded " << threaded);
+                PolygonShader::setThreadedByDefault(threaded);
+                s->setRotZoom(zoom, zoom, 0.0f, 0.0f, 0.0f);
+                s->setMinFilter(filter);
+                s->setMagFilter(filter);
+                int32_t bx, by, bw, bh;
+                s->getTransformedBounds(0, 0, int32_t(w), int32_t(h), bx, by, bw, bh);
+                std::vector<uint32_t> before(size_t(bw) * bh);
+                for (size_t i = 0; i < before.size(); ++i)
+                    before[i] = uint32_t(i * 2654435761u);
+                std::vector<uint32_t> drawn = before, copied = before;
+                ASSERT_EQ(s->resampleRectToBuffer(0, 0, w, h, drawn.data(), bw, bh), 0);
+
+                ImageBox dataBox;
+                s->getBounds(&dataBox);
+                const ImageBox readBox =
+                    ImageBox::intersect(ImageBox(0, 0, 0, int32_t(w), int32_t(h), 1), dataBox);
+                ilImageRef tiled(new ilKTTiledImage(readBox.nx, readBox.ny, 1, 4,
+                                                    PixelValue(DataType::UChar, 4)));
+                ASSERT_EQ(static_cast<ilKTTiledImage*>(tiled.get())
+                              ->copyFromSmartImage(s.image, readBox),
+                          0);
+                TexTriangleList triangles;
+                s->makeRectTriangles(0, 0, w, h, triangles);
+                ResampleFilter* chosen = s->chooseFilter();
+                auto* shader = new PolygonShader;
+                shader->ref();
+                ASSERT_TRUE(shader->setImagesToBuffer(
+                    tiled.get(), readBox, reinterpret_cast<uint8_t*>(copied.data()), bw, bh));
+                shader->setTarget(0, 0, false, chosen);
+                shader->drawTriangles(triangles);
+                shader->finish();
+                shader->unref();
+                chosen->unref();
+                ASSERT_EQ(drawn, copied);
+            }
+    PolygonShader::setThreadedByDefault(true);
 }
