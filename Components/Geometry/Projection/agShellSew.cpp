@@ -230,8 +230,10 @@ int ag_shell_add_face(AG_SHELL* shell, double tol, double tol2, int c, int d,
     }
     if (sum > 0) {
         agShellSewLink(shell, face);
+        // A kept box grows with the face: left merely reset it would fail
+        // the object check of the sewn shell ("box may be incorrectly set").
         if (shell->box != nullptr)
-            ag_box_reset(shell);
+            (void)agShellSewBox(shell);
         ag_shell_reorient(shell);
     }
     return sum;
@@ -329,7 +331,8 @@ int ag_shells_join(AG_SHELL* A, AG_SHELL* B, double tol, int* status) {
     ha->prev = tb;
     B->face0 = nullptr;
     ag_box_reset(B);
-    ag_box_reset(A);
+    // A's box becomes the union of both: computed now, not left stale.
+    (void)agShellSewBox(A);
     ag_shell_reorient(A);
     return sum;
 }

@@ -2,11 +2,13 @@
 
 #include "Components/Geometry/Kernel/agCircle.h"
 #include "Components/Geometry/Kernel/agChecks.h"
+#include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agServices.h"
 #include "Components/Geometry/Objects/agList.h"
 #include "Components/Geometry/Projection/agShellSew.h"
 #include "Components/Geometry/Projection/tests/agTrimTestSupport.h"
 #include "Components/Geometry/Surfaces/agJoin.h"
+#include "Components/Geometry/Surfaces/agShellOrient.h"
 #include "Components/Geometry/Surfaces/agTopologyBuild.h"
 #include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
 
@@ -329,6 +331,18 @@ TEST(agShellSew, JoinSewsFacesAndShells) {
     ASSERT_EQ(r, 0);
     ASSERT_EQ(ag_class_id(ob), AG_SHELL_ID);
     EXPECT_EQ(ag_shell_count_open(static_cast<AG_SHELL*>(ob), 0), 0);
+    if (decided) {
+        // Closed and consistently sewn: faces outward, and the kept box is
+        // the cube's, computed (a stale one fails the check above).
+        EXPECT_EQ(static_cast<AG_SHELL*>(ob)->outer, 1);
+        EXPECT_EQ(ag_check(ob), 0);
+        double lo[3], hi[3];
+        ASSERT_EQ(ag_box_get(ob, lo, hi), 0);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(lo[k], 0.0, 1e-9) << k;
+            EXPECT_NEAR(hi[k], 1.0, 1e-9) << k;
+        }
+    }
     int count = 0;
     AG_FACE* f = static_cast<AG_SHELL*>(ob)->face0;
     do {
@@ -460,11 +474,18 @@ TEST(agShellSew, JoinCheckRejectsAnUndecidedClosedShell) {
         EXPECT_EQ(ag_shell_count_open(static_cast<AG_SHELL*>(out), 0), 0);
         EXPECT_NE(ag_check(out), 0);
     } else {
-        EXPECT_EQ(ag_join_objects(shells[0], faces[5], &out), 0);
+        ASSERT_EQ(ag_join_objects(shells[0], faces[5], &out), 0);
         EXPECT_EQ(ag_check(out), 0);
+        auto* closed = static_cast<AG_SHELL*>(out);
+        EXPECT_EQ(closed->outer, 1);
+        // Classifying again from undecided gives the same answer.
+        closed->outer = 0;
+        EXPECT_EQ(ag_shell_orient(closed), 0);
+        EXPECT_EQ(closed->outer, 1);
     }
     EXPECT_EQ(ag_join_check_enabled(), 1);
     ag_free(&out);
     ag_free(&shells[0]);
     freeOb(faces[5]);
 }
+
