@@ -2,6 +2,7 @@
 
 #include "Components/Geometry/IntersectionCurves/agAnalyticPair.h"
 #include "Components/Geometry/IntersectionCurves/agSpherePair.h"
+#include "Components/Geometry/IntersectionCurves/agSweep.h"
 #include "Components/Geometry/Kernel/agAttr.h"
 #include "Components/Geometry/Kernel/agCircle.h"
 #include "Components/Geometry/Kernel/agCurve.h"
@@ -92,12 +93,9 @@ int ag_sphere_point_toward(const double* P, const AG_SPHERE_DATA* sph, double* o
 }
 
 int ag_ssx_cylinder_sphere(AG_XSS_3D_HEADER* header, int flag, int* err) {
-    if (header == nullptr)
-        return 0;
-    auto* cs = static_cast<AG_SURFACE*>(flag != 0 ? header->srfA : header->srfB);
-    auto* ss = static_cast<AG_SURFACE*>(flag != 0 ? header->srfB : header->srfA);
-    if (cs == nullptr || ss == nullptr || ag_srf_analytic_type(cs) != 2 ||
-        ag_srf_analytic_type(ss) != 4)
+    AG_SURFACE* cs = nullptr;
+    AG_SURFACE* ss = nullptr;
+    if (!ag_sweep_pair_surfaces(header, flag, 2, 4, &cs, &ss))
         return 0;
     auto* dc = static_cast<AG_CYLINDER_DATA*>(quadpDesc(cs, err));
     auto* ds = dc != nullptr ? static_cast<AG_SPHERE_DATA*>(quadpDesc(ss, err)) : nullptr;

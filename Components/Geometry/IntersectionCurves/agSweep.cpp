@@ -439,3 +439,26 @@ int ag_apex_ruling_angles(const double* X, double k, const double* U, const doub
     }
     return added;
 }
+
+bool ag_sweep_pair_surfaces(AG_XSS_3D_HEADER* header, int flag, int first, int second,
+                            AG_SURFACE** one, AG_SURFACE** two) {
+    if (header == nullptr)
+        return false;
+    auto* a = static_cast<AG_SURFACE*>(flag != 0 ? header->srfA : header->srfB);
+    auto* b = static_cast<AG_SURFACE*>(flag != 0 ? header->srfB : header->srfA);
+    if (a == nullptr || b == nullptr || ag_srf_analytic_type(a) != first ||
+        ag_srf_analytic_type(b) != second)
+        return false;
+    *one = a;
+    *two = b;
+    return true;
+}
+
+int ag_sweep_end(AG_XSS_3D_HEADER* header, AG_SWEEP_CTX* ctx, AG_CURVE** curve, int done) {
+    if (done != 0)
+        ag_sweep_finish(header, curve);
+    else
+        ag_curve_free(curve);
+    ag_sweep_ctx_free(ctx);
+    return done;
+}

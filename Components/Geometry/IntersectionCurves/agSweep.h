@@ -98,6 +98,15 @@ void ag_sweep_lines(AG_SWEEP_CTX* ctx, AG_CURVE* curve, int firstOnly);
 void ag_sweep_apex_lines(AG_SWEEP_CTX* ctx, AG_CURVE* curve);
 /// Appends curve to ->x_crvs when it holds a B-spline, else frees it.
 void ag_sweep_finish(AG_XSS_3D_HEADER* header, AG_CURVE** curve);
+/// The two surfaces of a pair routine in its own order: the header's A
+/// first when flag is nonzero, else its B. False (and nothing set) when
+/// either is missing or the first is not of analytic type first, the second
+/// not of type second.
+bool ag_sweep_pair_surfaces(AG_XSS_3D_HEADER* header, int flag, int first, int second,
+                            AG_SURFACE** one, AG_SURFACE** two);
+/// Ends a sweep: a done run hands its curve to the header (ag_sweep_finish),
+/// else the curve is freed; the context is freed either way. Answers done.
+int ag_sweep_end(AG_XSS_3D_HEADER* header, AG_SWEEP_CTX* ctx, AG_CURVE** curve, int done);
 
 /// Angles (0 .. 2 pi) of rulings of the cone (slope k, frame U, V, axis A
 /// pointing away from the apex) perpendicular to X; returns how many were

@@ -449,21 +449,13 @@ int ag_ssx_cone_cone(AG_XSS_3D_HEADER* header, int* err) {
             done = 1;
         }
     }
-    if (done != 0)
-        ag_sweep_finish(header, &curve);
-    else
-        ag_curve_free(&curve);
-    ag_sweep_ctx_free(&ctx);
-    return done;
+    return ag_sweep_end(header, &ctx, &curve, done);
 }
 
 int ag_ssx_cylinder_cone(AG_XSS_3D_HEADER* header, int flag, int* err) {
-    if (header == nullptr)
-        return 0;
-    auto* cone = static_cast<AG_SURFACE*>(flag != 0 ? header->srfA : header->srfB);
-    auto* cyl = static_cast<AG_SURFACE*>(flag != 0 ? header->srfB : header->srfA);
-    if (cone == nullptr || cyl == nullptr || ag_srf_analytic_type(cone) != 3 ||
-        ag_srf_analytic_type(cyl) != 2)
+    AG_SURFACE* cone = nullptr;
+    AG_SURFACE* cyl = nullptr;
+    if (!ag_sweep_pair_surfaces(header, flag, 3, 2, &cone, &cyl))
         return 0;
     int local = 0;
     if (err == nullptr)
@@ -486,10 +478,5 @@ int ag_ssx_cylinder_cone(AG_XSS_3D_HEADER* header, int flag, int* err) {
             done = *err == 0 && ctx.failed == 0 ? 1 : 0;
         }
     }
-    if (done != 0)
-        ag_sweep_finish(header, &curve);
-    else
-        ag_curve_free(&curve);
-    ag_sweep_ctx_free(&ctx);
-    return done;
+    return ag_sweep_end(header, &ctx, &curve, done);
 }

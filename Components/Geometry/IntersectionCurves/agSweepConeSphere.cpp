@@ -234,12 +234,9 @@ int ag_cnsp_eval_cb(double t, void* record, double* P, double* T) {
 }
 
 int ag_ssx_cone_sphere(AG_XSS_3D_HEADER* header, int flag, int* err) {
-    if (header == nullptr)
-        return 0;
-    auto* cone = static_cast<AG_SURFACE*>(flag != 0 ? header->srfA : header->srfB);
-    auto* sphere = static_cast<AG_SURFACE*>(flag != 0 ? header->srfB : header->srfA);
-    if (cone == nullptr || sphere == nullptr || ag_srf_analytic_type(cone) != 3 ||
-        ag_srf_analytic_type(sphere) != 4)
+    AG_SURFACE* cone = nullptr;
+    AG_SURFACE* sphere = nullptr;
+    if (!ag_sweep_pair_surfaces(header, flag, 3, 4, &cone, &sphere))
         return 0;
     int local = 0;
     if (err == nullptr)
@@ -257,10 +254,5 @@ int ag_ssx_cone_sphere(AG_XSS_3D_HEADER* header, int flag, int* err) {
             ag_sweep_isolated_points(&ctx, err, header, &plus);
         done = *err == 0 && ctx.failed == 0 ? 1 : 0;
     }
-    if (done != 0)
-        ag_sweep_finish(header, &curve);
-    else
-        ag_curve_free(&curve);
-    ag_sweep_ctx_free(&ctx);
-    return done;
+    return ag_sweep_end(header, &ctx, &curve, done);
 }

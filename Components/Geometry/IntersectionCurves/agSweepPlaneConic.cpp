@@ -257,12 +257,9 @@ void ag_plcy_point_angles(const AG_SWEEP_PLANE_CYL* r, const double* points, int
 }
 
 int ag_ssx_plane_cone(AG_XSS_3D_HEADER* header, int flag, int* err) {
-    if (header == nullptr)
-        return 0;
-    auto* plane = static_cast<AG_SURFACE*>(flag != 0 ? header->srfA : header->srfB);
-    auto* cone = static_cast<AG_SURFACE*>(flag != 0 ? header->srfB : header->srfA);
-    if (plane == nullptr || cone == nullptr || ag_srf_analytic_type(plane) != 1 ||
-        ag_srf_analytic_type(cone) != 3)
+    AG_SURFACE* plane = nullptr;
+    AG_SURFACE* cone = nullptr;
+    if (!ag_sweep_pair_surfaces(header, flag, 1, 3, &plane, &cone))
         return 0;
     int local = 0;
     if (err == nullptr)
@@ -284,21 +281,13 @@ int ag_ssx_plane_cone(AG_XSS_3D_HEADER* header, int flag, int* err) {
         }
         done = ctx.failed == 0 ? 1 : 0;
     }
-    if (done != 0)
-        ag_sweep_finish(header, &curve);
-    else
-        ag_curve_free(&curve);
-    ag_sweep_ctx_free(&ctx);
-    return done;
+    return ag_sweep_end(header, &ctx, &curve, done);
 }
 
 int ag_ssx_plane_cylinder(AG_XSS_3D_HEADER* header, int flag, int* err) {
-    if (header == nullptr)
-        return 0;
-    auto* plane = static_cast<AG_SURFACE*>(flag != 0 ? header->srfA : header->srfB);
-    auto* cyl = static_cast<AG_SURFACE*>(flag != 0 ? header->srfB : header->srfA);
-    if (plane == nullptr || cyl == nullptr || ag_srf_analytic_type(plane) != 1 ||
-        ag_srf_analytic_type(cyl) != 2)
+    AG_SURFACE* plane = nullptr;
+    AG_SURFACE* cyl = nullptr;
+    if (!ag_sweep_pair_surfaces(header, flag, 1, 2, &plane, &cyl))
         return 0;
     int local = 0;
     if (err == nullptr)
@@ -320,10 +309,5 @@ int ag_ssx_plane_cylinder(AG_XSS_3D_HEADER* header, int flag, int* err) {
         }
         done = ctx.failed == 0 ? 1 : 0;
     }
-    if (done != 0)
-        ag_sweep_finish(header, &curve);
-    else
-        ag_curve_free(&curve);
-    ag_sweep_ctx_free(&ctx);
-    return done;
+    return ag_sweep_end(header, &ctx, &curve, done);
 }
