@@ -637,14 +637,17 @@ double ag_rect_segment_dist(const double* corner, const double* normal, const do
         return ag_v_dist(P, Q, 3);
     };
     double best = std::min(toRect(S0), toRect(S1));
-    // The segment crossing the rectangle's plane inside it.
+    // The segment crossing the rectangle's plane: its crossing point is
+    // the nearest to the rectangle when it falls inside. Its distance,
+    // rounding and all, is kept as it is; asking for an exact zero would
+    // let a crossing inside the rectangle fall through to the edges and
+    // report a segment through an arc as far from it.
     const double h0 = ag_v_diff_dot(S0, corner, normal, 3),
                  h1 = ag_v_diff_dot(S1, corner, normal, 3);
     if ((h0 < 0.0 && h1 > 0.0) || (h0 > 0.0 && h1 < 0.0)) {
         double X[3];
         ag_v_lerp(S0, h0 / (h0 - h1), S1, X, 3);
-        if (toRect(X) <= 0.0)
-            return 0.0;
+        best = std::min(best, toRect(X));
     }
     double C[4][3];
     for (int k = 0; k < 4; ++k) {

@@ -285,3 +285,44 @@ TEST(XccCompute, PolygonSidesAndTheCommonEndTest) {
     EXPECT_EQ(status, 1);
     EXPECT_EQ(ring, nullptr);
 }
+
+// A circle in the z = 0 plane met by a line along z through one of its
+// points: the line touches the plane only there, so both the full
+// intersection and the light one must report that one point, whether the
+// point is the circle's start (its seam), a joint of its spans or inside
+// a span, and whether the curve is the whole closed circle or a short arc.
+TEST(XccCompute, CircleMetByALineAcrossItsPlane) {
+    const double C[3] = {0, 0, 0}, Z[3] = {0, 0, 1}, D[3] = {1, 0, 0};
+    struct Case {
+        double start, end; // angles of the circle's part; a full turn when end - start is 2 pi
+        double at;         // angle of the point the line goes through
+    };
+    const double turn = 2 * M_PI;
+    const Case cases[] = {
+        {0, turn, 0},         {0, turn, 0.3},   {0, turn, M_PI / 2}, {0, turn, 2.0},
+        {0, turn, 4.0},       {0, turn, 3.3}, {0, turn, 4.5}, {0, turn, 6.1},   {0.1, 1.0, 0.5},     {-0.4, 0.4, 0},
+        {1.0, 1.0 + turn, 1.0}, {1.0, 1.0 + turn, 3.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "part " << c.start << ".." << c.end << " at " << c.at);
+        Curve circle(ag_curve_arc_angles(C, Z, 1.0, D, c.start, c.end, 3));
+        ASSERT_NE(circle, nullptr);
+        const V3 P{std::cos(c.at), std::sin(c.at), 0};
+        Curve line = segmentCurve({P[0], P[1], -1}, {P[0], P[1], 1}, 3);
+        int status = -1;
+        const std::vector<XPoint> pts = compute(circle.get(), line.get(), 1e-6, &status);
+        EXPECT_EQ(status, 0);
+        // A point at the seam of a closed circle may be given at either end
+        // of its parameter range, but it is there.
+        EXPECT_GE(pts.size(), 1u);
+        for (const XPoint& x : pts) {
+            EXPECT_LT(x.dist, 1e-9);
+            EXPECT_LT(distance(pointAt(circle.get(), x.s), P), 1e-9);
+            EXPECT_NEAR(x.t, 0.5, 1e-9);
+        }
+        const std::vector<Node> light = ccxIntersect(circle.get(), line.get());
+        EXPECT_GE(light.size(), 1u);
+        for (const Node& n : light)
+            EXPECT_LT(distance(n.P, P), 1e-9);
+    }
+}

@@ -192,3 +192,27 @@ TEST(XccSpecial, PointOnSplineRecords) {
     const double L0[3] = {0, 0, 0}, D[3] = {1, 1, 0};
     EXPECT_EQ(ag_span_line_candidates(straight->bs0, L0, D, out), -1);
 }
+
+// A segment across a tilted rectangle's plane: through the inside the
+// distance is zero up to rounding, wherever it crosses; beside the
+// rectangle it is the gap to the nearest edge.
+TEST(XccSpecial, SegmentAcrossARectanglesPlane) {
+    const double a = 0.7, b = 0.4;
+    const double e1[3] = {std::cos(a), std::sin(a), 0};
+    const double e2[3] = {-std::sin(a) * std::cos(b), std::cos(a) * std::cos(b), std::sin(b)};
+    double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                   e1[0] * e2[1] - e1[1] * e2[0]};
+    const double O[3] = {0.3, -1.1, 0.25}, l1 = 2.0, l2 = 0.5;
+    struct Case {
+        double x, y, gap; // crossing point in the rectangle's edge frame, expected distance
+    };
+    const Case cases[] = {{1.0, 0.25, 0}, {0.01, 0.49, 0}, {1.99, 0.01, 0},  {1.37, 0.11, 0},
+                          {0.5, 0.5, 0},  {2.0, 0.0, 0},   {2.3, 0.25, 0.3}, {1.0, -0.2, 0.2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        double S0[3];
+        for (int i = 0; i < 3; ++i)
+            S0[i] = O[i] + c.x * e1[i] + c.y * e2[i] - 1.5 * n[i];
+        EXPECT_NEAR(ag_rect_segment_dist(O, n, e1, e2, l1, l2, S0, n, 3.0), c.gap, 1e-12);
+    }
+}
