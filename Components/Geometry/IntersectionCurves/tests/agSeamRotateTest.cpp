@@ -145,3 +145,22 @@ TEST(agSeamRotate, NearestFaceLoop) {
     ag_free(reinterpret_cast<void**>(&a));
     ag_free(reinterpret_cast<void**>(&b));
 }
+
+// A whole circle round a cylinder crosses its seam line wherever the
+// circle starts, at the seam or away from it.
+TEST(agSeamRotate, WholeCircleCrossesTheSeam) {
+    const double P[3] = {0, 0, 0}, Q[3] = {0, 0, 4};
+    int status = 0;
+    AG_SURFACE* cyl = ag_srf_cylinder(P, Q, 1.0, &status);
+    ASSERT_NE(cyl, nullptr);
+    const double seam = seamRotateAngle(cyl);
+    const int side = cyl->formu != 0 ? 0 : 1;
+    for (const double start : {seam, seam + 0.3, seam + 2.0, seam + 4.0, seam - 1.0}) {
+        SCOPED_TRACE(start);
+        AG_CURVE* circle = seamRotateArc(1.0, 2.0, start, start + 2 * M_PI);
+        ASSERT_NE(circle, nullptr);
+        EXPECT_EQ(ag_srf_side_crossed(cyl, side, circle, 1e-6), 1);
+        ag_free(reinterpret_cast<void**>(&circle));
+    }
+    ag_srf_free(&cyl);
+}
