@@ -3,6 +3,7 @@
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agSurface.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
@@ -15,16 +16,6 @@
 #include <cstring>
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// Ring helpers of the index (records whose first two words are the links).
-
-template <class T> void agSsxPointsInsertBefore(T* at, T* e) {
-    e->next = at;
-    e->prev = at->prev;
-    at->prev->next = e;
-    at->prev = e;
-}
 
 double agSsxPointsU(const AG_SNODE* n) {
     return n != nullptr && n->u != nullptr ? *n->u : 0.0;
@@ -61,15 +52,12 @@ T* agSsxPointsFindOrInsert(T** ring, AG_SNODE* node, Key key, Make make) {
     T* e = make();
     if (e == nullptr)
         return nullptr;
-    if (head == nullptr) {
-        e->next = e->prev = e;
-        *ring = e;
-    } else if (before != nullptr) {
-        agSsxPointsInsertBefore(before, e);
+    if (before != nullptr) {
+        agring::linkBefore(e, before);
         if (before == head)
             *ring = e;
     } else {
-        agSsxPointsInsertBefore(head, e);
+        agring::append(ring, e);
     }
     return e;
 }
@@ -608,13 +596,7 @@ void ag_ring_append(void** head, void* e) {
     };
     if (head == nullptr || e == nullptr)
         return;
-    auto* x = static_cast<Links*>(e);
-    if (*head == nullptr) {
-        x->next = x->prev = x;
-        *head = x;
-        return;
-    }
-    agSsxPointsInsertBefore(static_cast<Links*>(*head), x);
+    agring::append(reinterpret_cast<Links**>(head), static_cast<Links*>(e));
 }
 
 AG_SSX_POINT* ag_ssx_ring_adopt(AG_SSX_POINT* e, AG_SSX_POINT** holder) {
