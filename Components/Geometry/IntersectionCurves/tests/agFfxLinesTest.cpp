@@ -1,5 +1,6 @@
 #include "Components/Geometry/IntersectionCurves/agAnalyticPair.h"
 #include "Components/Geometry/IntersectionCurves/agFfxLines.h"
+#include "Components/Geometry/IntersectionCurves/agSrfConstruct.h"
 #include "Components/Geometry/IntersectionCurves/agSrfRevolve.h"
 #include "Components/Geometry/IntersectionCurves/agTedl.h"
 #include "Components/Geometry/IntersectionCurves/tests/agFfxTestSupport.h"
@@ -385,6 +386,57 @@ TEST(agFfxLines, CarelessInputGivesNoRecords) {
     EXPECT_EQ(r.A, nullptr);
     (void)L0;
     (void)d;
+}
+
+} // namespace
+
+namespace {
+
+TEST(agFfxLines, PieceOnAPlanarBilinearQuadGetsItsExactCurve) {
+    // Face A: a twisted planar quad on z = 0 (type 21); face B: the plane
+    // x = 1 over y, z in [-1, 3] x [-1, 1].
+    const V3 P00{0, 0, 0}, P10{3, 0, 0}, P11{2.5, 2, 0}, P01{-0.5, 1.5, 0};
+    AG_SURFACE* quad = ag_srf_bilinear_4pt(P00.data(), P10.data(), P11.data(), P01.data(), 1, 1);
+    ASSERT_NE(quad, nullptr);
+    ASSERT_EQ(quad->stype, 21);
+    Pair p(agffxtest::face(quad, 0, false),
+           agffxtest::face(agffxtest::plane({1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {-1, -1, 3, 1}), 0,
+                           false));
+    const auto* pa = static_cast<const AG_PLANE_DATA*>(ag_srf_analytic_data(quad, nullptr));
+    const auto* pb = static_cast<const AG_PLANE_DATA*>(
+        ag_srf_analytic_data(static_cast<AG_SURFACE*>(p.B()->srf), nullptr));
+    ASSERT_NE(pa, nullptr);
+    ASSERT_NE(pb, nullptr);
+    double d[3], L0[3];
+    ASSERT_EQ(ag_ffx_plane_plane_line(pa->origin, pa->normal, pb->origin, pb->normal, d, L0), 0);
+    // The line x = 1, z = 0 crosses the quad from y = 0 to the top side.
+    const double yTop = 1.5 + 0.5 * (1 + 0.5) / 3.0; // on P01 -> P11
+    const V3 lo{1, 0, 0}, hi{1, yTop, 0};
+    const bool up = d[1] > 0;
+    const V3 dir{d[0], d[1], d[2]};
+    p.add(up ? lo : hi, dir, -1, 1);
+    p.add(up ? hi : lo, dir, 1, 2);
+    FlRings r;
+    ag_ffx_plane_plane(p.pair, 1e-6, &r.A, &r.B);
+    ASSERT_EQ(agffxtest::ring(r.A).size(), 1u);
+    const AG_SPLINE* onA = static_cast<AG_CURVE*>(r.A->te->pedge)->bs0;
+    const AG_SPLINE* onB = static_cast<AG_CURVE*>(r.B->te->pedge)->bs0;
+    EXPECT_EQ(onA->m, 2);
+    EXPECT_NE(onA->rat, 0) << "rational quadratic on the quad";
+    EXPECT_EQ(onB->m, 1) << "straight on the other plane";
+    // The quad's curve meets the edge's points at its ends and middle and
+    // runs along it in between (the two parametrisations differ there).
+    const std::vector<V3> e = agffxtest::samples(r.A->te->edge, 64, 3);
+    const std::vector<V3> img = agffxtest::imageSamples(quad, r.A->te->pedge, 64);
+    const V3 along{d[0], d[1], d[2]};
+    for (size_t k = 0; k < img.size(); ++k)
+        EXPECT_LT(agffxtest::lineDist(img[k], e.front(), along), 1e-12) << k;
+    for (size_t k : {size_t(0), size_t(32), size_t(64)})
+        EXPECT_LT(flDist(img[k], e[k]), 1e-12) << k;
+    const std::vector<V3> imgB =
+        agffxtest::imageSamples(static_cast<AG_SURFACE*>(p.B()->srf), r.B->te->pedge, 64);
+    for (size_t k = 0; k < imgB.size(); ++k)
+        EXPECT_LT(flDist(imgB[k], e[k]), 1e-12) << k;
 }
 
 } // namespace
