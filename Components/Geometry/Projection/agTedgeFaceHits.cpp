@@ -5,11 +5,13 @@
 #include "Components/Geometry/Kernel/agCurve.h"
 #include "Components/Geometry/Kernel/agCurveEdit.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Projection/agFacePoint.h"
+#include "Components/Geometry/Projection/agPoleSideFaceX.h"
 #include "Components/Geometry/Projection/agSrfAnalytic.h"
 #include "Components/Geometry/Projection/agSrfPointUv.h"
 #include "Components/Geometry/Projection/agTedgeClosest.h"
@@ -188,9 +190,8 @@ void ag_edge_hits_one_side(AG_EDGE_HIT** ring, AG_TEDGE* E, int* flag, int* stat
         int st = 0;
         (void)ag_tedge_point_newton(h->P, E, 10, dom[0], dom[1], &t, X, &st);
         double u = h->sides->uv[0], v = h->sides->uv[1], Q[3];
-        double d = srf != nullptr
-                       ? ag_srf_normal_dist_local(srf, X, Q, &u, &v, ag_tol_point, &st)
-                       : 0.0;
+        double d =
+            srf != nullptr ? ag_srf_normal_dist_local(srf, X, Q, &u, &v, ag_tol_point, &st) : 0.0;
         if (h->sides->face != nullptr && h->sides->face->flipnorm != 0)
             d = -d;
         h->sides->bdist = d;
@@ -266,11 +267,10 @@ void ag_edge_hits_refine(AG_TEDGE* E, AG_EDGE_HIT** ring, int* status) {
                 for (int pass = 0; pass < 2; ++pass) {
                     double t = h->t, u = side->uv[0], v = side->uv[1], eP[3], sP[3];
                     int s2 = 0;
-                    const int r = pass == 0
-                                      ? ag_tedge_srf_closest(E, srf, 10, tDom, uDom, vDom, &t, &u,
-                                                             &v, eP, sP, &s2)
-                                      : ag_tedge_srf_tangency(E, srf, 10, tDom, uDom, vDom, &t, &u,
-                                                              &v, eP, sP, &s2);
+                    const int r = pass == 0 ? ag_tedge_srf_closest(E, srf, 10, tDom, uDom, vDom, &t,
+                                                                   &u, &v, eP, sP, &s2)
+                                            : ag_tedge_srf_tangency(E, srf, 10, tDom, uDom, vDom,
+                                                                    &t, &u, &v, eP, sP, &s2);
                     if (r == 0 || s2 != 0 || ag_v_dist2(eP, sP, 3) > ag_tol_point2)
                         continue;
                     const double d = ag_v_dist2(sP, h->P, 3);
@@ -295,8 +295,8 @@ void ag_edge_hits_refine(AG_TEDGE* E, AG_EDGE_HIT** ring, int* status) {
                 if (!(atEnd && ag_v_dist2(X, Sp, 3) <= ag_tol_point2)) {
                     double t = h->t, u = side->uv[0], v = side->uv[1], eP[3], sP[3];
                     int s2 = 0;
-                    const int r = ag_tedge_srf_closest(E, srf, 10, tDom, uDom, vDom, &t, &u, &v,
-                                                       eP, sP, &s2);
+                    const int r =
+                        ag_tedge_srf_closest(E, srf, 10, tDom, uDom, vDom, &t, &u, &v, eP, sP, &s2);
                     if (s2 != 0) {
                         st = s2;
                         return;
@@ -698,8 +698,8 @@ void ag_edge_overlap_hits(AG_TEDGE* E, AG_FACE* F, double tol, AG_EDGE_HIT** out
     };
     auto addHit = [&](double t, const double* P, const double* uv, int before, int after) {
         AG_EDGE_HIT* last = *out != nullptr ? (*out)->prev : nullptr;
-        AG_HIT_SIDE* s = ag_hit_side_new(nullptr, F, uv, AG_HIT_UNSET_INT, AG_HIT_UNSET_INT,
-                                         before, after, AG_HIT_UNSET_TEDGE, AG_HIT_UNSET);
+        AG_HIT_SIDE* s = ag_hit_side_new(nullptr, F, uv, AG_HIT_UNSET_INT, AG_HIT_UNSET_INT, before,
+                                         after, AG_HIT_UNSET_TEDGE, AG_HIT_UNSET);
         if (s == nullptr)
             return;
         int cls = 0, cf = 0;
@@ -950,21 +950,19 @@ void ag_edge_hits_overlap_pass(AG_FACE* F, double tol, int* flag, AG_TEDGE* E, i
 
 void ag_pole_edge_face_hits(int* code, int side, const double* P, AG_TEDGE* E, AG_FACE* F,
                             double tol, AG_EDGE_HIT** ring, int* status) {
-    int localCode = 0;
+    int localCode = 0, localStatus = 0;
     int& cd = code != nullptr ? *code : localCode;
+    int& st = status != nullptr ? *status : localStatus;
     cd = 0;
-    if (status != nullptr)
-        *status = 0;
+    st = 0;
     if (ring != nullptr)
         *ring = nullptr;
-    (void)side;
-    (void)E;
     AG_SURFACE* srf = tfhSurface(F);
     if (srf == nullptr) {
         cd = 91;
         return;
     }
-    if (P == nullptr)
+    if (P == nullptr || E == nullptr || side < 1 || side > 4)
         return;
     double uv[2] = {0, 0}, S[3];
     int err = 0;
@@ -976,14 +974,97 @@ void ag_pole_edge_face_hits(int* code, int side, const double* P, AG_TEDGE* E, A
     if (ag_srf_point(uv[0], uv[1], srf, S) < 0 || ag_v_dist2(S, P, 3) > tol * tol)
         return;
     int cls = 0, cf = 0;
-    ag_face_classify_uv(F, uv, tol, &cls, nullptr, nullptr, nullptr, nullptr, nullptr, &cf);
+    AG_TEDGE* bedge = nullptr;
+    double bt = 0, btt = 0, bdist = 0;
+    ag_face_classify_uv(F, uv, tol, &cls, nullptr, &bedge, &bt, &btt, &bdist, &cf);
     if (cf == 2 || cls == 0 || cls == 4) {
         cd = 92;
         return;
     }
     if (cls == -3 || cls == -4)
         return;
-    cd = 93;
+
+    // The collapsed side's coordinate range, from E's parameter curve (one
+    // polynomial span parametrised by that coordinate).
+    AG_SURFACE* own = static_cast<AG_SURFACE*>(ag_face_surface(ag_tedge_face(E)));
+    auto* pc = static_cast<AG_CURVE*>(E->pedge);
+    const int k = side == 1 || side == 3 ? 0 : 1;
+    double dom[2] = {0, 0}, A[2] = {0, 0}, B[2] = {0, 0};
+    const bool usable = own != nullptr && own->node0 != nullptr && own->noden != nullptr &&
+                        pc != nullptr && pc->nbs == 1 && pc->bs0 != nullptr && pc->bs0->rat == 0 &&
+                        pc->bs0->n == 1 && ag_curve_domain(pc, dom) == 0 &&
+                        ag_eval_point(dom[0], pc, A) >= 0 && ag_eval_point(dom[1], pc, B) >= 0;
+    const double tolK = 1e3 * ag_tol_param;
+    // The knots are the side's coordinates in increasing order (negated on
+    // a reversed domain); sides 3 and 4 run from the larger to the smaller.
+    const double cLo = std::min(A[k], B[k]), cHi = std::max(A[k], B[k]);
+    if (!usable || !((std::fabs(dom[0] - cLo) <= tolK && std::fabs(dom[1] - cHi) <= tolK) ||
+                     (std::fabs(dom[0] + cHi) <= tolK && std::fabs(dom[1] + cLo) <= tolK))) {
+        ag_status(7396, 1, 904, 2, &st);
+        return;
+    }
+    const double lowEnd = k == 0 ? *own->node0->u : *own->node0->v;
+    const double highEnd = k == 0 ? *own->noden->u : *own->noden->v;
+    const double widen = ag_tol_param * (highEnd - lowEnd);
+    const double lo = std::max(lowEnd, std::min(A[k], B[k]) - widen);
+    const double hi = std::min(highEnd, std::max(A[k], B[k]) + widen);
+
+    // Sides 1..4 of the edge are the natural sides 0..3 of the search.
+    int xst = 0;
+    AG_POLE_X* entries = ag_pole_side_face_x(own, side - 1, srf, uv[0], uv[1], &xst);
+    if (xst != 0) {
+        ag_pole_x_list_free(&entries);
+        cd = 93;
+        return;
+    }
+    // The edge runs along the side towards larger coordinates on sides 1
+    // and 2, towards smaller ones on sides 3 and 4 (the entries' order).
+    const bool down = side >= 3;
+    const double startC = down ? hi : lo, endC = down ? lo : hi;
+    double Tprev[2] = {0, 0}, Tnext[2] = {0, 0}, Q[2];
+    double pd[2];
+    if (E->prev != nullptr && E->prev->pedge != nullptr &&
+        ag_curve_domain(static_cast<AG_CURVE*>(E->prev->pedge), pd) == 0)
+        ag_eval_deriv_left(pd[1], E->prev->pedge, Q, Tprev);
+    if (E->next != nullptr && E->next->pedge != nullptr &&
+        ag_curve_domain(static_cast<AG_CURVE*>(E->next->pedge), pd) == 0)
+        ag_eval_deriv(pd[0], E->next->pedge, Q, Tnext);
+    AG_EDGE_HIT* hits = nullptr;
+    for (AG_POLE_X* e : agring::members(entries)) {
+        if (e->c < lo || e->c > hi || e->mark != 1)
+            continue;
+        // At an end of E the intersection must leave into the face, not
+        // turn against the neighbouring edge.
+        const bool atStart = std::fabs(e->c - startC) <= widen;
+        const bool atEnd = std::fabs(e->c - endC) <= widen;
+        if ((atStart && e->dir[0] * Tprev[1] - e->dir[1] * Tprev[0] < 0) ||
+            (atEnd && e->dir[0] * Tnext[1] - e->dir[1] * Tnext[0] < 0)) {
+            e->mark = 2;
+            continue;
+        }
+        const int scale = e->order > 1 ? 2 : 1;
+        const int flip = F->flipnorm != 0 ? -1 : 1;
+        AG_HIT_SIDE* s =
+            ag_hit_side_new(nullptr, F, uv, 0, 0, flip * scale * e->before, flip * scale * e->after,
+                            cls == 3 ? nullptr : bedge, cls == 3 ? AG_HIT_UNSET : bt);
+        if (s == nullptr)
+            continue;
+        s->bdist = cls == 3 ? 1.0 : bdist;
+        const double uvs[4] = {e->uvS[0], e->uvS[1], AG_HIT_UNSET, AG_HIT_UNSET};
+        AG_EDGE_HIT* h = ag_edge_hit_new(hits != nullptr ? hits->prev : nullptr, 0, P, uvs, e->c,
+                                         e->c, AG_HIT_UNSET, 0, s);
+        if (h == nullptr) {
+            ag_hit_side_free(&s);
+            continue;
+        }
+        if (hits == nullptr)
+            hits = h;
+    }
+    ag_pole_x_list_free(&entries);
+    if (ring != nullptr)
+        *ring = hits;
+    else
+        ag_edge_hit_ring_free(&hits);
 }
 
 void ag_tedge_face_hits(AG_TEDGE* E, AG_FACE* F, double tol, AG_EDGE_HIT** ring, int* flag,
@@ -1062,8 +1143,7 @@ void ag_tedge_face_hits(AG_TEDGE* E, AG_FACE* F, double tol, AG_EDGE_HIT** ring,
         AG_EDGE_HIT* last = hits->prev;
         const bool firstAtStart = std::fabs(first->t - dom[0]) <= ag_tol_param;
         for (AG_HIT_SIDE* s : agring::members(first->sides))
-            if (firstAtStart || s->before == 100 ||
-                (tfhHasBedge(s) && std::abs(s->before) > 2))
+            if (firstAtStart || s->before == 100 || (tfhHasBedge(s) && std::abs(s->before) > 2))
                 s->before = 0;
         const bool lastAtEnd = std::fabs(last->t - dom[1]) <= ag_tol_param;
         for (AG_HIT_SIDE* s : agring::members(last->sides))
