@@ -319,6 +319,33 @@ const double* srfSkinListPoint(AG_CP_LIST* list, size_t j) {
 
 } // namespace
 
+void ag_skin_end_tangents(AG_SPLINE* F, const double* const* D, int n, const double* S0,
+                          const double* S1, int startCode, int endCode) {
+    if (F == nullptr || D == nullptr || n < 2 || F->node0 == nullptr || F->node0->next == nullptr)
+        return;
+    const std::vector<const double*> fwd(D, D + n);
+    const std::vector<const double*> back(fwd.rbegin(), fwd.rend());
+    double T0[3], T1[3];
+    srfSkinTangent(fwd, startCode, T0);
+    srfSkinTangent(back, endCode, T1);
+    AG_CNODE* c0 = F->node0;
+    AG_CNODE* c1 = c0->next;
+    AG_CNODE* last = c0;
+    while (last->next != nullptr && last->next->Pw != nullptr)
+        last = last->next;
+    AG_CNODE* before = last->prev;
+    ag_v_copy(D[0], c0->Pw, 3);
+    ag_v_copy(D[n - 1], last->Pw, 3);
+    const double l0 = ag_v_dist(D[0], D[1], 3) / 3;
+    const double l1 = ag_v_dist(D[n - 1], D[n - 2], 3) / 3;
+    for (int g = 0; g < 3; ++g) {
+        c1->Pw[g] = S0 != nullptr ? S0[g] : startCode == 3 ? D[0][g] : D[0][g] + l0 * T0[g];
+        before->Pw[g] =
+            S1 != nullptr ? S1[g] : endCode == 3 ? D[n - 1][g] : D[n - 1][g] + l1 * T1[g];
+    }
+}
+
+
 AG_SURFACE* ag_srf_skin_curves(int a, AG_SPLINE* first, double x, AG_CP_LIST* startList,
                                AG_CP_LIST* endList, int startCode, int endCode, int uniform,
                                int* status) {
@@ -410,27 +437,9 @@ AG_SURFACE* ag_srf_skin_curves(int a, AG_SPLINE* first, double x, AG_CP_LIST* st
             }
             ag_spline_periodic_solve(c, chain.data(), &err);
         } else {
-            double T0[3], T1[3];
-            srfSkinTangent(D, startCode, T0);
-            std::vector<const double*> R(D.rbegin(), D.rend());
-            srfSkinTangent(R, endCode, T1);
-            const double* S0 = srfSkinListPoint(startList, j);
-            const double* S1 = srfSkinListPoint(endList, j);
-            AG_CNODE* c0 = c->node0;
-            AG_CNODE* c1 = c0->next;
-            AG_CNODE* last = c0;
-            while (last->next != nullptr && last->next->Pw != nullptr)
-                last = last->next;
-            AG_CNODE* before = last->prev;
-            ag_v_copy(D.front(), c0->Pw, 3);
-            ag_v_copy(D.back(), last->Pw, 3);
-            const double l0 = ag_v_dist(D[0], D[1], 3) / 3;
-            const double l1 = ag_v_dist(D[D.size() - 1], D[D.size() - 2], 3) / 3;
-            for (int g = 0; g < 3; ++g) {
-                c1->Pw[g] = S0 != nullptr ? S0[g] : startCode == 3 ? D[0][g] : D[0][g] + l0 * T0[g];
-                before->Pw[g] =
-                    S1 != nullptr ? S1[g] : endCode == 3 ? D.back()[g] : D.back()[g] + l1 * T1[g];
-            }
+            ag_skin_end_tangents(c, D.data(), static_cast<int>(D.size()),
+                                 srfSkinListPoint(startList, j), srfSkinListPoint(endList, j),
+                                 startCode, endCode);
             if (spans > 1) {
                 std::vector<AG_CNODE> chain(static_cast<size_t>(spans - 1));
                 for (size_t k = 0; k < chain.size(); ++k) {

@@ -73,3 +73,12 @@ AG_SURFACE* ag_srf_bilinear_bezier(const double* P00, const double* P01, const d
 AG_SURFACE* ag_srf_skin_curves(int a, AG_SPLINE* first, double x, AG_CP_LIST* startList,
                                AG_CP_LIST* endList, int startCode, int endCode, int uniform,
                                int* status);
+/// The end legs of a non-rational cubic cross curve F (3-D) through data
+/// D[0 .. n - 1]: the first control point D[0], the second S0 when given,
+/// else D[0] with code 3, else D[0] + |D0 D1| / 3 along the start tangent
+/// (two points: the chord; code 0 or fewer than four points: three-point
+/// estimate, falling back to the chord; otherwise the four-point estimate,
+/// zero for data shorter than the parameter tolerance); the end likewise
+/// backwards from D[n - 1] with S1 and the end code.
+void ag_skin_end_tangents(AG_SPLINE* F, const double* const* D, int n, const double* S0,
+                          const double* S1, int startCode, int endCode);

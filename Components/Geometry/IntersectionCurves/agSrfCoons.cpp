@@ -5,6 +5,7 @@
 #include "Components/Geometry/Kernel/agCompat.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agLocate.h"
 #include "Components/Geometry/Kernel/agPool.h"
 #include "Components/Geometry/Kernel/agPredicates.h"
 #include "Components/Geometry/Kernel/agSpline.h"
@@ -14,6 +15,7 @@
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Projection/agSrfPoles.h"
 #include "Components/Geometry/Surfaces/agSrfBuild.h"
+#include "Components/Geometry/Surfaces/agSrfKnots.h"
 
 #include <algorithm>
 #include <array>
@@ -282,4 +284,174 @@ AG_SURFACE* ag_srf_coons_normals(const double* const* P, const double* const* N,
     if (srf == nullptr && status != nullptr)
         *status = 1;
     return srf;
+}
+
+namespace {
+
+bool coonsHermiteUsable(const AG_SPLINE* bs) {
+    return coonsUsable(bs) && bs->m == 3 && bs->form == 0;
+}
+
+bool coonsHermiteCompatible(const AG_SPLINE* a, const AG_SPLINE* b) {
+    return a->m == b->m && a->n == b->n && ag_splines_same_knots(a, b) != 0;
+}
+
+// g(t) = d(t) - c(t), the cross derivative along a boundary, and g'(t).
+bool coonsHermiteCross(AG_SPLINE* c, AG_SPLINE* d, double t, double* g, double* dg) {
+    double C[3], Cd[3], D[3], Dd[3];
+    if (ag_eval_deriv(t, c, C, Cd) < 0 || ag_eval_deriv(t, d, D, Dd) < 0)
+        return false;
+    ag_v_sub(D, C, g, 3);
+    ag_v_sub(Dd, Cd, dg, 3);
+    return true;
+}
+
+// Adds sign times the net of b to the net of a, node by node; false when
+// the grids differ.
+bool coonsHermiteAddNet(AG_SURFACE* a, AG_SURFACE* b, double sign) {
+    if (a->nu != b->nu || a->nv != b->nv || a->mu != b->mu || a->mv != b->mv)
+        return false;
+    AG_SNODE* ra = a->node0;
+    AG_SNODE* rb = b->node0;
+    while (ra != nullptr && ra->uprev != nullptr)
+        ra = ra->uprev;
+    while (ra != nullptr && ra->vprev != nullptr)
+        ra = ra->vprev;
+    while (rb != nullptr && rb->uprev != nullptr)
+        rb = rb->uprev;
+    while (rb != nullptr && rb->vprev != nullptr)
+        rb = rb->vprev;
+    for (; ra != nullptr && rb != nullptr; ra = ra->vnext, rb = rb->vnext) {
+        AG_SNODE* na = ra;
+        AG_SNODE* nb = rb;
+        for (; na != nullptr && nb != nullptr; na = na->unext, nb = nb->unext)
+            if (na->Pw != nullptr && nb->Pw != nullptr)
+                for (int g = 0; g < 3; ++g)
+                    na->Pw[g] += sign * nb->Pw[g];
+        if ((na == nullptr) != (nb == nullptr))
+            return false;
+    }
+    return ra == nullptr && rb == nullptr;
+}
+
+} // namespace
+
+AG_SURFACE* ag_srf_coons_hermite(AG_SPLINE* const* c, AG_SPLINE* const* d, double* mismatch) {
+    if (mismatch != nullptr)
+        *mismatch = 0;
+    if (c == nullptr || d == nullptr)
+        return nullptr;
+    for (int k = 0; k < 4; ++k)
+        if (!coonsHermiteUsable(c[k]) || !coonsHermiteUsable(d[k]))
+            return nullptr;
+    if (!coonsHermiteCompatible(c[0], d[0]) || !coonsHermiteCompatible(c[0], c[2]) ||
+        !coonsHermiteCompatible(c[0], d[2]) || !coonsHermiteCompatible(c[1], d[1]) ||
+        !coonsHermiteCompatible(c[1], c[3]) || !coonsHermiteCompatible(c[1], d[3]))
+        return nullptr;
+    const double u0 = *c[0]->node0->t, u1 = *c[0]->noden->t;
+    const double v0 = *c[1]->node0->t, v1 = *c[1]->noden->t;
+    // Corners: (u0, v0), (u1, v0), (u0, v1), (u1, v1).
+    const CoonsPt P00 = coonsEnd(c[0], 0), P10 = coonsEnd(c[0], 1), P01 = coonsEnd(c[2], 0),
+                  P11 = coonsEnd(c[2], 1);
+    if (ag_v_eq_tol_l1(P00.data(), coonsEnd(c[3], 0).data(), AG_TOL_PT, 3) == 0 ||
+        ag_v_eq_tol_l1(P01.data(), coonsEnd(c[3], 1).data(), AG_TOL_PT, 3) == 0 ||
+        ag_v_eq_tol_l1(P10.data(), coonsEnd(c[1], 0).data(), AG_TOL_PT, 3) == 0 ||
+        ag_v_eq_tol_l1(P11.data(), coonsEnd(c[1], 1).data(), AG_TOL_PT, 3) == 0)
+        return nullptr;
+
+    // Corner derivatives and twists. Su from the data of the v boundaries
+    // (c3 at u0, c1 at u1), Sv from those of the u boundaries (c0 at v0,
+    // c2 at v1); each twist estimate is the derivative of a cross
+    // derivative along its boundary.
+    struct Corner {
+        const double* P;
+        AG_SPLINE* cu; // boundary along u through the corner, and its data
+        AG_SPLINE* du;
+        double tu;
+        AG_SPLINE* cv; // boundary along v through the corner, and its data
+        AG_SPLINE* dv;
+        double tv;
+        double Su[3], Sv[3], W[3];
+    };
+    Corner corners[4] = {
+        {P00.data(), c[0], d[0], u0, c[3], d[3], v0, {}, {}, {}},
+        {P10.data(), c[0], d[0], u1, c[1], d[1], v0, {}, {}, {}},
+        {P01.data(), c[2], d[2], u0, c[3], d[3], v1, {}, {}, {}},
+        {P11.data(), c[2], d[2], u1, c[1], d[1], v1, {}, {}, {}},
+    };
+    double sum = 0;
+    for (Corner& k : corners) {
+        double w1[3], w2[3];
+        if (!coonsHermiteCross(k.cu, k.du, k.tu, k.Sv, w1) ||
+            !coonsHermiteCross(k.cv, k.dv, k.tv, k.Su, w2))
+            return nullptr;
+        ag_v_midpoint(w1, w2, k.W, 3);
+        sum += ag_v_dist(w1, w2, 3);
+    }
+    if (!std::isfinite(sum))
+        return nullptr;
+
+    // T: the bicubic Bezier patch of the corner data on [u0, u1] x [v0, v1].
+    AG_SPLINE* bu = ag_spline_new_bezier(3, 0, 0, 3);
+    AG_SPLINE* bv = ag_spline_new_bezier(3, 0, 0, 3);
+    AG_SURFACE* T = nullptr;
+    if (bu != nullptr && bv != nullptr) {
+        ag_spline_reparam(bu, u0, u1);
+        ag_spline_reparam(bv, v0, v1);
+        T = ag_srf_new_from_splines(3, bu, bv);
+    }
+    ag_spline_free(&bu);
+    ag_spline_free(&bv);
+    if (T == nullptr)
+        return nullptr;
+    const double hu = (u1 - u0) / 3, hv = (v1 - v0) / 3;
+    double net[4][4][3];
+    // Corner k at (i, j) with the steps su, sv pointing into the patch.
+    const int at[4][2] = {{0, 0}, {3, 0}, {0, 3}, {3, 3}};
+    for (int k = 0; k < 4; ++k) {
+        const int i = at[k][0], j = at[k][1];
+        const double su = i == 0 ? 1.0 : -1.0, sv = j == 0 ? 1.0 : -1.0;
+        const int i1 = i == 0 ? 1 : 2, j1 = j == 0 ? 1 : 2;
+        const Corner& q = corners[k];
+        for (int g = 0; g < 3; ++g) {
+            net[i][j][g] = q.P[g];
+            net[i1][j][g] = q.P[g] + su * hu * q.Su[g];
+            net[i][j1][g] = q.P[g] + sv * hv * q.Sv[g];
+            net[i1][j1][g] =
+                q.P[g] + su * hu * q.Su[g] + sv * hv * q.Sv[g] + su * sv * hu * hv * q.W[g];
+        }
+    }
+    {
+        AG_SNODE* row = T->node0;
+        for (int j = 0; j < 4 && row != nullptr; ++j, row = row->vnext) {
+            AG_SNODE* nd = row;
+            for (int i = 0; i < 4 && nd != nullptr; ++i, nd = nd->unext)
+                ag_v_copy(net[i][j], nd->Pw, 3);
+        }
+    }
+
+    AG_SURFACE* H1 = ag_srf_hermite4(c[0], d[0], c[2], d[2], v0, v1, 1);
+    AG_SURFACE* H2 = ag_srf_hermite4(c[3], d[3], c[1], d[1], u0, u1, 0);
+    bool ok = H1 != nullptr && H2 != nullptr;
+    if (ok) {
+        // All three on c0's knots in u and c1's in v, then S = H1 + H2 - T.
+        ag_srf_insert_curve_knots(H1, c[1], 1);
+        ag_srf_insert_curve_knots(T, c[1], 1);
+        ag_srf_insert_curve_knots(H2, c[0], 0);
+        ag_srf_insert_curve_knots(T, c[0], 0);
+        ok = coonsHermiteAddNet(H1, H2, 1.0) && coonsHermiteAddNet(H1, T, -1.0);
+    }
+    ag_srf_free(&H2);
+    ag_srf_free(&T);
+    if (!ok) {
+        ag_srf_free(&H1);
+        return nullptr;
+    }
+    H1->stype = 0;
+    ag_srf_set_poles(H1);
+    ag_srf_set_forms(H1);
+    ag_box_reset(H1);
+    if (mismatch != nullptr)
+        *mismatch = sum;
+    return H1;
 }

@@ -25,3 +25,16 @@ AG_SURFACE* ag_srf_coons_compat(AG_SPLINE* p, AG_SPLINE* q, AG_SPLINE* s, AG_SPL
 /// (equal-leg cubics across the chords); the first failing boundary ends
 /// with null and its status, a failing patch with null and status 1.
 AG_SURFACE* ag_srf_coons_normals(const double* const* P, const double* const* N, int* status);
+/// The bicubically blended Coons patch: boundary cubics c[0..3] in the
+/// roles above and, for each, a data curve d[k] of the same knots whose
+/// points are the tips of the cross-boundary derivative (d[k](t) - c[k](t)
+/// is the derivative across boundary k, pointing into v for c0 and c2,
+/// into u for c3 and c1, as the kernel's Hermite blend reads it). The
+/// patch takes every boundary and every cross derivative; the twist at a
+/// corner is the mean of the two estimates from the data curves meeting
+/// there, and *mismatch (when given) receives the sum of the distances
+/// between those pairs. Null (mismatch 0) unless all eight curves are
+/// 3-D, polynomial and cubic, c0, d0, c2, d2 compatible, c1, d1, c3, d3
+/// compatible, and the boundaries meet at the corners within the point
+/// tolerance (L1).
+AG_SURFACE* ag_srf_coons_hermite(AG_SPLINE* const* c, AG_SPLINE* const* d, double* mismatch);

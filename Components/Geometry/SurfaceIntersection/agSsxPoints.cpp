@@ -4,6 +4,7 @@
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agVector.h"
+#include "Components/Geometry/Surfaces/agSsxPoints.h"
 
 #include <cmath>
 
@@ -122,9 +123,8 @@ void ag_ssx_ring_unlink(AG_SSX_POINT* rec, AG_SSX_POINT** head) {
 }
 
 void ag_ssx_ring_append(AG_SSX_POINT* rec, AG_SSX_POINT** head) {
-    if (rec == nullptr || head == nullptr)
-        return;
-    agring::append(head, rec);
+    // The typed form of the library's one ring append.
+    ag_ring_append(reinterpret_cast<void**>(head), rec);
 }
 
 AG_SSX_POINT* ag_ssx_ring_pair_up(AG_SSX_POINT** P, AG_SSX_POINT* A, AG_SSX_POINT* B,

@@ -10,6 +10,9 @@
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Projection/agSrfEvalReq.h"
 #include "Components/Geometry/Projection/agSrfGridNav.h"
+#include "Components/Geometry/SurfaceIntersection/agBispanNode.h"
+#include "Components/Geometry/SurfaceIntersection/agSsxPoints.h"
+#include "Components/Geometry/Surfaces/agSrfEval.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,39 +96,6 @@ int agSsxPointsNextRow(AG_SURFACE* S, int r) {
     const double v = agSsxPointsRowV(S, r);
     for (int j = r + 1; j <= S->nv; ++j)
         if (agSsxPointsRowV(S, j) > v)
-            return j;
-    return -1;
-}
-
-// The lower-left column of the patch whose left knot is column c's value:
-// the last column holding that value.
-int agSsxPointsLastCol(AG_SURFACE* S, int c) {
-    const double u = agSsxPointsColU(S, c);
-    while (c + 1 < S->nu && agSsxPointsColU(S, c + 1) == u)
-        ++c;
-    return c;
-}
-
-int agSsxPointsLastRow(AG_SURFACE* S, int r) {
-    const double v = agSsxPointsRowV(S, r);
-    while (r + 1 < S->nv && agSsxPointsRowV(S, r + 1) == v)
-        ++r;
-    return r;
-}
-
-// The lower-left column of the patch left of column c's patch.
-int agSsxPointsPrevCol(AG_SURFACE* S, int c) {
-    const double u = agSsxPointsColU(S, c);
-    for (int i = c - 1; i >= 0; --i)
-        if (agSsxPointsColU(S, i) < u)
-            return i;
-    return -1;
-}
-
-int agSsxPointsPrevRow(AG_SURFACE* S, int r) {
-    const double v = agSsxPointsRowV(S, r);
-    for (int j = r - 1; j >= 0; --j)
-        if (agSsxPointsRowV(S, j) < v)
             return j;
     return -1;
 }
@@ -284,47 +254,9 @@ int ag_patch_across_side(AG_SURFACE* S, AG_SNODE* node, int side, AG_SNODE** nod
     int c = 0, r = 0;
     if (node2 == nullptr || side < 0 || side > 3 || !agSsxPointsIndex(S, node, &c, &r))
         return 0;
-    const bool boundary = ag_patch_side_on_boundary(node, side, S) != 0;
-    const bool uSide = side == 1 || side == 3;
-    const int form = uSide ? S->formu : S->formv;
-    if (boundary && form < 1)
-        return 0;
-    int c2 = c, r2 = r;
-    if (!boundary) {
-        switch (side) {
-        case 0:
-            r2 = agSsxPointsPrevRow(S, r);
-            break;
-        case 1:
-            c2 = agSsxPointsLastCol(S, agSsxPointsNextCol(S, c));
-            break;
-        case 2:
-            r2 = agSsxPointsLastRow(S, agSsxPointsNextRow(S, r));
-            break;
-        default:
-            c2 = agSsxPointsPrevCol(S, c);
-            break;
-        }
-    } else {
-        // Across the seam of a closed direction: the patch at the other end.
-        switch (side) {
-        case 0:
-            r2 = agSsxPointsPrevRow(S, S->nv);
-            break;
-        case 1:
-            c2 = 0;
-            break;
-        case 2:
-            r2 = 0;
-            break;
-        default:
-            c2 = agSsxPointsPrevCol(S, S->nu);
-            break;
-        }
-    }
-    if (c2 < 0 || r2 < 0)
-        return 0;
-    AG_SNODE* n2 = ag_srf_node_at(S, c2, r2);
+    // One walk for the whole library: the bispan trees' neighbour (zero
+    // width spans stepped over, seams of closed directions crossed).
+    AG_SNODE* n2 = ag_bispan_neighbour(node, side, S);
     if (n2 == nullptr)
         return 0;
     *node2 = n2;
@@ -411,7 +343,7 @@ int ag_ssx_side_classify_edge(AG_SURFACE* A, AG_SURFACE* B, AG_SNODE* nodeA, AG_
 
 AG_SSX_POINT* ag_ssx_boundary_point(AG_SURFACE* A, AG_SURFACE* B, AG_SNODE* nodeA, AG_SNODE* nodeB,
                                     int onA, int side, const AG_SSX_BSEG* seg, const double* uvA,
-                                    const double* uvB, void* owner, int* err) {
+                                    const double* uvB, void* owner, int data, int* err) {
     if (err != nullptr)
         *err = 0;
     if (A == nullptr || B == nullptr || uvA == nullptr || uvB == nullptr || A->dim != 3 ||
@@ -457,6 +389,7 @@ AG_SSX_POINT* ag_ssx_boundary_point(AG_SURFACE* A, AG_SURFACE* B, AG_SNODE* node
     std::memset(pt, 0, sizeof(AG_SSX_POINT));
     pt->next = pt->prev = pt;
     pt->pair = static_cast<AG_SSX_SPAB*>(owner);
+    pt->V_id = data;
     int flag = 0;
     ag_v_unit_or_axis(D, pt->dV, 3, &flag);
     if (flag != 0) {
@@ -587,6 +520,179 @@ AG_SSX_POINT* ag_ssx_nearest_point(AG_SSX_POINT* ring, const AG_SSX_BSEG* seg, d
 }
 
 // ---------------------------------------------------------------------------
+// Records at poles
+
+namespace {
+
+bool agSsxPointsSignPair(const int* w) {
+    return (w[0] == 1 && w[1] == -1) || (w[0] == -1 && w[1] == 1);
+}
+
+// s of the duplicate test and of the record's kind: the orientation read
+// as it is (mode set) or the other way round.
+bool agSsxPointsPoleSense(const AG_SSX_BRANCH* b, int mode) {
+    return mode != 0 ? b->orient == 1 : b->orient != 1;
+}
+
+// The lower-left node of S's patch holding uv; S's current node is kept.
+AG_SNODE* agSsxPointsPatchAt(AG_SURFACE* S, const double* uv) {
+    AG_SNODE* saved = S->node;
+    AG_SNODE* n = ag_srf_find_patch(uv[0], uv[1], S) >= 0 ? S->node : nullptr;
+    S->node = saved;
+    return n;
+}
+
+bool agSsxPointsPoleDuplicate(AG_SSX_POINT* ring, const AG_SSX_BRANCH* b, int mode) {
+    if (ring == nullptr)
+        return false;
+    AG_SSX_POINT* p = ring;
+    long guard = 0;
+    do {
+        if (ag_ssx_dir_duplicate(p, b, mode) != 0)
+            return true;
+        p = p->next;
+    } while (p != nullptr && p != ring && ++guard < (1L << 26));
+    return false;
+}
+
+// A lone record of kind -2 (sense holds) or 2 (direction and parameter
+// directions negated) at P; the sides are left to the caller but for
+// their parameter directions.
+AG_SSX_POINT* agSsxPointsPoleRecord(bool sense, const AG_SSX_BRANCH* b, const double* P,
+                                    const double* duvA, const double* duvB, void* owner, int data) {
+    auto* pt = static_cast<AG_SSX_POINT*>(ag_alloc(sizeof(AG_SSX_POINT)));
+    if (pt == nullptr)
+        return nullptr;
+    std::memset(pt, 0, sizeof(AG_SSX_POINT));
+    pt->next = pt->prev = pt;
+    pt->pair = static_cast<AG_SSX_SPAB*>(owner);
+    pt->V_id = data;
+    pt->s_e_i = sense ? -2 : 2;
+    const double sign = sense ? 1.0 : -1.0;
+    ag_v_copy(P, pt->V, 3);
+    for (int k = 0; k < 3; ++k)
+        pt->dV[k] = sign * b->dir[k];
+    for (int k = 0; k < 2; ++k) {
+        pt->sideA.dpV[k] = sign * duvA[k];
+        pt->sideB.dpV[k] = sign * duvB[k];
+    }
+    return pt;
+}
+
+template <class F> void agSsxPointsEachBranch(const AG_SSX_BRANCH* ring, F f) {
+    const AG_SSX_BRANCH* b = ring;
+    long guard = 0;
+    do {
+        if (!f(b))
+            return;
+        b = b->next;
+    } while (b != nullptr && b != ring && ++guard < (1L << 26));
+}
+
+} // namespace
+
+int ag_ssx_branch_valid(const AG_SSX_BRANCH* branch, int both_pairs) {
+    if (branch == nullptr || branch->orient == 0 || branch->state != 1 || branch->error != 0)
+        return 0;
+    if (!agSsxPointsSignPair(branch->sides1))
+        return 0;
+    return both_pairs == 0 || agSsxPointsSignPair(branch->sides2) ? 1 : 0;
+}
+
+int ag_ssx_dir_duplicate(const AG_SSX_POINT* pt, const AG_SSX_BRANCH* branch, int mode) {
+    if (pt == nullptr || branch == nullptr)
+        return 0;
+    const bool sense = agSsxPointsPoleSense(branch, mode);
+    if (sense ? !(pt->s_e_i < 0) : !(pt->s_e_i > 0))
+        return 0;
+    const double sign = sense ? 1.0 : -1.0;
+    double d[3];
+    for (int k = 0; k < 3; ++k)
+        d[k] = sign * branch->dir[k];
+    return ag_v_dot(d, pt->dV, 3) > ag_tol_angle_cos ? 1 : 0;
+}
+
+AG_SSX_POINT* ag_ssx_pole_pair_records(AG_SURFACE* A, AG_SURFACE* B, const AG_SSX_BRANCH* branches,
+                                       void* owner, int data) {
+    if (A == nullptr || B == nullptr || branches == nullptr)
+        return nullptr;
+    AG_SSX_POINT* ring = nullptr;
+    bool failed = false;
+    AG_SNODE* savedA = A->node;
+    AG_SNODE* savedB = B->node;
+    agSsxPointsEachBranch(branches, [&](const AG_SSX_BRANCH* b) {
+        if (ag_ssx_branch_valid(b, 1) == 0 || agSsxPointsPoleDuplicate(ring, b, 1))
+            return true;
+        double PA[3], PB[3], P[3];
+        AG_SNODE* nodeA = agSsxPointsPatchAt(A, b->uvA);
+        AG_SNODE* nodeB = agSsxPointsPatchAt(B, b->uvB);
+        if (nodeA == nullptr || nodeB == nullptr ||
+            ag_srf_eval_point(b->uvA[0], b->uvA[1], A, PA) < 0 ||
+            ag_srf_eval_point(b->uvB[0], b->uvB[1], B, PB) < 0) {
+            failed = true;
+            return false;
+        }
+        ag_v_midpoint(PA, PB, P, 3);
+        AG_SSX_POINT* pt = agSsxPointsPoleRecord(agSsxPointsPoleSense(b, 1), b, P, b->duvA,
+                                                 b->duvB, owner, data);
+        if (pt == nullptr) {
+            failed = true;
+            return false;
+        }
+        pt->sideA.patch = nodeA;
+        ag_v_copy(b->uvA, pt->sideA.pV, 2);
+        pt->sideA.sing = 1;
+        pt->sideB.patch = nodeB;
+        ag_v_copy(b->uvB, pt->sideB.pV, 2);
+        ag_ssx_ring_append(pt, &ring);
+        return true;
+    });
+    A->node = savedA;
+    B->node = savedB;
+    if (failed)
+        ag_ssx_point_ring_free(&ring);
+    return ring;
+}
+
+int ag_ssx_pole_records(int onX, AG_SURFACE* A, AG_SURFACE* B, AG_SNODE* nodeS, const double* uvS,
+                        const AG_SSX_BRANCH* branches, void* owner, int data, AG_SSX_POINT** ring) {
+    if (A == nullptr || B == nullptr || uvS == nullptr || ring == nullptr || branches == nullptr)
+        return 0;
+    AG_SURFACE* X = onX != 0 ? A : B;
+    AG_SURFACE* S = onX != 0 ? B : A;
+    double P[3];
+    AG_SNODE* savedS = S->node;
+    const int evaluated = ag_srf_eval_point(uvS[0], uvS[1], S, P);
+    S->node = savedS;
+    if (evaluated < 0)
+        return 0;
+    int made = 0;
+    agSsxPointsEachBranch(branches, [&](const AG_SSX_BRANCH* b) {
+        if (ag_ssx_branch_valid(b, 0) == 0 || agSsxPointsPoleDuplicate(*ring, b, onX))
+            return true;
+        const double* uvX = onX != 0 ? b->uvA : b->uvB;
+        AG_SNODE* nodeX = agSsxPointsPatchAt(X, uvX);
+        if (nodeX == nullptr)
+            return true;
+        AG_SSX_POINT* pt = agSsxPointsPoleRecord(agSsxPointsPoleSense(b, onX), b, P, b->duvA,
+                                                 b->duvB, owner, data);
+        if (pt == nullptr)
+            return false;
+        AG_SSX_SIDE* sx = onX != 0 ? &pt->sideA : &pt->sideB;
+        AG_SSX_SIDE* ss = onX != 0 ? &pt->sideB : &pt->sideA;
+        sx->patch = nodeX;
+        ag_v_copy(uvX, sx->pV, 2);
+        sx->sing = 1;
+        ss->patch = nodeS;
+        ag_v_copy(uvS, ss->pV, 2);
+        ag_ssx_ring_append(pt, ring);
+        ++made;
+        return true;
+    });
+    return made;
+}
+
+// ---------------------------------------------------------------------------
 // Rings
 
 void ag_ring_append(void** head, void* e) {
@@ -604,34 +710,24 @@ AG_SSX_POINT* ag_ssx_ring_adopt(AG_SSX_POINT* e, AG_SSX_POINT** holder) {
         return nullptr;
     if (e == nullptr)
         return *holder;
-    if (*holder == nullptr) {
-        if (e->next == nullptr || e->prev == nullptr)
-            e->next = e->prev = e;
-        *holder = e;
-        return e;
-    }
     if (e->next == nullptr || e->prev == nullptr)
         e->next = e->prev = e;
-    // Splice the ring of e (e .. e->prev) in before the head.
-    AG_SSX_POINT* head = *holder;
-    AG_SSX_POINT* last = e->prev;
-    AG_SSX_POINT* tail = head->prev;
-    tail->next = e;
-    e->prev = tail;
-    last->next = head;
-    head->prev = last;
-    return head;
+    return ag_ssx_ring_join(holder, e);
 }
 
-void ag_ssx_points_free(AG_SSX_POINT** ring) {
-    if (ring == nullptr || *ring == nullptr)
-        return;
-    AG_SSX_POINT* p = *ring;
-    p->prev->next = nullptr;
-    while (p != nullptr) {
-        AG_SSX_POINT* n = p->next;
-        ag_dealloc(&p, sizeof(AG_SSX_POINT));
-        p = n;
-    }
-    *ring = nullptr;
+int ag_ssx_ring_has_data(const AG_SSX_POINT* head, int key) {
+    if (head == nullptr)
+        return 0;
+    const AG_SSX_POINT* p = head;
+    long guard = 0;
+    do {
+        if (p->V_id == key)
+            return 1;
+        p = p->next;
+    } while (p != nullptr && p != head && ++guard < (1L << 26));
+    return 0;
+}
+
+int ag_ssx_ring_move_data(int key, int all, AG_SSX_POINT** from, AG_SSX_POINT** to) {
+    return ag_ssx_ring_take_vertex(key, all, from, to);
 }

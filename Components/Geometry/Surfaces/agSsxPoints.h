@@ -12,11 +12,20 @@
 ///
 /// A patch is named by its lower-left node in the surface's node grid;
 /// sides are 0 (v minimum), 1 (u maximum), 2 (v maximum), 3 (u minimum).
-/// On the engine record: `pair` is the owner, `V_id` the flag, `s_e_i` the
-/// kind (-2/2 a crossing, the sign telling on which side the curve runs; 4
-/// not classified; else a side code), `V` the point, `dV` the unit
-/// direction, `m_seg` the mark; per side `patch`, `pV`, `dpV` and `sing`
-/// (1 for the side of the surface whose side carries the point).
+/// On the engine record: `pair` is the owner and `V_id` the data word (the
+/// two caller words, stored unchanged: the engine's span pair and vertex
+/// id), `ss_tan` the flag (0 when made), `s_e_i` the kind (-2/2 a
+/// crossing, the sign telling on which side the curve runs; 4 not
+/// classified; else a side code), `V` the point, `dV` the unit direction,
+/// `m_seg` the mark; per side `patch`, `pV`, `dpV` and `sing` (1 for the
+/// side of the surface whose side carries the point).
+///
+/// The engine's own ring operations (split, join, unlink, the typed
+/// append, take by vertex id) are in SurfaceIntersection/agSsxPoints.h and
+/// the neighbour walk across a patch side is the bispan trees'
+/// ag_bispan_neighbour; the services here are built on them rather than
+/// beside them. Rings of records made here are freed with the kernel's
+/// ag_ssx_point_ring_free.
 /// Threads: one thread per surface pair (evaluation moves current patches).
 
 // ---------------------------------------------------------------------------
@@ -69,8 +78,9 @@ int ag_patch_side_uv(AG_SURFACE* S, AG_SNODE* node, int side, double t, double* 
 int ag_patch_side_on_boundary(AG_SNODE* node, int side, AG_SURFACE* S);
 /// The patch beyond the side (zero-width knot intervals skipped) with
 /// side2 the opposite side; across the domain boundary of a closed
-/// direction the patch at the other end. 0 (node2 untouched, side2 -1) at a
-/// boundary of an open direction, 1 otherwise.
+/// direction the patch at the other end (the walk of ag_bispan_neighbour).
+/// 0 (node2 untouched, side2 -1) at a boundary of an open direction, 1
+/// otherwise.
 int ag_patch_across_side(AG_SURFACE* S, AG_SNODE* node, int side, AG_SNODE** node2, int* side2);
 
 // ---------------------------------------------------------------------------
@@ -98,12 +108,13 @@ int ag_ssx_side_classify_edge(AG_SURFACE* A, AG_SURFACE* B, AG_SNODE* nodeA, AG_
                               int onA, int side, int code);
 
 /// A record where the intersection curve meets a patch side (onA 1: a side
-/// of A's patch, 0: of B's, -1: not classified). Null when a partial stays
+/// of A's patch, 0: of B's, -1: not classified), carrying owner and data.
+/// Null when a partial stays
 /// degenerate, when the surfaces are tangent there, or when a conversion
 /// fails (*err set).
 AG_SSX_POINT* ag_ssx_boundary_point(AG_SURFACE* A, AG_SURFACE* B, AG_SNODE* nodeA, AG_SNODE* nodeB,
                                     int onA, int side, const AG_SSX_BSEG* seg, const double* uvA,
-                                    const double* uvB, void* owner, int* err);
+                                    const double* uvB, void* owner, int data, int* err);
 /// Common point of A and B near the given start: the Newton count (> 0)
 /// with the final parameters, points and *d = |PA - M| (M the midpoint of
 /// the start points); 0 when it fails.
@@ -116,6 +127,59 @@ int ag_ssx_point_refine(AG_SURFACE* A, AG_SURFACE* B, const double* uvA0, const 
 AG_SSX_POINT* ag_ssx_nearest_point(AG_SSX_POINT* ring, const AG_SSX_BSEG* seg, double* d);
 
 // ---------------------------------------------------------------------------
+// Records at poles
+
+/// One branch of an intersection curve leaving a pole point, as the pole
+/// analyses hand it over: its orientation (1 or -1; 0 none), state (1 for
+/// a traced branch) and error words, two pairs of side words, its (u, v)
+/// and unit parameter directions on A and on B, and its unit 3-D direction.
+/// Branches form a ring (next, prev).
+struct AG_SSX_BRANCH {
+    AG_SSX_BRANCH* next;
+    AG_SSX_BRANCH* prev;
+    int orient;
+    int state;
+    int error;
+    int sides1[2];
+    int sides2[2];
+    double uvA[2];
+    double uvB[2];
+    double duvA[2];
+    double duvB[2];
+    double dir[3];
+};
+
+/// 1 when the branch may make a record: an orientation, state 1, error 0,
+/// and each pair of side words (1, -1) or (-1, 1); the second pair is not
+/// asked for when both_pairs is 0.
+int ag_ssx_branch_valid(const AG_SSX_BRANCH* branch, int both_pairs);
+/// 1 when the branch runs where pt already runs: with s = (orientation 1)
+/// for a non-zero mode, else s = (orientation not 1), pt's kind must be
+/// negative when s holds (the branch direction taken as it is) and
+/// positive otherwise (the direction negated), and that direction must
+/// agree with pt's within the angle tolerance.
+int ag_ssx_dir_duplicate(const AG_SSX_POINT* pt, const AG_SSX_BRANCH* branch, int mode);
+/// The records of a pole of A meeting a pole of B, from the branches the
+/// pole-pair analysis found: for each valid branch that is no duplicate of
+/// a record already made, kind -2 for orientation 1 (else 2, with the
+/// direction and both parameter directions negated), the point midway
+/// between A(uvA) and B(uvB), each side the patch holding the branch's
+/// (u, v) there, `sing` 1 on A and 0 on B. A ring, or null when no branch
+/// gives one (or an evaluation fails).
+AG_SSX_POINT* ag_ssx_pole_pair_records(AG_SURFACE* A, AG_SURFACE* B, const AG_SSX_BRANCH* branches,
+                                       void* owner, int data);
+/// The records of surface S passing through a pole side of surface X (X
+/// = A, S = B when onX is set, else X = B, S = A), from the branches the
+/// pole-side analysis found near the candidate patch nodeS of S at uvS:
+/// valid branches (the second pair of side words not asked for) that are
+/// no duplicate of a record of *ring, kind as above with the orientation
+/// read the other way when onX is 0; the point S(uvS); X's side the patch
+/// holding the branch's (u, v) on X with `sing` 1, S's side nodeS and uvS.
+/// New records are appended to *ring; returns how many.
+int ag_ssx_pole_records(int onX, AG_SURFACE* A, AG_SURFACE* B, AG_SNODE* nodeS, const double* uvS,
+                        const AG_SSX_BRANCH* branches, void* owner, int data, AG_SSX_POINT** ring);
+
+// ---------------------------------------------------------------------------
 // Rings of records whose first two words are next and prev
 
 /// Inserts e before the head (at the end); an empty ring becomes e alone.
@@ -123,5 +187,9 @@ void ag_ring_append(void** head, void* e);
 /// Splices the whole ring of e in before *holder's head, or makes it the
 /// ring when there is none; returns the head.
 AG_SSX_POINT* ag_ssx_ring_adopt(AG_SSX_POINT* e, AG_SSX_POINT** holder);
-/// Frees a ring of records made here.
-void ag_ssx_points_free(AG_SSX_POINT** ring);
+/// 1 when some record of the ring carries the data word key.
+int ag_ssx_ring_has_data(const AG_SSX_POINT* head, int key);
+/// Moves the records whose data word is key from *from to the tail of *to,
+/// in ring order: all of them when all is set, else the first; answers how
+/// many moved (0 when none).
+int ag_ssx_ring_move_data(int key, int all, AG_SSX_POINT** from, AG_SSX_POINT** to);

@@ -1,6 +1,10 @@
 #include "Components/Geometry/Surfaces/agSsxPoints.h"
 
+#include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Projection/agSrfGridNav.h"
+#include "Components/Geometry/SurfaceIntersection/agBispanNode.h"
+#include "Components/Geometry/SurfaceIntersection/agSsxPoints.h"
+#include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -179,16 +183,21 @@ TEST(agSsxPoints, BoundaryPointAtVanishingPartial) {
     const double uvA[2] = {0, 0.5}, uvB[2] = {0.5, 0.5};
     int err = -1;
     AG_SSX_POINT* pt =
-        ag_ssx_boundary_point(A, B, A->node0, B->node0, -1, 3, nullptr, uvA, uvB, nullptr, &err);
+        ag_ssx_boundary_point(A, B, A->node0, B->node0, -1, 3, nullptr, uvA, uvB, &err, 17, &err);
     ASSERT_NE(pt, nullptr);
     EXPECT_EQ(err, 0);
+    // The caller's two words are kept; the flag and the mark start at 0.
+    EXPECT_EQ(static_cast<void*>(pt->pair), static_cast<void*>(&err));
+    EXPECT_EQ(pt->V_id, 17);
+    EXPECT_EQ(pt->ss_tan, 0);
+    EXPECT_EQ(pt->m_seg, 0);
     EXPECT_EQ(pt->s_e_i, 4);
     EXPECT_NEAR(std::fabs(pt->dV[1]), 1, 1e-12);
     EXPECT_NEAR(pt->V[0], 0, 1e-12);
     EXPECT_NEAR(pt->sideA.dpV[0], 0, 1e-12);
     EXPECT_NEAR(std::fabs(pt->sideA.dpV[1]), 1, 1e-12);
     EXPECT_EQ(pt->sideA.patch, A->node0);
-    ag_ssx_points_free(&pt);
+    ag_ssx_point_ring_free(&pt);
     EXPECT_EQ(pt, nullptr);
 
     agalgtest::Flat flat = b;
@@ -196,7 +205,7 @@ TEST(agSsxPoints, BoundaryPointAtVanishingPartial) {
     AG_SURFACE* F = agalgtest::build(flat);
     const double uvF[2] = {0.2, 0.5};
     EXPECT_EQ(
-        ag_ssx_boundary_point(A, F, A->node0, F->node0, -1, 3, nullptr, uvA, uvF, nullptr, &err),
+        ag_ssx_boundary_point(A, F, A->node0, F->node0, -1, 3, nullptr, uvA, uvF, nullptr, 0, &err),
         nullptr);
     agalgtest::freeSrf(A);
     agalgtest::freeSrf(B);
@@ -254,4 +263,299 @@ TEST(agSsxPoints, SegmentClasses) {
         seg.f4 = r.f4;
         EXPECT_EQ(ag_ssx_segment_class(&seg, nullptr, nullptr), r.want);
     }
+}
+
+// The patch across a side is the one found just beyond the side's middle:
+// on grids open and closed in either direction, of degree 1 and of higher
+// degree with a double knot (a zero-width interval to step over).
+TEST(agSsxPoints, PatchAcrossSideIsThePatchBeyondIt) {
+    struct Case {
+        const char* name;
+        AG_SURFACE* srf;
+        int formu, formv;
+    };
+    std::mt19937 rng(11);
+    Case cases[] = {
+        {"open grid", ssxTestGrid(3, 3), 0, 0},
+        {"closed in u", ssxTestGrid(3, 2), 1, 0},
+        {"closed in v", ssxTestGrid(2, 4), 0, 1},
+        {"double knot", agalgtest::build(agalgtest::randomFlat(rng, 3, 3, 3, 5, 4, false, true)),
+         1, 1},
+        {"cubic", agalgtest::build(agalgtest::randomFlat(rng, 3, 3, 3, 4, 3, false, false)), 0,
+         0},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AG_SURFACE* S = c.srf;
+        ASSERT_NE(S, nullptr);
+        S->formu = c.formu;
+        S->formv = c.formv;
+        const double u0 = *S->node0->u, uN = *S->noden->u;
+        const double v0 = *S->node0->v, vN = *S->noden->v;
+        const double hu = (uN - u0) * 1e-7, hv = (vN - v0) * 1e-7;
+        int patches = 0;
+        for (int col = 0; col < S->nu; ++col)
+            for (int row = 0; row < S->nv; ++row) {
+                AG_SNODE* n = ag_srf_node_at(S, col, row);
+                if (n->u == n->unext->u || n->v == n->vnext->v)
+                    continue; // not the corner of a patch
+                ++patches;
+                const double a = *n->u, b = *n->unext->u, c0 = *n->v, d = *n->vnext->v;
+                const double um = (a + b) / 2, vm = (c0 + d) / 2;
+                // A point just beyond each side, wrapped over a closed seam.
+                const double beyond[4][2] = {{um, c0 - hv}, {b + hu, vm}, {um, d + hv}, {a - hu, vm}};
+                for (int side = 0; side < 4; ++side) {
+                    SCOPED_TRACE(testing::Message() << col << "," << row << " side " << side);
+                    double p[2] = {beyond[side][0], beyond[side][1]};
+                    const bool uSide = side == 1 || side == 3;
+                    bool outside = false;
+                    if (p[0] > uN || p[0] < u0) {
+                        outside = c.formu == 0;
+                        p[0] = p[0] > uN ? u0 + hu : uN - hu;
+                    }
+                    if (p[1] > vN || p[1] < v0) {
+                        outside = c.formv == 0;
+                        p[1] = p[1] > vN ? v0 + hv : vN - hv;
+                    }
+                    AG_SNODE* got = nullptr;
+                    int side2 = 7;
+                    const int r = ag_patch_across_side(S, n, side, &got, &side2);
+                    if (outside) {
+                        EXPECT_EQ(r, 0);
+                        EXPECT_EQ(side2, -1);
+                        EXPECT_EQ(ag_patch_side_on_boundary(n, side, S), 1);
+                        continue;
+                    }
+                    ASSERT_EQ(r, 1);
+                    EXPECT_EQ(side2, (side + 2) % 4);
+                    ASSERT_GE(ag_srf_find_patch(p[0], p[1], S), 0);
+                    EXPECT_EQ(got, S->node) << (uSide ? "u" : "v");
+                    EXPECT_EQ(got, ag_bispan_neighbour(n, side, S));
+                }
+            }
+        EXPECT_GT(patches, 1);
+        agalgtest::freeSrf(c.srf);
+    }
+}
+
+// The data word of a record is the engine's vertex id: found in a ring and
+// moved by it, the first only or all of them in ring order.
+TEST(agSsxPoints, RingDataWord) {
+    AG_SSX_POINT pts[5] = {};
+    const int ids[5] = {3, 5, 3, 7, 3};
+    AG_SSX_POINT* from = nullptr;
+    for (int i = 0; i < 5; ++i) {
+        pts[i].V_id = ids[i];
+        pts[i].next = pts[i].prev = &pts[i];
+        ag_ssx_ring_append(&pts[i], &from);
+    }
+    EXPECT_EQ(ag_ssx_ring_has_data(from, 7), 1);
+    EXPECT_EQ(ag_ssx_ring_has_data(from, 4), 0);
+    EXPECT_EQ(ag_ssx_ring_has_data(nullptr, 3), 0);
+
+    AG_SSX_POINT* to = nullptr;
+    EXPECT_EQ(ag_ssx_ring_move_data(3, 0, &from, &to), 1);
+    EXPECT_EQ(to, &pts[0]);
+    EXPECT_EQ(to->next, to);
+    EXPECT_EQ(from, &pts[1]);
+    EXPECT_EQ(ag_ssx_ring_move_data(3, 1, &from, &to), 2);
+    const AG_SSX_POINT* wantTo[3] = {&pts[0], &pts[2], &pts[4]};
+    const AG_SSX_POINT* p = to;
+    for (int i = 0; i < 3; ++i, p = p->next)
+        EXPECT_EQ(p, wantTo[i]);
+    EXPECT_EQ(p, to);
+    EXPECT_EQ(ag_ssx_ring_has_data(from, 3), 0);
+    EXPECT_EQ(from->next->next, from); // 5 and 7 stay, as a ring of two
+    EXPECT_EQ(ag_ssx_ring_move_data(9, 1, &from, &to), 0);
+    EXPECT_EQ(ag_ssx_ring_move_data(3, 1, nullptr, &to), 0);
+}
+
+namespace {
+
+// Two planar triangles with their v = 0 side collapsed into the origin:
+// A(u, v) = v (1, 2u - 1, 1) in two u spans, B(u, v) = v (2u, u, 1). They
+// meet along the direction (2, 1, 2) / 3, at u = 0.75 on A, 0.5 on B.
+struct SsxPoleTestPair {
+    AG_SURFACE* A = nullptr;
+    AG_SURFACE* B = nullptr;
+    SsxPoleTestPair() {
+        agalgtest::Flat a;
+        a.mu = a.mv = 1;
+        a.nu = 2;
+        a.U = {0, 0.5, 1};
+        a.V = {0, 1};
+        a.P = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, -1, 1, 1, 0, 1, 1, 1, 1};
+        agalgtest::Flat b;
+        b.mu = b.mv = 1;
+        b.U = {0, 1};
+        b.V = {0, 1};
+        b.P = {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 1, 1};
+        A = agalgtest::build(a);
+        B = agalgtest::build(b);
+    }
+    ~SsxPoleTestPair() {
+        agalgtest::freeSrf(A);
+        agalgtest::freeSrf(B);
+    }
+    static AG_SSX_BRANCH branch(int orient) {
+        AG_SSX_BRANCH br{};
+        br.orient = orient;
+        br.state = 1;
+        br.sides1[0] = 1;
+        br.sides1[1] = -1;
+        br.sides2[0] = -1;
+        br.sides2[1] = 1;
+        br.uvA[0] = 0.75;
+        br.uvB[0] = 0.5;
+        br.duvA[1] = 1;
+        br.duvB[1] = 1;
+        br.dir[0] = 2.0 / 3;
+        br.dir[1] = 1.0 / 3;
+        br.dir[2] = 2.0 / 3;
+        return br;
+    }
+};
+
+void ssxTestLink(AG_SSX_BRANCH* b, int n) {
+    for (int i = 0; i < n; ++i) {
+        b[i].next = &b[(i + 1) % n];
+        b[i].prev = &b[(i + n - 1) % n];
+    }
+}
+
+} // namespace
+
+// Branch validity and the duplicate test, both readings of the orientation.
+TEST(agSsxPoints, PoleBranchValidityAndDuplicates) {
+    AG_SSX_BRANCH good = SsxPoleTestPair::branch(1);
+    EXPECT_EQ(ag_ssx_branch_valid(&good, 1), 1);
+    const struct {
+        const char* what;
+        void (*spoil)(AG_SSX_BRANCH&);
+        int pair, single;
+    } rows[] = {
+        {"no orientation", [](AG_SSX_BRANCH& b) { b.orient = 0; }, 0, 0},
+        {"state 0", [](AG_SSX_BRANCH& b) { b.state = 0; }, 0, 0},
+        {"error", [](AG_SSX_BRANCH& b) { b.error = 2; }, 0, 0},
+        {"first pair (1, 1)", [](AG_SSX_BRANCH& b) { b.sides1[1] = 1; }, 0, 0},
+        {"second pair (0, 1)", [](AG_SSX_BRANCH& b) { b.sides2[0] = 0; }, 0, 1},
+        {"orientation -1", [](AG_SSX_BRANCH& b) { b.orient = -1; }, 1, 1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        AG_SSX_BRANCH b = good;
+        r.spoil(b);
+        EXPECT_EQ(ag_ssx_branch_valid(&b, 1), r.pair);
+        EXPECT_EQ(ag_ssx_branch_valid(&b, 0), r.single);
+    }
+    AG_SSX_POINT pt{};
+    pt.s_e_i = -2;
+    ag_v_copy(good.dir, pt.dV, 3);
+    EXPECT_EQ(ag_ssx_dir_duplicate(&pt, &good, 1), 1);
+    EXPECT_EQ(ag_ssx_dir_duplicate(&pt, &good, 0), 0); // read the other way: kind must be > 0
+    AG_SSX_BRANCH back = good;
+    back.orient = -1;
+    EXPECT_EQ(ag_ssx_dir_duplicate(&pt, &back, 0), 1);
+    pt.s_e_i = 2;
+    ag_v_negate(good.dir, pt.dV, 3);
+    EXPECT_EQ(ag_ssx_dir_duplicate(&pt, &back, 1), 1);
+    // A direction a degree away is another branch.
+    AG_SSX_BRANCH turned = back;
+    const double c = std::cos(0.0175), s = std::sin(0.0175);
+    turned.dir[0] = c * good.dir[0] - s * good.dir[1];
+    turned.dir[1] = s * good.dir[0] + c * good.dir[1];
+    EXPECT_EQ(ag_ssx_dir_duplicate(&pt, &turned, 1), 0);
+    EXPECT_EQ(ag_ssx_dir_duplicate(nullptr, &good, 1), 0);
+}
+
+// The records of two poles meeting: one per valid branch that is not a
+// duplicate, kind and directions by the orientation, the point midway,
+// each side the patch holding the branch there.
+TEST(agSsxPoints, PolePairRecords) {
+    SsxPoleTestPair pair;
+    AG_SSX_BRANCH br[5] = {SsxPoleTestPair::branch(1), SsxPoleTestPair::branch(-1),
+                           SsxPoleTestPair::branch(1), SsxPoleTestPair::branch(1),
+                           SsxPoleTestPair::branch(1)};
+    br[2].dir[0] += 1e-6; // the first one again
+    br[3].state = 0;       // not traced
+    br[4].sides2[1] = 0;   // its second pair of side words is not a sign pair
+    ssxTestLink(br, 5);
+    AG_SNODE* currentA = pair.A->node;
+    int owner = 0;
+    AG_SSX_POINT* ring = ag_ssx_pole_pair_records(pair.A, pair.B, br, &owner, 41);
+    ASSERT_NE(ring, nullptr);
+    ASSERT_EQ(ring->next->next, ring); // two records
+    EXPECT_EQ(pair.A->node, currentA);
+    const int kinds[2] = {-2, 2};
+    AG_SSX_POINT* p = ring;
+    for (int k = 0; k < 2; ++k, p = p->next) {
+        SCOPED_TRACE(k);
+        const double sign = k == 0 ? 1 : -1;
+        EXPECT_EQ(p->s_e_i, kinds[k]);
+        EXPECT_EQ(static_cast<void*>(p->pair), static_cast<void*>(&owner));
+        EXPECT_EQ(p->V_id, 41);
+        EXPECT_EQ(p->ss_tan, 0);
+        EXPECT_EQ(ag_v_len(p->V, 3), 0.0);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(p->dV[i], sign * br[0].dir[i]);
+        EXPECT_EQ(p->sideA.patch, ag_srf_node_at(pair.A, 1, 0));
+        EXPECT_EQ(p->sideB.patch, pair.B->node0);
+        EXPECT_EQ(p->sideA.pV[0], 0.75);
+        EXPECT_EQ(p->sideB.pV[0], 0.5);
+        EXPECT_EQ(p->sideA.dpV[1], sign);
+        EXPECT_EQ(p->sideB.dpV[1], sign);
+        EXPECT_EQ(p->sideA.sing, 1);
+        EXPECT_EQ(p->sideB.sing, 0);
+        // The record's direction is the surfaces' common direction.
+        double PA[3];
+        ag_srf_eval_point(0.75, 1, pair.A, PA);
+        EXPECT_NEAR(ag_v_dot(PA, p->dV, 3) / ag_v_len(PA, 3), sign, 1e-12);
+    }
+    ag_ssx_point_ring_free(&ring);
+
+    AG_SSX_BRANCH untraced = br[3];
+    untraced.next = untraced.prev = &untraced;
+    EXPECT_EQ(ag_ssx_pole_pair_records(pair.A, pair.B, &untraced, nullptr, 0), nullptr);
+    EXPECT_EQ(ag_ssx_pole_pair_records(pair.A, pair.B, nullptr, nullptr, 0), nullptr);
+    // A branch off the surface's parameters makes nothing and leaks nothing.
+    AG_SSX_BRANCH bad[2] = {SsxPoleTestPair::branch(1), SsxPoleTestPair::branch(-1)};
+    bad[1].uvB[0] = std::nan("");
+    ssxTestLink(bad, 2);
+    EXPECT_EQ(ag_ssx_pole_pair_records(pair.A, pair.B, bad, nullptr, 0), nullptr);
+}
+
+// A surface passing through the other's pole: records at the candidate's
+// point, the pole side flagged; with the pole on B the orientation reads
+// the other way; branches already recorded in the ring are skipped.
+TEST(agSsxPoints, PoleRecordsOfACandidatePatch) {
+    SsxPoleTestPair pair;
+    AG_SSX_BRANCH br[2] = {SsxPoleTestPair::branch(1), SsxPoleTestPair::branch(-1)};
+    br[1].sides2[1] = 0; // not asked for here
+    ssxTestLink(br, 2);
+    const double uvB[2] = {0.5, 0};
+    AG_SSX_POINT* ring = nullptr;
+    EXPECT_EQ(ag_ssx_pole_records(1, pair.A, pair.B, pair.B->node0, uvB, br, nullptr, 9, &ring), 2);
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->s_e_i, -2);
+    EXPECT_EQ(ring->next->s_e_i, 2);
+    EXPECT_EQ(ring->sideA.sing, 1);
+    EXPECT_EQ(ring->sideA.patch, ag_srf_node_at(pair.A, 1, 0));
+    EXPECT_EQ(ring->sideB.patch, pair.B->node0);
+    EXPECT_EQ(ring->sideB.sing, 0);
+    EXPECT_EQ(ring->V_id, 9);
+    // The same branches again from the neighbouring candidate: duplicates.
+    EXPECT_EQ(ag_ssx_pole_records(1, pair.A, pair.B, pair.B->node0, uvB, br, nullptr, 9, &ring), 0);
+    ag_ssx_point_ring_free(&ring);
+
+    const double uvA[2] = {0.75, 0};
+    AG_SNODE* nodeA = ag_srf_node_at(pair.A, 1, 0);
+    ASSERT_EQ(ag_ssx_pole_records(0, pair.A, pair.B, nodeA, uvA, &br[0], nullptr, 0, &ring), 2);
+    EXPECT_EQ(ring->s_e_i, 2);
+    EXPECT_EQ(ring->dV[0], -br[0].dir[0]);
+    EXPECT_EQ(ring->sideB.sing, 1);
+    EXPECT_EQ(ring->sideB.patch, pair.B->node0);
+    EXPECT_EQ(ring->sideA.patch, nodeA);
+    EXPECT_EQ(ring->sideA.pV[0], 0.75);
+    EXPECT_EQ(ring->sideA.sing, 0);
+    ag_ssx_point_ring_free(&ring);
 }
