@@ -3,6 +3,7 @@
 #include "Components/Geometry/Kernel/agKernel.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
+#include "Components/Geometry/Surfaces/agSrfOrient.h"
 
 #include <gtest/gtest.h>
 
