@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include <sys/stat.h>
@@ -185,12 +186,13 @@ bool inflateExactly(const uint8_t* data, size_t size, uint8_t* out, size_t expec
 }
 
 std::vector<uint8_t> deflateBytes(const uint8_t* data, size_t size) {
+    // The bound is far above what most data needs: compress into memory
+    // that is not zero-filled first, and keep only what was used.
     uLongf bound = compressBound(uLong(size));
-    std::vector<uint8_t> out(bound);
-    if (compress2(out.data(), &bound, data, uLong(size), 6) != Z_OK)
+    const std::unique_ptr<uint8_t[]> packed(new uint8_t[bound]);
+    if (compress2(packed.get(), &bound, data, uLong(size), 6) != Z_OK)
         throw std::bad_alloc();
-    out.resize(bound);
-    return out;
+    return std::vector<uint8_t>(packed.get(), packed.get() + bound);
 }
 
 bool readHead(const char* path, uint8_t* head, size_t count) {

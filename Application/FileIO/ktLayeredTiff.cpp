@@ -33,16 +33,17 @@ bool getBlob(TIFF* t, uint32_t tag, const uint8_t*& data, uint32_t& size) {
     return true;
 }
 
-/// The layer's pixels, or one transparent pixel for an empty layer (a TIFF
-/// image cannot be empty; its record says there are none).
-ktDocumentImage storedImage(const ktDocumentLayer& layer) {
+/// The layer's pixels, or one transparent pixel (made in `onePixel`) for an
+/// empty layer (a TIFF image cannot be empty; its record says there are
+/// none). The layer's own pixels are not copied.
+const ktDocumentImage& storedImage(const ktDocumentLayer& layer, ktDocumentImage& onePixel) {
     if (!layer.image.isEmpty())
         return layer.image;
-    ktDocumentImage one;
-    one.width = one.height = 1;
-    one.channels = layer.image.channels;
-    one.pixels.assign(size_t(one.channels), 0);
-    return one;
+    onePixel = ktDocumentImage();
+    onePixel.width = onePixel.height = 1;
+    onePixel.channels = layer.image.channels;
+    onePixel.pixels.assign(size_t(onePixel.channels), 0);
+    return onePixel;
 }
 
 bool writeFile(const char* path, const ktLayeredDocument& document,
@@ -84,7 +85,8 @@ bool writeFile(const char* path, const ktLayeredDocument& document,
 
     for (size_t i = 0; i < layerCount; ++i) {
         const ktDocumentLayer& layer = document.layers[i];
-        const ktDocumentImage image = storedImage(layer);
+        ktDocumentImage onePixel;
+        const ktDocumentImage& image = storedImage(layer, onePixel);
         ok = ktTiffSupport::setImageTags(t, image) &&
              setBlob(t, ktTiffSupport::kLayerTag, ktLayerRecords::writeLayer(layer));
         if (ok && layer.text)
@@ -316,7 +318,13 @@ bool write(const ktLayeredDocument& document, const ktString::IString& path,
     ProgressTracker tracker(progress, document.width, document.height,
                             int32_t(document.layers.size()), rows + document.height);
     try {
-        const ktDocumentImage composite = document.flatten();
+        // The document's own composite is used where it is; only a
+        // document without one is flattened here.
+        ktDocumentImage flattened;
+        if (document.composite.isEmpty())
+            flattened = document.flatten();
+        const ktDocumentImage& composite =
+            document.composite.isEmpty() ? flattened : document.composite;
         ktAtomicFile file;
         if (!file.begin(path, false)) {
             error = "a temporary file cannot be created beside the file";

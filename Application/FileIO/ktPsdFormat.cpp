@@ -48,24 +48,30 @@ int32_t blendFromKey(uint32_t key) {
 // ---------------------------------------------------------------- writing
 
 /// One layer ready to be written: bounds in PSD's top-down coordinates and
-/// the four channel planes in record order (alpha, red, green, blue).
+/// the image whose pixels it holds.
 struct PreparedLayer {
     int32_t top = 0, left = 0, bottom = 0, right = 0;
-    std::vector<uint8_t> channels[4];
+    /// The layer's own image, or `coloured` for grey coverage; null when
+    /// the layer is empty.
+    const ktDocumentImage* source = nullptr;
+    ktDocumentImage coloured;
 };
 
-/// The layer's pixels as PSD holds them. Grey coverage (mask and stencil
-/// layers) is written as the overlay colour at that coverage.
-PreparedLayer prepareLayer(const ktDocumentLayer& layer, int32_t canvasHeight) {
-    PreparedLayer p;
+/// The layer's bounds and pixels as PSD holds them. Grey coverage (mask and
+/// stencil layers) is written as the overlay colour at that coverage.
+void prepareLayer(const ktDocumentLayer& layer, int32_t canvasHeight, PreparedLayer& p) {
+    p = PreparedLayer();
     if (layer.image.isEmpty())
-        return p;
-    ktDocumentImage image;
+        return;
     if (layer.image.channels == 1) {
         const uint32_t rgba = layer.overlayColor.toRGBA32();
-        image = layer.image;
+        ktDocumentImage& image = p.coloured;
+        image.x = layer.image.x;
+        image.y = layer.image.y;
+        image.width = layer.image.width;
+        image.height = layer.image.height;
         image.channels = 4;
-        image.pixels.assign(size_t(image.width) * image.height * 4, 0);
+        image.pixels.resize(size_t(image.width) * image.height * 4);
         for (size_t i = 0; i < layer.image.pixels.size(); ++i) {
             const uint8_t a = layer.image.pixels[i];
             uint8_t* q = &image.pixels[i * 4];
@@ -75,37 +81,54 @@ PreparedLayer prepareLayer(const ktDocumentLayer& layer, int32_t canvasHeight) {
             q[3] = a;
         }
     }
-    const ktDocumentImage& source = layer.image.channels == 1 ? image : layer.image;
+    const ktDocumentImage& source = layer.image.channels == 1 ? p.coloured : layer.image;
+    p.source = &source;
     const int64_t x = int64_t(std::trunc(layer.offsetX)) + source.x;
     const int64_t y = int64_t(std::trunc(layer.offsetY)) + source.y;
     p.left = int32_t(x);
     p.right = int32_t(x + source.width);
     p.bottom = int32_t(canvasHeight - y);
     p.top = int32_t(canvasHeight - y - source.height);
-    const std::vector<uint8_t> rows =
-        ktFilePixels::toFileRows(source, ktFilePixels::Alpha::Straight);
-    const size_t count = size_t(source.width) * source.height;
-    for (auto& plane : p.channels)
-        plane.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        p.channels[0][i] = rows[i * 4 + 3];
-        p.channels[1][i] = rows[i * 4 + 0];
-        p.channels[2][i] = rows[i * 4 + 1];
-        p.channels[3][i] = rows[i * 4 + 2];
-    }
-    return p;
 }
 
-/// One channel's data as it follows its compression code.
-std::vector<uint8_t> encodeChannel(const std::vector<uint8_t>& plane, int32_t width, int32_t height,
+/// Working memory of a save, kept from layer to layer: the four channel
+/// planes of the largest layer and one file row. Not zero-filled: every
+/// byte used is written first.
+struct PsdWriteScratch {
+    std::unique_ptr<uint8_t[]> planes[4];
+    size_t planeCapacity = 0;
+    std::unique_ptr<uint8_t[]> row;
+    size_t rowCapacity = 0;
+
+    void reserve(size_t planeBytes, size_t rowBytes) {
+        if (planeBytes > planeCapacity) {
+            for (auto& plane : planes)
+                plane.reset();
+            for (auto& plane : planes)
+                plane.reset(new uint8_t[planeBytes]);
+            planeCapacity = planeBytes;
+        }
+        if (rowBytes > rowCapacity) {
+            row.reset(new uint8_t[rowBytes]);
+            rowCapacity = rowBytes;
+        }
+    }
+};
+
+/// One channel's data as it follows its compression code. A predicted
+/// plane is turned into its row differences in place.
+std::vector<uint8_t> encodeChannel(uint8_t* plane, int32_t width, int32_t height,
                                    ChannelCompression compression) {
-    if (plane.empty() || compression == ChannelCompression::Raw)
-        return plane;
+    const size_t count = size_t(width) * size_t(height);
+    if (count == 0)
+        return {};
+    if (compression == ChannelCompression::Raw)
+        return std::vector<uint8_t>(plane, plane + count);
     if (compression == ChannelCompression::RunLength) {
         std::vector<uint8_t> counts(size_t(height) * 2), data;
         for (int32_t r = 0; r < height; ++r) {
             const size_t before = data.size();
-            ktPackBits::encodeRow(plane.data() + size_t(r) * width, size_t(width), data);
+            ktPackBits::encodeRow(plane + size_t(r) * width, size_t(width), data);
             const size_t n = data.size() - before;
             counts[size_t(r) * 2] = uint8_t(n >> 8);
             counts[size_t(r) * 2 + 1] = uint8_t(n);
@@ -113,18 +136,48 @@ std::vector<uint8_t> encodeChannel(const std::vector<uint8_t>& plane, int32_t wi
         counts.insert(counts.end(), data.begin(), data.end());
         return counts;
     }
-    if (compression == ChannelCompression::Zip)
-        return ktFormatSupport::deflateBytes(plane.data(), plane.size());
-    // Each row as differences from the byte before it.
-    std::vector<uint8_t> delta(plane.size());
-    for (int32_t r = 0; r < height; ++r) {
-        const uint8_t* in = plane.data() + size_t(r) * width;
-        uint8_t* out = delta.data() + size_t(r) * width;
-        out[0] = in[0];
-        for (int32_t i = 1; i < width; ++i)
-            out[i] = uint8_t(in[i] - in[i - 1]);
+    if (compression == ChannelCompression::ZipPredicted) {
+        // Each row as differences from the byte before it, last byte first
+        // so that every difference is taken from the original bytes.
+        for (int32_t r = 0; r < height; ++r) {
+            uint8_t* row = plane + size_t(r) * width;
+            for (int32_t i = width - 1; i > 0; --i)
+                row[i] = uint8_t(row[i] - row[i - 1]);
+        }
     }
-    return ktFormatSupport::deflateBytes(delta.data(), delta.size());
+    return ktFormatSupport::deflateBytes(plane, count);
+}
+
+/// The layer's alpha, red, green and blue channels (straight colour), each
+/// encoded; empty for an empty layer.
+void encodeLayerChannels(const PreparedLayer& p, ChannelCompression compression,
+                         PsdWriteScratch& scratch, std::vector<uint8_t> (&encoded)[4]) {
+    for (auto& channel : encoded)
+        channel.clear();
+    if (!p.source)
+        return;
+    const ktDocumentImage& source = *p.source;
+    const size_t width = size_t(source.width);
+    scratch.reserve(width * size_t(source.height), width * 4);
+    uint8_t* file = scratch.row.get();
+    for (int32_t r = 0; r < source.height; ++r) {
+        ktFilePixels::layerRowToFile(source.row(ktFilePixels::flipRow(r, source.height)), file,
+                                     source.width, ktFilePixels::Alpha::Straight);
+        const size_t at = size_t(r) * width;
+        uint8_t* a = scratch.planes[0].get() + at;
+        uint8_t* red = scratch.planes[1].get() + at;
+        uint8_t* green = scratch.planes[2].get() + at;
+        uint8_t* blue = scratch.planes[3].get() + at;
+        for (size_t i = 0; i < width; ++i) {
+            a[i] = file[i * 4 + 3];
+            red[i] = file[i * 4 + 0];
+            green[i] = file[i * 4 + 1];
+            blue[i] = file[i * 4 + 2];
+        }
+    }
+    for (int c = 0; c < 4; ++c)
+        encoded[c] =
+            encodeChannel(scratch.planes[c].get(), source.width, source.height, compression);
 }
 
 /// Pascal string of at most 255 bytes, padded so that its length byte and
@@ -218,25 +271,44 @@ void writeLayerRecord(ktDataStream& out, const ktDocumentLayer& layer, const Pre
 }
 
 void writeImageData(ktDataStream& out, const ktDocumentImage& composite) {
-    // Run-length planes of red, green, blue and alpha in straight colour.
-    const std::vector<uint8_t> rows =
-        ktFilePixels::toFileRows(composite, ktFilePixels::Alpha::Straight);
+    // Run-length planes of red, green, blue and alpha in straight colour:
+    // every row is converted once and packed into the four planes' data; a
+    // row like the one before it is packed as that one was.
     const int32_t w = composite.width, h = composite.height;
-    std::vector<uint8_t> plane(static_cast<size_t>(w)), data;
-    std::vector<uint16_t> counts;
-    counts.reserve(size_t(h) * 4);
+    std::vector<uint8_t> file(size_t(w) * 4), plane(static_cast<size_t>(w)), data[4];
+    std::vector<uint16_t> counts[4];
+    size_t lastRow[4] = {};
     for (int c = 0; c < 4; ++c)
-        for (int32_t r = 0; r < h; ++r) {
-            for (int32_t x = 0; x < w; ++x)
-                plane[size_t(x)] = rows[(size_t(r) * w + x) * 4 + c];
-            const size_t before = data.size();
-            ktPackBits::encodeRow(plane.data(), plane.size(), data);
-            counts.push_back(uint16_t(data.size() - before));
+        counts[c].reserve(size_t(h));
+    const uint8_t* previous = nullptr;
+    for (int32_t r = 0; r < h; ++r) {
+        const uint8_t* layerRow = composite.row(ktFilePixels::flipRow(r, h));
+        if (previous && std::memcmp(previous, layerRow, composite.rowBytes()) == 0) {
+            for (int c = 0; c < 4; ++c) {
+                const size_t n = counts[c].back(), from = lastRow[c], at = data[c].size();
+                data[c].resize(at + n);
+                std::memcpy(data[c].data() + at, data[c].data() + from, n);
+                lastRow[c] = at;
+                counts[c].push_back(uint16_t(n));
+            }
+            continue;
         }
+        previous = layerRow;
+        ktFilePixels::layerRowToFile(layerRow, file.data(), w, ktFilePixels::Alpha::Straight);
+        for (int c = 0; c < 4; ++c) {
+            for (int32_t x = 0; x < w; ++x)
+                plane[size_t(x)] = file[size_t(x) * 4 + size_t(c)];
+            lastRow[c] = data[c].size();
+            ktPackBits::encodeRow(plane.data(), plane.size(), data[c]);
+            counts[c].push_back(uint16_t(data[c].size() - lastRow[c]));
+        }
+    }
     out.writeUInt16(uint16_t(ChannelCompression::RunLength));
-    for (uint16_t n : counts)
-        out.writeUInt16(n);
-    out.writeBytes(data.data(), data.size());
+    for (const std::vector<uint16_t>& channel : counts)
+        for (uint16_t n : channel)
+            out.writeUInt16(n);
+    for (const std::vector<uint8_t>& channel : data)
+        out.writeBytes(channel.data(), channel.size());
 }
 
 bool writeBody(ktDataStream& out, const ktLayeredDocument& d, ChannelCompression compression,
@@ -262,12 +334,12 @@ bool writeBody(ktDataStream& out, const ktLayeredDocument& d, ChannelCompression
         // Negative: the composite's alpha channel holds its transparency.
         out.writeInt16(int16_t(-int32_t(d.layers.size())));
         std::vector<std::vector<uint8_t>> data(d.layers.size() * 4);
+        PsdWriteScratch scratch;
+        PreparedLayer p;
         for (size_t i = 0; i < d.layers.size(); ++i) {
-            const PreparedLayer p = prepareLayer(d.layers[i], d.height);
+            prepareLayer(d.layers[i], d.height, p);
             std::vector<uint8_t> encoded[4];
-            for (int c = 0; c < 4; ++c)
-                encoded[c] =
-                    encodeChannel(p.channels[c], p.right - p.left, p.bottom - p.top, compression);
+            encodeLayerChannels(p, compression, scratch, encoded);
             writeLayerRecord(out, d.layers[i], p, encoded);
             for (int c = 0; c < 4; ++c)
                 data[i * 4 + size_t(c)] = std::move(encoded[c]);
@@ -284,7 +356,10 @@ bool writeBody(ktDataStream& out, const ktLayeredDocument& d, ChannelCompression
         out.writeUInt32(0); // no global layer mask
     }
     out.patchUInt32(sectionAt, uint32_t(out.position() - sectionStart));
-    writeImageData(out, d.flatten());
+    if (d.composite.isEmpty())
+        writeImageData(out, d.flatten());
+    else
+        writeImageData(out, d.composite);
     return out.good() && !tracker.cancelled();
 }
 

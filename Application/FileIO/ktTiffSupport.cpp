@@ -3,6 +3,7 @@
 #include "Application/FileIO/ktFilePixels.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include <mutex>
 #include <new>
 #include <vector>
+
+#include <unistd.h>
 
 namespace ktTiffSupport {
 
@@ -172,25 +175,131 @@ bool setImageTags(TIFF* t, const ktDocumentImage& image) {
     return ok;
 }
 
+namespace {
+
+std::atomic<bool> flatStripsShared{true};
+std::atomic<uint64_t> flatStripsCopiedCount{0};
+
+/// True when the `rows` rows from `block` (no gap between rows) hold one
+/// pixel value throughout; `value` is that pixel (its bytes as they lie).
+bool tiffSupportIsOneValue(const uint8_t* block, size_t rowBytes, uint32_t rows, int32_t channels,
+                           uint32_t& value) {
+    const size_t pixelBytes = size_t(channels);
+    value = 0;
+    std::memcpy(&value, block, pixelBytes);
+    // The first row against its first pixel, a chunk at a time so that the
+    // compiler can widen the inner loop; then every other row against it.
+    uint8_t pattern[64];
+    for (size_t i = 0; i < sizeof pattern; i += pixelBytes)
+        std::memcpy(pattern + i, block, pixelBytes);
+    size_t at = 0;
+    for (; at + sizeof pattern <= rowBytes; at += sizeof pattern) {
+        uint8_t differs = 0;
+        for (size_t i = 0; i < sizeof pattern; ++i)
+            differs |= uint8_t(block[at + i] ^ pattern[i]);
+        if (differs)
+            return false;
+    }
+    if (std::memcmp(block + at, pattern, rowBytes - at) != 0)
+        return false;
+    for (uint32_t r = 1; r < rows; ++r)
+        if (std::memcmp(block + size_t(r) * rowBytes, block, rowBytes) != 0)
+            return false;
+    return true;
+}
+
+/// The encoded bytes of strips that hold one pixel value, by value and row
+/// count. Deflate starts afresh on every strip and the predictor works
+/// within a row, so a strip's encoded bytes depend on its pixels alone: a
+/// flat strip met again is copied, not encoded again.
+class TiffSupportFlatStrips {
+public:
+    const std::vector<uint8_t>* find(uint32_t value, uint32_t rows) const {
+        for (const Entry& e : entries_)
+            if (e.value == value && e.rows == rows)
+                return &e.bytes;
+        return nullptr;
+    }
+
+    /// Keeps the bytes strip `index` was just written with, read back from
+    /// the file; nothing when they cannot be read (the strip is then simply
+    /// encoded again next time).
+    void keep(TIFF* t, uint32_t index, uint32_t value, uint32_t rows) {
+        if (entries_.size() >= kMostEntries)
+            return;
+        const int fd = TIFFFileno(t);
+        int failed = 0;
+        const uint64_t offset = TIFFGetStrileOffsetWithErr(t, index, &failed);
+        if (fd < 0 || failed)
+            return;
+        const uint64_t size = TIFFGetStrileByteCountWithErr(t, index, &failed);
+        if (failed || size == 0 || size > (uint64_t(1) << 24))
+            return;
+        Entry e{value, rows, std::vector<uint8_t>(size_t(size))};
+        if (::pread(fd, e.bytes.data(), e.bytes.size(), off_t(offset)) != ssize_t(size))
+            return;
+        entries_.push_back(std::move(e));
+    }
+
+private:
+    struct Entry {
+        uint32_t value;
+        uint32_t rows;
+        std::vector<uint8_t> bytes;
+    };
+    // An image rarely has more flat colours filling whole strips.
+    static constexpr size_t kMostEntries = 16;
+    std::vector<Entry> entries_;
+};
+
+} // namespace
+
+void shareFlatStrips(bool on) {
+    flatStripsShared.store(on);
+}
+
+uint64_t flatStripsCopied() {
+    return flatStripsCopiedCount.load();
+}
+
 bool writeStrips(TIFF* t, const ktDocumentImage& image, const StripProgress& progress) {
     uint32_t rowsPerStrip = 0;
     TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     const size_t rowBytes = image.rowBytes();
     const uint32_t height = uint32_t(image.height);
+    const bool share = flatStripsShared.load();
+    TiffSupportFlatStrips flat;
     std::vector<uint8_t> strip(size_t(rowsPerStrip) * rowBytes);
     uint32_t index = 0;
     for (uint32_t top = 0; top < height; top += rowsPerStrip, ++index) {
         const uint32_t rows = std::min(rowsPerStrip, height - top);
-        for (uint32_t r = 0; r < rows; ++r) {
-            const uint8_t* in = image.row(ktFilePixels::flipRow(int32_t(top + r), image.height));
-            uint8_t* out = strip.data() + size_t(r) * rowBytes;
-            if (image.channels == 4)
-                ktFilePixels::layerRowToFile(in, out, image.width, ktFilePixels::Alpha::Associated);
-            else
-                std::memcpy(out, in, rowBytes);
+        // The strip's rows lie together in the image, bottom row first.
+        const uint8_t* block =
+            image.row(ktFilePixels::flipRow(int32_t(top + rows - 1), image.height));
+        uint32_t value = 0;
+        const bool oneValue =
+            share && tiffSupportIsOneValue(block, rowBytes, rows, image.channels, value);
+        if (const std::vector<uint8_t>* bytes = oneValue ? flat.find(value, rows) : nullptr) {
+            if (TIFFWriteRawStrip(t, index, const_cast<uint8_t*>(bytes->data()),
+                                  tmsize_t(bytes->size())) < 0)
+                return false;
+            flatStripsCopiedCount.fetch_add(1);
+        } else {
+            for (uint32_t r = 0; r < rows; ++r) {
+                const uint8_t* in =
+                    image.row(ktFilePixels::flipRow(int32_t(top + r), image.height));
+                uint8_t* out = strip.data() + size_t(r) * rowBytes;
+                if (image.channels == 4)
+                    ktFilePixels::layerRowToFile(in, out, image.width,
+                                                 ktFilePixels::Alpha::Associated);
+                else
+                    std::memcpy(out, in, rowBytes);
+            }
+            if (TIFFWriteEncodedStrip(t, index, strip.data(), tmsize_t(rows * rowBytes)) < 0)
+                return false;
+            if (oneValue)
+                flat.keep(t, index, value, rows);
         }
-        if (TIFFWriteEncodedStrip(t, index, strip.data(), tmsize_t(rows * rowBytes)) < 0)
-            return false;
         if (progress && !progress(double(top + rows) / height))
             return false;
     }

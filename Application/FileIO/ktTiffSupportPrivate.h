@@ -64,7 +64,16 @@ using StripProgress = ktFormatSupport::StepProgress;
 bool setImageTags(TIFF* tif, const ktDocumentImage& image);
 /// Writes the image's strips after `setImageTags`; false on a write error
 /// or when `progress` answers false.
+/// A strip of one pixel value whose like was already written in this image
+/// is copied from the bytes written then, not encoded again: the file's
+/// bytes are the same either way.
 bool writeStrips(TIFF* tif, const ktDocumentImage& image, const StripProgress& progress);
+/// Whether `writeStrips` copies repeated flat strips (the default) or
+/// encodes every strip; tests turn it off to compare the two files.
+/// Process-wide.
+void shareFlatStrips(bool on);
+/// How many strips were copied so far in this process.
+uint64_t flatStripsCopied();
 
 /// How many channels a read image gets: as stored (1 for 8-bit grey
 /// without alpha, else 4), or always 4.

@@ -3,6 +3,15 @@
 // - as the native layered TIFF, beside libtiff writing and reading the same
 //   ten layers as full-canvas plain scanlines (Deflate with the predictor,
 //   one directory a layer): what shrink-wrapped sub-images save;
+// - a mostly flat document (a white canvas-sized layer with one painted
+//   patch, a canvas-sized layer holding two small corner patches, three
+//   empty layers) as the native layered TIFF, beside libtiff writing the
+//   very same images (composite and layers, the same tags, strips and
+//   file rows, already converted) strip by strip: the same bytes on both
+//   sides, so the ratio shows what is saved on flat stretches;
+// - the same mostly flat document as PSD, beside zlib compressing the same
+//   predicted channel planes of the layers and PackBits packing the rows of
+//   the composite's planes (planes made beforehand, outside the timing);
 // - as PSD, beside a plain zlib compress and uncompress of the same channel
 //   bytes (the floor under any PSD writer and reader).
 //
@@ -13,11 +22,13 @@
 #include "Application/FileIO/ktLayeredDocument.h"
 #include "Application/FileIO/ktLayeredTiff.h"
 #include "Application/FileIO/ktPsdFormat.h"
+#include "Application/FileIO/ktPackBitsPrivate.h"
 
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +53,10 @@ double secondsOf(const std::function<void()>& fn) {
 
 void compare(benchmark::State& state, const std::function<void()>& ours,
              const std::function<void()>& reference) {
+    // One untimed round of each side first: page cache, allocator and
+    // codec tables warm on both.
+    ours();
+    reference();
     double oursTotal = 0, referenceTotal = 0;
     for (auto _ : state) {
         const double t = secondsOf(ours);
@@ -169,6 +184,193 @@ void BM_LayeredTiffSave(benchmark::State& state) {
     std::remove(plain.c_str());
 }
 
+/// The mostly flat document: white canvas-sized layer with a painted patch,
+/// a canvas-sized layer with two corner patches over transparency, three
+/// empty layers, and its composite.
+const ktLayeredDocument& flatDocument() {
+    static const ktLayeredDocument d = [] {
+        ktLayeredDocument out;
+        out.width = kWidth;
+        out.height = kHeight;
+        ktString::CString error;
+        const auto paint = [](ktDocumentImage& image, int32_t x0, int32_t y0, int32_t w,
+                              int32_t h, int32_t seed) {
+            for (int32_t y = y0; y < y0 + h; ++y)
+                for (int32_t x = x0; x < x0 + w; ++x) {
+                    uint8_t* p = image.row(y) + size_t(x) * 4;
+                    const uint8_t a = uint8_t(128 + ((x + y + seed) & 127));
+                    p[0] = uint8_t((x * 3 + seed * 20) % (a + 1));
+                    p[1] = uint8_t((y * 2) % (a + 1));
+                    p[2] = uint8_t(((x ^ y) + seed) % (a + 1));
+                    p[3] = a;
+                }
+        };
+        ktDocumentLayer paper;
+        paper.name = "White";
+        paper.image.allocate(kWidth, kHeight, 4, error);
+        std::memset(paper.image.pixels.data(), 255, paper.image.pixels.size());
+        paint(paper.image, 1700, 1300, kPatchWidth, kPatchHeight, 1);
+        out.layers.push_back(std::move(paper));
+        ktDocumentLayer corners;
+        corners.name = "Corners";
+        corners.image.allocate(kWidth, kHeight, 4, error);
+        paint(corners.image, 0, 0, 200, 200, 2);
+        paint(corners.image, kWidth - 200, kHeight - 200, 200, 200, 3);
+        out.layers.push_back(std::move(corners));
+        for (int32_t i = 0; i < 3; ++i) {
+            ktDocumentLayer empty;
+            empty.name = ("Empty " + std::to_string(i)).c_str();
+            out.layers.push_back(std::move(empty));
+        }
+        out.currentLayer = 1;
+        out.composite = out.flatten();
+        return out;
+    }();
+    return d;
+}
+
+/// The file rows of every image the layered TIFF holds for `d` (the
+/// composite, then each layer; one transparent pixel for an empty layer).
+const std::vector<ktDocumentImage>& flatImages() {
+    static const std::vector<ktDocumentImage> images = [] {
+        const ktLayeredDocument& d = flatDocument();
+        std::vector<ktDocumentImage> out{d.composite};
+        for (const ktDocumentLayer& layer : d.layers) {
+            ktDocumentImage image = layer.image;
+            if (image.isEmpty()) {
+                image.width = image.height = 1;
+                image.pixels.assign(4, 0);
+            }
+            out.push_back(std::move(image));
+        }
+        for (ktDocumentImage& image : out)
+            image.pixels = ktFilePixels::toFileRows(image, ktFilePixels::Alpha::Associated);
+        return out;
+    }();
+    return images;
+}
+
+void writeSameImagesWithLibtiff(const std::string& path) {
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    for (const ktDocumentImage& image : flatImages()) {
+        const uint32_t rowBytes = uint32_t(image.rowBytes());
+        const uint32_t rowsPerStrip =
+            std::clamp<uint32_t>(65536 / rowBytes, 1, uint32_t(image.height));
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(image.width));
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(image.height));
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 4);
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+        TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+        const uint16_t extra[1] = {EXTRASAMPLE_ASSOCALPHA};
+        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+        std::vector<uint8_t> strip(size_t(rowsPerStrip) * rowBytes);
+        uint32_t index = 0;
+        for (uint32_t top = 0; top < uint32_t(image.height); top += rowsPerStrip, ++index) {
+            const uint32_t rows = std::min(rowsPerStrip, uint32_t(image.height) - top);
+            std::memcpy(strip.data(), image.pixels.data() + size_t(top) * rowBytes,
+                        size_t(rows) * rowBytes);
+            TIFFWriteEncodedStrip(t, index, strip.data(), tmsize_t(rows) * rowBytes);
+        }
+        TIFFWriteDirectory(t);
+    }
+    TIFFClose(t);
+}
+
+void BM_LayeredTiffSaveMostlyFlat(benchmark::State& state) {
+    const ktLayeredDocument& d = flatDocument();
+    flatImages();
+    const std::string ours = scratch("flat.tif"), plain = scratch("flat-plain.tif");
+    compare(
+        state,
+        [&] {
+            ktString::CString error;
+            if (!ktLayeredTiff::write(d, u8(ours), nullptr, error))
+                state.SkipWithError(error.asChar());
+        },
+        [&] { writeSameImagesWithLibtiff(plain); });
+    std::remove(ours.c_str());
+    std::remove(plain.c_str());
+}
+
+/// The bytes PSD compresses for the mostly flat document: each layer's
+/// alpha, red, green and blue planes (straight colour) as row differences,
+/// and the composite's red, green, blue and alpha planes.
+struct FlatPsdPlanes {
+    std::vector<std::vector<uint8_t>> predicted;
+    std::vector<std::vector<uint8_t>> composite;
+    int32_t compositeWidth = 0;
+};
+
+const FlatPsdPlanes& flatPsdPlanes() {
+    static const FlatPsdPlanes planes = [] {
+        FlatPsdPlanes out;
+        const ktLayeredDocument& d = flatDocument();
+        const auto planesOf = [](const ktDocumentImage& image, std::initializer_list<int> order) {
+            const std::vector<uint8_t> rows =
+                ktFilePixels::toFileRows(image, ktFilePixels::Alpha::Straight);
+            std::vector<std::vector<uint8_t>> result;
+            for (int c : order) {
+                std::vector<uint8_t> plane(rows.size() / 4);
+                for (size_t i = 0; i < plane.size(); ++i)
+                    plane[i] = rows[i * 4 + size_t(c)];
+                result.push_back(std::move(plane));
+            }
+            return result;
+        };
+        for (const ktDocumentLayer& layer : d.layers) {
+            if (layer.image.isEmpty())
+                continue;
+            for (std::vector<uint8_t>& plane : planesOf(layer.image, {3, 0, 1, 2})) {
+                const int32_t w = layer.image.width;
+                for (size_t r = 0; r < plane.size() / size_t(w); ++r)
+                    for (int32_t i = w - 1; i > 0; --i)
+                        plane[r * w + i] = uint8_t(plane[r * w + i] - plane[r * w + i - 1]);
+                out.predicted.push_back(std::move(plane));
+            }
+        }
+        out.composite = planesOf(d.composite, {0, 1, 2, 3});
+        out.compositeWidth = d.composite.width;
+        return out;
+    }();
+    return planes;
+}
+
+void compressFlatPsdPlanes() {
+    const FlatPsdPlanes& planes = flatPsdPlanes();
+    for (const std::vector<uint8_t>& plane : planes.predicted) {
+        uLongf size = compressBound(uLong(plane.size()));
+        std::vector<uint8_t> packed(size);
+        compress2(packed.data(), &size, plane.data(), uLong(plane.size()), 6);
+        benchmark::DoNotOptimize(packed.data());
+    }
+    std::vector<uint8_t> rows;
+    const size_t w = size_t(planes.compositeWidth);
+    for (const std::vector<uint8_t>& plane : planes.composite)
+        for (size_t at = 0; at < plane.size(); at += w)
+            ktPackBits::encodeRow(plane.data() + at, w, rows);
+    benchmark::DoNotOptimize(rows.data());
+}
+
+void BM_PsdSaveMostlyFlat(benchmark::State& state) {
+    const ktLayeredDocument& d = flatDocument();
+    flatPsdPlanes();
+    const std::string ours = scratch("flat.psd");
+    compare(
+        state,
+        [&] {
+            ktString::CString error;
+            if (!ktPsd::write(d, u8(ours), nullptr, error))
+                state.SkipWithError(error.asChar());
+        },
+        [&] { compressFlatPsdPlanes(); });
+    std::remove(ours.c_str());
+}
+
 void BM_LayeredTiffOpen(benchmark::State& state) {
     const std::string ours = scratch("layered.tif"), plain = scratch("plain.tif");
     ktString::CString error;
@@ -261,6 +463,16 @@ void BM_PsdOpen(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_LayeredTiffSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LayeredTiffSaveMostlyFlat)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3);
+BENCHMARK(BM_PsdSaveMostlyFlat)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3);
 BENCHMARK(BM_LayeredTiffOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PsdSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PsdOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -23,6 +23,13 @@
 // spans at the edge): zoom-only bilinear 0.20-0.29 without band threads,
 // 0.26-0.40 with them (from 0.13-0.16); the time left is the per-pixel
 // blend of the row pair and the row pair copies.
+// Later (load 15-20): bilinear spans filter each source row once across
+// their columns (the pixel library's vector stages) and keep it for the
+// next spans while the columns stay the same, also when a span's start
+// drifts by a rounding that cannot move any tap or weight; rows whose taps
+// lie together in one page are read in place, and only the taps past the
+// edge go through the edge rule. Zoom-only bilinear without band threads:
+// 0.5 0.49-0.56, 0.7 0.47, 1.3 0.65, 2 0.70-0.76; with them 0.35-0.74.
 
 #include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"

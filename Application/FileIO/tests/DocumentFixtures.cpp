@@ -197,6 +197,96 @@ ktLayeredDocument richDocument() {
     return d;
 }
 
+std::vector<NamedDocument> flatStretchDocuments() {
+    const auto document = [](int32_t width, int32_t height) {
+        ktLayeredDocument d;
+        d.width = width;
+        d.height = height;
+        return d;
+    };
+    const auto paste = [](ktDocumentImage& into, const ktDocumentImage& patch, int32_t x,
+                          int32_t y) {
+        for (int32_t r = 0; r < patch.height; ++r)
+            std::copy_n(patch.row(r), patch.rowBytes(),
+                        into.row(y + r) + size_t(x) * size_t(into.channels));
+    };
+    const auto withComposite = [](ktLayeredDocument d) {
+        d.composite = d.flatten();
+        d.currentLayer = int32_t(d.layers.size()) - 1;
+        return d;
+    };
+    std::vector<NamedDocument> out;
+
+    ktLayeredDocument empty = document(600, 500);
+    for (int32_t i = 0; i < 3; ++i)
+        empty.layers.push_back(paintLayer("Empty", kBlendNormal, ktDocumentImage()));
+    ktDocumentLayer emptyMask = paintLayer("Empty mask", kBlendNormal, ktDocumentImage());
+    emptyMask.kind = ktLayerKind::Mask;
+    emptyMask.image.channels = 1;
+    empty.layers.push_back(emptyMask);
+    out.push_back({"empty layers", withComposite(empty)});
+
+    // No composite: the writers flatten the layers themselves.
+    ktLayeredDocument onePage = document(600, 500);
+    ktDocumentImage sparse = solidImage(600, 500, 0, 0, 0, 0);
+    paste(sparse, patternImage(128, 128, 4), 200, 150);
+    onePage.layers.push_back(paintLayer("One page", kBlendNormal, sparse));
+    out.push_back({"one painted page", onePage});
+
+    ktLayeredDocument full = document(600, 500);
+    full.layers.push_back(paintLayer("Paper", kBlendNormal, solidImage(600, 500, 255, 255, 255, 255)));
+    full.layers.push_back(paintLayer("Painted", kBlendMultiply, patternImage(600, 500, 7)));
+    out.push_back({"full painted layer", withComposite(full)});
+
+    ktLayeredDocument masks = document(600, 500);
+    ktDocumentImage white = solidImage(600, 500, 255, 255, 255, 255);
+    paste(white, patternImage(90, 70, 2), 300, 40);
+    masks.layers.push_back(paintLayer("White", kBlendNormal, white));
+    ktDocumentImage covered;
+    ktString::CString error;
+    EXPECT_TRUE(covered.allocate(600, 500, 1, error));
+    std::fill(covered.pixels.begin(), covered.pixels.end(), uint8_t(255));
+    paste(covered, greyImage(50, 300, 6), 500, 100);
+    ktDocumentLayer mask = paintLayer("Mask", kBlendNormal, covered);
+    mask.kind = ktLayerKind::Mask;
+    masks.layers.push_back(mask);
+    ktDocumentImage open;
+    EXPECT_TRUE(open.allocate(600, 500, 1, error));
+    paste(open, greyImage(20, 20, 9), 0, 480);
+    ktDocumentLayer stencil = paintLayer("Stencil", kBlendNormal, open);
+    stencil.kind = ktLayerKind::Stencil;
+    masks.layers.push_back(stencil);
+    out.push_back({"masks", withComposite(masks)});
+
+    // Bands of 40 rows cut strips of 27 rows (600 pixels wide) anywhere;
+    // colours come back so that a flat strip meets its like again.
+    ktLayeredDocument bands = document(600, 500);
+    ktDocumentImage striped = solidImage(600, 500, 0, 0, 0, 0);
+    const uint8_t colours[][4] = {
+        {10, 20, 30, 255}, {0, 0, 0, 0}, {10, 20, 30, 255}, {40, 40, 40, 128}, {5, 6, 7, 8}};
+    for (int32_t y = 0; y < striped.height; ++y)
+        for (int32_t x = 0; x < striped.width; ++x)
+            std::copy_n(colours[(y / 40) % 5], 4, striped.row(y) + size_t(x) * 4);
+    bands.layers.push_back(paintLayer("Bands", kBlendNormal, striped));
+    ktDocumentLayer moved = paintLayer("Moved", kBlendScreen, solidImage(300, 260, 9, 9, 9, 9));
+    moved.image.x = 150;
+    moved.image.y = 3;
+    moved.opacity = 0.5f;
+    bands.layers.push_back(moved);
+    out.push_back({"bands", withComposite(bands)});
+
+    // 1000 pixels wide: 16 rows a strip, 700 rows end in a short strip.
+    ktLayeredDocument thin = document(1000, 700);
+    thin.layers.push_back(paintLayer("Column", kBlendNormal, solidImage(1, 700, 1, 2, 3, 4)));
+    thin.layers.push_back(paintLayer("Row", kBlendNormal, solidImage(1000, 1, 1, 2, 3, 4)));
+    thin.layers.push_back(paintLayer("Pixel", kBlendNormal, solidImage(1, 1, 0, 0, 0, 0)));
+    ktDocumentImage tall = solidImage(1000, 700, 255, 255, 255, 255);
+    std::fill_n(tall.row(699) + 3996, 4, uint8_t(254));
+    thin.layers.push_back(paintLayer("Last pixel", kBlendNormal, tall));
+    out.push_back({"thin layers", withComposite(thin)});
+    return out;
+}
+
 ktLayeredDocument psdDocument() {
     ktLayeredDocument d;
     d.width = 40;

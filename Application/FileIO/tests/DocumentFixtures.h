@@ -48,6 +48,18 @@ ktLayeredDocument psdDocument();
 /// mask, empty), a note and two texts.
 ktLayeredDocument kdmSample();
 
+/// A named document whose layers are mostly flat.
+struct NamedDocument {
+    const char* name;
+    ktLayeredDocument document;
+};
+/// Documents of flat stretches for byte-for-byte comparisons of saved
+/// files: only empty layers, one painted block on a canvas-sized layer, a
+/// fully painted layer, grey masks of one value with painted patches,
+/// bands of solid colours (repeating, ending in a short strip), and layers
+/// one pixel wide or high.
+std::vector<NamedDocument> flatStretchDocuments();
+
 /// What PSD keeps of a document: whole-pixel positions in the offset,
 /// paint layers without text objects or notes.
 ktLayeredDocument psdKept(const ktLayeredDocument& d);

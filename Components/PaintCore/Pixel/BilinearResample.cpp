@@ -159,7 +159,42 @@ int32_t resampleBilinear(const ZoomSource& src, float x, float y, float w, float
     return 0;
 }
 
+void bilinearRowHorizontal(const uint32_t* row, const BilinearTaps& taps, uint32_t* out) {
+    activeTable().bilinearHorizontal(row, taps, out);
+}
+
+void bilinearRowsVertical(const uint32_t* top, const uint32_t* bottom, uint32_t wy, int32_t n,
+                          uint32_t* out) {
+    activeTable().bilinearVertical(top, bottom, wy, n, out);
+}
+
 namespace Scalar {
+
+namespace {
+
+// Per channel (a (256 - w) + b w) / 256.
+uint32_t bilinearResampleLerp(uint32_t a, uint32_t b, uint32_t w) {
+    uint32_t result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t ac = (a >> shift) & 0xff, bc = (b >> shift) & 0xff;
+        result |= ((ac * (256 - w) + bc * w) >> 8) << shift;
+    }
+    return result;
+}
+
+} // namespace
+
+void bilinearHorizontal(const uint32_t* row, const BilinearTaps& taps, uint32_t* out) {
+    for (int32_t k = 0; k < taps.count; ++k)
+        out[k] = bilinearResampleLerp(row[taps.left[k]], row[taps.left[k] + 1],
+                                      taps.rightWeight[k] & 0xffff);
+}
+
+void bilinearVertical(const uint32_t* top, const uint32_t* bottom, uint32_t wy, int32_t n,
+                      uint32_t* out) {
+    for (int32_t k = 0; k < n; ++k)
+        out[k] = bilinearResampleLerp(top[k], bottom[k], wy);
+}
 
 void bilinearRow(const BilinearPlan& plan, const uint32_t* row, int32_t next, uint32_t wy,
                  uint32_t* out) {

@@ -60,6 +60,29 @@ inline void beginBilinear() {}
 /// weight is 0 is not read.
 void bilinearSample(const uint32_t* p, const uint32_t* q, uint32_t wx, uint32_t wy, uint32_t* out);
 
+/// The columns of a row for bilinearRowHorizontal: output column k mixes
+/// row[left[k]] and row[left[k] + 1] (both are read, whatever the weight)
+/// with leftWeight[k] = (256 - w) x 0x10001 and rightWeight[k] = w x 0x10001,
+/// w in 0 .. 255.
+struct BilinearTaps {
+    int32_t count;
+    const int32_t* left;
+    const uint32_t* leftWeight;
+    const uint32_t* rightWeight;
+};
+
+/// The first stage of bilinearSample for a whole row of columns: per
+/// channel out[k] = (row[left[k]] (256 - w) + row[left[k] + 1] w) / 256,
+/// floor division. Samplers that place their own columns filter each
+/// source row once this way and mix pairs of filtered rows with
+/// bilinearRowsVertical: the same bits as sampling pixel by pixel.
+void bilinearRowHorizontal(const uint32_t* row, const BilinearTaps& taps, uint32_t* out);
+
+/// The second stage for n pixels: per channel
+/// out[k] = (top[k] (256 - wy) + bottom[k] wy) / 256, wy in 0 .. 255.
+void bilinearRowsVertical(const uint32_t* top, const uint32_t* bottom, uint32_t wy, int32_t n,
+                          uint32_t* out);
+
 /// Renders the source rectangle (x, y, w, h), in source pixels, zoomed into
 /// out (outWidth pixels per row, outHeight rows) with its first pixel at
 /// (outX, outY). Writes at most the mapZoomRect block and nothing else;

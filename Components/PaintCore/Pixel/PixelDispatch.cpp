@@ -29,6 +29,8 @@ constexpr PrimitiveTable kScalarPrimitives = {
     Scalar::isUniformTile32, Scalar::isUniformTile8,     Scalar::addBlendSpan,
     Scalar::addBlendColor,   Scalar::overlayBlendSpan,   Scalar::overlayBlendColor,
     Scalar::bilinearBlock,
+    Scalar::bilinearHorizontal,
+    Scalar::bilinearVertical,
 };
 
 // One variant of the whole pixel library: its blend kernels and its

@@ -50,6 +50,9 @@ struct PrimitiveTable {
     void (*overlayBlendSpan)(uint32_t* dst, const uint32_t* src, int n);
     void (*overlayBlendColor)(uint32_t* dst, uint32_t color, int n);
     void (*bilinearBlock)(const BilinearPlan& plan);
+    void (*bilinearHorizontal)(const uint32_t* row, const BilinearTaps& taps, uint32_t* out);
+    void (*bilinearVertical)(const uint32_t* top, const uint32_t* bottom, uint32_t wy, int32_t n,
+                             uint32_t* out);
 };
 
 /// How many variants there are; Isa values run from 0 to kIsaCount - 1.
@@ -97,6 +100,9 @@ void addBlendColor(uint32_t* dst, uint32_t color, int n);
 void overlayBlendSpan(uint32_t* dst, const uint32_t* src, int n);
 void overlayBlendColor(uint32_t* dst, uint32_t color, int n);
 void bilinearBlock(const BilinearPlan& plan);
+void bilinearHorizontal(const uint32_t* row, const BilinearTaps& taps, uint32_t* out);
+void bilinearVertical(const uint32_t* top, const uint32_t* bottom, uint32_t wy, int32_t n,
+                      uint32_t* out);
 /// The sampled part of one output row of the bilinear walk: plan.mainCount
 /// pixels from plan.posX on, of the source row at row (next: pixels to the
 /// row below, 0 on the last row; wy the vertical weight).

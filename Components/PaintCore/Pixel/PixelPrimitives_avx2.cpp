@@ -207,6 +207,17 @@ void bilinearBlockAvx2(const BilinearPlan& plan) {
         });
 }
 
+void bilinearVerticalAvx2(const uint32_t* top, const uint32_t* bottom, uint32_t wy, int32_t n,
+                          uint32_t* out) {
+    const __m256i wt = _mm256_set1_epi16(static_cast<int16_t>(256 - wy));
+    const __m256i wb = _mm256_set1_epi16(static_cast<int16_t>(wy));
+    int32_t k = 0;
+    for (; k + 8 <= n; k += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                            lerpChannels256(load256(top + k), load256(bottom + k), wt, wb));
+    bilinearVertical128(top + k, bottom + k, wy, n - k, out + k);
+}
+
 } // namespace
 } // namespace Pixel
 
@@ -217,6 +228,7 @@ namespace Pixel {
 void installAvx2(PrimitiveTable& table) {
     installCommon<OpsAvx2>(table);
     table.bilinearBlock = bilinearBlockAvx2;
+    table.bilinearVertical = bilinearVerticalAvx2;
 }
 
 } // namespace Pixel

@@ -30,6 +30,19 @@ struct OpsSse2 : Sse2Base {
     }
 };
 
+void bilinearHorizontalSse2(const uint32_t* row, const BilinearTaps& taps, uint32_t* out) {
+    // Every column's right tap is in the row: pairs all the way.
+    const BilinearColumns columns{taps.count, taps.count, const_cast<int32_t*>(taps.left),
+                                  const_cast<uint32_t*>(taps.leftWeight),
+                                  const_cast<uint32_t*>(taps.rightWeight)};
+    bilinearHorizontal128(row, columns, out);
+}
+
+void bilinearVerticalSse2(const uint32_t* top, const uint32_t* bottom, uint32_t wy, int32_t n,
+                          uint32_t* out) {
+    bilinearVertical128(top, bottom, wy, n, out);
+}
+
 } // namespace
 } // namespace Pixel
 
@@ -40,6 +53,8 @@ namespace Pixel {
 void installSse2(PrimitiveTable& table) {
     installCommon<OpsSse2>(table);
     table.bilinearBlock = bilinearBlock128<Isa::Sse2>;
+    table.bilinearHorizontal = bilinearHorizontalSse2;
+    table.bilinearVertical = bilinearVerticalSse2;
 }
 
 } // namespace Pixel

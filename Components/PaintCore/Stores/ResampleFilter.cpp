@@ -1,15 +1,13 @@
 #include "Components/PaintCore/Stores/ResampleFilter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "Components/PaintCore/Stores/ResamplingPrivate.h"
+#include "Components/PaintCore/Pixel/BilinearResample.h"
 
 ResampleSource ResampleSource::tiled(const ktTiledImage::TypedPixelReader<unsigned int>* reader) {
     ResampleSource s;
@@ -101,7 +99,14 @@ ResampleFilter::ResampleFilter(int32_t kind, int32_t tapsX, int32_t tapsY, int32
 
 ResampleFilter::~ResampleFilter() = default;
 
+namespace {
+
+std::atomic<uint64_t> resampleFilterSerials{0};
+
+} // namespace
+
 void ResampleFilter::setEdgeMode(int32_t mode) {
+    samplingSerial_ = resampleFilterSerials.fetch_add(1) + 1;
     edgeMode_ = mode;
     switch (mode) {
     case EdgeOutside:
@@ -128,6 +133,7 @@ bool ResampleFilter::begin(const ResampleSource& source, int32_t x0, int32_t y0,
                            int32_t y1) {
     if (active_)
         return false;
+    samplingSerial_ = resampleFilterSerials.fetch_add(1) + 1;
     source_ = source;
     x0_ = x0;
     y0_ = y0;
@@ -318,99 +324,157 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
     // The taps of the first and last pixel bound the rest (u moves one way);
     // a pixel of margin covers the rounding of the running sum.
     const int32_t first = bilinearAxis(u).index, last = bilinearAxis(u + du * (n - 1)).index;
-    const int32_t lo = std::min(first, last) - 2, hi = std::max(first, last) + 1;
-    if (hi - lo + 1 > 2 * kMaxRun + 8) {
+    if (std::max(first, last) - std::min(first, last) + 4 > 2 * kMaxRun + 8) {
         SpanSampler<BilinearFilter>::sampleSpan32(out, n, u, v, du, dv);
         return;
+    }
+    // The columns' taps and weights: every row of a zoom without a turn
+    // starts its spans at the same positions with the same step, so they are
+    // worked out once for a start, step and count, and reused while those
+    // stay the same (the same positions, added up the same way). Taps count
+    // from lo, the leftmost tap; hi is the rightmost.
+    struct ColumnAxes {
+        double u = 0.0, du = 0.0;
+        int32_t n = -1;
+        int32_t lo = 0, hi = 0;
+        // How far every position of the columns lies from the nearest place
+        // where its tap or weight would change, and the largest position.
+        double margin = 0.0, largest = 0.0;
+        std::vector<int32_t> left;
+        std::vector<uint32_t> leftWeight, rightWeight;
+    };
+    thread_local ColumnAxes columns;
+    bool sameColumns = columns.n == n && std::memcmp(&columns.u, &u, sizeof u) == 0 &&
+                       std::memcmp(&columns.du, &du, sizeof du) == 0;
+    if (!sameColumns && columns.n == n) {
+        // A start or step that differs by a rounding (a triangle's edge is
+        // interpolated row by row) gives the same taps and weights when no
+        // position can move as far as the margin: each position moves by at
+        // most the start's difference, the steps' differences so far and
+        // two roundings per step. Kept four times as far, with a little
+        // more, as a guard on the rounding of the weights themselves.
+        const double start = std::fabs(u - columns.u), step = std::fabs(du - columns.du);
+        const double rounding =
+            (columns.largest + start + double(n) * (std::fabs(du) + step)) * 0x1p-52;
+        const double drift = start + double(n) * (step + 2.0 * rounding);
+        sameColumns = std::isfinite(drift) && 4.0 * drift + 1e-9 < columns.margin;
+    }
+    if (!sameColumns) {
+        columns.u = u;
+        columns.du = du;
+        columns.n = n;
+        columns.left.resize(size_t(n));
+        columns.leftWeight.resize(size_t(n));
+        columns.rightWeight.resize(size_t(n));
+        double at = u, margin = 1.0, largest = 0.0;
+        int32_t least = 0, most = 0;
+        for (int32_t i = 0; i < n; ++i, at += du) {
+            const BilinearAxis ax = bilinearAxis(at);
+            columns.left[size_t(i)] = ax.index - 1;
+            least = i == 0 ? ax.index - 1 : std::min(least, ax.index - 1);
+            most = i == 0 ? ax.index - 1 : std::max(most, ax.index - 1);
+            columns.leftWeight[size_t(i)] = (256 - ax.fraction) * 0x10001u;
+            columns.rightWeight[size_t(i)] = ax.fraction * 0x10001u;
+            // The weight steps every 255th of a pixel, the tap every pixel.
+            const double within = (at + 0.5) - floorOf(at + 0.5);
+            margin = std::min({margin, within - double(ax.fraction) / 255.0,
+                               double(ax.fraction + 1) / 255.0 - within});
+            largest = std::max(largest, std::fabs(at));
+        }
+        for (int32_t& left : columns.left)
+            left -= least;
+        columns.lo = least;
+        columns.hi = most + 1;
+        columns.margin = std::isfinite(margin) ? margin : 0.0;
+        columns.largest = largest;
+    }
+    const int32_t lo = columns.lo, hi = columns.hi;
+    const Pixel::BilinearTaps taps{n, columns.left.data(), columns.leftWeight.data(),
+                                   columns.rightWeight.data()};
+
+    // Each source row filtered across the columns, kept while the filter's
+    // source and the columns stay the same: zooming in, the rows of a pair
+    // serve several output rows, and each row is the lower of one pair and
+    // the upper of the next. Filtering a row, then mixing two, gives the
+    // bits of the single sample (the same two truncations in the same
+    // order).
+    struct KeptRows {
+        uint64_t serial = 0;
+        int32_t y[2] = {0, 0};
+        bool held[2] = {false, false};
+        std::vector<uint32_t> rows[2];
+        std::vector<uint32_t> gathered;
+    };
+    thread_local KeptRows kept;
+    if (!sameColumns || kept.serial != samplingSerial()) {
+        kept.serial = samplingSerial();
+        kept.held[0] = kept.held[1] = false;
     }
     // A span reaching past the source's edge takes its taps there by the
     // edge rule, as the single sample does.
     const bool inside = blockInside(lo, ay.index - 1, hi, ay.index);
     const int32_t count = hi - lo + 1;
-    thread_local std::vector<uint32_t> pair;
-    pair.resize(size_t(count) * 2);
-    uint32_t* rows[2] = {pair.data(), pair.data() + count};
-    for (int r = 0; r < 2; ++r) {
-        const int32_t y = ay.index - 1 + r;
-        if (!inside) {
-            for (int32_t x = lo; x <= hi; ++x)
-                rows[r][x - lo] = tap32(x, y);
-            continue;
-        }
-        for (int32_t x = lo; x <= hi;) {
-            const int32_t run = sourceRun(x, y, hi - x + 1);
-            std::memcpy(rows[r] + (x - lo), pixelAddress(x, y), size_t(run) * 4);
-            if (run == 1 && x + 1 <= hi) {
-                // A tile without bytes of its own: its one value, pixel by
-                // pixel to the tile's end.
-                const uint32_t value = rows[r][x - lo];
-                int32_t k = x + 1;
-                while (k <= hi && pixelAddress(k, y) == pixelAddress(x, y))
-                    rows[r][k++ - lo] = value;
-                x = k;
-                continue;
+    // Filters source row y into kept slot `slot`.
+    const auto filter = [&](int32_t y, int slot) {
+        const uint32_t* row;
+        if (inside && sourceRun(lo, y, count) >= count) {
+            // The taps lie one after another in the source: read in place.
+            row = reinterpret_cast<const uint32_t*>(pixelAddress(lo, y));
+        } else {
+            kept.gathered.resize(size_t(count));
+            uint32_t* into = kept.gathered.data();
+            // Taps past the bounds by the edge rule; those inside as they
+            // lie, a run at a time.
+            int32_t from = lo, to = hi;
+            if (!inside) {
+                const bool rowInside = y >= y0() && y < y1();
+                from = rowInside ? std::max(lo, x0()) : hi + 1;
+                to = rowInside ? std::min(hi, x1() - 1) : hi;
+                for (int32_t x = lo; x <= hi; ++x)
+                    if (x < from || x > to)
+                        into[x - lo] = tap32(x, y);
             }
-            x += run;
+            for (int32_t x = from; x <= to;) {
+                const int32_t run = sourceRun(x, y, to - x + 1);
+                std::memcpy(into + (x - lo), pixelAddress(x, y), size_t(run) * 4);
+                if (run == 1 && x + 1 <= to) {
+                    // A tile without bytes of its own: its one value,
+                    // pixel by pixel to the tile's end.
+                    const uint32_t value = into[x - lo];
+                    int32_t k = x + 1;
+                    while (k <= to && pixelAddress(k, y) == pixelAddress(x, y))
+                        into[k++ - lo] = value;
+                    x = k;
+                    continue;
+                }
+                x += run;
+            }
+            row = into;
         }
-    }
-    // The columns' taps and fractions: every row of a zoom without a turn
-    // starts its spans at the same positions with the same step, so they are
-    // worked out once for a start, step and count, and reused while those
-    // stay the same (the same positions, added up the same way).
-    struct ColumnAxes {
-        double u = 0.0, du = 0.0;
-        int32_t n = -1;
-        std::vector<int32_t> index;
-        std::vector<uint32_t> fraction;
+        kept.rows[slot].resize(size_t(n));
+        Pixel::bilinearRowHorizontal(row, taps, kept.rows[slot].data());
+        kept.y[slot] = y;
+        kept.held[slot] = true;
     };
-    thread_local ColumnAxes columns;
-    if (columns.n != n || std::memcmp(&columns.u, &u, sizeof u) != 0 ||
-        std::memcmp(&columns.du, &du, sizeof du) != 0) {
-        columns.u = u;
-        columns.du = du;
-        columns.n = n;
-        columns.index.resize(size_t(n));
-        columns.fraction.resize(size_t(n));
-        double at = u;
-        for (int32_t i = 0; i < n; ++i, at += du) {
-            const BilinearAxis ax = bilinearAxis(at);
-            columns.index[size_t(i)] = ax.index;
-            columns.fraction[size_t(i)] = ax.fraction;
-        }
+    const auto heldSlot = [&](int32_t y) {
+        for (int slot = 0; slot < 2; ++slot)
+            if (kept.held[slot] && kept.y[slot] == y)
+                return slot;
+        return -1;
+    };
+    int topSlot = heldSlot(ay.index - 1);
+    int bottomSlot = heldSlot(ay.index);
+    if (topSlot < 0) {
+        topSlot = bottomSlot == 0 ? 1 : 0;
+        filter(ay.index - 1, topSlot);
     }
-    const int32_t* columnIndex = columns.index.data();
-    const uint32_t* columnFraction = columns.fraction.data();
-#if defined(__SSE2__)
-    // The same truncations as blend256, four channels in 16-bit lanes: a
-    // pixel pair of each row at once, every partial sum at most 255 x 256.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i fy = _mm_set1_epi16(int16_t(ay.fraction));
-    const __m128i gy = _mm_set1_epi16(int16_t(256 - ay.fraction));
-    for (int32_t i = 0; i < n; ++i) {
-        const BilinearAxis ax = {columnIndex[i], columnFraction[i]};
-        const int32_t j = ax.index - lo - 1;
-        const __m128i top = _mm_unpacklo_epi8(
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[0] + j)), zero);
-        const __m128i bottom = _mm_unpacklo_epi8(
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[1] + j)), zero);
-        const int16_t f = int16_t(ax.fraction), g = int16_t(256 - ax.fraction);
-        const __m128i wx = _mm_set_epi16(f, f, f, f, g, g, g, g);
-        const __m128i t = _mm_mullo_epi16(top, wx), b = _mm_mullo_epi16(bottom, wx);
-        // Left pixel's products plus right pixel's, then >> 8.
-        const __m128i t0 = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_si128(t, 8)), 8);
-        const __m128i t1 = _mm_srli_epi16(_mm_add_epi16(b, _mm_srli_si128(b, 8)), 8);
-        const __m128i blended =
-            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t0, gy), _mm_mullo_epi16(t1, fy)), 8);
-        out[i] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(blended, zero)));
+    if (bottomSlot < 0) {
+        bottomSlot = 1 - topSlot;
+        filter(ay.index, bottomSlot);
     }
-#else
-    for (int32_t i = 0; i < n; ++i) {
-        const BilinearAxis ax = {columnIndex[i], columnFraction[i]};
-        const int32_t j = ax.index - lo;
-        out[i] = blend256(blend256(rows[0][j - 1], rows[0][j], ax.fraction),
-                          blend256(rows[1][j - 1], rows[1][j], ax.fraction), ay.fraction);
-    }
-#endif
+    const uint32_t* top = kept.rows[topSlot].data();
+    const uint32_t* bottom = kept.rows[bottomSlot].data();
+    Pixel::bilinearRowsVertical(top, bottom, ay.fraction, n, out);
 }
 
 // Bicubic.

@@ -76,7 +76,8 @@ private:
 ///
 /// Lifecycle: made by makeResampleFilter with one reference; begin with a
 /// source, sample, end; begin again with another source after end. The
-/// caller keeps the source alive while the filter is active.
+/// caller keeps the source alive, and its pixels as they are, while the
+/// filter is active.
 /// Threads: sampling changes nothing, so one active filter may be sampled
 /// from several threads at once; begin, end, setParams and setEdgeMode only
 /// while no thread samples.
@@ -148,6 +149,11 @@ protected:
     int32_t sourceRun(int32_t x, int32_t y, int32_t count) const {
         return source_.contiguousRun(x, y, count);
     }
+    /// A number no other begin or edge mode change of any filter in the
+    /// process has had: what a sampler worked out from the source while it
+    /// stays the same may be kept under it (the source's pixels do not
+    /// change while the filter is active).
+    uint64_t samplingSerial() const { return samplingSerial_; }
 
     int32_t tapsX_ = 0;
     int32_t tapsY_ = 0;
@@ -165,6 +171,7 @@ private:
     int32_t edgeMode_ = EdgeOutside;
     EdgeFunction edgeFunction_ = edgeOutside;
     bool active_ = false;
+    uint64_t samplingSerial_ = 0;
 };
 
 /// The base of the concrete filters: their span loops call the filter's

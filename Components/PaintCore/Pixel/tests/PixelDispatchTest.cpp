@@ -274,6 +274,43 @@ TEST_P(PixelVariant, BilinearZoomMatchesTheReferenceForEveryTapSpacing) {
     }
 }
 
+// The two stages samplers with their own column placement call: every
+// count that breaks a vector loop, taps anywhere in the row (repeated,
+// backwards, at its very end) and every weight, each bit for bit the
+// reference's; nothing past the row (which holds exactly its pixels) read.
+TEST_P(PixelVariant, BilinearRowStagesMatchTheReference) {
+    const Isa isa = GetParam();
+    std::mt19937 rng(99);
+    for (int count : {1, 3, 4, 5, 7, 8, 9, 16, 17, 33, 130}) {
+        SCOPED_TRACE(testing::Message() << "count " << count);
+        const int rowLength = 2 + static_cast<int>(rng() % 50);
+        const std::vector<uint32_t> row = PixelTest::randomPixels(rng, size_t(rowLength));
+        std::vector<int32_t> left(static_cast<size_t>(count));
+        std::vector<uint32_t> leftWeight(left.size()), rightWeight(left.size());
+        for (size_t k = 0; k < left.size(); ++k) {
+            left[k] = k == 0 ? rowLength - 2 : static_cast<int32_t>(rng() % uint32_t(rowLength - 1));
+            const uint32_t w = k < 256 ? uint32_t(k * 37 % 256) : uint32_t(rng() % 256);
+            leftWeight[k] = (256 - w) * 0x10001u;
+            rightWeight[k] = w * 0x10001u;
+        }
+        const BilinearTaps taps{count, left.data(), leftWeight.data(), rightWeight.data()};
+        const std::vector<uint32_t> start(left.size(), 0x11111111u);
+        expectSameAsScalar<uint32_t>(
+            isa, start, [&](std::vector<uint32_t>& out) {
+                bilinearRowHorizontal(row.data(), taps, out.data());
+            },
+            false);
+        const std::vector<uint32_t> top = PixelTest::randomPixels(rng, left.size());
+        const std::vector<uint32_t> bottom = PixelTest::randomPixels(rng, left.size());
+        for (uint32_t wy : {0u, 1u, 77u, 128u, 254u, 255u})
+            expectSameAsScalar<uint32_t>(
+                isa, start, [&](std::vector<uint32_t>& out) {
+                    bilinearRowsVertical(top.data(), bottom.data(), wy, count, out.data());
+                },
+                false);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllVariants, PixelVariant,
                          testing::Values(Isa::Scalar, Isa::Sse2, Isa::Sse41, Isa::Avx2),
                          isaParamName);

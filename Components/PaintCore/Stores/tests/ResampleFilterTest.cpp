@@ -361,3 +361,74 @@ TEST(ResampleFilter, BilinearRowSpansEqualSampleBySample) {
                     }
         }
 }
+
+TEST(ResampleFilter, BilinearRowsKeptFromSpanToSpanFollowTheSource) {
+    // Rows filtered for one span serve the next spans of the same source;
+    // a new pass (the same buffer with new pixels), another edge rule, or
+    // another filter sampling in between must each read what they sample.
+    MemorySource memory(64, 12, 4);
+    std::mt19937 rng(5);
+    const auto refill = [&] {
+        for (uint8_t& b : memory.bytes)
+            b = uint8_t(rng());
+    };
+    const auto expectRowsAsSamples = [](ResampleFilter* f, const char* what) {
+        // One start and step throughout, and the last rows first: each
+        // pass begins where the one before it stopped.
+        const int32_t n = 90;
+        const double u = -1.3, du = 0.75;
+        for (double v : {2.2, 0.7, 0.9, 1.3, 1.6, 11.8, 2.2, 2.2}) {
+            std::vector<uint32_t> row(static_cast<size_t>(n)), single(row);
+            f->sampleSpan32(row.data(), n, u, v, du, 0.0);
+            double at = u;
+            for (int32_t i = 0; i < n; ++i, at += du)
+                f->sample32(&single[size_t(i)], at, v);
+            ASSERT_EQ(row, single) << what << " v " << v;
+        }
+    };
+    refill();
+    HeldFilter a(makeResampleFilter(1, ResampleFilter::EdgeClamp));
+    HeldFilter b(makeResampleFilter(1, ResampleFilter::EdgeOutside));
+    ASSERT_TRUE(a->begin(memory.source(), 0, 0, 64, 12));
+    expectRowsAsSamples(a.filter, "first pass");
+    ASSERT_TRUE(a->end());
+    refill();
+    ASSERT_TRUE(a->begin(memory.source(), 0, 0, 64, 12));
+    expectRowsAsSamples(a.filter, "new pixels");
+    a->setEdgeMode(ResampleFilter::EdgeOutside);
+    expectRowsAsSamples(a.filter, "another edge rule");
+    MemorySource other(64, 12, 4);
+    for (uint8_t& byte : other.bytes)
+        byte = uint8_t(rng());
+    ASSERT_TRUE(b->begin(other.source(), 0, 0, 64, 12));
+    expectRowsAsSamples(b.filter, "another filter");
+    expectRowsAsSamples(a.filter, "the first filter again");
+}
+
+TEST(ResampleFilter, BilinearSpansWhoseStartDriftsTakeTheirOwnTaps) {
+    // Spans one after another whose start and step differ by a rounding or
+    // by more, starting on, near and far from the places where a tap or
+    // weight changes: each must sample exactly its own positions, whatever
+    // the spans before it worked out.
+    MemorySource memory(300, 6, 4);
+    std::mt19937 rng(17);
+    for (uint8_t& b : memory.bytes)
+        b = uint8_t(rng());
+    HeldFilter f(makeResampleFilter(1, ResampleFilter::EdgeClamp));
+    ASSERT_TRUE(f->begin(memory.source(), 0, 0, 300, 6));
+    const int32_t n = 120;
+    for (double u0 : {3.0, 3.0 + 1.0 / 255.0, 3.0 + 1.0 / 510.0, 10.123456789, 2.5})
+        for (double du0 : {1.0 / 1.3, 0.7, 0.5, 1.0 / 255.0, 1.0})
+            for (double shift : {0.0, 1e-15, -1e-13, 1e-11, 4e-10, -1e-9, 1e-7, 3e-6, 1.0 / 700.0,
+                                 0.0, 2e-16})
+                for (double stepShift : {0.0, 1e-16, -1e-12, 1e-9}) {
+                    const double u = u0 + shift, du = du0 + stepShift;
+                    std::vector<uint32_t> row(static_cast<size_t>(n)), single(row);
+                    f->sampleSpan32(row.data(), n, u, 2.3, du, 0.0);
+                    double at = u;
+                    for (int32_t i = 0; i < n; ++i, at += du)
+                        f->sample32(&single[size_t(i)], at, 2.3);
+                    ASSERT_EQ(row, single) << "u " << u0 << " + " << shift << " du " << du0
+                                           << " + " << stepShift;
+                }
+}

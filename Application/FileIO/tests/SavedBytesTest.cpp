@@ -1,0 +1,111 @@
+// Saving flat stretches cheaply must not change a byte of the files: a
+// layered TIFF whose flat strips are copied equals the one encoding every
+// strip, and PSD files keep the bytes they had before their writer stopped
+// copying whole images.
+#include "Application/FileIO/ktLayeredTiff.h"
+#include "Application/FileIO/ktPsdFormat.h"
+#include "Application/FileIO/ktTiffSupportPrivate.h"
+
+#include "Application/FileIO/tests/DocumentFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace fixtures;
+
+namespace {
+
+uint64_t savedBytesHash(const std::vector<uint8_t>& bytes) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (uint8_t b : bytes) {
+        h ^= b;
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+struct SavedBytesSharing {
+    ~SavedBytesSharing() { ktTiffSupport::shareFlatStrips(true); }
+};
+
+} // namespace
+
+TEST(SavedBytes, LayeredTiffWithCopiedFlatStripsEqualsEveryStripEncoded) {
+    TempFolder folder("saved-tiff");
+    SavedBytesSharing restore;
+    std::vector<NamedDocument> documents = flatStretchDocuments();
+    documents.push_back({"rich", richDocument()});
+    for (const NamedDocument& named : documents) {
+        SCOPED_TRACE(named.name);
+        const std::string plain = folder.file("plain.tif"), shared = folder.file("shared.tif");
+        ktString::CString error;
+        ktTiffSupport::shareFlatStrips(false);
+        ASSERT_TRUE(ktLayeredTiff::write(named.document, u8(plain), nullptr, error))
+            << error.asChar();
+        ktTiffSupport::shareFlatStrips(true);
+        const uint64_t copiedBefore = ktTiffSupport::flatStripsCopied();
+        ASSERT_TRUE(ktLayeredTiff::write(named.document, u8(shared), nullptr, error))
+            << error.asChar();
+        const uint64_t copied = ktTiffSupport::flatStripsCopied() - copiedBefore;
+        const std::vector<uint8_t> expected = readFile(plain), got = readFile(shared);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_TRUE(expected == got) << "the files differ";
+        // Every flat document has canvas-wide flat stretches to copy.
+        if (std::strcmp(named.name, "rich") != 0) {
+            EXPECT_GT(copied, 0u);
+        }
+
+        ktLayeredDocument back;
+        ASSERT_TRUE(ktLayeredTiff::read(u8(shared), back, nullptr, error)) << error.asChar();
+        ASSERT_EQ(back.layers.size(), named.document.layers.size());
+        for (size_t i = 0; i < back.layers.size(); ++i)
+            expectSameImage(back.layers[i].image, named.document.layers[i].image);
+        expectSameImage(back.composite, named.document.flatten());
+    }
+}
+
+TEST(SavedBytes, PsdFilesKeepTheirBytes) {
+    // Hashes of the files the writer made before it worked a row at a
+    // time; raw and run-length channels, whose bytes depend on no
+    // compression library.
+    const struct {
+        const char* name;
+        uint64_t raw, runLength;
+    } expected[] = {
+        {"empty layers", 0xc77143e40cb25ec0ull, 0xa4b2c93eb37cc400ull},
+        {"one painted page", 0xe1bd51385303ade7ull, 0xb47f5746e96920f6ull},
+        {"full painted layer", 0x9c292963c8b4f4c3ull, 0x60ebd44de6d7f23aull},
+        {"masks", 0xfaee305ad090c410ull, 0x6043eae1b92eaf38ull},
+        {"bands", 0x40fcdb3f355511c1ull, 0x514ef0ddcbd38455ull},
+        {"thin layers", 0x7dcf154db9d6b0ccull, 0x3b596f5123640037ull},
+    };
+    const std::vector<NamedDocument> documents = flatStretchDocuments();
+    ASSERT_EQ(documents.size(), std::size(expected));
+    for (size_t i = 0; i < documents.size(); ++i) {
+        SCOPED_TRACE(documents[i].name);
+        ASSERT_STREQ(documents[i].name, expected[i].name);
+        ktString::CString error;
+        std::vector<uint8_t> raw, runLength, zip;
+        ASSERT_TRUE(ktPsd::writeToMemory(documents[i].document, raw, error,
+                                         ktPsd::ChannelCompression::Raw));
+        ASSERT_TRUE(ktPsd::writeToMemory(documents[i].document, runLength, error,
+                                         ktPsd::ChannelCompression::RunLength));
+        EXPECT_EQ(savedBytesHash(raw), expected[i].raw);
+        EXPECT_EQ(savedBytesHash(runLength), expected[i].runLength);
+
+        // The predicted channels come back as the layers' pixels.
+        ASSERT_TRUE(ktPsd::writeToMemory(documents[i].document, zip, error));
+        ktLayeredDocument back;
+        ASSERT_TRUE(ktPsd::readFromMemory(zip.data(), zip.size(), back, error))
+            << error.asChar();
+        ktLayeredDocument rawBack;
+        ASSERT_TRUE(ktPsd::readFromMemory(raw.data(), raw.size(), rawBack, error));
+        ASSERT_EQ(back.layers.size(), rawBack.layers.size());
+        for (size_t l = 0; l < back.layers.size(); ++l)
+            expectSameImage(back.layers[l].image, rawBack.layers[l].image);
+        expectSameImage(back.composite, rawBack.composite);
+    }
+}
