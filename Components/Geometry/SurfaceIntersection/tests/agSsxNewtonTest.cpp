@@ -9,21 +9,21 @@
 #include <functional>
 #include <random>
 
-using namespace agalgtest;
+namespace snt = agalgtest;
 
 namespace {
 
 // A bicubic one-patch surface over [0, 1]^2 whose control point (i, j) is
 // at(i / 3, j / 3).
 AG_SURFACE* ssxNewtonPatch(const std::function<void(double, double, double*)>& at) {
-    Flat f;
+    snt::Flat f;
     f.U = {0, 0, 0, 1, 1, 1};
     f.V = {0, 0, 0, 1, 1, 1};
     f.P.resize(16 * 3);
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i)
             at(i / 3.0, j / 3.0, f.at(i, j));
-    return build(f);
+    return snt::build(f);
 }
 
 double ssxNewtonGap(AG_SURFACE* A, const double* uvA, AG_SURFACE* B, const double* uvB) {
@@ -64,8 +64,8 @@ TEST(agSsxNewton, TransversalRandomBicubicsMeetFromTheCentres) {
         const int r = ag_ssx_newton_kinds(A, lo, hi, B, lo, hi, 1e-6, 20, uvB, uvA);
         EXPECT_GE(r, 1);
         EXPECT_LT(ssxNewtonGap(A, uvA, B, uvB), 1e-6);
-        freeSrf(A);
-        freeSrf(B);
+        snt::freeSrf(A);
+        snt::freeSrf(B);
     }
 }
 
@@ -91,8 +91,8 @@ TEST(agSsxNewton, ParallelPlanesKeepTheCentresWithAnswerThree) {
     double d = -1;
     EXPECT_EQ(ag_ssx_newton_step(uvA, A, lo, hi, 1, B, uvB, lo, hi, 1, &d, 2), 2);
     EXPECT_DOUBLE_EQ(d, 0.25);
-    freeSrf(A);
-    freeSrf(B);
+    snt::freeSrf(A);
+    snt::freeSrf(B);
 }
 
 TEST(agSsxNewton, MeetingOnlyOutsideTheRectanglesOrOnTheirSidesIsUnusable) {
@@ -128,10 +128,10 @@ TEST(agSsxNewton, MeetingOnlyOutsideTheRectanglesOrOnTheirSidesIsUnusable) {
     double uvA3[2] = {0.5, 0.5}, uvD[2] = {0.5, 0.5};
     EXPECT_GE(ag_ssx_newton_kinds(A, lo, hi, D, lo, hi, 1e-6, 20, uvD, uvA3), 1);
     EXPECT_NEAR(uvA3[0], 0.7, 1e-9);
-    freeSrf(A);
-    freeSrf(B);
-    freeSrf(C);
-    freeSrf(D);
+    snt::freeSrf(A);
+    snt::freeSrf(B);
+    snt::freeSrf(C);
+    snt::freeSrf(D);
 }
 
 TEST(agSsxNewton, IterationKeepsItsBoundAndReportsNonFiniteStarts) {
@@ -156,6 +156,6 @@ TEST(agSsxNewton, IterationKeepsItsBoundAndReportsNonFiniteStarts) {
     EXPECT_EQ(ag_ssx_newton(A, lo, hi, bA, B, lo, hi, bB, 1e-6, 20, &bd, 2, &status, nanB, nanA),
               1);
     EXPECT_EQ(status, -1);
-    freeSrf(A);
-    freeSrf(B);
+    snt::freeSrf(A);
+    snt::freeSrf(B);
 }
