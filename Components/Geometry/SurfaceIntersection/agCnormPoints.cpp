@@ -133,33 +133,41 @@ int ag_cnorm_is_duplicate(AG_CNORM* Q, AG_CNORM* ring, double tol) {
 int ag_cnorm_in_bispans(AG_CNORM* Q, AG_SNODE* bispanA, AG_SNODE* bispanB) {
     if (Q == nullptr || bispanA == nullptr || bispanB == nullptr)
         return 0;
+    CnormPointsRect ra, rb;
+    cnormPointsBispanRect(bispanA, &ra);
+    cnormPointsBispanRect(bispanB, &rb);
+    const double a[4] = {ra.lo[0], ra.lo[1], ra.hi[0], ra.hi[1]};
+    const double b[4] = {rb.lo[0], rb.lo[1], rb.hi[0], rb.hi[1]};
+    return ag_cnorm_in_rects(Q, a, b);
+}
+
+int ag_cnorm_in_rects(AG_CNORM* Q, const double* rectA, const double* rectB) {
+    if (Q == nullptr || rectA == nullptr || rectB == nullptr)
+        return 0;
     ag_cnorm_uvboxes(Q);
     if (Q->uvboxa == nullptr || Q->uvboxb == nullptr)
         return 0;
     const double t = 1e-10;
-    CnormPointsRect ra, rb;
-    cnormPointsBispanRect(bispanA, &ra);
-    cnormPointsBispanRect(bispanB, &rb);
-    auto outside = [t](const AG_BOX* b, const CnormPointsRect& r) {
+    auto outside = [t](const AG_BOX* b, const double* r) {
         for (int c = 0; c < 2; ++c)
-            if (b->max[c] < r.lo[c] - t || b->min[c] > r.hi[c] + t)
+            if (b->max[c] < r[c] - t || b->min[c] > r[2 + c] + t)
                 return true;
         return false;
     };
-    auto strictly = [t](const AG_BOX* b, const CnormPointsRect& r) {
+    auto strictly = [t](const AG_BOX* b, const double* r) {
         for (int c = 0; c < 2; ++c)
-            if (!(b->min[c] > r.lo[c] + t && b->max[c] < r.hi[c] - t))
+            if (!(b->min[c] > r[c] + t && b->max[c] < r[2 + c] - t))
                 return false;
         return true;
     };
-    const bool oa = outside(Q->uvboxa, ra), ob = outside(Q->uvboxb, rb);
+    const bool oa = outside(Q->uvboxa, rectA), ob = outside(Q->uvboxb, rectB);
     if (oa && ob)
         return 0;
     if (oa)
         return 2;
     if (ob)
         return 1;
-    return strictly(Q->uvboxa, ra) && strictly(Q->uvboxb, rb) ? 4 : 3;
+    return strictly(Q->uvboxa, rectA) && strictly(Q->uvboxb, rectB) ? 4 : 3;
 }
 
 // ---------------------------------------------------------------------------

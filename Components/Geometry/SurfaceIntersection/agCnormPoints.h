@@ -100,5 +100,7 @@ void ag_cnorm_uvboxes(AG_CNORM* Q);
 /// 0 both boxes outside their bispans (enlarged by 1e-10), 2 only A's, 1
 /// only B's; 4 both strictly inside (shrunk by 1e-10), else 3.
 int ag_cnorm_in_bispans(AG_CNORM* Q, AG_SNODE* bispanA, AG_SNODE* bispanB);
+/// The same against two parameter rectangles {u0, v0, u1, v1}.
+int ag_cnorm_in_rects(AG_CNORM* Q, const double* rectA, const double* rectB);
 int ag_cnorm_boxes_meet(AG_CNORM* a, AG_CNORM* b);
 int ag_cnorm_is_duplicate(AG_CNORM* Q, AG_CNORM* ring, double tol);
