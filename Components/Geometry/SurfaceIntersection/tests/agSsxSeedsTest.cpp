@@ -1,3 +1,4 @@
+#include "Components/Geometry/IntersectionCurves/tests/agSweepTestSupport.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agVector.h"
@@ -199,4 +200,102 @@ TEST(agSsxSeeds, InnerEdgeCrossingSeedsBothSides) {
     EXPECT_EQ(inner, 1);
     agalgtest::freeSrf(A);
     agalgtest::freeSrf(B);
+}
+
+namespace {
+
+// Seeds in all span pairs after the leaf-edge rings' distances were
+// set to d (the crossings' own places unchanged).
+int seedsWithDistance(AG_SURFACE* A, AG_SURFACE* B, double d) {
+    AG_SSX_WORK work{};
+    AG_BISPAN_NODE* ta = nullptr;
+    AG_BISPAN_NODE* tb = nullptr;
+    int status = 0, counter = 0;
+    ag_bispan_trees_build(A, B, 0, ag_tol_point, &ta, &tb, &status);
+    work.srfA = A;
+    work.srfB = B;
+    work.eps = ag_tol_point;
+    work.treeA = ta;
+    work.treeB = tb;
+    ag_xss_leaf_edges(&work, ag_tol_point, &status);
+    for (int t = 0; t < 2; ++t)
+        for (AG_BISPAN_NODE* L = ag_bispan_first_leaf(t == 0 ? ta : tb); L != nullptr;
+             L = ag_bispan_next_leaf(L))
+            for (AG_LEAF_PAIR* lp = L->pairs; lp != nullptr; lp = lp->next)
+                for (AG_XCSD* ring : lp->rings)
+                    if (ring != nullptr) {
+                        AG_XCSD* r = ring;
+                        do {
+                            r->dist = d;
+                            r = r->next;
+                        } while (r != ring);
+                    }
+    ag_ssx_seed_phase(&work, &counter, &status);
+    EXPECT_EQ(status, 0);
+    int seeds = 0;
+    AG_SSX_SPANA* a = work.spans;
+    if (a != nullptr)
+        do {
+            AG_SSX_SPAB* b = a->pairs;
+            if (b != nullptr)
+                do {
+                    for (AG_SSX_POINT* p = b->points; p != nullptr;) {
+                        ++seeds;
+                        p = p->next == b->points ? nullptr : p->next;
+                    }
+                    b = b->next;
+                } while (b != a->pairs);
+            a = a->next;
+        } while (a != work.spans);
+    ag_bispan_tree_free(&ta);
+    ag_bispan_tree_free(&tb);
+    work.treeA = work.treeB = nullptr;
+    ag_ssx_work_free(&work);
+    return seeds;
+}
+
+} // namespace
+
+TEST(agSsxSeeds, OnlyCloseCrossingsSeed) {
+    AG_SURFACE* A = seedsBilinear(2, [](double s, double t, double* P) {
+        P[0] = -1 + 2 * s;
+        P[1] = -1 + 2 * t;
+        P[2] = 0;
+    });
+    AG_SURFACE* B = seedsBilinear(1, [](double s, double t, double* P) {
+        const double y = -1.5 + 3 * s;
+        P[0] = 0.3 + 0.1 * y;
+        P[1] = y;
+        P[2] = -1 + 2 * t;
+    });
+    EXPECT_EQ(seedsWithDistance(A, B, 0.2 * ag_tol_point), 0);
+    EXPECT_EQ(seedsWithDistance(A, B, 0.05 * ag_tol_point), 4);
+    agalgtest::freeSrf(A);
+    agalgtest::freeSrf(B);
+}
+
+TEST(agSsxSeeds, TwoSpheresCrossingInACircleSeedOnTheCircle) {
+    agsweeptest::Rigid id;
+    AG_SURFACE* A = agsweeptest::sphere(1.0, id);
+    agsweeptest::Rigid m = agsweeptest::placeAxis({0, 0, 1}, {0.3, 0.2, 1.0});
+    AG_SURFACE* B = agsweeptest::sphere(0.8, m);
+    SeedsRun run(A, B);
+    EXPECT_EQ(run.status, 0);
+    int seeds = 0;
+    const double cB[3] = {0.3, 0.2, 1.0};
+    run.eachPair([&](AG_SSX_SPANA*, AG_SSX_SPAB* b) {
+        if (b->points == nullptr)
+            return;
+        AG_SSX_POINT* q = b->points;
+        do {
+            ++seeds;
+            const double O[3] = {0, 0, 0};
+            EXPECT_NEAR(ag_v_dist(q->V, O, 3), 1.0, 1e-6);
+            EXPECT_NEAR(ag_v_dist(q->V, cB, 3), 0.8, 1e-6);
+            q = q->next;
+        } while (q != b->points);
+    });
+    EXPECT_GT(seeds, 0);
+    agsweeptest::freeSrf(A);
+    agsweeptest::freeSrf(B);
 }
