@@ -105,8 +105,7 @@ void ag_pole_branch_chain_free(AG_POLE_BRANCH** rec) {
 }
 
 AG_SPLINE* ag_srf_pole_dir_curve(AG_SURFACE* S, int k) {
-    if (S == nullptr || k < 0 || k > 3 || S->dim != 3 || S->node0 == nullptr ||
-        S->noden == nullptr)
+    if (S == nullptr || k < 0 || k > 3 || S->dim != 3 || S->node0 == nullptr || S->noden == nullptr)
         return nullptr;
     const bool alongU = k == 0 || k == 2;
     const int cu = S->nu + S->mu, cv = S->nv + S->mv;
@@ -293,7 +292,7 @@ AG_POLE_BRANCH* ag_srf_pole_branches(AG_SURFACE* A, int k, AG_SURFACE* B, double
     AG_ZERO* zeros = ag_spline_zeros(f, 1e-12 * (scale > 0 ? scale : 1.0));
     ag_spline_destroy(&f);
     const bool alongU = k == 0 || k == 2;
-    const double poleKnot = k == 0 ? *A->node0->v
+    const double poleKnot = k == 0   ? *A->node0->v
                             : k == 2 ? *A->noden->v
                             : k == 3 ? *A->node0->u
                                      : *A->noden->u;

@@ -20,13 +20,13 @@
 
 /// One branch leaving a pole.
 struct AG_POLE_BRANCH {
-    double T[3];      ///< unit 3-D direction at the pole point
-    double uvA[2];    ///< (u, v) on A
-    double uvB[2];    ///< (u, v) on B
-    double dirA[2];   ///< unit direction in A's parameter plane
-    double dirB[2];   ///< unit direction in B's parameter plane
-    double vec1[3];   ///< A's pole frame vector
-    double vec2[3];   ///< B's unit normal (pole on a point) or pole frame vector
+    double T[3];    ///< unit 3-D direction at the pole point
+    double uvA[2];  ///< (u, v) on A
+    double uvB[2];  ///< (u, v) on B
+    double dirA[2]; ///< unit direction in A's parameter plane
+    double dirB[2]; ///< unit direction in B's parameter plane
+    double vec1[3]; ///< A's pole frame vector
+    double vec2[3]; ///< B's unit normal (pole on a point) or pole frame vector
     AG_POLE_BRANCH* next;
     AG_POLE_BRANCH* prev;
     int side;       ///< -1, 0 or 1: how the other surface's normal component changes sign

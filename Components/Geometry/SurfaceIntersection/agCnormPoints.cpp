@@ -83,8 +83,8 @@ bool cnormPointsNormalAlong(AG_SURFACE* S, double* uv, const double* N, double t
             return false;
         for (int c = 0; c < 2; ++c)
             uv[c] = std::clamp(uv[c] + step[c], r.lo[c], r.hi[c]);
-        const double moved = std::fabs(step[0]) * ag_v_len(Su, 3) +
-                             std::fabs(step[1]) * ag_v_len(Sv, 3);
+        const double moved =
+            std::fabs(step[0]) * ag_v_len(Su, 3) + std::fabs(step[1]) * ag_v_len(Sv, 3);
         if (!std::isfinite(moved))
             return false;
         if (moved <= tol)
@@ -173,8 +173,8 @@ int ag_cnorm_in_rects(AG_CNORM* Q, const double* rectA, const double* rectB) {
 // ---------------------------------------------------------------------------
 // Search
 
-int ag_cnorm_newton(AG_SURFACE* A, double* uvA, AG_SURFACE* B, double* uvB, double tol,
-                    double ptol, int limit) {
+int ag_cnorm_newton(AG_SURFACE* A, double* uvA, AG_SURFACE* B, double* uvB, double tol, double ptol,
+                    int limit) {
     CnormPointsRect ra, rb;
     if (uvA == nullptr || uvB == nullptr || !cnormPointsRect(A, &ra) || !cnormPointsRect(B, &rb))
         return 0;
@@ -342,10 +342,9 @@ int ag_cnorm_plane_grid(AG_SURFACE* S, AG_SURFACE* plane, const double* P, const
             if (n >= max)
                 return n;
             const double x = h[static_cast<size_t>(j) * cu + i];
-            const double nb[4] = {h[static_cast<size_t>(j) * cu + i - 1],
-                                  h[static_cast<size_t>(j) * cu + i + 1],
-                                  h[static_cast<size_t>(j - 1) * cu + i],
-                                  h[static_cast<size_t>(j + 1) * cu + i]};
+            const double nb[4] = {
+                h[static_cast<size_t>(j) * cu + i - 1], h[static_cast<size_t>(j) * cu + i + 1],
+                h[static_cast<size_t>(j - 1) * cu + i], h[static_cast<size_t>(j + 1) * cu + i]};
             bool low = true, high = true;
             for (double y : nb) {
                 if (!(x < y + slack))
@@ -403,9 +402,9 @@ int ag_cnorm_start_grid(AG_SURFACE* PA, AG_SURFACE* PB, double eps, double* star
     }
     if (plane != nullptr) {
         double P[3], N[3];
-        if (ag_srf_point_unit_normal(0.5 * (plane == PA ? ra.lo[0] + ra.hi[0] : rb.lo[0] + rb.hi[0]),
-                                     0.5 * (plane == PA ? ra.lo[1] + ra.hi[1] : rb.lo[1] + rb.hi[1]),
-                                     plane, P, N) < 0)
+        if (ag_srf_point_unit_normal(
+                0.5 * (plane == PA ? ra.lo[0] + ra.hi[0] : rb.lo[0] + rb.hi[0]),
+                0.5 * (plane == PA ? ra.lo[1] + ra.hi[1] : rb.lo[1] + rb.hi[1]), plane, P, N) < 0)
             return n;
         n = ag_cnorm_plane_grid(other, plane, P, N, eps, plane == PB ? 1 : 0, starts, n, max);
     }

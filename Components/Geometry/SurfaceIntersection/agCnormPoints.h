@@ -67,8 +67,8 @@ int ag_cnorm_from_start(AG_SURFACE* PA, AG_SURFACE* PB, const double* uvA, const
 /// gap along them), each parameter pair kept in its patch's rectangle:
 /// non-zero when it settled (parameters changed by at most ptol, or both
 /// points by at most tol), the parameters updated in place.
-int ag_cnorm_newton(AG_SURFACE* A, double* uvA, AG_SURFACE* B, double* uvB, double tol,
-                    double ptol, int limit);
+int ag_cnorm_newton(AG_SURFACE* A, double* uvA, AG_SURFACE* B, double* uvB, double tol, double ptol,
+                    int limit);
 /// 1 when the root slabs' normal cones admit a common normal, 0 when not,
 /// -1 when a tree could not be made (status set).
 int ag_cnorm_cone_test(AG_PATCH_FORMS* a, AG_PATCH_FORMS* b, int* status);

@@ -122,8 +122,8 @@ int ssxNewtonStepPoints(double* uvA, AG_SURFACE* formA, const double* minA, cons
                         double* PB) {
     SsxNewtonEval A{}, B{};
     const int order = kind == 2 ? 1 : 2;
-    if (uvA == nullptr || uvB == nullptr || minA == nullptr || maxA == nullptr ||
-        minB == nullptr || maxB == nullptr || !ssxNewtonEvaluate(formA, uvA, order, &A) ||
+    if (uvA == nullptr || uvB == nullptr || minA == nullptr || maxA == nullptr || minB == nullptr ||
+        maxB == nullptr || !ssxNewtonEvaluate(formA, uvA, order, &A) ||
         !ssxNewtonEvaluate(formB, uvB, order, &B))
         return 2;
     if (dist != nullptr)
@@ -227,8 +227,8 @@ int ag_ssx_newton(AG_SURFACE* formA, const double* minA, const double* maxA, dou
 int ag_ssx_newton_kinds(AG_SURFACE* formA, const double* minA, const double* maxA,
                         AG_SURFACE* formB, const double* minB, const double* maxB, double tol,
                         int maxit, double* uvB, double* uvA) {
-    if (uvA == nullptr || uvB == nullptr || minA == nullptr || maxA == nullptr ||
-        minB == nullptr || maxB == nullptr)
+    if (uvA == nullptr || uvB == nullptr || minA == nullptr || maxA == nullptr || minB == nullptr ||
+        maxB == nullptr)
         return 0;
     int leftAll = 1, answer = 0;
     double lastBestA[2] = {uvA[0], uvA[1]}, lastBestB[2] = {uvB[0], uvB[1]};

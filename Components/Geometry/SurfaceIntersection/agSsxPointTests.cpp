@@ -98,8 +98,8 @@ void ag_ssx_pair_counts(AG_SSX_LEAF* leafA, AG_SSX_LEAF* leafB, AG_SSX_POINT* ri
         } while (p != ring);
     }
     double ra[4], rb[4];
-    if (pair != nullptr && leafA != nullptr && leafB != nullptr && pointTestsRect(leafA->form, ra) &&
-        pointTestsRect(leafB->form, rb)) {
+    if (pair != nullptr && leafA != nullptr && leafB != nullptr &&
+        pointTestsRect(leafA->form, ra) && pointTestsRect(leafB->form, rb)) {
         if (pair->cnorms != nullptr) {
             AG_CNORM* q = pair->cnorms;
             do {
@@ -207,10 +207,9 @@ int ag_ssx_iso_direction(int side, int k, AG_SSX_POINT* P, AG_SURFACE* A, AG_SUR
     double M[3];
     if (ag_srf_point(uv[0], uv[1], S, M) < 0)
         return 0;
-    double ouv[2] = {0.5 * (side == 0 ? P->sideB.pV[0] + Q->sideB.pV[0]
-                                      : P->sideA.pV[0] + Q->sideA.pV[0]),
-                     0.5 * (side == 0 ? P->sideB.pV[1] + Q->sideB.pV[1]
-                                      : P->sideA.pV[1] + Q->sideA.pV[1])};
+    double ouv[2] = {
+        0.5 * (side == 0 ? P->sideB.pV[0] + Q->sideB.pV[0] : P->sideA.pV[0] + Q->sideA.pV[0]),
+        0.5 * (side == 0 ? P->sideB.pV[1] + Q->sideB.pV[1] : P->sideA.pV[1] + Q->sideA.pV[1])};
     int err = 0;
     if (ag_srf_closest_uv(O, M, ouv, &err) == 0 || err != 0) {
         if (err != 0 && status != nullptr)
@@ -223,8 +222,8 @@ int ag_ssx_iso_direction(int side, int k, AG_SSX_POINT* P, AG_SURFACE* A, AG_SUR
     return d == 1 ? 1 : -1;
 }
 
-int ag_ssx_iso_link_test(AG_SURFACE* A, AG_SURFACE* B, AG_SSX_POINT* P, AG_SSX_POINT* Q,
-                         int* codeA, int* codeB, int* status) {
+int ag_ssx_iso_link_test(AG_SURFACE* A, AG_SURFACE* B, AG_SSX_POINT* P, AG_SSX_POINT* Q, int* codeA,
+                         int* codeB, int* status) {
     int code[2];
     for (int s = 0; s < 2; ++s) {
         code[s] = ag_ssx_iso_direction(s, 0, P, A, B, Q, status);
@@ -283,8 +282,8 @@ int ag_ssx_point_rehome(AG_SURFACE* A, AG_SURFACE* B, AG_SURFACE* formA, AG_SURF
                 if (poles[k] == 0)
                     continue;
                 int pst = 0;
-                chains[k] = ag_srf_pole_branches(form[s], k, srf[o], side[o]->pV[0],
-                                                 side[o]->pV[1], &pst);
+                chains[k] =
+                    ag_srf_pole_branches(form[s], k, srf[o], side[o]->pV[0], side[o]->pV[1], &pst);
                 for (AG_POLE_BRANCH* b = chains[k]; b != nullptr; b = b->next) {
                     if (b->degenerate != 0 || (b->side != 1 && b->side != -1))
                         continue;

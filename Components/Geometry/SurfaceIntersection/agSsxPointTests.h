@@ -36,8 +36,8 @@ int ag_ssx_iso_direction(int side, int k, AG_SSX_POINT* P, AG_SURFACE* A, AG_SUR
                          AG_SSX_POINT* Q, int* status);
 /// The two sides' iso-line codes (+-1 along u-lines, +-2 along v-lines)
 /// combined: -1, +1 or 0.
-int ag_ssx_iso_link_test(AG_SURFACE* A, AG_SURFACE* B, AG_SSX_POINT* P, AG_SSX_POINT* Q,
-                         int* codeA, int* codeB, int* status);
+int ag_ssx_iso_link_test(AG_SURFACE* A, AG_SURFACE* B, AG_SSX_POINT* P, AG_SSX_POINT* Q, int* codeA,
+                         int* codeB, int* status);
 /// With code non-zero: the side's pc_on_s becomes +-1 (the sign of du)
 /// when |dv| < |du|, else +-2 (the sign of dv).
 void ag_ssx_set_pc_on_s(AG_SSX_POINT* P, int side, int code);

@@ -23,14 +23,14 @@ bool refPointsOpenDirection(const AG_SURFACE* S, int side) {
 int ag_bispan_on_open_boundary(AG_SURFACE* S, AG_SNODE* P) {
     if (S == nullptr || P == nullptr || refPointsClosedBoth(S))
         return 0;
-    const bool b0 = ag_bispan_side_on_boundary(P, 0, S) && (S->polev == 0 || S->polev == 2) &&
-                    S->formv == 0;
-    const bool b1 = ag_bispan_side_on_boundary(P, 1, S) && (S->poleu == 0 || S->poleu == 1) &&
-                    S->formu == 0;
-    const bool b2 = ag_bispan_side_on_boundary(P, 2, S) && (S->polev == 0 || S->polev == 1) &&
-                    S->formv == 0;
-    const bool b3 = ag_bispan_side_on_boundary(P, 3, S) && (S->poleu == 0 || S->poleu == 2) &&
-                    S->formu == 0;
+    const bool b0 =
+        ag_bispan_side_on_boundary(P, 0, S) && (S->polev == 0 || S->polev == 2) && S->formv == 0;
+    const bool b1 =
+        ag_bispan_side_on_boundary(P, 1, S) && (S->poleu == 0 || S->poleu == 1) && S->formu == 0;
+    const bool b2 =
+        ag_bispan_side_on_boundary(P, 2, S) && (S->polev == 0 || S->polev == 1) && S->formv == 0;
+    const bool b3 =
+        ag_bispan_side_on_boundary(P, 3, S) && (S->poleu == 0 || S->poleu == 2) && S->formu == 0;
     return b0 || b1 || b2 || b3 ? 1 : 0;
 }
 
@@ -107,11 +107,10 @@ int ag_refpt_from_inactive(AG_INACTIVE_PT* I, AG_XSS_HEADER* segs) {
     if (R != nullptr && R->dist <= I->dist)
         return 0;
     double P[3], Na[3], Nb[3];
-    const bool ok =
-        ag_srf_point_unit_normal(I->pVa[0], I->pVa[1], static_cast<AG_SURFACE*>(segs->srfA), P,
-                                 Na) >= 0 &&
-        ag_srf_point_unit_normal(I->pVb[0], I->pVb[1], static_cast<AG_SURFACE*>(segs->srfB), P,
-                                 Nb) >= 0;
+    const bool ok = ag_srf_point_unit_normal(I->pVa[0], I->pVa[1],
+                                             static_cast<AG_SURFACE*>(segs->srfA), P, Na) >= 0 &&
+                    ag_srf_point_unit_normal(I->pVb[0], I->pVb[1],
+                                             static_cast<AG_SURFACE*>(segs->srfB), P, Nb) >= 0;
     // Only a crossing is reported here: where the normals agree the
     // surfaces merely touch.
     if (ok && std::fabs(ag_v_dot(Na, Nb, 3)) < 0.999) {
@@ -157,11 +156,10 @@ void ag_ssx_refpts_collect(AG_XSS_HEADER* segs, AG_SSX_WORK* work) {
                 continue;
             AG_INACTIVE_PT* I = pair->inactive;
             do {
-                const bool open =
-                    ag_inactive_on_open_boundary(L->corner, I->cornerA, I->edgeA, A, a,
-                                                 I->singA) != 0 ||
-                    ag_inactive_on_open_boundary(lp->tnode->corner, I->cornerB, I->edgeB, B, b,
-                                                 I->singB) != 0;
+                const bool open = ag_inactive_on_open_boundary(L->corner, I->cornerA, I->edgeA, A,
+                                                               a, I->singA) != 0 ||
+                                  ag_inactive_on_open_boundary(lp->tnode->corner, I->cornerB,
+                                                               I->edgeB, B, b, I->singB) != 0;
                 if (open && !(I->cornerA == -1 && I->cornerB == -1))
                     ag_refpt_from_inactive(I, segs);
                 I = I->next;

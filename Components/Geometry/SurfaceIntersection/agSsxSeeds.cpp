@@ -94,8 +94,8 @@ int ag_srf_side_bispans(AG_SURFACE* srf, int i, AG_SNODE** nodes, int max) {
 }
 
 AG_INACTIVE_PT* ag_inactive_new(AG_SSX_WORK* work, AG_SSX_SPAB* pair, int V_id, const double* Va,
-                                const double* Vb, const double* pVa, const double* pVb,
-                                int cornerA, int edgeA, int cornerB, int edgeB, int type) {
+                                const double* Vb, const double* pVa, const double* pVb, int cornerA,
+                                int edgeA, int cornerB, int edgeB, int type) {
     if (work == nullptr || pair == nullptr)
         return nullptr;
     auto* p = static_cast<AG_INACTIVE_PT*>(ag_alloc(sizeof(AG_INACTIVE_PT)));
@@ -138,8 +138,8 @@ void ag_ssx_inactive_pole_pole(AG_SSX_WORK* work, const AG_EDGE_CTX* /*ctx*/, in
 }
 
 void ag_ssx_inactive_pole_a(AG_SSX_WORK* work, const AG_EDGE_CTX* ctx, int V_id, const double* Va,
-                            const double* Vb, const int* polesA, AG_SNODE* nodeB,
-                            const double* uvB, int* status) {
+                            const double* Vb, const int* polesA, AG_SNODE* nodeB, const double* uvB,
+                            int* status) {
     std::vector<AG_SNODE*> na(kSsxSeedsMaxAlong);
     std::vector<double> ua(2 * kSsxSeedsMaxAlong);
     std::vector<int> ca(kSsxSeedsMaxAlong), ea(kSsxSeedsMaxAlong);
@@ -148,20 +148,18 @@ void ag_ssx_inactive_pole_a(AG_SSX_WORK* work, const AG_EDGE_CTX* ctx, int V_id,
     AG_SNODE* nb[4];
     double ub[8];
     int cb[4], eb[4];
-    const int b =
-        ssxSeedsHolding(static_cast<AG_SURFACE*>(work->srfB), nodeB, uvB, nb, ub, cb, eb);
+    const int b = ssxSeedsHolding(static_cast<AG_SURFACE*>(work->srfB), nodeB, uvB, nb, ub, cb, eb);
     ssxSeedsRecord(work, V_id, Va, Vb, na.data(), ua.data(), ca.data(), ea.data(), a, nb, ub, cb,
                    eb, b, ctx->cls, status);
 }
 
 void ag_ssx_inactive_pole_b(AG_SSX_WORK* work, const AG_EDGE_CTX* ctx, int V_id, const double* Va,
-                            const double* Vb, AG_SNODE* nodeA, const double* uvA,
-                            const int* polesB, int* status) {
+                            const double* Vb, AG_SNODE* nodeA, const double* uvA, const int* polesB,
+                            int* status) {
     AG_SNODE* na[4];
     double ua[8];
     int ca[4], ea[4];
-    const int a =
-        ssxSeedsHolding(static_cast<AG_SURFACE*>(work->srfA), nodeA, uvA, na, ua, ca, ea);
+    const int a = ssxSeedsHolding(static_cast<AG_SURFACE*>(work->srfA), nodeA, uvA, na, ua, ca, ea);
     std::vector<AG_SNODE*> nb(kSsxSeedsMaxAlong);
     std::vector<double> ub(2 * kSsxSeedsMaxAlong);
     std::vector<int> cb(kSsxSeedsMaxAlong), eb(kSsxSeedsMaxAlong);
@@ -178,10 +176,8 @@ void ag_ssx_inactive_plain(AG_SSX_WORK* work, const AG_EDGE_CTX* ctx, int V_id, 
     AG_SNODE* nb[4];
     double ua[8], ub[8];
     int ca[4], ea[4], cb[4], eb[4];
-    const int a =
-        ssxSeedsHolding(static_cast<AG_SURFACE*>(work->srfA), nodeA, uvA, na, ua, ca, ea);
-    const int b =
-        ssxSeedsHolding(static_cast<AG_SURFACE*>(work->srfB), nodeB, uvB, nb, ub, cb, eb);
+    const int a = ssxSeedsHolding(static_cast<AG_SURFACE*>(work->srfA), nodeA, uvA, na, ua, ca, ea);
+    const int b = ssxSeedsHolding(static_cast<AG_SURFACE*>(work->srfB), nodeB, uvB, nb, ub, cb, eb);
     ssxSeedsRecord(work, V_id, Va, Vb, na, ua, ca, ea, a, nb, ub, cb, eb, b, ctx->cls, status);
 }
 
@@ -193,10 +189,8 @@ void ag_ssx_inactive_new_contact(AG_SSX_WORK* work, const AG_EDGE_CTX* ctx, int 
     if (ag_edge_ctx_bispans(work, ctx, nodesA, nodesB, uvA, uvB, Va, Vb, sides) < 1)
         return;
     int polesA[4] = {0, 0, 0, 0}, polesB[4] = {0, 0, 0, 0};
-    const bool pa =
-        ag_srf_uv_at_pole(static_cast<AG_SURFACE*>(work->srfA), uvA, polesA) != 0;
-    const bool pb =
-        ag_srf_uv_at_pole(static_cast<AG_SURFACE*>(work->srfB), uvB, polesB) != 0;
+    const bool pa = ag_srf_uv_at_pole(static_cast<AG_SURFACE*>(work->srfA), uvA, polesA) != 0;
+    const bool pb = ag_srf_uv_at_pole(static_cast<AG_SURFACE*>(work->srfB), uvB, polesB) != 0;
     if (pa && pb)
         ag_ssx_inactive_pole_pole(work, ctx, V_id, Va, Vb, polesA, polesB, status);
     else if (pa)
@@ -325,8 +319,8 @@ void ag_ssx_seed_edge_rec(AG_SSX_WORK* work, AG_SSX_SPAB* pair, const AG_EDGE_CT
         ag_srf_find_patch(uvA[0], uvA[1], A);
         ag_srf_find_patch(uvB[0], uvB[1], B);
         int err = 0;
-        AG_SSX_POINT* T = ag_ssx_boundary_point(A, B, A->node, B->node, -1, -1, nullptr, uvA, uvB,
-                                                nullptr, &err);
+        AG_SSX_POINT* T =
+            ag_ssx_boundary_point(A, B, A->node, B->node, -1, -1, nullptr, uvA, uvB, nullptr, &err);
         if (T == nullptr) {
             if (err != 0)
                 *status = err;
@@ -365,9 +359,9 @@ void ag_ssx_seed_edge_rec(AG_SSX_WORK* work, AG_SSX_SPAB* pair, const AG_EDGE_CT
         ag_v_copy(R->C, seg.pa, 3);
         ag_v_copy(R->S, seg.pb, 3);
         int err = 0;
-        AG_SSX_POINT* pt = ag_ssx_boundary_point(A, B, nodesA[i], nodesB[i], ctx->treeA ? 1 : 0,
-                                                 sides[i], &seg, uvA + 2 * i, uvB + 2 * i, sp,
-                                                 &err);
+        AG_SSX_POINT* pt =
+            ag_ssx_boundary_point(A, B, nodesA[i], nodesB[i], ctx->treeA ? 1 : 0, sides[i], &seg,
+                                  uvA + 2 * i, uvB + 2 * i, sp, &err);
         if (err != 0) {
             ag_ssx_point_ring_free(&pt);
             *status = err;

@@ -37,11 +37,11 @@ void ag_ssx_inactive_pole_pole(AG_SSX_WORK* work, const AG_EDGE_CTX* ctx, int V_
                                const double* Va, const double* Vb, const int* polesA,
                                const int* polesB, int* status);
 void ag_ssx_inactive_pole_a(AG_SSX_WORK* work, const AG_EDGE_CTX* ctx, int V_id, const double* Va,
-                            const double* Vb, const int* polesA, AG_SNODE* nodeB,
-                            const double* uvB, int* status);
+                            const double* Vb, const int* polesA, AG_SNODE* nodeB, const double* uvB,
+                            int* status);
 void ag_ssx_inactive_pole_b(AG_SSX_WORK* work, const AG_EDGE_CTX* ctx, int V_id, const double* Va,
-                            const double* Vb, AG_SNODE* nodeA, const double* uvA,
-                            const int* polesB, int* status);
+                            const double* Vb, AG_SNODE* nodeA, const double* uvA, const int* polesB,
+                            int* status);
 void ag_ssx_inactive_plain(AG_SSX_WORK* work, const AG_EDGE_CTX* ctx, int V_id, const double* Va,
                            const double* Vb, AG_SNODE* nodeA, const double* uvA, AG_SNODE* nodeB,
                            const double* uvB, int* status);
@@ -49,8 +49,8 @@ void ag_ssx_inactive_plain(AG_SSX_WORK* work, const AG_EDGE_CTX* ctx, int V_id, 
 /// |Va - Vb|, singA/singB from the pole sides of A at pVa and of B at pVb);
 /// null when storage runs out.
 AG_INACTIVE_PT* ag_inactive_new(AG_SSX_WORK* work, AG_SSX_SPAB* pair, int V_id, const double* Va,
-                                const double* Vb, const double* pVa, const double* pVb,
-                                int cornerA, int edgeA, int cornerB, int edgeB, int type);
+                                const double* Vb, const double* pVa, const double* pVb, int cornerA,
+                                int edgeA, int cornerB, int edgeB, int type);
 /// Seed points from the transversal crossings of tree A's (treeA 1) or B's
 /// leaf edges.
 void ag_ssx_seed_from_edges(AG_SSX_WORK* work, int treeA, int* counter, int* status);

@@ -234,8 +234,7 @@ double ag_edge_rec_mid_dist(const AG_XCSD* rec, const double* Va, const double* 
     return spanPairsMidDist(rec->C, rec->S, Va, Vb);
 }
 
-AG_INACTIVE_PT* ag_inactive_nearest(AG_INACTIVE_PT* ring, int c, const AG_XCSD* rec,
-                                    double* dist) {
+AG_INACTIVE_PT* ag_inactive_nearest(AG_INACTIVE_PT* ring, int c, const AG_XCSD* rec, double* dist) {
     AG_INACTIVE_PT* best = nullptr;
     double bd = std::numeric_limits<double>::infinity();
     if (ring != nullptr && rec != nullptr) {

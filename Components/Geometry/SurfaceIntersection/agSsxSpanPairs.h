@@ -42,9 +42,9 @@ struct AG_EDGE_CTX {
     int treeA; ///< 1 when the edge belongs to a leaf of tree A
     AG_BISPAN_NODE* leaf;
     AG_LEAF_PAIR* pair;
-    int side;      ///< side k of the leaf
-    AG_XCSD* rec;  ///< the edge's intersection record
-    int cls;       ///< contact class being handled
+    int side;     ///< side k of the leaf
+    AG_XCSD* rec; ///< the edge's intersection record
+    int cls;      ///< contact class being handled
 };
 void ag_edge_ctx_init(AG_EDGE_CTX* ctx, int treeA, AG_BISPAN_NODE* leaf, AG_LEAF_PAIR* pair,
                       int side, AG_XCSD* rec, int cls);
@@ -70,8 +70,7 @@ int ag_edge_rec_class(const AG_XCSD* rec, AG_SPLINE* edge, AG_SURFACE* patch);
 double ag_edge_rec_mid_dist(const AG_XCSD* rec, const double* Va, const double* Vb);
 /// The inactive point with type between 1 and c nearest to the record, or
 /// null; *dist receives the midpoint distance.
-AG_INACTIVE_PT* ag_inactive_nearest(AG_INACTIVE_PT* ring, int c, const AG_XCSD* rec,
-                                    double* dist);
+AG_INACTIVE_PT* ag_inactive_nearest(AG_INACTIVE_PT* ring, int c, const AG_XCSD* rec, double* dist);
 /// The common normal point with |dist| below the point tolerance nearest
 /// to the record, or null.
 AG_CNORM* ag_cnorm_nearest_touching(AG_CNORM* ring, const AG_XCSD* rec, double* dist);

@@ -153,8 +153,8 @@ int ag_cnorm_loop_test(AG_CNORM* Q, AG_SURFACE* formA, AG_SURFACE* formB, int* s
         return 0;
     double de = (hA[0] - hB[0]) / 2, df = hA[1] - hB[1], dg = (hA[2] - hB[2]) / 2;
     double d1[2], d2[2];
-    if (ag_quad_form_roots(hA[0] - hB[0], 2 * (hA[1] - hB[1]), hA[2] - hB[2], 5 * kSplitMachEps,
-                           d1, d2) != 0)
+    if (ag_quad_form_roots(hA[0] - hB[0], 2 * (hA[1] - hB[1]), hA[2] - hB[2], 5 * kSplitMachEps, d1,
+                           d2) != 0)
         return 0;
     double D[3];
     ag_v_sub(PA, PB, D, 3);
@@ -197,7 +197,8 @@ double ag_cnorm_split_score(AG_CNORM* Q, AG_SSX_SPAB* pair, AG_SSX_POINT* ring, 
         double off[2];
         for (int c = 0; c < 2; ++c) {
             const double len = r[s].hi[c] - r[s].lo[c];
-            onSide[c] = std::fabs(uv[s][c] - r[s].lo[c]) <= t || std::fabs(uv[s][c] - r[s].hi[c]) <= t;
+            onSide[c] =
+                std::fabs(uv[s][c] - r[s].lo[c]) <= t || std::fabs(uv[s][c] - r[s].hi[c]) <= t;
             off[c] = len > 0 ? std::fabs(uv[s][c] - 0.5 * (r[s].lo[c] + r[s].hi[c])) * 2 / len : 1;
         }
         if (onSide[0] && onSide[1]) {
@@ -354,7 +355,8 @@ void ag_ssx_split_param(int side, AG_SSX_LEAF* leafA, AG_SSX_LEAF* leafB, AG_SSX
     }
     const double spread = ts.back() - ts.front();
     if (spread < 1e-4 * len || spread < 10 * ag_tol_point || spread < 1e-8) {
-        *value = hi - ts.back() < ts.front() - lo ? 0.5 * (lo + ts.front()) : 0.5 * (hi + ts.back());
+        *value =
+            hi - ts.back() < ts.front() - lo ? 0.5 * (lo + ts.front()) : 0.5 * (hi + ts.back());
         return;
     }
     const auto [omin, omax] = std::minmax_element(os.begin(), os.end());
@@ -429,8 +431,8 @@ void ag_ssx_split_choice(int n, int side, AG_SSX_LEAF* leafA, AG_SSX_LEAF* leafB
         }
         double M[2];
         for (int k = 0; k < 2; ++k)
-            M[k] = 0.5 * (sp->pV[k] + sq->pV[k]) +
-                   0.1745942669596414 * s * (sp->dpV[k] - sq->dpV[k]);
+            M[k] =
+                0.5 * (sp->pV[k] + sq->pV[k]) + 0.1745942669596414 * s * (sp->dpV[k] - sq->dpV[k]);
         *dir = std::fabs(d[1]) >= std::fabs(d[0]) ? 1 : 0;
         *value = M[*dir];
         *score = 0.5;
@@ -478,8 +480,8 @@ int ag_ssx_split_decide(AG_SSX_SPAB* pair, AG_SSX_LEAF* leafB, AG_SSX_LEAF* leaf
     if ((typeA == 0 || typeB == 0) && n == 0 && c == 0 && i == 0) {
         double uvA[2] = {0.5 * (ra.lo[0] + ra.hi[0]), 0.5 * (ra.lo[1] + ra.hi[1])};
         double uvB[2] = {0.5 * (rb.lo[0] + rb.hi[0]), 0.5 * (rb.lo[1] + rb.hi[1])};
-        const int r = ag_ssx_newton_kinds(fA, ra.lo, ra.hi, fB, rb.lo, rb.hi, ag_tol_point, 20,
-                                          uvB, uvA);
+        const int r =
+            ag_ssx_newton_kinds(fA, ra.lo, ra.hi, fB, rb.lo, rb.hi, ag_tol_point, 20, uvB, uvA);
         if (r == 1) {
             double Pa[3], Sua[3], Sva[3], Na[3], Pb[3], Sub[3], Svb[3], Nb[3];
             if (ag_srf_point_frame(uvA[0], uvA[1], fA, Pa, Sua, Sva, Na) >= 0 &&

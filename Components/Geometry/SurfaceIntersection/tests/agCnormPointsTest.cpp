@@ -62,10 +62,11 @@ struct CnormRun {
                 if (ring != nullptr) {
                     AG_CNORM* q = ring;
                     do {
-                        const bool seen = std::any_of(all.begin(), all.end(), [&](const AG_CNORM& c) {
-                            return ag_v_dist(c.Va, q->Va, 3) < 1e-6 &&
-                                   ag_v_dist(c.Vb, q->Vb, 3) < 1e-6;
-                        });
+                        const bool seen =
+                            std::any_of(all.begin(), all.end(), [&](const AG_CNORM& c) {
+                                return ag_v_dist(c.Va, q->Va, 3) < 1e-6 &&
+                                       ag_v_dist(c.Vb, q->Vb, 3) < 1e-6;
+                            });
                         if (!seen) {
                             all.push_back(*q);
                             all.back().uvboxa = all.back().uvboxb = nullptr;
@@ -110,7 +111,8 @@ TEST(agCnormPoints, SpecialPairsTakeTheClosedFormPathOthersTheSearch) {
         AG_SURFACE* a;
         AG_SURFACE* b;
         int state;
-    } cases[] = {{sph, plane, 0}, {plane, sph, 0}, {cyl, plane, -1}, {plane, cyl, -1}, {cyl, sph, 0}};
+    } cases[] = {
+        {sph, plane, 0}, {plane, sph, 0}, {cyl, plane, -1}, {plane, cyl, -1}, {cyl, sph, 0}};
     for (const Case& c : cases) {
         AG_SSX_WORK work{};
         work.srfA = c.a;

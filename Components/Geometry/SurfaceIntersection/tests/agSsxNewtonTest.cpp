@@ -52,11 +52,13 @@ TEST(agSsxNewton, TransversalRandomBicubicsMeetFromTheCentres) {
         AG_SURFACE* A = ssxNewtonPatch([&](double s, double t, double* P) {
             P[0] = s;
             P[1] = t;
-            P[2] = hA[static_cast<int>(std::lround(t * 3)) * 4 + static_cast<int>(std::lround(s * 3))];
+            P[2] =
+                hA[static_cast<int>(std::lround(t * 3)) * 4 + static_cast<int>(std::lround(s * 3))];
         });
         AG_SURFACE* B = ssxNewtonPatch([&](double s, double t, double* P) {
-            P[0] = 0.5 + tilt * (t - 0.5) +
-                   hB[static_cast<int>(std::lround(t * 3)) * 4 + static_cast<int>(std::lround(s * 3))];
+            P[0] =
+                0.5 + tilt * (t - 0.5) +
+                hB[static_cast<int>(std::lround(t * 3)) * 4 + static_cast<int>(std::lround(s * 3))];
             P[1] = s;
             P[2] = t - 0.5;
         });

@@ -96,8 +96,7 @@ TEST(agSsxSplit, PerLeafChoicesTable) {
         SCOPED_TRACE("analytic surfaces, no points, square bispans: B at mid v");
         int which = -1, dir = -1, status = 0;
         double value = -1;
-        EXPECT_EQ(ag_ssx_split_decide(&pair, &lb, &la, nullptr, &which, &dir, &value, &status),
-                  1);
+        EXPECT_EQ(ag_ssx_split_decide(&pair, &lb, &la, nullptr, &which, &dir, &value, &status), 1);
         EXPECT_EQ(which, 1);
         EXPECT_EQ(dir, 1);
         EXPECT_DOUBLE_EQ(value, 0.5);
