@@ -320,13 +320,13 @@ void ag_ssx_seed_edge_rec(AG_SSX_WORK* work, AG_SSX_SPAB* pair, const AG_EDGE_CT
         ag_srf_find_patch(uvB[0], uvB[1], B);
         int err = 0;
         AG_SSX_POINT* T =
-            ag_ssx_boundary_point(A, B, A->node, B->node, -1, -1, nullptr, uvA, uvB, nullptr, &err);
+            ag_ssx_boundary_point(A, B, A->node, B->node, -1, -1, nullptr, uvA, uvB, nullptr,
+                                  P->V_id, &err);
         if (T == nullptr) {
             if (err != 0)
                 *status = err;
             return;
         }
-        T->V_id = P->V_id;
         AG_SSX_POINT* U = ag_ssx_point_copy(T);
         if (U == nullptr) {
             ag_ssx_point_ring_free(&T);
@@ -361,7 +361,7 @@ void ag_ssx_seed_edge_rec(AG_SSX_WORK* work, AG_SSX_SPAB* pair, const AG_EDGE_CT
         int err = 0;
         AG_SSX_POINT* pt =
             ag_ssx_boundary_point(A, B, nodesA[i], nodesB[i], ctx->treeA ? 1 : 0, sides[i], &seg,
-                                  uvA + 2 * i, uvB + 2 * i, sp, &err);
+                                  uvA + 2 * i, uvB + 2 * i, sp, id, &err);
         if (err != 0) {
             ag_ssx_point_ring_free(&pt);
             *status = err;
@@ -369,7 +369,6 @@ void ag_ssx_seed_edge_rec(AG_SSX_WORK* work, AG_SSX_SPAB* pair, const AG_EDGE_CT
         }
         if (pt == nullptr)
             continue;
-        pt->V_id = id;
         pt->s_e_i = ag_ssx_side_classify_edge(A, B, nodesA[i], nodesB[i], ctx->treeA ? 1 : 0,
                                               sides[i], pt->s_e_i);
         ag_spab_point_add(pt, sp);
