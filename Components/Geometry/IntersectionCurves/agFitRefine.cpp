@@ -155,8 +155,20 @@ void fitRefineFree(AG_SPLINE*& s) {
         ag_spline_free(&s);
 }
 
+// The spline's form afterwards: a periodic spline stays marked periodic,
+// since its fits tie the seam and later fits and knot insertions go by the
+// mark; any other is left to be worked out again.
+void fitRefineFinish(AG_SPLINE* bs, bool periodic) {
+    if (periodic)
+        bs->form = 2;
+    else
+        ag_spline_form_reset(bs);
+    ag_box_reset(bs);
+}
+
 int fitRefineRun(FitRefineDriver& d) {
     AG_SPLINE* bs = d.bs;
+    const bool periodic = bs->form == 2;
     int st = d.fit();
     if (st != 0 && !(d.splitAllOk && st == 10))
         return d.fitFailStatus;
@@ -202,8 +214,7 @@ int fitRefineRun(FitRefineDriver& d) {
         fitRefineFree(next);
         bs->node = bs->node0;
         if (result >= 0) {
-            ag_spline_form_reset(bs);
-            ag_box_reset(bs);
+            fitRefineFinish(bs, periodic);
             return result;
         }
         ++passes;
@@ -211,8 +222,7 @@ int fitRefineRun(FitRefineDriver& d) {
             // Data that no knot placement can meet (two data at one
             // parameter far apart, say): the fit is not within tolerance,
             // which is what the span limit reports.
-            ag_spline_form_reset(bs);
-            ag_box_reset(bs);
+            fitRefineFinish(bs, periodic);
             return d.limitStatus;
         }
         if (!inserted || (d.maxPasses > 0 && passes >= d.maxPasses))
@@ -221,8 +231,7 @@ int fitRefineRun(FitRefineDriver& d) {
         if (st != 0 && !(d.splitAllOk && st == 10))
             return d.fitFailStatus;
     }
-    ag_spline_form_reset(bs);
-    ag_box_reset(bs);
+    fitRefineFinish(bs, periodic);
     return 0;
 }
 

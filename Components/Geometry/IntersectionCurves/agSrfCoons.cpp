@@ -9,6 +9,7 @@
 #include "Components/Geometry/Kernel/agPredicates.h"
 #include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Kernel/agSplineEdit.h"
+#include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agSrfFromCurves.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Projection/agSrfPoles.h"
