@@ -1,6 +1,7 @@
 #include "Components/Geometry/IntersectionCurves/agSrfConstruct.h"
 
 #include "Components/Geometry/IntersectionCurves/agCplInterp.h"
+#include "Components/Geometry/IntersectionCurves/agSplineCompatSet.h"
 #include "Components/Geometry/IntersectionCurves/agTangentEstimates.h"
 #include "Components/Geometry/Kernel/agCurve.h"
 #include "Components/Geometry/Kernel/agKnotOps.h"
@@ -170,8 +171,8 @@ AG_SURFACE* ag_srf_plane_3pt(const double* P, const double* Q, const double* R) 
     return srfConstructPatch(P, Q, S, R, 0, a, 0, b, 1);
 }
 
-AG_SURFACE* ag_srf_bilinear_4pt(const double* P, const double* Q, const double* R,
-                                const double* S, double du, double dv) {
+AG_SURFACE* ag_srf_bilinear_4pt(const double* P, const double* Q, const double* R, const double* S,
+                                double du, double dv) {
     if (!srfConstructFinite(P) || !srfConstructFinite(Q) || !srfConstructFinite(R) ||
         !srfConstructFinite(S) || !std::isfinite(du) || !std::isfinite(dv) || !(du > 0) ||
         !(dv > 0))
@@ -229,8 +230,8 @@ AG_SURFACE* ag_srf_plane_rect(const double* O, const double* A, const double* B,
         !(rect[3] > rect[1]))
         return nullptr;
     double c[4][3];
-    const double uv[4][2] = {{rect[0], rect[1]}, {rect[2], rect[1]}, {rect[2], rect[3]},
-                             {rect[0], rect[3]}};
+    const double uv[4][2] = {
+        {rect[0], rect[1]}, {rect[2], rect[1]}, {rect[2], rect[3]}, {rect[0], rect[3]}};
     for (int k = 0; k < 4; ++k)
         for (int i = 0; i < 3; ++i)
             c[k][i] = O[i] + uv[k][0] * A[i] + uv[k][1] * B[i];
@@ -349,7 +350,6 @@ void ag_skin_end_tangents(AG_SPLINE* F, const double* const* D, int n, const dou
 AG_SURFACE* ag_srf_skin_curves(int a, AG_SPLINE* first, double x, AG_CP_LIST* startList,
                                AG_CP_LIST* endList, int startCode, int endCode, int uniform,
                                int* status) {
-    (void)x;
     if (status != nullptr)
         *status = 0;
     auto fail = [&]() -> AG_SURFACE* {
@@ -381,30 +381,25 @@ AG_SURFACE* ag_srf_skin_curves(int a, AG_SPLINE* first, double x, AG_CP_LIST* st
             cps[i][j] = nodes[j]->Pw;
         }
     }
-    // One knot vector for every cross curve.
-    std::vector<double> knots{0.0};
-    for (size_t i = 1; i < curves.size(); ++i) {
-        double step = 1.0;
-        if (uniform == 0) {
-            double sum = 0;
-            for (size_t j = 0; j < L; ++j)
-                sum += ag_v_dist(cps[i - 1][j], cps[i][j], 3);
-            step = sum / static_cast<double>(L);
-        }
-        if (!(step > AG_TOL_T))
-            return fail();
-        knots.push_back(knots.back() + step);
-    }
     const int spans = a - 1;
     std::vector<AG_SPLINE*> cross;
     auto freeCross = [&]() {
         for (AG_SPLINE*& c : cross)
             ag_spline_free(&c);
     };
+    std::vector<char> collapsed(L, 0);
     for (size_t j = 0; j < L; ++j) {
         std::vector<const double*> D;
         for (size_t i = 0; i < curves.size(); ++i)
             D.push_back(cps[i][j]);
+        // Each cross curve on its own knots: the chord lengths of its data
+        // (each step at least the point tolerance), or 0, 1, ... with the
+        // uniform flag. The set is made compatible afterwards.
+        std::vector<double> knots{0.0};
+        for (size_t i = 1; i < D.size(); ++i)
+            knots.push_back(
+                knots.back() +
+                (uniform != 0 ? 1.0 : std::max(ag_v_dist(D[i - 1], D[i], 3), AG_TOL_PT)));
         AG_SPLINE* c =
             ag_spline_alloc(3, nullptr, nullptr, AG_CTYPE_NONE, 3, spans, 0, periodic ? 2 : 0);
         if (c == nullptr) {
@@ -424,6 +419,7 @@ AG_SURFACE* ag_srf_skin_curves(int a, AG_SPLINE* first, double x, AG_CP_LIST* st
         if ((j == 0 || j + 1 == L) && run <= AG_TOL_PT) {
             for (AG_CNODE* q = c->node0; q != nullptr && q->Pw != nullptr; q = q->next)
                 ag_v_copy(D[0], q->Pw, 3);
+            collapsed[j] = 1;
             continue;
         }
         int err = 0;
@@ -458,6 +454,45 @@ AG_SURFACE* ag_srf_skin_curves(int a, AG_SPLINE* first, double x, AG_CP_LIST* st
             return fail();
         }
     }
+    // The cross curves onto one knot vector, each within x of itself. A
+    // collapsed row is one point whatever its knots: it takes the knots of
+    // the others afterwards instead of being refitted.
+    std::vector<AG_SPLINE*> open;
+    for (size_t j = 0; j < L; ++j)
+        if (collapsed[j] == 0)
+            open.push_back(cross[j]);
+    if (open.empty()) {
+        freeCross();
+        return fail();
+    }
+    std::vector<AG_SPLINE*> compat(open.size(), nullptr);
+    if (open.size() == 1) {
+        compat[0] = static_cast<AG_SPLINE*>(ag_copy(open[0]));
+    } else if (ag_splines_make_compatible(static_cast<int>(open.size()), open.data(), x,
+                                          compat.data()) != 0) {
+        freeCross();
+        if (status != nullptr)
+            *status = 2;
+        return nullptr;
+    }
+    for (size_t j = 0, k = 0; j < L; ++j) {
+        AG_SPLINE* c = nullptr;
+        if (collapsed[j] == 0) {
+            c = compat[k++];
+        } else {
+            c = static_cast<AG_SPLINE*>(ag_copy(compat[0]));
+            if (c != nullptr)
+                for (AG_CNODE* q = c->node0; q != nullptr && q->Pw != nullptr; q = q->next)
+                    ag_v_copy(cps[0][j], q->Pw, 3);
+        }
+        ag_spline_free(&cross[j]);
+        cross[j] = c;
+    }
+    for (AG_SPLINE* c : cross)
+        if (c == nullptr) {
+            freeCross();
+            return fail();
+        }
     AG_SURFACE* srf = ag_srf_new_from_splines(3, first, cross.front());
     if (srf == nullptr) {
         freeCross();

@@ -38,8 +38,8 @@ AG_SURFACE* ag_srf_plane_3pt(const double* P, const double* Q, const double* R);
 /// Bilinear patch with corners P (0, 0), Q (du, 0), R (du, dv), S (0, dv).
 /// Coplanar corners must make a convex quad (else null) and give type 21;
 /// others type 0. Null for non-finite input or du, dv not above 0.
-AG_SURFACE* ag_srf_bilinear_4pt(const double* P, const double* Q, const double* R,
-                                const double* S, double du, double dv);
+AG_SURFACE* ag_srf_bilinear_4pt(const double* P, const double* Q, const double* R, const double* S,
+                                double du, double dv);
 /// The bilinear patch with du, dv the longer of opposite sides, its
 /// collapsed sides flagged as poles.
 AG_SURFACE* ag_srf_quad_4pt(const double* P, const double* Q, const double* R, const double* S);
@@ -59,17 +59,19 @@ AG_SURFACE* ag_srf_bilinear_bezier(const double* P00, const double* P01, const d
 
 /// Cubic skinning surface through a compatible 3-D B-splines linked by
 /// next: for every control-point index j a cubic cross curve interpolates
-/// the curves' j-th control points. The cross curves share one knot vector
-/// (0, 1, ... with the uniform flag, else the mean chord lengths between
-/// consecutive curves), so each input curve is an iso curve of the result.
+/// the curves' j-th control points, on its own knots (the chord lengths of
+/// its data, or 0, 1, ... with the uniform flag); the cross curves are then
+/// refitted onto one knot vector, each within x of itself
+/// (agSplineCompatSet.h). Where every column has the same knots up to
+/// scale the refit changes nothing and each input curve is an iso curve.
 /// Optional start and end lists give the second (second-to-last) control
 /// point of every cross curve. End codes: 2 periodic cross curves (start
 /// code; the last curve repeats the first), 3 zero end derivative, 0 the
 /// three-point tangent, others the four-point tangent (three-point with
 /// fewer than four curves). Rational input keeps the first curve's weights
-/// along every column. x is accepted for the compatible refit and not
-/// needed by the shared knots. Status 0; 1 an interpolation failed or the
-/// input is unusable (null).
+/// along every column. Status 0; 1 an interpolation failed or the input is
+/// unusable (null); 2 the cross curves could not be made compatible
+/// (null).
 AG_SURFACE* ag_srf_skin_curves(int a, AG_SPLINE* first, double x, AG_CP_LIST* startList,
                                AG_CP_LIST* endList, int startCode, int endCode, int uniform,
                                int* status);

@@ -1,0 +1,157 @@
+// Adaptive least-squares fitting of a cubic to 1,000 points, beside two
+// references in the same binary on the same points.
+//
+// BM_FitCubicPts: 1,000 points of a 3-D spiral fitted within 1e-4 by
+// ag_fit_cubic_pts (least squares with the knots held, a knot in the middle
+// of every span that misses a point, again until every span passes),
+// starting from one span. References, timed in the same loop: SISL's s1356
+// (the cubic interpolant through the same points with chord-length
+// parameters) and a dense least-squares solve (LAPACKE_dgels) of all
+// control points on the fit's final knots at the fit's chord-length data
+// parameters (1,000 rows). Counters: spans (of the fit), max_dev (largest
+// distance of a data point from the fit), fits_s (fits per second),
+// ratio_sisl = s1356 time / fit time, ratio_dgels = dgels time / fit time
+// (above 1 the fit is faster). Measured (release, shared and loaded
+// machine): see the closing notes of the change that added it.
+
+#include "Components/Geometry/IntersectionCurves/agCrvClosestPoint.h"
+#include "Components/Geometry/IntersectionCurves/agFitRefine.h"
+#include "Components/Geometry/Kernel/agKernel.h"
+#include "Components/Geometry/Objects/agObjects.h"
+#include "Components/Geometry/Surfaces/agAlgorithms.h"
+
+#include <benchmark/benchmark.h>
+#include <lapacke.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sisl.h>
+#include <vector>
+
+namespace {
+
+void fitRefineBenchStart() {
+    static const bool started = [] {
+        ag_objects_install();
+        ag_library_init();
+        ag_algorithms_register_services();
+        return true;
+    }();
+    (void)started;
+}
+
+constexpr int kFitRefineBenchPoints = 1000;
+constexpr double kFitRefineBenchTol = 1e-4;
+
+// Values of the fit's B-splines at the parameters, one row per datum.
+std::vector<double> fitRefineBenchDesign(AG_SPLINE* fit, const std::vector<double>& params,
+                                         int* L) {
+    std::vector<double> knots;
+    for (AG_CNODE* nd = ag_spline_first_node(fit); nd != nullptr; nd = nd->next)
+        knots.push_back(*nd->t);
+    const int spans = fit->n;
+    *L = spans + 3;
+    std::vector<double> A(params.size() * static_cast<size_t>(*L), 0.0);
+    for (int i = 0; i < *L; ++i) {
+        std::vector<double> unit(static_cast<size_t>(*L), 0.0);
+        unit[static_cast<size_t>(i)] = 1.0;
+        int st = 0;
+        AG_SPLINE* basis = ag_spline_from_data(3, spans, knots.data(), 1, unit.data(), 1, 0, &st);
+        for (size_t j = 0; j < params.size(); ++j)
+            ag_eval_point(params[j], basis,
+                          &A[j * static_cast<size_t>(*L) + static_cast<size_t>(i)]);
+        ag_spline_free(&basis);
+    }
+    return A;
+}
+
+void BM_FitCubicPts(benchmark::State& state) {
+    fitRefineBenchStart();
+    std::vector<double> pts;
+    std::vector<double*> ptr;
+    for (int i = 0; i < kFitRefineBenchPoints; ++i) {
+        const double s = 0.02 * i;
+        pts.push_back((1 + 0.1 * s) * std::cos(s));
+        pts.push_back((1 + 0.1 * s) * std::sin(s));
+        pts.push_back(0.3 * s + 0.1 * std::sin(3 * s));
+    }
+    for (int i = 0; i < kFitRefineBenchPoints; ++i)
+        ptr.push_back(&pts[static_cast<size_t>(3 * i)]);
+    std::vector<int> types(kFitRefineBenchPoints, 1);
+    auto sislInterp = [&]() {
+        SISLCurve* rc = nullptr;
+        double endPar = 0, *par = nullptr;
+        int npar = 0, stat = 0;
+        s1356(pts.data(), kFitRefineBenchPoints, 3, types.data(), 0, 0, 1, 4, 0.0, &endPar, &rc,
+              &par, &npar, &stat);
+        if (stat < 0 || rc == nullptr) {
+            std::fprintf(stderr, "s1356 failed: %d\n", stat);
+            std::abort();
+        }
+        freeCurve(rc);
+        std::free(par);
+    };
+    auto fitOnce = [&](int* status) {
+        return ag_fit_cubic_pts(3, kFitRefineBenchPoints, ptr.data(), nullptr, nullptr,
+                                kFitRefineBenchTol, 0.001, 1, nullptr, status);
+    };
+    int status = 0;
+    AG_SPLINE* fit = fitOnce(&status);
+    if (fit == nullptr || status != 0) {
+        std::fprintf(stderr, "no fit (status %d)\n", status);
+        std::abort();
+    }
+    std::vector<double> params{0.0};
+    for (int i = 1; i < kFitRefineBenchPoints; ++i)
+        params.push_back(params.back() + ag_v_dist(ptr[static_cast<size_t>(i)],
+                                                   ptr[static_cast<size_t>(i) - 1], 3));
+    const int spans = ag_spline_num_spans(fit);
+    double maxDev = 0;
+    for (int j = 0; j < kFitRefineBenchPoints; ++j) {
+        double t = params[static_cast<size_t>(j)], dist = 0;
+        ag_spline_closest_point(ptr[static_cast<size_t>(j)], fit, &t, &dist);
+        maxDev = std::max(maxDev, dist);
+    }
+    if (maxDev > kFitRefineBenchTol) {
+        std::fprintf(stderr, "fit leaves the tolerance: %g\n", maxDev);
+        std::abort();
+    }
+    int L = 0;
+    const std::vector<double> design = fitRefineBenchDesign(fit, params, &L);
+    ag_spline_free(&fit);
+    using Clock = std::chrono::steady_clock;
+    double libSec = 0, sislSec = 0, dgelsSec = 0;
+    long fits = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        int st = 0;
+        AG_SPLINE* ours = fitOnce(&st);
+        benchmark::DoNotOptimize(ours);
+        ag_spline_free(&ours);
+        auto t1 = Clock::now();
+        sislInterp();
+        auto t2 = Clock::now();
+        std::vector<double> A = design, B = pts;
+        const int info = LAPACKE_dgels(LAPACK_ROW_MAJOR, 'N', kFitRefineBenchPoints, L, 3, A.data(),
+                                       L, B.data(), 3);
+        benchmark::DoNotOptimize(B.data());
+        if (info != 0)
+            std::abort();
+        auto t3 = Clock::now();
+        ++fits;
+        libSec += std::chrono::duration<double>(t1 - t0).count();
+        sislSec += std::chrono::duration<double>(t2 - t1).count();
+        dgelsSec += std::chrono::duration<double>(t3 - t2).count();
+    }
+    state.counters["spans"] = spans;
+    state.counters["max_dev"] = maxDev;
+    state.counters["fits_s"] = double(fits) / libSec;
+    state.counters["ratio_sisl"] = sislSec / libSec;
+    state.counters["ratio_dgels"] = dgelsSec / libSec;
+}
+BENCHMARK(BM_FitCubicPts)->Repetitions(3);
+
+} // namespace
