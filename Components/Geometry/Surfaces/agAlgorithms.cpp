@@ -30,6 +30,7 @@
 #include "Components/Geometry/Surfaces/agSrfStructure.h"
 #include "Components/Geometry/IntersectionCurves/agProgress.h"
 #include "Components/Geometry/Surfaces/agJoin.h"
+#include "Components/Geometry/Projection/agUvImageServices.h"
 
 using namespace agalg;
 
@@ -225,4 +226,5 @@ void ag_algorithms_register_services() {
     s.progress_check = ag_progress_check;
     ag_trim_register_services();
     ag_join_register_services();
+    ag_uv_images_register_services();
 }
