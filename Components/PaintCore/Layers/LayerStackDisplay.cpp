@@ -4,6 +4,9 @@
 // transform into a host buffer.
 #include "Components/PaintCore/Layers/LayerStack.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Components/PaintCore/Layers/LayerPaintingPrivate.h"
 #include "Components/PaintCore/Layers/LayerStackPrivate.h"
 #include "Components/PaintCore/Layers/ShapeLayer.h"
@@ -321,6 +324,15 @@ ilImage* LayerStack::renderToBuffer(bool intoHostBuffer) {
             display->setOffset(transform.tx, transform.ty);
             auto* target = static_cast<ilDKMemoryImg*>(scratchImage.get());
             target->validate();
+            // A view pixel shows the stack pixel nearest to where it lands;
+            // below zoom 1 that pixel can lie up to half a view pixel's reach
+            // outside the view pixels the box rounds to. The box grows by that
+            // reach (and a filter's) so every view pixel showing a changed
+            // stack pixel is drawn again; the resampling clamps it to the image.
+            const float least = std::min(transform.sx, transform.sy);
+            const int32_t reach =
+                (least > 0.0f && least < 1.0f ? int32_t(std::ceil(1.0f / least)) : 1) + 2;
+            b = ImageBox(b.x - reach, b.y - reach, b.z, b.nx + 2 * reach, b.ny + 2 * reach, b.nz);
             (void)display->resampleRectAtOffset(float(b.x), float(b.y), float(b.nx), float(b.ny),
                                                 target->getBuffer(), target->getWidth(),
                                                 target->getHeight());

@@ -61,6 +61,14 @@ void collapsePair(ilImage* parent, ilImage* child, const PairTexts& texts) {
         paintCorePrintf("%s", texts.missingSeed);
     ilSmartImage* childImage = readerOf(parent, child);
     if (!childImage) {
+        // Nothing reads through the parent: the layer's image was replaced
+        // whole between the two records (a new selection mask is). Held by
+        // the record alone, the parent goes with the record: there is
+        // nothing to fold and no page worth realizing. Held elsewhere too
+        // (a layer shows it, a record restores it), the chain is said to be
+        // broken and the parent's pages are realized where they are.
+        if (parent->refCount <= 1)
+            return;
         paintCorePrintf("%s", texts.broken);
         if (ilSmartImage* p = ilSmartImage::asSmartImage(parent))
             p->clearRegion(nullptr);

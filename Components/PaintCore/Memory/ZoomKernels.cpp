@@ -45,8 +45,11 @@ void zoomNearest(const RenderSource& src, float x, float y, float w, float h,
     const uint64_t maxX = uint64_t(src.width - 1) << 16;
     const uint64_t maxY = uint64_t(src.height - 1) << 16;
     // The half-pixel offset rounds each position to the nearest source pixel.
-    uint64_t posX0 = fixedOf(double(r.dstX0) * double(ix) * 65536.0) + 0x8000;
-    uint64_t posY = fixedOf(double(r.dstY0) * double(iy) * 65536.0) + 0x8000;
+    // An output pixel's position is its number times the step, as the walk
+    // from output 0 reaches it: a block drawn alone samples what the same
+    // pixels of a larger block sample.
+    uint64_t posX0 = uint64_t(r.dstX0 > 0 ? r.dstX0 : 0) * stepX + 0x8000;
+    uint64_t posY = uint64_t(r.dstY0 > 0 ? r.dstY0 : 0) * stepY + 0x8000;
     const uint64_t lastInColumn = maxX + 0xFFFF; // any position of the last column
     if (posX0 > lastInColumn)
         posX0 = maxX;

@@ -272,6 +272,43 @@ int32_t roundHalfAway(float v) {
     return v > 0.0f ? int32_t(v + 0.5f) : -int32_t(0.5f - v);
 }
 
+// One side of a rectangle rendered at an offset. The kernels number their
+// output pixels from the image origin (output pixel j shows source pixel
+// j / zoom, rounded) and write a span [pos, pos + len) of a side of `size`
+// pixels from output round(pos zoom) on, ceil(len zoom) pixels. The span
+// becomes the one whose output is that of the given span as a whole
+// drawing writes it: up to the outputs the whole side covers (and all of
+// them when the span reaches the side's end), none before output `shift`
+// (which lands at 0), with *at its landing place. False when nothing is
+// left.
+bool placedSpanOfDKMemory(float& pos, float& len, int32_t size, float zoom, int32_t shift,
+                          int32_t& at) {
+    const int32_t whole = int32_t(std::ceil(float(size) * zoom));
+    int32_t from = roundHalfAway(zoom * pos);
+    int32_t to = pos + len >= float(size) ? whole : from + int32_t(std::ceil(len * zoom));
+    to = std::min(to, whole);
+    from = std::max(from, shift);
+    // A start a quarter of an output pixel before the output's own source
+    // position rounds back to it without the doubt of a float product; past
+    // the last source pixel the start is that pixel's (a few more outputs).
+    // At zoom 1 the start and the length stay whole: the plain copy there
+    // cuts them.
+    const bool unitZoom = zoom == 1.0f;
+    pos = from > 0 ? (unitZoom ? float(from) : (float(from) - 0.25f) / zoom) : 0.0f;
+    if (pos > float(size - 1)) {
+        pos = float(size - 1);
+        from = roundHalfAway(zoom * pos);
+    }
+    if (to <= from || from < shift)
+        return false;
+    // A quarter short of the count keeps its ceiling at the count; a length
+    // cut at the side's end keeps it too (the end lies within the last
+    // output).
+    len = unitZoom ? float(to - from) : (float(to - from) - 0.5f) / zoom;
+    at = from - shift;
+    return true;
+}
+
 // A table's copies of the filters follow the image's; a change drops it.
 void followFilters(ResampleTable& table, int32_t minFilter, int32_t magFilter) {
     if (table.minFilter != minFilter || table.magFilter != magFilter) {
@@ -400,26 +437,19 @@ int32_t ilDKMemoryImg::resampleRectAtOffset(float x, float y, float w, float h, 
         return renderPlaced(x, y, w, h, buffer, 0, 0, bufW, bufH, false);
     const float zx = resampleX.scale, zy = resampleY.scale;
     Pixel::clampZoomRect(sizeX, sizeY, x, y, w, h);
-    float ox = zx * x - offsetX;
-    float oy = zy * y - offsetY;
-    // The part that would land left of or above the buffer is skipped.
-    if (ox < 0.0f && usableFactor(zx)) {
-        const float skip = -ox / zx;
-        x += skip;
-        w -= skip;
-        ox = 0.0f;
-    }
-    if (oy < 0.0f && usableFactor(zy)) {
-        const float skip = -oy / zy;
-        y += skip;
-        h -= skip;
-        oy = 0.0f;
-    }
-    Pixel::clampZoomRect(sizeX, sizeY, x, y, w, h);
-    if (!std::isfinite(ox) || !std::isfinite(oy) || ox > 2.0e9f || oy > 2.0e9f)
+    if (!usableFactor(zx) || !usableFactor(zy) || !std::isfinite(offsetX) ||
+        !std::isfinite(offsetY) || std::fabs(offsetX) > 2.0e9f || std::fabs(offsetY) > 2.0e9f ||
+        zx * float(sizeX) > 2.0e9f || zy * float(sizeY) > 2.0e9f)
         return renderPlaced(x, y, 0.0f, 0.0f, buffer, 0, 0, bufW, bufH, false);
-    return renderPlaced(x, y, w, h, buffer, roundHalfAway(ox), roundHalfAway(oy), bufW, bufH,
-                        false);
+    // Every rectangle lands with the kernels' output numbering shifted by
+    // one whole offset, so a part drawn later meets the pixels of a whole
+    // drawing exactly; rounding each rectangle's own fractional corner would
+    // shift some parts by a pixel against the rest.
+    int32_t bx = 0, by = 0;
+    if (!placedSpanOfDKMemory(x, w, sizeX, zx, roundHalfAway(offsetX), bx) ||
+        !placedSpanOfDKMemory(y, h, sizeY, zy, roundHalfAway(offsetY), by))
+        return renderPlaced(x, y, 0.0f, 0.0f, buffer, 0, 0, bufW, bufH, false);
+    return renderPlaced(x, y, w, h, buffer, bx, by, bufW, bufH, false);
 }
 
 int32_t ilDKMemoryImg::warpQuad(const ktQuad* quad, void* buffer, int32_t outW, int32_t outH,

@@ -125,6 +125,46 @@ TEST_F(PntUndoRecords, ReleasingTheOlderStrokeFoldsItIntoTheLayersImage) {
     EXPECT_EQ(at(4, 4), kBlue);
 }
 
+// Between two records of a layer its image can be replaced whole (a new
+// selection mask is): the later record then reads through the new image,
+// not the older record's. Releasing the older record folds nothing and
+// loses no pixel; the chain is said to be broken only when something else
+// still holds the older image (a layer that shows it, a record that
+// restores it).
+TEST_F(PntUndoRecords, ReleasingAStrokeWhoseLayerImageWasReplacedWholeKeepsEveryPixel) {
+    for (const bool heldElsewhere : {false, true}) {
+        SCOPED_TRACE(heldElsewhere ? "held elsewhere" : "held by the record alone");
+        PntUndoStroke* first = record();
+        ilImageRef painted(layer->colorImage.get());
+        fillBox(painted.get(), ImageBox(0, 0, 0, 4, 4, 1), kUndoRed);
+        ilImageRef replacement(new ilSmartImage(zeroPixelRGBA));
+        fillBox(replacement.get(), ImageBox(0, 0, 0, 2, 2, 1), kBlue);
+        layer->setColorImage(replacement.get());
+        PntUndoStroke* second = record();
+        fillBox(layer->colorImage.get(), ImageBox(6, 6, 0, 2, 2, 1), kBlue);
+        if (!heldElsewhere)
+            painted.reset();
+
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(list->FlushUndoDatabase(first->undoHandle(), true));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  heldElsewhere ? "PaintCore:Undo:Broken ilImage Chain\n" : "");
+        if (heldElsewhere) {
+            EXPECT_EQ(pixelAt(painted.get(), 1, 1), kUndoRed) << "the held image lost its pixels";
+            EXPECT_EQ(pixelAt(painted.get(), 3, 3), kUndoRed);
+        }
+        EXPECT_EQ(ilSmartImage::asSmartImage(second->colorSnapshot())->getSource(),
+                  replacement.get());
+        second->undo(nullptr);
+        EXPECT_EQ(layer->colorImage.get(), replacement.get());
+        EXPECT_EQ(at(1, 1), kBlue);
+        EXPECT_EQ(at(3, 3), 0u);
+        second->redo(nullptr);
+        EXPECT_EQ(at(7, 7), kBlue);
+        list->releaseAll();
+    }
+}
+
 TEST_F(PntUndoRecords, ReleasingAnUndoneRecordChangesNothing) {
     PntUndoStroke* first = record();
     fillBox(layer->colorImage.get(), ImageBox(0, 0, 0, 4, 4, 1), kUndoRed);

@@ -1,6 +1,8 @@
 #include "Components/PaintCore/Memory/RenderKernels.h"
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -189,6 +191,62 @@ TEST(ilDKMemoryImgRender, OffsetSkipsWhatLandsLeftOfTheBuffer) {
     const uint32_t expected[8] = {5, 6, 6, 7, 7, 8, 8, 9};
     for (int x = 0; x < 8; ++x)
         EXPECT_EQ(out[size_t(x)], expected[x]) << x;
+}
+
+// A view updated rectangle by rectangle after each edit must show what a
+// whole new drawing shows: the same source pixel lands on each view pixel
+// whatever rectangle draws it, and a rectangle grown by the reach of a view
+// pixel redraws every view pixel that shows a changed source pixel.
+TEST(ilDKMemoryImgRender, RectanglesAtAnOffsetMeetTheWholeRendering) {
+    const struct {
+        float zoom, offsetX, offsetY;
+    } cases[] = {{0.65f, -37.4f, -12.6f}, {0.65f, 20.3f, 7.7f}, {0.3137f, -5.5f, 3.49f},
+                 {0.5f, -0.5f, 0.5f},     {1.0f, -10.6f, 4.4f}, {2.0f, 13.5f, -6.3f}};
+    constexpr int32_t kW = 200, kH = 150, kBufW = 180, kBufH = 140;
+    std::mt19937 rng(11);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "zoom " << c.zoom << " offset " << c.offsetX << "," << c.offsetY);
+        Held img(makeImage(kW, kH, 4, [&](int32_t, int32_t) { return rng(); }));
+        img->setMinFilter(0);
+        img->setMagFilter(0);
+        img->setZoom(c.zoom, c.zoom);
+        img->setOffset(c.offsetX, c.offsetY);
+        auto whole = [&] {
+            std::vector<uint32_t> out(size_t(kBufW) * kBufH, 0u);
+            EXPECT_EQ(img->resampleRectAtOffset(0, 0, kW, kH, out.data(), kBufW, kBufH), 0);
+            return out;
+        };
+        std::vector<uint32_t> view = whole();
+        const int32_t reach = int32_t(std::ceil(1.0f / std::min(c.zoom, 1.0f))) + 2;
+        for (int edit = 0; edit < 40; ++edit) {
+            const int32_t x = int32_t(rng() % kW), y = int32_t(rng() % kH);
+            const int32_t w = 1 + int32_t(rng() % 9), h = 1 + int32_t(rng() % 9);
+            for (int32_t j = y; j < std::min(kH, y + h); ++j)
+                for (int32_t i = x; i < std::min(kW, x + w); ++i)
+                    img.words()[size_t(j) * kW + size_t(i)] = rng();
+            const std::vector<uint32_t> expected = whole();
+            // The edited rectangle alone writes only pixels of the whole
+            // rendering.
+            std::vector<uint32_t> part(view.size(), 0x5A5A5A5Au);
+            EXPECT_EQ(img->resampleRectAtOffset(float(x), float(y), float(w), float(h), part.data(),
+                                                kBufW, kBufH),
+                      0);
+            int32_t wrong = 0;
+            for (size_t k = 0; k < part.size(); ++k)
+                wrong += part[k] != 0x5A5A5A5Au && part[k] != expected[k];
+            EXPECT_EQ(wrong, 0) << "rectangle " << x << "," << y << " " << w << "x" << h;
+            // Grown by the reach, it brings the view up to date.
+            EXPECT_EQ(img->resampleRectAtOffset(float(x - reach), float(y - reach),
+                                                float(w + 2 * reach), float(h + 2 * reach),
+                                                view.data(), kBufW, kBufH),
+                      0);
+            int32_t stale = 0;
+            for (size_t k = 0; k < view.size(); ++k)
+                stale += view[k] != expected[k];
+            ASSERT_EQ(stale, 0) << "rectangle " << x << "," << y << " " << w << "x" << h;
+        }
+    }
 }
 
 TEST(ilDKMemoryImgRender, OneChannelCubicOnlyThroughSlot25) {

@@ -888,8 +888,7 @@ void Session::floodFill() {
     penStroke(pen_, ring(centre, radius));
     park();
     // The picture to compare the redone ring with is the canvas drawn
-    // afresh (Fit to View): at this zoom the live update after a stroke
-    // leaves a few rows of its edge lighter than a full redraw shows them.
+    // afresh (Fit to View).
     programX11::pressChord({VK_CONTROL, '0'});
     park();
     ringed_ = screen();

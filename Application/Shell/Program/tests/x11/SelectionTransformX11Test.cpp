@@ -5,7 +5,8 @@
 // puck's turning ring turns them by 30 degrees about their middle, and
 // Escape commits. The canvas then shows the band larger and turned: dark
 // where the turned, larger band lies, white where the band was but the
-// turned one is not.
+// turned one is not. Undo then brings the band back as it was before the
+// lift, and redo the committed picture.
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Selection/TpSelect.h"
@@ -50,6 +51,24 @@ POINT selectionTransformPuckCentre(const TpPuck& puck, POINT at) {
     return POINT{at.x + (puck.centreX() - puck.penX()), at.y - (puck.centreY() - puck.penY())};
 }
 
+// Two window pictures agree over the band's surroundings (300 x 240 about
+// the middle), but for a seam of 3 pixels along the selected rectangle
+// (160 x 100 about the middle) where a selection's outline may show.
+bool selectionTransformSameAbout(const programX11::WindowPixels& a,
+                                 const programX11::WindowPixels& b, const RECT& frame, POINT c) {
+    for (int dy = -120; dy <= 120; ++dy)
+        for (int dx = -150; dx <= 150; ++dx) {
+            const bool onSeam = (std::abs(std::abs(dx) - 80) <= 3 && std::abs(dy) <= 53) ||
+                                (std::abs(std::abs(dy) - 50) <= 3 && std::abs(dx) <= 83);
+            if (onSeam)
+                continue;
+            const POINT p{c.x + dx, c.y + dy};
+            if (programX11::pixelAt(a, frame, p) != programX11::pixelAt(b, frame, p))
+                return false;
+        }
+    return true;
+}
+
 } // namespace
 
 TEST(SelectionTransformX11Session, ASelectionScaledAndTurnedIsCommittedOnTheCanvas) {
@@ -76,6 +95,7 @@ TEST(SelectionTransformX11Session, ASelectionScaledAndTurnedIsCommittedOnTheCanv
             programX11::dragAlongRow(row, c.x - 60, c.x + 60);
         platX11FakeMotion(c.x, c.y + 180);
         selectionTransformSettle();
+        const programX11::WindowPixels band = programX11::displayedPixelsOf(window);
 
         // M: the rectangle selection tool; a drag around the band lifts it.
         programX11::pressChord({'M'});
@@ -163,6 +183,28 @@ TEST(SelectionTransformX11Session, ASelectionScaledAndTurnedIsCommittedOnTheCanv
         EXPECT_GT(judged, 500);
         EXPECT_LE(wrong * 100, judged)
             << "the band is not where it was scaled and turned:" << misses;
+
+        // Undo, a step at a time, comes back to the band exactly as it was
+        // before the lift (the outline of a selection left aside); as many
+        // redos give the committed picture again.
+        auto sameAs = [&](const programX11::WindowPixels& wanted) {
+            const programX11::WindowPixels now = programX11::displayedPixelsOf(window);
+            return selectionTransformSameAbout(now, wanted, frame, c);
+        };
+        int steps = 0;
+        bool before = false;
+        while (!before && steps < 8) {
+            programX11::pressChord({VK_CONTROL, 'Z'});
+            ++steps;
+            before = programX11::settleProgramUntil([&] { return sameAs(band); }, 6.0);
+        }
+        EXPECT_TRUE(before) << "undo did not bring the band back as it was before the lift";
+        for (int i = 0; i < steps; ++i) {
+            programX11::pressChord({VK_CONTROL, 'Y'});
+            selectionTransformSettle();
+        }
+        EXPECT_TRUE(programX11::settleProgramUntil([&] { return sameAs(shown); }, 10.0))
+            << "redo did not bring the committed selection back";
     }
     program.stop();
 }
