@@ -12,6 +12,14 @@ if(KT_CCACHE)
     set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
 endif()
 
+# Static libraries as thin archives: they name the objects beside them
+# instead of holding a second copy (a quarter of a gigabyte in the test
+# build), and the linker reads the objects where they are.
+foreach(_lang C CXX)
+    set(CMAKE_${_lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+    set(CMAKE_${_lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()
+
 find_program(KT_LLD ld.lld)
 if(KT_LLD)
     add_link_options(-fuse-ld=lld)
@@ -44,6 +52,15 @@ if(KT_SANITIZE STREQUAL "address")
                         -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
     add_compile_definitions(KT_SANITIZED_BUILD=1 KT_ASAN_BUILD=1)
+    # The test build links some fifty sanitized programs of about 100 MB
+    # each, and a full disk stops the build. As position-independent
+    # executables a quarter of each was dynamic relocations (one for every
+    # pointer in the undefined-behaviour checks' static data), resolved at
+    # every start; fixed-address programs need none and link faster. The
+    # line tables that the sanitizers' reports read (file:line) are kept,
+    # compressed in the output: the symbolizer and the crash reporter's
+    # libdw read them as they are.
+    add_link_options(-no-pie LINKER:--compress-debug-sections=zlib)
 elseif(KT_SANITIZE STREQUAL "fuzz")
     # The fuzz preset: clang's coverage hooks for libFuzzer in every library,
     # with the address and undefined-behaviour sanitizers; the harnesses
