@@ -39,8 +39,18 @@ bool writeLargePicture(const std::string& path, int32_t side) {
         return false;
     auto* pixels = static_cast<uint8_t*>(image->getBuffer());
     const size_t count = size_t(side) * size_t(side);
+    // The top third is grain about the colour: a flat picture saves in a
+    // blink now (equal strips are written once), and the save must last long
+    // enough to be cancelled. The middle, which the test reads, stays flat.
+    const size_t grainy = size_t(side / 3) * size_t(side);
+    uint32_t seed = 12345;
     for (size_t i = 0; i < count; ++i) {
-        pixels[i * 4 + 0] = kPictureColour & 0xFF;
+        uint8_t grain = 0;
+        if (i < grainy) {
+            seed = seed * 1664525u + 1013904223u;
+            grain = uint8_t(seed >> 27);
+        }
+        pixels[i * 4 + 0] = uint8_t((kPictureColour & 0xFF) ^ grain);
         pixels[i * 4 + 1] = (kPictureColour >> 8) & 0xFF;
         pixels[i * 4 + 2] = (kPictureColour >> 16) & 0xFF;
         pixels[i * 4 + 3] = 0xFF;
