@@ -10,8 +10,9 @@
 // rows). Counters: spans (of the fit), max_dev (largest distance of a data
 // point from the fit, measured in its normal plane), fits_s (fits per
 // second), ratio_sisl = s1356 time / fit time, ratio_dgels = dgels time /
-// fit time (above 1 the fit is faster). Measured (release, shared and
-// loaded machine): see the closing notes of the change that added it.
+// fit time (above 1 the fit is faster). Measured (release, three
+// repetitions, load about 2 of 8 cores): 108 spans, ratio_dgels 3.5,
+// ratio_sisl 0.05.
 
 #include "Components/Geometry/IntersectionCurves/agCplInterp.h"
 #include "Components/Geometry/IntersectionCurves/agSplinePlane.h"
