@@ -4,6 +4,7 @@
 #include "Components/PaintCore/Manager/PaintManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "Components/Geometry/Kernel/agRecords.h"
@@ -31,6 +32,18 @@ namespace {
 
 constexpr int32_t kMarkerDebugLevel = 8001;
 constexpr int32_t kRedrawCountdown = 5;
+
+// A sample's position on the grid of 1/256 pixel that strokes are recorded
+// on. The host hands samples over in view pixels; a recorded sample played
+// through another view (another zoom, another pan) comes back from the
+// view's float round trip a few ulps off the position it was recorded at,
+// enough to tip a soft edge pixel by a level. On the grid it paints what it
+// painted live. A position that is not a number stays one.
+float strokesGridPosition(float v) {
+    if (!std::isfinite(v) || std::fabs(v) > 8388607.0f)
+        return v;
+    return std::nearbyint(v * 256.0f) / 256.0f;
+}
 
 // x clamped to [inLow, inHigh] and mapped linearly onto [outLow, outHigh].
 float mapRange(float x, float inLow, float inHigh, float outLow, float outHigh) {
@@ -454,6 +467,8 @@ void PaintManager::addStrokePoint(float x, float y, float radius, float opacity,
     aspect = thickEnough(aspect, radius);
     const float viewX = x, viewY = y;
     s->viewToLayer(&x, &y, kCurrent);
+    x = strokesGridPosition(x);
+    y = strokesGridPosition(y);
     // A sample the clipper would refuse (a position that is not a number)
     // changes nothing at all.
     if (!StrokeClipper::hasPosition({x, y, radius, opacity, aspect, rotation}))

@@ -288,12 +288,10 @@ TEST(RecordedSessionX11Session, TheRecordedSessionPlaysBackHeadlessToTheSamePict
                     worst, std::abs(int((a[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF)));
         }
         EXPECT_GT(painted, 2000) << "the session painted";
-        // The mouse's strokes, the layer, its blend mode and its opacity play
-        // back to the same bytes. Along the pen's stroke a handful of soft
-        // edge pixels (8 or 9 of its some 2000) come out one level of alpha
-        // apart; nothing else may.
-        EXPECT_LE(differing, 20) << "the playback differs in " << differing << " pixels";
-        EXPECT_LE(worst, 1) << "the playback differs by up to " << worst << " levels";
+        // The mouse's strokes, the pen's, the layer, its blend mode and its
+        // opacity play back to the same bytes.
+        EXPECT_EQ(differing, 0) << "the playback differs in " << differing
+                                << " pixels, by up to " << worst << " levels";
         if (const char* out = std::getenv("RECORDED_SESSION_PICTURE_OUT"))
             std::filesystem::copy_file(played, out,
                                        std::filesystem::copy_options::overwrite_existing);
