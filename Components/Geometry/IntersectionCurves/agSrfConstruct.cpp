@@ -320,6 +320,36 @@ const double* srfSkinListPoint(AG_CP_LIST* list, size_t j) {
 
 } // namespace
 
+int ag_skin_cross_solve(AG_SPLINE* c, const double* const* D, int n, bool periodic,
+                        const std::function<void(AG_SPLINE*)>& setEnds) {
+    const int spans = n - 1;
+    int err = 0;
+    if (periodic) {
+        std::vector<AG_CPOINT> chain(static_cast<size_t>(spans));
+        for (size_t k = 0; k < chain.size(); ++k) {
+            chain[k].P = const_cast<double*>(D[k]);
+            chain[k].prev = k > 0 ? &chain[k - 1] : nullptr;
+            chain[k].next = k + 1 < chain.size() ? &chain[k + 1] : nullptr;
+        }
+        ag_spline_periodic_solve(c, chain.data(), &err);
+    } else {
+        setEnds(c);
+        if (spans > 1) {
+            std::vector<AG_CNODE> chain(static_cast<size_t>(spans - 1));
+            for (size_t k = 0; k < chain.size(); ++k) {
+                chain[k].Pw = const_cast<double*>(D[k + 1]);
+                chain[k].t = nullptr;
+                chain[k].prev = k > 0 ? &chain[k - 1] : nullptr;
+                chain[k].next = k + 1 < chain.size() ? &chain[k + 1] : nullptr;
+            }
+            c->node = c->node0;
+            ag_c2_solve_open(c, spans - 1, chain.data(), 1, 1, &err);
+        }
+    }
+    c->node = c->node0;
+    return err;
+}
+
 void ag_skin_end_tangents(AG_SPLINE* F, const double* const* D, int n, const double* S0,
                           const double* S1, int startCode, int endCode) {
     if (F == nullptr || D == nullptr || n < 2 || F->node0 == nullptr || F->node0->next == nullptr)
@@ -422,33 +452,14 @@ AG_SURFACE* ag_srf_skin_curves(int a, AG_SPLINE* first, double x, AG_CP_LIST* st
             collapsed[j] = 1;
             continue;
         }
-        int err = 0;
-        if (periodic) {
+        if (periodic)
             ag_spline_periodic_knots(c);
-            std::vector<AG_CPOINT> chain(static_cast<size_t>(spans));
-            for (size_t k = 0; k < chain.size(); ++k) {
-                chain[k].P = const_cast<double*>(D[k]);
-                chain[k].prev = k > 0 ? &chain[k - 1] : nullptr;
-                chain[k].next = k + 1 < chain.size() ? &chain[k + 1] : nullptr;
-            }
-            ag_spline_periodic_solve(c, chain.data(), &err);
-        } else {
-            ag_skin_end_tangents(c, D.data(), static_cast<int>(D.size()),
-                                 srfSkinListPoint(startList, j), srfSkinListPoint(endList, j),
-                                 startCode, endCode);
-            if (spans > 1) {
-                std::vector<AG_CNODE> chain(static_cast<size_t>(spans - 1));
-                for (size_t k = 0; k < chain.size(); ++k) {
-                    chain[k].Pw = const_cast<double*>(D[k + 1]);
-                    chain[k].t = nullptr;
-                    chain[k].prev = k > 0 ? &chain[k - 1] : nullptr;
-                    chain[k].next = k + 1 < chain.size() ? &chain[k + 1] : nullptr;
-                }
-                c->node = c->node0;
-                ag_c2_solve_open(c, spans - 1, chain.data(), 1, 1, &err);
-            }
-        }
-        c->node = c->node0;
+        const int err = ag_skin_cross_solve(
+            c, D.data(), static_cast<int>(D.size()), periodic, [&](AG_SPLINE* f) {
+                ag_skin_end_tangents(f, D.data(), static_cast<int>(D.size()),
+                                     srfSkinListPoint(startList, j), srfSkinListPoint(endList, j),
+                                     startCode, endCode);
+            });
         if (err != 0) {
             freeCross();
             return fail();

@@ -2,6 +2,8 @@
 
 #include "Components/Geometry/Kernel/agRecords.h"
 
+#include <functional>
+
 /// Surfaces built from curves and points: the tensor product of two
 /// B-splines whose control points are combined pairwise by a callback, the
 /// translational surface of two curves, the ruled surface through a list of
@@ -84,3 +86,9 @@ AG_SURFACE* ag_srf_skin_curves(int a, AG_SPLINE* first, double x, AG_CP_LIST* st
 /// backwards from D[n - 1] with S1 and the end code.
 void ag_skin_end_tangents(AG_SPLINE* F, const double* const* D, int n, const double* S0,
                           const double* S1, int startCode, int endCode);
+/// Solves cubic cross curve c (knots set) through the n data D: a periodic
+/// curve takes the cyclic solve through D[0 .. n - 2]; an open one the C2
+/// solve through the inner data after setEnds has placed its end legs.
+/// Leaves c at its first span. 0, or the solver's error.
+int ag_skin_cross_solve(AG_SPLINE* c, const double* const* D, int n, bool periodic,
+                        const std::function<void(AG_SPLINE*)>& setEnds);

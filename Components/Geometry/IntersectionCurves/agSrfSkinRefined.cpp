@@ -89,32 +89,10 @@ int srfSkinRefinedSolve(AG_SPLINE* c, const SrfSkinRefinedList& list, bool colla
         ag_spline_set_all_points(list.front().P, c);
         return 0;
     }
-    const int spans = static_cast<int>(list.size()) - 1;
-    int err = 0;
-    if (periodic) {
-        std::vector<AG_CPOINT> chain(static_cast<size_t>(spans));
-        for (size_t k = 0; k < chain.size(); ++k) {
-            chain[k].P = const_cast<double*>(list[k].P);
-            chain[k].prev = k > 0 ? &chain[k - 1] : nullptr;
-            chain[k].next = k + 1 < chain.size() ? &chain[k + 1] : nullptr;
-        }
-        ag_spline_periodic_solve(c, chain.data(), &err);
-    } else {
-        setEnds(c);
-        if (spans > 1) {
-            std::vector<AG_CNODE> chain(static_cast<size_t>(spans - 1));
-            for (size_t k = 0; k < chain.size(); ++k) {
-                chain[k].Pw = const_cast<double*>(list[k + 1].P);
-                chain[k].t = nullptr;
-                chain[k].prev = k > 0 ? &chain[k - 1] : nullptr;
-                chain[k].next = k + 1 < chain.size() ? &chain[k + 1] : nullptr;
-            }
-            c->node = c->node0;
-            ag_c2_solve_open(c, spans - 1, chain.data(), 1, 1, &err);
-        }
-    }
-    c->node = c->node0;
-    return err;
+    std::vector<const double*> D(list.size());
+    for (size_t k = 0; k < D.size(); ++k)
+        D[k] = list[k].P;
+    return ag_skin_cross_solve(c, D.data(), static_cast<int>(D.size()), periodic, setEnds);
 }
 
 const double* srfSkinRefinedListPoint(AG_CP_LIST* list, size_t j) {
