@@ -390,6 +390,14 @@ int ag_ssx_segment_fit(const double* X0, const double* T0, const double* X1, con
         if (o != nullptr)
             *o = nullptr;
     const double F = std::isfinite(tol) ? std::max(tol, kSegFitFloor) : kSegFitFloor;
+    const double* ends[12] = {X0, T0, X1, T1, uvA0, duvA0, uvA1, duvA1, uvB0, duvB0, uvB1, duvB1};
+    for (const double* e : ends)
+        if (e == nullptr) {
+            for (double* a : achieved)
+                if (a != nullptr)
+                    *a = segFitAchieved(1e200, F, false);
+            return 2;
+        }
     AG_SSX_SEGFIT_CTX ctx{};
     ctx.tol2 = F * F;
     ctx.ctol2 = F * F * 1e-6;

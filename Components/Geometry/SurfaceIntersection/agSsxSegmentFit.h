@@ -51,8 +51,9 @@ void ag_ssx_srf_point_init(AG_SSX_SRF_POINT* rec, AG_SURFACE* srf, const double*
 /// Fits the branch from the start to the end sample with tolerance tol
 /// (raised to at least 5e-5). 0 fitted; 1 the fitter did not meet the
 /// tolerance (curves still returned); 2 no middle sample was found and
-/// straight segments were returned. The achieved tolerances are always
-/// written; the three curves are always made unless memory runs out.
+/// straight segments were returned (with a missing end value no curve is
+/// made). The achieved tolerances are always written; the three curves are
+/// made unless an end value is missing or not finite or memory runs out.
 int ag_ssx_segment_fit(const double* X0, const double* T0, const double* X1, const double* T1,
                        const double* uvA0, const double* duvA0, const double* uvA1,
                        const double* duvA1, const double* uvB0, const double* duvB0,

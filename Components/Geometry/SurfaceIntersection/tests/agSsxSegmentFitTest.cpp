@@ -397,3 +397,33 @@ TEST(SsxSegmentFit, SegmentsAndClamps) {
     EXPECT_DOUBLE_EQ(B1[1], 1);
     EXPECT_DOUBLE_EQ(B2[0], 2);
 }
+
+TEST(SsxSegmentFit, CarelessEndsGiveAResultAndNoHang) {
+    SegFitTestCylinders cyl;
+    SegFitTestEnd s{}, e{};
+    ASSERT_TRUE(cyl.at(0.2, s));
+    ASSERT_TRUE(cyl.at(1.0, e));
+    // A NaN end: no middle point, the straight fallback refuses the NaN.
+    SegFitTestEnd bad = e;
+    bad.X[1] = std::nan("");
+    SegFitTestResult r;
+    segFitTestRun(s, bad, cyl.A, cyl.B, 1e-4, r);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.c3, nullptr);
+    EXPECT_GT(r.got[0], 1e100);
+    // The same point at both ends: no chord, straight segments of length 0.
+    SegFitTestResult same;
+    segFitTestRun(s, s, cyl.A, cyl.B, 1e-4, same);
+    EXPECT_EQ(same.code, 2);
+    ASSERT_NE(same.c3, nullptr);
+    double dom[2];
+    ag_curve_domain(same.c3, dom);
+    EXPECT_EQ(dom[1], 1);
+    // Missing ends.
+    double got = 0;
+    EXPECT_EQ(ag_ssx_segment_fit(nullptr, s.T, e.X, e.T, s.uvA, s.duvA, e.uvA, e.duvA, s.uvB,
+                                 s.duvB, e.uvB, e.duvB, cyl.A, cyl.B, nullptr, nullptr, 1e-4,
+                                 nullptr, nullptr, nullptr, &got, nullptr, nullptr),
+              2);
+    EXPECT_GT(got, 1e100);
+}
