@@ -67,6 +67,34 @@ int ssxSeedsHolding(AG_SURFACE* srf, AG_SNODE* P, const double* uv, AG_SNODE** n
 
 constexpr int kSsxSeedsMaxAlong = 512;
 
+// Calls visit(leaf, leaf pair, side, span pair) for each non-empty side
+// ring of every paired leaf of tree A (treeA 1) or B, with the span pair
+// of the two bispans (made when missing; a failed insert stops with status
+// -1). The walk stops as soon as the status is set.
+template <class F> void ssxSeedsEachEdgeRing(AG_SSX_WORK* work, int treeA, int* status, F visit) {
+    auto* tree = static_cast<AG_BISPAN_NODE*>(treeA ? work->treeA : work->treeB);
+    const int leaves = ag_bispan_leaf_count(tree);
+    AG_BISPAN_NODE* L = ag_bispan_first_leaf(tree);
+    for (int li = 0; L != nullptr && li < leaves; ++li, L = ag_bispan_next_leaf(L))
+        for (AG_LEAF_PAIR* lp = L->pairs; lp != nullptr; lp = lp->next) {
+            if (lp->tnode == nullptr)
+                continue;
+            AG_SSX_SPAB* pair = nullptr;
+            if (ag_bispan_point_insert(work, treeA ? L->corner : lp->tnode->corner,
+                                       treeA ? lp->tnode->corner : L->corner, &pair) != 0) {
+                *status = -1;
+                return;
+            }
+            for (int k = 0; k < 4; ++k) {
+                if (lp->rings[k] == nullptr)
+                    continue;
+                visit(L, lp, k, pair);
+                if (*status != 0)
+                    return;
+            }
+        }
+}
+
 } // namespace
 
 int ag_srf_side_bispans(AG_SURFACE* srf, int i, AG_SNODE** nodes, int max) {
@@ -232,29 +260,11 @@ void ag_ssx_inactive_from_ring(AG_SSX_WORK* work, AG_SSX_SPAB* pair, int treeA,
 }
 
 void ag_ssx_inactive_from_edges(AG_SSX_WORK* work, int treeA, int* counter, int* status) {
-    auto* tree = static_cast<AG_BISPAN_NODE*>(treeA ? work->treeA : work->treeB);
-    const int leaves = ag_bispan_leaf_count(tree);
-    AG_BISPAN_NODE* L = ag_bispan_first_leaf(tree);
-    for (int li = 0; L != nullptr && li < leaves; ++li, L = ag_bispan_next_leaf(L))
-        for (AG_LEAF_PAIR* lp = L->pairs; lp != nullptr; lp = lp->next) {
-            if (lp->tnode == nullptr)
-                continue;
-            AG_SSX_SPAB* pair = nullptr;
-            if (ag_bispan_point_insert(work, treeA ? L->corner : lp->tnode->corner,
-                                       treeA ? lp->tnode->corner : L->corner, &pair) != 0) {
-                *status = -1;
-                return;
-            }
-            for (int k = 0; k < 4; ++k) {
-                if (lp->rings[k] == nullptr)
-                    continue;
-                for (int c = 1; c <= 5; ++c) {
-                    ag_ssx_inactive_from_ring(work, pair, treeA, L, lp, k, c, counter, status);
-                    if (*status != 0)
-                        return;
-                }
-            }
-        }
+    ssxSeedsEachEdgeRing(
+        work, treeA, status, [&](AG_BISPAN_NODE* L, AG_LEAF_PAIR* lp, int k, AG_SSX_SPAB* pair) {
+            for (int c = 1; c <= 5 && *status == 0; ++c)
+                ag_ssx_inactive_from_ring(work, pair, treeA, L, lp, k, c, counter, status);
+        });
 }
 
 void ag_ssx_seed_edge_rec(AG_SSX_WORK* work, AG_SSX_SPAB* pair, const AG_EDGE_CTX* ctx,
@@ -376,36 +386,21 @@ void ag_ssx_seed_edge_rec(AG_SSX_WORK* work, AG_SSX_SPAB* pair, const AG_EDGE_CT
 }
 
 void ag_ssx_seed_from_edges(AG_SSX_WORK* work, int treeA, int* counter, int* status) {
-    auto* tree = static_cast<AG_BISPAN_NODE*>(treeA ? work->treeA : work->treeB);
-    const int leaves = ag_bispan_leaf_count(tree);
-    AG_BISPAN_NODE* L = ag_bispan_first_leaf(tree);
-    for (int li = 0; L != nullptr && li < leaves; ++li, L = ag_bispan_next_leaf(L))
-        for (AG_LEAF_PAIR* lp = L->pairs; lp != nullptr; lp = lp->next) {
-            if (lp->tnode == nullptr)
-                continue;
-            AG_SSX_SPAB* pair = nullptr;
-            if (ag_bispan_point_insert(work, treeA ? L->corner : lp->tnode->corner,
-                                       treeA ? lp->tnode->corner : L->corner, &pair) != 0) {
-                *status = -1;
-                return;
-            }
-            for (int k = 0; k < 4; ++k) {
-                AG_XCSD* ring = lp->rings[k];
-                if (ring == nullptr)
-                    continue;
-                AG_XCSD* R = ring;
-                do {
-                    if (R->md_C_to_su != 0 && R->md_C_to_sv != 0 && R->md_S_to_C != 0) {
-                        AG_EDGE_CTX ctx;
-                        ag_edge_ctx_init(&ctx, treeA, L, lp, k, R, 0);
-                        ag_ssx_seed_edge_rec(work, pair, &ctx, counter, status);
-                        if (*status != 0)
-                            return;
-                    }
-                    R = R->next;
-                } while (R != nullptr && R != ring);
-            }
-        }
+    ssxSeedsEachEdgeRing(
+        work, treeA, status, [&](AG_BISPAN_NODE* L, AG_LEAF_PAIR* lp, int k, AG_SSX_SPAB* pair) {
+            AG_XCSD* ring = lp->rings[k];
+            AG_XCSD* R = ring;
+            do {
+                if (R->md_C_to_su != 0 && R->md_C_to_sv != 0 && R->md_S_to_C != 0) {
+                    AG_EDGE_CTX ctx;
+                    ag_edge_ctx_init(&ctx, treeA, L, lp, k, R, 0);
+                    ag_ssx_seed_edge_rec(work, pair, &ctx, counter, status);
+                    if (*status != 0)
+                        return;
+                }
+                R = R->next;
+            } while (R != nullptr && R != ring);
+        });
 }
 
 void ag_ssx_seed_phase(AG_SSX_WORK* work, int* counter, int* status) {
