@@ -1,10 +1,20 @@
 #include "Components/Geometry/Projection/agPoleBranches.h"
 
+#include "Components/Geometry/Kernel/agCircle.h"
+#include "Components/Geometry/Kernel/agCurve.h"
+#include "Components/Geometry/Kernel/agCurveEdit.h"
+#include "Components/Geometry/Kernel/agFrames.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agPowerForm.h"
+#include "Components/Geometry/Kernel/agPredicates.h"
+#include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Kernel/agZeros.h"
+#include "Components/Geometry/Projection/agXccCompute.h"
+#include "Components/Geometry/SurfaceIntersection/agCirclePlane.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
+#include "Components/Geometry/Surfaces/agSrfGeneric.h"
 #include "Components/Geometry/Surfaces/agSrfIso.h"
 #include "Components/Geometry/Surfaces/agSrfStructure.h"
 
@@ -173,7 +183,16 @@ AG_SPLINE* ag_dir_curve_project(AG_SPLINE* C, int i) {
         for (double& x : pts)
             x = -x;
     int st = 0;
-    return ag_spline_from_data(C->m, C->n, knots.data(), dim, pts.data(), dim - 1, 1, &st);
+    AG_SPLINE* out =
+        ag_spline_from_data(C->m, C->n, knots.data(), dim, pts.data(), dim - 1, 1, &st);
+    if (out == nullptr)
+        return nullptr;
+    // The data are homogeneous (the dropped coordinate is the weight of the
+    // others as they stand); read as plain coordinates they would describe
+    // another curve.
+    out->rat = AG_RAT_HOMOGENEOUS;
+    ag_spline_form_compute(out);
+    return out;
 }
 
 int ag_srf_pole_frame(const double* Su, const double* Sv, const double* Suu, const double* Suv,
@@ -409,5 +428,403 @@ AG_POLE_BRANCH* ag_srf_pole_branches(AG_SURFACE* A, int k, AG_SURFACE* B, double
     ag_zero_list_free(&zeros);
     A->node = savedA;
     B->node = savedB;
+    return first;
+}
+
+namespace {
+
+// Box of the control points of a direction curve (cartesian).
+bool poleBranchesCpBox(AG_SPLINE* C, double* lo, double* hi) {
+    bool any = false;
+    for (AG_CNODE* nd = C->node0; nd != nullptr; nd = nd->next) {
+        if (nd->Pw == nullptr)
+            break;
+        double P[3];
+        ag_spline_cp_point(C, nd, P);
+        for (int c = 0; c < 3; ++c) {
+            lo[c] = any ? std::fmin(lo[c], P[c]) : P[c];
+            hi[c] = any ? std::fmax(hi[c], P[c]) : P[c];
+        }
+        any = true;
+        if (nd == C->noden)
+            break;
+    }
+    return any;
+}
+
+// One way to take a point of a pole side: the parameter along the side,
+// its position code and whether the patch before it is used.
+struct PoleBranchesChoice {
+    double w;
+    int code;
+    bool below;
+};
+
+// The ways to take w along a pole side whose knot vector (the layout of
+// poleBranchesKnots) has degree m and n spans: one at an end or inside a
+// span, two at an inner knot (the patch before it, then the one after).
+int poleBranchesChoices(const std::vector<double>& knots, int m, int n, double w,
+                        PoleBranchesChoice* out) {
+    const double lo = knots[static_cast<size_t>(m - 1)];
+    const double hi = knots[static_cast<size_t>(n + m - 1)];
+    const double tol = AG_TOL_T * std::fmax(1.0, hi - lo);
+    if (w <= lo + tol) {
+        out[0] = {lo, -2, false};
+        return 1;
+    }
+    if (w >= hi - tol) {
+        out[0] = {hi, 2, true};
+        return 1;
+    }
+    for (int i = m; i < n + m - 1; ++i) {
+        const double k = knots[static_cast<size_t>(i)];
+        if (std::fabs(w - k) <= tol) {
+            out[0] = {k, 1, true};
+            out[1] = {k, -1, false};
+            return 2;
+        }
+    }
+    out[0] = {w, 0, false};
+    return 1;
+}
+
+// The parameters, evaluation quadrant and position codes of the point of
+// side k at choice ch; false when the surface cannot be evaluated there.
+bool poleBranchesSideEval(AG_SURFACE* S, int k, const PoleBranchesChoice& ch, double* uv,
+                          int* codes, double* d) {
+    const bool alongU = k == 0 || k == 2;
+    const double pole = k == 0   ? *S->node0->v
+                        : k == 2 ? *S->noden->v
+                        : k == 3 ? *S->node0->u
+                                 : *S->noden->u;
+    const int poleCode = (k == 0 || k == 3) ? -2 : 2;
+    uv[0] = alongU ? ch.w : pole;
+    uv[1] = alongU ? pole : ch.w;
+    codes[0] = alongU ? ch.code : poleCode;
+    codes[1] = alongU ? poleCode : ch.code;
+    const bool belowU = alongU ? ch.below : k == 1;
+    const bool belowV = alongU ? k == 2 : ch.below;
+    const int quadrant = !belowU ? (!belowV ? 1 : 4) : (!belowV ? 2 : 3);
+    double* out[6] = {d, d + 3, d + 6, d + 9, d + 12, d + 15};
+    return ag_srf_eval(uv[0], uv[1], S, quadrant, 2, out) >= 0;
+}
+
+// The rates c (of A) and b (of B) with c rA - b rB = d in the
+// least-squares sense, with the fall-backs for vanishing rate vectors.
+void poleBranchesRates(const double* rA, const double* rB, const double* sA, const double* sB,
+                       double* c, double* b) {
+    double d[3];
+    ag_v_sub(sB, sA, d, 3);
+    const double a11 = ag_v_dot(rA, rA, 3), a22 = ag_v_dot(rB, rB, 3), m = ag_v_dot(rA, rB, 3);
+    const double det = a11 * a22 - m * m;
+    const double p = ag_v_dot(rA, d, 3), q = ag_v_dot(rB, d, 3);
+    *c = *b = 0.0;
+    auto largest = [](const double* v) {
+        int j = 0;
+        for (int i = 1; i < 3; ++i)
+            if (std::fabs(v[i]) > std::fabs(v[j]))
+                j = i;
+        return j;
+    };
+    if (a11 != 0.0 && a22 != 0.0) {
+        // Parallel rate vectors leave a determinant of rounding noise.
+        if (std::fabs(det) > AG_EPS10 * a11 * a22) {
+            *c = (a22 * p - m * q) / det;
+            *b = (m * p - a11 * q) / det;
+        } else if (m != 0.0) {
+            *c = p / (2 * a11);
+            *b = q / (2 * m);
+        }
+    } else if (a11 != 0.0) {
+        const int j = largest(rA);
+        *c = d[j] / rA[j];
+    } else if (a22 != 0.0) {
+        const int j = largest(rB);
+        *b = -d[j] / rB[j];
+    }
+}
+
+void poleBranchesSideDir(int k, double r, double* out) {
+    switch (k) {
+    case 0:
+        poleBranchesUnit2(r, 1, out);
+        break;
+    case 1:
+        poleBranchesUnit2(-1, -r, out);
+        break;
+    case 2:
+        poleBranchesUnit2(-r, -1, out);
+        break;
+    default:
+        poleBranchesUnit2(1, r, out);
+        break;
+    }
+}
+
+// A plane curve of the central projection of D by coordinate i, in plain
+// (non-homogeneous) rational form, as a curve owning it.
+AG_CURVE* poleBranchesProjected(AG_SPLINE* D, int i) {
+    AG_SPLINE* p = ag_dir_curve_project(D, i);
+    if (p == nullptr)
+        return nullptr;
+    ag_spline_to_nonhomogeneous(p);
+    AG_CURVE* c = ag_curve_from_spline(p);
+    if (c == nullptr)
+        ag_spline_destroy(&p);
+    return c;
+}
+
+AG_CURVE* poleBranchesCurveOf(AG_SPLINE* D) {
+    AG_SPLINE* p = ag_spline_dup(D);
+    if (p == nullptr)
+        return nullptr;
+    AG_CURVE* c = ag_curve_from_spline(p);
+    if (c == nullptr)
+        ag_spline_destroy(&p);
+    return c;
+}
+
+bool poleBranchesUnitAt(AG_SPLINE* C, double t, double* out) {
+    if (ag_spline_point_at(t, C, out) < 0)
+        return false;
+    const double l2 = ag_v_dot(out, out, 3);
+    if (!(l2 > AG_TOL_PT2))
+        return false;
+    ag_v_scale(1.0 / std::sqrt(l2), out, out, 3);
+    return true;
+}
+
+} // namespace
+
+int ag_dir_curve_samples(AG_SPLINE* C, double* r, double* p, double* q) {
+    if (C == nullptr || C->dim != 3 || C->node0 == nullptr || C->noden == nullptr)
+        return 1;
+    const double t0 = *C->node0->t, t1 = *C->noden->t, tm = 0.5 * (t0 + t1);
+    if (!poleBranchesUnitAt(C, t0, r) || !poleBranchesUnitAt(C, tm, p) ||
+        !poleBranchesUnitAt(C, t1, q))
+        return 1;
+    if (ag_three_points_classify(r, p, q, AG_SIN_ANG, AG_TOL_PT, 3) == 0)
+        return 0;
+    if (!poleBranchesUnitAt(C, 0.5 * (t0 + tm), q))
+        return 1;
+    return ag_three_points_classify(r, p, q, AG_SIN_ANG, AG_TOL_PT, 3) == 0 ? 0 : 1;
+}
+
+int ag_dir_curves_on_circles(AG_SPLINE* DA, AG_SPLINE* DB, AG_CURVE** crvA, AG_CURVE** crvL,
+                             AG_XCC_HEADER** xcc) {
+    if (crvA == nullptr || crvL == nullptr || xcc == nullptr)
+        return 1;
+    *crvA = *crvL = nullptr;
+    *xcc = nullptr;
+    double a[9], b[9], C[3], N[3], NB[3], r = 0.0;
+    if (ag_dir_curve_samples(DA, a, a + 3, a + 6) != 0 ||
+        ag_circle_3pts(a, a + 3, a + 6, 3, C, &r, N) != 0 || !(r > 0.0) ||
+        ag_dir_curve_samples(DB, b, b + 3, b + 6) != 0 ||
+        ag_plane_normal3(b, b + 3, b + 6, NB) != 0)
+        return 1;
+    ag_v_normalize(N, 3);
+    ag_v_normalize(NB, 3);
+    double X1[3], X2[3];
+    const int hits = ag_circle_plane_points(C, N, r, b, NB, AG_SQRT_EPS, AG_TOL_PT, X1, X2);
+    if (hits == 0)
+        return 0;
+    // The polyline must reach both direction curves along the common
+    // directions: its arms are as long as the larger of the two boxes.
+    double lo[3], hi[3], L = 0.0;
+    for (AG_SPLINE* D : {DA, DB})
+        if (poleBranchesCpBox(D, lo, hi))
+            L = std::fmax(L, std::sqrt(ag_v_dot(lo, lo, 3) + ag_v_dot(hi, hi, 3)));
+    double pts[9] = {L * X1[0], L * X1[1], L * X1[2], 0, 0, 0, L * X2[0], L * X2[1], L * X2[2]};
+    const double knots[3] = {0, 1, 2};
+    int st = 0;
+    AG_SPLINE* line = ag_spline_from_data(1, hits == 2 ? 2 : 1, knots, 3, pts, 3, 0, &st);
+    if (line == nullptr)
+        return 1;
+    *crvL = ag_curve_from_spline(line);
+    *crvA = poleBranchesCurveOf(DA);
+    if (*crvL == nullptr || *crvA == nullptr) {
+        if (*crvL == nullptr)
+            ag_spline_destroy(&line);
+        ag_curve_free(crvL);
+        ag_curve_free(crvA);
+        return 1;
+    }
+    *xcc = ag_xcc_new(*crvA, *crvL, AG_TOL_PT, nullptr);
+    if (*xcc == nullptr)
+        return 1;
+    int xst = 0;
+    ag_xcc_compute(*xcc, &xst);
+    return xst;
+}
+
+AG_POLE_BRANCH* ag_srf_pole_pole_branches(AG_SURFACE* A, int kA, AG_SURFACE* B, int kB,
+                                          int* status) {
+    int local = 0;
+    int* st = status != nullptr ? status : &local;
+    if (A == nullptr || kA < 0 || kA > 3 || ag_srf_side_is_pole(A, kA) == 0) {
+        *st = 1;
+        return nullptr;
+    }
+    if (B == nullptr || kB < 0 || kB > 3 || ag_srf_side_is_pole(B, kB) == 0) {
+        *st = 2;
+        return nullptr;
+    }
+    AG_SNODE* savedA = A->node;
+    AG_SNODE* savedB = B->node;
+    AG_SPLINE* DA = ag_srf_pole_dir_curve(A, kA);
+    AG_SPLINE* DB = ag_srf_pole_dir_curve(B, kB);
+    AG_CURVE* cA = nullptr;
+    AG_CURVE* cB = nullptr;
+    AG_CURVE* cL = nullptr;
+    AG_XCC_HEADER* xcc = nullptr;
+    AG_XCC_HEADER* xccB = nullptr;
+    auto cleanup = [&]() {
+        ag_xcc_free(&xcc);
+        ag_xcc_free(&xccB);
+        ag_curve_free(&cA);
+        ag_curve_free(&cB);
+        ag_curve_free(&cL);
+        ag_spline_destroy(&DA);
+        ag_spline_destroy(&DB);
+        A->node = savedA;
+        B->node = savedB;
+    };
+    double loA[3], hiA[3], loB[3], hiB[3];
+    if (DA == nullptr || DB == nullptr || !poleBranchesCpBox(DA, loA, hiA) ||
+        !poleBranchesCpBox(DB, loB, hiB)) {
+        cleanup();
+        *st = 3;
+        return nullptr;
+    }
+    int fail = 0;
+    bool circle = true;
+    for (int i = 0; i < 3; ++i) {
+        if ((loA[i] > 0 && hiB[i] < 0) || (hiA[i] < 0 && loB[i] > 0)) {
+            cleanup();
+            return nullptr;
+        }
+        // A coordinate that vanishes throughout one curve is no weight to
+        // project by.
+        const bool zero = (loA[i] == 0 && hiA[i] == 0) || (loB[i] == 0 && hiB[i] == 0);
+        if (zero || !((loA[i] >= 0 && loB[i] >= 0) || (hiA[i] <= 0 && hiB[i] <= 0)))
+            continue;
+        circle = false;
+        cA = poleBranchesProjected(DA, i);
+        cB = poleBranchesProjected(DB, i);
+        if (cA == nullptr || cB == nullptr) {
+            fail = 1;
+            break;
+        }
+        xcc = ag_xcc_new(cA, cB, AG_TOL_PT, nullptr);
+        if (xcc == nullptr) {
+            fail = 1;
+            break;
+        }
+        ag_xcc_compute(xcc, &fail);
+        break;
+    }
+    if (circle && fail == 0) {
+        fail = ag_dir_curves_on_circles(DA, DB, &cA, &cL, &xcc);
+        // The polyline's parameters say which common direction a point
+        // lies on; DB met with the same polyline gives B's parameters.
+        if (fail == 0 && xcc != nullptr) {
+            cB = poleBranchesCurveOf(DB);
+            xccB = cB != nullptr ? ag_xcc_new(cB, cL, AG_TOL_PT, nullptr) : nullptr;
+            if (xccB == nullptr)
+                fail = 1;
+            else
+                ag_xcc_compute(xccB, &fail);
+        }
+    }
+    if (fail != 0) {
+        cleanup();
+        *st = 3;
+        return nullptr;
+    }
+    // (wA, wB) pairs of the common directions.
+    std::vector<std::pair<double, double>> params;
+    if (xcc != nullptr && xcc->ccxd0 != nullptr) {
+        int guard = 0;
+        AG_CCXD* x = xcc->ccxd0;
+        do {
+            if (xccB == nullptr) {
+                params.emplace_back(x->s, x->t);
+            } else if (xccB->ccxd0 != nullptr) {
+                // Same arm of the polyline: the same common direction.
+                AG_CCXD* y = xccB->ccxd0;
+                int g2 = 0;
+                do {
+                    if ((x->t < 1.0) == (y->t < 1.0)) {
+                        params.emplace_back(x->s, y->s);
+                        break;
+                    }
+                    y = y->next;
+                } while (y != xccB->ccxd0 && ++g2 < 1000);
+            }
+            x = x->next;
+        } while (x != nullptr && x != xcc->ccxd0 && ++guard < 1000);
+    }
+    const std::vector<double> knotsA = poleBranchesKnots(DA), knotsB = poleBranchesKnots(DB);
+    const int mA = DA->m, nA = DA->n, mB = DB->m, nB = DB->n;
+    AG_POLE_BRANCH* first = nullptr;
+    AG_POLE_BRANCH* last = nullptr;
+    for (const auto& [wA, wB] : params) {
+        PoleBranchesChoice ca[2], cb[2];
+        const int na = poleBranchesChoices(knotsA, mA, nA, wA, ca);
+        const int nb = poleBranchesChoices(knotsB, mB, nB, wB, cb);
+        // (A before, B before), (A after, B after), (A after, B before),
+        // (A before, B after); with one way on a side, that one throughout.
+        std::vector<std::pair<int, int>> order;
+        if (na == 2 && nb == 2)
+            order = {{0, 0}, {1, 1}, {1, 0}, {0, 1}};
+        else if (na == 2)
+            order = {{0, 0}, {1, 0}};
+        else if (nb == 2)
+            order = {{0, 0}, {0, 1}};
+        else
+            order = {{0, 0}};
+        for (const auto& [ia, ib] : order) {
+            double uvA[2], uvB[2], dA[18], dB[18];
+            int codesA[2], codesB[2];
+            if (!poleBranchesSideEval(A, kA, ca[ia], uvA, codesA, dA) ||
+                !poleBranchesSideEval(B, kB, cb[ib], uvB, codesB, dB))
+                continue;
+            double TA[3], sA[3], bA[3], rA[3], TB[3], sB[3], bB[3], rB[3];
+            ag_srf_pole_frame(dA + 3, dA + 6, dA + 9, dA + 12, dA + 15, kA, TA, sA, bA, rA);
+            ag_srf_pole_frame(dB + 3, dB + 6, dB + 9, dB + 12, dB + 15, kB, TB, sB, bB, rB);
+            if (!(ag_v_len(TA, 3) > 0.0))
+                continue;
+            double c = 0.0, b = 0.0;
+            poleBranchesRates(rA, rB, sA, sB, &c, &b);
+            AG_POLE_BRANCH* r = ag_pole_branch_new(last, nullptr);
+            if (r == nullptr)
+                break;
+            if (first == nullptr)
+                first = r;
+            last = r;
+            r->kind = 2;
+            ag_v_copy(TA, r->T, 3);
+            ag_v_normalize(r->T, 3);
+            ag_v_copy(uvA, r->uvA, 2);
+            ag_v_copy(uvB, r->uvB, 2);
+            poleBranchesSideDir(kA, c, r->dirA);
+            poleBranchesSideDir(kB, b, r->dirB);
+            ag_v_copy(bA, r->vec1, 3);
+            ag_v_copy(bB, r->vec2, 3);
+            double x[3];
+            ag_v_cross(bB, bA, x);
+            r->side = poleBranchesSign(ag_v_dot(x, TA, 3));
+            r->c[0] = r->c[1] = 99;
+            r->c[3] = poleBranchesSign(ag_v_dot(dA + 12, bB, 3));
+            r->c[2] = -r->c[3];
+            r->c[5] = poleBranchesSign(ag_v_dot(dB + 12, bA, 3));
+            r->c[4] = -r->c[5];
+            r->c[6] = codesA[0];
+            r->c[7] = codesA[1];
+            r->c[8] = codesB[0];
+            r->c[9] = codesB[1];
+        }
+    }
+    cleanup();
     return first;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Components/Geometry/Kernel/agRecords.h"
+#include "Components/Geometry/Objects/agObjectRecords.h"
 
 /// Intersection branches at poles. Where a side of a surface's parameter
 /// rectangle collapses to one point, the tangent plane there is undefined
@@ -54,6 +55,27 @@ AG_SPLINE* ag_dir_curve_project(AG_SPLINE* C, int i);
 int ag_srf_pole_frame(const double* Su, const double* Sv, const double* Suu, const double* Suv,
                       const double* Svv, int k, double* T, double* second, double* frame,
                       double* rate);
+/// The branches where A's pole side kA meets B's pole side kB: one record
+/// per common direction of the two surfaces at the shared point (two when
+/// it falls on an inner knot of one side, four on inner knots of both);
+/// null without a common direction. *status: 1 A's side is no pole, 2 B's
+/// side is no pole, 3 the direction curves could not be intersected (null
+/// then).
+AG_POLE_BRANCH* ag_srf_pole_pole_branches(AG_SURFACE* A, int kA, AG_SURFACE* B, int kB,
+                                          int* status);
+/// Three well-spread unit directions of C (start, middle, end; the end
+/// replaced by the first quarter when the three are too close to a line)
+/// into r, p, q: 0 when found, 1 otherwise.
+int ag_dir_curve_samples(AG_SPLINE* C, double* r, double* p, double* q);
+/// Common directions of two direction curves whose directions lie on
+/// circles of the unit sphere: DA's circle met with DB's plane gives up to
+/// two directions; *crvA (DA as a curve, owning a copy), *crvL (the
+/// polyline L p1, origin, L p2 through them, knots 0, 1, 2) and *xcc (their
+/// intersection) are returned to the caller. 0 done (*xcc null when the
+/// circle and the plane do not meet), 1 when the samples or the circle
+/// fail.
+int ag_dir_curves_on_circles(AG_SPLINE* DA, AG_SPLINE* DB, AG_CURVE** crvA, AG_CURVE** crvL,
+                             AG_XCC_HEADER** xcc);
 /// A zeroed record linked between prev and next (null when they are not
 /// neighbours).
 AG_POLE_BRANCH* ag_pole_branch_new(AG_POLE_BRANCH* prev, AG_POLE_BRANCH* next);

@@ -103,18 +103,19 @@ int ag_srf_side_bispans(AG_SURFACE* srf, int i, AG_SNODE** nodes, int max) {
     AG_SNODE* P = ag_bispan_first_corner(srf);
     if (P == nullptr)
         return 0;
-    // To the last u span for side 1 and to the last v span for side 2.
-    int guard = 0;
+    // To the last u span for side 1 and to the last v span for side 2. The
+    // grid's last node in a direction starts no bispan: count the spans.
+    int nu = 0, nv = 0;
+    ag_bispan_span_counts(srf, &nu, &nv);
     if (i == 1)
-        for (AG_SNODE* q = ag_bispan_step_u(P); q != nullptr && ++guard < 100000;
-             q = ag_bispan_step_u(q))
-            P = q;
+        for (int k = 1; k < nu && P != nullptr; ++k)
+            P = ag_bispan_step_u(P);
     if (i == 2)
-        for (AG_SNODE* q = ag_bispan_step_v(P); q != nullptr && ++guard < 100000;
-             q = ag_bispan_step_v(q))
-            P = q;
+        for (int k = 1; k < nv && P != nullptr; ++k)
+            P = ag_bispan_step_v(P);
+    const int count = (i == 0 || i == 2) ? nu : nv;
     int n = 0;
-    while (P != nullptr && n < max) {
+    while (P != nullptr && n < max && n < count) {
         nodes[n++] = P;
         P = (i == 0 || i == 2) ? ag_bispan_step_u(P) : ag_bispan_step_v(P);
     }
@@ -299,9 +300,20 @@ void ag_ssx_seed_edge_rec(AG_SSX_WORK* work, AG_SSX_SPAB* pair, const AG_EDGE_CT
             return;
         }
         if (P->singA != 0 || P->singB != 0) {
-            // A contact on a pole: the branches leaving the pole are
-            // followed from the pole's own points, which the leaf pair
-            // phase makes; nothing is seeded here.
+            // A contact on a pole: the seeds are the branches leaving it,
+            // from the pole analyses of the singular side(s).
+            if (P->singA != 0 && P->singB != 0) {
+                work->points =
+                    ag_ssx_points_pole_pole(A, B, P->edgeA, P->edgeB, work->points, P->V_id);
+            } else if (P->singB != 0) {
+                ag_srf_find_patch(P->pVa[0], P->pVa[1], A);
+                work->points =
+                    ag_ssx_points_pole(0, A, B, A->node, P->edgeB, P->pVa, work->points, P->V_id);
+            } else {
+                ag_srf_find_patch(P->pVb[0], P->pVb[1], B);
+                work->points =
+                    ag_ssx_points_pole(1, A, B, B->node, P->edgeA, P->pVb, work->points, P->V_id);
+            }
             return;
         }
         // Four starts for the common point; every one begins at the
@@ -329,9 +341,8 @@ void ag_ssx_seed_edge_rec(AG_SSX_WORK* work, AG_SSX_SPAB* pair, const AG_EDGE_CT
         ag_srf_find_patch(uvA[0], uvA[1], A);
         ag_srf_find_patch(uvB[0], uvB[1], B);
         int err = 0;
-        AG_SSX_POINT* T =
-            ag_ssx_boundary_point(A, B, A->node, B->node, -1, -1, nullptr, uvA, uvB, nullptr,
-                                  P->V_id, &err);
+        AG_SSX_POINT* T = ag_ssx_boundary_point(A, B, A->node, B->node, -1, -1, nullptr, uvA, uvB,
+                                                nullptr, P->V_id, &err);
         if (T == nullptr) {
             if (err != 0)
                 *status = err;

@@ -8,6 +8,7 @@
 #include "Components/Geometry/Kernel/agSurface.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agVector.h"
+#include "Components/Geometry/Projection/agPoleBranches.h"
 #include "Components/Geometry/Projection/agSrfEvalReq.h"
 #include "Components/Geometry/Projection/agSrfGridNav.h"
 #include "Components/Geometry/SurfaceIntersection/agBispanNode.h"
@@ -633,8 +634,8 @@ AG_SSX_POINT* ag_ssx_pole_pair_records(AG_SURFACE* A, AG_SURFACE* B, const AG_SS
             return false;
         }
         ag_v_midpoint(PA, PB, P, 3);
-        AG_SSX_POINT* pt = agSsxPointsPoleRecord(agSsxPointsPoleSense(b, 1), b, P, b->duvA,
-                                                 b->duvB, owner, data);
+        AG_SSX_POINT* pt =
+            agSsxPointsPoleRecord(agSsxPointsPoleSense(b, 1), b, P, b->duvA, b->duvB, owner, data);
         if (pt == nullptr) {
             failed = true;
             return false;
@@ -690,6 +691,113 @@ int ag_ssx_pole_records(int onX, AG_SURFACE* A, AG_SURFACE* B, AG_SNODE* nodeS, 
         return true;
     });
     return made;
+}
+
+AG_SSX_BRANCH* ag_ssx_branches_from_pole(const AG_POLE_BRANCH* chain, int swap) {
+    AG_SSX_BRANCH* ring = nullptr;
+    int guard = 0;
+    for (const AG_POLE_BRANCH* p = chain; p != nullptr && ++guard < (1 << 20); p = p->next) {
+        auto* b = static_cast<AG_SSX_BRANCH*>(ag_alloc(sizeof(AG_SSX_BRANCH)));
+        if (b == nullptr) {
+            ag_ssx_branch_ring_free(&ring);
+            return nullptr;
+        }
+        std::memset(b, 0, sizeof(AG_SSX_BRANCH));
+        b->orient = p->side;
+        b->error = p->degenerate;
+        b->state = p->degenerate != 0 ? 0 : 1;
+        b->sides1[0] = p->c[2];
+        b->sides1[1] = p->c[3];
+        b->sides2[0] = p->c[4];
+        b->sides2[1] = p->c[5];
+        ag_v_copy(swap != 0 ? p->uvB : p->uvA, b->uvA, 2);
+        ag_v_copy(swap != 0 ? p->uvA : p->uvB, b->uvB, 2);
+        ag_v_copy(swap != 0 ? p->dirB : p->dirA, b->duvA, 2);
+        ag_v_copy(swap != 0 ? p->dirA : p->dirB, b->duvB, 2);
+        ag_v_copy(p->T, b->dir, 3);
+        b->next = b->prev = b;
+        ag_ring_append(reinterpret_cast<void**>(&ring), b);
+    }
+    return ring;
+}
+
+void ag_ssx_branch_ring_free(AG_SSX_BRANCH** ring) {
+    if (ring == nullptr || *ring == nullptr)
+        return;
+    AG_SSX_BRANCH* head = *ring;
+    head->prev->next = nullptr;
+    for (AG_SSX_BRANCH* b = head; b != nullptr;) {
+        AG_SSX_BRANCH* n = b->next;
+        ag_dealloc(&b, sizeof(AG_SSX_BRANCH));
+        b = n;
+    }
+    *ring = nullptr;
+}
+
+AG_SSX_POINT* ag_ssx_pole_pair_points(AG_SURFACE* A, AG_SURFACE* B, int sa, int sb, void* owner,
+                                      int data) {
+    if (A == nullptr || B == nullptr)
+        return nullptr;
+    int status = 0;
+    AG_POLE_BRANCH* chain = ag_srf_pole_pole_branches(A, sa, B, sb, &status);
+    if (status != 0 || chain == nullptr) {
+        ag_pole_branch_chain_free(&chain);
+        return nullptr;
+    }
+    AG_SSX_BRANCH* branches = ag_ssx_branches_from_pole(chain, 0);
+    ag_pole_branch_chain_free(&chain);
+    AG_SSX_POINT* ring =
+        branches != nullptr ? ag_ssx_pole_pair_records(A, B, branches, owner, data) : nullptr;
+    ag_ssx_branch_ring_free(&branches);
+    return ring;
+}
+
+AG_SSX_POINT* ag_ssx_pole_points(int onX, AG_SURFACE* A, AG_SURFACE* B, AG_SNODE* node, int side,
+                                 const double* uv, void* owner, int data) {
+    if (A == nullptr || B == nullptr || node == nullptr || uv == nullptr)
+        return nullptr;
+    AG_SURFACE* X = onX != 0 ? A : B;
+    AG_SURFACE* S = onX != 0 ? B : A;
+    AG_SNODE* nodes[4];
+    double uvs[8];
+    const int n = ag_bispans_at_uv(S, node, uv[0], uv[1], nodes, uvs);
+    AG_SNODE* savedS = S->node;
+    AG_SNODE* savedX = X->node;
+    AG_SSX_POINT* ring = nullptr;
+    for (int c = 0; c < n && c < 4; ++c) {
+        S->node = nodes[c];
+        int status = 0;
+        AG_POLE_BRANCH* chain =
+            ag_srf_pole_branches(X, side, S, uvs[2 * c], uvs[2 * c + 1], &status);
+        S->node = savedS;
+        X->node = savedX;
+        if (status != 0 || chain == nullptr) {
+            ag_pole_branch_chain_free(&chain);
+            continue;
+        }
+        // The analysis's first surface is X: B of the pair when onX is 0.
+        AG_SSX_BRANCH* branches = ag_ssx_branches_from_pole(chain, onX != 0 ? 0 : 1);
+        ag_pole_branch_chain_free(&chain);
+        if (branches != nullptr)
+            ag_ssx_pole_records(onX, A, B, nodes[c], uvs + 2 * c, branches, owner, data, &ring);
+        ag_ssx_branch_ring_free(&branches);
+    }
+    S->node = savedS;
+    X->node = savedX;
+    return ring;
+}
+
+AG_SSX_POINT* ag_ssx_points_pole(int regular, AG_SURFACE* A, AG_SURFACE* B, AG_SNODE* node,
+                                 int side, const double* uv, AG_SSX_POINT* ring, int V_id) {
+    AG_SSX_POINT* made =
+        ag_ssx_pole_points(regular != 0 ? 1 : 0, A, B, node, side, uv, nullptr, V_id);
+    return made != nullptr ? ag_ssx_ring_adopt(made, &ring) : ring;
+}
+
+AG_SSX_POINT* ag_ssx_points_pole_pole(AG_SURFACE* A, AG_SURFACE* B, int sa, int sb,
+                                      AG_SSX_POINT* ring, int V_id) {
+    AG_SSX_POINT* made = ag_ssx_pole_pair_points(A, B, sa, sb, nullptr, V_id);
+    return made != nullptr ? ag_ssx_ring_adopt(made, &ring) : ring;
 }
 
 // ---------------------------------------------------------------------------

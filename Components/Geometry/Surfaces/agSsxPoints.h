@@ -179,6 +179,39 @@ AG_SSX_POINT* ag_ssx_pole_pair_records(AG_SURFACE* A, AG_SURFACE* B, const AG_SS
 int ag_ssx_pole_records(int onX, AG_SURFACE* A, AG_SURFACE* B, AG_SNODE* nodeS, const double* uvS,
                         const AG_SSX_BRANCH* branches, void* owner, int data, AG_SSX_POINT** ring);
 
+struct AG_POLE_BRANCH;
+/// The branches of a pole analysis (a chain of AG_POLE_BRANCH) as the
+/// point services read them: orientation = the branch's side, error = its
+/// degenerate flag, state 1 unless degenerate, the side words (c3, c4) and
+/// (c5, c6), the 3-D direction T. With swap set, the analysis's first
+/// surface is B of the pair (its (u, v) and directions go to B's fields).
+/// A new ring, or null for an empty chain or a failed allocation.
+AG_SSX_BRANCH* ag_ssx_branches_from_pole(const AG_POLE_BRANCH* chain, int swap);
+/// Frees a ring of branches and clears the reference.
+void ag_ssx_branch_ring_free(AG_SSX_BRANCH** ring);
+/// The records where pole side sa of A meets pole side sb of B: the
+/// pole-pair analysis's branches through ag_ssx_pole_pair_records. Null
+/// when there is none or the analysis reports an error.
+AG_SSX_POINT* ag_ssx_pole_pair_points(AG_SURFACE* A, AG_SURFACE* B, int sa, int sb, void* owner,
+                                      int data);
+/// The records where surface S passes through pole side `side` of surface
+/// X (X = A, S = B when onX is set, else X = B, S = A) at S's (u, v) uv of
+/// the patch at node: every patch of S holding uv is a candidate, and the
+/// pole-side analysis there gives the branches (ag_ssx_pole_records). A
+/// ring, or null. Current patches are kept.
+AG_SSX_POINT* ag_ssx_pole_points(int onX, AG_SURFACE* A, AG_SURFACE* B, AG_SNODE* node, int side,
+                                 const double* uv, void* owner, int data);
+/// The engine's form: the points of a contact on pole side `side` of one
+/// surface, the other (regular: 0 A, 1 B) at uv of its patch at node,
+/// joined to ring (which may be null); V_id is the records' data word.
+/// Returns the ring's head.
+AG_SSX_POINT* ag_ssx_points_pole(int regular, AG_SURFACE* A, AG_SURFACE* B, AG_SNODE* node,
+                                 int side, const double* uv, AG_SSX_POINT* ring, int V_id);
+/// The points of a contact lying on pole side sa of A and sb of B, joined
+/// to ring (which may be null). Returns the ring's head.
+AG_SSX_POINT* ag_ssx_points_pole_pole(AG_SURFACE* A, AG_SURFACE* B, int sa, int sb,
+                                      AG_SSX_POINT* ring, int V_id);
+
 // ---------------------------------------------------------------------------
 // Rings of records whose first two words are next and prev
 

@@ -299,3 +299,71 @@ TEST(agSsxSeeds, TwoSpheresCrossingInACircleSeedOnTheCircle) {
     agsweeptest::freeSrf(A);
     agsweeptest::freeSrf(B);
 }
+
+TEST(agSsxSeeds, AContactOnAPoleSeedsTheBranchesLeavingIt) {
+    // A plane through the sphere's north pole, tilted about y: the
+    // intersection circle passes through the pole along +-y.
+    agsweeptest::Rigid id;
+    AG_SURFACE* A = agsweeptest::sphere(1.0, id);
+    AG_SURFACE* B = agsweeptest::quad({-2, -2, 1 - 0.6}, {2, -2, 1 + 0.6}, {-2, 2, 1 - 0.6},
+                                      {2, 2, 1 + 0.6}, 1);
+    SeedsRun run(A, B);
+    EXPECT_EQ(run.status, 0);
+    // The contact is recorded as inactive points on A's pole.
+    int onPole = 0;
+    run.eachPair([&](AG_SSX_SPANA*, AG_SSX_SPAB* b) {
+        AG_INACTIVE_PT* p = b->inactive;
+        if (p != nullptr)
+            do {
+                if (p->singA != 0)
+                    ++onPole;
+                p = p->next;
+            } while (p != b->inactive);
+    });
+    EXPECT_GT(onPole, 0);
+    // Its seeds are the pole's branch points, in the undistributed ring.
+    const double N[3] = {0, 0, 1};
+    int atPole = 0;
+    AG_SSX_POINT* q = run.work.points;
+    if (q != nullptr)
+        do {
+            if (ag_v_dist(q->V, N, 3) < 1e-9) {
+                ++atPole;
+                EXPECT_NEAR(std::fabs(q->dV[1]), 1.0, 1e-9);
+                EXPECT_EQ(q->sideA.sing, 1);
+                EXPECT_TRUE(q->s_e_i == 2 || q->s_e_i == -2);
+            }
+            q = q->next;
+        } while (q != run.work.points);
+    EXPECT_GE(atPole, 2);
+    agsweeptest::freeSrf(A);
+    agsweeptest::freeSrf(B);
+}
+
+TEST(agSsxSeeds, SideBispansAreTheBispansAlongTheSide) {
+    // 2 x 2 bispans over [0, 1]^2: each side has two, and each starts a
+    // bispan (its next nodes in u and v exist) lying on that side.
+    AG_SURFACE* S = seedsBilinear(2, [](double s, double t, double* P) {
+        P[0] = s;
+        P[1] = t;
+        P[2] = 0;
+    });
+    const double u0 = *S->node0->u, u1 = *S->noden->u, v0 = *S->node0->v, v1 = *S->noden->v;
+    for (int side = 0; side < 4; ++side) {
+        AG_SNODE* nodes[8] = {};
+        ASSERT_EQ(ag_srf_side_bispans(S, side, nodes, 8), 2) << side;
+        for (int k = 0; k < 2; ++k) {
+            AG_SNODE* n = nodes[k];
+            ASSERT_NE(n->unext, nullptr);
+            ASSERT_NE(n->vnext, nullptr);
+            const double on = side == 0   ? *n->v
+                              : side == 1 ? *n->unext->u
+                              : side == 2 ? *n->vnext->v
+                                          : *n->u;
+            EXPECT_EQ(on, side == 0 ? v0 : side == 1 ? u1 : side == 2 ? v1 : u0) << side;
+        }
+        EXPECT_NE(nodes[0], nodes[1]);
+    }
+    EXPECT_EQ(ag_srf_side_bispans(S, 2, nullptr, 8), 0);
+    agsweeptest::freeSrf(S);
+}

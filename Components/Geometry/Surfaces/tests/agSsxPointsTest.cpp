@@ -1,10 +1,14 @@
 #include "Components/Geometry/Surfaces/agSsxPoints.h"
 
+#include "Components/Geometry/IntersectionCurves/tests/agSweepTestSupport.h"
 #include "Components/Geometry/Kernel/agVector.h"
+#include "Components/Geometry/Projection/agPoleBranches.h"
 #include "Components/Geometry/Projection/agSrfGridNav.h"
 #include "Components/Geometry/SurfaceIntersection/agBispanNode.h"
 #include "Components/Geometry/SurfaceIntersection/agSsxPoints.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
+#include "Components/Geometry/Surfaces/agSrfProject.h"
+#include "Components/Geometry/Surfaces/agSrfStructure.h"
 #include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -279,10 +283,9 @@ TEST(agSsxPoints, PatchAcrossSideIsThePatchBeyondIt) {
         {"open grid", ssxTestGrid(3, 3), 0, 0},
         {"closed in u", ssxTestGrid(3, 2), 1, 0},
         {"closed in v", ssxTestGrid(2, 4), 0, 1},
-        {"double knot", agalgtest::build(agalgtest::randomFlat(rng, 3, 3, 3, 5, 4, false, true)),
-         1, 1},
-        {"cubic", agalgtest::build(agalgtest::randomFlat(rng, 3, 3, 3, 4, 3, false, false)), 0,
-         0},
+        {"double knot", agalgtest::build(agalgtest::randomFlat(rng, 3, 3, 3, 5, 4, false, true)), 1,
+         1},
+        {"cubic", agalgtest::build(agalgtest::randomFlat(rng, 3, 3, 3, 4, 3, false, false)), 0, 0},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -303,7 +306,8 @@ TEST(agSsxPoints, PatchAcrossSideIsThePatchBeyondIt) {
                 const double a = *n->u, b = *n->unext->u, c0 = *n->v, d = *n->vnext->v;
                 const double um = (a + b) / 2, vm = (c0 + d) / 2;
                 // A point just beyond each side, wrapped over a closed seam.
-                const double beyond[4][2] = {{um, c0 - hv}, {b + hu, vm}, {um, d + hv}, {a - hu, vm}};
+                const double beyond[4][2] = {
+                    {um, c0 - hv}, {b + hu, vm}, {um, d + hv}, {a - hu, vm}};
                 for (int side = 0; side < 4; ++side) {
                     SCOPED_TRACE(testing::Message() << col << "," << row << " side " << side);
                     double p[2] = {beyond[side][0], beyond[side][1]};
@@ -477,8 +481,8 @@ TEST(agSsxPoints, PolePairRecords) {
                            SsxPoleTestPair::branch(1), SsxPoleTestPair::branch(1),
                            SsxPoleTestPair::branch(1)};
     br[2].dir[0] += 1e-6; // the first one again
-    br[3].state = 0;       // not traced
-    br[4].sides2[1] = 0;   // its second pair of side words is not a sign pair
+    br[3].state = 0;      // not traced
+    br[4].sides2[1] = 0;  // its second pair of side words is not a sign pair
     ssxTestLink(br, 5);
     AG_SNODE* currentA = pair.A->node;
     int owner = 0;
@@ -558,4 +562,130 @@ TEST(agSsxPoints, PoleRecordsOfACandidatePatch) {
     EXPECT_EQ(ring->sideA.pV[0], 0.75);
     EXPECT_EQ(ring->sideA.sing, 0);
     ag_ssx_point_ring_free(&ring);
+}
+
+namespace {
+
+// The pole side of S whose point is P (-1 when none is).
+int ssxPointsTestPoleAt(AG_SURFACE* S, const double* P) {
+    for (int k = 0; k < 4; ++k) {
+        if (ag_srf_side_is_pole(S, k) == 0)
+            continue;
+        const double u =
+            k == 3 ? *S->node0->u : (k == 1 ? *S->noden->u : 0.5 * (*S->node0->u + *S->noden->u));
+        const double v =
+            k == 0 ? *S->node0->v : (k == 2 ? *S->noden->v : 0.5 * (*S->node0->v + *S->noden->v));
+        double Q[3];
+        ag_srf_point(u, v, S, Q);
+        if (ag_v_dist(P, Q, 3) < 1e-12)
+            return k;
+    }
+    return -1;
+}
+
+// The unit direction in which S leaves uv along duv.
+void ssxPointsTestLeaving(AG_SURFACE* S, const double* uv, const double* duv, double* T) {
+    double P0[3], P1[3];
+    ag_srf_point(uv[0], uv[1], S, P0);
+    ag_srf_point(uv[0] + 1e-6 * duv[0], uv[1] + 1e-6 * duv[1], S, P1);
+    ag_v_sub(P1, P0, T, 3);
+    ag_v_normalize(T, 3);
+}
+
+// Every record of the ring lies at P, runs along +-axis y, and both
+// surfaces leave their (u, v) along its direction; returns the count and
+// which kinds (-2, 2) were seen.
+int ssxPointsTestPoleRing(AG_SSX_POINT* ring, AG_SURFACE* A, AG_SURFACE* B, const double* P,
+                          int data, bool* seen) {
+    int count = 0;
+    AG_SSX_POINT* p = ring;
+    if (p == nullptr)
+        return 0;
+    do {
+        ++count;
+        EXPECT_EQ(p->V_id, data);
+        EXPECT_TRUE(p->s_e_i == 2 || p->s_e_i == -2);
+        EXPECT_LT(ag_v_dist(p->V, P, 3), 1e-9);
+        EXPECT_NEAR(std::fabs(p->dV[1]), 1.0, 1e-9);
+        seen[p->s_e_i < 0 ? 0 : 1] = true;
+        double TA[3], TB[3];
+        ssxPointsTestLeaving(A, p->sideA.pV, p->sideA.dpV, TA);
+        ssxPointsTestLeaving(B, p->sideB.pV, p->sideB.dpV, TB);
+        EXPECT_GT(ag_v_dot(TA, p->dV, 3), 1 - 1e-5);
+        EXPECT_GT(ag_v_dot(TB, p->dV, 3), 1 - 1e-5);
+        EXPECT_NE(p->sideA.patch, nullptr);
+        EXPECT_NE(p->sideB.patch, nullptr);
+        p = p->next;
+    } while (p != ring && count < 100);
+    return count;
+}
+
+} // namespace
+
+// Two spheres whose south poles meet at the origin with crossing tangent
+// planes (z = 0 and x = 0): their intersection circle passes through the
+// poles along +-y.
+TEST(agSsxPoints, PolePairPointsOfTwoSpheres) {
+    AG_SURFACE* A = agsweeptest::sphere(1.0, agsweeptest::placeAxis({0, 0, 1}, {0, 0, 1}));
+    AG_SURFACE* B = agsweeptest::sphere(1.0, agsweeptest::placeAxis({1, 0, 0}, {1, 0, 0}));
+    const double O[3] = {0, 0, 0};
+    const int sa = ssxPointsTestPoleAt(A, O), sb = ssxPointsTestPoleAt(B, O);
+    ASSERT_GE(sa, 0);
+    ASSERT_GE(sb, 0);
+    AG_SSX_POINT* ring = ag_ssx_pole_pair_points(A, B, sa, sb, nullptr, 7);
+    bool seen[2] = {false, false};
+    EXPECT_GE(ssxPointsTestPoleRing(ring, A, B, O, 7, seen), 2);
+    // The curve comes in through the poles and goes on out of them.
+    EXPECT_TRUE(seen[0] && seen[1]);
+    for (AG_SSX_POINT* p = ring; p != nullptr;) {
+        EXPECT_EQ(p->sideA.sing, 1);
+        p = p->next == ring ? nullptr : p->next;
+    }
+    // The engine's form joins them to a ring it is given.
+    AG_SSX_POINT* more = ag_ssx_points_pole_pole(A, B, sa, sb, ring, 7);
+    EXPECT_EQ(more, ring);
+    // A side that is no pole: nothing.
+    EXPECT_EQ(ag_ssx_pole_pair_points(A, B, sa == 0 ? 1 : 0, sb, nullptr, 7), nullptr);
+    ag_ssx_point_ring_free(&ring);
+    agsweeptest::freeSrf(A);
+    agsweeptest::freeSrf(B);
+}
+
+// A sphere's north pole on a plane tilted about y: the branches run along
+// +-y, whichever of the pair carries the pole.
+TEST(agSsxPoints, PolePointsOfASpherePoleOnAPlane) {
+    agsweeptest::Rigid id;
+    AG_SURFACE* sph = agsweeptest::sphere(1.0, id);
+    AG_SURFACE* plane = agsweeptest::quad({-2, -2, 1 - 0.6}, {2, -2, 1 + 0.6}, {-2, 2, 1 - 0.6},
+                                          {2, 2, 1 + 0.6}, 1);
+    const double N[3] = {0, 0, 1};
+    const int side = ssxPointsTestPoleAt(sph, N);
+    ASSERT_GE(side, 0);
+    double uv[2] = {0.5, 0.5};
+    int err = 0;
+    ASSERT_EQ(ag_srf_closest_uv(plane, N, uv, &err), 1);
+    ag_srf_find_patch(uv[0], uv[1], plane);
+    for (int onX = 0; onX <= 1; ++onX) {
+        AG_SURFACE* A = onX != 0 ? sph : plane;
+        AG_SURFACE* B = onX != 0 ? plane : sph;
+        AG_SSX_POINT* ring = ag_ssx_pole_points(onX, A, B, plane->node, side, uv, nullptr, 3);
+        bool seen[2] = {false, false};
+        EXPECT_GE(ssxPointsTestPoleRing(ring, A, B, N, 3, seen), 2) << onX;
+        EXPECT_TRUE(seen[0] && seen[1]) << onX;
+        AG_SSX_POINT* p = ring;
+        do {
+            EXPECT_EQ((onX != 0 ? p->sideA : p->sideB).sing, 1);
+            EXPECT_EQ((onX != 0 ? p->sideB : p->sideA).pV[0], uv[0]);
+            p = p->next;
+        } while (p != ring);
+        // The engine's form, with the regular surface named.
+        AG_SSX_POINT* again = ag_ssx_points_pole(onX, A, B, plane->node, side, uv, nullptr, 3);
+        bool seen2[2] = {false, false};
+        EXPECT_EQ(ssxPointsTestPoleRing(again, A, B, N, 3, seen2),
+                  ssxPointsTestPoleRing(ring, A, B, N, 3, seen));
+        ag_ssx_point_ring_free(&again);
+        ag_ssx_point_ring_free(&ring);
+    }
+    agsweeptest::freeSrf(sph);
+    agsweeptest::freeSrf(plane);
 }

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Components/Geometry/Kernel/agFfx.h"
+#include "Components/Geometry/Kernel/agRecords.h"
+#include "Components/Geometry/Kernel/agXss.h"
+
+/// Services of merging a face pair's boundary points into the traced
+/// segments of its intersection: a boundary point as a traced point, where
+/// a cubic piece crosses a plane, whether a (u, v) pair lies inside both
+/// faces, and which side of a surface's parameter rectangle a boundary
+/// point lies nearest along its direction.
+///
+/// Boundary points are the pair's AG_FFX_POINT records: `idA` the vertex
+/// id, `codeA` the sense, `codeB` the tangency code, `dir` the tangent,
+/// (u, v) and (du, dv) on each face's surface.
+/// Threads: one thread at a time.
+
+/// A new traced point (a ring of its own) from boundary point bp: vertex id
+/// and tangency code copied; with s = 1 when the faces' normal flips agree
+/// and -1 otherwise, kind s x sense, direction s x tangent, (du, dv) on
+/// each surface s x the point's; point and (u, v) copied, each side's patch
+/// the one holding its (u, v). Null when a surface cannot be located.
+AG_SSX_POINT* ag_ssx_point_from_bpoint(AG_FACE* faceA, AG_FACE* faceB, const AG_FFX_POINT* bp);
+
+/// The crossings of the cubic Bezier piece with control points P (four
+/// points, 12 doubles) with the plane through O with normal n: each root in
+/// [0, 1] of the signed distances' Bernstein cubic evaluated into out
+/// (three doubles per root, at most 3). Their number.
+int ag_bez3_plane_points(const double* n, const double* O, const double* P, double* out);
+
+/// Codes of uvA on face A and uvB on face B (point tolerance): 1 inside, -1
+/// on the boundary, 0 outside; 1 when both are inside, else 0.
+int ag_ffx_uv_pair_inside(int* codes, AG_FACE* faceA, AG_FACE* faceB, const double* uvA,
+                          const double* uvB);
+
+/// The side (0 v min, 1 u max, 2 v max, 3 u min) of the surface of face A
+/// (side 0) or B (side 1) that boundary point bp lies nearest across its
+/// direction: running along u (|du| > 0.5) the nearer v side, else the
+/// nearer u side. -1 for a surface without a domain.
+int ag_ffx_bpoint_domain_side(AG_FACE* faceA, AG_FACE* faceB, int side, const AG_FFX_POINT* bp);
