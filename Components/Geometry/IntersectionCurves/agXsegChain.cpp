@@ -3,6 +3,7 @@
 #include "Components/Geometry/Kernel/agCurve.h"
 #include "Components/Geometry/Kernel/agCurveEdit.h"
 #include "Components/Geometry/Projection/agSrfEvalReq.h"
+#include "Components/Geometry/SurfaceIntersection/agSsxSegmentFit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,4 +108,12 @@ int ag_xseg_chain_join(AG_XSEG_FIT_FN fit, AG_SRF_EVAL_REQ* reqA, AG_SRF_EVAL_RE
             return fail();
     }
     return fail();
+}
+
+int ag_xseg_chain_to_curves(AG_SRF_EVAL_REQ* reqA, AG_SRF_EVAL_REQ* reqB, AG_SURFACE* A,
+                            AG_SURFACE* B, double tol, AG_SSX_POINT* first, AG_SSX_POINT* last,
+                            AG_CURVE** c3, AG_CURVE** cA, AG_CURVE** cB, double* e3, double* eA,
+                            double* eB) {
+    return ag_xseg_chain_join(ag_ssx_segment_fit, reqA, reqB, A, B, tol, first, last, c3, cA, cB,
+                              e3, eA, eB);
 }

@@ -41,3 +41,9 @@ int ag_xseg_chain_join(AG_XSEG_FIT_FN fit, AG_SRF_EVAL_REQ* reqA, AG_SRF_EVAL_RE
                        AG_SURFACE* A, AG_SURFACE* B, double tol, AG_SSX_POINT* first,
                        AG_SSX_POINT* last, AG_CURVE** c3, AG_CURVE** cA, AG_CURVE** cB, double* e3,
                        double* eA, double* eB);
+
+/// The walk with the engine's segment fitter (`ag_ssx_segment_fit`).
+int ag_xseg_chain_to_curves(AG_SRF_EVAL_REQ* reqA, AG_SRF_EVAL_REQ* reqB, AG_SURFACE* A,
+                            AG_SURFACE* B, double tol, AG_SSX_POINT* first, AG_SSX_POINT* last,
+                            AG_CURVE** c3, AG_CURVE** cA, AG_CURVE** cB, double* e3, double* eA,
+                            double* eB);

@@ -9,6 +9,7 @@
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agKnotOps.h"
 #include "Components/Geometry/Kernel/agLocate.h"
+#include "Components/Geometry/Kernel/agSurface.h"
 #include "Components/Geometry/Kernel/agPool.h"
 #include "Components/Geometry/Kernel/agSplineClass.h"
 #include "Components/Geometry/Kernel/agSplineEdit.h"

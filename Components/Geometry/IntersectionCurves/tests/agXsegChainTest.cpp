@@ -6,6 +6,8 @@
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Projection/agSrfEvalReq.h"
+#include "Components/Geometry/Projection/tests/agShapeTestSupport.h"
+#include "Components/Geometry/Kernel/agKernel.h"
 
 #include <gtest/gtest.h>
 
@@ -199,4 +201,57 @@ TEST(agXsegChain, ParameterBoxesNarrowTheDomains) {
             EXPECT_EQ(xsegChainLog.boxB[i], i < 2 ? 0.0 : 1.0) << i;
         }
     }
+}
+
+TEST(agXsegChain, TheEnginesFitterJoinsAStraightBranchOnBothPlanes) {
+    // Plane A: z = 0.5 x; plane B: y = 0.25 z + 0.1, meeting along
+    // d = (1, 0.125, 0.5); two links along that line, the second starting
+    // where the first ends.
+    AG_SURFACE* A = agshapes::bilinear({-2, -2, -1, 2, -2, 1, -2, 2, -1, 2, 2, 1}, 0);
+    AG_SURFACE* B = agshapes::bilinear(
+        {-2, 0.1 - 0.5, -2, 2, 0.1 - 0.5, -2, -2, 0.1 + 0.5, 2, 2, 0.1 + 0.5, 2}, 0);
+    const double L = std::sqrt(1 + 0.125 * 0.125 + 0.25);
+    XsegChainRing ring({-1, 1, -1, 0});
+    const double xs[4] = {-1.5, 0.2, 0.2, 1.7};
+    for (size_t i = 0; i < 4; ++i) {
+        AG_SSX_POINT& p = ring.pts[i];
+        const double x = xs[i], z = 0.5 * x, y = 0.25 * z + 0.1;
+        const double V[3] = {x, y, z}, dV[3] = {1 / L, 0.125 / L, 0.5 / L};
+        std::memcpy(p.V, V, sizeof(V));
+        std::memcpy(p.dV, dV, sizeof(dV));
+        p.sideA.pV[0] = (x + 2) / 4;
+        p.sideA.pV[1] = (y + 2) / 4;
+        p.sideA.dpV[0] = 1;
+        p.sideA.dpV[1] = 0.125;
+        p.sideB.pV[0] = (x + 2) / 4;
+        p.sideB.pV[1] = (z + 2) / 4;
+        p.sideB.dpV[0] = 1;
+        p.sideB.dpV[1] = 0.5;
+    }
+    XsegChainReq ra(A, nullptr), rb(B, nullptr);
+    XsegChainRun run;
+    run.result = ag_xseg_chain_to_curves(&ra.r, &rb.r, nullptr, nullptr, 1e-6, &ring.pts[0],
+                                         &ring.pts[3], &run.c[0], &run.c[1], &run.c[2],
+                                         &run.e[0], &run.e[1], &run.e[2]);
+    ASSERT_EQ(run.result, 1);
+    ASSERT_NE(run.c[0], nullptr);
+    // Every sample of the 3-D curve lies on both planes.
+    double dom[2];
+    ag_curve_domain_op(run.c[0], dom);
+    EXPECT_LT(dom[0], dom[1]);
+    for (int k = 0; k <= 100; ++k) {
+        double P[3];
+        double* out[1] = {P};
+        ASSERT_EQ(ag_curve_eval_sided(dom[0] + (dom[1] - dom[0]) * k / 100.0, run.c[0], 1, 0, out),
+                  0);
+        EXPECT_NEAR(P[2], 0.5 * P[0], 1e-9);
+        EXPECT_NEAR(P[1], 0.25 * P[2] + 0.1, 1e-9);
+        if (k == 0) {
+            EXPECT_NEAR(P[0], -1.5, 1e-9);
+        } else if (k == 100) {
+            EXPECT_NEAR(P[0], 1.7, 1e-9);
+        }
+    }
+    ag_free(&A);
+    ag_free(&B);
 }
