@@ -10,6 +10,7 @@
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agVector.h"
+#include "Components/Geometry/Projection/agSrfAnalytic.h"
 #include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -284,6 +285,65 @@ TEST(agFfxSections, SpherePlaneClosedCircleIsOneLoop) {
         r, static_cast<AG_SURFACE*>(p.A()->srf), static_cast<AG_SURFACE*>(p.B()->srf),
         [R](const V3& P) { return std::hypot(P[0], std::hypot(P[1], P[2])) - R; },
         [h](const V3& P) { return P[2] - h; }, 1e-9, 1e-6);
+}
+
+TEST(agFfxSections, LatitudeOnASphereIsAnExactPolylineInItsParameters) {
+    // A plane normal to the sphere's pole axis cuts a latitude: the curve
+    // on the sphere is straight in (u, v), broken at the arc's knots where
+    // it carries the exact varying coordinate.
+    const double R = 2.0;
+    AG_SURFACE* sph = sectSphere({0, 0, 0}, R);
+    int st = 0;
+    const auto* sd = static_cast<const AG_SPHERE_DATA*>(ag_srf_analytic_data(sph, &st));
+    ASSERT_NE(sd, nullptr);
+    const V3 ax{sd->axis[0], sd->axis[1], sd->axis[2]};
+    const V3 e1{sd->ref[0], sd->ref[1], sd->ref[2]};
+    const V3 e2{ax[1] * e1[2] - ax[2] * e1[1], ax[2] * e1[0] - ax[0] * e1[2],
+                ax[0] * e1[1] - ax[1] * e1[0]};
+    const double h = 0.6, rho = std::sqrt(R * R - h * h);
+    // The plane through h ax spanned by e1, e2.
+    Pair p(
+        agffxtest::face(sph, 0, true),
+        agffxtest::face(agffxtest::plane({h * ax[0], h * ax[1], h * ax[2]}, e1, e2, {-3, -3, 3, 3}),
+                        0, true));
+    auto at = [&](double t) {
+        V3 P{};
+        for (int i = 0; i < 3; ++i)
+            P[i] = h * ax[i] + rho * (std::cos(t) * e1[i] + std::sin(t) * e2[i]);
+        return P;
+    };
+    auto dir = [&](double t) {
+        V3 d{};
+        for (int i = 0; i < 3; ++i)
+            d[i] = -std::sin(t) * e1[i] + std::cos(t) * e2[i];
+        return d;
+    };
+    p.add(at(0.5), dir(0.5), -1, 1);
+    p.add(at(4.0), dir(4.0), 1, 2);
+    SectRings r;
+    int err = 0, counter = 0;
+    ag_ffx_sphere_plane(&counter, p.pair, 1e-7, &r.A, &r.B, &err);
+    EXPECT_EQ(err, 0);
+    ASSERT_EQ(agffxtest::ring(r.A).size(), 1u);
+    auto* pc = static_cast<AG_CURVE*>(r.A->te->pedge);
+    EXPECT_EQ(pc->bs0->m, 1);
+    EXPECT_GE(pc->bs0->n, 2);
+    EXPECT_EQ(r.A->te->pe_tol, 0.0);
+    const auto dS = [R](const V3& P) { return std::hypot(P[0], std::hypot(P[1], P[2])) - R; };
+    const auto dP = [ax, h](const V3& P) { return P[0] * ax[0] + P[1] * ax[1] + P[2] * ax[2] - h; };
+    sectCheckRings(r, sph, static_cast<AG_SURFACE*>(p.B()->srf), dS, dP, 1e-9, 1e-9);
+    // At every breakpoint the polyline sits exactly on the arc's point.
+    AG_SPLINE* line = pc->bs0;
+    AG_SPLINE* arc = static_cast<AG_CURVE*>(r.A->te->edge)->bs0;
+    for (AG_CNODE* nd = line->node0; nd != nullptr; nd = nd->next) {
+        double uv[3] = {}, P[3] = {}, Q[4] = {};
+        ag_spline_point_at(*nd->t, line, uv);
+        ag_srf_eval_point(uv[0], uv[1], sph, P);
+        ag_spline_point_at(*nd->t, arc, Q);
+        EXPECT_LT(std::hypot(P[0] - Q[0], std::hypot(P[1] - Q[1], P[2] - Q[2])), 1e-9);
+        if (nd == line->noden)
+            break;
+    }
 }
 
 TEST(agFfxSections, SphereSphereCircleHasTheClosedFormRadius) {
