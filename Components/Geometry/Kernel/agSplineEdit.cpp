@@ -231,9 +231,17 @@ AG_SPLINE* ag_spline_split(AG_SPLINE* bs, double t) {
     AG_CNODE* newStart = tail != nullptr ? tail->next : nullptr;
     if (tail == nullptr || newStart == nullptr)
         return nullptr;
-    AG_SPLINE* piece = ag_spline_new_header(bs->dim, bs, nullptr, bs->ctype, m, E, bs->rat, 0);
-    if (piece == nullptr)
+    // The second part's own start knot is had before anything is cut: a
+    // part left sharing the first part's end knot would see it freed with
+    // that part.
+    double* own = ag_dbl_alloc(1);
+    if (own == nullptr)
         return nullptr;
+    AG_SPLINE* piece = ag_spline_new_header(bs->dim, bs, nullptr, bs->ctype, m, E, bs->rat, 0);
+    if (piece == nullptr) {
+        ag_dbl_free(&own, 1);
+        return nullptr;
+    }
     piece->node0 = bs->node0;
     piece->node = bs->node0;
     piece->noden = r;
@@ -242,12 +250,9 @@ AG_SPLINE* ag_spline_split(AG_SPLINE* bs, double t) {
     bs->node0 = newStart;
     bs->node = newStart;
     bs->n = oldN + B - E - m;
-    double* own = ag_dbl_alloc(1);
-    if (own != nullptr) {
-        *own = t;
-        // The record stays with the piece's end group when they shared it.
-        newStart->t = own;
-    }
+    *own = t;
+    // The record stays with the piece's end group when they shared it.
+    newStart->t = own;
     for (int i = 0; i < m - 1; ++i) {
         AG_CNODE* first = ag_spline_first_node(bs);
         AG_CNODE* k = ag_cnode_new(first, nullptr, nullptr, own);
