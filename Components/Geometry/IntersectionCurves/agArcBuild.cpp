@@ -11,6 +11,7 @@
 #include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Kernel/agVector.h"
 
+#include <initializer_list>
 #include <cmath>
 
 namespace {

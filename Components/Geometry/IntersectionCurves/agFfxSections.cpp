@@ -15,6 +15,8 @@
 #include "Components/Geometry/Projection/agSrfEvalReq.h"
 #include "Components/Geometry/Projection/agSrfPointUv.h"
 #include "Components/Geometry/Surfaces/agSrfIso.h"
+#include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agCurve.h"
 
 #include <cmath>
 

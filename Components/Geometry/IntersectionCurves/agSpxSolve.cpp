@@ -23,6 +23,7 @@
 #include "Components/Geometry/Surfaces/agSlab.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agSrfProject.h"
+#include "Components/Geometry/Kernel/agPool.h"
 
 #include <cmath>
 #include <initializer_list>

@@ -7,6 +7,7 @@
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Objects/agObjectsPrivate.h"
 
+#include <initializer_list>
 #include <cmath>
 #include <cstring>
 

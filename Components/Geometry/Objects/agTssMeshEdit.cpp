@@ -11,6 +11,7 @@
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agSurface.h"
 #include "Components/Geometry/Kernel/agVector.h"
+#include "Components/Geometry/Kernel/agAttr.h"
 
 #include <cmath>
 

@@ -23,6 +23,7 @@
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agSrfForms.h"
 #include "Components/Geometry/Surfaces/agSrfProject.h"
+#include "Components/Geometry/Kernel/agBox.h"
 
 #include <cmath>
 #include <vector>

@@ -17,6 +17,7 @@
 #include "Components/Geometry/Surfaces/agSrfKnots.h"
 #include "Components/Geometry/Surfaces/agSrfProject.h"
 #include "Components/Geometry/Surfaces/agSrfStructure.h"
+#include "Components/Geometry/Kernel/agSurface.h"
 
 #include <algorithm>
 #include <cmath>

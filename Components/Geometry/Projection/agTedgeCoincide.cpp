@@ -7,6 +7,7 @@
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agSrfProject.h"
+#include "Components/Geometry/Kernel/agSurface.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,6 +5,7 @@
 #include "Components/Geometry/Surfaces/agPatchClosest.h"
 #include "Components/Geometry/Surfaces/agSlab.h"
 
+#include <initializer_list>
 #include <cmath>
 
 int ag_point_patch_locate(const double* P, AG_PATCH_FORMS* forms, double tol,

@@ -10,6 +10,8 @@
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agSrfPrivate.h"
 #include "Components/Geometry/SurfaceIntersection/agPatchForms.h"
+#include "Components/Geometry/Surfaces/agSrfCopy.h"
+#include "Components/Geometry/Surfaces/agSrfForms.h"
 
 #include <algorithm>
 #include <cmath>
