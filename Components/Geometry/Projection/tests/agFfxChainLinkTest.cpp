@@ -1,0 +1,373 @@
+#include "Components/Geometry/Projection/agFfxChainLink.h"
+
+#include "Components/Geometry/IntersectionCurves/agTedl.h"
+#include "Components/Geometry/Kernel/agCircle.h"
+#include "Components/Geometry/Kernel/agClass.h"
+#include "Components/Geometry/Kernel/agCurveEdit.h"
+#include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agTopology.h"
+#include "Components/Geometry/Projection/tests/agTrimTestSupport.h"
+#include "Components/Geometry/Surfaces/agEdgeContinuity.h"
+#include "Components/Geometry/Surfaces/agTopologyBuild.h"
+#include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+using agtrimtest::Pt;
+
+namespace {
+
+// A straight tedge on the plane z = 0 ((u, v) maps to (u, v, 0)) with its
+// 3-D edge, a ring of one.
+AG_TEDGE* chainLinkTestTedge(Pt a, Pt b) {
+    const double A3[3] = {a[0], a[1], 0}, B3[3] = {b[0], b[1], 0};
+    return ag_tedge_new(nullptr, nullptr, nullptr, ag_curve_line_on(0, 1, A3, B3, 3), 1e-7, 0, -1,
+                        1, ag_curve_line_on(0, 1, a.data(), b.data(), 2), 1e-9, nullptr);
+}
+
+// A full circle tedge, counter-clockwise or clockwise in the plane.
+AG_TEDGE* chainLinkTestCircle(double r, bool ccw) {
+    double C3[3] = {0.5, 0.5, 0}, N[3] = {0, 0, ccw ? 1.0 : -1.0};
+    double C2[2] = {0.5, 0.5};
+    int st = 0;
+    AG_SPLINE* e = ag_spline_circle(C3, r, N, 3, &st);
+    AG_SPLINE* p = ag_spline_circle(C2, r, nullptr, 2, &st);
+    AG_CURVE* pc = ag_curve_from_spline(p);
+    if (!ccw)
+        ag_curve_reverse(pc);
+    AG_CURVE* ec = ag_curve_from_spline(e);
+    // The 2-D circle's reversal runs on the negated domain: give the edge
+    // the same parametrisation by reversing the 3-D circle's copy of the
+    // forward one as well.
+    if (!ccw) {
+        double C3b[3] = {0.5, 0.5, 0}, Nb[3] = {0, 0, 1};
+        ag_free(&ec);
+        ec = ag_curve_from_spline(ag_spline_circle(C3b, r, Nb, 3, &st));
+        ag_curve_reverse(ec);
+    }
+    return ag_tedge_new(nullptr, nullptr, nullptr, ec, 1e-7, 0, -1, 0, pc, 1e-9, nullptr);
+}
+
+// The unit square with vertices at the middle of its bottom and top.
+AG_FACE* chainLinkTestFace(std::vector<AG_TEDGE*>* edges) {
+    const std::vector<Pt> pts = {{0, 0}, {0.5, 0}, {1, 0}, {1, 1}, {0.5, 1}, {0, 1}};
+    AG_TEDGE* ring = nullptr;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const Pt& A = pts[i];
+        const Pt& B = pts[(i + 1) % pts.size()];
+        const double A3[3] = {A[0], A[1], 0}, B3[3] = {B[0], B[1], 0};
+        AG_TEDGE* te =
+            ag_tedge_new(ring, nullptr, nullptr, ag_curve_line_on(0, 1, A3, B3, 3), 1e-7, 0, -1, 1,
+                         ag_curve_line_on(0, 1, A.data(), B.data(), 2), 1e-9, nullptr);
+        if (ring == nullptr)
+            ring = te;
+        if (edges != nullptr)
+            edges->push_back(te);
+    }
+    return agtrimtest::faceOf(agtrimtest::planePatch(0, 1, 0, 1),
+                              ag_boundary_new(nullptr, nullptr, nullptr, 0, ring));
+}
+
+double chainLinkTestArea(AG_FACE* f) {
+    double a = 0;
+    AG_BOUNDARY* b = f->ob;
+    do {
+        const std::vector<Pt> poly = agtrimtest::sampleLoop(b, 64);
+        for (size_t i = 0; i < poly.size(); ++i) {
+            const Pt& P = poly[i];
+            const Pt& Q = poly[(i + 1) % poly.size()];
+            a += 0.5 * (P[0] * Q[1] - Q[0] * P[1]);
+        }
+        b = b->next;
+    } while (b != f->ob);
+    return a;
+}
+
+int chainLinkTestCount(AG_FACE* f) {
+    int n = 0;
+    AG_FACE* g = f;
+    do {
+        ++n;
+        g = g->next;
+    } while (g != f && g != nullptr);
+    return n;
+}
+
+void chainLinkTestExpectSound(AG_FACE* f) {
+    EXPECT_EQ(ag_check(f), 0);
+    AG_BOUNDARY* b = f->ob;
+    do {
+        int err = 0;
+        EXPECT_EQ(ag_boundary_orientation_probe(b, &err), b->btype);
+        EXPECT_EQ(b == f->ob, b->btype == 0);
+        b = b->next;
+    } while (b != f->ob);
+}
+
+// A one-record chain.
+AG_TEDL* chainLinkTestTedl(int id0, int id1, AG_TEDGE* te, AG_TEDGE* ote0, double t0,
+                           AG_TEDGE* ote1, double t1) {
+    AG_TEDL* d = ag_tedl_new(nullptr, nullptr, id0, id1, te, 0, 0, 0, 0);
+    d->ote0 = ote0;
+    d->t0 = t0;
+    d->ote1 = ote1;
+    d->t1 = t1;
+    return d;
+}
+
+std::vector<std::pair<int, int>> gChainLinkTestReports;
+
+void chainLinkTestStatusHook(int routine, int position, int, int, int* status) {
+    gChainLinkTestReports.push_back({routine, position});
+    if (status != nullptr)
+        *status = routine;
+}
+
+struct ChainLinkTestHook {
+    ChainLinkTestHook() {
+        gChainLinkTestReports.clear();
+        ag_set_status_hook(chainLinkTestStatusHook);
+    }
+    ~ChainLinkTestHook() { ag_set_status_hook(nullptr); }
+    bool saw(int routine, int sub) const {
+        for (const auto& r : gChainLinkTestReports)
+            if (r.first == routine && r.second == sub)
+                return true;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(FfxChainLink, LinearChainsSplitTheSquare) {
+    std::vector<AG_TEDGE*> e;
+    AG_FACE* face = chainLinkTestFace(&e);
+    // The cut and its way back, each a chain from the old boundary to the
+    // old boundary.
+    AG_TEDL* up =
+        chainLinkTestTedl(1, 2, chainLinkTestTedge({0.5, 0}, {0.5, 1}), e[0], 1.0, e[4], 0.0);
+    AG_TEDL* down =
+        chainLinkTestTedl(2, 1, chainLinkTestTedge({0.5, 1}, {0.5, 0}), e[3], 1.0, e[1], 0.0);
+    AG_TEDL_CHAIN* chains = nullptr;
+    ag_tedl_chain_new(&chains, up, up);
+    ag_tedl_chain_new(&chains, down, down);
+    AG_FFX_FACE_WORK* work = nullptr;
+    ag_ffx_face_work_new(&work, face, chains);
+    int status = 0;
+    ag_ffx_faces_rebuild(work, 0, &status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(chainLinkTestCount(face), 2);
+    const double a = chainLinkTestArea(face), b = chainLinkTestArea(face->next);
+    EXPECT_NEAR(a + b, 1.0, 1e-12);
+    EXPECT_NEAR(a, 0.5, 1e-12);
+    chainLinkTestExpectSound(face);
+    chainLinkTestExpectSound(face->next);
+    EXPECT_EQ(up->te, nullptr);
+    ag_tedl_free(&up);
+    ag_tedl_free(&down);
+    ag_ffx_face_work_free(&work);
+    ag_ring_free_all(reinterpret_cast<void**>(&face));
+}
+
+TEST(FfxChainLink, ClosedChainsGiveHoleAndIsland) {
+    AG_FACE* face = chainLinkTestFace(nullptr);
+    AG_TEDL* hole =
+        chainLinkTestTedl(7, 7, chainLinkTestCircle(0.2, false), nullptr, 0, nullptr, 0);
+    AG_TEDL* island =
+        chainLinkTestTedl(8, 8, chainLinkTestCircle(0.2, true), nullptr, 0, nullptr, 0);
+    AG_TEDL_CHAIN* chains = nullptr;
+    ag_tedl_chain_new(&chains, hole, hole);
+    ag_tedl_chain_new(&chains, island, island);
+    AG_FFX_FACE_WORK* work = nullptr;
+    ag_ffx_face_work_new(&work, face, chains);
+    int status = 0;
+    ag_ffx_faces_rebuild(work, 0, &status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(chainLinkTestCount(face), 2);
+    AG_FACE* withHole = face->ob->next != face->ob ? face : face->next;
+    AG_FACE* isle = withHole == face ? face->next : face;
+    EXPECT_EQ(withHole->ob->next->btype, 1);
+    EXPECT_EQ(isle->ob->next, isle->ob);
+    EXPECT_NEAR(chainLinkTestArea(isle), M_PI * 0.04, 5e-4);
+    EXPECT_NEAR(chainLinkTestArea(withHole) + chainLinkTestArea(isle), 1.0, 1e-9);
+    chainLinkTestExpectSound(withHole);
+    chainLinkTestExpectSound(isle);
+    ag_tedl_free(&hole);
+    ag_tedl_free(&island);
+    ag_ffx_face_work_free(&work);
+    ag_ring_free_all(reinterpret_cast<void**>(&face));
+}
+
+TEST(FfxChainLink, CarelessChainsLeaveTheFaceAsItWas) {
+    agalgtest::AllocCounter counter;
+    ChainLinkTestHook hook;
+    const long start = counter.live();
+    std::vector<AG_TEDGE*> e;
+    AG_FACE* face = chainLinkTestFace(&e);
+    void* before = ag_copy(face);
+    struct Case {
+        const char* name;
+        AG_TEDGE* ote0;
+        AG_TEDGE* ote1;
+        int id1;
+    };
+    // Starts inside and ends on the boundary; starts on the boundary and
+    // ends inside; inside but not closed.
+    const Case cases[] = {{"inside to boundary", nullptr, e[4], 1},
+                          {"boundary to inside", e[0], nullptr, 2},
+                          {"open inside", nullptr, nullptr, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gChainLinkTestReports.clear();
+        AG_TEDL* d = chainLinkTestTedl(1, c.id1, chainLinkTestTedge({0.5, 0.3}, {0.5, 1}), c.ote0,
+                                       1.0, c.ote1, 0.0);
+        AG_TEDL_CHAIN* chains = nullptr;
+        ag_tedl_chain_new(&chains, d, d);
+        AG_FFX_FACE_WORK* work = nullptr;
+        ag_ffx_face_work_new(&work, face, chains);
+        int status = 0;
+        ag_ffx_faces_rebuild(work, 0, &status);
+        EXPECT_EQ(status, 6125);
+        EXPECT_TRUE(hook.saw(6125, 2));
+        EXPECT_EQ(chainLinkTestCount(face), 1);
+        EXPECT_EQ(ag_compare(before, face), 0);
+        ag_tedl_free(&d);
+        ag_ffx_face_work_free(&work);
+    }
+    // A face without a surface.
+    AG_FACE* bare = chainLinkTestFace(nullptr);
+    ag_free(&bare->srf);
+    AG_FFX_FACE_WORK* work = nullptr;
+    ag_ffx_face_work_new(&work, bare, nullptr);
+    int status = 0;
+    ag_ffx_faces_rebuild(work, 0, &status);
+    EXPECT_EQ(status, 6125);
+    ag_ffx_face_work_free(&work);
+    for (void* ob : {static_cast<void*>(face), before, static_cast<void*>(bare)})
+        ag_free(&ob);
+    EXPECT_EQ(counter.live(), start);
+}
+
+TEST(FfxChainLink, EndsAtAnInnerVertexLinkInAngularOrder) {
+    // Four chains meet at the centre (vertex 5): from the west and the east
+    // they arrive, to the north and the south they leave. Walking with the
+    // region on the left, the west arrival turns into the north departure.
+    AG_TEDL* west =
+        chainLinkTestTedl(1, 5, chainLinkTestTedge({0.2, 0.5}, {0.5, 0.5}), nullptr, 0, nullptr, 0);
+    AG_TEDL* east =
+        chainLinkTestTedl(3, 5, chainLinkTestTedge({0.8, 0.5}, {0.5, 0.5}), nullptr, 0, nullptr, 0);
+    AG_TEDL* north =
+        chainLinkTestTedl(5, 2, chainLinkTestTedge({0.5, 0.5}, {0.5, 0.8}), nullptr, 0, nullptr, 0);
+    AG_TEDL* south =
+        chainLinkTestTedl(5, 4, chainLinkTestTedge({0.5, 0.5}, {0.5, 0.2}), nullptr, 0, nullptr, 0);
+    const std::vector<std::vector<AG_TEDL*>> orders = {
+        {west, east, north, south}, {north, east, south, west}, {south, north, west, east}};
+    for (const auto& order : orders) {
+        for (AG_TEDL* d : {west, east, north, south}) {
+            d->next = d->prev = d;
+            d->te->next = d->te->prev = d->te;
+        }
+        AG_TEDL_CHAIN* chains = nullptr;
+        for (AG_TEDL* d : order)
+            ag_tedl_chain_new(&chains, d, d);
+        int status = 0;
+        ag_chain_ends_at_vertex(5, chains, &chains, 4, nullptr, nullptr, &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(west->next, north);
+        EXPECT_EQ(east->next, south);
+        EXPECT_EQ(west->te->next, north->te);
+        EXPECT_EQ(east->te->next, south->te);
+        int n = 0;
+        for (AG_TEDL_CHAIN* c = chains; n == 0 || c != chains; c = c->next)
+            ++n;
+        EXPECT_EQ(n, 2);
+        AG_FFX_FACE_WORK* work = nullptr;
+        ag_ffx_face_work_new(&work, nullptr, chains);
+        ag_ffx_face_work_free(&work);
+    }
+    // A chain whose two ends share a vertex with nothing else closes.
+    for (AG_TEDL* d : {west, east, north, south}) {
+        d->next = d->prev = d;
+        d->te->next = d->te->prev = d->te;
+    }
+    AG_TEDL* loop =
+        chainLinkTestTedl(9, 9, chainLinkTestTedge({0.3, 0.3}, {0.3, 0.3}), nullptr, 0, nullptr, 0);
+    AG_TEDL_CHAIN* one = nullptr;
+    ag_tedl_chain_new(&one, loop, loop);
+    int status = 0;
+    ag_chain_ends_at_vertex(9, one, &one, 2, nullptr, nullptr, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(loop->te->next, loop->te);
+    AG_FFX_FACE_WORK* work = nullptr;
+    ag_ffx_face_work_new(&work, nullptr, one);
+    ag_ffx_face_work_free(&work);
+    // Four arrivals and no departure cannot be paired: 7738.
+    {
+        ChainLinkTestHook hook;
+        AG_TEDL* arrivals[4];
+        const Pt from[4] = {{0.2, 0.5}, {0.8, 0.5}, {0.5, 0.8}, {0.5, 0.2}};
+        AG_TEDL_CHAIN* chains = nullptr;
+        for (int i = 0; i < 4; ++i) {
+            arrivals[i] = chainLinkTestTedl(10 + i, 6, chainLinkTestTedge(from[i], {0.5, 0.5}),
+                                            nullptr, 0, nullptr, 0);
+            ag_tedl_chain_new(&chains, arrivals[i], arrivals[i]);
+        }
+        int st = 0;
+        ag_chain_ends_at_vertex(6, chains, &chains, 4, nullptr, nullptr, &st);
+        EXPECT_NE(st, 0);
+        EXPECT_TRUE(hook.saw(7738, 1));
+        AG_FFX_FACE_WORK* w = nullptr;
+        ag_ffx_face_work_new(&w, nullptr, chains);
+        ag_ffx_face_work_free(&w);
+        for (AG_TEDL*& d : arrivals) {
+            d->next = d->prev = d;
+            d->te->next = d->te->prev = d->te;
+            ag_tedl_free(&d);
+        }
+    }
+    for (AG_TEDL* d : {west, east, north, south, loop})
+        ag_tedl_free(&d);
+}
+
+TEST(FfxChainLink, LoneEndsTakeTheirOldEdges) {
+    std::vector<AG_TEDGE*> e;
+    AG_FACE* face = chainLinkTestFace(&e);
+    // One chain across the square; its ends know the old edges they hit at
+    // parameters inside those edges.
+    AG_TEDL* d =
+        chainLinkTestTedl(1, 2, chainLinkTestTedge({0.5, 0}, {0.5, 1}), e[0], 1.0, e[4], 0.0);
+    AG_TEDL_CHAIN* chains = nullptr;
+    ag_tedl_chain_new(&chains, d, d);
+    AG_FFX_FACE_WORK* work = nullptr;
+    ag_ffx_face_work_new(&work, face, chains);
+    int count = 0, status = 0;
+    ag_ffx_link_chains(work, &count, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(count, 0);
+    // The start lies at the end of e[0]: e[0] is the edge before it; the end
+    // lies at the start of e[4]: e[4] is the edge after it.
+    EXPECT_EQ(d->ote0, e[0]);
+    EXPECT_EQ(d->ote1, e[4]);
+    // Without old edges a lone end fails unless the caller allows it.
+    d->ote0 = d->ote1 = nullptr;
+    {
+        ChainLinkTestHook hook;
+        count = 0;
+        status = 0;
+        ag_ffx_link_chains(work, &count, &status);
+        EXPECT_TRUE(hook.saw(7732, 4));
+    }
+    count = 1;
+    status = 0;
+    ag_ffx_link_chains(work, &count, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(count, 2);
+    ag_tedl_free(&d);
+    ag_ffx_face_work_free(&work);
+    ag_free(&face);
+}
