@@ -4,16 +4,19 @@
 #include "Application/FileIO/ktFilePixels.h"
 #include "Application/FileIO/ktFormatSupportPrivate.h"
 #include "Application/FileIO/ktPackBitsPrivate.h"
+#include "Application/FileIO/ktPsdFormatPrivate.h"
 #include "Components/Base/Utility/ktUtilTaskProgress.h"
 #include "Components/Base/Values/ktAtomicFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace ktPsd {
 
@@ -21,6 +24,9 @@ using ktFormatSupport::ProgressTracker;
 using ReadError = ktDataStream::ReadError;
 
 namespace {
+
+std::atomic<bool> psdFlatChannelsShared{true};
+std::atomic<uint64_t> psdFlatChannelsReused{0};
 
 constexpr uint16_t kResolutionResource = 0x03ED;
 constexpr uint16_t kLayerStateResource = 0x0400;
@@ -99,6 +105,15 @@ struct PsdWriteScratch {
     size_t planeCapacity = 0;
     std::unique_ptr<uint8_t[]> row;
     size_t rowCapacity = 0;
+    /// The encoded bytes of each plane of one value met so far: a plane of
+    /// the same size and value encodes to the same bytes (the compressor
+    /// starts afresh for every channel), so it is encoded once.
+    struct FlatChannel {
+        int32_t width, height;
+        uint8_t value;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<FlatChannel> flatChannels;
 
     void reserve(size_t planeBytes, size_t rowBytes) {
         if (planeBytes > planeCapacity) {
@@ -175,9 +190,31 @@ void encodeLayerChannels(const PreparedLayer& p, ChannelCompression compression,
             blue[i] = file[i * 4 + 2];
         }
     }
-    for (int c = 0; c < 4; ++c)
-        encoded[c] =
-            encodeChannel(scratch.planes[c].get(), source.width, source.height, compression);
+    const size_t count = width * size_t(source.height);
+    for (int c = 0; c < 4; ++c) {
+        uint8_t* plane = scratch.planes[c].get();
+        // All bytes are one value when each equals the one after it.
+        const bool flat = compression != ChannelCompression::Raw && count > 0 &&
+                          psdFlatChannelsShared.load() &&
+                          std::memcmp(plane, plane + 1, count - 1) == 0;
+        if (!flat) {
+            encoded[c] = encodeChannel(plane, source.width, source.height, compression);
+            continue;
+        }
+        const uint8_t value = plane[0];
+        auto known = std::find_if(
+            scratch.flatChannels.begin(), scratch.flatChannels.end(),
+            [&](const PsdWriteScratch::FlatChannel& f) {
+                return f.width == source.width && f.height == source.height && f.value == value;
+            });
+        if (known != scratch.flatChannels.end()) {
+            encoded[c] = known->bytes;
+            psdFlatChannelsReused.fetch_add(1);
+            continue;
+        }
+        encoded[c] = encodeChannel(plane, source.width, source.height, compression);
+        scratch.flatChannels.push_back({source.width, source.height, value, encoded[c]});
+    }
 }
 
 /// Pascal string of at most 255 bytes, padded so that its length byte and
@@ -817,6 +854,14 @@ bool write(const ktLayeredDocument& document, const ktString::IString& path,
     return ktFormatSupport::writeDocumentFile(path, tracker, error, [&](ktDataStream& out) {
         return writeBody(out, document, compression, tracker);
     });
+}
+
+void shareFlatChannels(bool on) {
+    psdFlatChannelsShared.store(on);
+}
+
+uint64_t flatChannelsReused() {
+    return psdFlatChannelsReused.load();
 }
 
 bool writeToMemory(const ktLayeredDocument& document, std::vector<uint8_t>& bytes,
