@@ -152,12 +152,16 @@ std::vector<uint8_t> encodeChannel(uint8_t* plane, int32_t width, int32_t height
         return counts;
     }
     if (compression == ChannelCompression::ZipPredicted) {
-        // Each row as differences from the byte before it, last byte first
-        // so that every difference is taken from the original bytes.
+        // Each row as differences from the byte before it, taken from a
+        // copy of the row so that every difference is of the original
+        // bytes (and the loop runs in vector code).
+        std::vector<uint8_t> original(static_cast<size_t>(width));
         for (int32_t r = 0; r < height; ++r) {
             uint8_t* row = plane + size_t(r) * width;
-            for (int32_t i = width - 1; i > 0; --i)
-                row[i] = uint8_t(row[i] - row[i - 1]);
+            std::memcpy(original.data(), row, size_t(width));
+            const uint8_t* from = original.data();
+            for (int32_t i = 1; i < width; ++i)
+                row[i] = uint8_t(from[i] - from[i - 1]);
         }
     }
     return ktFormatSupport::deflateBytes(plane, count);
@@ -183,11 +187,15 @@ void encodeLayerChannels(const PreparedLayer& p, ChannelCompression compression,
         uint8_t* red = scratch.planes[1].get() + at;
         uint8_t* green = scratch.planes[2].get() + at;
         uint8_t* blue = scratch.planes[3].get() + at;
+        // A pixel's four bytes as one word, split by shifts: a loop the
+        // compiler turns into vector code.
         for (size_t i = 0; i < width; ++i) {
-            a[i] = file[i * 4 + 3];
-            red[i] = file[i * 4 + 0];
-            green[i] = file[i * 4 + 1];
-            blue[i] = file[i * 4 + 2];
+            uint32_t v;
+            std::memcpy(&v, file + i * 4, 4);
+            red[i] = uint8_t(v);
+            green[i] = uint8_t(v >> 8);
+            blue[i] = uint8_t(v >> 16);
+            a[i] = uint8_t(v >> 24);
         }
     }
     const size_t count = width * size_t(source.height);
