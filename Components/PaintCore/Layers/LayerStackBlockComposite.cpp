@@ -279,7 +279,8 @@ bool blockCompositeSmartColour(ilImage* image, const ilImage* like) {
     image->validate();
     return image->channels == 4 && image->dataType == DataType::UChar &&
            image->pageX == kBlockCompositePage && image->pageY == kBlockCompositePage &&
-           (!like || (image->coordinateSpace == like->coordinateSpace && image->order == like->order));
+           (!like ||
+            (image->coordinateSpace == like->coordinateSpace && image->order == like->order));
 }
 
 int32_t blockCompositeThreadCount(size_t blocks) {
@@ -317,7 +318,7 @@ void setBlockCompositeThreads(int32_t threads) {
 }
 
 int32_t compositeBlocksOnPinnedPages(ilImage* out, const std::vector<BlockCompositeLayer>& layers,
-                                  const ImageBox& all, int32_t blockWidth, int32_t blockHeight) {
+                                     const ImageBox& all, int32_t blockWidth, int32_t blockHeight) {
     const int32_t x0 = blockCompositePageOrigin(all.x), y0 = blockCompositePageOrigin(all.y);
     if (blockCompositeThreadSetting.load() < 0 || layers.empty())
         return y0;
@@ -345,9 +346,8 @@ int32_t compositeBlocksOnPinnedPages(ilImage* out, const std::vector<BlockCompos
     // are blended: a band holds at most a quarter of the page cache (and
     // at least one row of blocks).
     const uint64_t cacheBytes = SmartImageCache::instance()->maxBytes.load();
-    const size_t bandPages =
-        size_t(std::max<uint64_t>(cacheBytes / 4, 1) / (uint64_t(kBlockCompositePage) *
-                                                       kBlockCompositePage * 4));
+    const size_t bandPages = size_t(std::max<uint64_t>(cacheBytes / 4, 1) /
+                                    (uint64_t(kBlockCompositePage) * kBlockCompositePage * 4));
     BlockCompositeLeases leases;
     std::vector<BlockCompositeJob> jobs;
     std::vector<size_t> blockStarts;
