@@ -4,16 +4,19 @@
 #include "Application/FileIO/ktFilePixels.h"
 #include "Application/FileIO/ktFormatSupportPrivate.h"
 #include "Application/FileIO/ktPackBitsPrivate.h"
+#include "Application/FileIO/ktPsdFormatPrivate.h"
 #include "Components/Base/Utility/ktUtilTaskProgress.h"
 #include "Components/Base/Values/ktAtomicFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace ktPsd {
 
@@ -21,6 +24,9 @@ using ktFormatSupport::ProgressTracker;
 using ReadError = ktDataStream::ReadError;
 
 namespace {
+
+std::atomic<bool> psdFlatChannelsShared{true};
+std::atomic<uint64_t> psdFlatChannelsReused{0};
 
 constexpr uint16_t kResolutionResource = 0x03ED;
 constexpr uint16_t kLayerStateResource = 0x0400;
@@ -99,6 +105,15 @@ struct PsdWriteScratch {
     size_t planeCapacity = 0;
     std::unique_ptr<uint8_t[]> row;
     size_t rowCapacity = 0;
+    /// The encoded bytes of each plane of one value met so far: a plane of
+    /// the same size and value encodes to the same bytes (the compressor
+    /// starts afresh for every channel), so it is encoded once.
+    struct FlatChannel {
+        int32_t width, height;
+        uint8_t value;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<FlatChannel> flatChannels;
 
     void reserve(size_t planeBytes, size_t rowBytes) {
         if (planeBytes > planeCapacity) {
@@ -137,12 +152,16 @@ std::vector<uint8_t> encodeChannel(uint8_t* plane, int32_t width, int32_t height
         return counts;
     }
     if (compression == ChannelCompression::ZipPredicted) {
-        // Each row as differences from the byte before it, last byte first
-        // so that every difference is taken from the original bytes.
+        // Each row as differences from the byte before it, taken from a
+        // copy of the row so that every difference is of the original
+        // bytes (and the loop runs in vector code).
+        std::vector<uint8_t> original(static_cast<size_t>(width));
         for (int32_t r = 0; r < height; ++r) {
             uint8_t* row = plane + size_t(r) * width;
-            for (int32_t i = width - 1; i > 0; --i)
-                row[i] = uint8_t(row[i] - row[i - 1]);
+            std::memcpy(original.data(), row, size_t(width));
+            const uint8_t* from = original.data();
+            for (int32_t i = 1; i < width; ++i)
+                row[i] = uint8_t(from[i] - from[i - 1]);
         }
     }
     return ktFormatSupport::deflateBytes(plane, count);
@@ -168,16 +187,42 @@ void encodeLayerChannels(const PreparedLayer& p, ChannelCompression compression,
         uint8_t* red = scratch.planes[1].get() + at;
         uint8_t* green = scratch.planes[2].get() + at;
         uint8_t* blue = scratch.planes[3].get() + at;
+        // A pixel's four bytes as one word, split by shifts: a loop the
+        // compiler turns into vector code.
         for (size_t i = 0; i < width; ++i) {
-            a[i] = file[i * 4 + 3];
-            red[i] = file[i * 4 + 0];
-            green[i] = file[i * 4 + 1];
-            blue[i] = file[i * 4 + 2];
+            uint32_t v;
+            std::memcpy(&v, file + i * 4, 4);
+            red[i] = uint8_t(v);
+            green[i] = uint8_t(v >> 8);
+            blue[i] = uint8_t(v >> 16);
+            a[i] = uint8_t(v >> 24);
         }
     }
-    for (int c = 0; c < 4; ++c)
-        encoded[c] =
-            encodeChannel(scratch.planes[c].get(), source.width, source.height, compression);
+    const size_t count = width * size_t(source.height);
+    for (int c = 0; c < 4; ++c) {
+        uint8_t* plane = scratch.planes[c].get();
+        // All bytes are one value when each equals the one after it.
+        const bool flat = compression != ChannelCompression::Raw && count > 0 &&
+                          psdFlatChannelsShared.load() &&
+                          std::memcmp(plane, plane + 1, count - 1) == 0;
+        if (!flat) {
+            encoded[c] = encodeChannel(plane, source.width, source.height, compression);
+            continue;
+        }
+        const uint8_t value = plane[0];
+        auto known = std::find_if(
+            scratch.flatChannels.begin(), scratch.flatChannels.end(),
+            [&](const PsdWriteScratch::FlatChannel& f) {
+                return f.width == source.width && f.height == source.height && f.value == value;
+            });
+        if (known != scratch.flatChannels.end()) {
+            encoded[c] = known->bytes;
+            psdFlatChannelsReused.fetch_add(1);
+            continue;
+        }
+        encoded[c] = encodeChannel(plane, source.width, source.height, compression);
+        scratch.flatChannels.push_back({source.width, source.height, value, encoded[c]});
+    }
 }
 
 /// Pascal string of at most 255 bytes, padded so that its length byte and
@@ -817,6 +862,14 @@ bool write(const ktLayeredDocument& document, const ktString::IString& path,
     return ktFormatSupport::writeDocumentFile(path, tracker, error, [&](ktDataStream& out) {
         return writeBody(out, document, compression, tracker);
     });
+}
+
+void shareFlatChannels(bool on) {
+    psdFlatChannelsShared.store(on);
+}
+
+uint64_t flatChannelsReused() {
+    return psdFlatChannelsReused.load();
 }
 
 bool writeToMemory(const ktLayeredDocument& document, std::vector<uint8_t>& bytes,

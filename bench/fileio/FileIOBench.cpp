@@ -17,6 +17,13 @@
 //
 // Counters: ours_ms is ours, reference_ms the reference's, ratio the reference's
 // time over ours (above 1: we are faster).
+//
+// Measured (release, load 15-19, so noisy): the PSD save of the mostly
+// flat document 0.55-0.62 after its channel planes are split and their
+// row differences taken in vector code (0.48-0.56 just before); what is
+// left beyond zlib's own work is mostly first writes into the plane
+// buffers. A layer channel of one value is now encoded once per size and
+// value; this document has no such channel (its flat layers are empty).
 
 #include "Application/FileIO/ktFilePixels.h"
 #include "Application/FileIO/ktLayeredDocument.h"

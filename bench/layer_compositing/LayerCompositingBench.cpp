@@ -41,6 +41,14 @@
 // ten sources read from memory), 18 ms of snapshot copies into the prefix
 // cache, 12 ms of paper, page records and the shrink-wrap scan, 5 ms into
 // the view.
+// Later: the full rebuild's block pass leases its pages first (on one
+// thread, as the page-locking walk would) and blends the blocks on up to 8
+// threads, each block (its own pages of the composite and the snapshots)
+// through every layer, the snapshots copied page by page; the page alpha
+// scan that follows runs in vector code. FullRecomposite at 50 % 1.74-2.01
+// at load 9-12 (1.03-1.23 just before on the same machine), at 100 %
+// 1.13-1.35, multiply 3.1-4.4; at load 21 the threads find no free
+// processor and 50 % falls back to 0.87-1.21.
 // About 1.5 GB of memory; the page cache budget is raised so that nothing
 // is paged out.
 

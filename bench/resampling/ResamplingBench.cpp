@@ -30,6 +30,15 @@
 // lie together in one page are read in place, and only the taps past the
 // edge go through the edge rule. Zoom-only bilinear without band threads:
 // 0.5 0.49-0.56, 0.7 0.47, 1.3 0.65, 2 0.70-0.76; with them 0.35-0.74.
+// Later (load 15-23, so the thread figures say little): the band passes
+// run on threads kept between passes that take the next band as they come
+// free (a thread per band of every triangle was started before, its stack
+// mapped and faulted in each time), and a row span whose taps cross a page
+// edge reads each page's taps in place, gathering only a pair astride an
+// edge (the row was copied whole before: 8-17 % of our time at zoom 0.5).
+// Zoom-only bilinear without band threads 0.5 0.63-0.87, 2 0.72-0.94;
+// by processor time at zoom 2 about 0.8 of pixman, the rest being the
+// per-span set-up of 128-pixel tile spans and the SSE2 horizontal stage.
 
 #include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"

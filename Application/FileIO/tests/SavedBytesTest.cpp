@@ -4,6 +4,7 @@
 // copying whole images.
 #include "Application/FileIO/ktLayeredTiff.h"
 #include "Application/FileIO/ktPsdFormat.h"
+#include "Application/FileIO/ktPsdFormatPrivate.h"
 #include "Application/FileIO/ktTiffSupportPrivate.h"
 
 #include "Application/FileIO/tests/DocumentFixtures.h"
@@ -28,7 +29,10 @@ uint64_t savedBytesHash(const std::vector<uint8_t>& bytes) {
 }
 
 struct SavedBytesSharing {
-    ~SavedBytesSharing() { ktTiffSupport::shareFlatStrips(true); }
+    ~SavedBytesSharing() {
+        ktTiffSupport::shareFlatStrips(true);
+        ktPsd::shareFlatChannels(true);
+    }
 };
 
 } // namespace
@@ -107,5 +111,36 @@ TEST(SavedBytes, PsdFilesKeepTheirBytes) {
         for (size_t l = 0; l < back.layers.size(); ++l)
             expectSameImage(back.layers[l].image, rawBack.layers[l].image);
         expectSameImage(back.composite, rawBack.composite);
+    }
+}
+
+TEST(SavedBytes, PsdWithReusedFlatChannelsEqualsEveryChannelEncoded) {
+    // Layers of one value (empty, filled, masks, bands of one colour) in
+    // every compressing channel code: the file that reuses the encoded
+    // bytes of a one-value channel equals the file that encodes every
+    // channel, byte for byte.
+    SavedBytesSharing restore;
+    std::vector<NamedDocument> documents = flatStretchDocuments();
+    documents.push_back({"rich", richDocument()});
+    for (const NamedDocument& named : documents) {
+        for (const ktPsd::ChannelCompression compression :
+             {ktPsd::ChannelCompression::ZipPredicted, ktPsd::ChannelCompression::Zip,
+              ktPsd::ChannelCompression::RunLength}) {
+            SCOPED_TRACE(std::string(named.name) + ", channel code " +
+                         std::to_string(int(compression)));
+            ktString::CString error;
+            std::vector<uint8_t> plain, shared;
+            ktPsd::shareFlatChannels(false);
+            ASSERT_TRUE(ktPsd::writeToMemory(named.document, plain, error, compression));
+            ktPsd::shareFlatChannels(true);
+            const uint64_t before = ktPsd::flatChannelsReused();
+            ASSERT_TRUE(ktPsd::writeToMemory(named.document, shared, error, compression));
+            ASSERT_FALSE(plain.empty());
+            EXPECT_TRUE(plain == shared) << "the files differ";
+            // A white paper layer: its four channels are one value.
+            if (std::strcmp(named.name, "full painted layer") == 0) {
+                EXPECT_GT(ktPsd::flatChannelsReused(), before);
+            }
+        }
     }
 }

@@ -214,8 +214,16 @@ void LayerStack::compositeBelow(ilImageRef& out) {
         // entries copy it from there, instead of each layer walking the
         // whole composite through memory. Each pixel still sees the layers
         // in order, so the result is the same.
+        // Blocks own their pages, so they go to several threads over pages
+        // held in memory; what that pass leaves undone goes through ops.
+        std::vector<BlockCompositeLayer> blockLayers;
+        for (const PendingLayer& p : pending)
+            blockLayers.push_back({p.step.source.get(), p.step.box, p.step.dx, p.step.dy,
+                                   p.step.blendMode, p.step.sourceOpacity, p.snapshot,
+                                   p.snapshotBox});
         const int32_t x0 = all.x - (((all.x % kPage) + kPage) % kPage);
-        const int32_t y0 = all.y - (((all.y % kPage) + kPage) % kPage);
+        const int32_t y0 =
+            compositeBlocksOnPinnedPages(out.get(), blockLayers, all, kBlockWidth, kBlockHeight);
         for (int32_t by = y0; by < all.y + all.ny; by += kBlockHeight) {
             for (int32_t bx = x0; bx < all.x + all.nx; bx += kBlockWidth) {
                 const ImageBox block =

@@ -165,6 +165,17 @@ public:
     /// may set it to 0 to run the other path.
     static inline int sseAvailable = -1;
 
+    /// The layer blend of a mode (0 normal, 1 multiply, 2 add, 3 screen,
+    /// 4 overlay) at a source opacity (0..255) over a rectangle of 32-bit
+    /// pixels, a uniform source for a stride of 0: what rect_copy does for
+    /// (ONE, ONE_MINUS_SRC_ALPHA) without a mask, before the colour
+    /// modulation. False when nothing was blended (a transparent uniform
+    /// source in normal mode, or an unknown mode). Touches no state of any
+    /// PaintOps: threads may blend disjoint rectangles at once.
+    static bool blendLayerPixels(int mode, int opacity, int x, int y, int width, int rows,
+                                 uint32_t* targetPixels, int targetStride, const uint32_t* source,
+                                 int sourceStride, int sourceX, int sourceY);
+
 protected:
     void updateChannelWriteMask();
     /// Binds stamp to renderer (when given) and makes it the active one,

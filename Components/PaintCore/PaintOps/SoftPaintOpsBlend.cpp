@@ -224,11 +224,9 @@ void SoftPaintOps::blendMaskedColour(int x, int y, int width, int rows, uint32_t
     endSnapshot(x, y, width, rows, targetPixels, strokePixels, targetStride, 4);
 }
 
-void SoftPaintOps::blendLayerMode(int x, int y, int width, int rows, uint32_t* targetPixels,
-                                  int targetStride, const uint32_t* source, int sourceStride,
-                                  int sourceX, int sourceY) {
-    const int mode = getBlendMode();
-    const int opacity = getSourceOpacity();
+bool SoftPaintOps::blendLayerPixels(int mode, int opacity, int x, int y, int width, int rows,
+                                   uint32_t* targetPixels, int targetStride, const uint32_t* source,
+                                   int sourceStride, int sourceX, int sourceY) {
     bool blended = false;
     if (opacity >= 255) {
         blended = blendLayerModeRect(mode, x, y, width, rows, targetPixels, targetStride, source,
@@ -270,7 +268,14 @@ void SoftPaintOps::blendLayerMode(int x, int y, int width, int rows, uint32_t* t
             }
         }
     }
-    if (blended)
+    return blended;
+}
+
+void SoftPaintOps::blendLayerMode(int x, int y, int width, int rows, uint32_t* targetPixels,
+                                  int targetStride, const uint32_t* source, int sourceStride,
+                                  int sourceX, int sourceY) {
+    if (blendLayerPixels(getBlendMode(), getSourceOpacity(), x, y, width, rows, targetPixels,
+                         targetStride, source, sourceStride, sourceX, sourceY))
         modulateRows(x, y, width, rows, targetPixels, targetStride);
 }
 

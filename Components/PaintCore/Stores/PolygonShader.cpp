@@ -1,8 +1,11 @@
 #include "Components/PaintCore/Stores/PolygonShader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "Components/Base/OS/ktOSSystemInfo.h"
 #include "Components/Base/Utility/ktUtilThreadedTask.h"
@@ -126,6 +129,98 @@ void sortCrossings(float* values, int32_t count) {
 }
 
 /// One worker band of a triangle.
+namespace {
+
+// Threads kept for the band passes of every shader: starting a thread per
+// band of every triangle (its stack mapped, faulted in and unmapped again)
+// cost more than the band it drew. The threads wait between passes; a pass
+// hands out tickets, and each thread that takes one (and the caller) draws
+// numbered parts until none is left. One pass at a time: a pass that
+// finds the threads busy draws its parts on the calling thread.
+class PolygonShaderWorkers {
+public:
+    using Part = void (*)(void* data, int32_t part);
+
+    static PolygonShaderWorkers& instance() {
+        // Never destroyed: waiting threads outlive static destruction.
+        static auto* workers = new PolygonShaderWorkers;
+        return *workers;
+    }
+
+    /// Draws parts 0 .. parts - 1 with up to helpers kept threads beside
+    /// the caller; answers the helpers asked.
+    int32_t run(int32_t helpers, int32_t parts, Part part, void* data) {
+        std::unique_lock<std::mutex> pass(passMutex_, std::try_to_lock);
+        if (!pass.owns_lock())
+            helpers = 0;
+        if (helpers > 0)
+            helpers = std::min(helpers, ensureThreads(helpers));
+        Job job{part, data, parts};
+        if (helpers > 0) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            job_ = &job;
+            tickets_ = helpers;
+        }
+        if (helpers > 0)
+            wake_.notify_all();
+        drawParts(job);
+        if (helpers > 0) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            // Tickets nobody took yet are taken back: the parts are drawn.
+            tickets_ = 0;
+            done_.wait(lock, [this] { return active_ == 0; });
+            job_ = nullptr;
+        }
+        return helpers;
+    }
+
+private:
+    struct Job {
+        Part part;
+        void* data;
+        int32_t parts;
+        std::atomic<int32_t> next{0};
+    };
+
+    static void drawParts(Job& job) {
+        for (int32_t i = job.next.fetch_add(1); i < job.parts; i = job.next.fetch_add(1))
+            job.part(job.data, i);
+    }
+
+    // The threads there are, started up to wanted (fewer when a start fails).
+    int32_t ensureThreads(int32_t wanted) {
+        while (started_ < wanted && ktThread::startDetachedThread(threadBody, this))
+            ++started_;
+        return started_;
+    }
+
+    static void threadBody(void* self) {
+        auto* workers = static_cast<PolygonShaderWorkers*>(self);
+        std::unique_lock<std::mutex> lock(workers->mutex_);
+        for (;;) {
+            workers->wake_.wait(lock, [workers] { return workers->tickets_ > 0; });
+            --workers->tickets_;
+            ++workers->active_;
+            Job* job = workers->job_;
+            lock.unlock();
+            drawParts(*job);
+            lock.lock();
+            if (--workers->active_ == 0)
+                workers->done_.notify_all();
+        }
+    }
+
+    std::mutex passMutex_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    Job* job_ = nullptr;
+    int32_t tickets_ = 0;
+    int32_t active_ = 0;
+    int32_t started_ = 0; // under passMutex_
+};
+
+} // namespace
+
 struct PolygonShader::Worker {
     const PolygonShader* shader;
     TexVertex sorted[3];
@@ -457,26 +552,19 @@ void PolygonShader::draw(const TexVertex& a, const TexVertex& b, const TexVertex
         return;
     }
 
+    // The bands go to the kept threads (no more than the processors) as
+    // they come free, so a band that is slow to draw holds up no other.
     const std::vector<ShaderBand> bands = splitIntoBands(processorCount_, rowStart, rowEnd);
-    std::vector<std::unique_ptr<Worker>> workers;
-    std::vector<std::unique_ptr<ktThread::Thread>> threads;
-    for (size_t i = 1; i < bands.size(); ++i) {
-        auto worker =
-            std::make_unique<Worker>(Worker{this, {s[0], s[1], s[2]}, bands[i], colStart, colEnd});
-        auto thread = std::make_unique<ktThread::Thread>(runWorker, worker.get());
-        if (thread->start().code() != 0) {
-            // A band whose thread could not start is drawn here, so the
-            // triangle is never left with missing rows.
-            runWorker(worker.get());
-            continue;
-        }
-        ++bandThreadsStarted_;
-        workers.push_back(std::move(worker));
-        threads.push_back(std::move(thread));
-    }
-    drawTiles<Wide>(s, bands[0].firstRow, bands[0].lastRow, colStart, colEnd);
-    for (auto& thread : threads)
-        (void)thread->wait();
+    std::vector<Worker> workers;
+    workers.reserve(bands.size());
+    for (const ShaderBand& band : bands)
+        workers.push_back(Worker{this, {s[0], s[1], s[2]}, band, colStart, colEnd});
+    const int32_t helpers =
+        std::min(int32_t(bands.size()) - 1, std::max(processorCount_, 1) - 1);
+    bandThreadsStarted_ += PolygonShaderWorkers::instance().run(
+        helpers, int32_t(workers.size()),
+        [](void* data, int32_t part) { runWorker(&static_cast<Worker*>(data)[part]); },
+        workers.data());
 }
 
 void PolygonShader::runWorker(void* data) {

@@ -109,7 +109,7 @@ public:
     void setProcessorCount(int32_t count) { processorCountOverride_ = count; }
     int32_t bytesPerPixel() const { return bytesPerPixel_; }
     bool isTiled() const { return tiled_; }
-    /// Band threads started since construction.
+    /// Band threads (kept between passes) asked to help since construction.
     int64_t bandThreadsStarted() const { return bandThreadsStarted_.load(); }
     const ktDynArrayOf<TileClip>& clips() const { return clips_; }
     int32_t tileRows() const { return tileRows_; }

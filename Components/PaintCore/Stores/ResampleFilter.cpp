@@ -404,57 +404,115 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
         bool held[2] = {false, false};
         std::vector<uint32_t> rows[2];
         std::vector<uint32_t> gathered;
+        // The columns cut where the source's pixels stop lying one after
+        // another (a page's or tile's edge): each piece's taps are read in
+        // place from its first tap on (their offsets from it in `from`),
+        // and only a pair of taps astride an edge is gathered.
+        struct Piece {
+            int32_t first, count; // columns
+            int32_t x, width;     // source pixels read
+        };
+        bool cut = false;
+        std::vector<Piece> pieces;
+        std::vector<int32_t> from;
     };
     thread_local KeptRows kept;
     if (!sameColumns || kept.serial != samplingSerial()) {
         kept.serial = samplingSerial();
         kept.held[0] = kept.held[1] = false;
+        kept.cut = false;
     }
     // A span reaching past the source's edge takes its taps there by the
     // edge rule, as the single sample does.
     const bool inside = blockInside(lo, ay.index - 1, hi, ay.index);
     const int32_t count = hi - lo + 1;
     // Filters source row y into kept slot `slot`.
-    const auto filter = [&](int32_t y, int slot) {
-        const uint32_t* row;
-        if (inside && sourceRun(lo, y, count) >= count) {
-            // The taps lie one after another in the source: read in place.
-            row = reinterpret_cast<const uint32_t*>(pixelAddress(lo, y));
-        } else {
-            kept.gathered.resize(size_t(count));
-            uint32_t* into = kept.gathered.data();
-            // Taps past the bounds by the edge rule; those inside as they
-            // lie, a run at a time.
-            int32_t from = lo, to = hi;
-            if (!inside) {
-                const bool rowInside = y >= y0() && y < y1();
-                from = rowInside ? std::max(lo, x0()) : hi + 1;
-                to = rowInside ? std::min(hi, x1() - 1) : hi;
-                for (int32_t x = lo; x <= hi; ++x)
-                    if (x < from || x > to)
-                        into[x - lo] = tap32(x, y);
+    // Copies the pixels from .. to of source row y (inside the bounds) into
+    // `into` from its start, a run at a time.
+    const auto gatherInside = [&](int32_t from, int32_t to, int32_t y, uint32_t* into) {
+        const int32_t base = from;
+        for (int32_t x = from; x <= to;) {
+            const int32_t run = sourceRun(x, y, to - x + 1);
+            std::memcpy(into + (x - base), pixelAddress(x, y), size_t(run) * 4);
+            if (run == 1 && x + 1 <= to) {
+                // A tile without bytes of its own: its one value,
+                // pixel by pixel to the tile's end.
+                const uint32_t value = into[x - base];
+                int32_t k = x + 1;
+                while (k <= to && pixelAddress(k, y) == pixelAddress(x, y))
+                    into[k++ - base] = value;
+                x = k;
+                continue;
             }
-            for (int32_t x = from; x <= to;) {
-                const int32_t run = sourceRun(x, y, to - x + 1);
-                std::memcpy(into + (x - lo), pixelAddress(x, y), size_t(run) * 4);
-                if (run == 1 && x + 1 <= to) {
-                    // A tile without bytes of its own: its one value,
-                    // pixel by pixel to the tile's end.
-                    const uint32_t value = into[x - lo];
-                    int32_t k = x + 1;
-                    while (k <= to && pixelAddress(k, y) == pixelAddress(x, y))
-                        into[k++ - lo] = value;
-                    x = k;
-                    continue;
-                }
-                x += run;
-            }
-            row = into;
+            x += run;
         }
+    };
+    // The pieces of the columns as row y lays out the source, kept for the
+    // other rows (which are checked before they are read in place). False
+    // when the row cuts them too finely to be worth it (a row of tiles
+    // without bytes of their own): that row is gathered whole.
+    const auto cutColumns = [&](int32_t y) {
+        const int32_t* left = columns.left.data();
+        kept.pieces.clear();
+        kept.from.resize(size_t(n));
+        for (int32_t i = 0; i < n;) {
+            const int32_t a = lo + left[i];
+            const int32_t run = sourceRun(a, y, hi - a + 1);
+            int32_t j = i;
+            while (j < n && lo + left[j] + 1 < a + run)
+                ++j;
+            j = std::max(j, i + 1);
+            for (int32_t k = i; k < j; ++k)
+                kept.from[size_t(k)] = left[k] - left[i];
+            kept.pieces.push_back({i, j - i, a, left[j - 1] + 2 - left[i]});
+            i = j;
+        }
+        return kept.pieces.size() * 16 <= size_t(n);
+    };
+    const auto filter = [&](int32_t y, int slot) {
         kept.rows[slot].resize(size_t(n));
-        Pixel::bilinearRowHorizontal(row, taps, kept.rows[slot].data());
+        uint32_t* filtered = kept.rows[slot].data();
         kept.y[slot] = y;
         kept.held[slot] = true;
+        if (inside && sourceRun(lo, y, count) >= count) {
+            // The taps lie one after another in the source: read in place.
+            Pixel::bilinearRowHorizontal(reinterpret_cast<const uint32_t*>(pixelAddress(lo, y)),
+                                         taps, filtered);
+            return;
+        }
+        if (inside && du > 0.0 && (kept.cut || (kept.cut = cutColumns(y)))) {
+            for (const auto& piece : kept.pieces) {
+                const uint32_t* row;
+                if (sourceRun(piece.x, y, piece.width) >= piece.width) {
+                    row = reinterpret_cast<const uint32_t*>(pixelAddress(piece.x, y));
+                } else {
+                    kept.gathered.resize(size_t(piece.width));
+                    gatherInside(piece.x, piece.x + piece.width - 1, y, kept.gathered.data());
+                    row = kept.gathered.data();
+                }
+                const Pixel::BilinearTaps part{piece.count, kept.from.data() + piece.first,
+                                               taps.leftWeight + piece.first,
+                                               taps.rightWeight + piece.first};
+                Pixel::bilinearRowHorizontal(row, part, filtered + piece.first);
+            }
+            return;
+        }
+        kept.gathered.resize(size_t(count));
+        uint32_t* into = kept.gathered.data();
+        // Taps past the bounds by the edge rule; those inside as they lie,
+        // a run at a time.
+        int32_t from = lo, to = hi;
+        if (!inside) {
+            const bool rowInside = y >= y0() && y < y1();
+            from = rowInside ? std::max(lo, x0()) : hi + 1;
+            to = rowInside ? std::min(hi, x1() - 1) : hi;
+            for (int32_t x = lo; x <= hi; ++x)
+                if (x < from || x > to)
+                    into[x - lo] = tap32(x, y);
+        }
+        if (from <= to)
+            gatherInside(from, to, y, into + (from - lo));
+        Pixel::bilinearRowHorizontal(into, taps, filtered);
     };
     const auto heldSlot = [&](int32_t y) {
         for (int slot = 0; slot < 2; ++slot)

@@ -26,6 +26,22 @@ bool isWholeSmartPage(const ImageBox* box) {
 // corners, then four inner points. Most mixed pages differ at one of them.
 constexpr int kProbePixels[] = {127, 16256, 16383, 4031, 12223, 8095, 8159};
 
+// Whether any of the page's 16384 pixels has an alpha other than that of
+// want (alpha in the top byte). A run of pixels is folded with OR before
+// the test, so that the compiler turns the inner loop into vector code;
+// a page full of painted pixels is read once at memory speed.
+bool smartPageAlphaDiffers(const uint32_t* px, uint32_t want) {
+    constexpr int kRun = 256;
+    for (int base = 0; base < 16384; base += kRun) {
+        uint32_t differ = 0;
+        for (int i = 0; i < kRun; ++i)
+            differ |= px[base + i] ^ want;
+        if ((differ & 0xff000000u) != 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 SmartPage* SmartPage::create(int32_t stamp) {
@@ -137,9 +153,8 @@ int32_t SmartPage::classifyAlpha(const ImageBox* box) {
     for (int probe : kProbePixels)
         if (px[probe] >> 24 != alpha)
             return AlphaMixed;
-    for (int i = 1; i < 16384; ++i)
-        if (px[i] >> 24 != alpha)
-            return AlphaMixed;
+    if (smartPageAlphaDiffers(px, alpha << 24))
+        return AlphaMixed;
     alphaClass = alpha == 0 ? AlphaTransparent : AlphaOpaque;
     return alphaClass;
 }

@@ -73,6 +73,10 @@ public:
     int32_t reservedRegionOp(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                              int32_t) override;
     int32_t reservedQuery() override { return 0; }
+    /// With 0x200 in the flags of requestPages: the caller writes every
+    /// pixel of each page, so the old pixels are not loaded (the bytes are
+    /// undefined until then).
+    static constexpr int32_t kPageRequestOverwrite = 0x400;
     /// Leases page buffers (flags 0x200: for writing); the pages stay pinned
     /// until releasePages.
     int32_t requestPages(ilPageRequest* requests, int32_t flags, int32_t count) override;

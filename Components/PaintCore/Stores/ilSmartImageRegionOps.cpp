@@ -392,6 +392,7 @@ int32_t ilSmartImage::fillRegion(int32_t x, int32_t y, int32_t z, int32_t nx, in
 int32_t ilSmartImage::requestPages(ilPageRequest* requests, int32_t flags, int32_t count) {
     validate();
     const bool forWriting = (flags & 0x200) != 0;
+    const bool overwriting = forWriting && (flags & kPageRequestOverwrite) != 0;
     for (int32_t i = 0; i < count; ++i) {
         ilPageRequest& r = requests[i];
         int32_t px, py;
@@ -404,8 +405,9 @@ int32_t ilSmartImage::requestPages(ilPageRequest* requests, int32_t flags, int32
             writtenBox.unite(writtenBox, pageBoxAt(px, py));
         r.status = 0;
         r.page = nullptr;
-        if (!h->realize(forWriting ? SmartPageHandle::RealizeWrite
-                                   : SmartPageHandle::RealizeRead)) {
+        if (!h->realize(overwriting  ? SmartPageHandle::RealizeOverwrite
+                        : forWriting ? SmartPageHandle::RealizeWrite
+                                     : SmartPageHandle::RealizeRead)) {
             r.status = ilStatus::NoMemory;
             continue;
         }

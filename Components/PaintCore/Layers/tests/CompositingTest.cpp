@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Components/PaintCore/Layers/LayerStackPrivate.h"
 #include "Components/PaintCore/Memory/PaintCoreRandom.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
@@ -480,4 +482,121 @@ TEST_F(CompositingTest, RebuildIntoKeptSnapshotsEqualsRebuildIntoNewOnes) {
     stack->removeAllLayers();
     EXPECT_EQ(stack->compositeCache.entryCount(), 0);
     EXPECT_EQ(stack->compositeCache.spareCount(), 0);
+}
+
+TEST_F(CompositingTest, PinnedBlockPassEqualsTheBlendThroughPaintOps) {
+    // Stacks of several blocks of pages: the below composite and every
+    // cache snapshot (over and beyond the canvas) built on page leases with
+    // one, three and eight threads against the same built through PaintOps,
+    // from scratch, then again after a change that leaves a prefix cached.
+    core.dropStacks();
+    constexpr int32_t width = 700, height = 400;
+    core.resizeView(width, height);
+    struct Spec {
+        ImageBox box;
+        int32_t dx, dy;
+        float opacity;
+        int32_t mode;
+        bool masked = false;
+        bool hidden = false;
+        bool filled = false; // a fill value over the whole plane
+    };
+    const std::vector<std::vector<Spec>> stacks = {
+        // Every blend mode, translucent and opaque, masks, a filled layer.
+        {{ImageBox(0, 0, 0, width, height, 1), 0, 0, 0.5f, 0},
+         {ImageBox(10, 20, 0, 600, 200, 1), 5, 7, 1.0f, 1},
+         {ImageBox(100, 0, 0, 450, 300, 1), 0, 0, 0.3f, 2},
+         {ImageBox(0, 130, 0, 690, 40, 1), 3, 0, 0.75f, 3},
+         {ImageBox(300, 50, 0, 200, 250, 1), 0, -50, 0.6f, 4},
+         {ImageBox(0, 0, 0, 1, 1, 1), 0, 0, 0.4f, 0, false, false, true},
+         {ImageBox(20, 30, 0, 500, 200, 1), 0, 4, 0.7f, 0, true},
+         {ImageBox(60, 0, 0, 560, 300, 1), 2, 0, 1.0f, 1, true},
+         {ImageBox(0, 60, 0, 700, 140, 1), 0, 0, 0.05f, 0}},
+        // Layers reaching past the canvas on every side, hidden ones, a
+        // filled multiply layer, odd offsets that cut pages anywhere.
+        {{ImageBox(-90, -70, 0, 300, 200, 1), -13, -5, 0.5f, 0},
+         {ImageBox(500, 300, 0, 400, 250, 1), 17, 9, 0.5f, 3},
+         {ImageBox(0, 0, 0, width, height, 1), 0, 0, 1.0f, 0, false, true},
+         {ImageBox(0, 0, 0, 1, 1, 1), 0, 0, 0.8f, 1, false, false, true},
+         {ImageBox(129, 127, 0, 257, 130, 1), -1, 1, 0.9f, 0},
+         {ImageBox(-200, 100, 0, 1200, 60, 1), 0, 0, 0.5f, 4, false, true},
+         {ImageBox(333, -40, 0, 90, 600, 1), 0, 0, 0.35f, 2}},
+        // One small layer inside one block.
+        {{ImageBox(3, 5, 0, 40, 30, 1), 0, 0, 0.5f, 0}},
+    };
+    // The composites are compared over and beyond the canvas, the
+    // snapshots over the canvas: beyond it (where nothing shows them) a
+    // snapshot of the PaintOps pass can read transparent where the
+    // composite it was taken from reads the paper; this pass keeps the
+    // composite's pixels there.
+    const ImageBox around(-140, -140, 0, width + 280, height + 280, 1);
+    const ImageBox canvas(0, 0, 0, width, height, 1);
+    auto pixelsOf = [](ilImage* image, const ImageBox& box) {
+        std::vector<uint32_t> pixels(size_t(box.nx) * size_t(box.ny));
+        image->readRegion(box.x, box.y, 0, box.nx, box.ny, 1, pixels.data(), box.x, box.y, 0,
+                          box.nx, box.ny, 1, nullptr);
+        return pixels;
+    };
+    for (size_t which = 0; which < stacks.size(); ++which) {
+        core.dropStacks();
+        stack = core.createStack(4);
+        std::vector<Layer*> layers;
+        for (size_t i = 0; i < stacks[which].size(); ++i) {
+            const Spec& s = stacks[which][i];
+            Layer* l = noiseLayer(s.box, uint32_t(700 + 31 * which + i));
+            if (s.filled) {
+                const uint8_t teal[4] = {0, 90, 90, 128};
+                l->colorImage->setFillValue(PixelValue(DataType::UChar, 4, teal));
+            }
+            if (s.masked) {
+                fillBox(l->stencilImage.get(), ImageBox(0, 0, 0, width, height, 1), 0);
+                fillBox(l->stencilImage.get(), ImageBox(100, 40, 0, 300, 150, 1), 255);
+                fillBox(l->stencilImage.get(), ImageBox(250, 90, 0, 250, 100, 1), 77);
+            }
+            l->setOffset(float(s.dx), float(s.dy));
+            l->setOpacity(s.opacity);
+            l->setBlendMode(s.mode);
+            l->visible = !s.hidden;
+            layers.push_back(l);
+        }
+        emptyCurrentLayer();
+        Layer* changed = layers[layers.size() / 2];
+
+        // The composite, then the snapshots by prefix length, after a build
+        // from scratch and after a rebuild past the changed layer.
+        auto build = [&](int32_t threads) {
+            layerpaint::setBlockCompositeThreads(threads);
+            std::vector<std::vector<uint32_t>> shots;
+            stack->compositeCache.clear();
+            stack->compositeCache.releaseSpares();
+            for (int pass = 0; pass < 2; ++pass) {
+                if (pass == 1)
+                    stack->markLayerChanged(changed);
+                ilImageRef below;
+                stack->compositeBelow(below);
+                EXPECT_TRUE(below);
+                if (!below)
+                    break;
+                shots.push_back(pixelsOf(below.get(), around));
+                std::vector<std::pair<size_t, ilImage*>> entries;
+                for (int32_t e = 0; e < stack->compositeCache.entryCount(); ++e)
+                    entries.emplace_back(stack->compositeCache.entry(e).ids.size(),
+                                         stack->compositeCache.entry(e).image.get());
+                std::sort(entries.begin(), entries.end());
+                for (const auto& [length, image] : entries)
+                    shots.push_back(pixelsOf(image, canvas));
+            }
+            layerpaint::setBlockCompositeThreads(0);
+            return shots;
+        };
+        const std::vector<std::vector<uint32_t>> want = build(-1);
+        for (int32_t threads : {1, 3, 8}) {
+            SCOPED_TRACE("stack " + std::to_string(which) + ", " + std::to_string(threads) +
+                         " threads");
+            const std::vector<std::vector<uint32_t>> got = build(threads);
+            ASSERT_EQ(got.size(), want.size());
+            for (size_t i = 0; i < got.size(); ++i)
+                EXPECT_TRUE(got[i] == want[i]) << "image " << i;
+        }
+    }
 }
