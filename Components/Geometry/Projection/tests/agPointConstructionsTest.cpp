@@ -37,10 +37,10 @@ TEST(PointConstructions, CirclesApexAndCurvature) {
         EXPECT_NEAR(radius, 2, 1e-12);
     }
     ag_spline_free(&arc);
-    const double Pt[] = {0, 0, 0}, D1[] = {1, 2, 0}, D2[] = {2, 4, 0}, Z[] = {0, 0, 0};
-    EXPECT_EQ(ag_curvature_centre(Pt, D1, D2, centre, &radius, 3), 1);
+    const double P0[] = {0, 0, 0}, D1[] = {1, 2, 0}, D2[] = {2, 4, 0}, Z[] = {0, 0, 0};
+    EXPECT_EQ(ag_curvature_centre(P0, D1, D2, centre, &radius, 3), 1);
     EXPECT_EQ(ag_spline_curvature_centre(nullptr, 0, centre, &radius), 3);
-    EXPECT_EQ(ag_curvature_centre(Pt, Z, Z, centre, &radius, 3), 2);
+    EXPECT_EQ(ag_curvature_centre(P0, Z, Z, centre, &radius, 3), 2);
     EXPECT_EQ(radius, 0.0);
 }
 
