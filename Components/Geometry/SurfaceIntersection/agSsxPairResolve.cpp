@@ -392,9 +392,9 @@ int ag_ssx_match_ends(int n, int tangent, AG_SSX_WORK* work, AG_SSX_SPAB* pair, 
                 ag_v_scale(1.0 / b, V, V, 3);
                 double s = 0, tt = 0, s2 = 0, t2 = 0;
                 int parallel = 0, count = 0;
-                const double d = ag_segments_closest(E[k]->V, U, a, E[j]->V, V, b, &s, &tt, &s2,
-                                                     &t2, &parallel, &count, 3);
-                if (!(d >= 0.25 * mean))
+                const double d2 = ag_segments_closest(E[k]->V, U, a, E[j]->V, V, b, &s, &tt, &s2,
+                                                      &t2, &parallel, &count, 3);
+                if (!(std::sqrt(d2) >= 0.25 * mean))
                     return 0;
             }
     }
