@@ -23,6 +23,7 @@
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agSrfForms.h"
 #include "Components/Geometry/Surfaces/agSrfGeneric.h"
+#include "Components/Geometry/Surfaces/agSrfProject.h"
 #include "Components/Geometry/Surfaces/agSsxPoints.h"
 
 #include <algorithm>
@@ -90,6 +91,26 @@ void ssxLeafPhaseCnormFrom(AG_SSX_WORK* work, AG_XSS_HEADER* segs, AG_SSX_SPAB* 
     if (found != nullptr)
         ag_ssx_cnorms_process(work, segs, pair, found, eps, status);
     ag_cnorm_ring_free(&found);
+}
+
+// True when the two forms coincide: every point of a 5 x 5 grid over a's
+// rectangle lies within eps of b. The engine traces curves, not regions:
+// such a pair has no answer here.
+bool ssxLeafPhaseCoincide(AG_SURFACE* a, AG_SURFACE* b, double eps) {
+    double r[4];
+    if (a == nullptr || b == nullptr || !ssxLeafPhaseRect(a, r))
+        return false;
+    for (int i = 0; i <= 4; ++i)
+        for (int j = 0; j <= 4; ++j) {
+            double P[3], Q[3], uv[2] = {0, 0};
+            int err = 0;
+            if (ag_srf_point(r[0] + (r[2] - r[0]) * i / 4.0, r[1] + (r[3] - r[1]) * j / 4.0, a, P) <
+                    0 ||
+                ag_srf_closest_uv(b, P, uv, &err) == 0 || err != 0 ||
+                ag_srf_point(uv[0], uv[1], b, Q) < 0 || !(ag_v_dist(P, Q, 3) <= eps))
+                return false;
+        }
+    return true;
 }
 
 } // namespace
@@ -417,6 +438,12 @@ void ag_ssx_leaf_phase(AG_SSX_WORK* work, AG_XSS_HEADER* segs, double tol, int* 
             if (ctxA.form != nullptr && ctxB.form != nullptr)
                 ag_ssx_pair_solve(0, limit, work, segs, &ctxA, &ctxB, &sp->points, tol, &sp->cnorms,
                                   pseg0, sp, counter, &result, status);
+            // A pair left unresolved because its two patches coincide
+            // (which the closed-form stage did not see) would otherwise end
+            // as a run without curves: it is reported instead.
+            if (*status == 0 && result != 0 &&
+                ssxLeafPhaseCoincide(ctxA.form, ctxB.form, std::max(tol, ag_tol_point)))
+                ag_status(5881, 1, 904, 2, status);
             // The forms are the trees'; only what a split made is ours.
             ctxA.form = ctxB.form = nullptr;
             ag_ssx_leaf_free(&ctxA);

@@ -24,7 +24,10 @@ struct AG_SSX_LEAF;
 /// process-wide.
 
 /// The phase: tol is the run's point tolerance, *counter the point-id
-/// counter. A status frees the point segments made so far.
+/// counter. A status frees the point segments made so far. A leaf pair
+/// left unresolved whose two patches coincide (within tol) ends the phase
+/// with 5881 through the status hook: the engine traces curves, not
+/// regions of coincidence.
 void ag_ssx_leaf_phase(AG_SSX_WORK* work, AG_XSS_HEADER* segs, double tol, int* counter,
                        int* status);
 /// The depth limit of a surface pair (before the cap of 16).

@@ -634,3 +634,67 @@ TEST(SsxLeafSolve, LeafSplit) {
         freeSrf(S);
     }
 }
+
+// Careless input ends with a status or with point segments that lie on
+// both surfaces (never a wrong curve), and releases everything: a dome
+// touching a sheet (a contact point, no curve), one just cutting it (the
+// small loop), and two coincident sheets (5881: no curve can answer).
+TEST(SsxEngine, CarelessInputEndsWithAStatusOrTrueBranches) {
+    auto dome = [](double x, double y) {
+        return 0.3 - 0.8 * ((x - 0.5) * (x - 0.5) + (y - 0.5) * (y - 0.5));
+    };
+    // The dome's top as the surface has it (the net only approximates it).
+    double top[3];
+    {
+        AG_SURFACE* D = engineGraph(3, dome);
+        ag_srf_point(0.5, 0.5, D, top);
+        freeSrf(D);
+    }
+    const double h = top[2];
+    const struct {
+        const char* name;
+        std::function<double(double, double)> a, b;
+        int spansB;
+        int status; // -1: either way
+        int segs;
+    } cases[] = {
+        {"touching", dome, [h](double, double) { return h; }, 2, -1, 0},
+        {"just cutting", dome, [h](double, double) { return h - 1e-4; }, 2, 0, 1},
+        {"coincident", dome, dome, 3, 5881, 0},
+    };
+    for (const auto& c : cases) {
+        AllocCounter counter;
+        AG_SURFACE* A = engineGraph(3, c.a);
+        AG_SURFACE* B = engineGraph(c.spansB, c.b);
+        {
+            EngineRun run(A, B);
+            if (c.status >= 0) {
+                EXPECT_EQ(run.status, c.status) << c.name;
+            }
+            if (run.status == 0) {
+                EXPECT_EQ(run.psegs().size(), static_cast<size_t>(c.segs)) << c.name;
+                for (AG_PSEG* S : run.psegs())
+                    for (AG_SSX_POINT* p : enginePoints(S)) {
+                        double PA[3], PB[3];
+                        ag_srf_point(p->sideA.pV[0], p->sideA.pV[1], A, PA);
+                        ag_srf_point(p->sideB.pV[0], p->sideB.pV[1], B, PB);
+                        EXPECT_LT(ag_v_dist(PA, p->V, 3), 10 * ag_tol_point) << c.name;
+                        EXPECT_LT(ag_v_dist(PB, p->V, 3), 10 * ag_tol_point) << c.name;
+                    }
+            }
+        }
+        (void)ag_box_of(A);
+        (void)ag_box_of(B);
+        const EngineRequestRun r = engineCompute(counter, A, B);
+        if (c.status >= 0) {
+            EXPECT_EQ(r.status, c.status) << c.name;
+        }
+        if (r.status != 0) {
+            EXPECT_TRUE(r.untouched) << c.name;
+        }
+        EXPECT_EQ(r.leaked, 0) << c.name;
+        freeSrf(A);
+        freeSrf(B);
+        EXPECT_EQ(counter.live(), 0) << c.name;
+    }
+}
