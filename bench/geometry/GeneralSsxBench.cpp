@@ -80,6 +80,7 @@ double gsbBump(double x, double y, double cx, double cy, double r2) {
 
 std::vector<GsbPair>& gsbPairs() {
     static std::vector<GsbPair> pairs = [] {
+        ag_objects_install();
         ag_library_init();
         ag_algorithms_register_services();
         std::vector<GsbPair> v;

@@ -481,6 +481,10 @@ TEST(SsxEngine, InterruptLeavesTheRequestAndNoAllocation) {
         ag_ssx_pair_solve_calls_reset();
         const EngineRequestRun r = engineCompute(counter, A, B);
         EXPECT_TRUE(r.status == -1 || r.status == 5875) << "poll " << k << " status " << r.status;
+        if (k == 1) {
+            // The first poll is a phase's (the leaf edges'): -1.
+            EXPECT_EQ(r.status, -1);
+        }
         EXPECT_TRUE(r.untouched) << "poll " << k;
         EXPECT_EQ(r.leaked, 0) << "poll " << k;
     }
