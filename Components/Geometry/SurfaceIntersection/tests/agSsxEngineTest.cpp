@@ -37,8 +37,10 @@ namespace {
 // A bicubic graph surface (u, v, h(u, v)) over [0, 1]^2 with spans x spans
 // uniform spans: control points at the Greville abscissae, so x = u and
 // y = v exactly and both surfaces of a test share their parameters.
-AG_SURFACE* engineGraph(int spans, const std::function<double(double, double)>& h) {
+AG_SURFACE* engineGraph(int spans, const std::function<double(double, double)>& h,
+                        bool rational = false) {
     Flat f;
+    f.rational = rational;
     f.nu = f.nv = spans;
     f.U = {0, 0, 0};
     for (int i = 1; i < spans; ++i)
@@ -55,6 +57,8 @@ AG_SURFACE* engineGraph(int spans, const std::function<double(double, double)>& 
         for (int i = 0; i < n; ++i) {
             const double x = g[static_cast<size_t>(i)], y = g[static_cast<size_t>(j)];
             f.P.insert(f.P.end(), {x, y, h(x, y)});
+            if (rational)
+                f.P.push_back(1.0);
         }
     return build(f);
 }
@@ -66,11 +70,15 @@ double engineBump(double x, double y, double cx, double cy, double r2) {
 // A: two bumps and a ridge rising towards y = 1; B: a gently curved sheet.
 // Their difference crosses zero around each bump (two closed loops) and
 // once across the ridge (an open curve from side u = 0 to side u = 1).
-AG_SURFACE* engineTwoLoopsA() {
-    return engineGraph(6, [](double x, double y) {
-        return 0.5 * engineBump(x, y, 0.3, 0.3, 0.03) + 0.5 * engineBump(x, y, 0.72, 0.36, 0.02) +
-               2.0 * std::pow(std::max(0.0, y - 0.55), 2);
-    });
+AG_SURFACE* engineTwoLoopsA(bool rational = false) {
+    return engineGraph(
+        6,
+        [](double x, double y) {
+            return 0.5 * engineBump(x, y, 0.3, 0.3, 0.03) +
+                   0.5 * engineBump(x, y, 0.72, 0.36, 0.02) +
+                   2.0 * std::pow(std::max(0.0, y - 0.55), 2);
+        },
+        rational);
 }
 
 AG_SURFACE* engineTwoLoopsB() {
@@ -701,4 +709,34 @@ TEST(SsxEngine, CarelessInputEndsWithAStatusOrTrueBranches) {
         freeSrf(B);
         EXPECT_EQ(counter.live(), 0) << c.name;
     }
+}
+
+// A rational surface (unit weights: the same geometry) takes the
+// homogeneous path of the split and the deeper limit: the same three
+// branches come out.
+TEST(SsxEngine, RationalLeavesGiveTheSameBranches) {
+    AG_SURFACE* A = engineTwoLoopsA(true);
+    AG_SURFACE* B = engineTwoLoopsB();
+    EXPECT_EQ(ag_ssx_leaf_depth_limit(A, B), 7);
+    {
+        EngineRun run(A, B);
+        ASSERT_EQ(run.status, 0);
+        int loops = 0, open = 0;
+        for (AG_PSEG* S : run.psegs()) {
+            const auto* F = static_cast<AG_SSX_POINT*>(S->ssxd0);
+            const auto* L = static_cast<AG_SSX_POINT*>(S->ssxd1);
+            (F->V_id == L->V_id ? loops : open) += 1;
+            for (AG_SSX_POINT* p : enginePoints(S)) {
+                double PA[3], PB[3];
+                ag_srf_point(p->sideA.pV[0], p->sideA.pV[1], A, PA);
+                ag_srf_point(p->sideB.pV[0], p->sideB.pV[1], B, PB);
+                EXPECT_LT(ag_v_dist(PA, p->V, 3), 10 * ag_tol_point);
+                EXPECT_LT(ag_v_dist(PB, p->V, 3), 10 * ag_tol_point);
+            }
+        }
+        EXPECT_EQ(loops, 2);
+        EXPECT_EQ(open, 1);
+    }
+    freeSrf(A);
+    freeSrf(B);
 }
