@@ -416,7 +416,7 @@ TEST(SsxClosingPasses, SeamSegmentsMoveToTheLowSideAndMerge) {
         return Q;
     };
     AG_PSEG* pseg0 = nullptr;
-    // First piece on u = umax from 0.1 to 0.3, then one on u = umin on.
+    // A first stretch on u = umax from 0.1 to 0.3, then one on u = umin on.
     AG_SSX_POINT* r1 = resolveTestRing({point(u[1], 0.1, -1, 100), point(u[1], 0.3, 1, 101)});
     AG_SSX_POINT* r2 = resolveTestRing({point(u[0], 0.3, -1, 101), point(u[0], 0.5, 1, 102)});
     AG_PSEG* s2 = ag_pseg_new(nullptr, r2, r2->prev, 0, 0, nullptr, nullptr);
