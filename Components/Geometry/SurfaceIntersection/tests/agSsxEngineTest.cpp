@@ -443,13 +443,15 @@ void engineAdvanceCalls(int n) {
 struct EngineRequestRun {
     int status = 0;
     bool untouched = false;
-    long leaked = 0;
+    long grown = 0;  ///< allocations the run added while the request lived
+    long leaked = 0; ///< allocations left once the request is freed
 };
 
 // One run through the entry on a request that already holds one point;
 // what changed in the request and what the run left allocated.
 EngineRequestRun engineCompute(AllocCounter& counter, AG_SURFACE* A, AG_SURFACE* B) {
     EngineRequestRun out;
+    const long start = counter.live();
     AG_CP_LIST* pts = ag_cp_list_new(nullptr, nullptr, 1, 3);
     AG_XSS_3D_HEADER* h = ag_xss_3d_header_new(A, B, nullptr, pts, nullptr, 0.001);
     const long before = counter.live();
@@ -457,8 +459,9 @@ EngineRequestRun engineCompute(AllocCounter& counter, AG_SURFACE* A, AG_SURFACE*
     auto count = [](AG_CRVS_LIST* l) { return l != nullptr ? l->n : 0; };
     out.untouched =
         count(h->x_crvs) == 0 && count(h->x_crvs_ov) == 0 && h->x_pts == pts && pts->n == 1;
-    out.leaked = counter.live() - before;
+    out.grown = counter.live() - before;
     ag_xss_3d_header_free(&h);
+    out.leaked = counter.live() - start;
     return out;
 }
 
@@ -494,6 +497,7 @@ TEST(SsxEngine, InterruptLeavesTheRequestAndNoAllocation) {
             EXPECT_EQ(r.status, -1);
         }
         EXPECT_TRUE(r.untouched) << "poll " << k;
+        EXPECT_EQ(r.grown, 0) << "poll " << k;
         EXPECT_EQ(r.leaked, 0) << "poll " << k;
     }
     // The leaf pair solver's own poll: the m-th solve of the run is the
@@ -505,6 +509,7 @@ TEST(SsxEngine, InterruptLeavesTheRequestAndNoAllocation) {
         const EngineRequestRun r = engineCompute(counter, A, B);
         EXPECT_EQ(r.status, 5875) << "solve " << m;
         EXPECT_TRUE(r.untouched) << "solve " << m;
+        EXPECT_EQ(r.grown, 0) << "solve " << m;
         EXPECT_EQ(r.leaked, 0) << "solve " << m;
     }
     ag_set_interrupt_hook(old);
@@ -525,6 +530,8 @@ TEST(SsxEngine, ComputeReachesTheGeneralEngine) {
     ag_xss_compute(h, 0, 0, 0, &status);
     EXPECT_EQ(status, 0);
     if (h->x_crvs != nullptr && h->x_crvs->n > 0) {
+        // Two loops and the open curve, each one curve after regrouping.
+        EXPECT_EQ(h->x_crvs->n, 3);
         const std::vector<agsweeptest::Pt> samples = agsweeptest::curveSamples(h->x_crvs, 1000);
         EXPECT_FALSE(samples.empty());
         for (const agsweeptest::Pt& P : samples) {
@@ -533,8 +540,8 @@ TEST(SsxEngine, ComputeReachesTheGeneralEngine) {
             double PA[3], PB[3];
             ag_srf_point(u, v, A, PA);
             ag_srf_point(u, v, B, PB);
-            EXPECT_LT(std::fabs(PA[2] - P[2]), 0.01);
-            EXPECT_LT(std::fabs(PB[2] - P[2]), 0.01);
+            EXPECT_LT(std::fabs(PA[2] - P[2]), 0.002);
+            EXPECT_LT(std::fabs(PB[2] - P[2]), 0.002);
         }
     }
     ag_xss_3d_header_free(&h);
@@ -703,6 +710,7 @@ TEST(SsxEngine, CarelessInputEndsWithAStatusOrTrueBranches) {
         }
         if (r.status != 0) {
             EXPECT_TRUE(r.untouched) << c.name;
+            EXPECT_EQ(r.grown, 0) << c.name;
         }
         EXPECT_EQ(r.leaked, 0) << c.name;
         freeSrf(A);
