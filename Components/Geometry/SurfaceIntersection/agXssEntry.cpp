@@ -10,6 +10,7 @@
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/SurfaceIntersection/agBispanNode.h"
+#include "Components/Geometry/SurfaceIntersection/agXssGeneral.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agSrfNormals.h"
 
@@ -64,10 +65,9 @@ int xssEntryAnalytic(AG_XSS_3D_HEADER* header, double tol, int* status) {
     return ag_ssx_analytic_special(header, tol, status);
 }
 
-// The general engine over bispan trees is wired here; until then a pair it
-// would take ends with a failure and nothing allocated.
-void xssEntryGeneral(AG_XSS_3D_HEADER*, double, int, int, int* status) {
-    ag_status(1, 0, 904, 2, status);
+// The general engine over bispan trees.
+void xssEntryGeneral(AG_XSS_3D_HEADER* header, double eps, int reserved, int refine, int* status) {
+    ag_xss_general(header, eps, reserved, refine, status);
 }
 
 void xssEntryListAdd(AG_CRVS_LIST** list, AG_CURVE* curve) {

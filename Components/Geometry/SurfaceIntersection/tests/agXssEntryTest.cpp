@@ -131,7 +131,7 @@ TEST(XssCompute, CoplanarPlanesGiveOverlapOutlineOnly) {
 }
 
 // A sphere cut by a plane is answered by the closed-form stage: one circle
-// that lies on both surfaces, and no general run (which would fail here).
+// that lies on both surfaces, and no general run.
 TEST(XssCompute, SpherePlanePairGoesThroughTheAnalyticStage) {
     const agsweeptest::Rigid at;
     AG_SURFACE* sphere = agsweeptest::sphere(1.0, at);
@@ -156,7 +156,10 @@ TEST(XssCompute, SpherePlanePairGoesThroughTheAnalyticStage) {
     agsweeptest::freeSrf(plane);
 }
 
-TEST(XssCompute, GeneralPairFailsWithNothingAllocated) {
+// A pair no closed form takes runs through the general engine: it ends
+// without a status and leaves nothing of its own behind (what it stored
+// belongs to the request).
+TEST(XssCompute, GeneralPairRunsAndReleasesItsWork) {
     AllocCounter counter;
     AG_SURFACE* A = xssSheet([](double x, double y) { return 0.3 * x * y - 0.1; });
     AG_SURFACE* B = xssSheet([](double x, double) { return 0.4 * (x - 0.5); });
@@ -166,9 +169,12 @@ TEST(XssCompute, GeneralPairFailsWithNothingAllocated) {
     const long before = counter.live();
     int status = 0;
     ag_xss_compute(h, 0, 0, 0, &status);
-    EXPECT_NE(status, 0);
-    EXPECT_EQ(counter.live(), before);
-    EXPECT_TRUE(h->x_crvs == nullptr || h->x_crvs->n == 0);
+    EXPECT_EQ(status, 0);
+    auto count = [](AG_CRVS_LIST* l) { return l != nullptr ? l->n : 0; };
+    if (count(h->x_crvs) == 0 && count(h->x_crvs_ov) == 0 &&
+        (h->x_pts == nullptr || static_cast<AG_CP_LIST*>(h->x_pts)->n == 0)) {
+        EXPECT_EQ(counter.live(), before);
+    }
     ag_xss_3d_header_free(&h);
     freeSrf(A);
     freeSrf(B);
