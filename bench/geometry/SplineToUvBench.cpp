@@ -116,7 +116,9 @@ double s2uvBenchDeviation(AG_SPLINE* uv, AG_SURFACE* S, AG_SPLINE* C) {
 void BM_SplineToUv(benchmark::State& state) {
     s2uvBenchStart();
     AG_SURFACE* S = benchSurface(false).srf;
-    const double a[2] = {0.3, 0.4}, b[2] = {4, 6.5}, c[2] = {7.6, 1.2};
+    // The arc's circle stays inside [0, 8]^2 (leftmost u = 0.39, top v = 5):
+    // outside the domain the surface has no image to walk on.
+    const double a[2] = {0.5, 0.5}, b[2] = {4, 5}, c[2] = {7.5, 0.5};
     int st = 0;
     AG_SPLINE* arc = ag_spline_arc_3pt(a, b, c, 2, &st);
     double d[2];
