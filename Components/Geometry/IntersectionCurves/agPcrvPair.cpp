@@ -255,6 +255,7 @@ int pcrvPairNextEvent(AG_CURVE* curve, AG_SURFACE* srf, const PcrvPairDomain& d,
     // samples is ill-conditioned, so the pole's parameter is searched there.
     int poleKind = 0;
     double poleA = a, poleB = b;
+    bool lastEnded = false;
     for (int pass = 0; pass <= maxPass; ++pass) {
         const double h = (b - a) / steps;
         if (h < ag_tol_param)
@@ -316,6 +317,7 @@ int pcrvPairNextEvent(AG_CURVE* curve, AG_SURFACE* srf, const PcrvPairDomain& d,
                 clsB = k;
                 seamKind = seam;
                 ended = true;
+                lastEnded = true;
                 break;
             }
             prevUv[0] = q[0];
@@ -328,6 +330,7 @@ int pcrvPairNextEvent(AG_CURVE* curve, AG_SURFACE* srf, const PcrvPairDomain& d,
         if (poleHit)
             break;
         if (!ended) {
+            lastEnded = false;
             // The whole bracket keeps the piece's class: the event is its end.
             a = b;
             break;
@@ -377,11 +380,30 @@ int pcrvPairNextEvent(AG_CURVE* curve, AG_SURFACE* srf, const PcrvPairDomain& d,
         ev->cls = cls | 0x20;
         return c;
     }
+    // A change of class found within the passes' resolution only: the cut
+    // goes where the class changes, to the parameter tolerance, so that a
+    // piece leaving the domain ends on its side.
+    if (lastEnded && clsB != clsA) {
+        for (int i = 0; i < 200 && b - a > ag_tol_param; ++i) {
+            const double m = 0.5 * (a + b);
+            double q[2] = {uvA[0], uvA[1]};
+            const int k = ag_srf_boundary_class(curve, m, srf, tol, q);
+            if (k == clsA) {
+                a = m;
+                uvA[0] = q[0];
+                uvA[1] = q[1];
+            } else {
+                b = m;
+                uvB[0] = q[0];
+                uvB[1] = q[1];
+                clsB = k;
+            }
+        }
+    }
     ev->t = b;
     ev->uv[0] = uvB[0];
     ev->uv[1] = uvB[1];
     ev->cls = clsB;
-    (void)clsA;
     return c;
 }
 
