@@ -3,6 +3,7 @@
 #include "Components/Geometry/Kernel/agCurve.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
+#include "Components/Geometry/Kernel/agSurface.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 
