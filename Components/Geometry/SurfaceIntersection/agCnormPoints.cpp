@@ -14,6 +14,7 @@
 #include "Components/Geometry/SurfaceIntersection/agSsxPoints.h"
 #include "Components/Geometry/SurfaceIntersection/agSsxSpanPairs.h"
 #include "Components/Geometry/Surfaces/agSlab.h"
+#include "Components/Geometry/Surfaces/agSolvers.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agSrfNormals.h"
 #include "Components/Geometry/Surfaces/agSrfProject.h"
