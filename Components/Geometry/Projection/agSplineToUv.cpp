@@ -7,6 +7,7 @@
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agLocate.h"
 #include "Components/Geometry/Kernel/agPool.h"
+#include "Components/Geometry/Kernel/agProject.h"
 #include "Components/Geometry/Kernel/agSplineClass.h"
 #include "Components/Geometry/Kernel/agSplineEdit.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
@@ -25,6 +26,8 @@
 #include "Components/Geometry/Surfaces/agSrfProject.h"
 #include "Components/Geometry/Kernel/agBox.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -786,6 +789,212 @@ AG_SPLINE* ag_plane_spline_to_uv(AG_SPLINE* bs, AG_PLANE_FRAME* f, int* status) 
 // ---------------------------------------------------------------------------
 // The walk
 
+namespace {
+
+void s2uvFreeRing(AG_SPLINE* ring) {
+    while (ring != nullptr) {
+        AG_SPLINE* x = ring;
+        if (x->next == x || x->next == nullptr) {
+            ring = nullptr;
+        } else {
+            ring = x->next;
+            x->prev->next = x->next;
+            x->next->prev = x->prev;
+        }
+        x->next = x->prev = nullptr;
+        ag_spline_free(&x);
+    }
+}
+
+// The points into which whole sides of the domain collapse (poles).
+std::vector<std::array<double, 3>> s2uvPolePoints(AG_SURFACE* srf) {
+    std::vector<std::array<double, 3>> out;
+    double d[4];
+    if (srf->poleu == 0 && srf->polev == 0)
+        return out;
+    if (ag_domain(srf, d) != 0)
+        return out;
+    // Sides: v = v0, u = u1, v = v1, u = u0.
+    for (int side = 0; side < 4; ++side) {
+        std::array<double, 3> P[3];
+        bool ok = true;
+        for (int k = 0; k < 3 && ok; ++k) {
+            const double f = 0.5 * k;
+            const double u = side == 1 ? d[2] : side == 3 ? d[0] : d[0] + f * (d[2] - d[0]);
+            const double v = side == 0 ? d[1] : side == 2 ? d[3] : d[1] + f * (d[3] - d[1]);
+            ok = ag_srf_eval_point(u, v, srf, P[k].data()) >= 0;
+        }
+        if (!ok || ag_v_dist(P[0].data(), P[1].data(), 3) > kS2uvPtol * 1e-3 ||
+            ag_v_dist(P[0].data(), P[2].data(), 3) > kS2uvPtol * 1e-3)
+            continue;
+        bool seen = false;
+        for (const auto& q : out)
+            seen = seen || ag_v_dist(q.data(), P[1].data(), 3) <= kS2uvPtol;
+        if (!seen)
+            out.push_back(P[1]);
+    }
+    return out;
+}
+
+// The walk over [t0, t1] of the curve: the pieces' ring in *out (null when
+// nothing was made); false on failure, with nothing left behind.
+bool s2uvWalkRange(AG_SPLINE* bs, AG_SURFACE* srf, AG_SRF_CELL* grid, double a, double b,
+                   double t0, double t1, AG_SPLINE** out, int* status) {
+    *out = nullptr;
+    double X0[3], T0[3], uv[2] = {0, 0};
+    if (!s2uvCurveAt(bs, t0, X0, T0))
+        return false;
+    for (int k = 0; k < 3; ++k)
+        if (!std::isfinite(X0[k]))
+            return false;
+    if (!s2uvPointUv(srf, X0, T0, uv, status))
+        return false;
+    double S0[3];
+    if (ag_srf_eval_point(uv[0], uv[1], srf, S0) < 0 || ag_v_dist(S0, X0, 3) > kS2uvPtol + a)
+        return false;
+    AG_SRF_CELL* cell = ag_cell_find(grid, s2uvPatchNode(srf, uv[0], uv[1]));
+    if (cell == nullptr)
+        return false;
+    ag_cell_side_intersect(bs, a, status, srf, cell);
+    if (*status != 0)
+        return false;
+    AG_SPLINE* ring = nullptr;
+    auto freeRing = [&]() {
+        while (ring != nullptr) {
+            AG_SPLINE* x = ring;
+            if (x->next == x || x->next == nullptr) {
+                ring = nullptr;
+            } else {
+                ring = x->next;
+                x->prev->next = x->next;
+                x->next->prev = x->prev;
+            }
+            x->next = x->prev = nullptr;
+            ag_spline_free(&x);
+        }
+    };
+    double t = t0;
+    bool first = true;
+    bool stop = false;
+    int steps = 0;
+    while (t < t1 && !stop) {
+        if (++steps > kS2uvMaxSteps) {
+            stop = true;
+            break;
+        }
+        cell = ag_cell_next(bs, a, t, &uv[0], &uv[1], cell, status, srf);
+        if (*status != 0) {
+            freeRing();
+            return false;
+        }
+        if (cell == nullptr) {
+            stop = true;
+            break;
+        }
+        ag_cell_side_intersect(bs, a, status, srf, cell);
+        if (*status != 0) {
+            freeRing();
+            return false;
+        }
+        double J = t, F = t1;
+        for (int touches = 0; touches < kS2uvMaxSteps; ++touches) {
+            double sp = 0, cp = 0;
+            int side = 0;
+            F = ag_cell_next_crossing(J, 1, &sp, &side, cell, &cp) != 0 ? cp : t1;
+            if (std::fabs(F - t1) < kS2uvKtol || F >= t1) {
+                F = t1;
+                break;
+            }
+            double XF[3], TF[3], q[2] = {uv[0], uv[1]};
+            if (!s2uvCurveAt(bs, F, XF, TF))
+                break;
+            // The crossing is found from inside the current patch first, so
+            // that a point on a seam keeps this side's parameters.
+            double cb[4];
+            bool local = false;
+            if (s2uvBounds(cell, cb)) {
+                const double lo[2] = {cb[0], cb[2]}, hi[2] = {cb[1], cb[3]};
+                q[0] = std::fmin(std::fmax(q[0], cb[0]), cb[1]);
+                q[1] = std::fmin(std::fmax(q[1], cb[2]), cb[3]);
+                double Q[3];
+                local = ag_srf_project_in_box(srf, XF, &q[0], &q[1], lo, hi, Q, kS2uvPtol) != 0 &&
+                        ag_v_dist(Q, XF, 3) <= kS2uvPtol + a;
+            }
+            if (!local && !s2uvPointUv(srf, XF, TF, q, status)) {
+                if (*status != 0) {
+                    freeRing();
+                    return false;
+                }
+                break;
+            }
+            double q2[2] = {q[0], q[1]};
+            AG_SRF_CELL* nc = ag_cell_next(bs, a, F, &q2[0], &q2[1], cell, status, srf);
+            if (*status != 0) {
+                freeRing();
+                return false;
+            }
+            if (nc == cell && std::fabs(q2[0] - q[0]) <= kS2uvKtol &&
+                std::fabs(q2[1] - q[1]) <= kS2uvKtol) {
+                J = F;
+                continue;
+            }
+            break;
+        }
+        if (!(F > t)) {
+            stop = true;
+            break;
+        }
+        AG_SPLINE* piece = ag_spline_extract(t, F, bs);
+        if (piece == nullptr) {
+            stop = true;
+            break;
+        }
+        AG_SPLINE* fitted = nullptr;
+        const int r = ag_spline_to_pcurve(cell->patch, piece, t, first ? nullptr : uv, nullptr, F,
+                                          nullptr, nullptr, b, 8, &fitted);
+        ag_spline_free(&piece);
+        if (r != 0 || fitted == nullptr) {
+            if (fitted != nullptr)
+                ag_spline_free(&fitted);
+            freeRing();
+            *status = -1;
+            return false;
+        }
+        if (ring == nullptr) {
+            ring = fitted;
+            fitted->next = fitted->prev = fitted;
+        } else {
+            fitted->prev = ring->prev;
+            fitted->next = ring;
+            ring->prev->next = fitted;
+            ring->prev = fitted;
+        }
+        t = F;
+        first = false;
+        // The fitter only compares (u, v) with (u, v); a curve that has left
+        // the surface still gets a curve in the patch, so the piece's end
+        // must land on the curve's point.
+        double e[2], XE[3], SE[3];
+        if (ag_spline_end_point(fitted, 1, e) < 0 || ag_spline_point_at(F, bs, XE) < 0 ||
+            ag_srf_eval_point(e[0], e[1], srf, SE) < 0 ||
+            ag_v_dist(XE, SE, 3) > kS2uvPtol + a + b) {
+            stop = true;
+            break;
+        }
+        uv[0] = e[0];
+        uv[1] = e[1];
+    }
+    if (stop) {
+        freeRing();
+        return false;
+    }
+    *out = ring;
+    return true;
+}
+
+
+} // namespace
+
 AG_SPLINE* ag_spline_to_uv_walk(AG_SPLINE* bs, AG_SURFACE* srf, AG_SRF_CELL* grid, double a,
                                 double b, int* result, int* status) {
     int dummy = 0;
@@ -815,153 +1024,46 @@ AG_SPLINE* ag_spline_to_uv_walk(AG_SPLINE* bs, AG_SURFACE* srf, AG_SRF_CELL* gri
         *result = out != nullptr ? 0 : -1;
         return out;
     }
-    double X0[3], T0[3], uv[2] = {0, 0};
-    if (!s2uvCurveAt(bs, t0, X0, T0))
-        return nullptr;
-    for (int k = 0; k < 3; ++k)
-        if (!std::isfinite(X0[k]))
-            return nullptr;
-    if (!s2uvPointUv(srf, X0, T0, uv, status))
-        return nullptr;
-    double S0[3];
-    if (ag_srf_eval_point(uv[0], uv[1], srf, S0) < 0 || ag_v_dist(S0, X0, 3) > kS2uvPtol + a)
-        return nullptr;
-    AG_SRF_CELL* cell = ag_cell_find(grid, s2uvPatchNode(srf, uv[0], uv[1]));
-    if (cell == nullptr)
-        return nullptr;
-    ag_cell_side_intersect(bs, a, status, srf, cell);
-    if (*status != 0)
-        return nullptr;
-    AG_SPLINE* ring = nullptr;
-    auto freeRing = [&]() {
-        while (ring != nullptr) {
-            AG_SPLINE* x = ring;
-            if (x->next == x || x->next == nullptr) {
-                ring = nullptr;
-            } else {
-                ring = x->next;
-                x->prev->next = x->next;
-                x->next->prev = x->prev;
-            }
-            x->next = x->prev = nullptr;
-            ag_spline_free(&x);
-        }
-    };
-    double t = t0;
-    bool first = true;
-    bool stop = false;
-    int steps = 0;
-    while (t < t1 && !stop) {
-        if (++steps > kS2uvMaxSteps) {
-            stop = true;
-            break;
-        }
-        cell = ag_cell_next(bs, a, t, &uv[0], &uv[1], cell, status, srf);
-        if (*status != 0) {
-            freeRing();
-            return nullptr;
-        }
-        if (cell == nullptr) {
-            stop = true;
-            break;
-        }
-        ag_cell_side_intersect(bs, a, status, srf, cell);
-        if (*status != 0) {
-            freeRing();
-            return nullptr;
-        }
-        double J = t, F = t1;
-        for (int touches = 0; touches < kS2uvMaxSteps; ++touches) {
-            double sp = 0, cp = 0;
-            int side = 0;
-            F = ag_cell_next_crossing(J, 1, &sp, &side, cell, &cp) != 0 ? cp : t1;
-            if (std::fabs(F - t1) < kS2uvKtol || F >= t1) {
-                F = t1;
-                break;
-            }
-            double XF[3], TF[3], q[2] = {uv[0], uv[1]};
-            if (!s2uvCurveAt(bs, F, XF, TF))
-                break;
-            // The crossing is found from inside the current patch first, so
-            // that a point on a seam keeps this side's parameters.
-            double cb[4];
-            bool local = false;
-            if (s2uvBounds(cell, cb)) {
-                const double lo[2] = {cb[0], cb[2]}, hi[2] = {cb[1], cb[3]};
-                q[0] = std::fmin(std::fmax(q[0], cb[0]), cb[1]);
-                q[1] = std::fmin(std::fmax(q[1], cb[2]), cb[3]);
-                double Q[3];
-                local = ag_srf_project_in_box(srf, XF, &q[0], &q[1], lo, hi, Q, kS2uvPtol) != 0 &&
-                        ag_v_dist(Q, XF, 3) <= kS2uvPtol + a;
-            }
-            if (!local && !s2uvPointUv(srf, XF, TF, q, status)) {
-                if (*status != 0) {
-                    freeRing();
-                    return nullptr;
-                }
-                break;
-            }
-            double q2[2] = {q[0], q[1]};
-            AG_SRF_CELL* nc = ag_cell_next(bs, a, F, &q2[0], &q2[1], cell, status, srf);
-            if (*status != 0) {
-                freeRing();
-                return nullptr;
-            }
-            if (nc == cell && std::fabs(q2[0] - q[0]) <= kS2uvKtol &&
-                std::fabs(q2[1] - q[1]) <= kS2uvKtol) {
-                J = F;
-                continue;
-            }
-            break;
-        }
-        if (!(F > t)) {
-            stop = true;
-            break;
-        }
-        AG_SPLINE* piece = ag_spline_extract(t, F, bs);
-        if (piece == nullptr) {
-            stop = true;
-            break;
-        }
-        AG_SPLINE* fitted = nullptr;
-        const int r = ag_spline_to_pcurve(cell->patch, piece, t, first ? nullptr : uv, nullptr, F,
-                                          nullptr, nullptr, b, 8, &fitted);
-        ag_spline_free(&piece);
-        if (r != 0 || fitted == nullptr) {
-            if (fitted != nullptr)
-                ag_spline_free(&fitted);
-            freeRing();
-            *status = -1;
-            return nullptr;
-        }
-        if (ring == nullptr) {
-            ring = fitted;
-            fitted->next = fitted->prev = fitted;
-        } else {
-            fitted->prev = ring->prev;
-            fitted->next = ring;
-            ring->prev->next = fitted;
-            ring->prev = fitted;
-        }
-        t = F;
-        first = false;
-        // The fitter only compares (u, v) with (u, v); a curve that has left
-        // the surface still gets a curve in the patch, so the piece's end
-        // must land on the curve's point.
-        double e[2], XE[3], SE[3];
-        if (ag_spline_end_point(fitted, 1, e) < 0 || ag_spline_point_at(F, bs, XE) < 0 ||
-            ag_srf_eval_point(e[0], e[1], srf, SE) < 0 ||
-            ag_v_dist(XE, SE, 3) > kS2uvPtol + a + b) {
-            stop = true;
-            break;
-        }
-        uv[0] = e[0];
-        uv[1] = e[1];
+    // A pole is one point for a whole side of the domain: a curve through it
+    // leaves with another (u, v) than it arrived with, and no side ring
+    // records the passage. The curve is walked in parts split at each
+    // pole it passes, each part ending or starting at the pole.
+    std::vector<double> cuts = {t0};
+    for (const std::array<double, 3>& pole : s2uvPolePoints(srf)) {
+        double tp = 0, Q[3];
+        int flag = 0;
+        if (ag_spline_closest_param(bs, pole.data(), &tp, &flag) < 0 ||
+            ag_spline_point_at(tp, bs, Q) < 0 || ag_v_dist(Q, pole.data(), 3) > kS2uvPtol + a)
+            continue;
+        const double margin = 1e-9 * (t1 - t0);
+        if (tp > t0 + margin && tp < t1 - margin)
+            cuts.push_back(tp);
     }
-    if (stop) {
-        freeRing();
-        *result = -1;
-        return nullptr;
+    std::sort(cuts.begin() + 1, cuts.end());
+    cuts.push_back(t1);
+    AG_SPLINE* ring = nullptr;
+    for (size_t k = 0; k + 1 < cuts.size(); ++k) {
+        if (!(cuts[k + 1] > cuts[k]))
+            continue;
+        AG_SPLINE* part = nullptr;
+        if (!s2uvWalkRange(bs, srf, grid, a, b, cuts[k], cuts[k + 1], &part, status)) {
+            s2uvFreeRing(part);
+            s2uvFreeRing(ring);
+            *result = -1;
+            return nullptr;
+        }
+        if (part == nullptr)
+            continue;
+        if (ring == nullptr) {
+            ring = part;
+        } else {
+            AG_SPLINE* lastA = ring->prev;
+            AG_SPLINE* lastB = part->prev;
+            lastA->next = part;
+            part->prev = lastA;
+            lastB->next = ring;
+            ring->prev = lastB;
+        }
     }
     if (ring == nullptr) {
         *result = 0;

@@ -8,6 +8,7 @@
 #include "Components/Geometry/Kernel/agSplineClass.h"
 #include "Components/Geometry/Kernel/agSplineEdit.h"
 #include "Components/Geometry/Kernel/agSrfFromCurves.h"
+#include "Components/Geometry/Kernel/agSurface.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Projection/agSrfPoles.h"
 #include "Components/Geometry/Projection/agSrfProjectBox.h"

@@ -4,6 +4,7 @@
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agProject.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
+#include "Components/Geometry/Kernel/agSurface.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agSrfProject.h"

@@ -7,6 +7,7 @@
 #include "Components/Geometry/Kernel/agLocate.h"
 #include "Components/Geometry/Kernel/agProject.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
+#include "Components/Geometry/Kernel/agSurface.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Kernel/agSurface.h"

@@ -30,7 +30,25 @@ struct UvciContext {
     void* curve;
     AG_SURFACE* srf;
     double tol2;
+    // The surface's domain u0, v0, u1, v1; valid when hasDomain.
+    double dom[4];
+    bool hasDomain;
 };
+
+// Outside the domain of an open direction the surface's formula still
+// evaluates, but the point is not on the surface: such a (u, v) has no
+// image. A closed direction wraps, so only open ones are checked.
+bool uvciInDomain(const UvciContext* c, const double* uv) {
+    if (!c->hasDomain)
+        return true;
+    const double eu = 1e-9 * (1 + std::fabs(c->dom[2] - c->dom[0]));
+    const double ev = 1e-9 * (1 + std::fabs(c->dom[3] - c->dom[1]));
+    if (c->srf->formu < 1 && (uv[0] < c->dom[0] - eu || uv[0] > c->dom[2] + eu))
+        return false;
+    if (c->srf->formv < 1 && (uv[1] < c->dom[1] - ev || uv[1] > c->dom[3] + ev))
+        return false;
+    return true;
+}
 
 // The 2-D point and unit direction of the parameter curve at t, from above
 // (side > 0) or below.
@@ -82,7 +100,7 @@ bool uvciDomain(void* ob, double* d) {
 // The surface point and unit space tangent along the parameter curve at t.
 bool uvciSample(UvciContext* c, double t, int side, double* S, double* T) {
     double uv[2], duv[2];
-    if (!uvciCurveAt(c->curve, t, side, uv, duv))
+    if (!uvciCurveAt(c->curve, t, side, uv, duv) || !uvciInDomain(c, uv))
         return false;
     const int q = duv[0] >= 0 ? (duv[1] >= 0 ? 1 : 4) : (duv[1] >= 0 ? 2 : 3);
     double Su[3], Sv[3];
@@ -168,7 +186,8 @@ int ag_uv_curve_image(void* curve, AG_SURFACE* srf, double t0, const double* P0,
     if (curve == nullptr || srf == nullptr || srf->dim != 3 || !(tol > 0) ||
         !uvciDomain(curve, d) || !(d[0] <= t0 && t0 < t1 && t1 <= d[1]))
         return -1;
-    UvciContext c{curve, srf, tol * tol};
+    UvciContext c{curve, srf, tol * tol, {0, 0, 0, 0}, false};
+    c.hasDomain = ag_domain(srf, c.dom) == 0;
     const double tm = 0.5 * (t0 + t1);
     double S0[3], D0[3], Sm[3], Dm[3], S1[3], D1[3];
     if (!uvciSample(&c, t0, 1, S0, D0) || !uvciSample(&c, tm, 1, Sm, Dm) ||

@@ -8,12 +8,14 @@
 #include "Components/Geometry/Projection/agSplineToUv.h"
 #include "Components/Geometry/Projection/agUvCurveImage.h"
 #include "Components/Geometry/Projection/tests/agUvImageTestSupport.h"
+#include "Components/Geometry/Surfaces/agSrfBuild.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -316,5 +318,91 @@ TEST(UvCurveImage, FlatImageIsOneSpanLineAndBadRangesAreRefused) {
               -1);
     EXPECT_EQ(out, nullptr);
     ag_free(&uv);
+    aguvimg::freeSrf(S);
+}
+
+TEST(SplineToUv, AnArcOnTheEightByEightBicubicIsWalked) {
+    // Eight cubic patches a side over [0, 8]^2, a wavy height field; the
+    // curve is the fitted image of a (u, v) arc crossing many patches.
+    constexpr int kDeg = 3, kPatches = 8, kCount = kPatches + kDeg;
+    std::vector<double> knots;
+    for (int i = 0; i < kDeg; ++i)
+        knots.push_back(0.0);
+    for (int i = 1; i < kPatches; ++i)
+        knots.push_back(i);
+    for (int i = 0; i < kDeg; ++i)
+        knots.push_back(kPatches);
+    std::vector<double> P;
+    for (int j = 0; j < kCount; ++j)
+        for (int i = 0; i < kCount; ++i)
+            P.insert(P.end(), {i + 0.2 * std::sin(j), j + 0.2 * std::cos(i),
+                               std::sin(0.7 * i) * std::cos(0.5 * j)});
+    AG_SURFACE* S = ag_srf_from_full_knots(3, 0, kDeg, kDeg, kPatches, kPatches, 0, 0, P.data(),
+                                           nullptr, 0, 0, knots.data(), knots.data());
+    ASSERT_NE(S, nullptr);
+    // This arc's circle bulges to u = -0.27, off the domain: the surface's
+    // formula there is no point of the surface, so there is no image.
+    AG_SPLINE* off = s2uvtArc({0.3, 0.4, 4, 6.5, 7.6, 1.2}, 2);
+    double d[2];
+    ASSERT_EQ(ag_spline_domain(off, d), 0);
+    AG_SPLINE* C = nullptr;
+    EXPECT_NE(ag_uv_curve_image(off, S, d[0], nullptr, nullptr, d[1], nullptr, nullptr, 1e-8, 14,
+                                &C),
+              0);
+    EXPECT_EQ(C, nullptr);
+    ag_free(&off);
+    // Leftmost at u = 0.39, top at v = 5: inside, across many patches.
+    AG_SPLINE* arc = s2uvtArc({0.5, 0.5, 4, 5, 7.5, 0.5}, 2);
+    ASSERT_EQ(ag_spline_domain(arc, d), 0);
+    ASSERT_EQ(ag_uv_curve_image(arc, S, d[0], nullptr, nullptr, d[1], nullptr, nullptr, 1e-8, 14,
+                                &C),
+              0);
+    ASSERT_NE(C, nullptr);
+    ag_free(&arc);
+    int st = 0;
+    AG_SPLINE* uv = ag_spline_to_uv(C, S, 1e-6, 1e-6, &st);
+    EXPECT_EQ(st, 0);
+    ASSERT_NE(uv, nullptr);
+    EXPECT_LT(aguvimg::imageDeviation(C, uv, S, 1000), 1e-6);
+    s2uvtFreeRing(uv);
+    ag_free(&C);
+    aguvimg::freeSrf(S);
+}
+
+TEST(SplineToUv, AGreatCircleThroughAPoleSplitsThereAndMapsBack) {
+    // Part of a meridian circle over the north pole (v = 2): from longitude
+    // pi/4 up to the pole and down the far side at longitude 5 pi/4.
+    AG_SURFACE* S = aguvimg::sphere();
+    const double a = 0.6, x = std::sin(a) * std::sqrt(0.5), z = std::cos(a);
+    AG_SPLINE* C = s2uvtArc({x, x, z, 0, 0, 1, -x, -x, z}, 3);
+    ASSERT_NE(C, nullptr);
+    int st = 0;
+    AG_SPLINE* uv = ag_spline_to_uv(C, S, 1e-6, 1e-6, &st);
+    EXPECT_EQ(st, 0);
+    ASSERT_NE(uv, nullptr);
+    // Two pieces meeting at the pole: each has one end at v = 2, and u is
+    // constant along each (a meridian), half a period apart.
+    ASSERT_NE(uv->next, uv);
+    ASSERT_EQ(uv->next->next, uv);
+    double e0[2], e1[2], f0[2], f1[2];
+    ASSERT_GE(ag_spline_end_point(uv, 0, e0), 0);
+    ASSERT_GE(ag_spline_end_point(uv, 1, e1), 0);
+    ASSERT_GE(ag_spline_end_point(uv->next, 0, f0), 0);
+    ASSERT_GE(ag_spline_end_point(uv->next, 1, f1), 0);
+    EXPECT_NEAR(e1[1], 2, 1e-9);
+    EXPECT_NEAR(f0[1], 2, 1e-9);
+    EXPECT_LT(aguvimg::largestStep(uv, 0, 200), 1e-6);
+    EXPECT_LT(aguvimg::largestStep(uv->next, 0, 200), 1e-6);
+    EXPECT_NEAR(std::fabs(f1[0] - e0[0]), 2, 1e-6);
+    EXPECT_LT(aguvimg::imageDeviation(C, uv, S, 1000), 1e-6);
+    AG_CURVE* pc = s2uvtCurve(uv);
+    int back = -1;
+    AG_CURVE* C3 = ag_uv_curve_to_srf(S, pc, 1e-6, &back);
+    ASSERT_NE(C3, nullptr);
+    EXPECT_NE(back, 1);
+    EXPECT_LT(aguvimg::spaceDeviation(C, C3, 1000), 2e-6);
+    ag_free(&C3);
+    ag_free(&pc);
+    ag_free(&C);
     aguvimg::freeSrf(S);
 }

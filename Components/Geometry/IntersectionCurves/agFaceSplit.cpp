@@ -1,0 +1,361 @@
+#include "Components/Geometry/IntersectionCurves/agFaceSplit.h"
+
+#include "Components/Geometry/IntersectionCurves/agBxing.h"
+#include "Components/Geometry/IntersectionCurves/agFaceSplitHelpers.h"
+#include "Components/Geometry/IntersectionCurves/agFaceTedls.h"
+#include "Components/Geometry/IntersectionCurves/agTedl.h"
+#include "Components/Geometry/Kernel/agBox.h"
+#include "Components/Geometry/Kernel/agClass.h"
+#include "Components/Geometry/Kernel/agCurve.h"
+#include "Components/Geometry/Kernel/agCurveEdit.h"
+#include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agSplineEval.h"
+#include "Components/Geometry/Kernel/agSurface.h"
+#include "Components/Geometry/Kernel/agTolerance.h"
+#include "Components/Geometry/Kernel/agTopology.h"
+#include "Components/Geometry/Kernel/agVector.h"
+#include "Components/Geometry/Objects/agBoundary.h"
+#include "Components/Geometry/Projection/agMonoPedges.h"
+#include "Components/Geometry/Surfaces/agTopologyBuild.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr double kFaceSplitCos5 = 0.99619469809174555; // cos 5 degrees
+
+std::vector<AG_TEDL*> fsplitRecords(AG_TEDL* ring) {
+    std::vector<AG_TEDL*> out;
+    for (AG_TEDL* r = ring; r != nullptr && out.size() < (1u << 20);) {
+        out.push_back(r);
+        r = r->next;
+        if (r == ring)
+            break;
+    }
+    return out;
+}
+
+void fsplitAppend(AG_TEDL** out, AG_TEDL* ring) {
+    if (ring == nullptr)
+        return;
+    if (*out == nullptr) {
+        *out = ring;
+        return;
+    }
+    AG_TEDL* lastA = (*out)->prev;
+    AG_TEDL* lastB = ring->prev;
+    lastA->next = ring;
+    ring->prev = lastA;
+    lastB->next = *out;
+    (*out)->prev = lastB;
+}
+
+// A copy of the trimming edge's curves as a new lone trimming edge.
+AG_TEDGE* fsplitCopyEdge(AG_TEDGE* te) {
+    AG_CURVE* e = te->edge != nullptr ? ag_curve_copy(static_cast<AG_CURVE*>(te->edge), nullptr)
+                                      : nullptr;
+    AG_CURVE* p = ag_curve_copy(static_cast<AG_CURVE*>(te->pedge), nullptr);
+    AG_TEDGE* t = ag_tedge_new(nullptr, nullptr, nullptr, e, te->e_tol, 0, -1, 0, p, te->pe_tol,
+                               nullptr);
+    if (t != nullptr)
+        t->next = t->prev = t;
+    return t;
+}
+
+} // namespace
+
+int ag_crv_first_corner(AG_FACE* face, AG_CURVE* pcurve, AG_CURVE* curve, double* t) {
+    AG_CURVE* c = curve != nullptr ? curve : pcurve;
+    auto* srf = face != nullptr ? static_cast<AG_SURFACE*>(face->srf) : nullptr;
+    if (c == nullptr || t == nullptr || c->bs0 == nullptr)
+        return 0;
+    double d[2];
+    if (ag_curve_domain(c, d) != 0)
+        return 0;
+    AG_SPLINE* bs = c->bs0;
+    for (int i = 0; i < c->nbs && bs != nullptr; ++i, bs = bs->next) {
+        for (AG_CNODE* n = bs->node0; n != nullptr; n = n->next) {
+            if (n->t != nullptr && *n->t > d[0] + ag_tol_param && *n->t < d[1] - ag_tol_param) {
+                const int ok = curve != nullptr
+                                   ? ag_curve_tangent_continuous(kFaceSplitCos5, *n->t, srf, curve,
+                                                                 nullptr)
+                                   : ag_curve_tangent_continuous(kFaceSplitCos5, *n->t, srf,
+                                                                 nullptr, pcurve);
+                if (ok == 0) {
+                    *t = *n->t;
+                    return 1;
+                }
+            }
+            if (n == bs->noden)
+                break;
+        }
+    }
+    return 0;
+}
+
+void ag_crv_split_corners_tedls(AG_FACE* face, AG_CURVE* pcurve, AG_CURVE* curve, double tol,
+                                int keep3d, AG_TEDL** ring, int* error) {
+    if (ring == nullptr || (pcurve == nullptr && curve == nullptr))
+        return;
+    AG_CURVE* P = pcurve != nullptr ? ag_curve_copy(pcurve, nullptr) : nullptr;
+    AG_CURVE* C = curve != nullptr ? ag_curve_copy(curve, nullptr) : nullptr;
+    for (int guard = 0; guard < 10000; ++guard) {
+        double t = 0;
+        if (ag_crv_first_corner(face, P, C, &t) == 0) {
+            int st = 0;
+            fsplitAppend(ring, ag_face_xcurve_tedls(face, P, C, tol, keep3d, &st));
+            break;
+        }
+        AG_CURVE* firstC = nullptr;
+        AG_CURVE* firstP = nullptr;
+        if (C != nullptr) {
+            firstC = static_cast<AG_CURVE*>(ag_split(C, t));
+            if (firstC == nullptr || firstC == C) {
+                if (error != nullptr)
+                    *error = 1;
+                break;
+            }
+            if (P != nullptr && ag_pcurve_split_at(face, t, firstC, &P, &firstP) == 0) {
+                // The matching (u, v) parameter of the 3-D corner.
+                AG_CURVE* tmp = nullptr;
+                double tp = t;
+                (void)tmp;
+                firstP = static_cast<AG_CURVE*>(ag_split(P, tp));
+                if (firstP == P)
+                    firstP = nullptr;
+            }
+        } else {
+            firstP = static_cast<AG_CURVE*>(ag_split(P, t));
+            if (firstP == nullptr || firstP == P) {
+                if (error != nullptr)
+                    *error = 1;
+                break;
+            }
+        }
+        int st = 0;
+        fsplitAppend(ring, ag_face_xcurve_tedls(face, firstP, firstC, tol, keep3d, &st));
+        if (firstC != nullptr)
+            ag_free(&firstC);
+        if (firstP != nullptr)
+            ag_free(&firstP);
+    }
+    if (P != nullptr)
+        ag_free(&P);
+    if (C != nullptr)
+        ag_free(&C);
+}
+
+AG_TEDGE* ag_face_tedge_at_point(int flag, AG_FACE* face, AG_TEDGE* fresh, int end) {
+    if (face == nullptr || fresh == nullptr || fresh->pedge == nullptr)
+        return nullptr;
+    double P[2];
+    if (ag_curve_end_point(static_cast<AG_CURVE*>(fresh->pedge), end, P) < 0)
+        return nullptr;
+    std::vector<AG_TEDGE*> hits;
+    AG_BOUNDARY* b = face->ob;
+    for (int nb = 0; b != nullptr && nb < (1 << 16); ++nb) {
+        AG_TEDGE* te = b->te0;
+        for (int k = 0; te != nullptr && k < (1 << 20); ++k) {
+            double E[2];
+            if (te != fresh && te->pedge != nullptr &&
+                ag_curve_end_point(static_cast<AG_CURVE*>(te->pedge), 1, E) >= 0 &&
+                ag_v_dist(E, P, 2) <= ag_tol_point)
+                hits.push_back(te);
+            te = te->next;
+            if (te == b->te0)
+                break;
+        }
+        b = b->next;
+        if (b == face->ob)
+            break;
+    }
+    if (hits.empty())
+        return nullptr;
+    if (hits.size() == 1 || flag == 0)
+        return hits.front();
+    for (AG_TEDGE* te : hits)
+        if (ag_tedge_vertex_test(te, end, fresh) == 1)
+            return te;
+    return nullptr;
+}
+
+int ag_tedl_snap_ends(AG_TEDL* ring, double tol) {
+    const std::vector<AG_TEDL*> recs = fsplitRecords(ring);
+    int moved = 0;
+    // 1. Ends on an existing edge close to that edge's end go onto it.
+    for (AG_TEDL* r : recs) {
+        if (r->te == nullptr || r->te->edge == nullptr || r->te->pedge == nullptr)
+            continue;
+        for (int e = 0; e < 2; ++e) {
+            AG_TEDGE* o = e == 0 ? r->ote0 : r->ote1;
+            if (o == nullptr || o->edge == nullptr || o->pedge == nullptr)
+                continue;
+            double X[3], A[3], B[3];
+            auto* oe = static_cast<AG_CURVE*>(o->edge);
+            if (ag_curve_end_point(static_cast<AG_CURVE*>(r->te->edge), e, X) < 0 ||
+                ag_curve_end_point(oe, 0, A) < 0 || ag_curve_end_point(oe, 1, B) < 0)
+                continue;
+            const int which = ag_v_dist(X, A, 3) <= ag_v_dist(X, B, 3) ? 0 : 1;
+            const double* V = which == 0 ? A : B;
+            if (ag_v_dist(X, V, 3) > tol)
+                continue;
+            const int pend = o->revedge != 0 ? 1 - which : which;
+            double uv[2];
+            if (ag_curve_end_point(static_cast<AG_CURVE*>(o->pedge), pend, uv) < 0)
+                continue;
+            moved += ag_curve_snap_end(static_cast<AG_CURVE*>(r->te->edge), e, 0, V) +
+                     ag_curve_snap_end(static_cast<AG_CURVE*>(r->te->pedge), e, 0, uv) > 0
+                         ? 1
+                         : 0;
+            (e == 0 ? r->t0 : r->t1) = ag_curve_end_param(oe, which);
+        }
+    }
+    // 2. Free ends closer than tol' (at most a third of any new edge) meet.
+    double tol2 = tol;
+    for (AG_TEDL* r : recs)
+        if (double L = ag_tedl_edge_length(r); L > 0)
+            tol2 = std::min(tol2, L / 3);
+    struct End {
+        AG_TEDL* r;
+        int e;
+    };
+    std::vector<End> free;
+    for (AG_TEDL* r : recs)
+        if (r->te != nullptr && r->te->edge != nullptr && r->te->pedge != nullptr)
+            for (int e = 0; e < 2; ++e)
+                if ((e == 0 ? r->ote0 : r->ote1) == nullptr)
+                    free.push_back({r, e});
+    for (size_t i = 0; i < free.size(); ++i)
+        for (size_t j = i + 1; j < free.size(); ++j) {
+            auto* ci = static_cast<AG_CURVE*>(free[i].r->te->edge);
+            auto* cj = static_cast<AG_CURVE*>(free[j].r->te->edge);
+            double Xi[3], Xj[3], Ui[2];
+            if (ag_curve_end_point(ci, free[i].e, Xi) < 0 ||
+                ag_curve_end_point(cj, free[j].e, Xj) < 0 ||
+                ag_curve_end_point(static_cast<AG_CURVE*>(free[i].r->te->pedge), free[i].e, Ui) <
+                    0 ||
+                ag_v_dist(Xi, Xj, 3) >= tol2)
+                continue;
+            if (ag_curve_snap_end(cj, free[j].e, 0, Xi) +
+                    ag_curve_snap_end(static_cast<AG_CURVE*>(free[j].r->te->pedge), free[j].e, 0,
+                                      Ui) >
+                0)
+                ++moved;
+        }
+    return moved;
+}
+
+int ag_face_split_by_tedls(AG_FACE* face, double tol, AG_TEDL* ring, int, int* newFaces,
+                           int* slitPairs, int* error) {
+    int dummyN = 0, dummyS = 0, dummyE = 0;
+    if (newFaces == nullptr)
+        newFaces = &dummyN;
+    if (slitPairs == nullptr)
+        slitPairs = &dummyS;
+    if (error == nullptr)
+        error = &dummyE;
+    *newFaces = *slitPairs = 0;
+    if (face == nullptr || ring == nullptr)
+        return -1;
+    ag_tedl_snap_ends(ring, tol);
+    int added = 0;
+    for (AG_TEDL* r : fsplitRecords(ring)) {
+        if (r->te == nullptr || r->te->pedge == nullptr)
+            continue;
+        AG_FACE* target = nullptr;
+        if (ag_faces_find_for_edge(added + 1, static_cast<AG_CURVE*>(r->te->pedge), face,
+                                   static_cast<AG_CURVE*>(r->te->edge), &target) == 0 ||
+            target == nullptr)
+            continue;
+        // Only a new edge closing a loop of its own inside the face splits
+        // off an island here.
+        double S[3], E[3];
+        auto* c3 = static_cast<AG_CURVE*>(r->te->edge);
+        if (c3 == nullptr || ag_curve_end_point(c3, 0, S) < 0 || ag_curve_end_point(c3, 1, E) < 0 ||
+            ag_v_dist(S, E, 3) > ag_tol_point || r->ote0 != nullptr || r->ote1 != nullptr)
+            continue;
+        AG_TEDGE* t = fsplitCopyEdge(r->te);
+        AG_TEDGE* tb = fsplitCopyEdge(r->te);
+        if (t == nullptr || tb == nullptr) {
+            if (t != nullptr)
+                ag_free(&t);
+            if (tb != nullptr)
+                ag_free(&tb);
+            *error = 1;
+            return -2;
+        }
+        // Parameter curves split into monotone pieces, as the inside tests
+        // of trimmed faces expect.
+        int monoStatus = 0;
+        ag_te_pedges_mono(t, t, static_cast<AG_SURFACE*>(target->srf), &monoStatus);
+        ag_te_pedges_mono(tb, tb, static_cast<AG_SURFACE*>(target->srf), &monoStatus);
+        if (monoStatus != 0) {
+            ag_free(&t);
+            ag_free(&tb);
+            *error = monoStatus;
+            return -2;
+        }
+        AG_BOUNDARY* u = ag_boundary_new(nullptr, nullptr, nullptr, 1, t);
+        AG_BOUNDARY* B = ag_boundary_new(nullptr, nullptr, nullptr, 1, tb);
+        t->owner = u;
+        tb->owner = B;
+        const int orient = ag_boundary_orientation(u);
+        u->btype = orient == 1 ? 0 : 1;
+        B->btype = u->btype;
+        ag_boundary_reverse(B);
+        // The hole goes to the receiving face, the outer loop to the island.
+        AG_BOUNDARY* hole = u->btype == 1 ? u : B;
+        AG_BOUNDARY* outer = u->btype == 1 ? B : u;
+        hole->btype = 1;
+        outer->btype = 0;
+        AG_FACE* island = ag_face_new(target, target->next, target->owner,
+                                      ag_copy(target->srf), target->flipnorm, target->ftype,
+                                      outer);
+        if (island == nullptr) {
+            ag_free(&u);
+            ag_free(&B);
+            *error = 1;
+            return -2;
+        }
+        outer->owner = island;
+        AG_BOUNDARY* last = target->ob != nullptr ? target->ob->prev : nullptr;
+        if (last == nullptr) {
+            target->ob = hole;
+            hole->next = hole->prev = hole;
+        } else {
+            hole->prev = last;
+            hole->next = target->ob;
+            last->next = hole;
+            target->ob->prev = hole;
+        }
+        hole->owner = target;
+        t->twin = tb;
+        tb->twin = t;
+        t->gcon = tb->gcon = 1;
+        ag_box_reset(target);
+        ++added;
+    }
+    *newFaces = added;
+    *slitPairs = ag_faces_count_slit_pairs(added + 1, face);
+    if (added == 0 && *slitPairs == 0)
+        return -1;
+    return added;
+}
+
+int ag_face_split_by_crv_pair(AG_FACE* face, AG_CURVE* curve, AG_CURVE* pcurve, int flag,
+                              double tol, int keep3d, int* newFaces, int* slitPairs, int* error) {
+    if (curve == nullptr && pcurve == nullptr)
+        return -1;
+    AG_TEDL* ring = nullptr;
+    int err = 0;
+    ag_crv_split_corners_tedls(face, pcurve, curve, tol, keep3d, &ring, &err);
+    if (error != nullptr)
+        *error = err;
+    if (ring == nullptr)
+        return -1;
+    const int r = ag_face_split_by_tedls(face, tol, ring, flag, newFaces, slitPairs, error);
+    ag_tedl_ring_free(&ring);
+    return r;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Components/Geometry/IntersectionCurves/agPcrvPair.h"
+#include "Components/Geometry/Objects/agObjectRecords.h"
+
+/// Splitting a face by curves lying on it: the curve becomes new trimming
+/// edges (cut at corners sharper than 5 degrees), their ends are snapped
+/// onto vertices and onto each other, and a new edge that closes a loop
+/// inside the face splits off an island: the island becomes a new face
+/// (after the given one in its ring) bounded by the loop, and the given
+/// face gets the loop reversed as a hole; the two loop edges are twins
+/// with continuity class 1.
+/// Threads: one thread at a time.
+
+/// The first inner knot of the 3-D curve (or of the parameter curve's
+/// image) where the tangent turns by more than 5 degrees; 1 with *t, or 0.
+int ag_crv_first_corner(AG_FACE* face, AG_CURVE* pcurve, AG_CURVE* curve, double* t);
+/// New-edge records of the curve cut at its corners, spliced onto *ring.
+void ag_crv_split_corners_tedls(AG_FACE* face, AG_CURVE* pcurve, AG_CURVE* curve, double tol,
+                                int keep3d, AG_TEDL** ring, int* error);
+/// The face's trimming edge whose parameter curve ends at the start (end 0)
+/// or end (1) of the new edge's parameter curve; with several (a vertex)
+/// the first passing the vertex test when flag is set.
+AG_TEDGE* ag_face_tedge_at_point(int flag, AG_FACE* face, AG_TEDGE* fresh, int end);
+/// Snaps the new edges' ends onto nearby vertices and free ends onto each
+/// other; the number of ends moved.
+int ag_tedl_snap_ends(AG_TEDL* ring, double tol);
+/// Inserts the ring's new edges into the face; the number of new faces, -1
+/// for an empty ring or when nothing was inserted.
+int ag_face_split_by_tedls(AG_FACE* face, double tol, AG_TEDL* ring, int flag, int* newFaces,
+                           int* slitPairs, int* error);
+/// One curve given in 3-D, in (u, v), or both.
+int ag_face_split_by_crv_pair(AG_FACE* face, AG_CURVE* curve, AG_CURVE* pcurve, int flag,
+                              double tol, int keep3d, int* newFaces, int* slitPairs, int* error);

@@ -1,0 +1,191 @@
+#include "Components/Geometry/IntersectionCurves/agFaceSplit.h"
+#include "Components/Geometry/IntersectionCurves/agFaceTedls.h"
+#include "Components/Geometry/IntersectionCurves/agTedl.h"
+#include "Components/Geometry/IntersectionCurves/tests/agFfxTestSupport.h"
+#include "Components/Geometry/Kernel/agCircle.h"
+#include "Components/Geometry/Kernel/agClass.h"
+#include "Components/Geometry/Kernel/agCurve.h"
+#include "Components/Geometry/Kernel/agCurveEdit.h"
+#include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agSplineEval.h"
+#include "Components/Geometry/Objects/agBoundary.h"
+#include "Components/Geometry/Projection/agFacePoint.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+AG_FACE* fsplitTestFace() {
+    AG_SURFACE* srf = agffxtest::plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 4, 2});
+    return agffxtest::face(srf, 0, true);
+}
+
+// Signed shoelace area of a loop from 2048 samples of each parameter curve.
+double fsplitTestArea(AG_BOUNDARY* b) {
+    double area = 0;
+    AG_TEDGE* te = b->te0;
+    do {
+        auto* pc = static_cast<AG_CURVE*>(te->pedge);
+        double d[2];
+        ag_curve_domain(pc, d);
+        double prev[2];
+        ag_eval_point(d[0], pc, prev);
+        for (int i = 1; i <= 2048; ++i) {
+            double q[2];
+            ag_eval_point(d[0] + (d[1] - d[0]) * i / 2048, pc, q);
+            area += prev[0] * q[1] - q[0] * prev[1];
+            prev[0] = q[0];
+            prev[1] = q[1];
+        }
+        te = te->next;
+    } while (te != b->te0);
+    return 0.5 * area;
+}
+
+double fsplitTestFaceArea(AG_FACE* f) {
+    double a = 0;
+    AG_BOUNDARY* b = f->ob;
+    do {
+        a += fsplitTestArea(b);
+        b = b->next;
+    } while (b != nullptr && b != f->ob);
+    return a;
+}
+
+AG_CURVE* fsplitTestPolyline(const std::vector<std::array<double, 3>>& pts) {
+    AG_CURVE* c = nullptr;
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+        AG_CURVE* seg = ag_curve_line_on(static_cast<double>(i), static_cast<double>(i + 1),
+                                         pts[i].data(), pts[i + 1].data(), 3);
+        if (c == nullptr) {
+            c = seg;
+        } else {
+            AG_SPLINE* bs = seg->bs0;
+            seg->bs0 = seg->bs = nullptr;
+            seg->nbs = 0;
+            bs->next = bs->prev = nullptr;
+            ag_curve_append_spline(c, bs);
+            ag_free(&seg);
+        }
+    }
+    return c;
+}
+
+int fsplitTestCount(AG_TEDL* ring) {
+    int n = 0;
+    for (AG_TEDL* r = ring; r != nullptr;) {
+        ++n;
+        r = r->next;
+        if (r == ring)
+            break;
+    }
+    return n;
+}
+
+} // namespace
+
+TEST(FaceSplit, ACircleInsideSplitsOffAnIslandAndLeavesAHole) {
+    AG_FACE* face = fsplitTestFace();
+    const double before = fsplitTestFaceArea(face);
+    double C[3] = {2, 1, 0}, N[3] = {0, 0, 1};
+    int st = 0;
+    AG_SPLINE* circle = ag_spline_circle(C, 0.5, N, 3, &st);
+    ASSERT_NE(circle, nullptr);
+    AG_CURVE* curve = ag_curve_new(3);
+    circle->next = circle->prev = nullptr;
+    ag_curve_append_spline(curve, circle);
+    int newFaces = -1, slits = -1, error = 0;
+    EXPECT_EQ(ag_face_split_by_crv_pair(face, curve, nullptr, 0, 1e-6, 1, &newFaces, &slits,
+                                        &error),
+              1);
+    EXPECT_EQ(newFaces, 1);
+    EXPECT_EQ(slits, 0);
+    AG_FACE* island = face->next;
+    ASSERT_NE(island, nullptr);
+    ASSERT_NE(island, face);
+    // The island's loop is outer and counter-clockwise; the face got a hole.
+    EXPECT_EQ(island->ob->btype, 0);
+    EXPECT_EQ(ag_boundary_orientation(island->ob), 1);
+    ASSERT_EQ(face->ob->next != face->ob && face->ob->next != nullptr, true);
+    AG_BOUNDARY* hole = face->ob->next;
+    EXPECT_EQ(hole->btype, 1);
+    EXPECT_EQ(ag_boundary_orientation(hole), -1);
+    EXPECT_EQ(hole->te0->twin, island->ob->te0);
+    EXPECT_EQ(hole->te0->gcon, 1);
+    // Areas add up, and sample points fall on the right side.
+    const double a1 = fsplitTestFaceArea(face), a2 = fsplitTestFaceArea(island);
+    EXPECT_NEAR(a1 + a2, before, 1e-3);
+    EXPECT_NEAR(a2, M_PI * 0.25, 1e-3);
+    int tan = 0;
+    EXPECT_EQ(ag_face_uv_inside(2, 1.1, face->ob, &tan), 0);
+    EXPECT_EQ(ag_face_uv_inside(2, 1.1, island->ob, &tan), 1);
+    EXPECT_EQ(ag_face_uv_inside(0.5, 0.5, face->ob, &tan), 1);
+    EXPECT_EQ(ag_face_uv_inside(0.5, 0.5, island->ob, &tan), 0);
+    island->prev->next = island->next;
+    island->next->prev = island->prev;
+    island->next = island->prev = nullptr;
+    face->next = face->prev = nullptr;
+    ag_free(&island);
+    ag_free(&curve);
+    ag_free(&face);
+}
+
+TEST(FaceSplit, ACornerOfTenDegreesSplitsTheCurveOneOfThreeDoesNot) {
+    AG_FACE* face = fsplitTestFace();
+    for (double deg : {10.0, 3.0}) {
+        SCOPED_TRACE(deg);
+        const double a = deg * M_PI / 180;
+        AG_CURVE* c = fsplitTestPolyline(
+            {{{0.5, 1, 0}}, {{1.5, 1, 0}}, {{1.5 + std::cos(a), 1 + std::sin(a), 0}}});
+        AG_TEDL* ring = nullptr;
+        int error = 0;
+        ag_crv_split_corners_tedls(face, nullptr, c, 1e-6, 1, &ring, &error);
+        EXPECT_EQ(error, 0);
+        EXPECT_EQ(fsplitTestCount(ring), deg > 5 ? 2 : 1);
+        ag_tedl_ring_free(&ring);
+        ag_free(&c);
+    }
+    ag_free(&face);
+}
+
+TEST(FaceSplit, AnEndNearAVertexSnapsOntoIt) {
+    AG_FACE* face = fsplitTestFace();
+    // From the bottom side next to the corner (4, 0) up into the face.
+    AG_CURVE* c = fsplitTestPolyline({{{3.9999995, 0, 0}}, {{3.5, 1, 0}}});
+    int st = 0;
+    AG_TEDL* ring = ag_face_xcurve_tedls(face, nullptr, c, 1e-6, 1, &st);
+    ASSERT_NE(ring, nullptr);
+    ASSERT_NE(ring->ote0, nullptr);
+    EXPECT_GT(ag_tedl_snap_ends(ring, 1e-5), 0);
+    double S[3], U[2];
+    ASSERT_GE(ag_curve_end_point(static_cast<AG_CURVE*>(ring->te->edge), 0, S), 0);
+    ASSERT_GE(ag_curve_end_point(static_cast<AG_CURVE*>(ring->te->pedge), 0, U), 0);
+    EXPECT_EQ(S[0], 4);
+    EXPECT_EQ(S[1], 0);
+    EXPECT_EQ(U[0], 4);
+    EXPECT_EQ(U[1], 0);
+    // The new edge now starts at the vertex: the edge ending there is found.
+    AG_TEDGE* at = ag_face_tedge_at_point(0, face, ring->te, 0);
+    ASSERT_NE(at, nullptr);
+    ag_tedl_ring_free(&ring);
+    ag_free(&c);
+    ag_free(&face);
+}
+
+TEST(FaceSplit, CarelessInputChangesNothing) {
+    AG_FACE* face = fsplitTestFace();
+    int n = 0, s = 0, e = 0;
+    EXPECT_EQ(ag_face_split_by_crv_pair(face, nullptr, nullptr, 0, 1e-6, 1, &n, &s, &e), -1);
+    EXPECT_EQ(ag_face_split_by_tedls(face, 1e-6, nullptr, 0, &n, &s, &e), -1);
+    // A curve off the face's surface makes no edge.
+    const double a[3] = {1, 1, 5}, b[3] = {3, 1, 5};
+    AG_CURVE* off = ag_curve_line_on(0, 1, a, b, 3);
+    EXPECT_EQ(ag_face_split_by_crv_pair(face, off, nullptr, 0, 1e-6, 1, &n, &s, &e), -1);
+    EXPECT_TRUE(face->next == nullptr || face->next == face);
+    EXPECT_EQ(face->ob->next == nullptr || face->ob->next == face->ob, true);
+    ag_free(&off);
+    ag_free(&face);
+}
