@@ -26,13 +26,13 @@
 
 namespace {
 
-void settle() {
+void shapeToolsSettle() {
     programX11::settleProgram(8);
 }
 
 // Chooses the item of the "Tools" menu with the command id by the mouse;
 // its label must be the one given.
-void chooseToolsItem(HWND window, int32_t command, const std::u16string& label) {
+void shapeToolsChooseToolsItem(HWND window, int32_t command, const std::u16string& label) {
     HMENU bar = GetMenu(window);
     int toolsIndex = -1;
     for (int i = 0; i < GetMenuItemCount(bar); ++i) {
@@ -45,7 +45,7 @@ void chooseToolsItem(HWND window, int32_t command, const std::u16string& label) 
     RECT title;
     ASSERT_TRUE(GetMenuItemRect(window, bar, UINT(toolsIndex), &title));
     programX11::clickCentreOf(title);
-    settle();
+    shapeToolsSettle();
     HMENU tools = GetSubMenu(bar, toolsIndex);
     int position = -1;
     for (int i = 0; i < GetMenuItemCount(tools); ++i)
@@ -58,16 +58,16 @@ void chooseToolsItem(HWND window, int32_t command, const std::u16string& label) 
     RECT item;
     ASSERT_TRUE(GetMenuItemRect(window, tools, UINT(position), &item));
     programX11::clickCentreOf(item);
-    settle();
+    shapeToolsSettle();
 }
 
-uint8_t redOf(uint32_t p) {
+uint8_t shapeToolsRedOf(uint32_t p) {
     return uint8_t(p >> 16);
 }
-uint8_t greenOf(uint32_t p) {
+uint8_t shapeToolsGreenOf(uint32_t p) {
     return uint8_t(p >> 8);
 }
-uint8_t blueOf(uint32_t p) {
+uint8_t shapeToolsBlueOf(uint32_t p) {
     return uint8_t(p);
 }
 
@@ -81,7 +81,7 @@ bool brushRedNear(const programX11::WindowPixels& picture, const RECT& frame, in
     for (int dy = -3; dy <= 3; ++dy)
         for (int dx = -3; dx <= 3; ++dx) {
             const uint32_t p = pixelAt(picture, frame, x + dx, y + dy);
-            if (redOf(p) > 180 && greenOf(p) < 80 && blueOf(p) < 80)
+            if (shapeToolsRedOf(p) > 180 && shapeToolsGreenOf(p) < 80 && shapeToolsBlueOf(p) < 80)
                 return true;
         }
     return false;
@@ -102,7 +102,7 @@ bool changedNear(const programX11::WindowPixels& before, const programX11::Windo
 // every point the test looks at.
 void parkPointer(const POINT& centre) {
     platX11FakeMotion(centre.x, centre.y + 100);
-    settle();
+    shapeToolsSettle();
 }
 
 void pressAt(int x, int y) {
@@ -121,9 +121,9 @@ void moveTo(int fromX, int fromY, int toX, int toY) {
     }
 }
 
-void release() {
+void shapeToolsRelease() {
     platX11FakeButton(1, false);
-    settle();
+    shapeToolsSettle();
 }
 
 } // namespace
@@ -138,13 +138,13 @@ TEST(ShapeToolsX11Session, ShapeModesOfTheToolsMenuPaintWithTheBrush) {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        settle();
+        shapeToolsSettle();
         const POINT centre = programX11::clientCentreOnScreen(window);
         RECT frame;
         GetWindowRect(window, &frame);
         platX11FakeMotion(centre.x, centre.y);
         programX11::pressChord({VK_CONTROL, 'N'});
-        settle();
+        shapeToolsSettle();
         ASSERT_NE(controller.document(), nullptr);
         // A hard red brush of radius 2.
         TpBrushParameters red = brushTemplate(1);
@@ -156,16 +156,16 @@ TEST(ShapeToolsX11Session, ShapeModesOfTheToolsMenuPaintWithTheBrush) {
 
         // Rectangle, dragged up and right with Shift held: the release
         // corner is squared, so the square's side is the drag's width.
-        ASSERT_NO_FATAL_FAILURE(chooseToolsItem(window, TpToolCommand::kRectangle, u"Rectangle"));
+        ASSERT_NO_FATAL_FAILURE(shapeToolsChooseToolsItem(window, TpToolCommand::kRectangle, u"Rectangle"));
         const int left = centre.x - 60, right = centre.x + 60;
         const int top = centre.y - 60, bottom = centre.y + 60;
         parkPointer(centre);
         const programX11::WindowPixels blank = programX11::displayedPixelsOf(window);
         platX11FakeKey(VK_SHIFT, true);
-        settle();
+        shapeToolsSettle();
         pressAt(left, bottom);
         moveTo(left, bottom, right, centre.y + 20);
-        release();
+        shapeToolsRelease();
         platX11FakeKey(VK_SHIFT, false);
         parkPointer(centre);
         const programX11::WindowPixels square = programX11::displayedPixelsOf(window);
@@ -182,12 +182,12 @@ TEST(ShapeToolsX11Session, ShapeModesOfTheToolsMenuPaintWithTheBrush) {
         EXPECT_GT(paintedBySquare, 100);
 
         // Free: a drag is a free stroke again, along its row only.
-        ASSERT_NO_FATAL_FAILURE(chooseToolsItem(window, TpToolCommand::kFreeDrawing, u"Free"));
+        ASSERT_NO_FATAL_FAILURE(shapeToolsChooseToolsItem(window, TpToolCommand::kFreeDrawing, u"Free"));
         parkPointer(centre);
         const programX11::WindowPixels beforeFree = programX11::displayedPixelsOf(window);
         const int row = bottom + 20;
         programX11::dragAlongRow(row, centre.x - 150, centre.x + 150);
-        settle();
+        shapeToolsSettle();
         parkPointer(centre);
         const programX11::WindowPixels afterFree = programX11::displayedPixelsOf(window);
         programX11::expectStrokeAlongRowOnly(beforeFree, afterFree, frame, row, centre.x - 150,
@@ -197,13 +197,13 @@ TEST(ShapeToolsX11Session, ShapeModesOfTheToolsMenuPaintWithTheBrush) {
         // Oval about the centre: mid-drag only the preview shows, the
         // layers are as they were; after the release the oval is painted
         // through the last corner.
-        ASSERT_NO_FATAL_FAILURE(chooseToolsItem(window, TpToolCommand::kOval, u"Oval"));
+        ASSERT_NO_FATAL_FAILURE(shapeToolsChooseToolsItem(window, TpToolCommand::kOval, u"Oval"));
         parkPointer(centre);
         const programX11::WindowPixels beforeOval = programX11::displayedPixelsOf(window);
         const int painted = opaquePixels(*controller.document());
         pressAt(centre.x, centre.y);
         moveTo(centre.x, centre.y, centre.x + 40, centre.y + 25);
-        settle();
+        shapeToolsSettle();
         const programX11::WindowPixels midDrag = programX11::displayedPixelsOf(window);
         // The brush's hover dab at the parked pointer counted before; it
         // is gone while the button is down.
@@ -214,7 +214,7 @@ TEST(ShapeToolsX11Session, ShapeModesOfTheToolsMenuPaintWithTheBrush) {
                 << "no preview near " << p.x << ", " << p.y;
         EXPECT_FALSE(changedNear(beforeOval, midDrag, frame, centre.x + 15, centre.y + 5));
         programX11::keepSnapshotOnFailure(window, program.folder(), "oval-preview.png");
-        release();
+        shapeToolsRelease();
         parkPointer(centre);
         const programX11::WindowPixels oval = programX11::displayedPixelsOf(window);
         EXPECT_GT(opaquePixels(*controller.document()), painted + 100);
