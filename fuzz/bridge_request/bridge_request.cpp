@@ -25,7 +25,7 @@ namespace {
 
 std::string bridgeRequestFolder, bridgeRequestOutside, ourReply, ourPixels, linked, hardLink;
 
-std::string snapshot() {
+std::string bridgeRequestSnapshot() {
     std::string all;
     for (const std::string* p : {&bridgeRequestOutside, &ourReply, &ourPixels})
         all += ktFuzz::readFile(*p) + "|";
@@ -70,17 +70,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         KT_FUZZ_CHECK(bytes.size() < sizeof request);
         return 0;
     }
-    const std::string* choices[] = {nullptr, &ourReply, &ourPixels, &bridgeRequestOutside, &linked, &hardLink};
+    const std::string* choices[] = {nullptr, &ourReply, &ourPixels, &bridgeRequestOutside,
+                                    &linked, &hardLink};
     if (const std::string* reply = choices[steer % 6])
         (void)request.setReplyPath(IString(reply->c_str(), ktString::UTF8));
     if (const std::string* pixels = choices[(steer / 6) % 6])
         (void)request.setPixelPath(IString(pixels->c_str(), ktString::UTF8));
 
-    const std::string before = snapshot();
+    const std::string before = bridgeRequestSnapshot();
     BridgeExchange exchange;
     std::string field, reason;
     const bool accepted = checkBridgeRequest(request, exchange, &field, &reason);
-    KT_FUZZ_CHECK(snapshot() == before);
+    KT_FUZZ_CHECK(bridgeRequestSnapshot() == before);
     if (!accepted) {
         KT_FUZZ_CHECK(!field.empty() && !reason.empty());
         KT_FUZZ_CHECK(!exchange.reply.isOpen() && !exchange.pixels.isOpen());

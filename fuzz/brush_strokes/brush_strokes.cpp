@@ -33,7 +33,8 @@ namespace {
 
 constexpr int32_t kBrushStrokesSide = 48;
 
-std::vector<uint32_t> gBrushStrokesPixels(size_t(kBrushStrokesSide) * size_t(kBrushStrokesSide), 0u);
+std::vector<uint32_t> gBrushStrokesPixels(size_t(kBrushStrokesSide) * size_t(kBrushStrokesSide),
+                                          0u);
 ilDKMemoryImg* gBrushStrokesDisplay = nullptr;
 char gBrushStrokesView;
 int64_t gTicks = 0;
@@ -49,7 +50,9 @@ PaintHostCallbacks brushStrokesHost() {
     PaintHostCallbacks t;
     t.defaultBackgroundColor = [] { return 0xFFFFFFFFu; };
     t.getScreenSize = [](int32_t* w, int32_t* h) { *w = *h = 64; };
-    t.createLayerStackView = [](int32_t, ViewerParms*) -> PaintHostView { return &gBrushStrokesView; };
+    t.createLayerStackView = [](int32_t, ViewerParms*) -> PaintHostView {
+        return &gBrushStrokesView;
+    };
     t.getViewDisplay = [](PaintHostView) -> ilImage* { return gBrushStrokesDisplay; };
     t.getDisplayPixels = [](ilImage*) -> void* { return gBrushStrokesPixels.data(); };
     t.getDisplayImageSize = [](ilImage* image, int32_t* w, int32_t* h) {
@@ -72,8 +75,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     manager.hostCallbacks() = brushStrokesHost();
     manager.bgrOrder = true;
     manager.setUndoSuspended(true);
-    gBrushStrokesDisplay = new ilDKMemoryImg(gBrushStrokesPixels.data(), ilSize(kBrushStrokesSide, kBrushStrokesSide, 1, 4), DataType::UChar,
-                                 DimensionOrder::Interleaved);
+    gBrushStrokesDisplay = new ilDKMemoryImg(gBrushStrokesPixels.data(),
+                                             ilSize(kBrushStrokesSide, kBrushStrokesSide, 1, 4),
+                                             DataType::UChar, DimensionOrder::Interleaved);
     gBrushStrokesDisplay->ref();
     gStack = manager.createStack(nullptr);
     manager.getStack(gStack)->addLayer(nullptr, nullptr, false, false, 0, false, 0, -2, false, 0,

@@ -30,7 +30,7 @@ namespace {
 #define CHECK(condition)                                                                           \
     do {                                                                                           \
         if (!(condition))                                                                          \
-            recordingsFail(#condition);                                                                      \
+            recordingsFail(#condition);                                                            \
     } while (0)
 
 /// A persistent action as a factory builds it, so that loaded events and

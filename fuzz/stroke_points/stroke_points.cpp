@@ -19,7 +19,8 @@ namespace {
 
 constexpr int32_t kStrokePointsSide = 48;
 
-std::vector<uint32_t> gStrokePointsPixels(size_t(kStrokePointsSide) * size_t(kStrokePointsSide), 0u);
+std::vector<uint32_t> gStrokePointsPixels(size_t(kStrokePointsSide) * size_t(kStrokePointsSide),
+                                          0u);
 ilDKMemoryImg* gStrokePointsDisplay = nullptr;
 char gStrokePointsView;
 
@@ -27,7 +28,9 @@ PaintHostCallbacks strokePointsHost() {
     PaintHostCallbacks t;
     t.defaultBackgroundColor = [] { return 0xFFFFFFFFu; };
     t.getScreenSize = [](int32_t* w, int32_t* h) { *w = *h = 64; };
-    t.createLayerStackView = [](int32_t, ViewerParms*) -> PaintHostView { return &gStrokePointsView; };
+    t.createLayerStackView = [](int32_t, ViewerParms*) -> PaintHostView {
+        return &gStrokePointsView;
+    };
     t.getViewDisplay = [](PaintHostView) -> ilImage* { return gStrokePointsDisplay; };
     t.getDisplayPixels = [](ilImage*) -> void* { return gStrokePointsPixels.data(); };
     t.getDisplayImageSize = [](ilImage* image, int32_t* w, int32_t* h) {
@@ -53,8 +56,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     PaintManager& manager = thePaintManager();
     manager.hostCallbacks() = strokePointsHost();
     manager.setUndoSuspended(true);
-    gStrokePointsDisplay = new ilDKMemoryImg(gStrokePointsPixels.data(), ilSize(kStrokePointsSide, kStrokePointsSide, 1, 4), DataType::UChar,
-                                 DimensionOrder::Interleaved);
+    gStrokePointsDisplay = new ilDKMemoryImg(gStrokePointsPixels.data(),
+                                             ilSize(kStrokePointsSide, kStrokePointsSide, 1, 4),
+                                             DataType::UChar, DimensionOrder::Interleaved);
     gStrokePointsDisplay->ref();
     const int32_t stack = manager.createStack(nullptr);
     manager.getStack(stack)->addLayer(nullptr, nullptr, false, false, 0, false, 0, -2, false, 0, 0,

@@ -65,8 +65,8 @@ POINT iconCentre(TpWin32BrushesDibWindow* window, int32_t id) {
 
 /// Pixels that differ between two pictures of one window, over its first
 /// `rows` rows (all when negative).
-int brushPaletteDifferingPixels(const programX11::WindowPixels& a, const programX11::WindowPixels& b,
-                    int rows = -1) {
+int brushPaletteDifferingPixels(const programX11::WindowPixels& a,
+                                const programX11::WindowPixels& b, int rows = -1) {
     int differing = 0;
     const int height =
         rows < 0 ? std::min(a.height, b.height) : std::min({a.height, b.height, rows});
@@ -255,7 +255,8 @@ TEST(BrushPaletteX11Session, ShownByItsCommandAClickChoosesABrushADragMovesOne) 
         ASSERT_NO_FATAL_FAILURE(expectScreenShowsPalette(brushes));
         GetWindowRect(brushes->getHwnd(), &box);
         const programX11::WindowPixels afterDrag = programX11::screenPixelsOver(box);
-        EXPECT_GT(brushPaletteDifferingPixels(beforeDrag, afterDrag), 100) << "the sets show the move";
+        EXPECT_GT(brushPaletteDifferingPixels(beforeDrag, afterDrag), 100)
+            << "the sets show the move";
         programX11::keepSnapshotOnFailure(brushes->getHwnd(), program.folder(), "dragged.png");
 
         // With Shift held the pointer shows the copy plate (its blue plus

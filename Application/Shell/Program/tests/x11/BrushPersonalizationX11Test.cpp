@@ -85,7 +85,8 @@ double iconMatch(HWND item, const IString& iconFile, int dx = 0, int dy = 0) {
 }
 
 // Pixels of a colour in a rectangle of a picture.
-int brushPersonalizationPixelsOfColour(const programX11::WindowPixels& picture, const RECT& r, uint32_t rgb) {
+int brushPersonalizationPixelsOfColour(const programX11::WindowPixels& picture, const RECT& r,
+                                       uint32_t rgb) {
     int n = 0;
     for (int y = std::max<int>(0, r.top); y < std::min<int>(picture.height, r.bottom); ++y)
         for (int x = std::max<int>(0, r.left); x < std::min<int>(picture.width, r.right); ++x)
@@ -125,7 +126,8 @@ TEST(BrushPersonalizationX11Session, EditChoosesAnIconThatTheEditorShows) {
         programX11::pressChord({VK_CONTROL, 'N'});
         brushPersonalizationSettle();
         ASSERT_TRUE(programX11::chooseMenuItem(window, u"&Window", u"Brush &Properties"));
-        ASSERT_TRUE(programX11::settleProgramUntil([] { return brushPersonalizationEditorDialog() != nullptr; }));
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [] { return brushPersonalizationEditorDialog() != nullptr; }));
         TpWin32BrushEditorDialog* dialog = brushPersonalizationEditorDialog();
         HWND editor = dialog->getHwnd();
         HWND iconItem = GetDlgItem(editor, 1172);
@@ -171,12 +173,15 @@ TEST(BrushPersonalizationX11Session, EditChoosesAnIconThatTheEditorShows) {
             SendMessageW(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&first));
             const uint32_t highlight = brushPersonalizationRgbOf(GetSysColor(COLOR_HIGHLIGHT));
             programX11::pumpDialogUntil(personal, [&] {
-                return brushPersonalizationPixelsOfColour(programX11::screenPixelsOverWindow(list), r, highlight) >
+                return brushPersonalizationPixelsOfColour(programX11::screenPixelsOverWindow(list),
+                                                          r, highlight) >
                        (r.right - r.left) * (r.bottom - r.top) / 3;
             });
             const programX11::WindowPixels listShown = programX11::screenPixelsOverWindow(list);
-            gBrushPersonalizationRun.highlightInChosen = brushPersonalizationPixelsOfColour(listShown, r, highlight);
-            gBrushPersonalizationRun.highlightInFirst = brushPersonalizationPixelsOfColour(listShown, first, highlight);
+            gBrushPersonalizationRun.highlightInChosen =
+                brushPersonalizationPixelsOfColour(listShown, r, highlight);
+            gBrushPersonalizationRun.highlightInFirst =
+                brushPersonalizationPixelsOfColour(listShown, first, highlight);
             gBrushPersonalizationRun.okEnabled = IsWindowEnabled(GetDlgItem(personal, IDOK));
             IString file;
             TpBrushPresetIconManager::iconFileName(IString(text), file);
@@ -193,13 +198,16 @@ TEST(BrushPersonalizationX11Session, EditChoosesAnIconThatTheEditorShows) {
         EXPECT_EQ(gBrushPersonalizationRun.templateId, 2050u);
         EXPECT_GE(gBrushPersonalizationRun.rows, 3);
         EXPECT_EQ(gBrushPersonalizationRun.chosenRow, 2);
-        EXPECT_GT(gBrushPersonalizationRun.highlightInChosen, 0) << "the clicked row is not drawn selected";
+        EXPECT_GT(gBrushPersonalizationRun.highlightInChosen, 0)
+            << "the clicked row is not drawn selected";
         EXPECT_EQ(gBrushPersonalizationRun.highlightInFirst, 0) << "another row is drawn selected";
         EXPECT_TRUE(gBrushPersonalizationRun.okEnabled);
-        EXPECT_GT(gBrushPersonalizationRun.normalShowsIcon, 0.9) << "the chosen icon's picture does not show";
+        EXPECT_GT(gBrushPersonalizationRun.normalShowsIcon, 0.9)
+            << "the chosen icon's picture does not show";
 
         const TpBrushParameters after = brushEditor->editedParameters();
-        EXPECT_EQ(std::u16string(after.personalizedIcon.asWChar()), gBrushPersonalizationRun.chosenName);
+        EXPECT_EQ(std::u16string(after.personalizedIcon.asWChar()),
+                  gBrushPersonalizationRun.chosenName);
         EXPECT_EQ(std::u16string(currentBrushParameters().personalizedIcon.asWChar()),
                   gBrushPersonalizationRun.chosenName)
             << "the brush tool did not take the new icon";

@@ -28,7 +28,8 @@ HWND previewPaneWindow(TpBrushPane* pane) {
 }
 
 /// The screen rectangle of a layout item of the pane.
-bool brushPreviewItemOnScreen(TpBrushPane* pane, HWND paneWindow, ktUI::WindowLayoutItem* item, RECT* out) {
+bool brushPreviewItemOnScreen(TpBrushPane* pane, HWND paneWindow, ktUI::WindowLayoutItem* item,
+                              RECT* out) {
     ktUI::Rectangle slot;
     if (!item || !findItemRect(pane, item, slot))
         return false;

@@ -42,7 +42,8 @@ programX11::WindowPixels itemPixels(HWND item) {
     return programX11::screenPixelsOverWindow(item);
 }
 
-int brushPropertiesDifferingPixels(const programX11::WindowPixels& a, const programX11::WindowPixels& b) {
+int brushPropertiesDifferingPixels(const programX11::WindowPixels& a,
+                                   const programX11::WindowPixels& b) {
     if (a.width != b.width || a.height != b.height)
         return -1;
     int changed = 0;
@@ -166,7 +167,8 @@ TEST(BrushPropertiesX11Session, SliderWidensTheBrushAndCancelRestoresIt) {
         EXPECT_GT(after, before);
         EXPECT_GT(currentBrushParameters().maxRadius, original.maxRadius)
             << "the brush took the new size";
-        EXPECT_GT(brushPropertiesDifferingPixels(shown, itemPixels(preview)), 50) << "the preview follows";
+        EXPECT_GT(brushPropertiesDifferingPixels(shown, itemPixels(preview)), 50)
+            << "the preview follows";
         EXPECT_GT(brushPropertiesDifferingPixels(pageBefore, itemPixels(meta->getHwnd())), 10)
             << "the slider and its label moved";
 

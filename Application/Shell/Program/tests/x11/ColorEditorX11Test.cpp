@@ -154,7 +154,8 @@ TEST(ColorEditorX11Session, TheEditorPicksColoursFromWheelCanvasAndPalette) {
         HWND palette = dialog->paletteWindow()->getHwnd();
 
         // The disc as the wheel draws it, the marker at hue 0 (black).
-        programX11::settleProgramUntil([&] { return discPixelsAmiss(colorEditorPixelsOf(wheel), 0) < 40; });
+        programX11::settleProgramUntil(
+            [&] { return discPixelsAmiss(colorEditorPixelsOf(wheel), 0) < 40; });
         EXPECT_LT(discPixelsAmiss(colorEditorPixelsOf(wheel), 0), 40);
         programX11::keepSnapshotOnFailure(editor, program.folder(), "opened.png");
 
@@ -215,7 +216,8 @@ TEST(ColorEditorX11Session, TheEditorPicksColoursFromWheelCanvasAndPalette) {
         paint = paintColour();
         EXPECT_GT(paint.green, 0.9f);
         EXPECT_GT(paint.green, paint.red + 0.3f);
-        EXPECT_GT(channelOf(colorEditorPixelsOf(swatch).at(4, 4), 8), 128) << "the swatch shows the pick";
+        EXPECT_GT(channelOf(colorEditorPixelsOf(swatch).at(4, 4), 8), 128)
+            << "the swatch shows the pick";
         EXPECT_FALSE(dialog->eyeDropperButton().isOn()) << "the pick returned to the brush";
 
         // The swatch's colour dragged onto the palette's first swatch.
@@ -302,8 +304,8 @@ TEST(ColorEditorX11Session, PaletteSwatchesAndTheOpenEditorSurviveARestart) {
             HWND wheel = GetDlgItem(dialog->getHwnd(), TpWin32ColorEditorDialog::kWheelItem);
             HWND swatch = GetDlgItem(dialog->getHwnd(), TpWin32ColorEditorDialog::kSwatchItem);
             const float a = 240.0f * 3.14159265f / 180.0f;
-            const POINT blue =
-                colorEditorScreenPointOf(wheel, int(66 + 50 * std::cos(a)), int(66 - 50 * std::sin(a)));
+            const POINT blue = colorEditorScreenPointOf(wheel, int(66 + 50 * std::cos(a)),
+                                                        int(66 - 50 * std::sin(a)));
             programX11::clickScreenPoint(blue.x, blue.y);
             programX11::settleProgramUntil([] { return paintColour().blue > 0.9f; });
             RECT swatchBox;

@@ -119,7 +119,8 @@ int puckPixelsAmiss(ilImage* image, int x, int y, const ColorPadViewPlace& place
             *opaque += colorPadByteOf(over, 3) > 128;
             for (int c = 0; c < 3; ++c) {
                 const int want =
-                    colorPadByteOf(over, c) + (colorPadByteOf(beneath, c) * (255 - colorPadByteOf(over, 3)) + 127) / 255;
+                    colorPadByteOf(over, c) +
+                    (colorPadByteOf(beneath, c) * (255 - colorPadByteOf(over, 3)) + 127) / 255;
                 if (std::abs(int(colorPadByteOf(got, c)) - want) > 3) {
                     if (++wrong < 4)
                         ADD_FAILURE() << "puck pixel (" << column << ", " << row << ") shows "

@@ -161,7 +161,8 @@ void onGalleryTimer(HWND, UINT, UINT_PTR, DWORD) {
     if (gGalleryRun.step == GalleryRun::Open) {
         if (gGalleryRun.first.empty()) {
             // The three thumbnails have arrived: the grid shows the newest.
-            if (at(shot, cellCentre(0)) != kGalleryBlue.rgb() || at(shot, cellCentre(2)) != kRed.rgb())
+            if (at(shot, cellCentre(0)) != kGalleryBlue.rgb() ||
+                at(shot, cellCentre(2)) != kRed.rgb())
                 return;
             gGalleryRun.first = shot;
             if (!gGalleryRun.keepAs.empty())

@@ -96,8 +96,9 @@ Composition compareComposed(const LagoonPicture& over, const LagoonPicture& nub,
             ++result.compared;
             result.covered += lagoonByteOf(lagoonPixel, 3) > 128;
             for (int c = 0; c < 3; ++c) {
-                const int want = lagoonByteOf(lagoonPixel, c) +
-                                 (lagoonByteOf(under, c) * (255 - lagoonByteOf(lagoonPixel, 3)) + 127) / 255;
+                const int want =
+                    lagoonByteOf(lagoonPixel, c) +
+                    (lagoonByteOf(under, c) * (255 - lagoonByteOf(lagoonPixel, 3)) + 127) / 255;
                 if (std::abs(int(lagoonByteOf(got, c)) - want) > 3) {
                     if (++result.wrong < 4)
                         ADD_FAILURE() << "lagoon pixel (" << x << ", " << y << ") shows "

@@ -89,7 +89,8 @@ bool flipIntroductionInPreferences(HWND window) {
         programX11::clickItemCentre(GetDlgItem(sheet, IDOK));
         programX11::pumpDialogUntil(sheet, [sheet] { return platDialogEnded(sheet); }, 5.0);
     });
-    const bool chosen = programX11::chooseMenuItemById(window, u"&Edit", kLayersIntroPreferencesItem);
+    const bool chosen =
+        programX11::chooseMenuItemById(window, u"&Edit", kLayersIntroPreferencesItem);
     programX11::settleProgramUntil([] { return seen && !TpPreferencesController::current(); },
                                    20.0);
     platSetDialogIdleHook(nullptr);

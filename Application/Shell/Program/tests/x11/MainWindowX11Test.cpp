@@ -496,7 +496,6 @@ std::string pathName(const ::testing::TestParamInfo<bool>& info) {
     return info.param ? "OpenGL" : "Dib";
 }
 
-
 // A picture opened through the chooser shows whole and centred, pixel for
 // pixel at the view's place; a smaller and a larger window keep every
 // visible pixel drawn.

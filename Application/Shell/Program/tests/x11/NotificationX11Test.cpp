@@ -50,7 +50,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kNotificationW = TpNotificationPane::kWidth, kNotificationH = TpNotificationPane::kHeight;
+constexpr int kNotificationW = TpNotificationPane::kWidth,
+              kNotificationH = TpNotificationPane::kHeight;
 constexpr int kBand = TpNotificationPane::kBand;
 // The close button's centre from the pane's top left: the title bar lies
 // just under the top band; the button is 13 pixels square.
@@ -118,22 +119,26 @@ void onPaneTimer(HWND, UINT, UINT_PTR id, DWORD) {
     const int dragEnd = gNotificationRun.drag ? 16 + kDragSteps : 12;
     if (tick == 12) {
         GetWindowRect(pane, &gNotificationRun.frame);
-        EXPECT_TRUE(platSnapshotWindow(pane, &gNotificationRun.shot, &gNotificationRun.width, &gNotificationRun.height));
+        EXPECT_TRUE(platSnapshotWindow(pane, &gNotificationRun.shot, &gNotificationRun.width,
+                                       &gNotificationRun.height));
         if (!gNotificationRun.keepAs.empty())
             (void)platSnapshotWindowToPng(pane, gNotificationRun.keepAs);
         if (gNotificationRun.drag)
-            platX11FakeMotion(gNotificationRun.frame.left + kTitleGrabX, gNotificationRun.frame.top + kTitleGrabY);
+            platX11FakeMotion(gNotificationRun.frame.left + kTitleGrabX,
+                              gNotificationRun.frame.top + kTitleGrabY);
     } else if (gNotificationRun.drag && tick == 15) {
         platX11FakeButton(1, true);
     } else if (gNotificationRun.drag && tick > 15 && tick <= 15 + kDragSteps) {
-        platX11FakeMotion(gNotificationRun.frame.left + kTitleGrabX + (tick - 15) * kDragX / kDragSteps,
+        platX11FakeMotion(gNotificationRun.frame.left + kTitleGrabX +
+                              (tick - 15) * kDragX / kDragSteps,
                           gNotificationRun.frame.top + kTitleGrabY);
     } else if (gNotificationRun.drag && tick == dragEnd) {
         platX11FakeButton(1, false);
     }
     if (tick == dragEnd + 3) {
         GetWindowRect(pane, &gNotificationRun.moved);
-        platX11FakeMotion(gNotificationRun.moved.left + kCloseCentreX, gNotificationRun.moved.top + kCloseCentreY);
+        platX11FakeMotion(gNotificationRun.moved.left + kCloseCentreX,
+                          gNotificationRun.moved.top + kCloseCentreY);
     } else if (tick == dragEnd + 9) {
         platX11FakeButton(1, true);
         platX11FakeButton(1, false);
@@ -148,7 +153,8 @@ void onPaneTimer(HWND, UINT, UINT_PTR id, DWORD) {
 // program's own pack at their places.
 std::vector<uint32_t> notificationExpectedPane() {
     std::vector<uint32_t> canvas(size_t(kNotificationW) * kNotificationH, 0xFFFFFFFFu);
-    kt::RefPtr<ktUI::Image> target = ktUI::imageFromPixels(kNotificationW, kNotificationH, canvas.data());
+    kt::RefPtr<ktUI::Image> target =
+        ktUI::imageFromPixels(kNotificationW, kNotificationH, canvas.data());
     struct Piece {
         const char16_t* name;
         int x, y; // bottom-left, image rows counting from the bottom
@@ -172,7 +178,8 @@ std::vector<uint32_t> notificationExpectedPane() {
     std::vector<uint32_t> rows(canvas.size());
     for (int y = 0; y < kNotificationH; ++y)
         for (int x = 0; x < kNotificationW; ++x)
-            rows[size_t(y) * kNotificationW + x] = canvas[size_t(kNotificationH - 1 - y) * kNotificationW + x] & 0xFFFFFF;
+            rows[size_t(y) * kNotificationW + x] =
+                canvas[size_t(kNotificationH - 1 - y) * kNotificationW + x] & 0xFFFFFF;
     return rows;
 }
 
@@ -184,7 +191,8 @@ std::vector<int> differingRows(const std::vector<uint32_t>& want) {
     for (int y = 0; y < kNotificationH; ++y) {
         for (int x = 0; x < kNotificationW; ++x) {
             // Blue, green, red, alpha in memory: 0xAARRGGBB.
-            if ((gNotificationRun.shot[size_t(y) * kNotificationW + x] & 0xFFFFFF) != want[size_t(y) * kNotificationW + x]) {
+            if ((gNotificationRun.shot[size_t(y) * kNotificationW + x] & 0xFFFFFF) !=
+                want[size_t(y) * kNotificationW + x]) {
                 rows.push_back(y);
                 break;
             }
@@ -377,12 +385,14 @@ TEST(NotificationX11Session, BlockedNotificationsShowNothingAndAskNothing) {
     GetWindowRect(frameWindow, &frame);
     const int left = frame.left + (frame.right - frame.left - kNotificationW) / 2;
     const int top = std::max(0, frame.top + (frame.bottom - frame.top - kNotificationH) / 2);
-    const RECT titleRow{left + kBand, top + kBand + 10, left + kNotificationW - kBand, top + kBand + 11};
+    const RECT titleRow{left + kBand, top + kBand + 10, left + kNotificationW - kBand,
+                        top + kBand + 11};
     const programX11::WindowPixels shown = programX11::screenPixelsOver(titleRow);
     const std::vector<uint32_t> want = notificationExpectedPane();
     int titlePixels = 0;
     for (int x = 0; x < shown.width; ++x)
-        titlePixels += (shown.at(x, 0) & 0xFFFFFF) == want[size_t(kBand + 10) * kNotificationW + kBand + x];
+        titlePixels +=
+            (shown.at(x, 0) & 0xFFFFFF) == want[size_t(kBand + 10) * kNotificationW + kBand + x];
     EXPECT_LT(titlePixels, shown.width / 2);
     program.stop();
     EXPECT_TRUE(server.requests().empty());

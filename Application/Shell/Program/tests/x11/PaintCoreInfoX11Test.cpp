@@ -77,7 +77,8 @@ TEST(PaintCoreInfoX11Session, HelpMenuOpensTheWindowAndForceUpdateCounts) {
         EXPECT_GT(inkOf(count), 0);
         programX11::clickItemCentre(GetDlgItem(dialog, Dialog::kForceUpdate));
         programX11::settleProgramUntil([&] {
-            return itemText(dialog, Dialog::kUpdateCount) == u"2" && paintCoreInfoPixelsOf(count) != one;
+            return itemText(dialog, Dialog::kUpdateCount) == u"2" &&
+                   paintCoreInfoPixelsOf(count) != one;
         });
         EXPECT_EQ(itemText(dialog, Dialog::kUpdateCount), u"2");
         EXPECT_NE(paintCoreInfoPixelsOf(count), one) << "the count was not drawn again";

@@ -34,7 +34,8 @@ int pickAndFillBlueOf(uint32_t p) {
 }
 // Red, or the pencil's lighter red over white.
 bool pickAndFillIsRed(uint32_t p) {
-    return pickAndFillRedOf(p) > 170 && pickAndFillRedOf(p) - pickAndFillGreenOf(p) > 40 && pickAndFillRedOf(p) - pickAndFillBlueOf(p) > 40;
+    return pickAndFillRedOf(p) > 170 && pickAndFillRedOf(p) - pickAndFillGreenOf(p) > 40 &&
+           pickAndFillRedOf(p) - pickAndFillBlueOf(p) > 40;
 }
 bool isLight(uint32_t p) {
     return pickAndFillRedOf(p) > 200 && pickAndFillGreenOf(p) > 200 && pickAndFillBlueOf(p) > 200;
@@ -177,7 +178,8 @@ TEST(PickAndFillX11Session, AltPicksAColourAndTheFillPaintsWithIt) {
         settlePicks();
         const programX11::WindowPixels filled = programX11::displayedPixelsOf(window);
         EXPECT_TRUE(pickAndFillIsRed(filled.at(probeX, emptyY))) << "the fill reached the probe";
-        EXPECT_TRUE(pickAndFillIsRed(filled.at(centre.x - 80 - frame.left, centre.y + 40 - frame.top)));
+        EXPECT_TRUE(
+            pickAndFillIsRed(filled.at(centre.x - 80 - frame.left, centre.y + 40 - frame.top)));
         programX11::keepSnapshotOnFailure(window, folder, "filled.png");
     }
     program.stop();

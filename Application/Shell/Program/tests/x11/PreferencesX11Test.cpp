@@ -317,7 +317,8 @@ TEST(PreferencesX11Session, CancelKeepsAndResetAllEmptiesTheSwatch) {
 
         // A swatch of the colour editor's palette filled with the paint
         // colour.
-        ASSERT_TRUE(programX11::chooseMenuItemById(window, u"&Window", kPreferencesColorEditorItem));
+        ASSERT_TRUE(
+            programX11::chooseMenuItemById(window, u"&Window", kPreferencesColorEditorItem));
         programX11::settleProgramUntil([] {
             return existingColorEditorController() && existingColorEditorController()->isShown();
         });
@@ -371,13 +372,15 @@ TEST(PreferencesX11Session, CancelKeepsAndResetAllEmptiesTheSwatch) {
         // The full reset also hides the editor, as on a new profile: it is
         // shown again to look at its palette.
         if (!IsWindowVisible(dialog->getHwnd())) {
-            ASSERT_TRUE(programX11::chooseMenuItemById(window, u"&Window", kPreferencesColorEditorItem));
+            ASSERT_TRUE(
+                programX11::chooseMenuItemById(window, u"&Window", kPreferencesColorEditorItem));
         }
         programX11::settleProgramUntil([dialog] { return IsWindowVisible(dialog->getHwnd()); });
         palette = dialog->paletteWindow()->getHwnd();
         programX11::settleProgramUntil(
             [&] { return preferencesSnapshot(palette).at(18, 18) == empty.at(18, 18); });
-        EXPECT_EQ(preferencesSnapshot(palette).at(18, 18), empty.at(18, 18)) << "the swatch is empty again";
+        EXPECT_EQ(preferencesSnapshot(palette).at(18, 18), empty.at(18, 18))
+            << "the swatch is empty again";
         programX11::keepSnapshotOnFailure(dialog->getHwnd(), program.folder(), "palette.png");
     }
     program.stop();

@@ -56,7 +56,8 @@ SaveOptionsPicture saveOptionsSnapshot(HWND window) {
 
 // Whether any pixel in the columns from `from` to `to` (fractions of the
 // width) differs between the two pictures.
-bool changedInColumns(const SaveOptionsPicture& a, const SaveOptionsPicture& b, double from, double to) {
+bool changedInColumns(const SaveOptionsPicture& a, const SaveOptionsPicture& b, double from,
+                      double to) {
     if (a.width != b.width || a.height != b.height)
         return false;
     for (int y = 0; y < a.height; ++y)

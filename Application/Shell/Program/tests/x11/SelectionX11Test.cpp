@@ -137,8 +137,8 @@ void expectCanvasCursorShape(const ShownCursor& c) {
 
 // Pixels inside the screen box within 12 levels of the colour on every
 // channel (0xRRGGBB).
-int selectionPixelsOfColour(const programX11::WindowPixels& picture, const RECT& frame, const RECT& box,
-                   uint32_t rgb) {
+int selectionPixelsOfColour(const programX11::WindowPixels& picture, const RECT& frame,
+                            const RECT& box, uint32_t rgb) {
     int n = 0;
     for (int sy = box.top; sy < box.bottom; ++sy)
         for (int sx = box.left; sx < box.right; ++sx) {
@@ -351,7 +351,8 @@ TEST(SelectionX11Session, EachToolShowsItsIndicatorAndCursors) {
             ASSERT_TRUE(programX11::settleProgramUntil([&] {
                 picture = programX11::displayedPixelsOf(window);
                 return selectionPixelsOfColour(picture, frame, lagoon, shown.colour) >= before + 12;
-            })) << selectionPixelsOfColour(picture, frame, lagoon, shown.colour) << " against " << before;
+            })) << selectionPixelsOfColour(picture, frame, lagoon, shown.colour)
+                << " against " << before;
         }
 
         // The cursors: over the empty canvas each tool shows its own, all

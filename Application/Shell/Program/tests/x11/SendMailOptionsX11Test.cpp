@@ -94,7 +94,8 @@ TEST(SendMailOptionsX11Session, FormatChosenAndItsFileHandedOver) {
                 dialog,
                 [&] {
                     for (int32_t button = 1000; button <= 1002; ++button)
-                        if (sendMailOptionsPixelsOf(GetDlgItem(dialog, button)) == before[size_t(button - 1000)])
+                        if (sendMailOptionsPixelsOf(GetDlgItem(dialog, button)) ==
+                            before[size_t(button - 1000)])
                             return false;
                     return true;
                 },
@@ -103,8 +104,9 @@ TEST(SendMailOptionsX11Session, FormatChosenAndItsFileHandedOver) {
             buttonsRedrawn = true;
             for (int32_t button = 1000; button <= 1002; ++button) {
                 labels.push_back(sendMailOptionsTextOf(GetDlgItem(dialog, button)));
-                buttonsRedrawn = buttonsRedrawn && sendMailOptionsPixelsOf(GetDlgItem(dialog, button)) !=
-                                                       before[size_t(button - 1000)];
+                buttonsRedrawn =
+                    buttonsRedrawn && sendMailOptionsPixelsOf(GetDlgItem(dialog, button)) !=
+                                          before[size_t(button - 1000)];
             }
             programX11::clickItemCentre(GetDlgItem(dialog, 1001));
             programX11::pumpDialogUntil(dialog, [&] {

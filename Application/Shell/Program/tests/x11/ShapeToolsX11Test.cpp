@@ -72,7 +72,8 @@ uint8_t shapeToolsBlueOf(uint32_t p) {
 }
 
 // A screen point of the window's picture: frame is the window's rectangle.
-uint32_t pixelAt(const programX11::WindowPixels& picture, const RECT& frame, int x, int y) {
+uint32_t shapeToolsPixelAt(const programX11::WindowPixels& picture, const RECT& frame, int x,
+                           int y) {
     return picture.at(x - frame.left, y - frame.top);
 }
 
@@ -80,7 +81,7 @@ uint32_t pixelAt(const programX11::WindowPixels& picture, const RECT& frame, int
 bool brushRedNear(const programX11::WindowPixels& picture, const RECT& frame, int x, int y) {
     for (int dy = -3; dy <= 3; ++dy)
         for (int dx = -3; dx <= 3; ++dx) {
-            const uint32_t p = pixelAt(picture, frame, x + dx, y + dy);
+            const uint32_t p = shapeToolsPixelAt(picture, frame, x + dx, y + dy);
             if (shapeToolsRedOf(p) > 180 && shapeToolsGreenOf(p) < 80 && shapeToolsBlueOf(p) < 80)
                 return true;
         }
@@ -89,23 +90,24 @@ bool brushRedNear(const programX11::WindowPixels& picture, const RECT& frame, in
 
 // Some pixel within 3 pixels of the screen point differs between the two
 // pictures.
-bool changedNear(const programX11::WindowPixels& before, const programX11::WindowPixels& after,
-                 const RECT& frame, int x, int y) {
+bool shapeToolsChangedNear(const programX11::WindowPixels& before,
+                           const programX11::WindowPixels& after, const RECT& frame, int x, int y) {
     for (int dy = -3; dy <= 3; ++dy)
         for (int dx = -3; dx <= 3; ++dx)
-            if (pixelAt(before, frame, x + dx, y + dy) != pixelAt(after, frame, x + dx, y + dy))
+            if (shapeToolsPixelAt(before, frame, x + dx, y + dy) !=
+                shapeToolsPixelAt(after, frame, x + dx, y + dy))
                 return true;
     return false;
 }
 
 // The pointer rests below the shapes, where its hover dab lies away from
 // every point the test looks at.
-void parkPointer(const POINT& centre) {
+void shapeToolsParkPointer(const POINT& centre) {
     platX11FakeMotion(centre.x, centre.y + 100);
     shapeToolsSettle();
 }
 
-void pressAt(int x, int y) {
+void shapeToolsPressAt(int x, int y) {
     platX11FakeMotion(x, y);
     programX11::pumpProgram();
     platX11FakeButton(1, true);
@@ -113,7 +115,7 @@ void pressAt(int x, int y) {
 }
 
 // Moves with the button down in steps of 8 pixels along the line.
-void moveTo(int fromX, int fromY, int toX, int toY) {
+void shapeToolsMoveTo(int fromX, int fromY, int toX, int toY) {
     const int steps = std::max(std::abs(toX - fromX), std::abs(toY - fromY)) / 8 + 1;
     for (int i = 1; i <= steps; ++i) {
         platX11FakeMotion(fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
@@ -156,18 +158,19 @@ TEST(ShapeToolsX11Session, ShapeModesOfTheToolsMenuPaintWithTheBrush) {
 
         // Rectangle, dragged up and right with Shift held: the release
         // corner is squared, so the square's side is the drag's width.
-        ASSERT_NO_FATAL_FAILURE(shapeToolsChooseToolsItem(window, TpToolCommand::kRectangle, u"Rectangle"));
+        ASSERT_NO_FATAL_FAILURE(
+            shapeToolsChooseToolsItem(window, TpToolCommand::kRectangle, u"Rectangle"));
         const int left = centre.x - 60, right = centre.x + 60;
         const int top = centre.y - 60, bottom = centre.y + 60;
-        parkPointer(centre);
+        shapeToolsParkPointer(centre);
         const programX11::WindowPixels blank = programX11::displayedPixelsOf(window);
         platX11FakeKey(VK_SHIFT, true);
         shapeToolsSettle();
-        pressAt(left, bottom);
-        moveTo(left, bottom, right, centre.y + 20);
+        shapeToolsPressAt(left, bottom);
+        shapeToolsMoveTo(left, bottom, right, centre.y + 20);
         shapeToolsRelease();
         platX11FakeKey(VK_SHIFT, false);
-        parkPointer(centre);
+        shapeToolsParkPointer(centre);
         const programX11::WindowPixels square = programX11::displayedPixelsOf(window);
         for (const POINT& p : {POINT{centre.x, top}, POINT{centre.x, bottom}, POINT{left, centre.y},
                                POINT{right, centre.y}, POINT{left + 5, top}, POINT{right, top + 5}})
@@ -175,20 +178,21 @@ TEST(ShapeToolsX11Session, ShapeModesOfTheToolsMenuPaintWithTheBrush) {
                 << "no red on the square's outline near " << p.x << ", " << p.y;
         for (const POINT& p : {POINT{centre.x, centre.y}, POINT{centre.x + 30, centre.y - 30},
                                POINT{right + 20, centre.y + 20}})
-            EXPECT_FALSE(changedNear(blank, square, frame, int(p.x), int(p.y)))
+            EXPECT_FALSE(shapeToolsChangedNear(blank, square, frame, int(p.x), int(p.y)))
                 << "the window changed off the outline near " << p.x << ", " << p.y;
         programX11::keepSnapshotOnFailure(window, program.folder(), "square.png");
         const int paintedBySquare = opaquePixels(*controller.document());
         EXPECT_GT(paintedBySquare, 100);
 
         // Free: a drag is a free stroke again, along its row only.
-        ASSERT_NO_FATAL_FAILURE(shapeToolsChooseToolsItem(window, TpToolCommand::kFreeDrawing, u"Free"));
-        parkPointer(centre);
+        ASSERT_NO_FATAL_FAILURE(
+            shapeToolsChooseToolsItem(window, TpToolCommand::kFreeDrawing, u"Free"));
+        shapeToolsParkPointer(centre);
         const programX11::WindowPixels beforeFree = programX11::displayedPixelsOf(window);
         const int row = bottom + 20;
         programX11::dragAlongRow(row, centre.x - 150, centre.x + 150);
         shapeToolsSettle();
-        parkPointer(centre);
+        shapeToolsParkPointer(centre);
         const programX11::WindowPixels afterFree = programX11::displayedPixelsOf(window);
         programX11::expectStrokeAlongRowOnly(beforeFree, afterFree, frame, row, centre.x - 150,
                                              centre.x + 150);
@@ -198,11 +202,11 @@ TEST(ShapeToolsX11Session, ShapeModesOfTheToolsMenuPaintWithTheBrush) {
         // layers are as they were; after the release the oval is painted
         // through the last corner.
         ASSERT_NO_FATAL_FAILURE(shapeToolsChooseToolsItem(window, TpToolCommand::kOval, u"Oval"));
-        parkPointer(centre);
+        shapeToolsParkPointer(centre);
         const programX11::WindowPixels beforeOval = programX11::displayedPixelsOf(window);
         const int painted = opaquePixels(*controller.document());
-        pressAt(centre.x, centre.y);
-        moveTo(centre.x, centre.y, centre.x + 40, centre.y + 25);
+        shapeToolsPressAt(centre.x, centre.y);
+        shapeToolsMoveTo(centre.x, centre.y, centre.x + 40, centre.y + 25);
         shapeToolsSettle();
         const programX11::WindowPixels midDrag = programX11::displayedPixelsOf(window);
         // The brush's hover dab at the parked pointer counted before; it
@@ -210,19 +214,20 @@ TEST(ShapeToolsX11Session, ShapeModesOfTheToolsMenuPaintWithTheBrush) {
         EXPECT_LE(opaquePixels(*controller.document()), painted) << "painted before the release";
         for (const POINT& p : {POINT{centre.x + 40, centre.y}, POINT{centre.x - 40, centre.y},
                                POINT{centre.x, centre.y - 25}, POINT{centre.x, centre.y + 25}})
-            EXPECT_TRUE(changedNear(beforeOval, midDrag, frame, int(p.x), int(p.y)))
+            EXPECT_TRUE(shapeToolsChangedNear(beforeOval, midDrag, frame, int(p.x), int(p.y)))
                 << "no preview near " << p.x << ", " << p.y;
-        EXPECT_FALSE(changedNear(beforeOval, midDrag, frame, centre.x + 15, centre.y + 5));
+        EXPECT_FALSE(
+            shapeToolsChangedNear(beforeOval, midDrag, frame, centre.x + 15, centre.y + 5));
         programX11::keepSnapshotOnFailure(window, program.folder(), "oval-preview.png");
         shapeToolsRelease();
-        parkPointer(centre);
+        shapeToolsParkPointer(centre);
         const programX11::WindowPixels oval = programX11::displayedPixelsOf(window);
         EXPECT_GT(opaquePixels(*controller.document()), painted + 100);
         for (const POINT& p : {POINT{centre.x + 40, centre.y}, POINT{centre.x - 40, centre.y},
                                POINT{centre.x, centre.y - 25}, POINT{centre.x, centre.y + 25}})
             EXPECT_TRUE(brushRedNear(oval, frame, int(p.x), int(p.y)))
                 << "no red on the oval near " << p.x << ", " << p.y;
-        EXPECT_FALSE(changedNear(beforeOval, oval, frame, centre.x + 15, centre.y + 5));
+        EXPECT_FALSE(shapeToolsChangedNear(beforeOval, oval, frame, centre.x + 15, centre.y + 5));
         programX11::keepSnapshotOnFailure(window, program.folder(), "oval.png");
     }
     program.stop();
