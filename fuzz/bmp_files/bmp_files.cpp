@@ -17,12 +17,12 @@ namespace {
 
 // Small enough that no input makes the section decoder allocate more than
 // a few megabytes.
-constexpr uint64_t kLimit = uint64_t(16) << 20;
+constexpr uint64_t kBmpFilesLimit = uint64_t(16) << 20;
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    platImagingSetPixelByteLimit(kLimit);
+    platImagingSetPixelByteLimit(kBmpFilesLimit);
     return 0;
 }
 

@@ -22,7 +22,7 @@ using ktString::IString;
 
 namespace {
 
-std::string outside;
+std::string bridgeReplyOutside;
 
 bool exists(const std::string& path) {
     struct stat st;
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const std::string tmp = ktFuzz::scratchFolder() + "/tmp";
     ::mkdir(tmp.c_str(), 0700);
     setenv("TMPDIR", tmp.c_str(), 1);
-    outside = ktFuzz::scratchFolder() + "/outside.raw";
+    bridgeReplyOutside = ktFuzz::scratchFolder() + "/outside.raw";
     return 0;
 }
 
@@ -49,19 +49,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string folder = ktFuzz::scratchFolder() + "/tmp";
     ktFuzz::emptyFolder(folder);
-    KT_FUZZ_CHECK(ktFuzz::writeFile(outside, pixels));
+    KT_FUZZ_CHECK(ktFuzz::writeFile(bridgeReplyOutside, pixels));
     const IString ours = ktOS::makeTempFilename(IString(u"tmp"), u"KLV").string();
     KT_FUZZ_CHECK(!ours.isEmpty());
     const std::string oursPath = ours.asUTF8();
     KT_FUZZ_CHECK(ktFuzz::writeFile(oursPath, pixels));
     const std::string link = ktOS::tempDirectory().string().asUTF8() + std::string("/KLVlink");
-    KT_FUZZ_CHECK(::symlink(outside.c_str(), link.c_str()) == 0);
+    KT_FUZZ_CHECK(::symlink(bridgeReplyOutside.c_str(), link.c_str()) == 0);
     switch (mode) {
     case 1:
         (void)reply.setPixelPath(ours);
         break;
     case 2:
-        (void)reply.setPixelPath(IString(outside.c_str(), ktString::UTF8));
+        (void)reply.setPixelPath(IString(bridgeReplyOutside.c_str(), ktString::UTF8));
         break;
     case 3:
         (void)reply.setPixelPath(IString(link.c_str(), ktString::UTF8));
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     BridgeImageInfo info;
     ilImageRef image = imageFromBridgeReply(reply, &info);
-    KT_FUZZ_CHECK(ktFuzz::readFile(outside) == pixels);
+    KT_FUZZ_CHECK(ktFuzz::readFile(bridgeReplyOutside) == pixels);
     KT_FUZZ_CHECK(exists(link));
     if (!image)
         return 0;

@@ -23,11 +23,11 @@ using ktString::IString;
 
 namespace {
 
-std::string folder, outside, ourReply, ourPixels, linked, hardLink;
+std::string bridgeRequestFolder, bridgeRequestOutside, ourReply, ourPixels, linked, hardLink;
 
-std::string snapshot() {
+std::string bridgeRequestSnapshot() {
     std::string all;
-    for (const std::string* p : {&outside, &ourReply, &ourPixels})
+    for (const std::string* p : {&bridgeRequestOutside, &ourReply, &ourPixels})
         all += ktFuzz::readFile(*p) + "|";
     return all;
 }
@@ -45,16 +45,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const std::string tmp = ktFuzz::scratchFolder() + "/tmp";
     ::mkdir(tmp.c_str(), 0700);
     setenv("TMPDIR", tmp.c_str(), 1);
-    folder = ktOS::tempDirectory().string().asUTF8();
-    outside = ktFuzz::scratchFolder() + "/outside";
-    ktFuzz::writeFile(outside, "outside");
+    bridgeRequestFolder = ktOS::tempDirectory().string().asUTF8();
+    bridgeRequestOutside = ktFuzz::scratchFolder() + "/outside";
+    ktFuzz::writeFile(bridgeRequestOutside, "outside");
     ourReply = ktOS::makeTempFilename(IString(u"tmp"), u"KLV").string().asUTF8();
     ourPixels = ktOS::makeTempFilename(IString(u"tmp"), u"KLV").string().asUTF8();
     ktFuzz::writeFile(ourPixels, std::string(16, 'p'));
-    linked = folder + "/KLVlink";
-    (void)::symlink(outside.c_str(), linked.c_str());
-    hardLink = folder + "/KLVhard";
-    (void)::link(outside.c_str(), hardLink.c_str());
+    linked = bridgeRequestFolder + "/KLVlink";
+    (void)::symlink(bridgeRequestOutside.c_str(), linked.c_str());
+    hardLink = bridgeRequestFolder + "/KLVhard";
+    (void)::link(bridgeRequestOutside.c_str(), hardLink.c_str());
     return 0;
 }
 
@@ -63,24 +63,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const uint8_t steer = data[0];
     const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const std::string requestFile = folder + "/KLVrequest";
+    const std::string requestFile = bridgeRequestFolder + "/KLVrequest";
     KT_FUZZ_CHECK(ktFuzz::writeFile(requestFile, bytes));
     BridgeRecord request;
     if (!readBridgeRequest(IString(requestFile.c_str(), ktString::UTF8), request)) {
         KT_FUZZ_CHECK(bytes.size() < sizeof request);
         return 0;
     }
-    const std::string* choices[] = {nullptr, &ourReply, &ourPixels, &outside, &linked, &hardLink};
+    const std::string* choices[] = {nullptr, &ourReply, &ourPixels, &bridgeRequestOutside,
+                                    &linked, &hardLink};
     if (const std::string* reply = choices[steer % 6])
         (void)request.setReplyPath(IString(reply->c_str(), ktString::UTF8));
     if (const std::string* pixels = choices[(steer / 6) % 6])
         (void)request.setPixelPath(IString(pixels->c_str(), ktString::UTF8));
 
-    const std::string before = snapshot();
+    const std::string before = bridgeRequestSnapshot();
     BridgeExchange exchange;
     std::string field, reason;
     const bool accepted = checkBridgeRequest(request, exchange, &field, &reason);
-    KT_FUZZ_CHECK(snapshot() == before);
+    KT_FUZZ_CHECK(bridgeRequestSnapshot() == before);
     if (!accepted) {
         KT_FUZZ_CHECK(!field.empty() && !reason.empty());
         KT_FUZZ_CHECK(!exchange.reply.isOpen() && !exchange.pixels.isOpen());
@@ -95,13 +96,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // or a hard link to it.
     const std::string reply = request.replyPathText().asUTF8();
     KT_FUZZ_CHECK(exchange.reply.isOpen());
-    KT_FUZZ_CHECK(reply != outside && reply != linked && reply != hardLink);
+    KT_FUZZ_CHECK(reply != bridgeRequestOutside && reply != linked && reply != hardLink);
     struct stat st;
     KT_FUZZ_CHECK(::lstat(reply.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1);
     if (exchange.command == BridgeCommand::SaveToFile) {
         const std::string pixels = request.pixelPathText().asUTF8();
         KT_FUZZ_CHECK(exchange.pixels.isOpen());
-        KT_FUZZ_CHECK(pixels != outside && pixels != linked && pixels != hardLink);
+        KT_FUZZ_CHECK(pixels != bridgeRequestOutside && pixels != linked && pixels != hardLink);
         KT_FUZZ_CHECK(request.info.bytesPerPixel == 4);
         KT_FUZZ_CHECK(request.info.width <= kBridgeMaxSide &&
                       request.info.height <= kBridgeMaxSide &&

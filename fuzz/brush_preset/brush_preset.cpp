@@ -35,7 +35,7 @@ private:
     TpBrushParameters* target_ = nullptr;
 };
 
-std::string write(const BrushHandler& h) {
+std::string brushPresetWrite(const BrushHandler& h) {
     bool ok = false;
     std::string bytes = ktFuzz::writeXml(
         [&](ktXML::XMLWriter& w) {
@@ -55,9 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string file = ktFuzz::scratchFolder() + "/brush.xml";
     BrushHandler first;
     (void)ktFuzz::parseXml(std::string(reinterpret_cast<const char*>(data), size), first, file);
-    const std::string once = write(first);
+    const std::string once = brushPresetWrite(first);
     BrushHandler second;
     KT_FUZZ_CHECK(ktFuzz::parseXml(once, second, file));
-    KT_FUZZ_CHECK(write(second) == once);
+    KT_FUZZ_CHECK(brushPresetWrite(second) == once);
     return 0;
 }

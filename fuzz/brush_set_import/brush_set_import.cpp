@@ -40,7 +40,8 @@ public:
 
 // Every file below the folder with its size and time, the user's texture
 // folder left out.
-std::map<std::string, std::string> snapshot(const fs::path& base, const fs::path& skip) {
+std::map<std::string, std::string> brushSetImportSnapshot(const fs::path& base,
+                                                          const fs::path& skip) {
     std::map<std::string, std::string> files;
     for (auto it = fs::recursive_directory_iterator(base); it != fs::recursive_directory_iterator();
          ++it) {
@@ -73,12 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ktFuzz::Input input(data, size);
     const fs::path file = base / "in" / (input.flag() ? "Set.zip" : "Set.xml");
     KT_FUZZ_CHECK(ktFuzz::writeFile(file.string(), input.rest()));
-    const auto before = snapshot(base, folders->user);
+    const auto before = brushSetImportSnapshot(base, folders->user);
 
     TpBrushPresetLibrary library;
     (void)library.importGroups(fuzzPath(file));
 
-    auto after = snapshot(base, folders->user);
+    auto after = brushSetImportSnapshot(base, folders->user);
     // The private temporary folder itself may be made by the import.
     for (auto it = after.begin(); it != after.end();)
         it = before.count(it->first) == 0 && fs::is_directory(it->first) &&

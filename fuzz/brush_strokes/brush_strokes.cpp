@@ -31,11 +31,12 @@
 
 namespace {
 
-constexpr int32_t kSide = 48;
+constexpr int32_t kBrushStrokesSide = 48;
 
-std::vector<uint32_t> gPixels(size_t(kSide) * size_t(kSide), 0u);
-ilDKMemoryImg* gDisplay = nullptr;
-char gView;
+std::vector<uint32_t> gBrushStrokesPixels(size_t(kBrushStrokesSide) * size_t(kBrushStrokesSide),
+                                          0u);
+ilDKMemoryImg* gBrushStrokesDisplay = nullptr;
+char gBrushStrokesView;
 int64_t gTicks = 0;
 
 // Every reading of the clock is a second later: with the fastest speed each
@@ -45,13 +46,15 @@ int64_t fastCounter() {
     return gTicks;
 }
 
-PaintHostCallbacks host() {
+PaintHostCallbacks brushStrokesHost() {
     PaintHostCallbacks t;
     t.defaultBackgroundColor = [] { return 0xFFFFFFFFu; };
     t.getScreenSize = [](int32_t* w, int32_t* h) { *w = *h = 64; };
-    t.createLayerStackView = [](int32_t, ViewerParms*) -> PaintHostView { return &gView; };
-    t.getViewDisplay = [](PaintHostView) -> ilImage* { return gDisplay; };
-    t.getDisplayPixels = [](ilImage*) -> void* { return gPixels.data(); };
+    t.createLayerStackView = [](int32_t, ViewerParms*) -> PaintHostView {
+        return &gBrushStrokesView;
+    };
+    t.getViewDisplay = [](PaintHostView) -> ilImage* { return gBrushStrokesDisplay; };
+    t.getDisplayPixels = [](ilImage*) -> void* { return gBrushStrokesPixels.data(); };
     t.getDisplayImageSize = [](ilImage* image, int32_t* w, int32_t* h) {
         *w = image ? image->getWidth() : 0;
         *h = image ? image->getHeight() : 0;
@@ -69,12 +72,13 @@ std::unique_ptr<TpSketchViewController> gViewController;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     installBrushLibrary();
     PaintManager& manager = thePaintManager();
-    manager.hostCallbacks() = host();
+    manager.hostCallbacks() = brushStrokesHost();
     manager.bgrOrder = true;
     manager.setUndoSuspended(true);
-    gDisplay = new ilDKMemoryImg(gPixels.data(), ilSize(kSide, kSide, 1, 4), DataType::UChar,
-                                 DimensionOrder::Interleaved);
-    gDisplay->ref();
+    gBrushStrokesDisplay = new ilDKMemoryImg(gBrushStrokesPixels.data(),
+                                             ilSize(kBrushStrokesSide, kBrushStrokesSide, 1, 4),
+                                             DataType::UChar, DimensionOrder::Interleaved);
+    gBrushStrokesDisplay->ref();
     gStack = manager.createStack(nullptr);
     manager.getStack(gStack)->addLayer(nullptr, nullptr, false, false, 0, false, 0, -2, false, 0,
                                        0, false);

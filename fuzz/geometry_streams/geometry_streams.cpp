@@ -24,7 +24,7 @@
 
 namespace {
 
-[[noreturn]] void fail(const char* what) {
+[[noreturn]] void geometryStreamsFail(const char* what) {
     std::fprintf(stderr, "geometry streams harness: %s\n", what);
     std::abort();
 }
@@ -95,10 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ag_check(ob) == 0) {
         AG_MEM_IMAGE* again = ag_write_to_memory(ob);
         if (again == nullptr)
-            fail("a clean object does not write");
+            geometryStreamsFail("a clean object does not write");
         void* back = ag_read_from_memory(again);
         if (back == nullptr)
-            fail("a written object does not read back");
+            geometryStreamsFail("a written object does not read back");
         const int same = ag_compare(ob, back);
         if (same == -5) {
             // A class without a comparison: what it writes must read back
@@ -106,10 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             AG_MEM_IMAGE* third = ag_write_to_memory(back);
             if (third == nullptr || third->count != again->count ||
                 std::memcmp(third->bytes, again->bytes, again->count) != 0)
-                fail("an object without comparison does not stream back alike");
+                geometryStreamsFail("an object without comparison does not stream back alike");
             ag_mem_image_free(&third);
         } else if (same != 0) {
-            fail("a written object does not read back equal");
+            geometryStreamsFail("a written object does not read back equal");
         }
         ag_free(&back);
         ag_mem_image_free(&again);

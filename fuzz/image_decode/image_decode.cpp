@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint64_t kLimit = uint64_t(64) << 20;
+constexpr uint64_t kImageDecodeLimit = uint64_t(64) << 20;
 CLSID pngEncoder;
 
 HGLOBAL blockOf(const void* data, size_t size) {
@@ -34,7 +34,7 @@ std::vector<uint8_t> pixelsOf(Gdiplus::Bitmap* bitmap, int* width, int* height) 
     *width = int(bitmap->GetWidth());
     *height = int(bitmap->GetHeight());
     KT_FUZZ_CHECK(*width > 0 && *height > 0);
-    KT_FUZZ_CHECK(uint64_t(*width) * uint64_t(*height) * 4 <= kLimit);
+    KT_FUZZ_CHECK(uint64_t(*width) * uint64_t(*height) * 4 <= kImageDecodeLimit);
     Gdiplus::Rect rect(0, 0, *width, *height);
     Gdiplus::BitmapData locked;
     KT_FUZZ_CHECK(bitmap->LockBits(&rect, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB,
@@ -51,7 +51,7 @@ std::vector<uint8_t> pixelsOf(Gdiplus::Bitmap* bitmap, int* width, int* height) 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    platImagingSetPixelByteLimit(kLimit);
+    platImagingSetPixelByteLimit(kImageDecodeLimit);
     KT_FUZZ_CHECK(gdiplusStartup() == Gdiplus::Ok);
     KT_FUZZ_CHECK(encoderClsidForMimeType(u"image/png", pngEncoder) >= 0);
     return 0;

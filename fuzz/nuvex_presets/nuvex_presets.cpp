@@ -11,9 +11,9 @@ using ktString::IString;
 
 namespace {
 
-struct Registry {
+struct NuvexPresetsRegistry {
     ktPersistentDataMap map;
-    ~Registry() { persistentDataMapDestroy(map); }
+    ~NuvexPresetsRegistry() { persistentDataMapDestroy(map); }
 };
 
 } // namespace
@@ -26,11 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ktNuvexPresetIO io;
     io.setFolder(ktOS::Filename(IString(folder.c_str(), ktString::UTF8)));
 
-    Registry first;
+    NuvexPresetsRegistry first;
     (void)io.load(first.map);
     KT_FUZZ_CHECK(io.save(first.map));
     const std::string saved = ktFuzz::readFile(file);
-    Registry second;
+    NuvexPresetsRegistry second;
     KT_FUZZ_CHECK(io.load(second.map));
     KT_FUZZ_CHECK(io.save(second.map));
     KT_FUZZ_CHECK(ktFuzz::readFile(file) == saved);

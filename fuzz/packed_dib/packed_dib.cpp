@@ -15,12 +15,12 @@
 
 namespace {
 
-constexpr uint64_t kLimit = uint64_t(64) << 20;
+constexpr uint64_t kPackedDibLimit = uint64_t(64) << 20;
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    platImagingSetPixelByteLimit(kLimit);
+    platImagingSetPixelByteLimit(kPackedDibLimit);
     KT_FUZZ_CHECK(gdiplusStartup() == Gdiplus::Ok);
     return 0;
 }
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           int64_t(layout.width) * layout.height <= kDibMaxPixels &&
                           layout.pixelBytes > 0);
         const uint64_t bytes = uint64_t(layout.width) * uint64_t(layout.height) * 4;
-        if (bytes <= kLimit) {
+        if (bytes <= kPackedDibLimit) {
             std::vector<uint8_t> pixels(bytes);
             KT_FUZZ_CHECK(
                 platReadDibPixels(block.data(), block.size(), layout, pixels.data(), nullptr));
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     KT_FUZZ_CHECK(why == DibCheck::Ok);
-    if (uint64_t(layout.width) * uint64_t(layout.height) * 4 <= kLimit) {
+    if (uint64_t(layout.width) * uint64_t(layout.height) * 4 <= kPackedDibLimit) {
         KT_FUZZ_CHECK(image);
         image->validate();
         KT_FUZZ_CHECK(image->sizeX == layout.width && image->sizeY == layout.height);

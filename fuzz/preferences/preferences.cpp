@@ -15,9 +15,9 @@ using ktString::IString;
 
 namespace {
 
-struct Registry {
+struct PreferencesRegistry {
     ktPersistentDataMap map;
-    ~Registry() { persistentDataMapDestroy(map); }
+    ~PreferencesRegistry() { persistentDataMapDestroy(map); }
 };
 
 using Model = std::map<std::u16string, std::tuple<std::u16string, std::u16string, std::u16string>>;
@@ -62,16 +62,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ktUserPreferenceIO io;
     io.setFolder(ktOS::Filename(IString(folder.c_str(), ktString::UTF8)));
 
-    Registry first;
+    PreferencesRegistry first;
     (void)io.load(first.map); // what was read before an error is kept
     KT_FUZZ_CHECK(io.save(first.map));
     const std::string saved = ktFuzz::readFile(file);
 
-    Registry second;
+    PreferencesRegistry second;
     KT_FUZZ_CHECK(io.load(second.map));
     KT_FUZZ_CHECK(io.save(second.map));
     const std::string again = ktFuzz::readFile(file);
-    Registry third;
+    PreferencesRegistry third;
     KT_FUZZ_CHECK(io.load(third.map));
     KT_FUZZ_CHECK(io.save(third.map));
     KT_FUZZ_CHECK(withoutMarks(modelOf(second.map)) == withoutMarks(modelOf(first.map)));

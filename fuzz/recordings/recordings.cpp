@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void fail(const char* what) {
+[[noreturn]] void recordingsFail(const char* what) {
     std::fprintf(stderr, "recordings harness: %s\n", what);
     std::abort();
 }
@@ -30,7 +30,7 @@ namespace {
 #define CHECK(condition)                                                                           \
     do {                                                                                           \
         if (!(condition))                                                                          \
-            fail(#condition);                                                                      \
+            recordingsFail(#condition);                                                            \
     } while (0)
 
 /// A persistent action as a factory builds it, so that loaded events and
@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && base[0] == '/' ? base : "/tmp") + "/recfuzz-XXXXXX";
     if (!::mkdtemp(pattern.data()))
-        fail("cannot make a scratch folder");
+        recordingsFail("cannot make a scratch folder");
     scratch().root = pattern;
     scratch().inputs = scratch().root / "inputs";
     scratch().temp = scratch().root / "temp";

@@ -9,24 +9,24 @@
 
 namespace {
 
-std::string folder;
+std::string registryHiveFolder;
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    folder = ktFuzz::useScratchRegistry();
+    registryHiveFolder = ktFuzz::useScratchRegistry();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ::mkdir(folder.c_str(), 0700);
-    ktFuzz::emptyFolder(folder);
-    KT_FUZZ_CHECK(ktFuzz::writeFile(folder + "/user.xml",
+    ::mkdir(registryHiveFolder.c_str(), 0700);
+    ktFuzz::emptyFolder(registryHiveFolder);
+    KT_FUZZ_CHECK(ktFuzz::writeFile(registryHiveFolder + "/user.xml",
                                     std::string(reinterpret_cast<const char*>(data), size)));
     platRegistryReset();
     ktFuzz::RegistryModel before = ktFuzz::userModel();
     struct stat st;
-    if (::stat((folder + "/user.xml.damaged").c_str(), &st) == 0)
+    if (::stat((registryHiveFolder + "/user.xml.damaged").c_str(), &st) == 0)
         KT_FUZZ_CHECK(before.size() == 1 && before[u""].empty());
 
     HKEY key = nullptr;

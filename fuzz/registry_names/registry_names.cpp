@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string folder;
+std::string registryNamesFolder;
 
 bool storable(const std::u16string& name) {
     for (size_t i = 0; i < name.size(); ++i) {
@@ -47,7 +47,7 @@ std::vector<std::u16string> parts(const std::u16string& path) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    folder = ktFuzz::useScratchRegistry();
+    registryNamesFolder = ktFuzz::useScratchRegistry();
     return 0;
 }
 
@@ -66,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bytes.push_back(0);
     bytes.push_back(0);
 
-    ::mkdir(folder.c_str(), 0700);
-    ktFuzz::emptyFolder(folder);
+    ::mkdir(registryNamesFolder.c_str(), 0700);
+    ktFuzz::emptyFolder(registryNamesFolder);
     platRegistryReset();
     bool pathStorable = true;
     for (const auto& p : parts(path))

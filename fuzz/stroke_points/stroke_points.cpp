@@ -17,19 +17,22 @@
 
 namespace {
 
-constexpr int32_t kSide = 48;
+constexpr int32_t kStrokePointsSide = 48;
 
-std::vector<uint32_t> gPixels(size_t(kSide) * size_t(kSide), 0u);
-ilDKMemoryImg* gDisplay = nullptr;
-char gView;
+std::vector<uint32_t> gStrokePointsPixels(size_t(kStrokePointsSide) * size_t(kStrokePointsSide),
+                                          0u);
+ilDKMemoryImg* gStrokePointsDisplay = nullptr;
+char gStrokePointsView;
 
-PaintHostCallbacks host() {
+PaintHostCallbacks strokePointsHost() {
     PaintHostCallbacks t;
     t.defaultBackgroundColor = [] { return 0xFFFFFFFFu; };
     t.getScreenSize = [](int32_t* w, int32_t* h) { *w = *h = 64; };
-    t.createLayerStackView = [](int32_t, ViewerParms*) -> PaintHostView { return &gView; };
-    t.getViewDisplay = [](PaintHostView) -> ilImage* { return gDisplay; };
-    t.getDisplayPixels = [](ilImage*) -> void* { return gPixels.data(); };
+    t.createLayerStackView = [](int32_t, ViewerParms*) -> PaintHostView {
+        return &gStrokePointsView;
+    };
+    t.getViewDisplay = [](PaintHostView) -> ilImage* { return gStrokePointsDisplay; };
+    t.getDisplayPixels = [](ilImage*) -> void* { return gStrokePointsPixels.data(); };
     t.getDisplayImageSize = [](ilImage* image, int32_t* w, int32_t* h) {
         *w = image ? image->getWidth() : 0;
         *h = image ? image->getHeight() : 0;
@@ -51,11 +54,12 @@ float floatFrom(ktFuzz::Input& in) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     installBrushLibrary();
     PaintManager& manager = thePaintManager();
-    manager.hostCallbacks() = host();
+    manager.hostCallbacks() = strokePointsHost();
     manager.setUndoSuspended(true);
-    gDisplay = new ilDKMemoryImg(gPixels.data(), ilSize(kSide, kSide, 1, 4), DataType::UChar,
-                                 DimensionOrder::Interleaved);
-    gDisplay->ref();
+    gStrokePointsDisplay = new ilDKMemoryImg(gStrokePointsPixels.data(),
+                                             ilSize(kStrokePointsSide, kStrokePointsSide, 1, 4),
+                                             DataType::UChar, DimensionOrder::Interleaved);
+    gStrokePointsDisplay->ref();
     const int32_t stack = manager.createStack(nullptr);
     manager.getStack(stack)->addLayer(nullptr, nullptr, false, false, 0, false, 0, -2, false, 0, 0,
                                       false);

@@ -26,7 +26,7 @@ bool read(const std::string& bytes, ktValueXML::SideFileContext& context, Held& 
     return ok && handler.state() == ktValueXML::ContentHandler::Complete;
 }
 
-std::string write(const ktValue* value, ktValueXML::SideFileContext& context, bool* ok) {
+std::string valueXmlWrite(const ktValue* value, ktValueXML::SideFileContext& context, bool* ok) {
     return ktFuzz::writeXml(
         [&](ktXML::XMLWriter& w) { return ktValueXML::writeValue(w, context, value); }, ok);
 }
@@ -40,13 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!read(std::string(reinterpret_cast<const char*>(data), size), context, first))
         return 0;
     bool written = false;
-    const std::string once = write(first.value, context, &written);
+    const std::string once = valueXmlWrite(first.value, context, &written);
     if (!written)
         return 0; // images cannot be written without an image service
     Held second;
     KT_FUZZ_CHECK(read(once, context, second));
     bool again = false;
-    KT_FUZZ_CHECK(write(second.value, context, &again) == once);
+    KT_FUZZ_CHECK(valueXmlWrite(second.value, context, &again) == once);
     KT_FUZZ_CHECK(again);
     return 0;
 }

@@ -53,7 +53,7 @@ HWND paneHwnd(TpBrushPane* pane) {
 
 /// The item's rectangle on the screen (the pane counts its rows upward from
 /// its foot; the screen downward from its top).
-bool itemOnScreen(TpBrushPane* pane, ktUI::WindowLayoutItem* item, RECT* out) {
+bool brushLibraryItemOnScreen(TpBrushPane* pane, ktUI::WindowLayoutItem* item, RECT* out) {
     HWND window = paneHwnd(pane);
     ktUI::Rectangle slot;
     if (!window || !findItemRect(pane, item, slot))
@@ -172,7 +172,7 @@ void openScene(LibraryScene& scene, const char* folder) {
 /// A click on the library toggle, then the wait for the pane's width.
 bool clickLibraryToggle(TpBrushPane* pane, int expectedWidth) {
     RECT toggle;
-    if (!itemOnScreen(pane, pane->libraryToggle(), &toggle))
+    if (!brushLibraryItemOnScreen(pane, pane->libraryToggle(), &toggle))
         return false;
     programX11::clickCentreOf(toggle);
     return programX11::settleProgramUntil([&] { return paneWidth(pane) == expectedWidth; });
@@ -200,7 +200,7 @@ TEST(BrushLibraryX11Session, TheToggleOpensTheLibrarySidewaysAndClosesIt) {
         // The column's rows below its view stop at the foot bar, which shows
         // its own grey between its edges.
         RECT bar;
-        ASSERT_TRUE(itemOnScreen(pane, pane->bottomBar(), &bar));
+        ASSERT_TRUE(brushLibraryItemOnScreen(pane, pane->bottomBar(), &bar));
         const RECT barInside{bar.left + 4, bar.top + 2, bar.right - 4, bar.bottom - 2};
         ASSERT_TRUE(programX11::settleProgramUntil([&] {
             return pixelsUnlike(barInside, 0xD6D5D5) == 0;
@@ -234,14 +234,14 @@ TEST(BrushLibraryX11Session, TheToggleOpensTheLibrarySidewaysAndClosesIt) {
         TpBrushLayoutItem* icon = pane->groupContainer()->findItem(current);
         ASSERT_NE(icon, nullptr);
         RECT iconBox;
-        ASSERT_TRUE(itemOnScreen(pane, icon, &iconBox));
+        ASSERT_TRUE(brushLibraryItemOnScreen(pane, icon, &iconBox));
         ASSERT_GE(iconBox.top, open.top);
         ASSERT_LE(iconBox.bottom, open.bottom);
         EXPECT_GT(pixelsUnlike(iconBox, 0xEFEFEF), 200) << "the set shows the brush's icon";
         // And its name in the preview panel, in dark text.
         EXPECT_EQ(pane->nameItem()->text(), TpBrushPresetLibrary::instance().displayName(current));
         RECT nameBox;
-        ASSERT_TRUE(itemOnScreen(pane, pane->nameItem(), &nameBox));
+        ASSERT_TRUE(brushLibraryItemOnScreen(pane, pane->nameItem(), &nameBox));
         // The name starts at the item's left.
         const POINT nameStart{nameBox.left + 16, (nameBox.top + nameBox.bottom) / 2};
         const int darkest = programX11::darkestNear(programX11::screenPixelsOverWindow(paneWindow),
@@ -270,7 +270,7 @@ TEST(BrushLibraryX11Session, TheToggleOpensTheLibrarySidewaysAndClosesIt) {
         // The sets run on below their view, which ends on the library's
         // foot strip: the strip shows its own grey only.
         RECT foot;
-        ASSERT_TRUE(itemOnScreen(pane, pane->operationStrip(), &foot));
+        ASSERT_TRUE(brushLibraryItemOnScreen(pane, pane->operationStrip(), &foot));
         const RECT footInside{foot.left + 2, foot.top + 2, foot.right - 2, foot.bottom - 1};
         ASSERT_TRUE(programX11::settleProgramUntil([&] {
             return pixelsUnlike(footInside, 0xD6D5D5) == 0;
@@ -320,8 +320,8 @@ TEST(BrushLibraryX11Session, ALibraryBrushDraggedOntoTheColumnTakesThatPlace) {
         // view between the preview panel and the foot strip.
         const std::vector<int32_t>& column = TpBrushPresetLibrary::instance().quickGroup();
         RECT panel, foot;
-        ASSERT_TRUE(itemOnScreen(pane, pane->previewPanel(), &panel));
-        ASSERT_TRUE(itemOnScreen(pane, pane->operationStrip(), &foot));
+        ASSERT_TRUE(brushLibraryItemOnScreen(pane, pane->previewPanel(), &panel));
+        ASSERT_TRUE(brushLibraryItemOnScreen(pane, pane->operationStrip(), &foot));
         TpBrushLayoutItem* dragged = nullptr;
         RECT from{};
         auto findDragged = [&] {
@@ -338,7 +338,7 @@ TEST(BrushLibraryX11Session, ALibraryBrushDraggedOntoTheColumnTakesThatPlace) {
                         continue;
                     TpBrushLayoutItem* icon = group->findItem(brush);
                     RECT r;
-                    if (icon && itemOnScreen(pane, icon, &r) && r.top >= panel.bottom &&
+                    if (icon && brushLibraryItemOnScreen(pane, icon, &r) && r.top >= panel.bottom &&
                         r.bottom <= foot.top && r.left > open.left + 90) {
                         dragged = icon;
                         from = r;
@@ -359,7 +359,7 @@ TEST(BrushLibraryX11Session, ALibraryBrushDraggedOntoTheColumnTakesThatPlace) {
         const int32_t draggedId = dragged->presetId();
         TpBrushLayoutItem* slot = pane->brushLines()[0]->itemAt(1);
         RECT to;
-        ASSERT_TRUE(itemOnScreen(pane, slot, &to));
+        ASSERT_TRUE(brushLibraryItemOnScreen(pane, slot, &to));
         const int32_t replaced = slot->presetId();
         const programX11::WindowPixels slotBefore = programX11::screenPixelsOver(to);
 
@@ -420,7 +420,7 @@ TEST(BrushLibraryX11Session, DefaultLayoutPutsAMovedPaneBack) {
 
         // Dragged by its title bar into the canvas.
         RECT title;
-        ASSERT_TRUE(itemOnScreen(pane, pane->titleLayout(), &title));
+        ASSERT_TRUE(brushLibraryItemOnScreen(pane, pane->titleLayout(), &title));
         const POINT grip{title.left + 20, (title.top + title.bottom) / 2};
         programX11::pressAt(grip);
         settleLibrary();
@@ -472,7 +472,7 @@ TEST(BrushLibraryX11Session, ADoubleClickOnTheBrushNameRenamesTheBrush) {
         const int32_t current = currentBrushId();
         ASSERT_TRUE(TpBrushPresetLibrary::instance().hasPreset(current));
         RECT nameBox;
-        ASSERT_TRUE(itemOnScreen(pane, pane->nameItem(), &nameBox));
+        ASSERT_TRUE(brushLibraryItemOnScreen(pane, pane->nameItem(), &nameBox));
         platX11FakeMotion(rest.x, rest.y + 200);
         settleLibrary();
         const programX11::WindowPixels before = programX11::screenPixelsOver(nameBox);
@@ -551,8 +551,8 @@ TEST(BrushLibraryX11Session, AnIconUnderThePointerShowsItsHoverLook) {
         settleLibrary();
         RECT open, panel, foot;
         GetWindowRect(paneWindow, &open);
-        ASSERT_TRUE(itemOnScreen(pane, pane->previewPanel(), &panel));
-        ASSERT_TRUE(itemOnScreen(pane, pane->operationStrip(), &foot));
+        ASSERT_TRUE(brushLibraryItemOnScreen(pane, pane->previewPanel(), &panel));
+        ASSERT_TRUE(brushLibraryItemOnScreen(pane, pane->operationStrip(), &foot));
 
         // The margins: 17 rows above the preview panel (and its own top
         // line), 8 below the foot strip, across the library.
@@ -585,7 +585,7 @@ TEST(BrushLibraryX11Session, AnIconUnderThePointerShowsItsHoverLook) {
             TpBrushLayoutItem* icon = pane->brushLines()[0]->itemAt(i);
             RECT r;
             if (icon->presetId() >= 0 && icon->presetId() != current &&
-                itemOnScreen(pane, icon, &r) && r.bottom - r.top == 40)
+                brushLibraryItemOnScreen(pane, icon, &r) && r.bottom - r.top == 40)
                 columnIcon = icon;
         }
         ASSERT_NE(columnIcon, nullptr);
@@ -601,7 +601,7 @@ TEST(BrushLibraryX11Session, AnIconUnderThePointerShowsItsHoverLook) {
                     const int32_t brush = library.cmdIdAt(group->groupIndex(), i);
                     TpBrushLayoutItem* icon = group->findItem(brush);
                     RECT r;
-                    if (brush != current && icon && itemOnScreen(pane, icon, &r) &&
+                    if (brush != current && icon && brushLibraryItemOnScreen(pane, icon, &r) &&
                         r.top >= panel.bottom && r.bottom <= foot.top && r.left > open.left + 90) {
                         libraryIcon = icon;
                         break;
@@ -627,7 +627,7 @@ TEST(BrushLibraryX11Session, AnIconUnderThePointerShowsItsHoverLook) {
                         const int32_t brush = library.cmdIdAt(group->groupIndex(), i);
                         TpBrushLayoutItem* icon = group->findItem(brush);
                         RECT r;
-                        if (brush != current && icon && itemOnScreen(pane, icon, &r) &&
+                        if (brush != current && icon && brushLibraryItemOnScreen(pane, icon, &r) &&
                             r.top >= panel.bottom && r.bottom <= foot.top &&
                             r.left > open.left + 90)
                             libraryIcon = icon;
@@ -646,7 +646,7 @@ TEST(BrushLibraryX11Session, AnIconUnderThePointerShowsItsHoverLook) {
         for (TpBrushLayoutItem* icon : {columnIcon, libraryIcon}) {
             SCOPED_TRACE(icon == columnIcon ? "column icon" : "library icon");
             RECT box;
-            ASSERT_TRUE(itemOnScreen(pane, icon, &box));
+            ASSERT_TRUE(brushLibraryItemOnScreen(pane, icon, &box));
             const programX11::WindowPixels plain = programX11::screenPixelsOver(box);
             const POINT on = pointAt(box);
             platX11FakeMotion(on.x, on.y);
@@ -672,7 +672,7 @@ TEST(BrushLibraryX11Session, AnIconUnderThePointerShowsItsHoverLook) {
                 chosen = pane->brushLines()[0]->itemAt(i);
         ASSERT_EQ(chosen->presetId(), current);
         RECT chosenBox;
-        ASSERT_TRUE(itemOnScreen(pane, chosen, &chosenBox));
+        ASSERT_TRUE(brushLibraryItemOnScreen(pane, chosen, &chosenBox));
         const programX11::WindowPixels chosenLook = programX11::screenPixelsOver(chosenBox);
         const POINT on = pointAt(chosenBox);
         platX11FakeMotion(on.x, on.y);
@@ -710,7 +710,7 @@ TEST(BrushLibraryX11Session, TheFootBarResizesThePaneByWholeRows) {
 
         // Down by 52 pixels: five rows (52 is nearer 40 than 80).
         RECT bar;
-        ASSERT_TRUE(itemOnScreen(pane, pane->bottomBar(), &bar));
+        ASSERT_TRUE(brushLibraryItemOnScreen(pane, pane->bottomBar(), &bar));
         POINT grip{(bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2};
         dragSlowly(grip, POINT{grip.x, grip.y + 52});
         const auto height = [&] {
@@ -730,7 +730,7 @@ TEST(BrushLibraryX11Session, TheFootBarResizesThePaneByWholeRows) {
         // The fifth row shows the column's icons where the canvas was.
         TpBrushLayoutItem* fifth = pane->brushLines()[0]->itemAt(4);
         RECT fifthBox;
-        ASSERT_TRUE(itemOnScreen(pane, fifth, &fifthBox));
+        ASSERT_TRUE(brushLibraryItemOnScreen(pane, fifth, &fifthBox));
         EXPECT_GE(fifthBox.top, start.bottom - 13 - 40);
         EXPECT_LE(fifthBox.bottom, grown.bottom - 13);
         ASSERT_TRUE(programX11::settleProgramUntil([&] {
@@ -739,7 +739,7 @@ TEST(BrushLibraryX11Session, TheFootBarResizesThePaneByWholeRows) {
         })) << "the screen shows the grown pane's own picture";
         EXPECT_GT(pixelsUnlike(fifthBox, 0xF2F2F2), 200) << "an icon shows in the new row";
         RECT newBar;
-        ASSERT_TRUE(itemOnScreen(pane, pane->bottomBar(), &newBar));
+        ASSERT_TRUE(brushLibraryItemOnScreen(pane, pane->bottomBar(), &newBar));
         EXPECT_EQ(newBar.bottom, grown.bottom) << "the foot bar moved down with the pane";
         programX11::keepSnapshotOnFailure(scene.window, scene.program.folder(), "grown.png");
 

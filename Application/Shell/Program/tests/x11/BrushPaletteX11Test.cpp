@@ -48,7 +48,7 @@ TpWin32BrushesDibWindow* paletteWindow() {
 }
 
 /// The screen point of a palette point (the palette counts rows upward).
-POINT screenPointOf(TpWin32BrushesDibWindow* window, int32_t x, int32_t y) {
+POINT brushPaletteScreenPointOf(TpWin32BrushesDibWindow* window, int32_t x, int32_t y) {
     RECT box;
     GetWindowRect(window->getHwnd(), &box);
     return POINT{box.left + x, box.top + (window->image()->pixelHeight() - y)};
@@ -60,13 +60,13 @@ POINT iconCentre(TpWin32BrushesDibWindow* window, int32_t id) {
     EXPECT_NE(icon, nullptr) << id;
     if (!icon)
         return POINT{0, 0};
-    return screenPointOf(window, icon->x() + 20, icon->y() + 20);
+    return brushPaletteScreenPointOf(window, icon->x() + 20, icon->y() + 20);
 }
 
 /// Pixels that differ between two pictures of one window, over its first
 /// `rows` rows (all when negative).
-int differingPixels(const programX11::WindowPixels& a, const programX11::WindowPixels& b,
-                    int rows = -1) {
+int brushPaletteDifferingPixels(const programX11::WindowPixels& a,
+                                const programX11::WindowPixels& b, int rows = -1) {
     int differing = 0;
     const int height =
         rows < 0 ? std::min(a.height, b.height) : std::min({a.height, b.height, rows});
@@ -91,7 +91,7 @@ void expectScreenShowsPalette(TpWin32BrushesDibWindow* window) {
     ASSERT_EQ(drawn.height, window->image()->pixelHeight());
     ASSERT_EQ(shown.width, drawn.width);
     ASSERT_EQ(shown.height, drawn.height);
-    EXPECT_EQ(differingPixels(drawn, shown, onScreen), 0)
+    EXPECT_EQ(brushPaletteDifferingPixels(drawn, shown, onScreen), 0)
         << "the screen shows the palette as composed";
 }
 
@@ -255,7 +255,8 @@ TEST(BrushPaletteX11Session, ShownByItsCommandAClickChoosesABrushADragMovesOne) 
         ASSERT_NO_FATAL_FAILURE(expectScreenShowsPalette(brushes));
         GetWindowRect(brushes->getHwnd(), &box);
         const programX11::WindowPixels afterDrag = programX11::screenPixelsOver(box);
-        EXPECT_GT(differingPixels(beforeDrag, afterDrag), 100) << "the sets show the move";
+        EXPECT_GT(brushPaletteDifferingPixels(beforeDrag, afterDrag), 100)
+            << "the sets show the move";
         programX11::keepSnapshotOnFailure(brushes->getHwnd(), program.folder(), "dragged.png");
 
         // With Shift held the pointer shows the copy plate (its blue plus
@@ -324,7 +325,7 @@ TEST(BrushPaletteX11Session, ShownByItsCommandAClickChoosesABrushADragMovesOne) 
         const int32_t tallBefore = image->pixelHeight();
         TpStateIcons* arrow = image->tabletAtIndex(1)->headerIcon();
         ASSERT_NE(arrow, nullptr);
-        const POINT arrowAt = screenPointOf(brushes, arrow->x() + 7, arrow->y() + 7);
+        const POINT arrowAt = brushPaletteScreenPointOf(brushes, arrow->x() + 7, arrow->y() + 7);
         programX11::clickScreenPoint(arrowAt.x, arrowAt.y);
         ASSERT_TRUE(programX11::settleProgramUntil([&] { return library.isCollapsed(1); }));
         settlePalette();

@@ -36,20 +36,20 @@ using ktString::IString;
 
 namespace {
 
-void settle() {
+void brushPersonalizationSettle() {
     programX11::settleProgram(8);
 }
 
-TpWin32BrushEditorDialog* editorDialog() {
+TpWin32BrushEditorDialog* brushPersonalizationEditorDialog() {
     auto* editor = dynamic_cast<TpWinBrushEditorController*>(existingBrushEditorController());
     return editor ? editor->dialog() : nullptr;
 }
 
-uint32_t rgbOf(COLORREF c) {
+uint32_t brushPersonalizationRgbOf(COLORREF c) {
     return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
 }
 
-bool near(uint32_t a, uint32_t b, int tolerance) {
+bool brushPersonalizationNear(uint32_t a, uint32_t b, int tolerance) {
     for (int shift : {0, 8, 16})
         if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > tolerance)
             return false;
@@ -79,17 +79,18 @@ double iconMatch(HWND item, const IString& iconFile, int dx = 0, int dy = 0) {
                 continue;
             ++opaque;
             const uint32_t want = uint32_t(c.GetR()) << 16 | uint32_t(c.GetG()) << 8 | c.GetB();
-            same += near(shown.at(sx, sy) & 0xFFFFFF, want, 3);
+            same += brushPersonalizationNear(shown.at(sx, sy) & 0xFFFFFF, want, 3);
         }
     return opaque ? double(same) / opaque : 0.0;
 }
 
 // Pixels of a colour in a rectangle of a picture.
-int pixelsOfColour(const programX11::WindowPixels& picture, const RECT& r, uint32_t rgb) {
+int brushPersonalizationPixelsOfColour(const programX11::WindowPixels& picture, const RECT& r,
+                                       uint32_t rgb) {
     int n = 0;
     for (int y = std::max<int>(0, r.top); y < std::min<int>(picture.height, r.bottom); ++y)
         for (int x = std::max<int>(0, r.left); x < std::min<int>(picture.width, r.right); ++x)
-            n += near(picture.at(x, y) & 0xFFFFFF, rgb, 2);
+            n += brushPersonalizationNear(picture.at(x, y) & 0xFFFFFF, rgb, 2);
     return n;
 }
 
@@ -103,7 +104,7 @@ struct PersonalizationRun {
     bool okEnabled = false;
     double normalShowsIcon = 0;
 };
-PersonalizationRun gRun;
+PersonalizationRun gBrushPersonalizationRun;
 
 } // namespace
 
@@ -121,12 +122,13 @@ TEST(BrushPersonalizationX11Session, EditChoosesAnIconThatTheEditorShows) {
     {
         HWND window = nullptr;
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        settle();
+        brushPersonalizationSettle();
         programX11::pressChord({VK_CONTROL, 'N'});
-        settle();
+        brushPersonalizationSettle();
         ASSERT_TRUE(programX11::chooseMenuItem(window, u"&Window", u"Brush &Properties"));
-        ASSERT_TRUE(programX11::settleProgramUntil([] { return editorDialog() != nullptr; }));
-        TpWin32BrushEditorDialog* dialog = editorDialog();
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [] { return brushPersonalizationEditorDialog() != nullptr; }));
+        TpWin32BrushEditorDialog* dialog = brushPersonalizationEditorDialog();
         HWND editor = dialog->getHwnd();
         HWND iconItem = GetDlgItem(editor, 1172);
         ASSERT_TRUE(iconItem && dialog->brushIcon());
@@ -146,10 +148,10 @@ TEST(BrushPersonalizationX11Session, EditChoosesAnIconThatTheEditorShows) {
             << iconMatch(iconItem, iconFile) << ")";
 
         platSetDialogIdleHook([](HWND personal, uint32_t id) {
-            gRun.templateId = id;
+            gBrushPersonalizationRun.templateId = id;
             HWND list = GetDlgItem(personal, TpWin32BrushPersonalizationDialog::kIconList);
-            gRun.rows = int(SendMessageW(list, LB_GETCOUNT, 0, 0));
-            if (gRun.rows < 3) {
+            gBrushPersonalizationRun.rows = int(SendMessageW(list, LB_GETCOUNT, 0, 0));
+            if (gBrushPersonalizationRun.rows < 3) {
                 EndDialog(personal, IDCANCEL);
                 return;
             }
@@ -163,26 +165,29 @@ TEST(BrushPersonalizationX11Session, EditChoosesAnIconThatTheEditorShows) {
             programX11::pumpDialogUntil(personal, [&] {
                 return SendMessageW(list, LB_GETCURSEL, 0, 0) == row;
             });
-            gRun.chosenRow = int(SendMessageW(list, LB_GETCURSEL, 0, 0));
+            gBrushPersonalizationRun.chosenRow = int(SendMessageW(list, LB_GETCURSEL, 0, 0));
             char16_t text[260] = {};
             SendMessageW(list, LB_GETTEXT, row, reinterpret_cast<LPARAM>(text));
-            gRun.chosenName = text;
+            gBrushPersonalizationRun.chosenName = text;
             RECT first{};
             SendMessageW(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&first));
-            const uint32_t highlight = rgbOf(GetSysColor(COLOR_HIGHLIGHT));
+            const uint32_t highlight = brushPersonalizationRgbOf(GetSysColor(COLOR_HIGHLIGHT));
             programX11::pumpDialogUntil(personal, [&] {
-                return pixelsOfColour(programX11::screenPixelsOverWindow(list), r, highlight) >
+                return brushPersonalizationPixelsOfColour(programX11::screenPixelsOverWindow(list),
+                                                          r, highlight) >
                        (r.right - r.left) * (r.bottom - r.top) / 3;
             });
             const programX11::WindowPixels listShown = programX11::screenPixelsOverWindow(list);
-            gRun.highlightInChosen = pixelsOfColour(listShown, r, highlight);
-            gRun.highlightInFirst = pixelsOfColour(listShown, first, highlight);
-            gRun.okEnabled = IsWindowEnabled(GetDlgItem(personal, IDOK));
+            gBrushPersonalizationRun.highlightInChosen =
+                brushPersonalizationPixelsOfColour(listShown, r, highlight);
+            gBrushPersonalizationRun.highlightInFirst =
+                brushPersonalizationPixelsOfColour(listShown, first, highlight);
+            gBrushPersonalizationRun.okEnabled = IsWindowEnabled(GetDlgItem(personal, IDOK));
             IString file;
             TpBrushPresetIconManager::iconFileName(IString(text), file);
             HWND normal = GetDlgItem(personal, TpWin32BrushPersonalizationDialog::kNormalImage);
             programX11::pumpDialogUntil(personal, [&] { return iconMatch(normal, file) > 0.9; });
-            gRun.normalShowsIcon = iconMatch(normal, file);
+            gBrushPersonalizationRun.normalShowsIcon = iconMatch(normal, file);
             programX11::clickItemCentre(GetDlgItem(personal, IDOK));
             platSyncDisplay();
         });
@@ -190,18 +195,21 @@ TEST(BrushPersonalizationX11Session, EditChoosesAnIconThatTheEditorShows) {
         ASSERT_TRUE(programX11::settleProgramUntil(
             [&] { return !brushEditor->editedParameters().personalizedIcon.isEmpty(); }, 15.0));
         platSetDialogIdleHook(nullptr);
-        EXPECT_EQ(gRun.templateId, 2050u);
-        EXPECT_GE(gRun.rows, 3);
-        EXPECT_EQ(gRun.chosenRow, 2);
-        EXPECT_GT(gRun.highlightInChosen, 0) << "the clicked row is not drawn selected";
-        EXPECT_EQ(gRun.highlightInFirst, 0) << "another row is drawn selected";
-        EXPECT_TRUE(gRun.okEnabled);
-        EXPECT_GT(gRun.normalShowsIcon, 0.9) << "the chosen icon's picture does not show";
+        EXPECT_EQ(gBrushPersonalizationRun.templateId, 2050u);
+        EXPECT_GE(gBrushPersonalizationRun.rows, 3);
+        EXPECT_EQ(gBrushPersonalizationRun.chosenRow, 2);
+        EXPECT_GT(gBrushPersonalizationRun.highlightInChosen, 0)
+            << "the clicked row is not drawn selected";
+        EXPECT_EQ(gBrushPersonalizationRun.highlightInFirst, 0) << "another row is drawn selected";
+        EXPECT_TRUE(gBrushPersonalizationRun.okEnabled);
+        EXPECT_GT(gBrushPersonalizationRun.normalShowsIcon, 0.9)
+            << "the chosen icon's picture does not show";
 
         const TpBrushParameters after = brushEditor->editedParameters();
-        EXPECT_EQ(std::u16string(after.personalizedIcon.asWChar()), gRun.chosenName);
+        EXPECT_EQ(std::u16string(after.personalizedIcon.asWChar()),
+                  gBrushPersonalizationRun.chosenName);
         EXPECT_EQ(std::u16string(currentBrushParameters().personalizedIcon.asWChar()),
-                  gRun.chosenName)
+                  gBrushPersonalizationRun.chosenName)
             << "the brush tool did not take the new icon";
         IString newFile;
         TpBrushPresetIconManager::iconFileName(after.personalizedIcon, newFile);

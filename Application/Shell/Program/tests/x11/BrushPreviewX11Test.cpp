@@ -28,7 +28,8 @@ HWND previewPaneWindow(TpBrushPane* pane) {
 }
 
 /// The screen rectangle of a layout item of the pane.
-bool itemOnScreen(TpBrushPane* pane, HWND paneWindow, ktUI::WindowLayoutItem* item, RECT* out) {
+bool brushPreviewItemOnScreen(TpBrushPane* pane, HWND paneWindow, ktUI::WindowLayoutItem* item,
+                              RECT* out) {
     ktUI::Rectangle slot;
     if (!item || !findItemRect(pane, item, slot))
         return false;
@@ -41,7 +42,7 @@ bool itemOnScreen(TpBrushPane* pane, HWND paneWindow, ktUI::WindowLayoutItem* it
     return true;
 }
 
-int darkPixels(const programX11::WindowPixels& picture) {
+int brushPreviewDarkPixels(const programX11::WindowPixels& picture) {
     int dark = 0;
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x)
@@ -82,12 +83,12 @@ TEST(BrushPreviewX11Session, TheLibraryPreviewShowsTheCurrentBrushsStroke) {
         programX11::settleProgram(8);
 
         RECT previewBox;
-        ASSERT_TRUE(itemOnScreen(pane, paneWindow, pane->preview(), &previewBox));
+        ASSERT_TRUE(brushPreviewItemOnScreen(pane, paneWindow, pane->preview(), &previewBox));
         ASSERT_EQ(previewBox.right - previewBox.left, 306);
         const programX11::WindowPixels first = programX11::screenPixelsOver(previewBox);
         ASSERT_EQ(first.width, 306);
         // A stroke on paper: dark paint, far more paper than paint.
-        const int firstDark = darkPixels(first);
+        const int firstDark = brushPreviewDarkPixels(first);
         EXPECT_GT(firstDark, 150) << "the preview shows the brush's stroke";
         EXPECT_LT(firstDark, first.width * first.height / 2);
         programX11::keepSnapshotOnFailure(paneWindow, program.folder(), "preview-first.png");
@@ -102,7 +103,7 @@ TEST(BrushPreviewX11Session, TheLibraryPreviewShowsTheCurrentBrushsStroke) {
                 other = column->itemAt(i);
         ASSERT_NE(other, nullptr);
         RECT otherBox;
-        ASSERT_TRUE(itemOnScreen(pane, paneWindow, other, &otherBox));
+        ASSERT_TRUE(brushPreviewItemOnScreen(pane, paneWindow, other, &otherBox));
         programX11::clickCentreOf(otherBox);
         ASSERT_TRUE(programX11::settleProgramUntil([&] {
             return currentBrushId() == other->presetId();
@@ -116,7 +117,7 @@ TEST(BrushPreviewX11Session, TheLibraryPreviewShowsTheCurrentBrushsStroke) {
             for (int x = 0; x < second.width; ++x)
                 changed += (first.at(x, y) & 0xFFFFFFu) != (second.at(x, y) & 0xFFFFFFu);
         EXPECT_GT(changed, 100) << "the preview follows the chosen brush";
-        EXPECT_GT(darkPixels(second) + changed, 150);
+        EXPECT_GT(brushPreviewDarkPixels(second) + changed, 150);
         programX11::keepSnapshotOnFailure(paneWindow, program.folder(), "preview-second.png");
     }
     program.stop();

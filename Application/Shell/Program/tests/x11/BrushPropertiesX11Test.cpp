@@ -23,7 +23,7 @@
 
 namespace {
 
-void settle() {
+void brushPropertiesSettle() {
     programX11::settleProgram(8);
 }
 
@@ -42,7 +42,8 @@ programX11::WindowPixels itemPixels(HWND item) {
     return programX11::screenPixelsOverWindow(item);
 }
 
-int differingPixels(const programX11::WindowPixels& a, const programX11::WindowPixels& b) {
+int brushPropertiesDifferingPixels(const programX11::WindowPixels& a,
+                                   const programX11::WindowPixels& b) {
     if (a.width != b.width || a.height != b.height)
         return -1;
     int changed = 0;
@@ -51,7 +52,7 @@ int differingPixels(const programX11::WindowPixels& a, const programX11::WindowP
     return changed;
 }
 
-int darkPixels(const programX11::WindowPixels& picture) {
+int brushPropertiesDarkPixels(const programX11::WindowPixels& picture) {
     int dark = 0;
     for (uint32_t p : picture.pixels)
         dark += programX11::brightnessOf(p) < 400;
@@ -83,7 +84,7 @@ void chooseBrushInPane() {
     })) << "the click chose the brush under it";
 }
 
-TpWin32BrushEditorDialog* editorDialog() {
+TpWin32BrushEditorDialog* brushPropertiesEditorDialog() {
     auto* editor = dynamic_cast<TpWinBrushEditorController*>(existingBrushEditorController());
     return editor ? editor->dialog() : nullptr;
 }
@@ -106,34 +107,34 @@ TEST(BrushPropertiesX11Session, SliderWidensTheBrushAndCancelRestoresIt) {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        settle();
+        brushPropertiesSettle();
         const POINT centre = programX11::clientCentreOnScreen(window);
         RECT frame;
         GetWindowRect(window, &frame);
         const POINT rest{centre.x + 250, centre.y + 200};
         platX11FakeMotion(rest.x, rest.y);
         programX11::pressChord({VK_CONTROL, 'N'});
-        settle();
+        brushPropertiesSettle();
         ASSERT_NE(controller.document(), nullptr);
         ASSERT_NO_FATAL_FAILURE(chooseBrushInPane());
         platX11FakeMotion(rest.x, rest.y);
-        settle();
+        brushPropertiesSettle();
         const int left = centre.x;
         const int right = centre.x + 250;
         const int column = centre.x + 125;
 
         programX11::dragAlongRow(centre.y - 150, left, right);
         platX11FakeMotion(rest.x, rest.y);
-        settle();
+        brushPropertiesSettle();
         const int thin =
             strokeWidthNear(programX11::displayedPixelsOf(window), frame, column, centre.y - 150);
         ASSERT_GT(thin, 0) << "the first stroke shows";
         const TpBrushParameters original = currentBrushParameters();
 
         ASSERT_TRUE(programX11::chooseMenuItem(window, u"&Window", u"Brush &Properties"));
-        settle();
+        brushPropertiesSettle();
         ASSERT_TRUE(isBrushEditorShown());
-        TpWin32BrushEditorDialog* dialog = editorDialog();
+        TpWin32BrushEditorDialog* dialog = brushPropertiesEditorDialog();
         ASSERT_NE(dialog, nullptr);
         HWND editor = dialog->getHwnd();
         ASSERT_TRUE(IsWindowVisible(editor));
@@ -142,7 +143,7 @@ TEST(BrushPropertiesX11Session, SliderWidensTheBrushAndCancelRestoresIt) {
         EXPECT_LT(editorRect.right, left) << "the editor stands clear of the strokes";
         HWND preview = GetDlgItem(editor, 1073);
         const programX11::WindowPixels shown = itemPixels(preview);
-        EXPECT_GT(darkPixels(shown), 50) << "the preview shows the sample stroke";
+        EXPECT_GT(brushPropertiesDarkPixels(shown), 50) << "the preview shows the sample stroke";
 
         // The meta page of an ordinary brush: its first slider is the size.
         TpWin32Dialog* meta = dialog->page(TpWin32BrushEditorDialog::ParameterPage);
@@ -161,19 +162,20 @@ TEST(BrushPropertiesX11Session, SliderWidensTheBrushAndCancelRestoresIt) {
         programX11::pressAt(grab);
         programX11::moveTo(grab, POINT{grab.x + (track.right - grab.x) * 2 / 3, grab.y});
         platX11FakeButton(1, false);
-        settle();
+        brushPropertiesSettle();
         const int after = static_cast<int>(SendMessageW(slider, TBM_GETPOS, 0, 0));
         EXPECT_GT(after, before);
         EXPECT_GT(currentBrushParameters().maxRadius, original.maxRadius)
             << "the brush took the new size";
-        EXPECT_GT(differingPixels(shown, itemPixels(preview)), 50) << "the preview follows";
-        EXPECT_GT(differingPixels(pageBefore, itemPixels(meta->getHwnd())), 10)
+        EXPECT_GT(brushPropertiesDifferingPixels(shown, itemPixels(preview)), 50)
+            << "the preview follows";
+        EXPECT_GT(brushPropertiesDifferingPixels(pageBefore, itemPixels(meta->getHwnd())), 10)
             << "the slider and its label moved";
 
         platX11FakeMotion(rest.x, rest.y);
         programX11::dragAlongRow(centre.y - 30, left, right);
         platX11FakeMotion(rest.x, rest.y);
-        settle();
+        brushPropertiesSettle();
         const int wide =
             strokeWidthNear(programX11::displayedPixelsOf(window), frame, column, centre.y - 30);
         EXPECT_GT(wide, thin + 2) << "widths " << thin << " then " << wide;
@@ -185,20 +187,20 @@ TEST(BrushPropertiesX11Session, SliderWidensTheBrushAndCancelRestoresIt) {
         const int stepped = static_cast<int>(SendMessageW(slider, TBM_GETPOS, 0, 0));
         const programX11::WindowPixels pageStepped = itemPixels(meta->getHwnd());
         programX11::clickScreenPoint((a.left + a.right) / 2, a.top + 3);
-        settle();
+        brushPropertiesSettle();
         EXPECT_EQ(SendMessageW(slider, TBM_GETPOS, 0, 0), stepped + 1);
-        EXPECT_GT(differingPixels(pageStepped, itemPixels(meta->getHwnd())), 0);
+        EXPECT_GT(brushPropertiesDifferingPixels(pageStepped, itemPixels(meta->getHwnd())), 0);
 
         // Cancel: the editor goes and the brush is the one before.
         programX11::clickItemCentre(GetDlgItem(editor, IDCANCEL));
-        settle();
+        brushPropertiesSettle();
         EXPECT_FALSE(isBrushEditorShown());
         EXPECT_FALSE(IsWindowVisible(editor));
         EXPECT_EQ(currentBrushParameters().maxRadius, original.maxRadius);
         platX11FakeMotion(rest.x, rest.y);
         programX11::dragAlongRow(centre.y + 90, left, right);
         platX11FakeMotion(rest.x, rest.y);
-        settle();
+        brushPropertiesSettle();
         const int again =
             strokeWidthNear(programX11::displayedPixelsOf(window), frame, column, centre.y + 90);
         EXPECT_LE(std::abs(again - thin), 1) << "widths " << thin << " then " << again;

@@ -24,7 +24,7 @@
 
 namespace {
 
-void settle() {
+void brushSizeSettle() {
     programX11::settleProgram(8);
 }
 
@@ -52,18 +52,18 @@ TEST(BrushSizeX11Session, BracketsWidenTheNextStroke) {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        settle();
+        brushSizeSettle();
         const POINT centre = programX11::clientCentreOnScreen(window);
         RECT frame;
         GetWindowRect(window, &frame);
         platX11FakeMotion(centre.x, centre.y + 150);
         programX11::pressChord({VK_CONTROL, 'N'});
-        settle();
+        brushSizeSettle();
         ASSERT_NE(controller.document(), nullptr);
 
         programX11::dragAlongRow(centre.y - 80, centre.x - 150, centre.x + 150);
         platX11FakeMotion(centre.x, centre.y + 150);
-        settle();
+        brushSizeSettle();
         const programX11::WindowPixels first = programX11::displayedPixelsOf(window);
         const int thin = strokeWidthAt(first, frame, centre.x, centre.y - 80);
         ASSERT_GT(thin, 0) << "the first stroke shows";
@@ -79,7 +79,7 @@ TEST(BrushSizeX11Session, BracketsWidenTheNextStroke) {
 
         programX11::dragAlongRow(centre.y + 40, centre.x - 150, centre.x + 150);
         platX11FakeMotion(centre.x, centre.y + 150);
-        settle();
+        brushSizeSettle();
         const programX11::WindowPixels second = programX11::displayedPixelsOf(window);
         const int wide = strokeWidthAt(second, frame, centre.x, centre.y + 40);
         EXPECT_GT(wide, thin + 2) << "widths " << thin << " then " << wide;
@@ -101,13 +101,13 @@ TEST(BrushSizeX11Session, ThePuckWidensTheNextStroke) {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        settle();
+        brushSizeSettle();
         const POINT centre = programX11::clientCentreOnScreen(window);
         RECT frame;
         GetWindowRect(window, &frame);
         platX11FakeMotion(centre.x, centre.y + 150);
         programX11::pressChord({VK_CONTROL, 'N'});
-        settle();
+        brushSizeSettle();
         ASSERT_NE(controller.document(), nullptr);
         TpBrushResizePad* pad = TpBrushResizePad::existing();
         ASSERT_NE(pad, nullptr);
@@ -123,7 +123,7 @@ TEST(BrushSizeX11Session, ThePuckWidensTheNextStroke) {
 
         programX11::dragAlongRow(centre.y - 80, centre.x - 150, centre.x + 150);
         platX11FakeMotion(centre.x, centre.y + 150);
-        settle();
+        brushSizeSettle();
         const programX11::WindowPixels first = programX11::displayedPixelsOf(window);
         const int thin = strokeWidthAt(first, frame, centre.x, centre.y - 80);
         ASSERT_GT(thin, 0);
@@ -161,10 +161,10 @@ TEST(BrushSizeX11Session, ThePuckWidensTheNextStroke) {
         }
         EXPECT_EQ(rimGone, 16) << "the puck's rim still shows while resizing";
         platX11FakeButton(1, false);
-        settle();
+        brushSizeSettle();
         // After the release it fades back in, whole as before.
         ASSERT_TRUE(programX11::settleProgramUntil([&] { return pad->opacity() == 1.0f; }));
-        settle();
+        brushSizeSettle();
         const programX11::WindowPixels back = programX11::displayedPixelsOf(window);
         EXPECT_EQ(programX11::changedPixels(first, back, frame, puckBox, true), 0)
             << "the puck came back as it was";
@@ -173,7 +173,7 @@ TEST(BrushSizeX11Session, ThePuckWidensTheNextStroke) {
 
         programX11::dragAlongRow(centre.y + 40, centre.x - 150, centre.x + 150);
         platX11FakeMotion(centre.x, centre.y + 150);
-        settle();
+        brushSizeSettle();
         const programX11::WindowPixels second = programX11::displayedPixelsOf(window);
         const int wide = strokeWidthAt(second, frame, centre.x, centre.y + 40);
         EXPECT_GT(wide, thin + 2) << "widths " << thin << " then " << wide;
@@ -205,13 +205,13 @@ TEST(BrushSizeX11Session, LeftBracketNarrowsTheNextStroke) {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        settle();
+        brushSizeSettle();
         const POINT centre = programX11::clientCentreOnScreen(window);
         RECT frame;
         GetWindowRect(window, &frame);
         platX11FakeMotion(centre.x, centre.y + 150);
         programX11::pressChord({VK_CONTROL, 'N'});
-        settle();
+        brushSizeSettle();
         ASSERT_NE(controller.document(), nullptr);
 
         for (int i = 0; i < 5; ++i) {
@@ -220,7 +220,7 @@ TEST(BrushSizeX11Session, LeftBracketNarrowsTheNextStroke) {
         }
         programX11::dragAlongRow(centre.y - 80, centre.x - 150, centre.x + 150);
         platX11FakeMotion(centre.x, centre.y + 150);
-        settle();
+        brushSizeSettle();
         const programX11::WindowPixels first = programX11::displayedPixelsOf(window);
         const int wide = strokeWidthAt(first, frame, centre.x, centre.y - 80);
         ASSERT_GT(wide, 4) << "the widened stroke shows";
@@ -231,7 +231,7 @@ TEST(BrushSizeX11Session, LeftBracketNarrowsTheNextStroke) {
         }
         programX11::dragAlongRow(centre.y + 40, centre.x - 150, centre.x + 150);
         platX11FakeMotion(centre.x, centre.y + 150);
-        settle();
+        brushSizeSettle();
         const programX11::WindowPixels second = programX11::displayedPixelsOf(window);
         const int narrow = strokeWidthAt(second, frame, centre.x, centre.y + 40);
         EXPECT_GT(narrow, 0) << "the second stroke shows";
@@ -260,11 +260,11 @@ TEST(BrushSizeX11Session, WithTheToolPaneLowTheTextShowsNearTheBottom) {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        settle();
+        brushSizeSettle();
         const POINT centre = programX11::clientCentreOnScreen(window);
         platX11FakeMotion(centre.x + 200, centre.y);
         programX11::pressChord({VK_CONTROL, 'N'});
-        settle();
+        brushSizeSettle();
         ASSERT_NE(controller.document(), nullptr);
         TpToolPaneController* pane = existingToolPaneController();
         ASSERT_TRUE(pane && pane->isVisible());
@@ -330,13 +330,13 @@ TEST(BrushSizeX11Session, RecordedResizeDragsReplayToTheSamePicture) {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        settle();
+        brushSizeSettle();
         const POINT centre = programX11::clientCentreOnScreen(window);
         RECT frame;
         GetWindowRect(window, &frame);
         platX11FakeMotion(centre.x, centre.y + 150);
         programX11::pressChord({VK_CONTROL, 'N'});
-        settle();
+        brushSizeSettle();
         TpSketchDocument* document = controller.document();
         ASSERT_NE(document, nullptr);
         TpBrushResizePad* pad = TpBrushResizePad::existing();
@@ -351,10 +351,10 @@ TEST(BrushSizeX11Session, RecordedResizeDragsReplayToTheSamePicture) {
         // The recording is driven through the window controller (the menu bar
         // of this build shows no Recording menu).
         controller.startRecording();
-        settle();
+        brushSizeSettle();
         const int rows[3] = {centre.y - 110, centre.y - 40, centre.y + 30};
         programX11::dragAlongRow(rows[0], centre.x - 150, centre.x + 150);
-        settle();
+        brushSizeSettle();
 
         // The puck's centre dragged 80 pixels to the right.
         const POINT from{origin.x + pad->position().x + 46,
@@ -368,11 +368,11 @@ TEST(BrushSizeX11Session, RecordedResizeDragsReplayToTheSamePicture) {
             programX11::settleProgram(1);
         }
         platX11FakeButton(1, false);
-        settle();
+        brushSizeSettle();
         ASSERT_TRUE(programX11::settleProgramUntil([&] { return pad->opacity() == 1.0f; }));
         programX11::dragAlongRow(rows[1], centre.x - 150, centre.x + 150);
         platX11FakeMotion(centre.x - 100, centre.y + 120);
-        settle();
+        brushSizeSettle();
         const programX11::WindowPixels beforeKey = programX11::displayedPixelsOf(window);
 
         // B held: a press anywhere on the canvas resizes instead of painting.
@@ -393,13 +393,13 @@ TEST(BrushSizeX11Session, RecordedResizeDragsReplayToTheSamePicture) {
         platX11FakeButton(1, false);
         programX11::settleProgram(2);
         platX11FakeKey('B', false);
-        settle();
+        brushSizeSettle();
         EXPECT_FALSE(TpSketchToolManager::instance().isTemporaryTool(11)) << "given back";
         programX11::dragAlongRow(rows[2], centre.x - 150, centre.x + 150);
         platX11FakeMotion(centre.x, centre.y + 150);
-        settle();
+        brushSizeSettle();
         controller.stopRecording();
-        settle();
+        brushSizeSettle();
 
         const programX11::WindowPixels painted = programX11::displayedPixelsOf(window);
         int widths[3];
@@ -431,7 +431,7 @@ TEST(BrushSizeX11Session, RecordedResizeDragsReplayToTheSamePicture) {
         // pointer last rested is not the document's). The live session
         // redrew the view far more often than the player: the redraws do
         // not move the dither the strokes blend with.
-        settle();
+        brushSizeSettle();
         const std::vector<uint8_t> played = documentPixels(*document);
         ASSERT_EQ(played.size(), live.size());
         size_t onlyLive = 0, onlyPlayed = 0, coloured = 0, otherValue = 0;
@@ -446,7 +446,7 @@ TEST(BrushSizeX11Session, RecordedResizeDragsReplayToTheSamePicture) {
         EXPECT_EQ(onlyLive, 0u);
         EXPECT_EQ(onlyPlayed, 0u);
         EXPECT_EQ(otherValue, 0u);
-        settle();
+        brushSizeSettle();
         const programX11::WindowPixels replayed = programX11::displayedPixelsOf(window);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(strokeWidthAt(replayed, frame, centre.x, rows[i]), widths[i]) << i;

@@ -33,23 +33,23 @@ namespace {
 constexpr UINT kColorEditorItem = 33054;
 constexpr int kEyeDropperTool = 9;
 
-void settle() {
+void colorEditorSettle() {
     programX11::settleProgram(8);
 }
 
 // An item of the Window menu, by clicks on the menu bar and the item.
 void chooseWindowMenuItem(HWND window, UINT id) {
     ASSERT_TRUE(programX11::chooseMenuItemById(window, u"&Window", id));
-    settle();
+    colorEditorSettle();
 }
 
-TpWin32ColorEditorDialog* editorDialog() {
+TpWin32ColorEditorDialog* colorEditorDialog() {
     auto* controller = dynamic_cast<TpWinColorEditorController*>(existingColorEditorController());
     return controller ? controller->dialog() : nullptr;
 }
 
 // A control's pixels as 0xRRGGBB, top row first.
-programX11::WindowPixels pixelsOf(HWND control) {
+programX11::WindowPixels colorEditorPixelsOf(HWND control) {
     programX11::WindowPixels p = programX11::storedPixelsOf(control);
     for (uint32_t& word : p.pixels)
         word &= 0xFFFFFF;
@@ -60,7 +60,7 @@ int channelOf(uint32_t rgb, int shift) {
     return int((rgb >> shift) & 0xFF);
 }
 
-POINT screenPointOf(HWND control, int x, int y) {
+POINT colorEditorScreenPointOf(HWND control, int x, int y) {
     POINT p{x, y};
     ClientToScreen(control, &p);
     return p;
@@ -131,17 +131,17 @@ TEST(ColorEditorX11Session, TheEditorPicksColoursFromWheelCanvasAndPalette) {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        settle();
+        colorEditorSettle();
         const POINT centre = programX11::clientCentreOnScreen(window);
         programX11::pressChord({VK_CONTROL, 'N'});
-        settle();
+        colorEditorSettle();
         ASSERT_NE(controller.document(), nullptr);
 
         ASSERT_NO_FATAL_FAILURE(chooseWindowMenuItem(window, kColorEditorItem));
         programX11::settleProgramUntil([] {
             return existingColorEditorController() && existingColorEditorController()->isShown();
         });
-        TpWin32ColorEditorDialog* dialog = editorDialog();
+        TpWin32ColorEditorDialog* dialog = colorEditorDialog();
         ASSERT_NE(dialog, nullptr);
         HWND editor = dialog->getHwnd();
         ASSERT_TRUE(IsWindowVisible(editor));
@@ -154,27 +154,28 @@ TEST(ColorEditorX11Session, TheEditorPicksColoursFromWheelCanvasAndPalette) {
         HWND palette = dialog->paletteWindow()->getHwnd();
 
         // The disc as the wheel draws it, the marker at hue 0 (black).
-        programX11::settleProgramUntil([&] { return discPixelsAmiss(pixelsOf(wheel), 0) < 40; });
-        EXPECT_LT(discPixelsAmiss(pixelsOf(wheel), 0), 40);
+        programX11::settleProgramUntil(
+            [&] { return discPixelsAmiss(colorEditorPixelsOf(wheel), 0) < 40; });
+        EXPECT_LT(discPixelsAmiss(colorEditorPixelsOf(wheel), 0), 40);
         programX11::keepSnapshotOnFailure(editor, program.folder(), "opened.png");
 
         // Every swatch of a new profile is empty: its middle shows the
         // empty colour.
-        const programX11::WindowPixels emptyPalette = pixelsOf(palette);
+        const programX11::WindowPixels emptyPalette = colorEditorPixelsOf(palette);
         ASSERT_GE(emptyPalette.height, 30);
         EXPECT_EQ(emptyPalette.at(18, 18), 0xD8D5D5u);
 
         // A click on the ring at 120 degrees: green.
         const float a = 120.0f * 3.14159265f / 180.0f;
         const POINT green =
-            screenPointOf(wheel, int(66 + 50 * std::cos(a)), int(66 - 50 * std::sin(a)));
+            colorEditorScreenPointOf(wheel, int(66 + 50 * std::cos(a)), int(66 - 50 * std::sin(a)));
         programX11::clickScreenPoint(green.x, green.y);
         programX11::settleProgramUntil([] { return paintColour().green > 0.9f; });
         ktColor paint = paintColour();
         EXPECT_LT(paint.red, 0.1f);
         EXPECT_GT(paint.green, 0.9f);
         EXPECT_LT(paint.blue, 0.1f);
-        const uint32_t shownGreen = pixelsOf(swatch).at(4, 4);
+        const uint32_t shownGreen = colorEditorPixelsOf(swatch).at(4, 4);
         EXPECT_EQ(channelOf(shownGreen, 8), 255) << "the swatch shows the new colour";
         EXPECT_LT(channelOf(shownGreen, 16) + channelOf(shownGreen, 0), 12)
             << std::hex << shownGreen;
@@ -184,7 +185,7 @@ TEST(ColorEditorX11Session, TheEditorPicksColoursFromWheelCanvasAndPalette) {
         const int row = centre.y + 60;
         programX11::dragAlongRow(row, centre.x - 260, centre.x - 60);
         platX11FakeMotion(centre.x - 150, centre.y + 150);
-        settle();
+        colorEditorSettle();
         ASSERT_GT(opaquePixels(*controller.document()), 100);
         const programX11::WindowPixels stroke = programX11::displayedPixelsOf(window);
         RECT frame;
@@ -195,7 +196,7 @@ TEST(ColorEditorX11Session, TheEditorPicksColoursFromWheelCanvasAndPalette) {
 
         // Red from the sector disc, then the eye dropper takes the green
         // back from the stroke.
-        const POINT red = screenPointOf(wheel, 66 + 20, 66);
+        const POINT red = colorEditorScreenPointOf(wheel, 66 + 20, 66);
         programX11::clickScreenPoint(red.x, red.y);
         programX11::settleProgramUntil([] { return paintColour().red > 0.9f; });
         EXPECT_GT(paintColour().red, 0.9f);
@@ -215,7 +216,8 @@ TEST(ColorEditorX11Session, TheEditorPicksColoursFromWheelCanvasAndPalette) {
         paint = paintColour();
         EXPECT_GT(paint.green, 0.9f);
         EXPECT_GT(paint.green, paint.red + 0.3f);
-        EXPECT_GT(channelOf(pixelsOf(swatch).at(4, 4), 8), 128) << "the swatch shows the pick";
+        EXPECT_GT(channelOf(colorEditorPixelsOf(swatch).at(4, 4), 8), 128)
+            << "the swatch shows the pick";
         EXPECT_FALSE(dialog->eyeDropperButton().isOn()) << "the pick returned to the brush";
 
         // The swatch's colour dragged onto the palette's first swatch.
@@ -223,9 +225,9 @@ TEST(ColorEditorX11Session, TheEditorPicksColoursFromWheelCanvasAndPalette) {
         GetWindowRect(swatch, &swatchBox);
         const POINT from{(swatchBox.left + swatchBox.right) / 2,
                          (swatchBox.top + swatchBox.bottom) / 2};
-        dragScreen(from, screenPointOf(palette, 18, 18));
-        settle();
-        const programX11::WindowPixels filled = pixelsOf(palette);
+        dragScreen(from, colorEditorScreenPointOf(palette, 18, 18));
+        colorEditorSettle();
+        const programX11::WindowPixels filled = colorEditorPixelsOf(palette);
         EXPECT_GT(channelOf(filled.at(18, 18), 8), 128) << std::hex << filled.at(18, 18);
         EXPECT_GT(channelOf(filled.at(18, 18), 8), channelOf(filled.at(18, 18), 16) + 60);
         EXPECT_FALSE(dialog->paletteWindow()->palette().isEmpty(0));
@@ -238,15 +240,15 @@ TEST(ColorEditorX11Session, TheEditorPicksColoursFromWheelCanvasAndPalette) {
         RECT barBox;
         GetWindowRect(GetDlgItem(editor, TpWin32ColorEditorDialog::kWheelBarItem), &barBox);
         platX11FakeMotion(barBox.left + 20, (barBox.top + barBox.bottom) / 2);
-        settle();
+        colorEditorSettle();
         programX11::clickScreenPoint(barBox.left + 20, (barBox.top + barBox.bottom) / 2);
         programX11::settleProgramUntil([] { return !ktColorWheel::isWheelShown(); });
         EXPECT_FALSE(ktColorWheel::isWheelShown());
         RECT after;
         GetWindowRect(editor, &after);
         EXPECT_EQ((before.bottom - before.top) - (after.bottom - after.top), 138);
-        settle();
-        const programX11::WindowPixels folded = pixelsOf(wheel);
+        colorEditorSettle();
+        const programX11::WindowPixels folded = colorEditorPixelsOf(wheel);
         EXPECT_EQ(folded.height, 110);
         EXPECT_EQ(folded.at(8, 5), 0xFFFFFFu) << "the grey bar's white cell at the top";
         EXPECT_EQ(folded.at(8, 105), 0x000000u) << "its black cell at the bottom";
@@ -284,7 +286,7 @@ TEST(ColorEditorX11Session, PaletteSwatchesAndTheOpenEditorSurviveARestart) {
     {
         HWND window = nullptr;
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        settle();
+        colorEditorSettle();
         if (first) {
             EXPECT_EQ(existingColorEditorController(), nullptr) << "closed on a new profile";
             ASSERT_NO_FATAL_FAILURE(chooseWindowMenuItem(window, kColorEditorItem));
@@ -292,7 +294,7 @@ TEST(ColorEditorX11Session, PaletteSwatchesAndTheOpenEditorSurviveARestart) {
         programX11::settleProgramUntil([] {
             return existingColorEditorController() && existingColorEditorController()->isShown();
         });
-        TpWin32ColorEditorDialog* dialog = editorDialog();
+        TpWin32ColorEditorDialog* dialog = colorEditorDialog();
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(IsWindowVisible(dialog->getHwnd()));
         HWND palette = dialog->paletteWindow()->getHwnd();
@@ -302,23 +304,23 @@ TEST(ColorEditorX11Session, PaletteSwatchesAndTheOpenEditorSurviveARestart) {
             HWND wheel = GetDlgItem(dialog->getHwnd(), TpWin32ColorEditorDialog::kWheelItem);
             HWND swatch = GetDlgItem(dialog->getHwnd(), TpWin32ColorEditorDialog::kSwatchItem);
             const float a = 240.0f * 3.14159265f / 180.0f;
-            const POINT blue =
-                screenPointOf(wheel, int(66 + 50 * std::cos(a)), int(66 - 50 * std::sin(a)));
+            const POINT blue = colorEditorScreenPointOf(wheel, int(66 + 50 * std::cos(a)),
+                                                        int(66 - 50 * std::sin(a)));
             programX11::clickScreenPoint(blue.x, blue.y);
             programX11::settleProgramUntil([] { return paintColour().blue > 0.9f; });
             RECT swatchBox;
             GetWindowRect(swatch, &swatchBox);
             dragScreen(POINT{(swatchBox.left + swatchBox.right) / 2,
                              (swatchBox.top + swatchBox.bottom) / 2},
-                       screenPointOf(palette, 72 + 18, 18));
-            settle();
+                       colorEditorScreenPointOf(palette, 72 + 18, 18));
+            colorEditorSettle();
             EXPECT_FALSE(dialog->paletteWindow()->palette().isEmpty(2));
             FILE* out = std::fopen(placeFile.c_str(), "w");
             ASSERT_NE(out, nullptr);
             std::fprintf(out, "%ld %ld\n", long(frame.left), long(frame.top));
             std::fclose(out);
         } else {
-            const programX11::WindowPixels shown = pixelsOf(palette);
+            const programX11::WindowPixels shown = colorEditorPixelsOf(palette);
             const uint32_t third = shown.at(72 + 18, 18);
             EXPECT_GT(channelOf(third, 0), 200) << std::hex << third;
             EXPECT_LT(channelOf(third, 16) + channelOf(third, 8), 60) << std::hex << third;

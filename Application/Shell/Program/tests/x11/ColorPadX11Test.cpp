@@ -30,13 +30,13 @@
 
 namespace {
 
-void settle() {
+void colorPadSettle() {
     programX11::settleProgram(8);
 }
 
 // Where the canvas view's pixel (x, y upward) lies on the screen and in the
 // main window's picture.
-struct ViewPlace {
+struct ColorPadViewPlace {
     POINT origin{};
     int height = 0;
     RECT frame{};
@@ -50,10 +50,10 @@ struct ViewPlace {
     }
 };
 
-ViewPlace placeOfView(HWND main) {
+ColorPadViewPlace colorPadPlaceOfView(HWND main) {
     auto* view = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
     HWND canvas = view && view->window() ? view->window()->getHwnd() : nullptr;
-    ViewPlace place;
+    ColorPadViewPlace place;
     EXPECT_NE(canvas, nullptr);
     if (!canvas)
         return place;
@@ -65,7 +65,7 @@ ViewPlace placeOfView(HWND main) {
     return place;
 }
 
-uint8_t byteOf(uint32_t p, int c) {
+uint8_t colorPadByteOf(uint32_t p, int c) {
     return uint8_t(p >> (8 * c));
 }
 
@@ -75,11 +75,11 @@ constexpr UINT kBrushPuckItem = 33051;
 // An item of the Window menu, by clicks on the menu bar and the item.
 void chooseWindowItem(HWND window, UINT id) {
     ASSERT_TRUE(programX11::chooseMenuItemById(window, u"&Window", id));
-    settle();
+    colorPadSettle();
 }
 
 // A left-button drag between two screen points in steps of 4 pixels.
-void dragBetween(POINT from, POINT to) {
+void colorPadDragBetween(POINT from, POINT to) {
     platX11FakeMotion(from.x, from.y);
     programX11::settleProgram(2);
     platX11FakeButton(1, true);
@@ -102,7 +102,7 @@ void chooseColorPuck(HWND window) {
 // How many pixels of a puck's box at view place (x, y) differ from its
 // picture laid over what shows there without it; opaque counts the
 // picture's mostly opaque pixels.
-int puckPixelsAmiss(ilImage* image, int x, int y, const ViewPlace& place,
+int puckPixelsAmiss(ilImage* image, int x, int y, const ColorPadViewPlace& place,
                     const programX11::WindowPixels& shown, const programX11::WindowPixels& hidden,
                     int* opaque) {
     std::vector<uint32_t> picture(95 * 95);
@@ -116,11 +116,12 @@ int puckPixelsAmiss(ilImage* image, int x, int y, const ViewPlace& place,
             const int wy = place.windowY(y + row);
             const uint32_t beneath = hidden.at(wx, wy);
             const uint32_t got = shown.at(wx, wy);
-            *opaque += byteOf(over, 3) > 128;
+            *opaque += colorPadByteOf(over, 3) > 128;
             for (int c = 0; c < 3; ++c) {
                 const int want =
-                    byteOf(over, c) + (byteOf(beneath, c) * (255 - byteOf(over, 3)) + 127) / 255;
-                if (std::abs(int(byteOf(got, c)) - want) > 3) {
+                    colorPadByteOf(over, c) +
+                    (colorPadByteOf(beneath, c) * (255 - colorPadByteOf(over, 3)) + 127) / 255;
+                if (std::abs(int(colorPadByteOf(got, c)) - want) > 3) {
                     if (++wrong < 4)
                         ADD_FAILURE() << "puck pixel (" << column << ", " << row << ") shows "
                                       << std::hex << got << " over " << beneath;
@@ -148,16 +149,16 @@ TEST(ColorPadX11Session, ThePadShowsMovesAndChangesTheColour) {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        settle();
+        colorPadSettle();
         const POINT centre = programX11::clientCentreOnScreen(window);
         platX11FakeMotion(centre.x, centre.y + 100);
         programX11::pressChord({VK_CONTROL, 'N'});
-        settle();
+        colorPadSettle();
         ASSERT_NE(controller.document(), nullptr);
         TpColorPad* pad = TpColorPad::existing();
         ASSERT_NE(pad, nullptr);
         ASSERT_TRUE(pad->isShown()) << "shown at start-up as its preference says";
-        const ViewPlace place = placeOfView(window);
+        const ColorPadViewPlace place = colorPadPlaceOfView(window);
         EXPECT_EQ(pad->position().x, 192);
         EXPECT_EQ(pad->position().y, 42);
         const RECT padBox = place.box(pad->position().x, pad->position().y, 95, 95);
@@ -180,7 +181,7 @@ TEST(ColorPadX11Session, ThePadShowsMovesAndChangesTheColour) {
         ASSERT_NO_FATAL_FAILURE(chooseColorPuck(window));
         EXPECT_TRUE(pad->isShown());
         platX11FakeMotion(centre.x, centre.y + 100);
-        settle();
+        colorPadSettle();
         const programX11::WindowPixels again = programX11::displayedPixelsOf(window);
         EXPECT_EQ(programX11::changedPixels(shown, again, place.frame, padBox, true), 0);
 
@@ -188,9 +189,9 @@ TEST(ColorPadX11Session, ThePadShowsMovesAndChangesTheColour) {
         // new places change.
         const TpViewPosition before = pad->position();
         const POINT rim = place.screen(before.x + 46 + 36, before.y + 49);
-        dragBetween(rim, POINT{rim.x + 160, rim.y + 40});
+        colorPadDragBetween(rim, POINT{rim.x + 160, rim.y + 40});
         platX11FakeMotion(centre.x, centre.y + 100);
-        settle();
+        colorPadSettle();
         const TpViewPosition after = pad->position();
         EXPECT_EQ(after.x, before.x + 160);
         EXPECT_EQ(after.y, before.y - 40);
@@ -207,13 +208,13 @@ TEST(ColorPadX11Session, ThePadShowsMovesAndChangesTheColour) {
         // Up on the swatch: lighter; then sideways: more saturated. Each
         // drag's release makes it the current colour.
         const POINT swatch = place.screen(after.x + 47, after.y + 47);
-        dragBetween(swatch, POINT{swatch.x, swatch.y - 116});
-        settle();
+        colorPadDragBetween(swatch, POINT{swatch.x, swatch.y - 116});
+        colorPadSettle();
         const ktColor grey = pad->indicator()->currentColorValue();
         EXPECT_GT(grey.red, 0.15f) << "the luminance rose";
         EXPECT_NEAR(grey.red, grey.green, 0.01f);
-        dragBetween(swatch, POINT{swatch.x + 216, swatch.y});
-        settle();
+        colorPadDragBetween(swatch, POINT{swatch.x + 216, swatch.y});
+        colorPadSettle();
         const ktColor picked = pad->indicator()->currentColorValue();
         EXPECT_GT(picked.red, picked.green + 0.1f) << "the saturation rose";
         // The colour change reached the application: the lagoon shows it.
@@ -226,11 +227,11 @@ TEST(ColorPadX11Session, ThePadShowsMovesAndChangesTheColour) {
         const int row = centre.y + 60;
         programX11::dragAlongRow(row, centre.x - 150, centre.x + 150);
         platX11FakeMotion(centre.x, centre.y + 160);
-        settle();
+        colorPadSettle();
         ASSERT_GT(opaquePixels(*controller.document()), 100);
         const programX11::WindowPixels stroke = programX11::displayedPixelsOf(window);
         const uint32_t middle = stroke.at(centre.x - place.frame.left, row - place.frame.top);
-        EXPECT_GT(int(byteOf(middle, 2)), int(byteOf(middle, 1)) + 15)
+        EXPECT_GT(int(colorPadByteOf(middle, 2)), int(colorPadByteOf(middle, 1)) + 15)
             << std::hex << "the stroke shows " << middle;
         programX11::keepSnapshotOnFailure(window, program.folder(), "stroke.png");
 
@@ -240,7 +241,7 @@ TEST(ColorPadX11Session, ThePadShowsMovesAndChangesTheColour) {
         ASSERT_TRUE(programX11::settleProgramUntil(
             [&] { return opaquePixels(*controller.document()) == 0; }));
         platX11FakeMotion(centre.x, centre.y + 160);
-        settle();
+        colorPadSettle();
         const programX11::WindowPixels undone = programX11::displayedPixelsOf(window);
         EXPECT_EQ(undone.at(centre.x - place.frame.left, row - place.frame.top),
                   moved.at(centre.x - place.frame.left, row - place.frame.top))
@@ -274,24 +275,24 @@ TEST(ColorPadX11Session, ThePucksStartAtTheirPlaceAndTheirRimsTakeThePen) {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        settle();
+        colorPadSettle();
         const POINT centre = programX11::clientCentreOnScreen(window);
         const POINT rest{centre.x, centre.y - 100};
         platX11FakeMotion(rest.x, rest.y);
         programX11::pressChord({VK_CONTROL, 'N'});
-        settle();
+        colorPadSettle();
         ASSERT_NE(controller.document(), nullptr);
         TpColorPad* colorPad = TpColorPad::existing();
         TpBrushResizePad* brushPad = TpBrushResizePad::existing();
         ASSERT_TRUE(colorPad && brushPad);
         ASSERT_TRUE(colorPad->isShown());
         ASSERT_TRUE(brushPad->isShown());
-        const ViewPlace place = placeOfView(window);
+        const ColorPadViewPlace place = colorPadPlaceOfView(window);
         const programX11::WindowPixels shown = programX11::displayedPixelsOf(window);
         ASSERT_NO_FATAL_FAILURE(chooseColorPuck(window));
         ASSERT_NO_FATAL_FAILURE(chooseWindowItem(window, kBrushPuckItem));
         platX11FakeMotion(rest.x, rest.y);
-        settle();
+        colorPadSettle();
         ASSERT_FALSE(colorPad->isShown() || brushPad->isShown());
         const programX11::WindowPixels hidden = programX11::displayedPixelsOf(window);
 
@@ -326,7 +327,7 @@ TEST(ColorPadX11Session, ThePucksStartAtTheirPlaceAndTheirRimsTakeThePen) {
         ASSERT_NO_FATAL_FAILURE(chooseColorPuck(window));
         ASSERT_NO_FATAL_FAILURE(chooseWindowItem(window, kBrushPuckItem));
         platX11FakeMotion(rest.x, rest.y);
-        settle();
+        colorPadSettle();
         ASSERT_TRUE(colorPad->isShown() && brushPad->isShown());
         struct Drag {
             const char* name;
@@ -342,9 +343,9 @@ TEST(ColorPadX11Session, ThePucksStartAtTheirPlaceAndTheirRimsTakeThePen) {
             const programX11::WindowPixels still = programX11::displayedPixelsOf(window);
             const int paintedBefore = opaquePixels(*controller.document());
             const POINT from = place.screen(before.x + drag.rimX, before.y + drag.rimY);
-            dragBetween(from, POINT{from.x + drag.dx, from.y + drag.dy});
+            colorPadDragBetween(from, POINT{from.x + drag.dx, from.y + drag.dy});
             platX11FakeMotion(rest.x, rest.y);
-            settle();
+            colorPadSettle();
             const TpViewPosition after = drag.pad->position();
             EXPECT_EQ(after.x, before.x + drag.dx);
             EXPECT_EQ(after.y, before.y - drag.dy);
@@ -398,25 +399,25 @@ TEST(ColorPadX11Session, ThePucksPlaceAndVisibilitySurviveARestart) {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        settle();
+        colorPadSettle();
         const POINT centre = programX11::clientCentreOnScreen(window);
         const POINT rest{centre.x, centre.y - 100};
         platX11FakeMotion(rest.x, rest.y);
         programX11::pressChord({VK_CONTROL, 'N'});
-        settle();
+        colorPadSettle();
         ASSERT_NE(controller.document(), nullptr);
         TpColorPad* colorPad = TpColorPad::existing();
         TpBrushResizePad* brushPad = TpBrushResizePad::existing();
         ASSERT_TRUE(colorPad && brushPad);
-        const ViewPlace place = placeOfView(window);
+        const ColorPadViewPlace place = colorPadPlaceOfView(window);
         const TpViewPosition moved{192 + 120, 42 + 60};
         if (first) {
             ASSERT_TRUE(colorPad->isShown() && brushPad->isShown());
             const POINT rim = place.screen(192 + 84, 42 + 49);
-            dragBetween(rim, POINT{rim.x + 120, rim.y - 60});
+            colorPadDragBetween(rim, POINT{rim.x + 120, rim.y - 60});
             ASSERT_NO_FATAL_FAILURE(chooseWindowItem(window, kBrushPuckItem));
             platX11FakeMotion(rest.x, rest.y);
-            settle();
+            colorPadSettle();
             EXPECT_EQ(colorPad->position(), moved);
             EXPECT_FALSE(brushPad->isShown());
         } else {
@@ -424,7 +425,7 @@ TEST(ColorPadX11Session, ThePucksPlaceAndVisibilitySurviveARestart) {
             ASSERT_NO_FATAL_FAILURE(chooseColorPuck(window));
             ASSERT_NO_FATAL_FAILURE(chooseWindowItem(window, kBrushPuckItem));
             platX11FakeMotion(rest.x, rest.y);
-            settle();
+            colorPadSettle();
             ASSERT_FALSE(colorPad->isShown());
             ASSERT_TRUE(brushPad->isShown());
             const programX11::WindowPixels swapped = programX11::displayedPixelsOf(window);
@@ -465,19 +466,19 @@ TEST(ColorPadX11Session, TheWheelOpensPicksAndCloses) {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        settle();
+        colorPadSettle();
         const POINT centre = programX11::clientCentreOnScreen(window);
         const POINT rest{centre.x, centre.y - 100};
         platX11FakeMotion(rest.x, rest.y);
         programX11::pressChord({VK_CONTROL, 'N'});
-        settle();
+        colorPadSettle();
         ASSERT_NE(controller.document(), nullptr);
         TpColorPad* pad = TpColorPad::existing();
         ASSERT_TRUE(pad && pad->isShown());
         TpColorPalette* wheel = pad->palette();
         ASSERT_NE(wheel, nullptr);
         EXPECT_FALSE(wheel->isShown());
-        const ViewPlace place = placeOfView(window);
+        const ColorPadViewPlace place = colorPadPlaceOfView(window);
         const programX11::WindowPixels closed = programX11::displayedPixelsOf(window);
 
         // A tap on the swatch: the wheel, centred over the puck.
@@ -488,7 +489,7 @@ TEST(ColorPadX11Session, TheWheelOpensPicksAndCloses) {
         platX11FakeButton(1, true);
         programX11::settleProgram(2);
         platX11FakeButton(1, false);
-        settle();
+        colorPadSettle();
         ASSERT_TRUE(wheel->isShown());
         const TpViewPosition w = wheel->position();
         EXPECT_EQ(w.x, p.x + (95 - 150) / 2);
@@ -504,7 +505,7 @@ TEST(ColorPadX11Session, TheWheelOpensPicksAndCloses) {
         for (int row = 0; row < 175; ++row)
             for (int column = 0; column < 150; ++column) {
                 const uint32_t over = picture[size_t(row) * 150 + size_t(column)];
-                if (byteOf(over, 3) != 255)
+                if (colorPadByteOf(over, 3) != 255)
                     continue;
                 // The picker button is a picture of its own over the wheel.
                 const int vx = w.x + column, vy = w.y + row;
@@ -514,7 +515,7 @@ TEST(ColorPadX11Session, TheWheelOpensPicksAndCloses) {
                 ++opaque;
                 const uint32_t got = open.at(place.windowX(w.x + column), place.windowY(w.y + row));
                 for (int c = 0; c < 3; ++c)
-                    if (std::abs(int(byteOf(got, c)) - int(byteOf(over, c))) > 3) {
+                    if (std::abs(int(colorPadByteOf(got, c)) - int(colorPadByteOf(over, c))) > 3) {
                         if (++wrong < 4)
                             ADD_FAILURE() << "wheel pixel (" << column << ", " << row << ") shows "
                                           << std::hex << got << " for " << over;
@@ -532,7 +533,7 @@ TEST(ColorPadX11Session, TheWheelOpensPicksAndCloses) {
         platX11FakeButton(1, true);
         programX11::settleProgram(2);
         platX11FakeButton(1, false);
-        settle();
+        colorPadSettle();
         ASSERT_NE(programLagoon(), nullptr);
         const ktColor picked = programLagoon()->currentColor();
         EXPECT_GT(picked.red, 0.9f);
@@ -543,7 +544,7 @@ TEST(ColorPadX11Session, TheWheelOpensPicksAndCloses) {
         // its new colour in the old frame.
         platX11FakeMotion(rest.x, rest.y);
         ASSERT_TRUE(programX11::settleProgramUntil([&] { return !wheel->isShown(); }));
-        settle();
+        colorPadSettle();
         const programX11::WindowPixels after = programX11::displayedPixelsOf(window);
         const RECT wheelBox = place.box(w.x, w.y, 150, 175);
         const RECT swatchBox = place.box(p.x + 20, p.y + 20, 55, 55);
@@ -552,18 +553,18 @@ TEST(ColorPadX11Session, TheWheelOpensPicksAndCloses) {
                   0)
             << "the wheel left nothing behind";
         const uint32_t middle = after.at(place.windowX(p.x + 47), place.windowY(p.y + 47));
-        EXPECT_GT(int(byteOf(middle, 2)), 200) << std::hex << middle;
-        EXPECT_LT(int(byteOf(middle, 1)), 60) << std::hex << middle;
+        EXPECT_GT(int(colorPadByteOf(middle, 2)), 200) << std::hex << middle;
+        EXPECT_LT(int(colorPadByteOf(middle, 1)), 60) << std::hex << middle;
 
         // The next stroke paints in red.
         const int row = centre.y + 60;
         programX11::dragAlongRow(row, centre.x - 150, centre.x + 150);
         platX11FakeMotion(rest.x, rest.y);
-        settle();
+        colorPadSettle();
         ASSERT_GT(opaquePixels(*controller.document()), 100);
         const programX11::WindowPixels stroke = programX11::displayedPixelsOf(window);
         const uint32_t painted = stroke.at(centre.x - place.frame.left, row - place.frame.top);
-        EXPECT_GT(int(byteOf(painted, 2)), int(byteOf(painted, 1)) + 100)
+        EXPECT_GT(int(colorPadByteOf(painted, 2)), int(colorPadByteOf(painted, 1)) + 100)
             << std::hex << "the stroke shows " << painted;
         programX11::keepSnapshotOnFailure(window, program.folder(), "stroke.png");
     }

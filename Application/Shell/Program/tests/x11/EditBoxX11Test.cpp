@@ -36,7 +36,7 @@ void editSessionChord(std::initializer_list<UINT> keys) {
     editSessionSettle();
 }
 
-uint32_t rgbOf(COLORREF c) {
+uint32_t editBoxRgbOf(COLORREF c) {
     return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
 }
 
@@ -144,7 +144,7 @@ TEST(EditBoxX11Session, AClickTypingAndEnterEditTheTextAndGiveTheKeyboardBack) {
         editSessionChord({VK_HOME});
         editSessionChord({VK_SHIFT, VK_END});
         const WindowPixels selected = programX11::screenPixelsOver(field);
-        const uint32_t highlight = rgbOf(GetSysColor(COLOR_HIGHLIGHT));
+        const uint32_t highlight = editBoxRgbOf(GetSysColor(COLOR_HIGHLIGHT));
         int highlighted = 0;
         for (uint32_t p : selected.pixels)
             highlighted += (p & 0xFFFFFF) == highlight;

@@ -44,7 +44,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kW = TpGalleryWindow::kWidth, kH = TpGalleryWindow::kHeight;
+constexpr int kGalleryW = TpGalleryWindow::kWidth, kGalleryH = TpGalleryWindow::kHeight;
 // From the window's top left: the centre of grid cell i of the first row,
 // the OK and Cancel buttons' centres, a point of the title bar clear of its
 // text and the details strip's name row.
@@ -60,7 +60,7 @@ struct Colour {
     int r, g, b;
     uint32_t rgb() const { return uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
 };
-constexpr Colour kBlue{40, 60, 220}, kGreen{30, 200, 60}, kRed{220, 30, 30};
+constexpr Colour kGalleryBlue{40, 60, 220}, kGreen{30, 200, 60}, kRed{220, 30, 30};
 
 // A 24-bit BMP of one colour.
 void writeBmp(const fs::path& path, int w, int h, Colour c) {
@@ -121,15 +121,15 @@ struct GalleryRun {
     int width = 0, height = 0;
     std::string keepAs;
 };
-GalleryRun gRun;
+GalleryRun gGalleryRun;
 
 uint32_t at(const std::vector<uint32_t>& shot, POINT p) {
-    return shot.empty() ? 0 : shot[size_t(p.y) * kW + p.x] & 0xFFFFFF;
+    return shot.empty() ? 0 : shot[size_t(p.y) * kGalleryW + p.x] & 0xFFFFFF;
 }
 
-bool snapshot(HWND window, std::vector<uint32_t>& out) {
+bool gallerySnapshot(HWND window, std::vector<uint32_t>& out) {
     int w = 0, h = 0;
-    return platSnapshotWindow(window, &out, &w, &h) && w == kW && h == kH;
+    return platSnapshotWindow(window, &out, &w, &h) && w == kGalleryW && h == kGalleryH;
 }
 
 void click(const RECT& frame, POINT p) {
@@ -143,72 +143,73 @@ void click(const RECT& frame, POINT p) {
 // A run that never ends is cancelled, failing the test, so that the
 // session does not hang.
 void onGalleryTimer(HWND, UINT, UINT_PTR, DWORD) {
-    ++gRun.ticks;
+    ++gGalleryRun.ticks;
     HWND window = galleryWindow();
-    if (gRun.ticks > 600) {
+    if (gGalleryRun.ticks > 600) {
         if (window && IsWindowVisible(window))
             TpGalleryWindowController::instance()->endModal(0);
         return;
     }
-    if (!window || !IsWindowVisible(window) || gRun.done)
+    if (!window || !IsWindowVisible(window) || gGalleryRun.done)
         return;
-    const int tick = ++gRun.shownTicks;
+    const int tick = ++gGalleryRun.shownTicks;
     RECT frame{};
     GetWindowRect(window, &frame);
     std::vector<uint32_t> shot;
-    if (!snapshot(window, shot))
+    if (!gallerySnapshot(window, shot))
         return;
-    if (gRun.step == GalleryRun::Open) {
-        if (gRun.first.empty()) {
+    if (gGalleryRun.step == GalleryRun::Open) {
+        if (gGalleryRun.first.empty()) {
             // The three thumbnails have arrived: the grid shows the newest.
-            if (at(shot, cellCentre(0)) != kBlue.rgb() || at(shot, cellCentre(2)) != kRed.rgb())
+            if (at(shot, cellCentre(0)) != kGalleryBlue.rgb() ||
+                at(shot, cellCentre(2)) != kRed.rgb())
                 return;
-            gRun.first = shot;
-            if (!gRun.keepAs.empty())
-                (void)platSnapshotWindowToPng(window, gRun.keepAs);
+            gGalleryRun.first = shot;
+            if (!gGalleryRun.keepAs.empty())
+                (void)platSnapshotWindowToPng(window, gGalleryRun.keepAs);
             click(frame, cellCentre(0));
             return;
         }
-        if (gRun.chosen.empty()) {
-            if (at(shot, kOk) == at(gRun.first, kOk))
+        if (gGalleryRun.chosen.empty()) {
+            if (at(shot, kOk) == at(gGalleryRun.first, kOk))
                 return; // OK not enabled yet
-            gRun.chosen = shot;
-            if (!gRun.keepAs.empty())
-                (void)platSnapshotWindowToPng(window, gRun.keepAs + ".chosen.png");
+            gGalleryRun.chosen = shot;
+            if (!gGalleryRun.keepAs.empty())
+                (void)platSnapshotWindowToPng(window, gGalleryRun.keepAs + ".chosen.png");
             click(frame, kOk);
-            gRun.done = true;
+            gGalleryRun.done = true;
         }
         return;
     }
-    if (gRun.step == GalleryRun::Save) {
+    if (gGalleryRun.step == GalleryRun::Save) {
         // The editor holds the proposed name, all of it selected: typing
         // replaces it.
         if (tick == 10) {
-            gRun.first = shot;
+            gGalleryRun.first = shot;
             for (UINT key : {'H', 'A', 'R', 'B', 'O', 'U', 'R'})
                 programX11::tapKey(key);
         } else if (tick == 25) {
             click(frame, kOk);
-            gRun.done = true;
+            gGalleryRun.done = true;
         }
         return;
     }
     // Reopen: the saved work is the newest, the three others follow it.
     if (at(shot, cellCentre(3)) != kRed.rgb())
         return;
-    gRun.first = shot;
+    gGalleryRun.first = shot;
     click(frame, kCancel);
-    gRun.done = true;
+    gGalleryRun.done = true;
 }
 
 void runGallery(GalleryRun::Step step, std::initializer_list<UINT> chord) {
-    const std::string keep = gRun.keepAs;
-    gRun = GalleryRun();
-    gRun.step = step;
-    gRun.keepAs = keep;
+    const std::string keep = gGalleryRun.keepAs;
+    gGalleryRun = GalleryRun();
+    gGalleryRun.step = step;
+    gGalleryRun.keepAs = keep;
     const UINT_PTR timer = SetTimer(nullptr, 0, 40, &onGalleryTimer);
     programX11::pressChord(chord);
-    programX11::settleProgramUntil([] { return gRun.done; }, 30.0);
+    programX11::settleProgramUntil([] { return gGalleryRun.done; }, 30.0);
     programX11::settleProgram(10);
     KillTimer(nullptr, timer);
 }
@@ -228,7 +229,7 @@ TEST(GalleryX11Session, OpenShowsTheWorksOpensOneAndSaveAddsAWork) {
         int w, h;
         Colour c;
         int age;
-    } works[] = {{"blue.bmp", 300, 300, kBlue, 100},
+    } works[] = {{"blue.bmp", 300, 300, kGalleryBlue, 100},
                  {"green.bmp", 200, 400, kGreen, 200},
                  {"red.bmp", 400, 300, kRed, 300}};
     for (const auto& w : works) {
@@ -236,7 +237,7 @@ TEST(GalleryX11Session, OpenShowsTheWorksOpensOneAndSaveAddsAWork) {
         fs::last_write_time(vault / w.name, now - std::chrono::seconds(w.age));
     }
     setenv("KLV_TEST_GALLERY_FOLDER", vault.c_str(), 1);
-    gRun.keepAs = program.folder() + "/gallery.png";
+    gGalleryRun.keepAs = program.folder() + "/gallery.png";
     ASSERT_NO_FATAL_FAILURE(program.launch([] {}));
     {
         TpWinSketchWindowController& controller = program.controller();
@@ -245,8 +246,8 @@ TEST(GalleryX11Session, OpenShowsTheWorksOpensOneAndSaveAddsAWork) {
         programX11::settleProgram(10);
 
         runGallery(GalleryRun::Open, {VK_CONTROL, 'O'});
-        ASSERT_TRUE(gRun.done) << "the gallery never showed the works";
-        const std::vector<uint32_t>& shown = gRun.first;
+        ASSERT_TRUE(gGalleryRun.done) << "the gallery never showed the works";
+        const std::vector<uint32_t>& shown = gGalleryRun.first;
         // The works, newest first, framed in the normal look; the grid's
         // background around them.
         EXPECT_EQ(at(shown, cellCentre(1)), kGreen.rgb());
@@ -264,7 +265,7 @@ TEST(GalleryX11Session, OpenShowsTheWorksOpensOneAndSaveAddsAWork) {
                   artPixel(u"gallery_ok_disabled.png", 7, 3));
         // Chosen: the selected frame, the work's name in the details strip
         // and OK enabled.
-        const std::vector<uint32_t>& chosen = gRun.chosen;
+        const std::vector<uint32_t>& chosen = gGalleryRun.chosen;
         EXPECT_EQ(at(chosen, POINT{16 + 3, 168}), 0x3F78C4u) << "the selected frame";
         EXPECT_EQ(at(chosen, POINT{kOk.x - 40, kOk.y - 13}),
                   artPixel(u"gallery_ok_normal.png", 7, 3));
@@ -272,7 +273,7 @@ TEST(GalleryX11Session, OpenShowsTheWorksOpensOneAndSaveAddsAWork) {
         for (int y = kNameTop; y <= kNameBottom; ++y)
             for (int x = 300; x < 520; ++x)
             {
-                const uint32_t px = chosen[size_t(y) * kW + x];
+                const uint32_t px = chosen[size_t(y) * kGalleryW + x];
                 ink += int((px >> 16 & 0xFF) + (px >> 8 & 0xFF) + (px & 0xFF)) < 3 * 110;
             }
         EXPECT_GT(ink, 20) << "the work's name in the details strip";
@@ -288,13 +289,13 @@ TEST(GalleryX11Session, OpenShowsTheWorksOpensOneAndSaveAddsAWork) {
         const POINT centre = programX11::clientCentreOnScreen(frameWindow);
         const programX11::WindowPixels canvas =
             programX11::screenPixelsOver(RECT{centre.x - 2, centre.y - 2, centre.x + 3, centre.y + 3});
-        EXPECT_EQ(canvas.at(2, 2) & 0xFFFFFF, kBlue.rgb()) << "the work on the canvas";
+        EXPECT_EQ(canvas.at(2, 2) & 0xFFFFFF, kGalleryBlue.rgb()) << "the work on the canvas";
 
         // Save As: the save panel; the typed name gets the default format's
         // extension and the picture lands in the folder.
         runGallery(GalleryRun::Save, {VK_CONTROL, VK_SHIFT, 'S'});
-        EXPECT_TRUE(gRun.done) << "the save panel never showed";
-        EXPECT_EQ(at(gRun.first, POINT{kOk.x - 40, kOk.y - 13}),
+        EXPECT_TRUE(gGalleryRun.done) << "the save panel never showed";
+        EXPECT_EQ(at(gGalleryRun.first, POINT{kOk.x - 40, kOk.y - 13}),
                   artPixel(u"gallery_ok_normal.png", 7, 3))
             << "Save is enabled with the proposed name";
         ASSERT_TRUE(programX11::settleProgramUntil(
@@ -303,9 +304,9 @@ TEST(GalleryX11Session, OpenShowsTheWorksOpensOneAndSaveAddsAWork) {
 
         // The next opening shows the new work first.
         runGallery(GalleryRun::Reopen, {VK_CONTROL, 'O'});
-        EXPECT_TRUE(gRun.done) << "the saved work never showed";
-        EXPECT_EQ(at(gRun.first, cellCentre(0)), kBlue.rgb()) << "the saved picture";
-        EXPECT_EQ(at(gRun.first, cellCentre(1)), kBlue.rgb());
+        EXPECT_TRUE(gGalleryRun.done) << "the saved work never showed";
+        EXPECT_EQ(at(gGalleryRun.first, cellCentre(0)), kGalleryBlue.rgb()) << "the saved picture";
+        EXPECT_EQ(at(gGalleryRun.first, cellCentre(1)), kGalleryBlue.rgb());
         programX11::keepSnapshotOnFailure(frameWindow, program.folder(), "gallery");
     }
     program.stop();
@@ -331,16 +332,16 @@ POINT itemCentre(TpGalleryWindow* pane, ktUI::WindowLayoutItem* item) {
     ktUI::Rectangle r;
     if (!pane || !item || !findItemRect(pane, item, r))
         return POINT{-1, -1};
-    return POINT{int(r.x() + r.width() / 2), kH - int(r.y() + r.height() / 2)};
+    return POINT{int(r.x() + r.width() / 2), kGalleryH - int(r.y() + r.height() / 2)};
 }
 
 // Pixels of one colour in the works grid (between the details strip and
 // the bottom panel), and the centre of their box.
 int worksPixels(const std::vector<uint32_t>& shot, Colour c, POINT* centre = nullptr) {
-    int n = 0, x0 = kW, x1 = -1, y0 = kH, y1 = -1;
+    int n = 0, x0 = kGalleryW, x1 = -1, y0 = kGalleryH, y1 = -1;
     for (int y = 80; y < 520; ++y)
-        for (int x = 0; x < kW; ++x)
-            if ((shot[size_t(y) * kW + x] & 0xFFFFFFu) == c.rgb()) {
+        for (int x = 0; x < kGalleryW; ++x)
+            if ((shot[size_t(y) * kGalleryW + x] & 0xFFFFFFu) == c.rgb()) {
                 ++n;
                 x0 = std::min(x0, x);
                 x1 = std::max(x1, x);
@@ -380,7 +381,7 @@ void onManyTimer(HWND, UINT, UINT_PTR, DWORD) {
     RECT frame{};
     GetWindowRect(window, &frame);
     std::vector<uint32_t> shot;
-    if (!snapshot(window, shot))
+    if (!gallerySnapshot(window, shot))
         return;
     const Colour newest = manyColour(0), last = manyColour(kManyWorks - 1);
     switch (gMany.stage) {

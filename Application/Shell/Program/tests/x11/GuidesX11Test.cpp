@@ -65,13 +65,13 @@ POINT screenOf(HWND canvas, float x, float y) {
     return p;
 }
 
-bool isRed(uint32_t p) {
+bool guidesIsRed(uint32_t p) {
     const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
     return r - g > 60 && r - b > 60;
 }
 
 bool redNear(const programX11::WindowPixels& picture, const RECT& frame, POINT p, int r) {
-    return anyNear(picture, frame, p, r, isRed);
+    return anyNear(picture, frame, p, r, guidesIsRed);
 }
 
 void releasePen() {

@@ -19,7 +19,7 @@ namespace {
 
 // Pixels of the item darker than a grey text: the digits of an enabled
 // field, none once it is greyed.
-int darkPixelsOf(HWND item) {
+int imageSizeDarkPixelsOf(HWND item) {
     std::vector<uint32_t> pixels;
     int w = 0;
     int h = 0;
@@ -72,21 +72,21 @@ TEST(ImageSizeX11Session, MenuDialogResamplesTheCanvas) {
             using programX11::tapKey;
             seen.templateId = id;
             HWND pixelWidth = GetDlgItem(dialog, 1001);
-            seen.darkEnabled = darkPixelsOf(pixelWidth);
+            seen.darkEnabled = imageSizeDarkPixelsOf(pixelWidth);
             clickItemCentre(GetDlgItem(dialog, 1014));
             seen.resampleOff = pumpDialogUntil(dialog, [&] {
                 return !IsDlgButtonChecked(dialog, 1014) && !IsWindowEnabled(pixelWidth);
             });
             pumpDialogUntil(
                 dialog, [] { return false; }, 0.2);
-            seen.darkGreyed = darkPixelsOf(pixelWidth);
+            seen.darkGreyed = imageSizeDarkPixelsOf(pixelWidth);
             clickItemCentre(GetDlgItem(dialog, 1014));
             seen.resampleOn = pumpDialogUntil(dialog, [&] {
                 return IsDlgButtonChecked(dialog, 1014) && IsWindowEnabled(pixelWidth);
             });
             pumpDialogUntil(
                 dialog, [] { return false; }, 0.2);
-            seen.darkAgain = darkPixelsOf(pixelWidth);
+            seen.darkAgain = imageSizeDarkPixelsOf(pixelWidth);
             // Percent is the first row of the pixel width's list; choosing
             // it hands the focus to the field beside it.
             SetFocus(GetDlgItem(dialog, 1002));

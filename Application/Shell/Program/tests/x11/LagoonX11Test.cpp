@@ -23,7 +23,7 @@
 
 namespace {
 
-void settle() {
+void lagoonSettle() {
     programX11::settleProgram(8);
 }
 
@@ -47,7 +47,7 @@ LagoonPicture pictureOf(TpSketchLagoon& lagoon) {
 
 // Where the canvas view's pixel (x, y upward) lies in the main window's
 // picture.
-struct ViewPlace {
+struct LagoonViewPlace {
     POINT origin{}; // the view's top-left corner on the screen
     int height = 0;
     RECT frame{};
@@ -56,10 +56,10 @@ struct ViewPlace {
     POINT screen(int x, int y) const { return POINT{origin.x + x, origin.y + height - 1 - y}; }
 };
 
-ViewPlace placeOfView(HWND main) {
+LagoonViewPlace lagoonPlaceOfView(HWND main) {
     auto* view = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
     HWND canvas = view && view->window() ? view->window()->getHwnd() : nullptr;
-    ViewPlace place;
+    LagoonViewPlace place;
     EXPECT_NE(canvas, nullptr);
     if (!canvas)
         return place;
@@ -71,7 +71,7 @@ ViewPlace placeOfView(HWND main) {
     return place;
 }
 
-uint8_t byteOf(uint32_t p, int c) {
+uint8_t lagoonByteOf(uint32_t p, int c) {
     return uint8_t(p >> (8 * c));
 }
 
@@ -84,21 +84,22 @@ struct Composition {
 
 Composition compareComposed(const LagoonPicture& over, const LagoonPicture& nub,
                             const programX11::WindowPixels& beneath,
-                            const programX11::WindowPixels& shown, const ViewPlace& place) {
+                            const programX11::WindowPixels& shown, const LagoonViewPlace& place) {
     Composition result;
     for (int y = 0; y < over.height; ++y)
         for (int x = 0; x < over.width; ++x) {
-            if (byteOf(nub.at(x, y), 3) != 0)
+            if (lagoonByteOf(nub.at(x, y), 3) != 0)
                 continue;
             const uint32_t lagoonPixel = over.at(x, y);
             const uint32_t under = beneath.at(place.windowX(x), place.windowY(y));
             const uint32_t got = shown.at(place.windowX(x), place.windowY(y));
             ++result.compared;
-            result.covered += byteOf(lagoonPixel, 3) > 128;
+            result.covered += lagoonByteOf(lagoonPixel, 3) > 128;
             for (int c = 0; c < 3; ++c) {
-                const int want = byteOf(lagoonPixel, c) +
-                                 (byteOf(under, c) * (255 - byteOf(lagoonPixel, 3)) + 127) / 255;
-                if (std::abs(int(byteOf(got, c)) - want) > 3) {
+                const int want =
+                    lagoonByteOf(lagoonPixel, c) +
+                    (lagoonByteOf(under, c) * (255 - lagoonByteOf(lagoonPixel, 3)) + 127) / 255;
+                if (std::abs(int(lagoonByteOf(got, c)) - want) > 3) {
                     if (++result.wrong < 4)
                         ADD_FAILURE() << "lagoon pixel (" << x << ", " << y << ") shows "
                                       << std::hex << got << " over " << under;
@@ -130,16 +131,16 @@ TEST(LagoonX11Session, TheLagoonShowsFoldsAnswersHoverAndUndoes) {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        settle();
+        lagoonSettle();
         const POINT centre = programX11::clientCentreOnScreen(window);
         platX11FakeMotion(centre.x, centre.y - 100);
         programX11::pressChord({VK_CONTROL, 'N'});
-        settle();
+        lagoonSettle();
         ASSERT_NE(controller.document(), nullptr);
         TpSketchLagoon* lagoon = programLagoon();
         ASSERT_NE(lagoon, nullptr);
         EXPECT_EQ(lagoon->offsetX(), 0);
-        const ViewPlace place = placeOfView(window);
+        const LagoonViewPlace place = lagoonPlaceOfView(window);
         ASSERT_GT(place.height, 200);
 
         const LagoonPicture full = pictureOf(*lagoon);
@@ -152,7 +153,7 @@ TEST(LagoonX11Session, TheLagoonShowsFoldsAnswersHoverAndUndoes) {
         // shows again.
         programX11::pressChord({VK_CONTROL, 'J'});
         ASSERT_TRUE(programX11::settleProgramUntil([&] { return lagoon->isNubMode(); }));
-        settle();
+        lagoonSettle();
         const LagoonPicture nub = pictureOf(*lagoon);
         const programX11::WindowPixels folded = programX11::displayedPixelsOf(window);
         programX11::keepSnapshotOnFailure(window, program.folder(), "nub.png");
@@ -177,7 +178,7 @@ TEST(LagoonX11Session, TheLagoonShowsFoldsAnswersHoverAndUndoes) {
             for (int x = 0; x < nub.width; ++x) {
                 const uint32_t lagoonPixel = nub.at(x, y);
                 const uint32_t got = folded.at(place.windowX(x), place.windowY(y));
-                if (byteOf(lagoonPixel, 3) == 0) {
+                if (lagoonByteOf(lagoonPixel, 3) == 0) {
                     notPaper += (got & 0xffffffu) != (paper & 0xffffffu);
                     continue;
                 }
@@ -188,9 +189,9 @@ TEST(LagoonX11Session, TheLagoonShowsFoldsAnswersHoverAndUndoes) {
                 nubTop = std::max(nubTop, y + 1);
                 for (int c = 0; c < 3; ++c) {
                     const int want =
-                        byteOf(lagoonPixel, c) +
-                        (byteOf(paper, c) * (255 - byteOf(lagoonPixel, 3)) + 127) / 255;
-                    if (std::abs(int(byteOf(got, c)) - want) > 3) {
+                        lagoonByteOf(lagoonPixel, c) +
+                        (lagoonByteOf(paper, c) * (255 - lagoonByteOf(lagoonPixel, 3)) + 127) / 255;
+                    if (std::abs(int(lagoonByteOf(got, c)) - want) > 3) {
                         if (++wrongNub < 4)
                             ADD_FAILURE() << "nub pixel (" << x << ", " << y << ") shows "
                                           << std::hex << got << " for " << lagoonPixel;
@@ -213,7 +214,7 @@ TEST(LagoonX11Session, TheLagoonShowsFoldsAnswersHoverAndUndoes) {
         // Unfolded again: the same picture as at first.
         programX11::pressChord({VK_CONTROL, 'J'});
         ASSERT_TRUE(programX11::settleProgramUntil([&] { return !lagoon->isNubMode(); }));
-        settle();
+        lagoonSettle();
         const programX11::WindowPixels unfolded = programX11::displayedPixelsOf(window);
         EXPECT_EQ(programX11::changedPixels(shown, unfolded, place.frame, box, true), 0);
         EXPECT_EQ(programX11::changedPixels(shown, unfolded, place.frame, box, false), 0);
@@ -238,14 +239,14 @@ TEST(LagoonX11Session, TheLagoonShowsFoldsAnswersHoverAndUndoes) {
 
         // A stroke, then a tap on the undo button.
         programX11::dragAlongRow(centre.y - 60, centre.x - 100, centre.x + 100);
-        settle();
+        lagoonSettle();
         ASSERT_GT(opaquePixels(*controller.document()), 100);
         const POINT undo = place.screen(94, 16);
         programX11::clickScreenPoint(undo.x, undo.y);
-        settle();
+        lagoonSettle();
         EXPECT_EQ(opaquePixels(*controller.document()), 0) << "the stroke is still there";
         platX11FakeMotion(centre.x, centre.y - 100);
-        settle();
+        lagoonSettle();
         const programX11::WindowPixels undone = programX11::displayedPixelsOf(window);
         EXPECT_GT(programX11::darkestAlongRow(undone, place.frame, centre.y - 60, centre.x - 80,
                                               centre.x + 80),

@@ -36,11 +36,11 @@
 
 namespace {
 
-void settle() {
+void layerPaneSettle() {
     programX11::settleProgram(10);
 }
 
-RECT paneScreenRect(TpLayerPane* pane) {
+RECT layerPaneScreenRect(TpLayerPane* pane) {
     RECT r{};
     if (auto* native = dynamic_cast<ktUI::WinPanelWindow*>(pane->implementation()))
         GetWindowRect(native->hwnd(), &r);
@@ -107,11 +107,11 @@ TEST(LayerPaneX11Session, ThePaneShowsTheRowsAndItsEyeHidesTheLayer) {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        settle();
+        layerPaneSettle();
         const POINT centre = programX11::clientCentreOnScreen(window);
         platX11FakeMotion(centre.x - 150, centre.y + 120);
         programX11::pressChord({VK_CONTROL, 'N'});
-        settle();
+        layerPaneSettle();
         ASSERT_NE(controller.document(), nullptr);
         TpLayerPaneController* layers = existingLayerPaneController();
         ASSERT_NE(layers, nullptr) << "shown at start-up";
@@ -122,7 +122,7 @@ TEST(LayerPaneX11Session, ThePaneShowsTheRowsAndItsEyeHidesTheLayer) {
         PaintManager& paint = thePaintManager();
         while (paint.getLayerCount(PaintManager::kCurrent) < 3)
             layers->addLayer();
-        settle();
+        layerPaneSettle();
         ASSERT_EQ(paint.getLayerCount(PaintManager::kCurrent), 3);
         TpLayerPane* pane = layers->pane();
 
@@ -131,7 +131,7 @@ TEST(LayerPaneX11Session, ThePaneShowsTheRowsAndItsEyeHidesTheLayer) {
         // by a row for each layer: 169 x 299, its top where it opened.
         RECT frame{};
         GetWindowRect(window, &frame);
-        const RECT placed = paneScreenRect(pane);
+        const RECT placed = layerPaneScreenRect(pane);
         EXPECT_EQ(placed.right - placed.left, 169);
         EXPECT_EQ(placed.bottom - placed.top, 3 * 67 - 1 + 99);
         EXPECT_EQ(placed.right, frame.right - 10);
@@ -143,12 +143,12 @@ TEST(LayerPaneX11Session, ThePaneShowsTheRowsAndItsEyeHidesTheLayer) {
         const int row = centre.y - 40;
         const int fromX = centre.x - 260, toX = centre.x - 60;
         platX11FakeMotion(centre.x - 150, row + 25);
-        settle();
+        layerPaneSettle();
         const programX11::WindowPixels blank = programX11::storedPixelsOf(window);
         programX11::dragAlongRow(row, fromX, toX);
-        settle();
+        layerPaneSettle();
         platX11FakeMotion(centre.x - 150, row + 25);
-        settle();
+        layerPaneSettle();
         const programX11::WindowPixels stroked = programX11::storedPixelsOf(window);
         programX11::expectStrokeAlongRowOnly(blank, stroked, frame, row, fromX, toX);
 
@@ -203,7 +203,7 @@ TEST(LayerPaneX11Session, ThePaneShowsTheRowsAndItsEyeHidesTheLayer) {
         programX11::clickScreenPoint(placed.left + (eye.left + eye.right) / 2,
                                      placed.top + (eye.top + eye.bottom) / 2);
         platX11FakeMotion(centre.x - 150, centre.y + 120);
-        settle();
+        layerPaneSettle();
         EXPECT_FALSE(paint.isLayerVisible(3, PaintManager::kCurrent));
         const programX11::WindowPixels hidden = programX11::storedPixelsOf(window);
         const RECT strokeBox{fromX + 10, row - 3, toX - 10, row + 3};
@@ -218,7 +218,7 @@ TEST(LayerPaneX11Session, ThePaneShowsTheRowsAndItsEyeHidesTheLayer) {
         programX11::pressChord({VK_CONTROL, 'Z'});
         programX11::settleProgramUntil(
             [&] { return paint.isLayerVisible(3, PaintManager::kCurrent); }, 5.0);
-        settle();
+        layerPaneSettle();
         EXPECT_TRUE(paint.isLayerVisible(3, PaintManager::kCurrent));
         const programX11::WindowPixels back = programX11::storedPixelsOf(window);
         EXPECT_EQ(programX11::changedPixels(stroked, back, frame, strokeBox, true), 0);

@@ -41,7 +41,7 @@ bool introShown() {
     return dialog && dialog->getHwnd() && IsWindowVisible(dialog->getHwnd());
 }
 
-constexpr UINT kPreferencesItem = 33023;
+constexpr UINT kLayersIntroPreferencesItem = 33023;
 constexpr int kIntroductionBox = 1007;
 
 // Compares the picture item's screen pixels with the art, every third
@@ -89,7 +89,8 @@ bool flipIntroductionInPreferences(HWND window) {
         programX11::clickItemCentre(GetDlgItem(sheet, IDOK));
         programX11::pumpDialogUntil(sheet, [sheet] { return platDialogEnded(sheet); }, 5.0);
     });
-    const bool chosen = programX11::chooseMenuItemById(window, u"&Edit", kPreferencesItem);
+    const bool chosen =
+        programX11::chooseMenuItemById(window, u"&Edit", kLayersIntroPreferencesItem);
     programX11::settleProgramUntil([] { return seen && !TpPreferencesController::current(); },
                                    20.0);
     platSetDialogIdleHook(nullptr);

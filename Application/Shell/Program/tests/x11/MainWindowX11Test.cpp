@@ -63,8 +63,9 @@
 #include <unistd.h>
 #include <vector>
 
-// Named, not anonymous: the other session tests of this program have
-// helpers of the same names.
+// Named, not anonymous, and holding the tests too: the other session tests
+// of this program, compiled in one unit with this one, have helpers of the
+// same names, and these must neither clash with them nor hide them.
 namespace mainwindow {
 
 void pump() {
@@ -494,10 +495,6 @@ protected:
 std::string pathName(const ::testing::TestParamInfo<bool>& info) {
     return info.param ? "OpenGL" : "Dib";
 }
-
-} // namespace mainwindow
-
-using namespace mainwindow;
 
 // A picture opened through the chooser shows whole and centred, pixel for
 // pixel at the view's place; a smaller and a larger window keep every
@@ -1441,3 +1438,5 @@ TEST_P(MainWindowX11, OpensInsideTheWorkArea) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, MainWindowX11, ::testing::Values(true, false), pathName);
+
+} // namespace mainwindow

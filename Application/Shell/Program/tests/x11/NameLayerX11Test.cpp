@@ -27,7 +27,7 @@ namespace {
 constexpr int kNameSwitch = 1002;
 constexpr int kNameEdit = 1003;
 
-int darkPixels(HWND item) {
+int nameLayerDarkPixels(HWND item) {
     std::vector<uint32_t> pixels;
     int w = 0, h = 0;
     if (!platSnapshotWindow(item, &pixels, &w, &h))
@@ -57,7 +57,7 @@ void driveNameDialog(HWND dialog) {
     WCHAR text[64] = {};
     GetWindowTextW(edit, text, 64);
     nameSeen.shownName = text;
-    nameSeen.switchInk = darkPixels(GetDlgItem(dialog, kNameSwitch));
+    nameSeen.switchInk = nameLayerDarkPixels(GetDlgItem(dialog, kNameSwitch));
     // The switch greys the field; a second click gives it back.
     clickItemCentre(GetDlgItem(dialog, kNameSwitch));
     nameSeen.greyed = pumpDialogUntil(dialog, [&] { return !IsWindowEnabled(edit); });

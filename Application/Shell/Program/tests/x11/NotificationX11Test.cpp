@@ -50,7 +50,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kW = TpNotificationPane::kWidth, kH = TpNotificationPane::kHeight;
+constexpr int kNotificationW = TpNotificationPane::kWidth,
+              kNotificationH = TpNotificationPane::kHeight;
 constexpr int kBand = TpNotificationPane::kBand;
 // The close button's centre from the pane's top left: the title bar lies
 // just under the top band; the button is 13 pixels square.
@@ -95,49 +96,53 @@ struct ModalRun {
     bool drag = false;
     RECT moved{};
 };
-ModalRun gRun;
+ModalRun gNotificationRun;
 
 // Runs inside the pane's modal loop: once the pane has been up for a few
 // ticks its picture is taken and its close button clicked with the real
 // pointer. A pane that never closes is ended, failing the test, so that
 // the session does not hang.
 void onPaneTimer(HWND, UINT, UINT_PTR id, DWORD) {
-    ++gRun.ticks;
+    ++gNotificationRun.ticks;
     HWND pane = paneWindow();
-    if (gRun.ticks > 400) {
+    if (gNotificationRun.ticks > 400) {
         KillTimer(nullptr, id);
         getNotificationPane()->endModal(-7);
         return;
     }
-    if (!pane || !IsWindowVisible(pane) || gRun.clicked)
+    if (!pane || !IsWindowVisible(pane) || gNotificationRun.clicked)
         return;
-    const int tick = ++gRun.shownTicks;
+    const int tick = ++gNotificationRun.shownTicks;
     // With a drag asked for, the title bar is dragged kDragX pixels to the
     // right first, a step each tick, and the close button is looked for
     // where the pane went.
-    const int dragEnd = gRun.drag ? 16 + kDragSteps : 12;
+    const int dragEnd = gNotificationRun.drag ? 16 + kDragSteps : 12;
     if (tick == 12) {
-        GetWindowRect(pane, &gRun.frame);
-        EXPECT_TRUE(platSnapshotWindow(pane, &gRun.shot, &gRun.width, &gRun.height));
-        if (!gRun.keepAs.empty())
-            (void)platSnapshotWindowToPng(pane, gRun.keepAs);
-        if (gRun.drag)
-            platX11FakeMotion(gRun.frame.left + kTitleGrabX, gRun.frame.top + kTitleGrabY);
-    } else if (gRun.drag && tick == 15) {
+        GetWindowRect(pane, &gNotificationRun.frame);
+        EXPECT_TRUE(platSnapshotWindow(pane, &gNotificationRun.shot, &gNotificationRun.width,
+                                       &gNotificationRun.height));
+        if (!gNotificationRun.keepAs.empty())
+            (void)platSnapshotWindowToPng(pane, gNotificationRun.keepAs);
+        if (gNotificationRun.drag)
+            platX11FakeMotion(gNotificationRun.frame.left + kTitleGrabX,
+                              gNotificationRun.frame.top + kTitleGrabY);
+    } else if (gNotificationRun.drag && tick == 15) {
         platX11FakeButton(1, true);
-    } else if (gRun.drag && tick > 15 && tick <= 15 + kDragSteps) {
-        platX11FakeMotion(gRun.frame.left + kTitleGrabX + (tick - 15) * kDragX / kDragSteps,
-                          gRun.frame.top + kTitleGrabY);
-    } else if (gRun.drag && tick == dragEnd) {
+    } else if (gNotificationRun.drag && tick > 15 && tick <= 15 + kDragSteps) {
+        platX11FakeMotion(gNotificationRun.frame.left + kTitleGrabX +
+                              (tick - 15) * kDragX / kDragSteps,
+                          gNotificationRun.frame.top + kTitleGrabY);
+    } else if (gNotificationRun.drag && tick == dragEnd) {
         platX11FakeButton(1, false);
     }
     if (tick == dragEnd + 3) {
-        GetWindowRect(pane, &gRun.moved);
-        platX11FakeMotion(gRun.moved.left + kCloseCentreX, gRun.moved.top + kCloseCentreY);
+        GetWindowRect(pane, &gNotificationRun.moved);
+        platX11FakeMotion(gNotificationRun.moved.left + kCloseCentreX,
+                          gNotificationRun.moved.top + kCloseCentreY);
     } else if (tick == dragEnd + 9) {
         platX11FakeButton(1, true);
         platX11FakeButton(1, false);
-        gRun.clicked = true;
+        gNotificationRun.clicked = true;
         KillTimer(nullptr, id);
     }
     platSyncDisplay();
@@ -146,20 +151,21 @@ void onPaneTimer(HWND, UINT, UINT_PTR id, DWORD) {
 // The pane's expected picture, as 0xRRGGBB from its top left: the page
 // white, the four bands, the title bar and the close button of the
 // program's own pack at their places.
-std::vector<uint32_t> expectedPane() {
-    std::vector<uint32_t> canvas(size_t(kW) * kH, 0xFFFFFFFFu);
-    kt::RefPtr<ktUI::Image> target = ktUI::imageFromPixels(kW, kH, canvas.data());
+std::vector<uint32_t> notificationExpectedPane() {
+    std::vector<uint32_t> canvas(size_t(kNotificationW) * kNotificationH, 0xFFFFFFFFu);
+    kt::RefPtr<ktUI::Image> target =
+        ktUI::imageFromPixels(kNotificationW, kNotificationH, canvas.data());
     struct Piece {
         const char16_t* name;
         int x, y; // bottom-left, image rows counting from the bottom
     } pieces[] = {
         {u"notification_border_left.png", 0, 0},
-        {u"notification_border_right.png", kW - kBand, 0},
-        {u"notification_border_top.png", kBand, kH - kBand},
+        {u"notification_border_right.png", kNotificationW - kBand, 0},
+        {u"notification_border_top.png", kBand, kNotificationH - kBand},
         {u"notification_border_bottom.png", kBand, 0},
-        {u"gallery_title_bg.png", kBand, kH - kBand - TpNotificationPane::kTitleHeight},
+        {u"gallery_title_bg.png", kBand, kNotificationH - kBand - TpNotificationPane::kTitleHeight},
         {u"pane_close.png", kBand + TpNotificationPane::kCloseX,
-         kH - kBand - TpNotificationPane::kTitleHeight + TpNotificationPane::kCloseY},
+         kNotificationH - kBand - TpNotificationPane::kTitleHeight + TpNotificationPane::kCloseY},
     };
     for (const Piece& p : pieces) {
         ilImageRef art = ktResourceManager::instance()->loadImage(p.name);
@@ -170,21 +176,23 @@ std::vector<uint32_t> expectedPane() {
         (void)ktUI::drawImageAt(target.get(), picture.get(), p.x, p.y);
     }
     std::vector<uint32_t> rows(canvas.size());
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x)
-            rows[size_t(y) * kW + x] = canvas[size_t(kH - 1 - y) * kW + x] & 0xFFFFFF;
+    for (int y = 0; y < kNotificationH; ++y)
+        for (int x = 0; x < kNotificationW; ++x)
+            rows[size_t(y) * kNotificationW + x] =
+                canvas[size_t(kNotificationH - 1 - y) * kNotificationW + x] & 0xFFFFFF;
     return rows;
 }
 
 // Rows of the taken picture that differ from the expected one (BGRA).
 std::vector<int> differingRows(const std::vector<uint32_t>& want) {
     std::vector<int> rows;
-    if (gRun.width != kW || gRun.height != kH)
+    if (gNotificationRun.width != kNotificationW || gNotificationRun.height != kNotificationH)
         return {-1};
-    for (int y = 0; y < kH; ++y) {
-        for (int x = 0; x < kW; ++x) {
+    for (int y = 0; y < kNotificationH; ++y) {
+        for (int x = 0; x < kNotificationW; ++x) {
             // Blue, green, red, alpha in memory: 0xAARRGGBB.
-            if ((gRun.shot[size_t(y) * kW + x] & 0xFFFFFF) != want[size_t(y) * kW + x]) {
+            if ((gNotificationRun.shot[size_t(y) * kNotificationW + x] & 0xFFFFFF) !=
+                want[size_t(y) * kNotificationW + x]) {
                 rows.push_back(y);
                 break;
             }
@@ -279,9 +287,9 @@ TEST(NotificationX11Session, AnActiveNotificationOpensAtStartMovesByItsTitleAndC
     SessionLanguage language;
     setNotificationLanguageManager(&language);
     fs::path dataFolder;
-    gRun = ModalRun();
-    gRun.keepAs = program.folder() + "/notification.png";
-    gRun.drag = true;
+    gNotificationRun = ModalRun();
+    gNotificationRun.keepAs = program.folder() + "/notification.png";
+    gNotificationRun.drag = true;
     const UINT_PTR timer = SetTimer(nullptr, 0, 40, &onPaneTimer);
     ASSERT_NO_FATAL_FAILURE(program.launch([&] {
         dataFolder = fs::path(utf8(TpVersionManager::instance()->dataFolder()));
@@ -289,17 +297,17 @@ TEST(NotificationX11Session, AnActiveNotificationOpensAtStartMovesByItsTitleAndC
     }));
     KillTimer(nullptr, timer);
     // launch returned: the modal run has ended.
-    EXPECT_TRUE(gRun.clicked) << "the pane never showed";
+    EXPECT_TRUE(gNotificationRun.clicked) << "the pane never showed";
     EXPECT_EQ(getNotificationPane()->lastResult(), 1) << "closed by its button";
     // The title bar moved the pane with the pointer.
-    EXPECT_EQ(gRun.moved.left, gRun.frame.left + kDragX);
+    EXPECT_EQ(gNotificationRun.moved.left, gNotificationRun.frame.left + kDragX);
     // Within a pixel: the pane is pulled under the point it was grabbed by,
     // which its centred place may have left a rounding step away.
-    EXPECT_NEAR(gRun.moved.top, gRun.frame.top, 1);
-    const std::vector<int> rows = differingRows(expectedPane());
+    EXPECT_NEAR(gNotificationRun.moved.top, gNotificationRun.frame.top, 1);
+    const std::vector<int> rows = differingRows(notificationExpectedPane());
     EXPECT_TRUE(rows.empty()) << rows.size() << " rows differ, the first " << rows.front();
     if (!rows.empty())
-        std::printf("the pane's picture: %s\n", gRun.keepAs.c_str());
+        std::printf("the pane's picture: %s\n", gNotificationRun.keepAs.c_str());
     EXPECT_EQ(
         utf8(getPaneManager()->pane<TpNotificationPane>(TpPaneMgr::NotificationPane)->loadedUrl()),
         (dataFolder / "Notification" / "42" / "welcome.html").string());
@@ -335,15 +343,15 @@ TEST(NotificationX11Session, AnActiveNotificationOpensAtStartMovesByItsTitleAndC
     lagoon->setNotificationAvailable(true);
     programX11::settleProgram(10);
     const POINT button = lagoonPoint(16, 16);
-    const std::vector<uint32_t> firstShot = gRun.shot;
-    gRun = ModalRun();
+    const std::vector<uint32_t> firstShot = gNotificationRun.shot;
+    gNotificationRun = ModalRun();
     const UINT_PTR again = SetTimer(nullptr, 0, 40, &onPaneTimer);
     programX11::clickScreenPoint(button.x, button.y);
-    ASSERT_TRUE(programX11::settleProgramUntil([] { return gRun.clicked; }, 20.0));
+    ASSERT_TRUE(programX11::settleProgramUntil([] { return gNotificationRun.clicked; }, 20.0));
     programX11::settleProgram(10);
     KillTimer(nullptr, again);
     EXPECT_EQ(getNotificationPane()->lastResult(), 1);
-    EXPECT_TRUE(gRun.shot == firstShot) << "the same frame as at start-up";
+    EXPECT_TRUE(gNotificationRun.shot == firstShot) << "the same frame as at start-up";
     EXPECT_EQ(
         utf8(getPaneManager()->pane<TpNotificationPane>(TpPaneMgr::NotificationPane)->loadedUrl()),
         (dataFolder / "Notification" / "43" / "spring.html").string());
@@ -359,7 +367,7 @@ TEST(NotificationX11Session, BlockedNotificationsShowNothingAndAskNothing) {
     plat::test::LocalHttpServer server;
     programX11::ProgramSession program;
     ASSERT_NO_FATAL_FAILURE(program.prepare("qnotifyblock"));
-    gRun = ModalRun();
+    gNotificationRun = ModalRun();
     const UINT_PTR timer = SetTimer(nullptr, 0, 40, &onPaneTimer);
     ASSERT_NO_FATAL_FAILURE(program.launch([&] {
         storeActiveNotification(fs::path(utf8(TpVersionManager::instance()->dataFolder())),
@@ -369,20 +377,22 @@ TEST(NotificationX11Session, BlockedNotificationsShowNothingAndAskNothing) {
     ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&frameWindow));
     programX11::settleProgram(30);
     KillTimer(nullptr, timer);
-    EXPECT_EQ(gRun.shownTicks, 0);
+    EXPECT_EQ(gNotificationRun.shownTicks, 0);
     EXPECT_EQ(paneWindow(), nullptr);
     // Where the pane would lie, centred on the main window, the screen
     // shows no title bar of it.
     RECT frame{};
     GetWindowRect(frameWindow, &frame);
-    const int left = frame.left + (frame.right - frame.left - kW) / 2;
-    const int top = std::max(0, frame.top + (frame.bottom - frame.top - kH) / 2);
-    const RECT titleRow{left + kBand, top + kBand + 10, left + kW - kBand, top + kBand + 11};
+    const int left = frame.left + (frame.right - frame.left - kNotificationW) / 2;
+    const int top = std::max(0, frame.top + (frame.bottom - frame.top - kNotificationH) / 2);
+    const RECT titleRow{left + kBand, top + kBand + 10, left + kNotificationW - kBand,
+                        top + kBand + 11};
     const programX11::WindowPixels shown = programX11::screenPixelsOver(titleRow);
-    const std::vector<uint32_t> want = expectedPane();
+    const std::vector<uint32_t> want = notificationExpectedPane();
     int titlePixels = 0;
     for (int x = 0; x < shown.width; ++x)
-        titlePixels += (shown.at(x, 0) & 0xFFFFFF) == want[size_t(kBand + 10) * kW + kBand + x];
+        titlePixels +=
+            (shown.at(x, 0) & 0xFFFFFF) == want[size_t(kBand + 10) * kNotificationW + kBand + x];
     EXPECT_LT(titlePixels, shown.width / 2);
     program.stop();
     EXPECT_TRUE(server.requests().empty());

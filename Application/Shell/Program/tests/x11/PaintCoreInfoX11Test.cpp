@@ -21,7 +21,7 @@ std::u16string itemText(HWND dialog, int id) {
     return text;
 }
 
-std::vector<uint32_t> pixelsOf(HWND window) {
+std::vector<uint32_t> paintCoreInfoPixelsOf(HWND window) {
     std::vector<uint32_t> pixels;
     int w = 0, h = 0;
     (void)platSnapshotWindow(window, &pixels, &w, &h);
@@ -33,7 +33,7 @@ std::vector<uint32_t> pixelsOf(HWND window) {
 // Pixels darker than the face: the text a static shows.
 int inkOf(HWND item) {
     int ink = 0;
-    for (uint32_t p : pixelsOf(item))
+    for (uint32_t p : paintCoreInfoPixelsOf(item))
         ink += programX11::brightnessOf(p) < 200;
     return ink;
 }
@@ -73,14 +73,15 @@ TEST(PaintCoreInfoX11Session, HelpMenuOpensTheWindowAndForceUpdateCounts) {
         EXPECT_EQ(itemText(dialog, Dialog::kCacheSize).back(), u'K');
         EXPECT_EQ(itemText(dialog, Dialog::kPagedOut), u"###");
 
-        const std::vector<uint32_t> one = pixelsOf(count);
+        const std::vector<uint32_t> one = paintCoreInfoPixelsOf(count);
         EXPECT_GT(inkOf(count), 0);
         programX11::clickItemCentre(GetDlgItem(dialog, Dialog::kForceUpdate));
         programX11::settleProgramUntil([&] {
-            return itemText(dialog, Dialog::kUpdateCount) == u"2" && pixelsOf(count) != one;
+            return itemText(dialog, Dialog::kUpdateCount) == u"2" &&
+                   paintCoreInfoPixelsOf(count) != one;
         });
         EXPECT_EQ(itemText(dialog, Dialog::kUpdateCount), u"2");
-        EXPECT_NE(pixelsOf(count), one) << "the count was not drawn again";
+        EXPECT_NE(paintCoreInfoPixelsOf(count), one) << "the count was not drawn again";
         programX11::keepSnapshotOnFailure(dialog, program.folder(), "paintcore-info");
     }
     program.stop();

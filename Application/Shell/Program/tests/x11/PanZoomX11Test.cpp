@@ -18,7 +18,7 @@
 
 namespace {
 
-void settle() {
+void panZoomSettle() {
     programX11::settleProgram(8);
 }
 
@@ -38,23 +38,23 @@ TEST(PanZoomX11Session, HoldingSpaceShowsThePuckAndADragMovesTheCanvas) {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        settle();
+        panZoomSettle();
         const POINT centre = programX11::clientCentreOnScreen(window);
         RECT frame;
         GetWindowRect(window, &frame);
         platX11FakeMotion(centre.x, centre.y);
         programX11::pressChord({VK_CONTROL, 'N'});
-        settle();
+        panZoomSettle();
         ASSERT_NE(controller.document(), nullptr);
 
         // A stroke above the middle, clear of where the puck will be.
         const int strokeRow = centre.y - 110;
         programX11::dragAlongRow(strokeRow, centre.x - 100, centre.x - 20);
-        settle();
+        panZoomSettle();
         const int painted = opaquePixels(*controller.document());
         ASSERT_GT(painted, 100);
         platX11FakeMotion(centre.x, centre.y);
-        settle();
+        panZoomSettle();
         const programX11::WindowPixels before = programX11::displayedPixelsOf(window);
         ASSERT_GT(before.width, 0);
         ASSERT_LT(
@@ -66,7 +66,7 @@ TEST(PanZoomX11Session, HoldingSpaceShowsThePuckAndADragMovesTheCanvas) {
 
         // Space down: the puck shows around the pointer and nowhere else.
         platX11FakeKey(VK_SPACE, true);
-        settle();
+        panZoomSettle();
         TpSketchToolManager& tools = TpSketchToolManager::instance();
         EXPECT_TRUE(tools.isTemporaryTool(5));
         const programX11::WindowPixels lent = programX11::displayedPixelsOf(window);
@@ -82,7 +82,7 @@ TEST(PanZoomX11Session, HoldingSpaceShowsThePuckAndADragMovesTheCanvas) {
         // A drag from the puck's ring, 120 pixels to the right: the stroke
         // moves with it.
         programX11::dragAlongRow(centre.y, centre.x + 50, centre.x + 170);
-        settle();
+        panZoomSettle();
         const programX11::WindowPixels moved = programX11::displayedPixelsOf(window);
         EXPECT_GT(
             programX11::darkestAlongRow(moved, frame, strokeRow, centre.x - 80, centre.x - 60), 700)
@@ -95,16 +95,16 @@ TEST(PanZoomX11Session, HoldingSpaceShowsThePuckAndADragMovesTheCanvas) {
 
         // Space up: the brush paints again.
         platX11FakeKey(VK_SPACE, false);
-        settle();
+        panZoomSettle();
         EXPECT_FALSE(tools.isTemporaryTool(5));
         EXPECT_TRUE(tools.isCurrentTool(0));
         const int row = centre.y + 120;
         platX11FakeMotion(centre.x, centre.y + 170);
-        settle();
+        panZoomSettle();
         const programX11::WindowPixels resting = programX11::displayedPixelsOf(window);
         programX11::dragAlongRow(row, centre.x - 120, centre.x + 120);
         platX11FakeMotion(centre.x, centre.y + 170);
-        settle();
+        panZoomSettle();
         const programX11::WindowPixels after = programX11::displayedPixelsOf(window);
         programX11::expectStrokeAlongRowOnly(resting, after, frame, row, centre.x - 120,
                                              centre.x + 120);
@@ -119,7 +119,7 @@ TEST(PanZoomX11Session, HoldingSpaceShowsThePuckAndADragMovesTheCanvas) {
         const POINT rest{centre.x, centre.y + 40};
         const RECT restBox{rest.x - 160, rest.y - 160, rest.x + 160, rest.y + 160};
         platX11FakeMotion(rest.x, rest.y);
-        settle();
+        panZoomSettle();
         const programX11::WindowPixels brushAtRest = programX11::displayedPixelsOf(window);
         const int restPainted = opaquePixels(*controller.document());
         HMENU bar = GetMenu(window);
@@ -134,7 +134,7 @@ TEST(PanZoomX11Session, HoldingSpaceShowsThePuckAndADragMovesTheCanvas) {
         RECT title;
         ASSERT_TRUE(GetMenuItemRect(window, bar, UINT(toolsIndex), &title));
         programX11::clickCentreOf(title);
-        settle();
+        panZoomSettle();
         HMENU toolsMenu = GetSubMenu(bar, toolsIndex);
         int panZoomItem = -1;
         for (int i = 0; i < GetMenuItemCount(toolsMenu); ++i)
@@ -147,10 +147,10 @@ TEST(PanZoomX11Session, HoldingSpaceShowsThePuckAndADragMovesTheCanvas) {
         RECT item;
         ASSERT_TRUE(GetMenuItemRect(window, toolsMenu, UINT(panZoomItem), &item));
         programX11::clickCentreOf(item);
-        settle();
+        panZoomSettle();
         EXPECT_TRUE(tools.isCurrentTool(5));
         platX11FakeMotion(rest.x, rest.y);
-        settle();
+        panZoomSettle();
         const programX11::WindowPixels chosen = programX11::displayedPixelsOf(window);
         EXPECT_GT(programX11::changedPixels(brushAtRest, chosen, frame, restBox, true), 2000)
             << "the puck shows at the pointer";
@@ -164,12 +164,12 @@ TEST(PanZoomX11Session, HoldingSpaceShowsThePuckAndADragMovesTheCanvas) {
         const int closeX = rest.x + (puck.centreX() - puck.penX()) + 45;
         const int closeY = rest.y - (puck.centreY() - puck.penY()) - 45;
         platX11FakeMotion(closeX, closeY);
-        settle();
+        panZoomSettle();
         programX11::clickScreenPoint(closeX, closeY);
-        settle();
+        panZoomSettle();
         EXPECT_TRUE(tools.isCurrentTool(0));
         platX11FakeMotion(rest.x, rest.y);
-        settle();
+        panZoomSettle();
         const programX11::WindowPixels closed = programX11::displayedPixelsOf(window);
         // The brush's hover dab may fall a pixel apart; the puck is thousands.
         EXPECT_LT(programX11::changedPixels(brushAtRest, closed, frame, restBox, true), 50)

@@ -120,9 +120,9 @@ struct Renamer {
     ktRTB::Signal tracking;
 };
 
-class Controller : public TpPaneController {
+class PaneMenuController : public TpPaneController {
 public:
-    explicit Controller(TpPane* pane) : pane_(pane) { pane->setController(this); }
+    explicit PaneMenuController(TpPane* pane) : pane_(pane) { pane->setController(this); }
     ktUI::Window* window() override { return pane_; }
 
 private:
@@ -189,7 +189,7 @@ RECT rectOf(ktUI::Window* w) {
     return r;
 }
 
-void settle() {
+void paneMenuSettle() {
     programX11::settleProgram(12);
 }
 
@@ -214,21 +214,21 @@ TEST(PaneMenuX11Session, MenusCloseOnFocusLossAndOutsideClicks) {
     {
         HWND frameWindow = nullptr;
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&frameWindow));
-        settle();
+        paneMenuSettle();
         RECT frame{};
         GetWindowRect(frameWindow, &frame);
         RECT work{};
         ASSERT_TRUE(programX11::workAreaOf(frameWindow, &work));
         const int H = work.bottom - work.top;
         platX11FakeMotion(frame.right - 20, frame.bottom - 20);
-        settle();
+        paneMenuSettle();
 
         kt::RefPtr<MenuPane> pane(new MenuPane);
         // Over the frame, 150 from its left and 100 down from its top.
         pane->defaultAt(frame.left + 150, H - (frame.top + 100 + kPaneH));
-        Controller controller(pane.get());
+        PaneMenuController controller(pane.get());
         ASSERT_TRUE(controller.show());
-        settle();
+        paneMenuSettle();
         const RECT paneRect = rectOf(pane.get());
         ASSERT_EQ(paneRect.right - paneRect.left, kPaneW);
         // The screen around the pane, wide enough for the menu too.
@@ -238,7 +238,7 @@ TEST(PaneMenuX11Session, MenusCloseOnFocusLossAndOutsideClicks) {
         // A real click in the pane's upper part opens the menu there.
         const int clickX = paneRect.left + 60, clickY = paneRect.top + 20;
         programX11::clickScreenPoint(clickX, clickY);
-        settle();
+        paneMenuSettle();
         ASSERT_TRUE(pane->menu->isShown());
         const RECT menuRect = rectOf(pane->menu->window());
         EXPECT_EQ(menuRect.left, clickX);
@@ -251,25 +251,25 @@ TEST(PaneMenuX11Session, MenusCloseOnFocusLossAndOutsideClicks) {
         {
             OtherClient other(frame.right - 120, frame.bottom - 120, 60, 60);
             ASSERT_TRUE(other.ready());
-            settle();
+            paneMenuSettle();
             EXPECT_FALSE(pane->menu->isShown());
             platX11FakeMotion(frame.right - 20, frame.bottom - 20);
-            settle();
+            paneMenuSettle();
             EXPECT_EQ(differences(programX11::screenPixelsOver(around), before), 0);
         }
-        settle();
+        paneMenuSettle();
 
         // Opened again, a click outside it closes it without a choice.
         programX11::clickScreenPoint(clickX, clickY);
-        settle();
+        paneMenuSettle();
         ASSERT_TRUE(pane->menu->isShown());
         const int chosenBefore = pane->menu->chosenId();
         programX11::clickScreenPoint(frame.left + 40, frame.bottom - 60);
-        settle();
+        paneMenuSettle();
         EXPECT_FALSE(pane->menu->isShown());
         EXPECT_EQ(pane->menu->chosenId(), chosenBefore);
         platX11FakeMotion(frame.right - 20, frame.bottom - 20);
-        settle();
+        paneMenuSettle();
         EXPECT_EQ(differences(programX11::screenPixelsOver(around), before), 0)
             << "the screen is as it was before the menu opened";
         programX11::keepSnapshotOnFailure(frameWindow, folder, "menu.png");
@@ -296,23 +296,23 @@ TEST(PaneMenuX11Session, ANameIsRenamedInPlace) {
     {
         HWND frameWindow = nullptr;
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&frameWindow));
-        settle();
+        paneMenuSettle();
         RECT frame{};
         GetWindowRect(frameWindow, &frame);
         RECT work{};
         ASSERT_TRUE(programX11::workAreaOf(frameWindow, &work));
         const int H = work.bottom - work.top;
         platX11FakeMotion(frame.right - 20, frame.bottom - 20);
-        settle();
+        paneMenuSettle();
         kt::RefPtr<NamePane> pane(new NamePane);
         pane->position = {double(frame.left + 150), double(H - (frame.top + 100 + kPaneH))};
-        Controller controller(pane.get());
+        PaneMenuController controller(pane.get());
         // The edit box and its native controls window exist as the pane opens;
         // clicks on the pane still reach it where no control lies.
         kt::RefPtr<ktUI::EditBox> box(new ktUI::EditBox("NamePane.EditBox", pane.get()));
         pane->addName(box.get());
         ASSERT_TRUE(controller.show());
-        settle();
+        paneMenuSettle();
         const RECT paneRect = rectOf(pane.get());
         Renamer renamer;
         ktRTB::connect(pane->name->textEdited,
@@ -328,17 +328,17 @@ TEST(PaneMenuX11Session, ANameIsRenamedInPlace) {
             platX11FakeButton(1, false);
             programX11::pumpProgram();
         }
-        settle();
+        paneMenuSettle();
         ASSERT_TRUE(pane->name->isEditing());
         for (UINT key : {UINT('I'), UINT('N'), UINT('K')})
             programX11::pressChord({key}, true);
         programX11::pressChord({VK_RETURN}, true);
-        settle();
+        paneMenuSettle();
         EXPECT_FALSE(pane->name->isEditing());
         EXPECT_EQ(renamer.edits, 1);
         EXPECT_EQ(pane->name->text(), ktString::IString(u"ink")) << pane->name->text().asUTF8();
         platX11FakeMotion(frame.right - 20, frame.bottom - 20);
-        settle();
+        paneMenuSettle();
         // The pane shows the new name as the text look draws it.
         const RECT nameRect{paneRect.left + 10, paneRect.bottom - 34, paneRect.left + 190,
                             paneRect.bottom - 10};

@@ -34,13 +34,13 @@ namespace {
 constexpr int kWidth = 120, kHeight = 90;
 // The close button's top-left corner in the pane, from its top left.
 constexpr int kCloseX = 90, kCloseY = 17;
-const int kBlue[3] = {40, 80, 160};
+const int kPaneBlue[3] = {40, 80, 160};
 
 /// A pane with a grip across its top 20 rows and the close button below it.
 class GripPane : public TpPane {
 public:
     GripPane() {
-        setColor(new ktUI::Color(kBlue[0], kBlue[1], kBlue[2], 255));
+        setColor(new ktUI::Color(kPaneBlue[0], kPaneBlue[1], kPaneBlue[2], 255));
         setLayered(true);
         dockStyle()->addMainWindowTarget(ktUI::DockMode::Inside, ktUI::DockSide::Left);
         setGeometry(ktUI::Rectangle(0, 0, kWidth, kHeight));
@@ -66,9 +66,9 @@ public:
     ktLinear::Point2d position{0.0, 0.0};
 };
 
-class Controller : public TpPaneController {
+class PaneController : public TpPaneController {
 public:
-    explicit Controller(TpPane* pane) : pane_(pane) { pane->setController(this); }
+    explicit PaneController(TpPane* pane) : pane_(pane) { pane->setController(this); }
     ktUI::Window* window() override { return pane_; }
 
 private:
@@ -86,7 +86,7 @@ RECT paneRect(TpPane* pane) {
 /// What the pane must show, as 0xRRGGBB from its top left: its colour all
 /// over and, when asked, the program's close-button picture composed over
 /// it through the toolkit's own drawing.
-std::vector<uint32_t> expectedPane(const int rgb[3], bool withCloseButton) {
+std::vector<uint32_t> paneExpectedPane(const int rgb[3], bool withCloseButton) {
     std::vector<uint32_t> canvas(size_t(kWidth) * kHeight, 0xFF000000u | uint32_t(rgb[0]) << 16 |
                                                                uint32_t(rgb[1]) << 8 |
                                                                uint32_t(rgb[2]));
@@ -119,7 +119,7 @@ int mismatchesInside(const programX11::WindowPixels& shown, const std::vector<ui
     return bad;
 }
 
-void settle() {
+void paneSettle() {
     programX11::settleProgram(10);
 }
 
@@ -135,11 +135,11 @@ TEST(PaneX11Session, APaneDockedLeftIsDraggedOffAndFloatsRounded) {
     {
         HWND frameWindow = nullptr;
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&frameWindow));
-        settle();
+        paneSettle();
         RECT frame{};
         GetWindowRect(frameWindow, &frame);
         platX11FakeMotion(frame.right - 20, frame.bottom - 20);
-        settle();
+        paneSettle();
         const programX11::WindowPixels before = programX11::screenPixelsOver(frame);
         ASSERT_GT(before.width, 0);
         auto underneath = [&](int sx, int sy) {
@@ -147,9 +147,9 @@ TEST(PaneX11Session, APaneDockedLeftIsDraggedOffAndFloatsRounded) {
         };
 
         kt::RefPtr<GripPane> pane(new GripPane);
-        Controller controller(pane.get());
+        PaneController controller(pane.get());
         ASSERT_TRUE(controller.show());
-        settle();
+        paneSettle();
         const RECT docked = paneRect(pane.get());
         ASSERT_EQ(docked.right - docked.left, kWidth);
         EXPECT_EQ(pane->dockSideTo(ktUI::Factory::instance()->mainWindow()), ktUI::DockSide::Left);
@@ -157,7 +157,7 @@ TEST(PaneX11Session, APaneDockedLeftIsDraggedOffAndFloatsRounded) {
         EXPECT_LE(docked.left, frame.left + 10) << "on the frame's left edge";
         const programX11::WindowPixels dockedShot = programX11::screenPixelsOver(docked);
         const int grey[3] = {TpPane::kDockedGrey, TpPane::kDockedGrey, TpPane::kDockedGrey};
-        EXPECT_EQ(mismatchesInside(dockedShot, expectedPane(grey, false)), 0);
+        EXPECT_EQ(mismatchesInside(dockedShot, paneExpectedPane(grey, false)), 0);
         EXPECT_EQ(dockedShot.at(0, 0), 0xA8A8A8u) << "the square top-left corner's outline";
         EXPECT_EQ(dockedShot.at(kWidth - 1, 0), underneath(docked.right - 1, docked.top))
             << "the frame shows through the round top-right corner";
@@ -166,10 +166,10 @@ TEST(PaneX11Session, APaneDockedLeftIsDraggedOffAndFloatsRounded) {
         // Dragged by its grip 200 pixels to the right with the real pointer.
         const int row = docked.top + 10;
         programX11::dragAlongRow(row, docked.left + 30, docked.left + 230);
-        settle();
+        paneSettle();
         // The pointer goes back where it rested for the first picture.
         platX11FakeMotion(frame.right - 20, frame.bottom - 20);
-        settle();
+        paneSettle();
         const RECT floating = paneRect(pane.get());
         EXPECT_EQ(floating.left, docked.left + 200);
         // Within a pixel: the pane is pulled under the point it was grabbed by,
@@ -177,7 +177,7 @@ TEST(PaneX11Session, APaneDockedLeftIsDraggedOffAndFloatsRounded) {
         EXPECT_NEAR(floating.top, docked.top, 1);
         EXPECT_EQ(pane->dockTargets()->count(), 0);
         const programX11::WindowPixels floatingShot = programX11::screenPixelsOver(floating);
-        EXPECT_EQ(mismatchesInside(floatingShot, expectedPane(kBlue, true)), 0);
+        EXPECT_EQ(mismatchesInside(floatingShot, paneExpectedPane(kPaneBlue, true)), 0);
         struct Corner {
             int x, y;
         } corners[] = {{0, 0}, {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1}};

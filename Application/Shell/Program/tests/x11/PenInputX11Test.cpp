@@ -23,7 +23,7 @@
 
 namespace {
 
-void settle() {
+void penInputSettle() {
     programX11::settleProgram(8);
 }
 
@@ -51,13 +51,13 @@ TEST(PenInputX11Session, TheServersPointerStillPaintsBesideThePenSource) {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        settle();
+        penInputSettle();
         const POINT centre = programX11::clientCentreOnScreen(window);
         RECT frame;
         GetWindowRect(window, &frame);
         platX11FakeMotion(centre.x, centre.y);
         programX11::pressChord({VK_CONTROL, 'N'});
-        settle();
+        penInputSettle();
         ASSERT_NE(controller.document(), nullptr);
         // The canvas window's input objects are the program's: the mouse
         // manager takes the drag, the pointer input waits for a pen.
@@ -71,15 +71,15 @@ TEST(PenInputX11Session, TheServersPointerStillPaintsBesideThePenSource) {
         // The pointer rests away from the stroke in both pictures, so the
         // brush's hover dab shows in the same place.
         platX11FakeMotion(centre.x, centre.y + 100);
-        settle();
+        penInputSettle();
         const programX11::WindowPixels before = programX11::storedPixelsOf(window);
         ASSERT_GT(before.width, 0);
         const int row = centre.y;
         const int fromX = centre.x - 120, toX = centre.x + 120;
         programX11::dragAlongRow(row, fromX, toX);
-        settle();
+        penInputSettle();
         platX11FakeMotion(centre.x, centre.y + 100);
-        settle();
+        penInputSettle();
         const programX11::WindowPixels after = programX11::storedPixelsOf(window);
         programX11::expectStrokeAlongRowOnly(before, after, frame, row, fromX, toX);
         programX11::keepSnapshotOnFailure(window, folder, "after.png");

@@ -23,21 +23,22 @@ void settlePicks() {
     programX11::settleProgram(10);
 }
 
-int redOf(uint32_t p) {
+int pickAndFillRedOf(uint32_t p) {
     return int((p >> 16) & 0xFF);
 }
-int greenOf(uint32_t p) {
+int pickAndFillGreenOf(uint32_t p) {
     return int((p >> 8) & 0xFF);
 }
-int blueOf(uint32_t p) {
+int pickAndFillBlueOf(uint32_t p) {
     return int(p & 0xFF);
 }
 // Red, or the pencil's lighter red over white.
-bool isRed(uint32_t p) {
-    return redOf(p) > 170 && redOf(p) - greenOf(p) > 40 && redOf(p) - blueOf(p) > 40;
+bool pickAndFillIsRed(uint32_t p) {
+    return pickAndFillRedOf(p) > 170 && pickAndFillRedOf(p) - pickAndFillGreenOf(p) > 40 &&
+           pickAndFillRedOf(p) - pickAndFillBlueOf(p) > 40;
 }
 bool isLight(uint32_t p) {
-    return redOf(p) > 200 && greenOf(p) > 200 && blueOf(p) > 200;
+    return pickAndFillRedOf(p) > 200 && pickAndFillGreenOf(p) > 200 && pickAndFillBlueOf(p) > 200;
 }
 
 // The reddest pixel of the window row between two window columns.
@@ -45,7 +46,7 @@ int reddestColumn(const programX11::WindowPixels& shot, int y, int fromX, int to
     int best = -1, bestScore = -1000;
     for (int x = fromX; x <= toX; ++x) {
         const uint32_t p = shot.at(x, y);
-        const int score = redOf(p) - greenOf(p) - blueOf(p);
+        const int score = pickAndFillRedOf(p) - pickAndFillGreenOf(p) - pickAndFillBlueOf(p);
         if (score > bestScore) {
             bestScore = score;
             best = x;
@@ -58,13 +59,13 @@ int reddestColumn(const programX11::WindowPixels& shot, int y, int fromX, int to
 int redPixelsAlong(const programX11::WindowPixels& shot, int y, int fromX, int toX) {
     int red = 0;
     for (int x = fromX; x <= toX; ++x)
-        red += isRed(shot.at(x, y));
+        red += pickAndFillIsRed(shot.at(x, y));
     return red;
 }
 
 // Opens the "Tools" menu of the window's bar with the mouse and clicks the
 // item of the command.
-void chooseToolsItem(HWND window, UINT command, const char16_t* expectedLabel) {
+void pickAndFillChooseToolsItem(HWND window, UINT command, const char16_t* expectedLabel) {
     HMENU bar = GetMenu(window);
     int toolsIndex = -1;
     for (int i = 0; i < GetMenuItemCount(bar); ++i) {
@@ -137,7 +138,7 @@ TEST(PickAndFillX11Session, AltPicksAColourAndTheFillPaintsWithIt) {
         const int pickX =
             reddestColumn(painted, areaY, centre.x - 60 - frame.left, centre.x + 60 - frame.left);
         programX11::keepSnapshotOnFailure(window, folder, "painted.png");
-        ASSERT_TRUE(isRed(painted.at(pickX, areaY)))
+        ASSERT_TRUE(pickAndFillIsRed(painted.at(pickX, areaY)))
             << "the red area shows; the reddest is " << std::hex << painted.at(pickX, areaY);
 
         // Alt held over the canvas lends the eye dropper; a click picks.
@@ -166,7 +167,7 @@ TEST(PickAndFillX11Session, AltPicksAColourAndTheFillPaintsWithIt) {
 
         // Tools > Flood Fill, then a tap on the empty canvas below.
         ASSERT_NO_FATAL_FAILURE(
-            chooseToolsItem(window, UINT(TpToolCommand::kFloodFill), u"Flood Fill"));
+            pickAndFillChooseToolsItem(window, UINT(TpToolCommand::kFloodFill), u"Flood Fill"));
         EXPECT_TRUE(tools.isCurrentTool(6));
         const int emptyRow = centre.y + 80;
         const int emptyY = emptyRow - frame.top;
@@ -176,8 +177,9 @@ TEST(PickAndFillX11Session, AltPicksAColourAndTheFillPaintsWithIt) {
         platX11FakeMotion(centre.x, centre.y + 150);
         settlePicks();
         const programX11::WindowPixels filled = programX11::displayedPixelsOf(window);
-        EXPECT_TRUE(isRed(filled.at(probeX, emptyY))) << "the fill reached the probe";
-        EXPECT_TRUE(isRed(filled.at(centre.x - 80 - frame.left, centre.y + 40 - frame.top)));
+        EXPECT_TRUE(pickAndFillIsRed(filled.at(probeX, emptyY))) << "the fill reached the probe";
+        EXPECT_TRUE(
+            pickAndFillIsRed(filled.at(centre.x - 80 - frame.left, centre.y + 40 - frame.top)));
         programX11::keepSnapshotOnFailure(window, folder, "filled.png");
     }
     program.stop();

@@ -40,7 +40,7 @@ namespace {
 // The tab control's answer to "where is tab n" (RECT in its client area).
 constexpr UINT kTabItemRect = 0x130A;
 constexpr UINT kPreferencesItem = 33023;
-constexpr UINT kColorEditorItem = 33054;
+constexpr UINT kPreferencesColorEditorItem = 33054;
 // The sheet's pages by position (no cloud storage here).
 constexpr int kGeneralTab = 0;
 constexpr int kBrushTab = 1;
@@ -48,11 +48,11 @@ constexpr int kCanvasTab = 2;
 constexpr int kLagoonTab = 4;
 constexpr int kFactoryTab = 5;
 
-void settle() {
+void preferencesSettle() {
     programX11::settleProgram(8);
 }
 
-struct Picture {
+struct PreferencesPicture {
     std::vector<uint32_t> pixels;
     int width = 0, height = 0;
     // 0xRRGGBB, top row first.
@@ -61,8 +61,8 @@ struct Picture {
     }
 };
 
-Picture snapshot(HWND window) {
-    Picture p;
+PreferencesPicture preferencesSnapshot(HWND window) {
+    PreferencesPicture p;
     platSnapshotWindow(window, &p.pixels, &p.width, &p.height);
     return p;
 }
@@ -71,7 +71,7 @@ int channel(uint32_t rgb, int shift) {
     return int((rgb >> shift) & 0xFF);
 }
 
-bool near(uint32_t rgb, uint32_t want, int tolerance) {
+bool preferencesNear(uint32_t rgb, uint32_t want, int tolerance) {
     for (int shift : {0, 8, 16})
         if (std::abs(channel(rgb, shift) - channel(want, shift)) > tolerance)
             return false;
@@ -81,7 +81,7 @@ bool near(uint32_t rgb, uint32_t want, int tolerance) {
 // Pixels that differ between the left square (the box or dot) of two
 // buttons of the same size.
 int markDifference(HWND a, HWND b) {
-    const Picture pa = snapshot(a), pb = snapshot(b);
+    const PreferencesPicture pa = preferencesSnapshot(a), pb = preferencesSnapshot(b);
     if (pa.width == 0 || pa.height == 0 || pb.height < pa.height)
         return 0;
     int differing = 0;
@@ -129,7 +129,7 @@ POINT previewPoint(HWND preview, int x, int yUp) {
 }
 
 uint32_t previewPixel(HWND preview, int x, int yUp) {
-    const Picture p = snapshot(preview);
+    const PreferencesPicture p = preferencesSnapshot(preview);
     return p.at(x, p.height - 1 - yUp);
 }
 
@@ -149,7 +149,7 @@ bool runPreferences(HWND window, const std::function<void(HWND)>& drive) {
     programX11::settleProgramUntil([] { return seen && !TpPreferencesController::current(); },
                                    20.0);
     platSetDialogIdleHook(nullptr);
-    settle();
+    preferencesSettle();
     return chosen && seen;
 }
 
@@ -183,12 +183,12 @@ TEST(PreferencesX11Session, TheSheetChecksAppliesAndKeepsSettings) {
     {
         HWND window = nullptr;
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        settle();
+        preferencesSettle();
         if (first) {
             EXPECT_EQ(userPreferenceInt(u"Show Brush Cursor"), 1);
             HWND canvas = canvasWindow();
             ASSERT_NE(canvas, nullptr);
-            const Picture before = snapshot(canvas);
+            const PreferencesPicture before = preferencesSnapshot(canvas);
             static int startTab = -1, tabDifference = 0, checkDifference = 0, radioDifference = 0;
             static std::u16string balloonText, correctedText;
             static int balloonInk = 0;
@@ -200,7 +200,7 @@ TEST(PreferencesX11Session, TheSheetChecksAppliesAndKeepsSettings) {
                 RECT t0{}, t1{};
                 SendMessageW(tab, kTabItemRect, 0, reinterpret_cast<LPARAM>(&t0));
                 SendMessageW(tab, kTabItemRect, 1, reinterpret_cast<LPARAM>(&t1));
-                const Picture tabs = snapshot(tab);
+                const PreferencesPicture tabs = preferencesSnapshot(tab);
                 // The line under the tabs is open under the chosen one.
                 for (int y = t0.bottom - 2; y <= t0.bottom + 2 && y < tabs.height; ++y)
                     for (int dx = 6; dx < 20; ++dx)
@@ -218,7 +218,7 @@ TEST(PreferencesX11Session, TheSheetChecksAppliesAndKeepsSettings) {
                     char16_t buffer[256] = {};
                     GetWindowTextW(balloon, buffer, 256);
                     balloonText = buffer;
-                    const Picture shown = snapshot(balloon);
+                    const PreferencesPicture shown = preferencesSnapshot(balloon);
                     for (uint32_t px : shown.pixels)
                         balloonInk += channel(px, 0) + channel(px, 8) + channel(px, 16) < 200;
                 }
@@ -249,12 +249,12 @@ TEST(PreferencesX11Session, TheSheetChecksAppliesAndKeepsSettings) {
             EXPECT_TRUE(userPreferenceBool(u"UseScrollBar"));
             // The canvas now shows its bars along the right and lower edges.
             programX11::settleProgramUntil([&] {
-                const Picture after = snapshot(canvas);
+                const PreferencesPicture after = preferencesSnapshot(canvas);
                 return after.width == before.width && after.height == before.height &&
                        after.at(after.width - 4, after.height / 2) !=
                            before.at(before.width - 4, before.height / 2);
             });
-            const Picture after = snapshot(canvas);
+            const PreferencesPicture after = preferencesSnapshot(canvas);
             ASSERT_EQ(after.width, before.width);
             int changedRight = 0;
             for (int y = 10; y < after.height - 30; y += 4)
@@ -299,7 +299,7 @@ TEST(PreferencesX11Session, CancelKeepsAndResetAllEmptiesTheSwatch) {
     {
         HWND window = nullptr;
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        settle();
+        preferencesSettle();
         // Cancel keeps what was there.
         const bool introBefore = userPreferenceBool(u"Display Layers Introduction");
         ASSERT_TRUE(runPreferences(window, [](HWND sheet) {
@@ -317,7 +317,8 @@ TEST(PreferencesX11Session, CancelKeepsAndResetAllEmptiesTheSwatch) {
 
         // A swatch of the colour editor's palette filled with the paint
         // colour.
-        ASSERT_TRUE(programX11::chooseMenuItemById(window, u"&Window", kColorEditorItem));
+        ASSERT_TRUE(
+            programX11::chooseMenuItemById(window, u"&Window", kPreferencesColorEditorItem));
         programX11::settleProgramUntil([] {
             return existingColorEditorController() && existingColorEditorController()->isShown();
         });
@@ -327,7 +328,7 @@ TEST(PreferencesX11Session, CancelKeepsAndResetAllEmptiesTheSwatch) {
         ASSERT_NE(dialog, nullptr);
         HWND palette = dialog->paletteWindow()->getHwnd();
         HWND swatch = GetDlgItem(dialog->getHwnd(), TpWin32ColorEditorDialog::kSwatchItem);
-        const Picture empty = snapshot(palette);
+        const PreferencesPicture empty = preferencesSnapshot(palette);
         RECT swatchBox;
         GetWindowRect(swatch, &swatchBox);
         POINT from{(swatchBox.left + swatchBox.right) / 2, (swatchBox.top + swatchBox.bottom) / 2};
@@ -343,11 +344,11 @@ TEST(PreferencesX11Session, CancelKeepsAndResetAllEmptiesTheSwatch) {
         }
         programX11::settleProgram(3);
         platX11FakeButton(1, false);
-        settle();
+        preferencesSettle();
         ASSERT_FALSE(dialog->paletteWindow()->palette().isEmpty(0)) << "the swatch was filled";
         programX11::settleProgramUntil(
-            [&] { return snapshot(palette).at(18, 18) != empty.at(18, 18); });
-        EXPECT_NE(snapshot(palette).at(18, 18), empty.at(18, 18));
+            [&] { return preferencesSnapshot(palette).at(18, 18) != empty.at(18, 18); });
+        EXPECT_NE(preferencesSnapshot(palette).at(18, 18), empty.at(18, 18));
 
         static bool asked = false;
         ASSERT_TRUE(runPreferences(window, [](HWND sheet) {
@@ -371,13 +372,15 @@ TEST(PreferencesX11Session, CancelKeepsAndResetAllEmptiesTheSwatch) {
         // The full reset also hides the editor, as on a new profile: it is
         // shown again to look at its palette.
         if (!IsWindowVisible(dialog->getHwnd())) {
-            ASSERT_TRUE(programX11::chooseMenuItemById(window, u"&Window", kColorEditorItem));
+            ASSERT_TRUE(
+                programX11::chooseMenuItemById(window, u"&Window", kPreferencesColorEditorItem));
         }
         programX11::settleProgramUntil([dialog] { return IsWindowVisible(dialog->getHwnd()); });
         palette = dialog->paletteWindow()->getHwnd();
         programX11::settleProgramUntil(
-            [&] { return snapshot(palette).at(18, 18) == empty.at(18, 18); });
-        EXPECT_EQ(snapshot(palette).at(18, 18), empty.at(18, 18)) << "the swatch is empty again";
+            [&] { return preferencesSnapshot(palette).at(18, 18) == empty.at(18, 18); });
+        EXPECT_EQ(preferencesSnapshot(palette).at(18, 18), empty.at(18, 18))
+            << "the swatch is empty again";
         programX11::keepSnapshotOnFailure(dialog->getHwnd(), program.folder(), "palette.png");
     }
     program.stop();
@@ -406,7 +409,7 @@ TEST(PreferencesX11Session, TheLagoonPageChangesTheLagoon) {
     {
         HWND window = nullptr;
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        settle();
+        preferencesSettle();
         programX11::settleProgramUntil([] { return programLagoon() != nullptr; });
         const RECT box = programX11::lagoonBoxOnScreen();
         ASSERT_GT(box.right - box.left, 200);
@@ -414,7 +417,7 @@ TEST(PreferencesX11Session, TheLagoonPageChangesTheLagoon) {
         const POINT spot2{box.left + 131 + 14, box.bottom - 1 - 87};
         const programX11::WindowPixels screenBefore =
             programX11::screenPixelsOver(RECT{spot2.x, spot2.y, spot2.x + 1, spot2.y + 1});
-        EXPECT_TRUE(near(screenBefore.pixels[0] & 0xFFFFFF, 0x3fbf6f, 24))
+        EXPECT_TRUE(preferencesNear(screenBefore.pixels[0] & 0xFFFFFF, 0x3fbf6f, 24))
             << std::hex << screenBefore.pixels[0];
 
         static uint32_t spot0Shown = 0, spot2Shown = 0, spot2Chosen = 0, spot2Replaced = 0;
@@ -467,7 +470,7 @@ TEST(PreferencesX11Session, TheLagoonPageChangesTheLagoon) {
                 return;
             clickAndPump(sheet, icon);
             programX11::pumpDialogUntil(sheet, [preview] {
-                return near(previewPixel(preview, 131 + 14, 87), 0x781e2e, 24);
+                return preferencesNear(previewPixel(preview, 131 + 14, 87), 0x781e2e, 24);
             });
             spot2Replaced = previewPixel(preview, 131 + 14, 87);
             // An item of the menu preview, then "Undo" in the list.
@@ -496,7 +499,7 @@ TEST(PreferencesX11Session, TheLagoonPageChangesTheLagoon) {
             ClientToScreen(menuPreview, &at);
             programX11::clickScreenPoint(at.x, at.y);
             programX11::pumpDialogUntil(sheet, [&editor] { return editor.selectedItem() == 1; });
-            const Picture menuBefore = snapshot(menuPreview);
+            const PreferencesPicture menuBefore = preferencesSnapshot(menuPreview);
             HWND list = GetDlgItem(page, 1037);
             const int row = editor.commandList().at(532).position;
             SendMessageW(list, LB_SETTOPINDEX, WPARAM(row), 0);
@@ -509,28 +512,28 @@ TEST(PreferencesX11Session, TheLagoonPageChangesTheLagoon) {
             programX11::clickScreenPoint(rowCentre.x, rowCentre.y);
             programX11::pumpDialogUntil(sheet,
                                         [&editor] { return editor.selectedCommand() == 532; });
-            const Picture menuAfter = snapshot(menuPreview);
+            const PreferencesPicture menuAfter = preferencesSnapshot(menuPreview);
             for (size_t i = 0; i < menuBefore.pixels.size() && i < menuAfter.pixels.size(); ++i)
                 menuChanged += menuBefore.pixels[i] != menuAfter.pixels[i];
             pressSheetButton(sheet, IDOK);
         }));
         EXPECT_TRUE(resetHiddenElsewhere) << "the Reset button shows only on the Lagoon page";
         EXPECT_TRUE(resetShown);
-        EXPECT_TRUE(near(spot0Shown, 0x28527c, 24)) << std::hex << spot0Shown;
-        EXPECT_TRUE(near(spot2Shown, 0x3fbf6f, 24)) << std::hex << spot2Shown;
-        EXPECT_TRUE(near(spot2Chosen, 0x287c48, 24)) << std::hex << spot2Chosen;
-        EXPECT_TRUE(near(spot2Replaced, 0x781e2e, 24)) << std::hex << spot2Replaced;
+        EXPECT_TRUE(preferencesNear(spot0Shown, 0x28527c, 24)) << std::hex << spot0Shown;
+        EXPECT_TRUE(preferencesNear(spot2Shown, 0x3fbf6f, 24)) << std::hex << spot2Shown;
+        EXPECT_TRUE(preferencesNear(spot2Chosen, 0x287c48, 24)) << std::hex << spot2Chosen;
+        EXPECT_TRUE(preferencesNear(spot2Replaced, 0x781e2e, 24)) << std::hex << spot2Replaced;
         EXPECT_GT(menuChanged, 20) << "the menu preview shows the new command's icon";
 
         // The canvas's lagoon shows the first custom icon at spot 2.
         programX11::settleProgramUntil([&] {
             const programX11::WindowPixels now =
                 programX11::screenPixelsOver(RECT{spot2.x, spot2.y, spot2.x + 1, spot2.y + 1});
-            return near(now.pixels[0] & 0xFFFFFF, 0xc0304a, 24);
+            return preferencesNear(now.pixels[0] & 0xFFFFFF, 0xc0304a, 24);
         });
         const programX11::WindowPixels screenAfter =
             programX11::screenPixelsOver(RECT{spot2.x, spot2.y, spot2.x + 1, spot2.y + 1});
-        EXPECT_TRUE(near(screenAfter.pixels[0] & 0xFFFFFF, 0xc0304a, 24))
+        EXPECT_TRUE(preferencesNear(screenAfter.pixels[0] & 0xFFFFFF, 0xc0304a, 24))
             << std::hex << screenAfter.pixels[0];
         TpMM* tool = TpMM::instance();
         ASSERT_NE(tool, nullptr);

@@ -37,7 +37,7 @@ using programX11::moveTo;
 using programX11::pixelAt;
 using programX11::pressAt;
 
-void settle() {
+void rulerSettle() {
     programX11::settleProgram(8);
 }
 
@@ -65,9 +65,9 @@ bool isBlue(uint32_t p) {
     return b - r > 80;
 }
 
-void release() {
+void rulerRelease() {
     platX11FakeButton(1, false);
-    settle();
+    rulerSettle();
 }
 
 TpRulerTool* ruler() {
@@ -86,13 +86,13 @@ TEST(RulerX11Session, KeyRShowsTheRulerWhichMovesAndStraightensStrokes) {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        settle();
+        rulerSettle();
         const POINT centre = programX11::clientCentreOnScreen(window);
         RECT frame;
         GetWindowRect(window, &frame);
         platX11FakeMotion(centre.x, centre.y);
         programX11::pressChord({VK_CONTROL, 'N'});
-        settle();
+        rulerSettle();
         ASSERT_NE(controller.document(), nullptr);
         TpBrushParameters red = brushTemplate(1);
         red.minRadius = red.maxRadius = 2.0f;
@@ -108,13 +108,13 @@ TEST(RulerX11Session, KeyRShowsTheRulerWhichMovesAndStraightensStrokes) {
         // The pointer rests in the lower-left corner, away from the ruler.
         const POINT park = onScreen(canvas, 12.0f, h - 12.0f);
         platX11FakeMotion(int(park.x), int(park.y));
-        settle();
+        rulerSettle();
         const programX11::WindowPixels blank = programX11::displayedPixelsOf(window);
 
         // R: the ruler shows through the middle of the view, falling to
         // the right at 45 degrees, with its handles above the line.
         programX11::pressChord({'R'});
-        settle();
+        rulerSettle();
         ASSERT_NE(ruler(), nullptr);
         ASSERT_TRUE(ruler()->isActive());
         const float mx = float(int(w) >> 1), my = float(int(h) >> 1);
@@ -138,9 +138,9 @@ TEST(RulerX11Session, KeyRShowsTheRulerWhichMovesAndStraightensStrokes) {
         // A drag of the move handle 50 pixels down carries the line along.
         pressAt(moveHandle);
         moveTo(moveHandle, POINT{moveHandle.x, moveHandle.y + 50});
-        release();
+        rulerRelease();
         platX11FakeMotion(int(park.x), int(park.y));
-        settle();
+        rulerSettle();
         const programX11::WindowPixels moved = programX11::displayedPixelsOf(window);
         for (float t : {-90.0f, 0.0f, 90.0f}) {
             // Below the old line, where the new one now runs.
@@ -161,9 +161,9 @@ TEST(RulerX11Session, KeyRShowsTheRulerWhichMovesAndStraightensStrokes) {
         const int before = opaquePixels(*controller.document());
         pressAt(from);
         moveTo(from, to);
-        release();
+        rulerRelease();
         platX11FakeMotion(int(park.x), int(park.y));
-        settle();
+        rulerSettle();
         const programX11::WindowPixels stroke = programX11::displayedPixelsOf(window);
         const int painted = opaquePixels(*controller.document());
         EXPECT_GT(painted, before + 200);
@@ -180,9 +180,9 @@ TEST(RulerX11Session, KeyRShowsTheRulerWhichMovesAndStraightensStrokes) {
 
         // Ctrl+Z takes the stroke back.
         programX11::pressChord({VK_CONTROL, 'Z'});
-        settle();
+        rulerSettle();
         platX11FakeMotion(int(park.x), int(park.y));
-        settle();
+        rulerSettle();
         const programX11::WindowPixels undone = programX11::displayedPixelsOf(window);
         for (float t : {-25.0f, 0.0f, 25.0f}) {
             const POINT onLine = onScreen(canvas, mx + t, my + 50.0f + t);

@@ -41,13 +41,13 @@ int expectedQuantiser(int quality) {
     return value < 1 ? 1 : value > 255 ? 255 : value;
 }
 
-struct Picture {
+struct SaveOptionsPicture {
     std::vector<uint32_t> pixels;
     int width = 0, height = 0;
 };
 
-Picture snapshot(HWND window) {
-    Picture p;
+SaveOptionsPicture saveOptionsSnapshot(HWND window) {
+    SaveOptionsPicture p;
     (void)platSnapshotWindow(window, &p.pixels, &p.width, &p.height);
     for (uint32_t& px : p.pixels)
         px &= 0xFFFFFF;
@@ -56,7 +56,8 @@ Picture snapshot(HWND window) {
 
 // Whether any pixel in the columns from `from` to `to` (fractions of the
 // width) differs between the two pictures.
-bool changedInColumns(const Picture& a, const Picture& b, double from, double to) {
+bool changedInColumns(const SaveOptionsPicture& a, const SaveOptionsPicture& b, double from,
+                      double to) {
     if (a.width != b.width || a.height != b.height)
         return false;
     for (int y = 0; y < a.height; ++y)
@@ -106,8 +107,8 @@ TEST(SaveOptionsX11Session, JpegSaveAsAsksTheQuality) {
             caption = text;
             HWND list = GetDlgItem(dialog, 1001);
             HWND slider = GetDlgItem(dialog, 1002);
-            const Picture sliderBefore = snapshot(slider);
-            const Picture listBefore = snapshot(list);
+            const SaveOptionsPicture sliderBefore = saveOptionsSnapshot(slider);
+            const SaveOptionsPicture listBefore = saveOptionsSnapshot(list);
             // "High" shows for 75: Home goes to "Least", one down to "Low".
             SetFocus(list);
             programX11::tapKey(VK_HOME);
@@ -120,14 +121,14 @@ TEST(SaveOptionsX11Session, JpegSaveAsAsksTheQuality) {
             numberShown = text;
             // What shows follows once the controls have painted again.
             programX11::pumpDialogUntil(dialog, [&] {
-                return snapshot(slider).pixels != sliderBefore.pixels &&
-                       snapshot(list).pixels != listBefore.pixels;
+                return saveOptionsSnapshot(slider).pixels != sliderBefore.pixels &&
+                       saveOptionsSnapshot(list).pixels != listBefore.pixels;
             });
-            const Picture sliderAfter = snapshot(slider);
+            const SaveOptionsPicture sliderAfter = saveOptionsSnapshot(slider);
             thumbLeftItsPlace = changedInColumns(sliderBefore, sliderAfter, 0.65, 0.85);
             thumbReachedAQuarter = changedInColumns(sliderBefore, sliderAfter, 0.15, 0.35);
             middleUntouched = !changedInColumns(sliderBefore, sliderAfter, 0.45, 0.55);
-            const Picture listAfter = snapshot(list);
+            const SaveOptionsPicture listAfter = saveOptionsSnapshot(list);
             listRedrawn = listAfter.pixels != listBefore.pixels;
             programX11::clickItemCentre(GetDlgItem(dialog, IDOK));
             platSyncDisplay();

@@ -34,7 +34,7 @@ void settleSelection() {
 }
 
 // A left-button drag between two screen points in steps of 4 pixels.
-void dragBetween(POINT from, POINT to) {
+void selectionDragBetween(POINT from, POINT to) {
     platX11FakeMotion(from.x, from.y);
     programX11::pumpProgram();
     platX11FakeButton(1, true);
@@ -137,8 +137,8 @@ void expectCanvasCursorShape(const ShownCursor& c) {
 
 // Pixels inside the screen box within 12 levels of the colour on every
 // channel (0xRRGGBB).
-int pixelsOfColour(const programX11::WindowPixels& picture, const RECT& frame, const RECT& box,
-                   uint32_t rgb) {
+int selectionPixelsOfColour(const programX11::WindowPixels& picture, const RECT& frame,
+                            const RECT& box, uint32_t rgb) {
     int n = 0;
     for (int sy = box.top; sy < box.bottom; ++sy)
         for (int sx = box.left; sx < box.right; ++sx) {
@@ -154,7 +154,7 @@ int pixelsOfColour(const programX11::WindowPixels& picture, const RECT& frame, c
     return n;
 }
 
-RECT paneScreenRect(TpLayerPane* pane) {
+RECT selectionPaneScreenRect(TpLayerPane* pane) {
     RECT r{};
     if (auto* native = dynamic_cast<ktUI::WinPanelWindow*>(pane->implementation()))
         GetWindowRect(native->hwnd(), &r);
@@ -242,7 +242,7 @@ TEST(SelectionX11Session, ClearEmptiesTheDraggedRectangleAndUndoBringsItBack) {
 
         const POINT corner0{centre.x - 40, centre.y - 20};
         const POINT corner1{centre.x + 40, centre.y + 20};
-        dragBetween(corner0, corner1);
+        selectionDragBetween(corner0, corner1);
         settleSelection();
         auto* select = dynamic_cast<TpSelect*>(tools.findTool(2));
         ASSERT_NE(select, nullptr);
@@ -346,12 +346,13 @@ TEST(SelectionX11Session, EachToolShowsItsIndicatorAndCursors) {
             ASSERT_TRUE(chooseTool(shown.command, shown.toolId));
             platX11FakeMotion(frame.right - 20, frame.top + 8);
             settleSelection();
-            const int before = pixelsOfColour(brushTool, frame, lagoon, shown.colour);
+            const int before = selectionPixelsOfColour(brushTool, frame, lagoon, shown.colour);
             programX11::WindowPixels picture;
             ASSERT_TRUE(programX11::settleProgramUntil([&] {
                 picture = programX11::displayedPixelsOf(window);
-                return pixelsOfColour(picture, frame, lagoon, shown.colour) >= before + 12;
-            })) << pixelsOfColour(picture, frame, lagoon, shown.colour) << " against " << before;
+                return selectionPixelsOfColour(picture, frame, lagoon, shown.colour) >= before + 12;
+            })) << selectionPixelsOfColour(picture, frame, lagoon, shown.colour)
+                << " against " << before;
         }
 
         // The cursors: over the empty canvas each tool shows its own, all
@@ -388,7 +389,7 @@ TEST(SelectionX11Session, EachToolShowsItsIndicatorAndCursors) {
         // middle ring. The pointer rests inside it so that the puck shows.
         auto* cropTool = dynamic_cast<TpSelect*>(tools.findTool(16));
         ASSERT_NE(cropTool, nullptr);
-        dragBetween({centre.x - 120, centre.y - 80}, {centre.x + 120, centre.y + 80});
+        selectionDragBetween({centre.x - 120, centre.y - 80}, {centre.x + 120, centre.y + 80});
         ASSERT_TRUE(
             programX11::settleProgramUntil([&] { return cropTool->state() == TpSelect::Plain; }));
         POINT rest{centre.x - 10, centre.y + 10};
@@ -446,10 +447,10 @@ TEST(SelectionX11Session, EachToolShowsItsIndicatorAndCursors) {
         TpLayerPaneController* layers = existingLayerPaneController();
         ASSERT_NE(layers, nullptr);
         ASSERT_TRUE(layers->isVisible());
-        const RECT paneBefore = paneScreenRect(layers->pane());
+        const RECT paneBefore = selectionPaneScreenRect(layers->pane());
         ASSERT_LT(paneBefore.top, paneBefore.bottom);
         const programX11::WindowPixels paneShownBefore = programX11::screenPixelsOver(paneBefore);
-        dragBetween({centre.x - 40, centre.y - 20}, {centre.x + 40, centre.y + 20});
+        selectionDragBetween({centre.x - 40, centre.y - 20}, {centre.x + 40, centre.y + 20});
         ASSERT_TRUE(programX11::settleProgramUntil([&] { return select2->isFloating(); }));
 
         // The floating layer is the stack's second layer, but the layer pane
@@ -459,7 +460,7 @@ TEST(SelectionX11Session, EachToolShowsItsIndicatorAndCursors) {
         EXPECT_EQ(thePaintManager().getLayerCount(PaintManager::kCurrent), 2);
         EXPECT_EQ(layers->listedLayerCount(), 1);
         EXPECT_EQ(layers->pane()->layerList()->builtCount(), 1);
-        const RECT paneAfter = paneScreenRect(layers->pane());
+        const RECT paneAfter = selectionPaneScreenRect(layers->pane());
         EXPECT_EQ(paneAfter.bottom - paneAfter.top, paneBefore.bottom - paneBefore.top);
         const programX11::WindowPixels paneShownAfter = programX11::screenPixelsOver(paneAfter);
         ASSERT_EQ(paneShownAfter.pixels.size(), paneShownBefore.pixels.size());

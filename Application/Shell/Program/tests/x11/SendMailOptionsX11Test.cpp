@@ -21,12 +21,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& path) {
+std::string sendMailOptionsSlurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::vector<uint32_t> pixelsOf(HWND window) {
+std::vector<uint32_t> sendMailOptionsPixelsOf(HWND window) {
     std::vector<uint32_t> pixels;
     int w = 0, h = 0;
     (void)platSnapshotWindow(window, &pixels, &w, &h);
@@ -35,7 +35,7 @@ std::vector<uint32_t> pixelsOf(HWND window) {
     return pixels;
 }
 
-std::u16string textOf(HWND item) {
+std::u16string sendMailOptionsTextOf(HWND item) {
     char16_t text[256] = {};
     GetWindowTextW(item, text, 256);
     return text;
@@ -88,13 +88,14 @@ TEST(SendMailOptionsX11Session, FormatChosenAndItsFileHandedOver) {
                     startChecked = button;
             std::vector<std::vector<uint32_t>> before;
             for (int32_t button = 1000; button <= 1002; ++button)
-                before.push_back(pixelsOf(GetDlgItem(dialog, button)));
+                before.push_back(sendMailOptionsPixelsOf(GetDlgItem(dialog, button)));
             programX11::clickItemCentre(GetDlgItem(dialog, 1003));
             programX11::pumpDialogUntil(
                 dialog,
                 [&] {
                     for (int32_t button = 1000; button <= 1002; ++button)
-                        if (pixelsOf(GetDlgItem(dialog, button)) == before[size_t(button - 1000)])
+                        if (sendMailOptionsPixelsOf(GetDlgItem(dialog, button)) ==
+                            before[size_t(button - 1000)])
                             return false;
                     return true;
                 },
@@ -102,9 +103,10 @@ TEST(SendMailOptionsX11Session, FormatChosenAndItsFileHandedOver) {
             calculateGreyed = !IsWindowEnabled(GetDlgItem(dialog, 1003));
             buttonsRedrawn = true;
             for (int32_t button = 1000; button <= 1002; ++button) {
-                labels.push_back(textOf(GetDlgItem(dialog, button)));
-                buttonsRedrawn = buttonsRedrawn && pixelsOf(GetDlgItem(dialog, button)) !=
-                                                       before[size_t(button - 1000)];
+                labels.push_back(sendMailOptionsTextOf(GetDlgItem(dialog, button)));
+                buttonsRedrawn =
+                    buttonsRedrawn && sendMailOptionsPixelsOf(GetDlgItem(dialog, button)) !=
+                                          before[size_t(button - 1000)];
             }
             programX11::clickItemCentre(GetDlgItem(dialog, 1001));
             programX11::pumpDialogUntil(dialog, [&] {
@@ -129,7 +131,7 @@ TEST(SendMailOptionsX11Session, FormatChosenAndItsFileHandedOver) {
         }
 
         ASSERT_TRUE(fs::exists(arguments));
-        const std::string handed = slurp(arguments);
+        const std::string handed = sendMailOptionsSlurp(arguments);
         std::string attached;
         for (size_t at = 0; at < handed.size();) {
             const size_t end = handed.find('\n', at);
@@ -139,7 +141,7 @@ TEST(SendMailOptionsX11Session, FormatChosenAndItsFileHandedOver) {
             at = end == std::string::npos ? handed.size() : end + 1;
         }
         ASSERT_FALSE(attached.empty()) << handed;
-        const std::string bytes = slurp(attached);
+        const std::string bytes = sendMailOptionsSlurp(attached);
         ASSERT_GE(bytes.size(), 8u);
         EXPECT_EQ(bytes.substr(1, 3), "PNG");
         const fs::path attachments = fs::path(attached).parent_path();

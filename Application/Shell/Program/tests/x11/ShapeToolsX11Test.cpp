@@ -26,13 +26,13 @@
 
 namespace {
 
-void settle() {
+void shapeToolsSettle() {
     programX11::settleProgram(8);
 }
 
 // Chooses the item of the "Tools" menu with the command id by the mouse;
 // its label must be the one given.
-void chooseToolsItem(HWND window, int32_t command, const std::u16string& label) {
+void shapeToolsChooseToolsItem(HWND window, int32_t command, const std::u16string& label) {
     HMENU bar = GetMenu(window);
     int toolsIndex = -1;
     for (int i = 0; i < GetMenuItemCount(bar); ++i) {
@@ -45,7 +45,7 @@ void chooseToolsItem(HWND window, int32_t command, const std::u16string& label) 
     RECT title;
     ASSERT_TRUE(GetMenuItemRect(window, bar, UINT(toolsIndex), &title));
     programX11::clickCentreOf(title);
-    settle();
+    shapeToolsSettle();
     HMENU tools = GetSubMenu(bar, toolsIndex);
     int position = -1;
     for (int i = 0; i < GetMenuItemCount(tools); ++i)
@@ -58,21 +58,22 @@ void chooseToolsItem(HWND window, int32_t command, const std::u16string& label) 
     RECT item;
     ASSERT_TRUE(GetMenuItemRect(window, tools, UINT(position), &item));
     programX11::clickCentreOf(item);
-    settle();
+    shapeToolsSettle();
 }
 
-uint8_t redOf(uint32_t p) {
+uint8_t shapeToolsRedOf(uint32_t p) {
     return uint8_t(p >> 16);
 }
-uint8_t greenOf(uint32_t p) {
+uint8_t shapeToolsGreenOf(uint32_t p) {
     return uint8_t(p >> 8);
 }
-uint8_t blueOf(uint32_t p) {
+uint8_t shapeToolsBlueOf(uint32_t p) {
     return uint8_t(p);
 }
 
 // A screen point of the window's picture: frame is the window's rectangle.
-uint32_t pixelAt(const programX11::WindowPixels& picture, const RECT& frame, int x, int y) {
+uint32_t shapeToolsPixelAt(const programX11::WindowPixels& picture, const RECT& frame, int x,
+                           int y) {
     return picture.at(x - frame.left, y - frame.top);
 }
 
@@ -80,8 +81,8 @@ uint32_t pixelAt(const programX11::WindowPixels& picture, const RECT& frame, int
 bool brushRedNear(const programX11::WindowPixels& picture, const RECT& frame, int x, int y) {
     for (int dy = -3; dy <= 3; ++dy)
         for (int dx = -3; dx <= 3; ++dx) {
-            const uint32_t p = pixelAt(picture, frame, x + dx, y + dy);
-            if (redOf(p) > 180 && greenOf(p) < 80 && blueOf(p) < 80)
+            const uint32_t p = shapeToolsPixelAt(picture, frame, x + dx, y + dy);
+            if (shapeToolsRedOf(p) > 180 && shapeToolsGreenOf(p) < 80 && shapeToolsBlueOf(p) < 80)
                 return true;
         }
     return false;
@@ -89,23 +90,24 @@ bool brushRedNear(const programX11::WindowPixels& picture, const RECT& frame, in
 
 // Some pixel within 3 pixels of the screen point differs between the two
 // pictures.
-bool changedNear(const programX11::WindowPixels& before, const programX11::WindowPixels& after,
-                 const RECT& frame, int x, int y) {
+bool shapeToolsChangedNear(const programX11::WindowPixels& before,
+                           const programX11::WindowPixels& after, const RECT& frame, int x, int y) {
     for (int dy = -3; dy <= 3; ++dy)
         for (int dx = -3; dx <= 3; ++dx)
-            if (pixelAt(before, frame, x + dx, y + dy) != pixelAt(after, frame, x + dx, y + dy))
+            if (shapeToolsPixelAt(before, frame, x + dx, y + dy) !=
+                shapeToolsPixelAt(after, frame, x + dx, y + dy))
                 return true;
     return false;
 }
 
 // The pointer rests below the shapes, where its hover dab lies away from
 // every point the test looks at.
-void parkPointer(const POINT& centre) {
+void shapeToolsParkPointer(const POINT& centre) {
     platX11FakeMotion(centre.x, centre.y + 100);
-    settle();
+    shapeToolsSettle();
 }
 
-void pressAt(int x, int y) {
+void shapeToolsPressAt(int x, int y) {
     platX11FakeMotion(x, y);
     programX11::pumpProgram();
     platX11FakeButton(1, true);
@@ -113,7 +115,7 @@ void pressAt(int x, int y) {
 }
 
 // Moves with the button down in steps of 8 pixels along the line.
-void moveTo(int fromX, int fromY, int toX, int toY) {
+void shapeToolsMoveTo(int fromX, int fromY, int toX, int toY) {
     const int steps = std::max(std::abs(toX - fromX), std::abs(toY - fromY)) / 8 + 1;
     for (int i = 1; i <= steps; ++i) {
         platX11FakeMotion(fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
@@ -121,9 +123,9 @@ void moveTo(int fromX, int fromY, int toX, int toY) {
     }
 }
 
-void release() {
+void shapeToolsRelease() {
     platX11FakeButton(1, false);
-    settle();
+    shapeToolsSettle();
 }
 
 } // namespace
@@ -138,13 +140,13 @@ TEST(ShapeToolsX11Session, ShapeModesOfTheToolsMenuPaintWithTheBrush) {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        settle();
+        shapeToolsSettle();
         const POINT centre = programX11::clientCentreOnScreen(window);
         RECT frame;
         GetWindowRect(window, &frame);
         platX11FakeMotion(centre.x, centre.y);
         programX11::pressChord({VK_CONTROL, 'N'});
-        settle();
+        shapeToolsSettle();
         ASSERT_NE(controller.document(), nullptr);
         // A hard red brush of radius 2.
         TpBrushParameters red = brushTemplate(1);
@@ -156,18 +158,19 @@ TEST(ShapeToolsX11Session, ShapeModesOfTheToolsMenuPaintWithTheBrush) {
 
         // Rectangle, dragged up and right with Shift held: the release
         // corner is squared, so the square's side is the drag's width.
-        ASSERT_NO_FATAL_FAILURE(chooseToolsItem(window, TpToolCommand::kRectangle, u"Rectangle"));
+        ASSERT_NO_FATAL_FAILURE(
+            shapeToolsChooseToolsItem(window, TpToolCommand::kRectangle, u"Rectangle"));
         const int left = centre.x - 60, right = centre.x + 60;
         const int top = centre.y - 60, bottom = centre.y + 60;
-        parkPointer(centre);
+        shapeToolsParkPointer(centre);
         const programX11::WindowPixels blank = programX11::displayedPixelsOf(window);
         platX11FakeKey(VK_SHIFT, true);
-        settle();
-        pressAt(left, bottom);
-        moveTo(left, bottom, right, centre.y + 20);
-        release();
+        shapeToolsSettle();
+        shapeToolsPressAt(left, bottom);
+        shapeToolsMoveTo(left, bottom, right, centre.y + 20);
+        shapeToolsRelease();
         platX11FakeKey(VK_SHIFT, false);
-        parkPointer(centre);
+        shapeToolsParkPointer(centre);
         const programX11::WindowPixels square = programX11::displayedPixelsOf(window);
         for (const POINT& p : {POINT{centre.x, top}, POINT{centre.x, bottom}, POINT{left, centre.y},
                                POINT{right, centre.y}, POINT{left + 5, top}, POINT{right, top + 5}})
@@ -175,20 +178,21 @@ TEST(ShapeToolsX11Session, ShapeModesOfTheToolsMenuPaintWithTheBrush) {
                 << "no red on the square's outline near " << p.x << ", " << p.y;
         for (const POINT& p : {POINT{centre.x, centre.y}, POINT{centre.x + 30, centre.y - 30},
                                POINT{right + 20, centre.y + 20}})
-            EXPECT_FALSE(changedNear(blank, square, frame, int(p.x), int(p.y)))
+            EXPECT_FALSE(shapeToolsChangedNear(blank, square, frame, int(p.x), int(p.y)))
                 << "the window changed off the outline near " << p.x << ", " << p.y;
         programX11::keepSnapshotOnFailure(window, program.folder(), "square.png");
         const int paintedBySquare = opaquePixels(*controller.document());
         EXPECT_GT(paintedBySquare, 100);
 
         // Free: a drag is a free stroke again, along its row only.
-        ASSERT_NO_FATAL_FAILURE(chooseToolsItem(window, TpToolCommand::kFreeDrawing, u"Free"));
-        parkPointer(centre);
+        ASSERT_NO_FATAL_FAILURE(
+            shapeToolsChooseToolsItem(window, TpToolCommand::kFreeDrawing, u"Free"));
+        shapeToolsParkPointer(centre);
         const programX11::WindowPixels beforeFree = programX11::displayedPixelsOf(window);
         const int row = bottom + 20;
         programX11::dragAlongRow(row, centre.x - 150, centre.x + 150);
-        settle();
-        parkPointer(centre);
+        shapeToolsSettle();
+        shapeToolsParkPointer(centre);
         const programX11::WindowPixels afterFree = programX11::displayedPixelsOf(window);
         programX11::expectStrokeAlongRowOnly(beforeFree, afterFree, frame, row, centre.x - 150,
                                              centre.x + 150);
@@ -197,32 +201,33 @@ TEST(ShapeToolsX11Session, ShapeModesOfTheToolsMenuPaintWithTheBrush) {
         // Oval about the centre: mid-drag only the preview shows, the
         // layers are as they were; after the release the oval is painted
         // through the last corner.
-        ASSERT_NO_FATAL_FAILURE(chooseToolsItem(window, TpToolCommand::kOval, u"Oval"));
-        parkPointer(centre);
+        ASSERT_NO_FATAL_FAILURE(shapeToolsChooseToolsItem(window, TpToolCommand::kOval, u"Oval"));
+        shapeToolsParkPointer(centre);
         const programX11::WindowPixels beforeOval = programX11::displayedPixelsOf(window);
         const int painted = opaquePixels(*controller.document());
-        pressAt(centre.x, centre.y);
-        moveTo(centre.x, centre.y, centre.x + 40, centre.y + 25);
-        settle();
+        shapeToolsPressAt(centre.x, centre.y);
+        shapeToolsMoveTo(centre.x, centre.y, centre.x + 40, centre.y + 25);
+        shapeToolsSettle();
         const programX11::WindowPixels midDrag = programX11::displayedPixelsOf(window);
         // The brush's hover dab at the parked pointer counted before; it
         // is gone while the button is down.
         EXPECT_LE(opaquePixels(*controller.document()), painted) << "painted before the release";
         for (const POINT& p : {POINT{centre.x + 40, centre.y}, POINT{centre.x - 40, centre.y},
                                POINT{centre.x, centre.y - 25}, POINT{centre.x, centre.y + 25}})
-            EXPECT_TRUE(changedNear(beforeOval, midDrag, frame, int(p.x), int(p.y)))
+            EXPECT_TRUE(shapeToolsChangedNear(beforeOval, midDrag, frame, int(p.x), int(p.y)))
                 << "no preview near " << p.x << ", " << p.y;
-        EXPECT_FALSE(changedNear(beforeOval, midDrag, frame, centre.x + 15, centre.y + 5));
+        EXPECT_FALSE(
+            shapeToolsChangedNear(beforeOval, midDrag, frame, centre.x + 15, centre.y + 5));
         programX11::keepSnapshotOnFailure(window, program.folder(), "oval-preview.png");
-        release();
-        parkPointer(centre);
+        shapeToolsRelease();
+        shapeToolsParkPointer(centre);
         const programX11::WindowPixels oval = programX11::displayedPixelsOf(window);
         EXPECT_GT(opaquePixels(*controller.document()), painted + 100);
         for (const POINT& p : {POINT{centre.x + 40, centre.y}, POINT{centre.x - 40, centre.y},
                                POINT{centre.x, centre.y - 25}, POINT{centre.x, centre.y + 25}})
             EXPECT_TRUE(brushRedNear(oval, frame, int(p.x), int(p.y)))
                 << "no red on the oval near " << p.x << ", " << p.y;
-        EXPECT_FALSE(changedNear(beforeOval, oval, frame, centre.x + 15, centre.y + 5));
+        EXPECT_FALSE(shapeToolsChangedNear(beforeOval, oval, frame, centre.x + 15, centre.y + 5));
         programX11::keepSnapshotOnFailure(window, program.folder(), "oval.png");
     }
     program.stop();

@@ -47,7 +47,7 @@ CHARFORMATW formatOf(HWND edit, LONG from, LONG to) {
     return cf;
 }
 
-std::u16string textOf(HWND edit) {
+std::u16string textLayerTextOf(HWND edit) {
     WCHAR text[64] = {};
     GetWindowTextW(edit, text, 64);
     return text;
@@ -99,7 +99,7 @@ void typeStyledHello(HWND dialog) {
     programX11::pressChord({VK_SHIFT, 'H'});
     for (UINT key : {UINT('E'), UINT('L'), UINT('L'), UINT('O')})
         tapKey(key);
-    seen.typed = pumpDialogUntil(dialog, [&] { return textOf(edit) == u"Hello"; });
+    seen.typed = pumpDialogUntil(dialog, [&] { return textLayerTextOf(edit) == u"Hello"; });
     tapKey(VK_HOME);
     tapKey(VK_RIGHT);
     for (int i = 0; i < 3; ++i)
@@ -121,7 +121,7 @@ void typeStyledHello(HWND dialog) {
 
 void readAndCancel(HWND dialog) {
     HWND edit = GetDlgItem(dialog, kTextEdit);
-    seen.reopenedText = textOf(edit);
+    seen.reopenedText = textLayerTextOf(edit);
     const LONG probes[3] = {0, 1, 4};
     for (int i = 0; i < 3; ++i) {
         const CHARFORMATW cf = formatOf(edit, probes[i], probes[i] + 1);

@@ -60,7 +60,7 @@ bool writeLargePicture(const std::string& path, int32_t side) {
                              ktString::CString("PNG"), false, 0);
 }
 
-std::string slurp(const std::string& path) {
+std::string threadedJobsSlurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -80,7 +80,7 @@ std::vector<uint32_t> snapshotOf(HWND window, int* width = nullptr) {
 
 // Pixels of a button darker than grey text: the caption of an enabled
 // button, none once it is greyed.
-int darkPixelsOf(HWND item) {
+int threadedJobsDarkPixelsOf(HWND item) {
     int dark = 0;
     for (uint32_t p : snapshotOf(item))
         dark += programX11::brightnessOf(p) < 150;
@@ -147,7 +147,7 @@ TEST(ThreadedJobsX11Session, LargeOpenShowsProgressAndCancelledSaveKeepsTheFile)
         platSetDialogIdleHook([](HWND dialog, uint32_t id) {
             gSeen.templateId = id;
             gSeen.title = titleOf(dialog);
-            gSeen.cancelDark = darkPixelsOf(GetDlgItem(dialog, IDCANCEL));
+            gSeen.cancelDark = threadedJobsDarkPixelsOf(GetDlgItem(dialog, IDCANCEL));
             // The decoded picture is half the work: the bar is filled about
             // half way at the next tick.
             HWND bar = GetDlgItem(dialog, 5910);
@@ -190,7 +190,7 @@ TEST(ThreadedJobsX11Session, LargeOpenShowsProgressAndCancelledSaveKeepsTheFile)
             gSeen.templateId = id;
             gSeen.title = titleOf(dialog);
             HWND cancel = GetDlgItem(dialog, IDCANCEL);
-            gSeen.cancelDark = darkPixelsOf(cancel);
+            gSeen.cancelDark = threadedJobsDarkPixelsOf(cancel);
             programX11::clickItemCentre(cancel);
             // The dialog stays until the writer has stopped and the
             // temporary file is gone.
@@ -208,7 +208,7 @@ TEST(ThreadedJobsX11Session, LargeOpenShowsProgressAndCancelledSaveKeepsTheFile)
         EXPECT_GT(gSeen.cancelDark, 10);
         EXPECT_TRUE(gSeen.closed);
         EXPECT_TRUE(controller.document()->lastSaveCancelled());
-        EXPECT_EQ(slurp(earlier), "an earlier file of the name");
+        EXPECT_EQ(threadedJobsSlurp(earlier), "an earlier file of the name");
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(pictures))
             names.push_back(entry.path().filename().string());

@@ -36,23 +36,23 @@ TpTool* makePenlessTool(TpSketchToolManager* manager) {
     return new PenlessTool(manager);
 }
 
-void settle() {
+void toolsMenuSettle() {
     programX11::settleProgram(8);
 }
 
 void chordKeys(std::initializer_list<UINT> keys) {
     programX11::pressChord(keys);
-    settle();
+    toolsMenuSettle();
 }
 
 void clickAndSettle(const RECT& r) {
     programX11::clickCentreOf(r);
-    settle();
+    toolsMenuSettle();
 }
 
 void dragAlong(int y, int fromX, int toX) {
     programX11::dragAlongRow(y, fromX, toX);
-    settle();
+    toolsMenuSettle();
 }
 
 } // namespace
@@ -74,7 +74,7 @@ TEST(ToolsMenuX11Session, ChoosingTheBrushAfterASwitchPaints) {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        settle();
+        toolsMenuSettle();
         const POINT centre = programX11::clientCentreOnScreen(window);
         RECT frame;
         GetWindowRect(window, &frame);
@@ -88,7 +88,7 @@ TEST(ToolsMenuX11Session, ChoosingTheBrushAfterASwitchPaints) {
         toolServices().executeCommand(TpToolCommand::kPanZoom);
         ASSERT_TRUE(tools.isCurrentTool(5));
         platX11FakeMotion(centre.x, centre.y + 100);
-        settle();
+        toolsMenuSettle();
         const programX11::WindowPixels before = programX11::displayedPixelsOf(window);
         ASSERT_GT(before.width, 0);
 
@@ -96,7 +96,7 @@ TEST(ToolsMenuX11Session, ChoosingTheBrushAfterASwitchPaints) {
         const int fromX = centre.x - 120, toX = centre.x + 120;
         dragAlong(row, fromX, toX);
         platX11FakeMotion(centre.x, centre.y + 100);
-        settle();
+        toolsMenuSettle();
         const programX11::WindowPixels untouched = programX11::displayedPixelsOf(window);
         ASSERT_EQ(untouched.pixels.size(), before.pixels.size());
         int changed = 0;
@@ -135,11 +135,11 @@ TEST(ToolsMenuX11Session, ChoosingTheBrushAfterASwitchPaints) {
         // The pointer rests where it rested before, so the brush's hover
         // dab shows in the same place in both pictures.
         platX11FakeMotion(centre.x, centre.y + 100);
-        settle();
+        toolsMenuSettle();
         const programX11::WindowPixels chosen = programX11::displayedPixelsOf(window);
         dragAlong(row, fromX, toX);
         platX11FakeMotion(centre.x, centre.y + 100);
-        settle();
+        toolsMenuSettle();
         const programX11::WindowPixels after = programX11::displayedPixelsOf(window);
         programX11::expectStrokeAlongRowOnly(chosen, after, frame, row, fromX, toX);
         EXPECT_GT(opaquePixels(*controller.document()), 100);
