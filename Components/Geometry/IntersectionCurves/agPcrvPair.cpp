@@ -17,6 +17,8 @@
 #include "Components/Geometry/Projection/agPcFit.h"
 #include "Components/Geometry/Projection/agSrfPoles.h"
 #include "Components/Geometry/Projection/agUvCurveImage.h"
+#include "Components/Geometry/Kernel/agPool.h"
+#include "Components/Geometry/Kernel/agCircle.h"
 
 #include <algorithm>
 #include <cmath>
