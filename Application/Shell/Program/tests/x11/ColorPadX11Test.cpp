@@ -489,8 +489,8 @@ TEST(ColorPadX11Session, TheWheelOpensPicksAndCloses) {
         platX11FakeButton(1, true);
         programX11::settleProgram(2);
         platX11FakeButton(1, false);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return wheel->isShown(); }, 20.0));
         colorPadSettle();
-        ASSERT_TRUE(wheel->isShown());
         const TpViewPosition w = wheel->position();
         EXPECT_EQ(w.x, p.x + (95 - 150) / 2);
         EXPECT_EQ(w.y, p.y + (95 - 175) / 2);
@@ -543,7 +543,9 @@ TEST(ColorPadX11Session, TheWheelOpensPicksAndCloses) {
         // The pointer leaves: the wheel fades and closes; the puck shows
         // its new colour in the old frame.
         platX11FakeMotion(rest.x, rest.y);
-        ASSERT_TRUE(programX11::settleProgramUntil([&] { return !wheel->isShown(); }));
+        // A loaded machine stretches the wait before the fade and its ticks.
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return !wheel->isShown() && !wheel->isFading(); }, 20.0));
         colorPadSettle();
         const programX11::WindowPixels after = programX11::displayedPixelsOf(window);
         const RECT wheelBox = place.box(w.x, w.y, 150, 175);
