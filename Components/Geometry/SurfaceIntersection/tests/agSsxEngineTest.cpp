@@ -529,7 +529,8 @@ TEST(SsxEngine, ComputeReachesTheGeneralEngine) {
     int status = 0;
     ag_xss_compute(h, 0, 0, 0, &status);
     EXPECT_EQ(status, 0);
-    if (h->x_crvs != nullptr && h->x_crvs->n > 0) {
+    ASSERT_NE(h->x_crvs, nullptr);
+    {
         // Two loops and the open curve, each one curve after regrouping.
         EXPECT_EQ(h->x_crvs->n, 3);
         const std::vector<agsweeptest::Pt> samples = agsweeptest::curveSamples(h->x_crvs, 1000);
