@@ -56,6 +56,36 @@ bool ffxSectionsIsPlane(AG_SURFACE* s) {
     return t == 1 || t == 21;
 }
 
+// A pair's faces, surfaces and the analytic data of both surfaces.
+struct FfxSectionsPairOf {
+    AG_FACE* fA = nullptr;
+    AG_FACE* fB = nullptr;
+    AG_SURFACE* sA = nullptr;
+    AG_SURFACE* sB = nullptr;
+    const void* a = nullptr;
+    const void* b = nullptr;
+};
+
+// Clears the output rings and fills `of` when the pair is usable, face A's
+// surface is of analytic type typeA and face B's of typeB (0: a plane of
+// either kind) and x is a positive tolerance.
+bool ffxSectionsPairOf(AG_FFX_PAIR* pair, double x, AG_TEDL** nteA, AG_TEDL** nteB, int typeA,
+                       int typeB, FfxSectionsPairOf& of) {
+    if (!ffxSectionsUsable(pair, nteA, nteB))
+        return false;
+    of.fA = ffxSectionsFaceA(pair);
+    of.fB = ffxSectionsFaceB(pair);
+    of.sA = ffxSectionsSrf(of.fA);
+    of.sB = ffxSectionsSrf(of.fB);
+    const bool typeBOk = typeB == 0 ? ffxSectionsIsPlane(of.sB) : ag_srf_analytic_type(of.sB) == typeB;
+    if (ag_srf_analytic_type(of.sA) != typeA || !typeBOk || !std::isfinite(x) || !(x > 0))
+        return false;
+    int st = 0;
+    of.a = ag_srf_analytic_data(of.sA, &st);
+    of.b = ag_srf_analytic_data(of.sB, &st);
+    return of.a != nullptr && of.b != nullptr && st == 0;
+}
+
 // N turned so that ((Q - C) x Q.tangent) . N > 0 for the point Q.
 void ffxSectionsOrient(const AG_FFX_BPOINT* Q, const double* C, double* N) {
     double d[3], c[3];
@@ -251,19 +281,13 @@ AG_FFX_BPOINT* ag_ffx_bpoint_next_on_circle(AG_FFX_PAIR* pair, const AG_FFX_BPOI
 }
 
 void ag_ffx_cylinder_plane(AG_FFX_PAIR* pair, double x, AG_TEDL** nteA, AG_TEDL** nteB, int* err) {
-    if (!ffxSectionsUsable(pair, nteA, nteB) || pair->records == nullptr)
+    FfxSectionsPairOf of;
+    if (!ffxSectionsPairOf(pair, x, nteA, nteB, 2, 0, of) || pair->records == nullptr)
         return;
-    AG_FACE* fA = ffxSectionsFaceA(pair);
-    AG_FACE* fB = ffxSectionsFaceB(pair);
-    AG_SURFACE* sA = ffxSectionsSrf(fA);
-    AG_SURFACE* sB = ffxSectionsSrf(fB);
-    if (ag_srf_analytic_type(sA) != 2 || !ffxSectionsIsPlane(sB) || !std::isfinite(x) || !(x > 0))
-        return;
-    int st = 0;
-    auto* cyl = static_cast<const AG_CYLINDER_DATA*>(ag_srf_analytic_data(sA, &st));
-    auto* pl = static_cast<const AG_PLANE_DATA*>(ag_srf_analytic_data(sB, &st));
-    if (cyl == nullptr || pl == nullptr || st != 0)
-        return;
+    AG_FACE *fA = of.fA, *fB = of.fB;
+    AG_SURFACE *sA = of.sA, *sB = of.sB;
+    auto* cyl = static_cast<const AG_CYLINDER_DATA*>(of.a);
+    auto* pl = static_cast<const AG_PLANE_DATA*>(of.b);
     FfxSectionsReq reqB(sB);
     double P[3], Q[3], R[3], S[3], T[3], U[3], V[3];
     const int code = ag_plane_cyl_test(pl, cyl, ag_tol_point, P, Q, R, S, T, U, V);
@@ -299,19 +323,13 @@ void ag_ffx_cylinder_plane(AG_FFX_PAIR* pair, double x, AG_TEDL** nteA, AG_TEDL*
 }
 
 void ag_ffx_cone_plane(AG_FFX_PAIR* pair, double x, AG_TEDL** nteA, AG_TEDL** nteB, int* err) {
-    if (!ffxSectionsUsable(pair, nteA, nteB) || pair->records == nullptr)
+    FfxSectionsPairOf of;
+    if (!ffxSectionsPairOf(pair, x, nteA, nteB, 3, 0, of) || pair->records == nullptr)
         return;
-    AG_FACE* fA = ffxSectionsFaceA(pair);
-    AG_FACE* fB = ffxSectionsFaceB(pair);
-    AG_SURFACE* sA = ffxSectionsSrf(fA);
-    AG_SURFACE* sB = ffxSectionsSrf(fB);
-    if (ag_srf_analytic_type(sA) != 3 || !ffxSectionsIsPlane(sB) || !std::isfinite(x) || !(x > 0))
-        return;
-    int st = 0;
-    auto* cone = static_cast<const AG_CONE_DATA*>(ag_srf_analytic_data(sA, &st));
-    auto* pl = static_cast<const AG_PLANE_DATA*>(ag_srf_analytic_data(sB, &st));
-    if (cone == nullptr || pl == nullptr || st != 0)
-        return;
+    AG_FACE *fA = of.fA, *fB = of.fB;
+    AG_SURFACE *sA = of.sA, *sB = of.sB;
+    auto* cone = static_cast<const AG_CONE_DATA*>(of.a);
+    auto* pl = static_cast<const AG_PLANE_DATA*>(of.b);
     FfxSectionsReq reqB(sB);
     double P[3], Q[3], R[3], S[3], T[3], U[3], V[3];
     const int code = ag_plane_cone_test(pl, cone, ag_tol_point, P, Q, R, S, T, U, V);
@@ -355,19 +373,14 @@ void ag_ffx_cone_plane(AG_FFX_PAIR* pair, double x, AG_TEDL** nteA, AG_TEDL** nt
 
 void ag_ffx_sphere_plane(int* counter, AG_FFX_PAIR* pair, double x, AG_TEDL** nteA, AG_TEDL** nteB,
                          int* err) {
-    if (!ffxSectionsUsable(pair, nteA, nteB))
+    FfxSectionsPairOf of;
+    if (!ffxSectionsPairOf(pair, x, nteA, nteB, 4, 0, of))
         return;
-    AG_FACE* fA = ffxSectionsFaceA(pair);
-    AG_FACE* fB = ffxSectionsFaceB(pair);
-    AG_SURFACE* sA = ffxSectionsSrf(fA);
-    AG_SURFACE* sB = ffxSectionsSrf(fB);
-    if (ag_srf_analytic_type(sA) != 4 || !ffxSectionsIsPlane(sB) || !std::isfinite(x) || !(x > 0))
-        return;
+    AG_FACE *fA = of.fA, *fB = of.fB;
+    AG_SURFACE *sA = of.sA, *sB = of.sB;
+    auto* sph = static_cast<const AG_SPHERE_DATA*>(of.a);
+    auto* pl = static_cast<const AG_PLANE_DATA*>(of.b);
     int st = 0;
-    auto* sph = static_cast<const AG_SPHERE_DATA*>(ag_srf_analytic_data(sA, &st));
-    auto* pl = static_cast<const AG_PLANE_DATA*>(ag_srf_analytic_data(sB, &st));
-    if (sph == nullptr || pl == nullptr || st != 0)
-        return;
     AG_SRF_ANALYTIC pa{}, sa{};
     pa.type = ag_srf_analytic_type(sB);
     pa.plane = *pl;
@@ -410,20 +423,14 @@ void ag_ffx_sphere_plane(int* counter, AG_FFX_PAIR* pair, double x, AG_TEDL** nt
 
 void ag_ffx_sphere_sphere(int* counter, AG_FFX_PAIR* pair, double x, AG_TEDL** nteA, AG_TEDL** nteB,
                           int* err) {
-    if (!ffxSectionsUsable(pair, nteA, nteB))
+    FfxSectionsPairOf of;
+    if (!ffxSectionsPairOf(pair, x, nteA, nteB, 4, 4, of))
         return;
-    AG_FACE* fA = ffxSectionsFaceA(pair);
-    AG_FACE* fB = ffxSectionsFaceB(pair);
-    AG_SURFACE* sA = ffxSectionsSrf(fA);
-    AG_SURFACE* sB = ffxSectionsSrf(fB);
-    if (ag_srf_analytic_type(sA) != 4 || ag_srf_analytic_type(sB) != 4 || !std::isfinite(x) ||
-        !(x > 0))
-        return;
+    AG_FACE *fA = of.fA, *fB = of.fB;
+    AG_SURFACE *sA = of.sA, *sB = of.sB;
+    auto* a = static_cast<const AG_SPHERE_DATA*>(of.a);
+    auto* b = static_cast<const AG_SPHERE_DATA*>(of.b);
     int st = 0;
-    auto* a = static_cast<const AG_SPHERE_DATA*>(ag_srf_analytic_data(sA, &st));
-    auto* b = static_cast<const AG_SPHERE_DATA*>(ag_srf_analytic_data(sB, &st));
-    if (a == nullptr || b == nullptr || st != 0)
-        return;
     double dev = 0, C[3] = {0, 0, 0}, N[3] = {0, 0, 1}, r = 0;
     int isoA = 0, isoB = 0;
     if (ag_sphere_pair_test(a, b, ag_tol_point, &dev, C, N, &r, &isoA, &isoB) != 5 ||
@@ -463,18 +470,13 @@ void ag_ffx_sphere_sphere(int* counter, AG_FFX_PAIR* pair, double x, AG_TEDL** n
 }
 
 int ag_ffx_sphere_cylinder(AG_FFX_PAIR* pair, double x, AG_TEDL** nteA, AG_TEDL** nteB, int* err) {
-    if (!ffxSectionsUsable(pair, nteA, nteB))
+    FfxSectionsPairOf of;
+    if (!ffxSectionsPairOf(pair, x, nteA, nteB, 4, 2, of))
         return 0;
-    AG_SURFACE* sA = ffxSectionsSrf(ffxSectionsFaceA(pair));
-    AG_SURFACE* sB = ffxSectionsSrf(ffxSectionsFaceB(pair));
-    if (ag_srf_analytic_type(sA) != 4 || ag_srf_analytic_type(sB) != 2 || !std::isfinite(x) ||
-        !(x > 0))
-        return 0;
+    AG_SURFACE *sA = of.sA, *sB = of.sB;
+    auto* sph = static_cast<const AG_SPHERE_DATA*>(of.a);
+    auto* cyl = static_cast<const AG_CYLINDER_DATA*>(of.b);
     int st = 0;
-    auto* sph = static_cast<const AG_SPHERE_DATA*>(ag_srf_analytic_data(sA, &st));
-    auto* cyl = static_cast<const AG_CYLINDER_DATA*>(ag_srf_analytic_data(sB, &st));
-    if (sph == nullptr || cyl == nullptr || st != 0)
-        return 0;
     double P[3], Q[3], R[3];
     const int code = ag_cyl_sphere_test(cyl, sph, ag_tol_point, P, Q, R);
     if (code == 1)
