@@ -83,6 +83,33 @@ bool ssxPairResolveTouching(const AG_CNORM* Q) {
     return std::fabs(Q->dist) < ag_tol_point;
 }
 
+// Takes out of the unplaced points the vertex point of the pair's first
+// touching common normal of class 4 (or 3 with alsoClass3): null when there
+// is none or its vertex point is not found whole (then it stays unplaced).
+AG_SSX_POINT* ssxPairResolveTakeTouching(AG_SSX_WORK* work, AG_SSX_LEAF* leafA,
+                                         AG_SSX_LEAF* leafB, AG_SSX_SPAB* pair, bool alsoClass3) {
+    AG_CNORM* touching = nullptr;
+    int n = 0;
+    for (AG_CNORM* Q = pair->cnorms; Q != nullptr && n < kSsxPairResolveWalkLimit; ++n) {
+        const int k = ssxPairResolveCnormClass(Q, leafA->form, leafB->form);
+        if (ssxPairResolveTouching(Q) && (k == 4 || (alsoClass3 && k == 3))) {
+            touching = Q;
+            break;
+        }
+        Q = Q->next;
+        if (Q == pair->cnorms)
+            break;
+    }
+    if (touching == nullptr)
+        return nullptr;
+    AG_SSX_POINT* T = nullptr;
+    if (ag_ssx_ring_take_vertex(touching->V_id, 1, &work->points, &T) != 4) {
+        ag_ssx_ring_join(&work->points, T);
+        return nullptr;
+    }
+    return T;
+}
+
 // Moves a point of the undistributed ring into ring (or back).
 void ssxPairResolveMove(AG_SSX_POINT* P, AG_SSX_POINT** from, AG_SSX_POINT** to) {
     ag_ssx_ring_unlink(P, from);
@@ -643,27 +670,11 @@ int ag_ssx_resolve_three(AG_SSX_WORK* work, AG_SSX_LEAF* leafA, AG_SSX_LEAF* lea
     ag_ssx_pair_counts(leafA, leafB, *ring, pair, nullptr, &c, &i);
     if (i != 1 || c != 1)
         return 0;
-    AG_CNORM* touching = nullptr;
-    int n = 0;
-    for (AG_CNORM* Q = pair->cnorms; Q != nullptr && n < kSsxPairResolveWalkLimit; ++n) {
-        if (ssxPairResolveTouching(Q) &&
-            ssxPairResolveCnormClass(Q, leafA->form, leafB->form) == 4) {
-            touching = Q;
-            break;
-        }
-        Q = Q->next;
-        if (Q == pair->cnorms)
-            break;
-    }
-    if (touching == nullptr)
+    AG_SSX_POINT* T = ssxPairResolveTakeTouching(work, leafA, leafB, pair, false);
+    if (T == nullptr)
         return 0;
-    AG_SSX_POINT* T = nullptr;
-    if (ag_ssx_ring_take_vertex(touching->V_id, 1, &work->points, &T) != 4) {
-        ag_ssx_ring_join(&work->points, T);
-        return 0;
-    }
     int entries = 0, exits = 0;
-    n = 0;
+    int n = 0;
     for (AG_SSX_POINT* p = *ring; p != nullptr && n < kSsxPairResolveWalkLimit; ++n) {
         const int s = ag_ssx_dir_sign(p);
         entries += s < 0 ? 1 : 0;
@@ -726,25 +737,9 @@ int ag_ssx_resolve_four(int depth, AG_SSX_WORK* work, AG_SSX_LEAF* leafA, AG_SSX
     if (c >= 1) {
         if (i != 0 || c != 1 || pair == nullptr)
             return 0;
-        AG_CNORM* touching = nullptr;
-        int n = 0;
-        for (AG_CNORM* Q = pair->cnorms; Q != nullptr && n < kSsxPairResolveWalkLimit; ++n) {
-            const int k = ssxPairResolveCnormClass(Q, leafA->form, leafB->form);
-            if (ssxPairResolveTouching(Q) && (k == 3 || k == 4)) {
-                touching = Q;
-                break;
-            }
-            Q = Q->next;
-            if (Q == pair->cnorms)
-                break;
-        }
-        if (touching == nullptr)
+        AG_SSX_POINT* T = ssxPairResolveTakeTouching(work, leafA, leafB, pair, true);
+        if (T == nullptr)
             return 0;
-        AG_SSX_POINT* T = nullptr;
-        if (ag_ssx_ring_take_vertex(touching->V_id, 1, &work->points, &T) != 4) {
-            ag_ssx_ring_join(&work->points, T);
-            return 0;
-        }
         ag_ssx_ring_join(ring, T);
         if (ag_ssx_match_ends(4, 1, work, pair, leafA, leafB, ring, pseg0, status) != 0)
             return 1;
