@@ -536,11 +536,10 @@ AG_CURVE* ag_sphere_pcurve(const AG_FFX_BPOINT* S, const AG_FFX_BPOINT* E, int s
     return seg;
 }
 
-AG_CURVE* ag_ffx_cylinder_plane_arc(const AG_FFX_BPOINT* S, const AG_FFX_BPOINT* E, int degU2,
-                                    AG_CURVE* rim, const AG_CYLINDER_DATA* cyl,
-                                    const AG_PLANE_DATA* pl) {
-    if (S == nullptr || E == nullptr || rim == nullptr || cyl == nullptr || pl == nullptr)
-        return nullptr;
+// The rim's piece between S and E (their parameters along the rim),
+// running from S to E; null when a parameter is not finite.
+static AG_CURVE* ffxSectionPiecesRimPiece(const AG_FFX_BPOINT* S, const AG_FFX_BPOINT* E, int degU2,
+                                   AG_CURVE* rim) {
     const int k = degU2 != 0 ? 0 : 1;
     double a = E->uvA[k], b = S->uvA[k];
     bool reverse = false;
@@ -551,10 +550,19 @@ AG_CURVE* ag_ffx_cylinder_plane_arc(const AG_FFX_BPOINT* S, const AG_FFX_BPOINT*
     if (!std::isfinite(a) || !std::isfinite(b))
         return nullptr;
     AG_CURVE* piece = ag_curve_extract(rim, b, a);
+    if (piece != nullptr && reverse)
+        ag_curve_reverse(piece);
+    return piece;
+}
+
+AG_CURVE* ag_ffx_cylinder_plane_arc(const AG_FFX_BPOINT* S, const AG_FFX_BPOINT* E, int degU2,
+                                    AG_CURVE* rim, const AG_CYLINDER_DATA* cyl,
+                                    const AG_PLANE_DATA* pl) {
+    if (S == nullptr || E == nullptr || rim == nullptr || cyl == nullptr || pl == nullptr)
+        return nullptr;
+    AG_CURVE* piece = ffxSectionPiecesRimPiece(S, E, degU2, rim);
     if (piece == nullptr)
         return nullptr;
-    if (reverse)
-        ag_curve_reverse(piece);
     AG_SPLINE* bs = piece->bs0;
     const double m = std::fmax(std::fabs(S->uvA[0] - E->uvA[0]), std::fabs(S->uvA[1] - E->uvA[1]));
     const double an = ag_v_dot(cyl->axis, pl->normal, 3);
@@ -651,20 +659,9 @@ AG_CURVE* ag_ffx_cone_plane_arc(const AG_FFX_BPOINT* S, const AG_FFX_BPOINT* E, 
                                 int* err) {
     if (S == nullptr || E == nullptr || rim == nullptr || cone == nullptr || pl == nullptr)
         return nullptr;
-    const int k = degU2 != 0 ? 0 : 1;
-    double a = E->uvA[k], b = S->uvA[k];
-    bool reverse = false;
-    if (a < b) {
-        std::swap(a, b);
-        reverse = true;
-    }
-    if (!std::isfinite(a) || !std::isfinite(b))
-        return nullptr;
-    AG_CURVE* piece = ag_curve_extract(rim, b, a);
+    AG_CURVE* piece = ffxSectionPiecesRimPiece(S, E, degU2, rim);
     if (piece == nullptr)
         return nullptr;
-    if (reverse)
-        ag_curve_reverse(piece);
     AG_SPLINE* bs = piece->bs0;
     const double m = std::fmax(std::fabs(S->uvA[0] - E->uvA[0]), std::fabs(S->uvA[1] - E->uvA[1]));
     if (bs == nullptr || !(m > 0)) {
