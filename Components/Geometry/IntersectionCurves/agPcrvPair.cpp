@@ -274,8 +274,8 @@ int pcrvPairNextEvent(AG_CURVE* curve, AG_SURFACE* srf, const PcrvPairDomain& d,
             int seam = 0;
             if (c == 0)
                 seam = pcrvPairSeamCrossing(srf, d, q, k, prevUv);
-            if (pcrvPairOnPole(srf, k) && !pcrvPairOnPole(srf, c)) {
-                // The curve reaches a pole: cut exactly there.
+            // The bracket narrows to this step: from the previous sample to q.
+            auto bracket = [&] {
                 a = prevT;
                 b = t;
                 uvA[0] = prevUv[0];
@@ -284,6 +284,10 @@ int pcrvPairNextEvent(AG_CURVE* curve, AG_SURFACE* srf, const PcrvPairDomain& d,
                 uvB[0] = q[0];
                 uvB[1] = q[1];
                 clsB = k;
+            };
+            if (pcrvPairOnPole(srf, k) && !pcrvPairOnPole(srf, c)) {
+                // The curve reaches a pole: cut exactly there.
+                bracket();
                 seamKind = 0;
                 poleHit = true;
                 break;
@@ -292,14 +296,7 @@ int pcrvPairNextEvent(AG_CURVE* curve, AG_SURFACE* srf, const PcrvPairDomain& d,
                 poleKind = seam;
                 poleA = prevT;
                 poleB = t;
-                a = prevT;
-                b = t;
-                uvA[0] = prevUv[0];
-                uvA[1] = prevUv[1];
-                clsA = prevCls;
-                uvB[0] = q[0];
-                uvB[1] = q[1];
-                clsB = k;
+                bracket();
                 seamKind = seam;
                 pole = true;
                 if (pass == 5)
@@ -309,14 +306,7 @@ int pcrvPairNextEvent(AG_CURVE* curve, AG_SURFACE* srf, const PcrvPairDomain& d,
             const bool sideChange =
                 gPcrvPairSeamChecks != 0 && c == 0 && k > 0 && (k & 15) != 0;
             if ((k != c && k != clsA) || seam == 5 || seam == 10 || sideChange) {
-                a = prevT;
-                b = t;
-                uvA[0] = prevUv[0];
-                uvA[1] = prevUv[1];
-                clsA = prevCls;
-                uvB[0] = q[0];
-                uvB[1] = q[1];
-                clsB = k;
+                bracket();
                 seamKind = seam;
                 ended = true;
                 lastEnded = true;
