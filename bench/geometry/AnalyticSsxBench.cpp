@@ -19,6 +19,7 @@
 #include "Components/Geometry/Projection/agXcsRecords.h"
 #include "Components/Geometry/Surfaces/agAlgorithms.h"
 #include "Components/Geometry/Surfaces/agSrfBuild.h"
+#include "bench/geometry/BenchInterleaved.h"
 
 #include <benchmark/benchmark.h>
 
@@ -292,23 +293,9 @@ void BM_AnalyticSurfacePairs(benchmark::State& state) {
             std::abort();
         }
     }
-    using Clock = std::chrono::steady_clock;
-    double libSec = 0, sislSec = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        for (AsbPair& p : pairs)
-            benchmark::DoNotOptimize(asbOurs(p, nullptr));
-        auto t1 = Clock::now();
-        for (AsbPair& p : pairs)
-            benchmark::DoNotOptimize(asbSisl(p, nullptr));
-        auto t2 = Clock::now();
-        libSec += std::chrono::duration<double>(t1 - t0).count();
-        sislSec += std::chrono::duration<double>(t2 - t1).count();
-    }
-    const double total = double(state.iterations()) * double(pairs.size());
-    state.counters["lib_pairs_s"] = total / libSec;
-    state.counters["sisl_pairs_s"] = total / sislSec;
-    state.counters["ratio"] = sislSec / libSec;
+    GeometryBench::timePairsInterleaved(
+        state, pairs, [](AsbPair& p) { return asbOurs(p, nullptr); },
+        [](AsbPair& p) { return asbSisl(p, nullptr); });
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "Components/Geometry/Surfaces/agSrfBuild.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agSrfProject.h"
+#include "bench/geometry/BenchInterleaved.h"
 
 #include <benchmark/benchmark.h>
 
@@ -202,23 +203,9 @@ void BM_GeneralSsxPairs(benchmark::State& state) {
             std::abort();
         }
     }
-    using Clock = std::chrono::steady_clock;
-    double libSec = 0, sislSec = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        for (GsbPair& p : pairs)
-            benchmark::DoNotOptimize(gsbOurs(p, nullptr));
-        auto t1 = Clock::now();
-        for (GsbPair& p : pairs)
-            benchmark::DoNotOptimize(gsbSisl(p, nullptr));
-        auto t2 = Clock::now();
-        libSec += std::chrono::duration<double>(t1 - t0).count();
-        sislSec += std::chrono::duration<double>(t2 - t1).count();
-    }
-    const double total = double(state.iterations()) * double(pairs.size());
-    state.counters["lib_pairs_s"] = total / libSec;
-    state.counters["sisl_pairs_s"] = total / sislSec;
-    state.counters["ratio"] = sislSec / libSec;
+    GeometryBench::timePairsInterleaved(
+        state, pairs, [](GsbPair& p) { return gsbOurs(p, nullptr); },
+        [](GsbPair& p) { return gsbSisl(p, nullptr); });
 }
 
 } // namespace
