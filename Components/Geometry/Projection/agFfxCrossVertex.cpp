@@ -1,0 +1,191 @@
+#include "Components/Geometry/Projection/agFfxCrossVertex.h"
+
+#include "Components/Geometry/Kernel/agFfx.h"
+#include "Components/Geometry/Projection/agEdgeHits.h"
+#include "Components/Geometry/Projection/agFfxBoundaryVertices.h"
+#include "Components/Geometry/Projection/agFfxClassify.h"
+#include "Components/Geometry/Projection/agSrfEvalReq.h"
+
+#include <cstring>
+
+namespace {
+
+AG_FACE* crossVertexFaceOf(AG_TEDGE* te) {
+    return te != nullptr && te->owner != nullptr ? te->owner->owner : nullptr;
+}
+
+int crossVertexFlip(AG_FACE* face) {
+    return face != nullptr && face->flipnorm != 0 ? 1 : 0;
+}
+
+// The edge point and its face-side record the edge-point classifier reads,
+// filled from a hit as seen from the given edge.
+void crossVertexPoint(AG_TEDGE* te, AG_EDGE_HIT* h, AG_EDGE_POINT* E, AG_EDGE_PARTNER* F) {
+    const bool own = te->edge != nullptr;
+    AG_HIT_SIDE* s = h->sides;
+    *E = AG_EDGE_POINT{};
+    *F = AG_EDGE_PARTNER{};
+    E->next = E->prev = E;
+    E->kind = 1;
+    E->id = h->level;
+    std::memcpy(E->P, h->P, sizeof E->P);
+    std::memcpy(E->Q, h->P, sizeof E->Q);
+    std::memcpy(E->uv0, own ? h->uv : h->uv2, sizeof E->uv0);
+    std::memcpy(E->uv1, own ? h->uv2 : h->uv, sizeof E->uv1);
+    E->t = h->t;
+    E->t1 = h->t;
+    E->t2 = h->t;
+    E->partners = F;
+    F->next = F->prev = F;
+    F->face = s->face;
+    std::memcpy(F->uv, s->uv, sizeof F->uv);
+    F->code0 = s->before;
+    F->code1 = s->after;
+    F->te = s->bedge;
+    F->t = s->bt;
+    F->tangency[0] = own ? s->cc_own : s->cc_twin;
+    F->tangency[1] = own ? s->cc_twin : s->cc_own;
+}
+
+AG_FFX_SIDE_VERDICT crossVertexVerdict(const AG_FFX_EDGE_CLASS& r) {
+    return AG_FFX_SIDE_VERDICT{r.flag, r.onEdge, r.along};
+}
+
+// Which face the hit's edge is on decides the roles: A's edges give records
+// leaving along T for a left verdict; B's edges are classified along -T, so
+// their left verdict arrives.
+void crossVertexBuild(bool sideB, AG_TEDGE* edge, AG_EDGE_HIT* hit, int* counter,
+                      AG_FFX_VERTEX_GROUP** groups, int* status) {
+    if (status == nullptr || *status != 0 || edge == nullptr || hit == nullptr ||
+        hit->sides == nullptr || counter == nullptr || groups == nullptr)
+        return;
+    AG_HIT_SIDE* sr = hit->sides;
+    AG_FACE* other = sr->face;
+    if (other == nullptr)
+        return;
+    double Po[3], Suo[3], Svo[3], No[3];
+    bool otherFramed = false;
+    for (int i = 0; i < 2; ++i) {
+        AG_TEDGE* E = i == 0 ? edge : edge->twin;
+        if (E == nullptr)
+            return;
+        AG_FACE* own = crossVertexFaceOf(E);
+        if (own == nullptr)
+            return;
+        const double* uvOwn = i == 0 ? hit->uv : hit->uv2;
+        const int cls = i == 0 ? sr->cc_own : sr->cc_twin;
+        if (cls == 1 || cls == -1)
+            continue; // touching faces: the tangent builder's case
+        if (cls != 0)
+            return;
+        double P[3], Su[3], Sv[3], N[3];
+        if (ag_face_point_frame(uvOwn[0], uvOwn[1], own, P, Su, Sv, N) < 0)
+            return;
+        if (!otherFramed) {
+            if (ag_face_point_frame(sr->uv[0], sr->uv[1], other, Po, Suo, Svo, No) < 0)
+                return;
+            otherFramed = true;
+        }
+        // A's and B's frames in their roles.
+        const double* NA = sideB ? No : N;
+        const double* NB = sideB ? N : No;
+        double T[3];
+        if (ag_v_unit_cross_test(NB, NA, T) != 0)
+            return; // parallel or degenerate normals: no direction, nothing built
+        AG_FFX_SIDE_VERDICT left{}, right{};
+        int st = 0;
+        ag_ffx_side_classify(sideB ? 1 : 0, E, hit, E, hit, N, No, &left, &right, &st);
+        if (st != 0) {
+            *status = st;
+            return;
+        }
+        if (left.flag == 0 && right.flag == 0)
+            continue;
+        if (hit->level == 0)
+            hit->level = ++*counter;
+        const int id = hit->level;
+        double duvOwn[2], duvOther[2];
+        ag_dir_to_uv(T, Su, Sv, duvOwn, &st);
+        if (st != 0)
+            return;
+        ag_dir_to_uv(T, Suo, Svo, duvOther, &st);
+        if (st != 0)
+            return;
+        AG_FACE* faceA = sideB ? other : own;
+        AG_FACE* faceB = sideB ? own : other;
+        for (int k = 0; k < 2; ++k) {
+            const AG_FFX_SIDE_VERDICT& v = k == 0 ? left : right;
+            if (v.flag == 0)
+                continue;
+            AG_FFX_VERTEX r{};
+            r.vid0 = r.vid1 = id;
+            std::memcpy(r.pt, hit->P, sizeof r.pt);
+            std::memcpy(r.dir, T, sizeof r.dir);
+            const int leaving = k == 0 ? 2 : -2;
+            r.end = sideB ? -leaving : leaving;
+            r.kind = 0;
+            std::memcpy(r.uvA, sideB ? sr->uv : uvOwn, sizeof r.uvA);
+            std::memcpy(r.uvB, sideB ? uvOwn : sr->uv, sizeof r.uvB);
+            std::memcpy(r.duvA, sideB ? duvOther : duvOwn, sizeof r.duvA);
+            std::memcpy(r.duvB, sideB ? duvOwn : duvOther, sizeof r.duvB);
+            r.lhs = crossVertexFlip(faceA);
+            r.rhs = crossVertexFlip(faceB) != 0 ? 0 : 1;
+            if (v.side == -1) {
+                if (sideB)
+                    r.rhs = 1 - r.rhs;
+                else
+                    r.lhs = 1 - r.lhs;
+            }
+            if (sideB) {
+                r.oteB = v.onEdge != 0 ? E : nullptr;
+                r.tB = hit->t;
+                r.sideB = v.side;
+            } else {
+                r.oteA = v.onEdge != 0 ? E : nullptr;
+                r.tA = hit->t;
+                r.sideA = v.side;
+            }
+            if (ag_ffx_group_add(groups, faceA, faceB, ag_ffx_vertex_new(&r)) == 0)
+                return;
+        }
+    }
+}
+
+} // namespace
+
+int ag_ffx_side_classify(int side, AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_TEDGE* next,
+                         AG_EDGE_HIT* nextHit, const double* nOwn, const double* nOther,
+                         AG_FFX_SIDE_VERDICT* left, AG_FFX_SIDE_VERDICT* right, int* status) {
+    if (left != nullptr)
+        *left = AG_FFX_SIDE_VERDICT{};
+    if (right != nullptr)
+        *right = AG_FFX_SIDE_VERDICT{};
+    if (left == nullptr || right == nullptr || edge == nullptr || next == nullptr ||
+        hit == nullptr || nextHit == nullptr || hit->sides == nullptr ||
+        nextHit->sides == nullptr || nOwn == nullptr || nOther == nullptr)
+        return 1;
+    AG_EDGE_POINT Ep, Eq;
+    AG_EDGE_PARTNER Fp, Fq;
+    crossVertexPoint(edge, hit, &Ep, &Fp);
+    crossVertexPoint(next, nextHit, &Eq, &Fq);
+    AG_FFX_EDGE_CLASS R1{}, R2{};
+    int st = 0;
+    const int r = ag_ffx_classify_edge_point(side, edge, &Ep, next, &Eq, nOwn, nOther, &R1, &R2, &st);
+    if (st != 0 && status != nullptr)
+        *status = st;
+    if (r != 0)
+        return 1;
+    *left = crossVertexVerdict(R1);
+    *right = crossVertexVerdict(R2);
+    return 0;
+}
+
+void ag_ffx_cross_vertex_a(AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_HIT_GROUPS* /*otherGroups*/,
+                           int* counter, AG_FFX_VERTEX_GROUP** groups, int* status) {
+    crossVertexBuild(false, edge, hit, counter, groups, status);
+}
+
+void ag_ffx_cross_vertex_b(AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_HIT_GROUPS* /*otherGroups*/,
+                           int* counter, AG_FFX_VERTEX_GROUP** groups, int* status) {
+    crossVertexBuild(true, edge, hit, counter, groups, status);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Components/Geometry/Kernel/agRecords.h"
+
+struct AG_EDGE_HIT;
+struct AG_HIT_GROUPS;
+struct AG_FFX_VERTEX_GROUP;
+
+/// Boundary vertices where two faces cross transversally at a point inside
+/// a trimming edge of one of them, and the side classifier they rest on.
+///
+/// The classifier reads a hit (its parameter, its (u, v) on the edge's own
+/// face and on the face across it, and its first side record: the other
+/// face, the point there, the contact classes and the side codes before and
+/// after the point) and answers, for the direction unit(nOther x nOwn),
+/// whether the intersection runs into the face on its left and on its
+/// right. It is the edge-point classifier of agFfxClassify.h seen through
+/// the hit records. The (u, v) and contact classes used for an edge are the
+/// hit's `uv` / `cc_own` when the edge has its own 3-D curve, else `uv2` /
+/// `cc_twin`.
+/// Threads: one thread at a time; evaluation moves the surfaces' current
+/// nodes.
+
+/// One verdict: flag 1 makes a record, onEdge 1 records the edge as the
+/// vertex's edge, side is the classifier's side code (-1, 0, 1: -1 the
+/// intersection runs against the edge).
+struct AG_FFX_SIDE_VERDICT {
+    int flag;
+    int onEdge;
+    int side;
+};
+
+/// side 0 for A's edges, 1 for B's (the tie-break of the curvature tests).
+/// edge/hit and next/nextHit are the arriving and the leaving edge at the
+/// point (the same edge and hit inside an edge). Both verdicts are cleared
+/// first. 0 when classified; 1 when the point cannot be classified (bad
+/// input, parallel normals, a trimming edge of the other face without a
+/// curve): *status is then set when a callee reported a failure.
+int ag_ffx_side_classify(int side, AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_TEDGE* next,
+                         AG_EDGE_HIT* nextHit, const double* nOwn, const double* nOther,
+                         AG_FFX_SIDE_VERDICT* left, AG_FFX_SIDE_VERDICT* right, int* status);
+
+/// A hit inside A's trimming edge whose point lies inside face B (the hit's
+/// first side record). For the edge and then its twin: faces that cross
+/// (contact class 0) give one record leaving the vertex (+2) for a left
+/// verdict and one arriving (-2) for a right verdict, in the group (face of
+/// the edge, B). Touching faces (class +-1) are left to the tangent builder
+/// and build nothing here; any other class ends the builder. Parallel
+/// normals build nothing. The hit's `level` is the vertex id, taken from
+/// *counter (pre-incremented) when 0. A set *status stops the builder;
+/// records made before a failure stay in their groups.
+void ag_ffx_cross_vertex_a(AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_HIT_GROUPS* otherGroups,
+                           int* counter, AG_FFX_VERTEX_GROUP** groups, int* status);
+/// The same for a hit inside B's trimming edge with the point inside face
+/// A: the records still read from A to B (uvA from the side record, oteB,
+/// tB and sideB from B's edge, a left verdict arriving (-2) and a right
+/// one leaving (+2)), in the group (A, face of the edge).
+void ag_ffx_cross_vertex_b(AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_HIT_GROUPS* otherGroups,
+                           int* counter, AG_FFX_VERTEX_GROUP** groups, int* status);

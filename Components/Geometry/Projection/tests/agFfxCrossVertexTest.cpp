@@ -1,0 +1,276 @@
+#include "Components/Geometry/Projection/agFfxCrossVertex.h"
+
+#include "Components/Geometry/Kernel/agPool.h"
+#include "Components/Geometry/Projection/agEdgeHits.h"
+#include "Components/Geometry/Projection/agFfxBoundaryVertices.h"
+#include "Components/Geometry/Projection/tests/agCcxTestSupport.h"
+#include "Components/Geometry/Projection/tests/agShapeTestSupport.h"
+#include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Face A: the plane z = 0 over [0, 1]^2 ((u, v) -> (u, v, 0)), with the
+// trimming edge p along y = 0 from (0, 0, 0) to (1, 0, 0). Face A2 (same
+// shell, the plane z = 0 over y in [-1, 0]) holds p's twin when a test adds
+// it. Face B: the plane x = 0.5 ((u, v) -> (0.5, 2u - 1, 2v - 1)), normal
+// +x. The hit is p's point (0.5, 0, 0) at t = 0.5, lying inside B at
+// (0.5, 0.5).
+struct CrossVertexScene {
+    agccxtest::Curve edgeCurve = agccxtest::segmentCurve({0, 0, 0}, {1, 0, 0}, 3);
+    AG_SURFACE* srfA = agshapes::bilinear({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}, 1);
+    AG_SURFACE* srfA2 = agshapes::bilinear({0, -1, 0, 1, -1, 0, 0, 0, 0, 1, 0, 0}, 1);
+    AG_SURFACE* srfB = nullptr;
+    AG_FACE faceA{}, faceA2{}, faceB{};
+    AG_BOUNDARY loopA{}, loopA2{};
+    AG_TEDGE p{}, twin{};
+    AG_EDGE_HIT hit{};
+    AG_HIT_SIDE side{};
+    AG_FFX_VERTEX_GROUP* groups = nullptr;
+    int counter = 0;
+    int status = 0;
+
+    explicit CrossVertexScene(bool parallelB = false) {
+        srfB = parallelB ? agshapes::bilinear({-1, -1, 1, 2, -1, 1, -1, 2, 1, 2, 2, 1}, 1)
+                         : agshapes::bilinear({0.5, -1, -1, 0.5, 1, -1, 0.5, -1, 1, 0.5, 1, 1}, 1);
+        faceA.srf = srfA;
+        faceA2.srf = srfA2;
+        faceB.srf = srfB;
+        loopA.owner = &faceA;
+        loopA2.owner = &faceA2;
+        p.owner = &loopA;
+        p.edge = edgeCurve.get();
+        hit.next = hit.prev = &hit;
+        hit.P[0] = 0.5;
+        hit.uv[0] = 0.5;
+        hit.uv[1] = 0.0;
+        hit.uv2[0] = 0.5; // on A2: (u, v) -> (u, v - 1, 0)
+        hit.uv2[1] = 1.0;
+        hit.t = 0.5;
+        hit.sides = &side;
+        side.next = side.prev = &side;
+        side.face = &faceB;
+        side.uv[0] = 0.5;
+        side.uv[1] = 0.5;
+        // Before the point (x < 0.5) the edge lies behind B, after it in front.
+        side.before = -1;
+        side.after = 1;
+    }
+    ~CrossVertexScene() {
+        ag_ffx_groups_free(&groups);
+        ag_srf_free(&srfA);
+        ag_srf_free(&srfA2);
+        ag_srf_free(&srfB);
+    }
+    // p's twin on A2, running against the shared 3-D edge.
+    void addTwin() {
+        twin.owner = &loopA2;
+        twin.revedge = 1;
+        twin.twin = &p;
+        p.twin = &twin;
+    }
+    std::vector<AG_FFX_VERTEX*> records(AG_FACE* a, AG_FACE* b) const {
+        std::vector<AG_FFX_VERTEX*> out;
+        for (AG_FFX_VERTEX_GROUP* g = groups; g != nullptr; g = g->next == groups ? nullptr : g->next) {
+            if (g->faceA != a || g->faceB != b || g->vertices == nullptr)
+                continue;
+            AG_FFX_VERTEX* v = g->vertices;
+            do {
+                out.push_back(v);
+                v = v->next;
+            } while (v != g->vertices);
+        }
+        return out;
+    }
+    int groupCount() const {
+        int n = 0;
+        for (AG_FFX_VERTEX_GROUP* g = groups; g != nullptr; g = g->next == groups ? nullptr : g->next)
+            ++n;
+        return n;
+    }
+};
+
+bool crossVertexNear(const double* a, std::initializer_list<double> b) {
+    int i = 0;
+    for (double x : b)
+        if (std::fabs(a[i++] - x) > 1e-9)
+            return false;
+    return true;
+}
+
+} // namespace
+
+// A crossing inside A's edge: which way the boundary passes B decides
+// whether the intersection leaves (+2) or reaches (-2) the vertex; a
+// flipped face reverses the direction the record carries.
+TEST(agFfxCrossVertex, CrossingInsideAnEdgeOfAGivesOneRecord) {
+    struct Row {
+        int before, after, flip;
+        int end;
+        double dir[3];
+        int lhs, rhs;
+    };
+    const Row rows[] = {
+        {-1, 1, 0, 2, {0, -1, 0}, 0, 1},
+        {1, -1, 0, -2, {0, -1, 0}, 0, 1},
+        {-1, 1, 1, -2, {0, 1, 0}, 1, 1},
+    };
+    for (const Row& r : rows) {
+        CrossVertexScene s;
+        s.side.before = r.before;
+        s.side.after = r.after;
+        s.faceA.flipnorm = r.flip;
+        s.counter = 6;
+        ag_ffx_cross_vertex_a(&s.p, &s.hit, nullptr, &s.counter, &s.groups, &s.status);
+        EXPECT_EQ(s.status, 0);
+        EXPECT_EQ(s.hit.level, 7) << "a new id is the counter's next value";
+        ASSERT_EQ(s.groupCount(), 1);
+        const auto recs = s.records(&s.faceA, &s.faceB);
+        ASSERT_EQ(recs.size(), 1u) << r.before << "/" << r.after << " flip " << r.flip;
+        const AG_FFX_VERTEX& v = *recs[0];
+        EXPECT_EQ(v.vid0, 7);
+        EXPECT_EQ(v.vid1, 7);
+        EXPECT_EQ(v.end, r.end);
+        EXPECT_EQ(v.kind, 0);
+        EXPECT_TRUE(crossVertexNear(v.pt, {0.5, 0, 0}));
+        EXPECT_TRUE(crossVertexNear(v.dir, {r.dir[0], r.dir[1], r.dir[2]}));
+        EXPECT_TRUE(crossVertexNear(v.uvA, {0.5, 0}));
+        EXPECT_TRUE(crossVertexNear(v.uvB, {0.5, 0.5}));
+        // A's partials are x and y, B's are 2y and 2z: the direction along y
+        // is (0, +-1) on A and (+-1, 0) on B.
+        EXPECT_TRUE(crossVertexNear(v.duvA, {0, r.dir[1]}));
+        EXPECT_TRUE(crossVertexNear(v.duvB, {r.dir[1], 0}));
+        EXPECT_EQ(v.lhs, r.lhs);
+        EXPECT_EQ(v.rhs, r.rhs);
+        EXPECT_EQ(v.oteA, &s.p);
+        EXPECT_EQ(v.oteB, nullptr);
+        EXPECT_DOUBLE_EQ(v.tA, 0.5);
+        EXPECT_EQ(v.tB, 0.0);
+        EXPECT_EQ(v.sideA, 0);
+    }
+}
+
+// An edge shared by two faces of A's shell: the crossing is built for the
+// edge and for its twin, each in its own face's group; the twin runs the
+// other way along the shared curve, so the intersection that leaves the
+// vertex into A reaches it through A2.
+TEST(agFfxCrossVertex, SharedEdgeGivesRecordsForBothFaces) {
+    CrossVertexScene s;
+    s.addTwin();
+    ag_ffx_cross_vertex_a(&s.p, &s.hit, nullptr, &s.counter, &s.groups, &s.status);
+    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.groupCount(), 2);
+    const auto a = s.records(&s.faceA, &s.faceB);
+    const auto a2 = s.records(&s.faceA2, &s.faceB);
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(a2.size(), 1u);
+    EXPECT_EQ(a[0]->end, 2);
+    EXPECT_EQ(a2[0]->end, -2);
+    EXPECT_EQ(a2[0]->oteA, &s.twin);
+    EXPECT_TRUE(crossVertexNear(a2[0]->uvA, {0.5, 1.0}));
+    EXPECT_TRUE(crossVertexNear(a2[0]->dir, {0, -1, 0}));
+    EXPECT_EQ(a[0]->vid0, 1);
+    EXPECT_EQ(a2[0]->vid0, 1) << "one hit, one vertex id";
+}
+
+// The same crossing seen from B's edge: the records still read from A to
+// B, so they carry the opposite direction and end, B's edge and B's side
+// code, and sit in the group (A, B).
+TEST(agFfxCrossVertex, CrossingInsideAnEdgeOfBReadsFromAToB) {
+    // The scene's edge p now plays B's edge: its face is "B" (faceA) and the
+    // hit's side record names the other face ("A", faceB).
+    CrossVertexScene s;
+    s.hit.level = 4;
+    ag_ffx_cross_vertex_b(&s.p, &s.hit, nullptr, &s.counter, &s.groups, &s.status);
+    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.counter, 0) << "a hit with an id keeps it";
+    const auto recs = s.records(&s.faceB, &s.faceA);
+    ASSERT_EQ(recs.size(), 1u);
+    const AG_FFX_VERTEX& v = *recs[0];
+    EXPECT_EQ(v.vid0, 4);
+    EXPECT_EQ(v.end, -2);
+    EXPECT_TRUE(crossVertexNear(v.dir, {0, 1, 0}));
+    EXPECT_TRUE(crossVertexNear(v.uvA, {0.5, 0.5}));
+    EXPECT_TRUE(crossVertexNear(v.uvB, {0.5, 0}));
+    EXPECT_TRUE(crossVertexNear(v.duvA, {1, 0}));
+    EXPECT_TRUE(crossVertexNear(v.duvB, {0, 1}));
+    EXPECT_EQ(v.oteA, nullptr);
+    EXPECT_EQ(v.oteB, &s.p);
+    EXPECT_EQ(v.tA, 0.0);
+    EXPECT_DOUBLE_EQ(v.tB, 0.5);
+    EXPECT_EQ(v.lhs, 0);
+    EXPECT_EQ(v.rhs, 1);
+}
+
+// Hits the transversal builder does not handle build nothing and leave
+// the hit's id alone: touching or coinciding faces, parallel normals, a
+// face without a surface, a status already set, a hit without a side
+// record.
+TEST(agFfxCrossVertex, HitsItDoesNotHandleBuildNothing) {
+    enum Case { Touching, Coinciding, Parallel, NoSurface, StatusSet, NoSide };
+    for (Case c : {Touching, Coinciding, Parallel, NoSurface, StatusSet, NoSide}) {
+        CrossVertexScene s(c == Parallel);
+        if (c == Touching)
+            s.side.cc_own = 1;
+        if (c == Coinciding)
+            s.side.cc_own = 2;
+        if (c == NoSurface)
+            s.faceA.srf = nullptr;
+        if (c == StatusSet)
+            s.status = 5;
+        if (c == NoSide)
+            s.hit.sides = nullptr;
+        ag_ffx_cross_vertex_a(&s.p, &s.hit, nullptr, &s.counter, &s.groups, &s.status);
+        EXPECT_EQ(s.groups, nullptr) << "case " << c;
+        EXPECT_EQ(s.hit.level, 0) << "case " << c;
+        EXPECT_EQ(s.counter, 0) << "case " << c;
+        EXPECT_EQ(s.status, c == StatusSet ? 5 : 0) << "case " << c;
+    }
+}
+
+// The side classifier seen through the hit records: its verdicts are the
+// edge-point classifier's, left for the crossing that leaves along
+// unit(nOther x nOwn), right for the one that arrives; the verdicts are
+// cleared before any early answer.
+TEST(agFfxCrossVertex, SideClassifierMapsTheHitRecords) {
+    const double nA[3] = {0, 0, 1}, nB[3] = {1, 0, 0};
+    {
+        CrossVertexScene s;
+        AG_FFX_SIDE_VERDICT left{}, right{};
+        int st = 0;
+        EXPECT_EQ(ag_ffx_side_classify(0, &s.p, &s.hit, &s.p, &s.hit, nA, nB, &left, &right, &st), 0);
+        EXPECT_EQ(st, 0);
+        EXPECT_EQ(left.flag, 1);
+        EXPECT_EQ(left.onEdge, 1);
+        EXPECT_EQ(right.flag, 0);
+    }
+    {
+        // The twin reads its (u, v) and contact class from the hit's second
+        // slots and the codes the other way along the shared curve.
+        CrossVertexScene s;
+        s.addTwin();
+        AG_FFX_SIDE_VERDICT left{}, right{};
+        int st = 0;
+        EXPECT_EQ(ag_ffx_side_classify(0, &s.twin, &s.hit, &s.twin, &s.hit, nA, nB, &left, &right,
+                                       &st),
+                  0);
+        EXPECT_EQ(left.flag, 0);
+        EXPECT_EQ(right.flag, 1);
+    }
+    {
+        CrossVertexScene s;
+        AG_FFX_SIDE_VERDICT left{1, 1, 1}, right{1, 1, 1};
+        int st = 0;
+        EXPECT_EQ(ag_ffx_side_classify(0, &s.p, &s.hit, &s.p, &s.hit, nA, nA, &left, &right, &st), 1);
+        EXPECT_NE(st, 0) << "parallel normals are reported";
+        EXPECT_EQ(left.flag + left.onEdge + left.side + right.flag + right.onEdge + right.side, 0);
+        s.hit.sides = nullptr;
+        left = right = AG_FFX_SIDE_VERDICT{1, 1, 1};
+        EXPECT_EQ(ag_ffx_side_classify(0, &s.p, &s.hit, &s.p, &s.hit, nA, nB, &left, &right, &st), 1);
+        EXPECT_EQ(left.flag + right.flag, 0);
+    }
+}
