@@ -189,3 +189,110 @@ void ag_ffx_cross_vertex_b(AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_HIT_GROUPS* /*ot
                            int* counter, AG_FFX_VERTEX_GROUP** groups, int* status) {
     crossVertexBuild(true, edge, hit, counter, groups, status);
 }
+
+namespace {
+
+// A corner of one face's boundary between E and N: the two edges are
+// classified together; the left record belongs to E, the right one to N.
+int crossVertexCorner(bool sideB, AG_EDGE_HIT* h, AG_TEDGE* E, AG_TEDGE* N, AG_EDGE_HIT* hN,
+                      int* counter, AG_FFX_VERTEX_GROUP** groups, int* status) {
+    if (status != nullptr && *status != 0)
+        return 0;
+    if (h == nullptr || hN == nullptr || E == nullptr || N == nullptr || h->sides == nullptr ||
+        hN->sides == nullptr || counter == nullptr || groups == nullptr)
+        return 5;
+    AG_HIT_SIDE* sr = h->sides;
+    AG_FACE* own = crossVertexFaceOf(E);
+    AG_FACE* other = sr->face;
+    const double* uvOwn = E->edge != nullptr ? h->uv : h->uv2;
+    double P[3], Su[3], Sv[3], Nn[3], Po[3], Suo[3], Svo[3], No[3];
+    // Step codes name A's frame 1 and B's 2 whichever face owns the corner.
+    const int ownCode = sideB ? 2 : 1;
+    if (sideB && (other == nullptr || ag_face_point_frame(sr->uv[0], sr->uv[1], other, Po, Suo,
+                                                          Svo, No) < 0))
+        return 1;
+    if (own == nullptr || ag_face_point_frame(uvOwn[0], uvOwn[1], own, P, Su, Sv, Nn) < 0)
+        return ownCode;
+    if (!sideB && (other == nullptr || ag_face_point_frame(sr->uv[0], sr->uv[1], other, Po, Suo,
+                                                           Svo, No) < 0))
+        return 2;
+    const double* NA = sideB ? No : Nn;
+    const double* NB = sideB ? Nn : No;
+    double T[3];
+    if (ag_v_unit_cross_test(NB, NA, T) != 0)
+        return 3;
+    AG_FFX_SIDE_VERDICT left{}, right{};
+    int st = 0;
+    ag_ffx_side_classify(sideB ? 1 : 0, E, h, N, hN, Nn, No, &left, &right, &st);
+    if (st != 0) {
+        if (status != nullptr)
+            *status = st;
+        return 4;
+    }
+    if (left.flag == 0 && right.flag == 0)
+        return 0;
+    const int id = ag_ffx_vid_search(h, hN, counter);
+    const double* SuA = sideB ? Suo : Su;
+    const double* SvA = sideB ? Svo : Sv;
+    const double* SuB = sideB ? Su : Suo;
+    const double* SvB = sideB ? Sv : Svo;
+    double duvA[2], duvB[2];
+    ag_dir_to_uv(T, SuA, SvA, duvA, &st);
+    if (st != 0)
+        return 6;
+    ag_dir_to_uv(T, SuB, SvB, duvB, &st);
+    if (st != 0)
+        return 7;
+    AG_FACE* faceA = sideB ? other : own;
+    AG_FACE* faceB = sideB ? own : other;
+    for (int k = 0; k < 2; ++k) {
+        const AG_FFX_SIDE_VERDICT& v = k == 0 ? left : right;
+        if (v.flag == 0)
+            continue;
+        AG_TEDGE* te = k == 0 ? E : N;
+        const double t = k == 0 ? h->t : hN->t;
+        AG_FFX_VERTEX r{};
+        r.vid0 = r.vid1 = id;
+        std::memcpy(r.pt, h->P, sizeof r.pt);
+        std::memcpy(r.dir, T, sizeof r.dir);
+        const int leaving = k == 0 ? 2 : -2;
+        r.end = sideB ? -leaving : leaving;
+        std::memcpy(r.uvA, sideB ? sr->uv : uvOwn, sizeof r.uvA);
+        std::memcpy(r.uvB, sideB ? uvOwn : sr->uv, sizeof r.uvB);
+        std::memcpy(r.duvA, duvA, sizeof r.duvA);
+        std::memcpy(r.duvB, duvB, sizeof r.duvB);
+        r.lhs = crossVertexFlip(faceA);
+        r.rhs = crossVertexFlip(faceB) != 0 ? 0 : 1;
+        if (v.side == -1) {
+            if (sideB)
+                r.rhs = 1 - r.rhs;
+            else
+                r.lhs = 1 - r.lhs;
+        }
+        if (sideB) {
+            r.oteB = v.onEdge != 0 ? te : nullptr;
+            r.tB = t;
+            r.sideB = v.side;
+        } else {
+            r.oteA = v.onEdge != 0 ? te : nullptr;
+            r.tA = t;
+            r.sideA = v.side;
+        }
+        ag_ffx_group_add(groups, faceA, faceB, ag_ffx_vertex_new(&r));
+    }
+    return 0;
+}
+
+} // namespace
+
+int ag_ffx_corner_cross_vertex(AG_EDGE_HIT* h, AG_TEDGE* E, AG_TEDGE* N, AG_EDGE_HIT* hN,
+                               AG_HIT_GROUPS* /*otherGroups*/, int* counter,
+                               AG_FFX_VERTEX_GROUP** groups, int* status) {
+    return crossVertexCorner(false, h, E, N, hN, counter, groups, status);
+}
+
+int ag_ffx_corner_cross_vertex_b(AG_EDGE_HIT* h, AG_TEDGE* E, AG_TEDGE* N, AG_EDGE_HIT* hN,
+                                 AG_HIT_GROUPS* /*otherGroups*/, int* counter,
+                                 AG_FFX_VERTEX_GROUP** groups, int* status) {
+    return crossVertexCorner(true, h, E, N, hN, counter, groups, status);
+}

@@ -57,3 +57,24 @@ void ag_ffx_cross_vertex_a(AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_HIT_GROUPS* othe
 /// one leaving (+2)), in the group (A, face of the edge).
 void ag_ffx_cross_vertex_b(AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_HIT_GROUPS* otherGroups,
                            int* counter, AG_FFX_VERTEX_GROUP** groups, int* status);
+
+/// A transversal crossing at a corner of A's boundary: hit h at the end of
+/// A's edge E, hN the start hit of the next edge N (with a 3-D curve) around
+/// the loop, the point inside face B (h's first side record). The two edges
+/// are classified together; a left verdict gives a record leaving (+2) with
+/// oteA = E when flagged and tA = h's `t`, a right verdict one arriving (-2)
+/// with oteA = N when flagged and tA = hN's `t`. Both hits get one vertex
+/// id (ag_ffx_vid_search). 0 when done (also when nothing counts or a
+/// status is already set); else the failed step: 1 / 2 A's / B's frame, 3
+/// parallel normals, 4 the classifier reported, 5 no side record, 6 / 7
+/// A's / B's (u, v) direction.
+int ag_ffx_corner_cross_vertex(AG_EDGE_HIT* h, AG_TEDGE* E, AG_TEDGE* N, AG_EDGE_HIT* hN,
+                               AG_HIT_GROUPS* otherGroups, int* counter,
+                               AG_FFX_VERTEX_GROUP** groups, int* status);
+/// The same at a corner of B's boundary with the point inside face A; the
+/// records read from A to B: a left verdict arrives (-2) with oteB = E when
+/// flagged and tB = h's `t`, a right verdict leaves (+2) with oteB = N and
+/// tB = hN's `t`; group (A, B). Step codes as above.
+int ag_ffx_corner_cross_vertex_b(AG_EDGE_HIT* h, AG_TEDGE* E, AG_TEDGE* N, AG_EDGE_HIT* hN,
+                                 AG_HIT_GROUPS* otherGroups, int* counter,
+                                 AG_FFX_VERTEX_GROUP** groups, int* status);

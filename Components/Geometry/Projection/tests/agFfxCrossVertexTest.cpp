@@ -274,3 +274,167 @@ TEST(agFfxCrossVertex, SideClassifierMapsTheHitRecords) {
         EXPECT_EQ(left.flag + right.flag, 0);
     }
 }
+
+namespace {
+
+// A corner of face A (the plane z = 0 over [0, 1]^2): edge p along y = 0
+// from (0, 0, 0) to (1, 0, 0), then edge n along x = 1 up to (1, 1, 0).
+// Face B is the plane x + y = 1 through the corner, normal +(1, 1, 0) or
+// its reverse: p comes from behind B, n leaves in front of it (or the
+// other way for the reversed plane).
+struct CornerVertexScene {
+    agccxtest::Curve curveP = agccxtest::segmentCurve({0, 0, 0}, {1, 0, 0}, 3);
+    agccxtest::Curve curveN = agccxtest::segmentCurve({1, 0, 0}, {1, 1, 0}, 3);
+    AG_SURFACE* srfA = agshapes::bilinear({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}, 1);
+    AG_SURFACE* srfB;
+    AG_FACE faceA{}, faceB{};
+    AG_BOUNDARY loopA{};
+    AG_TEDGE p{}, n{};
+    AG_EDGE_HIT h{}, hN{};
+    AG_HIT_SIDE sideH{}, sideN{};
+    AG_FFX_VERTEX_GROUP* groups = nullptr;
+    int counter = 0;
+    int status = 0;
+
+    explicit CornerVertexScene(bool reversedB)
+        : srfB(reversedB ? agshapes::bilinear({0, 1, -1, 2, -1, -1, 0, 1, 1, 2, -1, 1}, 1)
+                         : agshapes::bilinear({2, -1, -1, 0, 1, -1, 2, -1, 1, 0, 1, 1}, 1)) {
+        faceA.srf = srfA;
+        faceB.srf = srfB;
+        loopA.owner = &faceA;
+        p.owner = n.owner = &loopA;
+        p.edge = curveP.get();
+        n.edge = curveN.get();
+        const int behind = reversedB ? 1 : -1;
+        fill(h, sideH, 1.0, behind, 100);
+        fill(hN, sideN, 0.0, 100, -behind);
+    }
+    void fill(AG_EDGE_HIT& hit, AG_HIT_SIDE& s, double t, int before, int after) {
+        hit.next = hit.prev = &hit;
+        hit.P[0] = 1.0;
+        hit.uv[0] = 1.0;
+        hit.t = t;
+        hit.sides = &s;
+        s.next = s.prev = &s;
+        s.face = &faceB;
+        s.uv[0] = 0.5;
+        s.uv[1] = 0.5;
+        s.before = before;
+        s.after = after;
+    }
+    ~CornerVertexScene() {
+        ag_ffx_groups_free(&groups);
+        ag_srf_free(&srfA);
+        ag_srf_free(&srfB);
+    }
+    std::vector<AG_FFX_VERTEX*> records(AG_FACE* a, AG_FACE* b) const {
+        std::vector<AG_FFX_VERTEX*> out;
+        for (AG_FFX_VERTEX_GROUP* g = groups; g != nullptr; g = g->next == groups ? nullptr : g->next) {
+            if (g->faceA != a || g->faceB != b || g->vertices == nullptr)
+                continue;
+            AG_FFX_VERTEX* v = g->vertices;
+            do {
+                out.push_back(v);
+                v = v->next;
+            } while (v != g->vertices);
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+// At a corner the arriving and the leaving edge are classified together:
+// the crossing leaves on the arriving edge's side or reaches the vertex on
+// the leaving edge's side, the edge and its parameter recorded with it;
+// both hits share one id, taken from the one that has it.
+TEST(agFfxCrossVertex, CornerCrossingBelongsToTheEdgeOnItsSide) {
+    const double r = std::sqrt(0.5);
+    struct Row {
+        bool reversedB;
+        bool bSide;
+        int end;
+        double dir[3];
+        bool onP; // the record lies on p (else on n)
+    };
+    const Row rows[] = {
+        {false, false, 2, {r, -r, 0}, true},
+        {true, false, -2, {-r, r, 0}, false},
+        // The same corner as a corner of B's boundary: the records read from
+        // the other face to the corner's face.
+        {false, true, -2, {-r, r, 0}, true},
+        {true, true, 2, {r, -r, 0}, false},
+    };
+    for (const Row& w : rows) {
+        CornerVertexScene s(w.reversedB);
+        s.hN.level = 3;
+        const int rc = w.bSide ? ag_ffx_corner_cross_vertex_b(&s.h, &s.p, &s.n, &s.hN, nullptr,
+                                                              &s.counter, &s.groups, &s.status)
+                               : ag_ffx_corner_cross_vertex(&s.h, &s.p, &s.n, &s.hN, nullptr,
+                                                            &s.counter, &s.groups, &s.status);
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(s.status, 0);
+        EXPECT_EQ(s.h.level, 3);
+        EXPECT_EQ(s.hN.level, 3);
+        EXPECT_EQ(s.counter, 0);
+        const auto recs = w.bSide ? s.records(&s.faceB, &s.faceA) : s.records(&s.faceA, &s.faceB);
+        ASSERT_EQ(recs.size(), 1u) << "reversed " << w.reversedB << " B side " << w.bSide;
+        const AG_FFX_VERTEX& v = *recs[0];
+        EXPECT_EQ(v.vid0, 3);
+        EXPECT_EQ(v.end, w.end);
+        EXPECT_TRUE(crossVertexNear(v.dir, {w.dir[0], w.dir[1], w.dir[2]}));
+        EXPECT_TRUE(crossVertexNear(v.pt, {1, 0, 0}));
+        AG_TEDGE* const te = w.onP ? &s.p : &s.n;
+        const double t = w.onP ? 1.0 : 0.0;
+        EXPECT_EQ(w.bSide ? v.oteB : v.oteA, te);
+        EXPECT_EQ(w.bSide ? v.oteA : v.oteB, nullptr);
+        EXPECT_DOUBLE_EQ(w.bSide ? v.tB : v.tA, t);
+        const double* uvCorner = w.bSide ? v.uvB : v.uvA;
+        EXPECT_TRUE(crossVertexNear(uvCorner, {1, 0}));
+        // The direction in A's plane (u, v) = (x, y) is the direction itself.
+        const double* duvCorner = w.bSide ? v.duvB : v.duvA;
+        EXPECT_TRUE(crossVertexNear(duvCorner, {w.dir[0], w.dir[1]}));
+    }
+}
+
+// The corner builders name the step that failed and build nothing: a
+// face without a surface, parallel normals, a hit without a side record;
+// a status already set stops them with nothing done.
+TEST(agFfxCrossVertex, CornerFailuresNameTheStep) {
+    enum Case { NoSurfaceA, NoSurfaceB, Parallel, NoSide, StatusSet };
+    for (Case c : {NoSurfaceA, NoSurfaceB, Parallel, NoSide, StatusSet}) {
+        CornerVertexScene s(false);
+        int expected = 0;
+        if (c == NoSurfaceA) {
+            s.faceA.srf = nullptr;
+            expected = 1;
+        }
+        if (c == NoSurfaceB) {
+            s.faceB.srf = nullptr;
+            expected = 2;
+        }
+        if (c == Parallel) {
+            s.faceB.srf = s.srfA;
+            expected = 3;
+        }
+        if (c == NoSide) {
+            s.h.sides = nullptr;
+            expected = 5;
+        }
+        if (c == StatusSet)
+            s.status = 9;
+        EXPECT_EQ(ag_ffx_corner_cross_vertex(&s.h, &s.p, &s.n, &s.hN, nullptr, &s.counter,
+                                             &s.groups, &s.status),
+                  expected)
+            << "case " << c;
+        EXPECT_EQ(s.groups, nullptr) << "case " << c;
+        EXPECT_EQ(s.h.level, 0) << "case " << c;
+        EXPECT_EQ(s.status, c == StatusSet ? 9 : 0) << "case " << c;
+        // B's twin reads A's frame first.
+        if (c == NoSurfaceA || c == NoSurfaceB) {
+            EXPECT_EQ(ag_ffx_corner_cross_vertex_b(&s.h, &s.p, &s.n, &s.hN, nullptr, &s.counter,
+                                                   &s.groups, &s.status),
+                      c == NoSurfaceA ? 2 : 1);
+        }
+    }
+}
