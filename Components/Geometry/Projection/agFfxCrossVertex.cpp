@@ -4,7 +4,10 @@
 #include "Components/Geometry/Projection/agEdgeHits.h"
 #include "Components/Geometry/Projection/agFfxBoundaryVertices.h"
 #include "Components/Geometry/Projection/agFfxClassify.h"
+#include "Components/Geometry/Kernel/agTolerance.h"
+#include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Projection/agSrfEvalReq.h"
+#include "Components/Geometry/SurfaceIntersection/agCnormDirections.h"
 
 #include <cstring>
 
@@ -295,4 +298,104 @@ int ag_ffx_corner_cross_vertex_b(AG_EDGE_HIT* h, AG_TEDGE* E, AG_TEDGE* N, AG_ED
                                  AG_HIT_GROUPS* /*otherGroups*/, int* counter,
                                  AG_FFX_VERTEX_GROUP** groups, int* status) {
     return crossVertexCorner(true, h, E, N, hN, counter, groups, status);
+}
+
+int ag_srf_touch_dirs(AG_DERIV_NODE* gridA, AG_DERIV_NODE* gridB, double* d1, double* d2,
+                      int* status) {
+    if (gridA == nullptr || gridB == nullptr || d1 == nullptr || d2 == nullptr)
+        return 0;
+    int st = 0;
+    const int n = ag_cnorm_directions(gridA, gridB, d1, d2, &st);
+    if (st != 0) {
+        if (status != nullptr)
+            *status = st;
+        return 0;
+    }
+    if (n == 2) {
+        double c[3];
+        ag_v_cross(d1, d2, c);
+        if (ag_v_len(c, 3) < ag_tol_angle_sin) {
+            std::memcpy(d2, d1, 3 * sizeof(double));
+            return 1;
+        }
+    }
+    return n < 0 ? 0 : n;
+}
+
+namespace {
+
+AG_FFX_SIDE_VERDICT crossVertexSlot(const AG_FFX_VERTEX_CLASS& r, int k) {
+    return AG_FFX_SIDE_VERDICT{r.sign[k], r.onEdge[k], r.along[k]};
+}
+
+// The grids may be null: the classifiers then answer from first order.
+bool crossVertexTanArgs(AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_TEDGE* next, AG_EDGE_HIT* nextHit,
+                        const double* nOwn, const double* nOther) {
+    return edge != nullptr && next != nullptr && hit != nullptr && nextHit != nullptr &&
+           hit->sides != nullptr && nextHit->sides != nullptr && nOwn != nullptr &&
+           nOther != nullptr;
+}
+
+} // namespace
+
+int ag_ffx_side_classify_tan1(int side, AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_TEDGE* next,
+                              AG_EDGE_HIT* nextHit, const double* d, int b, int c,
+                              const double* nOwn, const double* nOther, AG_DERIV_NODE* gridOwn,
+                              AG_DERIV_NODE* gridOther, AG_FFX_SIDE_VERDICT* left,
+                              AG_FFX_SIDE_VERDICT* right, int* status) {
+    if (left != nullptr)
+        *left = AG_FFX_SIDE_VERDICT{};
+    if (right != nullptr)
+        *right = AG_FFX_SIDE_VERDICT{};
+    if (left == nullptr || right == nullptr || d == nullptr ||
+        !crossVertexTanArgs(edge, hit, next, nextHit, nOwn, nOther))
+        return 1;
+    AG_EDGE_POINT Ep, Eq;
+    AG_EDGE_PARTNER Fp, Fq;
+    crossVertexPoint(edge, hit, &Ep, &Fp);
+    crossVertexPoint(next, nextHit, &Eq, &Fq);
+    AG_FFX_VERTEX_CLASS R1{}, R2{};
+    int st = 0;
+    ag_ffx_classify_vertex(side, edge, &Ep, next, &Eq, d, b, c, nOwn, nOther, gridOwn, gridOther,
+                           &R1, &R2, &st);
+    if (st != 0) {
+        if (status != nullptr)
+            *status = st;
+        return 1;
+    }
+    *left = crossVertexSlot(R1, 0);
+    *right = crossVertexSlot(R2, 0);
+    return 0;
+}
+
+int ag_ffx_side_classify_tan2(int side, AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_TEDGE* next,
+                              AG_EDGE_HIT* nextHit, const double* d1, const double* d2,
+                              const double* nOwn, const double* nOther, AG_DERIV_NODE* gridOwn,
+                              AG_DERIV_NODE* gridOther, AG_FFX_SIDE_VERDICT2* left,
+                              AG_FFX_SIDE_VERDICT2* right, int* status) {
+    if (left != nullptr)
+        *left = AG_FFX_SIDE_VERDICT2{};
+    if (right != nullptr)
+        *right = AG_FFX_SIDE_VERDICT2{};
+    if (left == nullptr || right == nullptr || d1 == nullptr || d2 == nullptr ||
+        !crossVertexTanArgs(edge, hit, next, nextHit, nOwn, nOther))
+        return 1;
+    AG_EDGE_POINT Ep, Eq;
+    AG_EDGE_PARTNER Fp, Fq;
+    crossVertexPoint(edge, hit, &Ep, &Fp);
+    crossVertexPoint(next, nextHit, &Eq, &Fq);
+    AG_FFX_VERTEX_CLASS R1{}, R2{};
+    int st = 0;
+    ag_ffx_classify_vertex2(side, edge, &Ep, next, &Eq, d1, d2, nOwn, nOther, gridOwn, gridOther,
+                            &R1, &R2, &st);
+    if (st != 0) {
+        if (status != nullptr)
+            *status = st;
+        return 1;
+    }
+    for (int k = 0; k < 2; ++k) {
+        left->entry[k] = crossVertexSlot(R1, k);
+        right->entry[k] = crossVertexSlot(R2, k);
+    }
+    return 0;
 }

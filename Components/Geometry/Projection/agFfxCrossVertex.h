@@ -5,6 +5,7 @@
 struct AG_EDGE_HIT;
 struct AG_HIT_GROUPS;
 struct AG_FFX_VERTEX_GROUP;
+struct AG_DERIV_NODE;
 
 /// Boundary vertices where two faces cross transversally at a point inside
 /// a trimming edge of one of them, and the side classifier they rest on.
@@ -78,3 +79,39 @@ int ag_ffx_corner_cross_vertex(AG_EDGE_HIT* h, AG_TEDGE* E, AG_TEDGE* N, AG_EDGE
 int ag_ffx_corner_cross_vertex_b(AG_EDGE_HIT* h, AG_TEDGE* E, AG_TEDGE* N, AG_EDGE_HIT* hN,
                                  AG_HIT_GROUPS* otherGroups, int* counter,
                                  AG_FFX_VERTEX_GROUP** groups, int* status);
+
+/// Intersection directions of two surfaces touching at a point, from their
+/// second-order derivative grids (S, Su, Sv, Suu, Suv, Svv): 0, 1 or 2 unit
+/// 3-D directions in d1, d2. Two directions within the angle tolerance of
+/// each other count as one (d2 = d1); surfaces that agree to second order
+/// have no single direction and give 0. A direction or normal without
+/// length sets *status and gives 0.
+int ag_srf_touch_dirs(AG_DERIV_NODE* gridA, AG_DERIV_NODE* gridB, double* d1, double* d2,
+                      int* status);
+
+/// Two signed entries of a two-direction verdict: entry[0] for d1, entry[1]
+/// for d2; an entry's flag is the sense (-1, 0, 1) in which its direction
+/// counts.
+struct AG_FFX_SIDE_VERDICT2 {
+    AG_FFX_SIDE_VERDICT entry[2];
+};
+
+/// The side classifier at a tangential contact with one intersection
+/// direction d: b and c are the sides (+-2) on which the other surface
+/// bends away across the arriving and the leaving edge. The verdict flags
+/// are signs (-1, 0, 1): the sense in which d counts. The normals and
+/// grids are the edge's own face's first, then the other face's. 0 when
+/// classified, 1 when not (verdicts cleared; *status set when a callee
+/// reported).
+int ag_ffx_side_classify_tan1(int side, AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_TEDGE* next,
+                              AG_EDGE_HIT* nextHit, const double* d, int b, int c,
+                              const double* nOwn, const double* nOther, AG_DERIV_NODE* gridOwn,
+                              AG_DERIV_NODE* gridOther, AG_FFX_SIDE_VERDICT* left,
+                              AG_FFX_SIDE_VERDICT* right, int* status);
+/// The same for two branch directions d1, d2; each verdict holds one
+/// signed entry per direction.
+int ag_ffx_side_classify_tan2(int side, AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_TEDGE* next,
+                              AG_EDGE_HIT* nextHit, const double* d1, const double* d2,
+                              const double* nOwn, const double* nOther, AG_DERIV_NODE* gridOwn,
+                              AG_DERIV_NODE* gridOther, AG_FFX_SIDE_VERDICT2* left,
+                              AG_FFX_SIDE_VERDICT2* right, int* status);

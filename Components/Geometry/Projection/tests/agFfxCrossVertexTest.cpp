@@ -1,10 +1,13 @@
 #include "Components/Geometry/Projection/agFfxCrossVertex.h"
 
 #include "Components/Geometry/Kernel/agPool.h"
+#include "Components/Geometry/Kernel/agVector.h"
+#include "Components/Geometry/Projection/agDerivGrid.h"
 #include "Components/Geometry/Projection/agEdgeHits.h"
 #include "Components/Geometry/Projection/agFfxBoundaryVertices.h"
 #include "Components/Geometry/Projection/tests/agCcxTestSupport.h"
 #include "Components/Geometry/Projection/tests/agShapeTestSupport.h"
+#include "Components/Geometry/Surfaces/agSrfNormals.h"
 #include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -437,4 +440,107 @@ TEST(agFfxCrossVertex, CornerFailuresNameTheStep) {
                       c == NoSurfaceA ? 2 : 1);
         }
     }
+}
+
+namespace {
+
+// z = h(x, y) over [-1, 1]^2 for a quadratic h, as an exact biquadratic
+// patch (x, y linear in (u, v) over [-1, 1]).
+AG_SURFACE* crossVertexHeightPatch(double cxx, double cxy, double cyy) {
+    agalgtest::Flat f;
+    f.mu = f.mv = 2;
+    f.U = f.V = {-1, -1, 1, 1};
+    const double at[3] = {-1, 0, 1};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const double x = at[i], y = at[j];
+            const double bx2 = i == 1 ? -1.0 : 1.0, by2 = j == 1 ? -1.0 : 1.0;
+            f.P.insert(f.P.end(), {x, y, cxx * bx2 + cxy * x * y + cyy * by2});
+        }
+    return agalgtest::build(f);
+}
+
+} // namespace
+
+// Touching surfaces: the plane z = 0 against height patches at the
+// origin. A saddle crosses it along two lines, a parabolic cylinder along
+// one, a bowl only touches, the plane itself agrees to second order (no
+// single direction), and two nearly equal directions count as one.
+TEST(agFfxCrossVertex, TouchingSurfacesGiveTheirCrossingDirections) {
+    struct Row {
+        double cxx, cxy, cyy;
+        int count;
+    };
+    const Row rows[] = {
+        {1, 0, -1, 2}, {0, 1, 0, 2}, {1, 0, 0, 1}, {1, 0, 1, 0}, {0, 0, 0, 0}, {1, 0, -1e-18, 1},
+    };
+    AG_SURFACE* plane = crossVertexHeightPatch(0, 0, 0);
+    for (const Row& r : rows) {
+        AG_SURFACE* other = crossVertexHeightPatch(r.cxx, r.cxy, r.cyy);
+        AG_DERIV_REC2 ra{}, rb{};
+        AG_DERIV_NODE* ga = ag_deriv_rec2_init(&ra);
+        AG_DERIV_NODE* gb = ag_deriv_rec2_init(&rb);
+        double N[3];
+        ASSERT_GE(ag_srf_point_frame2(0, 0, plane, ra.d[0], ra.d[1], ra.d[2], ra.d[3], ra.d[4],
+                                      ra.d[5], N),
+                  0);
+        ASSERT_GE(ag_srf_point_frame2(0, 0, other, rb.d[0], rb.d[1], rb.d[2], rb.d[3], rb.d[4],
+                                      rb.d[5], N),
+                  0);
+        double d1[3] = {}, d2[3] = {};
+        int status = 0;
+        const int n = ag_srf_touch_dirs(ga, gb, d1, d2, &status);
+        EXPECT_EQ(n, r.count) << r.cxx << " " << r.cxy << " " << r.cyy;
+        EXPECT_EQ(status, 0);
+        for (int k = 0; k < n; ++k) {
+            const double* d = k == 0 ? d1 : d2;
+            // A unit direction in the tangent plane along which the patch's
+            // height vanishes to second order.
+            EXPECT_NEAR(ag_v_len(d, 3), 1.0, 1e-12);
+            EXPECT_NEAR(d[2], 0.0, 1e-12);
+            EXPECT_NEAR(r.cxx * d[0] * d[0] + r.cxy * d[0] * d[1] + r.cyy * d[1] * d[1], 0.0, 1e-9);
+        }
+        if (n == 1) {
+            EXPECT_TRUE(crossVertexNear(d2, {d1[0], d1[1], d1[2]}));
+        }
+        agalgtest::freeSrf(other);
+    }
+    agalgtest::freeSrf(plane);
+}
+
+// The tangential side classifiers seen through the hit records: a code 0
+// before the point reads as no information, and with the other surface
+// bending away on opposite sides the crossing counts both ways along the
+// edge; a code outside the table reports and clears the verdicts.
+TEST(agFfxCrossVertex, TangentialClassifiersReadTheHitRecords) {
+    const double nA[3] = {0, 0, 1}, nB[3] = {0, 1, 0};
+    const double d[3] = {1, 0, 0}, d2[3] = {0, 1, 0};
+    CrossVertexScene s;
+    s.side.before = 0;
+    s.side.after = -1;
+    AG_FFX_SIDE_VERDICT left{}, right{};
+    int st = 0;
+    EXPECT_EQ(ag_ffx_side_classify_tan1(0, &s.p, &s.hit, &s.p, &s.hit, d, -2, 2, nA, nB, nullptr,
+                                        nullptr, &left, &right, &st),
+              0);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(left.flag, 1);
+    EXPECT_EQ(left.onEdge, 1);
+    EXPECT_EQ(left.side, 1);
+    EXPECT_EQ(right.flag, 1);
+    EXPECT_EQ(right.onEdge, 1);
+    EXPECT_EQ(right.side, 0);
+    s.side.after = 7;
+    EXPECT_EQ(ag_ffx_side_classify_tan1(0, &s.p, &s.hit, &s.p, &s.hit, d, -2, 2, nA, nB, nullptr,
+                                        nullptr, &left, &right, &st),
+              1);
+    EXPECT_NE(st, 0);
+    EXPECT_EQ(left.flag + left.onEdge + left.side + right.flag + right.onEdge + right.side, 0);
+    AG_FFX_SIDE_VERDICT2 l2{}, r2{};
+    l2.entry[0].flag = r2.entry[1].flag = 1;
+    st = 0;
+    EXPECT_EQ(ag_ffx_side_classify_tan2(0, &s.p, &s.hit, &s.p, nullptr, d, d2, nA, nB, nullptr,
+                                        nullptr, &l2, &r2, &st),
+              1);
+    EXPECT_EQ(l2.entry[0].flag + r2.entry[1].flag, 0);
 }
