@@ -1,14 +1,17 @@
 #include "Components/Geometry/Projection/agFfxCrossVertex.h"
 
 #include "Components/Geometry/Kernel/agFfx.h"
+#include "Components/Geometry/Kernel/agTolerance.h"
+#include "Components/Geometry/Kernel/agVector.h"
+#include "Components/Geometry/Projection/agDerivGrid.h"
 #include "Components/Geometry/Projection/agEdgeHits.h"
 #include "Components/Geometry/Projection/agFfxBoundaryVertices.h"
 #include "Components/Geometry/Projection/agFfxClassify.h"
-#include "Components/Geometry/Kernel/agTolerance.h"
-#include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Projection/agSrfEvalReq.h"
 #include "Components/Geometry/SurfaceIntersection/agCnormDirections.h"
+#include "Components/Geometry/Surfaces/agShellOrient.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -77,8 +80,15 @@ void crossVertexBuild(bool sideB, AG_TEDGE* edge, AG_EDGE_HIT* hit, int* counter
             return;
         const double* uvOwn = i == 0 ? hit->uv : hit->uv2;
         const int cls = i == 0 ? sr->cc_own : sr->cc_twin;
-        if (cls == 1 || cls == -1)
-            continue; // touching faces: the tangent builder's case
+        if (cls == 1 || cls == -1) {
+            if (sideB)
+                ag_ffx_tangent_vertex_b(E, hit, E, hit, nullptr, counter, groups, status);
+            else
+                ag_ffx_tangent_vertex_a(E, hit, E, hit, nullptr, counter, groups, status);
+            if (*status != 0)
+                return;
+            continue;
+        }
         if (cls != 0)
             return;
         double P[3], Su[3], Sv[3], N[3];
@@ -398,4 +408,175 @@ int ag_ffx_side_classify_tan2(int side, AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_TED
         right->entry[k] = crossVertexSlot(R2, k);
     }
     return 0;
+}
+
+namespace {
+
+// What one tangent-vertex record needs beyond the shared frame.
+struct CrossVertexTanCtx {
+    bool sideB;
+    AG_FACE* faceA;
+    AG_FACE* faceB;
+    AG_EDGE_HIT* h;
+    const double* uvOwn;
+    const double* uvOther;
+    const double* SuOwn;
+    const double* SvOwn;
+    const double* SuOther;
+    const double* SvOther;
+    int kind;
+    int id;
+    AG_FFX_VERTEX_GROUP** groups;
+};
+
+// One record in direction dir (negated when sign < 0); false when a (u, v)
+// direction cannot be had.
+bool crossVertexTanRecord(const CrossVertexTanCtx& c, const double* dir, int sign, bool left,
+                          const AG_FFX_SIDE_VERDICT& v, AG_TEDGE* te, double t) {
+    AG_FFX_VERTEX r{};
+    r.vid0 = r.vid1 = c.id;
+    std::memcpy(r.pt, c.h->P, sizeof r.pt);
+    for (int i = 0; i < 3; ++i)
+        r.dir[i] = sign < 0 ? -dir[i] : dir[i];
+    double duvOwn[2], duvOther[2];
+    int st = 0;
+    ag_dir_to_uv(r.dir, c.SuOwn, c.SvOwn, duvOwn, &st);
+    if (st != 0)
+        return false;
+    ag_dir_to_uv(r.dir, c.SuOther, c.SvOther, duvOther, &st);
+    if (st != 0)
+        return false;
+    const int leaving = left ? 2 : -2;
+    r.end = c.sideB ? -leaving : leaving;
+    r.kind = c.kind;
+    std::memcpy(r.uvA, c.sideB ? c.uvOther : c.uvOwn, sizeof r.uvA);
+    std::memcpy(r.uvB, c.sideB ? c.uvOwn : c.uvOther, sizeof r.uvB);
+    std::memcpy(r.duvA, c.sideB ? duvOther : duvOwn, sizeof r.duvA);
+    std::memcpy(r.duvB, c.sideB ? duvOwn : duvOther, sizeof r.duvB);
+    r.lhs = crossVertexFlip(c.faceA);
+    r.rhs = crossVertexFlip(c.faceB) != 0 ? 0 : 1;
+    if (v.side == -1) {
+        if (c.sideB)
+            r.rhs = 1 - r.rhs;
+        else
+            r.lhs = 1 - r.lhs;
+    }
+    if (c.sideB) {
+        r.oteB = v.onEdge != 0 ? te : nullptr;
+        r.tB = t;
+        r.sideB = v.side;
+    } else {
+        r.oteA = v.onEdge != 0 ? te : nullptr;
+        r.tA = t;
+        r.sideA = v.side;
+    }
+    ag_ffx_group_add(c.groups, c.faceA, c.faceB, ag_ffx_vertex_new(&r));
+    return true;
+}
+
+int crossVertexTangent(bool sideB, AG_TEDGE* E, AG_EDGE_HIT* h, AG_TEDGE* E2, AG_EDGE_HIT* h2,
+                       int* counter, AG_FFX_VERTEX_GROUP** groups, int* status) {
+    if (status != nullptr && *status != 0)
+        return 0;
+    if (E == nullptr || h == nullptr || E2 == nullptr || h2 == nullptr || h->sides == nullptr ||
+        counter == nullptr || groups == nullptr)
+        return 1;
+    AG_HIT_SIDE* sr = h->sides;
+    AG_FACE* own = crossVertexFaceOf(E);
+    AG_FACE* other = sr->face;
+    const double* uvOwn = E->edge != nullptr ? h->uv : h->uv2;
+    const int kind = E->edge != nullptr ? sr->cc_own : sr->cc_twin;
+    AG_DERIV_REC2 recOwn{}, recOther{};
+    AG_DERIV_NODE* gOwn = ag_deriv_rec2_init(&recOwn);
+    AG_DERIV_NODE* gOther = ag_deriv_rec2_init(&recOther);
+    double nOwn[3], nOther[3];
+    if (own == nullptr || other == nullptr || !ag_face_point_grid(uvOwn, own, gOwn, nOwn) ||
+        !ag_face_point_grid(sr->uv, other, gOther, nOther))
+        return 1;
+    AG_FACE* faceA = sideB ? other : own;
+    AG_FACE* faceB = sideB ? own : other;
+    const double* NA = sideB ? nOther : nOwn;
+    double d1[3], d2[3];
+    int st = 0;
+    const int n = ag_srf_touch_dirs(sideB ? gOther : gOwn, sideB ? gOwn : gOther, d1, d2, &st);
+    if (st != 0)
+        return 2;
+    if (n == 0)
+        return 0;
+    if (crossVertexFlip(faceA) != crossVertexFlip(faceB)) {
+        double tmp[3];
+        std::memcpy(tmp, d1, sizeof tmp);
+        std::memcpy(d1, d2, sizeof tmp);
+        std::memcpy(d2, tmp, sizeof tmp);
+    }
+    double c12[3];
+    ag_v_cross(d1, d2, c12);
+    const bool two = n == 2 && std::fabs(ag_v_dot(c12, NA, 3)) >= ag_tol_angle_sin;
+    CrossVertexTanCtx c{sideB, faceA, faceB, h, uvOwn, sr->uv, recOwn.d[1], recOwn.d[2],
+                        recOther.d[1], recOther.d[2], kind, 0, groups};
+    const int side = sideB ? 1 : 0;
+    if (two) {
+        AG_FFX_SIDE_VERDICT2 L{}, R{};
+        ag_ffx_side_classify_tan2(side, E, h, E2, h2, d1, d2, nOwn, nOther, gOwn, gOther, &L, &R,
+                                  &st);
+        if (st != 0) {
+            if (status != nullptr)
+                *status = st;
+            return 3;
+        }
+        bool any = false;
+        for (int k = 0; k < 2; ++k)
+            any = any || L.entry[k].flag != 0 || R.entry[k].flag != 0;
+        if (!any)
+            return 0;
+        c.id = ag_ffx_vid_search(h, h2, counter);
+        for (int k = 0; k < 2; ++k) {
+            if (L.entry[k].flag != 0 &&
+                !crossVertexTanRecord(c, d1, L.entry[k].flag, true, L.entry[k], E, h->t))
+                return 6;
+            if (R.entry[k].flag != 0 &&
+                !crossVertexTanRecord(c, d2, R.entry[k].flag, false, R.entry[k], E2, h2->t))
+                return 6;
+        }
+        return 0;
+    }
+    // One direction: both surfaces must bend away from each other across it.
+    int code = 0, code2 = 0, failed = 0;
+    const int agree = ag_v_dot(nOwn, nOther, 3) > 0.0 ? 1 : 0;
+    ag_srf_pair_side_classify(d1, agree, crossVertexFlip(own), uvOwn,
+                              static_cast<AG_SURFACE*>(own->srf), crossVertexFlip(other), sr->uv,
+                              static_cast<AG_SURFACE*>(other->srf), &code, &code2, &failed);
+    if (failed != 0 || (code != 2 && code != -2) || (code2 != 2 && code2 != -2))
+        return 4;
+    AG_FFX_SIDE_VERDICT l{}, r{};
+    ag_ffx_side_classify_tan1(side, E, h, E2, h2, d1, code, code2, nOwn, nOther, gOwn, gOther, &l,
+                              &r, &st);
+    if (st != 0) {
+        if (status != nullptr)
+            *status = st;
+        return 5;
+    }
+    if (l.flag == 0 && r.flag == 0)
+        return 0;
+    c.id = ag_ffx_vid_search(h, h2, counter);
+    const int sign = l.flag < 0 || r.flag < 0 ? -1 : 1;
+    if (l.flag != 0 && !crossVertexTanRecord(c, d1, sign, true, l, E, h->t))
+        return 6;
+    if (r.flag != 0 && !crossVertexTanRecord(c, d1, sign, false, r, E2, h2->t))
+        return 6;
+    return 0;
+}
+
+} // namespace
+
+int ag_ffx_tangent_vertex_a(AG_TEDGE* E, AG_EDGE_HIT* h, AG_TEDGE* E2, AG_EDGE_HIT* h2,
+                            AG_HIT_GROUPS* /*otherGroups*/, int* counter,
+                            AG_FFX_VERTEX_GROUP** groups, int* status) {
+    return crossVertexTangent(false, E, h, E2, h2, counter, groups, status);
+}
+
+int ag_ffx_tangent_vertex_b(AG_TEDGE* E, AG_EDGE_HIT* h, AG_TEDGE* E2, AG_EDGE_HIT* h2,
+                            AG_HIT_GROUPS* /*otherGroups*/, int* counter,
+                            AG_FFX_VERTEX_GROUP** groups, int* status) {
+    return crossVertexTangent(true, E, h, E2, h2, counter, groups, status);
 }

@@ -45,8 +45,8 @@ int ag_ffx_side_classify(int side, AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_TEDGE* n
 /// first side record). For the edge and then its twin: faces that cross
 /// (contact class 0) give one record leaving the vertex (+2) for a left
 /// verdict and one arriving (-2) for a right verdict, in the group (face of
-/// the edge, B). Touching faces (class +-1) are left to the tangent builder
-/// and build nothing here; any other class ends the builder. Parallel
+/// the edge, B). Touching faces (class +-1) go to the tangent builder
+/// (ag_ffx_tangent_vertex_a / _b); any other class ends the builder. Parallel
 /// normals build nothing. The hit's `level` is the vertex id, taken from
 /// *counter (pre-incremented) when 0. A set *status stops the builder;
 /// records made before a failure stay in their groups.
@@ -115,3 +115,24 @@ int ag_ffx_side_classify_tan2(int side, AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_TED
                               const double* nOwn, const double* nOther, AG_DERIV_NODE* gridOwn,
                               AG_DERIV_NODE* gridOther, AG_FFX_SIDE_VERDICT2* left,
                               AG_FFX_SIDE_VERDICT2* right, int* status);
+
+/// Touching faces (contact class +-1) at a hit of A's edge E (E2 / h2 the
+/// leaving edge and its hit at a corner; E, h again inside an edge): the
+/// crossing directions of the two surfaces (their order swapped when the
+/// faces' flips differ) are classified against the boundary, two clearly
+/// distinct directions together, else the first one alone with the
+/// curvature sides of both surfaces across it. Every verdict that counts
+/// gives a record of kind = the contact class in the sense its sign gives:
+/// leaving (+2) for the left verdict with E and h's `t`, arriving (-2) for
+/// the right one with E2 and h2's `t`. 0 when done (also when the surfaces
+/// have no crossing direction); else 1 a second-order frame, 2 the
+/// directions, 3 / 5 the two- / one-direction classifier, 4 the curvature
+/// sides are not both +-2, 6 a (u, v) direction.
+int ag_ffx_tangent_vertex_a(AG_TEDGE* E, AG_EDGE_HIT* h, AG_TEDGE* E2, AG_EDGE_HIT* h2,
+                            AG_HIT_GROUPS* otherGroups, int* counter,
+                            AG_FFX_VERTEX_GROUP** groups, int* status);
+/// The same for B's edge; the records read from A to B (ends exchanged,
+/// oteB / tB / sideB from B's edges), group (A, B).
+int ag_ffx_tangent_vertex_b(AG_TEDGE* E, AG_EDGE_HIT* h, AG_TEDGE* E2, AG_EDGE_HIT* h2,
+                            AG_HIT_GROUPS* otherGroups, int* counter,
+                            AG_FFX_VERTEX_GROUP** groups, int* status);

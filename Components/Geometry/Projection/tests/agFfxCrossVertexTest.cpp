@@ -210,15 +210,12 @@ TEST(agFfxCrossVertex, CrossingInsideAnEdgeOfBReadsFromAToB) {
 }
 
 // Hits the transversal builder does not handle build nothing and leave
-// the hit's id alone: touching or coinciding faces, parallel normals, a
-// face without a surface, a status already set, a hit without a side
-// record.
+// the hit's id alone: coinciding faces, parallel normals, a face without a
+// surface, a status already set, a hit without a side record.
 TEST(agFfxCrossVertex, HitsItDoesNotHandleBuildNothing) {
-    enum Case { Touching, Coinciding, Parallel, NoSurface, StatusSet, NoSide };
-    for (Case c : {Touching, Coinciding, Parallel, NoSurface, StatusSet, NoSide}) {
+    enum Case { Coinciding, Parallel, NoSurface, StatusSet, NoSide };
+    for (Case c : {Coinciding, Parallel, NoSurface, StatusSet, NoSide}) {
         CrossVertexScene s(c == Parallel);
-        if (c == Touching)
-            s.side.cc_own = 1;
         if (c == Coinciding)
             s.side.cc_own = 2;
         if (c == NoSurface)
@@ -543,4 +540,105 @@ TEST(agFfxCrossVertex, TangentialClassifiersReadTheHitRecords) {
                                         nullptr, &l2, &r2, &st),
               1);
     EXPECT_EQ(l2.entry[0].flag + r2.entry[1].flag, 0);
+}
+
+namespace {
+
+// Face A: the plane z = 0 over [-1, 1]^2 with the trimming edge p along
+// y = 0 from (-1, 0, 0) to (1, 0, 0); face B a height patch touching it at
+// the origin, p's hit there at t = 0.5 (contact class 1).
+struct TangentVertexScene {
+    agccxtest::Curve curve = agccxtest::segmentCurve({-1, 0, 0}, {1, 0, 0}, 3);
+    AG_SURFACE* srfA = crossVertexHeightPatch(0, 0, 0);
+    AG_SURFACE* srfB;
+    AG_FACE faceA{}, faceB{};
+    AG_BOUNDARY loopA{};
+    AG_TEDGE p{};
+    AG_EDGE_HIT hit{};
+    AG_HIT_SIDE side{};
+    AG_FFX_VERTEX_GROUP* groups = nullptr;
+    int counter = 0;
+    int status = 0;
+
+    TangentVertexScene(double cxx, double cxy, double cyy, int before, int after)
+        : srfB(crossVertexHeightPatch(cxx, cxy, cyy)) {
+        faceA.srf = srfA;
+        faceB.srf = srfB;
+        loopA.owner = &faceA;
+        p.owner = &loopA;
+        p.edge = curve.get();
+        hit.next = hit.prev = &hit;
+        hit.t = 0.5;
+        hit.sides = &side;
+        side.next = side.prev = &side;
+        side.face = &faceB;
+        side.cc_own = 1;
+        side.before = before;
+        side.after = after;
+    }
+    ~TangentVertexScene() {
+        ag_ffx_groups_free(&groups);
+        agalgtest::freeSrf(srfA);
+        agalgtest::freeSrf(srfB);
+    }
+    std::vector<AG_FFX_VERTEX*> records() const {
+        std::vector<AG_FFX_VERTEX*> out;
+        for (AG_FFX_VERTEX_GROUP* g = groups; g != nullptr; g = g->next == groups ? nullptr : g->next) {
+            AG_FFX_VERTEX* v = g->vertices;
+            if (v == nullptr)
+                continue;
+            do {
+                out.push_back(v);
+                v = v->next;
+            } while (v != g->vertices);
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+// Touching faces at a hit inside A's edge: a saddle crossing the plane
+// along its diagonals gives records of kind 1 along those diagonals, all
+// with one vertex id and in the group (A, B); a bowl that only touches the
+// plane gives none. Reached through the transversal builder, which hands
+// class 1 on.
+TEST(agFfxCrossVertex, TouchingFacesGiveRecordsAlongTheirCrossingDirections) {
+    const double s2 = std::sqrt(0.5);
+    {
+        TangentVertexScene s(1, 0, -1, -2, -2);
+        ag_ffx_cross_vertex_a(&s.p, &s.hit, nullptr, &s.counter, &s.groups, &s.status);
+        EXPECT_EQ(s.status, 0);
+        const auto recs = s.records();
+        ASSERT_FALSE(recs.empty());
+        EXPECT_EQ(s.hit.level, 1);
+        for (const AG_FFX_VERTEX* v : recs) {
+            EXPECT_EQ(v->kind, 1);
+            EXPECT_EQ(v->vid0, 1);
+            EXPECT_TRUE(v->end == 2 || v->end == -2);
+            EXPECT_NEAR(std::fabs(v->dir[0]), s2, 1e-9);
+            EXPECT_NEAR(std::fabs(v->dir[1]), s2, 1e-9);
+            EXPECT_NEAR(v->dir[2], 0.0, 1e-12);
+            // The plane's (u, v) are x and y.
+            EXPECT_TRUE(crossVertexNear(v->duvA, {v->dir[0], v->dir[1]}));
+        }
+        EXPECT_EQ(s.groups->faceA, &s.faceA);
+        EXPECT_EQ(s.groups->faceB, &s.faceB);
+    }
+    {
+        TangentVertexScene s(1, 0, 1, -2, -2);
+        EXPECT_EQ(ag_ffx_tangent_vertex_a(&s.p, &s.hit, &s.p, &s.hit, nullptr, &s.counter,
+                                          &s.groups, &s.status),
+                  0);
+        EXPECT_EQ(s.groups, nullptr);
+        EXPECT_EQ(s.hit.level, 0);
+    }
+    {
+        TangentVertexScene s(1, 0, -1, -2, -2);
+        s.faceB.srf = nullptr;
+        EXPECT_EQ(ag_ffx_tangent_vertex_a(&s.p, &s.hit, &s.p, &s.hit, nullptr, &s.counter,
+                                          &s.groups, &s.status),
+                  1);
+        EXPECT_EQ(s.groups, nullptr);
+    }
 }
