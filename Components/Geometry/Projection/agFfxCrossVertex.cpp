@@ -580,3 +580,138 @@ int ag_ffx_tangent_vertex_b(AG_TEDGE* E, AG_EDGE_HIT* h, AG_TEDGE* E2, AG_EDGE_H
                             AG_FFX_VERTEX_GROUP** groups, int* status) {
     return crossVertexTangent(true, E, h, E2, h2, counter, groups, status);
 }
+
+AG_HIT_SIDE* ag_ffx_hit_side_for(AG_EDGE_HIT* h, AG_FACE* face, const double* uv) {
+    if (h == nullptr || h->sides == nullptr || face == nullptr)
+        return nullptr;
+    AG_HIT_SIDE* first = nullptr;
+    AG_HIT_SIDE* match = nullptr;
+    int count = 0;
+    AG_HIT_SIDE* s = h->sides;
+    int guard = 0;
+    do {
+        if (s->face == face) {
+            ++count;
+            if (first == nullptr)
+                first = s;
+            if (match == nullptr && uv != nullptr &&
+                std::fabs(s->uv[0] - uv[0]) + std::fabs(s->uv[1] - uv[1]) <= ag_tol_param)
+                match = s;
+        }
+        s = s->next;
+    } while (s != nullptr && s != h->sides && ++guard < 100000);
+    AG_HIT_SIDE* found = count > 1 && match != nullptr ? match : first;
+    if (found != nullptr)
+        h->sides = found;
+    return found;
+}
+
+namespace {
+
+int crossVertexSideCount(AG_TEDGE* te, int twoSides) {
+    if (te->twin == nullptr)
+        return 1;
+    return twoSides != 0 || crossVertexFaceOf(te->twin) == crossVertexFaceOf(te) ? 2 : 1;
+}
+
+} // namespace
+
+int ag_ffx_edge_edge_vertices(AG_TEDGE* eA, AG_EDGE_HIT* hA, AG_TEDGE* eB, AG_EDGE_HIT* hB,
+                              int* counter, AG_FFX_VERTEX_GROUP** groups, int twoSides,
+                              int* status) {
+    if (status != nullptr && *status != 0)
+        return 0;
+    if (eA == nullptr || hA == nullptr || eB == nullptr || hB == nullptr || counter == nullptr ||
+        groups == nullptr)
+        return 2;
+    for (int k = 0; k < 3; ++k)
+        hA->P[k] = hB->P[k] = 0.5 * (hA->P[k] + hB->P[k]);
+    const int nA = crossVertexSideCount(eA, twoSides);
+    const int nB = crossVertexSideCount(eB, twoSides);
+    for (int i = 0; i < nA; ++i) {
+        AG_TEDGE* EA = i == 0 ? eA : eA->twin;
+        AG_FACE* faceA = crossVertexFaceOf(EA);
+        const double* uvA = i == 0 ? hA->uv : hA->uv2;
+        for (int j = 0; j < nB; ++j) {
+            AG_TEDGE* EB = j == 0 ? eB : eB->twin;
+            AG_FACE* faceB = crossVertexFaceOf(EB);
+            const double* uvB = j == 0 ? hB->uv : hB->uv2;
+            AG_HIT_SIDE* sA = ag_ffx_hit_side_for(hA, faceB, uvB);
+            AG_HIT_SIDE* sB = ag_ffx_hit_side_for(hB, faceA, uvA);
+            if (sA == nullptr || sB == nullptr)
+                return 2;
+            const int cA = i == 0 ? sA->cc_own : sA->cc_twin;
+            const int cB = j == 0 ? sB->cc_own : sB->cc_twin;
+            if (cA != cB)
+                return 3;
+            if (cA != 0)
+                continue; // touching and coinciding pairs are not built here
+            double PA[3], SuA[3], SvA[3], NA[3], PB[3], SuB[3], SvB[3], NB[3];
+            if (ag_face_point_frame(uvA[0], uvA[1], faceA, PA, SuA, SvA, NA) < 0)
+                return 1;
+            if (ag_face_point_frame(uvB[0], uvB[1], faceB, PB, SuB, SvB, NB) < 0)
+                return 4;
+            double T[3];
+            if (ag_v_unit_cross_test(NB, NA, T) != 0)
+                return 5;
+            // The classifiers read each hit's side records from the edge's
+            // point of view; the heads were chosen above.
+            AG_FFX_SIDE_VERDICT la{}, ra{}, lb{}, rb{};
+            int st = 0;
+            ag_ffx_side_classify(0, EA, hA, EA, hA, NA, NB, &la, &ra, &st);
+            if (st != 0) {
+                if (status != nullptr)
+                    *status = st;
+                return 6;
+            }
+            ag_ffx_side_classify(1, EB, hB, EB, hB, NB, NA, &lb, &rb, &st);
+            if (st != 0) {
+                if (status != nullptr)
+                    *status = st;
+                return 7;
+            }
+            const bool leave = la.flag != 0 && rb.flag != 0 && la.flag == rb.flag;
+            const bool arrive = ra.flag != 0 && lb.flag != 0 && ra.flag == lb.flag;
+            if (!leave && !arrive)
+                continue;
+            const int id = ag_ffx_vid_search(hA, hA, counter);
+            hB->level = id;
+            double duvA[2], duvB[2];
+            ag_dir_to_uv(T, SuA, SvA, duvA, &st);
+            if (st != 0)
+                return 9;
+            ag_dir_to_uv(T, SuB, SvB, duvB, &st);
+            if (st != 0)
+                return 10;
+            for (int k = 0; k < 2; ++k) {
+                if (k == 0 ? !leave : !arrive)
+                    continue;
+                const AG_FFX_SIDE_VERDICT& va = k == 0 ? la : ra;
+                const AG_FFX_SIDE_VERDICT& vb = k == 0 ? rb : lb;
+                AG_FFX_VERTEX r{};
+                r.vid0 = r.vid1 = id;
+                std::memcpy(r.pt, hA->P, sizeof r.pt);
+                std::memcpy(r.dir, T, sizeof r.dir);
+                r.end = k == 0 ? 2 : -2;
+                std::memcpy(r.uvA, uvA, sizeof r.uvA);
+                std::memcpy(r.uvB, uvB, sizeof r.uvB);
+                std::memcpy(r.duvA, duvA, sizeof r.duvA);
+                std::memcpy(r.duvB, duvB, sizeof r.duvB);
+                r.lhs = crossVertexFlip(faceA);
+                if (va.side == -1)
+                    r.lhs = 1 - r.lhs;
+                r.rhs = crossVertexFlip(faceB) != 0 ? 0 : 1;
+                if (vb.side == -1)
+                    r.rhs = 1 - r.rhs;
+                r.oteA = EA;
+                r.oteB = EB;
+                r.tA = hA->t;
+                r.tB = hB->t;
+                r.sideA = va.side;
+                r.sideB = vb.side;
+                ag_ffx_group_add(groups, faceA, faceB, ag_ffx_vertex_new(&r));
+            }
+        }
+    }
+    return 0;
+}

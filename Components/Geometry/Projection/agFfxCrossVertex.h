@@ -6,6 +6,7 @@ struct AG_EDGE_HIT;
 struct AG_HIT_GROUPS;
 struct AG_FFX_VERTEX_GROUP;
 struct AG_DERIV_NODE;
+struct AG_HIT_SIDE;
 
 /// Boundary vertices where two faces cross transversally at a point inside
 /// a trimming edge of one of them, and the side classifier they rest on.
@@ -136,3 +137,24 @@ int ag_ffx_tangent_vertex_a(AG_TEDGE* E, AG_EDGE_HIT* h, AG_TEDGE* E2, AG_EDGE_H
 int ag_ffx_tangent_vertex_b(AG_TEDGE* E, AG_EDGE_HIT* h, AG_TEDGE* E2, AG_EDGE_HIT* h2,
                             AG_HIT_GROUPS* otherGroups, int* counter,
                             AG_FFX_VERTEX_GROUP** groups, int* status);
+
+/// The side record of hit h that describes face at the point: the first
+/// whose face it is and, when several are (a closed surface met twice),
+/// whose (u, v) lies within the parameter tolerance (L1) of uv. It is made
+/// the head of h's side ring. Null when there is none.
+AG_HIT_SIDE* ag_ffx_hit_side_for(AG_EDGE_HIT* h, AG_FACE* face, const double* uv);
+
+/// A hit inside A's edge eA that is also inside B's edge eB (hB): both
+/// hits move to their midpoint; for every side pair (an edge's twin counts
+/// when twoSides is set or the twin bounds the same face) the matching side
+/// records lead; crossing faces (class 0) give a record leaving (+2) when
+/// A's left and B's right verdicts are set, and one arriving (-2) when A's
+/// right and B's left verdicts are, each with both edges and parameters.
+/// Touching or coinciding pairs build nothing here. One vertex id (A's
+/// hit's, else the counter's next) goes to both hits. 0 when done; else 2
+/// no matching side record, 3 the contact classes differ, 1 / 4 A's / B's
+/// frame, 5 parallel normals, 6 / 7 A's / B's classifier reported, 9 / 10
+/// A's / B's (u, v) direction.
+int ag_ffx_edge_edge_vertices(AG_TEDGE* eA, AG_EDGE_HIT* hA, AG_TEDGE* eB, AG_EDGE_HIT* hB,
+                              int* counter, AG_FFX_VERTEX_GROUP** groups, int twoSides,
+                              int* status);

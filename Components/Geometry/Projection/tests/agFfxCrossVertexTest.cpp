@@ -642,3 +642,88 @@ TEST(agFfxCrossVertex, TouchingFacesGiveRecordsAlongTheirCrossingDirections) {
         EXPECT_EQ(s.groups, nullptr);
     }
 }
+
+// A's edge p (along +x on the plane z = 0) crosses B's edge b (on the plane
+// x = 0.5, running down through (0.5, 0, 0)) inside both: the crossing
+// leaves the vertex when A's left and B's right verdicts agree, with both
+// edges recorded, and both hits share one id. Unequal contact classes and
+// a missing side record are failures.
+TEST(agFfxCrossVertex, EdgeMeetingEdgeRecordsBothEdges) {
+    enum Case { Normal, ClassesDiffer, NoSide };
+    for (Case c : {Normal, ClassesDiffer, NoSide}) {
+        CrossVertexScene s;
+        agccxtest::Curve curveB = agccxtest::segmentCurve({0.5, 0, 1}, {0.5, 0, -1}, 3);
+        AG_BOUNDARY loopB{};
+        loopB.owner = &s.faceB;
+        AG_TEDGE b{};
+        b.owner = &loopB;
+        b.edge = curveB.get();
+        AG_EDGE_HIT hB{};
+        AG_HIT_SIDE sideB{};
+        hB.next = hB.prev = &hB;
+        hB.P[0] = 0.5;
+        hB.P[2] = 2e-9; // a hair off: both hits move to the midpoint
+        hB.uv[0] = 0.5;
+        hB.uv[1] = 0.5;
+        hB.t = 0.5;
+        hB.sides = &sideB;
+        sideB.next = sideB.prev = &sideB;
+        sideB.face = c == NoSide ? &s.faceB : &s.faceA;
+        sideB.uv[0] = 0.5;
+        sideB.before = 1; // above A (z > 0) before the point
+        sideB.after = -1;
+        sideB.cc_own = c == ClassesDiffer ? 1 : 0;
+        const int rc = ag_ffx_edge_edge_vertices(&s.p, &s.hit, &b, &hB, &s.counter, &s.groups, 0,
+                                                 &s.status);
+        EXPECT_EQ(rc, c == Normal ? 0 : c == ClassesDiffer ? 3 : 2) << "case " << c;
+        EXPECT_EQ(s.status, 0);
+        if (c != Normal) {
+            EXPECT_EQ(s.groups, nullptr);
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(s.hit.P[2], 1e-9);
+        EXPECT_DOUBLE_EQ(hB.P[2], 1e-9);
+        EXPECT_EQ(s.hit.level, 1);
+        EXPECT_EQ(hB.level, 1);
+        const auto recs = s.records(&s.faceA, &s.faceB);
+        ASSERT_EQ(recs.size(), 1u);
+        const AG_FFX_VERTEX& v = *recs[0];
+        EXPECT_EQ(v.end, 2);
+        EXPECT_TRUE(crossVertexNear(v.dir, {0, -1, 0}));
+        EXPECT_EQ(v.oteA, &s.p);
+        EXPECT_EQ(v.oteB, &b);
+        EXPECT_DOUBLE_EQ(v.tA, 0.5);
+        EXPECT_DOUBLE_EQ(v.tB, 0.5);
+        EXPECT_TRUE(crossVertexNear(v.uvA, {0.5, 0}));
+        EXPECT_TRUE(crossVertexNear(v.uvB, {0.5, 0.5}));
+        EXPECT_EQ(v.lhs, 0);
+        EXPECT_EQ(v.rhs, 1);
+    }
+}
+
+// The side record for a face: the only one of that face, or among several
+// the one at the given (u, v); it becomes the ring's head.
+TEST(agFfxCrossVertex, HitSideForPicksTheFaceAndPoint) {
+    AG_FACE f{}, g{};
+    AG_HIT_SIDE a{}, b{}, c{};
+    a.next = &b;
+    b.next = &c;
+    c.next = &a;
+    a.prev = &c;
+    b.prev = &a;
+    c.prev = &b;
+    a.face = &g;
+    b.face = &f;
+    c.face = &f;
+    b.uv[0] = 0.25;
+    c.uv[0] = 0.75;
+    AG_EDGE_HIT h{};
+    h.sides = &a;
+    const double at[2] = {0.75, 0};
+    EXPECT_EQ(ag_ffx_hit_side_for(&h, &f, at), &c);
+    EXPECT_EQ(h.sides, &c);
+    EXPECT_EQ(ag_ffx_hit_side_for(&h, &g, at), &a) << "the only one of its face";
+    AG_FACE none{};
+    EXPECT_EQ(ag_ffx_hit_side_for(&h, &none, at), nullptr);
+    EXPECT_EQ(h.sides, &a);
+}
