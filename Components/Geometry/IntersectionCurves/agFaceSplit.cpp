@@ -9,6 +9,7 @@
 #include "Components/Geometry/Kernel/agCurve.h"
 #include "Components/Geometry/Kernel/agCurveEdit.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agProject.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agSurface.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
@@ -16,6 +17,8 @@
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Objects/agBoundary.h"
 #include "Components/Geometry/Projection/agMonoPedges.h"
+#include "Components/Geometry/Surfaces/agFaceImprint.h"
+#include "Components/Geometry/Surfaces/agFaceSurgery.h"
 #include "Components/Geometry/Surfaces/agTopologyBuild.h"
 
 #include <algorithm>
@@ -62,6 +65,131 @@ AG_TEDGE* fsplitCopyEdge(AG_TEDGE* te) {
     if (t != nullptr)
         t->next = t->prev = t;
     return t;
+}
+
+// 1 when the new edge's parameter curve maps onto its 3-D curve on the
+// surface (nine samples within the larger of tol and the edge's and point
+// tolerances); 0 for an edge lying off the surface.
+int fsplitEdgeOnSurface(AG_TEDGE* te, AG_SURFACE* srf, double tol) {
+    auto* pc = static_cast<AG_CURVE*>(te->pedge);
+    auto* c3 = static_cast<AG_CURVE*>(te->edge);
+    if (c3 == nullptr)
+        return 1;
+    double d[2];
+    if (srf == nullptr || pc == nullptr || ag_curve_domain(pc, d) != 0)
+        return 0;
+    const double limit = 10 * std::max({tol, te->e_tol, ag_tol_point});
+    for (int i = 0; i <= 8; ++i) {
+        double uv[2], S[3], C[3];
+        if (ag_eval_point(d[0] + (d[1] - d[0]) * i / 8, pc, uv) < 0)
+            return 0;
+        double* out[1] = {S};
+        if (ag_srf_eval_any(uv[0], uv[1], srf, 1, 0, out) < 0)
+            return 0;
+        double t = 0;
+        int flag = 0;
+        ag_curve_closest_param(c3, S, &t, &flag);
+        if (!std::isfinite(t) || ag_eval_point(t, c3, C) < 0 || !(ag_v_dist(S, C, 3) <= limit))
+            return 0;
+    }
+    return 1;
+}
+
+// Cuts the face's trimming edge under the new edge's end (end 0 or 1) so
+// that a vertex lies there; an end already at a vertex cuts nothing.
+// 0 done or nothing to cut, else the cut's status.
+int fsplitCutAtEnd(AG_FACE* face, AG_TEDGE* fresh, int end) {
+    double X[3];
+    auto* c3 = static_cast<AG_CURVE*>(fresh->edge);
+    if (c3 == nullptr || ag_curve_end_point(c3, end, X) < 0)
+        return 0;
+    AG_TEDGE* at = nullptr;
+    double s = 0;
+    int err = 0;
+    if (ag_face_point_on_edge(X, face, &at, &s, &err) == 0 || at == nullptr)
+        return 0;
+    int st = 0;
+    ag_tedge_cut_at(s, at, X, &st);
+    return st;
+}
+
+// The chain's tedges all belong to it; its last tedge.
+AG_TEDGE* fsplitChainLast(AG_BOUNDARY* chain) {
+    return chain->te0 != nullptr && chain->te0->prev != nullptr ? chain->te0->prev : chain->te0;
+}
+
+// An open new edge (a chord between edge ends, a chord joining two loops,
+// a slit hanging from the boundary, or a free arc inside) is spliced into
+// the receiving face. The number of faces split off, -1 on a failure
+// (*error set).
+int fsplitInsertOpen(AG_FACE* target, AG_TEDL* r, int trim, int* error) {
+    for (int end = 0; end < 2; ++end) {
+        if ((end == 0 ? r->ote0 : r->ote1) == nullptr)
+            continue;
+        if (const int st = fsplitCutAtEnd(target, r->te, end); st != 0) {
+            *error = st;
+            return -1;
+        }
+    }
+    AG_TEDGE* t = fsplitCopyEdge(r->te);
+    if (t == nullptr) {
+        *error = 1;
+        return -1;
+    }
+    int monoStatus = 0;
+    ag_te_pedges_mono(t, t, static_cast<AG_SURFACE*>(target->srf), &monoStatus);
+    if (monoStatus != 0) {
+        ag_free(&t);
+        *error = monoStatus;
+        return -1;
+    }
+    AG_BOUNDARY* u = ag_boundary_new(nullptr, nullptr, nullptr, -1, t);
+    if (u == nullptr) {
+        ag_free(&t);
+        *error = 1;
+        return -1;
+    }
+    AG_BOUNDARY* B = ag_boundary_reversed_copy(u);
+    if (B == nullptr) {
+        ag_free(&u);
+        *error = 1;
+        return -1;
+    }
+    AG_TEDGE* C = ag_face_tedge_at_point(0, target, u->te0, 0);
+    AG_TEDGE* D = ag_face_tedge_at_point(0, target, fsplitChainLast(u), 1);
+    int made = 0;
+    bool keptB = false, failed = false;
+    if (C != nullptr && D != nullptr && C->owner == D->owner) {
+        int st = 0;
+        made = ag_face_split_by_chains(0, u, B, C, D, trim != 0 ? 1 : 0, &st);
+        if (made == 0) {
+            *error = st != 0 ? st : 1;
+            failed = true;
+        }
+    } else if (C != nullptr && D != nullptr) {
+        ag_boundaries_merge_by_chains(u, B, C, D);
+    } else if (C != nullptr || D != nullptr) {
+        // A slit: the chain goes in and comes back along its reverse.
+        AG_TEDGE* V = C != nullptr ? ag_face_tedge_at_point(1, target, u->te0, 0)
+                                   : ag_face_tedge_at_point(1, target, B->te0, 0);
+        if (V == nullptr) {
+            ag_face_add_inner_loop(target, B, u);
+            keptB = true;
+        } else if (C != nullptr) {
+            ag_boundary_insert_chains(u, B, V);
+        } else {
+            ag_boundary_insert_chains(B, u, V);
+        }
+    } else {
+        ag_face_add_inner_loop(target, B, u);
+        keptB = true;
+    }
+    // Chains given away are empty; an unused pair still holds its edges.
+    ag_free(&u);
+    if (!keptB)
+        ag_free(&B);
+    ag_box_reset(target);
+    return failed ? -1 : made;
 }
 
 } // namespace
@@ -247,7 +375,7 @@ int ag_tedl_snap_ends(AG_TEDL* ring, double tol) {
     return moved;
 }
 
-int ag_face_split_by_tedls(AG_FACE* face, double tol, AG_TEDL* ring, int, int* newFaces,
+int ag_face_split_by_tedls(AG_FACE* face, double tol, AG_TEDL* ring, int flag, int* newFaces,
                            int* slitPairs, int* error) {
     int dummyN = 0, dummyS = 0, dummyE = 0;
     if (newFaces == nullptr)
@@ -260,6 +388,14 @@ int ag_face_split_by_tedls(AG_FACE* face, double tol, AG_TEDL* ring, int, int* n
     if (face == nullptr || ring == nullptr)
         return -1;
     ag_tedl_snap_ends(ring, tol);
+    // An edge lying off the face's surface is refused before anything
+    // changes.
+    for (AG_TEDL* r : fsplitRecords(ring))
+        if (r->te != nullptr && r->te->pedge != nullptr &&
+            fsplitEdgeOnSurface(r->te, static_cast<AG_SURFACE*>(face->srf), tol) == 0) {
+            *error = 1;
+            return -2;
+        }
     int added = 0;
     for (AG_TEDL* r : fsplitRecords(ring)) {
         if (r->te == nullptr || r->te->pedge == nullptr)
@@ -269,13 +405,19 @@ int ag_face_split_by_tedls(AG_FACE* face, double tol, AG_TEDL* ring, int, int* n
                                    static_cast<AG_CURVE*>(r->te->edge), &target) == 0 ||
             target == nullptr)
             continue;
-        // Only a new edge closing a loop of its own inside the face splits
-        // off an island here.
+        // An open edge is spliced into the face's loops; a new edge closing
+        // a loop of its own inside the face splits off an island.
         double S[3], E[3];
         auto* c3 = static_cast<AG_CURVE*>(r->te->edge);
-        if (c3 == nullptr || ag_curve_end_point(c3, 0, S) < 0 || ag_curve_end_point(c3, 1, E) < 0 ||
-            ag_v_dist(S, E, 3) > ag_tol_point || r->ote0 != nullptr || r->ote1 != nullptr)
+        if (c3 == nullptr || ag_curve_end_point(c3, 0, S) < 0 || ag_curve_end_point(c3, 1, E) < 0)
             continue;
+        if (ag_v_dist(S, E, 3) > ag_tol_point || r->ote0 != nullptr || r->ote1 != nullptr) {
+            const int made = fsplitInsertOpen(target, r, flag, error);
+            if (made < 0)
+                return -1;
+            added += made;
+            continue;
+        }
         AG_TEDGE* t = fsplitCopyEdge(r->te);
         AG_TEDGE* tb = fsplitCopyEdge(r->te);
         if (t == nullptr || tb == nullptr) {

@@ -5,11 +5,20 @@
 
 /// Splitting a face by curves lying on it: the curve becomes new trimming
 /// edges (cut at corners sharper than 5 degrees), their ends are snapped
-/// onto vertices and onto each other, and a new edge that closes a loop
-/// inside the face splits off an island: the island becomes a new face
-/// (after the given one in its ring) bounded by the loop, and the given
-/// face gets the loop reversed as a hole; the two loop edges are twins
-/// with continuity class 1.
+/// onto vertices and onto each other, and each new edge is spliced into
+/// the face (agFaceSurgery.h):
+/// - a closed loop inside the face splits off an island: the island becomes
+///   a new face (after the given one in its ring) bounded by the loop, and
+///   the given face gets the loop reversed as a hole; the two loop edges
+///   are twins with continuity class 1;
+/// - an edge between two points of one loop (a chord) cuts the loop in two:
+///   a new face after the given one takes one part (a copy of the surface,
+///   cut to its loop's parameter box when the flag is set);
+/// - an edge between two loops joins them into one;
+/// - an edge with one end on the boundary hangs from it as a slit, one
+///   free at both ends becomes an inner slit loop (edges with continuity
+///   class -2, twinned with their reverse).
+/// The existing trimming edges are cut where a new edge ends on them.
 /// Threads: one thread at a time.
 
 /// The first inner knot of the 3-D curve (or of the parameter curve's
@@ -26,7 +35,9 @@ AG_TEDGE* ag_face_tedge_at_point(int flag, AG_FACE* face, AG_TEDGE* fresh, int e
 /// other; the number of ends moved.
 int ag_tedl_snap_ends(AG_TEDL* ring, double tol);
 /// Inserts the ring's new edges into the face; the number of new faces, -1
-/// for an empty ring or when nothing was inserted.
+/// for an empty ring, a failed edge cut or when nothing was inserted, -2
+/// (face unchanged, *error set) when a new edge lies off the face's
+/// surface or cannot be prepared for it.
 int ag_face_split_by_tedls(AG_FACE* face, double tol, AG_TEDL* ring, int flag, int* newFaces,
                            int* slitPairs, int* error);
 /// One curve given in 3-D, in (u, v), or both.
