@@ -343,3 +343,46 @@ TEST(FaceSplit, ASlitFromTheBoundaryStaysInTheFace) {
     ag_free(&slit);
     ag_free(&face);
 }
+
+TEST(FaceSplit, ACutFromTheOuterLoopToAHoleJoinsThem) {
+    AG_FACE* face = fsplitTestFace();
+    const double before = fsplitTestFaceArea(face);
+    double C[3] = {2, 1, 0}, N[3] = {0, 0, 1};
+    int st = 0;
+    AG_SPLINE* circle = ag_spline_circle(C, 0.5, N, 3, &st);
+    ASSERT_NE(circle, nullptr);
+    AG_CURVE* curve = ag_curve_new(3);
+    circle->next = circle->prev = nullptr;
+    ag_curve_append_spline(curve, circle);
+    int newFaces = -1, slits = -1, error = 0;
+    ASSERT_EQ(ag_face_split_by_crv_pair(face, curve, nullptr, 0, 1e-6, 1, &newFaces, &slits,
+                                        &error),
+              1);
+    AG_FACE* island = face->next;
+    island->prev->next = island->next;
+    island->next->prev = island->prev;
+    island->next = island->prev = nullptr;
+    face->next = face->prev = nullptr;
+    ASSERT_EQ(fsplitTestLoops(face), 2);
+    // From below the face up to the hole's lowest point (2, 0.5).
+    AG_CURVE* cut = fsplitTestPolyline({{{2, -0.5, 0}}, {{2, 0.5, 0}}});
+    EXPECT_EQ(ag_face_split_by_crv_pair(face, cut, nullptr, 0, 1e-6, 1, &newFaces, &slits,
+                                        &error),
+              0);
+    EXPECT_EQ(newFaces, 0);
+    EXPECT_EQ(slits, 1);
+    EXPECT_EQ(error, 0);
+    // One outer loop running in through the cut, round the hole and out.
+    EXPECT_EQ(fsplitTestLoops(face), 1);
+    EXPECT_EQ(face->ob->btype, 0);
+    EXPECT_NEAR(fsplitTestFaceArea(face), before - M_PI * 0.25, 1e-3);
+    EXPECT_FALSE(fsplitTestInside(face, 2, 1));
+    EXPECT_FALSE(fsplitTestInside(face, 2.3, 1.2));
+    for (const auto& p : {std::array<double, 2>{1.95, 0.25}, std::array<double, 2>{2.05, 0.25},
+                          std::array<double, 2>{2, 1.7}, std::array<double, 2>{0.5, 1}})
+        EXPECT_TRUE(fsplitTestInside(face, p[0], p[1])) << p[0] << "," << p[1];
+    ag_free(&cut);
+    ag_free(&island);
+    ag_free(&curve);
+    ag_free(&face);
+}
