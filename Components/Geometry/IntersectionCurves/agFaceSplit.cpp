@@ -123,9 +123,9 @@ AG_TEDGE* fsplitChainLast(AG_BOUNDARY* chain) {
 // the receiving face. The number of faces split off, -1 on a failure
 // (*error set).
 int fsplitInsertOpen(AG_FACE* target, AG_TEDL* r, int trim, int* error) {
+    // Ends on the boundary, recorded or not (a (u, v) curve may end
+    // exactly on a side), get a vertex.
     for (int end = 0; end < 2; ++end) {
-        if ((end == 0 ? r->ote0 : r->ote1) == nullptr)
-            continue;
         if (const int st = fsplitCutAtEnd(target, r->te, end); st != 0) {
             *error = st;
             return -1;
@@ -388,17 +388,12 @@ int ag_face_split_by_tedls(AG_FACE* face, double tol, AG_TEDL* ring, int flag, i
     if (face == nullptr || ring == nullptr)
         return -1;
     ag_tedl_snap_ends(ring, tol);
-    // An edge lying off the face's surface is refused before anything
-    // changes.
-    for (AG_TEDL* r : fsplitRecords(ring))
-        if (r->te != nullptr && r->te->pedge != nullptr &&
-            fsplitEdgeOnSurface(r->te, static_cast<AG_SURFACE*>(face->srf), tol) == 0) {
-            *error = 1;
-            return -2;
-        }
     int added = 0;
     for (AG_TEDL* r : fsplitRecords(ring)) {
-        if (r->te == nullptr || r->te->pedge == nullptr)
+        // An edge lying off the face's surface (a curve on another face of
+        // a shell, or careless input) is not this face's to take.
+        if (r->te == nullptr || r->te->pedge == nullptr ||
+            fsplitEdgeOnSurface(r->te, static_cast<AG_SURFACE*>(face->srf), tol) == 0)
             continue;
         AG_FACE* target = nullptr;
         if (ag_faces_find_for_edge(added + 1, static_cast<AG_CURVE*>(r->te->pedge), face,
@@ -495,6 +490,147 @@ int ag_face_split_by_crv_pair(AG_FACE* face, AG_CURVE* curve, AG_CURVE* pcurve, 
     ag_crv_split_corners_tedls(face, pcurve, curve, tol, keep3d, &ring, &err);
     if (error != nullptr)
         *error = err;
+    if (ring == nullptr)
+        return -1;
+    const int r = ag_face_split_by_tedls(face, tol, ring, flag, newFaces, slitPairs, error);
+    ag_tedl_ring_free(&ring);
+    return r;
+}
+
+int ag_faces_split_by_crv_pair(AG_FACE* face, AG_CURVE* curve, AG_CURVE* pcurve, double tol,
+                               int keep3d, int* newFaces, int* slitPairs, int* error) {
+    int sumN = 0, sumS = 0;
+    if (face != nullptr) {
+        // The ring as it stands: faces split off land after the one split
+        // and are not visited again.
+        std::vector<AG_FACE*> faces;
+        for (AG_FACE* f = face; f != nullptr && faces.size() < (1u << 20);) {
+            faces.push_back(f);
+            f = f->next;
+            if (f == face)
+                break;
+        }
+        for (AG_FACE* f : faces) {
+            int n = 0, s = 0, e = 0;
+            const int r = ag_face_split_by_crv_pair(f, curve, pcurve, 0, tol, keep3d, &n, &s, &e);
+            if (r == -2 || e != 0) {
+                if (error != nullptr)
+                    *error = e != 0 ? e : 1;
+                if (newFaces != nullptr)
+                    *newFaces = sumN;
+                if (slitPairs != nullptr)
+                    *slitPairs = sumS;
+                return -2;
+            }
+            sumN += std::max(n, 0);
+            sumS += std::max(s, 0);
+        }
+    }
+    if (newFaces != nullptr)
+        *newFaces = sumN;
+    if (slitPairs != nullptr)
+        *slitPairs = sumS;
+    return sumN == 0 && sumS == 0 ? -1 : sumN;
+}
+
+int ag_face_split_by_pair_ring(AG_FACE* face, AG_PCRV_PAIR* ring, double tol, int* count,
+                               int* error) {
+    if (count != nullptr)
+        *count = 0;
+    if (face == nullptr || ring == nullptr)
+        return -1;
+    // Alone in a ring of its own while it is split, so that only it and
+    // the faces split off it are visited.
+    const bool noRing = face->next == nullptr;
+    AG_FACE* before = face->prev != face ? face->prev : nullptr;
+    AG_FACE* after = face->next != face ? face->next : nullptr;
+    if (before != nullptr && after != nullptr) {
+        before->next = after;
+        after->prev = before;
+    }
+    face->next = face->prev = face;
+    int total = 0, slits = 0, result = 0;
+    AG_PCRV_PAIR* p = ring;
+    for (int k = 0; p != nullptr && k < (1 << 20); ++k) {
+        int n = 0, s = 0, e = 0;
+        if (ag_faces_split_by_crv_pair(face, p->curve, p->pcurve, tol, 1, &n, &s, &e) == -2) {
+            if (error != nullptr)
+                *error = e;
+            result = -2;
+            break;
+        }
+        total += n;
+        slits += s;
+        p = p->next;
+        if (p == ring)
+            break;
+    }
+    // Back into the ring, the faces split off right after it.
+    if (before != nullptr && after != nullptr) {
+        AG_FACE* last = face->prev;
+        before->next = face;
+        face->prev = before;
+        last->next = after;
+        after->prev = last;
+    } else if (noRing && face->next == face) {
+        face->next = face->prev = nullptr;
+    }
+    if (count != nullptr)
+        *count = total;
+    if (result != 0)
+        return result;
+    return total == 0 && slits == 0 ? -1 : total;
+}
+
+namespace {
+
+int fsplitByPairs(AG_FACE* face, AG_PCRV_PAIR* pairs, int made, double tol, int* count,
+                  int* error) {
+    if (made != 0) {
+        ag_pcrv_ring_free(&pairs, 1);
+        if (error != nullptr)
+            *error = made;
+        return -2;
+    }
+    if (pairs == nullptr)
+        return -1;
+    const int r = ag_face_split_by_pair_ring(face, pairs, tol, count, error);
+    ag_pcrv_ring_free(&pairs, 1);
+    return r;
+}
+
+} // namespace
+
+int ag_face_split_by_crvs(AG_FACE* face, AG_CRVS_LIST* curves, double tol, int keep3d, int* count,
+                          int* error) {
+    if (count != nullptr)
+        *count = 0;
+    if (face == nullptr || face->srf == nullptr || curves == nullptr)
+        return -1;
+    AG_PCRV_PAIR* pairs = nullptr;
+    const int made = ag_crvs_to_srf_pcurves(curves, static_cast<AG_SURFACE*>(face->srf), keep3d,
+                                            tol, &pairs);
+    return fsplitByPairs(face, pairs, made, tol, count, error);
+}
+
+int ag_face_split_by_pcrvs(AG_FACE* face, AG_CRVS_LIST* pcurves, double tol, int* count,
+                           int* error) {
+    if (count != nullptr)
+        *count = 0;
+    if (face == nullptr || face->srf == nullptr || pcurves == nullptr)
+        return -1;
+    AG_PCRV_PAIR* pairs = nullptr;
+    const int made =
+        ag_pcrvs_to_srf_crvs(pcurves, static_cast<AG_SURFACE*>(face->srf), tol, &pairs);
+    return fsplitByPairs(face, pairs, made, tol, count, error);
+}
+
+int ag_face_split_by_pcurve(AG_FACE* face, AG_CURVE* pcurve, int flag, double tol, int* newFaces,
+                            int* slitPairs, int* error) {
+    if (face == nullptr || pcurve == nullptr)
+        return -1;
+    int st = 0;
+    AG_TEDL* ring = ag_face_pcurve_tedls(face, pcurve, tol, &st);
     if (ring == nullptr)
         return -1;
     const int r = ag_face_split_by_tedls(face, tol, ring, flag, newFaces, slitPairs, error);

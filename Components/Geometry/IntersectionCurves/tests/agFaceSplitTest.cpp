@@ -212,15 +212,15 @@ TEST(FaceSplit, CarelessInputChangesNothing) {
     int n = 0, s = 0, e = 0;
     EXPECT_EQ(ag_face_split_by_crv_pair(face, nullptr, nullptr, 0, 1e-6, 1, &n, &s, &e), -1);
     EXPECT_EQ(ag_face_split_by_tedls(face, 1e-6, nullptr, 0, &n, &s, &e), -1);
-    // A curve off the face's surface (above it, and across it) is refused.
+    // A curve off the face's surface (above it, and across it) is left out.
     const double a[3] = {1, 1, 5}, b[3] = {3, 1, 5};
     AG_CURVE* off = ag_curve_line_on(0, 1, a, b, 3);
-    EXPECT_EQ(ag_face_split_by_crv_pair(face, off, nullptr, 0, 1e-6, 1, &n, &s, &e), -2);
+    EXPECT_EQ(ag_face_split_by_crv_pair(face, off, nullptr, 0, 1e-6, 1, &n, &s, &e), -1);
     EXPECT_EQ(n, 0);
     ag_free(&off);
     const double c[3] = {1, -1, 5}, d[3] = {3, 3, 5};
     off = ag_curve_line_on(0, 1, c, d, 3);
-    EXPECT_EQ(ag_face_split_by_crv_pair(face, off, nullptr, 0, 1e-6, 1, &n, &s, &e), -2);
+    EXPECT_EQ(ag_face_split_by_crv_pair(face, off, nullptr, 0, 1e-6, 1, &n, &s, &e), -1);
     EXPECT_EQ(fsplitTestLoopEdges(face->ob), 4);
     EXPECT_TRUE(face->next == nullptr || face->next == face);
     EXPECT_EQ(face->ob->next == nullptr || face->ob->next == face->ob, true);
@@ -385,4 +385,75 @@ TEST(FaceSplit, ACutFromTheOuterLoopToAHoleJoinsThem) {
     ag_free(&island);
     ag_free(&curve);
     ag_free(&face);
+}
+
+namespace {
+
+std::vector<AG_FACE*> fsplitTestRing(AG_FACE* face) {
+    std::vector<AG_FACE*> out;
+    for (AG_FACE* f = face; f != nullptr && out.size() < 100;) {
+        out.push_back(f);
+        f = f->next;
+        if (f == face)
+            break;
+    }
+    return out;
+}
+
+void fsplitTestFreeRing(AG_FACE* face) {
+    for (AG_FACE* f : fsplitTestRing(face)) {
+        f->next = f->prev = nullptr;
+        ag_free(&f);
+    }
+}
+
+} // namespace
+
+TEST(FaceSplit, AListOfCurvesCutsTheFaceInTurn) {
+    AG_FACE* face = fsplitTestFace();
+    const double before = fsplitTestFaceArea(face);
+    AG_CRVS_LIST* list = ag_crvs_list_new(nullptr);
+    ag_crvs_list_append(list, fsplitTestPolyline({{{1, -0.5, 0}}, {{1, 2.5, 0}}}));
+    ag_crvs_list_append(list, fsplitTestPolyline({{{3, -0.5, 0}}, {{3, 2.5, 0}}}));
+    int count = -1, error = 0;
+    EXPECT_EQ(ag_face_split_by_crvs(face, list, 1e-6, 1, &count, &error), 2);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(error, 0);
+    const std::vector<AG_FACE*> faces = fsplitTestRing(face);
+    ASSERT_EQ(faces.size(), 3u);
+    double sum = 0;
+    for (AG_FACE* f : faces)
+        sum += fsplitTestFaceArea(f);
+    EXPECT_NEAR(sum, before, 1e-6);
+    // Each strip holds its own sample point and no other.
+    const double xs[3] = {0.5, 2, 3.5}, areas[3] = {2, 4, 2};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(xs[i]);
+        int holders = 0;
+        for (AG_FACE* f : faces)
+            if (fsplitTestInside(f, xs[i], 1)) {
+                ++holders;
+                EXPECT_NEAR(fsplitTestFaceArea(f), areas[i], 1e-6);
+            }
+        EXPECT_EQ(holders, 1);
+    }
+    ag_free(&list);
+    fsplitTestFreeRing(face);
+}
+
+TEST(FaceSplit, AParameterCurveCutsAFaceInItsOwnPlane) {
+    AG_FACE* face = fsplitTestFace();
+    const double a[2] = {2, 0}, b[2] = {2, 2};
+    AG_CURVE* pc = ag_curve_line_on(0, 1, a, b, 2);
+    int newFaces = -1, slits = -1, error = 0;
+    EXPECT_EQ(ag_face_split_by_pcurve(face, pc, 0, 1e-6, &newFaces, &slits, &error), 1);
+    EXPECT_EQ(newFaces, 1);
+    const std::vector<AG_FACE*> faces = fsplitTestRing(face);
+    ASSERT_EQ(faces.size(), 2u);
+    for (AG_FACE* f : faces)
+        EXPECT_NEAR(fsplitTestFaceArea(f), 4, 1e-6);
+    EXPECT_NE(fsplitTestInside(faces[0], 1, 1), fsplitTestInside(faces[1], 1, 1));
+    EXPECT_NE(fsplitTestInside(faces[0], 3, 1), fsplitTestInside(faces[0], 1, 1));
+    ag_free(&pc);
+    fsplitTestFreeRing(face);
 }
