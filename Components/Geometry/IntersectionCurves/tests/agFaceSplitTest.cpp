@@ -412,6 +412,11 @@ void fsplitTestFreeRing(AG_FACE* face) {
 TEST(FaceSplit, AListOfCurvesCutsTheFaceInTurn) {
     AG_FACE* face = fsplitTestFace();
     const double before = fsplitTestFaceArea(face);
+    // A neighbour in the face ring, on a plane the curves do not lie on.
+    AG_FACE* other = agffxtest::face(
+        agffxtest::plane({0, 0, 10}, {1, 0, 10}, {0, 1, 10}, {0, 0, 4, 2}), 0, true);
+    face->next = face->prev = other;
+    other->next = other->prev = face;
     AG_CRVS_LIST* list = ag_crvs_list_new(nullptr);
     ag_crvs_list_append(list, fsplitTestPolyline({{{1, -0.5, 0}}, {{1, 2.5, 0}}}));
     ag_crvs_list_append(list, fsplitTestPolyline({{{3, -0.5, 0}}, {{3, 2.5, 0}}}));
@@ -419,8 +424,13 @@ TEST(FaceSplit, AListOfCurvesCutsTheFaceInTurn) {
     EXPECT_EQ(ag_face_split_by_crvs(face, list, 1e-6, 1, &count, &error), 2);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(error, 0);
-    const std::vector<AG_FACE*> faces = fsplitTestRing(face);
-    ASSERT_EQ(faces.size(), 3u);
+    std::vector<AG_FACE*> faces = fsplitTestRing(face);
+    // The faces split off follow the face; the neighbour is untouched.
+    ASSERT_EQ(faces.size(), 4u);
+    EXPECT_EQ(faces[3], other);
+    EXPECT_EQ(fsplitTestLoops(other), 1);
+    EXPECT_EQ(fsplitTestLoopEdges(other->ob), 4);
+    faces.pop_back();
     double sum = 0;
     for (AG_FACE* f : faces)
         sum += fsplitTestFaceArea(f);
