@@ -3,6 +3,7 @@
 #include "Components/Geometry/IntersectionCurves/agBxing.h"
 #include "Components/Geometry/IntersectionCurves/agFaceSplitHelpers.h"
 #include "Components/Geometry/IntersectionCurves/agFaceTedls.h"
+#include "Components/Geometry/IntersectionCurves/agSrfConstruct.h"
 #include "Components/Geometry/IntersectionCurves/agTedl.h"
 #include "Components/Geometry/Kernel/agBox.h"
 #include "Components/Geometry/Kernel/agClass.h"
@@ -17,6 +18,7 @@
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Objects/agBoundary.h"
 #include "Components/Geometry/Projection/agMonoPedges.h"
+#include "Components/Geometry/Projection/agUvParity.h"
 #include "Components/Geometry/Surfaces/agFaceImprint.h"
 #include "Components/Geometry/Surfaces/agFaceSurgery.h"
 #include "Components/Geometry/Surfaces/agTopologyBuild.h"
@@ -636,4 +638,99 @@ int ag_face_split_by_pcurve(AG_FACE* face, AG_CURVE* pcurve, int flag, double to
     const int r = ag_face_split_by_tedls(face, tol, ring, flag, newFaces, slitPairs, error);
     ag_tedl_ring_free(&ring);
     return r;
+}
+
+namespace {
+
+// The smallest u reached by the face's outer loop (sampled).
+double fsplitMinU(AG_FACE* f) {
+    double best = HUGE_VAL;
+    if (f == nullptr || f->ob == nullptr)
+        return best;
+    AG_TEDGE* te = f->ob->te0;
+    for (int k = 0; te != nullptr && k < (1 << 16); ++k) {
+        double d[2];
+        auto* pc = static_cast<AG_CURVE*>(te->pedge);
+        if (pc != nullptr && ag_curve_domain(pc, d) == 0)
+            for (int i = 0; i <= 64; ++i) {
+                double q[2];
+                if (ag_eval_point(d[0] + (d[1] - d[0]) * i / 64, pc, q) >= 0)
+                    best = std::min(best, q[0]);
+            }
+        te = te->next;
+        if (te == f->ob->te0)
+            break;
+    }
+    return best;
+}
+
+} // namespace
+
+int ag_pcurve_inside_point(AG_CURVE* pcurve, double* uv) {
+    double d[2];
+    if (pcurve == nullptr || uv == nullptr || pcurve->dim != 2 || ag_curve_domain(pcurve, d) != 0)
+        return 2;
+    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (int i = 0; i <= 512; ++i) {
+        double q[2];
+        if (ag_eval_point(d[0] + (d[1] - d[0]) * i / 512, pcurve, q) < 0 || !std::isfinite(q[0]) ||
+            !std::isfinite(q[1]))
+            return 2;
+        for (int k = 0; k < 2; ++k) {
+            lo[k] = std::min(lo[k], q[k]);
+            hi[k] = std::max(hi[k], q[k]);
+        }
+    }
+    const double w = hi[0] - lo[0], h = hi[1] - lo[1];
+    if (!(w > 0) || !(h > 0))
+        return 2;
+    // A square plane face over the box grown by half its larger side; its
+    // (u, v) are (x, y) less the grown box's corner.
+    const double a = 0.5 * std::max(w, h);
+    const double x0 = lo[0] - a, y0 = lo[1] - a;
+    const double P[3] = {x0, y0, 0}, Q[3] = {hi[0] + a, y0, 0}, R[3] = {x0, hi[1] + a, 0};
+    AG_SURFACE* srf = ag_srf_plane_3pt(P, Q, R);
+    if (srf == nullptr)
+        return 2;
+    AG_BOUNDARY* b = ag_srf_rect_boundary(srf, 1);
+    AG_FACE* face = b != nullptr ? ag_face_new(nullptr, nullptr, nullptr, srf, 0, 0, b) : nullptr;
+    if (face == nullptr) {
+        if (b != nullptr)
+            ag_free(&b);
+        ag_free(&srf);
+        return 2;
+    }
+    AG_CURVE* c3 = ag_curve_copy(pcurve, nullptr);
+    int result = 2;
+    if (c3 != nullptr) {
+        ag_curve_add_coordinate(c3, 0);
+        int n = 0, sl = 0, e = 0;
+        const int r = ag_face_split_by_crv_pair(face, c3, nullptr, 1, std::min(w, h) / 1000, 1,
+                                                &n, &sl, &e);
+        AG_FACE* other = face->next != nullptr && face->next != face ? face->next : nullptr;
+        if (r == 1 && n == 1 && other != nullptr) {
+            // The region reaching the grown box's left side is the outside.
+            const int flag = fsplitMinU(other) <= fsplitMinU(face) ? 1 : 0;
+            double u = 0, v = 0;
+            int tangential = 0;
+            if (ag_face_interior_uv(face, &u, &v, 0, &tangential) == 1) {
+                uv[0] = u + x0;
+                uv[1] = v + y0;
+                result = flag;
+            }
+        }
+        ag_free(&c3);
+    }
+    std::vector<AG_FACE*> faces;
+    for (AG_FACE* f = face; f != nullptr && faces.size() < (1u << 16);) {
+        faces.push_back(f);
+        f = f->next;
+        if (f == face)
+            break;
+    }
+    for (AG_FACE* f : faces) {
+        f->next = f->prev = nullptr;
+        ag_free(&f);
+    }
+    return result;
 }

@@ -63,3 +63,6 @@ int ag_face_split_by_pcrvs(AG_FACE* face, AG_CRVS_LIST* pcurves, double tol, int
 /// A face lying in its own parameter plane split by a (u, v) curve.
 int ag_face_split_by_pcurve(AG_FACE* face, AG_CURVE* pcurve, int flag, double tol, int* newFaces,
                             int* slitPairs, int* error);
+/// A point of the region of a closed plane curve (x, y as u, v): 1 with a
+/// point inside it, 0 with a point outside it (near it), 2 on failure.
+int ag_pcurve_inside_point(AG_CURVE* pcurve, double* uv);

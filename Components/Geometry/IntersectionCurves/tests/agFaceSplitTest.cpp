@@ -467,3 +467,33 @@ TEST(FaceSplit, AParameterCurveCutsAFaceInItsOwnPlane) {
     ag_free(&pc);
     fsplitTestFreeRing(face);
 }
+
+TEST(FaceSplit, AClosedPlaneCurveGivesAPointOnTheSideItNames) {
+    for (double r : {1.0, 0.01}) {
+        SCOPED_TRACE(r);
+        double C[3] = {5, 3, 0}, N[3] = {0, 0, 1};
+        int st = 0;
+        AG_SPLINE* circle = ag_spline_circle(C, r, N, 3, &st);
+        ASSERT_NE(circle, nullptr);
+        AG_CURVE* curve = ag_curve_new(3);
+        circle->next = circle->prev = nullptr;
+        ag_curve_append_spline(curve, circle);
+        ag_curve_drop_coordinate(curve, 2);
+        double uv[2] = {NAN, NAN};
+        const int side = ag_pcurve_inside_point(curve, uv);
+        ASSERT_TRUE(side == 0 || side == 1) << side;
+        const double dist = std::hypot(uv[0] - 5, uv[1] - 3);
+        // Clear of the curve, on the side the result names, near the box.
+        EXPECT_EQ(dist < r, side == 1) << uv[0] << "," << uv[1];
+        EXPECT_GT(std::abs(dist - r), 1e-3 * r);
+        EXPECT_LT(dist, 3 * r);
+        ag_free(&curve);
+    }
+    // An open or degenerate curve has no region.
+    const double a[2] = {0, 0}, b[2] = {1, 0};
+    AG_CURVE* line = ag_curve_line_on(0, 1, a, b, 2);
+    double uv[2];
+    EXPECT_EQ(ag_pcurve_inside_point(line, uv), 2);
+    EXPECT_EQ(ag_pcurve_inside_point(nullptr, uv), 2);
+    ag_free(&line);
+}
