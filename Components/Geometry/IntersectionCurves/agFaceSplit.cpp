@@ -3,12 +3,14 @@
 #include "Components/Geometry/IntersectionCurves/agBxing.h"
 #include "Components/Geometry/IntersectionCurves/agFaceSplitHelpers.h"
 #include "Components/Geometry/IntersectionCurves/agFaceTedls.h"
+#include "Components/Geometry/IntersectionCurves/agSrfConstruct.h"
 #include "Components/Geometry/IntersectionCurves/agTedl.h"
 #include "Components/Geometry/Kernel/agBox.h"
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agCurve.h"
 #include "Components/Geometry/Kernel/agCurveEdit.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agProject.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agSurface.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
@@ -16,6 +18,9 @@
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Objects/agBoundary.h"
 #include "Components/Geometry/Projection/agMonoPedges.h"
+#include "Components/Geometry/Projection/agUvParity.h"
+#include "Components/Geometry/Surfaces/agFaceImprint.h"
+#include "Components/Geometry/Surfaces/agFaceSurgery.h"
 #include "Components/Geometry/Surfaces/agTopologyBuild.h"
 
 #include <algorithm>
@@ -62,6 +67,131 @@ AG_TEDGE* fsplitCopyEdge(AG_TEDGE* te) {
     if (t != nullptr)
         t->next = t->prev = t;
     return t;
+}
+
+// 1 when the new edge's parameter curve maps onto its 3-D curve on the
+// surface (nine samples within the larger of tol and the edge's and point
+// tolerances); 0 for an edge lying off the surface.
+int fsplitEdgeOnSurface(AG_TEDGE* te, AG_SURFACE* srf, double tol) {
+    auto* pc = static_cast<AG_CURVE*>(te->pedge);
+    auto* c3 = static_cast<AG_CURVE*>(te->edge);
+    if (c3 == nullptr)
+        return 1;
+    double d[2];
+    if (srf == nullptr || pc == nullptr || ag_curve_domain(pc, d) != 0)
+        return 0;
+    const double limit = 10 * std::max({tol, te->e_tol, ag_tol_point});
+    for (int i = 0; i <= 8; ++i) {
+        double uv[2], S[3], C[3];
+        if (ag_eval_point(d[0] + (d[1] - d[0]) * i / 8, pc, uv) < 0)
+            return 0;
+        double* out[1] = {S};
+        if (ag_srf_eval_any(uv[0], uv[1], srf, 1, 0, out) < 0)
+            return 0;
+        double t = 0;
+        int flag = 0;
+        ag_curve_closest_param(c3, S, &t, &flag);
+        if (!std::isfinite(t) || ag_eval_point(t, c3, C) < 0 || !(ag_v_dist(S, C, 3) <= limit))
+            return 0;
+    }
+    return 1;
+}
+
+// Cuts the face's trimming edge under the new edge's end (end 0 or 1) so
+// that a vertex lies there; an end already at a vertex cuts nothing.
+// 0 done or nothing to cut, else the cut's status.
+int fsplitCutAtEnd(AG_FACE* face, AG_TEDGE* fresh, int end) {
+    double X[3];
+    auto* c3 = static_cast<AG_CURVE*>(fresh->edge);
+    if (c3 == nullptr || ag_curve_end_point(c3, end, X) < 0)
+        return 0;
+    AG_TEDGE* at = nullptr;
+    double s = 0;
+    int err = 0;
+    if (ag_face_point_on_edge(X, face, &at, &s, &err) == 0 || at == nullptr)
+        return 0;
+    int st = 0;
+    ag_tedge_cut_at(s, at, X, &st);
+    return st;
+}
+
+// The chain's tedges all belong to it; its last tedge.
+AG_TEDGE* fsplitChainLast(AG_BOUNDARY* chain) {
+    return chain->te0 != nullptr && chain->te0->prev != nullptr ? chain->te0->prev : chain->te0;
+}
+
+// An open new edge (a chord between edge ends, a chord joining two loops,
+// a slit hanging from the boundary, or a free arc inside) is spliced into
+// the receiving face. The number of faces split off, -1 on a failure
+// (*error set).
+int fsplitInsertOpen(AG_FACE* target, AG_TEDL* r, int trim, int* error) {
+    // Ends on the boundary, recorded or not (a (u, v) curve may end
+    // exactly on a side), get a vertex.
+    for (int end = 0; end < 2; ++end) {
+        if (const int st = fsplitCutAtEnd(target, r->te, end); st != 0) {
+            *error = st;
+            return -1;
+        }
+    }
+    AG_TEDGE* t = fsplitCopyEdge(r->te);
+    if (t == nullptr) {
+        *error = 1;
+        return -1;
+    }
+    int monoStatus = 0;
+    ag_te_pedges_mono(t, t, static_cast<AG_SURFACE*>(target->srf), &monoStatus);
+    if (monoStatus != 0) {
+        ag_free(&t);
+        *error = monoStatus;
+        return -1;
+    }
+    AG_BOUNDARY* u = ag_boundary_new(nullptr, nullptr, nullptr, -1, t);
+    if (u == nullptr) {
+        ag_free(&t);
+        *error = 1;
+        return -1;
+    }
+    AG_BOUNDARY* B = ag_boundary_reversed_copy(u);
+    if (B == nullptr) {
+        ag_free(&u);
+        *error = 1;
+        return -1;
+    }
+    AG_TEDGE* C = ag_face_tedge_at_point(0, target, u->te0, 0);
+    AG_TEDGE* D = ag_face_tedge_at_point(0, target, fsplitChainLast(u), 1);
+    int made = 0;
+    bool keptB = false, failed = false;
+    if (C != nullptr && D != nullptr && C->owner == D->owner) {
+        int st = 0;
+        made = ag_face_split_by_chains(0, u, B, C, D, trim != 0 ? 1 : 0, &st);
+        if (made == 0) {
+            *error = st != 0 ? st : 1;
+            failed = true;
+        }
+    } else if (C != nullptr && D != nullptr) {
+        ag_boundaries_merge_by_chains(u, B, C, D);
+    } else if (C != nullptr || D != nullptr) {
+        // A slit: the chain goes in and comes back along its reverse.
+        AG_TEDGE* V = C != nullptr ? ag_face_tedge_at_point(1, target, u->te0, 0)
+                                   : ag_face_tedge_at_point(1, target, B->te0, 0);
+        if (V == nullptr) {
+            ag_face_add_inner_loop(target, B, u);
+            keptB = true;
+        } else if (C != nullptr) {
+            ag_boundary_insert_chains(u, B, V);
+        } else {
+            ag_boundary_insert_chains(B, u, V);
+        }
+    } else {
+        ag_face_add_inner_loop(target, B, u);
+        keptB = true;
+    }
+    // Chains given away are empty; an unused pair still holds its edges.
+    ag_free(&u);
+    if (!keptB)
+        ag_free(&B);
+    ag_box_reset(target);
+    return failed ? -1 : made;
 }
 
 } // namespace
@@ -247,7 +377,7 @@ int ag_tedl_snap_ends(AG_TEDL* ring, double tol) {
     return moved;
 }
 
-int ag_face_split_by_tedls(AG_FACE* face, double tol, AG_TEDL* ring, int, int* newFaces,
+int ag_face_split_by_tedls(AG_FACE* face, double tol, AG_TEDL* ring, int flag, int* newFaces,
                            int* slitPairs, int* error) {
     int dummyN = 0, dummyS = 0, dummyE = 0;
     if (newFaces == nullptr)
@@ -262,20 +392,29 @@ int ag_face_split_by_tedls(AG_FACE* face, double tol, AG_TEDL* ring, int, int* n
     ag_tedl_snap_ends(ring, tol);
     int added = 0;
     for (AG_TEDL* r : fsplitRecords(ring)) {
-        if (r->te == nullptr || r->te->pedge == nullptr)
+        // An edge lying off the face's surface (a curve on another face of
+        // a shell, or careless input) is not this face's to take.
+        if (r->te == nullptr || r->te->pedge == nullptr ||
+            fsplitEdgeOnSurface(r->te, static_cast<AG_SURFACE*>(face->srf), tol) == 0)
             continue;
         AG_FACE* target = nullptr;
         if (ag_faces_find_for_edge(added + 1, static_cast<AG_CURVE*>(r->te->pedge), face,
                                    static_cast<AG_CURVE*>(r->te->edge), &target) == 0 ||
             target == nullptr)
             continue;
-        // Only a new edge closing a loop of its own inside the face splits
-        // off an island here.
+        // An open edge is spliced into the face's loops; a new edge closing
+        // a loop of its own inside the face splits off an island.
         double S[3], E[3];
         auto* c3 = static_cast<AG_CURVE*>(r->te->edge);
-        if (c3 == nullptr || ag_curve_end_point(c3, 0, S) < 0 || ag_curve_end_point(c3, 1, E) < 0 ||
-            ag_v_dist(S, E, 3) > ag_tol_point || r->ote0 != nullptr || r->ote1 != nullptr)
+        if (c3 == nullptr || ag_curve_end_point(c3, 0, S) < 0 || ag_curve_end_point(c3, 1, E) < 0)
             continue;
+        if (ag_v_dist(S, E, 3) > ag_tol_point || r->ote0 != nullptr || r->ote1 != nullptr) {
+            const int made = fsplitInsertOpen(target, r, flag, error);
+            if (made < 0)
+                return -1;
+            added += made;
+            continue;
+        }
         AG_TEDGE* t = fsplitCopyEdge(r->te);
         AG_TEDGE* tb = fsplitCopyEdge(r->te);
         if (t == nullptr || tb == nullptr) {
@@ -358,4 +497,240 @@ int ag_face_split_by_crv_pair(AG_FACE* face, AG_CURVE* curve, AG_CURVE* pcurve, 
     const int r = ag_face_split_by_tedls(face, tol, ring, flag, newFaces, slitPairs, error);
     ag_tedl_ring_free(&ring);
     return r;
+}
+
+int ag_faces_split_by_crv_pair(AG_FACE* face, AG_CURVE* curve, AG_CURVE* pcurve, double tol,
+                               int keep3d, int* newFaces, int* slitPairs, int* error) {
+    int sumN = 0, sumS = 0;
+    if (face != nullptr) {
+        // The ring as it stands: faces split off land after the one split
+        // and are not visited again.
+        std::vector<AG_FACE*> faces;
+        for (AG_FACE* f = face; f != nullptr && faces.size() < (1u << 20);) {
+            faces.push_back(f);
+            f = f->next;
+            if (f == face)
+                break;
+        }
+        for (AG_FACE* f : faces) {
+            int n = 0, s = 0, e = 0;
+            const int r = ag_face_split_by_crv_pair(f, curve, pcurve, 0, tol, keep3d, &n, &s, &e);
+            if (r == -2 || e != 0) {
+                if (error != nullptr)
+                    *error = e != 0 ? e : 1;
+                if (newFaces != nullptr)
+                    *newFaces = sumN;
+                if (slitPairs != nullptr)
+                    *slitPairs = sumS;
+                return -2;
+            }
+            sumN += std::max(n, 0);
+            sumS += std::max(s, 0);
+        }
+    }
+    if (newFaces != nullptr)
+        *newFaces = sumN;
+    if (slitPairs != nullptr)
+        *slitPairs = sumS;
+    return sumN == 0 && sumS == 0 ? -1 : sumN;
+}
+
+int ag_face_split_by_pair_ring(AG_FACE* face, AG_PCRV_PAIR* ring, double tol, int* count,
+                               int* error) {
+    if (count != nullptr)
+        *count = 0;
+    if (face == nullptr || ring == nullptr)
+        return -1;
+    // Alone in a ring of its own while it is split, so that only it and
+    // the faces split off it are visited.
+    const bool noRing = face->next == nullptr;
+    AG_FACE* before = face->prev != face ? face->prev : nullptr;
+    AG_FACE* after = face->next != face ? face->next : nullptr;
+    if (before != nullptr && after != nullptr) {
+        before->next = after;
+        after->prev = before;
+    }
+    face->next = face->prev = face;
+    int total = 0, slits = 0, result = 0;
+    AG_PCRV_PAIR* p = ring;
+    for (int k = 0; p != nullptr && k < (1 << 20); ++k) {
+        int n = 0, s = 0, e = 0;
+        if (ag_faces_split_by_crv_pair(face, p->curve, p->pcurve, tol, 1, &n, &s, &e) == -2) {
+            if (error != nullptr)
+                *error = e;
+            result = -2;
+            break;
+        }
+        total += n;
+        slits += s;
+        p = p->next;
+        if (p == ring)
+            break;
+    }
+    // Back into the ring, the faces split off right after it.
+    if (before != nullptr && after != nullptr) {
+        AG_FACE* last = face->prev;
+        before->next = face;
+        face->prev = before;
+        last->next = after;
+        after->prev = last;
+    } else if (noRing && face->next == face) {
+        face->next = face->prev = nullptr;
+    }
+    if (count != nullptr)
+        *count = total;
+    if (result != 0)
+        return result;
+    return total == 0 && slits == 0 ? -1 : total;
+}
+
+namespace {
+
+int fsplitByPairs(AG_FACE* face, AG_PCRV_PAIR* pairs, int made, double tol, int* count,
+                  int* error) {
+    if (made != 0) {
+        ag_pcrv_ring_free(&pairs, 1);
+        if (error != nullptr)
+            *error = made;
+        return -2;
+    }
+    if (pairs == nullptr)
+        return -1;
+    const int r = ag_face_split_by_pair_ring(face, pairs, tol, count, error);
+    ag_pcrv_ring_free(&pairs, 1);
+    return r;
+}
+
+} // namespace
+
+int ag_face_split_by_crvs(AG_FACE* face, AG_CRVS_LIST* curves, double tol, int keep3d, int* count,
+                          int* error) {
+    if (count != nullptr)
+        *count = 0;
+    if (face == nullptr || face->srf == nullptr || curves == nullptr)
+        return -1;
+    AG_PCRV_PAIR* pairs = nullptr;
+    const int made = ag_crvs_to_srf_pcurves(curves, static_cast<AG_SURFACE*>(face->srf), keep3d,
+                                            tol, &pairs);
+    return fsplitByPairs(face, pairs, made, tol, count, error);
+}
+
+int ag_face_split_by_pcrvs(AG_FACE* face, AG_CRVS_LIST* pcurves, double tol, int* count,
+                           int* error) {
+    if (count != nullptr)
+        *count = 0;
+    if (face == nullptr || face->srf == nullptr || pcurves == nullptr)
+        return -1;
+    AG_PCRV_PAIR* pairs = nullptr;
+    const int made =
+        ag_pcrvs_to_srf_crvs(pcurves, static_cast<AG_SURFACE*>(face->srf), tol, &pairs);
+    return fsplitByPairs(face, pairs, made, tol, count, error);
+}
+
+int ag_face_split_by_pcurve(AG_FACE* face, AG_CURVE* pcurve, int flag, double tol, int* newFaces,
+                            int* slitPairs, int* error) {
+    if (face == nullptr || pcurve == nullptr)
+        return -1;
+    int st = 0;
+    AG_TEDL* ring = ag_face_pcurve_tedls(face, pcurve, tol, &st);
+    if (ring == nullptr)
+        return -1;
+    const int r = ag_face_split_by_tedls(face, tol, ring, flag, newFaces, slitPairs, error);
+    ag_tedl_ring_free(&ring);
+    return r;
+}
+
+namespace {
+
+// The smallest u reached by the face's outer loop (sampled).
+double fsplitMinU(AG_FACE* f) {
+    double best = HUGE_VAL;
+    if (f == nullptr || f->ob == nullptr)
+        return best;
+    AG_TEDGE* te = f->ob->te0;
+    for (int k = 0; te != nullptr && k < (1 << 16); ++k) {
+        double d[2];
+        auto* pc = static_cast<AG_CURVE*>(te->pedge);
+        if (pc != nullptr && ag_curve_domain(pc, d) == 0)
+            for (int i = 0; i <= 64; ++i) {
+                double q[2];
+                if (ag_eval_point(d[0] + (d[1] - d[0]) * i / 64, pc, q) >= 0)
+                    best = std::min(best, q[0]);
+            }
+        te = te->next;
+        if (te == f->ob->te0)
+            break;
+    }
+    return best;
+}
+
+} // namespace
+
+int ag_pcurve_inside_point(AG_CURVE* pcurve, double* uv) {
+    double d[2];
+    if (pcurve == nullptr || uv == nullptr || pcurve->dim != 2 || ag_curve_domain(pcurve, d) != 0)
+        return 2;
+    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (int i = 0; i <= 512; ++i) {
+        double q[2];
+        if (ag_eval_point(d[0] + (d[1] - d[0]) * i / 512, pcurve, q) < 0 || !std::isfinite(q[0]) ||
+            !std::isfinite(q[1]))
+            return 2;
+        for (int k = 0; k < 2; ++k) {
+            lo[k] = std::min(lo[k], q[k]);
+            hi[k] = std::max(hi[k], q[k]);
+        }
+    }
+    const double w = hi[0] - lo[0], h = hi[1] - lo[1];
+    if (!(w > 0) || !(h > 0))
+        return 2;
+    // A square plane face over the box grown by half its larger side; its
+    // (u, v) are (x, y) less the grown box's corner.
+    const double a = 0.5 * std::max(w, h);
+    const double x0 = lo[0] - a, y0 = lo[1] - a;
+    const double P[3] = {x0, y0, 0}, Q[3] = {hi[0] + a, y0, 0}, R[3] = {x0, hi[1] + a, 0};
+    AG_SURFACE* srf = ag_srf_plane_3pt(P, Q, R);
+    if (srf == nullptr)
+        return 2;
+    AG_BOUNDARY* b = ag_srf_rect_boundary(srf, 1);
+    AG_FACE* face = b != nullptr ? ag_face_new(nullptr, nullptr, nullptr, srf, 0, 0, b) : nullptr;
+    if (face == nullptr) {
+        if (b != nullptr)
+            ag_free(&b);
+        ag_free(&srf);
+        return 2;
+    }
+    AG_CURVE* c3 = ag_curve_copy(pcurve, nullptr);
+    int result = 2;
+    if (c3 != nullptr) {
+        ag_curve_add_coordinate(c3, 0);
+        int n = 0, sl = 0, e = 0;
+        const int r = ag_face_split_by_crv_pair(face, c3, nullptr, 1, std::min(w, h) / 1000, 1,
+                                                &n, &sl, &e);
+        AG_FACE* other = face->next != nullptr && face->next != face ? face->next : nullptr;
+        if (r == 1 && n == 1 && other != nullptr) {
+            // The region reaching the grown box's left side is the outside.
+            const int flag = fsplitMinU(other) <= fsplitMinU(face) ? 1 : 0;
+            double u = 0, v = 0;
+            int tangential = 0;
+            if (ag_face_interior_uv(face, &u, &v, 0, &tangential) == 1) {
+                uv[0] = u + x0;
+                uv[1] = v + y0;
+                result = flag;
+            }
+        }
+        ag_free(&c3);
+    }
+    std::vector<AG_FACE*> faces;
+    for (AG_FACE* f = face; f != nullptr && faces.size() < (1u << 16);) {
+        faces.push_back(f);
+        f = f->next;
+        if (f == face)
+            break;
+    }
+    for (AG_FACE* f : faces) {
+        f->next = f->prev = nullptr;
+        ag_free(&f);
+    }
+    return result;
 }

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -83,6 +85,36 @@ int fsplitTestCount(AG_TEDL* ring) {
             break;
     }
     return n;
+}
+
+} // namespace
+
+namespace {
+
+int fsplitTestLoopEdges(AG_BOUNDARY* b) {
+    int n = 0;
+    AG_TEDGE* te = b->te0;
+    do {
+        ++n;
+        te = te->next;
+    } while (te != nullptr && te != b->te0 && n < 1000);
+    return n;
+}
+
+int fsplitTestLoops(AG_FACE* f) {
+    int n = 0;
+    AG_BOUNDARY* b = f->ob;
+    do {
+        ++n;
+        b = b->next;
+    } while (b != nullptr && b != f->ob && n < 1000);
+    return n;
+}
+
+// Inside test over every loop of the face: inside the outer, outside holes.
+bool fsplitTestInside(AG_FACE* f, double u, double v) {
+    int tan = 0;
+    return ag_face_uv_inside(u, v, f->ob, &tan) == 1;
 }
 
 } // namespace
@@ -180,12 +212,288 @@ TEST(FaceSplit, CarelessInputChangesNothing) {
     int n = 0, s = 0, e = 0;
     EXPECT_EQ(ag_face_split_by_crv_pair(face, nullptr, nullptr, 0, 1e-6, 1, &n, &s, &e), -1);
     EXPECT_EQ(ag_face_split_by_tedls(face, 1e-6, nullptr, 0, &n, &s, &e), -1);
-    // A curve off the face's surface makes no edge.
+    // A curve off the face's surface (above it, and across it) is left out.
     const double a[3] = {1, 1, 5}, b[3] = {3, 1, 5};
     AG_CURVE* off = ag_curve_line_on(0, 1, a, b, 3);
     EXPECT_EQ(ag_face_split_by_crv_pair(face, off, nullptr, 0, 1e-6, 1, &n, &s, &e), -1);
+    EXPECT_EQ(n, 0);
+    ag_free(&off);
+    const double c[3] = {1, -1, 5}, d[3] = {3, 3, 5};
+    off = ag_curve_line_on(0, 1, c, d, 3);
+    EXPECT_EQ(ag_face_split_by_crv_pair(face, off, nullptr, 0, 1e-6, 1, &n, &s, &e), -1);
+    EXPECT_EQ(fsplitTestLoopEdges(face->ob), 4);
     EXPECT_TRUE(face->next == nullptr || face->next == face);
     EXPECT_EQ(face->ob->next == nullptr || face->ob->next == face->ob, true);
     ag_free(&off);
     ag_free(&face);
+}
+
+TEST(FaceSplit, AStraightCutAcrossTheFaceSplitsOffOneFace) {
+    struct Case {
+        const char* name;
+        std::array<double, 3> a, b;
+        double leftArea;
+    };
+    // The face is [0,4] x [0,2]; the cuts run from the bottom to the top.
+    const Case cases[] = {
+        {"slanted, beyond both sides", {1, -0.5, 0}, {3, 2.5, 0}, 4.0},
+        {"upright, ending on the sides", {1, 0, 0}, {1, 2, 0}, 2.0},
+        {"slanted, ending on the sides", {0.5, 0, 0}, {2.5, 2, 0}, 3.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AG_FACE* face = fsplitTestFace();
+        const double before = fsplitTestFaceArea(face);
+        AG_CURVE* cut = fsplitTestPolyline({c.a, c.b});
+        int newFaces = -1, slits = -1, error = 0;
+        EXPECT_EQ(ag_face_split_by_crv_pair(face, cut, nullptr, 0, 1e-6, 1, &newFaces, &slits,
+                                            &error),
+                  1);
+        EXPECT_EQ(newFaces, 1);
+        EXPECT_EQ(slits, 0);
+        EXPECT_EQ(error, 0);
+        AG_FACE* other = face->next;
+        ASSERT_NE(other, nullptr);
+        ASSERT_NE(other, face);
+        // One counter-clockwise outer loop each, no holes.
+        for (AG_FACE* f : {face, other}) {
+            EXPECT_EQ(fsplitTestLoops(f), 1);
+            EXPECT_EQ(f->ob->btype, 0);
+            EXPECT_EQ(ag_boundary_orientation(f->ob), 1);
+        }
+        const double a1 = fsplitTestFaceArea(face), a2 = fsplitTestFaceArea(other);
+        EXPECT_NEAR(a1 + a2, before, 1e-6);
+        EXPECT_NEAR(std::min(a1, a2), std::min(c.leftArea, before - c.leftArea), 1e-6);
+        // Sample points left and right of the cut lie in exactly one face.
+        AG_FACE* left = fsplitTestInside(face, 0.25, 1) ? face : other;
+        AG_FACE* right = left == face ? other : face;
+        EXPECT_NEAR(fsplitTestFaceArea(left), c.leftArea, 1e-6);
+        for (double v : {0.1, 1.0, 1.9}) {
+            // x of the cut at height v.
+            const double x = c.a[0] + (c.b[0] - c.a[0]) * (v - c.a[1]) / (c.b[1] - c.a[1]);
+            EXPECT_TRUE(fsplitTestInside(left, x - 0.05, v));
+            EXPECT_FALSE(fsplitTestInside(right, x - 0.05, v));
+            EXPECT_TRUE(fsplitTestInside(right, x + 0.05, v));
+            EXPECT_FALSE(fsplitTestInside(left, x + 0.05, v));
+        }
+        // The cut is one twin pair of continuity class 1 shared by the faces.
+        int shared = 0;
+        AG_TEDGE* te = left->ob->te0;
+        do {
+            if (te->twin != nullptr) {
+                EXPECT_EQ(te->twin->owner->owner, right);
+                EXPECT_EQ(te->gcon, 1);
+                EXPECT_EQ(te->twin->gcon, 1);
+                ++shared;
+            }
+            te = te->next;
+        } while (te != left->ob->te0);
+        EXPECT_GE(shared, 1);
+        other->prev->next = other->next;
+        other->next->prev = other->prev;
+        other->next = other->prev = nullptr;
+        face->next = face->prev = nullptr;
+        ag_free(&other);
+        ag_free(&cut);
+        ag_free(&face);
+    }
+}
+
+TEST(FaceSplit, ASlitFromTheBoundaryStaysInTheFace) {
+    AG_FACE* face = fsplitTestFace();
+    const double before = fsplitTestFaceArea(face);
+    const int edgesBefore = fsplitTestLoopEdges(face->ob);
+    // From the middle of the bottom side up to (2, 1).
+    AG_CURVE* slit = fsplitTestPolyline({{{2, -0.5, 0}}, {{2, 1, 0}}});
+    int newFaces = -1, slits = -1, error = 0;
+    EXPECT_EQ(ag_face_split_by_crv_pair(face, slit, nullptr, 0, 1e-6, 1, &newFaces, &slits,
+                                        &error),
+              0);
+    EXPECT_EQ(newFaces, 0);
+    EXPECT_EQ(slits, 1);
+    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(face->next == nullptr || face->next == face);
+    // One loop: the bottom side cut in two, and the slit going in and out.
+    EXPECT_EQ(fsplitTestLoops(face), 1);
+    EXPECT_EQ(fsplitTestLoopEdges(face->ob), edgesBefore + 3);
+    EXPECT_NEAR(fsplitTestFaceArea(face), before, 1e-6);
+    // The slit pair runs both ways over the same (u, v) path.
+    int pairs = 0;
+    AG_TEDGE* te = face->ob->te0;
+    do {
+        if (te->gcon == -2) {
+            ASSERT_NE(te->twin, nullptr);
+            EXPECT_EQ(te->twin->owner, face->ob);
+            EXPECT_EQ(te->twin->gcon, -2);
+            double S[2], E[2];
+            ag_curve_end_point(static_cast<AG_CURVE*>(te->pedge), 0, S);
+            ag_curve_end_point(static_cast<AG_CURVE*>(te->twin->pedge), 1, E);
+            EXPECT_NEAR(S[0], E[0], 1e-9);
+            EXPECT_NEAR(S[1], E[1], 1e-9);
+            ++pairs;
+        }
+        te = te->next;
+    } while (te != face->ob->te0);
+    EXPECT_EQ(pairs, 2);
+    // Points on both sides of the slit and beyond its tip stay inside.
+    for (const auto& p : {std::array<double, 2>{1.95, 0.5}, std::array<double, 2>{2.05, 0.5},
+                          std::array<double, 2>{2.0, 1.5}, std::array<double, 2>{0.5, 1.5}})
+        EXPECT_TRUE(fsplitTestInside(face, p[0], p[1])) << p[0] << "," << p[1];
+    EXPECT_FALSE(fsplitTestInside(face, 2.0, -0.1));
+    ag_free(&slit);
+    ag_free(&face);
+}
+
+TEST(FaceSplit, ACutFromTheOuterLoopToAHoleJoinsThem) {
+    AG_FACE* face = fsplitTestFace();
+    const double before = fsplitTestFaceArea(face);
+    double C[3] = {2, 1, 0}, N[3] = {0, 0, 1};
+    int st = 0;
+    AG_SPLINE* circle = ag_spline_circle(C, 0.5, N, 3, &st);
+    ASSERT_NE(circle, nullptr);
+    AG_CURVE* curve = ag_curve_new(3);
+    circle->next = circle->prev = nullptr;
+    ag_curve_append_spline(curve, circle);
+    int newFaces = -1, slits = -1, error = 0;
+    ASSERT_EQ(ag_face_split_by_crv_pair(face, curve, nullptr, 0, 1e-6, 1, &newFaces, &slits,
+                                        &error),
+              1);
+    AG_FACE* island = face->next;
+    island->prev->next = island->next;
+    island->next->prev = island->prev;
+    island->next = island->prev = nullptr;
+    face->next = face->prev = nullptr;
+    ASSERT_EQ(fsplitTestLoops(face), 2);
+    // From below the face up to the hole's lowest point (2, 0.5).
+    AG_CURVE* cut = fsplitTestPolyline({{{2, -0.5, 0}}, {{2, 0.5, 0}}});
+    EXPECT_EQ(ag_face_split_by_crv_pair(face, cut, nullptr, 0, 1e-6, 1, &newFaces, &slits,
+                                        &error),
+              0);
+    EXPECT_EQ(newFaces, 0);
+    EXPECT_EQ(slits, 1);
+    EXPECT_EQ(error, 0);
+    // One outer loop running in through the cut, round the hole and out.
+    EXPECT_EQ(fsplitTestLoops(face), 1);
+    EXPECT_EQ(face->ob->btype, 0);
+    EXPECT_NEAR(fsplitTestFaceArea(face), before - M_PI * 0.25, 1e-3);
+    EXPECT_FALSE(fsplitTestInside(face, 2, 1));
+    EXPECT_FALSE(fsplitTestInside(face, 2.3, 1.2));
+    for (const auto& p : {std::array<double, 2>{1.95, 0.25}, std::array<double, 2>{2.05, 0.25},
+                          std::array<double, 2>{2, 1.7}, std::array<double, 2>{0.5, 1}})
+        EXPECT_TRUE(fsplitTestInside(face, p[0], p[1])) << p[0] << "," << p[1];
+    ag_free(&cut);
+    ag_free(&island);
+    ag_free(&curve);
+    ag_free(&face);
+}
+
+namespace {
+
+std::vector<AG_FACE*> fsplitTestRing(AG_FACE* face) {
+    std::vector<AG_FACE*> out;
+    for (AG_FACE* f = face; f != nullptr && out.size() < 100;) {
+        out.push_back(f);
+        f = f->next;
+        if (f == face)
+            break;
+    }
+    return out;
+}
+
+void fsplitTestFreeRing(AG_FACE* face) {
+    for (AG_FACE* f : fsplitTestRing(face)) {
+        f->next = f->prev = nullptr;
+        ag_free(&f);
+    }
+}
+
+} // namespace
+
+TEST(FaceSplit, AListOfCurvesCutsTheFaceInTurn) {
+    AG_FACE* face = fsplitTestFace();
+    const double before = fsplitTestFaceArea(face);
+    // A neighbour in the face ring, on a plane the curves do not lie on.
+    AG_FACE* other = agffxtest::face(
+        agffxtest::plane({0, 0, 10}, {1, 0, 10}, {0, 1, 10}, {0, 0, 4, 2}), 0, true);
+    face->next = face->prev = other;
+    other->next = other->prev = face;
+    AG_CRVS_LIST* list = ag_crvs_list_new(nullptr);
+    ag_crvs_list_append(list, fsplitTestPolyline({{{1, -0.5, 0}}, {{1, 2.5, 0}}}));
+    ag_crvs_list_append(list, fsplitTestPolyline({{{3, -0.5, 0}}, {{3, 2.5, 0}}}));
+    int count = -1, error = 0;
+    EXPECT_EQ(ag_face_split_by_crvs(face, list, 1e-6, 1, &count, &error), 2);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(error, 0);
+    std::vector<AG_FACE*> faces = fsplitTestRing(face);
+    // The faces split off follow the face; the neighbour is untouched.
+    ASSERT_EQ(faces.size(), 4u);
+    EXPECT_EQ(faces[3], other);
+    EXPECT_EQ(fsplitTestLoops(other), 1);
+    EXPECT_EQ(fsplitTestLoopEdges(other->ob), 4);
+    faces.pop_back();
+    double sum = 0;
+    for (AG_FACE* f : faces)
+        sum += fsplitTestFaceArea(f);
+    EXPECT_NEAR(sum, before, 1e-6);
+    // Each strip holds its own sample point and no other.
+    const double xs[3] = {0.5, 2, 3.5}, areas[3] = {2, 4, 2};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(xs[i]);
+        int holders = 0;
+        for (AG_FACE* f : faces)
+            if (fsplitTestInside(f, xs[i], 1)) {
+                ++holders;
+                EXPECT_NEAR(fsplitTestFaceArea(f), areas[i], 1e-6);
+            }
+        EXPECT_EQ(holders, 1);
+    }
+    ag_free(&list);
+    fsplitTestFreeRing(face);
+}
+
+TEST(FaceSplit, AParameterCurveCutsAFaceInItsOwnPlane) {
+    AG_FACE* face = fsplitTestFace();
+    const double a[2] = {2, 0}, b[2] = {2, 2};
+    AG_CURVE* pc = ag_curve_line_on(0, 1, a, b, 2);
+    int newFaces = -1, slits = -1, error = 0;
+    EXPECT_EQ(ag_face_split_by_pcurve(face, pc, 0, 1e-6, &newFaces, &slits, &error), 1);
+    EXPECT_EQ(newFaces, 1);
+    const std::vector<AG_FACE*> faces = fsplitTestRing(face);
+    ASSERT_EQ(faces.size(), 2u);
+    for (AG_FACE* f : faces)
+        EXPECT_NEAR(fsplitTestFaceArea(f), 4, 1e-6);
+    EXPECT_NE(fsplitTestInside(faces[0], 1, 1), fsplitTestInside(faces[1], 1, 1));
+    EXPECT_NE(fsplitTestInside(faces[0], 3, 1), fsplitTestInside(faces[0], 1, 1));
+    ag_free(&pc);
+    fsplitTestFreeRing(face);
+}
+
+TEST(FaceSplit, AClosedPlaneCurveGivesAPointOnTheSideItNames) {
+    for (double r : {1.0, 0.01}) {
+        SCOPED_TRACE(r);
+        double C[3] = {5, 3, 0}, N[3] = {0, 0, 1};
+        int st = 0;
+        AG_SPLINE* circle = ag_spline_circle(C, r, N, 3, &st);
+        ASSERT_NE(circle, nullptr);
+        AG_CURVE* curve = ag_curve_new(3);
+        circle->next = circle->prev = nullptr;
+        ag_curve_append_spline(curve, circle);
+        ag_curve_drop_coordinate(curve, 2);
+        double uv[2] = {NAN, NAN};
+        const int side = ag_pcurve_inside_point(curve, uv);
+        ASSERT_TRUE(side == 0 || side == 1) << side;
+        const double dist = std::hypot(uv[0] - 5, uv[1] - 3);
+        // Clear of the curve, on the side the result names, near the box.
+        EXPECT_EQ(dist < r, side == 1) << uv[0] << "," << uv[1];
+        EXPECT_GT(std::abs(dist - r), 1e-3 * r);
+        EXPECT_LT(dist, 3 * r);
+        ag_free(&curve);
+    }
+    // An open or degenerate curve has no region.
+    const double a[2] = {0, 0}, b[2] = {1, 0};
+    AG_CURVE* line = ag_curve_line_on(0, 1, a, b, 2);
+    double uv[2];
+    EXPECT_EQ(ag_pcurve_inside_point(line, uv), 2);
+    EXPECT_EQ(ag_pcurve_inside_point(nullptr, uv), 2);
+    ag_free(&line);
 }
