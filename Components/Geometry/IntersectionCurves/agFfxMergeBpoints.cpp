@@ -1,14 +1,22 @@
 #include "Components/Geometry/IntersectionCurves/agFfxMergeBpoints.h"
 
+#include "Components/Geometry/IntersectionCurves/agArcCubic.h"
+#include "Components/Geometry/IntersectionCurves/agArcReq.h"
+#include "Components/Geometry/IntersectionCurves/agXpiece.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Projection/agFacePoint.h"
+#include "Components/Geometry/Projection/agDerivGrid.h"
 #include "Components/Geometry/Projection/agPtOnCurve.h"
+#include "Components/Geometry/Projection/agSrfEvalReq.h"
+#include "Components/Geometry/SurfaceIntersection/agSsxPoints.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 AG_SSX_POINT* ag_ssx_point_from_bpoint(AG_FACE* faceA, AG_FACE* faceB, const AG_FFX_POINT* bp) {
     if (faceA == nullptr || faceB == nullptr || bp == nullptr)
@@ -110,4 +118,230 @@ int ag_ffx_bpoint_domain_side(AG_FACE* faceA, AG_FACE* faceB, int side, const AG
     if (std::fabs(duv[0]) > 0.5)
         return std::fabs(uv[1] - vmax) > std::fabs(uv[1] - vmin) ? 0 : 2;
     return std::fabs(uv[0] - umax) > std::fabs(uv[0] - umin) ? 3 : 1;
+}
+
+namespace {
+
+// Takes seg out of *ring (a lone segment afterwards).
+void mergeBpointsPsegUnlink(AG_PSEG* seg, AG_PSEG** ring) {
+    if (seg->next == nullptr || seg->next == seg) {
+        if (*ring == seg)
+            *ring = nullptr;
+    } else {
+        if (*ring == seg)
+            *ring = seg->next;
+        seg->next->prev = seg->prev;
+        seg->prev->next = seg->next;
+    }
+    seg->next = seg->prev = seg;
+}
+
+// Links the lone segment seg in at the end of *ring (or makes it the ring).
+void mergeBpointsPsegAppend(AG_PSEG* seg, AG_PSEG** ring) {
+    if (*ring == nullptr) {
+        seg->next = seg->prev = seg;
+        *ring = seg;
+        return;
+    }
+    AG_PSEG* tail = (*ring)->prev;
+    seg->prev = tail;
+    seg->next = *ring;
+    tail->next = seg;
+    (*ring)->prev = seg;
+}
+
+// A point that may open (sign -1) or close (sign 1) a run inside both
+// faces: a face crossing, or a curve end with a tangency code inside both.
+bool mergeBpointsRunEnd(AG_FACE* faceA, AG_FACE* faceB, const AG_SSX_POINT* p, int sign) {
+    if (p->s_e_i == 3 * sign)
+        return true;
+    if (p->s_e_i != 2 * sign || p->ss_tan == 0)
+        return false;
+    int codes[2] = {0, 0};
+    return ag_ffx_uv_pair_inside(codes, faceA, faceB, p->sideA.pV, p->sideB.pV) == 1;
+}
+
+// An evaluation request with its own storage and first derivatives.
+struct MergeBpointsReq {
+    double uv[2] = {0, 0};
+    double P[3] = {0, 0, 0};
+    double Su[3] = {0, 0, 0};
+    double Sv[3] = {0, 0, 0};
+    double N[3] = {0, 0, 0};
+    AG_DERIV_NODE grid[3] = {};
+    AG_SRF_EVAL_REQ req{};
+    explicit MergeBpointsReq(AG_SURFACE* srf) {
+        ag_deriv_grid1_init(&grid[0], &grid[1], &grid[2], P, Su, Sv);
+        ag_srf_eval_req_init(srf, uv, P, Su, Sv, N, grid, nullptr, &req);
+    }
+};
+
+} // namespace
+
+int ag_ssx_next_inside_run(AG_FACE* faceA, AG_FACE* faceB, AG_PSEG* seg, AG_SSX_POINT** start,
+                           AG_SSX_POINT** runStart, AG_SSX_POINT** runEnd, int* err) {
+    (void)err;
+    if (runStart != nullptr)
+        *runStart = nullptr;
+    if (runEnd != nullptr)
+        *runEnd = nullptr;
+    if (seg == nullptr || start == nullptr || runStart == nullptr || runEnd == nullptr)
+        return 0;
+    auto* first = static_cast<AG_SSX_POINT*>(seg->ssxd0);
+    auto* last = static_cast<AG_SSX_POINT*>(seg->ssxd1);
+    AG_SSX_POINT* p = *start != nullptr ? *start : first;
+    *start = nullptr;
+    if (p == nullptr || last == nullptr)
+        return 0;
+    // Both searches stop at the segment's last point, or where the ring
+    // comes round to its first point without passing the last.
+    while (!mergeBpointsRunEnd(faceA, faceB, p, -1)) {
+        if (p == last || p->next == nullptr || p->next == first)
+            return 0;
+        p = p->next;
+    }
+    if (p == last)
+        return 0;
+    AG_SSX_POINT* q = p->next;
+    while (q != nullptr && q != first) {
+        if (mergeBpointsRunEnd(faceA, faceB, q, 1)) {
+            *runStart = p;
+            *runEnd = q;
+            *start = q != last ? q->next : nullptr;
+            return 1;
+        }
+        if (q == last)
+            return 0;
+        q = q->next;
+    }
+    return 0;
+}
+
+int ag_ssx_segment_inside(AG_PSEG* seg, AG_FACE* faceA, AG_FACE* faceB, int* err) {
+    if (seg == nullptr || faceA == nullptr || faceB == nullptr)
+        return 0;
+    auto* first = static_cast<AG_SSX_POINT*>(seg->ssxd0);
+    auto* last = static_cast<AG_SSX_POINT*>(seg->ssxd1);
+    if (first == nullptr || last == nullptr)
+        return 0;
+    std::vector<AG_SSX_POINT*> pts{first};
+    for (AG_SSX_POINT* p = first; p != last;) {
+        p = p->next;
+        if (p == nullptr || p == first)
+            return 0;
+        pts.push_back(p);
+    }
+    int codes[2] = {0, 0};
+    if (pts.size() > 2) {
+        const AG_SSX_POINT* m = pts[pts.size() / 2];
+        return ag_ffx_uv_pair_inside(codes, faceA, faceB, m->sideA.pV, m->sideB.pV) == 1 ? 1 : 0;
+    }
+    if (pts.size() < 2)
+        return 0;
+    // Two points: the intersection point in the middle of the piece
+    // between them decides.
+    MergeBpointsReq ra(static_cast<AG_SURFACE*>(faceA->srf));
+    MergeBpointsReq rb(static_cast<AG_SURFACE*>(faceB->srf));
+    AG_XPIECE_REQ req{};
+    double Pm[3] = {0, 0, 0}, Tm[3] = {0, 0, 0}, uvmA[2] = {0, 0}, duvmA[2] = {0, 0};
+    double uvmB[2] = {0, 0}, duvmB[2] = {0, 0}, t0 = 0, tm = 0.5, t2 = 1;
+    ag_xpiece_req_set_ends(pts[0], pts[1], &req);
+    ag_xpiece_req_set_mid_params(Pm, Tm, uvmA, duvmA, uvmB, duvmB, &t0, &tm, &t2, &req);
+    double X0[3], X2[3], M[3], D[3];
+    const int code = ag_tangent_lines_closest(req.P0, req.T0, req.P2, req.T2, X0, X2);
+    if (ag_arc_mid_plane(req.P0, X0, X2, req.P2, code, M, D) == 0)
+        return 0;
+    int status = 0;
+    (void)err;
+    // A mid point that cannot be found (parallel normals, no conversion
+    // to the parameter planes) leaves the piece's place unknown: not
+    // inside.
+    if (ag_xpiece_mid_point(M, D, &ra.req, &rb.req, &req, &status) != 1 || status != 0)
+        return 0;
+    return ag_ffx_uv_pair_inside(codes, faceA, faceB, uvmA, uvmB) == 1 ? 1 : 0;
+}
+
+int ag_ssx_segments_trim(AG_FACE* faceA, AG_FACE* faceB, AG_XSS_HEADER* header, int* err) {
+    if (header == nullptr)
+        return 0;
+    auto* old = static_cast<AG_PSEG*>(header->pseg0);
+    AG_PSEG* fresh = nullptr;
+    int ok = 1;
+    while (old != nullptr) {
+        AG_PSEG* seg = old;
+        mergeBpointsPsegUnlink(seg, &old);
+        auto* first = static_cast<AG_SSX_POINT*>(seg->ssxd0);
+        auto* last = static_cast<AG_SSX_POINT*>(seg->ssxd1);
+        if (first == nullptr || last == nullptr) {
+            ag_pseg_free(&seg);
+            continue;
+        }
+        // A closed loop is cut from its first entering crossing on, so a
+        // run over the loop's own start and end stays whole.
+        if (first->s_e_i == -1 && last->s_e_i == 1 && first->ss_tan == 0 && last->ss_tan == 0 &&
+            first->V_id == last->V_id) {
+            AG_SSX_POINT* p = first;
+            do {
+                if (p->s_e_i == -3) {
+                    seg->ssxd0 = p;
+                    seg->ssxd1 = p->prev;
+                    break;
+                }
+                p = p->next;
+            } while (p != nullptr && p != first);
+        }
+        std::vector<std::pair<AG_SSX_POINT*, AG_SSX_POINT*>> runs;
+        AG_SSX_POINT* from = nullptr;
+        AG_SSX_POINT *rs = nullptr, *re = nullptr;
+        do {
+            if (ag_ssx_next_inside_run(faceA, faceB, seg, &from, &rs, &re, err) == 0)
+                break;
+            runs.emplace_back(rs, re);
+        } while (from != nullptr);
+        if (runs.empty()) {
+            bool crosses = false;
+            for (AG_SSX_POINT* p = static_cast<AG_SSX_POINT*>(seg->ssxd0);;) {
+                crosses = crosses || p->s_e_i == 3 || p->s_e_i == -3;
+                if (p == seg->ssxd1 || p->next == nullptr || p->next == seg->ssxd0)
+                    break;
+                p = p->next;
+            }
+            const int inside = crosses ? 0 : ag_ssx_segment_inside(seg, faceA, faceB, err);
+            if (err != nullptr && *err != 0) {
+                mergeBpointsPsegAppend(seg, &fresh);
+                ok = 0;
+                break;
+            }
+            if (inside == 1)
+                mergeBpointsPsegAppend(seg, &fresh);
+            else
+                ag_pseg_free(&seg);
+            continue;
+        }
+        auto* head = static_cast<AG_SSX_POINT*>(seg->ssxd0);
+        for (const auto& run : runs) {
+            ag_ssx_ring_split(&head, run.first, run.second);
+            AG_PSEG* cut = ag_pseg_new(nullptr, run.first, run.second, 0, 0, nullptr, nullptr);
+            if (cut == nullptr) {
+                AG_SSX_POINT* lost = run.first;
+                ag_ssx_point_ring_free(&lost);
+                ok = 0;
+                continue;
+            }
+            mergeBpointsPsegAppend(cut, &fresh);
+        }
+        seg->ssxd0 = head;
+        seg->ssxd1 = head != nullptr ? head->prev : nullptr;
+        ag_pseg_free(&seg);
+        if (ok == 0)
+            break;
+    }
+    // What was not looked at stays with the header behind what was made.
+    while (old != nullptr) {
+        AG_PSEG* seg = old;
+        mergeBpointsPsegUnlink(seg, &old);
+        mergeBpointsPsegAppend(seg, &fresh);
+    }
+    header->pseg0 = fresh;
+    return ok;
 }
