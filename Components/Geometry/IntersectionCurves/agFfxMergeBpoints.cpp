@@ -4,6 +4,7 @@
 #include "Components/Geometry/IntersectionCurves/agArcReq.h"
 #include "Components/Geometry/IntersectionCurves/agXpiece.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agSurface.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Projection/agFacePoint.h"
@@ -12,8 +13,11 @@
 #include "Components/Geometry/Projection/agSrfEvalReq.h"
 #include "Components/Geometry/SurfaceIntersection/agSsxPoints.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
+#include "Components/Geometry/Surfaces/agSsxPoints.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -344,4 +348,205 @@ int ag_ssx_segments_trim(AG_FACE* faceA, AG_FACE* faceB, AG_XSS_HEADER* header, 
     }
     header->pseg0 = fresh;
     return ok;
+}
+
+namespace {
+
+// Calls visit(segment, point) for every point of every segment of the
+// header from each segment's first to its last point until it answers
+// true.
+template <class F> void mergeBpointsEachPoint(AG_XSS_HEADER* header, F&& visit) {
+    auto* s0 = static_cast<AG_PSEG*>(header->pseg0);
+    for (AG_PSEG* s = s0; s != nullptr;) {
+        auto* first = static_cast<AG_SSX_POINT*>(s->ssxd0);
+        for (AG_SSX_POINT* p = first; p != nullptr;) {
+            if (visit(s, p))
+                return;
+            if (p == s->ssxd1 || p->next == first)
+                break;
+            p = p->next;
+        }
+        s = s->next != s0 ? s->next : nullptr;
+    }
+}
+
+bool mergeBpointsSameWay(const AG_SSX_POINT* p, const AG_SSX_POINT* N, double dot, double dist) {
+    return ag_v_dot(p->dV, N->dV, 3) > dot && ag_v_dist(p->V, N->V, 3) <= dist;
+}
+
+void mergeBpointsFree(AG_SSX_POINT** p) {
+    (*p)->next = (*p)->prev = *p;
+    ag_ssx_point_ring_free(p);
+    *p = nullptr;
+}
+
+// Links the lone point N into a ring right after P.
+void mergeBpointsLinkAfter(AG_SSX_POINT* P, AG_SSX_POINT* N) {
+    N->prev = P;
+    N->next = P->next;
+    P->next->prev = N;
+    P->next = N;
+}
+
+} // namespace
+
+int ag_ssx_find_matching_point(AG_XSS_HEADER* header, const AG_SSX_POINT* N, AG_PSEG** seg,
+                               AG_SSX_POINT** point) {
+    *seg = nullptr;
+    *point = nullptr;
+    if (header == nullptr || N == nullptr)
+        return 0;
+    const int sign = ag_ssx_dir_sign(N);
+    AG_PSEG* crossSeg = nullptr;
+    AG_SSX_POINT* cross = nullptr;
+    int found = 0;
+    mergeBpointsEachPoint(header, [&](AG_PSEG* s, AG_SSX_POINT* p) {
+        if (!mergeBpointsSameWay(p, N, 0.99999, ag_tol_point))
+            return false;
+        if (std::abs(p->s_e_i) <= 2 && ag_ssx_dir_sign(p) == sign && sign != 0) {
+            *seg = s;
+            *point = p;
+            found = 1;
+            return true;
+        }
+        if (cross == nullptr && std::abs(p->s_e_i) == 3 && ag_ssx_dir_sign(p) == -sign) {
+            crossSeg = s;
+            cross = p;
+        }
+        return false;
+    });
+    if (found == 0 && cross != nullptr) {
+        *seg = crossSeg;
+        *point = cross;
+        found = -1;
+    }
+    return found;
+}
+
+int ag_ssx_find_nearest_point(AG_XSS_HEADER* header, const AG_SSX_POINT* N, AG_PSEG** seg,
+                              AG_SSX_POINT** point) {
+    *seg = nullptr;
+    *point = nullptr;
+    if (header == nullptr || N == nullptr)
+        return 0;
+    const int sign = ag_ssx_dir_sign(N);
+    double best = 1.0;
+    mergeBpointsEachPoint(header, [&](AG_PSEG* s, AG_SSX_POINT* p) {
+        const double d = ag_v_dist(p->V, N->V, 3);
+        if (ag_ssx_dir_sign(p) == sign && ag_v_dot(p->dV, N->dV, 3) > 0.999 && d < best) {
+            best = d;
+            *seg = s;
+            *point = p;
+        }
+        return false;
+    });
+    return *point != nullptr ? 1 : 0;
+}
+
+int ag_ssx_insert_bpoint(AG_XSS_HEADER* header, AG_SSX_WORK* ssx, AG_SSX_POINT** point, double x,
+                         int* err) {
+    if (point == nullptr || *point == nullptr)
+        return 0;
+    AG_SSX_POINT* N = *point;
+    *point = nullptr;
+    if (header == nullptr) {
+        mergeBpointsFree(&N);
+        return 0;
+    }
+    const int sign = ag_ssx_dir_sign(N) < 0 ? -1 : 1;
+    AG_PSEG* seg = nullptr;
+    AG_SSX_POINT* hit = nullptr;
+    const int match = ag_ssx_find_matching_point(header, N, &seg, &hit);
+    if (match == 1) {
+        hit->s_e_i = ag_ssx_dir_sign(hit) < 0 ? -3 : 3;
+        hit->V_id = N->V_id;
+        mergeBpointsFree(&N);
+        return 1;
+    }
+    if (match == -1) {
+        // The curve leaves the face here and comes back in at once: the
+        // new crossing stands beside the old one, the other way round.
+        if (hit->s_e_i < 0) {
+            N->s_e_i = 3;
+            mergeBpointsLinkAfter(hit->prev, N);
+            N->pair = N->prev->pair;
+            if (seg->ssxd0 == hit)
+                seg->ssxd0 = N;
+        } else {
+            N->s_e_i = -3;
+            mergeBpointsLinkAfter(hit, N);
+            N->pair = N->next->pair;
+            if (seg->ssxd1 == hit)
+                seg->ssxd1 = N;
+        }
+        return 1;
+    }
+    auto* A = ssx != nullptr ? static_cast<AG_SURFACE*>(ssx->srfA) : nullptr;
+    auto* B = ssx != nullptr ? static_cast<AG_SURFACE*>(ssx->srfB) : nullptr;
+    AG_SSX_POINT* at = nullptr;
+    double nearest = 0;
+    mergeBpointsEachPoint(header, [&](AG_PSEG* s, AG_SSX_POINT* P) {
+        if (P == s->ssxd1)
+            return false;
+        AG_SSX_POINT* Q = P->next;
+        const double c = ag_v_dist(P->V, Q->V, 3);
+        if (c <= 0.01 * ag_tol_point)
+            return false;
+        double ctrl[12], cross[9];
+        for (int k = 0; k < 3; ++k) {
+            ctrl[k] = P->V[k];
+            ctrl[3 + k] = P->V[k] + c / 3 * P->dV[k];
+            ctrl[6 + k] = Q->V[k] - c / 3 * Q->dV[k];
+            ctrl[9 + k] = Q->V[k];
+        }
+        const int n = ag_bez3_plane_points(N->dV, N->V, ctrl, cross);
+        if (n <= 0)
+            return false;
+        // How far the piece may stray from the curve: twice the gap
+        // between its middle and the true intersection point there.
+        double M[3];
+        for (int k = 0; k < 3; ++k)
+            M[k] = 0.125 * (ctrl[k] + 3 * ctrl[3 + k] + 3 * ctrl[6 + k] + ctrl[9 + k]);
+        double e = c;
+        if (A != nullptr && B != nullptr) {
+            const double uvA0[2] = {0.5 * (P->sideA.pV[0] + Q->sideA.pV[0]),
+                                    0.5 * (P->sideA.pV[1] + Q->sideA.pV[1])};
+            const double uvB0[2] = {0.5 * (P->sideB.pV[0] + Q->sideB.pV[0]),
+                                    0.5 * (P->sideB.pV[1] + Q->sideB.pV[1])};
+            double PA0[3], PB0[3], uvA[2], uvB[2], PA[3], PB[3], d = 0;
+            if (ag_srf_eval_point(uvA0[0], uvA0[1], A, PA0) >= 0 &&
+                ag_srf_eval_point(uvB0[0], uvB0[1], B, PB0) >= 0 &&
+                ag_ssx_point_refine(A, B, uvA0, uvB0, PA0, PB0, uvA, uvB, PA, PB, &d) > 0)
+                e = 2 * ag_v_dist(M, PA, 3);
+        }
+        e = std::max(e, x);
+        for (int r = 0; r < n; ++r) {
+            const double d = ag_v_dist(N->V, cross + 3 * r, 3);
+            if (d < e && (at == nullptr || d < nearest)) {
+                at = P;
+                nearest = d;
+            }
+        }
+        return false;
+    });
+    if (at != nullptr) {
+        N->s_e_i = 3 * sign;
+        mergeBpointsLinkAfter(at, N);
+        N->pair = N->next->pair;
+        return err == nullptr || *err == 0 ? 1 : 0;
+    }
+    if (ag_ssx_find_nearest_point(header, N, &seg, &hit) == 1) {
+        hit->s_e_i = 3 * sign;
+        hit->V_id = N->V_id;
+        ag_v_copy(N->V, hit->V, 3);
+        ag_v_copy(N->dV, hit->dV, 3);
+        std::memcpy(hit->sideA.pV, N->sideA.pV, sizeof(hit->sideA.pV));
+        std::memcpy(hit->sideA.dpV, N->sideA.dpV, sizeof(hit->sideA.dpV));
+        std::memcpy(hit->sideB.pV, N->sideB.pV, sizeof(hit->sideB.pV));
+        std::memcpy(hit->sideB.dpV, N->sideB.dpV, sizeof(hit->sideB.dpV));
+        mergeBpointsFree(&N);
+        return 1;
+    }
+    mergeBpointsFree(&N);
+    return 0;
 }

@@ -61,3 +61,25 @@ int ag_ssx_segment_inside(AG_PSEG* seg, AG_FACE* faceA, AG_FACE* faceB, int* err
 /// inside both faces, else dropped. 1, or 0 on error (the header's
 /// segments then are those it had, or the runs cut so far).
 int ag_ssx_segments_trim(AG_FACE* faceA, AG_FACE* faceB, AG_XSS_HEADER* header, int* err);
+
+/// The point of the header's segments a new crossing N stands for: 1 with
+/// the first point of kind -2..2 of N's sign, 0 without one but with a
+/// point of kind +-3 of the opposite sign: -1 with that; each in N's
+/// direction (dot above 0.99999) within the point tolerance. 0 (both out
+/// null) when none does.
+int ag_ssx_find_matching_point(AG_XSS_HEADER* header, const AG_SSX_POINT* N, AG_PSEG** seg,
+                               AG_SSX_POINT** point);
+/// The point of N's sign nearest N in N's direction (dot above 0.999),
+/// closer than 1: 1 with it, 0 without.
+int ag_ssx_find_nearest_point(AG_XSS_HEADER* header, const AG_SSX_POINT* N, AG_PSEG** seg,
+                              AG_SSX_POINT** point);
+
+/// Merges the new crossing *point (a lone traced point, taken) into the
+/// header's segments: a matching point becomes the crossing, a crossing
+/// of the other sense gets N beside it, else N goes in where a segment's
+/// piece crosses N's normal plane within the piece's accuracy (at least
+/// x), else the nearest point in its direction becomes the crossing. 1
+/// when merged, 0 when N matches nothing (N is then freed); *point ends
+/// null either way. ssx gives the two surfaces.
+int ag_ssx_insert_bpoint(AG_XSS_HEADER* header, AG_SSX_WORK* ssx, AG_SSX_POINT** point, double x,
+                         int* err);

@@ -214,3 +214,68 @@ TEST(agFfxSegmentsTrim, ASegmentWithoutCrossingsStaysOnlyInsideBothFaces) {
         EXPECT_EQ(err, 0);
     }
 }
+
+TEST(agFfxSegmentsTrim, BoundaryPointsGoIntoTheSegments) {
+    // One segment from 1.0 to 2.0 (points at 1.0, 1.3, 1.6, 2.0), and a
+    // boundary point of id 50: where it lands, the kinds there, and the
+    // segment's points afterwards (angle, kind, id).
+    struct Case {
+        const char* what;
+        int firstKind;
+        double at;
+        int kind;
+        int merged;
+        std::vector<SegmentsTrimPt> after; ///< id -1: not checked
+    } cases[] = {
+        {"on the start: it becomes the crossing",
+         -2,
+         1.0,
+         -3,
+         1,
+         {{1.0, -3, 50, 0}, {1.3, 0, -1, 0}, {1.6, 0, -1, 0}, {2.0, 2, -1, 0}}},
+        {"beside an entering crossing: a leaving one before it",
+         -3,
+         1.0,
+         3,
+         1,
+         {{1.0, 3, 50, 0}, {1.0, -3, 1, 0}, {1.3, 0, -1, 0}, {1.6, 0, -1, 0}, {2.0, 2, -1, 0}}},
+        {"inside a piece: put in where the piece crosses",
+         -2,
+         1.45,
+         -3,
+         1,
+         {{1.0, -2, 1, 0}, {1.3, 0, -1, 0}, {1.45, -3, 50, 0}, {1.6, 0, -1, 0}, {2.0, 2, -1, 0}}},
+        {"far away: left out",
+         -2,
+         4.0,
+         3,
+         0,
+         {{1.0, -2, 1, 0}, {1.3, 0, -1, 0}, {1.6, 0, -1, 0}, {2.0, 2, -1, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SegmentsTrimFaces f(2.0);
+        SegmentsTrimHeader h;
+        h.add(f, {{1.0, c.firstKind, 1, 0}, {1.3, 0, 2, 0}, {1.6, 0, 3, 0}, {2.0, 2, 4, 0}});
+        AG_SSX_WORK w{};
+        w.srfA = f.plane;
+        w.srfB = f.cyl;
+        AG_SSX_POINT* N = f.at(c.at, c.kind, 50);
+        int err = 0;
+        EXPECT_EQ(ag_ssx_insert_bpoint(&h.h, &w, &N, 1e-6, &err), c.merged);
+        EXPECT_EQ(N, nullptr);
+        const auto got = h.angles();
+        ASSERT_EQ(got.size(), 1u);
+        ASSERT_EQ(got[0].size(), c.after.size());
+        auto* seg = static_cast<AG_PSEG*>(h.h.pseg0);
+        AG_SSX_POINT* p = static_cast<AG_SSX_POINT*>(seg->ssxd0);
+        for (const SegmentsTrimPt& t : c.after) {
+            EXPECT_NEAR(std::atan2(p->V[1], p->V[0]), t.a, 1e-9);
+            EXPECT_EQ(p->s_e_i, t.kind);
+            if (t.id >= 0) {
+                EXPECT_EQ(p->V_id, t.id);
+            }
+            p = p->next;
+        }
+    }
+}
