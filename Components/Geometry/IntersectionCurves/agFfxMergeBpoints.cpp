@@ -550,3 +550,23 @@ int ag_ssx_insert_bpoint(AG_XSS_HEADER* header, AG_SSX_WORK* ssx, AG_SSX_POINT**
     mergeBpointsFree(&N);
     return 0;
 }
+
+int ag_ffx_merge_boundary_points(AG_FFX_PAIR* pair, AG_XSS_HEADER* header, AG_SSX_WORK* ssx,
+                                 double x, int* err) {
+    if (pair == nullptr || header == nullptr)
+        return 3;
+    auto* faceA = static_cast<AG_FACE*>(pair->keyA);
+    auto* faceB = static_cast<AG_FACE*>(pair->keyB);
+    AG_FFX_POINT* bp0 = pair->records;
+    for (AG_FFX_POINT* bp = bp0; bp != nullptr;) {
+        AG_SSX_POINT* N = ag_ssx_point_from_bpoint(faceA, faceB, bp);
+        if (N != nullptr)
+            (void)ag_ssx_insert_bpoint(header, ssx, &N, x, err);
+        bp = bp->next != bp0 ? bp->next : nullptr;
+    }
+    if (err != nullptr && *err != 0)
+        return 3;
+    if (ag_ssx_segments_trim(faceA, faceB, header, err) == 0 || (err != nullptr && *err != 0))
+        return 3;
+    return 0;
+}

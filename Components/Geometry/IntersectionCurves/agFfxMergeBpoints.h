@@ -83,3 +83,10 @@ int ag_ssx_find_nearest_point(AG_XSS_HEADER* header, const AG_SSX_POINT* N, AG_P
 /// null either way. ssx gives the two surfaces.
 int ag_ssx_insert_bpoint(AG_XSS_HEADER* header, AG_SSX_WORK* ssx, AG_SSX_POINT** point, double x,
                          int* err);
+
+/// Puts every boundary point of the face pair into the header's segments
+/// (ag_ssx_insert_bpoint; one that meets nothing is left out) and cuts
+/// the segments down to their runs inside both faces. 0 when done, 3 when
+/// the cutting failed or *err was set.
+int ag_ffx_merge_boundary_points(AG_FFX_PAIR* pair, AG_XSS_HEADER* header, AG_SSX_WORK* ssx,
+                                 double x, int* err);

@@ -279,3 +279,45 @@ TEST(agFfxSegmentsTrim, BoundaryPointsGoIntoTheSegments) {
         }
     }
 }
+
+TEST(agFfxSegmentsTrim, AClosedLoopKeepsItsRunBetweenTheBoundaryPoints) {
+    // The whole circle traced as a loop from 0.1 round to 0.1 against the
+    // plane face x <= 0: the face's edge x = 0 meets it at pi/2 (coming
+    // in) and 3 pi/2 (going out); what is left runs between them.
+    agsweeptest::Rigid lift;
+    lift.t[2] = 0.5;
+    SegmentsTrimFaces shapes(0.0);
+    AG_SURFACE* plane = agsweeptest::rectangle(-2, 0, -2, 2, lift);
+    AG_SURFACE* cyl = agsweeptest::cylinder(1.0, 0.0, 1.0, agsweeptest::Rigid{});
+    agffxtest::Pair pair(agffxtest::face(plane, 0, true), agffxtest::face(cyl, 0, true));
+    for (int k = 0; k < 2; ++k) {
+        AG_SSX_POINT* t = shapes.at(M_PI / 2 + k * M_PI, 0);
+        pair.add({t->V[0], t->V[1], t->V[2]}, {t->dV[0], t->dV[1], t->dV[2]}, k == 0 ? -3 : 3,
+                 60 + k);
+        ag_ssx_point_ring_free(&t);
+    }
+    SegmentsTrimHeader h;
+    std::vector<SegmentsTrimPt> loop;
+    for (int k = 0; k <= 12; ++k)
+        loop.push_back(
+            {0.1 + k * M_PI / 6, k == 0 ? -1 : (k == 12 ? 1 : 0), k % 12 == 0 ? 9 : 0, 0});
+    h.add(shapes, loop);
+    AG_SSX_WORK w{};
+    w.srfA = plane;
+    w.srfB = cyl;
+    int err = 0;
+    EXPECT_EQ(ag_ffx_merge_boundary_points(pair.pair, &h.h, &w, 1e-6, &err), 0);
+    std::vector<double> want{M_PI / 2};
+    for (int k = 3; k <= 8; ++k)
+        want.push_back(0.1 + k * M_PI / 6);
+    want.push_back(3 * M_PI / 2);
+    segmentsTrimExpect(h.angles(), {want});
+    auto* seg = static_cast<AG_PSEG*>(h.h.pseg0);
+    ASSERT_NE(seg, nullptr);
+    auto* first = static_cast<AG_SSX_POINT*>(seg->ssxd0);
+    auto* last = static_cast<AG_SSX_POINT*>(seg->ssxd1);
+    EXPECT_EQ(first->s_e_i, -3);
+    EXPECT_EQ(first->V_id, 60);
+    EXPECT_EQ(last->s_e_i, 3);
+    EXPECT_EQ(last->V_id, 61);
+}
