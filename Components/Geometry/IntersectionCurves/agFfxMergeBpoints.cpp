@@ -12,6 +12,7 @@
 #include "Components/Geometry/Projection/agPtOnCurve.h"
 #include "Components/Geometry/Projection/agSrfEvalReq.h"
 #include "Components/Geometry/SurfaceIntersection/agSsxPoints.h"
+#include "Components/Geometry/SurfaceIntersection/agSsxSegmentSides.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agSsxPoints.h"
 
@@ -568,5 +569,42 @@ int ag_ffx_merge_boundary_points(AG_FFX_PAIR* pair, AG_XSS_HEADER* header, AG_SS
         return 3;
     if (ag_ssx_segments_trim(faceA, faceB, header, err) == 0 || (err != nullptr && *err != 0))
         return 3;
+    auto* seg0 = static_cast<AG_PSEG*>(header->pseg0);
+    if (seg0 == nullptr)
+        return 0;
+    // A segment traced along a side of a parameter rectangle may sit on
+    // the far copy of a closed surface's seam: it is put on the side that
+    // its starting boundary point lies on.
+    auto* A = faceA != nullptr ? static_cast<AG_SURFACE*>(faceA->srf) : nullptr;
+    auto* B = faceB != nullptr ? static_cast<AG_SURFACE*>(faceB->srf) : nullptr;
+    AG_SSX_WORK local{};
+    local.srfA = A;
+    local.srfB = B;
+    AG_SSX_WORK* work = ssx != nullptr && ssx->srfA != nullptr && ssx->srfB != nullptr ? ssx : &local;
+    const bool flipsDiffer = A != nullptr && B != nullptr &&
+                             (faceA->flipnorm != 0) != (faceB->flipnorm != 0);
+    for (AG_PSEG* seg = seg0; seg != nullptr;) {
+        int sides[2] = {-1, -1};
+        int sideErr = 0;
+        if (ag_ssx_segment_domain_sides(A, B, seg, &sides[0], &sides[1], &sideErr) == 0 ||
+            sideErr != 0)
+            return 3;
+        if (sides[0] != -1 || sides[1] != -1) {
+            auto* first = static_cast<AG_SSX_POINT*>(seg->ssxd0);
+            double dir[3];
+            ag_v_scale(flipsDiffer ? -1.0 : 1.0, first->dV, dir, 3);
+            AG_FFX_POINT* bp = ag_ffx_bpoint_find(first->V_id, flipsDiffer ? 1 : -1, dir,
+                                                  pair->records, ag_tol_angle_sin);
+            for (int which = 0; which < 2 && bp != nullptr; ++which) {
+                if (sides[which] == -1)
+                    continue;
+                const int near = ag_ffx_bpoint_domain_side(faceA, faceB, which, bp);
+                if (near >= 0 && near % 2 == sides[which] % 2 &&
+                    ag_ssx_segment_snap_side(work, seg, which, near) != 0)
+                    return 3;
+            }
+        }
+        seg = seg->next != seg0 ? seg->next : nullptr;
+    }
     return 0;
 }

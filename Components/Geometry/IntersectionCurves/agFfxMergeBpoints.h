@@ -86,7 +86,11 @@ int ag_ssx_insert_bpoint(AG_XSS_HEADER* header, AG_SSX_WORK* ssx, AG_SSX_POINT**
 
 /// Puts every boundary point of the face pair into the header's segments
 /// (ag_ssx_insert_bpoint; one that meets nothing is left out) and cuts
-/// the segments down to their runs inside both faces. 0 when done, 3 when
-/// the cutting failed or *err was set.
+/// the segments down to their runs inside both faces. A segment left that
+/// runs along a side of a surface's parameter rectangle is then put on the
+/// side its starting boundary point lies nearest, when that side is of the
+/// same direction (the other copy of a closed surface's seam, or the same
+/// side exactly). 0 when done, 3 when the cutting failed, a segment's
+/// parameters could not be read or *err was set.
 int ag_ffx_merge_boundary_points(AG_FFX_PAIR* pair, AG_XSS_HEADER* header, AG_SSX_WORK* ssx,
                                  double x, int* err);
