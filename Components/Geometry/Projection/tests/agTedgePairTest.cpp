@@ -451,8 +451,8 @@ TEST(agShellSew, FacesGroup) {
 
 // A shell closed by a join whose orientation is still undecided fails the
 // object check: -99 while checking is on; with checking off the shell comes
-// back as it is. (With the kernel's shell classification installed the
-// orientation is decided and the join succeeds either way.)
+// back as it is. With the kernel's shell classification installed the
+// orientation is decided and the join succeeds.
 TEST(agShellSew, JoinCheckRejectsAnUndecidedClosedShell) {
     std::vector<AG_FACE*> faces = pairTestCube(0);
     std::vector<void*> obs(faces.begin(), faces.begin() + 5);
@@ -463,17 +463,27 @@ TEST(agShellSew, JoinCheckRejectsAnUndecidedClosedShell) {
               1);
     EXPECT_EQ(ag_shell_count_open(shells[0], 0), 4);
     void* out = nullptr;
-    if (ag_services.shell_classify == nullptr) {
+    {
+        // Without the kernel's classification the closed shell's
+        // orientation stays undecided.
+        auto* const classify = ag_services.shell_classify;
+        ag_services.shell_classify = nullptr;
         EXPECT_EQ(ag_join_objects(shells[0], faces[5], &out), -99);
         EXPECT_EQ(out, nullptr);
         ag_join_check_disable();
         const int r = ag_join_objects(shells[0], faces[5], &out);
         ag_conv_check(1);
+        const int check = out != nullptr ? ag_check(out) : 0;
+        ag_services.shell_classify = classify;
         ASSERT_EQ(r, 0);
         ASSERT_NE(out, nullptr);
         EXPECT_EQ(ag_shell_count_open(static_cast<AG_SHELL*>(out), 0), 0);
-        EXPECT_NE(ag_check(out), 0);
-    } else {
+        EXPECT_EQ(static_cast<AG_SHELL*>(out)->outer, 0);
+        EXPECT_NE(check, 0);
+        ag_free(&out);
+    }
+    // The inputs are as they were: the join again, now decided.
+    if (ag_services.shell_classify != nullptr) {
         ASSERT_EQ(ag_join_objects(shells[0], faces[5], &out), 0);
         EXPECT_EQ(ag_check(out), 0);
         auto* closed = static_cast<AG_SHELL*>(out);
