@@ -499,3 +499,40 @@ TEST(agShellSew, JoinCheckRejectsAnUndecidedClosedShell) {
     freeOb(faces[5]);
 }
 
+
+// A face whose boundary does not close (two opposite sides of its square
+// only) joined with the face beside it along one of them, either way
+// round: refused where it is converted (-3 as the face, -4 as the shell),
+// nothing made, the inputs untouched.
+TEST(agShellSew, JoinOfAFaceWithAnUnclosedBoundary) {
+    AG_FACE* open = pairTestFaceOf(planePatch(0, 1, 0, 1),
+                                   {{{{0, 0, 0}, {1, 0, 0}}}, {{{1, 1, 0}, {0, 1, 0}}}});
+    AG_FACE* beside = ag_face_from_srf(pairTestQuad({0, -1, 0}, {1, 0, 0}, {0, 1, 0}));
+    {
+        agalgtest::AllocCounter counter;
+        void* out = nullptr;
+        EXPECT_EQ(ag_join_objects(open, beside, &out), -3);
+        EXPECT_EQ(out, nullptr);
+        EXPECT_EQ(ag_join_objects(beside, open, &out), -4);
+        EXPECT_EQ(out, nullptr);
+        EXPECT_EQ(counter.live(), 0);
+    }
+    // The same face with its square closed joins.
+    AG_FACE* closed = pairTestFaceOf(planePatch(0, 1, 0, 1), {{{{0, 0, 0}, {1, 0, 0}}},
+                                                              {{{1, 0, 0}, {1, 1, 0}}},
+                                                              {{{1, 1, 0}, {0, 1, 0}}},
+                                                              {{{0, 1, 0}, {0, 0, 0}}}});
+    void* shell = nullptr;
+    EXPECT_EQ(ag_join_objects(closed, beside, &shell), 0);
+    EXPECT_EQ(ag_class_id(shell), AG_SHELL_ID);
+    ag_free(&shell);
+    freeOb(closed);
+    for (AG_FACE* f : {open, beside}) {
+        EXPECT_EQ(f->owner, nullptr);
+        EXPECT_EQ(f->flipnorm, 0);
+        for (AG_TEDGE* te : pairTestTedges(f))
+            EXPECT_EQ(te->twin, nullptr);
+    }
+    freeOb(open);
+    freeOb(beside);
+}
