@@ -580,9 +580,10 @@ int ag_ffx_merge_boundary_points(AG_FFX_PAIR* pair, AG_XSS_HEADER* header, AG_SS
     AG_SSX_WORK local{};
     local.srfA = A;
     local.srfB = B;
-    AG_SSX_WORK* work = ssx != nullptr && ssx->srfA != nullptr && ssx->srfB != nullptr ? ssx : &local;
-    const bool flipsDiffer = A != nullptr && B != nullptr &&
-                             (faceA->flipnorm != 0) != (faceB->flipnorm != 0);
+    AG_SSX_WORK* work =
+        ssx != nullptr && ssx->srfA != nullptr && ssx->srfB != nullptr ? ssx : &local;
+    const bool flipsDiffer =
+        A != nullptr && B != nullptr && (faceA->flipnorm != 0) != (faceB->flipnorm != 0);
     for (AG_PSEG* seg = seg0; seg != nullptr;) {
         int sides[2] = {-1, -1};
         int sideErr = 0;

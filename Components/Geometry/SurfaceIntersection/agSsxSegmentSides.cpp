@@ -154,10 +154,10 @@ int ag_ssx_segment_snap_side(AG_SSX_WORK* ssx, AG_PSEG* seg, int which, int side
             patch = S->node;
         if (patch != s.patch) {
             s.patch = patch;
-            p->pair = ssx->spans != nullptr && p->sideA.patch != nullptr &&
-                              p->sideB.patch != nullptr
-                          ? ag_ssx_span_pair_find(ssx, p->sideA.patch, p->sideB.patch)
-                          : nullptr;
+            p->pair =
+                ssx->spans != nullptr && p->sideA.patch != nullptr && p->sideB.patch != nullptr
+                    ? ag_ssx_span_pair_find(ssx, p->sideA.patch, p->sideB.patch)
+                    : nullptr;
         }
     }
     S->node = saved;

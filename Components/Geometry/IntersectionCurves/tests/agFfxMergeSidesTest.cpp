@@ -37,11 +37,11 @@ struct MergeSidesFaces {
     AG_SURFACE* cyl;
     double dom[4]; ///< the cylinder's umin, vmin, umax, vmax
     MergeSidesFaces(MergeSidesPlane which, int flipB)
-        : pair(agffxtest::face(which == MergeSidesPlane::Bottom
-                                   ? agffxtest::plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-2, -2, 2, 2})
-                                   : agffxtest::plane({0, 0, 0}, {1, 0, 0}, {0, 0, 1},
-                                                      {0.5, -1, 2, 2}),
-                               0, true),
+        : pair(agffxtest::face(
+                   which == MergeSidesPlane::Bottom
+                       ? agffxtest::plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-2, -2, 2, 2})
+                       : agffxtest::plane({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0.5, -1, 2, 2}),
+                   0, true),
                agffxtest::face(agsweeptest::cylinder(1.0, 0.0, 1.0, agsweeptest::Rigid{}), flipB,
                                true)) {
         plane = static_cast<AG_SURFACE*>(pair.A()->srf);
@@ -165,8 +165,8 @@ TEST(agFfxMergeSides, DomainSidesOfSegments) {
     struct Case {
         const char* what;
         MergeSidesPlane which;
-        int fixedSide;  ///< the cylinder side the run is placed on (-1: mid)
-        double offset;  ///< added to the fixed parameter
+        int fixedSide; ///< the cylinder side the run is placed on (-1: mid)
+        double offset; ///< added to the fixed parameter
         int sideB;
     } cases[] = {
         {"bottom circle", MergeSidesPlane::Bottom, 3, 0.0, 3},
@@ -181,11 +181,12 @@ TEST(agFfxMergeSides, DomainSidesOfSegments) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MergeSidesFaces f(c.which, 0);
-        const double fixed =
-            (c.fixedSide == -1 ? 0.5 * (f.dom[0] + f.dom[2])
-                               : f.dom[c.fixedSide == 0 ? 1 : c.fixedSide == 1 ? 2
-                                       : c.fixedSide == 2 ? 3 : 0]) +
-            c.offset;
+        const double fixed = (c.fixedSide == -1 ? 0.5 * (f.dom[0] + f.dom[2])
+                                                : f.dom[c.fixedSide == 0   ? 1
+                                                        : c.fixedSide == 1 ? 2
+                                                        : c.fixedSide == 2 ? 3
+                                                                           : 0]) +
+                             c.offset;
         MergeSidesHeader h;
         AG_PSEG* seg = h.add(mergeSidesRun(f, c.which, fixed));
         int sa = 9, sb = 9, err = 0;
@@ -230,7 +231,7 @@ TEST(agFfxMergeSides, BoundaryPointFind) {
         const double* dir;
         AG_FFX_POINT* want;
     } cases[] = {
-        {5, -1, x, a},     {5, 1, x, b},        {6, -1, y, c},     {5, -1, near5, a},
+        {5, -1, x, a},           {5, 1, x, b},           {6, -1, y, c},      {5, -1, near5, a},
         {5, -1, off10, nullptr}, {5, -1, back, nullptr}, {6, 1, y, nullptr}, {7, -1, x, nullptr},
         {6, -1, x, nullptr},
     };
@@ -312,10 +313,10 @@ TEST(agFfxMergeSides, MergeSnapsSegmentsAlongASideToTheBoundaryPointsSide) {
         const char* what;
         MergeSidesPlane which;
         int flipB;
-        double fixed;     ///< fraction of the domain for the run's parameter
-        double bpFixed;   ///< fraction for the boundary points' parameter
-        bool bpAlongU;    ///< the boundary points' (du, dv) on the cylinder
-        double want;      ///< fraction of the domain the run ends on (NaN: unmoved)
+        double fixed;   ///< fraction of the domain for the run's parameter
+        double bpFixed; ///< fraction for the boundary points' parameter
+        bool bpAlongU;  ///< the boundary points' (du, dv) on the cylinder
+        double want;    ///< fraction of the domain the run ends on (NaN: unmoved)
     } cases[] = {
         {"bottom, a hair off", MergeSidesPlane::Bottom, 0, 1e-13, 0.0, false, 0.0},
         {"bottom, flipped cylinder", MergeSidesPlane::Bottom, 1, 1e-13, 0.0, false, 0.0},
@@ -337,9 +338,9 @@ TEST(agFfxMergeSides, MergeSnapsSegmentsAlongASideToTheBoundaryPointsSide) {
         const double s = c.flipB != 0 ? -1.0 : 1.0;
         for (int end = 0; end < 2; ++end) {
             const AG_SSX_POINT* t = pts[end == 0 ? 0 : 4];
-            AG_FFX_BPOINT* bp = f.pair.add({t->V[0], t->V[1], t->V[2]},
-                                           {s * t->dV[0], s * t->dV[1], s * t->dV[2]},
-                                           static_cast<int>(s) * (end == 0 ? -3 : 3), 70 + end);
+            AG_FFX_BPOINT* bp =
+                f.pair.add({t->V[0], t->V[1], t->V[2]}, {s * t->dV[0], s * t->dV[1], s * t->dV[2]},
+                           static_cast<int>(s) * (end == 0 ? -3 : 3), 70 + end);
             bp->uvB[0] = t->sideB.pV[0];
             bp->uvB[1] = t->sideB.pV[1];
             bp->uvB[bottom ? 0 : 1] = param(c.bpFixed);
@@ -373,7 +374,8 @@ TEST(agFfxMergeSides, MergeSnapsSegmentsAlongASideToTheBoundaryPointsSide) {
 }
 
 TEST(agFfxMergeSides, SegmentsAwayFromTheSidesAreLeftAlone) {
-    // The circle at mid height of the cylinder: on no side, unchanged; a segment whose parameters are broken makes the merge fail.
+    // The circle at mid height of the cylinder: on no side, unchanged; a segment whose parameters
+    // are broken makes the merge fail.
     MergeSidesFaces f(MergeSidesPlane::Bottom, 0);
     MergeSidesHeader h;
     const double mid = 0.5 * (f.dom[0] + f.dom[2]);

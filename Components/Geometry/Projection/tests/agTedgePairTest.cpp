@@ -499,7 +499,6 @@ TEST(agShellSew, JoinCheckRejectsAnUndecidedClosedShell) {
     freeOb(faces[5]);
 }
 
-
 // A face whose boundary does not close (two opposite sides of its square
 // only) joined with the face beside it along one of them, either way
 // round: refused where it is converted (-3 as the face, -4 as the shell),
