@@ -30,7 +30,9 @@
 // the first touch of fresh memory costs about 40 us per 4 KB page). With
 // it, fewer work buffers alive at once and a blur over prefix sums (load
 // 17-28): uniform 330-480 Mpx/s wall, 17-27 times the plain fill; noisy at
-// tolerance 0.1 3.3-4.1; noisy at tolerance 0 0.82-1.09.
+// tolerance 0.1 3.3-4.1; noisy at tolerance 0 0.77-1.09 (load 17-37).
+// ImageMagick now keeps its images in memory (its default limits put them
+// in a disk-backed cache); it is still far slower at tolerance 0 on noise.
 
 #include <benchmark/benchmark.h>
 
@@ -178,5 +180,6 @@ int main(int argc, char** argv) {
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    endMagickFill();
     return 0;
 }
