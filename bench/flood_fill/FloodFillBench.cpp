@@ -24,6 +24,15 @@
 // or convolution-image copies): noisy at tolerance 0 0.64 (load 21, with
 // pages going to and from the swap file during the run: not a clean
 // figure).
+// The program allocates through the paint core's memory manager, whose big
+// blocks are kept and reused; this benchmark now does too (before, every
+// fill's work buffers were fresh C-heap memory, and on this virtual machine
+// the first touch of fresh memory costs about 40 us per 4 KB page). With
+// it, fewer work buffers alive at once and a blur over prefix sums (load
+// 17-28): uniform 330-480 Mpx/s wall, 17-27 times the plain fill; noisy at
+// tolerance 0.1 3.3-4.1; noisy at tolerance 0 0.77-1.09 (load 17-37).
+// ImageMagick now keeps its images in memory (its default limits put them
+// in a disk-backed cache); it is still far slower at tolerance 0 on noise.
 
 #include <benchmark/benchmark.h>
 
@@ -36,6 +45,7 @@
 #include "Components/Base/Utility/ktColor.h"
 #include "Components/PaintCore/Manager/FloodFillOperation.h"
 #include "Components/PaintCore/Manager/SketchFloodFillOperation.h"
+#include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
 #include "Components/PaintCore/Stores/SmartImageCache.h"
 #include "Components/PaintCore/Stores/ilSmartImage.h"
@@ -160,4 +170,16 @@ BENCHMARK(Fill)
     ->UseRealTime()
     ->Iterations(2);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Work buffers and pages come from the paint-core memory manager, as in
+    // the program: its blocks are kept and reused, where fresh C-heap memory
+    // pays a page fault per 4 KB on every fill.
+    PaintCoreMemoryManager::start();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    endMagickFill();
+    return 0;
+}

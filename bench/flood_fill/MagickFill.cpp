@@ -12,6 +12,12 @@ struct MagickFillScene {
 
 MagickFillScene* makeMagickFillScene(const uint32_t* pixels, int32_t width, int32_t height) {
     MagickCoreGenesis(nullptr, MagickFalse);
+    // The default limits (256 MiB of memory) put a 4096 x 4096 image and its
+    // clone in a disk-backed pixel cache, which made ImageMagick's fills
+    // slow for reasons other than filling and left files in /tmp.
+    (void)SetMagickResourceLimit(MemoryResource, MagickSizeType(8) << 30);
+    (void)SetMagickResourceLimit(MapResource, MagickSizeType(8) << 30);
+    (void)SetMagickResourceLimit(AreaResource, MagickSizeType(1) << 31);
     auto* scene = new MagickFillScene;
     scene->exception = AcquireExceptionInfo();
     scene->image =
@@ -36,4 +42,8 @@ double timeMagickFill(MagickFillScene* scene, int32_t x, int32_t y, float tolera
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     DestroyImage(image);
     return seconds;
+}
+
+void endMagickFill() {
+    MagickCoreTerminus();
 }

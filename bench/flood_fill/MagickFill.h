@@ -12,3 +12,5 @@ MagickFillScene* makeMagickFillScene(const uint32_t* pixels, int32_t width, int3
 /// Seconds one FloodfillPaintImage takes on a fresh clone of the image, from
 /// the seed with the colour distance of the tolerance (0..1 of the range).
 double timeMagickFill(MagickFillScene* scene, int32_t x, int32_t y, float tolerance);
+/// Ends ImageMagick (its temporary files go with it).
+void endMagickFill();

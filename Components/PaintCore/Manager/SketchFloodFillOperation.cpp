@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "Components/Base/Utility/ktColor.h"
 #include "Components/PaintCore/Manager/PaintCoreDiagnostics.h"
@@ -562,6 +563,9 @@ void SketchFloodFillOperation::makeBasicFill() {
                 row[x - left_] = 0;
         }
     }
+    // The distances are not read again: their memory goes back before the
+    // ramps and the blur take theirs.
+    dropDistances();
     const ImageBox e(left_, top_, 0, right_ - left_, bottom_ - top_, 1);
     rampEdges(e);
     blurMask(e);
@@ -660,11 +664,12 @@ void SketchFloodFillOperation::blurMask(const ImageBox& e) {
     const size_t count = size_t(e.nx) * size_t(e.ny);
     if (count >= (size_t(1) << 30))
         return;
-    std::vector<uint8_t> in(count), out(count);
+    // Both are written whole before they are read: no zeroing.
+    const std::unique_ptr<uint8_t[]> in(new uint8_t[count]), out(new uint8_t[count]);
     for (int32_t y = 0; y < e.ny; ++y)
         std::memcpy(&in[size_t(y) * size_t(e.nx)], &maskAt(e.x, e.y + y), size_t(e.nx));
     const ConvolutionKernel blur(-1.0f, 1.5f, 1.0f / 3.0f);
-    stackedBoxBlur1(in.data(), e.nx, e.ny, blur.getSize(), out.data());
+    stackedBoxBlur1(in.get(), e.nx, e.ny, blur.getSize(), out.get());
     for (int32_t y = 0; y < e.ny; ++y)
         std::memcpy(&maskAt(e.x, e.y + y), &out[size_t(y) * size_t(e.nx)], size_t(e.nx));
 }

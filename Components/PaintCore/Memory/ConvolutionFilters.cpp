@@ -1,54 +1,19 @@
 #include "Components/PaintCore/Memory/ConvolutionFilters.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "Components/PaintCore/Memory/RenderKernelsPrivate.h"
 
 namespace {
 
-// The plain blur runs the same walk along rows and down columns: `lines`
-// lines of n positions, each position holding `lanes` byte samples. One
-// running sum per lane stands for the four windows together: as position j
+// The plain blur runs the same walk along rows and down columns: one
+// running sum per sample stands for four windows together. As position j
 // is reached, the sample at j + R enters the sum once for each window of
-// radius R, and after j is written the sample at j - R leaves it. The count
-// of terms follows the same events, so the quotient renormalises at the
-// ends of the line.
-//
-// The sample of lane l of line k at position j is at(k, j)[l].
-template <typename Fetch, typename Store>
-void blurWalk(int32_t n, int32_t lines, int32_t lanes, const int32_t radius[4], Fetch at,
-              Store put) {
-    std::vector<uint32_t> sums(size_t(lines) * size_t(lanes), 0);
-    uint32_t count = 0;
-    auto add = [&](int32_t j, bool enter) {
-        for (int32_t k = 0; k < lines; ++k) {
-            const uint8_t* v = at(k, j);
-            uint32_t* s = sums.data() + size_t(k) * size_t(lanes);
-            if (enter) {
-                for (int32_t l = 0; l < lanes; ++l)
-                    s[l] += v[l];
-            } else {
-                for (int32_t l = 0; l < lanes; ++l)
-                    s[l] -= v[l];
-            }
-        }
-        count = enter ? count + 1 : count - 1;
-    };
-    for (int w = 0; w < 4; ++w)
-        for (int32_t i = 0; i < std::min(radius[w], n); ++i)
-            add(i, true);
-    for (int32_t j = 0; j < n; ++j) {
-        for (int w = 0; w < 4; ++w)
-            if (j + radius[w] < n)
-                add(j + radius[w], true);
-        for (int32_t k = 0; k < lines; ++k)
-            put(k, j, sums.data() + size_t(k) * size_t(lanes), count);
-        for (int w = 0; w < 4; ++w)
-            if (j - radius[w] >= 0)
-                add(j - radius[w], false);
-    }
-}
+// radius R, and after j is written the sample at j - R leaves it; so at j
+// window R holds positions max(0, j - R) to min(n - 1, j + R), and the
+// count of terms renormalises the quotient at the ends of a line.
 
 // floor(sum / count) for sums of at most 255 x count terms: a multiply by
 // floor(2^32 / count) + 1 and a shift. The product overshoots sum / count
@@ -64,6 +29,98 @@ struct ExactQuotient {
     }
 };
 
+// One row of the walk from prefix sums: each window's sum is a difference
+// of two prefix sums, the very integers the running sum would hold.
+// Where every window lies inside the row the count is the same, so its
+// quotient is set up once.
+template <int lanes>
+void blurRowByPrefix(const uint8_t* row, int32_t n, const int32_t radius[4], uint32_t* prefix,
+                     uint8_t* target) {
+    for (int l = 0; l < lanes; ++l)
+        prefix[l] = 0;
+    for (int32_t i = 0; i < n; ++i)
+        for (int l = 0; l < lanes; ++l)
+            prefix[size_t(i + 1) * lanes + l] =
+                prefix[size_t(i) * lanes + l] + row[size_t(i) * lanes + l];
+    const int32_t widest = std::max(std::max(radius[0], radius[1]), std::max(radius[2], radius[3]));
+    auto edge = [&](int32_t j) {
+        uint32_t count = 0;
+        uint32_t sum[lanes] = {};
+        for (int w = 0; w < 4; ++w) {
+            const int32_t lo = std::max(j - radius[w], 0), hi = std::min(j + radius[w], n - 1);
+            count += uint32_t(hi - lo + 1);
+            for (int l = 0; l < lanes; ++l)
+                sum[l] += prefix[size_t(hi + 1) * lanes + l] - prefix[size_t(lo) * lanes + l];
+        }
+        const ExactQuotient q(count);
+        for (int l = 0; l < lanes; ++l)
+            target[size_t(j) * lanes + l] = q(sum[l]);
+    };
+    const int32_t innerFirst = std::min(widest, n), innerEnd = std::max(n - widest, innerFirst);
+    for (int32_t j = 0; j < innerFirst; ++j)
+        edge(j);
+    if (innerEnd > innerFirst) {
+        uint32_t count = 0;
+        for (int w = 0; w < 4; ++w)
+            count += uint32_t(2 * radius[w] + 1);
+        const ExactQuotient q(count);
+        for (int32_t j = innerFirst; j < innerEnd; ++j) {
+            for (int l = 0; l < lanes; ++l) {
+                uint32_t sum = 0;
+                for (int w = 0; w < 4; ++w)
+                    sum += prefix[size_t(j + radius[w] + 1) * lanes + l] -
+                           prefix[size_t(j - radius[w]) * lanes + l];
+                target[size_t(j) * lanes + l] = q(sum);
+            }
+        }
+    }
+    for (int32_t j = innerEnd; j < n; ++j)
+        edge(j);
+}
+
+// The walk down the columns, every column at once: whole rows enter and
+// leave the sums (loops that run in vector registers), and a row's
+// quotients share one multiplier.
+void blurColumns(const uint8_t* across, int64_t rowBytes, int32_t n, const int32_t radius[4],
+                 uint8_t* out) {
+    std::vector<uint32_t> sums(size_t(rowBytes), 0);
+    uint32_t* s = sums.data();
+    uint32_t count = 0;
+    auto enter = [&](int32_t j) {
+        const uint8_t* v = across + j * rowBytes;
+        for (int64_t l = 0; l < rowBytes; ++l)
+            s[l] += v[l];
+        ++count;
+    };
+    auto leave = [&](int32_t j) {
+        const uint8_t* v = across + j * rowBytes;
+        for (int64_t l = 0; l < rowBytes; ++l)
+            s[l] -= v[l];
+        --count;
+    };
+    for (int w = 0; w < 4; ++w)
+        for (int32_t i = 0; i < std::min(radius[w], n); ++i)
+            enter(i);
+    for (int32_t j = 0; j < n; ++j) {
+        for (int w = 0; w < 4; ++w)
+            if (j + radius[w] < n)
+                enter(j + radius[w]);
+        uint8_t* target = out + j * rowBytes;
+        const ExactQuotient q(count);
+        if (count < 4096) {
+            const uint64_t m = q.m;
+            for (int64_t l = 0; l < rowBytes; ++l)
+                target[l] = uint8_t((uint64_t(s[l]) * m) >> 32);
+        } else {
+            for (int64_t l = 0; l < rowBytes; ++l)
+                target[l] = q(s[l]);
+        }
+        for (int w = 0; w < 4; ++w)
+            if (j - radius[w] >= 0)
+                leave(j - radius[w]);
+    }
+}
+
 template <typename T, int lanes>
 void stackedBoxBlur(const T* src, int32_t width, int32_t height, int32_t size, T* dst) {
     if (!src || !dst || width <= 0 || height <= 0)
@@ -74,31 +131,18 @@ void stackedBoxBlur(const T* src, int32_t width, int32_t height, int32_t size, T
     // read and write bytes.
     const auto* in = reinterpret_cast<const uint8_t*>(src);
     auto* out = reinterpret_cast<uint8_t*>(dst);
-    std::vector<uint8_t> across(size_t(width) * size_t(height) * lanes);
+    // The row pass writes every byte before the column pass reads it: no
+    // zeroing.
+    const std::unique_ptr<uint8_t[]> across(new uint8_t[size_t(width) * size_t(height) * lanes]);
     const int64_t rowBytes = int64_t(width) * lanes;
     // Along each row: one line at a time, its pixels the positions.
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* row = in + y * rowBytes;
-        uint8_t* target = across.data() + y * rowBytes;
-        blurWalk(
-            width, 1, lanes, radius, [&](int32_t, int32_t j) { return row + int64_t(j) * lanes; },
-            [&](int32_t, int32_t j, const uint32_t* sum, uint32_t count) {
-                const ExactQuotient q(count);
-                for (int l = 0; l < lanes; ++l)
-                    target[int64_t(j) * lanes + l] = q(sum[l]);
-            });
-    }
+    const std::unique_ptr<uint32_t[]> prefix(new uint32_t[(size_t(width) + 1) * lanes]);
+    for (int32_t y = 0; y < height; ++y)
+        blurRowByPrefix<lanes>(in + y * rowBytes, width, radius, prefix.get(),
+                               across.get() + y * rowBytes);
     // Down the columns: every column at once, row after row, so memory is
     // read in order.
-    blurWalk(
-        height, 1, int32_t(rowBytes), radius,
-        [&](int32_t, int32_t j) { return across.data() + j * rowBytes; },
-        [&](int32_t, int32_t j, const uint32_t* sum, uint32_t count) {
-            const ExactQuotient q(count);
-            uint8_t* target = out + j * rowBytes;
-            for (int64_t l = 0; l < rowBytes; ++l)
-                target[l] = q(sum[l]);
-        });
+    blurColumns(across.get(), rowBytes, height, radius, out);
 }
 
 uint32_t clampByte(int32_t v) {

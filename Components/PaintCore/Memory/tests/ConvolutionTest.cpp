@@ -137,35 +137,42 @@ TEST(ilConvolutionImg, PlainBlurOfConstantAndTinyImages) {
 
 TEST(ilConvolutionImg, PlainBlurMatchesItsDefinition) {
     std::mt19937 rng(4);
-    const int32_t w = 23, h = 9, size = 9;
-    std::vector<uint8_t> src(size_t(w) * h);
-    for (auto& v : src)
-        v = uint8_t(rng());
-    std::vector<uint8_t> out(src.size());
-    stackedBoxBlur1(src.data(), w, h, size, out.data());
-    // Rows, then columns of the row results.
-    std::vector<uint8_t> across(src.size());
-    for (int32_t y = 0; y < h; ++y) {
-        const std::vector<uint8_t> line(src.begin() + y * w, src.begin() + (y + 1) * w);
-        const auto r = naiveBlurLine(line, size);
-        std::copy(r.begin(), r.end(), across.begin() + y * w);
+    // Rows narrower than the windows, rows where they fit once, and long
+    // rows with a wide inside stretch.
+    const int32_t cases[][3] = {{23, 9, 9},  {1, 3, 9},    {2, 4, 5},  {5, 6, 31},
+                                {200, 5, 9}, {117, 3, 31}, {64, 2, 1}, {9, 40, 3}};
+    for (const auto& c : cases) {
+        const int32_t w = c[0], h = c[1], size = c[2];
+        SCOPED_TRACE(testing::Message() << w << " x " << h << ", size " << size);
+        std::vector<uint8_t> src(size_t(w) * h);
+        for (auto& v : src)
+            v = uint8_t(rng());
+        std::vector<uint8_t> out(src.size());
+        stackedBoxBlur1(src.data(), w, h, size, out.data());
+        // Rows, then columns of the row results.
+        std::vector<uint8_t> across(src.size());
+        for (int32_t y = 0; y < h; ++y) {
+            const std::vector<uint8_t> line(src.begin() + y * w, src.begin() + (y + 1) * w);
+            const auto r = naiveBlurLine(line, size);
+            std::copy(r.begin(), r.end(), across.begin() + y * w);
+        }
+        for (int32_t x = 0; x < w; ++x) {
+            std::vector<uint8_t> column(static_cast<size_t>(h));
+            for (int32_t y = 0; y < h; ++y)
+                column[size_t(y)] = across[size_t(y * w + x)];
+            const auto r = naiveBlurLine(column, size);
+            for (int32_t y = 0; y < h; ++y)
+                ASSERT_EQ(out[size_t(y * w + x)], r[size_t(y)]) << x << "," << y;
+        }
+        // Each channel of a 4-channel pixel is blurred on its own.
+        std::vector<uint32_t> words(src.size());
+        for (size_t i = 0; i < src.size(); ++i)
+            words[i] = uint32_t(src[i]) * 0x01010101u;
+        std::vector<uint32_t> blurred(words.size());
+        stackedBoxBlur4(words.data(), w, h, size, blurred.data());
+        for (size_t i = 0; i < words.size(); ++i)
+            ASSERT_EQ(blurred[i], uint32_t(out[i]) * 0x01010101u) << i;
     }
-    for (int32_t x = 0; x < w; ++x) {
-        std::vector<uint8_t> column(static_cast<size_t>(h));
-        for (int32_t y = 0; y < h; ++y)
-            column[size_t(y)] = across[size_t(y * w + x)];
-        const auto r = naiveBlurLine(column, size);
-        for (int32_t y = 0; y < h; ++y)
-            ASSERT_EQ(out[size_t(y * w + x)], r[size_t(y)]) << x << "," << y;
-    }
-    // Each channel of a 4-channel pixel is blurred on its own.
-    std::vector<uint32_t> words(src.size());
-    for (size_t i = 0; i < src.size(); ++i)
-        words[i] = uint32_t(src[i]) * 0x01010101u;
-    std::vector<uint32_t> blurred(words.size());
-    stackedBoxBlur4(words.data(), w, h, size, blurred.data());
-    for (size_t i = 0; i < words.size(); ++i)
-        ASSERT_EQ(blurred[i], uint32_t(out[i]) * 0x01010101u) << i;
 }
 
 TEST(ilConvolutionImg, FixedPathVariantsAgreeAndMatchTheSingleChannelSum) {
