@@ -25,6 +25,12 @@ struct AG_POLE_X {
     int before;    ///< side of F (1 along its surface normal, -1 against) that S
     int after;     ///< leaves towards just before and after c, in the side's running order
     int mark;      ///< 1 transversal; callers may set 2
+    /// Filled by the caller that keeps the entry as a hit's source (zero
+    /// otherwise): the unit 3-D direction of the intersection at the pole,
+    /// its image in F's parameter plane, and its sense (+-1, 0 unknown).
+    double T[3];
+    double dirF[2];
+    int sense;
 };
 
 /// The entries of S's side with F, whose point (u, v) lies at the pole,
