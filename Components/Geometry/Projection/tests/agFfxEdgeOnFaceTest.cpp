@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <vector>
@@ -407,4 +408,222 @@ TEST(agFfxEdgeOnFace, PairOfCornersGivesTheEndsInsideBothFaces) {
         EXPECT_TRUE(s.a.records().empty());
         EXPECT_EQ(s.a.h.level, 0);
     }
+}
+
+namespace {
+
+using EdgeOnFaceSingularPt = std::array<double, 2>;
+
+// Face S (the side's face) bounded in its parameter plane by the unit
+// square: bottom, right (prev), top E without a 3-D curve (the pole,
+// 3-D point (0, 0, 1)), left (next). The other face O only names itself.
+// Hits on E carry pole entries; the right edge may hold a hit at the pole.
+struct EdgeOnFaceSingularScene {
+    agccxtest::Curve curves[4];
+    agccxtest::Curve pcurves[4];
+    AG_FACE faceS{}, faceO{};
+    AG_BOUNDARY loop{};
+    AG_TEDGE edges[4]{}; // bottom, right, E, left
+    AG_HIT_GROUPS* sideGroups = nullptr;
+    AG_HIT_GROUP* groupE = nullptr;
+    AG_FFX_VERTEX_GROUP* groups = nullptr;
+    int counter = 2;
+    int status = 0;
+
+    EdgeOnFaceSingularScene() {
+        const agccxtest::V3 uv[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+        const agccxtest::V3 P[4] = {{-1, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, 1}};
+        loop.owner = &faceS;
+        for (int i = 0; i < 4; ++i) {
+            AG_TEDGE& e = edges[i];
+            pcurves[i] = agccxtest::segmentCurve(uv[i], uv[(i + 1) % 4], 2);
+            e.pedge = pcurves[i].get();
+            if (i != 2) {
+                curves[i] = agccxtest::segmentCurve(P[i], P[(i + 1) % 4], 3);
+                e.edge = curves[i].get();
+            }
+            e.owner = &loop;
+            e.next = &edges[(i + 1) % 4];
+            e.prev = &edges[(i + 3) % 4];
+        }
+        groupE = ag_hit_group_new(nullptr, &edges[2], nullptr);
+        sideGroups = ag_hit_groups_new(groupE);
+    }
+    ~EdgeOnFaceSingularScene() {
+        ag_hit_groups_free(&sideGroups);
+        ag_ffx_groups_free(&groups);
+    }
+    // A hit on E at parameter t made from an entry.
+    AG_EDGE_HIT* hit(double t, EdgeOnFaceSingularPt uvS, EdgeOnFaceSingularPt dir, int sense,
+                     int mark = 1) {
+        const double point[3] = {0, 0, 1};
+        const double uvs[4] = {uvS[0], uvS[1], 0, 0};
+        const double uvO[2] = {0.25, 0.75};
+        AG_HIT_SIDE* sd = ag_hit_side_new(nullptr, &faceO, uvO, 0, 0, 1, -1, nullptr, 0);
+        AG_EDGE_HIT* h = ag_edge_hit_new(groupE->hits != nullptr ? groupE->hits->prev : nullptr, 0,
+                                         point, uvs, t, t, 0, 0, sd);
+        if (groupE->hits == nullptr)
+            groupE->hits = h;
+        auto* e = static_cast<AG_POLE_X*>(ag_ring_alloc(nullptr, nullptr, sizeof(AG_POLE_X)));
+        e->uvS[0] = uvS[0];
+        e->uvS[1] = uvS[1];
+        e->uvF[0] = 0.25;
+        e->uvF[1] = 0.75;
+        e->dir[0] = dir[0];
+        e->dir[1] = dir[1];
+        e->dirF[0] = 1;
+        e->dirF[1] = 0;
+        e->T[0] = 0.6;
+        e->T[1] = 0.8;
+        e->sense = sense;
+        e->mark = mark;
+        h->src = e;
+        return h;
+    }
+    // The right edge's hit at the pole (its end), with an id.
+    AG_EDGE_HIT* rightHit(int level, EdgeOnFaceSingularPt uv) {
+        const double point[3] = {0, 0, 1};
+        const double uvs[4] = {uv[0], uv[1], 0, 0};
+        AG_EDGE_HIT* h = ag_edge_hit_new(nullptr, level, point, uvs, 1, 1, 0, 0, nullptr);
+        ag_hit_group_new(groupE, &edges[1], h);
+        return h;
+    }
+    std::vector<AG_FFX_VERTEX*> records() const {
+        std::vector<AG_FFX_VERTEX*> out;
+        for (AG_FFX_VERTEX_GROUP* g = groups; g != nullptr;
+             g = g->next == groups ? nullptr : g->next)
+            for (AG_FFX_VERTEX* v = g->vertices; v != nullptr;
+                 v = v->next == g->vertices ? nullptr : v->next)
+                out.push_back(v);
+        return out;
+    }
+};
+
+} // namespace
+
+// Hits on an edge collapsed to a pole give records from their entries:
+// ends -3 / +3 by the entry's sense, a repeated entry once, a direction
+// along the neighbouring edge shares its vertex, one turning against the
+// face is dropped.
+TEST(agFfxEdgeOnFace, PoleEdgeHitsGiveRecordsFromTheirEntries) {
+    agalgtest::AllocCounter counter;
+    const long start = counter.live();
+    {
+        SCOPED_TRACE("inside the pole edge, either sense, one repeated");
+        EdgeOnFaceSingularScene s;
+        s.hit(0.5, {0.5, 1}, {0, -1}, 1);
+        s.hit(0.5, {0.5, 1}, {0, -1}, 1); // the same entry again
+        s.hit(0.25, {0.75, 1}, {0, -1}, -1);
+        EXPECT_EQ(ag_ffx_singular_edge_vertices(s.groupE, 1, s.sideGroups, &s.counter, &s.groups,
+                                                &s.status),
+                  0);
+        const auto recs = s.records();
+        ASSERT_EQ(recs.size(), 2u);
+        EXPECT_EQ(recs[0]->end, -3);
+        EXPECT_TRUE(edgeOnFaceTestNear(recs[0]->dir, {0.6, 0.8, 0}));
+        EXPECT_TRUE(edgeOnFaceTestNear(recs[0]->duvA, {0, -1}));
+        EXPECT_EQ(recs[1]->end, 3);
+        EXPECT_TRUE(edgeOnFaceTestNear(recs[1]->dir, {-0.6, -0.8, 0}));
+        EXPECT_TRUE(edgeOnFaceTestNear(recs[1]->duvA, {0, 1}));
+        EXPECT_TRUE(edgeOnFaceTestNear(recs[1]->duvB, {-1, 0}));
+        for (const AG_FFX_VERTEX* v : recs) {
+            EXPECT_EQ(v->vid0, 3);
+            EXPECT_EQ(v->oteA, &s.edges[2]);
+            EXPECT_EQ(v->sideA, 0);
+            EXPECT_EQ(v->lhs, 0);
+            EXPECT_EQ(v->rhs, 1);
+            EXPECT_TRUE(edgeOnFaceTestNear(v->uvB, {0.25, 0.75}));
+        }
+        EXPECT_EQ(recs[0]->tA, 0.5);
+        EXPECT_EQ(s.groupE->hits->level, 3);
+    }
+    {
+        SCOPED_TRACE("along the previous edge: its vertex is shared");
+        EdgeOnFaceSingularScene s;
+        AG_EDGE_HIT* right = s.rightHit(9, {1, 1});
+        s.hit(0, {1, 1}, {0, 1}, 1);
+        EXPECT_EQ(ag_ffx_singular_edge_vertices(s.groupE, 1, s.sideGroups, &s.counter, &s.groups,
+                                                &s.status),
+                  0);
+        const auto recs = s.records();
+        ASSERT_EQ(recs.size(), 1u);
+        EXPECT_EQ(recs[0]->vid0, 9); // the neighbour's id serves the call
+        EXPECT_EQ(recs[0]->oteA, &s.edges[1]);
+        EXPECT_EQ(recs[0]->tA, 1.0);
+        EXPECT_EQ(recs[0]->lhs, 1);
+        EXPECT_EQ(recs[0]->sideA, -1);
+        EXPECT_EQ(right->level, 9);
+        EXPECT_EQ(s.counter, 2);
+    }
+    {
+        SCOPED_TRACE("against the previous edge: dropped");
+        EdgeOnFaceSingularScene s;
+        s.hit(0, {1, 1}, {0, -1}, 1);
+        EXPECT_EQ(ag_ffx_singular_edge_vertices(s.groupE, 1, s.sideGroups, &s.counter, &s.groups,
+                                                &s.status),
+                  0);
+        EXPECT_TRUE(s.records().empty());
+    }
+    {
+        SCOPED_TRACE("B's side: the record reads from A to B");
+        EdgeOnFaceSingularScene s;
+        s.hit(0.5, {0.5, 1}, {0, -1}, 1);
+        EXPECT_EQ(ag_ffx_singular_edge_vertices(s.groupE, -1, s.sideGroups, &s.counter, &s.groups,
+                                                &s.status),
+                  0);
+        const auto recs = s.records();
+        ASSERT_EQ(recs.size(), 1u);
+        EXPECT_EQ(s.groups->faceA, &s.faceO);
+        EXPECT_EQ(s.groups->faceB, &s.faceS);
+        EXPECT_EQ(recs[0]->end, 3);
+        EXPECT_TRUE(edgeOnFaceTestNear(recs[0]->dir, {-0.6, -0.8, 0}));
+        EXPECT_TRUE(edgeOnFaceTestNear(recs[0]->uvA, {0.25, 0.75}));
+        EXPECT_TRUE(edgeOnFaceTestNear(recs[0]->uvB, {0.5, 1}));
+        EXPECT_TRUE(edgeOnFaceTestNear(recs[0]->duvA, {-1, 0}));
+        EXPECT_TRUE(edgeOnFaceTestNear(recs[0]->duvB, {0, 1}));
+        EXPECT_EQ(recs[0]->oteA, nullptr);
+        EXPECT_EQ(recs[0]->oteB, &s.edges[2]);
+        EXPECT_EQ(recs[0]->tB, 0.5);
+    }
+    EXPECT_EQ(counter.live(), start);
+    EXPECT_EQ(counter.sizeMismatches(), 0);
+}
+
+TEST(agFfxEdgeOnFace, CarelessPoleHitsReportTheirStep) {
+    struct Row {
+        const char* name;
+        int code;
+    };
+    const Row rows[] = {{"a bad side", 1},
+                        {"no entry", 2},
+                        {"an entry not marked", 3},
+                        {"on the other face's boundary", 4},
+                        {"faces touching", 5},
+                        {"no sense", 9},
+                        {"no group for the neighbour", 6},
+                        {"the neighbour's hit elsewhere", 7}};
+    agalgtest::AllocCounter counter;
+    const long start = counter.live();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EdgeOnFaceSingularScene s;
+        const bool atCorner = r.code == 6 || r.code == 7;
+        AG_EDGE_HIT* h =
+            s.hit(0, {atCorner ? 1.0 : 0.5, 1}, {0, 1}, r.code == 9 ? 0 : 1, r.code == 3 ? 2 : 1);
+        if (r.code == 2)
+            ag_pole_x_entry_free(&h->src);
+        if (r.code == 4)
+            h->sides->bedge = &s.edges[0];
+        if (r.code == 5)
+            h->sides->cc_own = 1;
+        if (r.code == 7)
+            s.rightHit(0, {1, 0.5});
+        EXPECT_EQ(ag_ffx_singular_edge_vertices(s.groupE, r.code == 1 ? 0 : 1, s.sideGroups,
+                                                &s.counter, &s.groups, &s.status),
+                  r.code);
+        EXPECT_TRUE(s.records().empty());
+        EXPECT_EQ(h->level, 0);
+        EXPECT_EQ(s.counter, 2);
+    }
+    EXPECT_EQ(counter.live(), start);
 }
