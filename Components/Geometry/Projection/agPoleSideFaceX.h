@@ -25,9 +25,11 @@ struct AG_POLE_X {
     int before;    ///< side of F (1 along its surface normal, -1 against) that S
     int after;     ///< leaves towards just before and after c, in the side's running order
     int mark;      ///< 1 transversal; callers may set 2
-    /// Filled by the caller that keeps the entry as a hit's source (zero
-    /// otherwise): the unit 3-D direction of the intersection at the pole,
-    /// its image in F's parameter plane, and its sense (+-1, 0 unknown).
+    /// Filled when the entry becomes a hit's source (zero otherwise): the
+    /// unit 3-D direction in which the intersection leaves the pole, its
+    /// image in F's parameter plane, and its sense (+1 when the
+    /// intersection oriented by F's normal x S's normal runs along T, -1
+    /// against it, 0 unknown).
     double T[3];
     double dirF[2];
     int sense;
