@@ -470,15 +470,17 @@ void ag_chain_ends_at_vertex(int d, AG_TEDL_CHAIN* chain, AG_TEDL_CHAIN** list, 
 
 namespace {
 
-// The next (forward) or previous edge around the loop that has a 3-D curve.
-AG_TEDGE* chainLinkLoopStep(AG_TEDGE* e, bool forward) {
+// The next (forward) or previous edge around the loop that has a 3-D curve;
+// on a flipped face the loop's sense runs the other way.
+AG_TEDGE* chainLinkLoopStep(AG_TEDGE* e, bool forward, bool flip) {
     if (e == nullptr)
         return nullptr;
-    AG_TEDGE* x = forward ? e->next : e->prev;
+    const bool useNext = forward != flip;
+    AG_TEDGE* x = useNext ? e->next : e->prev;
     for (int n = 0; x != nullptr && x != e && n < kChainLinkWalkLimit; ++n) {
         if (ag_tedge_edge(x) != nullptr)
             return x;
-        x = forward ? x->next : x->prev;
+        x = useNext ? x->next : x->prev;
     }
     return nullptr;
 }
@@ -535,14 +537,14 @@ std::vector<ChainLinkEnd> chainLinkSeamEnds(AG_FACE* face, int d, AG_TEDL_CHAIN*
             const bool holds = ag_tedge_param_side(t, E) != 0;
             if (side == 0 && !haveStart) {
                 haveStart = true;
-                *before = holds ? E : chainLinkLoopStep(E, false);
-                spareAfter = holds ? chainLinkLoopStep(E, true) : E;
+                *before = holds ? E : chainLinkLoopStep(E, false, flip);
+                spareAfter = holds ? chainLinkLoopStep(E, true, flip) : E;
                 if (flip)
                     std::swap(*before, spareAfter);
             } else if (side == 1 && !haveEnd) {
                 haveEnd = true;
-                *after = holds ? chainLinkLoopStep(E, true) : E;
-                spareBefore = holds ? E : chainLinkLoopStep(E, false);
+                *after = holds ? chainLinkLoopStep(E, true, flip) : E;
+                spareBefore = holds ? E : chainLinkLoopStep(E, false, flip);
                 if (flip)
                     std::swap(*after, spareBefore);
             }
