@@ -4,6 +4,7 @@
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
+#include "Components/Geometry/Projection/agPoleSideFaceX.h"
 #include "Components/Geometry/Projection/agXcsRecords.h"
 
 #include <cmath>
@@ -123,7 +124,7 @@ AG_EDGE_HIT* ag_edge_hit_free(AG_EDGE_HIT** hit) {
         return nullptr;
     AG_EDGE_HIT* h = *hit;
     if (h->src != nullptr)
-        ag_xcs_pt_unlink_free(&h->src);
+        ag_pole_x_entry_free(&h->src);
     for (AG_HIT_SIDE* s : agring::members(h->sides)) {
         AG_HIT_SIDE* x = s;
         x->next = x->prev = x;

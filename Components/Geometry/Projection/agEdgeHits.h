@@ -13,6 +13,7 @@
 
 struct AG_TEDGE;
 struct AG_FACE;
+struct AG_POLE_X;
 
 /// Values meaning "not set".
 extern const double AG_HIT_UNSET;          ///< 1e11
@@ -41,7 +42,7 @@ struct AG_HIT_SIDE {
 struct AG_EDGE_HIT {
     AG_EDGE_HIT* next;
     AG_EDGE_HIT* prev;
-    AG_XCSD* src;
+    AG_POLE_X* src; ///< the pole entry that produced the hit, or null
     int level;
     double P[3];
     double D[3];

@@ -15,7 +15,9 @@
 #include "Components/Geometry/Surfaces/agTopologyBuild.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -466,6 +468,311 @@ void ag_chain_ends_at_vertex(int d, AG_TEDL_CHAIN* chain, AG_TEDL_CHAIN** list, 
     chainLinkReport(7734, 4, status);
 }
 
+namespace {
+
+// The next (forward) or previous edge around the loop that has a 3-D curve;
+// on a flipped face the loop's sense runs the other way.
+AG_TEDGE* chainLinkLoopStep(AG_TEDGE* e, bool forward, bool flip) {
+    if (e == nullptr)
+        return nullptr;
+    const bool useNext = forward != flip;
+    AG_TEDGE* x = useNext ? e->next : e->prev;
+    for (int n = 0; x != nullptr && x != e && n < kChainLinkWalkLimit; ++n) {
+        if (ag_tedge_edge(x) != nullptr)
+            return x;
+        x = useNext ? x->next : x->prev;
+    }
+    return nullptr;
+}
+
+// The (u, v) where the end's new edge ends (starts, for a chain start).
+bool chainLinkEndUv(const ChainLinkEnd& e, double* uv) {
+    void* c = nullptr;
+    double t = 0;
+    return chainLinkEndCurve(e, &c, &t) && ag_eval_point(t, c, uv) >= 0 && std::isfinite(uv[0]) &&
+           std::isfinite(uv[1]);
+}
+
+// 1 when x lies on the requested side of [lo, hi] (0 the first end, 1 the
+// last, -1 anywhere).
+bool chainLinkSeamSide(double x, double lo, double hi, int side) {
+    if (side < 0)
+        return true;
+    return side == 0 ? x - lo < ag_tol_param : hi - x < ag_tol_param;
+}
+
+// The ends at vertex d whose new edges end on the requested sides of a
+// closed surface's domain, in list order (a chain's start before its end),
+// and the old edges before and after them. The before edge comes from the
+// first gathered start with an old edge, the after edge from the first
+// such end; each side also gives a spare for the other, used when only
+// starts or only ends were gathered.
+std::vector<ChainLinkEnd> chainLinkSeamEnds(AG_FACE* face, int d, AG_TEDL_CHAIN* list, int uSide,
+                                            int vSide, AG_TEDGE** before, AG_TEDGE** after) {
+    *before = *after = nullptr;
+    std::vector<ChainLinkEnd> ends;
+    auto* srf = face != nullptr ? static_cast<AG_SURFACE*>(face->srf) : nullptr;
+    double ud[2], vd[2];
+    if (srf == nullptr || ag_srf_domain(srf, ud, vd) != 0)
+        return ends;
+    const bool flip = face->flipnorm != 0;
+    AG_TEDGE* spareBefore = nullptr;
+    AG_TEDGE* spareAfter = nullptr;
+    bool haveStart = false, haveEnd = false;
+    for (AG_TEDL_CHAIN* c : chainLinkMembers(list)) {
+        for (int side = 0; side < 2; ++side) {
+            const ChainLinkEnd e{c, side};
+            double uv[2];
+            if (chainLinkEndId(e) != d || !chainLinkEndUv(e, uv))
+                continue;
+            if (!chainLinkSeamSide(uv[0], ud[0], ud[1], uSide) ||
+                !chainLinkSeamSide(uv[1], vd[0], vd[1], vSide))
+                continue;
+            ends.push_back(e);
+            AG_TEDL* tl = side == 0 ? c->first : c->last;
+            AG_TEDGE* E = side == 0 ? tl->ote0 : tl->ote1;
+            if (E == nullptr)
+                continue;
+            const double t = side == 0 ? tl->t0 : tl->t1;
+            const bool holds = ag_tedge_param_side(t, E) != 0;
+            if (side == 0 && !haveStart) {
+                haveStart = true;
+                *before = holds ? E : chainLinkLoopStep(E, false, flip);
+                spareAfter = holds ? chainLinkLoopStep(E, true, flip) : E;
+                if (flip)
+                    std::swap(*before, spareAfter);
+            } else if (side == 1 && !haveEnd) {
+                haveEnd = true;
+                *after = holds ? chainLinkLoopStep(E, true, flip) : E;
+                spareBefore = holds ? E : chainLinkLoopStep(E, false, flip);
+                if (flip)
+                    std::swap(*after, spareBefore);
+            }
+        }
+    }
+    if (*before == nullptr)
+        *before = spareBefore;
+    if (*after == nullptr)
+        *after = spareAfter;
+    return ends;
+}
+
+// The old edges before and after the end's vertex, from the end's own old
+// edge; false when it has none.
+bool chainLinkEndOldEdges(const ChainLinkEnd& e, int flip, AG_TEDGE** before, AG_TEDGE** after) {
+    AG_TEDL* tl = e.side == 0 ? e.chain->first : e.chain->last;
+    AG_TEDGE* E = e.side == 0 ? tl->ote0 : tl->ote1;
+    *before = *after = nullptr;
+    if (E == nullptr)
+        return false;
+    chainLinkOldEdges(E, e.side == 0 ? tl->t0 : tl->t1, e.side, flip, before, after);
+    return true;
+}
+
+// One end as its record and side: records outlive the chain nodes that
+// joins free.
+struct ChainLinkEndRecord {
+    AG_TEDL* tedl;
+    int side;
+    bool operator==(const ChainLinkEndRecord&) const = default;
+};
+
+ChainLinkEndRecord chainLinkRecordOf(const ChainLinkEnd& e) {
+    return {e.side == 0 ? e.chain->first : e.chain->last, e.side};
+}
+
+// The ends of one corner (old edge after `after`) collected, sorted from
+// `before` and linked; the collected ends go to *taken. 0, or the failed
+// step (1 collecting, 2 count, 3 sorting, 4 linking).
+int chainLinkCorner(int d, int flip, AG_TEDL_CHAIN** list, int n, AG_TEDGE* before, AG_TEDGE* after,
+                    std::vector<ChainLinkEndRecord>* taken) {
+    std::vector<ChainLinkEnd> ends;
+    for (AG_TEDL_CHAIN* c : chainLinkMembers(*list))
+        for (int side = 0; side < 2; ++side) {
+            int st = 0;
+            const int r = ag_chain_end_after_edge(side, c, d, after, flip, &st);
+            if (st != 0)
+                return 1;
+            if (r != 0)
+                ends.push_back({c, side});
+        }
+    if (static_cast<int>(ends.size()) != n)
+        return 2;
+    if (taken != nullptr)
+        for (const ChainLinkEnd& e : ends)
+            taken->push_back(chainLinkRecordOf(e));
+    int st = 0;
+    if (!chainLinkSort(ends, &st) || !chainLinkStart(before, ends, &st))
+        return 3;
+    if (!chainLinkLink(ends, list, before, after, &st))
+        return 4;
+    return 0;
+}
+
+} // namespace
+
+void ag_chain_ends_on_seam(int seam, AG_TEDL_CHAIN** list, int* status, AG_FACE* face, int d) {
+    // (u side, v side) pairs; -1 accepts either side.
+    std::vector<std::pair<int, int>> pairs;
+    if (seam == 3)
+        pairs = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+    else if (seam == 2)
+        pairs = {{-1, 0}, {-1, 1}};
+    else if (seam == 1)
+        pairs = {{0, -1}, {1, -1}};
+    if (list == nullptr)
+        return;
+    for (const auto& [us, vs] : pairs) {
+        if (*list == nullptr)
+            return;
+        AG_TEDGE *before = nullptr, *after = nullptr;
+        std::vector<ChainLinkEnd> ends = chainLinkSeamEnds(face, d, *list, us, vs, &before, &after);
+        int st = 0;
+        if (!chainLinkSort(ends, &st) || !chainLinkStart(before, ends, &st)) {
+            chainLinkReport(7735, 2, status);
+            return;
+        }
+        if (!chainLinkLink(ends, list, before, after, &st)) {
+            chainLinkReport(7735, 3, status);
+            return;
+        }
+    }
+}
+
+int ag_chain_end_after_edge(int side, AG_TEDL_CHAIN* chain, int d, AG_TEDGE* ref, int flip,
+                            int* status) {
+    if (chain == nullptr || chain->first == nullptr || chain->last == nullptr) {
+        chainLinkReport(7793, 1, status);
+        return 0;
+    }
+    const ChainLinkEnd e{chain, side};
+    if (chainLinkEndId(e) != d)
+        return 0;
+    AG_TEDL* tl = side == 0 ? chain->first : chain->last;
+    AG_TEDGE* E = side == 0 ? tl->ote0 : tl->ote1;
+    if (E == nullptr)
+        return 0;
+    if (E->next == nullptr || E->prev == nullptr) {
+        chainLinkReport(7793, 2, status);
+        return 0;
+    }
+    AG_TEDGE *before = nullptr, *after = nullptr;
+    chainLinkEndOldEdges(e, flip, &before, &after);
+    return after != nullptr && after == ref ? 1 : 0;
+}
+
+int ag_chain_corner_count(int d, int side, AG_TEDL_CHAIN* chain, int flip, double* uv,
+                          AG_TEDGE** before, AG_TEDGE** after, int* status) {
+    *before = *after = nullptr;
+    if (chain == nullptr || chain->first == nullptr || chain->last == nullptr) {
+        chainLinkReport(7792, 1, status);
+        return 0;
+    }
+    const ChainLinkEnd e{chain, side};
+    if (chainLinkEndId(e) != d || !chainLinkEndOldEdges(e, flip, before, after)) {
+        chainLinkReport(7792, 2, status);
+        return 0;
+    }
+    if (*before == nullptr || *after == nullptr || (*before)->pedge == nullptr) {
+        chainLinkReport(7792, 3, status);
+        return 0;
+    }
+    double dom[2];
+    if (ag_domain((*before)->pedge, dom) != 0 || ag_eval_point(dom[1], (*before)->pedge, uv) < 0 ||
+        !std::isfinite(uv[0]) || !std::isfinite(uv[1])) {
+        chainLinkReport(7792, 4, status);
+        return 0;
+    }
+    int n = 1;
+    for (AG_TEDL_CHAIN* c : chainLinkMembers(chain))
+        for (int s = 0; s < 2; ++s) {
+            if (c == chain && s == side)
+                continue;
+            int st = 0;
+            n += ag_chain_end_after_edge(s, c, d, *after, flip, &st);
+            if (st != 0) {
+                if (status != nullptr && *status == 0)
+                    *status = st;
+                return 0;
+            }
+        }
+    return n;
+}
+
+void ag_chain_ends_corner(int d, int flip, AG_TEDL_CHAIN** list, int n, AG_TEDGE* before,
+                          AG_TEDGE* after, int* status) {
+    if (list == nullptr || *list == nullptr) {
+        chainLinkReport(7790, 1, status);
+        return;
+    }
+    const int r = chainLinkCorner(d, flip, list, n, before, after, nullptr);
+    if (r != 0)
+        chainLinkReport(7790, r, status);
+}
+
+void ag_chain_ends_singular(AG_TEDL_CHAIN** list, int d, int flip, int* status) {
+    if (list == nullptr)
+        return;
+    std::vector<std::array<double, 2>> corners; // corners linked so far
+    std::vector<ChainLinkEndRecord> finished;   // ends already given their edges
+    auto handled = [&](const double* uv) {
+        for (const auto& c : corners)
+            if (std::fabs(c[0] - uv[0]) + std::fabs(c[1] - uv[1]) < ag_tol_param)
+                return true;
+        return false;
+    };
+    // Every corner finishes at least one end, so the rescans are bounded.
+    bool again = true;
+    for (int pass = 0; again && pass < kChainLinkWalkLimit; ++pass) {
+        again = false;
+        for (AG_TEDL_CHAIN* c : chainLinkMembers(*list)) {
+            for (int side = 0; side < 2 && !again; ++side) {
+                AG_TEDL* tl = side == 0 ? c->first : c->last;
+                if (tl == nullptr) {
+                    chainLinkReport(7733, 2, status);
+                    return;
+                }
+                const ChainLinkEnd e{c, side};
+                if (chainLinkEndId(e) != d || std::find(finished.begin(), finished.end(),
+                                                        chainLinkRecordOf(e)) != finished.end())
+                    continue;
+                double uv[2];
+                AG_TEDGE *before = nullptr, *after = nullptr;
+                int st = 0;
+                const int n = ag_chain_corner_count(d, side, c, flip, uv, &before, &after, &st);
+                if (st != 0 || n < 1) {
+                    chainLinkReport(7733, 1, status);
+                    return;
+                }
+                if (handled(uv)) {
+                    finished.push_back(chainLinkRecordOf(e));
+                    continue;
+                }
+                if (n == 1) {
+                    if (side == 0)
+                        tl->ote0 = before;
+                    else
+                        tl->ote1 = after;
+                    finished.push_back(chainLinkRecordOf(e));
+                    continue;
+                }
+                corners.push_back({uv[0], uv[1]});
+                const int r = chainLinkCorner(d, flip, list, n, before, after, &finished);
+                if (r != 0) {
+                    int cornerStatus = 0;
+                    chainLinkReport(7790, r, &cornerStatus);
+                    chainLinkReport(7733, 4, status);
+                    return;
+                }
+                // Joins may have freed chain nodes: scan afresh.
+                again = true;
+            }
+            if (again)
+                break;
+        }
+    }
+}
+
 void ag_ffx_link_chains(AG_FFX_FACE_WORK* work, int* count, int* status) {
     const int a = count != nullptr ? *count : 0;
     if (count != nullptr)
@@ -513,19 +820,25 @@ void ag_ffx_link_chains(AG_FFX_FACE_WORK* work, int* count, int* status) {
                 }
                 if (n <= 1)
                     continue;
-                if (singular != 0) {
-                    chainLinkReport(7732, 3, status);
-                    return;
-                }
-                if (seam != 0) {
-                    chainLinkReport(7732, 5, status);
-                    return;
-                }
                 const size_t before_count = chainLinkMembers(w->chains).size();
-                ag_chain_ends_at_vertex(d, c, &w->chains, n, before, after, &st);
-                if (st != 0) {
-                    chainLinkReport(7732, 6, status);
-                    return;
+                if (singular != 0) {
+                    ag_chain_ends_singular(&w->chains, d, f, &st);
+                    if (st != 0) {
+                        chainLinkReport(7732, 3, status);
+                        return;
+                    }
+                } else if (seam == 0) {
+                    ag_chain_ends_at_vertex(d, c, &w->chains, n, before, after, &st);
+                    if (st != 0) {
+                        chainLinkReport(7732, 6, status);
+                        return;
+                    }
+                } else {
+                    ag_chain_ends_on_seam(seam, &w->chains, &st, w->face, d);
+                    if (st != 0) {
+                        chainLinkReport(7732, 5, status);
+                        return;
+                    }
                 }
                 if (chainLinkMembers(w->chains).size() != before_count) {
                     // Nodes were freed: carry on from a fresh snapshot.

@@ -79,3 +79,36 @@ void ag_ffx_faces_rebuild(AG_FFX_FACE_WORK* work, int faceMode, int* status);
 /// null with *status on a failure (6124: a shell without faces).
 AG_SHELL* ag_ffx_sew_shells(AG_SHELL* A, AG_SHELL* B, AG_FFX_FACE_WORK** workA,
                             AG_FFX_FACE_WORK** workB, int faceMode, int* status);
+
+/// The ends at vertex d on a seam of the face's closed surface (seam 1 u,
+/// 2 v, 3 both): the ends whose new edges end on one side of the domain
+/// (u = u first or u last, v likewise) are sorted and linked apart from
+/// those on the other side, each group with the old edges it finds
+/// (7735: sub-code 2 sorting, 3 linking).
+void ag_chain_ends_on_seam(int seam, AG_TEDL_CHAIN** list, int* status, AG_FACE* face, int d);
+/// The ends at vertex d next to an edge without a 3-D curve (a pole): one
+/// 3-D vertex may be several corners of the parameter plane, and the ends
+/// at each corner are linked on their own; a lone end takes the corner's
+/// old edge (7733: sub-code 1 counting, 2 a missing record, 3 an old edge
+/// missing, 4 linking).
+void ag_chain_ends_singular(AG_TEDL_CHAIN** list, int d, int flip, int* status);
+/// The number of chain ends at the corner of the given end (side 0 the
+/// start, 1 the end of `chain`) at vertex d: this end, and every end at d
+/// whose old edges put it at the same corner (the same old edge after
+/// it). *uv the corner (the end of the old edge before it), *before /
+/// *after its old edges. 0 with 7792 when the end has no record (1), is
+/// not at d or has no old edge (2), its old edges cannot be had (3) or the
+/// corner cannot be evaluated (4).
+int ag_chain_corner_count(int d, int side, AG_TEDL_CHAIN* chain, int flip, double* uv,
+                          AG_TEDGE** before, AG_TEDGE** after, int* status);
+/// 1 when the end (side of `chain`) is at vertex d and the old edge after
+/// it, derived from its own old edge, is ref; 0 otherwise (also for an end
+/// without an old edge). 7793: sub-code 1 a missing record, 2 an old edge
+/// without neighbours.
+int ag_chain_end_after_edge(int side, AG_TEDL_CHAIN* chain, int d, AG_TEDGE* ref, int flip,
+                            int* status);
+/// Links the n ends at vertex d whose old edge after is `after` (one uv
+/// corner), sorted in angular order from the old edge `before` (7790:
+/// sub-code 1 collecting, 2 a count other than n, 3 sorting, 4 linking).
+void ag_chain_ends_corner(int d, int flip, AG_TEDL_CHAIN** list, int n, AG_TEDGE* before,
+                          AG_TEDGE* after, int* status);

@@ -25,6 +25,14 @@ struct AG_POLE_X {
     int before;    ///< side of F (1 along its surface normal, -1 against) that S
     int after;     ///< leaves towards just before and after c, in the side's running order
     int mark;      ///< 1 transversal; callers may set 2
+    /// Filled when the entry becomes a hit's source (zero otherwise): the
+    /// unit 3-D direction in which the intersection leaves the pole, its
+    /// image in F's parameter plane, and its sense (+1 when the
+    /// intersection oriented by F's normal x S's normal runs along T, -1
+    /// against it, 0 unknown).
+    double T[3];
+    double dirF[2];
+    int sense;
 };
 
 /// The entries of S's side with F, whose point (u, v) lies at the pole,

@@ -13,6 +13,7 @@
 #include "Components/Geometry/Projection/agFacePoint.h"
 #include "Components/Geometry/Projection/agPoleSideFaceX.h"
 #include "Components/Geometry/Projection/agSrfAnalytic.h"
+#include "Components/Geometry/Projection/agSrfEvalReq.h"
 #include "Components/Geometry/Projection/agSrfPointUv.h"
 #include "Components/Geometry/Projection/agTedgeClosest.h"
 #include "Components/Geometry/Projection/agTedgeEval.h"
@@ -122,6 +123,47 @@ void tfhCodesAfterMerge(AG_EDGE_HIT* keep, AG_EDGE_HIT* gone, bool goneEarlier) 
         keep->sides->before = gone->sides->before;
     if (!goneEarlier && gone->sides->after != 0)
         keep->sides->after = gone->sides->after;
+}
+
+// A pole entry kept as its hit's source gets what the pole vertex needs:
+// the unit 3-D direction T in which the intersection leaves the pole (S's
+// parameter direction `dir` mapped through S's derivatives there), its
+// image in F's parameter plane, and its sense: +1 when the intersection,
+// oriented by F's normal x S's normal (the natural normals, S's taken just
+// off the pole along dir), runs along T, -1 against it, 0 when that cannot
+// be told.
+void tfhPoleEntryComplete(AG_POLE_X* e, AG_SURFACE* S, AG_SURFACE* F) {
+    double P[3], Su[3], Sv[3], Fu[3], Fv[3], NF[3], NS[3], T[3];
+    if (ag_srf_point_deriv(e->uvS[0], e->uvS[1], S, P, Su, Sv) < 0 ||
+        ag_srf_point_deriv(e->uvF[0], e->uvF[1], F, P, Fu, Fv) < 0)
+        return;
+    for (int i = 0; i < 3; ++i)
+        T[i] = Su[i] * e->dir[0] + Sv[i] * e->dir[1];
+    const double len = std::sqrt(T[0] * T[0] + T[1] * T[1] + T[2] * T[2]);
+    if (!(len > ag_eps))
+        return;
+    for (int i = 0; i < 3; ++i)
+        e->T[i] = T[i] / len;
+    int st = 0;
+    if (ag_dir_to_uv_signed(0, e->T, Fu, Fv, e->dirF, &st) != 0)
+        e->dirF[0] = e->dirF[1] = 0;
+    double ud[2] = {0, 1}, vd[2] = {0, 1};
+    if (S->node0 != nullptr && S->noden != nullptr) {
+        ud[0] = *S->node0->u, ud[1] = *S->noden->u;
+        vd[0] = *S->node0->v, vd[1] = *S->noden->v;
+    }
+    const double step = 1e-6 * std::max(ud[1] - ud[0], vd[1] - vd[0]);
+    const double u = std::clamp(e->uvS[0] + step * e->dir[0], ud[0], ud[1]);
+    const double v = std::clamp(e->uvS[1] + step * e->dir[1], vd[0], vd[1]);
+    if (ag_srf_point_deriv(u, v, S, P, Su, Sv) < 0)
+        return;
+    ag_v_cross(Su, Sv, NS);
+    ag_v_cross(Fu, Fv, NF);
+    double O[3];
+    ag_v_cross(NF, NS, O);
+    const double d = O[0] * e->T[0] + O[1] * e->T[1] + O[2] * e->T[2];
+    const double scale = std::sqrt((O[0] * O[0] + O[1] * O[1] + O[2] * O[2]));
+    e->sense = scale > 0 && std::fabs(d) > ag_tol_angle_sin * scale ? (d > 0 ? 1 : -1) : 0;
 }
 
 } // namespace
@@ -1059,6 +1101,14 @@ void ag_pole_edge_face_hits(int* code, int side, const double* P, AG_TEDGE* E, A
         }
         if (hits == nullptr)
             hits = h;
+        // The entry stays with its hit as the hit's source.
+        if (entries == e)
+            entries = e->next != e ? e->next : nullptr;
+        e->prev->next = e->next;
+        e->next->prev = e->prev;
+        e->next = e->prev = e;
+        tfhPoleEntryComplete(e, own, srf);
+        h->src = e;
     }
     ag_pole_x_list_free(&entries);
     if (ring != nullptr)

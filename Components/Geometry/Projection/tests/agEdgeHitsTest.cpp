@@ -1,4 +1,7 @@
 #include "Components/Geometry/Projection/agEdgeHits.h"
+
+#include "Components/Geometry/Kernel/agAttr.h"
+#include "Components/Geometry/Projection/agPoleSideFaceX.h"
 #include "Components/Geometry/Projection/agXcsRecords.h"
 #include "Components/Geometry/Projection/tests/agTrimTestSupport.h"
 #include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
@@ -135,7 +138,7 @@ TEST(agEdgeHits, PruneDropAndFree) {
     ag_edge_hits_clear_level(&ring);
     EXPECT_EQ(ring->level, 0);
     AG_HIT_GROUP* g1 = ag_hit_group_new(nullptr, &bedge, ring);
-    AG_XCSD* src = ag_xcs_point_alloc();
+    auto* src = static_cast<AG_POLE_X*>(ag_ring_alloc(nullptr, nullptr, sizeof(AG_POLE_X)));
     AG_EDGE_HIT* other =
         ag_edge_hit_new(nullptr, 0, nullptr, nullptr, 0, 0, 0, 0,
                         ag_hit_side_new(nullptr, nullptr, nullptr, 0, 0, 0, 0, nullptr, 0));

@@ -8,12 +8,15 @@
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Projection/tests/agTrimTestSupport.h"
+#include "Components/Geometry/Projection/tests/agUvImageTestSupport.h"
 #include "Components/Geometry/Surfaces/agEdgeContinuity.h"
+#include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agTopologyBuild.h"
 #include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -370,4 +373,339 @@ TEST(FfxChainLink, LoneEndsTakeTheirOldEdges) {
     ag_tedl_free(&d);
     ag_ffx_face_work_free(&work);
     ag_free(&face);
+}
+
+namespace {
+
+// A face of S bounded by the polygon of uv corners (counter-clockwise).
+// Every side gets its parameter line and, unless listed as collapsed, the
+// 3-D line between its corners' surface points: linking reads only the
+// parameter curves and the 3-D curves' parameters.
+AG_FACE* chainLinkTestPolygonFace(AG_SURFACE* S, const std::vector<Pt>& uv,
+                                  const std::vector<int>& collapsed,
+                                  std::vector<AG_TEDGE*>* edges) {
+    AG_TEDGE* ring = nullptr;
+    for (size_t i = 0; i < uv.size(); ++i) {
+        const Pt& A = uv[i];
+        const Pt& B = uv[(i + 1) % uv.size()];
+        double A3[3], B3[3];
+        ag_srf_point(A[0], A[1], S, A3);
+        ag_srf_point(B[0], B[1], S, B3);
+        const bool flat =
+            std::find(collapsed.begin(), collapsed.end(), static_cast<int>(i)) != collapsed.end();
+        AG_TEDGE* te = ag_tedge_new(
+            ring, nullptr, nullptr, flat ? nullptr : ag_curve_line_on(0, 1, A3, B3, 3), 1e-7, 0, -1,
+            1, ag_curve_line_on(0, 1, A.data(), B.data(), 2), 1e-9, nullptr);
+        if (ring == nullptr)
+            ring = te;
+        edges->push_back(te);
+    }
+    return agtrimtest::faceOf(S, ag_boundary_new(nullptr, nullptr, nullptr, 0, ring));
+}
+
+int chainLinkTestChainCount(AG_TEDL_CHAIN* list) {
+    int n = 0;
+    for (AG_TEDL_CHAIN* c = list; c != nullptr && (n == 0 || c != list); c = c->next)
+        ++n;
+    return n;
+}
+
+// One single-record chain per (from, to, ids) in the list order.
+struct ChainLinkTestChains {
+    std::vector<AG_TEDL*> tedls;
+    AG_TEDL_CHAIN* list = nullptr;
+    void add(Pt from, Pt to, int id0, int id1, AG_TEDGE* ote0, double t0, AG_TEDGE* ote1,
+             double t1) {
+        AG_TEDL* d = chainLinkTestTedl(id0, id1, chainLinkTestTedge(from, to), ote0, t0, ote1, t1);
+        tedls.push_back(d);
+        ag_tedl_chain_new(&list, d, d);
+    }
+    // Frees the records, with their edges when they are not in a face
+    // (the work item that holds the list frees its nodes).
+    void release(bool freeTedls) {
+        list = nullptr;
+        for (AG_TEDL*& d : tedls) {
+            d->next = d->prev = d;
+            if (!freeTedls) {
+                d->te = nullptr;
+            } else if (d->te != nullptr) {
+                d->te->next = d->te->prev = d->te;
+            }
+            ag_tedl_free(&d);
+        }
+    }
+};
+
+} // namespace
+
+TEST(FfxChainLink, EndsOnBothSidesOfACylinderSeamLinkApart) {
+    // A cylinder face (u around on [0, 4], closed) cut all round at
+    // v = 0.4: the cut starts and ends at the seam vertex 5, once at u = 0
+    // and once at u = 4. Each end is given the old edge on the far side of
+    // the vertex; linking must find the edges before and after it on its
+    // own side of the seam. The cut is linked in each sense in its own
+    // work item; both together then rebuild the face into its two bands.
+    agalgtest::AllocCounter counter;
+    const long start = counter.live();
+    struct Case {
+        const char* name;
+        Pt from, to;
+        int ote0, ote1; // the old edges given to the ends
+        double t0, t1;
+        int want0, want1; // the old edges linking must choose
+    };
+    // Sides: 0 bottom, 1 / 2 the seam at u = 4 below / above the cut, 3
+    // top, 4 / 5 the seam at u = 0 above / below.
+    const Case cases[] = {{"round towards u = 4", {0, 0.4}, {4, 0.4}, 5, 1, 0.0, 1.0, 4, 2},
+                          {"round towards u = 0", {4, 0.4}, {0, 0.4}, 2, 4, 0.0, 1.0, 1, 5}};
+    std::vector<AG_TEDGE*> e;
+    AG_FACE* face = chainLinkTestPolygonFace(
+        aguvimg::cylinder(), {{0, 0}, {4, 0}, {4, 0.4}, {4, 1}, {0, 1}, {0, 0.4}}, {}, &e);
+    AG_FFX_FACE_WORK* work = nullptr;
+    std::vector<AG_TEDL*> tedls;
+    for (const Case& c : cases) {
+        ChainLinkTestChains ch;
+        ch.add(c.from, c.to, 5, 5, e[c.ote0], c.t0, e[c.ote1], c.t1);
+        tedls.push_back(ch.tedls[0]);
+        ag_ffx_face_work_new(&work, face, ch.list);
+    }
+    int count = 0, status = 0;
+    {
+        ChainLinkTestHook hook;
+        ag_ffx_link_chains(work, &count, &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(gChainLinkTestReports.empty());
+        EXPECT_EQ(chainLinkTestChainCount(work->chains), 1);
+        EXPECT_EQ(chainLinkTestChainCount(work->next->chains), 1);
+    }
+    for (size_t i = 0; i < tedls.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(tedls[i]->ote0, e[cases[i].want0]);
+        EXPECT_EQ(tedls[i]->ote1, e[cases[i].want1]);
+        EXPECT_EQ(tedls[i]->next, tedls[i]); // not closed on itself
+    }
+    ag_ffx_face_work_free(&work);
+    AG_TEDL_CHAIN* both = nullptr;
+    for (AG_TEDL* d : tedls)
+        ag_tedl_chain_new(&both, d, d);
+    ag_ffx_face_work_new(&work, face, both);
+    ag_ffx_faces_rebuild(work, 0, &status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(chainLinkTestCount(face), 2);
+    const double a = chainLinkTestArea(face), b = chainLinkTestArea(face->next);
+    EXPECT_NEAR(std::max(a, b), 4 * 0.6, 1e-9);
+    EXPECT_NEAR(std::min(a, b), 4 * 0.4, 1e-9);
+    ag_ffx_face_work_free(&work);
+    for (AG_TEDL*& d : tedls) {
+        d->next = d->prev = d;
+        ag_tedl_free(&d);
+    }
+    ag_ring_free_all(reinterpret_cast<void**>(&face));
+    EXPECT_EQ(counter.live(), start);
+}
+
+TEST(FfxChainLink, EndsAtAPoleLinkPerCorner) {
+    // A face of the unit sphere, u in [1, 3], v in [1, 2]; its top side
+    // (v = 2) is the north pole, one 3-D point (vertex 7) cut into three
+    // corners of the parameter plane at u = 2.6 and u = 2. Each end is
+    // given an old edge at its corner; the ends of each corner are linked
+    // on their own.
+    struct Chain {
+        Pt from, to;
+        int id0, id1;
+        int ote0, ote1;
+        double t0, t1;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Chain> chains;
+        std::vector<std::pair<int, int>> want; // per chain: ote0, ote1 (-1 none)
+        int joinedInto; // chain whose record the first chain's runs on to (-1 none)
+    };
+    // Sides: 0 bottom, 1 right, 2 / 3 / 4 the pole from u = 3 to 2.6, to 2,
+    // to 1, 5 left.
+    const Case cases[] = {
+        {"a V at one corner, a lone end at another",
+         {{{1.5, 1}, {2, 2}, 1, 7, 0, 4, 1.0, 0.0},
+          {{2, 2}, {2.5, 1}, 7, 2, 3, 0, 1.0, 0.0},
+          {{2.8, 1}, {2.6, 2}, 3, 7, 0, 2, 1.0, 1.0}},
+         {{0, 4}, {3, 0}, {0, 3}},
+         -1},
+        {"a chain through a corner",
+         {{{2.5, 1}, {2, 2}, 1, 7, 0, 4, 1.0, 0.0},
+          {{2, 2}, {1.5, 1}, 7, 2, 3, 0, 1.0, 0.0},
+          {{2.8, 1}, {2.6, 2}, 3, 7, 0, 2, 1.0, 1.0}},
+         {{0, -1}, {-1, 0}, {0, 3}},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        agalgtest::AllocCounter counter;
+        const long start = counter.live();
+        std::vector<AG_TEDGE*> e;
+        AG_FACE* face = chainLinkTestPolygonFace(
+            aguvimg::sphere(), {{1, 1}, {3, 1}, {3, 2}, {2.6, 2}, {2, 2}, {1, 2}}, {2, 3, 4}, &e);
+        ChainLinkTestChains ch;
+        for (const Chain& k : c.chains)
+            ch.add(k.from, k.to, k.id0, k.id1, e[static_cast<size_t>(k.ote0)], k.t0,
+                   e[static_cast<size_t>(k.ote1)], k.t1);
+        AG_FFX_FACE_WORK* work = nullptr;
+        ag_ffx_face_work_new(&work, face, ch.list);
+        // The corner of the first chain's end: (2, 2), shared with the
+        // second chain's start.
+        double uv[2] = {0, 0};
+        AG_TEDGE *before = nullptr, *after = nullptr;
+        int status = 0;
+        EXPECT_EQ(ag_chain_corner_count(7, 1, work->chains, 0, uv, &before, &after, &status), 2);
+        EXPECT_NEAR(uv[0], 2, 1e-12);
+        EXPECT_NEAR(uv[1], 2, 1e-12);
+        EXPECT_EQ(before, e[3]);
+        EXPECT_EQ(after, e[4]);
+        int count = 0;
+        ChainLinkTestHook hook;
+        ag_ffx_link_chains(work, &count, &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(gChainLinkTestReports.empty());
+        for (size_t i = 0; i < ch.tedls.size(); ++i) {
+            SCOPED_TRACE(i);
+            const auto [w0, w1] = c.want[i];
+            EXPECT_EQ(ch.tedls[i]->ote0, w0 < 0 ? nullptr : e[static_cast<size_t>(w0)]);
+            EXPECT_EQ(ch.tedls[i]->ote1, w1 < 0 ? nullptr : e[static_cast<size_t>(w1)]);
+        }
+        if (c.joinedInto >= 0) {
+            EXPECT_EQ(ch.tedls[0]->next, ch.tedls[static_cast<size_t>(c.joinedInto)]);
+            EXPECT_EQ(ch.tedls[0]->te->next, ch.tedls[static_cast<size_t>(c.joinedInto)]->te);
+        }
+        EXPECT_EQ(chainLinkTestChainCount(work->chains), c.joinedInto >= 0 ? 2 : 3);
+        ag_ffx_face_work_free(&work);
+        ch.release(true);
+        ag_ring_free_all(reinterpret_cast<void**>(&face));
+        EXPECT_EQ(counter.live(), start);
+    }
+}
+
+TEST(FfxChainLink, ManyEndsAtOneVertexLinkInAngularOrder) {
+    // Twelve arrivals and twelve departures alternate round the centre
+    // (vertex 5), given in a shuffled order: every arrival must turn into
+    // the departure next to it clockwise (the region on its left).
+    agalgtest::AllocCounter counter;
+    const long start = counter.live();
+    constexpr int kRays = 24;
+    ChainLinkTestChains ch;
+    std::vector<int> order(kRays);
+    for (int i = 0; i < kRays; ++i)
+        order[static_cast<size_t>(i)] = (i * 7) % kRays; // 7 is prime to 24
+    std::vector<AG_TEDL*> byRay(kRays);
+    for (int i : order) {
+        const double a = 2 * M_PI * i / kRays;
+        const Pt far = {0.5 + 0.3 * std::cos(a), 0.5 + 0.3 * std::sin(a)};
+        if (i % 2 == 0)
+            ch.add(far, {0.5, 0.5}, 100 + i, 5, nullptr, 0, nullptr, 0);
+        else
+            ch.add({0.5, 0.5}, far, 5, 100 + i, nullptr, 0, nullptr, 0);
+        byRay[static_cast<size_t>(i)] = ch.tedls.back();
+    }
+    AG_FFX_FACE_WORK* work = nullptr;
+    ag_ffx_face_work_new(&work, nullptr, ch.list);
+    int status = 0;
+    ag_chain_ends_at_vertex(5, work->chains, &work->chains, kRays, nullptr, nullptr, &status);
+    EXPECT_EQ(status, 0);
+    for (int i = 0; i < kRays; i += 2) {
+        SCOPED_TRACE(i);
+        AG_TEDL* next = byRay[static_cast<size_t>((i + kRays - 1) % kRays)];
+        EXPECT_EQ(byRay[static_cast<size_t>(i)]->next, next);
+        EXPECT_EQ(byRay[static_cast<size_t>(i)]->te->next, next->te);
+    }
+    EXPECT_EQ(chainLinkTestChainCount(work->chains), kRays / 2);
+    ag_ffx_face_work_free(&work);
+    for (AG_TEDL* d : ch.tedls) {
+        d->next = d->prev = d;
+        d->te->next = d->te->prev = d->te;
+    }
+    ch.release(true);
+    EXPECT_EQ(counter.live(), start);
+}
+
+TEST(FfxChainLink, CarelessEndsAtAVertexChangeNothing) {
+    // Each case reports its code and leaves every record as it was: no
+    // join, no old edge written, nothing left allocated.
+    const double nan = std::nan("");
+    struct Chain {
+        Pt from, to;
+        int id0, id1;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Chain> chains;
+        bool onPole; // the chains lie in the sphere face and meet at its pole
+        int code, sub;
+    };
+    const Case cases[] = {
+        {"a NaN direction among three ends",
+         {{{0.2, 0.5}, {0.5, 0.5}, 1, 5},
+          {{0.5, 0.5}, {0.5, 0.8}, 5, 2},
+          {{nan, nan}, {0.5, 0.5}, 3, 5}},
+         false,
+         7732,
+         6},
+        {"two arrivals and no way on",
+         {{{0.2, 0.5}, {0.5, 0.5}, 1, 5}, {{0.8, 0.5}, {0.5, 0.5}, 3, 5}},
+         false,
+         7734,
+         4},
+        {"three arrivals",
+         {{{0.2, 0.5}, {0.5, 0.5}, 1, 5},
+          {{0.8, 0.5}, {0.5, 0.5}, 3, 5},
+          {{0.5, 0.2}, {0.5, 0.5}, 4, 5}},
+         false,
+         7738,
+         1},
+        {"a pole end without an old edge",
+         {{{1.5, 1}, {2, 2}, 1, 7}, {{2, 2}, {2.5, 1}, 7, 2}},
+         true,
+         7733,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        agalgtest::AllocCounter counter;
+        const long start = counter.live();
+        std::vector<AG_TEDGE*> e;
+        AG_FACE* face =
+            c.onPole ? chainLinkTestPolygonFace(
+                           aguvimg::sphere(), {{1, 1}, {3, 1}, {3, 2}, {2, 2}, {1, 2}}, {2, 3}, &e)
+                     : chainLinkTestFace(&e);
+        void* copy = ag_copy(face);
+        ChainLinkTestChains ch;
+        for (const Chain& k : c.chains)
+            ch.add(k.from, k.to, k.id0, k.id1, nullptr, 0, nullptr, 0);
+        // The pole's first end knows its old edge, the second does not.
+        if (c.onPole)
+            ch.tedls[0]->ote1 = e[3], ch.tedls[0]->t1 = 0.0;
+        std::vector<AG_TEDL> was;
+        for (AG_TEDL* d : ch.tedls)
+            was.push_back(*d);
+        AG_FFX_FACE_WORK* work = nullptr;
+        ag_ffx_face_work_new(&work, face, ch.list);
+        int count = 1, status = 0; // lone ends may stay open
+        ChainLinkTestHook hook;
+        ag_ffx_link_chains(work, &count, &status);
+        EXPECT_NE(status, 0);
+        EXPECT_TRUE(hook.saw(c.code, c.sub));
+        for (size_t i = 0; i < ch.tedls.size(); ++i) {
+            SCOPED_TRACE(i);
+            const AG_TEDL& d = *ch.tedls[i];
+            EXPECT_EQ(d.next, was[i].next);
+            EXPECT_EQ(d.te->next, d.te);
+            EXPECT_EQ(d.ote0, was[i].ote0);
+            EXPECT_EQ(d.ote1, was[i].ote1);
+        }
+        EXPECT_EQ(chainLinkTestChainCount(work->chains), static_cast<int>(c.chains.size()));
+        EXPECT_EQ(ag_compare(copy, face), 0);
+        ag_ffx_face_work_free(&work);
+        ch.release(true);
+        ag_free(&copy);
+        ag_ring_free_all(reinterpret_cast<void**>(&face));
+        EXPECT_EQ(counter.live(), start);
+    }
 }

@@ -4,6 +4,8 @@
 #include "Components/Geometry/Kernel/agSurface.h"
 #include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Projection/agEdgeHits.h"
+#include "Components/Geometry/Projection/agFfxBoundaryVertices.h"
+#include "Components/Geometry/Projection/agFfxEdgeOnFace.h"
 #include "Components/Geometry/Projection/agPoleSideFaceX.h"
 #include "Components/Geometry/Projection/agTedgeFaceHits.h"
 #include "Components/Geometry/Surfaces/agTopologyBuild.h"
@@ -113,7 +115,7 @@ TEST(agPoleSideFaceX, FacesThroughAConeApexAndASpherePole) {
         EXPECT_EQ(status, 0);
         ASSERT_EQ(psxCount(ring), r.hits);
         AG_SURFACE* own = static_cast<AG_SURFACE*>(ag_face_surface(ag_tedge_face(r.pole)));
-        int codes = 0;
+        int codes = 0, senses = 0;
         for (AG_EDGE_HIT* h = ring; h != nullptr;) {
             for (int k = 0; k < 3; ++k)
                 EXPECT_NEAR(h->P[k], r.at[static_cast<size_t>(k)], 1e-12);
@@ -139,12 +141,24 @@ TEST(agPoleSideFaceX, FacesThroughAConeApexAndASpherePole) {
             const double offPlane =
                 (off[0] * r.normal[0] + off[1] * r.normal[1] + off[2] * r.normal[2]) / len;
             EXPECT_LT(std::fabs(offPlane), 1e-3) << "leaves the pole within F's plane";
+            // The hit keeps its entry, with the 3-D direction (in F's plane,
+            // along the way the surface leaves) and the intersection's sense.
+            ASSERT_NE(h->src, nullptr);
+            const double* T = h->src->T;
+            EXPECT_NEAR(T[0] * T[0] + T[1] * T[1] + T[2] * T[2], 1, 1e-12);
+            EXPECT_LT(std::fabs(T[0] * r.normal[0] + T[1] * r.normal[1] + T[2] * r.normal[2]),
+                      1e-6);
+            EXPECT_GT((T[0] * off[0] + T[1] * off[1] + T[2] * off[2]) / len, 0.99);
+            EXPECT_EQ(std::abs(h->src->sense), 1);
+            senses += h->src->sense;
             h = h->next;
             if (h == ring)
                 break;
         }
         if (r.hits == 2) {
             EXPECT_EQ(codes, 0) << "one hit goes in, the other out";
+            EXPECT_EQ(senses, 0)
+                << "the intersection reaches the pole on one branch, leaves on the other";
         }
         ag_edge_hit_ring_free(&ring);
         void* ob = F;
@@ -179,3 +193,54 @@ TEST(agPoleSideFaceX, EntriesAndCarelessInput) {
 }
 
 } // namespace
+
+// The hits where a plane through the sphere's axis meets its pole carry
+// their entries on to the pole vertex: one vertex id, one record per
+// branch, the intersection reaching the pole on one and leaving it on the
+// other (ends -3 and +3), each along its branch.
+TEST(agPoleSideFaceX, PoleHitsGiveOnePoleVertex) {
+    int st = 0;
+    const V3 centre{0, 0, 0};
+    AG_FACE* sphere = agffxtest::face(ag_srf_sphere(centre.data(), 1, &st), 0, true);
+    ASSERT_NE(sphere->srf, nullptr);
+    AG_TEDGE* pole = psxPoleEdges(sphere)[0];
+    double top[3];
+    ag_q_te_sing(pole, 0, top);
+    const V3 a{top[0], top[1], top[2]};
+    const V3 e = std::fabs(a[0]) < 0.9 ? V3{1, 0, 0} : V3{0, 1, 0};
+    AG_FACE* F = psxPlane(
+        psxUnit({a[1] * e[2] - a[2] * e[1], a[2] * e[0] - a[0] * e[2], a[0] * e[1] - a[1] * e[0]}),
+        a);
+    AG_EDGE_HIT* ring = nullptr;
+    int flag = 0;
+    ag_tedge_face_hits(pole, F, 1e-9, &ring, &flag, &st);
+    ASSERT_EQ(psxCount(ring), 2);
+    AG_HIT_GROUP* g = ag_hit_group_new(nullptr, pole, ring);
+    AG_HIT_GROUPS* side = ag_hit_groups_new(g);
+    AG_FFX_VERTEX_GROUP* groups = nullptr;
+    int counter = 10;
+    EXPECT_EQ(ag_ffx_singular_edge_vertices(g, 1, side, &counter, &groups, &st), 0);
+    EXPECT_EQ(st, 0);
+    ASSERT_NE(groups, nullptr);
+    EXPECT_EQ(groups->faceA, sphere);
+    EXPECT_EQ(groups->faceB, F);
+    AG_FFX_VERTEX* v = groups->vertices;
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(v->next, v);
+    EXPECT_EQ(v->next->next, v);
+    EXPECT_EQ(v->end + v->next->end, 0);
+    EXPECT_EQ(std::abs(v->end), 3);
+    for (AG_FFX_VERTEX* x : {v, v->next}) {
+        EXPECT_EQ(x->vid0, 11);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(x->pt[k], a[static_cast<size_t>(k)], 1e-12);
+    }
+    EXPECT_EQ(ring->level, 11);
+    EXPECT_EQ(ring->next->level, 11);
+    ag_ffx_groups_free(&groups);
+    ag_hit_groups_free(&side);
+    void* ob = F;
+    ag_free(&ob);
+    ob = sphere;
+    ag_free(&ob);
+}
