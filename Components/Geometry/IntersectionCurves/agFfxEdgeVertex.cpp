@@ -319,7 +319,13 @@ int ag_ffx_tangent_vertex_pair(AG_TEDGE* pA, AG_EDGE_HIT* hA1, AG_TEDGE* qA, AG_
                 *status = st;
             return 12;
         }
-        ag_ffx_side_classify_tan2(1, rB, hB1, sB, hB2, d1, d2, NB, NA, gB, gA, &LB, &RB, &st);
+        // B's boundary reads the directions from its own side, as the
+        // transversal classifier reads unit(NA x NB): its entries come back
+        // with the opposite sign for the same line.
+        double m1[3], m2[3];
+        edgeVertexSigned(d1, -1, m1);
+        edgeVertexSigned(d2, -1, m2);
+        ag_ffx_side_classify_tan2(1, rB, hB1, sB, hB2, m1, m2, NB, NA, gB, gA, &LB, &RB, &st);
         if (st != 0) {
             if (status != nullptr)
                 *status = st;
@@ -361,7 +367,9 @@ int ag_ffx_tangent_vertex_pair(AG_TEDGE* pA, AG_EDGE_HIT* hA1, AG_TEDGE* qA, AG_
                 *status = st;
             return 5;
         }
-        ag_ffx_side_classify_tan1(1, rB, hB1, sB, hB2, d1, cb, cb2, NB, NA, gB, gA, &lB, &rBv,
+        double m1[3];
+        edgeVertexSigned(d1, -1, m1);
+        ag_ffx_side_classify_tan1(1, rB, hB1, sB, hB2, m1, cb, cb2, NB, NA, gB, gA, &lB, &rBv,
                                   &st);
         if (st != 0) {
             if (status != nullptr)

@@ -675,3 +675,113 @@ TEST(agFfxVertexDriver, VertexSwapExchangesTheSlots) {
     ag_ffx_vertex_swap(&w, 1);
     EXPECT_EQ(std::memcmp(&w, &v, sizeof v), 0);
 }
+
+// Inside A's edge at a corner of B whose end hit already has an id of its
+// own: both ids survive, the records carry A's hit's id as vid0 and the
+// corner's as vid1, and the corner's leaving hit takes the corner's id.
+TEST(agFfxVertexDriver, EdgeAtCornerKeepsBothIds) {
+    for (int bSide = 0; bSide < 2; ++bSide) {
+        FfxVertexDriverScene s;
+        const VdBuilt b = vertexDriverTestBuild(s, bSide ? VdCase::EdgeVertexB : VdCase::EdgeVertexA);
+        AG_HIT_GROUPS& corner = bSide ? s.A : s.B;
+        AG_EDGE_HIT* h = s.firstHit(bSide ? s.B : s.A, "p");
+        AG_EDGE_HIT* g = s.firstHit(corner, "b1");
+        AG_EDGE_HIT* j = s.firstHit(corner, "b2");
+        g->level = 9;
+        s.counter = 2;
+        const int rc = bSide ? ag_ffx_edge_vertex_vertices_b(s.named("p"), h, b.listA, b.listB,
+                                                             &s.counter, &s.groups, 0, &s.status)
+                             : ag_ffx_edge_vertex_vertices_a(s.named("p"), h, b.listA, b.listB,
+                                                             &s.counter, &s.groups, 0, &s.status);
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(h->level, 3);
+        EXPECT_EQ(g->level, 9);
+        EXPECT_EQ(j->level, 9);
+        const auto recs = s.records();
+        ASSERT_EQ(recs.size(), 1u);
+        EXPECT_EQ(recs[0]->vid0, bSide ? 9 : 3);
+        EXPECT_EQ(recs[0]->vid1, bSide ? 3 : 9);
+        // h moved to the midpoint with the corner's hit, and both corner hits
+        // took that point.
+        EXPECT_TRUE(vertexDriverTestNear(h->P, {0.5, 0, 0.5e-9}, 1e-15));
+        EXPECT_TRUE(vertexDriverTestNear(g->P, {0.5, 0, 0.5e-9}, 1e-15));
+        EXPECT_TRUE(vertexDriverTestNear(j->P, {0.5, 0, 0.5e-9}, 1e-15));
+    }
+}
+
+namespace {
+
+// z = cxx x^2 + cxy x y + cyy y^2 over [-1, 1]^2, (u, v) = (x, y), as an
+// exact biquadratic patch.
+AG_SURFACE* vertexDriverTestHeight(double cxx, double cxy, double cyy) {
+    agalgtest::Flat f;
+    f.mu = f.mv = 2;
+    f.U = f.V = {-1, -1, 1, 1};
+    const double at[3] = {-1, 0, 1};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const double x = at[i], y = at[j];
+            const double bx2 = i == 1 ? -1.0 : 1.0, by2 = j == 1 ? -1.0 : 1.0;
+            f.P.insert(f.P.end(), {x, y, cxx * bx2 + cxy * x * y + cyy * by2});
+        }
+    return agalgtest::build(f);
+}
+
+} // namespace
+
+// Touching faces meeting where an edge of each crosses the other: the edge
+// pair goes to the touching-pair builder, whose records (kind = the contact
+// class) run along the surfaces' crossing directions and carry both edges,
+// with one id on both hits. A saddle crosses the plane along its two
+// diagonals; a parabolic cylinder lying on the plane along one line bends
+// away from it on both sides and gives nothing.
+TEST(agFfxVertexDriver, TouchingEdgesGiveRecordsAlongTheCrossingDirections) {
+    struct Row {
+        const char* name;
+        double cxx, cyy;
+        VdV3 bDir;        // B's edge runs over this line's image on B
+        int codeA, codeB; // which side of the other face each edge lies on
+        bool records;
+    };
+    const Row rows[] = {
+        {"saddle", 1, -1, {0, 1, 0}, -2, -2, true},
+        {"parabolic cylinder", 1, 0, {1, 1, 0}, -2, 2, false},
+    };
+    for (const Row& r : rows) {
+        FfxVertexDriverScene s;
+        AG_FACE* fa = s.face(vertexDriverTestHeight(0, 0, 0));
+        AG_FACE* fb = s.face(vertexDriverTestHeight(r.cxx, 0, r.cyy));
+        // A's edge runs along x; B's edge is the parabola of B over the line
+        // through the origin along bDir, as an exact cubic.
+        AG_TEDGE* p = s.edge(fa, "p", {-1, 0, 0}, {1, 0, 0});
+        const double k = r.cxx * r.bDir[0] * r.bDir[0] + r.cyy * r.bDir[1] * r.bDir[1];
+        const auto at = [&](double t, double z) { return VdV3{t * r.bDir[0], t * r.bDir[1], z}; };
+        s.curves.push_back(
+            agccxtest::cubicCurve({at(-1, k), at(-1.0 / 3, -k / 3), at(1.0 / 3, -k / 3), at(1, k)}, 3));
+        AG_TEDGE* bEdge = s.edgeOn(fb, "b", s.curves.back().get());
+        AG_EDGE_HIT* hA = s.hit(s.A, p, 0.5, {0, 0, 0}, 0, 0);
+        AG_EDGE_HIT* hB = s.hit(s.B, bEdge, 0.5, {0, 0, 0}, 0, 0);
+        AG_HIT_SIDE* sa = s.side(hA, fb, 0, 0, r.codeA, r.codeA, bEdge, 0.5);
+        AG_HIT_SIDE* sb = s.side(hB, fa, 0, 0, r.codeB, r.codeB, p, 0.5);
+        sa->cc_own = sb->cc_own = 1;
+        EXPECT_EQ(ag_ffx_boundary_vertices(&s.A, &s.B, &s.counter, &s.groups, 0), 0) << r.name;
+        const auto recs = s.records();
+        ASSERT_EQ(!recs.empty(), r.records) << r.name;
+        EXPECT_EQ(hA->level, r.records ? 1 : 0);
+        EXPECT_EQ(hB->level, r.records ? 1 : 0);
+        for (const AG_FFX_VERTEX* v : recs) {
+            EXPECT_EQ(v->kind, 1) << r.name;
+            EXPECT_EQ(v->vid0, 1);
+            EXPECT_EQ(v->oteA, p);
+            EXPECT_EQ(v->oteB, bEdge);
+            EXPECT_TRUE(v->end == 2 || v->end == -2);
+            // A unit direction in the plane along which B's height vanishes
+            // to second order.
+            EXPECT_NEAR(ag_v_len(v->dir, 3), 1.0, 1e-12);
+            EXPECT_NEAR(v->dir[2], 0.0, 1e-12);
+            EXPECT_NEAR(r.cxx * v->dir[0] * v->dir[0] + r.cyy * v->dir[1] * v->dir[1], 0.0, 1e-9)
+                << r.name;
+            EXPECT_TRUE(vertexDriverTestNear(v->duvA, {v->dir[0], v->dir[1]}));
+        }
+    }
+}
