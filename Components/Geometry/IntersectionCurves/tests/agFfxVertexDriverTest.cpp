@@ -785,3 +785,67 @@ TEST(agFfxVertexDriver, TouchingEdgesGiveRecordsAlongTheCrossingDirections) {
         }
     }
 }
+
+// The end hits of an edge follow its sense in its face: the group's last
+// hit is its end unless the edge runs against its curve, its face is
+// flipped, or the group is its twin's (an edge without a curve of its own);
+// each of these turns it round. The loop's next edge follows the face's
+// sense too and skips edges without a 3-D curve.
+TEST(agFfxVertexDriver, EndHitsAndLoopNeighboursFollowTheFacesSense) {
+    struct Row {
+        int revedge, flip;
+        bool twinKey;
+        bool endIsLast;
+    };
+    const Row rows[] = {{0, 0, false, true}, {1, 0, false, false}, {0, 1, false, false},
+                        {1, 1, false, true}, {0, 0, true, false}, {1, 0, true, true}};
+    for (const Row& r : rows) {
+        FfxVertexDriverScene s;
+        AG_FACE* fa = s.face(vertexDriverTestPlaneZ0(), r.flip);
+        AG_FACE* f2 = s.face(vertexDriverTestPlaneZ0());
+        AG_TEDGE* e = s.edge(fa, "e", {0, 0, 0}, {1, 0, 0});
+        AG_TEDGE* bare = s.edge(fa, "bare", {1, 0, 0}, {1, 0, 0});
+        bare->edge = nullptr;
+        AG_TEDGE* after = s.edge(fa, "after", {1, 0, 0}, {1, 1, 0});
+        AG_TEDGE* key = e;
+        if (r.twinKey) {
+            // e keeps no curve; its twin's group holds the hits.
+            key = s.edge(f2, "twin", {1, 0, 0}, {0, 0, 0});
+            key->revedge = r.revedge;
+            FfxVertexDriverScene::twins(e, key);
+            e->edge = nullptr;
+        } else {
+            e->revedge = r.revedge;
+        }
+        AG_EDGE_HIT* first = s.hit(s.A, key, 0.1, {0.1, 0, 0}, 0.1, 0);
+        AG_EDGE_HIT* last = s.hit(s.A, key, 0.9, {0.9, 0, 0}, 0.9, 0);
+        EXPECT_EQ(ag_ffx_end_hit(1, e, &s.A), r.endIsLast ? last : first)
+            << r.revedge << r.flip << r.twinKey;
+        EXPECT_EQ(ag_ffx_end_hit(0, e, &s.A), r.endIsLast ? first : last);
+        if (!r.twinKey) {
+            // The edge without a curve is skipped whichever way the ring runs.
+            EXPECT_EQ(ag_tedge_loop_next(e), after);
+            EXPECT_EQ(ag_tedge_loop_next(after), e);
+            EXPECT_EQ(ag_tedge_loop_prev(after), e);
+        }
+    }
+    // A flipped face walks its ring backwards.
+    FfxVertexDriverScene s;
+    AG_FACE* fa = s.face(vertexDriverTestPlaneZ0(), 1);
+    AG_TEDGE* a = s.edge(fa, "a", {0, 0, 0}, {1, 0, 0});
+    AG_TEDGE* b = s.edge(fa, "b", {1, 0, 0}, {1, 1, 0});
+    AG_TEDGE* c = s.edge(fa, "c", {1, 1, 0}, {0, 0, 0});
+    EXPECT_EQ(ag_tedge_loop_next(a), c);
+    EXPECT_EQ(ag_tedge_loop_prev(a), b);
+    AG_TEDGE lone{};
+    EXPECT_EQ(ag_tedge_loop_next(&lone), nullptr) << "an edge without a face";
+    // The matching hit is the other list's hit on the recorded edge at the
+    // same point, and none when the point differs.
+    AG_EDGE_HIT* h = s.hit(s.A, a, 0.5, {0.5, 0, 0}, 0.5, 0);
+    s.side(h, fa, 0, 0, 0, 0, b, 0.5);
+    s.hit(s.B, b, 0.2, {1, 0.2, 0}, 1, 0.2);
+    AG_EDGE_HIT* m = s.hit(s.B, b, 0.5, {0.5, 0, 1e-9}, 1, 0.5);
+    EXPECT_EQ(ag_ffx_matching_hit(a, h, &s.B), m);
+    m->P[2] = 1e-3;
+    EXPECT_EQ(ag_ffx_matching_hit(a, h, &s.B), nullptr);
+}
