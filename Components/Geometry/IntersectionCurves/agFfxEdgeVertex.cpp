@@ -1,6 +1,5 @@
 #include "Components/Geometry/IntersectionCurves/agFfxEdgeVertex.h"
 
-#include "Components/Geometry/IntersectionCurves/agFfxEdgeOnFace.h"
 #include "Components/Geometry/Kernel/agFfx.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agVector.h"
@@ -8,6 +7,7 @@
 #include "Components/Geometry/Projection/agEdgeHits.h"
 #include "Components/Geometry/Projection/agFfxBoundaryVertices.h"
 #include "Components/Geometry/Projection/agFfxCrossVertex.h"
+#include "Components/Geometry/Projection/agFfxEdgeOnFace.h"
 #include "Components/Geometry/Projection/agSrfEvalReq.h"
 #include "Components/Geometry/Surfaces/agShellOrient.h"
 

@@ -1,6 +1,5 @@
 #include "Components/Geometry/IntersectionCurves/agFfxVertexDriver.h"
 
-#include "Components/Geometry/IntersectionCurves/agFfxEdgeOnFace.h"
 #include "Components/Geometry/IntersectionCurves/agFfxEdgeVertex.h"
 #include "Components/Geometry/Kernel/agFfx.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
@@ -10,6 +9,7 @@
 #include "Components/Geometry/Projection/agFacePoint.h"
 #include "Components/Geometry/Projection/agFfxBoundaryVertices.h"
 #include "Components/Geometry/Projection/agFfxCrossVertex.h"
+#include "Components/Geometry/Projection/agFfxEdgeOnFace.h"
 #include "Components/Geometry/Projection/agSrfEvalReq.h"
 #include "Components/Geometry/Surfaces/agShellOrient.h"
 #include "Components/Geometry/Surfaces/agSrfStructure.h"
@@ -391,7 +391,7 @@ int ag_ffx_boundary_vertices(AG_HIT_GROUPS* groupsA, AG_HIT_GROUPS* groupsB, int
             if (E == nullptr)
                 continue;
             if (E->edge == nullptr && (E->twin == nullptr || E->twin->edge == nullptr)) {
-                note(7, ag_ffx_singular_edge_vertices(bSide ? -1 : 1, E, own, counter, groups,
+                note(7, ag_ffx_singular_edge_vertices(g, bSide ? -1 : 1, own, counter, groups,
                                                       &status));
                 continue;
             }
