@@ -148,3 +148,153 @@ int ag_ffx_vid_search(AG_EDGE_HIT* h1, AG_EDGE_HIT* h2, int* counter) {
             h->level = id;
     return id;
 }
+
+namespace {
+
+AG_FACE* ffxVerticesFaceOf(AG_TEDGE* te) {
+    return te != nullptr && te->owner != nullptr ? te->owner->owner : nullptr;
+}
+
+// One step around the loop in the face's sense (forward) or against it.
+AG_TEDGE* ffxVerticesLoopStep(AG_TEDGE* te, bool forward) {
+    AG_FACE* face = ffxVerticesFaceOf(te);
+    if (face == nullptr)
+        return nullptr;
+    const bool ringNext = forward == (face->flipnorm == 0);
+    AG_TEDGE* x = te;
+    for (int guard = 0; guard < kFfxVerticesWalkLimit; ++guard) {
+        x = ringNext ? x->next : x->prev;
+        if (x == nullptr)
+            return nullptr;
+        if (x == te || x->edge != nullptr)
+            return x;
+    }
+    return nullptr;
+}
+
+AG_HIT_GROUP* ffxVerticesGroupOf(AG_HIT_GROUPS* groups, void* key) {
+    if (groups == nullptr || key == nullptr)
+        return nullptr;
+    for (AG_HIT_GROUP* g : ffxVerticesMembers(groups->first))
+        if (g->key == key)
+            return g;
+    return nullptr;
+}
+
+bool ffxVerticesSamePoint(const AG_EDGE_HIT* a, const AG_EDGE_HIT* b) {
+    const double dx = a->P[0] - b->P[0], dy = a->P[1] - b->P[1], dz = a->P[2] - b->P[2];
+    return std::sqrt(dx * dx + dy * dy + dz * dz) <= ag_tol_point;
+}
+
+// The id of te's end hit (atEnd 1) or start hit when it lies at the vertex.
+int ffxVerticesIdAt(AG_TEDGE* te, int atEnd, const AG_EDGE_HIT* at, AG_HIT_GROUPS* groups) {
+    AG_EDGE_HIT* h = ag_ffx_end_hit(atEnd, te, groups);
+    return h != nullptr && h->level != 0 && ffxVerticesSamePoint(h, at) ? h->level : 0;
+}
+
+constexpr int kFfxVerticesFanLimit = 256;
+
+} // namespace
+
+AG_TEDGE* ag_tedge_loop_next(AG_TEDGE* te) {
+    return ffxVerticesLoopStep(te, true);
+}
+
+AG_TEDGE* ag_tedge_loop_prev(AG_TEDGE* te) {
+    return ffxVerticesLoopStep(te, false);
+}
+
+AG_EDGE_HIT* ag_ffx_end_hit(int atEnd, AG_TEDGE* te, AG_HIT_GROUPS* groups) {
+    if (te == nullptr || groups == nullptr)
+        return nullptr;
+    AG_TEDGE* key = te;
+    AG_HIT_GROUP* g = ffxVerticesGroupOf(groups, te);
+    if (g == nullptr && te->edge == nullptr && te->twin != nullptr) {
+        key = te->twin;
+        g = ffxVerticesGroupOf(groups, key);
+    }
+    if (g == nullptr || g->hits == nullptr)
+        return nullptr;
+    // The hits run along the key's curve; the edge runs with it unless it
+    // is reversed on it, the twin runs against it, and a flipped face walks
+    // its loops the other way.
+    bool alongCurve = key->revedge == 0;
+    if (key != te)
+        alongCurve = !alongCurve;
+    AG_FACE* face = ffxVerticesFaceOf(te);
+    if (face != nullptr && face->flipnorm != 0)
+        alongCurve = !alongCurve;
+    const bool last = (atEnd != 0) == alongCurve;
+    return last ? g->hits->prev : g->hits;
+}
+
+AG_EDGE_HIT* ag_ffx_matching_hit(AG_TEDGE* /*te*/, AG_EDGE_HIT* hit, AG_HIT_GROUPS* otherGroups) {
+    if (hit == nullptr || hit->sides == nullptr || otherGroups == nullptr)
+        return nullptr;
+    AG_TEDGE* b = hit->sides->bedge;
+    if (b == nullptr)
+        return nullptr;
+    AG_HIT_GROUP* g = ffxVerticesGroupOf(otherGroups, b);
+    if (g == nullptr && b->edge == nullptr)
+        g = ffxVerticesGroupOf(otherGroups, b->twin);
+    if (g == nullptr)
+        return nullptr;
+    AG_EDGE_HIT* best = nullptr;
+    double bestD = 0.0;
+    for (AG_EDGE_HIT* h : ffxVerticesMembers(g->hits)) {
+        const double dx = h->P[0] - hit->P[0], dy = h->P[1] - hit->P[1], dz = h->P[2] - hit->P[2];
+        const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (d <= ag_tol_point && (best == nullptr || d < bestD)) {
+            best = h;
+            bestD = d;
+        }
+    }
+    return best;
+}
+
+int ag_ffx_vid_search(AG_TEDGE* eP, AG_EDGE_HIT* hP, AG_TEDGE* eQ, AG_EDGE_HIT* hQ,
+                      AG_HIT_GROUPS* groups) {
+    if (hP != nullptr && hP->level != 0)
+        return hP->level;
+    if (hQ != nullptr && hQ->level != 0)
+        return hQ->level;
+    if (hP == nullptr || eP == nullptr || eQ == nullptr || groups == nullptr ||
+        (eP == eQ && hP == hQ))
+        return 0;
+    // Forwards: eP arrives at the vertex; its twin leaves it in the next
+    // face of the fan, whose arriving edge there leads on, until eQ's face
+    // is reached again.
+    AG_TEDGE* x = eP;
+    for (int step = 0; step < kFfxVerticesFanLimit; ++step) {
+        AG_TEDGE* t = x->twin;
+        if (t == nullptr || t == eQ)
+            break;
+        if (const int id = ffxVerticesIdAt(t, 0, hP, groups))
+            return id;
+        x = ag_tedge_loop_prev(t);
+        if (x == nullptr || x == eP || x == t)
+            break;
+        if (const int id = ffxVerticesIdAt(x, 1, hP, groups))
+            return id;
+        if (x->twin == eQ)
+            break;
+    }
+    // Backwards from eQ, which leaves the vertex: an open fan is seen from
+    // both of its ends.
+    x = eQ;
+    for (int step = 0; step < kFfxVerticesFanLimit; ++step) {
+        AG_TEDGE* t = x->twin;
+        if (t == nullptr || t == eP)
+            break;
+        if (const int id = ffxVerticesIdAt(t, 1, hP, groups))
+            return id;
+        x = ag_tedge_loop_next(t);
+        if (x == nullptr || x == eQ || x == t)
+            break;
+        if (const int id = ffxVerticesIdAt(x, 0, hP, groups))
+            return id;
+        if (x->twin == eP)
+            break;
+    }
+    return 0;
+}

@@ -67,3 +67,30 @@ int ag_ffx_hits_assign_vid(AG_HIT_GROUPS* holder, int id, const double* P);
 /// second's, else the next value of *counter (pre-incremented); stored in
 /// both hits.
 int ag_ffx_vid_search(AG_EDGE_HIT* h1, AG_EDGE_HIT* h2, int* counter);
+
+/// The next trimming edge around the edge's boundary loop in its face's
+/// sense (the ring's previous one when the face's normal is flipped),
+/// skipping edges without a 3-D curve; the edge itself when no other has
+/// one. Null for an edge without a face.
+AG_TEDGE* ag_tedge_loop_next(AG_TEDGE* te);
+/// The same in the other direction.
+AG_TEDGE* ag_tedge_loop_prev(AG_TEDGE* te);
+/// The hit of the edge's group (keyed by the edge, or by its twin when the
+/// edge has no group of its own) at the edge's end in its face's sense
+/// (atEnd 1) or at its start (atEnd 0): the group's last or first hit by
+/// the edge's `revedge`, its face's `flipnorm` and whether the twin keys
+/// the group. Null when there is none.
+AG_EDGE_HIT* ag_ffx_end_hit(int atEnd, AG_TEDGE* te, AG_HIT_GROUPS* groups);
+/// The other face's hit on the boundary edge named by hit's first side
+/// record (`bedge`, or its twin's group when it has none) lying within the
+/// point tolerance of hit's point, the nearest of them; null when none.
+AG_EDGE_HIT* ag_ffx_matching_hit(AG_TEDGE* te, AG_EDGE_HIT* hit, AG_HIT_GROUPS* otherGroups);
+/// The vertex id already given to the vertex where edges eP (hit hP) and
+/// eQ (hit hQ) of one face side meet: hP's id, else hQ's, else, when the
+/// edges or hits differ, the first id found on the end hits met walking
+/// around the vertex through twins from eP to eQ and then back from eQ to
+/// eP. Only end hits at hP's point (point tolerance) count, and each walk
+/// is bounded, so an open fan or a broken twin ring ends it. 0 when none;
+/// nothing is stored.
+int ag_ffx_vid_search(AG_TEDGE* eP, AG_EDGE_HIT* hP, AG_TEDGE* eQ, AG_EDGE_HIT* hQ,
+                      AG_HIT_GROUPS* groups);

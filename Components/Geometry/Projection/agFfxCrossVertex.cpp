@@ -1,5 +1,6 @@
 #include "Components/Geometry/Projection/agFfxCrossVertex.h"
 
+#include "Components/Geometry/IntersectionCurves/agFfxEdgeVertex.h"
 #include "Components/Geometry/Kernel/agFfx.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agVector.h"
@@ -7,6 +8,7 @@
 #include "Components/Geometry/Projection/agEdgeHits.h"
 #include "Components/Geometry/Projection/agFfxBoundaryVertices.h"
 #include "Components/Geometry/Projection/agFfxClassify.h"
+#include "Components/Geometry/Projection/agFfxEdgeOnFace.h"
 #include "Components/Geometry/Projection/agSrfEvalReq.h"
 #include "Components/Geometry/SurfaceIntersection/agCnormDirections.h"
 #include "Components/Geometry/Surfaces/agShellOrient.h"
@@ -53,6 +55,18 @@ void crossVertexPoint(AG_TEDGE* te, AG_EDGE_HIT* h, AG_EDGE_POINT* E, AG_EDGE_PA
     F->tangency[1] = own ? s->cc_twin : s->cc_own;
 }
 
+// The id of the vertex where E (hit h) and N (hit hN) of one face side
+// meet: one already given there, else the counter's next; stored in both.
+int crossVertexTakeId(AG_TEDGE* E, AG_EDGE_HIT* h, AG_TEDGE* N, AG_EDGE_HIT* hN,
+                      AG_HIT_GROUPS* hitGroups, int* counter) {
+    int id = ag_ffx_vid_search(E, h, N, hN, hitGroups);
+    if (id == 0)
+        id = ++*counter;
+    h->level = id;
+    hN->level = id;
+    return id;
+}
+
 AG_FFX_SIDE_VERDICT crossVertexVerdict(const AG_FFX_EDGE_CLASS& r) {
     return AG_FFX_SIDE_VERDICT{r.flag, r.onEdge, r.along};
 }
@@ -60,8 +74,8 @@ AG_FFX_SIDE_VERDICT crossVertexVerdict(const AG_FFX_EDGE_CLASS& r) {
 // Which face the hit's edge is on decides the roles: A's edges give records
 // leaving along T for a left verdict; B's edges are classified along -T, so
 // their left verdict arrives.
-void crossVertexBuild(bool sideB, AG_TEDGE* edge, AG_EDGE_HIT* hit, int* counter,
-                      AG_FFX_VERTEX_GROUP** groups, int* status) {
+void crossVertexBuild(bool sideB, AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_HIT_GROUPS* hitGroups,
+                      int* counter, AG_FFX_VERTEX_GROUP** groups, int* status) {
     if (status == nullptr || *status != 0 || edge == nullptr || hit == nullptr ||
         hit->sides == nullptr || counter == nullptr || groups == nullptr)
         return;
@@ -82,9 +96,9 @@ void crossVertexBuild(bool sideB, AG_TEDGE* edge, AG_EDGE_HIT* hit, int* counter
         const int cls = i == 0 ? sr->cc_own : sr->cc_twin;
         if (cls == 1 || cls == -1) {
             if (sideB)
-                ag_ffx_tangent_vertex_b(E, hit, E, hit, nullptr, counter, groups, status);
+                ag_ffx_tangent_vertex_b(E, hit, E, hit, hitGroups, counter, groups, status);
             else
-                ag_ffx_tangent_vertex_a(E, hit, E, hit, nullptr, counter, groups, status);
+                ag_ffx_tangent_vertex_a(E, hit, E, hit, hitGroups, counter, groups, status);
             if (*status != 0)
                 return;
             continue;
@@ -193,14 +207,14 @@ int ag_ffx_side_classify(int side, AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_TEDGE* n
     return 0;
 }
 
-void ag_ffx_cross_vertex_a(AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_HIT_GROUPS* /*otherGroups*/,
+void ag_ffx_cross_vertex_a(AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_HIT_GROUPS* hitGroups,
                            int* counter, AG_FFX_VERTEX_GROUP** groups, int* status) {
-    crossVertexBuild(false, edge, hit, counter, groups, status);
+    crossVertexBuild(false, edge, hit, hitGroups, counter, groups, status);
 }
 
-void ag_ffx_cross_vertex_b(AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_HIT_GROUPS* /*otherGroups*/,
+void ag_ffx_cross_vertex_b(AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_HIT_GROUPS* hitGroups,
                            int* counter, AG_FFX_VERTEX_GROUP** groups, int* status) {
-    crossVertexBuild(true, edge, hit, counter, groups, status);
+    crossVertexBuild(true, edge, hit, hitGroups, counter, groups, status);
 }
 
 namespace {
@@ -208,7 +222,8 @@ namespace {
 // A corner of one face's boundary between E and N: the two edges are
 // classified together; the left record belongs to E, the right one to N.
 int crossVertexCorner(bool sideB, AG_EDGE_HIT* h, AG_TEDGE* E, AG_TEDGE* N, AG_EDGE_HIT* hN,
-                      int* counter, AG_FFX_VERTEX_GROUP** groups, int* status) {
+                      AG_HIT_GROUPS* hitGroups, int* counter, AG_FFX_VERTEX_GROUP** groups,
+                      int* status) {
     if (status != nullptr && *status != 0)
         return 0;
     if (h == nullptr || hN == nullptr || E == nullptr || N == nullptr || h->sides == nullptr ||
@@ -244,7 +259,7 @@ int crossVertexCorner(bool sideB, AG_EDGE_HIT* h, AG_TEDGE* E, AG_TEDGE* N, AG_E
     }
     if (left.flag == 0 && right.flag == 0)
         return 0;
-    const int id = ag_ffx_vid_search(h, hN, counter);
+    const int id = crossVertexTakeId(E, h, N, hN, hitGroups, counter);
     const double* SuA = sideB ? Suo : Su;
     const double* SvA = sideB ? Svo : Sv;
     const double* SuB = sideB ? Su : Suo;
@@ -299,15 +314,15 @@ int crossVertexCorner(bool sideB, AG_EDGE_HIT* h, AG_TEDGE* E, AG_TEDGE* N, AG_E
 } // namespace
 
 int ag_ffx_corner_cross_vertex(AG_EDGE_HIT* h, AG_TEDGE* E, AG_TEDGE* N, AG_EDGE_HIT* hN,
-                               AG_HIT_GROUPS* /*otherGroups*/, int* counter,
+                               AG_HIT_GROUPS* hitGroups, int* counter,
                                AG_FFX_VERTEX_GROUP** groups, int* status) {
-    return crossVertexCorner(false, h, E, N, hN, counter, groups, status);
+    return crossVertexCorner(false, h, E, N, hN, hitGroups, counter, groups, status);
 }
 
 int ag_ffx_corner_cross_vertex_b(AG_EDGE_HIT* h, AG_TEDGE* E, AG_TEDGE* N, AG_EDGE_HIT* hN,
-                                 AG_HIT_GROUPS* /*otherGroups*/, int* counter,
+                                 AG_HIT_GROUPS* hitGroups, int* counter,
                                  AG_FFX_VERTEX_GROUP** groups, int* status) {
-    return crossVertexCorner(true, h, E, N, hN, counter, groups, status);
+    return crossVertexCorner(true, h, E, N, hN, hitGroups, counter, groups, status);
 }
 
 int ag_srf_touch_dirs(AG_DERIV_NODE* gridA, AG_DERIV_NODE* gridB, double* d1, double* d2,
@@ -475,7 +490,8 @@ bool crossVertexTanRecord(const CrossVertexTanCtx& c, const double* dir, int sig
 }
 
 int crossVertexTangent(bool sideB, AG_TEDGE* E, AG_EDGE_HIT* h, AG_TEDGE* E2, AG_EDGE_HIT* h2,
-                       int* counter, AG_FFX_VERTEX_GROUP** groups, int* status) {
+                       AG_HIT_GROUPS* hitGroups, int* counter, AG_FFX_VERTEX_GROUP** groups,
+                       int* status) {
     if (status != nullptr && *status != 0)
         return 0;
     if (E == nullptr || h == nullptr || E2 == nullptr || h2 == nullptr || h->sides == nullptr ||
@@ -529,7 +545,7 @@ int crossVertexTangent(bool sideB, AG_TEDGE* E, AG_EDGE_HIT* h, AG_TEDGE* E2, AG
             any = any || L.entry[k].flag != 0 || R.entry[k].flag != 0;
         if (!any)
             return 0;
-        c.id = ag_ffx_vid_search(h, h2, counter);
+        c.id = crossVertexTakeId(E, h, E2, h2, hitGroups, counter);
         for (int k = 0; k < 2; ++k) {
             if (L.entry[k].flag != 0 &&
                 !crossVertexTanRecord(c, d1, L.entry[k].flag, true, L.entry[k], E, h->t))
@@ -558,7 +574,7 @@ int crossVertexTangent(bool sideB, AG_TEDGE* E, AG_EDGE_HIT* h, AG_TEDGE* E2, AG
     }
     if (l.flag == 0 && r.flag == 0)
         return 0;
-    c.id = ag_ffx_vid_search(h, h2, counter);
+    c.id = crossVertexTakeId(E, h, E2, h2, hitGroups, counter);
     const int sign = l.flag < 0 || r.flag < 0 ? -1 : 1;
     if (l.flag != 0 && !crossVertexTanRecord(c, d1, sign, true, l, E, h->t))
         return 6;
@@ -570,15 +586,15 @@ int crossVertexTangent(bool sideB, AG_TEDGE* E, AG_EDGE_HIT* h, AG_TEDGE* E2, AG
 } // namespace
 
 int ag_ffx_tangent_vertex_a(AG_TEDGE* E, AG_EDGE_HIT* h, AG_TEDGE* E2, AG_EDGE_HIT* h2,
-                            AG_HIT_GROUPS* /*otherGroups*/, int* counter,
+                            AG_HIT_GROUPS* hitGroups, int* counter,
                             AG_FFX_VERTEX_GROUP** groups, int* status) {
-    return crossVertexTangent(false, E, h, E2, h2, counter, groups, status);
+    return crossVertexTangent(false, E, h, E2, h2, hitGroups, counter, groups, status);
 }
 
 int ag_ffx_tangent_vertex_b(AG_TEDGE* E, AG_EDGE_HIT* h, AG_TEDGE* E2, AG_EDGE_HIT* h2,
-                            AG_HIT_GROUPS* /*otherGroups*/, int* counter,
+                            AG_HIT_GROUPS* hitGroups, int* counter,
                             AG_FFX_VERTEX_GROUP** groups, int* status) {
-    return crossVertexTangent(true, E, h, E2, h2, counter, groups, status);
+    return crossVertexTangent(true, E, h, E2, h2, hitGroups, counter, groups, status);
 }
 
 AG_HIT_SIDE* ag_ffx_hit_side_for(AG_EDGE_HIT* h, AG_FACE* face, const double* uv) {
@@ -644,8 +660,20 @@ int ag_ffx_edge_edge_vertices(AG_TEDGE* eA, AG_EDGE_HIT* hA, AG_TEDGE* eB, AG_ED
             const int cB = j == 0 ? sB->cc_own : sB->cc_twin;
             if (cA != cB)
                 return 3;
-            if (cA != 0)
-                continue; // touching and coinciding pairs are not built here
+            if (cA == 1 || cA == -1) {
+                if (ag_ffx_tangent_vertex_pair(EA, hA, EA, hA, nullptr, EB, hB, EB, hB, counter,
+                                               groups, status) != 0 ||
+                    (status != nullptr && *status != 0))
+                    return 11;
+                continue;
+            }
+            if (cA != 0) {
+                if (ag_ffx_edge_on_face_vertex_pair(EA, hA, EA, hA, nullptr, EB, hB, EB, hB,
+                                                    counter, groups, status) != 0 ||
+                    (status != nullptr && *status != 0))
+                    return 8;
+                continue;
+            }
             double PA[3], SuA[3], SvA[3], NA[3], PB[3], SuB[3], SvB[3], NB[3];
             if (ag_face_point_frame(uvA[0], uvA[1], faceA, PA, SuA, SvA, NA) < 0)
                 return 1;

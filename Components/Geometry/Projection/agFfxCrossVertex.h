@@ -51,13 +51,13 @@ int ag_ffx_side_classify(int side, AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_TEDGE* n
 /// normals build nothing. The hit's `level` is the vertex id, taken from
 /// *counter (pre-incremented) when 0. A set *status stops the builder;
 /// records made before a failure stay in their groups.
-void ag_ffx_cross_vertex_a(AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_HIT_GROUPS* otherGroups,
+void ag_ffx_cross_vertex_a(AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_HIT_GROUPS* hitGroups,
                            int* counter, AG_FFX_VERTEX_GROUP** groups, int* status);
 /// The same for a hit inside B's trimming edge with the point inside face
 /// A: the records still read from A to B (uvA from the side record, oteB,
 /// tB and sideB from B's edge, a left verdict arriving (-2) and a right
 /// one leaving (+2)), in the group (A, face of the edge).
-void ag_ffx_cross_vertex_b(AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_HIT_GROUPS* otherGroups,
+void ag_ffx_cross_vertex_b(AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_HIT_GROUPS* hitGroups,
                            int* counter, AG_FFX_VERTEX_GROUP** groups, int* status);
 
 /// A transversal crossing at a corner of A's boundary: hit h at the end of
@@ -66,19 +66,21 @@ void ag_ffx_cross_vertex_b(AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_HIT_GROUPS* othe
 /// are classified together; a left verdict gives a record leaving (+2) with
 /// oteA = E when flagged and tA = h's `t`, a right verdict one arriving (-2)
 /// with oteA = N when flagged and tA = hN's `t`. Both hits get one vertex
-/// id (ag_ffx_vid_search). 0 when done (also when nothing counts or a
+/// id: one already given at the vertex (ag_ffx_vid_search over hitGroups,
+/// the hit groups of the corner's face side; null skips the walk around
+/// the vertex), else the counter's next. 0 when done (also when nothing counts or a
 /// status is already set); else the failed step: 1 / 2 A's / B's frame, 3
 /// parallel normals, 4 the classifier reported, 5 no side record, 6 / 7
 /// A's / B's (u, v) direction.
 int ag_ffx_corner_cross_vertex(AG_EDGE_HIT* h, AG_TEDGE* E, AG_TEDGE* N, AG_EDGE_HIT* hN,
-                               AG_HIT_GROUPS* otherGroups, int* counter,
+                               AG_HIT_GROUPS* hitGroups, int* counter,
                                AG_FFX_VERTEX_GROUP** groups, int* status);
 /// The same at a corner of B's boundary with the point inside face A; the
 /// records read from A to B: a left verdict arrives (-2) with oteB = E when
 /// flagged and tB = h's `t`, a right verdict leaves (+2) with oteB = N and
 /// tB = hN's `t`; group (A, B). Step codes as above.
 int ag_ffx_corner_cross_vertex_b(AG_EDGE_HIT* h, AG_TEDGE* E, AG_TEDGE* N, AG_EDGE_HIT* hN,
-                                 AG_HIT_GROUPS* otherGroups, int* counter,
+                                 AG_HIT_GROUPS* hitGroups, int* counter,
                                  AG_FFX_VERTEX_GROUP** groups, int* status);
 
 /// Intersection directions of two surfaces touching at a point, from their
@@ -130,12 +132,12 @@ int ag_ffx_side_classify_tan2(int side, AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_TED
 /// directions, 3 / 5 the two- / one-direction classifier, 4 the curvature
 /// sides are not both +-2, 6 a (u, v) direction.
 int ag_ffx_tangent_vertex_a(AG_TEDGE* E, AG_EDGE_HIT* h, AG_TEDGE* E2, AG_EDGE_HIT* h2,
-                            AG_HIT_GROUPS* otherGroups, int* counter,
+                            AG_HIT_GROUPS* hitGroups, int* counter,
                             AG_FFX_VERTEX_GROUP** groups, int* status);
 /// The same for B's edge; the records read from A to B (ends exchanged,
 /// oteB / tB / sideB from B's edges), group (A, B).
 int ag_ffx_tangent_vertex_b(AG_TEDGE* E, AG_EDGE_HIT* h, AG_TEDGE* E2, AG_EDGE_HIT* h2,
-                            AG_HIT_GROUPS* otherGroups, int* counter,
+                            AG_HIT_GROUPS* hitGroups, int* counter,
                             AG_FFX_VERTEX_GROUP** groups, int* status);
 
 /// The side record of hit h that describes face at the point: the first
@@ -150,11 +152,13 @@ AG_HIT_SIDE* ag_ffx_hit_side_for(AG_EDGE_HIT* h, AG_FACE* face, const double* uv
 /// records lead; crossing faces (class 0) give a record leaving (+2) when
 /// A's left and B's right verdicts are set, and one arriving (-2) when A's
 /// right and B's left verdicts are, each with both edges and parameters.
-/// Touching or coinciding pairs build nothing here. One vertex id (A's
-/// hit's, else the counter's next) goes to both hits. 0 when done; else 2
-/// no matching side record, 3 the contact classes differ, 1 / 4 A's / B's
-/// frame, 5 parallel normals, 6 / 7 A's / B's classifier reported, 9 / 10
-/// A's / B's (u, v) direction.
+/// Touching pairs (class +-1) go to ag_ffx_tangent_vertex_pair, coinciding
+/// ones to ag_ffx_edge_on_face_vertex_pair, each with the two hits as both
+/// corners. One vertex id (A's hit's, else the counter's next) goes to both
+/// hits. 0 when done; else 2 no matching side record, 3 the contact classes
+/// differ, 1 / 4 A's / B's frame, 5 parallel normals, 6 / 7 A's / B's
+/// classifier reported, 9 / 10 A's / B's (u, v) direction, 11 / 8 the
+/// touching / coinciding builder reported.
 int ag_ffx_edge_edge_vertices(AG_TEDGE* eA, AG_EDGE_HIT* hA, AG_TEDGE* eB, AG_EDGE_HIT* hB,
                               int* counter, AG_FFX_VERTEX_GROUP** groups, int twoSides,
                               int* status);
