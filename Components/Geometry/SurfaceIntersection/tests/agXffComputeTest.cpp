@@ -1,0 +1,190 @@
+#include "Components/Geometry/SurfaceIntersection/agXffCompute.h"
+
+#include "Components/Geometry/IntersectionCurves/agFfxTedgeCrossings.h"
+#include "Components/Geometry/IntersectionCurves/tests/agFfxTestSupport.h"
+#include "Components/Geometry/IntersectionCurves/tests/agSweepTestSupport.h"
+#include "Components/Geometry/Kernel/agCircle.h"
+#include "Components/Geometry/Kernel/agClass.h"
+#include "Components/Geometry/Kernel/agCurve.h"
+#include "Components/Geometry/Kernel/agCurveEdit.h"
+#include "Components/Geometry/Kernel/agFaceFromCurves.h"
+#include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agProject.h"
+#include "Components/Geometry/Kernel/agTopology.h"
+#include "Components/Geometry/Kernel/agVector.h"
+#include "Components/Geometry/Projection/agFacePoint.h"
+#include "Components/Geometry/SurfaceIntersection/agXffComplete.h"
+#include "Components/Geometry/Surfaces/agSrfEval.h"
+#include "Components/Geometry/Surfaces/agSrfProject.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using agffxtest::V3;
+
+// A face with a round hole of radius r about C (in the surface, normal N).
+void xffComputeTestHole(AG_FACE* f, V3 C, double r, V3 N) {
+    int st = 0;
+    AG_SPLINE* bs = ag_spline_circle(C.data(), r, N.data(), 3, &st);
+    ASSERT_NE(bs, nullptr);
+    AG_CURVE* c = ag_curve_from_spline(bs);
+    ASSERT_NE(c, nullptr);
+    st = 0;
+    int r1 = ag_face_add_inner_from_curve(c, f, 1e-7, 1e-7, &st);
+    if (r1 == 2) {
+        ag_curve_reverse(c);
+        st = 0;
+        r1 = ag_face_add_inner_from_curve(c, f, 1e-7, 1e-7, &st);
+    }
+    ASSERT_EQ(r1, 0);
+    ag_curve_free(&c);
+}
+
+// (u, v) of P on the surface, seeded at seed.
+bool xffComputeTestUv(AG_SURFACE* S, const double* P, const double* seed, double* uv) {
+    uv[0] = seed[0];
+    uv[1] = seed[1];
+    int err = 0;
+    (void)ag_srf_closest_uv(S, P, uv, &err);
+    return err == 0;
+}
+
+double xffComputeTestSrfDist(AG_SURFACE* S, const double* P, const double* seed) {
+    double uv[2], Q[3];
+    if (!xffComputeTestUv(S, P, seed, uv) || ag_srf_point(uv[0], uv[1], S, Q) < 0)
+        return 1e9;
+    return ag_v_dist(P, Q, 3);
+}
+
+// Class of (u, v) on the face (inside when 1 or more).
+int xffComputeTestClass(AG_FACE* f, const double* uv) {
+    int cls = -4, flag = 0;
+    ag_face_classify_uv(f, uv, 1e-7, &cls, nullptr, nullptr, nullptr, nullptr, nullptr, &flag);
+    return cls;
+}
+
+// The round trip of a face pair's result: both rings of n records that
+// pair up with opposite side codes; every edge's 3-D curve on both
+// surfaces (1000 samples within tol, the parameter curves' images agree),
+// its middle inside both faces, each end on a crossing edge or the edge
+// closed.
+void xffComputeTestRoundTrip(AG_XFF_HEADER* h, int n, double tol) {
+    auto* ra = static_cast<AG_TEDL*>(h->nteAdp);
+    auto* rb = static_cast<AG_TEDL*>(h->nteBdp);
+    std::vector<AG_TEDL*> A = agffxtest::ring(ra), B = agffxtest::ring(rb);
+    ASSERT_EQ(static_cast<int>(A.size()), n);
+    ASSERT_EQ(B.size(), A.size());
+    auto* SA = static_cast<AG_SURFACE*>(h->fA->srf);
+    auto* SB = static_cast<AG_SURFACE*>(h->fB->srf);
+    for (size_t k = 0; k < A.size(); ++k) {
+        SCOPED_TRACE(k);
+        AG_TEDL* a = A[k];
+        AG_TEDL* b = B[k];
+        ASSERT_NE(a->te, nullptr);
+        ASSERT_NE(b->te, nullptr);
+        EXPECT_EQ(a->lhs, -b->lhs);
+        EXPECT_EQ(a->rhs, -b->rhs);
+        // B's record may run the other way (its tedge reversed).
+        EXPECT_EQ(std::min(a->V_id0, a->V_id1), std::min(b->V_id0, b->V_id1));
+        EXPECT_EQ(std::max(a->V_id0, a->V_id1), std::max(b->V_id0, b->V_id1));
+        void* c = a->te->edge != nullptr ? a->te->edge : b->te->edge;
+        ASSERT_NE(c, nullptr);
+        // Exactly one of the two owns the 3-D curve; the other is its twin.
+        EXPECT_NE(a->te->edge != nullptr, b->te->edge != nullptr);
+        EXPECT_TRUE(b->te->twin == a->te || a->te->twin == b->te);
+        double dom[2];
+        ASSERT_EQ(ag_domain(c, dom), 0);
+        double worst = 0, worstPc = 0;
+        for (int i = 0; i <= 1000; ++i) {
+            const double t = dom[0] + (dom[1] - dom[0]) * i / 1000.0;
+            double P[3], uvA[2], uvB[2], Q[3];
+            ASSERT_EQ(ag_eval_point(t, c, P), 0);
+            ASSERT_EQ(ag_eval_point(a->te->revedge != 0 ? -t : t, a->te->pedge, uvA), 0);
+            ASSERT_EQ(ag_eval_point(b->te->revedge != 0 ? -t : t, b->te->pedge, uvB), 0);
+            worst = std::max(worst, xffComputeTestSrfDist(SA, P, uvA));
+            worst = std::max(worst, xffComputeTestSrfDist(SB, P, uvB));
+            // The parameter curves' images lie on the 3-D curve (their
+            // parameters may slip along it within their own tolerance).
+            for (int side = 0; side < 2; ++side) {
+                const double* uv = side == 0 ? uvA : uvB;
+                ag_srf_point(uv[0], uv[1], side == 0 ? SA : SB, Q);
+                double tq = t, R[3];
+                int flag = 0;
+                ASSERT_NE(ag_curve_closest_param(static_cast<AG_CURVE*>(c), Q, &tq, &flag), 0);
+                ag_eval_point(tq, c, R);
+                worstPc = std::max(worstPc, ag_v_dist(R, Q, 3));
+            }
+            if (i == 500) {
+                EXPECT_GE(xffComputeTestClass(h->fA, uvA), 1);
+                EXPECT_GE(xffComputeTestClass(h->fB, uvB), 1);
+            }
+        }
+        EXPECT_LE(worst, tol);
+        EXPECT_LE(worstPc, 10 * tol);
+        double P0[3], P1[3];
+        ag_eval_point(dom[0], c, P0);
+        ag_eval_point_left(dom[1], c, P1);
+        const bool closed = ag_v_dist(P0, P1, 3) <= 1e-6;
+        EXPECT_TRUE(closed || (a->ote0 != nullptr || b->ote0 != nullptr));
+        EXPECT_TRUE(closed || (a->ote1 != nullptr || b->ote1 != nullptr));
+    }
+}
+
+struct XffComputeTestRun {
+    AG_XFF_HEADER h{};
+    int status = 0;
+    XffComputeTestRun(AG_FACE* a, AG_FACE* b, double tol) {
+        h.id = AG_XFF_HEADER_ID;
+        h.fA = a;
+        h.fB = b;
+        h.ftol = tol;
+        (void)ag_xff_compute(&h, &status);
+    }
+    ~XffComputeTestRun() {
+        auto* ra = static_cast<AG_TEDL*>(h.nteAdp);
+        auto* rb = static_cast<AG_TEDL*>(h.nteBdp);
+        ag_tedl_ring_free(&ra);
+        ag_tedl_ring_free(&rb);
+    }
+    int count() const { return static_cast<int>(agffxtest::ring(static_cast<AG_TEDL*>(h.nteAdp)).size()); }
+};
+
+} // namespace
+
+// A plane face (z = 0.5) across a cylinder face: one arc around the
+// cylinder, from seam to seam, on both surfaces.
+TEST(agXffCompute, PlaneAcrossCylinder) {
+    agsweeptest::Rigid lift;
+    lift.t[2] = 0.5;
+    AG_FACE* A = agffxtest::face(agsweeptest::rectangle(-2, 2, -2, 2, lift), 0, true);
+    AG_FACE* B = agffxtest::face(agsweeptest::cylinder(1.0, 0.0, 1.0, agsweeptest::Rigid{}), 0, true);
+    {
+        XffComputeTestRun run(A, B, 1e-6);
+        EXPECT_EQ(run.status, 0);
+        xffComputeTestRoundTrip(&run.h, 1, 1e-5);
+    }
+    ag_free(&A);
+    ag_free(&B);
+}
+
+// A sphere face against a plane face (z = 0.3) whose hole the circle of
+// intersection runs through: one arc, from the hole's edge round to it.
+TEST(agXffCompute, SphereAgainstPlaneWithHole) {
+    agsweeptest::Rigid lift;
+    lift.t[2] = 0.3;
+    AG_FACE* A = agffxtest::face(agsweeptest::sphere(1.0, agsweeptest::Rigid{}), 0, true);
+    AG_FACE* B = agffxtest::face(agsweeptest::rectangle(-2, 2, -2, 2, lift), 0, true);
+    xffComputeTestHole(B, {0.95, 0, 0.3}, 0.3, {0, 0, 1});
+    {
+        XffComputeTestRun run(A, B, 1e-6);
+        EXPECT_EQ(run.status, 0);
+        xffComputeTestRoundTrip(&run.h, 1, 1e-5);
+    }
+    ag_free(&A);
+    ag_free(&B);
+}
