@@ -1,5 +1,6 @@
 #include "Components/Geometry/SurfaceIntersection/agXffCompute.h"
 
+#include "Components/Geometry/IntersectionCurves/agFfxTedgeCrossings.h"
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agCurveEdit.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -221,4 +223,48 @@ TEST(agXffService, BoxesCrossingCloseIntoALoop) {
     ag_ffx_service_vertices_free();
     ag_free(&A);
     ag_free(&B);
+}
+
+// The crossing scan of a shell against a face: every face of the cube
+// near the plane z = 0.5 is scanned; each vertical edge of each side face
+// crosses it once, the curve entering the side face at one edge and
+// leaving it at the other. A surface given instead of a face or shell is
+// refused.
+TEST(agXffService, ShellScanAgainstAFace) {
+    AG_SHELL* cube = xffServiceTestCube({0, 0, 0}, 1.0);
+    AG_FACE* plane = xffServiceTestFace({-1, -1, 0.5}, {3, 0, 0}, {0, 3, 0}, nullptr);
+    AG_FFX_XLIST* list = ag_ffx_xlist_new();
+    int status = 0;
+    (void)ag_ffx_tedge_crossings(cube, plane, 0.0, 1, list, &status);
+    EXPECT_EQ(status, 0);
+    std::map<AG_FACE*, std::vector<int>> senses;
+    int nodes = 0;
+    auto* head = static_cast<AG_PAIR_NODE*>(list->head);
+    for (AG_PAIR_NODE* n = head; n != nullptr;) {
+        ++nodes;
+        EXPECT_EQ(n->keyB, plane);
+        for (AG_FFX_CROSS* c = n->records; c != nullptr;) {
+            EXPECT_NEAR(c->point[2], 0.5, 1e-9);
+            EXPECT_EQ(c->edgeA, n->keyA);
+            EXPECT_EQ(c->i0, 1);
+            senses[ag_tedge_face(static_cast<AG_TEDGE*>(n->keyA))].push_back(c->codeA);
+            c = c->next != n->records ? c->next : nullptr;
+        }
+        n = n->next != head ? n->next : nullptr;
+    }
+    EXPECT_EQ(nodes, 8);
+    EXPECT_EQ(senses.size(), 4u);
+    for (auto& [f, v] : senses) {
+        std::sort(v.begin(), v.end());
+        EXPECT_EQ(v, (std::vector<int>{-3, 3}));
+    }
+    ag_ffx_xlist_free(&list);
+    AG_FFX_XLIST* list2 = ag_ffx_xlist_new();
+    status = 0;
+    (void)ag_ffx_tedge_crossings(plane->srf, cube, 0.0, 1, list2, &status);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(list2->head, nullptr);
+    ag_ffx_xlist_free(&list2);
+    ag_free(&cube);
+    ag_free(&plane);
 }
