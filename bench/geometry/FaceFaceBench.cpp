@@ -9,8 +9,8 @@
 // once (1,000 samples a curve) and the largest distance of a sample from
 // either surface is printed. Counters: lib_pairs_s, sisl_pairs_s and
 // ratio (SISL time / library time; above 1 the library is faster).
-// Measured: see the closing note of the session that added it (the shared
-// machine's load decides whether a figure is worth stating).
+// Measured: not yet; the shared machine's load stood above 30 on 8 cores
+// when it was added, too high for a figure worth stating.
 
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agKernel.h"
