@@ -23,6 +23,7 @@
 #include "Components/Geometry/SurfaceIntersection/agCnormPoints.h"
 #include "Components/Geometry/SurfaceIntersection/agLeafEdges.h"
 #include "Components/Geometry/SurfaceIntersection/agSsxLeafPhase.h"
+#include "Components/Geometry/SurfaceIntersection/agSsxPoints.h"
 #include "Components/Geometry/SurfaceIntersection/agSsxSeeds.h"
 #include "Components/Geometry/SurfaceIntersection/agXffComplete.h"
 #include "Components/Geometry/SurfaceIntersection/agXssEntry.h"
@@ -396,17 +397,65 @@ void ag_ffx_segment_roles(AG_PSEG* seg) {
     auto* head = static_cast<AG_SSX_POINT*>(seg->ssxd0);
     std::vector<AG_SSX_POINT*> pts = agring::members(head);
     const size_t n = pts.size();
+    if (n < 2)
+        return;
+    // The traced roles already alternate (a link opens at a negative role
+    // and ends at the next point, a positive end handing over to a record
+    // of the same place that opens the next link). Points whose kind breaks
+    // that (an inner 0, two openings in a row) are mended: an inner 0 after
+    // an opening ends the link and is given again to open the next one.
+    bool open = false;
     for (size_t i = 0; i < n; ++i) {
         AG_SSX_POINT* p = pts[i];
-        if (i + 1 == n) {
-            p->s_e_i = 0;
+        const bool last = i + 1 == n;
+        if (!open) {
+            if (last) {
+                // A branch ending where a link would open: nothing to end.
+                if (p->s_e_i < 0)
+                    p->s_e_i = 0;
+                break;
+            }
+            if (p->s_e_i >= 0)
+                p->s_e_i = -1;
+            open = true;
             continue;
         }
-        AG_SSX_POINT* q = pts[i + 1];
-        // Two records of one place (a border between patch pairs): the
-        // first closes the link into it, the second opens the next.
-        const bool twice = ag_v_dist(p->V, q->V, 3) <= AG_TOL_PT && i > 0;
-        p->s_e_i = twice ? 1 : -1;
+        // p ends the open link.
+        if (last) {
+            if (p->s_e_i < 0)
+                p->s_e_i = 0;
+            break;
+        }
+        if (p->s_e_i > 0) {
+            open = false;
+            continue;
+        }
+        // An opening (or 0) where an end belongs: end here and open again
+        // from a copy of the same place.
+        AG_SSX_POINT* q = ag_ssx_point_copy(p);
+        if (q == nullptr) {
+            p->s_e_i = 0;
+            break;
+        }
+        p->s_e_i = 1;
+        q->s_e_i = -1;
+        q->next = p->next;
+        q->prev = p;
+        p->next->prev = q;
+        p->next = q;
+        open = true;
+    }
+    seg->ssxd1 = head->prev;
+    // A link belongs to the patch pair of its opening point: its end, which
+    // may lie on the next patch's border, is counted with it, so that runs
+    // of one patch pair hold whole links.
+    for (AG_SSX_POINT* p = head; p != nullptr && p->next != nullptr && p->next != head;) {
+        AG_SSX_POINT* q = p->next;
+        if (p->s_e_i < 0) {
+            q->sideA.patch = p->sideA.patch;
+            q->sideB.patch = p->sideB.patch;
+        }
+        p = q;
     }
 }
 

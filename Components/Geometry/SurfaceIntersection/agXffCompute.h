@@ -90,11 +90,12 @@ void ag_ffx_orient_check(AG_TEDL* listB, AG_FACE* faceB, AG_FACE* faceA, AG_TEDL
 /// direction negated when their flips differ), else 0.
 int ag_ffx_edge_orient_ok(AG_TEDL* tedlA, AG_TEDL* tedlB, AG_FACE* faceA, AG_FACE* faceB);
 
-/// Turns a trimmed segment's traced kinds (-3..3 at its ends, 0 inside)
-/// into the link roles the chain walk reads: every point but the last
-/// opens a link (-1), the last ends the branch (0); a point that closes a
-/// link and is followed by the same place again (a patch border, given
-/// twice) ends that link (1) so the walk goes on from its double.
+/// Makes a trimmed segment's roles alternate as the chain walk reads them:
+/// a link opens at a negative role and ends at the next point; a positive
+/// end hands over to the next point, a record of the same place opening
+/// the next link; the last point ends the branch. A point that breaks
+/// this (an inner 0, an opening where an end belongs) ends its link and
+/// is given again (a copy) to open the next one; the first point opens.
 void ag_ffx_segment_roles(AG_PSEG* seg);
 
 /// The kernel's face/face service: the pair node's faces intersected at

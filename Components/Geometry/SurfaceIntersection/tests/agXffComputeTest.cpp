@@ -16,6 +16,7 @@
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Projection/agFacePoint.h"
 #include "Components/Geometry/SurfaceIntersection/agXffComplete.h"
+#include "Components/Geometry/SurfaceIntersection/agSsxPoints.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agSrfProject.h"
 #include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
@@ -379,4 +380,78 @@ TEST(agXffCompute, PlaneCylinderBothOrders) {
     }
     ag_free(&plane);
     ag_free(&cyl);
+}
+
+// The same pair without holes: the curve runs from edge to edge of the
+// sheet, its traced links crossing patch borders; one edge comes back.
+TEST(agXffCompute, BicubicPatchesWithoutHoles) {
+    AG_SURFACE* sheet = xffComputeTestBicubic([](double u, double v) {
+        return V3{u, v, 0.2 * (u - 0.5) * (v - 0.3) + 0.1 * v * v};
+    });
+    AG_SURFACE* wall = xffComputeTestBicubic([](double u, double v) {
+        return V3{0.5 + 0.15 * (v - 0.5) * (v - 0.5) + 0.05 * u, -0.2 + 1.4 * u, -0.5 + v};
+    });
+    AG_FACE* A = agffxtest::face(sheet, 0, true);
+    AG_FACE* B = agffxtest::face(wall, 0, true);
+    {
+        XffComputeTestRun run(A, B, 1e-6);
+        EXPECT_EQ(run.status, 0);
+        xffComputeTestRoundTrip(&run.h, 1, 1e-5);
+    }
+    ag_free(&A);
+    ag_free(&B);
+}
+
+// Roles the chain walk can follow: traced roles are kept; an inner point
+// that breaks the alternation ends its link and is given again to open the
+// next; a link's end counts with its opening point's patches.
+TEST(agXffCompute, SegmentRolesAlternate) {
+    struct Row {
+        const char* name;
+        std::vector<int> in, out;
+    } rows[] = {
+        {"traced", {-2, 1, -1, 2}, {-2, 1, -1, 2}},
+        {"trimmed ends", {-3, 1, -1, 1, -1, 3}, {-3, 1, -1, 1, -1, 3}},
+        {"inner zeros", {-3, 0, 0, 3}, {-3, 1, -1, 1, -1, 3}},
+        {"two openings", {-1, -1, 2}, {-1, 1, -1, 2}},
+        {"first not opening", {0, 1}, {-1, 1}},
+    };
+    int patchKeys[8];
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        AG_SSX_POINT* ring = nullptr;
+        for (size_t i = 0; i < r.in.size(); ++i) {
+            AG_SSX_POINT tmp{};
+            tmp.s_e_i = r.in[i];
+            tmp.V[0] = static_cast<double>(i);
+            tmp.sideA.patch = reinterpret_cast<AG_SNODE*>(&patchKeys[i]);
+            AG_SSX_POINT* p = ag_ssx_point_copy(&tmp);
+            ASSERT_NE(p, nullptr);
+            if (ring == nullptr) {
+                ring = p;
+                p->next = p->prev = p;
+            } else {
+                p->next = ring;
+                p->prev = ring->prev;
+                ring->prev->next = p;
+                ring->prev = p;
+            }
+        }
+        AG_PSEG seg{};
+        seg.next = seg.prev = &seg;
+        seg.ssxd0 = ring;
+        ag_ffx_segment_roles(&seg);
+        std::vector<int> got;
+        AG_SSX_POINT* p = ring;
+        do {
+            got.push_back(p->s_e_i);
+            if (p->s_e_i < 0) {
+                EXPECT_EQ(p->next->sideA.patch, p->sideA.patch);
+            }
+            p = p->next;
+        } while (p != ring);
+        EXPECT_EQ(got, r.out);
+        EXPECT_EQ(seg.ssxd1, ring->prev);
+        ag_ssx_point_ring_free(&ring);
+    }
 }
