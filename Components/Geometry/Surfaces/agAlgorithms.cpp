@@ -31,6 +31,7 @@
 #include "Components/Geometry/IntersectionCurves/agProgress.h"
 #include "Components/Geometry/Surfaces/agJoin.h"
 #include "Components/Geometry/Projection/agUvImageServices.h"
+#include "Components/Geometry/SurfaceIntersection/agXffCompute.h"
 
 using namespace agalg;
 
@@ -227,4 +228,5 @@ void ag_algorithms_register_services() {
     ag_trim_register_services();
     ag_join_register_services();
     ag_uv_images_register_services();
+    ag_ffx_register_services();
 }
