@@ -396,21 +396,44 @@ double fsplitOrient(const std::array<double, 2>& a, const std::array<double, 2>&
     return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
 }
 
-// 1 when two segments cross properly, away from the given end points
+bool fsplitOnSegment(const std::array<double, 2>& a, const std::array<double, 2>& b,
+                     const std::array<double, 2>& p) {
+    return p[0] >= std::min(a[0], b[0]) && p[0] <= std::max(a[0], b[0]) &&
+           p[1] >= std::min(a[1], b[1]) && p[1] <= std::max(a[1], b[1]);
+}
+
+// 1 when two segments cross or touch away from the given end points
 // (where new edges may meet).
 bool fsplitSegmentsCross(const std::array<double, 2>& a, const std::array<double, 2>& b,
                          const std::array<double, 2>& c, const std::array<double, 2>& d,
                          const std::vector<std::array<double, 2>>& ends, double near) {
     const double o1 = fsplitOrient(a, b, c), o2 = fsplitOrient(a, b, d);
     const double o3 = fsplitOrient(c, d, a), o4 = fsplitOrient(c, d, b);
-    if (!((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) || !((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0)))
-        return false;
-    const double t = o3 / (o3 - o4);
-    const std::array<double, 2> X = {a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])};
-    for (const auto& e : ends)
-        if (std::hypot(X[0] - e[0], X[1] - e[1]) <= near)
-            return false;
-    return true;
+    std::array<double, 2> hits[4];
+    int n = 0;
+    if (((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0))) {
+        const double t = o3 / (o3 - o4);
+        hits[n++] = {a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])};
+    } else {
+        // Touching: an end of one segment lies on the other.
+        if (o1 == 0 && fsplitOnSegment(a, b, c))
+            hits[n++] = c;
+        if (o2 == 0 && fsplitOnSegment(a, b, d))
+            hits[n++] = d;
+        if (o3 == 0 && fsplitOnSegment(c, d, a))
+            hits[n++] = a;
+        if (o4 == 0 && fsplitOnSegment(c, d, b))
+            hits[n++] = b;
+    }
+    for (int i = 0; i < n; ++i) {
+        bool atEnd = false;
+        for (const auto& e : ends)
+            if (std::hypot(hits[i][0] - e[0], hits[i][1] - e[1]) <= near)
+                atEnd = true;
+        if (!atEnd)
+            return true;
+    }
+    return false;
 }
 
 // 1 when the new edges of the records cross themselves or one another
