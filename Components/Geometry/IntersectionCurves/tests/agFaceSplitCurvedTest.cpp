@@ -255,24 +255,37 @@ TEST(FaceSplitCurved, AMeridianRunningIntoThePoleHangsFromIt) {
 }
 
 TEST(FaceSplitCurved, AMeridianFromPoleToPoleSplitsTheSphereFace) {
-    AG_SURFACE* srf = aguvimg::sphere();
-    AG_FACE* face = fscurvTestFace(srf);
-    // The (u, v) line u = 1 from the south pole to the north pole.
-    const double a[2] = {1, 0}, b[2] = {1, 2};
-    AG_CRVS_LIST* list = ag_crvs_list_new(nullptr);
-    ag_crvs_list_append(list, ag_curve_line_on(0, 1, a, b, 2));
-    int count = -1, error = 0;
-    EXPECT_EQ(ag_face_split_by_pcrvs(face, list, 1e-6, &count, &error), 1);
-    EXPECT_EQ(count, 1);
-    const std::vector<AG_FACE*> faces = fscurvTestRing(face);
-    ASSERT_EQ(faces.size(), 2u);
-    // The curve runs up (with v): the given face is on its left, u < 1.
-    EXPECT_NEAR(fscurvTestFaceArea(face), 2, 1e-6);
-    EXPECT_NEAR(fscurvTestFaceArea(faces[1]), 6, 1e-6);
-    for (double v : {0.05, 1.0, 1.95}) {
-        EXPECT_EQ(fscurvTestHolders(face, 0.5, v), std::vector<AG_FACE*>{face});
-        EXPECT_EQ(fscurvTestHolders(face, 2.5, v), std::vector<AG_FACE*>{faces[1]});
+    // The meridian u = 1 from the south pole to the north pole, given in
+    // 3-D and as the (u, v) line.
+    for (bool inUv : {false, true}) {
+        SCOPED_TRACE(inUv);
+        AG_SURFACE* srf = aguvimg::sphere();
+        AG_FACE* face = fscurvTestFace(srf);
+        AG_CRVS_LIST* list = ag_crvs_list_new(nullptr);
+        int count = -1, error = 0;
+        if (inUv) {
+            const double a[2] = {1, 0}, b[2] = {1, 2};
+            ag_crvs_list_append(list, ag_curve_line_on(0, 1, a, b, 2));
+            EXPECT_EQ(ag_face_split_by_pcrvs(face, list, 1e-6, &count, &error), 1);
+        } else {
+            const double P[3] = {0, 0, -1}, Q[3] = {0, 1, 0}, R[3] = {0, 0, 1};
+            int st = 0;
+            ag_crvs_list_append(list, fscurvTestCurve(ag_spline_arc_3pt(P, Q, R, 3, &st)));
+            EXPECT_EQ(ag_face_split_by_crvs(face, list, 1e-6, 1, &count, &error), 1);
+        }
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(error, 0);
+        const std::vector<AG_FACE*> faces = fscurvTestRing(face);
+        ASSERT_EQ(faces.size(), 2u);
+        // The curve runs up (with v): the given face is on its left, u < 1.
+        EXPECT_NEAR(fscurvTestFaceArea(face), 2, 1e-6);
+        EXPECT_NEAR(fscurvTestFaceArea(faces[1]), 6, 1e-6);
+        for (double v : {0.05, 1.0, 1.95}) {
+            EXPECT_EQ(fscurvTestHolders(face, 0.5, v), std::vector<AG_FACE*>{face});
+            EXPECT_EQ(fscurvTestHolders(face, 2.5, v), std::vector<AG_FACE*>{faces[1]});
+        }
+        fscurvTestCheckTwins(face);
+        ag_free(&list);
+        fscurvTestFreeRing(face);
     }
-    ag_free(&list);
-    fscurvTestFreeRing(face);
 }

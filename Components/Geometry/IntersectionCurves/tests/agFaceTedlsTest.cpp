@@ -12,7 +12,6 @@
 
 #include <array>
 #include <cmath>
-#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -180,9 +179,9 @@ TEST(FaceTedls, ClosestBoundaryPointMovesToTheNextEdgeAtAnEnd) {
 namespace {
 
 // A (u, v) polyline through the points, one line piece per stretch.
-AG_CURVE* ftedlTestPath(std::initializer_list<std::array<double, 2>> pts) {
+AG_CURVE* ftedlTestPath(const std::vector<std::array<double, 2>>& pts) {
     AG_CURVE* c = nullptr;
-    const std::array<double, 2>* p = pts.begin();
+    const std::array<double, 2>* p = pts.data();
     for (size_t i = 0; i + 1 < pts.size(); ++i) {
         AG_CURVE* seg = ag_curve_line_on(static_cast<double>(i), static_cast<double>(i + 1),
                                          p[i].data(), p[i + 1].data(), 2);
@@ -224,7 +223,7 @@ TEST(FaceTedls, ACurveAlongTheBoundaryIsFoundWithItsEdgesAndDirection) {
     ASSERT_NE(right, nullptr);
     struct Case {
         const char* name;
-        std::initializer_list<std::array<double, 2>> path;
+        std::vector<std::array<double, 2>> path;
         int result, count, direction;
         AG_TEDGE *start, *end;
         double startU, endU;
