@@ -719,7 +719,7 @@ int ag_face_split_by_tedls(AG_FACE* face, double tol, AG_TEDL* ring, int flag, i
     // of the face is touched.
     if (fsplitEdgesCross(fsplitRecords(ring)))
         return -1;
-    fsplitPoleKnots(face);
+    bool poleKnots = false;
     int added = 0;
     for (AG_TEDL* r : fsplitRecords(ring)) {
         // An edge lying off the face's surface (a curve on another face of
@@ -738,6 +738,12 @@ int ag_face_split_by_tedls(AG_FACE* face, double tol, AG_TEDL* ring, int flag, i
         auto* c3 = static_cast<AG_CURVE*>(r->te->edge);
         if (c3 == nullptr || ag_curve_end_point(c3, 0, S) < 0 || ag_curve_end_point(c3, 1, E) < 0)
             continue;
+        // Once an edge is certain to go in, the pole sides are prepared for
+        // ends landing on them (a face that takes nothing stays as it was).
+        if (!poleKnots) {
+            fsplitPoleKnots(face);
+            poleKnots = true;
+        }
         if (ag_v_dist(S, E, 3) > ag_tol_point || r->ote0 != nullptr || r->ote1 != nullptr) {
             AG_TEDGE* held = nullptr;
             const int made = fsplitInsertOpen(target, r, flag, error, &held);

@@ -789,3 +789,43 @@ TEST(FaceSplit, CarelessInputLeavesTheFaceAsItWasAndNothingAllocated) {
         fsplitTestFreeRing(face);
     }
 }
+
+TEST(FaceSplit, ACutEndingNextToACornerEndsOnItAndLeavesNoSliver) {
+    // From the top side's middle down to 5e-7 short of the corner (4, 0):
+    // within the tolerance, so the cut ends on the corner itself.
+    AG_FACE* face = fsplitTestFace();
+    AG_CURVE* cut = fsplitTestPolyline({{{2, 2, 0}}, {{3.9999995, 0, 0}}});
+    int newFaces = -1, slits = -1, error = 0;
+    EXPECT_EQ(ag_face_split_by_crv_pair(face, cut, nullptr, 0, 1e-6, 1, &newFaces, &slits,
+                                        &error),
+              1);
+    EXPECT_EQ(newFaces, 1);
+    const std::vector<AG_FACE*> faces = fsplitTestRing(face);
+    ASSERT_EQ(faces.size(), 2u);
+    // The triangle (2, 2), (4, 0), (4, 2) and the rest; no edge is short,
+    // and the triangle has exactly three edges.
+    AG_FACE* tri = fsplitTestInside(face, 3.5, 1.5) ? face : faces[1];
+    AG_FACE* rest = tri == face ? faces[1] : face;
+    EXPECT_NEAR(fsplitTestFaceArea(tri), 2, 1e-9);
+    EXPECT_NEAR(fsplitTestFaceArea(rest), 6, 1e-9);
+    EXPECT_EQ(fsplitTestLoopEdges(tri->ob), 3);
+    EXPECT_EQ(fsplitTestLoopEdges(rest->ob), 4);
+    for (AG_FACE* f : faces) {
+        AG_TEDGE* te = f->ob->te0;
+        do {
+            double S[2], E[2];
+            ag_curve_end_point(static_cast<AG_CURVE*>(te->pedge), 0, S);
+            ag_curve_end_point(static_cast<AG_CURVE*>(te->pedge), 1, E);
+            EXPECT_GT(std::hypot(E[0] - S[0], E[1] - S[1]), 0.5);
+            te = te->next;
+        } while (te != f->ob->te0);
+    }
+    for (const auto& p : {std::array<double, 2>{3.9, 0.3}, std::array<double, 2>{3.5, 1.9},
+                          std::array<double, 2>{3.5, 0.2}, std::array<double, 2>{1, 1}}) {
+        const bool inTri = p[1] > 4 - p[0];
+        EXPECT_EQ(fsplitTestInside(tri, p[0], p[1]), inTri) << p[0] << "," << p[1];
+        EXPECT_EQ(fsplitTestInside(rest, p[0], p[1]), !inTri) << p[0] << "," << p[1];
+    }
+    ag_free(&cut);
+    fsplitTestFreeRing(face);
+}
