@@ -769,6 +769,17 @@ int ag_face_split_by_tedls(AG_FACE* face, double tol, AG_TEDL* ring, int flag, i
     return added;
 }
 
+int ag_face_split_by_tedls_1(AG_FACE* face, double tol, AG_TEDL* ring, int* newFaces,
+                             int* slitPairs, int* error) {
+    return ag_face_split_by_tedls(face, tol, ring, 1, newFaces, slitPairs, error);
+}
+
+int ag_face_split_by_crv_pair_1(AG_FACE* face, AG_CURVE* curve, AG_CURVE* pcurve, double tol,
+                                int keep3d, int* newFaces, int* slitPairs, int* error) {
+    return ag_face_split_by_crv_pair(face, curve, pcurve, 1, tol, keep3d, newFaces, slitPairs,
+                                     error);
+}
+
 int ag_face_split_by_crv_pair(AG_FACE* face, AG_CURVE* curve, AG_CURVE* pcurve, int flag,
                               double tol, int keep3d, int* newFaces, int* slitPairs, int* error) {
     if (curve == nullptr && pcurve == nullptr)

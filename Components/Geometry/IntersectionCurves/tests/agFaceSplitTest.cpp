@@ -568,8 +568,10 @@ TEST(FaceSplit, WithTheTrimFlagTheIslandsSurfaceShrinksToItsLoop) {
         AG_FACE* face = fsplitTestFace();
         AG_CURVE* curve = fsplitTestCircle(2, 1, 0.5);
         int newFaces = -1, slits = -1, error = 0;
-        ASSERT_EQ(ag_face_split_by_crv_pair(face, curve, nullptr, flag, 1e-6, 1, &newFaces,
-                                            &slits, &error),
+        ASSERT_EQ(flag == 1 ? ag_face_split_by_crv_pair_1(face, curve, nullptr, 1e-6, 1,
+                                                          &newFaces, &slits, &error)
+                            : ag_face_split_by_crv_pair(face, curve, nullptr, 0, 1e-6, 1,
+                                                        &newFaces, &slits, &error),
                   1);
         AG_FACE* island = face->next;
         double u[2], v[2];
