@@ -1,4 +1,5 @@
 #include "Components/Geometry/IntersectionCurves/agFaceSplit.h"
+#include "Components/Geometry/Kernel/agAttr.h"
 #include "Components/Geometry/Kernel/agCircle.h"
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agCurve.h"

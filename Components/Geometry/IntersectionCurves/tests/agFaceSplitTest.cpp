@@ -2,6 +2,7 @@
 #include "Components/Geometry/IntersectionCurves/agFaceTedls.h"
 #include "Components/Geometry/IntersectionCurves/agTedl.h"
 #include "Components/Geometry/IntersectionCurves/tests/agFfxTestSupport.h"
+#include "Components/Geometry/Kernel/agAttr.h"
 #include "Components/Geometry/Kernel/agCircle.h"
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agCurve.h"

@@ -1,6 +1,7 @@
 #include "Components/Geometry/IntersectionCurves/agFaceTedls.h"
 #include "Components/Geometry/IntersectionCurves/agTedl.h"
 #include "Components/Geometry/IntersectionCurves/tests/agFfxTestSupport.h"
+#include "Components/Geometry/Kernel/agCircle.h"
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agCurve.h"
 #include "Components/Geometry/Kernel/agCurveEdit.h"
