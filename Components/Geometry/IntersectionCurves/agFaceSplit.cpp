@@ -24,6 +24,7 @@
 #include "Components/Geometry/Surfaces/agTopologyBuild.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -97,10 +98,67 @@ int fsplitEdgeOnSurface(AG_TEDGE* te, AG_SURFACE* srf, double tol) {
     return 1;
 }
 
+// An end inside a side without a 3-D edge (a collapsed side: every point
+// of it is the pole) cannot be placed by its 3-D point; that side is cut
+// at the end's (u, v). 1 cut, 0 no such side under the end (or the end is
+// at its vertex already), -1 the cut failed.
+int fsplitCutCollapsedSide(AG_FACE* face, AG_TEDGE* fresh, int end) {
+    double U[2];
+    if (face->ob == nullptr ||
+        ag_curve_end_point(static_cast<AG_CURVE*>(fresh->pedge), end, U) < 0)
+        return 0;
+    AG_BOUNDARY* b = face->ob;
+    for (int nb = 0; b != nullptr && nb < (1 << 16); ++nb) {
+        AG_TEDGE* te = b->te0;
+        for (int k = 0; te != nullptr && k < (1 << 20); ++k) {
+            auto* pc = static_cast<AG_CURVE*>(te->pedge);
+            double d[2], Q[2], p = 0;
+            int flag = 0;
+            if (te != fresh && te->edge == nullptr && (te->twin == nullptr || te->twin == te) &&
+                pc != nullptr && ag_curve_domain(pc, d) == 0 &&
+                ag_curve_closest_param(pc, U, &p, &flag) >= 0 && std::isfinite(p) &&
+                ag_eval_point(p, pc, Q) >= 0 && ag_v_dist(Q, U, 2) <= ag_tol_point) {
+                if (p <= d[0] + ag_tol_param || p >= d[1] - ag_tol_param)
+                    return 0;
+                // The side is cut on a copy, so that a failure leaves it whole.
+                AG_CURVE* rest = ag_curve_copy(pc, nullptr);
+                auto* first = rest != nullptr ? static_cast<AG_CURVE*>(ag_split(rest, p)) : nullptr;
+                if (first == nullptr || first == rest) {
+                    if (rest != nullptr)
+                        ag_free(&rest);
+                    return -1;
+                }
+                ag_curve_snap_end(first, 1, 0, U);
+                ag_curve_snap_end(rest, 0, 0, U);
+                AG_TEDGE* n = ag_tedge_new(nullptr, te, te->owner, nullptr, te->e_tol, te->revedge,
+                                           te->gcon, te->mono, rest, te->pe_tol, nullptr);
+                if (n == nullptr) {
+                    ag_free(&first);
+                    ag_free(&rest);
+                    return -1;
+                }
+                te->pedge = first;
+                ag_free(&pc);
+                ag_box_reset(b);
+                return 1;
+            }
+            te = te->next;
+            if (te == b->te0)
+                break;
+        }
+        b = b->next;
+        if (b == face->ob)
+            break;
+    }
+    return 0;
+}
+
 // Cuts the face's trimming edge under the new edge's end (end 0 or 1) so
 // that a vertex lies there; an end already at a vertex cuts nothing.
 // 0 done or nothing to cut, else the cut's status.
 int fsplitCutAtEnd(AG_FACE* face, AG_TEDGE* fresh, int end) {
+    if (const int c = fsplitCutCollapsedSide(face, fresh, end); c != 0)
+        return c < 0 ? 1 : 0;
     double X[3];
     auto* c3 = static_cast<AG_CURVE*>(fresh->edge);
     if (c3 == nullptr || ag_curve_end_point(c3, end, X) < 0)
@@ -124,7 +182,7 @@ AG_TEDGE* fsplitChainLast(AG_BOUNDARY* chain) {
 // a slit hanging from the boundary, or a free arc inside) is spliced into
 // the receiving face. The number of faces split off, -1 on a failure
 // (*error set).
-int fsplitInsertOpen(AG_FACE* target, AG_TEDL* r, int trim, int* error) {
+int fsplitInsertOpen(AG_FACE* target, AG_TEDL* r, int trim, int* error, AG_TEDGE** held) {
     // Ends on the boundary, recorded or not (a (u, v) curve may end
     // exactly on a side), get a vertex.
     for (int end = 0; end < 2; ++end) {
@@ -157,6 +215,7 @@ int fsplitInsertOpen(AG_FACE* target, AG_TEDL* r, int trim, int* error) {
         *error = 1;
         return -1;
     }
+    *held = u->te0;
     AG_TEDGE* C = ag_face_tedge_at_point(0, target, u->te0, 0);
     AG_TEDGE* D = ag_face_tedge_at_point(0, target, fsplitChainLast(u), 1);
     int made = 0;
@@ -192,6 +251,215 @@ int fsplitInsertOpen(AG_FACE* target, AG_TEDL* r, int trim, int* error) {
         ag_free(&B);
     ag_box_reset(target);
     return failed ? -1 : made;
+}
+
+// A closed new edge inside the face: its loop u (an outer loop when it
+// runs counter-clockwise, else a hole) and u's reverse split the face. The
+// hole stays with the receiving face; the outer one bounds a new face
+// after it. 1 (one face split off), 0 for a loop enclosing no area, -1 on
+// a failure (*error set).
+int fsplitInsertLoop(AG_FACE* target, AG_TEDL* r, int trim, int* error, AG_TEDGE** held) {
+    AG_TEDGE* t = fsplitCopyEdge(r->te);
+    if (t == nullptr) {
+        *error = 1;
+        return -1;
+    }
+    // Parameter curves split into monotone pieces, as the inside tests of
+    // trimmed faces expect.
+    int monoStatus = 0;
+    ag_te_pedges_mono(t, t, static_cast<AG_SURFACE*>(target->srf), &monoStatus);
+    if (monoStatus != 0) {
+        ag_free(&t);
+        *error = monoStatus;
+        return -1;
+    }
+    AG_BOUNDARY* u = ag_boundary_new(nullptr, nullptr, nullptr, 1, t);
+    if (u == nullptr) {
+        ag_free(&t);
+        *error = 1;
+        return -1;
+    }
+    const int orient = ag_boundary_orientation(u);
+    if (orient == 0) {
+        ag_free(&u);
+        return 0;
+    }
+    u->btype = orient == 1 ? 0 : 1;
+    AG_BOUNDARY* B = ag_boundary_reversed_copy(u);
+    if (B == nullptr) {
+        ag_free(&u);
+        *error = 1;
+        return -1;
+    }
+    *held = u->te0;
+    AG_BOUNDARY* hole = u->btype == 1 ? u : B;
+    AG_BOUNDARY* outer = hole == u ? B : u;
+    int st = 0;
+    if (ag_face_split_by_loop(target, hole, outer, trim != 0 ? 1 : 0, &st) == 0) {
+        *error = st != 0 ? st : 1;
+        return -1;
+    }
+    ag_box_reset(target);
+    return 1;
+}
+
+// The receiving face keeps the side of the new edge that its own
+// direction leaves on the left: when a face split off now holds the edge,
+// the two exchange their geometry.
+void fsplitKeepNewEdge(AG_FACE* target, int made, AG_TEDGE* held) {
+    if (held == nullptr || held->owner == nullptr)
+        return;
+    AG_FACE* f = target->next;
+    for (int i = 0; i < made && f != nullptr && f != target; ++i, f = f->next)
+        if (held->owner->owner == f) {
+            ag_faces_swap_geometry(target, f);
+            return;
+        }
+}
+
+// On a surface with a pole, a side of the first loop that has neither a
+// twin nor a 3-D edge and whose parameter curve is one straight segment (a
+// collapsed side) gets the coordinate it runs along as its parameter, so
+// that a point on it is found by its (u, v) alone.
+void fsplitPoleKnots(AG_FACE* face) {
+    auto* srf = static_cast<AG_SURFACE*>(face->srf);
+    if (srf == nullptr || (srf->poleu == 0 && srf->polev == 0) || face->ob == nullptr)
+        return;
+    AG_TEDGE* te = face->ob->te0;
+    for (int k = 0; te != nullptr && k < (1 << 20); ++k) {
+        auto* pc = static_cast<AG_CURVE*>(te->pedge);
+        AG_SPLINE* bs = pc != nullptr && pc->nbs == 1 ? pc->bs0 : nullptr;
+        double S[2], E[2];
+        if ((te->twin == nullptr || te->twin == te) && te->edge == nullptr && bs != nullptr &&
+            bs->m == 1 && bs->n == 1 && bs->rat == 0 && bs->dim == 2 && bs->node0 != nullptr &&
+            bs->noden != nullptr && bs->node0 != bs->noden && bs->node0->t != nullptr &&
+            bs->noden->t != nullptr && ag_curve_end_point(pc, 0, S) >= 0 &&
+            ag_curve_end_point(pc, 1, E) >= 0) {
+            const int c = std::fabs(E[0] - S[0]) > std::fabs(E[1] - S[1]) ? 0 : 1;
+            const double lo = std::min(S[c], E[c]), hi = std::max(S[c], E[c]);
+            if (hi > lo) {
+                *bs->node0->t = lo;
+                *bs->noden->t = hi;
+                ag_box_reset(bs);
+                ag_box_reset(pc);
+            }
+        }
+        te = te->next;
+        if (te == face->ob->te0)
+            break;
+    }
+}
+
+// 1 when every control point, weight and knot of the curve is finite (a
+// null curve counts as finite).
+bool fsplitCurveFinite(AG_CURVE* c) {
+    if (c == nullptr)
+        return true;
+    AG_SPLINE* bs = c->bs0;
+    for (int i = 0; bs != nullptr && i < c->nbs; ++i, bs = bs->next) {
+        const int n = bs->dim + (bs->rat != 0 ? 1 : 0);
+        AG_CNODE* nd = bs->node0;
+        for (int k = 0; nd != nullptr && k < (1 << 24); ++k) {
+            if (nd->t != nullptr && !std::isfinite(*nd->t))
+                return false;
+            if (nd->Pw != nullptr)
+                for (int j = 0; j < n; ++j)
+                    if (!std::isfinite(nd->Pw[j]))
+                        return false;
+            if (nd == bs->noden)
+                break;
+            nd = nd->next;
+        }
+    }
+    return true;
+}
+
+// Polyline of a new edge's parameter curve (fine enough to tell crossing
+// edges apart from edges that merely meet at their ends).
+std::vector<std::array<double, 2>> fsplitPolyline(AG_TEDGE* te) {
+    std::vector<std::array<double, 2>> pts;
+    auto* pc = static_cast<AG_CURVE*>(te->pedge);
+    double d[2];
+    if (pc == nullptr || ag_curve_domain(pc, d) != 0)
+        return pts;
+    const int n = 64 * std::max(1, std::min(pc->nbs, 64));
+    for (int i = 0; i <= n; ++i) {
+        double q[2];
+        if (ag_eval_point(d[0] + (d[1] - d[0]) * i / n, pc, q) >= 0)
+            pts.push_back({q[0], q[1]});
+    }
+    return pts;
+}
+
+double fsplitOrient(const std::array<double, 2>& a, const std::array<double, 2>& b,
+                    const std::array<double, 2>& c) {
+    return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+}
+
+bool fsplitOnSegment(const std::array<double, 2>& a, const std::array<double, 2>& b,
+                     const std::array<double, 2>& p) {
+    return p[0] >= std::min(a[0], b[0]) && p[0] <= std::max(a[0], b[0]) &&
+           p[1] >= std::min(a[1], b[1]) && p[1] <= std::max(a[1], b[1]);
+}
+
+// 1 when two segments cross or touch away from the given end points
+// (where new edges may meet).
+bool fsplitSegmentsCross(const std::array<double, 2>& a, const std::array<double, 2>& b,
+                         const std::array<double, 2>& c, const std::array<double, 2>& d,
+                         const std::vector<std::array<double, 2>>& ends, double near) {
+    const double o1 = fsplitOrient(a, b, c), o2 = fsplitOrient(a, b, d);
+    const double o3 = fsplitOrient(c, d, a), o4 = fsplitOrient(c, d, b);
+    std::array<double, 2> hits[4];
+    int n = 0;
+    if (((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0))) {
+        const double t = o3 / (o3 - o4);
+        hits[n++] = {a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])};
+    } else {
+        // Touching: an end of one segment lies on the other.
+        if (o1 == 0 && fsplitOnSegment(a, b, c))
+            hits[n++] = c;
+        if (o2 == 0 && fsplitOnSegment(a, b, d))
+            hits[n++] = d;
+        if (o3 == 0 && fsplitOnSegment(c, d, a))
+            hits[n++] = a;
+        if (o4 == 0 && fsplitOnSegment(c, d, b))
+            hits[n++] = b;
+    }
+    for (int i = 0; i < n; ++i) {
+        bool atEnd = false;
+        for (const auto& e : ends)
+            if (std::hypot(hits[i][0] - e[0], hits[i][1] - e[1]) <= near)
+                atEnd = true;
+        if (!atEnd)
+            return true;
+    }
+    return false;
+}
+
+// 1 when the new edges of the records cross themselves or one another
+// inside the face's parameter plane: they cannot bound regions, and
+// inserting them would leave loops that cross.
+bool fsplitEdgesCross(const std::vector<AG_TEDL*>& recs) {
+    std::vector<std::vector<std::array<double, 2>>> lines;
+    std::vector<std::array<double, 2>> ends;
+    for (AG_TEDL* r : recs) {
+        if (r->te == nullptr || r->te->pedge == nullptr)
+            continue;
+        lines.push_back(fsplitPolyline(r->te));
+        if (!lines.back().empty()) {
+            ends.push_back(lines.back().front());
+            ends.push_back(lines.back().back());
+        }
+    }
+    const double near = 1e3 * ag_tol_point;
+    for (size_t i = 0; i < lines.size(); ++i)
+        for (size_t j = i; j < lines.size(); ++j)
+            for (size_t a = 0; a + 1 < lines[i].size(); ++a)
+                for (size_t b = i == j ? a + 2 : 0; b + 1 < lines[j].size(); ++b)
+                    if (fsplitSegmentsCross(lines[i][a], lines[i][a + 1], lines[j][b],
+                                            lines[j][b + 1], ends, near))
+                        return true;
+    return false;
 }
 
 } // namespace
@@ -374,6 +642,63 @@ int ag_tedl_snap_ends(AG_TEDL* ring, double tol) {
                 0)
                 ++moved;
         }
+    // 3. Ends strictly inside one existing edge (or inside twin edges) and
+    // closer than tol meet, so that no sliver edge is cut between them.
+    struct Inner {
+        AG_TEDL* r;
+        int e;
+        AG_TEDGE* o;
+    };
+    std::vector<Inner> inner;
+    for (AG_TEDL* r : recs) {
+        if (r->te == nullptr || r->te->edge == nullptr || r->te->pedge == nullptr)
+            continue;
+        for (int e = 0; e < 2; ++e) {
+            AG_TEDGE* o = e == 0 ? r->ote0 : r->ote1;
+            auto* op = o != nullptr ? static_cast<AG_CURVE*>(o->pedge) : nullptr;
+            double uv[2], d[2], p = 0;
+            int flag = 0;
+            if (op == nullptr || ag_curve_domain(op, d) != 0 ||
+                ag_curve_end_point(static_cast<AG_CURVE*>(r->te->pedge), e, uv) < 0 ||
+                ag_curve_closest_param(op, uv, &p, &flag) < 0 || !std::isfinite(p))
+                continue;
+            if (p > d[0] + ag_tol_param && p < d[1] - ag_tol_param)
+                inner.push_back({r, e, o});
+        }
+    }
+    for (size_t i = 0; i < inner.size(); ++i)
+        for (size_t j = i + 1; j < inner.size(); ++j) {
+            const Inner& a = inner[i];
+            const Inner& b = inner[j];
+            const bool same = a.o == b.o;
+            if (!same && (a.o->twin != b.o || b.o == a.o))
+                continue;
+            auto* ca = static_cast<AG_CURVE*>(a.r->te->edge);
+            auto* cb = static_cast<AG_CURVE*>(b.r->te->edge);
+            double Xa[3], Xb[3], Ua[2];
+            if (ag_curve_end_point(ca, a.e, Xa) < 0 || ag_curve_end_point(cb, b.e, Xb) < 0 ||
+                ag_curve_end_point(static_cast<AG_CURVE*>(a.r->te->pedge), a.e, Ua) < 0 ||
+                !(ag_v_dist(Xa, Xb, 3) < tol))
+                continue;
+            int m = ag_curve_snap_end(cb, b.e, 0, Xa);
+            // On the same edge the (u, v) ends meet too; a twin edge keeps
+            // its own side of the seam, found again from the moved point.
+            auto* pb = static_cast<AG_CURVE*>(b.r->te->pedge);
+            if (same) {
+                m += ag_curve_snap_end(pb, b.e, 0, Ua);
+            } else if (b.o->pedge != nullptr) {
+                double Ub[2], q = 0, Q[2];
+                int flag = 0;
+                if (ag_curve_end_point(pb, b.e, Ub) >= 0 &&
+                    ag_curve_closest_param(static_cast<AG_CURVE*>(b.o->pedge), Ub, &q, &flag) >=
+                        0 &&
+                    ag_eval_point(q, b.o->pedge, Q) >= 0)
+                    m += ag_curve_snap_end(pb, b.e, 0, Q);
+            }
+            (b.e == 0 ? b.r->t0 : b.r->t1) = a.e == 0 ? a.r->t0 : a.r->t1;
+            if (m > 0)
+                ++moved;
+        }
     return moved;
 }
 
@@ -390,6 +715,11 @@ int ag_face_split_by_tedls(AG_FACE* face, double tol, AG_TEDL* ring, int flag, i
     if (face == nullptr || ring == nullptr)
         return -1;
     ag_tedl_snap_ends(ring, tol);
+    // Edges crossing themselves or each other are refused before anything
+    // of the face is touched.
+    if (fsplitEdgesCross(fsplitRecords(ring)))
+        return -1;
+    bool poleKnots = false;
     int added = 0;
     for (AG_TEDL* r : fsplitRecords(ring)) {
         // An edge lying off the face's surface (a curve on another face of
@@ -408,73 +738,29 @@ int ag_face_split_by_tedls(AG_FACE* face, double tol, AG_TEDL* ring, int flag, i
         auto* c3 = static_cast<AG_CURVE*>(r->te->edge);
         if (c3 == nullptr || ag_curve_end_point(c3, 0, S) < 0 || ag_curve_end_point(c3, 1, E) < 0)
             continue;
+        // Once an edge is certain to go in, the pole sides are prepared for
+        // ends landing on them (a face that takes nothing stays as it was).
+        if (!poleKnots) {
+            fsplitPoleKnots(face);
+            poleKnots = true;
+        }
         if (ag_v_dist(S, E, 3) > ag_tol_point || r->ote0 != nullptr || r->ote1 != nullptr) {
-            const int made = fsplitInsertOpen(target, r, flag, error);
+            AG_TEDGE* held = nullptr;
+            const int made = fsplitInsertOpen(target, r, flag, error, &held);
             if (made < 0)
                 return -1;
+            if (made > 0)
+                fsplitKeepNewEdge(target, made, held);
             added += made;
             continue;
         }
-        AG_TEDGE* t = fsplitCopyEdge(r->te);
-        AG_TEDGE* tb = fsplitCopyEdge(r->te);
-        if (t == nullptr || tb == nullptr) {
-            if (t != nullptr)
-                ag_free(&t);
-            if (tb != nullptr)
-                ag_free(&tb);
-            *error = 1;
+        AG_TEDGE* held = nullptr;
+        const int made = fsplitInsertLoop(target, r, flag, error, &held);
+        if (made < 0)
             return -2;
-        }
-        // Parameter curves split into monotone pieces, as the inside tests
-        // of trimmed faces expect.
-        int monoStatus = 0;
-        ag_te_pedges_mono(t, t, static_cast<AG_SURFACE*>(target->srf), &monoStatus);
-        ag_te_pedges_mono(tb, tb, static_cast<AG_SURFACE*>(target->srf), &monoStatus);
-        if (monoStatus != 0) {
-            ag_free(&t);
-            ag_free(&tb);
-            *error = monoStatus;
-            return -2;
-        }
-        AG_BOUNDARY* u = ag_boundary_new(nullptr, nullptr, nullptr, 1, t);
-        AG_BOUNDARY* B = ag_boundary_new(nullptr, nullptr, nullptr, 1, tb);
-        t->owner = u;
-        tb->owner = B;
-        const int orient = ag_boundary_orientation(u);
-        u->btype = orient == 1 ? 0 : 1;
-        B->btype = u->btype;
-        ag_boundary_reverse(B);
-        // The hole goes to the receiving face, the outer loop to the island.
-        AG_BOUNDARY* hole = u->btype == 1 ? u : B;
-        AG_BOUNDARY* outer = u->btype == 1 ? B : u;
-        hole->btype = 1;
-        outer->btype = 0;
-        AG_FACE* island = ag_face_new(target, target->next, target->owner,
-                                      ag_copy(target->srf), target->flipnorm, target->ftype,
-                                      outer);
-        if (island == nullptr) {
-            ag_free(&u);
-            ag_free(&B);
-            *error = 1;
-            return -2;
-        }
-        outer->owner = island;
-        AG_BOUNDARY* last = target->ob != nullptr ? target->ob->prev : nullptr;
-        if (last == nullptr) {
-            target->ob = hole;
-            hole->next = hole->prev = hole;
-        } else {
-            hole->prev = last;
-            hole->next = target->ob;
-            last->next = hole;
-            target->ob->prev = hole;
-        }
-        hole->owner = target;
-        t->twin = tb;
-        tb->twin = t;
-        t->gcon = tb->gcon = 1;
-        ag_box_reset(target);
-        ++added;
+        if (made > 0)
+            fsplitKeepNewEdge(target, made, held);
+        added += made;
     }
     *newFaces = added;
     *slitPairs = ag_faces_count_slit_pairs(added + 1, face);
@@ -483,9 +769,22 @@ int ag_face_split_by_tedls(AG_FACE* face, double tol, AG_TEDL* ring, int flag, i
     return added;
 }
 
+int ag_face_split_by_tedls_1(AG_FACE* face, double tol, AG_TEDL* ring, int* newFaces,
+                             int* slitPairs, int* error) {
+    return ag_face_split_by_tedls(face, tol, ring, 1, newFaces, slitPairs, error);
+}
+
+int ag_face_split_by_crv_pair_1(AG_FACE* face, AG_CURVE* curve, AG_CURVE* pcurve, double tol,
+                                int keep3d, int* newFaces, int* slitPairs, int* error) {
+    return ag_face_split_by_crv_pair(face, curve, pcurve, 1, tol, keep3d, newFaces, slitPairs,
+                                     error);
+}
+
 int ag_face_split_by_crv_pair(AG_FACE* face, AG_CURVE* curve, AG_CURVE* pcurve, int flag,
                               double tol, int keep3d, int* newFaces, int* slitPairs, int* error) {
     if (curve == nullptr && pcurve == nullptr)
+        return -1;
+    if (!fsplitCurveFinite(curve) || !fsplitCurveFinite(pcurve))
         return -1;
     AG_TEDL* ring = nullptr;
     int err = 0;
@@ -601,13 +900,27 @@ int fsplitByPairs(AG_FACE* face, AG_PCRV_PAIR* pairs, int made, double tol, int*
     return r;
 }
 
+// 1 when every curve of the list is finite throughout.
+bool fsplitListFinite(AG_CRVS_LIST* list) {
+    AG_LINK* l = list->crvs0;
+    for (int k = 0; l != nullptr && k < (1 << 20); ++k) {
+        if (l->ob != nullptr && ag_class_id(l->ob) == AG_CURVE_ID &&
+            !fsplitCurveFinite(static_cast<AG_CURVE*>(l->ob)))
+            return false;
+        l = l->next;
+        if (l == list->crvs0)
+            break;
+    }
+    return true;
+}
+
 } // namespace
 
 int ag_face_split_by_crvs(AG_FACE* face, AG_CRVS_LIST* curves, double tol, int keep3d, int* count,
                           int* error) {
     if (count != nullptr)
         *count = 0;
-    if (face == nullptr || face->srf == nullptr || curves == nullptr)
+    if (face == nullptr || face->srf == nullptr || curves == nullptr || !fsplitListFinite(curves))
         return -1;
     AG_PCRV_PAIR* pairs = nullptr;
     const int made = ag_crvs_to_srf_pcurves(curves, static_cast<AG_SURFACE*>(face->srf), keep3d,
@@ -619,7 +932,8 @@ int ag_face_split_by_pcrvs(AG_FACE* face, AG_CRVS_LIST* pcurves, double tol, int
                            int* error) {
     if (count != nullptr)
         *count = 0;
-    if (face == nullptr || face->srf == nullptr || pcurves == nullptr)
+    if (face == nullptr || face->srf == nullptr || pcurves == nullptr ||
+        !fsplitListFinite(pcurves))
         return -1;
     AG_PCRV_PAIR* pairs = nullptr;
     const int made =
@@ -629,7 +943,7 @@ int ag_face_split_by_pcrvs(AG_FACE* face, AG_CRVS_LIST* pcurves, double tol, int
 
 int ag_face_split_by_pcurve(AG_FACE* face, AG_CURVE* pcurve, int flag, double tol, int* newFaces,
                             int* slitPairs, int* error) {
-    if (face == nullptr || pcurve == nullptr)
+    if (face == nullptr || pcurve == nullptr || !fsplitCurveFinite(pcurve))
         return -1;
     int st = 0;
     AG_TEDL* ring = ag_face_pcurve_tedls(face, pcurve, tol, &st);

@@ -40,9 +40,14 @@ int ag_tedl_snap_ends(AG_TEDL* ring, double tol);
 /// a new edge cannot be prepared for the surface.
 int ag_face_split_by_tedls(AG_FACE* face, double tol, AG_TEDL* ring, int flag, int* newFaces,
                            int* slitPairs, int* error);
+/// The same with the flag set: surfaces of faces split off are trimmed.
+int ag_face_split_by_tedls_1(AG_FACE* face, double tol, AG_TEDL* ring, int* newFaces,
+                             int* slitPairs, int* error);
 /// One curve given in 3-D, in (u, v), or both.
 int ag_face_split_by_crv_pair(AG_FACE* face, AG_CURVE* curve, AG_CURVE* pcurve, int flag,
                               double tol, int keep3d, int* newFaces, int* slitPairs, int* error);
+int ag_face_split_by_crv_pair_1(AG_FACE* face, AG_CURVE* curve, AG_CURVE* pcurve, double tol,
+                                int keep3d, int* newFaces, int* slitPairs, int* error);
 /// Every face of the ring from face on (faces split off are not revisited)
 /// split by the curve; the counts are summed. -2 at the first error, else
 /// the number of new faces, -1 when nothing changed.

@@ -17,7 +17,10 @@
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Kernel/agVector.h"
+#include "Components/Geometry/Projection/agFacePoint.h"
 #include "Components/Geometry/Projection/agUvCurveImage.h"
+#include "Components/Geometry/Projection/agUvParity.h"
+#include "Components/Geometry/Surfaces/agSrfOrient.h"
 #include "Components/Geometry/Surfaces/agTopologyBuild.h"
 
 #include <algorithm>
@@ -589,4 +592,104 @@ double ag_face_closest_bpoint(double* point, AG_FACE* face, const double* uv, in
     if (param != nullptr)
         *param = bestT;
     return best;
+}
+
+namespace {
+
+// The face of the shell on which (u, v) of face A's surface lands at P:
+// the same surface point within the point tolerance, inside the face.
+AG_FACE* ftedlShellFaceAt(AG_SHELL* shell, double u, double v, const double* P) {
+    AG_FACE* f = shell->face0;
+    for (int k = 0; f != nullptr && k < (1 << 16); ++k) {
+        double Q[3];
+        int tangential = 0;
+        if (f->srf != nullptr && f->ob != nullptr &&
+            ag_srf_eval_point(u, v, f->srf, Q) >= 0 && ag_v_dist(P, Q, 3) <= ag_tol_point &&
+            ag_face_uv_inside(u, v, f->ob, &tangential) == 1)
+            return f;
+        f = f->next;
+        if (f == shell->face0)
+            break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int ag_shell_pcurve_on_boundary(AG_FACE* faceA, AG_CURVE* pcurve, AG_SHELL* shell,
+                                AG_FACE** faceOut, int* count, AG_TEDGE** startEdge,
+                                AG_TEDGE** endEdge, double* startParam, double* endParam,
+                                int* direction) {
+    AG_FACE* dummyF = nullptr;
+    AG_TEDGE *dummyS = nullptr, *dummyE = nullptr;
+    int dummyN = 0, dummyD = 0;
+    double dummyT0 = 0, dummyT1 = 0;
+    faceOut = faceOut != nullptr ? faceOut : &dummyF;
+    count = count != nullptr ? count : &dummyN;
+    startEdge = startEdge != nullptr ? startEdge : &dummyS;
+    endEdge = endEdge != nullptr ? endEdge : &dummyE;
+    startParam = startParam != nullptr ? startParam : &dummyT0;
+    endParam = endParam != nullptr ? endParam : &dummyT1;
+    direction = direction != nullptr ? direction : &dummyD;
+    *faceOut = nullptr;
+    *count = 0;
+    *startEdge = *endEdge = nullptr;
+    *startParam = *endParam = 0;
+    *direction = 1;
+    AG_SURFACE* srf = ftedlSurface(faceA);
+    double cd[2], du[2], dv[2];
+    if (srf == nullptr || pcurve == nullptr || shell == nullptr || pcurve->dim != 2 ||
+        ag_curve_domain(pcurve, cd) != 0 || ag_srf_domain(srf, du, dv) != 0)
+        return 0;
+    // A point well inside face A, and the shell's face holding it.
+    double u = 0, v = 0, P[3];
+    int tangential = 0;
+    if (ag_face_interior_uv(faceA, &u, &v, ag_tol_point2, &tangential) != 1 ||
+        ag_srf_eval_point(u, v, srf, P) < 0)
+        return 0;
+    if (!(u > du[0] + ag_tol_param && u < du[1] - ag_tol_param && v > dv[0] + ag_tol_param &&
+          v < dv[1] - ag_tol_param))
+        return 0;
+    AG_FACE* F = ftedlShellFaceAt(shell, u, v, P);
+    if (F == nullptr)
+        return 0;
+    const double d = 0.0001 * (du[1] - du[0]) + 0.0001 * (dv[1] - dv[0]);
+    // An inner point of the curve must lie on F's boundary; the nearest
+    // edge's direction there gives the way the curve runs along the loop.
+    double S[2], E[2], M[2], Md[2];
+    const double tm = cd[0] + 0.399721 * (cd[1] - cd[0]);
+    if (ag_eval_point(cd[0], pcurve, S) < 0 || ag_eval_point(cd[1], pcurve, E) < 0 ||
+        ag_eval_deriv(tm, pcurve, M, Md) < 0)
+        return 0;
+    AG_TEDGE* te = nullptr;
+    AG_BOUNDARY* loop = nullptr;
+    double tp = 0;
+    if (!(ag_face_closest_bpoint(nullptr, F, M, 0, &te, &loop, &tp) <= d) || te == nullptr)
+        return 0;
+    double Q[2], Qd[2];
+    if (ag_eval_deriv(tp, te->pedge, Q, Qd) < 0)
+        return 0;
+    const int dir = Md[0] * Qd[0] + Md[1] * Qd[1] < 0 ? -1 : 1;
+    AG_TEDGE *te0 = nullptr, *te1 = nullptr;
+    AG_BOUNDARY *loop0 = nullptr, *loop1 = nullptr;
+    double t0 = 0, t1 = 0;
+    if (!(ag_face_closest_bpoint(nullptr, F, S, dir, &te0, &loop0, &t0) <= d) ||
+        !(ag_face_closest_bpoint(nullptr, F, E, -dir, &te1, &loop1, &t1) <= d) ||
+        te0 == nullptr || te1 == nullptr || loop0 != loop || loop1 != loop)
+        return 0;
+    // Edges from the start edge to the end edge along the curve's way.
+    int n = 1;
+    for (AG_TEDGE* x = te0; x != te1; x = dir > 0 ? x->next : x->prev) {
+        if (x == nullptr || n > (1 << 20))
+            return 0;
+        ++n;
+    }
+    *faceOut = F;
+    *count = n;
+    *startEdge = te0;
+    *endEdge = te1;
+    *startParam = t0;
+    *endParam = t1;
+    *direction = dir;
+    return 1;
 }

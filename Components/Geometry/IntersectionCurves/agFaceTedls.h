@@ -45,3 +45,12 @@ int ag_pcurve_domain_side(AG_CURVE* pcurve, AG_SURFACE* srf);
 /// preceding edge's end.
 double ag_face_closest_bpoint(double* point, AG_FACE* face, const double* uv, int end,
                               AG_TEDGE** edge, AG_BOUNDARY** boundary, double* param);
+/// 1 when the (u, v) curve of face A's surface runs along one boundary
+/// loop of the shell's face F that holds face A's inside: F, the number of
+/// edges from the start edge to the end edge (1 for one edge), both edges
+/// with the curve's end parameters on them, and the direction (1 along the
+/// loop, -1 against it). 0 otherwise.
+int ag_shell_pcurve_on_boundary(AG_FACE* faceA, AG_CURVE* pcurve, AG_SHELL* shell,
+                                AG_FACE** faceOut, int* count, AG_TEDGE** startEdge,
+                                AG_TEDGE** endEdge, double* startParam, double* endParam,
+                                int* direction);

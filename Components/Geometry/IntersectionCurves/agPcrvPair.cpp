@@ -662,6 +662,11 @@ int ag_crv_to_srf_pcurves(AG_CURVE* curve, AG_SURFACE* srf, int keep3d, double t
         return -1;
     }
     int result = 0;
+    // A curve starting on a pole first leaves it: that event lies on the
+    // start and cuts off nothing. The start keeps the pole's class and
+    // (u, v) so that its longitude is extrapolated as at any pole end.
+    bool startOnPole = false;
+    PcrvPairEvent poleStart = cur;
     for (int guard = 0; curve != nullptr && guard < 10000; ++guard) {
         double rd[2];
         if (ag_curve_domain(curve, rd) != 0)
@@ -670,6 +675,14 @@ int ag_crv_to_srf_pcurves(AG_CURVE* curve, AG_SURFACE* srf, int keep3d, double t
         int pieceCls = pcrvPairNextEvent(curve, srf, d, tol, cur, rd[1], &ev);
         AG_CURVE* piece = nullptr;
         const bool atEnd = ev.t >= rd[1] - ag_tol_param;
+        if (!atEnd && ev.t <= rd[0] + ag_tol_param && !startOnPole && guard == 0 &&
+            pcrvPairOnPole(srf, cur.cls)) {
+            startOnPole = true;
+            poleStart = cur;
+            cur = ev;
+            cur.t = rd[0];
+            continue;
+        }
         if (atEnd) {
             piece = curve;
             curve = nullptr;
@@ -684,6 +697,12 @@ int ag_crv_to_srf_pcurves(AG_CURVE* curve, AG_SURFACE* srf, int keep3d, double t
         double t0 = cur.t, t1 = ev.t;
         double uv0[2] = {cur.uv[0], cur.uv[1]}, uv1[2] = {ev.uv[0], ev.uv[1]};
         int c0 = cur.cls, c1 = ev.cls;
+        if (startOnPole) {
+            startOnPole = false;
+            uv0[0] = poleStart.uv[0];
+            uv0[1] = poleStart.uv[1];
+            c0 = poleStart.cls;
+        }
         if (pieceCls >= 0 && (pieceCls & 0x20) == 0) {
             double puv[2];
             const int pc = pcrvPairPolePiece(piece, srf, d, tol, puv);

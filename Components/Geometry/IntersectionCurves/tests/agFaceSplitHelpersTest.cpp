@@ -1,9 +1,11 @@
 #include "Components/Geometry/IntersectionCurves/agFaceSplitHelpers.h"
 #include "Components/Geometry/IntersectionCurves/tests/agFfxTestSupport.h"
+#include "Components/Geometry/Kernel/agCircle.h"
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agCurve.h"
 #include "Components/Geometry/Kernel/agCurveEdit.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agLocate.h"
 #include "Components/Geometry/Kernel/agSplineEdit.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agTopology.h"
@@ -183,4 +185,53 @@ TEST(FaceSplitHelpers, EdgeLengthOfANewEdgeRecord) {
     rec.te = nullptr;
     EXPECT_EQ(ag_tedl_edge_length(&rec), 0);
     ag_free(&f);
+}
+
+TEST(FaceSplitHelpers, ParametersOnACutEdgeMoveToThePartHoldingThem) {
+    // The old edge ran on [0, 4] and was cut at 1 into parts on [0, 1] and
+    // [5, 7]; its twin ran on [10, 14], cut at 12, into parts on [20, 21]
+    // and [30, 33] (first twin with first part).
+    struct Case {
+        const char* name;
+        int twinRev;
+        double e, r;
+        int part;
+        double e2, r2;
+    };
+    const Case cases[] = {
+        {"first part, twin the same way", 0, 0.5, 11, 0, 0.5, 20.5},
+        {"second part, twin the same way", 0, 2.5, 13, 1, 6, 31.5},
+        {"first part, twin the other way", 1, 0.5, 13, 0, 0.5, 20.5},
+        {"second part, twin the other way", 1, 2.5, 11, 1, 6, 31.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AG_TEDGE* tw1 = ag_tedge_new(nullptr, nullptr, nullptr, nullptr, 0, c.twinRev, -1, 0,
+                                     fshTestLine2(0, 0, 1, 0), 0, nullptr);
+        AG_TEDGE* tw2 = ag_tedge_new(nullptr, nullptr, nullptr, nullptr, 0, c.twinRev, -1, 0,
+                                     fshTestLine2(0, 0, 1, 0), 0, nullptr);
+        ag_curve_reparam(static_cast<AG_CURVE*>(tw1->pedge), 20, 21);
+        ag_curve_reparam(static_cast<AG_CURVE*>(tw2->pedge), 30, 33);
+        AG_TEDGE* first = ag_tedge_new(nullptr, nullptr, nullptr, nullptr, 0, 0, -1, 0,
+                                       fshTestLine2(0, 0, 1, 0), 0, tw1);
+        AG_TEDGE* second = ag_tedge_new(nullptr, first, nullptr, nullptr, 0, 0, -1, 0,
+                                        fshTestLine2(1, 0, 4, 0), 0, tw2);
+        ag_curve_reparam(static_cast<AG_CURVE*>(second->pedge), 5, 7);
+        AG_CURVE* old = fshTestLine2(0, 0, 4, 0);
+        ag_curve_reparam(old, 0, 4);
+        AG_CURVE* twinOld = fshTestLine2(0, 0, 4, 0);
+        ag_curve_reparam(twinOld, 10, 14);
+        double e = c.e, r = c.r;
+        AG_TEDGE* q = ag_tedge_split_param_remap(old, 1, 12, &e, first, &r, twinOld);
+        EXPECT_EQ(q, c.part == 0 ? first : second);
+        EXPECT_NEAR(e, c.e2, 1e-12);
+        EXPECT_NEAR(r, c.r2, 1e-12);
+        ag_free(&old);
+        ag_free(&twinOld);
+        for (AG_TEDGE* t : {first, second, tw1, tw2}) {
+            t->next = t->prev = nullptr;
+            t->twin = nullptr;
+            ag_free(&t);
+        }
+    }
 }

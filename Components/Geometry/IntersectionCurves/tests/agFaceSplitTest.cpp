@@ -2,6 +2,7 @@
 #include "Components/Geometry/IntersectionCurves/agFaceTedls.h"
 #include "Components/Geometry/IntersectionCurves/agTedl.h"
 #include "Components/Geometry/IntersectionCurves/tests/agFfxTestSupport.h"
+#include "Components/Geometry/Kernel/agAttr.h"
 #include "Components/Geometry/Kernel/agCircle.h"
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agCurve.h"
@@ -9,13 +10,17 @@
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Objects/agBoundary.h"
+#include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Projection/agFacePoint.h"
+#include "Components/Geometry/Surfaces/agSrfOrient.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -496,4 +501,334 @@ TEST(FaceSplit, AClosedPlaneCurveGivesAPointOnTheSideItNames) {
     EXPECT_EQ(ag_pcurve_inside_point(line, uv), 2);
     EXPECT_EQ(ag_pcurve_inside_point(nullptr, uv), 2);
     ag_free(&line);
+}
+
+namespace {
+
+AG_CURVE* fsplitTestCircle(double cx, double cy, double r) {
+    double C[3] = {cx, cy, 0}, N[3] = {0, 0, 1};
+    int st = 0;
+    AG_SPLINE* circle = ag_spline_circle(C, r, N, 3, &st);
+    AG_CURVE* curve = ag_curve_new(3);
+    circle->next = circle->prev = nullptr;
+    ag_curve_append_spline(curve, circle);
+    return curve;
+}
+
+} // namespace
+
+TEST(FaceSplit, TheGivenFaceKeepsTheSideLeftOfTheCurve) {
+    // The same circle both ways round: running clockwise its inside lies on
+    // its right and the given face keeps the rest with a hole; running
+    // counter-clockwise the given face becomes the island.
+    for (bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed);
+        AG_FACE* face = fsplitTestFace();
+        AG_CURVE* curve = fsplitTestCircle(2, 1, 0.5);
+        if (reversed)
+            ag_curve_reverse(curve);
+        int newFaces = -1, slits = -1, error = 0;
+        ASSERT_EQ(ag_face_split_by_crv_pair(face, curve, nullptr, 0, 1e-6, 1, &newFaces, &slits,
+                                            &error),
+                  1);
+        const std::vector<AG_FACE*> faces = fsplitTestRing(face);
+        ASSERT_EQ(faces.size(), 2u);
+        // The island holds the centre; the given face holds the new edge
+        // with its own 3-D curve, run the curve's way.
+        AG_FACE* island = fsplitTestInside(face, 2, 1) ? face : faces[1];
+        AG_FACE* rest = island == face ? faces[1] : face;
+        EXPECT_EQ(island == face, reversed);
+        EXPECT_EQ(fsplitTestLoops(island), 1);
+        EXPECT_EQ(fsplitTestLoops(rest), 2);
+        EXPECT_NEAR(fsplitTestFaceArea(island), M_PI * 0.25, 1e-3);
+        EXPECT_NEAR(fsplitTestFaceArea(rest), 8 - M_PI * 0.25, 1e-3);
+        EXPECT_FALSE(fsplitTestInside(rest, 2, 1));
+        EXPECT_TRUE(fsplitTestInside(rest, 0.5, 0.5));
+        EXPECT_FALSE(fsplitTestInside(island, 0.5, 0.5));
+        // Every piece of the hole is the twin of a piece of the island's
+        // loop, continuity class 1; the given face's pieces carry the edge.
+        AG_BOUNDARY* hole = rest->ob->next;
+        EXPECT_EQ(hole->btype, 1);
+        AG_TEDGE* te = hole->te0;
+        do {
+            ASSERT_NE(te->twin, nullptr);
+            EXPECT_EQ(te->twin->owner, island->ob);
+            EXPECT_EQ(te->gcon, 1);
+            EXPECT_EQ(te->twin->gcon, 1);
+            EXPECT_EQ(te->edge != nullptr, rest == face);
+            te = te->next;
+        } while (te != hole->te0);
+        ag_free(&curve);
+        fsplitTestFreeRing(face);
+    }
+}
+
+TEST(FaceSplit, WithTheTrimFlagTheIslandsSurfaceShrinksToItsLoop) {
+    for (int flag : {0, 1}) {
+        SCOPED_TRACE(flag);
+        AG_FACE* face = fsplitTestFace();
+        AG_CURVE* curve = fsplitTestCircle(2, 1, 0.5);
+        int newFaces = -1, slits = -1, error = 0;
+        ASSERT_EQ(flag == 1 ? ag_face_split_by_crv_pair_1(face, curve, nullptr, 1e-6, 1,
+                                                          &newFaces, &slits, &error)
+                            : ag_face_split_by_crv_pair(face, curve, nullptr, 0, 1e-6, 1,
+                                                        &newFaces, &slits, &error),
+                  1);
+        AG_FACE* island = face->next;
+        double u[2], v[2];
+        ASSERT_EQ(ag_srf_domain(static_cast<AG_SURFACE*>(island->srf), u, v), 0);
+        const double want[4] = {flag ? 1.5 : 0.0, flag ? 2.5 : 4.0, flag ? 0.5 : 0.0,
+                                flag ? 1.5 : 2.0};
+        EXPECT_NEAR(u[0], want[0], 1e-6);
+        EXPECT_NEAR(u[1], want[1], 1e-6);
+        EXPECT_NEAR(v[0], want[2], 1e-6);
+        EXPECT_NEAR(v[1], want[3], 1e-6);
+        // The given face keeps its whole surface; the island its region.
+        ASSERT_EQ(ag_srf_domain(static_cast<AG_SURFACE*>(face->srf), u, v), 0);
+        EXPECT_EQ(u[1], 4);
+        EXPECT_TRUE(fsplitTestInside(island, 2, 1));
+        EXPECT_NEAR(fsplitTestFaceArea(island), M_PI * 0.25, 1e-3);
+        ag_free(&curve);
+        fsplitTestFreeRing(face);
+    }
+}
+
+TEST(FaceSplit, TwoEndsCloseTogetherInsideOneSideMeet) {
+    // A V from the top side down to the bottom side: its two arms end
+    // 5e-7 apart near (2, 0), closer than the tolerance.
+    AG_FACE* face = fsplitTestFace();
+    AG_CURVE* armA = fsplitTestPolyline({{{1, 2, 0}}, {{2, 0, 0}}});
+    AG_CURVE* armB = fsplitTestPolyline({{{3, 2, 0}}, {{2.0000005, 0, 0}}});
+    int st = 0;
+    AG_TEDL* ring = ag_face_xcurve_tedls(face, nullptr, armA, 1e-5, 1, &st);
+    AG_TEDL* ringB = ag_face_xcurve_tedls(face, nullptr, armB, 1e-5, 1, &st);
+    ASSERT_NE(ring, nullptr);
+    ASSERT_NE(ringB, nullptr);
+    ASSERT_NE(ring->ote1, nullptr);
+    ASSERT_NE(ringB->ote1, nullptr);
+    // One ring of both arms.
+    AG_TEDL* lastA = ring->prev;
+    AG_TEDL* lastB = ringB->prev;
+    lastA->next = ringB;
+    ringB->prev = lastA;
+    lastB->next = ring;
+    ring->prev = lastB;
+    int newFaces = -1, slits = -1, error = 0;
+    EXPECT_EQ(ag_face_split_by_tedls(face, 1e-5, ring, 0, &newFaces, &slits, &error), 2);
+    // The arms end on one point, so no sliver edge lies between them.
+    double EA[2], EB[2];
+    ag_curve_end_point(static_cast<AG_CURVE*>(ring->te->pedge), 1, EA);
+    ag_curve_end_point(static_cast<AG_CURVE*>(ringB->te->pedge), 1, EB);
+    EXPECT_EQ(EA[0], EB[0]);
+    EXPECT_EQ(EA[1], EB[1]);
+    const std::vector<AG_FACE*> faces = fsplitTestRing(face);
+    ASSERT_EQ(faces.size(), 3u);
+    double sum = 0;
+    for (AG_FACE* f : faces) {
+        sum += fsplitTestFaceArea(f);
+        AG_TEDGE* te = f->ob->te0;
+        do {
+            double S[2], E[2];
+            ag_curve_end_point(static_cast<AG_CURVE*>(te->pedge), 0, S);
+            ag_curve_end_point(static_cast<AG_CURVE*>(te->pedge), 1, E);
+            EXPECT_GT(std::hypot(E[0] - S[0], E[1] - S[1]), 0.1);
+            te = te->next;
+        } while (te != f->ob->te0);
+    }
+    EXPECT_NEAR(sum, 8, 1e-6);
+    // Left of the V, inside it and right of it: one face each.
+    for (const auto& p : {std::array<double, 2>{0.5, 1}, std::array<double, 2>{2, 1.5},
+                          std::array<double, 2>{3.5, 1}}) {
+        int holders = 0;
+        for (AG_FACE* f : faces)
+            holders += fsplitTestInside(f, p[0], p[1]) ? 1 : 0;
+        EXPECT_EQ(holders, 1) << p[0] << "," << p[1];
+    }
+    ag_tedl_ring_free(&ring);
+    ag_free(&armA);
+    ag_free(&armB);
+    fsplitTestFreeRing(face);
+}
+
+namespace {
+
+// Live allocations of the library while a counter is in scope.
+long gFsplitTestLive = 0;
+AG_ALLOC_HOOK gFsplitTestAlloc = nullptr;
+AG_FREE_HOOK gFsplitTestFree = nullptr;
+
+void* fsplitTestAlloc(size_t n) {
+    ++gFsplitTestLive;
+    return gFsplitTestAlloc(n);
+}
+void fsplitTestFree(void** p, size_t n) {
+    if (p != nullptr && *p != nullptr)
+        --gFsplitTestLive;
+    gFsplitTestFree(p, n);
+}
+
+struct FsplitTestCounter {
+    FsplitTestCounter() {
+        ag_get_alloc_hooks(&gFsplitTestAlloc, &gFsplitTestFree);
+        ag_set_alloc_hooks(fsplitTestAlloc, fsplitTestFree);
+        gFsplitTestLive = 0;
+    }
+    ~FsplitTestCounter() { ag_set_alloc_hooks(gFsplitTestAlloc, gFsplitTestFree); }
+};
+
+// Everything a split could change: the ring, the loops, and per edge its
+// parameter curve's ends and domain, continuity, twin and 3-D edge.
+std::vector<double> fsplitTestSnapshot(AG_FACE* face) {
+    std::vector<double> out;
+    for (AG_FACE* f : fsplitTestRing(face)) {
+        out.push_back(static_cast<double>(reinterpret_cast<uintptr_t>(f->srf)));
+        AG_BOUNDARY* b = f->ob;
+        do {
+            out.push_back(b->btype);
+            AG_TEDGE* te = b->te0;
+            do {
+                double S[2], E[2], d[2];
+                auto* pc = static_cast<AG_CURVE*>(te->pedge);
+                ag_curve_end_point(pc, 0, S);
+                ag_curve_end_point(pc, 1, E);
+                ag_curve_domain(pc, d);
+                out.insert(out.end(), {S[0], S[1], E[0], E[1], d[0], d[1],
+                                       static_cast<double>(te->gcon),
+                                       static_cast<double>(reinterpret_cast<uintptr_t>(te->twin)),
+                                       static_cast<double>(reinterpret_cast<uintptr_t>(te->edge))});
+                te = te->next;
+            } while (te != b->te0);
+            b = b->next;
+        } while (b != nullptr && b != f->ob);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(FaceSplit, CarelessInputLeavesTheFaceAsItWasAndNothingAllocated) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::function<int(AG_FACE*)> split;
+    };
+    auto byCurve = [](std::vector<std::array<double, 3>> pts) {
+        return [pts](AG_FACE* face) {
+            AG_CURVE* c = fsplitTestPolyline(pts);
+            int n = 0, s = 0, e = 0;
+            // The first attempt may leave the surface's search caches
+            // behind; a second one must not leave anything.
+            int r = ag_face_split_by_crv_pair(face, c, nullptr, 0, 1e-6, 1, &n, &s, &e);
+            {
+                FsplitTestCounter counter;
+                EXPECT_EQ(ag_face_split_by_crv_pair(face, c, nullptr, 0, 1e-6, 1, &n, &s, &e), r);
+                EXPECT_EQ(gFsplitTestLive, 0);
+            }
+            EXPECT_EQ(n, 0);
+            EXPECT_EQ(s, 0);
+            ag_free(&c);
+            return r;
+        };
+    };
+    const Case cases[] = {
+        // Closed and crossing itself at (2, 1): it bounds no region.
+        {"a figure eight", byCurve({{{1, 0.5, 0}}, {{3, 1.5, 0}}, {{3, 0.5, 0}}, {{1, 1.5, 0}},
+                                    {{1, 0.5, 0}}})},
+        // Open, doubling back across its own first stretch.
+        {"a hook crossing itself", byCurve({{{0.5, 1, 0}}, {{3, 1, 0}}, {{3, 1.5, 0}},
+                                            {{2, 1.5, 0}}, {{2, 0.5, 0}}})},
+        {"a NaN point", byCurve({{{1, 1, 0}}, {{nan, 1, 0}}, {{3, 1, 0}}})},
+        {"a curve above the face", byCurve({{{1, 1, 5}}, {{3, 1, 5}}})},
+        {"two edges of one ring crossing",
+         [](AG_FACE* face) {
+             AG_CURVE* a = fsplitTestPolyline({{{0.5, 0.5, 0}}, {{3.5, 1.5, 0}}});
+             AG_CURVE* b = fsplitTestPolyline({{{0.5, 1.5, 0}}, {{3.5, 0.5, 0}}});
+             int st = 0;
+             AG_TEDL* ring = ag_face_xcurve_tedls(face, nullptr, a, 1e-6, 1, &st);
+             AG_TEDL* ringB = ag_face_xcurve_tedls(face, nullptr, b, 1e-6, 1, &st);
+             AG_TEDL* lastA = ring->prev;
+             AG_TEDL* lastB = ringB->prev;
+             lastA->next = ringB;
+             ringB->prev = lastA;
+             lastB->next = ring;
+             ring->prev = lastB;
+             int n = 0, s = 0, e = 0, r = 0;
+             {
+                 FsplitTestCounter counter;
+                 r = ag_face_split_by_tedls(face, 1e-6, ring, 0, &n, &s, &e);
+                 EXPECT_EQ(gFsplitTestLive, 0);
+             }
+             ag_tedl_ring_free(&ring);
+             ag_free(&a);
+             ag_free(&b);
+             return r;
+         }},
+        {"a face without a surface",
+         [](AG_FACE* face) {
+             void* srf = face->srf;
+             face->srf = nullptr;
+             AG_CURVE* c = fsplitTestPolyline({{{1, -1, 0}}, {{1, 3, 0}}});
+             AG_CRVS_LIST* list = ag_crvs_list_new(nullptr);
+             ag_crvs_list_append(list, c);
+             int n = 0, s = 0, e = 0, count = 0, r = 0, r2 = 0;
+             {
+                 FsplitTestCounter counter;
+                 r = ag_face_split_by_crv_pair(face, c, nullptr, 0, 1e-6, 1, &n, &s, &e);
+                 r2 = ag_face_split_by_crvs(face, list, 1e-6, 1, &count, &e);
+                 EXPECT_EQ(gFsplitTestLive, 0);
+             }
+             EXPECT_EQ(r2, -1);
+             ag_free(&list);
+             face->srf = srf;
+             return r;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AG_FACE* face = fsplitTestFace();
+        const std::vector<double> before = fsplitTestSnapshot(face);
+        EXPECT_EQ(c.split(face), -1);
+        EXPECT_EQ(fsplitTestSnapshot(face), before);
+        fsplitTestFreeRing(face);
+    }
+}
+
+TEST(FaceSplit, ACutEndingNextToACornerEndsOnItAndLeavesNoSliver) {
+    // From the top side's middle down to 5e-7 short of the corner (4, 0):
+    // within the tolerance, so the cut ends on the corner itself.
+    AG_FACE* face = fsplitTestFace();
+    AG_CURVE* cut = fsplitTestPolyline({{{2, 2, 0}}, {{3.9999995, 0, 0}}});
+    int newFaces = -1, slits = -1, error = 0;
+    EXPECT_EQ(ag_face_split_by_crv_pair(face, cut, nullptr, 0, 1e-6, 1, &newFaces, &slits,
+                                        &error),
+              1);
+    EXPECT_EQ(newFaces, 1);
+    const std::vector<AG_FACE*> faces = fsplitTestRing(face);
+    ASSERT_EQ(faces.size(), 2u);
+    // The triangle (2, 2), (4, 0), (4, 2) and the rest; no edge is short,
+    // and the triangle has exactly three edges.
+    AG_FACE* tri = fsplitTestInside(face, 3.5, 1.5) ? face : faces[1];
+    AG_FACE* rest = tri == face ? faces[1] : face;
+    EXPECT_NEAR(fsplitTestFaceArea(tri), 2, 1e-9);
+    EXPECT_NEAR(fsplitTestFaceArea(rest), 6, 1e-9);
+    EXPECT_EQ(fsplitTestLoopEdges(tri->ob), 3);
+    EXPECT_EQ(fsplitTestLoopEdges(rest->ob), 4);
+    for (AG_FACE* f : faces) {
+        AG_TEDGE* te = f->ob->te0;
+        do {
+            double S[2], E[2];
+            ag_curve_end_point(static_cast<AG_CURVE*>(te->pedge), 0, S);
+            ag_curve_end_point(static_cast<AG_CURVE*>(te->pedge), 1, E);
+            EXPECT_GT(std::hypot(E[0] - S[0], E[1] - S[1]), 0.5);
+            te = te->next;
+        } while (te != f->ob->te0);
+    }
+    for (const auto& p : {std::array<double, 2>{3.9, 0.3}, std::array<double, 2>{3.5, 1.9},
+                          std::array<double, 2>{3.5, 0.2}, std::array<double, 2>{1, 1}}) {
+        const bool inTri = p[1] > 4 - p[0];
+        EXPECT_EQ(fsplitTestInside(tri, p[0], p[1]), inTri) << p[0] << "," << p[1];
+        EXPECT_EQ(fsplitTestInside(rest, p[0], p[1]), !inTri) << p[0] << "," << p[1];
+    }
+    ag_free(&cut);
+    fsplitTestFreeRing(face);
 }

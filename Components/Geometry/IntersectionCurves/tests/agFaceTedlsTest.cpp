@@ -1,14 +1,17 @@
 #include "Components/Geometry/IntersectionCurves/agFaceTedls.h"
 #include "Components/Geometry/IntersectionCurves/agTedl.h"
 #include "Components/Geometry/IntersectionCurves/tests/agFfxTestSupport.h"
+#include "Components/Geometry/Kernel/agCircle.h"
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agCurve.h"
 #include "Components/Geometry/Kernel/agCurveEdit.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
+#include "Components/Geometry/Surfaces/agTopologyBuild.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -172,4 +175,95 @@ TEST(FaceTedls, ClosestBoundaryPointMovesToTheNextEdgeAtAnEnd) {
     EXPECT_GT(d1, d0);
     EXPECT_EQ(b, face->ob);
     ag_free(&face);
+}
+
+namespace {
+
+// A (u, v) polyline through the points, one line piece per stretch.
+AG_CURVE* ftedlTestPath(const std::vector<std::array<double, 2>>& pts) {
+    AG_CURVE* c = nullptr;
+    const std::array<double, 2>* p = pts.data();
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+        AG_CURVE* seg = ag_curve_line_on(static_cast<double>(i), static_cast<double>(i + 1),
+                                         p[i].data(), p[i + 1].data(), 2);
+        if (c == nullptr) {
+            c = seg;
+            continue;
+        }
+        AG_SPLINE* bs = seg->bs0;
+        seg->bs0 = seg->bs = nullptr;
+        seg->nbs = 0;
+        bs->next = bs->prev = nullptr;
+        ag_curve_append_spline(c, bs);
+        ag_free(&seg);
+    }
+    return c;
+}
+
+// The side of the face's outer loop whose parameter curve starts at (u, v).
+AG_TEDGE* ftedlTestSide(AG_FACE* f, double u, double v) {
+    AG_TEDGE* te = f->ob->te0;
+    do {
+        double S[2];
+        ag_curve_end_point(static_cast<AG_CURVE*>(te->pedge), 0, S);
+        if (S[0] == u && S[1] == v)
+            return te;
+        te = te->next;
+    } while (te != f->ob->te0);
+    return nullptr;
+}
+
+} // namespace
+
+TEST(FaceTedls, ACurveAlongTheBoundaryIsFoundWithItsEdgesAndDirection) {
+    AG_FACE* face = ftedlTestFace();
+    AG_SHELL* shell = ag_shell_new(nullptr, nullptr, nullptr, 0, face);
+    AG_TEDGE* bottom = ftedlTestSide(face, 0, 0);
+    AG_TEDGE* right = ftedlTestSide(face, 4, 0);
+    ASSERT_NE(bottom, nullptr);
+    ASSERT_NE(right, nullptr);
+    struct Case {
+        const char* name;
+        std::vector<std::array<double, 2>> path;
+        int result, count, direction;
+        AG_TEDGE *start, *end;
+        double startU, endU;
+    };
+    const Case cases[] = {
+        {"along the bottom", {{1, 0}, {3, 0}}, 1, 1, 1, bottom, bottom, 1, 3},
+        {"against the bottom", {{3, 0}, {1, 0}}, 1, 1, -1, bottom, bottom, 3, 1},
+        {"round the corner", {{3, 0}, {4, 0}, {4, 1}}, 1, 2, 1, bottom, right, 3, 4},
+        {"through the middle", {{1, 1}, {3, 1}}, 0, 0, 1, nullptr, nullptr, 0, 0},
+        {"leaving the bottom", {{1, 0}, {3, 0.5}}, 0, 0, 1, nullptr, nullptr, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AG_CURVE* pc = ftedlTestPath(c.path);
+        AG_FACE* F = nullptr;
+        AG_TEDGE *s = nullptr, *e = nullptr;
+        int count = -1, dir = 0;
+        double ts = -1, te = -1;
+        EXPECT_EQ(ag_shell_pcurve_on_boundary(face, pc, shell, &F, &count, &s, &e, &ts, &te, &dir),
+                  c.result);
+        EXPECT_EQ(F, c.result == 1 ? face : nullptr);
+        EXPECT_EQ(count, c.count);
+        EXPECT_EQ(dir, c.direction);
+        EXPECT_EQ(s, c.start);
+        EXPECT_EQ(e, c.end);
+        if (c.result == 1) {
+            // The parameters are on the edges' own parameter curves.
+            double S[2], E[2];
+            ag_eval_point(ts, s->pedge, S);
+            ag_eval_point(te, e->pedge, E);
+            EXPECT_NEAR(S[0], c.startU, 1e-9);
+            EXPECT_NEAR(E[0], c.endU, 1e-9);
+        }
+        ag_free(&pc);
+    }
+    AG_CURVE* pc = ftedlTestPath({{1, 0}, {3, 0}});
+    EXPECT_EQ(ag_shell_pcurve_on_boundary(face, pc, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr),
+              0);
+    ag_free(&pc);
+    ag_free(&shell);
 }

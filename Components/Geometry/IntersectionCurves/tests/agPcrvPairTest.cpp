@@ -152,3 +152,42 @@ TEST(PcrvPair, ListsAndTheOppositeDirection) {
     EXPECT_EQ(ag_pcurve_set_seam_checks(0), 0);
     aguvimg::freeSrf(S);
 }
+
+TEST(PcrvPair, ACurveStartingOnAPoleTakesItsLongitudeFromItsWayOut) {
+    // Meridians at u = 1 (the +y side): from the south pole to the equator,
+    // and from pole to pole.
+    const double s45 = std::sqrt(0.5);
+    struct Case {
+        const char* name;
+        std::vector<double> pts;
+        double v1;
+    };
+    const Case cases[] = {
+        {"south pole to the equator", {0, 0, -1, 0, s45, -s45, 0, 1, 0}, 1},
+        {"pole to pole", {0, 0, -1, 0, 1, 0, 0, 0, 1}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AG_SURFACE* S = aguvimg::sphere();
+        int st = 0;
+        const double* p = c.pts.data();
+        AG_SPLINE* bs = ag_spline_arc_3pt(p, p + 3, p + 6, 3, &st);
+        AG_CURVE* C = ag_curve_new(3);
+        bs->next = bs->prev = nullptr;
+        ag_curve_append_spline(C, bs);
+        AG_PCRV_PAIR* ring = nullptr;
+        EXPECT_EQ(ag_crv_to_srf_pcurves(C, S, 1, 1e-6, &ring), 0);
+        std::vector<AG_PCRV_PAIR*> pairs = pcrvTestPairs(ring);
+        ASSERT_EQ(pairs.size(), 1u);
+        double s[2], e[2];
+        ASSERT_GE(ag_curve_end_point(pairs[0]->pcurve, 0, s), 0);
+        ASSERT_GE(ag_curve_end_point(pairs[0]->pcurve, 1, e), 0);
+        EXPECT_NEAR(s[0], 1, 1e-6);
+        EXPECT_NEAR(s[1], 0, 1e-9);
+        EXPECT_NEAR(e[0], 1, 1e-6);
+        EXPECT_NEAR(e[1], c.v1, 1e-9);
+        EXPECT_LT(pcrvTestDeviation(pairs[0], S, 1000), 1e-6);
+        ag_pcrv_ring_free(&ring, 1);
+        aguvimg::freeSrf(S);
+    }
+}
