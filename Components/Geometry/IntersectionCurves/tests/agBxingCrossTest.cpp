@@ -1,3 +1,5 @@
+#include "Components/Geometry/Kernel/agSplineEval.h"
+#include "Components/Geometry/Kernel/agCircle.h"
 #include "Components/Geometry/IntersectionCurves/agBxingCross.h"
 #include "Components/Geometry/IntersectionCurves/tests/agFfxTestSupport.h"
 #include "Components/Geometry/Kernel/agClass.h"
@@ -80,12 +82,12 @@ TEST(BxingCross, ALineAcrossTheFaceCrossesTwoSidesInOrder) {
     // With markers at the curve's ends the gaps are classified: outside,
     // inside, outside.
     const double uv0[2] = {-1, 1}, uv1[2] = {5, 1};
-    AG_BXING* start = ag_bxing_new(nullptr, face, nullptr, 0, nullptr, 0, uv0, AG_BXING_MISSING,
-                                   nullptr, AG_BXING_MISSING, nullptr, AG_BXING_MISSING, nullptr,
-                                   0, 0, -3, 1, 1);
-    AG_BXING* end = ag_bxing_new(nullptr, face, nullptr, 1, nullptr, 1, uv1, AG_BXING_MISSING,
-                                 nullptr, AG_BXING_MISSING, nullptr, AG_BXING_MISSING, nullptr, 0,
-                                 0, 1, 3, 1);
+    AG_BXING* start =
+        ag_bxing_new(nullptr, face, nullptr, 0, nullptr, 0, uv0, AG_BXING_MISSING, nullptr,
+                     AG_BXING_MISSING, nullptr, AG_BXING_MISSING, nullptr, 0, 0, -3, 1, 1);
+    AG_BXING* end =
+        ag_bxing_new(nullptr, face, nullptr, 1, nullptr, 1, uv1, AG_BXING_MISSING, nullptr,
+                     AG_BXING_MISSING, nullptr, AG_BXING_MISSING, nullptr, 0, 0, 1, 3, 1);
     ag_bxing_ring_insert(&start, &ring, 1e-9);
     ag_bxing_ring_insert(&end, &ring, 1e-9);
     EXPECT_EQ(ag_bxing_ring_classify(ring, c.uv, face), 0);
@@ -133,8 +135,8 @@ TEST(BxingCross, SnappingMovesARecordOntoItsEdgesEnd) {
     double S[3], E[3];
     ASSERT_GE(ag_curve_end_point(static_cast<AG_CURVE*>(te->prev->edge), 0, S), 0);
     ASSERT_GE(ag_curve_end_point(static_cast<AG_CURVE*>(te->prev->edge), 1, E), 0);
-    const bool onEnd = (rec->Pe[0] == S[0] && rec->Pe[1] == S[1]) ||
-                       (rec->Pe[0] == E[0] && rec->Pe[1] == E[1]);
+    const bool onEnd =
+        (rec->Pe[0] == S[0] && rec->Pe[1] == S[1]) || (rec->Pe[0] == E[0] && rec->Pe[1] == E[1]);
     EXPECT_TRUE(onEnd) << before[0] << " " << before[1];
     ag_bxing_ring_free(&ring);
     ag_free(&c.uv);

@@ -1,3 +1,4 @@
+#include "Components/Geometry/Kernel/agCircle.h"
 #include "Components/Geometry/IntersectionCurves/agFaceRings.h"
 #include "Components/Geometry/IntersectionCurves/tests/agFfxTestSupport.h"
 #include "Components/Geometry/Kernel/agClass.h"
@@ -103,8 +104,7 @@ TEST(FaceRings, HealingRemovesSlitPairs) {
     {
         SCOPED_TRACE("a slit from the bottom side");
         // Bottom to (2, 0), up the slit to (2, 1) and back, then on.
-        AG_FACE* f = frTestFace({{0, 0}, {2, 0}, {2, 1}, {2, 0}, {4, 0}, {4, 2}, {0, 2}},
-                                {{1, 2}});
+        AG_FACE* f = frTestFace({{0, 0}, {2, 0}, {2, 1}, {2, 0}, {4, 0}, {4, 2}, {0, 2}}, {{1, 2}});
         ASSERT_EQ(ag_face_ring_heal(f), 0);
         std::vector<FrTestPt> loop = frTestLoop(f->ob);
         ASSERT_EQ(loop.size(), 5u);

@@ -1,3 +1,4 @@
+#include "Components/Geometry/Surfaces/agSrfOrient.h"
 #include "Components/Geometry/IntersectionCurves/agSrfCoons.h"
 #include "Components/Geometry/Kernel/agKernel.h"
 #include "Components/Geometry/Kernel/agVector.h"
