@@ -1,3 +1,4 @@
+#include "Components/Geometry/Kernel/agSplineBlockPrivate.h"
 #include "Components/Geometry/Kernel/tests/agTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,15 @@ void blockTestHashEvals(BlockTestHash& hash, AG_SPLINE* bs, const std::vector<do
             }
 }
 
+void blockTestHashBox(BlockTestHash& hash, AG_SPLINE* bs) {
+    AG_BOX* box = ag_box_of(bs);
+    hash.status(box != nullptr ? 1 : 0);
+    for (int i = 0; box != nullptr && i < bs->dim; ++i) {
+        hash.value(box->min[i]);
+        hash.value(box->max[i]);
+    }
+}
+
 void blockTestHashSpline(BlockTestHash& hash, AG_SPLINE* bs) {
     hash.status(bs->n);
     const int width = bs->dim + (bs->rat != 0 ? 1 : 0);
@@ -127,6 +137,7 @@ uint64_t blockTestFingerprint() {
             continue;
         const std::vector<double> ts = blockTestParams(bs, c.seed + 100);
         blockTestHashEvals(hash, bs, ts);
+        blockTestHashBox(hash, bs);
         std::vector<double> at = {ts[0], ts[1], ts[2]};
         AG_CNODE* inner = ag_cnode_step(bs->node0, bs->n / 2);
         if (inner != nullptr && inner != bs->node0 && inner != bs->noden)
@@ -137,6 +148,7 @@ uint64_t blockTestFingerprint() {
                 EXPECT_NE(copy, nullptr);
                 hash.status(ag_spline_insert_knot(t, k, copy, AG_TOL_T));
                 blockTestHashSpline(hash, copy);
+                blockTestHashBox(hash, copy);
                 blockTestHashEvals(hash, copy, {ts.begin(), ts.begin() + 40});
                 ag_free(&copy);
             }
@@ -148,7 +160,148 @@ uint64_t blockTestFingerprint() {
 // The fingerprint was taken from the kernel before splines kept their nodes
 // in one block and searched spans by bisection: the same bits since.
 TEST_F(SplineBlockFixture, EvaluationsAndInsertedKnotCopiesKeepTheirBits) {
-    EXPECT_EQ(blockTestFingerprint(), 0x8b72476ae613f5a5ULL);
+    EXPECT_EQ(blockTestFingerprint(), 0xb1f797105af53a03ULL);
+}
+
+// Builds the same spline with blocks on and off, applies an edit to both
+// and compares every evaluation (both sides, orders 0..2) bit for bit; the
+// block goes with the last piece.
+struct BlockTestEdit {
+    const char* name;
+    void (*apply)(AG_SPLINE*& bs);
+};
+
+std::vector<double> blockTestValues(AG_SPLINE* bs, const std::vector<double>& ts) {
+    std::vector<double> v;
+    double P[3][8];
+    double* out[3] = {P[0], P[1], P[2]};
+    for (double t : ts)
+        for (int side : {1, -1})
+            for (int nd = 0; nd <= 2; ++nd) {
+                v.push_back(ag_eval(t, bs, side, nd, out));
+                for (int k = 0; k <= nd; ++k)
+                    for (int i = 0; i < bs->dim; ++i)
+                        v.push_back(P[k][i]);
+            }
+    for (int side : {-1, 0, 1})
+        for (double t : ts) {
+            const int r = side < 0   ? ag_spline_locate_span_left(t, bs)
+                          : side > 0 ? ag_spline_locate_span_right(t, bs)
+                                     : ag_spline_locate_span(t, bs);
+            v.push_back(r);
+            v.push_back(bs->node != nullptr && bs->node->t != nullptr ? *bs->node->t : -1);
+            v.push_back(bs->node != nullptr && bs->node->next != nullptr && bs->node->next->t
+                            ? *bs->node->next->t
+                            : -1);
+        }
+    return v;
+}
+
+bool blockTestSameBits(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+TEST_F(SplineBlockFixture, EditedSplinesEvaluateAsWithSingleRecords) {
+    const std::vector<BlockTestEdit> edits = {
+        {"none", [](AG_SPLINE*&) {}},
+        {"knot inserted", [](AG_SPLINE*& bs) { ag_spline_insert_knot(10.3, 1, bs, AG_TOL_T); }},
+        {"knot inserted and removed",
+         [](AG_SPLINE*& bs) {
+             ag_spline_insert_knot(10.3, 1, bs, AG_TOL_T);
+             ag_spline_remove_knot(bs, 1e-9, 0);
+         }},
+        {"inner knots removed", [](AG_SPLINE*& bs) { ag_spline_remove_knots(bs, 1e-3); }},
+        {"reparametrised", [](AG_SPLINE*& bs) { ag_spline_reparam(bs, -3, 250); }},
+        {"reversed", [](AG_SPLINE*& bs) { ag_spline_reverse(bs); }},
+        {"split, first part kept",
+         [](AG_SPLINE*& bs) {
+             AG_SPLINE* tail = ag_spline_split(bs, 20.5);
+             ag_free(&tail);
+         }},
+        {"split, second part kept",
+         [](AG_SPLINE*& bs) {
+             AG_SPLINE* tail = ag_spline_split(bs, 20.5);
+             if (tail != nullptr)
+                 std::swap(bs, tail);
+             ag_free(&tail);
+         }},
+        {"copied", [](AG_SPLINE*& bs) {
+             AG_SPLINE* copy = ag_spline_dup(bs);
+             ag_free(&bs);
+             bs = copy;
+         }},
+    };
+    const long before = agPrivate::splineBlockCount();
+    for (const BlockTestCurve& c : blockTestCurves()) {
+        if (c.n < 40)
+            continue;
+        for (const BlockTestEdit& e : edits) {
+            SCOPED_TRACE(std::string(e.name) + ", spans " + std::to_string(c.n));
+            const bool was = agPrivate::splineBlocksEnable(false);
+            AG_SPLINE* plain = blockTestSpline(c);
+            agPrivate::splineBlocksEnable(true);
+            AG_SPLINE* pooled = blockTestSpline(c);
+            agPrivate::splineBlocksEnable(was);
+            ASSERT_NE(plain, nullptr);
+            ASSERT_NE(pooled, nullptr);
+            EXPECT_EQ(agPrivate::splineBlockOf(plain->node0), nullptr);
+            EXPECT_NE(agPrivate::splineBlockOf(pooled->node0), nullptr);
+            e.apply(plain);
+            e.apply(pooled);
+            ASSERT_NE(plain, nullptr);
+            ASSERT_NE(pooled, nullptr);
+            double d[2];
+            ag_domain(plain, d);
+            const std::vector<double> ts = blockTestParams(plain, c.seed + 7);
+            EXPECT_TRUE(blockTestSameBits(blockTestValues(plain, ts), blockTestValues(pooled, ts)));
+            ag_free(&plain);
+            ag_free(&pooled);
+            EXPECT_EQ(agPrivate::splineBlockCount(), before);
+        }
+    }
+}
+
+// Pieces go back one by one as well as all at once, in any order, and moved
+// pieces keep their block alive: the block goes with the last one.
+TEST_F(SplineBlockFixture, BlockLivesUntilItsLastPieceGoes) {
+    const long before = agPrivate::splineBlockCount();
+    AG_SPLINE* bs = blockTestSpline(blockTestCurves()[2]);
+    ASSERT_NE(bs, nullptr);
+    agPrivate::SplineBlock* block = agPrivate::splineBlockOf(bs->node0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(agPrivate::splineBlockIntact(bs), block);
+    EXPECT_EQ(agPrivate::splineBlockCount(), before + 1);
+    // The second half moves to a new spline; the first half goes first.
+    AG_SPLINE* tail = ag_spline_split(bs, 50.5);
+    ASSERT_NE(tail, nullptr);
+    EXPECT_EQ(agPrivate::splineBlockIntact(bs), nullptr);
+    double d[2];
+    ag_domain(tail, d);
+    std::vector<double> ts;
+    for (int i = 0; i <= 50; ++i)
+        ts.push_back(d[0] + (d[1] - d[0]) * i / 50);
+    const std::vector<double> expected = blockTestValues(tail, ts);
+    ag_free(&bs);
+    EXPECT_EQ(agPrivate::splineBlockCount(), before + 1);
+    EXPECT_TRUE(blockTestSameBits(blockTestValues(tail, ts), expected));
+    // Single nodes given back through the node calls.
+    ag_spline_remove_knots(tail, 1e6);
+    EXPECT_LT(tail->n, 40);
+    ag_free(&tail);
+    EXPECT_EQ(agPrivate::splineBlockCount(), before);
+}
+
+// With installed allocation hooks every record goes through them, as before.
+TEST_F(SplineBlockFixture, InstalledHooksSeeEverySplineRecord) {
+    const long before = agPrivate::splineBlockCount();
+    agtest::CountingAlloc counting;
+    AG_SPLINE* bs = blockTestSpline(blockTestCurves()[2]);
+    ASSERT_NE(bs, nullptr);
+    EXPECT_EQ(agPrivate::splineBlockOf(bs->node0), nullptr);
+    EXPECT_EQ(agPrivate::splineBlockCount(), before);
+    EXPECT_GT(counting.allocations(), 3 * 100);
+    ag_free(&bs);
+    EXPECT_EQ(counting.live(), 0);
 }
 
 } // namespace
