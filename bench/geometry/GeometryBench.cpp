@@ -19,6 +19,10 @@
 //   inserted, then freed, at 256 shuffled interior parameters:
 //   ag_spline_dup + ag_spline_insert_knot + ag_free against s1017 +
 //   freeCurve. The new control points of both are checked equal once.
+// Measured (release, 3 repetitions, load 9-10 on 8 processors): position
+// 0.89 (0.55 at load 19 before the spline blocks and the bisection); copy
+// with an inserted knot 0.127 (0.03 before). The copy still makes and walks
+// a linked node per knot, which SISL's flat arrays do not.
 
 #include "bench/geometry/BenchCurves.h"
 #include "bench/geometry/BenchInterleaved.h"
