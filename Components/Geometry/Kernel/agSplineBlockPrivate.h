@@ -57,8 +57,8 @@ bool splineBlocksExist();
 /// Gives back a piece of a block (true), or does nothing for memory of no
 /// block (false). The block is freed with its last piece.
 bool splineBlockGiveBack(void* p, size_t bytes);
-/// Gives back count pieces of block at once (pieces already poisoned by
-/// the caller or not: each is poisoned here when sizes are known).
+/// Gives back count pieces of block at once (the caller has poisoned
+/// them); the block is freed with its last piece.
 void splineBlockGiveBackMany(SplineBlock* block, long count);
 /// The block's nodes are exactly bs's list: nothing given back, same
 /// degree and spans, node0 and noden where they were made.
