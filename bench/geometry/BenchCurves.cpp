@@ -78,9 +78,29 @@ const Curve& rationalQuadratic2d() {
     return c;
 }
 
+const Curve& cubic100() {
+    static const Curve c = [] {
+        const int spans = 97;
+        std::vector<double> inner = {0, 0};
+        for (int i = 0; i <= spans; ++i)
+            inner.push_back(i);
+        inner.push_back(spans);
+        inner.push_back(spans);
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<double> u(-10, 10);
+        std::vector<double> pts;
+        for (int i = 0; i < spans + 3; ++i)
+            for (int k = 0; k < 3; ++k)
+                pts.push_back(u(rng));
+        return build(3, 3, false, inner, pts);
+    }();
+    return c;
+}
+
 const std::vector<double>& parameters(const Curve& c, bool sorted) {
-    static std::vector<double> cache[2][2];
-    std::vector<double>& v = cache[&c == &cubic3d() ? 0 : 1][sorted ? 0 : 1];
+    static std::vector<double> cache[3][2];
+    const int which = &c == &cubic3d() ? 0 : &c == &rationalQuadratic2d() ? 1 : 2;
+    std::vector<double>& v = cache[which][sorted ? 0 : 1];
     if (v.empty()) {
         const int count = 4096;
         for (int i = 0; i < count; ++i)

@@ -31,6 +31,8 @@ struct Curve {
 
 const Curve& cubic3d();
 const Curve& rationalQuadratic2d();
+/// A cubic in 3-D through 100 control points (97 spans, integer knots).
+const Curve& cubic100();
 
 /// 4096 parameters over the curve's domain, sorted or shuffled.
 const std::vector<double>& parameters(const Curve& c, bool sorted);

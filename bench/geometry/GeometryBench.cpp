@@ -7,8 +7,33 @@
 // Counters: kernel_evals_s, deboor_evals_s, sisl_evals_s and the ratios
 // ratio_vs_deboor and ratio_vs_sisl (reference time / kernel time, above 1:
 // the kernel is faster). The results of all three are checked equal once.
+//
+// Beside SISL in interleaved rounds (each benchmark iteration runs ours over
+// every parameter, then SISL over the same ones; counters lib_pairs_s,
+// sisl_pairs_s and ratio = SISL time / ours, above 1 we are faster), on a
+// cubic through 100 control points in 3-D:
+// - BM_AgEvalPositionBesideS1221: ag_eval of the position at 4096 shuffled
+//   parameters against s1221 (order 0), each side keeping its own span hint
+//   from call to call.
+// - BM_KnotInsertedCopyBesideS1017: a copy of the curve with one knot
+//   inserted, then freed, at 256 shuffled interior parameters:
+//   ag_spline_dup + ag_spline_insert_knot + ag_free against s1017 +
+//   freeCurve. The new control points of both are checked equal once.
+// Measured (release, 3 repetitions, load 9-10 on 8 processors): position
+// 0.89 (0.55 at load 19 before the spline blocks and the bisection); copy
+// with an inserted knot 0.127 (0.03 before). The copy still makes and walks
+// a linked node per knot, which SISL's flat arrays do not.
 
 #include "bench/geometry/BenchCurves.h"
+#include "bench/geometry/BenchInterleaved.h"
+
+#include "Components/Geometry/Kernel/agKnotOps.h"
+
+#include <sisl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include <benchmark/benchmark.h>
 
@@ -71,6 +96,77 @@ BENCHMARK(BM_AgSplineEvalLocated)
     ->Args({0, 0})
     ->Args({1, 1})
     ->Args({1, 0});
+
+void BM_AgEvalPositionBesideS1221(benchmark::State& state) {
+    const Curve& c = GeometryBench::cubic100();
+    const std::vector<double>& ts = GeometryBench::parameters(c, false);
+    GeometryBench::checkAgreement(c, ts, 0);
+    double P[3];
+    double* out[1] = {P};
+    int hint = 0;
+    GeometryBench::timePairsInterleaved(
+        state, ts,
+        [&](double t) {
+            ag_eval(t, c.bs, 1, 0, out);
+            return P[0];
+        },
+        [&](double t) {
+            int status = 0;
+            s1221(c.sisl, 0, t, &hint, P, &status);
+            return P[0];
+        });
+}
+BENCHMARK(BM_AgEvalPositionBesideS1221);
+
+// The copy's control points against SISL's, once; aborts when they differ.
+void checkInsertedKnotCopies(const Curve& c, const std::vector<double>& ts) {
+    for (double t : ts) {
+        AG_SPLINE* copy = ag_spline_dup(c.bs);
+        SISLCurve* ref = nullptr;
+        int status = 0;
+        s1017(c.sisl, &ref, t, &status);
+        bool same = copy != nullptr && ref != nullptr &&
+                    ag_spline_insert_knot(t, 1, copy, AG_TOL_T) == 1 &&
+                    ref->in == c.sisl->in + 1;
+        int i = 0;
+        for (AG_CNODE* nd = same ? copy->node0 : nullptr; nd != nullptr && nd->Pw != nullptr;
+             nd = nd->next, ++i)
+            for (int k = 0; k < c.dim; ++k) {
+                const double a = nd->Pw[k], b = ref->ecoef[i * c.dim + k];
+                if (std::fabs(a - b) > 1e-12 * (1 + std::fabs(a)))
+                    same = false;
+            }
+        if (!same || i != ref->in) {
+            std::fprintf(stderr, "inserted-knot copies differ at t %g\n", t);
+            std::abort();
+        }
+        ag_free(&copy);
+        freeCurve(ref);
+    }
+}
+
+void BM_KnotInsertedCopyBesideS1017(benchmark::State& state) {
+    const Curve& c = GeometryBench::cubic100();
+    const std::vector<double>& all = GeometryBench::parameters(c, false);
+    const std::vector<double> ts(all.begin(), all.begin() + 256);
+    checkInsertedKnotCopies(c, ts);
+    GeometryBench::timePairsInterleaved(
+        state, ts,
+        [&](double t) {
+            AG_SPLINE* copy = ag_spline_dup(c.bs);
+            const int r = ag_spline_insert_knot(t, 1, copy, AG_TOL_T);
+            ag_free(&copy);
+            return r;
+        },
+        [&](double t) {
+            SISLCurve* ref = nullptr;
+            int status = 0;
+            s1017(c.sisl, &ref, t, &status);
+            freeCurve(ref);
+            return status;
+        });
+}
+BENCHMARK(BM_KnotInsertedCopyBesideS1017);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "Components/Geometry/Kernel/agCurve.h"
 #include "Components/Geometry/Kernel/agSpline.h"
+#include "Components/Geometry/Kernel/agSplineBlockPrivate.h"
 #include "Components/Geometry/Kernel/agStream.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 
@@ -223,8 +224,18 @@ void* ag_alloc(size_t bytes) {
 void ag_dealloc(void** p, size_t bytes) {
     if (p == nullptr || *p == nullptr)
         return;
+    // A piece of a spline's block goes back to its block, whatever hook is
+    // installed now.
+    if (agPrivate::splineBlocksExist() && agPrivate::splineBlockGiveBack(*p, bytes)) {
+        *p = nullptr;
+        return;
+    }
     gFree(p, bytes);
     *p = nullptr;
+}
+
+bool agPrivate::allocHooksAreDefault() {
+    return gAlloc == allocDefault && gFree == ag_free_default;
 }
 
 void ag_free_default(void** p, size_t) {

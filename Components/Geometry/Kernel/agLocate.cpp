@@ -13,6 +13,7 @@
 #include "Components/Geometry/Kernel/agPowerForm.h"
 #include "Components/Geometry/Kernel/agPredicates.h"
 #include "Components/Geometry/Kernel/agSpline.h"
+#include "Components/Geometry/Kernel/agSplineBlockPrivate.h"
 #include "Components/Geometry/Kernel/agSplineEdit.h"
 #include "Components/Geometry/Kernel/agVector.h"
 
@@ -71,9 +72,26 @@ int locate(double t, AG_SPLINE* bs, Side side) {
     auto backward = [&](double x, const AG_CNODE* nd) {
         return side == Side::Left ? x <= *nd->t : x < *nd->t;
     };
+    // With the nodes in list order in their block, the walks below become
+    // bisections that stop at the same node.
+    agPrivate::SplineBlock* block = agPrivate::splineBlockIntact(bs);
+    const long iN = block != nullptr ? N - block->nodes : -1;
+    if (block != nullptr && (iN < block->m - 1 || iN >= block->m - 1 + block->n))
+        block = nullptr;
     if (forward(t, N)) {
         AG_CNODE* M = N->next;
         auto stop = [&](const AG_CNODE* q) { return side == Side::Right ? t < *q->t : t <= *q->t; };
+        if (block != nullptr) {
+            long lo = iN + 1, hi = block->m - 1 + block->n;
+            while (hi - lo > 1) {
+                const long mid = lo + (hi - lo) / 2;
+                if (stop(block->nodes + mid))
+                    hi = mid;
+                else
+                    lo = mid;
+            }
+            M = block->nodes + hi;
+        }
         while (!stop(M) && M != bs->noden)
             M = M->next;
         AG_CNODE* start = M->prev;
@@ -84,6 +102,19 @@ int locate(double t, AG_SPLINE* bs, Side side) {
     }
     if (backward(t, N)) {
         auto stop = [&](const AG_CNODE* q) { return side == Side::Left ? t > *q->t : t >= *q->t; };
+        if (block != nullptr) {
+            long lo = block->m - 1, hi = iN;
+            if (stop(block->nodes + lo)) {
+                while (hi - lo > 1) {
+                    const long mid = lo + (hi - lo) / 2;
+                    if (stop(block->nodes + mid))
+                        lo = mid;
+                    else
+                        hi = mid;
+                }
+            }
+            N = block->nodes + lo;
+        }
         while (!stop(N) && N != bs->node0)
             N = N->prev;
         while (degenerate(N) && N->next != bs->noden)

@@ -7,6 +7,7 @@
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agPredicates.h"
+#include "Components/Geometry/Kernel/agSplineBlockPrivate.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agVector.h"
 
@@ -109,36 +110,55 @@ AG_SPLINE* ag_spline_alloc_knots(int dim, AG_SPLINE* next, AG_SPLINE* prev, int 
     if (bs == nullptr)
         return nullptr;
     const int width = dim + (rat != 0 ? 1 : 0);
-    AG_CNODE* last = nullptr;
-    for (int i = 0; i < n + m; ++i) {
-        double* Pw = ag_dbl_alloc(static_cast<size_t>(width));
-        AG_CNODE* nd = Pw != nullptr ? ag_cnode_new(nullptr, last, Pw, nullptr) : nullptr;
-        if (nd == nullptr) {
-            ag_dbl_free(&Pw, static_cast<size_t>(width));
-            return abandon(bs);
+    agPrivate::SplineBlock* block = agPrivate::splineBlockNew(m, n, width);
+    if (block != nullptr) {
+        // The same list from one block: m - 1 knot-only nodes, then the
+        // n + m nodes with control points, node0 the first of those.
+        AG_CNODE* nodes = block->nodes;
+        const int count = n + 2 * m - 1;
+        for (int i = 0; i < count; ++i) {
+            AG_CNODE* nd = nodes + i;
+            nd->next = i + 1 < count ? nd + 1 : nullptr;
+            nd->prev = i > 0 ? nd - 1 : nullptr;
+            nd->t = nullptr;
+            nd->Pw = i >= m - 1 ? static_cast<double*>(agPrivate::splineBlockTake(
+                                      block, sizeof(double) * static_cast<size_t>(width)))
+                                : nullptr;
         }
-        if (i == 0)
-            bs->node0 = bs->node = nd;
-        if (i == n)
-            bs->noden = nd;
-        last = nd;
-    }
-    for (int i = 0; i < m - 1; ++i) {
-        AG_CNODE* first = ag_spline_first_node(bs);
-        if (ag_cnode_new(first, nullptr, nullptr, nullptr) == nullptr)
-            return abandon(bs);
+        bs->node0 = bs->node = nodes + (m - 1);
+        bs->noden = nodes + (m - 1 + n);
+    } else {
+        AG_CNODE* last = nullptr;
+        for (int i = 0; i < n + m; ++i) {
+            double* Pw = ag_dbl_alloc(static_cast<size_t>(width));
+            AG_CNODE* nd = Pw != nullptr ? ag_cnode_new(nullptr, last, Pw, nullptr) : nullptr;
+            if (nd == nullptr) {
+                ag_dbl_free(&Pw, static_cast<size_t>(width));
+                return abandon(bs);
+            }
+            if (i == 0)
+                bs->node0 = bs->node = nd;
+            if (i == n)
+                bs->noden = nd;
+            last = nd;
+        }
+        for (int i = 0; i < m - 1; ++i) {
+            AG_CNODE* first = ag_spline_first_node(bs);
+            if (ag_cnode_new(first, nullptr, nullptr, nullptr) == nullptr)
+                return abandon(bs);
+        }
     }
     if (withKnots) {
         // 0, 1, ..., n on node0 .. noden; the outer nodes share the end knots,
         // or continue the unit spacing on a periodic spline.
         AG_CNODE* nd = bs->node0;
         for (int i = 0; i <= n; ++i, nd = nd->next)
-            if (ag_cnode_set_knot(nd, i) == nullptr)
+            if (agPrivate::splineBlockKnot(block, nd, i) == nullptr)
                 return abandon(bs);
         nd = bs->node0->prev;
         for (int i = 1; nd != nullptr; ++i, nd = nd->prev) {
             if (form == 2) {
-                if (ag_cnode_set_knot(nd, -i) == nullptr)
+                if (agPrivate::splineBlockKnot(block, nd, -i) == nullptr)
                     return abandon(bs);
             } else {
                 ag_cnode_share_knot(nd, bs->node0);
@@ -147,7 +167,7 @@ AG_SPLINE* ag_spline_alloc_knots(int dim, AG_SPLINE* next, AG_SPLINE* prev, int 
         nd = bs->noden->next;
         for (int i = 1; nd != nullptr; ++i, nd = nd->next) {
             if (form == 2) {
-                if (ag_cnode_set_knot(nd, n + i) == nullptr)
+                if (agPrivate::splineBlockKnot(block, nd, n + i) == nullptr)
                     return abandon(bs);
             } else {
                 ag_cnode_share_knot(nd, bs->noden);
@@ -169,6 +189,7 @@ AG_SPLINE* ag_spline_alloc_like(const AG_SPLINE* tmpl, int dim, AG_SPLINE* next,
     AG_SPLINE* bs = ag_spline_alloc(dim, next, prev, ctype, tmpl->m, tmpl->n, rat, form);
     if (bs == nullptr)
         return nullptr;
+    agPrivate::SplineBlock* block = agPrivate::splineBlockOf(bs->node0);
     AG_CNODE* src = ag_spline_first_node(tmpl);
     AG_CNODE* dst = ag_spline_first_node(bs);
     AG_CNODE* owner = nullptr;
@@ -178,7 +199,7 @@ AG_SPLINE* ag_spline_alloc_like(const AG_SPLINE* tmpl, int dim, AG_SPLINE* next,
             ag_cnode_share_knot(dst, owner);
             continue;
         }
-        if (ag_cnode_set_knot(dst, v) == nullptr)
+        if (agPrivate::splineBlockKnot(block, dst, v) == nullptr)
             return abandon(bs);
         owner = dst;
     }
@@ -255,9 +276,10 @@ AG_SPLINE* ag_spline_from_data(int m, int n, const double* knots, int stride, co
         *status = -2;
         return nullptr;
     }
+    agPrivate::SplineBlock* block = agPrivate::splineBlockOf(bs->node0);
     AG_CNODE* nd = ag_spline_first_node(bs);
     double prev = knots != nullptr ? knots[0] : 0.0;
-    if (ag_cnode_set_knot(nd, prev) == nullptr)
+    if (agPrivate::splineBlockKnot(block, nd, prev) == nullptr)
         return abandon(bs);
     AG_CNODE* owner = nd;
     int index = 1;
@@ -271,7 +293,7 @@ AG_SPLINE* ag_spline_from_data(int m, int n, const double* knots, int stride, co
             pastNoden = true;
         double v = knots != nullptr ? knots[index] : (inner ? prev + 1.0 : prev);
         if (v > *owner->t + mergeTol) {
-            if (ag_cnode_set_knot(nd, v) == nullptr)
+            if (agPrivate::splineBlockKnot(block, nd, v) == nullptr)
                 return abandon(bs);
             owner = nd;
         } else {
@@ -303,8 +325,9 @@ AG_SPLINE* ag_spline_dup(const AG_SPLINE* src) {
                                     src->rat, src->form);
     if (bs == nullptr)
         return nullptr;
+    agPrivate::SplineBlock* block = agPrivate::splineBlockOf(bs->node0);
     if (src->box != nullptr) {
-        bs->box = ag_box_new(src->dim);
+        bs->box = agPrivate::splineBlockBox(block, src->dim);
         if (bs->box == nullptr)
             return abandon(bs);
         ag_box_copy(src->box, bs->box, src->dim);
@@ -315,10 +338,11 @@ AG_SPLINE* ag_spline_dup(const AG_SPLINE* src) {
     for (; s != nullptr && d != nullptr; s = s->next, d = d->next) {
         if (s->prev != nullptr && s->t == s->prev->t && d->prev != nullptr)
             ag_cnode_share_knot(d, d->prev);
-        else if (s->t != nullptr && ag_cnode_set_knot(d, *s->t) == nullptr)
+        else if (s->t != nullptr && agPrivate::splineBlockKnot(block, d, *s->t) == nullptr)
             return abandon(bs);
         if (s->Pw != nullptr && d->Pw != nullptr)
-            ag_v_copy(s->Pw, d->Pw, width);
+            for (int k = 0; k < width; ++k)
+                d->Pw[k] = s->Pw[k];
     }
     bs->node = bs->node0;
     return bs;
@@ -338,8 +362,12 @@ int ag_spline_destroy(AG_SPLINE** bsp) {
     if (prev != nullptr && prev != bs)
         prev->next = next != bs ? next : prev;
     AG_CNODE* nd = bs->node0 != nullptr ? bs->node0 : bs->noden;
-    if (nd != nullptr)
-        ag_cnode_list_free(&nd, ag_spline_width(bs));
+    if (nd != nullptr) {
+        if (agPrivate::splineBlocksExist())
+            agPrivate::splineBlockListFree(&nd, ag_spline_width(bs));
+        else
+            ag_cnode_list_free(&nd, ag_spline_width(bs));
+    }
     ag_dealloc(bsp, sizeof(AG_SPLINE));
     return 0;
 }

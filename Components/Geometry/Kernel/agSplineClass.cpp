@@ -15,6 +15,7 @@
 #include "Components/Geometry/Kernel/agSample.h"
 #include "Components/Geometry/Kernel/agSpanForms.h"
 #include "Components/Geometry/Kernel/agSpline.h"
+#include "Components/Geometry/Kernel/agSplineBlockPrivate.h"
 #include "Components/Geometry/Kernel/agSplineEdit.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agStream.h"
@@ -220,6 +221,55 @@ AG_BOX* nonPositiveWeightBox(AG_SPLINE* bs, AG_CNODE* bad) {
     return bs->box;
 }
 
+// The box over the control points of bs (through the weights when
+// homogeneous) into bs->box: false when a node lacks its point (the box then
+// holds the points before it, as the point-by-point loop left it). D is the
+// dimension when known at compile time, else 0.
+template <int D> bool splineClassBoxLoop(AG_SPLINE* bs, int dimRun, bool homogeneous, bool& first) {
+    const int dim = D > 0 ? D : dimRun;
+    double* lows = bs->box->min;
+    double* highs = bs->box->max;
+    double lo[D > 0 ? D : 1], hi[D > 0 ? D : 1];
+    auto store = [&] {
+        if constexpr (D > 0)
+            if (!first)
+                for (int i = 0; i < D; ++i) {
+                    lows[i] = lo[i];
+                    highs[i] = hi[i];
+                }
+    };
+    int count = 0;
+    for (AG_CNODE* nd = bs->node0; nd != nullptr && count < bs->n + bs->m; nd = nd->next, ++count) {
+        const double* Pw = nd->Pw;
+        if (Pw == nullptr) {
+            store();
+            return false;
+        }
+        for (int i = 0; i < dim; ++i) {
+            const double p = homogeneous ? Pw[i] / Pw[dim] : Pw[i];
+            if constexpr (D > 0) {
+                if (first) {
+                    lo[i] = p;
+                    hi[i] = p;
+                } else {
+                    lo[i] = p < lo[i] ? p : lo[i];
+                    hi[i] = p > hi[i] ? p : hi[i];
+                }
+            } else if (first) {
+                lows[i] = p;
+                highs[i] = p;
+            } else {
+                const double l = lows[i], h = highs[i];
+                lows[i] = p < l ? p : l;
+                highs[i] = p > h ? p : h;
+            }
+        }
+        first = false;
+    }
+    store();
+    return true;
+}
+
 AG_BOX* computeBox(AG_SPLINE* bs) {
     if (bs->dim < 1)
         return nullptr;
@@ -250,16 +300,15 @@ AG_BOX* computeBox(AG_SPLINE* bs) {
                 AG_BOX* b = nonPositiveWeightBox(bs, nd);
                 return ag_box_valid(b) ? b : nullptr;
             }
-    std::vector<double> P(static_cast<size_t>(dim));
+    // ag_spline_cp_point and ag_box_add_point per control point, in one
+    // loop: the same comparisons on the same values.
+    const bool homogeneous = bs->rat == AG_RAT_HOMOGENEOUS;
     bool first = true;
-    int count = 0;
-    for (AG_CNODE* nd = bs->node0; nd != nullptr && count < bs->n + bs->m; nd = nd->next, ++count) {
-        if (nd->Pw == nullptr)
-            return nullptr;
-        ag_spline_cp_point(bs, nd, P.data());
-        ag_box_add_point(first ? nullptr : bs->box, P.data(), bs->box, dim);
-        first = false;
-    }
+    const bool whole = dim == 3   ? splineClassBoxLoop<3>(bs, dim, homogeneous, first)
+                       : dim == 2 ? splineClassBoxLoop<2>(bs, dim, homogeneous, first)
+                                  : splineClassBoxLoop<0>(bs, dim, homogeneous, first);
+    if (!whole)
+        return nullptr;
     return first ? nullptr : bs->box;
 }
 
@@ -558,6 +607,44 @@ int ag_spline_eval_sided_op(double t, AG_SPLINE* bs, int side, int k, double** o
         s = bs->node0;
     } else if (t >= *q->t) {
         s = q;
+    } else if (agPrivate::SplineBlock* block = agPrivate::splineBlockIntact(bs)) {
+        // The nodes lie in list order in the block: the last node of
+        // node0->next .. q whose knot is not beyond t, found by bisection,
+        // is the node the walk below stops at.
+        const AG_CNODE* nodes = block->nodes;
+        int lo = block->m, hi = block->m - 1 + block->n - 1;
+        // First a guess from the knots' spread (exact for even spacing),
+        // checked against its neighbours; bisection only when it misses.
+        if (hi - lo > 2) {
+            const double a = *nodes[lo].t, b = *nodes[hi].t;
+            const double f = (t - a) / (b - a) * (hi - lo);
+            int g = f >= 0 && f < hi - lo ? lo + static_cast<int>(f) : lo;
+            if (g <= lo)
+                g = lo + 1;
+            if (g >= hi - 1)
+                g = hi - 2;
+            if (*nodes[g].t <= t) {
+                lo = g;
+                if (*nodes[g + 1].t > t)
+                    hi = g + 1;
+                else
+                    lo = g + 1;
+            } else {
+                hi = g;
+                if (*nodes[g - 1].t <= t)
+                    lo = g - 1;
+                else
+                    hi = g - 1;
+            }
+        }
+        while (hi - lo > 1) {
+            const int mid = lo + (hi - lo) / 2;
+            if (*nodes[mid].t <= t)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        s = block->nodes + lo;
     } else {
         s = bs->node;
         if (s == nullptr || s->t == nullptr || *s->t < *bs->node0->next->t)

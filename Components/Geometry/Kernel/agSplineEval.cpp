@@ -151,11 +151,104 @@ int ag_spline_eval_list_core(double t, AG_OUT_NODE* list, int nd, AG_EVAL_WORK* 
     return ag_spline_eval_core(t, nd, bs, work->outputs, work);
 }
 
+namespace {
+
+constexpr int kSplineEvalSmallDegree = 8;
+
+// ag_spline_eval_core for the point alone of a spline of degree at most
+// kSplineEvalSmallDegree and at most four coordinates, without the working
+// storage of the general kernel: the same checks, the same knots and
+// points, the same operations in the same order, so the same bits. M is the
+// degree when known at compile time, else 0.
+template <int M> int splineEvalSmallPoint(double t, AG_SPLINE* bs, double* P) {
+    const int m = M > 0 ? M : bs->m;
+    const int dim = bs->dim;
+    const bool rational = bs->rat != 0;
+    const int dimh = dim + (rational ? 1 : 0);
+    if (bs->rat < -1 || bs->rat > 1 || !std::isfinite(t))
+        return -1;
+    AG_CNODE* N = bs->node;
+    if (N == nullptr || N->next == nullptr || N->t == nullptr || N->next->t == nullptr)
+        return -1;
+    if (*N->t == *N->next->t)
+        return -1;
+    double u[2 * kSplineEvalSmallDegree];
+    AG_CNODE* first = N;
+    for (int i = 0; i < m - 1; ++i) {
+        first = first->prev;
+        if (first == nullptr || first->t == nullptr)
+            return -1;
+    }
+    AG_CNODE* nd0 = first;
+    for (int i = 0; i < 2 * m; ++i) {
+        if (nd0 == nullptr || nd0->t == nullptr)
+            return -1;
+        u[i] = *nd0->t;
+        nd0 = nd0->next;
+    }
+    const double um = u[m - 1], um1 = u[m];
+    const bool reversed = !(t - um <= um1 - t);
+    if (reversed) {
+        for (int i = 0; i < m; ++i) {
+            double x = u[i];
+            u[i] = u[2 * m - 1 - i];
+            u[2 * m - 1 - i] = x;
+        }
+    }
+    double Q[kSplineEvalSmallDegree + 1][5];
+    AG_CNODE* p = N;
+    for (int j = 0; j <= m; ++j) {
+        if (p == nullptr || p->Pw == nullptr)
+            return -1;
+        double* q = Q[reversed ? m - j : j];
+        if (bs->rat == AG_RAT_WEIGHTED) {
+            double w = p->Pw[dim];
+            for (int k = 0; k < dim; ++k)
+                q[k] = w * p->Pw[k];
+            q[dim] = w;
+        } else {
+            for (int k = 0; k < dimh; ++k)
+                q[k] = p->Pw[k];
+        }
+        p = p->next;
+    }
+    for (int r = 1; r <= m; ++r)
+        for (int j = 0; j <= m - r; ++j) {
+            double a = u[j + r - 1];
+            double b = u[m + j];
+            double w = std::fabs(b - a) > AG_EPS ? (t - a) / (b - a) : 1.0;
+            double* qj = Q[j];
+            const double* qn = Q[j + 1];
+            for (int k = 0; k < dimh; ++k)
+                qj[k] = (1.0 - w) * qj[k] + w * qn[k];
+        }
+    int status = 0;
+    if (rational) {
+        // ag_rational_derivs for order 0.
+        const double w = Q[0][dim];
+        if (w == 0.0)
+            status = -1;
+        else
+            for (int c = 0; c < dim; ++c)
+                Q[0][c] /= w;
+    }
+    if (P != nullptr)
+        for (int k = 0; k < dim; ++k)
+            P[k] = Q[0][k];
+    return status;
+}
+
+} // namespace
+
 int ag_spline_eval(double t, int nd, AG_SPLINE* bs, double** out) {
     if (bs == nullptr)
         return -4;
     if (out == nullptr)
         return -1;
+    if (nd <= 0 && bs->m >= 1 && bs->m <= kSplineEvalSmallDegree && bs->dim >= 1 && bs->dim <= 4 &&
+        !ag_spline_has_custom_eval(bs))
+        return bs->m == 3 ? splineEvalSmallPoint<3>(t, bs, out[0])
+                          : splineEvalSmallPoint<0>(t, bs, out[0]);
     return agPrivate::withEvalWork(bs->m, nd, bs->dim, [&](AG_EVAL_WORK& work) {
         return ag_spline_eval_core(t, nd, bs, out, &work);
     });

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "Components/Base/OS/ktOSSystemInfo.h"
-#include "Components/Base/Utility/ktThreadThread.h"
+#include "Components/Base/Utility/ktUtilKeptThreadPool.h"
 #include "Components/PaintCore/Layers/LayerStackPrivate.h"
 #include "Components/PaintCore/Memory/ilImage.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
@@ -258,19 +258,13 @@ void runBlockCompositeJobs(const BlockCompositeJob* first, const BlockCompositeJ
 struct BlockCompositeRun {
     const std::vector<BlockCompositeJob>* jobs = nullptr;
     const std::vector<size_t>* blockStarts = nullptr;
-    std::atomic<size_t> next{0};
 };
 
-void runBlockCompositeBlocks(void* data) {
-    auto* run = static_cast<BlockCompositeRun*>(data);
+void runBlockCompositeBlock(void* data, int32_t block, int32_t) {
+    const auto* run = static_cast<const BlockCompositeRun*>(data);
     const std::vector<size_t>& starts = *run->blockStarts;
     const BlockCompositeJob* jobs = run->jobs->data();
-    for (;;) {
-        const size_t block = run->next.fetch_add(1);
-        if (block + 1 >= starts.size())
-            return;
-        runBlockCompositeJobs(jobs + starts[block], jobs + starts[block + 1]);
-    }
+    runBlockCompositeJobs(jobs + starts[size_t(block)], jobs + starts[size_t(block) + 1]);
 }
 
 bool blockCompositeSmartColour(ilImage* image, const ilImage* like) {
@@ -290,23 +284,15 @@ int32_t blockCompositeThreadCount(size_t blocks) {
     return int32_t(std::min<size_t>(size_t(threads), std::max<size_t>(blocks, 1)));
 }
 
-// The blocks of a band on as many threads as it pays to start.
+// The blocks of a band on the kept threads.
 void runBlockCompositeBand(const std::vector<BlockCompositeJob>& jobs,
                            const std::vector<size_t>& blockStarts) {
     BlockCompositeRun run;
     run.jobs = &jobs;
     run.blockStarts = &blockStarts;
-    const int32_t threads = blockCompositeThreadCount(blockStarts.size() - 1);
-    std::vector<std::unique_ptr<ktThread::Thread>> started;
-    for (int32_t i = 1; i < threads; ++i) {
-        auto thread = std::make_unique<ktThread::Thread>(runBlockCompositeBlocks, &run);
-        // A thread that cannot start leaves its blocks to the others.
-        if (thread->start().code() == 0)
-            started.push_back(std::move(thread));
-    }
-    runBlockCompositeBlocks(&run);
-    for (auto& thread : started)
-        (void)thread->wait();
+    const int32_t blocks = int32_t(blockStarts.size() - 1);
+    const int32_t threads = blockCompositeThreadCount(size_t(blocks));
+    ktUtil::KeptThreadPool::shared().run(threads - 1, blocks, runBlockCompositeBlock, &run);
 }
 
 } // namespace

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 #include "Components/Base/OS/ktOSSystemInfo.h"
+#include "Components/Base/Utility/ktUtilKeptThreadPool.h"
 #include "Components/Base/Utility/ktUtilThreadedTask.h"
 #include "Components/Base/Utility/ktUtilThreadedTaskQueue.h"
-#include "Components/Base/Utility/ktThreadThread.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
 #include "Components/PaintCore/Stores/ResamplingPrivate.h"
@@ -127,99 +125,6 @@ void sortCrossings(float* values, int32_t count) {
                 std::swap(values[j], values[j + gap]);
     }
 }
-
-/// One worker band of a triangle.
-namespace {
-
-// Threads kept for the band passes of every shader: starting a thread per
-// band of every triangle (its stack mapped, faulted in and unmapped again)
-// cost more than the band it drew. The threads wait between passes; a pass
-// hands out tickets, and each thread that takes one (and the caller) draws
-// numbered parts until none is left. One pass at a time: a pass that
-// finds the threads busy draws its parts on the calling thread.
-class PolygonShaderWorkers {
-public:
-    using Part = void (*)(void* data, int32_t part);
-
-    static PolygonShaderWorkers& instance() {
-        // Never destroyed: waiting threads outlive static destruction.
-        static auto* workers = new PolygonShaderWorkers;
-        return *workers;
-    }
-
-    /// Draws parts 0 .. parts - 1 with up to helpers kept threads beside
-    /// the caller; answers the helpers asked.
-    int32_t run(int32_t helpers, int32_t parts, Part part, void* data) {
-        std::unique_lock<std::mutex> pass(passMutex_, std::try_to_lock);
-        if (!pass.owns_lock())
-            helpers = 0;
-        if (helpers > 0)
-            helpers = std::min(helpers, ensureThreads(helpers));
-        Job job{part, data, parts};
-        if (helpers > 0) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            job_ = &job;
-            tickets_ = helpers;
-        }
-        if (helpers > 0)
-            wake_.notify_all();
-        drawParts(job);
-        if (helpers > 0) {
-            std::unique_lock<std::mutex> lock(mutex_);
-            // Tickets nobody took yet are taken back: the parts are drawn.
-            tickets_ = 0;
-            done_.wait(lock, [this] { return active_ == 0; });
-            job_ = nullptr;
-        }
-        return helpers;
-    }
-
-private:
-    struct Job {
-        Part part;
-        void* data;
-        int32_t parts;
-        std::atomic<int32_t> next{0};
-    };
-
-    static void drawParts(Job& job) {
-        for (int32_t i = job.next.fetch_add(1); i < job.parts; i = job.next.fetch_add(1))
-            job.part(job.data, i);
-    }
-
-    // The threads there are, started up to wanted (fewer when a start fails).
-    int32_t ensureThreads(int32_t wanted) {
-        while (started_ < wanted && ktThread::startDetachedThread(threadBody, this))
-            ++started_;
-        return started_;
-    }
-
-    static void threadBody(void* self) {
-        auto* workers = static_cast<PolygonShaderWorkers*>(self);
-        std::unique_lock<std::mutex> lock(workers->mutex_);
-        for (;;) {
-            workers->wake_.wait(lock, [workers] { return workers->tickets_ > 0; });
-            --workers->tickets_;
-            ++workers->active_;
-            Job* job = workers->job_;
-            lock.unlock();
-            drawParts(*job);
-            lock.lock();
-            if (--workers->active_ == 0)
-                workers->done_.notify_all();
-        }
-    }
-
-    std::mutex passMutex_;
-    std::mutex mutex_;
-    std::condition_variable wake_, done_;
-    Job* job_ = nullptr;
-    int32_t tickets_ = 0;
-    int32_t active_ = 0;
-    int32_t started_ = 0; // under passMutex_
-};
-
-} // namespace
 
 struct PolygonShader::Worker {
     const PolygonShader* shader;
@@ -396,9 +301,8 @@ void PolygonShader::setTarget(int32_t offsetX, int32_t offsetY, bool normalizedU
         return;
     // The source is read only inside its tiles (a given source: its box).
     const ImageBox readable =
-        sourceStore ? ImageBox::intersect(
-                          sourceBox_,
-                          boxOf(ktTiledImage::tileRectToPixels(sourceStore->container().range())))
+        sourceStore ? ImageBox::intersect(sourceBox_, boxOf(ktTiledImage::tileRectToPixels(
+                                                          sourceStore->container().range())))
                     : sourceBox_;
     const Rect readRect{readable.x, readable.y, std::max(readable.nx, 0), std::max(readable.ny, 0)};
     ResampleSource pixels;
@@ -559,11 +463,10 @@ void PolygonShader::draw(const TexVertex& a, const TexVertex& b, const TexVertex
     workers.reserve(bands.size());
     for (const ShaderBand& band : bands)
         workers.push_back(Worker{this, {s[0], s[1], s[2]}, band, colStart, colEnd});
-    const int32_t helpers =
-        std::min(int32_t(bands.size()) - 1, std::max(processorCount_, 1) - 1);
-    bandThreadsStarted_ += PolygonShaderWorkers::instance().run(
+    const int32_t helpers = std::min(int32_t(bands.size()) - 1, std::max(processorCount_, 1) - 1);
+    bandThreadsStarted_ += ktUtil::KeptThreadPool::shared().run(
         helpers, int32_t(workers.size()),
-        [](void* data, int32_t part) { runWorker(&static_cast<Worker*>(data)[part]); },
+        [](void* data, int32_t part, int32_t) { runWorker(&static_cast<Worker*>(data)[part]); },
         workers.data());
 }
 

@@ -1,0 +1,348 @@
+#include "Components/Geometry/Kernel/agSplineBlockPrivate.h"
+
+#include "Components/Geometry/Kernel/agAttr.h"
+#include "Components/Geometry/Kernel/agBox.h"
+#include "Components/Geometry/Kernel/agLibrary.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define AG_SPLINE_BLOCK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define AG_SPLINE_BLOCK_ASAN 1
+#endif
+#endif
+#ifdef AG_SPLINE_BLOCK_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace {
+
+using agPrivate::kSplineBlockPage;
+using agPrivate::SplineBlock;
+
+// Registry of the pages of every block: open addressing on the page number
+// with linear probing. The block's address is stored scrambled so that the
+// leak checker does not count the registry as a reference: a spline that
+// is lost is reported as before.
+constexpr uintptr_t kSplineBlockScramble = 0x5a3c96e1f00dbeefULL;
+
+struct SplineBlockSlot {
+    uintptr_t page; // 0: empty
+    uintptr_t block;
+};
+
+SplineBlockSlot* gSplineBlockSlots = nullptr;
+size_t gSplineBlockCapacity = 0; // a power of two
+size_t gSplineBlockPagesUsed = 0;
+long gSplineBlockLive = 0;
+bool gSplineBlockOn = true;
+
+size_t splineBlockHashOf(uintptr_t page) {
+    return static_cast<size_t>((page * 0x9E3779B97F4A7C15ULL) >> 20);
+}
+
+bool splineBlockInsertPage(uintptr_t page, uintptr_t scrambled);
+
+bool splineBlockGrow() {
+    const size_t capacity = gSplineBlockCapacity == 0 ? 1024 : gSplineBlockCapacity * 2;
+    auto* slots = static_cast<SplineBlockSlot*>(std::calloc(capacity, sizeof(SplineBlockSlot)));
+    if (slots == nullptr)
+        return false;
+    SplineBlockSlot* old = gSplineBlockSlots;
+    const size_t oldCapacity = gSplineBlockCapacity;
+    gSplineBlockSlots = slots;
+    gSplineBlockCapacity = capacity;
+    gSplineBlockPagesUsed = 0;
+    for (size_t i = 0; i < oldCapacity; ++i)
+        if (old[i].page != 0)
+            splineBlockInsertPage(old[i].page, old[i].block);
+    std::free(old);
+    return true;
+}
+
+bool splineBlockInsertPage(uintptr_t page, uintptr_t scrambled) {
+    if ((gSplineBlockPagesUsed + 1) * 2 > gSplineBlockCapacity && !splineBlockGrow())
+        return false;
+    const size_t mask = gSplineBlockCapacity - 1;
+    for (size_t i = splineBlockHashOf(page) & mask;; i = (i + 1) & mask)
+        if (gSplineBlockSlots[i].page == 0) {
+            gSplineBlockSlots[i] = SplineBlockSlot{page, scrambled};
+            ++gSplineBlockPagesUsed;
+            return true;
+        }
+}
+
+void splineBlockErasePage(uintptr_t page) {
+    const size_t mask = gSplineBlockCapacity - 1;
+    size_t i = splineBlockHashOf(page) & mask;
+    while (gSplineBlockSlots[i].page != page) {
+        if (gSplineBlockSlots[i].page == 0)
+            return;
+        i = (i + 1) & mask;
+    }
+    // Backward-shift deletion keeps every probe run unbroken.
+    size_t hole = i;
+    for (size_t j = (i + 1) & mask; gSplineBlockSlots[j].page != 0; j = (j + 1) & mask) {
+        const size_t home = splineBlockHashOf(gSplineBlockSlots[j].page) & mask;
+        const bool movable = hole <= j ? (home <= hole || home > j) : (home <= hole && home > j);
+        if (movable) {
+            gSplineBlockSlots[hole] = gSplineBlockSlots[j];
+            hole = j;
+        }
+    }
+    gSplineBlockSlots[hole] = SplineBlockSlot{0, 0};
+    --gSplineBlockPagesUsed;
+}
+
+SplineBlock* splineBlockFind(uintptr_t address) {
+    if (gSplineBlockCapacity == 0)
+        return nullptr;
+    const uintptr_t page = address / kSplineBlockPage;
+    const size_t mask = gSplineBlockCapacity - 1;
+    for (size_t i = splineBlockHashOf(page) & mask;; i = (i + 1) & mask) {
+        const SplineBlockSlot& s = gSplineBlockSlots[i];
+        if (s.page == page)
+            return reinterpret_cast<SplineBlock*>(s.block ^ kSplineBlockScramble);
+        if (s.page == 0)
+            return nullptr;
+    }
+}
+
+constexpr size_t kSplineBlockHeader = (sizeof(SplineBlock) + 63) / 64 * 64;
+
+void splineBlockPoison(const void* p, size_t bytes) {
+#ifdef AG_SPLINE_BLOCK_ASAN
+    ASAN_POISON_MEMORY_REGION(p, bytes);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
+void splineBlockUnpoison(const void* p, size_t bytes) {
+#ifdef AG_SPLINE_BLOCK_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(p, bytes);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
+void splineBlockCheckNotGiven(const void* p) {
+#ifdef AG_SPLINE_BLOCK_ASAN
+    if (__asan_address_is_poisoned(p)) {
+        std::fprintf(stderr, "spline block piece %p given back twice\n", p);
+        std::abort();
+    }
+#else
+    (void)p;
+#endif
+}
+
+void splineBlockRelease(SplineBlock* b) {
+    const uintptr_t first = reinterpret_cast<uintptr_t>(b) / kSplineBlockPage;
+    for (size_t k = 0; k < b->bytes / kSplineBlockPage; ++k)
+        splineBlockErasePage(first + k);
+    --gSplineBlockLive;
+    splineBlockUnpoison(b, b->bytes);
+    std::free(b);
+}
+
+// A piece's share of the node array (nodes given back end the bisection).
+void splineBlockForget(SplineBlock* b, const void* p, long count) {
+    const auto* nd = static_cast<const AG_CNODE*>(p);
+    if (nd >= b->nodes && nd < b->nodes + b->count)
+        b->intact = false;
+    b->live -= count;
+}
+
+} // namespace
+
+namespace agPrivate {
+
+SplineBlock* splineBlockNew(int m, int n, int width) {
+    if (!gSplineBlockOn || !allocHooksAreDefault() || m < 1 || n < 1 || width < 1)
+        return nullptr;
+    const size_t nodes = static_cast<size_t>(n) + 2 * static_cast<size_t>(m) - 1;
+    const size_t points = static_cast<size_t>(n) + static_cast<size_t>(m);
+    const size_t need = nodes * sizeof(AG_CNODE) + points * static_cast<size_t>(width) * 8 +
+                        nodes * sizeof(double) + sizeof(AG_BOX) +
+                        2 * 8 * static_cast<size_t>(width);
+    // Small splines stay with single records: a block page would be mostly
+    // empty. Huge ones too: nothing to gain beside their own arithmetic.
+    if (need < kSplineBlockPage / 2 || need > (size_t{1} << 26))
+        return nullptr;
+    const size_t bytes =
+        (kSplineBlockHeader + need + kSplineBlockPage - 1) / kSplineBlockPage * kSplineBlockPage;
+    auto* b = static_cast<SplineBlock*>(std::aligned_alloc(kSplineBlockPage, bytes));
+    if (b == nullptr)
+        return nullptr;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(b) / kSplineBlockPage;
+    const uintptr_t scrambled = reinterpret_cast<uintptr_t>(b) ^ kSplineBlockScramble;
+    for (size_t k = 0; k < bytes / kSplineBlockPage; ++k)
+        if (!splineBlockInsertPage(first + k, scrambled)) {
+            for (size_t j = 0; j < k; ++j)
+                splineBlockErasePage(first + j);
+            std::free(b);
+            return nullptr;
+        }
+    ++gSplineBlockLive;
+    b->bytes = bytes;
+    b->used = kSplineBlockHeader;
+    b->taken = 0;
+    b->live = 0;
+    b->nodes = nullptr;
+    b->count = 0;
+    b->m = m;
+    b->n = n;
+    b->intact = true;
+    // Pieces are poisoned when given back; the room not yet handed out is
+    // left as it is.
+    // The nodes first, in list order.
+    b->nodes = static_cast<AG_CNODE*>(splineBlockTake(b, nodes * sizeof(AG_CNODE)));
+    b->count = static_cast<int>(nodes);
+    b->taken = b->live = static_cast<long>(nodes);
+    return b;
+}
+
+SplineBlock* splineBlockOf(const void* p) {
+    return gSplineBlockLive != 0 ? splineBlockFind(reinterpret_cast<uintptr_t>(p)) : nullptr;
+}
+
+bool splineBlocksExist() {
+    return gSplineBlockLive != 0;
+}
+
+bool splineBlockGiveBack(void* p, size_t bytes) {
+    SplineBlock* b = splineBlockFind(reinterpret_cast<uintptr_t>(p));
+    if (b == nullptr)
+        return false;
+    splineBlockCheckNotGiven(p);
+    const size_t offset = static_cast<size_t>(static_cast<char*>(p) - reinterpret_cast<char*>(b));
+    const size_t room = b->used > offset ? b->used - offset : 0;
+    splineBlockPoison(p, bytes < room ? (bytes > 0 ? bytes : 1) : room);
+    splineBlockForget(b, p, 1);
+    if (b->live <= 0)
+        splineBlockRelease(b);
+    return true;
+}
+
+void splineBlockGiveBackMany(SplineBlock* b, long count) {
+    if (b == nullptr || count <= 0)
+        return;
+    b->live -= count;
+    if (b->live <= 0)
+        splineBlockRelease(b);
+}
+
+SplineBlock* splineBlockIntact(const AG_SPLINE* bs) {
+    SplineBlock* b = splineBlockOf(bs->node0);
+    if (b == nullptr || !b->intact || bs->m != b->m || bs->n != b->n)
+        return nullptr;
+    if (bs->node0 != b->nodes + (b->m - 1) || bs->noden != b->nodes + (b->m - 1 + b->n))
+        return nullptr;
+    return b;
+}
+
+double* splineBlockKnotApart(AG_CNODE* nd, double v) {
+    return ag_cnode_set_knot(nd, v);
+}
+
+AG_BOX* splineBlockBox(SplineBlock* b, int dim) {
+    if (b == nullptr || dim <= 0 ||
+        b->bytes - b->used < sizeof(AG_BOX) + 2 * sizeof(double) * static_cast<size_t>(dim))
+        return ag_box_new(dim);
+    auto* box = static_cast<AG_BOX*>(splineBlockTake(b, sizeof(AG_BOX)));
+    box->min = static_cast<double*>(splineBlockTake(b, sizeof(double) * static_cast<size_t>(dim)));
+    box->max = static_cast<double*>(splineBlockTake(b, sizeof(double) * static_cast<size_t>(dim)));
+    for (int i = 0; i < dim; ++i) {
+        box->min[i] = 1.0;
+        box->max[i] = -1.0;
+    }
+    return box;
+}
+
+void splineBlockListFree(AG_CNODE** node, int width) {
+    if (node == nullptr || *node == nullptr)
+        return;
+    SplineBlock* b = splineBlockOf(*node);
+    if (b == nullptr) {
+        ag_cnode_list_free(node, width);
+        return;
+    }
+    // The walk and the rule for shared knots are ag_cnode_list_free's and
+    // ag_cnode_free's; only a piece of b is counted instead of searched.
+    const char* lo = reinterpret_cast<const char*>(b);
+    const char* hi = lo + b->used;
+    long given = 0;
+    auto giveBack = [&](void* p, size_t bytes) {
+        const char* c = static_cast<const char*>(p);
+        if (c >= lo && c < hi) {
+            splineBlockCheckNotGiven(p);
+            splineBlockPoison(p, bytes);
+            if (static_cast<AG_CNODE*>(p) >= b->nodes &&
+                static_cast<AG_CNODE*>(p) < b->nodes + b->count)
+                b->intact = false;
+            ++given;
+        } else {
+            ag_dealloc(&p, bytes);
+        }
+    };
+    const size_t pw = width > 0 ? sizeof(double) * static_cast<size_t>(width) : 0;
+    auto freePieces = [&](AG_CNODE* nd, double* t) {
+        if (nd->Pw != nullptr)
+            giveBack(nd->Pw, pw);
+        if (t != nullptr)
+            giveBack(t, sizeof(double));
+        giveBack(nd, sizeof(AG_CNODE));
+    };
+    // ag_cnode_list_free unlinks the nodes after the first one by one, so
+    // each meets the first node as its previous neighbour and its own next
+    // one as it was; then the nodes before it, meeting the first node as
+    // their next neighbour; the first node last, alone. Its rule keeps a
+    // knot record that a neighbour still points at; the same neighbours are
+    // read here without relinking each node.
+    AG_CNODE* nd = *node;
+    double* const ndKnot = nd->t;
+    bool ring = false;
+    for (AG_CNODE* s = nd->next != nd ? nd->next : nullptr; s != nullptr;) {
+        AG_CNODE* next = s->next != s ? s->next : nullptr;
+        double* t = s->t;
+        if (t != nullptr && ((next != nullptr && next->t == t) || ndKnot == t))
+            t = nullptr;
+        freePieces(s, t);
+        if (next == nd) {
+            ring = true;
+            break;
+        }
+        s = next;
+    }
+    for (AG_CNODE* p = !ring && nd->prev != nd ? nd->prev : nullptr; p != nullptr;) {
+        AG_CNODE* prev = p->prev != p ? p->prev : nullptr;
+        double* t = p->t;
+        if (t != nullptr && ((prev != nullptr && prev->t == t) || ndKnot == t))
+            t = nullptr;
+        freePieces(p, t);
+        p = prev;
+    }
+    freePieces(nd, ndKnot);
+    *node = nullptr;
+    splineBlockGiveBackMany(b, given);
+}
+
+bool splineBlocksEnable(bool on) {
+    const bool old = gSplineBlockOn;
+    gSplineBlockOn = on;
+    return old;
+}
+
+long splineBlockCount() {
+    return gSplineBlockLive;
+}
+
+} // namespace agPrivate

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "Components/Geometry/Kernel/agRecords.h"
+
+#include <cstddef>
+
+/// One allocation for the nodes, control points and knot records of a
+/// B-spline: the constructors carve them from a block in list order instead
+/// of asking the allocation hook for three records per node. Every piece is
+/// still given back one by one through `ag_dealloc` (which asks the block
+/// registry first), so code that frees, replaces or moves single nodes,
+/// points or knots works as before; the block goes when its last piece does.
+/// While nothing of a block was given back and the spline still has the
+/// shape it was made with, its nodes lie in an array in list order, which
+/// lets span searches bisect instead of walking.
+///
+/// Blocks are used only while the default allocation hooks are installed
+/// (installed hooks see every allocation, as before) and for splines whose
+/// pieces fill at least a quarter of a block page.
+/// Threads: one thread at a time, like the rest of the library.
+
+namespace agPrivate {
+
+struct SplineBlock {
+    size_t bytes;    ///< whole allocation, a multiple of kSplineBlockPage
+    size_t used;     ///< offset of the next free byte
+    long taken;      ///< pieces handed out
+    long live;       ///< pieces handed out and not given back
+    AG_CNODE* nodes; ///< the node list as made, in order
+    int count;       ///< nodes made
+    int m;           ///< degree the nodes were made for
+    int n;           ///< spans the nodes were made for
+    bool intact;     ///< no node of the array given back
+};
+
+constexpr size_t kSplineBlockPage = 4096;
+
+/// A block for a spline of degree m, n spans and control-point width w,
+/// with room for its nodes, points and knot records; null when no block is
+/// used (small spline, installed hooks, no memory). The nodes are not made.
+SplineBlock* splineBlockNew(int m, int n, int width);
+/// bytes from the block (8-byte aligned), or null when it is full.
+inline void* splineBlockTake(SplineBlock* b, size_t bytes) {
+    bytes = (bytes + 7) / 8 * 8;
+    if (b == nullptr || bytes == 0 || b->bytes - b->used < bytes)
+        return nullptr;
+    char* p = reinterpret_cast<char*>(b) + b->used;
+    b->used += bytes;
+    ++b->taken;
+    ++b->live;
+    return p;
+}
+/// The block a piece lies in, or null.
+SplineBlock* splineBlockOf(const void* p);
+/// True while some block exists (ag_dealloc's quick test).
+bool splineBlocksExist();
+/// Gives back a piece of a block (true), or does nothing for memory of no
+/// block (false). The block is freed with its last piece.
+bool splineBlockGiveBack(void* p, size_t bytes);
+/// Gives back count pieces of block at once (the caller has poisoned
+/// them); the block is freed with its last piece.
+void splineBlockGiveBackMany(SplineBlock* block, long count);
+/// The block's nodes are exactly bs's list: nothing given back, same
+/// degree and spans, node0 and noden where they were made.
+SplineBlock* splineBlockIntact(const AG_SPLINE* bs);
+/// A knot record of value v for node nd from the allocation hook.
+double* splineBlockKnotApart(AG_CNODE* nd, double v);
+/// A knot record of value v for node nd from the block (or from the
+/// allocation hook when there is no block or it is full); null on failure.
+inline double* splineBlockKnot(SplineBlock* block, AG_CNODE* nd, double v) {
+    auto* t = static_cast<double*>(splineBlockTake(block, sizeof(double)));
+    if (t == nullptr)
+        return splineBlockKnotApart(nd, v);
+    *t = v;
+    nd->t = t;
+    return t;
+}
+/// A box of dimension dim from the block (min 1, max -1 as ag_box_new), or
+/// from ag_box_new.
+AG_BOX* splineBlockBox(SplineBlock* block, int dim);
+/// ag_cnode_list_free with the pieces of the first node's block counted
+/// back in one step instead of one registry search each.
+void splineBlockListFree(AG_CNODE** node, int width);
+/// Switches block use off (false) or on for tests; returns the old state.
+bool splineBlocksEnable(bool on);
+/// Blocks alive now (for tests).
+long splineBlockCount();
+/// The library's own allocation hooks are installed (agLibrary.cpp).
+bool allocHooksAreDefault();
+
+} // namespace agPrivate

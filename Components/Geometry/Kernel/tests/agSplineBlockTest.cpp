@@ -1,0 +1,307 @@
+#include "Components/Geometry/Kernel/agSplineBlockPrivate.h"
+#include "Components/Geometry/Kernel/tests/agTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct SplineBlockFixture : ::testing::Test {
+    void SetUp() override { agtest::init(); }
+};
+
+// FNV-1a over the bits of every value and status fed in.
+struct BlockTestHash {
+    uint64_t h = 1469598103934665603ULL;
+    void bytes(const void* p, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) {
+            h ^= b[i];
+            h *= 1099511628211ULL;
+        }
+    }
+    void value(double v) { bytes(&v, sizeof v); }
+    void status(int s) { bytes(&s, sizeof s); }
+};
+
+struct BlockTestCurve {
+    int m, n, dim;
+    bool rational;
+    bool multiple; ///< some interior knots of multiplicity 2 and m
+    unsigned seed;
+};
+
+// Clamped knots with uneven steps, optionally with repeated interior knots;
+// control points (and weights) at random.
+AG_SPLINE* blockTestSpline(const BlockTestCurve& c) {
+    std::mt19937 rng(c.seed);
+    std::uniform_real_distribution<double> step(0.25, 2.0), coord(-5, 5), weight(0.4, 2.5);
+    std::vector<double> knots(static_cast<size_t>(c.m - 1), 0.0);
+    double t = 0;
+    for (int i = 0; i <= c.n; ++i) {
+        knots.push_back(t);
+        bool repeat = c.multiple && i > 0 && i < c.n - c.m - 1 && i % 7 == 3;
+        if (repeat) {
+            int extra = i % 2 == 0 ? 1 : c.m - 1;
+            for (int k = 0; k < extra && i < c.n; ++k, ++i)
+                knots.push_back(t);
+        }
+        t += step(rng);
+    }
+    knots.resize(static_cast<size_t>(c.n + c.m));
+    for (int i = 0; i < c.m - 1; ++i)
+        knots.push_back(knots.back());
+    std::vector<double> pts;
+    for (int i = 0; i < c.n + c.m; ++i) {
+        for (int k = 0; k < c.dim; ++k)
+            pts.push_back(coord(rng));
+        if (c.rational)
+            pts.push_back(weight(rng));
+    }
+    return agtest::spline(c.m, c.n, knots, pts, c.dim, c.rational);
+}
+
+const std::vector<BlockTestCurve>& blockTestCurves() {
+    static const std::vector<BlockTestCurve> table = {
+        {3, 1, 3, false, false, 1},   {3, 5, 2, false, false, 2},  {3, 97, 3, false, false, 3},
+        {3, 97, 3, true, false, 4},   {2, 40, 2, true, true, 5},   {3, 300, 3, false, true, 6},
+        {5, 64, 4, false, true, 7},   {1, 120, 3, false, false, 8}, {4, 33, 1, true, true, 9},
+        {3, 1000, 2, false, false, 10},
+    };
+    return table;
+}
+
+// Parameters: random ones, every knot, the ends and just beside them.
+std::vector<double> blockTestParams(AG_SPLINE* bs, unsigned seed) {
+    double d[2];
+    ag_domain(bs, d);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(d[0], d[1]);
+    std::vector<double> ts;
+    for (int i = 0; i < 200; ++i)
+        ts.push_back(u(rng));
+    for (AG_CNODE* nd = bs->node0; nd != nullptr; nd = nd->next) {
+        ts.push_back(*nd->t);
+        ts.push_back(std::nextafter(*nd->t, d[0] - 1));
+        ts.push_back(std::nextafter(*nd->t, d[1] + 1));
+        if (nd == bs->noden)
+            break;
+    }
+    return ts;
+}
+
+void blockTestHashEvals(BlockTestHash& hash, AG_SPLINE* bs, const std::vector<double>& ts) {
+    double P[3][8];
+    double* out[3] = {P[0], P[1], P[2]};
+    for (double t : ts)
+        for (int side : {1, -1})
+            for (int nd = 0; nd <= 2; ++nd) {
+                hash.status(ag_eval(t, bs, side, nd, out));
+                for (int k = 0; k <= nd; ++k)
+                    for (int i = 0; i < bs->dim; ++i)
+                        hash.value(P[k][i]);
+            }
+}
+
+void blockTestHashBox(BlockTestHash& hash, AG_SPLINE* bs) {
+    AG_BOX* box = ag_box_of(bs);
+    hash.status(box != nullptr ? 1 : 0);
+    for (int i = 0; box != nullptr && i < bs->dim; ++i) {
+        hash.value(box->min[i]);
+        hash.value(box->max[i]);
+    }
+}
+
+void blockTestHashSpline(BlockTestHash& hash, AG_SPLINE* bs) {
+    hash.status(bs->n);
+    const int width = bs->dim + (bs->rat != 0 ? 1 : 0);
+    for (AG_CNODE* nd = ag_spline_first_node(bs); nd != nullptr; nd = nd->next) {
+        hash.value(nd->t != nullptr ? *nd->t : -1e300);
+        for (int i = 0; nd->Pw != nullptr && i < width; ++i)
+            hash.value(nd->Pw[i]);
+    }
+}
+
+// Evaluations of every curve of the table, and copies of each with one knot
+// inserted (between knots, at a knot, twice at one place), then evaluated.
+uint64_t blockTestFingerprint() {
+    BlockTestHash hash;
+    for (const BlockTestCurve& c : blockTestCurves()) {
+        AG_SPLINE* bs = blockTestSpline(c);
+        EXPECT_NE(bs, nullptr);
+        if (bs == nullptr)
+            continue;
+        const std::vector<double> ts = blockTestParams(bs, c.seed + 100);
+        blockTestHashEvals(hash, bs, ts);
+        blockTestHashBox(hash, bs);
+        std::vector<double> at = {ts[0], ts[1], ts[2]};
+        AG_CNODE* inner = ag_cnode_step(bs->node0, bs->n / 2);
+        if (inner != nullptr && inner != bs->node0 && inner != bs->noden)
+            at.push_back(*inner->t);
+        for (double t : at)
+            for (int k : {1, 2}) {
+                AG_SPLINE* copy = ag_spline_dup(bs);
+                EXPECT_NE(copy, nullptr);
+                hash.status(ag_spline_insert_knot(t, k, copy, AG_TOL_T));
+                blockTestHashSpline(hash, copy);
+                blockTestHashBox(hash, copy);
+                blockTestHashEvals(hash, copy, {ts.begin(), ts.begin() + 40});
+                ag_free(&copy);
+            }
+        ag_free(&bs);
+    }
+    return hash.h;
+}
+
+// The fingerprint was taken from the kernel before splines kept their nodes
+// in one block and searched spans by bisection: the same bits since.
+TEST_F(SplineBlockFixture, EvaluationsAndInsertedKnotCopiesKeepTheirBits) {
+    EXPECT_EQ(blockTestFingerprint(), 0xb1f797105af53a03ULL);
+}
+
+// Builds the same spline with blocks on and off, applies an edit to both
+// and compares every evaluation (both sides, orders 0..2) bit for bit; the
+// block goes with the last piece.
+struct BlockTestEdit {
+    const char* name;
+    void (*apply)(AG_SPLINE*& bs);
+};
+
+std::vector<double> blockTestValues(AG_SPLINE* bs, const std::vector<double>& ts) {
+    std::vector<double> v;
+    double P[3][8];
+    double* out[3] = {P[0], P[1], P[2]};
+    for (double t : ts)
+        for (int side : {1, -1})
+            for (int nd = 0; nd <= 2; ++nd) {
+                v.push_back(ag_eval(t, bs, side, nd, out));
+                for (int k = 0; k <= nd; ++k)
+                    for (int i = 0; i < bs->dim; ++i)
+                        v.push_back(P[k][i]);
+            }
+    for (int side : {-1, 0, 1})
+        for (double t : ts) {
+            const int r = side < 0   ? ag_spline_locate_span_left(t, bs)
+                          : side > 0 ? ag_spline_locate_span_right(t, bs)
+                                     : ag_spline_locate_span(t, bs);
+            v.push_back(r);
+            v.push_back(bs->node != nullptr && bs->node->t != nullptr ? *bs->node->t : -1);
+            v.push_back(bs->node != nullptr && bs->node->next != nullptr && bs->node->next->t
+                            ? *bs->node->next->t
+                            : -1);
+        }
+    return v;
+}
+
+bool blockTestSameBits(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+TEST_F(SplineBlockFixture, EditedSplinesEvaluateAsWithSingleRecords) {
+    const std::vector<BlockTestEdit> edits = {
+        {"none", [](AG_SPLINE*&) {}},
+        {"knot inserted", [](AG_SPLINE*& bs) { ag_spline_insert_knot(10.3, 1, bs, AG_TOL_T); }},
+        {"knot inserted and removed",
+         [](AG_SPLINE*& bs) {
+             ag_spline_insert_knot(10.3, 1, bs, AG_TOL_T);
+             ag_spline_remove_knot(bs, 1e-9, 0);
+         }},
+        {"inner knots removed", [](AG_SPLINE*& bs) { ag_spline_remove_knots(bs, 1e-3); }},
+        {"reparametrised", [](AG_SPLINE*& bs) { ag_spline_reparam(bs, -3, 250); }},
+        {"reversed", [](AG_SPLINE*& bs) { ag_spline_reverse(bs); }},
+        {"split, first part kept",
+         [](AG_SPLINE*& bs) {
+             AG_SPLINE* tail = ag_spline_split(bs, 20.5);
+             ag_free(&tail);
+         }},
+        {"split, second part kept",
+         [](AG_SPLINE*& bs) {
+             AG_SPLINE* tail = ag_spline_split(bs, 20.5);
+             if (tail != nullptr)
+                 std::swap(bs, tail);
+             ag_free(&tail);
+         }},
+        {"copied", [](AG_SPLINE*& bs) {
+             AG_SPLINE* copy = ag_spline_dup(bs);
+             ag_free(&bs);
+             bs = copy;
+         }},
+    };
+    const long before = agPrivate::splineBlockCount();
+    for (const BlockTestCurve& c : blockTestCurves()) {
+        if (c.n < 40)
+            continue;
+        for (const BlockTestEdit& e : edits) {
+            SCOPED_TRACE(std::string(e.name) + ", spans " + std::to_string(c.n));
+            const bool was = agPrivate::splineBlocksEnable(false);
+            AG_SPLINE* plain = blockTestSpline(c);
+            agPrivate::splineBlocksEnable(true);
+            AG_SPLINE* pooled = blockTestSpline(c);
+            agPrivate::splineBlocksEnable(was);
+            ASSERT_NE(plain, nullptr);
+            ASSERT_NE(pooled, nullptr);
+            EXPECT_EQ(agPrivate::splineBlockOf(plain->node0), nullptr);
+            EXPECT_NE(agPrivate::splineBlockOf(pooled->node0), nullptr);
+            e.apply(plain);
+            e.apply(pooled);
+            ASSERT_NE(plain, nullptr);
+            ASSERT_NE(pooled, nullptr);
+            double d[2];
+            ag_domain(plain, d);
+            const std::vector<double> ts = blockTestParams(plain, c.seed + 7);
+            EXPECT_TRUE(blockTestSameBits(blockTestValues(plain, ts), blockTestValues(pooled, ts)));
+            ag_free(&plain);
+            ag_free(&pooled);
+            EXPECT_EQ(agPrivate::splineBlockCount(), before);
+        }
+    }
+}
+
+// Pieces go back one by one as well as all at once, in any order, and moved
+// pieces keep their block alive: the block goes with the last one.
+TEST_F(SplineBlockFixture, BlockLivesUntilItsLastPieceGoes) {
+    const long before = agPrivate::splineBlockCount();
+    AG_SPLINE* bs = blockTestSpline(blockTestCurves()[2]);
+    ASSERT_NE(bs, nullptr);
+    agPrivate::SplineBlock* block = agPrivate::splineBlockOf(bs->node0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(agPrivate::splineBlockIntact(bs), block);
+    EXPECT_EQ(agPrivate::splineBlockCount(), before + 1);
+    // The second half moves to a new spline; the first half goes first.
+    AG_SPLINE* tail = ag_spline_split(bs, 50.5);
+    ASSERT_NE(tail, nullptr);
+    EXPECT_EQ(agPrivate::splineBlockIntact(bs), nullptr);
+    double d[2];
+    ag_domain(tail, d);
+    std::vector<double> ts;
+    for (int i = 0; i <= 50; ++i)
+        ts.push_back(d[0] + (d[1] - d[0]) * i / 50);
+    const std::vector<double> expected = blockTestValues(tail, ts);
+    ag_free(&bs);
+    EXPECT_EQ(agPrivate::splineBlockCount(), before + 1);
+    EXPECT_TRUE(blockTestSameBits(blockTestValues(tail, ts), expected));
+    // Single nodes given back through the node calls.
+    ag_spline_remove_knots(tail, 1e6);
+    EXPECT_LT(tail->n, 40);
+    ag_free(&tail);
+    EXPECT_EQ(agPrivate::splineBlockCount(), before);
+}
+
+// With installed allocation hooks every record goes through them, as before.
+TEST_F(SplineBlockFixture, InstalledHooksSeeEverySplineRecord) {
+    const long before = agPrivate::splineBlockCount();
+    agtest::CountingAlloc counting;
+    AG_SPLINE* bs = blockTestSpline(blockTestCurves()[2]);
+    ASSERT_NE(bs, nullptr);
+    EXPECT_EQ(agPrivate::splineBlockOf(bs->node0), nullptr);
+    EXPECT_EQ(agPrivate::splineBlockCount(), before);
+    EXPECT_GT(counting.allocations(), 3 * 100);
+    ag_free(&bs);
+    EXPECT_EQ(counting.live(), 0);
+}
+
+} // namespace
