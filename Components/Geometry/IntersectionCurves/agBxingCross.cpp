@@ -20,12 +20,8 @@
 
 namespace {
 
-AG_FACE* bxcrossFace(AG_TEDGE* te) {
-    return te != nullptr && te->owner != nullptr ? te->owner->owner : nullptr;
-}
-
 AG_SURFACE* bxcrossSurface(AG_TEDGE* te) {
-    AG_FACE* f = bxcrossFace(te);
+    AG_FACE* f = ag_tedge_face(te);
     return f != nullptr ? static_cast<AG_SURFACE*>(f->srf) : nullptr;
 }
 
@@ -102,7 +98,7 @@ AG_BXING* bxcrossPole(AG_CURVE* pcurve, AG_CURVE* curve, AG_TEDGE* te, AG_SURFAC
     }
     const double uvtw[2] = {AG_BXING_MISSING, AG_BXING_MISSING};
     AG_BXING* ring = nullptr;
-    ag_bxing_new(&ring, bxcrossFace(te), te, t, P, tp, uvp, AG_BXING_MISSING, pole, tmid, poleUv,
+    ag_bxing_new(&ring, ag_tedge_face(te), te, t, P, tp, uvp, AG_BXING_MISSING, pole, tmid, poleUv,
                  AG_BXING_MISSING, uvtw, ag_v_dist(P, pole, 3), ag_v_dist(uvp, poleUv, 2), 1, 1,
                  0);
     return ring;
@@ -357,7 +353,7 @@ void ag_xcc_clean(int end, AG_XCC_HEADER* xcc) {
 
 int ag_bxing_from_xcc_point(AG_BXING** ring, AG_CURVE* curve, AG_CURVE* pcurve, int mode,
                             double eps, AG_CCXD* p, AG_TEDGE* te) {
-    AG_FACE* face = bxcrossFace(te);
+    AG_FACE* face = ag_tedge_face(te);
     AG_SURFACE* srf = bxcrossSurface(te);
     if (ring == nullptr || p == nullptr || te == nullptr || srf == nullptr)
         return 0;
@@ -539,7 +535,7 @@ AG_BXING* ag_bxings_from_xcc(AG_TEDGE* te, AG_XCC_HEADER* xcc3, AG_CURVE* curve,
 AG_BXING* ag_tedge_xcurve_crossings(AG_CURVE* pcurve, AG_CURVE* curve, AG_TEDGE* te, double x) {
     if ((pcurve == nullptr && curve == nullptr) || te == nullptr || te->pedge == nullptr)
         return nullptr;
-    AG_FACE* face = bxcrossFace(te);
+    AG_FACE* face = ag_tedge_face(te);
     AG_SURFACE* srf = bxcrossSurface(te);
     if (face == nullptr || srf == nullptr)
         return nullptr;

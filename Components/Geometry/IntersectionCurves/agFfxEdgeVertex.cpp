@@ -1,3 +1,4 @@
+#include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/IntersectionCurves/agFfxEdgeVertex.h"
 
 #include "Components/Geometry/Kernel/agFfx.h"
@@ -19,14 +20,6 @@ namespace {
 
 constexpr int kEdgeVertexRingLimit = 1 << 16;
 
-AG_FACE* edgeVertexFaceOf(AG_TEDGE* te) {
-    return te != nullptr && te->owner != nullptr ? te->owner->owner : nullptr;
-}
-
-int edgeVertexFlip(AG_FACE* face) {
-    return face != nullptr && face->flipnorm != 0 ? 1 : 0;
-}
-
 // The hit's (u, v) on the edge's face: its own slot when the edge has its
 // own 3-D curve, else the twin's.
 const double* edgeVertexUv(AG_TEDGE* te, AG_EDGE_HIT* h) {
@@ -36,7 +29,7 @@ const double* edgeVertexUv(AG_TEDGE* te, AG_EDGE_HIT* h) {
 int edgeVertexSideCount(AG_TEDGE* te, int twoSides) {
     if (te->twin == nullptr)
         return 1;
-    return twoSides != 0 || edgeVertexFaceOf(te->twin) == edgeVertexFaceOf(te) ? 2 : 1;
+    return twoSides != 0 || ag_tedge_face(te->twin) == ag_tedge_face(te) ? 2 : 1;
 }
 
 std::vector<AG_HIT_SIDE*> edgeVertexSides(AG_HIT_SIDE* head) {
@@ -54,15 +47,6 @@ std::vector<AG_HIT_SIDE*> edgeVertexSides(AG_HIT_SIDE* head) {
 // The lhs / rhs flags of a record reading from A to B: A's flip and B's
 // unflipped state, each inverted when its side code says the intersection
 // runs against the edge.
-void edgeVertexSideFlags(AG_FFX_VERTEX& r, AG_FACE* faceA, AG_FACE* faceB) {
-    r.lhs = edgeVertexFlip(faceA);
-    if (r.sideA == -1)
-        r.lhs = 1 - r.lhs;
-    r.rhs = edgeVertexFlip(faceB) != 0 ? 0 : 1;
-    if (r.sideB == -1)
-        r.rhs = 1 - r.rhs;
-}
-
 int edgeVertexBuild(bool bSide, AG_TEDGE* E, AG_EDGE_HIT* h, AG_HIT_GROUPS* groupsA,
                     AG_HIT_GROUPS* groupsB, int* counter, AG_FFX_VERTEX_GROUP** groups,
                     int twoSides, int* status) {
@@ -80,7 +64,7 @@ int edgeVertexBuild(bool bSide, AG_TEDGE* E, AG_EDGE_HIT* h, AG_HIT_GROUPS* grou
         if (fV == nullptr || D0 == nullptr)
             continue;
         // The corner's arriving and leaving edges in its face's sense.
-        const int flipV = edgeVertexFlip(fV);
+        const int flipV = ag_face_flip_bit(fV);
         AG_TEDGE* arr;
         AG_TEDGE* leave;
         if (ag_tedge_param_side(s->bt, D0) != 0) {
@@ -97,10 +81,9 @@ int edgeVertexBuild(bool bSide, AG_TEDGE* E, AG_EDGE_HIT* h, AG_HIT_GROUPS* grou
         const int nSides = edgeVertexSideCount(E, twoSides);
         for (int i = 0; i < nSides; ++i) {
             AG_TEDGE* Ei = i == 0 ? E : E->twin;
-            AG_FACE* fE = edgeVertexFaceOf(Ei);
+            AG_FACE* fE = ag_tedge_face(Ei);
             const double* uvE = i == 0 ? h->uv : h->uv2;
-            if (fE == nullptr ||
-                ag_ffx_hit_side_for(G, fE, uvE) == nullptr ||
+            if (fE == nullptr || ag_ffx_hit_side_for(G, fE, uvE) == nullptr ||
                 ag_ffx_hit_side_for(J, fE, uvE) == nullptr)
                 return 3;
             if (!moved) {
@@ -128,8 +111,8 @@ int edgeVertexBuild(bool bSide, AG_TEDGE* E, AG_EDGE_HIT* h, AG_HIT_GROUPS* grou
                         rc = ag_ffx_tangent_vertex_pair(Ei, h, Ei, h, ownGroups, arr, G, leave, J,
                                                         counter, groups, status);
                     else
-                        rc = ag_ffx_edge_on_face_vertex_pair(Ei, h, Ei, h, ownGroups, arr, G,
-                                                             leave, J, counter, groups, status);
+                        rc = ag_ffx_edge_on_face_vertex_pair(Ei, h, Ei, h, ownGroups, arr, G, leave,
+                                                             J, counter, groups, status);
                 }
                 if (rc != 0 || *status != 0)
                     return touching ? 11 : 12;
@@ -203,7 +186,7 @@ int edgeVertexBuild(bool bSide, AG_TEDGE* E, AG_EDGE_HIT* h, AG_HIT_GROUPS* grou
                 std::memcpy(r.duvB, duvB, sizeof r.duvB);
                 r.sideA = va.side;
                 r.sideB = vb.side;
-                edgeVertexSideFlags(r, faceA, faceB);
+                ag_ffx_vertex_side_codes(&r, faceA, faceB, r.sideA == -1, r.sideB == -1);
                 if (bSide) {
                     r.oteB = Ei;
                     r.tB = h->t;
@@ -263,8 +246,8 @@ int ag_ffx_tangent_vertex_pair(AG_TEDGE* pA, AG_EDGE_HIT* hA1, AG_TEDGE* qA, AG_
         hB1 == nullptr || sB == nullptr || hB2 == nullptr || counter == nullptr ||
         groups == nullptr)
         return 1;
-    AG_FACE* fA = edgeVertexFaceOf(pA);
-    AG_FACE* fB = edgeVertexFaceOf(rB);
+    AG_FACE* fA = ag_tedge_face(pA);
+    AG_FACE* fB = ag_tedge_face(rB);
     if (fA == nullptr || fB == nullptr || fA->srf == nullptr || fB->srf == nullptr)
         return 1;
     const double* uvA = edgeVertexUv(pA, hA1);
@@ -282,7 +265,7 @@ int ag_ffx_tangent_vertex_pair(AG_TEDGE* pA, AG_EDGE_HIT* hA1, AG_TEDGE* qA, AG_
         return 2;
     if (n == 0)
         return 0;
-    if (edgeVertexFlip(fA) != edgeVertexFlip(fB)) {
+    if (ag_face_flip_bit(fA) != ag_face_flip_bit(fB)) {
         double tmp[3];
         std::memcpy(tmp, d1, sizeof tmp);
         std::memcpy(d1, d2, sizeof tmp);
@@ -352,11 +335,11 @@ int ag_ffx_tangent_vertex_pair(AG_TEDGE* pA, AG_EDGE_HIT* hA1, AG_TEDGE* qA, AG_
         auto* srfA = static_cast<AG_SURFACE*>(fA->srf);
         auto* srfB = static_cast<AG_SURFACE*>(fB->srf);
         int ca = 0, ca2 = 0, cb = 0, cb2 = 0, failed = 0;
-        ag_srf_pair_side_classify(d1, agree, edgeVertexFlip(fA), uvA, srfA, edgeVertexFlip(fB),
+        ag_srf_pair_side_classify(d1, agree, ag_face_flip_bit(fA), uvA, srfA, ag_face_flip_bit(fB),
                                   uvB, srfB, &ca, &ca2, &failed);
         if (failed != 0 || (ca != 2 && ca != -2) || (ca2 != 2 && ca2 != -2))
             return 4;
-        ag_srf_pair_side_classify(d1, agree, edgeVertexFlip(fB), uvB, srfB, edgeVertexFlip(fA),
+        ag_srf_pair_side_classify(d1, agree, ag_face_flip_bit(fB), uvB, srfB, ag_face_flip_bit(fA),
                                   uvA, srfA, &cb, &cb2, &failed);
         if (failed != 0 || (cb != 2 && cb != -2) || (cb2 != 2 && cb2 != -2))
             return 7;
@@ -369,8 +352,7 @@ int ag_ffx_tangent_vertex_pair(AG_TEDGE* pA, AG_EDGE_HIT* hA1, AG_TEDGE* qA, AG_
         }
         double m1[3];
         edgeVertexSigned(d1, -1, m1);
-        ag_ffx_side_classify_tan1(1, rB, hB1, sB, hB2, m1, cb, cb2, NB, NA, gB, gA, &lB, &rBv,
-                                  &st);
+        ag_ffx_side_classify_tan1(1, rB, hB1, sB, hB2, m1, cb, cb2, NB, NA, gB, gA, &lB, &rBv, &st);
         if (st != 0) {
             if (status != nullptr)
                 *status = st;
@@ -421,7 +403,7 @@ int ag_ffx_tangent_vertex_pair(AG_TEDGE* pA, AG_EDGE_HIT* hA1, AG_TEDGE* qA, AG_
         r.tB = t.tB;
         r.sideA = t.sideA;
         r.sideB = t.sideB;
-        edgeVertexSideFlags(r, fA, fB);
+        ag_ffx_vertex_side_codes(&r, fA, fB, r.sideA == -1, r.sideB == -1);
         ag_ffx_group_add(groups, fA, fB, ag_ffx_vertex_new(&r));
     }
     return 0;

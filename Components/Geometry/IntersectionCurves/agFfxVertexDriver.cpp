@@ -1,3 +1,4 @@
+#include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/IntersectionCurves/agFfxVertexDriver.h"
 
 #include "Components/Geometry/IntersectionCurves/agFfxEdgeVertex.h"
@@ -39,18 +40,10 @@ std::vector<AG_HIT_GROUP*> vertexDriverGroups(AG_HIT_GROUPS* holder) {
     return holder != nullptr ? vertexDriverMembers(holder->first) : std::vector<AG_HIT_GROUP*>{};
 }
 
-AG_FACE* vertexDriverFaceOf(AG_TEDGE* te) {
-    return te != nullptr && te->owner != nullptr ? te->owner->owner : nullptr;
-}
-
-int vertexDriverFlip(AG_FACE* face) {
-    return face != nullptr && face->flipnorm != 0 ? 1 : 0;
-}
-
 int vertexDriverSideCount(AG_TEDGE* te, int twoSides) {
     if (te->twin == nullptr)
         return 1;
-    return twoSides != 0 || vertexDriverFaceOf(te->twin) == vertexDriverFaceOf(te) ? 2 : 1;
+    return twoSides != 0 || ag_tedge_face(te->twin) == ag_tedge_face(te) ? 2 : 1;
 }
 
 bool vertexDriverAtEnd(double t, AG_TEDGE* te) {
@@ -80,13 +73,14 @@ int vertexDriverCorner(bool bSide, AG_TEDGE* E, AG_EDGE_HIT* h, AG_HIT_GROUPS* h
         if (N == nullptr || hN == nullptr)
             return 1;
         const double* uv = i == 0 ? h->uv : h->uv2;
-        if (vertexDriverOnPole(vertexDriverFaceOf(Ei), uv))
+        if (vertexDriverOnPole(ag_tedge_face(Ei), uv))
             return 2;
         const int cls = i == 0 ? h->sides->cc_own : h->sides->cc_twin;
         if (cls == 0) {
             const int rc =
-                bSide ? ag_ffx_corner_cross_vertex_b(h, Ei, N, hN, hitGroups, counter, groups, status)
-                      : ag_ffx_corner_cross_vertex(h, Ei, N, hN, hitGroups, counter, groups, status);
+                bSide
+                    ? ag_ffx_corner_cross_vertex_b(h, Ei, N, hN, hitGroups, counter, groups, status)
+                    : ag_ffx_corner_cross_vertex(h, Ei, N, hN, hitGroups, counter, groups, status);
             return rc != 0 || *status != 0 ? 3 : 0;
         }
         if (cls == 1 || cls == -1) {
@@ -129,7 +123,7 @@ int ag_ffx_corner_corner_vertices(AG_TEDGE* E, AG_EDGE_HIT* h, AG_HIT_GROUPS* gr
         AG_TEDGE* Ei = i == 0 ? E : E->twin;
         if (ag_tedge_param_side(h->t, Ei) == 0)
             continue;
-        AG_FACE* fA = vertexDriverFaceOf(Ei);
+        AG_FACE* fA = ag_tedge_face(Ei);
         const double* uvA = i == 0 ? h->uv : h->uv2;
         AG_TEDGE* EN = ag_tedge_loop_next(Ei);
         AG_EDGE_HIT* hN = ag_ffx_end_hit(0, EN, groupsA);
@@ -166,8 +160,8 @@ int ag_ffx_corner_corner_vertices(AG_TEDGE* E, AG_EDGE_HIT* h, AG_HIT_GROUPS* gr
             return rc != 0 || *status != 0 ? 14 : 0;
         }
         if (cls != 0) {
-            const int rc = ag_ffx_edge_on_face_vertex_pair(Ei, h, EN, hN, groupsA, EBa, gA, EBl,
-                                                           gL, counter, groups, status);
+            const int rc = ag_ffx_edge_on_face_vertex_pair(Ei, h, EN, hN, groupsA, EBa, gA, EBl, gL,
+                                                           counter, groups, status);
             return rc != 0 || *status != 0 ? 15 : 0;
         }
         double PA[3], SuA[3], SvA[3], NA[3], PB[3], SuB[3], SvB[3], NB[3];
@@ -220,12 +214,7 @@ int ag_ffx_corner_corner_vertices(AG_TEDGE* E, AG_EDGE_HIT* h, AG_HIT_GROUPS* gr
             std::memcpy(r.uvB, uvB, sizeof r.uvB);
             std::memcpy(r.duvA, duvA, sizeof r.duvA);
             std::memcpy(r.duvB, duvB, sizeof r.duvB);
-            r.lhs = vertexDriverFlip(fA);
-            if (va.side == -1)
-                r.lhs = 1 - r.lhs;
-            r.rhs = vertexDriverFlip(fB) != 0 ? 0 : 1;
-            if (vb.side == -1)
-                r.rhs = 1 - r.rhs;
+            ag_ffx_vertex_side_codes(&r, fA, fB, va.side == -1, vb.side == -1);
             r.oteA = k == 0 ? Ei : EN;
             r.oteB = k == 0 ? EBl : EBa;
             r.tA = k == 0 ? h->t : hN->t;
@@ -270,7 +259,7 @@ int vertexDriverStretchEnd(AG_TEDGE* E, AG_EDGE_HIT* h, AG_HIT_SIDE* s, AG_HIT_S
                            bool first, AG_HIT_GROUPS* groups, AG_HIT_GROUPS* otherGroups,
                            int* counter, AG_FFX_VERTEX_GROUP** vertexGroups, int swap,
                            int* status) {
-    AG_FACE* fE = vertexDriverFaceOf(E);
+    AG_FACE* fE = ag_tedge_face(E);
     AG_FACE* fO = s->face;
     int id = h->level;
     if (id == 0) {
@@ -280,7 +269,8 @@ int vertexDriverStretchEnd(AG_TEDGE* E, AG_EDGE_HIT* h, AG_HIT_SIDE* s, AG_HIT_S
         h->level = id;
     }
     double T[3] = {0, 0, 0};
-    const int tr = first ? ag_eval_tangent(h->t, E->edge, T) : ag_eval_tangent_left(h->t, E->edge, T);
+    const int tr =
+        first ? ag_eval_tangent(h->t, E->edge, T) : ag_eval_tangent_left(h->t, E->edge, T);
     if (tr < 0 || !std::isfinite(T[0] + T[1] + T[2]))
         return 1;
     double P[3], Su[3], Sv[3], N[3];
@@ -293,7 +283,7 @@ int vertexDriverStretchEnd(AG_TEDGE* E, AG_EDGE_HIT* h, AG_HIT_SIDE* s, AG_HIT_S
         *status = st;
         return 1;
     }
-    if (vertexDriverFlip(fO) == 0) {
+    if (ag_face_flip_bit(fO) == 0) {
         r.duvB[0] = -r.duvB[0];
         r.duvB[1] = -r.duvB[1];
     }
@@ -301,8 +291,8 @@ int vertexDriverStretchEnd(AG_TEDGE* E, AG_EDGE_HIT* h, AG_HIT_SIDE* s, AG_HIT_S
     const bool right = first != (E->revedge != 0);
     double d2[3] = {0, 0, 0};
     if (E->pedge != nullptr) {
-        if ((right ? ag_eval_tangent(h->tt, E->pedge, d2) : ag_eval_tangent_left(h->tt, E->pedge, d2)) <
-            0)
+        if ((right ? ag_eval_tangent(h->tt, E->pedge, d2)
+                   : ag_eval_tangent_left(h->tt, E->pedge, d2)) < 0)
             return 1;
     }
     r.duvA[0] = d2[0];
@@ -310,15 +300,14 @@ int vertexDriverStretchEnd(AG_TEDGE* E, AG_EDGE_HIT* h, AG_HIT_SIDE* s, AG_HIT_S
     r.vid0 = r.vid1 = id;
     std::memcpy(r.pt, h->P, sizeof r.pt);
     std::memcpy(r.dir, T, sizeof r.dir);
-    int end = E->revedge == vertexDriverFlip(fE) ? -2 : 2;
+    int end = E->revedge == ag_face_flip_bit(fE) ? -2 : 2;
     r.end = first ? end : -end;
     r.kind = s->cc_own;
     r.uvA[0] = h->uv[0];
     r.uvA[1] = h->uv[1];
     r.uvB[0] = sFor->uv[0];
     r.uvB[1] = sFor->uv[1];
-    r.lhs = vertexDriverFlip(fE);
-    r.rhs = vertexDriverFlip(fO) != 0 ? 0 : 1;
+    ag_ffx_vertex_side_codes(&r, fE, fO);
     r.oteA = E;
     r.tA = h->t;
     if (swap == 0) {
@@ -327,7 +316,7 @@ int vertexDriverStretchEnd(AG_TEDGE* E, AG_EDGE_HIT* h, AG_HIT_SIDE* s, AG_HIT_S
     }
     if (s->cc_own < 0 || (s->cc_own == 0 && E->revedge != 0))
         r.end = -r.end;
-    ag_ffx_vertex_swap(&r, vertexDriverFlip(fE) != 0 ? 0 : 1);
+    ag_ffx_vertex_swap(&r, ag_face_flip_bit(fE) != 0 ? 0 : 1);
     ag_ffx_group_add(vertexGroups, fO, fE, ag_ffx_vertex_new(&r));
     return 0;
 }
@@ -340,7 +329,7 @@ int ag_ffx_edge_in_face_vertices(AG_HIT_GROUPS* groups, AG_HIT_GROUPS* otherGrou
         return 0;
     for (AG_HIT_GROUP* g : vertexDriverGroups(groups)) {
         auto* E = static_cast<AG_TEDGE*>(g->key);
-        AG_FACE* fE = vertexDriverFaceOf(E);
+        AG_FACE* fE = ag_tedge_face(E);
         if (E == nullptr || E->edge == nullptr || fE == nullptr)
             continue; // no tangent to run along
         const std::vector<AG_EDGE_HIT*> hits = vertexDriverMembers(g->hits);
@@ -351,8 +340,8 @@ int ag_ffx_edge_in_face_vertices(AG_HIT_GROUPS* groups, AG_HIT_GROUPS* otherGrou
                 continue;
             for (AG_HIT_SIDE* s : vertexDriverMembers(h->sides)) {
                 const bool inside =
-                    s->after == 3 ||
-                    (swap == 0 && s->after == 4 && s->bedge != nullptr && s->bedge->edge != nullptr);
+                    s->after == 3 || (swap == 0 && s->after == 4 && s->bedge != nullptr &&
+                                      s->bedge->edge != nullptr);
                 if (!inside || s->face == nullptr)
                     continue;
                 AG_HIT_SIDE* s2 = vertexDriverSideBefore(h2, s->face, s->after);

@@ -1,3 +1,4 @@
+#include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Projection/agFfxBoundaryVertices.h"
 
 #include "Components/Geometry/Kernel/agLibrary.h"
@@ -24,6 +25,16 @@ template <class T> std::vector<T*> ffxVerticesMembers(T* head) {
 }
 
 } // namespace
+
+int ag_face_flip_bit(AG_FACE* face) {
+    return face != nullptr && face->flipnorm != 0 ? 1 : 0;
+}
+
+void ag_ffx_vertex_side_codes(AG_FFX_VERTEX* r, AG_FACE* faceA, AG_FACE* faceB, bool turnLhs,
+                              bool turnRhs) {
+    r->lhs = ag_face_flip_bit(faceA) ^ (turnLhs ? 1 : 0);
+    r->rhs = (ag_face_flip_bit(faceB) != 0 ? 0 : 1) ^ (turnRhs ? 1 : 0);
+}
 
 AG_FFX_VERTEX* ag_ffx_vertex_new(const AG_FFX_VERTEX* fields) {
     auto* v = static_cast<AG_FFX_VERTEX*>(ag_alloc(sizeof(AG_FFX_VERTEX)));
@@ -151,13 +162,9 @@ int ag_ffx_vid_search(AG_EDGE_HIT* h1, AG_EDGE_HIT* h2, int* counter) {
 
 namespace {
 
-AG_FACE* ffxVerticesFaceOf(AG_TEDGE* te) {
-    return te != nullptr && te->owner != nullptr ? te->owner->owner : nullptr;
-}
-
 // One step around the loop in the face's sense (forward) or against it.
 AG_TEDGE* ffxVerticesLoopStep(AG_TEDGE* te, bool forward) {
-    AG_FACE* face = ffxVerticesFaceOf(te);
+    AG_FACE* face = ag_tedge_face(te);
     if (face == nullptr)
         return nullptr;
     const bool ringNext = forward == (face->flipnorm == 0);
@@ -221,7 +228,7 @@ AG_EDGE_HIT* ag_ffx_end_hit(int atEnd, AG_TEDGE* te, AG_HIT_GROUPS* groups) {
     bool alongCurve = key->revedge == 0;
     if (key != te)
         alongCurve = !alongCurve;
-    AG_FACE* face = ffxVerticesFaceOf(te);
+    AG_FACE* face = ag_tedge_face(te);
     if (face != nullptr && face->flipnorm != 0)
         alongCurve = !alongCurve;
     const bool last = (atEnd != 0) == alongCurve;

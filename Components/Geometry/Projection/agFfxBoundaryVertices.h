@@ -49,6 +49,13 @@ struct AG_FFX_VERTEX_GROUP {
 /// A copy of the given record (its links ignored), a ring of one; null
 /// when storage fails.
 AG_FFX_VERTEX* ag_ffx_vertex_new(const AG_FFX_VERTEX* fields);
+/// 1 when the face's normal is flipped, 0 when not or without a face.
+int ag_face_flip_bit(AG_FACE* face);
+/// A record's side codes: lhs 1 where face A's normal is flipped, rhs 1
+/// where face B's is not, each turned over when its flag says the curve
+/// runs the other way on that side.
+void ag_ffx_vertex_side_codes(AG_FFX_VERTEX* r, AG_FACE* faceA, AG_FACE* faceB,
+                              bool turnLhs = false, bool turnRhs = false);
 /// Appends the record to the group of (faceA, faceB), made at the end of
 /// *groups when missing. 1, or 0 when storage fails (the record is then
 /// freed).

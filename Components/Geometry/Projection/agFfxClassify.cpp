@@ -1,3 +1,4 @@
+#include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Projection/agFfxClassify.h"
 
 #include "Components/Geometry/Kernel/agGeneric.h"
@@ -33,12 +34,8 @@ void fcReport(int routine, int sub, int* status) {
         *status = routine;
 }
 
-AG_FACE* fcFaceOf(AG_TEDGE* te) {
-    return te != nullptr && te->owner != nullptr ? te->owner->owner : nullptr;
-}
-
 AG_FACE* fcTwinFace(AG_TEDGE* te) {
-    return te != nullptr ? fcFaceOf(te->twin) : nullptr;
+    return te != nullptr ? ag_tedge_face(te->twin) : nullptr;
 }
 
 // The edge's 3-D curve: its own, else its twin's.
@@ -98,7 +95,7 @@ bool fcCurvatureVector(void* curve, double t, int side, double* k) {
 // The three curvatures compared by the tangent side tests, and their
 // decision.
 int fcTangentDecision(int x, const double* t, const double* nB, const double* nA, const double* nT,
-                    double curvA, double curvB, double curvT) {
+                      double curvA, double curvB, double curvT) {
     const double e1 = kFcSqrtEps, e2 = 1e-6;
     const bool bAboveT = (curvB - curvT > e2) || (x != 0 && curvB - curvT > -e2);
     double tn[3];
@@ -187,7 +184,7 @@ bool fcGather(AG_TEDGE* p, AG_EDGE_POINT* Ep, AG_TEDGE* q, AG_EDGE_POINT* Eq, Fc
     s->Eq = Eq;
     s->Fp = fcSideOf(Ep);
     s->Fq = fcSideOf(Eq);
-    s->faceA = fcFaceOf(p);
+    s->faceA = ag_tedge_face(p);
     s->faceB = s->Fp != nullptr ? s->Fp->face : nullptr;
     if (p == nullptr || q == nullptr || Ep == nullptr || Eq == nullptr || s->Fp == nullptr ||
         s->Fq == nullptr || s->faceA == nullptr || s->faceB == nullptr)
@@ -225,18 +222,14 @@ struct FcVertex {
             fcReport(routine, sub, status);
         failed = true;
     }
-    bool tp(const double* v) {
-        return side(v, s.p, s.Ep);
-    }
-    bool tq(const double* v) {
-        return side(v, s.q, s.Eq);
-    }
+    bool tp(const double* v) { return side(v, s.p, s.Ep); }
+    bool tq(const double* v) { return side(v, s.q, s.Eq); }
     bool side(const double* v, AG_TEDGE* te, AG_EDGE_POINT* E) {
         if (failed)
             return false;
         int st = 0;
-        const int r = ag_ffx_tangent_side(x, v, nB, nA, s.faceB, s.faceA, fcTwinFace(te), gridB, gridA,
-                                          E->uv1, &st);
+        const int r = ag_ffx_tangent_side(x, v, nB, nA, s.faceB, s.faceA, fcTwinFace(te), gridB,
+                                          gridA, E->uv1, &st);
         if (st != 0) {
             fail(3);
             return false;
@@ -316,8 +309,8 @@ int ag_tedge_dir_at(int flag, double t, void* curve, double* out) {
     return 0;
 }
 
-int ag_tedges_turn_order(const double* axis, int revp, double tp, void* curveP, int revq,
-                         double tq, void* curveQ, double* t1, double* t2, int* code) {
+int ag_tedges_turn_order(const double* axis, int revp, double tp, void* curveP, int revq, double tq,
+                         void* curveQ, double* t1, double* t2, int* code) {
     int localCode = 0;
     int* c = code != nullptr ? code : &localCode;
     *c = 0;
@@ -366,7 +359,7 @@ int ag_bedge_dir_sign(AG_EDGE_PARTNER* F, AG_FACE* faceB, const double* t) {
     void* curve = e != nullptr ? fcCurveOf(e) : nullptr;
     if (curve == nullptr)
         return 2;
-    if (fcFaceOf(e) != faceB || faceB == nullptr)
+    if (ag_tedge_face(e) != faceB || faceB == nullptr)
         return 3;
     double T[3];
     if (ag_tedge_dir_at(0, F->t, curve, T) != 0)
@@ -379,7 +372,7 @@ int ag_bedge_dir_sign(AG_EDGE_PARTNER* F, AG_FACE* faceB, const double* t) {
 }
 
 int ag_bedge_dir_sign_at(const double* t, double s, AG_TEDGE* tedgeB, int* status) {
-    AG_FACE* face = fcFaceOf(tedgeB);
+    AG_FACE* face = ag_tedge_face(tedgeB);
     void* curve = fcCurveOf(tedgeB);
     double T[3];
     if (face == nullptr || curve == nullptr ||
@@ -390,9 +383,9 @@ int ag_bedge_dir_sign_at(const double* t, double s, AG_TEDGE* tedgeB, int* statu
     return fcDot(t, T) > 0.0 ? 1 : -1;
 }
 
-int ag_ffx_tangent_side(int x, const double* t, const double* nB, const double* nA,
-                        AG_FACE* faceB, AG_FACE* faceA, AG_FACE* faceT, AG_DERIV_NODE* gridB,
-                        AG_DERIV_NODE* gridA, const double* uvT, int* status) {
+int ag_ffx_tangent_side(int x, const double* t, const double* nB, const double* nA, AG_FACE* faceB,
+                        AG_FACE* faceA, AG_FACE* faceT, AG_DERIV_NODE* gridB, AG_DERIV_NODE* gridA,
+                        const double* uvT, int* status) {
     if (faceT == nullptr)
         return 1;
     double nT[3];
@@ -419,9 +412,9 @@ int ag_ffx_tangent_side(int x, const double* t, const double* nB, const double* 
     return fcTangentDecision(x, t, nB, nA, nT, curvA, curvB, curvT);
 }
 
-int ag_ffx_tangent_side2(int x, const double* t, const double* nB, AG_FACE* faceB,
-                         AG_FACE* faceA, AG_FACE* faceT, const double* uvB, const double* uvA,
-                         const double* uvT, int* status) {
+int ag_ffx_tangent_side2(int x, const double* t, const double* nB, AG_FACE* faceB, AG_FACE* faceA,
+                         AG_FACE* faceT, const double* uvB, const double* uvA, const double* uvT,
+                         int* status) {
     if (faceT == nullptr)
         return 1;
     double nT[3];
@@ -542,8 +535,7 @@ int ag_ffx_classify_edge_point(int x, AG_TEDGE* p, AG_EDGE_POINT* Ep, AG_TEDGE* 
     if (sI > 1 || sJ > 1)
         return 1;
 
-    auto T = [&](int y, const double* dir, AG_TEDGE* te, AG_EDGE_POINT* Ept,
-                 AG_EDGE_PARTNER* Fs) {
+    auto T = [&](int y, const double* dir, AG_TEDGE* te, AG_EDGE_POINT* Ept, AG_EDGE_PARTNER* Fs) {
         if (*st != 0)
             return false;
         return ag_ffx_tangent_side_uv(y, dir, nB, nA, s.faceB, s.faceA, fcTwinFace(te), Fs->uv,
@@ -552,8 +544,7 @@ int ag_ffx_classify_edge_point(int x, AG_TEDGE* p, AG_EDGE_POINT* Ep, AG_TEDGE* 
     auto Tp = [&](int y) { return T(y, E, p, Ep, s.Fp); };
     auto Tq = [&](int y) { return T(y, F, q, Eq, s.Fq); };
     // The same test seen from B's other side.
-    auto inverted = [&](const double* dir, AG_TEDGE* te, AG_EDGE_POINT* Ept,
-                        AG_EDGE_PARTNER* Fs) {
+    auto inverted = [&](const double* dir, AG_TEDGE* te, AG_EDGE_POINT* Ept, AG_EDGE_PARTNER* Fs) {
         if (*st != 0)
             return false;
         double minusB[3];
@@ -637,10 +628,10 @@ int ag_ffx_classify_edge_point(int x, AG_TEDGE* p, AG_EDGE_POINT* Ep, AG_TEDGE* 
     return *st != 0 ? 1 : 0;
 }
 
-void ag_ffx_classify_vertex(int x, AG_TEDGE* p, AG_EDGE_POINT* Ep, AG_TEDGE* q,
-                            AG_EDGE_POINT* Eq, const double* d, int b, int c, const double* nA,
-                            const double* nB, AG_DERIV_NODE* gridA, AG_DERIV_NODE* gridB,
-                            AG_FFX_VERTEX_CLASS* R1, AG_FFX_VERTEX_CLASS* R2, int* status) {
+void ag_ffx_classify_vertex(int x, AG_TEDGE* p, AG_EDGE_POINT* Ep, AG_TEDGE* q, AG_EDGE_POINT* Eq,
+                            const double* d, int b, int c, const double* nA, const double* nB,
+                            AG_DERIV_NODE* gridA, AG_DERIV_NODE* gridB, AG_FFX_VERTEX_CLASS* R1,
+                            AG_FFX_VERTEX_CLASS* R2, int* status) {
     fcClearVertex(R1);
     fcClearVertex(R2);
     FcVertex v{};
@@ -743,10 +734,9 @@ void ag_ffx_classify_vertex(int x, AG_TEDGE* p, AG_EDGE_POINT* Ep, AG_TEDGE* q,
     }
 }
 
-void ag_ffx_classify_vertex2(int x, AG_TEDGE* p, AG_EDGE_POINT* Ep, AG_TEDGE* q,
-                             AG_EDGE_POINT* Eq, const double* d1, const double* d2,
-                             const double* nA, const double* nB, AG_DERIV_NODE* gridA,
-                             AG_DERIV_NODE* gridB, AG_FFX_VERTEX_CLASS* R1,
+void ag_ffx_classify_vertex2(int x, AG_TEDGE* p, AG_EDGE_POINT* Ep, AG_TEDGE* q, AG_EDGE_POINT* Eq,
+                             const double* d1, const double* d2, const double* nA, const double* nB,
+                             AG_DERIV_NODE* gridA, AG_DERIV_NODE* gridB, AG_FFX_VERTEX_CLASS* R1,
                              AG_FFX_VERTEX_CLASS* R2, int* status) {
     fcClearVertex(R1);
     fcClearVertex(R2);

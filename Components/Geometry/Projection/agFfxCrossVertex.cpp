@@ -1,3 +1,4 @@
+#include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Projection/agFfxCrossVertex.h"
 
 #include "Components/Geometry/IntersectionCurves/agFfxEdgeVertex.h"
@@ -17,14 +18,6 @@
 #include <cstring>
 
 namespace {
-
-AG_FACE* crossVertexFaceOf(AG_TEDGE* te) {
-    return te != nullptr && te->owner != nullptr ? te->owner->owner : nullptr;
-}
-
-int crossVertexFlip(AG_FACE* face) {
-    return face != nullptr && face->flipnorm != 0 ? 1 : 0;
-}
 
 // The edge point and its face-side record the edge-point classifier reads,
 // filled from a hit as seen from the given edge.
@@ -89,7 +82,7 @@ void crossVertexBuild(bool sideB, AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_HIT_GROUP
         AG_TEDGE* E = i == 0 ? edge : edge->twin;
         if (E == nullptr)
             return;
-        AG_FACE* own = crossVertexFaceOf(E);
+        AG_FACE* own = ag_tedge_face(E);
         if (own == nullptr)
             return;
         const double* uvOwn = i == 0 ? hit->uv : hit->uv2;
@@ -155,14 +148,8 @@ void crossVertexBuild(bool sideB, AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_HIT_GROUP
             std::memcpy(r.uvB, sideB ? uvOwn : sr->uv, sizeof r.uvB);
             std::memcpy(r.duvA, sideB ? duvOther : duvOwn, sizeof r.duvA);
             std::memcpy(r.duvB, sideB ? duvOwn : duvOther, sizeof r.duvB);
-            r.lhs = crossVertexFlip(faceA);
-            r.rhs = crossVertexFlip(faceB) != 0 ? 0 : 1;
-            if (v.side == -1) {
-                if (sideB)
-                    r.rhs = 1 - r.rhs;
-                else
-                    r.lhs = 1 - r.lhs;
-            }
+            ag_ffx_vertex_side_codes(&r, faceA, faceB, v.side == -1 && !sideB,
+                                     v.side == -1 && sideB);
             if (sideB) {
                 r.oteB = v.onEdge != 0 ? E : nullptr;
                 r.tB = hit->t;
@@ -197,7 +184,8 @@ int ag_ffx_side_classify(int side, AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_TEDGE* n
     crossVertexPoint(next, nextHit, &Eq, &Fq);
     AG_FFX_EDGE_CLASS R1{}, R2{};
     int st = 0;
-    const int r = ag_ffx_classify_edge_point(side, edge, &Ep, next, &Eq, nOwn, nOther, &R1, &R2, &st);
+    const int r =
+        ag_ffx_classify_edge_point(side, edge, &Ep, next, &Eq, nOwn, nOther, &R1, &R2, &st);
     if (st != 0 && status != nullptr)
         *status = st;
     if (r != 0)
@@ -207,13 +195,13 @@ int ag_ffx_side_classify(int side, AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_TEDGE* n
     return 0;
 }
 
-void ag_ffx_cross_vertex_a(AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_HIT_GROUPS* hitGroups,
-                           int* counter, AG_FFX_VERTEX_GROUP** groups, int* status) {
+void ag_ffx_cross_vertex_a(AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_HIT_GROUPS* hitGroups, int* counter,
+                           AG_FFX_VERTEX_GROUP** groups, int* status) {
     crossVertexBuild(false, edge, hit, hitGroups, counter, groups, status);
 }
 
-void ag_ffx_cross_vertex_b(AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_HIT_GROUPS* hitGroups,
-                           int* counter, AG_FFX_VERTEX_GROUP** groups, int* status) {
+void ag_ffx_cross_vertex_b(AG_TEDGE* edge, AG_EDGE_HIT* hit, AG_HIT_GROUPS* hitGroups, int* counter,
+                           AG_FFX_VERTEX_GROUP** groups, int* status) {
     crossVertexBuild(true, edge, hit, hitGroups, counter, groups, status);
 }
 
@@ -230,19 +218,19 @@ int crossVertexCorner(bool sideB, AG_EDGE_HIT* h, AG_TEDGE* E, AG_TEDGE* N, AG_E
         hN->sides == nullptr || counter == nullptr || groups == nullptr)
         return 5;
     AG_HIT_SIDE* sr = h->sides;
-    AG_FACE* own = crossVertexFaceOf(E);
+    AG_FACE* own = ag_tedge_face(E);
     AG_FACE* other = sr->face;
     const double* uvOwn = E->edge != nullptr ? h->uv : h->uv2;
     double P[3], Su[3], Sv[3], Nn[3], Po[3], Suo[3], Svo[3], No[3];
     // Step codes name A's frame 1 and B's 2 whichever face owns the corner.
     const int ownCode = sideB ? 2 : 1;
-    if (sideB && (other == nullptr || ag_face_point_frame(sr->uv[0], sr->uv[1], other, Po, Suo,
-                                                          Svo, No) < 0))
+    if (sideB && (other == nullptr ||
+                  ag_face_point_frame(sr->uv[0], sr->uv[1], other, Po, Suo, Svo, No) < 0))
         return 1;
     if (own == nullptr || ag_face_point_frame(uvOwn[0], uvOwn[1], own, P, Su, Sv, Nn) < 0)
         return ownCode;
-    if (!sideB && (other == nullptr || ag_face_point_frame(sr->uv[0], sr->uv[1], other, Po, Suo,
-                                                           Svo, No) < 0))
+    if (!sideB && (other == nullptr ||
+                   ag_face_point_frame(sr->uv[0], sr->uv[1], other, Po, Suo, Svo, No) < 0))
         return 2;
     const double* NA = sideB ? No : Nn;
     const double* NB = sideB ? Nn : No;
@@ -289,14 +277,7 @@ int crossVertexCorner(bool sideB, AG_EDGE_HIT* h, AG_TEDGE* E, AG_TEDGE* N, AG_E
         std::memcpy(r.uvB, sideB ? uvOwn : sr->uv, sizeof r.uvB);
         std::memcpy(r.duvA, duvA, sizeof r.duvA);
         std::memcpy(r.duvB, duvB, sizeof r.duvB);
-        r.lhs = crossVertexFlip(faceA);
-        r.rhs = crossVertexFlip(faceB) != 0 ? 0 : 1;
-        if (v.side == -1) {
-            if (sideB)
-                r.rhs = 1 - r.rhs;
-            else
-                r.lhs = 1 - r.lhs;
-        }
+        ag_ffx_vertex_side_codes(&r, faceA, faceB, v.side == -1 && !sideB, v.side == -1 && sideB);
         if (sideB) {
             r.oteB = v.onEdge != 0 ? te : nullptr;
             r.tB = t;
@@ -314,8 +295,8 @@ int crossVertexCorner(bool sideB, AG_EDGE_HIT* h, AG_TEDGE* E, AG_TEDGE* N, AG_E
 } // namespace
 
 int ag_ffx_corner_cross_vertex(AG_EDGE_HIT* h, AG_TEDGE* E, AG_TEDGE* N, AG_EDGE_HIT* hN,
-                               AG_HIT_GROUPS* hitGroups, int* counter,
-                               AG_FFX_VERTEX_GROUP** groups, int* status) {
+                               AG_HIT_GROUPS* hitGroups, int* counter, AG_FFX_VERTEX_GROUP** groups,
+                               int* status) {
     return crossVertexCorner(false, h, E, N, hN, hitGroups, counter, groups, status);
 }
 
@@ -468,14 +449,8 @@ bool crossVertexTanRecord(const CrossVertexTanCtx& c, const double* dir, int sig
     std::memcpy(r.uvB, c.sideB ? c.uvOwn : c.uvOther, sizeof r.uvB);
     std::memcpy(r.duvA, c.sideB ? duvOther : duvOwn, sizeof r.duvA);
     std::memcpy(r.duvB, c.sideB ? duvOwn : duvOther, sizeof r.duvB);
-    r.lhs = crossVertexFlip(c.faceA);
-    r.rhs = crossVertexFlip(c.faceB) != 0 ? 0 : 1;
-    if (v.side == -1) {
-        if (c.sideB)
-            r.rhs = 1 - r.rhs;
-        else
-            r.lhs = 1 - r.lhs;
-    }
+    ag_ffx_vertex_side_codes(&r, c.faceA, c.faceB, v.side == -1 && !c.sideB,
+                             v.side == -1 && c.sideB);
     if (c.sideB) {
         r.oteB = v.onEdge != 0 ? te : nullptr;
         r.tB = t;
@@ -498,7 +473,7 @@ int crossVertexTangent(bool sideB, AG_TEDGE* E, AG_EDGE_HIT* h, AG_TEDGE* E2, AG
         counter == nullptr || groups == nullptr)
         return 1;
     AG_HIT_SIDE* sr = h->sides;
-    AG_FACE* own = crossVertexFaceOf(E);
+    AG_FACE* own = ag_tedge_face(E);
     AG_FACE* other = sr->face;
     const double* uvOwn = E->edge != nullptr ? h->uv : h->uv2;
     const int kind = E->edge != nullptr ? sr->cc_own : sr->cc_twin;
@@ -519,7 +494,7 @@ int crossVertexTangent(bool sideB, AG_TEDGE* E, AG_EDGE_HIT* h, AG_TEDGE* E2, AG
         return 2;
     if (n == 0)
         return 0;
-    if (crossVertexFlip(faceA) != crossVertexFlip(faceB)) {
+    if (ag_face_flip_bit(faceA) != ag_face_flip_bit(faceB)) {
         double tmp[3];
         std::memcpy(tmp, d1, sizeof tmp);
         std::memcpy(d1, d2, sizeof tmp);
@@ -528,8 +503,8 @@ int crossVertexTangent(bool sideB, AG_TEDGE* E, AG_EDGE_HIT* h, AG_TEDGE* E2, AG
     double c12[3];
     ag_v_cross(d1, d2, c12);
     const bool two = n == 2 && std::fabs(ag_v_dot(c12, NA, 3)) >= ag_tol_angle_sin;
-    CrossVertexTanCtx c{sideB, faceA, faceB, h, uvOwn, sr->uv, recOwn.d[1], recOwn.d[2],
-                        recOther.d[1], recOther.d[2], kind, 0, groups};
+    CrossVertexTanCtx c{sideB,       faceA,         faceB,         h,    uvOwn, sr->uv, recOwn.d[1],
+                        recOwn.d[2], recOther.d[1], recOther.d[2], kind, 0,     groups};
     const int side = sideB ? 1 : 0;
     if (two) {
         AG_FFX_SIDE_VERDICT2 L{}, R{};
@@ -559,8 +534,8 @@ int crossVertexTangent(bool sideB, AG_TEDGE* E, AG_EDGE_HIT* h, AG_TEDGE* E2, AG
     // One direction: both surfaces must bend away from each other across it.
     int code = 0, code2 = 0, failed = 0;
     const int agree = ag_v_dot(nOwn, nOther, 3) > 0.0 ? 1 : 0;
-    ag_srf_pair_side_classify(d1, agree, crossVertexFlip(own), uvOwn,
-                              static_cast<AG_SURFACE*>(own->srf), crossVertexFlip(other), sr->uv,
+    ag_srf_pair_side_classify(d1, agree, ag_face_flip_bit(own), uvOwn,
+                              static_cast<AG_SURFACE*>(own->srf), ag_face_flip_bit(other), sr->uv,
                               static_cast<AG_SURFACE*>(other->srf), &code, &code2, &failed);
     if (failed != 0 || (code != 2 && code != -2) || (code2 != 2 && code2 != -2))
         return 4;
@@ -586,14 +561,14 @@ int crossVertexTangent(bool sideB, AG_TEDGE* E, AG_EDGE_HIT* h, AG_TEDGE* E2, AG
 } // namespace
 
 int ag_ffx_tangent_vertex_a(AG_TEDGE* E, AG_EDGE_HIT* h, AG_TEDGE* E2, AG_EDGE_HIT* h2,
-                            AG_HIT_GROUPS* hitGroups, int* counter,
-                            AG_FFX_VERTEX_GROUP** groups, int* status) {
+                            AG_HIT_GROUPS* hitGroups, int* counter, AG_FFX_VERTEX_GROUP** groups,
+                            int* status) {
     return crossVertexTangent(false, E, h, E2, h2, hitGroups, counter, groups, status);
 }
 
 int ag_ffx_tangent_vertex_b(AG_TEDGE* E, AG_EDGE_HIT* h, AG_TEDGE* E2, AG_EDGE_HIT* h2,
-                            AG_HIT_GROUPS* hitGroups, int* counter,
-                            AG_FFX_VERTEX_GROUP** groups, int* status) {
+                            AG_HIT_GROUPS* hitGroups, int* counter, AG_FFX_VERTEX_GROUP** groups,
+                            int* status) {
     return crossVertexTangent(true, E, h, E2, h2, hitGroups, counter, groups, status);
 }
 
@@ -627,7 +602,7 @@ namespace {
 int crossVertexSideCount(AG_TEDGE* te, int twoSides) {
     if (te->twin == nullptr)
         return 1;
-    return twoSides != 0 || crossVertexFaceOf(te->twin) == crossVertexFaceOf(te) ? 2 : 1;
+    return twoSides != 0 || ag_tedge_face(te->twin) == ag_tedge_face(te) ? 2 : 1;
 }
 
 } // namespace
@@ -646,11 +621,11 @@ int ag_ffx_edge_edge_vertices(AG_TEDGE* eA, AG_EDGE_HIT* hA, AG_TEDGE* eB, AG_ED
     const int nB = crossVertexSideCount(eB, twoSides);
     for (int i = 0; i < nA; ++i) {
         AG_TEDGE* EA = i == 0 ? eA : eA->twin;
-        AG_FACE* faceA = crossVertexFaceOf(EA);
+        AG_FACE* faceA = ag_tedge_face(EA);
         const double* uvA = i == 0 ? hA->uv : hA->uv2;
         for (int j = 0; j < nB; ++j) {
             AG_TEDGE* EB = j == 0 ? eB : eB->twin;
-            AG_FACE* faceB = crossVertexFaceOf(EB);
+            AG_FACE* faceB = ag_tedge_face(EB);
             const double* uvB = j == 0 ? hB->uv : hB->uv2;
             AG_HIT_SIDE* sA = ag_ffx_hit_side_for(hA, faceB, uvB);
             AG_HIT_SIDE* sB = ag_ffx_hit_side_for(hB, faceA, uvA);
@@ -725,12 +700,7 @@ int ag_ffx_edge_edge_vertices(AG_TEDGE* eA, AG_EDGE_HIT* hA, AG_TEDGE* eB, AG_ED
                 std::memcpy(r.uvB, uvB, sizeof r.uvB);
                 std::memcpy(r.duvA, duvA, sizeof r.duvA);
                 std::memcpy(r.duvB, duvB, sizeof r.duvB);
-                r.lhs = crossVertexFlip(faceA);
-                if (va.side == -1)
-                    r.lhs = 1 - r.lhs;
-                r.rhs = crossVertexFlip(faceB) != 0 ? 0 : 1;
-                if (vb.side == -1)
-                    r.rhs = 1 - r.rhs;
+                ag_ffx_vertex_side_codes(&r, faceA, faceB, va.side == -1, vb.side == -1);
                 r.oteA = EA;
                 r.oteB = EB;
                 r.tA = hA->t;

@@ -1,3 +1,4 @@
+#include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Projection/agFfxEdgeBoundary.h"
 
 #include "Components/Geometry/Kernel/agCurve.h"
@@ -159,8 +160,12 @@ void ag_efx_sort_merge(AG_EDGE_POINT** ring) {
     } while (p != *ring);
     std::stable_sort(recs.begin(), recs.end(),
                      [](const AG_EDGE_POINT* a, const AG_EDGE_POINT* b) { return a->t < b->t; });
-    auto before = [](const AG_EDGE_POINT* r) { return r->partners != nullptr ? r->partners->code0 : 0; };
-    auto after = [](const AG_EDGE_POINT* r) { return r->partners != nullptr ? r->partners->code1 : 0; };
+    auto before = [](const AG_EDGE_POINT* r) {
+        return r->partners != nullptr ? r->partners->code0 : 0;
+    };
+    auto after = [](const AG_EDGE_POINT* r) {
+        return r->partners != nullptr ? r->partners->code1 : 0;
+    };
     // Tie order: a point whose side runs along the boundary edge goes on
     // the side it runs to.
     for (size_t i = 0; i + 1 < recs.size(); ++i) {
@@ -261,8 +266,8 @@ int ag_dir_turn_order(const double* axis, int dim, const double* k1, const doubl
     if (k1 == nullptr || k2 == nullptr)
         return 3;
     const double c1 = ebTurn(axis, dim, d1, k1), c2 = ebTurn(axis, dim, d2, k2);
-    const double scale = (ag_v_len(k1, dim) + ag_v_len(k2, dim)) *
-                         std::numeric_limits<double>::epsilon() / 2.0;
+    const double scale =
+        (ag_v_len(k1, dim) + ag_v_len(k2, dim)) * std::numeric_limits<double>::epsilon() / 2.0;
     if (std::fabs(c1 + c2) <= scale)
         return 2;
     if (c1 >= 0.0 && c2 >= 0.0)
@@ -315,7 +320,7 @@ bool ebPlanar(AG_SURFACE* srf) {
 // Equal normal curvatures (against the one normal n) along three tangent
 // directions: the surfaces agree to second order at the point.
 bool ebSameCurvature(AG_SURFACE* A, const double* uvA, AG_SURFACE* B, const double* uvB,
-                   const double* n, bool opposite) {
+                     const double* n, bool opposite) {
     double e1[3] = {1, 0, 0};
     if (std::fabs(n[0]) > 0.6)
         e1[0] = 0, e1[1] = 1;
@@ -351,10 +356,6 @@ void* efxCurve(AG_TEDGE* te) {
     if (te == nullptr)
         return nullptr;
     return te->edge != nullptr ? te->edge : te->twin != nullptr ? te->twin->edge : nullptr;
-}
-
-AG_FACE* efxFace(AG_TEDGE* te) {
-    return te != nullptr && te->owner != nullptr ? te->owner->owner : nullptr;
 }
 
 void efxRingFree(AG_EDGE_POINT** ring) {
@@ -421,8 +422,8 @@ void ag_ffx_edge_on_face_bdry(AG_TEDGE* tedge, AG_FACE* faceB, double tol, AG_ED
     if (curve == nullptr || faceB == nullptr || out == nullptr)
         return;
     const bool owned = tedge->owner != nullptr;
-    AG_FACE* faceA = owned ? efxFace(tedge) : nullptr;
-    AG_FACE* twin = owned ? efxFace(tedge->twin) : nullptr;
+    AG_FACE* faceA = owned ? ag_tedge_face(tedge) : nullptr;
+    AG_FACE* twin = owned ? ag_tedge_face(tedge->twin) : nullptr;
     double domA[2];
     if (ag_domain(curve, domA) != 0)
         return;
@@ -474,16 +475,16 @@ void ag_ffx_edge_on_face_bdry(AG_TEDGE* tedge, AG_FACE* faceB, double tol, AG_ED
                         AG_EDGE_PARTNER* F = E->partners;
                         E->t = sA;
                         ag_v_copy(pA, E->P, 3);
-                        if (owned && ag_tedge_eval_uv(sA, 1, tedge, nullptr, E->uv0, E->uv1,
-                                                      &E->t1, &E->t2, &st) != 0) {
+                        if (owned && ag_tedge_eval_uv(sA, 1, tedge, nullptr, E->uv0, E->uv1, &E->t1,
+                                                      &E->t2, &st) != 0) {
                             stop(5, &xcc);
                             return;
                         }
                         F->te = tb;
                         F->t = tB;
                         F->flag = 0;
-                        if (ag_tedge_eval_uv(tB, 1, tb, nullptr, F->uv, nullptr, nullptr,
-                                             nullptr, &st) != 0) {
+                        if (ag_tedge_eval_uv(tB, 1, tb, nullptr, F->uv, nullptr, nullptr, nullptr,
+                                             &st) != 0) {
                             stop(6, &xcc);
                             return;
                         }
@@ -504,8 +505,8 @@ void ag_ffx_edge_on_face_bdry(AG_TEDGE* tedge, AG_FACE* faceB, double tol, AG_ED
                             F->tangency[0] = ag_face_tangency(faceB, F->uv, nB, faceA, E->uv0, nA);
                             if (twin != nullptr) {
                                 if (ag_srf_point_unit_normal(E->uv1[0], E->uv1[1],
-                                                             static_cast<AG_SURFACE*>(twin->srf),
-                                                             Q, nT) < 0) {
+                                                             static_cast<AG_SURFACE*>(twin->srf), Q,
+                                                             nT) < 0) {
                                     stop(3, &xcc);
                                     return;
                                 }

@@ -20,16 +20,8 @@ namespace {
 
 constexpr int kEdgeOnFaceWalkLimit = 1 << 20;
 
-AG_FACE* edgeOnFaceFaceOf(AG_TEDGE* te) {
-    return te != nullptr && te->owner != nullptr ? te->owner->owner : nullptr;
-}
-
-int edgeOnFaceFlip(AG_FACE* face) {
-    return face != nullptr && face->flipnorm != 0 ? 1 : 0;
-}
-
 AG_FACE* edgeOnFaceTwinFace(AG_TEDGE* te) {
-    return te != nullptr ? edgeOnFaceFaceOf(te->twin) : nullptr;
+    return te != nullptr ? ag_tedge_face(te->twin) : nullptr;
 }
 
 bool edgeOnFaceFinite(const double* x, int n) {
@@ -117,8 +109,7 @@ AG_FFX_VERTEX edgeOnFaceFields(const EdgeOnFaceSite& s, int id, const double* T,
     std::memcpy(r.uvB, s.uvB, sizeof r.uvB);
     std::memcpy(r.duvA, duvA, sizeof r.duvA);
     std::memcpy(r.duvB, duvB, sizeof r.duvB);
-    r.lhs = edgeOnFaceFlip(s.faceA);
-    r.rhs = edgeOnFaceFlip(s.faceB) != 0 ? 0 : 1;
+    ag_ffx_vertex_side_codes(&r, s.faceA, s.faceB);
     return r;
 }
 
@@ -140,7 +131,7 @@ int edgeOnFaceSingle(const EdgeOnFaceSite& s, AG_TEDGE* te, double t, const doub
                      AG_EDGE_HIT* h, AG_EDGE_HIT* h2, int* counter, const int* codes,
                      AG_FFX_VERTEX_GROUP** groups) {
     double T[3];
-    const bool neg = edgeOnFaceFlip(s.faceA) != (te->revedge != 0 ? 1 : 0);
+    const bool neg = ag_face_flip_bit(s.faceA) != (te->revedge != 0 ? 1 : 0);
     if (!edgeOnFaceTangent(te, t, neg, T))
         return codes[0];
     int st = 0;
@@ -203,7 +194,7 @@ int ag_ffx_edge_on_face_rule(int mode, const double* dir, const double* uv, AG_F
     }
     // The frames' normals carry the faces' flips; the curvatures do not.
     const double dotN = fb.N[0] * ft.N[0] + fb.N[1] * ft.N[1] + fb.N[2] * ft.N[2];
-    const bool sameNatural = (dotN > 0) == (edgeOnFaceFlip(faceB) == edgeOnFaceFlip(twinFace));
+    const bool sameNatural = (dotN > 0) == (ag_face_flip_bit(faceB) == ag_face_flip_bit(twinFace));
     if (!sameNatural)
         kT = -kT;
     return std::fabs(kT - kB) <= 1e-6 * (1 + std::fabs(kT) + std::fabs(kB)) ? 0 : 1;
@@ -225,7 +216,7 @@ int ag_ffx_edge_on_face_vertex(AG_TEDGE* E, AG_EDGE_HIT* h, AG_TEDGE* E2, AG_EDG
     s.P = h->P;
     s.uvA = edgeOnFaceUvOwn(E, h);
     s.uvB = h->sides->uv;
-    s.faceA = edgeOnFaceFaceOf(E);
+    s.faceA = ag_tedge_face(E);
     s.faceB = h->sides->face;
     if (!edgeOnFaceFrame(s.faceA, s.uvA, &s.fa))
         return 1;
@@ -257,7 +248,7 @@ int edgeOnFaceEndCounts(bool direct, int cA, AG_TEDGE* probe, double tProbe, boo
                         AG_EDGE_HIT* hB2) {
     if (cA == 4)
         return direct ? 1 : 0;
-    const int fA = edgeOnFaceFlip(s.faceA), fB = edgeOnFaceFlip(s.faceB);
+    const int fA = ag_face_flip_bit(s.faceA), fB = ag_face_flip_bit(s.faceB);
     int onA = 0, onB = 0, st = 0;
     const int r = ag_curve_dir_in_corner(
         forward ? 1 : 0, s.fa.N, fA != (probe->revedge != 0 ? 1 : 0) ? 1 : 0, tProbe,
@@ -290,7 +281,7 @@ int edgeOnFacePairEnd(const EdgeOnFaceSite& s, const EdgeOnFacePairEnd& e, AG_TE
         return e.codes[0];
     if (counts == 0)
         return 0;
-    const int fA = edgeOnFaceFlip(s.faceA), fB = edgeOnFaceFlip(s.faceB);
+    const int fA = ag_face_flip_bit(s.faceA), fB = ag_face_flip_bit(s.faceB);
     double T[3];
     if (!edgeOnFaceTangent(e.aE, e.aHit->t, fA != (e.aE->revedge != 0 ? 1 : 0), T))
         return e.codes[1];
@@ -355,13 +346,13 @@ int ag_ffx_edge_on_face_vertex_pair(AG_TEDGE* pA, AG_EDGE_HIT* hA1, AG_TEDGE* qA
     s.P = hA1->P;
     s.uvA = edgeOnFaceUvOwn(pA, hA1);
     s.uvB = edgeOnFaceUvOwn(rB, hB1);
-    s.faceA = edgeOnFaceFaceOf(pA);
-    s.faceB = edgeOnFaceFaceOf(rB);
+    s.faceA = ag_tedge_face(pA);
+    s.faceB = ag_tedge_face(rB);
     if (!edgeOnFaceFrame(s.faceA, s.uvA, &s.fa))
         return 1;
     if (!edgeOnFaceFrame(s.faceB, s.uvB, &s.fb))
         return 2;
-    const bool fA = edgeOnFaceFlip(s.faceA) != 0, fB = edgeOnFaceFlip(s.faceB) != 0;
+    const bool fA = ag_face_flip_bit(s.faceA) != 0, fB = ag_face_flip_bit(s.faceB) != 0;
     AG_EDGE_HIT* const hits[4] = {hA1, hA2, hB1, hB2};
 
     // Leaving the vertex: pA with sB.
@@ -458,7 +449,7 @@ AG_EDGE_HIT* edgeOnFaceEndHit(int atEnd, AG_TEDGE* te, AG_HIT_GROUPS* groups) {
     AG_HIT_GROUP* g = edgeOnFaceGroupOf(groups, te);
     if (g == nullptr || g->hits == nullptr)
         return nullptr;
-    const bool along = (te->revedge != 0) == (edgeOnFaceFlip(edgeOnFaceFaceOf(te)) != 0);
+    const bool along = (te->revedge != 0) == (ag_face_flip_bit(ag_tedge_face(te)) != 0);
     return (atEnd != 0) == along ? g->hits->prev : g->hits;
 }
 
@@ -489,7 +480,7 @@ int ag_ffx_singular_edge_vertices(AG_HIT_GROUP* group, int side, AG_HIT_GROUPS* 
     if (group == nullptr || counter == nullptr || groups == nullptr)
         return 1;
     auto* E = static_cast<AG_TEDGE*>(group->key);
-    AG_FACE* faceE = edgeOnFaceFaceOf(E);
+    AG_FACE* faceE = ag_tedge_face(E);
     double P0[2], P1[2];
     if (E == nullptr || faceE == nullptr || !edgeOnFacePcurveEnds(E, P0, P1))
         return 1;
@@ -497,7 +488,7 @@ int ag_ffx_singular_edge_vertices(AG_HIT_GROUP* group, int side, AG_HIT_GROUPS* 
     AG_EDGE_HIT* hp = edgeOnFaceEndHit(1, ag_tedge_prev_with_edge(E), sideGroups);
     AG_EDGE_HIT* hn = edgeOnFaceEndHit(0, ag_tedge_next_with_edge(E), sideGroups);
     int id = hp != nullptr && hp->level != 0 ? hp->level : hn != nullptr ? hn->level : 0;
-    const int flipE = edgeOnFaceFlip(faceE);
+    const int flipE = ag_face_flip_bit(faceE);
     AG_POLE_X* previous = nullptr;
     AG_EDGE_HIT* h = group->hits;
     for (int n = 0; h != nullptr && n < kEdgeOnFaceWalkLimit; ++n) {
@@ -527,7 +518,7 @@ int ag_ffx_singular_edge_vertices(AG_HIT_GROUP* group, int side, AG_HIT_GROUPS* 
             return 9;
         if (flipE != 0)
             m = -m;
-        if (edgeOnFaceFlip(other) != 0)
+        if (ag_face_flip_bit(other) != 0)
             m = -m;
         const double sg = m < 0 ? -1.0 : 1.0;
         double T[3], duvOwn[2], duvOther[2];
@@ -614,7 +605,7 @@ int ag_ffx_singular_edge_vertices(AG_HIT_GROUP* group, int side, AG_HIT_GROUPS* 
             std::memcpy(r.duvA, duvOwn, sizeof r.duvA);
             std::memcpy(r.duvB, duvOther, sizeof r.duvB);
             r.lhs = f;
-            r.rhs = edgeOnFaceFlip(other) != 0 ? 0 : 1;
+            r.rhs = ag_face_flip_bit(other) != 0 ? 0 : 1;
             r.oteA = ote;
             r.tA = t;
             r.sideA = g;
@@ -630,7 +621,7 @@ int ag_ffx_singular_edge_vertices(AG_HIT_GROUP* group, int side, AG_HIT_GROUPS* 
                 r.duvA[i] = -duvOther[i];
                 r.duvB[i] = -duvOwn[i];
             }
-            r.lhs = edgeOnFaceFlip(other);
+            r.lhs = ag_face_flip_bit(other);
             r.rhs = f != 0 ? 0 : 1;
             r.oteB = ote;
             r.tB = t;

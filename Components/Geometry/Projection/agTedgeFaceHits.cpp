@@ -34,10 +34,6 @@ AG_SURFACE* tfhSurface(AG_FACE* f) {
     return s != nullptr && s->id == AG_SURFACE_ID ? s : nullptr;
 }
 
-AG_FACE* tfhFaceOf(AG_TEDGE* te) {
-    return te != nullptr && te->owner != nullptr ? te->owner->owner : nullptr;
-}
-
 AG_CURVE* tfhCurve(void* ob) {
     auto* c = static_cast<AG_CURVE*>(ob);
     return c != nullptr && c->id == AG_CURVE_ID && c->bs0 != nullptr ? c : nullptr;
@@ -86,7 +82,7 @@ bool tfhIsPlane(AG_SURFACE* s) {
 // The hit's parameters on E's pedge and the twin's from t, with (u, v) on
 // each face; a face without a pedge gets the global projection of P.
 void tfhOwnParams(AG_TEDGE* te, double t, const double* P, double* param, double* uv) {
-    AG_SURFACE* srf = tfhSurface(tfhFaceOf(te));
+    AG_SURFACE* srf = tfhSurface(ag_tedge_face(te));
     param[0] = AG_HIT_UNSET;
     uv[0] = uv[1] = AG_HIT_UNSET;
     if (srf == nullptr)
@@ -278,9 +274,9 @@ void ag_edge_hits_refine(AG_TEDGE* E, AG_EDGE_HIT** ring, int* status) {
         return;
     }
     const int kind = ag_tedge_exact_kind(E);
-    AG_FACE* ownFace = tfhFaceOf(E);
+    AG_FACE* ownFace = ag_tedge_face(E);
     AG_TEDGE* tw = E->twin;
-    AG_FACE* twinFace = tfhFaceOf(tw);
+    AG_FACE* twinFace = ag_tedge_face(tw);
     for (AG_EDGE_HIT* h : agring::members(*ring)) {
         AG_HIT_SIDE* side = h->sides;
         AG_SURFACE* srf = side != nullptr ? tfhSurface(side->face) : nullptr;

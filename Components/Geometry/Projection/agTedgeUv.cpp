@@ -1,3 +1,4 @@
+#include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Projection/agTedgeUv.h"
 
 #include "Components/Geometry/Kernel/agGeneric.h"
@@ -21,10 +22,6 @@ void* tuCurveOf(AG_TEDGE* te) {
     return te->twin != nullptr ? te->twin->edge : nullptr;
 }
 
-AG_FACE* tuFaceOf(AG_TEDGE* te) {
-    return te != nullptr && te->owner != nullptr ? te->owner->owner : nullptr;
-}
-
 void tuFail(int sub, int* status) {
     int local = 0;
     int* st = status != nullptr ? status : &local;
@@ -36,7 +33,7 @@ void tuFail(int sub, int* status) {
 // (u, v) of P on the face's surface, started from the pedge at t when t
 // lies in its domain.
 bool tuUvOnFace(AG_TEDGE* te, double t, const double* P, double* uv, double* param) {
-    AG_FACE* face = tuFaceOf(te);
+    AG_FACE* face = ag_tedge_face(te);
     auto* srf = face != nullptr ? static_cast<AG_SURFACE*>(face->srf) : nullptr;
     if (srf == nullptr)
         return false;
@@ -101,7 +98,7 @@ int ag_tedge_eval_uv(double t, int side, AG_TEDGE* tedge, double* P, double* uvA
         ag_v_copy(Q, P, 3);
     double uv[2] = {AG_EFX_UNSET, AG_EFX_UNSET};
     double param = AG_EFX_UNSET;
-    if (tuFaceOf(tedge) != nullptr && !tuUvByEval(tedge, t, 0, uv, &param) &&
+    if (ag_tedge_face(tedge) != nullptr && !tuUvByEval(tedge, t, 0, uv, &param) &&
         !tuUvOnFace(tedge, t, Q, uv, &param)) {
         tuFail(2, status);
         return 2;
@@ -111,7 +108,7 @@ int ag_tedge_eval_uv(double t, int side, AG_TEDGE* tedge, double* P, double* uvA
     if (pA != nullptr)
         *pA = param;
     uv[0] = uv[1] = param = AG_EFX_UNSET;
-    if (tuFaceOf(tedge->twin) != nullptr && !tuUvByEval(tedge, t, 1, uv, &param) &&
+    if (ag_tedge_face(tedge->twin) != nullptr && !tuUvByEval(tedge, t, 1, uv, &param) &&
         !tuUvOnFace(tedge->twin, t, Q, uv, &param)) {
         tuFail(3, status);
         return 3;
@@ -128,9 +125,8 @@ int ag_edge_edge_point_refine(AG_TEDGE* tedgeA, AG_TEDGE* tedgeB, double* tA, do
     void* A = tuCurveOf(tedgeA);
     void* B = tuCurveOf(tedgeB);
     double dA[2], dB[2];
-    if (A == nullptr || B == nullptr || tA == nullptr || tB == nullptr ||
-        ag_domain(A, dA) != 0 || ag_domain(B, dB) != 0 || !std::isfinite(*tA) ||
-        !std::isfinite(*tB)) {
+    if (A == nullptr || B == nullptr || tA == nullptr || tB == nullptr || ag_domain(A, dA) != 0 ||
+        ag_domain(B, dB) != 0 || !std::isfinite(*tA) || !std::isfinite(*tB)) {
         tuFail(4, status);
         return 1;
     }
