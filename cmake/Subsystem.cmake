@@ -51,9 +51,15 @@ endfunction()
 # Mesa's software rasteriser, so X11 shards run side by side like any others.
 # Every test carries a label: x11 for those, unit for the rest.
 #
-# kt_register_tests(<exe> [SHARDS <n>] [X11])   (default 4 shards)
+# ALONE names tests (Suite.Name) that take minutes each: each one runs as an
+# entry of its own, <exe>.<Suite.Name>, that starts before the shards, and the
+# shards leave them out. A shard holding one of them would otherwise come
+# near its time-out on a busy machine, and start last it would end the run
+# last.
+#
+# kt_register_tests(<exe> [SHARDS <n>] [X11] [ALONE <tests...>])   (default 4 shards)
 function(kt_register_tests exe)
-    cmake_parse_arguments(A "X11" "SHARDS" "" ${ARGN})
+    cmake_parse_arguments(A "X11" "SHARDS" "ALONE" ${ARGN})
     if(NOT A_SHARDS)
         set(A_SHARDS 4)
     endif()
@@ -74,11 +80,16 @@ function(kt_register_tests exe)
     # most 107 bytes.
     string(MD5 _build_key "${CMAKE_BINARY_DIR}")
     string(SUBSTRING "${_build_key}" 0 10 _build_key)
+    set(_shard_filter)
+    if(A_ALONE)
+        list(JOIN A_ALONE ":" _alone)
+        set(_shard_filter "--gtest_filter=-${_alone}")
+    endif()
     math(EXPR _last "${A_SHARDS} - 1")
     foreach(i RANGE ${_last})
         set(_tmp /tmp/kt-${_build_key}/${exe}.${i})
         file(MAKE_DIRECTORY ${_tmp})
-        add_test(NAME ${exe}.${i} COMMAND ${_command} --gtest_brief=1
+        add_test(NAME ${exe}.${i} COMMAND ${_command} --gtest_brief=1 ${_shard_filter}
                  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
         set_tests_properties(${exe}.${i} PROPERTIES
             ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${i};TEST_TMPDIR=${_tmp}/"
@@ -86,6 +97,23 @@ function(kt_register_tests exe)
             TIMEOUT 600)
         if(_env)
             set_property(TEST ${exe}.${i} APPEND PROPERTY ENVIRONMENT ${_env})
+        endif()
+    endforeach()
+    set(_n 0)
+    foreach(_name IN LISTS A_ALONE)
+        # Numbered, not named: socket paths in the folder must stay short.
+        set(_tmp /tmp/kt-${_build_key}/${exe}.a${_n})
+        math(EXPR _n "${_n} + 1")
+        file(MAKE_DIRECTORY ${_tmp})
+        add_test(NAME ${exe}.${_name} COMMAND ${_command} --gtest_brief=1 --gtest_filter=${_name}
+                 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+        set_tests_properties(${exe}.${_name} PROPERTIES
+            ENVIRONMENT "TEST_TMPDIR=${_tmp}/"
+            LABELS ${_label}
+            TIMEOUT 600
+            COST 1000)
+        if(_env)
+            set_property(TEST ${exe}.${_name} APPEND PROPERTY ENVIRONMENT ${_env})
         endif()
     endforeach()
     if(NOT A_X11)

@@ -10,13 +10,14 @@ using layerpanetest::LayerPaneTest;
 
 namespace {
 
-constexpr int32_t kStack = PaintManager::kCurrent;
+constexpr int32_t kLayerPaneControllerStack = PaintManager::kCurrent;
 
 class TpLayerPaneControllerTest : public LayerPaneTest {
 protected:
     void setFlagBits(int32_t position, uint32_t bits) {
-        const int32_t handle = paint().getLayerHandle(position, kStack);
-        paint().setLayerFlags(paint().getLayerFlags(handle, kStack) | bits, handle);
+        const int32_t handle = paint().getLayerHandle(position, kLayerPaneControllerStack);
+        paint().setLayerFlags(paint().getLayerFlags(handle, kLayerPaneControllerStack) | bits,
+                              handle);
     }
     std::vector<std::string> recordedNames() {
         std::vector<std::string> names;
@@ -34,7 +35,7 @@ TEST_F(TpLayerPaneControllerTest, OnlyTheLastOfNestedUnblocksRefreshesThePane) {
     TpLayerPaneController* c = getLayerPaneController();
     c->blockUpdate(true, true);
     c->blockUpdate(true, true);
-    ASSERT_TRUE(paint().addEmptyLayer(kStack, false));
+    ASSERT_TRUE(paint().addEmptyLayer(kLayerPaneControllerStack, false));
     c->showLayer(false);
     EXPECT_EQ(pane->layerList()->builtCount(), 3) << "blocked: no rebuild";
     c->blockUpdate(false, true);
@@ -51,23 +52,24 @@ TEST_F(TpLayerPaneControllerTest, OnlyTheLastOfNestedUnblocksRefreshesThePane) {
 TEST_F(TpLayerPaneControllerTest, AFinalOpacityIsClampedAndRecordedOnlyWhenItChanged) {
     showPane(2);
     TpLayerPaneController* c = getLayerPaneController();
-    paint().setLayerOpacity(0.4f, 2, kStack);
+    paint().setLayerOpacity(0.4f, 2, kLayerPaneControllerStack);
     ASSERT_EQ(c->beginOpacityChange(), TpLayersEditorController::kOpacityStarted);
     const int32_t groups = undoManager->groupCount(false);
 
     c->setOpacity(0.7f, false);
-    EXPECT_FLOAT_EQ(paint().getLayerOpacity(2, kStack), 0.7f) << "live, without undo";
+    EXPECT_FLOAT_EQ(paint().getLayerOpacity(2, kLayerPaneControllerStack), 0.7f)
+        << "live, without undo";
     EXPECT_EQ(undoManager->groupCount(false), groups);
 
     ktActionManager::instance().startRecording();
     c->setOpacity(1.3f, true);
-    EXPECT_FLOAT_EQ(paint().getLayerOpacity(2, kStack), 1.0f);
+    EXPECT_FLOAT_EQ(paint().getLayerOpacity(2, kLayerPaneControllerStack), 1.0f);
     EXPECT_EQ(undoManager->groupCount(false), groups + 1);
     c->setOpacity(1.0f, true);
     EXPECT_EQ(undoManager->groupCount(false), groups + 1) << "equal to the start: nothing";
     EXPECT_EQ(recordedNames(), std::vector<std::string>{"LayerTransparency"});
     undo();
-    EXPECT_FLOAT_EQ(paint().getLayerOpacity(2, kStack), 0.4f);
+    EXPECT_FLOAT_EQ(paint().getLayerOpacity(2, kLayerPaneControllerStack), 0.4f);
 }
 
 namespace {
@@ -119,13 +121,13 @@ TEST_F(TpLayerPaneControllerTest, TheOpacityLabelShowsFromTheDragStartUntilTheRe
     gLabelView->retain();
     TpLayersEditorController::opacityLabelView = [] { return gLabelView; };
     TpLayersEditorController::opacityLabelNearBottom = [] { return gLabelNearBottom; };
-    paint().setLayerOpacity(0.4f, 2, kStack);
+    paint().setLayerOpacity(0.4f, 2, kLayerPaneControllerStack);
 
     // A refused start shows nothing.
-    paint().setLayerLocked(true, 2, kStack);
+    paint().setLayerLocked(true, 2, kLayerPaneControllerStack);
     EXPECT_EQ(c->beginOpacityChange(), TpLayersEditorController::kOpacityRefused);
     EXPECT_EQ(e->opacityLabel(), nullptr);
-    paint().setLayerLocked(false, 2, kStack);
+    paint().setLayerLocked(false, 2, kLayerPaneControllerStack);
 
     ASSERT_EQ(c->beginOpacityChange(), TpLayersEditorController::kOpacityStarted);
     ilImage* label = e->opacityLabel();
@@ -166,20 +168,21 @@ TEST_F(TpLayerPaneControllerTest, AnOpacityEditIsRefusedOnLockedHiddenOrTranspar
         void (*apply)(PaintManager&);
         uint32_t answer;
     } cases[] = {
-        {"locked", [](PaintManager& p) { p.setLayerLocked(true, 1, kStack); },
+        {"locked", [](PaintManager& p) { p.setLayerLocked(true, 1, kLayerPaneControllerStack); },
          TpLayersEditorController::kOpacityRefused},
-        {"hidden", [](PaintManager& p) { p.setLayerVisible(false, 1, kStack, 1); },
+        {"hidden",
+         [](PaintManager& p) { p.setLayerVisible(false, 1, kLayerPaneControllerStack, 1); },
          TpLayersEditorController::kOpacityRefused},
         {"transparency locked",
-         [](PaintManager& p) { p.setLayerPreserveTransparency(1, 1, kStack); },
+         [](PaintManager& p) { p.setLayerPreserveTransparency(1, 1, kLayerPaneControllerStack); },
          TpLayersEditorController::kTransparencyLocked},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         c->resetLayersEditor();
-        paint().setLayerLocked(false, 1, kStack);
-        paint().setLayerVisible(true, 1, kStack, 1);
-        paint().setLayerPreserveTransparency(0, 1, kStack);
+        paint().setLayerLocked(false, 1, kLayerPaneControllerStack);
+        paint().setLayerVisible(true, 1, kLayerPaneControllerStack, 1);
+        paint().setLayerPreserveTransparency(0, 1, kLayerPaneControllerStack);
         k.apply(paint());
         EXPECT_EQ(c->beginOpacityChange(), k.answer);
         EXPECT_FALSE(c->editor()->isOpacityEditing());
@@ -189,12 +192,12 @@ TEST_F(TpLayerPaneControllerTest, AnOpacityEditIsRefusedOnLockedHiddenOrTranspar
 TEST_F(TpLayerPaneControllerTest, TheSameColourLabelChangesNothing) {
     showPane(2);
     TpLayerPaneController* c = getLayerPaneController();
-    paint().setLayerColorLabel(3, 1, kStack);
+    paint().setLayerColorLabel(3, 1, kLayerPaneControllerStack);
     const int32_t before = modified;
     c->setColorLabel(1, 3);
     EXPECT_EQ(modified, before);
     c->setColorLabel(1, 5);
-    EXPECT_EQ(paint().getLayerColorLabel(1, kStack), 5);
+    EXPECT_EQ(paint().getLayerColorLabel(1, kLayerPaneControllerStack), 5);
     EXPECT_EQ(modified, before + 1);
 }
 
@@ -214,10 +217,10 @@ TEST_F(TpLayerPaneControllerTest, MergingDownNeedsAnUnlockedNonTextLayerBelow) {
         SCOPED_TRACE(k.what);
         newCanvas(32, 32, k.layers);
         if (k.lockedAt)
-            paint().setLayerLocked(true, k.lockedAt, kStack);
+            paint().setLayerLocked(true, k.lockedAt, kLayerPaneControllerStack);
         if (k.textAt)
             setFlagBits(k.textAt, 0x4);
-        paint().setCurrentLayer(k.current, kStack, false, true);
+        paint().setCurrentLayer(k.current, kLayerPaneControllerStack, false, true);
         EXPECT_EQ(getLayerPaneController()->canMergeDown(), k.canMerge);
         EXPECT_EQ(getLayerPaneController()->canMergeAll(), k.layers > 1);
     }
@@ -225,8 +228,8 @@ TEST_F(TpLayerPaneControllerTest, MergingDownNeedsAnUnlockedNonTextLayerBelow) {
 
 TEST_F(TpLayerPaneControllerTest, ATemporarySelectionLayerIsNotListedAndShiftsTheCurrentRow) {
     newCanvas(32, 32, 4);
-    paint().setLayerName("tempSelectionLayerName", 3, kStack);
-    paint().setCurrentLayer(4, kStack, false, true);
+    paint().setLayerName("tempSelectionLayerName", 3, kLayerPaneControllerStack);
+    paint().setCurrentLayer(4, kLayerPaneControllerStack, false, true);
     TpLayerPaneController* c = getLayerPaneController();
     EXPECT_EQ(c->tempSelectionIndex(), 3);
     EXPECT_EQ(c->listedLayerCount(), 3);
@@ -245,9 +248,11 @@ TEST_F(TpLayerPaneControllerTest, RecordedLayerCommandsReplayOnTheStack) {
     c->recordVisibility(true, 1);
     c->setBlendOperation(615);
     ktActionManager::instance().stopRecording();
-    EXPECT_EQ(paint().getLayerCount(kStack), 3);
-    EXPECT_FALSE(paint().isLayerVisible(1, kStack));
-    EXPECT_EQ(paint().getLayerBlendMode(paint().getLayerHandle(3, kStack), kStack), 1);
+    EXPECT_EQ(paint().getLayerCount(kLayerPaneControllerStack), 3);
+    EXPECT_FALSE(paint().isLayerVisible(1, kLayerPaneControllerStack));
+    EXPECT_EQ(paint().getLayerBlendMode(paint().getLayerHandle(3, kLayerPaneControllerStack),
+                                        kLayerPaneControllerStack),
+              1);
     EXPECT_EQ(c->pane()->layerList()->builtCount(), 3) << "the pane follows";
     const std::vector<std::string> names(3, "LayersEditorOperation");
     EXPECT_EQ(recordedNames(), names);
@@ -294,8 +299,8 @@ TEST_F(TpLayerPaneControllerTest, TheLayerMenuOffersWhatTheLayerAllows) {
     EXPECT_TRUE(c->layerMenuEnabled(2)) << "delete";
     EXPECT_FALSE(c->layerMenuEnabled(14)) << "edit text: not a text layer";
 
-    paint().setLayerLocked(true, 2, kStack);
-    paint().setLayerVisible(false, 2, kStack, 1);
+    paint().setLayerLocked(true, 2, kLayerPaneControllerStack);
+    paint().setLayerVisible(false, 2, kLayerPaneControllerStack, 1);
     c->prepareLayerMenu(2);
     EXPECT_EQ(c->layerMenuCommand(10), 596) << "Unlock Layer";
     EXPECT_EQ(c->layerMenuCommand(8), 598) << "Show Layer";
@@ -305,14 +310,14 @@ TEST_F(TpLayerPaneControllerTest, TheLayerMenuOffersWhatTheLayerAllows) {
     layerPaneHooks().runMarkingMenu = &chooseItem;
     gChosenItem = 10;
     EXPECT_EQ(c->showRowMenu(2, 10, 10, false), 596);
-    EXPECT_FALSE(paint().isLayerLocked(2, kStack));
+    EXPECT_FALSE(paint().isLayerLocked(2, kLayerPaneControllerStack));
     layerPaneHooks().runMarkingMenu = nullptr;
 }
 
 TEST_F(TpLayerPaneControllerTest, TheColourLabelMenuMarksTheLabelAndRecordsTheChoice) {
     showPane(2);
     TpLayerPaneController* c = getLayerPaneController();
-    paint().setLayerColorLabel(3, 1, kStack);
+    paint().setLayerColorLabel(3, 1, kLayerPaneControllerStack);
     c->prepareColorLabelMenu(1);
     EXPECT_EQ(c->colorMenuCommand(14), 642) << "label 3, selected";
     const int unselected[7][2] = {{4, 647},  {2, 648}, {0, 649}, {12, 651},
@@ -324,7 +329,7 @@ TEST_F(TpLayerPaneControllerTest, TheColourLabelMenuMarksTheLabelAndRecordsTheCh
     gChosenItem = 0;
     ktActionManager::instance().startRecording();
     EXPECT_EQ(c->showColorLabelMenu(1, 5, 5), 641);
-    EXPECT_EQ(paint().getLayerColorLabel(1, kStack), 2);
+    EXPECT_EQ(paint().getLayerColorLabel(1, kLayerPaneControllerStack), 2);
     ASSERT_EQ(recordedNames(), std::vector<std::string>{"LayersEditorOperation"});
     EXPECT_EQ(dynamic_cast<TpLayersEditorOperationAction*>(
                   ktActionManager::instance().recordedActions()[0])
@@ -338,13 +343,13 @@ TEST_F(TpLayerPaneControllerTest, TheColourLabelMenuMarksTheLabelAndRecordsTheCh
 // its opacity until the edit records a change.
 TEST_F(TpLayerPaneControllerTest, TheOpacityDialogStartsAnEditFromTheCurrentOpacity) {
     showPane(2);
-    paint().setLayerOpacity(0.4f, 2, kStack);
+    paint().setLayerOpacity(0.4f, 2, kLayerPaneControllerStack);
     TpLayersEditorController* editor = getLayerPaneController()->editor();
     ktActionManager::instance().startRecording();
     editor->openOpacityDialog();
     EXPECT_TRUE(editor->isOpacityEditing());
     EXPECT_FLOAT_EQ(editor->opacityStart(), 0.4f);
-    EXPECT_FLOAT_EQ(paint().getLayerOpacity(2, kStack), 0.4f);
+    EXPECT_FLOAT_EQ(paint().getLayerOpacity(2, kLayerPaneControllerStack), 0.4f);
     editor->setOpacity(0.7f, true);
     editor->reset();
     ktActionManager::instance().stopRecording();

@@ -26,7 +26,7 @@ using layerpanetest::LayerPaneTest;
 
 namespace {
 
-constexpr int32_t kStack = PaintManager::kCurrent;
+constexpr int32_t kLayersEditorWindowStack = PaintManager::kCurrent;
 
 uint32_t packed(TpLayersEditorController::RowColor which) {
     return packColorForDisplay(TpLayersEditorController::rowColor(which));
@@ -53,12 +53,13 @@ protected:
         return editor.get();
     }
     std::string name(int32_t position) {
-        const char* text = paint().getLayerName(position, kStack);
+        const char* text = paint().getLayerName(position, kLayersEditorWindowStack);
         return text ? text : "";
     }
     void markText(int32_t position) {
-        const int32_t handle = paint().getLayerHandle(position, kStack);
-        paint().setLayerFlags(paint().getLayerFlags(handle, kStack) | 0x4u, handle);
+        const int32_t handle = paint().getLayerHandle(position, kLayersEditorWindowStack);
+        paint().setLayerFlags(paint().getLayerFlags(handle, kLayersEditorWindowStack) | 0x4u,
+                              handle);
     }
 
     std::unique_ptr<TpWinLayersEditorController> editor;
@@ -88,8 +89,9 @@ TEST_F(TpLayersEditorWindowTest, RowColoursFollowTheFirstRuleThatHolds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const int32_t handle = paint().getLayerHandle(c.row, kStack);
-        paint().setLayerFlags((paint().getLayerFlags(handle, kStack) & ~0x1Eu) | c.flags, handle);
+        const int32_t handle = paint().getLayerHandle(c.row, kLayersEditorWindowStack);
+        paint().setLayerFlags(
+            (paint().getLayerFlags(handle, kLayersEditorWindowStack) & ~0x1Eu) | c.flags, handle);
         ktColor fill, border, line;
         e->rowColors(c.row, c.dragged, c.hidden, c.moved, fill, border, line);
         EXPECT_EQ(packColorForDisplay(fill), packed(c.fill));
@@ -101,8 +103,8 @@ TEST_F(TpLayersEditorWindowTest, RowColoursFollowTheFirstRuleThatHolds) {
 TEST_F(TpLayersEditorWindowTest, AHiddenRowIsFadedOverGreyWithoutABorderUnlessCurrent) {
     newCanvas(32, 32, 3);
     TpWinLayersEditorController* e = makeEditor();
-    paint().setLayerVisible(false, 1, kStack, 1);
-    paint().setLayerVisible(false, 3, kStack, 1);
+    paint().setLayerVisible(false, 1, kLayersEditorWindowStack, 1);
+    paint().setLayerVisible(false, 3, kLayersEditorWindowStack, 1);
     ilImageRef hidden = e->renderRow(1, false, false, false, false);
     ilImageRef current = e->renderRow(3, false, false, false, false);
     ASSERT_TRUE(hidden && current);
@@ -145,10 +147,10 @@ TEST_F(TpLayersEditorWindowTest, DropLinesTakeTheRowEdgesWithRoundedEnds) {
 TEST_F(TpLayersEditorWindowTest, LabelsNameTheLayersThePaintCoreNamed) {
     newCanvas(32, 32, 4);
     TpWinLayersEditorController* e = makeEditor();
-    paint().setLayerName("PaintLayer-1", 1, kStack);
-    paint().setLayerName("PaintLayer-7", 2, kStack);
-    paint().setLayerName("Sky", 3, kStack);
-    paint().setLayerName("PaintLayer-9", 4, kStack);
+    paint().setLayerName("PaintLayer-1", 1, kLayersEditorWindowStack);
+    paint().setLayerName("PaintLayer-7", 2, kLayersEditorWindowStack);
+    paint().setLayerName("Sky", 3, kLayersEditorWindowStack);
+    paint().setLayerName("PaintLayer-9", 4, kLayersEditorWindowStack);
     e->refreshLayerCount();
     const int32_t first = e->nextLayerNumber();
     e->makeLayerLabel(1, false);
@@ -163,7 +165,8 @@ TEST_F(TpLayersEditorWindowTest, LabelsNameTheLayersThePaintCoreNamed) {
     e->makeLayerLabel(2, false);
     EXPECT_EQ(name(2), "Layer 10");
     EXPECT_EQ(e->nextLayerNumber(), 11);
-    ilImage* label = paint().getLayerAttachedImage(paint().getLayerHandle(2, kStack), kStack);
+    ilImage* label = paint().getLayerAttachedImage(
+        paint().getLayerHandle(2, kLayersEditorWindowStack), kLayersEditorWindowStack);
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(int(label->getWidth()), 150);
     EXPECT_EQ(int(label->getHeight()), 66);
@@ -262,10 +265,10 @@ TEST_F(TpLayersEditorWindowTest, ADragMovesItsTargetByRowPitches) {
         d->endDrag();
         EXPECT_FALSE(d->isDragging());
     }
-    EXPECT_EQ(paint().getLayerCount(kStack), 5);
+    EXPECT_EQ(paint().getLayerCount(kLayersEditorWindowStack), 5);
 
     // Dropped one row lower, the layer moves down one place.
-    paint().setLayerName("Moved", 3, kStack);
+    paint().setLayerName("Moved", 3, kLayersEditorWindowStack);
     d->startDrag(3, 10.0f);
     POINT p{40, middle + pitch / 2};
     ClientToScreen(d->getHwnd(), &p);
@@ -273,14 +276,14 @@ TEST_F(TpLayersEditorWindowTest, ADragMovesItsTargetByRowPitches) {
     EXPECT_EQ(d->dragTarget(), 2);
     d->endDrag();
     EXPECT_EQ(name(2), "Moved");
-    EXPECT_EQ(paint().getCurrentLayerIndex(kStack), 2);
+    EXPECT_EQ(paint().getCurrentLayerIndex(kLayersEditorWindowStack), 2);
 }
 
 TEST_F(TpLayersEditorWindowTest, TheTitleShowsTheOpacityWhileItIsDragged) {
     newCanvas(32, 32, 2);
     TpWinLayersEditorController* e = makeEditor();
     TpWin32LayersEditorDialog* d = e->dialog();
-    paint().setLayerOpacity(0.5f, 2, kStack);
+    paint().setLayerOpacity(0.5f, 2, kLayersEditorWindowStack);
     d->setTitle(true);
     char16_t text[64] = {};
     GetWindowTextW(d->getHwnd(), text, 64);
@@ -291,9 +294,9 @@ TEST_F(TpLayersEditorWindowTest, TheTitleShowsTheOpacityWhileItIsDragged) {
     // The row's height maps to opacity: 4 pixels from the foot is 0.
     ASSERT_TRUE(e->beginOpacityDrag());
     d->dragOpacity(4, false);
-    EXPECT_FLOAT_EQ(paint().getLayerOpacity(2, kStack), 0.0f);
+    EXPECT_FLOAT_EQ(paint().getLayerOpacity(2, kLayersEditorWindowStack), 0.0f);
     d->dragOpacity(d->rowWindowHeight() - 4, true);
-    EXPECT_FLOAT_EQ(paint().getLayerOpacity(2, kStack), 1.0f);
+    EXPECT_FLOAT_EQ(paint().getLayerOpacity(2, kLayersEditorWindowStack), 1.0f);
     d->endPress();
     EXPECT_FALSE(e->isOpacityEditing());
 }
@@ -302,15 +305,15 @@ TEST_F(TpLayersEditorWindowTest, WithoutThePaneTheFloatingEditorPerformsTheLayer
     newCanvas(32, 32, 3);
     TpWinLayersEditorController* e = makeEditor();
     setenv("KLV_HIDE_PANE_UI", "1", 1);
-    paint().setLayerName("Top", 3, kStack);
+    paint().setLayerName("Top", 3, kLayersEditorWindowStack);
     EXPECT_FALSE(TpLayersEditorOperationAction(590, -1, ktString::IString()).perform())
         << "without the pane or an editor nothing adds a layer";
-    EXPECT_EQ(paint().getLayerCount(kStack), 3);
+    EXPECT_EQ(paint().getLayerCount(kLayersEditorWindowStack), 3);
     setLayersEditorController(e);
     e->requestReorder(3, 1);
     EXPECT_EQ(name(1), "Top") << "the editor moved the layer";
     EXPECT_TRUE(TpLayersEditorOperationAction(590, -1, ktString::IString()).perform());
-    EXPECT_EQ(paint().getLayerCount(kStack), 4) << "the editor added a layer";
+    EXPECT_EQ(paint().getLayerCount(kLayersEditorWindowStack), 4) << "the editor added a layer";
     setLayersEditorController(nullptr);
     unsetenv("KLV_HIDE_PANE_UI");
 }
@@ -333,7 +336,7 @@ public:
 TEST_F(TpLayersEditorWindowTest, ALabelDrawsTheLastTwoDigitsOfItsNumber) {
     newCanvas(32, 32, 2);
     PictureLog log(scene.host());
-    paint().setLayerName("Sky", 2, kStack);
+    paint().setLayerName("Sky", 2, kLayersEditorWindowStack);
     struct Case {
         int32_t number;
         std::vector<std::string> digits;
@@ -357,7 +360,8 @@ TEST_F(TpLayersEditorWindowTest, ALabelDrawsTheLastTwoDigitsOfItsNumber) {
         EXPECT_EQ(log.names.front(), "TextLayerImage.png") << "a paint layer's plate";
     }
     // The digits are drawn: the label is dark where the last one stands.
-    ilImage* label = paint().getLayerAttachedImage(paint().getLayerHandle(2, kStack), kStack);
+    ilImage* label = paint().getLayerAttachedImage(
+        paint().getLayerHandle(2, kLayersEditorWindowStack), kLayersEditorWindowStack);
     ASSERT_NE(label, nullptr);
     int inked = 0;
     for (int y = 0; y < 64; ++y)
@@ -393,7 +397,7 @@ TEST_F(TpLayersEditorWindowTest, PaneRowsMarkLockedTextAnd3DLayers) {
     newCanvas(32, 32, 2);
     TpWinLayersEditorController* e = makeEditor();
     // A row whose thumbnail shows (the preference's default), marked so.
-    const int32_t handle = paint().getLayerHandle(1, kStack);
+    const int32_t handle = paint().getLayerHandle(1, kLayersEditorWindowStack);
     ilImageRef plain = e->renderPaneRow(1, false, false, false);
     ASSERT_TRUE(plain);
     const int W = int(plain->getWidth()), H = int(plain->getHeight());
@@ -406,7 +410,7 @@ TEST_F(TpLayersEditorWindowTest, PaneRowsMarkLockedTextAnd3DLayers) {
         return d.x1 > d.x0 && d.x0 >= x && d.y0 >= y && d.x1 <= x + int(mark->getWidth()) &&
                d.y1 <= y + int(mark->getHeight());
     };
-    const uint32_t flags = paint().getLayerFlags(handle, kStack);
+    const uint32_t flags = paint().getLayerFlags(handle, kLayersEditorWindowStack);
     struct Case {
         const char* what;
         bool locked, transparencyLocked;
@@ -422,8 +426,9 @@ TEST_F(TpLayersEditorWindowTest, PaneRowsMarkLockedTextAnd3DLayers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        paint().setLayerLocked(c.locked, 1, kStack);
-        paint().setLayerPreserveTransparency(c.transparencyLocked ? 1 : 0, 1, kStack);
+        paint().setLayerLocked(c.locked, 1, kLayersEditorWindowStack);
+        paint().setLayerPreserveTransparency(c.transparencyLocked ? 1 : 0, 1,
+                                             kLayersEditorWindowStack);
         paint().setLayerFlags(flags | c.extraFlags, handle);
         ilImageRef marked = e->renderPaneRow(1, false, false, false);
         const Box d = differences(plain.get(), marked.get());
@@ -432,22 +437,22 @@ TEST_F(TpLayersEditorWindowTest, PaneRowsMarkLockedTextAnd3DLayers) {
     }
     // A 3D layer keeps its lock: the flags go back first.
     paint().setLayerFlags(flags, handle);
-    paint().setLayerLocked(false, 1, kStack);
-    paint().setLayerPreserveTransparency(0, 1, kStack);
-    EXPECT_FALSE(paint().isLayerLocked(1, kStack));
-    EXPECT_EQ(paint().getLayerPreserveTransparency(1, kStack), 0);
-    EXPECT_EQ(paint().getLayerFlags(handle, kStack), flags);
+    paint().setLayerLocked(false, 1, kLayersEditorWindowStack);
+    paint().setLayerPreserveTransparency(0, 1, kLayersEditorWindowStack);
+    EXPECT_FALSE(paint().isLayerLocked(1, kLayersEditorWindowStack));
+    EXPECT_EQ(paint().getLayerPreserveTransparency(1, kLayersEditorWindowStack), 0);
+    EXPECT_EQ(paint().getLayerFlags(handle, kLayersEditorWindowStack), flags);
     EXPECT_EQ(differences(plain.get(), e->renderPaneRow(1, false, false, false).get()), Box{});
 }
 
 TEST_F(TpLayersEditorWindowTest, APaneRowWithoutItsThumbnailShowsTheLabelPicture) {
     newCanvas(32, 32, 2);
     TpWinLayersEditorController* e = makeEditor();
-    const int32_t handle = paint().getLayerHandle(1, kStack);
+    const int32_t handle = paint().getLayerHandle(1, kLayersEditorWindowStack);
     ilImageRef thumbnailRow = e->renderPaneRow(1, false, false, false);
-    paint().setLayerFlags(paint().getLayerFlags(handle, kStack) & ~0x20u, handle);
+    paint().setLayerFlags(paint().getLayerFlags(handle, kLayersEditorWindowStack) & ~0x20u, handle);
     ilImageRef labelRow = e->renderPaneRow(1, false, false, false);
-    ilImage* label = paint().getLayerAttachedImage(handle, kStack);
+    ilImage* label = paint().getLayerAttachedImage(handle, kLayersEditorWindowStack);
     ASSERT_NE(label, nullptr) << "made on the first draw";
     // The label stands at the row's corner: its opaque pixels are the row's.
     int opaque = 0, same = 0;

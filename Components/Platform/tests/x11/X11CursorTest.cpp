@@ -11,7 +11,8 @@
 #include <fstream>
 
 using namespace WindowTestSupport;
-using namespace CursorFileTestSupport;
+using CursorFileTestSupport::cursorFile;
+using CursorFileTestSupport::dibPicture;
 
 namespace {
 
