@@ -114,8 +114,9 @@ bool looksLayered(TIFF* t) {
            getBlob(t, ktTiffSupport::kNoteTag, data, size);
 }
 
-/// Reads the first image as a document of one layer.
-bool readPlain(TIFF* t, ktLayeredDocument& out, ktString::CString& error) {
+/// Reads the first image as a document of one layer (its picture too when
+/// `withComposite`).
+bool readPlain(TIFF* t, ktLayeredDocument& out, bool withComposite, ktString::CString& error) {
     ktDocumentImage image;
     if (!ktTiffSupport::readImage(t, ktTiffSupport::Channels::Four, image, error))
         return false;
@@ -123,7 +124,8 @@ bool readPlain(TIFF* t, ktLayeredDocument& out, ktString::CString& error) {
     out.height = image.height;
     out.currentLayer = 0;
     out.layers.resize(1);
-    out.composite = image;
+    if (withComposite)
+        out.composite = image;
     out.layers[0].image = std::move(image);
     return true;
 }
@@ -230,7 +232,7 @@ bool openForReading(const char* path, TiffFile& file, ktString::CString& error) 
 }
 
 bool readFile(const char* path, ktLayeredDocument& out, ktUtil::TaskProgress* progress,
-              ktString::CString& error) {
+              bool withComposite, ktString::CString& error) {
     TiffFile file;
     if (!openForReading(path, file, error))
         return false;
@@ -244,7 +246,7 @@ bool readFile(const char* path, ktLayeredDocument& out, ktUtil::TaskProgress* pr
             return false;
         }
         ktString::CString why;
-        if (readPlain(t, out, why))
+        if (readPlain(t, out, withComposite, why))
             return true;
         error.format("the TIFF image cannot be read: %s",
                      file.hadError() ? file.message().asChar() : why.asChar());
@@ -271,6 +273,23 @@ bool readFile(const char* path, ktLayeredDocument& out, ktUtil::TaskProgress* pr
 
     ProgressTracker tracker(progress, record.width, record.height, int32_t(record.layerCount),
                             int64_t(record.layerCount) + 1);
+    if (!withComposite) {
+        // The picture is made again from the layers; its directory need
+        // only be what the record says.
+        uint32_t width = 0, height = 0;
+        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
+        if (int64_t(width) != record.width || int64_t(height) != record.height) {
+            error.format("the composite image is %u x %u pixels where the canvas is %d x %d",
+                         width, height, record.width, record.height);
+            return false;
+        }
+        if (!tracker.stage(1)(1.0)) {
+            error = "cancelled";
+            return false;
+        }
+        return readLayers(t, file, record, out, tracker, error);
+    }
     ktString::CString why;
     if (!ktTiffSupport::readImage(t, ktTiffSupport::Channels::Four, out.composite, why,
                                   tracker.stage(1))) {
@@ -351,13 +370,15 @@ bool write(const ktLayeredDocument& document, const ktString::IString& path,
     return true;
 }
 
-bool read(const ktString::IString& path, ktLayeredDocument& document,
-          ktUtil::TaskProgress* progress, ktString::CString& error) {
+namespace {
+
+bool readDocument(const ktString::IString& path, ktLayeredDocument& document,
+                  ktUtil::TaskProgress* progress, bool withComposite, ktString::CString& error) {
     error = ktString::CString();
     ktLayeredDocument out;
     bool ok = false;
     try {
-        ok = readFile(path.asUTF8(), out, progress, error);
+        ok = readFile(path.asUTF8(), out, progress, withComposite, error);
     } catch (const std::bad_alloc&) {
         error = "not enough memory to read the file";
     }
@@ -370,6 +391,18 @@ bool read(const ktString::IString& path, ktLayeredDocument& document,
     if (progress && !progress->isCancelled())
         progress->setState(0);
     return true;
+}
+
+} // namespace
+
+bool read(const ktString::IString& path, ktLayeredDocument& document,
+          ktUtil::TaskProgress* progress, ktString::CString& error) {
+    return readDocument(path, document, progress, true, error);
+}
+
+bool readLayers(const ktString::IString& path, ktLayeredDocument& document,
+                ktUtil::TaskProgress* progress, ktString::CString& error) {
+    return readDocument(path, document, progress, false, error);
 }
 
 bool readComposite(const ktString::IString& path, ktDocumentImage* image, ImageFileInfo& info,

@@ -798,7 +798,34 @@ void readImageData(ktDataStream& in, const Header& h, bool alphaFromExtraChannel
     planesToImage(colour, alpha ? &planes[colourChannels] : nullptr, h.width, h.height, composite);
 }
 
-void readBody(ktDataStream& in, ktLayeredDocument& d, ktUtil::TaskProgress* progress) {
+/// Checks that the image data holds the bytes its header and row counts
+/// ask for, without decoding them: the picture of a file read for its
+/// layers is made again from the layers.
+void skipImageData(ktDataStream& in, const Header& h, bool alphaFromExtraChannel) {
+    const uint16_t compression = in.readUInt16();
+    if (compression > 1)
+        throw ReadError("image data compression " + std::to_string(compression) +
+                        " is not supported");
+    const size_t plane = size_t(h.width) * size_t(h.height);
+    if (compression == 0) {
+        const int32_t colourChannels = h.mode == 3 ? 3 : 1;
+        const bool alpha = alphaFromExtraChannel && h.channels > colourChannels;
+        if (plane * size_t(colourChannels + (alpha ? 1 : 0)) > in.remaining())
+            throw ReadError("the image data is shorter than its pixels");
+        return;
+    }
+    const size_t rows = size_t(h.channels) * size_t(h.height);
+    if (rows * 2 > in.remaining())
+        throw ReadError("the image data is shorter than its row counts");
+    uint64_t total = 0;
+    for (size_t r = 0; r < rows; ++r)
+        total += in.readUInt16();
+    if (total > in.remaining())
+        throw ReadError("the image data is shorter than its rows");
+}
+
+void readBody(ktDataStream& in, ktLayeredDocument& d, ktUtil::TaskProgress* progress,
+              bool withComposite) {
     Parsed parsed;
     const Header h = readHeader(in);
     parsed.header = h;
@@ -819,10 +846,15 @@ void readBody(ktDataStream& in, ktLayeredDocument& d, ktUtil::TaskProgress* prog
 
     // Without layers the fourth (or second) channel is the picture's
     // transparency as well.
-    readImageData(in, h, parsed.mergedAlpha || !parsed.hasLayerSection, d.composite);
+    if (withComposite || d.layers.empty())
+        readImageData(in, h, parsed.mergedAlpha || !parsed.hasLayerSection, d.composite);
+    else
+        skipImageData(in, h, parsed.mergedAlpha || !parsed.hasLayerSection);
     if (d.layers.empty()) {
         d.layers.resize(1);
         d.layers[0].image = d.composite;
+        if (!withComposite)
+            d.composite = ktDocumentImage();
         current = 0;
     }
     d.currentLayer =
@@ -886,14 +918,32 @@ bool writeToMemory(const ktLayeredDocument& document, std::vector<uint8_t>& byte
 bool read(const ktString::IString& path, ktLayeredDocument& document,
           ktUtil::TaskProgress* progress, ktString::CString& error) {
     error = ktString::CString();
-    return ktFormatSupport::readDocumentFile(path, document, progress, error, kDamaged, readBody);
+    return ktFormatSupport::readDocumentFile(
+        path, document, progress, error, kDamaged,
+        [](ktDataStream& in, ktLayeredDocument& d, ktUtil::TaskProgress* p) {
+            readBody(in, d, p, true);
+        });
+}
+
+bool readLayers(const ktString::IString& path, ktLayeredDocument& document,
+                ktUtil::TaskProgress* progress, ktString::CString& error) {
+    error = ktString::CString();
+    return ktFormatSupport::readDocumentFile(
+        path, document, progress, error, kDamaged,
+        [](ktDataStream& in, ktLayeredDocument& d, ktUtil::TaskProgress* p) {
+            readBody(in, d, p, false);
+        });
 }
 
 bool readFromMemory(const uint8_t* data, size_t size, ktLayeredDocument& document,
                     ktString::CString& error) {
     error = ktString::CString();
     ktDataStream in(data, size);
-    return ktFormatSupport::readDocument(in, document, nullptr, error, kDamaged, readBody);
+    return ktFormatSupport::readDocument(
+        in, document, nullptr, error, kDamaged,
+        [](ktDataStream& stream, ktLayeredDocument& d, ktUtil::TaskProgress* p) {
+            readBody(stream, d, p, true);
+        });
 }
 
 bool readInfo(const ktString::IString& path, ImageFileInfo& info, ktString::CString& error) {

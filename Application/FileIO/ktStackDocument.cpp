@@ -174,7 +174,14 @@ Layer* buildLayer(const ktDocumentLayer& d, const Canvas& canvas, ktString::CStr
     const bool keeps = keepsOffset(d.flags);
     const int64_t shiftX = keeps ? 0 : int64_t(std::trunc(d.offsetX));
     const int64_t shiftY = keeps ? 0 : int64_t(std::trunc(d.offsetY));
-    const ktDocumentImage pixels = pixelsForKind(d.image, mask || stencil);
+    // The document's pixels are used where they lie when they already have
+    // the channels the layer needs.
+    const bool coverage = mask || stencil;
+    const bool asStored = d.image.channels == (coverage ? 1 : 4);
+    ktDocumentImage converted;
+    if (!asStored)
+        converted = pixelsForKind(d.image, coverage);
+    const ktDocumentImage& pixels = asStored ? d.image : converted;
     const int64_t x = int64_t(pixels.x) + canvas.x + shiftX;
     const int64_t y = int64_t(pixels.y) + canvas.y + shiftY;
     if (!pixels.isEmpty() && (beyondReach(x, pixels.width) || beyondReach(y, pixels.height))) {
@@ -242,16 +249,22 @@ Canvas canvasOf(LayerStack& stack, int32_t fallbackWidth, int32_t fallbackHeight
     return canvas;
 }
 
+bool compositeInto(LayerStack& stack, const Canvas& canvas, uint8_t* pixels) {
+    if (canvas.width <= 0 || canvas.height <= 0)
+        return false;
+    ilImageRef flat;
+    stack.flattenLayers(flat, kAllLayersWithoutPaper);
+    return flat && flat->readRegion(canvas.x, canvas.y, 0, canvas.width, canvas.height, 1, pixels,
+                                    canvas.x, canvas.y, 0, canvas.width, canvas.height, 1,
+                                    nullptr) == 0;
+}
+
 ktDocumentImage composite(LayerStack& stack, const Canvas& canvas) {
     ktDocumentImage out;
     ktString::CString ignored;
     if (!out.allocate(canvas.width, canvas.height, 4, ignored) || out.isEmpty())
         return ktDocumentImage();
-    ilImageRef flat;
-    stack.flattenLayers(flat, kAllLayersWithoutPaper);
-    if (!flat ||
-        flat->readRegion(canvas.x, canvas.y, 0, canvas.width, canvas.height, 1, out.pixels.data(),
-                         canvas.x, canvas.y, 0, canvas.width, canvas.height, 1, nullptr) != 0)
+    if (!compositeInto(stack, canvas, out.pixels.data()))
         return ktDocumentImage();
     return out;
 }

@@ -56,6 +56,10 @@ bool fromStack(LayerStack& stack, const Canvas& canvas, const ImageFileInfo* inf
 /// its visible layers over transparency, 4 channels, of the canvas's size.
 /// Empty when memory runs out.
 ktDocumentImage composite(LayerStack& stack, const Canvas& canvas);
+/// `composite` made straight into `pixels` (canvas width x height x 4
+/// bytes, rows from the bottom). False, with `pixels` untouched, when the
+/// stack cannot make its picture.
+bool compositeInto(LayerStack& stack, const Canvas& canvas, uint8_t* pixels);
 
 /// A document of one layer holding the image (8-bit samples, 1 or 4
 /// channels, row 0 at the bottom), which is also its picture; `info` may be

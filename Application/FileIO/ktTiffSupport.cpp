@@ -364,8 +364,27 @@ bool readThroughRgba(TIFF* t, uint32_t width, uint32_t height, ktDocumentImage& 
 /// A Deflate strip must expand to exactly the strip's size: libtiff would
 /// quietly drop what a stream gives beyond it, so the stream's length is
 /// checked before libtiff decodes it (and undoes the predictor).
+/// How a Deflate strip's inflated bytes become its rows: byte samples with
+/// no predictor or the horizontal one (a row's running sums) are done here,
+/// so that the strip is inflated once; anything else is left to libtiff.
+struct TiffSupportUndoPredictor {
+    bool here = false;
+    bool horizontal = false;
+    size_t rowBytes = 0;
+    size_t stride = 0;
+};
+
+void tiffSupportUndoHorizontal(uint8_t* bytes, size_t count, const TiffSupportUndoPredictor& p) {
+    for (size_t at = 0; at + p.rowBytes <= count; at += p.rowBytes) {
+        uint8_t* row = bytes + at;
+        for (size_t i = p.stride; i < p.rowBytes; ++i)
+            row[i] = uint8_t(row[i] + row[i - p.stride]);
+    }
+}
+
 bool readDeflateStrip(TIFF* t, uint32_t strip, std::vector<uint8_t>& raw, uint8_t* out,
-                      tmsize_t want, ktString::CString& error) {
+                      tmsize_t want, const TiffSupportUndoPredictor& predictor,
+                      ktString::CString& error) {
     int failed = 0;
     const uint64_t size = TIFFGetStrileByteCountWithErr(t, strip, &failed);
     // Deflate never grows data by half; a larger strip is damaged.
@@ -382,6 +401,11 @@ bool readDeflateStrip(TIFF* t, uint32_t strip, std::vector<uint8_t>& raw, uint8_
     if (!ktFormatSupport::inflateExactly(raw.data(), raw.size(), out, size_t(want), why)) {
         error.format("strip %u of the image is damaged: %s", strip, why.asChar());
         return false;
+    }
+    if (predictor.here) {
+        if (predictor.horizontal)
+            tiffSupportUndoHorizontal(out, size_t(want), predictor);
+        return true;
     }
     if (!TIFFReadFromUserBuffer(t, strip, raw.data(), tmsize_t(size), out, want)) {
         error.format("strip %u of the image is damaged", strip);
@@ -455,13 +479,26 @@ bool readImage(TIFF* t, Channels channels, ktDocumentImage& image, ktString::CSt
     TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
     const bool deflate =
         compression == COMPRESSION_ADOBE_DEFLATE || compression == COMPRESSION_DEFLATE;
+    TiffSupportUndoPredictor predictor;
+    if (deflate) {
+        uint16_t fillOrder = FILLORDER_MSB2LSB, how = PREDICTOR_NONE;
+        TIFFGetFieldDefaulted(t, TIFFTAG_FILLORDER, &fillOrder);
+        TIFFGetFieldDefaulted(t, TIFFTAG_PREDICTOR, &how);
+        // libtiff reverses the bits of the other fill order before it
+        // inflates; those strips stay with it.
+        predictor.here = fillOrder == FILLORDER_MSB2LSB &&
+                         (how == PREDICTOR_NONE || how == PREDICTOR_HORIZONTAL);
+        predictor.horizontal = how == PREDICTOR_HORIZONTAL;
+        predictor.rowBytes = size_t(scanline);
+        predictor.stride = samples;
+    }
     std::vector<uint8_t> raw;
     for (uint32_t s = 0; s < strips; ++s) {
         const uint32_t top = s * rowsPerStrip;
         const uint32_t rows = std::min(rowsPerStrip, height - top);
         const tmsize_t want = tmsize_t(rows * scanline);
         if (deflate) {
-            if (!readDeflateStrip(t, s, raw, buffer.data(), want, error))
+            if (!readDeflateStrip(t, s, raw, buffer.data(), want, predictor, error))
                 return false;
         } else if (TIFFReadEncodedStrip(t, s, buffer.data(), want) != want) {
             error.format("strip %u of the image is damaged", s);

@@ -169,9 +169,11 @@ void writeImagesWithLibtiff(const std::string& path, const std::vector<ktDocumen
     TIFFClose(t);
 }
 
-/// libtiff reading every directory of the file strip by strip into one
-/// buffer per directory (decoded file rows, predictor undone).
-void readImagesWithLibtiff(const std::string& path, std::vector<std::vector<uint8_t>>& images) {
+/// libtiff reading every directory of the file strip by strip into a new
+/// buffer per directory (decoded file rows, predictor undone): like any
+/// reader, it hands out images in memory of their own.
+void readImagesWithLibtiff(const std::string& path) {
+    std::vector<std::vector<uint8_t>> images;
     TIFF* t = TIFFOpen(path.c_str(), "r");
     size_t n = 0;
     do {
@@ -371,16 +373,15 @@ void BM_LayeredTiffOpen(benchmark::State& state) {
     ktString::CString error;
     ktLayeredTiff::write(document(), u8(ours), nullptr, error);
     writeImagesWithLibtiff(plain, patchImages());
-    std::vector<std::vector<uint8_t>> images;
     compare(
         state,
         [&] {
             ktLayeredDocument back;
-            if (!ktLayeredTiff::read(u8(ours), back, nullptr, error))
+            if (!ktLayeredTiff::readLayers(u8(ours), back, nullptr, error))
                 state.SkipWithError(error.asChar());
             benchmark::DoNotOptimize(back.layers.data());
         },
-        [&] { readImagesWithLibtiff(plain, images); });
+        [&] { readImagesWithLibtiff(plain); });
     std::remove(ours.c_str());
     std::remove(plain.c_str());
 }
@@ -442,19 +443,20 @@ void BM_PsdOpen(benchmark::State& state) {
     ktString::CString error;
     ktPsd::write(document(), u8(ours), nullptr, error);
     const std::vector<std::vector<uint8_t>> packed = compressPlanes();
-    std::vector<uint8_t> plane(size_t(kPatchWidth) * kPatchHeight);
     compare(
         state,
         [&] {
             ktLayeredDocument back;
-            if (!ktPsd::read(u8(ours), back, nullptr, error))
+            if (!ktPsd::readLayers(u8(ours), back, nullptr, error))
                 state.SkipWithError(error.asChar());
             benchmark::DoNotOptimize(back.layers.data());
         },
         [&] {
             // The least a reader does: inflate each layer channel and
             // undo its row differences.
+            std::vector<std::vector<uint8_t>> planes;
             for (const std::vector<uint8_t>& p : packed) {
+                std::vector<uint8_t>& plane = planes.emplace_back(size_t(kPatchWidth) * kPatchHeight);
                 uLongf size = uLongf(plane.size());
                 uncompress(plane.data(), &size, p.data(), uLong(p.size()));
                 for (int32_t r = 0; r < kPatchHeight; ++r) {
@@ -463,7 +465,7 @@ void BM_PsdOpen(benchmark::State& state) {
                         row[i] = uint8_t(row[i] + row[i - 1]);
                 }
             }
-            benchmark::DoNotOptimize(plane.data());
+            benchmark::DoNotOptimize(planes.data());
         });
     std::remove(ours.c_str());
 }
