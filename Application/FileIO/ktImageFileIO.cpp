@@ -120,7 +120,10 @@ bool ktImageFileIO::writeLayered(ilImage* image, int32_t stack, const ImageFileI
             height = image->getHeight();
         }
         const ktStackDocument::Canvas canvas = ktStackDocument::canvasOf(*source, width, height);
-        if (!ktStackDocument::fromStack(*source, canvas, info, document, error))
+        // The composite's rows are read from the stack's own picture while
+        // the writer walks them: no canvas-sized copy is made.
+        if (!ktStackDocument::fromStack(*source, canvas, info, document, error,
+                                        ktStackDocument::CompositeForm::Rows))
             return fail(error);
     } else if (image) {
         if (!ktStackDocument::fromImage(image, info, document, error))

@@ -79,7 +79,9 @@ bool writeFile(const char* path, const ktLayeredDocument& document,
         ok = TIFFSetField(t, TIFFTAG_SUBIFD, uint16_t(layerCount), offsets.data()) != 0;
     if (!ok)
         return failed("the file's tags cannot be written");
-    if (!ktTiffSupport::writeStrips(t, composite, tracker.stage(composite.height)) ||
+    if (!ktTiffSupport::writeStrips(t, composite, tracker.stage(composite.height),
+                                    composite.pixels.empty() ? document.compositeRows.get()
+                                                             : nullptr) ||
         !TIFFWriteDirectory(t))
         return failed("the composite image cannot be written");
 
@@ -337,11 +339,18 @@ bool write(const ktLayeredDocument& document, const ktString::IString& path,
     ProgressTracker tracker(progress, document.width, document.height,
                             int32_t(document.layers.size()), rows + document.height);
     try {
-        // The document's own composite is used where it is; only a
+        // The document's own composite is used where it is (its rows read a
+        // strip at a time when the document keeps them elsewhere); only a
         // document without one is flattened here.
         ktDocumentImage flattened;
-        if (document.composite.isEmpty())
-            flattened = document.flatten();
+        if (document.composite.isEmpty()) {
+            if (document.compositeRows) {
+                flattened.width = document.width;
+                flattened.height = document.height;
+            } else {
+                flattened = document.flatten();
+            }
+        }
         const ktDocumentImage& composite =
             document.composite.isEmpty() ? flattened : document.composite;
         ktAtomicFile file;

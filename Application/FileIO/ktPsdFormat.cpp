@@ -315,20 +315,43 @@ void writeLayerRecord(ktDataStream& out, const ktDocumentLayer& layer, const Pre
     out.patchUInt32(extraAt, uint32_t(out.position() - extraStart));
 }
 
-void writeImageData(ktDataStream& out, const ktDocumentImage& composite) {
+// Rows of a composite kept elsewhere are read this many at a time.
+constexpr int32_t kPsdRowsPerBand = 64;
+
+/// False when the rows of `source` cannot be read.
+bool writeImageData(ktDataStream& out, const ktDocumentImage& composite,
+                    const ktDocumentRows* source = nullptr) {
     // Run-length planes of red, green, blue and alpha in straight colour:
     // every row is converted once and packed into the four planes' data; a
     // row like the one before it is packed as that one was.
     const int32_t w = composite.width, h = composite.height;
+    const size_t rowBytes = composite.rowBytes();
     std::vector<uint8_t> file(size_t(w) * 4), plane(static_cast<size_t>(w)), data[4];
     std::vector<uint16_t> counts[4];
     size_t lastRow[4] = {};
     for (int c = 0; c < 4; ++c)
         counts[c].reserve(size_t(h));
+    // A composite kept elsewhere: a band of rows read at once (bottom row
+    // first) and the last row packed kept aside, for the band may move on.
+    std::vector<uint8_t> band(source ? size_t(std::min(h, kPsdRowsPerBand)) * rowBytes : 0);
+    std::vector<uint8_t> kept(source ? rowBytes : 0);
+    int32_t bandFirst = 0, bandCount = 0;
     const uint8_t* previous = nullptr;
     for (int32_t r = 0; r < h; ++r) {
-        const uint8_t* layerRow = composite.row(ktFilePixels::flipRow(r, h));
-        if (previous && std::memcmp(previous, layerRow, composite.rowBytes()) == 0) {
+        const int32_t layerRowIndex = ktFilePixels::flipRow(r, h);
+        const uint8_t* layerRow = nullptr;
+        if (!source) {
+            layerRow = composite.row(layerRowIndex);
+        } else {
+            if (bandCount == 0 || layerRowIndex < bandFirst) {
+                bandCount = std::min(layerRowIndex + 1, kPsdRowsPerBand);
+                bandFirst = layerRowIndex + 1 - bandCount;
+                if (!source->readRows(bandFirst, bandCount, band.data()))
+                    return false;
+            }
+            layerRow = band.data() + size_t(layerRowIndex - bandFirst) * rowBytes;
+        }
+        if (previous && std::memcmp(previous, layerRow, rowBytes) == 0) {
             for (int c = 0; c < 4; ++c) {
                 const size_t n = counts[c].back(), from = lastRow[c], at = data[c].size();
                 data[c].resize(at + n);
@@ -338,7 +361,12 @@ void writeImageData(ktDataStream& out, const ktDocumentImage& composite) {
             }
             continue;
         }
-        previous = layerRow;
+        if (source) {
+            std::memcpy(kept.data(), layerRow, rowBytes);
+            previous = kept.data();
+        } else {
+            previous = layerRow;
+        }
         ktFilePixels::layerRowToFile(layerRow, file.data(), w, ktFilePixels::Alpha::Straight);
         for (int c = 0; c < 4; ++c) {
             for (int32_t x = 0; x < w; ++x)
@@ -354,6 +382,7 @@ void writeImageData(ktDataStream& out, const ktDocumentImage& composite) {
             out.writeUInt16(n);
     for (const std::vector<uint8_t>& channel : data)
         out.writeBytes(channel.data(), channel.size());
+    return true;
 }
 
 bool writeBody(ktDataStream& out, const ktLayeredDocument& d, ChannelCompression compression,
@@ -401,11 +430,18 @@ bool writeBody(ktDataStream& out, const ktLayeredDocument& d, ChannelCompression
         out.writeUInt32(0); // no global layer mask
     }
     out.patchUInt32(sectionAt, uint32_t(out.position() - sectionStart));
-    if (d.composite.isEmpty())
-        writeImageData(out, d.flatten());
-    else
+    bool written = true;
+    if (!d.composite.isEmpty()) {
         writeImageData(out, d.composite);
-    return out.good() && !tracker.cancelled();
+    } else if (d.compositeRows) {
+        ktDocumentImage size;
+        size.width = d.width;
+        size.height = d.height;
+        written = writeImageData(out, size, d.compositeRows.get());
+    } else {
+        writeImageData(out, d.flatten());
+    }
+    return written && out.good() && !tracker.cancelled();
 }
 
 // ---------------------------------------------------------------- reading

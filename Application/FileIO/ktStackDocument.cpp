@@ -12,7 +12,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace ktStackDocument {
@@ -249,14 +251,41 @@ Canvas canvasOf(LayerStack& stack, int32_t fallbackWidth, int32_t fallbackHeight
     return canvas;
 }
 
+namespace {
+
+/// The stack's picture over the canvas, made once: a sparse image whose
+/// empty pages hold no memory, read a band of rows at a time.
+class StackCompositeRows final : public ktDocumentRows {
+public:
+    StackCompositeRows(ilImageRef flat, const Canvas& canvas)
+        : flat_(std::move(flat)), canvas_(canvas) {}
+
+    bool readRows(int32_t first, int32_t count, uint8_t* out) const override {
+        if (first < 0 || count < 0 || first + count > canvas_.height)
+            return false;
+        const int32_t y = canvas_.y + first;
+        return flat_->readRegion(canvas_.x, y, 0, canvas_.width, count, 1, out, canvas_.x, y, 0,
+                                 canvas_.width, count, 1, nullptr) == 0;
+    }
+
+private:
+    ilImageRef flat_;
+    Canvas canvas_;
+};
+
+ilImageRef stackPicture(LayerStack& stack) {
+    ilImageRef flat;
+    stack.flattenLayers(flat, kAllLayersWithoutPaper);
+    return flat;
+}
+
+} // namespace
+
 bool compositeInto(LayerStack& stack, const Canvas& canvas, uint8_t* pixels) {
     if (canvas.width <= 0 || canvas.height <= 0)
         return false;
-    ilImageRef flat;
-    stack.flattenLayers(flat, kAllLayersWithoutPaper);
-    return flat && flat->readRegion(canvas.x, canvas.y, 0, canvas.width, canvas.height, 1, pixels,
-                                    canvas.x, canvas.y, 0, canvas.width, canvas.height, 1,
-                                    nullptr) == 0;
+    const ilImageRef flat = stackPicture(stack);
+    return flat && StackCompositeRows(flat, canvas).readRows(0, canvas.height, pixels);
 }
 
 ktDocumentImage composite(LayerStack& stack, const Canvas& canvas) {
@@ -270,7 +299,7 @@ ktDocumentImage composite(LayerStack& stack, const Canvas& canvas) {
 }
 
 bool fromStack(LayerStack& stack, const Canvas& canvas, const ImageFileInfo* info,
-               ktLayeredDocument& document, ktString::CString& error) {
+               ktLayeredDocument& document, ktString::CString& error, CompositeForm form) {
     ktLayeredDocument out;
     out.width = canvas.width;
     out.height = canvas.height;
@@ -314,12 +343,17 @@ bool fromStack(LayerStack& stack, const Canvas& canvas, const ImageFileInfo* inf
             }
             out.layers.push_back(std::move(d));
         }
-        out.composite = composite(stack, canvas);
+        if (form == CompositeForm::Pixels) {
+            out.composite = composite(stack, canvas);
+        } else if (canvas.width > 0 && canvas.height > 0) {
+            if (ilImageRef flat = stackPicture(stack))
+                out.compositeRows = std::make_shared<StackCompositeRows>(std::move(flat), canvas);
+        }
     } catch (const std::bad_alloc&) {
         error = "not enough memory to gather the layers";
         return false;
     }
-    if (out.composite.isEmpty() && out.width > 0 && out.height > 0) {
+    if (out.composite.isEmpty() && !out.compositeRows && out.width > 0 && out.height > 0) {
         error = "not enough memory for the picture of the canvas";
         return false;
     }

@@ -49,8 +49,14 @@ Canvas canvasOf(LayerStack& stack, int32_t fallbackWidth, int32_t fallbackHeight
 /// message when a layer holds pixels no file can keep (not 8-bit, or other
 /// than 1 or 4 channels) or memory runs out. The stack changes only in that
 /// its layers' images are shrink-wrapped.
+/// How `fromStack` gives the composite: as pixels (`composite`), or as
+/// rows read from the stack's own sparse picture while a writer walks them
+/// (`compositeRows`), so that a save touches no canvas-sized memory.
+enum class CompositeForm { Pixels, Rows };
+
 bool fromStack(LayerStack& stack, const Canvas& canvas, const ImageFileInfo* info,
-               ktLayeredDocument& document, ktString::CString& error);
+               ktLayeredDocument& document, ktString::CString& error,
+               CompositeForm form = CompositeForm::Pixels);
 
 /// The picture of the stack as its canvas shows it, without the paper:
 /// its visible layers over transparency, 4 channels, of the canvas's size.

@@ -262,7 +262,8 @@ uint64_t flatStripsCopied() {
     return flatStripsCopiedCount.load();
 }
 
-bool writeStrips(TIFF* t, const ktDocumentImage& image, const StripProgress& progress) {
+bool writeStrips(TIFF* t, const ktDocumentImage& image, const StripProgress& progress,
+                 const ktDocumentRows* source) {
     uint32_t rowsPerStrip = 0;
     TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     const size_t rowBytes = image.rowBytes();
@@ -270,12 +271,17 @@ bool writeStrips(TIFF* t, const ktDocumentImage& image, const StripProgress& pro
     const bool share = flatStripsShared.load();
     TiffSupportFlatStrips flat;
     std::vector<uint8_t> strip(size_t(rowsPerStrip) * rowBytes);
+    std::vector<uint8_t> fetched(source ? strip.size() : 0);
     uint32_t index = 0;
     for (uint32_t top = 0; top < height; top += rowsPerStrip, ++index) {
         const uint32_t rows = std::min(rowsPerStrip, height - top);
         // The strip's rows lie together in the image, bottom row first.
-        const uint8_t* block =
-            image.row(ktFilePixels::flipRow(int32_t(top + rows - 1), image.height));
+        const int32_t bottom = ktFilePixels::flipRow(int32_t(top + rows - 1), image.height);
+        const uint8_t* block = fetched.data();
+        if (!source)
+            block = image.row(bottom);
+        else if (!source->readRows(bottom, int32_t(rows), fetched.data()))
+            return false;
         uint32_t value = 0;
         const bool oneValue =
             share && tiffSupportIsOneValue(block, rowBytes, rows, image.channels, value);
@@ -286,8 +292,7 @@ bool writeStrips(TIFF* t, const ktDocumentImage& image, const StripProgress& pro
             flatStripsCopiedCount.fetch_add(1);
         } else {
             for (uint32_t r = 0; r < rows; ++r) {
-                const uint8_t* in =
-                    image.row(ktFilePixels::flipRow(int32_t(top + r), image.height));
+                const uint8_t* in = block + size_t(rows - 1 - r) * rowBytes;
                 uint8_t* out = strip.data() + size_t(r) * rowBytes;
                 if (image.channels == 4)
                     ktFilePixels::layerRowToFile(in, out, image.width,
