@@ -33,6 +33,9 @@
 #include "Application/FileIO/ktLayeredTiff.h"
 #include "Application/FileIO/ktPsdFormat.h"
 #include "Application/FileIO/ktPackBitsPrivate.h"
+#include "Application/FileIO/ktStackDocument.h"
+#include "Application/FileIO/ktTiffSupportPrivate.h"
+#include "Components/PaintCore/Layers/LayerStack.h"
 
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
@@ -196,7 +199,9 @@ void readImagesWithLibtiff(const std::string& path) {
     benchmark::DoNotOptimize(images.data());
 }
 
+/// Argument: the threads strips are encoded on (0: one a processor).
 void BM_LayeredTiffSave(benchmark::State& state) {
+    ktTiffSupport::setStripThreads(int32_t(state.range(0)));
     const ktLayeredDocument& d = document();
     patchImages();
     const std::string ours = scratch("layered.tif"), plain = scratch("patches.tif");
@@ -208,6 +213,7 @@ void BM_LayeredTiffSave(benchmark::State& state) {
                 state.SkipWithError(error.asChar());
         },
         [&] { writeImagesWithLibtiff(plain, patchImages()); });
+    ktTiffSupport::setStripThreads(0);
     std::remove(ours.c_str());
     std::remove(plain.c_str());
 }
@@ -368,6 +374,68 @@ void BM_PsdSaveMostlyFlat(benchmark::State& state) {
     std::remove(ours.c_str());
 }
 
+/// A layer stack (no view: its canvas is the document's) holding the ten
+/// patches, as the program holds a document it saves.
+LayerStack& patchStack() {
+    static LayerStack* stack = [] {
+        auto* s = new LayerStack(0, nullptr);
+        s->ref();
+        ktString::CString error;
+        if (!ktStackDocument::replaceLayers(*s, document(), error))
+            std::fprintf(stderr, "the stack cannot be made: %s\n", error.asChar());
+        return s;
+    }();
+    return *stack;
+}
+
+/// The program's save: the document gathered from the stack (the composite
+/// as rows read from the stack's picture, argument 0; as a canvas-sized
+/// copy, argument 1, the way saves went before) and written.
+void BM_LayeredTiffSaveFromStack(benchmark::State& state) {
+    LayerStack& stack = patchStack();
+    patchImages();
+    const auto form = state.range(0) == 0 ? ktStackDocument::CompositeForm::Rows
+                                          : ktStackDocument::CompositeForm::Pixels;
+    const std::string ours = scratch("stack.tif"), plain = scratch("patches.tif");
+    compare(
+        state,
+        [&] {
+            ktString::CString error;
+            ktLayeredDocument d;
+            const ktStackDocument::Canvas canvas = ktStackDocument::canvasOf(stack, kWidth, kHeight);
+            if (!ktStackDocument::fromStack(stack, canvas, nullptr, d, error, form) ||
+                !ktLayeredTiff::write(d, u8(ours), nullptr, error))
+                state.SkipWithError(error.asChar());
+        },
+        [&] { writeImagesWithLibtiff(plain, patchImages()); });
+    std::remove(ours.c_str());
+    std::remove(plain.c_str());
+}
+
+/// The program's open as far as the layers: the file read for its layers
+/// and the layers put into a stack (the picture the open hands back is made
+/// from the stack afterwards, one canvas-sized image by its interface).
+void BM_LayeredTiffOpenIntoStack(benchmark::State& state) {
+    const std::string ours = scratch("layered.tif"), plain = scratch("patches.tif");
+    ktString::CString error;
+    ktLayeredTiff::write(document(), u8(ours), nullptr, error);
+    writeImagesWithLibtiff(plain, patchImages());
+    LayerStack* stack = new LayerStack(0, nullptr);
+    stack->ref();
+    compare(
+        state,
+        [&] {
+            ktLayeredDocument back;
+            if (!ktLayeredTiff::readLayers(u8(ours), back, nullptr, error) ||
+                !ktStackDocument::replaceLayers(*stack, back, error))
+                state.SkipWithError(error.asChar());
+        },
+        [&] { readImagesWithLibtiff(plain); });
+    stack->unref();
+    std::remove(ours.c_str());
+    std::remove(plain.c_str());
+}
+
 void BM_LayeredTiffOpen(benchmark::State& state) {
     const std::string ours = scratch("layered.tif"), plain = scratch("patches.tif");
     ktString::CString error;
@@ -472,7 +540,12 @@ void BM_PsdOpen(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_LayeredTiffSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LayeredTiffSave)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Arg(0)
+    ->Arg(1);
 BENCHMARK(BM_LayeredTiffSaveMostlyFlat)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -484,6 +557,16 @@ BENCHMARK(BM_PsdSaveMostlyFlat)
     ->Iterations(3)
     ->Repetitions(3);
 BENCHMARK(BM_LayeredTiffOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LayeredTiffSaveFromStack)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Arg(0)
+    ->Arg(1);
+BENCHMARK(BM_LayeredTiffOpenIntoStack)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_PsdSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PsdOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -4,6 +4,7 @@
 #include "Application/FileIO/ktLayeredTiff.h"
 #include "Application/FileIO/ktPsdFormat.h"
 #include "Application/FileIO/ktStackDocument.h"
+#include "Application/FileIO/ktTiffSupportPrivate.h"
 
 #include "Application/FileIO/tests/DocumentFixtures.h"
 #include "Application/FileIO/tests/StackFixtures.h"
@@ -125,4 +126,50 @@ TEST_F(CompositeRows, ASaveFailsCleanlyWhenTheRowsCannotBeRead) {
     std::vector<uint8_t> bytes;
     EXPECT_FALSE(ktPsd::writeToMemory(d, bytes, error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(TiffStripThreads, StripsEncodedOnThreadsEqualEveryStripEncodedInTurn) {
+    // A tall sparse canvas (several batches of strips, flat ones between
+    // painted ones, a short last strip) and the flat-stretch documents: the
+    // file written with strips encoded on 1, 3 and 8 threads equals the file
+    // libtiff writes strip after strip.
+    struct Restore {
+        ~Restore() {
+            ktTiffSupport::setStripThreads(0);
+            ktTiffSupport::shareFlatStrips(true);
+        }
+    } restore;
+    TempFolder folder("strip-threads");
+    std::vector<NamedDocument> documents = flatStretchDocuments();
+    ktLayeredDocument tall;
+    tall.width = 600;
+    tall.height = 4001;
+    tall.layers.resize(2);
+    tall.layers[0].image = patternImage(37, 900, 6);
+    tall.layers[0].image.x = 500;
+    tall.layers[0].image.y = 1200;
+    tall.layers[1].image = patternImage(600, 30, 7);
+    tall.layers[1].image.y = 3900;
+    tall.currentLayer = 1;
+    tall.composite = tall.flatten();
+    documents.push_back({"tall", tall});
+    for (const NamedDocument& named : documents) {
+        SCOPED_TRACE(named.name);
+        ktString::CString error;
+        const std::string plain = folder.file("plain.tif");
+        ktTiffSupport::shareFlatStrips(false);
+        ASSERT_TRUE(ktLayeredTiff::write(named.document, u8(plain), nullptr, error))
+            << error.asChar();
+        ktTiffSupport::shareFlatStrips(true);
+        const std::vector<uint8_t> expected = readFile(plain);
+        ASSERT_FALSE(expected.empty());
+        for (const int32_t threads : {1, 3, 8}) {
+            ktTiffSupport::setStripThreads(threads);
+            const std::string path = folder.file("threads.tif");
+            ASSERT_TRUE(ktLayeredTiff::write(named.document, u8(path), nullptr, error))
+                << error.asChar();
+            EXPECT_TRUE(readFile(path) == expected) << "the files differ on " << threads
+                                                    << " threads";
+        }
+    }
 }
