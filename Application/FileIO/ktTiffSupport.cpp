@@ -1,8 +1,6 @@
 #include "Application/FileIO/ktTiffSupportPrivate.h"
 
 #include "Application/FileIO/ktFilePixels.h"
-#include "Components/Base/OS/ktOSSystemInfo.h"
-#include "Components/Base/Utility/ktThreadThread.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,7 +8,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -255,171 +252,7 @@ private:
     std::vector<Entry> entries_;
 };
 
-/// A TIFF file in memory: the scratch file a worker encodes strips into
-/// with the very tags of the file being written, so that libtiff makes the
-/// very bytes it would make there.
-struct TiffSupportMemoryFile {
-    std::vector<uint8_t> bytes;
-    uint64_t at = 0;
-    bool failed = false;
-};
-
-tmsize_t tiffSupportMemoryRead(thandle_t h, void* out, tmsize_t n) {
-    auto* f = static_cast<TiffSupportMemoryFile*>(h);
-    if (n <= 0 || f->at >= f->bytes.size())
-        return 0;
-    const size_t count = std::min<size_t>(size_t(n), f->bytes.size() - size_t(f->at));
-    std::memcpy(out, f->bytes.data() + f->at, count);
-    f->at += count;
-    return tmsize_t(count);
-}
-
-tmsize_t tiffSupportMemoryWrite(thandle_t h, void* in, tmsize_t n) {
-    auto* f = static_cast<TiffSupportMemoryFile*>(h);
-    if (n < 0)
-        return -1;
-    try {
-        if (f->bytes.size() < f->at + uint64_t(n))
-            f->bytes.resize(size_t(f->at + uint64_t(n)));
-    } catch (const std::bad_alloc&) {
-        f->failed = true;
-        return -1;
-    }
-    std::memcpy(f->bytes.data() + f->at, in, size_t(n));
-    f->at += uint64_t(n);
-    return n;
-}
-
-toff_t tiffSupportMemorySeek(thandle_t h, toff_t offset, int whence) {
-    auto* f = static_cast<TiffSupportMemoryFile*>(h);
-    if (whence == SEEK_CUR)
-        offset += f->at;
-    else if (whence == SEEK_END)
-        offset += f->bytes.size();
-    f->at = offset;
-    return offset;
-}
-
-int tiffSupportMemoryClose(thandle_t) {
-    return 0;
-}
-
-toff_t tiffSupportMemorySize(thandle_t h) {
-    return static_cast<TiffSupportMemoryFile*>(h)->bytes.size();
-}
-
-int tiffSupportMemoryMap(thandle_t, void**, toff_t*) {
-    return 0;
-}
-
-void tiffSupportMemoryUnmap(thandle_t, void*, toff_t) {}
-
-int tiffSupportMemoryError(TIFF*, void* self, const char*, const char*, va_list) {
-    static_cast<TiffSupportMemoryFile*>(self)->failed = true;
-    return 1;
-}
-
-int tiffSupportMemoryWarning(TIFF*, void*, const char*, const char*, va_list) {
-    return 1;
-}
-
-/// One strip of a batch: where its rows lie, and the bytes it is written
-/// with (encoded by a worker, or those of an equal flat strip before it).
-struct TiffSupportStripJob {
-    uint32_t index = 0;
-    uint32_t rows = 0;
-    const uint8_t* block = nullptr;
-    bool oneValue = false;
-    uint32_t value = 0;
-    // Another job of the batch whose bytes this strip takes; -1 none.
-    int32_t sameAs = -1;
-    std::vector<uint8_t> bytes;
-};
-
-/// The strips of a batch that need encoding, shared out among the workers;
-/// each worker takes them in rising order, as the file itself would see
-/// them.
-struct TiffSupportStripBatch {
-    const ktDocumentImage* image = nullptr;
-    std::vector<TiffSupportStripJob>* jobs = nullptr;
-    std::atomic<size_t> next{0};
-    std::atomic<bool> failed{false};
-};
-
-void tiffSupportEncodeStrips(void* data) {
-    auto* batch = static_cast<TiffSupportStripBatch*>(data);
-    const ktDocumentImage& image = *batch->image;
-    const size_t rowBytes = image.rowBytes();
-    TiffSupportMemoryFile memory;
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    if (!options) {
-        batch->failed = true;
-        return;
-    }
-    TIFFOpenOptionsSetErrorHandlerExtR(options, &tiffSupportMemoryError, &memory);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, &tiffSupportMemoryWarning, &memory);
-    TIFF* t = TIFFClientOpenExt("strips", "w", &memory, &tiffSupportMemoryRead,
-                                &tiffSupportMemoryWrite, &tiffSupportMemorySeek,
-                                &tiffSupportMemoryClose, &tiffSupportMemorySize,
-                                &tiffSupportMemoryMap, &tiffSupportMemoryUnmap, options);
-    if (!t || !setImageTags(t, image)) {
-        batch->failed = true;
-        if (t)
-            TIFFClose(t);
-        TIFFOpenOptionsFree(options);
-        return;
-    }
-    uint32_t rowsPerStrip = 0;
-    TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    std::vector<uint8_t> strip(size_t(rowsPerStrip) * rowBytes);
-    std::vector<TiffSupportStripJob>& jobs = *batch->jobs;
-    for (size_t j = batch->next.fetch_add(1); j < jobs.size() && !batch->failed;
-         j = batch->next.fetch_add(1)) {
-        TiffSupportStripJob& job = jobs[j];
-        if (job.sameAs >= 0)
-            continue;
-        for (uint32_t r = 0; r < job.rows; ++r) {
-            const uint8_t* in = job.block + size_t(job.rows - 1 - r) * rowBytes;
-            uint8_t* out = strip.data() + size_t(r) * rowBytes;
-            if (image.channels == 4)
-                ktFilePixels::layerRowToFile(in, out, image.width, ktFilePixels::Alpha::Associated);
-            else
-                std::memcpy(out, in, rowBytes);
-        }
-        int failed = 0;
-        if (TIFFWriteEncodedStrip(t, job.index, strip.data(), tmsize_t(job.rows * rowBytes)) < 0 ||
-            memory.failed) {
-            batch->failed = true;
-            break;
-        }
-        const uint64_t offset = TIFFGetStrileOffsetWithErr(t, job.index, &failed);
-        const uint64_t size = failed ? 0 : TIFFGetStrileByteCountWithErr(t, job.index, &failed);
-        if (failed || offset + size > memory.bytes.size()) {
-            batch->failed = true;
-            break;
-        }
-        job.bytes.assign(memory.bytes.begin() + long(offset),
-                         memory.bytes.begin() + long(offset + size));
-    }
-    TIFFClose(t);
-    TIFFOpenOptionsFree(options);
-}
-
-constexpr uint32_t kTiffSupportStripsPerBatch = 128;
-constexpr int32_t kTiffSupportMostThreads = 8;
-std::atomic<int32_t> tiffSupportStripThreadSetting{0};
-
-int32_t tiffSupportStripThreads() {
-    const int32_t setting = tiffSupportStripThreadSetting.load();
-    const int32_t threads = setting > 0 ? setting : ktOS::systemInfo().processorCount();
-    return std::clamp(threads, 1, kTiffSupportMostThreads);
-}
-
 } // namespace
-
-void setStripThreads(int32_t threads) {
-    tiffSupportStripThreadSetting.store(threads);
-}
 
 void shareFlatStrips(bool on) {
     flatStripsShared.store(on);
@@ -429,99 +262,6 @@ uint64_t flatStripsCopied() {
     return flatStripsCopiedCount.load();
 }
 
-namespace {
-
-/// `writeStrips` with the strips encoded on worker threads a batch at a
-/// time, each into a scratch file of the same tags, and written here in
-/// order as the bytes they were encoded to.
-bool tiffSupportWriteStripsOnThreads(TIFF* t, const ktDocumentImage& image,
-                                     const StripProgress& progress, const ktDocumentRows* source,
-                                     uint32_t rowsPerStrip, int32_t threads) {
-    const size_t rowBytes = image.rowBytes();
-    const uint32_t height = uint32_t(image.height);
-    const uint32_t strips = (height + rowsPerStrip - 1) / rowsPerStrip;
-    TiffSupportFlatStrips flat;
-    std::vector<uint8_t> fetched(source ? size_t(kTiffSupportStripsPerBatch) * rowsPerStrip *
-                                              rowBytes
-                                        : 0);
-    std::vector<TiffSupportStripJob> jobs;
-    for (uint32_t first = 0; first < strips; first += kTiffSupportStripsPerBatch) {
-        const uint32_t count = std::min(kTiffSupportStripsPerBatch, strips - first);
-        jobs.assign(count, TiffSupportStripJob());
-        size_t toEncode = 0;
-        for (uint32_t k = 0; k < count; ++k) {
-            TiffSupportStripJob& job = jobs[k];
-            job.index = first + k;
-            const uint32_t top = job.index * rowsPerStrip;
-            job.rows = std::min(rowsPerStrip, height - top);
-            const int32_t bottom =
-                ktFilePixels::flipRow(int32_t(top + job.rows - 1), image.height);
-            if (source) {
-                uint8_t* at = fetched.data() + size_t(k) * rowsPerStrip * rowBytes;
-                if (!source->readRows(bottom, int32_t(job.rows), at))
-                    return false;
-                job.block = at;
-            } else {
-                job.block = image.row(bottom);
-            }
-            job.oneValue =
-                tiffSupportIsOneValue(job.block, rowBytes, job.rows, image.channels, job.value);
-            if (job.oneValue) {
-                if (const std::vector<uint8_t>* bytes = flat.find(job.value, job.rows)) {
-                    job.bytes = *bytes;
-                    job.sameAs = int32_t(k);
-                    continue;
-                }
-                for (uint32_t e = 0; e < k; ++e)
-                    if (jobs[e].oneValue && jobs[e].sameAs < 0 && jobs[e].value == job.value &&
-                        jobs[e].rows == job.rows) {
-                        job.sameAs = int32_t(e);
-                        break;
-                    }
-                if (job.sameAs >= 0)
-                    continue;
-            }
-            ++toEncode;
-        }
-        TiffSupportStripBatch batch;
-        batch.image = &image;
-        batch.jobs = &jobs;
-        std::vector<std::unique_ptr<ktThread::Thread>> started;
-        const size_t helpers = std::min<size_t>(size_t(threads), toEncode);
-        for (size_t i = 1; i < helpers; ++i) {
-            auto thread = std::make_unique<ktThread::Thread>(tiffSupportEncodeStrips, &batch);
-            // A thread that cannot start leaves its strips to the others.
-            if (thread->start().code() == 0)
-                started.push_back(std::move(thread));
-        }
-        if (toEncode > 0)
-            tiffSupportEncodeStrips(&batch);
-        for (auto& thread : started)
-            (void)thread->wait();
-        if (batch.failed)
-            return false;
-        for (uint32_t k = 0; k < count; ++k) {
-            TiffSupportStripJob& job = jobs[k];
-            const std::vector<uint8_t>& bytes =
-                job.sameAs >= 0 && job.sameAs != int32_t(k) ? jobs[size_t(job.sameAs)].bytes
-                                                            : job.bytes;
-            if (TIFFWriteRawStrip(t, job.index, const_cast<uint8_t*>(bytes.data()),
-                                  tmsize_t(bytes.size())) < 0)
-                return false;
-            if (job.sameAs >= 0)
-                flatStripsCopiedCount.fetch_add(1);
-            else if (job.oneValue)
-                flat.keep(t, job.index, job.value, job.rows);
-            const uint32_t done = std::min(height, (job.index + 1) * rowsPerStrip);
-            if (progress && !progress(double(done) / height))
-                return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
-
 bool writeStrips(TIFF* t, const ktDocumentImage& image, const StripProgress& progress,
                  const ktDocumentRows* source) {
     uint32_t rowsPerStrip = 0;
@@ -529,12 +269,6 @@ bool writeStrips(TIFF* t, const ktDocumentImage& image, const StripProgress& pro
     const size_t rowBytes = image.rowBytes();
     const uint32_t height = uint32_t(image.height);
     const bool share = flatStripsShared.load();
-    // Strips are encoded on threads when there are enough of them to share
-    // out; every strip encoded alone here is what the comparison of the
-    // tests takes as the file's bytes.
-    const int32_t threads = share ? tiffSupportStripThreads() : 1;
-    if (threads > 1 && rowsPerStrip > 0 && height / rowsPerStrip >= 4)
-        return tiffSupportWriteStripsOnThreads(t, image, progress, source, rowsPerStrip, threads);
     TiffSupportFlatStrips flat;
     std::vector<uint8_t> strip(size_t(rowsPerStrip) * rowBytes);
     std::vector<uint8_t> fetched(source ? strip.size() : 0);

@@ -77,10 +77,6 @@ bool writeStrips(TIFF* tif, const ktDocumentImage& image, const StripProgress& p
 void shareFlatStrips(bool on);
 /// How many strips were copied so far in this process.
 uint64_t flatStripsCopied();
-/// How many threads `writeStrips` encodes strips on (with flat strips
-/// shared); 0 (the default) one a processor, at most 8. 1 keeps every
-/// strip on the calling thread. Process-wide.
-void setStripThreads(int32_t threads);
 
 /// How many channels a read image gets: as stored (1 for 8-bit grey
 /// without alpha, else 4), or always 4.

@@ -34,7 +34,6 @@
 #include "Application/FileIO/ktPsdFormat.h"
 #include "Application/FileIO/ktPackBitsPrivate.h"
 #include "Application/FileIO/ktStackDocument.h"
-#include "Application/FileIO/ktTiffSupportPrivate.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
 
 #include <benchmark/benchmark.h>
@@ -199,9 +198,7 @@ void readImagesWithLibtiff(const std::string& path) {
     benchmark::DoNotOptimize(images.data());
 }
 
-/// Argument: the threads strips are encoded on (0: one a processor).
 void BM_LayeredTiffSave(benchmark::State& state) {
-    ktTiffSupport::setStripThreads(int32_t(state.range(0)));
     const ktLayeredDocument& d = document();
     patchImages();
     const std::string ours = scratch("layered.tif"), plain = scratch("patches.tif");
@@ -213,7 +210,6 @@ void BM_LayeredTiffSave(benchmark::State& state) {
                 state.SkipWithError(error.asChar());
         },
         [&] { writeImagesWithLibtiff(plain, patchImages()); });
-    ktTiffSupport::setStripThreads(0);
     std::remove(ours.c_str());
     std::remove(plain.c_str());
 }
@@ -540,12 +536,7 @@ void BM_PsdOpen(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_LayeredTiffSave)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Arg(0)
-    ->Arg(1);
+BENCHMARK(BM_LayeredTiffSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LayeredTiffSaveMostlyFlat)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

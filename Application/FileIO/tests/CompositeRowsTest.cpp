@@ -4,7 +4,6 @@
 #include "Application/FileIO/ktLayeredTiff.h"
 #include "Application/FileIO/ktPsdFormat.h"
 #include "Application/FileIO/ktStackDocument.h"
-#include "Application/FileIO/ktTiffSupportPrivate.h"
 
 #include "Application/FileIO/tests/DocumentFixtures.h"
 #include "Application/FileIO/tests/StackFixtures.h"
@@ -122,53 +121,4 @@ TEST_F(CompositeRows, ASaveFailsCleanlyWhenTheRowsCannotBeRead) {
     std::vector<uint8_t> bytes;
     EXPECT_FALSE(ktPsd::writeToMemory(d, bytes, error));
     EXPECT_FALSE(error.isEmpty());
-}
-
-TEST(TiffStripThreads, StripsEncodedOnThreadsEqualEveryStripEncodedInTurn) {
-    // A tall sparse canvas (several batches of strips, flat ones between
-    // painted ones, a short last strip) and bands of solid colours: the file
-    // written with strips encoded on 3 and 8 threads equals the file libtiff
-    // writes strip after strip.
-    struct Restore {
-        ~Restore() {
-            ktTiffSupport::setStripThreads(0);
-            ktTiffSupport::shareFlatStrips(true);
-        }
-    } restore;
-    TempFolder folder("strip-threads");
-    std::vector<NamedDocument> documents;
-    for (NamedDocument& named : flatStretchDocuments())
-        if (std::string(named.name) == "bands")
-            documents.push_back(std::move(named));
-    ktLayeredDocument tall;
-    tall.width = 600;
-    tall.height = 4001;
-    tall.layers.resize(2);
-    tall.layers[0].image = patternImage(37, 900, 6);
-    tall.layers[0].image.x = 500;
-    tall.layers[0].image.y = 1200;
-    tall.layers[1].image = patternImage(600, 30, 7);
-    tall.layers[1].image.y = 3900;
-    tall.currentLayer = 1;
-    tall.composite = tall.flatten();
-    documents.push_back({"tall", tall});
-    for (const NamedDocument& named : documents) {
-        SCOPED_TRACE(named.name);
-        ktString::CString error;
-        const std::string plain = folder.file("plain.tif");
-        ktTiffSupport::shareFlatStrips(false);
-        ASSERT_TRUE(ktLayeredTiff::write(named.document, u8(plain), nullptr, error))
-            << error.asChar();
-        ktTiffSupport::shareFlatStrips(true);
-        const std::vector<uint8_t> expected = readFile(plain);
-        ASSERT_FALSE(expected.empty());
-        for (const int32_t threads : {3, 8}) {
-            ktTiffSupport::setStripThreads(threads);
-            const std::string path = folder.file("threads.tif");
-            ASSERT_TRUE(ktLayeredTiff::write(named.document, u8(path), nullptr, error))
-                << error.asChar();
-            EXPECT_TRUE(readFile(path) == expected) << "the files differ on " << threads
-                                                    << " threads";
-        }
-    }
 }
