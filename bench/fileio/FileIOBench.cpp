@@ -21,6 +21,15 @@
 // Counters: ours_ms is ours, reference_ms the reference's, ratio the reference's
 // time over ours (above 1: we are faster).
 //
+// Measured (release, load 10-26, so noisy; both sides hand out images in
+// new memory): the ten patches' layered TIFF open (layers alone, as the
+// program opens) 0.52-1.15 (0.0094 when the whole document with its
+// composite was read), PSD open 0.65-1.25 (0.011 before); layered TIFF save
+// of the document 0.27-0.36, through the stack as the program saves 0.17-0.23
+// with the composite read as rows (0.06-0.10 with the canvas-sized copy,
+// argument 1): the canvas-wide composite strips the file must hold are the
+// rest; open into a stack 0.11-0.20; PSD save 0.39-0.56.
+//
 // Measured (release, load 15-19, so noisy): the PSD save of the mostly
 // flat document 0.55-0.62 after its channel planes are split and their
 // row differences taken in vector code (0.48-0.56 just before); what is
