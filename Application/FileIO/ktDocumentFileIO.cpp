@@ -44,6 +44,15 @@ bool ktDocumentFileIO::readDocument(const ktString::IString& fileName, ktLayered
     return codec_.read(fileName, document, progress, error) || fail(error);
 }
 
+bool ktDocumentFileIO::readDocumentLayers(const ktString::IString& fileName,
+                                          ktLayeredDocument& document,
+                                          ktUtil::TaskProgress* progress) {
+    if (!codec_.readLayers)
+        return readDocument(fileName, document, progress);
+    ktString::CString error;
+    return codec_.readLayers(fileName, document, progress, error) || fail(error);
+}
+
 bool ktDocumentFileIO::writeDocument(const ktLayeredDocument& document,
                                      const ktString::IString& fileName,
                                      ktUtil::TaskProgress* progress) {

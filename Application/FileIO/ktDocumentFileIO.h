@@ -21,6 +21,10 @@ public:
         /// Null: the information is that of the document read.
         bool (*readInfo)(const ktString::IString& fileName, ImageFileInfo& info,
                          ktString::CString& error);
+        /// Reads the layers without the file's picture (the composite stays
+        /// empty); null: `read`.
+        bool (*readLayers)(const ktString::IString& fileName, ktLayeredDocument& document,
+                           ktUtil::TaskProgress* progress, ktString::CString& error) = nullptr;
     };
 
     explicit ktDocumentFileIO(const Codec& codec);
@@ -34,6 +38,8 @@ public:
                          ktString::CString& formatName, ImageFileInfo* info) override;
     bool readDocument(const ktString::IString& fileName, ktLayeredDocument& document,
                       ktUtil::TaskProgress* progress) override;
+    bool readDocumentLayers(const ktString::IString& fileName, ktLayeredDocument& document,
+                            ktUtil::TaskProgress* progress) override;
     bool writeDocument(const ktLayeredDocument& document, const ktString::IString& fileName,
                        ktUtil::TaskProgress* progress) override;
 

@@ -26,7 +26,8 @@ bool ktImageFileIO::getImageSize(const ktString::IString& fileName, int32_t& wid
 
 namespace {
 
-// A cleared in-memory image of 8-bit samples; empty when it cannot be made.
+// A cleared in-memory image of 8-bit samples (a memory image clears the
+// buffer it makes); empty when it cannot be made.
 ilImageRef newMemoryImage(int32_t width, int32_t height, int32_t channels) {
     if (width <= 0 || height <= 0)
         return ilImageRef();
@@ -35,7 +36,6 @@ ilImageRef newMemoryImage(int32_t width, int32_t height, int32_t channels) {
     ilImageRef out(memory);
     if (!memory || memory->validate() != 0 || !memory->getBuffer())
         return ilImageRef();
-    std::memset(memory->getBuffer(), 0, size_t(width) * size_t(height) * size_t(channels));
     return out;
 }
 
@@ -56,8 +56,10 @@ ilImageRef ktImageFileIO::readLayered(ilImageRef& image, const ktString::IString
     LayerStack* target = ktStackDocument::resolve(stack);
     if (!target)
         return failed("there is no layer stack to load the file into");
+    // The picture is made from the stack once the layers are in it, so the
+    // file's own composite is not decoded.
     ktLayeredDocument document;
-    if (!readDocument(fileName, document, progress))
+    if (!readDocumentLayers(fileName, document, progress))
         return image;
     if (progress && progress->isCancelled())
         return failed("cancelled");
@@ -73,20 +75,23 @@ ilImageRef ktImageFileIO::readLayered(ilImageRef& image, const ktString::IString
     if (!ktStackDocument::replaceLayers(*target, document, error))
         return failed(error);
 
-    // The file's composite, else the stack's own picture of what it read.
-    ktDocumentImage picture = std::move(document.composite);
-    if (picture.isEmpty()) {
+    // The file's composite when the format gave one, else the stack's own
+    // picture of what it read, made straight into the picture's memory.
+    auto* buffer = static_cast<uint8_t*>(static_cast<ilMemoryImg*>(made.get())->getBuffer());
+    const size_t bytes = size_t(document.width) * size_t(document.height) * 4;
+    if (document.composite.pixels.size() == bytes) {
+        std::memcpy(buffer, document.composite.pixels.data(), bytes);
+    } else {
         ktStackDocument::Canvas canvas =
             ktStackDocument::canvasOf(*target, document.width, document.height);
         canvas.width = document.width;
         canvas.height = document.height;
-        picture = ktStackDocument::composite(*target, canvas);
+        if (!ktStackDocument::compositeInto(*target, canvas, buffer)) {
+            const ktDocumentImage picture = document.flatten();
+            if (picture.pixels.size() == bytes)
+                std::memcpy(buffer, picture.pixels.data(), bytes);
+        }
     }
-    if (picture.isEmpty())
-        picture = document.flatten();
-    if (picture.pixels.size() == size_t(document.width) * size_t(document.height) * 4)
-        std::memcpy(static_cast<ilMemoryImg*>(made.get())->getBuffer(), picture.pixels.data(),
-                    picture.pixels.size());
 
     image = made;
     size = ilSize(document.width, document.height, 1, 4);
@@ -115,7 +120,10 @@ bool ktImageFileIO::writeLayered(ilImage* image, int32_t stack, const ImageFileI
             height = image->getHeight();
         }
         const ktStackDocument::Canvas canvas = ktStackDocument::canvasOf(*source, width, height);
-        if (!ktStackDocument::fromStack(*source, canvas, info, document, error))
+        // The composite's rows are read from the stack's own picture while
+        // the writer walks them: no canvas-sized copy is made.
+        if (!ktStackDocument::fromStack(*source, canvas, info, document, error,
+                                        ktStackDocument::CompositeForm::Rows))
             return fail(error);
     } else if (image) {
         if (!ktStackDocument::fromImage(image, info, document, error))
@@ -129,6 +137,12 @@ bool ktImageFileIO::writeLayered(ilImage* image, int32_t stack, const ImageFileI
 bool ktImageFileIO::readDocument(const ktString::IString&, ktLayeredDocument&,
                                  ktUtil::TaskProgress*) {
     return fail("this format holds no layered document");
+}
+
+bool ktImageFileIO::readDocumentLayers(const ktString::IString& fileName,
+                                       ktLayeredDocument& document,
+                                       ktUtil::TaskProgress* progress) {
+    return readDocument(fileName, document, progress);
 }
 
 bool ktImageFileIO::writeDocument(const ktLayeredDocument&, const ktString::IString&,

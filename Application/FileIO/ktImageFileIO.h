@@ -71,6 +71,11 @@ public:
     /// (with `lastError`) for formats that hold no document.
     virtual bool readDocument(const ktString::IString& fileName, ktLayeredDocument& document,
                               ktUtil::TaskProgress* progress);
+    /// `readDocument` for a caller that makes the picture again from the
+    /// layers: a format may leave the composite empty. The default reads
+    /// the whole document.
+    virtual bool readDocumentLayers(const ktString::IString& fileName,
+                                    ktLayeredDocument& document, ktUtil::TaskProgress* progress);
     /// Writes the document; false (with `lastError`) for formats that
     /// cannot.
     virtual bool writeDocument(const ktLayeredDocument& document, const ktString::IString& fileName,

@@ -110,6 +110,11 @@ ktDocumentImage ktLayeredDocument::flatten() const {
     ktString::CString ignored;
     if (!out.allocate(width, height, 4, ignored))
         return out;
+    if (compositeRows && !out.isEmpty()) {
+        if (!compositeRows->readRows(0, height, out.pixels.data()))
+            return ktDocumentImage();
+        return out;
+    }
     std::vector<uint32_t> span;
     for (const ktDocumentLayer& layer : layers) {
         if (!layer.visible || layer.image.isEmpty() || layer.kind == ktLayerKind::Mask ||

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -141,6 +142,19 @@ struct ktDocumentLayer {
     ktDocumentImage image;
 };
 
+/// The rows of a canvas-sized 4-channel picture kept where it was made (a
+/// layer stack's composite, whose empty pages take no memory), read a band
+/// at a time by the writers instead of being copied whole first.
+/// Threads: the thread that made it.
+class ktDocumentRows {
+public:
+    virtual ~ktDocumentRows() = default;
+    /// Copies `count` rows from row `first` (counted from the bottom) into
+    /// `out`: rows from the bottom, no gap, the composite's pixel layout.
+    /// False when they cannot be read.
+    virtual bool readRows(int32_t first, int32_t count, uint8_t* out) const = 0;
+};
+
 struct ktLayeredDocument {
     int32_t width = 0;
     int32_t height = 0;
@@ -156,8 +170,13 @@ struct ktLayeredDocument {
     /// The picture as the canvas shows it, canvas-sized, 4 channels; empty
     /// when not known.
     ktDocumentImage composite;
+    /// The composite read a band of rows at a time, when `composite` is
+    /// empty; null when there is none. The writers save the same bytes
+    /// either way.
+    std::shared_ptr<const ktDocumentRows> compositeRows;
 
-    /// The composite when there is one, else the visible paint and text
+    /// The composite when there is one (the rows of `compositeRows` when
+    /// only they are), else the visible paint and text
     /// layers composited over transparency with their blend modes and
     /// opacities (mask and stencil layers take no part).
     ktDocumentImage flatten() const;

@@ -79,7 +79,9 @@ bool writeFile(const char* path, const ktLayeredDocument& document,
         ok = TIFFSetField(t, TIFFTAG_SUBIFD, uint16_t(layerCount), offsets.data()) != 0;
     if (!ok)
         return failed("the file's tags cannot be written");
-    if (!ktTiffSupport::writeStrips(t, composite, tracker.stage(composite.height)) ||
+    if (!ktTiffSupport::writeStrips(t, composite, tracker.stage(composite.height),
+                                    composite.pixels.empty() ? document.compositeRows.get()
+                                                             : nullptr) ||
         !TIFFWriteDirectory(t))
         return failed("the composite image cannot be written");
 
@@ -114,8 +116,9 @@ bool looksLayered(TIFF* t) {
            getBlob(t, ktTiffSupport::kNoteTag, data, size);
 }
 
-/// Reads the first image as a document of one layer.
-bool readPlain(TIFF* t, ktLayeredDocument& out, ktString::CString& error) {
+/// Reads the first image as a document of one layer (its picture too when
+/// `withComposite`).
+bool readPlain(TIFF* t, ktLayeredDocument& out, bool withComposite, ktString::CString& error) {
     ktDocumentImage image;
     if (!ktTiffSupport::readImage(t, ktTiffSupport::Channels::Four, image, error))
         return false;
@@ -123,7 +126,8 @@ bool readPlain(TIFF* t, ktLayeredDocument& out, ktString::CString& error) {
     out.height = image.height;
     out.currentLayer = 0;
     out.layers.resize(1);
-    out.composite = image;
+    if (withComposite)
+        out.composite = image;
     out.layers[0].image = std::move(image);
     return true;
 }
@@ -230,7 +234,7 @@ bool openForReading(const char* path, TiffFile& file, ktString::CString& error) 
 }
 
 bool readFile(const char* path, ktLayeredDocument& out, ktUtil::TaskProgress* progress,
-              ktString::CString& error) {
+              bool withComposite, ktString::CString& error) {
     TiffFile file;
     if (!openForReading(path, file, error))
         return false;
@@ -244,7 +248,7 @@ bool readFile(const char* path, ktLayeredDocument& out, ktUtil::TaskProgress* pr
             return false;
         }
         ktString::CString why;
-        if (readPlain(t, out, why))
+        if (readPlain(t, out, withComposite, why))
             return true;
         error.format("the TIFF image cannot be read: %s",
                      file.hadError() ? file.message().asChar() : why.asChar());
@@ -271,6 +275,23 @@ bool readFile(const char* path, ktLayeredDocument& out, ktUtil::TaskProgress* pr
 
     ProgressTracker tracker(progress, record.width, record.height, int32_t(record.layerCount),
                             int64_t(record.layerCount) + 1);
+    if (!withComposite) {
+        // The picture is made again from the layers; its directory need
+        // only be what the record says.
+        uint32_t width = 0, height = 0;
+        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
+        if (int64_t(width) != record.width || int64_t(height) != record.height) {
+            error.format("the composite image is %u x %u pixels where the canvas is %d x %d",
+                         width, height, record.width, record.height);
+            return false;
+        }
+        if (!tracker.stage(1)(1.0)) {
+            error = "cancelled";
+            return false;
+        }
+        return readLayers(t, file, record, out, tracker, error);
+    }
     ktString::CString why;
     if (!ktTiffSupport::readImage(t, ktTiffSupport::Channels::Four, out.composite, why,
                                   tracker.stage(1))) {
@@ -318,11 +339,18 @@ bool write(const ktLayeredDocument& document, const ktString::IString& path,
     ProgressTracker tracker(progress, document.width, document.height,
                             int32_t(document.layers.size()), rows + document.height);
     try {
-        // The document's own composite is used where it is; only a
+        // The document's own composite is used where it is (its rows read a
+        // strip at a time when the document keeps them elsewhere); only a
         // document without one is flattened here.
         ktDocumentImage flattened;
-        if (document.composite.isEmpty())
-            flattened = document.flatten();
+        if (document.composite.isEmpty()) {
+            if (document.compositeRows) {
+                flattened.width = document.width;
+                flattened.height = document.height;
+            } else {
+                flattened = document.flatten();
+            }
+        }
         const ktDocumentImage& composite =
             document.composite.isEmpty() ? flattened : document.composite;
         ktAtomicFile file;
@@ -351,13 +379,15 @@ bool write(const ktLayeredDocument& document, const ktString::IString& path,
     return true;
 }
 
-bool read(const ktString::IString& path, ktLayeredDocument& document,
-          ktUtil::TaskProgress* progress, ktString::CString& error) {
+namespace {
+
+bool readDocument(const ktString::IString& path, ktLayeredDocument& document,
+                  ktUtil::TaskProgress* progress, bool withComposite, ktString::CString& error) {
     error = ktString::CString();
     ktLayeredDocument out;
     bool ok = false;
     try {
-        ok = readFile(path.asUTF8(), out, progress, error);
+        ok = readFile(path.asUTF8(), out, progress, withComposite, error);
     } catch (const std::bad_alloc&) {
         error = "not enough memory to read the file";
     }
@@ -370,6 +400,18 @@ bool read(const ktString::IString& path, ktLayeredDocument& document,
     if (progress && !progress->isCancelled())
         progress->setState(0);
     return true;
+}
+
+} // namespace
+
+bool read(const ktString::IString& path, ktLayeredDocument& document,
+          ktUtil::TaskProgress* progress, ktString::CString& error) {
+    return readDocument(path, document, progress, true, error);
+}
+
+bool readLayers(const ktString::IString& path, ktLayeredDocument& document,
+                ktUtil::TaskProgress* progress, ktString::CString& error) {
+    return readDocument(path, document, progress, false, error);
 }
 
 bool readComposite(const ktString::IString& path, ktDocumentImage* image, ImageFileInfo& info,

@@ -47,6 +47,13 @@ bool write(const ktLayeredDocument& document, const ktString::IString& path,
 bool read(const ktString::IString& path, ktLayeredDocument& document,
           ktUtil::TaskProgress* progress, ktString::CString& error);
 
+/// `read` without the composite's pixels: the document's composite stays
+/// empty (its directory's size is still checked). For a caller that makes
+/// the picture again from the layers, so that the work follows the painted
+/// layers and not the canvas.
+bool readLayers(const ktString::IString& path, ktLayeredDocument& document,
+                ktUtil::TaskProgress* progress, ktString::CString& error);
+
 /// Only the first image (the composite of a layered file) and the
 /// information: width, height, layer count (1 for a plain TIFF), texts and
 /// resolution. `image` may be null to read the information alone. On

@@ -18,7 +18,8 @@ bool readTiffInfo(const ktString::IString& fileName, ImageFileInfo& info,
 
 ktLayeredTiffFileIO::ktLayeredTiffFileIO()
     : ktDocumentFileIO(
-          {"KLV", true, &isTiff, &ktLayeredTiff::read, &ktLayeredTiff::write, &readTiffInfo}) {
+          {"KLV", true, &isTiff, &ktLayeredTiff::read, &ktLayeredTiff::write, &readTiffInfo,
+           &ktLayeredTiff::readLayers}) {
     filterEntries = {"TIFF Image", "|", "*.tif;*.tiff", "|"};
     extensionPatterns = {"*.tif", "*.tiff"};
     extensions = {".tif", ".tiff"};

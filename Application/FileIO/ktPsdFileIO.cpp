@@ -13,7 +13,8 @@ bool writePsd(const ktLayeredDocument& document, const ktString::IString& fileNa
 
 ktPsdFileIO::ktPsdFileIO()
     : ktDocumentFileIO(
-          {"PSD", true, &ktPsd::hasSignature, &ktPsd::read, &writePsd, &ktPsd::readInfo}) {
+          {"PSD", true, &ktPsd::hasSignature, &ktPsd::read, &writePsd, &ktPsd::readInfo,
+           &ktPsd::readLayers}) {
     filterEntries = {"Photoshop Document", "|", "*.psd", "|"};
     extensionPatterns = {"*.psd"};
     extensions = {".psd"};

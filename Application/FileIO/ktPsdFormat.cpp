@@ -315,20 +315,43 @@ void writeLayerRecord(ktDataStream& out, const ktDocumentLayer& layer, const Pre
     out.patchUInt32(extraAt, uint32_t(out.position() - extraStart));
 }
 
-void writeImageData(ktDataStream& out, const ktDocumentImage& composite) {
+// Rows of a composite kept elsewhere are read this many at a time.
+constexpr int32_t kPsdRowsPerBand = 64;
+
+/// False when the rows of `source` cannot be read.
+bool writeImageData(ktDataStream& out, const ktDocumentImage& composite,
+                    const ktDocumentRows* source = nullptr) {
     // Run-length planes of red, green, blue and alpha in straight colour:
     // every row is converted once and packed into the four planes' data; a
     // row like the one before it is packed as that one was.
     const int32_t w = composite.width, h = composite.height;
+    const size_t rowBytes = composite.rowBytes();
     std::vector<uint8_t> file(size_t(w) * 4), plane(static_cast<size_t>(w)), data[4];
     std::vector<uint16_t> counts[4];
     size_t lastRow[4] = {};
     for (int c = 0; c < 4; ++c)
         counts[c].reserve(size_t(h));
+    // A composite kept elsewhere: a band of rows read at once (bottom row
+    // first) and the last row packed kept aside, for the band may move on.
+    std::vector<uint8_t> band(source ? size_t(std::min(h, kPsdRowsPerBand)) * rowBytes : 0);
+    std::vector<uint8_t> kept(source ? rowBytes : 0);
+    int32_t bandFirst = 0, bandCount = 0;
     const uint8_t* previous = nullptr;
     for (int32_t r = 0; r < h; ++r) {
-        const uint8_t* layerRow = composite.row(ktFilePixels::flipRow(r, h));
-        if (previous && std::memcmp(previous, layerRow, composite.rowBytes()) == 0) {
+        const int32_t layerRowIndex = ktFilePixels::flipRow(r, h);
+        const uint8_t* layerRow = nullptr;
+        if (!source) {
+            layerRow = composite.row(layerRowIndex);
+        } else {
+            if (bandCount == 0 || layerRowIndex < bandFirst) {
+                bandCount = std::min(layerRowIndex + 1, kPsdRowsPerBand);
+                bandFirst = layerRowIndex + 1 - bandCount;
+                if (!source->readRows(bandFirst, bandCount, band.data()))
+                    return false;
+            }
+            layerRow = band.data() + size_t(layerRowIndex - bandFirst) * rowBytes;
+        }
+        if (previous && std::memcmp(previous, layerRow, rowBytes) == 0) {
             for (int c = 0; c < 4; ++c) {
                 const size_t n = counts[c].back(), from = lastRow[c], at = data[c].size();
                 data[c].resize(at + n);
@@ -338,7 +361,12 @@ void writeImageData(ktDataStream& out, const ktDocumentImage& composite) {
             }
             continue;
         }
-        previous = layerRow;
+        if (source) {
+            std::memcpy(kept.data(), layerRow, rowBytes);
+            previous = kept.data();
+        } else {
+            previous = layerRow;
+        }
         ktFilePixels::layerRowToFile(layerRow, file.data(), w, ktFilePixels::Alpha::Straight);
         for (int c = 0; c < 4; ++c) {
             for (int32_t x = 0; x < w; ++x)
@@ -354,6 +382,7 @@ void writeImageData(ktDataStream& out, const ktDocumentImage& composite) {
             out.writeUInt16(n);
     for (const std::vector<uint8_t>& channel : data)
         out.writeBytes(channel.data(), channel.size());
+    return true;
 }
 
 bool writeBody(ktDataStream& out, const ktLayeredDocument& d, ChannelCompression compression,
@@ -401,11 +430,18 @@ bool writeBody(ktDataStream& out, const ktLayeredDocument& d, ChannelCompression
         out.writeUInt32(0); // no global layer mask
     }
     out.patchUInt32(sectionAt, uint32_t(out.position() - sectionStart));
-    if (d.composite.isEmpty())
-        writeImageData(out, d.flatten());
-    else
+    bool written = true;
+    if (!d.composite.isEmpty()) {
         writeImageData(out, d.composite);
-    return out.good() && !tracker.cancelled();
+    } else if (d.compositeRows) {
+        ktDocumentImage size;
+        size.width = d.width;
+        size.height = d.height;
+        written = writeImageData(out, size, d.compositeRows.get());
+    } else {
+        writeImageData(out, d.flatten());
+    }
+    return written && out.good() && !tracker.cancelled();
 }
 
 // ---------------------------------------------------------------- reading
@@ -798,7 +834,34 @@ void readImageData(ktDataStream& in, const Header& h, bool alphaFromExtraChannel
     planesToImage(colour, alpha ? &planes[colourChannels] : nullptr, h.width, h.height, composite);
 }
 
-void readBody(ktDataStream& in, ktLayeredDocument& d, ktUtil::TaskProgress* progress) {
+/// Checks that the image data holds the bytes its header and row counts
+/// ask for, without decoding them: the picture of a file read for its
+/// layers is made again from the layers.
+void skipImageData(ktDataStream& in, const Header& h, bool alphaFromExtraChannel) {
+    const uint16_t compression = in.readUInt16();
+    if (compression > 1)
+        throw ReadError("image data compression " + std::to_string(compression) +
+                        " is not supported");
+    const size_t plane = size_t(h.width) * size_t(h.height);
+    if (compression == 0) {
+        const int32_t colourChannels = h.mode == 3 ? 3 : 1;
+        const bool alpha = alphaFromExtraChannel && h.channels > colourChannels;
+        if (plane * size_t(colourChannels + (alpha ? 1 : 0)) > in.remaining())
+            throw ReadError("the image data is shorter than its pixels");
+        return;
+    }
+    const size_t rows = size_t(h.channels) * size_t(h.height);
+    if (rows * 2 > in.remaining())
+        throw ReadError("the image data is shorter than its row counts");
+    uint64_t total = 0;
+    for (size_t r = 0; r < rows; ++r)
+        total += in.readUInt16();
+    if (total > in.remaining())
+        throw ReadError("the image data is shorter than its rows");
+}
+
+void readBody(ktDataStream& in, ktLayeredDocument& d, ktUtil::TaskProgress* progress,
+              bool withComposite) {
     Parsed parsed;
     const Header h = readHeader(in);
     parsed.header = h;
@@ -819,10 +882,15 @@ void readBody(ktDataStream& in, ktLayeredDocument& d, ktUtil::TaskProgress* prog
 
     // Without layers the fourth (or second) channel is the picture's
     // transparency as well.
-    readImageData(in, h, parsed.mergedAlpha || !parsed.hasLayerSection, d.composite);
+    if (withComposite || d.layers.empty())
+        readImageData(in, h, parsed.mergedAlpha || !parsed.hasLayerSection, d.composite);
+    else
+        skipImageData(in, h, parsed.mergedAlpha || !parsed.hasLayerSection);
     if (d.layers.empty()) {
         d.layers.resize(1);
         d.layers[0].image = d.composite;
+        if (!withComposite)
+            d.composite = ktDocumentImage();
         current = 0;
     }
     d.currentLayer =
@@ -886,14 +954,32 @@ bool writeToMemory(const ktLayeredDocument& document, std::vector<uint8_t>& byte
 bool read(const ktString::IString& path, ktLayeredDocument& document,
           ktUtil::TaskProgress* progress, ktString::CString& error) {
     error = ktString::CString();
-    return ktFormatSupport::readDocumentFile(path, document, progress, error, kDamaged, readBody);
+    return ktFormatSupport::readDocumentFile(
+        path, document, progress, error, kDamaged,
+        [](ktDataStream& in, ktLayeredDocument& d, ktUtil::TaskProgress* p) {
+            readBody(in, d, p, true);
+        });
+}
+
+bool readLayers(const ktString::IString& path, ktLayeredDocument& document,
+                ktUtil::TaskProgress* progress, ktString::CString& error) {
+    error = ktString::CString();
+    return ktFormatSupport::readDocumentFile(
+        path, document, progress, error, kDamaged,
+        [](ktDataStream& in, ktLayeredDocument& d, ktUtil::TaskProgress* p) {
+            readBody(in, d, p, false);
+        });
 }
 
 bool readFromMemory(const uint8_t* data, size_t size, ktLayeredDocument& document,
                     ktString::CString& error) {
     error = ktString::CString();
     ktDataStream in(data, size);
-    return ktFormatSupport::readDocument(in, document, nullptr, error, kDamaged, readBody);
+    return ktFormatSupport::readDocument(
+        in, document, nullptr, error, kDamaged,
+        [](ktDataStream& stream, ktLayeredDocument& d, ktUtil::TaskProgress* p) {
+            readBody(stream, d, p, true);
+        });
 }
 
 bool readInfo(const ktString::IString& path, ImageFileInfo& info, ktString::CString& error) {

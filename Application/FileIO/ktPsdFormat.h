@@ -49,6 +49,12 @@ bool writeToMemory(const ktLayeredDocument& document, std::vector<uint8_t>& byte
 /// composite is the file's image data.
 bool read(const ktString::IString& path, ktLayeredDocument& document,
           ktUtil::TaskProgress* progress, ktString::CString& error);
+/// `read` without decoding the image data (the document's composite stays
+/// empty; the data's extent is still checked), for a caller that makes the
+/// picture again from the layers. A file without layers gives its image as
+/// the one layer.
+bool readLayers(const ktString::IString& path, ktLayeredDocument& document,
+                ktUtil::TaskProgress* progress, ktString::CString& error);
 bool readFromMemory(const uint8_t* data, size_t size, ktLayeredDocument& document,
                     ktString::CString& error);
 /// The header and resources: canvas size, layer count and resolution.

@@ -12,7 +12,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace ktStackDocument {
@@ -174,7 +176,14 @@ Layer* buildLayer(const ktDocumentLayer& d, const Canvas& canvas, ktString::CStr
     const bool keeps = keepsOffset(d.flags);
     const int64_t shiftX = keeps ? 0 : int64_t(std::trunc(d.offsetX));
     const int64_t shiftY = keeps ? 0 : int64_t(std::trunc(d.offsetY));
-    const ktDocumentImage pixels = pixelsForKind(d.image, mask || stencil);
+    // The document's pixels are used where they lie when they already have
+    // the channels the layer needs.
+    const bool coverage = mask || stencil;
+    const bool asStored = d.image.channels == (coverage ? 1 : 4);
+    ktDocumentImage converted;
+    if (!asStored)
+        converted = pixelsForKind(d.image, coverage);
+    const ktDocumentImage& pixels = asStored ? d.image : converted;
     const int64_t x = int64_t(pixels.x) + canvas.x + shiftX;
     const int64_t y = int64_t(pixels.y) + canvas.y + shiftY;
     if (!pixels.isEmpty() && (beyondReach(x, pixels.width) || beyondReach(y, pixels.height))) {
@@ -242,22 +251,55 @@ Canvas canvasOf(LayerStack& stack, int32_t fallbackWidth, int32_t fallbackHeight
     return canvas;
 }
 
+namespace {
+
+/// The stack's picture over the canvas, made once: a sparse image whose
+/// empty pages hold no memory, read a band of rows at a time.
+class StackCompositeRows final : public ktDocumentRows {
+public:
+    StackCompositeRows(ilImageRef flat, const Canvas& canvas)
+        : flat_(std::move(flat)), canvas_(canvas) {}
+
+    bool readRows(int32_t first, int32_t count, uint8_t* out) const override {
+        if (first < 0 || count < 0 || first + count > canvas_.height)
+            return false;
+        const int32_t y = canvas_.y + first;
+        return flat_->readRegion(canvas_.x, y, 0, canvas_.width, count, 1, out, canvas_.x, y, 0,
+                                 canvas_.width, count, 1, nullptr) == 0;
+    }
+
+private:
+    ilImageRef flat_;
+    Canvas canvas_;
+};
+
+ilImageRef stackPicture(LayerStack& stack) {
+    ilImageRef flat;
+    stack.flattenLayers(flat, kAllLayersWithoutPaper);
+    return flat;
+}
+
+} // namespace
+
+bool compositeInto(LayerStack& stack, const Canvas& canvas, uint8_t* pixels) {
+    if (canvas.width <= 0 || canvas.height <= 0)
+        return false;
+    const ilImageRef flat = stackPicture(stack);
+    return flat && StackCompositeRows(flat, canvas).readRows(0, canvas.height, pixels);
+}
+
 ktDocumentImage composite(LayerStack& stack, const Canvas& canvas) {
     ktDocumentImage out;
     ktString::CString ignored;
     if (!out.allocate(canvas.width, canvas.height, 4, ignored) || out.isEmpty())
         return ktDocumentImage();
-    ilImageRef flat;
-    stack.flattenLayers(flat, kAllLayersWithoutPaper);
-    if (!flat ||
-        flat->readRegion(canvas.x, canvas.y, 0, canvas.width, canvas.height, 1, out.pixels.data(),
-                         canvas.x, canvas.y, 0, canvas.width, canvas.height, 1, nullptr) != 0)
+    if (!compositeInto(stack, canvas, out.pixels.data()))
         return ktDocumentImage();
     return out;
 }
 
 bool fromStack(LayerStack& stack, const Canvas& canvas, const ImageFileInfo* info,
-               ktLayeredDocument& document, ktString::CString& error) {
+               ktLayeredDocument& document, ktString::CString& error, CompositeForm form) {
     ktLayeredDocument out;
     out.width = canvas.width;
     out.height = canvas.height;
@@ -301,12 +343,17 @@ bool fromStack(LayerStack& stack, const Canvas& canvas, const ImageFileInfo* inf
             }
             out.layers.push_back(std::move(d));
         }
-        out.composite = composite(stack, canvas);
+        if (form == CompositeForm::Pixels) {
+            out.composite = composite(stack, canvas);
+        } else if (canvas.width > 0 && canvas.height > 0) {
+            if (ilImageRef flat = stackPicture(stack))
+                out.compositeRows = std::make_shared<StackCompositeRows>(std::move(flat), canvas);
+        }
     } catch (const std::bad_alloc&) {
         error = "not enough memory to gather the layers";
         return false;
     }
-    if (out.composite.isEmpty() && out.width > 0 && out.height > 0) {
+    if (out.composite.isEmpty() && !out.compositeRows && out.width > 0 && out.height > 0) {
         error = "not enough memory for the picture of the canvas";
         return false;
     }

@@ -49,13 +49,23 @@ Canvas canvasOf(LayerStack& stack, int32_t fallbackWidth, int32_t fallbackHeight
 /// message when a layer holds pixels no file can keep (not 8-bit, or other
 /// than 1 or 4 channels) or memory runs out. The stack changes only in that
 /// its layers' images are shrink-wrapped.
+/// How `fromStack` gives the composite: as pixels (`composite`), or as
+/// rows read from the stack's own sparse picture while a writer walks them
+/// (`compositeRows`), so that a save touches no canvas-sized memory.
+enum class CompositeForm { Pixels, Rows };
+
 bool fromStack(LayerStack& stack, const Canvas& canvas, const ImageFileInfo* info,
-               ktLayeredDocument& document, ktString::CString& error);
+               ktLayeredDocument& document, ktString::CString& error,
+               CompositeForm form = CompositeForm::Pixels);
 
 /// The picture of the stack as its canvas shows it, without the paper:
 /// its visible layers over transparency, 4 channels, of the canvas's size.
 /// Empty when memory runs out.
 ktDocumentImage composite(LayerStack& stack, const Canvas& canvas);
+/// `composite` made straight into `pixels` (canvas width x height x 4
+/// bytes, rows from the bottom). False, with `pixels` untouched, when the
+/// stack cannot make its picture.
+bool compositeInto(LayerStack& stack, const Canvas& canvas, uint8_t* pixels);
 
 /// A document of one layer holding the image (8-bit samples, 1 or 4
 /// channels, row 0 at the bottom), which is also its picture; `info` may be

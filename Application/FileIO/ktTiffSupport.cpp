@@ -262,7 +262,8 @@ uint64_t flatStripsCopied() {
     return flatStripsCopiedCount.load();
 }
 
-bool writeStrips(TIFF* t, const ktDocumentImage& image, const StripProgress& progress) {
+bool writeStrips(TIFF* t, const ktDocumentImage& image, const StripProgress& progress,
+                 const ktDocumentRows* source) {
     uint32_t rowsPerStrip = 0;
     TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     const size_t rowBytes = image.rowBytes();
@@ -270,12 +271,17 @@ bool writeStrips(TIFF* t, const ktDocumentImage& image, const StripProgress& pro
     const bool share = flatStripsShared.load();
     TiffSupportFlatStrips flat;
     std::vector<uint8_t> strip(size_t(rowsPerStrip) * rowBytes);
+    std::vector<uint8_t> fetched(source ? strip.size() : 0);
     uint32_t index = 0;
     for (uint32_t top = 0; top < height; top += rowsPerStrip, ++index) {
         const uint32_t rows = std::min(rowsPerStrip, height - top);
         // The strip's rows lie together in the image, bottom row first.
-        const uint8_t* block =
-            image.row(ktFilePixels::flipRow(int32_t(top + rows - 1), image.height));
+        const int32_t bottom = ktFilePixels::flipRow(int32_t(top + rows - 1), image.height);
+        const uint8_t* block = fetched.data();
+        if (!source)
+            block = image.row(bottom);
+        else if (!source->readRows(bottom, int32_t(rows), fetched.data()))
+            return false;
         uint32_t value = 0;
         const bool oneValue =
             share && tiffSupportIsOneValue(block, rowBytes, rows, image.channels, value);
@@ -286,8 +292,7 @@ bool writeStrips(TIFF* t, const ktDocumentImage& image, const StripProgress& pro
             flatStripsCopiedCount.fetch_add(1);
         } else {
             for (uint32_t r = 0; r < rows; ++r) {
-                const uint8_t* in =
-                    image.row(ktFilePixels::flipRow(int32_t(top + r), image.height));
+                const uint8_t* in = block + size_t(rows - 1 - r) * rowBytes;
                 uint8_t* out = strip.data() + size_t(r) * rowBytes;
                 if (image.channels == 4)
                     ktFilePixels::layerRowToFile(in, out, image.width,
@@ -364,8 +369,27 @@ bool readThroughRgba(TIFF* t, uint32_t width, uint32_t height, ktDocumentImage& 
 /// A Deflate strip must expand to exactly the strip's size: libtiff would
 /// quietly drop what a stream gives beyond it, so the stream's length is
 /// checked before libtiff decodes it (and undoes the predictor).
+/// How a Deflate strip's inflated bytes become its rows: byte samples with
+/// no predictor or the horizontal one (a row's running sums) are done here,
+/// so that the strip is inflated once; anything else is left to libtiff.
+struct TiffSupportUndoPredictor {
+    bool here = false;
+    bool horizontal = false;
+    size_t rowBytes = 0;
+    size_t stride = 0;
+};
+
+void tiffSupportUndoHorizontal(uint8_t* bytes, size_t count, const TiffSupportUndoPredictor& p) {
+    for (size_t at = 0; at + p.rowBytes <= count; at += p.rowBytes) {
+        uint8_t* row = bytes + at;
+        for (size_t i = p.stride; i < p.rowBytes; ++i)
+            row[i] = uint8_t(row[i] + row[i - p.stride]);
+    }
+}
+
 bool readDeflateStrip(TIFF* t, uint32_t strip, std::vector<uint8_t>& raw, uint8_t* out,
-                      tmsize_t want, ktString::CString& error) {
+                      tmsize_t want, const TiffSupportUndoPredictor& predictor,
+                      ktString::CString& error) {
     int failed = 0;
     const uint64_t size = TIFFGetStrileByteCountWithErr(t, strip, &failed);
     // Deflate never grows data by half; a larger strip is damaged.
@@ -382,6 +406,11 @@ bool readDeflateStrip(TIFF* t, uint32_t strip, std::vector<uint8_t>& raw, uint8_
     if (!ktFormatSupport::inflateExactly(raw.data(), raw.size(), out, size_t(want), why)) {
         error.format("strip %u of the image is damaged: %s", strip, why.asChar());
         return false;
+    }
+    if (predictor.here) {
+        if (predictor.horizontal)
+            tiffSupportUndoHorizontal(out, size_t(want), predictor);
+        return true;
     }
     if (!TIFFReadFromUserBuffer(t, strip, raw.data(), tmsize_t(size), out, want)) {
         error.format("strip %u of the image is damaged", strip);
@@ -455,13 +484,26 @@ bool readImage(TIFF* t, Channels channels, ktDocumentImage& image, ktString::CSt
     TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
     const bool deflate =
         compression == COMPRESSION_ADOBE_DEFLATE || compression == COMPRESSION_DEFLATE;
+    TiffSupportUndoPredictor predictor;
+    if (deflate) {
+        uint16_t fillOrder = FILLORDER_MSB2LSB, how = PREDICTOR_NONE;
+        TIFFGetFieldDefaulted(t, TIFFTAG_FILLORDER, &fillOrder);
+        TIFFGetFieldDefaulted(t, TIFFTAG_PREDICTOR, &how);
+        // libtiff reverses the bits of the other fill order before it
+        // inflates; those strips stay with it.
+        predictor.here = fillOrder == FILLORDER_MSB2LSB &&
+                         (how == PREDICTOR_NONE || how == PREDICTOR_HORIZONTAL);
+        predictor.horizontal = how == PREDICTOR_HORIZONTAL;
+        predictor.rowBytes = size_t(scanline);
+        predictor.stride = samples;
+    }
     std::vector<uint8_t> raw;
     for (uint32_t s = 0; s < strips; ++s) {
         const uint32_t top = s * rowsPerStrip;
         const uint32_t rows = std::min(rowsPerStrip, height - top);
         const tmsize_t want = tmsize_t(rows * scanline);
         if (deflate) {
-            if (!readDeflateStrip(t, s, raw, buffer.data(), want, error))
+            if (!readDeflateStrip(t, s, raw, buffer.data(), want, predictor, error))
                 return false;
         } else if (TIFFReadEncodedStrip(t, s, buffer.data(), want) != want) {
             error.format("strip %u of the image is damaged", s);

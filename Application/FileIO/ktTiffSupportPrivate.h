@@ -67,7 +67,10 @@ bool setImageTags(TIFF* tif, const ktDocumentImage& image);
 /// A strip of one pixel value whose like was already written in this image
 /// is copied from the bytes written then, not encoded again: the file's
 /// bytes are the same either way.
-bool writeStrips(TIFF* tif, const ktDocumentImage& image, const StripProgress& progress);
+/// With `rows`, the pixels are read from it a strip at a time (`image`
+/// then gives only the size and channels).
+bool writeStrips(TIFF* tif, const ktDocumentImage& image, const StripProgress& progress,
+                 const ktDocumentRows* rows = nullptr);
 /// Whether `writeStrips` copies repeated flat strips (the default) or
 /// encodes every strip; tests turn it off to compare the two files.
 /// Process-wide.

@@ -1,8 +1,10 @@
 // Speed of saving and opening a layered document of 4000 x 3000 pixels with
 // ten sparse layers (a painted 400 x 300 patch each):
-// - as the native layered TIFF, beside libtiff writing and reading the same
-//   ten layers as full-canvas plain scanlines (Deflate with the predictor,
-//   one directory a layer): what shrink-wrapped sub-images save;
+// - as the native layered TIFF, beside libtiff writing (and reading back,
+//   strip by strip) only the ten patches: the same pixels as file rows
+//   already converted, the same tags, Deflate with the predictor and the
+//   same strips. Our file holds the canvas-sized composite as well, so this
+//   asks that the work follow the painted pixels, not the canvas;
 // - a mostly flat document (a white canvas-sized layer with one painted
 //   patch, a canvas-sized layer holding two small corner patches, three
 //   empty layers) as the native layered TIFF, beside libtiff writing the
@@ -12,11 +14,21 @@
 // - the same mostly flat document as PSD, beside zlib compressing the same
 //   predicted channel planes of the layers and PackBits packing the rows of
 //   the composite's planes (planes made beforehand, outside the timing);
-// - as PSD, beside a plain zlib compress and uncompress of the same channel
-//   bytes (the floor under any PSD writer and reader).
+// - the ten patches as PSD, beside zlib compressing the same predicted
+//   channel planes (save), and inflating them and undoing the row
+//   differences (open): the least a writer and a reader of the layers do.
 //
 // Counters: ours_ms is ours, reference_ms the reference's, ratio the reference's
 // time over ours (above 1: we are faster).
+//
+// Measured (release, load 10-26, so noisy; both sides hand out images in
+// new memory): the ten patches' layered TIFF open (layers alone, as the
+// program opens) 0.52-1.15 (0.0094 when the whole document with its
+// composite was read), PSD open 0.65-1.25 (0.011 before); layered TIFF save
+// of the document 0.27-0.36, through the stack as the program saves 0.17-0.23
+// with the composite read as rows (0.06-0.10 with the canvas-sized copy,
+// argument 1): the canvas-wide composite strips the file must hold are the
+// rest; open into a stack 0.11-0.20; PSD save 0.39-0.56.
 //
 // Measured (release, load 15-19, so noisy): the PSD save of the mostly
 // flat document 0.55-0.62 after its channel planes are split and their
@@ -30,6 +42,8 @@
 #include "Application/FileIO/ktLayeredTiff.h"
 #include "Application/FileIO/ktPsdFormat.h"
 #include "Application/FileIO/ktPackBitsPrivate.h"
+#include "Application/FileIO/ktStackDocument.h"
+#include "Components/PaintCore/Layers/LayerStack.h"
 
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
@@ -118,67 +132,85 @@ const ktLayeredDocument& document() {
     return d;
 }
 
-/// One full-canvas image of a layer, file order, top row first.
-std::vector<uint8_t> fullCanvasRows(const ktDocumentLayer& layer) {
-    std::vector<uint8_t> rows(size_t(kWidth) * kHeight * 4, 0);
-    const ktDocumentImage& image = layer.image;
-    std::vector<uint8_t> file = ktFilePixels::toFileRows(image, ktFilePixels::Alpha::Associated);
-    for (int32_t r = 0; r < image.height; ++r) {
-        const int32_t canvasRow = kHeight - 1 - (image.y + image.height - 1 - r);
-        std::memcpy(&rows[(size_t(canvasRow) * kWidth + image.x) * 4],
-                    &file[size_t(r) * image.rowBytes()], image.rowBytes());
-    }
-    return rows;
-}
-
-const std::vector<std::vector<uint8_t>>& fullCanvasLayers() {
-    static const std::vector<std::vector<uint8_t>> layers = [] {
-        std::vector<std::vector<uint8_t>> out;
-        for (const ktDocumentLayer& layer : document().layers)
-            out.push_back(fullCanvasRows(layer));
+/// The file rows of each patch (the layer images the layered TIFF keeps),
+/// already converted: what libtiff is handed on the reference side.
+const std::vector<ktDocumentImage>& patchImages() {
+    static const std::vector<ktDocumentImage> images = [] {
+        std::vector<ktDocumentImage> out;
+        for (const ktDocumentLayer& layer : document().layers) {
+            ktDocumentImage image = layer.image;
+            image.pixels = ktFilePixels::toFileRows(image, ktFilePixels::Alpha::Associated);
+            out.push_back(std::move(image));
+        }
         return out;
     }();
-    return layers;
+    return images;
 }
 
-void writePlainTiff(const std::string& path) {
+/// libtiff writing `images` (file rows) one directory each, with the tags,
+/// compression, predictor and strips the layered TIFF uses.
+void writeImagesWithLibtiff(const std::string& path, const std::vector<ktDocumentImage>& images) {
     TIFF* t = TIFFOpen(path.c_str(), "w");
-    for (const std::vector<uint8_t>& rows : fullCanvasLayers()) {
-        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(kWidth));
-        TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(kHeight));
+    for (const ktDocumentImage& image : images) {
+        const uint32_t rowBytes = uint32_t(image.rowBytes());
+        const uint32_t rowsPerStrip =
+            std::clamp<uint32_t>(65536 / rowBytes, 1, uint32_t(image.height));
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(image.width));
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(image.height));
         TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
         TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 4);
         TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
         TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        const uint16_t extra[1] = {EXTRASAMPLE_ASSOCALPHA};
-        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
         TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
         TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 4u);
-        std::vector<uint8_t> row(size_t(kWidth) * 4);
-        for (int32_t y = 0; y < kHeight; ++y) {
-            std::memcpy(row.data(), &rows[size_t(y) * row.size()], row.size());
-            TIFFWriteScanline(t, row.data(), uint32_t(y), 0);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+        const uint16_t extra[1] = {EXTRASAMPLE_ASSOCALPHA};
+        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+        std::vector<uint8_t> strip(size_t(rowsPerStrip) * rowBytes);
+        uint32_t index = 0;
+        for (uint32_t top = 0; top < uint32_t(image.height); top += rowsPerStrip, ++index) {
+            const uint32_t rows = std::min(rowsPerStrip, uint32_t(image.height) - top);
+            std::memcpy(strip.data(), image.pixels.data() + size_t(top) * rowBytes,
+                        size_t(rows) * rowBytes);
+            TIFFWriteEncodedStrip(t, index, strip.data(), tmsize_t(rows) * rowBytes);
         }
         TIFFWriteDirectory(t);
     }
     TIFFClose(t);
 }
 
-void readPlainTiff(const std::string& path, std::vector<uint8_t>& rows) {
+/// libtiff reading every directory of the file strip by strip into a new
+/// buffer per directory (decoded file rows, predictor undone): like any
+/// reader, it hands out images in memory of their own.
+void readImagesWithLibtiff(const std::string& path) {
+    std::vector<std::vector<uint8_t>> images;
     TIFF* t = TIFFOpen(path.c_str(), "r");
-    rows.resize(size_t(kWidth) * kHeight * 4);
+    size_t n = 0;
     do {
-        for (int32_t y = 0; y < kHeight; ++y)
-            TIFFReadScanline(t, &rows[size_t(y) * kWidth * 4], uint32_t(y), 0);
+        uint32_t width = 0, height = 0;
+        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
+        if (images.size() <= n)
+            images.emplace_back();
+        std::vector<uint8_t>& image = images[n++];
+        const tmsize_t stripSize = TIFFStripSize(t);
+        image.resize(size_t(width) * height * 4);
+        tmsize_t at = 0;
+        for (uint32_t s = 0; s < TIFFNumberOfStrips(t); ++s) {
+            const tmsize_t got = TIFFReadEncodedStrip(
+                t, s, image.data() + at, std::min<tmsize_t>(stripSize, tmsize_t(image.size()) - at));
+            at += got > 0 ? got : 0;
+        }
     } while (TIFFReadDirectory(t));
     TIFFClose(t);
+    benchmark::DoNotOptimize(images.data());
 }
 
 void BM_LayeredTiffSave(benchmark::State& state) {
     const ktLayeredDocument& d = document();
-    fullCanvasLayers();
-    const std::string ours = scratch("layered.tif"), plain = scratch("plain.tif");
+    patchImages();
+    const std::string ours = scratch("layered.tif"), plain = scratch("patches.tif");
     compare(
         state,
         [&] {
@@ -186,7 +218,7 @@ void BM_LayeredTiffSave(benchmark::State& state) {
             if (!ktLayeredTiff::write(d, u8(ours), nullptr, error))
                 state.SkipWithError(error.asChar());
         },
-        [&] { writePlainTiff(plain); });
+        [&] { writeImagesWithLibtiff(plain, patchImages()); });
     std::remove(ours.c_str());
     std::remove(plain.c_str());
 }
@@ -257,37 +289,6 @@ const std::vector<ktDocumentImage>& flatImages() {
     return images;
 }
 
-void writeSameImagesWithLibtiff(const std::string& path) {
-    TIFF* t = TIFFOpen(path.c_str(), "w");
-    for (const ktDocumentImage& image : flatImages()) {
-        const uint32_t rowBytes = uint32_t(image.rowBytes());
-        const uint32_t rowsPerStrip =
-            std::clamp<uint32_t>(65536 / rowBytes, 1, uint32_t(image.height));
-        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(image.width));
-        TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(image.height));
-        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 4);
-        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-        TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
-        const uint16_t extra[1] = {EXTRASAMPLE_ASSOCALPHA};
-        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
-        std::vector<uint8_t> strip(size_t(rowsPerStrip) * rowBytes);
-        uint32_t index = 0;
-        for (uint32_t top = 0; top < uint32_t(image.height); top += rowsPerStrip, ++index) {
-            const uint32_t rows = std::min(rowsPerStrip, uint32_t(image.height) - top);
-            std::memcpy(strip.data(), image.pixels.data() + size_t(top) * rowBytes,
-                        size_t(rows) * rowBytes);
-            TIFFWriteEncodedStrip(t, index, strip.data(), tmsize_t(rows) * rowBytes);
-        }
-        TIFFWriteDirectory(t);
-    }
-    TIFFClose(t);
-}
-
 void BM_LayeredTiffSaveMostlyFlat(benchmark::State& state) {
     const ktLayeredDocument& d = flatDocument();
     flatImages();
@@ -299,7 +300,7 @@ void BM_LayeredTiffSaveMostlyFlat(benchmark::State& state) {
             if (!ktLayeredTiff::write(d, u8(ours), nullptr, error))
                 state.SkipWithError(error.asChar());
         },
-        [&] { writeSameImagesWithLibtiff(plain); });
+        [&] { writeImagesWithLibtiff(plain, flatImages()); });
     std::remove(ours.c_str());
     std::remove(plain.c_str());
 }
@@ -378,36 +379,103 @@ void BM_PsdSaveMostlyFlat(benchmark::State& state) {
     std::remove(ours.c_str());
 }
 
-void BM_LayeredTiffOpen(benchmark::State& state) {
-    const std::string ours = scratch("layered.tif"), plain = scratch("plain.tif");
-    ktString::CString error;
-    ktLayeredTiff::write(document(), u8(ours), nullptr, error);
-    writePlainTiff(plain);
-    std::vector<uint8_t> rows;
+/// A layer stack (no view: its canvas is the document's) holding the ten
+/// patches, as the program holds a document it saves.
+LayerStack& patchStack() {
+    static LayerStack* stack = [] {
+        auto* s = new LayerStack(0, nullptr);
+        s->ref();
+        ktString::CString error;
+        if (!ktStackDocument::replaceLayers(*s, document(), error))
+            std::fprintf(stderr, "the stack cannot be made: %s\n", error.asChar());
+        return s;
+    }();
+    return *stack;
+}
+
+/// The program's save: the document gathered from the stack (the composite
+/// as rows read from the stack's picture, argument 0; as a canvas-sized
+/// copy, argument 1, the way saves went before) and written.
+void BM_LayeredTiffSaveFromStack(benchmark::State& state) {
+    LayerStack& stack = patchStack();
+    patchImages();
+    const auto form = state.range(0) == 0 ? ktStackDocument::CompositeForm::Rows
+                                          : ktStackDocument::CompositeForm::Pixels;
+    const std::string ours = scratch("stack.tif"), plain = scratch("patches.tif");
     compare(
         state,
         [&] {
-            ktLayeredDocument back;
-            if (!ktLayeredTiff::read(u8(ours), back, nullptr, error))
+            ktString::CString error;
+            ktLayeredDocument d;
+            const ktStackDocument::Canvas canvas = ktStackDocument::canvasOf(stack, kWidth, kHeight);
+            if (!ktStackDocument::fromStack(stack, canvas, nullptr, d, error, form) ||
+                !ktLayeredTiff::write(d, u8(ours), nullptr, error))
                 state.SkipWithError(error.asChar());
-            benchmark::DoNotOptimize(back.layers.data());
         },
-        [&] { readPlainTiff(plain, rows); });
+        [&] { writeImagesWithLibtiff(plain, patchImages()); });
     std::remove(ours.c_str());
     std::remove(plain.c_str());
 }
 
-/// The channel planes PSD keeps for the layers: alpha, red, green, blue.
+/// The program's open as far as the layers: the file read for its layers
+/// and the layers put into a stack (the picture the open hands back is made
+/// from the stack afterwards, one canvas-sized image by its interface).
+void BM_LayeredTiffOpenIntoStack(benchmark::State& state) {
+    const std::string ours = scratch("layered.tif"), plain = scratch("patches.tif");
+    ktString::CString error;
+    ktLayeredTiff::write(document(), u8(ours), nullptr, error);
+    writeImagesWithLibtiff(plain, patchImages());
+    LayerStack* stack = new LayerStack(0, nullptr);
+    stack->ref();
+    compare(
+        state,
+        [&] {
+            ktLayeredDocument back;
+            if (!ktLayeredTiff::readLayers(u8(ours), back, nullptr, error) ||
+                !ktStackDocument::replaceLayers(*stack, back, error))
+                state.SkipWithError(error.asChar());
+        },
+        [&] { readImagesWithLibtiff(plain); });
+    stack->unref();
+    std::remove(ours.c_str());
+    std::remove(plain.c_str());
+}
+
+void BM_LayeredTiffOpen(benchmark::State& state) {
+    const std::string ours = scratch("layered.tif"), plain = scratch("patches.tif");
+    ktString::CString error;
+    ktLayeredTiff::write(document(), u8(ours), nullptr, error);
+    writeImagesWithLibtiff(plain, patchImages());
+    compare(
+        state,
+        [&] {
+            ktLayeredDocument back;
+            if (!ktLayeredTiff::readLayers(u8(ours), back, nullptr, error))
+                state.SkipWithError(error.asChar());
+            benchmark::DoNotOptimize(back.layers.data());
+        },
+        [&] { readImagesWithLibtiff(plain); });
+    std::remove(ours.c_str());
+    std::remove(plain.c_str());
+}
+
+/// The channel planes PSD keeps for the layers: alpha, red, green, blue,
+/// each as row differences (straight colour).
 const std::vector<std::vector<uint8_t>>& channelPlanes() {
     static const std::vector<std::vector<uint8_t>> planes = [] {
         std::vector<std::vector<uint8_t>> out;
         for (const ktDocumentLayer& layer : document().layers) {
             const std::vector<uint8_t> rows =
                 ktFilePixels::toFileRows(layer.image, ktFilePixels::Alpha::Straight);
+            const int32_t w = layer.image.width;
             for (int c : {3, 0, 1, 2}) {
                 std::vector<uint8_t> plane(rows.size() / 4);
                 for (size_t i = 0; i < plane.size(); ++i)
                     plane[i] = rows[i * 4 + size_t(c)];
+                // Row differences, as the Zip-with-prediction channels hold them.
+                for (size_t r = 0; r < plane.size() / size_t(w); ++r)
+                    for (int32_t i = w - 1; i > 0; --i)
+                        plane[r * w + i] = uint8_t(plane[r * w + i] - plane[r * w + i - 1]);
                 out.push_back(std::move(plane));
             }
         }
@@ -448,21 +516,29 @@ void BM_PsdOpen(benchmark::State& state) {
     ktString::CString error;
     ktPsd::write(document(), u8(ours), nullptr, error);
     const std::vector<std::vector<uint8_t>> packed = compressPlanes();
-    std::vector<uint8_t> plane(size_t(kPatchWidth) * kPatchHeight);
     compare(
         state,
         [&] {
             ktLayeredDocument back;
-            if (!ktPsd::read(u8(ours), back, nullptr, error))
+            if (!ktPsd::readLayers(u8(ours), back, nullptr, error))
                 state.SkipWithError(error.asChar());
             benchmark::DoNotOptimize(back.layers.data());
         },
         [&] {
+            // The least a reader does: inflate each layer channel and
+            // undo its row differences.
+            std::vector<std::vector<uint8_t>> planes;
             for (const std::vector<uint8_t>& p : packed) {
+                std::vector<uint8_t>& plane = planes.emplace_back(size_t(kPatchWidth) * kPatchHeight);
                 uLongf size = uLongf(plane.size());
                 uncompress(plane.data(), &size, p.data(), uLong(p.size()));
+                for (int32_t r = 0; r < kPatchHeight; ++r) {
+                    uint8_t* row = plane.data() + size_t(r) * kPatchWidth;
+                    for (int32_t i = 1; i < kPatchWidth; ++i)
+                        row[i] = uint8_t(row[i] + row[i - 1]);
+                }
             }
-            benchmark::DoNotOptimize(plane.data());
+            benchmark::DoNotOptimize(planes.data());
         });
     std::remove(ours.c_str());
 }
@@ -481,6 +557,16 @@ BENCHMARK(BM_PsdSaveMostlyFlat)
     ->Iterations(3)
     ->Repetitions(3);
 BENCHMARK(BM_LayeredTiffOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LayeredTiffSaveFromStack)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Arg(0)
+    ->Arg(1);
+BENCHMARK(BM_LayeredTiffOpenIntoStack)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_PsdSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PsdOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -2,7 +2,8 @@
 // Properties: a read that fails says why and leaves the document as it
 // was; a document that reads keeps the limits, holds the pixels its sizes
 // say and premultiplied colour, and is written again to the same layers;
-// it goes into a layer stack whole or is refused with the stack unchanged.
+// it goes into a layer stack whole or is refused with the stack unchanged;
+// read for its layers alone it gives the same layers and no composite.
 #include "Application/FileIO/ktLayeredTiff.h"
 #include "fuzz/fileio_support/FileIOFuzz.h"
 
@@ -11,11 +12,24 @@ FILEIO_FUZZ_INITIALIZE()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fileioFuzz::inputFile("input.tif", data, size);
     const ktString::IString name(path.c_str(), ktString::UTF8);
+    // Read for its layers alone (the program's open), the composite stays
+    // empty; a file that reads whole reads so to the same layers.
+    ktLayeredDocument layers;
+    const bool layersRead =
+        fileioFuzz::readsOrFailsCleanly(layers, [&](ktLayeredDocument& doc, ktString::CString& e) {
+            return ktLayeredTiff::readLayers(name, doc, nullptr, e);
+        });
+    if (layersRead) {
+        fileioFuzz::checkDocument(layers);
+        KT_FUZZ_CHECK(layers.composite.isEmpty());
+    }
     ktLayeredDocument d;
     if (!fileioFuzz::readsOrFailsCleanly(d, [&](ktLayeredDocument& doc, ktString::CString& e) {
             return ktLayeredTiff::read(name, doc, nullptr, e);
         }))
         return 0;
+    KT_FUZZ_CHECK(layersRead);
+    fileioFuzz::checkSameLayers(d, layers);
     fileioFuzz::checkDocument(d);
     fileioFuzz::checkThroughStack(d);
     ktString::CString error;

@@ -3,20 +3,37 @@
 // the limits, holds the pixels its sizes say and premultiplied colour, and
 // is written again (with run-length and with zip channels) to the same
 // number of layers of the same sizes; it goes into a layer stack whole or
-// is refused with the stack unchanged.
+// is refused with the stack unchanged; read for its layers alone it gives
+// the same layers and no composite.
 #include "Application/FileIO/ktPsdFormat.h"
 #include "fuzz/fileio_support/FileIOFuzz.h"
 
+#include <string>
 #include <vector>
 
 FILEIO_FUZZ_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Read for its layers alone (the program's open), the image data is
+    // only measured; a file that reads whole reads so to the same layers.
+    const std::string path = fileioFuzz::inputFile("input.psd", data, size);
+    ktLayeredDocument layers;
+    const bool layersRead =
+        fileioFuzz::readsOrFailsCleanly(layers, [&](ktLayeredDocument& doc, ktString::CString& e) {
+            return ktPsd::readLayers(ktString::IString(path.c_str(), ktString::UTF8), doc,
+                                     nullptr, e);
+        });
+    if (layersRead) {
+        fileioFuzz::checkDocument(layers);
+        KT_FUZZ_CHECK(layers.composite.isEmpty());
+    }
     ktLayeredDocument d;
     if (!fileioFuzz::readsOrFailsCleanly(d, [&](ktLayeredDocument& doc, ktString::CString& e) {
             return ktPsd::readFromMemory(data, size, doc, e);
         }))
         return 0;
+    KT_FUZZ_CHECK(layersRead);
+    fileioFuzz::checkSameLayers(d, layers);
     fileioFuzz::checkDocument(d);
     fileioFuzz::checkThroughStack(d);
     ktString::CString error;
