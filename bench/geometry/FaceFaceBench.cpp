@@ -9,8 +9,12 @@
 // once (1,000 samples a curve) and the largest distance of a sample from
 // either surface is printed. Counters: lib_pairs_s, sisl_pairs_s and
 // ratio (SISL time / library time; above 1 the library is faster).
-// Measured: not yet; the shared machine's load stood above 30 on 8 cores
-// when it was added, too high for a figure worth stating.
+// Measured (release, 5 repetitions after warm-up, the shared machine at
+// load 12-13 on 8 cores, so only roughly): ratio 0.11 (median 0.112, spread
+// 0.107-0.114): about 300 pairs/s against SISL's 2,700; SISL is some nine
+// times faster on this pair (our crossing scan, boundary merge and fitting
+// of trimmed edges come on top of the tracing). Deviation from the
+// surfaces: ours 1.6e-7, SISL 6.6e-7.
 
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agKernel.h"

@@ -118,7 +118,7 @@ int ag_ffx_tedl_pair_from_run(AG_FACE* faceB, AG_PATCH_FORMS* formsA, AG_PATCH_F
         (void)ag_patch_forms_power(formsB);
     AG_CURVE *c3 = nullptr, *cA = nullptr, *cB = nullptr;
     double e3 = 0, eA = 0, eB = 0;
-    int ok = ag_xseg_chain_to_curves(&ra.req, &rb.req, A, B, x, first, last, &c3, &cA, &cB, &e3,
+    int ok = ag_xseg_chain_to_curves_within(&ra.req, &rb.req, A, B, x, first, last, &c3, &cA, &cB, &e3,
                                      &eA, &eB);
     if ((ok == 0 || c3 == nullptr) && patchA != nullptr && patchB != nullptr) {
         // The whole surfaces would not do: once more on the two patches,
@@ -127,7 +127,7 @@ int ag_ffx_tedl_pair_from_run(AG_FACE* faceB, AG_PATCH_FORMS* formsA, AG_PATCH_F
         ag_curve_free(&cA);
         ag_curve_free(&cB);
         ok = ra.aim(patchA) && rb.aim(patchB) &&
-             ag_xseg_chain_to_curves(&ra.req, &rb.req, patchA, patchB, x, first, last, &c3, &cA,
+             ag_xseg_chain_to_curves_within(&ra.req, &rb.req, patchA, patchB, x, first, last, &c3, &cA,
                                      &cB, &e3, &eA, &eB) != 0;
     }
     if (ok == 0 || c3 == nullptr || cA == nullptr || cB == nullptr) {

@@ -117,3 +117,11 @@ int ag_xseg_chain_to_curves(AG_SRF_EVAL_REQ* reqA, AG_SRF_EVAL_REQ* reqB, AG_SUR
     return ag_xseg_chain_join(ag_ssx_segment_fit, reqA, reqB, A, B, tol, first, last, c3, cA, cB,
                               e3, eA, eB);
 }
+
+int ag_xseg_chain_to_curves_within(AG_SRF_EVAL_REQ* reqA, AG_SRF_EVAL_REQ* reqB, AG_SURFACE* A,
+                                   AG_SURFACE* B, double tol, AG_SSX_POINT* first,
+                                   AG_SSX_POINT* last, AG_CURVE** c3, AG_CURVE** cA,
+                                   AG_CURVE** cB, double* e3, double* eA, double* eB) {
+    return ag_xseg_chain_join(ag_ssx_segment_fit_within, reqA, reqB, A, B, tol, first, last, c3,
+                              cA, cB, e3, eA, eB);
+}

@@ -24,6 +24,12 @@ constexpr double kSegFitEps = 2.220446049250313e-16;
 constexpr double kSegFitFloor = 50 * 1e-6;
 constexpr int kSegFitIterations = 17;
 constexpr int kSegFitDepth = 7;
+// The fit that must keep to the caller's tolerance: no engine floor below
+// it beyond rounding, and room for the extra halvings a tolerance some 50
+// times finer needs (the Hermite error shrinks with the fourth power of
+// the step).
+constexpr double kSegFitWithinFloor = 1e-9;
+constexpr int kSegFitWithinDepth = 9;
 constexpr int kSegFitDims[3] = {3, 2, 2};
 
 double segFitDot(const double* a, const double* b) {
@@ -377,19 +383,21 @@ int ag_ssx_fit_dist_cb(int depth, int depthLimit, void* data, int, const int*,
     return code;
 }
 
-int ag_ssx_segment_fit(const double* X0, const double* T0, const double* X1, const double* T1,
-                       const double* uvA0, const double* duvA0, const double* uvA1,
-                       const double* duvA1, const double* uvB0, const double* duvB0,
-                       const double* uvB1, const double* duvB1, AG_SURFACE* A, AG_SURFACE* B,
-                       const double* boxA, const double* boxB, double tol, AG_CURVE** curve3d,
-                       AG_CURVE** pcurveA, AG_CURVE** pcurveB, double* achieved3d,
-                       double* achievedA, double* achievedB) {
+namespace {
+
+// The fit with the working tolerance raised to at least floor.
+int segFitRun(const double* X0, const double* T0, const double* X1, const double* T1,
+              const double* uvA0, const double* duvA0, const double* uvA1, const double* duvA1,
+              const double* uvB0, const double* duvB0, const double* uvB1, const double* duvB1,
+              AG_SURFACE* A, AG_SURFACE* B, const double* boxA, const double* boxB, double tol,
+              double floor, int depth, AG_CURVE** curve3d, AG_CURVE** pcurveA, AG_CURVE** pcurveB,
+              double* achieved3d, double* achievedA, double* achievedB) {
     AG_CURVE** outs[3] = {curve3d, pcurveA, pcurveB};
     double* achieved[3] = {achieved3d, achievedA, achievedB};
     for (AG_CURVE** o : outs)
         if (o != nullptr)
             *o = nullptr;
-    const double F = std::isfinite(tol) ? std::max(tol, kSegFitFloor) : kSegFitFloor;
+    const double F = std::isfinite(tol) && tol > 0 ? std::max(tol, floor) : kSegFitFloor;
     const double* ends[12] = {X0, T0, X1, T1, uvA0, duvA0, uvA1, duvA1, uvB0, duvB0, uvB1, duvB1};
     for (const double* e : ends)
         if (e == nullptr) {
@@ -442,7 +450,7 @@ int ag_ssx_segment_fit(const double* X0, const double* T0, const double* X1, con
     } else {
         const int r = ag_fit_adaptive_cb(ag_ssx_mid_eval_cb, ag_ssx_fit_dist_cb, &ctx, 3,
                                          kSegFitDims, nullptr, nullptr, t0, P0, D0, tm, Pm, Dm, t1,
-                                         P1, D1, kSegFitDepth, -3, splines, nullptr);
+                                         P1, D1, depth, -3, splines, nullptr);
         if (r != 0)
             result = 1;
     }
@@ -487,4 +495,31 @@ int ag_ssx_segment_fit(const double* X0, const double* T0, const double* X1, con
             ag_curve_free(&c);
     }
     return result;
+}
+
+} // namespace
+
+int ag_ssx_segment_fit(const double* X0, const double* T0, const double* X1, const double* T1,
+                       const double* uvA0, const double* duvA0, const double* uvA1,
+                       const double* duvA1, const double* uvB0, const double* duvB0,
+                       const double* uvB1, const double* duvB1, AG_SURFACE* A, AG_SURFACE* B,
+                       const double* boxA, const double* boxB, double tol, AG_CURVE** curve3d,
+                       AG_CURVE** pcurveA, AG_CURVE** pcurveB, double* achieved3d,
+                       double* achievedA, double* achievedB) {
+    return segFitRun(X0, T0, X1, T1, uvA0, duvA0, uvA1, duvA1, uvB0, duvB0, uvB1, duvB1, A, B,
+                     boxA, boxB, tol, kSegFitFloor, kSegFitDepth, curve3d, pcurveA, pcurveB,
+                     achieved3d, achievedA, achievedB);
+}
+
+int ag_ssx_segment_fit_within(const double* X0, const double* T0, const double* X1,
+                              const double* T1, const double* uvA0, const double* duvA0,
+                              const double* uvA1, const double* duvA1, const double* uvB0,
+                              const double* duvB0, const double* uvB1, const double* duvB1,
+                              AG_SURFACE* A, AG_SURFACE* B, const double* boxA,
+                              const double* boxB, double tol, AG_CURVE** curve3d,
+                              AG_CURVE** pcurveA, AG_CURVE** pcurveB, double* achieved3d,
+                              double* achievedA, double* achievedB) {
+    return segFitRun(X0, T0, X1, T1, uvA0, duvA0, uvA1, duvA1, uvB0, duvB0, uvB1, duvB1, A, B,
+                     boxA, boxB, tol, kSegFitWithinFloor, kSegFitWithinDepth, curve3d, pcurveA,
+                     pcurveB, achieved3d, achievedA, achievedB);
 }

@@ -62,6 +62,18 @@ int ag_ssx_segment_fit(const double* X0, const double* T0, const double* X1, con
                        AG_CURVE** pcurveA, AG_CURVE** pcurveB, double* achieved3d,
                        double* achievedA, double* achievedB);
 
+/// The same fit kept to tol itself (no 5e-5 floor, deeper halving): for
+/// edges that must lie on both surfaces within the caller's tolerance.
+/// Same results and outputs as `ag_ssx_segment_fit`.
+int ag_ssx_segment_fit_within(const double* X0, const double* T0, const double* X1,
+                              const double* T1, const double* uvA0, const double* duvA0,
+                              const double* uvA1, const double* duvA1, const double* uvB0,
+                              const double* duvB0, const double* uvB1, const double* duvB1,
+                              AG_SURFACE* A, AG_SURFACE* B, const double* boxA,
+                              const double* boxB, double tol, AG_CURVE** curve3d,
+                              AG_CURVE** pcurveA, AG_CURVE** pcurveB, double* achieved3d,
+                              double* achievedA, double* achievedB);
+
 /// The point X common to both surfaces in the plane through p with unit
 /// normal n, from the records' (u, v), with the intersection direction T
 /// (made to follow n): the number of iterations (>= 1), 0 not converged in

@@ -5,6 +5,7 @@
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Projection/agDerivGrid.h"
 #include "Components/Geometry/Projection/agSrfEvalReq.h"
+#include "Components/Geometry/SurfaceIntersection/agSsxPointInPlane.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agSrfNormals.h"
 #include "Components/Geometry/Surfaces/agSrfProject.h"
@@ -253,3 +254,64 @@ TEST(agXpiece, PointsAlong) {
     EXPECT_EQ(ag_v2_points_along(p, q, aside), 0);
     EXPECT_EQ(ag_v2_points_along(p, q, same), 0);
 }
+
+// A piece whose mid point cannot be found from the halfway start but from
+// the quarter one: A is a flat triangle (a quad whose v = 1 side collapses
+// to a point) in z = 0.5, B the wall y = 0. Their line runs close to the
+// collapsed side; the end directions on A bend the parameter cubic so that
+// its halfway point lies on that side, where A has no v-cross direction
+// and the solver cannot step. The quarter start lies inside and succeeds:
+// tm is a quarter of the way.
+TEST(agXpiece, MidPointFoundAtAQuarterWhenHalfwayFails) {
+    AG_SURFACE* A = agsweeptest::quad({-2, -2, 0.5}, {2, -2, 0.5}, {0, 0.1, 0.5}, {0, 0.1, 0.5}, 0);
+    AG_SURFACE* B = agsweeptest::quad({-2, 0, -1}, {2, 0, -1}, {-2, 0, 2}, {2, 0, 2}, 1);
+    ASSERT_NE(A, nullptr);
+    ASSERT_NE(B, nullptr);
+    // On A the line y = 0 is v = vl, x = (1 - vl)(4u - 2).
+    const double vl = 2 / 2.1, u0 = 0.25, u2 = 0.75, L = u2 - u0;
+    const double s = 4 * (1 - vl) / L, c = std::sqrt(1 - s * s);
+    AG_SSX_POINT p0{}, p2{};
+    for (auto [p, u] : {std::pair{&p0, u0}, {&p2, u2}}) {
+        p->next = p->prev = p;
+        p->V[0] = (1 - vl) * (4 * u - 2);
+        p->V[2] = 0.5;
+        p->dV[0] = 1;
+        p->sideA.pV[0] = u;
+        p->sideA.pV[1] = vl;
+        p->sideA.dpV[0] = c;
+        p->sideA.dpV[1] = p == &p0 ? s : -s;
+        p->sideB.pV[0] = (p->V[0] + 2) / 4;
+        p->sideB.pV[1] = 0.5;
+        p->sideB.dpV[0] = 1;
+    }
+    AG_XPIECE_REQ req{};
+    XpieceMid mid;
+    ag_xpiece_req_set_ends(&p0, &p2, &req);
+    mid.aim(&req);
+    const double M[3] = {0, 0, 0.5}, D[3] = {1, 0, 0};
+    // The halfway starts lie on the collapsed side: no point from there.
+    {
+        XpieceReq ra(A), rb(B);
+        ag_uv_cubic_at(0.5, req.uv0A, req.duv0A, req.uv2A, req.duv2A, ra.uv);
+        ag_uv_cubic_at(0.5, req.uv0B, req.duv0B, req.uv2B, req.duv2B, rb.uv);
+        EXPECT_NEAR(ra.uv[1], 1.0, 1e-12);
+        double P[3];
+        EXPECT_LE(ag_ssx_point_in_plane(&ra.r, &rb.r, M, D, P, 1e-8), 0);
+    }
+    XpieceReq ra(A), rb(B);
+    int status = 0;
+    ASSERT_EQ(ag_xpiece_mid_point(M, D, &ra.r, &rb.r, &req, &status), 1);
+    EXPECT_EQ(status, 0);
+    EXPECT_NEAR(mid.tm, mid.t0 + (mid.t2 - mid.t0) / 4, 1e-15);
+    const double want[3] = {0, 0, 0.5};
+    EXPECT_LT(ag_v_dist(mid.Pm, want, 3), 1e-8);
+    EXPECT_NEAR(std::fabs(mid.Tm[0]), 1.0, 1e-9);
+    double P[3];
+    xpiecePoint(A, mid.uvmA, P);
+    EXPECT_LT(ag_v_dist(P, want, 3), 1e-8);
+    xpiecePoint(B, mid.uvmB, P);
+    EXPECT_LT(ag_v_dist(P, want, 3), 1e-8);
+    agsweeptest::freeSrf(A);
+    agsweeptest::freeSrf(B);
+}
+

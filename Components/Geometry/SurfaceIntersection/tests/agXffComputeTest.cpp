@@ -75,7 +75,7 @@ int xffComputeTestClass(AG_FACE* f, const double* uv) {
 
 // The round trip of a face pair's result: both rings of n records that
 // pair up with opposite side codes; every edge's 3-D curve on both
-// surfaces (1000 samples within tol, the parameter curves' images agree),
+// surfaces (1001 samples within tol, the parameter curves' images agree),
 // its middle inside both faces, each end on a crossing edge or the edge
 // closed.
 void xffComputeTestRoundTrip(AG_XFF_HEADER* h, int n, double tol) {
@@ -129,11 +129,12 @@ void xffComputeTestRoundTrip(AG_XFF_HEADER* h, int n, double tol) {
                 EXPECT_GE(xffComputeTestClass(h->fB, uvB), 1);
             }
         }
-        // Within the tolerance, or within the fitter's bound that the edge
-        // records (the general path's fits on free-form patches).
+        // On both surfaces within the tolerance, free-form fits too; the
+        // edge records no looser bound than that (a fit's bound is never
+        // recorded below 1.01e-6).
         const double etol = (a->te->edge != nullptr ? a->te : b->te)->e_tol;
-        EXPECT_LE(worst, std::max(tol, 1.01 * etol));
-        EXPECT_LE(etol, 1e-4);
+        EXPECT_LE(worst, tol);
+        EXPECT_LE(etol, std::max(1.01 * tol, 1.01e-6));
         EXPECT_LE(worstPc, 10 * tol);
         double P0[3], P1[3];
         ag_eval_point(dom[0], c, P0);
@@ -215,7 +216,7 @@ TEST(agXffCompute, PlaneAcrossCylinder) {
     {
         XffComputeTestRun run(A, B, 1e-6);
         EXPECT_EQ(run.status, 0);
-        xffComputeTestRoundTrip(&run.h, 1, 1e-5);
+        xffComputeTestRoundTrip(&run.h, 1, 1e-6);
     }
     ag_free(&A);
     ag_free(&B);
@@ -232,7 +233,7 @@ TEST(agXffCompute, SphereAgainstPlaneWithHole) {
     {
         XffComputeTestRun run(A, B, 1e-6);
         EXPECT_EQ(run.status, 0);
-        xffComputeTestRoundTrip(&run.h, 1, 1e-5);
+        xffComputeTestRoundTrip(&run.h, 1, 1e-6);
     }
     ag_free(&A);
     ag_free(&B);
@@ -255,7 +256,7 @@ TEST(agXffCompute, BicubicPatchesWithHoles) {
     {
         XffComputeTestRun run(A, B, 1e-6);
         EXPECT_EQ(run.status, 0);
-        xffComputeTestRoundTrip(&run.h, 2, 1e-5);
+        xffComputeTestRoundTrip(&run.h, 2, 1e-6);
     }
     ag_free(&A);
     ag_free(&B);
@@ -396,7 +397,7 @@ TEST(agXffCompute, BicubicPatchesWithoutHoles) {
     {
         XffComputeTestRun run(A, B, 1e-6);
         EXPECT_EQ(run.status, 0);
-        xffComputeTestRoundTrip(&run.h, 1, 1e-5);
+        xffComputeTestRoundTrip(&run.h, 1, 1e-6);
     }
     ag_free(&A);
     ag_free(&B);
