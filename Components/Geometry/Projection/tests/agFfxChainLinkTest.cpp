@@ -777,3 +777,61 @@ TEST(FfxChainLink, SeamEndsOnAFlippedCylinderLinkAsUnflipped) {
     ag_ring_free_all(reinterpret_cast<void**>(&face));
     EXPECT_EQ(counter.live(), start);
 }
+
+TEST(FfxChainLink, ChainsRoundALoopCloseAndTheWalkEnds) {
+    // A square inside the face cut into four one-record chains, given out
+    // of order, once each way round: linking joins each four into one
+    // closed chain and stops (a walk that kept following the closed ring
+    // would never end); the rebuild then makes a hole and an island.
+    agalgtest::AllocCounter counter;
+    const long start = counter.live();
+    AG_FACE* face = chainLinkTestFace(nullptr);
+    const std::vector<Pt> sq = {{0.4, 0.4}, {0.6, 0.4}, {0.6, 0.6}, {0.4, 0.6}};
+    std::vector<AG_TEDL*> tedls;
+    AG_TEDL_CHAIN* chains = nullptr;
+    for (int sense = 0; sense < 2; ++sense) {
+        const int base = sense == 0 ? 1 : 11;
+        std::vector<AG_TEDL*> loop;
+        for (int i = 0; i < 4; ++i) {
+            const int a = sense == 0 ? i : (4 - i) % 4;
+            const int b = sense == 0 ? (i + 1) % 4 : 3 - i;
+            loop.push_back(chainLinkTestTedl(base + a, base + b,
+                                             chainLinkTestTedge(sq[a], sq[b]), nullptr, 0,
+                                             nullptr, 0));
+        }
+        for (int i : {2, 0, 3, 1}) {
+            tedls.push_back(loop[i]);
+            ag_tedl_chain_new(&chains, loop[i], loop[i]);
+        }
+    }
+    AG_FFX_FACE_WORK* work = nullptr;
+    ag_ffx_face_work_new(&work, face, chains);
+    int count = 0, status = 0;
+    {
+        ChainLinkTestHook hook;
+        ag_ffx_link_chains(work, &count, &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(gChainLinkTestReports.empty());
+    }
+    ASSERT_EQ(chainLinkTestChainCount(work->chains), 2);
+    for (AG_TEDL* d : tedls) {
+        // Every record's edge leads on to the next record's edge.
+        EXPECT_EQ(d->te->next, d->next->te);
+    }
+    ag_ffx_faces_rebuild(work, 0, &status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(chainLinkTestCount(face), 2);
+    AG_FACE* withHole = face->ob->next != face->ob ? face : face->next;
+    AG_FACE* isle = withHole == face ? face->next : face;
+    EXPECT_NEAR(chainLinkTestArea(isle), 0.04, 1e-9);
+    EXPECT_NEAR(chainLinkTestArea(withHole), 0.96, 1e-9);
+    chainLinkTestExpectSound(withHole);
+    chainLinkTestExpectSound(isle);
+    ag_ffx_face_work_free(&work);
+    for (AG_TEDL*& d : tedls) {
+        d->next = d->prev = d;
+        ag_tedl_free(&d);
+    }
+    ag_ring_free_all(reinterpret_cast<void**>(&face));
+    EXPECT_EQ(counter.live(), start);
+}
