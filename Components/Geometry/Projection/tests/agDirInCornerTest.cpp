@@ -2,10 +2,12 @@
 
 #include "Components/Geometry/Kernel/agCircle.h"
 #include "Components/Geometry/Kernel/agClass.h"
+#include "Components/Geometry/Kernel/agRecords.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -138,5 +140,80 @@ TEST(DirInCorner, CurvesAtACorner) {
               -1);
     EXPECT_EQ(status, 1);
     for (void* c : {arrive, leave, probeIn, probeUp, tilted, a2, b2, r2})
+        ag_free(&c);
+}
+
+namespace {
+
+// Start or end parameter of a curve made of one B-spline.
+double dirInCornerTestEnd(void* c, bool atEnd) {
+    const AG_SPLINE* bs = static_cast<AG_CURVE*>(c)->bs0;
+    return atEnd ? *bs->noden->t : *bs->node0->t;
+}
+
+// The arc of the circle about (cx, cy) through the origin, leaving it
+// towards the point (qx, qy) of the circle and ending at (rx, ry).
+void* dirInCornerTestArc(double qx, double qy, double rx, double ry) {
+    const double O[3] = {0, 0, 0}, Q[3] = {qx, qy, 0}, R[3] = {rx, ry, 0};
+    int status = 0;
+    return ag_curve_arc_3pt(O, Q, R, 3, &status);
+}
+
+} // namespace
+
+TEST(DirInCorner, CurvedCornerTiesGoByCurvature) {
+    // Real arcs that share their tangent at the corner: only their bending
+    // tells whether the probe runs inside the region or out of it.
+    const double N[3] = {0, 0, 1}, O[3] = {0, 0, 0}, W[3] = {-1, 0, 0}, Up[3] = {0, 1, 0};
+    const double s = std::sqrt(0.5);
+    // Arcs leaving the origin along +y; radius r, bending left (centre (-r, 0)) or right.
+    auto upLeft = [&](double r) { return dirInCornerTestArc(-r + r * s, r * s, -r, r); };
+    auto upRight = [&](double r) { return dirInCornerTestArc(r - r * s, r * s, r, r); };
+    // Arcs leaving the origin along -x, bending up (centre (0, r)).
+    auto backUp = [&](double r) { return dirInCornerTestArc(-r * s, r - r * s, -r, r); };
+    void* lineIn = ag_curve_line_on(0, 1, W, O, 3);
+    void* lineOut = ag_curve_line_on(0, 1, O, Up, 3);
+    // The arriving side: the unit circle about (0, 1) reaching the origin
+    // along +x, bending up; built leaving the origin and used reversed.
+    void* arcIn = backUp(1.0);
+
+    struct Case {
+        const char* name;
+        void* probe;
+        void* arrive;
+        int revArrive;
+        void* leave;
+        int expected, onA, onB;
+    };
+    void* leave1 = upLeft(1.0);
+    const Case cases[] = {
+        {"along B, bends more left", upLeft(0.5), lineIn, 0, leave1, 1, 0, 0},
+        {"along B, bends less", upLeft(2.0), lineIn, 0, leave1, 0, 0, 0},
+        {"along B, bends right", upRight(1.0), lineIn, 0, leave1, 0, 0, 0},
+        {"along B, the same arc", upLeft(1.0), lineIn, 0, leave1, 1, 0, 1},
+        {"along -A, bends more up", backUp(0.5), arcIn, 1, lineOut, 1, 0, 0},
+        {"along -A, bends less", backUp(2.0), arcIn, 1, lineOut, 0, 0, 0},
+        {"along -A, the same arc", backUp(1.0), arcIn, 1, lineOut, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.probe, nullptr);
+        int onA = -1, onB = -1, status = -1;
+        // A reversed arriving arc is read at its start, which is the corner.
+        const double tA = dirInCornerTestEnd(c.arrive, c.revArrive == 0);
+        EXPECT_EQ(ag_curve_dir_in_corner(0, N, 0, dirInCornerTestEnd(c.probe, false), c.probe,
+                                         c.revArrive, tA, c.arrive, 0,
+                                         dirInCornerTestEnd(c.leave, false), c.leave, &onA, &onB,
+                                         &status),
+                  c.expected);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(onA, c.onA);
+        EXPECT_EQ(onB, c.onB);
+    }
+    for (const Case& c : cases) {
+        void* p = c.probe;
+        ag_free(&p);
+    }
+    for (void* c : {lineIn, lineOut, arcIn, leave1})
         ag_free(&c);
 }

@@ -1,7 +1,14 @@
 #include "Components/Geometry/Projection/agFfxBoundaryVertices.h"
 
+#include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
+#include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Projection/agEdgeHits.h"
+#include "Components/Geometry/Projection/tests/agShapeTestSupport.h"
+#include "Components/Geometry/Projection/tests/agUvImageTestSupport.h"
+#include "Components/Geometry/Surfaces/agSrfEval.h"
+#include "Components/Geometry/Surfaces/agSrfProject.h"
+#include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -67,4 +74,89 @@ TEST(FfxBoundaryVertices, HitsAtOnePointShareOneIdAndRecordsOnePoint) {
     ag_ffx_groups_free(&groups);
     EXPECT_EQ(groups, nullptr);
     ag_hit_groups_free(&holder);
+}
+
+namespace {
+
+// Distance from P to the closest point of S.
+double boundaryVerticesTestDistance(AG_SURFACE* S, const double* P) {
+    double uv[2] = {0, 0}, Q[3];
+    int err = 0;
+    if (ag_srf_closest_uv(S, P, uv, &err) != 1)
+        return HUGE_VAL;
+    ag_srf_point(uv[0], uv[1], S, Q);
+    return std::sqrt((P[0] - Q[0]) * (P[0] - Q[0]) + (P[1] - Q[1]) * (P[1] - Q[1]) +
+                     (P[2] - Q[2]) * (P[2] - Q[2]));
+}
+
+} // namespace
+
+TEST(FfxBoundaryVertices, AveragedVertexStaysOnEveryFaceOfItsRecords) {
+    // A unit sphere A, the plane z = 0 (B) and the plane x = y (C) meet at
+    // V = (s, s, 0). The records of V for the pairs (A, B) and (A, C) were
+    // found a little apart, each along its own intersection curve (on the
+    // equator and on the meridian), each more than the point tolerance off
+    // the third face. Their mean must lie within the point tolerance of all
+    // three faces; a record of another vertex keeps its point.
+    agalgtest::AllocCounter counter;
+    const long start = counter.live();
+    const double s = std::sqrt(0.5), d = 1.5 * ag_tol_point;
+    AG_FACE* A = ag_face_new(nullptr, nullptr, nullptr, aguvimg::sphere(), 0, 0, nullptr);
+    AG_FACE* B = ag_face_new(nullptr, nullptr, nullptr, aguvimg::plane(), 0, 0, nullptr);
+    AG_FACE* C = ag_face_new(nullptr, nullptr, nullptr,
+                             agshapes::bilinear({0, 0, -1, 2, 2, -1, 0, 0, 1, 2, 2, 1}, 1), 0, 0,
+                             nullptr);
+    struct Rec {
+        AG_FACE* other;
+        int id;
+        double pt[3];
+    };
+    const Rec recs[] = {
+        {B, 7, {s - s * d, s + s * d, 0}}, // along the equator
+        {C, 7, {s, s, d}},                 // along the meridian
+        {B, 3, {1, 0, 0}},                 // another vertex, on the equator
+    };
+    AG_FFX_VERTEX_GROUP* groups = nullptr;
+    for (const Rec& r : recs) {
+        AG_FFX_VERTEX v{};
+        v.vid0 = v.vid1 = r.id;
+        for (int k = 0; k < 3; ++k)
+            v.pt[k] = r.pt[k];
+        ASSERT_EQ(ag_ffx_group_add(&groups, A, r.other, ag_ffx_vertex_new(&v)), 1);
+    }
+    // Before averaging each record is off the third face.
+    EXPECT_GT(boundaryVerticesTestDistance(static_cast<AG_SURFACE*>(B->srf), recs[1].pt),
+              ag_tol_point);
+    EXPECT_GT(boundaryVerticesTestDistance(static_cast<AG_SURFACE*>(C->srf), recs[0].pt),
+              ag_tol_point);
+    ag_ffx_vertex_average(groups);
+    int seen = 0;
+    for (AG_FFX_VERTEX_GROUP* g = groups; g != nullptr && (seen == 0 || g != groups); g = g->next) {
+        AG_FFX_VERTEX* v = g->vertices;
+        do {
+            ++seen;
+            for (AG_FACE* f : {g->faceA, g->faceB}) {
+                const double dist =
+                    boundaryVerticesTestDistance(static_cast<AG_SURFACE*>(f->srf), v->pt);
+                EXPECT_LE(dist, ag_tol_point) << "vertex " << v->vid0;
+            }
+            if (v->vid0 == 3) {
+                EXPECT_EQ(v->pt[0], 1.0);
+                EXPECT_EQ(v->pt[1], 0.0);
+            } else {
+                // Every record of V carries the one mean point, on all three.
+                EXPECT_NEAR(v->pt[2], 0.5 * d, 1e-15);
+                for (AG_FACE* f : {A, B, C})
+                    EXPECT_LE(
+                        boundaryVerticesTestDistance(static_cast<AG_SURFACE*>(f->srf), v->pt),
+                        ag_tol_point);
+            }
+            v = v->next;
+        } while (v != g->vertices && seen < 10);
+    }
+    EXPECT_EQ(seen, 3);
+    ag_ffx_groups_free(&groups);
+    for (AG_FACE* f : {A, B, C})
+        ag_free(&f);
+    EXPECT_EQ(counter.live(), start);
 }

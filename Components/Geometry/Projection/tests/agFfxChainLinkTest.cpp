@@ -709,3 +709,129 @@ TEST(FfxChainLink, CarelessEndsAtAVertexChangeNothing) {
         EXPECT_EQ(counter.live(), start);
     }
 }
+
+TEST(FfxChainLink, SeamEndsOnAFlippedCylinderLinkAsUnflipped) {
+    // The cylinder face cut all round at v = 0.4, as above, but flipped,
+    // and each end given the old edge on its own side of the seam. The
+    // flip reverses the loops' sense about the normal, not the face's
+    // region in (u, v): the ends take the same edges of the ring as on the
+    // unflipped face, and the face rebuilds into the same two bands.
+    agalgtest::AllocCounter counter;
+    const long start = counter.live();
+    struct Case {
+        const char* name;
+        Pt from, to;
+        int ote0, ote1; // the old edges given to the ends
+        double t0, t1;
+        int want0, want1; // the old edges linking must choose
+    };
+    // Sides: 0 bottom, 1 / 2 the seam at u = 4 below / above the cut, 3
+    // top, 4 / 5 the seam at u = 0 above / below.
+    const Case cases[] = {{"round towards u = 4", {0, 0.4}, {4, 0.4}, 4, 2, 1.0, 0.0, 4, 2},
+                          {"round towards u = 0", {4, 0.4}, {0, 0.4}, 1, 5, 1.0, 0.0, 1, 5}};
+    std::vector<AG_TEDGE*> e;
+    AG_FACE* face = chainLinkTestPolygonFace(
+        aguvimg::cylinder(), {{0, 0}, {4, 0}, {4, 0.4}, {4, 1}, {0, 1}, {0, 0.4}}, {}, &e);
+    face->flipnorm = 1;
+    AG_FFX_FACE_WORK* work = nullptr;
+    std::vector<AG_TEDL*> tedls;
+    for (const Case& c : cases) {
+        ChainLinkTestChains ch;
+        ch.add(c.from, c.to, 5, 5, e[c.ote0], c.t0, e[c.ote1], c.t1);
+        tedls.push_back(ch.tedls[0]);
+        ag_ffx_face_work_new(&work, face, ch.list);
+    }
+    int count = 0, status = 0;
+    {
+        ChainLinkTestHook hook;
+        ag_ffx_link_chains(work, &count, &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(gChainLinkTestReports.empty());
+        EXPECT_EQ(chainLinkTestChainCount(work->chains), 1);
+        EXPECT_EQ(chainLinkTestChainCount(work->next->chains), 1);
+    }
+    for (size_t i = 0; i < tedls.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        auto side = [&](AG_TEDGE* x) { return std::find(e.begin(), e.end(), x) - e.begin(); };
+        EXPECT_EQ(side(tedls[i]->ote0), cases[i].want0);
+        EXPECT_EQ(side(tedls[i]->ote1), cases[i].want1);
+        EXPECT_EQ(tedls[i]->next, tedls[i]);
+    }
+    ag_ffx_face_work_free(&work);
+    AG_TEDL_CHAIN* both = nullptr;
+    for (AG_TEDL* d : tedls)
+        ag_tedl_chain_new(&both, d, d);
+    ag_ffx_face_work_new(&work, face, both);
+    ag_ffx_faces_rebuild(work, 0, &status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(chainLinkTestCount(face), 2);
+    EXPECT_EQ(face->next->flipnorm, 1);
+    const double a = chainLinkTestArea(face), b = chainLinkTestArea(face->next);
+    EXPECT_NEAR(std::max(a, b), 4 * 0.6, 1e-9);
+    EXPECT_NEAR(std::min(a, b), 4 * 0.4, 1e-9);
+    ag_ffx_face_work_free(&work);
+    for (AG_TEDL*& d : tedls) {
+        d->next = d->prev = d;
+        ag_tedl_free(&d);
+    }
+    ag_ring_free_all(reinterpret_cast<void**>(&face));
+    EXPECT_EQ(counter.live(), start);
+}
+
+TEST(FfxChainLink, ChainsRoundALoopCloseAndTheWalkEnds) {
+    // A square inside the face cut into four one-record chains, given out
+    // of order, once each way round: linking joins each four into one
+    // closed chain and stops (a walk that kept following the closed ring
+    // would never end); the rebuild then makes a hole and an island.
+    agalgtest::AllocCounter counter;
+    const long start = counter.live();
+    AG_FACE* face = chainLinkTestFace(nullptr);
+    const std::vector<Pt> sq = {{0.4, 0.4}, {0.6, 0.4}, {0.6, 0.6}, {0.4, 0.6}};
+    std::vector<AG_TEDL*> tedls;
+    AG_TEDL_CHAIN* chains = nullptr;
+    for (int sense = 0; sense < 2; ++sense) {
+        const int base = sense == 0 ? 1 : 11;
+        std::vector<AG_TEDL*> loop;
+        for (int i = 0; i < 4; ++i) {
+            const int a = sense == 0 ? i : (4 - i) % 4;
+            const int b = sense == 0 ? (i + 1) % 4 : 3 - i;
+            loop.push_back(chainLinkTestTedl(base + a, base + b,
+                                             chainLinkTestTedge(sq[a], sq[b]), nullptr, 0,
+                                             nullptr, 0));
+        }
+        for (int i : {2, 0, 3, 1}) {
+            tedls.push_back(loop[i]);
+            ag_tedl_chain_new(&chains, loop[i], loop[i]);
+        }
+    }
+    AG_FFX_FACE_WORK* work = nullptr;
+    ag_ffx_face_work_new(&work, face, chains);
+    int count = 0, status = 0;
+    {
+        ChainLinkTestHook hook;
+        ag_ffx_link_chains(work, &count, &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(gChainLinkTestReports.empty());
+    }
+    ASSERT_EQ(chainLinkTestChainCount(work->chains), 2);
+    for (AG_TEDL* d : tedls) {
+        // Every record's edge leads on to the next record's edge.
+        EXPECT_EQ(d->te->next, d->next->te);
+    }
+    ag_ffx_faces_rebuild(work, 0, &status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(chainLinkTestCount(face), 2);
+    AG_FACE* withHole = face->ob->next != face->ob ? face : face->next;
+    AG_FACE* isle = withHole == face ? face->next : face;
+    EXPECT_NEAR(chainLinkTestArea(isle), 0.04, 1e-9);
+    EXPECT_NEAR(chainLinkTestArea(withHole), 0.96, 1e-9);
+    chainLinkTestExpectSound(withHole);
+    chainLinkTestExpectSound(isle);
+    ag_ffx_face_work_free(&work);
+    for (AG_TEDL*& d : tedls) {
+        d->next = d->prev = d;
+        ag_tedl_free(&d);
+    }
+    ag_ring_free_all(reinterpret_cast<void**>(&face));
+    EXPECT_EQ(counter.live(), start);
+}

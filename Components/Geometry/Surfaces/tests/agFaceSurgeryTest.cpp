@@ -216,7 +216,7 @@ TEST(FaceSurgery, ChainFromOuterLoopToHoleMergesTheLoops) {
     ASSERT_EQ(ag_boundaries_merge_by_chains(chain, back, p, q), 1);
     ASSERT_EQ(faceSurgeryTestLoops(t.face).size(), 1u);
     EXPECT_EQ(t.face->ob->btype, 0);
-    EXPECT_EQ(ag_check(t.face), 0);
+    faceSurgeryTestExpectSound(t.face);
     EXPECT_NEAR(faceSurgeryTestFaceArea(t.face), 1.0 - 0.04, 1e-12);
     // Six outer edges, four hole edges and the slit both ways.
     int n = 0;
@@ -254,6 +254,12 @@ TEST(FaceSurgery, OpenChainsBecomeSlitsAndInnerLoops) {
             te = te->next;
         } while (te != back->te0);
         EXPECT_EQ(n, 4);
+        // The slit encloses nothing, so only the outer loop has a sense
+        // the probe (and the class check's loop sense) can tell.
+        EXPECT_EQ(ag_check(t.face->ob), 0);
+        int err = 0;
+        EXPECT_EQ(ag_boundary_orientation_probe(t.face->ob, &err), 0);
+        EXPECT_EQ(err, 0);
         ag_free(&chain);
     }
     {
@@ -264,6 +270,7 @@ TEST(FaceSurgery, OpenChainsBecomeSlitsAndInnerLoops) {
         AG_TEDGE* at = faceSurgeryTestEdgeEndingAt(t.face->ob, {0.5, 0});
         ASSERT_EQ(ag_boundary_insert_chains(chain, back, at), 1);
         EXPECT_EQ(ag_check(t.face->ob), 0);
+        faceSurgeryTestExpectSound(t.face);
         EXPECT_NEAR(faceSurgeryTestArea(t.face->ob), 1.0, 1e-12);
         ag_free(&chain);
         ag_free(&back);
