@@ -366,9 +366,6 @@ bool readThroughRgba(TIFF* t, uint32_t width, uint32_t height, ktDocumentImage& 
     return true;
 }
 
-/// A Deflate strip must expand to exactly the strip's size: libtiff would
-/// quietly drop what a stream gives beyond it, so the stream's length is
-/// checked before libtiff decodes it (and undoes the predictor).
 /// How a Deflate strip's inflated bytes become its rows: byte samples with
 /// no predictor or the horizontal one (a row's running sums) are done here,
 /// so that the strip is inflated once; anything else is left to libtiff.
@@ -387,6 +384,9 @@ void tiffSupportUndoHorizontal(uint8_t* bytes, size_t count, const TiffSupportUn
     }
 }
 
+/// A Deflate strip must expand to exactly the strip's size: libtiff would
+/// quietly drop what a stream gives beyond it, so the stream's length is
+/// checked before it is decoded (the predictor undone here or by libtiff).
 bool readDeflateStrip(TIFF* t, uint32_t strip, std::vector<uint8_t>& raw, uint8_t* out,
                       tmsize_t want, const TiffSupportUndoPredictor& predictor,
                       ktString::CString& error) {

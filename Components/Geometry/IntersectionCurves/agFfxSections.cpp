@@ -99,19 +99,16 @@ void ffxSectionsOrient(const AG_FFX_BPOINT* Q, const double* C, double* N) {
 // sweep). Returns false when a start lies at the centre (the walk ends).
 template <class Build>
 void ffxSectionsWalk(AG_FFX_PAIR* pair, const double* C, const double* N0, double sinBound,
-                     bool orientEach, int* err, Build build) {
+                     int* err, Build build) {
     double N[3];
     ag_v_copy(N0, N, 3);
     if (ag_v_normalize(N, 3) == 0)
         return;
     AG_FFX_BPOINT* head = pair->records;
-    if (!orientEach)
-        ffxSectionsOrient(head, C, N);
+    ffxSectionsOrient(head, C, N);
     AG_FFX_BPOINT* S = head;
     do {
         if (S->codeA < 0) {
-            if (orientEach)
-                ffxSectionsOrient(S, C, N);
             double e[3], t[3];
             ag_v_sub(S->point, C, e, 3);
             if (!(ag_v_len(e, 3) >= ag_tol_point))
@@ -296,7 +293,7 @@ void ag_ffx_cylinder_plane(AG_FFX_PAIR* pair, double x, AG_TEDL** nteA, AG_TEDL*
         AG_CURVE* rim = ffxSectionsIso(sA, degU2, ffxSectionsFirstKnot(sA, degU2 != 0 ? 1 : 0));
         if (rim == nullptr)
             return;
-        ffxSectionsWalk(pair, V, pl->normal, ag_tol_angle_sin, false, err,
+        ffxSectionsWalk(pair, V, pl->normal, ag_tol_angle_sin, err,
                         [&](const AG_FFX_BPOINT* s, const AG_FFX_BPOINT* e, const double*, double) {
                             ag_ffx_cylinder_plane_piece(s, e, code == 2 ? 1 : 0, degU2, rim, x,
                                                         pair, reqB.ready, nteA, nteB, err);
@@ -345,7 +342,7 @@ void ag_ffx_cone_plane(AG_FFX_PAIR* pair, double x, AG_TEDL** nteA, AG_TEDL** nt
         ag_curve_free(r1 > r0 ? &rim0 : &rim1);
         if (rim == nullptr)
             return;
-        ffxSectionsWalk(pair, V, pl->normal, ag_sqrt_eps, false, err,
+        ffxSectionsWalk(pair, V, pl->normal, ag_sqrt_eps, err,
                         [&](const AG_FFX_BPOINT* s, const AG_FFX_BPOINT* e, const double*, double) {
                             ag_ffx_cone_plane_piece(s, e, code == 2 ? 1 : 0, degU2, rim, x, pair,
                                                     reqB.ready, nteA, nteB, err);
@@ -402,7 +399,7 @@ void ag_ffx_sphere_plane(int* counter, AG_FFX_PAIR* pair, double x, AG_TEDL** nt
     FfxSectionsReq reqB(sB);
     if (pair->records != nullptr) {
         ffxSectionsWalk(
-            pair, C, pl->normal, ag_tol_angle_sin, false, err,
+            pair, C, pl->normal, ag_tol_angle_sin, err,
             [&](const AG_FFX_BPOINT* s, const AG_FFX_BPOINT* e, const double* N, double sweep) {
                 ag_ffx_sphere_plane_piece(s, e, nullptr, C, N, r, sweep, iso, &seams, x, pair,
                                           reqB.ready, counter, nteA, nteB, err);
@@ -450,7 +447,7 @@ void ag_ffx_sphere_sphere(int* counter, AG_FFX_PAIR* pair, double x, AG_TEDL** n
     }
     if (pair->records != nullptr) {
         ffxSectionsWalk(
-            pair, C, N, ag_tol_angle_sin, false, err,
+            pair, C, N, ag_tol_angle_sin, err,
             [&](const AG_FFX_BPOINT* s, const AG_FFX_BPOINT* e, const double* Nw, double sweep) {
                 ag_ffx_sphere_sphere_piece(s, e, nullptr, C, Nw, r, sweep, isoA, isoB, &seams, x,
                                            pair, counter, nteA, nteB, err);

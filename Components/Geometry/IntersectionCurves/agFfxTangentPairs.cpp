@@ -312,9 +312,6 @@ void ag_ffx_cone_cone_circle_pieces(AG_FFX_PAIR* pair, const double* base, const
     std::vector<AG_FFX_BPOINT*> pts = tangentPairsPoints(pair);
     if (pts.size() < 1)
         return;
-    double fr[6];
-    ag_v_copy(base, fr, 3);
-    ag_v_copy(axis, fr + 3, 3);
     double T[3], E1[3], E2[3];
     if (ag_v_frame3(axis, T, E1, E2) == nullptr)
         return;
@@ -411,10 +408,6 @@ void ag_ffx_cone_cone_circle_pieces(AG_FFX_PAIR* pair, const double* base, const
 }
 
 namespace {
-
-struct TangentPairsCnsp {
-    AG_SWEEP_CONE_SPHERE* rec;
-};
 
 int tangentPairsCnspPoint(double t, void* data, double* P, double* T) {
     auto* r = static_cast<AG_SWEEP_CONE_SPHERE*>(data);

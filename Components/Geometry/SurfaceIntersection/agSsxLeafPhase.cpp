@@ -144,8 +144,9 @@ void ag_ssx_leaf_split(int which, int dir, double value, AG_SSX_LEAF* leafB, int
         (dir != 0 && dir != 1))
         return;
     double r[4];
-    const double lo = ssxLeafPhaseRect(leaf->form, r) ? r[dir] : 0;
-    const double hi = ssxLeafPhaseRect(leaf->form, r) ? r[dir + 2] : 0;
+    const bool known = ssxLeafPhaseRect(leaf->form, r);
+    const double lo = known ? r[dir] : 0;
+    const double hi = known ? r[dir + 2] : 0;
     if (!(value > lo + kSsxLeafPhaseParTol && value < hi - kSsxLeafPhaseParTol)) {
         ag_status(5880, 1, 904, 2, status);
         return;

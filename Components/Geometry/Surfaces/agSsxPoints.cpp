@@ -722,16 +722,7 @@ AG_SSX_BRANCH* ag_ssx_branches_from_pole(const AG_POLE_BRANCH* chain, int swap) 
 }
 
 void ag_ssx_branch_ring_free(AG_SSX_BRANCH** ring) {
-    if (ring == nullptr || *ring == nullptr)
-        return;
-    AG_SSX_BRANCH* head = *ring;
-    head->prev->next = nullptr;
-    for (AG_SSX_BRANCH* b = head; b != nullptr;) {
-        AG_SSX_BRANCH* n = b->next;
-        ag_dealloc(&b, sizeof(AG_SSX_BRANCH));
-        b = n;
-    }
-    *ring = nullptr;
+    agring::freePlainRing(ring);
 }
 
 AG_SSX_POINT* ag_ssx_pole_pair_points(AG_SURFACE* A, AG_SURFACE* B, int sa, int sb, void* owner,
