@@ -76,21 +76,6 @@ int ssxClosingCrosses(AG_SSX_POINT* P, int side, AG_SURFACE* A, AG_SURFACE* B, i
     return 0;
 }
 
-// Places a run of two by the bispans holding the midpoints of the two
-// points' (u, v) on each surface.
-void ssxClosingPairByMidpoints(AG_SSX_WORK* work, AG_SSX_POINT* P, AG_SSX_POINT* Q) {
-    AG_SURFACE* A = ssxClosingSrf(work, 0);
-    AG_SURFACE* B = ssxClosingSrf(work, 1);
-    const double ua = 0.5 * (P->sideA.pV[0] + Q->sideA.pV[0]);
-    const double va = 0.5 * (P->sideA.pV[1] + Q->sideA.pV[1]);
-    const double ub = 0.5 * (P->sideB.pV[0] + Q->sideB.pV[0]);
-    const double vb = 0.5 * (P->sideB.pV[1] + Q->sideB.pV[1]);
-    AG_SSX_SPAB* sp = nullptr;
-    if (ag_srf_find_patch(ua, va, A) >= 0 && ag_srf_find_patch(ub, vb, B) >= 0)
-        (void)ag_bispan_point_insert(work, A->node, B->node, &sp);
-    P->pair = Q->pair = sp;
-}
-
 // The node starting the bispan of P's row or column that touches domain
 // side code.
 AG_SNODE* ssxClosingSeamNode(AG_SURFACE* S, AG_SNODE* P, int code) {
@@ -219,7 +204,7 @@ void ag_ssx_link_undistributed(AG_SSX_WORK* work, AG_XSS_HEADER* segs, int* stat
                 ag_ssx_ring_unlink(a, &work->points);
                 AG_SSX_POINT* run = e;
                 ag_ssx_ring_append(a, &run);
-                ssxClosingPairByMidpoints(work, e, a);
+                ag_ssx_pair_by_midpoints(work, e, a);
                 ag_ssx_run_to_pseg(&run, e, a, pseg0);
                 continue;
             }
@@ -418,4 +403,17 @@ void ag_ssx_pseg_seams(AG_SSX_WORK* work, AG_XSS_HEADER* segs, int* status) {
             ag_ssx_pseg_merge(&buckets[k], S);
             ssxClosingPsegAppend(pseg0, S);
         }
+}
+
+void ag_ssx_pair_by_midpoints(AG_SSX_WORK* work, AG_SSX_POINT* P, AG_SSX_POINT* Q) {
+    AG_SURFACE* A = ssxClosingSrf(work, 0);
+    AG_SURFACE* B = ssxClosingSrf(work, 1);
+    const double ua = 0.5 * (P->sideA.pV[0] + Q->sideA.pV[0]);
+    const double va = 0.5 * (P->sideA.pV[1] + Q->sideA.pV[1]);
+    const double ub = 0.5 * (P->sideB.pV[0] + Q->sideB.pV[0]);
+    const double vb = 0.5 * (P->sideB.pV[1] + Q->sideB.pV[1]);
+    AG_SSX_SPAB* sp = nullptr;
+    if (ag_srf_find_patch(ua, va, A) >= 0 && ag_srf_find_patch(ub, vb, B) >= 0)
+        (void)ag_bispan_point_insert(work, A->node, B->node, &sp);
+    P->pair = Q->pair = sp;
 }

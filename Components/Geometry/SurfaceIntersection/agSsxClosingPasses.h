@@ -38,3 +38,7 @@ void ag_ssx_pair_on_domain_side(AG_SURFACE* A, AG_SURFACE* B, AG_SSX_POINT* P, A
 /// the high sides) of surface side (0 A, 1 B) and gives placed points the
 /// span pair of the bispan touching that side.
 void ag_ssx_pseg_to_seam(AG_SSX_WORK* work, AG_PSEG* S, int side, int code);
+
+/// Places a run of two, P and Q, by the bispans holding the midpoints of
+/// their (u, v) on each surface (no pair when a midpoint is off a surface).
+void ag_ssx_pair_by_midpoints(AG_SSX_WORK* work, AG_SSX_POINT* P, AG_SSX_POINT* Q);

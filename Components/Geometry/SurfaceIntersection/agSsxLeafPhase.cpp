@@ -1,3 +1,4 @@
+#include "Components/Geometry/SurfaceIntersection/agSsxPointTests.h"
 #include "Components/Geometry/SurfaceIntersection/agSsxLeafPhase.h"
 
 #include "Components/Geometry/IntersectionCurves/agPatchEdge.h"
@@ -45,16 +46,6 @@ bool ssxLeafPhaseFailed(const int* status) {
     return status != nullptr && *status != 0;
 }
 
-bool ssxLeafPhaseRect(AG_SURFACE* s, double* r) {
-    if (s == nullptr || s->node0 == nullptr || s->noden == nullptr)
-        return false;
-    r[0] = *s->node0->u;
-    r[1] = *s->node0->v;
-    r[2] = *s->noden->u;
-    r[3] = *s->noden->v;
-    return true;
-}
-
 bool ssxLeafPhaseRational(AG_SURFACE* s) {
     return s != nullptr && (s->ratu != 0 || s->ratv != 0);
 }
@@ -98,7 +89,7 @@ void ssxLeafPhaseCnormFrom(AG_SSX_WORK* work, AG_XSS_HEADER* segs, AG_SSX_SPAB* 
 // such a pair has no answer here.
 bool ssxLeafPhaseCoincide(AG_SURFACE* a, AG_SURFACE* b, double eps) {
     double r[4];
-    if (a == nullptr || b == nullptr || !ssxLeafPhaseRect(a, r))
+    if (a == nullptr || b == nullptr || !ag_ssx_form_rect(a, r))
         return false;
     for (int i = 0; i <= 4; ++i)
         for (int j = 0; j <= 4; ++j) {
@@ -144,7 +135,7 @@ void ag_ssx_leaf_split(int which, int dir, double value, AG_SSX_LEAF* leafB, int
         (dir != 0 && dir != 1))
         return;
     double r[4];
-    const bool known = ssxLeafPhaseRect(leaf->form, r);
+    const bool known = ag_ssx_form_rect(leaf->form, r);
     const double lo = known ? r[dir] : 0;
     const double hi = known ? r[dir + 2] : 0;
     if (!(value > lo + kSsxLeafPhaseParTol && value < hi - kSsxLeafPhaseParTol)) {
@@ -233,7 +224,7 @@ void ag_ssx_split_line_points(AG_SSX_WORK* work, AG_XSS_HEADER* segs, int which,
     ag_xcs_edge_patch(&job, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                       ag_xcs_edge_kind(line, patch->rational), status);
     double lr[4], pr[4];
-    const bool rects = ssxLeafPhaseRect(lower->form, lr) && ssxLeafPhaseRect(partner->form, pr);
+    const bool rects = ag_ssx_form_rect(lower->form, lr) && ag_ssx_form_rect(partner->form, pr);
     // The line runs along the other parameter of the split leaf.
     const double t0 = lr[1 - dir], t1 = lr[3 - dir];
     std::vector<double> crossings; // uvA, uvB of each taken crossing

@@ -1,3 +1,4 @@
+#include "Components/Geometry/SurfaceIntersection/agSsxClosingPasses.h"
 #include "Components/Geometry/SurfaceIntersection/agSsxPairResolve.h"
 
 #include "Components/Geometry/Kernel/agLibrary.h"
@@ -40,16 +41,6 @@ int ssxPairResolveCount(AG_SSX_POINT* ring) {
     return n;
 }
 
-bool ssxPairResolveRect(AG_SURFACE* s, double* r) {
-    if (s == nullptr || s->node0 == nullptr || s->noden == nullptr)
-        return false;
-    r[0] = *s->node0->u;
-    r[1] = *s->node0->v;
-    r[2] = *s->noden->u;
-    r[3] = *s->noden->v;
-    return true;
-}
-
 AG_SURFACE* ssxPairResolveSrf(AG_SSX_WORK* work, int side) {
     return static_cast<AG_SURFACE*>(side == 0 ? work->srfA : work->srfB);
 }
@@ -62,7 +53,7 @@ double ssxPairResolveEps(AG_SSX_WORK* work) {
 // (ag_cnorm_in_rects), -1 when a rectangle cannot be read.
 int ssxPairResolveCnormClass(AG_CNORM* Q, AG_SURFACE* formA, AG_SURFACE* formB) {
     double ra[4], rb[4];
-    if (!ssxPairResolveRect(formA, ra) || !ssxPairResolveRect(formB, rb))
+    if (!ag_ssx_form_rect(formA, ra) || !ag_ssx_form_rect(formB, rb))
         return -1;
     return ag_cnorm_in_rects(Q, ra, rb);
 }
@@ -86,8 +77,8 @@ bool ssxPairResolveTouching(const AG_CNORM* Q) {
 // Takes out of the unplaced points the vertex point of the pair's first
 // touching common normal of class 4 (or 3 with alsoClass3): null when there
 // is none or its vertex point is not found whole (then it stays unplaced).
-AG_SSX_POINT* ssxPairResolveTakeTouching(AG_SSX_WORK* work, AG_SSX_LEAF* leafA,
-                                         AG_SSX_LEAF* leafB, AG_SSX_SPAB* pair, bool alsoClass3) {
+AG_SSX_POINT* ssxPairResolveTakeTouching(AG_SSX_WORK* work, AG_SSX_LEAF* leafA, AG_SSX_LEAF* leafB,
+                                         AG_SSX_SPAB* pair, bool alsoClass3) {
     AG_CNORM* touching = nullptr;
     int n = 0;
     for (AG_CNORM* Q = pair->cnorms; Q != nullptr && n < kSsxPairResolveWalkLimit; ++n) {
@@ -532,15 +523,7 @@ int ag_ssx_link_on_edge(AG_SSX_WORK* work, AG_SSX_LEAF* leafA, AG_SSX_LEAF* leaf
     take(linkX);
     AG_SSX_POINT* run = linkE;
     ag_ssx_ring_append(linkX, &run);
-    double uvA[2], uvB[2];
-    for (int c = 0; c < 2; ++c) {
-        uvA[c] = 0.5 * (linkE->sideA.pV[c] + linkX->sideA.pV[c]);
-        uvB[c] = 0.5 * (linkE->sideB.pV[c] + linkX->sideB.pV[c]);
-    }
-    AG_SSX_SPAB* sp = nullptr;
-    if (ag_srf_find_patch(uvA[0], uvA[1], A) >= 0 && ag_srf_find_patch(uvB[0], uvB[1], B) >= 0)
-        (void)ag_bispan_point_insert(work, A->node, B->node, &sp);
-    linkE->pair = linkX->pair = sp;
+    ag_ssx_pair_by_midpoints(work, linkE, linkX);
     ag_ssx_run_to_pseg(&run, linkE, linkX, pseg0);
     // The other inactive points of the side lie on the linked stretch:
     // their undistributed points are no longer needed.

@@ -21,16 +21,6 @@ constexpr double kPointTestsZeroLen = 2.220446049250313e-15;
 const double kPointTestsRootEps = std::sqrt(std::numeric_limits<double>::epsilon());
 constexpr double kPointTestsCosHalfDeg = 0.9999619230641713;
 
-bool pointTestsRect(AG_SURFACE* s, double* r) {
-    if (s == nullptr || s->node0 == nullptr || s->noden == nullptr)
-        return false;
-    r[0] = *s->node0->u;
-    r[1] = *s->node0->v;
-    r[2] = *s->noden->u;
-    r[3] = *s->noden->v;
-    return true;
-}
-
 AG_SSX_SIDE* pointTestsSide(AG_SSX_POINT* P, int side) {
     return side == 0 ? &P->sideA : &P->sideB;
 }
@@ -39,14 +29,14 @@ AG_SSX_SIDE* pointTestsSide(AG_SSX_POINT* P, int side) {
 
 int ag_patch_uv_inside(double u, double v, double tol, AG_SURFACE* form) {
     double r[4];
-    if (!pointTestsRect(form, r))
+    if (!ag_ssx_form_rect(form, r))
         return 0;
     return u >= r[0] - tol && u <= r[2] + tol && v >= r[1] - tol && v <= r[3] + tol ? 1 : 0;
 }
 
 int ag_inactive_in_patches(AG_INACTIVE_PT* I, AG_SURFACE* formA, AG_SURFACE* formB) {
     double ra[4], rb[4];
-    if (I == nullptr || !pointTestsRect(formA, ra) || !pointTestsRect(formB, rb))
+    if (I == nullptr || !ag_ssx_form_rect(formA, ra) || !ag_ssx_form_rect(formB, rb))
         return 0;
     AG_SNODE* bisp[2] = {nullptr, nullptr};
     if (I->owner != nullptr) {
@@ -99,7 +89,7 @@ void ag_ssx_pair_counts(AG_SSX_LEAF* leafA, AG_SSX_LEAF* leafB, AG_SSX_POINT* ri
     }
     double ra[4], rb[4];
     if (pair != nullptr && leafA != nullptr && leafB != nullptr &&
-        pointTestsRect(leafA->form, ra) && pointTestsRect(leafB->form, rb)) {
+        ag_ssx_form_rect(leafA->form, ra) && ag_ssx_form_rect(leafB->form, rb)) {
         if (pair->cnorms != nullptr) {
             AG_CNORM* q = pair->cnorms;
             do {
@@ -272,7 +262,7 @@ int ag_ssx_point_rehome(AG_SURFACE* A, AG_SURFACE* B, AG_SURFACE* formA, AG_SURF
             if (ag_srf_uv_at_pole(srf[s], side[s]->pV, poles) == 0)
                 return 0;
             double r[4];
-            if (!pointTestsRect(form[o], r))
+            if (!ag_ssx_form_rect(form[o], r))
                 return 0;
             ag_srf_find_patch(0.5 * (r[0] + r[2]), 0.5 * (r[1] + r[3]), srf[o]);
             AG_POLE_BRANCH* best = nullptr;
@@ -346,4 +336,14 @@ int ag_ssx_point_rehome(AG_SURFACE* A, AG_SURFACE* B, AG_SURFACE* formA, AG_SURF
         }
     }
     return 1;
+}
+
+bool ag_ssx_form_rect(AG_SURFACE* s, double* r) {
+    if (s == nullptr || s->node0 == nullptr || s->noden == nullptr)
+        return false;
+    r[0] = *s->node0->u;
+    r[1] = *s->node0->v;
+    r[2] = *s->noden->u;
+    r[3] = *s->noden->v;
+    return true;
 }

@@ -12,6 +12,10 @@ struct AG_SSX_LEAF;
 /// curve, and how a point is placed into a given span pair.
 /// Threads: one thread at a time (evaluation moves current patches).
 
+/// A patch form's parameter rectangle {u lo, v lo, u hi, v hi}; false
+/// without its corner nodes.
+bool ag_ssx_form_rect(AG_SURFACE* s, double* r);
+
 /// n: points of the ring; c: touching common normal points of the pair
 /// inside or on both leaves' bispans; i: inactive points in both bispans.
 void ag_ssx_pair_counts(AG_SSX_LEAF* leafA, AG_SSX_LEAF* leafB, AG_SSX_POINT* ring,
