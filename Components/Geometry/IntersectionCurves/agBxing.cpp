@@ -2,6 +2,7 @@
 
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agSurface.h"
 
 #include <cmath>
@@ -137,19 +138,8 @@ AG_BXING* ag_bxing_ring_copy(const AG_BXING* head) {
 }
 
 void ag_ring_splice(AG_BXING* ring, AG_BXING** target) {
-    if (ring == nullptr || target == nullptr)
-        return;
-    if (*target == nullptr) {
-        *target = ring;
-        return;
-    }
-    AG_BXING* head = *target;
-    AG_BXING* lastT = head->prev;
-    AG_BXING* lastR = ring->prev;
-    lastT->next = ring;
-    ring->prev = lastT;
-    lastR->next = head;
-    head->prev = lastR;
+    if (target != nullptr)
+        agring::splice(target, ring);
 }
 
 double ag_pcurve_param_tol(double t, double d, AG_CURVE* pcurve, AG_SURFACE* srf) {

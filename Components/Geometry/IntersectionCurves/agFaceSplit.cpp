@@ -11,6 +11,7 @@
 #include "Components/Geometry/Kernel/agCurveEdit.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agProject.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agSurface.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
@@ -41,21 +42,6 @@ std::vector<AG_TEDL*> fsplitRecords(AG_TEDL* ring) {
             break;
     }
     return out;
-}
-
-void fsplitAppend(AG_TEDL** out, AG_TEDL* ring) {
-    if (ring == nullptr)
-        return;
-    if (*out == nullptr) {
-        *out = ring;
-        return;
-    }
-    AG_TEDL* lastA = (*out)->prev;
-    AG_TEDL* lastB = ring->prev;
-    lastA->next = ring;
-    ring->prev = lastA;
-    lastB->next = *out;
-    (*out)->prev = lastB;
 }
 
 // A copy of the trimming edge's curves as a new lone trimming edge.
@@ -503,7 +489,7 @@ void ag_crv_split_corners_tedls(AG_FACE* face, AG_CURVE* pcurve, AG_CURVE* curve
         double t = 0;
         if (ag_crv_first_corner(face, P, C, &t) == 0) {
             int st = 0;
-            fsplitAppend(ring, ag_face_xcurve_tedls(face, P, C, tol, keep3d, &st));
+            agring::splice(ring, ag_face_xcurve_tedls(face, P, C, tol, keep3d, &st));
             break;
         }
         AG_CURVE* firstC = nullptr;
@@ -533,7 +519,7 @@ void ag_crv_split_corners_tedls(AG_FACE* face, AG_CURVE* pcurve, AG_CURVE* curve
             }
         }
         int st = 0;
-        fsplitAppend(ring, ag_face_xcurve_tedls(face, firstP, firstC, tol, keep3d, &st));
+        agring::splice(ring, ag_face_xcurve_tedls(face, firstP, firstC, tol, keep3d, &st));
         if (firstC != nullptr)
             ag_free(&firstC);
         if (firstP != nullptr)

@@ -11,6 +11,7 @@
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agLocate.h"
 #include "Components/Geometry/Kernel/agProject.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agSplineEdit.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agSurface.h"
@@ -89,21 +90,6 @@ void ftedlRecordEnd(const AG_BXING* r, AG_TEDGE** ote, double* t) {
         *ote = r->tedge;
         *t = r->te;
     }
-}
-
-void ftedlAppendRing(AG_TEDL** out, AG_TEDL* ring) {
-    if (ring == nullptr)
-        return;
-    if (*out == nullptr) {
-        *out = ring;
-        return;
-    }
-    AG_TEDL* lastA = (*out)->prev;
-    AG_TEDL* lastB = ring->prev;
-    lastA->next = ring;
-    ring->prev = lastA;
-    lastB->next = *out;
-    (*out)->prev = lastB;
 }
 
 } // namespace
@@ -284,7 +270,7 @@ AG_TEDL* ag_face_pcrv_ring_tedls(AG_PCRV_PAIR* pairs, double tol, int, int* stat
         p->pcurve = nullptr;
         p->curve = nullptr;
         AG_BXING* ring = ag_face_xcrv_bxings(face, A, B, tol);
-        ftedlAppendRing(&out, ag_bxings_to_tedls(&ring, face, &A, &B, tol, 0, status));
+        agring::splice(&out, ag_bxings_to_tedls(&ring, face, &A, &B, tol, 0, status));
         p = p->next;
     } while (p != pairs && p != nullptr);
     return out;
@@ -378,7 +364,7 @@ int ag_shell_curve_tedls(AG_CURVE* curve, AG_SHELL* shell, double tol, AG_TEDL**
     AG_FACE* f = shell->face0;
     for (int i = 0; f != nullptr && i < (1 << 20); ++i) {
         int st = 0;
-        ftedlAppendRing(out, ag_face_xcurve_tedls(f, nullptr, curve, tol, 0, &st));
+        agring::splice(out, ag_face_xcurve_tedls(f, nullptr, curve, tol, 0, &st));
         if (st != 0)
             failed = 1;
         f = f->next;

@@ -1,10 +1,10 @@
-#include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/IntersectionCurves/agFfxVertexDriver.h"
 
 #include "Components/Geometry/IntersectionCurves/agFfxEdgeVertex.h"
 #include "Components/Geometry/Kernel/agFfx.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
+#include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Projection/agEdgeHits.h"
 #include "Components/Geometry/Projection/agFacePoint.h"

@@ -66,6 +66,23 @@ template <class T, class F> void freeRing(T** ring, F&& freeOne) {
     }
 }
 
+/// Puts the whole of ring at the end of *target's ring (ring becomes the
+/// target when that is empty); a null ring changes nothing.
+template <class T> void splice(T** target, T* ring) {
+    if (ring == nullptr)
+        return;
+    if (*target == nullptr) {
+        *target = ring;
+        return;
+    }
+    T* lastT = (*target)->prev;
+    T* lastR = ring->prev;
+    lastT->next = ring;
+    ring->prev = lastT;
+    lastR->next = *target;
+    (*target)->prev = lastR;
+}
+
 /// Frees a ring of records that own nothing.
 template <class T> void freePlainRing(T** ring) {
     freeRing(ring, [](T** r) { ag_dealloc(r, sizeof(T)); });

@@ -1,8 +1,8 @@
-#include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Projection/agFfxBoundaryVertices.h"
 
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
+#include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Projection/agEdgeHits.h"
 
 #include <cmath>

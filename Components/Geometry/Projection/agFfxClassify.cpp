@@ -1,8 +1,8 @@
-#include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Projection/agFfxClassify.h"
 
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Projection/agDerivGrid.h"
 #include "Components/Geometry/Projection/agFfxEdgeBoundary.h"

@@ -1,9 +1,9 @@
-#include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Projection/agFfxCrossVertex.h"
 
 #include "Components/Geometry/IntersectionCurves/agFfxEdgeVertex.h"
 #include "Components/Geometry/Kernel/agFfx.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
+#include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Projection/agDerivGrid.h"
 #include "Components/Geometry/Projection/agEdgeHits.h"

@@ -1,4 +1,3 @@
-#include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Projection/agFfxEdgeBoundary.h"
 
 #include "Components/Geometry/Kernel/agCurve.h"
@@ -6,6 +5,7 @@
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
+#include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Kernel/agXss.h"
 #include "Components/Geometry/Projection/agSrfAnalytic.h"

@@ -1,9 +1,9 @@
-#include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Projection/agTedgeUv.h"
 
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
+#include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Projection/agTedgeClosest.h"
 #include "Components/Geometry/Projection/agTedgeEval.h"

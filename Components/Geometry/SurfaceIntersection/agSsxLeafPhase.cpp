@@ -1,4 +1,3 @@
-#include "Components/Geometry/SurfaceIntersection/agSsxPointTests.h"
 #include "Components/Geometry/SurfaceIntersection/agSsxLeafPhase.h"
 
 #include "Components/Geometry/IntersectionCurves/agPatchEdge.h"
@@ -15,6 +14,7 @@
 #include "Components/Geometry/SurfaceIntersection/agPatchForms.h"
 #include "Components/Geometry/SurfaceIntersection/agSsxClosingPasses.h"
 #include "Components/Geometry/SurfaceIntersection/agSsxPairResolve.h"
+#include "Components/Geometry/SurfaceIntersection/agSsxPointTests.h"
 #include "Components/Geometry/SurfaceIntersection/agSsxPoints.h"
 #include "Components/Geometry/SurfaceIntersection/agSsxSpanPairs.h"
 #include "Components/Geometry/SurfaceIntersection/agSsxSplit.h"

@@ -1,4 +1,3 @@
-#include "Components/Geometry/SurfaceIntersection/agSsxClosingPasses.h"
 #include "Components/Geometry/SurfaceIntersection/agSsxPairResolve.h"
 
 #include "Components/Geometry/Kernel/agLibrary.h"
@@ -7,6 +6,7 @@
 #include "Components/Geometry/SurfaceIntersection/agBispanNode.h"
 #include "Components/Geometry/SurfaceIntersection/agCnormPoints.h"
 #include "Components/Geometry/SurfaceIntersection/agPatchForms.h"
+#include "Components/Geometry/SurfaceIntersection/agSsxClosingPasses.h"
 #include "Components/Geometry/SurfaceIntersection/agSsxPointTests.h"
 #include "Components/Geometry/SurfaceIntersection/agSsxPoints.h"
 #include "Components/Geometry/SurfaceIntersection/agSsxSpanPairs.h"

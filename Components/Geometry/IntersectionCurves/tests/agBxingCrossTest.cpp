@@ -1,10 +1,10 @@
-#include "Components/Geometry/Kernel/agSplineEval.h"
-#include "Components/Geometry/Kernel/agCircle.h"
 #include "Components/Geometry/IntersectionCurves/agBxingCross.h"
 #include "Components/Geometry/IntersectionCurves/tests/agFfxTestSupport.h"
+#include "Components/Geometry/Kernel/agCircle.h"
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agCurve.h"
 #include "Components/Geometry/Kernel/agCurveEdit.h"
+#include "Components/Geometry/Kernel/agSplineEval.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Components/Geometry/Kernel/agCircle.h"
 #include "Components/Geometry/IntersectionCurves/agFaceRings.h"
 #include "Components/Geometry/IntersectionCurves/tests/agFfxTestSupport.h"
+#include "Components/Geometry/Kernel/agCircle.h"
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agCurve.h"
 #include "Components/Geometry/Kernel/agCurveEdit.h"

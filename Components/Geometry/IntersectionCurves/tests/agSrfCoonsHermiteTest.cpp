@@ -1,8 +1,8 @@
-#include "Components/Geometry/Surfaces/agSrfOrient.h"
 #include "Components/Geometry/IntersectionCurves/agSrfCoons.h"
 #include "Components/Geometry/Kernel/agKernel.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
+#include "Components/Geometry/Surfaces/agSrfOrient.h"
 #include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
 
 #include <gtest/gtest.h>

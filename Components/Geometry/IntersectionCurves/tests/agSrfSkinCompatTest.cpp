@@ -1,7 +1,7 @@
-#include "Components/Geometry/Surfaces/agSrfOrient.h"
 #include "Components/Geometry/IntersectionCurves/agSrfConstruct.h"
 #include "Components/Geometry/Kernel/agKernel.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
+#include "Components/Geometry/Surfaces/agSrfOrient.h"
 #include "Components/Geometry/Surfaces/agSrfStructure.h"
 
 #include <gtest/gtest.h>
