@@ -8,6 +8,7 @@
 #include "Components/Geometry/Kernel/agLocate.h"
 #include "Components/Geometry/Kernel/agPool.h"
 #include "Components/Geometry/Kernel/agProject.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agSplineClass.h"
 #include "Components/Geometry/Kernel/agSplineEdit.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
@@ -860,18 +861,8 @@ bool s2uvWalkRange(AG_SPLINE* bs, AG_SURFACE* srf, AG_SRF_CELL* grid, double a, 
         return false;
     AG_SPLINE* ring = nullptr;
     auto freeRing = [&]() {
-        while (ring != nullptr) {
-            AG_SPLINE* x = ring;
-            if (x->next == x || x->next == nullptr) {
-                ring = nullptr;
-            } else {
-                ring = x->next;
-                x->prev->next = x->next;
-                x->next->prev = x->prev;
-            }
-            x->next = x->prev = nullptr;
-            ag_spline_free(&x);
-        }
+        s2uvFreeRing(ring);
+        ring = nullptr;
     };
     double t = t0;
     bool first = true;
@@ -1052,18 +1043,7 @@ AG_SPLINE* ag_spline_to_uv_walk(AG_SPLINE* bs, AG_SURFACE* srf, AG_SRF_CELL* gri
             *result = -1;
             return nullptr;
         }
-        if (part == nullptr)
-            continue;
-        if (ring == nullptr) {
-            ring = part;
-        } else {
-            AG_SPLINE* lastA = ring->prev;
-            AG_SPLINE* lastB = part->prev;
-            lastA->next = part;
-            part->prev = lastA;
-            lastB->next = ring;
-            ring->prev = lastB;
-        }
+        agring::splice(&ring, part);
     }
     if (ring == nullptr) {
         *result = 0;

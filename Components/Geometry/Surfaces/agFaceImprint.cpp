@@ -8,6 +8,7 @@
 #include "Components/Geometry/Kernel/agProject.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agTopology.h"
+#include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Kernel/agXss.h"
 #include "Components/Geometry/Objects/agBoundary.h"
 #include "Components/Geometry/Objects/agObjectRecords.h"
@@ -62,13 +63,6 @@ std::vector<AG_TEDGE*> faceImprintFaceTedges(AG_FACE* face) {
             break;
     }
     return out;
-}
-
-double faceImprintDist(const double* a, const double* b, int dim) {
-    double s = 0;
-    for (int i = 0; i < dim; ++i)
-        s += (a[i] - b[i]) * (a[i] - b[i]);
-    return std::sqrt(s);
 }
 
 bool faceImprintFinite(const double* v, int n) {
@@ -335,7 +329,7 @@ void ag_face_cuts_snap(AG_CURVE* curve, AG_FACE_CUT* ring, double tol, int* stat
             continue;
         if (ag_eval_deriv_left(r->t, curve, C, L) < 0)
             std::copy(R, R + 3, L);
-        if (faceImprintDist(C, X, 3) <= limit) {
+        if (ag_v_dist(C, X, 3) <= limit) {
             double t = r->t;
             if (ag_curve_force_point(curve, &t, X, L, R) == 0)
                 r->t = t;
@@ -572,7 +566,7 @@ AG_TEDGE* ag_face_tedge_ending_at(int atEnd, int check, AG_FACE* face, AG_TEDGE*
         return nullptr;
     for (AG_TEDGE* te : faceImprintFaceTedges(face)) {
         double Q[2];
-        if (!faceImprintPedgeEnd(te, 1, Q) || faceImprintDist(P, Q, 2) > ag_tol_point)
+        if (!faceImprintPedgeEnd(te, 1, Q) || ag_v_dist(P, Q, 2) > ag_tol_point)
             continue;
         if (check == 0) {
             if (flag != nullptr)
@@ -747,7 +741,7 @@ int ag_face_insert_chains(AG_FACE* faces, AG_FACE_CUT* cuts, int* split, int* me
             ag_domain(cf->pedge, pd) != 0 ||
             ag_eval_point(0.5 * (pd[0] + pd[1]), cf->pedge, uvm) < 0)
             continue;
-        const bool closed = faceImprintDist(P0, P1, 3) <= ag_tol_point;
+        const bool closed = ag_v_dist(P0, P1, 3) <= ag_tol_point;
         if (closed) {
             const int o = ag_boundary_orientation(chain);
             chain->btype = o > 0 ? 0 : o < 0 ? 1 : -1;
