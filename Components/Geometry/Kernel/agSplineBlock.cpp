@@ -194,7 +194,6 @@ SplineBlock* splineBlockNew(int m, int n, int width) {
     ++gSplineBlockLive;
     b->bytes = bytes;
     b->used = kSplineBlockHeader;
-    b->taken = 0;
     b->live = 0;
     b->nodes = nullptr;
     b->count = 0;
@@ -206,7 +205,7 @@ SplineBlock* splineBlockNew(int m, int n, int width) {
     // The nodes first, in list order.
     b->nodes = static_cast<AG_CNODE*>(splineBlockTake(b, nodes * sizeof(AG_CNODE)));
     b->count = static_cast<int>(nodes);
-    b->taken = b->live = static_cast<long>(nodes);
+    b->live = static_cast<long>(nodes);
     return b;
 }
 

@@ -24,7 +24,6 @@ namespace agPrivate {
 struct SplineBlock {
     size_t bytes;    ///< whole allocation, a multiple of kSplineBlockPage
     size_t used;     ///< offset of the next free byte
-    long taken;      ///< pieces handed out
     long live;       ///< pieces handed out and not given back
     AG_CNODE* nodes; ///< the node list as made, in order
     int count;       ///< nodes made
@@ -46,7 +45,6 @@ inline void* splineBlockTake(SplineBlock* b, size_t bytes) {
         return nullptr;
     char* p = reinterpret_cast<char*>(b) + b->used;
     b->used += bytes;
-    ++b->taken;
     ++b->live;
     return p;
 }
