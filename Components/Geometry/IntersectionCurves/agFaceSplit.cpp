@@ -34,14 +34,7 @@ namespace {
 constexpr double kFaceSplitCos5 = 0.99619469809174555; // cos 5 degrees
 
 std::vector<AG_TEDL*> fsplitRecords(AG_TEDL* ring) {
-    std::vector<AG_TEDL*> out;
-    for (AG_TEDL* r = ring; r != nullptr && out.size() < (1u << 20);) {
-        out.push_back(r);
-        r = r->next;
-        if (r == ring)
-            break;
-    }
-    return out;
+    return agring::members(ring, 1u << 20);
 }
 
 // A copy of the trimming edge's curves as a new lone trimming edge.

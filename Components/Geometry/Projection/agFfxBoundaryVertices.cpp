@@ -1,6 +1,7 @@
 #include "Components/Geometry/Projection/agFfxBoundaryVertices.h"
 
 #include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Projection/agEdgeHits.h"
@@ -13,15 +14,7 @@ namespace {
 constexpr int kFfxVerticesWalkLimit = 1 << 20;
 
 template <class T> std::vector<T*> ffxVerticesMembers(T* head) {
-    std::vector<T*> out;
-    T* x = head;
-    while (x != nullptr && static_cast<int>(out.size()) < kFfxVerticesWalkLimit) {
-        out.push_back(x);
-        x = x->next;
-        if (x == head)
-            break;
-    }
-    return out;
+    return agring::members(head, kFfxVerticesWalkLimit);
 }
 
 } // namespace
