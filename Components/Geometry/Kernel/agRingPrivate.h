@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <utility>
 #include <vector>
 
 /// Circular doubly linked rings of plain records with `next` and `prev`
@@ -107,6 +108,21 @@ template <class T> std::vector<T*> members(T* first, std::size_t limit) {
 /// The members of a ring from first on (an open chain ends at null).
 template <class T> std::vector<T*> members(T* first) {
     return members(first, std::numeric_limits<std::size_t>::max());
+}
+
+/// Two rings walked in step from their firsts, member by member, until
+/// either comes back to its first (or ends at null): the twin rings of an
+/// intersection, one record per side.
+template <class T> std::vector<std::pair<T*, T*>> pairedMembers(T* firstA, T* firstB) {
+    std::vector<std::pair<T*, T*>> out;
+    for (T *a = firstA, *b = firstB; a != nullptr && b != nullptr;) {
+        out.emplace_back(a, b);
+        a = a->next;
+        b = b->next;
+        if (a == firstA || b == firstB)
+            break;
+    }
+    return out;
 }
 
 } // namespace agring

@@ -633,3 +633,29 @@ TEST(agRing, MembersStopAtTheirBound) {
     // Without a bound the whole ring, once.
     EXPECT_EQ(agring::members(&n[1]).size(), 5u);
 }
+
+// Two rings walked in step end with the shorter one, or where either chain
+// ends at null.
+TEST(agRing, PairedMembersEndWithTheShorterRing) {
+    struct Node {
+        Node* next;
+        Node* prev;
+    };
+    Node a[3], b[5];
+    for (int i = 0; i < 3; ++i)
+        a[i].next = &a[(i + 1) % 3];
+    for (int i = 0; i < 5; ++i)
+        b[i].next = &b[(i + 1) % 5];
+    using Pairs = std::vector<std::pair<Node*, Node*>>;
+    EXPECT_EQ(agring::pairedMembers(&a[0], &b[0]),
+              (Pairs{{&a[0], &b[0]}, {&a[1], &b[1]}, {&a[2], &b[2]}}));
+    EXPECT_EQ(agring::pairedMembers(&b[3], &a[1]),
+              (Pairs{{&b[3], &a[1]}, {&b[4], &a[2]}, {&b[0], &a[0]}}));
+    Node open[2];
+    open[0].next = &open[1];
+    open[1].next = nullptr;
+    EXPECT_EQ(agring::pairedMembers(&open[0], &b[0]),
+              (Pairs{{&open[0], &b[0]}, {&open[1], &b[1]}}));
+    EXPECT_TRUE(agring::pairedMembers<Node>(nullptr, &b[0]).empty());
+    EXPECT_TRUE(agring::pairedMembers<Node>(&a[0], nullptr).empty());
+}
