@@ -1,6 +1,7 @@
 #include "Components/Geometry/IntersectionCurves/agPsegCurves.h"
 
 #include "Components/Geometry/IntersectionCurves/agArcReq.h"
+#include "Components/Geometry/IntersectionCurves/agPeriodicAsClosed.h"
 #include "Components/Geometry/IntersectionCurves/agXarc.h"
 #include "Components/Geometry/Kernel/agCurve.h"
 #include "Components/Geometry/Kernel/agCurveEdit.h"
@@ -213,11 +214,7 @@ int ag_xss_psegs_to_csegs(AG_SSX_WORK* work, AG_XSS_HEADER* header, int check, i
     auto* B = static_cast<AG_SURFACE*>(work->srfB);
     if (A == nullptr || B == nullptr)
         return 0;
-    const int forms[4] = {A->formu, A->formv, B->formu, B->formv};
-    int* live[4] = {&A->formu, &A->formv, &B->formu, &B->formv};
-    for (int* f : live)
-        if (*f == 2)
-            *f = 1;
+    agPeriodicAsClosed forms(A, B);
 
     int made = 0;
     auto* pseg0 = static_cast<AG_PSEG*>(header->pseg0);
@@ -250,7 +247,5 @@ int ag_xss_psegs_to_csegs(AG_SSX_WORK* work, AG_XSS_HEADER* header, int check, i
         if (seg == pseg0)
             break;
     }
-    for (int k = 0; k < 4; ++k)
-        *live[k] = forms[k];
     return made;
 }
