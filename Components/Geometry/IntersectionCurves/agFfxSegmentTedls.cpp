@@ -5,6 +5,7 @@
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agCurve.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Projection/agDerivGrid.h"
 #include "Components/Geometry/Projection/agSrfEvalReq.h"
 #include "Components/Geometry/SurfaceIntersection/agPatchForms.h"
@@ -50,19 +51,6 @@ AG_PATCH_FORMS* ffxSegmentTedlsForms(AG_SURFACE* srf, AG_SNODE* patch) {
     if (status != 0 || forms == nullptr || ag_patch_forms_rational(forms) == nullptr)
         ag_patch_forms_free(&forms);
     return forms;
-}
-
-// Links the lone record d in at the end of *ring (or makes it the ring).
-void ffxSegmentTedlsAppend(AG_TEDL** ring, AG_TEDL* d) {
-    if (*ring == nullptr) {
-        *ring = d;
-        return;
-    }
-    AG_TEDL* tail = (*ring)->prev != nullptr ? (*ring)->prev : *ring;
-    d->prev = tail;
-    d->next = *ring;
-    tail->next = d;
-    (*ring)->prev = d;
 }
 
 } // namespace
@@ -204,8 +192,7 @@ int ag_ffx_tedls_from_segments(AG_FACE* faceA, AG_FACE* faceB, AG_SSX_WORK* ssx,
     {
         agPeriodicAsClosed forms(static_cast<AG_SURFACE*>(faceA->srf),
                                  static_cast<AG_SURFACE*>(faceB->srf));
-        AG_PSEG* seg = seg0;
-        do {
+        for (AG_PSEG* seg : agring::members(seg0)) {
             AG_TEDL *a = nullptr, *b = nullptr;
             const int r = ag_ffx_tedls_from_segment(ssx, faceA, faceB, seg, header->ftol, &a, &b);
             if (err != nullptr && *err != 0) {
@@ -215,11 +202,10 @@ int ag_ffx_tedls_from_segments(AG_FACE* faceA, AG_FACE* faceB, AG_SSX_WORK* ssx,
             }
             if (r == 1) {
                 ++count;
-                ffxSegmentTedlsAppend(ringA, a);
-                ffxSegmentTedlsAppend(ringB, b);
+                agring::append(ringA, a);
+                agring::append(ringB, b);
             }
-            seg = seg->next;
-        } while (seg != nullptr && seg != seg0);
+        }
     }
     if (count > 0)
         ag_tedl_rings_normalize(*ringB, *ringA);

@@ -7,6 +7,7 @@
 #include "Components/Geometry/Kernel/agCurveEdit.h"
 #include "Components/Geometry/Kernel/agLocate.h"
 #include "Components/Geometry/Kernel/agRecords.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Kernel/agSplineClass.h"
 #include "Components/Geometry/Kernel/agXss.h"
@@ -217,9 +218,8 @@ int ag_xss_psegs_to_csegs(AG_SSX_WORK* work, AG_XSS_HEADER* header, int check, i
     agPeriodicAsClosed forms(A, B);
 
     int made = 0;
-    auto* pseg0 = static_cast<AG_PSEG*>(header->pseg0);
-    AG_PSEG* seg = pseg0;
-    for (int guard = 0; seg != nullptr && guard < kPsegCurvesMaxPoints; ++guard) {
+    for (AG_PSEG* seg :
+         agring::members(static_cast<AG_PSEG*>(header->pseg0), kPsegCurvesMaxPoints)) {
         int st = 0;
         AG_CURVE* crv = ag_pseg_curve(work, header->ftol, seg, check, &st);
         if (st != 0) {
@@ -243,9 +243,6 @@ int ag_xss_psegs_to_csegs(AG_SSX_WORK* work, AG_XSS_HEADER* header, int check, i
                 header->cseg0 = c;
             ++made;
         }
-        seg = seg->next;
-        if (seg == pseg0)
-            break;
     }
     return made;
 }
