@@ -7,6 +7,7 @@
 #include "Components/Geometry/Kernel/agCurve.h"
 #include "Components/Geometry/Kernel/agCurveEdit.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agSurface.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
@@ -23,14 +24,7 @@
 namespace {
 
 template <class T> std::vector<T*> frRing(T* first) {
-    std::vector<T*> out;
-    for (T* x = first; x != nullptr && out.size() < (1u << 20);) {
-        out.push_back(x);
-        x = x->next;
-        if (x == first)
-            break;
-    }
-    return out;
+    return agring::members(first, 1u << 20);
 }
 
 // Frees a trimming edge that has left its loop (no links, owner or twin).

@@ -34,14 +34,7 @@ namespace {
 constexpr double kFaceSplitCos5 = 0.99619469809174555; // cos 5 degrees
 
 std::vector<AG_TEDL*> fsplitRecords(AG_TEDL* ring) {
-    std::vector<AG_TEDL*> out;
-    for (AG_TEDL* r = ring; r != nullptr && out.size() < (1u << 20);) {
-        out.push_back(r);
-        r = r->next;
-        if (r == ring)
-            break;
-    }
-    return out;
+    return agring::members(ring, 1u << 20);
 }
 
 // A copy of the trimming edge's curves as a new lone trimming edge.
@@ -93,10 +86,8 @@ int fsplitCutCollapsedSide(AG_FACE* face, AG_TEDGE* fresh, int end) {
     if (face->ob == nullptr ||
         ag_curve_end_point(static_cast<AG_CURVE*>(fresh->pedge), end, U) < 0)
         return 0;
-    AG_BOUNDARY* b = face->ob;
-    for (int nb = 0; b != nullptr && nb < (1 << 16); ++nb) {
-        AG_TEDGE* te = b->te0;
-        for (int k = 0; te != nullptr && k < (1 << 20); ++k) {
+    for (AG_BOUNDARY* b : agring::members(face->ob, 1u << 16)) {
+        for (AG_TEDGE* te : agring::members(b->te0, 1u << 20)) {
             auto* pc = static_cast<AG_CURVE*>(te->pedge);
             double d[2], Q[2], p = 0;
             int flag = 0;
@@ -128,13 +119,7 @@ int fsplitCutCollapsedSide(AG_FACE* face, AG_TEDGE* fresh, int end) {
                 ag_box_reset(b);
                 return 1;
             }
-            te = te->next;
-            if (te == b->te0)
-                break;
         }
-        b = b->next;
-        if (b == face->ob)
-            break;
     }
     return 0;
 }
@@ -311,8 +296,7 @@ void fsplitPoleKnots(AG_FACE* face) {
     auto* srf = static_cast<AG_SURFACE*>(face->srf);
     if (srf == nullptr || (srf->poleu == 0 && srf->polev == 0) || face->ob == nullptr)
         return;
-    AG_TEDGE* te = face->ob->te0;
-    for (int k = 0; te != nullptr && k < (1 << 20); ++k) {
+    for (AG_TEDGE* te : agring::members(face->ob->te0, 1u << 20)) {
         auto* pc = static_cast<AG_CURVE*>(te->pedge);
         AG_SPLINE* bs = pc != nullptr && pc->nbs == 1 ? pc->bs0 : nullptr;
         double S[2], E[2];
@@ -330,9 +314,6 @@ void fsplitPoleKnots(AG_FACE* face) {
                 ag_box_reset(pc);
             }
         }
-        te = te->next;
-        if (te == face->ob->te0)
-            break;
     }
 }
 
@@ -538,22 +519,14 @@ AG_TEDGE* ag_face_tedge_at_point(int flag, AG_FACE* face, AG_TEDGE* fresh, int e
     if (ag_curve_end_point(static_cast<AG_CURVE*>(fresh->pedge), end, P) < 0)
         return nullptr;
     std::vector<AG_TEDGE*> hits;
-    AG_BOUNDARY* b = face->ob;
-    for (int nb = 0; b != nullptr && nb < (1 << 16); ++nb) {
-        AG_TEDGE* te = b->te0;
-        for (int k = 0; te != nullptr && k < (1 << 20); ++k) {
+    for (AG_BOUNDARY* b : agring::members(face->ob, 1u << 16)) {
+        for (AG_TEDGE* te : agring::members(b->te0, 1u << 20)) {
             double E[2];
             if (te != fresh && te->pedge != nullptr &&
                 ag_curve_end_point(static_cast<AG_CURVE*>(te->pedge), 1, E) >= 0 &&
                 ag_v_dist(E, P, 2) <= ag_tol_point)
                 hits.push_back(te);
-            te = te->next;
-            if (te == b->te0)
-                break;
         }
-        b = b->next;
-        if (b == face->ob)
-            break;
     }
     if (hits.empty())
         return nullptr;
@@ -790,14 +763,7 @@ int ag_faces_split_by_crv_pair(AG_FACE* face, AG_CURVE* curve, AG_CURVE* pcurve,
     if (face != nullptr) {
         // The ring as it stands: faces split off land after the one split
         // and are not visited again.
-        std::vector<AG_FACE*> faces;
-        for (AG_FACE* f = face; f != nullptr && faces.size() < (1u << 20);) {
-            faces.push_back(f);
-            f = f->next;
-            if (f == face)
-                break;
-        }
-        for (AG_FACE* f : faces) {
+        for (AG_FACE* f : agring::members(face, 1u << 20)) {
             int n = 0, s = 0, e = 0;
             const int r = ag_face_split_by_crv_pair(f, curve, pcurve, 0, tol, keep3d, &n, &s, &e);
             if (r == -2 || e != 0) {
@@ -837,8 +803,7 @@ int ag_face_split_by_pair_ring(AG_FACE* face, AG_PCRV_PAIR* ring, double tol, in
     }
     face->next = face->prev = face;
     int total = 0, slits = 0, result = 0;
-    AG_PCRV_PAIR* p = ring;
-    for (int k = 0; p != nullptr && k < (1 << 20); ++k) {
+    for (AG_PCRV_PAIR* p : agring::members(ring, 1u << 20)) {
         int n = 0, s = 0, e = 0;
         if (ag_faces_split_by_crv_pair(face, p->curve, p->pcurve, tol, 1, &n, &s, &e) == -2) {
             if (error != nullptr)
@@ -848,9 +813,6 @@ int ag_face_split_by_pair_ring(AG_FACE* face, AG_PCRV_PAIR* ring, double tol, in
         }
         total += n;
         slits += s;
-        p = p->next;
-        if (p == ring)
-            break;
     }
     // Back into the ring, the faces split off right after it.
     if (before != nullptr && after != nullptr) {
@@ -888,15 +850,10 @@ int fsplitByPairs(AG_FACE* face, AG_PCRV_PAIR* pairs, int made, double tol, int*
 
 // 1 when every curve of the list is finite throughout.
 bool fsplitListFinite(AG_CRVS_LIST* list) {
-    AG_LINK* l = list->crvs0;
-    for (int k = 0; l != nullptr && k < (1 << 20); ++k) {
+    for (AG_LINK* l : agring::members(list->crvs0, 1u << 20))
         if (l->ob != nullptr && ag_class_id(l->ob) == AG_CURVE_ID &&
             !fsplitCurveFinite(static_cast<AG_CURVE*>(l->ob)))
             return false;
-        l = l->next;
-        if (l == list->crvs0)
-            break;
-    }
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "Components/Geometry/Kernel/agKnotOps.h"
 #include "Components/Geometry/Kernel/agLocate.h"
 #include "Components/Geometry/Kernel/agProject.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agSurface.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
@@ -137,26 +138,20 @@ int ag_faces_find_for_edge(int n, AG_CURVE* pcurve, AG_FACE* faces, AG_CURVE* cu
     double best = -1;
     f = faces;
     for (int i = 0; i < n && f != nullptr; ++i, f = f->next) {
-        AG_BOUNDARY* b = f->ob;
-        for (int nb = 0; b != nullptr && nb < (1 << 16); ++nb) {
-            if (b->btype >= 0 && b->te0 != nullptr) {
-                AG_TEDGE* te = b->te0;
-                do {
-                    double E[3];
-                    if (te->gcon != -2 && te->edge != nullptr &&
-                        ag_curve_end_point(static_cast<AG_CURVE*>(te->edge), 1, E) >= 0) {
-                        const double dist = ag_v_dist(E, S, 3);
-                        if (best < 0 || dist < best) {
-                            best = dist;
-                            *out = f;
-                        }
+        for (AG_BOUNDARY* b : agring::members(f->ob, 1u << 16)) {
+            if (b->btype < 0)
+                continue;
+            for (AG_TEDGE* te : agring::members(b->te0)) {
+                double E[3];
+                if (te->gcon != -2 && te->edge != nullptr &&
+                    ag_curve_end_point(static_cast<AG_CURVE*>(te->edge), 1, E) >= 0) {
+                    const double dist = ag_v_dist(E, S, 3);
+                    if (best < 0 || dist < best) {
+                        best = dist;
+                        *out = f;
                     }
-                    te = te->next;
-                } while (te != nullptr && te != b->te0);
+                }
             }
-            b = b->next;
-            if (b == f->ob)
-                break;
         }
     }
     return *out != nullptr ? -1 : 0;
@@ -282,20 +277,10 @@ int ag_faces_count_slit_pairs(int n, AG_FACE* faces) {
     int count = 0;
     AG_FACE* f = faces;
     for (int i = 0; i < n && f != nullptr; ++i, f = f->next) {
-        AG_BOUNDARY* b = f->ob;
-        for (int nb = 0; b != nullptr && nb < (1 << 16); ++nb) {
-            AG_TEDGE* te = b->te0;
-            for (int k = 0; te != nullptr && k < (1 << 20); ++k) {
+        for (AG_BOUNDARY* b : agring::members(f->ob, 1u << 16))
+            for (AG_TEDGE* te : agring::members(b->te0, 1u << 20))
                 if (te->gcon == -2)
                     ++count;
-                te = te->next;
-                if (te == b->te0)
-                    break;
-            }
-            b = b->next;
-            if (b == f->ob)
-                break;
-        }
     }
     return count / 2;
 }
@@ -306,13 +291,7 @@ void ag_faces_swap_geometry(AG_FACE* a, AG_FACE* b) {
     std::swap(a->srf, b->srf);
     std::swap(a->ob, b->ob);
     std::swap(a->box, b->box);
-    for (AG_FACE* f : {a, b}) {
-        AG_BOUNDARY* bd = f->ob;
-        for (int nb = 0; bd != nullptr && nb < (1 << 16); ++nb) {
+    for (AG_FACE* f : {a, b})
+        for (AG_BOUNDARY* bd : agring::members(f->ob, 1u << 16))
             bd->owner = f;
-            bd = bd->next;
-            if (bd == f->ob)
-                break;
-        }
-    }
 }

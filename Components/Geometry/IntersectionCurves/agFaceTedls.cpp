@@ -99,20 +99,11 @@ AG_BXING* ag_face_xcrv_bxings(AG_FACE* face, AG_CURVE* A, AG_CURVE* B, double to
         return nullptr;
     AG_SURFACE* srf = ftedlSurface(face);
     AG_BXING* ring = nullptr;
-    AG_BOUNDARY* b = face->ob;
-    for (int nb = 0; b != nullptr && nb < (1 << 16); ++nb) {
-        AG_TEDGE* te = b->te0;
-        for (int k = 0; te != nullptr && k < (1 << 20); ++k) {
+    for (AG_BOUNDARY* b : agring::members(face->ob, 1u << 16))
+        for (AG_TEDGE* te : agring::members(b->te0, 1u << 20)) {
             AG_BXING* r = ag_tedge_xcurve_crossings(A, B, te, tol);
             ag_bxing_rings_merge(&r, &ring, A, srf, tol);
-            te = te->next;
-            if (te == b->te0)
-                break;
         }
-        b = b->next;
-        if (b == face->ob)
-            break;
-    }
     double da[2], db[2];
     if (ag_curve_domain(A, da) != 0)
         return ring;
@@ -361,15 +352,11 @@ int ag_shell_curve_tedls(AG_CURVE* curve, AG_SHELL* shell, double tol, AG_TEDL**
     if (shell == nullptr || out == nullptr)
         return 0;
     int failed = 0;
-    AG_FACE* f = shell->face0;
-    for (int i = 0; f != nullptr && i < (1 << 20); ++i) {
+    for (AG_FACE* f : agring::members(shell->face0, 1u << 20)) {
         int st = 0;
         agring::splice(out, ag_face_xcurve_tedls(f, nullptr, curve, tol, 0, &st));
         if (st != 0)
             failed = 1;
-        f = f->next;
-        if (f == shell->face0)
-            break;
     }
     return failed;
 }
@@ -508,10 +495,8 @@ double ag_face_closest_bpoint(double* point, AG_FACE* face, const double* uv, in
     double bestT = 0, bestP[2] = {0, 0};
     if (face == nullptr || uv == nullptr)
         return best;
-    AG_BOUNDARY* b = face->ob;
-    for (int nb = 0; b != nullptr && nb < (1 << 16); ++nb) {
-        AG_TEDGE* te = b->te0;
-        for (int k = 0; te != nullptr && k < (1 << 20); ++k) {
+    for (AG_BOUNDARY* b : agring::members(face->ob, 1u << 16)) {
+        for (AG_TEDGE* te : agring::members(b->te0, 1u << 20)) {
             auto* pe = static_cast<AG_CURVE*>(te->pedge);
             double t = ag_curve_end_param(pe, 0), q[2];
             if (pe != nullptr && ag_crv_project_point(pe, uv, 0, &t) == 0 &&
@@ -526,13 +511,7 @@ double ag_face_closest_bpoint(double* point, AG_FACE* face, const double* uv, in
                     bestP[1] = q[1];
                 }
             }
-            te = te->next;
-            if (te == b->te0)
-                break;
         }
-        b = b->next;
-        if (b == face->ob)
-            break;
     }
     if (bestTe != nullptr && end != 0) {
         auto* pe = static_cast<AG_CURVE*>(bestTe->pedge);

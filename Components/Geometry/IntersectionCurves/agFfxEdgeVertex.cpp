@@ -1,6 +1,7 @@
 #include "Components/Geometry/IntersectionCurves/agFfxEdgeVertex.h"
 
 #include "Components/Geometry/Kernel/agFfx.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Kernel/agVector.h"
@@ -33,15 +34,7 @@ int edgeVertexSideCount(AG_TEDGE* te, int twoSides) {
 }
 
 std::vector<AG_HIT_SIDE*> edgeVertexSides(AG_HIT_SIDE* head) {
-    std::vector<AG_HIT_SIDE*> out;
-    AG_HIT_SIDE* s = head;
-    while (s != nullptr && static_cast<int>(out.size()) < kEdgeVertexRingLimit) {
-        out.push_back(s);
-        s = s->next;
-        if (s == head)
-            break;
-    }
-    return out;
+    return agring::members(head, kEdgeVertexRingLimit);
 }
 
 // The lhs / rhs flags of a record reading from A to B: A's flip and B's

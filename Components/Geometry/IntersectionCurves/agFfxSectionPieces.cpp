@@ -749,39 +749,10 @@ AG_CURVE* ag_ffx_cone_plane_arc(const AG_FFX_BPOINT* S, const AG_FFX_BPOINT* E, 
 
 namespace {
 
-// The plane-section builders (cylinder or cone A, plane B).
-void sectPiecesConicPiece(AG_CURVE* c3, const AG_FFX_BPOINT* S, const AG_FFX_BPOINT* E, int circle,
-                          double x, AG_FFX_PAIR* pair, AG_SRF_EVAL_REQ* reqB, AG_TEDL** nteA,
-                          AG_TEDL** nteB, int* err) {
-    if (c3 == nullptr)
-        return;
-    AG_SURFACE* srfA = sectPiecesSrf(static_cast<AG_FACE*>(pair->keyA));
-    AG_SURFACE* srfB = sectPiecesSrf(static_cast<AG_FACE*>(pair->keyB));
-    int e = 0;
-    AG_CURVE* cA =
-        circle != 0 ? sectPiecesUvLine(S, E, 0, c3) : ag_curve_pcurve_by_patches(x, srfA, c3, &e);
-    if (cA == nullptr || e != 0) {
-        // Everything made in this call goes, on the error path too.
-        ag_curve_free(&cA);
-        ag_curve_free(&c3);
-        if (e != 0 && err != nullptr)
-            *err = e;
-        return;
-    }
-    double peB = x;
-    AG_CURVE* cB = sectPiecesPlanePcurve(c3, srfB, reqB, x, &e, &peB);
-    if (cB == nullptr || e != 0) {
-        ag_curve_free(&cB);
-        ag_curve_free(&cA);
-        ag_curve_free(&c3);
-        if (e != 0 && err != nullptr)
-            *err = e;
-        return;
-    }
-    sectPiecesThree(c3, cA, cB, x, peB, S, E, 1, -1, nteA, nteB);
-}
-
-// The circle builders' shared frame.
+// The pieces' shared frame: the curves on both sides (cA and cB, or the
+// error e met building them) go with c3 into twin records, or all three
+// are freed; without ends the piece is a whole closed curve with an id of
+// its own.
 void sectPiecesCirclePiece(AG_CURVE* c3, AG_CURVE* cA, double peA, AG_CURVE* cB, double peB, int e,
                            const AG_FFX_BPOINT* S, const AG_FFX_BPOINT* E, int lhsA, int rhsA,
                            int* counter, AG_TEDL** nteA, AG_TEDL** nteB, int* err) {
@@ -798,8 +769,24 @@ void sectPiecesCirclePiece(AG_CURVE* c3, AG_CURVE* cA, double peA, AG_CURVE* cB,
         sectPiecesFinish(c3, cA, cB, peA, peB, id, id, 0, 0, 1, -1, 1, -1, nteA, nteB);
         return;
     }
-    sectPiecesFinish(c3, cA, cB, peA, peB, S->idA, E->idA, S->codeB, E->codeB, lhsA, rhsA, -1, 1,
-                     nteA, nteB);
+    sectPiecesThree(c3, cA, cB, peA, peB, S, E, lhsA, rhsA, nteA, nteB);
+}
+
+// The plane-section builders (cylinder or cone A, plane B).
+void sectPiecesConicPiece(AG_CURVE* c3, const AG_FFX_BPOINT* S, const AG_FFX_BPOINT* E, int circle,
+                          double x, AG_FFX_PAIR* pair, AG_SRF_EVAL_REQ* reqB, AG_TEDL** nteA,
+                          AG_TEDL** nteB, int* err) {
+    if (c3 == nullptr)
+        return;
+    AG_SURFACE* srfA = sectPiecesSrf(static_cast<AG_FACE*>(pair->keyA));
+    AG_SURFACE* srfB = sectPiecesSrf(static_cast<AG_FACE*>(pair->keyB));
+    int e = 0;
+    AG_CURVE* cA =
+        circle != 0 ? sectPiecesUvLine(S, E, 0, c3) : ag_curve_pcurve_by_patches(x, srfA, c3, &e);
+    double peB = x;
+    AG_CURVE* cB =
+        cA != nullptr && e == 0 ? sectPiecesPlanePcurve(c3, srfB, reqB, x, &e, &peB) : nullptr;
+    sectPiecesCirclePiece(c3, cA, x, cB, peB, e, S, E, 1, -1, nullptr, nteA, nteB, err);
 }
 
 } // namespace

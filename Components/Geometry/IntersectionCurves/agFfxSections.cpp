@@ -228,6 +228,38 @@ int ffxSectionsLoopPoint(AG_FFX_PAIR* pair, const double* C, double r, const dou
     return 0;
 }
 
+// Plane B touching cylinder or cone A (of the given sense) along the line
+// through P and Q: one piece, tangent on both sides; A's code from which
+// way A's outside faces, B's turned by whether the touch is of the first
+// kind (firstCode) and the faces' normals agree.
+void ffxSectionsTouchLine(AG_FFX_PAIR* pair, int sense, bool firstCode, const double* P,
+                          const double* Q, AG_TEDL** nteA, AG_TEDL** nteB) {
+    if (!(ag_v_dist(P, Q, 3) >= ag_tol_point))
+        return;
+    const AG_FACE* fA = ffxSectionsFaceA(pair);
+    const AG_FACE* fB = ffxSectionsFaceB(pair);
+    const int s = ((sense == 1 ? 1 : 0) == fA->flipnorm) ? 2 : -2;
+    const int s2 = ((fA->flipnorm == fB->flipnorm) == firstCode) ? -s : s;
+    double d[3];
+    ag_v_copy(pair->records->dir, d, 3);
+    if (ag_v_normalize(d, 3) == 0)
+        return;
+    ag_ffx_line_pieces(pair, P, d, ag_tol_point, ag_tol_angle_cos, 1, s, s, s2, s2, nteA, nteB);
+}
+
+// Plane B cutting cylinder or cone A along two lines, through P along R
+// and through S along U, both run the other way when the faces' normals
+// agree.
+void ffxSectionsTwoLines(AG_FFX_PAIR* pair, const double* P, double* R, const double* S, double* U,
+                         AG_TEDL** nteA, AG_TEDL** nteB) {
+    if (ffxSectionsFaceA(pair)->flipnorm == ffxSectionsFaceB(pair)->flipnorm) {
+        ag_v_negate(R, R, 3);
+        ag_v_negate(U, U, 3);
+    }
+    ag_ffx_line_pieces(pair, P, R, ag_tol_point, ag_tol_angle_cos, 0, 1, -1, -1, 1, nteA, nteB);
+    ag_ffx_line_pieces(pair, S, U, ag_tol_point, ag_tol_angle_cos, 0, 1, -1, -1, 1, nteA, nteB);
+}
+
 } // namespace
 
 int ag_ffx_bpoint_circle_angle(const AG_FFX_BPOINT* P, const double* C, const double* N,
@@ -281,7 +313,6 @@ void ag_ffx_cylinder_plane(AG_FFX_PAIR* pair, double x, AG_TEDL** nteA, AG_TEDL*
     FfxSectionsPairOf of;
     if (!ffxSectionsPairOf(pair, x, nteA, nteB, 2, 0, of) || pair->records == nullptr)
         return;
-    AG_FACE *fA = of.fA, *fB = of.fB;
     AG_SURFACE *sA = of.sA, *sB = of.sB;
     auto* cyl = static_cast<const AG_CYLINDER_DATA*>(of.a);
     auto* pl = static_cast<const AG_PLANE_DATA*>(of.b);
@@ -300,22 +331,9 @@ void ag_ffx_cylinder_plane(AG_FFX_PAIR* pair, double x, AG_TEDL** nteA, AG_TEDL*
                         });
         ag_curve_free(&rim);
     } else if (code == 3 || code == 4) {
-        if (!(ag_v_dist(P, Q, 3) >= ag_tol_point))
-            return;
-        const int s = ((cyl->sense == 1 ? 1 : 0) == fA->flipnorm) ? 2 : -2;
-        const int s2 = ((fA->flipnorm == fB->flipnorm) == (code == 3)) ? -s : s;
-        double d[3];
-        ag_v_copy(pair->records->dir, d, 3);
-        if (ag_v_normalize(d, 3) == 0)
-            return;
-        ag_ffx_line_pieces(pair, P, d, ag_tol_point, ag_tol_angle_cos, 1, s, s, s2, s2, nteA, nteB);
+        ffxSectionsTouchLine(pair, cyl->sense, code == 3, P, Q, nteA, nteB);
     } else if (code == 5) {
-        if (fA->flipnorm == fB->flipnorm) {
-            ag_v_negate(R, R, 3);
-            ag_v_negate(U, U, 3);
-        }
-        ag_ffx_line_pieces(pair, P, R, ag_tol_point, ag_tol_angle_cos, 0, 1, -1, -1, 1, nteA, nteB);
-        ag_ffx_line_pieces(pair, S, U, ag_tol_point, ag_tol_angle_cos, 0, 1, -1, -1, 1, nteA, nteB);
+        ffxSectionsTwoLines(pair, P, R, S, U, nteA, nteB);
     }
 }
 
@@ -323,7 +341,6 @@ void ag_ffx_cone_plane(AG_FFX_PAIR* pair, double x, AG_TEDL** nteA, AG_TEDL** nt
     FfxSectionsPairOf of;
     if (!ffxSectionsPairOf(pair, x, nteA, nteB, 3, 0, of) || pair->records == nullptr)
         return;
-    AG_FACE *fA = of.fA, *fB = of.fB;
     AG_SURFACE *sA = of.sA, *sB = of.sB;
     auto* cone = static_cast<const AG_CONE_DATA*>(of.a);
     auto* pl = static_cast<const AG_PLANE_DATA*>(of.b);
@@ -349,22 +366,9 @@ void ag_ffx_cone_plane(AG_FFX_PAIR* pair, double x, AG_TEDL** nteA, AG_TEDL** nt
                         });
         ag_curve_free(&rim);
     } else if (code == 5 || code == 6) {
-        if (!(ag_v_dist(P, Q, 3) >= ag_tol_point))
-            return;
-        const int s = ((cone->sense == 1 ? 1 : 0) == fA->flipnorm) ? 2 : -2;
-        const int s2 = ((code == 5) != (fA->flipnorm == fB->flipnorm)) ? s : -s;
-        double d[3];
-        ag_v_copy(pair->records->dir, d, 3);
-        if (ag_v_normalize(d, 3) == 0)
-            return;
-        ag_ffx_line_pieces(pair, P, d, ag_tol_point, ag_tol_angle_cos, 1, s, s, s2, s2, nteA, nteB);
+        ffxSectionsTouchLine(pair, cone->sense, code == 5, P, Q, nteA, nteB);
     } else if (code == 7) {
-        if (fA->flipnorm == fB->flipnorm) {
-            ag_v_negate(R, R, 3);
-            ag_v_negate(U, U, 3);
-        }
-        ag_ffx_line_pieces(pair, P, R, ag_tol_point, ag_tol_angle_cos, 0, 1, -1, -1, 1, nteA, nteB);
-        ag_ffx_line_pieces(pair, S, U, ag_tol_point, ag_tol_angle_cos, 0, 1, -1, -1, 1, nteA, nteB);
+        ffxSectionsTwoLines(pair, P, R, S, U, nteA, nteB);
     }
 }
 

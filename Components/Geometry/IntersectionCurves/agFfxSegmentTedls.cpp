@@ -1,9 +1,11 @@
 #include "Components/Geometry/IntersectionCurves/agFfxSegmentTedls.h"
 
+#include "Components/Geometry/IntersectionCurves/agPeriodicAsClosed.h"
 #include "Components/Geometry/IntersectionCurves/agXsegChain.h"
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agCurve.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Projection/agDerivGrid.h"
 #include "Components/Geometry/Projection/agSrfEvalReq.h"
 #include "Components/Geometry/SurfaceIntersection/agPatchForms.h"
@@ -49,48 +51,6 @@ AG_PATCH_FORMS* ffxSegmentTedlsForms(AG_SURFACE* srf, AG_SNODE* patch) {
     if (status != 0 || forms == nullptr || ag_patch_forms_rational(forms) == nullptr)
         ag_patch_forms_free(&forms);
     return forms;
-}
-
-// Periodic surfaces are seen as closed while their curves are built, so
-// a curve may run over the seam's parameter value; the flags come back
-// whatever happens.
-struct FfxSegmentTedlsForms {
-    AG_SURFACE* srf[2];
-    int form[2][2] = {};
-    FfxSegmentTedlsForms(AG_SURFACE* A, AG_SURFACE* B) : srf{A, B} {
-        for (int i = 0; i < 2; ++i) {
-            if (srf[i] == nullptr)
-                continue;
-            form[i][0] = srf[i]->formu;
-            form[i][1] = srf[i]->formv;
-            if (srf[i]->formu == 2)
-                srf[i]->formu = 1;
-            if (srf[i]->formv == 2)
-                srf[i]->formv = 1;
-        }
-    }
-    ~FfxSegmentTedlsForms() {
-        for (int i = 0; i < 2; ++i)
-            if (srf[i] != nullptr) {
-                srf[i]->formu = form[i][0];
-                srf[i]->formv = form[i][1];
-            }
-    }
-    FfxSegmentTedlsForms(const FfxSegmentTedlsForms&) = delete;
-    FfxSegmentTedlsForms& operator=(const FfxSegmentTedlsForms&) = delete;
-};
-
-// Links the lone record d in at the end of *ring (or makes it the ring).
-void ffxSegmentTedlsAppend(AG_TEDL** ring, AG_TEDL* d) {
-    if (*ring == nullptr) {
-        *ring = d;
-        return;
-    }
-    AG_TEDL* tail = (*ring)->prev != nullptr ? (*ring)->prev : *ring;
-    d->prev = tail;
-    d->next = *ring;
-    tail->next = d;
-    (*ring)->prev = d;
 }
 
 } // namespace
@@ -230,10 +190,9 @@ int ag_ffx_tedls_from_segments(AG_FACE* faceA, AG_FACE* faceB, AG_SSX_WORK* ssx,
         return 0;
     int count = 0;
     {
-        FfxSegmentTedlsForms forms(static_cast<AG_SURFACE*>(faceA->srf),
-                                   static_cast<AG_SURFACE*>(faceB->srf));
-        AG_PSEG* seg = seg0;
-        do {
+        agPeriodicAsClosed forms(static_cast<AG_SURFACE*>(faceA->srf),
+                                 static_cast<AG_SURFACE*>(faceB->srf));
+        for (AG_PSEG* seg : agring::members(seg0)) {
             AG_TEDL *a = nullptr, *b = nullptr;
             const int r = ag_ffx_tedls_from_segment(ssx, faceA, faceB, seg, header->ftol, &a, &b);
             if (err != nullptr && *err != 0) {
@@ -243,11 +202,10 @@ int ag_ffx_tedls_from_segments(AG_FACE* faceA, AG_FACE* faceB, AG_SSX_WORK* ssx,
             }
             if (r == 1) {
                 ++count;
-                ffxSegmentTedlsAppend(ringA, a);
-                ffxSegmentTedlsAppend(ringB, b);
+                agring::append(ringA, a);
+                agring::append(ringB, b);
             }
-            seg = seg->next;
-        } while (seg != nullptr && seg != seg0);
+        }
     }
     if (count > 0)
         ag_tedl_rings_normalize(*ringB, *ringA);

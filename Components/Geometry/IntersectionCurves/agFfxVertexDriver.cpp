@@ -3,6 +3,7 @@
 #include "Components/Geometry/IntersectionCurves/agFfxEdgeVertex.h"
 #include "Components/Geometry/Kernel/agFfx.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Kernel/agVector.h"
@@ -25,15 +26,7 @@ namespace {
 constexpr int kVertexDriverRingLimit = 1 << 20;
 
 template <class T> std::vector<T*> vertexDriverMembers(T* head) {
-    std::vector<T*> out;
-    T* x = head;
-    while (x != nullptr && static_cast<int>(out.size()) < kVertexDriverRingLimit) {
-        out.push_back(x);
-        x = x->next;
-        if (x == head)
-            break;
-    }
-    return out;
+    return agring::members(head, kVertexDriverRingLimit);
 }
 
 std::vector<AG_HIT_GROUP*> vertexDriverGroups(AG_HIT_GROUPS* holder) {

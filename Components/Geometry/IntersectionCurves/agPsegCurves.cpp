@@ -1,11 +1,13 @@
 #include "Components/Geometry/IntersectionCurves/agPsegCurves.h"
 
 #include "Components/Geometry/IntersectionCurves/agArcReq.h"
+#include "Components/Geometry/IntersectionCurves/agPeriodicAsClosed.h"
 #include "Components/Geometry/IntersectionCurves/agXarc.h"
 #include "Components/Geometry/Kernel/agCurve.h"
 #include "Components/Geometry/Kernel/agCurveEdit.h"
 #include "Components/Geometry/Kernel/agLocate.h"
 #include "Components/Geometry/Kernel/agRecords.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Kernel/agSplineClass.h"
 #include "Components/Geometry/Kernel/agXss.h"
@@ -213,16 +215,11 @@ int ag_xss_psegs_to_csegs(AG_SSX_WORK* work, AG_XSS_HEADER* header, int check, i
     auto* B = static_cast<AG_SURFACE*>(work->srfB);
     if (A == nullptr || B == nullptr)
         return 0;
-    const int forms[4] = {A->formu, A->formv, B->formu, B->formv};
-    int* live[4] = {&A->formu, &A->formv, &B->formu, &B->formv};
-    for (int* f : live)
-        if (*f == 2)
-            *f = 1;
+    agPeriodicAsClosed forms(A, B);
 
     int made = 0;
-    auto* pseg0 = static_cast<AG_PSEG*>(header->pseg0);
-    AG_PSEG* seg = pseg0;
-    for (int guard = 0; seg != nullptr && guard < kPsegCurvesMaxPoints; ++guard) {
+    for (AG_PSEG* seg :
+         agring::members(static_cast<AG_PSEG*>(header->pseg0), kPsegCurvesMaxPoints)) {
         int st = 0;
         AG_CURVE* crv = ag_pseg_curve(work, header->ftol, seg, check, &st);
         if (st != 0) {
@@ -246,11 +243,6 @@ int ag_xss_psegs_to_csegs(AG_SSX_WORK* work, AG_XSS_HEADER* header, int check, i
                 header->cseg0 = c;
             ++made;
         }
-        seg = seg->next;
-        if (seg == pseg0)
-            break;
     }
-    for (int k = 0; k < 4; ++k)
-        *live[k] = forms[k];
     return made;
 }

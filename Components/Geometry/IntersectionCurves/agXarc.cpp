@@ -80,40 +80,16 @@ void ag_xarc_req_set_mid(double* Pm, double* Tm, double* uvmA, double* duvmA, do
 
 void ag_xarc_req_aim_mid(double* Pm, double* Tm, double* uvmA, double* duvmA, double* uvmB,
                          double* duvmB, double* tm, AG_XARC_REQ* req) {
-    req->arc.Pm = Pm;
-    req->arc.Tm = Tm;
-    req->arc.tm = tm;
-    req->uvmA = uvmA;
-    req->duvmA = duvmA;
-    req->uvmB = uvmB;
-    req->duvmB = duvmB;
+    ag_xarc_mid_slots_aim(Pm, Tm, uvmA, duvmA, uvmB, duvmB, tm, req->arc, *req);
 }
 
 void ag_xarc_req_split(AG_XARC_REQ* second, AG_XARC_REQ* first, const AG_XARC_REQ* whole) {
     ag_arc_req_split(&whole->arc, &first->arc, &second->arc);
-    first->uv0A = whole->uv0A;
-    first->uv0B = whole->uv0B;
-    first->duv0A = whole->duv0A;
-    first->duv0B = whole->duv0B;
-    first->uv2A = whole->uvmA;
-    first->uv2B = whole->uvmB;
-    first->duv2A = whole->duvmA;
-    first->duv2B = whole->duvmB;
-    second->uv0A = whole->uvmA;
-    second->uv0B = whole->uvmB;
-    second->duv0A = whole->duvmA;
-    second->duv0B = whole->duvmB;
-    second->uv2A = whole->uv2A;
-    second->uv2B = whole->uv2B;
-    second->duv2A = whole->duv2A;
-    second->duv2B = whole->duv2B;
+    ag_xarc_uv_slots_split(*whole, *first, *second);
 }
 
 void ag_xarc_req_chord_params(AG_XARC_REQ* req) {
-    AG_ARC_REQ& q = req->arc;
-    *q.t0 = 0;
-    *q.t2 = ag_v_dist(q.P0, q.Pm, 3) + ag_v_dist(q.Pm, q.P2, 3);
-    *q.tm = *q.t2 / 2;
+    ag_arc_slots_chord_params(req->arc);
 }
 
 int ag_xarc_is_straight(const AG_XARC_REQ* req, double tol) {

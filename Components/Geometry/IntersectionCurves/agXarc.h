@@ -35,6 +35,44 @@ struct AG_XARC_REQ {
     double* duv2B;
 };
 
+/// The (u, v) and (du, dv) slots of any request that names them as an arc
+/// request here does (also the intersection code's piece request): first
+/// takes the whole's start and shoulder as its ends, second its shoulder
+/// and end.
+template <class R> void ag_xarc_uv_slots_split(const R& whole, R& first, R& second) {
+    first.uv0A = whole.uv0A;
+    first.uv0B = whole.uv0B;
+    first.duv0A = whole.duv0A;
+    first.duv0B = whole.duv0B;
+    first.uv2A = whole.uvmA;
+    first.uv2B = whole.uvmB;
+    first.duv2A = whole.duvmA;
+    first.duv2B = whole.duvmB;
+    second.uv0A = whole.uvmA;
+    second.uv0B = whole.uvmB;
+    second.duv0A = whole.duvmA;
+    second.duv0B = whole.duvmB;
+    second.uv2A = whole.uv2A;
+    second.uv2B = whole.uv2B;
+    second.duv2A = whole.duv2A;
+    second.duv2B = whole.duv2B;
+}
+
+/// Aims the shoulder's point, tangent and parameter slots of pts and the
+/// shoulder's (u, v), (du, dv) slots of uvs (the same request, or its
+/// parts) at caller storage.
+template <class P, class U>
+void ag_xarc_mid_slots_aim(double* Pm, double* Tm, double* uvmA, double* duvmA, double* uvmB,
+                           double* duvmB, double* tm, P& pts, U& uvs) {
+    pts.Pm = Pm;
+    pts.Tm = Tm;
+    pts.tm = tm;
+    uvs.uvmA = uvmA;
+    uvs.duvmA = duvmA;
+    uvs.uvmB = uvmB;
+    uvs.duvmB = duvmB;
+}
+
 /// Aims the shoulder slots and all three parameter slots at caller storage.
 void ag_xarc_req_set_mid(double* Pm, double* Tm, double* uvmA, double* duvmA, double* uvmB,
                          double* duvmB, double* t0, double* tm, double* t2, AG_XARC_REQ* req);

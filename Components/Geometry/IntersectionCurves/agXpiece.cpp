@@ -2,6 +2,7 @@
 
 #include "Components/Geometry/IntersectionCurves/agArcCubic.h"
 #include "Components/Geometry/IntersectionCurves/agSsxRefine.h"
+#include "Components/Geometry/IntersectionCurves/agXarc.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Projection/agSrfEvalReq.h"
@@ -43,54 +44,20 @@ void ag_xpiece_req_set_mid(double* Pm, double* Tm, double* uvmA, double* duvmA, 
                            double* duvmB, double* tm, AG_XPIECE_REQ* req) {
     if (req == nullptr)
         return;
-    req->Pm = Pm;
-    req->Tm = Tm;
-    req->uvmA = uvmA;
-    req->duvmA = duvmA;
-    req->uvmB = uvmB;
-    req->duvmB = duvmB;
-    req->tm = tm;
+    ag_xarc_mid_slots_aim(Pm, Tm, uvmA, duvmA, uvmB, duvmB, tm, *req, *req);
 }
 
 void ag_xpiece_req_split(const AG_XPIECE_REQ* w, AG_XPIECE_REQ* first, AG_XPIECE_REQ* second) {
     if (w == nullptr || first == nullptr || second == nullptr)
         return;
-    first->P0 = w->P0;
-    first->T0 = w->T0;
-    first->t0 = w->t0;
-    first->uv0A = w->uv0A;
-    first->uv0B = w->uv0B;
-    first->duv0A = w->duv0A;
-    first->duv0B = w->duv0B;
-    first->P2 = w->Pm;
-    first->T2 = w->Tm;
-    first->t2 = w->tm;
-    first->uv2A = w->uvmA;
-    first->uv2B = w->uvmB;
-    first->duv2A = w->duvmA;
-    first->duv2B = w->duvmB;
-    second->P0 = w->Pm;
-    second->T0 = w->Tm;
-    second->t0 = w->tm;
-    second->uv0A = w->uvmA;
-    second->uv0B = w->uvmB;
-    second->duv0A = w->duvmA;
-    second->duv0B = w->duvmB;
-    second->P2 = w->P2;
-    second->T2 = w->T2;
-    second->t2 = w->t2;
-    second->uv2A = w->uv2A;
-    second->uv2B = w->uv2B;
-    second->duv2A = w->duv2A;
-    second->duv2B = w->duv2B;
+    ag_arc_slots_split(*w, *first, *second);
+    ag_xarc_uv_slots_split(*w, *first, *second);
 }
 
 void ag_xpiece_arc_params(AG_XPIECE_REQ* req) {
     if (req == nullptr)
         return;
-    *req->t0 = 0.0;
-    *req->t2 = ag_v_dist(req->P0, req->Pm, 3) + ag_v_dist(req->Pm, req->P2, 3);
-    *req->tm = *req->t2 / 2;
+    ag_arc_slots_chord_params(*req);
 }
 
 namespace {

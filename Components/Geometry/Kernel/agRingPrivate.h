@@ -2,6 +2,9 @@
 
 #include "Components/Geometry/Kernel/agLibrary.h"
 
+#include <cstddef>
+#include <limits>
+#include <utility>
 #include <vector>
 
 /// Circular doubly linked rings of plain records with `next` and `prev`
@@ -88,13 +91,35 @@ template <class T> void freePlainRing(T** ring) {
     freeRing(ring, [](T** r) { ag_dealloc(r, sizeof(T)); });
 }
 
-/// The members of a ring from first on (an open chain ends at null).
-template <class T> std::vector<T*> members(T* first) {
+/// The members of a ring from first on (an open chain ends at null), at
+/// most limit of them: a broken ring whose links never lead back to first
+/// stops there instead of walking on for ever.
+template <class T> std::vector<T*> members(T* first, std::size_t limit) {
     std::vector<T*> out;
-    for (T* x = first; x != nullptr;) {
+    for (T* x = first; x != nullptr && out.size() < limit;) {
         out.push_back(x);
         x = x->next;
         if (x == first)
+            break;
+    }
+    return out;
+}
+
+/// The members of a ring from first on (an open chain ends at null).
+template <class T> std::vector<T*> members(T* first) {
+    return members(first, std::numeric_limits<std::size_t>::max());
+}
+
+/// Two rings walked in step from their firsts, member by member, until
+/// either comes back to its first (or ends at null): the twin rings of an
+/// intersection, one record per side.
+template <class T> std::vector<std::pair<T*, T*>> pairedMembers(T* firstA, T* firstB) {
+    std::vector<std::pair<T*, T*>> out;
+    for (T *a = firstA, *b = firstB; a != nullptr && b != nullptr;) {
+        out.emplace_back(a, b);
+        a = a->next;
+        b = b->next;
+        if (a == firstA || b == firstB)
             break;
     }
     return out;

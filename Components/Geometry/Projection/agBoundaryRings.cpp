@@ -4,6 +4,7 @@
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agTopology.h"
@@ -17,14 +18,7 @@
 namespace {
 
 template <class T> std::vector<T*> brMembers(T* first) {
-    std::vector<T*> out;
-    for (T* x = first; x != nullptr && out.size() < 10000000;) {
-        out.push_back(x);
-        x = x->next;
-        if (x == first)
-            break;
-    }
-    return out;
+    return agring::members(first, 10000000);
 }
 
 void brResetBox(AG_BOUNDARY* b) {

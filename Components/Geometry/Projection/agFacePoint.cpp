@@ -4,6 +4,7 @@
 #include "Components/Geometry/Kernel/agCurveEdit.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agProject.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Kernel/agVector.h"
@@ -19,14 +20,7 @@
 namespace {
 
 template <class T> std::vector<T*> fpMembers(T* first) {
-    std::vector<T*> out;
-    for (T* x = first; x != nullptr && out.size() < 10000000;) {
-        out.push_back(x);
-        x = x->next;
-        if (x == first)
-            break;
-    }
-    return out;
+    return agring::members(first, 10000000);
 }
 
 bool fpInBox(AG_BOUNDARY* b, double u, double v) {

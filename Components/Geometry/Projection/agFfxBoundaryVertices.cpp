@@ -1,6 +1,7 @@
 #include "Components/Geometry/Projection/agFfxBoundaryVertices.h"
 
 #include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Projection/agEdgeHits.h"
@@ -13,15 +14,7 @@ namespace {
 constexpr int kFfxVerticesWalkLimit = 1 << 20;
 
 template <class T> std::vector<T*> ffxVerticesMembers(T* head) {
-    std::vector<T*> out;
-    T* x = head;
-    while (x != nullptr && static_cast<int>(out.size()) < kFfxVerticesWalkLimit) {
-        out.push_back(x);
-        x = x->next;
-        if (x == head)
-            break;
-    }
-    return out;
+    return agring::members(head, kFfxVerticesWalkLimit);
 }
 
 } // namespace
@@ -179,15 +172,6 @@ AG_TEDGE* ffxVerticesLoopStep(AG_TEDGE* te, bool forward) {
     return nullptr;
 }
 
-AG_HIT_GROUP* ffxVerticesGroupOf(AG_HIT_GROUPS* groups, void* key) {
-    if (groups == nullptr || key == nullptr)
-        return nullptr;
-    for (AG_HIT_GROUP* g : ffxVerticesMembers(groups->first))
-        if (g->key == key)
-            return g;
-    return nullptr;
-}
-
 bool ffxVerticesSamePoint(const AG_EDGE_HIT* a, const AG_EDGE_HIT* b) {
     const double dx = a->P[0] - b->P[0], dy = a->P[1] - b->P[1], dz = a->P[2] - b->P[2];
     return std::sqrt(dx * dx + dy * dy + dz * dz) <= ag_tol_point;
@@ -211,14 +195,23 @@ AG_TEDGE* ag_tedge_loop_prev(AG_TEDGE* te) {
     return ffxVerticesLoopStep(te, false);
 }
 
+AG_HIT_GROUP* ag_ffx_hit_group_of(AG_HIT_GROUPS* groups, void* key) {
+    if (groups == nullptr || key == nullptr)
+        return nullptr;
+    for (AG_HIT_GROUP* g : ffxVerticesMembers(groups->first))
+        if (g->key == key)
+            return g;
+    return nullptr;
+}
+
 AG_EDGE_HIT* ag_ffx_end_hit(int atEnd, AG_TEDGE* te, AG_HIT_GROUPS* groups) {
     if (te == nullptr || groups == nullptr)
         return nullptr;
     AG_TEDGE* key = te;
-    AG_HIT_GROUP* g = ffxVerticesGroupOf(groups, te);
+    AG_HIT_GROUP* g = ag_ffx_hit_group_of(groups, te);
     if (g == nullptr && te->edge == nullptr && te->twin != nullptr) {
         key = te->twin;
-        g = ffxVerticesGroupOf(groups, key);
+        g = ag_ffx_hit_group_of(groups, key);
     }
     if (g == nullptr || g->hits == nullptr)
         return nullptr;
@@ -241,9 +234,9 @@ AG_EDGE_HIT* ag_ffx_matching_hit(AG_TEDGE* /*te*/, AG_EDGE_HIT* hit, AG_HIT_GROU
     AG_TEDGE* b = hit->sides->bedge;
     if (b == nullptr)
         return nullptr;
-    AG_HIT_GROUP* g = ffxVerticesGroupOf(otherGroups, b);
+    AG_HIT_GROUP* g = ag_ffx_hit_group_of(otherGroups, b);
     if (g == nullptr && b->edge == nullptr)
-        g = ffxVerticesGroupOf(otherGroups, b->twin);
+        g = ag_ffx_hit_group_of(otherGroups, b->twin);
     if (g == nullptr)
         return nullptr;
     AG_EDGE_HIT* best = nullptr;

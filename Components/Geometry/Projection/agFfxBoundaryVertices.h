@@ -2,6 +2,7 @@
 
 #include "Components/Geometry/Kernel/agRecords.h"
 
+struct AG_HIT_GROUP;
 struct AG_HIT_GROUPS;
 struct AG_EDGE_HIT;
 
@@ -82,6 +83,8 @@ int ag_ffx_vid_search(AG_EDGE_HIT* h1, AG_EDGE_HIT* h2, int* counter);
 AG_TEDGE* ag_tedge_loop_next(AG_TEDGE* te);
 /// The same in the other direction.
 AG_TEDGE* ag_tedge_loop_prev(AG_TEDGE* te);
+/// The group keyed by key (its first in the ring), or null.
+AG_HIT_GROUP* ag_ffx_hit_group_of(AG_HIT_GROUPS* groups, void* key);
 /// The hit of the edge's group (keyed by the edge, or by its twin when the
 /// edge has no group of its own) at the edge's end in its face's sense
 /// (atEnd 1) or at its start (atEnd 0): the group's last or first hit by

@@ -5,6 +5,7 @@
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agLoops.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Projection/agDirInCorner.h"
@@ -31,15 +32,7 @@ void chainLinkReport(int routine, int sub, int* status) {
 }
 
 template <class T> std::vector<T*> chainLinkMembers(T* head) {
-    std::vector<T*> out;
-    T* x = head;
-    while (x != nullptr && static_cast<int>(out.size()) < kChainLinkWalkLimit) {
-        out.push_back(x);
-        x = x->next;
-        if (x == head)
-            break;
-    }
-    return out;
+    return agring::members(head, kChainLinkWalkLimit);
 }
 
 // One chain end: side 0 the start, 1 the end.

@@ -428,31 +428,6 @@ bool edgeOnFaceSameRel(const double* a, const double* b, int n) {
     return true;
 }
 
-AG_HIT_GROUP* edgeOnFaceGroupOf(AG_HIT_GROUPS* groups, AG_TEDGE* key) {
-    if (groups == nullptr || key == nullptr)
-        return nullptr;
-    AG_HIT_GROUP* g = groups->first;
-    for (int n = 0; g != nullptr && n < kEdgeOnFaceWalkLimit; ++n) {
-        if (g->key == key)
-            return g;
-        g = g->next;
-        if (g == groups->first)
-            break;
-    }
-    return nullptr;
-}
-
-// The hit of an edge's group at the edge's end (atEnd 1) or start in the
-// loop's sense: the last or first along the 3-D curve, the other one when
-// the edge runs against its curve in the face's sense.
-AG_EDGE_HIT* edgeOnFaceEndHit(int atEnd, AG_TEDGE* te, AG_HIT_GROUPS* groups) {
-    AG_HIT_GROUP* g = edgeOnFaceGroupOf(groups, te);
-    if (g == nullptr || g->hits == nullptr)
-        return nullptr;
-    const bool along = (te->revedge != 0) == (ag_face_flip_bit(ag_tedge_face(te)) != 0);
-    return (atEnd != 0) == along ? g->hits->prev : g->hits;
-}
-
 // The unit tangent of an edge's parameter curve at its start or end.
 bool edgeOnFacePcurveTangent(AG_TEDGE* te, bool atEnd, double* w) {
     double dom[2], P[2];
@@ -485,8 +460,8 @@ int ag_ffx_singular_edge_vertices(AG_HIT_GROUP* group, int side, AG_HIT_GROUPS* 
     if (E == nullptr || faceE == nullptr || !edgeOnFacePcurveEnds(E, P0, P1))
         return 1;
     // One id for the call: the neighbours' end hits at the pole may have one.
-    AG_EDGE_HIT* hp = edgeOnFaceEndHit(1, ag_tedge_prev_with_edge(E), sideGroups);
-    AG_EDGE_HIT* hn = edgeOnFaceEndHit(0, ag_tedge_next_with_edge(E), sideGroups);
+    AG_EDGE_HIT* hp = ag_ffx_end_hit(1, ag_tedge_prev_with_edge(E), sideGroups);
+    AG_EDGE_HIT* hn = ag_ffx_end_hit(0, ag_tedge_next_with_edge(E), sideGroups);
     int id = hp != nullptr && hp->level != 0 ? hp->level : hn != nullptr ? hn->level : 0;
     const int flipE = ag_face_flip_bit(faceE);
     AG_POLE_X* previous = nullptr;
@@ -557,7 +532,7 @@ int ag_ffx_singular_edge_vertices(AG_HIT_GROUP* group, int side, AG_HIT_GROUPS* 
         AG_TEDGE* key = nullptr;
         if (neighbour != nullptr) {
             key = neighbour->edge != nullptr ? neighbour : neighbour->twin;
-            AG_HIT_GROUP* g = edgeOnFaceGroupOf(sideGroups, key);
+            AG_HIT_GROUP* g = ag_ffx_hit_group_of(sideGroups, key);
             if (g == nullptr || g->hits == nullptr)
                 return 6;
             // The previous edge ends at the vertex, the next one starts

@@ -130,9 +130,7 @@ AG_FFX_CROSS* ag_ffx_find_cross(int vid, int sign, const double* tangent, AG_FFX
 void ag_ffx_match_ends(AG_FFX_PAIR* pair, AG_TEDL* listA, AG_TEDL* listB) {
     if (pair == nullptr || pair->records == nullptr || listA == nullptr || listB == nullptr)
         return;
-    AG_TEDL* a = listA;
-    AG_TEDL* b = listB;
-    do {
+    for (const auto& [a, b] : agring::pairedMembers(listA, listB)) {
         if (AG_FFX_CROSS* c = xffCompleteEndCross(pair, a, b, 0)) {
             a->ote0 = c->edgeA;
             a->t0 = c->paramA;
@@ -149,9 +147,7 @@ void ag_ffx_match_ends(AG_FFX_PAIR* pair, AG_TEDL* listA, AG_TEDL* listB) {
             a->eonf1 = c->i0;
             b->eonf1 = c->i1;
         }
-        a = a->next;
-        b = b->next;
-    } while (a != nullptr && b != nullptr && a != listA && b != listB);
+    }
 }
 
 void ag_tedl_reverse(AG_TEDL* d) {
@@ -174,9 +170,7 @@ void ag_ffx_orient_by_cross(AG_FFX_PAIR* pair, AG_TEDL* listA, AG_TEDL* listB) {
         return;
     auto* faceA = static_cast<AG_FACE*>(pair->keyA);
     auto* faceB = static_cast<AG_FACE*>(pair->keyB);
-    AG_TEDL* a = listA;
-    AG_TEDL* b = listB;
-    do {
+    for (const auto& [a, b] : agring::pairedMembers(listA, listB)) {
         AG_FFX_CROSS* c = xffCompleteEndCross(pair, a, b, 0);
         if (c == nullptr)
             c = xffCompleteEndCross(pair, a, b, 1);
@@ -191,9 +185,7 @@ void ag_ffx_orient_by_cross(AG_FFX_PAIR* pair, AG_TEDL* listA, AG_TEDL* listB) {
             if (faceB->flipnorm == 0)
                 ag_tedl_reverse(b);
         }
-        a = a->next;
-        b = b->next;
-    } while (a != nullptr && b != nullptr && a != listA && b != listB);
+    }
 }
 
 AG_FFX_CROSS* ag_ffx_next_on_tedge(AG_FFX_PAIR* pair, AG_FFX_CROSS* exclude, int key, double t,
@@ -277,18 +269,14 @@ int ag_ffx_piece_covered(AG_FFX_CROSS* partner, AG_FFX_CROSS* start, AG_TEDL* li
     double P[3];
     if (edge == nullptr || ag_eval_point(0.37 * ts + 0.63 * tp, edge, P) != 0)
         return 0;
-    AG_TEDL* a = listA;
-    AG_TEDL* b = listB;
-    do {
+    for (const auto& [a, b] : agring::pairedMembers(listA, listB)) {
         AG_CURVE* c = xffCompleteEdge(a, b);
         double t = 0, Q[3];
         int flag = 0;
         if (c != nullptr && ag_curve_closest_param(c, P, &t, &flag) != 0 &&
             ag_eval_point(t, c, Q) == 0 && ag_v_dist(P, Q, 3) < tol)
             return 1;
-        a = a->next;
-        b = b->next;
-    } while (a != nullptr && b != nullptr && a != listA && b != listB);
+    }
     return 0;
 }
 

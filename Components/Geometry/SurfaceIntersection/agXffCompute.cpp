@@ -347,14 +347,10 @@ void ag_ffx_orient_check(AG_TEDL* listB, AG_FACE* faceB, AG_FACE* faceA, AG_TEDL
                                                   kB == kXffComputeSphere));
     if (!check)
         return;
-    AG_TEDL* a = listA;
-    AG_TEDL* b = listB;
-    do {
+    for (const auto& [a, b] : agring::pairedMembers(listA, listB)) {
         if (ag_ffx_edge_orient_ok(a, b, faceA, faceB) == 0)
             xffComputeReversePair(a, b);
-        a = a->next;
-        b = b->next;
-    } while (a != nullptr && b != nullptr && a != listA && b != listB);
+    }
 }
 
 int ag_ffx_pair_coincident(AG_FFX_PAIR* pair, double tol, AG_TEDL** listA, AG_TEDL** listB,
@@ -754,9 +750,7 @@ void ag_ffx_face_face_service(void* context, void* pairNode, double tol, void** 
     const double vtol = std::max(10 * AG_TOL_PT, tol);
     AG_FFX_SEGMENT* outA = nullptr;
     AG_FFX_SEGMENT* outB = nullptr;
-    AG_TEDL* a = ra;
-    AG_TEDL* b = rb;
-    while (a != nullptr && b != nullptr) {
+    for (const auto& [a, b] : agring::pairedMembers(ra, rb)) {
         auto* c = static_cast<AG_CURVE*>(a->te != nullptr && a->te->edge != nullptr
                                              ? a->te->edge
                                              : (b->te != nullptr ? b->te->edge : nullptr));
@@ -775,8 +769,6 @@ void ag_ffx_face_face_service(void* context, void* pairNode, double tol, void** 
                 agring::append(side == 0 ? &outA : &outB, s);
             }
         }
-        a = a->next != ra ? a->next : nullptr;
-        b = b->next != rb ? b->next : nullptr;
     }
     ag_tedl_ring_free(&ra);
     ag_tedl_ring_free(&rb);

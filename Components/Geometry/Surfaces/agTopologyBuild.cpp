@@ -4,6 +4,7 @@
 #include "Components/Geometry/Kernel/agCurveEdit.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Projection/agBoundaryRings.h"
@@ -37,14 +38,7 @@ template <class T> void tbLink(T* r, T* P, T* Q) {
 
 // The members of a ring (or open chain) from first on.
 template <class T> std::vector<T*> tbMembers(T* first) {
-    std::vector<T*> out;
-    for (T* x = first; x != nullptr && out.size() < 10000000;) {
-        out.push_back(x);
-        x = x->next;
-        if (x == first)
-            break;
-    }
-    return out;
+    return agring::members(first, 10000000);
 }
 
 template <class T, class O> void tbSetOwner(T* ring, O* owner) {

@@ -1,4 +1,5 @@
 #include "Components/Geometry/IntersectionCurves/agPsegCurves.h"
+#include "Components/Geometry/IntersectionCurves/agPeriodicAsClosed.h"
 #include "Components/Geometry/IntersectionCurves/agXarc.h"
 #include "Components/Geometry/Kernel/agKernel.h"
 #include "Components/Geometry/Kernel/agXss.h"
@@ -360,4 +361,46 @@ TEST(PsegCurves, ArcsOnThePowerFormsOfTheRunsPatches) {
     ag_patch_forms_free(&fA);
     ag_patch_forms_free(&fB);
     ag_pseg_free(&seg);
+}
+
+// Periodic directions read as closed while the guard lives, every form as
+// it was afterwards: also for one surface given twice, whose second copy
+// of the forms must not be the changed ones.
+TEST(agPeriodicAsClosed, ClosesPeriodicFormsAndRestoresThem) {
+    struct Case {
+        const char* name;
+        int forms[2][2]; // formu, formv of the two surfaces
+        bool same;       // one surface given twice (the first's forms)
+        bool nullB;
+    };
+    const Case cases[] = {
+        {"both periodic", {{2, 2}, {2, 0}}, false, false},
+        {"open and closed stay", {{0, 1}, {1, 0}}, false, false},
+        {"one surface twice", {{2, 1}, {0, 0}}, true, false},
+        {"second surface null", {{1, 2}, {0, 0}}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AG_SURFACE s[2]{};
+        for (int i = 0; i < 2; ++i) {
+            s[i].formu = c.forms[i][0];
+            s[i].formv = c.forms[i][1];
+        }
+        AG_SURFACE* a = &s[0];
+        AG_SURFACE* b = c.nullB ? nullptr : c.same ? &s[0] : &s[1];
+        {
+            agPeriodicAsClosed guard(a, b);
+            for (AG_SURFACE* x : {a, b}) {
+                if (x == nullptr)
+                    continue;
+                const int i = x == &s[0] ? 0 : 1;
+                EXPECT_EQ(x->formu, c.forms[i][0] == 2 ? 1 : c.forms[i][0]);
+                EXPECT_EQ(x->formv, c.forms[i][1] == 2 ? 1 : c.forms[i][1]);
+            }
+        }
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(s[i].formu, c.forms[i][0]);
+            EXPECT_EQ(s[i].formv, c.forms[i][1]);
+        }
+    }
 }

@@ -1,4 +1,5 @@
 #include "Components/Geometry/Kernel/agLoops.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/tests/agTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -584,4 +585,77 @@ TEST_F(LoopsFixture, ShellsIntersectChainsEachFacesSegments) {
     ag_pair_map_free(&pairs);
     ag_free(&A);
     ag_free(&B);
+}
+
+// A walk over a ring's members stops at its bound, so that a ring whose
+// links never lead back to its first member cannot run on for ever.
+TEST(agRing, MembersStopAtTheirBound) {
+    struct Node {
+        Node* next;
+        Node* prev;
+    };
+    Node n[5];
+    for (int i = 0; i < 5; ++i) {
+        n[i].next = &n[(i + 1) % 5];
+        n[i].prev = &n[(i + 4) % 5];
+    }
+    // The broken ring runs 0 -> 1 -> 2 -> 1 -> 2 ...: it never comes back.
+    Node broken[3];
+    broken[0].next = &broken[1];
+    broken[1].next = &broken[2];
+    broken[2].next = &broken[1];
+    // An open chain ends at null.
+    Node open[2];
+    open[0].next = &open[1];
+    open[1].next = nullptr;
+    struct Case {
+        const char* name;
+        Node* first;
+        std::size_t limit;
+        std::vector<Node*> want;
+    };
+    const Case cases[] = {
+        {"whole ring under its bound", &n[2], 10, {&n[2], &n[3], &n[4], &n[0], &n[1]}},
+        {"whole ring at its bound", &n[0], 5, {&n[0], &n[1], &n[2], &n[3], &n[4]}},
+        {"ring cut by the bound", &n[3], 2, {&n[3], &n[4]}},
+        {"bound zero", &n[0], 0, {}},
+        {"empty ring", nullptr, 4, {}},
+        {"open chain", &open[0], 4, {&open[0], &open[1]}},
+        {"broken ring",
+         &broken[0],
+         6,
+         {&broken[0], &broken[1], &broken[2], &broken[1], &broken[2], &broken[1]}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(agring::members(c.first, c.limit), c.want);
+    }
+    // Without a bound the whole ring, once.
+    EXPECT_EQ(agring::members(&n[1]).size(), 5u);
+}
+
+// Two rings walked in step end with the shorter one, or where either chain
+// ends at null.
+TEST(agRing, PairedMembersEndWithTheShorterRing) {
+    struct Node {
+        Node* next;
+        Node* prev;
+    };
+    Node a[3], b[5];
+    for (int i = 0; i < 3; ++i)
+        a[i].next = &a[(i + 1) % 3];
+    for (int i = 0; i < 5; ++i)
+        b[i].next = &b[(i + 1) % 5];
+    using Pairs = std::vector<std::pair<Node*, Node*>>;
+    EXPECT_EQ(agring::pairedMembers(&a[0], &b[0]),
+              (Pairs{{&a[0], &b[0]}, {&a[1], &b[1]}, {&a[2], &b[2]}}));
+    EXPECT_EQ(agring::pairedMembers(&b[3], &a[1]),
+              (Pairs{{&b[3], &a[1]}, {&b[4], &a[2]}, {&b[0], &a[0]}}));
+    Node open[2];
+    open[0].next = &open[1];
+    open[1].next = nullptr;
+    EXPECT_EQ(agring::pairedMembers(&open[0], &b[0]),
+              (Pairs{{&open[0], &b[0]}, {&open[1], &b[1]}}));
+    EXPECT_TRUE(agring::pairedMembers<Node>(nullptr, &b[0]).empty());
+    EXPECT_TRUE(agring::pairedMembers<Node>(&a[0], nullptr).empty());
 }
