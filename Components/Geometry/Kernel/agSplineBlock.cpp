@@ -41,6 +41,11 @@ size_t gSplineBlockCapacity = 0; // a power of two
 size_t gSplineBlockPagesUsed = 0;
 long gSplineBlockLive = 0;
 bool gSplineBlockOn = true;
+// The spline whose block was asked for last and that block (alive while
+// set: its release clears them). Evaluation asks for the same spline's
+// block call after call; the registry answers the rest.
+const AG_SPLINE* gSplineBlockLastSpline = nullptr;
+SplineBlock* gSplineBlockLastBlock = nullptr;
 
 size_t splineBlockHashOf(uintptr_t page) {
     return static_cast<size_t>((page * 0x9E3779B97F4A7C15ULL) >> 20);
@@ -145,6 +150,10 @@ void splineBlockCheckNotGiven(const void* p) {
 }
 
 void splineBlockRelease(SplineBlock* b) {
+    if (gSplineBlockLastBlock == b) {
+        gSplineBlockLastSpline = nullptr;
+        gSplineBlockLastBlock = nullptr;
+    }
     const uintptr_t first = reinterpret_cast<uintptr_t>(b) / kSplineBlockPage;
     for (size_t k = 0; k < b->bytes / kSplineBlockPage; ++k)
         splineBlockErasePage(first + k);
@@ -240,11 +249,19 @@ void splineBlockGiveBackMany(SplineBlock* b, long count) {
 }
 
 SplineBlock* splineBlockIntact(const AG_SPLINE* bs) {
+    // Whether b holds bs's list is read from b and bs alone: node0 where b
+    // made it lies in b.
+    auto holds = [bs](const SplineBlock* b) {
+        return b->intact && bs->m == b->m && bs->n == b->n && bs->node0 == b->nodes + (b->m - 1) &&
+               bs->noden == b->nodes + (b->m - 1 + b->n);
+    };
+    if (bs == gSplineBlockLastSpline && holds(gSplineBlockLastBlock))
+        return gSplineBlockLastBlock;
     SplineBlock* b = splineBlockOf(bs->node0);
-    if (b == nullptr || !b->intact || bs->m != b->m || bs->n != b->n)
+    if (b == nullptr || !holds(b))
         return nullptr;
-    if (bs->node0 != b->nodes + (b->m - 1) || bs->noden != b->nodes + (b->m - 1 + b->n))
-        return nullptr;
+    gSplineBlockLastSpline = bs;
+    gSplineBlockLastBlock = b;
     return b;
 }
 

@@ -3,6 +3,7 @@
 #include "Components/Geometry/Kernel/agRecords.h"
 
 #include <cstddef>
+#include <cstdint>
 
 /// One allocation for the nodes, control points and knot records of a
 /// B-spline: the constructors carve them from a block in list order instead
@@ -61,6 +62,17 @@ void splineBlockGiveBackMany(SplineBlock* block, long count);
 /// The block's nodes are exactly bs's list: nothing given back, same
 /// degree and spans, node0 and noden where they were made.
 SplineBlock* splineBlockIntact(const AG_SPLINE* bs);
+/// The index of node p in block's node array, or -1 (no block, p elsewhere).
+inline int splineBlockIndexOf(const SplineBlock* block, const AG_CNODE* p) {
+    if (block == nullptr || p == nullptr)
+        return -1;
+    const uintptr_t offset =
+        reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(block->nodes);
+    if (offset % sizeof(AG_CNODE) != 0 ||
+        offset / sizeof(AG_CNODE) >= static_cast<uintptr_t>(block->count))
+        return -1;
+    return static_cast<int>(offset / sizeof(AG_CNODE));
+}
 /// A knot record of value v for node nd from the allocation hook.
 double* splineBlockKnotApart(AG_CNODE* nd, double v);
 /// A knot record of value v for node nd from the block (or from the
