@@ -162,12 +162,20 @@ void splineBlockRelease(SplineBlock* b) {
     std::free(b);
 }
 
-// A piece's share of the node array (nodes given back end the bisection).
-void splineBlockForget(SplineBlock* b, const void* p, long count) {
+// The books of one piece p (bytes long) of b given back, without freeing
+// anything: a piece given twice stops the program under the address
+// checker, and the piece is poisoned (no further than the room handed
+// out). True when p is a node of b's node array: the array then no longer
+// holds a list, which the caller notes. The caller counts the piece off
+// b's live pieces.
+bool splineBlockTakeBack(const SplineBlock* b, const void* p, size_t bytes) {
+    splineBlockCheckNotGiven(p);
+    const size_t offset =
+        static_cast<size_t>(static_cast<const char*>(p) - reinterpret_cast<const char*>(b));
+    const size_t room = b->used > offset ? b->used - offset : 0;
+    splineBlockPoison(p, bytes < room ? (bytes > 0 ? bytes : 1) : room);
     const auto* nd = static_cast<const AG_CNODE*>(p);
-    if (nd >= b->nodes && nd < b->nodes + b->count)
-        b->intact = false;
-    b->live -= count;
+    return nd >= b->nodes && nd < b->nodes + b->count;
 }
 
 } // namespace
@@ -230,13 +238,9 @@ bool splineBlockGiveBack(void* p, size_t bytes) {
     SplineBlock* b = splineBlockFind(reinterpret_cast<uintptr_t>(p));
     if (b == nullptr)
         return false;
-    splineBlockCheckNotGiven(p);
-    const size_t offset = static_cast<size_t>(static_cast<char*>(p) - reinterpret_cast<char*>(b));
-    const size_t room = b->used > offset ? b->used - offset : 0;
-    splineBlockPoison(p, bytes < room ? (bytes > 0 ? bytes : 1) : room);
-    splineBlockForget(b, p, 1);
-    if (b->live <= 0)
-        splineBlockRelease(b);
+    if (splineBlockTakeBack(b, p, bytes))
+        b->intact = false;
+    splineBlockGiveBackMany(b, 1);
     return true;
 }
 
@@ -293,17 +297,14 @@ void splineBlockListFree(AG_CNODE** node, int width) {
     }
     // The walk and the rule for shared knots are ag_cnode_list_free's and
     // ag_cnode_free's; only a piece of b is counted instead of searched.
-    const char* lo = reinterpret_cast<const char*>(b);
-    const char* hi = lo + b->used;
+    const char* const lo = reinterpret_cast<const char*>(b);
+    const char* const hi = lo + b->used;
     long given = 0;
+    bool arrayNode = false;
     auto giveBack = [&](void* p, size_t bytes) {
         const char* c = static_cast<const char*>(p);
         if (c >= lo && c < hi) {
-            splineBlockCheckNotGiven(p);
-            splineBlockPoison(p, bytes);
-            if (static_cast<AG_CNODE*>(p) >= b->nodes &&
-                static_cast<AG_CNODE*>(p) < b->nodes + b->count)
-                b->intact = false;
+            arrayNode |= splineBlockTakeBack(b, p, bytes);
             ++given;
         } else {
             ag_dealloc(&p, bytes);
@@ -327,7 +328,8 @@ void splineBlockListFree(AG_CNODE** node, int width) {
     double* const ndKnot = nd->t;
     bool ring = false;
     for (AG_CNODE* s = nd->next != nd ? nd->next : nullptr; s != nullptr;) {
-        AG_CNODE* next = s->next != s ? s->next : nullptr;
+        AG_CNODE* following = splineBlockNextNode(s);
+        AG_CNODE* next = following != s ? following : nullptr;
         double* t = s->t;
         if (t != nullptr && ((next != nullptr && next->t == t) || ndKnot == t))
             t = nullptr;
@@ -348,6 +350,8 @@ void splineBlockListFree(AG_CNODE** node, int width) {
     }
     freePieces(nd, ndKnot);
     *node = nullptr;
+    if (arrayNode)
+        b->intact = false;
     splineBlockGiveBackMany(b, given);
 }
 

@@ -17,6 +17,7 @@
 #include "Components/Geometry/Kernel/agSpanForms.h"
 #include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Kernel/agSplineBlockPrivate.h"
+#include "Components/Geometry/Kernel/agSplineClassPrivate.h"
 #include "Components/Geometry/Kernel/agSplineEdit.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agStream.h"
@@ -322,6 +323,39 @@ int ag_bezier_box(int dim, int rational, int degree, const double* points, doubl
 
 AG_BOX* ag_spline_box(AG_SPLINE* bs) {
     return bs != nullptr ? computeBox(bs) : nullptr;
+}
+
+int agPrivate::splineBoxShorterThan(AG_SPLINE* bs, double size) {
+    constexpr int kMaxDim = 8;
+    const int dim = bs->dim;
+    // The cases where computeBox would take the control points' box; each
+    // point only grows it, so once it is as long as size it stays so.
+    if (!ag_box_valid(bs->box) && dim >= 1 && dim <= kMaxDim && bs->rat != AG_RAT_HOMOGENEOUS &&
+        bs->ctype != AG_CTYPE_POWER && bs->ctype != AG_CTYPE_POWER01 &&
+        bs->ctype != AG_CTYPE_POWER_STD && bs != gCopyBeingCut && !ag_spline_has_custom_eval(bs) &&
+        bs->node0 != nullptr) {
+        double lo[kMaxDim], hi[kMaxDim];
+        bool first = true;
+        int count = 0;
+        const AG_CNODE* nd = bs->node0;
+        for (; nd != nullptr && count < bs->n + bs->m; nd = nd->next, ++count) {
+            const double* Pw = nd->Pw;
+            if (Pw == nullptr)
+                break;
+            for (int i = 0; i < dim; ++i) {
+                const double p = Pw[i];
+                lo[i] = first || p < lo[i] ? p : lo[i];
+                hi[i] = first || p > hi[i] ? p : hi[i];
+            }
+            first = false;
+            if (std::sqrt(ag_v_dist2(lo, hi, dim)) >= size)
+                return 0;
+        }
+        if (nd == nullptr || count == bs->n + bs->m)
+            return !first && hi[0] >= lo[0] && std::sqrt(ag_v_dist2(lo, hi, dim)) < size ? 1 : 0;
+    }
+    AG_BOX* box = ag_box_of(bs);
+    return box != nullptr && ag_box_valid(box) && std::sqrt(ag_box_diag2(box, dim)) < size ? 1 : 0;
 }
 
 int ag_spline_box_reset(AG_SPLINE* bs) {
