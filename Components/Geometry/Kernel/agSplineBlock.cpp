@@ -300,11 +300,10 @@ void splineBlockListFree(AG_CNODE** node, int width) {
     const char* const lo = reinterpret_cast<const char*>(b);
     const char* const hi = lo + b->used;
     long given = 0;
-    bool arrayNode = false;
     auto giveBack = [&](void* p, size_t bytes) {
         const char* c = static_cast<const char*>(p);
         if (c >= lo && c < hi) {
-            arrayNode |= splineBlockTakeBack(b, p, bytes);
+            splineBlockTakeBack(b, p, bytes);
             ++given;
         } else {
             ag_dealloc(&p, bytes);
@@ -350,7 +349,10 @@ void splineBlockListFree(AG_CNODE** node, int width) {
     }
     freePieces(nd, ndKnot);
     *node = nullptr;
-    if (arrayNode)
+    // Whether a node of the array was among the pieces is not tracked: any
+    // piece given back ends the array's use for searches, which is only
+    // ever a shortcut.
+    if (given > 0)
         b->intact = false;
     splineBlockGiveBackMany(b, given);
 }
