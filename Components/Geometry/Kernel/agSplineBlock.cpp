@@ -46,6 +46,14 @@ bool gSplineBlockOn = true;
 // block call after call; the registry answers the rest.
 const AG_SPLINE* gSplineBlockLastSpline = nullptr;
 SplineBlock* gSplineBlockLastBlock = nullptr;
+// The block freed last, up to kSplineBlockSpareLimit bytes, kept for the
+// next block of its size: copies made and freed one after another would
+// otherwise take an aligned allocation from the C heap and give it back
+// each time. It stays poisoned while kept, so the address checker still
+// sees any use of the freed block.
+SplineBlock* gSplineBlockSpare = nullptr;
+size_t gSplineBlockSpareBytes = 0;
+constexpr size_t kSplineBlockSpareLimit = 64 * 1024;
 
 size_t splineBlockHashOf(uintptr_t page) {
     return static_cast<size_t>((page * 0x9E3779B97F4A7C15ULL) >> 20);
@@ -158,7 +166,18 @@ void splineBlockRelease(SplineBlock* b) {
     for (size_t k = 0; k < b->bytes / kSplineBlockPage; ++k)
         splineBlockErasePage(first + k);
     --gSplineBlockLive;
-    splineBlockUnpoison(b, b->bytes);
+    const size_t bytes = b->bytes;
+    if (bytes <= kSplineBlockSpareLimit) {
+        if (gSplineBlockSpare != nullptr) {
+            splineBlockUnpoison(gSplineBlockSpare, gSplineBlockSpareBytes);
+            std::free(gSplineBlockSpare);
+        }
+        splineBlockPoison(b, bytes);
+        gSplineBlockSpare = b;
+        gSplineBlockSpareBytes = bytes;
+        return;
+    }
+    splineBlockUnpoison(b, bytes);
     std::free(b);
 }
 
@@ -196,7 +215,14 @@ SplineBlock* splineBlockNew(int m, int n, int width) {
         return nullptr;
     const size_t bytes =
         (kSplineBlockHeader + need + kSplineBlockPage - 1) / kSplineBlockPage * kSplineBlockPage;
-    auto* b = static_cast<SplineBlock*>(std::aligned_alloc(kSplineBlockPage, bytes));
+    SplineBlock* b = nullptr;
+    if (gSplineBlockSpare != nullptr && gSplineBlockSpareBytes == bytes) {
+        b = gSplineBlockSpare;
+        gSplineBlockSpare = nullptr;
+        splineBlockUnpoison(b, bytes);
+    } else {
+        b = static_cast<SplineBlock*>(std::aligned_alloc(kSplineBlockPage, bytes));
+    }
     if (b == nullptr)
         return nullptr;
     const uintptr_t first = reinterpret_cast<uintptr_t>(b) / kSplineBlockPage;
