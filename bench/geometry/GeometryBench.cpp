@@ -20,13 +20,13 @@
 //   ag_spline_dup + ag_spline_insert_knot + ag_free against s1017 +
 //   freeCurve. The new control points of both are checked equal once.
 // Measured (release, 3 repetitions, medians of three interleaved rounds of
-// the old and new binaries, load 28-36 on 8 processors): position 1.23-1.38
-// (0.74-0.77 before the point evaluation read the span's nodes by index;
-// 0.89 at load 9 and 0.55 before the spline blocks); copy with an inserted
-// knot 0.24-0.30 (0.11-0.19 before the one-pass copy; 0.03 before the
-// blocks). The copy still makes, links and later walks a node record per
-// knot, with its control point and knot behind pointers, where SISL copies
-// two flat arrays: about 2 ns a node each way is what is left.
+// the old and new binaries, load 38-40 on 8 processors): position 1.20-1.53
+// (0.92 before the point evaluation read the span's nodes by index; 0.89 at
+// load 9 and 0.55 before the spline blocks); copy with an inserted knot
+// 0.29-0.32 (0.12-0.16 before the one-pass copy; 0.03 before the blocks).
+// The copy still makes, links and later walks a node record per knot, with
+// its control point and knot behind pointers, where SISL copies two flat
+// arrays: about 2 ns a node each way is what is left.
 
 #include "bench/geometry/BenchCurves.h"
 #include "bench/geometry/BenchInterleaved.h"
