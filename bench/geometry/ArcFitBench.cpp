@@ -20,6 +20,8 @@
 // otherwise). Counter ratio = SISL time / library time (above 1 the library
 // is faster). Measured (release, shared and loaded machine): about 1.2.
 
+#include "bench/geometry/BenchCurves.h"
+
 #include "Components/Geometry/IntersectionCurves/agArcFit.h"
 #include "Components/Geometry/IntersectionCurves/agCplInterp.h"
 #include "Components/Geometry/Kernel/agKernel.h"
@@ -155,24 +157,12 @@ void BM_PointListInterpolation(benchmark::State& state) {
         p->P[2] = 0.2 * s + U(rng);
         pts.insert(pts.end(), p->P, p->P + 3);
     }
-    std::vector<int> types(kInterpPoints, 1);
-    auto sislInterp = [&](double* endPar, double** par, int* npar) {
-        SISLCurve* rc = nullptr;
-        int stat = 0;
-        s1356(pts.data(), kInterpPoints, 3, types.data(), 1, 1, 1, 4, 0.0, endPar, &rc, par, npar,
-              &stat);
-        if (stat < 0 || rc == nullptr) {
-            std::fprintf(stderr, "s1356 failed: %d\n", stat);
-            std::abort();
-        }
-        return rc;
-    };
     {
         int status = 0;
         AG_SPLINE* ours = ag_cpl_interp_cubic(cpl, nullptr, 3, nullptr, 3, 0, &status);
-        double endPar = 0, *par = nullptr;
-        int npar = 0;
-        SISLCurve* theirs = sislInterp(&endPar, &par, &npar);
+        GeometryBench::SislCubicInterpolant rc(pts.data(), kInterpPoints, 3, 1);
+        SISLCurve* theirs = rc.curve;
+        const double endPar = rc.endPar;
         if (ours == nullptr || status != 0) {
             std::fprintf(stderr, "no interpolant (status %d)\n", status);
             std::abort();
@@ -197,8 +187,6 @@ void BM_PointListInterpolation(benchmark::State& state) {
                 }
         }
         ag_spline_free(&ours);
-        freeCurve(theirs);
-        std::free(par);
     }
     using Clock = std::chrono::steady_clock;
     double libSec = 0, sislSec = 0;
@@ -209,12 +197,10 @@ void BM_PointListInterpolation(benchmark::State& state) {
         benchmark::DoNotOptimize(ours);
         ag_spline_free(&ours);
         auto t1 = Clock::now();
-        double endPar = 0, *par = nullptr;
-        int npar = 0;
-        SISLCurve* theirs = sislInterp(&endPar, &par, &npar);
-        benchmark::DoNotOptimize(theirs);
-        freeCurve(theirs);
-        std::free(par);
+        {
+            GeometryBench::SislCubicInterpolant rc(pts.data(), kInterpPoints, 3, 1);
+            benchmark::DoNotOptimize(rc.curve);
+        }
         auto t2 = Clock::now();
         libSec += std::chrono::duration<double>(t1 - t0).count();
         sislSec += std::chrono::duration<double>(t2 - t1).count();

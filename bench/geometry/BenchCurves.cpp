@@ -238,4 +238,24 @@ void reportBesideReferences(benchmark::State& state, const Curve& c, const std::
     state.counters["ratio_vs_sisl"] = sislSec / kernelSeconds;
 }
 
+SislCubicInterpolant::SislCubicInterpolant(const double* points, int count, int dim, int ends) {
+    // Every point ordinary; kept between calls so that SISL's side is timed
+    // without making it.
+    static std::vector<int> types;
+    if (static_cast<int>(types.size()) < count)
+        types.assign(static_cast<size_t>(count), 1);
+    int stat = 0;
+    s1356(const_cast<double*>(points), count, dim, types.data(), ends, ends, 1, 4, 0.0, &endPar,
+          &curve, &par, &npar, &stat);
+    if (stat < 0 || curve == nullptr) {
+        std::fprintf(stderr, "s1356 failed: %d\n", stat);
+        std::abort();
+    }
+}
+
+SislCubicInterpolant::~SislCubicInterpolant() {
+    freeCurve(curve);
+    std::free(par);
+}
+
 } // namespace GeometryBench

@@ -62,4 +62,21 @@ template <class F> double secondsFor(int64_t n, F&& f) {
 void reportBesideReferences(benchmark::State& state, const Curve& c, const std::vector<double>& ts,
                             int nd, double kernelSeconds);
 
+/// SISL's cubic interpolant (s1356) through count points of dim
+/// coordinates, every one an ordinary point, chord-length parameters from
+/// 0, with s1356's end condition ends (0 or 1) at both ends: the reference
+/// of the interpolation and fitting benchmarks. Aborts when SISL fails; the
+/// curve and the parameters go with the record.
+struct SislCubicInterpolant {
+    SislCubicInterpolant(const double* points, int count, int dim, int ends);
+    ~SislCubicInterpolant();
+    SislCubicInterpolant(const SislCubicInterpolant&) = delete;
+    SislCubicInterpolant& operator=(const SislCubicInterpolant&) = delete;
+
+    SISLCurve* curve = nullptr;
+    double endPar = 0; ///< the last parameter
+    double* par = nullptr;
+    int npar = 0;
+};
+
 } // namespace GeometryBench

@@ -15,6 +15,8 @@
 // about 2 of 8 cores): 98 spans, max_dev 9.1e-5, ratio_dgels 1.39,
 // ratio_sisl 0.035 (s1356 interpolates once; the fit refines in passes).
 
+#include "bench/geometry/BenchCurves.h"
+
 #include "Components/Geometry/IntersectionCurves/agCrvClosestPoint.h"
 #include "Components/Geometry/IntersectionCurves/agFitRefine.h"
 #include "Components/Geometry/Kernel/agKernel.h"
@@ -81,19 +83,9 @@ void BM_FitCubicPts(benchmark::State& state) {
     }
     for (int i = 0; i < kFitRefineBenchPoints; ++i)
         ptr.push_back(&pts[static_cast<size_t>(3 * i)]);
-    std::vector<int> types(kFitRefineBenchPoints, 1);
     auto sislInterp = [&]() {
-        SISLCurve* rc = nullptr;
-        double endPar = 0, *par = nullptr;
-        int npar = 0, stat = 0;
-        s1356(pts.data(), kFitRefineBenchPoints, 3, types.data(), 0, 0, 1, 4, 0.0, &endPar, &rc,
-              &par, &npar, &stat);
-        if (stat < 0 || rc == nullptr) {
-            std::fprintf(stderr, "s1356 failed: %d\n", stat);
-            std::abort();
-        }
-        freeCurve(rc);
-        std::free(par);
+        GeometryBench::SislCubicInterpolant rc(pts.data(), kFitRefineBenchPoints, 3, 0);
+        benchmark::DoNotOptimize(rc.curve);
     };
     auto fitOnce = [&](int* status) {
         return ag_fit_cubic_pts(3, kFitRefineBenchPoints, ptr.data(), nullptr, nullptr,
@@ -119,8 +111,8 @@ void BM_FitCubicPts(benchmark::State& state) {
     constexpr int kFitRefineBenchSamples = 20000;
     std::vector<double> line(3 * (kFitRefineBenchSamples + 1));
     for (int k = 0; k <= kFitRefineBenchSamples; ++k)
-        ag_eval_point(fitKnots.front() + (fitKnots.back() - fitKnots.front()) * k /
-                          kFitRefineBenchSamples,
+        ag_eval_point(fitKnots.front() +
+                          (fitKnots.back() - fitKnots.front()) * k / kFitRefineBenchSamples,
                       fit, &line[3 * static_cast<size_t>(k)]);
     double maxDev = 0;
     for (int j = 0; j < kFitRefineBenchPoints; ++j) {

@@ -19,10 +19,14 @@
 //   inserted, then freed, at 256 shuffled interior parameters:
 //   ag_spline_dup + ag_spline_insert_knot + ag_free against s1017 +
 //   freeCurve. The new control points of both are checked equal once.
-// Measured (release, 3 repetitions, load 9-10 on 8 processors): position
-// 0.89 (0.55 at load 19 before the spline blocks and the bisection); copy
-// with an inserted knot 0.127 (0.03 before). The copy still makes and walks
-// a linked node per knot, which SISL's flat arrays do not.
+// Measured (release, 3 repetitions, medians of three interleaved rounds of
+// the old and new binaries, load 38-40 on 8 processors): position 1.20-1.53
+// (0.92 before the point evaluation read the span's nodes by index; 0.89 at
+// load 9 and 0.55 before the spline blocks); copy with an inserted knot
+// 0.29-0.32 (0.12-0.16 before the one-pass copy; 0.03 before the blocks).
+// The copy still makes, links and later walks a node record per knot, with
+// its control point and knot behind pointers, where SISL copies two flat
+// arrays: about 2 ns a node each way is what is left.
 
 #include "bench/geometry/BenchCurves.h"
 #include "bench/geometry/BenchInterleaved.h"

@@ -14,6 +14,8 @@
 // repetitions, load about 2 of 8 cores): 108 spans, ratio_dgels 3.5,
 // ratio_sisl 0.05.
 
+#include "bench/geometry/BenchCurves.h"
+
 #include "Components/Geometry/IntersectionCurves/agCplInterp.h"
 #include "Components/Geometry/IntersectionCurves/agSplinePlane.h"
 #include "Components/Geometry/IntersectionCurves/agTolFit.h"
@@ -62,7 +64,8 @@ std::vector<double> tolFitBenchDesign(AG_SPLINE* fit, const std::vector<double>&
         int st = 0;
         AG_SPLINE* basis = ag_spline_from_data(3, spans, knots.data(), 1, unit.data(), 1, 0, &st);
         for (size_t j = 0; j < params.size(); ++j)
-            ag_eval_point(params[j], basis, &A[j * static_cast<size_t>(*L) + static_cast<size_t>(i)]);
+            ag_eval_point(params[j], basis,
+                          &A[j * static_cast<size_t>(*L) + static_cast<size_t>(i)]);
         ag_spline_free(&basis);
     }
     return A;
@@ -80,19 +83,9 @@ void BM_TolFit(benchmark::State& state) {
         p->P[2] = 0.3 * s + 0.1 * std::sin(3 * s);
         pts.insert(pts.end(), p->P, p->P + 3);
     }
-    std::vector<int> types(kTolFitPoints, 1);
     auto sislInterp = [&]() {
-        SISLCurve* rc = nullptr;
-        double endPar = 0, *par = nullptr;
-        int npar = 0, stat = 0;
-        s1356(pts.data(), kTolFitPoints, 3, types.data(), 0, 0, 1, 4, 0.0, &endPar, &rc, &par,
-              &npar, &stat);
-        if (stat < 0 || rc == nullptr) {
-            std::fprintf(stderr, "s1356 failed: %d\n", stat);
-            std::abort();
-        }
-        freeCurve(rc);
-        std::free(par);
+        GeometryBench::SislCubicInterpolant rc(pts.data(), kTolFitPoints, 3, 0);
+        benchmark::DoNotOptimize(rc.curve);
     };
     // The data parameters: the interpolant's knots.
     std::vector<double> params;

@@ -60,4 +60,10 @@ template <class F> __attribute__((noinline)) int withEvalWork(int m, int nd, int
     return r;
 }
 
+/// ag_spline_eval of the point alone at t on the span at bs->node, when
+/// the 2m nodes from run (m - 1 before bs->node) lie in an array in list
+/// order, as the nodes of an intact spline block do: the same bits, with
+/// the nodes read by index.
+int splineEvalPointInRun(double t, AG_SPLINE* bs, AG_CNODE* run, double* P);
+
 } // namespace agPrivate

@@ -11,6 +11,7 @@
 #include "Components/Geometry/Kernel/agPredicates.h"
 #include "Components/Geometry/Kernel/agServices.h"
 #include "Components/Geometry/Kernel/agSpline.h"
+#include "Components/Geometry/Kernel/agSplineBlockPrivate.h"
 #include "Components/Geometry/Kernel/agSplineEdit.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agVector.h"
@@ -37,6 +38,32 @@ void deleteNode(AG_SPLINE* bs, AG_CNODE* nd) {
     if (bs->node == nd)
         bs->node = nd->next != nullptr ? nd->next : nd->prev;
     ag_cnode_free(&nd, ag_spline_width(bs));
+}
+
+// Records for the new knots of a spline still as its block made it come
+// from the block's room while it lasts (and the library's own allocation
+// is in use), like the spline's other records; else from the allocation
+// hook.
+double* knotOpsDoubles(agPrivate::SplineBlock* block, int count) {
+    void* p = agPrivate::splineBlockTake(block, sizeof(double) * static_cast<size_t>(count));
+    return p != nullptr ? static_cast<double*>(p) : ag_dbl_alloc(static_cast<size_t>(count));
+}
+
+// ag_cnode_new with the node from the block's room, as above.
+AG_CNODE* knotOpsNode(agPrivate::SplineBlock* block, AG_CNODE* next, AG_CNODE* prev, double* Pw,
+                      double* t) {
+    auto* node = static_cast<AG_CNODE*>(agPrivate::splineBlockTake(block, sizeof(AG_CNODE)));
+    if (node == nullptr)
+        return ag_cnode_new(next, prev, Pw, t);
+    node->next = next;
+    node->prev = prev;
+    node->Pw = Pw;
+    node->t = t;
+    if (next != nullptr)
+        next->prev = node;
+    if (prev != nullptr)
+        prev->next = node;
+    return node;
 }
 
 } // namespace
@@ -94,8 +121,10 @@ int ag_spline_insert_knot_basic(double t, int k, AG_SPLINE* bs, double tol) {
         return 0;
     const int dim = bs->dim;
     const int width = ag_spline_width(bs);
+    agPrivate::SplineBlock* block =
+        agPrivate::allocHooksAreDefault() ? agPrivate::splineBlockIntact(bs) : nullptr;
     if (record == nullptr) {
-        record = ag_dbl_alloc(1);
+        record = knotOpsDoubles(block, 1);
         if (record == nullptr)
             return 0;
         *record = t;
@@ -105,11 +134,11 @@ int ag_spline_insert_knot_basic(double t, int k, AG_SPLINE* bs, double tol) {
     for (int rep = 0; rep < r; ++rep) {
         if (P->prev == nullptr || P->prev->Pw == nullptr)
             break;
-        double* Pw = ag_dbl_alloc(static_cast<size_t>(width));
+        double* Pw = knotOpsDoubles(block, width);
         if (Pw == nullptr)
             break;
         ag_v_copy(P->prev->Pw, Pw, width);
-        AG_CNODE* X = ag_cnode_new(P, P->prev, Pw, record);
+        AG_CNODE* X = knotOpsNode(block, P, P->prev, Pw, record);
         if (X == nullptr) {
             ag_dbl_free(&Pw, static_cast<size_t>(width));
             break;
@@ -244,9 +273,20 @@ int insertKnotOfForm(double t, int k, AG_SPLINE* bs, double tol) {
     if (r == 0)
         return 0;
     if (*bs->node0->t <= t && t <= *bs->noden->t) {
+        // The last node up to noden whose knot is not beyond t. The plain
+        // insertion leaves node on the node before the new knots, between
+        // node0 and noden: with the knots in order, walking on from there
+        // stops where the walk back from noden does.
         AG_CNODE* nd = bs->noden;
-        while (nd != nullptr && nd != bs->node0 && *nd->t > t)
-            nd = nd->prev;
+        if (f != 2 && bs->node != nullptr && bs->node->t != nullptr && *bs->node->t <= t) {
+            nd = bs->node;
+            while (nd != bs->noden && nd->next != nullptr && nd->next->t != nullptr &&
+                   *nd->next->t <= t)
+                nd = nd->next;
+        } else {
+            while (nd != nullptr && nd != bs->node0 && *nd->t > t)
+                nd = nd->prev;
+        }
         if (nd != nullptr)
             bs->node = nd;
     }

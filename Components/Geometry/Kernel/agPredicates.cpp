@@ -8,6 +8,7 @@
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agSpline.h"
+#include "Components/Geometry/Kernel/agSplineClassPrivate.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agVector.h"
 
@@ -126,8 +127,7 @@ int ag_form_classify(void* ob, double a, double b) {
         return 0;
     AG_SPLINE* bs = ag_class_id(ob) == AG_SPLINE_ID ? static_cast<AG_SPLINE*>(ob) : nullptr;
     if (bs != nullptr) {
-        AG_BOX* box = ag_box_of(bs);
-        if (box != nullptr && ag_box_valid(box) && std::sqrt(ag_box_diag2(box, dim)) < AG_TOL_PT)
+        if (agPrivate::splineBoxShorterThan(bs, AG_TOL_PT))
             return 0;
         if (bs->m > 0) {
             if (a < 0)
@@ -136,8 +136,10 @@ int ag_form_classify(void* ob, double a, double b) {
                 return 2;
         }
     }
-    std::vector<double> work(2 * static_cast<size_t>(dim));
-    double* P0 = work.data();
+    // The two end points: on the stack for the usual dimensions.
+    double ends[2 * 8];
+    std::vector<double> work(dim > 8 ? 2 * static_cast<size_t>(dim) : 0);
+    double* P0 = dim > 8 ? work.data() : ends;
     double* P1 = P0 + dim;
     int savedForm = bs != nullptr ? bs->form : 0;
     if (bs != nullptr)

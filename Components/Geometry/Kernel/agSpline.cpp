@@ -102,52 +102,74 @@ AG_SPLINE* ag_spline_new_header(int dim, AG_SPLINE* next, AG_SPLINE* prev, int c
     return bs;
 }
 
-AG_SPLINE* ag_spline_alloc_knots(int dim, AG_SPLINE* next, AG_SPLINE* prev, int ctype, int m, int n,
-                                 int rat, int form, int withKnots) {
+namespace {
+
+// The header and the node list of ag_spline_alloc_knots without knots;
+// *block receives the block the nodes come from, or null. With link false
+// the nodes of a block are left for the caller to fill (node0, noden and
+// node are set); nodes of single records are always made and linked.
+AG_SPLINE* splineNodesAlloc(int dim, AG_SPLINE* next, AG_SPLINE* prev, int ctype, int m, int n,
+                            int rat, int form, bool link, agPrivate::SplineBlock** block) {
+    *block = nullptr;
     if (dim < 1 || !countsValid(m, n) || !sizeValid(dim, m, n, rat != 0))
         return nullptr;
     AG_SPLINE* bs = ag_spline_new_header(dim, next, prev, ctype, m, n, rat, form);
     if (bs == nullptr)
         return nullptr;
     const int width = dim + (rat != 0 ? 1 : 0);
-    agPrivate::SplineBlock* block = agPrivate::splineBlockNew(m, n, width);
-    if (block != nullptr) {
+    *block = agPrivate::splineBlockNew(m, n, width);
+    if (*block != nullptr) {
         // The same list from one block: m - 1 knot-only nodes, then the
         // n + m nodes with control points, node0 the first of those.
-        AG_CNODE* nodes = block->nodes;
+        AG_CNODE* nodes = (*block)->nodes;
+        bs->node0 = bs->node = nodes + (m - 1);
+        bs->noden = nodes + (m - 1 + n);
+        if (!link)
+            return bs;
         const int count = n + 2 * m - 1;
+        auto* points = static_cast<double*>(agPrivate::splineBlockTakeMany(
+            *block, sizeof(double) * static_cast<size_t>(width), n + m));
         for (int i = 0; i < count; ++i) {
             AG_CNODE* nd = nodes + i;
             nd->next = i + 1 < count ? nd + 1 : nullptr;
             nd->prev = i > 0 ? nd - 1 : nullptr;
             nd->t = nullptr;
-            nd->Pw = i >= m - 1 ? static_cast<double*>(agPrivate::splineBlockTake(
-                                      block, sizeof(double) * static_cast<size_t>(width)))
-                                : nullptr;
+            nd->Pw = points != nullptr && i >= m - 1
+                         ? points + static_cast<size_t>(i - (m - 1)) * width
+                         : nullptr;
         }
-        bs->node0 = bs->node = nodes + (m - 1);
-        bs->noden = nodes + (m - 1 + n);
-    } else {
-        AG_CNODE* last = nullptr;
-        for (int i = 0; i < n + m; ++i) {
-            double* Pw = ag_dbl_alloc(static_cast<size_t>(width));
-            AG_CNODE* nd = Pw != nullptr ? ag_cnode_new(nullptr, last, Pw, nullptr) : nullptr;
-            if (nd == nullptr) {
-                ag_dbl_free(&Pw, static_cast<size_t>(width));
-                return abandon(bs);
-            }
-            if (i == 0)
-                bs->node0 = bs->node = nd;
-            if (i == n)
-                bs->noden = nd;
-            last = nd;
-        }
-        for (int i = 0; i < m - 1; ++i) {
-            AG_CNODE* first = ag_spline_first_node(bs);
-            if (ag_cnode_new(first, nullptr, nullptr, nullptr) == nullptr)
-                return abandon(bs);
-        }
+        return bs;
     }
+    AG_CNODE* last = nullptr;
+    for (int i = 0; i < n + m; ++i) {
+        double* Pw = ag_dbl_alloc(static_cast<size_t>(width));
+        AG_CNODE* nd = Pw != nullptr ? ag_cnode_new(nullptr, last, Pw, nullptr) : nullptr;
+        if (nd == nullptr) {
+            ag_dbl_free(&Pw, static_cast<size_t>(width));
+            return abandon(bs);
+        }
+        if (i == 0)
+            bs->node0 = bs->node = nd;
+        if (i == n)
+            bs->noden = nd;
+        last = nd;
+    }
+    for (int i = 0; i < m - 1; ++i) {
+        AG_CNODE* first = ag_spline_first_node(bs);
+        if (ag_cnode_new(first, nullptr, nullptr, nullptr) == nullptr)
+            return abandon(bs);
+    }
+    return bs;
+}
+
+} // namespace
+
+AG_SPLINE* ag_spline_alloc_knots(int dim, AG_SPLINE* next, AG_SPLINE* prev, int ctype, int m, int n,
+                                 int rat, int form, int withKnots) {
+    agPrivate::SplineBlock* block = nullptr;
+    AG_SPLINE* bs = splineNodesAlloc(dim, next, prev, ctype, m, n, rat, form, true, &block);
+    if (bs == nullptr)
+        return nullptr;
     if (withKnots) {
         // 0, 1, ..., n on node0 .. noden; the outer nodes share the end knots,
         // or continue the unit spacing on a periodic spline.
@@ -318,16 +340,88 @@ AG_SPLINE* ag_spline_from_data(int m, int n, const double* knots, int stride, co
     return bs;
 }
 
+namespace {
+
+// The width values of a control point; W the width when known at compile
+// time, else 0.
+template <int W> void splineCopyPoint(const double* from, double* to, int width) {
+    for (int k = 0; k < (W > 0 ? W : width); ++k)
+        to[k] = from[k];
+}
+
+// ag_spline_dup's copy into the unfilled nodes of block in one pass: each
+// node linked, its control point and knot record carved from the block in
+// the order the separate steps carve them (points, box, knots), and filled
+// from src as the walk below fills them. False when a knot record could not
+// be had; the nodes are all linked even then.
+template <int W>
+bool splineDupIntoBlock(const AG_SPLINE* src, AG_SPLINE* bs, agPrivate::SplineBlock* block) {
+    const int m = bs->m, n = bs->n, count = n + 2 * m - 1;
+    const int width = ag_spline_width(bs);
+    AG_CNODE* nodes = block->nodes;
+    auto* points = static_cast<double*>(
+        agPrivate::splineBlockTakeMany(block, sizeof(double) * static_cast<size_t>(width), n + m));
+    if (src->box != nullptr) {
+        bs->box = agPrivate::splineBlockBox(block, src->dim);
+        if (bs->box != nullptr)
+            ag_box_copy(src->box, bs->box, src->dim);
+    }
+    bool ok = src->box == nullptr || bs->box != nullptr;
+    // Knot records follow in the block's room, one per node at most.
+    auto* knots = reinterpret_cast<double*>(reinterpret_cast<char*>(block) + block->used);
+    const long room = static_cast<long>((block->bytes - block->used) / sizeof(double));
+    long made = 0;
+    AG_CNODE* s = ag_spline_first_node(src);
+    for (int i = 0; i < count; ++i) {
+        AG_CNODE* d = nodes + i;
+        d->next = i + 1 < count ? d + 1 : nullptr;
+        d->prev = i > 0 ? d - 1 : nullptr;
+        d->t = nullptr;
+        d->Pw = points != nullptr && i >= m - 1 ? points + static_cast<size_t>(i - (m - 1)) * width
+                                                : nullptr;
+        if (s == nullptr || !ok)
+            continue;
+        if (s->prev != nullptr && s->t == s->prev->t && i > 0) {
+            d->t = d[-1].t;
+        } else if (s->t != nullptr) {
+            if (made < room) {
+                knots[made] = *s->t;
+                d->t = knots + made;
+                ++made;
+            } else if (agPrivate::splineBlockKnotApart(d, *s->t) == nullptr) {
+                ok = false;
+            }
+        }
+        if (s->Pw != nullptr && d->Pw != nullptr)
+            splineCopyPoint<W>(s->Pw, d->Pw, width);
+        s = agPrivate::splineBlockNextNode(s);
+    }
+    block->used += static_cast<size_t>(made) * sizeof(double);
+    block->live += made;
+    bs->node = bs->node0;
+    return ok;
+}
+
+} // namespace
+
 AG_SPLINE* ag_spline_dup(const AG_SPLINE* src) {
     if (src == nullptr || src->node0 == nullptr)
         return nullptr;
-    AG_SPLINE* bs = ag_spline_alloc(src->dim, nullptr, nullptr, src->ctype, src->m, src->n,
-                                    src->rat, src->form);
+    agPrivate::SplineBlock* block = nullptr;
+    AG_SPLINE* bs = splineNodesAlloc(src->dim, nullptr, nullptr, src->ctype, src->m, src->n,
+                                     src->rat, src->form, false, &block);
     if (bs == nullptr)
         return nullptr;
-    agPrivate::SplineBlock* block = agPrivate::splineBlockOf(bs->node0);
+    if (block != nullptr) {
+        const int width = ag_spline_width(bs);
+        const bool ok = width == 3   ? splineDupIntoBlock<3>(src, bs, block)
+                        : width == 4 ? splineDupIntoBlock<4>(src, bs, block)
+                        : width == 2 ? splineDupIntoBlock<2>(src, bs, block)
+                                     : splineDupIntoBlock<0>(src, bs, block);
+        return ok ? bs : abandon(bs);
+    }
     if (src->box != nullptr) {
-        bs->box = agPrivate::splineBlockBox(block, src->dim);
+        bs->box = ag_box_new(src->dim);
         if (bs->box == nullptr)
             return abandon(bs);
         ag_box_copy(src->box, bs->box, src->dim);
@@ -338,7 +432,7 @@ AG_SPLINE* ag_spline_dup(const AG_SPLINE* src) {
     for (; s != nullptr && d != nullptr; s = s->next, d = d->next) {
         if (s->prev != nullptr && s->t == s->prev->t && d->prev != nullptr)
             ag_cnode_share_knot(d, d->prev);
-        else if (s->t != nullptr && agPrivate::splineBlockKnot(block, d, *s->t) == nullptr)
+        else if (s->t != nullptr && ag_cnode_set_knot(d, *s->t) == nullptr)
             return abandon(bs);
         if (s->Pw != nullptr && d->Pw != nullptr)
             for (int k = 0; k < width; ++k)

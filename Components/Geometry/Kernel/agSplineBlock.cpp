@@ -41,6 +41,19 @@ size_t gSplineBlockCapacity = 0; // a power of two
 size_t gSplineBlockPagesUsed = 0;
 long gSplineBlockLive = 0;
 bool gSplineBlockOn = true;
+// The spline whose block was asked for last and that block (alive while
+// set: its release clears them). Evaluation asks for the same spline's
+// block call after call; the registry answers the rest.
+const AG_SPLINE* gSplineBlockLastSpline = nullptr;
+SplineBlock* gSplineBlockLastBlock = nullptr;
+// The block freed last, up to kSplineBlockSpareLimit bytes, kept for the
+// next block of its size: copies made and freed one after another would
+// otherwise take an aligned allocation from the C heap and give it back
+// each time. It stays poisoned while kept, so the address checker still
+// sees any use of the freed block.
+SplineBlock* gSplineBlockSpare = nullptr;
+size_t gSplineBlockSpareBytes = 0;
+constexpr size_t kSplineBlockSpareLimit = 64 * 1024;
 
 size_t splineBlockHashOf(uintptr_t page) {
     return static_cast<size_t>((page * 0x9E3779B97F4A7C15ULL) >> 20);
@@ -145,20 +158,43 @@ void splineBlockCheckNotGiven(const void* p) {
 }
 
 void splineBlockRelease(SplineBlock* b) {
+    if (gSplineBlockLastBlock == b) {
+        gSplineBlockLastSpline = nullptr;
+        gSplineBlockLastBlock = nullptr;
+    }
     const uintptr_t first = reinterpret_cast<uintptr_t>(b) / kSplineBlockPage;
     for (size_t k = 0; k < b->bytes / kSplineBlockPage; ++k)
         splineBlockErasePage(first + k);
     --gSplineBlockLive;
-    splineBlockUnpoison(b, b->bytes);
+    const size_t bytes = b->bytes;
+    if (bytes <= kSplineBlockSpareLimit) {
+        if (gSplineBlockSpare != nullptr) {
+            splineBlockUnpoison(gSplineBlockSpare, gSplineBlockSpareBytes);
+            std::free(gSplineBlockSpare);
+        }
+        splineBlockPoison(b, bytes);
+        gSplineBlockSpare = b;
+        gSplineBlockSpareBytes = bytes;
+        return;
+    }
+    splineBlockUnpoison(b, bytes);
     std::free(b);
 }
 
-// A piece's share of the node array (nodes given back end the bisection).
-void splineBlockForget(SplineBlock* b, const void* p, long count) {
+// The books of one piece p (bytes long) of b given back, without freeing
+// anything: a piece given twice stops the program under the address
+// checker, and the piece is poisoned (no further than the room handed
+// out). True when p is a node of b's node array: the array then no longer
+// holds a list, which the caller notes. The caller counts the piece off
+// b's live pieces.
+bool splineBlockTakeBack(const SplineBlock* b, const void* p, size_t bytes) {
+    splineBlockCheckNotGiven(p);
+    const size_t offset =
+        static_cast<size_t>(static_cast<const char*>(p) - reinterpret_cast<const char*>(b));
+    const size_t room = b->used > offset ? b->used - offset : 0;
+    splineBlockPoison(p, bytes < room ? (bytes > 0 ? bytes : 1) : room);
     const auto* nd = static_cast<const AG_CNODE*>(p);
-    if (nd >= b->nodes && nd < b->nodes + b->count)
-        b->intact = false;
-    b->live -= count;
+    return nd >= b->nodes && nd < b->nodes + b->count;
 }
 
 } // namespace
@@ -179,7 +215,14 @@ SplineBlock* splineBlockNew(int m, int n, int width) {
         return nullptr;
     const size_t bytes =
         (kSplineBlockHeader + need + kSplineBlockPage - 1) / kSplineBlockPage * kSplineBlockPage;
-    auto* b = static_cast<SplineBlock*>(std::aligned_alloc(kSplineBlockPage, bytes));
+    SplineBlock* b = nullptr;
+    if (gSplineBlockSpare != nullptr && gSplineBlockSpareBytes == bytes) {
+        b = gSplineBlockSpare;
+        gSplineBlockSpare = nullptr;
+        splineBlockUnpoison(b, bytes);
+    } else {
+        b = static_cast<SplineBlock*>(std::aligned_alloc(kSplineBlockPage, bytes));
+    }
     if (b == nullptr)
         return nullptr;
     const uintptr_t first = reinterpret_cast<uintptr_t>(b) / kSplineBlockPage;
@@ -221,13 +264,9 @@ bool splineBlockGiveBack(void* p, size_t bytes) {
     SplineBlock* b = splineBlockFind(reinterpret_cast<uintptr_t>(p));
     if (b == nullptr)
         return false;
-    splineBlockCheckNotGiven(p);
-    const size_t offset = static_cast<size_t>(static_cast<char*>(p) - reinterpret_cast<char*>(b));
-    const size_t room = b->used > offset ? b->used - offset : 0;
-    splineBlockPoison(p, bytes < room ? (bytes > 0 ? bytes : 1) : room);
-    splineBlockForget(b, p, 1);
-    if (b->live <= 0)
-        splineBlockRelease(b);
+    if (splineBlockTakeBack(b, p, bytes))
+        b->intact = false;
+    splineBlockGiveBackMany(b, 1);
     return true;
 }
 
@@ -240,11 +279,19 @@ void splineBlockGiveBackMany(SplineBlock* b, long count) {
 }
 
 SplineBlock* splineBlockIntact(const AG_SPLINE* bs) {
+    // Whether b holds bs's list is read from b and bs alone: node0 where b
+    // made it lies in b.
+    auto holds = [bs](const SplineBlock* b) {
+        return b->intact && bs->m == b->m && bs->n == b->n && bs->node0 == b->nodes + (b->m - 1) &&
+               bs->noden == b->nodes + (b->m - 1 + b->n);
+    };
+    if (bs == gSplineBlockLastSpline && holds(gSplineBlockLastBlock))
+        return gSplineBlockLastBlock;
     SplineBlock* b = splineBlockOf(bs->node0);
-    if (b == nullptr || !b->intact || bs->m != b->m || bs->n != b->n)
+    if (b == nullptr || !holds(b))
         return nullptr;
-    if (bs->node0 != b->nodes + (b->m - 1) || bs->noden != b->nodes + (b->m - 1 + b->n))
-        return nullptr;
+    gSplineBlockLastSpline = bs;
+    gSplineBlockLastBlock = b;
     return b;
 }
 
@@ -276,17 +323,13 @@ void splineBlockListFree(AG_CNODE** node, int width) {
     }
     // The walk and the rule for shared knots are ag_cnode_list_free's and
     // ag_cnode_free's; only a piece of b is counted instead of searched.
-    const char* lo = reinterpret_cast<const char*>(b);
-    const char* hi = lo + b->used;
+    const char* const lo = reinterpret_cast<const char*>(b);
+    const char* const hi = lo + b->used;
     long given = 0;
     auto giveBack = [&](void* p, size_t bytes) {
         const char* c = static_cast<const char*>(p);
         if (c >= lo && c < hi) {
-            splineBlockCheckNotGiven(p);
-            splineBlockPoison(p, bytes);
-            if (static_cast<AG_CNODE*>(p) >= b->nodes &&
-                static_cast<AG_CNODE*>(p) < b->nodes + b->count)
-                b->intact = false;
+            splineBlockTakeBack(b, p, bytes);
             ++given;
         } else {
             ag_dealloc(&p, bytes);
@@ -310,7 +353,8 @@ void splineBlockListFree(AG_CNODE** node, int width) {
     double* const ndKnot = nd->t;
     bool ring = false;
     for (AG_CNODE* s = nd->next != nd ? nd->next : nullptr; s != nullptr;) {
-        AG_CNODE* next = s->next != s ? s->next : nullptr;
+        AG_CNODE* following = splineBlockNextNode(s);
+        AG_CNODE* next = following != s ? following : nullptr;
         double* t = s->t;
         if (t != nullptr && ((next != nullptr && next->t == t) || ndKnot == t))
             t = nullptr;
@@ -331,6 +375,11 @@ void splineBlockListFree(AG_CNODE** node, int width) {
     }
     freePieces(nd, ndKnot);
     *node = nullptr;
+    // Whether a node of the array was among the pieces is not tracked: any
+    // piece given back ends the array's use for searches, which is only
+    // ever a shortcut.
+    if (given > 0)
+        b->intact = false;
     splineBlockGiveBackMany(b, given);
 }
 

@@ -3,6 +3,7 @@
 #include "Components/Geometry/Kernel/agRecords.h"
 
 #include <cstddef>
+#include <cstdint>
 
 /// One allocation for the nodes, control points and knot records of a
 /// B-spline: the constructors carve them from a block in list order instead
@@ -48,6 +49,17 @@ inline void* splineBlockTake(SplineBlock* b, size_t bytes) {
     ++b->live;
     return p;
 }
+/// count pieces of bytes each (a multiple of 8), one after another, from
+/// the block: the first, or null when it is full.
+inline void* splineBlockTakeMany(SplineBlock* b, size_t bytes, long count) {
+    if (b == nullptr || bytes == 0 || bytes % 8 != 0 || count <= 0 ||
+        (b->bytes - b->used) / bytes < static_cast<size_t>(count))
+        return nullptr;
+    char* p = reinterpret_cast<char*>(b) + b->used;
+    b->used += bytes * static_cast<size_t>(count);
+    b->live += count;
+    return p;
+}
 /// The block a piece lies in, or null.
 SplineBlock* splineBlockOf(const void* p);
 /// True while some block exists (ag_dealloc's quick test).
@@ -61,6 +73,33 @@ void splineBlockGiveBackMany(SplineBlock* block, long count);
 /// The block's nodes are exactly bs's list: nothing given back, same
 /// degree and spans, node0 and noden where they were made.
 SplineBlock* splineBlockIntact(const AG_SPLINE* bs);
+/// The index of node p in block's node array, or -1 (no block, p elsewhere).
+inline int splineBlockIndexOf(const SplineBlock* block, const AG_CNODE* p) {
+    if (block == nullptr || p == nullptr)
+        return -1;
+    const uintptr_t offset =
+        reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(block->nodes);
+    if (offset % sizeof(AG_CNODE) != 0 ||
+        offset / sizeof(AG_CNODE) >= static_cast<uintptr_t>(block->count))
+        return -1;
+    return static_cast<int>(offset / sizeof(AG_CNODE));
+}
+/// nd->next, read so that a walk over nodes lying one after another (as in
+/// a block) does not wait for each link to load: the node after nd in
+/// memory is taken when the link names it, through a branch the processor
+/// predicts, so the next steps of the walk start before the link arrives.
+inline AG_CNODE* splineBlockNextNode(AG_CNODE* nd) {
+    AG_CNODE* next = nd->next;
+    AG_CNODE* guess = nd + 1;
+    // The guess is hidden from the compiler, which would otherwise take the
+    // loaded link in both branches.
+    asm("" : "+r"(guess));
+    if (__builtin_expect(next != guess, 0)) {
+        asm volatile("");
+        return next;
+    }
+    return nd + 1;
+}
 /// A knot record of value v for node nd from the allocation hook.
 double* splineBlockKnotApart(AG_CNODE* nd, double v);
 /// A knot record of value v for node nd from the block (or from the

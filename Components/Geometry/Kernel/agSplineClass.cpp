@@ -4,6 +4,7 @@
 #include "Components/Geometry/Kernel/agBox.h"
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agCurve.h"
+#include "Components/Geometry/Kernel/agEvalWorkPrivate.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agKnotOps.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
@@ -16,6 +17,7 @@
 #include "Components/Geometry/Kernel/agSpanForms.h"
 #include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Kernel/agSplineBlockPrivate.h"
+#include "Components/Geometry/Kernel/agSplineClassPrivate.h"
 #include "Components/Geometry/Kernel/agSplineEdit.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agStream.h"
@@ -323,6 +325,39 @@ AG_BOX* ag_spline_box(AG_SPLINE* bs) {
     return bs != nullptr ? computeBox(bs) : nullptr;
 }
 
+int agPrivate::splineBoxShorterThan(AG_SPLINE* bs, double size) {
+    constexpr int kMaxDim = 8;
+    const int dim = bs->dim;
+    // The cases where computeBox would take the control points' box; each
+    // point only grows it, so once it is as long as size it stays so.
+    if (!ag_box_valid(bs->box) && dim >= 1 && dim <= kMaxDim && bs->rat != AG_RAT_HOMOGENEOUS &&
+        bs->ctype != AG_CTYPE_POWER && bs->ctype != AG_CTYPE_POWER01 &&
+        bs->ctype != AG_CTYPE_POWER_STD && bs != gCopyBeingCut && !ag_spline_has_custom_eval(bs) &&
+        bs->node0 != nullptr) {
+        double lo[kMaxDim], hi[kMaxDim];
+        bool first = true;
+        int count = 0;
+        const AG_CNODE* nd = bs->node0;
+        for (; nd != nullptr && count < bs->n + bs->m; nd = nd->next, ++count) {
+            const double* Pw = nd->Pw;
+            if (Pw == nullptr)
+                break;
+            for (int i = 0; i < dim; ++i) {
+                const double p = Pw[i];
+                lo[i] = first || p < lo[i] ? p : lo[i];
+                hi[i] = first || p > hi[i] ? p : hi[i];
+            }
+            first = false;
+            if (std::sqrt(ag_v_dist2(lo, hi, dim)) >= size)
+                return 0;
+        }
+        if (nd == nullptr || count == bs->n + bs->m)
+            return !first && hi[0] >= lo[0] && std::sqrt(ag_v_dist2(lo, hi, dim)) < size ? 1 : 0;
+    }
+    AG_BOX* box = ag_box_of(bs);
+    return box != nullptr && ag_box_valid(box) && std::sqrt(ag_box_diag2(box, dim)) < size ? 1 : 0;
+}
+
 int ag_spline_box_reset(AG_SPLINE* bs) {
     markNotComputed(bs->box);
     return 0;
@@ -591,8 +626,8 @@ int ag_spline_param_classify(AG_SPLINE* bs, double t) {
 }
 
 int ag_spline_eval_sided_op(double t, AG_SPLINE* bs, int side, int k, double** out) {
-    double d[2];
-    if (!usableForClass(bs) || ag_spline_domain(bs, d) != 0 || std::isnan(t))
+    // A usable spline always has its domain: the knots of node0 and noden.
+    if (!usableForClass(bs) || std::isnan(t))
         return -1;
     const double t0 = *bs->node0->t, t1 = *bs->noden->t;
     const int form = ag_spline_form(bs);
@@ -602,20 +637,27 @@ int ag_spline_eval_sided_op(double t, AG_SPLINE* bs, int side, int k, double** o
     AG_CNODE* q = bs->noden->prev;
     if (q == nullptr || bs->node0->next == nullptr)
         return -1;
+    agPrivate::SplineBlock* block = agPrivate::splineBlockIntact(bs);
     AG_CNODE* s;
     if (bs->n < 2 || t < *bs->node0->next->t) {
         s = bs->node0;
     } else if (t >= *q->t) {
         s = q;
-    } else if (agPrivate::SplineBlock* block = agPrivate::splineBlockIntact(bs)) {
+    } else if (block != nullptr) {
         // The nodes lie in list order in the block: the last node of
         // node0->next .. q whose knot is not beyond t, found by bisection,
         // is the node the walk below stops at.
         const AG_CNODE* nodes = block->nodes;
         int lo = block->m, hi = block->m - 1 + block->n - 1;
-        // First a guess from the knots' spread (exact for even spacing),
-        // checked against its neighbours; bisection only when it misses.
-        if (hi - lo > 2) {
+        // The span of the call before first (a run of parameters along the
+        // curve stays in it), then a guess from the knots' spread (exact for
+        // even spacing), checked against its neighbours; bisection only when
+        // both miss.
+        const int last = agPrivate::splineBlockIndexOf(block, bs->node);
+        if (last >= lo && last < hi && *nodes[last].t <= t && t < *nodes[last + 1].t) {
+            lo = last;
+            hi = last + 1;
+        } else if (hi - lo > 2) {
             const double a = *nodes[lo].t, b = *nodes[hi].t;
             const double f = (t - a) / (b - a) * (hi - lo);
             int g = f >= 0 && f < hi - lo ? lo + static_cast<int>(f) : lo;
@@ -699,8 +741,16 @@ int ag_spline_eval_sided_op(double t, AG_SPLINE* bs, int side, int k, double** o
         atLeft = true;
     }
     bs->node = s;
-    if (!atLeft && !atRight)
+    if (!atLeft && !atRight) {
+        // Inside a span of an intact block the point is read from the node
+        // array; the span's 2m nodes lie in it, m - 1 before s.
+        const int at = k == 0 ? agPrivate::splineBlockIndexOf(block, s) : -1;
+        if (at >= bs->m - 1 && at < bs->m - 1 + bs->n) {
+            AG_CNODE* run = block->nodes + (at - (bs->m - 1));
+            return agPrivate::splineEvalPointInRun(t, bs, run, out[0]) < 0 ? -1 : 0;
+        }
         return ag_spline_eval(t, k, bs, out) < 0 ? -1 : 0;
+    }
     int r = 1;
     if (atLeft) {
         for (AG_CNODE* p = s->prev; p != nullptr && p->t == s->t; p = p->prev)

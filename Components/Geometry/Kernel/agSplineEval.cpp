@@ -159,12 +159,17 @@ constexpr int kSplineEvalSmallDegree = 8;
 // kSplineEvalSmallDegree and at most four coordinates, without the working
 // storage of the general kernel: the same checks, the same knots and
 // points, the same operations in the same order, so the same bits. M is the
-// degree when known at compile time, else 0.
-template <int M> int splineEvalSmallPoint(double t, AG_SPLINE* bs, double* P) {
+// degree when known at compile time, else 0; D the coordinates of a
+// non-rational spline when known at compile time, else 0. run, when given,
+// is the node m - 1 before bs->node, the first of 2m nodes that lie in an
+// array in list order: the same nodes are read by index instead of through
+// the links.
+template <int M, int D>
+int splineEvalSmallPoint(double t, AG_SPLINE* bs, double* P, AG_CNODE* run = nullptr) {
     const int m = M > 0 ? M : bs->m;
-    const int dim = bs->dim;
-    const bool rational = bs->rat != 0;
-    const int dimh = dim + (rational ? 1 : 0);
+    const int dim = D > 0 ? D : bs->dim;
+    const bool rational = D > 0 ? false : bs->rat != 0;
+    const int dimh = D > 0 ? D : dim + (rational ? 1 : 0);
     if (bs->rat < -1 || bs->rat > 1 || !std::isfinite(t))
         return -1;
     AG_CNODE* N = bs->node;
@@ -172,45 +177,63 @@ template <int M> int splineEvalSmallPoint(double t, AG_SPLINE* bs, double* P) {
         return -1;
     if (*N->t == *N->next->t)
         return -1;
-    double u[2 * kSplineEvalSmallDegree];
-    AG_CNODE* first = N;
-    for (int i = 0; i < m - 1; ++i) {
-        first = first->prev;
-        if (first == nullptr || first->t == nullptr)
-            return -1;
-    }
-    AG_CNODE* nd0 = first;
-    for (int i = 0; i < 2 * m; ++i) {
-        if (nd0 == nullptr || nd0->t == nullptr)
-            return -1;
-        u[i] = *nd0->t;
-        nd0 = nd0->next;
-    }
-    const double um = u[m - 1], um1 = u[m];
-    const bool reversed = !(t - um <= um1 - t);
-    if (reversed) {
-        for (int i = 0; i < m; ++i) {
-            double x = u[i];
-            u[i] = u[2 * m - 1 - i];
-            u[2 * m - 1 - i] = x;
+    // The span's 2m knots and m + 1 control points as the list holds them.
+    double knots[2 * kSplineEvalSmallDegree];
+    const double* points[kSplineEvalSmallDegree + 1];
+    if (run != nullptr) {
+        for (int i = 0; i < 2 * m; ++i) {
+            if (run[i].t == nullptr)
+                return -1;
+            knots[i] = *run[i].t;
+        }
+        for (int j = 0; j <= m; ++j) {
+            points[j] = run[m - 1 + j].Pw;
+            if (points[j] == nullptr)
+                return -1;
+        }
+    } else {
+        AG_CNODE* first = N;
+        for (int i = 0; i < m - 1; ++i) {
+            first = first->prev;
+            if (first == nullptr || first->t == nullptr)
+                return -1;
+        }
+        AG_CNODE* nd0 = first;
+        for (int i = 0; i < 2 * m; ++i) {
+            if (nd0 == nullptr || nd0->t == nullptr)
+                return -1;
+            knots[i] = *nd0->t;
+            nd0 = nd0->next;
+        }
+        AG_CNODE* p = N;
+        for (int j = 0; j <= m; ++j) {
+            if (p == nullptr || p->Pw == nullptr)
+                return -1;
+            points[j] = p->Pw;
+            p = p->next;
         }
     }
-    double Q[kSplineEvalSmallDegree + 1][5];
-    AG_CNODE* p = N;
+    // In the half of the span nearer its end the triangle runs from the
+    // end: knots and points mirrored, chosen by index rather than by a
+    // branch (the half is as random as the parameters).
+    const double um = knots[m - 1], um1 = knots[m];
+    const int flip = !(t - um <= um1 - t) ? 1 : 0;
+    double u[2 * kSplineEvalSmallDegree];
+    for (int i = 0; i < 2 * m; ++i)
+        u[i] = knots[i + flip * (2 * m - 1 - 2 * i)];
+    double Q[kSplineEvalSmallDegree + 1][D > 0 ? D : 5];
     for (int j = 0; j <= m; ++j) {
-        if (p == nullptr || p->Pw == nullptr)
-            return -1;
-        double* q = Q[reversed ? m - j : j];
-        if (bs->rat == AG_RAT_WEIGHTED) {
-            double w = p->Pw[dim];
+        const double* Pw = points[j + flip * (m - 2 * j)];
+        double* q = Q[j];
+        if (D == 0 && bs->rat == AG_RAT_WEIGHTED) {
+            double w = Pw[dim];
             for (int k = 0; k < dim; ++k)
-                q[k] = w * p->Pw[k];
+                q[k] = w * Pw[k];
             q[dim] = w;
         } else {
             for (int k = 0; k < dimh; ++k)
-                q[k] = p->Pw[k];
+                q[k] = Pw[k];
         }
-        p = p->next;
     }
     for (int r = 1; r <= m; ++r)
         for (int j = 0; j <= m - r; ++j) {
@@ -240,15 +263,35 @@ template <int M> int splineEvalSmallPoint(double t, AG_SPLINE* bs, double* P) {
 
 } // namespace
 
+namespace agPrivate {
+
+int splineEvalPointInRun(double t, AG_SPLINE* bs, AG_CNODE* run, double* P) {
+    if (bs->m == 3 && bs->rat == 0 && bs->attr == nullptr) {
+        if (bs->dim == 3)
+            return splineEvalSmallPoint<3, 3>(t, bs, P, run);
+        if (bs->dim == 2)
+            return splineEvalSmallPoint<3, 2>(t, bs, P, run);
+    }
+    double* out[1] = {P};
+    return ag_spline_eval(t, 0, bs, out);
+}
+
+} // namespace agPrivate
+
 int ag_spline_eval(double t, int nd, AG_SPLINE* bs, double** out) {
     if (bs == nullptr)
         return -4;
     if (out == nullptr)
         return -1;
     if (nd <= 0 && bs->m >= 1 && bs->m <= kSplineEvalSmallDegree && bs->dim >= 1 && bs->dim <= 4 &&
-        !ag_spline_has_custom_eval(bs))
-        return bs->m == 3 ? splineEvalSmallPoint<3>(t, bs, out[0])
-                          : splineEvalSmallPoint<0>(t, bs, out[0]);
+        !ag_spline_has_custom_eval(bs)) {
+        if (bs->m == 3 && bs->rat == 0)
+            return bs->dim == 3   ? splineEvalSmallPoint<3, 3>(t, bs, out[0])
+                   : bs->dim == 2 ? splineEvalSmallPoint<3, 2>(t, bs, out[0])
+                                  : splineEvalSmallPoint<3, 0>(t, bs, out[0]);
+        return bs->m == 3 ? splineEvalSmallPoint<3, 0>(t, bs, out[0])
+                          : splineEvalSmallPoint<0, 0>(t, bs, out[0]);
+    }
     return agPrivate::withEvalWork(bs->m, nd, bs->dim, [&](AG_EVAL_WORK& work) {
         return ag_spline_eval_core(t, nd, bs, out, &work);
     });

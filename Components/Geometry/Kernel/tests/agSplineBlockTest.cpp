@@ -67,9 +67,9 @@ AG_SPLINE* blockTestSpline(const BlockTestCurve& c) {
 
 const std::vector<BlockTestCurve>& blockTestCurves() {
     static const std::vector<BlockTestCurve> table = {
-        {3, 1, 3, false, false, 1},   {3, 5, 2, false, false, 2},  {3, 97, 3, false, false, 3},
-        {3, 97, 3, true, false, 4},   {2, 40, 2, true, true, 5},   {3, 300, 3, false, true, 6},
-        {5, 64, 4, false, true, 7},   {1, 120, 3, false, false, 8}, {4, 33, 1, true, true, 9},
+        {3, 1, 3, false, false, 1},     {3, 5, 2, false, false, 2},   {3, 97, 3, false, false, 3},
+        {3, 97, 3, true, false, 4},     {2, 40, 2, true, true, 5},    {3, 300, 3, false, true, 6},
+        {5, 64, 4, false, true, 7},     {1, 120, 3, false, false, 8}, {4, 33, 1, true, true, 9},
         {3, 1000, 2, false, false, 10},
     };
     return table;
@@ -225,7 +225,17 @@ TEST_F(SplineBlockFixture, EditedSplinesEvaluateAsWithSingleRecords) {
                  std::swap(bs, tail);
              ag_free(&tail);
          }},
-        {"copied", [](AG_SPLINE*& bs) {
+        {"copied",
+         [](AG_SPLINE*& bs) {
+             AG_SPLINE* copy = ag_spline_dup(bs);
+             ag_free(&bs);
+             bs = copy;
+         }},
+        {"knots inserted, then copied with its box",
+         [](AG_SPLINE*& bs) {
+             ag_spline_insert_knot(10.3, 1, bs, AG_TOL_T);
+             ag_spline_insert_knot(20.7, 2, bs, AG_TOL_T);
+             ag_box_of(bs);
              AG_SPLINE* copy = ag_spline_dup(bs);
              ag_free(&bs);
              bs = copy;
@@ -258,6 +268,49 @@ TEST_F(SplineBlockFixture, EditedSplinesEvaluateAsWithSingleRecords) {
             ag_free(&pooled);
             EXPECT_EQ(agPrivate::splineBlockCount(), before);
         }
+    }
+}
+
+// Whether a spline is too small to classify is read from as few control
+// points as decide it: the same answer as from its computed box, for tiny,
+// ordinary and collapsed splines, open and closed, boxed first or not.
+TEST_F(SplineBlockFixture, FormClassificationOfSmallSplinesAsFromTheirBox) {
+    struct BlockTestShape {
+        const char* name;
+        double scale;  ///< of the control points
+        bool closed;   ///< last point back on the first
+        int collapsed; ///< leading points moved onto the first
+        int expected;
+    };
+    const std::vector<BlockTestShape> cases = {
+        {"ordinary", 1.0, false, 0, 0},
+        {"ordinary closed", 1.0, true, 0, 1},
+        {"tiny", 1e-9, false, 0, 0},
+        {"tiny closed", 1e-9, true, 0, 0},
+        {"closed, all but the last two points on the first", 1.0, true, 98, 1},
+    };
+    for (const BlockTestShape& c : cases) {
+        SCOPED_TRACE(c.name);
+        int answers[2];
+        for (int boxedFirst : {0, 1}) {
+            AG_SPLINE* bs = blockTestSpline(blockTestCurves()[2]);
+            ASSERT_NE(bs, nullptr);
+            const int width = ag_spline_width(bs);
+            AG_CNODE* last = ag_cnode_step(bs->noden, bs->m - 1);
+            int index = 0;
+            for (AG_CNODE* nd = bs->node0; nd != nullptr; nd = nd->next, ++index)
+                for (int i = 0; nd->Pw != nullptr && i < width; ++i)
+                    nd->Pw[i] = (c.closed && nd == last) || index < c.collapsed
+                                    ? bs->node0->Pw[i]
+                                    : nd->Pw[i] * c.scale;
+            if (boxedFirst != 0) {
+                ASSERT_NE(ag_box_of(bs), nullptr);
+            }
+            answers[boxedFirst] = ag_form_classify(bs, AG_TOL_T, AG_TOL_PT);
+            ag_free(&bs);
+        }
+        EXPECT_EQ(answers[0], answers[1]);
+        EXPECT_EQ(answers[0], c.expected);
     }
 }
 
