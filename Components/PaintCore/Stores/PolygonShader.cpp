@@ -451,8 +451,9 @@ void PolygonShader::draw(const TexVertex& a, const TexVertex& b, const TexVertex
     if (rowStart > rowEnd || colStart > colEnd)
         return;
     const int64_t tiles = int64_t(rowEnd - rowStart + 1) * (colEnd - colStart + 1);
-    // A small triangle is drawn before helpers would have woken up.
-    constexpr double kThreadedArea = 65536.0;
+    // A small triangle is drawn before helpers would have woken up (six
+    // tiles' worth of pixels take about a millisecond).
+    constexpr double kThreadedArea = 98304.0;
     const double area =
         0.5 * std::fabs((s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[2].x - s[0].x) * (s[1].y - s[0].y));
     if (!Wide || !threaded_ || tiles <= 4 || !(area >= kThreadedArea)) {

@@ -51,7 +51,7 @@ void sortCrossings(float* values, int32_t count);
 /// memory images. In tiled mode every destination tile of the target box is
 /// made a filled tile of the target's own in setTarget, so drawing never
 /// allocates; a large triangle of 4-byte pixels (more than four tiles and
-/// 65536 pixels) is drawn in parts of one tile row (and at most eight tiles)
+/// 98304 pixels) is drawn in parts of one tile row (and at most eight tiles)
 /// by kept worker threads and the calling thread, as many threads as
 /// splitIntoBands gives bands, all joined before the call returns.
 ///
