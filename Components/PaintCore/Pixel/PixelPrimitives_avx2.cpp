@@ -233,8 +233,8 @@ void bilinearHorizontalAvx2(const uint32_t* row, const BilinearTaps& taps, uint3
     const int32_t last = (ends[0] > ends[1] ? ends[0] : ends[1]) + 1;
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i seven = _mm256_set1_epi32(7);
-    for (int32_t g = 0; g < groups; ++g) {
-        const int32_t at = 8 * g;
+    // Columns at .. at + 7.
+    const auto group = [&](int32_t at) {
         const __m256i left = load256(taps.left + at);
         const int32_t first = taps.left[at], end = taps.left[at + 7];
         const int32_t low = first < end ? first : end;
@@ -243,7 +243,7 @@ void bilinearHorizontalAvx2(const uint32_t* row, const BilinearTaps& taps, uint3
         int32_t base = low < last + 1 - window ? low : last + 1 - window;
         if (spread >= 16 || base < 0) {
             narrow(at, 8);
-            continue;
+            return;
         }
         const __m256i place = _mm256_sub_epi32(left, _mm256_set1_epi32(base));
         const __m256i placeRight = _mm256_add_epi32(place, one);
@@ -253,7 +253,7 @@ void bilinearHorizontalAvx2(const uint32_t* row, const BilinearTaps& taps, uint3
             _mm256_cmpgt_epi32(placeRight, _mm256_set1_epi32(window - 1)));
         if (!_mm256_testz_si256(beyond, beyond)) {
             narrow(at, 8);
-            continue;
+            return;
         }
         const __m256i lo = load256(row + base);
         __m256i a;
@@ -274,9 +274,13 @@ void bilinearHorizontalAvx2(const uint32_t* row, const BilinearTaps& taps, uint3
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at),
                             lerpChannels256(a, b, load256(taps.leftWeight + at),
                                             load256(taps.rightWeight + at)));
-    }
+    };
+    for (int32_t g = 0; g < groups; ++g)
+        group(8 * g);
+    // The last few columns as the last eight: those it shares with the
+    // group before come out the same again.
     if (8 * groups < n)
-        narrow(8 * groups, n - 8 * groups);
+        group(n - 8);
 }
 
 void bilinearVerticalAvx2(const uint32_t* top, const uint32_t* bottom, uint32_t wy, int32_t n,

@@ -539,6 +539,13 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
         uint32_t* filtered = kept.rows[slot].data();
         kept.y[slot] = y;
         kept.held[slot] = true;
+        // The row filtered two rows on is asked of memory now: a page's rows
+        // lie a few hundred bytes apart, too far for the processor to guess.
+        if (inside && y + 2 < y1()) {
+            for (int32_t x = lo; x <= hi; x += 16)
+                __builtin_prefetch(pixelAddress(x, y + 2));
+            __builtin_prefetch(pixelAddress(hi, y + 2));
+        }
         if (inside && sourceRun(lo, y, count) >= count) {
             // The taps lie one after another in the source: read in place.
             Pixel::bilinearRowHorizontal(reinterpret_cast<const uint32_t*>(pixelAddress(lo, y)),
