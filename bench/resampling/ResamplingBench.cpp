@@ -39,6 +39,19 @@
 // Zoom-only bilinear without band threads 0.5 0.63-0.87, 2 0.72-0.94;
 // by processor time at zoom 2 about 0.8 of pixman, the rest being the
 // per-span set-up of 128-pixel tile spans and the SSE2 horizontal stage.
+// Later (load 22-42, every processor busy, so noisy; medians of six
+// interleaved rounds, before -> after): spans that a triangle's slanted
+// edge cuts take their run of the kept columns instead of working out new
+// ones on every row (they were 1 span in 8 at zoom 0.5), a pair of taps
+// astride a page edge is read in place, a drifting span's row is found
+// without adding up its steps, the horizontal stage has an AVX2 form and
+// the next rows are asked of memory ahead. Zoom-only bilinear without band
+// threads: 0.5 0.45-0.72 -> 0.51-0.72, 0.7 0.40-0.43 -> 0.40-0.57,
+// 1.3 0.56-0.67 -> 0.58-0.81, 2 0.63-0.76 -> 0.61-0.96; the 30 degree turn
+// 1.4-2.2 both. With the band threads (parts of one tile row handed out as
+// threads come free; none for triangles under six tiles' worth of pixels)
+// within the noise of the runs without them on this loaded machine, and
+// BM_BufferZoomSmall (600 x 600 at zoom 0.7) starts none.
 
 #include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"
@@ -159,6 +172,11 @@ void BM_BufferZoom13(benchmark::State& state) {
 void BM_BufferZoomDouble(benchmark::State& state) {
     bufferCase(state, 2.0f, 0.0f, float(kSide / 2));
 }
+// A small drawing (a 600 x 600 part at zoom 0.7): with the band threads
+// on it must take no longer than without them.
+void BM_BufferZoomSmall(benchmark::State& state) {
+    bufferCase(state, 0.7f, 0.0f, 600.0f);
+}
 void BM_BufferTurn30(benchmark::State& state) {
     bufferCase(state, 1.0f, 30.0f, float(kSide));
 }
@@ -213,6 +231,7 @@ BENCHMARK(BM_BufferZoomHalf)->RESAMPLING_CASES;
 BENCHMARK(BM_BufferZoom07)->RESAMPLING_CASES;
 BENCHMARK(BM_BufferZoom13)->RESAMPLING_CASES;
 BENCHMARK(BM_BufferZoomDouble)->RESAMPLING_CASES;
+BENCHMARK(BM_BufferZoomSmall)->RESAMPLING_CASES;
 BENCHMARK(BM_BufferTurn30)->RESAMPLING_CASES;
 BENCHMARK(BM_ShaderTurn30)->RESAMPLING_CASES;
 

@@ -207,6 +207,82 @@ void bilinearBlockAvx2(const BilinearPlan& plan) {
         });
 }
 
+// The horizontal stage of a caller's columns, eight at a time, by the same
+// windows as the block's: a group whose taps lie within 8 (or 16) source
+// pixels loads that window and permutes each column's two taps out of it.
+// A window never reaches past the rightmost tap any column reads, so it
+// reads only what the caller's taps do; a group whose taps spread wider
+// (zooming out past a half) or that the row is too short for takes the
+// 128-bit stage. The same arithmetic as every variant: the same bits.
+void bilinearHorizontalAvx2(const uint32_t* row, const BilinearTaps& taps, uint32_t* out) {
+    const int32_t n = taps.count;
+    const int32_t groups = n / 8;
+    auto narrow = [&](int32_t from, int32_t count) {
+        const BilinearColumns columns{count, count, const_cast<int32_t*>(taps.left + from),
+                                      const_cast<uint32_t*>(taps.leftWeight + from),
+                                      const_cast<uint32_t*>(taps.rightWeight + from)};
+        bilinearHorizontal128(row, columns, out + from);
+    };
+    if (groups == 0) {
+        narrow(0, n);
+        return;
+    }
+    // No window reaches past the rightmost tap of the first or last column:
+    // the row holds that pixel whatever the order of the rest.
+    const int32_t ends[2] = {taps.left[0], taps.left[n - 1]};
+    const int32_t last = (ends[0] > ends[1] ? ends[0] : ends[1]) + 1;
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i seven = _mm256_set1_epi32(7);
+    // Columns at .. at + 7.
+    const auto group = [&](int32_t at) {
+        const __m256i left = load256(taps.left + at);
+        const int32_t first = taps.left[at], end = taps.left[at + 7];
+        const int32_t low = first < end ? first : end;
+        const int32_t spread = (first < end ? end : first) + 1 - low;
+        const int32_t window = spread < 8 ? 8 : 16;
+        int32_t base = low < last + 1 - window ? low : last + 1 - window;
+        if (spread >= 16 || base < 0) {
+            narrow(at, 8);
+            return;
+        }
+        const __m256i place = _mm256_sub_epi32(left, _mm256_set1_epi32(base));
+        const __m256i placeRight = _mm256_add_epi32(place, one);
+        // Every tap inside the window (the taps need not be in order).
+        const __m256i beyond = _mm256_or_si256(
+            _mm256_cmpgt_epi32(_mm256_setzero_si256(), place),
+            _mm256_cmpgt_epi32(placeRight, _mm256_set1_epi32(window - 1)));
+        if (!_mm256_testz_si256(beyond, beyond)) {
+            narrow(at, 8);
+            return;
+        }
+        const __m256i lo = load256(row + base);
+        __m256i a;
+        __m256i b;
+        if (window == 8) {
+            a = _mm256_permutevar8x32_epi32(lo, place);
+            b = _mm256_permutevar8x32_epi32(lo, placeRight);
+        } else {
+            const __m256i hi = load256(row + base + 8);
+            auto pick = [lo, hi, seven](__m256i p) {
+                return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lo, p),
+                                          _mm256_permutevar8x32_epi32(hi, p),
+                                          _mm256_cmpgt_epi32(p, seven));
+            };
+            a = pick(place);
+            b = pick(placeRight);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at),
+                            lerpChannels256(a, b, load256(taps.leftWeight + at),
+                                            load256(taps.rightWeight + at)));
+    };
+    for (int32_t g = 0; g < groups; ++g)
+        group(8 * g);
+    // The last few columns as the last eight: those it shares with the
+    // group before come out the same again.
+    if (8 * groups < n)
+        group(n - 8);
+}
+
 void bilinearVerticalAvx2(const uint32_t* top, const uint32_t* bottom, uint32_t wy, int32_t n,
                           uint32_t* out) {
     const __m256i wt = _mm256_set1_epi16(static_cast<int16_t>(256 - wy));
@@ -229,6 +305,7 @@ void installAvx2(PrimitiveTable& table) {
     installCommon<OpsAvx2>(table);
     table.bilinearBlock = bilinearBlockAvx2;
     table.bilinearVertical = bilinearVerticalAvx2;
+    table.bilinearHorizontal = bilinearHorizontalAvx2;
 }
 
 } // namespace Pixel

@@ -451,18 +451,31 @@ void PolygonShader::draw(const TexVertex& a, const TexVertex& b, const TexVertex
     if (rowStart > rowEnd || colStart > colEnd)
         return;
     const int64_t tiles = int64_t(rowEnd - rowStart + 1) * (colEnd - colStart + 1);
-    if (!Wide || !threaded_ || tiles <= 4) {
+    // A small triangle is drawn before helpers would have woken up (six
+    // tiles' worth of pixels take about a millisecond).
+    constexpr double kThreadedArea = 98304.0;
+    const double area =
+        0.5 * std::fabs((s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[2].x - s[0].x) * (s[1].y - s[0].y));
+    if (!Wide || !threaded_ || tiles <= 4 || !(area >= kThreadedArea)) {
         drawTiles<Wide>(s, rowStart, rowEnd, colStart, colEnd);
         return;
     }
 
-    // The bands go to the kept threads (no more than the processors) as
-    // they come free, so a band that is slow to draw holds up no other.
+    // The bands say how many threads draw; the work goes out in parts of a
+    // tile row and at most eight tiles, taken by the kept threads (no more
+    // than the processors) and the caller as they come free, so that a
+    // thread the system sets aside for a while holds up only a small part.
     const std::vector<ShaderBand> bands = splitIntoBands(processorCount_, rowStart, rowEnd);
+    constexpr int32_t kPartTiles = 8;
+    const int32_t chunks = (colEnd - colStart + kPartTiles) / kPartTiles;
     std::vector<Worker> workers;
-    workers.reserve(bands.size());
-    for (const ShaderBand& band : bands)
-        workers.push_back(Worker{this, {s[0], s[1], s[2]}, band, colStart, colEnd});
+    workers.reserve(size_t(rowEnd - rowStart + 1) * size_t(chunks));
+    for (int32_t row = rowStart; row <= rowEnd; ++row)
+        for (int32_t chunk = 0; chunk < chunks; ++chunk) {
+            const int32_t from = colStart + (colEnd - colStart + 1) * chunk / chunks;
+            const int32_t to = colStart + (colEnd - colStart + 1) * (chunk + 1) / chunks - 1;
+            workers.push_back(Worker{this, {s[0], s[1], s[2]}, {row, row}, from, to});
+        }
     const int32_t helpers = std::min(int32_t(bands.size()) - 1, std::max(processorCount_, 1) - 1);
     bandThreadsStarted_ += ktUtil::KeptThreadPool::shared().run(
         helpers, int32_t(workers.size()),

@@ -50,9 +50,10 @@ void sortCrossings(float* values, int32_t count);
 /// Source and target are two tiled images (1- or 4-byte pixels) or two
 /// memory images. In tiled mode every destination tile of the target box is
 /// made a filled tile of the target's own in setTarget, so drawing never
-/// allocates; a large triangle of 4-byte pixels is split into bands of tile
-/// rows that worker threads draw, the first band on the calling thread, all
-/// joined before the call returns.
+/// allocates; a large triangle of 4-byte pixels (more than four tiles and
+/// 98304 pixels) is drawn in parts of one tile row (and at most eight tiles)
+/// by kept worker threads and the calling thread, as many threads as
+/// splitIntoBands gives bands, all joined before the call returns.
 ///
 /// Calling order: setImages, setTarget, drawTriangles or drawCoordTriangles
 /// any number of times, finish; then setTarget again or release.

@@ -312,11 +312,24 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
         // same when its last pixel's row and fraction are its first's: the
         // positions added up step by step only move one way, and so do the
         // row and fraction they give.
-        double vLast = v;
-        for (int32_t i = 1; i < n; ++i)
-            vLast += dv;
-        const BilinearAxis last = bilinearAxis(vLast);
-        if (last.index != ay.index || last.fraction != ay.fraction) {
+        // The sum lies within a rounding per step of its exact value: when
+        // both ends of that reach give the first pixel's row and fraction,
+        // so does the sum, without adding it up.
+        const auto sameRow = [&](double at) {
+            const BilinearAxis a = bilinearAxis(at);
+            return a.index == ay.index && a.fraction == ay.fraction;
+        };
+        const double reach = v + dv * double(n - 1);
+        const double slack = double(n) * (std::fabs(v) + double(n) * std::fabs(dv)) * 0x1p-52;
+        bool oneRow = std::isfinite(reach + slack) && sameRow(reach - slack) &&
+                      sameRow(reach + slack);
+        if (!oneRow) {
+            double vLast = v;
+            for (int32_t i = 1; i < n; ++i)
+                vLast += dv;
+            oneRow = sameRow(vLast);
+        }
+        if (!oneRow) {
             SpanSampler<BilinearFilter>::sampleSpan32(out, n, u, v, du, dv);
             return;
         }
@@ -332,7 +345,10 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
     // starts its spans at the same positions with the same step, so they are
     // worked out once for a start, step and count, and reused while those
     // stay the same (the same positions, added up the same way). Taps count
-    // from lo, the leftmost tap; hi is the rightmost.
+    // from lo, the leftmost tap; hi is the rightmost. A span may also take a
+    // run of the columns from `offset` on: where a triangle's slanted edge
+    // cuts a block's rows, each row's span starts further in (or ends
+    // further out) than the last, at the same places.
     struct ColumnAxes {
         double u = 0.0, du = 0.0;
         int32_t n = -1;
@@ -340,36 +356,33 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
         // How far every position of the columns lies from the nearest place
         // where its tap or weight would change, and the largest position.
         double margin = 0.0, largest = 0.0;
+        // The position after the last column, added up as the others.
+        double next = 0.0;
         std::vector<int32_t> left;
         std::vector<uint32_t> leftWeight, rightWeight;
+        std::vector<double> at;
     };
     thread_local ColumnAxes columns;
-    bool sameColumns = columns.n == n && std::memcmp(&columns.u, &u, sizeof u) == 0 &&
-                       std::memcmp(&columns.du, &du, sizeof du) == 0;
-    if (!sameColumns && columns.n == n) {
-        // A start or step that differs by a rounding (a triangle's edge is
-        // interpolated row by row) gives the same taps and weights when no
-        // position can move as far as the margin: each position moves by at
-        // most the start's difference, the steps' differences so far and
-        // two roundings per step. Kept four times as far, with a little
-        // more, as a guard on the rounding of the weights themselves.
-        const double start = std::fabs(u - columns.u), step = std::fabs(du - columns.du);
+    // Whether n positions from (u, du) give the taps and weights of the
+    // columns from `offset` on: each position moves from the column's by at
+    // most the start's difference, the steps' differences so far and two
+    // roundings per step. Kept four times as far from the margin, with a
+    // little more, as a guard on the rounding of the weights themselves.
+    const auto fits = [&](int32_t at0) {
+        const double start = std::fabs(u - columns.at[size_t(at0)]),
+                     step = std::fabs(du - columns.du);
         const double rounding =
             (columns.largest + start + double(n) * (std::fabs(du) + step)) * 0x1p-52;
         const double drift = start + double(n) * (step + 2.0 * rounding);
-        sameColumns = std::isfinite(drift) && 4.0 * drift + 1e-9 < columns.margin;
-    }
-    if (!sameColumns) {
-        columns.u = u;
-        columns.du = du;
-        columns.n = n;
-        columns.left.resize(size_t(n));
-        columns.leftWeight.resize(size_t(n));
-        columns.rightWeight.resize(size_t(n));
-        double at = u, margin = 1.0, largest = 0.0;
-        int32_t least = 0, most = 0;
-        for (int32_t i = 0; i < n; ++i, at += du) {
+        return std::isfinite(drift) && 4.0 * drift + 1e-9 < columns.margin;
+    };
+    // Works out columns from..to - 1, their positions going on from `at`.
+    double margin = 1.0, largest = 0.0;
+    int32_t least = 0, most = 0;
+    const auto place = [&](int32_t from, int32_t to, double at) {
+        for (int32_t i = from; i < to; ++i, at += columns.du) {
             const BilinearAxis ax = bilinearAxis(at);
+            columns.at[size_t(i)] = at;
             columns.left[size_t(i)] = ax.index - 1;
             least = i == 0 ? ax.index - 1 : std::min(least, ax.index - 1);
             most = i == 0 ? ax.index - 1 : std::max(most, ax.index - 1);
@@ -377,10 +390,58 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
             columns.rightWeight[size_t(i)] = ax.fraction * 0x10001u;
             // The weight steps every 255th of a pixel, the tap every pixel.
             const double within = (at + 0.5) - floorOf(at + 0.5);
-            margin = std::min({margin, within - double(ax.fraction) / 255.0,
-                               double(ax.fraction + 1) / 255.0 - within});
+            margin = std::min(margin, std::min(within - double(ax.fraction) * (1.0 / 255.0),
+                                               double(ax.fraction + 1) * (1.0 / 255.0) - within));
             largest = std::max(largest, std::fabs(at));
         }
+        columns.next = at;
+    };
+    const auto resize = [&](int32_t count) {
+        columns.left.resize(size_t(count));
+        columns.leftWeight.resize(size_t(count));
+        columns.rightWeight.resize(size_t(count));
+        columns.at.resize(size_t(count));
+    };
+    int32_t offset = 0;
+    bool sameColumns = columns.n == n && std::memcmp(&columns.u, &u, sizeof u) == 0 &&
+                       std::memcmp(&columns.du, &du, sizeof du) == 0;
+    // Set when the columns grew: the kept rows are of the old ones.
+    bool grown = false;
+    if (!sameColumns && columns.n > 0 && columns.du != 0.0) {
+        const double from = std::nearbyint((u - columns.u) / columns.du);
+        if (from >= 0.0 && from < double(columns.n))
+            offset = int32_t(from);
+        if (offset == 0 && n > columns.n && du > 0.0 && columns.du > 0.0 && fits(0)) {
+            // The same start, further out: the columns go on as they were
+            // added up, so the drift rule holds for the new ones too.
+            const int32_t had = columns.n;
+            resize(n);
+            least = columns.lo;
+            most = columns.hi - 1;
+            margin = columns.margin;
+            largest = columns.largest;
+            for (int32_t i = 0; i < had; ++i)
+                columns.left[size_t(i)] += least;
+            place(had, n, columns.next);
+            for (int32_t& left : columns.left)
+                left -= least;
+            columns.n = n;
+            columns.hi = most + 1;
+            columns.margin = std::isfinite(margin) ? margin : 0.0;
+            columns.largest = largest;
+            grown = true;
+        }
+        // Rows are filtered across all the columns: a span taking less than
+        // half of them works its own out instead.
+        sameColumns = offset + n <= columns.n && 2 * n >= columns.n && fits(offset);
+    }
+    if (!sameColumns) {
+        offset = 0;
+        columns.u = u;
+        columns.du = du;
+        columns.n = n;
+        resize(n);
+        place(0, n, u);
         for (int32_t& left : columns.left)
             left -= least;
         columns.lo = least;
@@ -388,8 +449,10 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
         columns.margin = std::isfinite(margin) ? margin : 0.0;
         columns.largest = largest;
     }
+    // The rows are filtered across all the columns; the span takes its own.
     const int32_t lo = columns.lo, hi = columns.hi;
-    const Pixel::BilinearTaps taps{n, columns.left.data(), columns.leftWeight.data(),
+    const int32_t width = columns.n;
+    const Pixel::BilinearTaps taps{width, columns.left.data(), columns.leftWeight.data(),
                                    columns.rightWeight.data()};
 
     // Each source row filtered across the columns, kept while the filter's
@@ -411,13 +474,14 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
         struct Piece {
             int32_t first, count; // columns
             int32_t x, width;     // source pixels read
+            bool together;        // its pixels lie one after another (on the row cut)
         };
         bool cut = false;
         std::vector<Piece> pieces;
         std::vector<int32_t> from;
     };
     thread_local KeptRows kept;
-    if (!sameColumns || kept.serial != samplingSerial()) {
+    if (!sameColumns || grown || kept.serial != samplingSerial()) {
         kept.serial = samplingSerial();
         kept.held[0] = kept.held[1] = false;
         kept.cut = false;
@@ -454,26 +518,34 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
     const auto cutColumns = [&](int32_t y) {
         const int32_t* left = columns.left.data();
         kept.pieces.clear();
-        kept.from.resize(size_t(n));
-        for (int32_t i = 0; i < n;) {
+        kept.from.resize(size_t(width));
+        for (int32_t i = 0; i < width;) {
             const int32_t a = lo + left[i];
             const int32_t run = sourceRun(a, y, hi - a + 1);
             int32_t j = i;
-            while (j < n && lo + left[j] + 1 < a + run)
+            while (j < width && lo + left[j] + 1 < a + run)
                 ++j;
             j = std::max(j, i + 1);
             for (int32_t k = i; k < j; ++k)
                 kept.from[size_t(k)] = left[k] - left[i];
-            kept.pieces.push_back({i, j - i, a, left[j - 1] + 2 - left[i]});
+            const int32_t reach = left[j - 1] + 2 - left[i];
+            kept.pieces.push_back({i, j - i, a, reach, run >= reach});
             i = j;
         }
-        return kept.pieces.size() * 16 <= size_t(n);
+        return kept.pieces.size() * 16 <= size_t(width);
     };
     const auto filter = [&](int32_t y, int slot) {
-        kept.rows[slot].resize(size_t(n));
+        kept.rows[slot].resize(size_t(width));
         uint32_t* filtered = kept.rows[slot].data();
         kept.y[slot] = y;
         kept.held[slot] = true;
+        // The row filtered two rows on is asked of memory now: a page's rows
+        // lie a few hundred bytes apart, too far for the processor to guess.
+        if (inside && y + 2 < y1()) {
+            for (int32_t x = lo; x <= hi; x += 16)
+                __builtin_prefetch(pixelAddress(x, y + 2));
+            __builtin_prefetch(pixelAddress(hi, y + 2));
+        }
         if (inside && sourceRun(lo, y, count) >= count) {
             // The taps lie one after another in the source: read in place.
             Pixel::bilinearRowHorizontal(reinterpret_cast<const uint32_t*>(pixelAddress(lo, y)),
@@ -481,10 +553,20 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
             return;
         }
         if (inside && du > 0.0 && (kept.cut || (kept.cut = cutColumns(y)))) {
+            // Pages and buffers lay out every row alike: a piece whose pixels
+            // lay together on the row it was cut from does so on every row.
+            const bool runsAlike = sourceRunsAlikeOnEveryRow();
             for (const auto& piece : kept.pieces) {
                 const uint32_t* row;
-                if (sourceRun(piece.x, y, piece.width) >= piece.width) {
+                uint32_t pair[2];
+                if ((piece.together && runsAlike) ||
+                    sourceRun(piece.x, y, piece.width) >= piece.width) {
                     row = reinterpret_cast<const uint32_t*>(pixelAddress(piece.x, y));
+                } else if (piece.width == 2) {
+                    // A pair astride an edge.
+                    pair[0] = load32(pixelAddress(piece.x, y));
+                    pair[1] = load32(pixelAddress(piece.x + 1, y));
+                    row = pair;
                 } else {
                     kept.gathered.resize(size_t(piece.width));
                     gatherInside(piece.x, piece.x + piece.width - 1, y, kept.gathered.data());
@@ -532,7 +614,7 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
     }
     const uint32_t* top = kept.rows[topSlot].data();
     const uint32_t* bottom = kept.rows[bottomSlot].data();
-    Pixel::bilinearRowsVertical(top, bottom, ay.fraction, n, out);
+    Pixel::bilinearRowsVertical(top + offset, bottom + offset, ay.fraction, n, out);
 }
 
 // Bicubic.

@@ -49,6 +49,9 @@ public:
     /// has no bytes of its own (a solid tile or none). Same bounds as
     /// pixelAddress for x .. x + count - 1.
     int32_t contiguousRun(int32_t x, int32_t y, int32_t count) const;
+    /// Whether contiguousRun gives the same answer on every row (a memory
+    /// buffer or pages: only a tiled image's tiles of one value differ).
+    bool runsAlikeOnEveryRow() const { return reader_ == nullptr; }
 
 private:
     static constexpr int32_t kPageShift = 7, kPageSide = 1 << kPageShift,
@@ -149,6 +152,8 @@ protected:
     int32_t sourceRun(int32_t x, int32_t y, int32_t count) const {
         return source_.contiguousRun(x, y, count);
     }
+    /// ResampleSource::runsAlikeOnEveryRow of the source.
+    bool sourceRunsAlikeOnEveryRow() const { return source_.runsAlikeOnEveryRow(); }
     /// A number no other begin or edge mode change of any filter in the
     /// process has had: what a sampler worked out from the source while it
     /// stays the same may be kept under it (the source's pixels do not

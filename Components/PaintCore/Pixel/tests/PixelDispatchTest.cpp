@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -309,6 +311,41 @@ TEST_P(PixelVariant, BilinearRowStagesMatchTheReference) {
                 },
                 false);
     }
+}
+
+// Columns as a zoom places them: taps in order (or in reverse order, for a
+// mirrored zoom) a step apart, so that groups of them share a few source
+// pixels; the row ends at the rightmost tap read, so a window reaching past
+// it would be caught reading outside the row.
+TEST_P(PixelVariant, BilinearHorizontalStageOverZoomedColumns) {
+    const Isa isa = GetParam();
+    std::mt19937 rng(7);
+    for (double step : {0.3, 0.5, 0.7, 0.99, 1.0, 1.3, 1.9, 2.0, 2.2, 3.0, -0.7, -2.0})
+        for (int count : {8, 15, 16, 24, 64, 131})
+            for (double start : {0.0, 0.49, 3.75}) {
+                SCOPED_TRACE(testing::Message()
+                             << "step " << step << " count " << count << " start " << start);
+                std::vector<int32_t> left(static_cast<size_t>(count));
+                const double from = step < 0 ? start - step * (count - 1) : start;
+                for (size_t k = 0; k < left.size(); ++k)
+                    left[k] = static_cast<int32_t>(std::floor(from + step * double(k)));
+                const int32_t most = *std::max_element(left.begin(), left.end());
+                const std::vector<uint32_t> row =
+                    PixelTest::randomPixels(rng, static_cast<size_t>(most) + 2);
+                std::vector<uint32_t> leftWeight(left.size()), rightWeight(left.size());
+                for (size_t k = 0; k < left.size(); ++k) {
+                    const uint32_t w = uint32_t(rng() % 256);
+                    leftWeight[k] = (256 - w) * 0x10001u;
+                    rightWeight[k] = w * 0x10001u;
+                }
+                const BilinearTaps taps{count, left.data(), leftWeight.data(), rightWeight.data()};
+                const std::vector<uint32_t> outStart(left.size(), 0x11111111u);
+                expectSameAsScalar<uint32_t>(
+                    isa, outStart, [&](std::vector<uint32_t>& out) {
+                        bilinearRowHorizontal(row.data(), taps, out.data());
+                    },
+                    false);
+            }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllVariants, PixelVariant,

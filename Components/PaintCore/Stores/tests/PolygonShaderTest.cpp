@@ -158,9 +158,13 @@ TEST(PolygonShader, LargeTrianglesAreSplitIntoBands) {
     // drawn here.
     pass.shader->drawCoordTriangles(vertex(1, 1, 0, 0), vertex(128, 1, 0, 0), vertex(1, 128, 0, 0));
     EXPECT_EQ(pass.shader->bandThreadsStarted(), 0);
-    // Five or more tiles: split.
-    pass.shader->drawCoordTriangles(vertex(300, 1, 0, 0), vertex(690, 1, 0, 0),
-                                    vertex(300, 690, 0, 0));
+    // Six tiles, but too few pixels to be worth waking helpers for.
+    pass.shader->drawCoordTriangles(vertex(1, 200, 0, 0), vertex(690, 200, 0, 0),
+                                    vertex(1, 260, 0, 0));
+    EXPECT_EQ(pass.shader->bandThreadsStarted(), 0);
+    // Five or more tiles and enough pixels: split.
+    pass.shader->drawCoordTriangles(vertex(1, 1, 0, 0), vertex(690, 1, 0, 0),
+                                    vertex(1, 690, 0, 0));
     EXPECT_GT(pass.shader->bandThreadsStarted(), 0);
 }
 

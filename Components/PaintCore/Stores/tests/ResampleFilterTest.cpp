@@ -432,3 +432,52 @@ TEST(ResampleFilter, BilinearSpansWhoseStartDriftsTakeTheirOwnTaps) {
                                            << " + " << stepShift;
                 }
 }
+
+TEST(ResampleFilter, BilinearSpansCutByASlantedEdgeTakeTheirOwnTaps) {
+    // Rows of spans as a triangle's slanted edge cuts them: starting further
+    // in on every row, or ending further out, each start worked out anew (so
+    // off by a rounding or more from where the row before had that column),
+    // also mirrored, and rows drifting by a fraction of a row: every span
+    // must sample exactly its own positions.
+    MemorySource memory(400, 40, 4);
+    std::mt19937 rng(23);
+    for (uint8_t& b : memory.bytes)
+        b = uint8_t(rng());
+    HeldFilter f(makeResampleFilter(1, ResampleFilter::EdgeOutside));
+    ASSERT_TRUE(f->begin(memory.source(), 0, 0, 400, 40));
+    struct Case {
+        double du;         // source step per pixel
+        int32_t firstStep; // columns the start moves in per row (0: the end moves)
+        int32_t endStep;   // columns the end moves out per row
+        double dv;         // row drift along a span
+    };
+    const Case cases[] = {{1.0 / 1.3, 1, 0, 0.0},  {1.0 / 1.3, 0, 1, 0.0}, {0.5, 2, 0, 1e-16},
+                          {1.0 / 0.7, 0, 3, 0.0},  {2.0, 1, 0, 0.0},      {1.0 / 0.7, 1, 1, 0.0},
+                          {-1.0 / 1.3, 1, 0, 0.0}, {-0.5, 0, 2, 0.0},     {0.5, 0, 1, 3e-3},
+                          {1.0 / 1.3, 0, 1, -2e-16}};
+    for (const Case& c : cases)
+        for (double nudge : {0.0, 1e-13, -3e-12, 1e-6}) {
+            SCOPED_TRACE(testing::Message() << "du " << c.du << " in " << c.firstStep << " out "
+                                            << c.endStep << " dv " << c.dv << " nudge " << nudge);
+            const double origin = c.du > 0 ? 1.25 : 390.0;
+            int32_t first = 0, count = 40;
+            for (int32_t row = 0; row < 60; ++row) {
+                const double v = 1.0 + row * 0.37;
+                // The start as a rasteriser works it out: from the edge, with
+                // a rounding of its own on odd rows.
+                const double u = origin + double(first) * c.du + (row % 2 ? nudge : 0.0);
+                std::vector<uint32_t> span(static_cast<size_t>(count)), single(span);
+                f->sampleSpan32(span.data(), count, u, v, c.du, c.dv);
+                double at = u, atV = v;
+                for (int32_t i = 0; i < count; ++i, at += c.du, atV += c.dv)
+                    f->sample32(&single[size_t(i)], at, atV);
+                ASSERT_EQ(span, single) << "row " << row;
+                first += c.firstStep;
+                count += c.endStep - c.firstStep;
+                if (count < 9) {
+                    first = 0;
+                    count = 40;
+                }
+            }
+        }
+}

@@ -306,3 +306,72 @@ TEST_F(ilSmartImagePlacementTest, BufferDrawingReadsThePagesAsATiledCopyWould) {
             }
     PolygonShader::setThreadedByDefault(true);
 }
+
+namespace {
+
+uint64_t placementHash(const std::vector<uint32_t>& pixels) {
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t p : pixels)
+        for (int b = 0; b < 4; ++b) {
+            h ^= (p >> (8 * b)) & 0xFFu;
+            h *= 1099511628211ull;
+        }
+    return h;
+}
+
+} // namespace
+
+// Zoomed drawings keep their exact pixels while the drawing gets faster: the
+// hashes below were taken from the plain per-tile, per-span drawing over
+// random pages crossed by every span, pages of one value, parts never
+// written, odd rectangles and pivots, unequal zooms, with band threads on
+// and off (both give the same pixels).
+TEST_F(ilSmartImagePlacementTest, ZoomedDrawingsKeepTheirPixels) {
+    Smart s;
+    (void)fillRandom(s.image, 300, 450, 21);
+    const uint32_t colour = 0x80402010u;
+    ASSERT_EQ(s->fillRegion(256, 0, 0, 384, 256, 1, &colour, nullptr, nullptr), 0);
+    const std::vector<uint32_t> patch = randomWords(90 * 70, 22);
+    ASSERT_EQ(s->writeRegion(530, 300, 0, 90, 70, 1, const_cast<uint32_t*>(patch.data()), 530, 300,
+                             0, 90, 70, 1, nullptr),
+              0);
+    struct Case {
+        int32_t filter;
+        float zoomX, zoomY, angle, pivotX, pivotY;
+        float x, y, w, h;
+        uint64_t hash;
+    };
+    const Case cases[] = {
+        {1, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 700.0f, 520.0f, 0xfda011a653ca6dc6ull},
+        {1, 0.7f, 0.7f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 700.0f, 520.0f, 0xda1a7e3d65d86fc8ull},
+        {1, 1.3f, 1.3f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 700.0f, 520.0f, 0x49fb32b929896558ull},
+        {1, 2.0f, 2.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 700.0f, 520.0f, 0x2ec9a80b8cfd7c4cull},
+        {1, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 700.0f, 520.0f, 0x0b6c08f01ad54530ull},
+        {1, 0.25f, 0.25f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 700.0f, 520.0f, 0xb1b50228e34241f1ull},
+        {1, 0.7f, 1.3f, 0.0f, 33.0f, 17.0f, 13.5f, 7.25f, 401.5f, 300.75f, 0x03286a8f26337c45ull},
+        {1, 3.7f, 0.45f, 0.0f, 5.0f, 250.0f, 100.0f, 120.0f, 555.0f, 333.0f, 0xcddaba48f23b1520ull},
+        {1, 1.3f, 1.3f, 0.0f, 0.0f, 0.0f, 255.0f, 127.0f, 140.0f, 260.0f, 0x570a436033412f91ull},
+        {1, 0.7f, 0.7f, 30.0f, 100.0f, 100.0f, 0.0f, 0.0f, 700.0f, 520.0f, 0xe7f13db74b76bc8full},
+        {0, 1.3f, 1.3f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 700.0f, 520.0f, 0x857938b5dc96ab2cull},
+        {2, 0.7f, 0.7f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 700.0f, 520.0f, 0x4fffd7be59264a70ull},
+    };
+    for (const Case& c : cases)
+        for (bool threaded : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "filter " << c.filter << " zoom " << c.zoomX << " x "
+                                            << c.zoomY << " angle " << c.angle << " rect " << c.x
+                                            << "," << c.y << " threaded " << threaded);
+            PolygonShader::setThreadedByDefault(threaded);
+            s->setRotZoom(c.zoomX, c.zoomY, c.angle, c.pivotX, c.pivotY);
+            s->setMinFilter(c.filter);
+            s->setMagFilter(c.filter);
+            int32_t bx, by, bw, bh;
+            s->getTransformedBounds(int32_t(c.x), int32_t(c.y), int32_t(c.w), int32_t(c.h), bx, by,
+                                    bw, bh);
+            std::vector<uint32_t> drawn(size_t(bw) * bh);
+            for (size_t i = 0; i < drawn.size(); ++i)
+                drawn[i] = uint32_t(i * 2654435761u);
+            ASSERT_EQ(s->resampleRectToBuffer(c.x, c.y, c.w, c.h, drawn.data(), bw, bh), 0);
+            EXPECT_EQ(placementHash(drawn), c.hash);
+        }
+    PolygonShader::setThreadedByDefault(true);
+}
