@@ -11,7 +11,7 @@
 // faster), ours_cpu_mpix_s (the same over our thread's processor time: on a
 // shared machine the wall time also counts the time others held the
 // processor). Each fill writes into a fresh copy of the layer
-// (copy-on-write for ours, a clone for ImageMagick), made outside the
+// (copy-on-write for ours, a new image for ImageMagick), made outside the
 // timing; one untimed round of each side runs first.
 // Figures (release, three repetitions of two interleaved rounds, on a
 // shared machine at load 20-24 where our thread got about a fifth of a
