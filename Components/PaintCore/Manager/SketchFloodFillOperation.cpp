@@ -18,6 +18,10 @@
 #include "Components/PaintCore/Stores/SmartPage.h"
 #include "Components/PaintCore/Stores/ilSmartImage.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 /// A new one-channel 8-bit smart image whose pixels all read 0.
@@ -613,10 +617,206 @@ struct RampLine {
     }
 };
 
+
+/// A box of the mask as bits, 64 to a word, a row at a time: set where the
+/// byte is not 0.
+struct MaskBits {
+    int32_t words = 0;
+    std::unique_ptr<uint64_t[]> bits;
+    uint64_t* row(int32_t r) { return &bits[size_t(r) * size_t(words)]; }
+};
+
+/// Packs the n bytes at p into bits; false when a byte is neither 0 nor
+/// 255 (the bits are then incomplete).
+bool packBinaryRow(const uint8_t* p, int32_t n, uint64_t* out) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
+    for (; i + 64 <= n; i += 64) {
+        uint64_t on = 0, saturated = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * k));
+            on |= uint64_t(~uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) & 0xFFFFu)
+                  << (16 * k);
+            saturated |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, full))))
+                         << (16 * k);
+        }
+        if (on != saturated)
+            return false;
+        out[i / 64] = on;
+    }
+#endif
+    for (; i < n; i += 64) {
+        uint64_t on = 0;
+        const int32_t count = n - i < 64 ? n - i : 64;
+        for (int32_t k = 0; k < count; ++k) {
+            const uint8_t v = p[i + k];
+            if (v != 0 && v != 255)
+                return false;
+            on |= uint64_t(v != 0) << k;
+        }
+        out[i / 64] = on;
+    }
+    return true;
+}
+
+bool bitAt(const uint64_t* bits, int32_t i) {
+    return ((bits[i >> 6] >> (i & 63)) & 1u) != 0;
+}
+
+/// The ramp between positions start and end (excluded) from p to q, as
+/// the per-position walk computes it.
+int32_t rampValue(int32_t pos, int32_t start, int32_t end, int32_t p, int32_t q) {
+    const float t = float(pos + 1 - start) / float(end + 1 - start);
+    return int32_t(t * float(q) + (1.0f - t) * float(p));
+}
+
+void raiseByte(uint8_t* m, int32_t v) {
+    if (v > *m)
+        *m = uint8_t(v > 255 ? 255 : v);
+}
+
 } // namespace
+
+// A mask of 0 and 255 only (the basic fill's, always) needs no separate
+// ramp image: a ramp lies along the off line of a stretch where only one
+// of the two lines is on, so it only ever raises pixels that are 0, and
+// laying the ramps over the mask leaves them as they are there. The walk
+// reads the lines from their bits and raises the mask in place; only the
+// stretches where exactly one line is on are visited, found a word of 64
+// positions at a time, so runs of one state cost nothing per position.
+// The state walk it follows: a stretch starting after state e (both lines
+// on, or only its off line) starts from 255 at its off line, else from 0;
+// it ramps to 255 where both lines come on, to 0 where both go off (only
+// from 255), and not at all where the other line alone takes over or the
+// line ends.
+bool SketchFloodFillOperation::rampBinaryEdges(const ImageBox& e) {
+    MaskBits mb;
+    mb.words = (e.nx + 63) / 64;
+    // One more row of words for the column pass's look one column on.
+    mb.bits.reset(new uint64_t[size_t(mb.words) * size_t(e.ny) + 1]);
+    for (int32_t r = 0; r < e.ny; ++r)
+        if (!packBinaryRow(&maskAt(e.x, e.y + r), e.nx, mb.row(r)))
+            return false;
+    const int32_t words = mb.words, n = e.nx;
+
+    // Along the rows: lines r and r + 1, positions the columns.
+    for (int32_t r = 0; r + 1 < e.ny; ++r) {
+        const uint64_t* a = mb.row(r);
+        const uint64_t* b = mb.row(r + 1);
+        for (int32_t g = 1; g <= 2; ++g) {
+            // g 2: the first line on alone, its off line the second.
+            const uint64_t* off = g == 2 ? b : a;
+            uint8_t* offRow = &maskAt(e.x, e.y + r + (g == 2 ? 1 : 0));
+            auto only = [&](int32_t w) { return g == 2 ? a[w] & ~b[w] : ~a[w] & b[w]; };
+            uint64_t carry = 0;
+            for (int32_t w = 0; w < words; ++w) {
+                const uint64_t p = only(w);
+                uint64_t starts = p & ~((p << 1) | carry);
+                carry = p >> 63;
+                while (starts) {
+                    const int32_t start = w * 64 + __builtin_ctzll(starts);
+                    starts &= starts - 1;
+                    // The stretch's end: the next position not in it.
+                    int32_t end = start, ew = w;
+                    uint64_t rest = ~only(ew) >> (start & 63);
+                    if (rest) {
+                        end = start + __builtin_ctzll(rest);
+                    } else {
+                        end = (ew + 1) * 64;
+                        while (++ew < words && ~only(ew) == 0)
+                            end += 64;
+                        if (ew < words)
+                            end = ew * 64 + __builtin_ctzll(~only(ew));
+                    }
+                    if (end >= n)
+                        continue;
+                    const int32_t from = start > 0 && bitAt(off, start - 1) ? 255 : 0;
+                    const bool firstOn = bitAt(a, end), secondOn = bitAt(b, end);
+                    if (firstOn && secondOn) {
+                        for (int32_t pos = start; pos < end; ++pos)
+                            raiseByte(offRow + pos, rampValue(pos, start, end, from, 255));
+                    } else if (!firstOn && !secondOn && from == 255) {
+                        for (int32_t pos = start; pos < end; ++pos)
+                            raiseByte(offRow + pos, rampValue(pos, start, end, 255, 0));
+                    }
+                }
+            }
+        }
+    }
+
+    // Down the columns: lines c and c + 1 for c from 1 to n - 2, every
+    // column at once a row of words at a time; a column's stretch keeps its
+    // first row and where it started from.
+    if (n >= 3) {
+        std::vector<uint64_t> prevFirst(size_t(words), 0), prevSecond(size_t(words), 0);
+        std::vector<uint64_t> from255(size_t(words), 0);
+        std::vector<int32_t> startRow(size_t(n), 0);
+        std::vector<uint64_t> next(size_t(words) + 1, 0);
+        const size_t stride = size_t(boxStride_);
+        for (int32_t y = 0; y < e.ny; ++y) {
+            const uint64_t* row = mb.row(y);
+            const uint64_t* above = y > 0 ? mb.row(y - 1) : nullptr;
+            for (int32_t w = 0; w < words; ++w)
+                next[size_t(w)] = (row[w] >> 1) | (w + 1 < words ? row[w + 1] << 63 : 0);
+            for (int32_t w = 0; w < words; ++w) {
+                // Columns 1 to n - 2 only.
+                uint64_t valid = ~uint64_t(0);
+                if (w == 0)
+                    valid &= ~uint64_t(1);
+                const int32_t last = n - 2 - w * 64;
+                if (last < 63)
+                    valid &= last < 0 ? 0 : (uint64_t(2) << last) - 1;
+                const uint64_t c = row[w], c1 = next[size_t(w)];
+                const uint64_t first = c & ~c1 & valid, second = ~c & c1 & valid;
+                const uint64_t pf = prevFirst[size_t(w)], ps = prevSecond[size_t(w)];
+                uint64_t ends = (pf & ~first) | (ps & ~second);
+                while (ends) {
+                    const int32_t bit = __builtin_ctzll(ends);
+                    ends &= ends - 1;
+                    const int32_t column = w * 64 + bit;
+                    const bool wasFirst = ((pf >> bit) & 1u) != 0;
+                    const bool bothOn = ((c & c1) >> bit) & 1u;
+                    const bool bothOff = ((~c & ~c1) >> bit) & 1u;
+                    const int32_t from = ((from255[size_t(w)] >> bit) & 1u) ? 255 : 0;
+                    const int32_t start = startRow[size_t(column)];
+                    uint8_t* p = &maskAt(e.x + column + (wasFirst ? 1 : 0), e.y);
+                    if (bothOn) {
+                        for (int32_t pos = start; pos < y; ++pos)
+                            raiseByte(p + size_t(pos) * stride, rampValue(pos, start, y, from, 255));
+                    } else if (bothOff && from == 255) {
+                        for (int32_t pos = start; pos < y; ++pos)
+                            raiseByte(p + size_t(pos) * stride, rampValue(pos, start, y, 255, 0));
+                    }
+                }
+                uint64_t starts = (first & ~pf) | (second & ~ps);
+                if (starts) {
+                    // Where the stretch starts from: its off line one row up.
+                    uint64_t f = 0;
+                    if (above) {
+                        const uint64_t aboveNext =
+                            (above[w] >> 1) | (w + 1 < words ? above[w + 1] << 63 : 0);
+                        f = (first & aboveNext) | (second & above[w]);
+                    }
+                    from255[size_t(w)] = (from255[size_t(w)] & ~starts) | (f & starts);
+                    while (starts) {
+                        const int32_t bit = __builtin_ctzll(starts);
+                        starts &= starts - 1;
+                        startRow[size_t(w * 64 + bit)] = y;
+                    }
+                }
+                prevFirst[size_t(w)] = first;
+                prevSecond[size_t(w)] = second;
+            }
+        }
+    }
+    return true;
+}
 
 void SketchFloodFillOperation::rampEdges(const ImageBox& e) {
     if (e.nx <= 0 || e.ny <= 0)
+        return;
+    if (rampBinaryEdges(e))
         return;
     // The ramps are raised in a flat copy of the box, then laid over the
     // mask where they are above it.
@@ -657,21 +857,14 @@ void SketchFloodFillOperation::rampEdges(const ImageBox& e) {
 void SketchFloodFillOperation::blurMask(const ImageBox& e) {
     if (e.nx <= 0 || e.ny <= 0)
         return;
-    // The box's part of the flat mask through the convolution image's blur
-    // (the same filter over the same gap-free rows), and back. A box the
+    // The convolution image's blur (the same filter over the same rows),
+    // run in place in the box's part of the flat mask. A box the
     // convolution image would refuse (a billion pixels or more) stays as it
     // is there too.
-    const size_t count = size_t(e.nx) * size_t(e.ny);
-    if (count >= (size_t(1) << 30))
+    if (size_t(e.nx) * size_t(e.ny) >= (size_t(1) << 30))
         return;
-    // Both are written whole before they are read: no zeroing.
-    const std::unique_ptr<uint8_t[]> in(new uint8_t[count]), out(new uint8_t[count]);
-    for (int32_t y = 0; y < e.ny; ++y)
-        std::memcpy(&in[size_t(y) * size_t(e.nx)], &maskAt(e.x, e.y + y), size_t(e.nx));
     const ConvolutionKernel blur(-1.0f, 1.5f, 1.0f / 3.0f);
-    stackedBoxBlur1(in.get(), e.nx, e.ny, blur.getSize(), out.get());
-    for (int32_t y = 0; y < e.ny; ++y)
-        std::memcpy(&maskAt(e.x, e.y + y), &out[size_t(y) * size_t(e.nx)], size_t(e.nx));
+    stackedBoxBlur1InPlace(&maskAt(e.x, e.y), boxStride_, e.nx, e.ny, blur.getSize());
 }
 
 // ---------------------------------------------------------------------------
