@@ -562,7 +562,33 @@ void SketchFloodFillOperation::makeBasicFill() {
     basicFill_ = true;
     for (int32_t y = top_; y <= bottom_; ++y) {
         uint8_t* row = &maskAt(left_, y);
-        for (int32_t x = left_; x <= right_; ++x) {
+        // Where the row's distances are kept, a whole stretch at once
+        // (pixels not reached are 0 and stay 0); elsewhere pixel by pixel.
+        int32_t lo = right_ + 1, hi = right_;
+        if (uint32_t(y - workY_) < uint32_t(workRows_)) {
+            lo = left_ > workX_ - 1 ? left_ : workX_ - 1;
+            hi = right_ < workX_ - 2 + distanceStride_ ? right_ : workX_ - 2 + distanceStride_;
+        }
+        if (lo > hi)
+            lo = hi = right_ + 1;
+        for (int32_t x = left_; x < lo; ++x) {
+            if (row[x - left_] != 0 && distanceAt(x, y) > tolerance_)
+                row[x - left_] = 0;
+        }
+        if (lo <= hi) {
+            uint8_t* m = row + (lo - left_);
+            const int32_t count = hi - lo + 1;
+            uint8_t any = 0;
+            for (int32_t i = 0; i < count; ++i)
+                any |= m[i];
+            if (any != 0) {
+                const uint8_t* d = distanceRow(y) + (lo - workX_ + 1);
+                const int32_t tolerance = tolerance_;
+                for (int32_t i = 0; i < count; ++i)
+                    m[i] = int32_t(d[i]) > tolerance ? 0 : m[i];
+            }
+        }
+        for (int32_t x = hi + 1; x <= right_; ++x) {
             if (row[x - left_] != 0 && distanceAt(x, y) > tolerance_)
                 row[x - left_] = 0;
         }
@@ -676,6 +702,57 @@ void raiseByte(uint8_t* m, int32_t v) {
         *m = uint8_t(v > 255 ? 255 : v);
 }
 
+/// Stretches of one position at the set bits of `singles` (bit i the byte
+/// at p + i), ending where both lines come on (`bothOn`) or both go off
+/// (`bothOff`), started from 255 where `from255`: the ramp over one
+/// position is 127, or 255 from 255 to 255; from 0 to 0 there is none.
+void raiseSingles(uint8_t* p, uint64_t singles, uint64_t bothOn, uint64_t bothOff,
+                  uint64_t from255) {
+    const uint64_t full = singles & bothOn & from255;
+    uint64_t half = singles & ((bothOn & ~from255) | (bothOff & from255));
+    half |= full;
+    while (half) {
+        const int32_t i = __builtin_ctzll(half);
+        half &= half - 1;
+        const uint8_t v = uint8_t(127u + 128u * uint32_t((full >> i) & 1u));
+        if (v > p[i])
+            p[i] = v;
+    }
+}
+
+/// The three ramps a 0/255 mask has (0 to 255, 255 to 255 and 255 to 0)
+/// over stretches of up to kShortRamp positions, worked out once.
+constexpr int32_t kShortRamp = 32;
+struct ShortRamps {
+    uint8_t values[3][kShortRamp + 1][kShortRamp];
+    ShortRamps() {
+        const int32_t ends[3][2] = {{0, 255}, {255, 255}, {255, 0}};
+        for (int32_t kind = 0; kind < 3; ++kind)
+            for (int32_t n = 1; n <= kShortRamp; ++n)
+                for (int32_t k = 0; k < n; ++k)
+                    values[kind][n][k] = uint8_t(rampValue(k, 0, n, ends[kind][0], ends[kind][1]));
+    }
+};
+
+const ShortRamps& shortRamps() {
+    static const ShortRamps ramps;
+    return ramps;
+}
+
+/// Raises n positions `step` bytes apart from p by the ramp of that kind.
+void raiseRamp(uint8_t* p, size_t step, int32_t n, int32_t kind) {
+    if (n <= kShortRamp) {
+        const uint8_t* v = shortRamps().values[kind][n];
+        for (int32_t k = 0; k < n; ++k, p += step)
+            if (v[k] > *p)
+                *p = v[k];
+        return;
+    }
+    const int32_t from = kind == 0 ? 0 : 255, to = kind == 2 ? 0 : 255;
+    for (int32_t k = 0; k < n; ++k, p += step)
+        raiseByte(p, rampValue(k, 0, n, from, to));
+}
+
 } // namespace
 
 // A mask of 0 and 255 only (the basic fill's, always) needs no separate
@@ -714,6 +791,24 @@ bool SketchFloodFillOperation::rampBinaryEdges(const ImageBox& e) {
                 const uint64_t p = only(w);
                 uint64_t starts = p & ~((p << 1) | carry);
                 carry = p >> 63;
+                if (!starts)
+                    continue;
+                // Stretches of one position (most of them in noise) all at
+                // once: each ends at the next position, which must lie on
+                // the line, and starts from its off line one before.
+                const bool more = w + 1 < words;
+                const uint64_t after = (p >> 1) | (more ? only(w + 1) << 63 : 0);
+                const uint64_t aNext = (a[w] >> 1) | (more ? a[w + 1] << 63 : 0);
+                const uint64_t bNext = (b[w] >> 1) | (more ? b[w + 1] << 63 : 0);
+                const uint64_t offBefore = (off[w] << 1) | (w > 0 ? off[w - 1] >> 63 : 0);
+                const int32_t lastStart = n - 2 - w * 64;
+                const uint64_t inLine =
+                    lastStart >= 63 ? ~uint64_t(0)
+                                    : (lastStart < 0 ? 0 : (uint64_t(2) << lastStart) - 1);
+                const uint64_t singles = starts & ~after;
+                raiseSingles(offRow + w * 64, singles & inLine, aNext & bNext, ~aNext & ~bNext,
+                             offBefore);
+                starts &= ~singles;
                 while (starts) {
                     const int32_t start = w * 64 + __builtin_ctzll(starts);
                     starts &= starts - 1;
@@ -731,15 +826,12 @@ bool SketchFloodFillOperation::rampBinaryEdges(const ImageBox& e) {
                     }
                     if (end >= n)
                         continue;
-                    const int32_t from = start > 0 && bitAt(off, start - 1) ? 255 : 0;
+                    const bool from255 = start > 0 && bitAt(off, start - 1);
                     const bool firstOn = bitAt(a, end), secondOn = bitAt(b, end);
-                    if (firstOn && secondOn) {
-                        for (int32_t pos = start; pos < end; ++pos)
-                            raiseByte(offRow + pos, rampValue(pos, start, end, from, 255));
-                    } else if (!firstOn && !secondOn && from == 255) {
-                        for (int32_t pos = start; pos < end; ++pos)
-                            raiseByte(offRow + pos, rampValue(pos, start, end, 255, 0));
-                    }
+                    if (firstOn && secondOn)
+                        raiseRamp(offRow + start, 1, end - start, from255 ? 1 : 0);
+                    else if (!firstOn && !secondOn && from255)
+                        raiseRamp(offRow + start, 1, end - start, 2);
                 }
             }
         }
@@ -750,7 +842,7 @@ bool SketchFloodFillOperation::rampBinaryEdges(const ImageBox& e) {
     // first row and where it started from.
     if (n >= 3) {
         std::vector<uint64_t> prevFirst(size_t(words), 0), prevSecond(size_t(words), 0);
-        std::vector<uint64_t> from255(size_t(words), 0);
+        std::vector<uint64_t> from255(size_t(words), 0), prevStarts(size_t(words), 0);
         std::vector<int32_t> startRow(size_t(n), 0);
         std::vector<uint64_t> next(size_t(words) + 1, 0);
         const size_t stride = size_t(boxStride_);
@@ -771,6 +863,18 @@ bool SketchFloodFillOperation::rampBinaryEdges(const ImageBox& e) {
                 const uint64_t first = c & ~c1 & valid, second = ~c & c1 & valid;
                 const uint64_t pf = prevFirst[size_t(w)], ps = prevSecond[size_t(w)];
                 uint64_t ends = (pf & ~first) | (ps & ~second);
+                // Stretches of one row, started on the row above, all at
+                // once; their off line is the column on when it was the
+                // first line that was on.
+                const uint64_t singles = ends & prevStarts[size_t(w)];
+                if (singles) {
+                    const uint64_t onFirst = singles & pf, onSecond = singles & ~pf;
+                    uint8_t* up = &maskAt(e.x, e.y + y - 1) + w * 64;
+                    const uint64_t f = from255[size_t(w)];
+                    raiseSingles(up, onSecond, c & c1, ~c & ~c1, f);
+                    raiseSingles(up + 1, onFirst, c & c1, ~c & ~c1, f);
+                    ends &= ~singles;
+                }
                 while (ends) {
                     const int32_t bit = __builtin_ctzll(ends);
                     ends &= ends - 1;
@@ -778,18 +882,16 @@ bool SketchFloodFillOperation::rampBinaryEdges(const ImageBox& e) {
                     const bool wasFirst = ((pf >> bit) & 1u) != 0;
                     const bool bothOn = ((c & c1) >> bit) & 1u;
                     const bool bothOff = ((~c & ~c1) >> bit) & 1u;
-                    const int32_t from = ((from255[size_t(w)] >> bit) & 1u) ? 255 : 0;
+                    const bool from = ((from255[size_t(w)] >> bit) & 1u) != 0;
                     const int32_t start = startRow[size_t(column)];
-                    uint8_t* p = &maskAt(e.x + column + (wasFirst ? 1 : 0), e.y);
-                    if (bothOn) {
-                        for (int32_t pos = start; pos < y; ++pos)
-                            raiseByte(p + size_t(pos) * stride, rampValue(pos, start, y, from, 255));
-                    } else if (bothOff && from == 255) {
-                        for (int32_t pos = start; pos < y; ++pos)
-                            raiseByte(p + size_t(pos) * stride, rampValue(pos, start, y, 255, 0));
-                    }
+                    uint8_t* p = &maskAt(e.x + column + (wasFirst ? 1 : 0), e.y + start);
+                    if (bothOn)
+                        raiseRamp(p, stride, y - start, from ? 1 : 0);
+                    else if (bothOff && from)
+                        raiseRamp(p, stride, y - start, 2);
                 }
                 uint64_t starts = (first & ~pf) | (second & ~ps);
+                prevStarts[size_t(w)] = starts;
                 if (starts) {
                     // Where the stretch starts from: its off line one row up.
                     uint64_t f = 0;
