@@ -1,5 +1,6 @@
 #include "Components/PaintCore/Manager/SketchFloodFillOperation.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -62,11 +63,32 @@ uint64_t load8(const uint8_t* p) {
     return v;
 }
 
-/// How many leading positions, up to n, are 0 in both a and b.
+/// The index of the first byte of v (in memory order) that is not 0; v is
+/// not 0.
+int32_t firstSetByte(uint64_t v) {
+    if constexpr (std::endian::native == std::endian::little)
+        return __builtin_ctzll(v) >> 3;
+    else
+        return __builtin_clzll(v) >> 3;
+}
+
+/// The same counted from the last byte down.
+int32_t lastSetByteBack(uint64_t v) {
+    if constexpr (std::endian::native == std::endian::little)
+        return __builtin_clzll(v) >> 3;
+    else
+        return __builtin_ctzll(v) >> 3;
+}
+
+/// How many leading positions, up to n, are 0 in both a and b. A word that
+/// is not all 0 ends the run at its first set byte.
 int32_t zeroRun(const uint8_t* a, const uint8_t* b, int32_t n) {
     int32_t i = 0;
-    while (i + 8 <= n && (load8(a + i) | load8(b + i)) == 0)
-        i += 8;
+    for (; i + 8 <= n; i += 8) {
+        const uint64_t v = load8(a + i) | load8(b + i);
+        if (v != 0)
+            return i + firstSetByte(v);
+    }
     while (i < n && (a[i] | b[i]) == 0)
         ++i;
     return i;
@@ -76,8 +98,11 @@ int32_t zeroRun(const uint8_t* a, const uint8_t* b, int32_t n) {
 /// in both a and b.
 int32_t zeroRunBack(const uint8_t* a, const uint8_t* b, int32_t n) {
     int32_t i = 0;
-    while (i + 8 <= n && (load8(a - i - 7) | load8(b - i - 7)) == 0)
-        i += 8;
+    for (; i + 8 <= n; i += 8) {
+        const uint64_t v = load8(a - i - 7) | load8(b - i - 7);
+        if (v != 0)
+            return i + lastSetByteBack(v);
+    }
     while (i < n && (a[-i] | b[-i]) == 0)
         ++i;
     return i;
@@ -86,8 +111,11 @@ int32_t zeroRunBack(const uint8_t* a, const uint8_t* b, int32_t n) {
 /// How many leading positions, up to n, are 0 in a, b and c.
 int32_t zeroRun(const uint8_t* a, const uint8_t* b, const uint8_t* c, int32_t n) {
     int32_t i = 0;
-    while (i + 8 <= n && (load8(a + i) | load8(b + i) | load8(c + i)) == 0)
-        i += 8;
+    for (; i + 8 <= n; i += 8) {
+        const uint64_t v = load8(a + i) | load8(b + i) | load8(c + i);
+        if (v != 0)
+            return i + firstSetByte(v);
+    }
     while (i < n && (a[i] | b[i] | c[i]) == 0)
         ++i;
     return i;
@@ -994,6 +1022,12 @@ void SketchFloodFillOperation::applyFill(const ktColor& color, ilImage* target) 
                    : (singleChannel_ ? (seedValue_ & 0xFF) : (seedValue_ >> (8 * i)) & 0xFF);
         fillShare[i] = single ? (packed >> 24) : (packed >> (8 * i)) & 0xFF;
     }
+#if defined(__SSE2__)
+    const __m128 seedShares = _mm_setr_ps(float(seedShare[0]), float(seedShare[1]),
+                                          float(seedShare[2]), float(seedShare[3]));
+    const __m128 fillShares = _mm_setr_ps(float(fillShare[0]), float(fillShare[1]),
+                                          float(fillShare[2]), float(fillShare[3]));
+#endif
     if (boxStride_ == 0)
         loadBoxMask();
     // The box is worked through a target tile at a time. A whole tile the
@@ -1035,6 +1069,25 @@ void SketchFloodFillOperation::applyFill(const ktColor& color, ilImage* target) 
                         continue;
                     }
                     const float f = float(double(m) * kUnit);
+#if defined(__SSE2__)
+                    if (!single) {
+                        // The same steps on the four channels at once.
+                        const __m128 fv = _mm_set1_ps(f);
+                        const __m128i zero = _mm_setzero_si128();
+                        const __m128i bytes4 = _mm_cvtsi32_si128(int32_t(TilePixelCursor::loadWord(p)));
+                        const __m128 px = _mm_cvtepi32_ps(
+                            _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes4, zero), zero));
+                        __m128 v = _mm_sub_ps(px, _mm_mul_ps(seedShares, fv));
+                        v = _mm_max_ps(v, _mm_setzero_ps());
+                        v = _mm_add_ps(_mm_mul_ps(fillShares, fv), v);
+                        v = _mm_min_ps(v, _mm_set1_ps(255.0f));
+                        const __m128i w = _mm_cvttps_epi32(v);
+                        const __m128i packed16 = _mm_packs_epi32(w, w);
+                        TilePixelCursor::storeWord(
+                            p, uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(packed16, packed16))));
+                        continue;
+                    }
+#endif
                     for (int32_t i = 0; i < bytes; ++i) {
                         float v = float(p[i]) - float(seedShare[i]) * f;
                         if (v < 0.0f)
