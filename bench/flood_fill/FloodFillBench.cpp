@@ -11,7 +11,7 @@
 // faster), ours_cpu_mpix_s (the same over our thread's processor time: on a
 // shared machine the wall time also counts the time others held the
 // processor). Each fill writes into a fresh copy of the layer
-// (copy-on-write for ours, a clone for ImageMagick), made outside the
+// (copy-on-write for ours, a new image for ImageMagick), made outside the
 // timing; one untimed round of each side runs first.
 // Figures (release, three repetitions of two interleaved rounds, on a
 // shared machine at load 20-24 where our thread got about a fifth of a
@@ -31,8 +31,19 @@
 // it, fewer work buffers alive at once and a blur over prefix sums (load
 // 17-28): uniform 330-480 Mpx/s wall, 17-27 times the plain fill; noisy at
 // tolerance 0.1 3.3-4.1; noisy at tolerance 0 0.77-1.09 (load 17-37).
-// ImageMagick now keeps its images in memory (its default limits put them
-// in a disk-backed cache); it is still far slower at tolerance 0 on noise.
+// ImageMagick's images now stay in memory: the system policy capped its
+// memory at 256 MiB, below an image and the fill's working copy, so its
+// fills ran through a disk-backed pixel cache (each run also left about
+// 900 MB of cache files in /tmp); a policy of our own is read first
+// (magick/policy.xml) and each fill keeps only its own image alive.
+// Later the basic fill's ramps walk the mask's bits in place (stretches of
+// one position raised from bit masks), its blur runs in place through three
+// rows, the cut to the pixels within tolerance and a fringe pixel's mix are
+// vector loops. Before and after interleaved, three rounds (load 30-42):
+// noisy at tolerance 0 0.74-0.88 -> 1.48-1.80 of the plain fill (our
+// processor rate 13-14 -> 24-28 Mpx/s); noisy at tolerance 0.1 3.4-3.6 ->
+// 3.3-3.7; uniform 21-23 -> 20-22 times the plain fill, 355-525 -> 420-495
+// Mpx/s wall.
 
 #include <benchmark/benchmark.h>
 

@@ -3,25 +3,32 @@
 #include <magick/MagickCore.h>
 
 #include <chrono>
+#include <cstdlib>
 
 struct MagickFillScene {
     ExceptionInfo* exception = nullptr;
-    Image* image = nullptr;
+    const uint32_t* pixels = nullptr;
+    int32_t width = 0, height = 0;
     DrawInfo* draw = nullptr;
 };
 
 MagickFillScene* makeMagickFillScene(const uint32_t* pixels, int32_t width, int32_t height) {
-    MagickCoreGenesis(nullptr, MagickFalse);
     // The default limits (256 MiB of memory) put a 4096 x 4096 image and its
     // clone in a disk-backed pixel cache, which made ImageMagick's fills
-    // slow for reasons other than filling and left files in /tmp.
+    // slow for reasons other than filling and left files in /tmp. The
+    // system policy caps what the calls below may raise, so a policy of our
+    // own is read first; each fill also keeps only its own image alive
+    // (made from the pixels, not cloned from a kept one).
+    (void)setenv("MAGICK_CONFIGURE_PATH", KT_FLOOD_FILL_MAGICK_POLICY, 1);
+    MagickCoreGenesis(nullptr, MagickFalse);
     (void)SetMagickResourceLimit(MemoryResource, MagickSizeType(8) << 30);
     (void)SetMagickResourceLimit(MapResource, MagickSizeType(8) << 30);
     (void)SetMagickResourceLimit(AreaResource, MagickSizeType(1) << 31);
     auto* scene = new MagickFillScene;
     scene->exception = AcquireExceptionInfo();
-    scene->image =
-        ConstituteImage(size_t(width), size_t(height), "RGBA", CharPixel, pixels, scene->exception);
+    scene->pixels = pixels;
+    scene->width = width;
+    scene->height = height;
     ImageInfo* info = AcquireImageInfo();
     scene->draw = CloneDrawInfo(info, nullptr);
     (void)QueryColorDatabase("red", &scene->draw->fill, scene->exception);
@@ -30,7 +37,8 @@ MagickFillScene* makeMagickFillScene(const uint32_t* pixels, int32_t width, int3
 }
 
 double timeMagickFill(MagickFillScene* scene, int32_t x, int32_t y, float tolerance) {
-    Image* image = CloneImage(scene->image, 0, 0, MagickTrue, scene->exception);
+    Image* image = ConstituteImage(size_t(scene->width), size_t(scene->height), "RGBA", CharPixel,
+                                   scene->pixels, scene->exception);
     // The fuzz is a colour distance in quantum units.
     image->fuzz = double(tolerance) * QuantumRange;
     MagickPixelPacket target;

@@ -7,9 +7,10 @@
 
 struct MagickFillScene;
 
-/// An ImageMagick image of the pixels (4 bytes each, red first).
+/// ImageMagick fills of the pixels (4 bytes each, red first), which must
+/// outlive the scene.
 MagickFillScene* makeMagickFillScene(const uint32_t* pixels, int32_t width, int32_t height);
-/// Seconds one FloodfillPaintImage takes on a fresh clone of the image, from
+/// Seconds one FloodfillPaintImage takes on a fresh image of the pixels, from
 /// the seed with the colour distance of the tolerance (0..1 of the range).
 double timeMagickFill(MagickFillScene* scene, int32_t x, int32_t y, float tolerance);
 /// Ends ImageMagick (its temporary files go with it).

@@ -1,5 +1,6 @@
 #include "Components/PaintCore/Manager/SketchFloodFillOperation.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,10 @@
 #include "Components/PaintCore/Pixel/PaintSpans.h"
 #include "Components/PaintCore/Stores/SmartPage.h"
 #include "Components/PaintCore/Stores/ilSmartImage.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -58,11 +63,32 @@ uint64_t load8(const uint8_t* p) {
     return v;
 }
 
-/// How many leading positions, up to n, are 0 in both a and b.
+/// The index of the first byte of v (in memory order) that is not 0; v is
+/// not 0.
+int32_t firstSetByte(uint64_t v) {
+    if constexpr (std::endian::native == std::endian::little)
+        return __builtin_ctzll(v) >> 3;
+    else
+        return __builtin_clzll(v) >> 3;
+}
+
+/// The same counted from the last byte down.
+int32_t lastSetByteBack(uint64_t v) {
+    if constexpr (std::endian::native == std::endian::little)
+        return __builtin_clzll(v) >> 3;
+    else
+        return __builtin_ctzll(v) >> 3;
+}
+
+/// How many leading positions, up to n, are 0 in both a and b. A word that
+/// is not all 0 ends the run at its first set byte.
 int32_t zeroRun(const uint8_t* a, const uint8_t* b, int32_t n) {
     int32_t i = 0;
-    while (i + 8 <= n && (load8(a + i) | load8(b + i)) == 0)
-        i += 8;
+    for (; i + 8 <= n; i += 8) {
+        const uint64_t v = load8(a + i) | load8(b + i);
+        if (v != 0)
+            return i + firstSetByte(v);
+    }
     while (i < n && (a[i] | b[i]) == 0)
         ++i;
     return i;
@@ -72,8 +98,11 @@ int32_t zeroRun(const uint8_t* a, const uint8_t* b, int32_t n) {
 /// in both a and b.
 int32_t zeroRunBack(const uint8_t* a, const uint8_t* b, int32_t n) {
     int32_t i = 0;
-    while (i + 8 <= n && (load8(a - i - 7) | load8(b - i - 7)) == 0)
-        i += 8;
+    for (; i + 8 <= n; i += 8) {
+        const uint64_t v = load8(a - i - 7) | load8(b - i - 7);
+        if (v != 0)
+            return i + lastSetByteBack(v);
+    }
     while (i < n && (a[-i] | b[-i]) == 0)
         ++i;
     return i;
@@ -82,8 +111,11 @@ int32_t zeroRunBack(const uint8_t* a, const uint8_t* b, int32_t n) {
 /// How many leading positions, up to n, are 0 in a, b and c.
 int32_t zeroRun(const uint8_t* a, const uint8_t* b, const uint8_t* c, int32_t n) {
     int32_t i = 0;
-    while (i + 8 <= n && (load8(a + i) | load8(b + i) | load8(c + i)) == 0)
-        i += 8;
+    for (; i + 8 <= n; i += 8) {
+        const uint64_t v = load8(a + i) | load8(b + i) | load8(c + i);
+        if (v != 0)
+            return i + firstSetByte(v);
+    }
     while (i < n && (a[i] | b[i] | c[i]) == 0)
         ++i;
     return i;
@@ -558,7 +590,33 @@ void SketchFloodFillOperation::makeBasicFill() {
     basicFill_ = true;
     for (int32_t y = top_; y <= bottom_; ++y) {
         uint8_t* row = &maskAt(left_, y);
-        for (int32_t x = left_; x <= right_; ++x) {
+        // Where the row's distances are kept, a whole stretch at once
+        // (pixels not reached are 0 and stay 0); elsewhere pixel by pixel.
+        int32_t lo = right_ + 1, hi = right_;
+        if (uint32_t(y - workY_) < uint32_t(workRows_)) {
+            lo = left_ > workX_ - 1 ? left_ : workX_ - 1;
+            hi = right_ < workX_ - 2 + distanceStride_ ? right_ : workX_ - 2 + distanceStride_;
+        }
+        if (lo > hi)
+            lo = hi = right_ + 1;
+        for (int32_t x = left_; x < lo; ++x) {
+            if (row[x - left_] != 0 && distanceAt(x, y) > tolerance_)
+                row[x - left_] = 0;
+        }
+        if (lo <= hi) {
+            uint8_t* m = row + (lo - left_);
+            const int32_t count = hi - lo + 1;
+            uint8_t any = 0;
+            for (int32_t i = 0; i < count; ++i)
+                any |= m[i];
+            if (any != 0) {
+                const uint8_t* d = distanceRow(y) + (lo - workX_ + 1);
+                const int32_t tolerance = tolerance_;
+                for (int32_t i = 0; i < count; ++i)
+                    m[i] = int32_t(d[i]) > tolerance ? 0 : m[i];
+            }
+        }
+        for (int32_t x = hi + 1; x <= right_; ++x) {
             if (row[x - left_] != 0 && distanceAt(x, y) > tolerance_)
                 row[x - left_] = 0;
         }
@@ -613,10 +671,282 @@ struct RampLine {
     }
 };
 
+
+/// A box of the mask as bits, 64 to a word, a row at a time: set where the
+/// byte is not 0.
+struct MaskBits {
+    int32_t words = 0;
+    std::unique_ptr<uint64_t[]> bits;
+    uint64_t* row(int32_t r) { return &bits[size_t(r) * size_t(words)]; }
+};
+
+/// Packs the n bytes at p into bits; false when a byte is neither 0 nor
+/// 255 (the bits are then incomplete).
+bool packBinaryRow(const uint8_t* p, int32_t n, uint64_t* out) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
+    for (; i + 64 <= n; i += 64) {
+        uint64_t on = 0, saturated = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * k));
+            on |= uint64_t(~uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) & 0xFFFFu)
+                  << (16 * k);
+            saturated |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, full))))
+                         << (16 * k);
+        }
+        if (on != saturated)
+            return false;
+        out[i / 64] = on;
+    }
+#endif
+    for (; i < n; i += 64) {
+        uint64_t on = 0;
+        const int32_t count = n - i < 64 ? n - i : 64;
+        for (int32_t k = 0; k < count; ++k) {
+            const uint8_t v = p[i + k];
+            if (v != 0 && v != 255)
+                return false;
+            on |= uint64_t(v != 0) << k;
+        }
+        out[i / 64] = on;
+    }
+    return true;
+}
+
+bool bitAt(const uint64_t* bits, int32_t i) {
+    return ((bits[i >> 6] >> (i & 63)) & 1u) != 0;
+}
+
+/// The ramp between positions start and end (excluded) from p to q, as
+/// the per-position walk computes it.
+int32_t rampValue(int32_t pos, int32_t start, int32_t end, int32_t p, int32_t q) {
+    const float t = float(pos + 1 - start) / float(end + 1 - start);
+    return int32_t(t * float(q) + (1.0f - t) * float(p));
+}
+
+void raiseByte(uint8_t* m, int32_t v) {
+    if (v > *m)
+        *m = uint8_t(v > 255 ? 255 : v);
+}
+
+/// Stretches of one position at the set bits of `singles` (bit i the byte
+/// at p + i), ending where both lines come on (`bothOn`) or both go off
+/// (`bothOff`), started from 255 where `from255`: the ramp over one
+/// position is 127, or 255 from 255 to 255; from 0 to 0 there is none.
+void raiseSingles(uint8_t* p, uint64_t singles, uint64_t bothOn, uint64_t bothOff,
+                  uint64_t from255) {
+    const uint64_t full = singles & bothOn & from255;
+    uint64_t half = singles & ((bothOn & ~from255) | (bothOff & from255));
+    half |= full;
+    while (half) {
+        const int32_t i = __builtin_ctzll(half);
+        half &= half - 1;
+        const uint8_t v = uint8_t(127u + 128u * uint32_t((full >> i) & 1u));
+        if (v > p[i])
+            p[i] = v;
+    }
+}
+
+/// The three ramps a 0/255 mask has (0 to 255, 255 to 255 and 255 to 0)
+/// over stretches of up to kShortRamp positions, worked out once.
+constexpr int32_t kShortRamp = 32;
+struct ShortRamps {
+    uint8_t values[3][kShortRamp + 1][kShortRamp];
+    ShortRamps() {
+        const int32_t ends[3][2] = {{0, 255}, {255, 255}, {255, 0}};
+        for (int32_t kind = 0; kind < 3; ++kind)
+            for (int32_t n = 1; n <= kShortRamp; ++n)
+                for (int32_t k = 0; k < n; ++k)
+                    values[kind][n][k] = uint8_t(rampValue(k, 0, n, ends[kind][0], ends[kind][1]));
+    }
+};
+
+const ShortRamps& shortRamps() {
+    static const ShortRamps ramps;
+    return ramps;
+}
+
+/// Raises n positions `step` bytes apart from p by the ramp of that kind.
+void raiseRamp(uint8_t* p, size_t step, int32_t n, int32_t kind) {
+    if (n <= kShortRamp) {
+        const uint8_t* v = shortRamps().values[kind][n];
+        for (int32_t k = 0; k < n; ++k, p += step)
+            if (v[k] > *p)
+                *p = v[k];
+        return;
+    }
+    const int32_t from = kind == 0 ? 0 : 255, to = kind == 2 ? 0 : 255;
+    for (int32_t k = 0; k < n; ++k, p += step)
+        raiseByte(p, rampValue(k, 0, n, from, to));
+}
+
 } // namespace
+
+// A mask of 0 and 255 only (the basic fill's, always) needs no separate
+// ramp image: a ramp lies along the off line of a stretch where only one
+// of the two lines is on, so it only ever raises pixels that are 0, and
+// laying the ramps over the mask leaves them as they are there. The walk
+// reads the lines from their bits and raises the mask in place; only the
+// stretches where exactly one line is on are visited, found a word of 64
+// positions at a time, so runs of one state cost nothing per position.
+// The state walk it follows: a stretch starting after state e (both lines
+// on, or only its off line) starts from 255 at its off line, else from 0;
+// it ramps to 255 where both lines come on, to 0 where both go off (only
+// from 255), and not at all where the other line alone takes over or the
+// line ends.
+bool SketchFloodFillOperation::rampBinaryEdges(const ImageBox& e) {
+    MaskBits mb;
+    mb.words = (e.nx + 63) / 64;
+    // One more row of words for the column pass's look one column on.
+    mb.bits.reset(new uint64_t[size_t(mb.words) * size_t(e.ny) + 1]);
+    for (int32_t r = 0; r < e.ny; ++r)
+        if (!packBinaryRow(&maskAt(e.x, e.y + r), e.nx, mb.row(r)))
+            return false;
+    const int32_t words = mb.words, n = e.nx;
+
+    // Along the rows: lines r and r + 1, positions the columns.
+    for (int32_t r = 0; r + 1 < e.ny; ++r) {
+        const uint64_t* a = mb.row(r);
+        const uint64_t* b = mb.row(r + 1);
+        for (int32_t g = 1; g <= 2; ++g) {
+            // g 2: the first line on alone, its off line the second.
+            const uint64_t* off = g == 2 ? b : a;
+            uint8_t* offRow = &maskAt(e.x, e.y + r + (g == 2 ? 1 : 0));
+            auto only = [&](int32_t w) { return g == 2 ? a[w] & ~b[w] : ~a[w] & b[w]; };
+            uint64_t carry = 0;
+            for (int32_t w = 0; w < words; ++w) {
+                const uint64_t p = only(w);
+                uint64_t starts = p & ~((p << 1) | carry);
+                carry = p >> 63;
+                if (!starts)
+                    continue;
+                // Stretches of one position (most of them in noise) all at
+                // once: each ends at the next position, which must lie on
+                // the line, and starts from its off line one before.
+                const bool more = w + 1 < words;
+                const uint64_t after = (p >> 1) | (more ? only(w + 1) << 63 : 0);
+                const uint64_t aNext = (a[w] >> 1) | (more ? a[w + 1] << 63 : 0);
+                const uint64_t bNext = (b[w] >> 1) | (more ? b[w + 1] << 63 : 0);
+                const uint64_t offBefore = (off[w] << 1) | (w > 0 ? off[w - 1] >> 63 : 0);
+                const int32_t lastStart = n - 2 - w * 64;
+                const uint64_t inLine =
+                    lastStart >= 63 ? ~uint64_t(0)
+                                    : (lastStart < 0 ? 0 : (uint64_t(2) << lastStart) - 1);
+                const uint64_t singles = starts & ~after;
+                raiseSingles(offRow + w * 64, singles & inLine, aNext & bNext, ~aNext & ~bNext,
+                             offBefore);
+                starts &= ~singles;
+                while (starts) {
+                    const int32_t start = w * 64 + __builtin_ctzll(starts);
+                    starts &= starts - 1;
+                    // The stretch's end: the next position not in it.
+                    int32_t end = start, ew = w;
+                    uint64_t rest = ~only(ew) >> (start & 63);
+                    if (rest) {
+                        end = start + __builtin_ctzll(rest);
+                    } else {
+                        end = (ew + 1) * 64;
+                        while (++ew < words && ~only(ew) == 0)
+                            end += 64;
+                        if (ew < words)
+                            end = ew * 64 + __builtin_ctzll(~only(ew));
+                    }
+                    if (end >= n)
+                        continue;
+                    const bool from255 = start > 0 && bitAt(off, start - 1);
+                    const bool firstOn = bitAt(a, end), secondOn = bitAt(b, end);
+                    if (firstOn && secondOn)
+                        raiseRamp(offRow + start, 1, end - start, from255 ? 1 : 0);
+                    else if (!firstOn && !secondOn && from255)
+                        raiseRamp(offRow + start, 1, end - start, 2);
+                }
+            }
+        }
+    }
+
+    // Down the columns: lines c and c + 1 for c from 1 to n - 2, every
+    // column at once a row of words at a time; a column's stretch keeps its
+    // first row and where it started from.
+    if (n >= 3) {
+        std::vector<uint64_t> prevFirst(size_t(words), 0), prevSecond(size_t(words), 0);
+        std::vector<uint64_t> from255(size_t(words), 0), prevStarts(size_t(words), 0);
+        std::vector<int32_t> startRow(size_t(n), 0);
+        std::vector<uint64_t> next(size_t(words) + 1, 0);
+        const size_t stride = size_t(boxStride_);
+        for (int32_t y = 0; y < e.ny; ++y) {
+            const uint64_t* row = mb.row(y);
+            const uint64_t* above = y > 0 ? mb.row(y - 1) : nullptr;
+            for (int32_t w = 0; w < words; ++w)
+                next[size_t(w)] = (row[w] >> 1) | (w + 1 < words ? row[w + 1] << 63 : 0);
+            for (int32_t w = 0; w < words; ++w) {
+                // Columns 1 to n - 2 only.
+                uint64_t valid = ~uint64_t(0);
+                if (w == 0)
+                    valid &= ~uint64_t(1);
+                const int32_t last = n - 2 - w * 64;
+                if (last < 63)
+                    valid &= last < 0 ? 0 : (uint64_t(2) << last) - 1;
+                const uint64_t c = row[w], c1 = next[size_t(w)];
+                const uint64_t first = c & ~c1 & valid, second = ~c & c1 & valid;
+                const uint64_t pf = prevFirst[size_t(w)], ps = prevSecond[size_t(w)];
+                uint64_t ends = (pf & ~first) | (ps & ~second);
+                // Stretches of one row, started on the row above, all at
+                // once; their off line is the column on when it was the
+                // first line that was on.
+                const uint64_t singles = ends & prevStarts[size_t(w)];
+                if (singles) {
+                    const uint64_t onFirst = singles & pf, onSecond = singles & ~pf;
+                    uint8_t* up = &maskAt(e.x, e.y + y - 1) + w * 64;
+                    const uint64_t f = from255[size_t(w)];
+                    raiseSingles(up, onSecond, c & c1, ~c & ~c1, f);
+                    raiseSingles(up + 1, onFirst, c & c1, ~c & ~c1, f);
+                    ends &= ~singles;
+                }
+                while (ends) {
+                    const int32_t bit = __builtin_ctzll(ends);
+                    ends &= ends - 1;
+                    const int32_t column = w * 64 + bit;
+                    const bool wasFirst = ((pf >> bit) & 1u) != 0;
+                    const bool bothOn = ((c & c1) >> bit) & 1u;
+                    const bool bothOff = ((~c & ~c1) >> bit) & 1u;
+                    const bool from = ((from255[size_t(w)] >> bit) & 1u) != 0;
+                    const int32_t start = startRow[size_t(column)];
+                    uint8_t* p = &maskAt(e.x + column + (wasFirst ? 1 : 0), e.y + start);
+                    if (bothOn)
+                        raiseRamp(p, stride, y - start, from ? 1 : 0);
+                    else if (bothOff && from)
+                        raiseRamp(p, stride, y - start, 2);
+                }
+                uint64_t starts = (first & ~pf) | (second & ~ps);
+                prevStarts[size_t(w)] = starts;
+                if (starts) {
+                    // Where the stretch starts from: its off line one row up.
+                    uint64_t f = 0;
+                    if (above) {
+                        const uint64_t aboveNext =
+                            (above[w] >> 1) | (w + 1 < words ? above[w + 1] << 63 : 0);
+                        f = (first & aboveNext) | (second & above[w]);
+                    }
+                    from255[size_t(w)] = (from255[size_t(w)] & ~starts) | (f & starts);
+                    while (starts) {
+                        const int32_t bit = __builtin_ctzll(starts);
+                        starts &= starts - 1;
+                        startRow[size_t(w * 64 + bit)] = y;
+                    }
+                }
+                prevFirst[size_t(w)] = first;
+                prevSecond[size_t(w)] = second;
+            }
+        }
+    }
+    return true;
+}
 
 void SketchFloodFillOperation::rampEdges(const ImageBox& e) {
     if (e.nx <= 0 || e.ny <= 0)
+        return;
+    if (rampBinaryEdges(e))
         return;
     // The ramps are raised in a flat copy of the box, then laid over the
     // mask where they are above it.
@@ -657,21 +987,14 @@ void SketchFloodFillOperation::rampEdges(const ImageBox& e) {
 void SketchFloodFillOperation::blurMask(const ImageBox& e) {
     if (e.nx <= 0 || e.ny <= 0)
         return;
-    // The box's part of the flat mask through the convolution image's blur
-    // (the same filter over the same gap-free rows), and back. A box the
+    // The convolution image's blur (the same filter over the same rows),
+    // run in place in the box's part of the flat mask. A box the
     // convolution image would refuse (a billion pixels or more) stays as it
     // is there too.
-    const size_t count = size_t(e.nx) * size_t(e.ny);
-    if (count >= (size_t(1) << 30))
+    if (size_t(e.nx) * size_t(e.ny) >= (size_t(1) << 30))
         return;
-    // Both are written whole before they are read: no zeroing.
-    const std::unique_ptr<uint8_t[]> in(new uint8_t[count]), out(new uint8_t[count]);
-    for (int32_t y = 0; y < e.ny; ++y)
-        std::memcpy(&in[size_t(y) * size_t(e.nx)], &maskAt(e.x, e.y + y), size_t(e.nx));
     const ConvolutionKernel blur(-1.0f, 1.5f, 1.0f / 3.0f);
-    stackedBoxBlur1(in.get(), e.nx, e.ny, blur.getSize(), out.get());
-    for (int32_t y = 0; y < e.ny; ++y)
-        std::memcpy(&maskAt(e.x, e.y + y), &out[size_t(y) * size_t(e.nx)], size_t(e.nx));
+    stackedBoxBlur1InPlace(&maskAt(e.x, e.y), boxStride_, e.nx, e.ny, blur.getSize());
 }
 
 // ---------------------------------------------------------------------------
@@ -699,6 +1022,12 @@ void SketchFloodFillOperation::applyFill(const ktColor& color, ilImage* target) 
                    : (singleChannel_ ? (seedValue_ & 0xFF) : (seedValue_ >> (8 * i)) & 0xFF);
         fillShare[i] = single ? (packed >> 24) : (packed >> (8 * i)) & 0xFF;
     }
+#if defined(__SSE2__)
+    const __m128 seedShares = _mm_setr_ps(float(seedShare[0]), float(seedShare[1]),
+                                          float(seedShare[2]), float(seedShare[3]));
+    const __m128 fillShares = _mm_setr_ps(float(fillShare[0]), float(fillShare[1]),
+                                          float(fillShare[2]), float(fillShare[3]));
+#endif
     if (boxStride_ == 0)
         loadBoxMask();
     // The box is worked through a target tile at a time. A whole tile the
@@ -740,6 +1069,25 @@ void SketchFloodFillOperation::applyFill(const ktColor& color, ilImage* target) 
                         continue;
                     }
                     const float f = float(double(m) * kUnit);
+#if defined(__SSE2__)
+                    if (!single) {
+                        // The same steps on the four channels at once.
+                        const __m128 fv = _mm_set1_ps(f);
+                        const __m128i zero = _mm_setzero_si128();
+                        const __m128i bytes4 = _mm_cvtsi32_si128(int32_t(TilePixelCursor::loadWord(p)));
+                        const __m128 px = _mm_cvtepi32_ps(
+                            _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes4, zero), zero));
+                        __m128 v = _mm_sub_ps(px, _mm_mul_ps(seedShares, fv));
+                        v = _mm_max_ps(v, _mm_setzero_ps());
+                        v = _mm_add_ps(_mm_mul_ps(fillShares, fv), v);
+                        v = _mm_min_ps(v, _mm_set1_ps(255.0f));
+                        const __m128i w = _mm_cvttps_epi32(v);
+                        const __m128i packed16 = _mm_packs_epi32(w, w);
+                        TilePixelCursor::storeWord(
+                            p, uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(packed16, packed16))));
+                        continue;
+                    }
+#endif
                     for (int32_t i = 0; i < bytes; ++i) {
                         float v = float(p[i]) - float(seedShare[i]) * f;
                         if (v < 0.0f)

@@ -122,6 +122,7 @@ private:
     bool isSmooth();
     void makeBasicFill();
     void rampEdges(const ImageBox& e);
+    bool rampBinaryEdges(const ImageBox& e);
     void blurMask(const ImageBox& e);
 
     int32_t tolerance_ = 0;

@@ -1,6 +1,7 @@
 #include "Components/PaintCore/Memory/ConvolutionFilters.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -199,6 +200,72 @@ void stackedBoxBlur4(const uint32_t* src, int32_t width, int32_t height, int32_t
 void stackedBoxBlur1(const uint8_t* src, int32_t width, int32_t height, int32_t size,
                      uint8_t* dst) {
     stackedBoxBlur<uint8_t, 1>(src, width, height, size, dst);
+}
+
+namespace {
+
+// The windows of radii 1, 1, 0 and 0 along one line of n samples: inside,
+// 2 (a + b + c) + 2 b over 8 terms, which is (a + 2 b + c) / 4; at an end
+// 4 x0 + 2 x1 over 6 terms, (2 x0 + x1) / 3; a line of one sample keeps it.
+void narrowBlurRow(const uint8_t* in, int32_t n, uint8_t* out) {
+    if (n == 1) {
+        out[0] = in[0];
+        return;
+    }
+    out[0] = uint8_t((2 * uint32_t(in[0]) + in[1]) / 3);
+    for (int32_t j = 1; j + 1 < n; ++j)
+        out[j] = uint8_t((uint32_t(in[j - 1]) + 2 * uint32_t(in[j]) + in[j + 1]) >> 2);
+    out[n - 1] = uint8_t((2 * uint32_t(in[n - 1]) + in[n - 2]) / 3);
+}
+
+// The same down the columns, a row of results at a time.
+void narrowBlurInside(const uint8_t* a, const uint8_t* b, const uint8_t* c, int32_t n,
+                      uint8_t* out) {
+    for (int32_t j = 0; j < n; ++j)
+        out[j] = uint8_t((uint32_t(a[j]) + 2 * uint32_t(b[j]) + c[j]) >> 2);
+}
+
+// (v x 43691) >> 17 is v / 3 truncated for every v up to 765: its error
+// stays below 0.003, and a third's fractions lie 1/3 apart.
+void narrowBlurEnd(const uint8_t* end, const uint8_t* next, int32_t n, uint8_t* out) {
+    for (int32_t j = 0; j < n; ++j)
+        out[j] = uint8_t(((2 * uint32_t(end[j]) + next[j]) * 43691u) >> 17);
+}
+
+} // namespace
+
+void stackedBoxBlur1InPlace(uint8_t* rows, int64_t stride, int32_t width, int32_t height,
+                            int32_t size) {
+    if (!rows || width <= 0 || height <= 0)
+        return;
+    const size_t n = size_t(width);
+    if (size / 2 != 1) {
+        const size_t count = n * size_t(height);
+        const std::unique_ptr<uint8_t[]> in(new uint8_t[count]), out(new uint8_t[count]);
+        for (int32_t y = 0; y < height; ++y)
+            std::memcpy(&in[size_t(y) * n], rows + y * stride, n);
+        stackedBoxBlur1(in.get(), width, height, size, out.get());
+        for (int32_t y = 0; y < height; ++y)
+            std::memcpy(rows + y * stride, &out[size_t(y) * n], n);
+        return;
+    }
+    // Row y is written once the row results of y - 1, y and y + 1 are in
+    // the ring; row y + 1 is read before that, so every row is read as it
+    // was.
+    const std::unique_ptr<uint8_t[]> ring(new uint8_t[3 * n]);
+    auto across = [&](int32_t y) { return &ring[size_t(y % 3) * n]; };
+    narrowBlurRow(rows, width, across(0));
+    if (height == 1) {
+        std::memcpy(rows, across(0), n);
+        return;
+    }
+    narrowBlurRow(rows + stride, width, across(1));
+    narrowBlurEnd(across(0), across(1), width, rows);
+    for (int32_t y = 1; y + 1 < height; ++y) {
+        narrowBlurRow(rows + (y + 1) * stride, width, across(y + 1));
+        narrowBlurInside(across(y - 1), across(y), across(y + 1), width, rows + y * stride);
+    }
+    narrowBlurEnd(across(height - 1), across(height - 2), width, rows + (height - 1) * stride);
 }
 
 void convolveFixed4(const uint32_t* src, int32_t width, int32_t height, const int16_t* weights,

@@ -16,6 +16,11 @@
 void stackedBoxBlur4(const uint32_t* src, int32_t width, int32_t height, int32_t size,
                      uint32_t* dst);
 void stackedBoxBlur1(const uint8_t* src, int32_t width, int32_t height, int32_t size, uint8_t* dst);
+/// stackedBoxBlur1 in place over rows `stride` bytes apart. Size 3 (the
+/// windows of radii 1, 1, 0 and 0: (a + 2 b + c) / 4 inside a line) runs
+/// through three rows of row results; other sizes through whole copies.
+void stackedBoxBlur1InPlace(uint8_t* rows, int64_t stride, int32_t width, int32_t height,
+                            int32_t size);
 
 /// The weighted window over the interior (pixels at least size / 2 from
 /// every edge): weight (kr, kc) applies to the pixel at (x - h + kc, y - h +

@@ -608,3 +608,138 @@ TEST(SketchFloodFillOperation, ConstantPagesFillAsTheirPixelsWrittenOut) {
         EXPECT_EQ(targets[0], targets[1]);
     }
 }
+
+// ---------------------------------------------------------------------------
+// The basic fill (binarised mask, ramps, blur) byte for byte over a table of
+// layers: noise, gradients, one-pixel regions and staircase edges, data
+// smaller than the canvas (the fill runs into the margin and on to the
+// canvas edge), a layer at an offset, odd sizes, both pixel kinds, three
+// tolerances, with and without the forced basic fill. The hashes are those
+// the per-pixel ramp and blur passes gave.
+
+namespace {
+
+enum class BasicLayer { Noise, Gradient, Islands, Stairs, Checker };
+
+struct BasicScene {
+    const char* name;
+    BasicLayer layer;
+    int32_t width, height;
+    int32_t dataX, dataY; ///< the data's corner on the canvas (0, 0): a layer edge
+    int32_t offsetX, offsetY;
+    bool singleChannel;
+    float tolerance;
+    bool forceBasic;
+    int32_t seedX, seedY;
+    uint64_t maskHash, targetHash;
+    bool basic;
+};
+
+uint32_t basicScenePixel(const BasicScene& s, std::mt19937& random, int32_t x, int32_t y) {
+    const uint32_t base = 0xFF806040u;
+    auto moved = [&](uint32_t p, int32_t spread) {
+        for (int c = 0; c < 24; c += 8) {
+            int v = int((p >> c) & 0xFF) + int(random() % uint32_t(2 * spread + 1)) - spread;
+            v = v < 0 ? 0 : (v > 255 ? 255 : v);
+            p = (p & ~(0xFFu << c)) | (uint32_t(v) << c);
+        }
+        return p;
+    };
+    switch (s.layer) {
+    case BasicLayer::Noise:
+        return random() % 4 == 0 ? moved(base, 10) : base;
+    case BasicLayer::Gradient: {
+        const uint32_t r = uint32_t(x * 255 / (s.width - 1));
+        const uint32_t p = 0xFF006000u | r | (uint32_t(y * 255 / (s.height - 1)) << 16);
+        return random() % 8 == 0 ? moved(p, 4) : p;
+    }
+    case BasicLayer::Islands:
+        // One-pixel regions of another colour on a grid, some touching.
+        return (x % 5 == 2 && y % 4 == 1) || (x % 11 == 3 && y % 7 == 3) ? 0xFF2040E0u : base;
+    case BasicLayer::Stairs:
+        // Diagonal bands, a pixel step per row, of three colours.
+        return ((x + 2 * y) / 9) % 3 == 0 ? 0xFF000000u
+                                           : (((x + 2 * y) / 9) % 3 == 1 ? base : 0xFFF0F0F0u);
+    case BasicLayer::Checker:
+        return (x + y) % 2 == 0 ? base : 0xFF808080u;
+    }
+    return base;
+}
+
+ilImageRef basicSceneImage(const BasicScene& s) {
+    std::mt19937 random(uint32_t(s.width * 31 + s.height));
+    std::vector<uint32_t> pixels(size_t(s.width) * size_t(s.height));
+    for (int32_t y = 0; y < s.height; ++y)
+        for (int32_t x = 0; x < s.width; ++x)
+            pixels[size_t(y) * size_t(s.width) + size_t(x)] = basicScenePixel(s, random, x, y);
+    ilImageRef image(new ilSmartImage(s.singleChannel ? zeroPixelGrey : zeroPixelRGBA));
+    if (s.singleChannel) {
+        std::vector<uint8_t> bytes(pixels.size());
+        for (size_t i = 0; i < pixels.size(); ++i)
+            bytes[i] = uint8_t(pixels[i] >> 8);
+        image->writeRegion(s.dataX, s.dataY, 0, s.width, s.height, 1, bytes.data(), s.dataX,
+                           s.dataY, 0, s.width, s.height, 1, nullptr);
+    } else {
+        image->writeRegion(s.dataX, s.dataY, 0, s.width, s.height, 1, pixels.data(), s.dataX,
+                           s.dataY, 0, s.width, s.height, 1, nullptr);
+    }
+    return image;
+}
+
+} // namespace
+
+TEST(SketchFloodFillOperation, BasicFillResultsStayByteForByte) {
+    // clang-format off
+    const BasicScene scenes[] = {
+        {"noise at 0", BasicLayer::Noise, 301, 203, 0, 0, 0, 0, false, 0.0f, false, 150, 100, 0xdb1abea3f9997074ull, 0x13a415b1aaf76e57ull, true},
+        {"noise at 0.1", BasicLayer::Noise, 301, 203, 0, 0, 0, 0, false, 0.1f, false, 150, 100, 0x17f0c2963efddc4full, 0x269bac741c33576eull, false},
+        {"noise at 0.1 forced", BasicLayer::Noise, 301, 203, 0, 0, 0, 0, false, 0.1f, true, 150, 100, 0xf710cccb5af5b05dull, 0x4b5f87797fa5fe4eull, true},
+        {"noise at 1", BasicLayer::Noise, 127, 91, 0, 0, 0, 0, false, 1.0f, false, 60, 40, 0x6f8edd27cb90bea7ull, 0xc40c14489872a6f3ull, false},
+        {"noise at 1 forced", BasicLayer::Noise, 127, 91, 0, 0, 0, 0, false, 1.0f, true, 60, 40, 0x6f8edd27cb90bea7ull, 0xc40c14489872a6f3ull, true},
+        {"noise inside a larger canvas", BasicLayer::Noise, 230, 170, 40, 25, 0, 0, false, 0.0f, false, 100, 90, 0x5068a123447e26f5ull, 0xa9ab6d35775bc9bdull, true},
+        {"noise seeded at the data's corner", BasicLayer::Noise, 230, 170, 40, 25, 0, 0, false, 0.0f, false, 40, 25, 0x5068a123447e26f5ull, 0xa9ab6d35775bc9bdull, true},
+        {"noise, layer at an offset", BasicLayer::Noise, 260, 150, 0, 0, 23, -17, false, 0.0f, false, 120, 70, 0x0e3fc4753505d0f9ull, 0xbd86ceb54ae95480ull, true},
+        {"one channel noise", BasicLayer::Noise, 199, 133, 0, 0, 0, 0, true, 0.0f, false, 99, 66, 0xd7c335bdd807ad97ull, 0x27613871a4b1886dull, true},
+        {"gradient at 0.1", BasicLayer::Gradient, 256, 180, 0, 0, 0, 0, false, 0.1f, false, 128, 90, 0x79a4e0e01dc05fb0ull, 0xf7604358515bba2eull, true},
+        {"gradient at 0.1 forced", BasicLayer::Gradient, 256, 180, 0, 0, 0, 0, false, 0.1f, true, 128, 90, 0x79a4e0e01dc05fb0ull, 0xf7604358515bba2eull, true},
+        {"gradient at 0 forced", BasicLayer::Gradient, 97, 300, 0, 0, 0, 0, false, 0.0f, true, 50, 150, 0xbfaec9d97d9b86d2ull, 0x5fcef72acc25fe26ull, true},
+        {"islands forced", BasicLayer::Islands, 333, 97, 0, 0, 0, 0, false, 0.0f, true, 0, 0, 0xf56494c02bd75427ull, 0xe60c97b47a3f5ac6ull, true},
+        {"one-pixel island", BasicLayer::Islands, 333, 97, 0, 0, 0, 0, false, 0.0f, true, 7, 5, 0x4b2a3ca48bf4378cull, 0xa2d111518b7b666aull, true},
+        {"islands, canvas edge seed", BasicLayer::Islands, 64, 257, 10, 10, 0, 0, false, 0.0f, false, 10, 266, 0x5f70962f22c64cfeull, 0xe3dc83c4a4b20db6ull, true},
+        {"stairs forced", BasicLayer::Stairs, 211, 149, 0, 0, 0, 0, false, 0.0f, true, 100, 70, 0x77d1f682bb2c0dc5ull, 0x98489fc7dd451b4eull, true},
+        {"stairs at 1 forced", BasicLayer::Stairs, 211, 149, 0, 0, 0, 0, false, 1.0f, true, 100, 70, 0xa5e203e1d9e79d85ull, 0x377a452e959c2733ull, true},
+        {"one channel stairs forced", BasicLayer::Stairs, 150, 150, 5, 5, 0, 0, true, 0.05f, true, 80, 80, 0x709c922ea7fedc43ull, 0x834d48913267cdc9ull, true},
+        {"checker", BasicLayer::Checker, 77, 45, 0, 0, 0, 0, false, 0.0f, false, 30, 20, 0xcf82eebe647f3d22ull, 0x9bbfc40ce593d376ull, false},
+        {"checker forced", BasicLayer::Checker, 77, 45, 0, 0, 0, 0, false, 0.0f, true, 31, 20, 0x4229e865fb4fad83ull, 0x075c0037ede59d50ull, true},
+        {"narrow", BasicLayer::Noise, 3, 60, 0, 0, 0, 0, false, 0.0f, true, 1, 30, 0x87d9fc78f4373cc5ull, 0xc508c69a34378e9eull, true},
+        {"one row", BasicLayer::Stairs, 90, 1, 0, 0, 0, 0, false, 0.0f, true, 5, 0, 0x5c2a4a53e9349ed4ull, 0xbd086f9c96eb6b27ull, true},
+        {"noise over pages", BasicLayer::Noise, 530, 300, 64, 3, 0, 0, false, 0.0f, false, 300, 150, 0xadd72ba3c2827f38ull, 0xdf512bba0722aac8ull, true},
+    };
+    // clang-format on
+    for (const BasicScene& s : scenes) {
+        SCOPED_TRACE(s.name);
+        ilImageRef image = basicSceneImage(s);
+        const ImageBox canvas = areaBox(0, 0, s.width + 2 * s.dataX, s.height + 2 * s.dataY);
+        SketchFloodFillOperation op(canvas, imageDataBounds(image.get()), s.offsetX, s.offsetY,
+                                    s.singleChannel, false, s.forceBasic);
+        op.fill(s.seedX, s.seedY, s.tolerance, image.get());
+        uint64_t mask = 1469598103934665603ull;
+        const ImageBox around(canvas.x - 3 - s.offsetX, canvas.y - 3 - s.offsetY, 0, canvas.nx + 8,
+                              canvas.ny + 8, 1);
+        for (uint8_t v : regionBytes(op.mask(), around, 1))
+            mask = fnv(mask, v);
+        const ImageBox b = op.getBounds();
+        mask = fnv(fnv(fnv(fnv(mask, uint32_t(b.x)), uint32_t(b.y)), uint32_t(b.nx)),
+                   uint32_t(b.ny));
+        ilImageRef target(new ilSmartImage(image.get()));
+        op.applyFill(ktColor(0.2f, 0.7f, 0.4f, 1.0f), target.get());
+        uint64_t filled = 1469598103934665603ull;
+        const int32_t n = s.singleChannel ? 1 : 4;
+        const std::vector<uint8_t> bytes = regionBytes(target.get(), around, n);
+        for (size_t i = 0; i < bytes.size(); i += size_t(n))
+            filled = fnv(filled, n == 1 ? bytes[i] : TilePixelCursor::loadWord(&bytes[i]));
+        EXPECT_EQ(op.usedBasicFill(), s.basic);
+        EXPECT_EQ(mask, s.maskHash);
+        EXPECT_EQ(filled, s.targetHash);
+    }
+}

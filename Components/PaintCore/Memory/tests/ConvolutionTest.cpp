@@ -1,5 +1,7 @@
 #include "Components/PaintCore/Memory/ConvolutionKernel.h"
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -225,4 +227,38 @@ TEST(ilConvolutionImg, CallerOwnedPixelsAreLeftAloneAndChangesAreMarked) {
     // The reader learnt of the change and pulls the blurred pixels.
     ASSERT_EQ(reader.validate(), 0);
     EXPECT_EQ(static_cast<uint32_t*>(reader.getBuffer())[0], img.words()[0]);
+}
+
+TEST(ilConvolutionImg, PlainBlurInPlaceEqualsTheBlurIntoABuffer) {
+    std::mt19937 rng(11);
+    // Width, height, size, and bytes between rows beyond the width: size 3
+    // takes the three-row path, others the copies; lines of one, two and
+    // three samples, and masks of 0 and 255 only as well as any bytes.
+    const int32_t cases[][4] = {{1, 1, 3, 0},   {1, 5, 3, 2},   {2, 1, 3, 0},  {3, 2, 3, 1},
+                                {2, 3, 3, 5},   {37, 1, 3, 0},  {1, 41, 3, 0}, {131, 67, 3, 9},
+                                {64, 64, 3, 0}, {23, 19, 5, 3}, {9, 40, 9, 0}, {50, 7, 2, 1}};
+    for (const auto& c : cases) {
+        const int32_t w = c[0], h = c[1], size = c[2], gap = c[3];
+        for (const bool binary : {false, true}) {
+            SCOPED_TRACE(testing::Message() << w << " x " << h << ", size " << size << ", gap "
+                                            << gap << (binary ? ", 0/255" : ""));
+            std::vector<uint8_t> src(size_t(w) * size_t(h));
+            for (auto& v : src)
+                v = binary ? uint8_t(rng() % 3 == 0 ? 0 : 255) : uint8_t(rng());
+            std::vector<uint8_t> expected(src.size());
+            stackedBoxBlur1(src.data(), w, h, size, expected.data());
+            const int64_t stride = w + gap;
+            std::vector<uint8_t> rows(size_t(stride) * size_t(h), 0xA5);
+            for (int32_t y = 0; y < h; ++y)
+                std::copy(src.begin() + y * w, src.begin() + (y + 1) * w, rows.begin() + y * stride);
+            stackedBoxBlur1InPlace(rows.data(), stride, w, h, size);
+            for (int32_t y = 0; y < h; ++y) {
+                for (int32_t x = 0; x < w; ++x)
+                    ASSERT_EQ(rows[size_t(y * stride + x)], expected[size_t(y * w + x)])
+                        << x << "," << y;
+                for (int32_t x = w; x < stride; ++x)
+                    ASSERT_EQ(rows[size_t(y * stride + x)], 0xA5) << "gap " << x << "," << y;
+            }
+        }
+    }
 }
