@@ -622,9 +622,10 @@ bool writeStrips(TIFF* t, const ktDocumentImage& image, const StripProgress& pro
     const size_t rowBytes = image.rowBytes();
     const uint32_t height = uint32_t(image.height);
     // Strips are encoded on threads when there are enough of them to share
-    // out; each is the same bytes either way.
+    // out (each thread's encoder costs fresh memory); each is the same
+    // bytes either way.
     const int32_t threads = tiffSupportStripThreads();
-    if (threads > 1 && rowsPerStrip > 0 && height / rowsPerStrip >= 4)
+    if (threads > 1 && rowsPerStrip > 0 && height / rowsPerStrip >= uint32_t(threads) * 4)
         return tiffSupportWriteStripsOnThreads(t, image, progress, source, rowsPerStrip, threads);
     const bool share = flatStripsShared.load();
     TiffSupportFlatStrips flat;
