@@ -5,6 +5,7 @@
 #include "Application/FileIO/ktFormatSupportPrivate.h"
 #include "Application/FileIO/ktPackBitsPrivate.h"
 #include "Application/FileIO/ktPsdFormatPrivate.h"
+#include "Components/Base/Utility/ktUtilKeptThreadPool.h"
 #include "Components/Base/Utility/ktUtilTaskProgress.h"
 #include "Components/Base/Values/ktAtomicFile.h"
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -97,23 +99,14 @@ void prepareLayer(const ktDocumentLayer& layer, int32_t canvasHeight, PreparedLa
     p.top = int32_t(canvasHeight - y - source.height);
 }
 
-/// Working memory of a save, kept from layer to layer: the four channel
-/// planes of the largest layer and one file row. Not zero-filled: every
-/// byte used is written first.
+/// Working memory of one thread of a save, kept from layer to layer: the
+/// four channel planes of the largest layer and one file row. Not
+/// zero-filled: every byte used is written first.
 struct PsdWriteScratch {
     std::unique_ptr<uint8_t[]> planes[4];
     size_t planeCapacity = 0;
     std::unique_ptr<uint8_t[]> row;
     size_t rowCapacity = 0;
-    /// The encoded bytes of each plane of one value met so far: a plane of
-    /// the same size and value encodes to the same bytes (the compressor
-    /// starts afresh for every channel), so it is encoded once.
-    struct FlatChannel {
-        int32_t width, height;
-        uint8_t value;
-        std::vector<uint8_t> bytes;
-    };
-    std::vector<FlatChannel> flatChannels;
 
     void reserve(size_t planeBytes, size_t rowBytes) {
         if (planeBytes > planeCapacity) {
@@ -128,6 +121,37 @@ struct PsdWriteScratch {
             rowCapacity = rowBytes;
         }
     }
+};
+
+/// The encoded bytes of each plane of one value met so far in a save: a
+/// plane of the same size and value encodes to the same bytes (the
+/// compressor starts afresh for every channel), so it is encoded once.
+/// Threads: shared by the threads of one save.
+class PsdFlatChannels {
+public:
+    bool find(int32_t width, int32_t height, uint8_t value, std::vector<uint8_t>& bytes) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const Entry& e : entries_)
+            if (e.width == width && e.height == height && e.value == value) {
+                bytes = e.bytes;
+                return true;
+            }
+        return false;
+    }
+
+    void add(int32_t width, int32_t height, uint8_t value, const std::vector<uint8_t>& bytes) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        entries_.push_back({width, height, value, bytes});
+    }
+
+private:
+    struct Entry {
+        int32_t width, height;
+        uint8_t value;
+        std::vector<uint8_t> bytes;
+    };
+    mutable std::mutex mutex_;
+    std::vector<Entry> entries_;
 };
 
 /// One channel's data as it follows its compression code. A predicted
@@ -170,7 +194,8 @@ std::vector<uint8_t> encodeChannel(uint8_t* plane, int32_t width, int32_t height
 /// The layer's alpha, red, green and blue channels (straight colour), each
 /// encoded; empty for an empty layer.
 void encodeLayerChannels(const PreparedLayer& p, ChannelCompression compression,
-                         PsdWriteScratch& scratch, std::vector<uint8_t> (&encoded)[4]) {
+                         PsdWriteScratch& scratch, PsdFlatChannels& flatChannels,
+                         std::vector<uint8_t> (&encoded)[4]) {
     for (auto& channel : encoded)
         channel.clear();
     if (!p.source)
@@ -210,18 +235,12 @@ void encodeLayerChannels(const PreparedLayer& p, ChannelCompression compression,
             continue;
         }
         const uint8_t value = plane[0];
-        auto known = std::find_if(
-            scratch.flatChannels.begin(), scratch.flatChannels.end(),
-            [&](const PsdWriteScratch::FlatChannel& f) {
-                return f.width == source.width && f.height == source.height && f.value == value;
-            });
-        if (known != scratch.flatChannels.end()) {
-            encoded[c] = known->bytes;
+        if (flatChannels.find(source.width, source.height, value, encoded[c])) {
             psdFlatChannelsReused.fetch_add(1);
             continue;
         }
         encoded[c] = encodeChannel(plane, source.width, source.height, compression);
-        scratch.flatChannels.push_back({source.width, source.height, value, encoded[c]});
+        flatChannels.add(source.width, source.height, value, encoded[c]);
     }
 }
 
@@ -268,8 +287,9 @@ void writeResources(ktDataStream& out, const ktLayeredDocument& d) {
     out.patchUInt32(lengthAt, uint32_t(out.position() - start));
 }
 
+/// `encoded`: the layer's four encoded channels.
 void writeLayerRecord(ktDataStream& out, const ktDocumentLayer& layer, const PreparedLayer& p,
-                      const std::vector<uint8_t> (&encoded)[4]) {
+                      const std::vector<uint8_t>* encoded) {
     out.writeInt32(p.top);
     out.writeInt32(p.left);
     out.writeInt32(p.bottom);
@@ -326,7 +346,7 @@ bool writeImageData(ktDataStream& out, const ktDocumentImage& composite,
     // row like the one before it is packed as that one was.
     const int32_t w = composite.width, h = composite.height;
     const size_t rowBytes = composite.rowBytes();
-    std::vector<uint8_t> file(size_t(w) * 4), plane(static_cast<size_t>(w)), data[4];
+    std::vector<uint8_t> file(size_t(w) * 4), planes(size_t(w) * 4), data[4];
     std::vector<uint16_t> counts[4];
     size_t lastRow[4] = {};
     for (int c = 0; c < 4; ++c)
@@ -368,11 +388,23 @@ bool writeImageData(ktDataStream& out, const ktDocumentImage& composite,
             previous = layerRow;
         }
         ktFilePixels::layerRowToFile(layerRow, file.data(), w, ktFilePixels::Alpha::Straight);
+        // The row's red, green, blue and alpha planes side by side, split
+        // in one pass (a pixel as one word split by shifts).
+        uint8_t* red = planes.data();
+        uint8_t* green = red + w;
+        uint8_t* blue = green + w;
+        uint8_t* alpha = blue + w;
+        for (size_t x = 0; x < size_t(w); ++x) {
+            uint32_t v;
+            std::memcpy(&v, file.data() + x * 4, 4);
+            red[x] = uint8_t(v);
+            green[x] = uint8_t(v >> 8);
+            blue[x] = uint8_t(v >> 16);
+            alpha[x] = uint8_t(v >> 24);
+        }
         for (int c = 0; c < 4; ++c) {
-            for (int32_t x = 0; x < w; ++x)
-                plane[size_t(x)] = file[size_t(x) * 4 + size_t(c)];
             lastRow[c] = data[c].size();
-            ktPackBits::encodeRow(plane.data(), plane.size(), data[c]);
+            ktPackBits::encodeRow(planes.data() + size_t(c) * size_t(w), size_t(w), data[c]);
             counts[c].push_back(uint16_t(data[c].size() - lastRow[c]));
         }
     }
@@ -383,6 +415,113 @@ bool writeImageData(ktDataStream& out, const ktDocumentImage& composite,
     for (const std::vector<uint8_t>& channel : data)
         out.writeBytes(channel.data(), channel.size());
     return true;
+}
+
+/// How many threads encode layer channels: 0 one a processor, 1 the
+/// saving thread alone.
+std::atomic<int32_t> psdChannelThreadSetting{0};
+/// The planes of the threads of one save take at most about this much
+/// memory: fewer threads share out large layers.
+constexpr size_t kPsdThreadPlaneBudget = size_t(256) << 20;
+
+/// The layers of a save encoded on threads: each layer's channels by
+/// whichever thread takes it, its record written (and the progress told)
+/// by the saving thread alone, in order, as soon as the layer and all
+/// before it are done.
+struct PsdLayerJobs {
+    ktDataStream* out = nullptr;
+    const ktLayeredDocument* d = nullptr;
+    ChannelCompression compression = ChannelCompression::ZipPredicted;
+    ProgressTracker* tracker = nullptr;
+    std::vector<std::vector<uint8_t>>* data = nullptr;
+    std::unique_ptr<PreparedLayer[]> prepared;
+    std::unique_ptr<std::atomic<bool>[]> ready;
+    size_t written = 0;
+    std::vector<std::unique_ptr<PsdWriteScratch>> scratch; // per thread index
+    PsdFlatChannels flatChannels;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> outOfMemory{false};
+};
+
+/// Writes the records of the done layers that follow those written; false
+/// once the save is stopped (cancelled, or a layer failed).
+bool psdWriteDoneRecords(PsdLayerJobs& jobs) {
+    const size_t count = jobs.d->layers.size();
+    while (jobs.written < count && !jobs.stop.load(std::memory_order_relaxed)) {
+        const size_t i = jobs.written;
+        if (!jobs.ready[i].load(std::memory_order_acquire))
+            return true;
+        writeLayerRecord(*jobs.out, jobs.d->layers[i], jobs.prepared[i],
+                         jobs.data->data() + i * 4);
+        ++jobs.written;
+        if (!jobs.tracker->stage(1)(1.0))
+            jobs.stop.store(true);
+    }
+    return jobs.written == count;
+}
+
+void psdEncodeLayerPart(void* data, int32_t part, int32_t threadIndex) {
+    auto& jobs = *static_cast<PsdLayerJobs*>(data);
+    const size_t i = size_t(part);
+    // No exception may leave a part: the pool's pass would not wait for
+    // its helpers.
+    try {
+        if (!jobs.stop.load(std::memory_order_relaxed)) {
+            std::unique_ptr<PsdWriteScratch>& scratch = jobs.scratch[size_t(threadIndex)];
+            if (!scratch)
+                scratch = std::make_unique<PsdWriteScratch>();
+            PreparedLayer& p = jobs.prepared[i];
+            prepareLayer(jobs.d->layers[i], jobs.d->height, p);
+            std::vector<uint8_t> encoded[4];
+            encodeLayerChannels(p, jobs.compression, *scratch, jobs.flatChannels, encoded);
+            for (int c = 0; c < 4; ++c)
+                (*jobs.data)[i * 4 + size_t(c)] = std::move(encoded[c]);
+            // Only the bounds are wanted from here on.
+            p.source = nullptr;
+            p.coloured = ktDocumentImage();
+        }
+        jobs.ready[i].store(true, std::memory_order_release);
+        // The saving thread writes what is done after each layer it
+        // encodes.
+        if (threadIndex == 0)
+            (void)psdWriteDoneRecords(jobs);
+    } catch (const std::bad_alloc&) {
+        jobs.outOfMemory.store(true);
+        jobs.stop.store(true);
+        jobs.ready[i].store(true, std::memory_order_release);
+    }
+}
+
+/// Encodes every layer's channels into `data` (four a layer) and writes
+/// the layer records; false when cancelled.
+bool writeLayerRecords(ktDataStream& out, const ktLayeredDocument& d,
+                       ChannelCompression compression, ProgressTracker& tracker,
+                       std::vector<std::vector<uint8_t>>& data) {
+    const size_t count = d.layers.size();
+    PsdLayerJobs jobs;
+    jobs.out = &out;
+    jobs.d = &d;
+    jobs.compression = compression;
+    jobs.tracker = &tracker;
+    jobs.data = &data;
+    jobs.prepared.reset(new PreparedLayer[count]);
+    jobs.ready.reset(new std::atomic<bool>[count]);
+    size_t largest = 0;
+    for (size_t i = 0; i < count; ++i) {
+        jobs.ready[i].store(false, std::memory_order_relaxed);
+        largest = std::max(largest, d.layers[i].image.pixels.size());
+    }
+    const int32_t setting = psdChannelThreadSetting.load();
+    // A save runs beside the UI thread, which keeps a processor of its own.
+    int32_t threads = setting > 0 ? setting : ktUtil::KeptThreadPool::background().threadCount() - 1;
+    // Each thread's planes hold as many bytes as its largest layer's pixels.
+    threads = int32_t(std::clamp<size_t>(kPsdThreadPlaneBudget / std::max<size_t>(largest * 4, 1),
+                                         1, size_t(std::max(threads, 1))));
+    jobs.scratch.resize(size_t(threads));
+    ktUtil::KeptThreadPool::background().run(threads - 1, int32_t(count), &psdEncodeLayerPart, &jobs);
+    if (jobs.outOfMemory.load())
+        throw std::bad_alloc();
+    return psdWriteDoneRecords(jobs);
 }
 
 bool writeBody(ktDataStream& out, const ktLayeredDocument& d, ChannelCompression compression,
@@ -408,18 +547,8 @@ bool writeBody(ktDataStream& out, const ktLayeredDocument& d, ChannelCompression
         // Negative: the composite's alpha channel holds its transparency.
         out.writeInt16(int16_t(-int32_t(d.layers.size())));
         std::vector<std::vector<uint8_t>> data(d.layers.size() * 4);
-        PsdWriteScratch scratch;
-        PreparedLayer p;
-        for (size_t i = 0; i < d.layers.size(); ++i) {
-            prepareLayer(d.layers[i], d.height, p);
-            std::vector<uint8_t> encoded[4];
-            encodeLayerChannels(p, compression, scratch, encoded);
-            writeLayerRecord(out, d.layers[i], p, encoded);
-            for (int c = 0; c < 4; ++c)
-                data[i * 4 + size_t(c)] = std::move(encoded[c]);
-            if (!tracker.stage(1)(1.0))
-                return false;
-        }
+        if (!writeLayerRecords(out, d, compression, tracker, data))
+            return false;
         for (const std::vector<uint8_t>& channel : data) {
             out.writeUInt16(uint16_t(compression));
             out.writeBytes(channel.data(), channel.size());
@@ -930,6 +1059,10 @@ bool write(const ktLayeredDocument& document, const ktString::IString& path,
     return ktFormatSupport::writeDocumentFile(path, tracker, error, [&](ktDataStream& out) {
         return writeBody(out, document, compression, tracker);
     });
+}
+
+void setChannelThreads(int32_t threads) {
+    psdChannelThreadSetting.store(std::max(threads, 0));
 }
 
 void shareFlatChannels(bool on) {

@@ -1,6 +1,7 @@
 #include "Application/FileIO/ktTiffSupportPrivate.h"
 
 #include "Application/FileIO/ktFilePixels.h"
+#include "Components/Base/Utility/ktUtilKeptThreadPool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,6 +9,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -252,7 +255,357 @@ private:
     std::vector<Entry> entries_;
 };
 
+/// A TIFF file in memory that strips are encoded into off the saving
+/// thread. It keeps only the bytes from `base` on (the strip being
+/// written), so it does not grow with the image; bytes before it (the
+/// header, and the directory at the close) are dropped.
+struct TiffSupportScratchFile {
+    std::vector<uint8_t> bytes;
+    uint64_t base = 0;
+    uint64_t at = 0;
+    bool failed = false;
+};
+
+tmsize_t tiffSupportScratchRead(thandle_t, void*, tmsize_t) {
+    return 0;
+}
+
+tmsize_t tiffSupportScratchWrite(thandle_t h, void* in, tmsize_t n) {
+    auto* f = static_cast<TiffSupportScratchFile*>(h);
+    if (n < 0)
+        return -1;
+    const uint64_t end = f->at + uint64_t(n);
+    if (end > f->base) {
+        const uint64_t from = std::max(f->at, f->base);
+        const size_t skip = size_t(from - f->at);
+        try {
+            if (f->bytes.size() < size_t(end - f->base))
+                f->bytes.resize(size_t(end - f->base));
+        } catch (const std::bad_alloc&) {
+            f->failed = true;
+            return -1;
+        }
+        std::memcpy(f->bytes.data() + size_t(from - f->base), static_cast<uint8_t*>(in) + skip,
+                    size_t(n) - skip);
+    }
+    f->at = end;
+    return n;
+}
+
+toff_t tiffSupportScratchSeek(thandle_t h, toff_t offset, int whence) {
+    auto* f = static_cast<TiffSupportScratchFile*>(h);
+    if (whence == SEEK_CUR)
+        offset += f->at;
+    else if (whence == SEEK_END)
+        offset += f->base + f->bytes.size();
+    f->at = offset;
+    return offset;
+}
+
+int tiffSupportScratchClose(thandle_t) {
+    return 0;
+}
+
+toff_t tiffSupportScratchSize(thandle_t h) {
+    const auto* f = static_cast<TiffSupportScratchFile*>(h);
+    return f->base + f->bytes.size();
+}
+
+int tiffSupportScratchMap(thandle_t, void**, toff_t*) {
+    return 0;
+}
+
+void tiffSupportScratchUnmap(thandle_t, void*, toff_t) {}
+
+int tiffSupportScratchError(TIFF*, void* self, const char*, const char*, va_list) {
+    static_cast<TiffSupportScratchFile*>(self)->failed = true;
+    return 1;
+}
+
+int tiffSupportScratchWarning(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
+
+/// One thread's strip encoder: a scratch TIFF in memory with the tags of
+/// the image being written, so that libtiff makes the very bytes it would
+/// make in the file itself. The rows come already differenced as the
+/// horizontal predictor does it, and the scratch file has no predictor:
+/// libtiff would otherwise allocate a working copy of every strip, and
+/// many threads allocating (under the address sanitizer, mapping fresh
+/// memory) slow every other thread's page faults. Its Deflate sees the
+/// same bytes either way.
+class TiffSupportStripEncoder {
+public:
+    TiffSupportStripEncoder() = default;
+    TiffSupportStripEncoder(const TiffSupportStripEncoder&) = delete;
+    TiffSupportStripEncoder& operator=(const TiffSupportStripEncoder&) = delete;
+    ~TiffSupportStripEncoder() {
+        if (tif_)
+            TIFFClose(tif_);
+        if (options_)
+            TIFFOpenOptionsFree(options_);
+    }
+
+    bool open(const ktDocumentImage& image) {
+        options_ = TIFFOpenOptionsAlloc();
+        if (!options_)
+            return false;
+        TIFFOpenOptionsSetErrorHandlerExtR(options_, &tiffSupportScratchError, &file_);
+        TIFFOpenOptionsSetWarningHandlerExtR(options_, &tiffSupportScratchWarning, &file_);
+        tif_ = TIFFClientOpenExt("strips", "w", &file_, &tiffSupportScratchRead,
+                                 &tiffSupportScratchWrite, &tiffSupportScratchSeek,
+                                 &tiffSupportScratchClose, &tiffSupportScratchSize,
+                                 &tiffSupportScratchMap, &tiffSupportScratchUnmap, options_);
+        return tif_ && setImageTags(tif_, image) &&
+               TIFFSetField(tif_, TIFFTAG_PREDICTOR, PREDICTOR_NONE) && !file_.failed;
+    }
+
+    /// The bytes strip `index` is written with, for `size` bytes of file
+    /// rows already differenced.
+    bool encode(uint32_t index, uint8_t* rows, tmsize_t size, std::vector<uint8_t>& out) {
+        if (TIFFWriteEncodedStrip(tif_, index, rows, size) < 0 || file_.failed)
+            return false;
+        int failed = 0;
+        const uint64_t offset = TIFFGetStrileOffsetWithErr(tif_, index, &failed);
+        const uint64_t count = failed ? 0 : TIFFGetStrileByteCountWithErr(tif_, index, &failed);
+        if (failed || offset < file_.base || offset + count > file_.base + file_.bytes.size())
+            return false;
+        const uint8_t* from = file_.bytes.data() + size_t(offset - file_.base);
+        out.assign(from, from + count);
+        file_.base += file_.bytes.size();
+        file_.bytes.clear();
+        return true;
+    }
+
+private:
+    TiffSupportScratchFile file_;
+    TIFFOpenOptions* options_ = nullptr;
+    TIFF* tif_ = nullptr;
+};
+
+/// How many threads encode strips: 0 one a processor, 1 the saving thread
+/// alone.
+std::atomic<int32_t> tiffSupportStripThreadSetting{0};
+
+/// One strip of a batch.
+struct TiffSupportStripSlot {
+    uint32_t index = 0;
+    uint32_t rows = 0;
+    /// The strip's rows as the image holds them, bottom row first.
+    const uint8_t* block = nullptr;
+    bool oneValue = false;
+    uint32_t value = 0;
+    /// The bytes of an equal flat strip met before, written as they are;
+    /// null when the strip is encoded.
+    const std::vector<uint8_t>* same = nullptr;
+    std::vector<uint8_t> bytes;
+    /// Set once `bytes` (or `same`) may be written.
+    std::atomic<bool> ready{false};
+};
+
+/// The strips of an image being written on threads: encoded by whichever
+/// thread takes them, written into the file in order by the saving thread
+/// alone (the file's handle, the rows' source and the progress belong to
+/// it), as soon as each strip and all before it are ready.
+struct TiffSupportThreadedStrips {
+    TIFF* tif = nullptr;
+    const ktDocumentImage* image = nullptr;
+    const StripProgress* progress = nullptr;
+    size_t rowBytes = 0;
+    uint32_t rowsPerStrip = 0;
+    std::unique_ptr<TiffSupportStripSlot[]> slots;
+    uint32_t count = 0;   // slots of the batch
+    uint32_t written = 0; // slots of the batch in the file
+    std::atomic<bool> stop{false};
+    std::atomic<bool> outOfMemory{false};
+    // Per thread index: an encoder, a buffer of differenced file rows and
+    // one file row.
+    std::vector<std::unique_ptr<TiffSupportStripEncoder>> encoders;
+    std::vector<std::vector<uint8_t>> fileRows;
+    std::vector<std::vector<uint8_t>> fileRow;
+    /// The bytes of flat strips written so far, by value and row count;
+    /// a deque keeps them in place as it grows.
+    struct Flat {
+        uint32_t value;
+        uint32_t rows;
+        std::vector<uint8_t> bytes;
+    };
+    std::deque<Flat> flat;
+
+    const std::vector<uint8_t>* findFlat(uint32_t value, uint32_t rows) const {
+        for (const Flat& f : flat)
+            if (f.value == value && f.rows == rows)
+                return &f.bytes;
+        return nullptr;
+    }
+};
+
+bool tiffSupportEncodeSlot(TiffSupportThreadedStrips& s, TiffSupportStripSlot& slot,
+                           int32_t threadIndex) {
+    std::unique_ptr<TiffSupportStripEncoder>& encoder = s.encoders[size_t(threadIndex)];
+    if (!encoder) {
+        encoder = std::make_unique<TiffSupportStripEncoder>();
+        if (!encoder->open(*s.image)) {
+            encoder.reset();
+            return false;
+        }
+    }
+    const ktDocumentImage& image = *s.image;
+    std::vector<uint8_t>& out = s.fileRows[size_t(threadIndex)];
+    std::vector<uint8_t>& row = s.fileRow[size_t(threadIndex)];
+    out.resize(size_t(s.rowsPerStrip) * s.rowBytes);
+    row.resize(s.rowBytes);
+    // Each file row as the horizontal predictor leaves it: every byte less
+    // the byte of the pixel before it.
+    const size_t stride = size_t(image.channels);
+    for (uint32_t r = 0; r < slot.rows; ++r) {
+        const uint8_t* in = slot.block + size_t(slot.rows - 1 - r) * s.rowBytes;
+        const uint8_t* file = in;
+        if (image.channels == 4) {
+            ktFilePixels::layerRowToFile(in, row.data(), image.width,
+                                         ktFilePixels::Alpha::Associated);
+            file = row.data();
+        }
+        uint8_t* to = out.data() + size_t(r) * s.rowBytes;
+        std::memcpy(to, file, std::min(stride, s.rowBytes));
+        for (size_t i = stride; i < s.rowBytes; ++i)
+            to[i] = uint8_t(file[i] - file[i - stride]);
+    }
+    return encoder->encode(slot.index, out.data(), tmsize_t(slot.rows * s.rowBytes), slot.bytes);
+}
+
+/// Writes the ready strips that follow those written; false (and the
+/// strips stopped) on a write error or a cancel.
+bool tiffSupportWriteReadyStrips(TiffSupportThreadedStrips& s) {
+    const uint32_t height = uint32_t(s.image->height);
+    while (s.written < s.count && !s.stop.load(std::memory_order_relaxed)) {
+        TiffSupportStripSlot& slot = s.slots[s.written];
+        if (!slot.ready.load(std::memory_order_acquire))
+            return true;
+        const std::vector<uint8_t>& bytes = slot.same ? *slot.same : slot.bytes;
+        if (TIFFWriteRawStrip(s.tif, slot.index, const_cast<uint8_t*>(bytes.data()),
+                              tmsize_t(bytes.size())) < 0)
+            break;
+        if (slot.same)
+            flatStripsCopiedCount.fetch_add(1);
+        else if (slot.oneValue && s.flat.size() < 16)
+            s.flat.push_back({slot.value, slot.rows, slot.bytes});
+        ++s.written;
+        const uint32_t done = std::min(height, (slot.index + 1) * s.rowsPerStrip);
+        if (*s.progress && !(*s.progress)(double(done) / height))
+            break;
+    }
+    if (s.written == s.count)
+        return true;
+    if (!s.stop.load(std::memory_order_relaxed))
+        s.stop.store(true);
+    return false;
+}
+
+void tiffSupportStripPart(void* data, int32_t part, int32_t threadIndex) {
+    auto& s = *static_cast<TiffSupportThreadedStrips*>(data);
+    TiffSupportStripSlot& slot = s.slots[size_t(part)];
+    // No exception may leave a part: the pool's pass would not wait for
+    // its helpers.
+    try {
+        if (!slot.ready.load(std::memory_order_relaxed)) {
+            if (!s.stop.load(std::memory_order_relaxed) &&
+                !tiffSupportEncodeSlot(s, slot, threadIndex))
+                s.stop.store(true);
+            slot.ready.store(true, std::memory_order_release);
+        }
+        // The saving thread writes what is ready after each strip it
+        // encodes, so that the file and the progress advance strip by strip.
+        if (threadIndex == 0)
+            (void)tiffSupportWriteReadyStrips(s);
+    } catch (const std::bad_alloc&) {
+        s.outOfMemory.store(true);
+        s.stop.store(true);
+        slot.ready.store(true, std::memory_order_release);
+    }
+}
+
+/// Strips of about this many bytes of rows make a batch: the rows read
+/// from a source are held for one batch at a time.
+constexpr size_t kTiffSupportBatchBytes = size_t(8) << 20;
+
+/// `writeStrips` with the strips encoded by up to `threads` threads.
+bool tiffSupportWriteStripsOnThreads(TIFF* t, const ktDocumentImage& image,
+                                     const StripProgress& progress, const ktDocumentRows* source,
+                                     uint32_t rowsPerStrip, int32_t threads) {
+    TiffSupportThreadedStrips s;
+    s.tif = t;
+    s.image = &image;
+    s.progress = &progress;
+    s.rowBytes = image.rowBytes();
+    s.rowsPerStrip = rowsPerStrip;
+    const uint32_t height = uint32_t(image.height);
+    const uint32_t strips = (height + rowsPerStrip - 1) / rowsPerStrip;
+    const size_t stripBytes = size_t(rowsPerStrip) * s.rowBytes;
+    const uint32_t perBatch = uint32_t(std::clamp<size_t>(
+        kTiffSupportBatchBytes / std::max<size_t>(stripBytes, 1), size_t(threads) * 4, 1024));
+    const uint32_t batch = std::min(perBatch, strips);
+    s.slots.reset(new TiffSupportStripSlot[batch]);
+    s.encoders.resize(size_t(threads));
+    s.fileRows.resize(size_t(threads));
+    s.fileRow.resize(size_t(threads));
+    std::vector<uint8_t> fetched(source ? size_t(batch) * stripBytes : 0);
+    const bool share = flatStripsShared.load();
+    for (uint32_t first = 0; first < strips; first += batch) {
+        s.count = std::min(batch, strips - first);
+        s.written = 0;
+        for (uint32_t k = 0; k < s.count; ++k) {
+            TiffSupportStripSlot& slot = s.slots[k];
+            slot.index = first + k;
+            const uint32_t top = slot.index * rowsPerStrip;
+            slot.rows = std::min(rowsPerStrip, height - top);
+            const int32_t bottom = ktFilePixels::flipRow(int32_t(top + slot.rows - 1), image.height);
+            if (source) {
+                uint8_t* at = fetched.data() + size_t(k) * stripBytes;
+                if (!source->readRows(bottom, int32_t(slot.rows), at))
+                    return false;
+                slot.block = at;
+            } else {
+                slot.block = image.row(bottom);
+            }
+            slot.same = nullptr;
+            slot.oneValue = share && tiffSupportIsOneValue(slot.block, s.rowBytes, slot.rows,
+                                                           image.channels, slot.value);
+            if (slot.oneValue) {
+                slot.same = s.findFlat(slot.value, slot.rows);
+                // The first equal flat strip of this batch is written
+                // before this one: its bytes are there by then.
+                for (uint32_t e = 0; e < k && !slot.same; ++e) {
+                    const TiffSupportStripSlot& earlier = s.slots[e];
+                    if (earlier.oneValue && !earlier.same && earlier.value == slot.value &&
+                        earlier.rows == slot.rows)
+                        slot.same = &earlier.bytes;
+                }
+            }
+            slot.ready.store(slot.same != nullptr, std::memory_order_relaxed);
+        }
+        ktUtil::KeptThreadPool::background().run(threads - 1, int32_t(s.count), &tiffSupportStripPart,
+                                             &s);
+        if (s.outOfMemory.load())
+            throw std::bad_alloc();
+        if (!tiffSupportWriteReadyStrips(s))
+            return false;
+    }
+    return true;
+}
+
+int32_t tiffSupportStripThreads() {
+    const int32_t setting = tiffSupportStripThreadSetting.load();
+    // A save runs beside the UI thread, which keeps a processor of its own
+    // (it paints the window and the progress meanwhile).
+    return std::max(setting > 0 ? setting : ktUtil::KeptThreadPool::background().threadCount() - 1, 1);
+}
+
 } // namespace
+
+void setStripThreads(int32_t threads) {
+    tiffSupportStripThreadSetting.store(std::max(threads, 0));
+}
 
 void shareFlatStrips(bool on) {
     flatStripsShared.store(on);
@@ -268,6 +621,12 @@ bool writeStrips(TIFF* t, const ktDocumentImage& image, const StripProgress& pro
     TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     const size_t rowBytes = image.rowBytes();
     const uint32_t height = uint32_t(image.height);
+    // Strips are encoded on threads when there are enough of them to share
+    // out (each thread's encoder costs fresh memory); each is the same
+    // bytes either way.
+    const int32_t threads = tiffSupportStripThreads();
+    if (threads > 1 && rowsPerStrip > 0 && height / rowsPerStrip >= uint32_t(threads) * 4)
+        return tiffSupportWriteStripsOnThreads(t, image, progress, source, rowsPerStrip, threads);
     const bool share = flatStripsShared.load();
     TiffSupportFlatStrips flat;
     std::vector<uint8_t> strip(size_t(rowsPerStrip) * rowBytes);

@@ -77,6 +77,10 @@ bool writeStrips(TIFF* tif, const ktDocumentImage& image, const StripProgress& p
 void shareFlatStrips(bool on);
 /// How many strips were copied so far in this process.
 uint64_t flatStripsCopied();
+/// How many threads `writeStrips` encodes strips on: 0 (the default) one
+/// a processor, 1 every strip on the calling thread. The bytes are the
+/// same either way; tests compare the two. Process-wide.
+void setStripThreads(int32_t threads);
 
 /// How many channels a read image gets: as stored (1 for 8-bit grey
 /// without alpha, else 4), or always 4.

@@ -30,6 +30,17 @@
 // argument 1): the canvas-wide composite strips the file must hold are the
 // rest; open into a stack 0.11-0.20; PSD save 0.39-0.56.
 //
+// Measured (release, load 40-42 on 8 processors, so every processor was
+// taken; before and after in turns in the same minutes): the PSD save of
+// the ten patches with its layers encoded on the saving thread alone
+// 0.68-0.70 (0.54-0.61 before: the composite's run-length rows are now
+// packed a word at a time and its planes split in one pass); with the
+// layers and the TIFF strips on threads (argument 0) the wall time did not
+// drop at that load, and the reference, run right after our threads, ran
+// up to twice as slow, so those ratios (TIFF through the stack 0.27-0.58,
+// PSD 0.48-0.85) say nothing yet: they need free processors to judge.
+// TIFF through the stack on the saving thread alone 0.23-0.28, as before.
+//
 // Measured (release, load 15-19, so noisy): the PSD save of the mostly
 // flat document 0.55-0.62 after its channel planes are split and their
 // row differences taken in vector code (0.48-0.56 just before); what is
@@ -42,7 +53,9 @@
 #include "Application/FileIO/ktLayeredTiff.h"
 #include "Application/FileIO/ktPsdFormat.h"
 #include "Application/FileIO/ktPackBitsPrivate.h"
+#include "Application/FileIO/ktPsdFormatPrivate.h"
 #include "Application/FileIO/ktStackDocument.h"
+#include "Application/FileIO/ktTiffSupportPrivate.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
 
 #include <benchmark/benchmark.h>
@@ -401,6 +414,9 @@ void BM_LayeredTiffSaveFromStack(benchmark::State& state) {
     patchImages();
     const auto form = state.range(0) == 0 ? ktStackDocument::CompositeForm::Rows
                                           : ktStackDocument::CompositeForm::Pixels;
+    // Argument 2: the threads the strips are encoded on (0 as the program
+    // does, 1 the saving thread alone).
+    ktTiffSupport::setStripThreads(int32_t(state.range(1)));
     const std::string ours = scratch("stack.tif"), plain = scratch("patches.tif");
     compare(
         state,
@@ -413,6 +429,7 @@ void BM_LayeredTiffSaveFromStack(benchmark::State& state) {
                 state.SkipWithError(error.asChar());
         },
         [&] { writeImagesWithLibtiff(plain, patchImages()); });
+    ktTiffSupport::setStripThreads(0);
     std::remove(ours.c_str());
     std::remove(plain.c_str());
 }
@@ -499,6 +516,9 @@ std::vector<std::vector<uint8_t>> compressPlanes() {
 void BM_PsdSave(benchmark::State& state) {
     const ktLayeredDocument& d = document();
     channelPlanes();
+    // The argument: the threads the layers are encoded on (0 as the
+    // program does, 1 the saving thread alone).
+    ktPsd::setChannelThreads(int32_t(state.range(0)));
     const std::string ours = scratch("doc.psd");
     compare(
         state,
@@ -508,6 +528,7 @@ void BM_PsdSave(benchmark::State& state) {
                 state.SkipWithError(error.asChar());
         },
         [&] { benchmark::DoNotOptimize(compressPlanes()); });
+    ktPsd::setChannelThreads(0);
     std::remove(ours.c_str());
 }
 
@@ -561,13 +582,14 @@ BENCHMARK(BM_LayeredTiffSaveFromStack)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
-    ->Arg(0)
-    ->Arg(1);
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0});
 BENCHMARK(BM_LayeredTiffOpenIntoStack)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK(BM_PsdSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PsdSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(0)->Arg(1);
 BENCHMARK(BM_PsdOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

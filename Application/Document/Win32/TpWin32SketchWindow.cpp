@@ -175,6 +175,7 @@ bool TpWin32SketchWindow::build(int32_t x, int32_t y, int32_t width, int32_t hei
 void TpWin32SketchWindow::makeDisplay(int32_t width, int32_t height) {
     display_.reset();
     displayBits_ = nullptr;
+    displayDrawn_ = false;
     if (width > 0 && height > 0)
         display_ = std::make_unique<ktDrawDib>(32, width, height, &displayBits_);
     InvalidateRect(hwnd_, nullptr, FALSE);
@@ -195,12 +196,21 @@ void TpWin32SketchWindow::onSize(int32_t width, int32_t height) {
 void TpWin32SketchWindow::onPaint() {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd_, &ps);
-    if (dc && display_ && displayBits_) {
+    // While a job works on the document (a save, an open), its layers
+    // belong to the job's thread: the picture drawn last is shown again
+    // rather than one read from those layers meanwhile (reading them here
+    // would also hold the job's progress dialog until the canvas was
+    // composited afresh). A display made meanwhile shows the background.
+    TpSketchViewController* view = TpSketchViewController::current();
+    const bool jobOwnsDocument = view && view->isBusy();
+    if (dc && display_ && displayBits_ && (!jobOwnsDocument || !displayDrawn_)) {
         const int32_t w = display_->width(), h = display_->height();
         auto* out = static_cast<uint32_t*>(displayBits_);
         std::fill(out, out + static_cast<size_t>(w) * h, kBackground);
+        displayDrawn_ = true;
         TpSketchDocument* document = TpSketchDocumentManager::instance().current();
-        ilImageRef canvas = document ? document->compositeImage() : ilImageRef();
+        ilImageRef canvas = document && !jobOwnsDocument ? document->compositeImage()
+                                                         : ilImageRef();
         if (canvas) {
             // The canvas at 100 %, centred; both have their bottom row
             // first.
@@ -222,11 +232,12 @@ void TpWin32SketchWindow::onPaint() {
                 }
             }
         }
-        // Nothing to show for an empty update rectangle.
-        if (ps.rcPaint.right > ps.rcPaint.left && ps.rcPaint.bottom > ps.rcPaint.top)
-            (void)display_->draw(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right,
-                                 ps.rcPaint.bottom);
     }
+    // Nothing to show for an empty update rectangle.
+    if (dc && display_ && displayBits_ && ps.rcPaint.right > ps.rcPaint.left &&
+        ps.rcPaint.bottom > ps.rcPaint.top)
+        (void)display_->draw(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right,
+                             ps.rcPaint.bottom);
     EndPaint(hwnd_, &ps);
 }
 

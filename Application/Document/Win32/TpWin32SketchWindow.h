@@ -71,5 +71,7 @@ private:
 
     std::unique_ptr<ktDrawDib> display_;
     void* displayBits_ = nullptr;
+    /// The display's pixels have been drawn since it was made.
+    bool displayDrawn_ = false;
     TpSketchMenuCommands commands_;
 };

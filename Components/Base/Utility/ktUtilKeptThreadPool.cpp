@@ -104,6 +104,12 @@ KeptThreadPool& KeptThreadPool::shared() {
     return *pool;
 }
 
+KeptThreadPool& KeptThreadPool::background() {
+    static auto* pool = new KeptThreadPool(
+        int32_t(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1u, 256u)));
+    return *pool;
+}
+
 int32_t KeptThreadPool::run(int32_t helpers, int32_t parts, Part part, void* data) {
     return state_->run(helpers, parts, part, data);
 }

@@ -19,7 +19,7 @@ class KeptThreadPoolState;
 /// inside a part) runs all its parts on the calling thread.
 ///
 /// It is not installed as ThreadPool::instance(); the paint core's banded
-/// passes use shared() directly.
+/// passes use shared() directly, background work background().
 /// Threads: passes may be started from any thread.
 class KeptThreadPool : public ThreadPool {
 public:
@@ -30,6 +30,11 @@ public:
     /// The process's pool, never destroyed (waiting helpers outlive static
     /// destruction). threadCount() is the processor count.
     static KeptThreadPool& shared();
+    /// A second pool of the same kind for long passes off the UI thread
+    /// (a file being encoded while it saves): a pass there never makes
+    /// shared() busy, so the UI thread's own passes meanwhile (painting
+    /// the window) still get helpers. Never destroyed either.
+    static KeptThreadPool& background();
 
     /// Runs parts 0 .. parts - 1 with up to helpers kept threads beside the
     /// caller (no more than processors - 1 nor parts - 1; fewer when a

@@ -187,3 +187,35 @@ TEST(ktUtilKeptThreadPool, JobsKeepTheThreadPoolContract) {
 }
 
 } // namespace
+
+// A pass on the background pool, held open, leaves the shared pool free: a
+// pass there meanwhile still gets its helpers.
+TEST(ktUtilKeptThreadPool, ABackgroundPassLeavesTheSharedPoolFree) {
+    ktUtil::KeptThreadPool& background = ktUtil::KeptThreadPool::background();
+    EXPECT_NE(&background, &ktUtil::KeptThreadPool::shared());
+    EXPECT_EQ(background.threadCount(), ktUtil::KeptThreadPool::shared().threadCount());
+    if (keptPoolMaxHelpers() < 1)
+        GTEST_SKIP() << "one processor: no helpers";
+    struct Held {
+        std::atomic<bool> sharedDone{false};
+        int32_t sharedHelpers = -1;
+        KeptPoolCounts counts{16};
+    } held;
+    held.counts.helpers = keptPoolMaxHelpers();
+    background.run(
+        1, 2,
+        [](void* data, int32_t part, int32_t) {
+            auto* h = static_cast<Held*>(data);
+            if (part != 0)
+                return;
+            // While this background pass is open.
+            h->sharedHelpers = ktUtil::KeptThreadPool::shared().run(
+                h->counts.helpers, 16, keptPoolCountPart, &h->counts);
+            h->sharedDone = true;
+        },
+        &held);
+    EXPECT_TRUE(held.sharedDone.load());
+    EXPECT_GT(held.sharedHelpers, 0);
+    for (int32_t i = 0; i < 16; ++i)
+        EXPECT_EQ(held.counts.runs[size_t(i)].load(), 1);
+}

@@ -1,0 +1,199 @@
+// Layered TIFF strips encoded on several threads must be the very bytes
+// libtiff writes strip after strip, the progress must still advance strip
+// by strip, and a save stopped midway (cancelled, or its rows unreadable)
+// must leave the old file as it was.
+#include "Application/FileIO/ktLayeredTiff.h"
+#include "Application/FileIO/ktTiffSupportPrivate.h"
+#include "Components/Base/Utility/ktUtilTaskProgress.h"
+
+#include "Application/FileIO/tests/DocumentFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace fixtures;
+
+namespace {
+
+/// Puts the strip settings back as the program has them.
+struct StripThreadsRestore {
+    ~StripThreadsRestore() {
+        ktTiffSupport::setStripThreads(0);
+        ktTiffSupport::shareFlatStrips(true);
+    }
+};
+
+/// A wide canvas whose full-width strips are few rows high and mostly
+/// transparent: painted patches crossing some, flat paper and flat
+/// transparency filling others, a short last strip.
+ktLayeredDocument stripThreadsWideDocument() {
+    ktLayeredDocument d;
+    d.width = 3000;
+    d.height = 611;
+    d.layers.resize(3);
+    d.layers[0].image = solidImage(3000, 200, 255, 255, 255, 255);
+    d.layers[0].image.y = 300;
+    d.layers[1].image = patternImage(170, 250, 8);
+    d.layers[1].image.x = 2500;
+    d.layers[1].image.y = 100;
+    d.layers[2].image = patternImage(3000, 3, 9);
+    d.layers[2].image.y = 608;
+    d.currentLayer = 1;
+    d.composite = d.flatten();
+    return d;
+}
+
+/// A tall sparse canvas: several batches of strips, flat ones between
+/// painted ones.
+ktLayeredDocument stripThreadsTallDocument() {
+    ktLayeredDocument d;
+    d.width = 600;
+    d.height = 9001;
+    d.layers.resize(2);
+    d.layers[0].image = patternImage(37, 900, 6);
+    d.layers[0].image.x = 500;
+    d.layers[0].image.y = 1200;
+    d.layers[1].image = patternImage(600, 30, 7);
+    d.layers[1].image.y = 8900;
+    d.currentLayer = 1;
+    d.composite = d.flatten();
+    return d;
+}
+
+/// The composite's rows read from the document's own picture, as the stack
+/// hands them to a save; `onRead` is told the first row of each read.
+class StripThreadsRows final : public ktDocumentRows {
+public:
+    explicit StripThreadsRows(ktDocumentImage picture) : picture_(std::move(picture)) {}
+    std::function<bool(int32_t first)> onRead;
+
+    bool readRows(int32_t first, int32_t count, uint8_t* out) const override {
+        if (onRead && !onRead(first))
+            return false;
+        if (first < 0 || count < 0 || first + count > picture_.height)
+            return false;
+        std::memcpy(out, picture_.row(first), size_t(count) * picture_.rowBytes());
+        return true;
+    }
+
+private:
+    ktDocumentImage picture_;
+};
+
+} // namespace
+
+TEST(TiffStripThreads, FilesEqualThoseWrittenStripAfterStrip) {
+    StripThreadsRestore restore;
+    TempFolder folder("strip-threads");
+    std::vector<NamedDocument> documents = flatStretchDocuments();
+    documents.push_back({"rich", richDocument()});
+    documents.push_back({"wide", stripThreadsWideDocument()});
+    documents.push_back({"tall", stripThreadsTallDocument()});
+    for (const NamedDocument& named : documents) {
+        SCOPED_TRACE(named.name);
+        ktString::CString error;
+        // Every strip encoded in turn on this thread, none copied.
+        ktTiffSupport::setStripThreads(1);
+        ktTiffSupport::shareFlatStrips(false);
+        const std::string plain = folder.file("plain.tif");
+        ASSERT_TRUE(ktLayeredTiff::write(named.document, u8(plain), nullptr, error))
+            << error.asChar();
+        ktTiffSupport::shareFlatStrips(true);
+        const std::vector<uint8_t> expected = readFile(plain);
+        ASSERT_FALSE(expected.empty());
+        // The composite from the picture's pixels and read as rows.
+        ktLayeredDocument rows = named.document;
+        rows.composite = ktDocumentImage();
+        rows.compositeRows = std::make_shared<StripThreadsRows>(named.document.flatten());
+        const ktLayeredDocument* forms[] = {&named.document, &rows};
+        for (const int32_t threads : {2, 8}) {
+            ktTiffSupport::setStripThreads(threads);
+            for (const ktLayeredDocument* d : forms) {
+                const std::string path = folder.file("threads.tif");
+                ASSERT_TRUE(ktLayeredTiff::write(*d, u8(path), nullptr, error)) << error.asChar();
+                EXPECT_TRUE(readFile(path) == expected)
+                    << "the files differ on " << threads << " threads"
+                    << (d == &rows ? ", the composite read as rows" : "");
+            }
+        }
+    }
+}
+
+TEST(TiffStripThreads, ProgressAdvancesStripByStripAndAFalseAnswerStops) {
+    // The wide document's composite, written on threads: the progress is
+    // told of every strip in turn (rising to 1), and once it answers false
+    // no further strip is reported nor written.
+    StripThreadsRestore restore;
+    TempFolder folder("strip-progress");
+    const ktLayeredDocument d = stripThreadsWideDocument();
+    const ktDocumentImage& picture = d.composite;
+    ktTiffSupport::setStripThreads(4);
+    for (const int32_t stopAt : {0, 1, 40, 100000}) {
+        SCOPED_TRACE(stopAt);
+        ktTiffSupport::TiffFile file;
+        ASSERT_TRUE(file.open(folder.file("progress.tif").c_str(), "w"));
+        ASSERT_TRUE(ktTiffSupport::setImageTags(file.get(), picture));
+        uint32_t rowsPerStrip = 0;
+        TIFFGetFieldDefaulted(file.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        const int32_t strips = int32_t((uint32_t(picture.height) + rowsPerStrip - 1) / rowsPerStrip);
+        ASSERT_GT(strips, 40);
+        std::vector<double> seen;
+        const bool written = ktTiffSupport::writeStrips(
+            file.get(), picture, [&](double fraction) {
+                seen.push_back(fraction);
+                return int32_t(seen.size()) <= stopAt;
+            });
+        EXPECT_EQ(written, stopAt >= strips);
+        ASSERT_EQ(int32_t(seen.size()), std::min(stopAt + 1, strips));
+        for (size_t i = 0; i < seen.size(); ++i)
+            EXPECT_DOUBLE_EQ(seen[i], std::min(1.0, double((i + 1) * rowsPerStrip) /
+                                                        double(picture.height)));
+        // Strips after the last one reported are not in the file.
+        int failed = 0;
+        for (int32_t s = int32_t(seen.size()); s < strips; ++s)
+            EXPECT_EQ(TIFFGetStrileByteCountWithErr(file.get(), uint32_t(s), &failed), 0u) << s;
+    }
+}
+
+TEST(TiffStripThreads, ASaveStoppedMidwayKeepsTheOldFile) {
+    // A save on threads cancelled while the composite is being written,
+    // and one whose composite rows cannot be read past a point: both fail,
+    // the old file is left byte for byte and no temporary file stays.
+    StripThreadsRestore restore;
+    TempFolder folder("strip-stopped");
+    const ktLayeredDocument d = stripThreadsTallDocument();
+    ktTiffSupport::setStripThreads(8);
+    const std::string path = folder.file("kept.tif");
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "rows unreadable");
+        writeFile(path, {7, 7, 7});
+        ktUtil::TaskProgress progress;
+        auto rows = std::make_shared<StripThreadsRows>(d.composite);
+        rows->onRead = [&](int32_t first) {
+            // Half way down the composite (read from its top, the rows of
+            // the file's first strips, down).
+            if (first > d.height / 2)
+                return true;
+            if (cancel)
+                progress.cancel();
+            return cancel;
+        };
+        ktLayeredDocument stopped = d;
+        stopped.composite = ktDocumentImage();
+        stopped.compositeRows = rows;
+        ktString::CString error;
+        EXPECT_FALSE(ktLayeredTiff::write(stopped, u8(path), &progress, error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_LT(progress.value(), 0.5f);
+        EXPECT_TRUE(readFile(path) == std::vector<uint8_t>({7, 7, 7}));
+        EXPECT_EQ(folder.list(), std::vector<std::string>({"kept.tif"}));
+    }
+}
+
