@@ -47,11 +47,11 @@ const char* const kMeshEdgeCompare[] = {
 };
 const char* const* const kMeshEdgeMessages[] = {kMeshEdgeCheck, kMeshEdgeCompare};
 
-AG_MESHEDGE* asEdge(void* ob) {
+AG_MESHEDGE* asMeshEdge(void* ob) {
     return static_cast<AG_MESHEDGE*>(ob);
 }
 
-AG_MESHEDGE* edgeAlloc() {
+AG_MESHEDGE* meshEdgeAlloc() {
     auto* e = static_cast<AG_MESHEDGE*>(ag_alloc(sizeof(AG_MESHEDGE)));
     if (e == nullptr)
         return nullptr;
@@ -61,7 +61,7 @@ AG_MESHEDGE* edgeAlloc() {
     return e;
 }
 
-int edgeChecks(AG_MESHEDGE* e, CheckSink& s) {
+int meshEdgeChecks(AG_MESHEDGE* e, CheckSink& s) {
     if (!agobj::recordMatches(AG_MESHEDGE_ID, AG_POB1_ID, "AG_MESHEDGE", sizeof(AG_MESHEDGE)) &&
         s.fail(1))
         return s.result();
@@ -112,9 +112,9 @@ int edgeChecks(AG_MESHEDGE* e, CheckSink& s) {
     return s.result();
 }
 
-int edgeCompare(void* a, void* b) {
-    AG_MESHEDGE* A = asEdge(a);
-    AG_MESHEDGE* B = asEdge(b);
+int meshEdgeCompare(void* a, void* b) {
+    AG_MESHEDGE* A = asMeshEdge(a);
+    AG_MESHEDGE* B = asMeshEdge(b);
     if (ag_compare(A->vertex[0], B->vertex[0]) != 0)
         return 1;
     if (ag_compare(A->vertex[1], B->vertex[1]) != 0)
@@ -133,8 +133,8 @@ int edgeCompare(void* a, void* b) {
     return 0;
 }
 
-int edgeFree(void** obp) {
-    AG_MESHEDGE* e = asEdge(*obp);
+int meshEdgeFree(void** obp) {
+    AG_MESHEDGE* e = asMeshEdge(*obp);
     int result = 0;
     void* done = agmesh::doneMarker();
     for (unsigned i = e->facecnt; e->face != nullptr && i-- > 0;) {
@@ -170,7 +170,7 @@ int edgeFree(void** obp) {
     return result;
 }
 
-void printVertexRef(const AG_MESHVERTEX* v) {
+void meshEdgePrintVertexRef(const AG_MESHVERTEX* v) {
     if (v == nullptr)
         ag_printf("  NULL vertex!");
     else if (v->label != 0)
@@ -179,15 +179,15 @@ void printVertexRef(const AG_MESHVERTEX* v) {
         ag_printf("  v(X%s)", agobj::PtrText(v).c_str());
 }
 
-int edgePrint(void* ob, int detail) {
+int meshEdgePrint(void* ob, int detail) {
     if (detail == 0)
         return 0;
-    AG_MESHEDGE* e = asEdge(ob);
+    AG_MESHEDGE* e = asMeshEdge(ob);
     ag_printf("edge label: %6d  pointer: %s%s", e->label, agobj::PtrText(e).c_str(),
               e->flag ? " FLAG=1\n" : "\n");
-    printVertexRef(e->vertex[0]);
+    meshEdgePrintVertexRef(e->vertex[0]);
     ag_printf("  to");
-    printVertexRef(e->vertex[1]);
+    meshEdgePrintVertexRef(e->vertex[1]);
     ag_printf("\n");
     if (e->on_tedge)
         ag_printf("  on_tedge is TRUE\n");
@@ -228,8 +228,8 @@ int edgePrint(void* ob, int detail) {
     return 0;
 }
 
-int edgeWrite(void* ob, void* stream) {
-    AG_MESHEDGE* e = asEdge(ob);
+int meshEdgeWrite(void* ob, void* stream) {
+    AG_MESHEDGE* e = asMeshEdge(ob);
     const int bits[2] = {static_cast<int>(e->tangent0), static_cast<int>(e->tangent1)};
     if (ag_fwrite_ints(&e->label, 1, stream) != 1)
         return -1;
@@ -242,8 +242,8 @@ int edgeWrite(void* ob, void* stream) {
     return 0;
 }
 
-int edgeRead(void* stream, void* ob) {
-    AG_MESHEDGE* e = asEdge(ob);
+int meshEdgeRead(void* stream, void* ob) {
+    AG_MESHEDGE* e = asMeshEdge(ob);
     int label = 0;
     int bits[2] = {0, 0};
     double T[2][3] = {};
@@ -264,7 +264,7 @@ int edgeRead(void* stream, void* ob) {
     return 0;
 }
 
-double edgeParamOf(const AG_MESHEDGE* e, const double* P) {
+double meshEdgeParamOf(const AG_MESHEDGE* e, const double* P) {
     double d[3], w[3], dd = 0.0, dw = 0.0;
     for (int i = 0; i < 3; ++i) {
         d[i] = e->vertex[1]->coords[i] - e->vertex[0]->coords[i];
@@ -278,7 +278,7 @@ double edgeParamOf(const AG_MESHEDGE* e, const double* P) {
     return t < 0.0 ? 0.0 : t > 1.0 ? 1.0 : t;
 }
 
-bool edgeHasEnds(const AG_MESHEDGE* e) {
+bool meshEdgeHasEnds(const AG_MESHEDGE* e) {
     return e->vertex[0] != nullptr && e->vertex[1] != nullptr;
 }
 
@@ -290,34 +290,34 @@ AG_CLASS_RECORD gMeshEdgeRecord = [] {
     r.messages = kMeshEdgeMessages;
     r.check = [](void* ob) {
         CheckSink s(ob, false, 0);
-        return edgeChecks(asEdge(ob), s);
+        return meshEdgeChecks(asMeshEdge(ob), s);
     };
     r.check_report = [](void* ob, int level) {
         CheckSink s(ob, true, level);
-        return edgeChecks(asEdge(ob), s);
+        return meshEdgeChecks(asMeshEdge(ob), s);
     };
-    r.compare = edgeCompare;
-    r.copy = [](void* ob) -> void* { return agmesh::edgeCopy(asEdge(ob)); };
-    r.create = []() -> void* { return edgeAlloc(); };
-    r.free = edgeFree;
-    r.print = edgePrint;
-    r.read = edgeRead;
-    r.write = edgeWrite;
-    r.next = [](void* ob) -> void* { return asEdge(ob)->next; };
-    r.prev = [](void* ob) -> void* { return asEdge(ob)->prev; };
+    r.compare = meshEdgeCompare;
+    r.copy = [](void* ob) -> void* { return agmesh::edgeCopy(asMeshEdge(ob)); };
+    r.create = []() -> void* { return meshEdgeAlloc(); };
+    r.free = meshEdgeFree;
+    r.print = meshEdgePrint;
+    r.read = meshEdgeRead;
+    r.write = meshEdgeWrite;
+    r.next = [](void* ob) -> void* { return asMeshEdge(ob)->next; };
+    r.prev = [](void* ob) -> void* { return asMeshEdge(ob)->prev; };
     r.owner = agobj::noObject;
     r.child = [](void* ob, int i) -> void* {
-        AG_MESHEDGE* e = asEdge(ob);
+        AG_MESHEDGE* e = asMeshEdge(ob);
         const int k = agobj::wrapIndex(i, static_cast<int>(e->facecnt));
         return k < 0 || e->face == nullptr ? nullptr : e->face[k];
     };
-    r.num_children = [](void* ob) { return static_cast<int>(asEdge(ob)->facecnt); };
+    r.num_children = [](void* ob) { return static_cast<int>(asMeshEdge(ob)->facecnt); };
     r.size_of = [](void* ob) {
-        return sizeof(AG_MESHEDGE) + asEdge(ob)->facecnt * sizeof(AG_MESHFACE*);
+        return sizeof(AG_MESHEDGE) + asMeshEdge(ob)->facecnt * sizeof(AG_MESHFACE*);
     };
     r.draw = [](void* ob) {
-        AG_MESHEDGE* e = asEdge(ob);
-        if (!edgeHasEnds(e))
+        AG_MESHEDGE* e = asMeshEdge(ob);
+        if (!meshEdgeHasEnds(e))
             return -1;
         const double* P = e->vertex[0]->coords;
         const double* Q = e->vertex[1]->coords;
@@ -338,8 +338,8 @@ AG_CLASS_RECORD gMeshEdgeRecord = [] {
     r.box_of = agobj::noBox;
     r.box_reset = agobj::zeroOp;
     r.box_get = [](void* ob, double* min, double* max) {
-        AG_MESHEDGE* e = asEdge(ob);
-        if (!edgeHasEnds(e))
+        AG_MESHEDGE* e = asMeshEdge(ob);
+        if (!meshEdgeHasEnds(e))
             return -1;
         for (int i = 0; i < 3; ++i) {
             const double a = e->vertex[0]->coords[i], b = e->vertex[1]->coords[i];
@@ -357,10 +357,10 @@ AG_CLASS_RECORD gMeshEdgeRecord = [] {
     r.transform = [](void*, double* const*) { return 0; };
     r.translate = [](void*, const double*) { return 0; };
     r.param_of_point = [](void* ob, const double* P, double* out) {
-        AG_MESHEDGE* e = asEdge(ob);
-        if (!edgeHasEnds(e) || P == nullptr || out == nullptr)
+        AG_MESHEDGE* e = asMeshEdge(ob);
+        if (!meshEdgeHasEnds(e) || P == nullptr || out == nullptr)
             return -1;
-        *out = edgeParamOf(e, P);
+        *out = meshEdgeParamOf(e, P);
         return 0;
     };
     r.domain = [](void*, double* out) {
@@ -370,10 +370,10 @@ AG_CLASS_RECORD gMeshEdgeRecord = [] {
     };
     r.num_params = 1;
     r.point_on = [](void* ob, const double* P, double tol, double* out) {
-        AG_MESHEDGE* e = asEdge(ob);
-        if (!edgeHasEnds(e) || P == nullptr)
+        AG_MESHEDGE* e = asMeshEdge(ob);
+        if (!meshEdgeHasEnds(e) || P == nullptr)
             return -1;
-        const double t = edgeParamOf(e, P);
+        const double t = meshEdgeParamOf(e, P);
         if (out != nullptr)
             *out = t;
         double d2 = 0.0;
@@ -401,8 +401,8 @@ AG_CLASS_RECORD gMeshEdgeRecord = [] {
         return 0;
     };
     r.eval = [](double t, void* ob, int, int k, double** out) {
-        AG_MESHEDGE* e = asEdge(ob);
-        if (!edgeHasEnds(e) || out == nullptr || k < 0)
+        AG_MESHEDGE* e = asMeshEdge(ob);
+        if (!meshEdgeHasEnds(e) || out == nullptr || k < 0)
             return -1;
         const double* P = e->vertex[0]->coords;
         const double* Q = e->vertex[1]->coords;
@@ -436,7 +436,7 @@ void edgeRelease(AG_MESHEDGE* e) {
 }
 
 AG_MESHEDGE* edgeCopy(const AG_MESHEDGE* e) {
-    AG_MESHEDGE* c = edgeAlloc();
+    AG_MESHEDGE* c = meshEdgeAlloc();
     if (c == nullptr)
         return nullptr;
     if (!nullBlock(&c->face, e->facecnt, kEdgeBlock)) {
@@ -474,7 +474,7 @@ AG_MESHEDGE* ag_meshedge_new(AG_MESHVERTEX* A, AG_MESHVERTEX* B) {
     const unsigned addA = A == B ? 2u : 1u;
     if (A->edgecnt + addA > AG_MESH_MAX_COUNT || B->edgecnt + 1u > AG_MESH_MAX_COUNT)
         return nullptr;
-    AG_MESHEDGE* e = edgeAlloc();
+    AG_MESHEDGE* e = meshEdgeAlloc();
     if (e == nullptr)
         return nullptr;
     AG_MESHEDGE** a = agmesh::reserve(A->edge, A->edgecnt, addA, agmesh::kVertexBlock);

@@ -45,11 +45,11 @@ const char* const kMeshFaceCompare[] = {
 };
 const char* const* const kMeshFaceMessages[] = {kMeshFaceCheck, kMeshFaceCompare};
 
-AG_MESHFACE* asFace(void* ob) {
+AG_MESHFACE* asMeshFace(void* ob) {
     return static_cast<AG_MESHFACE*>(ob);
 }
 
-AG_MESHFACE* faceAlloc() {
+AG_MESHFACE* meshFaceAlloc() {
     auto* f = static_cast<AG_MESHFACE*>(ag_alloc(sizeof(AG_MESHFACE)));
     if (f == nullptr)
         return nullptr;
@@ -59,7 +59,7 @@ AG_MESHFACE* faceAlloc() {
     return f;
 }
 
-int faceChecks(AG_MESHFACE* f, CheckSink& s) {
+int meshFaceChecks(AG_MESHFACE* f, CheckSink& s) {
     if (!agobj::recordMatches(AG_MESHFACE_ID, AG_POB2_ID, "AG_MESHFACE", sizeof(AG_MESHFACE)) &&
         s.fail(1))
         return s.result();
@@ -94,9 +94,9 @@ int faceChecks(AG_MESHFACE* f, CheckSink& s) {
     return s.result();
 }
 
-int faceCompare(void* a, void* b) {
-    AG_MESHFACE* A = asFace(a);
-    AG_MESHFACE* B = asFace(b);
+int meshFaceCompare(void* a, void* b) {
+    AG_MESHFACE* A = asMeshFace(a);
+    AG_MESHFACE* B = asMeshFace(b);
     if (A->label != B->label)
         return 1;
     for (int k = 0; k < 3; ++k)
@@ -108,7 +108,7 @@ int faceCompare(void* a, void* b) {
     return 0;
 }
 
-void faceDetach(AG_MESHFACE* f) {
+void meshFaceDetach(AG_MESHFACE* f) {
     agmesh::unlink(f);
     for (int k = 0; k < 3; ++k) {
         AG_MESHEDGE* e = f->edge[k];
@@ -121,10 +121,10 @@ void faceDetach(AG_MESHFACE* f) {
     }
 }
 
-int facePrint(void* ob, int detail) {
+int meshFacePrint(void* ob, int detail) {
     if (detail == 0)
         return 0;
-    AG_MESHFACE* f = asFace(ob);
+    AG_MESHFACE* f = asMeshFace(ob);
     ag_printf("face label %6d:  pointer: %s%s", f->label, agobj::PtrText(f).c_str(),
               f->flag ? " FLAG=1\n" : "\n");
     ag_printf("  {");
@@ -142,20 +142,20 @@ int facePrint(void* ob, int detail) {
     return 0;
 }
 
-int faceRead(void* stream, void* ob) {
+int meshFaceRead(void* stream, void* ob) {
     int label = 0;
     if (ag_fread_ints(&label, 1, stream) != 1)
         return -1;
-    asFace(ob)->label = label;
+    asMeshFace(ob)->label = label;
     return 0;
 }
 
-int faceWrite(void* ob, void* stream) {
-    return ag_fwrite_ints(&asFace(ob)->label, 1, stream) == 1 ? 0 : -1;
+int meshFaceWrite(void* ob, void* stream) {
+    return ag_fwrite_ints(&asMeshFace(ob)->label, 1, stream) == 1 ? 0 : -1;
 }
 
 // The corners A, B, C of a face as points; false when any is missing.
-bool facePoints(AG_MESHFACE* f, const double** A, const double** B, const double** C) {
+bool meshFacePoints(AG_MESHFACE* f, const double** A, const double** B, const double** C) {
     AG_MESHVERTEX *vc = nullptr, *va = nullptr, *vb = nullptr;
     if (ag_meshface_corners(f, &vc, &va, &vb) != 0 || vc == nullptr || va == nullptr ||
         vb == nullptr)
@@ -168,9 +168,9 @@ bool facePoints(AG_MESHFACE* f, const double** A, const double** B, const double
 
 // The point u A + v B + (1 - u - v) C and its first partials A - C and
 // B - C; every further output zero.
-int faceEval(double u, double v, void* ob, int, int k, double** out) {
+int meshFaceEval(double u, double v, void* ob, int, int k, double** out) {
     const double *A, *B, *C;
-    if (out == nullptr || k < 0 || !facePoints(asFace(ob), &A, &B, &C))
+    if (out == nullptr || k < 0 || !meshFacePoints(asMeshFace(ob), &A, &B, &C))
         return -1;
     const int outputs = (k + 1) * (k + 2) / 2;
     for (int i = 0; i < 3; ++i) {
@@ -182,7 +182,7 @@ int faceEval(double u, double v, void* ob, int, int k, double** out) {
 }
 
 // The straight iso line at u, v or w = x, on [0, 1 - x].
-void* faceIso(void* ob, double x, int direction) {
+void* meshFaceIso(void* ob, double x, int direction) {
     if (!(x >= 0.0 && x < 1.0))
         return nullptr;
     double uv[2][2];
@@ -196,14 +196,14 @@ void* faceIso(void* ob, double x, int direction) {
     double P[2][3];
     for (int j = 0; j < 2; ++j) {
         double* out[1] = {P[j]};
-        if (faceEval(uv[j][0], uv[j][1], ob, 0, 0, out) != 0)
+        if (meshFaceEval(uv[j][0], uv[j][1], ob, 0, 0, out) != 0)
             return nullptr;
     }
     return ag_spline_line_on(0.0, 1.0 - x, P[0], P[1], 3);
 }
 
-int faceDraw(void* ob) {
-    AG_MESHFACE* f = asFace(ob);
+int meshFaceDraw(void* ob) {
+    AG_MESHFACE* f = asMeshFace(ob);
     AG_MESHVERTEX *C = nullptr, *A = nullptr, *B = nullptr;
     double N[3][3];
     if (ag_meshface_corners(f, &C, &A, &B) != 0 || C == nullptr || A == nullptr || B == nullptr ||
@@ -229,35 +229,35 @@ AG_CLASS_RECORD gMeshFaceRecord = [] {
     r.messages = kMeshFaceMessages;
     r.check = [](void* ob) {
         CheckSink s(ob, false, 0);
-        return faceChecks(asFace(ob), s);
+        return meshFaceChecks(asMeshFace(ob), s);
     };
     r.check_report = [](void* ob, int level) {
         CheckSink s(ob, true, level);
-        return faceChecks(asFace(ob), s);
+        return meshFaceChecks(asMeshFace(ob), s);
     };
-    r.compare = faceCompare;
-    r.copy = [](void* ob) -> void* { return agmesh::faceCopy(asFace(ob)); };
-    r.create = []() -> void* { return faceAlloc(); };
+    r.compare = meshFaceCompare;
+    r.copy = [](void* ob) -> void* { return agmesh::faceCopy(asMeshFace(ob)); };
+    r.create = []() -> void* { return meshFaceAlloc(); };
     r.free = [](void** obp) {
-        faceDetach(asFace(*obp));
+        meshFaceDetach(asMeshFace(*obp));
         ag_dealloc(obp, sizeof(AG_MESHFACE));
         return 0;
     };
-    r.print = facePrint;
-    r.read = faceRead;
-    r.write = faceWrite;
-    r.next = [](void* ob) -> void* { return asFace(ob)->next; };
-    r.prev = [](void* ob) -> void* { return asFace(ob)->prev; };
+    r.print = meshFacePrint;
+    r.read = meshFaceRead;
+    r.write = meshFaceWrite;
+    r.next = [](void* ob) -> void* { return asMeshFace(ob)->next; };
+    r.prev = [](void* ob) -> void* { return asMeshFace(ob)->prev; };
     r.owner = agobj::noObject;
     r.child = agobj::noChild;
     r.num_children = agobj::noChildren;
     r.size_of = [](void*) { return sizeof(AG_MESHFACE); };
-    r.draw = faceDraw;
+    r.draw = meshFaceDraw;
     r.box_of = agobj::noBox;
     r.box_reset = agobj::zeroOp;
     r.box_get = [](void* ob, double* min, double* max) {
         const double *A, *B, *C;
-        if (!facePoints(asFace(ob), &A, &B, &C))
+        if (!meshFacePoints(asMeshFace(ob), &A, &B, &C))
             return -1;
         for (int i = 0; i < 3; ++i) {
             const double lo = std::min({A[i], B[i], C[i]}), hi = std::max({A[i], B[i], C[i]});
@@ -274,8 +274,8 @@ AG_CLASS_RECORD gMeshFaceRecord = [] {
     r.scale = [](void*, const double*, double) { return 0; };
     r.transform = [](void*, double* const*) { return 0; };
     r.translate = [](void*, const double*) { return 0; };
-    r.eval2 = faceEval;
-    r.iso_curve = faceIso;
+    r.eval2 = meshFaceEval;
+    r.iso_curve = meshFaceIso;
     r.param_of_point = [](void*, const double*, double*) { return -1; };
     r.domain = [](void*, double* out) {
         out[0] = out[1] = 0.0;
@@ -325,7 +325,7 @@ void faceRelease(AG_MESHFACE* f) {
 }
 
 AG_MESHFACE* faceCopy(const AG_MESHFACE* f) {
-    AG_MESHFACE* c = faceAlloc();
+    AG_MESHFACE* c = meshFaceAlloc();
     if (c == nullptr)
         return nullptr;
     c->label = f->label;
@@ -358,7 +358,7 @@ AG_MESHFACE* ag_meshface_new(AG_MESHEDGE* e0, int r0, AG_MESHEDGE* e1, int r1, A
     for (int k = 0; k < 3; ++k)
         if (adds[k] != 0 && edges[k]->facecnt + adds[k] > AG_MESH_MAX_COUNT)
             return nullptr;
-    AG_MESHFACE* f = faceAlloc();
+    AG_MESHFACE* f = meshFaceAlloc();
     if (f == nullptr)
         return nullptr;
     // Every face array is grown before any is changed, so a failure leaves

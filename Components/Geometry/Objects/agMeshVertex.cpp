@@ -54,11 +54,11 @@ const char* const kMeshVertexCompare[] = {
 };
 const char* const* const kMeshVertexMessages[] = {kMeshVertexCheck, kMeshVertexCompare};
 
-AG_MESHVERTEX* asVertex(void* ob) {
+AG_MESHVERTEX* asMeshVertex(void* ob) {
     return static_cast<AG_MESHVERTEX*>(ob);
 }
 
-AG_MESHVERTEX* vertexAlloc(bool longForm) {
+AG_MESHVERTEX* meshVertexAlloc(bool longForm) {
     const size_t bytes = longForm ? sizeof(AG_MESHVERTEX) : AG_MESHVERTEX_SHORT_SIZE;
     auto* v = static_cast<AG_MESHVERTEX*>(ag_alloc(bytes));
     if (v == nullptr)
@@ -75,7 +75,7 @@ AG_MESHVERTEX* vertexAlloc(bool longForm) {
 // A singular mark is sound only where the object really has a pole on that
 // side (on a surface), or where a trimming edge has collapsed to a point of
 // its face (no 3-D edge and no twin).
-bool singularHolds(const AG_MESHVERTEX* v) {
+bool meshVertexSingularHolds(const AG_MESHVERTEX* v) {
     const int side = static_cast<int>(v->singular) - 1;
     if (ag_class_id(v->object) == AG_SURFACE_ID)
         return ag_services.srf_side_is_pole != nullptr &&
@@ -87,7 +87,7 @@ bool singularHolds(const AG_MESHVERTEX* v) {
     return false;
 }
 
-int vertexChecks(AG_MESHVERTEX* v, CheckSink& s) {
+int meshVertexChecks(AG_MESHVERTEX* v, CheckSink& s) {
     if (!agobj::recordMatches(AG_MESHVERTEX_ID, AG_GOB_ID, "AG_MESHVERTEX",
                               AG_MESHVERTEX_SHORT_SIZE) &&
         s.fail(1))
@@ -153,7 +153,7 @@ int vertexChecks(AG_MESHVERTEX* v, CheckSink& s) {
         if (v->singular > 4) {
             if (s.fail(23))
                 return s.result();
-        } else if (!singularHolds(v) && s.fail(18 + static_cast<int>(v->singular))) {
+        } else if (!meshVertexSingularHolds(v) && s.fail(18 + static_cast<int>(v->singular))) {
             return s.result();
         }
     }
@@ -163,9 +163,9 @@ int vertexChecks(AG_MESHVERTEX* v, CheckSink& s) {
     return s.result();
 }
 
-int vertexCompare(void* a, void* b) {
-    AG_MESHVERTEX* A = asVertex(a);
-    AG_MESHVERTEX* B = asVertex(b);
+int meshVertexCompare(void* a, void* b) {
+    AG_MESHVERTEX* A = asMeshVertex(a);
+    AG_MESHVERTEX* B = asMeshVertex(b);
     if (ag_v_eq_rel(A->coords, B->coords, 3) == 0)
         return 1;
     const bool tests[] = {A->edgecnt != B->edgecnt, A->label != B->label,
@@ -177,8 +177,8 @@ int vertexCompare(void* a, void* b) {
     return 0;
 }
 
-int vertexFree(void** obp) {
-    AG_MESHVERTEX* v = asVertex(*obp);
+int meshVertexFree(void** obp) {
+    AG_MESHVERTEX* v = asMeshVertex(*obp);
     int result = 0;
     void* done = agmesh::doneMarker();
     for (unsigned i = v->edgecnt; v->edge != nullptr && i-- > 0;) {
@@ -205,10 +205,10 @@ int vertexFree(void** obp) {
     return result;
 }
 
-int vertexPrint(void* ob, int detail) {
+int meshVertexPrint(void* ob, int detail) {
     if (detail == 0)
         return 0;
-    AG_MESHVERTEX* v = asVertex(ob);
+    AG_MESHVERTEX* v = asMeshVertex(ob);
     ag_printf("vertex label: %6u  pointer: %s%s", static_cast<unsigned>(v->label),
               agobj::PtrText(v).c_str(), v->flag ? " FLAG=1\n" : "\n");
     ag_printf("  coordinates:    [ %g %g %g ]\n", v->coords[0], v->coords[1], v->coords[2]);
@@ -261,8 +261,8 @@ int vertexPrint(void* ob, int detail) {
     return 0;
 }
 
-int vertexWrite(void* ob, void* stream) {
-    AG_MESHVERTEX* v = asVertex(ob);
+int meshVertexWrite(void* ob, void* stream) {
+    AG_MESHVERTEX* v = asMeshVertex(ob);
     const int count = static_cast<int>(v->edgecnt);
     if (ag_fwrite_ints(&v->label, 1, stream) != 1 || ag_fwrite_doubles(v->coords, 3, stream) != 3 ||
         ag_fwrite_ints(&count, 1, stream) != 1)
@@ -272,8 +272,8 @@ int vertexWrite(void* ob, void* stream) {
 
 // The count comes from outside: it must fit the packed word before it
 // sizes a block.
-int vertexRead(void* stream, void* ob) {
-    AG_MESHVERTEX* v = asVertex(ob);
+int meshVertexRead(void* stream, void* ob) {
+    AG_MESHVERTEX* v = asMeshVertex(ob);
     int label = 0, count = 0;
     double P[3];
     if (ag_fread_ints(&label, 1, stream) != 1 || ag_fread_doubles(P, 3, stream) != 3 ||
@@ -292,7 +292,7 @@ int vertexRead(void* stream, void* ob) {
     return 0;
 }
 
-int vertexMoveTo(AG_MESHVERTEX* v, const double* X) {
+int meshVertexMoveTo(AG_MESHVERTEX* v, const double* X) {
     return ag_meshvertex_set_coords(X, v);
 }
 
@@ -304,41 +304,41 @@ AG_CLASS_RECORD gMeshVertexRecord = [] {
     r.messages = kMeshVertexMessages;
     r.check = [](void* ob) {
         CheckSink s(ob, false, 0);
-        return vertexChecks(asVertex(ob), s);
+        return meshVertexChecks(asMeshVertex(ob), s);
     };
     r.check_report = [](void* ob, int level) {
         CheckSink s(ob, true, level);
-        return vertexChecks(asVertex(ob), s);
+        return meshVertexChecks(asMeshVertex(ob), s);
     };
-    r.compare = vertexCompare;
-    r.copy = [](void* ob) -> void* { return agmesh::vertexCopy(asVertex(ob)); };
-    r.create = []() -> void* { return vertexAlloc(false); };
-    r.free = vertexFree;
-    r.print = vertexPrint;
-    r.read = vertexRead;
-    r.write = vertexWrite;
-    r.next = [](void* ob) -> void* { return asVertex(ob)->next; };
-    r.prev = [](void* ob) -> void* { return asVertex(ob)->prev; };
+    r.compare = meshVertexCompare;
+    r.copy = [](void* ob) -> void* { return agmesh::vertexCopy(asMeshVertex(ob)); };
+    r.create = []() -> void* { return meshVertexAlloc(false); };
+    r.free = meshVertexFree;
+    r.print = meshVertexPrint;
+    r.read = meshVertexRead;
+    r.write = meshVertexWrite;
+    r.next = [](void* ob) -> void* { return asMeshVertex(ob)->next; };
+    r.prev = [](void* ob) -> void* { return asMeshVertex(ob)->prev; };
     r.owner = agobj::noObject;
     r.child = [](void* ob, int i) -> void* {
-        AG_MESHVERTEX* v = asVertex(ob);
+        AG_MESHVERTEX* v = asMeshVertex(ob);
         const int k = agobj::wrapIndex(i, static_cast<int>(v->edgecnt));
         return k < 0 || v->edge == nullptr ? nullptr : v->edge[k];
     };
-    r.num_children = [](void* ob) { return static_cast<int>(asVertex(ob)->edgecnt); };
+    r.num_children = [](void* ob) { return static_cast<int>(asMeshVertex(ob)->edgecnt); };
     r.size_of = [](void* ob) {
-        AG_MESHVERTEX* v = asVertex(ob);
+        AG_MESHVERTEX* v = asMeshVertex(ob);
         return agmesh::vertexBytes(v) +
                agmesh::blockBytes<AG_MESHEDGE>(v->edgecnt, agmesh::kVertexBlock);
     };
     r.draw = [](void* ob) {
-        AG_MESHVERTEX* v = asVertex(ob);
+        AG_MESHVERTEX* v = asMeshVertex(ob);
         return v->edgecnt == 0 ? agobj::drawPointAt(v->coords, 3) : 0;
     };
     r.box_of = agobj::noBox;
     r.box_reset = agobj::zeroOp;
     r.box_get = [](void* ob, double* min, double* max) {
-        AG_MESHVERTEX* v = asVertex(ob);
+        AG_MESHVERTEX* v = asMeshVertex(ob);
         for (int i = 0; i < 3; ++i) {
             if (min != nullptr)
                 min[i] = v->coords[i];
@@ -350,35 +350,35 @@ AG_CLASS_RECORD gMeshVertexRecord = [] {
     r.box_set = agobj::boxSetFails;
     r.dim = [](void*) { return 3; };
     r.mirror = [](void* ob, const double* P, const double* N) {
-        AG_MESHVERTEX* v = asVertex(ob);
+        AG_MESHVERTEX* v = asMeshVertex(ob);
         double d = 0.0;
         for (int i = 0; i < 3; ++i)
             d += (P[i] - v->coords[i]) * N[i];
         double X[3];
         for (int i = 0; i < 3; ++i)
             X[i] = v->coords[i] + 2.0 * d * N[i];
-        return vertexMoveTo(v, X);
+        return meshVertexMoveTo(v, X);
     };
     r.scale = [](void* ob, const double* P, double s) {
-        AG_MESHVERTEX* v = asVertex(ob);
+        AG_MESHVERTEX* v = asMeshVertex(ob);
         double X[3];
         for (int i = 0; i < 3; ++i)
             X[i] = P[i] + s * (v->coords[i] - P[i]);
-        return vertexMoveTo(v, X);
+        return meshVertexMoveTo(v, X);
     };
     r.transform = [](void* ob, double* const* rows) {
-        AG_MESHVERTEX* v = asVertex(ob);
+        AG_MESHVERTEX* v = asMeshVertex(ob);
         double X[3];
         if (ag_mat_project_point(rows, v->coords, X, 3, 3) != 0)
             return -1;
-        return vertexMoveTo(v, X);
+        return meshVertexMoveTo(v, X);
     };
     r.translate = [](void* ob, const double* V) {
-        AG_MESHVERTEX* v = asVertex(ob);
+        AG_MESHVERTEX* v = asMeshVertex(ob);
         double X[3];
         for (int i = 0; i < 3; ++i)
             X[i] = v->coords[i] + V[i];
-        return vertexMoveTo(v, X);
+        return meshVertexMoveTo(v, X);
     };
     return r;
 }();
@@ -429,7 +429,7 @@ AG_CLASS_RECORD** ag_meshvertex_register(AG_CLASS_RECORD** table) {
 }
 
 AG_MESHVERTEX* ag_meshvertex_new(const double* coords) {
-    AG_MESHVERTEX* v = vertexAlloc(false);
+    AG_MESHVERTEX* v = meshVertexAlloc(false);
     if (v != nullptr && coords != nullptr)
         for (int i = 0; i < 3; ++i)
             v->coords[i] = coords[i];
@@ -440,7 +440,7 @@ AG_MESHVERTEX* ag_meshvertex_on_curve(void* object, double t) {
     double P[3] = {0.0, 0.0, 0.0};
     if (object == nullptr || ag_eval_point(t, object, P) != 0)
         return nullptr;
-    AG_MESHVERTEX* v = vertexAlloc(true);
+    AG_MESHVERTEX* v = meshVertexAlloc(true);
     if (v == nullptr)
         return nullptr;
     v->type = 1;
@@ -463,7 +463,7 @@ AG_MESHVERTEX* ag_meshvertex_on_surface(void* object, double u, double v) {
     // border), not failures.
     if (object == nullptr || ag_srf_eval_point(u, v, object, P) < 0)
         return nullptr;
-    AG_MESHVERTEX* mv = vertexAlloc(true);
+    AG_MESHVERTEX* mv = meshVertexAlloc(true);
     if (mv == nullptr)
         return nullptr;
     mv->type = 2;

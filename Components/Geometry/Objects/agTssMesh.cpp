@@ -55,7 +55,7 @@ const char* const kTssCompare[] = {
 };
 const char* const* const kTssMessages[] = {kTssCheck, kTssCompare};
 
-AG_TSS_MESH* asMesh(void* ob) {
+AG_TSS_MESH* asTssMesh(void* ob) {
     return static_cast<AG_TSS_MESH*>(ob);
 }
 
@@ -245,8 +245,8 @@ int tssChecks(AG_TSS_MESH* m, CheckSink& s) {
 }
 
 int tssCompare(void* a, void* b) {
-    AG_TSS_MESH* A = asMesh(a);
-    AG_TSS_MESH* B = asMesh(b);
+    AG_TSS_MESH* A = asTssMesh(a);
+    AG_TSS_MESH* B = asTssMesh(b);
     if (A->polygon_count != B->polygon_count)
         return 1;
     if (A->edge_count != B->edge_count)
@@ -271,7 +271,7 @@ void tssPrintRef(const char* label, int index, bool present) {
 }
 
 int tssPrint(void* ob, int level) {
-    AG_TSS_MESH* m = asMesh(ob);
+    AG_TSS_MESH* m = asTssMesh(ob);
     ag_printf("Number of polygons:        %d\n", m->polygon_count);
     ag_printf("Number of edges:           %d\n", m->edge_count);
     ag_printf("Number of vertices:        %d\n", m->vertex_count);
@@ -332,7 +332,7 @@ struct TssPolygonRecord {
 // Every count and reference is checked, and every record read, before any
 // element is made: a damaged or short stream makes nothing.
 int tssRead(void* stream, void* ob) {
-    AG_TSS_MESH* m = asMesh(ob);
+    AG_TSS_MESH* m = asTssMesh(ob);
     int head[4];
     if (ag_fread_ints(head, 4, stream) != 4)
         return -1;
@@ -460,7 +460,7 @@ int tssRead(void* stream, void* ob) {
 }
 
 int tssWrite(void* ob, void* stream) {
-    AG_TSS_MESH* m = asMesh(ob);
+    AG_TSS_MESH* m = asTssMesh(ob);
     if (m->pools == nullptr)
         return -1;
     ag_tss_renumber(m);
@@ -533,24 +533,24 @@ AG_CLASS_RECORD gTssMeshRecord = [] {
     r.messages = kTssMessages;
     r.check = [](void* ob) {
         CheckSink s(ob, false, 0);
-        return tssChecks(asMesh(ob), s);
+        return tssChecks(asTssMesh(ob), s);
     };
     r.check_report = [](void* ob, int level) {
         CheckSink s(ob, true, level);
-        return tssChecks(asMesh(ob), s);
+        return tssChecks(asTssMesh(ob), s);
     };
     r.compare = tssCompare;
     // The content is not copied: a copy is an empty mesh with the same
     // block sizes, which is what the tessellators that copy meshes expect.
     r.copy = [](void* ob) -> void* {
-        const AG_TSS_POOLS* pools = asMesh(ob)->pools;
+        const AG_TSS_POOLS* pools = asTssMesh(ob)->pools;
         return pools != nullptr
                    ? ag_tss_mesh_new(pools->polygon_block, pools->edge_block, pools->vertex_block)
                    : ag_tss_mesh_new(20, 40, 20);
     };
     r.create = []() -> void* { return ag_tss_mesh_new(20, 40, 20); };
     r.free = [](void** obp) {
-        auto* m = asMesh(*obp);
+        auto* m = asTssMesh(*obp);
         ag_tss_mesh_free(&m);
         *obp = nullptr;
         return 0;
@@ -565,20 +565,20 @@ AG_CLASS_RECORD gTssMeshRecord = [] {
     r.num_children = agobj::noChildren;
     r.size_of = [](void*) { return size_t{0}; };
     r.draw = agobj::zeroOp;
-    r.box_of = [](void* ob) { return tssBox(asMesh(ob)); };
+    r.box_of = [](void* ob) { return tssBox(asTssMesh(ob)); };
     r.box_reset = [](void* ob) {
-        agobj::markBoxStale(asMesh(ob)->box);
+        agobj::markBoxStale(asTssMesh(ob)->box);
         return 0;
     };
     r.box_get = [](void* ob, double* min, double* max) {
-        AG_BOX* box = tssBox(asMesh(ob));
+        AG_BOX* box = tssBox(asTssMesh(ob));
         if (box == nullptr)
             return -1;
         agobj::copyCorners(box, min, max, 3);
         return 0;
     };
     r.box_set = [](void* ob, const double* min, const double* max) {
-        AG_TSS_MESH* m = asMesh(ob);
+        AG_TSS_MESH* m = asTssMesh(ob);
         if (m->box == nullptr && (m->box = ag_box_new(3)) == nullptr)
             return -1;
         agobj::storeCorners(m->box, min, max, 3);

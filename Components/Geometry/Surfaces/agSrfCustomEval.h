@@ -116,7 +116,7 @@ int ag_srf_custom_split(AG_SURFACE* srf, int dir, double x, AG_SURFACE* other);
 
 /// A value of at most 3 coordinates computed at (u, v) of a surface; 0
 /// when it cannot be computed.
-using AG_SRF_FN = int (*)(AG_SURFACE* srf, double u, double v, void* data, double* out);
+using AG_SRF_VALUE_FN = int (*)(AG_SURFACE* srf, double u, double v, void* data, double* out);
 /// Data of ag_srf_fn_local_coords: the origin, the unit normal and the dual
 /// axes of the tangent directions.
 struct AG_SRF_LOCAL_FRAME {
@@ -139,7 +139,7 @@ int ag_srf_fn_distance(AG_SURFACE* srf, double u, double v, void* data, double* 
 /// below its lower bound or its maximum rises above its upper bound.
 struct AG_SRF_SAMPLING {
     int n;
-    AG_SRF_FN fn;
+    AG_SRF_VALUE_FN fn;
     void* data;
     int first; ///< 1 while the box is empty
     int check;

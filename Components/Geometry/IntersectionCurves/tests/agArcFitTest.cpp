@@ -370,8 +370,8 @@ TEST(TurningParams, RecordsOfLinesArcsAndCircles) {
     EXPECT_EQ(r[1][0], 2);
     EXPECT_EQ(r[1][1], -2);
     EXPECT_EQ(r[2], (Rec{-1, 3, 1}));
-    double Pt[3], D[3];
-    ag_eval_deriv(r[1][2], arc, Pt, D);
+    double TurnPt[3], D[3];
+    ag_eval_deriv(r[1][2], arc, TurnPt, D);
     EXPECT_NEAR(D[1], 0, 1e-10);
     ag_turn_list_free(&ring);
     ag_spline_destroy(&arc);

@@ -12,10 +12,10 @@ namespace {
 
 const double kH = std::sqrt(2.0) / 2;
 
-struct SplineHolder {
+struct ConicSpanSplineHolder {
     AG_SPLINE* bs;
-    explicit SplineHolder(AG_SPLINE* s) : bs(s) {}
-    ~SplineHolder() { ag_spline_free(&bs); }
+    explicit ConicSpanSplineHolder(AG_SPLINE* s) : bs(s) {}
+    ~ConicSpanSplineHolder() { ag_spline_free(&bs); }
 };
 
 } // namespace
@@ -25,7 +25,7 @@ TEST(ConicSpan, ClosedFormCases) {
     const double round[] = {1, kH, 1}, flat[] = {1, 1, 1};
     for (int dim : {2, 3}) {
         SCOPED_TRACE(dim);
-        SplineHolder circle(quadSpan(dim, P0, P1, P2, round));
+        ConicSpanSplineHolder circle(quadSpan(dim, P0, P1, P2, round));
         ASSERT_NE(circle.bs, nullptr);
         AG_CONIC_SPAN rec{};
         EXPECT_EQ(ag_spline_span_conic(circle.bs, &rec), AG_CTYPE_CIRCLE);
@@ -37,10 +37,10 @@ TEST(ConicSpan, ClosedFormCases) {
         EXPECT_EQ(N[2], dim == 2 ? -1.0 : 1.0);
         EXPECT_EQ(ag_spline_span_parabola(circle.bs, &rec, C, C, N, nullptr), 0);
 
-        SplineHolder para(quadSpan(dim, P0, P1, P2, flat));
+        ConicSpanSplineHolder para(quadSpan(dim, P0, P1, P2, flat));
         EXPECT_EQ(ag_spline_span_conic_type(para.bs), AG_CTYPE_PARABOLA);
         const double Q0[] = {-1, 1, 0}, Q1[] = {0, -1, 0}, Q2[] = {1, 1, 0};
-        SplineHolder yx2(quadSpan(dim, Q0, Q1, Q2, nullptr));
+        ConicSpanSplineHolder yx2(quadSpan(dim, Q0, Q1, Q2, nullptr));
         AG_CONIC_DESC desc{};
         int status = 7;
         ASSERT_EQ(ag_spline_span_conic_desc(yx2.bs, &desc, &status), AG_CTYPE_PARABOLA);
@@ -64,7 +64,7 @@ TEST(ConicSpan, PlacedEllipsesAndHyperbolas) {
         const double tol = 1e-12 * scale;
         {
             const double s1 = 3 * U(rng), s2 = s1 + 0.3 + 1.2 * (U(rng) + 1);
-            SplineHolder arc(ellipseArc(p, s1, s2));
+            ConicSpanSplineHolder arc(ellipseArc(p, s1, s2));
             AG_CONIC_DESC d{};
             ASSERT_EQ(ag_spline_span_conic_desc(arc.bs, &d, nullptr), AG_CTYPE_ELLIPSE);
             const auto& E = d.ellipse;
@@ -90,7 +90,7 @@ TEST(ConicSpan, PlacedEllipsesAndHyperbolas) {
         }
         {
             const double s1 = U(rng), s2 = s1 + 0.3 + (U(rng) + 1);
-            SplineHolder arc(hyperbolaArc(p, s1, s2));
+            ConicSpanSplineHolder arc(hyperbolaArc(p, s1, s2));
             AG_CONIC_DESC d{};
             ASSERT_EQ(ag_spline_span_conic_desc(arc.bs, &d, nullptr), AG_CTYPE_HYPERBOLA);
             const auto& H = d.hyperbola;
@@ -121,7 +121,7 @@ TEST(ConicSpan, RefusesCarelessInput) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const double w[] = {1, c.w1 == 0.0 ? 1.0 : c.w1, 1};
-        SplineHolder s(quadSpan(3, P0, c.Q1, P2, w));
+        ConicSpanSplineHolder s(quadSpan(3, P0, c.Q1, P2, w));
         ASSERT_NE(s.bs, nullptr);
         if (c.w1 <= 0.0)
             s.bs->node0->next->Pw[3] = c.w1;
@@ -139,13 +139,13 @@ TEST(ConicSpan, RefusesCarelessInput) {
     // Degree 1 is a line with nothing else filled; a cubic is no conic.
     const double line[] = {0, 0, 0, 1, 1, 1}, knots1[] = {0, 1};
     int st = 0;
-    SplineHolder seg(ag_spline_from_data(1, 1, knots1, 3, line, 3, 0, &st));
+    ConicSpanSplineHolder seg(ag_spline_from_data(1, 1, knots1, 3, line, 3, 0, &st));
     AG_CONIC_SPAN rec{};
     rec.spline = nullptr;
     EXPECT_EQ(ag_spline_span_conic(seg.bs, &rec), AG_CTYPE_LINE);
     EXPECT_EQ(rec.spline, nullptr);
     const double cub[] = {0, 0, 0, 1, 1, 0, 2, 1, 0, 3, 0, 0}, knots3[] = {0, 0, 0, 1, 1, 1};
-    SplineHolder cubic(ag_spline_from_data(3, 1, knots3, 3, cub, 3, 0, &st));
+    ConicSpanSplineHolder cubic(ag_spline_from_data(3, 1, knots3, 3, cub, 3, 0, &st));
     EXPECT_EQ(ag_spline_span_conic(cubic.bs, &rec), 0);
     EXPECT_EQ(ag_spline_span_conic(nullptr, &rec), 0);
 }
@@ -156,7 +156,7 @@ TEST(ConicSpan, RecordOfAnotherSpanIsRecomputed) {
     const double pts[] = {1, 0, 1, 1, 1, kH, 0, 1, 1, 0, 2, kH, -1, 2, 1};
     const double knots[] = {0, 0, 1, 1, 2, 2};
     int st = 0;
-    SplineHolder s(ag_spline_from_data(2, 3, knots, 3, pts, 2, 1, &st));
+    ConicSpanSplineHolder s(ag_spline_from_data(2, 3, knots, 3, pts, 2, 1, &st));
     ASSERT_NE(s.bs, nullptr) << st;
     AG_CONIC_SPAN rec{};
     s.bs->node = s.bs->node0;
@@ -172,7 +172,7 @@ TEST(ConicSpan, RecordOfAnotherSpanIsRecomputed) {
 
 TEST(ConicSpan, ChordRectangleHoldsTheArc) {
     const double P0[] = {1, 0, 0}, P1[] = {1, 1, 0}, P2[] = {0, 1, 0}, w[] = {1, kH, 1};
-    SplineHolder s(quadSpan(3, P0, P1, P2, w));
+    ConicSpanSplineHolder s(quadSpan(3, P0, P1, P2, w));
     double O[3], cd[3], bi[3], chord, sag, N[3];
     ASSERT_EQ(ag_arc_rect(s.bs, O, cd, bi, &chord, &sag, N), 1);
     EXPECT_NEAR(chord, std::sqrt(2.0), 1e-15);
@@ -181,7 +181,7 @@ TEST(ConicSpan, ChordRectangleHoldsTheArc) {
     EXPECT_NEAR(bi[1], kH, 1e-15);
     EXPECT_NEAR(std::fabs(N[2]), 1, 1e-15);
     const double P1flat[] = {0.5, 0.5, 0};
-    SplineHolder flat(quadSpan(3, P0, P1flat, P2, w));
+    ConicSpanSplineHolder flat(quadSpan(3, P0, P1flat, P2, w));
     EXPECT_EQ(ag_arc_rect(flat.bs, O, cd, bi, &chord, &sag, N), 0);
     EXPECT_EQ(ag_arc_rect(nullptr, O, cd, bi, &chord, &sag, N), 0);
 }

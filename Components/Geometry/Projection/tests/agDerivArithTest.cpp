@@ -30,10 +30,10 @@ const ExprCase kExprCases[] = {
 
 constexpr double kOffset = 0.3;
 
-using Table = std::array<std::array<std::array<double, 3>, kOrd + 1>, kOrd + 1>;
+using DerivArithTable = std::array<std::array<std::array<double, 3>, kOrd + 1>, kOrd + 1>;
 
 // The expression's partials (i, j), i + j <= 4, by the grid arithmetic.
-Table arithTable(AG_SURFACE* srf, double u, double v, Expr e) {
+DerivArithTable arithTable(AG_SURFACE* srf, double u, double v, Expr e) {
     AG_DERIV_REC5 S{};
     AG_DERIV_NODE* g = ag_deriv_rec5_init(&S);
     EXPECT_GE(ag_srf_eval_derivs(u, v, 5, 5, srf, g), 0);
@@ -69,7 +69,7 @@ Table arithTable(AG_SURFACE* srf, double u, double v, Expr e) {
         break;
     }
     EXPECT_EQ(st, 0);
-    Table out{};
+    DerivArithTable out{};
     for (int i = 0; i <= kOrd; ++i)
         for (int j = 0; i + j <= kOrd; ++j)
             for (int c = 0; c < 3; ++c)
@@ -126,7 +126,7 @@ TEST(DerivativeGridArithmetic, PartialsEqualRichardsonDifferences) {
             SCOPED_TRACE(std::string(ec.name) + (rational ? " rational" : " polynomial"));
             for (const auto& uv : {std::array<double, 2>{0.3, 1.2}, {1.1, 2.4}}) {
                 const double u = uv[0], v = uv[1];
-                const Table T = arithTable(srf, u, v, ec.e);
+                const DerivArithTable T = arithTable(srf, u, v, ec.e);
                 const auto P = pointwise(srf, u, v, ec.e);
                 for (int c = 0; c < ec.width; ++c)
                     EXPECT_NEAR(T[0][0][c], P[c], 1e-12 * std::max(1.0, std::fabs(P[c])));
@@ -141,10 +141,10 @@ TEST(DerivativeGridArithmetic, PartialsEqualRichardsonDifferences) {
                         const bool alongU = i > 0;
                         const int pi = alongU ? i - 1 : i, pj = alongU ? j : j - 1;
                         auto central = [&](double step) {
-                            const Table a = arithTable(srf, u + (alongU ? step : 0),
-                                                       v + (alongU ? 0 : step), ec.e);
-                            const Table b = arithTable(srf, u - (alongU ? step : 0),
-                                                       v - (alongU ? 0 : step), ec.e);
+                            const DerivArithTable a = arithTable(srf, u + (alongU ? step : 0),
+                                                                 v + (alongU ? 0 : step), ec.e);
+                            const DerivArithTable b = arithTable(srf, u - (alongU ? step : 0),
+                                                                 v - (alongU ? 0 : step), ec.e);
                             std::array<double, 3> d{};
                             for (int c = 0; c < 3; ++c)
                                 d[c] = (a[pi][pj][c] - b[pi][pj][c]) / (2 * step);

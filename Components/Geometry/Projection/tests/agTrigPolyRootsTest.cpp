@@ -1,12 +1,11 @@
 #include "Components/Geometry/Projection/agTrigPolyRoots.h"
+#include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <Eigen/Core>
 #include <algorithm>
 #include <cmath>
 #include <random>
-#include <unsupported/Eigen/Polynomials>
 #include <vector>
 
 namespace {
@@ -92,12 +91,8 @@ TEST(agTrigPolyRoots, RandomPairsAgainstCompanionMatrixAndSampling) {
                 S[i + j] -= Q[i] * Q[j];
                 S[i + j + 2] += Q[i] * Q[j];
             }
-        Eigen::VectorXd coeffs(9);
-        for (int i = 0; i < 9; ++i)
-            coeffs[i] = S[static_cast<size_t>(i)];
-        Eigen::PolynomialSolver<double, Eigen::Dynamic> solver(coeffs);
         std::vector<double> ref;
-        for (const auto& z : solver.roots())
+        for (const auto& z : agalgtest::eigenPolynomialRoots(S))
             if (std::fabs(z.imag()) < 1e-9 && std::fabs(z.real()) <= 1.0)
                 ref.push_back(z.real());
         std::vector<double> cosines;

@@ -162,7 +162,7 @@ TEST(SsxPairResolve, LinkTwoRules) {
 // finish nothing.
 TEST(SsxPairResolve, MatchEndsRules) {
     const std::array<double, 2> east = {1, 0}, up = {1, 0.1}, down = {1, -0.1};
-    struct Pt {
+    struct EndPt {
         double x, y;
         std::array<double, 2> d;
         int sei;
@@ -170,7 +170,7 @@ TEST(SsxPairResolve, MatchEndsRules) {
     };
     const struct {
         const char* name;
-        std::vector<Pt> pts;
+        std::vector<EndPt> pts;
         int tangent;
         int matched;
         std::vector<std::array<int, 2>> runs; // (entry index, exit index)
@@ -224,7 +224,7 @@ TEST(SsxPairResolve, MatchEndsRules) {
         work.eps = ag_tol_point;
         std::vector<AG_SSX_POINT*> pts;
         for (size_t k = 0; k < c.pts.size(); ++k) {
-            const Pt& p = c.pts[k];
+            const EndPt& p = c.pts[k];
             pts.push_back(resolveTestPoint(p.x, p.y, p.d, p.sei, 10 + static_cast<int>(k)));
             pts.back()->ss_tan = p.tan;
             // Placed already: the match moves nothing between pairs.

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <Eigen/Core>
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <unsupported/Eigen/Polynomials>
 
 namespace agalgtest {
 
@@ -26,7 +28,7 @@ public:
 [[maybe_unused]] testing::Environment* const gEnvironment =
     testing::AddGlobalTestEnvironment(new AlgorithmsEnvironment);
 
-using Table = std::vector<std::vector<double>>;
+using AlgTestSupportTable = std::vector<std::vector<double>>;
 
 // Span index in the extended knot vector K (n + 2m + 1 values) holding t
 // from above (side > 0) or below.
@@ -47,9 +49,10 @@ int refSpan(const std::vector<double>& K, int m, int n, double t, int side) {
 }
 
 // Derivatives 0..k of the m + 1 basis functions of span i at t.
-Table refBasis(const std::vector<double>& K, int m, int i, double t, int k) {
+AlgTestSupportTable refBasis(const std::vector<double>& K, int m, int i, double t, int k) {
     auto Kv = [&](int j) { return K[static_cast<size_t>(j)]; };
-    Table ndu(static_cast<size_t>(m + 1), std::vector<double>(static_cast<size_t>(m + 1)));
+    AlgTestSupportTable ndu(static_cast<size_t>(m + 1),
+                            std::vector<double>(static_cast<size_t>(m + 1)));
     std::vector<double> left(static_cast<size_t>(m + 1)), right(static_cast<size_t>(m + 1));
     ndu[0][0] = 1.0;
     for (int j = 1; j <= m; ++j) {
@@ -67,10 +70,11 @@ Table refBasis(const std::vector<double>& K, int m, int i, double t, int k) {
         }
         ndu[static_cast<size_t>(j)][static_cast<size_t>(j)] = saved;
     }
-    Table ders(static_cast<size_t>(k + 1), std::vector<double>(static_cast<size_t>(m + 1), 0.0));
+    AlgTestSupportTable ders(static_cast<size_t>(k + 1),
+                             std::vector<double>(static_cast<size_t>(m + 1), 0.0));
     for (int j = 0; j <= m; ++j)
         ders[0][static_cast<size_t>(j)] = ndu[static_cast<size_t>(j)][static_cast<size_t>(m)];
-    Table a(2, std::vector<double>(static_cast<size_t>(m + 1)));
+    AlgTestSupportTable a(2, std::vector<double>(static_cast<size_t>(m + 1)));
     for (int r = 0; r <= m; ++r) {
         int s1 = 0, s2 = 1;
         a[0][0] = 1.0;
@@ -196,12 +200,13 @@ std::vector<std::vector<double>> deBoor(const Flat& f, double u, double v, int k
     const int su = quadrant == 1 || quadrant == 4 ? 1 : -1;
     const int sv = quadrant == 1 || quadrant == 2 ? 1 : -1;
     const int iu = refSpan(KU, f.mu, f.nu, u, su), iv = refSpan(KV, f.mv, f.nv, v, sv);
-    const Table Nu = refBasis(KU, f.mu, iu, u, k), Nv = refBasis(KV, f.mv, iv, v, k);
+    const AlgTestSupportTable Nu = refBasis(KU, f.mu, iu, u, k), Nv = refBasis(KV, f.mv, iv, v, k);
     const int G = f.dim + 1;
     // Homogeneous partials A[a][b] (weight last; 1 when polynomial).
-    std::vector<Table> A(
+    std::vector<AlgTestSupportTable> A(
         static_cast<size_t>(k + 1),
-        Table(static_cast<size_t>(k + 1), std::vector<double>(static_cast<size_t>(G), 0.0)));
+        AlgTestSupportTable(static_cast<size_t>(k + 1),
+                            std::vector<double>(static_cast<size_t>(G), 0.0)));
     for (int a = 0; a <= k; ++a)
         for (int b = 0; a + b <= k; ++b)
             for (int r = 0; r <= f.mu; ++r)
@@ -215,10 +220,10 @@ std::vector<std::vector<double>> deBoor(const Flat& f, double u, double v, int k
                         out[static_cast<size_t>(g)] += c * P[g] * w;
                     out[static_cast<size_t>(f.dim)] += c * w;
                 }
-    std::vector<Table> S = A;
+    std::vector<AlgTestSupportTable> S = A;
     const double w0 = A[0][0][static_cast<size_t>(f.dim)];
-    Table out(static_cast<size_t>((k + 1) * (k + 2) / 2),
-              std::vector<double>(static_cast<size_t>(f.dim)));
+    AlgTestSupportTable out(static_cast<size_t>((k + 1) * (k + 2) / 2),
+                            std::vector<double>(static_cast<size_t>(f.dim)));
     for (int tot = 0; tot <= k; ++tot)
         for (int j = 0; j <= tot; ++j) {
             const int i = tot - j;
@@ -289,7 +294,7 @@ Flat flatten(AG_SURFACE* srf) {
 
 std::vector<std::vector<double>> evalAny(AG_SURFACE* srf, double u, double v, int k, int quadrant) {
     const size_t count = static_cast<size_t>((k + 1) * (k + 2) / 2);
-    Table out(count, std::vector<double>(static_cast<size_t>(srf->dim), 0.0));
+    AlgTestSupportTable out(count, std::vector<double>(static_cast<size_t>(srf->dim), 0.0));
     std::vector<double*> ptrs(count);
     for (size_t i = 0; i < count; ++i)
         ptrs[i] = out[i].data();
@@ -345,6 +350,14 @@ void freeSrf(AG_SURFACE*& srf) {
     void* ob = srf;
     ag_free(&ob);
     srf = nullptr;
+}
+
+std::vector<std::complex<double>> eigenPolynomialRoots(const std::vector<double>& c) {
+    Eigen::VectorXd coeffs(static_cast<Eigen::Index>(c.size()));
+    for (size_t i = 0; i < c.size(); ++i)
+        coeffs[static_cast<Eigen::Index>(i)] = c[i];
+    Eigen::PolynomialSolver<double, Eigen::Dynamic> solver(coeffs);
+    return {solver.roots().begin(), solver.roots().end()};
 }
 
 } // namespace agalgtest

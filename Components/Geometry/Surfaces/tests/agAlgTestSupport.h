@@ -2,6 +2,7 @@
 
 #include "Components/Geometry/Kernel/agKernel.h"
 
+#include <complex>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -72,5 +73,11 @@ public:
 };
 
 void freeSrf(AG_SURFACE*& srf);
+
+/// Every complex root of c[0] + c[1] x + ... + c[n] x^n by Eigen's
+/// companion-matrix solver, the reference the root finders are checked
+/// against. Its templates cost a test file most of its compile time, so
+/// they are instantiated here once.
+std::vector<std::complex<double>> eigenPolynomialRoots(const std::vector<double>& c);
 
 } // namespace agalgtest

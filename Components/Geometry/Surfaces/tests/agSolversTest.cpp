@@ -6,12 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <Eigen/Core>
 #include <algorithm>
 #include <cmath>
 #include <lapacke.h>
 #include <limits>
-#include <unsupported/Eigen/Polynomials>
 
 using namespace agalgtest;
 
@@ -344,12 +342,10 @@ TEST(SmallSolvers, PolynomialRootsAgreeWithEigen) {
         }
         std::vector<double> ours(static_cast<size_t>(d + 1));
         const int count = ag_poly_roots(c.data(), d, 0.0, 1, 1.0, 1, ours.data());
-        Eigen::VectorXd coeffs(d + 1);
-        for (int i = 0; i <= d; ++i)
-            coeffs[i] = c[static_cast<size_t>(i)];
-        Eigen::PolynomialSolver<double, Eigen::Dynamic> solver(coeffs);
         std::vector<double> ref;
-        solver.realRoots(ref, 1e-6);
+        for (const auto& z : eigenPolynomialRoots(c))
+            if (std::abs(z.imag()) < 1e-6)
+                ref.push_back(z.real());
         std::sort(ref.begin(), ref.end());
         ASSERT_EQ(count, static_cast<int>(ref.size()));
         for (int i = 0; i < count; ++i) {

@@ -11,7 +11,7 @@ using namespace agalgtest;
 
 namespace {
 
-std::vector<double> pointAt(AG_SURFACE* S, double u, double v) {
+std::vector<double> srfCopyPointAt(AG_SURFACE* S, double u, double v) {
     std::vector<double> P(static_cast<size_t>(S->dim));
     ag_srf_point(u, v, S, P.data());
     return P;
@@ -31,7 +31,7 @@ TEST(SurfaceCopy, CopiesKeepSharingBoxAndBits) {
     EXPECT_EQ(ag_box_valid(C->box), 0);
     EXPECT_EQ(ag_check(C), 0);
     for (auto [u, v] : std::vector<std::pair<double, double>>{{-1, 0.5}, {0.3, 1.7}, {2, 3}}) {
-        const auto a = pointAt(S, u, v), b = pointAt(C, u, v);
+        const auto a = srfCopyPointAt(S, u, v), b = srfCopyPointAt(C, u, v);
         EXPECT_EQ(std::memcmp(a.data(), b.data(), sizeof(double) * 3), 0);
     }
     freeSrf(C);
@@ -46,7 +46,7 @@ TEST(SurfaceCopy, CopiesKeepSharingBoxAndBits) {
     EXPECT_EQ(ag_srf_copy(S, D), D);
     EXPECT_EQ(D->node0->unext->u, knot);
     EXPECT_EQ(*knot, *S->node0->unext->u);
-    EXPECT_EQ(pointAt(D, 0.1, 1.0), pointAt(S, 0.1, 1.0));
+    EXPECT_EQ(srfCopyPointAt(D, 0.1, 1.0), srfCopyPointAt(S, 0.1, 1.0));
     freeSrf(C);
     freeSrf(D);
     freeSrf(S);
@@ -57,7 +57,7 @@ TEST(SurfaceCopy, MismatchedGridsAreRefused) {
     AG_SURFACE* A = build(randomFlat(rng, 3, 3, 2, 4, 3, false, true));
     AG_SURFACE* B = build(randomFlat(rng, 3, 3, 2, 4, 3, false, false));
     AG_SURFACE* C = build(randomFlat(rng, 3, 3, 2, 3, 3, false, false));
-    const auto before = pointAt(B, 0.4, 1.2);
+    const auto before = srfCopyPointAt(B, 0.4, 1.2);
     struct Case {
         const char* name;
         AG_SURFACE* a;
@@ -71,7 +71,7 @@ TEST(SurfaceCopy, MismatchedGridsAreRefused) {
         EXPECT_EQ(ag_srf_lin_comb(1.0, c.a, 2.0, c.b), nullptr);
         EXPECT_EQ(counter.live(), 0);
     }
-    EXPECT_EQ(pointAt(B, 0.4, 1.2), before);
+    EXPECT_EQ(srfCopyPointAt(B, 0.4, 1.2), before);
     EXPECT_EQ(ag_srf_copy(nullptr, nullptr), nullptr);
     freeSrf(A);
     freeSrf(B);
@@ -95,10 +95,12 @@ TEST(SurfaceCopy, SumsAndCombinationsArePointwise) {
     std::uniform_real_distribution<double> pu(-1, 2), pv(0.5, 3);
     for (int i = 0; i < 1000; ++i) {
         const double u = pu(rng), v = pv(rng);
-        const auto a = pointAt(A, u, v), b = pointAt(B, u, v);
-        EXPECT_TRUE(near(pointAt(sum, u, v), {a[0] + b[0], a[1] + b[1], a[2] + b[2]}, 1e-12));
-        EXPECT_TRUE(near(pointAt(diff, u, v), {a[0] - b[0], a[1] - b[1], a[2] - b[2]}, 1e-12));
-        EXPECT_TRUE(near(pointAt(lin, u, v),
+        const auto a = srfCopyPointAt(A, u, v), b = srfCopyPointAt(B, u, v);
+        EXPECT_TRUE(
+            near(srfCopyPointAt(sum, u, v), {a[0] + b[0], a[1] + b[1], a[2] + b[2]}, 1e-12));
+        EXPECT_TRUE(
+            near(srfCopyPointAt(diff, u, v), {a[0] - b[0], a[1] - b[1], a[2] - b[2]}, 1e-12));
+        EXPECT_TRUE(near(srfCopyPointAt(lin, u, v),
                          {0.5 * a[0] - 2 * b[0], 0.5 * a[1] - 2 * b[1], 0.5 * a[2] - 2 * b[2]},
                          1e-12));
     }
@@ -124,12 +126,12 @@ TEST(SurfaceCopy, ExchangeSwapsContents) {
     std::mt19937 rng(93);
     AG_SURFACE* A = build(randomFlat(rng, 3, 2, 2, 2, 2, false));
     AG_SURFACE* B = build(randomFlat(rng, 3, 3, 1, 1, 3, true));
-    const auto a = pointAt(A, 0.2, 1.1), b = pointAt(B, 0.2, 1.1);
+    const auto a = srfCopyPointAt(A, 0.2, 1.1), b = srfCopyPointAt(B, 0.2, 1.1);
     EXPECT_EQ(ag_srf_exchange(A, B), 1);
     EXPECT_EQ(A->mu, 3);
     EXPECT_EQ(B->mu, 2);
-    EXPECT_EQ(pointAt(A, 0.2, 1.1), b);
-    EXPECT_EQ(pointAt(B, 0.2, 1.1), a);
+    EXPECT_EQ(srfCopyPointAt(A, 0.2, 1.1), b);
+    EXPECT_EQ(srfCopyPointAt(B, 0.2, 1.1), a);
     EXPECT_TRUE(ag_box_valid(A->box));
     freeSrf(A);
     freeSrf(B);
