@@ -38,7 +38,8 @@ uintptr_t dynamicTlsPlaceSlot(DynamicTlsSlotAddress slotAddress) {
     held.push_back(std::malloc(sizeof(void*)));
     const uintptr_t stride = uintptr_t(held[1]) - uintptr_t(held[0]);
     if (stride > 0 && stride < kDynamicTlsPage) {
-        const uintptr_t before = (kDynamicTlsPage + kDynamicTlsMisreadOffset - stride) % kDynamicTlsPage;
+        const uintptr_t before =
+            (kDynamicTlsPage + kDynamicTlsMisreadOffset - stride) % kDynamicTlsPage;
         while (held.size() < held.capacity() && uintptr_t(held.back()) % kDynamicTlsPage != before)
             held.push_back(std::malloc(sizeof(void*)));
     }
@@ -85,8 +86,8 @@ TEST(DynamicTlsLeakCheckHelper, PlacesAThreadLocalBlockAndEnds) {
 }
 
 TEST(DynamicTlsLeakCheck, AModulesThreadLocalBlockLeavesTheCheckAtExitWhole) {
-    PlatformTestSupport::HelperProcess helper("DynamicTlsLeakCheckHelper.PlacesAThreadLocalBlockAndEnds",
-                                              {"PLAT_DYNAMIC_TLS_HELPER=1"});
+    PlatformTestSupport::HelperProcess helper(
+        "DynamicTlsLeakCheckHelper.PlacesAThreadLocalBlockAndEnds", {"PLAT_DYNAMIC_TLS_HELPER=1"});
     ASSERT_TRUE(helper.started());
     // The helper ends with status 0: its tests passed, and the leak check
     // neither failed nor reported the block held only by the slot.
