@@ -28,6 +28,7 @@
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/ktTool.h"
 
+#include "Application/Input/TpMouseMgr.h"
 #include "Application/Input/TpPressureCurves.h"
 #include "Application/Input/Win32/TpWintabInput.h"
 
@@ -164,6 +165,7 @@ protected:
         pumpAll();
         if (TpApplication* application = TpApplication::existing())
             application->shutdown();
+        platUseVirtualClock(false);
         actionHooks().flipBrush = nullptr;
         setWindowsVersion(10, 0);
         platWintabResetTestTablet();
@@ -507,6 +509,13 @@ TEST_F(TpPenInputEndToEnd, ThePressureMultiplierRebuildsTheCanvasPenCurve) {
 TEST_F(TpPenInputEndToEnd, BeforeWindows8ThePenPaintsThroughTheTabletLibraryOnce) {
     // A system before Windows 8: the canvas takes the tablet library.
     setWindowsVersion(6, 1);
+    // The window layer's clock moves only where this test moves it, so the
+    // mouse manager's 20 ms hold and 50 ms quiet time and the canvas's
+    // 500 ms hover run on the strokes' own time, not on how long a loaded
+    // machine takes to draw a dab: a hover between two samples clears the
+    // canvas's pointer-inside flag, and the tablet's next packet is dropped
+    // as not meant for it, giving the first stroke a different shape.
+    platUseVirtualClock(true, platClockNow());
     PlatPenDeviceSpec spec;
     spec.name = "Test stylus";
     spec.pressureMax = 1023;
@@ -553,8 +562,11 @@ TEST_F(TpPenInputEndToEnd, BeforeWindows8ThePenPaintsThroughTheTabletLibraryOnce
     ASSERT_EQ(pictureOf(*document()).span().first, -1);
     stroke(pen_, from, to, 150, 1023, false, true);
     // Well past the 20 ms hold and the 50 ms quiet time after the lift.
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    platAdvanceVirtualClock(120);
     pumpAll();
+    const auto& mouse = static_cast<const TpMouseMgr&>(view->mouseManager());
+    EXPECT_FALSE(mouse.isDeferring()) << "the held press was dropped at the pen's contact";
+    EXPECT_FALSE(mouse.isSuppressed());
     const Picture again = pictureOf(*document());
     ASSERT_EQ(again.width, painted.width);
     ASSERT_EQ(again.height, painted.height);

@@ -1,12 +1,17 @@
 #include "Components/Base/Utility/ktUtilKeptThreadPool.h"
 
 #include "Components/Base/Utility/tests/ThreadTestSupport.h"
+#include "Components/Platform/tests/HelperProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -184,6 +189,47 @@ TEST(ktUtilKeptThreadPool, JobsKeepTheThreadPoolContract) {
     EXPECT_EQ(job.bad.load(), 0);
     // Not installed: the process-wide instance stays the built-in one.
     EXPECT_EQ(&ktUtil::ThreadPool::instance(), &ktUtil::ThreadPool::builtIn());
+}
+
+// Parts that never return: the helpers stay busy until the process ends.
+std::atomic<int32_t> gKeptPoolExitInside{0};
+
+void keptPoolExitEndlessPart(void*, int32_t, int32_t) {
+    gKeptPoolExitInside.fetch_add(1);
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+// Runs only as the helper of the test below: ends the process while a pass
+// runs on another thread, every helper inside a part.
+TEST(ktUtilKeptThreadPoolExitHelper, EndsWhileAPassRuns) {
+    if (!std::getenv("KT_KEPT_POOL_EXIT_HELPER"))
+        GTEST_SKIP() << "only as the helper of the exit test";
+    const int32_t threads = keptPoolMaxHelpers() + 1;
+    std::thread([threads] {
+        (void)ktUtil::KeptThreadPool::shared().run(threads - 1, threads, keptPoolExitEndlessPart,
+                                                   nullptr);
+    }).detach();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (gKeptPoolExitInside.load() < threads && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::printf("busy threads %d of %d\n", int(gKeptPoolExitInside.load()), int(threads));
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+// The process ends at once and cleanly, its leak check included, while the
+// pool's helpers are busy: nothing at exit waits for them.
+TEST(ktUtilKeptThreadPool, AProcessEndsWhileItsHelpersAreBusy) {
+    PlatformTestSupport::HelperProcess helper("ktUtilKeptThreadPoolExitHelper.EndsWhileAPassRuns",
+                                              {"KT_KEPT_POOL_EXIT_HELPER=1"});
+    ASSERT_TRUE(helper.started());
+    EXPECT_TRUE(helper.finish()) << helper.output();
+    const int32_t threads = keptPoolMaxHelpers() + 1;
+    EXPECT_NE(helper.output().find("busy threads " + std::to_string(threads) + " of " +
+                                   std::to_string(threads)),
+              std::string::npos)
+        << helper.output();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "Application/Document/Win32/TpWin32SketchView.h"
 #include "Application/Document/Win32/TpWinSketchViewController.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Input/TpMouseMgr.h"
 #include "Application/Input/Win32/TpWintabInput.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 
@@ -13,10 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -83,8 +82,8 @@ TEST(WintabInputX11Session, APenStrokeAndTheServersDragPaintBesideTheTabletLibra
         settleWintab();
         // The mouse is ignored for a moment after the tablet's pen-up; the
         // pointer's rest (with the brush's hover dab) waits it out.
-        std::this_thread::sleep_for(std::chrono::milliseconds(120));
-        settleWintab();
+        const auto& mouse = static_cast<const TpMouseMgr&>(view->window()->mouseManager());
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return !mouse.isSuppressed(); }));
         platX11FakeMotion(centre.x, centre.y + 100);
         settleWintab();
         const programX11::WindowPixels penned = programX11::storedPixelsOf(window);

@@ -1,0 +1,20 @@
+// The leak checker's defaults, linked into every address-sanitized program
+// of the build (cmake/Toolchain.cmake); LSAN_OPTIONS and ASAN_OPTIONS still
+// override them.
+//
+// intercept_tls_get_addr=0: the sanitizer runtimes of our compilers (gcc's
+// and clang's alike) record each thread-local block that the C library
+// allocates for a loaded module, and guess its extent: a block that starts
+// sixteen bytes into a page is taken for an old C library's own header
+// layout, whose "start" and "size" are read from the sixteen bytes before
+// it. Our C library takes these blocks from malloc, so those bytes are the
+// sanitizer's own chunk header: the "start" is the allocation's thread and
+// stack numbers (a small number on the main thread) and the "size" is huge.
+// The leak check at exit then scans from there and its tracer dies of a
+// segmentation fault, failing a run that passed. An OpenGL session hits it
+// about once in 256 runs (Mesa's LLVM keeps a small thread-local block on
+// the main thread). Without the record nothing goes unscanned: these blocks
+// are ordinary heap chunks, reached from each thread's control block.
+extern "C" const char* __lsan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
